@@ -6,6 +6,7 @@
 
 #include "vkbitmap.h"
 #include "vkfil.h"
+#include "../RedirectedInput.h"
 #include "vkkrn_io.h"
 
 extern "C" {
@@ -19,49 +20,43 @@ int TakeRow(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint8_t kEmpty = 0;
-  char name[64] = {0};
-  V_GetUniqueRedirectFileNameA(name);
-  VKRHANDLE redirect = 0;
-  if (V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, size ? data : &kEmpty, (int64_t)size,
-                              (int64_t)size) != VK_SUCCESS)
-    return 0;
-  VKRHANDLE h = V_RedirectedOpenA(name, 0, 0);
-  if (h != VK_INVALID_RHANDLE) {
-    FilterDataSlot slot;
-    std::memset(&slot, 0, sizeof(slot));
-    FilterFileInfo info;
-    std::memset(&info, 0, sizeof(info));
-    info.uStructSize = sizeof(info);
-    FilterLoadOptions options;
-    std::memset(&options, 0, sizeof(options));
-    options.uStructSize = sizeof(options);
-    FilterInfoRecord record;
-    std::memset(&record, 0, sizeof(record));
-    record.FileName = name;
-    record.File = (int64_t)h;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    if (fltInfo(&record) == 1) {
-      BITMAPHANDLE target;
-      std::memset(&target, 0, sizeof(target));
-      V_InitBitmap(&target, sizeof(target), 64, 64, 24);
-      FilterLoadRecord load;
-      std::memset(&load, 0, sizeof(load));
-      load.FileName = name;
-      load.Bitmap = &target;
-      load.Callback = TakeRow;
-      load.PageWidth = 64;
-      load.PageHeight = 64;
-      load.FileInfo = &info;
-      load.Slot = &slot;
-      load.Options = &options;
-      fltLoad(&load);
+  FuzzWithRedirectedFile(data, size, [&](const char* name) {
+    VKRHANDLE h = V_RedirectedOpenA(name, 0, 0);
+    if (h != VK_INVALID_RHANDLE) {
+      FilterDataSlot slot;
+      std::memset(&slot, 0, sizeof(slot));
+      FilterFileInfo info;
+      std::memset(&info, 0, sizeof(info));
+      info.uStructSize = sizeof(info);
+      FilterLoadOptions options;
+      std::memset(&options, 0, sizeof(options));
+      options.uStructSize = sizeof(options);
+      FilterInfoRecord record;
+      std::memset(&record, 0, sizeof(record));
+      record.FileName = name;
+      record.File = (int64_t)h;
+      record.FileInfo = &info;
+      record.Slot = &slot;
+      record.Options = &options;
+      if (fltInfo(&record) == 1) {
+        BITMAPHANDLE target;
+        std::memset(&target, 0, sizeof(target));
+        V_InitBitmap(&target, sizeof(target), 64, 64, 24);
+        FilterLoadRecord load;
+        std::memset(&load, 0, sizeof(load));
+        load.FileName = name;
+        load.Bitmap = &target;
+        load.Callback = TakeRow;
+        load.PageWidth = 64;
+        load.PageHeight = 64;
+        load.FileInfo = &info;
+        load.Slot = &slot;
+        load.Options = &options;
+        fltLoad(&load);
+      }
+      if (slot.Block) fltFreeData(slot.Block, 0);
+      V_RedirectedClose(h);
     }
-    if (slot.Block) fltFreeData(slot.Block, 0);
-    V_RedirectedClose(h);
-  }
-  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  });
   return 0;
 }

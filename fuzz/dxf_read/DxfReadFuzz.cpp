@@ -5,37 +5,32 @@
 #include <cstring>
 
 #include "dxf.h"
+#include "../RedirectedInput.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const uint8_t kEmpty = 0;
-  char name[64] = {0};
-  V_GetUniqueRedirectFileNameA(name);
-  VKRHANDLE redirect = 0;
-  if (V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, size ? data : &kEmpty, (int64_t)size,
-                              (int64_t)size) != VK_SUCCESS)
-    return 0;
-  // Odd lengths read with the drawing-units option, so its conversions run too.
-  FilterLoadOptions options;
-  std::memset(&options, 0, sizeof(options));
-  if (size & 1) reinterpret_cast<uint8_t*>(&options)[15] |= 0x10;
-  FilterLoadRecord load;
-  std::memset(&load, 0, sizeof(load));
-  load.Options = &options;
-  VKRHANDLE h = V_RedirectedOpenA(name, 0, 0);
-  if (h != VK_INVALID_RHANDLE) {
-    VecDrawing drawing;
-    std::memset(&drawing, 0, sizeof(drawing));
-    V_VecInit(&drawing);
-    vfdxf::DxfReader reader;
-    vfdxf::InitReader(&reader);
-    reader.loadRecord = &load;
-    vfdxf::ReadDrawing(&reader, &drawing, h);
-    vfdxf::ReleaseReader(&reader);
-    V_VecFree(&drawing);
-    V_RedirectedClose(h);
-  }
-  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  FuzzWithRedirectedFile(data, size, [&](const char* name) {
+    // Odd lengths read with the drawing-units option, so its conversions run too.
+    FilterLoadOptions options;
+    std::memset(&options, 0, sizeof(options));
+    if (size & 1) reinterpret_cast<uint8_t*>(&options)[15] |= 0x10;
+    FilterLoadRecord load;
+    std::memset(&load, 0, sizeof(load));
+    load.Options = &options;
+    VKRHANDLE h = V_RedirectedOpenA(name, 0, 0);
+    if (h != VK_INVALID_RHANDLE) {
+      VecDrawing drawing;
+      std::memset(&drawing, 0, sizeof(drawing));
+      V_VecInit(&drawing);
+      vfdxf::DxfReader reader;
+      vfdxf::InitReader(&reader);
+      reader.loadRecord = &load;
+      vfdxf::ReadDrawing(&reader, &drawing, h);
+      vfdxf::ReleaseReader(&reader);
+      V_VecFree(&drawing);
+      V_RedirectedClose(h);
+    }
+  });
   return 0;
 }
