@@ -90,3 +90,32 @@ TEST(AfpFilter, EveryCallLeavesNothingBehind) {
 }
 
 }  // namespace
+
+#include <thread>
+
+namespace {
+
+// The host runs AFP loads in parallel: calls share only the cache block.
+TEST(AfpFilter, ConcurrentLoadsOfOneFileShareOnlyTheIndex) {
+  AfpInfoCall info(AfpTest_Fixture("twelve_pages"), 6);
+  ASSERT_EQ(info.Run(), 1);
+  std::vector<int> results(4, 0);
+  std::vector<size_t> rows(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      AfpLoadCall load(AfpTest_Fixture("twelve_pages"), 3 + t, 204, 264, 24);
+      load.slot = &info.slot;
+      results[t] = load.Run();
+      rows[t] = load.rows.size();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(results[t], 1) << t;
+    EXPECT_EQ(rows[t], 264u) << t;
+  }
+  fltFreeData(info.slot.Block, 0);
+}
+
+}  // namespace
