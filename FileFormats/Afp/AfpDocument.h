@@ -25,6 +25,11 @@ constexpr int kAfpPageNotFound = -74;
 // Nested includes (page segments, overlays, medium maps) deeper than this
 // are refused: a hostile stream could otherwise exhaust the stack.
 constexpr int32_t kAfpMaxNesting = 16;
+// Named resources and medium maps a stream may define: lookups are linear.
+constexpr int32_t kAfpMaxNamedEntries = 8192;
+// Fields read inside included resources and medium maps in one call: a page
+// that includes one segment many times must not read without end.
+constexpr int64_t kAfpMaxNestedFields = 1000000;
 // Page rasters larger than this in either side or in area are refused.
 constexpr double kAfpMaxPageSide = 65535.0;
 constexpr double kAfpMaxPagePixels = 134217728.0;  // 2^27
@@ -153,6 +158,9 @@ struct AfpDocument {
   OverlayPlacement* placementsTail;
   int32_t imageDocument;
   int32_t nesting;  // depth of included resources and medium maps
+  int32_t resourceCount;
+  int32_t mediumMapCount;
+  int64_t nestedFields;
   int64_t fileSize;  // -1 until measured
   AfpDrawLog drawLog;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "vkkrn.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
 
@@ -84,7 +85,8 @@ int CheckDocumentInterchangeSet(AfpDocument* d, const StructuredFieldHeader& h) 
   if (length > 65534) return kAfpMalformed;
   if (length <= 0) return 1;
   const int64_t dataStart = AfpTell(d);
-  uint8_t data[32768];
+  auto* data = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(length), 1, VK_SRC));
+  if (!data) return VK_ERR_NO_MEMORY;
   int status = AfpReadExact(d, data, length);
   int result = 1;
   if (status != 1) {
@@ -102,6 +104,7 @@ int CheckDocumentInterchangeSet(AfpDocument* d, const StructuredFieldHeader& h) 
       i += tripletLength;
     }
   }
+  V_LocalFree(data, VK_SRC);
   AfpSeek(d, dataStart);
   return result;
 }

@@ -46,8 +46,9 @@ void AfpFindCacheBlock(const FilterDataSlot* slot, AfpPageIndex* index) {
   AfpCacheHeader header;
   std::memcpy(&header, candidate, sizeof header);
   // Computed in 64 bits: P, R and M are the block's own words.
-  if (size != ExpectedSize(header) || header.pages > kMaxCachedEntries || header.resources > kMaxCachedEntries ||
-      header.mediumMaps > kMaxCachedEntries) {
+  if (size != ExpectedSize(header) || header.pages > kMaxCachedEntries ||
+      header.resources > static_cast<uint32_t>(kAfpMaxNamedEntries) ||
+      header.mediumMaps > static_cast<uint32_t>(kAfpMaxNamedEntries)) {
     index->store = 0;  // not ours to use, nor to replace
     return;
   }
@@ -81,6 +82,7 @@ int AfpUseCacheBlock(AfpDocument* d, AfpPageIndex* index) {
     void* node = V_LocalAllocInit(1, resource ? sizeof(AfpResource) : sizeof(MediumMapEntry), VK_SRC);
     if (!node) return VK_ERR_NO_MEMORY;
     if (resource) {
+      ++d->resourceCount;
       auto* r = static_cast<AfpResource*>(node);
       std::memcpy(r->name, at + 8, 8);
       r->offset = offset;
@@ -89,6 +91,7 @@ int AfpUseCacheBlock(AfpDocument* d, AfpPageIndex* index) {
       else d->resources = r;
       d->currentResource = r;
     } else {
+      ++d->mediumMapCount;
       auto* m = static_cast<MediumMapEntry*>(node);
       std::memcpy(m->name, at + 8, 8);
       m->offset = offset;

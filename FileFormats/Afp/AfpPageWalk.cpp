@@ -91,6 +91,8 @@ AfpResource* FindResource(AfpDocument* d, const char name[9]) {
 }
 
 AfpResource* AppendResource(AfpDocument* d, const char name[9], int64_t offset) {
+  if (d->resourceCount >= kAfpMaxNamedEntries) return nullptr;
+  ++d->resourceCount;
   auto* r = static_cast<AfpResource*>(V_LocalAllocInit(1, sizeof(AfpResource), VK_SRC));
   if (!r) return nullptr;
   std::memcpy(r->name, name, 9);
@@ -102,6 +104,9 @@ AfpResource* AppendResource(AfpDocument* d, const char name[9], int64_t offset) 
   d->currentResource = r;
   return r;
 }
+
+// A list at its bound is a malformed stream; otherwise memory ran out.
+int NamedEntryFailure(int32_t count) { return count >= kAfpMaxNamedEntries ? kAfpMalformed : VK_ERR_NO_MEMORY; }
 
 MediumMapEntry* FindMediumMapEntry(AfpDocument* d, const char name[9]) {
   MediumMapEntry* previous = nullptr;
@@ -120,6 +125,8 @@ MediumMapEntry* FindMediumMapEntry(AfpDocument* d, const char name[9]) {
 }
 
 MediumMapEntry* AppendMediumMap(AfpDocument* d, const char name[9], int64_t offset) {
+  if (d->mediumMapCount >= kAfpMaxNamedEntries) return nullptr;
+  ++d->mediumMapCount;
   auto* m = static_cast<MediumMapEntry*>(V_LocalAllocInit(1, sizeof(MediumMapEntry), VK_SRC));
   if (!m) return nullptr;
   std::memcpy(m->name, name, 9);
@@ -274,6 +281,7 @@ int DrawResourceBody(AfpDocument* d) {
   ComputeUnitScale(d);
   bool prepared = false;
   for (;;) {
+    if (++d->nestedFields > kAfpMaxNestedFields) return kAfpMalformed;
     int status = ReadStructuredFieldHeader(d, &d->header);
     if (status < 1) return status;
     const StructuredFieldHeader h = d->header;
@@ -307,6 +315,7 @@ int DrawMediumMapBody(AfpDocument* d) {
   ComputeUnitScale(d);
   ++d->drawLog.mediumMapBodies;
   for (;;) {
+    if (++d->nestedFields > kAfpMaxNestedFields) return kAfpMalformed;
     int status = ReadStructuredFieldHeader(d, &d->header);
     if (status < 1) return status;
     const StructuredFieldHeader h = d->header;
@@ -486,7 +495,7 @@ int BeginResourceRender(AfpDocument* d, bool overlay) {
     if (!r->loaded) d->inResource = 1;
     return 1;
   }
-  if (!AppendResource(d, name, d->header.start)) return VK_ERR_NO_MEMORY;
+  if (!AppendResource(d, name, d->header.start)) return NamedEntryFailure(d->resourceCount);
   NoteOverlayOffset(d, name, d->header.End());
   d->inResource = 1;
   if (overlay) d->overlayDefined = 1;
@@ -515,7 +524,8 @@ int BeginMediumMapRender(AfpDocument* d) {
   char name[9];
   const int status = ReadName(d, name);
   if (status != 1) return status;
-  if (!FindMediumMapEntry(d, name) && !AppendMediumMap(d, name, d->header.start)) return VK_ERR_NO_MEMORY;
+  if (!FindMediumMapEntry(d, name) && !AppendMediumMap(d, name, d->header.start))
+    return NamedEntryFailure(d->mediumMapCount);
   d->mediumMapSeen = 1;
   return 1;
 }
@@ -577,7 +587,8 @@ int PrescanField(AfpDocument* d) {
       char name[9];
       const int status = ReadName(d, name);
       if (status != 1) return status;
-      if (!FindMediumMapEntry(d, name) && !AppendMediumMap(d, name, h.start)) return VK_ERR_NO_MEMORY;
+      if (!FindMediumMapEntry(d, name) && !AppendMediumMap(d, name, h.start))
+        return NamedEntryFailure(d->mediumMapCount);
       d->mediumMapSeen = 1;
       return 1;
     }
@@ -590,7 +601,7 @@ int PrescanField(AfpDocument* d) {
       if (FindResource(d, name)) {
         d->inResource = 0;
       } else {
-        if (!AppendResource(d, name, h.start)) return VK_ERR_NO_MEMORY;
+        if (!AppendResource(d, name, h.start)) return NamedEntryFailure(d->resourceCount);
         d->inResource = 1;
       }
       return 1;

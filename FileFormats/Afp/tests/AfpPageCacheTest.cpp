@@ -172,17 +172,10 @@ TEST(AfpPageCache, ABlockOfTheWrongSizeIsNeitherUsedNorReplaced) {
 
 TEST(AfpPageCache, AHundredThousandEmptyPagesCostEightBytesAPage) {
   std::string s;
-  auto field = [&s](uint16_t code, const std::string& data) {
-    const uint16_t length = static_cast<uint16_t>(8 + data.size());
-    const char intro[9] = {'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF), '\xD3',
-                           static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0, 0, 0};
-    s.append(intro, 9);
-    s += data;
-  };
-  field(0xA8A8, std::string(8, '\x40'));
+  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
   for (int i = 0; i < 100000; ++i) {
-    field(0xA8AF, "");
-    field(0xA9AF, "");
+    AfpTest_Field(s, 0xA8AF);
+    AfpTest_Field(s, 0xA9AF);
   }
   const std::string path = AfpTest_FixtureDir() + "/empty_pages.afp";
   AfpTest_Write(path, s);

@@ -203,4 +203,34 @@ TEST(AfpPageWalk, APageSegmentStreamIsDrawnAtItsMeasuredExtent) {
   fltFreeData(info.slot.Block, 0);
 }
 
+// Counts read from the stream are bounded: named resources, and the fields
+// read again by a page that includes one segment many times.
+TEST(AfpPageWalk, RepeatedAndCountlessDefinitionsAreBounded) {
+  std::string many;
+  AfpTest_Field(many, 0xA8A8, AfpTest_Name("DOC1"));
+  for (int i = 0; i < 8200; ++i) {
+    AfpTest_Field(many, 0xA8CE, AfpTest_Name("R" + std::to_string(i)));
+    AfpTest_Field(many, 0xA9CE);
+  }
+  AfpTest_Field(many, 0xA8AF);
+  AfpTest_Field(many, 0xA9AF);
+  std::string repeated;
+  AfpTest_Field(repeated, 0xA8A8, AfpTest_Name("DOC1"));
+  AfpTest_Field(repeated, 0xA8CE, AfpTest_Name("S1"));
+  AfpTest_Field(repeated, 0xA85F, AfpTest_Name("S1"));
+  for (int i = 0; i < 1100; ++i) AfpTest_Field(repeated, 0xEEEE);
+  AfpTest_Field(repeated, 0xA95F);
+  AfpTest_Field(repeated, 0xA9CE);
+  AfpTest_Field(repeated, 0xA8AF);
+  for (int i = 0; i < 1000; ++i) AfpTest_Field(repeated, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  AfpTest_Field(repeated, 0xA9AF);
+  for (const auto& stream : {many, repeated}) {
+    const std::string path = AfpTest_FixtureDir() + "/bounded.afp";
+    AfpTest_Write(path, stream);
+    AfpInfoCall call(path);
+    EXPECT_EQ(call.Run(), kAfpMalformed);
+    EXPECT_EQ(call.slot.Block, nullptr);
+  }
+}
+
 }  // namespace

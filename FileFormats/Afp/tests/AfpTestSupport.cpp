@@ -136,3 +136,23 @@ void AfpTest_WatchWalks() {
   g_walk = AfpWalkSnapshot{};
   Afp_SetWalkObserver(Observe);
 }
+
+void AfpTest_Field(std::string& out, uint16_t code, const std::string& data) {
+  const size_t length = 8 + data.size();
+  const char intro[9] = {'\x5A', static_cast<char>(length >> 8), static_cast<char>(length & 0xFF), '\xD3',
+                         static_cast<char>(code >> 8), static_cast<char>(code & 0xFF), 0, 0, 0};
+  out.append(intro, 9);
+  out += data;
+}
+
+std::string AfpTest_Name(const std::string& ascii) {
+  std::string name(8, '\x40');
+  for (size_t i = 0; i < ascii.size() && i < 8; ++i) {
+    const char c = ascii[i];
+    if (c >= 'A' && c <= 'I') name[i] = static_cast<char>(0xC1 + c - 'A');
+    else if (c >= 'J' && c <= 'R') name[i] = static_cast<char>(0xD1 + c - 'J');
+    else if (c >= 'S' && c <= 'Z') name[i] = static_cast<char>(0xE2 + c - 'S');
+    else if (c >= '0' && c <= '9') name[i] = static_cast<char>(0xF0 + c - '0');
+  }
+  return name;
+}

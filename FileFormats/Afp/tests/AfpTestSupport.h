@@ -38,6 +38,10 @@ const AfpModel& AfpTest_Model(const std::string& name);
 std::string AfpTest_Bytes(const std::string& path);
 void AfpTest_Write(const std::string& path, const std::string& bytes);
 
+// Appends one X'5A' structured field; names are EBCDIC, blank-padded.
+void AfpTest_Field(std::string& out, uint16_t code, const std::string& data = "");
+std::string AfpTest_Name(const std::string& ascii);
+
 // One fltInfo call over a file opened for it.
 struct AfpInfoCall {
   explicit AfpInfoCall(const std::string& path, int32_t page = 1, int32_t dpi = 0);
