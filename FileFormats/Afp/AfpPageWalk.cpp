@@ -72,69 +72,56 @@ int ReadName(AfpDocument* d, char name[9]) {
   return 1;
 }
 
-AfpResource* FindResource(AfpDocument* d, const char name[9]) {
-  AfpResource* previous = nullptr;
-  for (AfpResource* r = d->resources; r; previous = r, r = r->next) {
-    if (std::memcmp(r->name, name, 9) != 0) continue;
-    if (r->next) {  // move to the tail: the one found is the current one
-      if (previous) previous->next = r->next;
-      else d->resources = r->next;
-      AfpResource* tail = r->next;
-      while (tail->next) tail = tail->next;
-      tail->next = r;
-      r->next = nullptr;
+// Both named lists keep the entry found last at their tail, where the
+// walk takes its current resource and current medium map.
+template <typename Node>
+Node* FindAndMoveToTail(Node*& head, Node*& tail, const char name[9]) {
+  Node* previous = nullptr;
+  for (Node* n = head; n; previous = n, n = n->next) {
+    if (std::memcmp(n->name, name, 9) != 0) continue;
+    if (n->next) {
+      if (previous) previous->next = n->next;
+      else head = n->next;
+      tail->next = n;
+      n->next = nullptr;
+      tail = n;
     }
-    d->currentResource = r;
-    return r;
+    return n;
   }
   return nullptr;
 }
 
+template <typename Node>
+Node* AppendNamed(Node*& head, Node*& tail, int32_t& count, const char name[9], int64_t offset) {
+  if (count >= kAfpMaxNamedEntries) return nullptr;
+  auto* n = static_cast<Node*>(V_LocalAllocInit(1, sizeof(Node), VK_SRC));
+  if (!n) return nullptr;
+  ++count;
+  std::memcpy(n->name, name, 9);
+  n->offset = offset;
+  if (tail) tail->next = n;
+  else head = n;
+  tail = n;
+  return n;
+}
+
+AfpResource* FindResource(AfpDocument* d, const char name[9]) {
+  return FindAndMoveToTail(d->resources, d->currentResource, name);
+}
+
 AfpResource* AppendResource(AfpDocument* d, const char name[9], int64_t offset) {
-  if (d->resourceCount >= kAfpMaxNamedEntries) return nullptr;
-  ++d->resourceCount;
-  auto* r = static_cast<AfpResource*>(V_LocalAllocInit(1, sizeof(AfpResource), VK_SRC));
-  if (!r) return nullptr;
-  std::memcpy(r->name, name, 9);
-  r->offset = offset;
-  AfpResource* tail = d->resources;
-  while (tail && tail->next) tail = tail->next;
-  if (tail) tail->next = r;
-  else d->resources = r;
-  d->currentResource = r;
-  return r;
+  return AppendNamed(d->resources, d->currentResource, d->resourceCount, name, offset);
 }
 
 // A list at its bound is a malformed stream; otherwise memory ran out.
 int NamedEntryFailure(int32_t count) { return count >= kAfpMaxNamedEntries ? kAfpMalformed : VK_ERR_NO_MEMORY; }
 
 MediumMapEntry* FindMediumMapEntry(AfpDocument* d, const char name[9]) {
-  MediumMapEntry* previous = nullptr;
-  for (MediumMapEntry* m = d->mediumMaps; m; previous = m, m = m->next) {
-    if (std::memcmp(m->name, name, 9) != 0) continue;
-    if (m->next) {
-      if (previous) previous->next = m->next;
-      else d->mediumMaps = m->next;
-      d->mediumMapsTail->next = m;
-      m->next = nullptr;
-      d->mediumMapsTail = m;
-    }
-    return m;
-  }
-  return nullptr;
+  return FindAndMoveToTail(d->mediumMaps, d->mediumMapsTail, name);
 }
 
 MediumMapEntry* AppendMediumMap(AfpDocument* d, const char name[9], int64_t offset) {
-  if (d->mediumMapCount >= kAfpMaxNamedEntries) return nullptr;
-  ++d->mediumMapCount;
-  auto* m = static_cast<MediumMapEntry*>(V_LocalAllocInit(1, sizeof(MediumMapEntry), VK_SRC));
-  if (!m) return nullptr;
-  std::memcpy(m->name, name, 9);
-  m->offset = offset;
-  if (d->mediumMapsTail) d->mediumMapsTail->next = m;
-  else d->mediumMaps = m;
-  d->mediumMapsTail = m;
-  return m;
+  return AppendNamed(d->mediumMaps, d->mediumMapsTail, d->mediumMapCount, name, offset);
 }
 
 // The medium maps whose overlay is this resource learn where it starts.
