@@ -48,7 +48,10 @@ bool MakeStream(const std::string& path) {
   return std::fclose(f) == 0;
 }
 
-int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
+  *static_cast<int*>(user) += row[0] == 0xFF ? 1 : 0;
+  return 1;
+}
 
 int LoadPage(const std::string& path, FilterDataSlot* slot, int32_t page) {
   BITMAPHANDLE bitmap{};
@@ -68,7 +71,10 @@ int LoadPage(const std::string& path, FilterDataSlot* slot, int32_t page) {
   load.FileInfo = &info;
   load.Slot = slot;
   load.Options = &options;
-  return fltLoad(&load);
+  int whiteRows = 0;
+  load.UserData = &whiteRows;
+  const int status = fltLoad(&load);
+  return status == 1 && whiteRows == bitmap.Height ? 1 : -1;
 }
 
 }  // namespace
