@@ -57,6 +57,7 @@ struct AfpResource {
   int32_t rasterMade;
   int32_t hasText;
   int32_t drawing;  // 1 while its body is being drawn: a nested include of it is refused
+  BITMAPHANDLE* raster;  // an overlay's own 1-bit page, made at End Overlay
 };
 
 struct MediumMapEntry {

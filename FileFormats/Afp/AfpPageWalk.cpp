@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -500,6 +501,16 @@ int EndOverlay(AfpDocument* d) {
     const double w = static_cast<double>(g.xSize) / (g.xUnits / 10) * d->resolution;
     const double h = static_cast<double>(g.ySize) / (g.yUnits / 10) * d->resolution;
     if (w > kAfpMaxPageSide || h > kAfpMaxPageSide || w * h > kAfpMaxPagePixels) return kAfpMalformed;
+    auto* raster = static_cast<BITMAPHANDLE*>(V_LocalAllocInit(1, sizeof(BITMAPHANDLE), VK_SRC));
+    if (!raster) return VK_ERR_NO_MEMORY;
+    const int made = V_CreateBitmap(raster, sizeof(BITMAPHANDLE), 1, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                                    1, 1, nullptr, 1, nullptr, 0);
+    if (made <= 0) {
+      V_LocalFree(raster, VK_SRC);
+      return made;
+    }
+    V_FillBitmap(raster, 0xFFFFFF);
+    r->raster = raster;
     r->rasterMade = 1;
   }
   d->inResource = 0;
@@ -850,6 +861,10 @@ void AfpFreeLists(AfpDocument* d) {
   while (d->resources) {
     AfpResource* r = d->resources;
     d->resources = r->next;
+    if (r->raster) {
+      V_FreeBitmap(r->raster);
+      V_LocalFree(r->raster, VK_SRC);
+    }
     V_LocalFree(r, VK_SRC);
   }
   d->currentResource = nullptr;
