@@ -1,0 +1,90 @@
+// Fixtures of the AFP plug-in's tests: the streams our writer makes with
+// their model, and the host's records for one fltInfo or fltLoad call.
+#ifndef VK_AFP_TEST_SUPPORT_H
+#define VK_AFP_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AfpDocument.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn_io.h"
+
+extern "C" {
+int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
+int fltFreeData(void* block, int32_t flag);
+int fltSave(...);
+}
+
+struct AfpModel {
+  int status = 0;
+  int pages = 0;
+  int width = 0;
+  int height = 0;
+  int format = 0;
+  std::vector<int64_t> starts;
+  std::vector<std::pair<std::string, int64_t>> resources;
+  std::vector<std::pair<std::string, int64_t>> mediumMaps;
+};
+
+const std::string& AfpTest_FixtureDir();
+std::string AfpTest_Fixture(const std::string& name);  // <dir>/<name>.afp
+const AfpModel& AfpTest_Model(const std::string& name);
+std::string AfpTest_Bytes(const std::string& path);
+void AfpTest_Write(const std::string& path, const std::string& bytes);
+
+// Appends one X'5A' structured field; names are EBCDIC, blank-padded.
+void AfpTest_Field(std::string& out, uint16_t code, const std::string& data = "");
+std::string AfpTest_Name(const std::string& ascii);
+
+// One fltInfo call over a file opened for it.
+struct AfpInfoCall {
+  explicit AfpInfoCall(const std::string& path, int32_t page = 1, int32_t dpi = 0);
+  ~AfpInfoCall();
+  AfpInfoCall(const AfpInfoCall&) = delete;
+  AfpInfoCall& operator=(const AfpInfoCall&) = delete;
+  int Run();
+
+  std::string path;
+  FilterDataSlot slot{};
+  FilterFileInfo info{};
+  FilterLoadOptions options{};
+  FilterInfoRecord record{};
+  VKRHANDLE file;
+};
+
+// One fltLoad call that keeps the rows' flags and numbers.
+struct AfpLoadCall {
+  explicit AfpLoadCall(const std::string& path, int32_t page, int32_t width, int32_t height, int32_t dpi = 0);
+  int Run();
+
+  std::string path;
+  BITMAPHANDLE bitmap{};
+  FilterFileInfo info{};
+  FilterLoadOptions options{};
+  FilterLoadRecord record{};
+  FilterDataSlot* slot = nullptr;
+  std::vector<uint32_t> flags;
+  std::vector<int32_t> rows;
+  int stopAtRow = -1;
+  bool white = true;
+};
+
+// The document of the last walk, as the walk observer saw it.
+struct AfpWalkSnapshot {
+  AfpDrawLog log{};
+  char includedName[16]{};
+  int32_t imageDocument = 0;
+  int32_t validStream = 0;
+  int32_t nesting = 0;
+  int calls = 0;
+};
+AfpWalkSnapshot& AfpTest_LastWalk();
+void AfpTest_WatchWalks();
+
+#endif
