@@ -57,7 +57,13 @@ extern "C" {
 #define VK_FMT_TIFF_LZW       178
 #define VK_FMT_JBIG2          183
 #define VK_FMT_RTF_BODY       226 /* nested request: route to the RTF plug-in */
+#define VK_FMT_DXF_R12        58  /* AC1006/AC1009 drawings */
+#define VK_FMT_HPGL           137 /* HP-GL/2 plot streams */
 #define VK_FMT_PCL            251
+#define VK_FMT_AFP            252
+#define VK_FMT_DXF            290
+#define VK_FMT_AFP_SEGMENTS   340 /* page-segment streams */
+#define VK_FMT_PCLXL          349
 #define VK_FMT_RTF            305
 #define VK_FMT_TEXT           316
 #define VK_FMT_JPEG2000       323

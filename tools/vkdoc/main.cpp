@@ -57,6 +57,11 @@ const char* FormatName(int32_t format) {
     case VK_FMT_MSG: return "Outlook message";
     case VK_FMT_MIME: return "Mail message";
     case VK_FMT_PCL: return "PCL";
+    case VK_FMT_PCLXL: return "PCL XL";
+    case VK_FMT_HPGL: return "HP-GL/2 plot";
+    case VK_FMT_DXF: case VK_FMT_DXF_R12: return "AutoCAD drawing (DXF)";
+    case VK_FMT_AFP: return "AFP document";
+    case VK_FMT_AFP_SEGMENTS: return "AFP page segments";
     default: return "other";
   }
 }
