@@ -392,6 +392,28 @@ TEST_F(EpubPlugin, HostileEntryNamesWriteNothingOutside) {
   host.Free();
 }
 
+// A book from another writer: every word LibreOffice was given reaches the
+// host, in order, in both modes.
+TEST_F(EpubPlugin, LibreOfficeBooksOpenInBothModes) {
+  const auto words = Lines(Fixture("lo_words.txt"));
+  if (words.empty()) GTEST_SKIP() << "soffice is not installed";
+  for (int mode : {0, 3}) {
+    V_SetTempFileMode(mode);
+    g_info.clear();
+    Host host(Fixture("lo_book.epub"));
+    ASSERT_EQ(host.Info(1), 1) << mode;
+    EXPECT_GE(host.info.TotalPages, 1);
+    std::string all;
+    for (const Seen& s : g_info) all += s.text;
+    size_t at = 0;
+    for (const std::string& w : words) {
+      const size_t found = all.find(w, at);
+      ASSERT_NE(found, std::string::npos) << w << " mode " << mode;
+      at = found + w.size();
+    }
+  }
+}
+
 TEST(EpubParts, DecodePercentKnowsItsSixteenEscapes) {
   char out[64] = {0};
   Epub_DecodePercent("a%20b%2Fc%2e%41%28%29", out, sizeof out);
