@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +65,7 @@ struct Seen {
   int32_t page;
   bool cached;
 };
+std::mutex g_seenLock;  // concurrent loads record side by side
 std::vector<Seen> g_info;
 std::vector<Seen> g_loads;
 int g_subBlocks[64];
@@ -73,6 +76,7 @@ int Marker(const std::string& text) {
 }
 
 int Answer(const std::string& path, const std::string& text, FilterFileInfo* info, FilterLoadOptions* options) {
+  std::lock_guard<std::mutex> hold(g_seenLock);
   g_info.push_back({path, text, options ? options->PageNumber : 0, options && (options->Flags & VK_LO_SUBBLOCK_SUPPLIED)});
   if (info->Format != VK_FMT_HTML || info->Flags != 4096) return VK_ERR_FORMAT;
   const int k = Marker(text);
@@ -99,12 +103,14 @@ int InfoFromMemory(const void* data, FilterFileInfo* info, uint32_t, uint64_t le
 int LoadPath(const char* path, BITMAPHANDLE*, uint32_t, int32_t bpp, int32_t, int32_t, RowCallback, void*,
              FilterLoadOptions* options, FilterFileInfo* info) {
   if (bpp != 24 || info->Format != VK_FMT_HTML) return VK_ERR_FORMAT;
+  std::lock_guard<std::mutex> hold(g_seenLock);
   g_loads.push_back({path, ReadFile(path), options->PageNumber, (options->Flags & VK_LO_SUBBLOCK_SUPPLIED) != 0});
   return 1;
 }
 
 int LoadMemory(const void* data, BITMAPHANDLE*, uint32_t, int32_t, int32_t, int32_t, RowCallback, void*,
                uint64_t length, FilterLoadOptions* options, FilterFileInfo*) {
+  std::lock_guard<std::mutex> hold(g_seenLock);
   g_loads.push_back({"", std::string(static_cast<const char*>(data), length), options->PageNumber,
                      (options->Flags & VK_LO_SUBBLOCK_SUPPLIED) != 0});
   return 1;
@@ -282,6 +288,26 @@ TEST_F(EpubPlugin, LoadWithoutInformationBuildsAndDropsItsOwnBook) {
   // Page 2 lies in the first spine chapter when it has two pages or more.
   const int first = Marker(spine[0]) % 3 + 1;
   EXPECT_EQ(Marker(g_loads[0].text), first >= 2 ? Marker(spine[0]) : Marker(spine[1]));
+  EXPECT_EQ(TempNames(), before);
+}
+
+// Each open file has its own slot; loads of one book run side by side.
+TEST_F(EpubPlugin, ConcurrentLoadsOfOneBook) {
+  const auto before = TempNames();
+  for (int mode : {0, 3}) {
+    V_SetTempFileMode(mode);
+    g_loads.clear();
+    std::vector<std::thread> threads;
+    std::vector<int> results(4, 0);
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([t, &results] {
+        Host host(Fixture("book.epub"));
+        results[static_cast<size_t>(t)] = host.Load(t + 1);
+      });
+    for (auto& th : threads) th.join();
+    for (int r : results) EXPECT_EQ(r, 1);
+    EXPECT_EQ(g_loads.size(), 4u);
+  }
   EXPECT_EQ(TempNames(), before);
 }
 
