@@ -348,13 +348,42 @@ TEST_F(EpubPlugin, MemoryModeEmbedsPicturesAndStylesAndWritesNothing) {
 }
 
 TEST_F(EpubPlugin, RepeatedOpenAndFreeLeavesNothing) {
-  const auto before = TempNames();
-  for (int i = 0; i < 100; ++i) {
-    Host host(Fixture("root_package.epub"));
-    ASSERT_EQ(host.Info(1), 1);
-    host.Free();
+  for (int mode : {0, 3}) {
+    V_SetTempFileMode(mode);
+    {
+      Host warm(Fixture("root_package.epub"));  // first-use allocations of the kernel
+      ASSERT_EQ(warm.Info(1), 1);
+    }
+    const auto before = TempNames();
+    const int64_t memory = V_GetMemoryInUse();
+    for (int i = 0; i < 100; ++i) {
+      Host host(Fixture("root_package.epub"));
+      ASSERT_EQ(host.Info(1), 1);
+      host.Free();
+    }
+    EXPECT_EQ(TempNames(), before);
+    EXPECT_EQ(V_GetMemoryInUse(), memory) << "mode " << mode;
   }
-  EXPECT_EQ(TempNames(), before);
+}
+
+// The refusal itself, below the page count that reports any chapter failure as -1.
+TEST_F(EpubPlugin, ChapterOutsideTheFolderIsRefusedByTheLoader) {
+  for (const char* file : {"traversal_plain.epub", "traversal_escaped.epub"}) {
+    EpubPackage package;
+    EpubBook book;
+    const std::string path = Fixture(file);
+    ASSERT_EQ(EpubZip_Unpack(path.c_str(), &package), 1);
+    ASSERT_EQ(Epub_ReadContainer(path.c_str(), &package, &book.packagePath), 1);
+    ASSERT_EQ(Epub_ReadPackage(path.c_str(), &package, &book), 1);
+    book.currentPosition = 1;
+    GrowBuffer html;
+    int32_t position = 0;
+    const int st = Epub_LoadChapter(&html, &package, &book, &position, nullptr);
+    EXPECT_TRUE(st == VK_ERR_FORMAT || st == VK_ERR_FILE_OPEN) << file << " " << st;
+    EXPECT_EQ(html.length, 0u);
+    EXPECT_EQ(Epub_RemoveFolder(package.bookFolder.c_str()), 1);
+    Epub_FreePackage(&package);
+  }
 }
 
 struct Hostile {
@@ -389,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Hostile{"repeated_idref.epub", VK_ERR_NO_MEMORY},
                       Hostile{"long_fullpath.epub", VK_ERR_FILE_COPY},
                       Hostile{"broken_container.epub", VK_ERR_FORMAT}, Hostile{"bomb.epub", VK_ERR_FORMAT},
-                      Hostile{"many_entries.epub", VK_ERR_FORMAT}, Hostile{"hostile_names.epub", 1}),
+                      Hostile{"many_entries.epub", VK_ERR_FORMAT}, Hostile{"hostile_names.epub", 1},
+                      Hostile{"long_folder.epub", 1}),
     [](const ::testing::TestParamInfo<Hostile>& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
