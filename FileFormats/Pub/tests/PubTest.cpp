@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -468,6 +469,64 @@ TEST_F(EpubPlugin, LibreOfficeBooksOpenInBothModes) {
       at = found + w.size();
     }
   }
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The body's words of an HTML text, tags dropped.
+std::string BodyText(const std::string& html) {
+  size_t at = html.find("<body");
+  std::string out;
+  bool inTag = false;
+  for (size_t i = at == std::string::npos ? 0 : at; i < html.size(); ++i) {
+    if (html[i] == '<') {
+      inTag = true;
+      out += ' ';
+    } else if (html[i] == '>') {
+      inTag = false;
+    } else if (!inTag) {
+      out += html[i];
+    }
+  }
+  return out;
+}
+
+// MuPDF's own EPUB reader as the independent judge: the chapters we hand
+// the host hold its words (bag-of-words F1) in its chapter order.
+TEST_F(EpubPlugin, ChapterWordsMatchAnIndependentReader) {
+  const std::string txt = Dir() + "/book_mutool.txt";
+  if (std::system(("mutool draw -F txt -o '" + txt + "' '" + Fixture("book.epub") + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "mutool is not installed";
+  std::vector<std::string> theirs = Words(ReadFile(txt));
+  theirs.erase(std::remove(theirs.begin(), theirs.end(), "[image][image][image]"), theirs.end());
+  Host host(Fixture("book.epub"));
+  ASSERT_EQ(host.Info(1), 1);
+  ASSERT_GE(g_info.size(), 12u);
+  std::vector<std::string> ours;
+  for (size_t i = 0; i < 12; ++i)
+    for (const std::string& w : Words(BodyText(g_info[i].text))) ours.push_back(w);
+  std::multiset<std::string> a(ours.begin(), ours.end()), b(theirs.begin(), theirs.end());
+  size_t common = 0;
+  for (const std::string& w : a)
+    if (b.count(w)) {
+      ++common;
+      b.erase(b.find(w));
+    }
+  const double precision = static_cast<double>(common) / ours.size();
+  const double recall = static_cast<double>(common) / theirs.size();
+  EXPECT_GE(2 * precision * recall / (precision + recall), 0.98);
+  std::vector<std::string> ourMarkers, theirMarkers;
+  for (const std::string& w : ours)
+    if (w.rfind("CHAPTER-", 0) == 0) ourMarkers.push_back(w);
+  for (const std::string& w : theirs)
+    if (w.rfind("CHAPTER-", 0) == 0) theirMarkers.push_back(w);
+  EXPECT_EQ(ourMarkers, theirMarkers);
+  EXPECT_EQ(ourMarkers.size(), 12u);
 }
 
 TEST(EpubParts, DecodePercentKnowsItsSixteenEscapes) {
