@@ -420,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Hostile{"long_fullpath.epub", VK_ERR_FILE_COPY},
                       Hostile{"broken_container.epub", VK_ERR_FORMAT}, Hostile{"bomb.epub", VK_ERR_FORMAT},
                       Hostile{"many_entries.epub", VK_ERR_FORMAT}, Hostile{"hostile_names.epub", 1},
-                      Hostile{"long_folder.epub", 1}),
+                      Hostile{"long_folder.epub", 1}, Hostile{"many_itemrefs.epub", 1},
+                      Hostile{"nul_name.epub", 1}),
     [](const ::testing::TestParamInfo<Hostile>& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
@@ -447,6 +448,9 @@ TEST_F(EpubPlugin, HostileEntryNamesWriteNothingOutside) {
   EXPECT_NE(stat("/s190_abs.txt", &st), 0);
   EXPECT_NE(stat((parent + "/s190_bs.txt").c_str(), &st), 0);
   host.Free();
+  Host nul(Fixture("nul_name.epub"));
+  ASSERT_EQ(nul.Info(1), 1);
+  EXPECT_NE(stat((nul.Block()->package->bookFolder + "/nul").c_str(), &st), 0);
 }
 
 // A book from another writer: every word LibreOffice was given reaches the
