@@ -156,6 +156,10 @@ int TakeChapter(EpubBlock* block) {
 int Epub_GetInfo(FilterInfoRecord* record) {
   FilterFileInfo* out = record->FileInfo;
   if (!out) return VK_ERR_INVALID_PARAMETER;
+  // A document-core document asked of the information call: the chapters'
+  // converted pages cannot be handed on from here, and an empty document
+  // must not pass for the book.
+  if (record->DocCore) return VK_ERR_NOT_AVAILABLE;
   EpubBlock* block = FindBlock(record->Slot);
   const bool built = block == nullptr;
   if (built) {

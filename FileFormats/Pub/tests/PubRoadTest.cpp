@@ -130,6 +130,16 @@ TEST_F(PubRoad, BookPagesAreTheChapterPdfsPages) {
       V_FreeBitmap(&theirs);
     }
   }
+  // A document-core request is refused, never answered with an empty document.
+  {
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((dir_ + "/book.epub").c_str(), nullptr, nullptr, &book.handle), 1) << V_FileHostLastError();
+    const std::string json = dir_ + "/book.json";
+    DocCoreOutputRecord output{};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    EXPECT_EQ(V_FileHostLoadDocCore(book.handle, &output), VK_ERR_NOT_AVAILABLE) << V_FileHostLastError();
+  }
   // Closing the book removed its folder.
   EXPECT_EQ(TempNames(), before);
   unsetenv("VK_TEST_CONVERTER_PDF");
