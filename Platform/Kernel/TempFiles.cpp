@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -179,7 +180,17 @@ int V_GetTempDirectoryA(char* buffer, uint32_t size) {
   });
 }
 
-int V_GetTempFileMode(void) { return 0; }
+// Process-wide: 3 asks every plug-in to keep its temporary data in memory
+// (hosts that forbid disk files, and tests).
+static std::atomic<int> g_tempFileMode{0};
+
+int V_GetTempFileMode(void) { return g_tempFileMode.load(std::memory_order_relaxed); }
+
+int V_SetTempFileMode(int mode) {
+  if (mode != 0 && mode != 3) return VK_ERR_INVALID_PARAMETER;
+  g_tempFileMode.store(mode, std::memory_order_relaxed);
+  return VK_SUCCESS;
+}
 
 int V_DeleteTempFileA(const char* path) {
   if (!path || !*path) return VK_FALSE_OR_NOT_FOUND;

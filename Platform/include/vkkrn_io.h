@@ -150,6 +150,8 @@ VK_API(int) V_GetTempFileName4UTF8(const char* folder, char* buffer, uint32_t si
 VK_API(int) V_GetTempDirectoryA(char* buffer, uint32_t size);
 /* 0 = temporary files on disk (3 would mean memory only). */
 VK_API(int) V_GetTempFileMode(void);
+/* 0 or 3 (-13 otherwise); process-wide. */
+VK_API(int) V_SetTempFileMode(int mode);
 VK_API(int) V_DeleteTempFileA(const char* path);
 VK_API(int) V_DeleteTempFileUTF8(const char* path);
 VK_API(int) V_GetResourceDirectoryA(int kind, char* buffer, uint32_t size);

@@ -72,6 +72,16 @@ TEST(TempFilesTest, ExtensionsFlagsAndFolders) {
   V_DeleteTempFileA(name);
 }
 
+TEST(TempFilesTest, TempFileModeIsSetProcessWide) {
+  ASSERT_EQ(V_GetTempFileMode(), 0);
+  EXPECT_EQ(V_SetTempFileMode(3), VK_SUCCESS);
+  EXPECT_EQ(V_GetTempFileMode(), 3);
+  EXPECT_EQ(V_SetTempFileMode(2), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_GetTempFileMode(), 3);
+  EXPECT_EQ(V_SetTempFileMode(0), VK_SUCCESS);
+  EXPECT_EQ(V_GetTempFileMode(), 0);
+}
+
 TEST(TempFilesTest, CopyMoveAndNoPartialCopy) {
   char src[VK_MAX_PATH], dst[VK_MAX_PATH];
   V_GetTempFileNameA(src, "cp");
