@@ -88,8 +88,9 @@ score "installed vkdoc" vkdoc.txt
 # for (each made by an independent writer): it describes the file and draws
 # its first page, which must show ink.
 "$py" "$src/scripts/fixtures/make_sample_documents.py" "$work/docs"
-for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls sample.pptx sample.doc sample.ppt; do
-  # The DOC and the PPT are LibreOffice's, made only where soffice is installed.
+for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls sample.pptx sample.doc sample.ppt sample.rtf \
+    sample.txt sample.dxf; do
+  # The DOC, RTF and PPT are LibreOffice's and the DXF ezdxf's, made only where they are installed.
   [ -f "$work/docs/$doc" ] || continue
   env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" info "$work/docs/$doc" > info.txt ||
     { echo "installed vkdoc cannot describe $doc" >&2; cat info.txt >&2; exit 1; }

@@ -125,7 +125,8 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"info " + D("note.rtf"), 0, {"format:      Rich Text (RTF) (305)", "pages:       1"}, {}, {}, {}},
       {"render " + D("note.rtf") + " -o " + D("note.png"), 0, {}, {}, {D("note.png")}, {}},
       {"info " + D("notes.txt"), 0, {"format:      Text (316)", "pages:       1"}, {}, {}, {}},
-      {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
+      {"info " + D("book.epub"), 1, {"book.epub: cannot read this EPUB book: it is cut short (no zip directory at its end)"},
+       {}, {}, {}},
       // A damaged file is named by its kind, with what its bytes show.
       {"info " + D("slides.ppt"), 1, {"slides.ppt: cannot read this PowerPoint 97-2003 presentation"}, {}, {}, {}},
       {"info " + D("letter.doc"), 1,
