@@ -209,6 +209,59 @@ TEST(MobFilter, LoadWithoutCachedBookUsesAndRemovesItsFiles) {
   EXPECT_EQ(fltLoad(&load), VK_ERR_FILE_OPEN);
 }
 
+// The kernel's temporary-file mode setter comes with the EPUB plug-in's
+// work; until it is there, memory mode cannot be switched on.
+using SetModeFunction = int (*)(int);
+SetModeFunction SetTempFileMode() {
+  return reinterpret_cast<SetModeFunction>(dlsym(RTLD_DEFAULT, "V_SetTempFileMode"));
+}
+
+std::string FromBase64(const std::string& in) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t bits = 0;
+  int have = 0;
+  for (char c : in) {
+    const size_t v = alphabet.find(c);
+    if (v == std::string::npos) break;
+    bits = bits << 6 | static_cast<uint32_t>(v);
+    have += 6;
+    if (have >= 8) {
+      have -= 8;
+      out += static_cast<char>((bits >> have) & 0xFF);
+    }
+  }
+  return out;
+}
+
+TEST(MobFilter, MemoryModeEmbedsPicturesAndWritesNothing) {
+  ASSERT_FALSE(Dir().empty());
+  SetModeFunction set = SetTempFileMode();
+  if (!set) GTEST_SKIP() << "no temporary-file mode setter in this kernel yet";
+  struct Restore {
+    SetModeFunction set;
+    ~Restore() { set(0); }
+  } restore{set};
+  if (set(3) != 1 || V_GetTempFileMode() != 3) GTEST_SKIP() << "memory mode refused";
+  Request r(Path("palmdoc_utf8.mobi"), 1);
+  ASSERT_EQ(fltInfo(&r.record), 1);
+  EXPECT_TRUE(host.path.empty());
+  EXPECT_EQ(r.info.TotalPages, 2);
+  static const std::regex uri("src=\"data:image;base64,([^\"]*)\"");
+  std::vector<std::string> shown;
+  for (std::sregex_iterator i(host.html.begin(), host.html.end(), uri), e; i != e; ++i)
+    shown.push_back(FromBase64((*i)[1].str()));
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], ReadFile(Path("picture1.bin")));
+  EXPECT_EQ(shown[1], ReadFile(Path("picture2.bin")));
+  EXPECT_EQ(shown[2], ReadFile(Path("picture1.bin")));
+  EXPECT_EQ(shown[3], ReadFile(Path("picture4.bin")));
+  auto* block = static_cast<MobiBlock*>(r.slot.Block);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->htmlFile[0], 0);
+  EXPECT_EQ(block->imageFiles, nullptr);
+}
+
 TEST(MobFilter, EmbeddedPicturesFollowTheirIndex) {
   uint8_t tiny[] = {0xFF, 0xD8};
   uint8_t other[] = {'G', 'I', 'F', '8', '9', 'a', 1};
