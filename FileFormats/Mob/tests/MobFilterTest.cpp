@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "MobFixtures.h"
 #include "MobiBook.h"
@@ -260,6 +262,43 @@ TEST(MobFilter, MemoryModeEmbedsPicturesAndWritesNothing) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->htmlFile[0], 0);
   EXPECT_EQ(block->imageFiles, nullptr);
+}
+
+int QuietLoad(const char* path, BITMAPHANDLE*, uint32_t, int32_t, int32_t, int32_t, RowCallback, void*,
+              FilterLoadOptions*, FilterFileInfo*) {
+  return ReadFile(path).find("<img src=") != std::string::npos ? 1 : VK_ERR_FORMAT;
+}
+
+TEST(MobFilter, ConcurrentLoadsOfOneBook) {
+  ASSERT_FALSE(Dir().empty());
+  const std::string path = Path("huff_utf8.mobi");
+  // Without a cached block every call builds its own; with one they share it.
+  Request cached(Path("huff_utf8.mobi"), 1);
+  ASSERT_EQ(fltInfo(&cached.record), 1);
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        FilterFileInfo info{};
+        FilterLoadOptions options{};
+        options.uStructSize = VK_LOADOPTIONS_SIZE;
+        options.PageNumber = 1 + i;
+        FilterDataSlot empty{};
+        BITMAPHANDLE bitmap{};
+        bitmap.uStructSize = sizeof bitmap;
+        FilterLoadRecord load{};
+        load.FileName = path.c_str();
+        load.FileInfo = &info;
+        load.Slot = t % 2 ? &cached.slot : &empty;
+        load.Options = &options;
+        load.Bitmap = &bitmap;
+        load.LoadBitmapPath = &QuietLoad;
+        if (fltLoad(&load) == 1) ++good;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good.load(), 12);
 }
 
 TEST(MobFilter, EmbeddedPicturesFollowTheirIndex) {
