@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -35,6 +36,10 @@ inline const std::string& Dir() {
     std::string cmd = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                       "/make_mobi_fixtures.py '" + made + "'";
     if (std::system(cmd.c_str()) != 0) return std::string();
+    // Temporary files of our own, so tests running side by side can count
+    // what each leaves.
+    const std::string temp = made + "/tmp";
+    if (mkdir(temp.c_str(), 0700) != 0 || setenv("TMPDIR", temp.c_str(), 1) != 0) return std::string();
     return made;
   }();
   return dir;
