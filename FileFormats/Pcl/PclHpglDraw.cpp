@@ -564,7 +564,8 @@ int Label(PclInterpreterState* s, const HpglCommand& c) {
   V_VecInitObject(&t.header);
   t.header.uStructSize = sizeof t;
   t.header.kind = VEC_KIND_TEXT;
-  uint32_t flags = 64 | 4096;
+  // The height-fit bit (4096) is left out: the kernel's refit frees the font it then reads.
+  uint32_t flags = 64;
   const int32_t lo = h.labelOrigin;
   if (lo == 7 || lo == 8 || lo == 9 || lo == 17 || lo == 18 || lo == 19) flags |= 1;
   else if (lo == 4 || lo == 5 || lo == 6 || lo == 14 || lo == 15 || lo == 16) flags |= 2;
@@ -582,10 +583,6 @@ int Label(PclInterpreterState* s, const HpglCommand& c) {
   t.font.uStructSize = sizeof t.font;
   t.font.font = font;
   t.font.font.escapement = t.font.font.orientation = ClampToInt(h.direction * 10);
-  if (sel.spacing == 0) {
-    t.width = h.charWidth / 3.3867;
-    if (f.pitch > 0.001) t.width = static_cast<int32_t>(300 / f.pitch);
-  }
   VecPoint anchor = h.pos;
   PlotterToPage(s, &anchor, 1);
   t.base = anchor;

@@ -144,6 +144,8 @@ int RunHpgl(Loop* L) {
   uint8_t b = 0;
   int st;
   std::string block;
+  // PS sizes a plot's page only when nothing was drawn before the block.
+  const uint8_t marked = L->s->flagsA & kFlagAMarked;
   while ((st = ReadStreamByte(L->in, &b)) == VK_SUCCESS) {
     if (b == kEsc) {
       UnreadStreamByte(L->in);
@@ -154,7 +156,10 @@ int RunHpgl(Loop* L) {
   }
   L->personality = kPcl;
   if (!L->scanning && !block.empty() && block.size() < 0x7FFFFFFFu) {
+    const uint8_t after = L->s->flagsA & kFlagAMarked;
+    L->s->flagsA = static_cast<uint8_t>((L->s->flagsA & ~kFlagAMarked) | marked);
     const int run = RunHpgl2(L->s, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    L->s->flagsA |= after;
     if (run == 2) {
       // PG ends the page of a plot stream.
       if (L->s->flagsB & kFlagBHpglStream) L->pageComplete = true;
