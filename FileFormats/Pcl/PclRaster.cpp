@@ -17,7 +17,8 @@ double MaxRows(const PclInterpreterState* s) {
 }
 double MaxWidth(const PclInterpreterState* s) {
   const double res = s->raster.resolution > 0 ? s->raster.resolution : 75;
-  return std::fmin(kPclMaxPageDots, std::fmax(s->pageWidth, s->pageLength)) / 300 * res + 8;
+  // The reset's 6000 pixels stay allowed: rows are bounded in bytes either way.
+  return std::fmax(6000, std::fmin(kPclMaxPageDots, std::fmax(s->pageWidth, s->pageLength)) / 300 * res + 8);
 }
 
 int32_t RowLength(const PclInterpreterState* s) {
@@ -74,7 +75,9 @@ int AppendMonoRow(PclInterpreterState* s, const uint8_t* data, int32_t n) {
     if (r.method == 3) seed();
     int32_t got = 0;
     Decode(r.method, data, n, row.data(), len, &got);
-    if (got > 0 && !AppendRow(s, row.data(), len)) return VK_SUCCESS;
+    // A row that decodes to nothing is a blank row: the rows below keep their place.
+    if (got <= 0 && r.method != 3) std::memset(row.data(), 0, row.size());
+    if (r.method != 4 && !AppendRow(s, row.data(), len)) return VK_SUCCESS;
     CountRow(r, 1);
     return VK_SUCCESS;
   }
@@ -91,7 +94,8 @@ int AppendMonoRow(PclInterpreterState* s, const uint8_t* data, int32_t n) {
       int32_t got = 0;
       Decode(type, data + i, count, row.data(), len, &got);
       i += count;
-      if (got > 0 && !AppendRow(s, row.data(), len)) break;
+      if (got <= 0 && type != 3) std::memset(row.data(), 0, row.size());
+      if (!AppendRow(s, row.data(), len)) break;
       CountRow(r, 1);
     } else if (type == 4 || type == 5) {
       if (type == 4) std::memset(row.data(), 0, row.size());

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "PclHpgl.h"
+#include "PclFixtures.h"
 #include "PclTestSupport.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -449,5 +452,138 @@ TEST(PclHpgl, HostilePlotParameters) {
                         "IN;SP1;PM0;PD1,1;PM1;CI5;PM2;FP;EP;"}) {
     const Page p = RunJob(t, true);
     EXPECT_TRUE(p.status == VK_SUCCESS || p.status < 0) << t;
+  }
+}
+
+namespace {
+
+// Ink mask of a page: one byte per pixel, 1 = black.
+struct Mask {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> ink;
+  uint8_t At(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? ink[static_cast<size_t>(y) * width + x] : 0;
+  }
+};
+
+Mask ReadPbm(const std::string& bytes) {
+  Mask m;
+  size_t i = 0;
+  int fields = 0;
+  int32_t values[2] = {0, 0};
+  if (bytes.compare(0, 2, "P4") != 0) return m;
+  i = 2;
+  while (fields < 2 && i < bytes.size()) {
+    if (bytes[i] == '#') {
+      while (i < bytes.size() && bytes[i] != '\n') ++i;
+    } else if (bytes[i] >= '0' && bytes[i] <= '9') {
+      int32_t v = 0;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') v = v * 10 + (bytes[i++] - '0');
+      values[fields++] = v;
+      continue;
+    }
+    ++i;
+  }
+  ++i;  // the single white space after the height
+  m.width = values[0];
+  m.height = values[1];
+  const size_t stride = static_cast<size_t>((m.width + 7) / 8);
+  if (bytes.size() < i + stride * m.height) return Mask{};
+  m.ink.resize(static_cast<size_t>(m.width) * m.height);
+  for (int32_t y = 0; y < m.height; ++y)
+    for (int32_t x = 0; x < m.width; ++x)
+      m.ink[static_cast<size_t>(y) * m.width + x] =
+          (static_cast<uint8_t>(bytes[i + y * stride + x / 8]) >> (7 - x % 8)) & 1;
+  return m;
+}
+
+// Page of a job through fltInfo and fltLoad at 300 dpi, as an ink mask.
+Mask LoadMask(const std::string& job, int32_t page) {
+  Mask m;
+  MemoryFile file(job);
+  HostCall call;
+  call.options.XResolution = call.options.YResolution = 300;
+  const VKRHANDLE h = file.Open();
+  const int st = call.Info(h, page);
+  V_RedirectedClose(h);
+  if (st != VK_SUCCESS) return m;
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, call.info.Width, call.info.Height, 24);
+  pcl_test::Rows rows;
+  FilterLoadRecord r{};
+  r.FileName = file.name();
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = call.info.Width;
+  r.PageHeight = call.info.Height;
+  FilterFileInfo info = call.info;
+  r.FileInfo = &info;
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  const int loaded = fltLoad(&r);
+  V_FreeBitmap(&bitmap);
+  if (loaded != VK_SUCCESS) return m;
+  m.width = call.info.Width;
+  m.height = static_cast<int32_t>(rows.rows.size());
+  m.ink.resize(static_cast<size_t>(m.width) * m.height);
+  for (int32_t y = 0; y < m.height; ++y)
+    for (int32_t x = 0; x < m.width; ++x) {
+      const uint8_t* p = &rows.rows[static_cast<size_t>(y)][static_cast<size_t>(x) * 3];
+      m.ink[static_cast<size_t>(y) * m.width + x] = (p[0] + p[1] + p[2]) < 384 ? 1 : 0;
+    }
+  return m;
+}
+
+// The shift of b that best matches a, from the ink profiles of rows and columns.
+int32_t BestShift(const std::vector<double>& a, const std::vector<double>& b, int32_t range) {
+  int32_t best = 0;
+  double bestCost = -1;
+  for (int32_t d = -range; d <= range; ++d) {
+    double cost = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const int64_t j = static_cast<int64_t>(i) - d;
+      const double v = j >= 0 && j < static_cast<int64_t>(b.size()) ? b[static_cast<size_t>(j)] : 0;
+      cost += std::fabs(a[i] - v);
+    }
+    if (bestCost < 0 || cost < bestCost) bestCost = cost, best = d;
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST(PclRaster, GhostscriptPrinterJobsMatchItsOwnRendering) {
+  if (!pcl_test::HaveFixture("gs_ljet4.pcl") || !pcl_test::HaveFixture("gs_ref_1.pbm"))
+    GTEST_SKIP() << "Ghostscript or LibreOffice missing";
+  for (const char* device : {"gs_ljet4.pcl", "gs_ljet3.pcl", "gs_ljet2p.pcl", "gs_laserjet.pcl"}) {
+    for (int32_t page = 1; page <= 2; ++page) {
+      const Mask ref = ReadPbm(pcl_test::Fixture("gs_ref_" + std::to_string(page) + ".pbm"));
+      const Mask got = LoadMask(pcl_test::Fixture(device), page);
+      ASSERT_GT(ref.width, 0);
+      ASSERT_GT(got.width, 0) << device;
+      std::vector<double> refCols(static_cast<size_t>(ref.width)), gotCols(static_cast<size_t>(ref.width));
+      std::vector<double> refRows(static_cast<size_t>(ref.height)), gotRows(static_cast<size_t>(ref.height));
+      int64_t refInk = 0;
+      for (int32_t y = 0; y < ref.height; ++y)
+        for (int32_t x = 0; x < ref.width; ++x) {
+          refCols[static_cast<size_t>(x)] += ref.At(x, y);
+          refRows[static_cast<size_t>(y)] += ref.At(x, y);
+          gotCols[static_cast<size_t>(x)] += got.At(x, y);
+          gotRows[static_cast<size_t>(y)] += got.At(x, y);
+          refInk += ref.At(x, y);
+        }
+      ASSERT_GT(refInk, 1000);
+      const int32_t dx = BestShift(refCols, gotCols, 100), dy = BestShift(refRows, gotRows, 100);
+      int64_t differ = 0;
+      for (int32_t y = 0; y < ref.height; ++y)
+        for (int32_t x = 0; x < ref.width; ++x) differ += ref.At(x, y) != got.At(x - dx, y - dy);
+      const double agree = 1.0 - static_cast<double>(differ) / (static_cast<double>(ref.width) * ref.height);
+      std::printf("%s page %d: shift (%d, %d), %.5f of the pixels agree\n", device, page, dx, dy, agree);
+      // Each Ghostscript printer model adds its own margins; the shift is written, not judged.
+      EXPECT_LT(std::abs(dx), 100) << device;
+      EXPECT_LT(std::abs(dy), 100) << device;
+      EXPECT_GE(agree, 0.999) << device << " page " << page;
+    }
   }
 }
