@@ -364,6 +364,51 @@ int Arc(PclInterpreterState* s, const HpglCommand& c, bool relative) {
   return Add(s, VEC_KIND_ARC, &o);
 }
 
+// AT, RT: the arc from the pen through an intermediate point to an end point.
+int ThreePointArc(PclInterpreterState* s, const HpglCommand& c, bool relative) {
+  HpglState& h = s->hpgl;
+  if (c.params.size() != 4) return VK_SUCCESS;
+  double v[4];
+  for (int i = 0; i < 4; ++i) v[i] = relative ? c.params[static_cast<size_t>(i)] : std::trunc(c.params[static_cast<size_t>(i)]);
+  if (relative) v[0] += h.pos.x, v[1] += h.pos.y, v[2] += h.pos.x, v[3] += h.pos.y;
+  const VecPoint a = h.pos, m{v[0], v[1], 0, 0}, e{v[2], v[3], 0, 0};
+  h.pos = e;
+  const double d = 2 * (a.x * (m.y - e.y) + m.x * (e.y - a.y) + e.x * (a.y - m.y));
+  if (std::fabs(d) < 1e-12) {
+    // Collinear points: a straight line.
+    if (InPolygon(h)) return AddOutline(s, {a, e}, false);
+    std::vector<VecPoint> pts{a, e};
+    std::vector<uint8_t> types{kMove, kLine};
+    return AddPolyDraw(s, pts, types, 32, Pen(s), Hollow());
+  }
+  const double a2 = a.x * a.x + a.y * a.y, m2 = m.x * m.x + m.y * m.y, e2 = e.x * e.x + e.y * e.y;
+  const VecPoint centre{(a2 * (m.y - e.y) + m2 * (e.y - a.y) + e2 * (a.y - m.y)) / d,
+                        (a2 * (e.x - m.x) + m2 * (a.x - e.x) + e2 * (m.x - a.x)) / d, 0, 0};
+  const double r = std::hypot(a.x - centre.x, a.y - centre.y);
+  auto angle = [&](const VecPoint& p) { return std::atan2(p.y - centre.y, p.x - centre.x) * 180 / kDrawPi; };
+  const double start = angle(a);
+  double sweepEnd = std::fmod(angle(e) - start + 720, 360), sweepMid = std::fmod(angle(m) - start + 720, 360);
+  // Counter-clockwise when the intermediate point lies on that side, else clockwise.
+  const double sweep = sweepMid <= sweepEnd ? sweepEnd : sweepEnd - 360;
+  if (InPolygon(h)) {
+    std::vector<VecPoint> pts{a};
+    ArcPoints(centre, r, start, sweep, &pts);
+    return AddOutline(s, pts, false);
+  }
+  VecPoint cp = centre;
+  PlotterToPage(s, &cp, 1);
+  VecArcObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_ARC;
+  o.centre = cp;
+  o.radius = PlotterLengthToPage(s, r);
+  o.start = start;
+  o.sweep = sweep;
+  o.pen = Pen(s);
+  return Add(s, VEC_KIND_ARC, &o);
+}
+
 int Wedge(PclInterpreterState* s, const HpglCommand& c, bool filled) {
   HpglState& h = s->hpgl;
   if (c.params.size() != 3) return VK_SUCCESS;
@@ -667,6 +712,8 @@ int HpglDrawCommand(PclInterpreterState* s, const HpglCommand& c, const uint8_t*
     case 36: return PolygonMode(s, c);
     case 38: return DrawPolygonBuffer(s, true, c.params.size() == 1 ? ClampToInt(c.params[0]) : 0);
     case 49: return DrawPolygonBuffer(s, false, 0);
-    default: (void)h; return VK_SUCCESS;  // AT, RT: three-point arcs are not drawn yet
+    case 46: return ThreePointArc(s, c, false);
+    case 47: return ThreePointArc(s, c, true);
+    default: (void)h; return VK_SUCCESS;
   }
 }

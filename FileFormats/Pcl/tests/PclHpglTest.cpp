@@ -221,6 +221,10 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
   EXPECT_EQ(r[0].pen.u.log.style, 5u);
   EXPECT_EQ(r[0].brush.u.plain.style, 1u);
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;CI20;", true).Of(VEC_KIND_CIRCLE).size(), 1u);
+  // AT through (0, 10) from (10, 0) to (-10, 0): half a turn counter-clockwise about the origin.
+  const Page at = RunJob("IN;SP1;PA10,0;AT0,10,-10,0;", true);
+  ASSERT_EQ(at.Of(VEC_KIND_ARC).size(), 1u);
+  EXPECT_NEAR(at.hpgl.pos.x, -10, 1e-9);
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;WG20,0,90;", true).Of(VEC_KIND_PIE).size(), 1u);
 }
 
