@@ -591,3 +591,84 @@ TEST(PclRaster, GhostscriptPrinterJobsMatchItsOwnRendering) {
     }
   }
 }
+
+namespace {
+
+const std::string& PlotDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pcl_plots_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return std::string();
+    const std::string out = made;
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py " + out;
+    return std::system(command.c_str()) == 0 ? out : std::string();
+  }();
+  return dir;
+}
+
+// Renders a plot through the entries at the given resolution into a PGM file.
+bool RenderPlot(const std::string& bytes, int32_t dpi, const std::string& out, int32_t* format) {
+  MemoryFile file(bytes);
+  HostCall call;
+  call.options.XResolution = call.options.YResolution = dpi;
+  const VKRHANDLE h = file.Open();
+  const int st = call.Info(h, 1);
+  V_RedirectedClose(h);
+  *format = call.info.Format;
+  if (st != VK_SUCCESS) return false;
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, call.info.Width, call.info.Height, 24);
+  pcl_test::Rows rows;
+  FilterLoadRecord r{};
+  r.FileName = file.name();
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = call.info.Width;
+  r.PageHeight = call.info.Height;
+  FilterFileInfo info = call.info;
+  r.FileInfo = &info;
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  const int loaded = fltLoad(&r);
+  V_FreeBitmap(&bitmap);
+  if (loaded != VK_SUCCESS || rows.rows.empty()) return false;
+  FILE* f = std::fopen(out.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P5\n%d %d\n255\n", call.info.Width, static_cast<int>(rows.rows.size()));
+  for (const std::vector<uint8_t>& row : rows.rows)
+    for (int32_t x = 0; x < call.info.Width; ++x)
+      std::fputc((row[static_cast<size_t>(x) * 3] + row[static_cast<size_t>(x) * 3 + 1] +
+                  row[static_cast<size_t>(x) * 3 + 2]) / 3,
+                 f);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
+  const std::string& dir = PlotDir();
+  ASSERT_FALSE(dir.empty());
+  if (access((dir + "/frame.png").c_str(), R_OK) != 0) GTEST_SKIP() << "hp2xx missing";
+  for (const char* name : {"frame", "shapes", "wedges", "polygon", "scaled", "rotated", "encoded"}) {
+    const std::string ours = dir + "/" + name + ".ours.pgm";
+    int32_t format = 0;
+    ASSERT_TRUE(RenderPlot(pcl_test::Slurp(dir + "/" + name + ".plt"), 100, ours, &format)) << name;
+    EXPECT_EQ(format, 137) << name;
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py --iou " +
+                                ours + " " + dir + "/" + name + ".png";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    ASSERT_TRUE(read) << name;
+    const double iou = std::atof(line);
+    std::printf("%s: ink IoU %.4f against hp2xx\n", name, iou);
+    // hp2xx draws a circle under anisotropic scaling as an ellipse; the plug-in keeps a circle.
+    EXPECT_GE(iou, std::string(name) == "scaled" ? 0.55 : 0.7) << name;
+  }
+}
