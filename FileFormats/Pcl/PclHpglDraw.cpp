@@ -12,7 +12,7 @@ namespace {
 constexpr double kDrawPi = 3.14159265358979323846;
 constexpr uint8_t kMove = 6, kLine = 2, kBezier = 4, kClose = 1, kPenUp = 16;
 // Bounds the points one command may add (PE and flattened shapes).
-constexpr size_t kMaxPathPoints = 4u << 20;
+constexpr size_t kMaxPathPoints = 1u << 20;
 
 const HpglPen& CurrentPen(PclInterpreterState* s) {
   HpglState& h = s->hpgl;
