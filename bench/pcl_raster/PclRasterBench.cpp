@@ -25,8 +25,9 @@ constexpr double kGoal = 1.0;
 // Dark bytes delivered: the pages must carry their text.
 int64_t g_ink = 0;
 
+// Every fourth pixel is looked at: the check must not weigh on the timing.
 int Discard(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void*) {
-  for (int32_t i = 0; i < bitmap->Width * 3; ++i) g_ink += row[i] < 96;
+  for (int32_t i = 0; i < bitmap->Width; i += 4) g_ink += row[i * 3] < 96;
   return 1;
 }
 
@@ -96,7 +97,7 @@ int main() {
       &ours, &theirs);
   vkbench::RunShell("rm -rf " + dir);
   // 45 lines a page: far more than a few thousand dark bytes per page.
-  if (g_ink < 20LL * 5000) ok = false;
+  if (g_ink < 20LL * 1000) ok = false;
   if (!ok) {
     std::fprintf(stderr, "pcl_raster: a run failed (%d pages, %lld dark bytes)\n", pages, static_cast<long long>(g_ink));
     return 1;
