@@ -80,7 +80,15 @@ struct PclRasterState {
   int32_t method = 0;
   std::vector<uint8_t> rows;
   double originX = 0, originY = 0;
-  int32_t colourMode = 0;  // ESC * r # U seen: colour rows are dropped
+  int32_t colourMode = 0;  // ESC * r # U seen: colour rows are dropped unless CMYK converts them
+  // CMYK raster (ESC * r -4 U) through the colour-conversion library.
+  int32_t cmyk = 0;
+  void* converterLibrary = nullptr;
+  int (*convert)(const uint8_t*, uint8_t*, int32_t, int32_t, int32_t) = nullptr;
+  int32_t colourWidth = 0;  // ESC * r # S, 0 unset
+  std::vector<uint8_t> planes, seed, image;
+  int32_t planePos = 0, imageRows = 0, imageWidth = 0;
+  const char* converterName = "VKDIS.so";
 };
 
 // The largest page side, in dots, that the page and the reported bitmap take.
@@ -115,6 +123,8 @@ int HandleRasterResolution(PclInterpreterState* s);
 int HandleRasterData(PclInterpreterState* s);
 int FlushPendingRaster(PclInterpreterState* s);
 void ResetRasterState(PclInterpreterState* s);
+// Ends a CMYK raster: its rows become a 24-bit bitmap; the converter is released.
+int EndColorRaster(PclInterpreterState* s);
 // Decoders: each answers the row length (0 when nothing was decoded) and
 // the bytes it produced.
 int32_t DecodeUnencoded(const uint8_t* data, int32_t n, uint8_t* row, int32_t len, int32_t* decoded);

@@ -516,6 +516,7 @@ void InitInterpreterState(PclInterpreterState* s, const PclLoadOptions& options)
 
 int ReleaseInterpreterState(PclInterpreterState* s) {
   if (!s) return VK_SUCCESS;
+  ResetRasterState(s);
   FreeSequenceData(&s->seq);
   s->seq.groupCount = 0;
   return VK_SUCCESS;
@@ -552,7 +553,8 @@ int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHAN
   }
   OpenPageStream(stream.get(), file, rec.pageOffset);
   int st = RunPage(&L);
-  const int flushed = FlushPendingRaster(s);
+  int flushed = FlushPendingRaster(s);
+  if (s->raster.cmyk && flushed == VK_SUCCESS) flushed = EndColorRaster(s);
   if (st == VK_SUCCESS || st == VK_ERR_END_OF_DATA || st == kPageDone) st = flushed == VK_SUCCESS ? st : flushed;
   CloseMacroFrames(stream.get());
   SetPageRectangle(s);

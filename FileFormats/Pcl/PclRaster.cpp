@@ -6,6 +6,7 @@
 
 #include "PclState.h"
 #include "vkbitmap.h"
+#include "vkkrn_loader.h"
 #include "vkstatus.h"
 
 namespace {
@@ -115,7 +116,121 @@ int AppendMonoRow(PclInterpreterState* s, const uint8_t* data, int32_t n) {
   return VK_SUCCESS;
 }
 
+// Adds a bitmap object at the raster origin; the cursor moves below it.
+int PlaceRasterBitmap(PclInterpreterState* s, VecRasterObject* o, int32_t width, int32_t rows) {
+  PclRasterState& r = s->raster;
+  const double scale = 300.0 / (r.resolution > 0 ? r.resolution : 75);
+  const double w = width * scale, h = rows * scale;
+  const double x = r.startAtCursor ? r.originX : s->leftBoundary + s->appliedLeft;
+  const double y = r.originY;
+  o->p1 = {x, s->pageLength - y, 0, 0};
+  o->p2 = {x + w, s->pageLength - y - h, 0, 0};
+  int st = EnsurePclLayer(s);
+  if (st == VK_SUCCESS) {
+    VecObject handle{};
+    st = V_VecAddObjectA(s->drawing, &s->layer, VEC_KIND_RASTER, o, &handle);
+    if (st == VK_SUCCESS) {
+      ++s->bitmapObjects;
+      ++s->rasterObjects;
+    }
+  }
+  s->cursorY = y + h - s->topOffset - s->topMargin;
+  return st;
+}
+
+void ReleaseConverter(PclRasterState& r) {
+  if (r.converterLibrary) FreeLibrary(r.converterLibrary);
+  r.converterLibrary = nullptr;
+  r.convert = nullptr;
+}
+
+int32_t CmykWidth(PclInterpreterState* s) {
+  PclRasterState& r = s->raster;
+  double w = r.colourWidth > 0 ? r.colourWidth
+                               : (s->pageWidth - r.originX) * (r.resolution > 0 ? r.resolution : 75) / 300;
+  if (!(w >= 1) || w > MaxWidth(s)) return 0;
+  return static_cast<int32_t>(w);
+}
+
+// One plane of a CMYK row into the plane buffer at the running position.
+void CmykPlane(PclInterpreterState* s, const uint8_t* data, int32_t n) {
+  PclRasterState& r = s->raster;
+  const int32_t w = CmykWidth(s);
+  if (w <= 0) return;
+  if (r.planes.size() != static_cast<size_t>(4 * w)) r.planes.assign(static_cast<size_t>(4 * w), 0);
+  if (r.planePos >= 4 * w) {
+    std::fill(r.planes.begin(), r.planes.end(), 0);
+    r.planePos = 0;
+  }
+  uint8_t* at = &r.planes[static_cast<size_t>(r.planePos)];
+  if (r.method == 3) {
+    if (r.seed.size() == r.planes.size()) std::memcpy(at, &r.seed[static_cast<size_t>(r.planePos)], w);
+    else std::memset(at, 0, static_cast<size_t>(w));
+  }
+  int32_t got = 0;
+  if (r.method != 5) Decode(r.method, data, n, at, w, &got);
+  r.planePos += w;
+}
+
+int CmykRow(PclInterpreterState* s, const uint8_t* data, int32_t n) {
+  PclRasterState& r = s->raster;
+  if (!r.active) StartRaster(s);
+  CmykPlane(s, data, n);
+  const int32_t w = CmykWidth(s);
+  if (w <= 0 || r.planes.size() != static_cast<size_t>(4 * w)) return VK_SUCCESS;
+  if (r.imageWidth != 0 && r.imageWidth != w) return VK_SUCCESS;
+  if (static_cast<double>(r.imageRows) >= MaxRows(s)) return VK_SUCCESS;
+  r.imageWidth = w;
+  r.seed = r.planes;
+  // Planes C, M, Y, K interleaved, each pixel rotated to M, Y, K, C.
+  std::vector<uint8_t> pixels(static_cast<size_t>(4 * w)), rgb(static_cast<size_t>(3 * w));
+  for (int32_t i = 0; i < w; ++i) {
+    pixels[4 * i] = r.planes[static_cast<size_t>(w + i)];
+    pixels[4 * i + 1] = r.planes[static_cast<size_t>(2 * w + i)];
+    pixels[4 * i + 2] = r.planes[static_cast<size_t>(3 * w + i)];
+    pixels[4 * i + 3] = r.planes[static_cast<size_t>(i)];
+  }
+  r.planePos = 0;
+  std::fill(r.planes.begin(), r.planes.end(), 0);
+  if (r.convert(pixels.data(), rgb.data(), w, 2, 0) != VK_SUCCESS) return VK_SUCCESS;
+  r.image.insert(r.image.end(), rgb.begin(), rgb.end());
+  ++r.imageRows;
+  return VK_SUCCESS;
+}
+
 }  // namespace
+
+int EndColorRaster(PclInterpreterState* s) {
+  PclRasterState& r = s->raster;
+  int st = VK_SUCCESS;
+  if (r.imageRows > 0 && r.imageWidth > 0 && s->drawing) {
+    s->flagsA |= kFlagAMarked;
+    VecRasterObject o{};
+    V_VecInitObject(&o.header);
+    o.header.uStructSize = sizeof o;
+    o.header.kind = VEC_KIND_RASTER;
+    o.bitmap.uStructSize = sizeof o.bitmap;
+    st = V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, r.imageWidth, r.imageRows,
+                        24, VK_ORDER_BGR, nullptr, 1, nullptr, 0);
+    for (int32_t y = 0; y < r.imageRows && st == VK_SUCCESS; ++y) {
+      const int put = V_PutBitmapRow(&o.bitmap.bitmap, &r.image[static_cast<size_t>(y) * 3 * r.imageWidth], y,
+                                     static_cast<uint32_t>(3 * r.imageWidth));
+      if (put < 0) st = put;
+    }
+    if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, r.imageWidth, r.imageRows);
+    V_FreeBitmap(&o.bitmap.bitmap);
+  }
+  r.image.clear();
+  r.image.shrink_to_fit();
+  r.planes.clear();
+  r.seed.clear();
+  r.planePos = r.imageRows = r.imageWidth = 0;
+  r.active = 0;
+  if (r.cmyk) ReleaseConverter(r);
+  r.cmyk = 0;
+  r.colourMode = 0;
+  return st;
+}
 
 int32_t DecodeUnencoded(const uint8_t* d, int32_t n, uint8_t* row, int32_t len, int32_t* got) {
   std::memset(row, 0, static_cast<size_t>(len));
@@ -177,7 +292,10 @@ int32_t DecodeDeltaRow(const uint8_t* d, int32_t n, uint8_t* row, int32_t len, i
 }
 
 void ResetRasterState(PclInterpreterState* s) {
+  const char* name = s->raster.converterName;
+  ReleaseConverter(s->raster);
   s->raster = PclRasterState{};
+  s->raster.converterName = name;
   s->raster.resolution = s->rasterResolution > 0 ? s->rasterResolution : 75;
 }
 
@@ -217,24 +335,7 @@ int FlushPendingRaster(PclInterpreterState* s) {
         if (put < 0) st = put;
       }
     }
-    if (st == VK_SUCCESS) {
-      const double scale = 300.0 / (r.resolution > 0 ? r.resolution : 75);
-      const double w = width * scale, h = rows * scale;
-      const double x = r.startAtCursor ? r.originX : s->leftBoundary + s->appliedLeft;
-      const double y = r.originY;
-      o.p1 = {x, s->pageLength - y, 0, 0};
-      o.p2 = {x + w, s->pageLength - y - h, 0, 0};
-      st = EnsurePclLayer(s);
-      if (st == VK_SUCCESS) {
-        VecObject handle{};
-        st = V_VecAddObjectA(s->drawing, &s->layer, VEC_KIND_RASTER, &o, &handle);
-        if (st == VK_SUCCESS) {
-          ++s->bitmapObjects;
-          ++s->rasterObjects;
-        }
-      }
-      s->cursorY = y + h - s->topOffset - s->topMargin;
-    }
+    if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, width, rows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }
   r.rows.clear();
@@ -261,20 +362,37 @@ int HandleRasterControl(PclInterpreterState* s) {
         const int st = FlushPendingRaster(s);
         if (st != VK_SUCCESS) return st;
         r.width = g.intValue;
+        r.colourWidth = g.intValue > 0 ? g.intValue : 0;
         break;
       }
       case 't': r.height = g.intValue; break;
       case 'b':
       case 'c': {
-        const int st = FlushPendingRaster(s);
+        int st = FlushPendingRaster(s);
+        if (r.cmyk && st == VK_SUCCESS) st = EndColorRaster(s);
+        if (r.cmyk) ReleaseConverter(r);
+        r.cmyk = 0;
         r.colourMode = 0;
         if (st != VK_SUCCESS) return st;
         break;
       }
       case 'u':
-        // Colour raster: its rows are passed over until colour is read.
-        if (g.isInteger && g.intValue != 1) r.colourMode = 1;
-        else r.colourMode = 0;
+        if (!g.isInteger) break;
+        if (g.intValue == -4) {
+          // CMYK rows need the colour-conversion library; without it they are dropped.
+          if (!r.converterLibrary && r.converterName) {
+            r.converterLibrary = LoadLibrary(r.converterName);
+            if (r.converterLibrary)
+              r.convert = reinterpret_cast<int (*)(const uint8_t*, uint8_t*, int32_t, int32_t, int32_t)>(
+                  GetProcAddress(r.converterLibrary, "V_ConvertColorSpace"));
+            if (!r.convert) ReleaseConverter(r);
+          }
+          r.colourMode = 1;
+          r.cmyk = r.convert ? 1 : 0;
+        } else {
+          // Other colour raster is passed over until colour is read.
+          r.colourMode = g.intValue != 1 ? 1 : 0;
+        }
         break;
       default: break;
     }
@@ -314,7 +432,17 @@ int HandleRasterData(PclInterpreterState* s) {
         r.originY = s->topOffset + s->topMargin + s->cursorY;
         break;
       }
+      case 'v':
+        if (r.cmyk) {
+          if (!r.active) StartRaster(s);
+          CmykPlane(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0);
+        }
+        break;
       case 'w': {
+        if (r.cmyk) {
+          st = CmykRow(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0);
+          break;
+        }
         if (r.colourMode) break;
         const int32_t n = g.data ? g.intValue : 0;
         if (r.height >= 0 && n > r.height * (r.width + 4)) break;

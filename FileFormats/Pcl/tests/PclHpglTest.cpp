@@ -85,7 +85,7 @@ struct Page {
 };
 
 // Interprets page 1 of a PCL job (plot = true: a plot stream of HP-GL/2).
-Page RunJob(const std::string& bytes, bool plot = false) {
+Page RunJob(const std::string& bytes, bool plot = false, const char* converter = nullptr) {
   Page p;
   MemoryFile file(bytes);
   const VKRHANDLE h = file.Open();
@@ -95,6 +95,7 @@ Page RunJob(const std::string& bytes, bool plot = false) {
   auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
   InitInterpreterState(s.get(), options);
   if (plot) s->flagsB |= kFlagBHpglStream;
+  if (converter) s->raster.converterName = converter;
   VecDrawing d{};
   V_VecInit(&d);
   s->drawing = &d;
@@ -436,11 +437,40 @@ TEST(PclRaster, HostileSizesStayBounded) {
   const std::vector<Item> b = a.Of(VEC_KIND_RASTER);
   // All rows blank: the bitmap may be made or not, but never past the page.
   for (const Item& i : b) EXPECT_LE(i.bitmapHeight, 3301);
-  // Colour raster without a colour reader: rows dropped, the rest drawn.
-  const Page c = RunJob(kE + "E" + kE + "*r-4U" + kE + "*r1A" + kE + "*b2W\xFF\xFF" + kE + "*rC" + "ok");
+  // CMYK raster without the conversion library: rows dropped, the rest drawn.
+  const Page c = RunJob(kE + "E" + kE + "*r-4U" + kE + "*r1A" + kE + "*b2W\xFF\xFF" + kE + "*rC" + "ok", false,
+                        "VKDIS_missing.so");
   EXPECT_EQ(c.status, VK_SUCCESS);
   EXPECT_TRUE(c.Of(VEC_KIND_RASTER).empty());
   EXPECT_EQ(c.Of(VEC_KIND_TEXT).size(), 1u);
+}
+
+TEST(PclRaster, CmykRowsThroughTheConversionLibrary) {
+  // Two pixels a row; planes C, M, Y, then K with the row.
+  const std::string planes = kE + "*b2V" + std::string("\x40\x00", 2) + kE + "*b2V" + std::string("\x00\x80", 2) +
+                             kE + "*b2V" + std::string("\x10\x00", 2) + kE + "*b2W" + std::string("\x20\xFF", 2);
+  const std::string job = kE + "E" + kE + "*t300R" + kE + "*r2S" + kE + "*r-4U" + kE + "*r1A" + planes + planes + kE +
+                          "*rC" + "after";
+  const Page p = RunJob(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  const std::vector<Item> b = p.Of(VEC_KIND_RASTER);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].bitmapWidth, 2);
+  EXPECT_EQ(b[0].bitmapHeight, 2);
+  // R = 255 - min(255, C + K), G likewise from M, B from Y (rows hold B, G, R).
+  const std::vector<uint8_t>& row = b[0].rows[0];
+  EXPECT_EQ(row[2], 255 - (0x40 + 0x20));
+  EXPECT_EQ(row[1], 255 - 0x20);
+  EXPECT_EQ(row[0], 255 - (0x10 + 0x20));
+  EXPECT_EQ(row[3], 0);  // K 0xFF: black
+  EXPECT_EQ(row[4], 0);
+  EXPECT_EQ(row[5], 0);
+  EXPECT_EQ(p.Of(VEC_KIND_TEXT).size(), 1u);
+  // Without the library the image is dropped and the page still loads.
+  const Page none = RunJob(job, false, "VKDIS_missing.so");
+  EXPECT_EQ(none.status, VK_SUCCESS);
+  EXPECT_TRUE(none.Of(VEC_KIND_RASTER).empty());
+  EXPECT_EQ(none.Of(VEC_KIND_TEXT).size(), 1u);
 }
 
 TEST(PclHpgl, HostilePlotParameters) {
