@@ -513,7 +513,16 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
       MoveCursorToPen(s);
       *leave = true;
       return VK_SUCCESS;
-    default: return VK_SUCCESS;  // TD, AC, CO, IW and codes not acted on
+    case 48: {
+      if (n == 4) {
+        VecPoint p[2] = {{c.params[0], c.params[1], 0, 0}, {c.params[2], c.params[3], 0, 0}};
+        PlotterToPage(s, p, 2);
+        const double r[4] = {p[0].x, p[0].y, p[1].x, p[1].y};
+        return SetHpglWindow(s, r);
+      }
+      return SetHpglWindow(s, nullptr);
+    }
+    default: return VK_SUCCESS;  // TD, AC, CO and codes not acted on
   }
 }
 
@@ -744,6 +753,73 @@ void MoveCursorToPen(PclInterpreterState* s) {
   PlotterToPage(s, &p, 1);
   s->cursorX = p.x - OriginX(s);
   s->cursorY = s->pageLength - p.y - OriginY(s);
+}
+
+int SetHpglWindow(PclInterpreterState* s, const double* rectangle) {
+  HpglState& h = s->hpgl;
+  double r[4];
+  if (rectangle) {
+    for (int i = 0; i < 4; ++i) r[i] = rectangle[i];
+  } else {
+    r[0] = OriginX(s);
+    r[1] = s->pageLength - OriginY(s);
+    r[2] = s->leftBoundary + s->printableWidth;
+    r[3] = s->pageLength - s->textBottom;
+  }
+  for (double v : r)
+    if (!std::isfinite(v)) return VK_SUCCESS;
+  if (h.hasWindow && r[0] == h.lastWindow[0] && r[1] == h.lastWindow[1] && r[2] == h.lastWindow[2] &&
+      r[3] == h.lastWindow[3])
+    return VK_SUCCESS;
+  if (!s->drawing) return VK_SUCCESS;
+  // Equal corners make no window at all.
+  if (r[0] == r[2] || r[1] == r[3]) return VK_SUCCESS;
+  int st = EnsurePclLayer(s);
+  if (st != VK_SUCCESS) return st;
+  const double x0 = std::fmin(r[0], r[2]), x1 = std::fmax(r[0], r[2]);
+  const double y0 = std::fmin(r[1], r[3]), y1 = std::fmax(r[1], r[3]);
+  VecPoint pts[4] = {{x0, y0, 0, 0}, {x0, y1, 0, 0}, {x1, y1, 0, 0}, {x1, y0, 0, 0}};
+  uint8_t types[4] = {6, 2, 2, 3};
+  VecPolyDrawObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_POLYDRAW;
+  o.header.flags = 16;
+  o.points = pts;
+  o.types = types;
+  o.count = 4;
+  o.pen.uStructSize = sizeof o.pen;
+  o.pen.u.log = {5, 0, 0, 0};
+  o.brush.uStructSize = sizeof o.brush;
+  o.brush.u.plain = {1, 0, 0};
+  VecObject handle{};
+  st = V_VecAddObjectA(s->drawing, &s->layer, VEC_KIND_POLYDRAW, &o, &handle);
+  if (st != VK_SUCCESS) return st;
+  for (int i = 0; i < 4; ++i) h.lastWindow[i] = r[i];
+  h.hasWindow = 1;
+  h.windows.push_back(handle);
+  return VK_SUCCESS;
+}
+
+void RemoveHelperObjects(PclInterpreterState* s) {
+  HpglState& h = s->hpgl;
+  if (s->drawing)
+    for (VecObject& o : h.windows) V_VecDeleteObject(s->drawing, &o, 0);
+  h.windows.clear();
+  h.hasWindow = 0;
+}
+
+int EnterHpgl2Context(PclInterpreterState* s) {
+  const HpglState& h = s->hpgl;
+  const double r[4] = {h.frameLeft, s->pageLength - h.frameTop, h.frameLeft + h.frameWidth,
+                       s->pageLength - (h.frameTop + h.frameHeight)};
+  return SetHpglWindow(s, r);
+}
+
+int LeaveHpgl2Context(PclInterpreterState* s) {
+  const double inset = s->hpglInset;
+  const double r[4] = {inset, s->pageLength - inset, s->pageWidth - inset, inset};
+  return SetHpglWindow(s, r);
 }
 
 int HpglHasDrawingCommands(const uint8_t* block, int32_t length, int32_t* found) {

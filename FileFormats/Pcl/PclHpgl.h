@@ -67,6 +67,10 @@ struct HpglState {
   int32_t lastCode = -1;
   int32_t lastUnrecognised = 0;
   int32_t objects = 0;  // objects added (for tests)
+  // Window (clip) objects: the last rectangle added and every handle.
+  double lastWindow[4] = {0, 0, 0, 0};
+  int32_t hasWindow = 0;
+  std::vector<VecObject> windows;
 };
 
 // Monochrome raster graphics.
@@ -103,6 +107,12 @@ int SetPenSetup(PclInterpreterState* s, const PclPenOptions* options);
 void MoveCursorToPen(PclInterpreterState* s);
 void PlotterToPage(PclInterpreterState* s, VecPoint* points, int32_t count);
 double PlotterLengthToPage(PclInterpreterState* s, double length);
+// Clip window in page dots (Y up); null: the text area.
+int SetHpglWindow(PclInterpreterState* s, const double* rectangle);
+void RemoveHelperObjects(PclInterpreterState* s);
+// The window around an HP-GL/2 block: the picture frame, then the page inset.
+int EnterHpgl2Context(PclInterpreterState* s);
+int LeaveHpgl2Context(PclInterpreterState* s);
 int HpglHasDrawingCommands(const uint8_t* block, int32_t length, int32_t* found);
 
 // Parsed command (exposed for the tests).

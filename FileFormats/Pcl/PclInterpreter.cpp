@@ -158,7 +158,8 @@ int RunHpgl(Loop* L) {
   if (!L->scanning && !block.empty() && block.size() < 0x7FFFFFFFu) {
     const uint8_t after = L->s->flagsA & kFlagAMarked;
     L->s->flagsA = static_cast<uint8_t>((L->s->flagsA & ~kFlagAMarked) | marked);
-    const int run = RunHpgl2(L->s, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    const int run =
+        RunHpgl2(L->s, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
     L->s->flagsA |= after;
     if (run == 2) {
       // PG ends the page of a plot stream.
@@ -494,6 +495,8 @@ void FitPageToContent(PclInterpreterState* s) {
 void SetPageRectangle(PclInterpreterState* s) {
   if (!s->drawing) return;
   if (s->options.PaperSize == -1 && (s->textObjects > 0 || s->hpgl.objects > 0 || s->bitmapObjects > 0)) {
+    // Window objects are not content.
+    RemoveHelperObjects(s);
     FitPageToContent(s);
     V_VecSetOrigin(s->drawing, nullptr);
     V_VecSetCamera(s->drawing, nullptr);

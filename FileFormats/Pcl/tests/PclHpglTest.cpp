@@ -78,8 +78,9 @@ struct Page {
   HpglState hpgl;
   std::vector<Item> Of(uint32_t kind) const {
     std::vector<Item> r;
+    // Window (clip) objects are left out.
     for (const Item& i : items)
-      if (i.kind == kind) r.push_back(i);
+      if (i.kind == kind && !(i.kind == VEC_KIND_POLYDRAW && (i.flags & 16))) r.push_back(i);
     return r;
   }
 };
@@ -471,6 +472,23 @@ TEST(PclRaster, CmykRowsThroughTheConversionLibrary) {
   EXPECT_EQ(none.status, VK_SUCCESS);
   EXPECT_TRUE(none.Of(VEC_KIND_RASTER).empty());
   EXPECT_EQ(none.Of(VEC_KIND_TEXT).size(), 1u);
+}
+
+TEST(PclHpgl, WindowsClipAndAreNotContent) {
+  const Page p = RunJob("IN;SP1;IW0,0,1000,1000;PD2000,2000;IW0,0,1000,1000;IW;", true);
+  int windows = 0;
+  for (const Item& i : p.items)
+    if (i.kind == VEC_KIND_POLYDRAW && (i.flags & 16)) {
+      ++windows;
+      EXPECT_EQ(i.types, (std::vector<uint8_t>{6, 2, 2, 3}));
+      EXPECT_EQ(i.pen.u.log.style, 5u);
+    }
+  // The repeated rectangle adds nothing; IW without parameters adds the text area.
+  EXPECT_EQ(windows, 2);
+  EXPECT_EQ(p.Of(VEC_KIND_POLYDRAW).size(), 1u);
+  // Equal corners make no window.
+  const Page e = RunJob("IN;SP1;IW5,5,5,5;PD10,10;", true);
+  EXPECT_EQ(e.items.size(), 1u);
 }
 
 TEST(PclHpgl, HostilePlotParameters) {
