@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -718,5 +720,24 @@ TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
     std::printf("%s: ink IoU %.4f against hp2xx\n", name, iou);
     // hp2xx draws a circle under anisotropic scaling as an ellipse; the plug-in keeps a circle.
     EXPECT_GE(iou, std::string(name) == "scaled" ? 0.55 : 0.7) << name;
+  }
+}
+
+TEST(PclRaster, ConcurrentLoadsOfRasterAndPlotEqualSerialLoads) {
+  std::vector<std::string> jobs = {RasterJob({std::string("\xF0\x0F", 2), std::string("\x81\x42", 2)}, 0) + "Hi",
+                                   std::string("IN;SP1;PW0.5;PA100,100;PD2000,100,2000,1500;CI300;PM0;PD500,0,0,500;PM2;FP;")};
+  if (pcl_test::HaveFixture("gs_ljet4.pcl")) jobs.push_back(pcl_test::Fixture("gs_ljet4.pcl"));
+  for (const std::string& job : jobs) {
+    const Mask alone = LoadMask(job, 1);
+    ASSERT_GT(alone.width, 0);
+    std::atomic<int> differ{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        const Mask m = LoadMask(job, 1);
+        if (m.width != alone.width || m.ink != alone.ink) ++differ;
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(differ.load(), 0);
   }
 }
