@@ -148,8 +148,12 @@ TEST(PclHpgl, CommandsAreCutFromTheText) {
   for (const Case& c : cases) {
     const std::vector<HpglCommand> got = Parse(c.text);
     ASSERT_EQ(got.size(), c.codes.size()) << c.text;
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].code, c.codes[i]) << c.text;
-    if (!got.empty() && !c.firstParams.empty()) EXPECT_EQ(got[0].params, c.firstParams) << c.text;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].code, c.codes[i]) << c.text;
+    }
+    if (!got.empty() && !c.firstParams.empty()) {
+      EXPECT_EQ(got[0].params, c.firstParams) << c.text;
+    }
   }
   // A label ends at ";" (the terminator ETX after IN, too).
   const Page p = RunJob("IN;SP1;LBAB;CD\x03", true);
