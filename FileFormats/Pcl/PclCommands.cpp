@@ -189,6 +189,9 @@ void ResetPrinterState(PclInterpreterState* s) {
     s->pageLength = t;
   }
   ResetPageFormat(s);
+  SetDefaultPictureFrame(s);
+  HpglInitialize(s);
+  ResetRasterState(s);
   s->flagsE |= kFlagEHome;
   s->cursorX = 0;
   s->cursorY = 0.75 * s->vmi;
@@ -222,8 +225,11 @@ void BuildGrayPalette(PclInterpreterState* s) {
   }
 }
 
-// No HP-GL/2 strokes are counted until HP-GL/2 drawing exists.
-bool HasManyWhiteStrokes(const PclInterpreterState* s) { return s == nullptr ? false : false; }
+// A plot drawn mostly in white pens is meant for a dark background.
+bool HasManyWhiteStrokes(const PclInterpreterState* s) {
+  if (!s || s->hpgl.segments <= 0) return false;
+  return static_cast<int64_t>(s->hpgl.whiteSegments) * 10 > static_cast<int64_t>(s->hpgl.segments) * 3;
+}
 
 int HandleCursorAndMargins(PclInterpreterState* s, PclStream*) {
   for (int32_t i = 0; i < s->seq.groupCount; ++i) {

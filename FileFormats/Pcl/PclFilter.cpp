@@ -311,6 +311,7 @@ int PclGetInfo(FilterInfoRecord* r) {
     s->flagsA |= kFlagAOwnsDrawing;
   }
   BuildGrayPalette(s);
+  SetPenSetup(s, &r->PenOptions);
 
   int32_t isXl = 0;
   int st = DetectPclXlStream(file, &isXl);
@@ -484,6 +485,7 @@ int PclLoadPage(FilterLoadRecord* r) {
   StateHolder holder;
   PclInterpreterState* s = holder.s.get();
   InitInterpreterState(s, r->PclOptions);
+  SetPenSetup(s, &r->PenOptions);
   if (r->Mode == 0) {
     s->drawing = NewDrawing();
     if (!s->drawing) return VK_ERR_NO_MEMORY;

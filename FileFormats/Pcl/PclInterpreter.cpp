@@ -41,6 +41,11 @@ void CarriageReturn(PclInterpreterState* s) { s->cursorX = s->leftMargin - s->le
 int FlushTextRun(Loop* L) {
   if (L->text.empty()) return VK_SUCCESS;
   PclInterpreterState* s = L->s;
+  if (!L->scanning) {
+    // Raster rows come before the text that follows them.
+    const int st = FlushPendingRaster(s);
+    if (st != VK_SUCCESS) return st;
+  }
   s->flagsA |= kFlagATextDrawn;
   std::string run;
   run.reserve(L->text.size());
@@ -134,19 +139,58 @@ int RunPjl(Loop* L) {
   return st == VK_SUCCESS ? VK_SUCCESS : st;
 }
 
-// HP-GL/2 blocks are passed over until plots are drawn.
+// An HP-GL/2 block: the bytes up to the next escape, drawn unless scanning.
 int RunHpgl(Loop* L) {
   uint8_t b = 0;
   int st;
+  std::string block;
+  // PS sizes a plot's page only when nothing was drawn before the block.
+  const uint8_t marked = L->s->flagsA & kFlagAMarked;
   while ((st = ReadStreamByte(L->in, &b)) == VK_SUCCESS) {
     if (b == kEsc) {
       UnreadStreamByte(L->in);
       break;
     }
     if (b > ' ') Mark(L);
+    block.push_back(static_cast<char>(b));
   }
   L->personality = kPcl;
+  if (!L->scanning && !block.empty() && block.size() < 0x7FFFFFFFu) {
+    const uint8_t after = L->s->flagsA & kFlagAMarked;
+    L->s->flagsA = static_cast<uint8_t>((L->s->flagsA & ~kFlagAMarked) | marked);
+    const int run =
+        RunHpgl2(L->s, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    L->s->flagsA |= after;
+    if (run == 2) {
+      // PG ends the page of a plot stream.
+      if (L->s->flagsB & kFlagBHpglStream) L->pageComplete = true;
+    } else if (run != VK_SUCCESS) {
+      return run;
+    }
+    if (L->s->flagsB & kFlagBHpglStream) L->personality = kHpgl;
+  }
   return st;
+}
+
+// ESC * c: the picture frame of HP-GL/2 (anchor and size); the rest is passed over.
+int HandlePictureFrame(PclInterpreterState* s, PclStream* in) {
+  for (int32_t i = 0; i < s->seq.groupCount; ++i) {
+    const ParameterGroup& g = s->seq.groups[i];
+    HpglState& h = s->hpgl;
+    if (g.terminator == 't') {
+      h.frameLeft = s->leftBoundary + s->appliedLeft + s->cursorX;
+      h.frameTop = s->topOffset + s->topMargin + s->cursorY;
+      s->flagsD |= 0x10;
+    } else if (g.terminator == 'x') {
+      h.frameWidth = std::fmin(std::fabs(g.value), 1e7) / 720 * 300;
+    } else if (g.terminator == 'y') {
+      h.frameHeight = std::fmin(std::fabs(g.value), 1e7) / 720 * 300;
+    } else {
+      continue;
+    }
+    ResetScalingPoints(s);
+  }
+  return SkipUnbuiltCommand(s, in);
 }
 
 int Uel(Loop* L) {
@@ -174,6 +218,11 @@ int Dispatch(Loop* L, int code) {
   if (code != kPclNoSequence && code != kPclEndOfData && code != kPclReset && code != kPclUel && code != kPclPercent &&
       !(s->flagsA & kFlagAPjlLanguage))
     s->flagsB &= static_cast<uint8_t>(~kFlagBHpglStream);
+  if (!L->scanning && code != kPclNoSequence && code != kPclRasterData && code != kPclRasterControl &&
+      !L->macroDefining) {
+    const int st = FlushPendingRaster(s);
+    if (st != VK_SUCCESS) return st;
+  }
   if (L->macroDefining) {
     // Inside a macro definition only its end counts.
     if (code == kPclMacroPushPop)
@@ -201,6 +250,8 @@ int Dispatch(Loop* L, int code) {
           L->personality = kHpgl;
         } else if (g.terminator == 'a') {
           L->personality = kPcl;
+          // ESC % 1 A: the PCL cursor goes to the pen.
+          if (g.intValue == 1 && !L->scanning) MoveCursorToPen(s);
         }
       }
       return VK_SUCCESS;
@@ -222,13 +273,17 @@ int Dispatch(Loop* L, int code) {
     case kPclDotPosition: return HandleDotPosition(s, in);
     case kPclClearMargins: return ClearHorizontalMargins(s, in);
     case kPclPalette:
-    case kPclRectanglePattern:
-    case kPclColor:
-    case kPclRasterData: return SkipUnbuiltCommand(s, in);
+    case kPclColor: return SkipUnbuiltCommand(s, in);
+    case kPclRectanglePattern: return HandlePictureFrame(s, in);
+    case kPclRasterData:
+      for (int32_t i = 0; i < s->seq.groupCount; ++i)
+        if (s->seq.groups[i].terminator == 'w' && s->seq.groups[i].intValue > 0) Mark(L);
+      return L->scanning ? VK_SUCCESS : HandleRasterData(s);
+    case kPclRasterResolution: return L->scanning ? IgnoreCommand(s, in) : HandleRasterResolution(s);
     case kPclRasterControl:
       for (int32_t i = 0; i < s->seq.groupCount; ++i)
         if (s->seq.groups[i].terminator == 'a') Mark(L);
-      return VK_SUCCESS;
+      return L->scanning ? VK_SUCCESS : HandleRasterControl(s);
     default: return IgnoreCommand(s, in);
   }
 }
@@ -439,7 +494,9 @@ void FitPageToContent(PclInterpreterState* s) {
 
 void SetPageRectangle(PclInterpreterState* s) {
   if (!s->drawing) return;
-  if (s->options.PaperSize == -1 && s->textObjects > 0) {
+  if (s->options.PaperSize == -1 && (s->textObjects > 0 || s->hpgl.objects > 0 || s->bitmapObjects > 0)) {
+    // Window objects are not content.
+    RemoveHelperObjects(s);
     FitPageToContent(s);
     V_VecSetOrigin(s->drawing, nullptr);
     V_VecSetCamera(s->drawing, nullptr);
@@ -462,6 +519,7 @@ void InitInterpreterState(PclInterpreterState* s, const PclLoadOptions& options)
 
 int ReleaseInterpreterState(PclInterpreterState* s) {
   if (!s) return VK_SUCCESS;
+  ResetRasterState(s);
   FreeSequenceData(&s->seq);
   s->seq.groupCount = 0;
   return VK_SUCCESS;
@@ -498,6 +556,9 @@ int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHAN
   }
   OpenPageStream(stream.get(), file, rec.pageOffset);
   int st = RunPage(&L);
+  int flushed = FlushPendingRaster(s);
+  if (s->raster.cmyk && flushed == VK_SUCCESS) flushed = EndColorRaster(s);
+  if (st == VK_SUCCESS || st == VK_ERR_END_OF_DATA || st == kPageDone) st = flushed == VK_SUCCESS ? st : flushed;
   CloseMacroFrames(stream.get());
   SetPageRectangle(s);
   if (st == VK_ERR_END_OF_DATA || st == kPageDone) st = VK_SUCCESS;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PclHpgl.h"
 #include "PclStream.h"
 #include "vkfil.h"
 #include "vkvkrn.h"
@@ -164,6 +165,10 @@ struct PclInterpreterState {
   VecLayer layer{};
   // Counters for the interpreter's own tests.
   int32_t textObjects = 0;
+  // HP-GL/2 and raster graphics.
+  HpglState hpgl;
+  PclRasterState raster;
+  int32_t bitmapObjects = 0;
 };
 
 // Page size and format helpers (command handlers).

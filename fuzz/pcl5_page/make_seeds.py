@@ -36,6 +36,14 @@ def hostile():
     yield "hpgl_block", e + ESC + b"%1BIN;SP1;PD100,100;LBhello\x03;" + ESC + b"%1Atext\x0c"
     yield "macro_overlay", e + ESC + b"&f5Y" + ESC + b"&f0Xmacro text" + ESC + b"&f1X" + ESC + b"&f4Xpage\x0c"
     yield "directions", e + b"".join(ESC + b"&a%dPab" % d for d in (0, 90, 180, 270, -90, 45, 99999))
+    yield "raster_width", e + ESC + b"*r2000000000S" + ESC + b"*r1A" + ESC + b"*b2W\xff\xff" + ESC + b"*rBtext"
+    yield "raster_adaptive", (e + ESC + b"*r64S" + ESC + b"*r1A" + ESC + b"*b5M" + ESC + b"*b60W" +
+                              b"\x04\xff\xff\x05\xff\xff" * 10 + ESC + b"*rB")
+    yield "raster_delta", (e + ESC + b"*r800S" + ESC + b"*r1A" + ESC + b"*b3M" + ESC + b"*b6W\x1f\xff\xff\xff\x10\x77" +
+                           ESC + b"*b3W\x01\xaa\xbb" + ESC + b"*b9M" + ESC + b"*b2Wab" + ESC + b"*t72r300R" + b"x")
+    yield "raster_methods", (e + ESC + b"*t300R" + ESC + b"*r1A" + b"".join(
+        ESC + b"*b%dM" % m + ESC + b"*b4W\x02\xaa\x00\xbb" for m in range(0, 6)) + ESC + b"*rC")
+    yield "raster_colour", e + ESC + b"*r-4U" + ESC + b"*r1A" + ESC + b"*b3V\x01\x02\x03" + ESC + b"*b2Wab" + ESC + b"*rC"
 
 
 def main():

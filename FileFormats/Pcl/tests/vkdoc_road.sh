@@ -2,7 +2,9 @@
 # The road through the file host: vkdoc info reports PCL, the page count and
 # the first page's size; vkdoc render draws page 2 of a 50-page job at
 # 150 dpi with its ink only inside its two text objects' parallelograms,
-# scaled to 150 dpi, and some in each. Skips (77) when vkdoc was not built here.
+# scaled to 150 dpi, and some in each; a plot file is reported as HP-GL/2
+# (137) and renders with ink; page 2 of Ghostscript's ljet4 job renders
+# with ink. Skips (77) when vkdoc was not built here.
 vkdoc="$1"
 python="$2"
 scripts="$3"
@@ -21,6 +23,29 @@ if [ -f "$dir/gs_ljet4.pcl" ]; then
   echo "$out" | grep -Eq 'pages: +12' || exit 1
   echo "$out" | grep -Eq 'page size: +1240 x 1753 pixels' || exit 1
 fi
+"$python" "$scripts/make_hpgl_plots.py" "$dir/plots" || exit 1
+out=$("$vkdoc" info "$dir/plots/shapes.plt") || { echo "$out"; exit 1; }
+echo "$out"
+echo "$out" | grep -q '(137)' || exit 1
+"$vkdoc" render "$dir/plots/shapes.plt" --dpi 100 -o "$dir/plot.png" || exit 1
+if [ -f "$dir/gs_ljet4.pcl" ]; then
+  "$vkdoc" render "$dir/gs_ljet4.pcl" --page 2 --dpi 150 -o "$dir/lj2.png" || exit 1
+fi
+"$python" - "$dir/plot.png" "$dir/lj2.png" <<'PY' || exit 1
+import os
+import sys
+import numpy as np
+from skimage import io
+for path in sys.argv[1:]:
+    if not os.path.exists(path):
+        continue
+    a = io.imread(path)
+    if a.ndim == 3:
+        a = a[..., :3].max(axis=2)
+    ink = int((a < 128).sum())
+    print(path, a.shape, "ink", ink)
+    assert ink > 500, (path, ink)
+PY
 "$vkdoc" render "$dir/pages50.pcl" --page 2 --dpi 150 -o "$dir/p2.png" || exit 1
 "$python" - "$dir/p2.png" <<'PY' || exit 1
 import sys
