@@ -489,8 +489,13 @@ void DRWRender::ScaleFontToMetrics(RenderFont** font, VecLogFont* lf, double tar
   if (GetTextMetrics(m) && m[1] != 0) {
     lf->height = static_cast<int32_t>(lf->height * targetHeight / m[1]);
     if (targetWidth > 0.001 && m[7] != 0) lf->width = static_cast<int32_t>(lf->width * targetWidth / m[7]);
+    // The font being replaced is selected: unselect it before it goes, so
+    // making the new one reads no freed font.
+    SetFont(previous == *font ? nullptr : previous);
+    RenderFont* made = CreateFontIndirect(lf);
     if (*font) DeleteFont(*font);
-    *font = CreateFontIndirect(lf);
+    if (previous == *font) previous = made;
+    *font = made;
     SetFont(*font);
     GetTextMetrics(m);
   }

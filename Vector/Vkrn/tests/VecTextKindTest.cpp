@@ -340,3 +340,21 @@ TEST(VecTextKind, HeightInPointsFollowsTheDeviceResolution) {
   EXPECT_GT(b, 15);
   EXPECT_NEAR(a, b, 1);
 }
+
+// A text whose font is fitted to its height: the font replaced while it is
+// selected is not read again (a freed font was, found under ASan).
+TEST(VecTextKind, HeightFitTextReplacesItsFontSafely) {
+  Drawing d;
+  AddLayer(d.get(), "A");
+  for (const uint32_t flags : {0x1000u, 0x1000u | 0x400u, 0x1000u | 0x80u}) {
+    VecTextObject t = Text("Fit", 10, 20, 40, flags);
+    t.width = 30;
+    VecPoint size{};
+    ASSERT_EQ(V_VecCalculateTextParallelogram(d.get(), &t, &size), 1) << flags;
+    EXPECT_GT(size.x, 0) << flags;
+    VecPolyPoint outline{};
+    ASSERT_EQ(V_VecCreatePolyPoint(&t.header, &outline), 1) << flags;
+    EXPECT_GT(outline.count, 2) << flags;
+    V_VecFreePolyPoint(&outline);
+  }
+}
