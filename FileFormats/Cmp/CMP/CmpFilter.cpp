@@ -205,18 +205,30 @@ struct Delivery {
   uint32_t rowBytes;
 };
 
-// The band's rows to the host's row callback, one call for the band.
-int32_t CmpDeliverRows(DctCodec* c, FilterLoadRecord* r, uint8_t* rows, int32_t first, int32_t count, int32_t stride,
-                       uint32_t rowBytes, uint8_t* packed) {
+// The part of the frame a load delivers, in image rows and columns.
+struct Window {
+  int32_t left, top, width, height;
+};
+
+// The band's rows inside the window to the host's row callback, one call
+// for the band; rows are numbered from the window's top.
+int32_t CmpDeliverRows(FilterLoadRecord* r, const Window& w, uint8_t* rows, int32_t first, int32_t count,
+                       int32_t stride, int32_t bpp, uint32_t rowBytes, uint8_t* packed) {
+  int32_t from = first > w.top ? first : w.top;
+  int32_t to = first + count < w.top + w.height ? first + count : w.top + w.height;
+  if (from >= to)
+    return 1;
   uint32_t flags = 3;
-  if (first == 0)
+  if (from == w.top)
     flags |= 4;
-  const bool last = first + count >= static_cast<int32_t>(c->ImageHeight);
+  const bool last = to == w.top + w.height;
   if (last)
     flags |= 8;
-  for (int32_t i = 0; i < count; i++)
-    memcpy(packed + static_cast<size_t>(i) * rowBytes, rows + static_cast<size_t>(i) * stride, rowBytes);
-  int status = r->Callback(r->FileInfo, r->Bitmap, packed, flags, first, count, r->UserData);
+  const size_t skip = static_cast<size_t>(w.left) * bpp / 8;
+  for (int32_t y = from; y < to; y++)
+    memcpy(packed + static_cast<size_t>(y - from) * rowBytes, rows + static_cast<size_t>(y - first) * stride + skip,
+           rowBytes);
+  int status = r->Callback(r->FileInfo, r->Bitmap, packed, flags, from - w.top, to - from, r->UserData);
   if (status != 1)
     return status;
   return last ? 2 : 1;
@@ -245,9 +257,22 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     pixelCode = 3;
   else
     return VK_ERR_UNSUPPORTED_DEPTH;
-  if (bitmap->Width != static_cast<int32_t>(c->ImageWidth) ||
-      (bitmap->Height != static_cast<int32_t>(c->ImageHeight) && bitmap->Height != c->FrameHeight))
+  // A region request takes a bitmap of the region's size; the region must
+  // lie inside the frame.
+  Window w = {0, 0, static_cast<int32_t>(c->ImageWidth), static_cast<int32_t>(c->ImageHeight)};
+  if (r->RegionFlag) {
+    const int64_t right = static_cast<int64_t>(r->RegionLeft) + r->RegionWidth;
+    const int64_t bottom = static_cast<int64_t>(r->RegionTop) + r->RegionHeight;
+    if (r->RegionLeft < 0 || r->RegionTop < 0 || r->RegionWidth < 1 || r->RegionHeight < 1 ||
+        right > static_cast<int64_t>(c->ImageWidth) || bottom > static_cast<int64_t>(c->ImageHeight))
+      return VK_ERR_CODEC_SIZE;
+    w = {r->RegionLeft, r->RegionTop, r->RegionWidth, r->RegionHeight};
+    if (bitmap->Width != w.width || bitmap->Height != w.height)
+      return VK_ERR_CODEC_SIZE;
+  } else if (bitmap->Width != static_cast<int32_t>(c->ImageWidth) ||
+             (bitmap->Height != static_cast<int32_t>(c->ImageHeight) && bitmap->Height != c->FrameHeight)) {
     return VK_ERR_CODEC_SIZE;
+  }
   if ((status = PrepareDecode(c, pixelCode)) != 0)
     return status;
   const uint32_t rowBytes = (static_cast<uint32_t>(bitmap->Width) * bpp + 7) / 8;
@@ -270,7 +295,7 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
       break;
     }
     if (count > 0) {
-      int32_t delivered = CmpDeliverRows(c, r, rows, first, count, stride, rowBytes, packed);
+      int32_t delivered = CmpDeliverRows(r, w, rows, first, count, stride, bpp, rowBytes, packed);
       if (delivered != 1 && delivered != 2) {
         result = delivered;
         break;

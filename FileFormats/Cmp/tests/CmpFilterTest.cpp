@@ -71,7 +71,12 @@ int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t flags, int32
   return 1;
 }
 
-int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out, int32_t* loadStatus = nullptr) {
+struct Region {
+  int left, top, width, height;
+};
+
+int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out, int32_t* loadStatus = nullptr,
+             const Region* region = nullptr) {
   BITMAPHANDLE bitmap;
   V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
   out->rowBytes = (width * bpp + 7) / 8;
@@ -89,6 +94,11 @@ int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out,
   record.UserData = out;
   record.FileInfo = &info;
   record.LoadStatus = 1;
+  if (region) {
+    record.RegionFlag = 1;
+    record.RegionLeft = region->left, record.RegionTop = region->top;
+    record.RegionWidth = region->width, record.RegionHeight = region->height;
+  }
   int32_t status = fltLoadCMP(&record);
   if (loadStatus)
     *loadStatus = record.LoadStatus;
@@ -188,6 +198,51 @@ TEST(CmpFilter, InformationFields) {
   ASSERT_EQ(system(("cjpeg -progressive -outfile '" + progressive + "' '" + f.dir() + "/grad_257x131.ppm'").c_str()), 0);
   ASSERT_EQ(Info(progressive, &info), 1);
   EXPECT_STREQ(info.Compression, "Progressive JPEG");
+}
+
+TEST(CmpFilter, RegionsEqualCropsOfTheWholePage) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  for (const char* name : {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
+                           "grad_257x131_grey.jpg", "noise_7x9_444.jpg"}) {
+    std::string path = f.dir() + "/" + name;
+    FilterFileInfo info;
+    ASSERT_EQ(Info(path, &info), 1) << name;
+    Rows whole;
+    ASSERT_EQ(Load(path, info.Width, info.Height, info.BitsPerPixel, &whole), 1) << name;
+    const int bytes = info.BitsPerPixel / 8;
+    // Odd offsets, across MCU edges, the last column and row, one pixel.
+    const Region regions[] = {{1, 1, 5, 3},
+                              {15, 7, 19, 33},
+                              {info.Width - 3, info.Height - 2, 3, 2},
+                              {0, 0, info.Width, 1},
+                              {info.Width / 2, info.Height / 2, 1, 1}};
+    for (const Region& r : regions) {
+      if (r.left + r.width > info.Width || r.top + r.height > info.Height)
+        continue;
+      Rows part;
+      ASSERT_EQ(Load(path, r.width, r.height, info.BitsPerPixel, &part, nullptr, &r), 1)
+          << name << " " << r.left << "," << r.top;
+      EXPECT_EQ(part.rowsSeen, r.height);
+      EXPECT_EQ(part.firstFlags & 4, 4);
+      EXPECT_EQ(part.lastFlags & 8, 8);
+      for (int y = 0; y < r.height; y++)
+        ASSERT_EQ(memcmp(&part.pixels[static_cast<size_t>(y) * part.rowBytes],
+                         &whole.pixels[static_cast<size_t>(r.top + y) * whole.rowBytes + r.left * bytes],
+                         static_cast<size_t>(r.width) * bytes),
+                  0)
+            << name << " region " << r.left << "," << r.top << " row " << y;
+    }
+  }
+  // Regions outside the frame or empty, and a bitmap not of the region's size.
+  std::string path = f.dir() + "/grad_257x131_420.jpg";
+  Rows rows;
+  for (const Region& r : {Region{-1, 0, 4, 4}, Region{250, 0, 8, 4}, Region{0, 130, 4, 2}, Region{0, 0, 0, 4}}) {
+    EXPECT_EQ(Load(path, r.width > 0 ? r.width : 1, r.height, 24, &rows, nullptr, &r), VK_ERR_CODEC_SIZE)
+        << r.left << "," << r.top;
+  }
+  const Region r = {3, 3, 10, 10};
+  EXPECT_EQ(Load(path, 11, 10, 24, &rows, nullptr, &r), VK_ERR_CODEC_SIZE);
 }
 
 TEST(CmpFilter, Refusals) {
