@@ -249,7 +249,7 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   // component (16 bits for 12-bit grey), 24 for colour.
   int32_t pixelCode;
   const int32_t bpp = bitmap->BitsPerPixel;
-  if (c->ComponentsInFrame == 1 && bpp == 16)
+  if (c->ComponentsInFrame == 1 && bpp == 16 && c->BitsPerPixel == 12)
     pixelCode = 2;
   else if (c->ComponentsInFrame == 1 && bpp == 8 && c->BitsPerPixel == 8)
     pixelCode = 1;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CMP/CmpFilter.h"
@@ -245,6 +246,34 @@ TEST(CmpFilter, RegionsEqualCropsOfTheWholePage) {
   EXPECT_EQ(Load(path, 11, 10, 24, &rows, nullptr, &r), VK_ERR_CODEC_SIZE);
 }
 
+TEST(CmpFilter, ParallelLoadsEqualOneByOne) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const char* names[8] = {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
+                          "grad_257x131_grey.jpg", "noise_257x131_444.jpg", "edges_257x131_opt.jpg",
+                          "grad_257x131_rgb.jpg", "big_2000x1500.jpg"};
+  std::vector<Rows> alone(8), together(8);
+  std::vector<FilterFileInfo> info(8);
+  for (int i = 0; i < 8; i++) {
+    ASSERT_EQ(Info(f.dir() + "/" + names[i], &info[i]), 1) << names[i];
+    ASSERT_EQ(Load(f.dir() + "/" + names[i], info[i].Width, info[i].Height, info[i].BitsPerPixel, &alone[i]), 1);
+  }
+  int64_t memoryBefore = V_GetMemoryInUse();
+  std::vector<int32_t> results(8, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; i++)
+    threads.emplace_back([&, i] {
+      results[i] = Load(f.dir() + "/" + names[i], info[i].Width, info[i].Height, info[i].BitsPerPixel, &together[i]);
+    });
+  for (std::thread& t : threads)
+    t.join();
+  for (int i = 0; i < 8; i++) {
+    EXPECT_EQ(results[i], 1) << names[i];
+    EXPECT_TRUE(together[i].pixels == alone[i].pixels) << names[i];
+  }
+  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
+}
+
 TEST(CmpFilter, Refusals) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
@@ -283,6 +312,8 @@ TEST(CmpFilter, Refusals) {
   EXPECT_EQ(Load(good, 257, 131, 8, &rows), VK_ERR_UNSUPPORTED_DEPTH);
   EXPECT_EQ(Load(dir + "/grad_257x131_grey.jpg", 257, 131, 24, &rows), VK_ERR_UNSUPPORTED_DEPTH);
   EXPECT_EQ(Load(good, 200, 131, 24, &rows), VK_ERR_CODEC_SIZE);
+  // 16-bit grey is the target of 12-bit streams only.
+  EXPECT_EQ(Load(dir + "/grad_257x131_grey.jpg", 257, 131, 16, &rows), VK_ERR_UNSUPPORTED_DEPTH);
   // A stream cut inside its scan is damaged: the call fails with -7 and the
   // load status says so too.
   std::vector<uint8_t> cut(base.begin(), base.begin() + static_cast<long>(base.size() / 2));
