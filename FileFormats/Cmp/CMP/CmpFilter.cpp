@@ -225,10 +225,14 @@ int32_t CmpDeliverRows(FilterLoadRecord* r, const Window& w, uint8_t* rows, int3
   if (last)
     flags |= 8;
   const size_t skip = static_cast<size_t>(w.left) * bpp / 8;
-  for (int32_t y = from; y < to; y++)
-    memcpy(packed + static_cast<size_t>(y - from) * rowBytes, rows + static_cast<size_t>(y - first) * stride + skip,
-           rowBytes);
-  int status = r->Callback(r->FileInfo, r->Bitmap, packed, flags, from - w.top, to - from, r->UserData);
+  uint8_t* out = rows + static_cast<size_t>(from - first) * stride;
+  if (skip != 0 || static_cast<uint32_t>(stride) != rowBytes) {
+    for (int32_t y = from; y < to; y++)
+      memcpy(packed + static_cast<size_t>(y - from) * rowBytes, rows + static_cast<size_t>(y - first) * stride + skip,
+             rowBytes);
+    out = packed;
+  }
+  int status = r->Callback(r->FileInfo, r->Bitmap, out, flags, from - w.top, to - from, r->UserData);
   if (status != 1)
     return status;
   return last ? 2 : 1;

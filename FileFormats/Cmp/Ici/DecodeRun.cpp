@@ -108,11 +108,20 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s) {
         else
           InverseDct8(s->coefficients, at, s->quant[ci]);
       }
-    s->convert(c, s->samples, s->scratchRows);
-    // Copy the part of the MCU inside the frame.
     int64_t x0 = mx * mw;
     int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
     int64_t from = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
+    if (n == mw && c->PixelCode != 4) {
+      // A whole MCU converts straight into the band (the 32-bit code keeps
+      // the caller's fourth bytes, so it goes through the scratch rows).
+      uint8_t* direct[32];
+      for (int32_t r = 0; r < mh; r++)
+        direct[r] = s->band + static_cast<size_t>(r) * s->rowBytes + from;
+      s->convert(c, s->samples, direct);
+      continue;
+    }
+    s->convert(c, s->samples, s->scratchRows);
+    // Copy the part of the MCU inside the frame.
     int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
     for (int32_t r = 0; r < mh; r++)
       memcpy(s->band + static_cast<size_t>(r) * s->rowBytes + from, s->scratchRows[r], static_cast<size_t>(bytes));
@@ -190,8 +199,8 @@ int32_t PrepareDecode(DctCodec* c, int32_t pixelCode) {
   const int64_t mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
   int32_t num, den;
   PixelBytes(pixelCode, &num, &den);
-  // Rows hold whole MCUs, so the last MCU may write past the frame's width.
-  const int64_t rowBytes = (mcusX * c->McuWidthPx * num + den - 1) / den;
+  // Rows are the frame's width: partial MCUs go through the scratch rows.
+  const int64_t rowBytes = (static_cast<int64_t>(c->ImageWidth) * num + den - 1) / den;
   if (rowBytes > kDctWindowMax)
     return VK_ERR_CODEC_SIZE;  // no output row over 1 MB
   const int32_t scratchStride = c->McuWidthPx * 4 + 8;
