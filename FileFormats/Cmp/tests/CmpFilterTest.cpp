@@ -274,6 +274,55 @@ TEST(CmpFilter, ParallelLoadsEqualOneByOne) {
   EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
 }
 
+// 12-bit grey written by libjpeg-tools' jpeg from a PGM of maxval 4095.
+TEST(CmpFilter, TwelveBitGreyIntoSixteenBitRows) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  if (system("command -v jpeg >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "libjpeg-tools' jpeg is not installed";
+  const int w = 67, h = 45;
+  const std::string pgm = f.dir() + "/twelve.pgm", jpg = f.dir() + "/twelve.jpg", back = f.dir() + "/twelve_back.pgm";
+  {
+    std::ofstream out(pgm, std::ios::binary);
+    out << "P5\n" << w << " " << h << "\n4095\n";
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        int v = (x * 61 + y * 37) % 4096;
+        out.put(static_cast<char>(v >> 8)).put(static_cast<char>(v & 255));
+      }
+  }
+  ASSERT_EQ(system(("jpeg -q 85 '" + pgm + "' '" + jpg + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(system(("jpeg '" + jpg + "' '" + back + "' >/dev/null 2>&1").c_str()), 0);
+  // libjpeg-turbo's 8-bit djpeg refuses it: the stream is of precision 12.
+  EXPECT_NE(system(("djpeg -outfile /dev/null '" + jpg + "' 2>/dev/null").c_str()), 0);
+  FilterFileInfo info;
+  ASSERT_EQ(Info(jpg, &info), 1);
+  ASSERT_EQ(info.Width, w);
+  ASSERT_EQ(info.Height, h);
+  EXPECT_EQ(info.BitsPerPixel, 12);
+  Rows rows;
+  EXPECT_EQ(Load(jpg, w, h, 24, &rows), VK_ERR_UNSUPPORTED_DEPTH);
+  ASSERT_EQ(Load(jpg, w, h, 16, &rows), 1);
+  std::ifstream in(back, std::ios::binary);
+  std::string magic;
+  int bw = 0, bh = 0, maxval = 0;
+  in >> magic >> bw >> bh >> maxval;
+  in.get();
+  ASSERT_EQ(bw, w);
+  ASSERT_EQ(bh, h);
+  std::vector<uint8_t> ref(static_cast<size_t>(w) * h * 2);
+  in.read(reinterpret_cast<char*>(ref.data()), static_cast<std::streamsize>(ref.size()));
+  ASSERT_TRUE(in);
+  int maxDiff = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      int want = (ref[(static_cast<size_t>(y) * w + x) * 2] << 8) | ref[(static_cast<size_t>(y) * w + x) * 2 + 1];
+      const uint8_t* p = &rows.pixels[static_cast<size_t>(y) * rows.rowBytes + 2 * x];
+      maxDiff = std::max(maxDiff, abs((p[0] | (p[1] << 8)) - want));
+    }
+  EXPECT_LE(maxDiff, 4);
+}
+
 TEST(CmpFilter, Refusals) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
