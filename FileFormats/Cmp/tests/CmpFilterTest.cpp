@@ -249,9 +249,10 @@ TEST(CmpFilter, RegionsEqualCropsOfTheWholePage) {
 TEST(CmpFilter, ParallelLoadsEqualOneByOne) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
+  // Two threads share a file.
   const char* names[8] = {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
                           "grad_257x131_grey.jpg", "noise_257x131_444.jpg", "edges_257x131_opt.jpg",
-                          "grad_257x131_rgb.jpg", "big_2000x1500.jpg"};
+                          "big_2000x1500.jpg", "big_2000x1500.jpg"};
   std::vector<Rows> alone(8), together(8);
   std::vector<FilterFileInfo> info(8);
   for (int i = 0; i < 8; i++) {
