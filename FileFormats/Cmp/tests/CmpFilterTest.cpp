@@ -1,5 +1,6 @@
 // The plug-in's exports: file information and page loads of the fixtures,
 // pixels against djpeg -dct int -nosmooth, and the refusals.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -322,6 +323,26 @@ TEST(CmpFilter, TwelveBitGreyIntoSixteenBitRows) {
       maxDiff = std::max(maxDiff, abs((p[0] | (p[1] << 8)) - want));
     }
   EXPECT_LE(maxDiff, 4);
+}
+
+// The library exports the entry points and the module glue, and nothing of
+// the codec; the forwarders check their records.
+TEST(CmpFilter, ExportsAndForwarders) {
+  Dl_info where;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&fltInfoCMP), &where), 0);
+  void* module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr) << where.dli_fname;
+  for (const char* name : {"fltInfoCMP", "fltLoadCMP", "fltInfo", "fltLoad", "VORK_Load", "RegisterCleanupFunction"})
+    EXPECT_NE(dlsym(module, name), nullptr) << name;
+  for (const char* name : {"ReadRows", "PrepareDecode", "JpegReadHeaders", "DctCodecCreate", "CmpInfo"})
+    EXPECT_EQ(dlsym(module, name), nullptr) << name;
+  auto info = reinterpret_cast<int (*)(FilterInfoRecord*)>(dlsym(module, "fltInfo"));
+  auto load = reinterpret_cast<int (*)(FilterLoadRecord*)>(dlsym(module, "fltLoad"));
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(info(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(load(nullptr), VK_ERR_INVALID_PARAMETER);
+  dlclose(module);
 }
 
 TEST(CmpFilter, Refusals) {
