@@ -277,12 +277,26 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
              (bitmap->Height != static_cast<int32_t>(c->ImageHeight) && bitmap->Height != c->FrameHeight)) {
     return VK_ERR_CODEC_SIZE;
   }
-  if ((status = PrepareDecode(c, pixelCode)) != 0)
+  c->OutputPixelCode = pixelCode;
+  if ((status = c->PrepareDecode()) != 0)
     return status;
   const uint32_t rowBytes = (static_cast<uint32_t>(bitmap->Width) * bpp + 7) / 8;
-  uint8_t* packed = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(rowBytes) * c->McuHeightPx, 1, __LINE__, __FILE__));
-  if (!packed)
+  const uint32_t frameRowBytes = (c->ImageWidth * static_cast<uint32_t>(bpp) + 7) / 8;
+  const int32_t bandRows = c->McuHeightPx;
+  // The band's rows, then the packed rows of a region; the row table maps
+  // every image row onto the band's rows in turn.
+  const size_t bandBytes = static_cast<size_t>(frameRowBytes) * bandRows;
+  uint8_t* band = static_cast<uint8_t*>(
+      V_LocalAlloc(bandBytes + static_cast<size_t>(rowBytes) * bandRows, 1, __LINE__, __FILE__));
+  uint8_t** table = static_cast<uint8_t**>(V_LocalAlloc(c->ImageHeight, sizeof(uint8_t*), __LINE__, __FILE__));
+  if (!band || !table) {
+    V_LocalFree(band, __LINE__, __FILE__);
+    V_LocalFree(table, __LINE__, __FILE__);
     return VK_ERR_NO_MEMORY;
+  }
+  uint8_t* packed = band + bandBytes;
+  for (uint32_t y = 0; y < c->ImageHeight; y++)
+    table[y] = band + static_cast<size_t>(y % bandRows) * frameRowBytes;
   if (bpp == 8 && !(r->CodecLoadFlags & 0x800000))
     V_CreateBitmapGrayPalette(bitmap);
   if (!(r->CodecLoadFlags & 0x800000) && c->DensityUnits != 0) {
@@ -291,26 +305,25 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   }
   int32_t result = 1;
   for (;;) {
-    uint8_t* rows = nullptr;
-    int32_t first = 0, count = 0, stride = 0;
-    int32_t read = ReadRows(c, &rows, &first, &count, &stride);
+    int32_t done[4];
+    int32_t read = c->ReadRows(table, done, 0);
     if (read < 0) {
       result = read;
       break;
     }
-    if (count > 0) {
-      int32_t delivered = CmpDeliverRows(r, w, rows, first, count, stride, bpp, rowBytes, packed);
-      if (delivered != 1 && delivered != 2) {
-        result = delivered;
-        break;
-      }
-      if (delivered == 2)
-        break;
+    if (done[0] > done[2])
+      break;  // the image is finished
+    int32_t delivered = CmpDeliverRows(r, w, table[done[1]], done[1], done[3] - done[1],
+                                       static_cast<int32_t>(frameRowBytes), bpp, rowBytes, packed);
+    if (delivered != 1 && delivered != 2) {
+      result = delivered;
+      break;
     }
-    if (read == 2)
+    if (delivered == 2)
       break;
   }
-  V_LocalFree(packed, __LINE__, __FILE__);
+  V_LocalFree(table, __LINE__, __FILE__);
+  V_LocalFree(band, __LINE__, __FILE__);
   // A stream that ends before its last row is damaged, and the call says so
   // (tolerant decoding excepted).
   if (result == 1 && c->DataEnded && !(c->Flags2 & 0x02))

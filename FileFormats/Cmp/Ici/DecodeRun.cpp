@@ -27,12 +27,12 @@ struct DecodeState {
   int32_t predictors[4] = {};
   int32_t blocksH[4] = {}, blocksV[4] = {};
   int64_t mcusX = 0, mcusY = 0, nextMcuRow = 0, mcuIndex = 0;
-  int32_t rowBytes = 0, bytesPerPixelNum = 0, bytesPerPixelDen = 1;
+  int32_t rowBytes = 0;  // bytes of one frame row in the pixel code
+  int32_t bytesPerPixelNum = 0, bytesPerPixelDen = 1;
   int32_t scratchStride = 0;
   alignas(16) int16_t coefficients[64];
   alignas(16) int32_t samples[64 * kMaxBlocksPerMcu];
   uint8_t* scratch = nullptr;  // one converted MCU
-  uint8_t* band = nullptr;     // one MCU row of output rows
   uint8_t* scratchRows[32] = {};
 };
 
@@ -74,11 +74,12 @@ int32_t RestartCheck(DctCodec* c, DecodeState* s) {
   return PrimeReader(c);
 }
 
-// One MCU row of the frame into the band rows.
-int32_t DecodeBandSingle(DctCodec* c, DecodeState* s) {
+// One MCU row of the frame into the caller's rows (those inside the frame).
+int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int32_t count = c->ComponentsInFrame;
   const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
-  const int64_t my = s->nextMcuRow;
+  const int64_t top = s->nextMcuRow * mh;
+  const int32_t inside = c->ImageHeight - top < mh ? static_cast<int32_t>(c->ImageHeight - top) : mh;
   for (int64_t mx = 0; mx < s->mcusX; mx++, s->mcuIndex++) {
     int32_t* at = s->samples;
     bool ended = c->DataEnded || (c->DecBitCount < 0 && c->InputState == 1);
@@ -111,28 +112,27 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s) {
     int64_t x0 = mx * mw;
     int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
     int64_t from = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
-    if (n == mw && c->PixelCode != 4) {
-      // A whole MCU converts straight into the band (the 32-bit code keeps
+    if (n == mw && inside == mh && c->PixelCode != 4) {
+      // A whole MCU converts straight into the rows (the 32-bit code keeps
       // the caller's fourth bytes, so it goes through the scratch rows).
       uint8_t* direct[32];
       for (int32_t r = 0; r < mh; r++)
-        direct[r] = s->band + static_cast<size_t>(r) * s->rowBytes + from;
+        direct[r] = rows[top + r] + from;
       s->convert(c, s->samples, direct);
       continue;
     }
     s->convert(c, s->samples, s->scratchRows);
     // Copy the part of the MCU inside the frame.
     int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
-    for (int32_t r = 0; r < mh; r++)
-      memcpy(s->band + static_cast<size_t>(r) * s->rowBytes + from, s->scratchRows[r], static_cast<size_t>(bytes));
+    for (int32_t r = 0; r < inside; r++)
+      memcpy(rows[top + r] + from, s->scratchRows[r], static_cast<size_t>(bytes));
   }
-  (void)my;
   return 0;
 }
 
 }  // namespace
 
-int32_t SelectLayout(DctCodec* c, int32_t pixelCode) {
+int32_t SelectDecodeLayout(DctCodec* c, int32_t pixelCode) {
   const int32_t count = c->ComponentsInFrame;
   if (count < 1 || count > 4)
     return VK_ERR_FORMAT;
@@ -179,7 +179,9 @@ int32_t SelectLayout(DctCodec* c, int32_t pixelCode) {
   return 0;
 }
 
-int32_t PrepareDecode(DctCodec* c, int32_t pixelCode) {
+int32_t DctCodec::PrepareDecode() {
+  DctCodec* c = this;
+  const int32_t pixelCode = OutputPixelCode;
   FinishDecode(c);
   if (c->ImageWidth == 0 || c->ImageHeight == 0)
     return VK_ERR_FORMAT;
@@ -187,7 +189,7 @@ int32_t PrepareDecode(DctCodec* c, int32_t pixelCode) {
     return VK_ERR_NOT_AVAILABLE;
   if (c->ScanComponents[0] != c->ComponentsInFrame)
     return VK_ERR_NOT_AVAILABLE;  // the frame's components come in several scans
-  int32_t status = SelectLayout(c, pixelCode);
+  int32_t status = SelectDecodeLayout(c, pixelCode);
   if (status != 0)
     return status;
   DecodeConverter convert = ChooseDecodeConverter(c);
@@ -206,12 +208,11 @@ int32_t PrepareDecode(DctCodec* c, int32_t pixelCode) {
   const int32_t scratchStride = c->McuWidthPx * 4 + 8;
   const size_t head = (sizeof(DecodeState) + 63) / 64 * 64;
   const size_t scratchBytes = static_cast<size_t>(scratchStride) * c->McuHeightPx;
-  const size_t bandBytes = static_cast<size_t>(rowBytes) * c->McuHeightPx;
   // One kernel block, so that the codec's Close frees it too.
-  uint8_t* block = static_cast<uint8_t*>(V_LocalAlloc(head + scratchBytes + bandBytes, 1, __LINE__, __FILE__));
+  uint8_t* block = static_cast<uint8_t*>(V_LocalAlloc(head + scratchBytes, 1, __LINE__, __FILE__));
   if (!block)
     return VK_ERR_NO_MEMORY;
-  memset(block, 0, head + scratchBytes + bandBytes);
+  memset(block, 0, head + scratchBytes);
   DecodeState* s = new (block) DecodeState;
   c->DecodeWork = s;
   s->convert = convert;
@@ -221,7 +222,6 @@ int32_t PrepareDecode(DctCodec* c, int32_t pixelCode) {
   s->rowBytes = static_cast<int32_t>(rowBytes);
   s->scratchStride = scratchStride;
   s->scratch = block + head;
-  s->band = block + head + scratchBytes;
   for (int32_t ci = 0; ci < c->ComponentsInFrame; ci++) {
     s->quant[ci] = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[ci]][1]);
     s->dc[ci] = static_cast<const uint32_t*>(c->Tables[1].BuiltTables[c->Tables[1].ComponentSlot[ci]][1]);
@@ -248,24 +248,27 @@ int32_t PrepareDecode(DctCodec* c, int32_t pixelCode) {
   return 0;
 }
 
-int32_t ReadRows(DctCodec* c, uint8_t** rows, int32_t* first, int32_t* count, int32_t* rowBytes) {
-  DecodeState* s = State(c);
-  if (!s || !rows || !first || !count)
+int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
+  (void)resume;  // a band is retried only after damage, which ends this run
+  if (!done)
     return VK_ERR_INVALID_PARAMETER;
-  if (s->nextMcuRow >= s->mcusY)
-    return 2;
-  int32_t status = DecodeBandSingle(c, s);
-  if (status != 0)
+  DecodeState* s = State(this);
+  done[0] = 1, done[1] = 0, done[2] = 0, done[3] = 0;
+  if (!s || s->nextMcuRow >= s->mcusY)
+    return 0;
+  if (!rows)
+    return VK_ERR_INVALID_PARAMETER;
+  int32_t status = DecodeBandSingle(this, s, rows);
+  if (status != 0) {
+    FinishDecode(this);
     return status;
-  int64_t top = s->nextMcuRow * c->McuHeightPx;
-  int64_t n = c->ImageHeight - top < c->McuHeightPx ? c->ImageHeight - top : c->McuHeightPx;
-  *rows = s->band;
-  *first = static_cast<int32_t>(top);
-  *count = static_cast<int32_t>(n);
-  if (rowBytes)
-    *rowBytes = s->rowBytes;
+  }
+  int64_t top = s->nextMcuRow * McuHeightPx;
+  int64_t bottom = top + McuHeightPx < ImageHeight ? top + McuHeightPx : ImageHeight;
+  done[0] = 0, done[1] = static_cast<int32_t>(top), done[2] = static_cast<int32_t>(ImageWidth),
+  done[3] = static_cast<int32_t>(bottom);
   s->nextMcuRow++;
-  return s->nextMcuRow >= s->mcusY ? 2 : 0;
+  return 0;
 }
 
 void FinishDecode(DctCodec* c) {
