@@ -51,16 +51,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.Options = &options;
     const int info_status = fltInfoCMP(&record);
     V_RedirectedClose(h);
-    // Pages up to 16 M pixels are loaded; the last byte picks a fitting
-    // bitmap, a wrong depth or a wrong size.
-    if (info_status == 1 && static_cast<int64_t>(info.Width) * info.Height <= (1 << 24)) {
-      const uint8_t pick = size ? data[size - 1] % 4 : 0;
+    // The last byte picks a fitting bitmap, a wrong depth, a wrong size or
+    // a region (at most 256 x 256, sometimes reaching outside the frame);
+    // frames over 16 M pixels load a region only.
+    const bool large = static_cast<int64_t>(info.Width) * info.Height > (1 << 24);
+    const uint8_t pick = size ? data[size - 1] % 4 : 0;
+    if (info_status == 1 && (!large || pick == 3)) {
       int32_t bpp = pick == 1 ? (info.BitsPerPixel == 24 ? 8 : 24) : info.BitsPerPixel == 24 ? 24 : 8;
+      if (info.BitsPerPixel == 12) bpp = 16;
       int32_t width = pick == 2 ? info.Width + 1 : info.Width;
+      int32_t height = info.Height;
+      int32_t left = 0, top = 0;
+      if (pick == 3) {
+        const uint8_t a = size > 1 ? data[size - 2] : 0;
+        left = info.Width / 2 - (a & 1 ? 300 : 0);
+        top = info.Height / 3;
+        width = info.Width - left < 256 ? info.Width - left + (a & 2) : 256;
+        height = info.Height - top < 256 ? info.Height - top : 256;
+        if (width < 1) width = 1;
+        if (height < 1) height = 1;
+      }
       BITMAPHANDLE target;
       std::memset(&target, 0, sizeof(target));
-      if (V_InitBitmap(&target, sizeof(target), width, info.Height, bpp) == 1) {
-        Sink sink{(static_cast<int64_t>(width) * bpp + 7) / 8, info.Height};
+      if (V_InitBitmap(&target, sizeof(target), width, height, bpp) == 1) {
+        Sink sink{(static_cast<int64_t>(width) * bpp + 7) / 8, height};
         FilterLoadRecord load;
         std::memset(&load, 0, sizeof(load));
         load.FileName = name;
@@ -70,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         load.FileInfo = &info;
         load.Options = &options;
         load.LoadStatus = 1;
+        if (pick == 3) {
+          load.RegionFlag = 1;
+          load.RegionLeft = left, load.RegionTop = top, load.RegionWidth = width, load.RegionHeight = height;
+        }
         const int st = fltLoadCMP(&load);
         if (st != 1 && st >= 0)
           __builtin_trap();  // a failure reported as success

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Writes the seeds: small cjpeg files (grey, 4:4:4, 4:2:2, 4:2:0 with
-restarts, 12 rows of 4:2:0 cut inside the scan), and hostile frames: 65535 x
-65535 over a few hundred bytes, sampling factors 0 and 5, a 1x2 / 2x1 mix,
-four components with 2x2 chroma, and a last byte that asks the harness for a
-bitmap of the wrong depth or size. The header seeds of fuzz/jpeg_headers are
-replayed by their own target."""
+restarts and optimised) and the restart file cut inside its scan, and hostile
+frames: 65535 x 65535 over a few hundred bytes, sampling factors 0 and 5, a
+1x2 / 2x1 mix, four components with 2x2 chroma; last bytes ask the harness
+for a bitmap of the wrong depth or size, or for a region inside or reaching
+outside the frame. fuzz/jpeg_headers replays the header seeds."""
 import os
 import shutil
 import struct
@@ -82,6 +82,9 @@ def main():
         seeds["four_2x2"] = bytes(four)
         for depth in (1, 2):
             seeds["c444_bitmap%d" % depth] = files["c444"] + bytes([depth])
+        # Regions: inside, and reaching past the left edge.
+        seeds["c420_region"] = files["c420_opt"] + bytes([0, 3])
+        seeds["c420_region_outside"] = files["c420_opt"] + bytes([1, 3])
         for name, data in seeds.items():
             with open(os.path.join(out, name + ".jpg"), "wb") as f:
                 f.write(data)
