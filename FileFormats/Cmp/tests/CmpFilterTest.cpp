@@ -78,7 +78,7 @@ struct Region {
 };
 
 int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out, int32_t* loadStatus = nullptr,
-             const Region* region = nullptr) {
+             const Region* region = nullptr, FilterLoadOptions* options = nullptr) {
   BITMAPHANDLE bitmap;
   V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
   out->rowBytes = (width * bpp + 7) / 8;
@@ -96,6 +96,7 @@ int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out,
   record.UserData = out;
   record.FileInfo = &info;
   record.LoadStatus = 1;
+  record.Options = options;
   if (region) {
     record.RegionFlag = 1;
     record.RegionLeft = region->left, record.RegionTop = region->top;
@@ -393,6 +394,14 @@ TEST(CmpFilter, Refusals) {
   EXPECT_EQ(Load(dir + "/cut.jpg", 257, 131, 24, &rows, &loadStatus), VK_ERR_FILE_READ);
   EXPECT_EQ(loadStatus, VK_ERR_FILE_READ);
   EXPECT_EQ(rows.rowsSeen, 131);  // the rows after the damage came grey
+  // Tolerant decoding delivers the page; the load status still says -7.
+  FilterLoadOptions tolerant;
+  memset(&tolerant, 0, sizeof(tolerant));
+  tolerant.uStructSize = sizeof(tolerant);
+  tolerant.CodecFlags = 0x10000;
+  loadStatus = 0;
+  EXPECT_EQ(Load(dir + "/cut.jpg", 257, 131, 24, &rows, &loadStatus, nullptr, &tolerant), 1);
+  EXPECT_EQ(loadStatus, VK_ERR_FILE_READ);
   // Null records and a missing file.
   EXPECT_EQ(fltInfoCMP(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(fltLoadCMP(nullptr), VK_ERR_INVALID_PARAMETER);
