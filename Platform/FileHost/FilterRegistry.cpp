@@ -37,10 +37,16 @@ bool Contains(const std::vector<uint8_t>& hay, const std::string& needle, bool w
   return !n.empty() && std::search(hay.begin(), hay.end(), n.begin(), n.end()) != hay.end();
 }
 
+bool MagicAt(const std::vector<uint8_t>& magic, uint32_t offset, const std::vector<uint8_t>& head) {
+  if (magic.empty() || head.size() < offset + magic.size()) return false;
+  return std::equal(magic.begin(), magic.end(), head.begin() + offset);
+}
+
 bool MagicMatches(const FilterEntry& e, const std::vector<uint8_t>& head) {
-  if (e.magic.empty()) return false;
-  if (head.size() < e.magicOffset + e.magic.size()) return false;
-  return std::equal(e.magic.begin(), e.magic.end(), head.begin() + e.magicOffset);
+  if (MagicAt(e.magic, e.magicOffset, head)) return true;
+  for (const std::vector<uint8_t>& m : e.otherMagics)
+    if (MagicAt(m, e.magicOffset, head)) return true;
+  return false;
 }
 
 bool MarkersMatch(const FilterEntry& e, const FileSample& s) {
@@ -62,6 +68,7 @@ struct Builtin {
   std::vector<int32_t> formats;
   std::vector<std::string> markers;
   bool wide;
+  std::vector<std::string> otherMagics = {};
 };
 
 }  // namespace
@@ -92,7 +99,10 @@ FilterRegistry::FilterRegistry() {
       {"libvfpcl.so", VK_CONCURRENT_PARALLEL, "pcl;pxl;plt;hpgl;prn", nullptr, 0, 0, {VK_FMT_PCL, 137, 349}, {}, false},
       {"libvfdxf.so", VK_CONCURRENT_GLOBAL, "dxf", nullptr, 0, 0, {58, 290}, {}, false},
       {"libvfafp.so", VK_CONCURRENT_PARALLEL, "afp;afpds", nullptr, 0, 0, {252, 340}, {}, false},
-      {"libvfcmp.so", VK_CONCURRENT_PARALLEL, "cmp", nullptr, 0, 0, {5, 165, 138}, {}, false},
+      // CMP and JPEG streams; the host decodes JPEG itself when this is absent.
+      {"libvfcmp.so", VK_CONCURRENT_PARALLEL, "cmp", "\xFF\xD8\xFF", 3, 0,
+       {5, 165, 138, VK_FMT_JPEG, VK_FMT_JPEG_420, VK_FMT_JPEG_422, 98, 101, 171, 172, 173, 182, 391, 392, 393}, {},
+       false, {"VORK", "Vork"}},
       {"libvftxt.so", VK_CONCURRENT_PER_FILE, "txt;text;csv;log", nullptr, 0, 0, {VK_FMT_TEXT, VK_FMT_CSV}, {}, false},
   };
   for (const Builtin& b : builtins) {
@@ -107,6 +117,7 @@ FilterRegistry::FilterRegistry() {
     e.formats = b.formats;
     e.markers = b.markers;
     e.wideMarkers = b.wide;
+    for (const std::string& m : b.otherMagics) e.otherMagics.emplace_back(m.begin(), m.end());
     m_entries.push_back(std::move(e));
   }
 }

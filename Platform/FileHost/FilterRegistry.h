@@ -22,6 +22,8 @@ struct FilterEntry {
   // Further content test for containers (zip parts, compound-file streams).
   std::vector<std::string> markers;
   bool wideMarkers = false;  // markers are UTF-16 stream names
+  // Further magics at magicOffset (one plug-in reading several streams).
+  std::vector<std::vector<uint8_t>> otherMagics;
 };
 
 // Bytes identification looks at: the head and the tail of the file.

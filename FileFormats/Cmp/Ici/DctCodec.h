@@ -267,6 +267,13 @@ struct DctCodec {
   int32_t FinishBits();
   void WriteMarker(int32_t marker);
 
+  // The sequential decode run (DecodeRun.cpp). PrepareDecode takes the
+  // pixel code from OutputPixelCode. ReadRows decodes the next band into
+  // rows (one pointer per image row) and gives its rectangle in done (left,
+  // top, right, bottom; left 1 and right 0 once the image is finished).
+  int32_t PrepareDecode();
+  int32_t ReadRows(uint8_t** rows, int32_t* done, int32_t resume);
+
   // Strips and bands.
   int32_t PlanStrips();
   int32_t NextBand();

@@ -61,8 +61,16 @@ void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decode
   // to what valid coefficients give.
   for (int i = 0; i < 64; i++)
     work[i] = work[i] > (1 << 20) ? (1 << 20) : work[i] < -(1 << 20) ? -(1 << 20) : work[i];
-  for (int column = 0; column < 8; column++)
-    Pass(work + column, 8);
+  for (int column = 0; column < 8; column++) {
+    int32_t* x = work + column;
+    // A column of only its first value gives that value eight times (what
+    // the pass computes, without its products).
+    if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
+      x[8] = x[16] = x[24] = x[32] = x[40] = x[48] = x[56] = x[0];
+      continue;
+    }
+    Pass(x, 8);
+  }
   for (int i = 0; i < 64; i++)
     work[i] = work[i] > (1 << 23) ? (1 << 23) : work[i] < -(1 << 23) ? -(1 << 23) : work[i];
   for (int row = 0; row < 8; row++)

@@ -164,6 +164,36 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
   const ChromaTables& t = DecodeChromaTables();
   McuSampler s(codec, blocks);
   const int32_t code = codec->PixelCode;
+  if ((code == 3 || code == 4) && codec->McuWidthPx <= 32 && codec->McuHeightPx <= 32) {
+    // The sample address splits into a row part and a column part: both
+    // from small tables, so the loop does no divisions.
+    int32_t rowPart[3][32], columnPart[3][32];
+    for (int c = 0; c < 3; c++) {
+      for (int32_t y = 0; y < codec->McuHeightPx; y++) {
+        int32_t sy = y * s.v[c] / s.vmax;
+        rowPart[c][y] = s.offset[c] + (sy >> 3) * s.h[c] * 64 + (sy & 7) * 8;
+      }
+      for (int32_t x = 0; x < codec->McuWidthPx; x++) {
+        int32_t sx = x * s.h[c] / s.hmax;
+        columnPart[c][x] = (sx >> 3) * 64 + (sx & 7);
+      }
+    }
+    const int32_t step = code;
+    for (int32_t y = 0; y < codec->McuHeightPx; y++) {
+      uint8_t* out = rows[y];
+      const int32_t* lum = blocks + rowPart[0][y];
+      const int32_t* blue = blocks + rowPart[1][y];
+      const int32_t* red = blocks + rowPart[2][y];
+      for (int32_t x = 0; x < codec->McuWidthPx; x++, out += step) {
+        int32_t y14 = Y14(lum[columnPart[0][x]]);
+        int32_t cb = (blue[columnPart[1][x]] >> 6) & 1023, cr = (red[columnPart[2][x]] >> 6) & 1023;
+        out[0] = static_cast<uint8_t>(Level(y14 + t.cb[cb][0]));
+        out[1] = static_cast<uint8_t>(Level(y14 + t.cb[cb][1] + t.cr[cr][0]));
+        out[2] = static_cast<uint8_t>(Level(y14 + t.cr[cr][1]));
+      }
+    }
+    return;
+  }
   for (int32_t y = 0; y < codec->McuHeightPx; y++) {
     uint8_t* row = rows[y];
     for (int32_t x = 0; x < codec->McuWidthPx; x++) {

@@ -466,6 +466,8 @@ TEST(Identification, ContentAndExtensionPickThePlugIn) {
       {"book.epub", std::string("PK\x03\x04", 4) + std::string(26, '\0') + "mimetypeapplication/epub+zip", "libvfpub.so"},
       {"letter.doc", ole + std::string(600, '\0') + Wide("WordDocument"), "libvfdoc.so"},
       {"sheet.dat", ole + std::string(600, '\0') + Wide("Workbook"), "libvfxls.so"},
+      {"picture.dat", std::string("VORK") + std::string(40, '\0'), "libvfcmp.so"},
+      {"picture2.dat", std::string("Vork") + std::string(40, '\0'), "libvfcmp.so"},
   };
   for (const Case& c : cases) {
     const std::string path = dir / c.name;

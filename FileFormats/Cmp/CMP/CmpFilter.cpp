@@ -1,0 +1,407 @@
+// Exports of libvfcmp: the stream probe, fltInfoCMP and fltLoadCMP over the
+// sequential decode run, and the forwarders fltInfo and fltLoad.
+#include "CMP/CmpFilter.h"
+
+#include <string.h>
+
+#include "Ici/DctCodec.h"
+#include "Ici/DecodeRun.h"
+#include "Jfif/Jfifread.h"
+#include "vkbitmap.h"
+#include "vkexport.h"
+#include "vkfil.h"
+#include "vkkrn_io.h"
+#include "vkkrn_loader.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr uint32_t kDefaultReadBuffer = 1024;
+// A frame may claim at most this many pixels per byte of its stream: more
+// cannot come from real entropy-coded data, and the page is not allocated.
+constexpr int64_t kMaxPixelsPerByte = 4096;
+
+struct CmpReader {
+  VKRHANDLE file = VK_INVALID_RHANDLE;
+  int64_t base = 0;    // file offset of the stream's first byte
+  int64_t length = 0;  // bytes of the stream
+  int64_t next = 0;    // stream position of the next sequential read
+  uint8_t* buffer = nullptr;
+  uint32_t capacity = 0;
+};
+
+int32_t CmpReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
+  CmpReader* in = static_cast<CmpReader*>(c->CallbackData);
+  int64_t at = position < 0 ? in->next : position;
+  if (at > in->length)
+    at = in->length;
+  if (at != in->next || position >= 0) {
+    if (V_RedirectedSeek(in->file, in->base + at, 0) != in->base + at)
+      return VK_ERR_FILE_READ;
+  }
+  int64_t n = *size < in->capacity ? *size : in->capacity;
+  if (n > in->length - at)
+    n = in->length - at;
+  int32_t got = n > 0 ? V_RedirectedRead(in->file, in->buffer, static_cast<int32_t>(n)) : 0;
+  if (got < 0 || got != n)
+    return VK_ERR_FILE_READ;
+  *buffer = in->buffer;
+  *size = static_cast<uint32_t>(got);
+  in->next = at + got;
+  if (in->next >= in->length)
+    *endFlag = 1;
+  return 0;
+}
+
+// The container from the first two bytes: "VO"/"Vo" CMP, "VC" CMP frame
+// form, "II"/"MM" JPEG in TIFF, anything else JPEG.
+int32_t CmpProbeStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize) {
+  in->capacity = readBufferSize ? readBufferSize : kDefaultReadBuffer;
+  in->buffer = static_cast<uint8_t*>(V_LocalAlloc(in->capacity, 1, __LINE__, __FILE__));
+  if (!in->buffer)
+    return VK_ERR_NO_MEMORY;
+  uint8_t head[2];
+  if (V_RedirectedSeek(in->file, in->base, 0) != in->base || in->length < 2 ||
+      V_RedirectedRead(in->file, head, 2) != 2)
+    return VK_ERR_FILE_READ;
+  if (V_RedirectedSeek(in->file, in->base, 0) != in->base)
+    return VK_ERR_FILE_READ;
+  in->next = 0;
+  c->CallbackData = in;
+  c->ReadCallback = CmpReadCallback;
+  c->StartInput();
+  if (head[0] == 'V' && (head[1] == 'O' || head[1] == 'o'))
+    c->Container = 0;
+  else if (head[0] == 'V' && head[1] == 'C')
+    c->Container = 0, c->Flags |= 0x20000000u;
+  else if ((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M'))
+    c->Container = 2;
+  else
+    c->Container = 1;
+  return 0;
+}
+
+void CmpFreeReadBuffers(CmpReader* in) {
+  V_LocalFree(in->buffer, __LINE__, __FILE__);
+  in->buffer = nullptr;
+}
+
+void ApplyLoadOptions(DctCodec* c, const FilterLoadOptions* o) {
+  if (!o || o->uStructSize < sizeof(FilterLoadOptions))
+    return;
+  const uint32_t f = o->CodecFlags;
+  if (f & 0x800)
+    c->Flags |= kDctFlagG3Fax, c->LabIlluminant = 8;
+  if (f & 0x2000)
+    c->Flags2 |= 0x08;
+  if (f & 0x1000)
+    c->Flags |= 0x40000000u;
+  if (f & 0x4000)
+    c->Flags |= kDctFlagRgb;
+  if (f & 0x10000)
+    c->Flags2 |= 0x02;
+  if (f & 0x4000000)
+    c->Flags3 |= 0x01;
+  c->ScanCount = o->ProgressivePasses;
+  if (f & 0x8000) {
+    c->Region[0] = o->RoiLeft, c->Region[1] = o->RoiTop, c->Region[2] = o->RoiSize;
+  } else {
+    c->Region[0] = -1;
+  }
+}
+
+// Only the JPEG containers are read here: the CMP header and the TIFF
+// container come with their own readers.
+int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const FilterLoadOptions* options) {
+  int32_t status = CmpProbeStream(in, c, readBufferSize);
+  if (status != 0)
+    return status;
+  ApplyLoadOptions(c, options);
+  if (c->Container != 1)
+    return c->Container == 2 ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
+  status = JpegReadHeaders(c, 1);
+  if (status != 0)
+    return status;
+  if (c->ImageWidth == 0 || c->ImageHeight == 0 || c->ComponentsInFrame == 0 || c->BitsPerPixel == 0)
+    return VK_ERR_FORMAT;
+  // The pixels a header claims must be within reach of its coded bytes.
+  int64_t coded = in->length - c->IoPosition();
+  if (coded < 1)
+    coded = 1;
+  if (static_cast<int64_t>(c->ImageWidth) * c->FrameHeight > coded * kMaxPixelsPerByte ||
+      static_cast<int64_t>(c->ImageWidth) * c->ImageHeight > coded * kMaxPixelsPerByte)
+    return VK_ERR_FORMAT;
+  return 0;
+}
+
+int32_t Resolution(int32_t units, int32_t value, uint32_t* infoFlags) {
+  if (units == 2)
+    return (value * 254 + 50) / 100;
+  if (units == 0) {
+    if (infoFlags)
+      *infoFlags |= 0x20000;
+    return value > 9 ? value : value * 150;
+  }
+  return value;
+}
+
+int32_t FormatId(const DctCodec* c) {
+  const int32_t h = c->HSampling[0], v = c->VSampling[0];
+  auto trio = [h, v](int32_t first) { return h != 2 ? first : v == 2 ? first + 1 : first + 2; };
+  if (c->Flags & kDctFlagExif)
+    return h * v == 4 ? 101 : 98;
+  if (c->Flags2 & 0x40)
+    return trio(391);
+  if (c->Flags & kDctFlagG3Fax)
+    return trio(171);
+  if (c->Flags & kDctFlagRgb)
+    return 182;
+  if (h != 2)
+    return 10;
+  return v == 2 ? 21 : 23;
+}
+
+void CmpFillFileInfo(const DctCodec* c, FilterFileInfo* info, const FilterLoadOptions* options) {
+  info->Format = FormatId(c);
+  info->PageNumber = 1;
+  info->TotalPages = 1;
+  info->Width = static_cast<int32_t>(c->ImageWidth);
+  info->Height = c->FrameHeight;
+  info->BitsPerPixel = c->ComponentsInFrame == 1 ? c->BitsPerPixel : 24;
+  info->SizeDisk = static_cast<uint64_t>(info->Height) *
+                   ((static_cast<uint64_t>(info->Width) * info->BitsPerPixel + 7) / 8);
+  const char* name = "JPEG";
+  if (c->Flags & kDctFlagLossless)
+    name = "Lossless JPEG", info->Flags |= 0x400;
+  else if (c->Flags & kDctFlagProgressive)
+    name = "Progressive JPEG", info->Flags |= 0x2;
+  memset(info->Compression, 0, sizeof(info->Compression));
+  strncpy(info->Compression, name, 16);
+  if (c->Flags & kDctFlagThumbnail)
+    info->Flags |= 0x4;
+  info->XResolution = Resolution(c->DensityUnits, c->XDensity, &info->Flags);
+  info->YResolution = Resolution(c->DensityUnits, c->YDensity, &info->Flags);
+  const bool ignoreOrientation =
+      options && options->uStructSize >= sizeof(FilterLoadOptions) && (options->CodecFlags & 0x200000);
+  info->ViewPerspective = ignoreOrientation || c->Orientation < 1 ? 1 : c->Orientation;
+  info->Order = c->BitsPerPixel > 8 ? 2 : (c->Flags & 0x4000) ? 0 : 1;
+  info->ColorSpace = (c->Flags & kDctFlagRgb) ? 0 : (c->Flags & kDctFlagG3Fax) ? 3 : c->ComponentsInFrame == 4 ? 2 : 1;
+}
+
+int32_t OpenRedirected(CmpReader* in, const char* path, uint64_t offset) {
+  in->file = V_RedirectedOpenA(path, 0x8000, 0x100);
+  if (in->file == VK_INVALID_RHANDLE)
+    return VK_ERR_FILE_NOT_OPENED;
+  int64_t end = V_RedirectedSeek(in->file, 0, 2);
+  if (end < 0 || static_cast<uint64_t>(end) < offset)
+    return VK_ERR_FILE_READ;
+  in->base = static_cast<int64_t>(offset);
+  in->length = end - in->base;
+  return 0;
+}
+
+struct Delivery {
+  FilterLoadRecord* record;
+  uint32_t rowBytes;
+};
+
+// The part of the frame a load delivers, in image rows and columns.
+struct Window {
+  int32_t left, top, width, height;
+};
+
+// The band's rows inside the window to the host's row callback, one call
+// for the band; rows are numbered from the window's top.
+int32_t CmpDeliverRows(FilterLoadRecord* r, const Window& w, uint8_t* rows, int32_t first, int32_t count,
+                       int32_t stride, int32_t bpp, uint32_t rowBytes, uint8_t* packed) {
+  int32_t from = first > w.top ? first : w.top;
+  int32_t to = first + count < w.top + w.height ? first + count : w.top + w.height;
+  if (from >= to)
+    return 1;
+  uint32_t flags = 3;
+  if (from == w.top)
+    flags |= 4;
+  const bool last = to == w.top + w.height;
+  if (last)
+    flags |= 8;
+  const size_t skip = static_cast<size_t>(w.left) * bpp / 8;
+  uint8_t* out = rows + static_cast<size_t>(from - first) * stride;
+  if (skip != 0 || static_cast<uint32_t>(stride) != rowBytes) {
+    for (int32_t y = from; y < to; y++)
+      memcpy(packed + static_cast<size_t>(y - from) * rowBytes, rows + static_cast<size_t>(y - first) * stride + skip,
+             rowBytes);
+    out = packed;
+  }
+  int status = r->Callback(r->FileInfo, r->Bitmap, out, flags, from - w.top, to - from, r->UserData);
+  if (status != 1)
+    return status;
+  return last ? 2 : 1;
+}
+
+int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
+  BITMAPHANDLE* bitmap = r->Bitmap;
+  if (!bitmap || !r->Callback)
+    return VK_ERR_INVALID_PARAMETER;
+  uint64_t offset = r->StreamOffsetFlag && r->StreamOffset > 0 ? r->StreamOffset : 0;
+  int32_t status = OpenRedirected(in, r->FileName, offset);
+  if (status != 0)
+    return status;
+  status = CmpOpenStream(in, c, static_cast<uint32_t>(r->ReadBufferSize), r->Options);
+  if (status != 0)
+    return status;
+  // The bitmap's depth picks the pixel code: the stream's depth for one
+  // component (16 bits for 12-bit grey), 24 for colour.
+  int32_t pixelCode;
+  const int32_t bpp = bitmap->BitsPerPixel;
+  if (c->ComponentsInFrame == 1 && bpp == 16 && c->BitsPerPixel == 12)
+    pixelCode = 2;
+  else if (c->ComponentsInFrame == 1 && bpp == 8 && c->BitsPerPixel == 8)
+    pixelCode = 1;
+  else if (c->ComponentsInFrame != 1 && bpp == 24)
+    pixelCode = 3;
+  else
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  // A region request takes a bitmap of the region's size; the region must
+  // lie inside the frame.
+  Window w = {0, 0, static_cast<int32_t>(c->ImageWidth), static_cast<int32_t>(c->ImageHeight)};
+  if (r->RegionFlag) {
+    const int64_t right = static_cast<int64_t>(r->RegionLeft) + r->RegionWidth;
+    const int64_t bottom = static_cast<int64_t>(r->RegionTop) + r->RegionHeight;
+    if (r->RegionLeft < 0 || r->RegionTop < 0 || r->RegionWidth < 1 || r->RegionHeight < 1 ||
+        right > static_cast<int64_t>(c->ImageWidth) || bottom > static_cast<int64_t>(c->ImageHeight))
+      return VK_ERR_CODEC_SIZE;
+    w = {r->RegionLeft, r->RegionTop, r->RegionWidth, r->RegionHeight};
+    if (bitmap->Width != w.width || bitmap->Height != w.height)
+      return VK_ERR_CODEC_SIZE;
+  } else if (bitmap->Width != static_cast<int32_t>(c->ImageWidth) ||
+             (bitmap->Height != static_cast<int32_t>(c->ImageHeight) && bitmap->Height != c->FrameHeight)) {
+    return VK_ERR_CODEC_SIZE;
+  }
+  c->OutputPixelCode = pixelCode;
+  if ((status = c->PrepareDecode()) != 0)
+    return status;
+  const uint32_t rowBytes = (static_cast<uint32_t>(bitmap->Width) * bpp + 7) / 8;
+  const uint32_t frameRowBytes = (c->ImageWidth * static_cast<uint32_t>(bpp) + 7) / 8;
+  const int32_t bandRows = c->McuHeightPx;
+  // The band's rows, then the packed rows of a region; the row table maps
+  // every image row onto the band's rows in turn.
+  const size_t bandBytes = static_cast<size_t>(frameRowBytes) * bandRows;
+  uint8_t* band = static_cast<uint8_t*>(
+      V_LocalAlloc(bandBytes + static_cast<size_t>(rowBytes) * bandRows, 1, __LINE__, __FILE__));
+  uint8_t** table = static_cast<uint8_t**>(V_LocalAlloc(c->ImageHeight, sizeof(uint8_t*), __LINE__, __FILE__));
+  if (!band || !table) {
+    V_LocalFree(band, __LINE__, __FILE__);
+    V_LocalFree(table, __LINE__, __FILE__);
+    return VK_ERR_NO_MEMORY;
+  }
+  uint8_t* packed = band + bandBytes;
+  for (uint32_t y = 0; y < c->ImageHeight; y++)
+    table[y] = band + static_cast<size_t>(y % bandRows) * frameRowBytes;
+  if (bpp == 8 && !(r->CodecLoadFlags & 0x800000))
+    V_CreateBitmapGrayPalette(bitmap);
+  if (!(r->CodecLoadFlags & 0x800000) && c->DensityUnits != 0) {
+    bitmap->XResolution = Resolution(c->DensityUnits, c->XDensity, nullptr);
+    bitmap->YResolution = Resolution(c->DensityUnits, c->YDensity, nullptr);
+  }
+  int32_t result = 1;
+  for (;;) {
+    int32_t done[4];
+    int32_t read = c->ReadRows(table, done, 0);
+    if (read < 0) {
+      result = read;
+      break;
+    }
+    if (done[0] > done[2])
+      break;  // the image is finished
+    int32_t delivered = CmpDeliverRows(r, w, table[done[1]], done[1], done[3] - done[1],
+                                       static_cast<int32_t>(frameRowBytes), bpp, rowBytes, packed);
+    if (delivered != 1 && delivered != 2) {
+      result = delivered;
+      break;
+    }
+    if (delivered == 2)
+      break;
+  }
+  V_LocalFree(table, __LINE__, __FILE__);
+  V_LocalFree(band, __LINE__, __FILE__);
+  // A stream that ends before its last row is damaged, and the call says so
+  // (tolerant decoding excepted).
+  if (result == 1 && c->DataEnded && !(c->Flags2 & 0x02))
+    result = VK_ERR_FILE_READ;
+  if (result < 0 && r->LoadStatus == 1)
+    r->LoadStatus = result;
+  if (result == 1 && c->DataEnded && r->LoadStatus == 1)
+    r->LoadStatus = VK_ERR_FILE_READ;
+  return result;
+}
+
+}  // namespace
+
+int32_t CmpInfo(FilterInfoRecord* record) {
+  if (!record || !record->FileInfo)
+    return VK_ERR_INVALID_PARAMETER;
+  DctCodec* c = DctCodecCreate();
+  if (!c)
+    return VK_ERR_NO_MEMORY;
+  c->SetDefaults(0);
+  CmpReader in;
+  in.file = static_cast<VKRHANDLE>(record->File);
+  int32_t status = VK_ERR_FILE_READ;
+  int64_t end = in.file == VK_INVALID_RHANDLE ? -1 : V_RedirectedSeek(in.file, 0, 2);
+  if (end >= 0) {
+    in.length = end;
+    status = CmpOpenStream(&in, c, kDefaultReadBuffer, record->Options);
+    if (status == 0) {
+      CmpFillFileInfo(c, record->FileInfo, record->Options);
+      status = 1;
+    }
+  }
+  CmpFreeReadBuffers(&in);
+  c->Close();
+  DctCodecDelete(c);
+  return status;
+}
+
+int32_t CmpLoad(FilterLoadRecord* record) {
+  if (!record)
+    return VK_ERR_INVALID_PARAMETER;
+  if (!record->FileName)
+    return VK_ERR_FILE_NOT_OPENED;
+  DctCodec* c = DctCodecCreate();
+  if (!c)
+    return VK_ERR_NO_MEMORY;
+  c->SetDefaults(0);
+  CmpReader in;
+  int32_t status = LoadPage(record, c, &in);
+  FinishDecode(c);
+  CmpFreeReadBuffers(&in);
+  if (in.file != VK_INVALID_RHANDLE)
+    V_RedirectedClose(in.file);
+  c->Close();
+  DctCodecDelete(c);
+  return status == 0 ? 1 : status;
+}
+
+extern "C" {
+
+VK_EXPORT int fltInfoCMP(FilterInfoRecord* record) {
+  try {
+    return CmpInfo(record);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltLoadCMP(FilterLoadRecord* record) {
+  try {
+    return CmpLoad(record);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltInfo(FilterInfoRecord* record) { return record ? fltInfoCMP(record) : VK_ERR_INVALID_PARAMETER; }
+
+VK_EXPORT int fltLoad(FilterLoadRecord* record) { return record ? fltLoadCMP(record) : VK_ERR_INVALID_PARAMETER; }
+
+}  // extern "C"
