@@ -18,13 +18,13 @@ run() { echo "+ vkdoc $*"; "$vkdoc" "$@"; }
 # Documents written by independent tools: a PDF by reportlab, a DOCX by
 # python3-docx, an XLSX by openpyxl, an XLS by xlwt, an XLSB by our
 # record writer, a PPTX by our package writer, a DOC, an RTF and a PPT by
-# LibreOffice, a text file and a DXF drawing by ezdxf, each holding one
-# invoice. Each is described, its pages
+# LibreOffice, a text file, a DXF drawing by ezdxf and a PCL job by
+# Ghostscript's ljet4 printer, each holding one invoice. Each is described, its pages
 # drawn as PNG pictures (convert numbers them: NAME-1.png, ...) and
 # converted to a PDF of page images.
 /usr/bin/python3 scripts/fixtures/make_sample_documents.py "$samples"
-for kind in pdf docx xlsx xls xlsb pptx doc ppt rtf txt dxf; do
-  # Those by LibreOffice and ezdxf are made only where they are installed.
+for kind in pdf docx xlsx xls xlsb pptx doc ppt rtf txt dxf pcl; do
+  # Those by LibreOffice, ezdxf and Ghostscript are made only where they are installed.
   [ -f "$samples/sample.$kind" ] || continue
   run info "$samples/sample.$kind"
   run convert "$samples/sample.$kind" --dpi 100 -o "$docs/$kind.png"
