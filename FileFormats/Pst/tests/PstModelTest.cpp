@@ -1,0 +1,211 @@
+// Message model against the model our fixture script wrote, and against
+// pffexport's export of the same store.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "PstFixtures.h"
+#include "PstModel.h"
+#include "PstStore.h"
+#include "vkstatus.h"
+
+using namespace pst;
+using psttest::FromHex;
+using psttest::GetFixtures;
+
+namespace {
+
+
+std::string FolderName(PstStore& s, FolderRecord& f) {
+  PropertyContext pc;
+  pc.nodeId = f.nid;
+  std::string name;
+  EXPECT_EQ(VK_SUCCESS, PropertyContext_ReadText(pc, s, 0x3001, name));
+  return name;
+}
+
+std::string Text(PropertyContext& pc, PstStore& s, uint16_t id) {
+  std::string out;
+  int st = PropertyContext_ReadText(pc, s, id, out);
+  return st == VK_SUCCESS ? out : "<" + std::to_string(st) + ">";
+}
+
+class ModelStores : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const auto& fx = GetFixtures();
+    if (!fx.ok) GTEST_SKIP() << fx.error;
+    ASSERT_EQ(VK_SUCCESS, PstStore_Open(s_, (fx.dir + "/" + GetParam()).c_str()));
+  }
+  PstStore s_;
+};
+
+TEST_P(ModelStores, FoldersMessagesRecipientsAndAttachmentsMatchTheModel) {
+  const auto& model = GetFixtures().model;
+  const auto& folders = model["folders"].GetArray();
+  int count = 0;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s_, &count));
+  ASSERT_EQ(static_cast<int>(folders.Size()), count);
+  for (int i = 0; i < count; ++i) {
+    FolderRecord* f = nullptr;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s_, i, &f));
+    const auto& mf = folders[static_cast<unsigned>(i)];
+    EXPECT_EQ(mf["name"].GetString(), FolderName(s_, *f));
+    int n = 0;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s_, *f, &n));
+    const auto& msgs = mf["messages"].GetArray();
+    ASSERT_EQ(static_cast<int>(msgs.Size()), n) << mf["name"].GetString();
+    for (int k = 0; k < n; ++k) {
+      const auto& mm = msgs[static_cast<unsigned>(k)];
+      MessageObject* m = nullptr;
+      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s_, *f, k, &m));
+      std::string subject;
+      ASSERT_EQ(VK_SUCCESS, Message_ReadSubject(*m, s_, subject));
+      EXPECT_EQ(mm["subject"].GetString(), subject);
+      EXPECT_EQ(mm["sender"].GetString(), Text(m->pc, s_, 0x0C1A));
+      EXPECT_EQ(mm["sender_email"].GetString(), Text(m->pc, s_, 0x0C1F));
+      EXPECT_EQ(mm["body"].GetString(), Text(m->pc, s_, 0x1000));
+      uint64_t v = 0;
+      uint16_t t = 0;
+      ASSERT_EQ(VK_SUCCESS, PropertyContext_ReadInteger(m->pc, s_, 0x0039, &v, &t));
+      EXPECT_EQ(kPtypTime, t);
+      EXPECT_EQ(mm["submit_time"].GetUint64(), v);
+      ASSERT_EQ(VK_SUCCESS, PropertyContext_ReadInteger(m->pc, s_, 0x0017, &v, &t));
+      EXPECT_EQ(mm["importance"].GetUint64(), v);
+      std::vector<uint8_t> html;
+      int st = PropertyContext_ReadValue(m->pc, s_, 0x1013, html, &t);
+      if (*mm["html"].GetString()) {
+        ASSERT_EQ(VK_SUCCESS, st);
+        EXPECT_EQ(mm["html"].GetString(), std::string(html.begin(), html.end()));
+      } else {
+        EXPECT_EQ(VK_ERR_PST_ABSENT, st);
+      }
+
+      ASSERT_EQ(VK_SUCCESS, Message_LoadRecipients(*m, s_));
+      const auto& rcps = mm["recipients"].GetArray();
+      ASSERT_EQ(static_cast<int>(rcps.Size()), m->recipientCount);
+      for (unsigned r = 0; r < rcps.Size(); ++r) {
+        RecipientObject& ro = m->recipients[r];
+        EXPECT_EQ(rcps[r]["name"].GetString(), Text(ro.pc, s_, 0x3001));
+        EXPECT_EQ(rcps[r]["email"].GetString(), Text(ro.pc, s_, 0x3003));
+        ASSERT_EQ(VK_SUCCESS, PropertyContext_ReadInteger(ro.pc, s_, 0x0C15, &v, &t));
+        EXPECT_EQ(rcps[r]["type"].GetUint64(), v);
+      }
+
+      ASSERT_EQ(VK_SUCCESS, Message_LoadAttachments(*m, s_));
+      const auto& atts = mm["attachments"].GetArray();
+      ASSERT_EQ(static_cast<int>(atts.Size()), m->attachmentCount);
+      for (unsigned a = 0; a < atts.Size(); ++a) {
+        AttachmentObject& ao = m->attachments[a];
+        std::string name;
+        ASSERT_EQ(VK_SUCCESS, Attachment_ReadFileName(ao, s_, name));
+        EXPECT_EQ(atts[a]["name"].GetString(), name);
+        if (atts[a]["method"].GetInt() == 5) {
+          EXPECT_EQ(1, Attachment_IsEmbeddedMessage(ao, s_));
+          MessageObject* e = nullptr;
+          ASSERT_EQ(VK_SUCCESS, Attachment_OpenEmbeddedMessage(ao, s_, &e));
+          std::string es;
+          ASSERT_EQ(VK_SUCCESS, Message_ReadSubject(*e, s_, es));
+          EXPECT_EQ(atts[a]["subject"].GetString(), es);
+        } else {
+          EXPECT_EQ(0, Attachment_IsEmbeddedMessage(ao, s_));
+          std::vector<uint8_t> data;
+          ASSERT_EQ(VK_SUCCESS, PropertyContext_ReadValue(ao.pc, s_, 0x3701, data, &t));
+          EXPECT_EQ(FromHex(atts[a]["data"].GetString()), data);
+        }
+      }
+    }
+  }
+  FolderRecord* f = nullptr;
+  EXPECT_EQ(VK_ERR_ATTRIBUTE_ABSENT, PstStore_GetFolder(s_, count, &f));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, PstStore_GetFolder(s_, 0, nullptr));
+}
+
+TEST_P(ModelStores, NamedPropertiesResolveToTheModelsGuidAndName) {
+  NameIdMap* map = nullptr;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetNameIdMap(s_, &map));
+  NamedProperty p;
+  ASSERT_EQ(VK_SUCCESS, NameIdMap_Lookup(*map, s_, 0x8000, &p));
+  EXPECT_TRUE(p.isString);
+  EXPECT_EQ("CustomName", p.name);
+  EXPECT_EQ(FromHex(GetFixtures().model["guid"].GetString()), std::vector<uint8_t>(p.guid, p.guid + 16));
+  ASSERT_EQ(VK_SUCCESS, NameIdMap_Lookup(*map, s_, 0x8001, &p));
+  EXPECT_FALSE(p.isString);
+  EXPECT_EQ(0x8520, p.number);
+  EXPECT_EQ(0x29, p.guid[0]);  // PS_PUBLIC_STRINGS
+  EXPECT_EQ(VK_ERR_PST_ABSENT, NameIdMap_Lookup(*map, s_, 0x7FFF, &p));
+  EXPECT_EQ(VK_ERR_PST_ABSENT, NameIdMap_Lookup(*map, s_, 0x8002, &p));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ModelStores,
+                         ::testing::Values("unicode_plain.pst", "unicode_permute.pst",
+                                           "unicode_cyclic.pst", "unicode_deep.pst"));
+
+TEST(PstModel, AnsiStoreOpensButItsTablesFail) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  PstStore s;
+  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/ansi_plain.pst").c_str()));
+  EXPECT_EQ(0, s.unicode);
+  int count = -1;
+  EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PstStore_GetFolderCount(s, &count));
+  EXPECT_EQ(1, count);  // the IPM subtree root was listed before the table failed
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The independent reader's export of the same store gives the same
+// subjects and bodies message for message.
+TEST(PstModel, AgreesWithPffexport) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  if (std::system("command -v pffexport >/dev/null 2>&1") != 0) GTEST_SKIP() << "pffexport missing";
+  const std::string out = fx.dir + "/export";
+  const std::string cmd = "pffexport -q -m items -f text -t " + out + " " + fx.dir +
+                          "/unicode_cyclic.pst >/dev/null 2>&1";
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  PstStore s;
+  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/unicode_cyclic.pst").c_str()));
+  const char* paths[][2] = {{"Inbox", "Top of Personal Folders/Inbox"},
+                            {"Sent Items", "Top of Personal Folders/Sent Items"},
+                            {"Deep", "Top of Personal Folders/Inbox/Projects/Deep"}};
+  int count = 0;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s, &count));
+  int compared = 0;
+  for (int i = 0; i < count; ++i) {
+    FolderRecord* f = nullptr;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s, i, &f));
+    const std::string name = FolderName(s, *f);
+    for (const auto& p : paths) {
+      if (name != p[0]) continue;
+      int n = 0;
+      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s, *f, &n));
+      for (int k = 0; k < n; ++k) {
+        MessageObject* m = nullptr;
+        ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s, *f, k, &m));
+        char dir[32];
+        snprintf(dir, sizeof dir, "/Message%05d", k + 1);
+        const std::string base = out + ".export/" + p[1] + dir;
+        const std::string body = Slurp(base + "/Message.txt");
+        const std::string headers = Slurp(base + "/OutlookHeaders.txt");
+        std::string subject;
+        ASSERT_EQ(VK_SUCCESS, Message_ReadSubject(*m, s, subject));
+        EXPECT_NE(std::string::npos, headers.find("Subject:\t\t\t\t" + subject + "\n")) << base;
+        EXPECT_NE(std::string::npos, headers.find(Text(m->pc, s, 0x0C1A))) << base;
+        EXPECT_EQ(Text(m->pc, s, 0x1000), body) << base;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(5, compared);
+}
+
+}  // namespace
