@@ -10,6 +10,7 @@
 #include "PstFixtures.h"
 #include "PstModel.h"
 #include "PstStore.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 using namespace pst;
@@ -206,6 +207,81 @@ TEST(PstModel, AgreesWithPffexport) {
     }
   }
   EXPECT_EQ(5, compared);
+}
+
+}  // namespace
+
+namespace {
+
+int WalkStore(PstStore& s) {
+  int folders = 0, st = PstStore_GetFolderCount(s, &folders);
+  for (int i = 0; st == VK_SUCCESS && i < folders; ++i) {
+    FolderRecord* f = nullptr;
+    int n = 0;
+    st = PstStore_GetFolder(s, i, &f);
+    if (st == VK_SUCCESS) st = PstStore_GetMessageCount(s, *f, &n);
+    for (int k = 0; st == VK_SUCCESS && k < n; ++k) {
+      MessageObject* m = nullptr;
+      std::string text;
+      st = PstStore_GetMessage(s, *f, k, &m);
+      if (st == VK_SUCCESS) st = Message_ReadSubject(*m, s, text);
+      if (st == VK_SUCCESS) st = Message_LoadAttachments(*m, s);
+      if (st == VK_SUCCESS) st = Message_LoadRecipients(*m, s);
+      for (auto& a : m->attachments) {
+        MessageObject* e = nullptr;
+        if (Attachment_IsEmbeddedMessage(a, s)) Attachment_OpenEmbeddedMessage(a, s, &e);
+      }
+    }
+  }
+  return st;
+}
+
+TEST(PstModel, CloseLeavesKernelMemoryAndResourcesAsTheyWere) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  const int64_t memory = V_GetMemoryInUse(), resources = V_ResourceCount(0);
+  for (const char* name : {"unicode_plain.pst", "unicode_cyclic.pst", "unicode_deep.pst", "ansi_plain.pst"}) {
+    PstStore s;
+    ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/" + name).c_str()));
+    WalkStore(s);
+    PstStore_Close(s);
+    EXPECT_EQ(memory, V_GetMemoryInUse()) << name;
+    EXPECT_EQ(resources, V_ResourceCount(0)) << name;
+  }
+  // A store cut half-way fails part of the walk and still leaves nothing.
+  std::vector<uint8_t> bytes = psttest::ReadFile(fx.dir + "/unicode_plain.pst");
+  bytes.resize(bytes.size() * 2 / 3);
+  PstStore s;
+  if (PstStore_OpenMemory(s, bytes.data(), bytes.size()) == VK_SUCCESS) EXPECT_NE(VK_SUCCESS, WalkStore(s));
+  PstStore_Close(s);
+  EXPECT_EQ(memory, V_GetMemoryInUse());
+  EXPECT_EQ(resources, V_ResourceCount(0));
+}
+
+// The second independent reader turns the store into .eml files with the
+// model's subjects and bodies.
+TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
+  const std::string out = fx.dir + "/readpst";
+  ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir +
+                            "/unicode_permute.pst >/dev/null 2>&1").c_str()));
+  const std::string all = out + "/all.txt";
+  ASSERT_EQ(0, std::system(("find " + out + " -name '*.eml' -exec cat {} + > " + all).c_str()));
+  const std::string text = Slurp(all);
+  int checked = 0;
+  for (const auto& f : fx.model["folders"].GetArray()) {
+    for (const auto& m : f["messages"].GetArray()) {
+      const std::string subject = m["subject"].GetString();
+      if (subject.find_first_of("\x80\xff") != std::string::npos) continue;  // encoded words
+      EXPECT_NE(std::string::npos, text.find("Subject: " + subject)) << subject;
+      const std::string body = m["body"].GetString();
+      EXPECT_NE(std::string::npos, text.find(body.substr(0, body.find('\r')))) << subject;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 6);
 }
 
 }  // namespace
