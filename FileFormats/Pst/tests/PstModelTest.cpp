@@ -2,6 +2,7 @@
 // pffexport's export of the same store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -227,7 +228,11 @@ int WalkStore(PstStore& s) {
       if (st == VK_SUCCESS) st = Message_ReadSubject(*m, s, text);
       if (st == VK_SUCCESS) st = Message_LoadAttachments(*m, s);
       if (st == VK_SUCCESS) st = Message_LoadRecipients(*m, s);
+      if (st == VK_SUCCESS) st = PropertyContext_ReadText(m->pc, s, 0x1000, text);
       for (auto& a : m->attachments) {
+        std::vector<uint8_t> data;
+        uint16_t t = 0;
+        if (st == VK_SUCCESS) st = PropertyContext_ReadValue(a.pc, s, 0x3701, data, &t);
         MessageObject* e = nullptr;
         if (Attachment_IsEmbeddedMessage(a, s)) Attachment_OpenEmbeddedMessage(a, s, &e);
       }
@@ -248,11 +253,12 @@ TEST(PstModel, CloseLeavesKernelMemoryAndResourcesAsTheyWere) {
     EXPECT_EQ(memory, V_GetMemoryInUse()) << name;
     EXPECT_EQ(resources, V_ResourceCount(0)) << name;
   }
-  // A store cut half-way fails part of the walk and still leaves nothing.
+  // A store whose later blocks are wiped fails half-way and still leaves nothing.
   std::vector<uint8_t> bytes = psttest::ReadFile(fx.dir + "/unicode_plain.pst");
-  bytes.resize(bytes.size() * 2 / 3);
+  std::fill(bytes.begin() + static_cast<long>(bytes.size() / 3), bytes.begin() + static_cast<long>(bytes.size() / 2), 0);
   PstStore s;
-  if (PstStore_OpenMemory(s, bytes.data(), bytes.size()) == VK_SUCCESS) EXPECT_NE(VK_SUCCESS, WalkStore(s));
+  ASSERT_EQ(VK_SUCCESS, PstStore_OpenMemory(s, bytes.data(), bytes.size()));
+  EXPECT_NE(VK_SUCCESS, WalkStore(s));
   PstStore_Close(s);
   EXPECT_EQ(memory, V_GetMemoryInUse());
   EXPECT_EQ(resources, V_ResourceCount(0));
