@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ extern "C" int fltFreeData(void*, int32_t);
 namespace {
 
 struct LoaderLog {
-  int calls = 0;
+  std::atomic<int> calls{0};
   int32_t format = 0;
   int32_t total = 3;
   int32_t bodyKind = kBodyText;
@@ -40,6 +42,8 @@ struct HostLog {
 } g_host;
 
 char g_loaderBlocks[8][8];
+std::atomic<bool> g_concurrent{false};
+std::atomic<int> g_concurrentLoads{0};
 
 }  // namespace
 
@@ -47,7 +51,7 @@ __attribute__((weak)) int Pst_LoadMessage(const char*, PstBlock* block, int32_t*
                                           int32_t* bodyKind, int32_t plainText, int64_t,
                                           const AttachmentRequest*) {
   ++g_loader.calls;
-  g_loader.format = *format;
+  if (!g_concurrent) g_loader.format = *format;
   if (g_loader.status != VK_SUCCESS) return g_loader.status;
   block->inputFormat = *format;
   block->messageCount = g_loader.total;
@@ -108,10 +112,21 @@ int HostLoadMemory(const void* data, BITMAPHANDLE*, uint32_t, int32_t, int32_t, 
   return VK_SUCCESS;
 }
 
+int HostLoadMemoryShared(const void* data, BITMAPHANDLE*, uint32_t, int32_t, int32_t, int32_t, RowCallback,
+                         void*, uint64_t length, FilterLoadOptions*, FilterFileInfo*) {
+  // Only this call's own bytes are looked at.
+  if (length == 9 && memcmp(data, "message ", 8) == 0) ++g_concurrentLoads;
+  return VK_SUCCESS;
+}
+
 class PstEntryPoints : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_loader = LoaderLog();
+    g_loader.calls = 0;
+    g_loader.format = 0;
+    g_loader.total = 3;
+    g_loader.bodyKind = kBodyText;
+    g_loader.status = VK_SUCCESS;
     g_host = HostLog();
     char tmpl[] = "/tmp/pst_entry_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -288,6 +303,34 @@ TEST_F(PstEntryPoints, FreeDataKeepsWithFlagAndDeletesTheHtmlTempFile) {
   EXPECT_EQ(VK_SUCCESS, fltFreeData(pstBlock_, 0));
   list->Entries[0].Block = nullptr;
   EXPECT_NE(0, access(g_host.path.c_str(), F_OK));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PstEntryPoints, ConcurrentLoadsOfOneFileShareNothing) {
+  g_concurrent = true;
+  g_concurrentLoads = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 20; ++i) {
+        FilterLoadRecord load;
+        memset(&load, 0, sizeof load);
+        FilterFileInfo fi = {};
+        FilterLoadOptions options = {};
+        load.FileName = store_.c_str();
+        load.FileInfo = &fi;
+        load.Options = &options;
+        load.LoadBitmapMemory = HostLoadMemoryShared;
+        load.MessageNumber = 1 + (t + i) % 3;
+        EXPECT_EQ(VK_SUCCESS, fltLoad(&load));
+      }
+    });
+  for (auto& th : threads) th.join();
+  g_concurrent = false;
+  EXPECT_EQ(80, g_concurrentLoads.load());
 }
 
 }  // namespace
