@@ -398,6 +398,12 @@ int PropertyContext_ReadText(PropertyContext& pc, PstStore& s, uint16_t propId, 
 
 int PropertyContext_LoadSubnodes(PropertyContext& pc, PstStore& s) {
   if (pc.subnodesLoaded) return VK_SUCCESS;
+  if (!pc.opened && pc.dataBid == 0) {
+    // Not opened yet: the node's subnode block comes from the NBT.
+    const NbtNode* n = Nbt_Find(s.nbtRoot, pc.nodeId);
+    if (!n) return VK_ERR_DUMP_CHUNKS;
+    pc.subBid = n->sub;
+  }
   pc.subnodes.clear();
   if (pc.subBid != 0) {
     std::vector<uint8_t> block;

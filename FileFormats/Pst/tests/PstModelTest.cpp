@@ -291,3 +291,90 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+// File offset of the heap item `hid` of a node's (unencoded) data block.
+size_t ItemOffset(PstStore& s, uint64_t bid, uint32_t hid) {
+  const BbtNode* e = Bbt_Find(s.bbtRoot, bid);
+  std::vector<uint8_t> b;
+  if (!e || PstStore_ReadBlockById(s, bid, b) != VK_SUCCESS) return 0;
+  const size_t map = b[0] | (b[1] << 8);
+  const size_t k = (hid >> 5) - 1;
+  return e->ib + (b[map + 4 + 2 * k] | (b[map + 5 + 2 * k] << 8));
+}
+
+uint32_t UserRoot(PstStore& s, uint64_t bid) {
+  std::vector<uint8_t> b;
+  PstStore_ReadBlockById(s, bid, b);
+  return static_cast<uint32_t>(ReadLittleEndian(&b[4], 4));
+}
+
+class WideRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& fx = GetFixtures();
+    if (!fx.ok) GTEST_SKIP() << fx.error;
+    bytes_ = psttest::ReadFile(fx.dir + "/unicode_plain.pst");
+    ASSERT_EQ(VK_SUCCESS, PstStore_OpenMemory(s_, bytes_.data(), bytes_.size()));
+  }
+  std::vector<uint8_t> bytes_;
+  PstStore s_;
+};
+
+TEST_F(WideRecords, BthKeysAbove4AndEntriesAbove8AreRefused) {
+  const NbtNode* n = Nbt_Find(s_.nbtRoot, 0x21);
+  ASSERT_NE(nullptr, n);
+  const size_t header = ItemOffset(s_, n->bid, UserRoot(s_, n->bid));
+  ASSERT_EQ(0xB5, bytes_[header]);
+  for (int field : {1, 2}) {
+    std::vector<uint8_t> f = bytes_;
+    f[header + field] = 255;
+    PstStore t;
+    ASSERT_EQ(VK_SUCCESS, PstStore_OpenMemory(t, f.data(), f.size()));
+    PropertyContext pc;
+    pc.nodeId = 0x21;
+    std::vector<uint8_t> v;
+    uint16_t type = 0;
+    EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PropertyContext_ReadValue(pc, t, 0x35E0, v, &type)) << field;
+  }
+}
+
+TEST_F(WideRecords, TableCellsAndBitsBeyondTheRowAreRefused) {
+  FolderRecord* inbox = nullptr;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s_, 1, &inbox));
+  MessageObject* m = nullptr;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s_, *inbox, 0, &m));
+  SlEntry table;
+  ASSERT_EQ(VK_SUCCESS, PropertyContext_FindSubnode(m->pc, s_, 0x692, &table));
+  const size_t info = ItemOffset(s_, table.bidData, UserRoot(s_, table.bidData));
+  ASSERT_EQ(0x7C, bytes_[info]);
+  const size_t cols = bytes_[info + 1];
+  const uint32_t msgNid = m->pc.nodeId;
+  struct Case { size_t at; std::vector<uint8_t> value; } cases[] = {
+      {info + 22 + 8 * (cols - 1) + 4, {0xF0, 0x00, 0x08}},  // cell past the row
+      {info + 22 + 8 * (cols - 1) + 7, {250}},               // existence bit past the row
+      {info + 8, {0, 0}},                                    // rows of size 0
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> f = bytes_;
+    std::copy(c.value.begin(), c.value.end(), f.begin() + static_cast<long>(c.at));
+    PstStore t;
+    ASSERT_EQ(VK_SUCCESS, PstStore_OpenMemory(t, f.data(), f.size()));
+    MessageObject msg;
+    msg.pc.nodeId = msgNid;
+    ASSERT_EQ(VK_SUCCESS, Message_LoadRecipients(msg, t));
+    ASSERT_GT(msg.recipientCount, 0);
+    std::string name;
+    EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PropertyContext_ReadText(msg.recipients[0].pc, t, 0x3001, name));
+  }
+  // A row id in no row.
+  MessageObject msg;
+  msg.pc.nodeId = msgNid;
+  ASSERT_EQ(VK_SUCCESS, Message_LoadRecipients(msg, s_));
+  msg.recipients[0].pc.selectedRow = 0x7777;
+  std::string name;
+  EXPECT_EQ(VK_ERR_PST_ABSENT, PropertyContext_ReadText(msg.recipients[0].pc, s_, 0x3001, name));
+}
+
+}  // namespace
