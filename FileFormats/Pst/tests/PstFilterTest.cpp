@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PendingPstLoader.h"
+#include "PstAttachments.h"
 #include "PstFilter.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
@@ -20,6 +21,38 @@
 extern "C" int fltInfo(FilterInfoRecord*);
 extern "C" int fltLoad(FilterLoadRecord*);
 extern "C" int fltFreeData(void*, int32_t);
+extern "C" int fltExtractAttachment(AttachmentExtractRecord*);
+extern "C" int fltGetAttachmentInfo(AttachmentInfoRequest*);
+
+namespace {
+char* CopyText(const std::string& s) {
+  char* t = static_cast<char*>(V_LocalAllocInit(s.size() + 1, 1, VK_SRC));
+  memcpy(t, s.data(), s.size());
+  return t;
+}
+}  // namespace
+
+// Recording stand-ins of the attachment callbacks built elsewhere.
+__attribute__((weak)) int AttachmentExtractRecord_Take(void* user, AccountedBuffer* data, PstText*, PropertyList*) {
+  auto* r = static_cast<AttachmentExtractRecord*>(user);
+  r->resultLength = data->Size();
+  r->resultData = data->Detach();
+  return 2;
+}
+
+__attribute__((weak)) int AttachmentEntryList_Collect(void* user, AccountedBuffer* data, PstText*, PropertyList*) {
+  auto* list = static_cast<AttachmentEntryList*>(user);
+  AttachmentInfoEntry e = {};
+  e.number = list->Count() + 1;
+  e.fileName = CopyText(std::string(reinterpret_cast<char*>(data->Bytes()), data->Size()));
+  e.size = data->Size();
+  e.pairCount = 2;
+  e.pairs = static_cast<NameValuePair*>(V_LocalAllocInit(2, sizeof(NameValuePair), VK_SRC));
+  strcpy(e.pairs[0].name, "Content-ID:");
+  strcpy(e.pairs[0].value, "cid1");
+  strcpy(e.pairs[1].name, "=");
+  return list->Append(e);
+}
 
 namespace {
 
@@ -29,6 +62,7 @@ struct LoaderLog {
   int32_t total = 3;
   int32_t bodyKind = kBodyText;
   int status = VK_SUCCESS;
+  int attachments = 2;
 } g_loader;
 
 struct HostLog {
@@ -49,12 +83,23 @@ std::atomic<int> g_concurrentLoads{0};
 
 __attribute__((weak)) int Pst_LoadMessage(const char*, PstBlock* block, int32_t* format, int32_t* index,
                                           int32_t* bodyKind, int32_t plainText, int64_t,
-                                          const AttachmentRequest*) {
+                                          const AttachmentRequest* request) {
   ++g_loader.calls;
   if (!g_concurrent) g_loader.format = *format;
   if (g_loader.status != VK_SUCCESS) return g_loader.status;
   block->inputFormat = *format;
   block->messageCount = g_loader.total;
+  if (request) {
+    for (int i = 1; i <= g_loader.attachments; ++i) {
+      if (request->number != -1 && request->number != i) continue;
+      AccountedBuffer data(16);
+      const std::string bytes = "att" + std::to_string(i) + "@" + std::to_string(*index);
+      data.AppendBytes(bytes.data(), bytes.size());
+      const int r = request->callback(request->user, &data, nullptr, nullptr);
+      if (r != 1) return r;
+    }
+    return VK_SUCCESS;
+  }
   if (*index >= g_loader.total) *index = g_loader.total - 1;
   if (*index < 0) *index = 0;
   const std::string text = "message " + std::to_string(*index);
@@ -127,6 +172,7 @@ class PstEntryPoints : public ::testing::Test {
     g_loader.total = 3;
     g_loader.bodyKind = kBodyText;
     g_loader.status = VK_SUCCESS;
+    g_loader.attachments = 2;
     g_host = HostLog();
     char tmpl[] = "/tmp/pst_entry_XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -331,6 +377,60 @@ TEST_F(PstEntryPoints, ConcurrentLoadsOfOneFileShareNothing) {
   for (auto& th : threads) th.join();
   g_concurrent = false;
   EXPECT_EQ(80, g_concurrentLoads.load());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PstEntryPoints, ExtractAttachmentHandsOverTheAskedOnesBytes) {
+  AttachmentMessageRef msg = {0, 2};
+  AttachmentExtractRecord r;
+  memset(&r, 0, sizeof r);
+  r.fileName = store_.c_str();
+  r.message = &msg;
+  r.attachmentNumber = 2;
+  ASSERT_EQ(VK_SUCCESS, fltExtractAttachment(&r));
+  ASSERT_NE(nullptr, r.resultData);
+  EXPECT_EQ("att2@1", std::string(static_cast<char*>(r.resultData), r.resultLength));
+  V_LocalFree(r.resultData, VK_SRC);
+  r.resultData = nullptr;
+  r.resultLength = 0;
+  r.attachmentNumber = 3;  // beyond the message's attachments: nothing delivered
+  EXPECT_EQ(VK_ERR_PDF_EMBEDDED_FILE, fltExtractAttachment(&r));
+  r.attachmentNumber = 0;
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltExtractAttachment(&r));
+  r.attachmentNumber = 1;
+  r.fileName = "/nonexistent/x.pst";
+  EXPECT_EQ(VK_ERR_FILE_NOT_OPENED, fltExtractAttachment(&r));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, fltExtractAttachment(nullptr));
+}
+
+TEST_F(PstEntryPoints, AttachmentInfoListsEveryAttachment) {
+  const int64_t before = V_GetMemoryInUse();
+  AttachmentMessageRef msg = {0, 1};
+  AttachmentInfoRequest q;
+  memset(&q, 0, sizeof q);
+  q.fileName = store_.c_str();
+  q.message = &msg;
+  ASSERT_EQ(VK_SUCCESS, fltGetAttachmentInfo(&q));
+  ASSERT_NE(nullptr, q.result);
+  EXPECT_EQ(385, q.result->format);
+  EXPECT_EQ(88, q.result->entrySize);
+  ASSERT_EQ(2u, q.result->count);
+  EXPECT_STREQ("att1@0", q.result->entries[0].fileName);
+  EXPECT_EQ(2u, q.result->entries[1].number);
+  EXPECT_STREQ("Content-ID", q.result->entries[0].pairs[0].name);  // trailing colon dropped
+  EXPECT_STREQ("=", q.result->entries[0].pairs[1].name);           // one character stays
+  for (uint64_t i = 0; i < q.result->count; ++i) AttachmentInfoEntry_Release(&q.result->entries[i]);
+  V_LocalFree(q.result->entries, VK_SRC);
+  V_LocalFree(q.result, VK_SRC);
+  q.result = nullptr;
+  g_loader.attachments = 0;
+  EXPECT_EQ(VK_ERR_PST_NO_ATTACHMENT, fltGetAttachmentInfo(&q));
+  EXPECT_EQ(nullptr, q.result);
+  EXPECT_EQ(VK_ERR_NULL_POINTER, fltGetAttachmentInfo(nullptr));
+  EXPECT_EQ(before, V_GetMemoryInUse());
 }
 
 }  // namespace
