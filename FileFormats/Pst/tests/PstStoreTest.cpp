@@ -69,7 +69,7 @@ TEST_P(StoreFiles, DataAndSubnodeTreesListTheModelsBlocks) {
   PstStore s;
   ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, path_.c_str()));
   const auto& blocks = GetFixtures().stores[GetParam()]["blocks"].GetArray();
-  int xblocks = 0, slblocks = 0;
+  int xblocks = 0, xxblocks = 0, slblocks = 0;
   std::vector<uint8_t> buf;
   for (const auto& b : blocks) {
     const uint64_t bid = b[0].GetUint64();
@@ -83,6 +83,18 @@ TEST_P(StoreFiles, DataAndSubnodeTreesListTheModelsBlocks) {
       ASSERT_EQ(cEnt, ids.size());
       for (size_t i = 0; i < cEnt; ++i) EXPECT_EQ(ReadLittleEndian(&plain[8 + i * w], int(w)), ids[i]);
       ++xblocks;
+    } else if (plain[0] == 0x01 && plain[1] == 2) {
+      // An XXBLOCK lists the ids of its XBLOCKs' lists, in order.
+      std::vector<uint64_t> ids, expected;
+      ASSERT_EQ(VK_SUCCESS, PstStore_CollectDataTree(s, plain.data(), plain.size(), ids));
+      for (size_t i = 0; i < cEnt; ++i) {
+        ASSERT_EQ(VK_SUCCESS, PstStore_ReadBlockById(s, ReadLittleEndian(&plain[8 + i * w], int(w)), buf));
+        const size_t n = buf[2] | (buf[3] << 8);
+        for (size_t k = 0; k < n; ++k) expected.push_back(ReadLittleEndian(&buf[8 + k * w], int(w)));
+      }
+      EXPECT_EQ(expected, ids);
+      EXPECT_GT(ids.size(), 1021u);
+      ++xxblocks;
     } else if (plain[0] == 0x02 && plain[1] == 0) {
       std::vector<SlEntry> subs;
       ASSERT_EQ(VK_SUCCESS, PstStore_CollectSubnodes(s, plain.data(), plain.size(), subs));
@@ -96,6 +108,7 @@ TEST_P(StoreFiles, DataAndSubnodeTreesListTheModelsBlocks) {
     }
   }
   EXPECT_GT(xblocks, 0);
+  EXPECT_EQ(s.unicode ? 1 : 0, xxblocks);  // 4-byte ids fit 2,043 per XBLOCK
   EXPECT_GT(slblocks, 0);
 }
 
