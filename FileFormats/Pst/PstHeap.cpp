@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "PstBuffers.h"
 #include "PstModel.h"
 #include "vkstatus.h"
 
@@ -394,6 +395,15 @@ int PropertyContext_ReadText(PropertyContext& pc, PstStore& s, uint16_t propId, 
   }
   if (out.empty() && !v.empty()) return VK_ERR_CONVERSION_EMPTY;
   return VK_SUCCESS;
+}
+
+int PropertyContext_ReadString(PstStore& s, PropertyContext& pc, PstText* text, uint16_t propId) {
+  if (!text) return VK_ERR_NULL_POINTER;
+  std::string utf8;
+  int st = PropertyContext_ReadText(pc, s, propId, utf8);
+  if (st != VK_SUCCESS) return st;
+  text->Free();
+  return text->Append(utf8.data(), static_cast<int64_t>(utf8.size()));
 }
 
 int PropertyContext_LoadSubnodes(PropertyContext& pc, PstStore& s) {

@@ -8,6 +8,8 @@
 
 #include "PstStore.h"
 
+struct PstText;
+
 namespace pst {
 
 enum : uint16_t {
@@ -108,6 +110,8 @@ int PropertyContext_ReadInteger(PropertyContext& pc, PstStore& s, uint16_t propI
 int PropertyContext_GetType(PropertyContext& pc, PstStore& s, uint16_t propId, uint16_t* type);
 int PropertyContext_HasProperty(PropertyContext& pc, PstStore& s, uint16_t propId);
 int PropertyContext_ReadText(PropertyContext& pc, PstStore& s, uint16_t propId, std::string& out);
+// The same text into a zero-ended PstText.
+int PropertyContext_ReadString(PstStore& s, PropertyContext& pc, PstText* text, uint16_t propId);
 int PropertyContext_ReadHnid(PropertyContext& pc, PstStore& s, uint32_t hnid, std::vector<uint8_t>& out);
 int PropertyContext_FindSubnode(PropertyContext& pc, PstStore& s, uint32_t nid, SlEntry* out);
 int PropertyContext_ReadSubnodeData(PropertyContext& pc, PstStore& s, uint32_t nid,

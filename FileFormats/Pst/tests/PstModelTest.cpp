@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PstBuffers.h"
 #include "PstFixtures.h"
 #include "PstModel.h"
 #include "PstStore.h"
@@ -70,6 +71,10 @@ TEST_P(ModelStores, FoldersMessagesRecipientsAndAttachmentsMatchTheModel) {
       EXPECT_EQ(mm["sender"].GetString(), Text(m->pc, s_, 0x0C1A));
       EXPECT_EQ(mm["sender_email"].GetString(), Text(m->pc, s_, 0x0C1F));
       EXPECT_EQ(mm["body"].GetString(), Text(m->pc, s_, 0x1000));
+      PstText sender;
+      ASSERT_EQ(VK_SUCCESS, PropertyContext_ReadString(s_, m->pc, &sender, 0x0C1A));
+      EXPECT_EQ(std::string(mm["sender"].GetString()) + '\0',
+                std::string(reinterpret_cast<char*>(sender.data), sender.length));
       uint64_t v = 0;
       uint16_t t = 0;
       ASSERT_EQ(VK_SUCCESS, PropertyContext_ReadInteger(m->pc, s_, 0x0039, &v, &t));
