@@ -1,43 +1,71 @@
 #include "PstStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <unordered_set>
 
 #include "PstModel.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace pst {
 namespace {
 #include "PstCryptTables.inc"
 
+// Reads through the kernel's redirected files, so that names the host
+// redirects (memory files, its own file functions) open like any other.
+// Small reads are served from one 512-byte buffer.
 class FileSource : public PstSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {
-    off_t end = lseek(fd_, 0, SEEK_END);
+  FileSource(VKRHANDLE h, bool owned) : h_(h), owned_(owned) {
+    const int64_t end = V_RedirectedSeek(h_, 0, SEEK_END);
     size_ = end > 0 ? static_cast<uint64_t>(end) : 0;
   }
-  ~FileSource() override { close(fd_); }
+  ~FileSource() override {
+    if (owned_) V_RedirectedClose(h_);
+  }
   int ReadAt(uint64_t offset, uint8_t* dst, size_t n) override {
     if (offset > size_ || n > size_ - offset) return VK_ERR_FILE_READ;
-    size_t done = 0;
-    while (done < n) {
-      ssize_t got = pread(fd_, dst + done, n - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return VK_ERR_FILE_READ;
-      done += static_cast<size_t>(got);
+    if (n <= sizeof buffer_) {
+      if (offset < bufferOffset_ || offset + n > bufferOffset_ + bufferValid_) {
+        int st = Fill(offset, buffer_, sizeof buffer_ < size_ - offset ? sizeof buffer_ : size_ - offset);
+        if (st != VK_SUCCESS) {
+          bufferValid_ = 0;
+          return st;
+        }
+        bufferOffset_ = offset;
+        bufferValid_ = sizeof buffer_ < size_ - offset ? sizeof buffer_ : size_ - offset;
+      }
+      memcpy(dst, buffer_ + (offset - bufferOffset_), n);
+      return VK_SUCCESS;
     }
-    return VK_SUCCESS;
+    return Fill(offset, dst, n);
   }
   uint64_t Size() const override { return size_; }
 
  private:
-  int fd_;
+  int Fill(uint64_t offset, uint8_t* dst, size_t n) {
+    if (V_RedirectedSeek(h_, static_cast<int64_t>(offset), SEEK_SET) != static_cast<int64_t>(offset))
+      return VK_ERR_FILE_SEEK;
+    size_t done = 0;
+    while (done < n) {
+      const size_t ask = n - done < (1u << 30) ? n - done : (1u << 30);
+      const int32_t got = V_RedirectedRead(h_, dst + done, static_cast<int32_t>(ask));
+      if (got < 0) return got;
+      if (got == 0) return VK_ERR_FILE_READ;
+      done += static_cast<size_t>(got);
+    }
+    return VK_SUCCESS;
+  }
+
+  VKRHANDLE h_;
+  bool owned_;
   uint64_t size_ = 0;
+  uint8_t buffer_[512];
+  uint64_t bufferOffset_ = 0;
+  size_t bufferValid_ = 0;
 };
 
 class MemorySource : public PstSource {
@@ -219,12 +247,23 @@ int PstStore_DecodeBlock(const PstStore& store, uint8_t* data, size_t n, uint64_
 
 int PstStore_Open(PstStore& store, const char* path) {
   if (!path) return VK_ERR_NULL_POINTER;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return VK_ERR_FILE_OPEN;
+  VKRHANDLE h = V_RedirectedOpenA(path, 0, 256);
+  if (h == VK_INVALID_RHANDLE || h == 0) return VK_ERR_FILE_OPEN;
   try {
-    store.source.reset(new FileSource(fd));
+    store.source.reset(new FileSource(h, true));
   } catch (const std::bad_alloc&) {
-    close(fd);
+    V_RedirectedClose(h);
+    return VK_ERR_NO_MEMORY;
+  }
+  return ReadHeader(store);
+}
+
+int PstStore_OpenHandle(PstStore& store, int64_t handle) {
+  const VKRHANDLE h = static_cast<VKRHANDLE>(handle);
+  if (h == VK_INVALID_RHANDLE || h == 0) return VK_ERR_FILE_OPEN;
+  try {
+    store.source.reset(new FileSource(h, false));
+  } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   }
   return ReadHeader(store);

@@ -60,6 +60,8 @@ constexpr size_t kPstMaxAssembled = 64u << 20;
 constexpr int kPstMaxTreeDepth = 8;
 
 int PstStore_Open(PstStore& store, const char* path);
+// Reads through a redirected handle that the caller keeps open.
+int PstStore_OpenHandle(PstStore& store, int64_t handle);
 int PstStore_OpenMemory(PstStore& store, const uint8_t* data, size_t size);
 void PstStore_Close(PstStore& store);
 int PstStore_ReadBlockById(PstStore& store, uint64_t bid, std::vector<uint8_t>& out);

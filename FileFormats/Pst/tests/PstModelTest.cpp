@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -269,6 +270,32 @@ TEST(PstModel, CloseLeavesKernelMemoryAndResourcesAsTheyWere) {
   EXPECT_EQ(resources, V_ResourceCount(0));
 }
 
+// readpst sometimes sends a text part as base64: decode those parts too.
+std::string WithBase64PartsDecoded(const std::string& eml) {
+  std::string out = eml;
+  const std::string marker = "Content-Transfer-Encoding: base64";
+  for (size_t at = eml.find(marker); at != std::string::npos; at = eml.find(marker, at + 1)) {
+    size_t start = eml.find("\n\n", at);
+    if (start == std::string::npos) break;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (size_t i = start + 2; i < eml.size(); ++i) {
+      const char c = eml[i];
+      if (c == '\n' && i + 1 < eml.size() && eml[i + 1] == '\n') break;
+      const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      const char* p = c ? strchr(digits, c) : nullptr;
+      if (!p) continue;
+      acc = (acc << 6) | static_cast<uint32_t>(p - digits);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        out += static_cast<char>((acc >> bits) & 0xFF);
+      }
+    }
+  }
+  return out;
+}
+
 // The second independent reader turns the store into .eml files with the
 // model's subjects and bodies.
 TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
@@ -280,12 +307,13 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
                             "/unicode_permute.pst >/dev/null 2>&1").c_str()));
   const std::string all = out + "/all.txt";
   ASSERT_EQ(0, std::system(("find " + out + " -name '*.eml' -exec cat {} + > " + all).c_str()));
-  const std::string text = Slurp(all);
+  const std::string text = WithBase64PartsDecoded(Slurp(all));
   int checked = 0;
   for (const auto& f : fx.model["folders"].GetArray()) {
     for (const auto& m : f["messages"].GetArray()) {
       const std::string subject = m["subject"].GetString();
-      if (subject.find_first_of("\x80\xff") != std::string::npos) continue;  // encoded words
+      if (std::any_of(subject.begin(), subject.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        continue;  // sent as encoded words
       EXPECT_NE(std::string::npos, text.find("Subject: " + subject)) << subject;
       const std::string body = m["body"].GetString();
       EXPECT_NE(std::string::npos, text.find(body.substr(0, body.find('\r')))) << subject;
