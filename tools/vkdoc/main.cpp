@@ -57,6 +57,7 @@ const char* FormatName(int32_t format) {
     case VK_FMT_MSG: return "Outlook message";
     case VK_FMT_MIME: return "Mail message";
     case VK_FMT_PCL: return "PCL";
+    case 58: case 290: return "DXF drawing";
     default: return "other";
   }
 }
