@@ -195,6 +195,26 @@ TEST(TxtHostOptions, ACsvPageIsThePageOfItsSavedPackage) {
   EXPECT_TRUE(fromCsv.pixels == fromPackage.pixels) << "the plug-in only relays the package's page";
   // Cells are unfilled, not black on black.
   EXPECT_GT(WhiteShare(fromCsv), 0.8);
+
+  // And so through vkdoc, byte for byte.
+  const char* bin = std::getenv("VK_BIN_DIR");
+  const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
+  if (access(vkdoc.c_str(), X_OK) != 0) return;
+  const std::string run = "ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render ";
+  ASSERT_EQ(std::system((run + csv + " -o " + dir.path + "/csv.png >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((run + xlsx + " -o " + dir.path + "/xlsx.png >/dev/null 2>&1").c_str()), 0);
+  auto slurp = [](const std::string& p) {
+    std::string out;
+    if (FILE* f = std::fopen(p.c_str(), "rb")) {
+      char buf[4096];
+      while (size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+      std::fclose(f);
+    }
+    return out;
+  };
+  const std::string a = slurp(dir.path + "/csv.png"), b = slurp(dir.path + "/xlsx.png");
+  EXPECT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "vkdoc render of the CSV and of its package differ";
 }
 
 TEST(TxtHostOptions, TextFilesTakeTheThreadsTextOptions) {
@@ -233,6 +253,41 @@ TEST(TxtHostOptions, TextFilesTakeTheThreadsTextOptions) {
   EXPECT_GT(RedPixels(red), 200u);
   EXPECT_TRUE(other.pixels == plain.pixels);
   EXPECT_TRUE(again.pixels == plain.pixels);
+}
+
+// Options a caller got wrong give a status or a page, never a crash.
+TEST(TxtHostOptions, HostileTextOptionsAreRefusedOrBounded) {
+  if (!Have("libvftxt.so")) GTEST_SKIP() << "libvftxt is not built";
+  TempDir dir;
+  const std::string txt = dir.Write("notes.txt", "line one\n\tline two\n");
+  struct Case {
+    int32_t fontSize;
+    int32_t tabSize;
+    bool terminatedFace;
+    double minWidth;
+  } cases[] = {{-5, 8, true, 0}, {0, 8, true, 0}, {100000, 8, true, 0}, {10, -3, true, 0}, {10, 1 << 30, true, 0},
+               {10, 8, false, 0}, {10, 8, true, -1e300}};
+  for (const Case& c : cases) {
+    TxtLoadOptions o;
+    std::memset(&o, 0, sizeof o);
+    o.uStructSize = sizeof o;
+    o.FontSize = c.fontSize;
+    o.TabSize = c.tabSize;
+    o.PageColor = 0xFFFFFF;
+    o.MinAutoWidth = c.minWidth;
+    o.AutoSize = c.minWidth != 0 ? 1 : 0;
+    if (c.terminatedFace) std::strcpy(o.FaceName, "Liberation Mono");
+    else std::memset(o.FaceName, 'A', sizeof o.FaceName);
+    ASSERT_EQ(V_SetTextLoadOptions(&o), VK_SUCCESS);
+    Page page;
+    const int st = Render(txt, &page);
+    EXPECT_TRUE(st == VK_SUCCESS || st < 0) << st;
+    if (st == VK_SUCCESS) {
+      EXPECT_GT(page.width, 0);
+      EXPECT_GT(page.height, 0);
+    }
+  }
+  ASSERT_EQ(V_SetTextLoadOptions(nullptr), VK_SUCCESS);
 }
 
 }  // namespace txt_host_options
