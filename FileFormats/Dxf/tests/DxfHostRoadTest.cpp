@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vkbitmap.h"
@@ -143,6 +144,52 @@ TEST_F(DxfHostRoad, TheLayoutsOfADrawingAreItsPages) {
   ASSERT_GT(sheetB.Count(), 100);
   EXPECT_NEAR(static_cast<double>(x1 - x0) / (y1 - y0), 1.0, 0.05);
   EXPECT_EQ(sheetB.ink[static_cast<size_t>((y0 + y1) / 2) * sheetB.width + (x0 + x1) / 2], 0);
+}
+
+// One open drawing, its layout pages loaded on four threads at once, equal
+// the pages loaded one after the other.
+TEST_F(DxfHostRoad, LayoutPagesOfOneDocumentLoadOnSeveralThreads) {
+  const std::string file = dir + "/layouts_AC1024.dxf";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(file.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  auto load = [&](int32_t page, std::vector<uint8_t>* out) -> int {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Order = VK_ORDER_RGB;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    const int st = V_FileHostLoadPage(document, &request, &bitmap);
+    if (st != VK_SUCCESS) return st;
+    const uint32_t bytes = static_cast<uint32_t>(bitmap.Width) * 3;
+    out->assign(static_cast<size_t>(bytes) * bitmap.Height, 0);
+    V_IntAccessBitmap(&bitmap, 0);
+    for (int32_t y = 0; y < bitmap.Height; ++y) V_GetBitmapRow(&bitmap, out->data() + y * bytes, y, bytes);
+    V_IntReleaseBitmap(&bitmap, 0, VK_SUCCESS);
+    V_FreeBitmap(&bitmap);
+    return VK_SUCCESS;
+  };
+  std::vector<uint8_t> serial[3];
+  for (int p = 0; p < 3; ++p) ASSERT_EQ(load(p + 1, &serial[p]), VK_SUCCESS);
+  std::vector<uint8_t> got[4][3];
+  int status[4][3] = {};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        const int p = (t + i) % 3;
+        status[t][p] = load(p + 1, &got[t][p]);
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < 4; ++t)
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(status[t][p], VK_SUCCESS);
+      EXPECT_TRUE(got[t][p] == serial[p]) << "thread " << t << " page " << p + 1;
+    }
+  EXPECT_FALSE(serial[0] == serial[1]);
+  V_FileHostClose(document);
 }
 
 TEST_F(DxfHostRoad, AnR12DrawingHasOnePage) {
