@@ -172,7 +172,15 @@ TEST(TxtHostOptions, ACsvPageIsThePageOfItsSavedPackage) {
   const std::string csv = dir.Write("sales.csv", Table());
   DirectInfo direct;
   ASSERT_NE(direct.info, nullptr) << dlerror();
+  // A first round loads what stays loaded (plug-ins, fonts); the next one
+  // gives all its memory back once both blocks of the list are freed.
   ASSERT_EQ(direct.Call(csv), VK_SUCCESS);
+  direct.Free();
+  const int64_t before = V_GetMemoryInUse();
+  ASSERT_EQ(direct.Call(csv), VK_SUCCESS);
+  ASSERT_EQ(direct.slot.Kind, VK_KIND_LIST);
+  EXPECT_EQ(static_cast<const FilterDataList*>(direct.slot.Block)->Count, 2);
+
   const std::string package = direct.Package();
   ASSERT_GT(package.size(), 100u);
   EXPECT_EQ(package.compare(0, 2, "PK"), 0);
@@ -184,6 +192,7 @@ TEST(TxtHostOptions, ACsvPageIsThePageOfItsSavedPackage) {
   EXPECT_EQ(direct.file.Width, first.Width);
   EXPECT_EQ(direct.file.Height, first.Height);
   direct.Free();
+  EXPECT_EQ(V_GetMemoryInUse(), before);
 
   dir.Write("sales.csv", Table());
   const std::string xlsx = dir.Write("sales.xlsx", package);
