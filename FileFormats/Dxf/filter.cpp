@@ -62,6 +62,12 @@ void FreeCacheBlock(DxfCacheBlock* block) {
 void Widen(VecDrawing* v) {
   VecPoint lo = {}, hi = {};
   if (V_VecGetParallelogram(v, &lo, &hi) != kOk) return;
+  // A flat drawing (one straight line) would fit no page: its flat side
+  // gets the other's length, a lone point one unit each way.
+  const double w = hi.x - lo.x, h = hi.y - lo.y;
+  if (!(w > 0) && !(h > 0)) lo.x -= 0.5, hi.x += 0.5, lo.y -= 0.5, hi.y += 0.5;
+  else if (!(h > 0)) lo.y -= w / 2, hi.y += w / 2;
+  else if (!(w > 0)) lo.x -= h / 2, hi.x += h / 2;
   const double dx = (hi.x - lo.x) * 0.005, dy = (hi.y - lo.y) * 0.005;
   lo.x -= dx, hi.x += dx, lo.y -= dy, hi.y += dy;
   V_VecSetParallelogram(v, &lo, &hi);

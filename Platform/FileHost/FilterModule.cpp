@@ -128,4 +128,8 @@ void FilterModule::UnloadAll() {
   }
 }
 
+void* FilterModule::Symbol(const char* name) const {
+  return m_handle && name ? GetProcAddress(m_handle, name) : nullptr;
+}
+
 }  // namespace vkfil

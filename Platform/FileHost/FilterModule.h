@@ -25,6 +25,8 @@ class FilterModule {
 
   const std::string& Library() const { return m_library; }
   int32_t Kind() const { return m_kind; }
+  // Another export of the plug-in, or null.
+  void* Symbol(const char* name) const;
   fltInfoProc info = nullptr;
   fltLoadProc load = nullptr;
   fltFreeDataProc freeData = nullptr;

@@ -239,8 +239,29 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
   r.OutputBitsPerPixel = 24;
   r.Status = params.status;
   r.DocCore = params.docCore;
+  r.TxtOptions = ThreadTextOptions();
+  SeedCsvOptions(r.Csv);
   InstallHostFunctions(r);
 }
+
+namespace {
+
+// DXF drawings: AC1009 and earlier, AC1015 and later.
+constexpr int32_t kFormatDxf12 = 58;
+constexpr int32_t kFormatDxf = 290;
+bool IsDxf(int32_t format) { return format == kFormatDxf12 || format == kFormatDxf; }
+// A file may name any number of layouts; pages past these are not offered.
+constexpr int32_t kMaxDxfLayouts = 4096;
+
+// A plug-in of several formats may tell one by the file's name: the text
+// plug-in reads a .csv file as CSV, not as plain text.
+int32_t FormatByExtension(const FilterEntry& entry, const std::string& path) {
+  const bool csvToo = std::find(entry.formats.begin(), entry.formats.end(), VK_FMT_CSV) != entry.formats.end();
+  if (csvToo && LowerExtension(path.c_str()) == "csv") return VK_FMT_CSV;
+  return entry.format;
+}
+
+}  // namespace
 
 int HostDocument::OpenWithPlugin(const OpenParams& params) {
   // These plug-ins measure text from their first call: the font
@@ -259,7 +280,7 @@ int HostDocument::OpenWithPlugin(const OpenParams& params) {
     m_slot.Seed(params.options->SubBlock, params.options->SubBlockSize, params.options->SubBlockKind);
   // The host says which format it expects; the text plug-in only takes
   // files the host called text.
-  m_info.Format = params.expectedFormat > 0 ? params.expectedFormat : m_entry.format;
+  m_info.Format = params.expectedFormat > 0 ? params.expectedFormat : FormatByExtension(m_entry, m_path);
   std::snprintf(m_info.Name, sizeof m_info.Name, "%s", m_path.c_str());
   m_info.Flags = params.infoFlags;
   if (m_info.Format == VK_FMT_TEXT || m_info.Format == VK_FMT_CSV) m_info.Flags |= VK_FI_TEXT_EXPECTED;
@@ -273,6 +294,7 @@ int HostDocument::DescribeWithPlugin(const OpenParams& params) {
   if (st != VK_SUCCESS) return st;
   const bool pending = (params.slotFlags & VK_SLOT_COUNT_LATER) && (m_info.Flags & VK_FI_PAGES_PENDING);
   m_info.Flags &= ~VK_FI_PAGES_PENDING;
+  if (IsDxf(m_info.Format)) CountLayouts();
   if (m_info.TotalPages < 1) m_info.TotalPages = 1;
   if (m_info.XResolution <= 0) m_info.XResolution = ThreadRasterizeOptions().XResolution;
   if (m_info.YResolution <= 0) m_info.YResolution = ThreadRasterizeOptions().YResolution;
@@ -311,11 +333,24 @@ int HostDocument::EmitDocCore(const OpenParams& params, bool* handled) {
   return CallInfo(params, &scratch);
 }
 
-int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings) {
+int HostDocument::CountLayouts() {
+  using LayoutCount = int (*)(const char*, int32_t*);
+  auto count = reinterpret_cast<LayoutCount>(m_module->Symbol("V_VecGetLayoutCountA"));
+  int32_t layouts = 0;
+  // The plug-in's tables are process-wide: its calls run one at a time.
+  const int st = count ? CallPlugin([&] { return count(m_path.c_str(), &layouts); }) : VK_ERR_NOT_AVAILABLE;
+  if (st == VK_SUCCESS && layouts > 1) m_info.TotalPages = std::min(layouts, kMaxDxfLayouts);
+  return st;
+}
+
+int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings,
+                           FilterDataSlot* slot, int32_t layout) {
   FilterInfoRecord record;
   FilterLoadOptions options;
   FillInfoRecord(record, params, options);
   record.FileInfo = fileInfo;
+  if (slot) record.Slot = slot;
+  record.DxfLayoutIndex = layout;
   if (settings) record.Settings = *settings;
   PasswordBridge password;
   password.Bind(params.password);
@@ -387,6 +422,27 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
     st = CallInfo(describe, &info, &settings);
     if (st != VK_SUCCESS) return st;
   }
+  // A DXF page after the first is another layout: read and sized in a slot
+  // of its own, so the open's cached drawing stays the first layout's.
+  const bool dxf = IsDxf(m_info.Format);
+  const int32_t layout = dxf ? params.page - 1 : 0;
+  std::unique_ptr<FilterSlot> layoutSlot;
+  struct SlotRelease {
+    HostDocument* doc;
+    std::unique_ptr<FilterSlot>& slot;
+    ~SlotRelease() {
+      if (slot) doc->CallPlugin([&] { slot->Release(); return 0; });
+    }
+  } releaseLayout{this, layoutSlot};
+  if (layout > 0) {
+    layoutSlot.reset(new FilterSlot(m_entry.kind));
+    OpenParams describe;
+    describe.options = &options;
+    describe.password = params.password;
+    describe.status = params.status;
+    st = CallInfo(describe, &info, &settings, layoutSlot->Record(), layout);
+    if (st != VK_SUCCESS) return st;
+  }
   info.PageNumber = params.page;
 
   // Template: the page at the requested resolution.
@@ -424,7 +480,8 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.PageWidth = w;
   record.PageHeight = h;
   record.FileInfo = &info;
-  record.Slot = m_slot.Record();
+  record.Slot = layoutSlot ? layoutSlot->Record() : m_slot.Record();
+  record.DxfLayoutIndex = layout;
   record.Resolution = xdpi;
   record.Options = &options;
   record.Settings = settings;
@@ -433,6 +490,8 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.Engine = params.engine;
   record.Status = params.status;
   record.SlideOptions = &m_slides;
+  record.TxtOptions = ThreadTextOptions();
+  SeedCsvOptions(record.Csv);
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;

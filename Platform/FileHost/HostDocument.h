@@ -80,7 +80,12 @@ class HostDocument {
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
   // The plug-in's info call into fileInfo: its status, stored as the host's error.
   // settings: the record's render settings (null: the thread's).
-  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings = nullptr);
+  // slot: another slot than the open's (null: the open's); layout: the DXF
+  // layout index the page shows.
+  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings = nullptr,
+               FilterDataSlot* slot = nullptr, int32_t layout = 0);
+  // A DXF drawing's pages are its layouts (Model and paper layouts).
+  int CountLayouts();
   // Runs one filter call under the lock the plug-in's concurrency asks for.
   template <typename Call>
   int CallPlugin(Call&& call) {

@@ -22,6 +22,29 @@ RenderSettings& ThreadRasterizeOptions() {
   return settings;
 }
 
+namespace {
+struct TextOptionsCopy {
+  bool set = false;
+  alignas(8) uint8_t bytes[VK_TXTOPTIONS_SIZE] = {};
+};
+TextOptionsCopy& ThreadTextCopy() {
+  thread_local TextOptionsCopy copy;
+  return copy;
+}
+}  // namespace
+
+TxtLoadOptions* ThreadTextOptions() {
+  TextOptionsCopy& copy = ThreadTextCopy();
+  return copy.set ? reinterpret_cast<TxtLoadOptions*>(copy.bytes) : nullptr;
+}
+
+void SeedCsvOptions(CsvOptions& options) {
+  std::memset(&options, 0, sizeof options);
+  const uint32_t noFill = 0xFFFFFF;
+  std::memcpy(options.Bytes + 108, &noFill, 4);
+  std::memcpy(options.Bytes + 112, &noFill, 4);
+}
+
 static int32_t& ThreadSheetPageMode() {
   thread_local int32_t mode = VK_SHEET_PAGES_WHOLE;
   return mode;
@@ -114,6 +137,20 @@ VK_API(int) V_SetRasterizeDocOptions(const RenderSettings* settings) {
       settings->YResolution > 10000)
     return VK_ERR_INVALID_PARAMETER;
   vkfil::ThreadRasterizeOptions() = *settings;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_SetTextLoadOptions(const TxtLoadOptions* options) {
+  vkfil::TextOptionsCopy& copy = vkfil::ThreadTextCopy();
+  if (!options) {
+    copy.set = false;
+    return VK_SUCCESS;
+  }
+  uint32_t size = 0;
+  std::memcpy(&size, options, 4);
+  if (size != VK_TXTOPTIONS_SIZE) return VK_ERR_RECORD_SIZE;
+  std::memcpy(copy.bytes, options, VK_TXTOPTIONS_SIZE);
+  copy.set = true;
   return VK_SUCCESS;
 }
 

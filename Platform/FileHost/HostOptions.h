@@ -13,6 +13,11 @@ constexpr int32_t kDefaultPictureDpi = 96;
 // Rasterize options of the calling thread (68-byte RenderSettings).
 RenderSettings& ThreadRasterizeOptions();
 void DefaultLoadOptions(FilterLoadOptions& options);
+// Text options the calling thread set, or null (the plug-in's defaults).
+TxtLoadOptions* ThreadTextOptions();
+// CSV styling the host hands the text plug-in: both fills "no fill"
+// (zeroed options would paint every cell black).
+void SeedCsvOptions(CsvOptions& options);
 // Render flags word of the sheet plug-ins for the calling thread's sheet page mode.
 uint32_t ThreadSheetRenderFlags();
 // Slide-options flags (VK_SLIDES_*) of the calling thread's hidden-slides choice.

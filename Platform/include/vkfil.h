@@ -959,6 +959,12 @@ VK_EXPORT int V_NormalisePageSettings(int32_t unit, void* settings, int32_t flag
 VK_EXPORT int V_GetDefaultLoadFileOption(FilterLoadOptions* options);
 VK_EXPORT int V_GetRasterizeDocOptions(RenderSettings* settings);
 VK_EXPORT int V_SetRasterizeDocOptions(const RenderSettings* settings);
+/* Text options (108 bytes, uStructSize first; layout in the text plug-in's
+ * TxtOptions.h) for text files the calling thread loads afterwards; null
+ * goes back to the plug-in's defaults (Liberation Mono 10 pt, black on
+ * white, word wrap, tab size 8). */
+#define VK_TXTOPTIONS_SIZE 108
+VK_EXPORT int V_SetTextLoadOptions(const TxtLoadOptions* options);
 /* How spreadsheets (XLSX, XLSB, XLS) become pages, for documents the calling
  * thread opens afterwards (a document keeps the mode it was opened with):
  * one page per sheet of its used size; one page of the printable area of the

@@ -59,6 +59,10 @@ class VkdocCommandLine : public ::testing::Test {
     Write(D("book.epub"), zip + "mimetypeapplication/epub+zip" + std::string(100, '\0'));
     Write(D("note.rtf"), "{\\rtf1\\ansi hello}");
     Write(D("notes.txt"), "hello\n");
+    Write(D("table.csv"), "name,count\nbolts,12\n");
+    Write(D("plan.dxf"),
+          "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n"
+          "10\n0.0\n20\n0.0\n30\n0.0\n11\n10.0\n21\n5.0\n31\n0.0\n0\nENDSEC\n0\nEOF\n");
     std::ifstream pdf(D("sample.pdf"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
     Write(D("cut.pdf"), bytes.substr(0, bytes.size() / 3));
@@ -125,6 +129,10 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"info " + D("note.rtf"), 0, {"format:      Rich Text (RTF) (305)", "pages:       1"}, {}, {}, {}},
       {"render " + D("note.rtf") + " -o " + D("note.png"), 0, {}, {}, {D("note.png")}, {}},
       {"info " + D("notes.txt"), 0, {"format:      Text (316)", "pages:       1"}, {}, {}, {}},
+      {"info " + D("table.csv"), 0, {"format:      CSV (401)", "pages:       1"}, {}, {}, {}},
+      {"info " + D("plan.dxf"), 0, {"format:      AutoCAD drawing (DXF) (58)", "pages:       1", "640 x 320 pixels"}, {}, {}, {}},
+      {"render " + D("plan.dxf") + " --page 2 -o " + D("plan.png"), 1, {"has 1 page(s); there is no page 2"}, {}, {},
+       {D("plan.png")}},
       {"info " + D("book.epub"), 1, {"book.epub: cannot read this EPUB book: it is cut short (no zip directory at its end)"},
        {}, {}, {}},
       // A damaged file is named by its kind, with what its bytes show.

@@ -1,0 +1,247 @@
+// Through the file host: a DXF drawing's pages are its layouts, and its
+// pages look like LibreOffice Draw's rendering of the same file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace dxf_host_road {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+
+bool Have(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string Python() { return Env("VK_PYTHON", "/usr/bin/python3"); }
+std::string Here() { return Env("VK_TEST_SOURCE_DIR", "."); }
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class DxfHostRoad : public ::testing::Test {
+ protected:
+  static std::string dir;
+  static void SetUpTestSuite() {
+    char name[] = "/tmp/dxf_host_XXXXXX";
+    dir = mkdtemp(name) ? name : "";
+    if (dir.empty()) return;
+    // Made once per test program.
+    std::system((Python() + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_dxf_fixtures.py " + dir +
+                 " >/dev/null 2>&1")
+                    .c_str());
+    std::system((Python() + " " + Here() + "/dxf_lo_compare.py make " + dir + " >/dev/null 2>&1").c_str());
+  }
+  static void TearDownTestSuite() {
+    if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
+  }
+  void SetUp() override {
+    if (!Have(Env("VK_LIB_DIR", ".") + "/libvfdxf.so")) GTEST_SKIP() << "libvfdxf is not built";
+    ASSERT_TRUE(Have(dir + "/layouts_AC1024.dxf")) << "fixtures not made (python3-ezdxf missing?)";
+  }
+};
+std::string DxfHostRoad::dir;
+
+struct Page {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> ink;  // 1 where a pixel is not white
+  int Count() const {
+    int n = 0;
+    for (uint8_t v : ink) n += v;
+    return n;
+  }
+  // Ink bounding box: x0, y0, x1, y1 (x1 < x0 when there is none).
+  void Box(int* x0, int* y0, int* x1, int* y1) const {
+    *x0 = width, *y0 = height, *x1 = -1, *y1 = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (ink[static_cast<size_t>(y) * width + x]) {
+          *x0 = std::min(*x0, x), *x1 = std::max(*x1, x), *y0 = std::min(*y0, y), *y1 = std::max(*y1, y);
+        }
+  }
+};
+
+int Render(const std::string& path, int32_t number, Page* page, std::vector<uint8_t>* raw = nullptr) {
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  FilterLoadOptions options;
+  V_InitLoadOptions(&options);
+  options.PageNumber = number;
+  const int st =
+      V_LoadFileA(path.c_str(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_RGB, VK_LF_ALLOCATE, nullptr, &options);
+  if (st != VK_SUCCESS) return st;
+  page->width = bitmap.Width;
+  page->height = bitmap.Height;
+  const uint32_t bytes = static_cast<uint32_t>(bitmap.Width) * 3;
+  std::vector<uint8_t> row(bytes);
+  page->ink.assign(static_cast<size_t>(bitmap.Width) * bitmap.Height, 0);
+  if (raw) raw->clear();
+  V_IntAccessBitmap(&bitmap, 0);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, bytes);
+    if (raw) raw->insert(raw->end(), row.begin(), row.end());
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = &row[static_cast<size_t>(x) * 3];
+      page->ink[static_cast<size_t>(y) * bitmap.Width + x] = (p[0] < 200 || p[1] < 200 || p[2] < 200) ? 1 : 0;
+    }
+  }
+  V_IntReleaseBitmap(&bitmap, 0, VK_SUCCESS);
+  V_FreeBitmap(&bitmap);
+  return VK_SUCCESS;
+}
+
+TEST_F(DxfHostRoad, TheLayoutsOfADrawingAreItsPages) {
+  const std::string file = dir + "/layouts_AC1024.dxf";
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_GE(V_FileInfoA(file.c_str(), &info, VK_FILEINFO_SIZE, VK_INFO_TOTAL_PAGES, nullptr), VK_SUCCESS);
+  EXPECT_EQ(info.Format, 290);
+  EXPECT_EQ(info.TotalPages, 3);  // Model, "Sheet A", "Sheet B"
+
+  Page model, sheetA, sheetB, again;
+  std::vector<uint8_t> first, second;
+  ASSERT_EQ(Render(file, 1, &model, &first), VK_SUCCESS);
+  ASSERT_EQ(Render(file, 2, &sheetA), VK_SUCCESS);
+  ASSERT_EQ(Render(file, 3, &sheetB), VK_SUCCESS);
+  ASSERT_EQ(Render(file, 1, &again, &second), VK_SUCCESS);
+  EXPECT_TRUE(first == second);
+  Page none;
+  EXPECT_EQ(Render(file, 4, &none), VK_ERR_PAGE_RANGE);
+
+  int x0, y0, x1, y1;
+  // Model: the line from (0, 0) to (10, 10), corner to corner.
+  model.Box(&x0, &y0, &x1, &y1);
+  ASSERT_GT(model.Count(), 100);
+  EXPECT_LT(x0, model.width / 10);
+  EXPECT_GT(x1, model.width * 9 / 10);
+  EXPECT_LT(y0, model.height / 10);
+  EXPECT_GT(y1, model.height * 9 / 10);
+  // "Sheet A": only its horizontal line, across the page, one band high.
+  sheetA.Box(&x0, &y0, &x1, &y1);
+  ASSERT_GT(sheetA.Count(), 100);
+  EXPECT_GT(x1 - x0, sheetA.width * 8 / 10);
+  EXPECT_LE(y1 - y0, 3);
+  // "Sheet B": only its circle, about as wide as high, hollow.
+  sheetB.Box(&x0, &y0, &x1, &y1);
+  ASSERT_GT(sheetB.Count(), 100);
+  EXPECT_NEAR(static_cast<double>(x1 - x0) / (y1 - y0), 1.0, 0.05);
+  EXPECT_EQ(sheetB.ink[static_cast<size_t>((y0 + y1) / 2) * sheetB.width + (x0 + x1) / 2], 0);
+}
+
+// One open drawing, its layout pages loaded on four threads at once, equal
+// the pages loaded one after the other.
+TEST_F(DxfHostRoad, LayoutPagesOfOneDocumentLoadOnSeveralThreads) {
+  const std::string file = dir + "/layouts_AC1024.dxf";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(file.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  auto load = [&](int32_t page, std::vector<uint8_t>* out) -> int {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Order = VK_ORDER_RGB;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    const int st = V_FileHostLoadPage(document, &request, &bitmap);
+    if (st != VK_SUCCESS) return st;
+    const uint32_t bytes = static_cast<uint32_t>(bitmap.Width) * 3;
+    out->assign(static_cast<size_t>(bytes) * bitmap.Height, 0);
+    V_IntAccessBitmap(&bitmap, 0);
+    for (int32_t y = 0; y < bitmap.Height; ++y) V_GetBitmapRow(&bitmap, out->data() + y * bytes, y, bytes);
+    V_IntReleaseBitmap(&bitmap, 0, VK_SUCCESS);
+    V_FreeBitmap(&bitmap);
+    return VK_SUCCESS;
+  };
+  std::vector<uint8_t> serial[3];
+  for (int p = 0; p < 3; ++p) ASSERT_EQ(load(p + 1, &serial[p]), VK_SUCCESS);
+  std::vector<uint8_t> got[4][3];
+  int status[4][3] = {};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < 3; ++i) {
+        const int p = (t + i) % 3;
+        status[t][p] = load(p + 1, &got[t][p]);
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  for (int t = 0; t < 4; ++t)
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(status[t][p], VK_SUCCESS);
+      EXPECT_TRUE(got[t][p] == serial[p]) << "thread " << t << " page " << p + 1;
+    }
+  EXPECT_FALSE(serial[0] == serial[1]);
+  V_FileHostClose(document);
+}
+
+TEST_F(DxfHostRoad, AnR12DrawingHasOnePage) {
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  const std::string file = dir + "/simple_AC1009.dxf";
+  ASSERT_GE(V_FileInfoA(file.c_str(), &info, VK_FILEINFO_SIZE, VK_INFO_TOTAL_PAGES, nullptr), VK_SUCCESS);
+  EXPECT_EQ(info.Format, 58);
+  EXPECT_EQ(info.TotalPages, 1);
+  // Twice: the second description is the same.
+  FilterFileInfo twice;
+  V_InitFileInfo(&twice);
+  ASSERT_GE(V_FileInfoA(file.c_str(), &twice, VK_FILEINFO_SIZE, VK_INFO_TOTAL_PAGES, nullptr), VK_SUCCESS);
+  EXPECT_EQ(twice.Format, 58);
+  EXPECT_EQ(twice.Width, info.Width);
+  EXPECT_EQ(twice.Height, info.Height);
+}
+
+// LibreOffice Draw's PDF of each fixture against our page drawn by vkdoc.
+TEST_F(DxfHostRoad, PagesLookLikeLibreOfficesRendering) {
+  if (access("/usr/bin/soffice", X_OK) != 0 && std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice is not installed";
+  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
+  if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
+  const char* names[] = {"lo_shapes", "lo_inserts", "lo_r12"};
+  std::string all;
+  for (const char* n : names) all += " " + dir + "/" + n + ".dxf";
+  std::system(("cd " + dir + " && soffice --headless -env:UserInstallation=file://" + dir +
+               "/lo_profile --convert-to pdf --outdir " + dir + all + " >/dev/null 2>&1")
+                  .c_str());
+  const std::string script = Python() + " " + Here() + "/dxf_lo_compare.py iou ";
+  for (const char* n : names) {
+    SCOPED_TRACE(n);
+    const std::string base = dir + "/" + n;
+    ASSERT_TRUE(Have(base + ".pdf")) << "LibreOffice made no PDF";
+    const std::string pages = Capture("pdfinfo " + base + ".pdf | grep '^Pages:'");
+    EXPECT_NE(pages.find(" 1\n"), std::string::npos) << pages;
+    ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render " + base + ".dxf -o " + base +
+                           ".ours.png >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    double iou = 0, cover = 0;
+    ASSERT_EQ(std::sscanf(Capture(script + base + ".ours.png " + base + ".pdf").c_str(), "%lf %lf", &iou, &cover), 2);
+    EXPECT_GE(iou, 0.80);
+    EXPECT_GE(cover, 0.97);
+  }
+  // The measure tells drawings apart.
+  double iou = 1, cover = 1;
+  ASSERT_EQ(std::sscanf(Capture(script + dir + "/lo_shapes.ours.png " + dir + "/lo_r12.pdf").c_str(), "%lf %lf", &iou,
+                        &cover),
+            2);
+  EXPECT_LT(iou, 0.5);
+}
+
+}  // namespace dxf_host_road
