@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "DrawText.h"
 #include "vkbitmap_handle.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
@@ -98,6 +99,17 @@ struct PtkDocument {
   PtkImageCallback hostImageCallback;
   uint64_t hostImageCallbackData;
   int32_t hostImageMode;
+  // Text state of the control sequences and the font of the runs.
+  uint16_t charAdjustment;
+  uint16_t variableSpaceIncrement;
+  int16_t baselineDisplacement;
+  int32_t baselineShift;
+  int32_t suppressed;
+  int32_t fontReady;
+  int32_t fontSize;
+  int32_t asciiText;
+  const char* faceName;
+  DrawFontDesc fontDesc;
 };
 
 void PtkDocument_Init(PtkDocument* d);
@@ -148,6 +160,20 @@ struct PtkRedirectScope {
 
 // Text.
 int PtkProcessTextData(PtkDocument* d);
+int PtkRecogniseControlSequence(PtkDocument* d, int32_t position);
+int PtkDispatchControlSequence(PtkDocument* d, int32_t position);
+uint32_t PtkTextNamedColour(PtkDocument* d, int32_t value);
+int PtkSelectLocalFont(PtkDocument* d, int32_t position);
+int PtkSelectFontByFgid(PtkDocument* d, int32_t fgid, int32_t size, int32_t width);
+int PtkMakeTextFont(PtkDocument* d, const char* face, int32_t size, int32_t width, uint8_t underline,
+                    uint8_t strikeout, int32_t mode, uint8_t pitchAndFamily, int32_t weight, uint8_t italic,
+                    DrawFontDesc* out);
+int PtkDrawTextRun(PtkDocument* d, int32_t n, const uint8_t* text);
+int PtkDrawBufferedRun(PtkDocument* d, int32_t n);
+// Observes every run handed to the drawing (tests): bytes as drawn, print
+// position and font.
+using PtkRunObserver = void (*)(const PtkDocument* d, const char* text, int32_t n, int32_t x, int32_t y);
+void Ptk_SetRunObserver(PtkRunObserver observer);
 
 // Entry points.
 int Ptk_GetInfo(FilterInfoRecord* record);

@@ -1,0 +1,165 @@
+// PTK text: the loop collects text bytes between control sequences, the
+// sequences move the print position, and runs reach the drawing exactly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PtkTestSupport.h"
+
+using namespace ptktest;
+
+namespace {
+
+struct Run {
+  std::string text;
+  int32_t x, y;
+  uint32_t colour;
+  std::string face;
+};
+std::vector<Run> g_runs;
+
+void Keep(const PtkDocument* d, const char* text, int32_t n, int32_t x, int32_t y) {
+  g_runs.push_back({std::string(text, n), x, y, d->textColour, d->fontDesc.faceName});
+}
+
+std::string Seq(uint8_t type, const std::string& params) {
+  return std::string("\x2B\xD3", 2) + static_cast<char>(params.size() + 2) + static_cast<char>(type) + params;
+}
+std::string U16(int32_t v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; }
+
+std::vector<Run> Draw(const std::string& ptx, const std::string& mcf = "") {
+  g_runs.clear();
+  Ptk_SetRunObserver(Keep);
+  std::string doc = Record(kBdt, std::string(10, '\0')) + Record(kBpg) +
+                    Record(kPgd, Geometry(14400, 14400, 12240, 15840)) +
+                    Record(kPtd, Geometry(14400, 14400, 12240, 15840)) +
+                    Record(kMcf, mcf.empty() ? GridGroup(1, 2308, 80) : mcf) + Record(kPtx, ptx) + Record(kEpg) +
+                    Record(kEdt);
+  static int n = 0;
+  LoadCall load(WriteFile("text_" + std::to_string(++n) + ".ptk", doc));
+  EXPECT_EQ(load.Run(), 1);
+  Ptk_SetRunObserver(nullptr);
+  return g_runs;
+}
+
+const std::string kAt = Seq(0xD3, U16(1500)) + Seq(0xC7, U16(1440));  // baseline 100, inline 96
+
+TEST(PtkText, TextBytesBetweenSequencesAreOneRunAtThePrintPosition) {
+  const auto runs = Draw(kAt + Ebcdic("HELLO WORLD") + Seq(0xC7, U16(2880)) + Ebcdic("AGAIN"));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "HELLO WORLD");
+  EXPECT_EQ(runs[0].x, 96);
+  EXPECT_EQ(runs[0].y, 100);
+  EXPECT_EQ(runs[1].text, "AGAIN");
+  EXPECT_EQ(runs[1].x, 192);
+}
+
+TEST(PtkText, ARecognisedBytePairInsideTextIsTakenAsASequence) {
+  // X'04' X'C7' with length 4 is a chained AMI even in the middle of text.
+  const auto runs = Draw(kAt + Ebcdic("AB") + std::string("\x04\xC7", 2) + U16(2880) + Ebcdic("CD"));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "AB");
+  EXPECT_EQ(runs[1].text, "CD");
+  EXPECT_EQ(runs[1].x, 192);
+}
+
+TEST(PtkText, TwoThousandBytesAreDrawnAsRunsOf1024And976) {
+  const auto runs = Draw(kAt + Ebcdic(std::string(2000, 'A')) + Seq(0xC7, U16(0)) + Ebcdic("B"));
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text.size(), 1024u);
+  EXPECT_EQ(runs[1].text.size(), 976u);
+  EXPECT_EQ(runs[2].text, "B") << "a short run after a full one carries nothing of it";
+}
+
+TEST(PtkText, SequencesMoveThePositionByThePtkRules) {
+  const struct {
+    const char* name;
+    std::string ptx;
+    int32_t x;
+    int32_t y;
+  } cases[] = {
+      {"AMI beyond the page is ignored", kAt + Seq(0xC7, U16(30000)) + Ebcdic("A"), 96, 100},
+      {"AMI below 0 is ignored", kAt + Seq(0xC7, U16(-15)) + Ebcdic("A"), 96, 100},
+      {"AMB beyond the page is ignored", kAt + Seq(0xD3, U16(30000)) + Ebcdic("A"), 96, 100},
+      {"RMB replaces the displacement", kAt + Seq(0xD5, U16(150)) + Seq(0xD5, U16(300)) + Ebcdic("A"), 96, 120},
+      {"RMI moves from the position", kAt + Seq(0xC9, U16(150)) + Ebcdic("A"), 106, 100},
+  };
+  for (const auto& c : cases) {
+    const auto runs = Draw(c.ptx);
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    EXPECT_EQ(runs[0].x, c.x) << c.name;
+    EXPECT_EQ(runs[0].y, c.y) << c.name;
+  }
+}
+
+TEST(PtkText, TransparentDataIsDrawnOutsideASuppressionOnly) {
+  auto runs = Draw(kAt + Seq(0xDB, Ebcdic("SHOWN")) + Seq(0xF3, "\x01") + Seq(0xDB, Ebcdic("HIDDEN")) +
+                   Seq(0xF5, "\x01") + Seq(0xDB, Ebcdic("AFTER")));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "SHOWN");
+  EXPECT_EQ(runs[1].text, "AFTER");
+  EXPECT_GT(runs[1].x, runs[0].x) << "a run advances the inline position";
+}
+
+TEST(PtkText, ColoursComeFromNamedAndExtendedSequences) {
+  std::string sec(14, '\0');  // L 16: room for c1-c3 at bytes 10-12
+  sec[1] = 0x01;  // RGB
+  sec[10] = static_cast<char>(255);
+  const auto runs = Draw(kAt + Seq(0x75, U16(2)) + Ebcdic("A") + Seq(0x81, sec) + Ebcdic("B"));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].colour, 0xFF0000FFu) << "named blue";
+  EXPECT_EQ(runs[1].colour, 0xFF0000FFu) << "SEC (255, 0, 0) is red, in full";
+  std::string green = sec;
+  green[10] = 0;
+  green[11] = static_cast<char>(200);
+  const auto more = Draw(kAt + Seq(0x81, green) + Ebcdic("C"));
+  ASSERT_EQ(more.size(), 1u);
+  EXPECT_EQ(more[0].colour, 0xFF00C800u);
+}
+
+TEST(PtkText, LocalFontsFollowTheGridAndTheFgidTable) {
+  const std::string select = Seq(0xF1, "\x01");
+  const struct {
+    uint16_t fgid;
+    const char* face;
+  } cases[] = {{2308, "Times New Roman"}, {33079, "SonoranSansSerif"}, {40, "Gothic"}, {9999, "WbTimesNewRoman"}};
+  for (const auto& c : cases) {
+    const auto runs = Draw(kAt + select + Ebcdic("A"), GridGroup(1, c.fgid, 80));
+    ASSERT_EQ(runs.size(), 1u) << c.fgid;
+    EXPECT_EQ(runs[0].face, c.face) << c.fgid;
+  }
+  PtkDocument d;
+  PtkDocument_Init(&d);
+  EXPECT_EQ(PtkSelectFontByFgid(&d, 9999, 12, 80), 1);
+  EXPECT_EQ(d.fontSize, 80);
+  EXPECT_EQ(PtkSelectFontByFgid(&d, 697, 12, 80), 1);
+  EXPECT_EQ(d.fontSize, 8);
+  EXPECT_EQ(PtkSelectFontByFgid(&d, 33079, 12, 80), 1);
+  EXPECT_EQ(d.fontSize, 12);
+}
+
+TEST(PtkText, ACodePage437GridDrawsTheBytesUnconverted) {
+  const auto runs = Draw(kAt + Seq(0xF1, "\x01") + "Plain", GridGroup(1, 2308, 80, 437));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "Plain");
+}
+
+TEST(PtkText, ARunTallerThanItsBaselineMovesTheBaselineOrigin) {
+  const auto runs = Draw(Seq(0xD3, U16(15)) + Ebcdic("A"));  // baseline 1 pixel
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_GT(runs[0].y, 1);
+}
+
+TEST(PtkText, HostileSequencesEndCleanly) {
+  const std::string cases[] = {
+      std::string("\x2B", 1),
+      std::string("\x2B\xD3", 2),
+      std::string("\x2B\xD3\xFF\xDB", 4),
+      Seq(0xEF, U16(65535) + Ebcdic("AB")),
+      Seq(0xE5, U16(30000) + U16(-400) + "\x00"),
+      std::string("\x00\x00\x00", 3),
+  };
+  for (const auto& ptx : cases) Draw(ptx);
+}
+
+}  // namespace
