@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 #include "vkbitmap.h"
@@ -105,13 +107,19 @@ std::string Document(const std::vector<PageSpec>& pages, bool edt) {
   return out;
 }
 
+// Made once per test binary and removed when it ends.
+char g_tempDir[64];
+
 std::string TempDir() {
-  static const std::string dir = [] {
-    char name[] = "/tmp/ptk_tests_XXXXXX";
-    const char* made = mkdtemp(name);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
+  if (!g_tempDir[0]) {
+    std::strcpy(g_tempDir, "/tmp/ptk_tests_XXXXXX");
+    if (!mkdtemp(g_tempDir)) {
+      std::strcpy(g_tempDir, "/tmp");
+    } else {
+      std::atexit([] { std::filesystem::remove_all(g_tempDir); });
+    }
+  }
+  return g_tempDir;
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
