@@ -2,6 +2,9 @@
 // row delivery and the overlay image through the host.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "PtkTestSupport.h"
 #include "vkstatus.h"
 
@@ -287,6 +290,25 @@ TEST(PtkFilter, TextUnitsBelowTenWithAnOverlayAreRefusedNotDividedByZero) {
                                                 Record(kPtd, Geometry(0, 0, 40, 40)) + Record(kPtx, "") +
                                                 Record(kEdt)));
   EXPECT_EQ(info.Run(), kPtkMalformed);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PtkFilter, ConcurrentLoadsOfOneFileShareNothing) {
+  PageSpec page;
+  page.text = std::string("\x2B\xD3\x04\xD3\x05\xDC\x04\xC7\x05\xA0", 10) + Ebcdic("CONCURRENT TEXT");
+  const std::string path = WriteFile("concurrent.ptk", Document({page, page}));
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      LoadCall load(path, 1 + t % 2);
+      if (load.Run() == 1 && load.rows.size() == 1056u) ++good;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 4);
 }
 
 }  // namespace
