@@ -163,3 +163,48 @@ TEST(PtkText, HostileSequencesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ink box of a loaded 1-bit page: {left, top, right, bottom}, or all -1.
+std::vector<int32_t> InkBox(const LoadCall& load) {
+  std::vector<int32_t> box = {-1, -1, -1, -1};
+  for (int32_t y = 0; y < static_cast<int32_t>(load.rows.size()); ++y)
+    for (int32_t x = 0; x < load.width; ++x)
+      if (Black(load.rows[y], x)) {
+        if (box[0] < 0 || x < box[0]) box[0] = x;
+        if (box[1] < 0) box[1] = y;
+        if (x > box[2]) box[2] = x;
+        box[3] = y;
+      }
+  return box;
+}
+
+TEST(PtkText, RunsAndRulesPutInkAtThePrintPositionAtEveryResolution) {
+  const std::string ptx = kAt + Seq(0xF1, "\x01") + Ebcdic("HELLO") + Seq(0xD3, U16(3000)) + Seq(0xC7, U16(1440)) +
+                          Seq(0xE5, U16(1440) + U16(60) + std::string(1, '\0'));
+  std::string doc = Record(kBdt, std::string(10, '\0')) + Record(kBpg) +
+                    Record(kPgd, Geometry(14400, 14400, 12240, 15840)) +
+                    Record(kPtd, Geometry(14400, 14400, 12240, 15840)) + Record(kMcf, GridGroup(1, 2308, 160)) +
+                    Record(kPtx, ptx) + Record(kEpg) + Record(kEdt);
+  const std::string path = WriteFile("ink.ptk", doc);
+  for (int32_t dpi : {96, 300}) {
+    const double s = dpi / 96.0;
+    LoadCall load(path);
+    load.record.Resolution = dpi;
+    ASSERT_EQ(load.Run(), 1) << dpi;
+    ASSERT_EQ(load.height, static_cast<int32_t>(1056 * s)) << dpi;
+    const auto box = InkBox(load);
+    ASSERT_GE(box[0], 0) << "the page carries ink at " << dpi;
+    EXPECT_NEAR(box[0], 96 * s, 4 * s) << dpi;
+    EXPECT_GE(box[1], static_cast<int32_t>(60 * s)) << dpi;
+    // The rule: one inch long on the baseline of 200 pixels (at 96 dpi).
+    EXPECT_NEAR(box[3], 200 * s, 3 * s) << dpi;
+    EXPECT_NEAR(box[2], 192 * s, 30 * s) << dpi;
+    int32_t ruleInk = 0;
+    for (int32_t x = 0; x < load.width; ++x) ruleInk += Black(load.rows[static_cast<size_t>(200 * s)], x);
+    EXPECT_NEAR(ruleInk, 96 * s, 4 * s) << dpi;
+  }
+}
+
+}  // namespace
