@@ -472,6 +472,8 @@ int PtkDrawTextRun(PtkDocument* d, int32_t n, const uint8_t* bytes) {
     }
     if (scaled && state) d->engine->RestoreState(state);
   }
+  // The increment serves one run.
+  if (!d->charAdjustment) d->variableSpaceIncrement = 0;
   V_LocalFree(text, VK_SRC);
   const double advance = size.width * (d->resolution != 96 ? d->xScale : 1.0);
   d->inlinePosition = static_cast<int32_t>(d->inlinePosition + advance);

@@ -208,3 +208,58 @@ TEST(PtkText, RunsAndRulesPutInkAtThePrintPositionAtEveryResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// One sequence dispatched on a bare document: 15 units per pixel.
+struct Bare {
+  explicit Bare(const std::string& bytes) : data(bytes) {
+    PtkDocument_Init(&d);
+    d.textData = reinterpret_cast<uint8_t*>(&data[0]);
+    d.textDataLength = static_cast<int32_t>(data.size());
+    d.xFactor = d.yFactor = 15;
+    d.pageGeometry.width = 816;
+    d.pageGeometry.height = 1056;
+  }
+  int Dispatch() {
+    EXPECT_GE(PtkRecogniseControlSequence(&d, 0), 0);
+    return PtkDispatchControlSequence(&d, 0);
+  }
+  std::string data;
+  PtkDocument d;
+};
+
+TEST(PtkText, IncrementsAreWholePixelsAndTheSpaceIncrementServesOneRun) {
+  Bare sia(Seq(0xC3, U16(44)));
+  EXPECT_EQ(sia.Dispatch(), 1);
+  EXPECT_EQ(sia.d.charAdjustment, 2);
+  Bare svi(Seq(0xC5, U16(100)));
+  EXPECT_EQ(svi.Dispatch(), 1);
+  EXPECT_EQ(svi.d.variableSpaceIncrement, 6);
+  const uint8_t text[] = {0xC1, 0x40, 0xC2};
+  EXPECT_EQ(PtkDrawTextRun(&svi.d, 3, text), 1);
+  EXPECT_EQ(svi.d.variableSpaceIncrement, 0);
+}
+
+TEST(PtkText, RecognitionTableAcceptsOnlyListedLengths) {
+  const struct {
+    std::string bytes;
+    int kind;
+  } cases[] = {
+      {std::string("\x04\xC7\x00\x00", 4), 0}, {std::string("\x05\xC7\x00\x00\x00", 5), -1},
+      {std::string("\x0E\x81", 2), 0},         {std::string("\x0F\x81", 2), -1},
+      {std::string("\x02\xD9", 2), 0},         {std::string("\x02\xDB", 2), 0},
+      {std::string("\x01\xDB", 2), -1},        {std::string("\x07\xE5", 2), 0},
+      {std::string("\x2B\x00", 2), 2},         {std::string("\xC1", 1), -1},
+  };
+  for (const auto& c : cases) {
+    PtkDocument d;
+    PtkDocument_Init(&d);
+    std::string data = c.bytes;
+    d.textData = reinterpret_cast<uint8_t*>(&data[0]);
+    d.textDataLength = static_cast<int32_t>(data.size());
+    EXPECT_EQ(PtkRecogniseControlSequence(&d, 0), c.kind) << static_cast<int>(static_cast<uint8_t>(data[1]));
+  }
+}
+
+}  // namespace
