@@ -99,6 +99,7 @@ FilterRegistry::FilterRegistry() {
       {"libvfpcl.so", VK_CONCURRENT_PARALLEL, "pcl;pxl;plt;hpgl;prn", nullptr, 0, 0, {VK_FMT_PCL, 137, 349}, {}, false},
       {"libvfdxf.so", VK_CONCURRENT_GLOBAL, "dxf", nullptr, 0, 0, {58, 290}, {}, false},
       {"libvfafp.so", VK_CONCURRENT_PARALLEL, "afp;afpds", nullptr, 0, 0, {252, 340}, {}, false},
+      {"libvfptk.so", VK_CONCURRENT_PARALLEL, "ptk", nullptr, 0, 0, {VK_FMT_PTK}, {}, false},
       // CMP and JPEG streams; the host decodes JPEG itself when this is absent.
       {"libvfcmp.so", VK_CONCURRENT_PARALLEL, "cmp", "\xFF\xD8\xFF", 3, 0,
        {5, 165, 138, VK_FMT_JPEG, VK_FMT_JPEG_420, VK_FMT_JPEG_422, 98, 101, 171, 172, 173, 182, 391, 392, 393}, {},

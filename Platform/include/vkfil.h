@@ -59,6 +59,7 @@ extern "C" {
 #define VK_FMT_RTF_BODY       226 /* nested request: route to the RTF plug-in */
 #define VK_FMT_DXF_R12        58  /* AC1006/AC1009 drawings */
 #define VK_FMT_HPGL           137 /* HP-GL/2 plot streams */
+#define VK_FMT_PTK            249
 #define VK_FMT_PCL            251
 #define VK_FMT_AFP            252
 #define VK_FMT_DXF            290

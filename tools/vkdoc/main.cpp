@@ -62,6 +62,7 @@ const char* FormatName(int32_t format) {
     case VK_FMT_DXF: case VK_FMT_DXF_R12: return "AutoCAD drawing (DXF)";
     case VK_FMT_AFP: return "AFP document";
     case VK_FMT_AFP_SEGMENTS: return "AFP page segments";
+    case VK_FMT_PTK: return "PTK print stream";
     default: return "other";
   }
 }
