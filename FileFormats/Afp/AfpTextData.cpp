@@ -258,7 +258,7 @@ int Rps(AfpDocument* d, const Sequence& s) {
   auto* buffer = static_cast<uint8_t*>(V_LocalAllocInit(1, n + 1, VK_SRC));
   if (!buffer) return VK_ERR_NO_MEMORY;
   for (int32_t k = 0; k < n; ++k) buffer[k] = data[k % repeat];
-  DrawRun(d, n, buffer, n + 1);
+  if (n > 0) DrawRun(d, n, buffer, n + 1);
   std::memset(d->runBuffer, 0, kAfpRunBufferSize);
   V_LocalFree(buffer, VK_SRC);
   return 1;
@@ -360,11 +360,12 @@ int AfpDispatchControlSequence(AfpDocument* d, int32_t position) {
   const int32_t at = position + d->controlOffset;
   s.available = d->textDataLength - at;
   // Length byte and type must lie inside the field, and so must the
-  // parameters the length claims: else the sequence ends the field.
-  if (s.available < 2) return 0;
+  // parameters the length claims: else nothing is done and the loop's
+  // step past the sequence ends the field.
+  if (s.available < 2) return 1;
   s.at = d->textData + at;
   s.length = s.at[0];
-  if (s.length > s.available) return 0;
+  if (s.length > s.available) return 1;
   const uint8_t type = s.at[1] & 0xFE;
   int status = 1;
   switch (type) {
@@ -485,7 +486,7 @@ int AfpWalkTextData(AfpDocument* d) {
       d->doubleByteText = 0;
       return status;
     }
-    if (d->controlOffset == 2) position += d->textData[position + 2] + 2;
+    if (d->controlOffset == 2) position += position + 2 < d->textDataLength ? d->textData[position + 2] + 2 : 2;
     else if (d->controlOffset == 0) position += d->textData[position] ? d->textData[position] : 1;
     else position += 1;
   }
