@@ -307,11 +307,10 @@ int Rule(AfpDocument* d, const Sequence& s, bool inline_) {
   int status = 1;
   if (d->engine) {
     vkdrw::Pen* pen = nullptr;
-    status = DrawObjs_MakePen(d->engine, d->textColour, 0, &pen, nullptr, width);
-    if (status == 1 && pen) {
-      status = DrawObjs_Line(d->engine, pen, x1, y1, x2, y2);
-      DrawObjs_DisposeObject(d->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
-    }
+    DrawObjs_MakePen(d->engine, d->textColour, 0, &pen, nullptr, width);
+    if (!pen) return VK_ERR_NO_MEMORY;
+    status = DrawObjs_Line(d->engine, pen, x1, y1, x2, y2);
+    DrawObjs_DisposeObject(d->engine, pen);
   }
   if (!inline_ && orientation != 900 && orientation != 2700) {
     const double moved = d->inlinePosition + width / 2;

@@ -1,0 +1,135 @@
+// Whole pages through fltLoad: rules drawn from presentation text at the
+// model's pixels, font maps kept, and graphics orders gathered.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "AfpPendingDoubles.h"
+#include "AfpTestSupport.h"
+
+namespace {
+
+std::string B16(int32_t v) { return std::string{static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)}; }
+std::string B24(int32_t v) { return static_cast<char>((v >> 16) & 0xFF) + B16(v); }
+std::string Seq(uint8_t type, const std::string& params) {
+  return std::string(1, static_cast<char>(params.size() + 2)) + static_cast<char>(type) + params;
+}
+
+// Letter page at 1440 L-units an inch.
+std::string Geometry() { return std::string(2, '\0') + B16(14400) + B16(14400) + B24(12240) + B24(15840); }
+
+std::string BeginSegment(uint8_t flags) {
+  std::string s(14, '\0');
+  s[0] = 0x70;
+  s[1] = 0x0C;
+  s[7] = static_cast<char>(flags);
+  return s;
+}
+
+struct Rule {
+  bool inline_;
+  int32_t x, y, length, width;  // L-units
+  uint16_t colour;
+};
+
+const Rule kRules[] = {{true, 1500, 3000, 1500, 45, 0x0002},
+                       {false, 4500, 1500, 3000, 90, 0x0004},
+                       {true, 7500, 9000, 2250, 150, 0x0001}};
+
+std::string RulePage() {
+  std::string text(std::string("\x2B\xD3", 2));
+  for (const Rule& r : kRules) {
+    text += Seq(0x75, B16(r.colour) + std::string(1, '\0'));
+    text += Seq(0xC7, B16(r.x)) + Seq(0xD3, B16(r.y));
+    text += Seq(r.inline_ ? 0xE5 : 0xE7, B16(r.length) + B16(r.width) + std::string(1, '\0'));
+  }
+  text += Seq(0xF8, "");  // an unchained NOP ends the chain
+  std::string s;
+  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
+  AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
+  AfpTest_Field(s, 0xA6AF, Geometry());
+  AfpTest_Field(s, 0xA69B, Geometry());
+  AfpTest_Field(s, 0xAB8A,
+                B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(2304) +
+                    B16(60));
+  AfpTest_Field(s, 0xABC3, B16(7) + std::string("\x05\x02\xBE\x00\x03", 5));
+  AfpTest_Field(s, 0xEE9B, text);
+  AfpTest_Field(s, 0xA8BB, AfpTest_Name("G1"));
+  AfpTest_Field(s, 0xA6BB, std::string("\xF6", 1) + std::string(4, '\0') + std::string(1, '\0') + B16(14400) +
+                               B16(14400) + std::string(10, '\0'));
+  AfpTest_Field(s, 0xEEBB, BeginSegment(0x00) + "ABC");
+  AfpTest_Field(s, 0xEEBB, BeginSegment(0x06) + "DEF");
+  AfpTest_Field(s, 0xEEBB, BeginSegment(0x80) + "XYZ");
+  AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
+  AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
+  return s;
+}
+
+bool Inked(const AfpLoadCall& call, int32_t x, int32_t y) {
+  const uint8_t* p = call.Pixel(x, y);
+  return p[0] + p[1] + p[2] < 600;
+}
+
+TEST(AfpTextPage, RulesLandOnTheModelsPixelsAtEachResolution) {
+  const std::string path = AfpTest_FixtureDir() + "/rules_page.afp";
+  AfpTest_Write(path, RulePage());
+  for (int32_t dpi : {96, 300}) {
+    const double f = 1440.0 / dpi;
+    const int32_t width = static_cast<int32_t>(8.5 * dpi), height = 11 * dpi;
+    AfpTest_WatchWalks();
+    AfpLoadCall call(path, 1, width, height, dpi);
+    ASSERT_EQ(call.Run(), 1) << dpi;
+    Afp_SetWalkObserver(nullptr);
+    ASSERT_EQ(call.pixels.size(), static_cast<size_t>(width) * height * 3);
+    for (const Rule& r : kRules) {
+      const double x = std::trunc(r.x / f), y = std::trunc(r.y / f);
+      const double length = r.length / (r.inline_ ? f : f), w = r.width / f;
+      const double cx = r.inline_ ? x + length / 2 : x, cy = r.inline_ ? y + w / 2 : y + length / 2;
+      EXPECT_TRUE(Inked(call, static_cast<int32_t>(cx), static_cast<int32_t>(cy))) << dpi << " rule at " << r.x;
+      // Clear of the rule by twice its width on either side across it.
+      const int32_t off = static_cast<int32_t>(w * 2 + 3);
+      if (r.inline_) {
+        EXPECT_FALSE(Inked(call, static_cast<int32_t>(cx), static_cast<int32_t>(cy) - off)) << dpi;
+        EXPECT_FALSE(Inked(call, static_cast<int32_t>(cx), static_cast<int32_t>(cy) + off)) << dpi;
+        EXPECT_FALSE(Inked(call, static_cast<int32_t>(x + length + 3), static_cast<int32_t>(cy))) << dpi;
+      } else {
+        EXPECT_FALSE(Inked(call, static_cast<int32_t>(cx) - off, static_cast<int32_t>(cy))) << dpi;
+        EXPECT_FALSE(Inked(call, static_cast<int32_t>(cx) + off, static_cast<int32_t>(cy))) << dpi;
+        EXPECT_FALSE(Inked(call, static_cast<int32_t>(cx), static_cast<int32_t>(y + length + 3))) << dpi;
+      }
+    }
+    const AfpWalkSnapshot& walk = AfpTest_LastWalk();
+    const Rule& last = kRules[2];
+    EXPECT_EQ(walk.inlinePosition, static_cast<int32_t>(std::trunc(last.x / f)));
+    EXPECT_EQ(walk.textColour, 0xFFFF0000u);
+    EXPECT_EQ(walk.fontNames, 1);
+    EXPECT_EQ(walk.dataResources, 1);
+    EXPECT_EQ(walk.segments, "ABCDEF") << "new, appended, and a flagged segment that adds nothing";
+    EXPECT_EQ(walk.graphicsUnitBase, 0);
+  }
+}
+
+TEST(AfpTextPage, MalformedGraphicsFieldsFailThePage) {
+  const struct {
+    uint16_t code;
+    std::string data;
+  } cases[] = {{0xA6BB, std::string("\xF6", 1) + std::string(18, '\0')},
+               {0xA6BB, std::string(20, '\x01')},
+               {0xEEBB, std::string("\x71", 1) + std::string(13, '\0')}};
+  for (const auto& c : cases) {
+    std::string s;
+    AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
+    AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
+    AfpTest_Field(s, 0xA6AF, Geometry());
+    AfpTest_Field(s, 0xA8BB, AfpTest_Name("G1"));
+    AfpTest_Field(s, c.code, c.data);
+    AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
+    const std::string path = AfpTest_FixtureDir() + "/bad_graphics.afp";
+    AfpTest_Write(path, s);
+    AfpLoadCall call(path, 1, 816, 1056, 96);
+    EXPECT_EQ(call.Run(), kAfpBadGraphics) << std::hex << c.code;
+  }
+}
+
+}  // namespace
