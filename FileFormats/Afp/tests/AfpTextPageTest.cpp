@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "AfpPendingDoubles.h"
@@ -129,6 +133,74 @@ TEST(AfpTextPage, MalformedGraphicsFieldsFailThePage) {
     AfpTest_Write(path, s);
     AfpLoadCall call(path, 1, 816, 1056, 96);
     EXPECT_EQ(call.Run(), kAfpBadGraphics) << std::hex << c.code;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct GreyPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+GreyPage ReadPgm(const std::string& path) {
+  GreyPage page;
+  const std::string bytes = AfpTest_Bytes(path);
+  int maxValue = 0, consumed = 0;
+  if (std::sscanf(bytes.c_str(), "P5 %d %d %d%n", &page.width, &page.height, &maxValue, &consumed) != 3) return page;
+  page.pixels.assign(bytes.begin() + consumed + 1, bytes.end());
+  return page;
+}
+
+// Intersection over union of two coverage maps (0 paper .. 1 ink) inside a
+// box: the sum of the smaller share over the sum of the larger.
+double BoxIoU(const std::function<double(int, int)>& a, const std::function<double(int, int)>& b, int x0, int y0,
+              int x1, int y1) {
+  double both = 0, either = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const double p = a(x, y), q = b(x, y);
+      both += std::min(p, q);
+      either += std::max(p, q);
+    }
+  return either > 0 ? both / either : 1.0;
+}
+
+TEST(AfpTextPage, RulesMatchTheReferencePageOfTheSameModel) {
+  std::ifstream listing(AfpTest_FixtureDir() + "/text_rules.txt");
+  if (!listing) GTEST_SKIP() << "the writer had no PIL for the reference pages";
+  struct Box {
+    int dpi, x0, y0, x1, y1;
+    double width;
+    int ink;  // RGB sum of the rule's colour
+  };
+  std::vector<Box> boxes;
+  for (Box b; listing >> b.dpi >> b.x0 >> b.y0 >> b.x1 >> b.y1 >> b.width >> b.ink;) boxes.push_back(b);
+  ASSERT_EQ(boxes.size(), 12u);
+  for (int32_t dpi : {96, 300}) {
+    const GreyPage expected = ReadPgm(AfpTest_FixtureDir() + "/text_rules_" + std::to_string(dpi) + ".pgm");
+    ASSERT_GT(expected.width, 0);
+    AfpLoadCall call(AfpTest_Fixture("text_rules"), 1, expected.width, expected.height, dpi);
+    ASSERT_EQ(call.Run(), 1);
+    ASSERT_EQ(call.pixels.size(), static_cast<size_t>(expected.width) * expected.height * 3);
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < expected.width && y < expected.height; };
+    for (const Box& b : boxes) {
+      if (b.dpi != dpi) continue;
+      auto rendered = [&](int x, int y) {
+        if (!inside(x, y)) return 0.0;
+        const uint8_t* p = call.Pixel(x, y);
+        const double share = (765.0 - (p[0] + p[1] + p[2])) / (765.0 - b.ink);
+        return std::max(0.0, std::min(1.0, share));
+      };
+      auto reference = [&](int x, int y) {
+        return inside(x, y) ? 1.0 - expected.pixels[static_cast<size_t>(y) * expected.width + x] / 255.0 : 0.0;
+      };
+      const int m = 4;
+      const double iou = BoxIoU(rendered, reference, b.x0 - m, b.y0 - m, b.x1 + m, b.y1 + m);
+      EXPECT_GE(iou, b.width <= 3.0 ? 0.9 : 0.95) << dpi << " dpi rule at " << b.x0 << "," << b.y0;
+    }
   }
 }
 
