@@ -2,6 +2,7 @@
 // against the bytes the test writes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "AfpDocument.h"
@@ -255,6 +256,32 @@ TEST(AfpCodePages, EveryNameGivesItsNumberAndKind) {
   EXPECT_EQ(d.codePage[0], 'U');
   EXPECT_EQ(SelectCodePageByName(&d, "T1XXXXXX"), 1);
   EXPECT_EQ(d.codePage[1] << 8 | d.codePage[2], 2063) << "an unknown name leaves the code page";
+}
+
+}  // namespace
+
+namespace {
+
+// Every name of the writer's listing (its first row where a name repeats).
+TEST(AfpCodePages, TheWritersListingReadsBackWhole) {
+  std::ifstream listing(AfpTest_FixtureDir() + "/code_pages.txt");
+  ASSERT_TRUE(listing.good());
+  int names = 0;
+  std::string name;
+  int number = 0;
+  char kind = 0;
+  while (listing >> name >> number >> kind) {
+    ASSERT_EQ(name.size(), 8u);
+    AfpDocument d;
+    AfpDocument_Init(&d);
+    d.codePage[0] = 0;
+    SelectCodePageByName(&d, name.c_str());
+    EXPECT_EQ(d.codePage[0], kind) << name;
+    EXPECT_EQ(d.codePage[1] << 8 | d.codePage[2], number) << name;
+    EXPECT_EQ(d.codePage[3], 0) << name;
+    ++names;
+  }
+  EXPECT_EQ(names, 200) << "203 rows, three names repeated";
 }
 
 }  // namespace
