@@ -17,8 +17,13 @@ int fltLoad(FilterLoadRecord* record);
 
 namespace {
 
-int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
-  *static_cast<int*>(user) += row[0] != 0xFF ? 1 : 0;
+// Counts the rows that carry ink, so a page drawn blank fails the run.
+int RowSink(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
+  for (int32_t i = 0; i < bitmap->Width * 3; ++i)
+    if (row[i] != 0xFF) {
+      ++*static_cast<int*>(user);
+      break;
+    }
   return 1;
 }
 
@@ -46,6 +51,7 @@ int LoadPage(const std::string& path) {
   load.UserData = &inked;
   const int status = fltLoad(&load);
   V_FreeBitmap(&bitmap);
+  if (status != 1 || inked == 0) std::printf("fltLoad %d, %d inked rows\n", status, inked);
   return status == 1 && inked > 0 ? 1 : -1;
 }
 
