@@ -2,6 +2,7 @@
 // chained, the runs handed to the text drawer, rules, and the font maps.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "AfpDocument.h"
@@ -299,6 +300,37 @@ TEST(AfpTextState, MakeTextFontSizesAndCharacterSets) {
   ASSERT_EQ(MakeTextFont(&t.d, "Symbol", 12, 0, 0, 0, 34, 700, 1, &font), 1);
   EXPECT_EQ(font.charSet, 186);
   EXPECT_EQ(font.weight, 0) << "mode 0 leaves the style";
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's text data, placed from model pixels at 96, 150 and 300 dpi,
+// read back through the document's text state.
+TEST(AfpTextState, TheWritersFieldsLeaveTheModelsState) {
+  std::ifstream model(AfpTest_FixtureDir() + "/ptx_model.txt");
+  ASSERT_TRUE(model.good());
+  std::string name;
+  int dpi, inlineOrigin, baselineOrigin, inlinePosition, baselinePosition, margin, increment, beforeLine;
+  int rows = 0;
+  while (model >> name >> dpi >> inlineOrigin >> baselineOrigin >> inlinePosition >> baselinePosition >> margin >>
+         increment >> beforeLine) {
+    ++rows;
+    TextDoc t(dpi);
+    ASSERT_EQ(t.Run(AfpTest_Bytes(AfpTest_FixtureDir() + "/ptx_" + name + ".bin")), 1) << name;
+    EXPECT_EQ(t.d.inlineOrigin, inlineOrigin) << name;
+    EXPECT_EQ(t.d.baselineOrigin, baselineOrigin) << name;
+    EXPECT_EQ(t.d.inlinePosition, inlinePosition) << name;
+    EXPECT_EQ(t.d.baselinePosition, baselinePosition) << name;
+    EXPECT_EQ(t.d.inlineMargin, margin) << name;
+    EXPECT_EQ(t.d.baselineIncrement, increment) << name;
+    TextDoc cut(dpi);
+    ASSERT_EQ(cut.Run(AfpTest_Bytes(AfpTest_FixtureDir() + "/ptx_" + name + "_noline.bin")), 1) << name;
+    EXPECT_EQ(cut.d.inlinePosition, beforeLine) << name;
+    EXPECT_EQ(cut.d.baselineOrigin, 0) << name;
+  }
+  EXPECT_EQ(rows, 3);
 }
 
 }  // namespace
