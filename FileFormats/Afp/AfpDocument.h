@@ -382,6 +382,18 @@ void FreeMcf1List(Mcf1Entry* head);
 void FreeCodedFontList(CodedFontEntry* head);
 void FreeDataResourceList(DataResourceEntry* head);
 void AfpFreeFontLists(AfpDocument* document);
+
+// The two font lists as they stood before an included resource: the
+// resource works on copies, which are replaced by these afterwards.
+struct AfpSavedFontLists {
+  Mcf1Entry* codedFonts;
+  Mcf1Entry* codedFontsTail;
+  CodedFontEntry* fontNames;
+  CodedFontEntry* fontNamesTail;
+  int32_t entries;
+};
+int AfpSaveFontLists(AfpDocument* document, AfpSavedFontLists* saved);
+void AfpRestoreFontLists(AfpDocument* document, const AfpSavedFontLists* saved);
 int32_t AfpCodePageCount();
 
 // Entry flows.

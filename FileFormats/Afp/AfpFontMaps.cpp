@@ -161,6 +161,64 @@ void AfpFreeFontLists(AfpDocument* d) {
   d->fontMapEntries = 0;
 }
 
+namespace {
+
+template <typename Entry>
+int CopyList(const Entry* from, Entry** head, Entry** tail) {
+  *head = *tail = nullptr;
+  for (; from; from = from->next) {
+    auto* e = static_cast<Entry*>(V_LocalAlloc(1, sizeof(Entry), VK_SRC));
+    if (!e) {
+      FreeList(*head);
+      *head = *tail = nullptr;
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memcpy(e, from, sizeof *e);
+    e->next = nullptr;
+    if (*tail) (*tail)->next = e;
+    else *head = e;
+    *tail = e;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int AfpSaveFontLists(AfpDocument* d, AfpSavedFontLists* saved) {
+  saved->codedFonts = d->codedFonts;
+  saved->codedFontsTail = d->codedFontsTail;
+  saved->fontNames = d->fontNames;
+  saved->fontNamesTail = d->fontNamesTail;
+  saved->entries = d->fontMapEntries;
+  Mcf1Entry *mcf1 = nullptr, *mcf1Tail = nullptr;
+  CodedFontEntry *names = nullptr, *namesTail = nullptr;
+  if (CopyList(saved->codedFonts, &mcf1, &mcf1Tail) != 1) return VK_ERR_NO_MEMORY;
+  if (CopyList(saved->fontNames, &names, &namesTail) != 1) {
+    FreeList(mcf1);
+    return VK_ERR_NO_MEMORY;
+  }
+  d->fontMapEntries += CountList(mcf1) + CountList(names);
+  d->codedFonts = mcf1;
+  d->codedFontsTail = mcf1Tail;
+  d->fontNames = names;
+  d->fontNamesTail = namesTail;
+  return 1;
+}
+
+void AfpRestoreFontLists(AfpDocument* d, const AfpSavedFontLists* saved) {
+  const int32_t copies = CountList(d->codedFonts) + CountList(d->fontNames);
+  FreeMcf1List(d->codedFonts);
+  FreeCodedFontList(d->fontNames);
+  d->codedFonts = saved->codedFonts;
+  d->codedFontsTail = saved->codedFontsTail;
+  d->fontNames = saved->fontNames;
+  d->fontNamesTail = saved->fontNamesTail;
+  // The data-resource list is kept; the copies and what the resource added
+  // to them leave the count.
+  d->fontMapEntries -= copies;
+  if (d->fontMapEntries < 0) d->fontMapEntries = 0;
+}
+
 int ReadMcf1Groups(AfpDocument* d, const uint8_t* data, int32_t n) {
   d->fontMapEntries -= CountList(d->codedFonts) + CountList(d->fontNames);
   FreeMcf1List(d->codedFonts);

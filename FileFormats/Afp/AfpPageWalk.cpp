@@ -427,7 +427,12 @@ int IncludeResource(AfpDocument* d) {
     d->drawingMediumOverlay = 0;
     d->originX += x / d->xFactor;
     d->originY += y / d->yFactor;
-    status = DrawResourceBody(d);
+    AfpSavedFontLists fonts;
+    status = AfpSaveFontLists(d, &fonts);
+    if (status == 1) {
+      status = DrawResourceBody(d);
+      AfpRestoreFontLists(d, &fonts);
+    }
   }
   LeaveResource(d, r);
   d->pageGeometry = page;
@@ -474,7 +479,12 @@ int DrawMediumOverlays(AfpDocument* d) {
     if (status == 1) status = AfpSeek(d, r->offset);
     if (status == 1) {
       d->drawingMediumOverlay = 1;
-      status = DrawResourceBody(d);
+      AfpSavedFontLists fonts;
+      status = AfpSaveFontLists(d, &fonts);
+      if (status == 1) {
+        status = DrawResourceBody(d);
+        AfpRestoreFontLists(d, &fonts);
+      }
       d->drawingMediumOverlay = 0;
       ++d->drawLog.overlayBodies;
     }

@@ -205,3 +205,38 @@ TEST(AfpTextPage, RulesMatchTheReferencePageOfTheSameModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page segment maps its own fonts; the page's maps are as before after it.
+TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
+  const std::string grid =
+      B16(18) + std::string("\x04\x24\x05\x01\x0C\x02\x84\x00", 8) + std::string(4, '\0') + B16(2304) + B16(60);
+  std::string s;
+  AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
+  AfpTest_Field(s, 0xA8C6, AfpTest_Name("GROUP"));
+  AfpTest_Field(s, 0xA8CE, AfpTest_Name("S1"));
+  AfpTest_Field(s, 0xA85F, AfpTest_Name("S1"));
+  AfpTest_Field(s, 0xAB8A, grid + grid);
+  AfpTest_Field(s, 0xB18A, std::string("\x1C\x00\x00\x00", 4) + std::string(28, '\x46'));
+  AfpTest_Field(s, 0xA95F);
+  AfpTest_Field(s, 0xA9CE);
+  AfpTest_Field(s, 0xA9C6);
+  AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
+  AfpTest_Field(s, 0xA6AF, Geometry());
+  AfpTest_Field(s, 0xAB8A, grid);
+  AfpTest_Field(s, 0xAF5F, AfpTest_Name("S1") + std::string(6, '\0'));
+  AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
+  AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
+  const std::string path = AfpTest_FixtureDir() + "/segment_fonts.afp";
+  AfpTest_Write(path, s);
+  AfpTest_WatchWalks();
+  AfpLoadCall call(path, 1, 816, 1056, 96);
+  ASSERT_EQ(call.Run(), 1);
+  Afp_SetWalkObserver(nullptr);
+  EXPECT_EQ(AfpTest_LastWalk().log.count, 1) << "the segment was drawn";
+  EXPECT_EQ(AfpTest_LastWalk().fontNames, 1);
+  EXPECT_EQ(AfpTest_LastWalk().codedFonts, 0);
+}
+
+}  // namespace
