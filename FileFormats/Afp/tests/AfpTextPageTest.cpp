@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "AfpPendingDoubles.h"
 #include "AfpTestSupport.h"
@@ -237,6 +239,30 @@ TEST(AfpTextPage, AnIncludedSegmentWorksOnACopyOfThePagesFontMaps) {
   EXPECT_EQ(AfpTest_LastWalk().log.count, 1) << "the segment was drawn";
   EXPECT_EQ(AfpTest_LastWalk().fontNames, 1);
   EXPECT_EQ(AfpTest_LastWalk().codedFonts, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Text state lives in each call's document: loads of one page with rules in
+// several threads draw the same pixels.
+TEST(AfpTextPage, ConcurrentLoadsOfATextPageDrawAlike) {
+  std::vector<std::vector<uint8_t>> pages(4);
+  std::vector<int> results(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      AfpLoadCall load(AfpTest_Fixture("text_rules"), 1, 816, 1056, 96);
+      results[t] = load.Run();
+      pages[t] = load.pixels;
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(results[t], 1) << t;
+    EXPECT_EQ(pages[t], pages[0]) << t;
+  }
+  EXPECT_NE(std::count(pages[0].begin(), pages[0].end(), 0xFF), static_cast<long>(pages[0].size()));
 }
 
 }  // namespace
