@@ -266,3 +266,56 @@ TEST(AfpTextPage, ConcurrentLoadsOfATextPageDrawAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rules in rotated text: orientation 2700 (STO 90, 0) measures the baseline
+// from the right edge, 900 (STO 270, 180) the inline position from the
+// bottom; 1800 draws nothing.
+TEST(AfpTextPage, RotatedRulesLandWhereTheirOrientationPutsThem) {
+  const struct {
+    int32_t i, b;
+    bool inlineRule;
+    int32_t x, y0, y1;  // the rule's column and rows at 96 dpi, or x -1 for none
+  } cases[] = {{90, 0, true, 816 - 200, 100, 200},
+               {270, 180, true, 200, 1056 - 200, 1056 - 100},
+               {90, 0, false, 816 - 200 - 100, 0, 0},
+               {180, 90, true, -1, 0, 0}};
+  for (const auto& c : cases) {
+    const std::string text = std::string("\x2B\xD3", 2) + Seq(0xF7, B16(c.i << 7) + B16(c.b << 7)) +
+                             Seq(0xC7, B16(1500)) + Seq(0xD3, B16(3000)) +
+                             Seq(c.inlineRule ? 0xE4 : 0xE6, B16(1500) + B16(90) + std::string(1, '\0'));
+    std::string s;
+    AfpTest_Field(s, 0xA8A8, AfpTest_Name("DOC1"));
+    AfpTest_Field(s, 0xA8AF, AfpTest_Name("PAGE1"));
+    AfpTest_Field(s, 0xA6AF, Geometry());
+    AfpTest_Field(s, 0xA69B, Geometry());
+    AfpTest_Field(s, 0xEE9B, text);
+    AfpTest_Field(s, 0xA9AF, AfpTest_Name("PAGE1"));
+    AfpTest_Field(s, 0xA9A8, AfpTest_Name("DOC1"));
+    const std::string path = AfpTest_FixtureDir() + "/rotated_rule.afp";
+    AfpTest_Write(path, s);
+    AfpLoadCall call(path, 1, 816, 1056, 96);
+    ASSERT_EQ(call.Run(), 1);
+    int inked = 0;
+    for (int32_t y = 0; y < 1056; ++y)
+      for (int32_t x = 0; x < 816; ++x) inked += Inked(call, x, y);
+    if (c.x < 0) {
+      EXPECT_EQ(inked, 0) << "orientation 1800 draws no rule";
+      continue;
+    }
+    if (c.inlineRule) {
+      EXPECT_TRUE(Inked(call, c.x, (c.y0 + c.y1) / 2)) << c.i;
+      EXPECT_FALSE(Inked(call, c.x, c.y0 - 10)) << c.i;
+      EXPECT_FALSE(Inked(call, c.x, c.y1 + 10)) << c.i;
+      EXPECT_FALSE(Inked(call, c.x + 20, (c.y0 + c.y1) / 2)) << c.i;
+    } else {
+      // A B-axis rule at 2700 runs left from the print position along the row.
+      EXPECT_TRUE(Inked(call, c.x + 50, 100)) << c.i;
+      EXPECT_FALSE(Inked(call, c.x - 10, 100)) << c.i;
+      EXPECT_FALSE(Inked(call, c.x + 50, 130)) << c.i;
+    }
+  }
+}
+
+}  // namespace
