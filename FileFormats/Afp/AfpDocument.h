@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "DrawText.h"
 #include "vkbitmap_handle.h"
 #include "vkfil.h"
 #include "vkkrn_memory.h"
@@ -19,6 +20,7 @@ constexpr int kAfpShortRead = -7;
 constexpr int kAfpNoFileName = -8;
 constexpr int kAfpMalformed = -9;
 constexpr int kAfpCannotOpen = -10;
+constexpr int kAfpBadGraphics = -12;
 constexpr int kAfpNotSupported = -16;
 constexpr int kAfpPageNotFound = -74;
 
@@ -113,6 +115,60 @@ constexpr uint8_t kAfpPageSegmentSeen = 1u << 3;
 constexpr uint8_t kAfpImImageSeen = 1u << 4;
 constexpr uint8_t kAfpInResourceGroup = 1u << 5;
 
+// One repeating group of Map Coded Font format 1, as read, then the link.
+struct Mcf1Entry {
+  uint8_t localId;
+  uint8_t reserved1;
+  uint8_t sectionId;
+  uint8_t reserved2;
+  char codedFontName[8];
+  char codePageName[8];
+  char characterSetName[8];
+  uint8_t rotation[2];  // only in 30-byte groups
+  Mcf1Entry* next;
+};
+
+// Coded-font kinds of Map Coded Font format 2.
+constexpr uint16_t kAfpFontByGrid = 1;
+constexpr uint16_t kAfpFontByNames = 2;
+constexpr uint16_t kAfpFontByCodedFontName = 3;
+
+struct CodedFontEntry {
+  uint8_t localId;
+  uint16_t kind;
+  uint16_t fgid;
+  uint16_t fgidCopy;
+  uint16_t pointSize;
+  uint16_t fontWidth;  // 1/1440 inch
+  char codePageName[8];
+  char characterSetName[8];
+  char codedFontName[8];
+  double verticalSize;
+  double horizontalScale;
+  uint8_t designFlags;
+  CodedFontEntry* next;
+};
+
+struct DataResourceEntry {
+  uint8_t localId;
+  int32_t dataObjectFont;
+  char resourceName[256];
+  uint16_t cpgid;
+  uint16_t verticalSize;
+  uint16_t horizontalScale;
+  DataResourceEntry* next;
+};
+
+// The GOCA object between Begin and End Graphics.
+struct AfpGraphicsObject {
+  int32_t unitBase;  // -1 until a descriptor was read
+  int32_t xUnits, yUnits;
+  int32_t windowLeft, windowTop, windowRight, windowBottom;
+  uint8_t* segmentData;
+  int32_t segmentLength;
+  int32_t segmentCapacity;
+};
+
 struct AfpDocument {
   VKRHANDLE file;
   BITMAPHANDLE* pageBitmap;
@@ -164,7 +220,52 @@ struct AfpDocument {
   int64_t nestedFields;
   int64_t fileSize;  // -1 until measured
   AfpDrawLog drawLog;
+
+  // Text: the presentation-text buffers, the font maps and the text state
+  // that control sequences keep from one text field to the next.
+  uint8_t* textData;
+  int32_t textDataLength;
+  uint8_t* runBuffer;  // kAfpRunBufferSize bytes
+  int32_t controlOffset;
+  Mcf1Entry* codedFonts;
+  Mcf1Entry* codedFontsTail;
+  CodedFontEntry* fontNames;
+  CodedFontEntry* fontNamesTail;
+  DataResourceEntry* dataResources;
+  DataResourceEntry* dataResourcesTail;
+  int32_t fontMapEntries;  // entries made in this call, bounded
+  AfpGraphicsObject* graphicsObject;
+  int32_t fontReady;
+  DrawFontDesc fontDesc;
+  const char* faceName;
+  void* rasterFont;
+  int32_t inlineOrigin;
+  int32_t baselineOrigin;
+  int32_t inlinePosition;
+  int32_t baselinePosition;
+  uint16_t inlineMargin;
+  double charAdjustment;
+  uint16_t baselineIncrement;
+  uint16_t textOrientation;
+  int32_t inlineRotation;
+  int32_t baselineRotation;
+  uint32_t textColour;  // 0xAABBGGRR
+  uint16_t suppressionId;
+  int16_t baselineShift;
+  int32_t underlineOn;
+  int32_t overstrikeOn;
+  int32_t suppressed;
+  int64_t savedBaselinePosition;
+  int64_t savedBaselineOrigin;
+  int32_t doubleByteText;
 };
+
+constexpr int32_t kAfpRunBufferSize = 1025;
+constexpr int32_t kAfpMaxRun = 1024;
+// Font-map entries one call may make: each group of a field makes one.
+constexpr int32_t kAfpMaxFontMapEntries = 65536;
+// Collected drawing orders of one graphics object.
+constexpr int32_t kAfpMaxSegmentData = 64 * 1024 * 1024;
 
 // Page starts: entry k is where drawing of page k+1 begins, -1 unknown.
 struct AfpStartArray {
@@ -244,6 +345,56 @@ int PrepareExternalPageImage(AfpDocument* document, const char* fileName);
 int QueryExternalFileInfo(AfpDocument* document, FilterFileInfo* external);
 void ReleasePageDrawing(AfpDocument* document);
 void ReleaseAfpPage(AfpDocument* document);
+
+// Text data and control sequences.
+int PrepareTextBuffers(AfpDocument* document);
+void FreeTextBuffers(AfpDocument* document);
+int MakeTextFont(AfpDocument* document, const char* face, double points, uint8_t underline, uint8_t strikeout,
+                 int32_t mode, uint8_t pitchAndFamily, int32_t weight, uint8_t italic, DrawFontDesc* out);
+void ResetTextState(AfpDocument* document);  // page set-up at the first text object
+int AfpProcessTextData(AfpDocument* document);
+int AfpWalkTextData(AfpDocument* document);  // over textData already read
+int RecogniseControlSequence(AfpDocument* document, int32_t position);
+int AfpDispatchControlSequence(AfpDocument* document, int32_t position);
+void TextNamedColour(AfpDocument* document, uint16_t value);
+
+// Graphics-object collection.
+int BeginGraphicsObject(AfpDocument* document);
+int ReadGraphicsDataDescriptor(AfpDocument* document);
+int ReadGraphicsData(AfpDocument* document);
+void EndGraphicsObject(AfpDocument* document);
+
+// Coded fonts, data resources and code pages.
+int SelectCodePageByName(AfpDocument* document, const char name[8]);
+int ReadMapCodedFont1(AfpDocument* document);
+int ReadMapCodedFont2(AfpDocument* document);
+int ReadMapDataResource(AfpDocument* document);
+int ReadMcf1Groups(AfpDocument* document, const uint8_t* data, int32_t length);
+int ReadCodedFontGroups(AfpDocument* document, const uint8_t* data, int32_t remaining);
+int ReadDataResourceGroups(AfpDocument* document, const uint8_t* data, int32_t remaining);
+int PrepareCodedFontName(CodedFontEntry* entry, const uint8_t* name, int32_t count);
+int LookupCodedFontNames(CodedFontEntry* entry, int32_t longName);
+const char* AfpFontFaceName(int32_t fgid);  // null for an FGID without a face
+int AfpFontFaceFromFgid(AfpDocument* document, int32_t fgid);
+void AfpFontSizeFromWidth(AfpDocument* document, int32_t width, int32_t fgid);
+void ConvertMcf1Names(Mcf1Entry* entry);
+void FreeMcf1List(Mcf1Entry* head);
+void FreeCodedFontList(CodedFontEntry* head);
+void FreeDataResourceList(DataResourceEntry* head);
+void AfpFreeFontLists(AfpDocument* document);
+
+// The two font lists as they stood before an included resource: the
+// resource works on copies, which are replaced by these afterwards.
+struct AfpSavedFontLists {
+  Mcf1Entry* codedFonts;
+  Mcf1Entry* codedFontsTail;
+  CodedFontEntry* fontNames;
+  CodedFontEntry* fontNamesTail;
+  int32_t entries;
+};
+int AfpSaveFontLists(AfpDocument* document, AfpSavedFontLists* saved);
+void AfpRestoreFontLists(AfpDocument* document, const AfpSavedFontLists* saved);
+int32_t AfpCodePageCount();
 
 // Entry flows.
 int Afp_GetInfo(FilterInfoRecord* record);

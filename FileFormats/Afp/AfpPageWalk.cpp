@@ -41,6 +41,9 @@ enum : uint16_t {
   kMapMediumOverlay = 0xB1DF,
   kPresentationTextData = 0xEE9B,
   kGraphicsData = 0xEEBB,
+  kBeginGraphics = 0xA8BB,
+  kGraphicsDataDescriptor = 0xA6BB,
+  kEndGraphics = 0xA9BB,
 };
 
 // A field's data on the heap: the readers nest through includes.
@@ -246,6 +249,18 @@ void PrepareFirstObject(AfpDocument* d) {
   if (d->textObjectSeen) return;
   d->textObjectSeen = 1;
   PrepareExternalPageImage(d, d->fileName);
+  ResetTextState(d);
+}
+
+// The font maps of a page or resource; included resources read theirs into
+// the same lists (the environment copy around includes is the text code's).
+int ReadFontMap(AfpDocument* d) {
+  switch (d->header.code) {
+    case kMapCodedFont1: return ReadMapCodedFont1(d);
+    case kMapCodedFont2: return ReadMapCodedFont2(d);
+    case kMapDataResource: return ReadMapDataResource(d);
+    default: return 1;
+  }
 }
 
 int DispatchObjectField(AfpDocument* d);
@@ -278,13 +293,15 @@ int DrawResourceBody(AfpDocument* d) {
       case kPresentationTextDescriptor2: status = ReadPresentationTextDescriptor(d); break;
       case kPageDescriptor: status = ReadPageDescriptor(d); break;
       case kMapCodedFont1:
-      case kMapCodedFont2: break;  // fonts are mapped by the text code
+      case kMapCodedFont2:
+      case kMapDataResource: status = ReadFontMap(d); break;
       case kIncludePageSegment:
       case kIncludePageOverlay: status = IncludeResource(d); break;
       case kPresentationTextData:
         if (!d->pageBitmap) return 1;
         if (!prepared) PrepareExternalPageImage(d, d->fileName);
         prepared = true;
+        status = AfpProcessTextData(d);
         break;
       case kEndPageSegment:
       case kEndOverlay:
@@ -312,12 +329,14 @@ int DrawMediumMapBody(AfpDocument* d) {
       case kPresentationTextDescriptor2: status = ReadPresentationTextDescriptor(d); break;
       case kPageDescriptor: status = ReadPageDescriptor(d); break;
       case kMapCodedFont1:
-      case kMapCodedFont2: break;
+      case kMapCodedFont2:
+      case kMapDataResource: status = ReadFontMap(d); break;
       case kIncludePageSegment:
       case kIncludePageOverlay: status = IncludeResource(d); break;
       case kPresentationTextData:
         if (!d->pageBitmap) return 1;
         PrepareExternalPageImage(d, d->fileName);
+        status = AfpProcessTextData(d);
         break;
       case kEndMediumMap:
       case kEndOverlay: return 1;
@@ -408,7 +427,12 @@ int IncludeResource(AfpDocument* d) {
     d->drawingMediumOverlay = 0;
     d->originX += x / d->xFactor;
     d->originY += y / d->yFactor;
-    status = DrawResourceBody(d);
+    AfpSavedFontLists fonts;
+    status = AfpSaveFontLists(d, &fonts);
+    if (status == 1) {
+      status = DrawResourceBody(d);
+      AfpRestoreFontLists(d, &fonts);
+    }
   }
   LeaveResource(d, r);
   d->pageGeometry = page;
@@ -455,7 +479,12 @@ int DrawMediumOverlays(AfpDocument* d) {
     if (status == 1) status = AfpSeek(d, r->offset);
     if (status == 1) {
       d->drawingMediumOverlay = 1;
-      status = DrawResourceBody(d);
+      AfpSavedFontLists fonts;
+      status = AfpSaveFontLists(d, &fonts);
+      if (status == 1) {
+        status = DrawResourceBody(d);
+        AfpRestoreFontLists(d, &fonts);
+      }
       d->drawingMediumOverlay = 0;
       ++d->drawLog.overlayBodies;
     }
@@ -542,7 +571,12 @@ int DispatchObjectField(AfpDocument* d) {
       RestoreEnvironment(d, saved);
       return status;
     }
-    default: return 1;  // images, containers and graphics are read by their own code
+    case kPresentationTextData: return AfpProcessTextData(d);
+    case kBeginGraphics: return BeginGraphicsObject(d);
+    case kGraphicsDataDescriptor: return ReadGraphicsDataDescriptor(d);
+    case kGraphicsData: return ReadGraphicsData(d);
+    case kEndGraphics: EndGraphicsObject(d); return 1;
+    default: return 1;  // images and containers are read by their own code
   }
 }
 
@@ -565,10 +599,10 @@ int DispatchPageField(AfpDocument* d) {
       RestoreEnvironment(d, saved);
       return status;
     }
-    case kBeginActiveEnvironment:
+    case kBeginActiveEnvironment: return 1;
     case kMapCodedFont2:
     case kMapDataResource:
-    case kMapCodedFont1: return 1;  // font lists are the text code's
+    case kMapCodedFont1: return d->pageBitmap ? ReadFontMap(d) : 1;
     default: return d->pageBitmap ? DispatchObjectField(d) : 1;
   }
 }
@@ -666,9 +700,9 @@ int DrawingPass(AfpDocument* d) {
     if (status < 1) return status;
     const StructuredFieldHeader h = d->header;
     const bool endsPage = h.code == kEndPage && d->inPage;
+    if (IsTextOrGraphics(h.code) && d->pageBitmap) PrepareFirstObject(d);
     status = DispatchPageField(d);
     if (status < 1) return status;
-    if (IsTextOrGraphics(h.code) && d->pageBitmap) PrepareFirstObject(d);
     if (endsPage) return 1;
     if (AfpSeek(d, h.End()) != 1) return kAfpShortRead;
   }
@@ -852,6 +886,9 @@ int IndexAndRenderPage(AfpDocument* d, AfpPageIndex* index) {
 }
 
 void AfpFreeLists(AfpDocument* d) {
+  AfpFreeFontLists(d);
+  EndGraphicsObject(d);
+  FreeTextBuffers(d);
   while (d->placements) {
     OverlayPlacement* p = d->placements;
     d->placements = p->next;

@@ -88,6 +88,7 @@ int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t flags,
   auto* call = static_cast<AfpLoadCall*>(user);
   call->flags.push_back(flags);
   call->rows.push_back(number);
+  call->pixels.insert(call->pixels.end(), row, row + bitmap->Width * 3);
   for (int32_t i = 0; i < bitmap->Width * 3; ++i)
     if (row[i] != 0xFF) call->white = false;
   return number == call->stopAtRow ? 0 : 1;
@@ -102,6 +103,18 @@ void Observe(const AfpDocument* d) {
   g_walk.validStream = d->validStream;
   g_walk.nesting = d->nesting;
   ++g_walk.calls;
+  g_walk.segments.clear();
+  if (d->graphicsObject) {
+    g_walk.segments.assign(reinterpret_cast<const char*>(d->graphicsObject->segmentData), d->graphicsObject->segmentLength);
+    g_walk.graphicsUnitBase = d->graphicsObject->unitBase;
+  }
+  g_walk.inlinePosition = d->inlinePosition;
+  g_walk.baselinePosition = d->baselinePosition;
+  g_walk.textColour = d->textColour;
+  g_walk.codedFonts = g_walk.fontNames = g_walk.dataResources = 0;
+  for (const Mcf1Entry* e = d->codedFonts; e; e = e->next) ++g_walk.codedFonts;
+  for (const CodedFontEntry* e = d->fontNames; e; e = e->next) ++g_walk.fontNames;
+  for (const DataResourceEntry* e = d->dataResources; e; e = e->next) ++g_walk.dataResources;
 }
 
 }  // namespace
@@ -127,6 +140,7 @@ int AfpLoadCall::Run() {
   record.Slot = slot;
   flags.clear();
   rows.clear();
+  pixels.clear();
   return fltLoad(&record);
 }
 

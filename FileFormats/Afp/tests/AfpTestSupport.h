@@ -73,6 +73,10 @@ struct AfpLoadCall {
   std::vector<int32_t> rows;
   int stopAtRow = -1;
   bool white = true;
+  std::vector<uint8_t> pixels;  // the rows sent, 3 bytes a pixel
+
+  // The pixel at (x, y) as sent, 0xRRGGBB-ordered bytes of the row.
+  const uint8_t* Pixel(int32_t x, int32_t y) const { return pixels.data() + (static_cast<size_t>(y) * bitmap.Width + x) * 3; }
 };
 
 // The document of the last walk, as the walk observer saw it.
@@ -83,6 +87,12 @@ struct AfpWalkSnapshot {
   int32_t validStream = 0;
   int32_t nesting = 0;
   int calls = 0;
+  // Text and graphics state at the end of the walk.
+  std::string segments;
+  int32_t graphicsUnitBase = 0;
+  int32_t inlinePosition = 0, baselinePosition = 0;
+  uint32_t textColour = 0;
+  int codedFonts = 0, fontNames = 0, dataResources = 0;
 };
 AfpWalkSnapshot& AfpTest_LastWalk();
 void AfpTest_WatchWalks();

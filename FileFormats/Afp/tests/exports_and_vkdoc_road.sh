@@ -29,3 +29,33 @@ for name, shape in (('p11.png', (3300, 2550, 3)), ('c-1.png', (3, 10, 3))):
     assert a.shape == shape, (name, a.shape)
     assert a.min() == 255, (name, a.min())
 PY
+# Rules from presentation text: vkdoc's page at 96 and 300 dpi against the
+# writer's reference page of the same model, rule by rule (coverage IoU of
+# at least 0.95, 0.9 for rules up to 3 pixels wide).
+[ -f "$dir/text_rules.txt" ] || exit 0
+for dpi in 96 300; do
+  "$vkdoc" render "$dir/text_rules.afp" --page 1 --dpi $dpi -o "$dir/rules_$dpi.png" || exit 1
+done
+"$python" - "$dir" <<'PY' || exit 1
+import sys
+import numpy as np
+from skimage import io
+d = sys.argv[1]
+for line in open(d + '/text_rules.txt'):
+    dpi, x0, y0, x1, y1, width, ink = line.split()
+    dpi, x0, y0, x1, y1, ink = map(int, (dpi, x0, y0, x1, y1, ink))
+    page = io.imread('%s/rules_%d.png' % (d, dpi))[:, :, :3].astype(float)
+    with open('%s/text_rules_%d.pgm' % (d, dpi), 'rb') as f:
+        header = f.readline() + f.readline() + f.readline()
+        w, h = map(int, header.split()[1:3])
+        ref = np.frombuffer(f.read(), dtype=np.uint8).reshape(h, w)
+    assert page.shape[:2] == ref.shape, (page.shape, ref.shape)
+    m = 4
+    ya, yb, xa, xb = max(y0 - m, 0), min(y1 + m, h), max(x0 - m, 0), min(x1 + m, w)
+    got = np.clip((765 - page[ya:yb, xa:xb].sum(axis=2)) / (765 - ink), 0, 1)
+    want = 1 - ref[ya:yb, xa:xb] / 255.0
+    iou = np.minimum(got, want).sum() / max(np.maximum(got, want).sum(), 1e-9)
+    goal = 0.9 if float(width) <= 3 else 0.95
+    assert iou >= goal, (dpi, x0, y0, iou)
+print('rules match the reference pages')
+PY

@@ -1,0 +1,21 @@
+// What the recording doubles of the text drawer saw.
+#ifndef VK_AFP_PENDING_DOUBLES_H
+#define VK_AFP_PENDING_DOUBLES_H
+
+#include <string>
+#include <vector>
+
+#include "AfpDocument.h"
+
+struct AfpRunLog {
+  std::vector<std::string> runs;
+  std::vector<int32_t> suppressed;
+  std::vector<int32_t> fontSelections;
+  int buffered = 0;
+  int result = 1;
+  int selectResult = 2;
+  void Clear() { *this = AfpRunLog{}; }
+};
+AfpRunLog& AfpTest_Runs();
+
+#endif
