@@ -1,0 +1,42 @@
+// The message loader: one store message as a body document (HTML, RTF or
+// text with its header block), or its attachments handed to a callback.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PendingPstLoader.h"
+
+struct PstBlock;
+
+// Named values of one attachment, in the order they were added.
+struct PropertyList {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::string* Find(const char* name) const;
+};
+
+namespace pstmsg {
+
+int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t* index, int32_t* bodyKind,
+                int32_t plainText, int64_t handle, const AttachmentRequest* request);
+int TakeAttachment(void* record, AccountedBuffer* data, PstText* name, PropertyList* properties);
+int CollectAttachment(void* list, AccountedBuffer* data, PstText* name, PropertyList* properties);
+
+// Charset kinds: 0 none, 1 iso-2022-jp, 2 iso-8859-1, 3 iso-8859-15, 4 utf-8,
+// 5 us-ascii, 6 windows-N (code page in bits 32-63), 7 gb2312, 8 big5, 9 other.
+uint64_t Charset_ParseName(const char* name, size_t n);
+// The charset a "<meta" element declares, or 0.
+uint64_t Html_FindMetaCharset(const std::string& html);
+// Converts text from the charset to UTF-8 and relabels its name; 1 or a failure.
+int Charset_ConvertToUtf8(std::string& text, uint64_t charset);
+bool IsUtf8(const std::string& s);
+int Html_InsertCharsetMeta(std::string& html);
+const char* HeaderLabel_Get(int index, uint16_t language);
+std::string Date_FormatFileTime(uint64_t fileTime);
+std::string Html_Escape(const std::string& s);
+// Compressed RTF ([MS-OXRTFCP]) to RTF; 1, -9 or -1.
+int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out);
+uint32_t CompressedRtf_Crc(const uint8_t* data, size_t size);
+
+}  // namespace pstmsg
