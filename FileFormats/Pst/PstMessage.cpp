@@ -19,6 +19,7 @@
 #include "PstFilter.h"
 #include "PstModel.h"
 #include "PstStore.h"
+#include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkkrn_text.h"
 #include "vkstatus.h"
@@ -349,6 +350,143 @@ int WalkAttachments(MessageObject& m, PstStore& s, const AttachmentRequest& req)
   return VK_SUCCESS;
 }
 
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// One path component made of the attachment's names: separators, NUL and
+// control bytes become "_"; "." and ".." give nothing.
+std::string SafeComponent(const std::string& fileName, const std::string& cid) {
+  std::string name;
+  if (!fileName.empty() && !cid.empty()) {
+    const size_t at = fileName.find(cid);
+    if (at != std::string::npos) {
+      size_t after = at + cid.size();
+      if (after < fileName.size() && fileName[after] == '@') ++after;
+      name = fileName.substr(0, at) + fileName.substr(after) + "_" + cid;
+    } else {
+      name = fileName + "_" + cid;
+    }
+  } else {
+    name = fileName.empty() ? cid : fileName;
+  }
+  for (char& c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
+  }
+  if (name == "." || name == "..") name.clear();
+  return name;
+}
+
+int EnsurePictureFolder(PstBlock* block) {
+  if (block->pictureFolder[0]) return VK_SUCCESS;
+  char dir[264] = {};
+  if (V_GetTempDirectoryA(dir, sizeof dir) != 1 || !dir[0]) snprintf(dir, sizeof dir, "/tmp");
+  size_t n = strnlen(dir, sizeof dir);
+  while (n > 1 && dir[n - 1] == '/') dir[--n] = 0;
+  char tmpl[264];
+  if (snprintf(tmpl, sizeof tmpl, "%s/pstXXXXXX", dir) >= static_cast<int>(sizeof tmpl) - 1) return VK_ERR_FILE_CREATE;
+  if (!mkdtemp(tmpl)) return VK_ERR_FILE_CREATE;  // mode 0700, a fresh name nobody else holds
+  snprintf(block->pictureFolder, sizeof block->pictureFolder, "%s/", tmpl);
+  return VK_SUCCESS;
+}
+
+int WritePicture(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return VK_ERR_FILE_CREATE;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      close(fd);
+      unlink(path.c_str());
+      return VK_ERR_FILE_WRITE;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (close(fd) != 0) {
+    unlink(path.c_str());
+    return VK_ERR_FILE_WRITE;
+  }
+  return VK_SUCCESS;
+}
+
+// Rewrites every reference to `found` from `from` on, outside links and
+// VML image data, in one pass; returns the number rewritten.
+size_t RewriteReferences(std::string& html, const std::string& found, size_t from, const std::string& replacement) {
+  std::string out;
+  size_t copied = 0, count = 0;
+  for (size_t at = html.find(found, from); at != std::string::npos; at = html.find(found, at + found.size())) {
+    const size_t end = at + found.size();
+    if (end >= html.size() || html[end] != '"') continue;
+    const size_t lt = html.rfind('<', at);
+    if (lt != std::string::npos) {
+      const size_t gt = html.rfind('>', at);
+      const bool inTag = gt == std::string::npos || gt < lt;
+      if (inTag && (StartsNoCase(html.data() + lt, html.size() - lt, "<v:imagedata") ||
+                    StartsNoCase(html.data() + lt, html.size() - lt, "<a"))) continue;
+    }
+    size_t start = at;
+    if (at == 0 || html[at - 1] != '"') {
+      const size_t q = html.rfind('"', at);
+      if (q == std::string::npos || q < copied) continue;
+      start = q + 1;
+    }
+    out.append(html, copied, start - copied);
+    out += replacement;
+    copied = end;
+    ++count;
+  }
+  if (count) {
+    out.append(html, copied, std::string::npos);
+    html.swap(out);
+  }
+  return count;
+}
+
+int StoreInlinePictures(MessageObject& m, PstStore& s, PstBlock* block, std::string& html) {
+  for (int32_t k = 0; k < m.attachmentCount; ++k) {
+    AttachmentObject& a = m.attachments[static_cast<size_t>(k)];
+    int st = pst::PstStore_LoadAttachmentContext(s, a.pc);
+    if (st != VK_SUCCESS) return st;
+    std::string fileName, cid;
+    if ((st = ReadText(a.pc, s, 0x3707, fileName)) != VK_SUCCESS) return st;
+    if (fileName.empty() && (st = ReadText(a.pc, s, 0x3704, fileName)) != VK_SUCCESS) return st;
+    if (fileName.empty()) continue;
+    if ((st = ReadText(a.pc, s, 0x3712, cid)) != VK_SUCCESS) return st;
+    std::string found;
+    size_t offset = std::string::npos;
+    if (!cid.empty()) {
+      found = "cid:" + cid;
+      offset = html.find(found);
+    }
+    if (offset == std::string::npos) {
+      found = fileName;
+      offset = html.find(found);
+    }
+    if (offset == std::string::npos) continue;
+    std::vector<uint8_t> bytes;
+    uint16_t t = 0;
+    st = pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t);
+    if (st == VK_ERR_PST_ABSENT || (st == VK_SUCCESS && t == pst::kPtypObject)) continue;
+    if (st != VK_SUCCESS) return st;
+    std::string replacement;
+    if (block->tempFileMode == 1) {
+      const std::string name = SafeComponent(fileName, cid);
+      if (name.empty()) continue;
+      if ((st = EnsurePictureFolder(block)) != VK_SUCCESS) return st;
+      const std::string path = std::string(block->pictureFolder) + name;
+      if (path.size() > 263) return -290;
+      if ((st = WritePicture(path, bytes)) != VK_SUCCESS) return st;
+      block->inlineItems.push_back(path);
+      replacement = name;
+    } else {
+      replacement = "data:image;base64," + Base64_Encode(bytes.data(), bytes.size());
+    }
+    RewriteReferences(html, found, offset, replacement);
+  }
+  return VK_SUCCESS;
+}
+
 int PutBody(PstBlock* block, const std::string& text) {
   block->body.length = 0;
   if (block->body.AppendBytes(text.data(), text.size()) != 1 || block->body.Terminate() != 1)
@@ -410,6 +548,7 @@ int LoadStore(const char* fileName, PstBlock* block, int32_t* index, int32_t* bo
     if (!plainText) {
       if (v.body.empty() || v.kind == kBodyText) return VK_ERR_FORMAT;
       if (v.kind == kBodyHtml) {
+        if (m->attachmentCount > 0 && (st = StoreInlinePictures(*m, s, block, v.body)) != VK_SUCCESS) return st;
         if ((st = InsertHeaderIntoHtml(v.body, HeaderTable(v, lang))) != VK_SUCCESS) return st;
         st = PutBody(block, "<html>" + v.body + "</html>");
       } else {
@@ -567,6 +706,20 @@ std::string Date_FormatFileTime(uint64_t fileTime) {
   char buf[100];
   const size_t n = strftime(buf, sizeof buf, "%a %b %d, %Y %I:%M %p", &tm);
   return std::string(buf, n);
+}
+
+std::string Base64_Encode(const uint8_t* data, size_t size) {
+  std::string out;
+  out.reserve(4 * ((size + 2) / 3));
+  for (size_t i = 0; i < size; i += 3) {
+    const uint32_t v = static_cast<uint32_t>(data[i]) << 16 | (i + 1 < size ? data[i + 1] << 8 : 0) |
+                       (i + 2 < size ? data[i + 2] : 0);
+    out += kB64[v >> 18];
+    out += kB64[(v >> 12) & 63];
+    out += i + 1 < size ? kB64[(v >> 6) & 63] : '=';
+    out += i + 2 < size ? kB64[v & 63] : '=';
+  }
+  return out;
 }
 
 std::string Html_Escape(const std::string& s) {

@@ -35,6 +35,7 @@ int Html_InsertCharsetMeta(std::string& html);
 const char* HeaderLabel_Get(int index, uint16_t language);
 std::string Date_FormatFileTime(uint64_t fileTime);
 std::string Html_Escape(const std::string& s);
+std::string Base64_Encode(const uint8_t* data, size_t size);
 // Compressed RTF ([MS-OXRTFCP]) to RTF; 1, -9 or -1.
 int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out);
 uint32_t CompressedRtf_Crc(const uint8_t* data, size_t size);

@@ -2,6 +2,7 @@
 // documents with the header block, text mode, the index clamp, compressed
 // RTF, character sets and the attachment hand-out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -330,6 +331,83 @@ TEST(PstMessage, HeaderValuesAreEscapedAndUtf8IsChecked) {
   EXPECT_TRUE(pstmsg::IsUtf8("caf\xC3\xA9"));
   EXPECT_FALSE(pstmsg::IsUtf8("caf\xE9"));
   EXPECT_FALSE(pstmsg::IsUtf8("\xE2\x80"));
+}
+
+}  // namespace
+
+namespace {
+
+class InlinePictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GetFixtures().ok) GTEST_SKIP() << GetFixtures().error;
+    path_ = GetFixtures().dir + "/pictures.pst";
+    const std::vector<uint8_t> j = psttest::ReadFile(GetFixtures().dir + "/pictures.json");
+    model_.Parse(reinterpret_cast<const char*>(j.data()), j.size());
+    ASSERT_FALSE(model_.HasParseError());
+  }
+  std::vector<uint8_t> Data(int k) {
+    return psttest::FromHex(model_["folders"][1]["messages"][0]["attachments"][k]["data"].GetString());
+  }
+  int Load(PstBlock* block, std::string* body) {
+    int32_t fmt = kPstFormatStore, index = 0, kind = kBodyNone;
+    const int st = pstmsg::LoadMessage(path_.c_str(), block, &fmt, &index, &kind, 0, -1, nullptr);
+    body->assign(reinterpret_cast<char*>(block->body.Bytes()), block->body.Size());
+    return st;
+  }
+  std::string path_;
+  rapidjson::Document model_;
+};
+
+TEST_F(InlinePictures, PicturesGoToAPrivateFolderAndOnlyImageReferencesAreRewritten) {
+  PstBlock* block = new PstBlock;
+  block->tempFileMode = 1;
+  std::string body;
+  ASSERT_EQ(VK_SUCCESS, Load(block, &body));
+  const std::string folder = block->pictureFolder;
+  ASSERT_FALSE(folder.empty());
+  struct stat st = {};
+  ASSERT_EQ(0, stat(folder.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u);
+  const struct {
+    const char* file;
+    int attachment;
+  } files[] = {{"pic1.png_pic1@x", 0}, {"photo.gif", 1}, {".._.._evil__a_b", 2}};
+  for (const auto& f : files) EXPECT_EQ(Data(f.attachment), psttest::ReadFile(folder + f.file)) << f.file;
+  EXPECT_EQ(3u, block->inlineItems.size()) << "the name \"..\" is refused";
+  for (const std::string& item : block->inlineItems) EXPECT_EQ(0u, item.rfind(folder, 0)) << item;
+  EXPECT_NE(std::string::npos, body.find("<img src=\"pic1.png_pic1@x\"><a href=\"cid:pic1@x\">"));
+  EXPECT_NE(std::string::npos, body.find("<img src=\"photo.gif\"><v:imagedata src=\"photo.gif\">"));
+  EXPECT_NE(std::string::npos, body.find("<img src=\".._.._evil__a_b\">"));
+  EXPECT_NE(std::string::npos, body.find("<img src=\"cid:dots\">"));
+  PstBlock_Delete(block);
+  EXPECT_NE(0, access(folder.c_str(), F_OK)) << "deleting the block removes the folder";
+}
+
+TEST_F(InlinePictures, MemoryModeWritesDataUrls) {
+  PstBlock block;
+  block.tempFileMode = 0;
+  std::string body;
+  ASSERT_EQ(VK_SUCCESS, Load(&block, &body));
+  EXPECT_EQ(0, block.pictureFolder[0]);
+  const std::vector<uint8_t> pic = Data(0);
+  EXPECT_NE(std::string::npos,
+            body.find("<img src=\"data:image;base64," + pstmsg::Base64_Encode(pic.data(), pic.size()) + "\">"));
+  const std::vector<uint8_t> gif = Data(1);
+  EXPECT_EQ(43u, gif.size());
+  const std::string url = pstmsg::Base64_Encode(gif.data(), gif.size());
+  EXPECT_EQ(60u, url.size());
+  EXPECT_NE(std::string::npos, body.find("<img src=\"data:image;base64," + url + "\"><v:imagedata src=\"photo.gif\">"));
+}
+
+TEST(PstMessage, Base64EncodesEveryLength) {
+  const struct {
+    std::string in, out;
+  } cases[] = {{"a", "YQ=="}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {"", ""}, {std::string("\xFF\x00\x80", 3), "/wCA"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.out, pstmsg::Base64_Encode(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()));
+  std::vector<uint8_t> big(100000, 7);
+  EXPECT_EQ(4u * ((big.size() + 2) / 3), pstmsg::Base64_Encode(big.data(), big.size()).size());
 }
 
 }  // namespace
