@@ -494,15 +494,14 @@ int PutBody(PstBlock* block, const std::string& text) {
   return VK_SUCCESS;
 }
 
-int LoadStore(const char* fileName, PstBlock* block, int32_t* index, int32_t* bodyKind, int32_t plainText,
-              const AttachmentRequest* request) {
-  PstStore s;
-  int st = pst::PstStore_Open(s, fileName);
-  if (st != VK_SUCCESS) return st;
-  struct Closer {
-    PstStore& s;
-    ~Closer() { pst::PstStore_Close(s); }
-  } closer{s};
+struct StoreCloser {
+  PstStore& s;
+  ~StoreCloser() { pst::PstStore_Close(s); }
+};
+
+int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKind, int32_t plainText,
+                  const AttachmentRequest* request) {
+  int st = VK_SUCCESS;
   int folders = 0;
   if ((st = pst::PstStore_GetFolderCount(s, &folders)) != VK_SUCCESS) return st;
   if (folders <= 0) return VK_ERR_PST_EMPTY_STORE;
@@ -809,9 +808,23 @@ int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t*
   if (!fileName || !block || !format || !index || !bodyKind) return VK_ERR_INVALID_PARAMETER;
   if (*format == kPstFormatMsg || *format == kPstFormatMime) return VK_ERR_NOT_AVAILABLE;  // readers built elsewhere
   if (*format != kPstFormatStore) return VK_ERR_FORMAT;
-  const int st = LoadStore(fileName, block, index, bodyKind, plainText, request);
+  PstStore s;
+  int st = pst::PstStore_Open(s, fileName);
+  if (st != VK_SUCCESS) return st;
+  StoreCloser closer{s};
+  st = LoadOpenStore(s, block, index, bodyKind, plainText, request);
   if (st == VK_SUCCESS) *format = kPstFormatStore;
   return st;
+}
+
+int LoadMessageFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* index, int32_t* bodyKind,
+                          int32_t plainText, const AttachmentRequest* request) {
+  if (!data || !block || !index || !bodyKind) return VK_ERR_INVALID_PARAMETER;
+  PstStore s;
+  int st = pst::PstStore_OpenMemory(s, data, size);
+  if (st != VK_SUCCESS) return st;
+  StoreCloser closer{s};
+  return LoadOpenStore(s, block, index, bodyKind, plainText, request);
 }
 
 int TakeAttachment(void* user, AccountedBuffer* data, PstText*, PropertyList*) {
