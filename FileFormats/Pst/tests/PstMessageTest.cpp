@@ -411,3 +411,78 @@ TEST(PstMessage, Base64EncodesEveryLength) {
 }
 
 }  // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+// The plug-in itself, where the loader and its callbacks are the real ones.
+class PluginExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GetFixtures().ok) GTEST_SKIP() << GetFixtures().error;
+    const char* dir = std::getenv("VK_LIB_DIR");
+    if (!dir) GTEST_SKIP() << "VK_LIB_DIR not set";
+    lib_ = dlopen((std::string(dir) + "/libvfpst.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, lib_) << dlerror();
+    extract_ = reinterpret_cast<int (*)(AttachmentExtractRecord*)>(dlsym(lib_, "fltExtractAttachment"));
+    info_ = reinterpret_cast<int (*)(AttachmentInfoRequest*)>(dlsym(lib_, "fltGetAttachmentInfo"));
+    ASSERT_TRUE(extract_ && info_);
+    path_ = GetFixtures().dir + "/unicode_plain.pst";
+  }
+  void TearDown() override {
+    if (lib_) dlclose(lib_);
+  }
+  void* lib_ = nullptr;
+  int (*extract_)(AttachmentExtractRecord*) = nullptr;
+  int (*info_)(AttachmentInfoRequest*) = nullptr;
+  std::string path_;
+};
+
+TEST_F(PluginExports, ExtractAndInfoOfStoreMessages) {
+  AttachmentMessageRef first = {0, 1};
+  AttachmentExtractRecord rec = {};
+  rec.fileName = path_.c_str();
+  rec.attachmentNumber = 2;
+  rec.message = &first;
+  ASSERT_EQ(VK_SUCCESS, extract_(&rec));
+  EXPECT_EQ(psttest::FromHex(ModelMessage(0)["attachments"][1]["data"].GetString()),
+            std::vector<uint8_t>(static_cast<uint8_t*>(rec.resultData),
+                                 static_cast<uint8_t*>(rec.resultData) + rec.resultLength));
+  V_LocalFree(rec.resultData, VK_SRC);
+
+  AttachmentMessageRef plain = {0, 2};
+  AttachmentExtractRecord none = {};
+  none.fileName = path_.c_str();
+  none.attachmentNumber = 2;
+  none.message = &plain;
+  EXPECT_EQ(VK_ERR_PDF_EMBEDDED_FILE, extract_(&none));
+  none.attachmentNumber = 0;
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, extract_(&none));
+
+  AttachmentInfoRequest req = {};
+  req.fileName = path_.c_str();
+  req.message = &first;
+  ASSERT_EQ(VK_SUCCESS, info_(&req));
+  ASSERT_NE(nullptr, req.result);
+  EXPECT_EQ(88, req.result->entrySize);
+  EXPECT_EQ(kPstFormatStore, req.result->format);
+  ASSERT_EQ(5u, req.result->count);
+  const AttachmentInfoEntry& e = req.result->entries[0];
+  EXPECT_STREQ("notes.txt", e.fileName);
+  EXPECT_EQ(300u, e.size);
+  bool disposition = false;
+  for (uint64_t p = 0; p < e.pairCount; ++p)
+    disposition |= strcmp(e.pairs[p].name, "Content-Disposition") == 0 && strcmp(e.pairs[p].value, "attachment") == 0;
+  EXPECT_TRUE(disposition) << "trailing colon dropped";
+  for (uint64_t i = 0; i < req.result->count; ++i) AttachmentInfoEntry_Release(&req.result->entries[i]);
+  V_LocalFree(req.result->entries, VK_SRC);
+  V_LocalFree(req.result, VK_SRC);
+
+  AttachmentInfoRequest empty = {};
+  empty.fileName = path_.c_str();
+  empty.message = &plain;
+  EXPECT_EQ(VK_ERR_PST_NO_ATTACHMENT, info_(&empty));
+}
+
+}  // namespace
