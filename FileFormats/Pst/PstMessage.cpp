@@ -373,6 +373,8 @@ std::string SafeComponent(const std::string& fileName, const std::string& cid) {
     if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) c = '_';
   }
   if (name == "." || name == "..") name.clear();
+  // Long names keep their tail (the extension) so the path stays short.
+  if (name.size() > 120) name.erase(0, name.size() - 120);
   return name;
 }
 

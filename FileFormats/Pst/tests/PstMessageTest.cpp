@@ -247,6 +247,17 @@ TEST(PstMessage, CompressedRtfDecodesLiteralsDictionaryReferencesAndStoredBodies
   stream = Wrap(ended, "LZFu", 100, true);
   ASSERT_EQ(VK_SUCCESS, pstmsg::CompressedRtf_Decode(stream.data(), stream.size(), out));
   EXPECT_EQ("a", out);
+  // A reference at or past the write position while still in the first
+  // block reads the dictionary's zero bytes, never before the buffer.
+  std::vector<uint8_t> ahead = {0x01, 0x12, 0xC1, 'x'};
+  stream = Wrap(ahead, "LZFu", 4, true);
+  ASSERT_EQ(VK_SUCCESS, pstmsg::CompressedRtf_Decode(stream.data(), stream.size(), out));
+  EXPECT_EQ(std::string("\0\0\0x", 4), out);
+  // A stream that ends inside a control group keeps what it decoded.
+  std::vector<uint8_t> cutGroup = {0x00, 'a', 'b'};
+  stream = Wrap(cutGroup, "LZFu", 8, true);
+  ASSERT_EQ(VK_SUCCESS, pstmsg::CompressedRtf_Decode(stream.data(), stream.size(), out));
+  EXPECT_EQ("ab", out);
   std::vector<uint8_t> mela = {'{', '\\', 'r', 't', 'f', '1', '}', 0, 'x'};
   stream = Wrap(mela, "MELA", 7, false);
   ASSERT_EQ(VK_SUCCESS, pstmsg::CompressedRtf_Decode(stream.data(), stream.size(), out)) << "stored bodies carry CRC 0";
@@ -331,6 +342,12 @@ TEST(PstMessage, HeaderValuesAreEscapedAndUtf8IsChecked) {
   EXPECT_TRUE(pstmsg::IsUtf8("caf\xC3\xA9"));
   EXPECT_FALSE(pstmsg::IsUtf8("caf\xE9"));
   EXPECT_FALSE(pstmsg::IsUtf8("\xE2\x80"));
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ("Wed Jan 01, 2020 01:00 AM", pstmsg::Date_FormatFileTime(132223104000000000ull + 36000000000ull));
+  // Five-digit years and times before 1601 format without failing.
+  EXPECT_NE(std::string::npos, pstmsg::Date_FormatFileTime(0x7FFFFFFFFFFFFFFFull).find("30828"));
+  pstmsg::Date_FormatFileTime(~0ull);
 }
 
 }  // namespace
@@ -374,7 +391,12 @@ TEST_F(InlinePictures, PicturesGoToAPrivateFolderAndOnlyImageReferencesAreRewrit
     int attachment;
   } files[] = {{"pic1.png_pic1@x", 0}, {"photo.gif", 1}, {".._.._evil__a_b", 2}};
   for (const auto& f : files) EXPECT_EQ(Data(f.attachment), psttest::ReadFile(folder + f.file)) << f.file;
-  EXPECT_EQ(3u, block->inlineItems.size()) << "the name \"..\" is refused";
+  ASSERT_EQ(4u, block->inlineItems.size()) << "the name \"..\" is refused";
+  const std::string longName = block->inlineItems[3].substr(folder.size());
+  EXPECT_EQ(120u, longName.size());
+  EXPECT_EQ(".png_long", longName.substr(longName.size() - 9));
+  EXPECT_EQ(Data(5), psttest::ReadFile(block->inlineItems[3]));
+  EXPECT_NE(std::string::npos, body.find("<img src=\"" + longName + "\">"));
   for (const std::string& item : block->inlineItems) EXPECT_EQ(0u, item.rfind(folder, 0)) << item;
   EXPECT_NE(std::string::npos, body.find("<img src=\"pic1.png_pic1@x\"><a href=\"cid:pic1@x\">"));
   EXPECT_NE(std::string::npos, body.find("<img src=\"photo.gif\"><v:imagedata src=\"photo.gif\">"));
