@@ -723,6 +723,58 @@ std::string Base64_Encode(const uint8_t* data, size_t size) {
   return out;
 }
 
+int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size) {
+  if (!text || !out || !size || *size < length) return VK_ERR_INVALID_PARAMETER;
+  if (length == 0) return VK_ERR_NO_MEMORY;
+  uint32_t group = 0;
+  int have = 0;
+  size_t written = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '=') break;
+    const char* at = c ? strchr(kB64, c) : nullptr;
+    if (!at) continue;  // junk between the letters is dropped
+    group = group << 6 | static_cast<uint32_t>(at - kB64);
+    if (++have == 4) {
+      out[written++] = static_cast<uint8_t>(group >> 16);
+      out[written++] = static_cast<uint8_t>(group >> 8);
+      out[written++] = static_cast<uint8_t>(group);
+      group = 0;
+      have = 0;
+    }
+  }
+  if (have == 2) out[written++] = static_cast<uint8_t>(group >> 4);
+  if (have == 3) {
+    out[written++] = static_cast<uint8_t>(group >> 10);
+    out[written++] = static_cast<uint8_t>(group >> 2);
+  }
+  *size = written;
+  return VK_SUCCESS;
+}
+
+int64_t Date_ParseRfc822(const char* text) {
+  if (!text) return 0;
+  int day = 0, year = 0, h = 0, m = 0, sec = 0;
+  char month[4] = {}, zone[10] = {};
+  if (sscanf(text, "%*s %d %3s %d %d:%d:%d %9s", &day, month, &year, &h, &m, &sec, zone) != 7) return 0;
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int mon = -1;
+  for (int i = 0; i < 12; ++i)
+    if (strcasecmp(month, kMonths[i]) == 0) mon = i;
+  if (mon < 0 || year < 1900 || year > 1000000) return 0;
+  struct tm tm = {};
+  tm.tm_mday = day;
+  tm.tm_mon = mon;
+  tm.tm_year = year - 1900;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = sec;
+  tm.tm_isdst = 0;
+  const time_t t = mktime(&tm);
+  return t < 0 ? 0 : static_cast<int64_t>(t);
+}
+
 std::string Html_Escape(const std::string& s) {
   std::string out;
   out.reserve(s.size());

@@ -39,6 +39,11 @@ const char* HeaderLabel_Get(int index, uint16_t language);
 std::string Date_FormatFileTime(uint64_t fileTime);
 std::string Html_Escape(const std::string& s);
 std::string Base64_Encode(const uint8_t* data, size_t size);
+// Bytes outside the alphabet are dropped; "=" ends the data. *size: room in,
+// bytes written out. 1, -13 (short room, null) or -1 (empty input).
+int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size);
+// "Wed, 01 Jan 2020 01:00:00 +0000" as local time (zone ignored); 0 for none.
+int64_t Date_ParseRfc822(const char* text);
 // Compressed RTF ([MS-OXRTFCP]) to RTF; 1, -9 or -1.
 int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out);
 uint32_t CompressedRtf_Crc(const uint8_t* data, size_t size);

@@ -1,5 +1,5 @@
 // Arbitrary bytes through the message texts: charset names and conversion,
-// the charset meta, escaping, base64, dates and compressed RTF.
+// the charset meta, escaping, base64 both ways, dates and compressed RTF.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pstmsg::Html_InsertCharsetMeta(text);
   pstmsg::Html_Escape(text);
   pstmsg::Base64_Encode(data, size);
+  std::vector<uint8_t> decoded(size + 1);
+  size_t room = decoded.size();
+  pstmsg::Base64_Decode(text.data(), text.size(), decoded.data(), &room);
+  pstmsg::Date_ParseRfc822(text.c_str());
   if (size >= 8) {
     uint64_t ft = 0;
     memcpy(&ft, data, 8);

@@ -422,6 +422,44 @@ TEST_F(InlinePictures, MemoryModeWritesDataUrls) {
   EXPECT_NE(std::string::npos, body.find("<img src=\"data:image;base64," + url + "\"><v:imagedata src=\"photo.gif\">"));
 }
 
+TEST(PstMessage, Base64DecodesAndDropsJunk) {
+  const struct {
+    std::string in, out;
+  } cases[] = {{"YW Jj\nZA==", "abcd"}, {"YQ==", "a"}, {"YWI=", "ab"}, {"!!/wCA??", std::string("\xFF\x00\x80", 3)},
+               {"YWJj=ZZZZ", "abc"}};
+  for (const auto& c : cases) {
+    uint8_t buf[64];
+    size_t size = sizeof buf;
+    ASSERT_EQ(VK_SUCCESS, pstmsg::Base64_Decode(c.in.data(), c.in.size(), buf, &size)) << c.in;
+    EXPECT_EQ(c.out, std::string(reinterpret_cast<char*>(buf), size)) << c.in;
+  }
+  uint8_t small[2];
+  size_t size = sizeof small;
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, pstmsg::Base64_Decode("YWJj", 4, small, &size));
+  size = sizeof small;
+  EXPECT_EQ(VK_ERR_NO_MEMORY, pstmsg::Base64_Decode("", 0, small, &size));
+}
+
+TEST(PstMessage, Rfc822DatesAreLocalTimeWithoutDaylightSaving) {
+  const struct {
+    const char* tz;
+    const char* text;
+    int64_t seconds;  // time.mktime of the same fields, tm_isdst 0
+  } cases[] = {{"UTC", "Wed, 01 Jan 2020 01:00:00 +0000", 1577840400},
+               {"UTC", "Sun, 04 Mar 12345 05:06:07 GMT", 327408757567},
+               {"Europe/Berlin", "Wed, 01 Jul 2020 12:00:00 +0200", 1593601200},
+               {"Europe/Berlin", "Wed, 01 Jan 2020 01:00:00 +0100", 1577836800},
+               {"UTC", "Wed, 01 Fbr 2020 01:00:00 +0000", 0},
+               {"UTC", "Wed, 01 Jan 2020 01:00", 0}};
+  for (const auto& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    EXPECT_EQ(c.seconds, pstmsg::Date_ParseRfc822(c.text)) << c.text;
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
 TEST(PstMessage, Base64EncodesEveryLength) {
   const struct {
     std::string in, out;
