@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -749,6 +750,74 @@ int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size) {
     out[written++] = static_cast<uint8_t>(group >> 2);
   }
   *size = written;
+  return VK_SUCCESS;
+}
+
+int Mime_DecodeEncodedWords(std::string& text, int* utf8) {
+  if (text.size() <= 13) return VK_SUCCESS;
+  try {
+    std::string out;
+    size_t pos = 0;
+    bool afterWord = false;
+    while (pos < text.size()) {
+      const size_t start = text.find("=?", pos);
+      const size_t q1 = start == std::string::npos ? start : text.find('?', start + 2);
+      const bool shaped = q1 != std::string::npos && q1 + 2 < text.size() && text[q1 + 2] == '?';
+      const size_t end = shaped ? text.find("?=", q1 + 3) : std::string::npos;
+      uint64_t cs = 0;
+      char enc = 0;
+      if (end != std::string::npos) {
+        std::string name = text.substr(start + 2, q1 - start - 2);
+        const size_t star = name.find('*');  // RFC 2231 language suffix
+        if (star != std::string::npos) name.resize(star);
+        cs = Charset_ParseName(name.data(), name.size());
+        enc = static_cast<char>(toupper(static_cast<unsigned char>(text[q1 + 1])));
+      }
+      const uint64_t kind = cs & 0xF;
+      if (end == std::string::npos || kind < 1 || kind > 8 || (enc != 'B' && enc != 'Q')) {
+        out.append(text, pos, std::string::npos);  // not a word this reader knows: the rest stays
+        break;
+      }
+      const std::string gap = text.substr(pos, start - pos);
+      // Blanks between two encoded words are not part of the text (RFC 2047 6.2).
+      if (!(afterWord && gap.find_first_not_of(" \t\r\n") == std::string::npos)) out += gap;
+      const std::string data = text.substr(q1 + 3, end - q1 - 3);
+      std::string bytes;
+      if (enc == 'B') {
+        std::vector<uint8_t> buf(data.size() + 1);
+        size_t size = buf.size();
+        if (!data.empty() && Base64_Decode(data.data(), data.size(), buf.data(), &size) == VK_SUCCESS)
+          bytes.assign(reinterpret_cast<char*>(buf.data()), size);
+      } else {
+        for (size_t i = 0; i < data.size(); ++i) {
+          if (data[i] == '_') {
+            bytes += ' ';
+          } else if (data[i] == '=' && i + 2 < data.size() + 0 && isxdigit(static_cast<unsigned char>(data[i + 1])) &&
+                     isxdigit(static_cast<unsigned char>(data[i + 2]))) {
+            bytes += static_cast<char>(std::stoi(data.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+          } else {
+            bytes += data[i];
+          }
+        }
+      }
+      char ib[32];
+      if (kind != 4 && kind != 5) {
+        const char* from = IconvName(cs, ib, sizeof ib);
+        std::string converted;
+        if (from && ConvertWithIconv(from, bytes, converted) == VK_SUCCESS) bytes.swap(converted);
+        if (utf8) *utf8 = 1;
+      } else if (kind == 4 && utf8) {
+        *utf8 = 1;
+      }
+      out += bytes;
+      pos = end + 2;
+      afterWord = true;
+    }
+    text.swap(out);
+  } catch (const std::exception&) {
+    return VK_ERR_NO_MEMORY;
+  }
   return VK_SUCCESS;
 }
 

@@ -44,6 +44,9 @@ std::string Base64_Encode(const uint8_t* data, size_t size);
 int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size);
 // "Wed, 01 Jan 2020 01:00:00 +0000" as local time (zone ignored); 0 for none.
 int64_t Date_ParseRfc822(const char* text);
+// RFC 2047 words decoded in place; *utf8 set when a word was brought to or
+// declared as UTF-8. An unknown charset or encoding keeps the rest as it is.
+int Mime_DecodeEncodedWords(std::string& text, int* utf8);
 // Compressed RTF ([MS-OXRTFCP]) to RTF; 1, -9 or -1.
 int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out);
 uint32_t CompressedRtf_Crc(const uint8_t* data, size_t size);

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t room = decoded.size();
   pstmsg::Base64_Decode(text.data(), text.size(), decoded.data(), &room);
   pstmsg::Date_ParseRfc822(text.c_str());
+  std::string words = text;
+  int utf8 = 0;
+  pstmsg::Mime_DecodeEncodedWords(words, &utf8);
   if (size >= 8) {
     uint64_t ft = 0;
     memcpy(&ft, data, 8);

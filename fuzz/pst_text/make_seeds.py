@@ -26,6 +26,7 @@ seeds = {
     "mela": rtf(b"{\\rtf1}\x00", b"MELA", 7),
     "lzfu_huge": rtf(b"\x00abcdefgh", b"LZFu", 0xFFFFFFFF),
     "date": struct.pack("<Q", 132223104000000000) + b"x",
+    "encoded_words": b"=?iso-8859-1?q?a_b?= =?utf-8?b?w7xiZXI=?= =?x?q?z?=",
     "date_rfc822": b"Wed, 01 Jan 99999 01:00:00 +0000",
 }
 for name, data in seeds.items():

@@ -440,6 +440,33 @@ TEST(PstMessage, Base64DecodesAndDropsJunk) {
   EXPECT_EQ(VK_ERR_NO_MEMORY, pstmsg::Base64_Decode("", 0, small, &size));
 }
 
+TEST(PstMessage, EncodedWordsDecodeAsPythonsEmailHeaderDoes) {
+  // Expected texts: str(make_header(decode_header(in))).
+  const struct {
+    const char* in;
+    const char* out;
+    int utf8;
+  } cases[] = {
+      {"=?iso-8859-1?q?a_b?= =?iso-8859-1?q?c?=", "a bc", 1},
+      {"Hello =?utf-8?b?w7xiZXI=?= world", "Hello \xC3\xBC" "ber world", 1},
+      {"=?windows-1251?B?z/Do4uXy?=", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 1},
+      {"=?utf-8?q?caf=C3=A9?=", "caf\xC3\xA9", 1},
+      {"=?gb2312?b?xOO6ww==?= x", "\xE4\xBD\xA0\xE5\xA5\xBD x", 1},
+      {"=?us-ascii?q?plain_text?=", "plain text", 0},
+      {"=?utf-8?x?abc?= and more", "=?utf-8?x?abc?= and more", 0},
+      {"=?x-unknown?q?abc?= tail", "=?x-unknown?q?abc?= tail", 0},
+      {"=?a?q?b?=", "=?a?q?b?=", 0},
+      {"broken =?utf-8?q?never closed", "broken =?utf-8?q?never closed", 0},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.in;
+    int utf8 = 0;
+    ASSERT_EQ(VK_SUCCESS, pstmsg::Mime_DecodeEncodedWords(text, &utf8)) << c.in;
+    EXPECT_EQ(c.out, text) << c.in;
+    EXPECT_EQ(c.utf8, utf8) << c.in;
+  }
+}
+
 TEST(PstMessage, Rfc822DatesAreLocalTimeWithoutDaylightSaving) {
   const struct {
     const char* tz;
