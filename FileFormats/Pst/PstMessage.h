@@ -1,0 +1,54 @@
+// The message loader: one store message as a body document (HTML, RTF or
+// text with its header block), or its attachments handed to a callback.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PendingPstLoader.h"
+
+struct PstBlock;
+
+// Named values of one attachment, in the order they were added.
+struct PropertyList {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const std::string* Find(const char* name) const;
+};
+
+namespace pstmsg {
+
+int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t* index, int32_t* bodyKind,
+                int32_t plainText, int64_t handle, const AttachmentRequest* request);
+// The same over store bytes in memory (fuzzing, embedded stores).
+int LoadMessageFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* index, int32_t* bodyKind,
+                          int32_t plainText, const AttachmentRequest* request);
+int TakeAttachment(void* record, AccountedBuffer* data, PstText* name, PropertyList* properties);
+int CollectAttachment(void* list, AccountedBuffer* data, PstText* name, PropertyList* properties);
+
+// Charset kinds: 0 none, 1 iso-2022-jp, 2 iso-8859-1, 3 iso-8859-15, 4 utf-8,
+// 5 us-ascii, 6 windows-N (code page in bits 32-63), 7 gb2312, 8 big5, 9 other.
+uint64_t Charset_ParseName(const char* name, size_t n);
+// The charset a "<meta" element declares, or 0.
+uint64_t Html_FindMetaCharset(const std::string& html);
+// Converts text from the charset to UTF-8 and relabels its name; 1 or a failure.
+int Charset_ConvertToUtf8(std::string& text, uint64_t charset);
+bool IsUtf8(const std::string& s);
+int Html_InsertCharsetMeta(std::string& html);
+const char* HeaderLabel_Get(int index, uint16_t language);
+std::string Date_FormatFileTime(uint64_t fileTime);
+std::string Html_Escape(const std::string& s);
+std::string Base64_Encode(const uint8_t* data, size_t size);
+// Bytes outside the alphabet are dropped; "=" ends the data. *size: room in,
+// bytes written out. 1, -13 (short room, null) or -1 (empty input).
+int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size);
+// "Wed, 01 Jan 2020 01:00:00 +0000" as local time (zone ignored); 0 for none.
+int64_t Date_ParseRfc822(const char* text);
+// RFC 2047 words decoded in place; *utf8 set when a word was brought to or
+// declared as UTF-8. An unknown charset or encoding keeps the rest as it is.
+int Mime_DecodeEncodedWords(std::string& text, int* utf8);
+// Compressed RTF ([MS-OXRTFCP]) to RTF; 1, -9 or -1.
+int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out);
+uint32_t CompressedRtf_Crc(const uint8_t* data, size_t size);
+
+}  // namespace pstmsg
