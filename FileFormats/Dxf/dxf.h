@@ -401,6 +401,19 @@ int ReadPolylineEntity(DxfReader* reader);
 int MakePolyline(DxfReader* reader, DxfEntityProps* props, const VecPoint* points, int count,
                  const VecPoint* extrusion, double width);
 
+// Splines, multilines, leaders, hatches, solids and attributes.
+constexpr int kMaxSplineDegree = 10;     // higher degrees are drawn at this one
+constexpr int kMaxSplineSamples = 8192;  // points of one sampled curve
+int SampleBSpline(const std::vector<VecPoint>& control, const std::vector<double>& weights,
+                  const std::vector<double>& knots, int degree, int sampleCount, std::vector<VecPoint>* out);
+int SplineSampleCount(size_t controlCount);
+int ReadSplineEntity(DxfReader* reader);
+int ReadMlineEntity(DxfReader* reader);
+int ReadLeaderEntity(DxfReader* reader);
+int ReadHatchEntity(DxfReader* reader);
+int ReadSolidEntity(DxfReader* reader);
+int ReadAttribEntity(DxfReader* reader, bool definition);
+
 // Geometry.
 VecMatrix* MatrixMultiply(VecMatrix* out, const VecMatrix* a, const VecMatrix* b);
 VecMatrix* MatrixIdentity(VecMatrix* m);

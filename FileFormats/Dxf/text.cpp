@@ -207,3 +207,50 @@ int ReadTextEntity(DxfReader* reader) {
 }
 
 }  // namespace vfdxf
+
+namespace vfdxf {
+
+// ATTRIB draws its value, ATTDEF (outside block definitions) its tag at
+// 1.5 times its height. Only flag bit 1 hides an attribute: constant,
+// verify and preset attributes are drawn.
+int ReadAttribEntity(DxfReader* reader, bool definition) {
+  DxfLineReader* lr = &reader->lineReader;
+  DxfEntityProps props;
+  InitEntityProps(&props);
+  char value[kLineMax] = {}, tag[kLineMax] = {};
+  char style[kLineMax] = "STANDARD";
+  VecPoint at = {}, extrusion = {0, 0, 1, 0};
+  bool extruded = false;
+  double height = 0, rotation = 0;
+  int16_t flags = 0;
+  int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
+    *mine = true;
+    switch (code) {
+      case 1: return ReadValue(lr, code, value, sizeof(value));
+      case 2: return ReadValue(lr, code, tag, sizeof(tag));
+      case 7: return ReadValue(lr, code, style, sizeof(style));
+      case 10: return ReadValue(lr, code, &at, sizeof(at));
+      case 40: return ReadValue(lr, code, &height, sizeof(double));
+      case 50: return ReadValue(lr, code, &rotation, sizeof(double));
+      case 70: return ReadValue(lr, code, &flags, sizeof(flags));
+      case 210: extruded = true; return ReadValue(lr, code, &extrusion, sizeof(extrusion));
+      default: *mine = false; return kOk;
+    }
+  });
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn) return st;
+  if (definition ? reader->entityPass == 2 : (flags & 1) != 0) return kOk;
+  const char* raw = definition ? tag : value;
+  if (raw[0] == 0) return kOk;
+  try {
+    int underline = 0;
+    const std::string text = definition ? ToUtf8(reader, raw) : ConvertTextCodes(ToUtf8(reader, raw), &underline);
+    return MakeTextObject(reader, &props, &at, extruded ? &extrusion : nullptr, underline, style,
+                          definition ? 1.5 * height : height, 1.0, rotation, text, 0);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace vfdxf
