@@ -225,6 +225,17 @@ struct DxfLayout {
   int16_t flags = 0, tabOrder = 0;
 };
 
+// A VIEWPORT of the chosen layout, placed once the model space is read.
+struct DxfViewport {
+  std::string layerName;
+  int16_t colorIndex = 256, invisible = 0, status = 1;
+  bool statusRead = false;
+  int16_t id = 0;
+  VecPoint centre = {}, viewCentre = {}, viewDirection = {0, 0, 1, 0};
+  double width = 0, height = 0, viewHeight = 0, lensLength = 50, twist = 0;
+  int32_t flags = 0;
+};
+
 struct DxfReader {
   std::string versionText;
   int32_t infoOnly = 0;
@@ -272,6 +283,8 @@ struct DxfReader {
   std::string lastLayerName;
   DxfLayerEntry* lastLayer = nullptr;
   size_t lastLayerTableSize = 0;
+  // Viewports of the chosen layout, placed after the ENTITIES section.
+  std::vector<DxfViewport> viewports;
 };
 
 // Reader lifecycle and the section dispatcher.
@@ -413,6 +426,9 @@ int ReadLeaderEntity(DxfReader* reader);
 int ReadHatchEntity(DxfReader* reader);
 int ReadSolidEntity(DxfReader* reader);
 int ReadAttribEntity(DxfReader* reader, bool definition);
+int ReadViewportEntity(DxfReader* reader);
+int PlaceViewports(DxfReader* reader);
+int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALID_PARAMETER without a view
 
 // Geometry.
 VecMatrix* MatrixMultiply(VecMatrix* out, const VecMatrix* a, const VecMatrix* b);

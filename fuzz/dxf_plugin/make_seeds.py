@@ -3,7 +3,8 @@
 leaders, solids and attributes: HATCH counts (78, 79, 91, 93, 95, 96, 98) of
 2^31-1 and -1, MLINE 72 and 73 of 32767, a SPLINE of degree 32767 with four
 control points, knot lists shorter than control points + degree + 1, LEADERs
-of 0 and 1 vertices and a model-space block that inserts itself."""
+of 0 and 1 vertices, a model-space block that inserts itself and
+VIEWPORTs of view height 0 and lens length 0 onto such a model space."""
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -62,6 +63,19 @@ def main():
         "0", "INSERT", "2", "*Model_Space", "10", 1, "20", 1, "0", "LINE", "10", 0, "20", 0, "11", 1, "21", 1,
         "0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "2", "*Model_Space",
         "0", "ENDSEC", "0", "EOF")
+    # A paper layout chosen by $TILEMODE 0 with one LAYOUT object, model
+    # space inserting itself, and viewports of view height 0 and lens 0.
+    objects = dxf("0", "SECTION", "2", "OBJECTS", "0", "LAYOUT", "1", "Layout1", "70", 0, "71", 1, "0", "ENDSEC")
+    header = dxf("0", "SECTION", "2", "HEADER", "9", "$TILEMODE", "70", 0, "0", "ENDSEC")
+    blocks = dxf("0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "*Model_Space", "70", 0, "10", 0, "20", 0,
+                 "0", "LINE", "10", 0, "20", 0, "11", 1, "21", 1, "0", "INSERT", "2", "*Model_Space", "10", 1, "20", 1,
+                 "0", "ENDBLK", "0", "ENDSEC")
+    for name, vh, lens in (("viewport_height0.dxf", 0, 50), ("viewport_lens0.dxf", 10, 0)):
+        ents = dxf("0", "SECTION", "2", "ENTITIES",
+                   *sum((("0", "VIEWPORT", "67", 1, "10", 50, "20", 50, "40", 100, "41", 100, "12", 0, "22", 0,
+                          "45", vh, "42", lens, "51", 30, "69", i, "90", 1) for i in (1, 2, 3)), ()),
+                   "0", "LINE", "10", 0, "20", 0, "11", 2, "21", 2, "0", "ENDSEC")
+        out[name] = header + blocks + ents + objects + dxf("0", "EOF")
     for name, text in out.items():
         with open(os.path.join(seeds, name), "w") as f:
             f.write(text)
