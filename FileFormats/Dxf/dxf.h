@@ -430,6 +430,11 @@ int ReadViewportEntity(DxfReader* reader);
 int PlaceViewports(DxfReader* reader);
 int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALID_PARAMETER without a view
 
+// The writer: the drawing's text in the AC1009 (older) or AC1012 form, and
+// the save of the host's record through a file renamed over its target.
+int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text);
+int DxfSaveDrawing(FilterSaveRecord* record, bool older);
+
 // Geometry.
 VecMatrix* MatrixMultiply(VecMatrix* out, const VecMatrix* a, const VecMatrix* b);
 VecMatrix* MatrixIdentity(VecMatrix* m);
