@@ -120,9 +120,16 @@ bool SameOutline(const VecPolyPoint& a, const VecPolyPoint* b) {
   return true;
 }
 
-std::string MTextOf(const char* s) {
-  // Non-ASCII as \U+XXXX, line feeds as \P, backslashes doubled.
+// Non-ASCII as \U+XXXX, line feeds as \P, backslashes doubled; in chunks
+// of at most 250 characters that never cut an escape (groups 3, then 1).
+std::vector<std::string> MTextOf(const char* s) {
+  std::vector<std::string> chunks(1);
   std::string r;
+  auto flush = [&]() {
+    if (chunks.back().size() + r.size() > 250) chunks.emplace_back();
+    chunks.back() += r;
+    r.clear();
+  };
   const unsigned char* p = (const unsigned char*)s;
   while (p && *p) {
     uint32_t cp = *p;
@@ -140,8 +147,22 @@ std::string MTextOf(const char* s) {
       r += buf;
     }
     p += n;
+    flush();
   }
-  return r;
+  return chunks;
+}
+
+// A TEXT value on one line of the reader's length, not cut inside a character.
+std::string OneLine(const char* s) {
+  std::string line(s);
+  for (char& ch : line)
+    if ((unsigned char)ch < 0x20) ch = ' ';
+  if (line.size() > 1000) {
+    size_t n = 1000;
+    while (n > 0 && ((unsigned char)line[n] & 0xC0) == 0x80) n--;
+    line.resize(n);
+  }
+  return line;
 }
 
 int WriteObject(Writer& w, VecObject* h);
@@ -265,9 +286,7 @@ int WriteObject(Writer& w, VecObject* h) {
         Colour(w, &t->pen);
         w.Point(10, VecPoint{t->base.x + hgt * std::cos(a), t->base.y + hgt * std::sin(a), t->base.z, 0});
         w.Real(40, hgt);
-        std::string line(t->text);
-        for (char& ch : line) if ((unsigned char)ch < 0x20) ch = ' ';
-        w.Group(1, line);
+        w.Group(1, OneLine(t->text));
         w.Real(50, rot);
       } else {
         w.Head("MTEXT", "AcDbMText");
@@ -275,7 +294,9 @@ int WriteObject(Writer& w, VecObject* h) {
         w.Point(10, t->base);
         w.Real(40, hgt);
         w.Int(71, 1);
-        w.Group(1, MTextOf(t->text));
+        const std::vector<std::string> chunks = MTextOf(t->text);
+        for (size_t i = 0; i + 1 < chunks.size(); i++) w.Group(3, chunks[i]);
+        w.Group(1, chunks.back());
         w.Real(50, rot);
       }
       break;
