@@ -435,6 +435,18 @@ int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALI
 int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text);
 int DxfSaveDrawing(FilterSaveRecord* record, bool older);
 
+// Drawing properties.
+struct DxfMetadata {
+  int32_t structSize;  // 1028
+  char title[128], subject[128], author[128], keywords[128], revisionNumber[128], lastSavedBy[128];
+  char createDate[128], modifiedDate[128];
+};
+int GetDXFMetadata(VKRHANDLE file, DxfMetadata* record);
+int ReadMetadataItems(MetaDataRequest* request);
+std::string DecodeUnicodeEscapes(const std::string& text);  // \U+XXXX as UTF-8
+std::string FormatJulianDate(double julian);                 // "%m/%d/%Y" in local time
+std::string PropertyToUtf8(const std::string& version, const std::string& codePage, const char* text);
+
 // Geometry.
 VecMatrix* MatrixMultiply(VecMatrix* out, const VecMatrix* a, const VecMatrix* b);
 VecMatrix* MatrixIdentity(VecMatrix* m);

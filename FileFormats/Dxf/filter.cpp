@@ -349,6 +349,14 @@ VK_EXPORT int fltSave(FilterSaveRecord* record) {
   }
 }
 
+VK_EXPORT int fltReadFileMetaDataItems(MetaDataRequest* request) {
+  try {
+    return vfdxf::ReadMetadataItems(request);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
 VK_EXPORT int fltFreeData(void* block, int32_t keep) {
   if (keep != 0 || !block || FilterData_Tag(block) != vfdxf::kDxfTag) return VK_SUCCESS;
   vfdxf::FreeCacheBlock(static_cast<vfdxf::DxfCacheBlock*>(block));

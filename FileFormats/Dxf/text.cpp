@@ -254,3 +254,16 @@ int ReadAttribEntity(DxfReader* reader, bool definition) {
 }
 
 }  // namespace vfdxf
+
+namespace vfdxf {
+
+std::string PropertyToUtf8(const std::string& version, const std::string& codePage, const char* text) {
+  DxfHeader header;
+  header.Var("$DWGCODEPAGE").text = codePage;
+  DxfReader reader;
+  reader.versionText = version;
+  reader.header = &header;
+  return ToUtf8(&reader, text);
+}
+
+}  // namespace vfdxf
