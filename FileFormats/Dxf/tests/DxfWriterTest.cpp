@@ -157,3 +157,45 @@ TEST(DxfWriter, SaveRecordErrorsAndOverwrite) {
 }
 
 }  // namespace writer_tests
+
+namespace writer_tests {
+
+// The value of the first group of that code after the named entity.
+double GroupAfter(const std::string& text, const std::string& entity, int code) {
+  size_t at = text.find("\n0\n" + entity + "\n");
+  if (at == std::string::npos) return NAN;
+  const std::string key = "\n" + std::to_string(code) + "\n";
+  at = text.find(key, at + 1);
+  return at == std::string::npos ? NAN : std::atof(text.c_str() + at + key.size());
+}
+
+TEST(DxfWriter, CurvesAndTextsOfEachForm) {
+  const double p1 = 60 * 3.14159265358979323846 / 180;
+  const std::string src = dxftest::EntitiesFile(
+      {"0", "ELLIPSE", "10", "0", "20", "0", "11", "10", "21", "0", "40", "0.5", "41", "0", "42", std::to_string(p1),
+       "0", "ELLIPSE", "10", "30", "20", "0", "11", "4", "21", "0", "40", "0.5", "0", "TEXT", "10", "1", "20", "1",
+       "40", "2", "50", "30", "1", "Caf\xE9"});  // ANSI_1252, the default code page
+  dxftest::Drawing d;
+  ASSERT_EQ(dxftest::Read(src, d.get()), 1);
+  std::string r13, r12;
+  ASSERT_EQ(DxfWriteDrawing(d.get(), false, &r13), 1);
+  ASSERT_EQ(DxfWriteDrawing(d.get(), true, &r12), 1);
+  // The arc's end goes back as the parameter it was read from, not its angle.
+  EXPECT_NEAR(GroupAfter(r13, "ELLIPSE", 42), p1, 1e-6);
+  EXPECT_NEAR(GroupAfter(r13, "ELLIPSE", 40), 0.5, 1e-9);
+  // R12 has no ELLIPSE: both go out as lines.
+  EXPECT_EQ(r12.find("\nELLIPSE\n"), std::string::npos);
+  EXPECT_NE(r12.find("\nPOLYLINE\n"), std::string::npos);
+  // Non-ASCII as an escape, and the rotation kept.
+  EXPECT_NE(r13.find("Caf\\U+00E9"), std::string::npos);
+  EXPECT_NEAR(GroupAfter(r13, "MTEXT", 50), 30, 1e-6);
+  // Both read back to as many objects.
+  for (const std::string* text : {&r12, &r13}) {
+    dxftest::Drawing back;
+    ASSERT_EQ(dxftest::Read(*text, back.get()), 1);
+    dxftest::AllObjects all(back.get());
+    EXPECT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+  }
+}
+
+}  // namespace writer_tests
