@@ -426,6 +426,7 @@ int ReadLeaderEntity(DxfReader* reader);
 int ReadHatchEntity(DxfReader* reader);
 int ReadSolidEntity(DxfReader* reader);
 int ReadAttribEntity(DxfReader* reader, bool definition);
+int ReadToleranceEntity(DxfReader* reader);
 int ReadViewportEntity(DxfReader* reader);
 int PlaceViewports(DxfReader* reader);
 int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALID_PARAMETER without a view

@@ -56,6 +56,7 @@ int DispatchEntity(DxfReader* reader, DxfGroup* group) {
   if (SameText(n, "HATCH")) return ReadHatchEntity(reader);
   if (SameText(n, "SOLID")) return ReadSolidEntity(reader);
   if (SameText(n, "VIEWPORT")) return ReadViewportEntity(reader);
+  if (SameText(n, "TOLERANCE")) return ReadToleranceEntity(reader);
   if (SameText(n, "ATTRIB")) return ReadAttribEntity(reader, false);
   if (SameText(n, "ATTDEF")) return ReadAttribEntity(reader, true);
   if (SameText(group->rawText, "3DSOLID")) return kOk;

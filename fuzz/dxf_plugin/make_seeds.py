@@ -52,6 +52,8 @@ def main():
                                              "40", 1, *ctrl)
     out["spline_fit.dxf"] = entities("0", "SPLINE", "74", 5,
                                      *sum((("11", x, "21", x % 2) for x in range(5)), ()))
+    out["tolerance.dxf"] = dxf("0", "SECTION", "2", "HEADER", "9", "$DIMTXT", "40", 2.5, "0", "ENDSEC") + entities(
+        "0", "TOLERANCE", "1", "{\\Fgdt;j}%%v0.5%%v%%vA%%", "3", "Standard", "10", 1, "20", 1)
     out["leader_0.dxf"] = entities("0", "LEADER", "76", 0)
     out["leader_1.dxf"] = entities("0", "LEADER", "76", 1, "10", 1, "20", 1)
     out["leader_2.dxf"] = entities("0", "LEADER", "76", 2, "10", 0, "20", 0, "10", 3, "20", 1)

@@ -380,3 +380,25 @@ TEST(DxfAttrib, OnlyTheInvisibleBitHides) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DxfTolerance, TextInAFrame) {
+  const std::string header = dxftest::Dxf({"0", "SECTION", "2", "HEADER", "9", "$DIMTXT", "40", "2", "0", "ENDSEC"});
+  Drawing d;
+  ASSERT_EQ(dxftest::Read(header + EntitiesFile(Join({{"0", "TOLERANCE", "1", "{\\Fgdt;j}%%v0.5%%vA"},
+                                                      Point(10, 10, 10)})),
+                          d.get()),
+            1);
+  AllObjects all(d.get());
+  ASSERT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+  ASSERT_EQ(all.Count(VEC_KIND_POLYDRAW), 1u);
+  const auto& frame = First(all, VEC_KIND_POLYDRAW)->As<VecPolyDrawObject>();
+  EXPECT_NEAR(frame.points[0].x, 10 - 0.75, 1e-9);
+  EXPECT_NEAR(frame.points[0].y, 10 + 0.75, 1e-9);
+  EXPECT_NEAR(frame.points[2].y, 10 - 3 - 0.75, 1e-9);
+  EXPECT_GT(frame.points[2].x, 10.75);
+  EXPECT_NE(std::string(First(all, VEC_KIND_TEXT)->As<VecTextObject>().text).find("0.5"), std::string::npos);
+}
+
+}  // namespace
