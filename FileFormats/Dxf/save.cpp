@@ -3,6 +3,7 @@
 // once complete, through a file beside it renamed over it.
 #include <fcntl.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -34,12 +35,29 @@ struct Writer {
     if (n > 0) out.append(buf, (size_t)std::min(n, (int)sizeof buf - 1));
   }
   void Group(int code, const std::string& value) {
-    Put("%d\n", code);
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, code);
+    *r.ptr++ = '\n';
+    out.append(buf, (size_t)(r.ptr - buf));
     out += value;
     out += '\n';
   }
-  void Real(int code, double v) { Put("%d\n%.10g\n", code, std::isfinite(v) ? v : 0.0); }
-  void Int(int code, long v) { Put("%d\n%ld\n", code, v); }
+  void Real(int code, double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, code);
+    *r.ptr++ = '\n';
+    r = std::to_chars(r.ptr, buf + sizeof buf - 1, std::isfinite(v) ? v : 0.0, std::chars_format::general, 10);
+    *r.ptr++ = '\n';
+    out.append(buf, (size_t)(r.ptr - buf));
+  }
+  void Int(int code, long v) {
+    char buf[48];
+    auto r = std::to_chars(buf, buf + sizeof buf, code);
+    *r.ptr++ = '\n';
+    r = std::to_chars(r.ptr, buf + sizeof buf - 1, v);
+    *r.ptr++ = '\n';
+    out.append(buf, (size_t)(r.ptr - buf));
+  }
   void Point(int code, const VecPoint& p) {
     Real(code, p.x);
     Real(code + 10, p.y);
@@ -173,17 +191,25 @@ int WriteObjects(VecDrawing*, VecObject* h, void* user) {
 }
 
 int WriteObject(Writer& w, VecObject* h) {
-  std::vector<uint8_t> buf(1024, 0);
-  if (V_VecGetObjectA(w.d, h, h->kind, buf.data()) != 1) return kOk;
-  VecObject* o = reinterpret_cast<VecObject*>(buf.data());
-  const VecPolyPoint* world = V_VecObjectGetPolyPoint(w.d, h);
+  alignas(16) uint8_t buf[1024];
+  std::memset(buf, 0, sizeof buf);
+  if (V_VecGetObjectA(w.d, h, h->kind, buf) != 1) return kOk;
+  VecObject* o = reinterpret_cast<VecObject*>(buf);
+  // The outline the kernel draws, asked for only where a curve needs it.
+  const VecPolyPoint* world = nullptr;
+  bool asked = false;
+  auto outline = [&]() {
+    if (!asked) world = V_VecObjectGetPolyPoint(w.d, h), asked = true;
+    return world;
+  };
   auto flattened = [&]() {
+    outline();
     if (world && world->count > 0) Figures(w, world->points, world->types, world->count, PenOfObject(o));
   };
   // Curves keep their own record only where nothing turned them.
   auto unturned = [&]() {
     VecPolyPoint own = {};
-    const bool same = V_VecCreatePolyPoint(o, &own) == kOk && SameOutline(own, world);
+    const bool same = V_VecCreatePolyPoint(o, &own) == kOk && SameOutline(own, outline());
     V_VecFreePolyPoint(&own);
     return same;
   };
@@ -319,7 +345,7 @@ int WriteObject(Writer& w, VecObject* h) {
     case VEC_KIND_RASTER: break;  // pictures are not written
     default: flattened(); break;
   }
-  V_VecFreeObject(h->kind, buf.data());
+  V_VecFreeObject(h->kind, buf);
   return kOk;
 }
 
