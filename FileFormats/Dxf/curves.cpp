@@ -349,3 +349,54 @@ int ReadFaceEntity(DxfReader* reader, int traceFlag) {
 }
 
 }  // namespace vfdxf
+
+namespace vfdxf {
+
+// SOLID: a filled quadrilateral (corners 1, 2, 4, 3); with a thickness also
+// its vertical edges and its top face.
+int ReadSolidEntity(DxfReader* reader) {
+  DxfLineReader* lr = &reader->lineReader;
+  DxfEntityProps props;
+  InitEntityProps(&props);
+  VecPoint c[4] = {}, extrusion = {0, 0, 1, 0};
+  int seen = 0;
+  double thickness = 0;
+  int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
+    *mine = true;
+    if (code >= 10 && code <= 13) {
+      seen |= 1 << (code - 10);
+      return ReadValue(lr, code, &c[code - 10], sizeof(VecPoint));
+    }
+    if (code == 39) return ReadValue(lr, code, &thickness, sizeof(thickness));
+    if (code == 210) return ReadValue(lr, code, &extrusion, sizeof(extrusion));
+    *mine = false;
+    return kOk;
+  });
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn || (seen & 7) != 7) return st;
+  if (!(seen & 8)) c[3] = c[2];
+  VecPoint quad[4] = {c[0], c[1], c[3], c[2]};
+  for (VecPoint& p : quad) p.word = 0;
+  VecPolygonObject poly;
+  std::memset(&poly, 0, sizeof(poly));
+  InitHeader(&poly.header, sizeof(poly), VEC_KIND_POLYGON);
+  poly.header.flags = 0x80;
+  poly.points = quad;
+  poly.count = 4;
+  poly.pen.u.log.widthX = 1;
+  poly.fillMode = 1;
+  st = ResolveEntityStyle(reader, StyleBlock(reader), &props, &poly.pen, &poly.brush);
+  if (st != kOk || props.invisible) return st;
+  st = AddEntityObject(reader, &props, &poly.header, nullptr, &extrusion);
+  if (st != kOk || thickness == 0) return st;
+  for (int i = 0; i < 4 && st == kOk; i++) {
+    const VecPoint top = Raised(quad[i], thickness);
+    st = MakeLine(reader, &props, &quad[i], &top, &extrusion);
+  }
+  if (st != kOk) return st;
+  for (VecPoint& p : quad) p = Raised(p, thickness);
+  return AddEntityObject(reader, &props, &poly.header, nullptr, &extrusion);
+}
+
+}  // namespace vfdxf

@@ -110,6 +110,7 @@ int ReadSection(DxfReader* reader, const char* name) {
     reader->entityPass = 0;
     st = ReadEntitiesSection(reader);
     reader->entityPass = 3;
+    if (st == kOk) st = PlaceViewports(reader);
     return st;
   }
   if (SameText(name, "THUMBNAILIMAGE")) {
@@ -193,6 +194,7 @@ void ReleaseReader(DxfReader* reader) {
   ReleaseStores(reader);
   std::vector<VecPoint>().swap(reader->pointBuffer);
   CloseLineReader(&reader->lineReader);
+  std::vector<DxfViewport>().swap(reader->viewports);
   if (reader->measureEngine) V_Drw_Destroy(reader->measureEngine);
   reader->measureEngine = nullptr;
   InitReader(reader);
@@ -248,6 +250,7 @@ int ReadDrawing(DxfReader* reader, VecDrawing* vector, VKRHANDLE file) {
     reader->entityPass = 0;
     reader->spaceMode = 0;
     reader->inChosenLayout = 0;
+    reader->viewports.clear();
     if (!reader->measureEngine) {
       const int e = V_Drw_Create(V_Drw_GetDefaultEngine(), &reader->measureEngine);
       if (e != kOk) return e;

@@ -225,6 +225,17 @@ struct DxfLayout {
   int16_t flags = 0, tabOrder = 0;
 };
 
+// A VIEWPORT of the chosen layout, placed once the model space is read.
+struct DxfViewport {
+  std::string layerName;
+  int16_t colorIndex = 256, invisible = 0, status = 1;
+  bool statusRead = false;
+  int16_t id = 0;
+  VecPoint centre = {}, viewCentre = {}, viewDirection = {0, 0, 1, 0};
+  double width = 0, height = 0, viewHeight = 0, lensLength = 50, twist = 0;
+  int32_t flags = 0;
+};
+
 struct DxfReader {
   std::string versionText;
   int32_t infoOnly = 0;
@@ -272,6 +283,8 @@ struct DxfReader {
   std::string lastLayerName;
   DxfLayerEntry* lastLayer = nullptr;
   size_t lastLayerTableSize = 0;
+  // Viewports of the chosen layout, placed after the ENTITIES section.
+  std::vector<DxfViewport> viewports;
 };
 
 // Reader lifecycle and the section dispatcher.
@@ -400,6 +413,40 @@ int ReadLwPolylineEntity(DxfReader* reader);
 int ReadPolylineEntity(DxfReader* reader);
 int MakePolyline(DxfReader* reader, DxfEntityProps* props, const VecPoint* points, int count,
                  const VecPoint* extrusion, double width);
+
+// Splines, multilines, leaders, hatches, solids and attributes.
+constexpr int kMaxSplineDegree = 10;     // higher degrees are drawn at this one
+constexpr int kMaxSplineSamples = 8192;  // points of one sampled curve
+int SampleBSpline(const std::vector<VecPoint>& control, const std::vector<double>& weights,
+                  const std::vector<double>& knots, int degree, int sampleCount, std::vector<VecPoint>* out);
+int SplineSampleCount(size_t controlCount);
+int ReadSplineEntity(DxfReader* reader);
+int ReadMlineEntity(DxfReader* reader);
+int ReadLeaderEntity(DxfReader* reader);
+int ReadHatchEntity(DxfReader* reader);
+int ReadSolidEntity(DxfReader* reader);
+int ReadAttribEntity(DxfReader* reader, bool definition);
+int ReadToleranceEntity(DxfReader* reader);
+int ReadViewportEntity(DxfReader* reader);
+int PlaceViewports(DxfReader* reader);
+int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALID_PARAMETER without a view
+
+// The writer: the drawing's text in the AC1009 (older) or AC1012 form, and
+// the save of the host's record through a file renamed over its target.
+int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text);
+int DxfSaveDrawing(FilterSaveRecord* record, bool older);
+
+// Drawing properties.
+struct DxfMetadata {
+  int32_t structSize;  // 1028
+  char title[128], subject[128], author[128], keywords[128], revisionNumber[128], lastSavedBy[128];
+  char createDate[128], modifiedDate[128];
+};
+int GetDXFMetadata(VKRHANDLE file, DxfMetadata* record);
+int ReadMetadataItems(MetaDataRequest* request);
+std::string DecodeUnicodeEscapes(const std::string& text);  // \U+XXXX as UTF-8
+std::string FormatJulianDate(double julian);                 // "%m/%d/%Y" in local time
+std::string PropertyToUtf8(const std::string& version, const std::string& codePage, const char* text);
 
 // Geometry.
 VecMatrix* MatrixMultiply(VecMatrix* out, const VecMatrix* a, const VecMatrix* b);

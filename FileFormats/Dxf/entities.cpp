@@ -50,6 +50,15 @@ int DispatchEntity(DxfReader* reader, DxfGroup* group) {
   if (SameText(n, "MTEXT")) return ReadMTextEntity(reader);
   if (SameText(n, "DIMENSION")) return ReadDimensionEntity(reader);
   if (SameText(n, "POLYLINE")) return ReadPolylineEntity(reader);
+  if (SameText(n, "SPLINE")) return ReadSplineEntity(reader);
+  if (SameText(n, "MLINE")) return ReadMlineEntity(reader);
+  if (SameText(n, "LEADER")) return ReadLeaderEntity(reader);
+  if (SameText(n, "HATCH")) return ReadHatchEntity(reader);
+  if (SameText(n, "SOLID")) return ReadSolidEntity(reader);
+  if (SameText(n, "VIEWPORT")) return ReadViewportEntity(reader);
+  if (SameText(n, "TOLERANCE")) return ReadToleranceEntity(reader);
+  if (SameText(n, "ATTRIB")) return ReadAttribEntity(reader, false);
+  if (SameText(n, "ATTDEF")) return ReadAttribEntity(reader, true);
   if (SameText(group->rawText, "3DSOLID")) return kOk;
   if (SameText(group->rawText, "IMAGE")) return ReadImageEntity(reader);
   // The other entities are read by their own handlers once those exist;

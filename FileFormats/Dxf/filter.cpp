@@ -342,6 +342,27 @@ VK_EXPORT int fltLoad(FilterLoadRecord* record) {
   }
 }
 
+// A vector drawing written as DXF: format 58 the AC1009 form, 290 the
+// AC1012 form.
+VK_EXPORT int fltSave(FilterSaveRecord* record) {
+  if (!record) return VK_ERR_INVALID_PARAMETER;
+  if (record->Format != 58 && record->Format != 290) return VK_ERR_FORMAT;
+  if (record->SaveKind != 1) return VK_ERR_INVALID_PARAMETER;
+  try {
+    return vfdxf::DxfSaveDrawing(record, record->Format == 58);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltReadFileMetaDataItems(MetaDataRequest* request) {
+  try {
+    return vfdxf::ReadMetadataItems(request);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
 VK_EXPORT int fltFreeData(void* block, int32_t keep) {
   if (keep != 0 || !block || FilterData_Tag(block) != vfdxf::kDxfTag) return VK_SUCCESS;
   vfdxf::FreeCacheBlock(static_cast<vfdxf::DxfCacheBlock*>(block));

@@ -207,3 +207,127 @@ int ReadTextEntity(DxfReader* reader) {
 }
 
 }  // namespace vfdxf
+
+namespace vfdxf {
+
+// ATTRIB draws its value, ATTDEF (outside block definitions) its tag at
+// 1.5 times its height. Only flag bit 1 hides an attribute: constant,
+// verify and preset attributes are drawn.
+int ReadAttribEntity(DxfReader* reader, bool definition) {
+  DxfLineReader* lr = &reader->lineReader;
+  DxfEntityProps props;
+  InitEntityProps(&props);
+  char value[kLineMax] = {}, tag[kLineMax] = {};
+  char style[kLineMax] = "STANDARD";
+  VecPoint at = {}, extrusion = {0, 0, 1, 0};
+  bool extruded = false;
+  double height = 0, rotation = 0;
+  int16_t flags = 0;
+  int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
+    *mine = true;
+    switch (code) {
+      case 1: return ReadValue(lr, code, value, sizeof(value));
+      case 2: return ReadValue(lr, code, tag, sizeof(tag));
+      case 7: return ReadValue(lr, code, style, sizeof(style));
+      case 10: return ReadValue(lr, code, &at, sizeof(at));
+      case 40: return ReadValue(lr, code, &height, sizeof(double));
+      case 50: return ReadValue(lr, code, &rotation, sizeof(double));
+      case 70: return ReadValue(lr, code, &flags, sizeof(flags));
+      case 210: extruded = true; return ReadValue(lr, code, &extrusion, sizeof(extrusion));
+      default: *mine = false; return kOk;
+    }
+  });
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn) return st;
+  if (definition ? reader->entityPass == 2 : (flags & 1) != 0) return kOk;
+  const char* raw = definition ? tag : value;
+  if (raw[0] == 0) return kOk;
+  try {
+    int underline = 0;
+    const std::string text = definition ? ToUtf8(reader, raw) : ConvertTextCodes(ToUtf8(reader, raw), &underline);
+    return MakeTextObject(reader, &props, &at, extruded ? &extrusion : nullptr, underline, style,
+                          definition ? 1.5 * height : height, 1.0, rotation, text, 0);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace vfdxf
+
+namespace vfdxf {
+
+std::string PropertyToUtf8(const std::string& version, const std::string& codePage, const char* text) {
+  DxfHeader header;
+  header.Var("$DWGCODEPAGE").text = codePage;
+  DxfReader reader;
+  reader.versionText = version;
+  reader.header = &header;
+  return ToUtf8(&reader, text);
+}
+
+}  // namespace vfdxf
+
+namespace vfdxf {
+
+// TOLERANCE: its string as plain text, 1.5 times $DIMTXT high, its top at
+// the insertion point, in a frame a quarter of that height away.
+int ReadToleranceEntity(DxfReader* reader) {
+  DxfLineReader* lr = &reader->lineReader;
+  DxfEntityProps props;
+  InitEntityProps(&props);
+  char raw[kLineMax] = {};
+  char style[kLineMax] = "STANDARD";
+  VecPoint at = {};
+  int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
+    *mine = true;
+    switch (code) {
+      case 1: return ReadValue(lr, code, raw, sizeof(raw));
+      case 3: return ReadValue(lr, code, style, sizeof(style));
+      case 10: return ReadValue(lr, code, &at, sizeof(at));
+      default: *mine = false; return kOk;
+    }
+  });
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn || raw[0] == 0) return st;
+  double h = reader->header && reader->header->Found("$DIMTXT") ? reader->header->Var("$DIMTXT").d : 0.18;
+  if (!(h > 0) || !std::isfinite(h)) return kOk;
+  h *= 1.5;
+  try {
+    int underline = 0, charSet = 0;
+    std::string face;
+    // "%%v" separates the frame's cells.
+    std::string text = ParseMTextCodes(ToUtf8(reader, raw), &underline, &face, &charSet);
+    for (size_t i; (i = text.find("%%v")) != std::string::npos;) text.replace(i, 3, " | ");
+    const VecPoint top = {at.x, at.y - h, at.z, 0};
+    st = MakeTextObject(reader, &props, &top, nullptr, 0, style, h, 1.0, 0, text, 0);
+    if (st != kOk) return st;
+    VecFontDesc font;
+    std::memset(&font, 0, sizeof(font));
+    FaceFromStyle(reader, style, &font);
+    const double width = MeasureTextWidth(reader, text.c_str(), (int)text.size(), &font, h);
+    const double g = 0.25 * h;
+    VecPoint frame[4] = {{at.x - g, at.y + g, at.z, 0},
+                         {at.x + width + g, at.y + g, at.z, 0},
+                         {at.x + width + g, at.y - h - g, at.z, 0},
+                         {at.x - g, at.y - h - g, at.z, 0}};
+    uint8_t types[4] = {6, 2, 2, 3};
+    VecPolyDrawObject pd;
+    std::memset(&pd, 0, sizeof(pd));
+    InitHeader(&pd.header, sizeof(pd), VEC_KIND_POLYDRAW);
+    pd.points = frame;
+    pd.types = types;
+    pd.count = 4;
+    pd.pen.u.log.widthX = 1;
+    st = ResolveEntityStyle(reader, StyleBlock(reader), &props, &pd.pen, &pd.brush);
+    if (st != kOk || props.invisible) return st;
+    pd.brush.kind = 0;
+    pd.brush.u.plain.style = 1;
+    return AddEntityObject(reader, &props, &pd.header, nullptr, nullptr);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace vfdxf

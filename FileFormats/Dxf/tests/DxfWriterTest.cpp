@@ -1,0 +1,201 @@
+// The writer: drawings read from ezdxf's files, written in both forms, read
+// again by python3-ezdxf (scripts/fixtures/judge_dxf_output.py) and by the
+// reader itself.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "DxfTestSupport.h"
+#include "VkFixtureCache.h"
+
+using namespace vfdxf;
+
+namespace writer_tests {
+
+const std::string& Fixtures() {
+  static const std::string dir = [] {
+    const char* python = std::getenv("VK_PYTHON");
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    if (!python || !scripts) return std::string();
+    const std::string script = std::string(scripts) + "/make_dxf_entity_fixtures.py";
+    if (vk_fixture_cache::RunShell(std::string(python) + " -c 'import ezdxf' 2>/dev/null") != 0) return std::string();
+    const uint64_t key = vk_fixture_cache::HashFile(script);
+    const std::string d = vk_fixture_cache::KeyedFolder("dxf-entity-fixtures", key);
+    const bool made = vk_fixture_cache::MakeOnceByCommand(
+        d, vk_fixture_cache::Hex(key), std::string(python) + " '" + script + "' '" + d + "' >/dev/null");
+    return made ? d : std::string();
+  }();
+  return dir;
+}
+
+std::string TempDir() {
+  static const std::string dir = [] {
+    char t[] = "/tmp/dxf_writer_XXXXXX";
+    return std::string(mkdtemp(t) ? t : "/tmp");
+  }();
+  return dir;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+rapidjson::Document Judge(const std::string& path) {
+  const std::string out = path + ".json";
+  const std::string cmd = std::string(std::getenv("VK_PYTHON")) + " '" + std::getenv("VK_FIXTURE_SCRIPTS") +
+                          "/judge_dxf_output.py' '" + path + "' > '" + out + "' 2>/dev/null";
+  rapidjson::Document doc;
+  if (vk_fixture_cache::RunShell(cmd) == 0) doc.Parse(vk_fixture_cache::FileBytes(out).c_str());
+  return doc;
+}
+
+std::map<std::string, size_t> PerLayer(VecDrawing* d) {
+  std::map<std::string, size_t> out;
+  for (int i = 0; i < V_VecGetLayerCount(d); i++) {
+    VecLayer l;
+    VecLayerDesc desc = {};
+    desc.uStructSize = sizeof(desc);
+    if (V_VecGetLayerByIndex(d, i, &l) != 1 || V_VecGetLayerA(d, &l, &desc) != 1) continue;
+    std::string name = desc.name;
+    for (char& c : name) c = (char)tolower((unsigned char)c);
+    V_VecFreeLayerA(&desc);
+    auto objects = dxftest::ObjectsOf(d, &l);
+    out[name] += objects.size();
+    dxftest::FreeObjects(objects);
+  }
+  return out;
+}
+
+class DxfWriterForms : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DxfWriterForms, EzdxfReadsTheOutputAndSoDoesTheReader) {
+  if (Fixtures().empty()) GTEST_SKIP() << "python3-ezdxf not available";
+  const bool older = GetParam();
+  for (const char* name : {"entities_AC1015.dxf", "entities_AC1024.dxf"}) {
+    dxftest::Drawing d;
+    ASSERT_EQ(dxftest::Read(vk_fixture_cache::FileBytes(Fixtures() + "/" + name), d.get()), 1) << name;
+    std::string text;
+    ASSERT_EQ(DxfWriteDrawing(d.get(), older, &text), 1);
+    const std::string path = TempDir() + "/" + (older ? "r12_" : "r13_") + name;
+    WriteFile(path, text);
+    rapidjson::Document judged = Judge(path);
+    ASSERT_TRUE(judged.IsObject()) << path;
+    // ezdxf takes R13 files up to R2000 as it loads them.
+    const std::string version = judged["version"].GetString();
+    EXPECT_TRUE(older ? version == "AC1009" : (version == "AC1012" || version == "AC1015")) << version;
+    EXPECT_EQ(judged["errors"].GetInt(), 0) << path;
+    EXPECT_TRUE(judged["layers"].HasMember("SPLINE3")) << path;
+    EXPECT_TRUE(judged["layers"].HasMember("ATTRIBS")) << path;
+    EXPECT_GE(judged["counts"]["POLYLINE"].GetInt(), 5) << path;  // splines and hatch outlines
+    EXPECT_EQ(judged["counts"].HasMember("ELLIPSE"), false) << path;
+    // The reader finds as many objects on each layer as it first made.
+    dxftest::Drawing back;
+    ASSERT_EQ(dxftest::Read(text, back.get()), 1) << path;
+    auto before = PerLayer(d.get()), after = PerLayer(back.get());
+    for (const auto& [layer, count] : before) {
+      if (layer.rfind("hatch", 0) == 0 || layer == "solids" || count == 0) continue;  // fills become outlines
+      EXPECT_EQ(after[layer], count) << path << " layer " << layer;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DxfWriterForms, ::testing::Values(true, false));
+
+TEST(DxfWriter, NamesAndColours) {
+  dxftest::Drawing d;
+  const std::string src = dxftest::Dxf({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "2",
+                                        "0", "LAYER", "2", "A", "70", "0", "62", "1", "0", "LAYER", "2", "B", "70", "0",
+                                        "62", "-3", "0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "A", "62", "1", "11", "3",
+                                        "0", "LINE", "8", "A", "62", "7", "11", "4", "0", "ENDSEC", "0", "EOF"});
+  ASSERT_EQ(dxftest::Read(src, d.get()), 1);
+  std::string text;
+  ASSERT_EQ(DxfWriteDrawing(d.get(), false, &text), 1);
+  // Colour 7 stays 7 (never 0, BYBLOCK) and red stays 1.
+  EXPECT_NE(text.find("\n62\n1\n"), std::string::npos);
+  EXPECT_NE(text.find("\n62\n7\n"), std::string::npos);
+  EXPECT_EQ(text.find("\n62\n0\n"), std::string::npos);
+  // A hidden layer keeps its record, off.
+  EXPECT_NE(text.find("\n2\nB\n70\n0\n62\n-7\n"), std::string::npos) << text.substr(0, 1200);
+  EXPECT_NE(text.find("\n2\nA\n"), std::string::npos);  // the layer has its own LAYER record
+}
+
+TEST(DxfWriter, SaveRecordErrorsAndOverwrite) {
+  dxftest::Drawing d;
+  ASSERT_EQ(dxftest::Read(dxftest::EntitiesFile({"0", "LINE", "11", "3"}), d.get()), 1);
+  const std::string path = TempDir() + "/over.dxf";
+  WriteFile(path, std::string(1 << 20, 'x'));  // longer than what is written over it
+  FilterSaveRecord r;
+  std::memset(&r, 0, sizeof(r));
+  r.FileName = path.c_str();
+  r.VectorDrawing = d.get();
+  r.SaveKind = 1;
+  EXPECT_EQ(DxfSaveDrawing(nullptr, true), VK_ERR_INVALID_PARAMETER);
+  ASSERT_EQ(DxfSaveDrawing(&r, true), 1);
+  const std::string written = vk_fixture_cache::FileBytes(path);
+  EXPECT_LT(written.size(), 4096u);
+  EXPECT_EQ(written.substr(written.size() - 4), "EOF\n");
+  dxftest::Drawing back;
+  EXPECT_EQ(dxftest::Read(written, back.get()), 1);
+  dxftest::AllObjects all(back.get());
+  EXPECT_EQ(all.Count(VEC_KIND_LINE), 1u);
+  // A folder that does not exist: nothing is left behind, a negative status.
+  const std::string missing = TempDir() + "/no/such/folder/x.dxf";
+  r.FileName = missing.c_str();
+  EXPECT_LT(DxfSaveDrawing(&r, false), 0);
+  struct stat st;
+  EXPECT_NE(stat(missing.c_str(), &st), 0);
+}
+
+}  // namespace writer_tests
+
+namespace writer_tests {
+
+// The value of the first group of that code after the named entity.
+double GroupAfter(const std::string& text, const std::string& entity, int code) {
+  size_t at = text.find("\n0\n" + entity + "\n");
+  if (at == std::string::npos) return NAN;
+  const std::string key = "\n" + std::to_string(code) + "\n";
+  at = text.find(key, at + 1);
+  return at == std::string::npos ? NAN : std::atof(text.c_str() + at + key.size());
+}
+
+TEST(DxfWriter, CurvesAndTextsOfEachForm) {
+  const double p1 = 60 * 3.14159265358979323846 / 180;
+  const std::string src = dxftest::EntitiesFile(
+      {"0", "ELLIPSE", "10", "0", "20", "0", "11", "10", "21", "0", "40", "0.5", "41", "0", "42", std::to_string(p1),
+       "0", "ELLIPSE", "10", "30", "20", "0", "11", "4", "21", "0", "40", "0.5", "0", "TEXT", "10", "1", "20", "1",
+       "40", "2", "50", "30", "1", "Caf\xE9"});  // ANSI_1252, the default code page
+  dxftest::Drawing d;
+  ASSERT_EQ(dxftest::Read(src, d.get()), 1);
+  std::string r13, r12;
+  ASSERT_EQ(DxfWriteDrawing(d.get(), false, &r13), 1);
+  ASSERT_EQ(DxfWriteDrawing(d.get(), true, &r12), 1);
+  // The arc's end goes back as the parameter it was read from, not its angle.
+  EXPECT_NEAR(GroupAfter(r13, "ELLIPSE", 42), p1, 1e-6);
+  EXPECT_NEAR(GroupAfter(r13, "ELLIPSE", 40), 0.5, 1e-9);
+  // R12 has no ELLIPSE: both go out as lines.
+  EXPECT_EQ(r12.find("\nELLIPSE\n"), std::string::npos);
+  EXPECT_NE(r12.find("\nPOLYLINE\n"), std::string::npos);
+  // Non-ASCII as an escape, and the rotation kept.
+  EXPECT_NE(r13.find("Caf\\U+00E9"), std::string::npos);
+  EXPECT_NEAR(GroupAfter(r13, "MTEXT", 50), 30, 1e-6);
+  // Both read back to as many objects.
+  for (const std::string* text : {&r12, &r13}) {
+    dxftest::Drawing back;
+    ASSERT_EQ(dxftest::Read(*text, back.get()), 1);
+    dxftest::AllObjects all(back.get());
+    EXPECT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+  }
+}
+
+}  // namespace writer_tests
