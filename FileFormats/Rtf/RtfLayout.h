@@ -67,6 +67,9 @@ struct RtfParaLayout {
   double noteHeight, noteSeparator;
   // Characters laid so far; the paragraph's run kinds the line builder saw.
   int32_t charCount;
+  // The list label: its start from the paragraph's left and its width.
+  int32_t hasListLabel;
+  double listX, listWidth;
 };
 
 struct RtfParaSplit {

@@ -12,6 +12,7 @@
 #include "DrawText.h"
 #include "RtfFilter.h"
 #include "RtfHeaders.h"
+#include "RtfLists.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
 #include "vkbitmap.h"
@@ -122,6 +123,20 @@ int DrawLeader(RtfPageRenderContext* c, int32_t kind, uint32_t color, double x, 
   return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
 }
 
+// The list label of a paragraph's first line, its own font at the line's
+// baseline.
+int DrawLabel(LineDraw* d, double left, double baseline) {
+  const auto* number = static_cast<const RtfListNumber*>(d->paragraph->listNumber);
+  if (!number || !number->text || !number->text[0]) return VK_SUCCESS;
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, d->document, &number->charProps, d->context->resolution);
+  const double y = baseline - RunAscent(d, &desc);
+  const int32_t length = static_cast<int32_t>(std::strlen(number->text));
+  const int status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, number->text, length, &desc,
+                                           TextColor(number->charProps.color), 0, left + d->layout->listX, y);
+  return status == 1 ? VK_SUCCESS : status;
+}
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -142,6 +157,10 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
   }
   if (!std::isfinite(x)) x = start;
   const double baseline = top + line->top + line->ascent;
+  if (index == 0 && layout->hasListLabel) {
+    const int status = DrawLabel(d, left, baseline);
+    if (status != VK_SUCCESS) return status;
+  }
   if (line->lastChar < line->firstChar) return VK_SUCCESS;
   int32_t at = 0;
   int status = VK_SUCCESS;

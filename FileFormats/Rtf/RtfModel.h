@@ -79,6 +79,8 @@ struct RtfParagraph {
   int16_t tabCount;
   uint32_t deleted;
   RtfMarkProps markProps;
+  // The list label (RtfListNumber), numbered once after the parse.
+  void* listNumber;
 };
 
 enum RtfItemKind : int32_t { kRtfItemParagraph = 0, kRtfItemRow = 1, kRtfItemBreak = 2 };

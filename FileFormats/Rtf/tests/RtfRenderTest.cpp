@@ -274,3 +274,21 @@ TEST(RtfRender, PageBorderOptions) {
   }
 }
 }  // namespace
+
+namespace {
+TEST(RtfRender, ListLabelLeftOfTheText) {
+  const std::string tables =
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  MemoryFile listed("{\\rtf1\\margl1440\\margt1440" + tables + "\\pard\\ls1\\fi-360\\li720 One\\par}");
+  MemoryFile plain("{\\rtf1\\margl1440\\margt1440" + tables + "\\pard\\li720 One\\par}");
+  LoadCall a(listed, 1, 96), b(plain, 1, 96);
+  ASSERT_EQ(a.Run(), VK_SUCCESS);
+  ASSERT_EQ(b.Run(), VK_SUCCESS);
+  // The label between 0.25 and 0.5 inch from the margin, the text at 0.5.
+  EXPECT_GT(a.rows.Dark(96 + 22, 96, 96 + 46, 120), 5);
+  EXPECT_EQ(b.rows.Dark(96 + 22, 96, 96 + 46, 120), 0);
+  EXPECT_GT(a.rows.Dark(96 + 47, 96, 96 + 100, 120), 20);
+  EXPECT_EQ(a.rows.Dark(96 + 47, 96, 96 + 100, 120), b.rows.Dark(96 + 47, 96, 96 + 100, 120));
+}
+}  // namespace
