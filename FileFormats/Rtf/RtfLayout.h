@@ -70,6 +70,8 @@ struct RtfParaLayout {
   // The list label: its start from the paragraph's left and its width.
   int32_t hasListLabel;
   double listX, listWidth;
+  // 1-based page whose bottom shows the paragraph's footnotes (0: none).
+  int32_t notePage;
 };
 
 struct RtfParaSplit {

@@ -13,6 +13,7 @@
 #include "RtfFilter.h"
 #include "RtfHeaders.h"
 #include "RtfLists.h"
+#include "RtfNotes.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
 #include "vkbitmap.h"
@@ -27,7 +28,7 @@ constexpr double kLoadTwips = 1440.0;
 double LoadFinite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 struct SectionFrame {
-  double leftMargin, topOfBody;
+  double leftMargin, topOfBody, bodyHeight;
 };
 
 // The page frame as the page calculation computed it for this page.
@@ -41,6 +42,7 @@ void FrameOfSection(const RtfDocument* document, RtfPageRenderContext* c, const 
   RtfPageCalc_SetBodyArea(&frame, &section);
   out->leftMargin = LoadFinite(frame.leftMargin);
   out->topOfBody = LoadFinite(frame.bodyTop);
+  out->bodyHeight = LoadFinite(frame.bodyHeight);
   c->headerY = LoadFinite(frame.headerY);
   c->footerTop = LoadFinite(frame.footerTop);
 }
@@ -83,7 +85,9 @@ struct Piece {
 
 int32_t RunChars(const RtfRun& run) {
   if (run.deleted) return 0;
-  if (run.kind == kRtfRunText) return run.text ? static_cast<int32_t>(run.text->length) : 0;
+  // Note references carry their number as text.
+  if (run.kind == kRtfRunText || run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark)
+    return run.text ? static_cast<int32_t>(run.text->length) : 0;
   if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) return 1;
   return 0;
 }
@@ -121,6 +125,17 @@ int DrawLeader(RtfPageRenderContext* c, int32_t kind, uint32_t color, double x, 
   const int status = DrawObjs_Line(c->engine, pen, x, y, x + width, y);
   DrawObjs_DisposeIfSet(c->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
   return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
+}
+
+// Superscript raised by a third of the run's size, subscript lowered a
+// little, \up and \dn by their half-points.
+double BaselineShift(const RtfCharProps& props, double resolution) {
+  const double point = resolution / 72.0;
+  double shift = 0;
+  if (props.superscript) shift = -props.fontSize / 2.0 * point * 0.33;
+  else if (props.subscript) shift = props.fontSize / 2.0 * point * 0.08;
+  shift += (props.down - props.up) / 2.0 * point;
+  return std::isfinite(shift) ? shift : 0;
 }
 
 // The list label of a paragraph's first line, its own font at the line's
@@ -208,7 +223,7 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       text = upper.c_str();
     }
-    const double y = baseline - RunAscent(d, &desc);
+    const double y = baseline - RunAscent(d, &desc) + BaselineShift(run.charProps, d->context->resolution);
     const uint32_t color = TextColor(run.charProps.color);
     const double scale = run.charProps.scaleX > 0 && run.charProps.scaleX != 100 ? run.charProps.scaleX / 100.0 : 1.0;
     const double extra = (run.charProps.expandTwips != 0 ? run.charProps.expandTwips : run.charProps.expand * 5.0) *
@@ -424,12 +439,23 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   FrameOfSection(document, c, *c->section, &frame);
   c->leftMargin = frame.leftMargin;
   c->topOfBody = c->bodyTop = frame.topOfBody;
+  c->bodyHeight = frame.bodyHeight;
   int status = DrawPageBorders(c, *c->section);
   if (status == VK_SUCCESS) status = RtfSection_DrawHeaderFooter(document, c, c->section);
   if (status != VK_SUCCESS) return status;
   const int32_t pageIndex = c->pageNumber - 1;
   const bool lastPage = c->pageNumber >= layout->pageCount;
   if (count == 0 || !page.start.valid) return VK_SUCCESS;
+  {
+    const int32_t lastItem = lastPage ? count - 1 : (page.end.valid ? page.end.index : count - 1);
+    const RtfSection* section = c->section;
+    const double left = c->leftMargin, top = c->topOfBody;
+    status = RtfNotes_DrawPageNotes(document, c, page.start.index, lastItem);
+    c->section = section;
+    c->leftMargin = left;
+    c->topOfBody = top;
+    if (status != VK_SUCCESS) return status;
+  }
   int32_t i = page.start.index;
   const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);
   const bool sameItem = !lastPage && page.end.valid && page.end.index == page.start.index;

@@ -7,6 +7,7 @@
 #include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfMemory.h"
+#include "RtfNotes.h"
 #include "RtfText.h"
 #include "vkstatus.h"
 
@@ -625,6 +626,18 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     if (status != VK_SUCCESS) break;
     auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
     if (!layout) continue;
+    double notes = 0;
+    status = RtfNotes_MeasureFootnotes(document, context, paragraph, &notes);
+    if (status != VK_SUCCESS) break;
+    // The notes and, for a page's first, the separator; a note taller than
+    // half the body counts as half of it, so that text still has room.
+    auto noteNeed = [&]() {
+      if (!(notes > 0)) return 0.0;
+      double need = notes + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+      if (need > context->bodyHeight / 2) need = context->bodyHeight / 2;
+      return need;
+    };
+    const double need = noteNeed();
     const double full = Finite(FullHeight(layout));
     if (section && !layout->isFramed) section->contentHeight += full;
     const RtfPage& page = context->pages[context->pageCount - 1];
@@ -634,7 +647,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
          items[i - 1].kind == kRtfItemParagraph && items[i - 1].paragraph && items[i - 1].paragraph->runCount == 0 &&
          page.start.index == i - 2);
     const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight >
-                         context->bodyHeight - context->footnoteHeight;
+                         context->bodyHeight - context->footnoteHeight - (context->curY > 0 ? need : 0);
     const bool noFit = (tooTall && paragraph->runCount > 0) || (layout->pageBreakBefore && !firstOnPage);
     if (noFit) {
       if (!context->balancing && !(ColumnCount(props) > 1 && context->column < ColumnCount(props)) &&
@@ -643,13 +656,35 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         context->curY += full;
       } else {
         bool moved = false;
+        // The cut leaves room for the notes; a paragraph that moves whole
+        // takes them to its new page.
+        const int32_t pagesBefore = context->pageCount;
+        context->footnoteHeight += need;
         status = PlaceOrMove(document, context, items, count, i, full, &moved);
         if (status != VK_SUCCESS) break;
+        layout->notePage = notes > 0 ? context->pageCount : 0;
+        if (notes > 0 && context->pageCount > pagesBefore && pagesBefore > 0) {
+          const RtfPage& now = context->pages[context->pageCount - 1];
+          const bool whole = now.start.index == i && (!now.start.hasParaSplit || now.start.paraSplit.firstLine == 0);
+          if (whole) {
+            double& left = context->pages[pagesBefore - 1].footnoteHeight;
+            left = left > need ? left - need : 0;
+            context->footnoteHeight += noteNeed();
+          } else {
+            layout->notePage = pagesBefore;
+          }
+        }
+      }
+      if (notes > 0 && !layout->notePage) {
+        context->footnoteHeight += need;
+        layout->notePage = context->pageCount;
       }
     } else {
       const bool afterBreak = i > 0 && items[i - 1].kind == kRtfItemBreak && items[i - 1].breakKind &&
                               *items[i - 1].breakKind == kRtfBreakPage && layout->isEmpty && paragraph->runCount == 0;
       if (!layout->isFramed && !afterBreak) context->curY += full;
+      layout->notePage = notes > 0 ? context->pageCount : 0;
+      context->footnoteHeight += need;
     }
     context->prevSpaceAfter = layout->spaceAfter;
     context->prevStyle = paragraph->props.style;

@@ -57,6 +57,10 @@ int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* 
       RtfRun& run = paragraph->runs[i];
       if (run.deleted) continue;
       switch (run.kind) {
+        case kRtfRunFootnoteMark:
+        case kRtfRunEndnoteMark:
+          if (run.text) status = RtfText_FillRunLines(document, context, paragraph, i);
+          break;
         case kRtfRunText:
           if (run.fieldDepth != context->fieldMark) status = RtfText_FillRunLines(document, context, paragraph, i);
           break;

@@ -7,6 +7,7 @@
 
 #include "RtfFilter.h"
 #include "RtfLists.h"
+#include "RtfNotes.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfStrings.h"
@@ -532,6 +533,7 @@ int RtfParser_ParseFile(VKRHANDLE file, RtfDocument* document) {
     return VK_ERR_NOT_AVAILABLE;
   }
   status = RtfList_NumberParagraphs(document);
+  if (status == VK_SUCCESS) status = RtfNotes_NumberMarks(document);
   if (status != VK_SUCCESS) return status;
   return RtfPageCalc_Paginate(document);
 }

@@ -510,3 +510,24 @@ TEST(RtfHeaders, TitlePageWithoutFirstHeaderShowsNone) {
   EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 2)->y, 200);  // page 2: the header
 }
 }  // namespace
+
+namespace {
+// A paragraph whose footnote does not fit below it goes to the next page with
+// its note; the notes of a page are counted once with their separator.
+TEST(RtfLayout, FootnotesTakeRoomFromTheBody) {
+  std::string body;
+  for (int i = 0; i < 9; ++i) body += Para("P" + std::to_string(i));
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 " + Lines(3, "N") + "}";
+  Parsed plain = Parse(std::string(kTenLinePage) + body + Para("Last") + "}");
+  Parsed noted = Parse(std::string(kTenLinePage) + body + Para("Last" + note) + "}");
+  ASSERT_EQ(plain.status, VK_SUCCESS);
+  ASSERT_EQ(noted.status, VK_SUCCESS);
+  EXPECT_EQ(plain.document->layout->pageCount, 1);
+  ASSERT_EQ(noted.document->layout->pageCount, 2);
+  const RtfParaLayout* last = static_cast<const RtfParaLayout*>(noted.document->body->items[9].paragraph->layout);
+  EXPECT_EQ(last->notePage, 2);
+  EXPECT_NEAR(last->noteHeight, 93.75, 1e-6);
+  EXPECT_GT(noted.document->layout->footnoteHeight, 93.75);
+  EXPECT_EQ(noted.document->layout->pages[0].footnoteHeight, 0);
+}
+}  // namespace

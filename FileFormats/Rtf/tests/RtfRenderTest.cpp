@@ -292,3 +292,21 @@ TEST(RtfRender, ListLabelLeftOfTheText) {
   EXPECT_EQ(a.rows.Dark(96 + 47, 96, 96 + 100, 120), b.rows.Dark(96 + 47, 96, 96 + 100, 120));
 }
 }  // namespace
+
+namespace {
+TEST(RtfRender, FootnotesAtThePageBottom) {
+  MemoryFile file(
+      "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440 Body{\\super\\chftn}"
+      "{\\footnote\\pard{\\super\\chftn} The note text of some length.}\\par\\page Second page without notes\\par}");
+  LoadCall first(file, 1, 96), second(file, 2, 96);
+  ASSERT_EQ(first.Run(), VK_SUCCESS);
+  ASSERT_EQ(second.Run(), VK_SUCCESS);
+  // The body bottom is at 10 inches: the note just above it, a rule of a
+  // quarter of the text width above the note.
+  EXPECT_GT(first.rows.Dark(96, 940, 400, 960), 60);
+  EXPECT_GT(first.rows.Dark(96, 900, 400, 940), 100);
+  EXPECT_LT(first.rows.Dark(96, 900, 400, 940), 200);
+  EXPECT_EQ(first.rows.Dark(0, 130, 816, 880), 0);
+  EXPECT_EQ(second.rows.Dark(0, 130, 816, 1056), 0);
+}
+}  // namespace
