@@ -74,6 +74,14 @@ struct RtfParaLayout {
   int32_t notePage;
 };
 
+// An endnote paragraph placed after the body: its page (1-based) and its top
+// inside the body area; a null paragraph stands for the rule above the notes.
+struct RtfPlacedNote {
+  const RtfParagraph* paragraph;
+  int32_t page;
+  double y;
+};
+
 struct RtfParaSplit {
   int32_t firstLine;
   int32_t lastLine;  // -1: to the end

@@ -448,13 +448,9 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   if (count == 0 || !page.start.valid) return VK_SUCCESS;
   {
     const int32_t lastItem = lastPage ? count - 1 : (page.end.valid ? page.end.index : count - 1);
-    const RtfSection* section = c->section;
-    const double left = c->leftMargin, top = c->topOfBody;
-    status = RtfNotes_DrawPageNotes(document, c, page.start.index, lastItem);
-    c->section = section;
-    c->leftMargin = left;
-    c->topOfBody = top;
-    if (status != VK_SUCCESS) return status;
+    if (!page.start.notesOnly) status = RtfNotes_DrawPageNotes(document, c, page.start.index, lastItem);
+    if (status == VK_SUCCESS) status = RtfNotes_DrawEndnotes(document, c);
+    if (status != VK_SUCCESS || page.start.notesOnly) return status;
   }
   int32_t i = page.start.index;
   const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);

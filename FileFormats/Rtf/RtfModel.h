@@ -274,6 +274,9 @@ struct RtfLayoutContext {
   int32_t facingPages;
   double balancedBodyHeight;  // the body height a balanced pass replaced
   int32_t wordSliceBytes;     // longest slice of a word measured at once
+  // Endnote paragraphs (and their rules) placed after the body, in page order.
+  struct RtfPlacedNote* placedNotes;
+  int32_t placedNoteCount, placedNoteCapacity;
 };
 
 struct RtfFootnoteSeparator {

@@ -140,6 +140,34 @@ int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, 
   return status;
 }
 
+namespace {
+int DrawRule(RtfDocument* document, RtfPageRenderContext* c, double y) {
+  const double r = c->resolution / kNoteTwips;
+  const RtfSectionProps& props = c->section->props;
+  double width = (static_cast<double>(props.pageWidth) - props.marginLeft - props.marginRight) * r / 4;
+  if (!std::isfinite(width) || width < 0) width = 0;
+  const double sep = RtfNotes_SeparatorHeight(document, c->resolution);
+  const double thickness = std::max(1.0, c->resolution / 144.0);
+  return RtfLoad_FillRect(c, 0xFF000000u, c->leftMargin, c->topOfBody + y + sep / 2, width, thickness);
+}
+}  // namespace
+
+int RtfNotes_DrawEndnotes(RtfDocument* document, RtfPageRenderContext* c) {
+  const RtfLayoutContext* layout = document->layout;
+  if (!layout || !layout->placedNotes) return VK_SUCCESS;
+  const RtfPlacedNote* begin = layout->placedNotes;
+  const RtfPlacedNote* end = begin + layout->placedNoteCount;
+  const RtfPlacedNote* at = std::lower_bound(
+      begin, end, c->pageNumber, [](const RtfPlacedNote& note, int32_t page) { return note.page < page; });
+  int status = VK_SUCCESS;
+  for (; at < end && at->page == c->pageNumber && status == VK_SUCCESS; ++at) {
+    if (!at->paragraph) status = DrawRule(document, c, at->y);
+    else status = RtfLoad_DrawParagraph(document, c, at->paragraph, nullptr, 0, 0, at->y);
+    if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);
+  }
+  return status;
+}
+
 int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32_t firstItem, int32_t lastItem) {
   RtfContentItem* items = document->body->items;
   const int32_t count = document->body->itemCount;
@@ -152,14 +180,9 @@ int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32
     double y = c->bodyHeight - total;
     if (pass == 1) {
       // A short rule at the top of the notes, as word processors draw it.
-      const double r = c->resolution / kNoteTwips;
-      const double width = (c->section->props.pageWidth - c->section->props.marginLeft - c->section->props.marginRight) * r / 4;
-      const double sep = RtfNotes_SeparatorHeight(document, c->resolution);
-      const double thickness = std::max(1.0, c->resolution / 144.0);
-      const int status = RtfLoad_FillRect(c, 0xFF000000u, c->leftMargin, c->topOfBody + y + sep / 2,
-                                          std::isfinite(width) && width > 0 ? width : 0, thickness);
+      const int status = DrawRule(document, c, y);
       if (status != VK_SUCCESS) return status;
-      y += sep;
+      y += RtfNotes_SeparatorHeight(document, c->resolution);
     }
     for (int32_t i = firstItem; i <= lastItem; ++i) {
       const RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;

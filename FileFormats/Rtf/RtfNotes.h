@@ -22,4 +22,7 @@ double RtfNotes_SeparatorHeight(const RtfDocument* document, double resolution);
 int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* context, int32_t firstItem,
                            int32_t lastItem);
 
+// The endnotes the page calculation placed on the page.
+int RtfNotes_DrawEndnotes(RtfDocument* document, RtfPageRenderContext* context);
+
 #endif

@@ -531,3 +531,29 @@ TEST(RtfLayout, FootnotesTakeRoomFromTheBody) {
   EXPECT_EQ(noted.document->layout->pages[0].footnoteHeight, 0);
 }
 }  // namespace
+
+namespace {
+// Endnotes follow the last item on pages of their own, as many as they fill.
+TEST(RtfLayout, EndnotesOnPagesAfterTheBody) {
+  auto document = [](int notes) {
+    std::string rtf = std::string(kTenLinePage) + "\\aftnnar ";
+    for (int i = 0; i < notes; ++i)
+      rtf += Para("P" + std::to_string(i) + "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\sl-300 {\\super\\chftn} E}");
+    return rtf + "}";
+  };
+  Parsed none = Parse(document(0)), few = Parse(document(3)), many = Parse(document(25));
+  ASSERT_EQ(few.status, VK_SUCCESS);
+  ASSERT_EQ(many.status, VK_SUCCESS);
+  EXPECT_EQ(none.document->layout->pageCount, 1);
+  EXPECT_EQ(few.document->layout->pageCount, 2);
+  EXPECT_EQ(few.document->layout->pages[1].start.notesOnly, 1);
+  // 25 body lines on three pages; a rule and 25 notes on three more.
+  EXPECT_EQ(many.document->layout->pageCount, 6);
+  const RtfLayoutContext* c = many.document->layout;
+  ASSERT_EQ(c->placedNoteCount, 26);
+  EXPECT_EQ(c->placedNotes[0].paragraph, nullptr);
+  EXPECT_EQ(c->placedNotes[0].page, 4);
+  EXPECT_EQ(c->placedNotes[25].page, 6);
+  for (int32_t i = 1; i < c->placedNoteCount; ++i) EXPECT_GE(c->placedNotes[i].page, c->placedNotes[i - 1].page);
+}
+}  // namespace
