@@ -228,10 +228,21 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     const double scale = run.charProps.scaleX > 0 && run.charProps.scaleX != 100 ? run.charProps.scaleX / 100.0 : 1.0;
     const double extra = (run.charProps.expandTwips != 0 ? run.charProps.expandTwips : run.charProps.expand * 5.0) *
                          d->context->resolution / kLoadTwips;
+    // Highlight, else character shading, behind the run's part of the line.
+    uint32_t back = 0;
+    if (run.charProps.highlight && run.charProps.highlight != 0xFFFFFFFFu) back = run.charProps.highlight;
+    else if (run.charProps.patternBackground && run.charProps.patternBackground != 0xFFFFFFFFu)
+      back = run.charProps.patternBackground;
+    else if (run.charProps.background && run.charProps.background != 0xFFFFFFFFu) back = run.charProps.background;
     // Word by word: the spaces of justified lines widen.
     for (int32_t i = from; i < to && status == VK_SUCCESS;) {
       int32_t j = i;
       while (j < to && text[j] != ' ') ++j;
+      if (j > i && back) {
+        const double w = (MeasureWidth(d, text + i, j - i, &desc) + (j - i) * extra) * scale;
+        status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
+        if (status != VK_SUCCESS) break;
+      }
       if (j > i) {
         status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, text + i, j - i, &desc, color, 0, left + x, y);
         if (status == 1) status = VK_SUCCESS;
@@ -240,7 +251,12 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       int32_t k = j;
       while (k < to && text[k] == ' ') ++k;
       if (k > j) {
-        x += (MeasureWidth(d, text + j, k - j, &desc) + (k - j) * extra) * scale;
+        const double w = (MeasureWidth(d, text + j, k - j, &desc) + (k - j) * extra) * scale;
+        if (back) {
+          status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
+          if (status != VK_SUCCESS) break;
+        }
+        x += w;
         if (k < to || runFirst + k <= line->lastChar) x += extraPerSpace * (k - j);
       }
       i = k;

@@ -310,3 +310,19 @@ TEST(RtfRender, FootnotesAtThePageBottom) {
   EXPECT_EQ(second.rows.Dark(0, 130, 816, 1056), 0);
 }
 }  // namespace
+
+namespace {
+// Highlight and character shading fill the run's part of the line only.
+TEST(RtfRender, HighlightBehindTheRun) {
+  for (const char* word : {"\\highlight1", "\\chcbpat1", "\\cb1"}) {
+    MemoryFile file(std::string("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\margl1440\\margt1440 plain {") + word +
+                    " marked words} plain\\par}");
+    LoadCall call(file, 1, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    // Dark across the marked words' box, light before them and above.
+    EXPECT_GT(call.rows.Dark(96, 96, 300, 116), 1200) << word;
+    EXPECT_LT(call.rows.Dark(96, 96, 120, 116), 200) << word;
+    EXPECT_EQ(call.rows.Dark(0, 0, 816, 90), 0) << word;
+  }
+}
+}  // namespace
