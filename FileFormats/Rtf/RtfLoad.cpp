@@ -217,7 +217,7 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     DrawFontDesc desc;
     RtfText_MakeFontDesc(&desc, d->document, &run.charProps, d->context->resolution);
     std::string upper;
-    if (run.charProps.caps) {
+    if (run.charProps.caps || run.charProps.smallCaps) {
       upper.assign(text, static_cast<size_t>(n));
       for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

@@ -557,3 +557,19 @@ TEST(RtfLayout, EndnotesOnPagesAfterTheBody) {
   for (int32_t i = 1; i < c->placedNoteCount; ++i) EXPECT_GE(c->placedNotes[i].page, c->placedNotes[i - 1].page);
 }
 }  // namespace
+
+namespace {
+// Small capitals are capitals of a smaller size: narrower than capitals, and
+// lower-case letters take the capitals' width.
+TEST(RtfLayout, SmallCapitalsMeasureAsSmallerCapitals) {
+  Parsed parsed = Parse("{\\rtf1 \\pard{\\scaps abcd}\\par\\pard{\\caps abcd}\\par\\pard{\\scaps ABCD}\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  auto width = [&](int32_t item) {
+    const auto* layout = static_cast<const RtfParaLayout*>(parsed.document->body->items[item].paragraph->layout);
+    return layout->firstLine->curX - layout->leftIndent;
+  };
+  EXPECT_GT(width(0), 0);
+  EXPECT_LT(width(0), width(1) * 0.9);
+  EXPECT_DOUBLE_EQ(width(0), width(2));
+}
+}  // namespace
