@@ -1,8 +1,7 @@
-// Destinations with a reader of their own. Those whose readers are not built
-// yet (lists) are read past so
-// that their contents never land in the body as text.
+// Destinations with a reader of their own.
 #include "RtfDrawing.h"
 #include "RtfFields.h"
+#include "RtfLists.h"
 #include "RtfModel.h"
 #include "RtfTables.h"
 #include "RtfTranslator.h"
@@ -44,8 +43,11 @@ int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* 
     case kRtfKw_shpgrp:
       return RtfTranslator_DrawingObject(document, reader, story, token->keyword.id);
     case kRtfKw_listtable:
+      if (story != document->body) return RtfTranslator_SkipGroup(document, reader);
+      return RtfList_ReadListTable(document, reader);
     case kRtfKw_listoverridetable:
-      return RtfTranslator_SkipGroup(document, reader);
+      if (story != document->body) return RtfTranslator_SkipGroup(document, reader);
+      return RtfList_ReadOverrideTable(document, reader);
     default:
       *handled = 0;
       return VK_SUCCESS;

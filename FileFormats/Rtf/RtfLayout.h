@@ -67,6 +67,19 @@ struct RtfParaLayout {
   double noteHeight, noteSeparator;
   // Characters laid so far; the paragraph's run kinds the line builder saw.
   int32_t charCount;
+  // The list label: its start from the paragraph's left and its width.
+  int32_t hasListLabel;
+  double listX, listWidth;
+  // 1-based page whose bottom shows the paragraph's footnotes (0: none).
+  int32_t notePage;
+};
+
+// An endnote paragraph placed after the body: its page (1-based) and its top
+// inside the body area; a null paragraph stands for the rule above the notes.
+struct RtfPlacedNote {
+  const RtfParagraph* paragraph;
+  int32_t page;
+  double y;
 };
 
 struct RtfParaSplit {

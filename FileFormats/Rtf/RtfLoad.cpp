@@ -12,6 +12,8 @@
 #include "DrawText.h"
 #include "RtfFilter.h"
 #include "RtfHeaders.h"
+#include "RtfLists.h"
+#include "RtfNotes.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
 #include "vkbitmap.h"
@@ -26,7 +28,7 @@ constexpr double kLoadTwips = 1440.0;
 double LoadFinite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 struct SectionFrame {
-  double leftMargin, topOfBody;
+  double leftMargin, topOfBody, bodyHeight;
 };
 
 // The page frame as the page calculation computed it for this page.
@@ -40,6 +42,7 @@ void FrameOfSection(const RtfDocument* document, RtfPageRenderContext* c, const 
   RtfPageCalc_SetBodyArea(&frame, &section);
   out->leftMargin = LoadFinite(frame.leftMargin);
   out->topOfBody = LoadFinite(frame.bodyTop);
+  out->bodyHeight = LoadFinite(frame.bodyHeight);
   c->headerY = LoadFinite(frame.headerY);
   c->footerTop = LoadFinite(frame.footerTop);
 }
@@ -82,7 +85,9 @@ struct Piece {
 
 int32_t RunChars(const RtfRun& run) {
   if (run.deleted) return 0;
-  if (run.kind == kRtfRunText) return run.text ? static_cast<int32_t>(run.text->length) : 0;
+  // Note references carry their number as text.
+  if (run.kind == kRtfRunText || run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark)
+    return run.text ? static_cast<int32_t>(run.text->length) : 0;
   if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) return 1;
   return 0;
 }
@@ -122,6 +127,31 @@ int DrawLeader(RtfPageRenderContext* c, int32_t kind, uint32_t color, double x, 
   return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
 }
 
+// Superscript raised by a third of the run's size, subscript lowered a
+// little, \up and \dn by their half-points.
+double BaselineShift(const RtfCharProps& props, double resolution) {
+  const double point = resolution / 72.0;
+  double shift = 0;
+  if (props.superscript) shift = -props.fontSize / 2.0 * point * 0.33;
+  else if (props.subscript) shift = props.fontSize / 2.0 * point * 0.08;
+  shift += (props.down - props.up) / 2.0 * point;
+  return std::isfinite(shift) ? shift : 0;
+}
+
+// The list label of a paragraph's first line, its own font at the line's
+// baseline.
+int DrawLabel(LineDraw* d, double left, double baseline) {
+  const auto* number = static_cast<const RtfListNumber*>(d->paragraph->listNumber);
+  if (!number || !number->text || !number->text[0]) return VK_SUCCESS;
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, d->document, &number->charProps, d->context->resolution);
+  const double y = baseline - RunAscent(d, &desc);
+  const int32_t length = static_cast<int32_t>(std::strlen(number->text));
+  const int status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, number->text, length, &desc,
+                                           TextColor(number->charProps.color), 0, left + d->layout->listX, y);
+  return status == 1 ? VK_SUCCESS : status;
+}
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -142,6 +172,10 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
   }
   if (!std::isfinite(x)) x = start;
   const double baseline = top + line->top + line->ascent;
+  if (index == 0 && layout->hasListLabel) {
+    const int status = DrawLabel(d, left, baseline);
+    if (status != VK_SUCCESS) return status;
+  }
   if (line->lastChar < line->firstChar) return VK_SUCCESS;
   int32_t at = 0;
   int status = VK_SUCCESS;
@@ -183,21 +217,32 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     DrawFontDesc desc;
     RtfText_MakeFontDesc(&desc, d->document, &run.charProps, d->context->resolution);
     std::string upper;
-    if (run.charProps.caps) {
+    if (run.charProps.caps || run.charProps.smallCaps) {
       upper.assign(text, static_cast<size_t>(n));
       for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       text = upper.c_str();
     }
-    const double y = baseline - RunAscent(d, &desc);
+    const double y = baseline - RunAscent(d, &desc) + BaselineShift(run.charProps, d->context->resolution);
     const uint32_t color = TextColor(run.charProps.color);
     const double scale = run.charProps.scaleX > 0 && run.charProps.scaleX != 100 ? run.charProps.scaleX / 100.0 : 1.0;
     const double extra = (run.charProps.expandTwips != 0 ? run.charProps.expandTwips : run.charProps.expand * 5.0) *
                          d->context->resolution / kLoadTwips;
+    // Highlight, else character shading, behind the run's part of the line.
+    uint32_t back = 0;
+    if (run.charProps.highlight && run.charProps.highlight != 0xFFFFFFFFu) back = run.charProps.highlight;
+    else if (run.charProps.patternBackground && run.charProps.patternBackground != 0xFFFFFFFFu)
+      back = run.charProps.patternBackground;
+    else if (run.charProps.background && run.charProps.background != 0xFFFFFFFFu) back = run.charProps.background;
     // Word by word: the spaces of justified lines widen.
     for (int32_t i = from; i < to && status == VK_SUCCESS;) {
       int32_t j = i;
       while (j < to && text[j] != ' ') ++j;
+      if (j > i && back) {
+        const double w = (MeasureWidth(d, text + i, j - i, &desc) + (j - i) * extra) * scale;
+        status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
+        if (status != VK_SUCCESS) break;
+      }
       if (j > i) {
         status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, text + i, j - i, &desc, color, 0, left + x, y);
         if (status == 1) status = VK_SUCCESS;
@@ -206,7 +251,12 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       int32_t k = j;
       while (k < to && text[k] == ' ') ++k;
       if (k > j) {
-        x += (MeasureWidth(d, text + j, k - j, &desc) + (k - j) * extra) * scale;
+        const double w = (MeasureWidth(d, text + j, k - j, &desc) + (k - j) * extra) * scale;
+        if (back) {
+          status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
+          if (status != VK_SUCCESS) break;
+        }
+        x += w;
         if (k < to || runFirst + k <= line->lastChar) x += extraPerSpace * (k - j);
       }
       i = k;
@@ -405,12 +455,19 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   FrameOfSection(document, c, *c->section, &frame);
   c->leftMargin = frame.leftMargin;
   c->topOfBody = c->bodyTop = frame.topOfBody;
+  c->bodyHeight = frame.bodyHeight;
   int status = DrawPageBorders(c, *c->section);
   if (status == VK_SUCCESS) status = RtfSection_DrawHeaderFooter(document, c, c->section);
   if (status != VK_SUCCESS) return status;
   const int32_t pageIndex = c->pageNumber - 1;
   const bool lastPage = c->pageNumber >= layout->pageCount;
   if (count == 0 || !page.start.valid) return VK_SUCCESS;
+  {
+    const int32_t lastItem = lastPage ? count - 1 : (page.end.valid ? page.end.index : count - 1);
+    if (!page.start.notesOnly) status = RtfNotes_DrawPageNotes(document, c, page.start.index, lastItem);
+    if (status == VK_SUCCESS) status = RtfNotes_DrawEndnotes(document, c);
+    if (status != VK_SUCCESS || page.start.notesOnly) return status;
+  }
   int32_t i = page.start.index;
   const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);
   const bool sameItem = !lastPage && page.end.valid && page.end.index == page.start.index;

@@ -7,6 +7,7 @@
 #include "RtfDrawing.h"
 #include "RtfFields.h"
 #include "RtfLayout.h"
+#include "RtfLists.h"
 #include "RtfText.h"
 #include "RtfMemory.h"
 #include "vkdrw.h"
@@ -98,6 +99,8 @@ void RtfParagraph_Free(RtfParagraph* paragraph) {
   paragraph->runCount = paragraph->runCapacity = 0;
   RtfParaProps_FreeTabs(&paragraph->props);
   RtfParaLayout_Free(static_cast<RtfParaLayout*>(paragraph->layout));
+  RtfListNumber_Free(static_cast<RtfListNumber*>(paragraph->listNumber));
+  paragraph->listNumber = nullptr;
   paragraph->layout = nullptr;
 }
 
@@ -266,6 +269,7 @@ void RtfDocument_ReleaseContent(RtfDocument* document) {
   document->styles = document->lastStyle = nullptr;
   document->styleCount = 0;
   RtfParaProps_FreeTabs(&document->defaultParaProps);
+  RtfList_FreeAll(document);
   document->pageCount = 1;
   document->memoryCounter = 0;
   document->pageWidthSeen = document->pageHeightSeen = 0;

@@ -79,6 +79,8 @@ struct RtfParagraph {
   int16_t tabCount;
   uint32_t deleted;
   RtfMarkProps markProps;
+  // The list label (RtfListNumber), numbered once after the parse.
+  void* listNumber;
 };
 
 enum RtfItemKind : int32_t { kRtfItemParagraph = 0, kRtfItemRow = 1, kRtfItemBreak = 2 };
@@ -272,6 +274,9 @@ struct RtfLayoutContext {
   int32_t facingPages;
   double balancedBodyHeight;  // the body height a balanced pass replaced
   int32_t wordSliceBytes;     // longest slice of a word measured at once
+  // Endnote paragraphs (and their rules) placed after the body, in page order.
+  struct RtfPlacedNote* placedNotes;
+  int32_t placedNoteCount, placedNoteCapacity;
 };
 
 struct RtfFootnoteSeparator {

@@ -7,6 +7,7 @@
 #include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfMemory.h"
+#include "RtfNotes.h"
 #include "RtfText.h"
 #include "vkstatus.h"
 
@@ -168,6 +169,17 @@ int OpenPage(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPo
   return VK_SUCCESS;
 }
 
+// A page that holds notes only, after the last item.
+int OpenNotesPage(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count) {
+  const RtfLayoutPos at{PosKind(items[count - 1]), &items[count - 1], count - 1, 0, {}, 1, 0, 1};
+  const int status = OpenPage(document, context, at);
+  if (status != VK_SUCCESS) return status;
+  RtfPage& page = context->pages[context->pageCount - 1];
+  page.end = at;
+  context->footnoteHeight = 0;
+  return Rtf_StatusCheck(document->statusRecord);
+}
+
 void CloseColumn(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPos& end) {
   if (RtfColumnBlock* block = CurrentBlock(document, context)) {
     const int32_t c = context->column - 1;
@@ -187,6 +199,71 @@ int PrepareNextPage(RtfDocument* document, RtfLayoutContext* context) {
   RtfPageCalc_SetBodyArea(context, section);
   --context->pageCount;
   return status;
+}
+
+int AddPlacedNote(RtfLayoutContext* context, const RtfParagraph* paragraph, double y) {
+  if (context->placedNoteCount >= context->placedNoteCapacity) {
+    const int64_t grown = context->placedNoteCapacity < 64 ? 64 : static_cast<int64_t>(context->placedNoteCapacity) * 2;
+    if (grown > (1 << 26)) return VK_ERR_FORMAT;
+    const size_t bytes = sizeof(RtfPlacedNote) * static_cast<size_t>(grown);
+    auto* bigger = static_cast<RtfPlacedNote*>(RtfMem_Realloc(context->placedNotes, bytes, __LINE__));
+    if (!bigger) return RtfMem_Failed(bytes);
+    context->placedNotes = bigger;
+    context->placedNoteCapacity = static_cast<int32_t>(grown);
+  }
+  context->placedNotes[context->placedNoteCount++] = RtfPlacedNote{paragraph, context->pageCount, y};
+  return VK_SUCCESS;
+}
+
+// Endnotes after the last item of the document, on pages of their own under
+// a rule.
+int PlaceEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count) {
+  if (count <= 0 || context->pageCount <= 0) return VK_SUCCESS;
+  const double rule = RtfNotes_SeparatorHeight(document, PageRes(context));
+  double y = context->curY;
+  bool started = false;
+  for (int32_t i = 0; i < count; ++i) {
+    RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
+    for (int32_t r = 0; p && r < p->runCount; ++r) {
+      const RtfRun& run = p->runs[r];
+      if (run.kind != kRtfRunEndnote || !run.note || !run.note->story || run.deleted) continue;
+      RtfParserState* story = run.note->story;
+      const int32_t saved = context->noteMode;
+      context->noteMode = 4;
+      double unused = 0;
+      int status = RtfPageCalc_MeasureContent(document, context, story->items, story->itemCount, &unused);
+      context->noteMode = saved;
+      if (status != VK_SUCCESS) return status;
+      for (int32_t k = 0; k < story->itemCount; ++k) {
+        const RtfParagraph* np = story->items[k].kind == kRtfItemParagraph ? story->items[k].paragraph : nullptr;
+        const auto* layout = np ? static_cast<const RtfParaLayout*>(np->layout) : nullptr;
+        if (!layout || layout->isFramed) continue;
+        double h = layout->spaceBefore + layout->textHeight + layout->spaceAfter;
+        if (!std::isfinite(h) || h < 0) h = 0;
+        const double limit = context->bodyHeight - context->footnoteHeight;
+        if (!started) {
+          // Endnotes start a page of their own, as LibreOffice lays them out.
+          status = OpenNotesPage(document, context, items, count);
+          if (status != VK_SUCCESS) return status;
+          y = 0;
+          status = AddPlacedNote(context, nullptr, y);
+          if (status != VK_SUCCESS) return status;
+          y += rule;
+          started = true;
+        } else if (y + h > limit && y > 0) {
+          status = OpenNotesPage(document, context, items, count);
+          if (status != VK_SUCCESS) return status;
+          y = 0;
+        }
+        status = AddPlacedNote(context, np, y);
+        if (status != VK_SUCCESS) return status;
+        y += h;
+      }
+      status = Rtf_StatusCheck(document->statusRecord);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return VK_SUCCESS;
 }
 
 int PlaceOrMove(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
@@ -225,6 +302,9 @@ void RtfPageCalc_FreePages(RtfLayoutContext* context) {
   RtfMem_Free(context->pages, __LINE__);
   context->pages = nullptr;
   context->pageCount = context->pageCapacity = 0;
+  RtfMem_Free(context->placedNotes, __LINE__);
+  context->placedNotes = nullptr;
+  context->placedNoteCount = context->placedNoteCapacity = 0;
 }
 
 void RtfPageCalc_MarginsToPixels(RtfLayoutContext* context, const RtfSectionProps* geometry) {
@@ -625,6 +705,18 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     if (status != VK_SUCCESS) break;
     auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
     if (!layout) continue;
+    double notes = 0;
+    status = RtfNotes_MeasureFootnotes(document, context, paragraph, &notes);
+    if (status != VK_SUCCESS) break;
+    // The notes and, for a page's first, the separator; a note taller than
+    // half the body counts as half of it, so that text still has room.
+    auto noteNeed = [&]() {
+      if (!(notes > 0)) return 0.0;
+      double need = notes + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+      if (need > context->bodyHeight / 2) need = context->bodyHeight / 2;
+      return need;
+    };
+    const double need = noteNeed();
     const double full = Finite(FullHeight(layout));
     if (section && !layout->isFramed) section->contentHeight += full;
     const RtfPage& page = context->pages[context->pageCount - 1];
@@ -634,7 +726,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
          items[i - 1].kind == kRtfItemParagraph && items[i - 1].paragraph && items[i - 1].paragraph->runCount == 0 &&
          page.start.index == i - 2);
     const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight >
-                         context->bodyHeight - context->footnoteHeight;
+                         context->bodyHeight - context->footnoteHeight - (context->curY > 0 ? need : 0);
     const bool noFit = (tooTall && paragraph->runCount > 0) || (layout->pageBreakBefore && !firstOnPage);
     if (noFit) {
       if (!context->balancing && !(ColumnCount(props) > 1 && context->column < ColumnCount(props)) &&
@@ -643,13 +735,35 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         context->curY += full;
       } else {
         bool moved = false;
+        // The cut leaves room for the notes; a paragraph that moves whole
+        // takes them to its new page.
+        const int32_t pagesBefore = context->pageCount;
+        context->footnoteHeight += need;
         status = PlaceOrMove(document, context, items, count, i, full, &moved);
         if (status != VK_SUCCESS) break;
+        layout->notePage = notes > 0 ? context->pageCount : 0;
+        if (notes > 0 && context->pageCount > pagesBefore && pagesBefore > 0) {
+          const RtfPage& now = context->pages[context->pageCount - 1];
+          const bool whole = now.start.index == i && (!now.start.hasParaSplit || now.start.paraSplit.firstLine == 0);
+          if (whole) {
+            double& left = context->pages[pagesBefore - 1].footnoteHeight;
+            left = left > need ? left - need : 0;
+            context->footnoteHeight += noteNeed();
+          } else {
+            layout->notePage = pagesBefore;
+          }
+        }
+      }
+      if (notes > 0 && !layout->notePage) {
+        context->footnoteHeight += need;
+        layout->notePage = context->pageCount;
       }
     } else {
       const bool afterBreak = i > 0 && items[i - 1].kind == kRtfItemBreak && items[i - 1].breakKind &&
                               *items[i - 1].breakKind == kRtfBreakPage && layout->isEmpty && paragraph->runCount == 0;
       if (!layout->isFramed && !afterBreak) context->curY += full;
+      layout->notePage = notes > 0 ? context->pageCount : 0;
+      context->footnoteHeight += need;
     }
     context->prevSpaceAfter = layout->spaceAfter;
     context->prevStyle = paragraph->props.style;
@@ -675,6 +789,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       if (c >= 0 && c < kRtfMaxColumns) block->columns[c].end = last.end;
     }
   }
+  status = PlaceEndnotes(document, context, items, count);
+  if (status != VK_SUCCESS) return status;
   context->finalPageCount = context->pageCount;
   document->pageCount = context->pageCount > 0 ? context->pageCount : 1;
   return VK_SUCCESS;

@@ -5,6 +5,7 @@
 
 #include "RtfFilter.h"
 #include "RtfLayout.h"
+#include "RtfLists.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
 #include "vkstatus.h"
@@ -39,15 +40,27 @@ double LineStep(const RtfLine* line) { return line->height + line->verticalGap; 
 int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, RtfParaLayout* layout,
                 int32_t continuation) {
   const RtfCharProps mark = MarkProps(document, paragraph);
-  int status = VK_SUCCESS;
+  // The label moves the first line's start, so it is laid before it.
+  int status = RtfList_LayoutNumber(document, context, paragraph, layout);
+  if (status != VK_SUCCESS) return status;
+  auto labelMetrics = [&]() -> int {
+    if (!layout->hasListLabel || !layout->firstLine) return VK_SUCCESS;
+    return RtfText_UpdateLineMetrics(document, context, layout->firstLine,
+                                     &static_cast<const RtfListNumber*>(paragraph->listNumber)->charProps);
+  };
   if (paragraph->runCount > 0) {
     status = RtfText_NewLine(document, context, paragraph, &paragraph->runs[0].charProps, layout, 0);
+    if (status == VK_SUCCESS) status = labelMetrics();
     if (status != VK_SUCCESS) return status;
     RtfPageCalc_BorderSpace(context, paragraph, layout);
     for (int32_t i = 0; i < paragraph->runCount && status == VK_SUCCESS; ++i) {
       RtfRun& run = paragraph->runs[i];
       if (run.deleted) continue;
       switch (run.kind) {
+        case kRtfRunFootnoteMark:
+        case kRtfRunEndnoteMark:
+          if (run.text) status = RtfText_FillRunLines(document, context, paragraph, i);
+          break;
         case kRtfRunText:
           if (run.fieldDepth != context->fieldMark) status = RtfText_FillRunLines(document, context, paragraph, i);
           break;
@@ -69,6 +82,7 @@ int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* 
     if (status != VK_SUCCESS) return status;
   } else {
     status = RtfText_NewLine(document, context, paragraph, &mark, layout, 0);
+    if (status == VK_SUCCESS) status = labelMetrics();
     if (status != VK_SUCCESS) return status;
     RtfPageCalc_BorderSpace(context, paragraph, layout);
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "RtfFilter.h"
+#include "RtfLists.h"
+#include "RtfNotes.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfStrings.h"
@@ -530,5 +532,8 @@ int RtfParser_ParseFile(VKRHANDLE file, RtfDocument* document) {
     document->docCoreFile = file;
     return VK_ERR_NOT_AVAILABLE;
   }
+  status = RtfList_NumberParagraphs(document);
+  if (status == VK_SUCCESS) status = RtfNotes_NumberMarks(document);
+  if (status != VK_SUCCESS) return status;
   return RtfPageCalc_Paginate(document);
 }

@@ -19,6 +19,8 @@ constexpr int32_t kRtfMaxPiece = 32768;
 // Deepest group nesting and most bytes of saved group states of a story.
 constexpr int32_t kRtfMaxGroupDepth = 4096;
 constexpr int64_t kRtfMaxGroupBytes = 256LL * 1024 * 1024;
+// Most footnotes and endnotes a document keeps; later ones are read past.
+constexpr int32_t kRtfMaxNotes = 10000;
 
 struct RtfInputReader {
   VKRHANDLE file = VK_INVALID_RHANDLE;

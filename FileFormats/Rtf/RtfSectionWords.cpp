@@ -51,7 +51,11 @@ int RtfTranslator_DocumentWord(RtfDocument* document, RtfParserState* story, con
   RtfSectionProps* section = &document->body->group.sectionProps;
   const bool update = section->initialised != 0;
   (void)story;
-  if (NoteWord(token->keyword.id, &s->notes, v)) return VK_SUCCESS;
+  if (NoteWord(token->keyword.id, &s->notes, v)) {
+    // As the page words: a section already made from the settings follows.
+    if (update) NoteWord(token->keyword.id, &section->notes, v);
+    return VK_SUCCESS;
+  }
   switch (token->keyword.id) {
     case kRtfKw_deftab: s->defaultTab = v16; break;
     case kRtfKw_paperw:

@@ -43,6 +43,9 @@ int RtfTranslator_ReadFootnote(RtfDocument* document, RtfInputReader* reader, Rt
   // text is text of the story.
   *handled = body->footnotesAllowed && paragraph && paragraph->runCount > 0;
   if (!*handled) return VK_SUCCESS;
+  // Each note is a story of its own: beyond the limit notes are read past,
+  // so that a hostile file's notes cannot take gigabytes.
+  if (body->footnoteCount >= kRtfMaxNotes) return RtfTranslator_SkipGroup(document, reader);
   int status = VK_SUCCESS;
   RtfParserState* story = RtfTranslator_NewStory(document, &status);
   if (!story) return status;

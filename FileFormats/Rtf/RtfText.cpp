@@ -120,6 +120,8 @@ void RtfText_MakeFontDesc(DrawFontDesc* out, const RtfDocument* document, const 
   if (!props) return;
   double height = props->fontSize / 2.0 * resolution / 72.0;
   if (props->subscript || props->superscript) height = height * 2.0 / 3.0;
+  // Small capitals: capital letters at four fifths of the size.
+  if (props->smallCaps && !props->caps) height = height * 0.8;
   if (!(height > 0)) height = 0;
   out->height = height;
   out->logHeight = -static_cast<int32_t>(height + 0.5);
@@ -710,7 +712,7 @@ int RtfText_FillRunLines(RtfDocument* document, RtfLayoutContext* context, RtfPa
   const int32_t length = static_cast<int32_t>(run.text->length);
   char* copy = nullptr;
   const char* text = run.text->utf8;
-  if (props->caps) {
+  if (props->caps || props->smallCaps) {
     copy = static_cast<char*>(RtfMem_Alloc(static_cast<size_t>(length) + 1, __LINE__));
     if (!copy) return RtfMem_Failed(static_cast<size_t>(length) + 1);
     for (int32_t i = 0; i < length; ++i) {

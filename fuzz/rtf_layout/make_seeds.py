@@ -62,6 +62,26 @@ save("titlepg_facingp", doc("{\\headerf first\\par}{\\headerl left\\par}{\\heade
 save("pgbrdropt39", doc(TEXT, "\\pgbrdropt39\\pgbrdrt\\brdrs\\brdrw30\\brsp24"))
 save("border_width_32767", doc("\\pard\\brdrt\\brdrs\\brdrw32767\\brsp32767\\brdrl\\brdrs\\brdrw32767 x\\par"))
 
+# Lists: placeholders naming no level, levels outside 0-8, starts at the
+# ends of their range; numbers beyond 10^9 in roman and letters.
+LISTS = ("{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat-5{\\leveltext\\'06\\'09\\'ff\\u65535 ?\\'00\\'08.;}"
+         "{\\levelnumbers\\'01\\'02\\'03\\'04\\'05;}}"
+         "{\\listlevel\\levelnfc1\\levelstartat2147483647{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}"
+         "{\\listlevel\\levelnfc4\\levelstartat2147483647{\\leveltext\\'02\\'02.;}{\\levelnumbers\\'01;}}\\listid1}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount9"
+         + "{\\lfolevel\\listoverridestartat\\levelstartat2147483647}" * 12 + "\\ls1}}")
+save("list_placeholders", doc("\\pard\\ls1\\ilvl0 a\\par\\pard\\ls1\\ilvl-1 b\\par\\pard\\ls1\\ilvl100 c\\par" * 50, LISTS))
+save("list_big_numbers", doc("\\pard\\ls1\\ilvl1 roman\\par\\pard\\ls1\\ilvl2 letters\\par" * 20, LISTS))
+save("list_many_levels", doc("\\pard\\ls1\\ilvl0 x\\par", "{\\*\\listtable{\\list" + "{\\listlevel\\levelnfc3}" * 200
+                              + "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"))
+# Notes: ten thousand footnotes in one paragraph, one taller than the page,
+# ten thousand endnotes.
+save("footnotes_1e4", doc("a" + "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n}" * 10000 + "\\par"))
+save("footnote_taller_than_page", doc("a{\\super\\chftn}{\\footnote\\pard " + "Note line\\par " * 300 + "}\\par b\\par",
+                                      "\\paperh4000"))
+save("endnotes_1e4", doc("a" + "{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} e}" * 10000 + "\\par",
+                         "\\aftnnar"))
+
 with tempfile.TemporaryDirectory() as tmp:
     if shutil.which("soffice"):
         script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_layout_fixtures.py")

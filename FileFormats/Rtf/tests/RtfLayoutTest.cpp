@@ -510,3 +510,66 @@ TEST(RtfHeaders, TitlePageWithoutFirstHeaderShowsNone) {
   EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 2)->y, 200);  // page 2: the header
 }
 }  // namespace
+
+namespace {
+// A paragraph whose footnote does not fit below it goes to the next page with
+// its note; the notes of a page are counted once with their separator.
+TEST(RtfLayout, FootnotesTakeRoomFromTheBody) {
+  std::string body;
+  for (int i = 0; i < 9; ++i) body += Para("P" + std::to_string(i));
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 " + Lines(3, "N") + "}";
+  Parsed plain = Parse(std::string(kTenLinePage) + body + Para("Last") + "}");
+  Parsed noted = Parse(std::string(kTenLinePage) + body + Para("Last" + note) + "}");
+  ASSERT_EQ(plain.status, VK_SUCCESS);
+  ASSERT_EQ(noted.status, VK_SUCCESS);
+  EXPECT_EQ(plain.document->layout->pageCount, 1);
+  ASSERT_EQ(noted.document->layout->pageCount, 2);
+  const RtfParaLayout* last = static_cast<const RtfParaLayout*>(noted.document->body->items[9].paragraph->layout);
+  EXPECT_EQ(last->notePage, 2);
+  EXPECT_NEAR(last->noteHeight, 93.75, 1e-6);
+  EXPECT_GT(noted.document->layout->footnoteHeight, 93.75);
+  EXPECT_EQ(noted.document->layout->pages[0].footnoteHeight, 0);
+}
+}  // namespace
+
+namespace {
+// Endnotes follow the last item on pages of their own, as many as they fill.
+TEST(RtfLayout, EndnotesOnPagesAfterTheBody) {
+  auto document = [](int notes) {
+    std::string rtf = std::string(kTenLinePage) + "\\aftnnar ";
+    for (int i = 0; i < notes; ++i)
+      rtf += Para("P" + std::to_string(i) + "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\sl-300 {\\super\\chftn} E}");
+    return rtf + "}";
+  };
+  Parsed none = Parse(document(0)), few = Parse(document(3)), many = Parse(document(25));
+  ASSERT_EQ(few.status, VK_SUCCESS);
+  ASSERT_EQ(many.status, VK_SUCCESS);
+  EXPECT_EQ(none.document->layout->pageCount, 1);
+  EXPECT_EQ(few.document->layout->pageCount, 2);
+  EXPECT_EQ(few.document->layout->pages[1].start.notesOnly, 1);
+  // 25 body lines on three pages; a rule and 25 notes on three more.
+  EXPECT_EQ(many.document->layout->pageCount, 6);
+  const RtfLayoutContext* c = many.document->layout;
+  ASSERT_EQ(c->placedNoteCount, 26);
+  EXPECT_EQ(c->placedNotes[0].paragraph, nullptr);
+  EXPECT_EQ(c->placedNotes[0].page, 4);
+  EXPECT_EQ(c->placedNotes[25].page, 6);
+  for (int32_t i = 1; i < c->placedNoteCount; ++i) EXPECT_GE(c->placedNotes[i].page, c->placedNotes[i - 1].page);
+}
+}  // namespace
+
+namespace {
+// Small capitals are capitals of a smaller size: narrower than capitals, and
+// lower-case letters take the capitals' width.
+TEST(RtfLayout, SmallCapitalsMeasureAsSmallerCapitals) {
+  Parsed parsed = Parse("{\\rtf1 \\pard{\\scaps abcd}\\par\\pard{\\caps abcd}\\par\\pard{\\scaps ABCD}\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  auto width = [&](int32_t item) {
+    const auto* layout = static_cast<const RtfParaLayout*>(parsed.document->body->items[item].paragraph->layout);
+    return layout->firstLine->curX - layout->leftIndent;
+  };
+  EXPECT_GT(width(0), 0);
+  EXPECT_LT(width(0), width(1) * 0.9);
+  EXPECT_DOUBLE_EQ(width(0), width(2));
+}
+}  // namespace

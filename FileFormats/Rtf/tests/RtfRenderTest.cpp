@@ -274,3 +274,55 @@ TEST(RtfRender, PageBorderOptions) {
   }
 }
 }  // namespace
+
+namespace {
+TEST(RtfRender, ListLabelLeftOfTheText) {
+  const std::string tables =
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+      "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  MemoryFile listed("{\\rtf1\\margl1440\\margt1440" + tables + "\\pard\\ls1\\fi-360\\li720 One\\par}");
+  MemoryFile plain("{\\rtf1\\margl1440\\margt1440" + tables + "\\pard\\li720 One\\par}");
+  LoadCall a(listed, 1, 96), b(plain, 1, 96);
+  ASSERT_EQ(a.Run(), VK_SUCCESS);
+  ASSERT_EQ(b.Run(), VK_SUCCESS);
+  // The label between 0.25 and 0.5 inch from the margin, the text at 0.5.
+  EXPECT_GT(a.rows.Dark(96 + 22, 96, 96 + 46, 120), 5);
+  EXPECT_EQ(b.rows.Dark(96 + 22, 96, 96 + 46, 120), 0);
+  EXPECT_GT(a.rows.Dark(96 + 47, 96, 96 + 100, 120), 20);
+  EXPECT_EQ(a.rows.Dark(96 + 47, 96, 96 + 100, 120), b.rows.Dark(96 + 47, 96, 96 + 100, 120));
+}
+}  // namespace
+
+namespace {
+TEST(RtfRender, FootnotesAtThePageBottom) {
+  MemoryFile file(
+      "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440 Body{\\super\\chftn}"
+      "{\\footnote\\pard{\\super\\chftn} The note text of some length.}\\par\\page Second page without notes\\par}");
+  LoadCall first(file, 1, 96), second(file, 2, 96);
+  ASSERT_EQ(first.Run(), VK_SUCCESS);
+  ASSERT_EQ(second.Run(), VK_SUCCESS);
+  // The body bottom is at 10 inches: the note just above it, a rule of a
+  // quarter of the text width above the note.
+  EXPECT_GT(first.rows.Dark(96, 940, 400, 960), 60);
+  EXPECT_GT(first.rows.Dark(96, 900, 400, 940), 100);
+  EXPECT_LT(first.rows.Dark(96, 900, 400, 940), 200);
+  EXPECT_EQ(first.rows.Dark(0, 130, 816, 880), 0);
+  EXPECT_EQ(second.rows.Dark(0, 130, 816, 1056), 0);
+}
+}  // namespace
+
+namespace {
+// Highlight and character shading fill the run's part of the line only.
+TEST(RtfRender, HighlightBehindTheRun) {
+  for (const char* word : {"\\highlight1", "\\chcbpat1", "\\cb1"}) {
+    MemoryFile file(std::string("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\margl1440\\margt1440 plain {") + word +
+                    " marked words} plain\\par}");
+    LoadCall call(file, 1, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    // Dark across the marked words' box, light before them and above.
+    EXPECT_GT(call.rows.Dark(96, 96, 300, 116), 1200) << word;
+    EXPECT_LT(call.rows.Dark(96, 96, 120, 116), 200) << word;
+    EXPECT_EQ(call.rows.Dark(0, 0, 816, 90), 0) << word;
+  }
+}
+}  // namespace

@@ -70,3 +70,24 @@ TEST(RtfStories, NestingIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+TEST(RtfStories, NoteReferencesShowTheirNumbers) {
+  Parsed parsed = Parse("{\\rtf1\\sftnnalc A{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} One.} B{\\super\\chftn}"
+                        "{\\footnote\\pard{\\super\\chftn} Two.}{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} End.}\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  // The numbers as the references' text, in the body and at each note's
+  // start: footnotes in the section's letters, endnotes in lower roman.
+  auto marks = [](const RtfParagraph* p) {
+    std::string out;
+    for (int32_t i = 0; i < p->runCount; ++i) {
+      const RtfRun& run = p->runs[i];
+      if ((run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark) && run.text) out += run.text->utf8;
+      if (run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote)
+        out += "[" + std::string(run.note->story->items[0].paragraph->runs[0].text->utf8) + "]";
+    }
+    return out;
+  };
+  EXPECT_EQ(marks(parsed.document->body->items[0].paragraph), "a[a]b[b]i[i]");
+}
+}  // namespace

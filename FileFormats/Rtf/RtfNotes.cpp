@@ -1,0 +1,216 @@
+// Footnote and endnote reference numbers, footnote measuring and drawing.
+#include "RtfNotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "RtfFilter.h"
+#include "RtfLists.h"
+#include "RtfLoad.h"
+#include "RtfMemory.h"
+#include "RtfModel.h"
+#include "vkstatus.h"
+
+namespace {
+constexpr double kNoteTwips = 1440.0;
+
+void NoteNumberText(int32_t value, int32_t format, char* out, int32_t length) {
+  switch (format) {
+    case 1: RtfList_FormatRoman(value, 1, out, length); break;
+    case 2: RtfList_FormatRoman(value, 0, out, length); break;
+    case 3: RtfList_FormatLetters(value, 1, out, length); break;
+    case 4: RtfList_FormatLetters(value, 0, out, length); break;
+    default: std::snprintf(out, static_cast<size_t>(length), "%d", value); break;
+  }
+}
+
+// A reference mark run keeps its kind and gets the number as its text.
+int SetMarkText(RtfRun* run, const char* text) {
+  const size_t length = std::strlen(text);
+  auto* holder = RtfMem_New<RtfText>(__LINE__);
+  if (!holder) return RtfMem_Failed(sizeof(RtfText));
+  holder->utf8 = static_cast<char*>(RtfMem_Alloc(length + 1, __LINE__));
+  if (!holder->utf8) {
+    RtfMem_Free(holder, __LINE__);
+    return RtfMem_Failed(length + 1);
+  }
+  std::memcpy(holder->utf8, text, length + 1);
+  holder->length = static_cast<uint32_t>(length);
+  holder->capacity = static_cast<uint32_t>(length + 1);
+  if (run->text) {
+    RtfMem_Free(run->text->utf8, __LINE__);
+    RtfMem_Free(run->text, __LINE__);
+  }
+  run->text = holder;
+  return VK_SUCCESS;
+}
+
+// The marks at the start of a note's text show the note's number.
+int NumberNoteStory(RtfParserState* story, const char* text) {
+  for (int32_t i = 0; story && i < story->itemCount; ++i) {
+    RtfParagraph* p = story->items[i].kind == kRtfItemParagraph ? story->items[i].paragraph : nullptr;
+    for (int32_t r = 0; p && r < p->runCount; ++r) {
+      RtfRun& run = p->runs[r];
+      if (run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark) {
+        const int status = SetMarkText(&run, text);
+        if (status != VK_SUCCESS) return status;
+      }
+    }
+  }
+  return VK_SUCCESS;
+}
+
+double ParagraphHeight(const RtfParagraph* p) {
+  const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+  if (!layout || layout->isFramed) return 0;
+  const double h = layout->spaceBefore + layout->textHeight + layout->spaceAfter;
+  return std::isfinite(h) ? h : 0;
+}
+
+bool IsNote(const RtfRun& run) { return run.kind == kRtfRunFootnote && run.note && run.note->story && !run.deleted; }
+}  // namespace
+
+int RtfNotes_NumberMarks(RtfDocument* document) {
+  if (!document || !document->body || !document->sections || document->sectionCount <= 0) return VK_SUCCESS;
+  int32_t section = 0;
+  const RtfNoteSettings* notes = &document->sections[0].props.notes;
+  int32_t footnote = notes->footnoteStart;
+  int32_t endnote = notes->endnoteStart;
+  RtfParserState* body = document->body;
+  for (int32_t i = 0; i < body->itemCount; ++i) {
+    RtfContentItem& item = body->items[i];
+    if (item.kind == kRtfItemBreak && item.breakKind && *item.breakKind == kRtfBreakSection &&
+        section + 1 < document->sectionCount) {
+      notes = &document->sections[++section].props.notes;
+      if (notes->footnoteRestart) footnote = notes->footnoteStart;
+      if (notes->endnoteRestart) endnote = notes->endnoteStart;
+      continue;
+    }
+    RtfParagraph* p = item.kind == kRtfItemParagraph ? item.paragraph : nullptr;
+    if (!p) continue;
+    char text[128] = {0};
+    for (int32_t r = 0; r < p->runCount; ++r) {
+      RtfRun& run = p->runs[r];
+      int status = VK_SUCCESS;
+      if (run.kind == kRtfRunFootnoteMark) {
+        NoteNumberText(footnote, notes->footnoteNumbering, text, sizeof text);
+        if (footnote < INT32_MAX) ++footnote;
+        status = SetMarkText(&run, text);
+      } else if (run.kind == kRtfRunEndnoteMark) {
+        NoteNumberText(endnote, notes->endnoteNumbering, text, sizeof text);
+        if (endnote < INT32_MAX) ++endnote;
+        status = SetMarkText(&run, text);
+      } else if ((run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote) && run.note && text[0]) {
+        status = NumberNoteStory(run.note->story, text);
+        text[0] = 0;
+      }
+      if (status != VK_SUCCESS) return status;
+    }
+    const int status = Rtf_StatusCheck(document->statusRecord);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+double RtfNotes_SeparatorHeight(const RtfDocument* document, double resolution) {
+  int32_t size = document->defaultCharProps.fontSize > 0 ? document->defaultCharProps.fontSize : 24;
+  if (size > 3276) size = 3276;
+  return size / 2.0 * 1.15 * resolution / 72.0;
+}
+
+int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                              double* height) {
+  *height = 0;
+  auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
+  if (!layout || context->noteMode == 3 || context->noteMode == 4) return VK_SUCCESS;
+  int status = VK_SUCCESS;
+  for (int32_t r = 0; r < paragraph->runCount && status == VK_SUCCESS; ++r) {
+    const RtfRun& run = paragraph->runs[r];
+    if (!IsNote(run)) continue;
+    const int32_t saved = context->noteMode;
+    context->noteMode = 4;
+    double h = 0;
+    status = RtfPageCalc_MeasureContent(document, context, run.note->story->items, run.note->story->itemCount, &h);
+    context->noteMode = saved;
+    if (std::isfinite(h)) *height += h;
+  }
+  layout->noteHeight = *height;
+  return status;
+}
+
+namespace {
+int DrawRule(RtfDocument* document, RtfPageRenderContext* c, double y) {
+  const double r = c->resolution / kNoteTwips;
+  const RtfSectionProps& props = c->section->props;
+  double width = (static_cast<double>(props.pageWidth) - props.marginLeft - props.marginRight) * r / 4;
+  if (!std::isfinite(width) || width < 0) width = 0;
+  const double sep = RtfNotes_SeparatorHeight(document, c->resolution);
+  const double thickness = std::max(1.0, c->resolution / 144.0);
+  return RtfLoad_FillRect(c, 0xFF000000u, c->leftMargin, c->topOfBody + y + sep / 2, width, thickness);
+}
+}  // namespace
+
+int RtfNotes_DrawEndnotes(RtfDocument* document, RtfPageRenderContext* c) {
+  const RtfLayoutContext* layout = document->layout;
+  if (!layout || !layout->placedNotes) return VK_SUCCESS;
+  const RtfPlacedNote* begin = layout->placedNotes;
+  const RtfPlacedNote* end = begin + layout->placedNoteCount;
+  const RtfPlacedNote* at = std::lower_bound(
+      begin, end, c->pageNumber, [](const RtfPlacedNote& note, int32_t page) { return note.page < page; });
+  int status = VK_SUCCESS;
+  for (; at < end && at->page == c->pageNumber && status == VK_SUCCESS; ++at) {
+    if (!at->paragraph) status = DrawRule(document, c, at->y);
+    else status = RtfLoad_DrawParagraph(document, c, at->paragraph, nullptr, 0, 0, at->y);
+    if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);
+  }
+  return status;
+}
+
+int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32_t firstItem, int32_t lastItem) {
+  RtfContentItem* items = document->body->items;
+  const int32_t count = document->body->itemCount;
+  const int32_t pageIndex = c->pageNumber - 1;
+  if (firstItem < 0) firstItem = 0;
+  if (lastItem >= count) lastItem = count - 1;
+  double total = 0;
+  bool any = false;
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    double y = c->bodyHeight - total;
+    if (pass == 1) {
+      // A short rule at the top of the notes, as word processors draw it.
+      const int status = DrawRule(document, c, y);
+      if (status != VK_SUCCESS) return status;
+      y += RtfNotes_SeparatorHeight(document, c->resolution);
+    }
+    for (int32_t i = firstItem; i <= lastItem; ++i) {
+      const RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
+      const auto* layout = p ? static_cast<const RtfParaLayout*>(p->layout) : nullptr;
+      if (!layout || layout->notePage != pageIndex + 1 || layout->noteHeight <= 0) continue;
+      for (int32_t r = 0; r < p->runCount; ++r) {
+        const RtfRun& run = p->runs[r];
+        if (!IsNote(run)) continue;
+        const RtfParserState* story = run.note->story;
+        for (int32_t k = 0; k < story->itemCount; ++k) {
+          const RtfParagraph* np = story->items[k].kind == kRtfItemParagraph ? story->items[k].paragraph : nullptr;
+          if (!np || !np->layout) continue;
+          const double h = ParagraphHeight(np);
+          if (pass == 0) {
+            total += h;
+            any = true;
+            continue;
+          }
+          const int status = RtfLoad_DrawParagraph(document, c, np, nullptr, 0, 0, y);
+          if (status != VK_SUCCESS) return status;
+          y += h;
+        }
+      }
+    }
+    if (pass == 0) {
+      if (!any) return VK_SUCCESS;
+      total += RtfNotes_SeparatorHeight(document, c->resolution);
+    }
+  }
+  return Rtf_StatusCheck(c->status);
+}
