@@ -69,8 +69,11 @@ int RtfArray_GrowContentItems(RtfContentItem** items, int32_t index, int32_t* ca
 int RtfArray_GrowRuns(RtfRun** runs, int32_t index, int32_t* capacity, int32_t* counter) {
   if (!runs || !capacity) return VK_ERR_INVALID_PARAMETER;
   // A run carries its whole character record: most paragraphs hold a few
-  // runs, so the array starts small and doubles up to steps of 50.
-  const int32_t step = *runs ? (*capacity < 4 ? 4 : (*capacity > 50 ? 50 : *capacity)) : 4;
+  // runs, so the array starts small and doubles up to steps of 50; past 200
+  // it grows by a quarter, so a paragraph of 10^5 runs is not copied
+  // quadratically (steps of 50 took minutes).
+  const int32_t step =
+      *runs ? (*capacity < 4 ? 4 : (*capacity > 50 ? (*capacity > 200 ? *capacity / 4 : 50) : *capacity)) : 4;
   return RtfArray_Grow(reinterpret_cast<void**>(runs), sizeof(RtfRun), index, capacity, counter, 4, step, 3, false);
 }
 

@@ -28,6 +28,15 @@ TEST(RtfArrays, RunsStartSmallDoubleToStepsOfFiftyAndStepThreeUnderPressure) {
   ASSERT_EQ(RtfArray_GrowRuns(&runs, 163, &capacity, &pressed), VK_SUCCESS);
   EXPECT_EQ(capacity, 167);
   EXPECT_EQ(pressed, kRtfMemoryPressure + 1);
+  // Past 200 entries by a quarter: 10^5 runs in a few dozen steps.
+  int32_t steps = 0;
+  while (capacity < 100000) {
+    const int32_t before = capacity;
+    ASSERT_EQ(RtfArray_GrowRuns(&runs, capacity, &capacity, &counter), VK_SUCCESS);
+    if (before > 200) EXPECT_EQ(capacity, before + before / 4);
+    ++steps;
+  }
+  EXPECT_LT(steps, 40);
   RtfMem_Free(runs, __LINE__);
   EXPECT_EQ(RtfArray_GrowRuns(&runs, 0, nullptr, &counter), VK_ERR_INVALID_PARAMETER);
 }
