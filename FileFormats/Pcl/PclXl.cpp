@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -41,7 +39,6 @@ struct XlFont {
   int type = 0;  // 254 bitmap, 1 TrueType (glyphs not drawn)
   double resX = 300, resY = 300;
   std::vector<uint8_t> header;
-  bool hasGlyph[65536 / 64 * 0 + 1] = {};
   std::vector<std::pair<uint16_t, BitmapGlyph>> glyphs;
   const BitmapGlyph* Find(uint16_t code) const {
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), code,
@@ -154,12 +151,6 @@ double Elem(Xl& x, int t, const uint8_t* q) {
     }
   }
 }
-
-// The value most recently read, waiting for its attribute id.
-struct Pending {
-  bool have = false;
-  Attr value;
-} g_dummy;
 
 int ReadValue(Xl& x, uint8_t tag, Attr* out) {
   int t, comps;
@@ -414,8 +405,28 @@ int PaintPath(Xl& x) {
   if (!x.drawing || x.path.size() < 2) return VK_SUCCESS;
   std::vector<VecPoint> pts = x.path;
   std::vector<uint8_t> types = x.types;
-  // Figures are closed for filling only; the kernel fills open figures too.
-  return AddPolyDraw(x, pts, types, x.gs.fillMode == 1 ? 32 : 0, PenDesc(x), BrushDesc(x));
+  const uint32_t flags = x.gs.fillMode == 1 ? 32 : 0;
+  if (x.gs.nullBrush) return AddPolyDraw(x, pts, types, flags, PenDesc(x), BrushDesc(x));
+  // Filling closes every figure; the stroke keeps open figures open.
+  bool open = false;
+  for (size_t i = 0; i < types.size(); ++i) {
+    const bool last = i + 1 == types.size() || (types[i + 1] & ~1) == 6;
+    if (last && !(types[i] & 1)) {
+      types[i] |= 1;
+      open = true;
+    }
+  }
+  if (!open || x.gs.nullPen) return AddPolyDraw(x, pts, types, flags, PenDesc(x), BrushDesc(x));
+  VecPenDesc none{};
+  none.uStructSize = sizeof none;
+  none.u.log = {5, 0, 0, 0};
+  int st = AddPolyDraw(x, pts, types, flags, none, BrushDesc(x));
+  if (st != VK_SUCCESS) return st;
+  std::vector<uint8_t> strokeTypes = x.types;
+  VecBrushDesc hollow{};
+  hollow.uStructSize = sizeof hollow;
+  hollow.u.plain = {1, 0, 0};
+  return AddPolyDraw(x, pts, strokeTypes, flags, PenDesc(x), hollow);
 }
 
 bool Box(Xl& x, double* x1, double* y1, double* x2, double* y2) {
@@ -877,38 +888,34 @@ int TextBuiltIn(Xl& x, const std::vector<uint16_t>& codes, const std::vector<dou
   return VK_SUCCESS;
 }
 
-// One filled rectangle per run of set bits: glyphs stay transparent.
+// A glyph is a 1-bit raster: set bits in the text colour, clear bits white.
 int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   if (g.width <= 0 || g.height <= 0) return VK_SUCCESS;
   const double sx = x.upmX / f.resX, sy = x.upmY / f.resY;
   const double ox = x.gs.cx + g.left * sx, oy = x.gs.cy - g.top * sy;
+  const uint32_t c = x.gs.brush;
+  VK_RGBQUAD palette[2] = {{255, 255, 255, 0},
+                           {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0}};
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  int st = V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, g.width, g.height, 1, 0,
+                          palette, 1, nullptr, 0);
   const int32_t rb = (g.width + 7) / 8;
-  std::vector<VecPoint> pts;
-  std::vector<uint8_t> types;
-  auto corner = [&](double ux, double uy) { pts.push_back(Map(x, ux, uy)); };
-  for (int32_t y = 0; y < g.height; ++y) {
-    const uint8_t* row = &g.bits[static_cast<size_t>(y) * rb];
-    for (int32_t i = 0; i < g.width;) {
-      if (!(row[i / 8] & (0x80 >> (i % 8)))) {
-        ++i;
-        continue;
-      }
-      int32_t j = i;
-      while (j < g.width && (row[j / 8] & (0x80 >> (j % 8)))) ++j;
-      const double x0 = ox + i * sx, x1 = ox + j * sx, y0 = oy + y * sy, y1 = oy + (y + 1) * sy;
-      corner(x0, y0);
-      corner(x1, y0);
-      corner(x1, y1);
-      corner(x0, y1);
-      types.insert(types.end(), {6, 2, 2, 3});
-      i = j;
-    }
+  for (int32_t y = 0; y < g.height && st == VK_SUCCESS; ++y) {
+    const int put = V_PutBitmapRow(&o.bitmap.bitmap, &g.bits[static_cast<size_t>(y) * rb], y, static_cast<uint32_t>(rb));
+    if (put < 0) st = put;
   }
-  if (pts.empty()) return VK_SUCCESS;
-  VecPenDesc pen{};
-  pen.uStructSize = sizeof pen;
-  pen.u.log = {5, 0, 0, 0};
-  return AddPolyDraw(x, pts, types, 0, pen, BrushDesc(x, true, x.gs.brush));
+  if (st == VK_SUCCESS) {
+    const VecPoint a = Map(x, ox, oy), b = Map(x, ox + g.width * sx, oy + g.height * sy);
+    o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
+    o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
+    st = AddObject(x, VEC_KIND_RASTER, &o);
+  }
+  V_FreeBitmap(&o.bitmap.bitmap);
+  return st;
 }
 
 int Text(Xl& x) {
@@ -1119,7 +1126,6 @@ int ParseBuffer(PclInterpreterState* s, const uint8_t* data, int64_t size, int32
     // White space and reserved bytes are passed over.
     if (st != VK_SUCCESS) break;
   }
-  if (getenv("XLDBG")) fprintf(stderr, "xl st %d pos %lld tag %02x pages %d\n", st, (long long)x.pos, x.pos>0?x.p[x.pos-1]:0, x.pageIndex);
   if (pageCount) *pageCount = x.pageIndex;
   // A truncated stream keeps what its pages drew.
   if (st == VK_ERR_FILE_READ && x.pageIndex >= x.target) st = VK_SUCCESS;
