@@ -498,12 +498,12 @@ int PathPoints(Xl& x, bool bezier, bool relative) {
     const uint8_t* q = x.data.data() + i * 2 * w;
     double vx, vy;
     if (w == 1) {
-      vx = type == 0 ? q[0] : static_cast<int8_t>(q[0]);
-      vy = type == 0 ? q[1] : static_cast<int8_t>(q[1]);
+      vx = type == 0 ? double(q[0]) : double(static_cast<int8_t>(q[0]));
+      vy = type == 0 ? double(q[1]) : double(static_cast<int8_t>(q[1]));
     } else {
       const uint32_t a = U16(x, q), b = U16(x, q + 2);
-      vx = type == 2 ? a : static_cast<int16_t>(a);
-      vy = type == 2 ? b : static_cast<int16_t>(b);
+      vx = type == 2 ? double(a) : double(static_cast<int16_t>(a));
+      vy = type == 2 ? double(b) : double(static_cast<int16_t>(b));
     }
     if (relative) vx += px, vy += py;
     xs.push_back(vx);
