@@ -553,10 +553,6 @@ uint32_t Rgb(int r, int g, int b) { return uint32_t(r & 255) | uint32_t(g & 255)
 // The colour a SetBrushSource / SetPenSource names; false: no colour given.
 bool SourceColour(Xl& x, uint32_t* out, bool* null) {
   *null = false;
-  if (A(x, x.inImage ? 0 : 4) && !x.inImage) {
-    *null = true;
-    return true;
-  }
   const Attr* rgb = A(x, 11);
   const Attr* grey = A(x, 9);
   const bool indexed = !x.gs.palette.empty();
@@ -616,7 +612,6 @@ void BeginImage(Xl& x) {
   const Attr* map = A(x, 100);
   x.imgMapping = map ? static_cast<int>(map->v[0]) : 0;
   x.imgComponents = (x.imgMapping == 0 && x.gs.colorSpace == 2) ? 3 : 1;
-  if (x.imgMapping == 0 && x.gs.colorSpace != 2) x.imgDepth = 8;
   const Attr* dst = A(x, 103);
   x.imgDstW = dst ? dst->v[0] : x.imgW;
   x.imgDstH = dst ? dst->v[1] : x.imgH;

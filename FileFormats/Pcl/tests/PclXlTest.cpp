@@ -394,7 +394,7 @@ double BlurredSsim(const Grey& a, const Grey& b) {
 TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
   if (GsDir().empty() || access((GsDir() + "/pxlcolor.pxl").c_str(), R_OK) != 0)
     GTEST_SKIP() << "Ghostscript or reportlab missing";
-  for (const char* device : {"pxlmono.pxl", "pxlcolor.pxl"}) {
+  for (const char* device : {"pxlmono.pxl", "pxlcolor.pxl", "lj5mono.pxl", "lj5gray.pxl"}) {
     const std::string job = pcl_test::Slurp(GsDir() + "/" + device);
     for (int32_t page = 1; page <= 3; ++page) {
       const Grey ref = ReadPgm(GsDir() + "/ref_" + std::to_string(page) + ".pgm");
