@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,25 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
       EXPECT_GE(ssim, 0.9) << device << " page " << page;
     }
   }
+}
+
+TEST(PclXl, ConcurrentLoadsOfOneStreamEqualSerialLoads) {
+  if (GsDir().empty() || access((GsDir() + "/pxlcolor.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript or reportlab missing";
+  const std::string job = pcl_test::Slurp(GsDir() + "/pxlcolor.pxl");
+  int32_t count = 0;
+  const Grey alone = LoadGrey(job, 2, &count);
+  ASSERT_GT(alone.w, 0);
+  std::atomic<int> differ{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      int32_t n = 0;
+      const Grey g = LoadGrey(job, 2, &n);
+      if (g.w != alone.w || g.v != alone.v || n != count) ++differ;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differ.load(), 0);
 }
 
 }  // namespace xltest
