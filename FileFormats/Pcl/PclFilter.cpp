@@ -1,4 +1,5 @@
 #include "PclFilter.h"
+#include "PclXl.h"
 
 #include <cmath>
 #include <cstring>
@@ -316,28 +317,37 @@ int PclGetInfo(FilterInfoRecord* r) {
   int32_t isXl = 0;
   int st = DetectPclXlStream(file, &isXl);
   if (st != VK_SUCCESS) return st;
-  if (isXl) {
-    // PCL XL streams are identified; reading them comes later.
-    if (info) info->Format = 349;
-    return VK_ERR_NOT_AVAILABLE;
-  }
-
   PageList pages;
   const bool hpgl = (s->flagsB & kFlagBHpglStream) != 0;
-  if (block && !block->pages.empty()) {
-    pages = block->pages;
-  } else if (BuildPageList(file, r->PclOptions, &pages, hpgl ? 1 : 0) != VK_SUCCESS || pages.empty()) {
-    pages.assign(1, DefaultPageStart(r->PclOptions));
-  }
-  page = ClampPage(page, static_cast<int32_t>(pages.size()));
-  if (r->Options) r->Options->PageNumber = page;
-  guard.Release();
+  if (isXl) {
+    guard.Release();
+    ++g_interpretations;
+    int32_t count = 0;
+    st = LoadPclXlPage(s, file, page, &count);
+    if (st != VK_SUCCESS) {
+      if (info) info->Format = kPclXlFormat;
+      return st;
+    }
+    // One record per page: the stream is read from its start for each.
+    pages.assign(static_cast<size_t>(count), DefaultPageStart(r->PclOptions));
+    page = ClampPage(page, count);
+    if (r->Options) r->Options->PageNumber = page;
+  } else {
+    if (block && !block->pages.empty()) {
+      pages = block->pages;
+    } else if (BuildPageList(file, r->PclOptions, &pages, hpgl ? 1 : 0) != VK_SUCCESS || pages.empty()) {
+      pages.assign(1, DefaultPageStart(r->PclOptions));
+    }
+    page = ClampPage(page, static_cast<int32_t>(pages.size()));
+    if (r->Options) r->Options->PageNumber = page;
+    guard.Release();
 
-  ++g_interpretations;
-  st = InterpretPclPage(s, nullptr, info, file, 0, &pages, page);
-  if (st != VK_SUCCESS) {
-    if (info) info->Format = hpgl ? 137 : VK_FMT_PCL;
-    return st;
+    ++g_interpretations;
+    st = InterpretPclPage(s, nullptr, info, file, 0, &pages, page);
+    if (st != VK_SUCCESS) {
+      if (info) info->Format = hpgl ? 137 : VK_FMT_PCL;
+      return st;
+    }
   }
   if (!info) return VK_ERR_NULL_POINTER;
   if (r->BackgroundFlag == 1) V_VecSetBackgroundColor(s->drawing, r->BackgroundColor);
@@ -352,6 +362,7 @@ int PclGetInfo(FilterInfoRecord* r) {
   if (st != VK_SUCCESS) return st;
   const int32_t count = static_cast<int32_t>(pages.size());
   FillPageInfo(info, s->drawing, *s, w, h, bpp, count < page ? 1 : page, count);
+  if (isXl) info->Format = kPclXlFormat;
 
   PclCacheBlock* target = block ? block : made;
   if (!target) return VK_SUCCESS;
@@ -505,7 +516,16 @@ int PclLoadPage(FilterLoadRecord* r) {
   int32_t isXl = 0;
   int st = DetectPclXlStream(file, &isXl);
   if (st != VK_SUCCESS) return st;
-  if (isXl) return VK_ERR_NOT_AVAILABLE;
+  if (isXl) {
+    int32_t count = 0;
+    ++g_interpretations;
+    st = LoadPclXlPage(s, file, requested, &count);
+    if (st != VK_SUCCESS) return st;
+    if (r->Options) r->Options->PageNumber = ClampPage(requested, count);
+    if (r->BackgroundFlag == 1) V_VecSetBackgroundColor(s->drawing, r->BackgroundColor);
+    if (r->Mode == 0) return RenderPageToHost(r, s->drawing);
+    return VK_SUCCESS;
+  }
   PageList pages;
   {
     RwLockGuard guard;

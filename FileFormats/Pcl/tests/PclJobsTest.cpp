@@ -91,7 +91,11 @@ TEST(PclJobs, GhostscriptPrinterOutput) {
   EXPECT_EQ(DetectPclXlStream(h, &isXl), 1);
   EXPECT_EQ(isXl, 1);
   HostCall call;
-  EXPECT_EQ(call.Info(h, 1), VK_ERR_NOT_AVAILABLE);
+  // PCL XL streams are read: the same job's pages and size.
+  EXPECT_EQ(call.Info(h, 1), VK_SUCCESS);
   EXPECT_EQ(call.info.Format, 349);
+  EXPECT_GE(call.info.TotalPages, 1);
+  EXPECT_EQ(call.info.Width, 1240);
+  EXPECT_EQ(call.info.Height, 1753);
   V_RedirectedClose(h);
 }

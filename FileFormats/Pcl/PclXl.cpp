@@ -1,0 +1,1177 @@
+// PCL XL stream reader: tags, attribute lists, embedded data and operators,
+// drawn into the page drawing in the page's user units (Y up).
+#include "PclXl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace {
+namespace xl {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int64_t kMaxImageBytes = int64_t(1) << 27;  // decoded image buffer
+constexpr size_t kMaxPathPoints = 4000000;
+constexpr int kMaxFonts = 4096;
+constexpr int kStop = 1000;  // EndSession: not a status
+
+struct Attr {
+  bool set = false;
+  int kind = 0;  // 1 scalar, 2 xy, 4 box, 7 array
+  double v[4] = {0, 0, 0, 0};
+  std::vector<double> a;
+};
+
+struct BitmapGlyph {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  std::vector<uint8_t> bits;  // rows of ceil(width / 8) bytes
+};
+
+struct XlFont {
+  std::string name;
+  int type = 0;  // 254 bitmap, 1 TrueType (glyphs not drawn)
+  double resX = 300, resY = 300;
+  std::vector<uint8_t> header;
+  std::vector<std::pair<uint16_t, BitmapGlyph>> glyphs;
+  const BitmapGlyph* Find(uint16_t code) const {
+    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), code,
+                               [](const std::pair<uint16_t, BitmapGlyph>& g, uint16_t c) { return g.first < c; });
+    return it != glyphs.end() && it->first == code ? &it->second : nullptr;
+  }
+};
+
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;  // x' = a x + c y + e, y' = b x + d y + f
+  void Apply(double x, double y, double* ox, double* oy) const {
+    *ox = a * x + c * y + e;
+    *oy = b * x + d * y + f;
+  }
+  // this = m applied before this
+  void Pre(const Matrix& m) {
+    Matrix r;
+    r.a = a * m.a + c * m.b;
+    r.b = b * m.a + d * m.b;
+    r.c = a * m.c + c * m.d;
+    r.d = b * m.c + d * m.d;
+    r.e = a * m.e + c * m.f + e;
+    r.f = b * m.e + d * m.f + f;
+    *this = r;
+  }
+  double Scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
+};
+
+struct Gs {
+  Matrix ctm;
+  uint32_t pen = 0, brush = 0;
+  bool nullPen = false, nullBrush = false;
+  double penWidth = 1;
+  int colorSpace = 1;  // 0 bi-level? 1 gray, 2 RGB (PCL XL eGray 1, eRGB 2)
+  std::vector<uint8_t> palette;  // RGB triples
+  int fillMode = 0;
+  double cx = 0, cy = 0;  // cursor in user units
+  std::string fontName;
+  double charSize = 0;
+  double charScaleX = 1, charScaleY = 1;
+};
+
+struct Xl {
+  PclInterpreterState* s = nullptr;
+  const uint8_t* p = nullptr;
+  int64_t pos = 0, end = 0;
+  bool little = true;
+  Attr attrs[256];
+  std::vector<int> setIds;
+  std::vector<uint8_t> data;  // last embedded data block
+  bool haveData = false;
+  // Session.
+  double upmX = 300, upmY = 300;
+  int measure = 0;
+  // Page.
+  int32_t pageIndex = 0, target = 1;
+  bool drawing = false;
+  double pageW = 2550, pageH = 3300;  // user units
+  Gs gs;
+  std::vector<Gs> gsStack;
+  // Path in user-to-page mapped coordinates (page units, Y down).
+  std::vector<VecPoint> path;
+  std::vector<uint8_t> types;
+  // Image.
+  bool inImage = false;
+  int32_t imgW = 0, imgH = 0, imgDepth = 8, imgMapping = 0, imgComponents = 1;
+  double imgDstW = 0, imgDstH = 0;
+  std::vector<uint8_t> img;  // decoded rows, rowBytes each
+  int64_t rowBytes = 0;
+  std::vector<uint8_t> seed;
+  // Fonts.
+  std::vector<XlFont> fonts;
+  XlFont pending;
+  bool inFontHeader = false;
+  bool layer = false;
+};
+
+const Attr* A(Xl& x, int id) { return x.attrs[id].set ? &x.attrs[id] : nullptr; }
+
+void ClearAttrs(Xl& x) {
+  for (int id : x.setIds) {
+    x.attrs[id].set = false;
+    x.attrs[id].a.clear();
+  }
+  x.setIds.clear();
+}
+
+bool Need(Xl& x, int64_t n) { return n >= 0 && x.end - x.pos >= n; }
+
+uint32_t U16(Xl& x, const uint8_t* q) { return x.little ? (q[0] | q[1] << 8) : (q[0] << 8 | q[1]); }
+uint32_t U32(Xl& x, const uint8_t* q) {
+  return x.little ? (uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24)
+                  : (uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | uint32_t(q[3]));
+}
+
+// One element of type t (0 ubyte, 1 uint16, 2 uint32, 3 sint16, 4 sint32, 5 real32).
+int ElemSize(int t) { return t == 0 ? 1 : (t == 1 || t == 3) ? 2 : 4; }
+double Elem(Xl& x, int t, const uint8_t* q) {
+  switch (t) {
+    case 0: return q[0];
+    case 1: return U16(x, q);
+    case 2: return U32(x, q);
+    case 3: return static_cast<int16_t>(U16(x, q));
+    case 4: return static_cast<int32_t>(U32(x, q));
+    default: {
+      const uint32_t u = U32(x, q);
+      float f;
+      std::memcpy(&f, &u, 4);
+      return std::isfinite(f) ? f : 0.0;
+    }
+  }
+}
+
+int ReadValue(Xl& x, uint8_t tag, Attr* out) {
+  int t, comps;
+  if (tag >= 0xC0 && tag <= 0xC5) t = tag - 0xC0, comps = 1;
+  else if (tag >= 0xD0 && tag <= 0xD5) t = tag - 0xD0, comps = 2;
+  else t = tag - 0xE0, comps = 4;
+  const int w = ElemSize(t);
+  if (!Need(x, int64_t(w) * comps)) return VK_ERR_FILE_READ;
+  out->kind = comps;
+  out->a.clear();
+  for (int i = 0; i < comps; ++i) out->v[i] = Elem(x, t, x.p + x.pos + i * w);
+  x.pos += int64_t(w) * comps;
+  return VK_SUCCESS;
+}
+
+int ReadArray(Xl& x, uint8_t tag, Attr* out) {
+  const int t = tag - 0xC8;
+  if (!Need(x, 1)) return VK_ERR_FILE_READ;
+  const uint8_t ct = x.p[x.pos++];
+  if (ct != 0xC0 && ct != 0xC1 && ct != 0xC2) return VK_ERR_FORMAT;
+  const int cw = ElemSize(ct - 0xC0);
+  if (!Need(x, cw)) return VK_ERR_FILE_READ;
+  const double n = Elem(x, ct - 0xC0, x.p + x.pos);
+  x.pos += cw;
+  const int w = ElemSize(t);
+  // The count is bounded by the bytes left in the stream.
+  if (n < 0 || n * w > static_cast<double>(x.end - x.pos)) return VK_ERR_FILE_READ;
+  const int64_t count = static_cast<int64_t>(n);
+  out->kind = 7;
+  out->a.resize(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) out->a[static_cast<size_t>(i)] = Elem(x, t, x.p + x.pos + i * w);
+  x.pos += count * w;
+  return VK_SUCCESS;
+}
+
+int ReadData(Xl& x, uint8_t tag) {
+  int64_t len;
+  if (tag == 0xFB) {
+    if (!Need(x, 1)) return VK_ERR_FILE_READ;
+    len = x.p[x.pos++];
+  } else {
+    if (!Need(x, 4)) return VK_ERR_FILE_READ;
+    len = U32(x, x.p + x.pos);
+    x.pos += 4;
+  }
+  if (!Need(x, len)) return VK_ERR_FILE_READ;
+  x.data.assign(x.p + x.pos, x.p + x.pos + len);
+  x.pos += len;
+  x.haveData = true;
+  return VK_SUCCESS;
+}
+
+// An operator that takes an embedded data block reads the one that follows it.
+int TakeData(Xl& x) {
+  x.haveData = false;
+  if (!Need(x, 1)) return VK_ERR_FILE_READ;
+  const uint8_t t = x.p[x.pos];
+  if (t != 0xFA && t != 0xFB) return VK_SUCCESS;
+  ++x.pos;
+  return ReadData(x, t);
+}
+
+// --- page geometry ---------------------------------------------------------
+
+struct Media {
+  const char* name;
+  double w, h;  // inches
+};
+const Media kMedia[] = {
+    {"LETTER", 8.5, 11.0},     {"LEGAL", 8.5, 14.0},     {"A4", 8.268, 11.693},   {"EXEC", 7.25, 10.5},
+    {"LEDGER", 11.0, 17.0},    {"A3", 11.693, 16.535},   {"COM10", 4.125, 9.5},   {"MONARCH", 3.875, 7.5},
+    {"C5", 6.378, 9.016},      {"DL", 4.331, 8.661},     {"JIS B4", 10.11, 14.3}, {"JIS B5", 7.16, 10.11},
+    {"B5 ENV", 6.929, 9.842},  {"JPOST", 3.937, 5.827},  {"JPOSTD", 7.874, 5.827}, {"A5", 5.827, 8.268},
+    {"A6", 4.134, 5.827},      {"JIS B6", 4.921, 6.929}};
+
+int MediaByName(const std::vector<double>& a) {
+  std::string n;
+  for (double v : a) {
+    if (n.size() >= 16) break;
+    n.push_back(static_cast<char>(static_cast<int>(v) & 0xFF));
+  }
+  while (!n.empty() && (n.back() == 0 || n.back() == ' ')) n.pop_back();
+  // Exact names first, so JPOSTD is not taken for JPOST.
+  for (int i = 0; i < 18; ++i)
+    if (n == kMedia[i].name) return i;
+  for (int i = 0; i < 18; ++i)
+    if (n.compare(0, std::strlen(kMedia[i].name), kMedia[i].name) == 0) return i;
+  return -1;
+}
+
+double MeasureFactor(int measure) { return measure == 1 ? 1 / 25.4 : measure == 2 ? 1 / 2.54 : 1.0; }
+
+void BeginPage(Xl& x) {
+  ++x.pageIndex;
+  x.drawing = x.pageIndex == x.target;
+  int media = 0;
+  double w = 8.5, h = 11.0;
+  if (const Attr* m = A(x, 37)) {
+    if (m->kind == 7) {
+      media = MediaByName(m->a);
+      if (media < 0) media = 0;
+    } else {
+      media = static_cast<int>(m->v[0]);
+      if (media < 0 || media > 17) media = 0;
+    }
+    w = kMedia[media].w;
+    h = kMedia[media].h;
+  }
+  if (const Attr* c = A(x, 47)) {
+    if (c->kind == 2 && c->v[0] > 0 && c->v[1] > 0) {
+      int units = 0;
+      if (const Attr* u = A(x, 48)) units = static_cast<int>(u->v[0]);
+      const double f = MeasureFactor(units);
+      w = c->v[0] * f;
+      h = c->v[1] * f;
+    }
+  }
+  int orient = 0;
+  if (const Attr* o = A(x, 40)) orient = static_cast<int>(o->v[0]);
+  if (orient == 1 || orient == 3) std::swap(w, h);
+  const double f = 1 / MeasureFactor(x.measure);  // inches to measure
+  x.pageW = std::floor(w * f * x.upmX);
+  x.pageH = std::floor(h * f * x.upmY);
+  if (x.pageW < 1) x.pageW = 1;
+  if (x.pageH < 1) x.pageH = 1;
+  Gs g;
+  g.cx = x.gs.cx;
+  g.cy = x.gs.cy;
+  x.gs = g;
+  // Rotated orientations keep the page's own user space.
+  x.gsStack.clear();
+  x.path.clear();
+  x.types.clear();
+  x.layer = false;
+  if (x.drawing) {
+    x.s->pageWidth = x.pageW * 300 / x.upmX;
+    x.s->pageLength = x.pageH * 300 / x.upmY;
+  }
+}
+
+// User space point to drawing point (page units, Y up).
+VecPoint Map(Xl& x, double ux, double uy) {
+  double px, py;
+  x.gs.ctm.Apply(ux, uy, &px, &py);
+  return VecPoint{px, x.pageH - py, 0, 0};
+}
+
+// --- drawing ---------------------------------------------------------------
+
+VecPenDesc PenDesc(Xl& x) {
+  VecPenDesc d{};
+  d.uStructSize = sizeof d;
+  if (x.gs.nullPen) {
+    d.u.log = {5, 0, 0, 0};
+  } else {
+    const double w = std::max(1.0, x.gs.penWidth * x.gs.ctm.Scale());
+    d.u.log = {0, static_cast<int32_t>(std::min(w, 1e6) + 0.5), 0, x.gs.pen};
+  }
+  return d;
+}
+
+VecBrushDesc BrushDesc(Xl& x, bool forceColour = false, uint32_t colour = 0) {
+  VecBrushDesc d{};
+  d.uStructSize = sizeof d;
+  if (forceColour) d.u.plain = {0, colour, 0};
+  else if (x.gs.nullBrush) d.u.plain = {1, 0, 0};
+  else d.u.plain = {0, x.gs.brush, 0};
+  return d;
+}
+
+int EnsureLayer(Xl& x) {
+  if (x.layer) return VK_SUCCESS;
+  PclInterpreterState* s = x.s;
+  VecLayer active{8, -1};
+  if (V_VecGetActiveLayer(s->drawing, &active) == VK_SUCCESS && active.index >= 0) {
+    s->layer = active;
+    x.layer = true;
+    return VK_SUCCESS;
+  }
+  VecLayerDesc desc{};
+  desc.uStructSize = sizeof desc;
+  std::strncpy(desc.name, "PCLXL Layer", sizeof desc.name - 1);
+  desc.visible = 1;
+  VecLayer l{8, -1};
+  const int st = V_VecAddLayerA(s->drawing, &desc, &l, 0);
+  if (st != VK_SUCCESS) return st;
+  V_VecSetActiveLayer(s->drawing, &l);
+  s->layer = l;
+  x.layer = true;
+  return VK_SUCCESS;
+}
+
+int AddObject(Xl& x, uint32_t kind, void* o) {
+  int st = EnsureLayer(x);
+  if (st != VK_SUCCESS) return st;
+  VecObject handle{};
+  st = V_VecAddObjectA(x.s->drawing, &x.s->layer, kind, o, &handle);
+  if (st == VK_SUCCESS) {
+    x.s->flagsA |= kFlagAMarked;
+    if (kind == VEC_KIND_TEXT) ++x.s->textObjects;
+    if (kind == VEC_KIND_RASTER) ++x.s->bitmapObjects, ++x.s->rasterObjects;
+  }
+  return st;
+}
+
+int AddPolyDraw(Xl& x, std::vector<VecPoint>& pts, std::vector<uint8_t>& types, uint32_t flags,
+                const VecPenDesc& pen, const VecBrushDesc& brush) {
+  if (pts.size() < 2) return VK_SUCCESS;
+  VecPolyDrawObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_POLYDRAW;
+  o.header.flags = flags;
+  o.points = pts.data();
+  o.types = types.data();
+  o.count = static_cast<int32_t>(pts.size());
+  o.pen = pen;
+  o.brush = brush;
+  return AddObject(x, VEC_KIND_POLYDRAW, &o);
+}
+
+bool PathRoom(Xl& x, size_t n) { return x.path.size() + n <= kMaxPathPoints; }
+
+void MoveTo(Xl& x, double ux, double uy) {
+  if (!PathRoom(x, 1)) return;
+  x.path.push_back(Map(x, ux, uy));
+  x.types.push_back(6);
+}
+
+void LineTo(Xl& x, double ux, double uy) {
+  if (!PathRoom(x, 1)) return;
+  if (x.path.empty()) MoveTo(x, x.gs.cx, x.gs.cy);
+  x.path.push_back(Map(x, ux, uy));
+  x.types.push_back(2);
+}
+
+void CurveTo(Xl& x, double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (!PathRoom(x, 3)) return;
+  if (x.path.empty()) MoveTo(x, x.gs.cx, x.gs.cy);
+  x.path.push_back(Map(x, x1, y1));
+  x.path.push_back(Map(x, x2, y2));
+  x.path.push_back(Map(x, x3, y3));
+  x.types.insert(x.types.end(), 3, 4);
+}
+
+void ClosePath(Xl& x) {
+  if (x.types.empty()) return;
+  x.types.back() |= 1;
+}
+
+int PaintPath(Xl& x) {
+  if (!x.drawing || x.path.size() < 2) return VK_SUCCESS;
+  std::vector<VecPoint> pts = x.path;
+  std::vector<uint8_t> types = x.types;
+  const uint32_t flags = x.gs.fillMode == 1 ? 32 : 0;
+  if (x.gs.nullBrush) return AddPolyDraw(x, pts, types, flags, PenDesc(x), BrushDesc(x));
+  // Filling closes every figure; the stroke keeps open figures open.
+  bool open = false;
+  for (size_t i = 0; i < types.size(); ++i) {
+    const bool last = i + 1 == types.size() || (types[i + 1] & ~1) == 6;
+    if (last && !(types[i] & 1)) {
+      types[i] |= 1;
+      open = true;
+    }
+  }
+  if (!open || x.gs.nullPen) return AddPolyDraw(x, pts, types, flags, PenDesc(x), BrushDesc(x));
+  VecPenDesc none{};
+  none.uStructSize = sizeof none;
+  none.u.log = {5, 0, 0, 0};
+  int st = AddPolyDraw(x, pts, types, flags, none, BrushDesc(x));
+  if (st != VK_SUCCESS) return st;
+  std::vector<uint8_t> strokeTypes = x.types;
+  VecBrushDesc hollow{};
+  hollow.uStructSize = sizeof hollow;
+  hollow.u.plain = {1, 0, 0};
+  return AddPolyDraw(x, pts, strokeTypes, flags, PenDesc(x), hollow);
+}
+
+bool Box(Xl& x, double* x1, double* y1, double* x2, double* y2) {
+  const Attr* b = A(x, 66);
+  if (!b || b->kind != 4) return false;
+  *x1 = std::min(b->v[0], b->v[2]);
+  *y1 = std::min(b->v[1], b->v[3]);
+  *x2 = std::max(b->v[0], b->v[2]);
+  *y2 = std::max(b->v[1], b->v[3]);
+  return true;
+}
+
+void AppendEllipse(Xl& x, double x1, double y1, double x2, double y2) {
+  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  const double k = 0.5522847498;
+  MoveTo(x, cx + rx, cy);
+  CurveTo(x, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+  CurveTo(x, cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+  CurveTo(x, cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry);
+  CurveTo(x, cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+  ClosePath(x);
+}
+
+void AppendRectangle(Xl& x, double x1, double y1, double x2, double y2) {
+  MoveTo(x, x1, y1);
+  LineTo(x, x2, y1);
+  LineTo(x, x2, y2);
+  LineTo(x, x1, y2);
+  LineTo(x, x1, y1);
+  ClosePath(x);
+}
+
+// Shapes: appended to the path (the ...Path forms) or drawn on their own.
+int Shape(Xl& x, uint8_t op) {
+  double x1, y1, x2, y2;
+  if (!Box(x, &x1, &y1, &x2, &y2)) return VK_SUCCESS;
+  const bool pathOnly = (op & 1) != 0;
+  std::vector<VecPoint> savedPath;
+  std::vector<uint8_t> savedTypes;
+  if (!pathOnly) {
+    savedPath.swap(x.path);
+    savedTypes.swap(x.types);
+  }
+  if (op == 0x98 || op == 0x99) AppendEllipse(x, x1, y1, x2, y2);
+  else AppendRectangle(x, x1, y1, x2, y2);
+  int st = VK_SUCCESS;
+  if (!pathOnly) {
+    st = PaintPath(x);
+    x.path.swap(savedPath);
+    x.types.swap(savedTypes);
+  }
+  return st;
+}
+
+// LinePath/BezierPath from a data block of NumberOfPoints points.
+int PathPoints(Xl& x, bool bezier, bool relative) {
+  const Attr* n = A(x, 77);
+  const Attr* t = A(x, 80);
+  int st = TakeData(x);
+  if (st != VK_SUCCESS || !x.haveData || !n) return st;
+  const int type = t ? static_cast<int>(t->v[0]) : 0;
+  if (type < 0 || type > 3) return VK_SUCCESS;
+  const int w = type < 2 ? 1 : 2;
+  const int64_t count = static_cast<int64_t>(std::max(0.0, n->v[0]));
+  if (static_cast<int64_t>(x.data.size()) < count * 2 * w) return VK_SUCCESS;
+  double px = x.gs.cx, py = x.gs.cy;
+  std::vector<double> xs, ys;
+  for (int64_t i = 0; i < count; ++i) {
+    const uint8_t* q = x.data.data() + i * 2 * w;
+    double vx, vy;
+    if (w == 1) {
+      vx = type == 0 ? double(q[0]) : double(static_cast<int8_t>(q[0]));
+      vy = type == 0 ? double(q[1]) : double(static_cast<int8_t>(q[1]));
+    } else {
+      const uint32_t a = U16(x, q), b = U16(x, q + 2);
+      vx = type == 2 ? double(a) : double(static_cast<int16_t>(a));
+      vy = type == 2 ? double(b) : double(static_cast<int16_t>(b));
+    }
+    if (relative) vx += px, vy += py;
+    xs.push_back(vx);
+    ys.push_back(vy);
+    px = vx;
+    py = vy;
+  }
+  if (bezier) {
+    for (size_t i = 0; i + 2 < xs.size(); i += 3) CurveTo(x, xs[i], ys[i], xs[i + 1], ys[i + 1], xs[i + 2], ys[i + 2]);
+  } else {
+    for (size_t i = 0; i < xs.size(); ++i) LineTo(x, xs[i], ys[i]);
+  }
+  if (!xs.empty()) x.gs.cx = xs.back(), x.gs.cy = ys.back();
+  return VK_SUCCESS;
+}
+
+int LinePath(Xl& x, bool relative) {
+  if (const Attr* e = A(x, 69)) {
+    double ex = e->v[0], ey = e->v[1];
+    if (relative) ex += x.gs.cx, ey += x.gs.cy;
+    LineTo(x, ex, ey);
+    x.gs.cx = ex;
+    x.gs.cy = ey;
+    return VK_SUCCESS;
+  }
+  return PathPoints(x, false, relative);
+}
+
+int BezierPath(Xl& x, bool relative) {
+  const Attr* c1 = A(x, 81);
+  const Attr* c2 = A(x, 82);
+  const Attr* e = A(x, 69);
+  if (c1 && c2 && e) {
+    double ox = relative ? x.gs.cx : 0, oy = relative ? x.gs.cy : 0;
+    CurveTo(x, c1->v[0] + ox, c1->v[1] + oy, c2->v[0] + ox, c2->v[1] + oy, e->v[0] + ox, e->v[1] + oy);
+    x.gs.cx = e->v[0] + ox;
+    x.gs.cy = e->v[1] + oy;
+    return VK_SUCCESS;
+  }
+  return PathPoints(x, true, relative);
+}
+
+// --- colour ----------------------------------------------------------------
+
+uint32_t Rgb(int r, int g, int b) { return uint32_t(r & 255) | uint32_t(g & 255) << 8 | uint32_t(b & 255) << 16; }
+
+// The colour a SetBrushSource / SetPenSource names; false: no colour given.
+bool SourceColour(Xl& x, uint32_t* out, bool* null) {
+  *null = false;
+  const Attr* rgb = A(x, 11);
+  const Attr* grey = A(x, 9);
+  const bool indexed = !x.gs.palette.empty();
+  auto fromIndex = [&](double v) {
+    size_t i = static_cast<size_t>(std::max(0.0, v));
+    if (3 * i + 2 >= x.gs.palette.size()) i = 0;
+    return Rgb(x.gs.palette[3 * i], x.gs.palette[3 * i + 1], x.gs.palette[3 * i + 2]);
+  };
+  if (grey) {
+    const double g = grey->kind == 7 ? (grey->a.empty() ? 0 : grey->a[0]) : grey->v[0];
+    *out = indexed ? fromIndex(g) : Rgb(int(g), int(g), int(g));
+    return true;
+  }
+  if (rgb) {
+    std::vector<double> v = rgb->kind == 7 ? rgb->a : std::vector<double>(rgb->v, rgb->v + rgb->kind);
+    if (v.empty()) return false;
+    if (indexed) *out = fromIndex(v[0]);
+    else if (v.size() >= 3) *out = Rgb(int(v[0]), int(v[1]), int(v[2]));
+    else *out = Rgb(int(v[0]), int(v[0]), int(v[0]));
+    return true;
+  }
+  // A pattern or an unknown source: black.
+  *out = 0;
+  return A(x, 8) != nullptr;
+}
+
+void SetColorSpace(Xl& x) {
+  if (const Attr* c = A(x, 3)) x.gs.colorSpace = static_cast<int>(c->v[0]);
+  x.gs.palette.clear();
+  if (const Attr* p = A(x, 6)) {
+    if (p->kind == 7) {
+      const bool grey = x.gs.colorSpace == 1;
+      const size_t n = grey ? p->a.size() : p->a.size() / 3;
+      for (size_t i = 0; i < n && i < 256; ++i) {
+        const int r = int(p->a[grey ? i : 3 * i]), g = int(p->a[grey ? i : 3 * i + 1]), b = int(p->a[grey ? i : 3 * i + 2]);
+        x.gs.palette.push_back(static_cast<uint8_t>(r));
+        x.gs.palette.push_back(static_cast<uint8_t>(g));
+        x.gs.palette.push_back(static_cast<uint8_t>(b));
+      }
+    }
+  }
+}
+
+// --- images ----------------------------------------------------------------
+
+void BeginImage(Xl& x) {
+  x.inImage = false;
+  x.img.clear();
+  const Attr* w = A(x, 108);
+  const Attr* h = A(x, 107);
+  if (!w || !h) return;
+  x.imgW = static_cast<int32_t>(std::min(std::max(0.0, w->v[0]), 1e9));
+  x.imgH = static_cast<int32_t>(std::min(std::max(0.0, h->v[0]), 1e9));
+  const Attr* depth = A(x, 98);
+  const int d = depth ? static_cast<int>(depth->v[0]) : 2;
+  x.imgDepth = d == 0 ? 1 : d == 1 ? 4 : 8;
+  const Attr* map = A(x, 100);
+  x.imgMapping = map ? static_cast<int>(map->v[0]) : 0;
+  x.imgComponents = (x.imgMapping == 0 && x.gs.colorSpace == 2) ? 3 : 1;
+  const Attr* dst = A(x, 103);
+  x.imgDstW = dst ? dst->v[0] : x.imgW;
+  x.imgDstH = dst ? dst->v[1] : x.imgH;
+  x.rowBytes = (static_cast<int64_t>(x.imgW) * x.imgDepth * x.imgComponents + 7) / 8;
+  if (x.imgW < 1 || x.imgH < 1 || x.rowBytes * x.imgH > kMaxImageBytes) return;
+  x.seed.assign(static_cast<size_t>(x.rowBytes), 0);
+  x.inImage = true;
+}
+
+void PutRow(Xl& x, const uint8_t* row, int64_t n) {
+  if (static_cast<int64_t>(x.img.size()) >= x.rowBytes * x.imgH) return;
+  const size_t at = x.img.size();
+  x.img.resize(at + static_cast<size_t>(x.rowBytes), 0);
+  std::memcpy(&x.img[at], row, static_cast<size_t>(std::min(n, x.rowBytes)));
+}
+
+int ReadImage(Xl& x) {
+  const Attr* cm = A(x, 101);
+  const Attr* bh = A(x, 99);
+  const Attr* pad = A(x, 110);
+  const int mode = cm ? static_cast<int>(cm->v[0]) : 0;
+  const int64_t rows = bh ? static_cast<int64_t>(std::max(0.0, bh->v[0])) : 0;
+  int st = TakeData(x);
+  if (st != VK_SUCCESS || !x.haveData || !x.inImage) return st;
+  const int64_t padTo = pad ? static_cast<int64_t>(std::max(1.0, pad->v[0])) : 4;
+  const int64_t stride = (x.rowBytes + padTo - 1) / padTo * padTo;
+  const uint8_t* d = x.data.data();
+  const int64_t n = static_cast<int64_t>(x.data.size());
+  if (mode == 0 || mode == 1) {
+    std::vector<uint8_t> raw;
+    if (mode == 0) {
+      raw.assign(d, d + n);
+    } else {
+      const int64_t limit = std::min<int64_t>(stride * std::max<int64_t>(rows, 1), kMaxImageBytes);
+      for (int64_t i = 0; i < n && static_cast<int64_t>(raw.size()) < limit;) {
+        const int8_t c = static_cast<int8_t>(d[i++]);
+        if (c >= 0) {
+          const int64_t k = std::min<int64_t>(c + 1, n - i);
+          raw.insert(raw.end(), d + i, d + i + k);
+          i += k;
+        } else if (c != -128) {
+          if (i >= n) break;
+          raw.insert(raw.end(), static_cast<size_t>(1 - c), d[i++]);
+        }
+      }
+    }
+    for (int64_t off = 0; off + x.rowBytes <= static_cast<int64_t>(raw.size()) && (rows == 0 || off / stride < rows);
+         off += stride)
+      PutRow(x, raw.data() + off, x.rowBytes);
+  } else if (mode == 3) {
+    // Delta row: each row is a byte count and commands against the seed row.
+    int64_t i = 0;
+    for (int64_t r = 0; r < rows && i + 2 <= n; ++r) {
+      const int64_t count = d[i] | d[i + 1] << 8;
+      i += 2;
+      const int64_t stop = std::min(n, i + count);
+      int64_t at = 0;
+      while (i < stop) {
+        const uint8_t c = d[i++];
+        const int64_t k = (c >> 5) + 1;
+        int64_t offset = c & 31;
+        if (offset == 31) {
+          while (i < stop) {
+            const uint8_t e = d[i++];
+            offset += e;
+            if (e != 255) break;
+          }
+        }
+        at += offset;
+        for (int64_t j = 0; j < k && i < stop; ++j, ++at, ++i)
+          if (at < x.rowBytes) x.seed[static_cast<size_t>(at)] = d[i];
+      }
+      i = stop;
+      PutRow(x, x.seed.data(), x.rowBytes);
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int EndImage(Xl& x) {
+  if (!x.inImage) return VK_SUCCESS;
+  x.inImage = false;
+  const int32_t rows = static_cast<int32_t>(x.img.size() / static_cast<size_t>(x.rowBytes));
+  int st = VK_SUCCESS;
+  if (x.drawing && rows > 0) {
+    const int32_t w = x.imgW;
+    std::vector<uint8_t> bgr(static_cast<size_t>(w) * 3);
+    VecRasterObject o{};
+    V_VecInitObject(&o.header);
+    o.header.uStructSize = sizeof o;
+    o.header.kind = VEC_KIND_RASTER;
+    o.bitmap.uStructSize = sizeof o.bitmap;
+    st = V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, rows, 24, VK_ORDER_BGR,
+                        nullptr, 1, nullptr, 0);
+    const std::vector<uint8_t>& pal = x.gs.palette;
+    for (int32_t y = 0; y < rows && st == VK_SUCCESS; ++y) {
+      const uint8_t* src = &x.img[static_cast<size_t>(y) * x.rowBytes];
+      for (int32_t i = 0; i < w; ++i) {
+        int r, g, b;
+        if (x.imgComponents == 3) {
+          r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
+        } else {
+          int v;
+          if (x.imgDepth == 8) v = src[i];
+          else if (x.imgDepth == 4) v = (src[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+          else v = (src[i / 8] >> (7 - i % 8)) & 1;
+          if (x.imgMapping == 1 && 3 * static_cast<size_t>(v) + 2 < pal.size()) {
+            r = pal[3 * v], g = pal[3 * v + 1], b = pal[3 * v + 2];
+          } else {
+            if (x.imgDepth == 1) v = v ? 0 : 255;
+            else if (x.imgDepth == 4) v *= 17;
+            r = g = b = v;
+          }
+        }
+        bgr[3 * i] = static_cast<uint8_t>(b);
+        bgr[3 * i + 1] = static_cast<uint8_t>(g);
+        bgr[3 * i + 2] = static_cast<uint8_t>(r);
+      }
+      const int put = V_PutBitmapRow(&o.bitmap.bitmap, bgr.data(), y, static_cast<uint32_t>(bgr.size()));
+      if (put < 0) st = put;
+    }
+    if (st == VK_SUCCESS) {
+      const double dh = x.imgDstH * rows / x.imgH;
+      const VecPoint a = Map(x, x.gs.cx, x.gs.cy), b = Map(x, x.gs.cx + x.imgDstW, x.gs.cy + dh);
+      o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
+      o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
+      st = AddObject(x, VEC_KIND_RASTER, &o);
+    }
+    V_FreeBitmap(&o.bitmap.bitmap);
+  }
+  x.img.clear();
+  x.img.shrink_to_fit();
+  return st;
+}
+
+// --- fonts and text ----------------------------------------------------------
+
+std::string NameOf(const Attr* a) {
+  std::string n;
+  if (!a || a->kind != 7) return n;
+  for (double v : a->a) {
+    if (n.size() >= 64) break;
+    n.push_back(static_cast<char>(static_cast<int>(v) & 0xFF));
+  }
+  return n;
+}
+
+XlFont* FindFont(Xl& x, const std::string& name) {
+  for (auto& f : x.fonts)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+void EndFontHeader(Xl& x) {
+  XlFont f = std::move(x.pending);
+  x.pending = XlFont();
+  x.inFontHeader = false;
+  if (f.header.size() < 8 || f.header[0] != 0) return;
+  f.type = f.header[4] == 254 ? 254 : f.header[4] == 1 ? 1 : 0;
+  if (!f.type) return;
+  // The bitmap resolution segment ("BR", size, x, y).
+  for (size_t i = 8; i + 8 <= f.header.size();) {
+    const uint32_t id = f.header[i] << 8 | f.header[i + 1];
+    const uint32_t len = f.header[i + 2] << 8 | f.header[i + 3];
+    if (id == 0x4252 && len >= 4) {
+      const double rx = f.header[i + 4] << 8 | f.header[i + 5], ry = f.header[i + 6] << 8 | f.header[i + 7];
+      if (rx > 0) f.resX = rx;
+      if (ry > 0) f.resY = ry;
+    }
+    i += 4 + len;
+  }
+  if (XlFont* old = FindFont(x, f.name)) *old = std::move(f);
+  else if (x.fonts.size() < kMaxFonts) x.fonts.push_back(std::move(f));
+}
+
+int ReadChar(Xl& x) {
+  const std::string name = NameOf(A(x, 168));
+  const Attr* code = A(x, 162);
+  int st = TakeData(x);
+  if (st != VK_SUCCESS || !x.haveData || !code) return st;
+  XlFont* f = FindFont(x, name.empty() ? x.pending.name : name);
+  if (!f || f->type != 254) return VK_SUCCESS;
+  const std::vector<uint8_t>& d = x.data;
+  if (d.size() < 10 || d[0] != 0) return VK_SUCCESS;
+  BitmapGlyph g;
+  g.left = static_cast<int16_t>(d[2] << 8 | d[3]);
+  g.top = static_cast<int16_t>(d[4] << 8 | d[5]);
+  g.width = d[6] << 8 | d[7];
+  g.height = d[8] << 8 | d[9];
+  const size_t need = static_cast<size_t>((g.width + 7) / 8) * g.height;
+  if (d.size() - 10 < need) return VK_SUCCESS;
+  g.bits.assign(d.begin() + 10, d.begin() + 10 + static_cast<std::ptrdiff_t>(need));
+  const uint16_t c = static_cast<uint16_t>(static_cast<uint32_t>(code->v[0]) & 0xFFFF);
+  auto it = std::lower_bound(f->glyphs.begin(), f->glyphs.end(), c,
+                             [](const std::pair<uint16_t, BitmapGlyph>& a, uint16_t k) { return a.first < k; });
+  if (it != f->glyphs.end() && it->first == c) it->second = std::move(g);
+  else f->glyphs.insert(it, {c, std::move(g)});
+  return VK_SUCCESS;
+}
+
+struct FaceRow {
+  const char* prefix;
+  const char* face;
+  int weight, italic;
+};
+const FaceRow kFaces[] = {
+    {"Courier BdIt", "Courier", 700, 1}, {"Courier It", "Courier", 400, 1}, {"Courier Bd", "Courier", 700, 0},
+    {"CourierPS", "CourierPS", 400, 0}, {"Courier", "Courier", 400, 0}, {"CG Times BdIt", "CG Times", 700, 1},
+    {"CG Times Bd", "CG Times", 700, 0}, {"CG Times It", "CG Times", 400, 1}, {"CG Times", "CG Times", 400, 0},
+    {"Univers MdIt", "Univers Medium", 400, 1}, {"Univers Md", "Univers Medium", 400, 0},
+    {"Univers BdIt", "Univers Medium", 700, 1}, {"Univers Bd", "Univers Medium", 700, 0},
+    {"TimesNewRmn BdIt", "Times New Roman", 700, 1}, {"TimesNewRmn It", "Times New Roman", 400, 1},
+    {"TimesNewRmn Bd", "Times New Roman", 700, 0}, {"TimesNewRmn", "Times New Roman", 400, 0},
+    {"Italic Arial BdIt", "Arial", 700, 1}, {"Arial It", "Arial", 400, 1}, {"Arial Bd", "Arial", 700, 0},
+    {"Arial", "Arial", 400, 0}, {"LetterGothic Bd", "Letter Gothic", 700, 0},
+    {"LetterGothic It", "Letter Gothic", 400, 1}, {"LetterGothic", "Letter Gothic", 400, 0},
+    {"Italic Univers CdMdIt", "Univers Condensed Medium", 400, 1},
+    {"Univers CdMd", "Univers Condensed Medium", 400, 0}, {"Garamond Antiqua", "Garamond Antiqua", 400, 0},
+    {"Garamond KrsvHlb", "Garamond Halbfett", 400, 0}, {"Garamond Krsv", "Garamond Kursiv", 400, 0},
+    {"Garamond Hlb", "Courier", 400, 0}, {"CG Omega", "CG Omega", 400, 0}, {"Albertus Xb", "Courier", 400, 0},
+    {"Albertus Md", "Albertus Medium", 400, 0}, {"AntiqOlive", "Antique Olive", 400, 0},
+    {"Clarendon CdBd", "Albertus Extra", 700, 0}, {"Marigold", "Marigold", 400, 0},
+    {"Coronet", "Coronet", 400, 0}, {"Helvetica Nr", "Helvetica Narrow", 400, 0},
+    {"Helvetica Lt", "Helvetica Light", 400, 0}, {"Helvetica Blk", "Helvetica Black", 400, 0},
+    {"Helvetica", "Helvetica", 400, 0}, {"Palatino Rmn", "Palatino Roman", 400, 0},
+    {"ITCBookman Lt", "ITC Bookman Light", 400, 0}, {"ITCBookman Db", "ITC Bookman Demi", 400, 0},
+    {"ITCAvantGardBkOb", "ITC Avant Garde Book Oblique", 400, 0},
+    {"ITCAvantGard Bk", "ITC Avant Garde Book", 400, 0},
+    {"ITCAvantGardDbOb", "ITC Avant Garde Demi Oblique", 400, 0},
+    {"ITCAvantGard Db", "ITC Avant Garde Demi", 400, 0}, {"NwCentSchlbk", "Century Schoolbook Roman", 400, 0},
+    {"ZapfChanceryMdIt", "ITC Zapf Chancery Medium", 400, 1}, {"Times", "Times Roman", 400, 0},
+    {"Line Printer ", "Line Printer 16", 400, 0}, {"POSTNET BARCODE", "POSTNET Barcode", 400, 0}};
+
+int TextBuiltIn(Xl& x, const std::vector<uint16_t>& codes, const std::vector<double>& dx) {
+  std::string text;
+  for (uint16_t c : codes) text.push_back(static_cast<char>(c >= 0x20 && c < 0x100 ? c : ' '));
+  double advance = 0;
+  for (size_t i = 0; i < codes.size(); ++i) advance += i < dx.size() ? dx[i] : x.gs.charSize / 2.2;
+  if (x.drawing && !text.empty()) {
+    VecTextObject t{};
+    V_VecInitObject(&t.header);
+    t.header.uStructSize = sizeof t;
+    t.header.kind = VEC_KIND_TEXT;
+    t.flags = 0x2800;
+    const double scale = x.gs.ctm.Scale();
+    t.height = x.gs.charSize * scale;
+    t.pen.uStructSize = sizeof t.pen;
+    t.pen.u.log = {0, 1, 0, x.gs.brush};
+    t.brush = BrushDesc(x, true, x.gs.brush);
+    t.font.uStructSize = sizeof t.font;
+    VecLogFont& lf = t.font.font;
+    lf.height = static_cast<int32_t>(x.gs.charSize * 72 / x.upmX);
+    lf.weight = 400;
+    std::strncpy(lf.faceName, "Courier", sizeof lf.faceName - 1);
+    for (const FaceRow& r : kFaces)
+      if (x.gs.fontName.compare(0, std::strlen(r.prefix), r.prefix) == 0) {
+        std::memset(lf.faceName, 0, sizeof lf.faceName);
+        std::strncpy(lf.faceName, r.face, sizeof lf.faceName - 1);
+        lf.weight = r.weight;
+        lf.italic = static_cast<uint8_t>(r.italic);
+        break;
+      }
+    t.base = Map(x, x.gs.cx, x.gs.cy);
+    t.text = &text[0];
+    const int st = AddObject(x, VEC_KIND_TEXT, &t);
+    if (st != VK_SUCCESS) return st;
+  }
+  x.gs.cx += advance;
+  return VK_SUCCESS;
+}
+
+// A glyph is a 1-bit raster: set bits in the text colour, clear bits white.
+int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
+  if (g.width <= 0 || g.height <= 0) return VK_SUCCESS;
+  const double sx = x.upmX / f.resX, sy = x.upmY / f.resY;
+  const double ox = x.gs.cx + g.left * sx, oy = x.gs.cy - g.top * sy;
+  const uint32_t c = x.gs.brush;
+  VK_RGBQUAD palette[2] = {{255, 255, 255, 0},
+                           {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0}};
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  int st = V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, g.width, g.height, 1, 0,
+                          palette, 1, nullptr, 0);
+  const int32_t rb = (g.width + 7) / 8;
+  for (int32_t y = 0; y < g.height && st == VK_SUCCESS; ++y) {
+    const int put = V_PutBitmapRow(&o.bitmap.bitmap, &g.bits[static_cast<size_t>(y) * rb], y, static_cast<uint32_t>(rb));
+    if (put < 0) st = put;
+  }
+  if (st == VK_SUCCESS) {
+    const VecPoint a = Map(x, ox, oy), b = Map(x, ox + g.width * sx, oy + g.height * sy);
+    o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
+    o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
+    st = AddObject(x, VEC_KIND_RASTER, &o);
+  }
+  V_FreeBitmap(&o.bitmap.bitmap);
+  return st;
+}
+
+int Text(Xl& x) {
+  const Attr* td = A(x, 171);
+  if (!td || td->kind != 7) return VK_SUCCESS;
+  std::vector<uint16_t> codes;
+  for (double v : td->a) codes.push_back(static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF));
+  std::vector<double> dx;
+  if (const Attr* xs = A(x, 175))
+    if (xs->kind == 7) dx = xs->a;
+  // sint16 spacing arrives as unsigned when sent as uint16; bytes stay as given.
+  XlFont* f = FindFont(x, x.gs.fontName);
+  if (!f || f->type != 254) return TextBuiltIn(x, codes, dx);
+  const double sx = x.upmX / f->resX;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const BitmapGlyph* g = f->Find(codes[i]);
+    if (g && x.drawing) {
+      const int st = DrawBitmapGlyph(x, *f, *g);
+      if (st != VK_SUCCESS) return st;
+    }
+    if (i < dx.size()) x.gs.cx += dx[i];
+    else if (g) x.gs.cx += (g->width + g->left) * sx;
+  }
+  return VK_SUCCESS;
+}
+
+void SetFont(Xl& x) {
+  const Attr* n = A(x, 168);
+  if (n) x.gs.fontName = NameOf(n);
+  if (const Attr* s = A(x, 166)) x.gs.charSize = s->v[0];
+}
+
+// --- the operator loop -------------------------------------------------------
+
+int Operator(Xl& x, uint8_t op) {
+  Gs& g = x.gs;
+  switch (op) {
+    case 0x41: {  // BeginSession
+      if (const Attr* u = A(x, 137)) {
+        if (u->v[0] > 0) x.upmX = u->v[0];
+        x.upmY = u->kind >= 2 && u->v[1] > 0 ? u->v[1] : x.upmX;
+      }
+      if (const Attr* m = A(x, 134)) x.measure = static_cast<int>(m->v[0]);
+      x.upmX = std::min(x.upmX, 1e5);
+      x.upmY = std::min(x.upmY, 1e5);
+      return VK_SUCCESS;
+    }
+    case 0x42: return kStop;  // EndSession
+    case 0x43: BeginPage(x); return VK_SUCCESS;
+    case 0x44: x.drawing = false; return VK_SUCCESS;
+    case 0x4F:
+      x.pending = XlFont();
+      x.pending.name = NameOf(A(x, 168));
+      x.inFontHeader = true;
+      return VK_SUCCESS;
+    case 0x50: {
+      const int st = TakeData(x);
+      if (st == VK_SUCCESS && x.haveData && x.inFontHeader && x.pending.header.size() < (1u << 20))
+        x.pending.header.insert(x.pending.header.end(), x.data.begin(), x.data.end());
+      return st;
+    }
+    case 0x51: EndFontHeader(x); return VK_SUCCESS;
+    case 0x52: x.pending.name = NameOf(A(x, 168)); return VK_SUCCESS;
+    case 0x53: return ReadChar(x);
+    case 0x55: return VK_SUCCESS;
+    case 0x60: x.gsStack.size() < 256 ? x.gsStack.push_back(g) : void(); return VK_SUCCESS;  // PushGS
+    case 0x61:  // PopGS
+      if (!x.gsStack.empty()) {
+        const double cx = g.cx, cy = g.cy;
+        g = x.gsStack.back();
+        x.gsStack.pop_back();
+        g.cx = cx, g.cy = cy;
+      }
+      return VK_SUCCESS;
+    case 0x63:
+    case 0x79: {  // SetBrushSource, SetPenSource
+      uint32_t c = 0;
+      bool null = false;
+      if (A(x, op == 0x63 ? 4 : 5)) null = true;
+      else if (!SourceColour(x, &c, &null)) return VK_SUCCESS;
+      if (op == 0x63) g.nullBrush = null, g.brush = c;
+      else g.nullPen = null, g.pen = c;
+      return VK_SUCCESS;
+    }
+    case 0x6A: SetColorSpace(x); return VK_SUCCESS;
+    case 0x6B:
+    case 0x6C:
+      if (const Attr* p = A(x, 76)) {
+        if (op == 0x6B) g.cx = p->v[0], g.cy = p->v[1];
+        else g.cx += p->v[0], g.cy += p->v[1];
+      }
+      return VK_SUCCESS;
+    case 0x6E: if (const Attr* f = A(x, 70)) g.fillMode = static_cast<int>(f->v[0]); return VK_SUCCESS;
+    case 0x6F: SetFont(x); return VK_SUCCESS;
+    case 0x74: g.ctm = Matrix(); return VK_SUCCESS;
+    case 0x75:
+      if (const Attr* o = A(x, 42)) {
+        Matrix m;
+        m.e = o->v[0], m.f = o->v[1];
+        g.ctm.Pre(m);
+      }
+      return VK_SUCCESS;
+    case 0x76:
+      if (const Attr* a = A(x, 41)) {
+        const double r = a->v[0] * kPi / 180;
+        Matrix m;
+        m.a = std::cos(r), m.b = std::sin(r), m.c = -std::sin(r), m.d = std::cos(r);
+        g.ctm.Pre(m);
+      }
+      return VK_SUCCESS;
+    case 0x77:
+      if (const Attr* sc = A(x, 43)) {
+        Matrix m;
+        m.a = sc->v[0] != 0 ? sc->v[0] : 1;
+        m.d = sc->kind >= 2 && sc->v[1] != 0 ? sc->v[1] : m.a;
+        g.ctm.Pre(m);
+      }
+      return VK_SUCCESS;
+    case 0x7A: if (const Attr* w = A(x, 75)) g.penWidth = std::max(0.0, w->v[0]); return VK_SUCCESS;
+    case 0x84: ClosePath(x); return VK_SUCCESS;
+    case 0x85: x.path.clear(); x.types.clear(); return VK_SUCCESS;
+    case 0x86: {
+      const int st = PaintPath(x);
+      x.path.clear();
+      x.types.clear();
+      return st;
+    }
+    case 0x93: return BezierPath(x, false);
+    case 0x95: return BezierPath(x, true);
+    case 0x9B: return LinePath(x, false);
+    case 0x9D: return LinePath(x, true);
+    case 0x98: case 0x99: case 0xA0: case 0xA1: case 0xA2: case 0xA3: return Shape(x, op);
+    case 0xA8: case 0xA9: return Text(x);
+    case 0xB0: BeginImage(x); return VK_SUCCESS;
+    case 0xB1: return ReadImage(x);
+    case 0xB2: return EndImage(x);
+    case 0xB4: case 0xB7: return TakeData(x);  // pattern and scan-line data are passed over
+    default: return VK_SUCCESS;
+  }
+}
+
+int64_t FindHeader(const uint8_t* p, int64_t n) {
+  const int64_t lim = std::min<int64_t>(n, 1 << 16);
+  for (int64_t i = 0; i + 12 <= lim; ++i)
+    if ((p[i] == ')' || p[i] == '(') && std::memcmp(p + i + 1, " HP-PCL XL;", 11) == 0) return i;
+  return -1;
+}
+
+int ParseBuffer(PclInterpreterState* s, const uint8_t* data, int64_t size, int32_t page, int32_t* pageCount) {
+  if (pageCount) *pageCount = 0;
+  if (!s || !data || size <= 0) return VK_ERR_FORMAT;
+  const int64_t h = FindHeader(data, size);
+  if (h < 0) return VK_ERR_FORMAT;
+  auto xp = std::make_unique<Xl>();
+  Xl& x = *xp;
+  x.s = s;
+  x.p = data;
+  x.end = size;
+  x.little = data[h] == ')';
+  x.target = page < 1 ? 1 : page;
+  x.pos = h;
+  while (x.pos < x.end && data[x.pos] != '\n') ++x.pos;
+  ++x.pos;
+  Attr value;
+  bool haveValue = false;
+  int st = VK_SUCCESS;
+  while (x.pos < x.end) {
+    const uint8_t tag = x.p[x.pos++];
+    if ((tag >= 0xC0 && tag <= 0xC5) || (tag >= 0xD0 && tag <= 0xD5) || (tag >= 0xE0 && tag <= 0xE5)) {
+      st = ReadValue(x, tag, &value);
+      haveValue = true;
+    } else if (tag >= 0xC8 && tag <= 0xCD) {
+      st = ReadArray(x, tag, &value);
+      haveValue = true;
+    } else if (tag == 0xF8 || tag == 0xF9) {
+      int id;
+      if (tag == 0xF8) {
+        if (!Need(x, 1)) break;
+        id = x.p[x.pos++];
+      } else {
+        if (!Need(x, 2)) break;
+        id = static_cast<int>(U16(x, x.p + x.pos));
+        x.pos += 2;
+      }
+      if (haveValue && id >= 0 && id < 256) {
+        Attr& a = x.attrs[id];
+        if (!a.set) x.setIds.push_back(id);
+        a.set = true;
+        a.kind = value.kind;
+        std::memcpy(a.v, value.v, sizeof a.v);
+        a.a.swap(value.a);
+      }
+      haveValue = false;
+    } else if (tag == 0xFA || tag == 0xFB) {
+      st = ReadData(x, tag);
+    } else if (tag >= 0x41 && tag <= 0xBF) {
+      st = Operator(x, tag);
+      ClearAttrs(x);
+      haveValue = false;
+      if (st == kStop) {
+        st = VK_SUCCESS;
+        break;
+      }
+    } else if (tag == 0x1B) {
+      // A UEL leaves the stream.
+      if (x.end - x.pos >= 8 && std::memcmp(x.p + x.pos, "%-12345X", 8) == 0) break;
+    }
+    // White space and reserved bytes are passed over.
+    if (st != VK_SUCCESS) break;
+  }
+  if (pageCount) *pageCount = x.pageIndex;
+  // A truncated stream keeps what its pages drew.
+  if (st == VK_ERR_FILE_READ && x.pageIndex >= x.target) st = VK_SUCCESS;
+  if (st != VK_SUCCESS) return st;
+  if (x.pageIndex == 0) return VK_ERR_FORMAT;
+  if (x.pageIndex < x.target) {
+    // A page past the end: the last one.
+    int32_t n = 0;
+    return ParseBuffer(s, data, size, x.pageIndex, &n) == VK_SUCCESS && pageCount ? (*pageCount = n, VK_SUCCESS)
+                                                                                     : VK_ERR_FORMAT;
+  }
+  if (s->drawing) {
+    VecPoint lo{0, 0, 0, 0}, hi{0, 0, 0, 0};
+    hi.x = s->pageWidth * xp->upmX / 300;
+    hi.y = s->pageLength * xp->upmY / 300;
+    V_VecSetParallelogram(s->drawing, &lo, &hi);
+    V_VecSetOrigin(s->drawing, nullptr);
+    V_VecSetCamera(s->drawing, nullptr);
+  }
+  return VK_SUCCESS;
+}
+
+int LoadPage(PclInterpreterState* s, VKRHANDLE file, int32_t page, int32_t* pageCount) {
+  const int64_t size = V_RedirectedSeek(file, 0, VK_SEEK_END);
+  if (size <= 0) return VK_ERR_FILE_SEEK;
+  if (size > (int64_t(1) << 31)) return VK_ERR_NO_MEMORY;
+  std::vector<uint8_t> buf;
+  try {
+    buf.resize(static_cast<size_t>(size));
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  if (V_RedirectedSeek(file, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_SEEK;
+  int64_t got = 0;
+  while (got < size) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(size - got, 1 << 20));
+    const int32_t n = V_RedirectedRead(file, buf.data() + got, want);
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got < size) return VK_ERR_FILE_READ;
+  return ParseBuffer(s, buf.data(), size, page, pageCount);
+}
+
+}  // namespace xl
+}  // namespace
+
+int ParsePclXlBuffer(PclInterpreterState* s, const uint8_t* data, int64_t size, int32_t page, int32_t* pageCount) {
+  return xl::ParseBuffer(s, data, size, page, pageCount);
+}
+
+int LoadPclXlPage(PclInterpreterState* s, VKRHANDLE file, int32_t page, int32_t* pageCount) {
+  return xl::LoadPage(s, file, page, pageCount);
+}

@@ -1,0 +1,437 @@
+// PCL XL streams: streams built here (both bindings, page set-up, paths,
+// shapes, images, text, hostile sizes) and Ghostscript's pxlmono/pxlcolor
+// printer output judged against its own rendering of the source PDF.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <atomic>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "PclTestSupport.h"
+#include "PclXl.h"
+
+namespace {
+namespace xltest {
+
+using pcl_test::HostCall;
+using pcl_test::MemoryFile;
+
+// Writes PCL XL tags in one binding.
+struct Xl {
+  bool little;
+  std::string b;
+  explicit Xl(bool le = true) : little(le) { b = std::string(le ? ")" : "(") + " HP-PCL XL;2;0;test\n"; }
+  void U16(uint32_t v) {
+    if (little) b += char(v & 255), b += char(v >> 8 & 255);
+    else b += char(v >> 8 & 255), b += char(v & 255);
+  }
+  void U32(uint32_t v) {
+    if (little) U16(v & 0xFFFF), U16(v >> 16);
+    else U16(v >> 16), U16(v & 0xFFFF);
+  }
+  Xl& Ub(int v) { b += char(0xC0), b += char(v); return *this; }
+  Xl& Us(int v) { b += char(0xC1); U16(static_cast<uint32_t>(v)); return *this; }
+  Xl& Xy(int x, int y) { b += char(0xD3); U16(static_cast<uint16_t>(x)); U16(static_cast<uint16_t>(y)); return *this; }
+  Xl& Box(int x1, int y1, int x2, int y2) {
+    b += char(0xE3);
+    for (int v : {x1, y1, x2, y2}) U16(static_cast<uint16_t>(v));
+    return *this;
+  }
+  Xl& Bytes(const std::string& s) {
+    b += char(0xC8), b += char(0xC1);
+    U16(static_cast<uint32_t>(s.size()));
+    b += s;
+    return *this;
+  }
+  Xl& A(int id) { b += char(0xF8), b += char(id); return *this; }
+  Xl& Op(int op) { b += char(op); return *this; }
+  Xl& Data(const std::string& d) { b += char(0xFA); U32(static_cast<uint32_t>(d.size())); b += d; return *this; }
+  Xl& Session(int upm = 300) { return Xy(upm, upm).A(137).Ub(0).A(134).Op(0x41); }
+  Xl& Page(int media = 0, int orient = 0) { return Ub(orient).A(40).Ub(media).A(37).Op(0x43); }
+  std::string End() { return b + char(0x44) + char(0x42); }
+};
+
+struct Obj {
+  uint32_t kind;
+  std::vector<VecPoint> pts;
+  uint32_t brush = 0;
+};
+
+int Collect(VecDrawing*, void* descriptor, void* user) {
+  auto* h = static_cast<VecObject*>(descriptor);
+  auto* out = static_cast<std::vector<Obj>*>(user);
+  Obj o{h->kind, {}, 0};
+  if (h->kind == VEC_KIND_POLYDRAW) {
+    auto* p = static_cast<VecPolyDrawObject*>(descriptor);
+    o.pts.assign(p->points, p->points + p->count);
+    o.brush = p->brush.u.plain.colour;
+  } else if (h->kind == VEC_KIND_RASTER) {
+    auto* r = static_cast<VecRasterObject*>(descriptor);
+    o.pts = {r->p1, r->p2};
+  } else if (h->kind == VEC_KIND_TEXT) {
+    auto* t = static_cast<VecTextObject*>(descriptor);
+    o.pts = {t->base};
+  }
+  out->push_back(o);
+  return 1;
+}
+
+struct Parsed {
+  int status = 0;
+  int32_t pages = 0;
+  double width = 0, length = 0;  // 1/300 inch
+  VecPoint hi{};
+  std::vector<Obj> objs;
+};
+
+Parsed Parse(const std::string& bytes, int32_t page = 1) {
+  Parsed r;
+  PclInterpreterState s;
+  InitInterpreterState(&s, PclLoadOptions{});
+  VecDrawing d{};
+  V_VecInit(&d);
+  s.drawing = &d;
+  r.status = ParsePclXlBuffer(&s, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()),
+                              page, &r.pages);
+  r.width = s.pageWidth;
+  r.length = s.pageLength;
+  VecPoint lo{};
+  V_VecGetParallelogram(&d, &lo, &r.hi);
+  V_VecEnumObjectsRaw(&d, Collect, &r.objs);
+  ReleaseInterpreterState(&s);
+  V_VecFree(&d);
+  return r;
+}
+
+TEST(PclXl, BindingsReadValuesInTheirByteOrder) {
+  // Rectangle box (0x1234 = 4660 under ')'), page height 3300 at 300 units.
+  for (bool le : {true, false}) {
+    Xl x(le);
+    x.Session().Page().Box(100, 200, 4660 / 10, 400).A(66).Op(0xA0);
+    const Parsed p = Parse(x.End());
+    ASSERT_EQ(p.status, VK_SUCCESS) << le;
+    ASSERT_EQ(p.objs.size(), 1u);
+    EXPECT_NEAR(p.objs[0].pts[0].x, 100, 0.5);
+    EXPECT_NEAR(p.objs[0].pts[0].y, 3300 - 200, 0.5);
+    EXPECT_NEAR(p.objs[0].pts[1].x, 466, 0.5);
+  }
+}
+
+TEST(PclXl, MediaSizesByNumberNameAndOrientation) {
+  struct Case {
+    int upm;
+    std::string name;
+    int media, orient;
+    double w, h;  // user units
+  } cases[] = {{600, "", 0, 0, 5100, 6600},       {600, "", 0, 1, 6600, 5100},
+               {300, "LEGAL", 0, 0, 2550, 4200},  {300, "JPOSTD", 0, 0, 2362, 1748},
+               {300, "JPOST", 0, 0, 1181, 1748},  {300, "JIS B5", 0, 0, 2148, 3033},
+               {300, "", 3, 0, 2175, 3150},       {300, "", 6, 0, 1237, 2850}};
+  for (const Case& c : cases) {
+    Xl x;
+    x.Session(c.upm).Ub(c.orient).A(40);
+    if (c.name.empty()) x.Ub(c.media).A(37);
+    else x.Bytes(c.name).A(37);
+    x.Op(0x43);
+    const Parsed p = Parse(x.End());
+    ASSERT_EQ(p.status, VK_SUCCESS) << c.name;
+    EXPECT_NEAR(p.hi.x, c.w, 1.0) << c.name << " " << c.media;
+    EXPECT_NEAR(p.hi.y, c.h, 1.0) << c.name << " " << c.media;
+  }
+}
+
+TEST(PclXl, PathsFollowTheCursorAndPageOrigin) {
+  Xl x;
+  x.Session().Page();
+  // Page origin (10, 20); LinePath to (100, 200) from cursor (0, 0), then a Bezier.
+  x.Xy(10, 20).A(42).Op(0x75).Op(0x85).Xy(0, 0).A(76).Op(0x6B).Xy(100, 200).A(69).Op(0x9B);
+  x.Xy(110, 200).A(81).Xy(120, 210).A(82).Xy(130, 230).A(69).Op(0x93).Op(0x84).Op(0x86);
+  // A second PaintPath without NewPath draws nothing more.
+  x.Op(0x86);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 1u);
+  const std::vector<VecPoint>& pts = p.objs[0].pts;
+  ASSERT_EQ(pts.size(), 5u);
+  EXPECT_NEAR(pts[0].x, 10, 0.5);
+  EXPECT_NEAR(pts[0].y, 3300 - 20, 0.5);
+  EXPECT_NEAR(pts[1].x, 110, 0.5);
+  EXPECT_NEAR(pts[1].y, 3300 - 220, 0.5);
+  EXPECT_NEAR(pts[4].x, 140, 0.5);
+  EXPECT_NEAR(pts[4].y, 3300 - 250, 0.5);
+}
+
+TEST(PclXl, LinePathDataBlocksOfEachPointType) {
+  for (int type = 0; type < 4; ++type) {
+    Xl x;
+    x.Session().Page().Ub(0).A(4).Op(0x63).Op(0x85).Xy(50, 50).A(76).Op(0x6B);
+    x.Ub(2).A(77).Ub(type).A(80).Op(0x9B);
+    std::string d;
+    if (type < 2) d = {char(10), char(20), char(type ? -5 : 30), char(40)};
+    else {
+      Xl y(true);
+      y.b.clear();
+      y.U16(10), y.U16(20), y.U16(type == 3 ? 0xFFFB : 30), y.U16(40);
+      d = y.b;
+    }
+    x.Data(d).Op(0x86);
+    const Parsed p = Parse(x.End());
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    ASSERT_EQ(p.objs.size(), 1u) << type;
+    ASSERT_EQ(p.objs[0].pts.size(), 3u);
+    EXPECT_NEAR(p.objs[0].pts[2].x, (type == 1 || type == 3) ? -5 : 30, 0.5) << type;
+  }
+}
+
+TEST(PclXl, ImagesKeepTheirWidthOverBlocksAndCompressions) {
+  // A 3-pixel grey image in two blocks: raw, then run-length; then delta rows.
+  for (int mode : {0, 1, 3}) {
+    Xl x;
+    x.Session().Page().Ub(1).A(3).Op(0x6A).Xy(100, 100).A(76).Op(0x6B);
+    x.Ub(0).A(100).Ub(2).A(98).Us(3).A(108).Us(4).A(107).Xy(30, 40).A(103).Op(0xB0);
+    for (int block = 0; block < 2; ++block) {
+      std::string d;
+      if (mode == 0) d = std::string("\x00\x80\xff\x00\x10\x20\x30\x00", 8);
+      else if (mode == 1) d = std::string("\x02\x00\x80\xff\xff\x00\x02\x10\x20\x30\xff\x00", 12);
+      else d = std::string("\x04\x00\x40\x00\x80\xff\x02\x00\x20\x30", 10);
+      x.Ub(mode).A(101).Us(2 * block).A(109).Us(2).A(99).Op(0xB1).Data(d);
+    }
+    x.Op(0xB2);
+    const Parsed p = Parse(x.End());
+    ASSERT_EQ(p.status, VK_SUCCESS) << mode;
+    ASSERT_EQ(p.objs.size(), 1u) << mode;
+    EXPECT_EQ(p.objs[0].kind, static_cast<uint32_t>(VEC_KIND_RASTER));
+    EXPECT_NEAR(p.objs[0].pts[0].x, 100, 0.5);
+    EXPECT_NEAR(p.objs[0].pts[1].x, 130, 0.5) << mode;
+    EXPECT_NEAR(p.objs[0].pts[1].y, 3300 - 140, 0.5) << mode << ": four rows over two blocks";
+  }
+}
+
+TEST(PclXl, BuiltInFontTextAndDownloadedBitmapGlyphs) {
+  Xl x;
+  x.Session().Page().Xy(100, 300).A(76).Op(0x6B);
+  x.Bytes("Helvetica Lt    ").A(168).Us(22).A(166).Us(277).A(170).Op(0x6F).Bytes("AB").A(171).Op(0xA8);
+  x.Bytes("C").A(171).Op(0xA8);
+  // A bitmap font "F" with one 8 x 2 glyph for 'x', drawn twice with x-spacing 20.
+  std::string hdr("\x00\x00\x00\x0e\xfe\x00\x00\x01", 8);
+  x.Bytes("F").A(168).Ub(0).A(169).Op(0x4F).Us(8).A(167).Op(0x50).Data(hdr).Op(0x51);
+  x.Bytes("F").A(168).Op(0x52).Ub('x').A(162).Us(12).A(163).Op(0x53);
+  x.Data(std::string("\x00\x00\x00\x02\x00\x05\x00\x08\x00\x02\xff\x81", 12)).Op(0x54);
+  x.Bytes("F").A(168).Us(50).A(166).Us(277).A(170).Op(0x6F).Xy(400, 300).A(76).Op(0x6B);
+  x.Bytes("xx").A(171).b += std::string("\xc8\xc0\x02\x14\x14\xf8\xaf", 7);
+  x.Op(0xA8);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 4u);
+  EXPECT_EQ(p.objs[0].kind, static_cast<uint32_t>(VEC_KIND_TEXT));
+  EXPECT_NEAR(p.objs[0].pts[0].x, 100, 0.5);
+  // Two characters at CharSize 22 move the cursor by 20 units.
+  EXPECT_NEAR(p.objs[1].pts[0].x, 120, 0.5);
+  EXPECT_EQ(p.objs[2].kind, static_cast<uint32_t>(VEC_KIND_RASTER));
+  // The glyph sits at its left and top offsets from the cursor; x-spacing moves it.
+  EXPECT_NEAR(p.objs[2].pts[0].x, 402, 0.5);
+  EXPECT_NEAR(p.objs[2].pts[0].y, 3300 - 295, 0.5);
+  EXPECT_NEAR(p.objs[3].pts[0].x, 422, 0.5);
+}
+
+TEST(PclXl, EveryPageOfAJobIsItsOwn) {
+  Xl x;
+  x.Session();
+  for (int i = 0; i < 3; ++i) x.Page().Box(10 * i, 10, 100, 100).A(66).Op(0xA0).Op(0x44);
+  const std::string job = x.b + char(0x42);
+  for (int32_t page = 1; page <= 4; ++page) {
+    const Parsed p = Parse(job, page);
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    EXPECT_EQ(p.pages, 3);
+    ASSERT_EQ(p.objs.size(), 1u);
+    EXPECT_NEAR(p.objs[0].pts[0].x, 10 * (std::min(page, 3) - 1), 0.5) << page;
+  }
+}
+
+TEST(PclXl, HostileStreamsAnswerAStatus) {
+  const std::string head = Xl().Session().Page().b;
+  auto u32 = [](uint32_t v) { return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24)}; };
+  const std::string cases[] = {
+      head + "\xfa" + u32(0xFFFFFFFFu) + "abc",                           // 4 GB data block
+      head + "\xc2" + u32(65535) + "\xf8\x6c\xc2" + u32(65535) + "\xf8\x6b\xb0\xc0\x00\xf8\x65\xb1\xfa" + u32(16) +
+          std::string(16, '\x01') + "\xb2",                               // 65535 x 65535 image
+      head + "\xc9\xc2" + u32(0xFFFFFFFFu) + "ab",                        // array of 2^32 elements
+      head + std::string(100000, '\xc0'),                                 // values cut short
+      head + std::string(20000, '\x7f'),                                  // operators and no EndPage
+      head.substr(0, head.size() - 3),                                    // no page at all
+      std::string(") HP-PCL XL;2;0\n"),
+      head + "\x4f\xc8\xc0\xc8" + std::string(200, 'N') + "\xf8\xa8\x51", // name of 200 bytes
+  };
+  for (const std::string& c : cases) {
+    const Parsed p = Parse(c);
+    EXPECT_TRUE(p.status == VK_SUCCESS || p.status < 0);
+  }
+  // Through the entries too.
+  for (const std::string& c : cases) {
+    MemoryFile f(c);
+    HostCall call;
+    const VKRHANDLE h = f.Open();
+    const int st = call.Info(h, 1);
+    V_RedirectedClose(h);
+    EXPECT_TRUE(st == VK_SUCCESS || st < 0);
+  }
+}
+
+// --- Ghostscript's printer output ---------------------------------------------
+
+const std::string& GsDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pclxl_fixtures_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return std::string();
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                                "/make_pclxl_fixtures.py " + made;
+    return std::system(command.c_str()) == 0 ? std::string(made) : std::string();
+  }();
+  return dir;
+}
+
+struct Grey {
+  int w = 0, h = 0;
+  std::vector<double> v;
+  double At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y) * w + x] : 255; }
+};
+
+Grey ReadPgm(const std::string& path) {
+  Grey g;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxv = 0;
+  in >> magic;
+  while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+  in >> g.w >> g.h >> maxv;
+  in.get();
+  if (magic != "P5" || g.w <= 0 || g.h <= 0) return Grey();
+  std::string px(size_t(g.w) * g.h, '\0');
+  in.read(&px[0], static_cast<std::streamsize>(px.size()));
+  for (unsigned char c : px) g.v.push_back(c);
+  return g;
+}
+
+Grey LoadGrey(const std::string& bytes, int32_t page, int32_t* count) {
+  Grey g;
+  MemoryFile file(bytes);
+  HostCall call;
+  call.options.XResolution = call.options.YResolution = 75;
+  const VKRHANDLE h = file.Open();
+  const int st = call.Info(h, page);
+  V_RedirectedClose(h);
+  if (st != VK_SUCCESS) return g;
+  *count = call.info.TotalPages;
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, call.info.Width, call.info.Height, 24);
+  pcl_test::Rows rows;
+  FilterLoadRecord r{};
+  r.FileName = file.name();
+  r.Bitmap = &bitmap;
+  r.Callback = pcl_test::RowSink;
+  r.UserData = &rows;
+  r.PageWidth = call.info.Width;
+  r.PageHeight = call.info.Height;
+  FilterFileInfo info = call.info;
+  r.FileInfo = &info;
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  const int loaded = fltLoad(&r);
+  V_FreeBitmap(&bitmap);
+  if (loaded != VK_SUCCESS) return g;
+  g.w = call.info.Width;
+  g.h = static_cast<int>(rows.rows.size());
+  for (const auto& row : rows.rows)
+    for (int x = 0; x < g.w; ++x) g.v.push_back((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3.0);
+  return g;
+}
+
+// Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred images.
+double BlurredSsim(const Grey& a, const Grey& b) {
+  auto blur = [](const Grey& g, int w, int h) {
+    Grey o;
+    o.w = w, o.h = h;
+    o.v.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double s = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) s += g.At(x + dx, y + dy);
+        o.v[size_t(y) * w + x] = s / 9;
+      }
+    return o;
+  };
+  const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
+  const Grey A = blur(a, w, h), B = blur(b, w, h);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int n = 0;
+  for (int y = 0; y + 8 <= h; y += 8)
+    for (int x = 0; x + 8 <= w; x += 8) {
+      double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) ma += A.At(x + i, y + j), mb += B.At(x + i, y + j);
+      ma /= 64, mb /= 64;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+          const double da = A.At(x + i, y + j) - ma, db = B.At(x + i, y + j) - mb;
+          va += da * da, vb += db * db, cov += da * db;
+        }
+      va /= 63, vb /= 63, cov /= 63;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++n;
+    }
+  return n ? total / n : 0;
+}
+
+TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
+  if (GsDir().empty() || access((GsDir() + "/pxlcolor.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript or reportlab missing";
+  for (const char* device : {"pxlmono.pxl", "pxlcolor.pxl", "lj5mono.pxl", "lj5gray.pxl"}) {
+    const std::string job = pcl_test::Slurp(GsDir() + "/" + device);
+    for (int32_t page = 1; page <= 3; ++page) {
+      const Grey ref = ReadPgm(GsDir() + "/ref_" + std::to_string(page) + ".pgm");
+      int32_t count = 0;
+      const Grey got = LoadGrey(job, page, &count);
+      ASSERT_GT(ref.w, 0);
+      ASSERT_GT(got.w, 0) << device << " page " << page;
+      EXPECT_EQ(count, 3) << device;
+      EXPECT_NEAR(got.w, ref.w, 2);
+      EXPECT_NEAR(got.h, ref.h, 2);
+      const double ssim = BlurredSsim(got, ref);
+      std::printf("%s page %d: blurred SSIM %.4f\n", device, page, ssim);
+      EXPECT_GE(ssim, 0.9) << device << " page " << page;
+    }
+  }
+}
+
+TEST(PclXl, ConcurrentLoadsOfOneStreamEqualSerialLoads) {
+  if (GsDir().empty() || access((GsDir() + "/pxlcolor.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript or reportlab missing";
+  const std::string job = pcl_test::Slurp(GsDir() + "/pxlcolor.pxl");
+  int32_t count = 0;
+  const Grey alone = LoadGrey(job, 2, &count);
+  ASSERT_GT(alone.w, 0);
+  std::atomic<int> differ{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      int32_t n = 0;
+      const Grey g = LoadGrey(job, 2, &n);
+      if (g.w != alone.w || g.v != alone.v || n != count) ++differ;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differ.load(), 0);
+}
+
+}  // namespace xltest
+}  // namespace

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Seeds for fuzz_pclxl: Ghostscript's pxlmono/pxlcolor streams of our PDF
+(make_pclxl_fixtures.py), cut short, and hostile streams written here."""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "seeds")
+HEAD = b") HP-PCL XL;2;0;seed\n"
+SESSION = b"\xd1\x2c\x01\x2c\x01\xf8\x89\xc0\x00\xf8\x86\x41\xc0\x00\xf8\x28\xc0\x00\xf8\x25\x43"
+
+
+def u32(v):
+    return struct.pack("<I", v)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        script = os.path.join(HERE, "..", "..", "scripts", "fixtures", "make_pclxl_fixtures.py")
+        subprocess.run([sys.executable, script, tmp], check=True)
+        for dev in ("pxlmono", "pxlcolor"):
+            path = os.path.join(tmp, dev + ".pxl")
+            if not os.path.exists(path):
+                continue
+            data = open(path, "rb").read()
+            open(os.path.join(OUT, "gs_" + dev), "wb").write(data)
+            open(os.path.join(OUT, "gs_" + dev + "_cut"), "wb").write(data[: len(data) // 3])
+    page = HEAD + SESSION
+    seeds = {
+        "data_4gb": page + b"\xfa" + u32(0xFFFFFFFF) + b"abc",
+        "image_65535": page + b"\xc2" + u32(65535) + b"\xf8\x6c\xc2" + u32(65535) + b"\xf8\x6b\xb0"
+        + b"\xc0\x00\xf8\x65\xb1\xfa" + u32(16) + b"\x01" * 16 + b"\xb2\x44\x42",
+        "array_2p32": page + b"\xc9\xc2" + u32(0xFFFFFFFF) + b"ab",
+        "values_no_operator": page + b"\xc0\x01" * 50000,
+        "no_end": page + b"\xe1\x0a\x00\x0a\x00\x64\x00\x64\x00\xf8\x42\xa0" * 100,
+        "delta_rows": page + b"\xc0\x01\xf8\x03\x6a\xc0\x00\xf8\x64\xc0\x02\xf8\x62\xc1\x03\x00\xf8\x6c"
+        + b"\xc1\x02\x00\xf8\x6b\xb0\xc0\x03\xf8\x65\xc1\x09\x00\xf8\x63\xb1\xfa" + u32(6)
+        + b"\x04\x00\x40\x00\x80\xff\xb2\x44\x42",
+        "name_200": page + b"\xc8\xc0\xc8" + b"N" * 200 + b"\xf8\xa8\x4f\x51\x44\x42",
+        "font_header_0": page + b"\xc8\xc0\x01F\xf8\xa8\x4f\xc1\x00\x00\xf8\xa7\x50\xfb\x00\x51\x44\x42",
+        "big_endian": b"( HP-PCL XL;1;1;seed\n\xd1\x01\x2c\x01\x2c\xf8\x89\x41\x43\xe1\x00\x0a\x00\x0a\x01\x00"
+        b"\x01\x00\xf8\x42\xa0\x44\x42",
+    }
+    for name, data in seeds.items():
+        open(os.path.join(OUT, name), "wb").write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
