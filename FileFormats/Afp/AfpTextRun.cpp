@@ -1,0 +1,357 @@
+// Text runs on the page: code-page conversion, font choice from the font
+// maps, and drawing at the print position through the page's engine.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "AfpDocument.h"
+#include "DrawObjects.h"
+#include "vkkrn.h"
+#include "vkkrn_text.h"
+#include "vkmatrix.h"
+
+namespace {
+
+std::atomic<AfpRunHook> g_runHook{nullptr};
+std::atomic<AfpSelectHook> g_selectHook{nullptr};
+
+int32_t Trunc(double v) { return static_cast<int32_t>(v); }
+
+// T1D0BASE: the default table as code points, with its box-drawing and
+// superscript rows.
+uint32_t Wide2063(uint8_t code, const uint8_t* table) {
+  switch (code) {
+    case 0x11: return 0xF87D; case 0x12: return 0xF87C; case 0x13: return 0xF87B;
+    case 0x41: return 0x00A0; case 0x4A: return 0x00A2; case 0x4F: return 0x007C;
+    case 0x5A: return 0x0021; case 0x5F: return 0x00AC; case 0x7D: return 0x0027;
+    case 0x8B: return 0x007B; case 0x8C: return 0x2264; case 0x8F: return 0x253C;
+    case 0x9B: return 0x007D; case 0x9E: return 0x00B1; case 0x9F: return 0x25A0;
+    case 0xAB: return 0x2514; case 0xAC: return 0x250C; case 0xAD: return 0x005B;
+    case 0xAE: return 0x2265; case 0xAF: return 0x2022; case 0xB0: return 0x2070;
+    case 0xB1: return 0x00B9; case 0xB2: return 0x00B2; case 0xB3: return 0x00B3;
+    case 0xBB: return 0x2518; case 0xBC: return 0x2510; case 0xBD: return 0x005D;
+    case 0xBE: return 0x2260; case 0xBF: return 0x2500; case 0xCB: return 0x2534;
+    case 0xCC: return 0x252C; case 0xDC: return 0x00A7; case 0xEB: return 0x251C;
+    case 0xEC: return 0x2524; case 0xFA: return 0x2502;
+    default: break;
+  }
+  if (code >= 0xB4 && code <= 0xB9) return 0x2074 + (code - 0xB4);
+  return table[code];
+}
+
+struct FgidRow {
+  uint16_t fgid;
+  const char* face;
+  uint8_t family;
+  int16_t weight;
+  uint8_t italic;
+};
+
+// The faces the platform carries metric twins of, in every style.
+const FgidRow kFgidRows[] = {
+    {11, "Courier New", 48, 500, 0},      {40, "Courier New", 48, 500, 0},     {416, "Courier New", 48, 500, 0},
+    {417, "Courier New", 48, 500, 0},     {18, "Courier New", 48, 500, 1},     {424, "Courier New", 48, 500, 1},
+    {39, "Courier New", 48, 700, 0},      {420, "Courier New", 48, 700, 0},    {412, "Courier New", 48, 700, 1},
+    {428, "Courier New", 48, 700, 1},     {2308, "Times New Roman", 16, 500, 0}, {65287, "Times New Roman", 16, 500, 0},
+    {2309, "Times New Roman", 16, 700, 0}, {65286, "Times New Roman", 16, 700, 0},
+    {2310, "Times New Roman", 16, 500, 1}, {65289, "Times New Roman", 16, 500, 1},
+    {2311, "Times New Roman", 16, 700, 1}, {65290, "Times New Roman", 16, 700, 1},
+    {2304, "Arial", 32, 500, 0},          {33079, "Arial", 32, 500, 0},        {2305, "Arial", 32, 700, 0},
+    {33099, "Arial", 32, 700, 0},         {2306, "Arial", 32, 500, 1},         {33207, "Arial", 32, 500, 1},
+    {2307, "Arial", 32, 700, 1},          {33227, "Arial", 32, 700, 1},        {65285, "Arial", 16, 500, 0},
+    {65281, "Arial", 16, 700, 0},
+};
+
+// Size codes of the last two name characters in the outline-name table.
+int32_t NameSize(char a, char b) {
+  if (b != '0') return -1;
+  static const char kLetters[] = "ABDFHJNTZ";
+  static const int8_t kSizes[] = {11, 12, 14, 16, 18, 20, 24, 30, 36};
+  for (int i = 0; kLetters[i]; ++i)
+    if (a == kLetters[i]) return kSizes[i];
+  if (a == '0') return 10;
+  if (a >= '5' && a <= '9') return a - '0';
+  return -1;
+}
+
+}  // namespace
+
+void Afp_SetTextHooks(AfpRunHook run, AfpSelectHook select) {
+  g_runHook.store(run);
+  g_selectHook.store(select);
+}
+
+void ConvertCodePageText(uint8_t* text, int32_t* wide, int32_t length, int32_t number) {
+  if (length <= 0 || !text) return;
+  const uint8_t* table = nullptr;
+  DefaultEbcdicTable(&table);
+  if (number == 819) return;
+  if (number == 2063) {
+    if (!wide) return;
+    for (int32_t i = 0; i < length; ++i) wide[i] = static_cast<int32_t>(Wide2063(text[i], table));
+    return;
+  }
+  EbcdicToAscii(text, length);
+}
+
+int SelectFontByFgid(AfpDocument* d, int32_t value, int32_t points, int32_t) {
+  if (d->fontReady == 1) std::memset(&d->fontDesc, 0, sizeof d->fontDesc);
+  const int32_t fgid = value & 0xFFFF;
+  const FgidRow* row = nullptr;
+  for (const FgidRow& r : kFgidRows)
+    if (r.fgid == fgid) row = &r;
+  const char* face = "Times New Roman";
+  uint8_t family = 16, italic = 0;
+  int32_t weight = 500;
+  if (row) {
+    face = row->face;
+    family = row->family;
+    weight = row->weight;
+    italic = row->italic;
+  } else {
+    points = fgid == 697 ? 8 : 80;
+  }
+  MakeTextFont(d, face, points, (value >> 16) & 1, 0, 1, family, weight, italic, &d->fontDesc);
+  d->fontReady = 1;
+  return 1;
+}
+
+int SelectFontByCharacterSetName(AfpDocument* d, const char* characterSetName, uint16_t entryPoints, int32_t format) {
+  // The outline-name table: H (sans) and N (serif), weight/style digit, then size.
+  const char* key = characterSetName + 2;
+  if ((key[0] == 'H' || key[0] == 'N') && key[1] >= '2' && key[1] <= '5' && key[2] == '0' &&
+      (key[3] == '0' || key[3] == '2' || key[3] == '7')) {
+    int32_t size = NameSize(key[4], key[5]);
+    if (size > 0) {
+      if (key[4] == '8' && key[1] == '4' && key[0] == 'H') size = 7;
+      static const int16_t kStyle[] = {0, 2, 1, 3};  // 2 regular, 3 italic, 4 bold, 5 bold italic
+      const int32_t fgid = (key[0] == 'H' ? 2304 : 2308) + kStyle[key[1] - '2'];
+      if (format == 2 && entryPoints > 0) size = entryPoints;
+      return SelectFontByFgid(d, fgid, size, 0);
+    }
+  }
+  return SelectFontByFgid(d, 2308, 8, 0);
+}
+
+int SelectLocalFont(AfpDocument* d, int32_t position) {
+  if (AfpSelectHook hook = g_selectHook.load()) return hook(d, position);
+  const uint8_t* at = d->textData + position;
+  if (at[0] != 3) return 2;
+  const uint8_t id = at[2];
+  d->rasterFont = nullptr;
+  if (id == 0xFF) {
+    MakeTextFont(d, "Courier New", 10, 0, 0, 0, 0, 0, 0, &d->fontDesc);
+    d->fontReady = 1;
+    return 2;
+  }
+  if (d->codedFonts) {
+    for (Mcf1Entry* e = d->codedFonts; e; e = e->next) {
+      if (e->localId != id) continue;
+      SelectCodePageByName(d, e->codePageName);
+      SelectFontByCharacterSetName(d, e->characterSetName, 0, 1);
+      break;
+    }
+    return 2;
+  }
+  if (!d->fontNames) {
+    for (DataResourceEntry* e = d->dataResources; e; e = e->next) {
+      if (e->localId != id) continue;
+      d->codePage[1] = static_cast<uint8_t>(e->cpgid >> 8);
+      d->codePage[2] = static_cast<uint8_t>(e->cpgid & 0xFF);
+      // Sizes from the stream are bounded before a font is made.
+      const double points = e->verticalSize > 7200 ? 720.0 : e->verticalSize / 10.0;
+      MakeTextFont(d, e->resourceName, points, 0, 0, 1, 48, 500, 0, &d->fontDesc);
+      d->doubleByteText = 1;
+      d->fontReady = 1;
+    }
+    return 2;
+  }
+  for (CodedFontEntry* e = d->fontNames; e; e = e->next) {
+    if (e->localId != id) continue;
+    if (e->kind == kAfpFontByGrid) {
+      if (AfpFontFaceFromFgid(d, e->fgid) == 1) {
+        if (d->fontReady == 1) std::memset(&d->fontDesc, 0, sizeof d->fontDesc);
+        MakeTextFont(d, d->faceName, e->pointSize, 0, 0, 0, 0, 0, 0, &d->fontDesc);
+        d->fontReady = 1;
+      } else {
+        SelectFontByFgid(d, e->fgid, e->pointSize, e->fontWidth);
+      }
+    } else if (e->kind == kAfpFontByNames || e->kind == kAfpFontByCodedFontName) {
+      SelectCodePageByName(d, e->codePageName);
+      SelectFontByCharacterSetName(d, e->characterSetName, e->pointSize, 2);
+    }
+    break;
+  }
+  return 2;
+}
+
+void RotatePointForOrientation(double* x, double* y, double width, double height, int32_t orientation) {
+  const double px = *x, py = *y;
+  if (orientation == 900) {
+    *x = py;
+    *y = height - px;
+  } else if (orientation == 1800) {
+    *x = width - px;
+    *y = height - py;
+  } else if (orientation == 2700) {
+    *x = width - py;
+    *y = px;
+  }
+}
+
+int DrawTextScaled(AfpDocument* d, double x, double y, const char* text, int32_t length,
+                   const DrawTextMetrics* metrics, const DrawFontDesc* desc) {
+  const float s = static_cast<float>(d->resolution) / 96.0f;
+  VK_MATRIX kept{}, scaled{};
+  d->engine->GetTransform(&kept);
+  d->engine->GetTransform(&scaled);
+  V_Matrix_Scale(&scaled, s, s);
+  d->engine->SetTransform(&scaled);
+  const float a = static_cast<float>(metrics->ascent);
+  const float xs = x > 0 ? static_cast<float>(x) / s : 0.0f;
+  const float ys = (y + a) > 0 ? (static_cast<float>(y) + a) / s - a : -a;
+  const int32_t result = DrawObjs_DrawTextBox(d->engine, text, length, desc, d->textColour, 0, xs, ys, 0, 0, 0, 0);
+  d->engine->ResetTransform();
+  d->engine->SetTransform(&kept);
+  return result;
+}
+
+int DrawTextSpacedScaled(AfpDocument* d, double x, double y, const char* text, int32_t length, double adjustment,
+                         const DrawTextMetrics* metrics, const DrawFontDesc* desc) {
+  for (int32_t i = 0; i < length;) {
+    int32_t step = 1;
+    const uint8_t lead = static_cast<uint8_t>(text[i]);
+    if (lead >= 0xF0) step = 4;
+    else if (lead >= 0xE0) step = 3;
+    else if (lead >= 0xC0) step = 2;
+    if (i + step > length) step = length - i;
+    DrawTextSize size{};
+    DrawObjs_MeasureText(d->engine, text + i, step, desc, &size);
+    const int result = DrawTextScaled(d, x, y, text + i, step, metrics, desc);
+    if (result < 0) return result;
+    x = Trunc(x + size.width * d->resolution / 96.0 + adjustment);
+    i += step;
+  }
+  return 1;
+}
+
+int DrawTextRun(AfpDocument* d, int32_t count, const uint8_t* text, int32_t bufferLength) {
+  if (AfpRunHook hook = g_runHook.load()) return hook(d, count, text, bufferLength);
+  if (!text || count <= 0) return 1;
+  char* utf8 = nullptr;
+  int32_t utf8Length = 0;
+  if (d->doubleByteText == 1) {
+    // The data-resource fonts' code pages are UTF-16BE: convert them whole.
+    wchar_t* wide = static_cast<wchar_t*>(std::calloc(static_cast<size_t>(count / 2) + 1, sizeof(wchar_t)));
+    if (!wide) return -1;
+    int32_t n = 0;
+    for (int32_t i = 0; i + 1 < count; i += 2) {
+      uint32_t c = (static_cast<uint32_t>(text[i]) << 8) | text[i + 1];
+      if (c == 0) break;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 3 < count) {
+        const uint32_t low = (static_cast<uint32_t>(text[i + 2]) << 8) | text[i + 3];
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          i += 2;
+        }
+      }
+      if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+      wide[n++] = static_cast<wchar_t>(c);
+    }
+    if (n == 0) {
+      std::free(wide);
+      return 1;
+    }
+    utf8 = static_cast<char*>(std::calloc(static_cast<size_t>(n) * 4 + 1, 1));
+    if (!utf8) {
+      std::free(wide);
+      return -1;
+    }
+    utf8Length = V_WideToUTF8(wide, n, utf8, n * 4 + 1);
+    std::free(wide);
+  } else {
+    if (text[0] == 0) return 1;
+    const int32_t number = (d->codePage[1] << 8) | d->codePage[2];
+    uint8_t* bytes = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(count) + 1, 1));
+    if (!bytes) return -1;
+    std::memcpy(bytes, text, static_cast<size_t>(count));
+    wchar_t* wide = static_cast<wchar_t*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(wchar_t)));
+    utf8 = static_cast<char*>(std::calloc(static_cast<size_t>(count) * 4 + 1, 1));
+    if (!wide || !utf8) {
+      std::free(bytes);
+      std::free(wide);
+      std::free(utf8);
+      return -1;
+    }
+    if (d->codePage[0] == 'U') {
+      ConvertCodePageText(bytes, reinterpret_cast<int32_t*>(wide), count, number);
+    } else {
+      ConvertCodePageText(bytes, nullptr, count, number);
+      const uint32_t windows = number == 1025 ? 1251 : number == 1026 ? 1254 : 1252;
+      MultiByteToWideChar(windows, 0, reinterpret_cast<const char*>(bytes), -1, wide, count + 1);
+    }
+    int32_t n = 0;
+    while (n < count && wide[n] != 0) ++n;
+    utf8Length = n > 0 ? V_WideToUTF8(wide, n, utf8, count * 4 + 1) : 0;
+    std::free(bytes);
+    std::free(wide);
+  }
+  if (utf8Length < 0) utf8Length = 0;
+  int result = 1;
+  if (d->suppressed == 1 || !d->engine) {
+    std::free(utf8);
+    return 1;
+  }
+  if (d->fontReady == 0) {
+    double points = 7;
+    if (d->fontNamesTail) points = d->fontNamesTail->pointSize;
+    MakeTextFont(d, d->faceName ? d->faceName : "Times New Roman", points, 0, 0, 0, 0, 0, 0, &d->fontDesc);
+    d->fontReady = 1;
+  }
+  const int32_t state = DrawObjs_SaveTextState(d->engine, &d->fontDesc);
+  double x = d->inlineOrigin + d->inlinePosition;
+  double y = d->baselineOrigin + d->baselinePosition + d->baselineShift;
+  const int32_t resolution = d->resolution > 0 ? d->resolution : 96;
+  VK_MATRIX kept{};
+  const bool rotated = d->textOrientation != 0;
+  if (rotated) {
+    RotatePointForOrientation(&x, &y, d->pageGeometry.width, d->pageGeometry.height, d->textOrientation);
+    VK_MATRIX turned{};
+    d->engine->GetTransform(&kept);
+    d->engine->GetTransform(&turned);
+    V_Matrix_RotateAt(&turned, 360.0 - d->textOrientation / 10.0, x * 96.0 / resolution, y * 96.0 / resolution);
+    d->engine->SetTransform(&turned);
+  }
+  DrawTextMetrics metrics{};
+  DrawObjs_GetTextMetricsEx(d->engine, &d->fontDesc, &metrics);
+  y -= metrics.ascent;
+  const double adjustment = d->charAdjustment;
+  if (adjustment > 0.001 || adjustment < -0.001) {
+    if (resolution == 96)
+      result = DrawObjs_DrawTextCharSpaced(d->engine, utf8, utf8Length, &d->fontDesc, 0, d->textColour, x, y, adjustment);
+    else
+      result = DrawTextSpacedScaled(d, x, y, utf8, utf8Length, adjustment, &metrics, &d->fontDesc);
+  } else if (utf8Length > 0) {
+    if (resolution == 96)
+      result = DrawObjs_DrawTextBox(d->engine, utf8, utf8Length, &d->fontDesc, d->textColour, 0, x, y, 0, 0, 0, 0);
+    else
+      result = DrawTextScaled(d, x, y, utf8, utf8Length, &metrics, &d->fontDesc);
+  }
+  if (rotated) {
+    d->engine->ResetTransform();
+    d->engine->SetTransform(&kept);
+  }
+  DrawTextSize size{};
+  DrawObjs_MeasureText(d->engine, utf8, utf8Length, &d->fontDesc, &size);
+  double w = size.width;
+  if (resolution != 96) w = w * resolution / 96.0;
+  d->inlinePosition = Trunc(d->inlinePosition + w);
+  DrawObjs_RestoreTextState(d->engine, state, &d->fontDesc);
+  std::free(utf8);
+  return result;
+}
+
+int DrawBufferedRun(AfpDocument* d, int32_t count, const uint8_t* buffer, int32_t bufferLength) {
+  if (count <= 0) return 1;
+  return DrawTextRun(d, count, buffer, bufferLength);
+}
