@@ -135,7 +135,9 @@ int SelectFontByCharacterSetName(AfpDocument* d, const char* characterSetName, u
 
 int SelectLocalFont(AfpDocument* d, int32_t position) {
   if (AfpSelectHook hook = g_selectHook.load()) return hook(d, position);
-  const uint8_t* at = d->textData + position;
+  const int32_t offset = position + d->controlOffset;
+  if (!d->textData || offset < 0 || offset + 3 > d->textDataLength) return 2;
+  const uint8_t* at = d->textData + offset;
   if (at[0] != 3) return 2;
   const uint8_t id = at[2];
   d->rasterFont = nullptr;

@@ -1,0 +1,235 @@
+// Text on the page: code-page conversion, the fonts SCFL and the font maps
+// choose, and runs drawn where the writer's model puts them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AfpTestSupport.h"
+#include "RecordingEngine.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+
+namespace {
+
+std::vector<uint8_t> RunBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+TEST(AfpTextRun, CodePagesConvertByTheirNumber) {
+  const std::string ebcdic("\xC8\x85\x93\x93\x96\x40\x43\xF1", 8);
+  struct Case {
+    int32_t number;
+    std::string expected;
+  } cases[] = {
+      {819, ebcdic},                            // ISO 8859-1: left as it is
+      {37, std::string("Hello  1")},            // no converter: the default table, accents to spaces
+      {1140, std::string("Hello  1")},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> text = RunBytes(ebcdic);
+    ConvertCodePageText(text.data(), nullptr, static_cast<int32_t>(text.size()), c.number);
+    EXPECT_EQ(std::string(text.begin(), text.end()), c.expected) << c.number;
+  }
+  // The wide page writes code points only, and nothing past the length.
+  std::vector<uint8_t> text = RunBytes(std::string("\xAB\xC1\xB5\x4F", 4));
+  int32_t wide[6] = {-1, -1, -1, -1, -1, -1};
+  ConvertCodePageText(text.data(), wide, 4, 2063);
+  EXPECT_EQ(std::string(text.begin(), text.end()), std::string("\xAB\xC1\xB5\x4F", 4));
+  EXPECT_EQ(wide[0], 0x2514);
+  EXPECT_EQ(wide[1], 0x41);
+  EXPECT_EQ(wide[2], 0x2075);
+  EXPECT_EQ(wide[3], 0x7C);
+  EXPECT_EQ(wide[4], -1);
+  for (int32_t length : {0, -3}) {
+    ConvertCodePageText(text.data(), wide, length, 2063);
+    ConvertCodePageText(text.data(), nullptr, length, 37);
+  }
+  EXPECT_EQ(wide[4], -1);
+  EXPECT_EQ(text[1], 0xC1);
+  uint8_t name[] = {0xE3, 0xF1, 0xC4, 0xF0, 0xC2, 0xC1, 0xE2, 0xC5};
+  EbcdicToAscii(name, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name), 8), "T1D0BASE");
+}
+
+struct RunFontDoc {
+  AfpDocument d;
+  RunFontDoc() {
+    AfpDocument_Init(&d);
+    ResetTextState(&d);
+  }
+  ~RunFontDoc() { AfpFreeLists(&d); }
+  double Points(double points) {
+    DrawFontDesc f;
+    MakeTextFont(&d, "x", points, 0, 0, 0, 0, 0, 0, &f);
+    return f.height;
+  }
+};
+
+TEST(AfpTextRun, FgidsAndCharacterSetNamesChooseFaceStyleAndSize) {
+  struct Case {
+    int32_t fgid, points;
+    const char* face;
+    int weight, italic, family, size, underline;
+  } cases[] = {
+      {2304, 12, "Arial", 500, 0, 32, 12, 0},         {33227, 9, "Arial", 700, 1, 32, 9, 0},
+      {2311, 10, "Times New Roman", 700, 1, 16, 10, 0}, {416, 11, "Courier New", 500, 0, 48, 11, 0},
+      {697, 20, "Times New Roman", 500, 0, 16, 8, 0},  {9999, 12, "Times New Roman", 500, 0, 16, 80, 0},
+      {0x10000 | 2308, 12, "Times New Roman", 500, 0, 16, 12, 1},
+  };
+  for (const Case& c : cases) {
+    RunFontDoc t;
+    ASSERT_EQ(SelectFontByFgid(&t.d, c.fgid, c.points, 0), 1);
+    EXPECT_STREQ(t.d.fontDesc.faceName, c.face) << c.fgid;
+    EXPECT_EQ(t.d.fontDesc.weight, c.weight) << c.fgid;
+    EXPECT_EQ(t.d.fontDesc.italic, c.italic) << c.fgid;
+    EXPECT_EQ(t.d.fontDesc.pitchAndFamily, c.family) << c.fgid;
+    EXPECT_EQ(t.d.fontDesc.underline, c.underline) << c.fgid;
+    EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(c.size)) << c.fgid;
+    EXPECT_EQ(t.d.fontReady, 1);
+  }
+  struct Name {
+    const char* name;
+    uint16_t entryPoints;
+    int32_t format;
+    const char* face;
+    int weight, italic, size;
+  } names[] = {
+      {"C0H20080", 0, 1, "Arial", 500, 0, 8},           {"C0H40080", 0, 1, "Arial", 700, 0, 7},
+      {"C0N300A0", 0, 1, "Times New Roman", 500, 1, 11}, {"C0N500Z0", 0, 1, "Times New Roman", 700, 1, 36},
+      {"C0H200A0", 14, 2, "Arial", 500, 0, 14},          {"C0H200A0", 14, 1, "Arial", 500, 0, 11},
+      {"C0H2999Q", 0, 1, "Times New Roman", 500, 0, 8},  {"C0?20080", 0, 1, "Times New Roman", 500, 0, 8},
+  };
+  for (const Name& n : names) {
+    RunFontDoc t;
+    ASSERT_EQ(SelectFontByCharacterSetName(&t.d, n.name, n.entryPoints, n.format), 1);
+    EXPECT_STREQ(t.d.fontDesc.faceName, n.face) << n.name;
+    EXPECT_EQ(t.d.fontDesc.weight, n.weight) << n.name;
+    EXPECT_EQ(t.d.fontDesc.italic, n.italic) << n.name;
+    EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(n.size)) << n.name << " " << n.format;
+  }
+}
+
+TEST(AfpTextRun, ScflFfSelectsCourierNewAtTenPoints) {
+  RunFontDoc t;
+  t.d.header.length = 8 + 5;
+  ASSERT_EQ(PrepareTextBuffers(&t.d), 1);
+  std::memcpy(t.d.textData, "\x2B\xD3\x03\xF0\xFF", 5);
+  ASSERT_EQ(AfpWalkTextData(&t.d), 1);
+  EXPECT_STREQ(t.d.fontDesc.faceName, "Courier New");
+  EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(10));
+  EXPECT_EQ(t.d.fontReady, 1);
+}
+
+struct TextModelRun {
+  int font, x, y;
+  std::string words;
+};
+
+std::vector<TextModelRun> ReadRuns() {
+  std::vector<TextModelRun> runs;
+  std::ifstream in(AfpTest_FixtureDir() + "/text_runs.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    TextModelRun r;
+    fields >> r.font >> r.x >> r.y;
+    std::getline(fields >> std::ws, r.words);
+    runs.push_back(r);
+  }
+  return runs;
+}
+
+bool RunInked(const AfpLoadCall& call, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= call.bitmap.Width || y >= call.bitmap.Height) return false;
+  const uint8_t* p = call.Pixel(x, y);
+  return p[0] + p[1] + p[2] < 500;
+}
+
+TEST(AfpTextRun, RunsInkTheModelsPositionsAtEachResolution) {
+  const std::vector<TextModelRun> runs = ReadRuns();
+  ASSERT_EQ(runs.size(), 4u);
+  for (int32_t dpi : {96, 150, 300}) {
+    const double s = dpi / 96.0;
+    AfpLoadCall call(AfpTest_Fixture("text_runs"), 1, static_cast<int32_t>(8.5 * dpi), 11 * dpi, dpi);
+    ASSERT_EQ(call.Run(), 1) << dpi;
+    ASSERT_FALSE(call.pixels.empty());
+    for (const TextModelRun& r : runs) {
+      const int32_t x = static_cast<int32_t>(r.x * s), y = static_cast<int32_t>(r.y * s);
+      const int32_t slack = dpi >= 300 ? 4 : 2;
+      // Ink lies above the baseline from the run's start on, none before it.
+      int32_t left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+      for (int32_t j = y - static_cast<int32_t>(20 * s); j <= y + static_cast<int32_t>(6 * s); ++j)
+        for (int32_t i = x - static_cast<int32_t>(30 * s); i <= x + static_cast<int32_t>(160 * s); ++i)
+          if (RunInked(call, i, j)) {
+            left = std::min(left, i), right = std::max(right, i);
+            top = std::min(top, j), bottom = std::max(bottom, j);
+          }
+      ASSERT_GE(right, 0) << r.words << " at " << dpi;
+      EXPECT_NEAR(left, x, slack + 1.5 * s) << r.words << " at " << dpi;
+      EXPECT_LE(bottom, y + slack) << r.words << " at " << dpi;
+      EXPECT_GE(top, y - static_cast<int32_t>(16 * s)) << r.words << " at " << dpi;
+      EXPECT_GT(right - left, static_cast<int32_t>(r.words.size() * 4 * s)) << r.words << " at " << dpi;
+    }
+  }
+}
+
+TEST(AfpTextRun, WordsReachTheEngineAtTheirOrigins) {
+  const std::vector<TextModelRun> runs = ReadRuns();
+  ASSERT_EQ(runs.size(), 4u);
+  BITMAPHANDLE page{};
+  ASSERT_EQ(V_CreateBitmap(&page, sizeof page, 1, 816, 1056, 24, 0, nullptr, 1, nullptr, 0), 1);
+  vkdrw::Engine* inner = nullptr;
+  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &inner, &page), 1);
+  {
+    RecordingEngine recorder(inner);
+    AfpLoadCall call(AfpTest_Fixture("text_runs"), 1, 816, 1056, 96);
+    call.record.Engine = &recorder;
+    ASSERT_EQ(call.Run(), 1);
+    // Each text call with the face of the last font made before it.
+    std::vector<std::string> texts, faces;
+    std::string face;
+    for (const std::string& c : recorder.calls) {
+      if (c.compare(0, 6, "font '") == 0) face = c.substr(6, c.find('\'', 6) - 6);
+      if (c.compare(0, 6, "text '") == 0) {
+        texts.push_back(c);
+        faces.push_back(face);
+      }
+    }
+    ASSERT_EQ(texts.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const std::string prefix = "text '" + runs[i].words + "' ";
+      ASSERT_EQ(texts[i].compare(0, prefix.size(), prefix), 0) << texts[i];
+      double x = 0, y = 0;
+      const char* at = std::strstr(texts[i].c_str() + prefix.size(), " ") ;
+      ASSERT_NE(at, nullptr);
+      ASSERT_EQ(std::sscanf(at, " %lf,%lf", &x, &y), 2) << texts[i];
+      EXPECT_NEAR(x, runs[i].x, 1.0) << texts[i];
+      EXPECT_EQ(faces[i], runs[i].font == 0xFF ? "Courier New" : "Arial") << texts[i];
+      EXPECT_LT(y, runs[i].y) << "placed by its top, above the baseline: " << texts[i];
+      EXPECT_GT(y, runs[i].y - 16) << texts[i];
+    }
+  }
+  V_Drw_Destroy(inner);
+  V_FreeBitmap(&page);
+}
+
+TEST(AfpTextRun, SuppressedAndEmptyRunsDrawNothingAndHostileRunsStayInside) {
+  RunFontDoc t;
+  t.d.resolution = 96;
+  // No engine: nothing is drawn, the position stays.
+  const uint8_t run[] = {0xC1, 0xC2};
+  EXPECT_EQ(DrawTextRun(&t.d, 2, run, 3), 1);
+  EXPECT_EQ(t.d.inlinePosition, 0);
+  EXPECT_EQ(DrawTextRun(&t.d, 0, run, 3), 1);
+  EXPECT_EQ(DrawTextRun(&t.d, 2, nullptr, 3), 1);
+  EXPECT_EQ(DrawBufferedRun(&t.d, -1, run, 3), 1);
+  // Double-byte text: a first code of zero draws nothing; other codes are UTF-16BE.
+  t.d.doubleByteText = 1;
+  const uint8_t wide[] = {0x00, 0x00, 0x00, 0xE9};
+  EXPECT_EQ(DrawTextRun(&t.d, 4, wide, 5), 1);
+  const uint8_t odd[] = {0xD8, 0x00, 0x00};  // a lone high surrogate and half a code
+  EXPECT_EQ(DrawTextRun(&t.d, 3, odd, 3), 1);
+}
+
+}  // namespace
