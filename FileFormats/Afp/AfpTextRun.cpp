@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "AfpDocument.h"
 #include "DrawObjects.h"
@@ -37,6 +38,55 @@ uint32_t Wide2063(uint8_t code, const uint8_t* table) {
   }
   if (code >= 0xB4 && code <= 0xB9) return 0x2074 + (code - 0xB4);
   return table[code];
+}
+
+struct NationalPage {
+  int32_t number;
+  int16_t map[256];  // -1: the default table
+};
+
+const NationalPage kNationalPages[] = {
+#include "AfpCodePages.inc"
+};
+
+// The national pages with the rows laid over their published base.
+struct NationalTables {
+  uint8_t map[6][256];
+  int32_t numbers[6];
+  NationalTables() {
+    const uint8_t* table = nullptr;
+    DefaultEbcdicTable(&table);
+    for (int p = 0; p < 6; ++p) {
+      numbers[p] = kNationalPages[p].number;
+      for (int c = 0; c < 256; ++c) {
+        const int16_t v = kNationalPages[p].map[c];
+        map[p][c] = v < 0 ? table[c] : static_cast<uint8_t>(v);
+      }
+      uint8_t* m = map[p];
+      switch (numbers[p]) {
+        case 277: m[0x41] = 0x20; break;
+        case 500:
+          for (int c : {0x10, 0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x25, 0x26, 0x30, 0x31, 0x32, 0x33, 0x35, 0x36, 0xB3})
+            m[c] = 0;
+          m[0x27] = 0xB7;
+          break;
+        case 1026: m[0x9D] = 0xB8; m[0xBC] = 0xAF; break;
+        case 1141: m[0x9F] = 0x80; m[0xBC] = 0xAF; break;
+        default: break;
+      }
+    }
+  }
+  const uint8_t* Find(int32_t number) const {
+    if (number == 2062) number = 284;
+    for (int p = 0; p < 6; ++p)
+      if (numbers[p] == number) return map[p];
+    return nullptr;
+  }
+};
+
+const NationalTables& National() {
+  static const NationalTables tables;
+  return tables;
 }
 
 struct FgidRow {
@@ -89,6 +139,10 @@ void ConvertCodePageText(uint8_t* text, int32_t* wide, int32_t length, int32_t n
   if (number == 2063) {
     if (!wide) return;
     for (int32_t i = 0; i < length; ++i) wide[i] = static_cast<int32_t>(Wide2063(text[i], table));
+    return;
+  }
+  if (const uint8_t* map = National().Find(number)) {
+    for (int32_t i = 0; i < length; ++i) text[i] = map[text[i]];
     return;
   }
   EbcdicToAscii(text, length);

@@ -32,6 +32,19 @@ TEST(AfpTextRun, CodePagesConvertByTheirNumber) {
     ConvertCodePageText(text.data(), nullptr, static_cast<int32_t>(text.size()), c.number);
     EXPECT_EQ(std::string(text.begin(), text.end()), c.expected) << c.number;
   }
+  // The national pages and their edge codes.
+  const struct {
+    int32_t number;
+    uint8_t code, output;
+  } edges[] = {{284, 0x7B, 0xD1}, {2062, 0x7B, 0xD1}, {284, 0x69, 0x23}, {277, 0x41, 0x20}, {284, 0x41, 0xA0},
+               {500, 0x41, 0xA0}, {1141, 0x41, 0xA0}, {1025, 0x42, 0x90}, {1026, 0x5A, 0xD0}, {1141, 0x9F, 0x80},
+               {1026, 0x9D, 0xB8}, {500, 0x27, 0xB7}, {500, 0x40, 0x20}, {1025, 0xFF, 0x20}, {500, 0x00, 0x00},
+               {500, 0xC1, 0x41}, {1141, 0xC1, 0x41}};
+  for (const auto& e : edges) {
+    uint8_t byte = e.code;
+    ConvertCodePageText(&byte, nullptr, 1, e.number);
+    EXPECT_EQ(byte, e.output) << e.number << " " << int(e.code);
+  }
   // The wide page writes code points only, and nothing past the length.
   std::vector<uint8_t> text = RunBytes(std::string("\xAB\xC1\xB5\x4F", 4));
   int32_t wide[6] = {-1, -1, -1, -1, -1, -1};
