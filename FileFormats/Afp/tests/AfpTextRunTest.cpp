@@ -2,6 +2,7 @@
 // choose, and runs drawn where the writer's model puts them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -225,6 +226,56 @@ TEST(AfpTextRun, WordsReachTheEngineAtTheirOrigins) {
   }
   V_Drw_Destroy(inner);
   V_FreeBitmap(&page);
+}
+
+TEST(AfpTextRun, RotatedRunsStandUprightAndTheTransformIsRestored) {
+  for (uint16_t orientation : {0, 900, 2700}) {
+    BITMAPHANDLE page{};
+    ASSERT_EQ(V_CreateBitmap(&page, sizeof page, 1, 400, 400, 24, 0, nullptr, 1, nullptr, 0), 1);
+    V_FillBitmap(&page, 0xFFFFFF);
+    vkdrw::Engine* engine = nullptr;
+    ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &page), 1);
+    RunFontDoc t;
+    t.d.engine = engine;
+    t.d.resolution = 96;
+    t.d.pageGeometry.width = t.d.pageGeometry.height = 400;
+    t.d.textOrientation = orientation;
+    t.d.inlinePosition = 150;
+    t.d.baselinePosition = 200;
+    SelectFontByFgid(&t.d, 416, 12, 0);
+    const std::vector<uint8_t> run = RunBytes("\xC8\xC5\xD3\xD3\xD6\xC8\xC5\xD3\xD3\xD6");  // HELLOHELLO
+    EXPECT_EQ(DrawTextRun(&t.d, static_cast<int32_t>(run.size()), run.data(), 11), 1);
+    EXPECT_GT(t.d.inlinePosition, 150 + 60) << "the position advances along the line in every orientation";
+    VK_MATRIX m{};
+    engine->GetTransform(&m);
+    EXPECT_NEAR(m.m12, 0.0, 1e-9) << orientation;
+    EXPECT_NEAR(m.m11, 1.0, 1e-9) << orientation;
+    int32_t left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    for (int32_t y = 0; y < 400; ++y)
+      for (int32_t x = 0; x < 400; ++x) {
+        const uint8_t* p = page.Data + static_cast<size_t>(y) * page.BytesPerLine + x * 3;
+        if (p[0] + p[1] + p[2] < 500) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+    ASSERT_GE(right, 0) << orientation;
+    if (orientation == 0) {
+      EXPECT_GT(right - left, bottom - top);
+      EXPECT_NEAR(left, 150, 3);
+    } else {
+      EXPECT_GT(bottom - top, right - left) << orientation;
+      // 900 puts the start at (y, H - x), 2700 at (W - y, x).
+      const int32_t x0 = 200, y0 = orientation == 900 ? 250 : 150;
+      EXPECT_NEAR(orientation == 900 ? bottom : top, y0, 3) << orientation;
+      // The baseline is the column x0, the glyphs' tops on its far side from the page's turn.
+      if (orientation == 900) EXPECT_NEAR(right, x0, 3);
+      else EXPECT_NEAR(left, x0, 3);
+      EXPECT_LT(right - left, 16) << orientation;
+    }
+    V_Drw_Destroy(engine);
+    V_FreeBitmap(&page);
+  }
 }
 
 TEST(AfpTextRun, SuppressedAndEmptyRunsDrawNothingAndHostileRunsStayInside) {
