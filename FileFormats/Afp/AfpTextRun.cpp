@@ -97,19 +97,9 @@ struct FgidRow {
   uint8_t italic;
 };
 
-// The faces the platform carries metric twins of, in every style.
+// Every FGID the reader knows; any other is Times New Roman at 80 points.
 const FgidRow kFgidRows[] = {
-    {11, "Courier New", 48, 500, 0},      {40, "Courier New", 48, 500, 0},     {416, "Courier New", 48, 500, 0},
-    {417, "Courier New", 48, 500, 0},     {18, "Courier New", 48, 500, 1},     {424, "Courier New", 48, 500, 1},
-    {39, "Courier New", 48, 700, 0},      {420, "Courier New", 48, 700, 0},    {412, "Courier New", 48, 700, 1},
-    {428, "Courier New", 48, 700, 1},     {2308, "Times New Roman", 16, 500, 0}, {65287, "Times New Roman", 16, 500, 0},
-    {2309, "Times New Roman", 16, 700, 0}, {65286, "Times New Roman", 16, 700, 0},
-    {2310, "Times New Roman", 16, 500, 1}, {65289, "Times New Roman", 16, 500, 1},
-    {2311, "Times New Roman", 16, 700, 1}, {65290, "Times New Roman", 16, 700, 1},
-    {2304, "Arial", 32, 500, 0},          {33079, "Arial", 32, 500, 0},        {2305, "Arial", 32, 700, 0},
-    {33099, "Arial", 32, 700, 0},         {2306, "Arial", 32, 500, 1},         {33207, "Arial", 32, 500, 1},
-    {2307, "Arial", 32, 700, 1},          {33227, "Arial", 32, 700, 1},        {65285, "Arial", 16, 500, 0},
-    {65281, "Arial", 16, 700, 0},
+#include "AfpFgidTable.inc"
 };
 
 // Size codes of the last two name characters in the outline-name table.
@@ -153,7 +143,10 @@ int SelectFontByFgid(AfpDocument* d, int32_t value, int32_t points, int32_t) {
   const int32_t fgid = value & 0xFFFF;
   const FgidRow* row = nullptr;
   for (const FgidRow& r : kFgidRows)
-    if (r.fgid == fgid) row = &r;
+    if (r.fgid == fgid) {
+      row = &r;
+      break;
+    }
   const char* face = "Times New Roman";
   uint8_t family = 16, italic = 0;
   int32_t weight = 500;
@@ -162,8 +155,9 @@ int SelectFontByFgid(AfpDocument* d, int32_t value, int32_t points, int32_t) {
     family = row->family;
     weight = row->weight;
     italic = row->italic;
+    if (fgid == 697) points = 8;
   } else {
-    points = fgid == 697 ? 8 : 80;
+    points = 80;
   }
   MakeTextFont(d, face, points, (value >> 16) & 1, 0, 1, family, weight, italic, &d->fontDesc);
   d->fontReady = 1;

@@ -90,7 +90,11 @@ TEST(AfpTextRun, FgidsAndCharacterSetNamesChooseFaceStyleAndSize) {
       {2304, 12, "Arial", 500, 0, 32, 12, 0},         {33227, 9, "Arial", 700, 1, 32, 9, 0},
       {2311, 10, "Times New Roman", 700, 1, 16, 10, 0}, {416, 11, "Courier New", 500, 0, 48, 11, 0},
       {697, 20, "Times New Roman", 500, 0, 16, 8, 0},  {9999, 12, "Times New Roman", 500, 0, 16, 80, 0},
-      {0x10000 | 2308, 12, "Times New Roman", 500, 0, 16, 12, 1},
+      {0x10000 | 2308, 12, "Times New Roman", 500, 0, 16, 12, 1}, {40, 10, "Courier New", 500, 0, 48, 10, 0},
+      {3, 10, "OCRB", 500, 0, 48, 10, 0},             {38, 10, "Orator", 700, 0, 48, 10, 0},
+      {303, 10, "Courier New", 300, 0, 48, 10, 0},    {65282, 9, "Courier New", 700, 0, 16, 9, 0},
+      {65288, 12, "Wingdings", 500, 0, 16, 12, 0},    {155, 12, "Boldface", 700, 1, 16, 12, 0},
+      {37431, 12, "SonoranDisplay", 500, 0, 80, 12, 0}, {84, 12, "Script", 500, 0, 64, 12, 0},
   };
   for (const Case& c : cases) {
     RunFontDoc t;
