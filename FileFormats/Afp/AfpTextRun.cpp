@@ -102,17 +102,17 @@ const FgidRow kFgidRows[] = {
 #include "AfpFgidTable.inc"
 };
 
-// Size codes of the last two name characters in the outline-name table.
-int32_t NameSize(char a, char b) {
-  if (b != '0') return -1;
-  static const char kLetters[] = "ABDFHJNTZ";
-  static const int8_t kSizes[] = {11, 12, 14, 16, 18, 20, 24, 30, 36};
-  for (int i = 0; kLetters[i]; ++i)
-    if (a == kLetters[i]) return kSizes[i];
-  if (a == '0') return 10;
-  if (a >= '5' && a <= '9') return a - '0';
-  return -1;
-}
+struct NameRow {
+  uint8_t table;
+  char key[7];
+  int32_t fgid;
+  int16_t points;
+};
+
+// The character-set name tables, in their search order.
+const NameRow kNameRows[] = {
+#include "AfpNameTables.inc"
+};
 
 }  // namespace
 
@@ -165,17 +165,22 @@ int SelectFontByFgid(AfpDocument* d, int32_t value, int32_t points, int32_t) {
 }
 
 int SelectFontByCharacterSetName(AfpDocument* d, const char* characterSetName, uint16_t entryPoints, int32_t format) {
-  // The outline-name table: H (sans) and N (serif), weight/style digit, then size.
   const char* key = characterSetName + 2;
-  if ((key[0] == 'H' || key[0] == 'N') && key[1] >= '2' && key[1] <= '5' && key[2] == '0' &&
-      (key[3] == '0' || key[3] == '2' || key[3] == '7')) {
-    int32_t size = NameSize(key[4], key[5]);
-    if (size > 0) {
-      if (key[4] == '8' && key[1] == '4' && key[0] == 'H') size = 7;
-      static const int16_t kStyle[] = {0, 2, 1, 3};  // 2 regular, 3 italic, 4 bold, 5 bold italic
-      const int32_t fgid = (key[0] == 'H' ? 2304 : 2308) + kStyle[key[1] - '2'];
-      if (format == 2 && entryPoints > 0) size = entryPoints;
-      return SelectFontByFgid(d, fgid, size, 0);
+  const char c = key[0];
+  int32_t table = -1;
+  if (c == '0') table = 6;
+  else if ((c >= '4' && c <= '9') || c == 'H' || c == 'N') table = 0;
+  else if (c == 'A' || c == 'T') table = 2;
+  else if (c == 'B') table = 4;
+  else if (c == 'C') table = 5;
+  else if (c == 'D' || c == 'L' || c == 'S') table = 1;
+  else if (c == 'J' || c == 'M' || c == 'P' || c == 'Q') table = 3;
+  if (table >= 0) {
+    for (const NameRow& row : kNameRows) {
+      if (row.table != table || std::memcmp(row.key, key, 6) != 0) continue;
+      int32_t points = row.points;
+      if (table == 0 && format == 2 && entryPoints > 0) points = entryPoints;
+      return SelectFontByFgid(d, row.fgid, points, 0);
     }
   }
   return SelectFontByFgid(d, 2308, 8, 0);

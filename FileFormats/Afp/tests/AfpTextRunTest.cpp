@@ -118,6 +118,11 @@ TEST(AfpTextRun, FgidsAndCharacterSetNamesChooseFaceStyleAndSize) {
       {"C0N300A0", 0, 1, "Times New Roman", 500, 1, 11}, {"C0N500Z0", 0, 1, "Times New Roman", 700, 1, 36},
       {"C0H200A0", 14, 2, "Arial", 500, 0, 14},          {"C0H200A0", 14, 1, "Arial", 500, 0, 11},
       {"C0H2999Q", 0, 1, "Times New Roman", 500, 0, 8},  {"C0?20080", 0, 1, "Times New Roman", 500, 0, 8},
+      {"C0H20050", 0, 1, "Times New Roman", 500, 0, 8},  {"C0S0CR10", 0, 1, "Courier New", 500, 0, 12},
+      {"C0D0GT18", 9, 2, "Courier New", 500, 0, 6},      {"C0A175Z0", 0, 1, "Arial", 700, 1, 36},
+      {"C04400J0", 0, 1, "Courier New", 700, 0, 20},     {"C000014B", 0, 1, "Courier New", 700, 0, 14},
+      {"C0N00001", 0, 1, "Arial", 700, 0, 12},           {"C0CZH200", 0, 1, "Arial", 500, 0, 0},
+      {"C0BPOSB0", 0, 1, "PostNet", 500, 0, 12},         {"C0P075B0", 0, 1, "PiSansSerif", 700, 0, 12},
   };
   for (const Name& n : names) {
     RunFontDoc t;
