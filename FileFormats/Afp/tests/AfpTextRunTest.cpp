@@ -287,6 +287,80 @@ TEST(AfpTextRun, RotatedRunsStandUprightAndTheTransformIsRestored) {
   }
 }
 
+// One run drawn into a recording engine over a small page.
+struct RecordedRun {
+  BITMAPHANDLE page{};
+  vkdrw::Engine* inner = nullptr;
+  RecordingEngine* recorder = nullptr;
+  RunFontDoc t;
+  RecordedRun() {
+    V_CreateBitmap(&page, sizeof page, 1, 400, 400, 24, 0, nullptr, 1, nullptr, 0);
+    V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &inner, &page);
+    recorder = new RecordingEngine(inner);
+    t.d.engine = recorder;
+    t.d.resolution = 96;
+    t.d.pageGeometry.width = t.d.pageGeometry.height = 400;
+    t.d.baselinePosition = 100;
+  }
+  ~RecordedRun() {
+    delete recorder;
+    V_Drw_Destroy(inner);
+    V_FreeBitmap(&page);
+  }
+  std::vector<std::string> Texts() const { return recorder->With("text '"); }
+  std::vector<std::string> Fonts() const { return recorder->With("font '"); }
+};
+
+TEST(AfpTextRun, RunsReachTheEngineAsUtf8OfTheirCodePage) {
+  {
+    // Double-byte text is UTF-16BE: an accented letter stays one character.
+    RecordedRun r;
+    r.t.d.doubleByteText = 1;
+    const std::vector<uint8_t> run = RunBytes(std::string("\x00H\x00\xE9\x04\x16", 6));
+    ASSERT_EQ(DrawTextRun(&r.t.d, 6, run.data(), 7), 1);
+    ASSERT_EQ(r.Texts().size(), 1u);
+    EXPECT_EQ(r.Texts()[0].compare(0, 13, "text 'H\xC3\xA9\xD0\x96' "), 0) << r.Texts()[0];
+  }
+  {
+    // Before any SCFL: Times New Roman at 7 points; 1025 is read as Windows-1251.
+    RecordedRun r;
+    r.t.d.codePage[0] = 'A';
+    r.t.d.codePage[1] = 1025 >> 8;
+    r.t.d.codePage[2] = 1025 & 0xFF;
+    const std::vector<uint8_t> run = RunBytes("\x42\xC1");
+    ASSERT_EQ(DrawTextRun(&r.t.d, 2, run.data(), 3), 1);
+    EXPECT_STREQ(r.t.d.fontDesc.faceName, "Times New Roman");
+    EXPECT_DOUBLE_EQ(r.t.d.fontDesc.height, r.t.Points(7));
+    ASSERT_EQ(r.Texts().size(), 1u);
+    EXPECT_EQ(r.Texts()[0].compare(0, 11, "text '\xD1\x92" "A' "), 0) << r.Texts()[0];
+  }
+  {
+    // An adjustment of 0.0005 pixels is none: one call for the run.
+    RecordedRun r;
+    r.t.d.charAdjustment = 0.0005;
+    SelectFontByFgid(&r.t.d, 416, 12, 0);
+    const std::vector<uint8_t> run = RunBytes("\xC1\xC2\xC3");
+    ASSERT_EQ(DrawTextRun(&r.t.d, 3, run.data(), 4), 1);
+    ASSERT_EQ(r.Texts().size(), 1u);
+    const int32_t plain = r.t.d.inlinePosition;
+    EXPECT_GT(plain, 10);
+    // At 300 dpi the run advances by its width times 300 / 96.
+    RecordedRun big;
+    big.t.d.resolution = 300;
+    SelectFontByFgid(&big.t.d, 416, 12, 0);
+    ASSERT_EQ(DrawTextRun(&big.t.d, 3, run.data(), 4), 1);
+    // plain is truncated at 96 dpi: up to one 96-dpi pixel of width is lost there.
+    EXPECT_NEAR(big.t.d.inlinePosition, (plain + 0.5) * 300.0 / 96.0, 300.0 / 96.0 / 2 + 1);
+    // Spaced at 300 dpi: one call a character.
+    RecordedRun spaced;
+    spaced.t.d.resolution = 300;
+    spaced.t.d.charAdjustment = 3;
+    SelectFontByFgid(&spaced.t.d, 416, 12, 0);
+    ASSERT_EQ(DrawTextRun(&spaced.t.d, 3, run.data(), 4), 1);
+    EXPECT_EQ(spaced.Texts().size(), 3u);
+  }
+}
+
 TEST(AfpTextRun, SuppressedAndEmptyRunsDrawNothingAndHostileRunsStayInside) {
   RunFontDoc t;
   t.d.resolution = 96;
