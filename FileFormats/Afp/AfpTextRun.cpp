@@ -1,6 +1,7 @@
 // Text runs on the page: code-page conversion, font choice from the font
 // maps, and drawing at the print position through the page's engine.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -49,37 +50,114 @@ const NationalPage kNationalPages[] = {
 #include "AfpCodePages.inc"
 };
 
-// The national pages with the rows laid over their published base.
+
+const int16_t* PublishedBase(int32_t number) {
+  for (const NationalPage& p : kNationalPages)
+    if (p.number == number) return p.map;
+  return nullptr;
+}
+
+// Rows written as "4A=A2 41-49=00 81-89=61-69"; "D:41 79" names codes that
+// take the default table.
+void ApplyRows(uint8_t* m, const uint8_t* table, const char* rows) {
+  bool defaults = false;
+  for (const char* p = rows; *p;) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    if (p[0] == 'D' && p[1] == ':') {
+      defaults = true;
+      p += 2;
+      continue;
+    }
+    unsigned from = 0, to = 0, out = 0, outTo = 0;
+    int used = 0;
+    if (defaults) {
+      if (std::sscanf(p, "%2x-%2x%n", &from, &to, &used) == 2 || (to = 0, std::sscanf(p, "%2x%n", &from, &used) == 1)) {
+        if (to < from) to = from;
+        for (unsigned c = from; c <= to && c < 256; ++c) m[c] = table[c];
+      }
+    } else if (std::sscanf(p, "%2x-%2x=%2x-%2x%n", &from, &to, &out, &outTo, &used) == 4) {
+      for (unsigned c = from; c <= to && c < 256; ++c) m[c] = static_cast<uint8_t>(out + (c - from));
+    } else if (std::sscanf(p, "%2x-%2x=%2x%n", &from, &to, &out, &used) == 3) {
+      for (unsigned c = from; c <= to && c < 256; ++c) m[c] = static_cast<uint8_t>(out);
+    } else if (std::sscanf(p, "%2x=%2x%n", &from, &out, &used) == 2) {
+      m[from & 0xFF] = static_cast<uint8_t>(out);
+    }
+    if (used <= 0) used = 1;
+    p += used;
+  }
+}
+
+const char kPublishing[] =
+    "8C=89 8D=2D 8E-8F=00 9A=97 9B=8C 9D=9F 9F=95 A0=00 AC=9C AD=00 AE=87 AF=84 B3-B4=00 BA=00 BB-BE=91-94 BF=86 "
+    "DA=00 EA=00 FA=00 D:41 79 CA E1";
+const char kControlArea[] = "10=00 11=7C 12-13=00 21-23=00 25-26=00 27=B7 30-32=00 33=2D 35-36=00";
+const char k1002[] =
+    "41=A0 4A=A2 4F=7C 5A=21 5F=AC 7D=27 8B=7B 8C=00 8F=00 9B=7D 9E=B1 9F=00 AB-AC=00 AD=5B AE-B0=00 B1=B9 B2=B2 "
+    "B3=B3 B4-B9=00 BB-BC=00 BD=5D BE-BF=00 CB-CC=00 DC=A7 EB-EC=00 FA=00";
+
+struct PageRecipe {
+  int32_t number;
+  int32_t base;  // published page, 0 for the default table
+  const char* rows[4];
+};
+
+// Every byte page of the text code pages: base, then rows in order.
+const PageRecipe kRecipes[] = {
+    {277, 277, {"41=20"}},
+    {284, 284, {""}},
+    {500, 500, {"10-13=00 21-23=00 25-26=00 27=B7 30-33=00 35-36=00 B3=00"}},
+    {1025, 1025, {""}},
+    {1026, 1026, {"9D=B8 BC=AF"}},
+    {1141, 1141, {"9F=80 BC=AF"}},
+    {1069, 500,
+     {"44=00 48-49=00 52=00 54=00 57-58=00 64=00 68-6A=00 72=00 74=00 77-78=00 8A-8F=00 9A-9B=00 A0=00 AA-AB=00 "
+      "AD-B3=00 B4=8A B6-BA=00 BC=00 CD-CE=00 DA=9A DD=00 DF=00 EA=00 ED-EE=00 FA=00 FD=00"}},
+    {361, 500, {kPublishing, "5F=AC 6A=7C"}},
+    {395, 37, {kPublishing, "6A=5D B0=5B"}},
+    {382, 273, {kPublishing, "5F=AC CC=7C D:59"}},
+    {2065, 500, {kPublishing, "5F=AC 6A=7C", kControlArea}},
+    {2079, 37, {kPublishing, "6A=5D B0=5B", kControlArea}},
+    {2067, 273, {kPublishing, "5F=AC CC=7C D:59", kControlArea}},
+    {1028, 0,
+     {"41-49=00 4A=A2 4F=7C 51-59=00 5A=21 5F=AC 62-69=00 6A=A6 71=00 74=A0 78=00 79=60 7D=27 8A=AB 8B=BB 8C=89 "
+      "8D=2D 8F=B1 90=B0 9A=97 9C=84 9D=B8 9E=87 9F=A4 A0=B5 AA-AD=91-94 AE=86 AF=AE B0=5E B1=A3 B2=A5 B3=95 B4=A9 "
+      "B5=A7 B6=B6 B7-B9=BC-BE BA=5B BB=5D BC=AF BD=A8 BE=B4 BF=D7 CA=AD CB=00 DA=B9 DB=00 E1=F7 EA=B2 EB=00 FA=B3 "
+      "FB=00"}},
+    {1002, 0, {k1002}},
+    {1068, 0, {k1002, "E1=00"}},
+    {1003, 0,
+     {"41=A0 4A=A2 4F=7C 5A=21 5F=AC 7D=27 8B=7B 8C=00 8D=28 8E=00 9B=7D 9C=00 9D=29 9E=B1 9F=2A A0=AF A1=B0 AD=5B "
+      "AE=00 AF=95 B0=00 B1=B9 B2=B2 B3=B3 B4-B9=00 BD=5D BE=00 DC=A7"}},
+    // ASCII-based pages: identities first, then rows and default codes.
+    {1252, 0, {"20-7E=20-7E 80-FF=80-FF 8E=00 9E=00 AF=00 D:00-1F 7F 81 8D 8F-90 9D"}},
+    {1004, 0, {"20-7E=20-7E 80-FF=80-FF 04-06=00 08=00 0A-0C=00 D:00-03 07 09 0D-1F 7F 80-81 83 8D-90 9D-9E"}},
+    {1008, 0, {"20-7E=20-7E 25=00 2A=00 A0=A0 A1-FE=00 A2=A2 A6=A6 AC=AC AD=AD D7=D7 F7=F7 D:00-1F 7F 80-9F FF"}},
+    {1029, 0, {"20-7E=20-7E 25=00 2A=00 A0=A0 A1-FE=00 A4=A4 AD=AD D:00-1F 7F 80-9F FF"}},
+    {1046, 0,
+     {"20-7E=20-7E 25=00 2A=00 A0=A0 A1-FE=00 A4=A4 AD=AD D:00-1F 7F 80-9F FF", "80=00 81=D7 82=F7 83-87=00 89-9F=00",
+      "D:00-1F 7F 88 FF"}},
+};
+constexpr int kRecipeCount = sizeof kRecipes / sizeof kRecipes[0];
+
 struct NationalTables {
-  uint8_t map[6][256];
-  int32_t numbers[6];
+  uint8_t map[kRecipeCount][256];
   NationalTables() {
     const uint8_t* table = nullptr;
     DefaultEbcdicTable(&table);
-    for (int p = 0; p < 6; ++p) {
-      numbers[p] = kNationalPages[p].number;
-      for (int c = 0; c < 256; ++c) {
-        const int16_t v = kNationalPages[p].map[c];
-        map[p][c] = v < 0 ? table[c] : static_cast<uint8_t>(v);
-      }
-      uint8_t* m = map[p];
-      switch (numbers[p]) {
-        case 277: m[0x41] = 0x20; break;
-        case 500:
-          for (int c : {0x10, 0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x25, 0x26, 0x30, 0x31, 0x32, 0x33, 0x35, 0x36, 0xB3})
-            m[c] = 0;
-          m[0x27] = 0xB7;
-          break;
-        case 1026: m[0x9D] = 0xB8; m[0xBC] = 0xAF; break;
-        case 1141: m[0x9F] = 0x80; m[0xBC] = 0xAF; break;
-        default: break;
-      }
+    for (int p = 0; p < kRecipeCount; ++p) {
+      const int16_t* base = kRecipes[p].base ? PublishedBase(kRecipes[p].base) : nullptr;
+      for (int c = 0; c < 256; ++c) map[p][c] = base && base[c] >= 0 ? static_cast<uint8_t>(base[c]) : table[c];
+      for (const char* rows : kRecipes[p].rows)
+        if (rows) ApplyRows(map[p], table, rows);
     }
   }
   const uint8_t* Find(int32_t number) const {
     if (number == 2062) number = 284;
-    for (int p = 0; p < 6; ++p)
-      if (numbers[p] == number) return map[p];
+    for (int p = 0; p < kRecipeCount; ++p)
+      if (kRecipes[p].number == number) return map[p];
     return nullptr;
   }
 };

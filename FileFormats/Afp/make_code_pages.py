@@ -7,7 +7,7 @@ default table at run time; 0xFFFF marks those."""
 import subprocess
 import sys
 
-PAGES = [(277, 'IBM277', 'cp1252'), (284, 'IBM284', 'cp1252'), (500, 'IBM500', 'cp1252'),
+PAGES = [(37, 'IBM037', 'cp1252'), (273, 'IBM273', 'cp1252'), (277, 'IBM277', 'cp1252'), (284, 'IBM284', 'cp1252'), (500, 'IBM500', 'cp1252'),
          (1025, 'IBM1025', 'cp1251'), (1026, 'IBM1026', 'cp1254'), (1141, 'IBM1141', 'cp1252')]
 
 
