@@ -139,6 +139,7 @@ const PageRecipe kRecipes[] = {
     {1046, 0,
      {"20-7E=20-7E 25=00 2A=00 A0=A0 A1-FE=00 A4=A4 AD=AD D:00-1F 7F 80-9F FF", "80=00 81=D7 82=F7 83-87=00 89-9F=00",
       "D:00-1F 7F 88 FF"}},
+#include "AfpSymbolPages.inc"
 };
 constexpr int kRecipeCount = sizeof kRecipes / sizeof kRecipes[0];
 
