@@ -41,6 +41,31 @@ uint32_t Wide2063(uint8_t code, const uint8_t* table) {
   return table[code];
 }
 
+#include "AfpWideSymbolPages.inc"
+
+// The wide symbol pages as full code-point tables: 2091 over spaces, the
+// other two over the default table.
+struct WideSymbolTables {
+  uint32_t map[3][256];
+  WideSymbolTables() {
+    const uint8_t* table = nullptr;
+    DefaultEbcdicTable(&table);
+    for (int c = 0; c < 256; ++c) {
+      map[0][c] = 0x20;
+      map[1][c] = map[2][c] = table[c];
+    }
+    for (const auto& r : kWide2091) map[0][r[0]] = r[1];
+    for (const auto& r : kWide2092) map[1][r[0]] = r[1];
+    for (const auto& r : kWide2093) map[2][r[0]] = r[1];
+  }
+};
+
+const uint32_t* WideSymbolTable(int32_t number) {
+  static const WideSymbolTables tables;
+  if (number >= 2091 && number <= 2093) return tables.map[number - 2091];
+  return nullptr;
+}
+
 struct NationalPage {
   int32_t number;
   int16_t map[256];  // -1: the default table
@@ -208,6 +233,11 @@ void ConvertCodePageText(uint8_t* text, int32_t* wide, int32_t length, int32_t n
   if (number == 2063) {
     if (!wide) return;
     for (int32_t i = 0; i < length; ++i) wide[i] = static_cast<int32_t>(Wide2063(text[i], table));
+    return;
+  }
+  if (const uint32_t* symbols = WideSymbolTable(number)) {
+    if (!wide) return;
+    for (int32_t i = 0; i < length; ++i) wide[i] = static_cast<int32_t>(symbols[text[i]]);
     return;
   }
   if (const uint8_t* map = National().Find(number)) {

@@ -65,6 +65,21 @@ TEST(AfpTextRun, CodePagesConvertByTheirNumber) {
   EXPECT_EQ(wide[2], 0x2075);
   EXPECT_EQ(wide[3], 0x7C);
   EXPECT_EQ(wide[4], -1);
+  // The wide symbol pages.
+  const struct {
+    int32_t number;
+    uint8_t code;
+    int32_t point;
+  } symbols[] = {{2091, 0x00, 0x20}, {2091, 0xC1, 0x223C}, {2091, 0x4A, 0x3B1}, {2092, 0xC1, 0x2260},
+                 {2092, 0x40, 0x20}, {2093, 0x4B, 0x3B2}, {2093, 0xF4, 0xF881}};
+  for (const auto& e : symbols) {
+    uint8_t byte = e.code;
+    int32_t point[2] = {-1, -1};
+    ConvertCodePageText(&byte, point, 1, e.number);
+    EXPECT_EQ(point[0], e.point) << e.number << " " << int(e.code);
+    EXPECT_EQ(point[1], -1);
+    EXPECT_EQ(byte, e.code);
+  }
   for (int32_t length : {0, -3}) {
     ConvertCodePageText(text.data(), wide, length, 2063);
     ConvertCodePageText(text.data(), nullptr, length, 37);
