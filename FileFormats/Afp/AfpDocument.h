@@ -396,6 +396,24 @@ int AfpSaveFontLists(AfpDocument* document, AfpSavedFontLists* saved);
 void AfpRestoreFontLists(AfpDocument* document, const AfpSavedFontLists* saved);
 int32_t AfpCodePageCount();
 
+// Text runs and font choice.
+void ConvertCodePageText(uint8_t* text, int32_t* wide, int32_t length, int32_t number);
+int SelectFontByFgid(AfpDocument* document, int32_t value, int32_t points, int32_t width);
+int SelectFontByCharacterSetName(AfpDocument* document, const char* characterSetName, uint16_t entryPoints,
+                                 int32_t format);
+int SelectLocalFont(AfpDocument* document, int32_t position);
+void RotatePointForOrientation(double* x, double* y, double width, double height, int32_t orientation);
+int DrawTextScaled(AfpDocument* document, double x, double y, const char* text, int32_t length,
+                   const DrawTextMetrics* metrics, const DrawFontDesc* desc);
+int DrawTextSpacedScaled(AfpDocument* document, double x, double y, const char* text, int32_t length,
+                         double adjustment, const DrawTextMetrics* metrics, const DrawFontDesc* desc);
+int DrawTextRun(AfpDocument* document, int32_t count, const uint8_t* text, int32_t bufferLength);
+int DrawBufferedRun(AfpDocument* document, int32_t count, const uint8_t* buffer, int32_t bufferLength);
+// Tests record runs and font selections in place of drawing them.
+using AfpRunHook = int (*)(AfpDocument* document, int32_t count, const uint8_t* text, int32_t bufferLength);
+using AfpSelectHook = int (*)(AfpDocument* document, int32_t position);
+void Afp_SetTextHooks(AfpRunHook run, AfpSelectHook select);
+
 // Entry flows.
 int Afp_GetInfo(FilterInfoRecord* record);
 int Afp_LoadPage(FilterLoadRecord* record);

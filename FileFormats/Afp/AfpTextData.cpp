@@ -7,7 +7,6 @@
 
 #include "AfpDocument.h"
 #include "DrawObjects.h"
-#include "PendingAfpText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -32,9 +31,7 @@ struct Sequence {
   const uint8_t* params() const { return at + 2; }
 };
 
-// Draws a run through the text drawer when it is linked in.
 int DrawRun(AfpDocument* d, int32_t count, const uint8_t* text, int32_t bufferLength) {
-  if (!DrawTextRun) return 1;
   return DrawTextRun(d, count, text, bufferLength);
 }
 
@@ -398,7 +395,7 @@ int AfpDispatchControlSequence(AfpDocument* d, int32_t position) {
     case 0xF0: {
       d->doubleByteText = 0;
       if (s.length != 3) return 1;
-      const int selected = SelectLocalFont ? SelectLocalFont(d, position) : 2;
+      const int selected = SelectLocalFont(d, position);
       return selected < 0 ? selected : 1;
     }
     case 0xF8: return s.length > 1 ? 1 : 2;
@@ -466,18 +463,18 @@ int AfpWalkTextData(AfpDocument* d) {
       const uint8_t byte = d->textData[position];
       if (position == d->textDataLength - 1) {
         if (run < kAfpMaxRun) d->runBuffer[run++] = byte;
-        if (DrawBufferedRun) DrawBufferedRun(d, run, d->runBuffer, kAfpRunBufferSize);
+        DrawBufferedRun(d, run, d->runBuffer, kAfpRunBufferSize);
         break;
       }
       if (run == kAfpMaxRun) {
-        if (DrawBufferedRun) DrawBufferedRun(d, run, d->runBuffer, kAfpRunBufferSize);
+        DrawBufferedRun(d, run, d->runBuffer, kAfpRunBufferSize);
         run = 0;
       }
       d->runBuffer[run++] = byte;
       ++position;
       continue;
     }
-    if (DrawBufferedRun) DrawBufferedRun(d, run, d->runBuffer, kAfpRunBufferSize);
+    DrawBufferedRun(d, run, d->runBuffer, kAfpRunBufferSize);
     std::memset(d->runBuffer, 0, kAfpRunBufferSize);
     run = 0;
     const int status = AfpDispatchControlSequence(d, position);

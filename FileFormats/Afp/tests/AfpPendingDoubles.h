@@ -17,5 +17,7 @@ struct AfpRunLog {
   void Clear() { *this = AfpRunLog{}; }
 };
 AfpRunLog& AfpTest_Runs();
+// Runs and font selections go to the log instead of the page while on.
+void AfpTest_RecordRuns(bool on);
 
 #endif

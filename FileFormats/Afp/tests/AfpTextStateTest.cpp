@@ -31,8 +31,12 @@ struct TextDoc {
     d.textGeometry.xUnits = d.textGeometry.yUnits = 14400;
     ResetTextState(&d);
     AfpTest_Runs().Clear();
+    AfpTest_RecordRuns(true);
   }
-  ~TextDoc() { AfpFreeLists(&d); }
+  ~TextDoc() {
+    AfpTest_RecordRuns(false);
+    AfpFreeLists(&d);
+  }
   int Run(const std::string& data) {
     d.header.length = static_cast<uint16_t>(8 + data.size());
     d.header.extensionLength = 0;
