@@ -5,52 +5,16 @@
 #include <memory>
 
 #include "../FontWarmUp.h"
+#include "../PclFuzzLoad.h"
 #include "../RedirectedInput.h"
 #include "PclState.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 
-extern "C" {
-int fltInfo(FilterInfoRecord* record);
-int fltLoad(FilterLoadRecord* record);
-int fltFreeData(void* block, int32_t flag);
-}
-
 namespace {
 
-int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
-void LoadPlot(const char* name, FilterDataSlot* slot) {
-  FilterFileInfo info{};
-  info.uStructSize = sizeof info;
-  FilterLoadOptions options{};
-  options.uStructSize = sizeof options;
-  options.PageNumber = 1;
-  options.XResolution = options.YResolution = 36;
-  FilterInfoRecord record{};
-  const VKRHANDLE file = V_RedirectedOpenA(name, 0, 256);
-  if (file == VK_INVALID_RHANDLE) return;
-  record.File = file;
-  record.FileInfo = &info;
-  record.Slot = slot;
-  record.Options = &options;
-  const int status = fltInfo(&record);
-  V_RedirectedClose(file);
-  if (status != 1) return;
-  BITMAPHANDLE bitmap{};
-  V_InitBitmap(&bitmap, sizeof bitmap, info.Width, info.Height, 24);
-  FilterLoadRecord load{};
-  load.FileName = name;
-  load.Bitmap = &bitmap;
-  load.Callback = Discard;
-  load.PageWidth = info.Width;
-  load.PageHeight = info.Height;
-  load.FileInfo = &info;
-  load.Slot = slot;
-  load.Options = &options;
-  fltLoad(&load);
-}
+void LoadPlot(const char* name, FilterDataSlot* slot) { PclFuzzLoadPage(name, 1, slot); }
 
 void RunBlock(const uint8_t* data, size_t size) {
   auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());

@@ -5,53 +5,11 @@
 #include <string>
 
 #include "../FontWarmUp.h"
+#include "../PclFuzzLoad.h"
 #include "../RedirectedInput.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
-
-extern "C" {
-int fltInfo(FilterInfoRecord* record);
-int fltLoad(FilterLoadRecord* record);
-int fltFreeData(void* block, int32_t flag);
-}
-
-namespace {
-
-int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
-void LoadPage(const char* name, int32_t page, FilterDataSlot* slot) {
-  FilterFileInfo info{};
-  info.uStructSize = sizeof info;
-  FilterLoadOptions options{};
-  options.uStructSize = sizeof options;
-  options.PageNumber = page;
-  options.XResolution = options.YResolution = 36;
-  FilterInfoRecord record{};
-  const VKRHANDLE file = V_RedirectedOpenA(name, 0, 256);
-  if (file == VK_INVALID_RHANDLE) return;
-  record.File = file;
-  record.FileInfo = &info;
-  record.Slot = slot;
-  record.Options = &options;
-  const int status = fltInfo(&record);
-  V_RedirectedClose(file);
-  if (status != 1) return;
-  BITMAPHANDLE bitmap{};
-  V_InitBitmap(&bitmap, sizeof bitmap, info.Width, info.Height, 24);
-  FilterLoadRecord load{};
-  load.FileName = name;
-  load.Bitmap = &bitmap;
-  load.Callback = Discard;
-  load.PageWidth = info.Width;
-  load.PageHeight = info.Height;
-  load.FileInfo = &info;
-  load.Slot = slot;
-  load.Options = &options;
-  fltLoad(&load);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzWarmUpFonts();
@@ -66,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input.append(reinterpret_cast<const char*>(data), size);
   FuzzWithRedirectedFile(reinterpret_cast<const uint8_t*>(input.data()), input.size(), [](const char* name) {
     FilterDataSlot slot{};
-    for (int32_t page = 1; page <= 3; ++page) LoadPage(name, page, &slot);
+    for (int32_t page = 1; page <= 3; ++page) PclFuzzLoadPage(name, page, &slot);
     if (slot.Block) fltFreeData(slot.Block, 0);
   });
   return 0;
