@@ -8,69 +8,16 @@
 
 #include "BenchTiming.h"
 #include "OfficePdfAnchor.h"
+#include "pcl/PclBenchPages.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
-
-extern "C" {
-int fltInfo(FilterInfoRecord* record);
-int fltLoad(FilterLoadRecord* record);
-int fltFreeData(void* block, int32_t flag);
-}
 
 namespace {
 
 constexpr double kGoal = 1.5;
 
-// Dark bytes delivered: the pages must carry their text.
-int64_t g_ink = 0;
-
-int Discard(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void*) {
-  for (int32_t i = 0; i < bitmap->Width * 3; ++i) g_ink += row[i] < 96;
-  return 1;
-}
-
-int Reuse() { return 0; }
-void* Services(int32_t n) { return n == VK_SVC_REUSE_DRAWINGS ? reinterpret_cast<void*>(&Reuse) : nullptr; }
-
-// Pages rendered, or -1.
-int AllPages(const std::string& path) {
-  FilterDataSlot slot{};
-  int pages = 1;
-  for (int page = 1; page <= pages; ++page) {
-    FilterFileInfo info{};
-    info.uStructSize = sizeof info;
-    FilterLoadOptions options{};
-    options.uStructSize = sizeof options;
-    options.PageNumber = page;
-    options.XResolution = options.YResolution = 150;
-    const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    FilterInfoRecord record{};
-    record.File = file;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    record.GetService = Services;
-    const int st = fltInfo(&record);
-    V_RedirectedClose(file);
-    if (st != 1) return -1;
-    pages = info.TotalPages;
-    BITMAPHANDLE bitmap{};
-    V_InitBitmap(&bitmap, sizeof bitmap, info.Width, info.Height, 24);
-    FilterLoadRecord load{};
-    load.FileName = path.c_str();
-    load.Bitmap = &bitmap;
-    load.Callback = Discard;
-    load.PageWidth = info.Width;
-    load.PageHeight = info.Height;
-    load.FileInfo = &info;
-    load.Slot = &slot;
-    load.Options = &options;
-    if (fltLoad(&load) != 1) return -1;
-  }
-  if (slot.Block) fltFreeData(slot.Block, 0);
-  return pages;
-}
+int AllPages(const std::string& path) { return pcl_bench::AllPages(path, 150); }
 
 }  // namespace
 
@@ -95,10 +42,10 @@ int main() {
       },
       &ours, &theirs);
   vkbench::RunShell("rm -rf " + dir);
-  // 40 lines a page: far more than a few hundred dark bytes per page.
-  if (g_ink < 200LL * 2000) ok = false;
+  // 40 lines a page: far more than a few hundred dark pixels per page.
+  if (pcl_bench::Counted().dark < 200LL * 600) ok = false;
   if (!ok) {
-    std::fprintf(stderr, "pcl_render: a run failed (%d pages, %lld dark bytes)\n", pages, static_cast<long long>(g_ink));
+    std::fprintf(stderr, "pcl_render: a run failed (%d pages, %lld dark pixels)\n", pages, static_cast<long long>(pcl_bench::Counted().dark));
     return 1;
   }
   const double ratio = theirs > 0 ? ours / theirs : 0;
