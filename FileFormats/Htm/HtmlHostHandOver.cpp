@@ -6,6 +6,7 @@
 
 #include "HtmlLayout.h"
 #include "HtmlPrepareTools.h"
+#include "HtmlRedirectSwitch.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 
@@ -15,28 +16,6 @@ constexpr int32_t kDocCoreEngineKind = 10;
 constexpr int32_t kSubRequestFlag = 4096;
 constexpr int32_t kPdfLoadFlags = 32;
 
-// Installs a redirect table for the host call and puts the old one back on
-// every way out (the exchange is its own inverse).
-class RedirectSwitch {
- public:
-  explicit RedirectSwitch(int kind) {
-    std::memset(&table_, 0, sizeof table_);
-    if (kind == 4 || V_GetRedirectFunctions(&table_, sizeof table_, kind, 0) == 1) {
-      if (kind == 4) std::memset(&table_, 0, sizeof table_);
-      V_SetRedirectFunctions(&table_, 0, 0);
-      installed_ = true;
-    }
-  }
-  ~RedirectSwitch() {
-    if (installed_) V_SetRedirectFunctions(&table_, 0, 0);
-  }
-  RedirectSwitch(const RedirectSwitch&) = delete;
-  RedirectSwitch& operator=(const RedirectSwitch&) = delete;
-
- private:
-  VK_REDIRECT_TABLE table_;
-  bool installed_ = false;
-};
 
 uint64_t ListBytes(int64_t count) { return 16 + 24 * static_cast<uint64_t>(count); }
 
@@ -178,7 +157,7 @@ bool StartsWithMark(const char* path) {
 
 int HtmlPrep_InfoThroughHost(FilterInfoRecord* info, FilterLoadRecord* load, HtmlLayout* result,
                              const GrowBuffer* text, const char* path, int32_t index, int32_t page) {
-  RedirectSwitch redirect(VK_REDIRECT_OSFILE);
+  HtmlRedirectSwitch redirect(VK_REDIRECT_OSFILE);
   if ((info == nullptr) == (load == nullptr)) return VK_ERR_INVALID_PARAMETER;
   if (!text || !text->data || text->length == 0) return VK_ERR_INVALID_PARAMETER;
   FileInfoByPathFunction byPath;
@@ -275,7 +254,7 @@ int HtmlPrep_InfoThroughHostPdf(FilterInfoRecord* info, FilterFileInfo* fileInfo
   if (StartsWithMark(info->FileName)) fileInfo->Flags += VK_FI_HAS_BOM;
   int status;
   {
-    RedirectSwitch redirect(pdfKind);
+    HtmlRedirectSwitch redirect(pdfKind);
     status = info->FileInfoByPath(pdfPath, fileInfo, VK_FILEINFO_SIZE, slot ? slot->Flags | 2u : 0u, &options);
   }
   if (status != 1) return status;
@@ -339,7 +318,7 @@ int HtmlPrep_LoadThroughHost(FilterLoadRecord* load, FilterFileInfo* fileInfo, c
   if (!load || !pdfPath) return VK_ERR_INVALID_PARAMETER;
   FilterLoadOptions options;
   PdfOptions(&options, load->Options, load->Slot, cached);
-  RedirectSwitch redirect(pdfKind);
+  HtmlRedirectSwitch redirect(pdfKind);
   // Only plain and memory-target loads exist for converted pages; anything
   // else is refused rather than reported as loaded.
   if (load->Mode != 0 && load->Mode != 2) return VK_ERR_NOT_AVAILABLE;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ApiUtils.h"
+#include "HtmlRedirectSwitch.h"
 #include "MobiBook.h"
 #include "vkdrw.h"
 #include "vkexport.h"
@@ -21,25 +22,6 @@ constexpr int32_t kResourceKind = 4;
 constexpr char kRef[] = "recindex";
 constexpr size_t kRefLength = sizeof kRef - 1;
 
-class RedirectSwitch {
- public:
-  explicit RedirectSwitch(bool wanted) {
-    std::memset(&table_, 0, sizeof table_);
-    if (wanted && V_GetRedirectFunctions(&table_, sizeof table_, VK_REDIRECT_OSFILE, 0) == 1) {
-      V_SetRedirectFunctions(&table_, 0, 0);
-      installed_ = true;
-    }
-  }
-  ~RedirectSwitch() {
-    if (installed_) V_SetRedirectFunctions(&table_, 0, 0);
-  }
-  RedirectSwitch(const RedirectSwitch&) = delete;
-  RedirectSwitch& operator=(const RedirectSwitch&) = delete;
-
- private:
-  VK_REDIRECT_TABLE table_;
-  bool installed_ = false;
-};
 
 bool IsMob(const void* block) { return block && std::memcmp(block, "BOM", 4) == 0; }
 
@@ -290,7 +272,7 @@ int Mobi_LoadPage(FilterLoadRecord* record) {
   }
   const bool folder = FolderMode(block);
   const GrowBuffer& text = block->reader.text;
-  RedirectSwitch redirect(folder);
+  HtmlRedirectSwitch redirect(VK_REDIRECT_OSFILE, folder);
   if (record->Engine && static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == kDocCoreEngineKind) {
     if (folder) {
       if (!record->LoadDocCoreFile) return VK_ERR_NULL_POINTER;

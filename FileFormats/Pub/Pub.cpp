@@ -6,6 +6,7 @@
 #include <new>
 
 #include "EpubBook.h"
+#include "HtmlRedirectSwitch.h"
 #include "vkdrw.h"
 #include "vkexport.h"
 #include "vkkrn.h"
@@ -16,25 +17,6 @@ namespace {
 constexpr int32_t kDocCoreEngineKind = 10;
 const char kTag[4] = {'P', 'U', 'B', 0};
 
-class RedirectSwitch {
- public:
-  explicit RedirectSwitch(bool wanted) {
-    std::memset(&table_, 0, sizeof table_);
-    if (wanted && V_GetRedirectFunctions(&table_, sizeof table_, VK_REDIRECT_OSFILE, 0) == 1) {
-      V_SetRedirectFunctions(&table_, 0, 0);
-      installed_ = true;
-    }
-  }
-  ~RedirectSwitch() {
-    if (installed_) V_SetRedirectFunctions(&table_, 0, 0);
-  }
-  RedirectSwitch(const RedirectSwitch&) = delete;
-  RedirectSwitch& operator=(const RedirectSwitch&) = delete;
-
- private:
-  VK_REDIRECT_TABLE table_;
-  bool installed_ = false;
-};
 
 bool IsPub(const void* block) { return block && std::memcmp(block, kTag, 4) == 0; }
 
@@ -289,7 +271,7 @@ int Epub_LoadPage(FilterLoadRecord* record) {
     }
   }
   const bool folder = FolderMode(block);
-  RedirectSwitch redirect(folder);
+  HtmlRedirectSwitch redirect(VK_REDIRECT_OSFILE, folder);
   const char* path = block->chapterPath.c_str();
   if (record->Engine && static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == kDocCoreEngineKind) {
     if (folder) {
