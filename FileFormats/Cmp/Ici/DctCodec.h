@@ -62,7 +62,7 @@ struct HuffNode {
 };
 static_assert(sizeof(HuffNode) == 24, "statistics nodes are 24 bytes");
 
-/* Working tables of one kind, built once per distinct specification table. */
+/* Working tables of one kind, built once per distinct table the stream states. */
 struct TableCache {
   int32_t CachedCount;
   int32_t SpecBytes;

@@ -1,4 +1,4 @@
-// Table building: specification tables shared between components, working
+// Table building: tables as the stream states them, shared between components, working
 // tables of the coders, quality scaling and optimal Huffman tables.
 #include "Swcu/CUBUILD.h"
 
@@ -148,12 +148,12 @@ int32_t ScaleQuantTable(const int32_t* baseNatural, int32_t quality, int32_t* re
   return 0;
 }
 
-int32_t BuildDecodeLookup(const uint8_t* spec, int32_t lookup, uint32_t** table, int32_t* entries) {
+int32_t BuildDecodeLookup(const uint8_t* stated, int32_t lookup, uint32_t** table, int32_t* entries) {
   *table = nullptr;
-  const uint8_t* symbols = spec + 16;
+  const uint8_t* symbols = stated + 16;
   int32_t total = 0;
   for (int len = 1; len <= 16; len++) {
-    total += spec[len - 1];
+    total += stated[len - 1];
     if (total > 256)
       return VK_ERR_CODEC_TOO_MANY_TABLES;
   }
@@ -165,7 +165,7 @@ int32_t BuildDecodeLookup(const uint8_t* spec, int32_t lookup, uint32_t** table,
   uint32_t code = 0;
   int32_t k = 0;
   for (int len = 1; len <= 16; len++) {
-    for (int i = 0; i < spec[len - 1]; i++) {
+    for (int i = 0; i < stated[len - 1]; i++) {
       if (code >= (1u << len))
         return VK_ERR_CODEC_TOO_MANY_TABLES;  // over-subscribed lengths
       codes[k] = code;
@@ -217,7 +217,7 @@ int32_t BuildDecodeLookup(const uint8_t* spec, int32_t lookup, uint32_t** table,
   return 0;
 }
 
-int32_t BuildEncodeCodes(const uint8_t* spec, int32_t symbols, uint32_t** table) {
+int32_t BuildEncodeCodes(const uint8_t* stated, int32_t symbols, uint32_t** table) {
   *table = nullptr;
   uint32_t* t = static_cast<uint32_t*>(V_LocalAllocInit(symbols * 2, sizeof(uint32_t), __LINE__, __FILE__));
   if (!t)
@@ -225,13 +225,13 @@ int32_t BuildEncodeCodes(const uint8_t* spec, int32_t symbols, uint32_t** table)
   uint32_t code = 0;
   int32_t k = 0, total = 0;
   for (int len = 1; len <= 16; len++) {
-    total += spec[len - 1];
+    total += stated[len - 1];
     if (total > 256) {
       V_LocalFree(t, __LINE__, __FILE__);
       return VK_ERR_CODEC_TOO_MANY_TABLES;
     }
-    for (int i = 0; i < spec[len - 1]; i++, k++, code++) {
-      int32_t symbol = spec[16 + k];
+    for (int i = 0; i < stated[len - 1]; i++, k++, code++) {
+      int32_t symbol = stated[16 + k];
       if (symbol < symbols) {
         t[2 * symbol] = static_cast<uint32_t>(len);
         t[2 * symbol + 1] = code;
@@ -317,21 +317,21 @@ void FreeSlot(TableCache& cache, int32_t slot) {
   cache.BuiltTables[slot][0] = cache.BuiltTables[slot][1] = nullptr;
 }
 
-int32_t BuildWorking(int32_t direction, int32_t kind, const uint8_t* spec, void** out) {
+int32_t BuildWorking(int32_t direction, int32_t kind, const uint8_t* stated, void** out) {
   *out = nullptr;
   switch (kind) {
   case 0:
     if (direction == 1)
-      return BuildQuantEncoder(reinterpret_cast<const int32_t*>(spec), reinterpret_cast<uint32_t**>(out));
-    return BuildQuantDecoder(reinterpret_cast<const int32_t*>(spec), reinterpret_cast<int32_t**>(out));
+      return BuildQuantEncoder(reinterpret_cast<const int32_t*>(stated), reinterpret_cast<uint32_t**>(out));
+    return BuildQuantDecoder(reinterpret_cast<const int32_t*>(stated), reinterpret_cast<int32_t**>(out));
   case 1:
     if (direction == 1)
-      return BuildEncodeCodes(spec, 17, reinterpret_cast<uint32_t**>(out));
-    return BuildDecodeLookup(spec, kDecodeLookupDc, reinterpret_cast<uint32_t**>(out), nullptr);
+      return BuildEncodeCodes(stated, 17, reinterpret_cast<uint32_t**>(out));
+    return BuildDecodeLookup(stated, kDecodeLookupDc, reinterpret_cast<uint32_t**>(out), nullptr);
   default:
     if (direction == 1)
-      return BuildEncodeCodes(spec, 256, reinterpret_cast<uint32_t**>(out));
-    return BuildDecodeLookup(spec, kDecodeLookupAc, reinterpret_cast<uint32_t**>(out), nullptr);
+      return BuildEncodeCodes(stated, 256, reinterpret_cast<uint32_t**>(out));
+    return BuildDecodeLookup(stated, kDecodeLookupAc, reinterpret_cast<uint32_t**>(out), nullptr);
   }
 }
 

@@ -37,9 +37,9 @@ void DefaultCmpTables(const int32_t** quant, const uint8_t** dc, const uint8_t**
 
 /* Decoder lookup table with first-level width `lookup` from a DHT-form table;
  * the table is a kernel block (V_LocalFree), its entry count in `entries`. */
-int32_t BuildDecodeLookup(const uint8_t* spec, int32_t lookup, uint32_t** table, int32_t* entries);
+int32_t BuildDecodeLookup(const uint8_t* stated, int32_t lookup, uint32_t** table, int32_t* entries);
 /* Encoder code table: `symbols` pairs (length, code). */
-int32_t BuildEncodeCodes(const uint8_t* spec, int32_t symbols, uint32_t** table);
+int32_t BuildEncodeCodes(const uint8_t* stated, int32_t symbols, uint32_t** table);
 /* Quantisation working tables: encoder 64 (multiplier << 16 | threshold) words,
  * decoder three arrays of 64 (factor, shift, multiplier). */
 int32_t BuildQuantEncoder(const int32_t* specZigZag, uint32_t** table);

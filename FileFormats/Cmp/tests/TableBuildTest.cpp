@@ -81,20 +81,20 @@ uint32_t LookUp(const uint32_t* t, int lookup, uint32_t pattern) {
   return e;
 }
 
-void ExpectEveryPattern(const uint8_t* spec, int lookup) {
+void ExpectEveryPattern(const uint8_t* stated, int lookup) {
   uint32_t* table = nullptr;
   int32_t entries = 0;
-  ASSERT_EQ(BuildDecodeLookup(spec, lookup, &table, &entries), 0);
+  ASSERT_EQ(BuildDecodeLookup(stated, lookup, &table, &entries), 0);
   // Codes by the canonical rule, as the standard's Annex C states it.
   std::vector<uint32_t> want(65536, kDecodeNoCode);
   uint32_t code = 0;
   int k = 0;
   std::set<uint32_t> longPrefixes;
   for (int len = 1; len <= 16; len++, code <<= 1)
-    for (int i = 0; i < spec[len - 1]; i++, k++, code++) {
+    for (int i = 0; i < stated[len - 1]; i++, k++, code++) {
       uint32_t first = code << (16 - len), run = 1u << (16 - len);
       for (uint32_t p = first; p < first + run; p++)
-        want[p] = (static_cast<uint32_t>(len) << 8) | spec[16 + k];
+        want[p] = (static_cast<uint32_t>(len) << 8) | stated[16 + k];
       if (len > lookup)
         longPrefixes.insert(code >> (len - lookup));
     }
