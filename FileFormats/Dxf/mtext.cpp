@@ -89,10 +89,10 @@ std::string ParseMTextCodes(const std::string& in, int* underline, std::string* 
       }
       case 'F':
       case 'f': {
-        const std::string spec = in.substr(i + 1, semi == std::string::npos ? std::string::npos : semi - i - 1);
-        *face = spec.substr(0, std::min(spec.find('|'), (size_t)31));
-        const size_t cs = spec.find("|c");
-        if (depth > 0 && cs != std::string::npos) *charSet = std::atoi(spec.substr(cs + 2, 4).c_str());
+        const std::string fontCode = in.substr(i + 1, semi == std::string::npos ? std::string::npos : semi - i - 1);
+        *face = fontCode.substr(0, std::min(fontCode.find('|'), (size_t)31));
+        const size_t cs = fontCode.find("|c");
+        if (depth > 0 && cs != std::string::npos) *charSet = std::atoi(fontCode.substr(cs + 2, 4).c_str());
         i = semi == std::string::npos ? n : semi;
         break;
       }
