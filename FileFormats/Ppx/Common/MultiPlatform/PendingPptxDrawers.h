@@ -1,8 +1,6 @@
 // The drawers the slide walk hands its elements to: backgrounds, shape
 // properties and geometry, transforms and line ends, placeholders, text,
-// pictures, tables, charts and the placeholder collection. Built elsewhere;
-// until then PendingPptxDrawers.cpp gives each a weak form that draws
-// nothing and answers 1, so a real definition replaces it at link time.
+// pictures, tables and charts, each defined in its own unit.
 #ifndef VK_PPX_PENDINGPPTXDRAWERS_H
 #define VK_PPX_PENDINGPPTXDRAWERS_H
 
