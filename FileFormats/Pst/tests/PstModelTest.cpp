@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,9 +271,28 @@ TEST(PstModel, CloseLeavesKernelMemoryAndResourcesAsTheyWere) {
   EXPECT_EQ(resources, V_ResourceCount(0));
 }
 
-// readpst sometimes sends a text part as base64: decode those parts too.
-std::string WithBase64PartsDecoded(const std::string& eml) {
-  std::string out = eml;
+// readpst sometimes sends a text part as base64 or quoted-printable: decode
+// those parts too.
+std::string WithBase64PartsDecoded(const std::string& raw) {
+  // Its lines may end in CR LF: blank lines are found without the CRs.
+  std::string eml;
+  eml.reserve(raw.size());
+  for (char c : raw)
+    if (c != '\r') eml += c;
+  // Quoted-printable parts: soft line breaks and =XX escapes undone.
+  std::string plain;
+  for (size_t i = 0; i < eml.size(); ++i) {
+    if (eml[i] == '=' && i + 1 < eml.size() && eml[i + 1] == '\n') {
+      ++i;
+    } else if (eml[i] == '=' && i + 2 < eml.size() && std::isxdigit(static_cast<unsigned char>(eml[i + 1])) &&
+               std::isxdigit(static_cast<unsigned char>(eml[i + 2]))) {
+      plain += static_cast<char>(std::stoi(eml.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      plain += eml[i];
+    }
+  }
+  std::string out = eml + plain;
   const std::string marker = "Content-Transfer-Encoding: base64";
   for (size_t at = eml.find(marker); at != std::string::npos; at = eml.find(marker, at + 1)) {
     size_t start = eml.find("\n\n", at);
