@@ -280,14 +280,24 @@ void LeaveResource(AfpDocument* d, AfpResource* r) {
   --d->nesting;
 }
 
-int DrawResourceBody(AfpDocument* d) {
-  ComputeUnitScale(d);
+// The fields of a resource body (page segment, overlay, resource) or of a
+// medium map up to the field that ends it. A resource without a page
+// bitmap only sets up state; a medium map hands every object field on.
+enum class BodyKind { kResource, kMediumMap };
+
+bool EndsBody(BodyKind kind, uint16_t code) {
+  if (kind == BodyKind::kResource) return code == kEndPageSegment || code == kEndOverlay || code == kEndResource;
+  return code == kEndMediumMap || code == kEndOverlay;
+}
+
+int DrawBodyFields(AfpDocument* d, BodyKind kind) {
   bool prepared = false;
   for (;;) {
     if (++d->nestedFields > kAfpMaxNestedFields) return kAfpMalformed;
     int status = ReadStructuredFieldHeader(d, &d->header);
     if (status < 1) return status;
     const StructuredFieldHeader h = d->header;
+    if (EndsBody(kind, h.code)) return 1;
     switch (h.code) {
       case kPresentationTextDescriptor1:
       case kPresentationTextDescriptor2: status = ReadPresentationTextDescriptor(d); break;
@@ -299,15 +309,12 @@ int DrawResourceBody(AfpDocument* d) {
       case kIncludePageOverlay: status = IncludeResource(d); break;
       case kPresentationTextData:
         if (!d->pageBitmap) return 1;
-        if (!prepared) PrepareExternalPageImage(d, d->fileName);
+        if (!prepared || kind == BodyKind::kMediumMap) PrepareExternalPageImage(d, d->fileName);
         prepared = true;
         status = AfpProcessTextData(d);
         break;
-      case kEndPageSegment:
-      case kEndOverlay:
-      case kEndResource: return 1;
       default:
-        if (d->pageBitmap) status = DispatchObjectField(d);
+        if (d->pageBitmap || kind == BodyKind::kMediumMap) status = DispatchObjectField(d);
         break;
     }
     if (status < 1) return status;
@@ -315,36 +322,16 @@ int DrawResourceBody(AfpDocument* d) {
   }
 }
 
+int DrawResourceBody(AfpDocument* d) {
+  ComputeUnitScale(d);
+  return DrawBodyFields(d, BodyKind::kResource);
+}
+
 int DrawMediumMapBody(AfpDocument* d) {
   if (d->currentPage < d->requestedPage - 1) return 1;
   ComputeUnitScale(d);
   ++d->drawLog.mediumMapBodies;
-  for (;;) {
-    if (++d->nestedFields > kAfpMaxNestedFields) return kAfpMalformed;
-    int status = ReadStructuredFieldHeader(d, &d->header);
-    if (status < 1) return status;
-    const StructuredFieldHeader h = d->header;
-    switch (h.code) {
-      case kPresentationTextDescriptor1:
-      case kPresentationTextDescriptor2: status = ReadPresentationTextDescriptor(d); break;
-      case kPageDescriptor: status = ReadPageDescriptor(d); break;
-      case kMapCodedFont1:
-      case kMapCodedFont2:
-      case kMapDataResource: status = ReadFontMap(d); break;
-      case kIncludePageSegment:
-      case kIncludePageOverlay: status = IncludeResource(d); break;
-      case kPresentationTextData:
-        if (!d->pageBitmap) return 1;
-        PrepareExternalPageImage(d, d->fileName);
-        status = AfpProcessTextData(d);
-        break;
-      case kEndMediumMap:
-      case kEndOverlay: return 1;
-      default: status = DispatchObjectField(d); break;
-    }
-    if (status < 1) return status;
-    if (AfpSeek(d, h.End()) != 1) return kAfpShortRead;
-  }
+  return DrawBodyFields(d, BodyKind::kMediumMap);
 }
 
 int InvokeMediumMap(AfpDocument* d, const char name[9]) {
