@@ -374,6 +374,23 @@ int32_t DctCodec::Resynchronise() {
 
 // Writing side.
 
+
+namespace {
+
+// The window the write callback handed out, or none (-34) when it gave none.
+int32_t TakeWriteWindow(DctCodec* c, uint8_t* buffer, uint32_t size) {
+  if (!buffer || size == 0) {
+    c->IoBuffer = c->IoCursor = nullptr;
+    c->IoSize = c->IoLeft = 0;
+    return VK_ERR_CODEC_34;
+  }
+  c->IoBuffer = c->IoCursor = buffer;
+  c->IoSize = c->IoLeft = size;
+  return 0;
+}
+
+}  // namespace
+
 int32_t DctCodec::FlushWrite() {
   if (!WriteCallback)
     return VK_ERR_CODEC_34;
@@ -386,14 +403,7 @@ int32_t DctCodec::FlushWrite() {
   if (status != 0)
     return status;
   IoBase += used;
-  if (!buffer || size == 0) {
-    IoBuffer = IoCursor = nullptr;
-    IoSize = IoLeft = 0;
-    return VK_ERR_CODEC_34;
-  }
-  IoBuffer = IoCursor = buffer;
-  IoSize = IoLeft = size;
-  return 0;
+  return TakeWriteWindow(this, buffer, size);
 }
 
 int32_t DctCodec::SeekWrite(int64_t position) {
@@ -416,14 +426,7 @@ int32_t DctCodec::SeekWrite(int64_t position) {
   if (status != 0)
     return status;
   IoBase = static_cast<uint64_t>(position);
-  if (!buffer || size == 0) {
-    IoBuffer = IoCursor = nullptr;
-    IoSize = IoLeft = 0;
-    return VK_ERR_CODEC_34;
-  }
-  IoBuffer = IoCursor = buffer;
-  IoSize = IoLeft = size;
-  return 0;
+  return TakeWriteWindow(this, buffer, size);
 }
 
 int32_t DctCodec::SeekWriteRelative(int64_t offset) { return SeekWrite(IoPosition() + offset); }

@@ -416,6 +416,20 @@ int32_t JpegParseSof(DctCodec* c, int32_t check) {
   return 0;
 }
 
+namespace {
+
+// A start-of-frame marker (C0-C3): progressive and lossless frames are
+// noted, then the frame is read.
+int32_t ParseFrameMarker(DctCodec* c, int32_t marker) {
+  if (marker == 0xC2)
+    c->Flags |= kDctFlagProgressive;
+  if (marker == 0xC3)
+    c->Flags |= kDctFlagLossless;
+  return JpegParseSof(c, 0);
+}
+
+}  // namespace
+
 int32_t JpegParseSos(DctCodec* c) {
   const uint8_t* p = c->SegmentBuffer;
   int32_t n = c->SegmentLength;
@@ -659,11 +673,7 @@ int32_t JpegReadHeaders(DctCodec* c, int32_t strict) {
     case 0xC1:
     case 0xC2:
     case 0xC3:
-      if (marker == 0xC2)
-        c->Flags |= kDctFlagProgressive;
-      if (marker == 0xC3)
-        c->Flags |= kDctFlagLossless;
-      status = JpegParseSof(c, 0);
+      status = ParseFrameMarker(c, marker);
       resync = 1;
       break;
     case 0xC4:
@@ -778,11 +788,7 @@ int32_t JpegReadTables(DctCodec* c, int64_t position, int64_t length, int32_t* s
     case 0xC1:
     case 0xC2:
     case 0xC3:
-      if (marker == 0xC2)
-        c->Flags |= kDctFlagProgressive;
-      if (marker == 0xC3)
-        c->Flags |= kDctFlagLossless;
-      if ((status = JpegParseSof(c, 0)) != 0)
+      if ((status = ParseFrameMarker(c, marker)) != 0)
         return status;
       if (end - c->IoPosition() <= 2)
         return 0;
