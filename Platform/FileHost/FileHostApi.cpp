@@ -1,4 +1,5 @@
 // Exported entry points of the file host.
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -425,12 +426,22 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
   params.password = document->password;
   params.status = document->status;
   params.docCore = output;
+  const uint64_t before = output->Delivered;
   bool handled = false;
   int st = document->doc->EmitDocCore(params, &handled);
   if (!handled) {
     std::unique_ptr<HostDocument> doc;
     st = HostDocument::Open(document->path.c_str(), params, doc);
   }
+  // A plug-in without a document form answers its information and emits
+  // nothing: that is no document, not an empty success.
+  // (Plug-ins may fill a copy of the record: a file target is judged by
+  // its size.)
+  struct stat written;
+  const bool emitted = output->OutputFile ? stat(output->OutputFile, &written) == 0 && written.st_size > 0
+                                          : output->Delivered != before;
+  if (st == VK_SUCCESS && !emitted)
+    st = HostError(VK_ERR_NOT_AVAILABLE, "%s: this kind of file has no document form here", document->path.c_str());
   if (made) {
     destroy(made);
     output->Engine = nullptr;

@@ -1,0 +1,271 @@
+// HTML, EPUB and MOBI files through the file host and the product engine
+// plug-in over this converter: pages of the size the settings give, drawn
+// as the browser itself prints the same page (rendered by poppler), and no
+// temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "wkhtmltox/pdf.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HaveTools() {
+  return wkhtmltopdf_init(0) == 1 && system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
+}
+
+struct Document {
+  VkFileHostDocument* handle = nullptr;
+  ~Document() {
+    if (handle) V_FileHostClose(handle);
+  }
+};
+
+// A page of grey levels.
+struct Grey {
+  int width = 0, height = 0;
+  std::vector<uint8_t> v;
+};
+
+bool LoadPage(VkFileHostDocument* doc, int page, int dpi, Grey* out) {
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.Order = VK_ORDER_BGR;
+  request.Settings.uStructSize = sizeof request.Settings;
+  V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.XResolution = request.Settings.YResolution = dpi;
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  if (V_FileHostLoadPage(doc, &request, &b) != VK_SUCCESS) return false;
+  out->width = b.Width;
+  out->height = b.Height;
+  out->v.resize(static_cast<size_t>(b.Width) * b.Height);
+  const int step = b.BitsPerPixel / 8;
+  for (int y = 0; y < b.Height; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(b.Data) + static_cast<size_t>(y) * b.BytesPerLine;
+    for (int x = 0; x < b.Width; ++x) {
+      const uint8_t* p = row + x * step;
+      out->v[static_cast<size_t>(y) * b.Width + x] = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
+    }
+  }
+  V_FreeBitmap(&b);
+  return true;
+}
+
+bool ReadPgm(const std::string& path, Grey* out) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> out->width >> out->height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255 || out->width <= 0 || out->height <= 0) return false;
+  out->v.resize(static_cast<size_t>(out->width) * out->height);
+  in.read(reinterpret_cast<char*>(out->v.data()), static_cast<std::streamsize>(out->v.size()));
+  return static_cast<size_t>(in.gcount()) == out->v.size();
+}
+
+// Ink in 4 x 4 cells (a cell is ink when any pixel is darker than 160);
+// each side's ink cells that have ink of the other within one cell, as an
+// F1: renderers differ in antialiasing and by a pixel in placement.
+double InkF1(const Grey& a, const Grey& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  const int cw = (a.width + 3) / 4, ch = (a.height + 3) / 4;
+  auto cells = [&](const Grey& g) {
+    std::vector<uint8_t> c(static_cast<size_t>(cw) * ch, 0);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.v[static_cast<size_t>(y) * g.width + x] < 160) c[static_cast<size_t>(y / 4) * cw + x / 4] = 1;
+    return c;
+  };
+  const std::vector<uint8_t> ca = cells(a), cb = cells(b);
+  auto matched = [&](const std::vector<uint8_t>& from, const std::vector<uint8_t>& to, long* total) {
+    long hit = 0;
+    *total = 0;
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        if (!from[static_cast<size_t>(y) * cw + x]) continue;
+        ++*total;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const int yy = y + dy, xx = x + dx;
+            near = yy >= 0 && yy < ch && xx >= 0 && xx < cw && to[static_cast<size_t>(yy) * cw + xx];
+          }
+        hit += near;
+      }
+    return hit;
+  };
+  long totalA, totalB;
+  const long hitA = matched(ca, cb, &totalA), hitB = matched(cb, ca, &totalB);
+  if (totalA == 0 && totalB == 0) return 1;
+  if (totalA == 0 || totalB == 0) return 0;
+  const double precision = static_cast<double>(hitA) / totalA, recall = static_cast<double>(hitB) / totalB;
+  return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/vkwkroadXXXXXX";
+    dir_ = mkdtemp(name) ? name : "";
+  }
+  ~Scratch() {
+    if (!dir_.empty()) system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  const std::string& dir() const { return dir_; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    return dir_ + "/" + name;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// The browser's own print of a page with CSS that gives the engine's
+// default paper (8.5 x 11 in, no margins).
+std::string DirectPrint(const Scratch& s, const std::string& name, const std::string& body) {
+  const std::string twin = s.Write(name + ".twin.html", "<html><head><style>@page { size: 8.5in 11in; margin: 0; }</style>"
+                                                        "</head><body>" + body + "</body></html>");
+  std::string browser = Shell("command -v chromium");
+  browser = browser.substr(0, browser.find('\n'));
+  const std::string pdf = s.dir() + "/" + name + ".direct.pdf";
+  const std::string cmd = "'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+                          s.dir() + "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0 ? pdf : "";
+}
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Everything in the temporary folder, the test's own (TMPDIR).
+std::set<std::string> TempNames() {
+  char temp[VK_MAX_PATH] = {0};
+  V_GetTempDirectoryA(temp, sizeof temp);
+  std::set<std::string> names;
+  if (DIR* d = opendir(temp)) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(HtmlProductRoad, PagesAreTheBrowsersOwnPrint) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const std::string body =
+      "<h1>Quarterly report</h1><p>Revenue rose in every region, as the table shows.</p>"
+      "<table border=1 cellpadding=4><tr><th>Region</th><th>Sales</th></tr><tr><td>North</td><td>120</td></tr>"
+      "<tr><td>South</td><td>98</td></tr></table>"
+      "<h2 style='page-break-before:always'>Second part</h2><p dir=rtl>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D</p>"
+      "<div style='width:200px;height:80px;background:#223388'></div>"
+      "<h2 style='page-break-before:always'>Third part</h2><p id=js></p>"
+      "<script>document.getElementById('js').textContent='Written by a script';</script>";
+  const std::string page = s.Write("report.html", "<html><body>" + body + "</body></html>");
+  const std::string direct = DirectPrint(s, "report", body);
+  ASSERT_FALSE(direct.empty());
+  const int pages = PdfPages(direct);
+  ASSERT_EQ(pages, 3);
+  const std::set<std::string> before = TempNames();
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(doc.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.Format, VK_FMT_HTML);
+    EXPECT_EQ(info.TotalPages, pages);
+    for (int dpi : {96, 150}) {
+      ASSERT_EQ(system(("pdftoppm -gray -r " + std::to_string(dpi) + " '" + direct + "' '" + s.dir() + "/d" +
+                        std::to_string(dpi) + "'")
+                           .c_str()),
+                0);
+      for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi) + " page " + std::to_string(n));
+        Grey ours, theirs;
+        ASSERT_TRUE(LoadPage(doc.handle, n, dpi, &ours)) << V_FileHostLastError();
+        ASSERT_TRUE(ReadPgm(s.dir() + "/d" + std::to_string(dpi) + "-" + std::to_string(n) + ".pgm", &theirs));
+        EXPECT_EQ(ours.width, dpi * 17 / 2);
+        EXPECT_EQ(ours.height, dpi * 11);
+        EXPECT_GE(InkF1(ours, theirs), 0.97);
+      }
+    }
+  }
+  EXPECT_EQ(TempNames(), before) << "the converted PDF goes with the document";
+}
+
+TEST(HtmlProductRoad, BooksBecomePages) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const char* python = std::getenv("VK_PYTHON");
+  const std::string scripts = std::getenv("VK_FIXTURE_SCRIPTS") ? std::getenv("VK_FIXTURE_SCRIPTS") : "scripts/fixtures";
+  const std::string py = python ? python : "/usr/bin/python3";
+  if (system((py + " '" + scripts + "/make_epub_fixtures.py' '" + s.dir() + "' >/dev/null 2>&1").c_str()) != 0 ||
+      system((py + " '" + scripts + "/make_mobi_fixtures.py' '" + s.dir() + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "fixture scripts did not run";
+  const std::set<std::string> before = TempNames();
+  {
+    // LibreOffice's book: its first chapter's words are drawn.
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((s.dir() + "/lo_book.epub").c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS);
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.Format, VK_FMT_EPUB);
+    EXPECT_GE(info.TotalPages, 1);
+    Grey ours;
+    ASSERT_TRUE(LoadPage(book.handle, 1, 96, &ours)) << V_FileHostLastError();
+    long inkOurs = 0;
+    for (uint8_t v : ours.v) inkOurs += v < 160;
+    EXPECT_GT(inkOurs, 100) << "the chapter's words are drawn";
+  }
+  for (const char* name : {"palmdoc_utf8.mobi", "huff_utf8.mobi"}) {
+    SCOPED_TRACE(name);
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((s.dir() + "/" + name).c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS);
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.Format, VK_FMT_MOBI);
+    EXPECT_GE(info.TotalPages, 1);
+    Grey page;
+    ASSERT_TRUE(LoadPage(book.handle, 1, 96, &page)) << V_FileHostLastError();
+    long ink = 0;
+    for (uint8_t v : page.v) ink += v < 160;
+    EXPECT_GT(ink, 100);
+  }
+  EXPECT_EQ(TempNames(), before);
+}
+
+}  // namespace
