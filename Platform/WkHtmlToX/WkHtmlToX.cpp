@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -244,8 +245,10 @@ class Browser {
 
   bool Start(const std::string& command, const std::string& profile, Clock::time_point deadline) {
     deadline_ = deadline;
+    // Commands go over a socket, so writing to a browser that died fails
+    // with EPIPE (MSG_NOSIGNAL) instead of raising SIGPIPE in the caller.
     int toBrowser[2], fromBrowser[2];
-    if (pipe(toBrowser) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toBrowser) != 0) return false;
     if (pipe(fromBrowser) != 0) {
       close(toBrowser[0]);
       close(toBrowser[1]);
@@ -324,7 +327,7 @@ class Browser {
     message.push_back('\0');
     size_t done = 0;
     while (done < message.size()) {
-      const ssize_t n = write(write_, message.data() + done, message.size() - done);
+      const ssize_t n = send(write_, message.data() + done, message.size() - done, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return -1;
       done += static_cast<size_t>(n);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -265,6 +266,95 @@ TEST(HtmlProductRoad, BooksBecomePages) {
     for (uint8_t v : page.v) ink += v < 160;
     EXPECT_GT(ink, 100);
   }
+  EXPECT_EQ(TempNames(), before);
+}
+
+// A browser behind a wrapper that counts its starts (the DevTools pipe's
+// descriptors pass through exec).
+std::string CountingBrowser(const Scratch& s, const std::string& body) {
+  std::string browser = Shell("command -v chromium");
+  browser = browser.substr(0, browser.find('\n'));
+  const std::string wrapper = s.Write("browser.sh", "#!/bin/sh\necho run >> '" + s.dir() + "/runs'\n" + body +
+                                                        "exec '" + browser + "' \"$@\"\n");
+  chmod(wrapper.c_str(), 0755);
+  return wrapper;
+}
+
+int Runs(const Scratch& s) {
+  std::ifstream in(s.dir() + "/runs");
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+TEST(HtmlProductRoad, OneConversionServesEveryResolutionAndAUtf16PageDrawsAsItsUtf8Twin) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  setenv("VK_HTML_CONVERTER", CountingBrowser(s, "").c_str(), 1);
+  const std::string text = "<html><head><meta charset=utf-8></head><body><p>Stra\xC3\x9F" "e, caf\xC3\xA9 and \xE2\x82\xAC 5</p></body></html>";
+  const std::string utf8 = s.Write("utf8.html", text);
+  // The same page as UTF-16 with a byte-order mark.
+  std::string utf16 = "\xFF\xFE";
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    uint32_t cp = c;
+    int n = 1;
+    if (c >= 0xF0) cp = c & 7, n = 4;
+    else if (c >= 0xE0) cp = c & 15, n = 3;
+    else if (c >= 0xC0) cp = c & 31, n = 2;
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 63);
+    i += n;
+    utf16 += static_cast<char>(cp & 0xFF);
+    utf16 += static_cast<char>(cp >> 8);
+  }
+  const std::string wide = s.Write("utf16.htm", utf16);
+  Grey a, b;
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(utf8.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(doc.handle, &info, sizeof info), VK_SUCCESS);
+    const int afterInfo = Runs(s);
+    EXPECT_EQ(afterInfo, 1);
+    Grey at96, at200;
+    ASSERT_TRUE(LoadPage(doc.handle, 1, 96, &at96));
+    ASSERT_TRUE(LoadPage(doc.handle, 1, 200, &at200));
+    EXPECT_EQ(at200.width, 1700);
+    EXPECT_EQ(Runs(s), afterInfo) << "pages at other resolutions come from the kept PDF";
+    a = at96;
+  }
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(wide.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    ASSERT_TRUE(LoadPage(doc.handle, 1, 96, &b)) << V_FileHostLastError();
+  }
+  unsetenv("VK_HTML_CONVERTER");
+  EXPECT_GE(InkF1(a, b), 0.99);
+  long ink = 0;
+  for (uint8_t v : a.v) ink += v < 160;
+  EXPECT_GT(ink, 200);
+}
+
+TEST(HtmlProductRoad, AConverterThatDiesLeavesNothing) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const std::string page = s.Write("p.html", "<html><body><p>words</p></body></html>");
+  const std::set<std::string> before = TempNames();
+  for (const char* how : {"exit 3\n", "kill -9 $$\n"}) {
+    SCOPED_TRACE(how);
+    setenv("VK_HTML_CONVERTER", CountingBrowser(s, how).c_str(), 1);
+    Document doc;
+    int st = V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle);
+    if (st == VK_SUCCESS) {
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      st = V_FileHostGetInfo(doc.handle, &info, sizeof info);
+    }
+    EXPECT_LT(st, 0) << V_FileHostLastError();
+  }
+  unsetenv("VK_HTML_CONVERTER");
+  EXPECT_EQ(Runs(s), 2) << "each open started the converter";
   EXPECT_EQ(TempNames(), before);
 }
 
