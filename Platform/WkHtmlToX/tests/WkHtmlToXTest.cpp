@@ -50,15 +50,6 @@ class Scratch {
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  int Count(const std::string& prefix) const {
-    int n = 0;
-    if (DIR* d = opendir(dir_.c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string(e->d_name).compare(0, prefix.size(), prefix) == 0) ++n;
-      closedir(d);
-    }
-    return n;
-  }
 
  private:
   std::string dir_;
@@ -161,41 +152,86 @@ TEST(WkHtmlToX, SettingsAreKeptByKnownNameOnly) {
   wkhtmltopdf_destroy_global_settings(g);
 }
 
+// Entries of the temporary folder the converter uses (the test's TMPDIR).
+int ScratchFolders() {
+  const char* tmp = std::getenv("TMPDIR");
+  int n = 0;
+  if (DIR* d = opendir(tmp && *tmp ? tmp : "/tmp")) {
+    while (dirent* e = readdir(d)) n += std::string(e->d_name).compare(0, 8, "vkwkhtml") == 0;
+    closedir(d);
+  }
+  return n;
+}
+
 TEST(WkHtmlToX, PagesHaveTheSettingsSizeAndTheBrowsersOwnText) {
   if (!HaveBrowser()) GTEST_SKIP() << "no browser or poppler";
   Scratch s;
-  const std::string body =
-      "<p>First page words alpha beta</p><h2 style='page-break-before:always'>Second heading</h2>"
-      "<table border=1><tr><td>cell one</td><td>cell two</td></tr></table>"
-      "<p dir='rtl'>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D</p>"
-      "<p id='js'></p><script>document.getElementById('js').textContent = 'written by script';</script>";
-  const std::string page = s.Write("page.html", "<html><body>" + body + "</body></html>");
-  // The browser run directly with the same page size and margins as CSS.
-  const std::string twin = s.Write(
-      "twin.html", "<html><head><style>@page { size: 5in 4in; margin: 0.25in 0.5in 0.25in 0.5in; }</style></head><body>" +
-                       body + "</body></html>");
-  const std::string direct = s.dir() + "/direct.pdf";
-  const std::string browser = Shell("command -v chromium").substr(0, Shell("command -v chromium").find('\n'));
-  ASSERT_EQ(system(("'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
-                    s.dir() + "/profile' --print-to-pdf='" + direct + "' 'file://" + twin + "' >/dev/null 2>&1")
-                       .c_str()),
-            0);
-  Settings set;
-  set.global = {{"size.width", "5in"},     {"size.height", "4in"},   {"margin.left", "0.5in"},
-                {"margin.right", "0.5in"}, {"margin.top", "0.25in"}, {"margin.bottom", "0.25in"},
-                {"out", s.dir() + "/ours.pdf"}};
-  set.object = {{"page", page}, {"load.blockLocalFileAccess", "true"}, {"load.allow", s.dir()}};
-  const std::string pdf = Convert(set);
-  ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
-  std::ifstream written(s.dir() + "/ours.pdf", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()), pdf)
-      << "the out file holds the output";
-  ExpectPageSize(s.dir() + "/ours.pdf", 360, 288);
-  const std::vector<std::string> ours = PageTexts(s.dir() + "/ours.pdf"), theirs = PageTexts(direct);
-  ASSERT_EQ(ours.size(), 2u);
-  EXPECT_EQ(ours, theirs);
-  EXPECT_NE(ours[1].find("written by script"), std::string::npos);
-  EXPECT_EQ(s.Count("vkwkhtml"), 0);
+  // A 1-pixel PNG, red, for pictures.
+  const std::string png =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+  std::string longText;
+  for (int i = 0; i < 400; ++i) longText += "<p>Line " + std::to_string(i) + " of a long page that runs over several sheets.</p>";
+  const struct {
+    const char* name;
+    std::string body;
+    double width, height;               // inches
+    double left, top, right, bottom;    // inches
+    size_t pages;
+  } cases[] = {
+      {"breaks and script",
+       "<p>First page words alpha beta</p><h2 style='page-break-before:always'>Second heading</h2>"
+       "<p id='js'></p><script>document.getElementById('js').textContent = 'written by script';</script>",
+       5, 4, 0.5, 0.25, 0.5, 0.25, 2},
+      {"table", "<table border=1><tr><th>Item</th><th>Qty</th></tr><tr><td>paper</td><td>4</td></tr></table>", 8.5, 11,
+       0.4, 0.4, 0.4, 0.4, 1},
+      {"right to left", "<p dir='rtl'>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D</p><p>and left</p>",
+       8.27, 11.69, 0.79, 0.79, 0.79, 0.79, 1},
+      {"pictures", "<p>before</p><img src='" + png + "' width=200 height=100><p>after</p>", 6, 6, 0, 0, 0, 0, 1},
+      {"long page", longText, 8.5, 11, 1, 1, 1, 1, 0},
+      {"landscape", "<h1>Wide</h1><p style='columns:3'>one two three four five six seven eight nine</p>", 11, 8.5, 0.3,
+       0.3, 0.3, 0.3, 1},
+  };
+  const int scratchBefore = ScratchFolders();
+  std::string browser = Shell("command -v chromium");
+  browser = browser.substr(0, browser.find('\n'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name).substr(0, 4);
+    const std::string page = s.Write(name + ".html", "<html><body>" + c.body + "</body></html>");
+    char css[256];
+    std::snprintf(css, sizeof css, "@page { size: %gin %gin; margin: %gin %gin %gin %gin; }", c.width, c.height, c.top,
+                  c.right, c.bottom, c.left);
+    // The browser run directly with the same paper and margins as CSS.
+    const std::string twin =
+        s.Write(name + ".twin.html", std::string("<html><head><style>") + css + "</style></head><body>" + c.body + "</body></html>");
+    const std::string direct = s.dir() + "/" + name + ".direct.pdf";
+    ASSERT_EQ(system(("'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+                      s.dir() + "/profile' --print-to-pdf='" + direct + "' 'file://" + twin + "' >/dev/null 2>&1")
+                         .c_str()),
+              0);
+    auto inches = [](double v) {
+      char t[32];
+      std::snprintf(t, sizeof t, "%gin", v);
+      return std::string(t);
+    };
+    Settings set;
+    const std::string out = s.dir() + "/" + name + ".ours.pdf";
+    set.global = {{"size.width", inches(c.width)},    {"size.height", inches(c.height)}, {"margin.left", inches(c.left)},
+                  {"margin.right", inches(c.right)},  {"margin.top", inches(c.top)},     {"margin.bottom", inches(c.bottom)},
+                  {"out", out}};
+    set.object = {{"page", page}, {"load.blockLocalFileAccess", "true"}, {"load.allow", s.dir()}};
+    const std::string pdf = Convert(set);
+    ASSERT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    std::ifstream written(out, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()), pdf)
+        << "the out file holds the output";
+    ExpectPageSize(out, c.width * 72, c.height * 72);
+    const std::vector<std::string> ours = PageTexts(out), theirs = PageTexts(direct);
+    if (c.pages) EXPECT_EQ(ours.size(), c.pages);
+    else EXPECT_GE(ours.size(), 5u);
+    EXPECT_EQ(ours, theirs);
+  }
+  EXPECT_EQ(ScratchFolders(), scratchBefore) << "each conversion's folder is removed";
   EXPECT_TRUE(NoChildLeft());
 }
 
