@@ -492,16 +492,18 @@ class Conversion {
     while (!loaded_) {
       if (!browser_->Receive(&answer) || !HandleEvent(answer)) return Fail("no load event (time limit or crash)", url);
     }
-    // Scripts that run after the load event get their delay, as the
-    // converter's own load.jsdelay gives them.
-    if (javascript && jsDelayMs > 0) {
+    // Fonts finish loading first; scripts that run after the load event
+    // then get their delay, as the converter's own load.jsdelay gives them
+    // (a page without scripts cannot change after its load).
+    {
+      const long long delay = javascript && jsDelayMs > 0 ? static_cast<long long>(jsDelayMs) : 0;
+      const std::string wait = "(async () => { await document.fonts.ready; if (document.scripts.length && " +
+                               std::to_string(delay) + " > 0) await new Promise(r => setTimeout(r, " +
+                               std::to_string(delay) + ")); return 1; })()";
       params.SetObject();
-      params.AddMember("expression", rapidjson::Value(("new Promise(r => setTimeout(r, " +
-                                                       std::to_string(static_cast<long long>(jsDelayMs)) + "))").c_str(),
-                                                      a),
-                       a);
+      params.AddMember("expression", rapidjson::Value(wait.c_str(), a), a);
       params.AddMember("awaitPromise", true, a);
-      if (!Call("Runtime.evaluate", &params, &answer)) return false;
+      if (!Call("Runtime.evaluate", &params, &answer)) return Fail("page did not settle", url);
     }
     if (!Call("Page.printToPDF", &print, &answer) || !answer["result"].HasMember("data") ||
         !answer["result"]["data"].IsString()) {
