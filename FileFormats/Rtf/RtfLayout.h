@@ -100,6 +100,8 @@ struct RtfLayoutPos {
   int32_t valid;
   double startY;
   int32_t notesOnly;
+  // Kind 1: where the row is cut (owned by the layout context), or null.
+  struct RtfRowSplit* rowSplit;
 };
 
 struct RtfPage {
