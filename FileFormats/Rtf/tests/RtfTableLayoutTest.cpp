@@ -42,6 +42,35 @@ std::string Lines(int n) {
   return text;
 }
 
+struct WidthCase {
+  const char* name;
+  const char* rtf;
+};
+
+class RtfCellWidths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(RtfCellWidths, ComeFromCellx) {
+  Parsed parsed = Parse(GetParam().rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfTableRow* row = parsed.document->body->items[0].row;
+  ASSERT_EQ(row->cellCount, 2);
+  EXPECT_EQ(row->cells[1].cellDef.right, 4320);
+  EXPECT_NEAR(CellLayout(parsed.document, 0, 0)->width, 2160 * kPx, 1e-9);
+  EXPECT_NEAR(CellLayout(parsed.document, 0, 1)->width, 2160 * kPx, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfCellWidths,
+    ::testing::Values(WidthCase{"plain", "{\\rtf1 \\trowd\\cellx2160\\cellx4320 \\pard\\intbl a\\cell b\\cell\\row \\pard x\\par}"},
+                      WidthCase{"bordered", "{\\rtf1 \\trowd\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clpadfl3\\clpadl58\\cellx2160"
+                                            "\\clbrdrt\\brdrdb\\brdrw20\\clpadfr3\\clpadr58\\cellx4320\\pard\\plain \\intbl\\ql{\\loch a}\\cell"
+                                            "\\pard\\plain \\intbl{\\loch b}\\cell\\row\\pard x\\par}"},
+                      WidthCase{"groups", "{\\rtf1 \\trowd\\cellx2160\\cellx4320 \\pard\\intbl{a}\\cell{b}\\cell\\row \\pard x\\par}"},
+                      WidthCase{"plainpard", "{\\rtf1 \\trowd\\cellx2160\\cellx4320 \\pard\\plain\\intbl a\\cell\\pard\\plain\\intbl b\\cell\\row \\pard x\\par}"},
+                      WidthCase{"borderonly", "{\\rtf1 \\trowd\\clbrdrt\\brdrs\\brdrw10\\cellx2160\\clbrdrt\\brdrdb\\brdrw20\\cellx4320 \\pard\\intbl a\\cell b\\cell\\row \\pard x\\par}"},
+                      WidthCase{"padonly", "{\\rtf1 \\trowd\\clpadfl3\\clpadl58\\cellx2160\\clpadfr3\\clpadr58\\cellx4320 \\pard\\intbl a\\cell b\\cell\\row \\pard x\\par}"}),
+    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
 TEST(RtfTableMeasure, BorderPartsOfThirtyAndFifteenTwips) {
   const std::string defs = "\\clbrdrt\\brdrs\\brdrw30\\clbrdrb\\brdrs\\brdrw15";
   Parsed parsed = Parse("{\\rtf1 " + Row(defs, 2, "a") + Row(defs, 2, "b") + Row(defs, 2, "c") + "\\pard after\\par}");
