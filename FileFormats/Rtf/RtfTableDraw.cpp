@@ -154,6 +154,12 @@ int DrawCell(RtfDocument* document, RtfPageRenderContext* c, GraphicsCell* share
     else if (cp.vAlign == 2) cy += height - cl->contentHeight - (cl->paddingTop + cl->paddingBottom) - rl->topBorderPart;
     if (cy < y) cy = y;
   }
+  // An exact row height cuts off what does not fit.
+  const bool clip = row->rowProps.height < 0;
+  if (clip) {
+    const vkdrw::RectD box{x, y, cl->width, height};
+    c->engine->SetClipRect(&box, 1);
+  }
   if (!vertical) {
     status = DrawCellContent(document, c, cell, range, DrawFin(cx), DrawFin(cy));
   } else if (!from || from->cells[ci].fresh) {
@@ -180,6 +186,7 @@ int DrawCell(RtfDocument* document, RtfPageRenderContext* c, GraphicsCell* share
     c->engine->ResetTransform();
     c->engine->SetTransform(&saved);
   }
+  if (clip) c->engine->ResetClip();
   c->background = 0;
   if (status != VK_SUCCESS) return status;
   return Rtf_StatusCheck(c->status);

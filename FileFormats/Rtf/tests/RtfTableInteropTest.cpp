@@ -91,11 +91,31 @@ void ParagraphWords(const RtfParagraph* paragraph, int32_t first, int32_t last, 
 void RowWords(const RtfContentItem* items, int32_t index, const RtfRowSplit* from, const RtfRowSplit* to,
               std::vector<std::string>* out);
 
+// The lines of a cell that an exact row height leaves room for (-1 each
+// paragraph's last line when all fit).
+int32_t ShownLines(const RtfParagraph* paragraph, double* y, double limit) {
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  if (!layout) return -1;
+  *y += layout->spaceBefore;
+  int32_t index = 0;
+  for (const RtfLine* line = layout->firstLine; line; line = line->next, ++index) {
+    if (!(*y < limit)) return index - 1;
+    *y += line->height + line->verticalGap;
+  }
+  *y += layout->spaceAfter;
+  return -1;
+}
+
 void CellWords(const RtfTableCell& cell, int32_t firstItem, int32_t firstLine, int32_t lastItem, int32_t lastLine,
-               std::vector<std::string>* out) {
+               std::vector<std::string>* out, double limit = -1) {
+  double y = 0;
   for (int32_t i = firstItem; i <= lastItem && i < cell.itemCount; ++i) {
     const RtfContentItem& item = cell.items[i];
-    if (item.kind == kRtfItemParagraph && item.paragraph)
+    if (item.kind == kRtfItemParagraph && item.paragraph && limit >= 0) {
+      const int32_t shown = ShownLines(item.paragraph, &y, limit);
+      if (shown != -2) ParagraphWords(item.paragraph, 0, shown, out);
+      if (shown != -1) return;
+    } else if (item.kind == kRtfItemParagraph && item.paragraph)
       ParagraphWords(item.paragraph, i == firstItem ? firstLine : 0, i == lastItem ? lastLine : -1, out);
     else if (item.kind == kRtfItemRow && item.row)
       RowWords(cell.items, i, nullptr, nullptr, out);
@@ -117,7 +137,12 @@ void RowWords(const RtfContentItem* items, int32_t index, const RtfRowSplit* fro
       li = to->cells[c].item;
       ll = to->cells[c].line;
     }
-    CellWords(cell, fi, fl, li, ll, out);
+    double limit = -1;
+    const auto* rl = static_cast<const RtfRowLayout*>(row->layout);
+    const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
+    if (row->rowProps.height < 0 && rl && cl && !from && !to)
+      limit = rl->height - rl->topBorderPart - rl->bottomBorderPart - cl->paddingTop - cl->paddingBottom;
+    CellWords(cell, fi, fl, li, ll, out, limit);
   }
 }
 
@@ -187,8 +212,8 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
   const std::vector<std::string> names = ReadLines(dir + "/fixtures.list");
   ASSERT_GE(names.size(), 12u);
   int fixtures = 0, equalCounts = 0;
-  double f1Sum = 0;
-  int f1Pages = 0;
+  double f1Sum = 0, judgedSum = 0;
+  int f1Pages = 0, judgedPages = 0;
   const std::string detail = Env("VK_RTF_TABLE_DETAIL", "");
   for (const std::string& name : names) {
     if (name.empty()) continue;
@@ -210,6 +235,14 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
             const RtfContentItem& it = row->cells[c].items[k];
             const auto* pl = it.kind == 0 && it.paragraph ? static_cast<const RtfParaLayout*>(it.paragraph->layout) : nullptr;
             if (pl) std::printf("      para lines %d text %.1f before %.1f after %.1f width %.1f\n", pl->lineCount, pl->textHeight, pl->spaceBefore, pl->spaceAfter, pl->width);
+            if (it.kind == kRtfItemRow && it.row) {
+              std::printf("      row height %.1f cells %d:", RtfTables_RowHeight(it.row), it.row->cellCount);
+              for (int32_t q = 0; q < it.row->cellCount; ++q) {
+                const auto* ql = static_cast<const RtfCellLayout*>(it.row->cells[q].layout);
+                std::printf(" [right %d w %.1f h %.1f items %d]", it.row->cells[q].cellDef.right, ql ? ql->width : -1, ql ? ql->totalHeight : -1, it.row->cells[q].itemCount);
+              }
+              std::printf("\n");
+            }
           }
         }
       }
@@ -235,10 +268,15 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
     f1Sum += sum;
     f1Pages += static_cast<int>(n);
     std::printf("%-20s pages %3d / %3d  words per page F1 %.3f\n", name.c_str(), ours, theirs, f1);
-    if (!KnownDifferences().count(name)) EXPECT_GE(f1, 0.85) << name;
+    if (!KnownDifferences().count(name)) {
+      EXPECT_GE(f1, 0.95) << name;
+      judgedSum += sum;
+      judgedPages += static_cast<int>(n);
+    }
   }
   std::printf("page counts equal %d / %d, words per page F1 %.3f\n", equalCounts, fixtures, f1Sum / f1Pages);
-  EXPECT_GE(f1Sum / f1Pages, 0.9);
+  // The goal over the fixtures whose differences are not explained.
+  EXPECT_GE(judgedSum / judgedPages, 0.97);
 }
 
 TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
