@@ -360,6 +360,10 @@ int DrawPageBorders(RtfPageRenderContext* c, const RtfSection& section) {
 int DrawPiece(RtfDocument* document, RtfPageRenderContext* context, const RtfContentItem& item,
               const RtfParaSplit* split, int32_t continuation) {
   if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) return VK_SUCCESS;
+  // A frame's paragraph at the frame's place.
+  const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+  if (layout && layout->isFramed && layout->frame)
+    return RtfLoad_DrawParagraph(document, context, item.paragraph, nullptr, 0, layout->frame->x, layout->frame->y);
   return RtfLoad_DrawParagraph(document, context, item.paragraph, split, continuation, context->curX, context->curY);
 }
 

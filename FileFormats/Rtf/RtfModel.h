@@ -286,6 +286,9 @@ struct RtfLayoutContext {
   int32_t tableDepth;
   int32_t measuring;
   struct RtfRowSplit* rowSplits;
+  // Frames: the previous framed paragraph (its properties and frame).
+  const struct RtfParagraph* prevFrameParagraph;
+  double prevFrameStack;
 };
 
 struct RtfFootnoteSeparator {

@@ -463,6 +463,7 @@ void RtfSectionLayout_Free(RtfSection* section) {
 
 void RtfPageCalc_FreePages(RtfLayoutContext* context) {
   if (!context) return;
+  for (int32_t p = 0; context->pages && p < context->pageCapacity; ++p) RtfMem_Free(context->pages[p].wrapRects, __LINE__);
   RtfMem_Free(context->pages, __LINE__);
   context->pages = nullptr;
   context->pageCount = context->pageCapacity = 0;
@@ -737,6 +738,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
   context->footnoteHeight = 0;
   context->prevSpaceAfter = 0;
   context->prevStyle = context->nextStyle = -1;
+  context->prevFrameParagraph = nullptr;
+  context->prevFrameStack = 0;
   context->pendingTabKind = context->pendingPtabKind = context->pendingTabEntry = -1;
   context->facingPages = document->settings.facingPages;
   context->noLineHeightAdjustInTable = document->settings.noTableRowHeightAdjust;
@@ -886,6 +889,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     if (status != VK_SUCCESS) break;
     auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
     if (!layout) continue;
+    // A frame stands where it is placed and takes no height of the flow.
+    if (layout->isFramed) continue;
     double notes = 0;
     status = RtfNotes_MeasureFootnotes(document, context, paragraph, &notes);
     if (status != VK_SUCCESS) break;

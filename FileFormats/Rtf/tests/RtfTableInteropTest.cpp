@@ -198,7 +198,8 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 // Fixtures whose page count differs from LibreOffice's by one, with the reason.
 const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"rtf_frames", "frames stand in the text flow here; LibreOffice floats them beside it"},
+      {"rtf_frames", "the lines beside frames break a little differently from LibreOffice's, and no page "
+                     "is laid out again for a frame above text already placed"},
       {"tbl_nested", "LibreOffice writes tables nested three deep with stray \\cell words and the middle "
                      "table's cell definitions inside the inner one's"},
   };

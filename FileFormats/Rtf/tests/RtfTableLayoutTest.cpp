@@ -391,4 +391,96 @@ TEST(RtfTableDraw, HeaderRowDrawnOnTheNextPage) {
   EXPECT_EQ(second.At(250, 60), 0xFF0000u);
 }
 
+// ---- frames ----
+
+const RtfParaLayout* ParaLayout(const RtfDocument* d, int32_t item) {
+  return static_cast<const RtfParaLayout*>(d->body->items[item].paragraph->layout);
+}
+
+TEST(RtfFrames, ParagraphsOfOneFrameStack) {
+  const std::string frame = "\\pard\\absw2880\\phmrg\\posx1440\\pvpara\\posy0\\wraparound\\sl-300 ";
+  Parsed parsed = Parse("{\\rtf1 " + frame + "one\\par " + frame + "two\\par \\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfFrameLayout* a = ParaLayout(parsed.document, 0)->frame;
+  const RtfFrameLayout* b = ParaLayout(parsed.document, 1)->frame;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NEAR(a->x, 1440 * kPx, 1e-9);
+  EXPECT_NEAR(b->x, a->x, 1e-9);
+  EXPECT_NEAR(b->y, a->y + ParaLayout(parsed.document, 0)->textHeight, 1e-9);
+  EXPECT_NEAR(a->width, 2880 * kPx, 1e-9);
+  EXPECT_NEAR(b->stackOffset, 2 * 300 * kPx, 1e-9);
+}
+
+struct FrameHeightCase {
+  const char* name;
+  const char* words;
+  double expected;  // twips; 0: text height plus space after
+};
+
+class RtfFrameHeight : public ::testing::TestWithParam<FrameHeightCase> {};
+
+TEST_P(RtfFrameHeight, FollowsAbsh) {
+  const FrameHeightCase& c = GetParam();
+  Parsed parsed = Parse(std::string("{\\rtf1 \\pard\\absw2880\\sl-300\\sa200") + c.words + " " + Lines(3) +
+                        "\\par \\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+  const RtfParaLayout* layout = ParaLayout(parsed.document, 0);
+  ASSERT_NE(layout->frame, nullptr) << c.name;
+  const double expected = c.expected > 0 ? c.expected * kPx : layout->textHeight + layout->spaceAfter;
+  EXPECT_NEAR(layout->frame->height, expected, 1e-9) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfFrameHeight,
+                         ::testing::Values(FrameHeightCase{"exact", "\\absh-500", 500},
+                                           FrameHeightCase{"least_below_text", "\\absh500", 900},
+                                           FrameHeightCase{"least_above_text", "\\absh1500", 1500},
+                                           FrameHeightCase{"text", "", 0}),
+                         [](const ::testing::TestParamInfo<FrameHeightCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfFrames, WithoutAWrapKindTheFrameBlocksTheColumn) {
+  // A frame at the top of the body without a wrap kind: the next paragraph
+  // starts below it; with \wraparound it stands beside it.
+  for (const char* wrap : {"", "\\wraparound"}) {
+    Parsed parsed = Parse(std::string("{\\rtf1 \\pard\\absw2880\\absh-1440\\phmrg\\posx0\\pvmrg\\posy0") + wrap +
+                          " frame\\par \\pard " + Lines(1) + "\\par}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << wrap;
+    const RtfPage& page = parsed.document->layout->pages[0];
+    ASSERT_EQ(page.wrapRectCount, 1) << wrap;
+    const RtfParaLayout* text = ParaLayout(parsed.document, 1);
+    if (*wrap == 0) {
+      EXPECT_NEAR(page.wrapRects[0].left, 0, 1e-9);
+      EXPECT_NEAR(page.wrapRects[0].width, parsed.document->layout->columnWidth, 1e-9);
+      EXPECT_NEAR(text->wrapOffset, 1440 * kPx, 1e-6);
+    } else {
+      EXPECT_NEAR(text->wrapOffset, 0, 1e-9);
+      EXPECT_GE(text->firstLine->curX, 2880 * kPx);  // the line starts right of the frame
+    }
+  }
+}
+
+TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
+  // The frame is anchored after ten lines but placed at the body top.
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para(Lines(10)) +
+                        "\\pard\\absw2000\\phmrg\\posx3000\\pvmrg\\posy0\\wraparound frame\\par " + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfParaLayout* frame = ParaLayout(parsed.document, 1);
+  ASSERT_NE(frame->frame, nullptr);
+  EXPECT_NEAR(frame->frame->y, 0, 1e-9);
+  EXPECT_EQ(frame->frame->placed, 1);
+  EXPECT_EQ(parsed.document->pageCount, 1);
+  // The paragraph after the frame follows the ten lines directly.
+  EXPECT_NEAR(ParaLayout(parsed.document, 2)->y - ParaLayout(parsed.document, 0)->y, 10 * 300 * kPx, 1e-6);
+}
+
+TEST(RtfFrames, HostileFramesEnd) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 100; ++i) rtf += "\\pard w" + std::to_string(i) + "\\par \\pard\\absw2000\\absh-32768\\posx32767\\pvpara frame\\par ";
+  rtf += "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_GE(parsed.document->pageCount, 1);
+  EXPECT_LE(parsed.document->pageCount, 101);  // at most a page for each frame
+}
+
 }  // namespace rtf_table_layout_test
