@@ -335,6 +335,13 @@ int FlushPendingRaster(PclInterpreterState* s) {
         if (put < 0) st = put;
       }
     }
+    // White, shading and cross-hatch patterns fill the raster's black pixels.
+    static const uint16_t kWhite[16] = {};
+    if (st == VK_SUCCESS && s->patternType == 1) FillBitmapWithPattern(&o.bitmap.bitmap, kWhite, 0);
+    if (st == VK_SUCCESS && s->patternType == 2 && GetShadingPattern(s->patternId))
+      FillBitmapWithPattern(&o.bitmap.bitmap, GetShadingPattern(s->patternId), 0);
+    if (st == VK_SUCCESS && s->patternType == 3)
+      FillBitmapWithPattern(&o.bitmap.bitmap, GetCrossHatchPattern(s->patternId), 1);
     if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, width, rows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }
