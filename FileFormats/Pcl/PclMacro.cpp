@@ -124,41 +124,47 @@ int SelectMacroId(PclInterpreterState* s, int32_t id) {
 }
 
 int ScanMacroDefinition(PclInterpreterState* s, PclStream* in, int32_t macro) {
-  if (macro < 0 || macro >= static_cast<int32_t>(s->macros.size())) return VK_SUCCESS;
-  const int64_t start = StreamPosition(in);
-  uint8_t prev = 0, b = 0;
-  int64_t count = 0, lastAmpF = -100;
-  bool lower = false;
+  // A stop command "1x...0X" starts the next definition: a loop, not a recursion.
   for (;;) {
-    const int st = ReadStreamByte(in, &b);
-    if (st != VK_SUCCESS) return st;
-    ++count;
-    if (prev == '&' && (b == 'f' || b == 'F')) lastAmpF = count;
-    if (prev == '1' && (b == 'X' || b == 'x') && count - lastAmpF <= 8) {
-      lower = b == 'x';
-      break;
+    if (macro < 0 || macro >= static_cast<int32_t>(s->macros.size())) return VK_SUCCESS;
+    const int64_t start = StreamPosition(in);
+    uint8_t prev = 0, b = 0;
+    int64_t count = 0, lastAmpF = -100;
+    bool lower = false;
+    for (;;) {
+      const int st = ReadStreamByte(in, &b);
+      if (st != VK_SUCCESS) return st;
+      ++count;
+      if (prev == '&' && (b == 'f' || b == 'F')) lastAmpF = count;
+      if (prev == '1' && (b == 'X' || b == 'x') && count - lastAmpF <= 8) {
+        lower = b == 'x';
+        break;
+      }
+      prev = b;
     }
-    prev = b;
+    const int64_t length = StreamPosition(in) - start - 2;
+    PclMacroRecord& m = s->macros[static_cast<size_t>(macro)];
+    m.start = start;
+    m.length = length > 0 ? length : 0;
+    Log(s, kResMacroDefine, m.id, 0, m.start, m.length);
+    if (!lower) return VK_SUCCESS;
+    // The stop command goes on: its remaining groups act as ordinary controls.
+    EscapeSequence seq;
+    seq.paramChar = '&';
+    seq.groupChar = 'f';
+    int st = ParseParameterGroups(in, &seq);
+    if (st != VK_SUCCESS) return st == VK_ERR_END_OF_DATA ? VK_SUCCESS : st;
+    bool again = false;
+    for (int32_t i = 0; i < seq.groupCount && st == VK_SUCCESS && !again; ++i) {
+      const ParameterGroup& g = seq.groups[static_cast<size_t>(i)];
+      if (g.terminator == 'x' && g.isInteger && g.intValue == 0) again = true;
+      else if (g.terminator == 'x' && g.isInteger) st = MacroControl(s, in, g.intValue);
+      else if (g.terminator == 'y' && g.isInteger) st = SelectMacroId(s, g.intValue);
+    }
+    FreeSequenceData(&seq);
+    if (st != VK_SUCCESS || !again) return st;
+    macro = s->currentMacro;
   }
-  const int64_t length = StreamPosition(in) - start - 2;
-  PclMacroRecord& m = s->macros[static_cast<size_t>(macro)];
-  m.start = start;
-  m.length = length > 0 ? length : 0;
-  Log(s, kResMacroDefine, m.id, 0, m.start, m.length);
-  if (!lower) return VK_SUCCESS;
-  // The stop command goes on: its remaining groups act as ordinary controls.
-  EscapeSequence seq;
-  seq.paramChar = '&';
-  seq.groupChar = 'f';
-  int st = ParseParameterGroups(in, &seq);
-  if (st != VK_SUCCESS) return st == VK_ERR_END_OF_DATA ? VK_SUCCESS : st;
-  for (int32_t i = 0; i < seq.groupCount && st == VK_SUCCESS; ++i) {
-    const ParameterGroup& g = seq.groups[static_cast<size_t>(i)];
-    if (g.terminator == 'x' && g.isInteger) st = MacroControl(s, in, g.intValue);
-    else if (g.terminator == 'y' && g.isInteger) st = SelectMacroId(s, g.intValue);
-  }
-  FreeSequenceData(&seq);
-  return st;
 }
 
 int MacroControl(PclInterpreterState* s, PclStream* in, int32_t value) {

@@ -341,7 +341,7 @@ int FlushPendingRaster(PclInterpreterState* s) {
     if (st == VK_SUCCESS && s->patternType == 2 && GetShadingPattern(s->patternId))
       FillBitmapWithPattern(&o.bitmap.bitmap, GetShadingPattern(s->patternId), 0);
     if (st == VK_SUCCESS && s->patternType == 3)
-      FillBitmapWithPattern(&o.bitmap.bitmap, GetCrossHatchPattern(s->patternId), 1);
+      FillBitmapWithPattern(&o.bitmap.bitmap, GetCrossHatchPattern(s->patternId), 0);
     if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, width, rows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }
