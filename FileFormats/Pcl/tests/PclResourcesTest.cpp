@@ -3,11 +3,15 @@
 // palettes, PJL blocks; and the bounds that hostile downloads meet.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "PclFixtures.h"
 #include "PclTestSupport.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -605,4 +609,82 @@ TEST(PclPjl, PostScriptJobIsRefusedAndEndOfJobCompletesThePage) {
   EXPECT_EQ(p1.Of(VEC_KIND_TEXT)[0].text, "First");
   ASSERT_EQ(p2.Of(VEC_KIND_TEXT).size(), 1u);
   EXPECT_EQ(p2.Of(VEC_KIND_TEXT)[0].text, "Second");
+}
+
+namespace pcl_res {
+
+// The jobs of make_pcl_softfont_fixtures.py, made once per test program.
+const std::string& SoftFontFixtures() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pcl_softfonts_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return std::string();
+    const std::string out = made;
+    const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pcl_softfont_fixtures.py " + out;
+    return std::system(command.c_str()) == 0 ? out : std::string();
+  }();
+  return dir;
+}
+
+std::vector<std::vector<std::string>> SideLines(const std::string& kind) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(Slurp(SoftFontFixtures() + "/side.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    std::string word;
+    while (words >> word) w.push_back(word);
+    if (!w.empty() && w[0] == kind) out.push_back(w);
+  }
+  return out;
+}
+
+std::string HexRows(const Obj& o) {
+  static const char* kHex = "0123456789abcdef";
+  std::string s;
+  for (size_t y = 0; y < o.rows.size(); ++y) {
+    if (y) s += '.';
+    for (size_t x = 0; x < static_cast<size_t>((o.width + 7) / 8); ++x) {
+      s += kHex[o.rows[y][x] >> 4];
+      s += kHex[o.rows[y][x] & 15];
+    }
+  }
+  return s;
+}
+
+}  // namespace pcl_res
+
+TEST(PclSoftFonts, ScriptGlyphsComeBackBitForBit) {
+  if (SoftFontFixtures().empty()) GTEST_SKIP() << "fixture script failed (python3-pil?)";
+  const auto glyphs = SideLines("glyph");
+  ASSERT_GT(glyphs.size(), 10u);
+  std::map<std::string, Result> runs;
+  for (const auto& g : glyphs) {
+    const std::string& job = g[1];
+    if (!runs.count(job)) runs[job] = RunPage(Slurp(SoftFontFixtures() + "/" + job + ".pcl"));
+    const std::vector<Obj> objects = runs[job].Of(VEC_KIND_RASTER);
+    const size_t i = static_cast<size_t>(std::stoi(g[2]));
+    ASSERT_LT(i, objects.size()) << job;
+    const Obj& o = objects[i];
+    EXPECT_DOUBLE_EQ(o.p1.x, std::stod(g[3])) << job << " " << i;
+    EXPECT_DOUBLE_EQ(runs[job].pageLength - o.p1.y, std::stod(g[4])) << job << " " << i;
+    EXPECT_EQ(o.width, std::stoi(g[5])) << job << " " << i;
+    EXPECT_EQ(o.height, std::stoi(g[6])) << job << " " << i;
+    EXPECT_EQ(HexRows(o), g[7]) << job << " " << i;
+  }
+}
+
+TEST(PclMacros, ScriptJobsMatchTheirSideTable) {
+  if (SoftFontFixtures().empty()) GTEST_SKIP() << "fixture script failed";
+  for (const auto& p : SideLines("pages")) {
+    EXPECT_EQ(RunPage(Slurp(SoftFontFixtures() + "/" + p[1] + ".pcl")).pages, std::stoi(p[2])) << p[1];
+  }
+  const std::map<std::string, uint32_t> kinds = {
+      {"raster", VEC_KIND_RASTER}, {"rectangle", VEC_KIND_RECTANGLE}, {"text", VEC_KIND_TEXT}};
+  for (const auto& c : SideLines("count")) {
+    const Result r = RunPage(Slurp(SoftFontFixtures() + "/" + c[1] + ".pcl"), std::stoi(c[2]));
+    EXPECT_EQ(r.Of(kinds.at(c[3])).size(), static_cast<size_t>(std::stoi(c[4]))) << c[1] << " page " << c[2];
+  }
 }
