@@ -9,9 +9,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "vkdocwrt_ttf.h"
 #include "vkvkrn.h"
+
+namespace vkdrw {
+class Engine;
+class FontCollection;
+}  // namespace vkdrw
 
 // Fixed limits that keep memory bounded by the file whatever it claims.
 constexpr int32_t kPclMaxSoftFonts = 4096;
@@ -34,6 +41,37 @@ struct PclGlyph {
   int64_t offset = 0;  // first descriptor block in the file
   int32_t length = 0;
   std::vector<uint8_t> bits;  // rows of (width + 7) / 8 bytes, MSB leftmost
+  // TrueType characters: the descriptor blocks (first, then continuations).
+  std::vector<std::pair<int64_t, int32_t>> blocks;
+};
+
+// A rendered TrueType glyph: 1-bit ink cut to its columns.
+struct PclTrueTypeGlyphImage {
+  int32_t code = 0;
+  double points = 0;
+  uint32_t colour = 0;
+  int32_t ascent = 0, advance = 0, left = 0;
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> bits;
+};
+
+// The TrueType part of a format 15 soft font.
+struct PclTrueTypeFont {
+  std::vector<uint8_t> headerCopy, panose;
+  std::vector<uint8_t> gt;     // global tables as downloaded
+  std::vector<uint8_t> saved;  // the complete font as last saved
+  TtfFontHandle font{};
+  uint32_t serial = 0;
+  uint32_t dirty = 0;
+  char name[32] = {};
+  std::vector<PclTrueTypeGlyphImage> cache;
+  vkdrw::FontCollection* collection = nullptr;
+  std::string collectionName;
+  vkdrw::Engine* engine = nullptr;
+  PclTrueTypeFont() = default;
+  PclTrueTypeFont(const PclTrueTypeFont&) = delete;
+  PclTrueTypeFont& operator=(const PclTrueTypeFont&) = delete;
+  ~PclTrueTypeFont();
 };
 
 struct PclSoftFont {
@@ -51,6 +89,7 @@ struct PclSoftFont {
   VecLogFont logFont{};
   std::vector<PclGlyph> glyphs;
   int32_t currentGlyph = -1;
+  std::shared_ptr<PclTrueTypeFont> tt;
 };
 
 struct PclSoftFontTable {

@@ -2,12 +2,16 @@
 // ESC ( s # W), font control (ESC * c # F) and text drawn with downloaded
 // bitmap glyphs. Characters are kept as file references and decoded into
 // glyph bitmaps the first time they are drawn.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "PclState.h"
 #include "vkbitmap.h"
+#include "vkdocwrt_ttf.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -38,7 +42,9 @@ void DeleteFont(PclSoftFontTable* t, std::map<int32_t, PclSoftFont>::iterator it
   t->fonts.erase(it);
 }
 
-bool ReadFileRange(VKRHANDLE file, int64_t offset, int64_t length, std::vector<uint8_t>* out) {
+}  // namespace
+
+bool ReadFileRangeForFonts(VKRHANDLE file, int64_t offset, int64_t length, std::vector<uint8_t>* out) {
   out->clear();
   if (!file || offset < 0 || length <= 0 || length > (1 << 30)) return false;
   const int64_t end = V_RedirectedSeek(file, 0, VK_SEEK_END);
@@ -48,6 +54,8 @@ bool ReadFileRange(VKRHANDLE file, int64_t offset, int64_t length, std::vector<u
   const int32_t got = V_RedirectedRead(file, out->data(), static_cast<int32_t>(length));
   return got == length;
 }
+
+namespace {
 
 void SetPixel(std::vector<uint8_t>* bits, int32_t rowBytes, int32_t x, int32_t y) {
   (*bits)[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
@@ -121,8 +129,9 @@ int LoadSoftFontHeader(PclSoftFontTable* t, const uint8_t* h, int32_t size, int3
   for (int32_t i = 0; i < 16 && 48 + i < limit && h[48 + i] != 0; ++i) f->logFont.faceName[i] = static_cast<char>(h[48 + i]);
   if (f->spacing == 0) f->logFont.pitchAndFamily |= 1;
   if (f->spacing == 1) f->logFont.pitchAndFamily |= 2;
-  if (f->format == 15) f->glyphState = -2;
-  return VK_SUCCESS;
+  if (f->format != 15) return VK_SUCCESS;
+  f->glyphState = -2;
+  return BuildTrueTypeSoftFont(f, h, size, descriptor);
 }
 
 int ReadSoftFontHeaderCommand(PclInterpreterState* s, PclStream* in, int32_t count) {
@@ -183,13 +192,27 @@ int SelectCharacterCode(PclSoftFontTable* t, int32_t fontId, int32_t code) {
 }
 
 int StoreSoftFontCharacter(PclSoftFontTable* t, PclSoftFont* f, int32_t code, int64_t offset, int64_t length,
-                           int32_t continuation) {
+                           int32_t continuation, int32_t format) {
   if (AddGlyphEntry(t, f, code) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
   PclGlyph* g = FindGlyph(f, code);
   if (!g) return f->currentGlyph < 0 ? VK_SUCCESS : VK_ERR_NULL_POINTER;
   if (length < 2) return VK_ERR_BAD_SHORT_DESCRIPTOR;
-  // Continuations of bitmap characters are ignored; a first block is the reference.
-  if (continuation) return VK_SUCCESS;
+  const int32_t n = static_cast<int32_t>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length);
+  if (continuation) {
+    // TrueType outlines go on in continuation blocks; bitmap ones are ignored.
+    if ((g->flags & 4) && !g->blocks.empty() && g->blocks.size() < 4096) {
+      g->blocks.emplace_back(offset, n);
+      g->decoded = 0;
+    }
+    return VK_SUCCESS;
+  }
+  g->blocks.clear();
+  if (format == 15) {
+    g->flags = 4;
+    g->decoded = 0;
+    g->blocks.emplace_back(offset, n);
+    return VK_SUCCESS;
+  }
   t->decodedBytes -= static_cast<int64_t>(g->bits.size());
   g->bits.clear();
   g->bits.shrink_to_fit();
@@ -216,12 +239,13 @@ int DownloadCharacterCommand(PclInterpreterState* s, PclStream* in, int32_t coun
   ev.a = s->softFontId;
   ev.b = s->characterCode;
   ev.c = n >= 2 && head[1] != 0 ? 1 : 0;
+  ev.d = head[0];
   ev.offset = at;
   ev.length = n;
   PclSoftFont* f = FindSoftFontById(&s->softFonts, s->softFontId);
   if (!f) return VK_SUCCESS;
   if (s->log) s->log->push_back(ev);
-  st = StoreSoftFontCharacter(&s->softFonts, f, s->characterCode, at, n, ev.c);
+  st = StoreSoftFontCharacter(&s->softFonts, f, s->characterCode, at, n, ev.c, ev.d);
   return st == VK_ERR_BAD_SHORT_DESCRIPTOR ? VK_SUCCESS : st;
 }
 
@@ -296,16 +320,22 @@ int DecodeGlyph(PclInterpreterState* s, PclGlyph* g) {
   if (g->decoded) return VK_SUCCESS;
   g->decoded = 1;
   std::vector<uint8_t> block;
-  if (!ReadFileRange(s->file, g->offset, g->length, &block)) return VK_SUCCESS;
+  if (!ReadFileRangeForFonts(s->file, g->offset, g->length, &block)) return VK_SUCCESS;
   return BuildGlyphBitmap(&s->softFonts, g, block.data(), static_cast<int32_t>(block.size()));
 }
 
 namespace {
 
-int AddGlyphObject(PclInterpreterState* s, PclGlyph* g, double left, double top, double unit) {
+}  // namespace
+
+int AddSoftGlyphObject(PclInterpreterState* s, const PclGlyph* g, double left, double top, double unit,
+                       int64_t colour) {
   VK_RGBQUAD palette[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
   const PclColourState& c = s->colour[s->colourIndex];
-  if (c.foregroundSet && c.paletteAssigned) {
+  if (colour >= 0) {
+    palette[1] = {static_cast<uint8_t>(colour & 0xFF), static_cast<uint8_t>((colour >> 8) & 0xFF),
+                  static_cast<uint8_t>((colour >> 16) & 0xFF), 0};
+  } else if (c.foregroundSet && c.paletteAssigned) {
     palette[1] = {static_cast<uint8_t>(c.foreground & 0xFF), static_cast<uint8_t>((c.foreground >> 8) & 0xFF),
                   static_cast<uint8_t>((c.foreground >> 16) & 0xFF), 0};
   } else if (s->patternType == 1) {
@@ -320,7 +350,8 @@ int AddGlyphObject(PclInterpreterState* s, PclGlyph* g, double left, double top,
                           palette, 1, nullptr, 0);
   const int32_t r = (g->width + 7) / 8;
   for (int32_t y = 0; y < g->height && st == VK_SUCCESS; ++y) {
-    const int put = V_PutBitmapRow(&o.bitmap.bitmap, &g->bits[static_cast<size_t>(y) * r], y, static_cast<uint32_t>(r));
+    const int put =
+        V_PutBitmapRow(&o.bitmap.bitmap, const_cast<uint8_t*>(&g->bits[static_cast<size_t>(y) * r]), y, static_cast<uint32_t>(r));
     if (put < 0) st = put;
   }
   if (st == VK_SUCCESS) {
@@ -340,8 +371,6 @@ int AddGlyphObject(PclInterpreterState* s, PclGlyph* g, double left, double top,
   return st;
 }
 
-}  // namespace
-
 int DrawBitmapFontText(PclInterpreterState* s, PclSoftFont* f, uint8_t* bytes, int32_t length) {
   if (f->format == 15) return 0;
   const double u = s->unitFactor > 0 ? s->unitFactor : 1;
@@ -358,7 +387,7 @@ int DrawBitmapFontText(PclInterpreterState* s, PclSoftFont* f, uint8_t* bytes, i
       const double left = s->leftBoundary + s->appliedLeft + s->cursorX + running + g->leftOffset / u;
       const double top = s->pageLength - (s->topOffset + s->topMargin + s->cursorY - g->topOffset / u);
       if (s->drawing) {
-        const int st = AddGlyphObject(s, g, left, top, u);
+        const int st = AddSoftGlyphObject(s, g, left, top, u, -1);
         if (st != VK_SUCCESS) return st;
       }
       ++drawn;
@@ -426,6 +455,21 @@ int SoftFontControl(PclInterpreterState* s, int32_t value, int32_t fontId, int32
       if (t->glyphCount + static_cast<int32_t>(src->glyphs.size()) > kPclMaxGlyphs) break;
       if (t->decodedBytes > kPclMaxDecodedBytes) break;
       PclSoftFont copy = *src;
+      copy.tt.reset();
+      if (src->tt && src->tt->font.object && RefreshTrueTypeSoftFont(src->tt.get()) == VK_SUCCESS) {
+        // The copy gets a font object and a name of its own, made from the saved file.
+        auto t = std::make_shared<PclTrueTypeFont>();
+        t->headerCopy = src->tt->headerCopy;
+        t->panose = src->tt->panose;
+        t->gt = src->tt->saved;
+        if (V_TtfReadfontdirectoryFromBuffer(&t->font, t->gt.data(), t->gt.size(), 0) == VK_SUCCESS) {
+          t->serial = NextSoftFontSerial();
+          std::snprintf(t->name, sizeof t->name, "VFPCL.%x.%u", static_cast<unsigned>(getpid()), t->serial);
+          V_TtfSetFontName(&t->font, t->name, nullptr);
+          t->saved.clear();
+          copy.tt = t;
+        }
+      }
       PclSoftFont* dst = AddOrUpdateSoftFont(t, fontId);
       if (!dst) return VK_ERR_NO_MEMORY;
       ReleaseGlyphs(t, dst);
@@ -460,13 +504,13 @@ int ApplyFontEvent(PclInterpreterState* s, const PclResourceEvent& ev) {
   switch (ev.kind) {
     case kResFontHeader: {
       std::vector<uint8_t> bytes;
-      if (!ReadFileRange(s->file, ev.offset, ev.length, &bytes)) return VK_SUCCESS;
+      if (!ReadFileRangeForFonts(s->file, ev.offset, ev.length, &bytes)) return VK_SUCCESS;
       LoadSoftFontHeader(&s->softFonts, bytes.data(), static_cast<int32_t>(bytes.size()), ev.a, ev.unitFactor);
       return VK_SUCCESS;
     }
     case kResCharacter: {
       PclSoftFont* f = FindSoftFontById(&s->softFonts, ev.a);
-      if (f) StoreSoftFontCharacter(&s->softFonts, f, ev.b, ev.offset, ev.length, ev.c);
+      if (f) StoreSoftFontCharacter(&s->softFonts, f, ev.b, ev.offset, ev.length, ev.c, ev.d);
       return VK_SUCCESS;
     }
     case kResFontControl: return SoftFontControl(s, ev.a, ev.b, ev.c, ev.d);

@@ -261,7 +261,7 @@ int AddGlyphEntry(PclSoftFontTable* t, PclSoftFont* f, int32_t code);
 int EnsureSoftFont(PclInterpreterState* s, int32_t id);
 int SelectCharacterCode(PclSoftFontTable* t, int32_t fontId, int32_t code);
 int StoreSoftFontCharacter(PclSoftFontTable* t, PclSoftFont* f, int32_t code, int64_t offset, int64_t length,
-                           int32_t continuation);
+                           int32_t continuation, int32_t format = 4);
 int DownloadCharacterCommand(PclInterpreterState* s, PclStream* in, int32_t count);
 int BuildGlyphBitmap(PclSoftFontTable* t, PclGlyph* g, const uint8_t* data, int32_t length);
 int DecodeGlyph(PclInterpreterState* s, PclGlyph* g);
@@ -269,6 +269,17 @@ int DecodeGlyph(PclInterpreterState* s, PclGlyph* g);
 int DrawBitmapFontText(PclInterpreterState* s, PclSoftFont* f, uint8_t* bytes, int32_t length);
 int SoftFontControl(PclInterpreterState* s, int32_t value, int32_t fontId, int32_t code, int32_t sourceId);
 int SoftFontControlCommand(PclInterpreterState* s, int32_t value);
+bool ReadFileRangeForFonts(VKRHANDLE file, int64_t offset, int64_t length, std::vector<uint8_t>* out);
+// A 1-bit glyph as a raster object; colour -1: the bitmap-font colour rule.
+int AddSoftGlyphObject(PclInterpreterState* s, const PclGlyph* g, double left, double top, double unit, int64_t colour);
+// TrueType soft fonts.
+uint32_t NextSoftFontSerial();
+int BuildTrueTypeSoftFont(PclSoftFont* f, const uint8_t* header, int32_t size, int32_t descriptor);
+int RefreshTrueTypeSoftFont(PclTrueTypeFont* t);
+int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, uint32_t colour, double points,
+                        const PclTrueTypeGlyphImage** out);
+// 1 drawn, 2 the font has no TrueType part, or a failure.
+int DrawTrueTypeSoftFontText(PclInterpreterState* s, PclSoftFont* f, const uint8_t* bytes, int32_t length);
 int ApplyFontEvent(PclInterpreterState* s, const PclResourceEvent& ev);
 
 // Macros and the cursor stack.

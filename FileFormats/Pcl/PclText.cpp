@@ -160,7 +160,8 @@ int DrawTextRun(PclInterpreterState* s, const uint8_t* bytes, int32_t length) {
   std::string soft;
   if (PclSoftFont* f = FindActiveSoftFont(s)) {
     soft.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    const int r = DrawBitmapFontText(s, f, reinterpret_cast<uint8_t*>(&soft[0]), length);
+    int r = DrawBitmapFontText(s, f, reinterpret_cast<uint8_t*>(&soft[0]), length);
+    if (r == 0) r = DrawTrueTypeSoftFontText(s, f, reinterpret_cast<const uint8_t*>(soft.data()), length);
     if (r < 0) return r;
     if (r == 1) {
       s->flagsE &= static_cast<uint8_t>(~kFlagEHome);

@@ -3,12 +3,18 @@
 // palettes, PJL blocks; and the bounds that hostile downloads meet.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PclFixtures.h"
@@ -687,4 +693,139 @@ TEST(PclMacros, ScriptJobsMatchTheirSideTable) {
     const Result r = RunPage(Slurp(SoftFontFixtures() + "/" + c[1] + ".pcl"), std::stoi(c[2]));
     EXPECT_EQ(r.Of(kinds.at(c[3])).size(), static_cast<size_t>(std::stoi(c[4]))) << c[1] << " page " << c[2];
   }
+}
+
+namespace pcl_res {
+
+// A P4 bitmap as rows of 0/1.
+std::vector<std::vector<uint8_t>> ReadPbm(const std::string& path, int* width, int* height) {
+  const std::string data = Slurp(path);
+  std::istringstream in(data);
+  std::string magic;
+  in >> magic >> *width >> *height;
+  in.get();
+  const size_t start = static_cast<size_t>(in.tellg());
+  const int r = (*width + 7) / 8;
+  std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(*height), std::vector<uint8_t>(static_cast<size_t>(*width)));
+  for (int y = 0; y < *height; ++y)
+    for (int x = 0; x < *width; ++x)
+      rows[y][x] = (static_cast<uint8_t>(data[start + static_cast<size_t>(y) * r + x / 8]) >> (7 - x % 8)) & 1;
+  return rows;
+}
+
+// The glyph objects' ink on a page of 1:1 dots.
+std::vector<std::vector<uint8_t>> InkOf(const Result& r, int width, int height) {
+  std::vector<std::vector<uint8_t>> page(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width)));
+  for (const Obj& o : r.Of(VEC_KIND_RASTER)) {
+    const int left = static_cast<int>(std::lround(o.p1.x)), top = static_cast<int>(std::lround(r.pageLength - o.p1.y));
+    for (int y = 0; y < o.height; ++y)
+      for (int x = 0; x < o.width; ++x)
+        if ((o.rows[y][x / 8] >> (7 - x % 8)) & 1) {
+          const int px = left + x, py = top + y;
+          if (px >= 0 && px < width && py >= 0 && py < height) page[py][px] = 1;
+        }
+  }
+  return page;
+}
+
+}  // namespace pcl_res
+
+TEST(PclSoftFonts, TrueTypeTextMatchesAReferenceRendering) {
+  if (SoftFontFixtures().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  const auto jobs = SideLines("truetype");
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const auto& j : jobs) {
+    const Result r = RunPage(Slurp(SoftFontFixtures() + "/" + j[1] + ".pcl"));
+    ASSERT_EQ(r.status, VK_SUCCESS);
+    EXPECT_EQ(r.Of(VEC_KIND_RASTER).size(), static_cast<size_t>(std::stoi(j[2]))) << j[1];
+    int w = 0, h = 0;
+    const auto reference = ReadPbm(SoftFontFixtures() + "/" + j[1] + ".pbm", &w, &h);
+    const auto ink = InkOf(r, w, h);
+    int64_t both = 0, either = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        both += ink[y][x] & reference[y][x];
+        either += ink[y][x] | reference[y][x];
+      }
+    ASSERT_GT(either, 1000) << j[1];
+    EXPECT_GE(static_cast<double>(both) / static_cast<double>(either), 0.9) << j[1];
+  }
+}
+
+namespace pcl_res {
+
+// The font header bytes of a fixture job (the first ESC ) s # W).
+std::string FirstHeader(const std::string& job) {
+  const size_t at = job.find(")s");
+  if (at == std::string::npos) return std::string();
+  const size_t w = job.find('W', at);
+  const size_t n = static_cast<size_t>(std::stoul(job.substr(at + 2, w - at - 2)));
+  return job.substr(w + 1, n);
+}
+
+}  // namespace pcl_res
+
+TEST(PclSoftFonts, TrueTypeFontNamesAndSerials) {
+  if (SoftFontFixtures().empty()) GTEST_SKIP() << "fixture script failed";
+  const std::string header = FirstHeader(Slurp(SoftFontFixtures() + "/tt_dejavu.pcl"));
+  ASSERT_GT(header.size(), 1000u);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(header.data());
+  const int32_t size = static_cast<int32_t>(header.size());
+  PclSoftFontTable t;
+  ASSERT_EQ(LoadSoftFontHeader(&t, bytes, size, 1, 1), VK_SUCCESS);
+  ASSERT_EQ(LoadSoftFontHeader(&t, bytes, size, 2, 1), VK_SUCCESS);
+  PclTrueTypeFont* a = t.fonts[1].tt.get();
+  PclTrueTypeFont* b = t.fonts[2].tt.get();
+  ASSERT_TRUE(a && b && a->font.object && b->font.object);
+  EXPECT_EQ(b->serial, a->serial + 1);
+  char want[32];
+  std::snprintf(want, sizeof want, "VFPCL.%x.%u", static_cast<unsigned>(getpid()), a->serial);
+  EXPECT_STREQ(a->name, want);
+  EXPECT_EQ(t.fonts[1].logFont.height, (2048 * 72 + 1024) / 2048);
+  // The first refresh saves under a new name; a clean font keeps it; a changed one gets another.
+  ASSERT_EQ(RefreshTrueTypeSoftFont(a), VK_SUCCESS);
+  const uint32_t saved = a->serial;
+  EXPECT_GT(saved, b->serial);
+  EXPECT_FALSE(a->saved.empty());
+  ASSERT_EQ(RefreshTrueTypeSoftFont(a), VK_SUCCESS);
+  EXPECT_EQ(a->serial, saved);
+  a->dirty = 1;
+  ASSERT_EQ(RefreshTrueTypeSoftFont(a), VK_SUCCESS);
+  EXPECT_GT(a->serial, saved);
+  // A header whose only segment is the null segment has no TrueType data; a GT segment
+  // that is no font leaves the record without a font object.
+  std::string nullOnly = header.substr(0, 72) + std::string("\xff\xff\x00\x00", 4);
+  EXPECT_EQ(LoadSoftFontHeader(&t, reinterpret_cast<const uint8_t*>(nullOnly.data()), 76, 3, 1), VK_SUCCESS);
+  EXPECT_TRUE(t.fonts[3].tt && !t.fonts[3].tt->font.object);
+  std::string notFont = header.substr(0, 72) + "GT" + std::string("\x00\x14", 2) + std::string(20, 'x');
+  LoadSoftFontHeader(&t, reinterpret_cast<const uint8_t*>(notFont.data()), static_cast<int32_t>(notFont.size()), 4, 1);
+  EXPECT_TRUE(t.fonts[4].tt && !t.fonts[4].tt->font.object);
+  // Segment lengths past the end take what is left.
+  std::string past = header.substr(0, 72) + "GT" + std::string("\xff\xf0", 2) + std::string(10, 'x');
+  LoadSoftFontHeader(&t, reinterpret_cast<const uint8_t*>(past.data()), static_cast<int32_t>(past.size()), 5, 1);
+  EXPECT_EQ(t.fonts[5].tt->gt.size(), 10u);
+}
+
+TEST(PclSoftFonts, ThreadsNeverShareASerial) {
+  if (SoftFontFixtures().empty()) GTEST_SKIP() << "fixture script failed";
+  const std::string job = Slurp(SoftFontFixtures() + "/tt_dejavu.pcl");
+  std::vector<std::vector<uint32_t>> serials(8);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 8; ++k)
+    threads.emplace_back([&, k] {
+      const std::string header = FirstHeader(job);
+      for (int i = 0; i < 20; ++i) {
+        PclSoftFontTable t;
+        LoadSoftFontHeader(&t, reinterpret_cast<const uint8_t*>(header.data()), static_cast<int32_t>(header.size()), 1, 1);
+        if (t.fonts[1].tt) serials[static_cast<size_t>(k)].push_back(t.fonts[1].tt->serial);
+      }
+      // A whole page with the font, loaded on this thread too.
+      RunPage(job);
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<uint32_t> all;
+  for (const auto& v : serials) all.insert(all.end(), v.begin(), v.end());
+  ASSERT_EQ(all.size(), 160u);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
