@@ -171,7 +171,7 @@ void ResetPrinterState(PclInterpreterState* s) {
   ResetOverlayEnvironment(s);
   s->flagsD |= 0x03 | kFlagDPerfSkip;
   s->patternType = 0;
-  s->sourceTransparent = s->patternTransparent = 1;
+  ResetColourState(s);
   s->printDirection = 0;
   s->dirCos = 1;
   s->dirSin = 0;

@@ -626,7 +626,7 @@ int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHAN
   OpenPageStream(stream.get(), file, rec.pageOffset);
   int st = RunPage(&L);
   int flushed = FlushPendingRaster(s);
-  if (s->raster.cmyk && flushed == VK_SUCCESS) flushed = EndColorRaster(s);
+  if ((s->raster.cmyk || s->raster.rgb) && flushed == VK_SUCCESS) flushed = EndColorRaster(s);
   if (st == VK_SUCCESS || st == VK_ERR_END_OF_DATA || st == kPageDone) st = flushed == VK_SUCCESS ? st : flushed;
   CloseMacroFrames(stream.get());
   SetPageRectangle(s);

@@ -829,3 +829,133 @@ TEST(PclSoftFonts, ThreadsNeverShareASerial) {
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
+
+namespace pcl_res {
+
+struct Plane {
+  int w = 0, h = 0;
+  std::vector<double> v;
+  double At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y) * w + x] : 255; }
+};
+
+// The three channels of a P6 file.
+std::vector<Plane> ReadPpm(const std::string& path) {
+  const std::string data = Slurp(path);
+  std::istringstream in(data);
+  std::string magic;
+  int w = 0, h = 0, maxv = 0;
+  in >> magic;
+  while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+  in >> w >> h >> maxv;
+  in.get();
+  std::vector<Plane> p(3);
+  if (magic != "P6" || w <= 0 || h <= 0) return p;
+  const size_t start = static_cast<size_t>(in.tellg());
+  for (int c = 0; c < 3; ++c) {
+    p[c].w = w, p[c].h = h;
+    p[c].v.resize(size_t(w) * h);
+  }
+  for (size_t i = 0; i < size_t(w) * h && start + 3 * i + 2 < data.size(); ++i)
+    for (int c = 0; c < 3; ++c) p[c].v[i] = static_cast<uint8_t>(data[start + 3 * i + c]);
+  return p;
+}
+
+// A page through fltInfo and fltLoad at a resolution, as R, G, B planes.
+std::vector<Plane> LoadPlanes(const std::string& bytes, int32_t page, int32_t dpi, int32_t* pages) {
+  std::vector<Plane> p(3);
+  MemoryFile file(bytes);
+  HostCall call;
+  call.options.XResolution = call.options.YResolution = dpi;
+  const VKRHANDLE h = file.Open();
+  const int st = call.Info(h, page);
+  V_RedirectedClose(h);
+  if (st != VK_SUCCESS) return p;
+  *pages = call.info.TotalPages;
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, call.info.Width, call.info.Height, 24);
+  Rows rows;
+  FilterLoadRecord r{};
+  r.FileName = file.name();
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = call.info.Width;
+  r.PageHeight = call.info.Height;
+  FilterFileInfo info = call.info;
+  r.FileInfo = &info;
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  const int loaded = fltLoad(&r);
+  const bool bgr = bitmap.Order == VK_ORDER_BGR;
+  V_FreeBitmap(&bitmap);
+  if (loaded != VK_SUCCESS) return p;
+  for (int c = 0; c < 3; ++c) {
+    p[c].w = call.info.Width;
+    p[c].h = static_cast<int>(rows.rows.size());
+  }
+  for (const auto& row : rows.rows)
+    for (int x = 0; x < p[0].w; ++x)
+      for (int c = 0; c < 3; ++c) p[c].v.push_back(row[3 * x + (bgr ? 2 - c : c)]);
+  return p;
+}
+
+// Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred planes.
+double PlaneSsim(const Plane& a, const Plane& b) {
+  auto blur = [](const Plane& g, int w, int h) {
+    Plane o;
+    o.w = w, o.h = h;
+    o.v.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double s = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) s += g.At(x + dx, y + dy);
+        o.v[size_t(y) * w + x] = s / 9;
+      }
+    return o;
+  };
+  const int w = std::min(a.w, b.w), h = std::min(a.h, b.h);
+  const Plane A = blur(a, w, h), B = blur(b, w, h);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int n = 0;
+  for (int y = 0; y + 8 <= h; y += 8)
+    for (int x = 0; x + 8 <= w; x += 8) {
+      double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) ma += A.At(x + i, y + j), mb += B.At(x + i, y + j);
+      ma /= 64, mb /= 64;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+          const double da = A.At(x + i, y + j) - ma, db = B.At(x + i, y + j) - mb;
+          va += da * da, vb += db * db, cov += da * db;
+        }
+      va /= 63, vb /= 63, cov /= 63;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++n;
+    }
+  return n ? total / n : 0;
+}
+
+}  // namespace pcl_res
+
+TEST(PclColour, GhostscriptColourRasterMatchesItsRendering) {
+  const auto jobs = SoftFontFixtures().empty() ? decltype(SideLines("colour")){} : SideLines("colour");
+  if (jobs.empty()) GTEST_SKIP() << "LibreOffice or Ghostscript missing";
+  const std::string job = Slurp(SoftFontFixtures() + "/colour.pcl");
+  for (int32_t page = 1; page <= std::stoi(jobs[0][2]); ++page) {
+    const std::vector<Plane> ref = ReadPpm(SoftFontFixtures() + "/colour_ref_" + std::to_string(page) + ".ppm");
+    int32_t pages = 0;
+    const std::vector<Plane> got = LoadPlanes(job, page, 300, &pages);
+    ASSERT_GT(ref[0].w, 0);
+    ASSERT_GT(got[0].w, 0) << "page " << page;
+    EXPECT_EQ(pages, 2);
+    EXPECT_NEAR(got[0].w, ref[0].w, 2);
+    EXPECT_NEAR(got[0].h, ref[0].h, 2);
+    for (int c = 0; c < 3; ++c) {
+      const double ssim = PlaneSsim(got[c], ref[c]);
+      std::printf("cljet5c page %d channel %d: blurred SSIM %.4f\n", page, c, ssim);
+      EXPECT_GE(ssim, 0.95) << "page " << page << " channel " << c;
+    }
+  }
+}
