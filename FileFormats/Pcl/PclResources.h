@@ -7,6 +7,7 @@
 #define VK_PCL_PCLRESOURCES_H
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,7 +65,7 @@ struct PclTrueTypeFont {
   uint32_t serial = 0;
   uint32_t dirty = 0;
   char name[32] = {};
-  std::vector<PclTrueTypeGlyphImage> cache;
+  std::deque<PclTrueTypeGlyphImage> cache;  // stable references while a run is drawn
   vkdrw::FontCollection* collection = nullptr;
   std::string collectionName;
   vkdrw::Engine* engine = nullptr;

@@ -279,7 +279,7 @@ int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, ui
     // Ink below half grey becomes the glyph's 1-bit mask, cut to its columns.
     std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     std::vector<std::vector<uint8_t>> ink(static_cast<size_t>(h), std::vector<uint8_t>(static_cast<size_t>(w)));
-    int32_t minX = w, maxX = -1;
+    int32_t minX = w, maxX = -1, minY = h, maxY = -1;
     for (int32_t y = 0; y < h && st == VK_SUCCESS; ++y) {
       V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
       for (int32_t x = 0; x < w; ++x) {
@@ -288,20 +288,24 @@ int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, ui
           ink[static_cast<size_t>(y)][static_cast<size_t>(x)] = 1;
           minX = std::min(minX, x);
           maxX = std::max(maxX, x);
+          minY = std::min(minY, y);
+          maxY = std::max(maxY, y);
         }
       }
     }
     V_FreeBitmap(&bitmap);
     if (maxX >= minX) {
+      // Cut to the ink: the ascent becomes the ink's height above the baseline.
       image.left = minX;
       image.width = maxX - minX + 1;
-      image.height = h;
+      image.height = maxY - minY + 1;
+      image.ascent = m.ascent - minY;
       const int32_t r = (image.width + 7) / 8;
-      image.bits.assign(static_cast<size_t>(r) * h, 0);
-      for (int32_t y = 0; y < h; ++y)
+      image.bits.assign(static_cast<size_t>(r) * image.height, 0);
+      for (int32_t y = minY; y <= maxY; ++y)
         for (int32_t x = minX; x <= maxX; ++x)
           if (ink[static_cast<size_t>(y)][static_cast<size_t>(x)])
-            image.bits[static_cast<size_t>(y) * r + (x - minX) / 8] |= static_cast<uint8_t>(0x80 >> ((x - minX) % 8));
+            image.bits[static_cast<size_t>(y - minY) * r + (x - minX) / 8] |= static_cast<uint8_t>(0x80 >> ((x - minX) % 8));
     }
   }
   delete font;
@@ -310,6 +314,45 @@ int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, ui
   *out = &t->cache.back();
   return VK_SUCCESS;
 }
+
+namespace {
+
+// Glyphs of one run are drawn as one bitmap object, in strips of bounded width.
+struct RunStrip {
+  struct Placed {
+    const PclTrueTypeGlyphImage* g;
+    int32_t x, y;  // top-left in dots, relative to the strip origin
+  };
+  double originX = 0, originY = 0;  // page dots, Y down
+  std::vector<Placed> glyphs;
+  int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+constexpr int32_t kMaxStripWidth = 4096;
+
+int EmitStrip(PclInterpreterState* s, RunStrip* strip, uint32_t colour) {
+  if (strip->glyphs.empty()) return VK_SUCCESS;
+  PclGlyph run;
+  run.width = strip->maxX - strip->minX;
+  run.height = strip->maxY - strip->minY;
+  const int32_t r = (run.width + 7) / 8;
+  run.bits.assign(static_cast<size_t>(r) * run.height, 0);
+  for (const RunStrip::Placed& p : strip->glyphs) {
+    const int32_t gr = (p.g->width + 7) / 8;
+    for (int32_t y = 0; y < p.g->height; ++y)
+      for (int32_t x = 0; x < p.g->width; ++x)
+        if ((p.g->bits[static_cast<size_t>(y) * gr + x / 8] >> (7 - x % 8)) & 1) {
+          const int32_t px = p.x + x - strip->minX, py = p.y + y - strip->minY;
+          run.bits[static_cast<size_t>(py) * r + px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
+        }
+  }
+  const double left = strip->originX + strip->minX;
+  const double top = s->pageLength - (strip->originY + strip->minY);
+  strip->glyphs.clear();
+  return AddSoftGlyphObject(s, &run, left, top, 1, colour);
+}
+
+}  // namespace
 
 int DrawTrueTypeSoftFontText(PclInterpreterState* s, PclSoftFont* f, const uint8_t* bytes, int32_t length) {
   if (!f->tt || !f->tt->font.object) return 2;
@@ -320,8 +363,7 @@ int DrawTrueTypeSoftFontText(PclInterpreterState* s, PclSoftFont* f, const uint8
   const bool proportional = f->spacing == 1 || sel->spacing == 1;
   double points = proportional || sel->pitch <= 0 ? sel->height : 120 / sel->pitch;
   if (!(points > 0)) points = 12;
-  const double u = s->unitFactor > 0 ? s->unitFactor : 1;
-  (void)u;
+  RunStrip strip;
   for (int32_t i = 0; i < length; ++i) {
     const PclTrueTypeGlyphImage* g = nullptr;
     const int st = RenderTrueTypeGlyph(s, f, bytes[i], colour, points, &g);
@@ -330,21 +372,36 @@ int DrawTrueTypeSoftFontText(PclInterpreterState* s, PclSoftFont* f, const uint8
       s->cursorX += points * 300 / 72 / 4;
       continue;
     }
-    if (st != VK_SUCCESS) return st;
+    if (st != VK_SUCCESS) {
+      EmitStrip(s, &strip, colour);
+      return st;
+    }
     if (!g->bits.empty() && s->drawing) {
-      PclGlyph glyph;
-      glyph.width = g->width;
-      glyph.height = g->height;
-      glyph.bits = g->bits;
-      const double left = s->leftBoundary + s->appliedLeft + s->cursorX + g->left;
-      const double top = s->pageLength - (s->topOffset + s->topMargin + s->cursorY - g->ascent);
-      const uint32_t saved = s->colour[s->colourIndex].foreground;
-      const int add = AddSoftGlyphObject(s, &glyph, left, top, 1, colour);
-      s->colour[s->colourIndex].foreground = saved;
-      if (add != VK_SUCCESS) return add;
+      const double penX = s->leftBoundary + s->appliedLeft + s->cursorX;
+      const double baseY = s->topOffset + s->topMargin + s->cursorY;
+      if (!strip.glyphs.empty()) {
+        const int32_t x = static_cast<int32_t>(std::lround(penX - strip.originX)) + g->left;
+        if (x + g->width - strip.minX > kMaxStripWidth || std::fabs(baseY - strip.originY) > 0.5) {
+          const int add = EmitStrip(s, &strip, colour);
+          if (add != VK_SUCCESS) return add;
+        }
+      }
+      if (strip.glyphs.empty()) {
+        strip.originX = penX;
+        strip.originY = baseY;
+      }
+      RunStrip::Placed p{g, static_cast<int32_t>(std::lround(penX - strip.originX)) + g->left, -g->ascent};
+      if (strip.glyphs.empty()) {
+        strip.minX = p.x, strip.minY = p.y, strip.maxX = p.x + g->width, strip.maxY = p.y + g->height;
+      } else {
+        strip.minX = std::min(strip.minX, p.x), strip.minY = std::min(strip.minY, p.y);
+        strip.maxX = std::max(strip.maxX, p.x + g->width), strip.maxY = std::max(strip.maxY, p.y + g->height);
+      }
+      strip.glyphs.push_back(p);
     }
     s->flagsA |= kFlagAMarked;
     s->cursorX += g->advance;
   }
-  return 1;
+  const int add = EmitStrip(s, &strip, colour);
+  return add != VK_SUCCESS ? add : 1;
 }

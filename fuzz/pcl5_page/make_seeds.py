@@ -105,7 +105,9 @@ def main():
                        check=True)
         for name in sorted(os.listdir(tmp)):
             if name.endswith(".pcl"):
-                seeds["job_" + name[:-4]] = open(os.path.join(tmp, name), "rb").read()
+                data = open(os.path.join(tmp, name), "rb").read()
+                # Ghostscript's colour job is cut like its printer jobs.
+                seeds["job_" + name[:-4]] = data[:6144] if name.startswith("colour") else data
     for name, data in hostile():
         seeds["bad_" + name] = data
     for out in OUTS:

@@ -737,7 +737,8 @@ TEST(PclSoftFonts, TrueTypeTextMatchesAReferenceRendering) {
   for (const auto& j : jobs) {
     const Result r = RunPage(Slurp(SoftFontFixtures() + "/" + j[1] + ".pcl"));
     ASSERT_EQ(r.status, VK_SUCCESS);
-    EXPECT_EQ(r.Of(VEC_KIND_RASTER).size(), static_cast<size_t>(std::stoi(j[2]))) << j[1];
+    // The glyphs of a run come as one bitmap object.
+    EXPECT_EQ(r.Of(VEC_KIND_RASTER).size(), 1u) << j[1] << " of " << j[2] << " glyphs";
     int w = 0, h = 0;
     const auto reference = ReadPbm(SoftFontFixtures() + "/" + j[1] + ".pbm", &w, &h);
     const auto ink = InkOf(r, w, h);
