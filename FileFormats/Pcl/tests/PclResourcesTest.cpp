@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -959,4 +960,24 @@ TEST(PclColour, GhostscriptColourRasterMatchesItsRendering) {
       EXPECT_GE(ssim, 0.95) << "page " << page << " channel " << c;
     }
   }
+}
+
+TEST(PclSoftFonts, ConcurrentLoadsOfASoftFontJobEqualSerialLoads) {
+  if (SoftFontFixtures().empty()) GTEST_SKIP() << "fixture script failed";
+  const std::string job = Slurp(SoftFontFixtures() + "/tt_liberation.pcl") + Slurp(SoftFontFixtures() + "/soft_class2.pcl");
+  int32_t pages = 0;
+  const std::vector<Plane> alone = LoadPlanes(job, 2, 75, &pages);
+  ASSERT_GT(alone[0].w, 0);
+  EXPECT_EQ(pages, 2);
+  std::atomic<int> differ{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      int32_t n = 0;
+      const std::vector<Plane> g = LoadPlanes(job, 1 + t % 2, 75, &n);
+      if (t % 2 == 1 && (g[0].v != alone[0].v || n != pages)) ++differ;
+      if (g[0].w <= 0) ++differ;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differ.load(), 0);
 }
