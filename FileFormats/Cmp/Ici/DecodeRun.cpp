@@ -318,6 +318,11 @@ int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
       return status;
   }
   // No unit takes fewer than two bits: a reader without bits is past its data.
+  if (c->DecBitCount < 16 && !c->MarkerSeen && c->DecBitCount >= 0) {
+    int32_t status = c->RefillBits();
+    if (status != 0)
+      return status;
+  }
   if (c->DecBitCount < 0 || (c->DecBitCount == 0 && (c->MarkerSeen || c->InputState == 1))) {
     int32_t status = Damage(c, s, i);
     if (status != 0)
@@ -339,6 +344,12 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
     return 0;
   const int64_t j = i / sc.interval;
   const int32_t expect = static_cast<int32_t>(j & 7);
+  // The decoders refill before a code, not after: look at what follows.
+  if (!c->MarkerSeen && c->DecBitCount >= 0) {
+    int32_t status = c->RefillBits();
+    if (status != 0)
+      return status;
+  }
   const bool atMarker = c->MarkerSeen && c->ByteCursor < c->ByteEnd;
   const int32_t code = atMarker ? *c->ByteCursor : -1;
   const bool padded = c->DecBitCount >= 0 && c->DecBitCount <= 7;
@@ -527,17 +538,22 @@ int32_t ReadSegmentAfterMarker(DctCodec* c) {
 // The markers after a scan's data, up to the next SOS (1) or the end of the
 // image (0): DHT, DQT, DRI, comments and application segments in one call.
 int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
+  // The bit reader stopped on the code byte of the marker after the data.
+  bool pending = c->MarkerSeen != 0;
   c->MarkerSeen = 0;
-  bool tablesChanged = false;
-  for (int32_t guard = 0; guard < 100000; guard++) {
-    uint8_t b = 0;
-    int32_t got = c->NextWindowByte(&b);
-    if (got < 0)
-      return got;
-    if (got == 0)
-      return 0;
-    if (b != 0xFF)
-      continue;  // padding or the rest of damaged data
+  for (int32_t guard = 0; guard < 1000000; guard++) {
+    int32_t got;
+    if (!pending) {
+      uint8_t b = 0;
+      got = c->NextWindowByte(&b);
+      if (got < 0)
+        return got;
+      if (got == 0)
+        return 0;
+      if (b != 0xFF)
+        continue;  // padding or the rest of damaged data
+    }
+    pending = false;
     uint8_t code = 0xFF;
     while (code == 0xFF) {
       got = c->NextWindowByte(&code);
@@ -548,21 +564,17 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
     }
     if (code == 0x00 || (code >= 0xD0 && code <= 0xD7) || code == 0xD8)
       continue;
-    if (code == 0xD9) {
-      c->DataEnded = 1;
-      return 0;
-    }
+    if (code == 0xD9)
+      return 0;  // the end of the image
     int32_t status = ReadSegmentAfterMarker(c);
     if (status != 0)
       return status;
     switch (code) {
     case 0xC4:
       status = JpegParseDht(c);
-      tablesChanged = true;
       break;
     case 0xDB:
       status = JpegParseDqt(c);
-      tablesChanged = true;
       break;
     case 0xDD:
       status = JpegParseDri(c, &c->RestartInterval);
@@ -580,7 +592,6 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
     if (status != 0)
       return status;
   }
-  (void)tablesChanged;
   return VK_ERR_FORMAT;
 }
 
@@ -652,9 +663,9 @@ int32_t Prediction(int32_t predictor, int32_t ra, int32_t rb, int32_t rc) {
   }
 }
 
-// One line of every component. A restart interval (and the scan) opens
-// with the start value and predicts from the left for the rest of its first
-// line; other lines open from the sample above. Lost samples repeat their
+// One line of every component. The scan, and a restart interval that opens
+// a line, start from the start value and predict from the left for the rest
+// of that line; other lines open from the sample above. Lost samples repeat their
 // left neighbour.
 int32_t DecodeLosslessLine(DctCodec* c, DecodeState* s, const int32_t* previous, int32_t* current) {
   const int32_t ns = c->ComponentsInFrame;
@@ -671,11 +682,12 @@ int32_t DecodeLosslessLine(DctCodec* c, DecodeState* s, const int32_t* previous,
     int32_t status = BeginUnit(c, s, unit, &skip);
     if (status != 0)
       return status;
-    const bool opens = s->lineFirstOfInterval != 0;
-    if (opens) {
-      s->lineFirstOfInterval = 0;
+    // A restart resets the prediction where it opens a line; a marker inside
+    // a line restarts the entropy decoder alone.
+    const bool opens = s->lineFirstOfInterval != 0 && x == 0;
+    s->lineFirstOfInterval = 0;
+    if (opens)
       leftOnly = true;
-    }
     for (int32_t ci = 0; ci < ns; ci++) {
       int32_t* cur = current + ci * width;
       const int32_t* prev = previous + ci * width;
