@@ -2,6 +2,7 @@
 // through fltLoadCMP: the fixtures of make_jpeg_scan_fixtures.py against
 // djpeg -dct int -nosmooth, the pattern over lost MCUs, and the sources of
 // lossless files.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
@@ -193,7 +194,7 @@ TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
     EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << c[0];
     files++;
   }
-  EXPECT_EQ(files, 9);
+  EXPECT_EQ(files, 10);
   EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
 }
 
@@ -311,6 +312,27 @@ TEST(CmpScanDecode, LosslessFilesGiveTheirSourcesBack) {
   Rows rows;
   ASSERT_EQ(Load(f.Path("l8_z0.jpg"), 16, &rows, nullptr), 1);
   EXPECT_EQ(Loaded(rows, 16, 5, 7, 0), source.At(5, 7, 0));
+}
+
+}  // namespace cmp_scan_test
+
+namespace cmp_scan_test {
+
+// The plug-in exports the huge-memory family and a V_ManageMemory that
+// grants every request without touching the kernel's books.
+TEST(CmpScanDecode, HugeMemoryExportsAndTheDummyManageMemory) {
+  Dl_info where;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&fltInfoCMP), &where), 0);
+  void* module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  for (const char* name : {"V_AllocHugeMemory", "V_FreeHugeMemory", "V_AccessHugeMemory", "V_ZeroHugeMemory"})
+    EXPECT_NE(dlsym(module, name), nullptr) << name;
+  auto manage = reinterpret_cast<int (*)(int, intptr_t, intptr_t)>(dlsym(module, "V_ManageMemory"));
+  ASSERT_NE(manage, nullptr);
+  const int64_t reserved = V_GetMemoryReserved();
+  EXPECT_EQ(manage(VK_MEM_RESERVE, 1 << 20, 0), 1);
+  EXPECT_EQ(V_GetMemoryReserved(), reserved);
+  dlclose(module);
 }
 
 }  // namespace cmp_scan_test
