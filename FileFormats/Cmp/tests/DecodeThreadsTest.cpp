@@ -197,8 +197,9 @@ TEST(CmpHugeMemory, SmallBlocksAreOrdinaryAndLargeOnesMapped) {
     ASSERT_EQ(V_AccessHugeMemory(big, &at, off, 1, nullptr), 1);
     const bool zeroed = off >= from && off < from + length;
     nonzero += zeroed && *static_cast<uint8_t*>(at) != 0;
-    if (!zeroed)
+    if (!zeroed) {
       EXPECT_EQ(*static_cast<uint8_t*>(at), static_cast<uint8_t>(off * 7));
+    }
   }
   EXPECT_EQ(nonzero, 0);
   // One byte past the end, and a null handle.
