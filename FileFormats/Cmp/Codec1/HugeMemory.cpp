@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "vkkrn_io.h"
+#include "vkkrn_sync.h"
 #include "vkstatus.h"
 
 namespace {

@@ -308,8 +308,16 @@ struct DctCodec {
   void* ThreadPool;           // worker threads of a sequential decode
   int32_t WorkerError;
 
+  uint8_t* McuRowBuffers[32];  // one converted MCU row, McuHeightPx rows
+
   // Rows of a threaded decode are complete once this returns.
   int32_t WaitForRows();
+  /* The rectangle (x0, y0, x1, y1; right and bottom exclusive) of the
+   * source rows into the destination rows, row y0 first, in PixelCode. */
+  void CopyBandRect(uint8_t** destination, uint8_t* const* source, const int32_t* rect) const;
+  /* The caller's rows of a partial MCU (pixels wide, rows high) into
+   * McuRowBuffers, the rest filled by repeating the last pixel and row. */
+  void PadMcuRows(uint8_t* const* source, int32_t pixels, int32_t rows);
 };
 
 DctCodec* DctCodecCreate();

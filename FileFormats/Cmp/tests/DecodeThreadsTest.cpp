@@ -220,7 +220,7 @@ TEST(CmpHugeMemory, FileBackedBlocksLeaveNoFileBehind) {
   char folder[VK_MAX_PATH] = {0};
   ASSERT_EQ(V_GetTempDirectoryA(folder, sizeof folder), 1);
   auto count = [&folder]() {
-    std::string cmd = std::string("ls -1 '") + folder + "' 2>/dev/null | wc -l";
+    std::string cmd = std::string("ls -1 '") + folder + "' 2>/dev/null | grep -c '^vkh'";
     FILE* p = popen(cmd.c_str(), "r");
     int n = -1;
     if (p) {

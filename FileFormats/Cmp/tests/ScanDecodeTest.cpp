@@ -336,3 +336,81 @@ TEST(CmpScanDecode, HugeMemoryExportsAndTheDummyManageMemory) {
 }
 
 }  // namespace cmp_scan_test
+
+namespace cmp_scan_test {
+
+struct BlockPattern {
+  int width = 0;
+  int64_t rows = 0, wrong = 0;
+};
+
+// Block-constant levels: DC-only blocks that every decoder reproduces exactly.
+int PatternLevel(int x, int y) { return 64 + (((x / 8) + (y / 8)) % 8) * 16; }
+
+int CheckRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  BlockPattern* p = static_cast<BlockPattern*>(user);
+  for (int32_t r = 0; r < count; r++)
+    for (int x = 0; x < p->width; x += 7)
+      p->wrong += rows[static_cast<size_t>(r) * p->width + x] != PatternLevel(x, row + r);
+  p->rows += count;
+  return 1;
+}
+
+// 20000 x 15000 progressive grey under a kernel memory limit of 64 MB: the
+// coefficients (600 MB) live in mapped windows, and nothing stays behind.
+TEST(CmpScanDecode, HugeProgressiveFrameUnderAMemoryLimit) {
+  const char* tmp = getenv("TMPDIR");
+  const std::string dir = std::string(tmp ? tmp : "/tmp") + "/vk_jpeg_huge_" + std::to_string(getpid());
+  const std::string file = dir + "/huge.jpg";
+  const int width = 20000, height = 15000;
+  const std::string make = "mkdir -p '" + dir + "' && /usr/bin/python3 -c \"\nimport sys\nw, h = " +
+                           std::to_string(width) + ", " + std::to_string(height) +
+                           "\nrows = [bytes(64 + (((x // 8) + by) % 8) * 16 for x in range(w)) * 8 for by in range(8)]\n"
+                           "out = sys.stdout.buffer\nout.write(b'P5\\\\n%d %d\\\\n255\\\\n' % (w, h))\n"
+                           "for by in range(h // 8):\n    out.write(rows[by % 8])\n\" | cjpeg -progressive "
+                           "-grayscale -quality 75 -outfile '" + file + "'";
+  if (system(make.c_str()) != 0) {
+    system(("rm -rf '" + dir + "'").c_str());
+    GTEST_SKIP() << "the fixture could not be made";
+  }
+  char folder[VK_MAX_PATH] = {0};
+  ASSERT_EQ(V_GetTempDirectoryA(folder, sizeof folder), 1);
+  auto entries = [&folder]() {
+    FILE* p = popen((std::string("ls -1 '") + folder + "' | grep -c '^vkh'").c_str(), "r");
+    int n = -1;
+    if (p) {
+      if (fscanf(p, "%d", &n) != 1)
+        n = -1;
+      pclose(p);
+    }
+    return n;
+  };
+  const int before = entries();
+  const int64_t saved = V_GetMemoryLimit();
+  V_SetMemoryLimit(64 << 20);
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, 8);
+  BlockPattern pattern;
+  pattern.width = width;
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof(record));
+  record.FileName = file.c_str();
+  record.Bitmap = &bitmap;
+  record.Callback = CheckRows;
+  record.UserData = &pattern;
+  record.FileInfo = &info;
+  record.LoadStatus = 1;
+  const int32_t status = fltLoadCMP(&record);
+  V_SetMemoryLimit(saved);
+  V_FreeBitmap(&bitmap);
+  system(("rm -rf '" + dir + "'").c_str());
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(record.LoadStatus, 1);
+  EXPECT_EQ(pattern.rows, height);
+  EXPECT_EQ(pattern.wrong, 0);
+  EXPECT_EQ(entries(), before);
+}
+
+}  // namespace cmp_scan_test
