@@ -147,47 +147,60 @@ void PaintMcu(const DctCodec* c, const DecodeState* s, uint8_t** bandRows, int32
 
 }  // namespace
 
+namespace {
+
+// One MCU's blocks through the inverse transform and the converter into the
+// band rows (an MCU cut by the frame's edge through the scratch rows).
+void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, uint8_t** bandRows, int32_t inside,
+                int64_t mx, int32_t* samples, uint8_t** scratchRows) {
+  const int32_t count = c->ComponentsInFrame;
+  const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
+  int32_t* at = samples;
+  for (int32_t ci = 0; ci < count; ci++)
+    for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
+      if (c->BitsPerPixel == 12)
+        InverseDct12(from, at, s->quant[ci]);
+      else
+        InverseDct8(from, at, s->quant[ci]);
+    }
+  const int64_t x0 = mx * mw;
+  const int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
+  const int64_t offset = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
+  if (n == mw && inside == mh && c->PixelCode != 4) {
+    // A whole MCU converts straight into the rows (the 32-bit code keeps
+    // the caller's fourth bytes, so it goes through the scratch rows).
+    uint8_t* direct[32];
+    for (int32_t r = 0; r < mh; r++)
+      direct[r] = bandRows[r] + offset;
+    s->convert(c, samples, direct);
+    return;
+  }
+  s->convert(c, samples, scratchRows);
+  const int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
+  for (int32_t r = 0; r < inside; r++)
+    memcpy(bandRows[r] + offset, scratchRows[r], static_cast<size_t>(bytes));
+}
+
+int32_t BandInside(const DctCodec* c, int64_t bandRow) {
+  const int64_t top = bandRow * c->McuHeightPx;
+  return c->ImageHeight - top < c->McuHeightPx ? static_cast<int32_t>(c->ImageHeight - top) : c->McuHeightPx;
+}
+
+}  // namespace
+
 // The inverse transform and colour conversion of MCUs [first, end) of a band
 // whose coefficients lie MCU after MCU; lost MCUs are painted. scratch is the
 // converting thread's own rows for MCUs cut by the frame's edge.
 int32_t ConvertBandMcus(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
                         int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
   const DecodeState* s = State(c);
-  const int32_t count = c->ComponentsInFrame;
-  const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
-  const int64_t top = bandRow * mh;
-  const int32_t inside = c->ImageHeight - top < mh ? static_cast<int32_t>(c->ImageHeight - top) : mh;
+  const int32_t inside = BandInside(c, bandRow);
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
   for (int64_t mx = first; mx < end; mx++) {
-    if (lost && lost[mx]) {
+    if (lost && lost[mx])
       PaintMcu(c, s, bandRows, inside, mx, scratchRows);
-      continue;
-    }
-    const int16_t* from = coefficients + mx * perMcu;
-    int32_t* at = samples;
-    for (int32_t ci = 0; ci < count; ci++)
-      for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
-        if (c->BitsPerPixel == 12)
-          InverseDct12(from, at, s->quant[ci]);
-        else
-          InverseDct8(from, at, s->quant[ci]);
-      }
-    int64_t x0 = mx * mw;
-    int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
-    int64_t offset = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
-    if (n == mw && inside == mh && c->PixelCode != 4) {
-      // A whole MCU converts straight into the rows (the 32-bit code keeps
-      // the caller's fourth bytes, so it goes through the scratch rows).
-      uint8_t* direct[32];
-      for (int32_t r = 0; r < mh; r++)
-        direct[r] = bandRows[r] + offset;
-      s->convert(c, samples, direct);
-      continue;
-    }
-    s->convert(c, samples, scratchRows);
-    int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
-    for (int32_t r = 0; r < inside; r++)
-      memcpy(bandRows[r] + offset, scratchRows[r], static_cast<size_t>(bytes));
+    else
+      ConvertMcu(c, s, coefficients + mx * perMcu, bandRows, inside, mx, samples, scratchRows);
   }
   return 0;
 }
@@ -408,41 +421,59 @@ void StartScanCursor(DctCodec* c, DecodeState* s, int64_t units) {
 
 // Sequential bands.
 
+// On the calling thread each MCU is converted as soon as it is decoded and
+// the lost ones are painted over at the band's end (damage found later in
+// the interval reaches back); with workers the band goes to a task whole.
 int32_t DecodeBandSequential(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int32_t count = c->ComponentsInFrame;
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
-  memset(s->band, 0, static_cast<size_t>(s->mcusX * perMcu) * sizeof(int16_t));
+  const bool threads = ThreadsActive(c);
+  uint8_t** bandRows = rows + s->nextMcuRow * c->McuHeightPx;
+  const int32_t inside = BandInside(c, s->nextMcuRow);
+  if (threads)
+    memset(s->band, 0, static_cast<size_t>(s->mcusX * perMcu) * sizeof(int16_t));
   memset(s->lost, 0, static_cast<size_t>(s->mcusX));
   s->bandFirstUnit = s->nextMcuRow * s->mcusX;
+  bool anyLost = false;
   for (int64_t mx = 0; mx < s->mcusX; mx++) {
     const int64_t unit = s->bandFirstUnit + mx;
     bool skip = false;
     int32_t status = BeginUnit(c, s, unit, &skip);
     if (status != 0)
       return status;
-    if (skip)
-      continue;
-    int16_t* block = s->band + mx * perMcu;
-    for (int32_t ci = 0; ci < count && status == 0; ci++)
-      for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++, block += 64) {
-        if (c->BitsPerPixel == 12)
-          status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-        else if (c->ByteEnd - c->ByteCursor >= 640)
-          status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-        else
-          status = c->DecodeBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-      }
-    if (status == VK_ERR_CODEC_DAMAGED)
-      status = Damage(c, s, unit);
-    else if (status == 0)
-      status = EndUnit(c, s, unit);
-    if (status != 0)
-      return status;
+    int16_t* first = threads ? s->band + mx * perMcu : s->band;
+    if (!threads)
+      memset(first, 0, static_cast<size_t>(perMcu) * sizeof(int16_t));
+    if (!skip) {
+      int16_t* block = first;
+      for (int32_t ci = 0; ci < count && status == 0; ci++)
+        for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++, block += 64) {
+          if (c->BitsPerPixel == 12)
+            status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+          else if (c->ByteEnd - c->ByteCursor >= 640)
+            status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+          else
+            status = c->DecodeBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+        }
+      if (status == VK_ERR_CODEC_DAMAGED)
+        status = Damage(c, s, unit);
+      else if (status == 0)
+        status = EndUnit(c, s, unit);
+      if (status != 0)
+        return status;
+    }
+    if (!threads && !s->lost[mx])
+      ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
   }
-  if (ThreadsActive(c))
+  if (threads)
     return QueueBand(c, s->nextMcuRow, s->band, s->lost, rows);
-  return ConvertBandMcus(c, s->band, s->lost, s->nextMcuRow, 0, s->mcusX, rows + s->nextMcuRow * c->McuHeightPx,
-                         s->samples, s->scratchRows);
+  for (int64_t mx = 0; mx < s->mcusX; mx++)
+    anyLost = anyLost || s->lost[mx];
+  if (anyLost)
+    for (int64_t mx = 0; mx < s->mcusX; mx++)
+      if (s->lost[mx])
+        PaintMcu(c, s, bandRows, inside, mx, s->scratchRows);
+  return 0;
 }
 
 // Progressive and multi-scan frames.
