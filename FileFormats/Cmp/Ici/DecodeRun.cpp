@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kMaxBlocksPerMcu = 10;
 constexpr int32_t kMaxScans = 1000;  // the scans of one image: the work stays bounded
 constexpr int32_t kLosslessBandRows = 16;
+constexpr uint64_t kMaxCoeffStore = uint64_t{1} << 30;
 
 enum RunMode : int32_t { kSequential = 0, kProgressive = 1, kLossless = 2 };
 
@@ -191,7 +192,7 @@ int32_t BandInside(const DctCodec* c, int64_t bandRow) {
 // The inverse transform and colour conversion of MCUs [first, end) of a band
 // whose coefficients lie MCU after MCU; lost MCUs are painted. scratch is the
 // converting thread's own rows for MCUs cut by the frame's edge.
-int32_t ConvertBandMcus(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
+int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
                         int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
   const DecodeState* s = State(c);
   const int32_t inside = BandInside(c, bandRow);
@@ -424,7 +425,7 @@ void StartScanCursor(DctCodec* c, DecodeState* s, int64_t units) {
 // On the calling thread each MCU is converted as soon as it is decoded and
 // the lost ones are painted over at the band's end (damage found later in
 // the interval reaches back); with workers the band goes to a task whole.
-int32_t DecodeBandSequential(DctCodec* c, DecodeState* s, uint8_t** rows) {
+int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int32_t count = c->ComponentsInFrame;
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
   const bool threads = ThreadsActive(c);
@@ -668,7 +669,7 @@ int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
     return VK_ERR_NO_MEMORY;
   // Lost MCUs are painted only once the image is complete.
   const uint8_t* lost = s->scansDone && s->lostMap ? s->lostMap + row * s->mcusX : nullptr;
-  return ConvertBandMcus(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows);
+  return ConvertBand(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows);
 }
 
 // Lossless frames.
@@ -786,6 +787,20 @@ int32_t DecodeBandLossless(DctCodec* c, DecodeState* s, uint8_t** rows) {
     StoreLosslessLine(c, current, rows[top + r]);
     s->line++;
   }
+  return 0;
+}
+
+// Every coefficient of the image, zeroed: a huge-memory block, mapped in
+// windows when it is larger than the kernel lets a block be.
+// A fresh mapping reads as zeros already. The store is held to 1 GiB (an
+// image of about 500 megapixels of grey, 350 of 4:2:0 colour).
+int32_t AllocCoeffStore(DctCodec* c, DecodeState* s) {
+  const uint64_t bytes = static_cast<uint64_t>(s->mcusY) * static_cast<uint64_t>(c->CoeffBytesPerMcuRow);
+  if (bytes > kMaxCoeffStore)
+    return VK_ERR_CODEC_SIZE;
+  s->store = V_AllocHugeMemory(bytes, 0);
+  if (!s->store || (!s->store->Mapped && V_ZeroHugeMemory(s->store, 0, bytes) != 1))
+    return VK_ERR_NO_MEMORY;
   return 0;
 }
 
@@ -968,10 +983,7 @@ int32_t DctCodec::PrepareDecode() {
       status = StartDecodeThreads(c);
   } else if (status == 0 && s->mode == kProgressive) {
     c->CoeffBytesPerMcuRow = static_cast<int32_t>(s->mcusX * perMcuBytes);
-    const int64_t storeBytes = s->mcusX * s->mcusY * perMcuBytes;
-    s->store = V_AllocHugeMemory(static_cast<uint64_t>(storeBytes), 0);
-    if (!s->store || V_ZeroHugeMemory(s->store, 0, static_cast<uint64_t>(storeBytes)) != 1)
-      status = VK_ERR_NO_MEMORY;
+    status = AllocCoeffStore(c, s);
     void* lost = nullptr;
     if (status == 0 && Tolerant(c))
       status = AllocBlock(static_cast<size_t>(s->mcusX * s->mcusY), &lost);
@@ -1036,7 +1048,7 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
     }
     if (!rows)
       return VK_ERR_INVALID_PARAMETER;
-    status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSequential(this, s, rows);
+    status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
     s->nextMcuRow++;
     if (status == 0 && s->nextMcuRow >= s->mcusY && ThreadsActive(this))
       status = FinishDecodeThreads(this);

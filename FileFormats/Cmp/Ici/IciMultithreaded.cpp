@@ -126,7 +126,7 @@ int32_t CIDCTAndConvertTask::Execute(DctCodec* codec) {
   for (int32_t r = 0; r < 32; r++)
     scratchRows[r] = scratch[r];
   const uint8_t* lost = Coefficients + codec->CoeffBytesPerMcuRow;
-  return ConvertBandMcus(codec, reinterpret_cast<const int16_t*>(Coefficients), lost, BandRow, FirstMcu, EndMcu,
+  return ConvertBand(codec, reinterpret_cast<const int16_t*>(Coefficients), lost, BandRow, FirstMcu, EndMcu,
                          Rows, samples, scratchRows);
 }
 

@@ -213,36 +213,39 @@ int PatternAt(int xInMcu, int rowInBand, int bandRows) {
 TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
   ScanFixtures& f = ScanFixtures::Get();
   ASSERT_TRUE(f.ok());
-  // The undamaged file as we decode it: every MCU outside the damage must
-  // come out the same.
-  Rows clean;
-  int32_t loadStatus = 0;
-  ASSERT_EQ(Load(f.Path("rst_rows.jpg"), 24, &clean, &loadStatus), 1);
-  const int width = 160, height = 96, mcu = 16, mcusX = 10;
   int cases = 0;
   for (const auto& c : f.Cases("DAMAGED")) {
-    std::vector<bool> lost(60, false);
-    for (size_t k = 3; k < c.size(); k++) {
+    // The undamaged file as we decode it: every MCU outside the damage must
+    // come out the same.
+    Rows clean;
+    int32_t loadStatus = 0;
+    FilterFileInfo info;
+    ASSERT_EQ(Load(f.Path(c[1]), 24, &clean, &loadStatus, nullptr, &info), 1) << c[1];
+    const int width = info.Width, height = info.Height;
+    const int mcu = atoi(c[2].c_str()), mcusX = atoi(c[3].c_str());
+    const int32_t status = c[4] == "cut" ? VK_ERR_FILE_READ : VK_ERR_JPEG_RESTART;
+    std::vector<bool> lost(static_cast<size_t>(mcusX) * ((height + mcu - 1) / mcu), false);
+    for (size_t k = 5; k < c.size(); k++) {
       int a = 0, b = 0;
       ASSERT_EQ(sscanf(c[k].c_str(), "%d-%d", &a, &b), 2);
       for (int m = a; m <= b; m++)
         lost[m] = true;
     }
-    const bool cut = c[0] == "dmg_cut.jpg";
     FilterLoadOptions tolerant = Options(0x10000, 0);
     Rows rows;
     ASSERT_EQ(Load(f.Path(c[0]), 24, &rows, &loadStatus, &tolerant), 1) << c[0];
     // The load record keeps the first error.
-    EXPECT_EQ(loadStatus, cut ? VK_ERR_FILE_READ : VK_ERR_JPEG_RESTART) << c[0];
+    EXPECT_EQ(loadStatus, status) << c[0];
     EXPECT_EQ(rows.rowsSeen, height) << c[0];
     int wrongPainted = 0, wrongKept = 0;
     for (int y = 0; y < height; y++)
       for (int x = 0; x < width; x++) {
         const int m = (y / mcu) * mcusX + x / mcu;
+        const int bandRows = std::min(mcu, height - y / mcu * mcu);
         for (int ch = 0; ch < 3; ch++) {
           const int got = Loaded(rows, 24, x, y, ch);
           if (lost[m])
-            wrongPainted += got != PatternAt(x % mcu, y % mcu, mcu);
+            wrongPainted += got != PatternAt(x % mcu, y % mcu, bandRows);
           else
             wrongKept += got != Loaded(clean, 24, x, y, ch);
         }
@@ -250,11 +253,11 @@ TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
     EXPECT_EQ(wrongPainted, 0) << c[0];
     EXPECT_EQ(wrongKept, 0) << c[0];
     // Without tolerance the load fails with the decoder's status.
-    EXPECT_EQ(Load(f.Path(c[0]), 24, &rows, &loadStatus), cut ? VK_ERR_FILE_READ : VK_ERR_JPEG_RESTART) << c[0];
-    EXPECT_EQ(loadStatus, cut ? VK_ERR_FILE_READ : VK_ERR_JPEG_RESTART) << c[0];
+    EXPECT_EQ(Load(f.Path(c[0]), 24, &rows, &loadStatus), status) << c[0];
+    EXPECT_EQ(loadStatus, status) << c[0];
     cases++;
   }
-  EXPECT_EQ(cases, 4);
+  EXPECT_EQ(cases, 5);
 }
 
 TEST(CmpScanDecode, ScanCountChoosesThePassesDelivered) {
