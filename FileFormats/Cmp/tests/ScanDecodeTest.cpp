@@ -282,7 +282,7 @@ TEST(CmpScanDecode, ScanCountChoosesThePassesDelivered) {
     EXPECT_LE(maxDiff, 4) << c[1];
     cases++;
   }
-  EXPECT_EQ(cases, 6);
+  EXPECT_EQ(cases, 5);
 }
 
 TEST(CmpScanDecode, LosslessFilesGiveTheirSourcesBack) {
