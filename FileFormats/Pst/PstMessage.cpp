@@ -18,6 +18,8 @@
 #include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
+#include "PstMime.h"
+#include "PstRtf.h"
 #include "PstModel.h"
 #include "PstStore.h"
 #include "vkkrn_io.h"
@@ -352,6 +354,15 @@ int WalkAttachments(MessageObject& m, PstStore& s, const AttachmentRequest& req)
 }
 
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+struct B64Values {
+  int8_t v[256];
+  B64Values() {
+    memset(v, -1, sizeof v);
+    for (int i = 0; i < 64; ++i) v[static_cast<uint8_t>(kB64[i])] = static_cast<int8_t>(i);
+  }
+  int8_t operator[](uint8_t c) const { return v[c]; }
+};
+const B64Values kB64Values;
 
 // One path component made of the attachment's names: separators, NUL and
 // control bytes become "_"; "." and ".." give nothing.
@@ -472,20 +483,8 @@ int StoreInlinePictures(MessageObject& m, PstStore& s, PstBlock* block, std::str
     st = pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t);
     if (st == VK_ERR_PST_ABSENT || (st == VK_SUCCESS && t == pst::kPtypObject)) continue;
     if (st != VK_SUCCESS) return st;
-    std::string replacement;
-    if (block->tempFileMode == 1) {
-      const std::string name = SafeComponent(fileName, cid);
-      if (name.empty()) continue;
-      if ((st = EnsurePictureFolder(block)) != VK_SUCCESS) return st;
-      const std::string path = std::string(block->pictureFolder) + name;
-      if (path.size() > 263) return -290;
-      if ((st = WritePicture(path, bytes)) != VK_SUCCESS) return st;
-      block->inlineItems.push_back(path);
-      replacement = name;
-    } else {
-      replacement = "data:image;base64," + Base64_Encode(bytes.data(), bytes.size());
-    }
-    RewriteReferences(html, found, offset, replacement);
+    if ((st = Body_StoreInlinePicture(block, html, found, offset, fileName, cid, bytes.data(), bytes.size())) < 1)
+      return st;
   }
   return VK_SUCCESS;
 }
@@ -554,7 +553,15 @@ int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKin
         if ((st = InsertHeaderIntoHtml(v.body, HeaderTable(v, lang))) != VK_SUCCESS) return st;
         st = PutBody(block, "<html>" + v.body + "</html>");
       } else {
-        // The RTF rows of the header block come with the RTF writer.
+        RtfHeaderValues hv;
+        hv.sender = &v.sender;
+        hv.date = &v.date;
+        hv.to = &v.to;
+        hv.cc = &v.cc;
+        hv.bcc = &v.bcc;
+        hv.subject = &v.subject;
+        hv.importance = &v.importance;
+        if ((st = Body_InsertRtfHeaderBlock(v.body, hv, lang)) != VK_SUCCESS) return st;
         st = PutBody(block, v.body);
       }
       if (st != VK_SUCCESS) return st;
@@ -579,6 +586,65 @@ char* CopyCut(const std::string& s, size_t max) {
 }
 
 }  // namespace
+
+int Body_StoreInlinePicture(PstBlock* block, std::string& html, const std::string& found, size_t offset,
+                            const std::string& fileName, const std::string& cid, const uint8_t* bytes,
+                            size_t size) {
+  if (!block || found.empty()) return VK_ERR_INVALID_PARAMETER;
+  try {
+    std::string replacement;
+    if (block->tempFileMode == 1) {
+      const std::string name = SafeComponent(fileName, cid);
+      if (name.empty()) return VK_SUCCESS;
+      int st = EnsurePictureFolder(block);
+      if (st != VK_SUCCESS) return st;
+      const std::string path = std::string(block->pictureFolder) + name;
+      if (path.size() > 263) return VK_ERR_BUFFER_TOO_SMALL;
+      if ((st = WritePicture(path, std::vector<uint8_t>(bytes, bytes + size))) != VK_SUCCESS) return st;
+      block->inlineItems.push_back(path);
+      replacement = name;
+    } else {
+      replacement = "data:image;base64," + Base64_Encode(bytes, size);
+    }
+    RewriteReferences(html, found, offset, replacement);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+int CodePage_ToUtf8(uint32_t codePage, const std::string& in, std::string& out) {
+  if (codePage == 65001) {
+    if (IsUtf8(in)) {
+      out = in;
+      return VK_SUCCESS;
+    }
+    return ConvertWithIconv("UTF-8", in, out);
+  }
+  char name[32];
+  if (codePage == 0 || codePage == 42 || codePage > 99999) return VK_ERR_NOT_AVAILABLE;
+  snprintf(name, sizeof name, "CP%u", codePage);
+  return ConvertWithIconv(name, in, out);
+}
+
+int Charset_ConvertBytes(uint64_t charset, const std::string& in, std::string& out) {
+  const uint64_t kind = charset & 0xF;
+  try {
+    if (kind == 1) {
+      out = in;
+      return Charset_DecodeIso2022Jp(out, 0);
+    }
+    char ib[32];
+    const char* from = IconvName(charset, ib, sizeof ib);
+    if (!from) {
+      out = in;
+      return VK_SUCCESS;
+    }
+    return ConvertWithIconv(from, in, out);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
 
 uint64_t Charset_ParseName(const char* name, size_t n) {
   if (!name) return 0;
@@ -620,6 +686,7 @@ uint64_t Html_FindMetaCharset(const std::string& html) {
 int Charset_ConvertToUtf8(std::string& text, uint64_t charset) {
   const uint64_t kind = charset & 0xF;
   if (kind == 0 || kind == 4 || kind == 9) return VK_SUCCESS;
+  if (kind == 1) return Charset_DecodeIso2022Jp(text, 0);
   char lb[32], ib[32];
   const char* label = CharsetLabel(charset, lb, sizeof lb);
   const char* from = IconvName(charset, ib, sizeof ib);
@@ -733,9 +800,9 @@ int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size) {
   for (size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (c == '=') break;
-    const char* at = c ? strchr(kB64, c) : nullptr;
-    if (!at) continue;  // junk between the letters is dropped
-    group = group << 6 | static_cast<uint32_t>(at - kB64);
+    const int8_t v = kB64Values[static_cast<uint8_t>(c)];
+    if (v < 0) continue;  // junk between the letters is dropped
+    group = group << 6 | static_cast<uint32_t>(v);
     if (++have == 4) {
       out[written++] = static_cast<uint8_t>(group >> 16);
       out[written++] = static_cast<uint8_t>(group >> 8);
@@ -802,7 +869,10 @@ int Mime_DecodeEncodedWords(std::string& text, int* utf8) {
         }
       }
       char ib[32];
-      if (kind != 4 && kind != 5) {
+      if (kind == 1) {
+        if (Charset_DecodeIso2022Jp(bytes, 0) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        if (utf8) *utf8 = 1;
+      } else if (kind != 4 && kind != 5) {
         const char* from = IconvName(cs, ib, sizeof ib);
         std::string converted;
         if (from && ConvertWithIconv(from, bytes, converted) == VK_SUCCESS) bytes.swap(converted);
@@ -927,9 +997,14 @@ int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out) {
 }
 
 int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t* index, int32_t* bodyKind,
-                int32_t plainText, int64_t, const AttachmentRequest* request) {
+                int32_t plainText, int64_t handle, const AttachmentRequest* request) {
   if (!fileName || !block || !format || !index || !bodyKind) return VK_ERR_INVALID_PARAMETER;
-  if (*format == kPstFormatMsg || *format == kPstFormatMime) return VK_ERR_NOT_AVAILABLE;  // readers built elsewhere
+  if (*format == kPstFormatMsg) return VK_ERR_NOT_AVAILABLE;  // reader built elsewhere
+  if (*format == kPstFormatMime) {
+    const int st = Mime_LoadFile(fileName, handle, block, bodyKind, request);
+    if (st == VK_SUCCESS) *format = kPstFormatMime;
+    return st;
+  }
   if (*format != kPstFormatStore) return VK_ERR_FORMAT;
   PstStore s;
   int st = pst::PstStore_Open(s, fileName);
@@ -988,21 +1063,35 @@ int CollectAttachment(void* user, AccountedBuffer* data, PstText* name, Property
   const std::string fileName = name && name->data ? std::string(reinterpret_cast<char*>(name->data)) : std::string();
   e.fileName = CopyCut(fileName, 4096);
   e.size = data->Size();
-  static const char* const kPairs[] = {"Content-Disposition:", "Content-ID:", "MimeType", "Extension", "Hidden"};
   if (props) {
+    if (const std::string* d = props->Find("Content-Description:")) e.description = CopyCut(*d, 4096);
     if (const std::string* dn = props->Find("MsgDisplayName")) e.displayName = CopyCut(*dn, 4096);
+    if (const std::string* t = props->Find("creation-date="))
+      e.creationTime = static_cast<uint64_t>(Date_ParseRfc822(t->c_str()));
+    if (const std::string* t = props->Find("modification-date="))
+      e.modificationTime = static_cast<uint64_t>(Date_ParseRfc822(t->c_str()));
     if (const std::string* t = props->Find("MsgCreationTime")) e.creationTime = strtoull(t->c_str(), nullptr, 10);
     if (const std::string* t = props->Find("MsgModificationTime"))
       e.modificationTime = strtoull(t->c_str(), nullptr, 10);
-    e.pairs = static_cast<NameValuePair*>(V_LocalAllocInit(5, sizeof(NameValuePair), VK_SRC));
+    // The pairs not taken into the entry's own fields go with it.
+    static const char* const kTaken[] = {"Content-Description:", "MsgDisplayName", "creation-date=",
+                                         "modification-date=", "MsgCreationTime", "MsgModificationTime"};
+    size_t left = 0;
+    for (const auto& pr : props->pairs) {
+      bool taken = false;
+      for (const char* k : kTaken) taken |= pr.first == k;
+      left += taken ? 0 : 1;
+    }
+    e.pairs = static_cast<NameValuePair*>(V_LocalAllocInit(left ? left : 1, sizeof(NameValuePair), VK_SRC));
     if (e.pairs) {
-      for (const char* key : kPairs) {
-        const std::string* v = props->Find(key);
-        if (!v) continue;
+      for (const auto& pr : props->pairs) {
+        bool taken = false;
+        for (const char* k : kTaken) taken |= pr.first == k;
+        if (taken) continue;
         NameValuePair& p = e.pairs[e.pairCount++];
-        snprintf(p.name, sizeof p.name, "%s", key);
-        const size_t n = v->size() < 127 ? v->size() : 127;
-        memcpy(p.value, v->data(), n);
+        snprintf(p.name, sizeof p.name, "%s", pr.first.c_str());
+        const size_t n = pr.second.size() < 127 ? pr.second.size() : 127;
+        memcpy(p.value, pr.second.data(), n);
       }
     }
   }
