@@ -251,14 +251,18 @@ int RtfFontTable::Scan(const char* rtf, size_t length) {
       return VK_SUCCESS;
     }
     const char* from = Find(rtf, end, "\\from");
-    if (!from) {
-      // Plain RTF without a table: the table goes after "{\rtfN".
-      if (length < 5 || memcmp(rtf, "{\\rtf", 5) != 0) return VK_ERR_FORMAT;
-      const char* q = rtf + 5;
-      ReadNumber(q, end);
-      from = q;
+    const bool rtfStart = length >= 5 && memcmp(rtf, "{\\rtf", 5) == 0;
+    if (!from && !rtfStart) return VK_ERR_FORMAT;
+    // A new table goes where the header's control words end (readers take
+    // \deff only before the table): before the first group or paragraph.
+    const char* at = from;
+    if (rtfStart) {
+      const char* group = static_cast<const char*>(memchr(rtf + 1, '{', length - 1));
+      const char* pard = Find(rtf, end, "\\pard");
+      at = group && (!pard || group < pard) ? group : pard;
+      if (!at) at = from ? from : end;
     }
-    start = this->end = static_cast<size_t>(from - rtf);
+    start = this->end = static_cast<size_t>(at - rtf);
     nextFree = 0;
     text.clear();
   } catch (const std::bad_alloc&) {
