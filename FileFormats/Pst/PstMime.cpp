@@ -320,9 +320,9 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     }
   }
 
-  // Attachments never become the body, whatever their type.
-  if (attachment) return VK_SUCCESS;
   if (kind <= 1) {
+    // Attachments never become the body, whatever their type.
+    if (attachment) return VK_SUCCESS;
     if (kind == 1 && s.bodyKind == kBodyHtml && !s.body.empty()) return VK_SUCCESS;
     s.body.swap(bytes);
     if (kind == 0) RemoveDoctype(s.body);
@@ -344,7 +344,7 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     const int st = Body_StoreInlinePicture(s.block, s.body, found, offset, name, cid,
                                            reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (st < 1) return st;
-  } else if (kind == 12) {
+  } else if (kind == 12 && !attachment) {
     if (s.body.empty() || (s.body.size() == 1 && s.body[0] == 0)) {
       s.body.swap(bytes);
       s.bodyKind = kBodyText;
@@ -353,19 +353,30 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
   return VK_SUCCESS;
 }
 
+// The delimiter where it stands as a whole boundary line (RFC 2046: the
+// boundary is followed by "--", white space or the line end).
+const char* FindDelimiter(const char* p, const char* end, const std::string& d) {
+  for (const char* at = p; (at = FindNoCase(at, end, d.data(), d.size())); ++at) {
+    const char* after = at + d.size();
+    if (after >= end || *after == '-' || IsSpace(*after) || *after == '\r' || *after == '\n') return at;
+  }
+  return nullptr;
+}
+
 int Mime_ParseParts(EmlParseState& s, const char* p, const char* end, std::string delimiter,
                     const AttachmentRequest* req, int depth) {
   if (depth > kMaxDepth) return VK_ERR_FORMAT;
   while (p < end) {
-    const char* at = FindNoCase(p, end, delimiter.data(), delimiter.size());
+    const char* at = FindDelimiter(p, end, delimiter);
     if (!at && delimiter.size() > 1 && delimiter[0] == '\r' && delimiter[1] == '\n') {
-      at = FindNoCase(p, end, delimiter.data() + 1, delimiter.size() - 1);
-      if (at) delimiter.erase(0, 1);
+      const std::string shorter = delimiter.substr(1);
+      at = FindDelimiter(p, end, shorter);
+      if (at) delimiter = shorter;
     }
     if (!at) return VK_SUCCESS;
     p = at + delimiter.size();
     if (end - p >= 2 && p[0] == '-' && p[1] == '-') return VK_SUCCESS;
-    const char* next = FindNoCase(p, end, delimiter.data(), delimiter.size());
+    const char* next = FindDelimiter(p, end, delimiter);
     const char* partEnd = next ? next : end;
     // The rest of the delimiter line (transport padding) is no header.
     const char* hb = p;

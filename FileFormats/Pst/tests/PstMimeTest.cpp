@@ -1,6 +1,7 @@
 // MIME text messages through the loader, judged by Python's email parser
 // (the fixtures and their readings come from make_mime_fixtures.py), the
 // Part's edge cases, hostile messages and the two decoders.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
 #include "PstMessage.h"
 #include "PstMime.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace pst_mime_test {
@@ -318,6 +321,22 @@ TEST(MimeText, HtmlHeaderRowsEscapeAngleBracketsAndGoAfterTheBodyTag) {
   EXPECT_NE(std::string::npos, r.body.find("<head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">"));
 }
 
+TEST(MimeText, BoundaryPrefixesStayApartAndAttachedPicturesAreShown) {
+  const std::string m =
+      "From: a@b\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+      "Content-Type: multipart/related; boundary=\"bb\"\r\n\r\n--bb\r\nContent-Type: text/html\r\n\r\n"
+      "<html><body><img src=\"cid:p1\"></body></html>\r\n--bb\r\nContent-Type: image/png\r\n"
+      "Content-ID: <p1>\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
+      "filename=p.png\r\n\r\nAAEC\r\n--bb--\r\n--b\r\nContent-Type: text/plain\r\n"
+      "Content-Disposition: attachment; filename=t.txt\r\n\r\nnot the body\r\n--b--\r\n";
+  Loaded r = LoadBytes(m);
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_EQ(kBodyHtml, r.kind);
+  EXPECT_NE(std::string::npos, r.body.find("<img src=\"data:image;base64,AAEC\">"));
+  EXPECT_EQ(std::string::npos, r.body.find("not the body"));
+  EXPECT_EQ(2, r.attachments);
+}
+
 std::string Nest(int depth) {
   std::string head = "From: a@b\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n";
   std::string body;
@@ -482,6 +501,52 @@ TEST(MimeText, BoundaryAndParameters) {
   const char* v = pstmsg::Mime_FindParameter(p, p + strlen(p), "filename=", &ve);
   ASSERT_NE(nullptr, v);
   EXPECT_EQ("a; b.txt", std::string(v, ve));
+}
+
+// The plug-in's exports on a MIME file: one attachment's bytes, and the list
+// with the description, the disposition dates and the remaining pairs.
+TEST_F(MimeMessages, PluginExportsHandOutTheAttachments) {
+  const char* dir = std::getenv("VK_LIB_DIR");
+  if (!dir) GTEST_SKIP() << "VK_LIB_DIR not set";
+  void* lib = dlopen((std::string(dir) + "/libvfpst.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, lib) << dlerror();
+  auto extract = reinterpret_cast<int (*)(AttachmentExtractRecord*)>(dlsym(lib, "fltExtractAttachment"));
+  auto info = reinterpret_cast<int (*)(AttachmentInfoRequest*)>(dlsym(lib, "fltGetAttachmentInfo"));
+  ASSERT_TRUE(extract && info);
+  const std::string path = Fixtures().dir + "/nested.eml";
+  const auto& atts = Fixtures().expected["nested"]["attachments"];
+  AttachmentMessageRef first = {0, 1};
+  AttachmentExtractRecord rec = {};
+  rec.fileName = path.c_str();
+  rec.attachmentNumber = 2;
+  rec.message = &first;
+  ASSERT_EQ(VK_SUCCESS, extract(&rec));
+  EXPECT_EQ(atts[1]["data"].GetString(),
+            Hex(std::string(static_cast<char*>(rec.resultData), static_cast<size_t>(rec.resultLength))));
+  V_LocalFree(rec.resultData, VK_SRC);
+
+  AttachmentInfoRequest req = {};
+  req.fileName = path.c_str();
+  req.message = &first;
+  ASSERT_EQ(VK_SUCCESS, info(&req));
+  ASSERT_NE(nullptr, req.result);
+  EXPECT_EQ(kPstFormatMime, req.result->format);
+  ASSERT_EQ(atts.Size(), req.result->count);
+  const AttachmentInfoEntry& e = req.result->entries[1];
+  EXPECT_STREQ("data.bin", e.fileName);
+  ASSERT_NE(nullptr, e.description);
+  EXPECT_STREQ("Some binary data", e.description);
+  EXPECT_EQ(static_cast<uint64_t>(pstmsg::Date_ParseRfc822("Wed, 12 Feb 1997 16:29:51 -0500")), e.creationTime);
+  EXPECT_EQ(static_cast<uint64_t>(pstmsg::Date_ParseRfc822("Thu, 13 Feb 1997 10:00:00 -0500")), e.modificationTime);
+  std::vector<std::string> names;
+  for (uint64_t p = 0; p < e.pairCount; ++p) names.push_back(std::string(e.pairs[p].name) + "=" + e.pairs[p].value);
+  EXPECT_EQ((std::vector<std::string>{"Content-Disposition=attachment", "MineType=application/octet-stream"}), names);
+  EXPECT_EQ(nullptr, req.result->entries[2].fileName ? (req.result->entries[2].fileName[0] ? "named" : nullptr)
+                                                     : nullptr);
+  for (uint64_t i = 0; i < req.result->count; ++i) AttachmentInfoEntry_Release(&req.result->entries[i]);
+  V_LocalFree(req.result->entries, VK_SRC);
+  V_LocalFree(req.result, VK_SRC);
+  dlclose(lib);
 }
 
 }  // namespace pst_mime_test
