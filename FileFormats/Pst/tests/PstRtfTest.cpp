@@ -369,7 +369,8 @@ TEST_F(RtfBodies, HeaderRowsGoBeforeTheFirstParagraphAndLibreOfficeReadsThem) {
     ASSERT_NE(std::string::npos, rows);
     EXPECT_LT(rows, body.find("\\pard\\plain"));
     EXPECT_NE(std::string::npos, body.find("\\u233 ?"));
-    EXPECT_NE(std::string::npos, body.find("Arial;}"));
+    EXPECT_NE(std::string::npos, body.find("\\fcharset0 Arial;}}")) << "Arial added at the table's end";
+    EXPECT_EQ(std::string::npos, original.find("Arial"));
     EXPECT_EQ(std::string::npos, body.find("Bcc:")) << "empty values write no line";
     EXPECT_NE(std::string::npos, body.find(" <jerome@example.com>"));
     EXPECT_EQ(original.substr(original.find("\\pard\\plain")), body.substr(body.find("\\pard\\plain")));
