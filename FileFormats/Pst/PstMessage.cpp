@@ -19,6 +19,7 @@
 #include "PstBuffers.h"
 #include "PstFilter.h"
 #include "PstMime.h"
+#include "PstMsg.h"
 #include "PstRtf.h"
 #include "PstModel.h"
 #include "PstStore.h"
@@ -177,11 +178,7 @@ uint16_t FoldLanguage(uint16_t lang) {
   return lang;
 }
 
-struct View {
-  std::string sender, to, cc, bcc, subject, date, importance;
-  std::string plain, body;
-  int32_t kind = kBodyNone;
-};
+using View = MessageView;
 
 std::string HeaderTable(const View& v, uint16_t lang) {
   static const char kStart[] = "<table style = 'border-collapse: collapse ; table-layout: fixed; width: 100%'>\r\n";
@@ -202,6 +199,11 @@ std::string HeaderTable(const View& v, uint16_t lang) {
     t += HeaderLabel_Get(r.first, lang);
     t += kCell2;
     t += Html_Escape(*r.second);
+    if (r.first == 0 && !v.author.empty() && v.author != v.sender) {
+      t += " on behalf of " + Html_Escape(v.author);
+    } else if (r.first == 0 && !v.address.empty()) {
+      t += " &lt;" + Html_Escape(v.address) + "&gt;";
+    }
     t += "</span></td></tr>\r\n";
   }
   if (!t.empty()) t += "</table>\r\n<p class=MsoNormal><o:p>&nbsp;</o:p></p>\r\n";
@@ -218,6 +220,7 @@ std::string TextHeader(const View& v, uint16_t lang) {
     t += HeaderLabel_Get(r.first, lang);
     t += '\t';
     t += *r.second;
+    if (r.first == 0 && !v.address.empty()) t += " <" + v.address + ">";
     t += "\r\n";
     if (r.first == 6 || (r.first == 5 && v.importance.empty())) t += "\r\n";
   }
@@ -494,6 +497,63 @@ int PutBody(PstBlock* block, const std::string& text) {
   if (block->body.AppendBytes(text.data(), text.size()) != 1 || block->body.Terminate() != 1)
     return VK_ERR_NO_MEMORY;
   return VK_SUCCESS;
+}
+
+bool StartsWithHtmlTag(const std::string& t) {
+  size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\r' || t[i] == '\n' || t[i] == '\t')) ++i;
+  return t.size() - i >= 5 && strncasecmp(t.data() + i, "<html", 5) == 0;
+}
+
+// The body document of an MSG message: RTF or HTML with the header block,
+// or the plain body behind the UTF-8 mark when text is asked for.
+int BuildMsgDocument(View& v, PstBlock* block, int32_t* bodyKind, int32_t plainText) {
+  const uint16_t lang = FoldLanguage(V_GetLanguage());
+  int st = VK_SUCCESS;
+  try {
+    if (!plainText && !v.body.empty()) {
+      if (v.body.compare(0, 5, "{\\rtf") == 0) {
+        RtfHeaderValues hv;
+        hv.sender = &v.sender;
+        hv.address = &v.address;
+        hv.date = &v.date;
+        hv.to = &v.to;
+        hv.cc = &v.cc;
+        hv.bcc = &v.bcc;
+        hv.subject = &v.subject;
+        hv.importance = &v.importance;
+        if (Body_InsertRtfHeaderBlock(v.body, hv, lang) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        if ((st = PutBody(block, v.body)) != VK_SUCCESS) return st;
+        *bodyKind = kBodyRtf;
+      } else {
+        if ((st = HtmlToUtf8(v.body)) != VK_SUCCESS) return st;
+        if (InsertHeaderIntoHtml(v.body, HeaderTable(v, lang)) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        std::string html = StartsWithHtmlTag(v.body) ? v.body : "<html>" + v.body + "</html>";
+        if ((st = Html_InsertCharsetMeta(html)) != VK_SUCCESS) return st;
+        if ((st = PutBody(block, html)) != VK_SUCCESS) return st;
+        *bodyKind = kBodyHtml;
+      }
+    } else {
+      if (v.plain.empty()) return VK_ERR_FORMAT;
+      if ((st = PutBody(block, "\xEF\xBB\xBF" + TextHeader(v, lang) + v.plain)) != VK_SUCCESS) return st;
+      *bodyKind = kBodyText;
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  block->deferredStatus = v.deferredStatus;
+  block->inputFormat = kPstFormatMsg;
+  return VK_SUCCESS;
+}
+
+int FinishMsg(int st, View& v, PstBlock* block, int32_t* bodyKind, int32_t plainText,
+              const AttachmentRequest* request) {
+  if (st != VK_SUCCESS) return st;
+  if (request) {
+    block->inputFormat = kPstFormatMsg;
+    return VK_SUCCESS;
+  }
+  return BuildMsgDocument(v, block, bodyKind, plainText);
 }
 
 struct StoreCloser {
@@ -999,7 +1059,12 @@ int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out) {
 int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t* index, int32_t* bodyKind,
                 int32_t plainText, int64_t handle, const AttachmentRequest* request) {
   if (!fileName || !block || !format || !index || !bodyKind) return VK_ERR_INVALID_PARAMETER;
-  if (*format == kPstFormatMsg) return VK_ERR_NOT_AVAILABLE;  // reader built elsewhere
+  if (*format == kPstFormatMsg) {
+    View v;
+    const int st = FinishMsg(Msg_LoadFile(v, block, fileName, handle, request), v, block, bodyKind, plainText, request);
+    if (st == VK_SUCCESS) *format = kPstFormatMsg;
+    return st;
+  }
   if (*format == kPstFormatMime) {
     const int st = Mime_LoadFile(fileName, handle, block, bodyKind, request);
     if (st == VK_SUCCESS) *format = kPstFormatMime;
@@ -1023,6 +1088,13 @@ int LoadMessageFromMemory(const uint8_t* data, size_t size, PstBlock* block, int
   if (st != VK_SUCCESS) return st;
   StoreCloser closer{s};
   return LoadOpenStore(s, block, index, bodyKind, plainText, request);
+}
+
+int LoadMsgFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* bodyKind, int32_t plainText,
+                      const AttachmentRequest* request) {
+  if (!data || !block || !bodyKind) return VK_ERR_INVALID_PARAMETER;
+  View v;
+  return FinishMsg(Msg_LoadMemory(v, block, data, size, request), v, block, bodyKind, plainText, request);
 }
 
 int TakeAttachment(void* user, AccountedBuffer* data, PstText*, PropertyList*) {

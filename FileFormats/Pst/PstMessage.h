@@ -23,6 +23,9 @@ int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t*
 // The same over store bytes in memory (fuzzing, embedded stores).
 int LoadMessageFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* index, int32_t* bodyKind,
                           int32_t plainText, const AttachmentRequest* request);
+// An MSG image in memory (fuzzing, embedded messages).
+int LoadMsgFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* bodyKind, int32_t plainText,
+                      const AttachmentRequest* request);
 int TakeAttachment(void* record, AccountedBuffer* data, PstText* name, PropertyList* properties);
 int CollectAttachment(void* list, AccountedBuffer* data, PstText* name, PropertyList* properties);
 
