@@ -199,7 +199,13 @@ class MsgFiles : public ::testing::Test {
     files_["nothing"] = {{"/__substg1.0_0037001F", U16("No body, no recipients")}};
     for (const auto& f : files_) ASSERT_TRUE(WriteMsg(Path(f.first), f.second)) << f.first;
   }
-  static void TearDownTestSuite() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  // VK_MSG_KEEP keeps the files (the fuzz target's seeds are made of them).
+  static void TearDownTestSuite() {
+    if (const char* keep = std::getenv("VK_MSG_KEEP")) {
+      std::system(("cp '" + dir_ + "'/*.msg '" + keep + "'").c_str());
+    }
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
   static std::string Path(const std::string& name) { return dir_ + "/" + name + ".msg"; }
 
   struct Loaded {
