@@ -445,7 +445,7 @@ int Msg_LoadFile(MessageView& view, PstBlock* block, const char* fileName, int64
   if (handle == -1 || handle == 0) {
     if (!fileName) return VK_ERR_INVALID_PARAMETER;
     VKRHANDLE probe = V_RedirectedOpenA(fileName, 0, 256);
-    if (probe == VK_INVALID_RHANDLE || probe == 0) return VK_ERR_FILE_NOT_OPENED;
+    if (probe == VK_INVALID_RHANDLE || probe == 0) return VK_ERR_FILE_OPEN;
     V_RedirectedClose(probe);
     CfbFile_NewFromPath(&f.file, fileName);
   } else {

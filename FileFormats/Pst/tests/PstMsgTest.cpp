@@ -291,6 +291,7 @@ TEST_F(MsgFiles, PlainBodiesSmtpFallbackAndAddressesWithoutAt) {
   EXPECT_NE(std::string::npos, r.body.find("Fallback plain."));
   EXPECT_EQ(std::string::npos, r.body.find("not read"));
   EXPECT_EQ(VK_ERR_FORMAT, Load("nothing").status);
+  EXPECT_EQ(VK_ERR_FILE_OPEN, Load("missing").status);
   Loaded t = Load("html_rtf", true);
   ASSERT_EQ(VK_ERR_FORMAT, t.status) << "text asked of a message without plain body";
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CompoundFile.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
@@ -149,6 +150,64 @@ TEST(PstRoad, PlainMimeMessagesAreDrawnThroughTheTextLoader) {
   }
   EXPECT_EQ(7, checked);
   if (!HasFailure()) std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+std::string U16(const std::string& a) {
+  std::string out;
+  for (char c : a) {
+    out += c;
+    out += '\0';
+  }
+  return out + std::string(2, '\0');
+}
+
+// A plain MSG message through the host: the text loader draws its page.
+TEST(PstRoad, PlainMsgMessagesAreDrawnThroughTheTextLoader) {
+  char tmpl[] = "/tmp/vk_pst_msgroad_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl, path = dir + "/plain.msg";
+  CfbFile* f = nullptr;
+  CfbFile_NewFromPath(&f, path.c_str());
+  ASSERT_TRUE(f && CfbFile_OpenPtr(&f, true, true));
+  const std::pair<const char*, std::string> streams[] = {
+      {"/__substg1.0_0037001F", U16("Road subject")}, {"/__substg1.0_0C1A001F", U16("Road Sender")},
+      {"/__substg1.0_0E04001F", U16("Road Reader")},  {"/__substg1.0_1000001F", U16("Body words on the road.")}};
+  for (const auto& s : streams) {
+    CfbStream* st = nullptr;
+    CfbFile_OpenStreamTo(&st, &f, s.first, true, static_cast<int32_t>(s.second.size()));
+    ASSERT_NE(nullptr, st);
+    ASSERT_EQ(s.second.size(), CfbStream_WriteIfOpen(st, s.second.data(), s.second.size()));
+    CfbStream_Free(st);
+  }
+  ASSERT_TRUE(CfbFile_Flush(&f));
+  CfbFile_Delete(&f);
+  static const int32_t kFormats[] = {VK_FMT_PST, VK_FMT_MIME};
+  FilterRegistration reg{};
+  reg.uStructSize = sizeof reg;
+  reg.LibraryName = "libvfpst.so";
+  reg.Format = VK_FMT_MSG;
+  reg.Concurrency = VK_CONCURRENT_PER_FILE;
+  reg.Extensions = "msg;eml";
+  reg.ExtraFormats = kFormats;
+  reg.ExtraFormatCount = 2;
+  ASSERT_EQ(VK_SUCCESS, V_RegisterFilter(&reg));
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document)) << V_FileHostLastError();
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Order = VK_ORDER_BGR;
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(document, &request, &bitmap)) << V_FileHostLastError();
+  size_t dark = 0;
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    for (int32_t x = 0; x < bitmap.Width * 3; ++x)
+      dark += static_cast<const uint8_t*>(bitmap.Data)[static_cast<size_t>(y) * bitmap.BytesPerLine + x] < 128;
+  EXPECT_GT(dark, 500u);
+  V_FreeBitmap(&bitmap);
+  V_FileHostClose(document);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace
