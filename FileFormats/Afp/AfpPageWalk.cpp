@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "AfpRasterFonts.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -916,6 +917,7 @@ int IndexAndRenderPage(AfpDocument* d, AfpPageIndex* index) {
 
 void AfpFreeLists(AfpDocument* d) {
   AfpFreeFontLists(d);
+  FreeRasterFonts(d);
   EndGraphicsObject(d);
   FreeTextBuffers(d);
   while (d->placements) {
