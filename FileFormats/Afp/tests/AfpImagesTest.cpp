@@ -359,4 +359,28 @@ TEST(AfpImagePages, HostileImageSizesAreBoundedBeforeAnyBitmap) {
   }
 }
 
+TEST(AfpGraphicsOrders, LineAtCurrentPositionFirstOnlySetsThePosition) {
+  std::string body;
+  AfpTest_Field(body, 0xA8BB, AfpTest_Name("G1"));
+  // Units of 1440 an inch, window from (0, 10000) down to (10000, 0).
+  AfpTest_Field(body, 0xA6BB, std::string("\xF6\0\0\0\0\0", 6) + ImB16(14400) + ImB16(14400) + std::string(2, '\0') +
+                                  ImB16(0) + ImB16(10000) + ImB16(0) + ImB16(10000) + std::string(6, '\0'));
+  std::string segment(14, '\0');
+  segment[0] = 0x70;
+  segment[1] = 0x0C;
+  const std::string orders = std::string("\x18\x07\x19\x03\x81\x08", 6) + ImB16(1500) + ImB16(8500) + ImB16(4500) +
+                             ImB16(8500);
+  AfpTest_Field(body, 0xEEBB, segment + orders);
+  AfpTest_Field(body, 0xA9BB, AfpTest_Name("G1"));
+  ImPage page;
+  ASSERT_EQ(ImRender(WriteStream("goca_current", PageAround(body)), 96, &page), 1);
+  // Graphics (x, y) lands at (x / 15, (10000 - y) / 15) at 96 dpi.
+  EXPECT_TRUE(ImInk(page, 200, 100) || ImInk(page, 200, 99) || ImInk(page, 200, 101));
+  int stray = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (ImInk(page, x, y) && (y < 96 || y > 104 || x < 96 || x > 304)) ++stray;
+  EXPECT_EQ(stray, 0);
+}
+
 }  // namespace
