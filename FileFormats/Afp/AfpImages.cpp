@@ -106,8 +106,11 @@ void SetPaletteColour(BITMAPHANDLE* b, uint16_t value) {
 }
 
 int HostDecode(AfpDocument* d, AfpResource* r, bool segment) {
-  if (!d->hostLoadFromMemory) return kAfpNotSupported;
-  if (r->dataLength <= 0) return 1;
+  // Without the host's decoder the image is left out, not the page.
+  if (!d->hostLoadFromMemory || r->dataLength <= 0) {
+    FreeData(r);
+    return 1;
+  }
   BITMAPHANDLE* b = NewHandle(r);
   if (!b) return VK_ERR_NO_MEMORY;
   FilterFileInfo info;

@@ -255,7 +255,7 @@ void RfFreeTracked(void* p) {
 
 // Reads the resource of the name from its offset; 1 with the object made.
 template <typename Object, typename Handler>
-int LoadObject(AfpDocument* d, const char name[9], Object** out, Handler handle) {
+int LoadObject(AfpDocument* d, const char name[9], Object** out, Handler handle, void (*release)(Object*)) {
   *out = nullptr;
   AfpResource* r = AfpFindResource(d, name);
   if (!r) return 0;
@@ -293,7 +293,10 @@ int LoadObject(AfpDocument* d, const char name[9], Object** out, Handler handle)
   if (buffer) V_LocalFree(buffer, VK_SRC);
   d->header = saved;
   AfpSeek(d, back);
-  if (result != 0) return 0;
+  if (result != 0) {
+    release(object);
+    return 0;
+  }
   *out = object;
   return 1;
 }
@@ -327,6 +330,11 @@ void ForgetLoadedResource(AfpDocument* d, const char name[9]) {
   AfpResource* previous = nullptr;
   for (AfpResource* r = d->resources; r; previous = r, r = r->next) {
     if (std::memcmp(r->name, name, 9) != 0) continue;
+    // One the walk still holds (a queued placement, an include under way)
+    // stays: a stream may give a segment the name of a font resource.
+    if (r->drawing || r->reading) return;
+    for (const OverlayPlacement* p = d->placements; p; p = p->next)
+      if (p->resource == r) return;
     if (previous) previous->next = r->next;
     else d->resources = r->next;
     if (d->currentResource == r) d->currentResource = previous;
@@ -432,8 +440,9 @@ int LoadRasterFont(AfpDocument* d, const CodedFontEntry* entry, RasterCodePage**
   RfEntryName(entry->characterSetName, setName);
   RasterCodePage* cp = FindCached(d->codePages, d->codePagesTail, pageName);
   if (!cp) {
-    if (LoadObject(d, pageName, &cp, CodePageField) != 1) {
-      FreeRasterCodePage(cp);
+    if (LoadObject(d, pageName, &cp, CodePageField, FreeRasterCodePage) != 1) {
+      // Not read again at the next selection of the font.
+      ForgetLoadedResource(d, pageName);
       return 0;
     }
     ForgetLoadedResource(d, pageName);
@@ -441,8 +450,8 @@ int LoadRasterFont(AfpDocument* d, const CodedFontEntry* entry, RasterCodePage**
   }
   RasterCharacterSet* cs = FindCached(d->characterSets, d->characterSetsTail, setName);
   if (!cs) {
-    if (LoadObject(d, setName, &cs, CharacterSetField) != 1) {
-      FreeRasterCharacterSet(cs);
+    if (LoadObject(d, setName, &cs, CharacterSetField, FreeRasterCharacterSet) != 1) {
+      ForgetLoadedResource(d, setName);
       return 0;
     }
     ForgetLoadedResource(d, setName);

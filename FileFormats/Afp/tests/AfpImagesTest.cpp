@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -357,6 +358,28 @@ TEST(AfpImagePages, HostileImageSizesAreBoundedBeforeAnyBitmap) {
       EXPECT_EQ(InkCount(rendered), 0);
     }
   }
+}
+
+TEST(AfpImagePages, ConcurrentLoadsOfOneStreamAgree) {
+  const std::string path = ImageFixtureDir() + "/containers.afp";
+  ImPage alone;
+  ASSERT_EQ(ImRender(path, 96, &alone), 1);
+  std::vector<ImPage> pages(4);
+  std::vector<int> statuses(4, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { statuses[i] = ImRender(path, 96, &pages[i]); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(statuses[i], 1);
+    EXPECT_TRUE(pages[i].rgb == alone.rgb) << i;
+  }
+}
+
+TEST(AfpImagePages, WithoutTheHostsDecoderImagesAreLeftOut) {
+  AfpLoadCall call(ImageFixtureDir() + "/ioca_g4.afp", 1, 816, 1056, 96);
+  ASSERT_EQ(call.Run(), 1);
+  EXPECT_TRUE(call.white);
 }
 
 TEST(AfpGraphicsOrders, LineAtCurrentPositionFirstOnlySetsThePosition) {
