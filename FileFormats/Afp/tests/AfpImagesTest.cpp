@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "AfpTestSupport.h"
+#include "RecordingEngine.h"
 #include "VkFixtureCache.h"
 #include "vkdrw.h"
 
@@ -380,6 +381,82 @@ TEST(AfpImagePages, WithoutTheHostsDecoderImagesAreLeftOut) {
   AfpLoadCall call(ImageFixtureDir() + "/ioca_g4.afp", 1, 816, 1056, 96);
   ASSERT_EQ(call.Run(), 1);
   EXPECT_TRUE(call.white);
+}
+
+// The document-core road: the host's engine of kind 10 records what the
+// page draws; paths are written down with their bounds on the page.
+class PathRecorder : public RecordingEngine {
+ public:
+  using RecordingEngine::RecordingEngine;
+  std::vector<vkdrw::RectD> paths;
+  int32_t DrawPath(vkdrw::Pen* p, vkdrw::Brush* b, vkdrw::GraphicsPath* path) override {
+    vkdrw::Matrix m{};
+    GetTransform(&m);
+    vkdrw::RectD bounds{};
+    if (path && path->Slot27(&bounds, &m, nullptr) == 1) paths.push_back(bounds);
+    return RecordingEngine::DrawPath(p, b, path);
+  }
+};
+
+struct RecordedPage {
+  BITMAPHANDLE target{};
+  vkdrw::Engine* inner = nullptr;
+  PathRecorder* recorder = nullptr;
+  int status = 0;
+  explicit RecordedPage(const std::string& path) {
+    V_CreateBitmap(&target, sizeof target, 1, 816, 1056, 24, 1, nullptr, 1, nullptr, 0);
+    V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &inner, &target);
+    recorder = new PathRecorder(inner);
+    recorder->kind = 10;
+    AfpLoadCall call(path, 1, 816, 1056, 96);
+    call.record.LoadFromMemory = V_LoadBitmapMemoryA;
+    call.record.Engine = recorder;
+    status = call.Run();
+  }
+  ~RecordedPage() {
+    delete recorder;
+    V_Drw_Destroy(inner);
+    V_FreeBitmap(&target);
+  }
+};
+
+TEST(AfpDocumentCoreRoad, ImagesCarryTheirOpacity) {
+  {
+    RecordedPage page(ImageFixtureDir() + "/ioca_g4.afp");
+    ASSERT_EQ(page.status, 1);
+    const std::vector<std::string> images = page.recorder->With("image ");
+    ASSERT_EQ(images.size(), 1u);
+    // An image object is drawn over the page (opacity -1) at its place.
+    EXPECT_EQ(images[0], "image 96,144 81x30 from 0,0 81x30 opacity -1");
+  }
+  {
+    RecordedPage page(ImageFixtureDir() + "/containers.afp");
+    ASSERT_EQ(page.status, 1);
+    const std::vector<std::string> images = page.recorder->With("image ");
+    ASSERT_EQ(images.size(), 3u);  // the second include of the PNG draws nothing
+    EXPECT_EQ(images[0], "image 96,96 192x144 from 0,0 192x144 opacity 1");
+    EXPECT_EQ(images[1], "image 384,96 240x160 from 0,0 240x160 opacity 1");
+    EXPECT_EQ(images[2], "image 96,384 144x96 from 0,0 144x96 opacity 1");
+  }
+}
+
+TEST(AfpDocumentCoreRoad, GraphicsPathsCarryTheModelsPoints) {
+  RecordedPage page(ImageFixtureDir() + "/goca.afp");
+  ASSERT_EQ(page.status, 1);
+  const std::vector<vkdrw::RectD>& paths = page.recorder->paths;
+  ASSERT_EQ(paths.size(), 3u);
+  // Graphics (x, y) -> (sx (x + 1000), sx (1000 - y)) with sx = 96 x 10 / 14400.
+  const double sx = 96.0 * 10 / 14400;
+  struct Box {
+    double x0, y0, x1, y1;
+  } const boxes[3] = {{0, -2600, 1200, -3800}, {1600, -2600, 3000, -3800}, {3600, -2600, 4600, -3600}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(paths[i].x, sx * (boxes[i].x0 + 1000), 0.01);
+    EXPECT_NEAR(paths[i].y, sx * (1000 - boxes[i].y0), 0.01);
+    EXPECT_NEAR(paths[i].x + paths[i].width, sx * (boxes[i].x1 + 1000), 0.01);
+    EXPECT_NEAR(paths[i].y + paths[i].height, sx * (1000 - boxes[i].y1), 0.01);
+  }
 }
 
 TEST(AfpGraphicsOrders, LineAtCurrentPositionFirstOnlySetsThePosition) {
