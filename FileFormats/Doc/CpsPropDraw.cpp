@@ -313,7 +313,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     int32_t j = i;
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
       DocTableRowLayout* row = &c.rowLayouts[0];
-      j = row->lastChar >= i && row->lastChar < story->charCount ? row->lastChar : i;
+      // A row split by the pagination ends here before its continuation.
+      j = DocFlow_RowPieceLast(story, i);
       if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
       previous = DocFlow_Paragraph(story, j);
     } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {

@@ -8,6 +8,8 @@
 #include "DocFlow.h"
 #include "DocLoad.h"
 #include "CpsPropStory.h"
+#include "DocPageContext.h"
+#include "DocTable.h"
 #include "vkstatus.h"
 
 namespace {
@@ -174,10 +176,12 @@ bool RowsLaidOut(const DocStory* s) {
 }
 
 void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
-  // Lines inside laid-out table cells belong to their row layouts and stay.
-  for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k)
-    if (!(s->chars[k].tableDepth && s->chars[k].rowLayouts == nullptr && rows))
-      s->chars[k].lineEnd = s->chars[k].columnEnd = 0;
+  // Lines inside laid-out table cells belong to their row layouts and stay
+  // (a row's first character and a continuation's are cell lines too).
+  for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k) {
+    if (!(s->chars[k].tableDepth && rows)) s->chars[k].lineEnd = 0;
+    s->chars[k].columnEnd = 0;
+  }
 }
 
 // The next hard break (page, section or column break) in [from, limit), else limit.
@@ -185,6 +189,47 @@ int32_t NextBreak(const DocStory* s, int32_t from, int32_t limit) {
   for (int32_t k = from; k < limit; ++k)
     if (s->chars[k].kind == kDocCharPageBreak || s->chars[k].kind == kDocCharColumnBreak) return k;
   return limit;
+}
+
+// A repeated header row takes its place at the top of the new column first.
+void ReserveHeaderRow(Pager& g, int32_t cur) {
+  const DocCharRecord& head = g.story->chars[cur];
+  if (!head.rowStart || !head.rowLayouts || !head.rowLayouts[0].headerRow) return;
+  const int32_t h0 = head.rowLayouts[0].headerFirstChar;
+  if (h0 >= 0 && h0 < cur && g.story->chars[h0].rowLayouts) g.y += DocFlow_RowHeight(&g.story->chars[h0].rowLayouts[0]);
+}
+
+// Rows that may split: allowed by the row, not of exact height, and not
+// held open by an at-least height above their content.
+bool RowMaySplit(const DocTableRowLayout& row) {
+  if (!row.maySplit || row.specifiedHeight < 0 || row.cellCount <= 0) return false;
+  if (row.vPosition != 0 || row.hPosition != 0) return false;
+  return !(row.specifiedHeight > 0 && row.specifiedHeight >= row.computedHeightFine);
+}
+
+// Splits the row at cur at the column's bottom: the last character this
+// column keeps (the continuation record then starts after it), cur - 1 when
+// the row moves whole, or a negative status.
+int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
+  const DocTableRowLayout& row = g.story->chars[cur].rowLayouts[0];
+  const double topBorder = row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2;
+  const double bottomBorder = row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2;
+  // The cells' text starts below the row's top margin and ends above its bottom one.
+  const double top = g.y + topBorder + (row.cellMargins[1] + row.cellSpacing[1]) / kDocTwipsPerPixel;
+  const double bottom = g.body - NotesArea(g.notes) - bottomBorder -
+                        (row.cellMargins[3] + row.cellSpacing[3]) / kDocTwipsPerPixel;
+  DocPageContext context{};
+  context.layout = g.layout;
+  context.unitMode = kDocFineUnitMode;
+  context.fineDivisor = kDocTwipsPerFineUnit;
+  context.twipsPerPixel = kDocTwipsPerPixel;
+  context.dpi = context.layoutResolution = context.outputResolution = kDocLayoutDpi;
+  context.section = g.section;
+  context.reader = g.reader;
+  context.status = g.reader->status;
+  // Only a row at the column's top keeps a first line taller than the column.
+  context.topLimit = g.firstInColumn ? top : -1e9;
+  return DocTable_LayoutRows(&context, g.story, cur, n, 1, bottom, top);
 }
 
 }  // namespace
@@ -287,12 +332,34 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // Table rows.
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
       const DocTableRowLayout& row = c.rowLayouts[0];
-      const int32_t last = row.lastChar >= cur && row.lastChar < n ? row.lastChar : cur;
+      int32_t last = DocFlow_RowPieceLast(story, cur);
       const double h = DocFlow_RowHeight(&row);
-      const double rowNotes = layout->stories[kDocStoryFootnotes].chars
-                                  ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column))
-                                  : 0;
-      if (g.y + h + NotesArea(g.notes + rowNotes) > g.body && !g.firstInColumn) {
+      const bool notesStory = layout->stories[kDocStoryFootnotes].chars != nullptr;
+      double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
+      const bool over = g.y + h + NotesArea(g.notes + rowNotes) > g.body;
+      // A row that may split keeps the lines that fit here; the rest goes on
+      // in the next column under the repeated header row.
+      if (over && RowMaySplit(row)) {
+        const int32_t kept = SplitRow(g, cur, n);
+        if (kept < 0) return kept;
+        if (kept >= cur && kept < last && story->chars[kept + 1].rowStart) {
+          rowNotes = notesStory ? LineNotes(g, cur, kept, ColumnWidth(g.section, g.column)) : 0;
+          g.notes += rowNotes;
+          g.y += DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]);
+          g.firstInColumn = false;
+          g.chainStart = -1;
+          g.previousPara = DocFlow_Paragraph(story, kept);
+          g.para = -1;
+          cur = kept + 1;
+          if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
+          if (g.stopped) break;
+          ReserveHeaderRow(g, cur);
+          if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+          continue;
+        }
+        last = DocFlow_RowPieceLast(story, cur);
+      }
+      if (over && !g.firstInColumn) {
         if (g.chainStart >= 0 && g.chainStart < cur) {
           ClearMarks(story, g.chainStart, cur - 1, rows);
           cur = g.chainStart;
@@ -300,12 +367,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         }
         if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
         if (g.stopped) break;
-        // A repeated header row takes its place on the new page first.
-        const DocCharRecord& head = story->chars[cur];
-        if (head.rowStart && head.rowLayouts && head.rowLayouts[0].headerRow) {
-          const int32_t h0 = head.rowLayouts[0].headerFirstChar;
-          if (h0 >= 0 && h0 < cur && story->chars[h0].rowLayouts) g.y += DocFlow_RowHeight(&story->chars[h0].rowLayouts[0]);
-        }
+        ReserveHeaderRow(g, cur);
         continue;
       }
       story->chars[last].lineEnd = 1;
