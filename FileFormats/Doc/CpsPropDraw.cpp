@@ -293,7 +293,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   DocSection* section = const_cast<DocSection*>(ctx->section);
   DocLayout* layout = ctx->layout;
   int32_t column = 0;
-  double columnTop = ctx->penY;
+  double columnTop = ctx->penY, deepest = ctx->penY;
   int32_t previous = first > 0 ? DocFlow_Paragraph(story, first - 1) : -1;
   bool firstInColumn = true;
   int32_t status = VK_SUCCESS;
@@ -378,9 +378,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         if (next) section = next;
         ctx->section = section;
         column = 0;
-        columnTop = ctx->penY;
+        // Below the tallest column of the section before.
+        ctx->penY = std::fmax(ctx->penY, deepest);
+        columnTop = deepest = ctx->penY;
       } else {
         ++column;
+        deepest = std::fmax(deepest, ctx->penY);
         ctx->penY = columnTop;
       }
       section->currentColumn = column + 1;

@@ -3,6 +3,7 @@
 // one page record per page, stopping once the wanted page is complete so
 // that a later request resumes from the last record.
 #include <cmath>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "DocFlow.h"
@@ -39,7 +40,35 @@ struct Pager {
   bool beforePending = false;
   // The footnotes placed on the page: their height at the page's bottom.
   double notes = 0;
+  // Lines and rows placed since the section began on this page (first and
+  // last character, height with their spacing), the deepest column bottom
+  // and whether a column break was met: what column balancing works on.
+  struct Item {
+    int32_t first, last;
+    double height, after;
+  };
+  std::vector<Item> items;
+  double deepest = 0;
+  bool columnBreak = false;
 };
+
+// The section's placed lines start afresh (a new page, a new section).
+void ResetItems(Pager& g) {
+  g.items.clear();
+  g.deepest = 0;
+  g.columnBreak = false;
+}
+
+// Lines from first on leave the column again (they move to the next one).
+void DropItems(Pager& g, int32_t first) {
+  while (!g.items.empty() && g.items.back().first >= first) g.items.pop_back();
+}
+
+void AddItem(Pager& g, int32_t first, int32_t last, double height) {
+  // Bounded by the lines of one page: a page of a hostile file holds at most
+  // one line per character.
+  if (g.items.size() < 1000000) g.items.push_back(Pager::Item{first, last, height, 0});
+}
 
 // Height of a footnote's text laid out at the column width (its lines marked
 // for the drawing), measured once and kept in the note record.
@@ -152,12 +181,14 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   DocSection_SelectColumn(g.section, 0);
   CpsProp_FreeExclusions(g.reader);
   ResetColumn(g);
+  ResetItems(g);
   return VK_SUCCESS;
 }
 
 int32_t NextColumn(Pager& g, int32_t next) {
   if (next > 0) g.story->chars[next - 1].columnEnd = 1;
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
+    g.deepest = std::fmax(g.deepest, g.y);
     ++g.column;
     DocSection_SelectColumn(g.section, g.column);
     g.y = g.columnTop;
@@ -232,6 +263,40 @@ int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
   return DocTable_LayoutRows(&context, g.story, cur, n, 1, bottom, top);
 }
 
+// A multi-column section that a continuous section follows ends with its
+// columns balanced: the lines it placed on this page are dealt out again so
+// that each column but the last is filled up to the same height, a column
+// ending with the line that reaches it. The next section starts below the
+// tallest column.
+void BalanceColumns(Pager& g) {
+  const int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
+  if (count < 2 || g.items.empty() || g.columnBreak) {
+    g.y = std::fmax(g.y, g.deepest);
+    return;
+  }
+  // The space after the section's last paragraph lies below the columns.
+  const double trailing = g.items.back().after;
+  double total = -trailing;
+  for (const Pager::Item& item : g.items) total += item.height + item.after;
+  const double target = total / count;
+  for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
+  int32_t column = 0;
+  double height = 0, tallest = 0;
+  for (size_t k = 0; k + 1 < g.items.size(); ++k) {
+    height += g.items[k].height;
+    if (height >= target - 0.5 && column + 1 < count) {
+      g.story->chars[g.items[k].last].columnEnd = 1;
+      tallest = std::fmax(tallest, height);
+      ++column;
+      height = 0;
+      continue;
+    }
+    height += g.items[k].after;
+  }
+  tallest = std::fmax(tallest, height + g.items.back().height);
+  g.y = g.columnTop + tallest + trailing;
+}
+
 }  // namespace
 
 int32_t DocLayout_IsComplete(const DocLayout* layout) {
@@ -298,7 +363,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           return status;
         }
       } else {
-        // Continuous: on the same page; its columns start here.
+        // Continuous: on the same page; its columns start here, below the
+        // balanced columns of the section before.
+        DocSection* next = g.section;
+        g.section = &layout->sections[g.sectionIndex - 1];
+        BalanceColumns(g);
+        g.section = next;
+        ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
         g.column = 0;
         g.columnTop = g.y;
@@ -319,11 +390,14 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // A break that ends its paragraph (a section break in place of the
       // paragraph mark) leaves the paragraph's space after.
       if (cur >= n || story->chars[cur].paragraph != p) {
-        g.y += DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
+        const double after = DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
+        g.y += after;
+        if (!g.items.empty()) g.items.back().after += after;
         g.previousPara = p;
       }
       if (sectionEnd && g.sectionIndex + 1 < layout->sectionCount) continue;
       if (cur >= n) break;
+      if (c.kind == kDocCharColumnBreak) g.columnBreak = true;
       if (c.kind == kDocCharColumnBreak) status = NextColumn(g, cur);
       else status = NewPage(g, cur, 0);
       if (status != VK_SUCCESS) return status;
@@ -346,6 +420,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           rowNotes = notesStory ? LineNotes(g, cur, kept, ColumnWidth(g.section, g.column)) : 0;
           g.notes += rowNotes;
           g.y += DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]);
+          AddItem(g, cur, kept, DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]));
           g.firstInColumn = false;
           g.chainStart = -1;
           g.previousPara = DocFlow_Paragraph(story, kept);
@@ -362,6 +437,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       if (over && !g.firstInColumn) {
         if (g.chainStart >= 0 && g.chainStart < cur) {
           ClearMarks(story, g.chainStart, cur - 1, rows);
+          DropItems(g, g.chainStart);
           cur = g.chainStart;
           g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
         }
@@ -373,6 +449,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       story->chars[last].lineEnd = 1;
       g.notes += rowNotes;
       g.y += h;
+      AddItem(g, cur, last, h);
       g.firstInColumn = false;
       g.chainStart = -1;
       g.previousPara = DocFlow_Paragraph(story, last);
@@ -451,6 +528,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // Nothing would stay on the column: the line goes here after all.
       if (moveFrom <= g.columnFirst) moveFrom = cur;
       if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);
+      DropItems(g, moveFrom);
       const bool restartsParagraph = moveFrom <= g.paraFirst;
       cur = moveFrom;
       g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -463,6 +541,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     story->chars[end].lineEnd = 1;
     g.notes += lineNotes;
     g.y += before + lineHeight;
+    AddItem(g, cur, end, before + lineHeight);
     g.beforePending = false;
     g.firstInColumn = false;
     g.lineBefore = g.lastLineStart;
@@ -471,7 +550,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = end + 1;
     if (story->chars[end].ch == 0x0D || cur >= q.paragraphLimit) {
       const int32_t next = cur < n ? DocFlow_Paragraph(story, cur) : -1;
-      g.y += DocFlow_SpaceAfter(story, p, next);
+      const double after = DocFlow_SpaceAfter(story, p, next);
+      g.y += after;
+      if (!g.items.empty()) g.items.back().after += after;
       g.previousPara = p;
       if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
     }

@@ -76,6 +76,7 @@ inline RenderSettings At96() {
 struct HostPage {
   int status = 0;
   std::string text;
+  std::vector<std::string> calls;  // the recording engine's
 };
 
 inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
@@ -94,8 +95,30 @@ inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
     out.status = V_FileHostLoadPage(document, &request, &bitmap);
     if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
     out.text = DrawnText(engine.calls);
+    out.calls = engine.calls;
   }
   V_Drw_Destroy(real);
+  return out;
+}
+
+// The strings drawn with their place on the page (the engine's units).
+struct DrawnString {
+  std::string text;
+  double x = 0, y = 0;
+};
+
+inline std::vector<DrawnString> DrawnStrings(const std::vector<std::string>& calls) {
+  std::vector<DrawnString> out;
+  for (const std::string& c : calls) {
+    if (c.compare(0, 6, "text '") != 0) continue;
+    const size_t end = c.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    DrawnString s;
+    s.text = c.substr(6, end - 6);
+    const size_t at = c.find_first_of("0123456789-", end + 2);
+    if (at == std::string::npos || std::sscanf(c.c_str() + at, "%lf,%lf", &s.x, &s.y) != 2) continue;
+    out.push_back(s);
+  }
   return out;
 }
 

@@ -112,6 +112,60 @@ TEST(DocPluginPages, PagesMatchLibreOffice) {
   }
 }
 
+// A two-column continuous section that a single-column one follows ends
+// with its columns balanced on its last page, as in LibreOffice's page: the
+// right column holds LibreOffice's words, and the text after the section
+// starts below the taller column.
+TEST(DocPluginPages, ContinuousSectionColumnsAreBalanced) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/columns.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const HostPage drawn = DrawIntoEngine(document, 2);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  // LibreOffice's words of the page, by the half of the page they start in.
+  const std::string bbox = Folder() + "/columns-2.bbox";
+  ASSERT_EQ(std::system(("pdftotext -bbox -f 2 -l 2 '" + Folder() + "/columns.pdf' '" + bbox + "'").c_str()), 0);
+  std::ifstream in(bbox);
+  // Words by line (their top); a line of the columns has the column gap in
+  // its middle, a full-width line does not.
+  std::map<double, std::vector<std::pair<std::array<double, 2>, std::string>>> lines;
+  for (std::string line; std::getline(in, line);) {
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x, &y, &x2, &y2) != 4)
+      continue;
+    const size_t open = line.find('>'), close = line.rfind('<');
+    lines[y].push_back({{x, x2}, line.substr(open + 1, close - open - 1)});
+  }
+  std::multiset<std::string> theirsRight;
+  double theirsLastLeft = 0;  // the last line's top, points
+  for (auto& line : lines) {
+    std::sort(line.second.begin(), line.second.end());
+    theirsLastLeft = std::max(theirsLastLeft, line.first);
+    for (size_t k = 1; k < line.second.size(); ++k)
+      if (line.second[k].first[0] - line.second[k - 1].first[1] > 12) {
+        for (size_t r = k; r < line.second.size(); ++r) theirsRight.insert(line.second[r].second);
+        break;
+      }
+  }
+  ASSERT_GE(theirsRight.size(), 10u);
+  // The page is drawn in layout pixels of 150 dpi.
+  const double scale = 150.0 / 72;
+  std::multiset<std::string> oursRight;
+  double oursBottom = 0;
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    if (s.x > 306 * scale)
+      for (const std::string& w : Words(s.text)) oursRight.insert(w);
+    oursBottom = std::max(oursBottom, s.y);
+  }
+  std::string right;
+  for (const std::string& w : oursRight) right += w + " ";
+  EXPECT_GE(F1(oursRight, theirsRight), 0.97) << right;
+  // The last line of the page (the paragraph after the section) within a
+  // line of LibreOffice's.
+  EXPECT_NEAR(oursBottom, theirsLastLeft * scale, 12 * scale);
+}
+
 // Floating shapes of LibreOffice's DOC page: drawn behind and in front of
 // the text by the page itself, each in its colour, the page like
 // LibreOffice's (header-anchored shapes are left out of the count: pages do
