@@ -9,6 +9,7 @@
 #include "DocList.h"
 #include "DocLoad.h"
 #include "DocPictures.h"
+#include "DocShapeDrawing.h"
 #include "DocTable.h"
 #include "DocText.h"
 #include "PendingDocLayout.h"
@@ -218,6 +219,20 @@ int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
   return status;
 }
 
+// The prepared floating shapes anchored in the line first..last.
+int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first, int32_t last) {
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    if (c.kind != kDocCharObject || !c.objectPrepared || !c.object) continue;
+    const double x = ctx->currentX;
+    ctx->currentX = 0;
+    const int32_t status = DocShapes_DrawShape(ctx, target, story, k, 1, 0);
+    ctx->currentX = x;
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace
 
 // Text-box text: its lines are broken here by the box's text width (the
@@ -360,6 +375,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);
       }
       const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= story->charCount;
+      // Shapes anchored in a header or footer: placed from the line that
+      // holds their anchor, under the line's text.
+      if (mode == 0 && (status = DrawLineShapes(ctx, &target, story, i, j)) != VK_SUCCESS) return status;
       if ((status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceBody, 0, 0, 0, 0, finalLine ? 1 : 0,
                                           mode)) != VK_SUCCESS)
         return status;

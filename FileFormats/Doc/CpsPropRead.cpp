@@ -386,7 +386,12 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
     } else if (rec.kind == kDocCharObject || textBoxes) {
       ++story->attachments;
-      if ((status = DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range)) != VK_SUCCESS) return status;
+      // Header anchors count their positions from the header document's start.
+      const int32_t headerStart = std::max(reader->fib.rgLw[kFibCcpText], 0) + std::max(reader->fib.rgLw[kFibCcpFtn], 0);
+      const int32_t headerRange[2] = {firstCp - headerStart, firstCp - headerStart + count};
+      status = mode == 2 ? DocShapes_AttachFloatingObject(reader, &rec, n, mode, headerRange)
+                         : DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range);
+      if (status != VK_SUCCESS) return status;
       rec.objectPrepared = 1;
     }
     if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&

@@ -168,8 +168,7 @@ TEST(DocPluginPages, ContinuousSectionColumnsAreBalanced) {
 
 // Floating shapes of LibreOffice's DOC page: drawn behind and in front of
 // the text by the page itself, each in its colour, the page like
-// LibreOffice's (header-anchored shapes are left out of the count: pages do
-// not draw them yet).
+// LibreOffice's, the header's shape among them.
 TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
@@ -199,9 +198,8 @@ TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
   std::vector<std::pair<std::string, std::array<int, 3>>> wanted;
   std::string name;
   int r = 0, g = 0, b = 0;
-  while (colours >> name >> r >> g >> b)
-    if (name.compare(0, 7, "header-") != 0) wanted.push_back({name, {r, g, b}});
-  ASSERT_GE(wanted.size(), 10u);
+  while (colours >> name >> r >> g >> b) wanted.push_back({name, {r, g, b}});
+  ASSERT_GE(wanted.size(), 11u);
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
     for (int32_t x = 0; x < bitmap.Width; ++x)

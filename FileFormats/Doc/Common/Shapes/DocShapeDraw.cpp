@@ -407,8 +407,11 @@ int32_t DrawAnchorShape(DocPageContext* page, const DocDrawTarget* target, DocSt
     if (anchor->shapeType == 0) status = DrawFreeform(page, anchor, r);
     return status;
   }
-  const DocShapeRecord* anchor =
-      FindLastAnchor(layout->headerAnchors, layout->headerAnchorCount, int64_t(charIndex) + story->firstCp);
+  // The anchor the object was attached from (header stories count their
+  // positions from the header document, not from the file's text).
+  const DocShapeRecord* anchor = f->anchorIndex >= 0 && f->anchorIndex < layout->headerAnchorCount
+                                     ? &layout->headerAnchors[f->anchorIndex]
+                                     : nullptr;
   if (!anchor || !drawFlag) return VK_SUCCESS;
   if ((status = DrawHeaderShape(page, anchor, r)) != VK_SUCCESS) return status;
   if (anchor->hasGroups == 1 && anchor->children) status = DocShapes_DrawGroupChildren(page, anchor, target, x, y);
