@@ -208,10 +208,27 @@ namespace {
 
 // A table row at the pen; the pen moves down by the height pagination gave
 // the row, and the row keeps its laid-out height for the next drawing.
+// Where a row starts: a table in the text flow stands by its justification
+// in the column (centred, or for a right-to-left table from the column's
+// right edge, which is where its first cell begins); a positioned one where
+// its position puts it.
+double RowStart(DocTableRowLayout* row, const DocSection* section) {
+  const double x = DocTable_RowLeft(row, section, kDocTwipsPerPixel);
+  if (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor != 0) return x;
+  const int32_t column = section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns
+                             ? section->currentColumn - 1
+                             : 0;
+  const double left = (section->leftMargin + static_cast<double>(section->columnOffset)) / kDocTwipsPerPixel;
+  const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = row->drawnWidth;
+  if (row->rightToLeft) return row->alignment == 1 ? left + (cw + tw) / 2 : row->alignment == 2 ? left + tw : left + cw;
+  if (row->alignment == 1) return left + (cw - tw) / 2 - row->columnLeft[0].firstBoundary / kDocTwipsPerPixel;
+  return x;
+}
+
 int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
   const double y = ctx->penY, height = row->computedHeightFine;
   const DocSection* section = ctx->section;
-  ctx->cellBaseX = section ? DocTable_RowLeft(row, section, kDocTwipsPerPixel) : 0;
+  ctx->cellBaseX = section ? RowStart(row, section) : 0;
   ctx->cellOffset = 0;
   const int32_t status = DocTable_DrawTable(ctx, story, row, 1, 0);
   row->computedHeightFine = height;
