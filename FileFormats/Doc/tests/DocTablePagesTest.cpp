@@ -161,4 +161,45 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   EXPECT_GE(ssim[0], 0.78);
 }
 
+// Occurrences of the text in the string.
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The document core holds the same tables: every table with its rows and
+// columns, the vertical merge over three rows as one cell, the table nested
+// in its cell between the cell's paragraphs, the cells' shading colours and
+// the thick border's colour.
+TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string out = Folder() + "/grid-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  EXPECT_EQ(Count(json, "\"blockType\":2"), 5u);
+  EXPECT_EQ(Count(json, "\"rows\":2,\"columns\":3"), 1u);
+  EXPECT_EQ(Count(json, "\"rows\":3,\"columns\":3"), 1u);
+  EXPECT_EQ(Count(json, "\"rows\":1,\"columns\":2"), 2u) << "the outer table and the one nested in it";
+  EXPECT_EQ(Count(json, "\"rows\":1,\"columns\":3"), 1u);
+  EXPECT_EQ(Count(json, "\"rowSpan\":3"), 1u);
+  // The nested table lies inside the outer cell, between its paragraphs.
+  const size_t before = json.find("outer before"), inner = json.find("inner one"), after = json.find("outer after");
+  ASSERT_NE(inner, std::string::npos);
+  EXPECT_LT(before, inner);
+  EXPECT_LT(inner, after);
+  for (const char* colour : {"rgba(224, 96, 64", "rgba(96, 192, 128", "rgba(96, 128, 224", "rgba(32, 32, 128"})
+    EXPECT_NE(json.find(colour), std::string::npos) << colour;
+  // Covered cells of the merge hold no text of their own; every text of the
+  // tables is there once.
+  for (const char* text : {"merged xray", "middle lima", "lower sierra", "turned", "first rtl", "third rtl", "inner two"})
+    EXPECT_EQ(Count(json, text), 1u) << text;
+}
+
 }  // namespace doc_table_pages_test
