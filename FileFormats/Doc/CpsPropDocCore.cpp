@@ -14,7 +14,9 @@
 #include "DocBuilder.h"
 #include "DocFlow.h"
 #include "DocLoad.h"
+#include "DocFloatingObject.h"
 #include "DocPictures.h"
+#include "DocShapeDrawing.h"
 #include "DocTable.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -159,6 +161,29 @@ int32_t OutputInlinePicture(Output& o, DocStory* story, int32_t index) {
   return Ok(status);
 }
 
+// A floating picture anchored at the character: its bytes where the
+// drawing keeps them, its size and its offset from its anchor (inches).
+int32_t OutputFloatingPicture(Output& o, const DocCharRecord& c) {
+  const auto* f = static_cast<const DocFloatingObject*>(c.object);
+  if (!f || !f->pictureFormat || !f->pictureFile[0] || f->width <= 0 || f->height <= 0) return VK_SUCCESS;
+  uint8_t* bytes = nullptr;
+  int64_t size = 0;
+  const int32_t read = DocShapes_ReadPictureFile(f->pictureFile, f->pictureFormat, &bytes, &size);
+  // A picture that cannot be had is left out; running out of memory is not.
+  if (read != VK_SUCCESS || !bytes) return read == VK_ERR_NO_MEMORY ? read : VK_SUCCESS;
+  DocBuilderImage image{};
+  image.anchored = 1;
+  image.x = f->xaLeft / 1440.0;
+  image.y = f->yaTop / 1440.0;
+  image.width = f->width / 1440.0;
+  image.height = f->height / 1440.0;
+  image.bytes = bytes;
+  image.size = static_cast<uint64_t>(size);
+  const int32_t status = Ok(o.builder->AddImage(&image));
+  V_LocalFree(bytes, VK_SRC);
+  return status;
+}
+
 // One run's part of a paragraph.
 int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, FieldState& field, bool firstRun) {
   const DocCharRecord& head = story->chars[first];
@@ -171,6 +196,30 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
   if ((status = Ok(o.builder->SetTextProps(&props))) != VK_SUCCESS) return status;
   for (int32_t i = first; i < limit && status == VK_SUCCESS; ++i) {
     DocCharRecord& c = story->chars[i];
+    // Form fields, shown at their separator: a check box as the ballot box
+    // (crossed when checked), a drop-down as its selected entry.
+    if (c.kind == kDocCharCheckBox && !(run && run->hidden)) {
+      status = Ok(o.builder->AddText(c.picture && c.picture->checked ? "\xE2\x98\x92" : "\xE2\x98\x90"));
+      if (c.ch == 0x14) {
+        field.inCode = false;
+        field.collected = true;
+      }
+      continue;
+    }
+    if (c.kind == kDocCharDropDown && !(run && run->hidden)) {
+      const DocPictureRecord* p = c.picture;
+      if (p && p->entries && p->selected >= 0 && p->selected < p->entryCount && p->entries[p->selected].text) {
+        std::string text;
+        const DocDropDownEntry& entry = p->entries[p->selected];
+        for (int32_t k = 0; k < entry.length && k < 256; ++k) AppendUtf8(text, entry.text[k]);
+        if (!text.empty()) status = Ok(o.builder->AddText(text.c_str()));
+      }
+      if (c.ch == 0x14) {
+        field.inCode = false;
+        field.collected = true;
+      }
+      continue;
+    }
     if (c.ch == 0x13) {
       field.inCode = true;
       field.collected = false;
@@ -195,6 +244,9 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
     switch (c.kind) {
       case kDocCharPicture:
         status = OutputInlinePicture(o, story, i);
+        continue;
+      case kDocCharObject:
+        status = OutputFloatingPicture(o, c);
         continue;
       case kDocCharTab: {
         const DocSection* s = o.section;

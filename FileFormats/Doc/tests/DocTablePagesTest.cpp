@@ -202,4 +202,30 @@ TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
     EXPECT_EQ(Count(json, text), 1u) << text;
 }
 
+// Form fields and floating pictures in the document core: the check boxes
+// as ballot boxes, checked and not, the drop-down's chosen entry, and the
+// floating picture anchored with its size.
+TEST(DocTablePages, DocumentCoreHoldsFormFieldsAndFloatingPictures) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/objects.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string out = Folder() + "/objects-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  const size_t checked = json.find("\xE2\x98\x92"), unchecked = json.find("\xE2\x98\x90");
+  ASSERT_NE(checked, std::string::npos);
+  ASSERT_NE(unchecked, std::string::npos);
+  EXPECT_LT(json.find("Boxes:"), checked);
+  EXPECT_LT(checked, unchecked);
+  EXPECT_LT(unchecked, json.find("\"text\":\"second\""));
+  EXPECT_EQ(json.find("\"text\":\"first\""), std::string::npos) << "only the chosen entry shows";
+  EXPECT_EQ(Count(json, "data:image"), 1u);
+  EXPECT_NE(json.find("\"value\":\"2\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(json.find("\"value\":\"1.25\",\"key\":\"height\""), std::string::npos);
+}
+
 }  // namespace doc_table_pages_test
