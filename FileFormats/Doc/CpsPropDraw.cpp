@@ -256,10 +256,10 @@ int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStor
 // shape drawing gave every character its box), from the box's top; a line
 // ends at a line or paragraph end, or at the last break opportunity before
 // the width runs out. Lines below the box's bottom are not drawn.
-static int32_t DrawTextBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode) {
+static int32_t DrawBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode,
+                            const double box[4]) {
   const DocDrawTarget target{kDocTargetEngine, nullptr};
-  const DocCharRecord& head = story->chars[first];
-  const double left = head.frameBox[0], top = head.frameBox[1], right = head.frameBox[2], bottom = head.frameBox[3];
+  const double left = box[0], top = box[1], right = box[2], bottom = box[3];
   const double width = right - left;
   if (!(width > 0) || !std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom)) return VK_SUCCESS;
   ctx->penY = top;
@@ -319,7 +319,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   if (!story->chars || !story->paras || story->paraCount <= 0 || story->charCount <= 0) return VK_SUCCESS;
   if (limit > story->charCount) limit = story->charCount;
   if (first < 0) first = 0;
-  if (mode != 1 && first < limit && story->chars[first].textBoxChar) return DrawTextBoxLines(ctx, story, first, limit, mode);
+  if (mode != 1 && first < limit && story->chars[first].textBoxChar)
+    return DrawBoxLines(ctx, story, first, limit, mode, story->chars[first].frameBox);
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);
@@ -348,6 +349,19 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       // A row split by the pagination ends here before its continuation.
       j = DocFlow_RowPieceLast(story, i);
       if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
+      previous = DocFlow_Paragraph(story, j);
+    } else if (!marginal && section && c.frame.positioned && c.frameFirst == i && c.frameLast >= i &&
+               c.frameLast < limit) {
+      // A framed block at the place the pagination gave it (from the left
+      // margin and the body's top), its lines broken by the frame's width.
+      j = c.frameLast;
+      const double x = section->leftMargin / kDocTwipsPerPixel;
+      const double box[4] = {x + c.frameBox[0], ctx->topLimit + c.frameBox[1], x + c.frameBox[2],
+                             ctx->topLimit + c.frameBox[3]};
+      const double y = ctx->penY;
+      if ((status = DrawBoxLines(ctx, story, i, j + 1, mode, box)) != VK_SUCCESS) return status;
+      ctx->penY = y;
+      ctx->penY += c.frame.pcVert == 2 ? 0 : c.frameBox[3] - c.frameBox[1] + c.frame.dyaFromText / kDocTwipsPerPixel;
       previous = DocFlow_Paragraph(story, j);
     } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
       j = i;

@@ -297,6 +297,39 @@ void BalanceColumns(Pager& g) {
   g.y = g.columnTop + tallest + trailing;
 }
 
+// Lays out the framed block starting at first: its lines at the frame's
+// width, its box (pixels from the text's left edge and the body's top) kept
+// on its first character for the drawing.
+int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
+  DocCharRecord& head = g.story->chars[first];
+  DocFrameRecord& frame = head.frame;
+  int32_t last = first;
+  while (last + 1 < n && g.story->chars[last].kind != kDocCharFrameParaMark) ++last;
+  const DocParaRecord& para = g.story->paras[DocFlow_Paragraph(g.story, first)];
+  const double column = ColumnWidth(g.section, g.column);
+  const double width = (frame.width > 0 ? frame.width : column - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
+  double x = 0, y = 0, measured = 0;
+  CpsProp_FramePosition(g.reader, &frame, g.section, &x, &y, width, g.y, column / kDocTwipsPerFineUnit);
+  const int32_t status = CpsProp_MeasureFrameBlock(g.reader, g.story, g.section, first, last, &measured, x, y,
+                                                   std::fmax(width, 1.0), DocFlow_Paragraph(g.story, first));
+  if (status != VK_SUCCESS) return status;
+  g.story->chars[last].lineEnd = 1;
+  const double stated = std::fabs(static_cast<double>(frame.height)) / kDocTwipsPerPixel;
+  const double height = frame.height < 0 ? stated : std::fmax(stated, measured);
+  if (frame.height == 0) frame.height = static_cast<int16_t>(std::fmin(measured * kDocTwipsPerPixel, 32767.0));
+  const double toPixels = kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+  head.frameFirst = first;
+  head.frameLast = last;
+  head.frameBox[0] = x * toPixels;
+  head.frameBox[1] = y;
+  head.frameBox[2] = (x + width) * toPixels;
+  head.frameBox[3] = y + height;
+  if (frame.pcVert == 2) return CpsProp_AddFrameExclusion(g.reader, g.section, g.story, first, last, g.y, column / kDocTwipsPerFineUnit);
+  g.y += height + frame.dyaFromText / kDocTwipsPerPixel;
+  AddItem(g, first, last, height + frame.dyaFromText / kDocTwipsPerPixel);
+  return VK_SUCCESS;
+}
+
 }  // namespace
 
 int32_t DocLayout_IsComplete(const DocLayout* layout) {
@@ -455,6 +488,17 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       g.previousPara = DocFlow_Paragraph(story, last);
       g.para = -1;
       cur = last + 1;
+      continue;
+    }
+    // A framed block (positioned paragraphs): measured at its frame's place;
+    // anchored to the text it is an area the lines flow around, otherwise it
+    // takes its height and its distance from the text.
+    if (c.frame.positioned && !c.tableDepth && cur == DocFlow_ParagraphFirst(story, DocFlow_Paragraph(story, cur))) {
+      if ((status = PlaceFrame(g, cur, n)) != VK_SUCCESS) return status;
+      cur = c.frameLast + 1;
+      g.para = -1;
+      g.firstInColumn = false;
+      g.previousPara = DocFlow_Paragraph(story, c.frameLast);
       continue;
     }
     // Paragraph bookkeeping.

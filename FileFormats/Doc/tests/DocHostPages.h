@@ -105,6 +105,7 @@ inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
 struct DrawnString {
   std::string text;
   double x = 0, y = 0;
+  double width = -1;  // -1 when the engine was given a point only
 };
 
 inline std::vector<DrawnString> DrawnStrings(const std::vector<std::string>& calls) {
@@ -116,7 +117,10 @@ inline std::vector<DrawnString> DrawnStrings(const std::vector<std::string>& cal
     DrawnString s;
     s.text = c.substr(6, end - 6);
     const size_t at = c.find_first_of("0123456789-", end + 2);
-    if (at == std::string::npos || std::sscanf(c.c_str() + at, "%lf,%lf", &s.x, &s.y) != 2) continue;
+    double w = 0, h = 0;
+    const int got = at == std::string::npos ? 0 : std::sscanf(c.c_str() + at, "%lf,%lf %lfx%lf", &s.x, &s.y, &w, &h);
+    if (got < 2) continue;
+    if (got == 4) s.width = w;
     out.push_back(s);
   }
   return out;

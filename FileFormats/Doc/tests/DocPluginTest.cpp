@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "CpsPropLayout.h"
 #include "DocHostPages.h"
 #include "DocPlugin.h"
 #include "DocLoad.h"
@@ -655,6 +656,79 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
+}
+
+// A framed block (positioned paragraphs, which LibreOffice does not write
+// in DOC files: the test frames a paragraph of its DOC in place): its lines
+// are broken by the frame's width and drawn in the frame, 3 inches from the
+// column's left edge; anchored to the text, it takes no height of its own
+// and the lines beside it keep out of it.
+TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/long.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  DocStory& story = layout->stories[kDocStoryMain];
+  // The second paragraph becomes a frame 2 inches wide.
+  ASSERT_GT(story.paraCount, 4);
+  const int32_t first = story.paras[0].limit, last = story.paras[1].limit - 1;
+  DocFrameRecord& frame = story.chars[first].frame;
+  frame = DocFrameRecord{};
+  frame.positioned = 1;
+  frame.width = 2880;
+  frame.dxaAbs = 4320;
+  frame.hAlign = 255;  // at its offset
+  frame.vAlign = 255;
+  frame.pcVert = 2;
+  story.chars[last].kind = kDocCharFrameParaMark;
+  for (int32_t k = 0; k < story.charCount; ++k) story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+  layout->allPages = 0;
+  layout->requestedPage = 1;
+  DocReader reader;
+  reader.layout = layout;
+  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeGlyphCache(&reader);
+  vkdrw::Engine* real = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+  std::vector<std::string> calls;
+  {
+    RecordingEngine engine(real);
+    ASSERT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
+    calls = engine.calls;
+  }
+  V_Drw_Destroy(real);
+  // The frame's text: its first characters' strings, between its edges.
+  const DocSection& section = layout->sections[0];
+  const double left = section.leftMargin / 9.6 + 4320 / 9.6, right = left + 2880 / 9.6;
+  std::string framed;
+  for (int32_t k = first; k < first + 12; ++k) framed += static_cast<char>(story.chars[k].ch);
+  framed = framed.substr(0, framed.find(' '));
+  int32_t inside = 0, beside = 0;
+  double top = 1e9, bottom = -1e9;
+  for (const DrawnString& d : DrawnStrings(calls)) {
+    if (d.x >= left - 1 && d.x < right) {
+      ++inside;
+      top = std::min(top, d.y);
+      bottom = std::max(bottom, d.y);
+    }
+  }
+  for (const DrawnString& d : DrawnStrings(calls)) {
+    if (d.x >= left - 1 || d.y < top - 1 || d.y > bottom + 1) continue;
+    // Lines beside the frame end before it.
+    ++beside;
+    if (d.width >= 0) EXPECT_LE(d.x + d.width, left + 1) << d.text;
+  }
+  for (const DrawnString& d : DrawnStrings(calls)) {
+    if (d.text.compare(0, framed.size(), framed) == 0 && d.text.size() >= framed.size() && d.x >= left - 1)
+      framed.clear();
+  }
+  EXPECT_TRUE(framed.empty()) << "the frame's first word is drawn in the frame";
+  // A 2-inch frame of a 60-word paragraph holds a dozen lines.
+  EXPECT_GE(inside, 8);
+  EXPECT_GE(beside, 8);
 }
 
 }  // namespace doc_plugin_test
