@@ -14,7 +14,10 @@
 #include "DocBuilder.h"
 #include "DocFlow.h"
 #include "DocLoad.h"
+#include "DocFloatingObject.h"
 #include "DocPictures.h"
+#include "DocShapeDrawing.h"
+#include "DocTable.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -158,6 +161,29 @@ int32_t OutputInlinePicture(Output& o, DocStory* story, int32_t index) {
   return Ok(status);
 }
 
+// A floating picture anchored at the character: its bytes where the
+// drawing keeps them, its size and its offset from its anchor (inches).
+int32_t OutputFloatingPicture(Output& o, const DocCharRecord& c) {
+  const auto* f = static_cast<const DocFloatingObject*>(c.object);
+  if (!f || !f->pictureFormat || !f->pictureFile[0] || f->width <= 0 || f->height <= 0) return VK_SUCCESS;
+  uint8_t* bytes = nullptr;
+  int64_t size = 0;
+  const int32_t read = DocShapes_ReadPictureFile(f->pictureFile, f->pictureFormat, &bytes, &size);
+  // A picture that cannot be had is left out; running out of memory is not.
+  if (read != VK_SUCCESS || !bytes) return read == VK_ERR_NO_MEMORY ? read : VK_SUCCESS;
+  DocBuilderImage image{};
+  image.anchored = 1;
+  image.x = f->xaLeft / 1440.0;
+  image.y = f->yaTop / 1440.0;
+  image.width = f->width / 1440.0;
+  image.height = f->height / 1440.0;
+  image.bytes = bytes;
+  image.size = static_cast<uint64_t>(size);
+  const int32_t status = Ok(o.builder->AddImage(&image));
+  V_LocalFree(bytes, VK_SRC);
+  return status;
+}
+
 // One run's part of a paragraph.
 int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, FieldState& field, bool firstRun) {
   const DocCharRecord& head = story->chars[first];
@@ -170,6 +196,30 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
   if ((status = Ok(o.builder->SetTextProps(&props))) != VK_SUCCESS) return status;
   for (int32_t i = first; i < limit && status == VK_SUCCESS; ++i) {
     DocCharRecord& c = story->chars[i];
+    // Form fields, shown at their separator: a check box as the ballot box
+    // (crossed when checked), a drop-down as its selected entry.
+    if (c.kind == kDocCharCheckBox && !(run && run->hidden)) {
+      status = Ok(o.builder->AddText(c.picture && c.picture->checked ? "\xE2\x98\x92" : "\xE2\x98\x90"));
+      if (c.ch == 0x14) {
+        field.inCode = false;
+        field.collected = true;
+      }
+      continue;
+    }
+    if (c.kind == kDocCharDropDown && !(run && run->hidden)) {
+      const DocPictureRecord* p = c.picture;
+      if (p && p->entries && p->selected >= 0 && p->selected < p->entryCount && p->entries[p->selected].text) {
+        std::string text;
+        const DocDropDownEntry& entry = p->entries[p->selected];
+        for (int32_t k = 0; k < entry.length && k < 256; ++k) AppendUtf8(text, entry.text[k]);
+        if (!text.empty()) status = Ok(o.builder->AddText(text.c_str()));
+      }
+      if (c.ch == 0x14) {
+        field.inCode = false;
+        field.collected = true;
+      }
+      continue;
+    }
     if (c.ch == 0x13) {
       field.inCode = true;
       field.collected = false;
@@ -194,6 +244,9 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
     switch (c.kind) {
       case kDocCharPicture:
         status = OutputInlinePicture(o, story, i);
+        continue;
+      case kDocCharObject:
+        status = OutputFloatingPicture(o, c);
         continue;
       case kDocCharTab: {
         const DocSection* s = o.section;
@@ -271,31 +324,75 @@ int32_t OutputParagraph(Output& o, DocStory* story, int32_t first, int32_t limit
   return Ok(o.builder->EndParagraph());
 }
 
-int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, int32_t table, int32_t row,
-                    int32_t column);
-
-// A cell's paragraphs, [first, end) of the row.
-struct RowCells {
-  int32_t first;
-  std::vector<int32_t> ends;  // cell mark indexes
+// Where a cell's content goes: the table (-1 none), its row and column, and
+// the nesting level of that table (0 outside tables).
+struct CellPlace {
+  int32_t table, row, column, level;
 };
 
-int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t* next) {
+int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, const CellPlace& place);
+
+// The row record of the level that starts at the character, or null.
+const DocTableRowLayout* RowAt(const DocStory* story, int32_t at, int32_t level) {
+  if (at < 0 || at >= story->charCount || level < 1) return nullptr;
+  const DocCharRecord& c = story->chars[at];
+  if (!c.rowLayouts || c.rowLayoutCount < level) return nullptr;
+  if (level == 1 ? !c.rowStart : !c.nestedRowStart) return nullptr;
+  const DocTableRowLayout& row = c.rowLayouts[level - 1];
+  if (row.lastChar < at || row.lastChar >= story->charCount || row.cellCount <= 0) return nullptr;
+  return &row;
+}
+
+DocBuilderBorder BuilderBorder(const DocBorderRecord& side) {
+  DocCoreBorder core{};
+  CpsProp_ToDocCoreBorder(&core, &side);
+  DocBuilderBorder out{};
+  out.present = core.present;
+  out.style = side.style == 3 ? 2 : 1;  // double, else single
+  out.color = static_cast<int32_t>(side.automatic ? 0 : side.colour & 0x00FFFFFFu);
+  out.size = core.width;
+  return out;
+}
+
+// The cell's margins, the borders it is drawn with and its shading.
+int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, int32_t r, int32_t column) {
+  const int32_t cells = std::min(std::max(row.cellCount, 0), kDocMaxRowCells);
+  DocBuilderCellProps props{};
+  props.row = static_cast<uint32_t>(r);
+  props.column = static_cast<uint32_t>(column);
+  props.marginTop = row.cellMargins[1] / 1440.0;
+  props.marginBottom = row.cellMargins[3] / 1440.0;
+  props.marginLeft = row.cellMargins[0] / 1440.0;
+  props.marginRight = row.cellMargins[2] / 1440.0;
+  DocBorderRecord sides[4] = {};  // top, left, bottom, right
+  DocTable_ResolveCellBorders(&row, sides, cell, cell == cells - 1 ? 1 : 0);
+  props.borders[0] = BuilderBorder(sides[0]);
+  props.borders[1] = BuilderBorder(sides[2]);
+  props.borders[2] = BuilderBorder(sides[1]);
+  props.borders[3] = BuilderBorder(sides[3]);
+  const DocTableCellLayout& c = row.cells[cell];
+  if (c.shaded) {
+    props.backgroundSet = 1;
+    props.backgroundColor = static_cast<int32_t>(c.shadingColour & 0x00FFFFFFu);
+  }
+  return Ok(o.builder->SetCellProps(&props));
+}
+
+// The table of the level whose first row starts at first, inside the cell
+// at place when nested; *next becomes the character after its last row.
+int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t level, const CellPlace& place, int32_t* next) {
   // The rows of the table and their cell boundaries (twips from the row's left).
   std::vector<int32_t> rowFirst;
   std::vector<std::vector<double>> bounds;
   int32_t at = first;
-  while (at < story->charCount && story->chars[at].rowStart && story->chars[at].rowLayouts &&
-         story->chars[at].rowLayoutCount >= 1) {
-    const DocTableRowLayout& row = story->chars[at].rowLayouts[0];
-    if (row.lastChar < at || row.lastChar >= story->charCount) break;
+  while (const DocTableRowLayout* row = RowAt(story, at, level)) {
     rowFirst.push_back(at);
     std::vector<double> b;
     double x = 0;
-    const int32_t cells = std::min(std::max(row.cellCount, 0), kDocMaxRowCells);
-    for (int32_t c = 0; c < cells; ++c) b.push_back(x += std::max(row.cells[c].width, 0.0));
+    const int32_t cells = std::min(std::max(row->cellCount, 0), kDocMaxRowCells);
+    for (int32_t c = 0; c < cells; ++c) b.push_back(x += std::max(row->cells[c].width, 0.0));
     bounds.push_back(b);
-    at = row.lastChar + 1;
+    at = row->lastChar + 1;
     if (rowFirst.size() > 100000) break;
   }
   *next = at;
@@ -309,7 +406,8 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t* next) {
   if (grid.size() > kMaxGridColumns) grid.resize(kMaxGridColumns);
   if (grid.empty()) grid.push_back(1440);
   const int32_t rows = static_cast<int32_t>(rowFirst.size()), columns = static_cast<int32_t>(grid.size());
-  int32_t status = Ok(o.builder->BeginTable(rows, columns));
+  int32_t status = level > 1 ? Ok(o.builder->BeginNestedTable(place.table, place.row, place.column, rows, columns))
+                             : Ok(o.builder->BeginTable(rows, columns));
   if (status != VK_SUCCESS) return status;
   const int32_t table = o.builder->GetCurrentTable();
   const auto columnAt = [&](double x) {
@@ -317,15 +415,16 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t* next) {
       if (x < grid[g] - 5) return g;
     return columns - 1;
   };
-  struct Span {
-    int32_t row, column, last;
+  // Every cell by row: its grid columns and its vertical-merge state.
+  struct Placed {
+    int32_t column, last, merge;
   };
-  std::vector<Span> spans;
+  std::vector<std::vector<Placed>> placed(static_cast<size_t>(rows));
   for (int32_t r = 0; r < rows && status == VK_SUCCESS; ++r) {
-    DocStory* s = story;
-    const DocTableRowLayout& row = s->chars[rowFirst[r]].rowLayouts[0];
+    const DocTableRowLayout& row = *RowAt(story, rowFirst[r], level);
     int32_t ends[64];
-    CpsProp_CollectCellEnds(s, rowFirst[r], row.lastChar + 1, ends, kDocCharCellMark, 1);
+    CpsProp_CollectCellEnds(story, rowFirst[r], row.lastChar + 1, ends, level > 1 ? kDocCharInnerCellEnd : kDocCharCellMark,
+                            level);
     int32_t n = 0;
     while (n < 64 && ends[n] > rowFirst[r]) ++n;
     int32_t cellFirst = rowFirst[r];
@@ -337,40 +436,60 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t* next) {
       // The grid column whose right edge is the cell's.
       int32_t last = column;
       while (last + 1 < columns && grid[last] < x - 5) ++last;
-      if (last > column) spans.push_back(Span{r, column, last});
+      const int32_t merge = row.cells[c].verticalMerge;
+      placed[r].push_back(Placed{column, last, merge});
+      status = OutputCellProps(o, row, c, r, column);
       const int32_t cellLimit = std::min(ends[c], row.lastChar + 1);
-      if (cellLimit > cellFirst) status = OutputRange(o, s, cellFirst, cellLimit, table, r, column);
+      // A cell that a vertical merge covers holds no text of its own.
+      const bool covered = merge == kDocMergeContinues || merge == kDocMergeEnds;
+      if (status == VK_SUCCESS && cellLimit > cellFirst && !covered)
+        status = OutputRange(o, story, cellFirst, cellLimit, CellPlace{table, r, column, level});
       cellFirst = std::max(cellFirst, cellLimit);
     }
   }
   if (status == VK_SUCCESS) {
     DocBuilderTableProps props{};
     props.alignment = 3;
-    props.leftIndent = story->chars[rowFirst[0]].rowLayouts[0].leftOffset / 1440.0;
+    props.leftIndent = RowAt(story, rowFirst[0], level)->leftOffset / 1440.0;
     status = Ok(o.builder->SetTableAlignment(&props));
   }
   for (int32_t g = 0; g < columns && status == VK_SUCCESS; ++g) {
     DocBuilderRowColumn width{static_cast<uint32_t>(g), (grid[g] - (g ? grid[g - 1] : 0)) / 1440.0};
     status = Ok(o.builder->SetColumnWidth(&width));
   }
-  // Cells spanning grid columns: inclusive last indexes, spans of one left alone.
-  for (const Span& span : spans) {
-    if (status != VK_SUCCESS) break;
-    status = Ok(o.builder->MergeCells(span.row, span.column, span.row, span.last));
-  }
+  // Merged regions, inclusive last indexes: a cell that starts a vertical
+  // merge takes the rows below that continue it at its columns; other cells
+  // spanning grid columns their row only.
+  for (int32_t r = 0; r < rows && status == VK_SUCCESS; ++r)
+    for (const Placed& cell : placed[r]) {
+      if (status != VK_SUCCESS) break;
+      int32_t lastRow = r;
+      if (cell.merge == kDocMergeStarts)
+        for (int32_t below = r + 1; below < rows; ++below) {
+          const auto& cells = placed[below];
+          const auto same = std::find_if(cells.begin(), cells.end(), [&](const Placed& p) { return p.column == cell.column; });
+          if (same == cells.end() || (same->merge != kDocMergeContinues && same->merge != kDocMergeEnds)) break;
+          lastRow = below;
+          if (same->merge == kDocMergeEnds) break;
+        }
+      if (cell.merge != kDocMergeStarts && (cell.merge != kDocMergeNone || cell.last == cell.column)) continue;
+      if (lastRow == r && cell.last == cell.column) continue;
+      status = Ok(o.builder->MergeCells(r, cell.column, lastRow, cell.last));
+    }
   const int32_t ended = Ok(o.builder->EndTable());
   return status != VK_SUCCESS ? status : ended;
 }
 
-// Paragraphs and tables of [first, limit); a cell's range belongs to (table, row, column).
-int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, int32_t table, int32_t row,
-                    int32_t column) {
+// Paragraphs and tables of [first, limit); a cell's range belongs to place.
+int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, const CellPlace& place) {
   int32_t status = VK_SUCCESS;
   for (int32_t i = first; i < limit && status == VK_SUCCESS;) {
     const DocCharRecord& c = story->chars[i];
-    if (table < 0 && c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
+    // A table starts here: the story's own, or one nested in this cell.
+    const int32_t level = place.table < 0 ? 1 : place.level + 1;
+    if (level <= 255 && (place.table < 0 || c.tableDepth >= level) && RowAt(story, i, level)) {
       int32_t next = i + 1;
-      status = OutputTable(o, story, i, &next);
+      status = OutputTable(o, story, i, level, place, &next);
       i = next > i ? next : i + 1;
       continue;
     }
@@ -379,12 +498,13 @@ int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, in
     if (end <= i || end > limit) end = limit;
     // A cell mark ends the cell's paragraph.
     for (int32_t k = i; k < end; ++k)
-      if (story->chars[k].kind == kDocCharCellMark || story->chars[k].kind == kDocCharCellParaMark) {
+      if (story->chars[k].kind == kDocCharCellMark || story->chars[k].kind == kDocCharCellParaMark ||
+          story->chars[k].kind == kDocCharInnerCellEnd) {
         end = k + 1;
         break;
       }
-    status = OutputParagraph(o, story, i, end, table, row, column);
-    if (status == VK_SUCCESS && o.pageBreak && table < 0) {
+    status = OutputParagraph(o, story, i, end, place.table, place.row, place.column);
+    if (status == VK_SUCCESS && o.pageBreak && place.table < 0) {
       o.pageBreak = false;
       status = Ok(o.builder->AddPageBreak());
     }
@@ -397,7 +517,7 @@ int32_t OutputStory(Output& o, DocStory* story) {
   if (!story->chars || story->charCount <= 0 || !story->paras || story->paraCount <= 0) return VK_SUCCESS;
   const int32_t status = CpsProp_ParseFieldCodes(story, 0, story->charCount, nullptr);
   if (status != VK_SUCCESS) return status;
-  return OutputRange(o, story, 0, story->charCount, -1, 0, 0);
+  return OutputRange(o, story, 0, story->charCount, CellPlace{-1, 0, 0, 0});
 }
 
 int32_t OutputMarginals(Output& o, DocSection* section) {

@@ -9,6 +9,7 @@
 #include "DocList.h"
 #include "DocLoad.h"
 #include "DocPictures.h"
+#include "DocShapeDrawing.h"
 #include "DocTable.h"
 #include "DocText.h"
 #include "PendingDocLayout.h"
@@ -207,15 +208,46 @@ namespace {
 
 // A table row at the pen; the pen moves down by the height pagination gave
 // the row, and the row keeps its laid-out height for the next drawing.
+// Where a row starts: a table in the text flow stands by its justification
+// in the column (centred, or for a right-to-left table from the column's
+// right edge, which is where its first cell begins); a positioned one where
+// its position puts it.
+double RowStart(DocTableRowLayout* row, const DocSection* section) {
+  const double x = DocTable_RowLeft(row, section, kDocTwipsPerPixel);
+  if (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor != 0) return x;
+  const int32_t column = section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns
+                             ? section->currentColumn - 1
+                             : 0;
+  const double left = (section->leftMargin + static_cast<double>(section->columnOffset)) / kDocTwipsPerPixel;
+  const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = row->drawnWidth;
+  if (row->rightToLeft) return row->alignment == 1 ? left + (cw + tw) / 2 : row->alignment == 2 ? left + tw : left + cw;
+  if (row->alignment == 1) return left + (cw - tw) / 2 - row->columnLeft[0].firstBoundary / kDocTwipsPerPixel;
+  return x;
+}
+
 int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
   const double y = ctx->penY, height = row->computedHeightFine;
   const DocSection* section = ctx->section;
-  ctx->cellBaseX = section ? DocTable_RowLeft(row, section, kDocTwipsPerPixel) : 0;
+  ctx->cellBaseX = section ? RowStart(row, section) : 0;
   ctx->cellOffset = 0;
   const int32_t status = DocTable_DrawTable(ctx, story, row, 1, 0);
   row->computedHeightFine = height;
   ctx->penY = y + DocFlow_RowHeight(row);
   return status;
+}
+
+// The prepared floating shapes anchored in the line first..last.
+int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first, int32_t last) {
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    if (c.kind != kDocCharObject || !c.objectPrepared || !c.object) continue;
+    const double x = ctx->currentX;
+    ctx->currentX = 0;
+    const int32_t status = DocShapes_DrawShape(ctx, target, story, k, 1, 0);
+    ctx->currentX = x;
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
 }
 
 }  // namespace
@@ -224,10 +256,10 @@ int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
 // shape drawing gave every character its box), from the box's top; a line
 // ends at a line or paragraph end, or at the last break opportunity before
 // the width runs out. Lines below the box's bottom are not drawn.
-static int32_t DrawTextBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode) {
+static int32_t DrawBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode,
+                            const double box[4]) {
   const DocDrawTarget target{kDocTargetEngine, nullptr};
-  const DocCharRecord& head = story->chars[first];
-  const double left = head.frameBox[0], top = head.frameBox[1], right = head.frameBox[2], bottom = head.frameBox[3];
+  const double left = box[0], top = box[1], right = box[2], bottom = box[3];
   const double width = right - left;
   if (!(width > 0) || !std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom)) return VK_SUCCESS;
   ctx->penY = top;
@@ -287,13 +319,14 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   if (!story->chars || !story->paras || story->paraCount <= 0 || story->charCount <= 0) return VK_SUCCESS;
   if (limit > story->charCount) limit = story->charCount;
   if (first < 0) first = 0;
-  if (mode != 1 && first < limit && story->chars[first].textBoxChar) return DrawTextBoxLines(ctx, story, first, limit, mode);
+  if (mode != 1 && first < limit && story->chars[first].textBoxChar)
+    return DrawBoxLines(ctx, story, first, limit, mode, story->chars[first].frameBox);
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);
   DocLayout* layout = ctx->layout;
   int32_t column = 0;
-  double columnTop = ctx->penY;
+  double columnTop = ctx->penY, deepest = ctx->penY;
   int32_t previous = first > 0 ? DocFlow_Paragraph(story, first - 1) : -1;
   bool firstInColumn = true;
   int32_t status = VK_SUCCESS;
@@ -313,8 +346,22 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     int32_t j = i;
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
       DocTableRowLayout* row = &c.rowLayouts[0];
-      j = row->lastChar >= i && row->lastChar < story->charCount ? row->lastChar : i;
+      // A row split by the pagination ends here before its continuation.
+      j = DocFlow_RowPieceLast(story, i);
       if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
+      previous = DocFlow_Paragraph(story, j);
+    } else if (!marginal && section && c.frame.positioned && c.frameFirst == i && c.frameLast >= i &&
+               c.frameLast < limit) {
+      // A framed block at the place the pagination gave it (from the left
+      // margin and the body's top), its lines broken by the frame's width.
+      j = c.frameLast;
+      const double x = section->leftMargin / kDocTwipsPerPixel;
+      const double box[4] = {x + c.frameBox[0], ctx->topLimit + c.frameBox[1], x + c.frameBox[2],
+                             ctx->topLimit + c.frameBox[3]};
+      const double y = ctx->penY;
+      if ((status = DrawBoxLines(ctx, story, i, j + 1, mode, box)) != VK_SUCCESS) return status;
+      ctx->penY = y;
+      ctx->penY += c.frame.pcVert == 2 ? 0 : c.frameBox[3] - c.frameBox[1] + c.frame.dyaFromText / kDocTwipsPerPixel;
       previous = DocFlow_Paragraph(story, j);
     } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
       j = i;
@@ -359,6 +406,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);
       }
       const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= story->charCount;
+      // Shapes anchored in a header or footer: placed from the line that
+      // holds their anchor, under the line's text.
+      if (mode == 0 && (status = DrawLineShapes(ctx, &target, story, i, j)) != VK_SUCCESS) return status;
       if ((status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceBody, 0, 0, 0, 0, finalLine ? 1 : 0,
                                           mode)) != VK_SUCCESS)
         return status;
@@ -377,9 +427,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         if (next) section = next;
         ctx->section = section;
         column = 0;
-        columnTop = ctx->penY;
+        // Below the tallest column of the section before.
+        ctx->penY = std::fmax(ctx->penY, deepest);
+        columnTop = deepest = ctx->penY;
       } else {
         ++column;
+        deepest = std::fmax(deepest, ctx->penY);
         ctx->penY = columnTop;
       }
       section->currentColumn = column + 1;

@@ -3,11 +3,14 @@
 // one page record per page, stopping once the wanted page is complete so
 // that a later request resumes from the last record.
 #include <cmath>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "DocFlow.h"
 #include "DocLoad.h"
 #include "CpsPropStory.h"
+#include "DocPageContext.h"
+#include "DocTable.h"
 #include "vkstatus.h"
 
 namespace {
@@ -37,7 +40,35 @@ struct Pager {
   bool beforePending = false;
   // The footnotes placed on the page: their height at the page's bottom.
   double notes = 0;
+  // Lines and rows placed since the section began on this page (first and
+  // last character, height with their spacing), the deepest column bottom
+  // and whether a column break was met: what column balancing works on.
+  struct Item {
+    int32_t first, last;
+    double height, after;
+  };
+  std::vector<Item> items;
+  double deepest = 0;
+  bool columnBreak = false;
 };
+
+// The section's placed lines start afresh (a new page, a new section).
+void ResetItems(Pager& g) {
+  g.items.clear();
+  g.deepest = 0;
+  g.columnBreak = false;
+}
+
+// Lines from first on leave the column again (they move to the next one).
+void DropItems(Pager& g, int32_t first) {
+  while (!g.items.empty() && g.items.back().first >= first) g.items.pop_back();
+}
+
+void AddItem(Pager& g, int32_t first, int32_t last, double height) {
+  // Bounded by the lines of one page: a page of a hostile file holds at most
+  // one line per character.
+  if (g.items.size() < 1000000) g.items.push_back(Pager::Item{first, last, height, 0});
+}
 
 // Height of a footnote's text laid out at the column width (its lines marked
 // for the drawing), measured once and kept in the note record.
@@ -150,12 +181,14 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
   DocSection_SelectColumn(g.section, 0);
   CpsProp_FreeExclusions(g.reader);
   ResetColumn(g);
+  ResetItems(g);
   return VK_SUCCESS;
 }
 
 int32_t NextColumn(Pager& g, int32_t next) {
   if (next > 0) g.story->chars[next - 1].columnEnd = 1;
   if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
+    g.deepest = std::fmax(g.deepest, g.y);
     ++g.column;
     DocSection_SelectColumn(g.section, g.column);
     g.y = g.columnTop;
@@ -174,10 +207,12 @@ bool RowsLaidOut(const DocStory* s) {
 }
 
 void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
-  // Lines inside laid-out table cells belong to their row layouts and stay.
-  for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k)
-    if (!(s->chars[k].tableDepth && s->chars[k].rowLayouts == nullptr && rows))
-      s->chars[k].lineEnd = s->chars[k].columnEnd = 0;
+  // Lines inside laid-out table cells belong to their row layouts and stay
+  // (a row's first character and a continuation's are cell lines too).
+  for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k) {
+    if (!(s->chars[k].tableDepth && rows)) s->chars[k].lineEnd = 0;
+    s->chars[k].columnEnd = 0;
+  }
 }
 
 // The next hard break (page, section or column break) in [from, limit), else limit.
@@ -185,6 +220,114 @@ int32_t NextBreak(const DocStory* s, int32_t from, int32_t limit) {
   for (int32_t k = from; k < limit; ++k)
     if (s->chars[k].kind == kDocCharPageBreak || s->chars[k].kind == kDocCharColumnBreak) return k;
   return limit;
+}
+
+// A repeated header row takes its place at the top of the new column first.
+void ReserveHeaderRow(Pager& g, int32_t cur) {
+  const DocCharRecord& head = g.story->chars[cur];
+  if (!head.rowStart || !head.rowLayouts || !head.rowLayouts[0].headerRow) return;
+  const int32_t h0 = head.rowLayouts[0].headerFirstChar;
+  if (h0 >= 0 && h0 < cur && g.story->chars[h0].rowLayouts) g.y += DocFlow_RowHeight(&g.story->chars[h0].rowLayouts[0]);
+}
+
+// Rows that may split: allowed by the row, not of exact height, and not
+// held open by an at-least height above their content.
+bool RowMaySplit(const DocTableRowLayout& row) {
+  if (!row.maySplit || row.specifiedHeight < 0 || row.cellCount <= 0) return false;
+  if (row.vPosition != 0 || row.hPosition != 0) return false;
+  return !(row.specifiedHeight > 0 && row.specifiedHeight >= row.computedHeightFine);
+}
+
+// Splits the row at cur at the column's bottom: the last character this
+// column keeps (the continuation record then starts after it), cur - 1 when
+// the row moves whole, or a negative status.
+int32_t SplitRow(Pager& g, int32_t cur, int32_t n) {
+  const DocTableRowLayout& row = g.story->chars[cur].rowLayouts[0];
+  const double topBorder = row.firstRow ? row.topBorderWidth : row.topBorderWidth / 2;
+  const double bottomBorder = row.lastRow ? row.bottomBorderWidth : row.bottomBorderWidth / 2;
+  // The cells' text starts below the row's top margin and ends above its bottom one.
+  const double top = g.y + topBorder + (row.cellMargins[1] + row.cellSpacing[1]) / kDocTwipsPerPixel;
+  const double bottom = g.body - NotesArea(g.notes) - bottomBorder -
+                        (row.cellMargins[3] + row.cellSpacing[3]) / kDocTwipsPerPixel;
+  DocPageContext context{};
+  context.layout = g.layout;
+  context.unitMode = kDocFineUnitMode;
+  context.fineDivisor = kDocTwipsPerFineUnit;
+  context.twipsPerPixel = kDocTwipsPerPixel;
+  context.dpi = context.layoutResolution = context.outputResolution = kDocLayoutDpi;
+  context.section = g.section;
+  context.reader = g.reader;
+  context.status = g.reader->status;
+  // Only a row at the column's top keeps a first line taller than the column.
+  context.topLimit = g.firstInColumn ? top : -1e9;
+  return DocTable_LayoutRows(&context, g.story, cur, n, 1, bottom, top);
+}
+
+// A multi-column section that a continuous section follows ends with its
+// columns balanced: the lines it placed on this page are dealt out again so
+// that each column but the last is filled up to the same height, a column
+// ending with the line that reaches it. The next section starts below the
+// tallest column.
+void BalanceColumns(Pager& g) {
+  const int32_t count = std::min(g.section->columnCount, kDocMaxSectionColumns);
+  if (count < 2 || g.items.empty() || g.columnBreak) {
+    g.y = std::fmax(g.y, g.deepest);
+    return;
+  }
+  // The space after the section's last paragraph lies below the columns.
+  const double trailing = g.items.back().after;
+  double total = -trailing;
+  for (const Pager::Item& item : g.items) total += item.height + item.after;
+  const double target = total / count;
+  for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
+  int32_t column = 0;
+  double height = 0, tallest = 0;
+  for (size_t k = 0; k + 1 < g.items.size(); ++k) {
+    height += g.items[k].height;
+    if (height >= target - 0.5 && column + 1 < count) {
+      g.story->chars[g.items[k].last].columnEnd = 1;
+      tallest = std::fmax(tallest, height);
+      ++column;
+      height = 0;
+      continue;
+    }
+    height += g.items[k].after;
+  }
+  tallest = std::fmax(tallest, height + g.items.back().height);
+  g.y = g.columnTop + tallest + trailing;
+}
+
+// Lays out the framed block starting at first: its lines at the frame's
+// width, its box (pixels from the text's left edge and the body's top) kept
+// on its first character for the drawing.
+int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
+  DocCharRecord& head = g.story->chars[first];
+  DocFrameRecord& frame = head.frame;
+  int32_t last = first;
+  while (last + 1 < n && g.story->chars[last].kind != kDocCharFrameParaMark) ++last;
+  const DocParaRecord& para = g.story->paras[DocFlow_Paragraph(g.story, first)];
+  const double column = ColumnWidth(g.section, g.column);
+  const double width = (frame.width > 0 ? frame.width : column - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
+  double x = 0, y = 0, measured = 0;
+  CpsProp_FramePosition(g.reader, &frame, g.section, &x, &y, width, g.y, column / kDocTwipsPerFineUnit);
+  const int32_t status = CpsProp_MeasureFrameBlock(g.reader, g.story, g.section, first, last, &measured, x, y,
+                                                   std::fmax(width, 1.0), DocFlow_Paragraph(g.story, first));
+  if (status != VK_SUCCESS) return status;
+  g.story->chars[last].lineEnd = 1;
+  const double stated = std::fabs(static_cast<double>(frame.height)) / kDocTwipsPerPixel;
+  const double height = frame.height < 0 ? stated : std::fmax(stated, measured);
+  if (frame.height == 0) frame.height = static_cast<int16_t>(std::fmin(measured * kDocTwipsPerPixel, 32767.0));
+  const double toPixels = kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+  head.frameFirst = first;
+  head.frameLast = last;
+  head.frameBox[0] = x * toPixels;
+  head.frameBox[1] = y;
+  head.frameBox[2] = (x + width) * toPixels;
+  head.frameBox[3] = y + height;
+  if (frame.pcVert == 2) return CpsProp_AddFrameExclusion(g.reader, g.section, g.story, first, last, g.y, column / kDocTwipsPerFineUnit);
+  g.y += height + frame.dyaFromText / kDocTwipsPerPixel;
+  AddItem(g, first, last, height + frame.dyaFromText / kDocTwipsPerPixel);
+  return VK_SUCCESS;
 }
 
 }  // namespace
@@ -253,7 +396,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           return status;
         }
       } else {
-        // Continuous: on the same page; its columns start here.
+        // Continuous: on the same page; its columns start here, below the
+        // balanced columns of the section before.
+        DocSection* next = g.section;
+        g.section = &layout->sections[g.sectionIndex - 1];
+        BalanceColumns(g);
+        g.section = next;
+        ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
         g.column = 0;
         g.columnTop = g.y;
@@ -274,11 +423,14 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // A break that ends its paragraph (a section break in place of the
       // paragraph mark) leaves the paragraph's space after.
       if (cur >= n || story->chars[cur].paragraph != p) {
-        g.y += DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
+        const double after = DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
+        g.y += after;
+        if (!g.items.empty()) g.items.back().after += after;
         g.previousPara = p;
       }
       if (sectionEnd && g.sectionIndex + 1 < layout->sectionCount) continue;
       if (cur >= n) break;
+      if (c.kind == kDocCharColumnBreak) g.columnBreak = true;
       if (c.kind == kDocCharColumnBreak) status = NextColumn(g, cur);
       else status = NewPage(g, cur, 0);
       if (status != VK_SUCCESS) return status;
@@ -287,35 +439,66 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // Table rows.
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
       const DocTableRowLayout& row = c.rowLayouts[0];
-      const int32_t last = row.lastChar >= cur && row.lastChar < n ? row.lastChar : cur;
+      int32_t last = DocFlow_RowPieceLast(story, cur);
       const double h = DocFlow_RowHeight(&row);
-      const double rowNotes = layout->stories[kDocStoryFootnotes].chars
-                                  ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column))
-                                  : 0;
-      if (g.y + h + NotesArea(g.notes + rowNotes) > g.body && !g.firstInColumn) {
+      const bool notesStory = layout->stories[kDocStoryFootnotes].chars != nullptr;
+      double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
+      const bool over = g.y + h + NotesArea(g.notes + rowNotes) > g.body;
+      // A row that may split keeps the lines that fit here; the rest goes on
+      // in the next column under the repeated header row.
+      if (over && RowMaySplit(row)) {
+        const int32_t kept = SplitRow(g, cur, n);
+        if (kept < 0) return kept;
+        if (kept >= cur && kept < last && story->chars[kept + 1].rowStart) {
+          rowNotes = notesStory ? LineNotes(g, cur, kept, ColumnWidth(g.section, g.column)) : 0;
+          g.notes += rowNotes;
+          g.y += DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]);
+          AddItem(g, cur, kept, DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]));
+          g.firstInColumn = false;
+          g.chainStart = -1;
+          g.previousPara = DocFlow_Paragraph(story, kept);
+          g.para = -1;
+          cur = kept + 1;
+          if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
+          if (g.stopped) break;
+          ReserveHeaderRow(g, cur);
+          if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+          continue;
+        }
+        last = DocFlow_RowPieceLast(story, cur);
+      }
+      if (over && !g.firstInColumn) {
         if (g.chainStart >= 0 && g.chainStart < cur) {
           ClearMarks(story, g.chainStart, cur - 1, rows);
+          DropItems(g, g.chainStart);
           cur = g.chainStart;
           g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
         }
         if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
         if (g.stopped) break;
-        // A repeated header row takes its place on the new page first.
-        const DocCharRecord& head = story->chars[cur];
-        if (head.rowStart && head.rowLayouts && head.rowLayouts[0].headerRow) {
-          const int32_t h0 = head.rowLayouts[0].headerFirstChar;
-          if (h0 >= 0 && h0 < cur && story->chars[h0].rowLayouts) g.y += DocFlow_RowHeight(&story->chars[h0].rowLayouts[0]);
-        }
+        ReserveHeaderRow(g, cur);
         continue;
       }
       story->chars[last].lineEnd = 1;
       g.notes += rowNotes;
       g.y += h;
+      AddItem(g, cur, last, h);
       g.firstInColumn = false;
       g.chainStart = -1;
       g.previousPara = DocFlow_Paragraph(story, last);
       g.para = -1;
       cur = last + 1;
+      continue;
+    }
+    // A framed block (positioned paragraphs): measured at its frame's place;
+    // anchored to the text it is an area the lines flow around, otherwise it
+    // takes its height and its distance from the text.
+    if (c.frame.positioned && !c.tableDepth && cur == DocFlow_ParagraphFirst(story, DocFlow_Paragraph(story, cur))) {
+      if ((status = PlaceFrame(g, cur, n)) != VK_SUCCESS) return status;
+      cur = c.frameLast + 1;
+      g.para = -1;
+      g.firstInColumn = false;
+      g.previousPara = DocFlow_Paragraph(story, c.frameLast);
       continue;
     }
     // Paragraph bookkeeping.
@@ -389,6 +572,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // Nothing would stay on the column: the line goes here after all.
       if (moveFrom <= g.columnFirst) moveFrom = cur;
       if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);
+      DropItems(g, moveFrom);
       const bool restartsParagraph = moveFrom <= g.paraFirst;
       cur = moveFrom;
       g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
@@ -401,6 +585,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     story->chars[end].lineEnd = 1;
     g.notes += lineNotes;
     g.y += before + lineHeight;
+    AddItem(g, cur, end, before + lineHeight);
     g.beforePending = false;
     g.firstInColumn = false;
     g.lineBefore = g.lastLineStart;
@@ -409,7 +594,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = end + 1;
     if (story->chars[end].ch == 0x0D || cur >= q.paragraphLimit) {
       const int32_t next = cur < n ? DocFlow_Paragraph(story, cur) : -1;
-      g.y += DocFlow_SpaceAfter(story, p, next);
+      const double after = DocFlow_SpaceAfter(story, p, next);
+      g.y += after;
+      if (!g.items.empty()) g.items.back().after += after;
       g.previousPara = p;
       if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
     }

@@ -84,13 +84,17 @@ struct Work {
   struct ClosedRow {
     int32_t first, last;
     DocTap tap;
+    int32_t depth;
   };
   std::vector<ClosedRow> closedRows;
+  // Rows of nested tables (depth 2 and more), in the order they close.
+  std::vector<ClosedRow> nestedRows;
   ~Work() {
     PropPars_FreePap(&pap);
     PropPars_FreeChp(&chp);
     CpsProp_FreeTableLevels(levels, levelCount);
     for (ClosedRow& row : closedRows) PropPars_FreeTap(&row.tap);
+    for (ClosedRow& row : nestedRows) PropPars_FreeTap(&row.tap);
   }
 };
 
@@ -98,6 +102,19 @@ struct Work {
 // one another form a table, whose first row repeats as a header when it
 // alone carries the header flag.
 int32_t BuildClosedRows(DocReader* reader, DocStory* story, Work& w) {
+  // Nested rows first, the deepest first: a cell lays its nested rows out
+  // whole, taking their heights.
+  std::stable_sort(w.nestedRows.begin(), w.nestedRows.end(),
+                   [](const Work::ClosedRow& a, const Work::ClosedRow& b) { return a.depth > b.depth; });
+  int32_t nestedNumber = 0;
+  for (size_t k = 0; k < w.nestedRows.size(); ++k) {
+    Work::ClosedRow& row = w.nestedRows[k];
+    const bool follows = k > 0 && w.nestedRows[k - 1].depth == row.depth && w.nestedRows[k - 1].last + 1 == row.first;
+    nestedNumber = follows ? nestedNumber + 1 : 1;
+    const int32_t status =
+        CpsProp_BuildTableRowLayout(reader, story, &row.tap, nullptr, row.first, row.last, nestedNumber, row.depth, 0);
+    if (status != VK_SUCCESS) return status;
+  }
   int32_t rowNumber = 0, headerFirst = -1;
   bool firstHeader = false;
   for (size_t k = 0; k < w.closedRows.size(); ++k) {
@@ -302,6 +319,10 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         }
         if (rec.kind == kDocCharInnerCellEnd && w.pap.fInnerTtp) {
           story->chars[inner.rowFirst].nestedRowStart = 1;
+          if ((mode == 1 || mode == 2) && w.nestedRows.size() < 100000) {
+            w.nestedRows.push_back(Work::ClosedRow{inner.rowFirst, n, inner.tap, w.pap.itap});
+            std::memset(&inner.tap, 0, sizeof(DocTap));
+          }
           inner.rowLast = n;
           ++inner.rows;
           inner.rowFirst = -1;
@@ -311,7 +332,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         story->chars[rowFirst].rowStart = 1;
         if (mode == 1 || mode == 2) {
           // The row's properties go with it; the next row resolves its own.
-          w.closedRows.push_back(Work::ClosedRow{rowFirst, n, w.levels[0].tap});
+          w.closedRows.push_back(Work::ClosedRow{rowFirst, n, w.levels[0].tap, 1});
           std::memset(&w.levels[0].tap, 0, sizeof(DocTap));
         }
         ++w.levels[0].rows;
@@ -386,7 +407,12 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
     } else if (rec.kind == kDocCharObject || textBoxes) {
       ++story->attachments;
-      if ((status = DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range)) != VK_SUCCESS) return status;
+      // Header anchors count their positions from the header document's start.
+      const int32_t headerStart = std::max(reader->fib.rgLw[kFibCcpText], 0) + std::max(reader->fib.rgLw[kFibCcpFtn], 0);
+      const int32_t headerRange[2] = {firstCp - headerStart, firstCp - headerStart + count};
+      status = mode == 2 ? DocShapes_AttachFloatingObject(reader, &rec, n, mode, headerRange)
+                         : DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range);
+      if (status != VK_SUCCESS) return status;
       rec.objectPrepared = 1;
     }
     if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&
@@ -431,7 +457,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   }
   if (para) para->limit = count;
   if (run) run->limit = count;
-  if (!w.closedRows.empty() && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS) return status;
+  if ((!w.closedRows.empty() || !w.nestedRows.empty()) && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS)
+    return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;
   cursor->piece = piece;
   cursor->charsRead += count;

@@ -1,5 +1,6 @@
 // Table cells and row heights: cell ends, cell text widths, the at-least,
 // exact and automatic height rules, and vertically merged cells.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -207,6 +208,18 @@ void StoreLastRowMerges(const DocStory* story, const Summaries& rows, int32_t le
   }
 }
 
+// A row stored as ending a vertical merge continues it once the row below
+// carries the merge on: its record learns the middle state.
+void StoreMiddleMerges(const DocStory* story, const Summaries& rows, size_t from, int32_t level) {
+  for (size_t r = from; r + 1 < rows.size(); ++r) {
+    DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
+    if (!row) continue;
+    const int32_t n = std::min(std::min(row->cellCount, rows[r].cellCount), kDocMaxRowCells);
+    for (int32_t j = 0; j < n; ++j)
+      if (rows[r].merge[j] == 2) row->cells[j].verticalMerge = 2;
+  }
+}
+
 void SetRowFlags(const DocStory* story, const Summaries& rows, size_t from, int32_t level) {
   for (size_t r = from; r < rows.size(); ++r) {
     DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
@@ -331,6 +344,7 @@ int32_t CpsProp_RowHeights(DocReader* reader, DocStory* story, int32_t lastRowFi
   }
   for (size_t r = from; r < rows.size(); ++r) ComputeRow(reader, story, rows, r, level);
   StoreLastRowMerges(story, rows, level);
+  StoreMiddleMerges(story, rows, from, level);
   SetRowFlags(story, rows, from, level);
   return status;
 }

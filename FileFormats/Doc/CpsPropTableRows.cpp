@@ -277,6 +277,13 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     DocTableCellLayout& cell = row.cells[j];
     const uint8_t* tc = def.tc80 && j < def.tc80Count ? def.tc80 + 20 * j : nullptr;
     cell.flags = tc ? U16(tc) : 0;
+    // A text-flow range {itcFirst, itcLim, flow} turns its cells; the
+    // East Asian vertical flows turn Latin text as their plain forms do.
+    const uint32_t flow = static_cast<uint32_t>(tap->textFlow);
+    if (flow && j >= static_cast<int32_t>(flow & 0xFF) && j < static_cast<int32_t>((flow >> 8) & 0xFF)) {
+      static const uint16_t kPlain[8] = {0, 1, 2, 3, 0, 1, 6, 7};
+      cell.flags = static_cast<uint16_t>((cell.flags & ~(7u << 2)) | (kPlain[(flow >> 16) & 7] << 2));
+    }
     const int32_t hm = cell.flags & 3;
     cell.horizontalMerge = hm == 0 ? 0 : (hm & 2) ? 2 : 1;
     if (j < shaded) CellShading(tap->shd.records + 10 * j, &cell);
@@ -309,7 +316,8 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   row.specifiedHeight = row.specifiedHeight2 = tap->dyaRowHeight / kDocTwipsPerPixel;
   // Cells, between their cell marks.
   int32_t ends[64];
-  CpsProp_CollectCellEnds(story, first, last + 1, ends, kDocCharCellMark, depth);
+  // Nested cells end at their inner cell marks.
+  CpsProp_CollectCellEnds(story, first, last + 1, ends, depth > 1 ? kDocCharInnerCellEnd : kDocCharCellMark, depth);
   int32_t cellFirst = first;
   for (int32_t j = 0, e = 0; j < n && e < 64 && ends[e] > 0; ++j) {
     int32_t span = j;

@@ -103,3 +103,16 @@ double DocFlow_RowHeight(const DocTableRowLayout* row) {
   if (!std::isfinite(h) || h < 0) return 0;
   return h;
 }
+
+int32_t DocFlow_RowPieceLast(const DocStory* s, int32_t first) {
+  if (!s || !s->chars || first < 0 || first >= s->charCount) return first;
+  const DocCharRecord& c = s->chars[first];
+  if (!c.rowLayouts || c.rowLayoutCount < 1) return first;
+  const int32_t last = c.rowLayouts[0].lastChar >= first && c.rowLayouts[0].lastChar < s->charCount
+                           ? c.rowLayouts[0].lastChar
+                           : first;
+  // Inside a top-level row only a continuation carries the row-start mark.
+  for (int32_t k = first + 1; k <= last; ++k)
+    if (s->chars[k].rowStart && s->chars[k].rowLayouts && s->chars[k].rowLayoutCount >= 1) return k - 1;
+  return last;
+}

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "CpsPropLayout.h"
+#include "DocHostPages.h"
 #include "DocPlugin.h"
 #include "DocLoad.h"
 #include "DocTextWords.h"
@@ -42,6 +44,8 @@ int fltFreeData(void* block, int32_t flag);
 
 namespace doc_plugin_test {
 
+using namespace doc_host_pages;
+
 // The fixtures, made once per test program ("" when they cannot be).
 const std::string& Folder() {
   static const std::string folder = [] {
@@ -61,114 +65,6 @@ const std::string& Folder() {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
   do {                                                                        \
   } while (0)
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::multiset<std::string> Words(const std::string& text) {
-  std::multiset<std::string> words;
-  std::string w;
-  for (const char ch : text + " ") {
-    const unsigned char u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u) || u >= 0x80 || ch == '&') {
-      w += ch;
-    } else if (!w.empty()) {
-      words.insert(w);
-      w.clear();
-    }
-  }
-  return words;
-}
-
-double F1(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
-  if (a.empty() && b.empty()) return 1;
-  std::map<std::string, int> count;
-  for (const auto& w : b) ++count[w];
-  size_t common = 0;
-  for (const auto& w : a)
-    if (count[w]-- > 0) ++common;
-  return a.size() + b.size() == 0 ? 1 : 2.0 * common / (a.size() + b.size());
-}
-
-// The text of every string the page drew into the engine.
-std::string DrawnText(const std::vector<std::string>& calls) {
-  std::string text;
-  for (const std::string& c : calls) {
-    if (c.compare(0, 6, "text '") != 0) continue;
-    const size_t end = c.rfind("' ");
-    if (end == std::string::npos || end < 6) continue;
-    text += c.substr(6, end - 6) + " ";
-  }
-  return text;
-}
-
-RenderSettings At96() {
-  RenderSettings s{};
-  s.uStructSize = VK_RENDERSETTINGS_SIZE;
-  s.Unit = 1;
-  s.XResolution = s.YResolution = 96;
-  return s;
-}
-
-struct HostPage {
-  int status = 0;
-  std::string text;
-};
-
-HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
-  HostPage out;
-  vkdrw::Engine* real = nullptr;
-  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
-  {
-    RecordingEngine engine(real);
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.BitsPerPixel = 24;
-    request.Settings = At96();
-    request.Engine = &engine;
-    BITMAPHANDLE bitmap{};
-    out.status = V_FileHostLoadPage(document, &request, &bitmap);
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-    out.text = DrawnText(engine.calls);
-  }
-  V_Drw_Destroy(real);
-  return out;
-}
-
-// Writes the page as a binary PPM for the similarity script.
-bool WritePpm(const BITMAPHANDLE& bitmap, const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fprintf(f, "P6\n%d %d\n255\n", bitmap.Width, bitmap.Height);
-  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine)), rgb(static_cast<size_t>(bitmap.Width) * 3);
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      rgb[3 * x] = row[3 * x + 2];
-      rgb[3 * x + 1] = row[3 * x + 1];
-      rgb[3 * x + 2] = row[3 * x];
-    }
-    std::fwrite(rgb.data(), 1, rgb.size(), f);
-  }
-  return std::fclose(f) == 0;
-}
-
-std::vector<double> Similarities(const std::vector<std::string>& pairs) {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  std::string command = std::string(python) + " '" + scripts + "/page_ssim.py'";
-  for (const std::string& p : pairs) command += " '" + p + "'";
-  std::vector<double> out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char line[64];
-  while (std::fgets(line, sizeof line, pipe)) out.push_back(std::atof(line));
-  pclose(pipe);
-  return out;
-}
 
 int32_t LibreOfficePages(const std::string& name) { return std::atoi(Read(Folder() + "/" + name + ".pages").c_str()); }
 
@@ -217,10 +113,63 @@ TEST(DocPluginPages, PagesMatchLibreOffice) {
   }
 }
 
+// A two-column continuous section that a single-column one follows ends
+// with its columns balanced on its last page, as in LibreOffice's page: the
+// right column holds LibreOffice's words, and the text after the section
+// starts below the taller column.
+TEST(DocPluginPages, ContinuousSectionColumnsAreBalanced) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/columns.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const HostPage drawn = DrawIntoEngine(document, 2);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  // LibreOffice's words of the page, by the half of the page they start in.
+  const std::string bbox = Folder() + "/columns-2.bbox";
+  ASSERT_EQ(std::system(("pdftotext -bbox -f 2 -l 2 '" + Folder() + "/columns.pdf' '" + bbox + "'").c_str()), 0);
+  std::ifstream in(bbox);
+  // Words by line (their top); a line of the columns has the column gap in
+  // its middle, a full-width line does not.
+  std::map<double, std::vector<std::pair<std::array<double, 2>, std::string>>> lines;
+  for (std::string line; std::getline(in, line);) {
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x, &y, &x2, &y2) != 4)
+      continue;
+    const size_t open = line.find('>'), close = line.rfind('<');
+    lines[y].push_back({{x, x2}, line.substr(open + 1, close - open - 1)});
+  }
+  std::multiset<std::string> theirsRight;
+  double theirsLastLeft = 0;  // the last line's top, points
+  for (auto& line : lines) {
+    std::sort(line.second.begin(), line.second.end());
+    theirsLastLeft = std::max(theirsLastLeft, line.first);
+    for (size_t k = 1; k < line.second.size(); ++k)
+      if (line.second[k].first[0] - line.second[k - 1].first[1] > 12) {
+        for (size_t r = k; r < line.second.size(); ++r) theirsRight.insert(line.second[r].second);
+        break;
+      }
+  }
+  ASSERT_GE(theirsRight.size(), 10u);
+  // The page is drawn in layout pixels of 150 dpi.
+  const double scale = 150.0 / 72;
+  std::multiset<std::string> oursRight;
+  double oursBottom = 0;
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    if (s.x > 306 * scale)
+      for (const std::string& w : Words(s.text)) oursRight.insert(w);
+    oursBottom = std::max(oursBottom, s.y);
+  }
+  std::string right;
+  for (const std::string& w : oursRight) right += w + " ";
+  EXPECT_GE(F1(oursRight, theirsRight), 0.97) << right;
+  // The last line of the page (the paragraph after the section) within a
+  // line of LibreOffice's.
+  EXPECT_NEAR(oursBottom, theirsLastLeft * scale, 12 * scale);
+}
+
 // Floating shapes of LibreOffice's DOC page: drawn behind and in front of
 // the text by the page itself, each in its colour, the page like
-// LibreOffice's (header-anchored shapes are left out of the count: pages do
-// not draw them yet).
+// LibreOffice's, the header's shape among them.
 TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
@@ -250,9 +199,8 @@ TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
   std::vector<std::pair<std::string, std::array<int, 3>>> wanted;
   std::string name;
   int r = 0, g = 0, b = 0;
-  while (colours >> name >> r >> g >> b)
-    if (name.compare(0, 7, "header-") != 0) wanted.push_back({name, {r, g, b}});
-  ASSERT_GE(wanted.size(), 10u);
+  while (colours >> name >> r >> g >> b) wanted.push_back({name, {r, g, b}});
+  ASSERT_GE(wanted.size(), 11u);
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
     for (int32_t x = 0; x < bitmap.Width; ++x)
@@ -708,6 +656,79 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
+}
+
+// A framed block (positioned paragraphs, which LibreOffice does not write
+// in DOC files: the test frames a paragraph of its DOC in place): its lines
+// are broken by the frame's width and drawn in the frame, 3 inches from the
+// column's left edge; anchored to the text, it takes no height of its own
+// and the lines beside it keep out of it.
+TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/long.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  DocStory& story = layout->stories[kDocStoryMain];
+  // The second paragraph becomes a frame 2 inches wide.
+  ASSERT_GT(story.paraCount, 4);
+  const int32_t first = story.paras[0].limit, last = story.paras[1].limit - 1;
+  DocFrameRecord& frame = story.chars[first].frame;
+  frame = DocFrameRecord{};
+  frame.positioned = 1;
+  frame.width = 2880;
+  frame.dxaAbs = 4320;
+  frame.hAlign = 255;  // at its offset
+  frame.vAlign = 255;
+  frame.pcVert = 2;
+  story.chars[last].kind = kDocCharFrameParaMark;
+  for (int32_t k = 0; k < story.charCount; ++k) story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+  layout->allPages = 0;
+  layout->requestedPage = 1;
+  DocReader reader;
+  reader.layout = layout;
+  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeGlyphCache(&reader);
+  vkdrw::Engine* real = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+  std::vector<std::string> calls;
+  {
+    RecordingEngine engine(real);
+    ASSERT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
+    calls = engine.calls;
+  }
+  V_Drw_Destroy(real);
+  // The frame's text: its first characters' strings, between its edges.
+  const DocSection& section = layout->sections[0];
+  const double left = section.leftMargin / 9.6 + 4320 / 9.6, right = left + 2880 / 9.6;
+  std::string framed;
+  for (int32_t k = first; k < first + 12; ++k) framed += static_cast<char>(story.chars[k].ch);
+  framed = framed.substr(0, framed.find(' '));
+  int32_t inside = 0, beside = 0;
+  double top = 1e9, bottom = -1e9;
+  for (const DrawnString& d : DrawnStrings(calls)) {
+    if (d.x >= left - 1 && d.x < right) {
+      ++inside;
+      top = std::min(top, d.y);
+      bottom = std::max(bottom, d.y);
+    }
+  }
+  for (const DrawnString& d : DrawnStrings(calls)) {
+    if (d.x >= left - 1 || d.y < top - 1 || d.y > bottom + 1) continue;
+    // Lines beside the frame end before it.
+    ++beside;
+    if (d.width >= 0) EXPECT_LE(d.x + d.width, left + 1) << d.text;
+  }
+  for (const DrawnString& d : DrawnStrings(calls)) {
+    if (d.text.compare(0, framed.size(), framed) == 0 && d.text.size() >= framed.size() && d.x >= left - 1)
+      framed.clear();
+  }
+  EXPECT_TRUE(framed.empty()) << "the frame's first word is drawn in the frame";
+  // A 2-inch frame of a 60-word paragraph holds a dozen lines.
+  EXPECT_GE(inside, 8);
+  EXPECT_GE(beside, 8);
 }
 
 }  // namespace doc_plugin_test

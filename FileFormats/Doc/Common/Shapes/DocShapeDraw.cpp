@@ -129,9 +129,10 @@ int32_t DocShapes_CropBitmap(BITMAPHANDLE* bitmap, float cropTop, float cropLeft
   return VK_SUCCESS;
 }
 
-int32_t DocShapes_LoadPictureFile(LoadFromMemoryFunction load, BITMAPHANDLE* bitmap, int32_t format,
-                                  const char* path) {
-  if (!bitmap || !path) return VK_ERR_NULL_POINTER;
+int32_t DocShapes_ReadPictureFile(const char* path, int32_t format, uint8_t** out, int64_t* outSize) {
+  if (!path || !out || !outSize) return VK_ERR_NULL_POINTER;
+  *out = nullptr;
+  *outSize = 0;
   if (!path[0]) return VK_SUCCESS;
   TempFile file(V_RedirectedTempFileOpenA(path, 0, 0x100));
   if (file.h == VK_INVALID_RHANDLE) return VK_SUCCESS;
@@ -152,13 +153,25 @@ int32_t DocShapes_LoadPictureFile(LoadFromMemoryFunction load, BITMAPHANDLE* bit
   V_RedirectedTempFileClose(file.h);
   file.h = VK_INVALID_RHANDLE;
   if (lead) DocPictures_MakeBmpFileHeader(bytes.data, bytes.data + lead, static_cast<uint32_t>(size));
+  *out = bytes.data;
+  *outSize = size + lead;
+  bytes.data = nullptr;
+  return VK_SUCCESS;
+}
+
+int32_t DocShapes_LoadPictureFile(LoadFromMemoryFunction load, BITMAPHANDLE* bitmap, int32_t format,
+                                  const char* path) {
+  if (!bitmap || !path) return VK_ERR_NULL_POINTER;
+  FileBytes bytes;
+  int64_t size = 0;
+  const int32_t read = DocShapes_ReadPictureFile(path, format, &bytes.data, &size);
+  if (read != VK_SUCCESS || !bytes.data) return read;
   if (!load) return 2;
   FilterFileInfo info{};
   info.uStructSize = sizeof info;
   info.Format = format;
   info.Flags = 4096;
-  const int result = load(bytes.data, bitmap, sizeof(BITMAPHANDLE), 0, 1, static_cast<uint64_t>(size + lead), nullptr,
-                          &info);
+  const int result = load(bytes.data, bitmap, sizeof(BITMAPHANDLE), 0, 1, static_cast<uint64_t>(size), nullptr, &info);
   if (result != VK_SUCCESS) {
     if (bitmap->Flags & VK_BMF_ALLOCATED) V_FreeBitmap(bitmap);
     return 2;
@@ -407,8 +420,11 @@ int32_t DrawAnchorShape(DocPageContext* page, const DocDrawTarget* target, DocSt
     if (anchor->shapeType == 0) status = DrawFreeform(page, anchor, r);
     return status;
   }
-  const DocShapeRecord* anchor =
-      FindLastAnchor(layout->headerAnchors, layout->headerAnchorCount, int64_t(charIndex) + story->firstCp);
+  // The anchor the object was attached from (header stories count their
+  // positions from the header document, not from the file's text).
+  const DocShapeRecord* anchor = f->anchorIndex >= 0 && f->anchorIndex < layout->headerAnchorCount
+                                     ? &layout->headerAnchors[f->anchorIndex]
+                                     : nullptr;
   if (!anchor || !drawFlag) return VK_SUCCESS;
   if ((status = DrawHeaderShape(page, anchor, r)) != VK_SUCCESS) return status;
   if (anchor->hasGroups == 1 && anchor->children) status = DocShapes_DrawGroupChildren(page, anchor, target, x, y);

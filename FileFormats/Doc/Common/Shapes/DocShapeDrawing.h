@@ -85,6 +85,11 @@ int32_t DocShapes_DrawArrowhead(vkdrw::Engine* engine, int32_t x1, int32_t y1, i
 void DocShapes_ProcessLock();
 void DocShapes_ProcessUnlock();
 
+// The bytes of a picture file of the drawing (kernel memory, the caller's;
+// a DIB gets its file header): 1 with *out null when the file cannot be
+// opened or is empty, 2 past the picture bound, -7 short read, -1 out of
+// memory.
+int32_t DocShapes_ReadPictureFile(const char* path, int32_t format, uint8_t** out, int64_t* outSize);
 // 1 loaded (or 1 without a bitmap when the file cannot be opened or is
 // empty), 2 when the host cannot decode it, -7 short read, -1 out of memory.
 int32_t DocShapes_LoadPictureFile(LoadFromMemoryFunction load, BITMAPHANDLE* bitmap, int32_t format,

@@ -342,7 +342,9 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     d.cell->Open();
     layout->penY = y0;
     DocPage_SetX(layout, 0);
-    layout->cellOffset = row->columnLeft[i].firstBoundary / divisor;
+    // Right to left, the row's start is its right edge and cells run leftwards.
+    layout->cellOffset = row->rightToLeft ? -(row->columnLeft[i].firstBoundary + cell.width) / divisor
+                                          : row->columnLeft[i].firstBoundary / divisor;
     layout->cellShading = 0;
     layout->lineExtra = 0;
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
@@ -369,11 +371,16 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     }
     const int32_t flow = DocTable_TextFlow(cell.flags);
     if (flow == 1 || flow == 3) {
-      const int32_t rect[4] = {row->columnLeft[i].firstBoundary, Saturate(y0), Saturate(cell.textWidth),
+      // The pen already stands at the cell's left edge: text turned down
+      // the cell (flow 1) turns about its top right corner and starts
+      // there, text turned up (flow 3) about its top left corner.
+      const int32_t rect[4] = {flow == 1 ? Saturate(cell.width) : 0, Saturate(y0), Saturate(cell.textWidth),
                                Saturate(height)};
       d.savedX = layout->cellBaseX;
-      if (DocTable_BeginRotatedCellText(layout, &cell, &d.saved, rect, startsMerge ? cell.mergedHeight : height, y0))
+      if (DocTable_BeginRotatedCellText(layout, &cell, &d.saved, rect, startsMerge ? cell.mergedHeight : height, y0)) {
         d.rotatedCell = &cell;
+        if (flow == 1) layout->cellBaseX += cell.width / divisor;
+      }
     }
     CellState st{row, &cell, d.cell, level, pass, y0, height, d.rotatedCell != nullptr, cell.verticalMerge != 0,
                  layout->cellShading};

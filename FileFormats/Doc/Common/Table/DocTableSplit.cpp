@@ -191,14 +191,18 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   int32_t lastFitting = rowChar;
   bool split = false;
   bool movesWhole = cellCount == 0;
-  int32_t covered = rowChar;
+  int32_t covered = 0;
 
   for (int32_t i = 0; i < cellCount && !movesWhole; ++i) {
     DocTableCell& cell = row->cells[i];
     DocTableCell& rest = work.cells[i];
     // Cells holding only their mark, and ranges outside the story or before
-    // the row's start (the pagination must move forwards), are not split.
-    if (cell.firstChar < rowChar || cell.endChar > s.story->charCount || cell.firstChar >= cell.endChar - 1) continue;
+    // the row's start (the pagination must move forwards), are not split;
+    // a continuation's cells resume where the page before left them, before
+    // the record's own character.
+    if ((cell.firstChar < rowChar && !cell.continued) || cell.firstChar < 0 || cell.endChar > s.story->charCount ||
+        cell.firstChar >= cell.endChar - 1)
+      continue;
     // Cells follow one another; one that overlaps an earlier cell would walk
     // the same text (and its nested rows) again.
     if (cell.firstChar < covered) continue;
@@ -213,27 +217,33 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
       std::memcpy(row, copies.backup, sizeof *row);
       return status;
     }
-    lastFitting = walk.lastFitting;
+    lastFitting = std::max(lastFitting, walk.lastFitting);
+    const int32_t cellEnd = cell.endChar;
     if (level == 1 && walk.stoppedEarly && !walk.somethingFitted) {
       movesWhole = true;
       break;
     }
-    cell.endChar = lastFitting;
+    cell.endChar = walk.lastFitting;
     cell.contentHeight = walk.fitted.layout;
     cell.contentHeightFine = walk.fitted.output;
-    rest.firstChar = walk.somethingFitted ? lastFitting + 1 : lastFitting;
+    rest.firstChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
     rest.contentHeight -= walk.fitted.layout;
     rest.contentHeightFine -= walk.fitted.output;
     rest.continued = 1;
     rest.continuationTop = curY + walk.fitted.layout;
-    if (walk.somethingFitted) split = true;
+    // A cell whose lines all fit, only its space after running over, leaves
+    // nothing to continue.
+    if (walk.somethingFitted && rest.firstChar < cellEnd) split = true;
     if (walk.fitted.layout > 0 && rest.contentHeight > largestRemainder.layout)
       largestRemainder = HeightPair{rest.contentHeight, rest.contentHeightFine};
     if (walk.fitted.layout > largestFitted.layout) largestFitted = walk.fitted;
   }
 
-  const int32_t resume = lastFitting + 1;
-  if (split && !movesWhole && resume < s.story->charCount) {
+  // The continuation starts after the last line kept in any cell, and never
+  // at or before the row's own character.
+  const int32_t resume = std::max(lastFitting, rowChar) + 1;
+  const int32_t rowLast = std::max(row->lastChar, rowChar);
+  if (split && !movesWhole && resume < s.story->charCount && resume <= rowLast) {
     DocTable_PropagateMergedHeights(s.story, &work, level);
     int32_t firstCell = oldFirstCell;
     for (int32_t i = 0; i < cellCount; ++i)
@@ -251,20 +261,24 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
       next->nestedRowStart = 1;
     else
       next->rowStart = 1;
-    row->computedHeight = largestFitted.layout;
-    row->computedHeightFine = largestFitted.output;
-    if (old.layout - largestFitted.layout >= largestRemainder.layout) {
-      work.computedHeight = old.layout - largestFitted.layout;
-      work.computedHeightFine = old.output - largestFitted.output;
+    // Both pieces keep the row's cell margins and spacing above and below.
+    const double extra = (static_cast<double>(row->cellMargins[1]) + row->cellMargins[3] + row->cellSpacing[1] +
+                          row->cellSpacing[3]) / kDocTwipsPerPixel;
+    const HeightPair content{old.layout - extra, old.output - extra};
+    row->computedHeight = largestFitted.layout + extra;
+    row->computedHeightFine = largestFitted.output + extra;
+    if (content.layout - largestFitted.layout >= largestRemainder.layout) {
+      work.computedHeight = content.layout - largestFitted.layout + extra;
+      work.computedHeightFine = content.output - largestFitted.output + extra;
     } else {
-      work.computedHeight = largestRemainder.layout;
-      work.computedHeightFine = largestRemainder.output;
+      work.computedHeight = largestRemainder.layout + extra;
+      work.computedHeightFine = largestRemainder.output + extra;
     }
     work.firstChar = resume;
     work.cellCount = cellCount;
     work.firstCellToDraw = firstCell;
     std::memcpy(&next->rowLayouts[level - 1], &work, sizeof work);
-    return lastFitting;
+    return resume - 1;
   }
 
   // Nothing split: the row stays as it was and moves on whole.

@@ -215,7 +215,8 @@ TEST(DocTableSplit, RowsWithoutCellsOrRecords) {
 }
 
 // Lines 30 pixels tall on pages of 20: at the page's top each page keeps
-// one line (clipped when drawn), so the pagination ends after three pages.
+// one line (clipped when drawn), so the pagination ends after three pages,
+// the last of them holding the row's end.
 TEST(DocTableSplit, RowTallerThanThePageAtThePageTopKeepsItsFirstLine) {
   TablePage page;
   TwoCellRow row(3, 30);
@@ -227,9 +228,11 @@ TEST(DocTableSplit, RowTallerThanThePageAtThePageTopKeepsItsFirstLine) {
     ++pages;
     ASSERT_GE(last, at) << "page " << pages;
     at = last + 1;
+    if (last == row.rowEnd) break;
     ASSERT_NE(row.t.story.chars[at].rowLayouts, nullptr);
   }
   EXPECT_EQ(pages, 3);
+  EXPECT_EQ(at, row.rowEnd + 1);
   // A nested row whose first line is taller than the page, at the top.
   NestedRow n(30);
   EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &n.t.story, 0, n.t.story.charCount, 1, 20, 0), 2);
@@ -288,6 +291,77 @@ TEST(DocTableSplit, MovingRowRefreshesTheMergeAbove) {
   EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 7, t.story.charCount, 1, 45, 25), 6);
   EXPECT_DOUBLE_EQ(t.story.chars[3].rowLayouts[0].cells[0].mergedHeight, 20);
   EXPECT_EQ(t.story.chars[3].rowLayouts[0].cells[0].mergeDone, 1);
+}
+
+// A row whose lines all fit, only the space after its last paragraph
+// running over the page, is not split: no empty piece opens the next page.
+TEST(DocTableSplit, OverflowOfSpaceAfterAloneLeavesNothingToContinue) {
+  TablePage page;
+  TableStory t;
+  t.Para(0, 96);  // 10 pixels after
+  t.Line(20, 3, 1, 0x0D);
+  const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+  t.Build();
+  DocTableRow* r = t.Row(0, 1);
+  r->lastChar = end;
+  r->cellCount = 1;
+  SetCell(&r->cells[0], 0, end + 1, 30);
+  r->computedHeight = r->computedHeightFine = 30;
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 35, 10), -1) << "moves whole";
+  for (int32_t k = 1; k < t.story.charCount; ++k) EXPECT_EQ(t.story.chars[k].rowLayouts, nullptr) << k;
+  EXPECT_DOUBLE_EQ(t.story.chars[0].rowLayouts[0].computedHeight, 30);
+}
+
+// Two cells each longer than two pages: every page keeps lines of both, the
+// continuation starts after the last line kept in either, and cells that
+// resume before the continuation's own character split again.
+TEST(DocTableSplit, ContinuationsSplitAgainInEveryCell) {
+  TablePage page;
+  TableStory t;
+  t.Para();
+  for (int i = 0; i < 6; ++i) t.Line(20, 3, 1, i == 5 ? 0x07 : 0);  // 0-17
+  t.Para();
+  for (int i = 0; i < 6; ++i) t.Line(20, 3, 1, i == 5 ? 0x07 : 0);  // 18-35
+  const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+  t.Build();
+  DocTableRow* r = t.Row(0, 1);
+  r->lastChar = end;
+  r->cellCount = 2;
+  r->firstRow = r->lastRow = 1;
+  SetCell(&r->cells[0], 0, 18, 120);
+  SetCell(&r->cells[1], 18, 36, 120);
+  r->computedHeight = r->computedHeightFine = 120;
+  // Two lines a page: 0-5 and 18-23, then 6-11 and 24-29, then the rest.
+  const int32_t kept[] = {23, 29};
+  int32_t at = 0;
+  for (int32_t page2 = 0; page2 < 2; ++page2) {
+    SCOPED_TRACE(page2);
+    ASSERT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, at, t.story.charCount, 1, 45, 5), kept[page2]);
+    const DocTableRow& here = t.story.chars[at].rowLayouts[0];
+    EXPECT_DOUBLE_EQ(here.computedHeight, 40);
+    EXPECT_EQ(here.cells[0].endChar, 6 * page2 + 5);
+    EXPECT_EQ(here.cells[1].endChar, 18 + 6 * page2 + 5);
+    at = kept[page2] + 1;
+    ASSERT_NE(t.story.chars[at].rowLayouts, nullptr);
+    const DocTableRow& rest = t.story.chars[at].rowLayouts[0];
+    EXPECT_EQ(rest.cells[0].firstChar, 6 * page2 + 6);
+    EXPECT_EQ(rest.cells[1].firstChar, 18 + 6 * page2 + 6);
+    EXPECT_DOUBLE_EQ(rest.computedHeight, 80 - 40 * page2);
+  }
+  // The last piece fits whole.
+  EXPECT_DOUBLE_EQ(t.story.chars[at].rowLayouts[0].computedHeight, 40);
+}
+
+// A continuation keeps the row's cell margins above and below its lines.
+TEST(DocTableSplit, PiecesKeepTheCellMargins) {
+  TablePage page;
+  TwoCellRow row(3, 20);
+  DocTableRow* r = row.Row();
+  r->cellMargins[1] = r->cellMargins[3] = 48;  // 5 pixels each
+  r->computedHeight = r->computedHeightFine = 70;
+  ASSERT_EQ(DocTable_LayoutRows(&page.ctx, &row.t.story, 0, row.t.story.charCount, 1, 55, 10), 5);
+  EXPECT_DOUBLE_EQ(row.Row()->computedHeight, 50);
+  EXPECT_DOUBLE_EQ(row.t.story.chars[6].rowLayouts[0].computedHeight, 30);
 }
 
 }  // namespace

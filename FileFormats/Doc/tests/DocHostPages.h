@@ -1,0 +1,163 @@
+// Pages of a DOC file loaded through the file host, set beside another
+// renderer's: the words drawn into a recording engine, the page bitmap
+// written for the similarity script, and the comparisons.
+#ifndef VK_DOC_TESTS_HOST_PAGES_H
+#define VK_DOC_TESTS_HOST_PAGES_H
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "FilterData.h"
+#include "RecordingEngine.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_host_pages {
+
+inline std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+inline std::multiset<std::string> Words(const std::string& text) {
+  std::multiset<std::string> words;
+  std::string w;
+  for (const char ch : text + " ") {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) || u >= 0x80 || ch == '&') {
+      w += ch;
+    } else if (!w.empty()) {
+      words.insert(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+inline double F1(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
+  if (a.empty() && b.empty()) return 1;
+  std::map<std::string, int> count;
+  for (const auto& w : b) ++count[w];
+  size_t common = 0;
+  for (const auto& w : a)
+    if (count[w]-- > 0) ++common;
+  return a.size() + b.size() == 0 ? 1 : 2.0 * common / (a.size() + b.size());
+}
+
+// The text of every string the page drew into the engine.
+inline std::string DrawnText(const std::vector<std::string>& calls) {
+  std::string text;
+  for (const std::string& c : calls) {
+    if (c.compare(0, 6, "text '") != 0) continue;
+    const size_t end = c.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    text += c.substr(6, end - 6) + " ";
+  }
+  return text;
+}
+
+inline RenderSettings At96() {
+  RenderSettings s{};
+  s.uStructSize = VK_RENDERSETTINGS_SIZE;
+  s.Unit = 1;
+  s.XResolution = s.YResolution = 96;
+  return s;
+}
+
+struct HostPage {
+  int status = 0;
+  std::string text;
+  std::vector<std::string> calls;  // the recording engine's
+};
+
+inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
+  HostPage out;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
+  {
+    RecordingEngine engine(real);
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.BitsPerPixel = 24;
+    request.Settings = At96();
+    request.Engine = &engine;
+    BITMAPHANDLE bitmap{};
+    out.status = V_FileHostLoadPage(document, &request, &bitmap);
+    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    out.text = DrawnText(engine.calls);
+    out.calls = engine.calls;
+  }
+  V_Drw_Destroy(real);
+  return out;
+}
+
+// The strings drawn with their place on the page (the engine's units).
+struct DrawnString {
+  std::string text;
+  double x = 0, y = 0;
+  double width = -1;  // -1 when the engine was given a point only
+};
+
+inline std::vector<DrawnString> DrawnStrings(const std::vector<std::string>& calls) {
+  std::vector<DrawnString> out;
+  for (const std::string& c : calls) {
+    if (c.compare(0, 6, "text '") != 0) continue;
+    const size_t end = c.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    DrawnString s;
+    s.text = c.substr(6, end - 6);
+    const size_t at = c.find_first_of("0123456789-", end + 2);
+    double w = 0, h = 0;
+    const int got = at == std::string::npos ? 0 : std::sscanf(c.c_str() + at, "%lf,%lf %lfx%lf", &s.x, &s.y, &w, &h);
+    if (got < 2) continue;
+    if (got == 4) s.width = w;
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Writes the page as a binary PPM for the similarity script.
+inline bool WritePpm(const BITMAPHANDLE& bitmap, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", bitmap.Width, bitmap.Height);
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine)), rgb(static_cast<size_t>(bitmap.Width) * 3);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      rgb[3 * x] = row[3 * x + 2];
+      rgb[3 * x + 1] = row[3 * x + 1];
+      rgb[3 * x + 2] = row[3 * x];
+    }
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+inline std::vector<double> Similarities(const std::vector<std::string>& pairs) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const char* python = std::getenv("VK_PYTHON");
+  std::string command = std::string(python) + " '" + scripts + "/page_ssim.py'";
+  for (const std::string& p : pairs) command += " '" + p + "'";
+  std::vector<double> out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe)) out.push_back(std::atof(line));
+  pclose(pipe);
+  return out;
+}
+
+}  // namespace doc_host_pages
+
+#endif

@@ -1,0 +1,231 @@
+// Tables of LibreOffice's DOC files (scripts/fixtures/make_doc_table_fixtures.py)
+// through the file host, page by page against LibreOffice's PDF of the same
+// file: rows split over pages under their repeated header row, rows that may
+// not split kept whole; shading, borders, merges, vertical text, nested and
+// right-to-left tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "DocHostPages.h"
+#include "VkFixtureCache.h"
+
+namespace doc_table_pages_test {
+
+using namespace doc_host_pages;
+
+// The fixtures, made once per test program ("" when they cannot be).
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    const char* python = std::getenv("VK_PYTHON");
+    if (!scripts || !python) return std::string();
+    const std::string script = std::string(scripts) + "/make_doc_table_fixtures.py";
+    const uint64_t key = vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_page_fixtures.py",
+                                                    vk_fixture_cache::HashFile(script));
+    const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-tables", key);
+    const bool made = vk_fixture_cache::MakeOnceByCommand(
+        dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
+    return made ? dir : std::string();
+  }();
+  return folder;
+}
+
+// The page (from 1) of each labelled paragraph's label: leftNN, rightNN, keepNN.
+void Labels(const std::multiset<std::string>& words, int32_t page, std::map<std::string, int32_t>* out) {
+  for (const std::string& w : words)
+    for (const char* label : {"left", "right", "keep"})
+      if (w.size() == std::strlen(label) + 2 && w.compare(0, std::strlen(label), label) == 0 &&
+          std::isdigit(static_cast<unsigned char>(w.back())))
+        out->emplace(w, page);
+}
+
+// A row whose cells hold more than a page splits over three pages, each
+// page showing the header row again; the row that may not split moves to the
+// next page whole. Every page's words are LibreOffice's, and every labelled
+// paragraph of the split rows starts on LibreOffice's page.
+TEST(DocTablePages, SplitRowsMatchLibreOffice) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string path = Folder() + "/split.doc";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const int32_t expected = std::atoi(Read(Folder() + "/split.pages").c_str());
+  ASSERT_GE(expected, 4);
+  EXPECT_EQ(info.TotalPages, expected);
+  std::map<std::string, int32_t> ours, theirs;
+  std::vector<std::string> pairs;
+  for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::multiset<std::string> mine = Words(drawn.text);
+    const std::multiset<std::string> lo = Words(Read(Folder() + "/split-" + std::to_string(page) + ".txt"));
+    EXPECT_GE(F1(mine, lo), 0.97) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's page";
+    // The header row opens every page of the table after the first.
+    if (page > 1 && page < expected) EXPECT_EQ(mine.count("Head"), 2u) << drawn.text;
+    Labels(mine, page, &ours);
+    Labels(lo, page, &theirs);
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.BitsPerPixel = 24;
+    request.Settings = At96();
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    const std::string picture = Folder() + "/ours-split-" + std::to_string(page) + ".ppm";
+    ASSERT_TRUE(WritePpm(bitmap, picture));
+    V_FreeBitmap(&bitmap);
+    pairs.push_back(picture);
+    pairs.push_back(Folder() + "/split-" + std::to_string(page) + ".png");
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_GE(theirs.size(), 40u);
+  for (const auto& label : theirs) EXPECT_EQ(ours[label.first], label.second) << label.first;
+  const std::vector<double> ssim = Similarities(pairs);
+  ASSERT_EQ(ssim.size() * 2, pairs.size());
+  for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
+}
+
+// Pixels of the page within 3 per channel of the colour.
+int64_t ColourPixels(const BITMAPHANDLE& bitmap, const std::array<int, 3>& rgb) {
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  int64_t count = 0;
+  const bool bgr = bitmap.Order == VK_ORDER_BGR;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const int r = row[3 * x + (bgr ? 2 : 0)], g = row[3 * x + 1], b = row[3 * x + (bgr ? 0 : 2)];
+      count += std::abs(r - rgb[0]) <= 3 && std::abs(g - rgb[1]) <= 3 && std::abs(b - rgb[2]) <= 3;
+    }
+  }
+  return count;
+}
+
+// Shaded cells, border styles, alignments, height rules, a vertical merge,
+// vertical text, a nested table and a right-to-left table: the page's
+// words and picture are LibreOffice's, and each shading covers the area
+// LibreOffice's does, in its colour.
+TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/grid.pages").c_str()));
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::multiset<std::string> mine = Words(drawn.text), lo = Words(Read(Folder() + "/grid-1.txt"));
+  EXPECT_GE(F1(mine, lo), 0.97) << drawn.text;
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  BITMAPHANDLE ours{};
+  ASSERT_EQ(V_FileHostLoadPage(document, &request, &ours), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::string picture = Folder() + "/ours-grid-1.ppm";
+  ASSERT_TRUE(WritePpm(ours, picture));
+  // LibreOffice's raster, read back through the file host's PNG decoding.
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  BITMAPHANDLE theirs{};
+  request.Settings = RenderSettings{};
+  ASSERT_EQ(V_FileHostLoadPage(png, &request, &theirs), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  for (const std::array<int, 3>& colour : {std::array<int, 3>{0xe0, 0x60, 0x40}, std::array<int, 3>{0x60, 0xc0, 0x80},
+                                           std::array<int, 3>{0x60, 0x80, 0xe0}}) {
+    const int64_t a = ColourPixels(ours, colour), b = ColourPixels(theirs, colour);
+    EXPECT_GT(b, 1000) << colour[0];
+    EXPECT_NEAR(static_cast<double>(a), static_cast<double>(b), 0.15 * b) << colour[0] << " " << colour[1];
+  }
+  V_FreeBitmap(&ours);
+  V_FreeBitmap(&theirs);
+  const std::vector<double> ssim = Similarities({picture, Folder() + "/grid-1.png"});
+  ASSERT_EQ(ssim.size(), 1u);
+  // The at-least row adds its cell margins to the stated height, which
+  // LibreOffice counts inside it: the tables below stand 6 pixels lower.
+  EXPECT_GE(ssim[0], 0.78);
+}
+
+// Occurrences of the text in the string.
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The document core holds the same tables: every table with its rows and
+// columns, the vertical merge over three rows as one cell, the table nested
+// in its cell between the cell's paragraphs, the cells' shading colours and
+// the thick border's colour.
+TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string out = Folder() + "/grid-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  EXPECT_EQ(Count(json, "\"blockType\":2"), 5u);
+  EXPECT_EQ(Count(json, "\"rows\":2,\"columns\":3"), 1u);
+  EXPECT_EQ(Count(json, "\"rows\":3,\"columns\":3"), 1u);
+  EXPECT_EQ(Count(json, "\"rows\":1,\"columns\":2"), 2u) << "the outer table and the one nested in it";
+  EXPECT_EQ(Count(json, "\"rows\":1,\"columns\":3"), 1u);
+  EXPECT_EQ(Count(json, "\"rowSpan\":3"), 1u);
+  // The nested table lies inside the outer cell, between its paragraphs.
+  const size_t before = json.find("outer before"), inner = json.find("inner one"), after = json.find("outer after");
+  ASSERT_NE(inner, std::string::npos);
+  EXPECT_LT(before, inner);
+  EXPECT_LT(inner, after);
+  for (const char* colour : {"rgba(224, 96, 64", "rgba(96, 192, 128", "rgba(96, 128, 224", "rgba(32, 32, 128"})
+    EXPECT_NE(json.find(colour), std::string::npos) << colour;
+  // Covered cells of the merge hold no text of their own; every text of the
+  // tables is there once.
+  for (const char* text : {"merged xray", "middle lima", "lower sierra", "turned", "first rtl", "third rtl", "inner two"})
+    EXPECT_EQ(Count(json, text), 1u) << text;
+}
+
+// Form fields and floating pictures in the document core: the check boxes
+// as ballot boxes, checked and not, the drop-down's chosen entry, and the
+// floating picture anchored with its size.
+TEST(DocTablePages, DocumentCoreHoldsFormFieldsAndFloatingPictures) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/objects.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string out = Folder() + "/objects-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  const size_t checked = json.find("\xE2\x98\x92"), unchecked = json.find("\xE2\x98\x90");
+  ASSERT_NE(checked, std::string::npos);
+  ASSERT_NE(unchecked, std::string::npos);
+  EXPECT_LT(json.find("Boxes:"), checked);
+  EXPECT_LT(checked, unchecked);
+  EXPECT_LT(unchecked, json.find("\"text\":\"second\""));
+  EXPECT_EQ(json.find("\"text\":\"first\""), std::string::npos) << "only the chosen entry shows";
+  EXPECT_EQ(Count(json, "data:image"), 1u);
+  EXPECT_NE(json.find("\"value\":\"2\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(json.find("\"value\":\"1.25\",\"key\":\"height\""), std::string::npos);
+}
+
+}  // namespace doc_table_pages_test
