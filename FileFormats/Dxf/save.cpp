@@ -13,6 +13,7 @@
 
 #include "EntityRecord.h"
 #include "SafeSave.h"
+#include "vkdrw.h"
 #include "vkkrn_memory.h"
 
 namespace vfdxf {
@@ -25,6 +26,21 @@ struct Writer {
   uint32_t handle = 0;
   std::string out;
   std::string layer;
+  // Text objects hold an em and the top of their first line; DXF wants the
+  // capitals' height and the base line, one ascent of the face lower.
+  vkdrw::Engine* engine = nullptr;
+  bool engineTried = false;
+  std::unordered_map<std::string, double> ascents;
+  ~Writer() {
+    if (engine) V_Drw_Destroy(engine);
+  }
+  double Ascent(const VecFontDesc* font) {
+    if (!engineTried) {
+      engineTried = true;
+      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1) engine = nullptr;
+    }
+    return FaceAscent(engine, &ascents, font);
+  }
 
   void Put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char buf[1024];
@@ -304,22 +320,29 @@ int WriteObject(Writer& w, VecObject* h) {
       auto* t = reinterpret_cast<VecTextObject*>(o);
       if (!t->text || !t->text[0]) break;
       const double rot = t->font.font.escapement / 10.0;
-      const double hgt = t->height > 0 ? t->height : 1;
+      const double em = t->height > 0 ? t->height : 1;
+      const double cap = em * kCapHeight;
+      const double ascent = w.Ascent(&t->font) * em;
+      const double down = (rot - 90) * kPi / 180;
+      auto below = [&](double by) {
+        return VecPoint{t->base.x + by * std::cos(down), t->base.y + by * std::sin(down), t->base.z, 0};
+      };
       if (w.older) {
-        // TEXT stands on its base line: one height below the object's top.
-        const double a = (rot - 90) * kPi / 180;
         w.Head("TEXT", "AcDbText");
         Colour(w, &t->pen);
-        w.Point(10, VecPoint{t->base.x + hgt * std::cos(a), t->base.y + hgt * std::sin(a), t->base.z, 0});
-        w.Real(40, hgt);
+        w.Point(10, below(ascent));
+        w.Real(40, cap);
         w.Group(1, OneLine(t->text));
         w.Real(50, rot);
       } else {
+        // Attached at the top left: the top of the first line's capitals.
         w.Head("MTEXT", "AcDbMText");
         Colour(w, &t->pen);
-        w.Point(10, t->base);
-        w.Real(40, hgt);
+        w.Point(10, below(ascent - cap));
+        w.Real(40, cap);
         w.Int(71, 1);
+        // The direction as well as the angle: readers take either.
+        w.Point(11, VecPoint{std::cos(rot * kPi / 180), std::sin(rot * kPi / 180), 0, 0});
         const std::vector<std::string> chunks = MTextOf(t->text);
         for (size_t i = 0; i + 1 < chunks.size(); i++) w.Group(3, chunks[i]);
         w.Group(1, chunks.back());

@@ -123,19 +123,21 @@ int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* ins
   FaceFromStyle(reader, styleName, &t.font);
   t.font.font.underline = (uint8_t)underline;
   t.font.font.charSet = 1;
-  if (widthFactor == 1 || widthFactor == 0) {
-    t.flags = 0x80;
-    t.height = height;
-  } else {
-    t.height = height / 0.5679;
+  // DXF heights are cap heights in drawing units, the text standing on its
+  // insertion point: the kernel gets an em height (not points, which would
+  // grow with the page's resolution) and the top of the line, one ascent
+  // above the base line.
+  t.flags = 0;
+  t.height = height / kCapHeight;
+  if (widthFactor != 1 && widthFactor != 0)
     t.width = t.height * (SameText(t.font.font.faceName, "Txt") ? 0.55 : 0.4);
-  }
   VecPoint pos = *insertion;
   pos.word = 0;
   if (text[text.find_first_not_of(' ')] == '"') pos.x -= 0.3;
+  const double rise = FaceAscent(reader, &t.font) * t.height;
   const double up = (rotation + 90) * kPi / 180;
-  pos.x += height * std::cos(up);
-  pos.y += height * std::sin(up);
+  pos.x += rise * std::cos(up);
+  pos.y += rise * std::sin(up);
   const bool arbitrary = extrusion && IsArbitraryExtrusion(extrusion);
   if (arbitrary) {
     VecMatrix m;

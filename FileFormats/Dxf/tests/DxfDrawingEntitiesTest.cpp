@@ -375,7 +375,8 @@ TEST(DxfAttrib, OnlyTheInvisibleBitHides) {
     if (!c.texts) continue;
     const auto& t = all.objects[0].As<VecTextObject>();
     EXPECT_STREQ(t.text, std::string(c.entity) == "ATTDEF" ? "TAG" : "VALUE");
-    EXPECT_NEAR(t.height, std::string(c.entity) == "ATTDEF" ? 3.75 : 2.5, 1e-9);
+    // Cap heights; the text object holds the em.
+    EXPECT_NEAR(t.height * vfdxf::kCapHeight, std::string(c.entity) == "ATTDEF" ? 3.75 : 2.5, 1e-9);
   }
 }
 

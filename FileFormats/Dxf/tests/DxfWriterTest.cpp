@@ -189,12 +189,30 @@ TEST(DxfWriter, CurvesAndTextsOfEachForm) {
   // Non-ASCII as an escape, and the rotation kept.
   EXPECT_NE(r13.find("Caf\\U+00E9"), std::string::npos);
   EXPECT_NEAR(GroupAfter(r13, "MTEXT", 50), 30, 1e-6);
-  // Both read back to as many objects.
+  // TEXT stands on its insertion point with its capitals' height.
+  EXPECT_NEAR(GroupAfter(r12, "TEXT", 10), 1, 1e-6);
+  EXPECT_NEAR(GroupAfter(r12, "TEXT", 20), 1, 1e-6);
+  EXPECT_NEAR(GroupAfter(r12, "TEXT", 40), 2, 1e-6);
+  EXPECT_NEAR(GroupAfter(r13, "MTEXT", 40), 2, 1e-6);
+  dxftest::AllObjects first(d.get());
+  const VecTextObject* was = nullptr;
+  for (const auto& o : first.objects)
+    if (o.kind == VEC_KIND_TEXT) was = &o.As<VecTextObject>();
+  ASSERT_TRUE(was);
+  // Both read back to as many objects, the text where it was.
   for (const std::string* text : {&r12, &r13}) {
     dxftest::Drawing back;
     ASSERT_EQ(dxftest::Read(*text, back.get()), 1);
     dxftest::AllObjects all(back.get());
-    EXPECT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+    ASSERT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+    for (const auto& o : all.objects) {
+      if (o.kind != VEC_KIND_TEXT) continue;
+      const auto& t = o.As<VecTextObject>();
+      EXPECT_NEAR(t.base.x, was->base.x, 1e-6) << (text == &r12 ? "R12" : "R13");
+      EXPECT_NEAR(t.base.y, was->base.y, 1e-6) << (text == &r12 ? "R12" : "R13");
+      EXPECT_NEAR(t.height, was->height, 1e-6);
+      EXPECT_EQ(t.font.font.escapement, was->font.font.escapement);
+    }
   }
 }
 
