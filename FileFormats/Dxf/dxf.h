@@ -22,8 +22,11 @@ namespace vfdxf {
 
 constexpr int kOk = VK_SUCCESS;
 constexpr int kLineMax = 1024;  // characters of one line
-// A sans-serif face's capitals stand this fraction of the em high.
-constexpr double kCapHeight = 0.716;
+// A face's ascent and capitals' height per em (Arial's until measured).
+struct FaceShape {
+  double ascent = 0.905;
+  double cap = 0.716;
+};
 constexpr int kChunkSize = 1024;
 
 // Bounds of what one read keeps, so a file of bare records stays small in
@@ -287,8 +290,8 @@ struct DxfReader {
   size_t lastLayerTableSize = 0;
   // Viewports of the chosen layout, placed after the ENTITIES section.
   std::vector<DxfViewport> viewports;
-  // Ascent per em of the faces text objects met, measured once each.
-  std::unordered_map<std::string, double> faceAscents;
+  // Proportions of the faces text objects met, measured once each.
+  std::unordered_map<std::string, FaceShape> faceShapes;
 };
 
 // Reader lifecycle and the section dispatcher.
@@ -411,8 +414,10 @@ std::string ParseMTextCodes(const std::string& text, int* underline, std::string
 std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
                       double height);
 double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height);
-double FaceAscent(DxfReader* reader, const VecFontDesc* font);
-double FaceAscent(vkdrw::Engine* engine, std::unordered_map<std::string, double>* known, const VecFontDesc* font);
+FaceShape FaceProportions(DxfReader* reader, const VecFontDesc* font);
+std::string FamilyOfFontFile(const char* file);
+FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string, FaceShape>* known,
+                          const VecFontDesc* font);
 
 // Polylines.
 int ReadLwPolylineEntity(DxfReader* reader);

@@ -133,7 +133,7 @@ struct MeasureFont {
     if (engine->CreateFont(&font, nullptr, face, style, -(1000.0 * 72) / dpi) != 1) font = nullptr;
     // Widths as drawn: the height asked for is the capitals' height, and
     // the font here has an em of 1000.
-    if (font) unit = 1000 * kCapHeight;
+    if (font) unit = 1000 * FaceProportions(reader, desc).cap;
   }
   ~MeasureFont() {
     if (font) engine->DisposeObject(font);
@@ -162,27 +162,46 @@ double MeasureTextWidth(DxfReader* reader, const char* text, int length, const V
   return f.Width(text, length, height);
 }
 
-// The kernel draws a text from the top of its first line: the face's ascent
-// (per em) puts the base line where DXF wants it. The kernel's renderer
-// takes an unnamed face as Arial; without a measuring engine, Arial's ascent.
-double FaceAscent(vkdrw::Engine* engine, std::unordered_map<std::string, double>* known, const VecFontDesc* font) {
-  const char* face = font->font.faceName[0] ? font->font.faceName : "Arial";
+// The kernel draws a text from the top of its first line and sizes it by
+// its em: the face's ascent and capitals' height (the outline of an "H"),
+// per em, turn a DXF height and base line into those. Without a measuring
+// engine, Arial's.
+FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string, FaceShape>* known,
+                          const VecFontDesc* font) {
+  // An unnamed face becomes the kernel's default one when the text is stored.
+  char system[64] = "Arial";
+  vkdrw::FontManager* manager = nullptr;
+  if (!font->font.faceName[0] && V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager) == kOk && manager) {
+    char name[64] = {0};
+    if (manager->GetFaceNameFor(L"SYSTEM", name, sizeof(name)) == kOk && name[0]) std::memcpy(system, name, 32);
+    system[31] = 0;
+  }
+  const char* face = font->font.faceName[0] ? font->font.faceName : system;
   auto found = known->find(face);
   if (found != known->end()) return found->second;
-  double ascent = 0.905;
+  FaceShape shape;
   const double dpi = engine ? engine->GetDpi() : 0;
   vkdrw::Font* f = nullptr;
   if (dpi > 0 && engine->CreateFont(&f, nullptr, face, 0, -(1000.0 * 72) / dpi) == 1 && f) {
     const vkdrw::FontMetrics m = f->GetMetrics(engine, dpi);
-    if (m.ascent > 0 && m.ascent < 3000) ascent = m.ascent / 1000.0;
+    if (m.ascent > 0 && m.ascent < 3000) shape.ascent = m.ascent / 1000.0;
+    vkdrw::GraphicsPath* path = nullptr;
+    if (engine->CreatePath(&path) == 1 && path) {
+      const vkdrw::PointD origin{0, 0};
+      vkdrw::RectD box{};
+      if (path->AddString(engine, "H", 1, f, &origin, nullptr) == 1 && path->GetBounds(&box, nullptr, nullptr) == 1 &&
+          box.height > 100 && box.height < 1500)
+        shape.cap = box.height / 1000.0;
+      engine->DisposeObject(path);
+    }
     engine->DisposeObject(f);
   }
-  if (known->size() < 256) known->emplace(face, ascent);
-  return ascent;
+  if (known->size() < 256) known->emplace(face, shape);
+  return shape;
 }
 
-double FaceAscent(DxfReader* reader, const VecFontDesc* font) {
-  return FaceAscent(reader->measureEngine, &reader->faceAscents, font);
+FaceShape FaceProportions(DxfReader* reader, const VecFontDesc* font) {
+  return FaceProportions(reader->measureEngine, &reader->faceShapes, font);
 }
 
 std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
@@ -286,9 +305,10 @@ int ReadMTextEntity(DxfReader* reader) {
     // Top attachments put the first line's capitals at the insertion point,
     // which the kernel's top-aligned line has one ascent less the capitals
     // below its top.
-    t.height = height / kCapHeight;
+    const FaceShape shape = FaceProportions(reader, &t.font);
+    t.height = height / shape.cap;
     if ((t.flags & 0xC) == 0 && height > 0) {
-      const double rise = FaceAscent(reader, &t.font) * t.height - height;
+      const double rise = shape.ascent * t.height - height;
       const double a = (rotation + 90) * kPi / 180;
       t.base.x += rise * std::cos(a);
       t.base.y += rise * std::sin(a);

@@ -30,16 +30,16 @@ struct Writer {
   // capitals' height and the base line, one ascent of the face lower.
   vkdrw::Engine* engine = nullptr;
   bool engineTried = false;
-  std::unordered_map<std::string, double> ascents;
+  std::unordered_map<std::string, FaceShape> shapes;
   ~Writer() {
     if (engine) V_Drw_Destroy(engine);
   }
-  double Ascent(const VecFontDesc* font) {
+  FaceShape Shape(const VecFontDesc* font) {
     if (!engineTried) {
       engineTried = true;
       if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1) engine = nullptr;
     }
-    return FaceAscent(engine, &ascents, font);
+    return FaceProportions(engine, &shapes, font);
   }
 
   void Put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
@@ -321,8 +321,9 @@ int WriteObject(Writer& w, VecObject* h) {
       if (!t->text || !t->text[0]) break;
       const double rot = t->font.font.escapement / 10.0;
       const double em = t->height > 0 ? t->height : 1;
-      const double cap = em * kCapHeight;
-      const double ascent = w.Ascent(&t->font) * em;
+      const FaceShape shape = w.Shape(&t->font);
+      const double cap = em * shape.cap;
+      const double ascent = shape.ascent * em;
       const double down = (rot - 90) * kPi / 180;
       auto below = [&](double by) {
         return VecPoint{t->base.x + by * std::cos(down), t->base.y + by * std::sin(down), t->base.z, 0};

@@ -406,7 +406,7 @@ TEST(DxfAttrib, OnlyTheInvisibleBitHides) {
     const auto& t = all.objects[0].As<VecTextObject>();
     EXPECT_STREQ(t.text, std::string(c.entity) == "ATTDEF" ? "TAG" : "VALUE");
     // Cap heights; the text object holds the em.
-    EXPECT_NEAR(t.height * vfdxf::kCapHeight, std::string(c.entity) == "ATTDEF" ? 3.75 : 2.5, 1e-9);
+    EXPECT_NEAR(t.height * dxftest::ShapeOf(t.font).cap, std::string(c.entity) == "ATTDEF" ? 3.75 : 2.5, 1e-9);
   }
 }
 
