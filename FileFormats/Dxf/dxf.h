@@ -444,7 +444,16 @@ int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALI
 
 // The writer: the drawing's text in the AC1009 (older) or AC1012 form, and
 // the save of the host's record through a file renamed over its target.
-int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text);
+// Pictures of the AC1012 form: written into the folder named after the
+// output file through the host's encoder; what was written, to undo.
+struct DxfImageOutput {
+  std::string fileName;
+  BitmapToGlobalFunction toMemory = nullptr;
+  bool folderMade = false;
+  std::string madeFolder;
+  std::vector<std::string> written;
+};
+int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text, DxfImageOutput* images = nullptr);
 int DxfSaveDrawing(FilterSaveRecord* record, bool older);
 
 // Drawing properties.

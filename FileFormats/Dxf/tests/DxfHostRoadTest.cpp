@@ -289,4 +289,46 @@ TEST_F(DxfHostRoad, PagesLookLikeEzdxfsDrawing) {
   EXPECT_GE(filled, 0.9);
 }
 
+// vkdoc convert to .dxf: the page through the host's save road into the
+// plug-in's writer, a drawing of one IMAGE whose PNG is the page itself.
+TEST_F(DxfHostRoad, ConvertToDxfKeepsThePageAsAPicture) {
+  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
+  if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
+  const std::string source = dir + "/ez_hatches.dxf";
+  ASSERT_TRUE(Have(source));
+  const std::string out = dir + "/converted.dxf";
+  ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " convert " + source + " --page 1 -o " + out +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const std::string picture = dir + "/converted/converted-1.png";
+  ASSERT_TRUE(Have(out));
+  ASSERT_TRUE(Have(picture));
+  // The picture is the page, pixel for pixel.
+  Page page, saved;
+  std::vector<uint8_t> pagePixels, savedPixels;
+  ASSERT_EQ(Render(source, 1, &page, &pagePixels), VK_SUCCESS);
+  ASSERT_EQ(Render(picture, 1, &saved, &savedPixels), VK_SUCCESS);
+  EXPECT_EQ(saved.width, page.width);
+  EXPECT_EQ(saved.height, page.height);
+  EXPECT_TRUE(savedPixels == pagePixels);
+  // The drawing names it and shows it again.
+  Page again;
+  std::vector<uint8_t> againPixels;
+  ASSERT_EQ(Render(out, 1, &again, &againPixels), VK_SUCCESS);
+  EXPECT_EQ(again.width, page.width);
+  EXPECT_EQ(again.height, page.height);
+  if (again.width == page.width && again.height == page.height) {
+    double diff = 0;
+    for (size_t i = 0; i < againPixels.size(); ++i) diff += std::abs(int(againPixels[i]) - int(pagePixels[i]));
+    EXPECT_LT(diff / againPixels.size(), 8.0);
+  }
+  if (std::system((Python() + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0) {
+    const std::string judged = Capture(Python() + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                                       "/judge_dxf_output.py " + out + " 2>/dev/null");
+    EXPECT_NE(judged.find("\"errors\": 0"), std::string::npos) << judged;
+    EXPECT_NE(judged.find("\"file\": \"converted/converted-1.png\""), std::string::npos) << judged;
+  }
+}
+
 }  // namespace dxf_host_road
