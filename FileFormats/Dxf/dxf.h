@@ -290,6 +290,10 @@ struct DxfReader {
   size_t lastLayerTableSize = 0;
   // Viewports of the chosen layout, placed after the ENTITIES section.
   std::vector<DxfViewport> viewports;
+  // External references: how deep this read is nested in others, and the
+  // group each file beside the drawing became (-1: it draws nothing).
+  int32_t xrefDepth = 0;
+  std::unordered_map<std::string, int32_t> xrefGroups;
   // Proportions of the faces text objects met, measured once each.
   std::unordered_map<std::string, FaceShape> faceShapes;
 };
