@@ -248,9 +248,10 @@ int LoadExternal(DxfReader* reader, const std::string& path, VecGroup* out) {
 // DXF drawing or lies too deep draws nothing.
 static int PlaceExternalReference(DxfReader* reader, DxfEntityProps* props, const char* xrefPath,
                                   const DxfInsert& ins) {
-  const char* drawing = reader->loadRecord ? reader->loadRecord->FileName
-                        : reader->infoRecord ? reader->infoRecord->FileName
-                                             : nullptr;
+  // Only under a host (whose records bring its loader) is a file opened.
+  const char* drawing = reader->loadRecord && reader->loadRecord->LoadFile ? reader->loadRecord->FileName
+                        : reader->infoRecord && reader->infoRecord->LoadFile ? reader->infoRecord->FileName
+                                                                             : nullptr;
   if (!drawing || reader->xrefDepth >= kMaxXrefDepth) return kOk;
   VecGroup group = {};
   try {

@@ -144,6 +144,8 @@ void WriteText(const std::string& path, const std::string& text) {
   std::fclose(f);
 }
 
+int NoPicture(const char*, BITMAPHANDLE*, uint32_t, int32_t, int32_t, int32_t, FilterLoadOptions*) { return -1; }
+
 // The external drawing's group: its name starts "External Ref".
 int ExternalGroups(VecDrawing* d, std::vector<dxftest::Object>* inside) {
   int found = 0;
@@ -187,6 +189,7 @@ TEST(DxfInserts, ExternalReferencesLoadFilesBesideTheDrawing) {
     const std::string main = dir + "/main.dxf";
     load.FileName = main.c_str();
     load.Options = &options;
+    load.LoadFile = NoPicture;
     reader.r.loadRecord = &load;
     const std::string file =
         InsFile({XrefBlock("PARTS", c.path)}, Join({InsertOf("PARTS", {"41", "2", "42", "2"}), InsertOf("PARTS")}));
