@@ -62,6 +62,28 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::string FamilyOfFontFile(const char* file) {
+  std::string name(file);
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  const std::string ext = name.substr(dot + 1);
+  if (!SameText(ext.c_str(), "ttf") && !SameText(ext.c_str(), "otf") && !SameText(ext.c_str(), "ttc")) return std::string();
+  name.erase(dot);
+  const size_t dash = name.find('-');
+  if (dash != std::string::npos) name.erase(dash);
+  std::string out;
+  for (size_t i = 0; i < name.size() && out.size() < 31; i++) {
+    const char c = name[i];
+    if ((unsigned char)c < 0x20) continue;
+    // Words of a run-together name: a capital after a small letter.
+    if (i > 0 && c >= 'A' && c <= 'Z' && name[i - 1] >= 'a' && name[i - 1] <= 'z') out.push_back(' ');
+    out.push_back(c);
+  }
+  return out.size() > 31 ? out.substr(0, 31) : out;
+}
+
 std::string MTextToUtf8(const DxfReader* reader, const std::string& text) { return ToUtf8(reader, text.c_str()); }
 
 // %%U underlines, %%P breaks the line, %%d is the degree sign and a blank;
@@ -97,6 +119,7 @@ std::string ConvertTextCodes(const std::string& text, int* underline) {
 }
 
 void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) {
+  std::string family;
   std::memset(font, 0, sizeof(*font));
   font->uStructSize = sizeof(VecFontDesc);
   DxfTextStyle* style = nullptr;
@@ -104,7 +127,15 @@ void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) 
   if (FindTextStyle(reader, styleName, &style) == kOk && style &&
       SameText(reader->styleTable->texts.Get(style->name), styleName)) {
     const char* file = reader->styleTable->texts.Get(style->fontFile);
-    face = std::strlen(file) <= 4 ? file : "";
+    if (std::strlen(file) <= 4) {
+      face = file;
+    } else {
+      // A TrueType file names its family: "arial.ttf" is Arial,
+      // "LiberationSans-Regular.ttf" Liberation Sans. Other files (SHX
+      // shapes) leave the face to the renderer.
+      family = FamilyOfFontFile(file);
+      face = family.c_str();
+    }
   } else {
     face = SameText(styleName, "STANDARD") ? "Rorazed" : styleName;
   }
@@ -123,19 +154,22 @@ int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* ins
   FaceFromStyle(reader, styleName, &t.font);
   t.font.font.underline = (uint8_t)underline;
   t.font.font.charSet = 1;
-  if (widthFactor == 1 || widthFactor == 0) {
-    t.flags = 0x80;
-    t.height = height;
-  } else {
-    t.height = height / 0.5679;
+  // DXF heights are cap heights in drawing units, the text standing on its
+  // insertion point: the kernel gets an em height (not points, which would
+  // grow with the page's resolution) and the top of the line, one ascent
+  // above the base line.
+  t.flags = 0;
+  const FaceShape shape = FaceProportions(reader, &t.font);
+  t.height = height / shape.cap;
+  if (widthFactor != 1 && widthFactor != 0)
     t.width = t.height * (SameText(t.font.font.faceName, "Txt") ? 0.55 : 0.4);
-  }
   VecPoint pos = *insertion;
   pos.word = 0;
   if (text[text.find_first_not_of(' ')] == '"') pos.x -= 0.3;
+  const double rise = shape.ascent * t.height;
   const double up = (rotation + 90) * kPi / 180;
-  pos.x += height * std::cos(up);
-  pos.y += height * std::sin(up);
+  pos.x += rise * std::cos(up);
+  pos.y += rise * std::sin(up);
   const bool arbitrary = extrusion && IsArbitraryExtrusion(extrusion);
   if (arbitrary) {
     VecMatrix m;

@@ -63,18 +63,25 @@ TEST(DxfText, Sizes) {
   AllObjects all(d.get());
   ASSERT_EQ(all.objects.size(), 1u);
   const auto& t = all.objects[0].As<VecTextObject>();
-  EXPECT_NEAR(t.height, 2 / 0.5679, 1e-9);
-  EXPECT_NEAR(t.width, 0.8 * 0.4 * 2 / 0.5679, 1e-9);  // 0.4 of the height, scaled by 0.8 in x
+  // DXF heights are cap heights: the em is taller, in drawing units.
+  const double cap = dxftest::ShapeOf(t.font).cap;
+  EXPECT_GT(cap, 0.6);
+  EXPECT_LT(cap, 0.8);
+  EXPECT_NEAR(t.height, 2 / cap, 1e-9);
+  EXPECT_NEAR(t.width, 0.8 * 0.4 * 2 / cap, 1e-9);  // 0.4 of the height, scaled by 0.8 in x
   EXPECT_STREQ(t.font.font.faceName, "Rorazed");
   Drawing plain;
   ASSERT_EQ(dxftest::Read(TextFile("AC1015", "ANSI_1252", "Plain"), plain.get()), 1);
   AllObjects one(plain.get());
   ASSERT_EQ(one.objects.size(), 1u);
   const auto& p = one.objects[0].As<VecTextObject>();
-  EXPECT_EQ(p.flags, 0x80u);
-  EXPECT_DOUBLE_EQ(p.height, 2);
-  EXPECT_NEAR(p.base.x, 5, 1e-12);  // the top of the first line: raised by the height
-  EXPECT_NEAR(p.base.y, 7, 1e-12);
+  EXPECT_EQ(p.flags, 0u);  // not in points: the size follows the drawing's scale
+  const vfdxf::FaceShape shape = dxftest::ShapeOf(p.font);
+  EXPECT_DOUBLE_EQ(p.height, 2 / shape.cap);
+  EXPECT_NEAR(p.base.x, 5, 1e-12);
+  // The top of the line: one ascent of the face above the base line at y 5.
+  EXPECT_NEAR(p.base.y, 5 + shape.ascent * 2 / shape.cap, 1e-9);
+  EXPECT_GT(p.base.y, 5 + 2);
 }
 
 }  // namespace
@@ -133,6 +140,25 @@ TEST(DxfMText, WrapsAtTheReferenceWidth) {
   std::string joined = wrapped;
   std::replace(joined.begin(), joined.end(), '\n', ' ');
   EXPECT_EQ(joined, words);  // breaks replace blanks, nothing is lost
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DxfText, FacesOfTrueTypeFontFiles) {
+  const struct {
+    const char* file;
+    const char* face;
+  } cases[] = {
+      {"arial.ttf", "arial"},
+      {"LiberationSans-Regular.ttf", "Liberation Sans"},
+      {"C:\\Windows\\Fonts\\TIMES.TTF", "TIMES"},
+      {"fonts/DejaVuSans-Bold.otf", "Deja Vu Sans"},
+      {"txt.shx", ""},
+      {"romans", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vfdxf::FamilyOfFontFile(c.file), c.face) << c.file;
 }
 
 }  // namespace
