@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -306,9 +307,7 @@ TEST_F(PptSlideTextCompare, PagesAndGeometryTextLookLikeLibreOffices) {
     const double uni = double(a[2] - a[0] + 1) * (a[3] - a[1] + 1) + double(b[2] - b[0] + 1) * (b[3] - b[1] + 1) - inter;
     RecordProperty("geometry_text_iou", std::to_string(inter / uni));
     EXPECT_NEAR(a[2] - a[0], b[2] - b[0], 6);
-    // The outline keeps its own offset from the origin, scaled, so its ink
-    // sits lower in the shape than LibreOffice's by the glyphs' top bearing.
-    EXPECT_GE(inter / uni, 0.5) << a[0] << "," << a[1] << " " << a[2] << "," << a[3] << " against " << b[0] << ","
+    EXPECT_GE(inter / uni, 0.8) << a[0] << "," << a[1] << " " << a[2] << "," << a[3] << " against " << b[0] << ","
                                 << b[1] << " " << b[2] << "," << b[3];
   }
 }

@@ -4,6 +4,8 @@
 // text calls are written down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -637,8 +639,10 @@ TEST(PptSlideText, GeometryTextIsStretchedOverTheShape) {
   c.fillColor = 0x0000FF;
   c.fillFlags = 0x00100010;
   EXPECT_EQ(PptViwer_DrawGeometryText(&page.p, page.engine, &c), VK_SUCCESS);
-  // Ink inside the shape's box and none far outside it.
+  // Ink inside the shape's box and none far outside it; the outline's box
+  // is the shape's, its top bearing not kept.
   int inside = 0, outside = 0;
+  int32_t inkTop = INT32_MAX, inkBottom = -1, inkLeft = INT32_MAX, inkRight = -1;
   V_IntAccessBitmap(&page.bitmap, 0);
   std::vector<uint8_t> row(static_cast<size_t>(page.bitmap.BytesPerLine));
   for (int32_t y = 0; y < page.bitmap.Height; ++y) {
@@ -646,6 +650,8 @@ TEST(PptSlideText, GeometryTextIsStretchedOverTheShape) {
     for (int32_t x = 0; x < page.bitmap.Width; ++x) {
       const bool ink = row[3 * x] != 255 || row[3 * x + 1] != 255 || row[3 * x + 2] != 255;
       if (!ink) continue;
+      inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+      inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
       if (x >= 95 && x <= 505 && y >= 95 && y <= 305) ++inside;
       else ++outside;
     }
@@ -653,6 +659,10 @@ TEST(PptSlideText, GeometryTextIsStretchedOverTheShape) {
   V_IntReleaseBitmap(&page.bitmap, 1, 1);
   EXPECT_GT(inside, 500);
   EXPECT_EQ(outside, 0);
+  EXPECT_NEAR(inkTop, 100, 2);
+  EXPECT_NEAR(inkBottom, 200, 2);
+  EXPECT_NEAR(inkLeft, 100, 2);
+  EXPECT_NEAR(inkRight, 500, 2);
   // One byte (no whole code unit), and sizes of 0 and 2^31: nothing, and 1.
   c.gtextUnicode.complexSize = 1;
   EXPECT_EQ(PptViwer_DrawGeometryText(&page.p, page.engine, &c), VK_SUCCESS);
