@@ -10,6 +10,7 @@
 #include <new>
 
 #include "DrawObjects.h"
+#include "DrawText.h"
 #include "PptViwer.h"
 #include "PptViwerText.h"
 #include "PptxTransform.h"
@@ -156,13 +157,15 @@ struct Layout {
     PptViwer_RunFont(p, &CharRun().format, 0, &f);
     DrawFontDesc bf = f;
     if (pf.bulletFontValid) PptViwer_FontByIndex(p, pf.bulletFontRef, &bf);
-    if (pf.bulletSizeValid && pf.bulletSize != 0) {
+    const auto sized = [&](DrawFontDesc* d) {
+      if (!pf.bulletSizeValid || pf.bulletSize == 0) return;
       // Percentages (and sizes in points, when negative) kept to what a page can show.
       const double h = pf.bulletSize > 0 ? f.height * std::min<int32_t>(pf.bulletSize, 400) / 100.0
                                          : p->settings.YResolution * std::min<int32_t>(-pf.bulletSize, 400) / 72.0;
-      bf.height = h;
-      bf.logHeight = -static_cast<int32_t>(h + 0.5);
-    }
+      d->height = h;
+      d->logHeight = -static_cast<int32_t>(h + 0.5);
+    };
+    sized(&bf);
     uint32_t bulletColor = 0xFF000000u;
     if (pf.bulletColorValid)
       bulletColor = PptViwer_TextColor(p, pf.bulletColor);
@@ -173,7 +176,9 @@ struct Layout {
     if (prop9 && index < prop9->bulletRunCount) entry = &prop9->bulletRuns[index];
     std::wstring bullet;
     if (entry && (entry->pf9Masks & (1u << 25)) && entry->fBulletHasAutoNumber) {
+      // Numbers are in the text's face, at the bullet's size like any bullet.
       bf = f;
+      sized(&bf);
       const uint32_t level = std::min<uint32_t>(paraRun.indentLevel, 8);
       // The scheme's start number is the level's first number.
       const int64_t start = entry->startNumber > 0 ? entry->startNumber : 1;
@@ -452,10 +457,14 @@ double SpacingOf(int32_t value, double base, double ry) {
   return value / 100.0 * base;
 }
 
-double LineHeight(const PptTextLine& l, double ry) {
+// The height of line l spaced by the line spacing of the paragraph of
+// `spaced`: a paragraph's spacing sets the step from the line above to each
+// of its lines, so a paragraph of its own spacing moves its first line too.
+double LineHeight(const PptTextLine& l, const PptTextLine& spaced, double ry) {
   const double base = std::abs(double(l.maxHeight)) * 1.2;
-  const int16_t ls = l.paragraph.format.lineSpacing;
-  if ((l.paragraph.format.masks & (1u << 12)) && ls != 0) return ls < 0 ? -double(ls) * ry / 576 : ls / 100.0 * base;
+  const int16_t ls = spaced.paragraph.format.lineSpacing;
+  if ((spaced.paragraph.format.masks & (1u << 12)) && ls != 0)
+    return ls < 0 ? -double(ls) * ry / 576 : ls / 100.0 * base;
   return base;
 }
 
@@ -528,31 +537,42 @@ void PptViwer_TextArea(const PptPresentation* p, const PptShapeContext* c, doubl
   }
 }
 
-int32_t PptViwer_LinesHeight(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
+namespace {
+
+// Sums stay in fractions of a pixel: a whole pixel taken after every line
+// would lose up to one a line, and ten lines would sit pixels too high.
+double LinesHeightOf(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
   const double ry = p->settings.YResolution;
-  int32_t sum = 0;
+  double sum = 0;
   const int32_t count = static_cast<int32_t>(lines->lines.size());
-  for (int32_t i = 0; i < n - 1 && i < count; ++i) {
+  for (int32_t i = 0; i < n - 1 && i + 1 < count; ++i) {
     const PptTextLine& l = lines->lines[static_cast<size_t>(i)];
-    sum = ClampSum(double(sum) + LineHeight(l, ry));
-    if (l.endsParagraph) {
-      sum = ClampSum(double(sum) + After(l, ry));
-      if (i + 1 < count) sum = ClampSum(double(sum) + Before(lines->lines[static_cast<size_t>(i + 1)], ry));
-    }
+    const PptTextLine& next = lines->lines[static_cast<size_t>(i + 1)];
+    sum += LineHeight(l, next, ry);
+    if (l.endsParagraph) sum += After(l, ry) + Before(next, ry);
   }
   return sum;
 }
 
-int32_t PptViwer_TextHeight(const PptPresentation* p, const PptTextLines* lines) {
+double TextHeightOf(const PptPresentation* p, const PptTextLines* lines) {
   const double ry = p->settings.YResolution;
   const int32_t count = static_cast<int32_t>(lines->lines.size());
-  int32_t sum = PptViwer_LinesHeight(p, lines, count);
+  double sum = LinesHeightOf(p, lines, count);
   if (count > 0) {
     const PptTextLine& last = lines->lines.back();
-    sum = ClampSum(double(sum) + LineHeight(last, ry));
-    sum = ClampSum(double(sum) + After(last, ry));
+    sum += LineHeight(last, last, ry) + After(last, ry);
   }
   return sum;
+}
+
+}  // namespace
+
+int32_t PptViwer_LinesHeight(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
+  return ClampSum(LinesHeightOf(p, lines, n));
+}
+
+int32_t PptViwer_TextHeight(const PptPresentation* p, const PptTextLines* lines) {
+  return ClampSum(TextHeightOf(p, lines));
 }
 
 void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, const PptTextLines* lines, int32_t n,
@@ -796,6 +816,34 @@ std::string Utf8Of(const std::wstring& w) {
   return out;
 }
 
+double FontAscent(vkdrw::Engine* m, const DrawFontDesc& f) {
+  vkdrw::Font* font = DrawObjs_CreateFont(m, f);
+  if (!font) return 0;
+  const double ascent = font->GetMetrics(m, 0).ascent;
+  m->DisposeObject(font);
+  return ascent;
+}
+
+// The baseline of a line whose runs differ in size: each run moves down by
+// the ascent the line's tallest run has above its own.
+struct LineBaseline {
+  vkdrw::Engine* m;
+  bool mixed = false;
+  double ascent = 0;
+  LineBaseline(vkdrw::Engine* engine, const PptTextLine& line) : m(engine) {
+    const PptTextRun* first = nullptr;
+    for (const PptTextRun& r : line.runs) {
+      if (r.text.empty() || r.isTab || (r.isBullet && !line.numbered)) continue;
+      if (!first) first = &r;
+      mixed |= r.font.logHeight != first->font.logHeight || std::strcmp(r.font.faceName, first->font.faceName);
+    }
+    if (!mixed) return;
+    for (const PptTextRun& r : line.runs)
+      if (!r.text.empty() && !r.isTab && (!r.isBullet || line.numbered)) ascent = std::max(ascent, FontAscent(m, r.font));
+  }
+  double Offset(const DrawFontDesc& f) const { return mixed ? std::max(0.0, ascent - FontAscent(m, f)) : 0; }
+};
+
 int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c, const PptTextLines& lines,
                   const PptShapeText& st) {
   auto* m = static_cast<vkdrw::Engine*>(p->measureEngine);
@@ -822,6 +870,7 @@ int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c
     PptViwer_LineOrigin(p, c, &lines, static_cast<int32_t>(n + 1), &x, &y);
     const bool bulletLine =
         line.runs.size() >= 2 && (line.runs[0].isBullet || line.runs[1].isBullet);
+    LineBaseline baseline(m, line);
     bool spaced = false, first = true, previousBreak = false, previousEndedSpace = false;
     for (const PptTextRun& run : line.runs) {
       if (run.isTab) {
@@ -834,7 +883,9 @@ int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c
         x += std::trunc(lines.lines[n - 1].bulletWidth);
       first = false;
       DrawFontDesc font = run.font;
-      const double ry = y + (std::abs(line.maxHeight) - std::abs(run.font.logHeight)) / 2;
+      // Bullets are centred on the line; text and numbers share its baseline.
+      double ry = y + (std::abs(line.maxHeight) - std::abs(run.font.logHeight)) / 2;
+      if (!run.isBullet || line.numbered) ry = y + baseline.Offset(run.font);
       bool space = false;
       if (!run.isBullet && bulletLine && (spaced || (previousBreak && !previousEndedSpace))) space = spaced = true;
       if (st.dateField) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DrawObjects.h"
+#include "DrawText.h"
 #include "PptViwer.h"
 #include "PptViwerText.h"
 #include "RecordingEngine.h"
@@ -398,7 +399,22 @@ TEST(PptSlideText, LineHeightsAndAnchors) {
   PptTextLines lines = Lay(page, c, L"one\rtwo", Para(4), {Para(4), Para(4)});
   ASSERT_EQ(lines.lines.size(), 2u);
   EXPECT_EQ(PptViwer_LinesHeight(&page.p, &lines, 2), static_cast<int32_t>(24 * 1.2));
-  EXPECT_EQ(PptViwer_TextHeight(&page.p, &lines), static_cast<int32_t>(static_cast<int32_t>(24 * 1.2) + 24 * 1.2));
+  // Fractions of a pixel are kept while summing: a whole pixel taken after
+  // every line would put ten lines 8 pixels too high.
+  EXPECT_EQ(PptViwer_TextHeight(&page.p, &lines), static_cast<int32_t>(2 * 24 * 1.2));
+  PptTextLines ten = Lay(page, c, L"1\r2\r3\r4\r5\r6\r7\r8\r9\r0", Para(20));
+  ASSERT_EQ(ten.lines.size(), 10u);
+  EXPECT_EQ(PptViwer_LinesHeight(&page.p, &ten, 10), static_cast<int32_t>(9 * 24 * 1.2));
+  // A paragraph's spacing sets the step from the line above to its own
+  // lines, its first line included.
+  PptParaRun wide = Para(4);
+  wide.format.masks |= 1u << 12;
+  wide.format.lineSpacing = 150;
+  lines = Lay(page, c, L"one\rtwo", Para(4), {Para(4), wide});
+  EXPECT_EQ(PptViwer_LinesHeight(&page.p, &lines, 2), static_cast<int32_t>(1.5 * 24 * 1.2));
+  lines = Lay(page, c, L"one\rtwo", Para(4), {wide, Para(4)});
+  EXPECT_EQ(PptViwer_LinesHeight(&page.p, &lines, 2), static_cast<int32_t>(24 * 1.2));
+  lines = Lay(page, c, L"one\rtwo", Para(4), {Para(4), Para(4)});
   const int32_t h = PptViwer_TextHeight(&page.p, &lines);
   double x = 0, y = 0;
   PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
@@ -496,6 +512,52 @@ TEST(PptSlideText, NumbersAcrossLevelsStartsAndEmptyLines) {
   for (const auto& d : Draw(page, s, Box(0, 0, 400, 300)))
     if (!d.text.empty() && d.text.back() == L'.') numbers.push_back(d.text);
   EXPECT_EQ(numbers, (std::vector<std::wstring>{L"3.", L"4."}));
+}
+
+double Ascent(vkdrw::Engine* m, const DrawFontDesc& f) {
+  vkdrw::Font* font = DrawObjs_CreateFont(m, f);
+  if (!font) return 0;
+  const double a = font->GetMetrics(m, 0).ascent;
+  m->DisposeObject(font);
+  return a;
+}
+
+// A number takes the bullet's size in the text's face, and sits on the
+// text's baseline; a bullet character is centred on the line.
+TEST(PptSlideText, NumbersAtTheBulletSizeShareTheBaseline) {
+  Page page;
+  for (const bool numbered : {true, false}) {
+    Records r;
+    r.Header(1);
+    r.Text(L"Item");
+    PptParaRun para = Bulleted(5);
+    para.format.bulletSizeValid = 1;
+    para.format.bulletSize = 50;
+    r.paras = {para};
+    r.chars = {Chars(5)};
+    PptBulletExtRun scheme{};
+    scheme.pf9Masks = (1u << 25) | (1u << 24);
+    scheme.fBulletHasAutoNumber = numbered ? 1 : 0;
+    scheme.scheme = 3;
+    scheme.startNumber = 1;
+    r.bullets = {scheme};
+    r.Style();
+    r.Prop9();
+    const auto drawn = Draw(page, r, Box(0, 0, 400, 300));
+    ASSERT_EQ(drawn.size(), 2u) << numbered;
+    EXPECT_EQ(drawn[0].text, numbered ? L"1." : L"\x2022");
+    EXPECT_EQ(drawn[1].text, L"Item");
+    EXPECT_DOUBLE_EQ(drawn[1].y, 0);
+    DrawFontDesc text, half;
+    PptCharFormat none{};
+    PptViwer_RunFont(&page.p, &none, 0, &text);
+    half = text;
+    half.height = 12, half.logHeight = -12;
+    if (numbered)
+      EXPECT_DOUBLE_EQ(drawn[0].y, Ascent(page.measure, text) - Ascent(page.measure, half));
+    else
+      EXPECT_DOUBLE_EQ(drawn[0].y, (24 - 12) / 2.0);
+  }
 }
 
 TEST(PptSlideText, SymbolFacesMapBothWays) {
