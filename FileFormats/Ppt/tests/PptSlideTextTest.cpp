@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DrawObjects.h"
 #include "DrawText.h"
 #include "PptViwer.h"
@@ -642,6 +644,45 @@ TEST(PptSlideText, SlideNumberAndDateFields) {
   e.Style();
   e.Raw(4087, atom);
   ASSERT_EQ(Draw(page, e, Box(0, 0, 400, 100)).size(), 1u);
+}
+
+// Date fields at one fixed instant: the test runs itself again under
+// faketime (clock stopped, TZ UTC), where every English format 0-12 drawn
+// must be what strftime writes of that instant.
+TEST(PptSlideText, DateFieldsAtAFixedInstantUnderFaketime) {
+  const std::time_t instant = 1767272829;  // 2026-01-01 13:07:09 UTC
+  if (!std::getenv("VK_PPT_FAKETIME_CHILD")) {
+    if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "no faketime";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string command =
+        "VK_PPT_FAKETIME_CHILD=1 TZ=UTC ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+        ":verify_asan_link_order=0' faketime -f '2026-01-01 13:07:09' /proc/" + std::to_string(getpid()) +
+        "/exe --gtest_filter=PptSlideText.DateFieldsAtAFixedInstantUnderFaketime >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return;
+  }
+  ASSERT_EQ(std::time(nullptr), instant);  // the clock faketime stopped
+  Page page;
+  std::tm utc{};
+  gmtime_r(&instant, &utc);
+  for (uint8_t index = 0; index <= 12; ++index) {
+    Records d;
+    d.Header(4);
+    d.Text(L"stored");
+    d.paras = {Para(7)};
+    d.chars = {Chars(7)};
+    d.Style();
+    std::vector<uint8_t> atom(8, 0);
+    atom[4] = index;
+    d.Raw(4087, atom);
+    char expected[100];
+    std::strftime(expected, sizeof expected, PptViwer_DateFormat(PptViwer_DateFormatIndex(index, 0, 0)), &utc);
+    std::wstring want = L" ";
+    for (const char* q = expected; *q; ++q) want += wchar_t(*q);
+    const auto drawn = Draw(page, d, Box(0, 0, 400, 100));
+    ASSERT_EQ(drawn.size(), 1u) << int(index);
+    EXPECT_EQ(drawn[0].text, want) << int(index);
+  }
 }
 
 TEST(PptSlideText, OutlineReferencesAreFollowedOnce) {
