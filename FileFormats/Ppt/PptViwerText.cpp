@@ -584,7 +584,16 @@ void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, con
   const int32_t bi = static_cast<int32_t>(c->dyTextBottom * ry / 914400.0);
   const PptTextLine& l = lines->lines[static_cast<size_t>(n - 1)];
   double o = c->left + li;
-  const double e = c->width - li - ri;
+  double e = c->width - li - ri;
+  // Lines are broken in the shape type's text area (an ellipse's, a
+  // triangle's) and start in it too, not at the shape's left edge.
+  if (c->shapeType == 3 || c->shapeType == 4 || c->shapeType == 5 || c->shapeType == 6 || c->shapeType == 16 ||
+      c->shapeType == 56) {
+    double areaLeft = 0, areaRight = 0;
+    PptViwer_TextArea(p, c, &areaLeft, &areaRight);
+    if (std::isfinite(areaLeft) && std::isfinite(areaRight) && areaLeft < areaRight)
+      o = areaLeft, e = areaRight - areaLeft;
+  }
   const uint16_t align = (l.paragraph.format.masks & (1u << 11)) ? l.paragraph.format.textAlignment : 0;
   if (align == 1) o += std::ceil(e - l.width) / 2;
   if (align == 2) o += e - l.width;

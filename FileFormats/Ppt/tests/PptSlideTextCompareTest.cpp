@@ -226,11 +226,11 @@ TEST_F(PptSlideTextCompare, AutomaticNumbersAreLibreOffices) {
 TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem) {
   if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
   const auto pdf = TextPdfWords();
-  int matched = 0, close = 0, closeTop = 0;
+  int matched = 0, close = 0, closeTop = 0, inShapes = 0;
   for (const auto& page : pdf) {
-    // Words only for the preset shapes (LibreOffice gives them text areas
-    // of its own) and the rotated box (pdftotext breaks its words apart).
-    if (page.first == 4 || page.first >= 6) continue;
+    // Words only for the rotated box (pdftotext breaks its words apart);
+    // the preset shapes' left edges only (below).
+    if (page.first >= 6) continue;
     std::vector<TextPdfWord> left = page.second;
     for (const auto& d : DrawTextSlide(page.first)) {
       const auto words = SplitWords(d.text);
@@ -244,6 +244,16 @@ TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem
       }
       if (best == left.size()) continue;
       const size_t i = best;
+      if (page.first == 4) {
+        // Text areas of the preset shapes: LibreOffice takes a quarter of
+        // the shape's width from its left, the file's areas a quarter of
+        // the width inside the insets; and it puts a triangle's lines in
+        // its lower half.
+        EXPECT_NEAR(d.x, left[i].x0, 6) << words[0];
+        ++inShapes;
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
       ++matched;
       if (std::abs(left[i].x0 - d.x) <= 3) ++close;
       if (std::abs(left[i].y0 - d.y) <= 3) ++closeTop;
@@ -253,6 +263,7 @@ TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem
   RecordProperty("line_starts", std::to_string(close) + "/" + std::to_string(matched));
   RecordProperty("line_tops", std::to_string(closeTop) + "/" + std::to_string(matched));
   ASSERT_GT(matched, 20);
+  EXPECT_EQ(inShapes, 5);
   EXPECT_GE(double(close) / matched, 0.9) << close << " of " << matched;
   EXPECT_GE(double(closeTop) / matched, 0.9) << closeTop << " of " << matched;
 }

@@ -442,6 +442,31 @@ TEST(PptSlideText, LineHeightsAndAnchors) {
   PptViwer_ReleaseShapeContext(&c);
 }
 
+// Text in an ellipse or a diamond starts in the shape type's text area,
+// where its lines were broken, not at the shape's left edge.
+TEST(PptSlideText, TextInShapesStartsInTheirTextArea) {
+  Page page;
+  const struct {
+    int32_t type;
+    double left, width;
+  } kCases[] = {{3, 100, 0.66667 * 600}, {4, 150, 300}, {1, 0, 600}};
+  for (const auto& k : kCases) {
+    PptShapeContext c = Box(0, 0, 600, 200, k.type);
+    PptParaRun para = Para(4);
+    PptTextLines lines = Lay(page, c, L"abc", para);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    double x = 0, y = 0;
+    PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
+    EXPECT_NEAR(x, k.left, 1e-6) << k.type;
+    para.format.masks |= 1u << 11;
+    para.format.textAlignment = 1;
+    lines = Lay(page, c, L"abc", para);
+    PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
+    EXPECT_NEAR(x, k.left + std::ceil(k.width - lines.lines[0].width) / 2, 1e-6) << k.type;
+    PptViwer_ReleaseShapeContext(&c);
+  }
+}
+
 TEST(PptSlideText, CentredFirstLineIndentMovesLeft) {
   Page page;
   PptShapeContext c = Box(0, 0, 600, 200);
