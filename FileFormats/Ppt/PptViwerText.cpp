@@ -541,16 +541,20 @@ namespace {
 
 // Sums stay in fractions of a pixel: a whole pixel taken after every line
 // would lose up to one a line, and ten lines would sit pixels too high.
-double LinesHeightOf(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
+// The step from line i to line i + 1 (0-based).
+double StepAfter(const PptPresentation* p, const PptTextLines* lines, size_t i) {
   const double ry = p->settings.YResolution;
+  const PptTextLine& l = lines->lines[i];
+  const PptTextLine& next = lines->lines[i + 1];
+  double step = LineHeight(l, next, ry);
+  if (l.endsParagraph) step += After(l, ry) + Before(next, ry);
+  return step;
+}
+
+double LinesHeightOf(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
   double sum = 0;
   const int32_t count = static_cast<int32_t>(lines->lines.size());
-  for (int32_t i = 0; i < n - 1 && i + 1 < count; ++i) {
-    const PptTextLine& l = lines->lines[static_cast<size_t>(i)];
-    const PptTextLine& next = lines->lines[static_cast<size_t>(i + 1)];
-    sum += LineHeight(l, next, ry);
-    if (l.endsParagraph) sum += After(l, ry) + Before(next, ry);
-  }
+  for (int32_t i = 0; i < n - 1 && i + 1 < count; ++i) sum += StepAfter(p, lines, static_cast<size_t>(i));
   return sum;
 }
 
@@ -575,14 +579,17 @@ int32_t PptViwer_TextHeight(const PptPresentation* p, const PptTextLines* lines)
   return ClampSum(TextHeightOf(p, lines));
 }
 
-void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, const PptTextLines* lines, int32_t n,
-                         double* x, double* y) {
+namespace {
+
+// The origin of line l, given the height of the lines before it and the
+// height of the whole text.
+void LineOriginAt(const PptPresentation* p, const PptShapeContext* c, const PptTextLine& l, int32_t linesBefore,
+                  int32_t textHeight, double* x, double* y) {
   const double rx = p->settings.XResolution, ry = p->settings.YResolution;
   const int32_t li = static_cast<int32_t>(c->dxTextLeft * rx / 914400.0);
   const int32_t ri = static_cast<int32_t>(c->dxTextRight * rx / 914400.0);
   const int32_t ti = static_cast<int32_t>(c->dyTextTop * ry / 914400.0);
   const int32_t bi = static_cast<int32_t>(c->dyTextBottom * ry / 914400.0);
-  const PptTextLine& l = lines->lines[static_cast<size_t>(n - 1)];
   double o = c->left + li;
   double e = c->width - li - ri;
   // Lines are broken in the shape type's text area (an ellipse's, a
@@ -599,8 +606,8 @@ void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, con
   if (align == 2) o += e - l.width;
   const double m = HasIndent(l.paragraph.format) ? std::trunc(l.firstOffset) : 0;
   *x = align == 1 || align == 2 ? o - m : o + m;
-  const double H = PptViwer_LinesHeight(p, lines, n);
-  const double free = c->height - ti - bi - PptViwer_TextHeight(p, lines);
+  const double H = linesBefore;
+  const double free = c->height - ti - bi - textHeight;
   switch (c->anchorText) {
     case 2:
     case 5:
@@ -615,6 +622,14 @@ void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, con
     default:
       *y = ti + c->top + H;
   }
+}
+
+}  // namespace
+
+void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, const PptTextLines* lines, int32_t n,
+                         double* x, double* y) {
+  LineOriginAt(p, c, lines->lines[static_cast<size_t>(n - 1)], PptViwer_LinesHeight(p, lines, n),
+               PptViwer_TextHeight(p, lines), x, y);
 }
 
 int32_t PptViwer_LayoutText(PptPresentation* p, vkdrw::Engine* engine, const PptShapeContext* c,
@@ -872,11 +887,16 @@ int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c
     date = L" ";
     for (size_t i = 0; i < n; ++i) date += static_cast<wchar_t>(static_cast<uint8_t>(buffer[i]));
   }
+  // The heights before each line summed as the lines go: asking for each
+  // line's sum anew would cost the square of the line count.
+  const int32_t textHeight = PptViwer_TextHeight(p, &lines);
+  double before = 0;
   for (size_t n = 0; n < lines.lines.size(); ++n) {
+    if (n > 0) before += StepAfter(p, &lines, n - 1);
     const PptTextLine& line = lines.lines[n];
     if (!HasText(line)) continue;
     double x = 0, y = 0;
-    PptViwer_LineOrigin(p, c, &lines, static_cast<int32_t>(n + 1), &x, &y);
+    LineOriginAt(p, c, line, ClampSum(before), textHeight, &x, &y);
     const bool bulletLine =
         line.runs.size() >= 2 && (line.runs[0].isBullet || line.runs[1].isBullet);
     LineBaseline baseline(m, line);

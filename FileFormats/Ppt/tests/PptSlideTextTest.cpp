@@ -549,6 +549,49 @@ double Ascent(vkdrw::Engine* m, const DrawFontDesc& f) {
   return a;
 }
 
+// The lines drawn sit at the origins PptViwer_LineOrigin gives them, with
+// spacing, space before and after and an empty line among them, and at
+// every anchor.
+TEST(PptSlideText, DrawnLinesSitAtTheirOrigins) {
+  Page page;
+  const std::wstring text = L"one\rtwo two\r\rthree\rfour";
+  PptParaRun wide = Para(8), spaced = Para(6);
+  wide.format.masks |= 1u << 12;
+  wide.format.lineSpacing = 150;
+  spaced.format.masks |= (1u << 13) | (1u << 14);
+  spaced.format.spaceBefore = -100, spaced.format.spaceAfter = 50;
+  const std::vector<PptParaRun> paras = {Para(4), wide, Para(1), spaced, Para(5)};
+  for (const int32_t anchor : {0, 1, 2}) {
+    Records r;
+    r.Header(4);
+    r.Text(text);
+    r.paras = paras;
+    r.chars = {Chars(static_cast<uint32_t>(text.size() + 1))};
+    r.Style();
+    PptShapeContext c = Box(10, 20, 400, 300);
+    c.anchorText = anchor;
+    const auto drawn = Draw(page, r, c);
+    PptShapeContext again = Box(10, 20, 400, 300);
+    again.anchorText = anchor;
+    PptTextLines lines = Lay(page, again, text, Para(4), paras);
+    std::vector<double> origins;
+    for (size_t n = 0; n < lines.lines.size(); ++n) {
+      bool any = false;
+      for (const PptTextRun& run : lines.lines[n].runs) any |= !run.isTab && !run.isBullet && !run.text.empty();
+      if (!any) continue;
+      double x = 0, y = 0;
+      PptViwer_LineOrigin(&page.p, &again, &lines, static_cast<int32_t>(n + 1), &x, &y);
+      origins.push_back(y);
+    }
+    ASSERT_EQ(origins.size(), 4u);
+    std::vector<double> tops;  // a line's runs are drawn one by one
+    for (const auto& d : drawn)
+      if (tops.empty() || tops.back() != d.y) tops.push_back(d.y);
+    EXPECT_EQ(tops, origins) << anchor;
+    PptViwer_ReleaseShapeContext(&again);
+  }
+}
+
 // A number takes the bullet's size in the text's face, and sits on the
 // text's baseline; a bullet character is centred on the line.
 TEST(PptSlideText, NumbersAtTheBulletSizeShareTheBaseline) {
