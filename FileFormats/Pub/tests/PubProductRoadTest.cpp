@@ -2,7 +2,8 @@
 // (headless Chromium): the page total is the sum of the chapters' own
 // conversions, each page is drawn as that chapter's PDF is (rendered by
 // MuPDF), the words match MuPDF's own EPUB reading (our pages read back by
-// the OCR engine), and opening and closing books leaves nothing behind.
+// the OCR engine), memory mode gives the same pages without files, and
+// opening and closing books leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -213,6 +214,43 @@ TEST_F(PubProductRoad, WordsMatchMuPdfsOwnReadingOfTheBook) {
   EXPECT_LT(gamma, alpha);
   EXPECT_LT(alpha, beta);
   EXPECT_NE(beta, std::string::npos);
+}
+
+TEST_F(PubProductRoad, MemoryModeGivesTheSamePagesAndWritesNothing) {
+  std::vector<Grey> folder;
+  {
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((*dir_ + "/three.epub").c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS);
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    for (int n = 1; n <= info.TotalPages; ++n) {
+      Grey page;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(book.handle, n, 96, &page)) << V_FileHostLastError();
+      folder.push_back(page);
+    }
+  }
+  ASSERT_EQ(V_SetTempFileMode(3), 1);
+  struct Back {
+    ~Back() { V_SetTempFileMode(0); }
+  } back;
+  const std::set<std::string> before = TempNames();
+  {
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((*dir_ + "/three.epub").c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    ASSERT_EQ(static_cast<size_t>(info.TotalPages), folder.size());
+    for (int n = 1; n <= info.TotalPages; ++n) {
+      SCOPED_TRACE(n);
+      Grey page;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(book.handle, n, 96, &page)) << V_FileHostLastError();
+      EXPECT_GE(vk_ink::InkF1(page, folder[static_cast<size_t>(n - 1)]), 0.98);
+    }
+  }
+  EXPECT_EQ(TempNames(), before) << "memory mode leaves the temporary folder as it was";
 }
 
 TEST_F(PubProductRoad, OpeningAndClosingBooksLeavesNothing) {
