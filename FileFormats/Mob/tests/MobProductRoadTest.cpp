@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "VkInkCompare.h"
 #include "vkfil.h"
@@ -160,6 +161,50 @@ TEST_F(MobProductRoad, PicturesTheTextShowsAreDrawnAtTheirPlaces) {
       << V_FileHostLastError();
   ASSERT_TRUE(vk_ink::LoadGreyPage(book.handle, 1, 96, &ours)) << V_FileHostLastError();
   EXPECT_GE(vk_ink::InkF1(ours, theirs), 0.97);
+}
+
+// Everything in the temporary folder (the test's own TMPDIR).
+std::set<std::string> TempNames() {
+  char temp[VK_MAX_PATH] = {0};
+  V_GetTempDirectoryA(temp, sizeof temp);
+  std::set<std::string> names;
+  if (DIR* d = opendir(temp)) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+TEST_F(MobProductRoad, MemoryModeGivesTheFolderModesPagesAndLeavesNoFile) {
+  const std::string book = *dir_ + "/palmdoc_utf8.mobi";
+  std::vector<vk_ink::Grey> folder;
+  const std::set<std::string> before = TempNames();
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(book.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    for (int n = 1; n <= 2; ++n) {
+      vk_ink::Grey page;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(doc.handle, n, 96, &page)) << V_FileHostLastError();
+      folder.push_back(page);
+    }
+  }
+  EXPECT_EQ(TempNames(), before) << "folder mode leaves no picture or HTML file";
+  ASSERT_EQ(V_SetTempFileMode(3), 1);
+  struct Back {
+    ~Back() { V_SetTempFileMode(0); }
+  } back;
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(book.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    for (int n = 1; n <= 2; ++n) {
+      SCOPED_TRACE(n);
+      vk_ink::Grey page;
+      ASSERT_TRUE(vk_ink::LoadGreyPage(doc.handle, n, 96, &page)) << V_FileHostLastError();
+      EXPECT_GE(vk_ink::InkF1(page, folder[static_cast<size_t>(n - 1)]), 0.98);
+    }
+  }
+  EXPECT_EQ(TempNames(), before) << "memory mode writes nothing";
 }
 
 }  // namespace
