@@ -113,6 +113,7 @@ struct Layout {
     l.paragraph = paraRun;
     l.character = CharRun();
     l.maxHeight = font.logHeight;
+    l.maxHeightExact = font.height;
     l.pendingTabRun = -1;
     l.firstOffset = offset;
     out->lines.push_back(std::move(l));
@@ -391,7 +392,8 @@ struct Layout {
       } else {
         NewRun();
       }
-      if (Line().runs.size() == 1 && Run().text.empty()) Line().maxHeight = font.logHeight;
+      if (Line().runs.size() == 1 && Run().text.empty())
+        Line().maxHeight = font.logHeight, Line().maxHeightExact = font.height;
       if (bulletPending) {
         LayoutBullet();
         bulletPending = false;
@@ -403,7 +405,8 @@ struct Layout {
           if (ch >= 33 && ch <= 255) ch = static_cast<wchar_t>(ch + 0xF000);
         piece = mapped.data();
       }
-      if (std::abs(font.logHeight) > std::abs(Line().maxHeight)) Line().maxHeight = font.logHeight;
+      if (std::abs(font.logHeight) > std::abs(Line().maxHeight))
+        Line().maxHeight = font.logHeight, Line().maxHeightExact = font.height;
       bool control = false;
       for (size_t i = 0; i < len && !control; ++i)
         control = piece[i] == 9 || piece[i] == 10 || piece[i] == 11 || piece[i] == 13;
@@ -460,8 +463,15 @@ double SpacingOf(int32_t value, double base, double ry) {
 // The height of line l spaced by the line spacing of the paragraph of
 // `spaced`: a paragraph's spacing sets the step from the line above to each
 // of its lines, so a paragraph of its own spacing moves its first line too.
+double BaseHeight(const PptTextLine& l) {
+  const double exact = std::abs(l.maxHeightExact);
+  // The exact height only where it rounds to the integer one.
+  if (std::isfinite(exact) && std::abs(exact - std::abs(double(l.maxHeight))) <= 0.5) return exact * 1.2;
+  return std::abs(double(l.maxHeight)) * 1.2;
+}
+
 double LineHeight(const PptTextLine& l, const PptTextLine& spaced, double ry) {
-  const double base = std::abs(double(l.maxHeight)) * 1.2;
+  const double base = BaseHeight(l);
   const int16_t ls = spaced.paragraph.format.lineSpacing;
   if ((spaced.paragraph.format.masks & (1u << 12)) && ls != 0)
     return ls < 0 ? -double(ls) * ry / 576 : ls / 100.0 * base;
@@ -471,13 +481,13 @@ double LineHeight(const PptTextLine& l, const PptTextLine& spaced, double ry) {
 double After(const PptTextLine& l, double ry) {
   const auto& f = l.paragraph.format;
   if (!(f.masks & (1u << 14)) || f.spaceAfter == 0) return 0;
-  return SpacingOf(f.spaceAfter, std::abs(double(l.maxHeight)) * 1.2, ry);
+  return SpacingOf(f.spaceAfter, BaseHeight(l), ry);
 }
 
 double Before(const PptTextLine& l, double ry) {
   const auto& f = l.paragraph.format;
   if (!(f.masks & (1u << 13)) || f.spaceBefore == 0) return 0;
-  return SpacingOf(f.spaceBefore, std::abs(double(l.maxHeight)) * 1.2, ry);
+  return SpacingOf(f.spaceBefore, BaseHeight(l), ry);
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST(PptSlideTextSeeds, HostileTextRecordsDrawBoundedText) {
     const char* seed;
     const char* drawn;  // a string drawn, or "" for nothing
   } kCases[] = {
-      {"text-outline-self", ""}, {"text-outline-range", ""}, {"text-1e6", "word"},
+      {"text-outline-self", ""}, {"text-outline-range", ""}, {"text-1e6", "word"}, {"text-lines-5e4", "a"},
       {"text-numbers", "65535."}, {"text-date-255", ""}, {"text-date-lang", ""},
       {"text-fontref-prop9", "Alpha"}, {"text-bullet-sizes", "Alpha"}, {"gtext-empty", ""},
       {"gtext-one-byte", ""}, {"gtext-size-0", ""}, {"gtext-size-2e31", ""},

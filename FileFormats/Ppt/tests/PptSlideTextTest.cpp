@@ -407,6 +407,14 @@ TEST(PptSlideText, LineHeightsAndAnchors) {
   PptTextLines ten = Lay(page, c, L"1\r2\r3\r4\r5\r6\r7\r8\r9\r0", Para(20));
   ASSERT_EQ(ten.lines.size(), 10u);
   EXPECT_EQ(PptViwer_LinesHeight(&page.p, &ten, 10), static_cast<int32_t>(9 * 24 * 1.2));
+  // 20 points are 26.67 pixels at 96 dpi: lines are 1.2 of that, not of 27.
+  PptCharRun twenty = Chars(20);
+  twenty.format.masks = 1u << 17;
+  twenty.format.fontSize = 20;
+  ten = Lay(page, c, L"1\r2\r3\r4\r5\r6\r7\r8\r9\r0", Para(20), {}, {twenty});
+  ASSERT_EQ(ten.lines.size(), 10u);
+  EXPECT_EQ(ten.lines[0].maxHeight, -27);
+  EXPECT_NEAR(PptViwer_LinesHeight(&page.p, &ten, 10), 9 * (96 * 20 / 72.0) * 1.2, 1);  // 288, not 291
   // A paragraph's spacing sets the step from the line above to its own
   // lines, its first line included.
   PptParaRun wide = Para(4);
