@@ -168,17 +168,19 @@ double MeasureTextWidth(DxfReader* reader, const char* text, int length, const V
 // engine, Arial's.
 FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string, FaceShape>* known,
                           const VecFontDesc* font) {
+  // Looked up by the name as given (an unnamed face under "").
+  const std::string key(font->font.faceName, strnlen(font->font.faceName, sizeof(font->font.faceName)));
+  auto found = known->find(key);
+  if (found != known->end()) return found->second;
   // An unnamed face becomes the kernel's default one when the text is stored.
   char system[64] = "Arial";
   vkdrw::FontManager* manager = nullptr;
-  if (!font->font.faceName[0] && V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager) == kOk && manager) {
+  if (key.empty() && V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager) == kOk && manager) {
     char name[64] = {0};
     if (manager->GetFaceNameFor(L"SYSTEM", name, sizeof(name)) == kOk && name[0]) std::memcpy(system, name, 32);
     system[31] = 0;
   }
-  const char* face = font->font.faceName[0] ? font->font.faceName : system;
-  auto found = known->find(face);
-  if (found != known->end()) return found->second;
+  const char* face = key.empty() ? system : key.c_str();
   FaceShape shape;
   const double dpi = engine ? engine->GetDpi() : 0;
   vkdrw::Font* f = nullptr;
@@ -196,7 +198,7 @@ FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string,
     }
     engine->DisposeObject(f);
   }
-  if (known->size() < 256) known->emplace(face, shape);
+  if (known->size() < 256) known->emplace(key, shape);
   return shape;
 }
 
