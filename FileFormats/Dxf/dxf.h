@@ -26,6 +26,8 @@ constexpr int kLineMax = 1024;  // characters of one line
 struct FaceShape {
   double ascent = 0.905;
   double cap = 0.716;
+  double line = 1.149;  // from one base line to the next
+  double descent = 0.212;
 };
 constexpr int kChunkSize = 1024;
 
@@ -410,7 +412,7 @@ std::string ConvertTextCodes(const std::string& text, int* underline);
 void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font);
 int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
                    int underline, const char* styleName, double height, double widthFactor, double rotation,
-                   const std::string& text, int generationFlags);
+                   const std::string& text, int generationFlags, int16_t horizontal = 0, int16_t vertical = 0);
 
 int ReadMTextEntity(DxfReader* reader);
 std::string MTextToUtf8(const DxfReader* reader, const std::string& text);

@@ -168,23 +168,27 @@ double MeasureTextWidth(DxfReader* reader, const char* text, int length, const V
 // engine, Arial's.
 FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string, FaceShape>* known,
                           const VecFontDesc* font) {
+  // Looked up by the name as given (an unnamed face under "").
+  const std::string key(font->font.faceName, strnlen(font->font.faceName, sizeof(font->font.faceName)));
+  auto found = known->find(key);
+  if (found != known->end()) return found->second;
   // An unnamed face becomes the kernel's default one when the text is stored.
   char system[64] = "Arial";
   vkdrw::FontManager* manager = nullptr;
-  if (!font->font.faceName[0] && V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager) == kOk && manager) {
+  if (key.empty() && V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager) == kOk && manager) {
     char name[64] = {0};
     if (manager->GetFaceNameFor(L"SYSTEM", name, sizeof(name)) == kOk && name[0]) std::memcpy(system, name, 32);
     system[31] = 0;
   }
-  const char* face = font->font.faceName[0] ? font->font.faceName : system;
-  auto found = known->find(face);
-  if (found != known->end()) return found->second;
+  const char* face = key.empty() ? system : key.c_str();
   FaceShape shape;
   const double dpi = engine ? engine->GetDpi() : 0;
   vkdrw::Font* f = nullptr;
   if (dpi > 0 && engine->CreateFont(&f, nullptr, face, 0, -(1000.0 * 72) / dpi) == 1 && f) {
     const vkdrw::FontMetrics m = f->GetMetrics(engine, dpi);
     if (m.ascent > 0 && m.ascent < 3000) shape.ascent = m.ascent / 1000.0;
+    if (m.height > 0 && m.height < 5000) shape.line = m.height / 1000.0;
+    if (m.descent >= 0 && m.descent < 3000) shape.descent = m.descent / 1000.0;
     vkdrw::GraphicsPath* path = nullptr;
     if (engine->CreatePath(&path) == 1 && path) {
       const vkdrw::PointD origin{0, 0};
@@ -196,7 +200,7 @@ FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string,
     }
     engine->DisposeObject(f);
   }
-  if (known->size() < 256) known->emplace(face, shape);
+  if (known->size() < 256) known->emplace(key, shape);
   return shape;
 }
 
@@ -302,13 +306,19 @@ int ReadMTextEntity(DxfReader* reader) {
     chars.push_back(0);
     t.text = chars.data();
     // The nominal height is the capitals' height: the kernel gets the em.
-    // Top attachments put the first line's capitals at the insertion point,
-    // which the kernel's top-aligned line has one ascent less the capitals
-    // below its top.
+    // The kernel draws the lines down from the top of the first one, each
+    // aligned left, centred or right by the attachment's column; the row
+    // decides where that top is: the first line's capitals at the insertion
+    // point (top), or the block of lines (from those capitals to the last
+    // base line) centred on it or standing on it.
     const FaceShape shape = FaceProportions(reader, &t.font);
     t.height = height / shape.cap;
-    if ((t.flags & 0xC) == 0 && height > 0) {
-      const double rise = shape.ascent * t.height - height;
+    const int lines = 1 + (int)std::count(wrapped.begin(), wrapped.end(), '\n');
+    const double block = height + (lines - 1) * shape.line * t.height;
+    const uint32_t row = t.flags & 0xC;
+    t.flags &= 3;
+    if (height > 0) {
+      const double rise = shape.ascent * t.height - height + (row == 8 ? block / 2 : row == 4 ? block : 0);
       const double a = (rotation + 90) * kPi / 180;
       t.base.x += rise * std::cos(a);
       t.base.y += rise * std::sin(a);

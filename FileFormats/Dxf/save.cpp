@@ -470,6 +470,8 @@ int WriteObject(Writer& w, VecObject* h) {
       auto below = [&](double by) {
         return VecPoint{t->base.x + by * std::cos(down), t->base.y + by * std::sin(down), t->base.z, 0};
       };
+      // The column the kernel aligns the lines by: left, centred (2), right (1).
+      const uint32_t column = t->flags & 3;
       if (w.older) {
         w.Head("TEXT", "AcDbText");
         Colour(w, &t->pen);
@@ -477,13 +479,17 @@ int WriteObject(Writer& w, VecObject* h) {
         w.Real(40, cap);
         w.Group(1, OneLine(t->text));
         w.Real(50, rot);
+        if (column == 1 || column == 2) {
+          w.Int(72, column == 2 ? 1 : 2);
+          w.Point(11, below(ascent));
+        }
       } else {
-        // Attached at the top left: the top of the first line's capitals.
+        // Attached at the top: the first line's capitals, in its column.
         w.Head("MTEXT", "AcDbMText");
         Colour(w, &t->pen);
         w.Point(10, below(ascent - cap));
         w.Real(40, cap);
-        w.Int(71, 1);
+        w.Int(71, column == 2 ? 2 : column == 1 ? 3 : 1);
         // The direction as well as the angle: readers take either.
         w.Point(11, VecPoint{std::cos(rot * kPi / 180), std::sin(rot * kPi / 180), 0, 0});
         const std::vector<std::string> chunks = MTextOf(t->text);

@@ -144,7 +144,7 @@ void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) 
 
 int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
                    int underline, const char* styleName, double height, double widthFactor, double rotation,
-                   const std::string& text, int generationFlags) {
+                   const std::string& text, int generationFlags, int16_t horizontal, int16_t vertical) {
   if (text.find_first_not_of(' ') == std::string::npos) return kOk;
   VecTextObject t;
   std::memset(&t, 0, sizeof(t));
@@ -166,7 +166,16 @@ int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* ins
   VecPoint pos = *insertion;
   pos.word = 0;
   if (text[text.find_first_not_of(' ')] == '"') pos.x -= 0.3;
-  const double rise = shape.ascent * t.height;
+  // Justified text (72 centre 1, right 2, middle 4; 73 bottom 1, middle 2,
+  // top 3) stands by its alignment point: the kernel aligns the column, the
+  // rise puts the base line, the descender or the capitals' middle or top there.
+  if (horizontal == 1 || horizontal == 4) t.flags = 2;
+  else if (horizontal == 2) t.flags = 1;
+  if (horizontal == 4) vertical = 2;
+  const double rise = shape.ascent * t.height + (vertical == 1   ? shape.descent * t.height
+                                                 : vertical == 2 ? -height / 2
+                                                 : vertical == 3 ? -height
+                                                                 : 0);
   const double up = (rotation + 90) * kPi / 180;
   pos.x += rise * std::cos(up);
   pos.y += rise * std::sin(up);
@@ -209,10 +218,10 @@ int ReadTextEntity(DxfReader* reader) {
   InitEntityProps(&props);
   char raw[kLineMax] = {};
   char style[kLineMax] = "STANDARD";
-  VecPoint at = {}, extrusion = {0, 0, 1, 0};
-  bool extruded = false;
+  VecPoint at = {}, align = {}, extrusion = {0, 0, 1, 0};
+  bool extruded = false, aligned = false;
   double height = 0, widthFactor = 1, rotation = 0;
-  int16_t generation = 0;
+  int16_t generation = 0, horizontal = 0, vertical = 0;
   int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
     *mine = true;
     switch (code) {
@@ -223,6 +232,9 @@ int ReadTextEntity(DxfReader* reader) {
       case 41: return ReadValue(lr, code, &widthFactor, sizeof(double));
       case 50: return ReadValue(lr, code, &rotation, sizeof(double));
       case 71: return ReadValue(lr, code, &generation, sizeof(generation));
+      case 11: aligned = true; return ReadValue(lr, code, &align, sizeof(align));
+      case 72: return ReadValue(lr, code, &horizontal, sizeof(horizontal));
+      case 73: return ReadValue(lr, code, &vertical, sizeof(vertical));
       case 210: extruded = true; return ReadValue(lr, code, &extrusion, sizeof(extrusion));
       default: *mine = false; return kOk;
     }
@@ -230,11 +242,17 @@ int ReadTextEntity(DxfReader* reader) {
   bool drawn = false;
   st = VisibleOnLayer(reader, &props, st, &drawn);
   if (st != kOk || !drawn || raw[0] == 0) return st;
+  // Aligned (3) and fitted (5) texts, and justifications without their
+  // point, stay at the first point, as left-aligned base-line text.
+  if (horizontal == 3 || horizontal == 5 || horizontal < 0 || horizontal > 5 || vertical < 0 || vertical > 3 ||
+      !aligned)
+    horizontal = vertical = 0;
+  if (horizontal != 0 || vertical != 0) at = align;
   try {
     int underline = 0;
     const std::string text = ConvertTextCodes(ToUtf8(reader, raw), &underline);
     return MakeTextObject(reader, &props, &at, extruded ? &extrusion : nullptr, underline, style, height, widthFactor,
-                          rotation, text, generation);
+                          rotation, text, generation, horizontal, vertical);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }

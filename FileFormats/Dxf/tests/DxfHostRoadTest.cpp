@@ -264,7 +264,10 @@ TEST_F(DxfHostRoad, PagesLookLikeEzdxfsDrawing) {
     int page;
     const char* layout;
     double iou;
-  } cases[] = {{"ez_text", 1, "", 0.78}, {"ez_hatches", 1, "", 0.9}, {"ez_viewports", 2, "Layout1", 0.8}};
+  } cases[] = {{"ez_text", 1, "", 0.78},
+               {"ez_mtext", 1, "", 0.78},
+               {"ez_hatches", 1, "", 0.9},
+               {"ez_viewports", 2, "Layout1", 0.8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = dir + "/" + c.name;

@@ -107,7 +107,8 @@ TEST(DxfMText, Codes) {
   } cases[] = {
       {"paragraph and stack", {"1", "\\PA{\\S1#2;}"}, "\nA1/2", nullptr, 0},
       {"face", {"1", "\\fArial|b1|i0;Hello"}, "Hello", "Arial", 0},
-      {"attachment 5", {"71", "5", "1", "Mid"}, "Mid", nullptr, 10},
+      {"attachment 5: the centred column", {"71", "5", "1", "Mid"}, "Mid", nullptr, 2},
+      {"attachment 9: the right column", {"71", "9", "1", "Low"}, "Low", nullptr, 1},
       {"escapes and code page", {"1", "\\U+00E9t\xE9 %%d"}, "\xC3\xA9t\xC3\xA9 \xC2\xB0 ", nullptr, 0},
       {"chunks in order", {"3", "first ", "3", "second ", "1", "last"}, "first second last", nullptr, 0},
       {"other codes run to their semicolon", {"1", "\\H2.5;\\C1;red\\~"}, "red", nullptr, 0},
@@ -123,6 +124,26 @@ TEST(DxfMText, Codes) {
       EXPECT_STREQ(t.font.font.faceName, c.face) << c.what;
     }
     EXPECT_EQ(t.flags, c.flags) << c.what;
+  }
+}
+
+// The row of the attachment places the block of lines: its top capitals at
+// the insertion point, its middle, or its last base line.
+TEST(DxfMText, AttachmentRowsPlaceTheBlockOfLines) {
+  double tops[3] = {};
+  for (int row = 0; row < 3; row++) {
+    Drawing d;
+    ASSERT_EQ(dxftest::Read(MTextFile({"71", std::to_string(1 + 3 * row), "1", "One\\PTwo"}), d.get()), 1);
+    AllObjects all(d.get());
+    ASSERT_EQ(all.objects.size(), 1u);
+    const auto& t = all.objects[0].As<VecTextObject>();
+    const vfdxf::FaceShape shape = dxftest::ShapeOf(t.font);
+    EXPECT_NEAR(t.height, 2 / shape.cap, 1e-9);
+    EXPECT_EQ(t.flags, 0u);
+    // The top of the first line, less its ascent: where the capitals start.
+    tops[row] = t.base.y - shape.ascent * t.height + 2;
+    const double block = 2 + shape.line * t.height;
+    EXPECT_NEAR(tops[row], 5 + row * block / 2, 1e-9) << row;
   }
 }
 
@@ -145,6 +166,35 @@ TEST(DxfMText, WrapsAtTheReferenceWidth) {
 }  // namespace
 
 namespace {
+
+// Justified TEXT stands by its second point: the kernel aligns the column,
+// the base line sits below the point by the row.
+TEST(DxfText, JustifiedTextStandsByItsAlignmentPoint) {
+  const struct {
+    const char* h;
+    const char* v;
+    uint32_t flags;
+    double below;  // capitals' heights from the point down to the base line
+    double x;
+  } cases[] = {{"2", "3", 1, 1, 20}, {"1", "0", 2, 0, 20}, {"4", "0", 2, 0.5, 20}, {"0", "2", 0, 0.5, 20},
+               {"3", "3", 0, 0, 5}, {"5", "1", 0, 0, 5}};
+  for (const auto& c : cases) {
+    Drawing d;
+    ASSERT_EQ(dxftest::Read(TextFile("AC1015", "ANSI_1252", "Justified",
+                                     {"72", c.h, "73", c.v, "11", "20", "21", "9", "31", "0"}),
+                            d.get()),
+              1);
+    AllObjects all(d.get());
+    ASSERT_EQ(all.objects.size(), 1u);
+    const auto& t = all.objects[0].As<VecTextObject>();
+    const vfdxf::FaceShape shape = dxftest::ShapeOf(t.font);
+    EXPECT_EQ(t.flags, c.flags) << c.h << " " << c.v;
+    EXPECT_NEAR(t.base.x, c.x, 1e-9) << c.h << " " << c.v;
+    // Aligned and fitted texts keep their first point (5, 5).
+    const double y = c.x == 5 ? 5 : 9 - c.below * 2;
+    EXPECT_NEAR(t.base.y - shape.ascent * t.height, y, 1e-9) << c.h << " " << c.v;
+  }
+}
 
 TEST(DxfText, FacesOfTrueTypeFontFiles) {
   const struct {

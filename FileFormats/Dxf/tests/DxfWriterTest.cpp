@@ -320,3 +320,32 @@ TEST(DxfWriter, PicturesGoIntoTheFolderBesideTheDrawing) {
 }
 
 }  // namespace writer_tests
+
+namespace writer_tests {
+
+// Centred and right-aligned texts come back in their column, where they were.
+TEST(DxfWriter, JustifiedTextsKeepTheirColumn) {
+  for (const char* h : {"1", "2"}) {
+    const std::string src = dxftest::EntitiesFile({"0", "TEXT", "10", "0", "20", "0", "11", "30", "21", "7", "40",
+                                                   "2.5", "72", h, "1", "Column"});
+    dxftest::Drawing d;
+    ASSERT_EQ(dxftest::Read(src, d.get()), 1);
+    dxftest::AllObjects first(d.get());
+    ASSERT_EQ(first.objects.size(), 1u);
+    const auto& was = first.objects[0].As<VecTextObject>();
+    for (bool older : {true, false}) {
+      std::string text;
+      ASSERT_EQ(DxfWriteDrawing(d.get(), older, &text), 1);
+      dxftest::Drawing back;
+      ASSERT_EQ(dxftest::Read(text, back.get()), 1);
+      dxftest::AllObjects all(back.get());
+      ASSERT_EQ(all.objects.size(), 1u);
+      const auto& t = all.objects[0].As<VecTextObject>();
+      EXPECT_EQ(t.flags, was.flags) << h << (older ? " R12" : " R13");
+      EXPECT_NEAR(t.base.x, was.base.x, 1e-6) << h << (older ? " R12" : " R13");
+      EXPECT_NEAR(t.base.y, was.base.y, 1e-6) << h << (older ? " R12" : " R13");
+    }
+  }
+}
+
+}  // namespace writer_tests

@@ -104,7 +104,23 @@ def make(outdir):
     msp.add_text("Turned", dxfattribs=dict(t, height=6, insert=(60, 10), rotation=30))
     msp.add_mtext("Mtext ONE\\PTwo lines", dxfattribs=dict(t, char_height=6, insert=(110, 45)))
     msp.add_mtext("Top HX", dxfattribs=dict(t, char_height=8, insert=(110, 95)))
+    # Justified TEXT stands by its alignment point.
+    msp.add_text("Centred", dxfattribs=dict(t, height=5)).set_pos((150, 20), align="MIDDLE_CENTER")
+    msp.add_text("Right top", dxfattribs=dict(t, height=4)).set_pos((195, 62), align="TOP_RIGHT")
     save(doc, os.path.join(outdir, "ez_text.dxf"))
+
+    # MTEXT of two lines at each of the nine attachment points.
+    doc = ezdxf.new("R2010", setup=False)
+    doc.styles.new("SANS", dxfattribs={"font": "LiberationSans-Regular.ttf"})
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (300, 0), (300, 200), (0, 200)], close=True)
+    for i in range(9):
+        x, y = 50 + 100 * (i % 3), 160 - 60 * (i // 3)
+        msp.add_line((x - 5, y), (x + 5, y))
+        msp.add_line((x, y - 5), (x, y + 5))
+        msp.add_mtext("Att %d\\PLine two" % (i + 1),
+                      dxfattribs={"char_height": 6, "insert": (x, y), "attachment_point": i + 1, "style": "SANS"})
+    save(doc, os.path.join(outdir, "ez_mtext.dxf"))
 
     doc = ezdxf.new("R2010", setup=False)
     msp = doc.modelspace()
