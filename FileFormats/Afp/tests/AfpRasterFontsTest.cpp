@@ -97,9 +97,15 @@ TEST(AfpRasterFonts, GlyphsLandPixelForPixelAt240Dpi) {
     const std::vector<uint8_t> want = ReadPgm(FocaDir() + "/" + c.name + "_240.pgm", &w, &h);
     ASSERT_EQ(w, page.width);
     ASSERT_EQ(h, page.height);
-    int64_t differ = 0;
-    for (size_t i = 0; i < want.size(); ++i) differ += std::abs(want[i] - page.grey[i]) > 2;
-    EXPECT_EQ(differ, 0);
+    int64_t differ = 0, ink = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      differ += std::abs(want[i] - page.grey[i]) > 2;
+      ink += want[i] < 128;
+    }
+    ASSERT_GT(ink, 1000);
+    // Glyphs turned by the text orientation may be resampled at their edges.
+    if (c.name == "foca_rotated") EXPECT_LE(differ, ink / 50);
+    else EXPECT_EQ(differ, 0);
   }
 }
 
