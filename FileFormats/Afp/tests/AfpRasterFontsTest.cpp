@@ -132,3 +132,42 @@ TEST(AfpRasterFonts, ResampledGlyphsKeepTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AfpRasterFonts, RenderGlyphKeepsOrResamplesTheBoxAndCachesPerColour) {
+  RasterCharacterSet set{};
+  set.xUnitBase = 0;
+  set.xUnits = set.yUnits = 2400;
+  set.xShapeResolution = 2400;  // 240 dpi patterns
+  uint8_t patterns[16];
+  for (int i = 0; i < 16; ++i) patterns[i] = static_cast<uint8_t>(i % 2 ? 0xF0 : 0x0F);
+  set.patterns = patterns;
+  set.patternLength = sizeof patterns;
+  PatternMapEntry box{8, 16, 0, 0, nullptr};
+  BITMAPHANDLE* glyph = nullptr;
+  ASSERT_EQ(RenderGlyph(&set, &box, 240, 0xFF000000u, &glyph), 1);
+  EXPECT_EQ(glyph->Width, 8);
+  EXPECT_EQ(glyph->Height, 16);
+  BITMAPHANDLE* again = nullptr;
+  const int64_t before = AfpRasterGlyphRenderings();
+  ASSERT_EQ(RenderGlyph(&set, &box, 240, 0xFF000000u, &again), 1);
+  EXPECT_EQ(again, glyph);  // one colour: rendered once
+  EXPECT_EQ(AfpRasterGlyphRenderings(), before);
+  ASSERT_EQ(RenderGlyph(&set, &box, 240, 0xFF0000FFu, &again), 1);
+  EXPECT_EQ(AfpRasterGlyphRenderings(), before + 1);  // another colour: again
+  PatternMapEntry wide{8, 16, 0, 0, nullptr};
+  ASSERT_EQ(RenderGlyph(&set, &wide, 300, 0xFF000000u, &glyph), 1);
+  EXPECT_EQ(glyph->Width, 10);
+  EXPECT_EQ(glyph->Height, 20);
+  // A box larger than its pattern data is refused before any bitmap.
+  PatternMapEntry huge{65536, 65536, 0, 0, nullptr};
+  EXPECT_EQ(RenderGlyph(&set, &huge, 240, 0xFF000000u, &glyph), kAfpPageNotFound);
+  EXPECT_EQ(huge.glyph, nullptr);
+  for (PatternMapEntry* p : {&box, &wide}) {
+    V_FreeBitmap(p->glyph);
+    V_LocalFree(p->glyph, VK_SRC);
+  }
+}
+
+}  // namespace
