@@ -444,13 +444,14 @@ TEST(AfpDocumentCoreRoad, GraphicsPathsCarryTheModelsPoints) {
   RecordedPage page(ImageFixtureDir() + "/goca.afp");
   ASSERT_EQ(page.status, 1);
   const std::vector<vkdrw::RectD>& paths = page.recorder->paths;
-  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_EQ(paths.size(), 4u);
   // Graphics (x, y) -> (sx (x + 1000), sx (1000 - y)) with sx = 96 x 10 / 14400.
   const double sx = 96.0 * 10 / 14400;
   struct Box {
     double x0, y0, x1, y1;
-  } const boxes[3] = {{0, -2600, 1200, -3800}, {1600, -2600, 3000, -3800}, {3600, -2600, 4600, -3600}};
-  for (int i = 0; i < 3; ++i) {
+  } const boxes[4] = {{0, -2600, 1200, -3800}, {1600, -2600, 3000, -3800}, {5200, -2600, 6400, -3600},
+                      {3600, -2600, 4600, -3600}};
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(paths[i].x, sx * (boxes[i].x0 + 1000), 0.01);
     EXPECT_NEAR(paths[i].y, sx * (1000 - boxes[i].y0), 0.01);
