@@ -26,6 +26,7 @@ constexpr int32_t kMaxBlocksPerMcu = 10;
 constexpr int32_t kMaxScans = 1000;  // the scans of one image: the work stays bounded
 constexpr int32_t kLosslessBandRows = 16;
 constexpr uint64_t kMaxCoeffStore = uint64_t{1} << 30;
+constexpr int32_t kMaxEarlyPasses = 32;
 
 enum RunMode : int32_t { kSequential = 0, kProgressive = 1, kLossless = 2 };
 
@@ -65,6 +66,7 @@ struct DecodeState {
   int8_t progress[4][64] = {};
   bool scansDone = false, passActive = false, finished = false;
   int64_t passRow = 0;
+  int32_t passesDelivered = 0;
   // Lossless: the previous and the current line of every component.
   int32_t* lines = nullptr;
   int64_t line = 0;
@@ -334,6 +336,15 @@ int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
   // No unit takes fewer than two bits: a reader without bits is past its data.
   if (c->DecBitCount < 16 && !c->MarkerSeen && c->DecBitCount >= 0) {
     int32_t status = c->RefillBits();
+    if (status != 0)
+      return status;
+  }
+  // Without restart intervals an RSTn after padding bits restarts the
+  // reader and the predictors all the same.
+  if (sc.interval == 0 && c->MarkerSeen && c->DecBitCount >= 0 && c->DecBitCount <= 7 &&
+      c->ByteCursor < c->ByteEnd && *c->ByteCursor >= 0xD0 && *c->ByteCursor <= 0xD7 &&
+      (c->DecBitCount == 0 || (c->BitBuffer >> (32 - c->DecBitCount)) == (1u << c->DecBitCount) - 1)) {
+    int32_t status = ConsumeRestart(c, s);
     if (status != 0)
       return status;
   }
@@ -651,8 +662,12 @@ int32_t DecodeScans(DctCodec* c, DecodeState* s) {
       status = PrimeReader(c);
       if (status != 0)
         return status;
-      if (deliver)
+      // Passes before the last are held to a few, so that a file of many
+      // small scans cannot multiply the output work.
+      if (deliver && s->passesDelivered < kMaxEarlyPasses) {
+        s->passesDelivered++;
         return 1;
+      }
       continue;
     }
     s->scansDone = true;

@@ -223,7 +223,7 @@ TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
     ASSERT_EQ(Load(f.Path(c[1]), 24, &clean, &loadStatus, nullptr, &info), 1) << c[1];
     const int width = info.Width, height = info.Height;
     const int mcu = atoi(c[2].c_str()), mcusX = atoi(c[3].c_str());
-    const int32_t status = c[4] == "cut" ? VK_ERR_FILE_READ : VK_ERR_JPEG_RESTART;
+    const int32_t status = c[4] == "cut" ? VK_ERR_FILE_READ : c[4] == "none" ? 1 : VK_ERR_JPEG_RESTART;
     std::vector<bool> lost(static_cast<size_t>(mcusX) * ((height + mcu - 1) / mcu), false);
     for (size_t k = 5; k < c.size(); k++) {
       int a = 0, b = 0;
@@ -257,7 +257,7 @@ TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
     EXPECT_EQ(loadStatus, status) << c[0];
     cases++;
   }
-  EXPECT_EQ(cases, 5);
+  EXPECT_EQ(cases, 6);
 }
 
 TEST(CmpScanDecode, ScanCountChoosesThePassesDelivered) {
