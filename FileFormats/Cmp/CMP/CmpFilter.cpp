@@ -117,6 +117,9 @@ int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const
   if (status != 0)
     return status;
   ApplyLoadOptions(c, options);
+  // Sequential frames whose components come in scans of their own are
+  // decoded through the coefficient store.
+  c->AllowMultiScan = 1;
   if (c->Container != 1)
     return c->Container == 2 ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
   status = JpegReadHeaders(c, 1);

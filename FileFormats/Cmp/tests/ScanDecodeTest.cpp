@@ -194,7 +194,7 @@ TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
     EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << c[0];
     files++;
   }
-  EXPECT_EQ(files, 10);
+  EXPECT_EQ(files, 11);
   EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
 }
 
