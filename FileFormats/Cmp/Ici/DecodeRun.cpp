@@ -1056,17 +1056,29 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
       s->finished = s->scansDone;
     }
   } else {
-    if (s->nextMcuRow >= s->mcusY) {
-      if (ThreadsActive(this))
-        status = FinishDecodeThreads(this);
-      return status;
+    const bool ended = s->nextMcuRow >= s->mcusY;
+    if (!ended) {
+      if (!rows)
+        return VK_ERR_INVALID_PARAMETER;
+      status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
+      s->nextMcuRow++;
     }
-    if (!rows)
-      return VK_ERR_INVALID_PARAMETER;
-    status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
-    s->nextMcuRow++;
     if (status == 0 && s->nextMcuRow >= s->mcusY && ThreadsActive(this))
       status = FinishDecodeThreads(this);
+    // A band tracker reports the rows the workers have finished.
+    int32_t finished[4];
+    const int32_t took = status == 0 ? BandTrackerTakeRows(this, finished) : 2;
+    if (took == 1) {
+      memcpy(done, finished, sizeof(finished));
+      return 0;
+    }
+    if (ended || (took == 0 && status == 0)) {
+      if (!ended) {
+        const int32_t at = static_cast<int32_t>(row * McuHeightPx);
+        done[0] = 0, done[1] = at, done[2] = static_cast<int32_t>(ImageWidth), done[3] = at;
+      }
+      return status;
+    }
   }
   if (status != 0) {
     FinishDecode(this);

@@ -80,7 +80,15 @@ struct DecodeThreads {
   CRITICAL_SECTION FreeLock;
   CTask* FreeTasks = nullptr;
   CRITICAL_SECTION ConvertLock;
+  // The band tracker: finished bands, the finished bands from the top and
+  // the bands reported so far.
+  bool Tracker = false;
+  CRITICAL_SECTION TrackerLock;
+  uint8_t* BandsDone = nullptr;
+  int64_t Bands = 0, Finished = 0, Reported = 0;
 };
+
+void BandTrackerAdd(DctCodec* c, int64_t bandRow);
 
 struct JpegThreadPool {
   DctCodec* Codec = nullptr;
@@ -126,8 +134,11 @@ int32_t CIDCTAndConvertTask::Execute(DctCodec* codec) {
   for (int32_t r = 0; r < 32; r++)
     scratchRows[r] = scratch[r];
   const uint8_t* lost = Coefficients + codec->CoeffBytesPerMcuRow;
-  return ConvertBand(codec, reinterpret_cast<const int16_t*>(Coefficients), lost, BandRow, FirstMcu, EndMcu,
-                         Rows, samples, scratchRows);
+  int32_t status = ConvertBand(codec, reinterpret_cast<const int16_t*>(Coefficients), lost, BandRow, FirstMcu,
+                               EndMcu, Rows, samples, scratchRows);
+  if (status == 0)
+    BandTrackerAdd(codec, BandRow);
+  return status;
 }
 
 int32_t CIDCTAndConvertTask::Complete(JpegThreadPool* pool, DctCodec* codec) {
@@ -405,7 +416,36 @@ int32_t ReadWorkerError(DctCodec* c) {
   return status;
 }
 
+void BandTrackerAdd(DctCodec* c, int64_t bandRow) {
+  DecodeThreads* t = Threads(c);
+  if (!t || !t->Tracker || bandRow < 0 || bandRow >= t->Bands)
+    return;
+  EnterCriticalSection(&t->TrackerLock);
+  t->BandsDone[bandRow] = 1;
+  while (t->Finished < t->Bands && t->BandsDone[t->Finished])
+    t->Finished++;
+  LeaveCriticalSection(&t->TrackerLock);
+}
+
 }  // namespace
+
+int32_t BandTrackerTakeRows(DctCodec* c, int32_t* rect) {
+  DecodeThreads* t = Threads(c);
+  if (!t || !t->Tracker)
+    return 2;
+  EnterCriticalSection(&t->TrackerLock);
+  const int64_t from = t->Reported, to = t->Finished;
+  t->Reported = to;
+  LeaveCriticalSection(&t->TrackerLock);
+  if (to <= from)
+    return 0;
+  const int64_t bottom = to * c->McuHeightPx;
+  rect[0] = 0;
+  rect[1] = static_cast<int32_t>(from * c->McuHeightPx);
+  rect[2] = static_cast<int32_t>(c->ImageWidth);
+  rect[3] = static_cast<int32_t>(bottom < c->ImageHeight ? bottom : c->ImageHeight);
+  return 1;
+}
 
 void SetDecodeThreadTestHooks(const DecodeThreadTestHooks* hooks) {
   g_processors.store(hooks ? hooks->processors : 0);
@@ -452,6 +492,12 @@ int32_t StartDecodeThreads(DctCodec* c) {
   }
   InitializeCriticalSection(&t->FreeLock);
   InitializeCriticalSection(&t->ConvertLock);
+  InitializeCriticalSection(&t->TrackerLock);
+  if (c->Flags3 & 0x10) {
+    t->Bands = (static_cast<int64_t>(c->ImageHeight) + c->McuHeightPx - 1) / c->McuHeightPx;
+    t->BandsDone = static_cast<uint8_t*>(V_LocalAllocInit(1, static_cast<size_t>(t->Bands), __LINE__, __FILE__));
+    t->Tracker = t->BandsDone != nullptr;
+  }
   t->Pool = pool;
   V_ResourceAdd(kResourceObject, pool, __LINE__, __FILE__);
   c->ThreadPool = t;
@@ -529,6 +575,8 @@ void StopDecodeThreads(DctCodec* c) {
   }
   DeleteCriticalSection(&t->FreeLock);
   DeleteCriticalSection(&t->ConvertLock);
+  DeleteCriticalSection(&t->TrackerLock);
+  V_LocalFree(t->BandsDone, __LINE__, __FILE__);
   delete t;
   c->ThreadPool = nullptr;
 }

@@ -27,6 +27,10 @@ int32_t FinishDecodeThreads(DctCodec* codec);
 /* Close: the pool shut down (queued tasks deleted unconverted), tasks freed. */
 void StopDecodeThreads(DctCodec* codec);
 void RecordWorkerError(DctCodec* codec, int32_t status);
+/* With Flags3 0x10 a band tracker keeps which bands the workers finished:
+ * 1 with the rows (left, top, right, bottom) finished since the last call,
+ * 0 when none are, 2 when the decode has no tracker. */
+int32_t BandTrackerTakeRows(DctCodec* codec, int32_t* rect);
 
 /* Tests: the processor count reported (0 = the system's), the thread start
  * (null = the kernel's), and a failure status of the task of one band. */

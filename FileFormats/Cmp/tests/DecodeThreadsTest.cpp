@@ -28,8 +28,16 @@ struct HookScope {
 };
 
 // The whole image decoded into 24-bit rows; the status of the decode.
+// Rows reported by ReadRows (top, bottom) and whether they equaled the
+// reference when reported.
+struct Reports {
+  const std::vector<uint8_t>* reference = nullptr;
+  std::vector<std::pair<int, int>> ranges;
+  int early = 0;  // rows reported before they were complete
+};
+
 int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<uint8_t>* pixels, int* width = nullptr,
-                    int* height = nullptr) {
+                    int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr) {
   DctCodec* c = DctCodecCreate();
   if (!c)
     return VK_ERR_NO_MEMORY;
@@ -41,7 +49,7 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
   int32_t status = JpegReadHeaders(c, 1);
   if (status == 0) {
     if (threads)
-      c->Flags3 |= 0x40;
+      c->Flags3 |= flags3;
     c->OutputPixelCode = 3;
     status = c->PrepareDecode();
   }
@@ -58,6 +66,11 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
       status = c->ReadRows(rows.data(), done, 0);
       if (status != 0 || done[0] > done[2])
         break;
+      if (reports && done[3] > done[1]) {
+        reports->ranges.push_back({done[1], done[3]});
+        const size_t from = done[1] * stride, to = done[3] * stride;
+        reports->early += memcmp(pixels->data() + from, reports->reference->data() + from, to - from) != 0;
+      }
     }
     if (status == 0)
       status = c->WaitForRows();
@@ -89,6 +102,29 @@ TEST(CmpDecodeThreads, RowsEqualTheSingleThreadedDecode) {
     }
   }
   EXPECT_EQ(V_ResourceCount(0), resources);
+}
+
+TEST(CmpDecodeThreads, TheBandTrackerReportsFinishedRowsInOrder) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  std::vector<uint8_t> single, threaded;
+  ASSERT_EQ(DecodeImage(file, false, &single), 0);
+  HookScope hooks({8, nullptr, -1, 0});
+  for (int run = 0; run < 50; run++) {
+    Reports reports;
+    reports.reference = &single;
+    int width = 0, height = 0;
+    ASSERT_EQ(DecodeImage(file, true, &threaded, &width, &height, 0x50, &reports), 0);
+    EXPECT_EQ(reports.early, 0) << run;
+    int next = 0;
+    for (const auto& r : reports.ranges) {
+      EXPECT_EQ(r.first, next) << run;
+      next = r.second;
+    }
+    EXPECT_EQ(next, height) << run;
+    ASSERT_EQ(threaded, single);
+  }
 }
 
 TEST(CmpDecodeThreads, AFailingBandEndsTheDecodeWithItsStatus) {
