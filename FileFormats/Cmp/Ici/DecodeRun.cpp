@@ -1091,6 +1091,19 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
   return 0;
 }
 
+int32_t DctCodec::DamagedRowsLeft(int32_t* count) {
+  if (!count)
+    return VK_ERR_INVALID_PARAMETER;
+  *count = 0;
+  const DecodeState* s = static_cast<const DecodeState*>(DecodeWork);
+  if (!s || s->mode != kSequential || s->scan.ended || s->mcusX < 1)
+    return 0;
+  const int64_t next = s->nextMcuRow * s->mcusX;
+  if (s->scan.skipUntil > next)
+    *count = static_cast<int32_t>((s->scan.skipUntil - next + s->mcusX - 1) / s->mcusX);
+  return 0;
+}
+
 int32_t DctCodec::WaitForRows() { return ThreadsActive(this) ? DrainDecodeThreads(this) : 0; }
 
 bool DecodeLastPass(DctCodec* c) {

@@ -173,6 +173,52 @@ TEST(CmpDecodeThreads, NoThreadsForOneProcessorOrProgressiveFrames) {
   EXPECT_EQ(g_startCalls, 0);
 }
 
+// A tolerant decode through the codec API: the RSTn after the first
+// interval (three MCU rows) is deleted, so the second interval is lost and
+// the damaged run covers three rows once the first interval is decoded.
+TEST(CmpDamagedRun, DamagedRowsLeftCountsTheLostInterval) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  std::vector<uint8_t> file = f.Read("edges_257x131_rst.jpg");
+  size_t marker = 0;
+  for (size_t i = file.size() / 4; i + 1 < file.size() && !marker; i++)
+    if (file[i] == 0xFF && file[i + 1] == 0xD0)
+      marker = i;
+  ASSERT_GT(marker, 0u);
+  file.erase(file.begin() + static_cast<long>(marker), file.begin() + static_cast<long>(marker) + 2);
+  DctCodec* c = DctCodecCreate();
+  ASSERT_NE(c, nullptr);
+  c->SetDefaults(0);
+  MemoryInput in;
+  in.data = file.data();
+  in.size = static_cast<int64_t>(file.size());
+  AttachMemory(c, &in);
+  ASSERT_EQ(JpegReadHeaders(c, 1), 0);
+  ASSERT_EQ(c->RestartInterval, 3 * 17);
+  c->Flags2 |= 0x02;
+  c->OutputPixelCode = 3;
+  ASSERT_EQ(c->PrepareDecode(), 0);
+  std::vector<uint8_t> pixels(static_cast<size_t>(c->ImageWidth) * 3 * c->ImageHeight);
+  std::vector<uint8_t*> rows(c->ImageHeight);
+  for (uint32_t y = 0; y < c->ImageHeight; y++)
+    rows[y] = pixels.data() + static_cast<size_t>(y) * c->ImageWidth * 3;
+  std::vector<int32_t> left;
+  for (;;) {
+    int32_t done[4];
+    ASSERT_EQ(c->ReadRows(rows.data(), done, 0), 0);
+    if (done[0] > done[2])
+      break;
+    int32_t count = -1;
+    ASSERT_EQ(c->DamagedRowsLeft(&count), 0);
+    left.push_back(count);
+  }
+  EXPECT_EQ(left, (std::vector<int32_t>{0, 0, 3, 2, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(c->FirstDamageStatus, VK_ERR_JPEG_RESTART);
+  EXPECT_EQ(c->DamagedRowsLeft(nullptr), VK_ERR_INVALID_PARAMETER);
+  c->Close();
+  DctCodecDelete(c);
+}
+
 // Huge memory.
 
 struct Limit {
