@@ -382,7 +382,7 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
     return ConsumeRestart(c, s);
   if (!Tolerant(c)) {
     if (InputEnded(c) || c->DecBitCount < 0)
-      return Damage(c, s, i + 1 < sc.units ? i + 1 : i);
+      return Damage(c, s, i + 1);  // the rest comes grey
     return VK_ERR_JPEG_RESTART;
   }
   if (padded && code >= 0xD0 && code <= 0xD7) {
@@ -406,7 +406,7 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
     MarkLost(c, s, j * sc.interval, i);
     sc.skipUntil = sc.units;
     sc.resumeAtMarker = false;
-    if (InputEnded(c) || c->DataEnded)
+    if (InputEnded(c))
       c->DataEnded = 1;
     return 0;
   }
