@@ -56,7 +56,7 @@ struct DecodeState {
   int32_t scratchStride = 0;
   ScanCursor scan;
   int64_t bandFirstUnit = 0;
-  // Sequential: one band of coefficients and its lost MCUs.
+  // Sequential: one MCU's coefficients and the band's lost MCUs.
   int16_t* band = nullptr;
   uint8_t* lost = nullptr;
   // Progressive: every coefficient, the lost MCUs of the image and what
@@ -442,8 +442,11 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const bool threads = ThreadsActive(c);
   uint8_t** bandRows = rows + s->nextMcuRow * c->McuHeightPx;
   const int32_t inside = BandInside(c, s->nextMcuRow);
-  if (threads)
-    memset(s->band, 0, static_cast<size_t>(s->mcusX * perMcu) * sizeof(int16_t));
+  // With workers the band is decoded straight into the room of its task.
+  int16_t* band = s->band;
+  void* task = nullptr;
+  if (threads && !(task = TakeBandTask(c, &band)))
+    return VK_ERR_NO_MEMORY;
   memset(s->lost, 0, static_cast<size_t>(s->mcusX));
   s->bandFirstUnit = s->nextMcuRow * s->mcusX;
   bool anyLost = false;
@@ -451,9 +454,11 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
     const int64_t unit = s->bandFirstUnit + mx;
     bool skip = false;
     int32_t status = BeginUnit(c, s, unit, &skip);
-    if (status != 0)
+    if (status != 0) {
+      ReturnBandTask(c, task);
       return status;
-    int16_t* first = threads ? s->band + mx * perMcu : s->band;
+    }
+    int16_t* first = threads ? band + mx * perMcu : band;
     if (!threads)
       memset(first, 0, static_cast<size_t>(perMcu) * sizeof(int16_t));
     if (!skip) {
@@ -471,14 +476,16 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
         status = Damage(c, s, unit);
       else if (status == 0)
         status = EndUnit(c, s, unit);
-      if (status != 0)
+      if (status != 0) {
+        ReturnBandTask(c, task);
         return status;
+      }
     }
     if (!threads && !s->lost[mx])
       ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
   }
   if (threads)
-    return QueueBand(c, s->nextMcuRow, s->band, s->lost, rows);
+    return QueueBand(c, task, s->nextMcuRow, s->lost, rows);
   for (int64_t mx = 0; mx < s->mcusX; mx++)
     anyLost = anyLost || s->lost[mx];
   if (anyLost)
@@ -988,7 +995,7 @@ int32_t DctCodec::PrepareDecode() {
   if (status == 0 && s->mode == kSequential) {
     void* band = nullptr;
     void* lost = nullptr;
-    status = AllocBlock(static_cast<size_t>(s->mcusX * perMcuBytes), &band);
+    status = AllocBlock(static_cast<size_t>(perMcuBytes), &band);  // one MCU
     if (status == 0)
       status = AllocBlock(static_cast<size_t>(s->mcusX), &lost);
     s->band = static_cast<int16_t*>(band);

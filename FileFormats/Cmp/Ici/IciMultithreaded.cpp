@@ -509,18 +509,32 @@ int32_t StartDecodeThreads(DctCodec* c) {
 
 bool ThreadsActive(const DctCodec* c) { return c->ThreadPool != nullptr; }
 
-int32_t QueueBand(DctCodec* c, int64_t bandRow, const int16_t* coefficients, const uint8_t* lost, uint8_t** rows) {
+void* TakeBandTask(DctCodec* c, int16_t** coefficients) {
   DecodeThreads* t = Threads(c);
   const int64_t mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
   const uint32_t bytes = static_cast<uint32_t>(c->CoeffBytesPerMcuRow + mcusX);
-  CIDCTAndConvertTask* task = TakeFreeTask(t, bytes);
+  CIDCTAndConvertTask* task = t ? TakeFreeTask(t, bytes) : nullptr;
   if (!task)
-    return VK_ERR_NO_MEMORY;
+    return nullptr;
   if (!task->Coefficients) {
     V_ResourceRemove(kResourceObject, task, __LINE__, __FILE__);
     delete task;
-    return VK_ERR_NO_MEMORY;
+    return nullptr;
   }
+  memset(task->Coefficients, 0, bytes);
+  *coefficients = reinterpret_cast<int16_t*>(task->Coefficients);
+  return task;
+}
+
+void ReturnBandTask(DctCodec* c, void* task) {
+  if (task)
+    ReturnFreeTask(Threads(c), static_cast<CIDCTAndConvertTask*>(task));
+}
+
+int32_t QueueBand(DctCodec* c, void* handle, int64_t bandRow, const uint8_t* lost, uint8_t** rows) {
+  DecodeThreads* t = Threads(c);
+  CIDCTAndConvertTask* task = static_cast<CIDCTAndConvertTask*>(handle);
+  const int64_t mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
   const int32_t mh = c->McuHeightPx;
   const int64_t top = bandRow * mh;
   const int32_t inside = c->ImageHeight - top < mh ? static_cast<int32_t>(c->ImageHeight - top) : mh;
@@ -532,7 +546,6 @@ int32_t QueueBand(DctCodec* c, int64_t bandRow, const int16_t* coefficients, con
     task->Rows[r] = r < inside ? rows[top + r] : nullptr;
   task->FirstMcu = 0;
   task->EndMcu = static_cast<int32_t>(mcusX);
-  memcpy(task->Coefficients, coefficients, static_cast<size_t>(c->CoeffBytesPerMcuRow));
   memcpy(task->Coefficients + c->CoeffBytesPerMcuRow, lost, static_cast<size_t>(mcusX));
   int32_t status = ReadWorkerError(c);
   if (status != 0) {

@@ -16,10 +16,13 @@ int32_t GetProcessorCount();
  * more); 0 or -1. */
 int32_t StartDecodeThreads(DctCodec* codec);
 bool ThreadsActive(const DctCodec* codec);
-/* Copies one band's coefficients and lost MCUs into a task and queues it;
- * the first worker failure so far. */
-int32_t QueueBand(DctCodec* codec, int64_t bandRow, const int16_t* coefficients, const uint8_t* lost,
-                  uint8_t** rows);
+/* A task for one band, from the free list or new: its zeroed room for the
+ * band's coefficients; null when out of memory. */
+void* TakeBandTask(DctCodec* codec, int16_t** coefficients);
+void ReturnBandTask(DctCodec* codec, void* task);
+/* Queues the task of a band decoded into its room, with the band's lost
+ * MCUs; the first worker failure so far. */
+int32_t QueueBand(DctCodec* codec, void* task, int64_t bandRow, const uint8_t* lost, uint8_t** rows);
 /* Every queued band converted (the calling thread helps); WorkerError. */
 int32_t DrainDecodeThreads(DctCodec* codec);
 /* End of the image: the queue drained and every worker stopped. */

@@ -37,7 +37,7 @@ struct Reports {
 };
 
 int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<uint8_t>* pixels, int* width = nullptr,
-                    int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr) {
+                    int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr, uint8_t flags2 = 0) {
   DctCodec* c = DctCodecCreate();
   if (!c)
     return VK_ERR_NO_MEMORY;
@@ -50,6 +50,7 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
   if (status == 0) {
     if (threads)
       c->Flags3 |= flags3;
+    c->Flags2 |= flags2;
     c->OutputPixelCode = 3;
     status = c->PrepareDecode();
   }
@@ -217,6 +218,15 @@ TEST(CmpDamagedRun, DamagedRowsLeftCountsTheLostInterval) {
   EXPECT_EQ(c->DamagedRowsLeft(nullptr), VK_ERR_INVALID_PARAMETER);
   c->Close();
   DctCodecDelete(c);
+  // Workers paint the lost MCUs as the calling thread does.
+  std::vector<uint8_t> single, threaded;
+  ASSERT_EQ(DecodeImage(file, false, &single, nullptr, nullptr, 0x40, nullptr, 0x02), 0);
+  EXPECT_EQ(single, pixels);
+  HookScope hooks({8, nullptr, -1, 0});
+  for (int run = 0; run < 20; run++) {
+    ASSERT_EQ(DecodeImage(file, true, &threaded, nullptr, nullptr, 0x40, nullptr, 0x02), 0);
+    ASSERT_EQ(threaded, single) << run;
+  }
 }
 
 // Huge memory.
