@@ -4,7 +4,11 @@ restarts and optimised) and the restart file cut inside its scan, and hostile
 frames: 65535 x 65535 over a few hundred bytes, sampling factors 0 and 5, a
 1x2 / 2x1 mix, four components with 2x2 chroma; last bytes ask the harness
 for a bitmap of the wrong depth or size, or for a region inside or reaching
-outside the frame. fuzz/jpeg_headers replays the header seeds."""
+outside the frame. Scan seeds (scan_seeds): progressive files of 2,000
+scans, scans out of order, refinement codes of size 2, EOB runs of 32767,
+lossless predictors 0 and 8 and precisions 2 and 16, restart intervals of 1
+and 65535, RSTn floods and fill-byte runs, each asking for a tolerant load
+or not. fuzz/jpeg_headers replays the header seeds."""
 import os
 import shutil
 import struct

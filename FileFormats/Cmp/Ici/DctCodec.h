@@ -312,6 +312,8 @@ struct DctCodec {
 
   // Rows of a threaded decode are complete once this returns.
   int32_t WaitForRows();
+  // The MCU rows that the damaged run of a tolerant decode still covers.
+  int32_t DamagedRowsLeft(int32_t* count);
   /* The rectangle (x0, y0, x1, y1; right and bottom exclusive) of the
    * source rows into the destination rows, row y0 first, in PixelCode. */
   void CopyBandRect(uint8_t** destination, uint8_t* const* source, const int32_t* rect) const;

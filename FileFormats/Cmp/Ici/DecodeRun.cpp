@@ -56,7 +56,7 @@ struct DecodeState {
   int32_t scratchStride = 0;
   ScanCursor scan;
   int64_t bandFirstUnit = 0;
-  // Sequential: one band of coefficients and its lost MCUs.
+  // Sequential: one MCU's coefficients and the band's lost MCUs.
   int16_t* band = nullptr;
   uint8_t* lost = nullptr;
   // Progressive: every coefficient, the lost MCUs of the image and what
@@ -382,7 +382,7 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
     return ConsumeRestart(c, s);
   if (!Tolerant(c)) {
     if (InputEnded(c) || c->DecBitCount < 0)
-      return Damage(c, s, i + 1 < sc.units ? i + 1 : i);
+      return Damage(c, s, i + 1);  // the rest comes grey
     return VK_ERR_JPEG_RESTART;
   }
   if (padded && code >= 0xD0 && code <= 0xD7) {
@@ -406,7 +406,7 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
     MarkLost(c, s, j * sc.interval, i);
     sc.skipUntil = sc.units;
     sc.resumeAtMarker = false;
-    if (InputEnded(c) || c->DataEnded)
+    if (InputEnded(c))
       c->DataEnded = 1;
     return 0;
   }
@@ -442,8 +442,11 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const bool threads = ThreadsActive(c);
   uint8_t** bandRows = rows + s->nextMcuRow * c->McuHeightPx;
   const int32_t inside = BandInside(c, s->nextMcuRow);
-  if (threads)
-    memset(s->band, 0, static_cast<size_t>(s->mcusX * perMcu) * sizeof(int16_t));
+  // With workers the band is decoded straight into the room of its task.
+  int16_t* band = s->band;
+  void* task = nullptr;
+  if (threads && !(task = TakeBandTask(c, &band)))
+    return VK_ERR_NO_MEMORY;
   memset(s->lost, 0, static_cast<size_t>(s->mcusX));
   s->bandFirstUnit = s->nextMcuRow * s->mcusX;
   bool anyLost = false;
@@ -451,9 +454,11 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
     const int64_t unit = s->bandFirstUnit + mx;
     bool skip = false;
     int32_t status = BeginUnit(c, s, unit, &skip);
-    if (status != 0)
+    if (status != 0) {
+      ReturnBandTask(c, task);
       return status;
-    int16_t* first = threads ? s->band + mx * perMcu : s->band;
+    }
+    int16_t* first = threads ? band + mx * perMcu : band;
     if (!threads)
       memset(first, 0, static_cast<size_t>(perMcu) * sizeof(int16_t));
     if (!skip) {
@@ -471,14 +476,16 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
         status = Damage(c, s, unit);
       else if (status == 0)
         status = EndUnit(c, s, unit);
-      if (status != 0)
+      if (status != 0) {
+        ReturnBandTask(c, task);
         return status;
+      }
     }
     if (!threads && !s->lost[mx])
       ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
   }
   if (threads)
-    return QueueBand(c, s->nextMcuRow, s->band, s->lost, rows);
+    return QueueBand(c, task, s->nextMcuRow, s->lost, rows);
   for (int64_t mx = 0; mx < s->mcusX; mx++)
     anyLost = anyLost || s->lost[mx];
   if (anyLost)
@@ -988,7 +995,7 @@ int32_t DctCodec::PrepareDecode() {
   if (status == 0 && s->mode == kSequential) {
     void* band = nullptr;
     void* lost = nullptr;
-    status = AllocBlock(static_cast<size_t>(s->mcusX * perMcuBytes), &band);
+    status = AllocBlock(static_cast<size_t>(perMcuBytes), &band);  // one MCU
     if (status == 0)
       status = AllocBlock(static_cast<size_t>(s->mcusX), &lost);
     s->band = static_cast<int16_t*>(band);
@@ -1056,17 +1063,29 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
       s->finished = s->scansDone;
     }
   } else {
-    if (s->nextMcuRow >= s->mcusY) {
-      if (ThreadsActive(this))
-        status = FinishDecodeThreads(this);
-      return status;
+    const bool ended = s->nextMcuRow >= s->mcusY;
+    if (!ended) {
+      if (!rows)
+        return VK_ERR_INVALID_PARAMETER;
+      status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
+      s->nextMcuRow++;
     }
-    if (!rows)
-      return VK_ERR_INVALID_PARAMETER;
-    status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
-    s->nextMcuRow++;
     if (status == 0 && s->nextMcuRow >= s->mcusY && ThreadsActive(this))
       status = FinishDecodeThreads(this);
+    // A band tracker reports the rows the workers have finished.
+    int32_t finished[4];
+    const int32_t took = status == 0 ? BandTrackerTakeRows(this, finished) : 2;
+    if (took == 1) {
+      memcpy(done, finished, sizeof(finished));
+      return 0;
+    }
+    if (ended || (took == 0 && status == 0)) {
+      if (!ended) {
+        const int32_t at = static_cast<int32_t>(row * McuHeightPx);
+        done[0] = 0, done[1] = at, done[2] = static_cast<int32_t>(ImageWidth), done[3] = at;
+      }
+      return status;
+    }
   }
   if (status != 0) {
     FinishDecode(this);
@@ -1076,6 +1095,19 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
   int64_t bottom = top + McuHeightPx < ImageHeight ? top + McuHeightPx : ImageHeight;
   done[0] = 0, done[1] = static_cast<int32_t>(top), done[2] = static_cast<int32_t>(ImageWidth),
   done[3] = static_cast<int32_t>(bottom);
+  return 0;
+}
+
+int32_t DctCodec::DamagedRowsLeft(int32_t* count) {
+  if (!count)
+    return VK_ERR_INVALID_PARAMETER;
+  *count = 0;
+  const DecodeState* s = static_cast<const DecodeState*>(DecodeWork);
+  if (!s || s->mode != kSequential || s->scan.ended || s->mcusX < 1)
+    return 0;
+  const int64_t next = s->nextMcuRow * s->mcusX;
+  if (s->scan.skipUntil > next)
+    *count = static_cast<int32_t>((s->scan.skipUntil - next + s->mcusX - 1) / s->mcusX);
   return 0;
 }
 

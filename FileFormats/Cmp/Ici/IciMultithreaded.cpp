@@ -80,7 +80,15 @@ struct DecodeThreads {
   CRITICAL_SECTION FreeLock;
   CTask* FreeTasks = nullptr;
   CRITICAL_SECTION ConvertLock;
+  // The band tracker: finished bands, the finished bands from the top and
+  // the bands reported so far.
+  bool Tracker = false;
+  CRITICAL_SECTION TrackerLock;
+  uint8_t* BandsDone = nullptr;
+  int64_t Bands = 0, Finished = 0, Reported = 0;
 };
+
+void BandTrackerAdd(DctCodec* c, int64_t bandRow);
 
 struct JpegThreadPool {
   DctCodec* Codec = nullptr;
@@ -126,8 +134,11 @@ int32_t CIDCTAndConvertTask::Execute(DctCodec* codec) {
   for (int32_t r = 0; r < 32; r++)
     scratchRows[r] = scratch[r];
   const uint8_t* lost = Coefficients + codec->CoeffBytesPerMcuRow;
-  return ConvertBand(codec, reinterpret_cast<const int16_t*>(Coefficients), lost, BandRow, FirstMcu, EndMcu,
-                         Rows, samples, scratchRows);
+  int32_t status = ConvertBand(codec, reinterpret_cast<const int16_t*>(Coefficients), lost, BandRow, FirstMcu,
+                               EndMcu, Rows, samples, scratchRows);
+  if (status == 0)
+    BandTrackerAdd(codec, BandRow);
+  return status;
 }
 
 int32_t CIDCTAndConvertTask::Complete(JpegThreadPool* pool, DctCodec* codec) {
@@ -405,7 +416,36 @@ int32_t ReadWorkerError(DctCodec* c) {
   return status;
 }
 
+void BandTrackerAdd(DctCodec* c, int64_t bandRow) {
+  DecodeThreads* t = Threads(c);
+  if (!t || !t->Tracker || bandRow < 0 || bandRow >= t->Bands)
+    return;
+  EnterCriticalSection(&t->TrackerLock);
+  t->BandsDone[bandRow] = 1;
+  while (t->Finished < t->Bands && t->BandsDone[t->Finished])
+    t->Finished++;
+  LeaveCriticalSection(&t->TrackerLock);
+}
+
 }  // namespace
+
+int32_t BandTrackerTakeRows(DctCodec* c, int32_t* rect) {
+  DecodeThreads* t = Threads(c);
+  if (!t || !t->Tracker)
+    return 2;
+  EnterCriticalSection(&t->TrackerLock);
+  const int64_t from = t->Reported, to = t->Finished;
+  t->Reported = to;
+  LeaveCriticalSection(&t->TrackerLock);
+  if (to <= from)
+    return 0;
+  const int64_t bottom = to * c->McuHeightPx;
+  rect[0] = 0;
+  rect[1] = static_cast<int32_t>(from * c->McuHeightPx);
+  rect[2] = static_cast<int32_t>(c->ImageWidth);
+  rect[3] = static_cast<int32_t>(bottom < c->ImageHeight ? bottom : c->ImageHeight);
+  return 1;
+}
 
 void SetDecodeThreadTestHooks(const DecodeThreadTestHooks* hooks) {
   g_processors.store(hooks ? hooks->processors : 0);
@@ -452,6 +492,12 @@ int32_t StartDecodeThreads(DctCodec* c) {
   }
   InitializeCriticalSection(&t->FreeLock);
   InitializeCriticalSection(&t->ConvertLock);
+  InitializeCriticalSection(&t->TrackerLock);
+  if (c->Flags3 & 0x10) {
+    t->Bands = (static_cast<int64_t>(c->ImageHeight) + c->McuHeightPx - 1) / c->McuHeightPx;
+    t->BandsDone = static_cast<uint8_t*>(V_LocalAllocInit(1, static_cast<size_t>(t->Bands), __LINE__, __FILE__));
+    t->Tracker = t->BandsDone != nullptr;
+  }
   t->Pool = pool;
   V_ResourceAdd(kResourceObject, pool, __LINE__, __FILE__);
   c->ThreadPool = t;
@@ -463,18 +509,32 @@ int32_t StartDecodeThreads(DctCodec* c) {
 
 bool ThreadsActive(const DctCodec* c) { return c->ThreadPool != nullptr; }
 
-int32_t QueueBand(DctCodec* c, int64_t bandRow, const int16_t* coefficients, const uint8_t* lost, uint8_t** rows) {
+void* TakeBandTask(DctCodec* c, int16_t** coefficients) {
   DecodeThreads* t = Threads(c);
   const int64_t mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
   const uint32_t bytes = static_cast<uint32_t>(c->CoeffBytesPerMcuRow + mcusX);
-  CIDCTAndConvertTask* task = TakeFreeTask(t, bytes);
+  CIDCTAndConvertTask* task = t ? TakeFreeTask(t, bytes) : nullptr;
   if (!task)
-    return VK_ERR_NO_MEMORY;
+    return nullptr;
   if (!task->Coefficients) {
     V_ResourceRemove(kResourceObject, task, __LINE__, __FILE__);
     delete task;
-    return VK_ERR_NO_MEMORY;
+    return nullptr;
   }
+  memset(task->Coefficients, 0, bytes);
+  *coefficients = reinterpret_cast<int16_t*>(task->Coefficients);
+  return task;
+}
+
+void ReturnBandTask(DctCodec* c, void* task) {
+  if (task)
+    ReturnFreeTask(Threads(c), static_cast<CIDCTAndConvertTask*>(task));
+}
+
+int32_t QueueBand(DctCodec* c, void* handle, int64_t bandRow, const uint8_t* lost, uint8_t** rows) {
+  DecodeThreads* t = Threads(c);
+  CIDCTAndConvertTask* task = static_cast<CIDCTAndConvertTask*>(handle);
+  const int64_t mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
   const int32_t mh = c->McuHeightPx;
   const int64_t top = bandRow * mh;
   const int32_t inside = c->ImageHeight - top < mh ? static_cast<int32_t>(c->ImageHeight - top) : mh;
@@ -486,7 +546,6 @@ int32_t QueueBand(DctCodec* c, int64_t bandRow, const int16_t* coefficients, con
     task->Rows[r] = r < inside ? rows[top + r] : nullptr;
   task->FirstMcu = 0;
   task->EndMcu = static_cast<int32_t>(mcusX);
-  memcpy(task->Coefficients, coefficients, static_cast<size_t>(c->CoeffBytesPerMcuRow));
   memcpy(task->Coefficients + c->CoeffBytesPerMcuRow, lost, static_cast<size_t>(mcusX));
   int32_t status = ReadWorkerError(c);
   if (status != 0) {
@@ -529,6 +588,8 @@ void StopDecodeThreads(DctCodec* c) {
   }
   DeleteCriticalSection(&t->FreeLock);
   DeleteCriticalSection(&t->ConvertLock);
+  DeleteCriticalSection(&t->TrackerLock);
+  V_LocalFree(t->BandsDone, __LINE__, __FILE__);
   delete t;
   c->ThreadPool = nullptr;
 }

@@ -16,10 +16,13 @@ int32_t GetProcessorCount();
  * more); 0 or -1. */
 int32_t StartDecodeThreads(DctCodec* codec);
 bool ThreadsActive(const DctCodec* codec);
-/* Copies one band's coefficients and lost MCUs into a task and queues it;
- * the first worker failure so far. */
-int32_t QueueBand(DctCodec* codec, int64_t bandRow, const int16_t* coefficients, const uint8_t* lost,
-                  uint8_t** rows);
+/* A task for one band, from the free list or new: its zeroed room for the
+ * band's coefficients; null when out of memory. */
+void* TakeBandTask(DctCodec* codec, int16_t** coefficients);
+void ReturnBandTask(DctCodec* codec, void* task);
+/* Queues the task of a band decoded into its room, with the band's lost
+ * MCUs; the first worker failure so far. */
+int32_t QueueBand(DctCodec* codec, void* task, int64_t bandRow, const uint8_t* lost, uint8_t** rows);
 /* Every queued band converted (the calling thread helps); WorkerError. */
 int32_t DrainDecodeThreads(DctCodec* codec);
 /* End of the image: the queue drained and every worker stopped. */
@@ -27,6 +30,10 @@ int32_t FinishDecodeThreads(DctCodec* codec);
 /* Close: the pool shut down (queued tasks deleted unconverted), tasks freed. */
 void StopDecodeThreads(DctCodec* codec);
 void RecordWorkerError(DctCodec* codec, int32_t status);
+/* With Flags3 0x10 a band tracker keeps which bands the workers finished:
+ * 1 with the rows (left, top, right, bottom) finished since the last call,
+ * 0 when none are, 2 when the decode has no tracker. */
+int32_t BandTrackerTakeRows(DctCodec* codec, int32_t* rect);
 
 /* Tests: the processor count reported (0 = the system's), the thread start
  * (null = the kernel's), and a failure status of the task of one band. */

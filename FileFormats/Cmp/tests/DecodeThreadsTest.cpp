@@ -28,8 +28,16 @@ struct HookScope {
 };
 
 // The whole image decoded into 24-bit rows; the status of the decode.
+// Rows reported by ReadRows (top, bottom) and whether they equaled the
+// reference when reported.
+struct Reports {
+  const std::vector<uint8_t>* reference = nullptr;
+  std::vector<std::pair<int, int>> ranges;
+  int early = 0;  // rows reported before they were complete
+};
+
 int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<uint8_t>* pixels, int* width = nullptr,
-                    int* height = nullptr) {
+                    int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr, uint8_t flags2 = 0) {
   DctCodec* c = DctCodecCreate();
   if (!c)
     return VK_ERR_NO_MEMORY;
@@ -41,7 +49,8 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
   int32_t status = JpegReadHeaders(c, 1);
   if (status == 0) {
     if (threads)
-      c->Flags3 |= 0x40;
+      c->Flags3 |= flags3;
+    c->Flags2 |= flags2;
     c->OutputPixelCode = 3;
     status = c->PrepareDecode();
   }
@@ -58,6 +67,11 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
       status = c->ReadRows(rows.data(), done, 0);
       if (status != 0 || done[0] > done[2])
         break;
+      if (reports && done[3] > done[1]) {
+        reports->ranges.push_back({done[1], done[3]});
+        const size_t from = done[1] * stride, to = done[3] * stride;
+        reports->early += memcmp(pixels->data() + from, reports->reference->data() + from, to - from) != 0;
+      }
     }
     if (status == 0)
       status = c->WaitForRows();
@@ -89,6 +103,29 @@ TEST(CmpDecodeThreads, RowsEqualTheSingleThreadedDecode) {
     }
   }
   EXPECT_EQ(V_ResourceCount(0), resources);
+}
+
+TEST(CmpDecodeThreads, TheBandTrackerReportsFinishedRowsInOrder) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  std::vector<uint8_t> single, threaded;
+  ASSERT_EQ(DecodeImage(file, false, &single), 0);
+  HookScope hooks({8, nullptr, -1, 0});
+  for (int run = 0; run < 50; run++) {
+    Reports reports;
+    reports.reference = &single;
+    int width = 0, height = 0;
+    ASSERT_EQ(DecodeImage(file, true, &threaded, &width, &height, 0x50, &reports), 0);
+    EXPECT_EQ(reports.early, 0) << run;
+    int next = 0;
+    for (const auto& r : reports.ranges) {
+      EXPECT_EQ(r.first, next) << run;
+      next = r.second;
+    }
+    EXPECT_EQ(next, height) << run;
+    ASSERT_EQ(threaded, single);
+  }
 }
 
 TEST(CmpDecodeThreads, AFailingBandEndsTheDecodeWithItsStatus) {
@@ -135,6 +172,61 @@ TEST(CmpDecodeThreads, NoThreadsForOneProcessorOrProgressiveFrames) {
   HookScope hooks({1, FailingStart, -1, 0});
   ASSERT_EQ(DecodeImage(file, true, &pixels), 0);
   EXPECT_EQ(g_startCalls, 0);
+}
+
+// A tolerant decode through the codec API: the RSTn after the first
+// interval (three MCU rows) is deleted, so the second interval is lost and
+// the damaged run covers three rows once the first interval is decoded.
+TEST(CmpDamagedRun, DamagedRowsLeftCountsTheLostInterval) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  std::vector<uint8_t> file = f.Read("edges_257x131_rst.jpg");
+  size_t marker = 0;
+  for (size_t i = file.size() / 4; i + 1 < file.size() && !marker; i++)
+    if (file[i] == 0xFF && file[i + 1] == 0xD0)
+      marker = i;
+  ASSERT_GT(marker, 0u);
+  file.erase(file.begin() + static_cast<long>(marker), file.begin() + static_cast<long>(marker) + 2);
+  DctCodec* c = DctCodecCreate();
+  ASSERT_NE(c, nullptr);
+  c->SetDefaults(0);
+  MemoryInput in;
+  in.data = file.data();
+  in.size = static_cast<int64_t>(file.size());
+  AttachMemory(c, &in);
+  ASSERT_EQ(JpegReadHeaders(c, 1), 0);
+  ASSERT_EQ(c->RestartInterval, 3 * 17);
+  c->Flags2 |= 0x02;
+  c->OutputPixelCode = 3;
+  ASSERT_EQ(c->PrepareDecode(), 0);
+  std::vector<uint8_t> pixels(static_cast<size_t>(c->ImageWidth) * 3 * c->ImageHeight);
+  std::vector<uint8_t*> rows(c->ImageHeight);
+  for (uint32_t y = 0; y < c->ImageHeight; y++)
+    rows[y] = pixels.data() + static_cast<size_t>(y) * c->ImageWidth * 3;
+  std::vector<int32_t> left;
+  for (;;) {
+    int32_t done[4];
+    ASSERT_EQ(c->ReadRows(rows.data(), done, 0), 0);
+    if (done[0] > done[2])
+      break;
+    int32_t count = -1;
+    ASSERT_EQ(c->DamagedRowsLeft(&count), 0);
+    left.push_back(count);
+  }
+  EXPECT_EQ(left, (std::vector<int32_t>{0, 0, 3, 2, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(c->FirstDamageStatus, VK_ERR_JPEG_RESTART);
+  EXPECT_EQ(c->DamagedRowsLeft(nullptr), VK_ERR_INVALID_PARAMETER);
+  c->Close();
+  DctCodecDelete(c);
+  // Workers paint the lost MCUs as the calling thread does.
+  std::vector<uint8_t> single, threaded;
+  ASSERT_EQ(DecodeImage(file, false, &single, nullptr, nullptr, 0x40, nullptr, 0x02), 0);
+  EXPECT_EQ(single, pixels);
+  HookScope hooks({8, nullptr, -1, 0});
+  for (int run = 0; run < 20; run++) {
+    ASSERT_EQ(DecodeImage(file, true, &threaded, nullptr, nullptr, 0x40, nullptr, 0x02), 0);
+    ASSERT_EQ(threaded, single) << run;
+  }
 }
 
 // Huge memory.
