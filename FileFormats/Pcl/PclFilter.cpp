@@ -547,8 +547,10 @@ int PclLoadPage(FilterLoadRecord* r) {
 }
 
 int PclSaveDrawing(FilterSaveRecord* r) {
+  if (!r) return VK_ERR_NULL_POINTER;
   if (r->SaveKind != 1) return VK_ERR_NOT_AVAILABLE;
   if (!r->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
-  // The PCL and HP-GL/2 writers are not built yet.
+  if (r->Format == 137) return PltWriteDrawing(static_cast<VecDrawing*>(r->VectorDrawing), r->FileName);
+  // The PCL 5 job writer is not built yet.
   return VK_ERR_NOT_AVAILABLE;
 }
