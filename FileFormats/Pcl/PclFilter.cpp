@@ -551,6 +551,7 @@ int PclSaveDrawing(FilterSaveRecord* r) {
   if (r->SaveKind != 1) return VK_ERR_NOT_AVAILABLE;
   if (!r->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
   if (r->Format == 137) return PltWriteDrawing(static_cast<VecDrawing*>(r->VectorDrawing), r->FileName);
-  // The PCL 5 job writer is not built yet.
-  return VK_ERR_NOT_AVAILABLE;
+  uint32_t options = 0;
+  if (r->WriterOptions) std::memcpy(&options, static_cast<const uint8_t*>(r->WriterOptions) + 12, sizeof options);
+  return PclWriteDrawing(static_cast<VecDrawing*>(r->VectorDrawing), r->Format, r->FileName, options);
 }

@@ -317,6 +317,11 @@ double PltScaleFor(const VecDrawing* drawing, double width, double height);
 // A point list as the writer puts it, origin 0, pen 1 and solid lines already chosen.
 int PltPointListText(const VecPolyPoint* list, double scale, std::string* out);
 
+// The PCL writer: a one-page PCL 5 job; option bit 23 writes BZ for curves;
+// format 299 keeps text as PCL text even when it fails.
+int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName, uint32_t optionWord);
+int PclTypefaceForFace(const char* face);
+
 // PJL: flags A bits 3 and 4, the HP-GL/2-stream flag and the end of job.
 int ParsePjlBlock(PclInterpreterState* s, const char* block, int32_t* endOfJob);
 

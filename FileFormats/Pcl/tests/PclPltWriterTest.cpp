@@ -285,3 +285,189 @@ TEST(PclPltWriter, FltSaveStatusesAndAFailingWrite) {
   EXPECT_NE(failed, VK_ERR_FILE_OPEN);
   V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
 }
+
+namespace pcl_plt {
+
+const std::string kHeader = std::string("\x1b") +
+                            "%-12345X@PJL JOB NAME=\"VORK Technologies, Inc. - PCL writer\"\r\n@PJL SET RET=ON\r\n"
+                            "@PJL SET DUPLEX=OFF\r\n@PJL SET ECONOMODE=OFF\r\n@PJL SET OUTBIN=UPPER\r\n"
+                            "@PJL SET FINISH=NONE\r\n@PJL SET PAGEPROTECT=AUTO\r\n@PJL SET PAPER=A4\r\n"
+                            "@PJL SET HOLD=OFF\r\n@PJL SET RESOLUTION=300\r\n@PJL ENTER LANGUAGE=PCL";
+const std::string kTrailer = std::string("\x1b%0A\x1b") + "%-12345X@PJL EOJ NAME=\"VORK Technologies, Inc. - PCL writer\"" +
+                             "\x1b%-12345X";
+
+std::string Job(Drawing* g, const char* name, int* status, int32_t format = 251, uint32_t options = 0) {
+  const std::string path = TempPath(name);
+  *status = PclWriteDrawing(&g->d, format, path.c_str(), options);
+  return Slurp(path);
+}
+
+void AddText(Drawing* g, const char* text, const char* face, double x, double y) {
+  VecTextObject t{};
+  V_VecInitObject(&t.header);
+  t.header.uStructSize = sizeof t;
+  t.header.kind = VEC_KIND_TEXT;
+  t.base = {x, y, 0, 0};
+  t.text = const_cast<char*>(text);
+  t.height = 50;
+  t.pen = Pen(0);
+  t.brush = Brush(1, 0);
+  t.font.uStructSize = sizeof t.font;
+  std::strncpy(t.font.font.faceName, face, sizeof t.font.font.faceName - 1);
+  t.font.font.height = 50;
+  t.font.font.weight = 400;
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_TEXT, &t, &h), VK_SUCCESS);
+}
+
+size_t Count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace pcl_plt
+
+TEST(PclJobWriter, HeaderSetupAndTrailerExactly) {
+  ASSERT_EQ(kHeader.size(), 283u);
+  ASSERT_EQ(kTrailer.size(), 74u);
+  Drawing empty;
+  int st = 0;
+  const std::string job = Job(&empty, "empty.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  EXPECT_EQ(job.substr(0, 283), kHeader);
+  EXPECT_EQ(job.substr(job.size() - 74), kTrailer);
+  // A square drawing is portrait, a wide one landscape.
+  Drawing square;
+  AddLine(&square, 0, 0, 10, 10);
+  const std::string p = Job(&square, "square.pcl", &st);
+  EXPECT_NE(p.find("\x1b&l0O"), std::string::npos);
+  EXPECT_NE(p.find("\x1b*c5592x8056y0T\x1b%1B\x1b%BINWUAC14,4SP1PWTD1IWSC0,2330,0,3357,0RO0"), std::string::npos);
+  Drawing wide;
+  AddLine(&wide, 0, 0, 20, 10);
+  const std::string l = Job(&wide, "wide.pcl", &st);
+  EXPECT_NE(l.find("\x1b&l1O"), std::string::npos);
+  EXPECT_NE(l.find("\x1b*c0T\x1b%1B\x1b%BINWUAC14,4SP1PWTD1IWSC0,3357,0,2330,0RO0"), std::string::npos);
+  // The wide line is fitted into the 3355-dot box, centred.
+  EXPECT_NE(l.find("PU1,326;PD3356,2003;"), std::string::npos) << l.substr(283);
+}
+
+TEST(PclJobWriter, CurvesArcsAndFills) {
+  Drawing g;
+  std::vector<VecPoint> pts;
+  for (int i = 0; i < 7; ++i) pts.push_back({double(i), double(i % 2), 0, 0});
+  VecPolylineObject bez{};
+  V_VecInitObject(&bez.header);
+  bez.header.uStructSize = sizeof bez;
+  bez.header.kind = VEC_KIND_BEZIER;
+  bez.points = pts.data();
+  bez.count = 7;
+  bez.pen = Pen(0);
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_BEZIER, &bez, &h), VK_SUCCESS);
+  VecArcObject arc{};
+  V_VecInitObject(&arc.header);
+  arc.header.uStructSize = sizeof arc;
+  arc.header.kind = VEC_KIND_ARC;
+  arc.centre = {3, 0.5, 0, 0};
+  arc.radius = 0.5;
+  arc.sweep = -90;
+  arc.pen = Pen(0);
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_ARC, &arc, &h), VK_SUCCESS);
+  for (uint32_t style : {0u, 2u}) {
+    VecRectangleObject r{};
+    V_VecInitObject(&r.header);
+    r.header.uStructSize = sizeof r;
+    r.header.kind = VEC_KIND_RECTANGLE;
+    r.p1 = {1, 0, 0, 0};
+    r.p2 = {2, 1, 0, 0};
+    r.pen = Pen(0);
+    r.brush = Brush(style, 0, 4);
+    ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RECTANGLE, &r, &h), VK_SUCCESS);
+  }
+  int st = 0;
+  const std::string flat = Job(&g, "curves.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  // Two flattened segments of eleven pieces each (each piece one PU and one PD).
+  const size_t arcAt = flat.find("AA");
+  ASSERT_NE(arcAt, std::string::npos);
+  EXPECT_EQ(Count(flat.substr(0, arcAt), "PD"), 22u);
+  // The clockwise arc keeps its sweep.
+  EXPECT_NE(flat.find(",-90;"), std::string::npos);
+  EXPECT_EQ(flat.find("-450"), std::string::npos);
+  // Same pen style, different brushes: each its own fill type.
+  EXPECT_NE(flat.find("FT2;"), std::string::npos);
+  EXPECT_NE(flat.find("FT4;"), std::string::npos);
+  const std::string bz = Job(&g, "curves_bz.pcl", &st, 251, 8388608u);
+  EXPECT_EQ(Count(bz, "BZ"), 2u);
+}
+
+TEST(PclJobWriter, TextAsPclTextReadBack) {
+  EXPECT_EQ(PclTypefaceForFace("Times"), 16901);
+  EXPECT_EQ(PclTypefaceForFace(""), 16602);
+  EXPECT_EQ(PclTypefaceForFace("Courier New"), 4099);
+  EXPECT_EQ(PclTypefaceForFace("Univers"), 4148);
+  Drawing g;
+  AddLine(&g, 0, 0, 2330, 3357);
+  AddText(&g, "Hello there", "Univers", 300, 3000);
+  AddText(&g, "Inject\x1b" "E\x1b&l1O here", "Arial", 300, 2500);
+  int st = 0;
+  const std::string job = Job(&g, "text.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  EXPECT_NE(job.find("4148T"), std::string::npos);
+  // Control bytes of a text are left out: the job holds no injected commands.
+  EXPECT_NE(job.find("InjectE&l1O here"), std::string::npos);
+  EXPECT_EQ(Count(job, "\x1b" "E"), 1u);
+  // Read back by the plug-in: the texts come back with the same bytes.
+  MemoryFile file(job);
+  const VKRHANDLE h = file.Open();
+  PageList pages;
+  BuildPageList(h, PclLoadOptions{}, &pages, 0);
+  auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+  InitInterpreterState(s.get(), PclLoadOptions{});
+  VecDrawing d{};
+  V_VecInit(&d);
+  s->drawing = &d;
+  EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, 1), VK_SUCCESS);
+  std::vector<TextItem> texts;
+  V_VecEnumObjectsRaw(&d, CollectText, &texts);
+  std::string all;
+  for (const TextItem& t : texts) all += t.text + "|";
+  EXPECT_NE(all.find("Hello"), std::string::npos) << all;
+  ReleaseInterpreterState(s.get());
+  V_VecFree(&d);
+  V_RedirectedClose(h);
+}
+
+TEST(PclJobWriter, RasterRowsAndFltSave) {
+  Drawing g;
+  AddLine(&g, 0, 0, 2330, 3357);
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 10, 4, 24, VK_ORDER_BGR,
+                           nullptr, 1, nullptr, 0),
+            VK_SUCCESS);
+  o.p1 = {100, 400, 0, 0};
+  o.p2 = {110, 396, 0, 0};
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RASTER, &o, &h), VK_SUCCESS);
+  V_FreeBitmap(&o.bitmap.bitmap);
+  FilterSaveRecord r{};
+  const std::string path = TempPath("saved.pcl");
+  r.FileName = path.c_str();
+  r.Format = 251;
+  r.SaveKind = 1;
+  r.VectorDrawing = &g.d;
+  ASSERT_EQ(fltSave(&r), VK_SUCCESS);
+  const std::string job = Slurp(path);
+  EXPECT_EQ(job.substr(0, 283), kHeader);
+  // A 10-pixel raster: rows of two bytes before compression, four rows.
+  EXPECT_NE(job.find("\x1b*r10s4t1A"), std::string::npos);
+  EXPECT_EQ(Count(job, "\x1b*b2m"), 4u);
+  EXPECT_NE(job.find("\x1b*rC\x1b%B"), std::string::npos);
+  r.FileName = "/nonexistent-dir/x/y.pcl";
+  EXPECT_EQ(fltSave(&r), VK_ERR_FILE_OPEN);
+}
