@@ -33,12 +33,14 @@ struct PclWriterContext {
   uint32_t options = 0;
 };
 
+// The writer's flush: 0 when the bytes went out (a positive answer would ask
+// the buffer to grow instead); after a failure nothing more is written.
 int Flush(const void* bytes, uint32_t count, void* user) {
   auto* c = static_cast<PclWriterContext*>(user);
   if (c->status != VK_SUCCESS) return c->status;
   if (V_RedirectedWrite(c->file, bytes, static_cast<int32_t>(count)) != static_cast<int32_t>(count))
     c->status = VK_ERR_FILE_WRITE;
-  return c->status;
+  return c->status == VK_SUCCESS ? 0 : c->status;
 }
 
 void Add(PclWriterContext* c, const void* data, size_t n) {

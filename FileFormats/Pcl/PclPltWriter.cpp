@@ -29,16 +29,18 @@ struct PltWriterContext {
   int open = kNone;
 };
 
+// The writer's flush: 0 when the bytes went out (a positive answer would ask
+// the buffer to grow instead); after a failure nothing more is written.
 int Flush(const void* bytes, uint32_t count, void* user) {
   auto* c = static_cast<PltWriterContext*>(user);
   if (c->status != VK_SUCCESS) return c->status;
-  const int32_t n = V_RedirectedWrite(c->file, bytes, static_cast<int32_t>(count));
-  if (n != static_cast<int32_t>(count)) c->status = VK_ERR_FILE_WRITE;
-  return c->status;
+  if (V_RedirectedWrite(c->file, bytes, static_cast<int32_t>(count)) != static_cast<int32_t>(count))
+    c->status = VK_ERR_FILE_WRITE;
+  return c->status == VK_SUCCESS ? 0 : c->status;
 }
 
 void Put(PltWriterContext* c, const char* text) {
-  if (c->status != VK_SUCCESS) return;
+  if (c->status != VK_SUCCESS || !*text) return;
   const int st = V_VecWriterAdd(&c->writer, text, static_cast<uint32_t>(std::strlen(text)));
   if (st != VK_SUCCESS && c->status == VK_SUCCESS) c->status = st;
 }
@@ -225,9 +227,26 @@ int PltWritePointList(PltWriterContext* c, const VecPolyPoint* list, const VecPe
   return c->status;
 }
 
+// The kernel's outlines of text can hold runs of curve points that are not
+// whole Beziers: such a run is written as lines rather than dropping the text.
+void WholeBeziersOnly(VecPolyPoint* list) {
+  for (int32_t i = 0; i < list->count;) {
+    if ((list->types[i] & ~1) != 4) {
+      ++i;
+      continue;
+    }
+    int32_t end = i;
+    while (end < list->count && (list->types[end] & ~1) == 4) ++end;
+    if (i == 0 || (end - i) % 3 != 0)
+      for (int32_t k = i; k < end; ++k) list->types[k] = static_cast<uint8_t>(2 | (list->types[k] & 1));
+    i = end;
+  }
+}
+
 int WriteFlattened(PltWriterContext* c, const VecObject* object, const VecPenDesc* pen) {
   VecPolyPoint list{};
   if (V_VecCreatePolyPoint(object, &list) != VK_SUCCESS) return VK_SUCCESS;  // skipped
+  WholeBeziersOnly(&list);
   const int st = PltWritePointList(c, &list, pen);
   V_VecFreePolyPoint(&list);
   return st;

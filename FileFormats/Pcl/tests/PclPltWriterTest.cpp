@@ -97,6 +97,10 @@ std::vector<std::pair<long, long>> PenPoints(const std::string& plot) {
 
 }  // namespace pcl_plt
 
+namespace pcl_plt {
+extern const std::string kTrailer;
+}  // namespace pcl_plt
+
 using namespace pcl_plt;
 
 TEST(PclPltWriter, PointListsAsThePartShowsThem) {
@@ -284,6 +288,17 @@ TEST(PclPltWriter, FltSaveStatusesAndAFailingWrite) {
   EXPECT_LT(failed, 0);
   EXPECT_NE(failed, VK_ERR_FILE_OPEN);
   V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  // The PCL writer alike: the page stops with the write's status.
+  V_GetUniqueRedirectFileNameA(name);
+  ASSERT_EQ(V_StartRedirectToBuffer(&redirect, name, VK_RTB_WRITE, &kEmpty, 0, 4096), VK_SUCCESS);
+  EXPECT_EQ(PclWriteDrawing(&big.d, 251, name, 0), VK_ERR_FILE_WRITE);
+  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  // Both write a large drawing whole to a file that takes it.
+  int st = 0;
+  EXPECT_GT(Written(&big, "big.plt", &st).size(), 20000u);
+  EXPECT_EQ(st, VK_SUCCESS);
+  EXPECT_EQ(PclWriteDrawing(&big.d, 251, TempPath("big.pcl").c_str(), 0), VK_SUCCESS);
+  EXPECT_EQ(Slurp(TempPath("big.pcl")).substr(Slurp(TempPath("big.pcl")).size() - 74), kTrailer);
 }
 
 namespace pcl_plt {
@@ -293,6 +308,7 @@ const std::string kHeader = std::string("\x1b") +
                             "@PJL SET DUPLEX=OFF\r\n@PJL SET ECONOMODE=OFF\r\n@PJL SET OUTBIN=UPPER\r\n"
                             "@PJL SET FINISH=NONE\r\n@PJL SET PAGEPROTECT=AUTO\r\n@PJL SET PAPER=A4\r\n"
                             "@PJL SET HOLD=OFF\r\n@PJL SET RESOLUTION=300\r\n@PJL ENTER LANGUAGE=PCL";
+extern const std::string kTrailer;
 const std::string kTrailer = std::string("\x1b%0A\x1b") + "%-12345X@PJL EOJ NAME=\"VORK Technologies, Inc. - PCL writer\"" +
                              "\x1b%-12345X";
 
@@ -470,4 +486,13 @@ TEST(PclJobWriter, RasterRowsAndFltSave) {
   EXPECT_NE(job.find("\x1b*rC\x1b%B"), std::string::npos);
   r.FileName = "/nonexistent-dir/x/y.pcl";
   EXPECT_EQ(fltSave(&r), VK_ERR_FILE_OPEN);
+}
+TEST(PclPltWriter, TextAsOutlines) {
+  Drawing g;
+  AddLine(&g, 0, 0, 100, 50);
+  AddText(&g, "Bench", "DejaVu Sans", 10, 10);
+  int st = 0;
+  const std::string plot = Written(&g, "text.plt", &st);
+  EXPECT_EQ(st, VK_SUCCESS);
+  EXPECT_GT(PenPoints(plot).size(), 20u);
 }
