@@ -547,8 +547,11 @@ int PclLoadPage(FilterLoadRecord* r) {
 }
 
 int PclSaveDrawing(FilterSaveRecord* r) {
+  if (!r) return VK_ERR_NULL_POINTER;
   if (r->SaveKind != 1) return VK_ERR_NOT_AVAILABLE;
   if (!r->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
-  // The PCL and HP-GL/2 writers are not built yet.
-  return VK_ERR_NOT_AVAILABLE;
+  if (r->Format == 137) return PltWriteDrawing(static_cast<VecDrawing*>(r->VectorDrawing), r->FileName);
+  uint32_t options = 0;
+  if (r->WriterOptions) std::memcpy(&options, static_cast<const uint8_t*>(r->WriterOptions) + 12, sizeof options);
+  return PclWriteDrawing(static_cast<VecDrawing*>(r->VectorDrawing), r->Format, r->FileName, options);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PclHpgl.h"
@@ -308,6 +309,18 @@ int StorePattern(PclInterpreterState* s, int64_t offset, int32_t length, int32_t
 // Fills a 1-bit bitmap with the 16 x 16 pattern, rows repeated down the target.
 int FillBitmapWithPattern(BITMAPHANDLE* bitmap, const uint16_t* rows, int32_t inverted);
 void ResetColourState(PclInterpreterState* s);
+
+// The PLT writer: 1, -14 when the file cannot be created, -13 for a point
+// list whose Bezier lacks its points, or the failing write's status.
+int PltWriteDrawing(VecDrawing* drawing, const char* fileName);
+double PltScaleFor(const VecDrawing* drawing, double width, double height);
+// A point list as the writer puts it, origin 0, pen 1 and solid lines already chosen.
+int PltPointListText(const VecPolyPoint* list, double scale, std::string* out);
+
+// The PCL writer: a one-page PCL 5 job; option bit 23 writes BZ for curves;
+// format 299 keeps text as PCL text even when it fails.
+int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName, uint32_t optionWord);
+int PclTypefaceForFace(const char* face);
 
 // PJL: flags A bits 3 and 4, the HP-GL/2-stream flag and the end of job.
 int ParsePjlBlock(PclInterpreterState* s, const char* block, int32_t* endOfJob);

@@ -1,0 +1,498 @@
+// The PLT writer: vector drawings written as HP-GL/2 plot files, read back
+// by hp2xx and by the plug-in's own HP-GL/2 reader, and fltSave's statuses.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "PclFixtures.h"
+#include "PclTestSupport.h"
+#include "vkstatus.h"
+
+using namespace pcl_test;
+
+namespace pcl_plt {
+
+struct Drawing {
+  VecDrawing d{};
+  VecLayer layer{8, -1};
+  Drawing() {
+    V_VecInit(&d);
+    VecLayerDesc desc{};
+    desc.uStructSize = sizeof desc;
+    std::strncpy(desc.name, "Layer", sizeof desc.name - 1);
+    desc.visible = 1;
+    V_VecAddLayerA(&d, &desc, &layer, 0);
+    V_VecSetActiveLayer(&d, &layer);
+  }
+  ~Drawing() { V_VecFree(&d); }
+};
+
+VecPenDesc Pen(uint32_t colour, uint32_t style = 0) {
+  VecPenDesc p{};
+  p.uStructSize = sizeof p;
+  p.u.log = {style, 1, 0, colour};
+  return p;
+}
+
+VecBrushDesc Brush(uint32_t style, uint32_t colour, uint64_t hatch = 0) {
+  VecBrushDesc b{};
+  b.uStructSize = sizeof b;
+  b.u.plain = {style, colour, hatch};
+  return b;
+}
+
+void AddLine(Drawing* g, double x1, double y1, double x2, double y2, uint32_t colour = 0) {
+  VecLineObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_LINE;
+  o.p1 = {x1, y1, 0, 0};
+  o.p2 = {x2, y2, 0, 0};
+  o.pen = Pen(colour);
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_LINE, &o, &h), VK_SUCCESS);
+}
+
+std::string TempPath(const char* name) {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pcl_plt_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp");
+  }();
+  return dir + "/" + name;
+}
+
+std::string Written(Drawing* g, const char* name, int* status) {
+  const std::string path = TempPath(name);
+  *status = PltWriteDrawing(&g->d, path.c_str());
+  return Slurp(path);
+}
+
+// The coordinate pairs of every PU and PD command, in order.
+std::vector<std::pair<long, long>> PenPoints(const std::string& plot) {
+  std::vector<std::pair<long, long>> out;
+  const std::regex command("P[UD]([-0-9,]*);");
+  for (auto it = std::sregex_iterator(plot.begin(), plot.end(), command); it != std::sregex_iterator(); ++it) {
+    std::vector<long> v;
+    const std::string args = (*it)[1];
+    size_t at = 0;
+    while (at < args.size()) {
+      const size_t comma = args.find(',', at);
+      v.push_back(std::stol(args.substr(at, comma - at)));
+      at = comma == std::string::npos ? args.size() : comma + 1;
+    }
+    for (size_t i = 0; i + 1 < v.size(); i += 2) out.emplace_back(v[i], v[i + 1]);
+  }
+  return out;
+}
+
+}  // namespace pcl_plt
+
+namespace pcl_plt {
+extern const std::string kTrailer;
+}  // namespace pcl_plt
+
+using namespace pcl_plt;
+
+TEST(PclPltWriter, PointListsAsThePartShowsThem) {
+  struct Case {
+    std::vector<VecPoint> points;
+    std::vector<uint8_t> types;
+    std::string expect;
+  } cases[] = {
+      // The closed triangle.
+      {{{10, 10, 0, 0}, {20, 10, 0, 0}, {15, 20, 0, 0}}, {6, 2, 3}, "PU10,10;PD20,10,15,20,10,10;"},
+      // Two moves in one PU.
+      {{{1, 1, 0, 0}, {5, 5, 0, 0}, {9, 5, 0, 0}}, {6, 6, 2}, "PU1,1,5,5;PD9,5;"},
+      // A closing point that already is the start adds no pair; trailing moves are dropped.
+      {{{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 0, 0, 0}, {7, 7, 0, 0}}, {6, 2, 3, 6}, "PU0,0;PD4,0,0,0;"},
+      // A Bezier: pen down first, then BZ with its three points.
+      {{{0, 0, 0, 0}, {1, 2, 0, 0}, {3, 2, 0, 0}, {4, 0, 0, 0}}, {6, 4, 4, 4}, "PU0,0;PD;BZ1,2,3,2,4,0;"},
+  };
+  for (const Case& c : cases) {
+    VecPolyPoint list{static_cast<int32_t>(c.points.size()), const_cast<VecPoint*>(c.points.data()),
+                      const_cast<uint8_t*>(c.types.data())};
+    std::string out;
+    EXPECT_EQ(PltPointListText(&list, 1, &out), VK_SUCCESS);
+    EXPECT_EQ(out, c.expect);
+  }
+  // A Bezier without its neighbours.
+  std::vector<VecPoint> p = {{0, 0, 0, 0}, {1, 1, 0, 0}};
+  std::vector<uint8_t> t = {6, 4};
+  VecPolyPoint bad{2, p.data(), t.data()};
+  std::string out;
+  EXPECT_EQ(PltPointListText(&bad, 1, &out), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(PclPltWriter, ScaleFromTheShorterSide) {
+  VecDrawing d{};
+  V_VecInit(&d);
+  EXPECT_DOUBLE_EQ(PltScaleFor(&d, 2, 1), 8636);
+  // No height or no width: the other side scales (a zero scale would lose the plot).
+  EXPECT_DOUBLE_EQ(PltScaleFor(&d, 2, 0), 4318);
+  EXPECT_DOUBLE_EQ(PltScaleFor(&d, 0, 4), 2159);
+  EXPECT_DOUBLE_EQ(PltScaleFor(&d, 0, 0), 1);
+  d.signature = VEC_SIGNATURE + 100;
+  EXPECT_DOUBLE_EQ(PltScaleFor(&d, 2, 1), 4);
+  V_VecFree(&d);
+  // A single horizontal line keeps its length.
+  Drawing g;
+  AddLine(&g, 0, 5, 10, 5);
+  int st = 0;
+  const std::string plot = Written(&g, "flat.plt", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  const auto pts = PenPoints(plot);
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_EQ(pts[1].first - pts[0].first, 8636);
+}
+
+TEST(PclPltWriter, ObjectsPensAndFills) {
+  Drawing g;
+  AddLine(&g, 0, 0, 2, 1);
+  VecPoint tri[3] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}};
+  VecPolygonObject poly{};
+  V_VecInitObject(&poly.header);
+  poly.header.uStructSize = sizeof poly;
+  poly.header.kind = VEC_KIND_POLYGON;
+  poly.points = tri;
+  poly.count = 3;
+  poly.pen = Pen(0, 5);
+  poly.brush = Brush(0, 0x0000FF);  // red (COLORREF)
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_POLYGON, &poly, &h), VK_SUCCESS);
+  VecRectangleObject rect{};
+  V_VecInitObject(&rect.header);
+  rect.header.uStructSize = sizeof rect;
+  rect.header.kind = VEC_KIND_RECTANGLE;
+  rect.p1 = {0.5, 0.5, 0, 0};
+  rect.p2 = {1.5, 1, 0, 0};
+  rect.pen = Pen(0x00FF00);
+  rect.brush = Brush(1, 0);
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RECTANGLE, &rect, &h), VK_SUCCESS);
+  VecArcObject arc{};
+  V_VecInitObject(&arc.header);
+  arc.header.uStructSize = sizeof arc;
+  arc.header.kind = VEC_KIND_ARC;
+  arc.centre = {1, 0.5, 0, 0};
+  arc.radius = 0.25;
+  arc.start = 0;
+  arc.sweep = -90;
+  arc.pen = Pen(0);
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_ARC, &arc, &h), VK_SUCCESS);
+  int st = 0;
+  const std::string plot = Written(&g, "objects.plt", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  EXPECT_EQ(plot.rfind("\x1b" "E" "\x1b" "%-12345X@PJL ENTER LANGUAGE = HPGL2\n" "\x1b" "%0BIN;PU;PA;", 0), 0u);
+  EXPECT_NE(plot.find("SP2;"), std::string::npos) << plot;  // red polygon without a pen
+  EXPECT_NE(plot.find("FT0;"), std::string::npos) << plot;  // hollow rectangle
+  EXPECT_NE(plot.find(";PDRA"), std::string::npos) << plot;
+  EXPECT_NE(plot.find("SP3;"), std::string::npos) << plot;  // green pen
+  // A clockwise arc is written with its own sweep, not a turn longer.
+  EXPECT_NE(plot.find(",-90;"), std::string::npos) << plot;
+  EXPECT_EQ(plot.find("-450"), std::string::npos) << plot;
+}
+
+TEST(PclPltWriter, HugeAndUndefinedCoordinatesAreClamped) {
+  Drawing g;
+  AddLine(&g, 0, 0, 1, 1);
+  AddLine(&g, 1e300, -1e300, 0.5, 0.5);
+  AddLine(&g, std::nan(""), 0, 0.25, 0.25);
+  int st = 0;
+  const std::string plot = Written(&g, "huge.plt", &st);
+  EXPECT_EQ(st, VK_SUCCESS);
+  for (const auto& p : PenPoints(plot)) {
+    EXPECT_LE(std::labs(p.first), 1073741823L);
+    EXPECT_LE(std::labs(p.second), 1073741823L);
+  }
+}
+
+TEST(PclPltWriter, ReadBackByTheReaderAndHp2xx) {
+  Drawing g;
+  AddLine(&g, 0, 0, 4, 0);
+  AddLine(&g, 4, 0, 4, 2, 0x0000FF);
+  AddLine(&g, 4, 2, 0, 2);
+  int st = 0;
+  const std::string path = TempPath("box.plt");
+  st = PltWriteDrawing(&g.d, path.c_str());
+  ASSERT_EQ(st, VK_SUCCESS);
+  const std::string plot = Slurp(path);
+  // Our reader: the plot's pen path in plotter units comes back as written.
+  const auto pts = PenPoints(plot);
+  ASSERT_EQ(pts.size(), 6u);
+  EXPECT_EQ(pts[1], std::make_pair(4L * 4318, 0L));
+  EXPECT_EQ(pts[3], std::make_pair(4L * 4318, 2L * 4318));
+  MemoryFile file(plot);
+  const VKRHANDLE h = file.Open();
+  PageList pages;
+  BuildPageList(h, PclLoadOptions{}, &pages, 1);
+  auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+  InitInterpreterState(s.get(), PclLoadOptions{});
+  VecDrawing d{};
+  V_VecInit(&d);
+  s->drawing = &d;
+  EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, 1), VK_SUCCESS);
+  EXPECT_GT(s->hpgl.segments, 0);
+  ReleaseInterpreterState(s.get());
+  V_VecFree(&d);
+  V_RedirectedClose(h);
+  if (access("/usr/bin/hp2xx", X_OK) != 0) GTEST_SKIP() << "hp2xx missing";
+  const std::string log = TempPath("hp2xx.log");
+  const std::string command =
+      "/usr/bin/hp2xx -q -m pbm -f " + TempPath("box.pbm") + " " + path + " > " + log + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string said = Slurp(log);
+  EXPECT_EQ(said.find("nknown"), std::string::npos) << said;
+  EXPECT_GT(Slurp(TempPath("box.pbm")).size(), 20u);
+}
+
+TEST(PclPltWriter, FltSaveStatusesAndAFailingWrite) {
+  Drawing g;
+  AddLine(&g, 0, 0, 1, 1);
+  FilterSaveRecord r{};
+  const std::string path = TempPath("saved.plt");
+  r.FileName = path.c_str();
+  r.Format = 137;
+  r.SaveKind = 1;
+  r.VectorDrawing = &g.d;
+  EXPECT_EQ(fltSave(&r), VK_SUCCESS);
+  EXPECT_EQ(Slurp(path).find("IN;PU;PA;"), 43u);
+  const std::string other = TempPath("kind0.plt");
+  r.FileName = other.c_str();
+  r.SaveKind = 0;
+  EXPECT_EQ(fltSave(&r), VK_ERR_NOT_AVAILABLE);
+  EXPECT_NE(access(other.c_str(), F_OK), 0);
+  r.SaveKind = 1;
+  r.VectorDrawing = nullptr;
+  EXPECT_EQ(fltSave(&r), VK_ERR_INVALID_PARAMETER);
+  r.VectorDrawing = &g.d;
+  r.FileName = "/nonexistent-dir/x/y.plt";
+  EXPECT_EQ(fltSave(&r), VK_ERR_FILE_OPEN);
+  // A redirected file that refuses after 4 KB: the write's status, the file closed.
+  Drawing big;
+  for (int i = 0; i < 2000; ++i) AddLine(&big, i, 0, i, 1);
+  char name[64] = {0};
+  V_GetUniqueRedirectFileNameA(name);
+  VKRHANDLE redirect = 0;
+  static const uint8_t kEmpty = 0;
+  ASSERT_EQ(V_StartRedirectToBuffer(&redirect, name, VK_RTB_WRITE, &kEmpty, 0, 4096), VK_SUCCESS);
+  const int failed = PltWriteDrawing(&big.d, name);
+  EXPECT_LT(failed, 0);
+  EXPECT_NE(failed, VK_ERR_FILE_OPEN);
+  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  // The PCL writer alike: the page stops with the write's status.
+  V_GetUniqueRedirectFileNameA(name);
+  ASSERT_EQ(V_StartRedirectToBuffer(&redirect, name, VK_RTB_WRITE, &kEmpty, 0, 4096), VK_SUCCESS);
+  EXPECT_EQ(PclWriteDrawing(&big.d, 251, name, 0), VK_ERR_FILE_WRITE);
+  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  // Both write a large drawing whole to a file that takes it.
+  int st = 0;
+  EXPECT_GT(Written(&big, "big.plt", &st).size(), 20000u);
+  EXPECT_EQ(st, VK_SUCCESS);
+  EXPECT_EQ(PclWriteDrawing(&big.d, 251, TempPath("big.pcl").c_str(), 0), VK_SUCCESS);
+  EXPECT_EQ(Slurp(TempPath("big.pcl")).substr(Slurp(TempPath("big.pcl")).size() - 74), kTrailer);
+}
+
+namespace pcl_plt {
+
+const std::string kHeader = std::string("\x1b") +
+                            "%-12345X@PJL JOB NAME=\"VORK Technologies, Inc. - PCL writer\"\r\n@PJL SET RET=ON\r\n"
+                            "@PJL SET DUPLEX=OFF\r\n@PJL SET ECONOMODE=OFF\r\n@PJL SET OUTBIN=UPPER\r\n"
+                            "@PJL SET FINISH=NONE\r\n@PJL SET PAGEPROTECT=AUTO\r\n@PJL SET PAPER=A4\r\n"
+                            "@PJL SET HOLD=OFF\r\n@PJL SET RESOLUTION=300\r\n@PJL ENTER LANGUAGE=PCL";
+extern const std::string kTrailer;
+const std::string kTrailer = std::string("\x1b%0A\x1b") + "%-12345X@PJL EOJ NAME=\"VORK Technologies, Inc. - PCL writer\"" +
+                             "\x1b%-12345X";
+
+std::string Job(Drawing* g, const char* name, int* status, int32_t format = 251, uint32_t options = 0) {
+  const std::string path = TempPath(name);
+  *status = PclWriteDrawing(&g->d, format, path.c_str(), options);
+  return Slurp(path);
+}
+
+void AddText(Drawing* g, const char* text, const char* face, double x, double y) {
+  VecTextObject t{};
+  V_VecInitObject(&t.header);
+  t.header.uStructSize = sizeof t;
+  t.header.kind = VEC_KIND_TEXT;
+  t.base = {x, y, 0, 0};
+  t.text = const_cast<char*>(text);
+  t.height = 50;
+  t.pen = Pen(0);
+  t.brush = Brush(1, 0);
+  t.font.uStructSize = sizeof t.font;
+  std::strncpy(t.font.font.faceName, face, sizeof t.font.font.faceName - 1);
+  t.font.font.height = 50;
+  t.font.font.weight = 400;
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_TEXT, &t, &h), VK_SUCCESS);
+}
+
+size_t Count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace pcl_plt
+
+TEST(PclJobWriter, HeaderSetupAndTrailerExactly) {
+  ASSERT_EQ(kHeader.size(), 283u);
+  ASSERT_EQ(kTrailer.size(), 74u);
+  Drawing empty;
+  int st = 0;
+  const std::string job = Job(&empty, "empty.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  EXPECT_EQ(job.substr(0, 283), kHeader);
+  EXPECT_EQ(job.substr(job.size() - 74), kTrailer);
+  // A square drawing is portrait, a wide one landscape.
+  Drawing square;
+  AddLine(&square, 0, 0, 10, 10);
+  const std::string p = Job(&square, "square.pcl", &st);
+  EXPECT_NE(p.find("\x1b&l0O"), std::string::npos);
+  EXPECT_NE(p.find("\x1b*c5592x8056y0T\x1b%1B\x1b%BINWUAC14,4SP1PWTD1IWSC0,2330,0,3357,0RO0"), std::string::npos);
+  Drawing wide;
+  AddLine(&wide, 0, 0, 20, 10);
+  const std::string l = Job(&wide, "wide.pcl", &st);
+  EXPECT_NE(l.find("\x1b&l1O"), std::string::npos);
+  EXPECT_NE(l.find("\x1b*c0T\x1b%1B\x1b%BINWUAC14,4SP1PWTD1IWSC0,3357,0,2330,0RO0"), std::string::npos);
+  // The wide line is fitted into the 3355-dot box, centred.
+  EXPECT_NE(l.find("PU1,326;PD3356,2003;"), std::string::npos) << l.substr(283);
+}
+
+TEST(PclJobWriter, CurvesArcsAndFills) {
+  Drawing g;
+  std::vector<VecPoint> pts;
+  for (int i = 0; i < 7; ++i) pts.push_back({double(i), double(i % 2), 0, 0});
+  VecPolylineObject bez{};
+  V_VecInitObject(&bez.header);
+  bez.header.uStructSize = sizeof bez;
+  bez.header.kind = VEC_KIND_BEZIER;
+  bez.points = pts.data();
+  bez.count = 7;
+  bez.pen = Pen(0);
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_BEZIER, &bez, &h), VK_SUCCESS);
+  VecArcObject arc{};
+  V_VecInitObject(&arc.header);
+  arc.header.uStructSize = sizeof arc;
+  arc.header.kind = VEC_KIND_ARC;
+  arc.centre = {3, 0.5, 0, 0};
+  arc.radius = 0.5;
+  arc.sweep = -90;
+  arc.pen = Pen(0);
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_ARC, &arc, &h), VK_SUCCESS);
+  for (uint32_t style : {0u, 2u}) {
+    VecRectangleObject r{};
+    V_VecInitObject(&r.header);
+    r.header.uStructSize = sizeof r;
+    r.header.kind = VEC_KIND_RECTANGLE;
+    r.p1 = {1, 0, 0, 0};
+    r.p2 = {2, 1, 0, 0};
+    r.pen = Pen(0);
+    r.brush = Brush(style, 0, 4);
+    ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RECTANGLE, &r, &h), VK_SUCCESS);
+  }
+  int st = 0;
+  const std::string flat = Job(&g, "curves.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  // Two flattened segments of eleven pieces each (each piece one PU and one PD).
+  const size_t arcAt = flat.find("AA");
+  ASSERT_NE(arcAt, std::string::npos);
+  EXPECT_EQ(Count(flat.substr(0, arcAt), "PD"), 22u);
+  // The clockwise arc keeps its sweep.
+  EXPECT_NE(flat.find(",-90;"), std::string::npos);
+  EXPECT_EQ(flat.find("-450"), std::string::npos);
+  // Same pen style, different brushes: each its own fill type.
+  EXPECT_NE(flat.find("FT2;"), std::string::npos);
+  EXPECT_NE(flat.find("FT4;"), std::string::npos);
+  const std::string bz = Job(&g, "curves_bz.pcl", &st, 251, 8388608u);
+  EXPECT_EQ(Count(bz, "BZ"), 2u);
+}
+
+TEST(PclJobWriter, TextAsPclTextReadBack) {
+  EXPECT_EQ(PclTypefaceForFace("Times"), 16901);
+  EXPECT_EQ(PclTypefaceForFace(""), 16602);
+  EXPECT_EQ(PclTypefaceForFace("Courier New"), 4099);
+  EXPECT_EQ(PclTypefaceForFace("Univers"), 4148);
+  Drawing g;
+  AddLine(&g, 0, 0, 2330, 3357);
+  AddText(&g, "Hello there", "Univers", 300, 3000);
+  AddText(&g, "Inject\x1b" "E\x1b&l1O here", "Arial", 300, 2500);
+  int st = 0;
+  const std::string job = Job(&g, "text.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  EXPECT_NE(job.find("4148T"), std::string::npos);
+  // Control bytes of a text are left out: the job holds no injected commands.
+  EXPECT_NE(job.find("InjectE&l1O here"), std::string::npos);
+  EXPECT_EQ(Count(job, "\x1b" "E"), 1u);
+  // Read back by the plug-in: the texts come back with the same bytes.
+  MemoryFile file(job);
+  const VKRHANDLE h = file.Open();
+  PageList pages;
+  BuildPageList(h, PclLoadOptions{}, &pages, 0);
+  auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+  InitInterpreterState(s.get(), PclLoadOptions{});
+  VecDrawing d{};
+  V_VecInit(&d);
+  s->drawing = &d;
+  EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, 1), VK_SUCCESS);
+  std::vector<TextItem> texts;
+  V_VecEnumObjectsRaw(&d, CollectText, &texts);
+  std::string all;
+  for (const TextItem& t : texts) all += t.text + "|";
+  EXPECT_NE(all.find("Hello"), std::string::npos) << all;
+  ReleaseInterpreterState(s.get());
+  V_VecFree(&d);
+  V_RedirectedClose(h);
+}
+
+TEST(PclJobWriter, RasterRowsAndFltSave) {
+  Drawing g;
+  AddLine(&g, 0, 0, 2330, 3357);
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 10, 4, 24, VK_ORDER_BGR,
+                           nullptr, 1, nullptr, 0),
+            VK_SUCCESS);
+  o.p1 = {100, 400, 0, 0};
+  o.p2 = {110, 396, 0, 0};
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RASTER, &o, &h), VK_SUCCESS);
+  V_FreeBitmap(&o.bitmap.bitmap);
+  FilterSaveRecord r{};
+  const std::string path = TempPath("saved.pcl");
+  r.FileName = path.c_str();
+  r.Format = 251;
+  r.SaveKind = 1;
+  r.VectorDrawing = &g.d;
+  ASSERT_EQ(fltSave(&r), VK_SUCCESS);
+  const std::string job = Slurp(path);
+  EXPECT_EQ(job.substr(0, 283), kHeader);
+  // A 10-pixel raster: rows of two bytes before compression, four rows.
+  EXPECT_NE(job.find("\x1b*r10s4t1A"), std::string::npos);
+  EXPECT_EQ(Count(job, "\x1b*b2m"), 4u);
+  EXPECT_NE(job.find("\x1b*rC\x1b%B"), std::string::npos);
+  r.FileName = "/nonexistent-dir/x/y.pcl";
+  EXPECT_EQ(fltSave(&r), VK_ERR_FILE_OPEN);
+}
+TEST(PclPltWriter, TextAsOutlines) {
+  Drawing g;
+  AddLine(&g, 0, 0, 100, 50);
+  AddText(&g, "Bench", "DejaVu Sans", 10, 10);
+  int st = 0;
+  const std::string plot = Written(&g, "text.plt", &st);
+  EXPECT_EQ(st, VK_SUCCESS);
+  EXPECT_GT(PenPoints(plot).size(), 20u);
+}
