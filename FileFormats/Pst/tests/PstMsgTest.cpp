@@ -18,6 +18,10 @@
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
+#include "PstFixtures.h"
+#include "PstModel.h"
+#include "PstMsgWriter.h"
+#include "PstStore.h"
 #include "PstMessage.h"
 #include "PstMsg.h"
 #include "vkstatus.h"
@@ -413,6 +417,75 @@ TEST(MsgStreams, HostileImagesGiveAStatus) {
     const int st = pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), cut ? cut : 1, &b, &k, 0,
                                              nullptr);
     EXPECT_LE(st, 1) << cut;
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A store message written as MSG: storages and headers of the layout, the
+// named-property streams recomputed from the store's map, and the file read
+// back by olefile, msgconvert and our own reader.
+TEST(MsgWriter, StoreMessageBecomesAnMsgFile) {
+  const auto& fx = psttest::GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  pst::PstStore store;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_Open(store, (fx.dir + "/unicode_plain.pst").c_str()));
+  pst::FolderRecord* folder = nullptr;
+  int folders = 0, count = 0;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetFolderCount(store, &folders));
+  for (int i = 0; i < folders && count == 0; ++i) {
+    ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetFolder(store, i, &folder));
+    ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessageCount(store, *folder, &count));
+  }
+  pst::MessageObject* m = nullptr;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessage(store, *folder, 0, &m));
+  std::string image;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Msg_WriteFile(store, image, nullptr));
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
+  pst::PstStore_Close(store);
+  char tmpl[] = "/tmp/vk_msgw_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl, path = dir + "/written.msg";
+  std::ofstream(path, std::ios::binary) << image;
+  const auto ole = Olefile(path);
+  if (ole.empty()) GTEST_SKIP() << "python3-olefile did not run";
+  for (const char* p : {"/__recip_version1.0_#00000000/__properties_version1.0",
+                        "/__recip_version1.0_#00000002/__properties_version1.0",
+                        "/__attach_version1.0_#00000004/__properties_version1.0",
+                        "/__attach_version1.0_#00000002/__substg1.0_3701000D/__properties_version1.0",
+                        "/__substg1.0_0037001F", "/__nameid_version1.0/__substg1.0_00030102"})
+    EXPECT_TRUE(ole.count(p)) << p;
+  EXPECT_FALSE(ole.count("/__recip_version1.0_#00000003/__properties_version1.0"));
+  const std::string top = ole.at("/__properties_version1.0");
+  // 8 zero bytes, then 3, 5, 3, 5; the store-support mask is the first entry.
+  EXPECT_EQ("0000000000000000" "03000000" "05000000" "03000000" "05000000" "0000000000000000", top.substr(0, 64));
+  EXPECT_EQ("03000d34", top.substr(64, 8));
+  const std::string inner = ole.at("/__attach_version1.0_#00000002/__substg1.0_3701000D/__properties_version1.0");
+  EXPECT_NE("03000d34", inner.substr(48, 8)) << "only the first object carries the mask";
+  EXPECT_EQ(std::string::npos, ole.at("/__substg1.0_0037001F").find("0100")) << "the subject's prefix is gone";
+  // One named property (number 0x8000 of the store): entry {value, GUID index << 1 | kind, index 0}.
+  const std::string entries = ole.at("/__nameid_version1.0/__substg1.0_00030102");
+  EXPECT_EQ(16u, entries.size());
+  EXPECT_EQ("0000", entries.substr(12, 4)) << "property index 0";
+  pstmsg::MessageView v;
+  PstBlock block;
+  block.tempFileMode = 0;
+  int32_t kind = kBodyNone;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+                                                  &block, &kind, 0, nullptr));
+  const std::string body(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+  EXPECT_EQ(kBodyHtml, kind);
+  EXPECT_NE(std::string::npos, body.find("Hello <b>one</b>"));
+  EXPECT_NE(std::string::npos, body.find(">Message 1</span>"));
+  EXPECT_NE(std::string::npos, body.find(">Alice</span>"));
+  if (std::system("command -v msgconvert >/dev/null 2>&1") == 0) {
+    ASSERT_EQ(0, std::system(("cd '" + dir + "' && msgconvert --outfile '" + dir + "/w.eml' '" + path +
+                              "' >/dev/null 2>&1").c_str()));
+    const std::string eml = Slurp(dir + "/w.eml");
+    EXPECT_NE(std::string::npos, eml.find("Message 1"));
+    EXPECT_NE(std::string::npos, eml.find("notes.txt"));
   }
   std::system(("rm -rf '" + dir + "'").c_str());
 }
