@@ -444,6 +444,32 @@ TEST(MsgWriter, StoreMessageBecomesAnMsgFile) {
   ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
   EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Msg_WriteFile(store, image, nullptr));
   ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
+  // The mapping of the store's one named property, recomputed here.
+  pst::NameIdMap* names = nullptr;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetNameIdMap(store, &names));
+  pst::NamedProperty np;
+  ASSERT_EQ(VK_SUCCESS, pst::NameIdMap_Lookup(*names, store, 0x8000, &np));
+  static const uint8_t kMapi[16] = {0x28, 0x03, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  static const uint8_t kPublic[16] = {0x29, 0x03, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  const uint32_t guidIndex = memcmp(np.guid, kMapi, 16) == 0 ? 1 : memcmp(np.guid, kPublic, 16) == 0 ? 2 : 3;
+  const uint32_t gk = guidIndex << 1 | (np.isString ? 1 : 0);
+  uint32_t hash = np.number;
+  if (np.isString) {
+    std::string u16;
+    for (char c : np.name) {
+      u16 += c;
+      u16 += '\0';
+    }
+    hash = pstmsg::CompressedRtf_Crc(reinterpret_cast<const uint8_t*>(u16.data()), u16.size());
+  }
+  char bucketName[64];
+  snprintf(bucketName, sizeof bucketName, "/__nameid_version1.0/__substg1.0_10%02X0102", (hash ^ gk) % 31);
+  const std::string wantBucket = Hex(Le(hash, 4) + Le(gk, 2) + Le(0, 2));
+  pst::FolderRecord* plainFolder = folder;
+  pst::MessageObject* second = nullptr;
+  std::string unnamed;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessage(store, *plainFolder, 1, &second));
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, unnamed, second));
   pst::PstStore_Close(store);
   char tmpl[] = "/tmp/vk_msgw_XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -469,6 +495,17 @@ TEST(MsgWriter, StoreMessageBecomesAnMsgFile) {
   const std::string entries = ole.at("/__nameid_version1.0/__substg1.0_00030102");
   EXPECT_EQ(16u, entries.size());
   EXPECT_EQ("0000", entries.substr(12, 4)) << "property index 0";
+  EXPECT_EQ(Hex(Le(gk, 2)), entries.substr(8, 4));
+  ASSERT_TRUE(ole.count(bucketName)) << bucketName;
+  EXPECT_EQ(wantBucket, ole.at(bucketName));
+  if (guidIndex == 3) EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(np.guid), 16)),
+                                ole.at("/__nameid_version1.0/__substg1.0_00020102"));
+  // A message without named properties writes no mapping stream, and is whole.
+  const std::string unnamedPath = dir + "/unnamed.msg";
+  std::ofstream(unnamedPath, std::ios::binary) << unnamed;
+  const auto plainOle = Olefile(unnamedPath);
+  ASSERT_FALSE(plainOle.empty());
+  for (const auto& e : plainOle) EXPECT_NE(0u, e.first.find("/__nameid_version1.0/")) << e.first;
   pstmsg::MessageView v;
   PstBlock block;
   block.tempFileMode = 0;
