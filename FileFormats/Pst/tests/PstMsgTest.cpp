@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 #include "CompoundFile.h"
@@ -394,6 +396,25 @@ TEST_F(MsgFiles, EmbeddedMessagesAreCopiedOutAsMsgImages) {
                               "' >/dev/null 2>&1").c_str()));
     EXPECT_NE(std::string::npos, Slurp(dir_ + "/copied.eml").find("Inner subject"));
   }
+}
+
+// Loads of one MSG file from several threads share nothing: bodies, the
+// attachment walk and the embedded copies (run under ThreadSanitizer too).
+TEST_F(MsgFiles, ConcurrentLoadsOfOneFileShareNothing) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&ok, t] {
+      for (int i = 0; i < 10; ++i) {
+        const char* name = (t + i) % 2 ? "embedded" : "html_pictures";
+        std::vector<Got> got;
+        AttachmentRequest req = {1, 0, Record, &got};
+        Loaded body = Load(name, false), walk = Load(name, true, &req);
+        ok += body.status == VK_SUCCESS && walk.status == VK_SUCCESS && got.size() == 1;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(40, ok.load());
 }
 
 TEST(MsgStreams, HostileImagesGiveAStatus) {
