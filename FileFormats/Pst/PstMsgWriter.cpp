@@ -12,6 +12,7 @@
 #include "CompoundFile.h"
 #include "PstMessage.h"
 #include "PstModel.h"
+#include "PstMsg.h"
 #include "PstMsgWriter.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -382,6 +383,25 @@ int Attachment_EmbeddedToMsg(pst::PstStore& store, pst::AttachmentObject& a, std
   uint16_t t = 0;
   if ((st = pst::PropertyContext_ReadValue(a.pc, store, 0x3701, v, &t)) != VK_SUCCESS) return st;
   out.assign(v.begin(), v.end());
+  if (v.size() < 512) return VK_SUCCESS;
+  // A compound file with a "MailStream" holds the message in "CONTENTS".
+  char name[128] = {};
+  VKRHANDLE redirect = VK_INVALID_RHANDLE;
+  if (V_GetUniqueRedirectFileNameA(name) != VK_SUCCESS ||
+      V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, v.data(), static_cast<int64_t>(v.size()),
+                              static_cast<int64_t>(v.size())) != VK_SUCCESS)
+    return VK_SUCCESS;
+  {
+    CfbFile* file = nullptr;
+    CfbFile_NewFromPath(&file, name);
+    if (file && CfbFile_OpenPtr(&file, false, false) && CfbFile::Exists(&file, "/MailStream") &&
+        CfbFile::Exists(&file, "/CONTENTS")) {
+      std::string contents;
+      if (MsgStream_ReadAll(&file, "/CONTENTS", contents) == VK_SUCCESS) out.swap(contents);
+    }
+    if (file) CfbFile_Delete(&file);
+  }
+  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
   return VK_SUCCESS;
 }
 
