@@ -20,6 +20,7 @@
 #include "PstFilter.h"
 #include "PstMime.h"
 #include "PstMsg.h"
+#include "PstMsgWriter.h"
 #include "PstRtf.h"
 #include "PstModel.h"
 #include "PstStore.h"
@@ -334,8 +335,9 @@ int WalkAttachments(MessageObject& m, PstStore& s, const AttachmentRequest& req)
     st = pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t);
     if (st != VK_SUCCESS && st != VK_ERR_PST_ABSENT) return st;
     if (st == VK_SUCCESS && t == pst::kPtypObject) {
-      // Embedded messages become MSG images once that writer exists.
-      if (!req.withProperties) return VK_ERR_NOT_AVAILABLE;
+      std::string image;
+      if ((st = Attachment_EmbeddedToMsg(s, a, image)) != VK_SUCCESS) return st;
+      if (!image.empty() && data.AppendBytes(image.data(), image.size()) != 1) return VK_ERR_NO_MEMORY;
     } else if (!bytes.empty() && data.AppendBytes(bytes.data(), bytes.size()) != 1) {
       return VK_ERR_NO_MEMORY;
     }

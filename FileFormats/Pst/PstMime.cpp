@@ -301,12 +301,12 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     const int r = req->callback(req->user, &data, &pname, req->withProperties ? &props : nullptr);
     if (r != 1) return r;
   }
-  if (req) return VK_SUCCESS;  // the attachment walk builds no body
-
-  // Texts are brought to UTF-8 together, so the header rows and the body
-  // never disagree.
+  // The attachment walk converts nothing and stores no picture, but follows
+  // the body choice, so that it counts the parts the body walk counts.
   const uint64_t ck = charset & 0xF;
-  if (ck != 0 && ck != 4 && ck != 5) {
+  if (!req && ck != 0 && ck != 4 && ck != 5) {
+    // Texts are brought to UTF-8 together, so the header rows and the body
+    // never disagree.
     if (!s.converted) {
       s.converted = true;
       for (std::string* t : {&s.from, &s.to, &s.subject, &s.date, &s.cc, &s.bcc}) {
@@ -328,7 +328,7 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     if (kind == 0) RemoveDoctype(s.body);
     s.bodyKind = kind == 0 ? kBodyHtml : kBodyText;
   } else if (kind >= 6 && kind <= 9) {
-    if (name.empty() && cid.empty()) return VK_SUCCESS;
+    if (req || (name.empty() && cid.empty())) return VK_SUCCESS;
     if (s.bodyKind != kBodyHtml || s.body.empty()) return VK_SUCCESS;
     std::string found;
     size_t offset = std::string::npos;

@@ -171,8 +171,21 @@ TEST_P(MessageStores, AttachmentWalkHandsOverNamesBytesAndProperties) {
   AttachmentRequest past = {9, 0, Record, &none};
   EXPECT_EQ(VK_SUCCESS, Load(GetParam(), 0, true, &past).status);
   EXPECT_TRUE(none.names.empty());
-  AttachmentRequest embedded = {3, 0, Record, &none};
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, Load(GetParam(), 0, true, &embedded).status) << "embedded message writer";
+  // The embedded message comes as an MSG image that the MSG reader reads.
+  Collected inner;
+  AttachmentRequest embedded = {3, 0, Record, &inner};
+  ASSERT_EQ(VK_SUCCESS, Load(GetParam(), 0, true, &embedded).status);
+  ASSERT_EQ(1u, inner.data.size());
+  const std::string& image = inner.data[0];
+  ASSERT_GT(image.size(), 512u);
+  EXPECT_EQ(0, memcmp(image.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  PstBlock block;
+  int32_t kind = kBodyNone;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &block,
+                                                  &kind, 1, nullptr));
+  const std::string text(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+  EXPECT_NE(std::string::npos, text.find("Subject:   \tEmbedded inside\r\n"));
+  EXPECT_NE(std::string::npos, text.find("Body of message 90."));
 }
 
 TEST_P(MessageStores, ExportCallbacksFillTheRecordAndTheEntryList) {

@@ -337,6 +337,24 @@ TEST(MimeText, BoundaryPrefixesStayApartAndAttachedPicturesAreShown) {
   EXPECT_EQ(2, r.attachments);
 }
 
+TEST(MimeText, AttachmentWalkCountsThePartsTheBodyWalkCounts) {
+  // An inline text/html part after a plain body is counted by neither walk.
+  const std::string m =
+      "From: a@b\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\n"
+      "plain\r\n--x\r\nContent-Type: text/html\r\nContent-Disposition: inline\r\n\r\n<p>h</p>\r\n--x\r\n"
+      "Content-Type: application/zip\r\nContent-Disposition: attachment; filename=z.zip\r\n\r\nZIP\r\n--x--\r\n";
+  Loaded body = LoadBytes(m);
+  ASSERT_EQ(VK_SUCCESS, body.status);
+  std::vector<Delivered> got;
+  AttachmentRequest req = {-1, 0, Record, &got};
+  Loaded walk = LoadBytes(m, &req);
+  ASSERT_EQ(VK_SUCCESS, walk.status);
+  EXPECT_EQ(body.inlines, walk.inlines);
+  EXPECT_EQ(body.attachments, walk.attachments);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("z.zip", got[0].name);
+}
+
 std::string Nest(int depth) {
   std::string head = "From: a@b\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n";
   std::string body;

@@ -13,11 +13,17 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
+#include "PstFixtures.h"
+#include "PstModel.h"
+#include "PstMsgWriter.h"
+#include "PstStore.h"
 #include "PstMessage.h"
 #include "PstMsg.h"
 #include "vkstatus.h"
@@ -392,6 +398,25 @@ TEST_F(MsgFiles, EmbeddedMessagesAreCopiedOutAsMsgImages) {
   }
 }
 
+// Loads of one MSG file from several threads share nothing: bodies, the
+// attachment walk and the embedded copies (run under ThreadSanitizer too).
+TEST_F(MsgFiles, ConcurrentLoadsOfOneFileShareNothing) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&ok, t] {
+      for (int i = 0; i < 10; ++i) {
+        const char* name = (t + i) % 2 ? "embedded" : "html_pictures";
+        std::vector<Got> got;
+        AttachmentRequest req = {1, 0, Record, &got};
+        Loaded body = Load(name, false), walk = Load(name, true, &req);
+        ok += body.status == VK_SUCCESS && walk.status == VK_SUCCESS && got.size() == 1;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(40, ok.load());
+}
+
 TEST(MsgStreams, HostileImagesGiveAStatus) {
   char tmpl[] = "/tmp/vk_msgbad_XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -413,6 +438,112 @@ TEST(MsgStreams, HostileImagesGiveAStatus) {
     const int st = pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), cut ? cut : 1, &b, &k, 0,
                                              nullptr);
     EXPECT_LE(st, 1) << cut;
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A store message written as MSG: storages and headers of the layout, the
+// named-property streams recomputed from the store's map, and the file read
+// back by olefile, msgconvert and our own reader.
+TEST(MsgWriter, StoreMessageBecomesAnMsgFile) {
+  const auto& fx = psttest::GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  pst::PstStore store;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_Open(store, (fx.dir + "/unicode_plain.pst").c_str()));
+  pst::FolderRecord* folder = nullptr;
+  int folders = 0, count = 0;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetFolderCount(store, &folders));
+  for (int i = 0; i < folders && count == 0; ++i) {
+    ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetFolder(store, i, &folder));
+    ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessageCount(store, *folder, &count));
+  }
+  pst::MessageObject* m = nullptr;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessage(store, *folder, 0, &m));
+  std::string image;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Msg_WriteFile(store, image, nullptr));
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
+  // The mapping of the store's one named property, recomputed here.
+  pst::NameIdMap* names = nullptr;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetNameIdMap(store, &names));
+  pst::NamedProperty np;
+  ASSERT_EQ(VK_SUCCESS, pst::NameIdMap_Lookup(*names, store, 0x8000, &np));
+  static const uint8_t kMapi[16] = {0x28, 0x03, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  static const uint8_t kPublic[16] = {0x29, 0x03, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+  const uint32_t guidIndex = memcmp(np.guid, kMapi, 16) == 0 ? 1 : memcmp(np.guid, kPublic, 16) == 0 ? 2 : 3;
+  const uint32_t gk = guidIndex << 1 | (np.isString ? 1 : 0);
+  uint32_t hash = np.number;
+  if (np.isString) {
+    std::string u16;
+    for (char c : np.name) {
+      u16 += c;
+      u16 += '\0';
+    }
+    hash = pstmsg::CompressedRtf_Crc(reinterpret_cast<const uint8_t*>(u16.data()), u16.size());
+  }
+  char bucketName[64];
+  snprintf(bucketName, sizeof bucketName, "/__nameid_version1.0/__substg1.0_10%02X0102", (hash ^ gk) % 31);
+  const std::string wantBucket = Hex(Le(hash, 4) + Le(gk, 2) + Le(0, 2));
+  pst::FolderRecord* plainFolder = folder;
+  pst::MessageObject* second = nullptr;
+  std::string unnamed;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessage(store, *plainFolder, 1, &second));
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, unnamed, second));
+  pst::PstStore_Close(store);
+  char tmpl[] = "/tmp/vk_msgw_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl, path = dir + "/written.msg";
+  std::ofstream(path, std::ios::binary) << image;
+  const auto ole = Olefile(path);
+  if (ole.empty()) GTEST_SKIP() << "python3-olefile did not run";
+  for (const char* p : {"/__recip_version1.0_#00000000/__properties_version1.0",
+                        "/__recip_version1.0_#00000002/__properties_version1.0",
+                        "/__attach_version1.0_#00000004/__properties_version1.0",
+                        "/__attach_version1.0_#00000002/__substg1.0_3701000D/__properties_version1.0",
+                        "/__substg1.0_0037001F", "/__nameid_version1.0/__substg1.0_00030102"})
+    EXPECT_TRUE(ole.count(p)) << p;
+  EXPECT_FALSE(ole.count("/__recip_version1.0_#00000003/__properties_version1.0"));
+  const std::string top = ole.at("/__properties_version1.0");
+  // 8 zero bytes, then 3, 5, 3, 5; the store-support mask is the first entry.
+  EXPECT_EQ("0000000000000000" "03000000" "05000000" "03000000" "05000000" "0000000000000000", top.substr(0, 64));
+  EXPECT_EQ("03000d34", top.substr(64, 8));
+  const std::string inner = ole.at("/__attach_version1.0_#00000002/__substg1.0_3701000D/__properties_version1.0");
+  EXPECT_NE("03000d34", inner.substr(48, 8)) << "only the first object carries the mask";
+  EXPECT_EQ(std::string::npos, ole.at("/__substg1.0_0037001F").find("0100")) << "the subject's prefix is gone";
+  // One named property (number 0x8000 of the store): entry {value, GUID index << 1 | kind, index 0}.
+  const std::string entries = ole.at("/__nameid_version1.0/__substg1.0_00030102");
+  EXPECT_EQ(16u, entries.size());
+  EXPECT_EQ("0000", entries.substr(12, 4)) << "property index 0";
+  EXPECT_EQ(Hex(Le(gk, 2)), entries.substr(8, 4));
+  ASSERT_TRUE(ole.count(bucketName)) << bucketName;
+  EXPECT_EQ(wantBucket, ole.at(bucketName));
+  if (guidIndex == 3) EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(np.guid), 16)),
+                                ole.at("/__nameid_version1.0/__substg1.0_00020102"));
+  // A message without named properties writes no mapping stream, and is whole.
+  const std::string unnamedPath = dir + "/unnamed.msg";
+  std::ofstream(unnamedPath, std::ios::binary) << unnamed;
+  const auto plainOle = Olefile(unnamedPath);
+  ASSERT_FALSE(plainOle.empty());
+  for (const auto& e : plainOle) EXPECT_NE(0u, e.first.find("/__nameid_version1.0/")) << e.first;
+  pstmsg::MessageView v;
+  PstBlock block;
+  block.tempFileMode = 0;
+  int32_t kind = kBodyNone;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+                                                  &block, &kind, 0, nullptr));
+  const std::string body(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+  EXPECT_EQ(kBodyHtml, kind);
+  EXPECT_NE(std::string::npos, body.find("Hello <b>one</b>"));
+  EXPECT_NE(std::string::npos, body.find(">Message 1</span>"));
+  EXPECT_NE(std::string::npos, body.find(">Alice</span>"));
+  if (std::system("command -v msgconvert >/dev/null 2>&1") == 0) {
+    ASSERT_EQ(0, std::system(("cd '" + dir + "' && msgconvert --outfile '" + dir + "/w.eml' '" + path +
+                              "' >/dev/null 2>&1").c_str()));
+    const std::string eml = Slurp(dir + "/w.eml");
+    EXPECT_NE(std::string::npos, eml.find("Message 1"));
+    EXPECT_NE(std::string::npos, eml.find("notes.txt"));
   }
   std::system(("rm -rf '" + dir + "'").c_str());
 }
