@@ -1,0 +1,109 @@
+// Mail messages (.eml) found by the host's own registry and drawn through
+// the host's HTML (headless Chromium) or text loader: each reports the mail
+// format, and the words of its page, read back by the OCR engine, are the
+// header values Python's email parser decodes and the body's text.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "vkfil.h"
+#include "vkkrn.h"
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::map<std::string, int> Words(const std::string& text) {
+  std::map<std::string, int> bag;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (std::isalnum(c)) {
+      word += static_cast<char>(std::tolower(c));
+    } else if (!word.empty()) {
+      ++bag[word];
+      word.clear();
+    }
+  }
+  return bag;
+}
+
+double BagF1(const std::map<std::string, int>& a, const std::map<std::string, int>& b) {
+  long common = 0, na = 0, nb = 0;
+  for (const auto& kv : a) {
+    na += kv.second;
+    auto it = b.find(kv.first);
+    if (it != b.end()) common += std::min(kv.second, it->second);
+  }
+  for (const auto& kv : b) nb += kv.second;
+  return na + nb ? 2.0 * common / (na + nb) : 1.0;
+}
+
+struct Document {
+  VkFileHostDocument* handle = nullptr;
+  ~Document() {
+    if (handle) V_FileHostClose(handle);
+  }
+};
+
+TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
+  const std::string vkdoc = Env("VK_VKDOC"), python = Env("VK_PYTHON"), writer = Env("VK_MIME_WRITER");
+  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0 || python.empty() || writer.empty()) GTEST_SKIP() << "no vkdoc";
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no browser for HTML bodies";
+  char pattern[] = "/tmp/vk_pst_product_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  for (const char* name : {"alt_html_first", "alt_plain_first", "nested", "related_cid", "rfc822"}) {
+    SCOPED_TRACE(name);
+    const std::string mail = dir + "/" + name + ".eml";
+    {
+      Document doc;
+      ASSERT_EQ(V_FileHostOpenA(mail.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      ASSERT_EQ(V_FileHostGetInfo(doc.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+      EXPECT_EQ(info.Format, VK_FMT_MIME);
+      EXPECT_GE(info.TotalPages, 1);
+    }
+    // The header block's labels and Python's decoded values, then the body's
+    // text without its markup.
+    const std::string expected = Shell(
+        python + " -c \"import json, re, sys; e = json.load(open(sys.argv[1]))[sys.argv[2]]; h = e['headers']; "
+                 "labels = {'From': 'From', 'To': 'To', 'CC': 'Cc', 'Date': 'Sent', 'Subject': 'Subject', 'Importance': 'Importance'}; "
+                 "print(' '.join(labels[k] + ' ' + v for k, v in h.items() if k in labels)); "
+                 "print(re.sub(r'<title>.*?</title>|<[^>]*>', ' ', e['body']))\" '" +
+        dir + "/expected.json' '" + name + "'");
+    ASSERT_FALSE(expected.empty());
+    const std::string ocr = dir + "/" + name + ".txt";
+    ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + mail + "' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
+    std::ifstream in(ocr);
+    const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GE(BagF1(Words(ours), Words(expected)), 0.9) << ours << "\n--- expected ---\n" << expected;
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
