@@ -91,18 +91,7 @@ TEST(PstRoad, PlainMimeMessagesAreDrawnThroughTheTextLoader) {
   static const std::pair<const char*, const char*> kLabels[] = {
       {"From", "From:"}, {"To", "To:"}, {"Date", "Sent:"}, {"CC", "Cc:"},
       {"BCC", "Bcc:"},   {"Subject", "Subject:"}, {"Importance", "Importance:"}};
-  // The host's own table names the plug-in by the store magic only, so a
-  // message file is mapped to it by its extension here.
-  static const int32_t kFormats[] = {VK_FMT_PST, VK_FMT_MSG};
-  FilterRegistration reg{};
-  reg.uStructSize = sizeof reg;
-  reg.LibraryName = "libvfpst.so";
-  reg.Format = VK_FMT_MIME;
-  reg.Concurrency = VK_CONCURRENT_PER_FILE;
-  reg.Extensions = "eml";
-  reg.ExtraFormats = kFormats;
-  reg.ExtraFormatCount = 2;
-  ASSERT_EQ(VK_SUCCESS, V_RegisterFilter(&reg));
+  // The host's own table finds the plug-in by the file's name.
   int checked = 0;
   for (const char* name : {"plain_windows-1251", "plain_iso-2022-jp", "plain_gb2312", "plain_iso-8859-1", "qp_base64",
                            "plain_windows-1251_lf", "rfc822"}) {
@@ -181,16 +170,6 @@ TEST(PstRoad, PlainMsgMessagesAreDrawnThroughTheTextLoader) {
   }
   ASSERT_TRUE(CfbFile_Flush(&f));
   CfbFile_Delete(&f);
-  static const int32_t kFormats[] = {VK_FMT_PST, VK_FMT_MIME};
-  FilterRegistration reg{};
-  reg.uStructSize = sizeof reg;
-  reg.LibraryName = "libvfpst.so";
-  reg.Format = VK_FMT_MSG;
-  reg.Concurrency = VK_CONCURRENT_PER_FILE;
-  reg.Extensions = "msg;eml";
-  reg.ExtraFormats = kFormats;
-  reg.ExtraFormatCount = 2;
-  ASSERT_EQ(VK_SUCCESS, V_RegisterFilter(&reg));
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document)) << V_FileHostLastError();
   FileHostLoadRequest request{};
