@@ -243,7 +243,10 @@ class Browser {
  public:
   ~Browser() { Stop(); }
 
-  bool Start(const std::string& command, const std::string& profile, Clock::time_point deadline) {
+  // scratch becomes the browser's temporary folder, so what it leaves there
+  // goes with the conversion's own folder.
+  bool Start(const std::string& command, const std::string& profile, const std::string& scratch,
+             Clock::time_point deadline) {
     deadline_ = deadline;
     // Commands go over a socket, so writing to a browser that died fails
     // with EPIPE (MSG_NOSIGNAL) instead of raising SIGPIPE in the caller.
@@ -293,7 +296,14 @@ class Browser {
       sigaddset(&defaults, SIGPIPE);
       posix_spawnattr_setsigdefault(&attributes, &defaults);
       posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-      started = posix_spawn(&pid_, command.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+      std::vector<std::string> env;
+      for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
+      env.push_back("TMPDIR=" + scratch);
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(&e[0]);
+      envp.push_back(nullptr);
+      started = posix_spawn(&pid_, command.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0;
       posix_spawn_file_actions_destroy(&actions);
       posix_spawnattr_destroy(&attributes);
       if (!started) pid_ = -1;
@@ -536,8 +546,12 @@ bool ConvertObject(const wkhtmltopdf_global_settings& global, const wkhtmltopdf_
                    const std::string& html, std::string* pdf) {
   const std::string command = ConverterCommand();
   if (command.empty()) return false;
+  // The browser makes its own temporary files (a socket among them) under
+  // the folder, and a socket path may not exceed 107 bytes: a long
+  // temporary folder gives way to /tmp.
   const char* tmp = std::getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/vkwkhtml.XXXXXX";
+  const bool shortTmp = tmp && *tmp && std::strlen(tmp) <= 40;
+  std::string scratch = std::string(shortTmp ? tmp : "/tmp") + "/vkwkhtml.XXXXXX";
   if (!mkdtemp(&scratch[0])) return false;
   struct Cleanup {
     std::string dir;
@@ -594,7 +608,7 @@ bool ConvertObject(const wkhtmltopdf_global_settings& global, const wkhtmltopdf_
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<long long>(TimeLimitSeconds() * 1000));
   Browser browser;
-  if (!browser.Start(command, scratch + "/profile", deadline)) return Fail("browser not started", command);
+  if (!browser.Start(command, scratch + "/profile", scratch, deadline)) return Fail("browser not started", command);
   Conversion conversion(&browser);
   const bool done = conversion.Run(url, access, javascript, std::isfinite(jsDelay) ? jsDelay : 200, print, pdf);
   browser.Stop();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -152,12 +153,32 @@ TEST(WkHtmlToX, SettingsAreKeptByKnownNameOnly) {
   wkhtmltopdf_destroy_global_settings(g);
 }
 
-// Entries of the temporary folder the converter uses (the test's TMPDIR).
+// A short temporary folder of the program's own, so what conversions leave
+// there can be counted (long ones make the converter fall back to /tmp).
+const std::string& PrivateTmp() {
+  // Never destroyed: the removal below runs at exit after other statics.
+  static const std::string* dir = [] {
+    char name[] = "/tmp/vkwkt.XXXXXX";
+    auto* made = new std::string(mkdtemp(name) ? name : "/tmp");
+    setenv("TMPDIR", made->c_str(), 1);
+    return made;
+  }();
+  return *dir;
+}
+struct PrivateTmpRemoval {
+  ~PrivateTmpRemoval() {
+    if (PrivateTmp() != "/tmp") system(("rm -rf '" + PrivateTmp() + "'").c_str());
+  }
+} g_privateTmpRemoval;
+const bool kPrivateTmp = !PrivateTmp().empty();
+
+// Entries of the temporary folder the converter uses (the test's TMPDIR),
+// its own scratch folders and anything the browser leaves.
 int ScratchFolders() {
   const char* tmp = std::getenv("TMPDIR");
   int n = 0;
   if (DIR* d = opendir(tmp && *tmp ? tmp : "/tmp")) {
-    while (dirent* e = readdir(d)) n += std::string(e->d_name).compare(0, 8, "vkwkhtml") == 0;
+    while (dirent* e = readdir(d)) n += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
     closedir(d);
   }
   return n;
@@ -166,7 +187,8 @@ int ScratchFolders() {
 TEST(WkHtmlToX, PagesHaveTheSettingsSizeAndTheBrowsersOwnText) {
   if (!HaveBrowser()) GTEST_SKIP() << "no browser or poppler";
   Scratch s;
-  // A 1-pixel PNG, red, for pictures.
+  // A 1-pixel PNG, red, for pictures. Twenty pages: text, breaks, tables,
+  // pictures, scripts, right-to-left and CJK text, forms, SVG, papers.
   const std::string png =
       "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
   std::string longText;
@@ -190,13 +212,43 @@ TEST(WkHtmlToX, PagesHaveTheSettingsSizeAndTheBrowsersOwnText) {
       {"long page", longText, 8.5, 11, 1, 1, 1, 1, 0},
       {"landscape", "<h1>Wide</h1><p style='columns:3'>one two three four five six seven eight nine</p>", 11, 8.5, 0.3,
        0.3, 0.3, 0.3, 1},
+      {"lists", "<ol><li>first item</li><li>second item<ul><li>inner point</li></ul></li></ol><dl><dt>term</dt><dd>meaning</dd></dl>",
+       8.5, 11, 0.5, 0.5, 0.5, 0.5, 1},
+      {"preformatted", "<pre>  indented   code\n    second   line</pre><p>after the code</p>", 8.5, 11, 0.5, 0.5, 0.5, 0.5, 1},
+      {"floats", "<img src='" + png + "' style='float:right' width=150 height=150><p>Text flows beside a floating picture "
+                 "for several words and wraps around it on the left side.</p>",
+       6, 8, 0.4, 0.4, 0.4, 0.4, 1},
+      {"nested tables", "<table border=1><tr><td><table border=1><tr><td>inner a</td><td>inner b</td></tr></table></td>"
+                        "<td>outer</td></tr></table>",
+       8.5, 11, 0.5, 0.5, 0.5, 0.5, 1},
+      {"headings", "<h1>One</h1><h2>Two</h2><h3>Three</h3><h4>Four</h4><h5>Five</h5><h6>Six</h6>", 8.5, 11, 0.5, 0.5, 0.5,
+       0.5, 1},
+      {"styles", "<p style='font-size:28px;color:#a00'>large red</p><p style='font-family:monospace'>mono face</p>"
+                 "<p style='font-style:italic;font-weight:bold'>bold italic</p>",
+       8.5, 11, 0.5, 0.5, 0.5, 0.5, 1},
+      {"backgrounds", "<div style='background:#123;color:#fff;padding:20px'>white on dark</div><p>plain after</p>", 8.5, 11,
+       0.5, 0.5, 0.5, 0.5, 1},
+      {"svg", "<svg width=200 height=100><rect width=200 height=100 fill='#39c'/><text x=10 y=60>inline svg</text></svg>", 8.5,
+       11, 0.5, 0.5, 0.5, 0.5, 1},
+      {"forms", "<form><label>Name <input value='typed'></label><br><label><input type=checkbox checked> tick</label>"
+                "<select><option>chosen</option></select></form>",
+       8.5, 11, 0.5, 0.5, 0.5, 0.5, 1},
+      {"cjk", "<p>\xE6\x96\x87\xE5\xAD\x97 \xE3\x81\x8B\xE3\x81\xAA and latin</p>", 8.5, 11, 0.5, 0.5, 0.5,
+       0.5, 1},
+      {"long words", "<p>" + std::string(300, 'w') + "</p><p style='word-break:break-all'>" + std::string(300, 'b') + "</p>",
+       5, 7, 0.3, 0.3, 0.3, 0.3, 1},
+      {"page break after", "<p style='page-break-after:always'>first</p><p style='page-break-after:always'>second</p><p>third</p>",
+       8.5, 11, 0.5, 0.5, 0.5, 0.5, 3},
+      {"small paper", "<p>A card-sized page holds a few words only and they wrap.</p>", 3, 2, 0.1, 0.1, 0.1, 0.1, 1},
+      {"A5 paper", "<p>Paper of the A5 size.</p>", 5.83, 8.27, 0.59, 0.59, 0.59, 0.59, 1},
   };
   const int scratchBefore = ScratchFolders();
   std::string browser = Shell("command -v chromium");
   browser = browser.substr(0, browser.find('\n'));
+  int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string name = std::string(c.name).substr(0, 4);
+    const std::string name = "case" + std::to_string(index++);
     const std::string page = s.Write(name + ".html", "<html><body>" + c.body + "</body></html>");
     char css[256];
     std::snprintf(css, sizeof css, "@page { size: %gin %gin; margin: %gin %gin %gin %gin; }", c.width, c.height, c.top,
