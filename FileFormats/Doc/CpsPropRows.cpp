@@ -100,25 +100,20 @@ void ApplyRule(const DocCharRecord* rowFirst, double c0, double c1, double* out,
   if (!rowFirst || !out || !rowFirst->rowLayouts || level < 1 || rowFirst->rowLayoutCount < level) return;
   const DocTableRowLayout& row = rowFirst->rowLayouts[level - 1];
   const double v0 = row.specifiedHeight, v1 = row.specifiedHeight2;
+  // A stated height holds the cells' top and bottom margins and spacing:
+  // the content grows by them, an exact or at-least height does not.
+  const double extra = (static_cast<double>(row.cellMargins[1]) + row.cellMargins[3]) / kDocTwipsPerPixel +
+                       (static_cast<double>(row.cellSpacing[1]) + row.cellSpacing[3]) / kDocTwipsPerPixel;
   if (v0 > 0) {
-    if (c0 > v0) {
-      out[0] = c0;
-      out[1] = c1;
-    } else {
-      out[0] = std::fabs(v0);
-      out[1] = std::fabs(v1);
-    }
+    out[0] = std::fmax(c0 + extra, v0);
+    out[1] = std::fmax(c1 + extra, std::fabs(v1));
   } else if (v0 == 0) {
-    out[0] = c0;
-    out[1] = c1;
+    out[0] = c0 + extra;
+    out[1] = c1 + extra;
   } else {
     out[0] = std::fabs(v0);
     out[1] = std::fabs(v1);
   }
-  const double extra = (static_cast<double>(row.cellMargins[1]) + row.cellMargins[3]) / kDocTwipsPerPixel +
-                       (static_cast<double>(row.cellSpacing[1]) + row.cellSpacing[3]) / kDocTwipsPerPixel;
-  out[0] += extra;
-  out[1] += extra;
 }
 
 template <class Rows>

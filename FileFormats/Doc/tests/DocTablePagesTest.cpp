@@ -156,9 +156,7 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   V_FreeBitmap(&theirs);
   const std::vector<double> ssim = Similarities({picture, Folder() + "/grid-1.png"});
   ASSERT_EQ(ssim.size(), 1u);
-  // The at-least row adds its cell margins to the stated height, which
-  // LibreOffice counts inside it: the tables below stand 6 pixels lower.
-  EXPECT_GE(ssim[0], 0.78);
+  EXPECT_GE(ssim[0], 0.85);
 }
 
 // Occurrences of the text in the string.
