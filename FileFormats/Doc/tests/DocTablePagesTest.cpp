@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <vector>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -51,7 +53,8 @@ void Labels(const std::multiset<std::string>& words, int32_t page, std::map<std:
 // A row whose cells hold more than a page splits over three pages, each
 // page showing the header row again; the row that may not split moves to the
 // next page whole. Every page's words are LibreOffice's, and every labelled
-// paragraph of the split rows starts on LibreOffice's page.
+// paragraph of the split rows starts on LibreOffice's page, where
+// LibreOffice's starts.
 TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::string path = Folder() + "/split.doc";
@@ -64,11 +67,13 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   ASSERT_GE(expected, 4);
   EXPECT_EQ(info.TotalPages, expected);
   std::map<std::string, int32_t> ours, theirs;
+  std::map<int32_t, std::vector<std::string>> positions;
   std::vector<std::string> pairs;
   for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     const HostPage drawn = DrawIntoEngine(document, page);
     ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    positions[page] = drawn.calls;
     const std::multiset<std::string> mine = Words(drawn.text);
     const std::multiset<std::string> lo = Words(Read(Folder() + "/split-" + std::to_string(page) + ".txt"));
     EXPECT_GE(F1(mine, lo), 0.97) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's page";
@@ -92,6 +97,41 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   ASSERT_GE(theirs.size(), 40u);
   for (const auto& label : theirs) EXPECT_EQ(ours[label.first], label.second) << label.first;
+  // Where each labelled paragraph starts, against pdftotext -bbox at 150 dpi:
+  // across within 2 pixels; down within 2 pixels of the one offset the page
+  // has between a line's top and its glyphs' top, itself under 3 pixels.
+  std::vector<double> across, down;
+  for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+    const std::string bbox = Folder() + "/split-" + std::to_string(page) + ".bbox";
+    ASSERT_EQ(std::system(("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                           Folder() + "/split.pdf' '" + bbox + "'").c_str()),
+              0);
+    std::map<std::string, std::array<double, 2>> lo;
+    std::ifstream in(bbox);
+    for (std::string line; std::getline(in, line);) {
+      double x = 0, y = 0, x2 = 0, y2 = 0;
+      char word[32] = {};
+      if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%31[a-z0-9]", &x, &y, &x2,
+                      &y2, word) == 5)
+        lo[word] = {x * 150 / 72, y * 150 / 72};
+    }
+    for (const DrawnString& d : DrawnStrings(positions[page])) {
+      const std::string first = d.text.substr(0, d.text.find(' '));
+      const auto at = lo.find(first);
+      if (at == lo.end() || theirs.count(first) == 0) continue;
+      across.push_back(d.x - at->second[0]);
+      down.push_back(d.y - at->second[1]);
+    }
+  }
+  ASSERT_GE(across.size(), 40u);
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  EXPECT_LT(std::fabs(offset), 3);
+  for (size_t k = 0; k < across.size(); ++k) {
+    EXPECT_LE(std::fabs(across[k]), 2) << k;
+    EXPECT_LE(std::fabs(down[k] - offset), 2) << k;
+  }
   const std::vector<double> ssim = Similarities(pairs);
   ASSERT_EQ(ssim.size() * 2, pairs.size());
   for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
