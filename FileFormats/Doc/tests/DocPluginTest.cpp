@@ -623,39 +623,42 @@ uint64_t PageHash(VkFileHostDocument* document, int32_t page, int* status) {
 
 // Eight threads load the pages of one file, each through a document of its
 // own and all through one shared document: every page equals the serial
-// load of it.
+// load of it. The files: plain paragraphs, and a table over pages.
 TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   NEED_FIXTURES();
-  const std::string path = Folder() + "/long.doc";
-  constexpr int32_t kPages = 4;
-  std::array<uint64_t, kPages + 1> expected{};
-  VkFileHostDocument* shared = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &shared), VK_SUCCESS) << V_FileHostLastError();
-  for (int32_t page = 1; page <= kPages; ++page) {
-    int status = 0;
-    expected[page] = PageHash(shared, page, &status);
-    ASSERT_EQ(status, VK_SUCCESS) << page;
+  for (const char* name : {"long.doc", "flow.doc"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Folder() + "/" + name;
+    constexpr int32_t kPages = 4;
+    std::array<uint64_t, kPages + 1> expected{};
+    VkFileHostDocument* shared = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &shared), VK_SUCCESS) << V_FileHostLastError();
+    for (int32_t page = 1; page <= kPages; ++page) {
+      int status = 0;
+      expected[page] = PageHash(shared, page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << page;
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&, t] {
+        VkFileHostDocument* own = nullptr;
+        if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &own) != VK_SUCCESS) {
+          ++wrong;
+          return;
+        }
+        for (int32_t n = 0; n < kPages; ++n) {
+          const int32_t page = 1 + (n + t) % kPages;  // each thread in its own order
+          int status = 0;
+          if (PageHash(own, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
+          if (PageHash(shared, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
+        }
+        V_FileHostClose(own);
+      });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
   }
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&, t] {
-      VkFileHostDocument* own = nullptr;
-      if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &own) != VK_SUCCESS) {
-        ++wrong;
-        return;
-      }
-      for (int32_t n = 0; n < kPages; ++n) {
-        const int32_t page = 1 + (n + t) % kPages;  // each thread in its own order
-        int status = 0;
-        if (PageHash(own, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
-        if (PageHash(shared, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
-      }
-      V_FileHostClose(own);
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
 }
 
 // A framed block (positioned paragraphs, which LibreOffice does not write
