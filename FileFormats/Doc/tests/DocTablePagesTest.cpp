@@ -50,11 +50,51 @@ void Labels(const std::multiset<std::string>& words, int32_t page, std::map<std:
         out->emplace(w, page);
 }
 
+// Table rules of a page: the rows (horizontal) or columns (vertical) of the
+// bitmap holding a run of dark pixels longer than any text makes (150 pixels
+// across, 60 down); dark: channels summing below limit.
+std::vector<int32_t> Rules(const BITMAPHANDLE& bitmap, bool horizontal, int32_t limit) {
+  const bool bgr = bitmap.Order == VK_ORDER_BGR;
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  std::vector<std::vector<bool>> dark(static_cast<size_t>(bitmap.Height), std::vector<bool>(bitmap.Width));
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x)
+      dark[y][x] = row[3 * x + (bgr ? 2 : 0)] + row[3 * x + 1] + row[3 * x + (bgr ? 0 : 2)] < limit;
+  }
+  std::vector<int32_t> rules;
+  const int32_t lines = horizontal ? bitmap.Height : bitmap.Width, along = horizontal ? bitmap.Width : bitmap.Height;
+  for (int32_t i = 0; i < lines; ++i) {
+    int32_t run = 0, longest = 0;
+    for (int32_t k = 0; k < along; ++k) {
+      run = (horizontal ? dark[i][k] : dark[k][i]) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest >= (horizontal ? 150 : 60)) rules.push_back(i);
+  }
+  return rules;
+}
+
+// The share of LibreOffice's rules that ours repeat within 2 pixels (ours
+// are drawn with smoothing: a lighter grey counts as dark).
+double RulesFound(const BITMAPHANDLE& ours, const BITMAPHANDLE& theirs, int32_t* count) {
+  size_t found = 0, total = 0;
+  for (bool horizontal : {true, false}) {
+    const std::vector<int32_t> a = Rules(ours, horizontal, 600), b = Rules(theirs, horizontal, 384);
+    for (int32_t line : b) {
+      ++total;
+      found += std::any_of(a.begin(), a.end(), [&](int32_t v) { return std::abs(v - line) <= 2; });
+    }
+  }
+  *count += static_cast<int32_t>(total);
+  return total ? static_cast<double>(found) / total : 1;
+}
+
 // A row whose cells hold more than a page splits over three pages, each
 // page showing the header row again; the row that may not split moves to the
-// next page whole. Every page's words are LibreOffice's, and every labelled
-// paragraph of the split rows starts on LibreOffice's page, where
-// LibreOffice's starts.
+// next page whole. Every page's words and table rules are LibreOffice's,
+// and every labelled paragraph of the split rows starts on LibreOffice's
+// page, where LibreOffice's starts.
 TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::string path = Folder() + "/split.doc";
@@ -68,6 +108,7 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   EXPECT_EQ(info.TotalPages, expected);
   std::map<std::string, int32_t> ours, theirs;
   std::map<int32_t, std::vector<std::string>> positions;
+  int32_t rules = 0;
   std::vector<std::string> pairs;
   for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
@@ -90,11 +131,24 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
     ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
     const std::string picture = Folder() + "/ours-split-" + std::to_string(page) + ".ppm";
     ASSERT_TRUE(WritePpm(bitmap, picture));
+    // The table's rules: those of LibreOffice's raster are ours too.
+    VkFileHostDocument* png = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/split-" + std::to_string(page) + ".png").c_str(), nullptr, nullptr, &png),
+              VK_SUCCESS);
+    FileHostLoadRequest plain = request;
+    plain.Settings = RenderSettings{};
+    plain.Page = 1;
+    BITMAPHANDLE raster{};
+    ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+    EXPECT_GE(RulesFound(bitmap, raster, &rules), 0.95);
+    V_FreeBitmap(&raster);
     V_FreeBitmap(&bitmap);
     pairs.push_back(picture);
     pairs.push_back(Folder() + "/split-" + std::to_string(page) + ".png");
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  EXPECT_GE(rules, 12) << "the table's rules on its four pages";
   ASSERT_GE(theirs.size(), 40u);
   for (const auto& label : theirs) EXPECT_EQ(ours[label.first], label.second) << label.first;
   // Where each labelled paragraph starts, against pdftotext -bbox at 150 dpi:
