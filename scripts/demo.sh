@@ -19,11 +19,12 @@ run() { echo "+ vkdoc $*"; "$vkdoc" "$@"; }
 # python3-docx, an XLSX by openpyxl, an XLS by xlwt, an XLSB by our
 # record writer, a PPTX by our package writer, a DOC, an RTF and a PPT by
 # LibreOffice, a text file, a DXF drawing by ezdxf and a PCL job by
-# Ghostscript's ljet4 printer, each holding one invoice. Each is described, its pages
+# Ghostscript's ljet4 printer, an HTML page and an EPUB book by LibreOffice
+# (both drawn through headless Chromium), each holding one invoice. Each is described, its pages
 # drawn as PNG pictures (convert numbers them: NAME-1.png, ...) and
 # converted to a PDF of page images.
 /usr/bin/python3 scripts/fixtures/make_sample_documents.py "$samples"
-for kind in pdf docx xlsx xls xlsb pptx doc ppt rtf txt dxf pcl; do
+for kind in pdf docx xlsx xls xlsb pptx doc ppt rtf txt dxf pcl html epub; do
   # Those by LibreOffice, ezdxf and Ghostscript are made only where they are installed.
   [ -f "$samples/sample.$kind" ] || continue
   run info "$samples/sample.$kind"

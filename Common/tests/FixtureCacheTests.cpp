@@ -3,6 +3,7 @@
 // wait for one making.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -95,6 +96,31 @@ TEST(FixtureCache, ScriptStampFollowsTheScriptsOnly) {
   EXPECT_NE(vk_fixture_cache::HashScripts(dir), edited);
   EXPECT_EQ(vk_fixture_cache::Hex(0x1f), "000000000000001f");
   fctd::RemoveFolder(dir);
+}
+
+TEST(FixtureCache, MakingANewKeyRemovesDayOldKeysOfTheSameName) {
+  const std::string name = fctd::ScratchName("prune");
+  const std::string old = vk_fixture_cache::KeyedFolder(name, 1), fresh = vk_fixture_cache::KeyedFolder(name, 2),
+                    held = vk_fixture_cache::KeyedFolder(name, 3), other = vk_fixture_cache::KeyedFolder(name + "x", 4);
+  for (const std::string& dir : {old, fresh, held, other}) {
+    ASSERT_TRUE(vk_fixture_cache::MakeOnce(dir, "s", [](const std::string&) { return true; })) << dir;
+  }
+  // Two days old: old, held (locked by a user) and another name's folder.
+  for (const std::string& dir : {old, held, other})
+    ASSERT_EQ(vk_fixture_cache::RunShell("touch -d '2 days ago' '" + dir + "/.stamp'"), 0);
+  {
+    vk_fixture_cache::FolderLock user(held);
+    ASSERT_TRUE(user.held());
+    const std::string made = vk_fixture_cache::KeyedFolder(name, 5);
+    EXPECT_TRUE(vk_fixture_cache::MakeOnce(made, "s", [](const std::string&) { return true; }));
+    struct stat st;
+    EXPECT_NE(stat(old.c_str(), &st), 0) << "a day-old key stays";
+    EXPECT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(stat(held.c_str(), &st), 0);
+    EXPECT_EQ(stat(other.c_str(), &st), 0);
+    fctd::RemoveFolder(made);
+  }
+  for (const std::string& dir : {old, fresh, held, other}) fctd::RemoveFolder(dir);
 }
 
 TEST(LineServer, AnswersManyQuestionsAndReportsItsEnd) {

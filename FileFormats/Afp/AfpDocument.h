@@ -13,6 +13,9 @@
 
 namespace vkdrw {
 class Engine;
+class Pen;
+class Brush;
+class GraphicsPath;
 }
 
 // Statuses of this plug-in beyond the kernel's own.
@@ -60,6 +63,24 @@ struct AfpResource {
   int32_t hasText;
   int32_t drawing;  // 1 while its body is being drawn: a nested include of it is refused
   BITMAPHANDLE* raster;  // an overlay's own 1-bit page, made at End Overlay
+
+  // Image objects, IM images and object containers.
+  int32_t xResolution, yResolution;  // image points per inch
+  int32_t imageColour;
+  int32_t cellPlaced;  // IM: a cell position was read; IOCA: a segment is being gathered
+  int32_t decoded;
+  int32_t cellX, cellY;  // IOCA: cellX is the bilevel colour of the descriptor
+  int32_t cellWidth, cellHeight;
+  int32_t fillWidth, fillHeight;
+  int32_t outputX, outputY;
+  int32_t outputPlaced;
+  int32_t replicate;
+  int32_t imageXResolution, imageYResolution;  // units per 10 inches
+  uint8_t* data;  // gathered segment, container or raster bytes
+  int32_t dataLength, dataCapacity;
+  BITMAPHANDLE* bitmap;  // the decoded or assembled image
+  int32_t rotation;      // hundredths of a degree
+  int32_t reading;       // 1 while Include Object reads its content
 };
 
 struct MediumMapEntry {
@@ -167,7 +188,27 @@ struct AfpGraphicsObject {
   uint8_t* segmentData;
   int32_t segmentLength;
   int32_t segmentCapacity;
+
+  // Drawing state of the orders, kept from one Graphics Data field to the next.
+  vkdrw::Engine* penEngine;
+  vkdrw::Pen* pen;
+  double lineWidth;         // graphics units
+  uint8_t lineColour[4];    // alpha, red, green, blue
+  int32_t lineStyle;        // engine dash style, -1 invisible
+  int32_t penStale;
+  vkdrw::Engine* brushEngine;
+  vkdrw::Brush* brush;
+  int32_t pattern;
+  uint8_t fillColour[4];
+  int32_t brushStale;
+  double currentX, currentY;
+  int32_t positionValid;
+  vkdrw::Engine* pathEngine;
+  vkdrw::GraphicsPath* path;
+  uint8_t areaFlags;
 };
+// Releases the pen, brush and open path of the object through their engines.
+void ReleaseGraphicsDrawing(AfpGraphicsObject* graphics);
 
 struct AfpDocument {
   VKRHANDLE file;
@@ -258,6 +299,17 @@ struct AfpDocument {
   int64_t savedBaselinePosition;
   int64_t savedBaselineOrigin;
   int32_t doubleByteText;
+
+  // Images: the object area and the geometry kept across an image object.
+  int32_t scaleToFit;
+  double objectAreaWidth, objectAreaHeight;
+  AfpGeometry savedImagePageGeometry;
+  AfpTextGeometry savedImageTextGeometry;
+  // Raster fonts loaded in this call (code pages, font character sets).
+  struct RasterCodePage* codePages;
+  struct RasterCodePage* codePagesTail;
+  struct RasterCharacterSet* characterSets;
+  struct RasterCharacterSet* characterSetsTail;
 };
 
 constexpr int32_t kAfpRunBufferSize = 1025;
@@ -266,6 +318,44 @@ constexpr int32_t kAfpMaxRun = 1024;
 constexpr int32_t kAfpMaxFontMapEntries = 65536;
 // Collected drawing orders of one graphics object.
 constexpr int32_t kAfpMaxSegmentData = 64 * 1024 * 1024;
+
+// Gathered image bytes of one object (segments, containers, raster data).
+constexpr int32_t kAfpMaxImageData = 256 * 1024 * 1024;
+
+// Images, object containers and their placing.
+int BeginImageObject(AfpDocument* document);
+int BeginImImage(AfpDocument* document);
+int ReadObjectAreaDescriptor(AfpDocument* document);
+int ReadObjectAreaPosition(AfpDocument* document);
+int ReadMapImageObject(AfpDocument* document);
+int ReadImageDataDescriptor(AfpDocument* document);
+int ReadImInputDescriptor(AfpDocument* document);
+int ReadImOutputControl(AfpDocument* document);
+int ReadImCellPosition(AfpDocument* document);
+int AppendImageData(AfpDocument* document);
+int DrawImRasterData(AfpDocument* document);
+int ReadObjectContainerData(AfpDocument* document);
+int EndObjectContainer(AfpDocument* document);
+int EndImageObject(AfpDocument* document);
+int EndImImage(AfpDocument* document);
+int IncludeObject(AfpDocument* document);
+int MeasureImCells(AfpDocument* document, int32_t* width, int32_t* height);
+int ComputeImageScale(AfpDocument* document);
+int DrawResourceRaster(AfpDocument* document, AfpResource* resource, int32_t x, int32_t y, int32_t mode);
+int DrawBitmapScaled(AfpDocument* document, BITMAPHANDLE* bitmap, int32_t x, int32_t y, int32_t width,
+                     int32_t height, int32_t rotation, int32_t swap, int32_t transparent, int32_t overlay);
+struct OcaColour {
+  uint8_t red, green, blue;
+};
+OcaColour OcaNamedColour(uint16_t value);
+void FreeResourceImage(AfpResource* resource);
+// The walk's own lookups, shared with the image code.
+AfpResource* AfpFindResource(AfpDocument* document, const char name[9]);
+AfpResource* AfpAppendResource(AfpDocument* document, const char name[9], int64_t offset);
+int AfpDispatchObjectField(AfpDocument* document);
+
+// Graphics drawing orders of the current graphics object.
+int DrawGraphicsOrders(AfpDocument* document);
 
 // Page starts: entry k is where drawing of page k+1 begins, -1 unknown.
 struct AfpStartArray {

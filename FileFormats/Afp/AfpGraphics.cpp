@@ -13,6 +13,7 @@ int32_t GraphicsBe16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 void FreeGraphics(AfpDocument* d) {
   AfpGraphicsObject* g = d->graphicsObject;
   if (!g) return;
+  ReleaseGraphicsDrawing(g);
   if (g->segmentData) V_LocalFree(g->segmentData, VK_SRC);
   V_ResourceRemove(VK_RESOURCE_HANDLE, g, VK_SRC);
   V_LocalFree(g, VK_SRC);
@@ -37,6 +38,9 @@ int BeginGraphicsObject(AfpDocument* d) {
   if (!g) return VK_ERR_NO_MEMORY;
   V_ResourceAdd(VK_RESOURCE_HANDLE, g, VK_SRC);
   g->unitBase = -1;
+  g->lineWidth = 1.0;
+  g->lineColour[0] = g->fillColour[0] = 255;
+  g->penStale = g->brushStale = 1;
   d->graphicsObject = g;
   return 1;
 }

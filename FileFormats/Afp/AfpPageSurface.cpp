@@ -95,6 +95,8 @@ int PrepareExternalPageImage(AfpDocument* d, const char* /*fileName*/) {
 }
 
 void ReleasePageDrawing(AfpDocument* d) {
+  // Pens, brushes and paths go back to the engines before these go.
+  EndGraphicsObject(d);
   if (d->engine) DrawObjs_EndDrawingHook(d->engine);
   if (d->engine && d->ownsEngine) V_Drw_Destroy(d->engine);
   d->engine = nullptr;

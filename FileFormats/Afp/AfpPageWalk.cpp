@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "AfpRasterFonts.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -44,6 +45,18 @@ enum : uint16_t {
   kBeginGraphics = 0xA8BB,
   kGraphicsDataDescriptor = 0xA6BB,
   kEndGraphics = 0xA9BB,
+  kObjectAreaDescriptor = 0xA66B,
+  kImageDataDescriptor = 0xA6FB,
+  kImOutputControl = 0xA77B,
+  kBeginImageObject = 0xA8FB,
+  kEndImImage = 0xA97B,
+  kEndImageObject = 0xA9FB,
+  kMapImageObject = 0xABFB,
+  kObjectAreaPosition = 0xAC6B,
+  kImRasterData = 0xEE7B,
+  kObjectContainerData = 0xEE92,
+  kEndObjectContainer = 0xA992,
+  kImagePictureData = 0xEEFB,
 };
 
 // A field's data on the heap: the readers nest through includes.
@@ -188,9 +201,11 @@ void LogPlacement(AfpDocument* d, const AfpResource* r, int32_t x, int32_t y) {
   ++log.count;
 }
 
-// Rasters of loaded resources are drawn by the image code; here the
-// placement is recorded and the queue kept in order.
-void DrawResourceRaster(AfpDocument* d, AfpResource* r, int32_t x, int32_t y) { LogPlacement(d, r, x, y); }
+// Every placement is recorded for the tests; the image code draws it.
+int PlaceResource(AfpDocument* d, AfpResource* r, int32_t x, int32_t y, int32_t mode) {
+  LogPlacement(d, r, x, y);
+  return DrawResourceRaster(d, r, x, y, mode);
+}
 
 void FreePlacement(OverlayPlacement* p) {
   V_ResourceRemove(VK_RESOURCE_HANDLE, p, VK_SRC);
@@ -201,7 +216,7 @@ int QueueResourcePlacement(AfpDocument* d, AfpResource* r, int32_t x, int32_t y)
   x += static_cast<int32_t>(d->originX * d->xFactor);
   y += static_cast<int32_t>(d->originY * d->yFactor);
   if (r->loaded && (!d->placements || d->placements->resource == r)) {
-    DrawResourceRaster(d, r, x, y);
+    int status = PlaceResource(d, r, x, y, 1);
     bool first = true;
     while (d->placements) {
       OverlayPlacement* p = d->placements;
@@ -209,10 +224,11 @@ int QueueResourcePlacement(AfpDocument* d, AfpResource* r, int32_t x, int32_t y)
       first = false;
       d->placements = p->next;
       FreePlacement(p);
-      if (d->placements) DrawResourceRaster(d, d->placements->resource, d->placements->x, d->placements->y);
+      if (d->placements && status == 1)
+        status = PlaceResource(d, d->placements->resource, d->placements->x, d->placements->y, d->placements->mode);
     }
     d->placementsTail = nullptr;
-    return 1;
+    return status;
   }
   for (OverlayPlacement* p = d->placements; p; p = p->next)
     if (p->resource == r) return 1;
@@ -563,7 +579,23 @@ int DispatchObjectField(AfpDocument* d) {
     case kGraphicsDataDescriptor: return ReadGraphicsDataDescriptor(d);
     case kGraphicsData: return ReadGraphicsData(d);
     case kEndGraphics: EndGraphicsObject(d); return 1;
-    default: return 1;  // images and containers are read by their own code
+    case kObjectAreaDescriptor: return ReadObjectAreaDescriptor(d);
+    case kImInputDescriptor: return ReadImInputDescriptor(d);
+    case kImageDataDescriptor: return ReadImageDataDescriptor(d);
+    case kImOutputControl: return ReadImOutputControl(d);
+    case kBeginImImage: return BeginImImage(d);
+    case kBeginImageObject: return BeginImageObject(d);
+    case kEndImImage: return EndImImage(d);
+    case kEndImageObject: return EndImageObject(d);
+    case kMapImageObject: return ReadMapImageObject(d);
+    case kObjectAreaPosition: return ReadObjectAreaPosition(d);
+    case kImCellPosition: return ReadImCellPosition(d);
+    case kIncludeObject: return IncludeObject(d);
+    case kImRasterData: return DrawImRasterData(d);
+    case kObjectContainerData: return ReadObjectContainerData(d);
+    case kEndObjectContainer: return EndObjectContainer(d);
+    case kImagePictureData: return AppendImageData(d);
+    default: return 1;
   }
 }
 
@@ -587,6 +619,11 @@ int DispatchPageField(AfpDocument* d) {
       return status;
     }
     case kBeginActiveEnvironment: return 1;
+    case kGraphicsData: {
+      if (!d->pageBitmap) return 1;
+      const int status = ReadGraphicsData(d);
+      return status == 1 ? DrawGraphicsOrders(d) : status;
+    }
     case kMapCodedFont2:
     case kMapDataResource:
     case kMapCodedFont1: return d->pageBitmap ? ReadFontMap(d) : 1;
@@ -698,6 +735,12 @@ int DrawingPass(AfpDocument* d) {
 bool OutOfRange(double v) { return !(v >= 0.0) || v > kAfpMaxPageSide; }
 
 }  // namespace
+
+AfpResource* AfpFindResource(AfpDocument* d, const char name[9]) { return FindResource(d, name); }
+AfpResource* AfpAppendResource(AfpDocument* d, const char name[9], int64_t offset) {
+  return AppendResource(d, name, offset);
+}
+int AfpDispatchObjectField(AfpDocument* d) { return DispatchObjectField(d); }
 
 int AfpStartArray::Reserve(int32_t wanted) {
   if (wanted <= capacity) return 1;
@@ -874,6 +917,7 @@ int IndexAndRenderPage(AfpDocument* d, AfpPageIndex* index) {
 
 void AfpFreeLists(AfpDocument* d) {
   AfpFreeFontLists(d);
+  FreeRasterFonts(d);
   EndGraphicsObject(d);
   FreeTextBuffers(d);
   while (d->placements) {
@@ -889,6 +933,7 @@ void AfpFreeLists(AfpDocument* d) {
       V_FreeBitmap(r->raster);
       V_LocalFree(r->raster, VK_SRC);
     }
+    FreeResourceImage(r);
     V_LocalFree(r, VK_SRC);
   }
   d->currentResource = nullptr;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "AfpDocument.h"
+#include "AfpRasterFonts.h"
 #include "DrawObjects.h"
 #include "vkkrn.h"
 #include "vkkrn_text.h"
@@ -302,7 +303,7 @@ int SelectLocalFont(AfpDocument* d, int32_t position) {
   const uint8_t* at = d->textData + offset;
   if (at[0] != 3) return 2;
   const uint8_t id = at[2];
-  d->rasterFont = nullptr;
+  SetRasterFont(d, nullptr, nullptr, 0);
   if (id == 0xFF) {
     MakeTextFont(d, "Courier New", 10, 0, 0, 0, 0, 0, 0, &d->fontDesc);
     d->fontReady = 1;
@@ -341,6 +342,12 @@ int SelectLocalFont(AfpDocument* d, int32_t position) {
         SelectFontByFgid(d, e->fgid, e->pointSize, e->fontWidth);
       }
     } else if (e->kind == kAfpFontByNames || e->kind == kAfpFontByCodedFontName) {
+      RasterCodePage* page = nullptr;
+      RasterCharacterSet* set = nullptr;
+      if (LoadRasterFont(d, e, &page, &set) == 1) {
+        if (SetRasterFont(d, set, page, e->pointSize / 72.0) != 1) return -1;
+        break;
+      }
       SelectCodePageByName(d, e->codePageName);
       SelectFontByCharacterSetName(d, e->characterSetName, e->pointSize, 2);
     }
@@ -402,6 +409,10 @@ int DrawTextSpacedScaled(AfpDocument* d, double x, double y, const char* text, i
 int DrawTextRun(AfpDocument* d, int32_t count, const uint8_t* text, int32_t bufferLength) {
   if (AfpRunHook hook = g_runHook.load()) return hook(d, count, text, bufferLength);
   if (!text || count <= 0) return 1;
+  if (d->rasterFont) {
+    if (text[0] == 0 || d->suppressed == 1) return 1;
+    return DrawRasterTextRun(d, count, text);
+  }
   char* utf8 = nullptr;
   int32_t utf8Length = 0;
   if (d->doubleByteText == 1) {

@@ -2,7 +2,7 @@
 // paragraph, run and row boundaries as the file position crosses them, list
 // numbers, note references, frames, page-break chunks and measuring.
 #include <algorithm>
-#include <cstdint>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -409,10 +409,13 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     } else if (rec.kind == kDocCharObject || textBoxes) {
       ++story->attachments;
       // Header anchors count their positions from the header document's start.
-      const int64_t headerStart = int64_t{std::max(reader->fib.rgLw[kFibCcpText], 0)} +
-                                  std::max(reader->fib.rgLw[kFibCcpFtn], 0);
-      const int64_t relative = std::max<int64_t>(std::min<int64_t>(firstCp - headerStart, INT32_MAX - count), INT32_MIN);
-      const int32_t headerRange[2] = {static_cast<int32_t>(relative), static_cast<int32_t>(relative + count)};
+      // (Counts come from the file: summed wide and clamped, never overflowing.)
+      auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));
+      };
+      const int64_t headerStart =
+          int64_t{std::max(reader->fib.rgLw[kFibCcpText], 0)} + std::max(reader->fib.rgLw[kFibCcpFtn], 0);
+      const int32_t headerRange[2] = {clamp(firstCp - headerStart), clamp(firstCp - headerStart + count)};
       status = mode == 2 ? DocShapes_AttachFloatingObject(reader, &rec, n, mode, headerRange)
                          : DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range);
       if (status != VK_SUCCESS) return status;

@@ -1,5 +1,6 @@
 // The BLOCKS section: each block becomes a vector group; the choice of the
 // layout the page shows; the layer and block roads into the drawing.
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -15,15 +16,35 @@ static bool BeginsPaperSpace(const char* n) {
   return strncasecmp(n, "*paper_space", 12) == 0 || strncasecmp(n, "$paper_space", 12) == 0;
 }
 
+// The chosen layout's name for the host: its holder starts with the room
+// (uint32, in bytes) of the text after it, which is cut to fit.
+static void CopyLayoutName(void* holder, const std::string& name) {
+  if (!holder) return;
+  uint32_t room = 0;
+  std::memcpy(&room, holder, sizeof(room));
+  if (room == 0 || room > (1u << 16)) return;
+  const size_t n = std::min<size_t>(name.size(), room - 1);
+  char* text = static_cast<char*>(holder) + sizeof(room);
+  std::memcpy(text, name.data(), n);
+  text[n] = 0;
+}
+
 static void ChooseLayout(DxfReader* reader) {
   int32_t index = -1;
-  if (reader->infoOnly && reader->infoRecord) index = reader->infoRecord->DxfLayoutIndex;
-  else if (!reader->infoOnly && reader->loadRecord) index = reader->loadRecord->DxfLayoutIndex;
+  void* holder = nullptr;
+  if (reader->infoOnly && reader->infoRecord) {
+    index = reader->infoRecord->DxfLayoutIndex;
+    holder = reader->infoRecord->DxfLayoutName;
+  } else if (!reader->infoOnly && reader->loadRecord) {
+    index = reader->loadRecord->DxfLayoutIndex;
+    holder = reader->loadRecord->DxfLayoutName;
+  }
   reader->chosenLayout = nullptr;
   if (index >= 0 && reader->layoutCount > 0) {
     if (index > reader->layoutCount - 1) index = reader->layoutCount - 1;
     const DxfLayout& layout = reader->layouts[(size_t)index];
     reader->chosenLayout = &layout;
+    CopyLayoutName(holder, layout.name);
     reader->targetBlockName = "Model";
     reader->spaceMode = 0;
     for (const DxfBlockRecord& r : reader->blockRecordTable->entries) {

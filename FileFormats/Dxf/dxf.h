@@ -22,6 +22,13 @@ namespace vfdxf {
 
 constexpr int kOk = VK_SUCCESS;
 constexpr int kLineMax = 1024;  // characters of one line
+// A face's ascent and capitals' height per em (Arial's until measured).
+struct FaceShape {
+  double ascent = 0.905;
+  double cap = 0.716;
+  double line = 1.149;  // from one base line to the next
+  double descent = 0.212;
+};
 constexpr int kChunkSize = 1024;
 
 // Bounds of what one read keeps, so a file of bare records stays small in
@@ -285,6 +292,12 @@ struct DxfReader {
   size_t lastLayerTableSize = 0;
   // Viewports of the chosen layout, placed after the ENTITIES section.
   std::vector<DxfViewport> viewports;
+  // External references: how deep this read is nested in others, and the
+  // group each file beside the drawing became (-1: it draws nothing).
+  int32_t xrefDepth = 0;
+  std::unordered_map<std::string, int32_t> xrefGroups;
+  // Proportions of the faces text objects met, measured once each.
+  std::unordered_map<std::string, FaceShape> faceShapes;
 };
 
 // Reader lifecycle and the section dispatcher.
@@ -399,7 +412,7 @@ std::string ConvertTextCodes(const std::string& text, int* underline);
 void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font);
 int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
                    int underline, const char* styleName, double height, double widthFactor, double rotation,
-                   const std::string& text, int generationFlags);
+                   const std::string& text, int generationFlags, int16_t horizontal = 0, int16_t vertical = 0);
 
 int ReadMTextEntity(DxfReader* reader);
 std::string MTextToUtf8(const DxfReader* reader, const std::string& text);
@@ -407,6 +420,10 @@ std::string ParseMTextCodes(const std::string& text, int* underline, std::string
 std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
                       double height);
 double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height);
+FaceShape FaceProportions(DxfReader* reader, const VecFontDesc* font);
+std::string FamilyOfFontFile(const char* file);
+FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string, FaceShape>* known,
+                          const VecFontDesc* font);
 
 // Polylines.
 int ReadLwPolylineEntity(DxfReader* reader);
@@ -433,7 +450,16 @@ int ViewportMatrix(const DxfViewport& viewport, VecMatrix* m);  // VK_ERR_INVALI
 
 // The writer: the drawing's text in the AC1009 (older) or AC1012 form, and
 // the save of the host's record through a file renamed over its target.
-int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text);
+// Pictures of the AC1012 form: written into the folder named after the
+// output file through the host's encoder; what was written, to undo.
+struct DxfImageOutput {
+  std::string fileName;
+  BitmapToGlobalFunction toMemory = nullptr;
+  bool folderMade = false;
+  std::string madeFolder;
+  std::vector<std::string> written;
+};
+int DxfWriteDrawing(VecDrawing* drawing, bool older, std::string* text, DxfImageOutput* images = nullptr);
 int DxfSaveDrawing(FilterSaveRecord* record, bool older);
 
 // Drawing properties.

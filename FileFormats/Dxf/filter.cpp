@@ -347,7 +347,9 @@ VK_EXPORT int fltLoad(FilterLoadRecord* record) {
 VK_EXPORT int fltSave(FilterSaveRecord* record) {
   if (!record) return VK_ERR_INVALID_PARAMETER;
   if (record->Format != 58 && record->Format != 290) return VK_ERR_FORMAT;
-  if (record->SaveKind != 1) return VK_ERR_INVALID_PARAMETER;
+  // A drawing comes as a vector save (kind 1); a page picture through the
+  // host's bitmap road, as an IMAGE of a drawing of its own.
+  if (record->VectorDrawing ? record->SaveKind != 1 : !record->Bitmap) return VK_ERR_INVALID_PARAMETER;
   try {
     return vfdxf::DxfSaveDrawing(record, record->Format == 58);
   } catch (...) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "EntityRecord.h"
@@ -120,25 +119,41 @@ std::vector<VecPoint> EdgePoints(const Edge& e) {
 
 double Dist(const VecPoint& a, const VecPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// Edges given in any order and direction, linked end to end.
+// Edges given in any order and direction, linked end to end: from the
+// first edge on, the edge whose nearer end lies nearest the chain's end is
+// taken next, turned when its far end is the nearer one. Beyond a few
+// thousand edges (quadratic work) they are taken in the file's order.
 void ChainEdges(const Path& path, std::vector<VecPoint>* pts, std::vector<uint8_t>* types) {
-  std::deque<VecPoint> chain;
+  std::vector<std::vector<VecPoint>> pieces;
   for (const Edge& e : path.edges) {
     std::vector<VecPoint> p = EdgePoints(e);
-    if (p.empty()) continue;
-    if (chain.empty()) {
-      chain.insert(chain.end(), p.begin(), p.end());
-      continue;
-    }
-    const double d1 = Dist(chain.back(), p.front()), d2 = Dist(chain.back(), p.back());
-    const double d3 = Dist(chain.front(), p.back()), d4 = Dist(chain.front(), p.front());
-    const double m = std::min({d1, d2, d3, d4});
-    if (d1 == m) chain.insert(chain.end(), p.begin(), p.end());
-    else if (d2 == m) chain.insert(chain.end(), p.rbegin(), p.rend());
-    else if (d3 == m) chain.insert(chain.begin(), p.begin(), p.end());
-    else chain.insert(chain.begin(), p.rbegin(), p.rend());
+    if (!p.empty()) pieces.push_back(std::move(p));
   }
-  if (chain.empty()) return;
+  if (pieces.empty()) return;
+  constexpr size_t kSearched = 4096;
+  const bool search = pieces.size() <= kSearched;
+  std::vector<VecPoint> chain = std::move(pieces[0]);
+  std::vector<bool> used(pieces.size(), false);
+  used[0] = true;
+  for (size_t k = 1; k < pieces.size(); k++) {
+    size_t best = k;
+    bool reversed = false;
+    if (search) {
+      double nearest = INFINITY;
+      for (size_t i = 1; i < pieces.size(); i++) {
+        if (used[i]) continue;
+        const double d1 = Dist(chain.back(), pieces[i].front()), d2 = Dist(chain.back(), pieces[i].back());
+        if (d1 < nearest) nearest = d1, best = i, reversed = false;
+        if (d2 < nearest) nearest = d2, best = i, reversed = true;
+      }
+    } else {
+      reversed = Dist(chain.back(), pieces[k].back()) < Dist(chain.back(), pieces[k].front());
+    }
+    used[best] = true;
+    const std::vector<VecPoint>& p = pieces[best];
+    if (reversed) chain.insert(chain.end(), p.rbegin(), p.rend());
+    else chain.insert(chain.end(), p.begin(), p.end());
+  }
   const size_t first = pts->size();
   pts->insert(pts->end(), chain.begin(), chain.end());
   types->insert(types->end(), chain.size(), 2);
@@ -376,6 +391,12 @@ int ReadHatchEntity(DxfReader* reader) {
   pd.count = (int32_t)pts.size();
   pd.pen = pen;
   pd.brush = brush;
+  // A patterned hatch shows its pattern lines, not its boundary.
+  if (pattern) {
+    std::memset(&pd.pen, 0, sizeof(pd.pen));
+    pd.pen.uStructSize = pen.uStructSize;
+    pd.pen.u.log.style = 5;
+  }
   // A pattern hatch without pattern lines: the outline only.
   if (!pattern && h.solid == 0) {
     pd.brush.kind = 0;

@@ -71,14 +71,22 @@ std::string ResolveBesideDrawing(const char* drawingPath, const std::string& nam
   return folder + n;
 }
 
+// The host's picture loader comes with the load record, or with the info
+// record when the drawing is read for the cache: pages drawn from the cached
+// drawing show their pictures too.
 static int PlaceImages(DxfReader* reader) {
-  LoadFileFunction load = reader->loadRecord ? reader->loadRecord->LoadFile : nullptr;
+  LoadFileFunction load = reader->loadRecord ? reader->loadRecord->LoadFile
+                          : reader->infoRecord ? reader->infoRecord->LoadFile
+                                               : nullptr;
+  const char* drawingName = reader->loadRecord ? reader->loadRecord->FileName
+                            : reader->infoRecord ? reader->infoRecord->FileName
+                                                 : nullptr;
   if (!load) return kOk;
   int st = kOk;
   for (DxfImage& image : reader->images) {
     // An image clipped other than by a rectangle is passed over alone.
     if (!image.rectangular || image.invisible == 1 || image.paperSpace) continue;
-    const std::string path = ResolveBesideDrawing(reader->loadRecord->FileName, image.fileName);
+    const std::string path = ResolveBesideDrawing(drawingName, image.fileName);
     if (path.empty()) continue;
     VecRasterObject r;
     std::memset(&r, 0, sizeof(r));

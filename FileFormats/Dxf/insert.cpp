@@ -1,7 +1,11 @@
 // INSERT and DIMENSION: clones of a block's group, placed at once when the
 // block exists, else queued until the ENTITIES section begins.
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "EntityRecord.h"
@@ -99,6 +103,191 @@ int PlaceInsert(DxfReader* reader, DxfEntityProps* props, DxfBlock* block, const
   return st;
 }
 
+namespace {
+
+constexpr int32_t kMaxXrefDepth = 8;              // as the host's nesting of requests
+constexpr size_t kMaxXrefObjects = 1u << 20;      // copied from one file
+constexpr int kMaxXrefGroupDepth = 64;
+
+struct XrefCopy {
+  VecDrawing* dst = nullptr;
+  VecGroup target = {};
+  std::unordered_map<int32_t, VecGroup>* groups = nullptr;  // source group -> its copy
+  size_t* copied = nullptr;
+  int depth = 0;
+  int status = kOk;
+};
+
+int CopyExternalObject(VecDrawing* src, VecObject* h, void* user);
+
+// A group of the loaded drawing, copied once under a name of its own.
+int CopiedGroup(VecDrawing* src, const VecGroup& source, const XrefCopy& parent, VecGroup* out) {
+  auto found = parent.groups->find(source.index);
+  if (found != parent.groups->end()) {
+    *out = found->second;
+    return kOk;
+  }
+  if (parent.depth >= kMaxXrefGroupDepth) return VK_VEC_STEP_SKIPPED;
+  VecGroupDesc desc;
+  std::memset(&desc, 0, sizeof(desc));
+  desc.uStructSize = sizeof(desc);
+  std::snprintf(desc.name, sizeof(desc.name), "ExtRef %d", V_VecGetGroupCount(parent.dst));
+  VecGroup made = {};
+  int st = V_VecAddGroupA(parent.dst, &desc, &made, 0);
+  if (st != kOk) return st == VK_VEC_STEP_SKIPPED ? st : VK_VEC_STEP_SKIPPED;
+  (*parent.groups)[source.index] = made;
+  XrefCopy inner = parent;
+  inner.target = made;
+  inner.depth = parent.depth + 1;
+  VecGroup from = source;
+  from.uStructSize = sizeof(VecGroup);
+  st = V_VecEnumObjectsInGroup(src, &from, CopyExternalObject, &inner, 0);
+  if (inner.status != kOk) return inner.status;
+  *out = made;
+  return st < 0 ? st : kOk;
+}
+
+// Drawn objects go into the copy's group as they are; clones show copies
+// of their groups.
+int CopyExternalObject(VecDrawing* src, VecObject* h, void* user) {
+  auto* c = static_cast<XrefCopy*>(user);
+  if (*c->copied >= kMaxXrefObjects) return 0;
+  if (!(h->kind >= 1 && h->kind <= 15) && h->kind != VEC_KIND_CLONE) return 1;
+  std::vector<uint8_t> buffer(1024, 0);
+  if (V_VecGetObjectA(src, h, h->kind, buffer.data()) != kOk) return 1;
+  int st = kOk;
+  if (h->kind == VEC_KIND_CLONE) {
+    auto* clone = reinterpret_cast<VecCloneObject*>(buffer.data());
+    VecGroup copy = {};
+    st = CopiedGroup(src, clone->group, *c, &copy);
+    if (st == kOk) clone->group = copy;
+  }
+  if (st == kOk) st = V_VecAddObjectToGroupA(c->dst, &c->target, h->kind, buffer.data(), nullptr);
+  V_VecFreeObject(h->kind, buffer.data());
+  if (st == VK_VEC_STEP_SKIPPED) return 1;
+  if (st != kOk) {
+    c->status = st;
+    return 0;
+  }
+  ++*c->copied;
+  return 1;
+}
+
+bool RegularFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The drawing a reference names, read as a DXF drawing of its own (model
+// space, nested one level deeper) and copied into one group of ours.
+int LoadExternal(DxfReader* reader, const std::string& path, VecGroup* out) {
+  VecDrawing loaded;
+  std::memset(&loaded, 0, sizeof(loaded));
+  int st = V_VecInit(&loaded);
+  if (st != kOk) return st;
+  DxfReader nested;
+  InitReader(&nested);
+  nested.xrefDepth = reader->xrefDepth + 1;
+  nested.infoOnly = reader->infoOnly;
+  // Pictures and references of that drawing resolve beside it.
+  FilterLoadRecord load;
+  FilterInfoRecord info;
+  if (reader->loadRecord) {
+    load = *reader->loadRecord;
+    load.FileName = path.c_str();
+    load.DxfLayoutIndex = 0;
+    nested.loadRecord = &load;
+  }
+  if (reader->infoRecord) {
+    info = *reader->infoRecord;
+    info.FileName = path.c_str();
+    info.DxfLayoutIndex = 0;
+    nested.infoRecord = &info;
+  }
+  const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+  st = file == VK_INVALID_RHANDLE ? VK_ERR_FILE_OPEN : ReadDrawing(&nested, &loaded, file);
+  if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
+  ReleaseReader(&nested);
+  if (st == kOk) {
+    VecGroupDesc desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.uStructSize = sizeof(desc);
+    const int n = V_VecGetGroupCount(reader->vector);
+    std::snprintf(desc.name, sizeof(desc.name), "External Ref %d", n);
+    st = V_VecAddGroupA(reader->vector, &desc, out, 0);
+  }
+  if (st == kOk) {
+    std::unordered_map<int32_t, VecGroup> groups;
+    size_t copied = 0;
+    XrefCopy c;
+    c.dst = reader->vector;
+    c.target = *out;
+    c.groups = &groups;
+    c.copied = &copied;
+    // Each visible layer's objects (a hidden layer of that drawing stays hidden).
+    for (int i = 0; i < V_VecGetLayerCount(&loaded) && c.status == kOk; i++) {
+      VecLayer l;
+      VecLayerDesc ld = {};
+      ld.uStructSize = sizeof(ld);
+      if (V_VecGetLayerByIndex(&loaded, i, &l) != kOk || V_VecGetLayerA(&loaded, &l, &ld) != kOk) continue;
+      const bool visible = ld.visible != 0;
+      V_VecFreeLayerA(&ld);
+      if (visible) V_VecEnumObjectsInLayer(&loaded, &l, CopyExternalObject, &c, 0);
+    }
+    st = c.status;
+  }
+  V_VecFree(&loaded);
+  return st;
+}
+
+}  // namespace
+
+// INSERT of an external reference: its file beside the drawing (backslashes
+// as separators; absolute paths and ".." refused), loaded once per read,
+// shown by a clone at the insertion point. A file that is missing, is no
+// DXF drawing or lies too deep draws nothing.
+static int PlaceExternalReference(DxfReader* reader, DxfEntityProps* props, const char* xrefPath,
+                                  const DxfInsert& ins) {
+  // Only under a host (whose records bring its loader) is a file opened.
+  const char* drawing = reader->loadRecord && reader->loadRecord->LoadFile ? reader->loadRecord->FileName
+                        : reader->infoRecord && reader->infoRecord->LoadFile ? reader->infoRecord->FileName
+                                                                             : nullptr;
+  if (!drawing || reader->xrefDepth >= kMaxXrefDepth) return kOk;
+  VecGroup group = {};
+  try {
+    const std::string path = ResolveBesideDrawing(drawing, xrefPath);
+    if (path.empty()) return kOk;
+    auto known = reader->xrefGroups.find(path);
+    if (known == reader->xrefGroups.end()) {
+      int32_t index = -1;
+      if (RegularFile(path) && reader->xrefGroups.size() < 256) {
+        const int st = LoadExternal(reader, path, &group);
+        if (st == VK_ERR_NO_MEMORY) return st;
+        if (st == kOk) index = group.index;
+      }
+      known = reader->xrefGroups.emplace(path, index).first;
+    }
+    if (known->second < 0) return kOk;
+    group.uStructSize = sizeof(VecGroup);
+    group.index = known->second;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  VecCloneObject c;
+  std::memset(&c, 0, sizeof(c));
+  InitHeader(&c.header, sizeof(c), VEC_KIND_CLONE);
+  c.position = ins.point;
+  c.position.word = 0;
+  c.group = group;
+  c.cloneFlags = 12;
+  c.scale = ins.scale;
+  c.rotation = VecPoint{0, 0, ins.rotation, 0};
+  c.pen.u.log.widthX = 1;
+  int st = ResolveEntityStyle(reader, StyleBlock(reader), props, &c.pen, &c.brush);
+  if (st != kOk || props->invisible) return st;
+  return AddEntityObject(reader, props, &c.header, nullptr, nullptr);
+}
+
 static int Queue(DxfReader* reader, const DxfEntityProps& props, const DxfInsert* insert, const char* blockName,
                  const VecPoint& point) {
   try {
@@ -151,10 +340,9 @@ int ReadInsertEntity(DxfReader* reader) {
   if (st != kOk || !drawn) return st;
   DxfBlock* block = nullptr;
   if (FindBlock(reader, name, &block) != kOk) return Queue(reader, props, &ins, name, ins.point);
-  // External references are loaded through the host; without its loader
-  // they draw nothing.
   const char* path = BlockText(reader, block->xrefPath);
-  if (path[0] && !(block->flags & 1) && std::strchr(path, '\\') && std::strchr(path, '.')) return kOk;
+  if (path[0] && !(block->flags & 1) && std::strchr(path, '\\') && std::strchr(path, '.'))
+    return PlaceExternalReference(reader, &props, path, ins);
   return PlaceInsert(reader, &props, block, &ins, nullptr);
 }
 

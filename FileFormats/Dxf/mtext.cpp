@@ -131,7 +131,9 @@ struct MeasureFont {
                            (desc->font.underline ? 4 : 0) | (desc->font.strikeOut ? 8 : 0);
     const char* face = desc->font.faceName[0] ? desc->font.faceName : "Sans";
     if (engine->CreateFont(&font, nullptr, face, style, -(1000.0 * 72) / dpi) != 1) font = nullptr;
-    if (font) unit = font->GetHeight(engine);
+    // Widths as drawn: the height asked for is the capitals' height, and
+    // the font here has an em of 1000.
+    if (font) unit = 1000 * FaceProportions(reader, desc).cap;
   }
   ~MeasureFont() {
     if (font) engine->DisposeObject(font);
@@ -158,6 +160,52 @@ struct MeasureFont {
 double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height) {
   MeasureFont f(reader, font);
   return f.Width(text, length, height);
+}
+
+// The kernel draws a text from the top of its first line and sizes it by
+// its em: the face's ascent and capitals' height (the outline of an "H"),
+// per em, turn a DXF height and base line into those. Without a measuring
+// engine, Arial's.
+FaceShape FaceProportions(vkdrw::Engine* engine, std::unordered_map<std::string, FaceShape>* known,
+                          const VecFontDesc* font) {
+  // Looked up by the name as given (an unnamed face under "").
+  const std::string key(font->font.faceName, strnlen(font->font.faceName, sizeof(font->font.faceName)));
+  auto found = known->find(key);
+  if (found != known->end()) return found->second;
+  // An unnamed face becomes the kernel's default one when the text is stored.
+  char system[64] = "Arial";
+  vkdrw::FontManager* manager = nullptr;
+  if (key.empty() && V_Drw_GetFontManager(V_Drw_GetDefaultEngine(), &manager) == kOk && manager) {
+    char name[64] = {0};
+    if (manager->GetFaceNameFor(L"SYSTEM", name, sizeof(name)) == kOk && name[0]) std::memcpy(system, name, 32);
+    system[31] = 0;
+  }
+  const char* face = key.empty() ? system : key.c_str();
+  FaceShape shape;
+  const double dpi = engine ? engine->GetDpi() : 0;
+  vkdrw::Font* f = nullptr;
+  if (dpi > 0 && engine->CreateFont(&f, nullptr, face, 0, -(1000.0 * 72) / dpi) == 1 && f) {
+    const vkdrw::FontMetrics m = f->GetMetrics(engine, dpi);
+    if (m.ascent > 0 && m.ascent < 3000) shape.ascent = m.ascent / 1000.0;
+    if (m.height > 0 && m.height < 5000) shape.line = m.height / 1000.0;
+    if (m.descent >= 0 && m.descent < 3000) shape.descent = m.descent / 1000.0;
+    vkdrw::GraphicsPath* path = nullptr;
+    if (engine->CreatePath(&path) == 1 && path) {
+      const vkdrw::PointD origin{0, 0};
+      vkdrw::RectD box{};
+      if (path->AddString(engine, "H", 1, f, &origin, nullptr) == 1 && path->GetBounds(&box, nullptr, nullptr) == 1 &&
+          box.height > 100 && box.height < 1500)
+        shape.cap = box.height / 1000.0;
+      engine->DisposeObject(path);
+    }
+    engine->DisposeObject(f);
+  }
+  if (known->size() < 256) known->emplace(key, shape);
+  return shape;
+}
+
+FaceShape FaceProportions(DxfReader* reader, const VecFontDesc* font) {
+  return FaceProportions(reader->measureEngine, &reader->faceShapes, font);
 }
 
 std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
@@ -235,7 +283,9 @@ int ReadMTextEntity(DxfReader* reader) {
     std::string face;
     const std::string text = ParseMTextCodes(MTextToUtf8(reader, joined), &underline, &face, &charSet);
     if (text.find_first_not_of(" \t\n") == std::string::npos) return kOk;
-    const double rotation = std::trunc(std::atan2(direction.y, direction.x) * 180 / kPi);
+    // Whole degrees, cut toward zero once the direction's rounding noise is
+    // gone (a direction of 30 degrees gives 29.999999999999996).
+    const double rotation = std::trunc(std::round(std::atan2(direction.y, direction.x) * 180 / kPi * 1e6) / 1e6);
     VecTextObject t;
     std::memset(&t, 0, sizeof(t));
     V_VecInitObject(&t.header);
@@ -255,19 +305,30 @@ int ReadMTextEntity(DxfReader* reader) {
     std::vector<char> chars(wrapped.begin(), wrapped.end());
     chars.push_back(0);
     t.text = chars.data();
-    t.height = height / 0.5679;
+    // The nominal height is the capitals' height: the kernel gets the em.
+    // The kernel draws the lines down from the top of the first one, each
+    // aligned left, centred or right by the attachment's column; the row
+    // decides where that top is: the first line's capitals at the insertion
+    // point (top), or the block of lines (from those capitals to the last
+    // base line) centred on it or standing on it.
+    const FaceShape shape = FaceProportions(reader, &t.font);
+    t.height = height / shape.cap;
+    const int lines = 1 + (int)std::count(wrapped.begin(), wrapped.end(), '\n');
+    const double block = height + (lines - 1) * shape.line * t.height;
+    const uint32_t row = t.flags & 0xC;
+    t.flags &= 3;
+    if (height > 0) {
+      const double rise = shape.ascent * t.height - height + (row == 8 ? block / 2 : row == 4 ? block : 0);
+      const double a = (rotation + 90) * kPi / 180;
+      t.base.x += rise * std::cos(a);
+      t.base.y += rise * std::sin(a);
+    }
     t.pen.u.log.widthX = 1;
     st = ResolveEntityStyle(reader, StyleBlock(reader), &props, &t.pen, &t.brush);
     if (st != kOk || props.invisible) return st;
     VecObject handle;
     st = AddEntityObject(reader, &props, &t.header, &handle, nullptr);
     if (st != kOk || handle.uStructSize == 0 || !(height > 0)) return st;
-    const int m = 1 + (int)std::count(wrapped.begin(), wrapped.end(), '\n');
-    double scale = ((m - 1) * height * 1.6666666666666667 * 0.6 + height) / (m * height / 0.5679);
-    if (t.flags & 8) scale /= 2;
-    const VecPoint factors = {1, scale, 1, 0};
-    st = V_VecSetScale(reader->vector, &factors, &handle, &t.base, 0);
-    if (st == VK_VEC_STEP_SKIPPED) st = kOk;
     if (st == kOk && rotation != 0) {
       const VecPoint angles = {0, 0, rotation, 0};
       st = V_VecSetRotation(reader->vector, &angles, &handle, &t.base, 0);

@@ -1,7 +1,10 @@
 // The DXF writer: a vector drawing as an AC1009 (R12) or AC1012 (R13) text
 // drawing. The whole text is built in memory and reaches the target only
 // once complete, through a file beside it renamed over it.
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -13,18 +16,45 @@
 
 #include "EntityRecord.h"
 #include "SafeSave.h"
+#include "vkdrw.h"
 #include "vkkrn_memory.h"
 
 namespace vfdxf {
 
 namespace {
 
+// An image definition of the AC1012 form: the picture file written beside
+// the drawing and the handle its IMAGE record names.
+struct ImageDef {
+  std::string name, path;
+  int32_t width = 0, height = 0;
+  uint32_t handle = 0;
+};
+
 struct Writer {
   VecDrawing* d = nullptr;
   bool older = false;
+  DxfImageOutput* images = nullptr;
+  std::vector<ImageDef> defs;
+  uint32_t nextImageHandle = 1000000;
   uint32_t handle = 0;
   std::string out;
   std::string layer;
+  // Text objects hold an em and the top of their first line; DXF wants the
+  // capitals' height and the base line, one ascent of the face lower.
+  vkdrw::Engine* engine = nullptr;
+  bool engineTried = false;
+  std::unordered_map<std::string, FaceShape> shapes;
+  ~Writer() {
+    if (engine) V_Drw_Destroy(engine);
+  }
+  FaceShape Shape(const VecFontDesc* font) {
+    if (!engineTried) {
+      engineTried = true;
+      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1) engine = nullptr;
+    }
+    return FaceProportions(engine, &shapes, font);
+  }
 
   void Put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
     char buf[1024];
@@ -185,6 +215,134 @@ std::string OneLine(const char* s) {
 
 int WriteObject(Writer& w, VecObject* h);
 
+// The folder of a drawing's pictures: its name without the extension, or
+// with ".DIR" when it has none.
+std::string ImageFolder(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  const size_t dot = file.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return file + ".DIR";
+  return file.substr(0, dot);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return VK_ERR_FILE_CREATE;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += (size_t)n;
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done != size || !closed) {
+    ::unlink(path.c_str());
+    return VK_ERR_FILE_WRITE;
+  }
+  return kOk;
+}
+
+// IMAGE: the raster's bitmap as a PNG in the picture folder, named by an
+// IMAGEDEF of the OBJECTS section by its path relative to the drawing (the
+// way readers resolve it beside the file).
+int WriteImage(Writer& w, VecRasterObject* r) {
+  BITMAPHANDLE* bitmap = &r->bitmap.bitmap;
+  const int32_t width = bitmap->Width, height = bitmap->Height;
+  if (width <= 0 || height <= 0) return kOk;
+  DxfImageOutput& out = *w.images;
+  const std::string folder = ImageFolder(out.fileName);
+  if (!out.folderMade) {
+    if (::mkdir(folder.c_str(), 0755) == 0) {
+      out.madeFolder = folder;
+    } else {
+      struct stat st;
+      if (errno != EEXIST || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return VK_ERR_FILE_CREATE;
+    }
+    out.folderMade = true;
+  }
+  void* memory = nullptr;
+  uint64_t size = 0;
+  const int encoded = out.toMemory(&memory, bitmap, 75, 24, 0, &size, nullptr);
+  if (encoded <= 0 || !memory) {
+    if (memory) V_GlobalFree(memory);
+    return encoded < 0 ? encoded : VK_ERR_FORMAT;
+  }
+  const std::string name = BaseName(folder) + "-" + std::to_string(w.defs.size() + 1) + ".png";
+  const std::string path = folder + "/" + name;
+  const int st = WriteWhole(path, static_cast<const uint8_t*>(memory), (size_t)size);
+  V_GlobalFree(memory);
+  if (st != kOk) return st;
+  out.written.push_back(path);
+  ImageDef def;
+  def.name = CleanName(name.c_str());
+  def.path = CleanName((BaseName(folder) + "/" + name).c_str());
+  def.width = width;
+  def.height = height;
+  def.handle = w.nextImageHandle++;
+  const double x0 = std::fmin(r->p1.x, r->p2.x), y0 = std::fmin(r->p1.y, r->p2.y);
+  w.Head("IMAGE", "AcDbRasterImage");
+  w.Int(90, 0);
+  w.Point(10, VecPoint{x0, y0, r->p1.z, 0});
+  w.Point(11, VecPoint{std::fabs(r->p2.x - r->p1.x) / width, 0, 0, 0});
+  w.Point(12, VecPoint{0, std::fabs(r->p2.y - r->p1.y) / height, 0, 0});
+  w.Real(13, width);
+  w.Real(23, height);
+  w.Put("340\n%X\n", def.handle);
+  w.Int(70, 7);
+  w.Int(280, 0);
+  w.Int(281, 50);
+  w.Int(282, 50);
+  w.Int(283, 0);
+  w.Int(71, 1);
+  w.Int(91, 2);
+  w.Real(14, -0.5);
+  w.Real(24, -0.5);
+  w.Real(14, width);  // as the reader takes it: the far corner at u times the width
+  w.Real(24, height);
+  w.defs.push_back(std::move(def));
+  return kOk;
+}
+
+// OBJECTS of the AC1012 form with pictures: the root dictionary, the image
+// dictionary naming each definition, and the definitions.
+void ImageObjects(Writer& w) {
+  const uint32_t root = w.handle++, images = w.handle++;
+  w.Group(0, "SECTION");
+  w.Group(2, "OBJECTS");
+  w.Group(0, "DICTIONARY");
+  w.Put("5\n%X\n", root);
+  w.Group(100, "AcDbDictionary");
+  w.Group(3, "ACAD_IMAGE_DICT");
+  w.Put("350\n%X\n", images);
+  w.Group(0, "DICTIONARY");
+  w.Put("5\n%X\n330\n%X\n", images, root);
+  w.Group(100, "AcDbDictionary");
+  for (const ImageDef& def : w.defs) {
+    w.Group(3, def.name);
+    w.Put("350\n%X\n", def.handle);
+  }
+  for (const ImageDef& def : w.defs) {
+    w.Group(0, "IMAGEDEF");
+    w.Put("5\n%X\n330\n%X\n", def.handle, images);
+    w.Group(100, "AcDbRasterImageDef");
+    w.Int(90, 0);
+    w.Group(1, def.path);
+    w.Real(10, def.width);
+    w.Real(20, def.height);
+    w.Real(11, 1);
+    w.Real(21, 1);
+    w.Int(280, 1);
+    w.Int(281, 0);
+  }
+  w.Group(0, "ENDSEC");
+}
+
 int WriteObjects(VecDrawing*, VecObject* h, void* user) {
   const int st = WriteObject(*static_cast<Writer*>(user), h);
   return st == kOk ? 1 : st;
@@ -304,22 +462,36 @@ int WriteObject(Writer& w, VecObject* h) {
       auto* t = reinterpret_cast<VecTextObject*>(o);
       if (!t->text || !t->text[0]) break;
       const double rot = t->font.font.escapement / 10.0;
-      const double hgt = t->height > 0 ? t->height : 1;
+      const double em = t->height > 0 ? t->height : 1;
+      const FaceShape shape = w.Shape(&t->font);
+      const double cap = em * shape.cap;
+      const double ascent = shape.ascent * em;
+      const double down = (rot - 90) * kPi / 180;
+      auto below = [&](double by) {
+        return VecPoint{t->base.x + by * std::cos(down), t->base.y + by * std::sin(down), t->base.z, 0};
+      };
+      // The column the kernel aligns the lines by: left, centred (2), right (1).
+      const uint32_t column = t->flags & 3;
       if (w.older) {
-        // TEXT stands on its base line: one height below the object's top.
-        const double a = (rot - 90) * kPi / 180;
         w.Head("TEXT", "AcDbText");
         Colour(w, &t->pen);
-        w.Point(10, VecPoint{t->base.x + hgt * std::cos(a), t->base.y + hgt * std::sin(a), t->base.z, 0});
-        w.Real(40, hgt);
+        w.Point(10, below(ascent));
+        w.Real(40, cap);
         w.Group(1, OneLine(t->text));
         w.Real(50, rot);
+        if (column == 1 || column == 2) {
+          w.Int(72, column == 2 ? 1 : 2);
+          w.Point(11, below(ascent));
+        }
       } else {
+        // Attached at the top: the first line's capitals, in its column.
         w.Head("MTEXT", "AcDbMText");
         Colour(w, &t->pen);
-        w.Point(10, t->base);
-        w.Real(40, hgt);
-        w.Int(71, 1);
+        w.Point(10, below(ascent - cap));
+        w.Real(40, cap);
+        w.Int(71, column == 2 ? 2 : column == 1 ? 3 : 1);
+        // The direction as well as the angle: readers take either.
+        w.Point(11, VecPoint{std::cos(rot * kPi / 180), std::sin(rot * kPi / 180), 0, 0});
         const std::vector<std::string> chunks = MTextOf(t->text);
         for (size_t i = 0; i + 1 < chunks.size(); i++) w.Group(3, chunks[i]);
         w.Group(1, chunks.back());
@@ -342,7 +514,16 @@ int WriteObject(Writer& w, VecObject* h) {
       w.Real(50, c->rotation.z);
       break;
     }
-    case VEC_KIND_RASTER: break;  // pictures are not written
+    case VEC_KIND_RASTER: {
+      // R12 has no IMAGE; without the host's encoder there is no picture.
+      if (w.older || !w.images || !w.images->toMemory) break;
+      const int st = WriteImage(w, reinterpret_cast<VecRasterObject*>(o));
+      if (st != kOk) {
+        V_VecFreeObject(h->kind, buf);
+        return st;
+      }
+      break;
+    }
     default: flattened(); break;
   }
   V_VecFreeObject(h->kind, buf);
@@ -369,11 +550,12 @@ struct LayerInfo {
 
 }  // namespace
 
-int DxfWriteDrawing(VecDrawing* d, bool older, std::string* text) {
+int DxfWriteDrawing(VecDrawing* d, bool older, std::string* text, DxfImageOutput* images) {
   if (!d || !text) return VK_ERR_INVALID_PARAMETER;
   Writer w;
   w.d = d;
   w.older = older;
+  w.images = images;
   w.handle = older ? 0x1000 : 0x100;
   std::vector<LayerInfo> layers;
   for (int i = 0; i < V_VecGetLayerCount(d); i++) {
@@ -461,29 +643,92 @@ int DxfWriteDrawing(VecDrawing* d, bool older, std::string* text) {
     if (st < 0) return st;
   }
   w.Group(0, "ENDSEC");
+  if (!w.defs.empty()) ImageObjects(w);
   w.Group(0, "EOF");
   text->swap(w.out);
   return kOk;
 }
 
-int DxfSaveDrawing(FilterSaveRecord* record, bool older) {
-  if (!record || !record->FileName || !record->FileName[0] || !record->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
+namespace {
+
+// Pictures written for a save that then failed go again.
+void DropImages(const DxfImageOutput& images) {
+  for (const std::string& path : images.written) ::unlink(path.c_str());
+  if (!images.madeFolder.empty()) ::rmdir(images.madeFolder.c_str());
+}
+
+int SaveText(VecDrawing* d, FilterSaveRecord* record, bool older) {
+  DxfImageOutput images;
+  images.fileName = record->FileName;
+  images.toMemory = record->BitmapToMemory;
   std::string text;
   int st;
   try {
-    st = DxfWriteDrawing(static_cast<VecDrawing*>(record->VectorDrawing), older, &text);
+    st = DxfWriteDrawing(d, older, &text, &images);
   } catch (...) {
-    return VK_ERR_NO_MEMORY;
+    st = VK_ERR_NO_MEMORY;
   }
+  if (st == kOk) {
+    SafeSave safe;
+    st = safe.Begin(record->FileName);
+    if (st == kOk) {
+      const VKRHANDLE f = V_RedirectedOpenA(safe.Path(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+      if (f == VK_INVALID_RHANDLE) {
+        st = safe.Finish(VK_ERR_FILE_OPEN);
+      } else {
+        st = V_RedirectedWriteBig(f, text.data(), (int64_t)text.size()) == (int64_t)text.size() ? kOk
+                                                                                               : VK_ERR_FILE_WRITE;
+        V_RedirectedClose(f);
+        st = safe.Finish(st);
+      }
+    }
+  }
+  if (st != kOk) DropImages(images);
+  return st;
+}
+
+// A page picture (the host's road for bitmaps) as a drawing of one raster
+// a pixel to the unit, its top left corner at (0, height).
+int SaveBitmap(FilterSaveRecord* record, bool older) {
+  BITMAPHANDLE* bitmap = record->Bitmap;
+  if (bitmap->Width <= 0 || bitmap->Height <= 0) return VK_ERR_INVALID_PARAMETER;
+  // R12 drawings have no pictures: nothing would be written.
+  if (older) return VK_ERR_FORMAT;
+  VecDrawing d;
+  std::memset(&d, 0, sizeof(d));
+  int st = V_VecInit(&d);
   if (st != kOk) return st;
-  SafeSave safe;
-  st = safe.Begin(record->FileName);
-  if (st != kOk) return st;
-  const VKRHANDLE f = V_RedirectedOpenA(safe.Path(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-  if (f == VK_INVALID_RHANDLE) return safe.Finish(VK_ERR_FILE_OPEN);
-  st = V_RedirectedWriteBig(f, text.data(), (int64_t)text.size()) == (int64_t)text.size() ? kOk : VK_ERR_FILE_WRITE;
-  V_RedirectedClose(f);
-  return safe.Finish(st);
+  VecLayerDesc desc;
+  std::memset(&desc, 0, sizeof(desc));
+  desc.uStructSize = sizeof(desc);
+  std::strcpy(desc.name, "0");
+  desc.visible = 1;
+  VecLayer layer;
+  st = V_VecAddLayerA(&d, &desc, &layer, 0);
+  if (st == kOk) {
+    VecRasterObject r;
+    std::memset(&r, 0, sizeof(r));
+    V_VecInitObject(&r.header);
+    r.header.uStructSize = sizeof(r);
+    r.header.kind = VEC_KIND_RASTER;
+    r.bitmap.uStructSize = sizeof(VecBitmapDesc);
+    r.bitmap.bitmap = *bitmap;  // the kernel copies the picture
+    r.p1 = VecPoint{0, 0, 0, 0};
+    r.p2 = VecPoint{(double)bitmap->Width, (double)bitmap->Height, 0, 0};
+    st = V_VecAddObjectA(&d, &layer, VEC_KIND_RASTER, &r, nullptr);
+  }
+  if (st == kOk) st = SaveText(&d, record, older);
+  V_VecFree(&d);
+  return st;
+}
+
+}  // namespace
+
+int DxfSaveDrawing(FilterSaveRecord* record, bool older) {
+  if (!record || !record->FileName || !record->FileName[0]) return VK_ERR_INVALID_PARAMETER;
+  if (record->VectorDrawing) return SaveText(static_cast<VecDrawing*>(record->VectorDrawing), record, older);
+  if (record->Bitmap && record->Bitmap->uStructSize == VK_BITMAPHANDLE_SIZE) return SaveBitmap(record, older);
+  return VK_ERR_INVALID_PARAMETER;
 }
 
 }  // namespace vfdxf

@@ -62,6 +62,28 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::string FamilyOfFontFile(const char* file) {
+  std::string name(file);
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  const std::string ext = name.substr(dot + 1);
+  if (!SameText(ext.c_str(), "ttf") && !SameText(ext.c_str(), "otf") && !SameText(ext.c_str(), "ttc")) return std::string();
+  name.erase(dot);
+  const size_t dash = name.find('-');
+  if (dash != std::string::npos) name.erase(dash);
+  std::string out;
+  for (size_t i = 0; i < name.size() && out.size() < 31; i++) {
+    const char c = name[i];
+    if ((unsigned char)c < 0x20) continue;
+    // Words of a run-together name: a capital after a small letter.
+    if (i > 0 && c >= 'A' && c <= 'Z' && name[i - 1] >= 'a' && name[i - 1] <= 'z') out.push_back(' ');
+    out.push_back(c);
+  }
+  return out.size() > 31 ? out.substr(0, 31) : out;
+}
+
 std::string MTextToUtf8(const DxfReader* reader, const std::string& text) { return ToUtf8(reader, text.c_str()); }
 
 // %%U underlines, %%P breaks the line, %%d is the degree sign and a blank;
@@ -97,6 +119,7 @@ std::string ConvertTextCodes(const std::string& text, int* underline) {
 }
 
 void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) {
+  std::string family;
   std::memset(font, 0, sizeof(*font));
   font->uStructSize = sizeof(VecFontDesc);
   DxfTextStyle* style = nullptr;
@@ -104,7 +127,15 @@ void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) 
   if (FindTextStyle(reader, styleName, &style) == kOk && style &&
       SameText(reader->styleTable->texts.Get(style->name), styleName)) {
     const char* file = reader->styleTable->texts.Get(style->fontFile);
-    face = std::strlen(file) <= 4 ? file : "";
+    if (std::strlen(file) <= 4) {
+      face = file;
+    } else {
+      // A TrueType file names its family: "arial.ttf" is Arial,
+      // "LiberationSans-Regular.ttf" Liberation Sans. Other files (SHX
+      // shapes) leave the face to the renderer.
+      family = FamilyOfFontFile(file);
+      face = family.c_str();
+    }
   } else {
     face = SameText(styleName, "STANDARD") ? "Rorazed" : styleName;
   }
@@ -113,7 +144,7 @@ void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) 
 
 int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
                    int underline, const char* styleName, double height, double widthFactor, double rotation,
-                   const std::string& text, int generationFlags) {
+                   const std::string& text, int generationFlags, int16_t horizontal, int16_t vertical) {
   if (text.find_first_not_of(' ') == std::string::npos) return kOk;
   VecTextObject t;
   std::memset(&t, 0, sizeof(t));
@@ -123,19 +154,31 @@ int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* ins
   FaceFromStyle(reader, styleName, &t.font);
   t.font.font.underline = (uint8_t)underline;
   t.font.font.charSet = 1;
-  if (widthFactor == 1 || widthFactor == 0) {
-    t.flags = 0x80;
-    t.height = height;
-  } else {
-    t.height = height / 0.5679;
+  // DXF heights are cap heights in drawing units, the text standing on its
+  // insertion point: the kernel gets an em height (not points, which would
+  // grow with the page's resolution) and the top of the line, one ascent
+  // above the base line.
+  t.flags = 0;
+  const FaceShape shape = FaceProportions(reader, &t.font);
+  t.height = height / shape.cap;
+  if (widthFactor != 1 && widthFactor != 0)
     t.width = t.height * (SameText(t.font.font.faceName, "Txt") ? 0.55 : 0.4);
-  }
   VecPoint pos = *insertion;
   pos.word = 0;
   if (text[text.find_first_not_of(' ')] == '"') pos.x -= 0.3;
+  // Justified text (72 centre 1, right 2, middle 4; 73 bottom 1, middle 2,
+  // top 3) stands by its alignment point: the kernel aligns the column, the
+  // rise puts the base line, the descender or the capitals' middle or top there.
+  if (horizontal == 1 || horizontal == 4) t.flags = 2;
+  else if (horizontal == 2) t.flags = 1;
+  if (horizontal == 4) vertical = 2;
+  const double rise = shape.ascent * t.height + (vertical == 1   ? shape.descent * t.height
+                                                 : vertical == 2 ? -height / 2
+                                                 : vertical == 3 ? -height
+                                                                 : 0);
   const double up = (rotation + 90) * kPi / 180;
-  pos.x += height * std::cos(up);
-  pos.y += height * std::sin(up);
+  pos.x += rise * std::cos(up);
+  pos.y += rise * std::sin(up);
   const bool arbitrary = extrusion && IsArbitraryExtrusion(extrusion);
   if (arbitrary) {
     VecMatrix m;
@@ -175,10 +218,10 @@ int ReadTextEntity(DxfReader* reader) {
   InitEntityProps(&props);
   char raw[kLineMax] = {};
   char style[kLineMax] = "STANDARD";
-  VecPoint at = {}, extrusion = {0, 0, 1, 0};
-  bool extruded = false;
+  VecPoint at = {}, align = {}, extrusion = {0, 0, 1, 0};
+  bool extruded = false, aligned = false;
   double height = 0, widthFactor = 1, rotation = 0;
-  int16_t generation = 0;
+  int16_t generation = 0, horizontal = 0, vertical = 0;
   int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
     *mine = true;
     switch (code) {
@@ -189,6 +232,9 @@ int ReadTextEntity(DxfReader* reader) {
       case 41: return ReadValue(lr, code, &widthFactor, sizeof(double));
       case 50: return ReadValue(lr, code, &rotation, sizeof(double));
       case 71: return ReadValue(lr, code, &generation, sizeof(generation));
+      case 11: aligned = true; return ReadValue(lr, code, &align, sizeof(align));
+      case 72: return ReadValue(lr, code, &horizontal, sizeof(horizontal));
+      case 73: return ReadValue(lr, code, &vertical, sizeof(vertical));
       case 210: extruded = true; return ReadValue(lr, code, &extrusion, sizeof(extrusion));
       default: *mine = false; return kOk;
     }
@@ -196,11 +242,17 @@ int ReadTextEntity(DxfReader* reader) {
   bool drawn = false;
   st = VisibleOnLayer(reader, &props, st, &drawn);
   if (st != kOk || !drawn || raw[0] == 0) return st;
+  // Aligned (3) and fitted (5) texts, and justifications without their
+  // point, stay at the first point, as left-aligned base-line text.
+  if (horizontal == 3 || horizontal == 5 || horizontal < 0 || horizontal > 5 || vertical < 0 || vertical > 3 ||
+      !aligned)
+    horizontal = vertical = 0;
+  if (horizontal != 0 || vertical != 0) at = align;
   try {
     int underline = 0;
     const std::string text = ConvertTextCodes(ToUtf8(reader, raw), &underline);
     return MakeTextObject(reader, &props, &at, extruded ? &extrusion : nullptr, underline, style, height, widthFactor,
-                          rotation, text, generation);
+                          rotation, text, generation, horizontal, vertical);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }

@@ -124,6 +124,8 @@ void ApplyPageFormat(PclInterpreterState* s) {
   s->pageWidth = w;
   s->pageLength = l;
   ResetPageFormat(s);
+  // A page size or orientation change disables automatic overlays.
+  ClearOverlays(s);
 }
 
 void DefaultPageSize(const PclLoadOptions& o, double* width, double* length) {
@@ -169,6 +171,7 @@ void ResetPrinterState(PclInterpreterState* s) {
   ResetOverlayEnvironment(s);
   s->flagsD |= 0x03 | kFlagDPerfSkip;
   s->patternType = 0;
+  ResetColourState(s);
   s->printDirection = 0;
   s->dirCos = 1;
   s->dirSin = 0;
@@ -483,11 +486,11 @@ int FontCommands(PclInterpreterState* s, PclStream* in, bool primary) {
         break;
       }
       case 'w': {
-        // Character and font header downloads: passed over until soft fonts land.
-        if (g.intValue > 0) {
-          const int st = SkipStreamBytes(in, g.intValue);
-          if (st != VK_SUCCESS) return st;
-        }
+        // ESC ( s # W carries a character, ESC ) s # W a font header.
+        const int st = primary ? DownloadCharacterCommand(s, in, g.intValue)
+                               : ReadSoftFontHeaderCommand(s, in, g.intValue);
+        // An empty or malformed download is dropped; a short file ends the page.
+        if (st != VK_SUCCESS && !(st == -1 && g.intValue == 0)) return st;
         if (!primary && active) followsFont = true;
         break;
       }
@@ -534,6 +537,19 @@ int HandleDotPosition(PclInterpreterState* s, PclStream*) {
       if (s->topOffset + s->topMargin + s->cursorY > s->logicalLength)
         s->cursorY = s->logicalLength - s->topMargin - s->topOffset;
       s->flagsE &= static_cast<uint8_t>(~kFlagEHome);
+    } else if (g.terminator == 'p' && g.isInteger) {
+      PushPopColourState(s, g.intValue);
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int HandleSecondarySymbolSet(PclInterpreterState* s, PclStream*) {
+  for (int32_t i = 0; i < s->seq.groupCount; ++i) {
+    const ParameterGroup& g = s->seq.groups[i];
+    if (g.terminator == 'x') {
+      s->secondary.fontId = g.intValue;
+      s->secondary.byId = 1;
     }
   }
   return VK_SUCCESS;

@@ -92,6 +92,9 @@ struct PclRasterState {
   int32_t colourWidth = 0;  // ESC * r # S, 0 unset
   std::vector<uint8_t> planes, seed, image;
   int32_t planePos = 0, imageRows = 0, imageWidth = 0;
+  // Colour raster configured by ESC * v # W: direct (24 bits) or indexed by pixel.
+  int32_t rgb = 0;
+  int32_t rgbBits = 0;  // bits per pixel of a row: 24 direct, 1..8 indexed
   const char* converterName = "VKDIS.so";
 };
 

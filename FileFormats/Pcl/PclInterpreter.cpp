@@ -24,8 +24,8 @@ struct Loop {
   std::string text;
   int personality = kPcl;
   bool firstUel = true;
-  bool macroDefining = false;
   bool pageComplete = false;
+  int32_t overlayDepth = 0;  // frame depth of a running overlay, 0 none
   bool scanning = false;
   int32_t marks = 0;  // page content seen (the scan's content flag)
 };
@@ -130,11 +130,15 @@ int RunPjl(Loop* L) {
     const size_t n = block.size();
     if (n >= 3 && block[n - 3] == 'X' && block[n - 2] == 'L') break;
   }
-  const std::string up = Upper(block);
   L->s->flagsB |= kFlagBPjlRead;
-  if (Contains(up, "ENTER LANGUAGE") && (Contains(up, "POSTSCRIPT") || Contains(up, "= POSTSCRIPT")))
-    return PostScriptRequested(L);
-  if (Contains(up, "ENTER LANGUAGE")) L->s->flagsA |= kFlagAPjlLanguage;
+  int32_t endOfJob = 0;
+  // NUL bytes would end the block early for the parser; they carry nothing.
+  for (char& c : block)
+    if (c == 0) c = ' ';
+  const int parsed = ParsePjlBlock(L->s, block.c_str(), &endOfJob);
+  if (parsed != VK_SUCCESS) return parsed;
+  if (L->s->flagsA & kFlagAPostScript) return PostScriptRequested(L);
+  if (endOfJob) L->pageComplete = true;
   L->personality = kPcl;
   return st == VK_SUCCESS ? VK_SUCCESS : st;
 }
@@ -172,25 +176,21 @@ int RunHpgl(Loop* L) {
   return st;
 }
 
-// ESC * c: the picture frame of HP-GL/2 (anchor and size); the rest is passed over.
-int HandlePictureFrame(PclInterpreterState* s, PclStream* in) {
-  for (int32_t i = 0; i < s->seq.groupCount; ++i) {
-    const ParameterGroup& g = s->seq.groups[i];
-    HpglState& h = s->hpgl;
-    if (g.terminator == 't') {
-      h.frameLeft = s->leftBoundary + s->appliedLeft + s->cursorX;
-      h.frameTop = s->topOffset + s->topMargin + s->cursorY;
-      s->flagsD |= 0x10;
-    } else if (g.terminator == 'x') {
-      h.frameWidth = std::fmin(std::fabs(g.value), 1e7) / 720 * 300;
-    } else if (g.terminator == 'y') {
-      h.frameHeight = std::fmin(std::fabs(g.value), 1e7) / 720 * 300;
-    } else {
-      continue;
-    }
-    ResetScalingPoints(s);
+// A macro window used up: back to the caller, its environment given back
+// when the call saved it. False when the end is not a macro's.
+bool ReturnFromWindow(Loop* L) {
+  PclStream* in = L->in;
+  if (in->remaining > 0 || in->frame.macroId == 0) return false;
+  const bool saved = in->frame.environmentSaved != 0;
+  uint64_t env[67];
+  if (!ReturnFromMacro(in, saved ? env : nullptr)) return false;
+  if (saved) RestoreEnvironment(L->s, env);
+  if (in->frame.macroId == 0) L->s->inMacro = 0;
+  if (L->overlayDepth > 0 && MacroFrameDepth(in) < L->overlayDepth) {
+    L->overlayDepth = 0;
+    L->pageComplete = true;
   }
-  return SkipUnbuiltCommand(s, in);
+  return true;
 }
 
 int Uel(Loop* L) {
@@ -218,22 +218,17 @@ int Dispatch(Loop* L, int code) {
   if (code != kPclNoSequence && code != kPclEndOfData && code != kPclReset && code != kPclUel && code != kPclPercent &&
       !(s->flagsA & kFlagAPjlLanguage))
     s->flagsB &= static_cast<uint8_t>(~kFlagBHpglStream);
-  if (!L->scanning && code != kPclNoSequence && code != kPclRasterData && code != kPclRasterControl &&
-      !L->macroDefining) {
+  if (!L->scanning && code != kPclNoSequence && code != kPclRasterData && code != kPclRasterControl) {
     const int st = FlushPendingRaster(s);
     if (st != VK_SUCCESS) return st;
   }
-  if (L->macroDefining) {
-    // Inside a macro definition only its end counts.
-    if (code == kPclMacroPushPop)
-      for (int32_t i = 0; i < s->seq.groupCount; ++i)
-        if (s->seq.groups[i].terminator == 'x' && s->seq.groups[i].intValue == 1) L->macroDefining = false;
-    if (code == kPclEndOfData) L->pageComplete = true;
-    return VK_SUCCESS;
-  }
   switch (code) {
     case kPclNoSequence: return 0;
-    case kPclEndOfData: L->pageComplete = true; return VK_SUCCESS;
+    case kPclEndOfData:
+      // A macro body ends inside its stop command: the caller goes on.
+      if (ReturnFromWindow(L)) return VK_SUCCESS;
+      L->pageComplete = true;
+      return VK_SUCCESS;
     case kPclUnknown:
       // Data of commands not acted on never becomes text.
       if (!s->seq.twoCharacter && s->seq.paramChar == '&' && (s->seq.groupChar == 'b' || s->seq.groupChar == 'p'))
@@ -257,10 +252,7 @@ int Dispatch(Loop* L, int code) {
       return VK_SUCCESS;
     case kPclCursorMargins: return HandleCursorAndMargins(s, in);
     case kPclUnderline: return HandleUnderline(s, in);
-    case kPclMacroPushPop:
-      for (int32_t i = 0; i < s->seq.groupCount; ++i)
-        if (s->seq.groups[i].terminator == 'x' && s->seq.groups[i].intValue == 0) L->macroDefining = true;
-      return VK_SUCCESS;
+    case kPclMacroPushPop: return HandleMacroAndPushPop(s, in);
     case kPclLineTermination: return HandleLineTermination(s, in);
     case kPclPageSetup: return HandlePageSetup(s, in);
     case kPclSkipData:
@@ -272,9 +264,10 @@ int Dispatch(Loop* L, int code) {
     case kPclSecondaryFont: return HandleSecondaryFontCommands(s, in);
     case kPclDotPosition: return HandleDotPosition(s, in);
     case kPclClearMargins: return ClearHorizontalMargins(s, in);
-    case kPclPalette:
-    case kPclColor: return SkipUnbuiltCommand(s, in);
-    case kPclRectanglePattern: return HandlePictureFrame(s, in);
+    case kPclPalette: return HandlePaletteCommands(s, in);
+    case kPclColor: return HandleColorCommands(s, in);
+    case kPclRectanglePattern: return HandleRectangleAndPattern(s, in);
+    case kPclSecondarySymbolSet: return HandleSecondarySymbolSet(s, in);
     case kPclRasterData:
       for (int32_t i = 0; i < s->seq.groupCount; ++i)
         if (s->seq.groups[i].terminator == 'w' && s->seq.groups[i].intValue > 0) Mark(L);
@@ -311,7 +304,6 @@ int PclByte(Loop* L, uint8_t b) {
     FreeSequenceData(&s->seq);
     return st;
   }
-  if (L->macroDefining) return VK_SUCCESS;
   switch (b) {
     case 0x0E:
     case 0x0F: {
@@ -355,7 +347,7 @@ int PclByte(Loop* L, uint8_t b) {
 }
 
 // Runs until the page completes or the input ends: 1, or a failure.
-int RunPage(Loop* L) {
+int RunPageBody(Loop* L) {
   PclInterpreterState* s = L->s;
   L->pageComplete = false;
   while (!L->pageComplete) {
@@ -375,7 +367,11 @@ int RunPage(Loop* L) {
     uint8_t b = 0;
     st = ReadStreamByte(L->in, &b);
     if (st == VK_ERR_END_OF_DATA) {
-      if (ReturnFromMacro(L->in, nullptr)) continue;
+      if (L->in->frame.macroId != 0) {
+        st = FlushTextRun(L);
+        if (st != VK_SUCCESS) return st;
+        if (ReturnFromWindow(L)) continue;
+      }
       st = FlushTextRun(L);
       if (st != VK_SUCCESS) return st;
       L->pageComplete = true;
@@ -396,6 +392,65 @@ int RunPage(Loop* L) {
     if (s->ejectCount > 1) L->pageComplete = true;
   }
   return VK_SUCCESS;
+}
+
+// The first macro enabled as overlay runs when a page completes, in a fresh
+// overlay environment that the call saves and gives back.
+int RunPage(Loop* L) {
+  const int st = RunPageBody(L);
+  if (L->scanning || (st != VK_SUCCESS && st != VK_ERR_END_OF_DATA)) return st;
+  PclInterpreterState* s = L->s;
+  const int32_t m = OverlayMacro(s);
+  if (m < 0 || MacroFrameDepth(L->in) != 0) return st;
+  const PclMacroRecord rec = s->macros[static_cast<size_t>(m)];
+  uint64_t env[67];
+  SaveEnvironment(s, env);
+  const double cx = s->cursorX, cy = s->cursorY;
+  ResetOverlayEnvironment(s);
+  if (CallMacroStream(L->in, rec.id, rec.start, rec.length, env) != VK_SUCCESS) {
+    RestoreEnvironment(s, env);
+    return st;
+  }
+  const int32_t ejects = s->ejectCount;
+  s->ejectCount = 1;
+  L->overlayDepth = 1;
+  L->pageComplete = false;
+  const int ov = RunPageBody(L);
+  L->overlayDepth = 0;
+  // An overlay that ends the page early leaves its frames behind: close them.
+  while (L->in->frame.macroId != 0) {
+    L->in->remaining = 0;
+    if (!ReturnFromWindow(L)) break;
+  }
+  s->ejectCount = ejects;
+  s->cursorX = cx;
+  s->cursorY = cy;
+  L->pageComplete = true;
+  if (ov != VK_SUCCESS && ov != VK_ERR_END_OF_DATA && ov != kPageDone) return ov;
+  return st;
+}
+
+// The downloads a page inherits, replayed from the scan's log.
+void ReplayResources(PclInterpreterState* s, const PageStartRecord& r) {
+  if (r.resources) {
+    const size_t n = r.resourceCount < r.resources->size() ? r.resourceCount : r.resources->size();
+    for (size_t i = 0; i < n; ++i) {
+      const PclResourceEvent& ev = (*r.resources)[i];
+      switch (ev.kind) {
+        case kResPattern: StorePattern(s, ev.offset, static_cast<int32_t>(ev.length), ev.a); break;
+        case kResMacroDefine:
+        case kResMacroOverlay:
+        case kResMacroClearOverlays:
+        case kResMacroSelect: ApplyMacroEvent(s, ev); break;
+        default: ApplyFontEvent(s, ev); break;
+      }
+    }
+  }
+  s->currentMacro = -1;
+  if (r.hasCurrentMacro) {
+    auto it = s->macroIndex.find(r.macroId);
+    if (it != s->macroIndex.end()) s->currentMacro = it->second;
+  }
 }
 
 void RestorePageStart(PclInterpreterState* s, const PageStartRecord& r) {
@@ -431,6 +486,8 @@ void RestorePageStart(PclInterpreterState* s, const PageStartRecord& r) {
   s->primary = r.primary;
   s->secondary = r.secondary;
   s->patternId = r.patternId;
+  s->softFontId = r.softFontId;
+  s->characterCode = r.characterCode;
   s->unitFactor = r.unitFactor;
   s->cursorX = s->leftMargin - s->leftBoundary - s->appliedLeft;
   s->cursorY = 0.75 * s->vmi;
@@ -464,6 +521,10 @@ PageStartRecord Snapshot(const PclInterpreterState* s, int64_t offset) {
   r.softFontId = s->softFontId;
   r.characterCode = s->characterCode;
   r.hmiFollowsFont = (s->flagsD & kFlagDHmiFollowsFont) ? 1 : 0;
+  r.resources = s->log;
+  r.resourceCount = s->log ? s->log->size() : 0;
+  r.hasCurrentMacro = s->currentMacro >= 0 && s->currentMacro < static_cast<int32_t>(s->macros.size()) ? 1 : 0;
+  r.macroId = r.hasCurrentMacro ? s->macros[static_cast<size_t>(s->currentMacro)].id : 0;
   return r;
 }
 
@@ -548,7 +609,15 @@ int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHAN
   s->flagsA &= static_cast<uint8_t>(~kFlagAMarked);
   s->ejectCount = 1;
   ResetPrinterState(s);
+  s->file = file;
+  s->log.reset();
+  s->softFonts = PclSoftFontTable{};
+  s->macros.clear();
+  s->macroIndex.clear();
+  s->positions.clear();
+  s->patterns.clear();
   RestorePageStart(s, rec);
+  ReplayResources(s, rec);
   if (rec.pageOffset < 0) {
     // A blank page: nothing to read, but it keeps its size.
     SetPageRectangle(s);
@@ -557,7 +626,7 @@ int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHAN
   OpenPageStream(stream.get(), file, rec.pageOffset);
   int st = RunPage(&L);
   int flushed = FlushPendingRaster(s);
-  if (s->raster.cmyk && flushed == VK_SUCCESS) flushed = EndColorRaster(s);
+  if ((s->raster.cmyk || s->raster.rgb) && flushed == VK_SUCCESS) flushed = EndColorRaster(s);
   if (st == VK_SUCCESS || st == VK_ERR_END_OF_DATA || st == kPageDone) st = flushed == VK_SUCCESS ? st : flushed;
   CloseMacroFrames(stream.get());
   SetPageRectangle(s);
@@ -575,6 +644,8 @@ int BuildPageList(VKRHANDLE file, const PclLoadOptions& options, PageList* list,
   }
   PclInterpreterState s;
   InitInterpreterState(&s, options);
+  s.file = file;
+  s.log = std::make_shared<PclResourceLog>();
   if (hpglStream) s.flagsB |= kFlagBHpglStream;
   auto stream = std::unique_ptr<PclStream>(new PclStream());
   Loop L{&s, stream.get(), nullptr};

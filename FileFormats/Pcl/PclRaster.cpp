@@ -198,6 +198,54 @@ int CmykRow(PclInterpreterState* s, const uint8_t* data, int32_t n) {
   return VK_SUCCESS;
 }
 
+int32_t RgbWidth(PclInterpreterState* s) {
+  PclRasterState& r = s->raster;
+  const double res = r.resolution > 0 ? r.resolution : 75;
+  double w = r.colourWidth > 0 ? r.colourWidth : (s->pageWidth - r.originX) * res / 300;
+  if (!(w >= 1) || w > MaxWidth(s)) return 0;
+  return static_cast<int32_t>(w);
+}
+
+// One row of a colour raster (direct by pixel or indexed by pixel) into BGR.
+void RgbRow(PclInterpreterState* s, const uint8_t* data, int32_t n, bool blank) {
+  PclRasterState& r = s->raster;
+  if (!r.active) StartRaster(s);
+  const int32_t w = RgbWidth(s);
+  if (w <= 0 || static_cast<double>(r.imageRows) >= MaxRows(s)) return;
+  if (r.imageWidth != 0 && r.imageWidth != w) return;
+  r.imageWidth = w;
+  const int32_t len = static_cast<int32_t>((static_cast<int64_t>(w) * r.rgbBits + 7) / 8);
+  if (r.seed.size() != static_cast<size_t>(len)) r.seed.assign(static_cast<size_t>(len), 0);
+  std::vector<uint8_t> row(static_cast<size_t>(len), 0);
+  if (!blank) {
+    if (r.method == 3) row = r.seed;
+    int32_t got = 0;
+    if (r.method != 5) Decode(r.method, data, n, row.data(), len, &got);
+  }
+  r.seed = row;
+  const PclPalette& pal = s->colour[s->colourIndex].palette;
+  const size_t at = r.image.size();
+  r.image.resize(at + static_cast<size_t>(3) * w);
+  uint8_t* out = &r.image[at];
+  for (int32_t x = 0; x < w; ++x) {
+    if (blank) {
+      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = 255;
+    } else if (r.rgbBits == 24) {
+      out[3 * x] = row[3 * x + 2];
+      out[3 * x + 1] = row[3 * x + 1];
+      out[3 * x + 2] = row[3 * x];
+    } else {
+      const int64_t bit = static_cast<int64_t>(x) * r.rgbBits;
+      const int32_t shift = 8 - r.rgbBits - static_cast<int32_t>(bit % 8);
+      const int32_t index = shift >= 0 ? (row[static_cast<size_t>(bit / 8)] >> shift) & ((1 << r.rgbBits) - 1) : 0;
+      out[3 * x] = pal.entries[index][0];
+      out[3 * x + 1] = pal.entries[index][1];
+      out[3 * x + 2] = pal.entries[index][2];
+    }
+  }
+  ++r.imageRows;
+}
+
 }  // namespace
 
 int EndColorRaster(PclInterpreterState* s) {
@@ -228,6 +276,7 @@ int EndColorRaster(PclInterpreterState* s) {
   r.active = 0;
   if (r.cmyk) ReleaseConverter(r);
   r.cmyk = 0;
+  r.rgb = 0;
   r.colourMode = 0;
   return st;
 }
@@ -302,7 +351,8 @@ void ResetRasterState(PclInterpreterState* s) {
 int FlushPendingRaster(PclInterpreterState* s) {
   PclRasterState& r = s->raster;
   if (r.rows.empty()) {
-    r.active = 0;
+    // A colour image goes on over other commands until its raster ends.
+    if (!r.rgb) r.active = 0;
     return VK_SUCCESS;
   }
   r.active = 0;
@@ -335,6 +385,13 @@ int FlushPendingRaster(PclInterpreterState* s) {
         if (put < 0) st = put;
       }
     }
+    // White, shading and cross-hatch patterns fill the raster's black pixels.
+    static const uint16_t kWhite[16] = {};
+    if (st == VK_SUCCESS && s->patternType == 1) FillBitmapWithPattern(&o.bitmap.bitmap, kWhite, 0);
+    if (st == VK_SUCCESS && s->patternType == 2 && GetShadingPattern(s->patternId))
+      FillBitmapWithPattern(&o.bitmap.bitmap, GetShadingPattern(s->patternId), 0);
+    if (st == VK_SUCCESS && s->patternType == 3)
+      FillBitmapWithPattern(&o.bitmap.bitmap, GetCrossHatchPattern(s->patternId), 0);
     if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, width, rows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }
@@ -351,10 +408,21 @@ int HandleRasterControl(PclInterpreterState* s) {
     const ParameterGroup& g = s->seq.groups[i];
     switch (g.terminator) {
       case 'a': {
-        const int st = FlushPendingRaster(s);
+        int st = FlushPendingRaster(s);
+        if (r.rgb && st == VK_SUCCESS) st = EndColorRaster(s);
         if (st != VK_SUCCESS) return st;
         r.startAtCursor = g.intValue == 1 || g.intValue == 3;
         StartRaster(s);
+        {
+          // Colour configured by ESC * v # W: rows by pixel become a colour image.
+          const PclColourState& c = s->colour[s->colourIndex];
+          const int32_t enc = c.palette.encoding;
+          if (!r.cmyk && c.colourMode && (enc == 3 || enc == 1)) {
+            r.rgb = 1;
+            r.rgbBits = enc == 3 ? 24 : c.palette.bitsPerIndex;
+            r.colourMode = 1;
+          }
+        }
         s->flagsA |= kFlagAMarked;
         break;
       }
@@ -369,7 +437,7 @@ int HandleRasterControl(PclInterpreterState* s) {
       case 'b':
       case 'c': {
         int st = FlushPendingRaster(s);
-        if (r.cmyk && st == VK_SUCCESS) st = EndColorRaster(s);
+        if ((r.cmyk || r.rgb) && st == VK_SUCCESS) st = EndColorRaster(s);
         if (r.cmyk) ReleaseConverter(r);
         r.cmyk = 0;
         r.colourMode = 0;
@@ -426,6 +494,13 @@ int HandleRasterData(PclInterpreterState* s) {
         break;
       }
       case 'y': {
+        if (r.rgb && r.active) {
+          // Skipped rows of a colour raster are white rows of its image.
+          const double n = std::fmin(std::fmax(g.value, 0), MaxRows(s));
+          for (int32_t k = 0; k < static_cast<int32_t>(n); ++k) RgbRow(s, nullptr, 0, true);
+          std::fill(r.seed.begin(), r.seed.end(), 0);
+          break;
+        }
         st = FlushPendingRaster(s);
         const double dy = std::fmax(-1e6, std::fmin(1e6, g.value));
         s->cursorY += dy;
@@ -439,6 +514,11 @@ int HandleRasterData(PclInterpreterState* s) {
         }
         break;
       case 'w': {
+        if (r.rgb) {
+          RgbRow(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0,
+                 false);
+          break;
+        }
         if (r.cmyk) {
           st = CmykRow(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0);
           break;

@@ -5,9 +5,12 @@
 #define VK_PCL_PCLSTATE_H
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "PclHpgl.h"
+#include "PclResources.h"
 #include "PclStream.h"
 #include "vkfil.h"
 #include "vkvkrn.h"
@@ -108,6 +111,10 @@ struct PageStartRecord {
   int32_t macroId;
   // The HMI still follows the font: the page measures it at its first text.
   int32_t hmiFollowsFont;
+  // Downloads the page inherits: the first resourceCount entries of the log.
+  std::shared_ptr<const PclResourceLog> resources;
+  size_t resourceCount;
+  int32_t hasCurrentMacro;
 };
 
 using PageList = std::vector<PageStartRecord>;
@@ -169,7 +176,44 @@ struct PclInterpreterState {
   HpglState hpgl;
   PclRasterState raster;
   int32_t bitmapObjects = 0;
+  // Downloaded resources (fonts, macros, patterns) and colour.
+  VKRHANDLE file = 0;
+  std::shared_ptr<PclResourceLog> log;  // set while the page list is scanned
+  PclSoftFontTable softFonts;
+  std::vector<PclMacroRecord> macros;
+  std::map<int32_t, int32_t> macroIndex;  // ID to index
+  int32_t currentMacro = -1;  // index into macros
+  int32_t executingMacroId = 0;
+  int32_t inMacro = 0;
+  std::vector<std::pair<double, double>> positions;
+  std::vector<PclUserPattern> patterns;
+  std::vector<PclPalette> paletteStore;
+  int32_t paletteControlId = 0;
+  PclColourState colour[2];
+  int32_t colourIndex = 0;
+  double rectWidth = 0, rectHeight = 0;
+  int32_t sourceTransparent = 1, patternTransparent = 1;
+  uint32_t fillKind = 0, fillColour = 0, hatchStyle = 0;
+  int32_t glyphObjects = 0, rectangleObjects = 0;
 };
+
+// The part of the state a macro call saves and gives back (the stream
+// frame holds it as 67 words).
+struct PclEnvironment {
+  double unitFactor, hmi, vmi;
+  double leftMargin, rightMargin, topMargin, textBottom;
+  double cursorX, cursorY;
+  double dirCos, dirSin;
+  int32_t patternId, patternType;
+  FontSelection primary, secondary;
+  uint8_t flagsA, flagsB, flagsD, flagsE;
+  int32_t lineTermination, printDirection, underline;
+  int32_t softFontId, characterCode, fontById;
+};
+static_assert(sizeof(PclEnvironment) <= 67 * 8, "the environment fits a macro frame");
+void SaveEnvironment(const PclInterpreterState* s, uint64_t* words);
+// Gives the saved environment back except fonts, pattern and cursor.
+void RestoreEnvironment(PclInterpreterState* s, const uint64_t* words);
 
 // Page size and format helpers (command handlers).
 bool PageSizeForCode(int32_t code, double* width, double* length);
@@ -200,9 +244,73 @@ int HandlePrimaryFontCommands(PclInterpreterState* s, PclStream* in);
 int HandleSecondaryFontCommands(PclInterpreterState* s, PclStream* in);
 int HandleDotPosition(PclInterpreterState* s, PclStream* in);
 int ClearHorizontalMargins(PclInterpreterState* s, PclStream* in);
+int HandleSecondarySymbolSet(PclInterpreterState* s, PclStream* in);
 int IgnoreCommand(PclInterpreterState* s, PclStream* in);
 // Commands whose own handlers are not built yet: their data is passed over.
 int SkipUnbuiltCommand(PclInterpreterState* s, PclStream* in);
+
+// Soft fonts.
+PclSoftFont* FindSoftFontById(PclSoftFontTable* t, int32_t id);
+PclSoftFont* FindSoftFontByTypeface(PclSoftFontTable* t, int32_t typeface);
+PclSoftFont* AddOrUpdateSoftFont(PclSoftFontTable* t, int32_t id);
+PclSoftFont* FindActiveSoftFont(PclInterpreterState* s);
+int32_t LogFontHeight(int32_t format, int32_t height, int32_t cellHeight, double unitFactor);
+int LoadSoftFontHeader(PclSoftFontTable* t, const uint8_t* header, int32_t size, int32_t fontId, double unitFactor);
+int ReadSoftFontHeaderCommand(PclInterpreterState* s, PclStream* in, int32_t count);
+int AddGlyphEntry(PclSoftFontTable* t, PclSoftFont* f, int32_t code);
+int EnsureSoftFont(PclInterpreterState* s, int32_t id);
+int SelectCharacterCode(PclSoftFontTable* t, int32_t fontId, int32_t code);
+int StoreSoftFontCharacter(PclSoftFontTable* t, PclSoftFont* f, int32_t code, int64_t offset, int64_t length,
+                           int32_t continuation, int32_t format = 4);
+int DownloadCharacterCommand(PclInterpreterState* s, PclStream* in, int32_t count);
+int BuildGlyphBitmap(PclSoftFontTable* t, PclGlyph* g, const uint8_t* data, int32_t length);
+int DecodeGlyph(PclInterpreterState* s, PclGlyph* g);
+// 1 drawn, 2 nothing drawn (the caller falls back to text), 0 a TrueType font.
+int DrawBitmapFontText(PclInterpreterState* s, PclSoftFont* f, uint8_t* bytes, int32_t length);
+int SoftFontControl(PclInterpreterState* s, int32_t value, int32_t fontId, int32_t code, int32_t sourceId);
+int SoftFontControlCommand(PclInterpreterState* s, int32_t value);
+bool ReadFileRangeForFonts(VKRHANDLE file, int64_t offset, int64_t length, std::vector<uint8_t>* out);
+// A 1-bit glyph as a raster object; colour -1: the bitmap-font colour rule.
+int AddSoftGlyphObject(PclInterpreterState* s, const PclGlyph* g, double left, double top, double unit, int64_t colour);
+// TrueType soft fonts.
+uint32_t NextSoftFontSerial();
+int BuildTrueTypeSoftFont(PclSoftFont* f, const uint8_t* header, int32_t size, int32_t descriptor);
+int RefreshTrueTypeSoftFont(PclTrueTypeFont* t);
+int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, uint32_t colour, double points,
+                        const PclTrueTypeGlyphImage** out);
+// 1 drawn, 2 the font has no TrueType part, or a failure.
+int DrawTrueTypeSoftFontText(PclInterpreterState* s, PclSoftFont* f, const uint8_t* bytes, int32_t length);
+int ApplyFontEvent(PclInterpreterState* s, const PclResourceEvent& ev);
+
+// Macros and the cursor stack.
+int HandleMacroAndPushPop(PclInterpreterState* s, PclStream* in);
+int SelectMacroId(PclInterpreterState* s, int32_t id);
+int MacroControl(PclInterpreterState* s, PclStream* in, int32_t value);
+int ScanMacroDefinition(PclInterpreterState* s, PclStream* in, int32_t macro);
+int32_t MacroFrameDepth(const PclStream* in);
+// The first macro enabled as overlay, or -1.
+int32_t OverlayMacro(const PclInterpreterState* s);
+void ClearOverlays(PclInterpreterState* s);
+int ApplyMacroEvent(PclInterpreterState* s, const PclResourceEvent& ev);
+
+// Rectangles, patterns, colour, palettes.
+int HandleRectangleAndPattern(PclInterpreterState* s, PclStream* in);
+int HandleColorCommands(PclInterpreterState* s, PclStream* in);
+int HandlePaletteCommands(PclInterpreterState* s, PclStream* in);
+int FillRectangle(PclInterpreterState* s, int32_t fillType);
+int PushPopColourState(PclInterpreterState* s, int32_t value);
+uint8_t ShadingGrey(int32_t level);
+const uint16_t* GetShadingPattern(int32_t level);
+const uint16_t* GetCrossHatchPattern(int32_t id);
+int32_t HatchStyleFor(int32_t id, int32_t previous);
+PclUserPattern* FindUserPattern(PclInterpreterState* s, int32_t id);
+int StorePattern(PclInterpreterState* s, int64_t offset, int32_t length, int32_t id);
+// Fills a 1-bit bitmap with the 16 x 16 pattern, rows repeated down the target.
+int FillBitmapWithPattern(BITMAPHANDLE* bitmap, const uint16_t* rows, int32_t inverted);
+void ResetColourState(PclInterpreterState* s);
+
+// PJL: flags A bits 3 and 4, the HP-GL/2-stream flag and the end of job.
+int ParsePjlBlock(PclInterpreterState* s, const char* block, int32_t* endOfJob);
 
 // Escape-sequence grammar.
 int ClassifyEscapeSequence(PclInterpreterState* s, PclStream* in);

@@ -155,6 +155,20 @@ void UpdateHmiFromFont(PclInterpreterState* s, const VecLogFont* font, double si
 
 int DrawTextRun(PclInterpreterState* s, const uint8_t* bytes, int32_t length) {
   if (!s->flushingText || length <= 0 || !s->drawing) return VK_SUCCESS;
+  // A downloaded bitmap font draws its glyphs; bytes it has none for fall
+  // back to the face table's text.
+  std::string soft;
+  if (PclSoftFont* f = FindActiveSoftFont(s)) {
+    soft.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    int r = DrawBitmapFontText(s, f, reinterpret_cast<uint8_t*>(&soft[0]), length);
+    if (r == 0) r = DrawTrueTypeSoftFontText(s, f, reinterpret_cast<const uint8_t*>(soft.data()), length);
+    if (r < 0) return r;
+    if (r == 1) {
+      s->flagsE &= static_cast<uint8_t>(~kFlagEHome);
+      return VK_SUCCESS;
+    }
+    bytes = reinterpret_cast<const uint8_t*>(soft.data());
+  }
   const FontSelection* sel = ActiveSelection(s);
   VecLogFont font{};
   double dots = 0;

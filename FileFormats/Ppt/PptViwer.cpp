@@ -313,13 +313,7 @@ int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeC
   return VK_SUCCESS;
 }
 
-int32_t PptViwer_ContrastParameter(int32_t contrast) {
-  const int64_t c = contrast;
-  if (c == 0x10000) return 0;
-  if (c <= 0) return -1000;
-  if (c < 0x10000) return static_cast<int32_t>(c * 1000 / 0x10000 - 1000);
-  return static_cast<int32_t>(1000 - int64_t{1000} * 0x10000 / c);
-}
+int32_t PptViwer_ContrastParameter(int32_t contrast) { return DrawObjs_ContrastLevel(contrast); }
 
 int32_t PptViwer_ApplyPictureEffects(const PptShapeContext* c, BITMAPHANDLE* bitmap) {
   int32_t status = VK_SUCCESS;

@@ -312,10 +312,12 @@ int32_t PptViwer_DrawGeometryText(PptPresentation* p, vkdrw::Engine* e, const Pp
     PptxView_PointsBoundingBox(reinterpret_cast<const double*>(placed.data()), count, &minX, &maxX, &minY, &maxY);
     const double bw = double(maxX) - minX, bh = double(maxY) - minY;
     if (bw > 0 && bh > 0) {
-      // The outline keeps its own offset from the origin, scaled.
+      // The outline's box is what is stretched over the shape: kept at its
+      // offset from the origin, the glyphs' top bearing (scaled) would push
+      // the ink below the shape's bottom.
       for (auto& q : placed) {
-        q.x = q.x * (c->width / bw) + c->left;
-        q.y = q.y * (c->height / bh) + c->top;
+        q.x = (q.x - minX) * (c->width / bw) + c->left;
+        q.y = (q.y - minY) * (c->height / bh) + c->top;
       }
       vkdrw::Pen* penObject = nullptr;
       vkdrw::Brush* brushObject = nullptr;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "DrawObjects.h"
+#include "DrawText.h"
 #include "PptViwer.h"
 #include "PptViwerText.h"
 #include "PptxTransform.h"
@@ -112,6 +113,7 @@ struct Layout {
     l.paragraph = paraRun;
     l.character = CharRun();
     l.maxHeight = font.logHeight;
+    l.maxHeightExact = font.height;
     l.pendingTabRun = -1;
     l.firstOffset = offset;
     out->lines.push_back(std::move(l));
@@ -156,13 +158,15 @@ struct Layout {
     PptViwer_RunFont(p, &CharRun().format, 0, &f);
     DrawFontDesc bf = f;
     if (pf.bulletFontValid) PptViwer_FontByIndex(p, pf.bulletFontRef, &bf);
-    if (pf.bulletSizeValid && pf.bulletSize != 0) {
+    const auto sized = [&](DrawFontDesc* d) {
+      if (!pf.bulletSizeValid || pf.bulletSize == 0) return;
       // Percentages (and sizes in points, when negative) kept to what a page can show.
       const double h = pf.bulletSize > 0 ? f.height * std::min<int32_t>(pf.bulletSize, 400) / 100.0
                                          : p->settings.YResolution * std::min<int32_t>(-pf.bulletSize, 400) / 72.0;
-      bf.height = h;
-      bf.logHeight = -static_cast<int32_t>(h + 0.5);
-    }
+      d->height = h;
+      d->logHeight = -static_cast<int32_t>(h + 0.5);
+    };
+    sized(&bf);
     uint32_t bulletColor = 0xFF000000u;
     if (pf.bulletColorValid)
       bulletColor = PptViwer_TextColor(p, pf.bulletColor);
@@ -173,7 +177,9 @@ struct Layout {
     if (prop9 && index < prop9->bulletRunCount) entry = &prop9->bulletRuns[index];
     std::wstring bullet;
     if (entry && (entry->pf9Masks & (1u << 25)) && entry->fBulletHasAutoNumber) {
+      // Numbers are in the text's face, at the bullet's size like any bullet.
       bf = f;
+      sized(&bf);
       const uint32_t level = std::min<uint32_t>(paraRun.indentLevel, 8);
       // The scheme's start number is the level's first number.
       const int64_t start = entry->startNumber > 0 ? entry->startNumber : 1;
@@ -386,7 +392,8 @@ struct Layout {
       } else {
         NewRun();
       }
-      if (Line().runs.size() == 1 && Run().text.empty()) Line().maxHeight = font.logHeight;
+      if (Line().runs.size() == 1 && Run().text.empty())
+        Line().maxHeight = font.logHeight, Line().maxHeightExact = font.height;
       if (bulletPending) {
         LayoutBullet();
         bulletPending = false;
@@ -398,7 +405,8 @@ struct Layout {
           if (ch >= 33 && ch <= 255) ch = static_cast<wchar_t>(ch + 0xF000);
         piece = mapped.data();
       }
-      if (std::abs(font.logHeight) > std::abs(Line().maxHeight)) Line().maxHeight = font.logHeight;
+      if (std::abs(font.logHeight) > std::abs(Line().maxHeight))
+        Line().maxHeight = font.logHeight, Line().maxHeightExact = font.height;
       bool control = false;
       for (size_t i = 0; i < len && !control; ++i)
         control = piece[i] == 9 || piece[i] == 10 || piece[i] == 11 || piece[i] == 13;
@@ -452,23 +460,34 @@ double SpacingOf(int32_t value, double base, double ry) {
   return value / 100.0 * base;
 }
 
-double LineHeight(const PptTextLine& l, double ry) {
-  const double base = std::abs(double(l.maxHeight)) * 1.2;
-  const int16_t ls = l.paragraph.format.lineSpacing;
-  if ((l.paragraph.format.masks & (1u << 12)) && ls != 0) return ls < 0 ? -double(ls) * ry / 576 : ls / 100.0 * base;
+// The height of line l spaced by the line spacing of the paragraph of
+// `spaced`: a paragraph's spacing sets the step from the line above to each
+// of its lines, so a paragraph of its own spacing moves its first line too.
+double BaseHeight(const PptTextLine& l) {
+  const double exact = std::abs(l.maxHeightExact);
+  // The exact height only where it rounds to the integer one.
+  if (std::isfinite(exact) && std::abs(exact - std::abs(double(l.maxHeight))) <= 0.5) return exact * 1.2;
+  return std::abs(double(l.maxHeight)) * 1.2;
+}
+
+double LineHeight(const PptTextLine& l, const PptTextLine& spaced, double ry) {
+  const double base = BaseHeight(l);
+  const int16_t ls = spaced.paragraph.format.lineSpacing;
+  if ((spaced.paragraph.format.masks & (1u << 12)) && ls != 0)
+    return ls < 0 ? -double(ls) * ry / 576 : ls / 100.0 * base;
   return base;
 }
 
 double After(const PptTextLine& l, double ry) {
   const auto& f = l.paragraph.format;
   if (!(f.masks & (1u << 14)) || f.spaceAfter == 0) return 0;
-  return SpacingOf(f.spaceAfter, std::abs(double(l.maxHeight)) * 1.2, ry);
+  return SpacingOf(f.spaceAfter, BaseHeight(l), ry);
 }
 
 double Before(const PptTextLine& l, double ry) {
   const auto& f = l.paragraph.format;
   if (!(f.masks & (1u << 13)) || f.spaceBefore == 0) return 0;
-  return SpacingOf(f.spaceBefore, std::abs(double(l.maxHeight)) * 1.2, ry);
+  return SpacingOf(f.spaceBefore, BaseHeight(l), ry);
 }
 
 }  // namespace
@@ -528,50 +547,77 @@ void PptViwer_TextArea(const PptPresentation* p, const PptShapeContext* c, doubl
   }
 }
 
-int32_t PptViwer_LinesHeight(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
+namespace {
+
+// Sums stay in fractions of a pixel: a whole pixel taken after every line
+// would lose up to one a line, and ten lines would sit pixels too high.
+// The step from line i to line i + 1 (0-based).
+double StepAfter(const PptPresentation* p, const PptTextLines* lines, size_t i) {
   const double ry = p->settings.YResolution;
-  int32_t sum = 0;
+  const PptTextLine& l = lines->lines[i];
+  const PptTextLine& next = lines->lines[i + 1];
+  double step = LineHeight(l, next, ry);
+  if (l.endsParagraph) step += After(l, ry) + Before(next, ry);
+  return step;
+}
+
+double LinesHeightOf(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
+  double sum = 0;
   const int32_t count = static_cast<int32_t>(lines->lines.size());
-  for (int32_t i = 0; i < n - 1 && i < count; ++i) {
-    const PptTextLine& l = lines->lines[static_cast<size_t>(i)];
-    sum = ClampSum(double(sum) + LineHeight(l, ry));
-    if (l.endsParagraph) {
-      sum = ClampSum(double(sum) + After(l, ry));
-      if (i + 1 < count) sum = ClampSum(double(sum) + Before(lines->lines[static_cast<size_t>(i + 1)], ry));
-    }
+  for (int32_t i = 0; i < n - 1 && i + 1 < count; ++i) sum += StepAfter(p, lines, static_cast<size_t>(i));
+  return sum;
+}
+
+double TextHeightOf(const PptPresentation* p, const PptTextLines* lines) {
+  const double ry = p->settings.YResolution;
+  const int32_t count = static_cast<int32_t>(lines->lines.size());
+  double sum = LinesHeightOf(p, lines, count);
+  if (count > 0) {
+    const PptTextLine& last = lines->lines.back();
+    sum += LineHeight(last, last, ry) + After(last, ry);
   }
   return sum;
+}
+
+}  // namespace
+
+int32_t PptViwer_LinesHeight(const PptPresentation* p, const PptTextLines* lines, int32_t n) {
+  return ClampSum(LinesHeightOf(p, lines, n));
 }
 
 int32_t PptViwer_TextHeight(const PptPresentation* p, const PptTextLines* lines) {
-  const double ry = p->settings.YResolution;
-  const int32_t count = static_cast<int32_t>(lines->lines.size());
-  int32_t sum = PptViwer_LinesHeight(p, lines, count);
-  if (count > 0) {
-    const PptTextLine& last = lines->lines.back();
-    sum = ClampSum(double(sum) + LineHeight(last, ry));
-    sum = ClampSum(double(sum) + After(last, ry));
-  }
-  return sum;
+  return ClampSum(TextHeightOf(p, lines));
 }
 
-void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, const PptTextLines* lines, int32_t n,
-                         double* x, double* y) {
+namespace {
+
+// The origin of line l, given the height of the lines before it and the
+// height of the whole text.
+void LineOriginAt(const PptPresentation* p, const PptShapeContext* c, const PptTextLine& l, int32_t linesBefore,
+                  int32_t textHeight, double* x, double* y) {
   const double rx = p->settings.XResolution, ry = p->settings.YResolution;
   const int32_t li = static_cast<int32_t>(c->dxTextLeft * rx / 914400.0);
   const int32_t ri = static_cast<int32_t>(c->dxTextRight * rx / 914400.0);
   const int32_t ti = static_cast<int32_t>(c->dyTextTop * ry / 914400.0);
   const int32_t bi = static_cast<int32_t>(c->dyTextBottom * ry / 914400.0);
-  const PptTextLine& l = lines->lines[static_cast<size_t>(n - 1)];
   double o = c->left + li;
-  const double e = c->width - li - ri;
+  double e = c->width - li - ri;
+  // Lines are broken in the shape type's text area (an ellipse's, a
+  // triangle's) and start in it too, not at the shape's left edge.
+  if (c->shapeType == 3 || c->shapeType == 4 || c->shapeType == 5 || c->shapeType == 6 || c->shapeType == 16 ||
+      c->shapeType == 56) {
+    double areaLeft = 0, areaRight = 0;
+    PptViwer_TextArea(p, c, &areaLeft, &areaRight);
+    if (std::isfinite(areaLeft) && std::isfinite(areaRight) && areaLeft < areaRight)
+      o = areaLeft, e = areaRight - areaLeft;
+  }
   const uint16_t align = (l.paragraph.format.masks & (1u << 11)) ? l.paragraph.format.textAlignment : 0;
   if (align == 1) o += std::ceil(e - l.width) / 2;
   if (align == 2) o += e - l.width;
   const double m = HasIndent(l.paragraph.format) ? std::trunc(l.firstOffset) : 0;
   *x = align == 1 || align == 2 ? o - m : o + m;
-  const double H = PptViwer_LinesHeight(p, lines, n);
-  const double free = c->height - ti - bi - PptViwer_TextHeight(p, lines);
+  const double H = linesBefore;
+  const double free = c->height - ti - bi - textHeight;
   switch (c->anchorText) {
     case 2:
     case 5:
@@ -586,6 +632,14 @@ void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, con
     default:
       *y = ti + c->top + H;
   }
+}
+
+}  // namespace
+
+void PptViwer_LineOrigin(const PptPresentation* p, const PptShapeContext* c, const PptTextLines* lines, int32_t n,
+                         double* x, double* y) {
+  LineOriginAt(p, c, lines->lines[static_cast<size_t>(n - 1)], PptViwer_LinesHeight(p, lines, n),
+               PptViwer_TextHeight(p, lines), x, y);
 }
 
 int32_t PptViwer_LayoutText(PptPresentation* p, vkdrw::Engine* engine, const PptShapeContext* c,
@@ -796,6 +850,34 @@ std::string Utf8Of(const std::wstring& w) {
   return out;
 }
 
+double FontAscent(vkdrw::Engine* m, const DrawFontDesc& f) {
+  vkdrw::Font* font = DrawObjs_CreateFont(m, f);
+  if (!font) return 0;
+  const double ascent = font->GetMetrics(m, 0).ascent;
+  m->DisposeObject(font);
+  return ascent;
+}
+
+// The baseline of a line whose runs differ in size: each run moves down by
+// the ascent the line's tallest run has above its own.
+struct LineBaseline {
+  vkdrw::Engine* m;
+  bool mixed = false;
+  double ascent = 0;
+  LineBaseline(vkdrw::Engine* engine, const PptTextLine& line) : m(engine) {
+    const PptTextRun* first = nullptr;
+    for (const PptTextRun& r : line.runs) {
+      if (r.text.empty() || r.isTab || (r.isBullet && !line.numbered)) continue;
+      if (!first) first = &r;
+      mixed |= r.font.logHeight != first->font.logHeight || std::strcmp(r.font.faceName, first->font.faceName);
+    }
+    if (!mixed) return;
+    for (const PptTextRun& r : line.runs)
+      if (!r.text.empty() && !r.isTab && (!r.isBullet || line.numbered)) ascent = std::max(ascent, FontAscent(m, r.font));
+  }
+  double Offset(const DrawFontDesc& f) const { return mixed ? std::max(0.0, ascent - FontAscent(m, f)) : 0; }
+};
+
 int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c, const PptTextLines& lines,
                   const PptShapeText& st) {
   auto* m = static_cast<vkdrw::Engine*>(p->measureEngine);
@@ -815,13 +897,19 @@ int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c
     date = L" ";
     for (size_t i = 0; i < n; ++i) date += static_cast<wchar_t>(static_cast<uint8_t>(buffer[i]));
   }
+  // The heights before each line summed as the lines go: asking for each
+  // line's sum anew would cost the square of the line count.
+  const int32_t textHeight = PptViwer_TextHeight(p, &lines);
+  double before = 0;
   for (size_t n = 0; n < lines.lines.size(); ++n) {
+    if (n > 0) before += StepAfter(p, &lines, n - 1);
     const PptTextLine& line = lines.lines[n];
     if (!HasText(line)) continue;
     double x = 0, y = 0;
-    PptViwer_LineOrigin(p, c, &lines, static_cast<int32_t>(n + 1), &x, &y);
+    LineOriginAt(p, c, line, ClampSum(before), textHeight, &x, &y);
     const bool bulletLine =
         line.runs.size() >= 2 && (line.runs[0].isBullet || line.runs[1].isBullet);
+    LineBaseline baseline(m, line);
     bool spaced = false, first = true, previousBreak = false, previousEndedSpace = false;
     for (const PptTextRun& run : line.runs) {
       if (run.isTab) {
@@ -834,7 +922,9 @@ int32_t DrawLines(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c
         x += std::trunc(lines.lines[n - 1].bulletWidth);
       first = false;
       DrawFontDesc font = run.font;
-      const double ry = y + (std::abs(line.maxHeight) - std::abs(run.font.logHeight)) / 2;
+      // Bullets are centred on the line; text and numbers share its baseline.
+      double ry = y + (std::abs(line.maxHeight) - std::abs(run.font.logHeight)) / 2;
+      if (!run.isBullet || line.numbered) ry = y + baseline.Offset(run.font);
       bool space = false;
       if (!run.isBullet && bulletLine && (spaced || (previousBreak && !previousEndedSpace))) space = spaced = true;
       if (st.dateField) {

@@ -36,6 +36,10 @@ struct PptTextLine {
   int32_t pendingRightTab;
   int32_t pendingTabRun;
   double firstOffset;  // the first-line offset in force when the line opened
+  // The height of the run whose integer height is maxHeight, in fractions
+  // of a pixel (20 points at 96 dpi are 26.67 pixels, not 27): line heights
+  // are its multiples.
+  double maxHeightExact;
 };
 
 struct PptTextLines {

@@ -257,6 +257,9 @@ int Pst_FreeData(void* block, int32_t flag) {
 }
 
 int Pst_GetInfo(FilterInfoRecord* record) {
+  // The host lends no document-core loader to an information call: refused
+  // rather than reported done with nothing written.
+  if (record->DocCore) return VK_ERR_NOT_AVAILABLE;
   uint8_t first[12];
   VKRHANDLE h = static_cast<VKRHANDLE>(record->File);
   int st = ReadFirstBytes(h, first);

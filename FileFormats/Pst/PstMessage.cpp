@@ -18,6 +18,9 @@
 #include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
+#include "PstMime.h"
+#include "PstMsg.h"
+#include "PstRtf.h"
 #include "PstModel.h"
 #include "PstStore.h"
 #include "vkkrn_io.h"
@@ -175,11 +178,7 @@ uint16_t FoldLanguage(uint16_t lang) {
   return lang;
 }
 
-struct View {
-  std::string sender, to, cc, bcc, subject, date, importance;
-  std::string plain, body;
-  int32_t kind = kBodyNone;
-};
+using View = MessageView;
 
 std::string HeaderTable(const View& v, uint16_t lang) {
   static const char kStart[] = "<table style = 'border-collapse: collapse ; table-layout: fixed; width: 100%'>\r\n";
@@ -200,6 +199,11 @@ std::string HeaderTable(const View& v, uint16_t lang) {
     t += HeaderLabel_Get(r.first, lang);
     t += kCell2;
     t += Html_Escape(*r.second);
+    if (r.first == 0 && !v.author.empty() && v.author != v.sender) {
+      t += " on behalf of " + Html_Escape(v.author);
+    } else if (r.first == 0 && !v.address.empty()) {
+      t += " &lt;" + Html_Escape(v.address) + "&gt;";
+    }
     t += "</span></td></tr>\r\n";
   }
   if (!t.empty()) t += "</table>\r\n<p class=MsoNormal><o:p>&nbsp;</o:p></p>\r\n";
@@ -216,6 +220,7 @@ std::string TextHeader(const View& v, uint16_t lang) {
     t += HeaderLabel_Get(r.first, lang);
     t += '\t';
     t += *r.second;
+    if (r.first == 0 && !v.address.empty()) t += " <" + v.address + ">";
     t += "\r\n";
     if (r.first == 6 || (r.first == 5 && v.importance.empty())) t += "\r\n";
   }
@@ -352,6 +357,15 @@ int WalkAttachments(MessageObject& m, PstStore& s, const AttachmentRequest& req)
 }
 
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+struct B64Values {
+  int8_t v[256];
+  B64Values() {
+    memset(v, -1, sizeof v);
+    for (int i = 0; i < 64; ++i) v[static_cast<uint8_t>(kB64[i])] = static_cast<int8_t>(i);
+  }
+  int8_t operator[](uint8_t c) const { return v[c]; }
+};
+const B64Values kB64Values;
 
 // One path component made of the attachment's names: separators, NUL and
 // control bytes become "_"; "." and ".." give nothing.
@@ -472,20 +486,8 @@ int StoreInlinePictures(MessageObject& m, PstStore& s, PstBlock* block, std::str
     st = pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t);
     if (st == VK_ERR_PST_ABSENT || (st == VK_SUCCESS && t == pst::kPtypObject)) continue;
     if (st != VK_SUCCESS) return st;
-    std::string replacement;
-    if (block->tempFileMode == 1) {
-      const std::string name = SafeComponent(fileName, cid);
-      if (name.empty()) continue;
-      if ((st = EnsurePictureFolder(block)) != VK_SUCCESS) return st;
-      const std::string path = std::string(block->pictureFolder) + name;
-      if (path.size() > 263) return -290;
-      if ((st = WritePicture(path, bytes)) != VK_SUCCESS) return st;
-      block->inlineItems.push_back(path);
-      replacement = name;
-    } else {
-      replacement = "data:image;base64," + Base64_Encode(bytes.data(), bytes.size());
-    }
-    RewriteReferences(html, found, offset, replacement);
+    if ((st = Body_StoreInlinePicture(block, html, found, offset, fileName, cid, bytes.data(), bytes.size())) < 1)
+      return st;
   }
   return VK_SUCCESS;
 }
@@ -495,6 +497,63 @@ int PutBody(PstBlock* block, const std::string& text) {
   if (block->body.AppendBytes(text.data(), text.size()) != 1 || block->body.Terminate() != 1)
     return VK_ERR_NO_MEMORY;
   return VK_SUCCESS;
+}
+
+bool StartsWithHtmlTag(const std::string& t) {
+  size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\r' || t[i] == '\n' || t[i] == '\t')) ++i;
+  return t.size() - i >= 5 && strncasecmp(t.data() + i, "<html", 5) == 0;
+}
+
+// The body document of an MSG message: RTF or HTML with the header block,
+// or the plain body behind the UTF-8 mark when text is asked for.
+int BuildMsgDocument(View& v, PstBlock* block, int32_t* bodyKind, int32_t plainText) {
+  const uint16_t lang = FoldLanguage(V_GetLanguage());
+  int st = VK_SUCCESS;
+  try {
+    if (!plainText && !v.body.empty()) {
+      if (v.body.compare(0, 5, "{\\rtf") == 0) {
+        RtfHeaderValues hv;
+        hv.sender = &v.sender;
+        hv.address = &v.address;
+        hv.date = &v.date;
+        hv.to = &v.to;
+        hv.cc = &v.cc;
+        hv.bcc = &v.bcc;
+        hv.subject = &v.subject;
+        hv.importance = &v.importance;
+        if (Body_InsertRtfHeaderBlock(v.body, hv, lang) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        if ((st = PutBody(block, v.body)) != VK_SUCCESS) return st;
+        *bodyKind = kBodyRtf;
+      } else {
+        if ((st = HtmlToUtf8(v.body)) != VK_SUCCESS) return st;
+        if (InsertHeaderIntoHtml(v.body, HeaderTable(v, lang)) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        std::string html = StartsWithHtmlTag(v.body) ? v.body : "<html>" + v.body + "</html>";
+        if ((st = Html_InsertCharsetMeta(html)) != VK_SUCCESS) return st;
+        if ((st = PutBody(block, html)) != VK_SUCCESS) return st;
+        *bodyKind = kBodyHtml;
+      }
+    } else {
+      if (v.plain.empty()) return VK_ERR_FORMAT;
+      if ((st = PutBody(block, "\xEF\xBB\xBF" + TextHeader(v, lang) + v.plain)) != VK_SUCCESS) return st;
+      *bodyKind = kBodyText;
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  block->deferredStatus = v.deferredStatus;
+  block->inputFormat = kPstFormatMsg;
+  return VK_SUCCESS;
+}
+
+int FinishMsg(int st, View& v, PstBlock* block, int32_t* bodyKind, int32_t plainText,
+              const AttachmentRequest* request) {
+  if (st != VK_SUCCESS) return st;
+  if (request) {
+    block->inputFormat = kPstFormatMsg;
+    return VK_SUCCESS;
+  }
+  return BuildMsgDocument(v, block, bodyKind, plainText);
 }
 
 struct StoreCloser {
@@ -554,7 +613,15 @@ int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKin
         if ((st = InsertHeaderIntoHtml(v.body, HeaderTable(v, lang))) != VK_SUCCESS) return st;
         st = PutBody(block, "<html>" + v.body + "</html>");
       } else {
-        // The RTF rows of the header block come with the RTF writer.
+        RtfHeaderValues hv;
+        hv.sender = &v.sender;
+        hv.date = &v.date;
+        hv.to = &v.to;
+        hv.cc = &v.cc;
+        hv.bcc = &v.bcc;
+        hv.subject = &v.subject;
+        hv.importance = &v.importance;
+        if ((st = Body_InsertRtfHeaderBlock(v.body, hv, lang)) != VK_SUCCESS) return st;
         st = PutBody(block, v.body);
       }
       if (st != VK_SUCCESS) return st;
@@ -579,6 +646,65 @@ char* CopyCut(const std::string& s, size_t max) {
 }
 
 }  // namespace
+
+int Body_StoreInlinePicture(PstBlock* block, std::string& html, const std::string& found, size_t offset,
+                            const std::string& fileName, const std::string& cid, const uint8_t* bytes,
+                            size_t size) {
+  if (!block || found.empty()) return VK_ERR_INVALID_PARAMETER;
+  try {
+    std::string replacement;
+    if (block->tempFileMode == 1) {
+      const std::string name = SafeComponent(fileName, cid);
+      if (name.empty()) return VK_SUCCESS;
+      int st = EnsurePictureFolder(block);
+      if (st != VK_SUCCESS) return st;
+      const std::string path = std::string(block->pictureFolder) + name;
+      if (path.size() > 263) return VK_ERR_BUFFER_TOO_SMALL;
+      if ((st = WritePicture(path, std::vector<uint8_t>(bytes, bytes + size))) != VK_SUCCESS) return st;
+      block->inlineItems.push_back(path);
+      replacement = name;
+    } else {
+      replacement = "data:image;base64," + Base64_Encode(bytes, size);
+    }
+    RewriteReferences(html, found, offset, replacement);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+int CodePage_ToUtf8(uint32_t codePage, const std::string& in, std::string& out) {
+  if (codePage == 65001) {
+    if (IsUtf8(in)) {
+      out = in;
+      return VK_SUCCESS;
+    }
+    return ConvertWithIconv("UTF-8", in, out);
+  }
+  char name[32];
+  if (codePage == 0 || codePage == 42 || codePage > 99999) return VK_ERR_NOT_AVAILABLE;
+  snprintf(name, sizeof name, "CP%u", codePage);
+  return ConvertWithIconv(name, in, out);
+}
+
+int Charset_ConvertBytes(uint64_t charset, const std::string& in, std::string& out) {
+  const uint64_t kind = charset & 0xF;
+  try {
+    if (kind == 1) {
+      out = in;
+      return Charset_DecodeIso2022Jp(out, 0);
+    }
+    char ib[32];
+    const char* from = IconvName(charset, ib, sizeof ib);
+    if (!from) {
+      out = in;
+      return VK_SUCCESS;
+    }
+    return ConvertWithIconv(from, in, out);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
 
 uint64_t Charset_ParseName(const char* name, size_t n) {
   if (!name) return 0;
@@ -620,6 +746,7 @@ uint64_t Html_FindMetaCharset(const std::string& html) {
 int Charset_ConvertToUtf8(std::string& text, uint64_t charset) {
   const uint64_t kind = charset & 0xF;
   if (kind == 0 || kind == 4 || kind == 9) return VK_SUCCESS;
+  if (kind == 1) return Charset_DecodeIso2022Jp(text, 0);
   char lb[32], ib[32];
   const char* label = CharsetLabel(charset, lb, sizeof lb);
   const char* from = IconvName(charset, ib, sizeof ib);
@@ -733,9 +860,9 @@ int Base64_Decode(const char* text, size_t length, uint8_t* out, size_t* size) {
   for (size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (c == '=') break;
-    const char* at = c ? strchr(kB64, c) : nullptr;
-    if (!at) continue;  // junk between the letters is dropped
-    group = group << 6 | static_cast<uint32_t>(at - kB64);
+    const int8_t v = kB64Values[static_cast<uint8_t>(c)];
+    if (v < 0) continue;  // junk between the letters is dropped
+    group = group << 6 | static_cast<uint32_t>(v);
     if (++have == 4) {
       out[written++] = static_cast<uint8_t>(group >> 16);
       out[written++] = static_cast<uint8_t>(group >> 8);
@@ -802,7 +929,10 @@ int Mime_DecodeEncodedWords(std::string& text, int* utf8) {
         }
       }
       char ib[32];
-      if (kind != 4 && kind != 5) {
+      if (kind == 1) {
+        if (Charset_DecodeIso2022Jp(bytes, 0) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        if (utf8) *utf8 = 1;
+      } else if (kind != 4 && kind != 5) {
         const char* from = IconvName(cs, ib, sizeof ib);
         std::string converted;
         if (from && ConvertWithIconv(from, bytes, converted) == VK_SUCCESS) bytes.swap(converted);
@@ -927,9 +1057,19 @@ int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out) {
 }
 
 int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t* index, int32_t* bodyKind,
-                int32_t plainText, int64_t, const AttachmentRequest* request) {
+                int32_t plainText, int64_t handle, const AttachmentRequest* request) {
   if (!fileName || !block || !format || !index || !bodyKind) return VK_ERR_INVALID_PARAMETER;
-  if (*format == kPstFormatMsg || *format == kPstFormatMime) return VK_ERR_NOT_AVAILABLE;  // readers built elsewhere
+  if (*format == kPstFormatMsg) {
+    View v;
+    const int st = FinishMsg(Msg_LoadFile(v, block, fileName, handle, request), v, block, bodyKind, plainText, request);
+    if (st == VK_SUCCESS) *format = kPstFormatMsg;
+    return st;
+  }
+  if (*format == kPstFormatMime) {
+    const int st = Mime_LoadFile(fileName, handle, block, bodyKind, request);
+    if (st == VK_SUCCESS) *format = kPstFormatMime;
+    return st;
+  }
   if (*format != kPstFormatStore) return VK_ERR_FORMAT;
   PstStore s;
   int st = pst::PstStore_Open(s, fileName);
@@ -948,6 +1088,13 @@ int LoadMessageFromMemory(const uint8_t* data, size_t size, PstBlock* block, int
   if (st != VK_SUCCESS) return st;
   StoreCloser closer{s};
   return LoadOpenStore(s, block, index, bodyKind, plainText, request);
+}
+
+int LoadMsgFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* bodyKind, int32_t plainText,
+                      const AttachmentRequest* request) {
+  if (!data || !block || !bodyKind) return VK_ERR_INVALID_PARAMETER;
+  View v;
+  return FinishMsg(Msg_LoadMemory(v, block, data, size, request), v, block, bodyKind, plainText, request);
 }
 
 int TakeAttachment(void* user, AccountedBuffer* data, PstText*, PropertyList*) {
@@ -988,21 +1135,35 @@ int CollectAttachment(void* user, AccountedBuffer* data, PstText* name, Property
   const std::string fileName = name && name->data ? std::string(reinterpret_cast<char*>(name->data)) : std::string();
   e.fileName = CopyCut(fileName, 4096);
   e.size = data->Size();
-  static const char* const kPairs[] = {"Content-Disposition:", "Content-ID:", "MimeType", "Extension", "Hidden"};
   if (props) {
+    if (const std::string* d = props->Find("Content-Description:")) e.description = CopyCut(*d, 4096);
     if (const std::string* dn = props->Find("MsgDisplayName")) e.displayName = CopyCut(*dn, 4096);
+    if (const std::string* t = props->Find("creation-date="))
+      e.creationTime = static_cast<uint64_t>(Date_ParseRfc822(t->c_str()));
+    if (const std::string* t = props->Find("modification-date="))
+      e.modificationTime = static_cast<uint64_t>(Date_ParseRfc822(t->c_str()));
     if (const std::string* t = props->Find("MsgCreationTime")) e.creationTime = strtoull(t->c_str(), nullptr, 10);
     if (const std::string* t = props->Find("MsgModificationTime"))
       e.modificationTime = strtoull(t->c_str(), nullptr, 10);
-    e.pairs = static_cast<NameValuePair*>(V_LocalAllocInit(5, sizeof(NameValuePair), VK_SRC));
+    // The pairs not taken into the entry's own fields go with it.
+    static const char* const kTaken[] = {"Content-Description:", "MsgDisplayName", "creation-date=",
+                                         "modification-date=", "MsgCreationTime", "MsgModificationTime"};
+    size_t left = 0;
+    for (const auto& pr : props->pairs) {
+      bool taken = false;
+      for (const char* k : kTaken) taken |= pr.first == k;
+      left += taken ? 0 : 1;
+    }
+    e.pairs = static_cast<NameValuePair*>(V_LocalAllocInit(left ? left : 1, sizeof(NameValuePair), VK_SRC));
     if (e.pairs) {
-      for (const char* key : kPairs) {
-        const std::string* v = props->Find(key);
-        if (!v) continue;
+      for (const auto& pr : props->pairs) {
+        bool taken = false;
+        for (const char* k : kTaken) taken |= pr.first == k;
+        if (taken) continue;
         NameValuePair& p = e.pairs[e.pairCount++];
-        snprintf(p.name, sizeof p.name, "%s", key);
-        const size_t n = v->size() < 127 ? v->size() : 127;
-        memcpy(p.value, v->data(), n);
+        snprintf(p.name, sizeof p.name, "%s", pr.first.c_str());
+        const size_t n = pr.second.size() < 127 ? pr.second.size() : 127;
+        memcpy(p.value, pr.second.data(), n);
       }
     }
   }

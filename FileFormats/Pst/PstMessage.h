@@ -23,6 +23,9 @@ int LoadMessage(const char* fileName, PstBlock* block, int32_t* format, int32_t*
 // The same over store bytes in memory (fuzzing, embedded stores).
 int LoadMessageFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* index, int32_t* bodyKind,
                           int32_t plainText, const AttachmentRequest* request);
+// An MSG image in memory (fuzzing, embedded messages).
+int LoadMsgFromMemory(const uint8_t* data, size_t size, PstBlock* block, int32_t* bodyKind, int32_t plainText,
+                      const AttachmentRequest* request);
 int TakeAttachment(void* record, AccountedBuffer* data, PstText* name, PropertyList* properties);
 int CollectAttachment(void* list, AccountedBuffer* data, PstText* name, PropertyList* properties);
 
@@ -50,5 +53,17 @@ int Mime_DecodeEncodedWords(std::string& text, int* utf8);
 // Compressed RTF ([MS-OXRTFCP]) to RTF; 1, -9 or -1.
 int CompressedRtf_Decode(const uint8_t* data, size_t size, std::string& out);
 uint32_t CompressedRtf_Crc(const uint8_t* data, size_t size);
+// Bytes in a Windows code page (65001 included) to UTF-8; bytes that do not
+// convert become U+FFFD. 1, -1, or VK_ERR_NOT_AVAILABLE for a page the
+// platform does not know (the Macintosh pages).
+int CodePage_ToUtf8(uint32_t codePage, const std::string& in, std::string& out);
+// The same by charset value (kinds 1-3 and 5-8); no relabelling.
+int Charset_ConvertBytes(uint64_t charset, const std::string& in, std::string& out);
+// Stores one picture an HTML body refers to (a file in the block's picture
+// folder, or a data URL) and points the references from `offset` on at it.
+// 1, or a failure status.
+int Body_StoreInlinePicture(PstBlock* block, std::string& html, const std::string& found, size_t offset,
+                            const std::string& fileName, const std::string& cid, const uint8_t* bytes,
+                            size_t size);
 
 }  // namespace pstmsg

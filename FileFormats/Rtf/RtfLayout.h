@@ -43,6 +43,26 @@ struct RtfTabResult {
 };
 static_assert(sizeof(RtfTabResult) == 16, "16-byte tab results");
 
+// A positioned frame of a framed paragraph (layout pixels, x from the left
+// margin, y from the body top).
+struct RtfFrameLayout {
+  int32_t placed;
+  double x, y;
+  double width, height;
+  double stackOffset;
+  double distY, distX;
+  int32_t wrap;
+  int32_t hasDropCap, dropCapLines, dropCapKind;
+};
+
+// Where text of the page may not stand (x from the left margin, y from the
+// body top).
+struct RtfWrapRect {
+  int32_t active;
+  double left, top, width, height;
+  int32_t anchorIndex;
+};
+
 struct RtfParaLayout {
   int32_t isFramed;
   double y, x;
@@ -72,6 +92,8 @@ struct RtfParaLayout {
   double listX, listWidth;
   // 1-based page whose bottom shows the paragraph's footnotes (0: none).
   int32_t notePage;
+  // The frame of a framed paragraph, or null.
+  RtfFrameLayout* frame;
 };
 
 // An endnote paragraph placed after the body: its page (1-based) and its top
@@ -100,6 +122,8 @@ struct RtfLayoutPos {
   int32_t valid;
   double startY;
   int32_t notesOnly;
+  // Kind 1: where the row is cut (owned by the layout context), or null.
+  struct RtfRowSplit* rowSplit;
 };
 
 struct RtfPage {
@@ -109,6 +133,9 @@ struct RtfPage {
   double footnoteHeight;
   // Index of the page's column block in its section, -1 for one column.
   int32_t columnBlock;
+  // Exclusions of the page's frames (owned).
+  RtfWrapRect* wrapRects;
+  int32_t wrapRectCount, wrapRectCapacity;
 };
 
 struct RtfColumnRecord {
@@ -184,6 +211,25 @@ int RtfPageCalc_MeasureContent(RtfDocument* document, RtfLayoutContext* context,
 void RtfPageCalc_Indents(RtfParaLayout* layout, const RtfParaProps* props, double resolution);
 void RtfPageCalc_BorderSpace(RtfLayoutContext* context, const RtfParagraph* paragraph, RtfParaLayout* layout);
 void RtfParaLayout_Free(RtfParaLayout* layout);
+
+// ---- frames ----
+// Most exclusions one page keeps; later frames register none.
+constexpr int32_t kRtfMaxWrapRects = 4096;
+// Frame size, position, stacking and exclusion of a measured framed paragraph.
+int RtfPageCalc_PlaceFrame(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                           RtfParaLayout* layout);
+double RtfPageCalc_FrameX(const RtfLayoutContext* context, int32_t reference, int32_t alignment, double columnX,
+                          double posx, double width);
+double RtfPageCalc_FrameY(const RtfLayoutContext* context, int32_t reference, int32_t alignment, double currentY,
+                          double posy, double height);
+// The width a framed paragraph is measured at.
+double RtfPageCalc_FrameWidth(const RtfLayoutContext* context, const RtfParaProps* props);
+// 1 when the paragraph is laid out as a frame (not in cells, headers or notes).
+int32_t RtfPageCalc_IsFrame(const RtfLayoutContext* context, const RtfParagraph* paragraph);
+int RtfDrawing_AddWrapRect(RtfLayoutContext* context, const RtfWrapRect& rect);
+// Shortens a new line beside the page's exclusions.
+void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* layout, RtfLine* line,
+                                double lineHeight);
 // Height of lines [first, last] (last -1: to the end) with their gaps.
 double RtfParaLayout_LinesHeight(const RtfParaLayout* layout, int32_t first, int32_t last);
 RtfLine* RtfParaLayout_Line(const RtfParaLayout* layout, int32_t index);

@@ -15,6 +15,7 @@
 #include "RtfLists.h"
 #include "RtfNotes.h"
 #include "RtfMemory.h"
+#include "RtfTableLayout.h"
 #include "RtfText.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -224,7 +225,10 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       text = upper.c_str();
     }
     const double y = baseline - RunAscent(d, &desc) + BaselineShift(run.charProps, d->context->resolution);
-    const uint32_t color = TextColor(run.charProps.color);
+    // Automatic text on a shaded cell takes the colour that reads on it.
+    const uint32_t color = run.charProps.color == 0 && d->context->background
+                               ? RtfTables_AutoTextColor(d->context->background)
+                               : TextColor(run.charProps.color);
     const double scale = run.charProps.scaleX > 0 && run.charProps.scaleX != 100 ? run.charProps.scaleX / 100.0 : 1.0;
     const double extra = (run.charProps.expandTwips != 0 ? run.charProps.expandTwips : run.charProps.expand * 5.0) *
                          d->context->resolution / kLoadTwips;
@@ -356,6 +360,10 @@ int DrawPageBorders(RtfPageRenderContext* c, const RtfSection& section) {
 int DrawPiece(RtfDocument* document, RtfPageRenderContext* context, const RtfContentItem& item,
               const RtfParaSplit* split, int32_t continuation) {
   if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) return VK_SUCCESS;
+  // A frame's paragraph at the frame's place.
+  const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+  if (layout && layout->isFramed && layout->frame)
+    return RtfLoad_DrawParagraph(document, context, item.paragraph, nullptr, 0, layout->frame->x, layout->frame->y);
   return RtfLoad_DrawParagraph(document, context, item.paragraph, split, continuation, context->curX, context->curY);
 }
 
@@ -471,6 +479,20 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   int32_t i = page.start.index;
   const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);
   const bool sameItem = !lastPage && page.end.valid && page.end.index == page.start.index;
+  const int32_t lastDrawn = lastPage ? count - 1 : (page.end.valid ? page.end.index : count - 1);
+  c->pageLastRow = lastDrawn >= 0 && lastDrawn < count && items[lastDrawn].kind == kRtfItemRow &&
+                           !RtfTables_IsLastRow(items, count, lastDrawn)
+                       ? lastDrawn
+                       : -1;
+  // The page starts inside a row, or with a row under repeated header rows.
+  if (page.start.kind == 1 && page.start.rowSplit && i >= 0 && i < count && items[i].kind == kRtfItemRow) {
+    const RtfRowSplit* to = sameItem && page.end.kind == 1 ? page.end.rowSplit : nullptr;
+    double drawn = 0;
+    status = RtfTables_DrawRow(document, c, items, i, count, page.start.rowSplit, to, c->curX, c->curY, 1, &drawn);
+    c->curY += drawn;
+    ++i;
+    if (sameItem || status != VK_SUCCESS) return status;
+  }
   // The page starts inside a paragraph: its part first.
   if (page.start.kind == 0 && page.start.hasParaSplit && i >= 0 && i < count) {
     RtfParaSplit split = page.start.paraSplit;
@@ -505,6 +527,12 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
         } else if (item.kind == kRtfItemParagraph && item.paragraph) {
           status = DrawPiece(document, c, item, nullptr, 0);
           c->curY += WholeHeight(item.paragraph);
+        } else if (item.kind == kRtfItemRow && item.row) {
+          const RtfRowSplit* to = i == endIndex && !lastPage && page.end.kind == 1 ? page.end.rowSplit : nullptr;
+          double drawn = 0;
+          status = RtfTables_DrawRow(document, c, items, i, count, next.kind == 1 ? next.rowSplit : nullptr, to,
+                                     c->curX, c->curY, 1, &drawn);
+          c->curY += drawn;
         }
         if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);
         continue;
@@ -519,6 +547,11 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
                               *items[i - 1].breakKind == kRtfBreakPage && pl && pl->isEmpty &&
                               item.paragraph->runCount == 0;
       if (!afterBreak) c->curY += WholeHeight(item.paragraph);
+    } else if (item.kind == kRtfItemRow && item.row) {
+      const RtfRowSplit* to = i == endIndex && !lastPage && page.end.kind == 1 ? page.end.rowSplit : nullptr;
+      double drawn = 0;
+      status = RtfTables_DrawRow(document, c, items, i, count, nullptr, to, c->curX, c->curY, 0, &drawn);
+      c->curY += drawn;
     } else if (item.kind == kRtfItemBreak && item.breakKind && *item.breakKind == kRtfBreakSection &&
                i != page.start.index && c->sectionIndex + 1 < document->sectionCount) {
       ++c->sectionIndex;

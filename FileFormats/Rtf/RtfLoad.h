@@ -37,6 +37,12 @@ struct RtfPageRenderContext {
   int32_t hiddenFieldDepth;
   int32_t column;
   const StatusCallbackRecord* status;
+  // Tables: the shaded cell being drawn (0: none), the nesting depth, and
+  // the item index of the page's last row when the page ends inside a table.
+  uint32_t background;
+  int32_t tableDepth;
+  int32_t measuring;
+  int32_t pageLastRow;
 };
 
 // Largest side of a page bitmap in pixels; larger pages are refused (-9).

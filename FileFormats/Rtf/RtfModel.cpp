@@ -106,6 +106,8 @@ void RtfParagraph_Free(RtfParagraph* paragraph) {
 
 void RtfTableCell_Free(RtfTableCell* cell) {
   if (!cell) return;
+  RtfMem_Free(cell->layout, __LINE__);
+  cell->layout = nullptr;
   FreeItems(cell->items, cell->itemCapacity);
   cell->items = nullptr;
   cell->itemCount = cell->itemCapacity = 0;
@@ -113,6 +115,8 @@ void RtfTableCell_Free(RtfTableCell* cell) {
 
 void RtfTableRow_Free(RtfTableRow* row) {
   if (!row) return;
+  RtfMem_Free(row->layout, __LINE__);
+  row->layout = nullptr;
   if (row->cells) {
     for (int32_t i = 0; i < row->cellCapacity; ++i) RtfTableCell_Free(&row->cells[i]);
     RtfMem_Free(row->cells, __LINE__);

@@ -277,6 +277,18 @@ struct RtfLayoutContext {
   // Endnote paragraphs (and their rules) placed after the body, in page order.
   struct RtfPlacedNote* placedNotes;
   int32_t placedNoteCount, placedNoteCapacity;
+  // Tables: the previous row's widest bottom border, the autofit minimum
+  // widths of the table being measured, the nesting depth being measured,
+  // measuring mode, and every row split of the page list.
+  double prevRowBottomBorder;
+  double* autofitWidths;
+  int32_t autofitCount;
+  int32_t tableDepth;
+  int32_t measuring;
+  struct RtfRowSplit* rowSplits;
+  // Frames: the previous framed paragraph (its properties and frame).
+  const struct RtfParagraph* prevFrameParagraph;
+  double prevFrameStack;
 };
 
 struct RtfFootnoteSeparator {

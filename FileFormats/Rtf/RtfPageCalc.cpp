@@ -8,6 +8,7 @@
 #include "RtfLayout.h"
 #include "RtfMemory.h"
 #include "RtfNotes.h"
+#include "RtfTableLayout.h"
 #include "RtfText.h"
 #include "vkstatus.h"
 
@@ -287,6 +288,169 @@ int PlaceOrMove(RtfDocument* document, RtfLayoutContext* context, RtfContentItem
   if (status == VK_SUCCESS) *moved = true;
   return status;
 }
+
+// Ends the current page or column at `end` and starts the next at `start`.
+int MoveOn(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPos& end, const RtfLayoutPos& start) {
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  RtfSectionLayout* section = SectionLayout(document, context->curSection);
+  if (ColumnCount(props) > 1 && context->column < ColumnCount(props) && context->column < kRtfMaxColumns) {
+    CloseColumn(document, context, end);
+    context->footnoteHeight = 0;
+    const int32_t left = context->column;
+    ++context->column;
+    const double r = PageRes(context) / kPageTwips;
+    RtfLayoutPos next = start;
+    next.startY = section ? section->startY : 0;
+    if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+      block->columns[context->column - 1].start = next;
+      block->columnsUsed = context->column;
+    }
+    context->columnWidth = Finite(ColumnWidthTwips(props, context->column) * r);
+    context->curY = next.startY;
+    context->curX += Finite((ColumnSpaceTwips(props, left) + ColumnWidthTwips(props, left)) * r);
+    return VK_SUCCESS;
+  }
+  int status = GrowPages(context);
+  if (status == VK_SUCCESS) status = PrepareNextPage(document, context);
+  if (status != VK_SUCCESS) return status;
+  RtfPage& closing = context->pages[context->pageCount - 1];
+  if (CurrentBlock(document, context)) {
+    CloseColumn(document, context, end);
+    closing.footnoteHeight = 0;
+  } else {
+    closing.footnoteHeight = context->footnoteHeight;
+  }
+  context->footnoteHeight = 0;
+  closing.end = end;
+  if (section) {
+    section->startY = 0;
+    section->partStart = start.index;
+  }
+  status = OpenPage(document, context, start);
+  if (status != VK_SUCCESS) return status;
+  context->curY = 0;
+  context->curX = 0;
+  if (section) section->contentHeight = 0;
+  return Rtf_StatusCheck(document->statusRecord);
+}
+
+bool StartsPage(const RtfLayoutContext* context, int32_t index) {
+  return context->pageCount > 0 && context->pages[context->pageCount - 1].start.index == index;
+}
+
+// Places a measured table row: whole when it fits, else moved whole with its
+// keep chain or cut between its cells' lines, over as many pages as it needs.
+int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count, int32_t index) {
+  RtfTableRow* row = items[index].row;
+  const auto* rl = row ? static_cast<const RtfRowLayout*>(row->layout) : nullptr;
+  if (!rl) return VK_SUCCESS;
+  const double r = PageRes(context) / kPageTwips;
+  const RtfRowProps& p = row->rowProps;
+  const double least = p.height > 0 ? p.height * r + rl->topBorderPart + rl->bottomBorderPart : 0;
+  const RtfRowSplit* from = nullptr;
+  double remaining = rl->height;
+  bool moved = false;
+  const int32_t firstRow = RtfTables_FirstRowIndex(items, index);
+  for (;;) {
+    const double left = context->bodyHeight - context->footnoteHeight - context->curY;
+    if (remaining <= left + 0.01 || context->balancing) {
+      context->curY += remaining;
+      return VK_SUCCESS;
+    }
+    const bool atTop = moved || (StartsPage(context, index) && !context->inColumnMode) || index == 0;
+    const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least);
+    int status = VK_SUCCESS;
+    if (!from && !atTop && (held || left < rl->paddingTop)) {
+      RtfLayoutPos end{}, start{};
+      double chain = 0;
+      status = RtfPageCalc_BreakBeforeRow(context, &end, &start, items, index, firstRow, &chain);
+      if (status == VK_SUCCESS) status = MoveOn(document, context, end, start);
+      if (status != VK_SUCCESS) return status;
+      context->curY += chain + (start.rowSplit ? start.rowSplit->headerHeight : 0);
+      moved = true;
+      continue;
+    }
+    // A row that may not be cut and cannot move overflows its page.
+    if (held && !from) {
+      context->curY += remaining;
+      return VK_SUCCESS;
+    }
+    RtfRowSplit* endSplit = nullptr;
+    RtfRowSplit* startSplit = nullptr;
+    status = RtfPageCalc_SplitRow(document, context, items, index, from, left > 0 ? left : 0, atTop ? 1 : 0,
+                                  &endSplit, &startSplit);
+    if (status == 2) {
+      if (atTop) {
+        context->curY += remaining;
+        return VK_SUCCESS;
+      }
+      RtfLayoutPos end{}, start{};
+      double chain = 0;
+      status = RtfPageCalc_BreakBeforeRow(context, &end, &start, items, index, firstRow, &chain);
+      if (status == VK_SUCCESS) status = MoveOn(document, context, end, start);
+      if (status != VK_SUCCESS) return status;
+      context->curY += chain + (start.rowSplit ? start.rowSplit->headerHeight : 0);
+      moved = true;
+      continue;
+    }
+    if (status != VK_SUCCESS) return status;
+    // Nothing is left for a next page: the row ends here.
+    if (!(startSplit->height > 0)) {
+      context->curY += endSplit->height;
+      return VK_SUCCESS;
+    }
+    if (startSplit->headerHeight >= context->bodyHeight) {
+      startSplit->headerRows = 0;
+      startSplit->headerHeight = 0;
+    }
+    const RtfLayoutPos end{1, &items[index], index, 0, {}, 1, 0, 0, endSplit};
+    const RtfLayoutPos start{1, &items[index], index, 0, {}, 1, 0, 0, startSplit};
+    status = MoveOn(document, context, end, start);
+    if (status != VK_SUCCESS) return status;
+    context->curY += startSplit->headerHeight;
+    remaining = startSplit->height;
+    from = startSplit;
+    moved = true;
+  }
+}
+
+// A paragraph that moves whole takes the \keepn paragraphs (and rows) before
+// it along to the next page when they fit there with it.
+bool KeepChainMoves(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
+                    int32_t index, RtfParaLayout* layout, int* status) {
+  *status = VK_SUCCESS;
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  if (context->balancing || ColumnCount(props) > 1 || layout->pageBreakBefore || index < 2) return false;
+  const RtfContentItem& before = items[index - 1];
+  bool keeps = before.kind == kRtfItemParagraph && before.paragraph && before.paragraph->props.keepNext;
+  if (before.kind == kRtfItemRow && before.row && before.row->cellCount > 0 && before.row->cells &&
+      before.row->cells[0].itemCount > 0) {
+    const RtfContentItem& last = before.row->cells[0].items[before.row->cells[0].itemCount - 1];
+    keeps = last.kind == kRtfItemParagraph && last.paragraph && last.paragraph->props.keepNext;
+  }
+  if (!keeps) return false;
+  RtfLayoutPos cutEnd{}, cutStart{};
+  const double heightLeft = context->bodyHeight - context->footnoteHeight - context->curY;
+  const int cut = RtfPageCalc_SplitParagraph(document, context, layout, &cutEnd, &cutStart, items, heightLeft, count,
+                                             index, 0, nullptr);
+  if (cut != VK_SUCCESS || !cutStart.hasParaSplit || cutStart.paraSplit.firstLine != 0) {
+    if (cut < 0) *status = cut;
+    return false;
+  }
+  RtfLayoutPos end{}, start{};
+  double chain = 0;
+  const int found = RtfPageCalc_KeepChainBeforeParagraph(context, items, index, &end, &start, &chain);
+  if (found < 0) {
+    *status = found;
+    return true;
+  }
+  if (found != 1) return false;
+  *status = MoveOn(document, context, end, start);
+  context->curY += chain;
+  RtfSectionLayout* section = SectionLayout(document, context->curSection);
+  if (section) section->contentHeight = context->curY;
+  return true;
+}
 }  // namespace
 
 void RtfSectionLayout_Free(RtfSection* section) {
@@ -299,12 +463,14 @@ void RtfSectionLayout_Free(RtfSection* section) {
 
 void RtfPageCalc_FreePages(RtfLayoutContext* context) {
   if (!context) return;
+  for (int32_t p = 0; context->pages && p < context->pageCapacity; ++p) RtfMem_Free(context->pages[p].wrapRects, __LINE__);
   RtfMem_Free(context->pages, __LINE__);
   context->pages = nullptr;
   context->pageCount = context->pageCapacity = 0;
   RtfMem_Free(context->placedNotes, __LINE__);
   context->placedNotes = nullptr;
   context->placedNoteCount = context->placedNoteCapacity = 0;
+  RtfPageCalc_FreeRowSplits(context);
 }
 
 void RtfPageCalc_MarginsToPixels(RtfLayoutContext* context, const RtfSectionProps* geometry) {
@@ -572,6 +738,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
   context->footnoteHeight = 0;
   context->prevSpaceAfter = 0;
   context->prevStyle = context->nextStyle = -1;
+  context->prevFrameParagraph = nullptr;
+  context->prevFrameStack = 0;
   context->pendingTabKind = context->pendingPtabKind = context->pendingTabEntry = -1;
   context->facingPages = document->settings.facingPages;
   context->noLineHeightAdjustInTable = document->settings.noTableRowHeightAdjust;
@@ -690,8 +858,24 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       continue;
     }
     if (item.kind == kRtfItemRow) {
-      // Rows measure no height until tables are laid out.
       context->prevSpaceAfter = 0;
+      if (!item.row) continue;
+      if (i == RtfTables_FirstRowIndex(items, i)) {
+        context->prevRowBottomBorder = 0;
+        status = RtfPageCalc_AutofitWidths(document, context, items, i, count);
+        if (status != VK_SUCCESS) break;
+      }
+      status = RtfTables_LayoutRow(document, context, items, i, count, item.row, context->columnWidth);
+      if (status != VK_SUCCESS) break;
+      if (item.row->lastRow) {
+        RtfMem_Free(context->autofitWidths, __LINE__);
+        context->autofitWidths = nullptr;
+        context->autofitCount = 0;
+      }
+      if (section) section->contentHeight += RtfTables_RowHeight(item.row);
+      status = PlaceRow(document, context, items, count, i);
+      context->prevSpaceAfter = 0;
+      context->prevStyle = -1;
       continue;
     }
     RtfParagraph* paragraph = item.paragraph;
@@ -705,6 +889,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     if (status != VK_SUCCESS) break;
     auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
     if (!layout) continue;
+    // A frame stands where it is placed and takes no height of the flow.
+    if (layout->isFramed) continue;
     double notes = 0;
     status = RtfNotes_MeasureFootnotes(document, context, paragraph, &notes);
     if (status != VK_SUCCESS) break;
@@ -733,7 +919,12 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
           layout->lineCount == 1 && context->curY == 0 && layout->textHeight > context->bodyHeight &&
           !layout->pageBreakBefore) {
         context->curY += full;
+      } else if (KeepChainMoves(document, context, items, count, i, layout, &status)) {
+        if (status != VK_SUCCESS) break;
+        layout->notePage = notes > 0 ? context->pageCount : 0;
+        context->footnoteHeight += need;
       } else {
+        if (status != VK_SUCCESS) break;
         bool moved = false;
         // The cut leaves room for the notes; a paragraph that moves whole
         // takes them to its new page.

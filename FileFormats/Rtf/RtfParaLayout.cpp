@@ -148,6 +148,7 @@ void RtfParaLayout_Free(RtfParaLayout* layout) {
   }
   RtfMem_Free(layout->tabs, __LINE__);
   RtfMem_Free(layout->ptabs, __LINE__);
+  RtfMem_Free(layout->frame, __LINE__);
   RtfMem_Free(layout, __LINE__);
 }
 
@@ -195,10 +196,13 @@ void RtfPageCalc_BorderSpace(RtfLayoutContext* context, const RtfParagraph* para
 int RtfPageCalc_MeasureParagraph(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
                                  double width) {
   if (!paragraph) return 0;
+  const bool frame = RtfPageCalc_IsFrame(context, paragraph) != 0;
+  if (frame) width = RtfPageCalc_FrameWidth(context, &paragraph->props);
   RtfParaLayout* layout = nullptr;
   int status = NewLayout(document, context, paragraph, width, &layout);
   if (status != VK_SUCCESS) return status;
   if (paragraph->deleted) return VK_SUCCESS;
+  if (frame) layout->isFramed = 1;
   const RtfParaProps& props = paragraph->props;
   const double r = ParaRes(context) / kParaTwips;
   const bool html = document->settings.htmlAutoSpacing != 0;
@@ -236,6 +240,8 @@ int RtfPageCalc_MeasureParagraph(RtfDocument* document, RtfLayoutContext* contex
   ResetTabState(context);
   if (status != VK_SUCCESS) return status;
   if (!layout->pageBreakBefore) layout->pageBreakBefore = props.pageBreakBefore;
+  if (frame) return RtfPageCalc_PlaceFrame(document, context, paragraph, layout);
+  if (!context->inCellMeasure && !context->inHeaderFooter && context->noteMode == 0) context->prevFrameParagraph = nullptr;
   return VK_SUCCESS;
 }
 

@@ -154,8 +154,10 @@ int RtfGroupState_Copy(RtfGroupState* to, const RtfGroupState* from) {
   RtfCellProps* cells = nullptr;
   int32_t capacity = 0;
   if (from->cells && from->cellCapacity > 0) {
-    const int32_t used = from->cellCount + 1 < from->cellCapacity ? from->cellCount + 1 : from->cellCapacity;
-    capacity = used + 1;
+    // Every definition: \cell moves the index back to 0 while the row's
+    // definitions stay in force until \row.
+    const int32_t used = from->cellCapacity;
+    capacity = used;
     const size_t bytes = static_cast<size_t>(capacity) * sizeof(RtfCellProps);
     cells = static_cast<RtfCellProps*>(RtfMem_Alloc(bytes, __LINE__));
     if (!cells) return RtfMem_Failed(bytes);

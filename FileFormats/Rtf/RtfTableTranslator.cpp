@@ -198,11 +198,14 @@ int RtfTranslator_TableWord(RtfDocument* document, const RtfToken* token, RtfPar
   switch (token->keyword.id) {
     case kRtfKw_trowd:
       std::memset(&g.rowProps, 0, sizeof g.rowProps);
+      // A new definition starts again at its first cell.
       if (nested) {
         std::memset(&g.nestedRowProps, 0, sizeof g.nestedRowProps);
         if (g.nestedCells) std::memset(g.nestedCells, 0, sizeof(RtfCellProps) * g.nestedCellCapacity);
-      } else if (g.cells) {
-        std::memset(g.cells, 0, sizeof(RtfCellProps) * g.cellCapacity);
+        g.nestedCellCount = 0;
+      } else {
+        if (g.cells) std::memset(g.cells, 0, sizeof(RtfCellProps) * g.cellCapacity);
+        g.cellCount = 0;
       }
       return VK_SUCCESS;
     case kRtfKw_tcelld:
@@ -256,6 +259,11 @@ int RtfTranslator_TableWord(RtfDocument* document, const RtfToken* token, RtfPar
       return VK_SUCCESS;
     }
     case kRtfKw_cell: {
+      // A \cell right after a \nestcell, still inside the nested table,
+      // ends nothing (LibreOffice writes one after tables nested three deep).
+      if (story->tableLevel >= 2 && story->curParagraph && story->curParagraph->runCount == 0 &&
+          NestedRow(story, story->tableLevel))
+        return VK_SUCCESS;
       status = EndCellParagraph(document, story, story->curRow, true);
       if (status != VK_SUCCESS) return status;
       ++story->curRow->cellCount;

@@ -466,7 +466,10 @@ int RtfText_NewLine(RtfDocument* document, RtfLayoutContext* context, RtfParagra
   if (!(line->rightLimit >= 0)) line->rightLimit = 0;
   line->curX = layout->leftIndent + (first ? layout->firstIndent : 0);
   if (line->curX < 0) line->curX = 0;
-  return RtfText_UpdateLineMetrics(document, context, line, props);
+  const int status = RtfText_UpdateLineMetrics(document, context, line, props);
+  // Beside a frame the line is shorter.
+  if (status == VK_SUCCESS) RtfPageCalc_ApplyWrapRects(context, layout, line, line->ascent + line->descent);
+  return status;
 }
 
 int RtfText_UpdateLineMetrics(RtfDocument* document, RtfLayoutContext* context, RtfLine* line,

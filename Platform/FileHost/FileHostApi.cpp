@@ -1,4 +1,5 @@
 // Exported entry points of the file host.
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "HostOptions.h"
 #include "HostServices.h"
 #include "ImageCodecs.h"
+#include "IocaDecoder.h"
 #include "RedirectedFile.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -165,6 +167,24 @@ int LoadPicturePage(const uint8_t* data, size_t size, int32_t page, BITMAPHANDLE
   return VK_SUCCESS;
 }
 
+// An image segment of a print stream (the AFP plug-in's IOCA images).
+int LoadIocaSegment(const uint8_t* data, size_t size, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order,
+                    FilterFileInfo* info) {
+  Picture pic;
+  int st = IocaDecode(data, size, pic);
+  if (st != VK_SUCCESS) return st;
+  const int32_t width = pic.width, height = pic.height;
+  std::memset(bitmap, 0, sizeof *bitmap);
+  st = PictureToBitmap(std::move(pic), bitmap, bpp, OrderFor(order), VK_VIEW_TOPLEFT);
+  if (st != VK_SUCCESS) return st;
+  info->Width = width;
+  info->Height = height;
+  info->BitsPerPixel = bitmap->BitsPerPixel;
+  info->XResolution = bitmap->XResolution;
+  info->YResolution = bitmap->YResolution;
+  return VK_SUCCESS;
+}
+
 int LoadAnyPage(const char* path, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, RowCallback callback,
                 FilterLoadOptions* options, FilterFileInfo* info) {
   OpenParams params;
@@ -258,8 +278,8 @@ VK_API(int) V_LoadBitmapMemoryA(const void* data, BITMAPHANDLE* bitmap, uint32_t
   if (length == 0) return VK_ERR_INVALID_PARAMETER;
   const int st = ValidLoadArgs(data, bitmap, bitmapSize, bpp);
   if (st != VK_SUCCESS) return st;
-  if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC && info->Format == 254)
-    return VK_ERR_NOT_AVAILABLE;  // image segments of print streams are not decoded here
+  if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC && info->Format == kIocaSegmentFormat)
+    return LoadIocaSegment(static_cast<const uint8_t*>(data), static_cast<size_t>(length), bitmap, bpp, order, info);
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (DetectCodec(bytes, static_cast<size_t>(length)) == Codec::None) return VK_ERR_FORMAT;
   std::memset(bitmap, 0, sizeof *bitmap);
@@ -425,12 +445,22 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
   params.password = document->password;
   params.status = document->status;
   params.docCore = output;
+  const uint64_t before = output->Delivered;
   bool handled = false;
   int st = document->doc->EmitDocCore(params, &handled);
   if (!handled) {
     std::unique_ptr<HostDocument> doc;
     st = HostDocument::Open(document->path.c_str(), params, doc);
   }
+  // A plug-in without a document form answers its information and emits
+  // nothing: that is no document, not an empty success.
+  // (Plug-ins may fill a copy of the record: a file target is judged by
+  // its size.)
+  struct stat written;
+  const bool emitted = output->OutputFile ? stat(output->OutputFile, &written) == 0 && written.st_size > 0
+                                          : output->Delivered != before;
+  if (st == VK_SUCCESS && !emitted)
+    st = HostError(VK_ERR_NOT_AVAILABLE, "%s: this kind of file has no document form here", document->path.c_str());
   if (made) {
     destroy(made);
     output->Engine = nullptr;

@@ -355,6 +355,7 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, c
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;
+  ScopedRasterizeOptions nested(record.Settings);
   int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
@@ -496,7 +497,10 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   password.Bind(params.password);
   record.Password = &password.record;
   InstallHostFunctions(record);
-  st = CallPlugin([&] { return m_module->load(&record); });
+  {
+    ScopedRasterizeOptions nested(settings);
+    st = CallPlugin([&] { return m_module->load(&record); });
+  }
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_USER_ABORT) return HostError(st, "cancelled");
     return HostError(st, "%s: %s could not render page %d (%s)", m_path.c_str(), m_entry.library.c_str(),

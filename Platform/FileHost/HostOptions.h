@@ -12,6 +12,21 @@ constexpr int32_t kDefaultPictureDpi = 96;
 
 // Rasterize options of the calling thread (68-byte RenderSettings).
 RenderSettings& ThreadRasterizeOptions();
+// While it lives, the thread's rasterize options are a request's own, so a
+// file a plug-in loads through the host for that request (a converted
+// page's PDF, a book's chapter) renders at the request's resolution.
+class ScopedRasterizeOptions {
+ public:
+  explicit ScopedRasterizeOptions(const RenderSettings& settings) : saved_(ThreadRasterizeOptions()) {
+    ThreadRasterizeOptions() = settings;
+  }
+  ~ScopedRasterizeOptions() { ThreadRasterizeOptions() = saved_; }
+  ScopedRasterizeOptions(const ScopedRasterizeOptions&) = delete;
+  ScopedRasterizeOptions& operator=(const ScopedRasterizeOptions&) = delete;
+
+ private:
+  RenderSettings saved_;
+};
 void DefaultLoadOptions(FilterLoadOptions& options);
 // Text options the calling thread set, or null (the plug-in's defaults).
 TxtLoadOptions* ThreadTextOptions();

@@ -15,9 +15,12 @@ namespace vkfil {
 namespace {
 
 // Serves bytes in memory under a unique redirected name for one call.
+// The calling plug-in may have put plain OS files in force on its thread;
+// the name is opened through the kernel's own files while it lives.
 class MemoryName {
  public:
   ~MemoryName() {
+    if (m_switched) V_SetRedirectFunctions(&m_table, 0, 0);
     if (m_started) V_StopRedirectToBuffer(m_redirect, nullptr, nullptr, nullptr);
   }
   int Start(const void* data, uint64_t length) {
@@ -28,6 +31,8 @@ class MemoryName {
     st = V_StartRedirectToBuffer(&m_redirect, m_name, VK_RTB_INITIAL_DATA, data, static_cast<int64_t>(length),
                                  static_cast<int64_t>(length));
     m_started = st == VK_SUCCESS;
+    if (m_started && V_GetRedirectFunctions(&m_table, sizeof m_table, VK_REDIRECT_TEMP1, 0) == VK_SUCCESS)
+      m_switched = V_SetRedirectFunctions(&m_table, 0, 0) == VK_SUCCESS;
     return st;
   }
   const char* Name() const { return m_name; }
@@ -35,7 +40,9 @@ class MemoryName {
  private:
   char m_name[128];
   VKRHANDLE m_redirect = VK_INVALID_RHANDLE;
+  VK_REDIRECT_TABLE m_table{};
   bool m_started = false;
+  bool m_switched = false;
 };
 
 // Copies a described file into the caller's record without touching its

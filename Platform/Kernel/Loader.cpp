@@ -1,6 +1,7 @@
 // Library loading: by file name over dlopen, and by toolkit identifier and
-// key through the table below. Bare names are searched beside libvkkrn.so,
-// then on the library path, then by the dynamic loader.
+// key through the table below. Bare names are searched on the library path,
+// then beside libvkkrn.so, then by the dynamic loader; the first file found
+// is loaded or the load fails.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -64,7 +65,8 @@ void* OpenFile(const std::string& path) {
 void* Open(const char* name) {
   if (!name || !*name) return nullptr;
   if (strchr(name, '/')) return OpenFile(name);
-  std::string folders = vkkrn::KernelDirectory() + ":" + LibraryPath();
+  // Folders the caller set come first, so a chosen copy wins over ours.
+  std::string folders = LibraryPath() + ":" + vkkrn::KernelDirectory();
   size_t start = 0;
   while (start <= folders.size()) {
     size_t end = folders.find(':', start);
@@ -74,7 +76,7 @@ void* Open(const char* name) {
     if (dir.empty()) continue;
     const std::string path = dir + "/" + name;
     if (access(path.c_str(), F_OK) != 0) continue;
-    if (void* h = OpenFile(path)) return h;
+    return OpenFile(path);  // the first one found is the one meant
   }
   return OpenFile(name);
 }

@@ -64,7 +64,9 @@ int BlockFor(FilterDataSlot* slot, const char* fileName, const RenderSettings* s
   }
   *out = VwktBlock_New();
   if (!*out) return VK_ERR_NO_MEMORY;
-  return WKHtmlFunctions_ConvertOnWorker(fileName, settings, options, normaliser, *out);
+  // The converter answers 0 when it made nothing; callers test for < 0.
+  const int st = WKHtmlFunctions_ConvertOnWorker(fileName, settings, options, normaliser, *out);
+  return st == 0 ? VK_ERR_CONVERSION_EMPTY : st;
 }
 
 }  // namespace

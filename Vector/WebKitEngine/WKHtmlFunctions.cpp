@@ -6,7 +6,7 @@
 #include <new>
 
 #include "ModuleGlue.h"
-#include "PendingWkHtmlToX.h"
+#include "wkhtmltox/pdf.h"
 #include "WKHtmlToPdfJob.h"
 #include "vkkrn.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "PendingWkHtmlToX.h"
+#include "wkhtmltox/pdf.h"
 
 namespace vkkwhtml {
 

@@ -1,6 +1,10 @@
 #include "WKHtmlToPdfJob.h"
 
 #include <cstring>
+#include <strings.h>
+#include <string>
+#include <cctype>
+#include <algorithm>
 
 #include "ApiUtils.h"
 #include "HtmlPrepareTools.h"
@@ -24,6 +28,30 @@ bool CopyBounded(char* target, size_t room, const char* source) {
   if (n >= room) return false;
   std::memcpy(target, source, n + 1);
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The copy is read as HTML: an XHTML page (an XML declaration and no
+// document type) would switch the browser into quirks mode, which lays
+// margins out otherwise than the page's own XML reading. A document type
+// after the declaration keeps standards mode.
+int KeepStandardsMode(GrowBuffer* buffer) {
+  const char* text = reinterpret_cast<const char*>(buffer->Bytes());
+  const std::string page(text, static_cast<size_t>(buffer->length));
+  size_t at = page.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < page.size() && std::isspace(static_cast<unsigned char>(page[at]))) ++at;
+  if (page.compare(at, 5, "<?xml") != 0) return 1;
+  const size_t end = page.find("?>", at);
+  if (end == std::string::npos) return 1;
+  const size_t html = page.find("<html", end);
+  for (size_t i = end; i < std::min(html, page.size()); ++i)
+    if (page[i] == '<' && i + 9 <= page.size() && strncasecmp(page.c_str() + i, "<!DOCTYPE", 9) == 0) return 1;
+  const std::string fixed = page.substr(0, end + 2) + "<!DOCTYPE html>" + page.substr(end + 2);
+  buffer->length = 0;
+  return buffer->AppendBytes(fixed.data(), fixed.size());
 }
 
 }  // namespace
@@ -87,6 +115,7 @@ int WKHtmlToPdfJob::Prepare(const char* fileName, const RenderSettings* settings
   }
   if (keepText) {
     st = HtmlPrep_PrepareReferences(fileName, &buffer, 0, &local);
+    if (st == 1) st = KeepStandardsMode(&buffer);
     if (st != 1) return st;
     st = V_GetTempFileName3UTF8(m_inputPath, sizeof m_inputPath, "wkhtm", extension ? extension : "html");
     if (st != 1) {

@@ -15,7 +15,9 @@ namespace ppt_bench_render {
 
 inline int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
-inline bool Render(const std::string& path, int32_t page) {
+// Pictures are decoded by `decode` when given (the host's decoder), else
+// left undrawn.
+inline bool Render(const std::string& path, int32_t page, LoadFromMemoryFunction decode = nullptr) {
   FilterFileInfo info{};
   FilterLoadOptions options{};
   options.PageNumber = page;
@@ -25,6 +27,7 @@ inline bool Render(const std::string& path, int32_t page) {
   load.Options = &options;
   load.Settings.XResolution = load.Settings.YResolution = 96;
   load.Callback = Discard;
+  load.LoadFromMemory = decode;
   return fltLoad(&load) == 1;
 }
 

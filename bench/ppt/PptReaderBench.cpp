@@ -4,8 +4,11 @@
 // slide 100 in full, its master) against catppt on the file, each at most
 // its time; the load's peak memory at most 3x the file size; the first 50
 // slides rendered at 96 dpi at most 1.5x pdftoppm -r 96 on LibreOffice's PDF
-// of them, and slide 50 at most 2x slide 1. Exits 1 when a goal is missed,
-// 2 when the deck or an anchor cannot be had.
+// of them, and slide 50 at most 2x slide 1; and the first 50 slides of the
+// mixed deck of make_ppt_shape_fixtures.py (presets, custom geometry,
+// groups, fills, pictures decoded by the host's decoder, backgrounds) at
+// most 1.5x pdftoppm on LibreOffice's PDF of it. Exits 1 when a goal is
+// missed, 2 when the deck or an anchor cannot be had.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,6 +125,24 @@ int main() {
     vkbench::BestAlternating(5, [&] { ok = Render(deck, 1) && ok; }, [&] { ok = Render(deck, 50) && ok; }, &first,
                              &fiftieth);
   }
+  // The mixed deck, its pictures decoded as the host decodes them.
+  const std::string mixedDir = dir + "/mixed", mixed = mixedDir + "/shapes.ppt";
+  const bool mixedPdf =
+      Shell(std::string("/usr/bin/python3 '") + PPT_SHAPE_BENCH_SCRIPT + "' '" + mixedDir + "' >/dev/null 2>&1") == 0 &&
+      Shell("cd '" + mixedDir + "' && soffice -env:UserInstallation=file://" + dir +
+            "/profile --headless --convert-to pdf shapes.ppt >/dev/null 2>&1") == 0;
+  double mixedRender = 1e300, mixedRaster = 1e300;
+  if (mixedPdf) {
+    vkbench::BestAlternating(
+        3,
+        [&] {
+          for (int32_t page = 1; page <= 50; ++page) ok = Render(mixed, page, V_LoadBitmapMemoryA) && ok;
+        },
+        [&] {
+          ok = Shell("pdftoppm -r 96 -f 1 -l 50 -png '" + mixedDir + "/shapes.pdf' '" + mixedDir + "/page'") == 0 && ok;
+        },
+        &mixedRender, &mixedRaster);
+  }
   Shell("rm -rf '" + dir + "'");
   if (!ok || peakKb < 0) {
     std::printf("a call failed\n");
@@ -139,5 +160,14 @@ int main() {
   std::printf("ppt render 50 slides at 96 dpi: %.3f s, pdftoppm %.3f s, ratio %.3f (goal 1.5)\n", render, raster,
               render / raster);
   std::printf("ppt slide 50 %.4f s against slide 1 %.4f s, ratio %.2f (goal 2.0)\n", fiftieth, first, fiftieth / first);
-  return info <= cat1 && load <= cat2 && peakKb <= 3 * fileKb && render <= 1.5 * raster && fiftieth <= 2 * first ? 0 : 1;
+  if (!mixedPdf) {
+    std::printf("the mixed deck or its PDF could not be made\n");
+    return 2;
+  }
+  std::printf("ppt render 50 mixed slides at 96 dpi: %.3f s, pdftoppm %.3f s, ratio %.3f (goal 1.5)\n", mixedRender,
+              mixedRaster, mixedRender / mixedRaster);
+  return info <= cat1 && load <= cat2 && peakKb <= 3 * fileKb && render <= 1.5 * raster && fiftieth <= 2 * first &&
+                 mixedRender <= 1.5 * mixedRaster
+             ? 0
+             : 1;
 }

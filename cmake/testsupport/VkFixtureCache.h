@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,36 @@ inline int RunShell(const std::string& command) {
   return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Keyed siblings of DIR (the same NAME, another KEY) whose stamp is older
+// than a day: each edit of a script makes a new key, and the old folders
+// would otherwise pile up under the temporary folder. One held by another
+// program (its lock taken) is left alone.
+inline void PruneStaleKeyedSiblings(const std::string& dir) {
+  const size_t dash = dir.find_last_of('-');
+  const size_t slash = dir.find_last_of('/');
+  if (dash == std::string::npos || slash == std::string::npos || dash < slash || dir.size() - dash != 17) return;
+  const std::string parent = dir.substr(0, slash), prefix = dir.substr(slash + 1, dash - slash);
+  DIR* d = opendir(parent.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  const time_t now = time(nullptr);
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+    const std::string path = parent + "/" + name;
+    struct stat st;
+    if (path != dir && stat((path + "/.stamp").c_str(), &st) == 0 && now - st.st_mtime > 86400) stale.push_back(path);
+  }
+  closedir(d);
+  for (const std::string& path : stale) {
+    const int fd = open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) RunShell("rm -rf '" + path + "' '" + path + ".lock'");
+    close(fd);
+  }
+}
+
 // Makes DIR once for STAMP: under DIR's lock, unless DIR/.stamp already
 // holds STAMP, empties DIR and calls make(DIR), which answers whether DIR is
 // now complete; only then is the stamp written. True when DIR is made.
@@ -130,6 +161,7 @@ bool MakeOnce(const std::string& dir, const std::string& stamp, Make make) {
   if (!lock.held()) return false;
   const std::string stampFile = dir + "/.stamp";
   if (FileBytes(stampFile) == stamp + "\n") return true;
+  PruneStaleKeyedSiblings(dir);
   if (RunShell("rm -rf '" + dir + "' && mkdir -p '" + dir + "'") != 0 || !make(dir)) return false;
   FILE* f = std::fopen(stampFile.c_str(), "wb");
   if (!f) return false;

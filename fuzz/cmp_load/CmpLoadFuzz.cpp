@@ -49,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.File = (int64_t)h;
     record.FileInfo = &info;
     record.Options = &options;
+    // The last byte's high bits ask for a tolerant load (0x80) and pick the
+    // progressive passes (-2 to 5).
+    const uint8_t last = size ? data[size - 1] : 0;
+    if (last & 0x80)
+      options.CodecFlags = 0x10000;
+    options.ProgressivePasses = ((last >> 4) & 7) - 2;
     const int info_status = fltInfoCMP(&record);
     V_RedirectedClose(h);
     // The last byte picks a fitting bitmap, a wrong depth, a wrong size or
@@ -58,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t pick = size ? data[size - 1] % 4 : 0;
     if (info_status == 1 && (!large || pick == 3)) {
       int32_t bpp = pick == 1 ? (info.BitsPerPixel == 24 ? 8 : 24) : info.BitsPerPixel == 24 ? 24 : 8;
-      if (info.BitsPerPixel == 12) bpp = 16;
+      if (info.BitsPerPixel == 12 || info.BitsPerPixel == 16) bpp = 16;
       int32_t width = pick == 2 ? info.Width + 1 : info.Width;
       int32_t height = info.Height;
       int32_t left = 0, top = 0;

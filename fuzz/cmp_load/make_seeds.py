@@ -41,6 +41,115 @@ def with_sampling(data, factors):
     return bytes(data)
 
 
+def segments(data):
+    """(marker, start, end) of every marker segment of the file, scans with
+    their entropy-coded data."""
+    out = []
+    pos = 2
+    while pos + 4 <= len(data):
+        if data[pos] != 0xFF:
+            break
+        marker = data[pos + 1]
+        if marker == 0xD9:
+            break
+        end = pos + 2 + struct.unpack(">H", data[pos + 2:pos + 4])[0]
+        if marker == 0xDA:
+            while end + 1 < len(data) and not (data[end] == 0xFF and data[end + 1] not in (0x00,) and
+                                              not 0xD0 <= data[end + 1] <= 0xD7):
+                end += 1
+        out.append((marker, pos, end))
+        pos = end
+    return out
+
+
+def scan_seeds(tmp, grey, colour):
+    """Progressive, lossless and restart hostility. The trailing byte asks the
+    harness for a fitting bitmap (low bits 0) with (0x80) or without a
+    tolerant load."""
+    seeds = {}
+    tolerant, strict = bytes([0x80]), bytes([0x40])
+
+    def make(args, src, name):
+        path = os.path.join(tmp, name)
+        subprocess.run(args + ["-outfile", path, src], check=True)
+        with open(path, "rb") as f:
+            return f.read()
+
+    prog = make(["cjpeg", "-progressive", "-grayscale"], grey, "p.jpg")
+    segs = segments(prog)
+    scans = [(a, b) for m, a, b in segs if m == 0xDA]
+    head = prog[:scans[0][0]]
+    # 2,000 scans that each cover one band of the first AC scan again.
+    seeds["prog_2000_scans"] = prog[:scans[1][1]] + prog[scans[1][0]:scans[1][1]] * 1999 + b"\xFF\xD9" + strict
+    seeds["prog_2000_scans_tolerant"] = seeds["prog_2000_scans"][:-1] + tolerant
+
+    def patched_scan(index, ss=None, se=None, ahal=None):
+        data = bytearray(prog)
+        a = scans[index][0]
+        ns = data[a + 4]
+        tail = a + 5 + 2 * ns
+        if ss is not None:
+            data[tail] = ss
+        if se is not None:
+            data[tail + 1] = se
+        if ahal is not None:
+            data[tail + 2] = ahal
+        return bytes(data)
+
+    seeds["prog_ah_not_al"] = patched_scan(len(scans) - 1, ahal=0x21) + strict
+    seeds["prog_ss_above_se"] = patched_scan(1, ss=10, se=5) + tolerant
+    seeds["prog_se_64"] = patched_scan(1, se=64) + strict
+    seeds["prog_se_64_tolerant"] = patched_scan(1, se=64) + tolerant
+    # Refinement scans whose table codes size 2: every symbol of the DHTs
+    # before refinement scans gets size 2.
+    data = bytearray(prog)
+    for m, a, b in segs:
+        if m == 0xC4 and a > scans[2][0]:
+            pos = a + 4
+            while pos + 17 <= b:
+                total = sum(data[pos + 1:pos + 17])
+                for k in range(pos + 17, min(b, pos + 17 + total)):
+                    if data[k] & 0x0F == 1:
+                        data[k] = (data[k] & 0xF0) | 2
+                pos += 17 + total
+    seeds["prog_refine_size2"] = bytes(data) + strict
+    # EOB runs of 32767: a flat 2048 x 1024 image.
+    flat = os.path.join(tmp, "flat.pgm")
+    with open(flat, "wb") as f:
+        f.write(b"P5\n2048 1024\n255\n" + bytes([128]) * (2048 * 1024))
+    seeds["prog_eob_32767"] = make(["cjpeg", "-progressive", "-grayscale"], flat, "f.jpg") + strict
+    # Lossless: libjpeg-tools' jpeg, predictors 0 and 8, precisions 2 and 16.
+    lpath = os.path.join(tmp, "l.jpg")
+    subprocess.run(["jpeg", "-p", "-c", "-z", "7", grey, lpath], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    with open(lpath, "rb") as f:
+        lossless = f.read()
+    lsegs = segments(lossless)
+    sos = [a for m, a, b in lsegs if m == 0xDA][0]
+    sof = [a for m, a, b in lsegs if m == 0xC3][0]
+    for predictor in (0, 8):
+        data = bytearray(lossless)
+        data[sos + 4 + 1 + 2 * data[sos + 4]] = predictor
+        seeds["lossless_predictor%d" % predictor] = bytes(data) + strict
+    for precision in (2, 16):
+        data = bytearray(lossless)
+        data[sof + 4] = precision
+        seeds["lossless_precision%d" % precision] = bytes(data) + tolerant
+    seeds["lossless"] = lossless + strict
+    # Restart intervals of 1 and 65535 MCUs; floods of RSTn; fill bytes over
+    # the reader's window ends.
+    rst1 = make(["cjpeg", "-restart", "1B", "-sample", "2x2"], colour, "r.jpg")
+    seeds["rst_interval1"] = rst1 + tolerant
+    dri = rst1.index(b"\xFF\xDD")
+    seeds["rst_interval65535"] = rst1[:dri + 4] + b"\xFF\xFF" + rst1[dri + 6:] + tolerant
+    first = [i for i in range(len(rst1) - 1) if rst1[i] == 0xFF and 0xD0 <= rst1[i + 1] <= 0xD7][0]
+    flood = b"".join(bytes([0xFF, 0xD0 + (k & 7)]) for k in range(4000))
+    seeds["rst_flood"] = rst1[:first] + flood + rst1[first:] + tolerant
+    seeds["rst_flood_strict"] = rst1[:first] + flood + rst1[first:] + strict
+    seeds["fill_runs"] = rst1[:first] + b"\xFF" * 3000 + rst1[first:] + tolerant
+    return seeds
+
+
 def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
@@ -85,6 +194,7 @@ def main():
         # Regions: inside, and reaching past the left edge.
         seeds["c420_region"] = files["c420_opt"] + bytes([0, 3])
         seeds["c420_region_outside"] = files["c420_opt"] + bytes([1, 3])
+        seeds.update(scan_seeds(tmp, grey, colour))
         for name, data in seeds.items():
             with open(os.path.join(out, name + ".jpg"), "wb") as f:
                 f.write(data)

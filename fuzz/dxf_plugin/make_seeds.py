@@ -78,6 +78,13 @@ def main():
                           "45", vh, "42", lens, "51", 30, "69", i, "90", 1) for i in (1, 2, 3)), ()),
                    "0", "LINE", "10", 0, "20", 0, "11", 2, "21", 2, "0", "ENDSEC")
         out[name] = header + blocks + ents + objects + dxf("0", "EOF")
+    # External references and pictures that name files out of the folder.
+    for i, path in enumerate(("..\\..\\etc\\passwd.dxf", "/dev/zero", ".\\" + "a" * 4000 + ".dxf",
+                              ".\\self.dxf")):
+        out["xref_%d.dxf" % i] = dxf(
+            "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "XR", "70", 4, "10", 0, "20", 0, "1", path,
+            "0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "2", "XR", "10", 1, "20", 1,
+            "0", "INSERT", "2", "XR", "10", 2, "20", 2, "41", 2, "0", "ENDSEC", "0", "EOF")
     for name, text in out.items():
         with open(os.path.join(seeds, name), "w") as f:
             f.write(text)

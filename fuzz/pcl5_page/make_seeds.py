@@ -3,7 +3,10 @@
 make_pcl_fixtures.py, Ghostscript's printer output cut to its first 6 KB,
 and hand-made hostile inputs (5,256 groups, 300-digit and 1e30 values,
 counts beyond the file on the data commands, ESC & l 0 D, 100,000 form
-feeds, a file ending inside a sequence, NUL bytes)."""
+feeds, a file ending inside a sequence, NUL bytes), the soft-font, macro
+and rectangle jobs of make_pcl_softfont_fixtures.py and hostile downloads
+(descriptor sizes, glyph sizes, 10,000 fonts, self-running macros, 100,000
+cursor pushes, 4 GB pattern counts, palette IDs of 2^31)."""
 import os
 import shutil
 import subprocess
@@ -44,6 +47,47 @@ def hostile():
     yield "raster_methods", (e + ESC + b"*t300R" + ESC + b"*r1A" + b"".join(
         ESC + b"*b%dM" % m + ESC + b"*b4W\x02\xaa\x00\xbb" for m in range(0, 6)) + ESC + b"*rC")
     yield "raster_colour", e + ESC + b"*r-4U" + ESC + b"*r1A" + ESC + b"*b3V\x01\x02\x03" + ESC + b"*b2Wab" + ESC + b"*rC"
+    # Soft fonts: descriptor sizes against the bytes sent, hostile glyphs, many fonts.
+    for size in (0, 2, 3, 70, 65535):
+        head = bytearray(64)
+        head[0:2] = size.to_bytes(2, "big")
+        head[18:20] = (2400).to_bytes(2, "big")
+        yield "header_size_%d" % size, e + ESC + b"*c1D" + ESC + b")s64W" + bytes(head) + ESC + b"(1XA"
+    yield "header_short", e + ESC + b"*c1D" + ESC + b")s20W" + b"\x00\x40" + b"\x00" * 18 + ESC + b"(1XA"
+    yield "header_gt_not_truetype", (e + ESC + b"*c2D" + ESC + b")s80W" + b"\x00\x40\x0f" + b"\x00" * 61 +
+                                     b"GT\x00\x0cnot a font!!" + ESC + b"(2XA")
+    yield "header_segment_past_end", (e + ESC + b"*c2D" + ESC + b")s72W" + b"\x00\x40\x0f" + b"\x00" * 61 +
+                                      b"GT\xff\xf0abcd" + ESC + b"(2XA")
+    for d in (0, 1, 2, 3, 5000):
+        block = bytes([15, 0, 2, 15]) + d.to_bytes(2, "big") + b"\x00\x05" + b"xy"
+        yield "format15_d%d" % d, e + ESC + b"*c3D" + ESC + b"*c65E" + ESC + b"(s%dW" % len(block) + block
+    glyph = lambda w, h, data, cls=2: bytes([4, 0, 14, cls, 0, 0, 0, 0, 0, 10]) + w.to_bytes(2, "big") + \
+        h.to_bytes(2, "big") + b"\x00\x28" + data
+    big = glyph(65535, 65535, b"\xff\xff\xff" * 100)
+    yield "glyph_65535", e + ESC + b"*c4D" + ESC + b"*c65E" + ESC + b"(s%dW" % len(big) + big + ESC + b"(4XAAA"
+    runs = glyph(16, 64, b"\xff\x02\xff\x40\x09" * 40)
+    yield "glyph_runs_past_width", e + ESC + b"*c4D" + ESC + b"*c66E" + ESC + b"(s%dW" % len(runs) + runs + ESC + b"(4XB"
+    one = glyph(8, 1, b"\xff", 1)
+    many = b"".join(ESC + b"*c%dD" % f for f in range(0, 10000, 7))
+    many += b"".join(ESC + b"*c%dE" % c + ESC + b"(s%dW" % len(one) + one for c in range(256))
+    yield "fonts_10000", e + many + ESC + b"(9996XABC" + ESC + b"*c0F"
+    yield "font_control", (e + ESC + b"*c3D" + ESC + b"*c65E" + ESC + b"(s%dW" % len(one) + one + ESC + b"(3X" +
+                           b"".join(ESC + b"*c%dd65e%dF" % (12 + v, v) for v in (6, 5, 4, 3, 2, 1, 0)) + b"A")
+    yield "char_zero_count", e + ESC + b"(s0W" + b"text"
+    # Macros and the cursor stack.
+    yield "macro_self", e + ESC + b"&f9y0X" + ESC + b"*c5a5b0P" + ESC + b"&f9y3X" + ESC + b"&f1X" + ESC + b"&f9y2X"
+    yield "macro_chain", e + ESC + b"&f1y0X" + b"a" + (ESC + b"&f1x1y0X" + b"b") * 2000 + ESC + b"&f1X"
+    yield "macro_unended", e + ESC + b"&f3y0X" + b"never stopped " * 20
+    yield "pushes_100000", e + (ESC + b"&f0S") * 100000 + (ESC + b"&f1S") * 10
+    # Patterns and colour.
+    yield "pattern_4gb", e + ESC + b"*c7G" + ESC + b"*c4294967295W" + b"\x00" * 16 + ESC + b"*c7g30a30b4P"
+    yield "palette_ids", e + ESC + b"&p2147483647I" + ESC + b"&p-5I" + ESC + b"&p6C" + ESC + b"&p0S" + ESC + b"&p0C"
+    yield "colour_config", (e + ESC + b"*v6W\x00\x01\x08\x08\x08\x08" + ESC + b"*v255a0b0c255I" + ESC + b"*v255S" +
+                            ESC + b"*v7W\x00\x03\x00\x08\x08\x08\x08" + ESC + b"*p0P" + ESC + b"*p1P" + b"text")
+    yield "rectangles", (e + b"".join(ESC + b"*c%dg30a30b%dP" % (g, t) for g in (0, 1, 5, 50, 100, 101, 9) for t in range(8)) +
+                         ESC + b"*c4000000000a4000000000b0P")
+    yield "pjl_mixed", (ESC + b"%-12345X@PJL ENTER LANGUAGE = PCL\r\n" + b"one\x0c" + ESC + b"%-12345X@PJL EOJ NAME=\"x\"\r\n" +
+                        ESC + b"%-12345X@PJL ENTER LANGUAGE=HPGL2\r\nIN;PD10,10;" + ESC + b"%-12345X@PJL EOJ\r\n")
 
 
 def main():
@@ -56,6 +100,14 @@ def main():
             if name.endswith(".pcl"):
                 data = open(path, "rb").read()
                 seeds["job_" + name[:-4]] = data[:6144] if name.startswith("gs_") else data
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "fixtures", "make_pcl_softfont_fixtures.py"), tmp],
+                       check=True)
+        for name in sorted(os.listdir(tmp)):
+            if name.endswith(".pcl"):
+                data = open(os.path.join(tmp, name), "rb").read()
+                # Ghostscript's colour job is cut like its printer jobs.
+                seeds["job_" + name[:-4]] = data[:6144] if name.startswith("colour") else data
     for name, data in hostile():
         seeds["bad_" + name] = data
     for out in OUTS:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
@@ -11,6 +12,7 @@
 #include "RtfLoad.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
+#include "RtfTableLayout.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
 
@@ -30,13 +32,29 @@ void CheckLayout(const RtfDocument* document) {
     Check(std::isfinite(page.start.paraSplit.usedHeight) && std::isfinite(page.end.paraSplit.usedHeight));
     Check(page.start.index >= -1 && page.start.index <= document->body->itemCount);
   }
+  for (int32_t p = 0; p < c->pageCount; ++p) {
+    for (const RtfRowSplit* split : {c->pages[p].start.rowSplit, c->pages[p].end.rowSplit})
+      if (split) Check(std::isfinite(split->height) && std::isfinite(split->headerHeight) && split->height >= 0);
+  }
   for (int32_t i = 0; document->body && i < document->body->itemCount; ++i) {
     const RtfContentItem& item = document->body->items[i];
+    // Rows: no infinite or NaN width or height (a row of no cell included).
+    if (item.kind == kRtfItemRow && item.row && item.row->layout) {
+      const auto* row = static_cast<const RtfRowLayout*>(item.row->layout);
+      Check(std::isfinite(row->height) && std::isfinite(row->width) && std::isfinite(row->averageCellWidth) &&
+            std::isfinite(row->alignOffset) && std::isfinite(row->positionX) && std::isfinite(row->positionY));
+      for (int32_t k = 0; k < item.row->cellCount; ++k) {
+        const auto* cell = static_cast<const RtfCellLayout*>(item.row->cells[k].layout);
+        if (cell) Check(std::isfinite(cell->width) && std::isfinite(cell->totalHeight) && cell->width >= 0);
+      }
+    }
     if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
     const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
     Check(std::isfinite(layout->textHeight) && std::isfinite(layout->spaceBefore) && std::isfinite(layout->spaceAfter));
     for (const RtfLine* line = layout->firstLine; line; line = line->next)
       Check(std::isfinite(line->top) && std::isfinite(line->height) && std::isfinite(line->curX));
+    if (layout->frame)
+      Check(std::isfinite(layout->frame->x) && std::isfinite(layout->frame->y) && std::isfinite(layout->frame->height));
   }
 }
 }  // namespace

@@ -82,6 +82,53 @@ save("footnote_taller_than_page", doc("a{\\super\\chftn}{\\footnote\\pard " + "N
 save("endnotes_1e4", doc("a" + "{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} e}" * 10000 + "\\par",
                          "\\aftnnar"))
 
+# Tables: many rows and cells, odd \cellx, extreme heights, rows of no
+# cell, long vertical merges, merges without a start, deep nesting, header
+# rows and kept rows taller than the page.
+def row(cells, defs="", words="", text="c"):
+    out = "\\trowd" + words
+    for i in range(cells):
+        out += defs + "\\cellx%d" % (200 * (i + 1))
+    out += " " + "".join("\\pard\\intbl %s\\cell " % text for _ in range(cells))
+    return out + "\\row "
+
+
+save("table_rows_1e4", doc(row(3) * 10000 + "\\pard after\\par"))
+save("table_cells_150", doc(row(150) * 5 + "\\pard after\\par"))
+save("table_cellx_odd", doc("\\trowd\\cellx3000\\cellx2000\\cellx2000\\cellx-5000 \\pard\\intbl a\\cell b\\cell c\\cell d\\cell \\row"
+                            "\\pard after\\par"))
+save("table_trrh_min", doc(row(2, words="\\trrh-32768") + row(2, words="\\trrh32767") + "\\pard after\\par"))
+save("table_no_cell", doc("\\trowd\\trrh500 \\row " * 50 + "\\pard after\\par"))
+save("table_vmerge_1e4", doc("\\trowd\\clvmgf\\cellx2000\\cellx4000 \\pard\\intbl " + "w " * 3000 + "\\cell b\\cell \\row "
+                             + "\\trowd\\clvmrg\\cellx2000\\cellx4000 \\pard\\intbl \\cell b\\cell \\row " * 10000
+                             + "\\pard after\\par"))
+save("table_vmerge_no_start", doc("\\trowd\\clvmrg\\cellx2000 \\pard\\intbl a\\cell \\row " * 20 + "\\pard after\\par"))
+NEST = "\\trowd\\cellx6000 \\pard\\intbl\\itap1 outer "
+for level in range(2, 66):
+    NEST += "\\pard\\intbl\\itap%d level%d\\nestcell{\\*\\nesttableprops\\trowd\\cellx%d\\nestrow}" % (level, level, 6000 - level * 50)
+save("table_nested_64", doc(NEST + "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par"))
+save("table_header_taller_than_page", doc(row(2, words="\\trhdr", text="head\\line " * 200) + row(2) * 200
+                                          + "\\pard after\\par", "\\paperh4000"))
+save("table_keep_row_first", doc(row(2, words="\\trkeep", text="tall\\line " * 300) + row(2) * 20 + "\\pard after\\par",
+                                 "\\paperh4000"))
+save("table_cell_pages", doc(row(2, text="word " * 20000) + "\\pard after\\par"))
+save("table_positioned", doc(("\\trowd\\tphpg\\tposxc\\tpvpara\\tposy-32768\\tposx32767\\tabsnoovrlp\\cellx2000 "
+                              "\\pard\\intbl p\\cell \\row \\pard text\\par ") * 50))
+save("table_borders_all", doc("".join(row(3, defs="\\clbrdrt\\%s\\brdrw%d\\clbrdrb\\%s\\brdrw%d\\clshdng%d\\clvertalc"
+                                             % (style, w, style, w, w * 10)) for style, w in
+                                      [("brdrs", 15), ("brdrdb", 30), ("brdrwavy", 60), ("brdrtriple", 32767),
+                                       ("brdrengrave", 0), ("brdrnone", 10)]) + "\\pard after\\par"))
+save("table_vertical_text", doc(row(2, defs="\\cltxbtlr\\clvmgf", words="\\trrh-2000", text="up " * 50)
+                                + row(2, defs="\\cltxtbrl\\clvmrg", words="\\trrh2000") + "\\pard after\\par"))
+# Frames: a hundred anchored below text on one page, heights and places at
+# their ends, stacked frames and drop caps.
+FRAME = "\\pard\\absw2000\\phmrg\\posx1000\\pvmrg\\posy0\\wraparound f\\par "
+save("frames_100_below_text", doc("\\pard " + "x " * 200 + "\\par " + (FRAME + "\\pard t\\par ") * 100))
+save("frame_absh_min", doc("\\pard\\absw2000\\absh-32768 f\\par\\pard " + "x " * 500 + "\\par"))
+save("frame_posx_max", doc("\\pard\\absw32767\\posx32767\\posy32767\\pvpg f\\par\\pard " + "x " * 500 + "\\par"))
+save("frames_stacked", doc(FRAME * 300 + "\\pard " + "x " * 500 + "\\par"))
+save("frame_drop_cap", doc("\\pard\\dropcapli3\\dropcapt1\\pvpara\\wraparound{\\fs96 D}\\par\\pard " + "x " * 500 + "\\par"))
+
 with tempfile.TemporaryDirectory() as tmp:
     if shutil.which("soffice"):
         script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_layout_fixtures.py")
@@ -89,4 +136,11 @@ with tempfile.TemporaryDirectory() as tmp:
             for name in sorted(os.listdir(tmp)):
                 if name.endswith(".rtf") and name != "length_300.rtf":
                     with open(os.path.join(tmp, name), "rb") as f:
+                        save("fixture_" + name[:-4], f.read())
+    with tempfile.TemporaryDirectory() as tables:
+        script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_table_fixtures.py")
+        if shutil.which("soffice") and subprocess.run([sys.executable, script, tables]).returncode == 0:
+            for name in sorted(os.listdir(tables)):
+                if name.endswith(".rtf") and name != "tbl_long_header.rtf":
+                    with open(os.path.join(tables, name), "rb") as f:
                         save("fixture_" + name[:-4], f.read())

@@ -84,7 +84,22 @@ int32_t FormatForOutput(const std::string& name) {
   if (ext == "tif" || ext == "tiff") return VK_FMT_TIFF;
   if (ext == "bmp") return VK_FMT_BMP;
   if (ext == "gif") return VK_FMT_GIF;
+  // An AC1012 drawing holding the page as a picture (the DXF plug-in's save).
+  if (ext == "dxf") return VK_FMT_DXF;
   return 0;
+}
+
+// A DXF page the plug-in wrote (it writes beside the target and renames, so
+// it is not staged here): the drawing and the picture folder named after it.
+void RemoveDxfPage(const std::string& target) {
+  std::remove(target.c_str());
+  const size_t slash = target.rfind('/'), dot = target.rfind('.');
+  const bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string folder = named ? target.substr(0, dot) : target + ".DIR";
+  const std::string stem = folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+  for (int i = 1; std::remove((folder + "/" + stem + "-" + std::to_string(i) + ".png").c_str()) == 0; ++i) {
+  }
+  rmdir(folder.c_str());
 }
 
 int Stopped() {
@@ -481,7 +496,7 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   if (o.command == "convert" && IsPptName(o.output)) return RunConvertToPpt(o);
   const int32_t format = FormatForOutput(o.output);
   if (!format) {
-    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json and .ppt)\n",
+    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json, .ppt and .dxf)\n",
                  o.output.c_str());
     return 2;
   }
@@ -497,21 +512,30 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   // Every page file is staged; they all appear together once every page
   // is written, and none does when one fails.
   std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
+  // DXF pages keep the picture folder named after them: written in place.
+  std::vector<std::string> drawings;
+  auto dropDrawings = [&drawings]() {
+    for (const std::string& d : drawings) RemoveDxfPage(d);
+  };
   for (int page = first; page <= last; ++page) {
-    if (vkdoc::StopSignal()) return Stopped();
+    if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
     const std::string target = all ? PageFileName(o.output, page) : o.output;
-    outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
-    if (!outputs.back()->Reserve()) return CannotWrite(target);
+    const bool direct = format == VK_FMT_DXF;
+    if (!direct) {
+      outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
+      if (!outputs.back()->Reserve()) return dropDrawings(), CannotWrite(target);
+    }
     progress.Page(page);
     BITMAPHANDLE bitmap;
     st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
-      st = V_SaveBitmapA(outputs.back()->Path().c_str(), &bitmap, format, 0, 0, nullptr);
+      st = V_SaveBitmapA(direct ? target.c_str() : outputs.back()->Path().c_str(), &bitmap, format, 0, 0, nullptr);
       V_FreeBitmap(&bitmap);
     }
-    if (st != VK_SUCCESS) return Fail(st, target.c_str());
+    if (st != VK_SUCCESS) return dropDrawings(), Fail(st, target.c_str());
+    if (direct) drawings.push_back(target);
   }
-  if (vkdoc::StopSignal()) return Stopped();
+  if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->Commit()) continue;
     const int code = CannotWrite(outputs[i]->Target());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -214,6 +215,56 @@ TEST(Subset, AddedGlyphReplacesAKeptOutline) {
   EXPECT_EQ(0, s.points[2].y);
   FreeTypeFace original(DejaVuSans(), 0);
   EXPECT_TRUE(ShapeOf(original.face(), a) == ShapeOf(subset.face(), a));
+}
+
+// A font of only the global tables (no glyf, no loca), as PCL TrueType soft
+// fonts download it: glyphs added one by one, then saved as a whole font.
+TEST(Subset, GlobalTablesOnlyFontGainsGlyfAndLocaFromAddedGlyphs) {
+  const std::vector<uint8_t> original = ReadFile(DejaVuSans());
+  const char* kept[] = {"cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"};
+  std::vector<uint8_t> font(12 + 16 * 7, 0);
+  font[1] = 1;  // version 1.0
+  font[5] = 7;
+  std::vector<uint8_t> body;
+  for (int i = 0; i < 7; ++i) {
+    uint32_t offset = 0, length = 0;
+    ASSERT_TRUE(FindTable(original, kept[i], &offset, &length));
+    uint8_t* rec = &font[12 + 16 * i];
+    std::memcpy(rec, kept[i], 4);
+    const uint32_t at = static_cast<uint32_t>(12 + 16 * 7 + body.size());
+    for (int k = 0; k < 4; ++k) rec[8 + k] = static_cast<uint8_t>(at >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) rec[12 + k] = static_cast<uint8_t>(length >> (24 - 8 * k));
+    body.insert(body.end(), original.begin() + offset, original.begin() + offset + length);
+    while (body.size() % 4) body.push_back(0);
+  }
+  font.insert(font.end(), body.begin(), body.end());
+  // The outline of A in the original font.
+  FreeTypeFace reference(DejaVuSans(), 0);
+  const unsigned a = FT_Get_Char_Index(reference.face(), 'A');
+  uint32_t headAt = 0, headLength = 0, locaAt = 0, locaLength = 0, glyfAt = 0, glyfLength = 0;
+  ASSERT_TRUE(FindTable(original, "head", &headAt, &headLength));
+  ASSERT_TRUE(FindTable(original, "loca", &locaAt, &locaLength));
+  ASSERT_TRUE(FindTable(original, "glyf", &glyfAt, &glyfLength));
+  const bool longOffsets = Be16(&original[headAt + 50]) != 0;
+  auto locaEntry = [&](unsigned g) {
+    return longOffsets ? Be32(&original[locaAt + 4 * g]) : 2u * Be16(&original[locaAt + 2 * g]);
+  };
+  const uint32_t start = locaEntry(a), end = locaEntry(a + 1);
+  ASSERT_GT(end, start);
+  // The directory reader makes the handle's object itself.
+  TtfFontHandle h{};
+  ASSERT_EQ(1, V_TtfReadfontdirectoryFromBuffer(&h, font.data(), font.size(), 0));
+  const int added = V_TtfAddGlyph(&h, 65, a, &original[glyfAt + start], static_cast<int32_t>(end - start));
+  int status = 0;
+  const std::vector<uint8_t> saved = SaveToMemory(&h, &status);
+  V_TtfFontObjectDestroy(&h);
+  ASSERT_EQ(1, added);
+  ASSERT_EQ(1, status);
+  uint32_t offset = 0, length = 0;
+  EXPECT_TRUE(FindTable(saved, "glyf", &offset, &length));
+  EXPECT_TRUE(FindTable(saved, "loca", &offset, &length));
+  FreeTypeFace rebuilt(saved);
+  EXPECT_TRUE(ShapeOf(reference.face(), a) == ShapeOf(rebuilt.face(), FT_Get_Char_Index(rebuilt.face(), 'A')));
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const
   if (status != 0)
     return status;
   ApplyLoadOptions(c, options);
+  // Sequential frames whose components come in scans of their own are
+  // decoded through the coefficient store.
+  c->AllowMultiScan = 1;
   if (c->Container != 1)
     return c->Container == 2 ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
   status = JpegReadHeaders(c, 1);
@@ -251,11 +254,14 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     return status;
   // The bitmap's depth picks the pixel code: the stream's depth for one
   // component (16 bits for 12-bit grey), 24 for colour.
+  // Lossless grey of up to 8 bits goes into 8- or 16-bit rows, wider
+  // samples into 16-bit rows.
   int32_t pixelCode;
   const int32_t bpp = bitmap->BitsPerPixel;
-  if (c->ComponentsInFrame == 1 && bpp == 16 && c->BitsPerPixel == 12)
+  const bool lossless = (c->Flags & kDctFlagLossless) != 0;
+  if (c->ComponentsInFrame == 1 && bpp == 16 && (c->BitsPerPixel == 12 || lossless))
     pixelCode = 2;
-  else if (c->ComponentsInFrame == 1 && bpp == 8 && c->BitsPerPixel == 8)
+  else if (c->ComponentsInFrame == 1 && bpp == 8 && (c->BitsPerPixel == 8 || (lossless && c->SamplePrecision <= 8)))
     pixelCode = 1;
   else if (c->ComponentsInFrame != 1 && bpp == 24)
     pixelCode = 3;
@@ -319,7 +325,8 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
       result = delivered;
       break;
     }
-    if (delivered == 2)
+    // A progressive decode may deliver the page more than once.
+    if (delivered == 2 && DecodeLastPass(c))
       break;
   }
   V_LocalFree(table, __LINE__, __FILE__);
@@ -330,6 +337,9 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     result = VK_ERR_FILE_READ;
   if (result < 0 && r->LoadStatus == 1)
     r->LoadStatus = result;
+  // A tolerant load keeps the first damage it painted over.
+  if (result == 1 && c->FirstDamageStatus != 0 && r->LoadStatus == 1)
+    r->LoadStatus = c->FirstDamageStatus;
   if (result == 1 && c->DataEnded && r->LoadStatus == 1)
     r->LoadStatus = VK_ERR_FILE_READ;
   return result;
@@ -403,5 +413,14 @@ VK_EXPORT int fltLoadCMP(FilterLoadRecord* record) {
 VK_EXPORT int fltInfo(FilterInfoRecord* record) { return record ? fltInfoCMP(record) : VK_ERR_INVALID_PARAMETER; }
 
 VK_EXPORT int fltLoad(FilterLoadRecord* record) { return record ? fltLoadCMP(record) : VK_ERR_INVALID_PARAMETER; }
+
+// The family name for other libraries; it grants every request. The
+// plug-in's own code reaches the kernel's function (KernelManageMemory).
+VK_EXPORT int V_ManageMemory(int request, intptr_t size, intptr_t reserved) {
+  (void)request;
+  (void)size;
+  (void)reserved;
+  return 1;
+}
 
 }  // extern "C"

@@ -294,6 +294,30 @@ struct DctCodec {
                           const uint32_t* acTable);
   int32_t DecodeBlock12(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                         const uint32_t* acTable);
+  // Progressive scans (Ss, Se, Ah, Al of the current scan; EobRun) and the
+  // difference of a lossless sample (0 to 16 bits, 16 being 32768).
+  int32_t DecodeFirstScanBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                               const uint32_t* acTable);
+  int32_t DecodeRefineScanBlock(int16_t* block, const uint32_t* acTable);
+  int32_t DecodeLosslessDifference(int32_t* difference, const uint32_t* table);
+
+  // Progressive and multi-scan state, damaged data, worker threads.
+  int32_t EobRun;
+  int32_t ScansDecoded;
+  int32_t FirstDamageStatus;  // the first damage a tolerant decode met (0 none)
+  void* ThreadPool;           // worker threads of a sequential decode
+  int32_t WorkerError;
+
+  uint8_t* McuRowBuffers[32];  // one converted MCU row, McuHeightPx rows
+
+  // Rows of a threaded decode are complete once this returns.
+  int32_t WaitForRows();
+  /* The rectangle (x0, y0, x1, y1; right and bottom exclusive) of the
+   * source rows into the destination rows, row y0 first, in PixelCode. */
+  void CopyBandRect(uint8_t** destination, uint8_t* const* source, const int32_t* rect) const;
+  /* The caller's rows of a partial MCU (pixels wide, rows high) into
+   * McuRowBuffers, the rest filled by repeating the last pixel and row. */
+  void PadMcuRows(uint8_t* const* source, int32_t pixels, int32_t rows);
 };
 
 DctCodec* DctCodecCreate();

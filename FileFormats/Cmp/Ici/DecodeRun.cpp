@@ -1,5 +1,8 @@
-// The sequential decode run: blocks of each MCU through the Huffman
-// decoders, the inverse transform and the colour converter into band rows.
+// The decode runs: sequential bands (entropy decoding of a band's MCUs, then
+// the inverse transform and colour conversion of the band), progressive and
+// multi-scan frames through a store of every coefficient, and lossless
+// frames line by line. Restart markers, damaged intervals (painted in a
+// tolerant decode) and the markers between scans are handled here.
 #include "Ici/DecodeRun.h"
 
 #include <stdlib.h>
@@ -7,7 +10,9 @@
 
 #include <new>
 
+#include "Codec1/HugeMemory.h"
 #include "Ici/DctCodec.h"
+#include "Ici/IciMultithreaded.h"
 #include "Ici/InverseDct.h"
 #include "Jfif/Jfifread.h"
 #include "Swcu/CUBUILD.h"
@@ -18,27 +23,65 @@
 namespace {
 
 constexpr int32_t kMaxBlocksPerMcu = 10;
+constexpr int32_t kMaxScans = 1000;  // the scans of one image: the work stays bounded
+constexpr int32_t kLosslessBandRows = 16;
+constexpr uint64_t kMaxCoeffStore = uint64_t{1} << 30;
+constexpr int32_t kMaxEarlyPasses = 32;
+
+enum RunMode : int32_t { kSequential = 0, kProgressive = 1, kLossless = 2 };
+
+}  // namespace
+
+// Restart and damage bookkeeping of one scan, in units (MCUs of an
+// interleaved scan, blocks of a single-component one).
+struct ScanCursor {
+  int64_t units = 0;
+  int64_t skipUntil = 0;  // units before it are lost (or grey once the data ended)
+  int32_t interval = 0;
+  bool resumeAtMarker = false;  // an RSTn stands at the cursor where decoding resumes
+  bool ended = false;           // the data ended: what is left comes grey
+};
 
 struct DecodeState {
   DecodeConverter convert = nullptr;
+  int32_t mode = kSequential;
   const int32_t* quant[4] = {};
   const uint32_t* dc[4] = {};
   const uint32_t* ac[4] = {};
   int32_t predictors[4] = {};
-  int32_t blocksH[4] = {}, blocksV[4] = {};
-  int64_t mcusX = 0, mcusY = 0, nextMcuRow = 0, mcuIndex = 0;
-  int32_t rowBytes = 0;  // bytes of one frame row in the pixel code
+  int32_t blocksH[4] = {}, blocksV[4] = {}, blockBase[4] = {};
+  int32_t compBlocksX[4] = {}, compBlocksY[4] = {};
+  int64_t mcusX = 0, mcusY = 0, nextMcuRow = 0;
   int32_t bytesPerPixelNum = 0, bytesPerPixelDen = 1;
   int32_t scratchStride = 0;
-  alignas(16) int16_t coefficients[64];
-  alignas(16) int32_t samples[64 * kMaxBlocksPerMcu];
-  uint8_t* scratch = nullptr;  // one converted MCU
+  ScanCursor scan;
+  int64_t bandFirstUnit = 0;
+  // Sequential: one band of coefficients and its lost MCUs.
+  int16_t* band = nullptr;
+  uint8_t* lost = nullptr;
+  // Progressive: every coefficient, the lost MCUs of the image and what
+  // each coefficient holds so far (-1 nothing, else its Al).
+  HugeMemoryHandle store = nullptr;
+  uint8_t* lostMap = nullptr;
+  int8_t progress[4][64] = {};
+  bool scansDone = false, passActive = false, finished = false;
+  int64_t passRow = 0;
+  int32_t passesDelivered = 0;
+  // Lossless: the previous and the current line of every component.
+  int32_t* lines = nullptr;
+  int64_t line = 0;
+  int32_t lineFirstOfInterval = 1;  // the next sample opens a restart interval
+  uint8_t* scratch = nullptr;
   uint8_t* scratchRows[32] = {};
+  alignas(16) int32_t samples[64 * kMaxBlocksPerMcu];
 };
+
+namespace {
 
 DecodeState* State(DctCodec* c) { return static_cast<DecodeState*>(c->DecodeWork); }
 
-// Bytes of a run of pixels in a pixel code, as numerator over denominator.
+bool Tolerant(const DctCodec* c) { return (c->Flags2 & 0x02) != 0; }
+
 void PixelBytes(int32_t code, int32_t* num, int32_t* den) {
   *den = 1;
   if (code == 10)
@@ -57,77 +100,728 @@ int32_t PrimeReader(DctCodec* c) {
   return c->RefillBits();
 }
 
-// At a restart boundary: finds the RSTn marker, clears the predictors and
-// starts the bit reader after it.
-int32_t RestartCheck(DctCodec* c, DecodeState* s) {
-  if (!c->RestartInterval || s->mcuIndex == 0 || s->mcuIndex % c->RestartInterval != 0)
-    return 0;
-  if (!c->MarkerSeen) {
-    int32_t status = c->Resynchronise();
-    if (status != 0)
-      return status;
-  }
-  if (c->MarkerSeen && c->ByteCursor < c->ByteEnd && *c->ByteCursor >= 0xD0 && *c->ByteCursor <= 0xD7)
-    c->ByteCursor++;
+void ResetScanPredictors(DctCodec* c, DecodeState* s) {
   for (int32_t& p : s->predictors)
     p = 0;
+  c->EobRun = 0;
+  c->ResetPredictors();
+  s->lineFirstOfInterval = 1;
+}
+
+// The table pointers of the frame's components after the tables were
+// (re)built.
+int32_t PointDecodeTables(DctCodec* c, DecodeState* s, bool needAc) {
+  for (int32_t ci = 0; ci < c->ComponentsInFrame; ci++) {
+    s->quant[ci] = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[ci]][1]);
+    s->dc[ci] = static_cast<const uint32_t*>(c->Tables[1].BuiltTables[c->Tables[1].ComponentSlot[ci]][1]);
+    s->ac[ci] = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[ci]][1]);
+    if (!s->dc[ci] || (needAc && (!s->quant[ci] || !s->ac[ci])))
+      return VK_ERR_CODEC_NO_TABLE;
+  }
+  return 0;
+}
+
+int32_t BuildScanTables(DctCodec* c, DecodeState* s) {
+  const bool lossless = s->mode == kLossless;
+  int32_t status = 0;
+  if (!lossless && (status = c->BuildTables(2, 0)) != 0)
+    return status;
+  if ((status = c->BuildTables(2, 1)) != 0)
+    return status;
+  if (!lossless && (status = c->BuildTables(2, 2)) != 0)
+    return status;
+  return PointDecodeTables(c, s, !lossless);
+}
+
+// The damage painting of one MCU into the band rows: the four-pixel pattern
+// through the converting thread's scratch rows, so that an MCU cut by the
+// frame's edge stays inside the rows.
+void PaintMcu(const DctCodec* c, const DecodeState* s, uint8_t** bandRows, int32_t inside, int64_t mx,
+              uint8_t** scratchRows) {
+  const int32_t mw = c->McuWidthPx;
+  c->FillDamaged(scratchRows, 0, 1, inside);
+  int64_t x0 = mx * mw;
+  int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
+  int64_t from = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
+  int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
+  for (int32_t r = 0; r < inside; r++)
+    memcpy(bandRows[r] + from, scratchRows[r], static_cast<size_t>(bytes));
+}
+
+}  // namespace
+
+namespace {
+
+// One MCU's blocks through the inverse transform and the converter into the
+// band rows (an MCU cut by the frame's edge through the scratch rows).
+void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, uint8_t** bandRows, int32_t inside,
+                int64_t mx, int32_t* samples, uint8_t** scratchRows) {
+  const int32_t count = c->ComponentsInFrame;
+  const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
+  int32_t* at = samples;
+  for (int32_t ci = 0; ci < count; ci++)
+    for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
+      if (c->BitsPerPixel == 12)
+        InverseDct12(from, at, s->quant[ci]);
+      else
+        InverseDct8(from, at, s->quant[ci]);
+    }
+  const int64_t x0 = mx * mw;
+  const int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
+  const int64_t offset = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
+  if (n == mw && inside == mh && c->PixelCode != 4) {
+    // A whole MCU converts straight into the rows (the 32-bit code keeps
+    // the caller's fourth bytes, so it goes through the scratch rows).
+    uint8_t* direct[32];
+    for (int32_t r = 0; r < mh; r++)
+      direct[r] = bandRows[r] + offset;
+    s->convert(c, samples, direct);
+    return;
+  }
+  s->convert(c, samples, scratchRows);
+  const int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
+  for (int32_t r = 0; r < inside; r++)
+    memcpy(bandRows[r] + offset, scratchRows[r], static_cast<size_t>(bytes));
+}
+
+int32_t BandInside(const DctCodec* c, int64_t bandRow) {
+  const int64_t top = bandRow * c->McuHeightPx;
+  return c->ImageHeight - top < c->McuHeightPx ? static_cast<int32_t>(c->ImageHeight - top) : c->McuHeightPx;
+}
+
+}  // namespace
+
+// The inverse transform and colour conversion of MCUs [first, end) of a band
+// whose coefficients lie MCU after MCU; lost MCUs are painted. scratch is the
+// converting thread's own rows for MCUs cut by the frame's edge.
+int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
+                        int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
+  const DecodeState* s = State(c);
+  const int32_t inside = BandInside(c, bandRow);
+  const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
+  for (int64_t mx = first; mx < end; mx++) {
+    if (lost && lost[mx])
+      PaintMcu(c, s, bandRows, inside, mx, scratchRows);
+    else
+      ConvertMcu(c, s, coefficients + mx * perMcu, bandRows, inside, mx, samples, scratchRows);
+  }
+  return 0;
+}
+
+namespace {
+
+// Restarts and damage.
+
+bool InputEnded(const DctCodec* c) {
+  if (c->MarkerSeen)
+    return c->ByteCursor < c->ByteEnd && *c->ByteCursor == 0xD9;
+  return c->InputState == 1 && c->ByteCursor == c->ByteEnd;
+}
+
+// The RSTn at or after the cursor: its number, or -1 when the scan's data
+// end first (an SOS, DRI or EOI, or the end of the input).
+int32_t FindRestart(DctCodec* c, int32_t* number) {
+  *number = -1;
+  if (c->MarkerSeen && c->ByteCursor < c->ByteEnd && *c->ByteCursor >= 0xD0 && *c->ByteCursor <= 0xD7) {
+    *number = *c->ByteCursor - 0xD0;
+    return 0;
+  }
+  if (c->MarkerSeen && c->ByteCursor < c->ByteEnd && *c->ByteCursor != 0x00 && *c->ByteCursor != 0xFF) {
+    return 0;  // another marker ends the scan's data
+  }
+  c->MarkerSeen = 0;
+  c->RestartFound = -1;
+  int32_t status = c->Resynchronise();
+  if (status != 0 && status != VK_ERR_FILE_READ)
+    return status;
+  if (c->MarkerSeen && c->ByteCursor < c->ByteEnd && *c->ByteCursor >= 0xD0 && *c->ByteCursor <= 0xD7)
+    *number = *c->ByteCursor - 0xD0;
+  return 0;
+}
+
+// Units [from, to] lost: flagged in the band (sequential) or in the image's
+// MCU map (progressive).
+void MarkLost(DctCodec* c, DecodeState* s, int64_t from, int64_t to) {
+  if (from < 0)
+    from = 0;
+  for (int64_t u = from; u <= to && u < s->scan.units; u++) {
+    if (s->mode == kSequential) {
+      int64_t mx = u - s->bandFirstUnit;
+      if (mx >= 0 && mx < s->mcusX)
+        s->lost[mx] = 1;
+    } else if (s->mode == kProgressive && s->lostMap) {
+      int64_t mcu = u;
+      if (c->ScanComponents[0] == 1) {
+        const int32_t ci = c->ScanComponents[1];
+        const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
+        mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
+      }
+      if (mcu < s->mcusX * s->mcusY)
+        s->lostMap[mcu] = 1;
+    }
+  }
+}
+
+void RecordDamage(DctCodec* c, int32_t status) {
+  if (c->FirstDamageStatus == 0)
+    c->FirstDamageStatus = status;
+}
+
+// Decoding failed at unit i (not decoded, or decoded from bad data): the
+// interval is lost, and decoding resumes after the RSTn found ahead.
+int32_t Damage(DctCodec* c, DecodeState* s, int64_t i) {
+  ScanCursor& sc = s->scan;
+  const bool ended = InputEnded(c);
+  const int32_t status = ended ? VK_ERR_FILE_READ : sc.interval ? VK_ERR_JPEG_RESTART : VK_ERR_CODEC_DAMAGED;
+  if (!Tolerant(c)) {
+    if (!ended)
+      return status;
+    // The rest of the image comes grey and the load says the data ended.
+    sc.ended = true;
+    c->DataEnded = 1;
+    sc.skipUntil = sc.units;
+    sc.resumeAtMarker = false;
+    return 0;
+  }
+  RecordDamage(c, status);
+  const int64_t j = sc.interval ? i / sc.interval : 0;
+  MarkLost(c, s, sc.interval ? j * sc.interval : i, i);
+  sc.skipUntil = sc.units;
+  sc.resumeAtMarker = false;
+  if (ended) {
+    c->DataEnded = 1;
+    return 0;
+  }
+  if (sc.interval == 0)
+    return 0;
+  int32_t n = -1;
+  int32_t found = FindRestart(c, &n);
+  if (found != 0)
+    return found;
+  if (n < 0)
+    return 0;
+  const int64_t lostIntervals = ((n - (j & 7)) & 7) + 1;
+  const int64_t resume = (j + lostIntervals) * sc.interval;
+  if (resume < sc.units) {
+    sc.skipUntil = resume;
+    sc.resumeAtMarker = true;
+  }
+  return 0;
+}
+
+int32_t ConsumeRestart(DctCodec* c, DecodeState* s) {
+  c->ByteCursor++;  // the RSTn code
+  c->MarkerSeen = 0;
+  ResetScanPredictors(c, s);
   return PrimeReader(c);
 }
 
-// One MCU row of the frame into the caller's rows (those inside the frame).
+// Before unit i: lost units are skipped (1), the data that ended early or
+// a marker met too soon count as damage.
+int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
+  ScanCursor& sc = s->scan;
+  *skip = false;
+  if (i < sc.skipUntil) {
+    *skip = true;
+    if (!sc.ended)
+      MarkLost(c, s, i, i);
+    return 0;
+  }
+  if (i == sc.skipUntil && sc.resumeAtMarker) {
+    sc.resumeAtMarker = false;
+    int32_t status = ConsumeRestart(c, s);
+    if (status != 0)
+      return status;
+  }
+  // No unit takes fewer than two bits: a reader without bits is past its data.
+  if (c->DecBitCount < 16 && !c->MarkerSeen && c->DecBitCount >= 0) {
+    int32_t status = c->RefillBits();
+    if (status != 0)
+      return status;
+  }
+  // Without restart intervals an RSTn after padding bits restarts the
+  // reader and the predictors all the same.
+  if (sc.interval == 0 && c->MarkerSeen && c->DecBitCount >= 0 && c->DecBitCount <= 7 &&
+      c->ByteCursor < c->ByteEnd && *c->ByteCursor >= 0xD0 && *c->ByteCursor <= 0xD7 &&
+      (c->DecBitCount == 0 || (c->BitBuffer >> (32 - c->DecBitCount)) == (1u << c->DecBitCount) - 1)) {
+    int32_t status = ConsumeRestart(c, s);
+    if (status != 0)
+      return status;
+  }
+  if (c->DecBitCount < 0 || (c->DecBitCount == 0 && (c->MarkerSeen || c->InputState == 1))) {
+    int32_t status = Damage(c, s, i);
+    if (status != 0)
+      return status;
+    *skip = true;
+  }
+  return 0;
+}
+
+// After unit i: at the end of an interval its RSTn must follow the data.
+int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
+  ScanCursor& sc = s->scan;
+  if (i + 1 == sc.units) {
+    if (c->DecBitCount < 0)  // the last unit took bits the data did not have
+      return Damage(c, s, i);
+    return 0;
+  }
+  if (sc.interval == 0 || (i + 1) % sc.interval != 0)
+    return 0;
+  const int64_t j = i / sc.interval;
+  const int32_t expect = static_cast<int32_t>(j & 7);
+  // The decoders refill before a code, not after: look at what follows.
+  if (!c->MarkerSeen && c->DecBitCount >= 0) {
+    int32_t status = c->RefillBits();
+    if (status != 0)
+      return status;
+  }
+  const bool atMarker = c->MarkerSeen && c->ByteCursor < c->ByteEnd;
+  const int32_t code = atMarker ? *c->ByteCursor : -1;
+  const bool padded = c->DecBitCount >= 0 && c->DecBitCount <= 7;
+  if (padded && code == 0xD0 + expect)
+    return ConsumeRestart(c, s);
+  if (!Tolerant(c)) {
+    if (InputEnded(c) || c->DecBitCount < 0)
+      return Damage(c, s, i + 1 < sc.units ? i + 1 : i);
+    return VK_ERR_JPEG_RESTART;
+  }
+  if (padded && code >= 0xD0 && code <= 0xD7) {
+    // The interval is whole; the intervals up to the marker found are lost.
+    RecordDamage(c, VK_ERR_JPEG_RESTART);
+    const int64_t lostIntervals = (code - 0xD0 - expect) & 7;
+    const int64_t resume = (j + 1 + lostIntervals) * sc.interval;
+    MarkLost(c, s, i + 1, resume - 1);
+    sc.skipUntil = resume < sc.units ? resume : sc.units;
+    sc.resumeAtMarker = resume < sc.units;
+    return 0;
+  }
+  if (InputEnded(c) || c->DecBitCount < 0)
+    return Damage(c, s, i);
+  RecordDamage(c, VK_ERR_JPEG_RESTART);
+  int32_t n = -1;
+  int32_t status = FindRestart(c, &n);
+  if (status != 0)
+    return status;
+  if (n < 0) {
+    MarkLost(c, s, j * sc.interval, i);
+    sc.skipUntil = sc.units;
+    sc.resumeAtMarker = false;
+    if (InputEnded(c) || c->DataEnded)
+      c->DataEnded = 1;
+    return 0;
+  }
+  // The expected number ahead: this interval's data were longer than
+  // decoded, so it is lost; another number: the markers between went
+  // missing with the intervals they close.
+  int64_t resume;
+  if (n == expect) {
+    MarkLost(c, s, j * sc.interval, i);
+    resume = i + 1;
+  } else {
+    resume = (j + 1 + ((n - expect) & 7)) * sc.interval;
+  }
+  sc.skipUntil = resume < sc.units ? resume : sc.units;
+  sc.resumeAtMarker = resume < sc.units;
+  return 0;
+}
+
+void StartScanCursor(DctCodec* c, DecodeState* s, int64_t units) {
+  s->scan = ScanCursor();
+  s->scan.units = units;
+  s->scan.interval = c->RestartInterval > 0 ? c->RestartInterval : 0;
+}
+
+// Sequential bands.
+
+// On the calling thread each MCU is converted as soon as it is decoded and
+// the lost ones are painted over at the band's end (damage found later in
+// the interval reaches back); with workers the band goes to a task whole.
 int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int32_t count = c->ComponentsInFrame;
-  const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
-  const int64_t top = s->nextMcuRow * mh;
-  const int32_t inside = c->ImageHeight - top < mh ? static_cast<int32_t>(c->ImageHeight - top) : mh;
-  for (int64_t mx = 0; mx < s->mcusX; mx++, s->mcuIndex++) {
-    int32_t* at = s->samples;
-    bool ended = c->DataEnded || (c->DecBitCount < 0 && c->InputState == 1);
-    if (ended) {
-      c->DataEnded = 1;
-    } else {
-      int32_t status = RestartCheck(c, s);
+  const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
+  const bool threads = ThreadsActive(c);
+  uint8_t** bandRows = rows + s->nextMcuRow * c->McuHeightPx;
+  const int32_t inside = BandInside(c, s->nextMcuRow);
+  if (threads)
+    memset(s->band, 0, static_cast<size_t>(s->mcusX * perMcu) * sizeof(int16_t));
+  memset(s->lost, 0, static_cast<size_t>(s->mcusX));
+  s->bandFirstUnit = s->nextMcuRow * s->mcusX;
+  bool anyLost = false;
+  for (int64_t mx = 0; mx < s->mcusX; mx++) {
+    const int64_t unit = s->bandFirstUnit + mx;
+    bool skip = false;
+    int32_t status = BeginUnit(c, s, unit, &skip);
+    if (status != 0)
+      return status;
+    int16_t* first = threads ? s->band + mx * perMcu : s->band;
+    if (!threads)
+      memset(first, 0, static_cast<size_t>(perMcu) * sizeof(int16_t));
+    if (!skip) {
+      int16_t* block = first;
+      for (int32_t ci = 0; ci < count && status == 0; ci++)
+        for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++, block += 64) {
+          if (c->BitsPerPixel == 12)
+            status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+          else if (c->ByteEnd - c->ByteCursor >= 640)
+            status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+          else
+            status = c->DecodeBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+        }
+      if (status == VK_ERR_CODEC_DAMAGED)
+        status = Damage(c, s, unit);
+      else if (status == 0)
+        status = EndUnit(c, s, unit);
       if (status != 0)
         return status;
     }
-    for (int32_t ci = 0; ci < count; ci++)
-      for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64) {
-        memset(s->coefficients, 0, sizeof(s->coefficients));
-        if (!c->DataEnded) {
-          int32_t status;
-          if (c->BitsPerPixel == 12)
-            status = c->DecodeBlock12(s->coefficients, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-          else if (c->ByteEnd - c->ByteCursor >= 640)
-            status = c->DecodeBlockFast(s->coefficients, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-          else
-            status = c->DecodeBlock(s->coefficients, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-          if (status != 0)
-            return status;
-        }
-        if (c->BitsPerPixel == 12)
-          InverseDct12(s->coefficients, at, s->quant[ci]);
-        else
-          InverseDct8(s->coefficients, at, s->quant[ci]);
-      }
-    int64_t x0 = mx * mw;
-    int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
-    int64_t from = x0 * s->bytesPerPixelNum / s->bytesPerPixelDen;
-    if (n == mw && inside == mh && c->PixelCode != 4) {
-      // A whole MCU converts straight into the rows (the 32-bit code keeps
-      // the caller's fourth bytes, so it goes through the scratch rows).
-      uint8_t* direct[32];
-      for (int32_t r = 0; r < mh; r++)
-        direct[r] = rows[top + r] + from;
-      s->convert(c, s->samples, direct);
-      continue;
+    if (!threads && !s->lost[mx])
+      ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
+  }
+  if (threads)
+    return QueueBand(c, s->nextMcuRow, s->band, s->lost, rows);
+  for (int64_t mx = 0; mx < s->mcusX; mx++)
+    anyLost = anyLost || s->lost[mx];
+  if (anyLost)
+    for (int64_t mx = 0; mx < s->mcusX; mx++)
+      if (s->lost[mx])
+        PaintMcu(c, s, bandRows, inside, mx, s->scratchRows);
+  return 0;
+}
+
+// Progressive and multi-scan frames.
+
+int16_t* StoreBlock(DecodeState* s, int64_t mcu, int32_t blockInMcu, int32_t blocksPerMcu) {
+  const int64_t offset = (mcu * blocksPerMcu + blockInMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
+  return static_cast<int16_t*>(HugeMemoryAt(s->store, offset, 128));
+}
+
+// Checks the scan's Ss, Se, Ah and Al against what its coefficients hold:
+// a scan must add to every coefficient it names.
+int32_t CheckProgressiveScan(DctCodec* c, DecodeState* s) {
+  const int32_t ns = c->ScanComponents[0];
+  const int32_t ss = c->ScanSs, se = c->ScanSe, ah = c->ScanAh, al = c->ScanAl;
+  if (ns < 1 || ss > se || al > 13 || ah > 13)
+    return VK_ERR_FORMAT;
+  const bool progressive = !(c->Flags & kDctFlagMultiScan);
+  if (progressive) {
+    if ((ss == 0) != (se == 0) || (ss > 0 && ns != 1))
+      return VK_ERR_FORMAT;
+  } else if (ss != 0 || se != 63 || ah != 0 || al != 0) {
+    return VK_ERR_FORMAT;
+  }
+  for (int32_t j = 0; j < ns; j++) {
+    const int32_t ci = c->ScanComponents[1 + j];
+    for (int32_t k = ss; k <= se; k++) {
+      const int32_t held = s->progress[ci][k];
+      if (ah == 0 ? held != -1 : (held != ah || al != ah - 1))
+        return VK_ERR_FORMAT;
     }
-    s->convert(c, s->samples, s->scratchRows);
-    // Copy the part of the MCU inside the frame.
-    int64_t bytes = (n * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) / s->bytesPerPixelDen;
-    for (int32_t r = 0; r < inside; r++)
-      memcpy(rows[top + r] + from, s->scratchRows[r], static_cast<size_t>(bytes));
+  }
+  for (int32_t j = 0; j < ns; j++)
+    for (int32_t k = ss; k <= se; k++)
+      s->progress[c->ScanComponents[1 + j]][k] = static_cast<int8_t>(al);
+  return 0;
+}
+
+int32_t DecodeProgressiveScan(DctCodec* c, DecodeState* s) {
+  const int32_t ns = c->ScanComponents[0];
+  const bool single = ns == 1;
+  const int32_t first = c->ScanComponents[1];
+  const int64_t units = single ? static_cast<int64_t>(s->compBlocksX[first]) * s->compBlocksY[first]
+                               : s->mcusX * s->mcusY;
+  StartScanCursor(c, s, units);
+  ResetScanPredictors(c, s);
+  const bool refine = c->ScanAh != 0;
+  for (int64_t u = 0; u < units; u++) {
+    bool skip = false;
+    int32_t status = BeginUnit(c, s, u, &skip);
+    if (status != 0)
+      return status;
+    if (skip)
+      continue;
+    if (single) {
+      const int32_t ci = first;
+      const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
+      const int64_t mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
+      const int32_t inMcu = s->blockBase[ci] + static_cast<int32_t>((by % s->blocksV[ci]) * s->blocksH[ci] +
+                                                                    bx % s->blocksH[ci]);
+      int16_t* block = StoreBlock(s, mcu, inMcu, c->BlocksPerMcu);
+      if (!block)
+        return VK_ERR_NO_MEMORY;
+      status = refine ? c->DecodeRefineScanBlock(block, s->ac[ci])
+                      : c->DecodeFirstScanBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+    } else {
+      for (int32_t j = 0; j < ns && status == 0; j++) {
+        const int32_t ci = c->ScanComponents[1 + j];
+        for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++) {
+          int16_t* block = StoreBlock(s, u, s->blockBase[ci] + b, c->BlocksPerMcu);
+          if (!block)
+            return VK_ERR_NO_MEMORY;
+          status = refine ? c->DecodeRefineScanBlock(block, s->ac[ci])
+                          : c->DecodeFirstScanBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+        }
+      }
+    }
+    if (status == VK_ERR_CODEC_DAMAGED || status == VK_ERR_CODEC_62)
+      status = Damage(c, s, u);
+    else if (status == 0)
+      status = EndUnit(c, s, u);
+    if (status != 0)
+      return status;
   }
   return 0;
+}
+
+int32_t ReadSegmentAfterMarker(DctCodec* c) {
+  int32_t status = c->ReadSegment();
+  c->SegmentPosition = -1;  // the payload is not at a file position the reader can seek back to
+  return status;
+}
+
+// The markers after a scan's data, up to the next SOS (1) or the end of the
+// image (0): DHT, DQT, DRI, comments and application segments in one call.
+int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
+  // The bit reader stopped on the code byte of the marker after the data.
+  bool pending = c->MarkerSeen != 0;
+  c->MarkerSeen = 0;
+  for (int32_t guard = 0; guard < 1000000; guard++) {
+    int32_t got;
+    if (!pending) {
+      uint8_t b = 0;
+      got = c->NextWindowByte(&b);
+      if (got < 0)
+        return got;
+      if (got == 0)
+        return 0;
+      if (b != 0xFF)
+        continue;  // padding or the rest of damaged data
+    }
+    pending = false;
+    uint8_t code = 0xFF;
+    while (code == 0xFF) {
+      got = c->NextWindowByte(&code);
+      if (got < 0)
+        return got;
+      if (got == 0)
+        return 0;
+    }
+    if (code == 0x00 || (code >= 0xD0 && code <= 0xD7) || code == 0xD8)
+      continue;
+    if (code == 0xD9)
+      return 0;  // the end of the image
+    int32_t status = ReadSegmentAfterMarker(c);
+    if (status != 0)
+      return status;
+    switch (code) {
+    case 0xC4:
+      status = JpegParseDht(c);
+      break;
+    case 0xDB:
+      status = JpegParseDqt(c);
+      break;
+    case 0xDD:
+      status = JpegParseDri(c, &c->RestartInterval);
+      break;
+    case 0xDA:
+      status = JpegParseSos(c);
+      if (status == 0)
+        status = BuildScanTables(c, s);
+      return status == 0 ? 1 : status;
+    default:
+      if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
+        return VK_ERR_FORMAT;  // a second frame
+      break;
+    }
+    if (status != 0)
+      return status;
+  }
+  return VK_ERR_FORMAT;
+}
+
+// Scans until a pass is due: 1 when the rows of the coefficients so far are
+// to be delivered, 0 at the end of the image.
+int32_t DecodeScans(DctCodec* c, DecodeState* s) {
+  for (;;) {
+    int32_t status = CheckProgressiveScan(c, s);
+    const bool deliver = c->DeliverAfterScan != 0;
+    if (status == 0) {
+      status = DecodeProgressiveScan(c, s);
+    } else if (Tolerant(c)) {
+      RecordDamage(c, status);  // a scan that adds nothing is passed over
+      status = 0;
+    }
+    if (status != 0)
+      return status;
+    c->ScansDecoded++;
+    int32_t next = c->DataEnded ? 0 : ReadMarkersBetweenScans(c, s);
+    if (next < 0)
+      return next;
+    if (next == 1) {
+      if (c->ScansDecoded >= kMaxScans)
+        return VK_ERR_FORMAT;
+      status = PrimeReader(c);
+      if (status != 0)
+        return status;
+      // Passes before the last are held to a few, so that a file of many
+      // small scans cannot multiply the output work.
+      if (deliver && s->passesDelivered < kMaxEarlyPasses) {
+        s->passesDelivered++;
+        return 1;
+      }
+      continue;
+    }
+    s->scansDone = true;
+    return 0;
+  }
+}
+
+int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
+  const int64_t row = s->passRow;
+  const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
+  const int64_t bytes = s->mcusX * perMcu * static_cast<int64_t>(sizeof(int16_t));
+  const int16_t* band = static_cast<const int16_t*>(HugeMemoryAt(s->store, row * bytes, bytes));
+  if (!band)
+    return VK_ERR_NO_MEMORY;
+  // Lost MCUs are painted only once the image is complete.
+  const uint8_t* lost = s->scansDone && s->lostMap ? s->lostMap + row * s->mcusX : nullptr;
+  return ConvertBand(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows);
+}
+
+// Lossless frames.
+
+int32_t Prediction(int32_t predictor, int32_t ra, int32_t rb, int32_t rc) {
+  switch (predictor) {
+  case 1:
+    return ra;
+  case 2:
+    return rb;
+  case 3:
+    return rc;
+  case 4:
+    return ra + rb - rc;
+  case 5:
+    return ra + ((rb - rc) >> 1);
+  case 6:
+    return rb + ((ra - rc) >> 1);
+  case 7:
+    return (ra + rb) >> 1;
+  default:
+    return 0;
+  }
+}
+
+// One line of every component. The scan, and a restart interval that opens
+// a line, start from the start value and predict from the left for the rest
+// of that line; other lines open from the sample above. Lost samples repeat their
+// left neighbour.
+int32_t DecodeLosslessLine(DctCodec* c, DecodeState* s, const int32_t* previous, int32_t* current) {
+  const int32_t ns = c->ComponentsInFrame;
+  const int64_t width = c->ImageWidth;
+  const int32_t pt = c->ScanAl;
+  const int32_t predictor = c->ScanSs;
+  const int32_t bits = c->SamplePrecision - pt;
+  const uint32_t mask = bits >= 16 ? 0xFFFFu : (1u << bits) - 1;
+  const int32_t start = bits > 1 ? 1 << (bits - 1) : 1;
+  bool leftOnly = s->line == 0;
+  for (int64_t x = 0; x < width; x++) {
+    const int64_t unit = s->line * width + x;
+    bool skip = false;
+    int32_t status = BeginUnit(c, s, unit, &skip);
+    if (status != 0)
+      return status;
+    // A restart resets the prediction where it opens a line; a marker inside
+    // a line restarts the entropy decoder alone.
+    const bool opens = s->lineFirstOfInterval != 0 && x == 0;
+    s->lineFirstOfInterval = 0;
+    if (opens)
+      leftOnly = true;
+    for (int32_t ci = 0; ci < ns; ci++) {
+      int32_t* cur = current + ci * width;
+      const int32_t* prev = previous + ci * width;
+      int32_t predicted;
+      if (opens)
+        predicted = start;
+      else if (x == 0)
+        predicted = prev[0];
+      else if (leftOnly)
+        predicted = cur[x - 1];
+      else
+        predicted = Prediction(predictor, cur[x - 1], prev[x], prev[x - 1]);
+      int32_t difference = 0;
+      if (!skip) {
+        status = c->DecodeLosslessDifference(&difference, s->dc[ci]);
+        if (status == VK_ERR_CODEC_DAMAGED) {
+          if ((status = Damage(c, s, unit)) != 0)
+            return status;
+          skip = true;
+        } else if (status != 0) {
+          return status;
+        }
+      }
+      if (skip)
+        cur[x] = s->scan.ended ? static_cast<int32_t>(static_cast<uint32_t>(predicted) & mask)
+                               : (x ? cur[x - 1] : prev[0]);
+      else
+        cur[x] = static_cast<int32_t>(static_cast<uint32_t>(predicted + difference) & mask);
+    }
+    if (!skip && (status = EndUnit(c, s, unit)) != 0)
+      return status;
+  }
+  return 0;
+}
+
+void StoreLosslessLine(DctCodec* c, const int32_t* current, uint8_t* row) {
+  const int64_t width = c->ImageWidth;
+  const int32_t pt = c->ScanAl;
+  if (c->PixelCode == 3) {
+    for (int64_t x = 0; x < width; x++)
+      for (int32_t ci = 0; ci < 3; ci++)
+        row[3 * x + 2 - ci] = static_cast<uint8_t>(current[ci * width + x] << pt);
+  } else if (c->PixelCode == 2) {
+    for (int64_t x = 0; x < width; x++) {
+      uint32_t v = static_cast<uint32_t>(current[x]) << pt;
+      row[2 * x] = static_cast<uint8_t>(v);
+      row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+    }
+  } else {
+    for (int64_t x = 0; x < width; x++)
+      row[x] = static_cast<uint8_t>(current[x] << pt);
+  }
+}
+
+int32_t DecodeBandLossless(DctCodec* c, DecodeState* s, uint8_t** rows) {
+  const int64_t width = c->ImageWidth;
+  const int32_t ns = c->ComponentsInFrame;
+  const int64_t top = s->nextMcuRow * c->McuHeightPx;
+  for (int32_t r = 0; r < c->McuHeightPx && top + r < c->ImageHeight; r++) {
+    int32_t* previous = s->lines + (s->line & 1) * ns * width;
+    int32_t* current = s->lines + ((s->line + 1) & 1) * ns * width;
+    int32_t status = DecodeLosslessLine(c, s, previous, current);
+    if (status != 0)
+      return status;
+    StoreLosslessLine(c, current, rows[top + r]);
+    s->line++;
+  }
+  return 0;
+}
+
+// Every coefficient of the image, zeroed: a huge-memory block, mapped in
+// windows when it is larger than the kernel lets a block be.
+// A fresh mapping reads as zeros already. The store is held to 1 GiB (an
+// image of about 500 megapixels of grey, 350 of 4:2:0 colour).
+int32_t AllocCoeffStore(DctCodec* c, DecodeState* s) {
+  const uint64_t bytes = static_cast<uint64_t>(s->mcusY) * static_cast<uint64_t>(c->CoeffBytesPerMcuRow);
+  if (bytes > kMaxCoeffStore)
+    return VK_ERR_CODEC_SIZE;
+  s->store = V_AllocHugeMemory(bytes, 0);
+  if (!s->store || (!s->store->Mapped && V_ZeroHugeMemory(s->store, 0, bytes) != 1))
+    return VK_ERR_NO_MEMORY;
+  return 0;
+}
+
+int32_t AllocBlock(size_t bytes, void** out) {
+  *out = V_LocalAllocInit(1, bytes ? bytes : 1, __LINE__, __FILE__);
+  return *out ? 0 : VK_ERR_NO_MEMORY;
 }
 
 }  // namespace
@@ -179,69 +873,151 @@ int32_t SelectDecodeLayout(DctCodec* c, int32_t pixelCode) {
   return 0;
 }
 
+namespace {
+
+// Lossless frames: one sample per component and pixel, no subsampling;
+// lines in bands of 16.
+int32_t PrepareLossless(DctCodec* c, DecodeState* s, int32_t pixelCode) {
+  const int32_t count = c->ComponentsInFrame;
+  if (count != 1 && count != 3)
+    return VK_ERR_NOT_AVAILABLE;
+  for (int32_t i = 0; i < count; i++)
+    if (c->HSampling[i] != 1 || c->VSampling[i] != 1)
+      return VK_ERR_NOT_AVAILABLE;
+  if (c->ScanComponents[0] != count)
+    return VK_ERR_NOT_AVAILABLE;  // components in scans of their own
+  if (c->SamplePrecision < 2 || c->SamplePrecision > 16 || c->ScanAl >= c->SamplePrecision)
+    return VK_ERR_FORMAT;
+  const bool wide = c->SamplePrecision > 8;
+  const int32_t want = count == 3 ? 3 : wide ? 2 : 1;
+  if (pixelCode != want && !(count == 1 && pixelCode == 2))
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (count == 3 && wide)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  c->PixelCode = pixelCode;
+  c->McuWidthPx = 1;
+  c->McuHeightPx = kLosslessBandRows;
+  c->BlocksPerMcu = count;
+  c->ConvertLayout = count == 3 ? 12 : pixelCode == 2 ? 11 : 9;
+  s->mode = kLossless;
+  s->mcusX = c->ImageWidth;
+  s->mcusY = (static_cast<int64_t>(c->ImageHeight) + kLosslessBandRows - 1) / kLosslessBandRows;
+  void* lines = nullptr;
+  int32_t status = AllocBlock(static_cast<size_t>(2) * count * c->ImageWidth * sizeof(int32_t), &lines);
+  if (status != 0)
+    return status;
+  s->lines = static_cast<int32_t*>(lines);
+  return BuildScanTables(c, s);
+}
+
+}  // namespace
+
 int32_t DctCodec::PrepareDecode() {
   DctCodec* c = this;
   const int32_t pixelCode = OutputPixelCode;
   FinishDecode(c);
+  c->FirstDamageStatus = 0;
+  c->ScansDecoded = 0;
+  c->EobRun = 0;
   if (c->ImageWidth == 0 || c->ImageHeight == 0)
     return VK_ERR_FORMAT;
-  if (c->Flags & (kDctFlagProgressive | kDctFlagLossless | kDctFlagMultiScan))
-    return VK_ERR_NOT_AVAILABLE;
-  if (c->ScanComponents[0] != c->ComponentsInFrame)
+  const bool lossless = (c->Flags & kDctFlagLossless) != 0;
+  const bool stored = !lossless && ((c->Flags & (kDctFlagProgressive | kDctFlagMultiScan)) != 0 ||
+                                    c->ScanComponents[0] != c->ComponentsInFrame);
+  if (c->ScanComponents[0] != c->ComponentsInFrame && !(c->Flags & (kDctFlagProgressive | kDctFlagMultiScan)) &&
+      !lossless)
     return VK_ERR_NOT_AVAILABLE;  // the frame's components come in several scans
-  int32_t status = SelectDecodeLayout(c, pixelCode);
-  if (status != 0)
-    return status;
-  DecodeConverter convert = ChooseDecodeConverter(c);
-  if (!convert)
-    return VK_ERR_NOT_AVAILABLE;
-  if ((status = c->BuildTables(2, 0)) != 0 || (status = c->BuildTables(2, 1)) != 0 ||
-      (status = c->BuildTables(2, 2)) != 0)
-    return status;
-  const int64_t mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
-  int32_t num, den;
-  PixelBytes(pixelCode, &num, &den);
-  // Rows are the frame's width: partial MCUs go through the scratch rows.
-  const int64_t rowBytes = (static_cast<int64_t>(c->ImageWidth) * num + den - 1) / den;
-  if (rowBytes > kDctWindowMax)
-    return VK_ERR_CODEC_SIZE;  // no output row over 1 MB
-  const int32_t scratchStride = c->McuWidthPx * 4 + 8;
+  const int32_t scratchStride = 32 * 4 + 8;
   const size_t head = (sizeof(DecodeState) + 63) / 64 * 64;
-  const size_t scratchBytes = static_cast<size_t>(scratchStride) * c->McuHeightPx;
-  // One kernel block, so that the codec's Close frees it too.
+  const size_t scratchBytes = static_cast<size_t>(scratchStride) * 32;
+  // One kernel block for the state and the scratch rows.
   uint8_t* block = static_cast<uint8_t*>(V_LocalAlloc(head + scratchBytes, 1, __LINE__, __FILE__));
   if (!block)
     return VK_ERR_NO_MEMORY;
   memset(block, 0, head + scratchBytes);
   DecodeState* s = new (block) DecodeState;
   c->DecodeWork = s;
-  s->convert = convert;
-  s->mcusX = mcusX;
-  s->bytesPerPixelNum = num;
-  s->bytesPerPixelDen = den;
-  s->rowBytes = static_cast<int32_t>(rowBytes);
   s->scratchStride = scratchStride;
   s->scratch = block + head;
-  for (int32_t ci = 0; ci < c->ComponentsInFrame; ci++) {
-    s->quant[ci] = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[ci]][1]);
-    s->dc[ci] = static_cast<const uint32_t*>(c->Tables[1].BuiltTables[c->Tables[1].ComponentSlot[ci]][1]);
-    s->ac[ci] = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[ci]][1]);
-    if (!s->quant[ci] || !s->dc[ci] || !s->ac[ci]) {
-      FinishDecode(c);
-      return VK_ERR_CODEC_NO_TABLE;
-    }
-    s->blocksH[ci] = c->HSampling[ci];
-    s->blocksV[ci] = c->VSampling[ci];
-  }
-  s->mcusY = (static_cast<int64_t>(c->ImageHeight) + c->McuHeightPx - 1) / c->McuHeightPx;
-  for (int32_t r = 0; r < c->McuHeightPx; r++)
+  for (int32_t r = 0; r < 32; r++)
     s->scratchRows[r] = s->scratch + static_cast<size_t>(r) * s->scratchStride;
-  c->ResetPredictors();
-  c->ByteWindow = c->ByteCursor = c->ByteEnd = nullptr;
-  c->InputState = 0;
-  c->DataEnded = 0;
-  c->RowFlags = 7;
-  if ((status = PrimeReader(c)) != 0) {
+  int32_t status = 0;
+  if (lossless) {
+    status = PrepareLossless(c, s, pixelCode);
+    if (status == 0)
+      PixelBytes(c->PixelCode, &s->bytesPerPixelNum, &s->bytesPerPixelDen);
+  } else {
+    status = SelectDecodeLayout(c, pixelCode);
+    if (status == 0) {
+      s->convert = ChooseDecodeConverter(c);
+      if (!s->convert)
+        status = VK_ERR_NOT_AVAILABLE;
+    }
+    if (status == 0)
+      status = BuildScanTables(c, s);
+    if (status == 0) {
+      s->mode = stored ? kProgressive : kSequential;
+      s->mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
+      s->mcusY = (static_cast<int64_t>(c->ImageHeight) + c->McuHeightPx - 1) / c->McuHeightPx;
+      PixelBytes(pixelCode, &s->bytesPerPixelNum, &s->bytesPerPixelDen);
+      c->McuWidth = c->McuWidthPx;
+      c->McuHeight = c->McuHeightPx;
+      int32_t hmax = 1, vmax = 1, base = 0;
+      for (int32_t ci = 0; ci < c->ComponentsInFrame; ci++) {
+        hmax = c->HSampling[ci] > hmax ? c->HSampling[ci] : hmax;
+        vmax = c->VSampling[ci] > vmax ? c->VSampling[ci] : vmax;
+      }
+      for (int32_t ci = 0; ci < c->ComponentsInFrame; ci++) {
+        s->blocksH[ci] = c->HSampling[ci];
+        s->blocksV[ci] = c->VSampling[ci];
+        s->blockBase[ci] = base;
+        base += s->blocksH[ci] * s->blocksV[ci];
+        const int64_t w = (static_cast<int64_t>(c->ImageWidth) * c->HSampling[ci] + hmax - 1) / hmax;
+        const int64_t h = (static_cast<int64_t>(c->ImageHeight) * c->VSampling[ci] + vmax - 1) / vmax;
+        s->compBlocksX[ci] = static_cast<int32_t>((w + 7) / 8);
+        s->compBlocksY[ci] = static_cast<int32_t>((h + 7) / 8);
+      }
+      memset(s->progress, -1, sizeof(s->progress));
+    }
+  }
+  // Rows are the frame's width: no output row over 1 MB.
+  if (status == 0 && (static_cast<int64_t>(c->ImageWidth) * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) /
+                             s->bytesPerPixelDen > kDctWindowMax)
+    status = VK_ERR_CODEC_SIZE;
+  const int64_t perMcuBytes = static_cast<int64_t>(c->BlocksPerMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
+  if (status == 0 && s->mode == kSequential) {
+    void* band = nullptr;
+    void* lost = nullptr;
+    status = AllocBlock(static_cast<size_t>(s->mcusX * perMcuBytes), &band);
+    if (status == 0)
+      status = AllocBlock(static_cast<size_t>(s->mcusX), &lost);
+    s->band = static_cast<int16_t*>(band);
+    s->lost = static_cast<uint8_t*>(lost);
+    c->CoeffBytesPerMcuRow = static_cast<int32_t>(s->mcusX * perMcuBytes);
+    if (status == 0)
+      status = StartDecodeThreads(c);
+  } else if (status == 0 && s->mode == kProgressive) {
+    c->CoeffBytesPerMcuRow = static_cast<int32_t>(s->mcusX * perMcuBytes);
+    status = AllocCoeffStore(c, s);
+    void* lost = nullptr;
+    if (status == 0 && Tolerant(c))
+      status = AllocBlock(static_cast<size_t>(s->mcusX * s->mcusY), &lost);
+    s->lostMap = static_cast<uint8_t*>(lost);
+  }
+  if (status == 0) {
+    ResetScanPredictors(c, s);
+    c->ByteWindow = c->ByteCursor = c->ByteEnd = nullptr;
+    c->InputState = 0;
+    c->DataEnded = 0;
+    c->RowFlags = 7;
+    status = PrimeReader(c);
+  }
+  if (status == 0) {
+    int64_t units = s->mode == kLossless ? static_cast<int64_t>(c->ImageWidth) * c->ImageHeight
+                                         : s->mcusX * s->mcusY;
+    StartScanCursor(c, s, units);
+  }
+  if (status != 0) {
     FinishDecode(c);
     return status;
   }
@@ -249,32 +1025,78 @@ int32_t DctCodec::PrepareDecode() {
 }
 
 int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
-  (void)resume;  // a band is retried only after damage, which ends this run
+  (void)resume;  // damaged intervals are painted inside the run
   if (!done)
     return VK_ERR_INVALID_PARAMETER;
   DecodeState* s = State(this);
   done[0] = 1, done[1] = 0, done[2] = 0, done[3] = 0;
-  if (!s || s->nextMcuRow >= s->mcusY)
+  if (!s)
     return 0;
-  if (!rows)
-    return VK_ERR_INVALID_PARAMETER;
-  int32_t status = DecodeBandSingle(this, s, rows);
+  int32_t status = 0;
+  int64_t row = s->nextMcuRow;
+  if (s->mode == kProgressive) {
+    if (s->finished)
+      return 0;
+    if (!rows)
+      return VK_ERR_INVALID_PARAMETER;
+    if (!s->passActive) {
+      status = DecodeScans(this, s);
+      if (status >= 0) {
+        s->passActive = true;
+        s->passRow = 0;
+        status = 0;
+      }
+    }
+    if (status == 0) {
+      row = s->passRow;
+      status = ConvertBandFromStore(this, s, rows);
+    }
+    if (status == 0 && ++s->passRow >= s->mcusY) {
+      s->passActive = false;
+      s->finished = s->scansDone;
+    }
+  } else {
+    if (s->nextMcuRow >= s->mcusY) {
+      if (ThreadsActive(this))
+        status = FinishDecodeThreads(this);
+      return status;
+    }
+    if (!rows)
+      return VK_ERR_INVALID_PARAMETER;
+    status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
+    s->nextMcuRow++;
+    if (status == 0 && s->nextMcuRow >= s->mcusY && ThreadsActive(this))
+      status = FinishDecodeThreads(this);
+  }
   if (status != 0) {
     FinishDecode(this);
     return status;
   }
-  int64_t top = s->nextMcuRow * McuHeightPx;
+  int64_t top = row * McuHeightPx;
   int64_t bottom = top + McuHeightPx < ImageHeight ? top + McuHeightPx : ImageHeight;
   done[0] = 0, done[1] = static_cast<int32_t>(top), done[2] = static_cast<int32_t>(ImageWidth),
   done[3] = static_cast<int32_t>(bottom);
-  s->nextMcuRow++;
   return 0;
 }
 
+int32_t DctCodec::WaitForRows() { return ThreadsActive(this) ? DrainDecodeThreads(this) : 0; }
+
+bool DecodeLastPass(DctCodec* c) {
+  DecodeState* s = State(c);
+  return !s || s->mode != kProgressive || s->scansDone;
+}
+
 void FinishDecode(DctCodec* c) {
+  StopDecodeThreads(c);
   DecodeState* s = State(c);
   if (!s)
     return;
+  V_LocalFree(s->band, __LINE__, __FILE__);
+  V_LocalFree(s->lost, __LINE__, __FILE__);
+  V_LocalFree(s->lostMap, __LINE__, __FILE__);
+  V_LocalFree(s->lines, __LINE__, __FILE__);
+  if (s->store)
+    V_FreeHugeMemory(s->store);
   s->~DecodeState();
   V_LocalFree(s, __LINE__, __FILE__);
   c->DecodeWork = nullptr;

@@ -264,3 +264,199 @@ int32_t DctCodec::DecodeBlock12(int16_t* block, int32_t* predictor, const uint32
                                 const uint32_t* acTable) {
   return DecodeBlockT<false, true>(this, block, predictor, dcTable, acTable);
 }
+
+// Progressive scans (the first scans and the refinement scans) and the
+// lossless difference decoder. A code no table entry begins is -37; no
+// coefficient position leaves the block.
+namespace {
+
+inline int32_t EnsureBits(DctCodec* c, BitState& s, int32_t n) {
+  return s.count < n ? Refill(c, s) : 0;
+}
+
+// n (1 to 16) bits as an unsigned number; zeros past the data.
+inline int32_t GetBits(DctCodec* c, BitState& s, int32_t n, uint32_t* value) {
+  int32_t status = EnsureBits(c, s, n);
+  if (status != 0)
+    return status;
+  *value = s.buffer >> (32 - n);
+  s.Take(n);
+  return 0;
+}
+
+// The symbol of the next code: 0 or -37 for a pattern no code begins.
+inline int32_t NextSymbol(DctCodec* c, BitState& s, const uint32_t* table, int32_t width, int32_t* symbol) {
+  int32_t status = EnsureBits(c, s, 16);
+  if (status != 0)
+    return status;
+  uint32_t e = Lookup(table, width, s.buffer);
+  if (e & kDecodeNoCode)
+    return VK_ERR_CODEC_DAMAGED;
+  int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
+  if (length < 1 || length > 16)
+    return VK_ERR_CODEC_DAMAGED;
+  s.Take(length);
+  *symbol = static_cast<int32_t>(e & 0xFF);
+  return 0;
+}
+
+inline int32_t SignedBits(DctCodec* c, BitState& s, int32_t size, int32_t* value) {
+  if (size == 0) {
+    *value = 0;
+    return 0;
+  }
+  uint32_t bits = 0;
+  int32_t status = GetBits(c, s, size, &bits);
+  if (status == 0)
+    *value = Extend(bits, size);
+  return status;
+}
+
+int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                       const uint32_t* acTable) {
+  const int32_t al = c->ScanAl, se = c->ScanSe > 63 ? 63 : c->ScanSe;
+  int32_t status;
+  if (c->ScanSs == 0) {
+    int32_t size = 0, difference = 0;
+    if ((status = NextSymbol(c, s, dcTable, kDecodeLookupDc, &size)) != 0)
+      return status;
+    if (size > 15)
+      return VK_ERR_CODEC_DAMAGED;
+    if ((status = SignedBits(c, s, size, &difference)) != 0)
+      return status;
+    *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
+    block[0] = static_cast<int16_t>(static_cast<uint32_t>(*predictor) << al);
+    if (se == 0)
+      return 0;
+  }
+  if (c->EobRun > 0) {
+    c->EobRun--;
+    return 0;
+  }
+  for (int32_t k = c->ScanSs == 0 ? 1 : c->ScanSs; k <= se;) {
+    int32_t rs = 0;
+    if ((status = NextSymbol(c, s, acTable, kDecodeLookupAc, &rs)) != 0)
+      return status;
+    const int32_t r = rs >> 4, size = rs & 0x0F;
+    if (size != 0) {
+      k += r;
+      if (k > se)
+        return VK_ERR_CODEC_DAMAGED;  // past the band: never outside the block
+      int32_t value = 0;
+      if ((status = SignedBits(c, s, size, &value)) != 0)
+        return status;
+      block[k++] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
+    } else if (r == 15) {
+      k += 16;
+    } else {
+      uint32_t extra = 0;
+      if (r > 0 && (status = GetBits(c, s, r, &extra)) != 0)
+        return status;
+      c->EobRun = static_cast<int32_t>((1u << r) + extra) - 1;
+      break;
+    }
+  }
+  return 0;
+}
+
+inline int32_t CorrectionBit(DctCodec* c, BitState& s, int16_t* coefficient, int32_t plus, int32_t minus) {
+  uint32_t bit = 0;
+  int32_t status = GetBits(c, s, 1, &bit);
+  if (status == 0 && bit && (*coefficient & plus) == 0)
+    *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
+  return status;
+}
+
+int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t* acTable) {
+  const int32_t plus = 1 << c->ScanAl, minus = -plus;
+  const int32_t se = c->ScanSe > 63 ? 63 : c->ScanSe;
+  int32_t status;
+  int32_t k = c->ScanSs;
+  if (k == 0) {
+    uint32_t bit = 0;
+    if ((status = GetBits(c, s, 1, &bit)) != 0)
+      return status;
+    if (bit)
+      block[0] = static_cast<int16_t>(block[0] | plus);
+    if (se == 0)
+      return 0;
+    k = 1;
+  }
+  if (c->EobRun == 0) {
+    for (; k <= se; k++) {
+      int32_t rs = 0;
+      if ((status = NextSymbol(c, s, acTable, kDecodeLookupAc, &rs)) != 0)
+        return status;
+      int32_t r = rs >> 4, size = rs & 0x0F, value = 0;
+      if (size != 0) {
+        if (size != 1)
+          return VK_ERR_CODEC_62;
+        uint32_t bit = 0;
+        if ((status = GetBits(c, s, 1, &bit)) != 0)
+          return status;
+        value = bit ? plus : minus;
+      } else if (r != 15) {
+        uint32_t extra = 0;
+        if (r > 0 && (status = GetBits(c, s, r, &extra)) != 0)
+          return status;
+        c->EobRun = static_cast<int32_t>((1u << r) + extra);
+        break;
+      }
+      // Past the coefficients that have a history, taking their correction
+      // bits, up to the r-th zero one.
+      for (; k <= se; k++) {
+        if (block[k] != 0) {
+          if ((status = CorrectionBit(c, s, &block[k], plus, minus)) != 0)
+            return status;
+        } else if (--r < 0) {
+          break;
+        }
+      }
+      if (value != 0 && k <= se)
+        block[k] = static_cast<int16_t>(value);
+    }
+  }
+  if (c->EobRun > 0) {
+    for (; k <= se; k++)
+      if (block[k] != 0 && (status = CorrectionBit(c, s, &block[k], plus, minus)) != 0)
+        return status;
+    c->EobRun--;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t DctCodec::DecodeFirstScanBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                                       const uint32_t* acTable) {
+  BitState s(this);
+  int32_t status = FirstScanBlock(this, s, block, predictor, dcTable, acTable);
+  if (status == 0)
+    s.Store(this);
+  return status;
+}
+
+int32_t DctCodec::DecodeRefineScanBlock(int16_t* block, const uint32_t* acTable) {
+  BitState s(this);
+  int32_t status = RefineScanBlock(this, s, block, acTable);
+  if (status == 0)
+    s.Store(this);
+  return status;
+}
+
+int32_t DctCodec::DecodeLosslessDifference(int32_t* difference, const uint32_t* table) {
+  BitState s(this);
+  int32_t size = 0;
+  int32_t status = NextSymbol(this, s, table, kDecodeLookupDc, &size);
+  if (status != 0)
+    return status;
+  if (size > 16)
+    return VK_ERR_CODEC_DAMAGED;
+  if (size == 16) {
+    *difference = 32768;
+  } else if ((status = SignedBits(this, s, size, difference)) != 0) {
+    return status;
+  }
+  s.Store(this);
+  return 0;
+}

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Ici/DctCodec.h"
+#include "Ici/DecodeRun.h"
 #include "Swcu/CUBUILD.h"
 #include "vkstatus.h"
 
@@ -212,7 +213,6 @@ int32_t DctCodec::Close() {
   }
   V_LocalFree(IccProfile, __LINE__, __FILE__);
   IccProfile = nullptr;
-  V_LocalFree(DecodeWork, __LINE__, __FILE__);
-  DecodeWork = nullptr;
+  FinishDecode(this);
   return 0;
 }

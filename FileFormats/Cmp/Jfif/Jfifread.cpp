@@ -540,19 +540,35 @@ int32_t JpegParseDht(DctCodec* c) {
     int32_t total = 0;
     for (int i = 0; i < 16; i++)
       total += p[pos + 1 + i];
-    if (dc && total > 17)
-      return VK_ERR_CODEC_TABLE_MISSING;
     if (!dc && total > 256)
       return VK_ERR_CODEC_TOO_MANY_TABLES;
     int32_t available = n - pos - 17;
+    uint8_t counts[16];
+    memcpy(counts, p + pos + 1, 16);
+    int32_t kept = total;
+    if (dc && total > 17) {
+      // Some lossless writers pad a DC table with codes for sizes no
+      // difference has (above 16): their codes come last and are dropped.
+      bool padding = total <= available;
+      for (int32_t k = 17; k < total && padding; k++)
+        padding = p[pos + 17 + k] > 16;
+      if (!padding)
+        return VK_ERR_CODEC_TABLE_MISSING;
+      for (int32_t len = 15, drop = total - 17; len >= 0 && drop > 0; len--) {
+        int32_t d = counts[len] < drop ? counts[len] : drop;
+        counts[len] = static_cast<uint8_t>(counts[len] - d);
+        drop -= d;
+      }
+      kept = 17;
+    }
     uint8_t* slot = dc ? c->DcSpecStore[classId & 3] : c->AcSpecStore[classId & 3];
     memset(slot, 0, dc ? kDctDcSpecBytes : kDctAcSpecBytes);
-    memcpy(slot, p + pos + 1, 16);
-    memcpy(slot + 16, p + pos + 17, total < available ? total : available);
+    memcpy(slot, counts, 16);
+    memcpy(slot + 16, p + pos + 17, kept < available ? kept : available);
     // A 0xFF among the symbols is a marker the table swallowed: read on from it.
-    int32_t scan = total < available ? total : available;
+    int32_t scan = kept < available ? kept : available;
     for (int32_t k = 0; k < scan; k++) {
-      if (p[pos + 17 + k] == 0xFF && (k < total - 1 || total > available)) {
+      if (p[pos + 17 + k] == 0xFF && (k < kept - 1 || kept > available)) {
         c->DhtSeen = 1;
         if (c->SegmentPosition < 0)
           return VK_ERR_FORMAT;

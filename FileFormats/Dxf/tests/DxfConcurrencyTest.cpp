@@ -17,6 +17,10 @@ std::string SampleFile() {
     body.insert(body.end(), {"0", "LINE", "8", "L" + std::to_string(i % 7), "10", x, "20", "0", "11", x, "21", "5",
                              "0", "CIRCLE", "10", x, "40", "2", "62", std::to_string(1 + i % 250), "0", "ELLIPSE",
                              "10", x, "11", "3", "21", "3", "40", "0.5"});
+    // Texts measure their faces on each reader's own engine.
+    if (i % 20 == 0)
+      body.insert(body.end(), {"0", "TEXT", "10", x, "20", "1", "40", "2", "1", "Text " + x, "0", "MTEXT", "10", x,
+                               "20", "3", "40", "1.5", "71", std::to_string(1 + i % 9), "1", "One\\PTwo"});
   }
   return dxftest::EntitiesFile(body);
 }
@@ -31,7 +35,7 @@ size_t CountObjects(const std::string& bytes) {
 TEST(DxfConcurrency, ParallelReadsEqualTheSerialOne) {
   const std::string bytes = SampleFile();
   const size_t serial = CountObjects(bytes);
-  ASSERT_EQ(serial, 600u);
+  ASSERT_EQ(serial, 620u);
   size_t counts[4] = {};
   std::vector<std::thread> threads;
   for (auto& c : counts) threads.emplace_back([&bytes, &c] { c = CountObjects(bytes); });

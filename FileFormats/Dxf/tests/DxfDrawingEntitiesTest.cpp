@@ -262,6 +262,35 @@ TEST(DxfHatch, ScrambledEdgesAreChained) {
   }
 }
 
+// A stadium of lines, an arc and a half ellipse, the top line given in the
+// same direction as the bottom one: the chain follows the ends, not the
+// order, and encloses the whole area.
+TEST(DxfHatch, EdgesChainByTheirEndsWhateverTheirOrder) {
+  Body edges = {"92", "1", "93", "4"};
+  edges = Join({edges, {"72", "1"}, Point(10, 0, 40), Point(11, 40, 40)});
+  edges = Join({edges, {"72", "1"}, Point(10, 0, 60), Point(11, 40, 60)});
+  edges = Join({edges, {"72", "2"}, Point(10, 40, 50), {"40", "10", "50", "-90", "51", "90", "73", "1"}});
+  edges = Join({edges, {"72", "3"}, Point(10, 0, 50), Point(11, 0, 10),
+                {"40", "0.5", "50", "0", "51", "180", "73", "1"}});
+  edges.insert(edges.end(), {"97", "0"});
+  Drawing d;
+  ASSERT_EQ(dxftest::Read(EntitiesFile(Join({HatchHead(1), {"91", "1"}, edges, {"75", "0", "76", "1"}})), d.get()),
+            1);
+  AllObjects all(d.get());
+  ASSERT_EQ(all.Count(VEC_KIND_POLYDRAW), 1u);
+  const auto& pd = all.objects[0].As<VecPolyDrawObject>();
+  double area = 0, longest = 0;
+  for (int i = 0; i < pd.count; i++) {
+    const VecPoint& a = pd.points[i];
+    const VecPoint& b = pd.points[(i + 1) % pd.count];
+    area += a.x * b.y - b.x * a.y;
+    longest = std::max(longest, std::hypot(b.x - a.x, b.y - a.y));
+  }
+  EXPECT_LE(longest, 40 + 1e-9);  // no jump across the shape
+  const double expected = 40 * 20 + 3.14159265358979 * 10 * 10 / 2 + 3.14159265358979 * 10 * 5 / 2;
+  EXPECT_NEAR(std::fabs(area) / 2, expected, 0.01 * expected);
+}
+
 TEST(DxfHatch, ArcAndEllipseEdges) {
   // A half disc of radius 2: the diameter, then the arc counter-clockwise.
   Body arc = {"92", "1", "93", "2", "72", "1"};
@@ -322,6 +351,7 @@ TEST(DxfHatch, PatternAndWhatIsNotDrawn) {
       const auto& pd = all.objects[0].As<VecPolyDrawObject>();
       EXPECT_EQ(pd.brush.kind, c.brushKind) << c.what;
       if (c.brushKind == 3) EXPECT_EQ(pd.brush.u.pattern.count, 6) << c.what;
+      if (c.brushKind == 3) EXPECT_EQ(pd.pen.u.log.style, 5u) << "no boundary line";
     }
   }
 }
@@ -375,7 +405,8 @@ TEST(DxfAttrib, OnlyTheInvisibleBitHides) {
     if (!c.texts) continue;
     const auto& t = all.objects[0].As<VecTextObject>();
     EXPECT_STREQ(t.text, std::string(c.entity) == "ATTDEF" ? "TAG" : "VALUE");
-    EXPECT_NEAR(t.height, std::string(c.entity) == "ATTDEF" ? 3.75 : 2.5, 1e-9);
+    // Cap heights; the text object holds the em.
+    EXPECT_NEAR(t.height * dxftest::ShapeOf(t.font).cap, std::string(c.entity) == "ATTDEF" ? 3.75 : 2.5, 1e-9);
   }
 }
 

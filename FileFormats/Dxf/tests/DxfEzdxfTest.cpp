@@ -2,6 +2,8 @@
 // ezdxf reads from the same files (scripts/fixtures/make_dxf_fixtures.py).
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 #include <map>
 
@@ -532,6 +534,43 @@ TEST(DxfEzdxfFiles, LayoutCount) {
   ASSERT_EQ(dxftest::Read(vk_fixture_cache::FileBytes(FixtureDir() + "/layouts_AC1024.dxf"), d.get()), 1);
   AllObjects all(d.get());
   EXPECT_EQ(all.Count(VEC_KIND_LINE), 1u);  // the model space line
+}
+
+// The chosen layout's name reaches the host's holder, cut to its room.
+TEST(DxfEzdxfFiles, LayoutNamesReachTheHostsHolder) {
+  NEED_FIXTURES();
+  const auto json = Json(FixtureDir() + "/layouts_AC1024.json");
+  std::set<std::string> expected, named;
+  for (const auto& n : json["names"].GetArray()) expected.insert(n.GetString());
+  const std::string bytes = vk_fixture_cache::FileBytes(FixtureDir() + "/layouts_AC1024.dxf");
+  for (int32_t index = 0; index < 3; index++) {
+    struct {
+      uint32_t room;
+      char text[64];
+    } holder = {sizeof(holder.text), {}};
+    Drawing d;
+    dxftest::Reader reader;
+    FilterLoadRecord load = {};
+    load.DxfLayoutIndex = index;
+    load.DxfLayoutName = &holder;
+    reader.r.loadRecord = &load;
+    ASSERT_EQ(dxftest::ReadBytes(bytes, d.get(), &reader.r), 1);
+    named.insert(holder.text);
+  }
+  EXPECT_EQ(named, expected);
+  struct {
+    uint32_t room;
+    char text[8];
+  } small = {4, {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}};
+  Drawing d;
+  dxftest::Reader reader;
+  FilterLoadRecord load = {};
+  load.DxfLayoutIndex = 1;
+  load.DxfLayoutName = &small;
+  reader.r.loadRecord = &load;
+  ASSERT_EQ(dxftest::ReadBytes(bytes, d.get(), &reader.r), 1);
+  EXPECT_EQ(std::strlen(small.text), 3u);
+  EXPECT_EQ(small.text[4], 'x');  // nothing past the room
 }
 
 TEST(DxfEzdxfFiles, LayoutCountWithoutBlocks) {

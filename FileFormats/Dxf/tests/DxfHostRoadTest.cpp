@@ -214,7 +214,7 @@ TEST_F(DxfHostRoad, PagesLookLikeLibreOfficesRendering) {
     GTEST_SKIP() << "soffice is not installed";
   const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
   if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
-  const char* names[] = {"lo_shapes", "lo_inserts", "lo_r12"};
+  const char* names[] = {"lo_shapes", "lo_inserts", "lo_r12", "lo_hatch_solid"};
   std::string all;
   for (const char* n : names) all += " " + dir + "/" + n + ".dxf";
   std::system(("cd " + dir + " && soffice --headless -env:UserInstallation=file://" + dir +
@@ -236,12 +236,102 @@ TEST_F(DxfHostRoad, PagesLookLikeLibreOfficesRendering) {
     EXPECT_GE(iou, 0.80);
     EXPECT_GE(cover, 0.97);
   }
+  // Solid hatches of straight boundaries fill what LibreOffice fills.
+  {
+    double iou = 0, cover = 0;
+    const std::string base = dir + "/lo_hatch_solid";
+    ASSERT_EQ(std::sscanf(Capture(script + base + ".ours.png " + base + ".pdf").c_str(), "%lf %lf", &iou, &cover), 2);
+    EXPECT_GE(iou, 0.9);
+  }
   // The measure tells drawings apart.
   double iou = 1, cover = 1;
   ASSERT_EQ(std::sscanf(Capture(script + dir + "/lo_shapes.ours.png " + dir + "/lo_r12.pdf").c_str(), "%lf %lf", &iou,
                         &cover),
             2);
   EXPECT_LT(iou, 0.5);
+}
+
+// What LibreOffice's import draws otherwise (curved hatch boundaries, text
+// heights, paper layouts) against ezdxf's own drawing add-on.
+TEST_F(DxfHostRoad, PagesLookLikeEzdxfsDrawing) {
+  if (std::system((Python() + " -c 'import matplotlib, ezdxf.addons.drawing' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "matplotlib is not installed";
+  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
+  if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
+  const std::string script = Python() + " " + Here() + "/dxf_lo_compare.py ";
+  const struct {
+    const char* name;
+    int page;
+    const char* layout;
+    double iou;
+  } cases[] = {{"ez_text", 1, "", 0.78},
+               {"ez_mtext", 1, "", 0.78},
+               {"ez_hatches", 1, "", 0.9},
+               {"ez_viewports", 2, "Layout1", 0.8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir + "/" + c.name;
+    ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render " + base + ".dxf --page " +
+                           std::to_string(c.page) + " -o " + base + ".ours.png >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    double iou = 0, cover = 0;
+    ASSERT_EQ(std::sscanf(Capture(script + "ezdxf " + base + ".ours.png " + base + ".dxf " + c.layout + " 2>/dev/null")
+                              .c_str(),
+                          "%lf %lf", &iou, &cover),
+              2);
+    EXPECT_GE(iou, c.iou);
+    EXPECT_GE(cover, 0.85);
+  }
+  // Filled areas alone: bulged, chained-edge and circle hatches.
+  double filled = 0;
+  ASSERT_EQ(std::sscanf(Capture(script + "filled " + dir + "/ez_hatches.ours.png " + dir + "/ez_hatches.dxf 2>/dev/null")
+                            .c_str(),
+                        "%lf", &filled),
+            1);
+  EXPECT_GE(filled, 0.9);
+}
+
+// vkdoc convert to .dxf: the page through the host's save road into the
+// plug-in's writer, a drawing of one IMAGE whose PNG is the page itself.
+TEST_F(DxfHostRoad, ConvertToDxfKeepsThePageAsAPicture) {
+  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
+  if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
+  const std::string source = dir + "/ez_hatches.dxf";
+  ASSERT_TRUE(Have(source));
+  const std::string out = dir + "/converted.dxf";
+  ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " convert " + source + " --page 1 -o " + out +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const std::string picture = dir + "/converted/converted-1.png";
+  ASSERT_TRUE(Have(out));
+  ASSERT_TRUE(Have(picture));
+  // The picture is the page, pixel for pixel.
+  Page page, saved;
+  std::vector<uint8_t> pagePixels, savedPixels;
+  ASSERT_EQ(Render(source, 1, &page, &pagePixels), VK_SUCCESS);
+  ASSERT_EQ(Render(picture, 1, &saved, &savedPixels), VK_SUCCESS);
+  EXPECT_EQ(saved.width, page.width);
+  EXPECT_EQ(saved.height, page.height);
+  EXPECT_TRUE(savedPixels == pagePixels);
+  // The drawing names it and shows it again.
+  Page again;
+  std::vector<uint8_t> againPixels;
+  ASSERT_EQ(Render(out, 1, &again, &againPixels), VK_SUCCESS);
+  EXPECT_EQ(again.width, page.width);
+  EXPECT_EQ(again.height, page.height);
+  if (again.width == page.width && again.height == page.height) {
+    double diff = 0;
+    for (size_t i = 0; i < againPixels.size(); ++i) diff += std::abs(int(againPixels[i]) - int(pagePixels[i]));
+    EXPECT_LT(diff / againPixels.size(), 8.0);
+  }
+  if (std::system((Python() + " -c 'import ezdxf' >/dev/null 2>&1").c_str()) == 0) {
+    const std::string judged = Capture(Python() + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                                       "/judge_dxf_output.py " + out + " 2>/dev/null");
+    EXPECT_NE(judged.find("\"errors\": 0"), std::string::npos) << judged;
+    EXPECT_NE(judged.find("\"file\": \"converted/converted-1.png\""), std::string::npos) << judged;
+  }
 }
 
 }  // namespace dxf_host_road

@@ -1,6 +1,11 @@
 // INSERT and DIMENSION on files written here.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "DxfTestSupport.h"
 
 using dxftest::AllObjects;
@@ -116,6 +121,96 @@ TEST(DxfInserts, MinsertCopiesStepAlongTheTurnedAxes) {
     EXPECT_NEAR(all.objects[(size_t)i].As<VecCloneObject>().position.x, want[i][0], 1e-9) << i;
     EXPECT_NEAR(all.objects[(size_t)i].As<VecCloneObject>().position.y, want[i][1], 1e-9) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<std::string> XrefBlock(const std::string& name, const std::string& path) {
+  return {"0", "BLOCK", "8", "0", "2", name, "70", "4", "10", "0", "20", "0", "30", "0", "1", path, "0", "ENDBLK"};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+int NoPicture(const char*, BITMAPHANDLE*, uint32_t, int32_t, int32_t, int32_t, FilterLoadOptions*) { return -1; }
+
+// The external drawing's group: its name starts "External Ref".
+int ExternalGroups(VecDrawing* d, std::vector<dxftest::Object>* inside) {
+  int found = 0;
+  for (int i = 0; i < V_VecGetGroupCount(d); i++) {
+    VecGroup g;
+    VecGroupDesc desc = {};
+    desc.uStructSize = sizeof(desc);
+    if (V_VecGetGroupByIndex(d, i, &g) != 1 || V_VecGetGroupA(d, &g, &desc) != 1) continue;
+    if (std::string(desc.name).rfind("External Ref", 0) == 0) {
+      found++;
+      if (inside) *inside = dxftest::ObjectsOf(d, nullptr, &g);
+    }
+  }
+  return found;
+}
+
+// External references load the file beside the drawing, once, into a group
+// shown by a clone; paths out of the folder, missing files and references
+// that refer to themselves draw nothing or stop.
+TEST(DxfInserts, ExternalReferencesLoadFilesBesideTheDrawing) {
+  char baseName[] = "/tmp/dxf_xref_XXXXXX";
+  ASSERT_TRUE(mkdtemp(baseName));
+  const std::string base = baseName, dir = base + "/plans";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  // parts.dxf: a line and a block placed once.
+  WriteText(dir + "/parts.dxf", InsFile({InsBlock("BOLT", kInsLine)}, Join({kInsLine, InsertOf("BOLT")})));
+  // loop.dxf refers to itself.
+  WriteText(dir + "/loop.dxf", InsFile({XrefBlock("SELF", ".\\loop.dxf")}, Join({kInsLine, InsertOf("SELF")})));
+  WriteText(base + "/other.dxf", InsFile({}, kInsLine));
+  struct Case {
+    const char* path;
+    int groups;       // "External Ref" groups made
+    size_t clones;    // clones in the model space
+  } cases[] = {{".\\parts.dxf", 1, 2}, {"..\\other.dxf", 0, 0}, {"\\tmp\\other.dxf", 0, 0},
+               {".\\missing.dxf", 0, 0}, {".\\loop.dxf", 1, 2}};
+  for (const Case& c : cases) {
+    Drawing d;
+    dxftest::Reader reader;
+    FilterLoadOptions options = {};
+    FilterLoadRecord load = {};
+    const std::string main = dir + "/main.dxf";
+    load.FileName = main.c_str();
+    load.Options = &options;
+    load.LoadFile = NoPicture;
+    reader.r.loadRecord = &load;
+    const std::string file =
+        InsFile({XrefBlock("PARTS", c.path)}, Join({InsertOf("PARTS", {"41", "2", "42", "2"}), InsertOf("PARTS")}));
+    ASSERT_EQ(dxftest::ReadBytes(file, d.get(), &reader.r), 1) << c.path;
+    std::vector<dxftest::Object> inside;
+    EXPECT_EQ(ExternalGroups(d.get(), &inside), c.groups) << c.path;
+    AllObjects all(d.get());
+    EXPECT_EQ(all.Count(VEC_KIND_CLONE), c.clones) << c.path;
+    if (std::string(c.path) == ".\\parts.dxf") {
+      // The line and the clone of the copied BOLT block.
+      size_t lines = 0, clones = 0;
+      for (const auto& o : inside) lines += o.kind == VEC_KIND_LINE, clones += o.kind == VEC_KIND_CLONE;
+      EXPECT_EQ(lines, 1u);
+      EXPECT_EQ(clones, 1u);
+      const auto& first = all.objects[0].As<VecCloneObject>();
+      EXPECT_DOUBLE_EQ(first.position.x, 10);
+      EXPECT_DOUBLE_EQ(first.scale.x, 2);
+    }
+    dxftest::FreeObjects(inside);
+  }
+  std::system(("rm -rf " + base).c_str());
 }
 
 }  // namespace

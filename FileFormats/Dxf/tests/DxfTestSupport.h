@@ -7,6 +7,7 @@
 
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
+#include "vkdrw.h"
 #include "dxf.h"
 
 namespace dxftest {
@@ -21,6 +22,16 @@ struct Drawing {
   ~Drawing() { V_VecFree(&d); }
   VecDrawing* get() { return &d; }
 };
+
+// The proportions the reader gives a text object's face.
+inline vfdxf::FaceShape ShapeOf(const VecFontDesc& font) {
+  vkdrw::Engine* engine = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != VK_SUCCESS) engine = nullptr;
+  std::unordered_map<std::string, vfdxf::FaceShape> known;
+  const vfdxf::FaceShape shape = vfdxf::FaceProportions(engine, &known, &font);
+  if (engine) V_Drw_Destroy(engine);
+  return shape;
+}
 
 // A read-only memory file over bytes that outlive it.
 struct MemoryFile {

@@ -63,18 +63,25 @@ TEST(DxfText, Sizes) {
   AllObjects all(d.get());
   ASSERT_EQ(all.objects.size(), 1u);
   const auto& t = all.objects[0].As<VecTextObject>();
-  EXPECT_NEAR(t.height, 2 / 0.5679, 1e-9);
-  EXPECT_NEAR(t.width, 0.8 * 0.4 * 2 / 0.5679, 1e-9);  // 0.4 of the height, scaled by 0.8 in x
+  // DXF heights are cap heights: the em is taller, in drawing units.
+  const double cap = dxftest::ShapeOf(t.font).cap;
+  EXPECT_GT(cap, 0.6);
+  EXPECT_LT(cap, 0.8);
+  EXPECT_NEAR(t.height, 2 / cap, 1e-9);
+  EXPECT_NEAR(t.width, 0.8 * 0.4 * 2 / cap, 1e-9);  // 0.4 of the height, scaled by 0.8 in x
   EXPECT_STREQ(t.font.font.faceName, "Rorazed");
   Drawing plain;
   ASSERT_EQ(dxftest::Read(TextFile("AC1015", "ANSI_1252", "Plain"), plain.get()), 1);
   AllObjects one(plain.get());
   ASSERT_EQ(one.objects.size(), 1u);
   const auto& p = one.objects[0].As<VecTextObject>();
-  EXPECT_EQ(p.flags, 0x80u);
-  EXPECT_DOUBLE_EQ(p.height, 2);
-  EXPECT_NEAR(p.base.x, 5, 1e-12);  // the top of the first line: raised by the height
-  EXPECT_NEAR(p.base.y, 7, 1e-12);
+  EXPECT_EQ(p.flags, 0u);  // not in points: the size follows the drawing's scale
+  const vfdxf::FaceShape shape = dxftest::ShapeOf(p.font);
+  EXPECT_DOUBLE_EQ(p.height, 2 / shape.cap);
+  EXPECT_NEAR(p.base.x, 5, 1e-12);
+  // The top of the line: one ascent of the face above the base line at y 5.
+  EXPECT_NEAR(p.base.y, 5 + shape.ascent * 2 / shape.cap, 1e-9);
+  EXPECT_GT(p.base.y, 5 + 2);
 }
 
 }  // namespace
@@ -100,7 +107,8 @@ TEST(DxfMText, Codes) {
   } cases[] = {
       {"paragraph and stack", {"1", "\\PA{\\S1#2;}"}, "\nA1/2", nullptr, 0},
       {"face", {"1", "\\fArial|b1|i0;Hello"}, "Hello", "Arial", 0},
-      {"attachment 5", {"71", "5", "1", "Mid"}, "Mid", nullptr, 10},
+      {"attachment 5: the centred column", {"71", "5", "1", "Mid"}, "Mid", nullptr, 2},
+      {"attachment 9: the right column", {"71", "9", "1", "Low"}, "Low", nullptr, 1},
       {"escapes and code page", {"1", "\\U+00E9t\xE9 %%d"}, "\xC3\xA9t\xC3\xA9 \xC2\xB0 ", nullptr, 0},
       {"chunks in order", {"3", "first ", "3", "second ", "1", "last"}, "first second last", nullptr, 0},
       {"other codes run to their semicolon", {"1", "\\H2.5;\\C1;red\\~"}, "red", nullptr, 0},
@@ -119,6 +127,26 @@ TEST(DxfMText, Codes) {
   }
 }
 
+// The row of the attachment places the block of lines: its top capitals at
+// the insertion point, its middle, or its last base line.
+TEST(DxfMText, AttachmentRowsPlaceTheBlockOfLines) {
+  double tops[3] = {};
+  for (int row = 0; row < 3; row++) {
+    Drawing d;
+    ASSERT_EQ(dxftest::Read(MTextFile({"71", std::to_string(1 + 3 * row), "1", "One\\PTwo"}), d.get()), 1);
+    AllObjects all(d.get());
+    ASSERT_EQ(all.objects.size(), 1u);
+    const auto& t = all.objects[0].As<VecTextObject>();
+    const vfdxf::FaceShape shape = dxftest::ShapeOf(t.font);
+    EXPECT_NEAR(t.height, 2 / shape.cap, 1e-9);
+    EXPECT_EQ(t.flags, 0u);
+    // The top of the first line, less its ascent: where the capitals start.
+    tops[row] = t.base.y - shape.ascent * t.height + 2;
+    const double block = 2 + shape.line * t.height;
+    EXPECT_NEAR(tops[row], 5 + row * block / 2, 1e-9) << row;
+  }
+}
+
 TEST(DxfMText, WrapsAtTheReferenceWidth) {
   const char* words = "one two three four five six seven eight nine ten";
   Drawing wide, narrow;
@@ -133,6 +161,54 @@ TEST(DxfMText, WrapsAtTheReferenceWidth) {
   std::string joined = wrapped;
   std::replace(joined.begin(), joined.end(), '\n', ' ');
   EXPECT_EQ(joined, words);  // breaks replace blanks, nothing is lost
+}
+
+}  // namespace
+
+namespace {
+
+// Justified TEXT stands by its second point: the kernel aligns the column,
+// the base line sits below the point by the row.
+TEST(DxfText, JustifiedTextStandsByItsAlignmentPoint) {
+  const struct {
+    const char* h;
+    const char* v;
+    uint32_t flags;
+    double below;  // capitals' heights from the point down to the base line
+    double x;
+  } cases[] = {{"2", "3", 1, 1, 20}, {"1", "0", 2, 0, 20}, {"4", "0", 2, 0.5, 20}, {"0", "2", 0, 0.5, 20},
+               {"3", "3", 0, 0, 5}, {"5", "1", 0, 0, 5}};
+  for (const auto& c : cases) {
+    Drawing d;
+    ASSERT_EQ(dxftest::Read(TextFile("AC1015", "ANSI_1252", "Justified",
+                                     {"72", c.h, "73", c.v, "11", "20", "21", "9", "31", "0"}),
+                            d.get()),
+              1);
+    AllObjects all(d.get());
+    ASSERT_EQ(all.objects.size(), 1u);
+    const auto& t = all.objects[0].As<VecTextObject>();
+    const vfdxf::FaceShape shape = dxftest::ShapeOf(t.font);
+    EXPECT_EQ(t.flags, c.flags) << c.h << " " << c.v;
+    EXPECT_NEAR(t.base.x, c.x, 1e-9) << c.h << " " << c.v;
+    // Aligned and fitted texts keep their first point (5, 5).
+    const double y = c.x == 5 ? 5 : 9 - c.below * 2;
+    EXPECT_NEAR(t.base.y - shape.ascent * t.height, y, 1e-9) << c.h << " " << c.v;
+  }
+}
+
+TEST(DxfText, FacesOfTrueTypeFontFiles) {
+  const struct {
+    const char* file;
+    const char* face;
+  } cases[] = {
+      {"arial.ttf", "arial"},
+      {"LiberationSans-Regular.ttf", "Liberation Sans"},
+      {"C:\\Windows\\Fonts\\TIMES.TTF", "TIMES"},
+      {"fonts/DejaVuSans-Bold.otf", "Deja Vu Sans"},
+      {"txt.shx", ""},
+      {"romans", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vfdxf::FamilyOfFontFile(c.file), c.face) << c.file;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "DxfTestSupport.h"
 #include "VkFixtureCache.h"
+#include "vkbitmap.h"
 
 using namespace vfdxf;
 
@@ -189,12 +190,161 @@ TEST(DxfWriter, CurvesAndTextsOfEachForm) {
   // Non-ASCII as an escape, and the rotation kept.
   EXPECT_NE(r13.find("Caf\\U+00E9"), std::string::npos);
   EXPECT_NEAR(GroupAfter(r13, "MTEXT", 50), 30, 1e-6);
-  // Both read back to as many objects.
+  // TEXT stands on its insertion point with its capitals' height.
+  EXPECT_NEAR(GroupAfter(r12, "TEXT", 10), 1, 1e-6);
+  EXPECT_NEAR(GroupAfter(r12, "TEXT", 20), 1, 1e-6);
+  EXPECT_NEAR(GroupAfter(r12, "TEXT", 40), 2, 1e-6);
+  EXPECT_NEAR(GroupAfter(r13, "MTEXT", 40), 2, 1e-6);
+  dxftest::AllObjects first(d.get());
+  const VecTextObject* was = nullptr;
+  for (const auto& o : first.objects)
+    if (o.kind == VEC_KIND_TEXT) was = &o.As<VecTextObject>();
+  ASSERT_TRUE(was);
+  // Both read back to as many objects, the text where it was.
   for (const std::string* text : {&r12, &r13}) {
     dxftest::Drawing back;
     ASSERT_EQ(dxftest::Read(*text, back.get()), 1);
     dxftest::AllObjects all(back.get());
-    EXPECT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+    ASSERT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+    for (const auto& o : all.objects) {
+      if (o.kind != VEC_KIND_TEXT) continue;
+      const auto& t = o.As<VecTextObject>();
+      EXPECT_NEAR(t.base.x, was->base.x, 1e-6) << (text == &r12 ? "R12" : "R13");
+      EXPECT_NEAR(t.base.y, was->base.y, 1e-6) << (text == &r12 ? "R12" : "R13");
+      EXPECT_NEAR(t.height, was->height, 1e-6);
+      EXPECT_EQ(t.font.font.escapement, was->font.font.escapement);
+    }
+  }
+}
+
+}  // namespace writer_tests
+
+namespace writer_tests {
+
+// The host's encoder, recorded: the bytes of a stand-in picture, or a failure.
+int gEncodeAnswer = 1;
+int EncodePicture(void** handle, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t, uint64_t* size, void*) {
+  if (gEncodeAnswer != 1) return gEncodeAnswer;
+  const std::string bytes = "picture " + std::to_string(bitmap->Width) + "x" + std::to_string(bitmap->Height) + " " +
+                            std::to_string(format) + " " + std::to_string(bpp);
+  void* block = V_GlobalAllocInit(bytes.size(), __LINE__, __FILE__);
+  if (!block) return VK_ERR_NO_MEMORY;
+  std::memcpy(block, bytes.data(), bytes.size());
+  *handle = block;
+  *size = bytes.size();
+  return 1;
+}
+
+std::vector<std::string> gLoaded;
+int LoadSaved(const char* path, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, int32_t, FilterLoadOptions*) {
+  gLoaded.push_back(path);
+  const int st = V_InitBitmap(bitmap, sizeof(BITMAPHANDLE), 6, 3, 24);
+  return st == 1 ? V_AllocateBitmap(bitmap, VK_MEMORY_CONVENTIONAL) : st;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A page picture (the host's bitmap road) becomes an AC1012 drawing of one
+// IMAGE whose PNG lies in the folder named after the file; R12 has no
+// pictures, and a failed picture leaves neither drawing nor folder.
+TEST(DxfWriter, PicturesGoIntoTheFolderBesideTheDrawing) {
+  BITMAPHANDLE page;
+  std::memset(&page, 0, sizeof(page));
+  ASSERT_EQ(V_InitBitmap(&page, sizeof(BITMAPHANDLE), 6, 3, 24), 1);
+  ASSERT_EQ(V_AllocateBitmap(&page, VK_MEMORY_CONVENTIONAL), 1);
+  FilterSaveRecord r;
+  std::memset(&r, 0, sizeof(r));
+  const std::string path = TempDir() + "/pic.dxf";
+  r.FileName = path.c_str();
+  r.Bitmap = &page;
+  r.BitmapToMemory = EncodePicture;
+  gEncodeAnswer = 1;
+  ASSERT_EQ(DxfSaveDrawing(&r, false), 1);
+  EXPECT_EQ(vk_fixture_cache::FileBytes(TempDir() + "/pic/pic-1.png"), "picture 6x3 75 24");  // PNG, 24 bits
+  const std::string text = vk_fixture_cache::FileBytes(path);
+  EXPECT_NEAR(GroupAfter(text, "IMAGE", 13), 6, 1e-9);
+  EXPECT_NEAR(GroupAfter(text, "IMAGE", 23), 3, 1e-9);
+  EXPECT_NE(text.find("\n1\npic/pic-1.png\n"), std::string::npos);
+  // The reader finds the picture beside the drawing and places it where it was.
+  gLoaded.clear();
+  dxftest::Drawing back;
+  dxftest::Reader reader;
+  FilterLoadOptions options = {};
+  FilterLoadRecord load = {};
+  load.FileName = path.c_str();
+  load.Options = &options;
+  load.LoadFile = LoadSaved;
+  reader.r.loadRecord = &load;
+  ASSERT_EQ(dxftest::ReadBytes(text, back.get(), &reader.r), 1);
+  EXPECT_EQ(gLoaded, std::vector<std::string>{TempDir() + "/pic/pic-1.png"});
+  dxftest::AllObjects all(back.get());
+  ASSERT_EQ(all.Count(VEC_KIND_RASTER), 1u);
+  const auto& raster = all.objects[0].As<VecRasterObject>();
+  EXPECT_NEAR(raster.p1.x, 0, 1e-9);
+  EXPECT_NEAR(raster.p1.y, 0, 1e-9);
+  EXPECT_NEAR(raster.p2.x, 6, 1e-9);
+  EXPECT_NEAR(raster.p2.y, 3, 1e-9);
+  // and so does ezdxf, without audit errors.
+  if (!Fixtures().empty()) {
+    rapidjson::Document judged = Judge(path);
+    ASSERT_TRUE(judged.IsObject());
+    EXPECT_EQ(judged["errors"].GetInt(), 0);
+    ASSERT_EQ(judged["images"].Size(), 1u);
+    EXPECT_STREQ(judged["images"][0]["file"].GetString(), "pic/pic-1.png");
+    EXPECT_DOUBLE_EQ(judged["images"][0]["size"][0].GetDouble(), 6);
+    EXPECT_DOUBLE_EQ(judged["images"][0]["u"][0].GetDouble(), 1);
+  }
+  // R12: no picture, no file.
+  const std::string r12 = TempDir() + "/pic12.dxf";
+  r.FileName = r12.c_str();
+  EXPECT_EQ(DxfSaveDrawing(&r, true), VK_ERR_FORMAT);
+  EXPECT_FALSE(Exists(r12));
+  // The encoder fails: its status, nothing left.
+  const std::string failed = TempDir() + "/failed.dxf";
+  r.FileName = failed.c_str();
+  gEncodeAnswer = VK_ERR_FILE_WRITE;
+  EXPECT_EQ(DxfSaveDrawing(&r, false), VK_ERR_FILE_WRITE);
+  EXPECT_FALSE(Exists(failed));
+  EXPECT_FALSE(Exists(TempDir() + "/failed"));
+  // The folder's name is taken by a file: a negative status, no drawing.
+  gEncodeAnswer = 1;
+  const std::string taken = TempDir() + "/taken.dxf";
+  WriteFile(TempDir() + "/taken", "a file");
+  r.FileName = taken.c_str();
+  EXPECT_LT(DxfSaveDrawing(&r, false), 0);
+  EXPECT_FALSE(Exists(taken));
+  V_FreeBitmap(&page);
+}
+
+}  // namespace writer_tests
+
+namespace writer_tests {
+
+// Centred and right-aligned texts come back in their column, where they were.
+TEST(DxfWriter, JustifiedTextsKeepTheirColumn) {
+  for (const char* h : {"1", "2"}) {
+    const std::string src = dxftest::EntitiesFile({"0", "TEXT", "10", "0", "20", "0", "11", "30", "21", "7", "40",
+                                                   "2.5", "72", h, "1", "Column"});
+    dxftest::Drawing d;
+    ASSERT_EQ(dxftest::Read(src, d.get()), 1);
+    dxftest::AllObjects first(d.get());
+    ASSERT_EQ(first.objects.size(), 1u);
+    const auto& was = first.objects[0].As<VecTextObject>();
+    for (bool older : {true, false}) {
+      std::string text;
+      ASSERT_EQ(DxfWriteDrawing(d.get(), older, &text), 1);
+      dxftest::Drawing back;
+      ASSERT_EQ(dxftest::Read(text, back.get()), 1);
+      dxftest::AllObjects all(back.get());
+      ASSERT_EQ(all.objects.size(), 1u);
+      const auto& t = all.objects[0].As<VecTextObject>();
+      EXPECT_EQ(t.flags, was.flags) << h << (older ? " R12" : " R13");
+      EXPECT_NEAR(t.base.x, was.base.x, 1e-6) << h << (older ? " R12" : " R13");
+      EXPECT_NEAR(t.base.y, was.base.y, 1e-6) << h << (older ? " R12" : " R13");
+    }
   }
 }
 

@@ -34,12 +34,6 @@ struct OpenedFile {
   }
 };
 
-bool RealEngineBesideKernel() {
-  char path[1024] = {0};
-  return V_GetLibraryFileName(56, nullptr, path, sizeof path) == 1 && std::strchr(path, '/') != nullptr &&
-         std::string(path).find("fake_engine") == std::string::npos;
-}
-
 TEST(HtmlPlugin, FrontChecksBeforeTheEngine) {
   const std::string& dir = htmlfixtures::Dir();
   if (dir.empty()) GTEST_SKIP() << "fixture script did not run";
@@ -70,7 +64,6 @@ TEST(HtmlPlugin, FrontChecksBeforeTheEngine) {
 TEST(HtmlPlugin, ConcurrentCallsSeeOneOutcome) {
   const std::string& dir = htmlfixtures::Dir();
   if (dir.empty()) GTEST_SKIP() << "fixture script did not run";
-  if (RealEngineBesideKernel()) GTEST_SKIP() << "an engine library is installed beside the kernel";
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
@@ -93,7 +86,6 @@ TEST(HtmlPlugin, ConcurrentCallsSeeOneOutcome) {
 TEST(HtmlPlugin, EngineIsBoundOnceAndForwardedTo) {
   const std::string& dir = htmlfixtures::Dir();
   if (dir.empty()) GTEST_SKIP() << "fixture script did not run";
-  if (RealEngineBesideKernel()) GTEST_SKIP() << "an engine library is installed beside the kernel";
   OpenedFile page(dir + "/sniff/page.html");
   FilterInfoRecord info{};
   info.FileName = "page.html";

@@ -97,9 +97,6 @@ TEST(HtmlHostRoad, ChapterInfoKeepsTheSubFiltersBlockAtIndexOne) {
 TEST(HtmlHostRoad, HtmlWithoutEngineIsReportedMissing) {
   const std::string& dir = htmlfixtures::Dir();
   if (dir.empty()) GTEST_SKIP() << "fixture script did not run";
-  char engine[1024] = {0};
-  if (V_GetLibraryFileName(56, nullptr, engine, sizeof engine) == 1 && std::strchr(engine, '/'))
-    GTEST_SKIP() << "an engine library is installed: " << engine;
   Document document;
   int st = V_FileHostOpenA((dir + "/sniff/page.html").c_str(), nullptr, nullptr, &document.handle);
   if (st == 1) {

@@ -94,9 +94,14 @@ TEST(PptHost, PropertiesThroughTheHostEqualOlefiles) {
 }  // namespace
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "BlurredSsim.h"
+#include "RecordingEngine.h"
+#include "VkFixtureCache.h"
 #include "vkbitmap.h"
 
 namespace {
@@ -180,6 +185,75 @@ bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out) {
   return ok;
 }
 
+int CountRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void* user) {
+  ++*static_cast<int*>(user);
+  return VK_SUCCESS;
+}
+
+// A slide drawn into the caller's engine (a recorder over a page of our
+// own) looks as the host's page of it does, and no rows are delivered.
+TEST(PptHost, SlidesDrawnIntoTheCallersEngineDeliverNoRows) {
+  if (PptTest_FactValues("deck.ppt", "pdf").empty()) GTEST_SKIP() << "no LibreOffice fixtures here";
+  struct Deck {
+    const char* name;
+    int slides;
+  };
+  const int shapes = PptTest_FactValues("fromx_shape_deck.ppt", "pdf").empty()
+                         ? 0
+                         : std::atoi(PptTest_FactValues("fromx_shape_deck.ppt", "pdf")[0].c_str());
+  for (const Deck& deck : {Deck{"deck.ppt", 4}, Deck{"fromx_shape_deck.ppt", std::min(shapes, 6)}}) {
+    VkFileHostDocument* doc = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(PptTest_Fixture(deck.name).c_str(), nullptr, nullptr, &doc), VK_SUCCESS) << deck.name;
+    for (int slide = 1; slide <= deck.slides; ++slide) {
+      SCOPED_TRACE(std::string(deck.name) + " slide " + std::to_string(slide));
+      PpmPage theirs;
+      ASSERT_TRUE(RenderPage(doc, slide, &theirs));
+      BITMAPHANDLE page{};
+      V_InitBitmap(&page, sizeof page, theirs.width, theirs.height, 24);
+      ASSERT_EQ(V_AllocateBitmap(&page, VK_MEMORY_CONVENTIONAL), VK_SUCCESS);
+      V_FillBitmap(&page, 0xFFFFFF);
+      vkdrw::Engine* raster = nullptr;
+      ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &raster, &page), VK_SUCCESS);
+      int rows = 0;
+      int32_t status = 0;
+      {
+        RecordingEngine engine(raster);
+        FileHostLoadRequest request{};
+        request.uStructSize = sizeof request;
+        request.Page = slide;
+        request.Settings.uStructSize = sizeof request.Settings;
+        request.Settings.XResolution = request.Settings.YResolution = 96;
+        request.Engine = &engine;
+        request.Callback = CountRows;
+        request.UserData = &rows;
+        BITMAPHANDLE unused{};
+        status = V_FileHostLoadPage(doc, &request, &unused);
+        if (unused.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&unused);
+      }
+      V_Drw_Destroy(raster);
+      EXPECT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+      EXPECT_EQ(rows, 0);
+      PpmPage ours;
+      ours.width = page.Width, ours.height = page.Height;
+      ours.bgr.resize(static_cast<size_t>(ours.width) * ours.height * 3);
+      std::vector<uint8_t> row(static_cast<size_t>(page.BytesPerLine));
+      V_IntAccessBitmap(&page, 0);
+      for (int32_t y = 0; y < page.Height; ++y) {
+        V_GetBitmapRow(&page, row.data(), y, static_cast<uint32_t>(row.size()));
+        std::memcpy(&ours.bgr[static_cast<size_t>(y) * ours.width * 3], row.data(), static_cast<size_t>(ours.width) * 3);
+      }
+      V_IntReleaseBitmap(&page, 0, 1);
+      V_FreeBitmap(&page);
+      // The same shapes in the same order: the same page, pixel for pixel
+      // but for the edges of anti-aliased ink.
+      size_t differing = 0;
+      for (size_t i = 0; i < ours.bgr.size(); ++i) differing += std::abs(int(ours.bgr[i]) - int(theirs.bgr[i])) > 8;
+      EXPECT_LT(double(differing) / ours.bgr.size(), 0.001) << differing;
+    }
+    V_FileHostClose(doc);
+  }
+}
+
 TEST(PptHost, SlidesDrawnAsLibreOfficesPdfAt96Dpi) {
   PpmPage probe;
   if (!probe.Read(PpmName(1))) GTEST_SKIP() << "no LibreOffice pages here";
@@ -259,6 +333,144 @@ TEST(PptHost, VkdocRendersAndConvertsEverySlide) {
           << page;
   }
   RunShell("rm -rf '" + out + "'");
+}
+
+}  // namespace
+
+namespace {
+
+// The one-shape slides of make_ppt_shape_fixtures.py, as LibreOffice's PPT
+// of its flat ODP, against LibreOffice's PDF of that PPT at 96 dpi.
+const std::string& ShapeFixtureDir() {
+  static const std::string dir = [] {
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    const std::string from = scripts ? scripts : "scripts/fixtures";
+    const char* python = std::getenv("VK_PYTHON");
+    const std::string py = python && *python ? python : "/usr/bin/python3";
+    const std::string d = vk_fixture_cache::KeyedFolder("ppt_shape_fixtures", vk_fixture_cache::HashScripts(from));
+    vk_fixture_cache::MakeOnceByCommand(
+        d, "made", py + " '" + from + "/make_ppt_shape_fixtures.py' '" + d + "' >'" + d + "/.make.log' 2>&1");
+    return d;
+  }();
+  return dir;
+}
+
+// Pixels that are not the page's white.
+std::vector<uint8_t> InkMask(const PpmPage& p) {
+  std::vector<uint8_t> mask(static_cast<size_t>(p.width) * p.height);
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x = 0; x < p.width; ++x) {
+      const uint8_t* px = p.At(x, y);
+      mask[static_cast<size_t>(y) * p.width + x] = std::min({px[0], px[1], px[2]}) < 208;
+    }
+  return mask;
+}
+
+// The mask grown by r pixels each way: dashes of two renderers differ in
+// their lengths and phase, the lines they run along do not.
+std::vector<uint8_t> Grown(const std::vector<uint8_t>& mask, int32_t width, int32_t r) {
+  const int32_t height = static_cast<int32_t>(mask.size() / width);
+  std::vector<uint8_t> across(mask.size()), out(mask.size());
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      for (int32_t d = -r; d <= r && !across[size_t(y) * width + x]; ++d)
+        across[size_t(y) * width + x] = x + d >= 0 && x + d < width && mask[size_t(y) * width + x + d];
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      for (int32_t d = -r; d <= r && !out[size_t(y) * width + x]; ++d)
+        out[size_t(y) * width + x] = y + d >= 0 && y + d < height && across[size_t(y + d) * width + x];
+  return out;
+}
+
+double MaskIou(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t both = 0, either = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) both += a[i] && b[i], either += a[i] || b[i];
+  return either ? double(both) / either : 1;
+}
+
+struct InkBox {
+  int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool Empty() const { return x1 < x0; }
+  double Area() const { return Empty() ? 0 : double(x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
+InkBox BoxOf(const std::vector<uint8_t>& mask, int32_t width) {
+  InkBox b;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (!mask[i]) continue;
+    const int32_t x = static_cast<int32_t>(i % width), y = static_cast<int32_t>(i / width);
+    b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+  }
+  return b;
+}
+
+double BoxIou(const InkBox& a, const InkBox& b) {
+  if (a.Empty() || b.Empty()) return 0;
+  const double w = std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + 1);
+  const double h = std::max(0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1);
+  return w * h / (a.Area() + b.Area() - w * h);
+}
+
+// Each slide looks like LibreOffice's (blurred SSIM); each shape covers what
+// LibreOffice's covers (filled-mask IoU); each picture is placed in
+// LibreOffice's box and looks like it there.
+TEST(PptHost, OneShapeSlidesAsLibreOfficeDrawsThem) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice or pdftoppm is missing";
+  std::ifstream kinds(ShapeFixtureDir() + "/kinds.txt");
+  ASSERT_TRUE(kinds.good()) << ShapeFixtureDir();
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((ShapeFixtureDir() + "/shapes.ppt").c_str(), nullptr, nullptr, &doc), VK_SUCCESS);
+  // LibreOffice draws the shapes of the innermost of the nested groups 1.16
+  // times the size their anchors give (the size of the ODP's), the others
+  // at it; we draw all four at it.
+  const std::vector<std::string> drawnOtherwise = {"groups"};
+  int slides = 0;
+  double leastSsim = 1, leastMask = 1, leastBox = 1, leastPicture = 1;
+  for (std::string line; std::getline(kinds, line);) {
+    std::istringstream in(line);
+    int slide = 0;
+    std::string kind, name;
+    if (!(in >> slide >> kind >> name)) continue;
+    SCOPED_TRACE(std::to_string(slide) + " " + name);
+    ++slides;
+    char file[32];
+    std::snprintf(file, sizeof file, "/page-%02d.ppm", slide);
+    PpmPage theirs, ours;
+    ASSERT_TRUE(theirs.Read(ShapeFixtureDir() + file));
+    ASSERT_TRUE(RenderPage(doc, slide, &ours));
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    const double ssim = Ssim(ours, theirs, 0, 0, ours.width, ours.height);
+    leastSsim = std::min(leastSsim, ssim);
+    EXPECT_GE(ssim, kind == "mixed" ? 0.85 : 0.9);
+    const auto a = InkMask(ours), b = InkMask(theirs);
+    const bool judged = std::find(drawnOtherwise.begin(), drawnOtherwise.end(), name) == drawnOtherwise.end();
+    if ((kind == "shape" || kind == "outline") && judged) {
+      const double iou = kind == "outline" ? MaskIou(Grown(a, ours.width, 12), Grown(b, theirs.width, 12)) : MaskIou(a, b);
+      leastMask = std::min(leastMask, iou);
+      EXPECT_GE(iou, 0.92);
+    }
+    if (kind == "picture") {
+      const InkBox ba = BoxOf(a, ours.width), bb = BoxOf(b, theirs.width);
+      const double iou = BoxIou(ba, bb);
+      leastBox = std::min(leastBox, iou);
+      EXPECT_GE(iou, 0.97) << ba.x0 << "," << ba.y0 << " " << ba.x1 << "," << ba.y1 << " against " << bb.x0 << ","
+                           << bb.y0 << " " << bb.x1 << "," << bb.y1;
+      if (bb.Empty()) continue;
+      const double inside = Ssim(ours, theirs, bb.x0, bb.y0, bb.x1 - bb.x0 + 1, bb.y1 - bb.y0 + 1);
+      leastPicture = std::min(leastPicture, inside);
+      EXPECT_GE(inside, 0.9);
+    }
+  }
+  V_FileHostClose(doc);
+  EXPECT_GE(slides, 50);
+  RecordProperty("least_ssim", std::to_string(leastSsim));
+  RecordProperty("least_mask_iou", std::to_string(leastMask));
+  RecordProperty("least_picture_box_iou", std::to_string(leastBox));
+  RecordProperty("least_picture_ssim", std::to_string(leastPicture));
+  std::printf("one-shape slides: %d, least SSIM %.3f, mask IoU %.3f, picture box IoU %.3f, picture SSIM %.3f\n",
+              slides, leastSsim, leastMask, leastBox, leastPicture);
 }
 
 }  // namespace

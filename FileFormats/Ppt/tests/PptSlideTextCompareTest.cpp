@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -219,34 +220,52 @@ TEST_F(PptSlideTextCompare, AutomaticNumbersAreLibreOffices) {
 }
 
 // The first word of each drawn string (a line start, a bullet or a number)
-// starts where LibreOffice's word of the same text starts.
+// starts where LibreOffice's word of the same text starts, and its top (the
+// line's baseline less the face's ascent) is LibreOffice's: titles, outlines,
+// numbered lists, alignments, anchors, spacing and runs in each face.
 TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem) {
   if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
   const auto pdf = TextPdfWords();
-  int matched = 0, close = 0, closeTop = 0;
+  int matched = 0, close = 0, closeTop = 0, inShapes = 0;
   for (const auto& page : pdf) {
-    if (page.first >= 4) continue;  // shapes, fonts and the rotated box: words only
+    // Words only for the rotated box (pdftotext breaks its words apart);
+    // the preset shapes' left edges only (below).
+    if (page.first >= 6) continue;
     std::vector<TextPdfWord> left = page.second;
     for (const auto& d : DrawTextSlide(page.first)) {
       const auto words = SplitWords(d.text);
       if (words.empty() || d.text[0] == ' ') continue;
+      // The nearest word of the same text: lists repeat their words.
+      size_t best = left.size();
       for (size_t i = 0; i < left.size(); ++i) {
         if (left[i].text != words[0]) continue;
-        ++matched;
-        if (std::abs(left[i].x0 - d.x) <= 3) ++close;
-        if (std::abs(left[i].y0 - d.y) <= 3) ++closeTop;
-        left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
-        break;
+        const auto distance = [&](size_t k) { return std::hypot(left[k].x0 - d.x, left[k].y0 - d.y); };
+        if (best == left.size() || distance(i) < distance(best)) best = i;
       }
+      if (best == left.size()) continue;
+      const size_t i = best;
+      if (page.first == 4) {
+        // Text areas of the preset shapes: LibreOffice takes a quarter of
+        // the shape's width from its left, the file's areas a quarter of
+        // the width inside the insets; and it puts a triangle's lines in
+        // its lower half.
+        EXPECT_NEAR(d.x, left[i].x0, 6) << words[0];
+        ++inShapes;
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      ++matched;
+      if (std::abs(left[i].x0 - d.x) <= 3) ++close;
+      if (std::abs(left[i].y0 - d.y) <= 3) ++closeTop;
+      left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
   RecordProperty("line_starts", std::to_string(close) + "/" + std::to_string(matched));
   RecordProperty("line_tops", std::to_string(closeTop) + "/" + std::to_string(matched));
   ASSERT_GT(matched, 20);
+  EXPECT_EQ(inShapes, 5);
   EXPECT_GE(double(close) / matched, 0.9) << close << " of " << matched;
-  // Tops differ more: LibreOffice's numbers come in a face of other
-  // ascents, and its line heights are the font's, not 1.2 of its size.
-  EXPECT_GE(double(closeTop) / matched, 0.5) << closeTop << " of " << matched;
+  EXPECT_GE(double(closeTop) / matched, 0.9) << closeTop << " of " << matched;
 }
 
 struct BgrPage {
@@ -306,9 +325,7 @@ TEST_F(PptSlideTextCompare, PagesAndGeometryTextLookLikeLibreOffices) {
     const double uni = double(a[2] - a[0] + 1) * (a[3] - a[1] + 1) + double(b[2] - b[0] + 1) * (b[3] - b[1] + 1) - inter;
     RecordProperty("geometry_text_iou", std::to_string(inter / uni));
     EXPECT_NEAR(a[2] - a[0], b[2] - b[0], 6);
-    // The outline keeps its own offset from the origin, scaled, so its ink
-    // sits lower in the shape than LibreOffice's by the glyphs' top bearing.
-    EXPECT_GE(inter / uni, 0.5) << a[0] << "," << a[1] << " " << a[2] << "," << a[3] << " against " << b[0] << ","
+    EXPECT_GE(inter / uni, 0.8) << a[0] << "," << a[1] << " " << a[2] << "," << a[3] << " against " << b[0] << ","
                                 << b[1] << " " << b[2] << "," << b[3];
   }
 }
@@ -324,7 +341,7 @@ TEST(PptSlideTextSeeds, HostileTextRecordsDrawBoundedText) {
     const char* seed;
     const char* drawn;  // a string drawn, or "" for nothing
   } kCases[] = {
-      {"text-outline-self", ""}, {"text-outline-range", ""}, {"text-1e6", "word"},
+      {"text-outline-self", ""}, {"text-outline-range", ""}, {"text-1e6", "word"}, {"text-lines-5e4", "a"},
       {"text-numbers", "65535."}, {"text-date-255", ""}, {"text-date-lang", ""},
       {"text-fontref-prop9", "Alpha"}, {"text-bullet-sizes", "Alpha"}, {"gtext-empty", ""},
       {"gtext-one-byte", ""}, {"gtext-size-0", ""}, {"gtext-size-2e31", ""},

@@ -4,6 +4,8 @@
 // text calls are written down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DrawObjects.h"
+#include "DrawText.h"
 #include "PptViwer.h"
 #include "PptViwerText.h"
 #include "RecordingEngine.h"
@@ -396,7 +401,30 @@ TEST(PptSlideText, LineHeightsAndAnchors) {
   PptTextLines lines = Lay(page, c, L"one\rtwo", Para(4), {Para(4), Para(4)});
   ASSERT_EQ(lines.lines.size(), 2u);
   EXPECT_EQ(PptViwer_LinesHeight(&page.p, &lines, 2), static_cast<int32_t>(24 * 1.2));
-  EXPECT_EQ(PptViwer_TextHeight(&page.p, &lines), static_cast<int32_t>(static_cast<int32_t>(24 * 1.2) + 24 * 1.2));
+  // Fractions of a pixel are kept while summing: a whole pixel taken after
+  // every line would put ten lines 8 pixels too high.
+  EXPECT_EQ(PptViwer_TextHeight(&page.p, &lines), static_cast<int32_t>(2 * 24 * 1.2));
+  PptTextLines ten = Lay(page, c, L"1\r2\r3\r4\r5\r6\r7\r8\r9\r0", Para(20));
+  ASSERT_EQ(ten.lines.size(), 10u);
+  EXPECT_EQ(PptViwer_LinesHeight(&page.p, &ten, 10), static_cast<int32_t>(9 * 24 * 1.2));
+  // 20 points are 26.67 pixels at 96 dpi: lines are 1.2 of that, not of 27.
+  PptCharRun twenty = Chars(20);
+  twenty.format.masks = 1u << 17;
+  twenty.format.fontSize = 20;
+  ten = Lay(page, c, L"1\r2\r3\r4\r5\r6\r7\r8\r9\r0", Para(20), {}, {twenty});
+  ASSERT_EQ(ten.lines.size(), 10u);
+  EXPECT_EQ(ten.lines[0].maxHeight, -27);
+  EXPECT_NEAR(PptViwer_LinesHeight(&page.p, &ten, 10), 9 * (96 * 20 / 72.0) * 1.2, 1);  // 288, not 291
+  // A paragraph's spacing sets the step from the line above to its own
+  // lines, its first line included.
+  PptParaRun wide = Para(4);
+  wide.format.masks |= 1u << 12;
+  wide.format.lineSpacing = 150;
+  lines = Lay(page, c, L"one\rtwo", Para(4), {Para(4), wide});
+  EXPECT_EQ(PptViwer_LinesHeight(&page.p, &lines, 2), static_cast<int32_t>(1.5 * 24 * 1.2));
+  lines = Lay(page, c, L"one\rtwo", Para(4), {wide, Para(4)});
+  EXPECT_EQ(PptViwer_LinesHeight(&page.p, &lines, 2), static_cast<int32_t>(24 * 1.2));
+  lines = Lay(page, c, L"one\rtwo", Para(4), {Para(4), Para(4)});
   const int32_t h = PptViwer_TextHeight(&page.p, &lines);
   double x = 0, y = 0;
   PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
@@ -420,6 +448,31 @@ TEST(PptSlideText, LineHeightsAndAnchors) {
   lines = Lay(page, c, L"one\rtwo", para, {para, para});
   EXPECT_GT(PptViwer_TextHeight(&page.p, &lines), 0);
   PptViwer_ReleaseShapeContext(&c);
+}
+
+// Text in an ellipse or a diamond starts in the shape type's text area,
+// where its lines were broken, not at the shape's left edge.
+TEST(PptSlideText, TextInShapesStartsInTheirTextArea) {
+  Page page;
+  const struct {
+    int32_t type;
+    double left, width;
+  } kCases[] = {{3, 100, 0.66667 * 600}, {4, 150, 300}, {1, 0, 600}};
+  for (const auto& k : kCases) {
+    PptShapeContext c = Box(0, 0, 600, 200, k.type);
+    PptParaRun para = Para(4);
+    PptTextLines lines = Lay(page, c, L"abc", para);
+    ASSERT_EQ(lines.lines.size(), 1u);
+    double x = 0, y = 0;
+    PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
+    EXPECT_NEAR(x, k.left, 1e-6) << k.type;
+    para.format.masks |= 1u << 11;
+    para.format.textAlignment = 1;
+    lines = Lay(page, c, L"abc", para);
+    PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
+    EXPECT_NEAR(x, k.left + std::ceil(k.width - lines.lines[0].width) / 2, 1e-6) << k.type;
+    PptViwer_ReleaseShapeContext(&c);
+  }
 }
 
 TEST(PptSlideText, CentredFirstLineIndentMovesLeft) {
@@ -494,6 +547,95 @@ TEST(PptSlideText, NumbersAcrossLevelsStartsAndEmptyLines) {
   for (const auto& d : Draw(page, s, Box(0, 0, 400, 300)))
     if (!d.text.empty() && d.text.back() == L'.') numbers.push_back(d.text);
   EXPECT_EQ(numbers, (std::vector<std::wstring>{L"3.", L"4."}));
+}
+
+double Ascent(vkdrw::Engine* m, const DrawFontDesc& f) {
+  vkdrw::Font* font = DrawObjs_CreateFont(m, f);
+  if (!font) return 0;
+  const double a = font->GetMetrics(m, 0).ascent;
+  m->DisposeObject(font);
+  return a;
+}
+
+// The lines drawn sit at the origins PptViwer_LineOrigin gives them, with
+// spacing, space before and after and an empty line among them, and at
+// every anchor.
+TEST(PptSlideText, DrawnLinesSitAtTheirOrigins) {
+  Page page;
+  const std::wstring text = L"one\rtwo two\r\rthree\rfour";
+  PptParaRun wide = Para(8), spaced = Para(6);
+  wide.format.masks |= 1u << 12;
+  wide.format.lineSpacing = 150;
+  spaced.format.masks |= (1u << 13) | (1u << 14);
+  spaced.format.spaceBefore = -100, spaced.format.spaceAfter = 50;
+  const std::vector<PptParaRun> paras = {Para(4), wide, Para(1), spaced, Para(5)};
+  for (const int32_t anchor : {0, 1, 2}) {
+    Records r;
+    r.Header(4);
+    r.Text(text);
+    r.paras = paras;
+    r.chars = {Chars(static_cast<uint32_t>(text.size() + 1))};
+    r.Style();
+    PptShapeContext c = Box(10, 20, 400, 300);
+    c.anchorText = anchor;
+    const auto drawn = Draw(page, r, c);
+    PptShapeContext again = Box(10, 20, 400, 300);
+    again.anchorText = anchor;
+    PptTextLines lines = Lay(page, again, text, Para(4), paras);
+    std::vector<double> origins;
+    for (size_t n = 0; n < lines.lines.size(); ++n) {
+      bool any = false;
+      for (const PptTextRun& run : lines.lines[n].runs) any |= !run.isTab && !run.isBullet && !run.text.empty();
+      if (!any) continue;
+      double x = 0, y = 0;
+      PptViwer_LineOrigin(&page.p, &again, &lines, static_cast<int32_t>(n + 1), &x, &y);
+      origins.push_back(y);
+    }
+    ASSERT_EQ(origins.size(), 4u);
+    std::vector<double> tops;  // a line's runs are drawn one by one
+    for (const auto& d : drawn)
+      if (tops.empty() || tops.back() != d.y) tops.push_back(d.y);
+    EXPECT_EQ(tops, origins) << anchor;
+    PptViwer_ReleaseShapeContext(&again);
+  }
+}
+
+// A number takes the bullet's size in the text's face, and sits on the
+// text's baseline; a bullet character is centred on the line.
+TEST(PptSlideText, NumbersAtTheBulletSizeShareTheBaseline) {
+  Page page;
+  for (const bool numbered : {true, false}) {
+    Records r;
+    r.Header(1);
+    r.Text(L"Item");
+    PptParaRun para = Bulleted(5);
+    para.format.bulletSizeValid = 1;
+    para.format.bulletSize = 50;
+    r.paras = {para};
+    r.chars = {Chars(5)};
+    PptBulletExtRun scheme{};
+    scheme.pf9Masks = (1u << 25) | (1u << 24);
+    scheme.fBulletHasAutoNumber = numbered ? 1 : 0;
+    scheme.scheme = 3;
+    scheme.startNumber = 1;
+    r.bullets = {scheme};
+    r.Style();
+    r.Prop9();
+    const auto drawn = Draw(page, r, Box(0, 0, 400, 300));
+    ASSERT_EQ(drawn.size(), 2u) << numbered;
+    EXPECT_EQ(drawn[0].text, numbered ? L"1." : L"\x2022");
+    EXPECT_EQ(drawn[1].text, L"Item");
+    EXPECT_DOUBLE_EQ(drawn[1].y, 0);
+    DrawFontDesc text, half;
+    PptCharFormat none{};
+    PptViwer_RunFont(&page.p, &none, 0, &text);
+    half = text;
+    half.height = 12, half.logHeight = -12;
+    if (numbered)
+      EXPECT_DOUBLE_EQ(drawn[0].y, Ascent(page.measure, text) - Ascent(page.measure, half));
+    else
+      EXPECT_DOUBLE_EQ(drawn[0].y, (24 - 12) / 2.0);
+  }
 }
 
 TEST(PptSlideText, SymbolFacesMapBothWays) {
@@ -580,6 +722,45 @@ TEST(PptSlideText, SlideNumberAndDateFields) {
   ASSERT_EQ(Draw(page, e, Box(0, 0, 400, 100)).size(), 1u);
 }
 
+// Date fields at one fixed instant: the test runs itself again under
+// faketime (clock stopped, TZ UTC), where every English format 0-12 drawn
+// must be what strftime writes of that instant.
+TEST(PptSlideText, DateFieldsAtAFixedInstantUnderFaketime) {
+  const std::time_t instant = 1767272829;  // 2026-01-01 13:07:09 UTC
+  if (!std::getenv("VK_PPT_FAKETIME_CHILD")) {
+    if (std::system("command -v faketime >/dev/null 2>&1") != 0) GTEST_SKIP() << "no faketime";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string command =
+        "VK_PPT_FAKETIME_CHILD=1 TZ=UTC ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+        ":verify_asan_link_order=0' faketime -f '2026-01-01 13:07:09' /proc/" + std::to_string(getpid()) +
+        "/exe --gtest_filter=PptSlideText.DateFieldsAtAFixedInstantUnderFaketime >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return;
+  }
+  ASSERT_EQ(std::time(nullptr), instant);  // the clock faketime stopped
+  Page page;
+  std::tm utc{};
+  gmtime_r(&instant, &utc);
+  for (uint8_t index = 0; index <= 12; ++index) {
+    Records d;
+    d.Header(4);
+    d.Text(L"stored");
+    d.paras = {Para(7)};
+    d.chars = {Chars(7)};
+    d.Style();
+    std::vector<uint8_t> atom(8, 0);
+    atom[4] = index;
+    d.Raw(4087, atom);
+    char expected[100];
+    std::strftime(expected, sizeof expected, PptViwer_DateFormat(PptViwer_DateFormatIndex(index, 0, 0)), &utc);
+    std::wstring want = L" ";
+    for (const char* q = expected; *q; ++q) want += wchar_t(*q);
+    const auto drawn = Draw(page, d, Box(0, 0, 400, 100));
+    ASSERT_EQ(drawn.size(), 1u) << int(index);
+    EXPECT_EQ(drawn[0].text, want) << int(index);
+  }
+}
+
 TEST(PptSlideText, OutlineReferencesAreFollowedOnce) {
   Page page;
   // The slide list's only text block holds just a reference to itself.
@@ -637,8 +818,10 @@ TEST(PptSlideText, GeometryTextIsStretchedOverTheShape) {
   c.fillColor = 0x0000FF;
   c.fillFlags = 0x00100010;
   EXPECT_EQ(PptViwer_DrawGeometryText(&page.p, page.engine, &c), VK_SUCCESS);
-  // Ink inside the shape's box and none far outside it.
+  // Ink inside the shape's box and none far outside it; the outline's box
+  // is the shape's, its top bearing not kept.
   int inside = 0, outside = 0;
+  int32_t inkTop = INT32_MAX, inkBottom = -1, inkLeft = INT32_MAX, inkRight = -1;
   V_IntAccessBitmap(&page.bitmap, 0);
   std::vector<uint8_t> row(static_cast<size_t>(page.bitmap.BytesPerLine));
   for (int32_t y = 0; y < page.bitmap.Height; ++y) {
@@ -646,6 +829,8 @@ TEST(PptSlideText, GeometryTextIsStretchedOverTheShape) {
     for (int32_t x = 0; x < page.bitmap.Width; ++x) {
       const bool ink = row[3 * x] != 255 || row[3 * x + 1] != 255 || row[3 * x + 2] != 255;
       if (!ink) continue;
+      inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
+      inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
       if (x >= 95 && x <= 505 && y >= 95 && y <= 305) ++inside;
       else ++outside;
     }
@@ -653,6 +838,10 @@ TEST(PptSlideText, GeometryTextIsStretchedOverTheShape) {
   V_IntReleaseBitmap(&page.bitmap, 1, 1);
   EXPECT_GT(inside, 500);
   EXPECT_EQ(outside, 0);
+  EXPECT_NEAR(inkTop, 100, 2);
+  EXPECT_NEAR(inkBottom, 200, 2);
+  EXPECT_NEAR(inkLeft, 100, 2);
+  EXPECT_NEAR(inkRight, 500, 2);
   // One byte (no whole code unit), and sizes of 0 and 2^31: nothing, and 1.
   c.gtextUnicode.complexSize = 1;
   EXPECT_EQ(PptViwer_DrawGeometryText(&page.p, page.engine, &c), VK_SUCCESS);

@@ -88,7 +88,8 @@ TEST_F(PubRoad, WithoutTheEngineNoPageIsMadeUp) {
   const std::string book = dir_ + "/book.epub";
   EXPECT_EXIT(
       {
-        V_SetLibraryPath(nullptr);
+        // An unloadable copy comes first on the path: as if none existed.
+        V_SetLibraryPath(Env("VK_NO_HTML_ENGINE_DIR").c_str());
         Document document;
         int st = V_FileHostOpenA(book.c_str(), nullptr, nullptr, &document.handle);
         if (st == 1) {

@@ -40,13 +40,7 @@ int32_t XlsView_PictureBrightness(int32_t brightness) {
   return static_cast<int32_t>(std::clamp<int64_t>(b, -1000, 1000));
 }
 
-int32_t XlsView_PictureContrast(int32_t contrast) {
-  using xls_viwer_picture_detail::kNeutralContrast;
-  const int64_t c = std::max<int64_t>(contrast, 0);
-  // 0 flattens, 0x10000 keeps the picture, larger values approach full contrast.
-  if (c <= kNeutralContrast) return static_cast<int32_t>((c - kNeutralContrast) * 1000 / kNeutralContrast);
-  return static_cast<int32_t>(1000 - kNeutralContrast * 1000 / c);
-}
+int32_t XlsView_PictureContrast(int32_t contrast) { return DrawObjs_ContrastLevel(contrast); }
 
 void XlsView_PictureShapeOf(const XlsShape* shape, const XlsObjectRect* rect, XlsPictureShape* picture) {
   namespace d = xls_viwer_picture_detail;

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <fstream>
 
-#include "PendingWkHtmlToX.h"
+#include "wkhtmltox/pdf.h"
 
 WkHtmlToXRecord& WkHtmlToX() {
   static WkHtmlToXRecord record;

@@ -1,5 +1,7 @@
 #include "DrawPicture.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,6 +145,13 @@ int32_t Bitmap_ApplyPictureTransform(BITMAPHANDLE* bitmap, DrawPictureInfo* info
     info->height = bitmap->Height / info->resolution;
   }
   return 1;
+}
+
+int32_t DrawObjs_ContrastLevel(int32_t contrast) {
+  constexpr int64_t kNeutral = 0x10000;
+  const int64_t c = std::max<int64_t>(contrast, 0);
+  if (c <= kNeutral) return static_cast<int32_t>((c - kNeutral) * 1000 / kNeutral);
+  return static_cast<int32_t>(1000 - kNeutral * 1000 / c);
 }
 
 int32_t DrawObjs_TransparencyToAlpha(BITMAPHANDLE* bitmap) {

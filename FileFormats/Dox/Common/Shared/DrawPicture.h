@@ -48,6 +48,10 @@ int32_t Bitmap_CropFractions(BITMAPHANDLE* bitmap, double left, double top, doub
 int32_t Bitmap_ApplyPictureTransform(BITMAPHANDLE* bitmap, DrawPictureInfo* info, int32_t resize);
 // Palette transparency that the colour alone cannot tell becomes alpha.
 int32_t DrawObjs_TransparencyToAlpha(BITMAPHANDLE* bitmap);
+// An OfficeArt picture contrast (16.16, 0x10000 unchanged) as the kernel's
+// contrast level: 0 and below flatten (-1000), larger values approach full
+// contrast (1000).
+int32_t DrawObjs_ContrastLevel(int32_t contrast);
 // Pure white pixels become transparent, all others opaque.
 int32_t Bitmap_MakeWhiteTransparent(BITMAPHANDLE* bitmap);
 

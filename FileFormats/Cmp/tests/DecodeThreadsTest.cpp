@@ -1,0 +1,260 @@
+// Worker threads of a sequential decode through the codec API (PrepareDecode,
+// ReadRows, WaitForRows): rows equal the single-threaded decode, a failing
+// band task ends the decode with its status, a thread that cannot start
+// leaves nothing to wait for; and the huge-memory blocks.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "Codec1/HugeMemory.h"
+#include "Ici/DctCodec.h"
+#include "Ici/DecodeRun.h"
+#include "Ici/IciMultithreaded.h"
+#include "JpegFixtures.h"
+#include "Jfif/Jfifread.h"
+#include "SequentialScan.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace cmp_threads_test {
+
+struct HookScope {
+  explicit HookScope(const DecodeThreadTestHooks& hooks) { SetDecodeThreadTestHooks(&hooks); }
+  ~HookScope() { SetDecodeThreadTestHooks(nullptr); }
+};
+
+// The whole image decoded into 24-bit rows; the status of the decode.
+int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<uint8_t>* pixels, int* width = nullptr,
+                    int* height = nullptr) {
+  DctCodec* c = DctCodecCreate();
+  if (!c)
+    return VK_ERR_NO_MEMORY;
+  c->SetDefaults(0);
+  MemoryInput in;
+  in.data = file.data();
+  in.size = static_cast<int64_t>(file.size());
+  AttachMemory(c, &in);
+  int32_t status = JpegReadHeaders(c, 1);
+  if (status == 0) {
+    if (threads)
+      c->Flags3 |= 0x40;
+    c->OutputPixelCode = 3;
+    status = c->PrepareDecode();
+  }
+  if (status == 0) {
+    const size_t stride = static_cast<size_t>(c->ImageWidth) * 3;
+    pixels->assign(stride * c->ImageHeight, 0);
+    std::vector<uint8_t*> rows(c->ImageHeight);
+    for (uint32_t y = 0; y < c->ImageHeight; y++)
+      rows[y] = pixels->data() + y * stride;
+    if (width)
+      *width = static_cast<int>(c->ImageWidth), *height = static_cast<int>(c->ImageHeight);
+    for (;;) {
+      int32_t done[4];
+      status = c->ReadRows(rows.data(), done, 0);
+      if (status != 0 || done[0] > done[2])
+        break;
+    }
+    if (status == 0)
+      status = c->WaitForRows();
+  }
+  c->Close();
+  DctCodecDelete(c);
+  return status;
+}
+
+int g_startCalls = 0;
+int FailingStart(VK_THREAD_RECORD*) {
+  g_startCalls++;
+  return VK_ERR_NO_MEMORY;
+}
+
+TEST(CmpDecodeThreads, RowsEqualTheSingleThreadedDecode) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  ASSERT_FALSE(file.empty());
+  std::vector<uint8_t> single, threaded;
+  ASSERT_EQ(DecodeImage(file, false, &single), 0);
+  const int64_t resources = V_ResourceCount(0);
+  for (int processors : {2, 8}) {
+    HookScope hooks({processors, nullptr, -1, 0});
+    for (int run = 0; run < 200; run++) {
+      ASSERT_EQ(DecodeImage(file, true, &threaded), 0) << processors;
+      ASSERT_EQ(threaded, single) << processors << " processors, run " << run;
+    }
+  }
+  EXPECT_EQ(V_ResourceCount(0), resources);
+}
+
+TEST(CmpDecodeThreads, AFailingBandEndsTheDecodeWithItsStatus) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  std::vector<uint8_t> pixels;
+  const int64_t resources = V_ResourceCount(0);
+  const int64_t memory = V_GetMemoryInUse();
+  for (int processors : {2, 8}) {
+    HookScope hooks({processors, nullptr, 2, VK_ERR_CODEC_62});
+    for (int run = 0; run < 20; run++)
+      ASSERT_EQ(DecodeImage(file, true, &pixels), VK_ERR_CODEC_62) << processors;
+  }
+  EXPECT_EQ(V_ResourceCount(0), resources);
+  EXPECT_EQ(V_GetMemoryInUse(), memory);
+}
+
+TEST(CmpDecodeThreads, ThreadsThatCannotStartAreNotWaitedFor) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  std::vector<uint8_t> single, threaded;
+  ASSERT_EQ(DecodeImage(file, false, &single), 0);
+  const int64_t resources = V_ResourceCount(0);
+  g_startCalls = 0;
+  {
+    HookScope hooks({8, FailingStart, -1, 0});
+    // The calling thread converts every band; the end of the image and
+    // Close return.
+    ASSERT_EQ(DecodeImage(file, true, &threaded), 0);
+  }
+  EXPECT_EQ(g_startCalls, 2);
+  EXPECT_EQ(threaded, single);
+  EXPECT_EQ(V_ResourceCount(0), resources);
+}
+
+TEST(CmpDecodeThreads, NoThreadsForOneProcessorOrProgressiveFrames) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  std::vector<uint8_t> pixels;
+  g_startCalls = 0;
+  HookScope hooks({1, FailingStart, -1, 0});
+  ASSERT_EQ(DecodeImage(file, true, &pixels), 0);
+  EXPECT_EQ(g_startCalls, 0);
+}
+
+// Huge memory.
+
+struct Limit {
+  explicit Limit(int64_t bytes) : saved(V_GetMemoryLimit()) { V_SetMemoryLimit(bytes); }
+  ~Limit() { V_SetMemoryLimit(saved); }
+  int64_t saved;
+};
+
+uint32_t Granularity() {
+  VK_SYSTEM_INFO info;
+  memset(&info, 0, sizeof(info));
+  V_GetSystemInfo(&info);
+  return info.dwAllocationGranularity ? info.dwAllocationGranularity : 1;
+}
+
+TEST(CmpHugeMemory, SmallBlocksAreOrdinaryAndLargeOnesMapped) {
+  const uint64_t window = 1 << 20;
+  HugeMemoryHandle small = V_AllocHugeMemory(window - 10, window);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->Mapped, 0u);
+  void* at = nullptr;
+  uint64_t available = 0;
+  ASSERT_EQ(V_AccessHugeMemory(small, &at, 100, 10, &available), 1);
+  EXPECT_EQ(at, static_cast<uint8_t*>(small->Data) + 100);
+  EXPECT_EQ(available, window - 110);
+  EXPECT_EQ(V_AccessHugeMemory(small, &at, window - 20, 11, &available), VK_ERR_INVALID_PARAMETER);
+  V_FreeHugeMemory(small);
+
+  const uint32_t g = Granularity();
+  const uint64_t size = 3 * window + 12345;
+  HugeMemoryHandle big = V_AllocHugeMemory(size, window);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->Mapped, 1u);
+  // Every byte written through windows reads back through others.
+  for (uint64_t off = 0; off < size; off += 4099) {
+    ASSERT_EQ(V_AccessHugeMemory(big, &at, off, 1, nullptr), 1);
+    *static_cast<uint8_t*>(at) = static_cast<uint8_t>(off * 7);
+  }
+  for (uint64_t off = 0; off < size; off += 4099) {
+    ASSERT_EQ(V_AccessHugeMemory(big, &at, off, 1, &available), 1);
+    ASSERT_EQ(*static_cast<uint8_t*>(at), static_cast<uint8_t>(off * 7));
+    EXPECT_EQ(big->ViewOffset % g, 0u);
+    EXPECT_GE(available, 1u);
+  }
+  // An access across the window's end maps a window from the granularity
+  // boundary below the offset.
+  ASSERT_EQ(V_AccessHugeMemory(big, &at, 10, 1, nullptr), 1);
+  ASSERT_LT(big->ViewSize, size);
+  const uint64_t across = big->ViewOffset + big->ViewSize - 3;
+  ASSERT_EQ(V_AccessHugeMemory(big, &at, across, 8, &available), 1);
+  EXPECT_EQ(big->ViewOffset, across / g * g);
+  EXPECT_GE(available, 8u);
+  // A zeroed range over three windows.
+  const uint64_t from = window / 2, length = 2 * window + window / 2 + 100;
+  ASSERT_EQ(V_ZeroHugeMemory(big, from, length), 1);
+  int nonzero = 0;
+  for (uint64_t off = 0; off < size; off += 4099) {
+    ASSERT_EQ(V_AccessHugeMemory(big, &at, off, 1, nullptr), 1);
+    const bool zeroed = off >= from && off < from + length;
+    nonzero += zeroed && *static_cast<uint8_t*>(at) != 0;
+    if (!zeroed) {
+      EXPECT_EQ(*static_cast<uint8_t*>(at), static_cast<uint8_t>(off * 7));
+    }
+  }
+  EXPECT_EQ(nonzero, 0);
+  // One byte past the end, and a null handle.
+  EXPECT_EQ(V_AccessHugeMemory(big, &at, size - 4, 5, &available), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_AccessHugeMemory(big, &at, size - 4, 4, &available), 1);
+  EXPECT_EQ(V_AccessHugeMemory(nullptr, &at, 0, 1, &available), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(V_ZeroHugeMemory(big, size, 1), VK_ERR_INVALID_PARAMETER);
+  V_FreeHugeMemory(big);
+  V_FreeHugeMemory(nullptr);
+  // A window limit below the granularity is raised to it.
+  HugeMemoryHandle tiny = V_AllocHugeMemory(3 * static_cast<uint64_t>(g), 1);
+  ASSERT_NE(tiny, nullptr);
+  EXPECT_EQ(tiny->WindowLimit, g);
+  V_FreeHugeMemory(tiny);
+}
+
+TEST(CmpHugeMemory, FileBackedBlocksLeaveNoFileBehind) {
+  char folder[VK_MAX_PATH] = {0};
+  ASSERT_EQ(V_GetTempDirectoryA(folder, sizeof folder), 1);
+  auto count = [&folder]() {
+    std::string cmd = std::string("ls -1 '") + folder + "' 2>/dev/null | grep -c '^vkh'";
+    FILE* p = popen(cmd.c_str(), "r");
+    int n = -1;
+    if (p) {
+      if (fscanf(p, "%d", &n) != 1)
+        n = -1;
+      pclose(p);
+    }
+    return n;
+  };
+  const int before = count();
+  HugeMemoryAllowAnonymous(0);
+  HugeMemoryHandle h = V_AllocHugeMemory(5 << 20, 1 << 20);
+  HugeMemoryAllowAnonymous(1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->Mapped, 1u);
+  EXPECT_NE(h->File, -1);
+  // The file is gone from the folder while the block lives.
+  EXPECT_EQ(count(), before);
+  void* at = nullptr;
+  ASSERT_EQ(V_AccessHugeMemory(h, &at, (5 << 20) - 16, 16, nullptr), 1);
+  memset(at, 0x5A, 16);
+  ASSERT_EQ(V_AccessHugeMemory(h, &at, 0, 16, nullptr), 1);
+  ASSERT_EQ(V_AccessHugeMemory(h, &at, (5 << 20) - 16, 16, nullptr), 1);
+  EXPECT_EQ(static_cast<uint8_t*>(at)[15], 0x5A);
+  V_FreeHugeMemory(h);
+  EXPECT_EQ(count(), before);
+}
+
+TEST(CmpHugeMemory, TheKernelsBooksShowTheCodecsReservations) {
+  const int64_t before = V_GetMemoryReserved();
+  ASSERT_EQ(KernelManageMemory(VK_MEM_RESERVE, 1 << 16, 0), 1);
+  EXPECT_EQ(V_GetMemoryReserved(), before + (1 << 16));
+  ASSERT_EQ(KernelManageMemory(VK_MEM_RELEASE, 1 << 16, 0), 1);
+  EXPECT_EQ(V_GetMemoryReserved(), before);
+}
+
+}  // namespace cmp_threads_test

@@ -1,0 +1,419 @@
+// Restart intervals, damaged data, progressive scans and lossless frames
+// through fltLoadCMP: the fixtures of make_jpeg_scan_fixtures.py against
+// djpeg -dct int -nosmooth, the pattern over lost MCUs, and the sources of
+// lossless files.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CMP/CmpFilter.h"
+#include "vkbitmap.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace cmp_scan_test {
+
+struct Image {
+  int width = 0, height = 0, channels = 0, maxval = 0;
+  std::vector<int> samples;  // row-major, channel after channel of each pixel
+  int At(int x, int y, int c) const { return samples[(static_cast<size_t>(y) * width + x) * channels + c]; }
+};
+
+bool ReadPnm(const std::string& path, Image* image) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  f >> magic >> image->width >> image->height >> image->maxval;
+  f.get();
+  image->channels = magic == "P6" ? 3 : 1;
+  const size_t count = static_cast<size_t>(image->width) * image->height * image->channels;
+  const int bytes = image->maxval > 255 ? 2 : 1;
+  std::vector<uint8_t> raw(count * bytes);
+  f.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+  image->samples.resize(count);
+  for (size_t i = 0; i < count; i++)
+    image->samples[i] = bytes == 2 ? (raw[2 * i] << 8) | raw[2 * i + 1] : raw[i];
+  return (magic == "P5" || magic == "P6") && f;
+}
+
+class ScanFixtures {
+ public:
+  static ScanFixtures& Get() {
+    static ScanFixtures fixtures;
+    return fixtures;
+  }
+  bool ok() const { return ok_; }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::vector<std::string>> Cases(const std::string& kind) const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& line : lines_)
+      if (!line.empty() && line[0] == kind)
+        out.push_back(std::vector<std::string>(line.begin() + 1, line.end()));
+    return out;
+  }
+  ~ScanFixtures() {
+    if (!dir_.empty())
+      system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+ private:
+  ScanFixtures() {
+    const char* scripts = getenv("VK_FIXTURE_SCRIPTS");
+    const char* python = getenv("VK_PYTHON");
+    const char* tmp = getenv("TMPDIR");
+    dir_ = std::string(tmp ? tmp : "/tmp") + "/vk_jpeg_scans_" + std::to_string(getpid());
+    std::string cmd = std::string(python ? python : "/usr/bin/python3") + " " + (scripts ? scripts : "scripts/fixtures") +
+                      "/make_jpeg_scan_fixtures.py '" + dir_ + "'";
+    ok_ = system(cmd.c_str()) == 0;
+    std::ifstream list(dir_ + "/scans.txt");
+    for (std::string line; std::getline(list, line);) {
+      std::istringstream in(line);
+      std::vector<std::string> words;
+      for (std::string w; in >> w;)
+        words.push_back(w);
+      lines_.push_back(words);
+    }
+  }
+  bool ok_ = false;
+  std::string dir_;
+  std::vector<std::vector<std::string>> lines_;
+};
+
+struct Rows {
+  std::vector<uint8_t> pixels;
+  int rowBytes = 0;
+  int rowsSeen = 0;
+  int passes = 0;  // deliveries that began at the first row
+};
+
+int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t flags, int32_t row, int32_t count, void* user) {
+  Rows* out = static_cast<Rows*>(user);
+  if (flags & 4)
+    out->passes++;
+  out->rowsSeen += count;
+  if (row < 0 || static_cast<size_t>(row + count) * out->rowBytes > out->pixels.size())
+    return VK_ERR_BAD_POSITION;
+  memcpy(&out->pixels[static_cast<size_t>(row) * out->rowBytes], rows, static_cast<size_t>(count) * out->rowBytes);
+  return 1;
+}
+
+int32_t Load(const std::string& path, int bpp, Rows* out, int32_t* loadStatus, FilterLoadOptions* options = nullptr,
+             FilterFileInfo* infoOut = nullptr) {
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  info.uStructSize = sizeof(info);
+  FilterInfoRecord probe;
+  memset(&probe, 0, sizeof(probe));
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+  if (file == VK_INVALID_RHANDLE)
+    return VK_ERR_FILE_NOT_OPENED;
+  probe.File = file;
+  probe.FileInfo = &info;
+  int32_t status = fltInfoCMP(&probe);
+  V_RedirectedClose(file);
+  if (status != 1)
+    return status;
+  if (infoOut)
+    *infoOut = info;
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), info.Width, info.Height, bpp);
+  out->rowBytes = (info.Width * bpp + 7) / 8;
+  out->pixels.assign(static_cast<size_t>(out->rowBytes) * info.Height, 0xA5);
+  out->rowsSeen = out->passes = 0;
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof(record));
+  record.FileName = path.c_str();
+  record.Bitmap = &bitmap;
+  record.Callback = RowSink;
+  record.UserData = out;
+  record.FileInfo = &info;
+  record.LoadStatus = 1;
+  record.Options = options;
+  status = fltLoadCMP(&record);
+  if (loadStatus)
+    *loadStatus = record.LoadStatus;
+  V_FreeBitmap(&bitmap);
+  return status;
+}
+
+FilterLoadOptions Options(uint32_t flags, int32_t passes) {
+  FilterLoadOptions o;
+  memset(&o, 0, sizeof(o));
+  o.uStructSize = sizeof(o);
+  o.CodecFlags = flags;
+  o.ProgressivePasses = passes;
+  return o;
+}
+
+// The loaded sample of image pixel (x, y), channel c (rows hold blue, green, red).
+int Loaded(const Rows& rows, int bpp, int x, int y, int c) {
+  const uint8_t* row = &rows.pixels[static_cast<size_t>(y) * rows.rowBytes];
+  if (bpp == 24)
+    return row[3 * x + 2 - c];
+  if (bpp == 16)
+    return row[2 * x] | (row[2 * x + 1] << 8);
+  return row[x];
+}
+
+TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  const int64_t memoryBefore = V_GetMemoryInUse();
+  for (const auto& c : f.Cases("DJPEG")) {
+    Image want;
+    ASSERT_TRUE(ReadPnm(f.Path(c[1]), &want)) << c[1];
+    const int bpp = want.channels == 3 ? 24 : 8;
+    Rows rows;
+    int32_t loadStatus = 0;
+    ASSERT_EQ(Load(f.Path(c[0]), bpp, &rows, &loadStatus), 1) << c[0];
+    EXPECT_EQ(loadStatus, 1) << c[0];
+    EXPECT_EQ(rows.rowsSeen, want.height) << c[0];
+    int maxDiff = 0, overThree = 0;
+    double squared = 0;
+    for (int y = 0; y < want.height; y++)
+      for (int x = 0; x < want.width; x++)
+        for (int ch = 0; ch < want.channels; ch++) {
+          int d = abs(Loaded(rows, bpp, x, y, ch) - want.At(x, y, ch));
+          maxDiff = std::max(maxDiff, d);
+          overThree += d > 3;
+          squared += d * d;
+        }
+    const double samples = static_cast<double>(want.width) * want.height * want.channels;
+    const double mse = squared / samples;
+    EXPECT_LE(maxDiff, want.channels == 1 ? 2 : 4) << c[0];
+    EXPECT_LE(overThree * 10000.0, samples) << c[0];
+    EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << c[0];
+    files++;
+  }
+  EXPECT_EQ(files, 11);
+  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
+}
+
+// The four-pixel pattern of a painted MCU: units of four pixels alternate
+// 0xFF and 0x00 from the MCU's left edge; rows go in groups of four that
+// flip their start, the rows after the last whole group flipping one by one.
+int PatternAt(int xInMcu, int rowInBand, int bandRows) {
+  const int groups = bandRows / 4;
+  bool start = false;
+  for (int r = 0; r <= rowInBand; r++)
+    start = r < groups * 4 ? (r / 4) % 2 == 0 : !start;
+  const bool white = ((xInMcu / 4) % 2 == 0) == start;
+  return white ? 0xFF : 0x00;
+}
+
+TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int cases = 0;
+  for (const auto& c : f.Cases("DAMAGED")) {
+    // The undamaged file as we decode it: every MCU outside the damage must
+    // come out the same.
+    Rows clean;
+    int32_t loadStatus = 0;
+    FilterFileInfo info;
+    ASSERT_EQ(Load(f.Path(c[1]), 24, &clean, &loadStatus, nullptr, &info), 1) << c[1];
+    const int width = info.Width, height = info.Height;
+    const int mcu = atoi(c[2].c_str()), mcusX = atoi(c[3].c_str());
+    const int32_t status = c[4] == "cut" ? VK_ERR_FILE_READ : c[4] == "none" ? 1 : VK_ERR_JPEG_RESTART;
+    std::vector<bool> lost(static_cast<size_t>(mcusX) * ((height + mcu - 1) / mcu), false);
+    for (size_t k = 5; k < c.size(); k++) {
+      int a = 0, b = 0;
+      ASSERT_EQ(sscanf(c[k].c_str(), "%d-%d", &a, &b), 2);
+      for (int m = a; m <= b; m++)
+        lost[m] = true;
+    }
+    FilterLoadOptions tolerant = Options(0x10000, 0);
+    Rows rows;
+    ASSERT_EQ(Load(f.Path(c[0]), 24, &rows, &loadStatus, &tolerant), 1) << c[0];
+    // The load record keeps the first error.
+    EXPECT_EQ(loadStatus, status) << c[0];
+    EXPECT_EQ(rows.rowsSeen, height) << c[0];
+    int wrongPainted = 0, wrongKept = 0;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const int m = (y / mcu) * mcusX + x / mcu;
+        const int bandRows = std::min(mcu, height - y / mcu * mcu);
+        for (int ch = 0; ch < 3; ch++) {
+          const int got = Loaded(rows, 24, x, y, ch);
+          if (lost[m])
+            wrongPainted += got != PatternAt(x % mcu, y % mcu, bandRows);
+          else
+            wrongKept += got != Loaded(clean, 24, x, y, ch);
+        }
+      }
+    EXPECT_EQ(wrongPainted, 0) << c[0];
+    EXPECT_EQ(wrongKept, 0) << c[0];
+    // Without tolerance the load fails with the decoder's status.
+    EXPECT_EQ(Load(f.Path(c[0]), 24, &rows, &loadStatus), status) << c[0];
+    EXPECT_EQ(loadStatus, status) << c[0];
+    cases++;
+  }
+  EXPECT_EQ(cases, 6);
+}
+
+TEST(CmpScanDecode, ScanCountChoosesThePassesDelivered) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  Image want;
+  ASSERT_TRUE(ReadPnm(f.Path("prog.jpg.ppm"), &want));
+  int cases = 0;
+  for (const auto& c : f.Cases("PASSES")) {
+    FilterLoadOptions o = Options(0, atoi(c[1].c_str()));
+    Rows rows;
+    int32_t loadStatus = 0;
+    ASSERT_EQ(Load(f.Path(c[0]), 24, &rows, &loadStatus, &o), 1) << c[1];
+    EXPECT_EQ(rows.passes, atoi(c[2].c_str())) << "ScanCount " << c[1];
+    EXPECT_EQ(rows.rowsSeen, rows.passes * want.height) << c[1];
+    // The last pass is the whole image.
+    int maxDiff = 0;
+    for (int y = 0; y < want.height; y++)
+      for (int x = 0; x < want.width; x++)
+        for (int ch = 0; ch < 3; ch++)
+          maxDiff = std::max(maxDiff, abs(Loaded(rows, 24, x, y, ch) - want.At(x, y, ch)));
+    EXPECT_LE(maxDiff, 4) << c[1];
+    cases++;
+  }
+  EXPECT_EQ(cases, 5);
+}
+
+TEST(CmpScanDecode, LosslessFilesGiveTheirSourcesBack) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  for (const auto& c : f.Cases("LOSSLESS")) {
+    Image source;
+    ASSERT_TRUE(ReadPnm(f.Path(c[1]), &source)) << c[1];
+    const int pt = atoi(c[2].c_str());
+    const int bpp = source.channels == 3 ? 24 : source.maxval > 255 ? 16 : 8;
+    Rows rows;
+    int32_t loadStatus = 0;
+    FilterFileInfo info;
+    ASSERT_EQ(Load(f.Path(c[0]), bpp, &rows, &loadStatus, nullptr, &info), 1) << c[0];
+    EXPECT_STREQ(info.Compression, "Lossless JPEG") << c[0];
+    EXPECT_EQ(loadStatus, 1) << c[0];
+    int wrong = 0;
+    for (int y = 0; y < source.height; y++)
+      for (int x = 0; x < source.width; x++)
+        for (int ch = 0; ch < source.channels; ch++)
+          wrong += Loaded(rows, bpp, x, y, ch) != (source.At(x, y, ch) >> pt << pt);
+    EXPECT_EQ(wrong, 0) << c[0];
+    files++;
+  }
+  EXPECT_EQ(files, 12 + 3 * 7 * 4);
+  // 8-bit grey also goes into 16-bit rows.
+  Image source;
+  ASSERT_TRUE(ReadPnm(f.Path("l8.pgm"), &source));
+  Rows rows;
+  ASSERT_EQ(Load(f.Path("l8_z0.jpg"), 16, &rows, nullptr), 1);
+  EXPECT_EQ(Loaded(rows, 16, 5, 7, 0), source.At(5, 7, 0));
+}
+
+}  // namespace cmp_scan_test
+
+namespace cmp_scan_test {
+
+// The plug-in exports the huge-memory family and a V_ManageMemory that
+// grants every request without touching the kernel's books.
+TEST(CmpScanDecode, HugeMemoryExportsAndTheDummyManageMemory) {
+  Dl_info where;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&fltInfoCMP), &where), 0);
+  void* module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  for (const char* name : {"V_AllocHugeMemory", "V_FreeHugeMemory", "V_AccessHugeMemory", "V_ZeroHugeMemory"})
+    EXPECT_NE(dlsym(module, name), nullptr) << name;
+  auto manage = reinterpret_cast<int (*)(int, intptr_t, intptr_t)>(dlsym(module, "V_ManageMemory"));
+  ASSERT_NE(manage, nullptr);
+  const int64_t reserved = V_GetMemoryReserved();
+  EXPECT_EQ(manage(VK_MEM_RESERVE, 1 << 20, 0), 1);
+  EXPECT_EQ(V_GetMemoryReserved(), reserved);
+  dlclose(module);
+}
+
+}  // namespace cmp_scan_test
+
+namespace cmp_scan_test {
+
+struct BlockPattern {
+  int width = 0;
+  int64_t rows = 0, wrong = 0;
+};
+
+// Block-constant levels: DC-only blocks that every decoder reproduces exactly.
+int PatternLevel(int x, int y) { return 64 + (((x / 8) + (y / 8)) % 8) * 16; }
+
+int CheckRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  BlockPattern* p = static_cast<BlockPattern*>(user);
+  for (int32_t r = 0; r < count; r++)
+    for (int x = 0; x < p->width; x += 7)
+      p->wrong += rows[static_cast<size_t>(r) * p->width + x] != PatternLevel(x, row + r);
+  p->rows += count;
+  return 1;
+}
+
+// 20000 x 15000 progressive grey under a kernel memory limit of 64 MB: the
+// coefficients (600 MB) live in mapped windows, and nothing stays behind.
+TEST(CmpScanDecode, HugeProgressiveFrameUnderAMemoryLimit) {
+  const char* tmp = getenv("TMPDIR");
+  const std::string dir = std::string(tmp ? tmp : "/tmp") + "/vk_jpeg_huge_" + std::to_string(getpid());
+  const std::string file = dir + "/huge.jpg";
+  const int width = 20000, height = 15000;
+  const std::string make = "mkdir -p '" + dir + "' && /usr/bin/python3 -c \"\nimport sys\nw, h = " +
+                           std::to_string(width) + ", " + std::to_string(height) +
+                           "\nrows = [bytes(64 + (((x // 8) + by) % 8) * 16 for x in range(w)) * 8 for by in range(8)]\n"
+                           "out = sys.stdout.buffer\nout.write(b'P5\\\\n%d %d\\\\n255\\\\n' % (w, h))\n"
+                           "for by in range(h // 8):\n    out.write(rows[by % 8])\n\" | cjpeg -progressive "
+                           "-grayscale -quality 75 -outfile '" + file + "'";
+  if (system(make.c_str()) != 0) {
+    system(("rm -rf '" + dir + "'").c_str());
+    GTEST_SKIP() << "the fixture could not be made";
+  }
+  char folder[VK_MAX_PATH] = {0};
+  ASSERT_EQ(V_GetTempDirectoryA(folder, sizeof folder), 1);
+  auto entries = [&folder]() {
+    FILE* p = popen((std::string("ls -1 '") + folder + "' | grep -c '^vkh'").c_str(), "r");
+    int n = -1;
+    if (p) {
+      if (fscanf(p, "%d", &n) != 1)
+        n = -1;
+      pclose(p);
+    }
+    return n;
+  };
+  const int before = entries();
+  const int64_t saved = V_GetMemoryLimit();
+  V_SetMemoryLimit(64 << 20);
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, 8);
+  BlockPattern pattern;
+  pattern.width = width;
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof(record));
+  record.FileName = file.c_str();
+  record.Bitmap = &bitmap;
+  record.Callback = CheckRows;
+  record.UserData = &pattern;
+  record.FileInfo = &info;
+  record.LoadStatus = 1;
+  const int32_t status = fltLoadCMP(&record);
+  V_SetMemoryLimit(saved);
+  V_FreeBitmap(&bitmap);
+  system(("rm -rf '" + dir + "'").c_str());
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(record.LoadStatus, 1);
+  EXPECT_EQ(pattern.rows, height);
+  EXPECT_EQ(pattern.wrong, 0);
+  EXPECT_EQ(entries(), before);
+}
+
+}  // namespace cmp_scan_test

@@ -1,0 +1,420 @@
+// MSG files written here from [MS-OXMSG] over the project's compound-file
+// writer, checked by python3-olefile (every stream byte for byte) and by
+// msgconvert where installed, then read by the loader: body choice, header
+// block, SMTP fallbacks, attachments applied to the body, the attachment
+// walk and embedded messages copied out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CompoundFile.h"
+#include "PstBuffers.h"
+#include "PstFilter.h"
+#include "PstMessage.h"
+#include "PstMsg.h"
+#include "vkstatus.h"
+
+namespace pst_msg_test {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string U16(const std::string& ascii) {
+  std::string out;
+  for (unsigned char c : ascii) {
+    out += static_cast<char>(c);
+    out += '\0';
+  }
+  return out + std::string(2, '\0');
+}
+
+std::string Le(uint64_t v, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (8 * k));
+  return out;
+}
+
+// A property stream: header of `header` bytes, then 16-byte entries.
+struct Props {
+  size_t header;
+  std::string entries;
+  Props& Add(uint16_t id, uint16_t type, uint64_t value) {
+    entries += Le(static_cast<uint32_t>(id) << 16 | type, 4) + Le(6, 4) + Le(value, 8);
+    return *this;
+  }
+  std::string Bytes() const { return std::string(header, '\0') + entries; }
+};
+
+using Streams = std::map<std::string, std::string>;
+
+bool WriteMsg(const std::string& path, const Streams& streams) {
+  unlink(path.c_str());
+  CfbFile* f = nullptr;
+  CfbFile_NewFromPath(&f, path.c_str());
+  if (!f || !CfbFile_OpenPtr(&f, true, true)) return false;
+  bool ok = true;
+  for (const auto& s : streams) {
+    CfbStream* st = nullptr;
+    CfbFile_OpenStreamTo(&st, &f, s.first, true, static_cast<int32_t>(s.second.size()));
+    ok = ok && st && CfbStream_WriteIfOpen(st, s.second.data(), s.second.size()) == s.second.size();
+    if (st) CfbStream_Free(st);
+  }
+  ok = ok && CfbFile_Flush(&f);
+  CfbFile_Delete(&f);
+  return ok;
+}
+
+// python3-olefile's reading: every stream path and its bytes in hex.
+std::map<std::string, std::string> Olefile(const std::string& path) {
+  const std::string out = path + ".ole";
+  const std::string cmd = "/usr/bin/python3 -c \"import olefile,sys,binascii\nf=olefile.OleFileIO(sys.argv[1])\n"
+                          "o=open(sys.argv[2],'w')\nfor e in f.listdir(streams=True,storages=False):\n"
+                          "    o.write('/'+'/'.join(e)+' '+binascii.hexlify(f.openstream(e).read()).decode()+'\\\\n')\n\" '" +
+                          path + "' '" + out + "'";
+  std::map<std::string, std::string> m;
+  if (std::system(cmd.c_str()) != 0) return m;
+  std::istringstream in(Slurp(out));
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t sp = line.find(' ');
+    m[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+  }
+  return m;
+}
+
+std::string Hex(const std::string& s) {
+  static const char k[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += k[c >> 4];
+    out += k[c & 15];
+  }
+  return out;
+}
+
+std::string Mela(const std::string& rtf) {
+  return Le(rtf.size() + 12, 4) + Le(rtf.size(), 4) + "MELA" + Le(0, 4) + rtf;
+}
+
+const uint64_t kJan2020 = 132223140000000000ull;  // 2020-01-01 01:00 UTC
+
+std::string Bmp() {
+  std::string b(54 + 16 * 8 * 4, '\x40');
+  memset(&b[0], 0, 54);
+  b[0] = 'B';
+  b[1] = 'M';
+  b[10] = 54;
+  b[14] = 40;
+  b[18] = 16;
+  b[22] = 8;
+  b[26] = 1;
+  b[28] = 32;
+  return b;
+}
+
+class MsgFiles : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/vk_msg_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir_ = tmpl;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string att = "/__attach_version1.0_#00000000/", att2 = "/__attach_version1.0_#00000001/";
+    const std::string root = Props{32, ""}.Add(0x0039, 0x0040, kJan2020).Add(0x0017, 0x0003, 2).Bytes();
+    const std::string rtfHtml = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+                                "{\\*\\htmltag64 <html>}{\\*\\htmltag64 <body>}Hello from RTF HTML"
+                                "{\\*\\htmltag64 </body>}{\\*\\htmltag64 </html>}}";
+    files_["html_rtf"] = {{"/__substg1.0_10090102", Mela(rtfHtml)},
+                          {"/__substg1.0_1013001F", U16("<html>WRONG</html>")},
+                          {"/__substg1.0_0037001F", U16("Subject one")},
+                          {"/__substg1.0_0C1A001F", U16("Sender Name")},
+                          {"/__substg1.0_5D01001F", U16("sender@example.com")},
+                          {"/__substg1.0_0E04001F", U16("To Person")},
+                          {"/__substg1.0_0E03001F", U16("Cc Person")},
+                          {"/__properties_version1.0", root}};
+    files_["plain_fallback"] = {{"/__substg1.0_1000001F", U16("Plain body text.")},
+                                {"/__substg1.0_0037001E", std::string("String8 subject", 15)},
+                                {"/__substg1.0_0C1A001F", U16("Plain Sender")},
+                                {"/__substg1.0_5D01001F", std::string(2, '\0')},
+                                {"/__substg1.0_0065001F", U16("repr@example.com")},
+                                {"/__substg1.0_0E04001F", U16("Reader")},
+                                {"/__properties_version1.0", Props{32, ""}.Bytes()}};
+    files_["no_at"] = {{"/__substg1.0_1000001F", U16("Body.")},
+                       {"/__substg1.0_0C1A001F", U16("Who")},
+                       {"/__substg1.0_5D01001E", "nobody"},
+                       {"/__substg1.0_0E04001F", U16("Reader")}};
+    files_["unknown_compression"] = {
+        {"/__substg1.0_10090102", Le(16, 4) + Le(4, 4) + "XXXX" + Le(0, 4) + "abcd"},
+        {"/__substg1.0_1013001F", U16("<html>not read</html>")},
+        {"/__substg1.0_1000001F", U16("Fallback plain.")},
+        {"/__substg1.0_0E04001F", U16("Reader")}};
+    const std::string rtfBmp = "{\\rtf1\\ansi\\fromtext \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard Before \\objattph  "
+                               "After\\par}";
+    files_["rtf_bmp"] = {{"/__substg1.0_10090102", Mela(rtfBmp)},
+                         {"/__substg1.0_0E04001F", U16("Reader")},
+                         {"/__substg1.0_0037001F", U16("Picture")},
+                         {att + "__properties_version1.0", Props{8, ""}.Add(0x3714, 0x0003, 0).Bytes()},
+                         {att + "__substg1.0_3001001F", U16("Bitmap Image")},
+                         {att + "__substg1.0_3701000D/CONTENTS", Bmp()}};
+    files_["html_pictures"] = {
+        {"/__substg1.0_10130102", "<html><body><p>Pic</p><img src=\"cid:img1@x\"><a href=\"cid:img1@x\">l</a></body></html>"},
+        {"/__substg1.0_0E04001F", U16("Reader")},
+        {att + "__properties_version1.0",
+         Props{8, ""}.Add(0x3714, 0x0003, 4).Add(0x7FFE, 0x000B, 1).Add(0x3007, 0x0040, kJan2020).Bytes()},
+        {att + "__substg1.0_3707001F", U16("pic.png")},
+        {att + "__substg1.0_3712001F", U16("img1@x")},
+        {att + "__substg1.0_370E001F", U16("image/png")},
+        {att + "__substg1.0_37010102", "PNGBYTES"},
+        {att2 + "__properties_version1.0", Props{8, ""}.Bytes()},
+        {att2 + "__substg1.0_3704001F", U16("notes.txt")},
+        {att2 + "__substg1.0_3703001F", U16(".txt")},
+        {att2 + "__substg1.0_37010102", "Some notes."}};
+    const std::string emb = att + "__substg1.0_3701000D/";
+    files_["embedded"] = {
+        {"/__substg1.0_1000001F", U16("Outer body.")},
+        {"/__substg1.0_0E04001F", U16("Reader")},
+        {"/__nameid_version1.0/__substg1.0_00020102", std::string(16, '\x11')},
+        {att + "__properties_version1.0", Props{8, ""}.Bytes()},
+        {att + "__substg1.0_3001001F", U16("Inner message")},
+        {emb + "__properties_version1.0", Props{24, ""}.Add(0x0017, 0x0003, 0).Bytes()},
+        {emb + "__substg1.0_0037001F", U16("Inner subject")},
+        {emb + "__substg1.0_1000001F", U16("Inner body.")},
+        {emb + "__substg1.0_0E04001F", U16("Inner reader")},
+        {emb + "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0037001F", U16("Deepest")},
+        {emb + "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_1000001F", U16("Deep body.")},
+        {emb + "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0E04001F", U16("Deep reader")}};
+    files_["nothing"] = {{"/__substg1.0_0037001F", U16("No body, no recipients")}};
+    for (const auto& f : files_) ASSERT_TRUE(WriteMsg(Path(f.first), f.second)) << f.first;
+  }
+  // VK_MSG_KEEP keeps the files (the fuzz target's seeds are made of them).
+  static void TearDownTestSuite() {
+    if (const char* keep = std::getenv("VK_MSG_KEEP")) {
+      std::system(("cp '" + dir_ + "'/*.msg '" + keep + "'").c_str());
+    }
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  static std::string Path(const std::string& name) { return dir_ + "/" + name + ".msg"; }
+
+  struct Loaded {
+    int status = 0;
+    int32_t format = kPstFormatMsg, kind = kBodyNone;
+    std::string body;
+    int32_t attachments = 0, deferred = 1;
+  };
+  static Loaded Load(const std::string& name, bool text = false, const AttachmentRequest* req = nullptr) {
+    Loaded r;
+    PstBlock block;
+    block.tempFileMode = 0;
+    int32_t index = 0;
+    r.status = pstmsg::LoadMessage(Path(name).c_str(), &block, &r.format, &index, &r.kind, text ? 1 : 0, -1, req);
+    r.body.assign(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+    r.attachments = block.attachmentCount;
+    r.deferred = block.deferredStatus;
+    return r;
+  }
+  static std::string dir_;
+  static std::map<std::string, Streams> files_;
+};
+std::string MsgFiles::dir_;
+std::map<std::string, Streams> MsgFiles::files_;
+
+TEST_F(MsgFiles, OlefileReadsEveryStreamAsWritten) {
+  for (const auto& f : files_) {
+    SCOPED_TRACE(f.first);
+    const auto ole = Olefile(Path(f.first));
+    if (ole.empty()) GTEST_SKIP() << "python3-olefile did not run";
+    ASSERT_EQ(f.second.size(), ole.size());
+    for (const auto& s : f.second) {
+      auto it = ole.find(s.first);
+      ASSERT_NE(ole.end(), it) << s.first;
+      EXPECT_EQ(Hex(s.second), it->second) << s.first;
+    }
+  }
+}
+
+TEST_F(MsgFiles, MsgconvertReadsTheSubjectSenderAndBody) {
+  if (std::system("command -v msgconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "msgconvert missing";
+  const std::string out = dir_ + "/plain_fallback.eml";
+  ASSERT_EQ(0, std::system(("cd '" + dir_ + "' && msgconvert --outfile '" + out + "' '" + Path("plain_fallback") +
+                            "' >/dev/null 2>&1").c_str()));
+  const std::string eml = Slurp(out);
+  EXPECT_NE(std::string::npos, eml.find("String8 subject"));
+  EXPECT_NE(std::string::npos, eml.find("Plain body text."));
+  Loaded r = Load("plain_fallback", true);
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_NE(std::string::npos, r.body.find("String8 subject"));
+  EXPECT_NE(std::string::npos, r.body.find("Plain body text."));
+}
+
+TEST_F(MsgFiles, HtmlTakenFromCompressedRtfWinsAndCarriesTheHeaderTable) {
+  Loaded r = Load("html_rtf");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_EQ(kPstFormatMsg, r.format);
+  EXPECT_EQ(kBodyHtml, r.kind);
+  EXPECT_NE(std::string::npos, r.body.find("Hello from RTF HTML"));
+  EXPECT_EQ(std::string::npos, r.body.find("WRONG"));
+  EXPECT_EQ(0u, r.body.find("<html>")) << "an HTML body that starts with <html> is not wrapped again";
+  EXPECT_EQ(std::string::npos, r.body.find("<html><html>"));
+  EXPECT_NE(std::string::npos, r.body.find("Sender Name &lt;sender@example.com&gt;</span>"));
+  EXPECT_NE(std::string::npos, r.body.find("Wed Jan 01, 2020 01:00 AM"));
+  EXPECT_NE(std::string::npos, r.body.find(">High</span>"));
+  EXPECT_NE(std::string::npos, r.body.find(">Cc Person</span>"));
+  EXPECT_LT(r.body.find("<body>"), r.body.find("<table"));
+}
+
+TEST_F(MsgFiles, PlainBodiesSmtpFallbackAndAddressesWithoutAt) {
+  Loaded r = Load("plain_fallback");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_EQ(kBodyText, r.kind);
+  EXPECT_EQ(std::string("\xEF\xBB\xBF") + "From:      \tPlain Sender <repr@example.com>\r\nTo:        \tReader\r\n"
+                                          "Subject:   \tString8 subject\r\n\r\nPlain body text.",
+            r.body);
+  r = Load("no_at");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_NE(std::string::npos, r.body.find("From:      \tWho\r\n")) << "an address without @ is not shown";
+  r = Load("unknown_compression");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_EQ(kBodyText, r.kind) << "an unknown compression falls back to the plain body";
+  EXPECT_NE(std::string::npos, r.body.find("Fallback plain."));
+  EXPECT_EQ(std::string::npos, r.body.find("not read"));
+  EXPECT_EQ(VK_ERR_FORMAT, Load("nothing").status);
+  EXPECT_EQ(VK_ERR_FILE_OPEN, Load("missing").status);
+  Loaded t = Load("html_rtf", true);
+  ASSERT_EQ(VK_ERR_FORMAT, t.status) << "text asked of a message without plain body";
+}
+
+TEST_F(MsgFiles, BitmapReplacesThePlaceholderAndPicturesGoIntoTheHtml) {
+  Loaded r = Load("rtf_bmp");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_EQ(kBodyRtf, r.kind);
+  EXPECT_EQ(1, r.attachments);
+  EXPECT_EQ(1, r.deferred);
+  EXPECT_NE(std::string::npos, r.body.find("{\\pict\\dibitmap0\\picw16\\pich8\\picwgoal240\\pichgoal120 "));
+  EXPECT_EQ(std::string::npos, r.body.find("objattph"));
+  EXPECT_NE(std::string::npos, r.body.find("Subject:"));
+  r = Load("html_pictures");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_EQ(kBodyHtml, r.kind);
+  EXPECT_EQ(2, r.attachments);
+  EXPECT_NE(std::string::npos, r.body.find("<img src=\"data:image;base64,UE5HQllURVM=\">"));
+  EXPECT_NE(std::string::npos, r.body.find("<a href=\"cid:img1@x\">")) << "links stay";
+}
+
+struct Got {
+  std::string name, data;
+  uint64_t size = 0;
+  std::vector<std::pair<std::string, std::string>> props;
+};
+
+int Record(void* user, AccountedBuffer* data, PstText* name, PropertyList* props) {
+  auto* out = static_cast<std::vector<Got>*>(user);
+  Got g;
+  if (name && name->data) g.name = reinterpret_cast<const char*>(name->data);
+  g.size = data->Size();
+  if (data->Bytes()) g.data.assign(reinterpret_cast<const char*>(data->Bytes()), data->Size());
+  if (props) g.props = props->pairs;
+  out->push_back(g);
+  return 2;  // an MSG walk goes on after any positive answer
+}
+
+TEST_F(MsgFiles, AttachmentWalkGivesSizesPairsAndBytes) {
+  std::vector<Got> got;
+  AttachmentRequest info = {-1, 1, Record, &got};
+  ASSERT_EQ(VK_SUCCESS, Load("html_pictures", true, &info).status);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ("pic.png", got[0].name);
+  EXPECT_EQ(8u, got[0].size);
+  EXPECT_TRUE(got[0].data.empty()) << "no bytes read for the information";
+  const std::vector<std::pair<std::string, std::string>> want = {{"Content-Disposition:", "inline"},
+                                                                 {"Content-ID:", "img1@x"},
+                                                                 {"MimeType", "image/png"},
+                                                                 {"Hidden", "true"},
+                                                                 {"MsgCreationTime", "1577840400"}};
+  EXPECT_EQ(want, got[0].props);
+  EXPECT_EQ("notes.txt", got[1].name);
+  EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"Content-Disposition:", "attachment"},
+                                                              {"Extension", ".txt"}}),
+            got[1].props);
+  got.clear();
+  AttachmentRequest second = {2, 0, Record, &got};
+  ASSERT_EQ(VK_SUCCESS, Load("html_pictures", true, &second).status);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("Some notes.", got[0].data);
+  got.clear();
+  AttachmentRequest third = {3, 0, Record, &got};
+  EXPECT_EQ(VK_SUCCESS, Load("html_pictures", true, &third).status);
+  EXPECT_TRUE(got.empty());
+}
+
+TEST_F(MsgFiles, EmbeddedMessagesAreCopiedOutAsMsgImages) {
+  std::vector<Got> got;
+  AttachmentRequest req = {1, 0, Record, &got};
+  ASSERT_EQ(VK_SUCCESS, Load("embedded", true, &req).status);
+  ASSERT_EQ(1u, got.size());
+  const std::string image = got[0].data;
+  ASSERT_GT(image.size(), 512u);
+  const std::string path = dir_ + "/copied.msg";
+  std::ofstream(path, std::ios::binary) << image;
+  const auto ole = Olefile(path);
+  if (!ole.empty()) {
+    ASSERT_TRUE(ole.count("/__properties_version1.0"));
+    const std::string props = ole.at("/__properties_version1.0");
+    EXPECT_EQ(2u * (32 + 16), props.size()) << "the 24-byte header became 32 bytes";
+    EXPECT_EQ(std::string(16, '0'), props.substr(48, 16)) << "zeros at 24-31";
+    EXPECT_TRUE(ole.count("/__nameid_version1.0/__substg1.0_00020102"));
+    EXPECT_TRUE(ole.count("/__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0037001F"));
+  }
+  PstBlock block;
+  int32_t kind = kBodyNone;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(image.data()), image.size(),
+                                                  &block, &kind, 1, nullptr));
+  const std::string body(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+  EXPECT_NE(std::string::npos, body.find("Subject:   \tInner subject\r\n"));
+  EXPECT_NE(std::string::npos, body.find("Importance:\tLow\r\n"));
+  EXPECT_NE(std::string::npos, body.find("Inner body."));
+  if (std::system("command -v msgconvert >/dev/null 2>&1") == 0) {
+    ASSERT_EQ(0, std::system(("cd '" + dir_ + "' && msgconvert --outfile '" + dir_ + "/copied.eml' '" + path +
+                              "' >/dev/null 2>&1").c_str()));
+    EXPECT_NE(std::string::npos, Slurp(dir_ + "/copied.eml").find("Inner subject"));
+  }
+}
+
+TEST(MsgStreams, HostileImagesGiveAStatus) {
+  char tmpl[] = "/tmp/vk_msgbad_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  // Storages nested far deeper than the copy goes.
+  std::string deep = "/__attach_version1.0_#00000000/__substg1.0_3701000D/";
+  for (int i = 0; i < 80; ++i) deep += "s" + std::to_string(i) + "/";
+  Streams s = {{"/__substg1.0_1000001F", U16("x")}, {"/__substg1.0_0E04001F", U16("r")}, {deep + "leaf", "x"}};
+  ASSERT_TRUE(WriteMsg(dir + "/deep.msg", s));
+  PstBlock block;
+  int32_t format = kPstFormatMsg, index = 0, kind = kBodyNone;
+  std::vector<Got> got;
+  AttachmentRequest req = {-1, 0, Record, &got};
+  EXPECT_EQ(VK_ERR_FORMAT, pstmsg::LoadMessage((dir + "/deep.msg").c_str(), &block, &format, &index, &kind, 1, -1, &req));
+  const std::string bytes = Slurp(dir + "/deep.msg");
+  for (size_t cut : {size_t(0), size_t(8), size_t(600), bytes.size() / 2}) {
+    PstBlock b;
+    int32_t k = kBodyNone;
+    const int st = pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), cut ? cut : 1, &b, &k, 0,
+                                             nullptr);
+    EXPECT_LE(st, 1) << cut;
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace pst_msg_test

@@ -1,0 +1,307 @@
+// Tables and frames judged against LibreOffice's PDF of the same RTF files:
+// page counts, the words of every page (F1), and the pages on which the
+// repeated header rows stand. Fixtures: make_rtf_table_fixtures.py.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RtfLayout.h"
+#include "RtfTableLayout.h"
+#include "RtfTestSupport.h"
+#include "VkFixtureCache.h"
+#include "vkstatus.h"
+
+namespace rtf_table_interop_test {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+const std::string& TableFixtures() {
+  static const std::string dir = [] {
+    const std::string script = Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_table_fixtures.py";
+    const uint64_t key = vk_fixture_cache::HashFile(script);
+    const std::string out = vk_fixture_cache::KeyedFolder("rtf_table_fixtures", key);
+    const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
+    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
+  }();
+  return dir;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    std::string c;
+    for (unsigned char ch : w)
+      if (std::isalnum(ch) || ch >= 0x80) c += static_cast<char>(std::tolower(ch));
+    if (!c.empty()) out.push_back(c);
+  }
+  return out;
+}
+
+std::string Characters(const RtfParagraph* paragraph) {
+  std::string text;
+  for (int32_t i = 0; i < paragraph->runCount; ++i) {
+    const RtfRun& run = paragraph->runs[i];
+    if (run.deleted) continue;
+    if (run.kind == kRtfRunText && run.text) text.append(run.text->utf8, run.text->length);
+    else if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) text += '\t';
+  }
+  return text;
+}
+
+// Words of lines [first, last] (last -1: to the end) of a measured paragraph.
+void ParagraphWords(const RtfParagraph* paragraph, int32_t first, int32_t last, std::vector<std::string>* out) {
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  if (!layout) return;
+  const std::string chars = Characters(paragraph);
+  int32_t index = 0;
+  for (const RtfLine* line = layout->firstLine; line; line = line->next, ++index) {
+    if (index < first || (last >= 0 && index > last)) continue;
+    if (line->lastChar < line->firstChar || line->firstChar >= static_cast<int32_t>(chars.size())) continue;
+    for (const std::string& w : Words(chars.substr(line->firstChar, line->lastChar - line->firstChar + 1)))
+      out->push_back(w);
+  }
+}
+
+void RowWords(const RtfContentItem* items, int32_t index, const RtfRowSplit* from, const RtfRowSplit* to,
+              std::vector<std::string>* out);
+
+// The lines of a cell that an exact row height leaves room for (-1 each
+// paragraph's last line when all fit).
+int32_t ShownLines(const RtfParagraph* paragraph, double* y, double limit) {
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  if (!layout) return -1;
+  *y += layout->spaceBefore;
+  int32_t index = 0;
+  for (const RtfLine* line = layout->firstLine; line; line = line->next, ++index) {
+    if (!(*y < limit)) return index - 1;
+    *y += line->height + line->verticalGap;
+  }
+  *y += layout->spaceAfter;
+  return -1;
+}
+
+void CellWords(const RtfTableCell& cell, int32_t firstItem, int32_t firstLine, int32_t lastItem, int32_t lastLine,
+               std::vector<std::string>* out, double limit = -1) {
+  double y = 0;
+  for (int32_t i = firstItem; i <= lastItem && i < cell.itemCount; ++i) {
+    const RtfContentItem& item = cell.items[i];
+    if (item.kind == kRtfItemParagraph && item.paragraph && limit >= 0) {
+      const int32_t shown = ShownLines(item.paragraph, &y, limit);
+      if (shown != -2) ParagraphWords(item.paragraph, 0, shown, out);
+      if (shown != -1) return;
+    } else if (item.kind == kRtfItemParagraph && item.paragraph)
+      ParagraphWords(item.paragraph, i == firstItem ? firstLine : 0, i == lastItem ? lastLine : -1, out);
+    else if (item.kind == kRtfItemRow && item.row)
+      RowWords(cell.items, i, nullptr, nullptr, out);
+  }
+}
+
+void RowWords(const RtfContentItem* items, int32_t index, const RtfRowSplit* from, const RtfRowSplit* to,
+              std::vector<std::string>* out) {
+  const RtfTableRow* row = items[index].row;
+  for (int32_t c = 0; row && c < row->cellCount; ++c) {
+    const RtfTableCell& cell = row->cells[c];
+    int32_t fi = 0, fl = 0, li = cell.itemCount - 1, ll = -1;
+    if (from && c < from->cellCount && !from->cells[c].fresh) {
+      if (from->cells[c].endsHere) continue;
+      fi = from->cells[c].item;
+      fl = from->cells[c].line;
+    }
+    if (to && c < to->cellCount && !to->cells[c].endsHere) {
+      li = to->cells[c].item;
+      ll = to->cells[c].line;
+    }
+    double limit = -1;
+    const auto* rl = static_cast<const RtfRowLayout*>(row->layout);
+    const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
+    if (row->rowProps.height < 0 && rl && cl && !from && !to)
+      limit = rl->height - rl->topBorderPart - rl->bottomBorderPart - cl->paddingTop - cl->paddingBottom;
+    CellWords(cell, fi, fl, li, ll, out, limit);
+  }
+}
+
+// Words of every page of our page list, repeated header rows included.
+std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
+  std::vector<std::vector<std::string>> pages;
+  const RtfLayoutContext* c = d->layout;
+  const RtfContentItem* items = d->body->items;
+  const int32_t count = d->body->itemCount;
+  for (int32_t p = 0; p < c->pageCount; ++p) {
+    const RtfPage& page = c->pages[p];
+    std::vector<std::string> words;
+    const bool lastPage = p == c->pageCount - 1;
+    const int32_t last = lastPage || !page.end.valid ? count - 1 : page.end.index;
+    for (int32_t i = page.start.index; i <= last && i < count; ++i) {
+      if (i < 0) continue;
+      const RtfContentItem& item = items[i];
+      const bool atStart = i == page.start.index, atEnd = i == last && !lastPage;
+      if (item.kind == kRtfItemParagraph && item.paragraph) {
+        int32_t from = atStart && page.start.hasParaSplit ? page.start.paraSplit.firstLine : 0;
+        int32_t to = atEnd && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
+        ParagraphWords(item.paragraph, from, to, &words);
+      } else if (item.kind == kRtfItemRow && item.row) {
+        const RtfRowSplit* from = atStart && page.start.kind == 1 ? page.start.rowSplit : nullptr;
+        const RtfRowSplit* to = atEnd && page.end.kind == 1 ? page.end.rowSplit : nullptr;
+        if (from && from->headerRows > 0)
+          for (int32_t k = from->firstHeaderRow; k < from->firstHeaderRow + from->headerRows; ++k)
+            RowWords(items, k, nullptr, nullptr, &words);
+        RowWords(items, i, from, to, &words);
+      }
+    }
+    pages.push_back(words);
+  }
+  return pages;
+}
+
+double F1(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+  std::map<std::string, int> left;
+  for (const std::string& w : ours) ++left[w];
+  int matched = 0;
+  for (const std::string& w : theirs) {
+    auto it = left.find(w);
+    if (it != left.end() && it->second > 0) {
+      --it->second;
+      ++matched;
+    }
+  }
+  if (ours.empty() || theirs.empty()) return ours.empty() && theirs.empty() ? 1.0 : 0.0;
+  const double p = static_cast<double>(matched) / ours.size(), r = static_cast<double>(matched) / theirs.size();
+  return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
+}
+
+// Fixtures whose page count differs from LibreOffice's by one, with the reason.
+const std::map<std::string, std::string>& KnownDifferences() {
+  static const std::map<std::string, std::string> known = {
+      {"rtf_frames", "the lines beside frames break a little differently from LibreOffice's, and no page "
+                     "is laid out again for a frame above text already placed"},
+      {"tbl_nested", "LibreOffice writes tables nested three deep with stray \\cell words and the middle "
+                     "table's cell definitions inside the inner one's"},
+  };
+  return known;
+}
+
+TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  const std::vector<std::string> names = ReadLines(dir + "/fixtures.list");
+  ASSERT_GE(names.size(), 12u);
+  int fixtures = 0, equalCounts = 0;
+  double f1Sum = 0, judgedSum = 0;
+  int f1Pages = 0, judgedPages = 0;
+  const std::string detail = Env("VK_RTF_TABLE_DETAIL", "");
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    ++fixtures;
+    const int32_t theirs = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
+    if (detail == name) {
+      const RtfDocument* d = parsed.document;
+      for (int32_t i = 0; i < d->body->itemCount; ++i)
+      {
+        std::printf("  item %d kind %d height %.2f\n", i, d->body->items[i].kind, RtfPageCalc_ItemHeight(d->body->items[i]));
+        const RtfTableRow* row = d->body->items[i].row;
+        for (int32_t c = 0; row && c < row->cellCount; ++c) {
+          const auto* cl = static_cast<const RtfCellLayout*>(row->cells[c].layout);
+          if (!cl) continue;
+          std::printf("    cell %d right %d merged %d w %.1f cw %.1f content %.1f total %.1f items %d\n", c, row->cells[c].cellDef.right, row->cells[c].mergedAway, cl->width, cl->contentWidth, cl->contentHeight, cl->totalHeight, row->cells[c].itemCount);
+          for (int32_t k = 0; k < row->cells[c].itemCount; ++k) {
+            const RtfContentItem& it = row->cells[c].items[k];
+            const auto* pl = it.kind == 0 && it.paragraph ? static_cast<const RtfParaLayout*>(it.paragraph->layout) : nullptr;
+            if (pl) std::printf("      para lines %d text %.1f before %.1f after %.1f width %.1f\n", pl->lineCount, pl->textHeight, pl->spaceBefore, pl->spaceAfter, pl->width);
+            if (it.kind == kRtfItemRow && it.row) {
+              std::printf("      row height %.1f cells %d:", RtfTables_RowHeight(it.row), it.row->cellCount);
+              for (int32_t q = 0; q < it.row->cellCount; ++q) {
+                const auto* ql = static_cast<const RtfCellLayout*>(it.row->cells[q].layout);
+                std::printf(" [right %d w %.1f h %.1f items %d]", it.row->cells[q].cellDef.right, ql ? ql->width : -1, ql ? ql->totalHeight : -1, it.row->cells[q].itemCount);
+              }
+              std::printf("\n");
+            }
+          }
+        }
+      }
+      for (int32_t p = 0; p < d->layout->pageCount; ++p)
+        std::printf("  page %d: %d..%d\n", p + 1, d->layout->pages[p].start.index, d->layout->pages[p].end.index);
+    }
+    const int32_t ours = parsed.document->pageCount;
+    equalCounts += ours == theirs;
+    EXPECT_LE(std::abs(ours - theirs), 1) << name;
+    if (!KnownDifferences().count(name)) EXPECT_EQ(ours, theirs) << name;
+    const std::vector<std::string> theirPages = ReadLines(dir + "/" + name + ".words");
+    const std::vector<std::vector<std::string>> ourPages = OurPages(parsed.document);
+    double sum = 0;
+    const size_t n = std::max(theirPages.size(), ourPages.size());
+    for (size_t p = 0; p < n; ++p) {
+      const std::vector<std::string> a = p < ourPages.size() ? ourPages[p] : std::vector<std::string>();
+      const std::vector<std::string> b = p < theirPages.size() ? Words(theirPages[p]) : std::vector<std::string>();
+      const double f = F1(a, b);
+      sum += f;
+      if (detail == name) std::printf("  page %zu: ours %zu words, theirs %zu, F1 %.3f\n", p + 1, a.size(), b.size(), f);
+    }
+    const double f1 = n ? sum / n : 1.0;
+    f1Sum += sum;
+    f1Pages += static_cast<int>(n);
+    std::printf("%-20s pages %3d / %3d  words per page F1 %.3f\n", name.c_str(), ours, theirs, f1);
+    if (!KnownDifferences().count(name)) {
+      EXPECT_GE(f1, 0.95) << name;
+      judgedSum += sum;
+      judgedPages += static_cast<int>(n);
+    }
+  }
+  std::printf("page counts equal %d / %d, words per page F1 %.3f\n", equalCounts, fixtures, f1Sum / f1Pages);
+  // The goal over the fixtures whose differences are not explained.
+  EXPECT_GE(judgedSum / judgedPages, 0.97);
+}
+
+TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  const struct {
+    const char* name;
+    const char* word;
+  } cases[] = {{"tbl_long_header", "heading0"}, {"tbl_docx_autofit", "title0"}};
+  for (const auto& c : cases) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + c.name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+    const std::vector<std::vector<std::string>> ours = OurPages(parsed.document);
+    const std::vector<std::string> theirs = ReadLines(dir + "/" + c.name + ".words");
+    ASSERT_GE(theirs.size(), 4u) << c.name;
+    ASSERT_EQ(ours.size(), theirs.size()) << c.name;
+    for (size_t p = 0; p < ours.size(); ++p) {
+      const std::vector<std::string> words = Words(theirs[p]);
+      const bool theyRepeat = std::find(words.begin(), words.end(), c.word) != words.end();
+      const bool weRepeat = std::find(ours[p].begin(), ours[p].end(), c.word) != ours[p].end();
+      EXPECT_EQ(weRepeat, theyRepeat) << c.name << " page " << p + 1;
+    }
+  }
+}
+
+}  // namespace rtf_table_interop_test

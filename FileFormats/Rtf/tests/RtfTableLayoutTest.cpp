@@ -1,0 +1,486 @@
+// Table rows on the page: the row and cell measure (border parts, \trrh,
+// paddings, merges), page ends (keep chains, header rows, rows that may not
+// split, cuts between lines) and the drawing of shading and borders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "RtfLayout.h"
+#include "RtfTableLayout.h"
+#include "RtfTestSupport.h"
+#include "vkstatus.h"
+
+namespace rtf_table_layout_test {
+using rtf_test::MemoryFile;
+using rtf_test::Parse;
+using rtf_test::Parsed;
+
+constexpr double kPx = 150.0 / 1440.0;
+
+// A row of `cells` cells 2000 twips wide, each holding `text`.
+std::string Row(const std::string& defs, int cells, const std::string& text, const std::string& rowWords = "") {
+  std::string rtf = "\\trowd" + rowWords + " ";
+  for (int c = 0; c < cells; ++c) rtf += defs + "\\cellx" + std::to_string(2000 * (c + 1));
+  rtf += " ";
+  for (int c = 0; c < cells; ++c) rtf += "\\pard\\intbl " + text + "\\cell ";
+  return rtf + "\\row ";
+}
+
+const RtfRowLayout* RowLayout(const RtfDocument* d, int32_t item) {
+  return static_cast<const RtfRowLayout*>(d->body->items[item].row->layout);
+}
+
+const RtfCellLayout* CellLayout(const RtfDocument* d, int32_t item, int32_t cell) {
+  return static_cast<const RtfCellLayout*>(d->body->items[item].row->cells[cell].layout);
+}
+
+std::string Lines(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += (i ? "\\line w" : "w") + std::to_string(i);
+  return text;
+}
+
+struct WidthCase {
+  const char* name;
+  const char* rtf;
+};
+
+class RtfCellWidths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(RtfCellWidths, ComeFromCellx) {
+  Parsed parsed = Parse(GetParam().rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfTableRow* row = parsed.document->body->items[0].row;
+  ASSERT_EQ(row->cellCount, 2);
+  EXPECT_EQ(row->cells[1].cellDef.right, 4320);
+  EXPECT_NEAR(CellLayout(parsed.document, 0, 0)->width, 2160 * kPx, 1e-9);
+  EXPECT_NEAR(CellLayout(parsed.document, 0, 1)->width, 2160 * kPx, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfCellWidths,
+    ::testing::Values(WidthCase{"plain", "{\\rtf1 \\trowd\\cellx2160\\cellx4320 \\pard\\intbl a\\cell b\\cell\\row \\pard x\\par}"},
+                      WidthCase{"bordered", "{\\rtf1 \\trowd\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clpadfl3\\clpadl58\\cellx2160"
+                                            "\\clbrdrt\\brdrdb\\brdrw20\\clpadfr3\\clpadr58\\cellx4320\\pard\\plain \\intbl\\ql{\\loch a}\\cell"
+                                            "\\pard\\plain \\intbl{\\loch b}\\cell\\row\\pard x\\par}"},
+                      WidthCase{"groups", "{\\rtf1 \\trowd\\cellx2160\\cellx4320 \\pard\\intbl{a}\\cell{b}\\cell\\row \\pard x\\par}"},
+                      WidthCase{"plainpard", "{\\rtf1 \\trowd\\cellx2160\\cellx4320 \\pard\\plain\\intbl a\\cell\\pard\\plain\\intbl b\\cell\\row \\pard x\\par}"},
+                      WidthCase{"borderonly", "{\\rtf1 \\trowd\\clbrdrt\\brdrs\\brdrw10\\cellx2160\\clbrdrt\\brdrdb\\brdrw20\\cellx4320 \\pard\\intbl a\\cell b\\cell\\row \\pard x\\par}"},
+                      WidthCase{"padonly", "{\\rtf1 \\trowd\\clpadfl3\\clpadl58\\cellx2160\\clpadfr3\\clpadr58\\cellx4320 \\pard\\intbl a\\cell b\\cell\\row \\pard x\\par}"}),
+    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfTableMeasure, BorderPartsOfThirtyAndFifteenTwips) {
+  const std::string defs = "\\clbrdrt\\brdrs\\brdrw30\\clbrdrb\\brdrs\\brdrw15";
+  Parsed parsed = Parse("{\\rtf1 " + Row(defs, 2, "a") + Row(defs, 2, "b") + Row(defs, 2, "c") + "\\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  ASSERT_EQ(d->body->items[0].kind, kRtfItemRow);
+  const RtfRowLayout* first = RowLayout(d, 0);
+  const RtfRowLayout* middle = RowLayout(d, 1);
+  const RtfRowLayout* last = RowLayout(d, 2);
+  EXPECT_NEAR(first->topBorderPart + first->bottomBorderPart, (30 + 7.5) * kPx, 1e-9);
+  EXPECT_NEAR(middle->topBorderPart + middle->bottomBorderPart, (15 + 7.5) * kPx, 1e-9);
+  EXPECT_NEAR(last->topBorderPart + last->bottomBorderPart, (15 + 15) * kPx, 1e-9);
+  // The border parts come on top of the same content height.
+  EXPECT_NEAR(first->height - first->topBorderPart - first->bottomBorderPart,
+              last->height - last->topBorderPart - last->bottomBorderPart, 1e-9);
+}
+
+struct HeightCase {
+  const char* name;
+  const char* rowWords;
+  int lines;
+  double expected;  // twips; < 0: the content decides (more than 500)
+};
+
+class RtfRowHeight : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(RtfRowHeight, FollowsTrrh) {
+  const HeightCase& c = GetParam();
+  Parsed parsed = Parse("{\\rtf1 " + Row("", 2, Lines(c.lines), c.rowWords) + "\\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+  const RtfRowLayout* row = RowLayout(parsed.document, 0);
+  if (c.expected > 0) EXPECT_NEAR(row->height, c.expected * kPx, 1e-9) << c.name;
+  else EXPECT_GT(row->height, 500 * kPx + 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfRowHeight,
+                         ::testing::Values(HeightCase{"exact short", "\\trrh-500", 1, 500},
+                                           HeightCase{"exact tall", "\\trrh-500", 12, 500},
+                                           HeightCase{"least short", "\\trrh500", 1, 500},
+                                           HeightCase{"least tall", "\\trrh500", 12, -1}),
+                         [](const ::testing::TestParamInfo<HeightCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
+
+TEST(RtfTableMeasure, ClpadtIsTheLeftPaddingAndClpadlTheTop) {
+  Parsed parsed = Parse("{\\rtf1 " + Row("\\clpadt100\\clpadft3", 1, "x") + Row("\\clpadl100\\clpadfl3", 1, "y") +
+                        "\\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfCellLayout* a = CellLayout(parsed.document, 0, 0);
+  const RtfCellLayout* b = CellLayout(parsed.document, 1, 0);
+  EXPECT_NEAR(a->paddingLeft, 100 * kPx, 1e-9);
+  EXPECT_NEAR(a->paddingTop, 0, 1e-9);
+  EXPECT_NEAR(b->paddingTop, 100 * kPx, 1e-9);
+  EXPECT_NEAR(b->paddingLeft, 0, 1e-9);
+  // The text of the second cell sits 100 twips lower.
+  EXPECT_NEAR(b->totalHeight - a->totalHeight, 100 * kPx, 1e-6);
+}
+
+TEST(RtfTableMeasure, VerticalMergeTallerThanItsRowsGrowsTheLastRow) {
+  // Cell 1 spans three rows and holds twelve lines; the other cells one.
+  std::string rtf = "{\\rtf1 ";
+  rtf += "\\trowd\\clvmgf\\cellx2000\\cellx4000 \\pard\\intbl " + Lines(12) + "\\cell \\pard\\intbl a\\cell \\row ";
+  rtf += "\\trowd\\clvmrg\\cellx2000\\cellx4000 \\pard\\intbl \\cell \\pard\\intbl b\\cell \\row ";
+  rtf += "\\trowd\\clvmrg\\cellx2000\\cellx4000 \\pard\\intbl \\cell \\pard\\intbl c\\cell \\row ";
+  rtf += "\\pard after\\par}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  const double h0 = RowLayout(d, 0)->height, h1 = RowLayout(d, 1)->height, h2 = RowLayout(d, 2)->height;
+  EXPECT_NEAR(h0, h1, 1e-6);  // the merged text does not make the first row tall
+  EXPECT_GT(h2, 5 * h1);
+  EXPECT_NEAR(h0 + h1 + h2, CellLayout(d, 0, 0)->totalHeight, 1e-6);
+  EXPECT_NEAR(RtfTables_MergedHeight(d->body->items, d->body->itemCount, 0, 0, -1), h0 + h1 + h2, 1e-6);
+}
+
+TEST(RtfTableMeasure, HostileRowsStayFinite) {
+  std::string rtf = "{\\rtf1 \\trowd\\trrh-32768 \\row ";                        // a row of no cell
+  rtf += "\\trowd\\cellx3000\\cellx2000\\cellx2000 \\pard\\intbl a\\cell b\\cell c\\cell \\row ";  // decreasing, equal
+  rtf += "\\trowd\\clvmrg\\cellx1000 \\pard\\intbl d\\cell \\row ";                 // merge without a start
+  rtf += "\\pard after\\par}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  for (int32_t i = 0; i < d->body->itemCount; ++i) {
+    if (d->body->items[i].kind != kRtfItemRow) continue;
+    const RtfRowLayout* row = RowLayout(d, i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(std::isfinite(row->height) && row->height >= 0) << i;
+    EXPECT_TRUE(std::isfinite(row->width) && std::isfinite(row->averageCellWidth)) << i;
+    for (int32_t c = 0; c < d->body->items[i].row->cellCount; ++c)
+      EXPECT_GE(CellLayout(d, i, c)->width, 0) << i << " " << c;
+  }
+  EXPECT_GE(d->pageCount, 1);
+}
+
+TEST(RtfTableMeasure, NestedThreeDeep) {
+  const std::string rtf =
+      "{\\rtf1 \\trowd\\cellx6000 \\pard\\intbl\\itap1 outer\\par"
+      "\\pard\\intbl\\itap2 middle\\par"
+      "\\pard\\intbl\\itap3 inner\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\nestrow}"
+      "\\pard\\intbl\\itap2 \\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}"
+      "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  ASSERT_EQ(d->body->items[0].kind, kRtfItemRow);
+  const RtfTableCell& cell = d->body->items[0].row->cells[0];
+  double nested = 0;
+  for (int32_t i = 0; i < cell.itemCount; ++i)
+    if (cell.items[i].kind == kRtfItemRow) nested += RtfTables_RowHeight(cell.items[i].row);
+  EXPECT_GT(nested, 0);
+  EXPECT_GT(RowLayout(d, 0)->height, nested);
+}
+
+// ---- page ends ----
+
+// Pages of 10 lines of 300 twips (body 3100 twips).
+const char kShortPage[] = "{\\rtf1\\paperw12240\\paperh4100\\margt500\\margb500 ";
+
+std::string Para(const std::string& text, const char* props = "") {
+  return std::string("\\pard\\sl-300") + props + " " + text + "\\par ";
+}
+
+std::string CellRows(int rows, const char* rowWords = "", const char* text = "r") {
+  std::string rtf;
+  for (int i = 0; i < rows; ++i)
+    rtf += std::string("\\trowd") + rowWords + "\\cellx3000\\cellx6000 \\pard\\intbl\\sl-300 " + text +
+           std::to_string(i) + "\\cell \\pard\\intbl\\sl-300 x\\cell \\row ";
+  return rtf;
+}
+
+TEST(RtfTablePages, HeaderRowsRepeatOnTheNextPages) {
+  Parsed parsed = Parse(std::string(kShortPage) + CellRows(1, "\\trhdr", "head") + CellRows(40) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_GE(c->pageCount, 4);
+  EXPECT_EQ(c->pages[0].start.rowSplit == nullptr || c->pages[0].start.rowSplit->headerRows == 0, true);
+  for (int32_t p = 1; p < c->pageCount; ++p) {
+    const RtfLayoutPos& start = c->pages[p].start;
+    if (start.kind != 1) continue;
+    ASSERT_NE(start.rowSplit, nullptr) << p;
+    EXPECT_EQ(start.rowSplit->headerRows, 1) << p;
+    EXPECT_EQ(start.rowSplit->firstHeaderRow, 0) << p;
+    EXPECT_NEAR(start.rowSplit->headerHeight, RtfTables_RowHeight(parsed.document->body->items[0].row), 1e-9) << p;
+  }
+  // Each page holds the header and as many rows as fit under it.
+  EXPECT_EQ(c->pages[1].start.index - c->pages[0].start.index, 10);
+}
+
+TEST(RtfTablePages, KeepRowMovesWholeAndAnOverTallOneOverflows) {
+  // Nine lines of text, then a \trkeep row of three lines: it moves whole.
+  std::string rtf = std::string(kShortPage) + Para(Lines(9).c_str()) +
+                    "\\trowd\\trkeep\\cellx3000 \\pard\\intbl\\sl-300 " + Lines(3) + "\\cell \\row " + Para("after") + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  EXPECT_EQ(c->pages[1].start.index, 1);
+  EXPECT_EQ(c->pages[0].end.index, 0);
+  // A \trkeep row taller than the page as the first item overflows its page
+  // and the walk goes on.
+  Parsed tall = Parse(std::string(kShortPage) + "\\trowd\\trkeep\\cellx3000 \\pard\\intbl\\sl-300 " + Lines(25) +
+                      "\\cell \\row " + Para("after") + "}");
+  ASSERT_EQ(tall.status, VK_SUCCESS);
+  EXPECT_EQ(tall.document->layout->pageCount, 2);
+  EXPECT_EQ(tall.document->layout->pages[1].start.index, 1);
+}
+
+TEST(RtfTablePages, RowsTallerThanAPageAreCutBetweenLines) {
+  std::string rtf = std::string(kShortPage) + "\\trowd\\cellx3000\\cellx6000 \\pard\\intbl\\sl-300 " + Lines(30) +
+                    "\\cell \\pard\\intbl\\sl-300 " + Lines(5) + "\\cell \\row " + Para("after") + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_GE(c->pageCount, 3);
+  ASSERT_LE(c->pageCount, 4);
+  int32_t line = 0;
+  for (int32_t p = 0; p + 1 < c->pageCount; ++p) {
+    const RtfLayoutPos& end = c->pages[p].end;
+    if (end.kind != 1 || !end.rowSplit) break;
+    const RtfCellSplit& cell = end.rowSplit->cells[0];
+    EXPECT_GT(cell.line + 1, line) << p;  // every page shows more lines
+    line = cell.line + 1;
+    EXPECT_EQ(c->pages[p + 1].start.rowSplit->cells[0].line, line) << p;
+    EXPECT_LE(end.rowSplit->height, parsed.document->layout->bodyHeight + 1e-6) << p;
+  }
+  EXPECT_GE(line, 18);
+}
+
+TEST(RtfTablePages, RowNotCutBelowItsTopPadding) {
+  // Ten lines leave 10 twips; the row's top padding is 60 twips.
+  std::string rtf = std::string(kShortPage) + Para(Lines(10).c_str()) +
+                    "\\trowd\\trpaddt60\\trpaddft3\\cellx3000 \\pard\\intbl\\sl-300 " + Lines(3) + "\\cell \\row " +
+                    Para("after") + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  EXPECT_EQ(c->pages[1].start.index, 1);
+  EXPECT_TRUE(c->pages[1].start.rowSplit == nullptr || c->pages[1].start.rowSplit->cells[0].fresh);
+}
+
+TEST(RtfTablePages, KeepChainTallerThanTheBodyDoesNotMove) {
+  // Twelve \keepn paragraphs of one line and a last paragraph: the chain is
+  // taller than the body, so only the paragraph that does not fit moves.
+  std::string rtf = kShortPage;
+  for (int i = 0; i < 12; ++i) rtf += Para("k" + std::to_string(i), "\\keepn");
+  rtf += Para("last") + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  EXPECT_EQ(c->pages[1].start.index, 10);
+}
+
+TEST(RtfTablePages, KeepChainMovesAHeadingWithItsTable) {
+  // Eight lines, a \keepn heading, then a table row kept whole that does not fit.
+  std::string rtf = std::string(kShortPage) + Para(Lines(8).c_str()) + Para("Heading", "\\keepn") +
+                    "\\trowd\\trkeep\\cellx3000 \\pard\\intbl\\sl-300 " + Lines(2) + "\\cell \\row " + Para("after") + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  EXPECT_EQ(c->pages[1].start.index, 1);  // the heading starts the page
+  EXPECT_EQ(c->pages[0].end.index, 0);
+}
+
+TEST(RtfTablePages, KeepChainStopsAtThePageStart) {
+  // A chain that begins on the first page runs over the second page's top:
+  // the second page's paragraph that does not fit moves alone.
+  std::string rtf = kShortPage;
+  for (int i = 0; i < 19; ++i) rtf += Para("k" + std::to_string(i), "\\keepn");
+  rtf += Para(Lines(3)) + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_GE(c->pageCount, 2);
+  for (int32_t p = 1; p < c->pageCount; ++p) EXPECT_GT(c->pages[p].start.index, c->pages[p - 1].start.index) << p;
+}
+
+// ---- drawing ----
+
+struct Page {
+  std::vector<uint8_t> rgb;
+  int32_t width = 0, height = 0;
+  uint32_t At(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return rgb[i] | rgb[i + 1] << 8 | rgb[i + 2] << 16;
+  }
+};
+
+int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
+  auto* page = static_cast<Page*>(user);
+  page->width = bitmap->Width;
+  ++page->height;
+  for (int32_t x = 0; x < bitmap->Width; ++x) {
+    page->rgb.push_back(row[x * 3 + 2]);
+    page->rgb.push_back(row[x * 3 + 1]);
+    page->rgb.push_back(row[x * 3]);
+  }
+  return 1;
+}
+
+Page Render(const std::string& rtf, int32_t pageNumber = 1) {
+  MemoryFile file(rtf);
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = pageNumber;
+  Page page;
+  FilterLoadRecord load{};
+  load.FileName = file.name();
+  load.FileInfo = &info;
+  load.Resolution = 150;
+  load.Callback = KeepRows;
+  load.UserData = &page;
+  EXPECT_EQ(fltLoad(&load), VK_SUCCESS);
+  return page;
+}
+
+TEST(RtfTableDraw, RowShadingOfFiftyPercentIsGrey127) {
+  // Margins of 1440 twips: the row's cells start at 150 pixels.
+  const Page page = Render("{\\rtf1\\margl1440\\margt1440 \\trowd\\trshdng5000\\trrh-1440\\cellx2880 \\pard\\intbl \\cell \\row \\pard after\\par}");
+  ASSERT_GT(page.height, 400);
+  EXPECT_EQ(page.At(200, 200), 0x7F7F7Fu);
+  EXPECT_EQ(page.At(500, 200), 0xFFFFFFu);  // right of the row
+}
+
+TEST(RtfTableDraw, CellBordersAndAutomaticTextOnADarkCell) {
+  // A cell of 1440 twips square with a dark background, a 30-twip border
+  // and automatic text.
+  const Page page = Render(
+      "{\\rtf1\\margl1440\\margt1440{\\colortbl;\\red32\\green32\\blue32;\\red255\\green0\\blue0;}"
+      "\\trowd\\trrh-1440\\clbrdrl\\brdrs\\brdrw30\\brdrcf2\\clbrdrt\\brdrs\\brdrw30\\brdrcf2\\clcbpat1\\cellx1440 "
+      "\\pard\\intbl\\fs48 WWWW\\cell \\row \\pard after\\par}");
+  ASSERT_GT(page.height, 400);
+  EXPECT_EQ(page.At(150, 220), 0x0000FFu);  // the left border, red
+  EXPECT_EQ(page.At(220, 150), 0x0000FFu);  // the top border
+  EXPECT_EQ(page.At(280, 280), 0x202020u);  // the cell's background
+  int white = 0;
+  for (int y = 155; y < 200; ++y)
+    for (int x = 155; x < 290; ++x) white += page.At(x, y) == 0xFFFFFFu;
+  EXPECT_GT(white, 20);  // the text is white
+  EXPECT_EQ(RtfTables_AutoTextColor(0xFF202020u), 0xFFFFFFFFu);
+  EXPECT_EQ(RtfTables_AutoTextColor(0xFFFFFFFFu), 0xFF000000u);
+}
+
+TEST(RtfTableDraw, HeaderRowDrawnOnTheNextPage) {
+  std::string rtf = std::string(kShortPage) + CellRows(1, "\\trhdr\\trcbpat1", "head") + CellRows(20) + Para("after") + "}";
+  rtf.insert(rtf.find(' '), "{\\colortbl;\\red0\\green0\\blue255;}");
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_GE(parsed.document->pageCount, 2);
+  const Page second = Render(rtf, 2);
+  // Blue under the header at the top of the body (500 twips: 52 pixels).
+  EXPECT_EQ(second.At(250, 60), 0xFF0000u);
+}
+
+// ---- frames ----
+
+const RtfParaLayout* ParaLayout(const RtfDocument* d, int32_t item) {
+  return static_cast<const RtfParaLayout*>(d->body->items[item].paragraph->layout);
+}
+
+TEST(RtfFrames, ParagraphsOfOneFrameStack) {
+  const std::string frame = "\\pard\\absw2880\\phmrg\\posx1440\\pvpara\\posy0\\wraparound\\sl-300 ";
+  Parsed parsed = Parse("{\\rtf1 " + frame + "one\\par " + frame + "two\\par \\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfFrameLayout* a = ParaLayout(parsed.document, 0)->frame;
+  const RtfFrameLayout* b = ParaLayout(parsed.document, 1)->frame;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NEAR(a->x, 1440 * kPx, 1e-9);
+  EXPECT_NEAR(b->x, a->x, 1e-9);
+  EXPECT_NEAR(b->y, a->y + ParaLayout(parsed.document, 0)->textHeight, 1e-9);
+  EXPECT_NEAR(a->width, 2880 * kPx, 1e-9);
+  EXPECT_NEAR(b->stackOffset, 2 * 300 * kPx, 1e-9);
+}
+
+struct FrameHeightCase {
+  const char* name;
+  const char* words;
+  double expected;  // twips; 0: text height plus space after
+};
+
+class RtfFrameHeight : public ::testing::TestWithParam<FrameHeightCase> {};
+
+TEST_P(RtfFrameHeight, FollowsAbsh) {
+  const FrameHeightCase& c = GetParam();
+  Parsed parsed = Parse(std::string("{\\rtf1 \\pard\\absw2880\\sl-300\\sa200") + c.words + " " + Lines(3) +
+                        "\\par \\pard after\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+  const RtfParaLayout* layout = ParaLayout(parsed.document, 0);
+  ASSERT_NE(layout->frame, nullptr) << c.name;
+  const double expected = c.expected > 0 ? c.expected * kPx : layout->textHeight + layout->spaceAfter;
+  EXPECT_NEAR(layout->frame->height, expected, 1e-9) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtfFrameHeight,
+                         ::testing::Values(FrameHeightCase{"exact", "\\absh-500", 500},
+                                           FrameHeightCase{"least_below_text", "\\absh500", 900},
+                                           FrameHeightCase{"least_above_text", "\\absh1500", 1500},
+                                           FrameHeightCase{"text", "", 0}),
+                         [](const ::testing::TestParamInfo<FrameHeightCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfFrames, WithoutAWrapKindTheFrameBlocksTheColumn) {
+  // A frame at the top of the body without a wrap kind: the next paragraph
+  // starts below it; with \wraparound it stands beside it.
+  for (const char* wrap : {"", "\\wraparound"}) {
+    Parsed parsed = Parse(std::string("{\\rtf1 \\pard\\absw2880\\absh-1440\\phmrg\\posx0\\pvmrg\\posy0") + wrap +
+                          " frame\\par \\pard " + Lines(1) + "\\par}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << wrap;
+    const RtfPage& page = parsed.document->layout->pages[0];
+    ASSERT_EQ(page.wrapRectCount, 1) << wrap;
+    const RtfParaLayout* text = ParaLayout(parsed.document, 1);
+    if (*wrap == 0) {
+      EXPECT_NEAR(page.wrapRects[0].left, 0, 1e-9);
+      EXPECT_NEAR(page.wrapRects[0].width, parsed.document->layout->columnWidth, 1e-9);
+      EXPECT_NEAR(text->wrapOffset, 1440 * kPx, 1e-6);
+    } else {
+      EXPECT_NEAR(text->wrapOffset, 0, 1e-9);
+      EXPECT_GE(text->firstLine->curX, 2880 * kPx);  // the line starts right of the frame
+    }
+  }
+}
+
+TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
+  // The frame is anchored after ten lines but placed at the body top.
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para(Lines(10)) +
+                        "\\pard\\absw2000\\phmrg\\posx3000\\pvmrg\\posy0\\wraparound frame\\par " + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfParaLayout* frame = ParaLayout(parsed.document, 1);
+  ASSERT_NE(frame->frame, nullptr);
+  EXPECT_NEAR(frame->frame->y, 0, 1e-9);
+  EXPECT_EQ(frame->frame->placed, 1);
+  EXPECT_EQ(parsed.document->pageCount, 1);
+  // The paragraph after the frame follows the ten lines directly.
+  EXPECT_NEAR(ParaLayout(parsed.document, 2)->y - ParaLayout(parsed.document, 0)->y, 10 * 300 * kPx, 1e-6);
+}
+
+TEST(RtfFrames, HostileFramesEnd) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 100; ++i) rtf += "\\pard w" + std::to_string(i) + "\\par \\pard\\absw2000\\absh-32768\\posx32767\\pvpara frame\\par ";
+  rtf += "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_GE(parsed.document->pageCount, 1);
+  EXPECT_LE(parsed.document->pageCount, 101);  // at most a page for each frame
+}
+
+}  // namespace rtf_table_layout_test

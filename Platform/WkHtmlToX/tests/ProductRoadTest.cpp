@@ -1,0 +1,284 @@
+// HTML, EPUB and MOBI files through the file host and the product engine
+// plug-in over this converter: pages of the size the settings give, drawn
+// as the browser itself prints the same page (rendered by poppler), and no
+// temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VkInkCompare.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "wkhtmltox/pdf.h"
+
+namespace {
+
+using vk_ink::Grey;
+using vk_ink::InkF1;
+using vk_ink::ReadPgm;
+
+bool LoadPage(VkFileHostDocument* doc, int page, int dpi, Grey* out) { return vk_ink::LoadGreyPage(doc, page, dpi, out); }
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HaveTools() {
+  return wkhtmltopdf_init(0) == 1 && system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
+}
+
+struct Document {
+  VkFileHostDocument* handle = nullptr;
+  ~Document() {
+    if (handle) V_FileHostClose(handle);
+  }
+};
+
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/vkwkroadXXXXXX";
+    dir_ = mkdtemp(name) ? name : "";
+  }
+  ~Scratch() {
+    if (!dir_.empty()) system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  const std::string& dir() const { return dir_; }
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    return dir_ + "/" + name;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// The browser's own print of a page with CSS that gives the engine's
+// default paper (8.5 x 11 in, no margins).
+std::string DirectPrint(const Scratch& s, const std::string& name, const std::string& body) {
+  const std::string twin = s.Write(name + ".twin.html", "<html><head><style>@page { size: 8.5in 11in; margin: 0; }</style>"
+                                                        "</head><body>" + body + "</body></html>");
+  std::string browser = Shell("command -v chromium");
+  browser = browser.substr(0, browser.find('\n'));
+  const std::string pdf = s.dir() + "/" + name + ".direct.pdf";
+  const std::string cmd = "'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+                          s.dir() + "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1";
+  return system(cmd.c_str()) == 0 ? pdf : "";
+}
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Everything in the temporary folder, the test's own (TMPDIR).
+std::set<std::string> TempNames() {
+  char temp[VK_MAX_PATH] = {0};
+  V_GetTempDirectoryA(temp, sizeof temp);
+  std::set<std::string> names;
+  if (DIR* d = opendir(temp)) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(HtmlProductRoad, PagesAreTheBrowsersOwnPrint) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const std::string body =
+      "<h1>Quarterly report</h1><p>Revenue rose in every region, as the table shows.</p>"
+      "<table border=1 cellpadding=4><tr><th>Region</th><th>Sales</th></tr><tr><td>North</td><td>120</td></tr>"
+      "<tr><td>South</td><td>98</td></tr></table>"
+      "<h2 style='page-break-before:always'>Second part</h2><p dir=rtl>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D</p>"
+      "<div style='width:200px;height:80px;background:#223388'></div>"
+      "<h2 style='page-break-before:always'>Third part</h2><p id=js></p>"
+      "<script>document.getElementById('js').textContent='Written by a script';</script>";
+  const std::string page = s.Write("report.html", "<html><body>" + body + "</body></html>");
+  const std::string direct = DirectPrint(s, "report", body);
+  ASSERT_FALSE(direct.empty());
+  const int pages = PdfPages(direct);
+  ASSERT_EQ(pages, 3);
+  const std::set<std::string> before = TempNames();
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(doc.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.Format, VK_FMT_HTML);
+    EXPECT_EQ(info.TotalPages, pages);
+    for (int dpi : {96, 150}) {
+      ASSERT_EQ(system(("pdftoppm -gray -r " + std::to_string(dpi) + " '" + direct + "' '" + s.dir() + "/d" +
+                        std::to_string(dpi) + "'")
+                           .c_str()),
+                0);
+      for (int n = 1; n <= pages; ++n) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi) + " page " + std::to_string(n));
+        Grey ours, theirs;
+        ASSERT_TRUE(LoadPage(doc.handle, n, dpi, &ours)) << V_FileHostLastError();
+        ASSERT_TRUE(ReadPgm(s.dir() + "/d" + std::to_string(dpi) + "-" + std::to_string(n) + ".pgm", &theirs));
+        EXPECT_EQ(ours.width, dpi * 17 / 2);
+        EXPECT_EQ(ours.height, dpi * 11);
+        EXPECT_GE(InkF1(ours, theirs), 0.97);
+      }
+    }
+  }
+  EXPECT_EQ(TempNames(), before) << "the converted PDF goes with the document";
+}
+
+TEST(HtmlProductRoad, BooksBecomePages) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const char* python = std::getenv("VK_PYTHON");
+  const std::string scripts = std::getenv("VK_FIXTURE_SCRIPTS") ? std::getenv("VK_FIXTURE_SCRIPTS") : "scripts/fixtures";
+  const std::string py = python ? python : "/usr/bin/python3";
+  if (system((py + " '" + scripts + "/make_epub_fixtures.py' '" + s.dir() + "' >/dev/null 2>&1").c_str()) != 0 ||
+      system((py + " '" + scripts + "/make_mobi_fixtures.py' '" + s.dir() + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "fixture scripts did not run";
+  const std::set<std::string> before = TempNames();
+  {
+    // LibreOffice's book: its first chapter's words are drawn.
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((s.dir() + "/lo_book.epub").c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS);
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.Format, VK_FMT_EPUB);
+    EXPECT_GE(info.TotalPages, 1);
+    Grey ours;
+    ASSERT_TRUE(LoadPage(book.handle, 1, 96, &ours)) << V_FileHostLastError();
+    long inkOurs = 0;
+    for (uint8_t v : ours.v) inkOurs += v < 160;
+    EXPECT_GT(inkOurs, 100) << "the chapter's words are drawn";
+  }
+  for (const char* name : {"palmdoc_utf8.mobi", "huff_utf8.mobi"}) {
+    SCOPED_TRACE(name);
+    Document book;
+    ASSERT_EQ(V_FileHostOpenA((s.dir() + "/" + name).c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS);
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.Format, VK_FMT_MOBI);
+    EXPECT_GE(info.TotalPages, 1);
+    Grey page;
+    ASSERT_TRUE(LoadPage(book.handle, 1, 96, &page)) << V_FileHostLastError();
+    long ink = 0;
+    for (uint8_t v : page.v) ink += v < 160;
+    EXPECT_GT(ink, 100);
+  }
+  EXPECT_EQ(TempNames(), before);
+}
+
+// A browser behind a wrapper that counts its starts (the DevTools pipe's
+// descriptors pass through exec).
+std::string CountingBrowser(const Scratch& s, const std::string& body) {
+  std::string browser = Shell("command -v chromium");
+  browser = browser.substr(0, browser.find('\n'));
+  const std::string wrapper = s.Write("browser.sh", "#!/bin/sh\necho run >> '" + s.dir() + "/runs'\n" + body +
+                                                        "exec '" + browser + "' \"$@\"\n");
+  chmod(wrapper.c_str(), 0755);
+  return wrapper;
+}
+
+int Runs(const Scratch& s) {
+  std::ifstream in(s.dir() + "/runs");
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+TEST(HtmlProductRoad, OneConversionServesEveryResolutionAndAUtf16PageDrawsAsItsUtf8Twin) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  setenv("VK_HTML_CONVERTER", CountingBrowser(s, "").c_str(), 1);
+  const std::string text = "<html><head><meta charset=utf-8></head><body><p>Stra\xC3\x9F" "e, caf\xC3\xA9 and \xE2\x82\xAC 5</p></body></html>";
+  const std::string utf8 = s.Write("utf8.html", text);
+  // The same page as UTF-16 with a byte-order mark.
+  std::string utf16 = "\xFF\xFE";
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    uint32_t cp = c;
+    int n = 1;
+    if (c >= 0xF0) cp = c & 7, n = 4;
+    else if (c >= 0xE0) cp = c & 15, n = 3;
+    else if (c >= 0xC0) cp = c & 31, n = 2;
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 63);
+    i += n;
+    utf16 += static_cast<char>(cp & 0xFF);
+    utf16 += static_cast<char>(cp >> 8);
+  }
+  const std::string wide = s.Write("utf16.htm", utf16);
+  Grey a, b;
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(utf8.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(doc.handle, &info, sizeof info), VK_SUCCESS);
+    const int afterInfo = Runs(s);
+    EXPECT_EQ(afterInfo, 1);
+    Grey at96, at200;
+    ASSERT_TRUE(LoadPage(doc.handle, 1, 96, &at96));
+    ASSERT_TRUE(LoadPage(doc.handle, 1, 200, &at200));
+    EXPECT_EQ(at200.width, 1700);
+    EXPECT_EQ(Runs(s), afterInfo) << "pages at other resolutions come from the kept PDF";
+    a = at96;
+  }
+  {
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(wide.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    ASSERT_TRUE(LoadPage(doc.handle, 1, 96, &b)) << V_FileHostLastError();
+  }
+  unsetenv("VK_HTML_CONVERTER");
+  EXPECT_GE(InkF1(a, b), 0.99);
+  long ink = 0;
+  for (uint8_t v : a.v) ink += v < 160;
+  EXPECT_GT(ink, 200);
+}
+
+TEST(HtmlProductRoad, AConverterThatDiesLeavesNothing) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const std::string page = s.Write("p.html", "<html><body><p>words</p></body></html>");
+  const std::set<std::string> before = TempNames();
+  for (const char* how : {"exit 3\n", "kill -9 $$\n"}) {
+    SCOPED_TRACE(how);
+    setenv("VK_HTML_CONVERTER", CountingBrowser(s, how).c_str(), 1);
+    Document doc;
+    int st = V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle);
+    if (st == VK_SUCCESS) {
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      st = V_FileHostGetInfo(doc.handle, &info, sizeof info);
+    }
+    EXPECT_LT(st, 0) << V_FileHostLastError();
+  }
+  unsetenv("VK_HTML_CONVERTER");
+  EXPECT_EQ(Runs(s), 2) << "each open started the converter";
+  EXPECT_EQ(TempNames(), before);
+}
+
+}  // namespace

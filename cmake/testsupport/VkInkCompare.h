@@ -1,0 +1,106 @@
+// Pages compared by their ink, for tests that hold our rendering against
+// another renderer's: grey pages from the file host or from a PGM file, and
+// an F1 of 4 x 4-pixel ink cells that tolerates a cell of displacement
+// (renderers differ in antialiasing and by a pixel in placement).
+#ifndef VK_TESTSUPPORT_INK_COMPARE_H
+#define VK_TESTSUPPORT_INK_COMPARE_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vkfil.h"
+#include "vkkrn.h"
+
+namespace vk_ink {
+
+// A page of grey levels.
+struct Grey {
+  int width = 0, height = 0;
+  std::vector<uint8_t> v;
+};
+
+inline bool LoadGreyPage(VkFileHostDocument* doc, int page, int dpi, Grey* out) {
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.Order = VK_ORDER_BGR;
+  request.Settings.uStructSize = sizeof request.Settings;
+  V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.XResolution = request.Settings.YResolution = dpi;
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  if (V_FileHostLoadPage(doc, &request, &b) != VK_SUCCESS) return false;
+  out->width = b.Width;
+  out->height = b.Height;
+  out->v.resize(static_cast<size_t>(b.Width) * b.Height);
+  const int step = b.BitsPerPixel / 8;
+  for (int y = 0; y < b.Height; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(b.Data) + static_cast<size_t>(y) * b.BytesPerLine;
+    for (int x = 0; x < b.Width; ++x) {
+      const uint8_t* p = row + x * step;
+      out->v[static_cast<size_t>(y) * b.Width + x] = static_cast<uint8_t>((p[0] + p[1] + p[2]) / 3);
+    }
+  }
+  V_FreeBitmap(&b);
+  return true;
+}
+
+inline bool ReadPgm(const std::string& path, Grey* out) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> out->width >> out->height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255 || out->width <= 0 || out->height <= 0) return false;
+  out->v.resize(static_cast<size_t>(out->width) * out->height);
+  in.read(reinterpret_cast<char*>(out->v.data()), static_cast<std::streamsize>(out->v.size()));
+  return static_cast<size_t>(in.gcount()) == out->v.size();
+}
+
+// Ink in 4 x 4 cells (a cell is ink when any pixel is darker than 160);
+// each side's ink cells that have ink of the other within one cell, as an
+// F1: renderers differ in antialiasing and by a pixel in placement.
+inline double InkF1(const Grey& a, const Grey& b) {
+  if (a.width != b.width || a.height != b.height) return 0;
+  const int cw = (a.width + 3) / 4, ch = (a.height + 3) / 4;
+  auto cells = [&](const Grey& g) {
+    std::vector<uint8_t> c(static_cast<size_t>(cw) * ch, 0);
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.v[static_cast<size_t>(y) * g.width + x] < 160) c[static_cast<size_t>(y / 4) * cw + x / 4] = 1;
+    return c;
+  };
+  const std::vector<uint8_t> ca = cells(a), cb = cells(b);
+  auto matched = [&](const std::vector<uint8_t>& from, const std::vector<uint8_t>& to, long* total) {
+    long hit = 0;
+    *total = 0;
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        if (!from[static_cast<size_t>(y) * cw + x]) continue;
+        ++*total;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const int yy = y + dy, xx = x + dx;
+            near = yy >= 0 && yy < ch && xx >= 0 && xx < cw && to[static_cast<size_t>(yy) * cw + xx];
+          }
+        hit += near;
+      }
+    return hit;
+  };
+  long totalA, totalB;
+  const long hitA = matched(ca, cb, &totalA), hitB = matched(cb, ca, &totalB);
+  if (totalA == 0 && totalB == 0) return 1;
+  if (totalA == 0 || totalB == 0) return 0;
+  const double precision = static_cast<double>(hitA) / totalA, recall = static_cast<double>(hitB) / totalB;
+  return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+}  // namespace vk_ink
+
+#endif

@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""Seeds of the MSG fuzzer from a folder of our MSG fixtures (the MSG test
+writes them there when run with VK_MSG_KEEP=FOLDER): each whole, cut short,
+and with directory stream sizes made larger than the file."""
+import os
+import struct
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+out = os.path.join(here, "seeds")
+os.makedirs(out, exist_ok=True)
+src = sys.argv[1]
+for name in sorted(os.listdir(src)):
+    if not name.endswith(".msg"):
+        continue
+    data = open(os.path.join(src, name), "rb").read()
+    open(os.path.join(out, name), "wb").write(data)
+    open(os.path.join(out, name + ".cut"), "wb").write(data[:len(data) * 3 // 4])
+    # Directory entries (128 bytes each, in the sector the header names):
+    # every stream size set far beyond the file.
+    big = bytearray(data)
+    first = struct.unpack_from("<I", data, 48)[0]
+    at = 512 * (first + 1)
+    for e in range(at, min(at + 512 * 4, len(big)), 128):
+        if big[e + 66] == 2:  # a stream
+            struct.pack_into("<I", big, e + 120, 0x7FFFFFF0)
+    open(os.path.join(out, name + ".sizes"), "wb").write(bytes(big))
