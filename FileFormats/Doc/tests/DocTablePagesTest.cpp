@@ -223,6 +223,20 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   const std::multiset<std::string> mine = Words(drawn.text), lo = Words(Read(Folder() + "/grid-1.txt"));
   EXPECT_GE(F1(mine, lo), 0.97) << drawn.text;
+  // The right-to-left table's first cell stands rightmost, the nested
+  // table's cells side by side inside the outer table's first cell.
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const auto at = [&](const std::string& start) {
+    for (const DrawnString& d : strings)
+      if (d.text.compare(0, start.size(), start) == 0) return d.x;
+    ADD_FAILURE() << "no string starts with " << start;
+    return -1.0;
+  };
+  EXPECT_GT(at("first rtl"), at("second rtl"));
+  EXPECT_GT(at("second rtl"), at("third rtl"));
+  EXPECT_GE(at("inner one"), at("outer before"));
+  EXPECT_LT(at("inner one"), at("inner two"));
+  EXPECT_LT(at("inner two"), at("outer right"));
   FileHostLoadRequest request{};
   request.uStructSize = sizeof request;
   request.Page = 1;
