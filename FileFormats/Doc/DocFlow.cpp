@@ -104,7 +104,7 @@ double DocFlow_RowHeight(const DocTableRowLayout* row) {
   return h;
 }
 
-int32_t DocFlow_RowPieceLast(const DocStory* s, int32_t first) {
+int32_t DocFlow_RowLastOnPage(const DocStory* s, int32_t first) {
   if (!s || !s->chars || first < 0 || first >= s->charCount) return first;
   const DocCharRecord& c = s->chars[first];
   if (!c.rowLayouts || c.rowLayoutCount < 1) return first;
