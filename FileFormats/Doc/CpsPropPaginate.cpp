@@ -367,6 +367,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
     g.columnFirst = cur;
     ResetColumn(g);
+    // A page that a table continues on begins under its repeated header row,
+    // whichever call lays the page out.
+    ReserveHeaderRow(g, cur);
   } else {
     if (layout->pages) layout->pageCount = 0;
     g.section = &layout->sections[0];

@@ -23,6 +23,10 @@
 
 namespace doc_host_pages {
 
+// The folder of make_doc_table_fixtures.py's DOC files, made once per test
+// program ("" when they cannot be made).
+const std::string& TableFixtureFolder();
+
 inline std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});

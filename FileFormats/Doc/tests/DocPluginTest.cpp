@@ -388,6 +388,29 @@ TEST(DocPluginCalls, PageRequestsLayOutOnlyWhatTheyNeed) {
   for (int32_t p = 0; p < layout->pageCount; ++p) EXPECT_EQ(whole.Cached()->pages[p].firstChar, layout->pages[p].firstChar);
 }
 
+// Page by page, a layout resumed at each page a split row continues on
+// gives the pages of one layout in one go: the continuation page reserves
+// its repeated header row whichever call lays it out.
+TEST(DocPluginCalls, PageRequestsResumeInsideSplitRows) {
+  if (TableFixtureFolder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string path = TableFixtureFolder() + "/split.doc";
+  Call whole(path);
+  whole.slot.Flags = VK_SLOT_COUNT_PAGES;
+  ASSERT_EQ(whole.Info(1), VK_SUCCESS);
+  const DocLayout* all = whole.Cached();
+  ASSERT_NE(all, nullptr);
+  ASSERT_GE(all->pageCount, 4);
+  Call steps(path);
+  for (int32_t page = 1; page <= all->pageCount; ++page) ASSERT_EQ(steps.Info(page), VK_SUCCESS) << page;
+  const DocLayout* resumed = steps.Cached();
+  ASSERT_NE(resumed, nullptr);
+  ASSERT_EQ(resumed->pageCount, all->pageCount);
+  for (int32_t p = 0; p < all->pageCount; ++p) {
+    EXPECT_EQ(resumed->pages[p].firstChar, all->pages[p].firstChar) << "page " << p + 1;
+    EXPECT_EQ(resumed->pages[p].lastChar, all->pages[p].lastChar) << "page " << p + 1;
+  }
+}
+
 TEST(DocPluginCalls, PageCountFieldInHeaderLaysOutEveryPage) {
   NEED_FIXTURES();
   Call call(Folder() + "/flow.doc");

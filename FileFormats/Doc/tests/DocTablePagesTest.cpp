@@ -41,6 +41,12 @@ const std::string& Folder() {
   return folder;
 }
 
+}  // namespace doc_table_pages_test
+
+const std::string& doc_host_pages::TableFixtureFolder() { return doc_table_pages_test::Folder(); }
+
+namespace doc_table_pages_test {
+
 // The page (from 1) of each labelled paragraph's label: leftNN, rightNN, keepNN.
 void Labels(const std::multiset<std::string>& words, int32_t page, std::map<std::string, int32_t>* out) {
   for (const std::string& w : words)
