@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "DocTable.h"
 #include "Read.h"
 #include "vkfil.h"
 
@@ -215,6 +216,27 @@ void StoreMiddleMerges(const DocStory* story, const Summaries& rows, size_t from
   }
 }
 
+// The row's top and bottom borders: the thickest of those its cells are
+// drawn with (types 1 to 254), so the row makes room for them.
+void MergeRowBorders(DocTableRowLayout* row) {
+  row->topBorderWidth = row->bottomBorderWidth = 0;
+  row->topBorderSet = row->bottomBorderSet = 0;
+  row->topBorder = row->bottomBorder = DocBorderRecord{};
+  const int32_t n = row->cellCount < 0 ? 0 : std::min(row->cellCount, kDocMaxRowCells);
+  for (int32_t j = 0; j < n; ++j) {
+    DocBorderRecord sides[4] = {};  // top, left, bottom, right
+    DocTable_ResolveCellBorders(row, sides, j, j == n - 1 ? 1 : 0);
+    const auto take = [](const DocBorderRecord& side, DocBorderRecord* border, double* width, uint8_t* set) {
+      if (side.style < 1 || side.style > 254 || !(side.pixels > *width) || !std::isfinite(side.pixels)) return;
+      *border = side;
+      *width = std::fmin(side.pixels, 100.0);
+      *set = 1;
+    };
+    take(sides[0], &row->topBorder, &row->topBorderWidth, &row->topBorderSet);
+    take(sides[2], &row->bottomBorder, &row->bottomBorderWidth, &row->bottomBorderSet);
+  }
+}
+
 void SetRowFlags(const DocStory* story, const Summaries& rows, size_t from, int32_t level) {
   for (size_t r = from; r < rows.size(); ++r) {
     DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
@@ -222,6 +244,7 @@ void SetRowFlags(const DocStory* story, const Summaries& rows, size_t from, int3
     row->firstRow = r == 0 ? 1 : 0;
     row->lastRow = r + 1 == rows.size() ? 1 : 0;
     if (r > 0) row->previousRow = rows[r - 1].firstChar;
+    MergeRowBorders(row);
   }
 }
 
