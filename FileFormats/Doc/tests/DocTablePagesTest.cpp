@@ -243,6 +243,49 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   EXPECT_GE(at("inner one"), at("outer before"));
   EXPECT_LT(at("inner one"), at("inner two"));
   EXPECT_LT(at("inner two"), at("outer right"));
+  // Every string starts where LibreOffice's first word of it does, against
+  // pdftotext -bbox at 150 dpi: across within 2 pixels; down within 3 pixels
+  // of the page's offset between a line's top and its glyphs' top for nine
+  // in ten (the bottom-aligned cell under a 2-point border sits lower).
+  const std::string bbox = Folder() + "/grid-1.bbox";
+  ASSERT_EQ(std::system(("pdftotext -bbox -f 1 -l 1 '" + Folder() + "/grid.pdf' '" + bbox + "'").c_str()), 0);
+  std::vector<std::pair<std::string, std::array<double, 2>>> words;
+  std::ifstream in(bbox);
+  for (std::string line; std::getline(in, line);) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char word[64] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1, &y1,
+                    word) == 5)
+      words.push_back({word, {x0 * 150 / 72, y0 * 150 / 72}});
+  }
+  std::vector<bool> used(words.size());
+  std::vector<double> across, down;
+  for (const DrawnString& d : strings) {
+    const std::string first = d.text.substr(0, d.text.find(' '));
+    size_t best = words.size();
+    double distance = 80;
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double v = std::fabs(words[k].second[0] - d.x) + std::fabs(words[k].second[1] - d.y);
+      if (!used[k] && words[k].first == first && v < distance) {
+        distance = v;
+        best = k;
+      }
+    }
+    if (best == words.size()) continue;
+    used[best] = true;
+    across.push_back(d.x - words[best].second[0]);
+    down.push_back(d.y - words[best].second[1]);
+  }
+  ASSERT_GE(across.size(), 30u);
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  size_t close = 0;
+  for (size_t k = 0; k < across.size(); ++k) {
+    EXPECT_LE(std::fabs(across[k]), 2) << k;
+    close += std::fabs(down[k] - offset) <= 3;
+  }
+  EXPECT_GE(close * 10, across.size() * 9) << close << " of " << across.size();
   FileHostLoadRequest request{};
   request.uStructSize = sizeof request;
   request.Page = 1;
