@@ -379,13 +379,17 @@ int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, i
 }
 
 // The table of the level whose first row starts at first, inside the cell
-// at place when nested; *next becomes the character after its last row.
-int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t level, const CellPlace& place, int32_t* next) {
+// at place when nested, its rows ending before limit (a nested table's rows
+// stay in their cell, so that no text is walked twice); *next becomes the
+// character after its last row.
+int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, int32_t level, const CellPlace& place,
+                    int32_t* next) {
   // The rows of the table and their cell boundaries (twips from the row's left).
   std::vector<int32_t> rowFirst;
   std::vector<std::vector<double>> bounds;
   int32_t at = first;
-  while (const DocTableRowLayout* row = RowAt(story, at, level)) {
+  for (const DocTableRowLayout* row = RowAt(story, at, level); row && row->lastChar < limit;
+       row = RowAt(story, at, level)) {
     rowFirst.push_back(at);
     std::vector<double> b;
     double x = 0;
@@ -487,9 +491,11 @@ int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, co
     const DocCharRecord& c = story->chars[i];
     // A table starts here: the story's own, or one nested in this cell.
     const int32_t level = place.table < 0 ? 1 : place.level + 1;
-    if (level <= 255 && (place.table < 0 || c.tableDepth >= level) && RowAt(story, i, level)) {
+    const DocTableRowLayout* row = level <= 255 && (place.table < 0 || c.tableDepth >= level) ? RowAt(story, i, level)
+                                                                                             : nullptr;
+    if (row && row->lastChar < limit) {
       int32_t next = i + 1;
-      status = OutputTable(o, story, i, level, place, &next);
+      status = OutputTable(o, story, i, limit, level, place, &next);
       i = next > i ? next : i + 1;
       continue;
     }

@@ -347,7 +347,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
       DocTableRowLayout* row = &c.rowLayouts[0];
       // A row split by the pagination ends here before its continuation.
-      j = DocFlow_RowPieceLast(story, i);
+      j = DocFlow_RowLastOnPage(story, i);
       if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
       previous = DocFlow_Paragraph(story, j);
     } else if (!marginal && section && c.frame.positioned && c.frameFirst == i && c.frameLast >= i &&

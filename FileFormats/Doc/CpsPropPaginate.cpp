@@ -367,6 +367,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
     g.columnFirst = cur;
     ResetColumn(g);
+    // A page that a table continues on begins under its repeated header row,
+    // whichever call lays the page out.
+    ReserveHeaderRow(g, cur);
   } else {
     if (layout->pages) layout->pageCount = 0;
     g.section = &layout->sections[0];
@@ -439,7 +442,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // Table rows.
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
       const DocTableRowLayout& row = c.rowLayouts[0];
-      int32_t last = DocFlow_RowPieceLast(story, cur);
+      int32_t last = DocFlow_RowLastOnPage(story, cur);
       const double h = DocFlow_RowHeight(&row);
       const bool notesStory = layout->stories[kDocStoryFootnotes].chars != nullptr;
       double rowNotes = notesStory ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column)) : 0;
@@ -465,7 +468,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
           continue;
         }
-        last = DocFlow_RowPieceLast(story, cur);
+        last = DocFlow_RowLastOnPage(story, cur);
       }
       if (over && !g.firstInColumn) {
         if (g.chainStart >= 0 && g.chainStart < cur) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "DocTable.h"
 #include "Read.h"
 #include "vkfil.h"
 
@@ -100,25 +101,20 @@ void ApplyRule(const DocCharRecord* rowFirst, double c0, double c1, double* out,
   if (!rowFirst || !out || !rowFirst->rowLayouts || level < 1 || rowFirst->rowLayoutCount < level) return;
   const DocTableRowLayout& row = rowFirst->rowLayouts[level - 1];
   const double v0 = row.specifiedHeight, v1 = row.specifiedHeight2;
+  // A stated height holds the cells' top and bottom margins and spacing:
+  // the content grows by them, an exact or at-least height does not.
+  const double extra = (static_cast<double>(row.cellMargins[1]) + row.cellMargins[3]) / kDocTwipsPerPixel +
+                       (static_cast<double>(row.cellSpacing[1]) + row.cellSpacing[3]) / kDocTwipsPerPixel;
   if (v0 > 0) {
-    if (c0 > v0) {
-      out[0] = c0;
-      out[1] = c1;
-    } else {
-      out[0] = std::fabs(v0);
-      out[1] = std::fabs(v1);
-    }
+    out[0] = std::fmax(c0 + extra, v0);
+    out[1] = std::fmax(c1 + extra, std::fabs(v1));
   } else if (v0 == 0) {
-    out[0] = c0;
-    out[1] = c1;
+    out[0] = c0 + extra;
+    out[1] = c1 + extra;
   } else {
     out[0] = std::fabs(v0);
     out[1] = std::fabs(v1);
   }
-  const double extra = (static_cast<double>(row.cellMargins[1]) + row.cellMargins[3]) / kDocTwipsPerPixel +
-                       (static_cast<double>(row.cellSpacing[1]) + row.cellSpacing[3]) / kDocTwipsPerPixel;
-  out[0] += extra;
-  out[1] += extra;
 }
 
 template <class Rows>
@@ -220,6 +216,27 @@ void StoreMiddleMerges(const DocStory* story, const Summaries& rows, size_t from
   }
 }
 
+// The row's top and bottom borders: the thickest of those its cells are
+// drawn with (types 1 to 254), so the row makes room for them.
+void MergeRowBorders(DocTableRowLayout* row) {
+  row->topBorderWidth = row->bottomBorderWidth = 0;
+  row->topBorderSet = row->bottomBorderSet = 0;
+  row->topBorder = row->bottomBorder = DocBorderRecord{};
+  const int32_t n = row->cellCount < 0 ? 0 : std::min(row->cellCount, kDocMaxRowCells);
+  for (int32_t j = 0; j < n; ++j) {
+    DocBorderRecord sides[4] = {};  // top, left, bottom, right
+    DocTable_ResolveCellBorders(row, sides, j, j == n - 1 ? 1 : 0);
+    const auto take = [](const DocBorderRecord& side, DocBorderRecord* border, double* width, uint8_t* set) {
+      if (side.style < 1 || side.style > 254 || !(side.pixels > *width) || !std::isfinite(side.pixels)) return;
+      *border = side;
+      *width = std::fmin(side.pixels, 100.0);
+      *set = 1;
+    };
+    take(sides[0], &row->topBorder, &row->topBorderWidth, &row->topBorderSet);
+    take(sides[2], &row->bottomBorder, &row->bottomBorderWidth, &row->bottomBorderSet);
+  }
+}
+
 void SetRowFlags(const DocStory* story, const Summaries& rows, size_t from, int32_t level) {
   for (size_t r = from; r < rows.size(); ++r) {
     DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
@@ -227,6 +244,7 @@ void SetRowFlags(const DocStory* story, const Summaries& rows, size_t from, int3
     row->firstRow = r == 0 ? 1 : 0;
     row->lastRow = r + 1 == rows.size() ? 1 : 0;
     if (r > 0) row->previousRow = rows[r - 1].firstChar;
+    MergeRowBorders(row);
   }
 }
 

@@ -76,7 +76,11 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
     int32_t stop = i;
     while (stop < end && stop < story->charCount && story->chars[stop].paragraph == story->chars[i].paragraph) ++stop;
     const DocParaRecord& para = story->paras[p];
-    double before = para.spaceBefore;
+    // A paragraph that a nested row opens is the nested cell's: the nested
+    // row's height holds its spacing, and the cell adds none for it.
+    const DocCharRecord& head = story->chars[i];
+    const bool opensNested = head.rowLayouts && head.rowLayoutCount > depth && head.rowLayouts[depth].lastChar >= i;
+    double before = opensNested ? 0 : para.spaceBefore;
     if (previous >= 0 && para.contextualSpacing && story->paras[previous].style == para.style) before = 0;
     height += before / kDocTwipsPerPixel;
     fine += before / kDocTwipsPerPixel;
@@ -124,7 +128,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
       firstLine = false;
     }
     const bool lastOfCell = stop >= end;
-    if (!(lastOfCell && para.spaceAfterAuto)) {
+    if (!opensNested && !(lastOfCell && para.spaceAfterAuto)) {
       height += para.spaceAfter / kDocTwipsPerPixel;
       fine += para.spaceAfter / kDocTwipsPerPixel;
     }

@@ -97,14 +97,17 @@ double DocFlow_RowHeight(const DocTableRowLayout* row) {
   double h = row->computedHeightFine > 0 ? row->computedHeightFine : row->computedHeight;
   if (row->specifiedHeight < 0) h = -row->specifiedHeight;
   else if (row->specifiedHeight > h) h = row->specifiedHeight;
-  // Border allowances: whole at the table's edges, half between rows.
-  h += row->firstRow ? row->topBorderWidth : row->topBorderWidth / 2;
-  h += row->lastRow ? row->bottomBorderWidth : row->bottomBorderWidth / 2;
+  // Border allowances: whole at the table's edges, half between rows; a
+  // stated height holds its borders.
+  if (row->specifiedHeight == 0) {
+    h += row->firstRow ? row->topBorderWidth : row->topBorderWidth / 2;
+    h += row->lastRow ? row->bottomBorderWidth : row->bottomBorderWidth / 2;
+  }
   if (!std::isfinite(h) || h < 0) return 0;
   return h;
 }
 
-int32_t DocFlow_RowPieceLast(const DocStory* s, int32_t first) {
+int32_t DocFlow_RowLastOnPage(const DocStory* s, int32_t first) {
   if (!s || !s->chars || first < 0 || first >= s->charCount) return first;
   const DocCharRecord& c = s->chars[first];
   if (!c.rowLayouts || c.rowLayoutCount < 1) return first;

@@ -25,9 +25,9 @@ double DocFlow_LineHeight(const DocStory* story, int32_t first, int32_t last, co
                           double* ascent, double* descent);
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
-// Last character of the piece of the row starting at first that one page
-// holds: the character before the row's continuation on the next page when
-// pagination split it, else the row's last character.
-int32_t DocFlow_RowPieceLast(const DocStory* story, int32_t first);
+// Last character of the row starting at first that its page holds: the
+// character before the row's continuation on the next page when pagination
+// split it, else the row's last character.
+int32_t DocFlow_RowLastOnPage(const DocStory* story, int32_t first);
 
 #endif

@@ -2,7 +2,9 @@
 """Seeds of fuzz/doc_plugin and fuzz/doc_doccore: LibreOffice's DOC files
 of scripts/fixtures/make_doc_page_fixtures.py (columns, an inline picture, a table with a
 repeated header row and page fields), one whose line is taller than the
-page body, each also cut short and behind option bytes that ask for pages
+page body, and those of scripts/fixtures/make_doc_table_fixtures.py (rows
+split over pages, tables of every kind, form fields and a floating
+picture), each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones.
 
 Usage: make_seeds.py  (writes doc_plugin/seeds and doc_doccore/seeds)
@@ -16,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "scripts", "fixtures"))
 import make_doc_page_fixtures as pages  # noqa: E402
+import make_doc_table_fixtures as tables  # noqa: E402
 
 
 def tall_doc():
@@ -30,6 +33,7 @@ def tall_doc():
 def main():
     work = tempfile.mkdtemp(prefix="doc-seeds-")
     pages.main(work)
+    tables.main(work)
     with open(os.path.join(work, "tall.fodt"), "w", encoding="utf-8") as f:
         f.write(tall_doc())
     office = ["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to",
@@ -42,7 +46,7 @@ def main():
     # Option byte: low bits the info page, next bits the load page
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
-    for name in ("flow", "columns", "tall", "picture"):
+    for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)

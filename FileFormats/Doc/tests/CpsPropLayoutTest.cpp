@@ -164,12 +164,15 @@ struct Table {
   void Specified(int32_t r, double h) { Row(r).specifiedHeight = Row(r).specifiedHeight2 = h; }
 };
 
+// The cells' top and bottom margins and spacing (25 pixels) lie inside a
+// stated height and add to the content otherwise.
 TEST(DocTableRows, HeightRules) {
   const struct { double specified, content, expected; } cases[] = {
       {-31.25, 60, 31.25},  // exact 300 twips, three lines
-      {31.25, 20, 31.25},   // at least, one line
-      {31.25, 80, 80},      // at least, four lines
-      {0, 42, 42},          // automatic
+      {31.25, 20, 45},      // at least, one line: 20 + 25 passes 31.25
+      {62.5, 20, 62.5},     // at least 600 twips, one line: the stated height
+      {31.25, 80, 105},     // at least, four lines
+      {0, 42, 67},          // automatic
   };
   for (const auto& c : cases) {
     Table t(1, 2);
@@ -182,7 +185,7 @@ TEST(DocTableRows, HeightRules) {
     t.Row(0).cellMargins[0] = 999;  // horizontal margins do not count
     DocReader reader;
     EXPECT_EQ(CpsProp_RowHeights(&reader, &t.story, 0, 1, 1), 1);
-    EXPECT_DOUBLE_EQ(t.Row(0).computedHeight, c.expected + 25) << c.specified << " " << c.content;
+    EXPECT_DOUBLE_EQ(t.Row(0).computedHeight, c.expected) << c.specified << " " << c.content;
     EXPECT_EQ(t.Row(0).firstRow, 1);
     EXPECT_EQ(t.Row(0).lastRow, 1);
     CpsProp_FreeRowCache(&reader);

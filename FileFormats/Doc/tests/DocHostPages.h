@@ -23,6 +23,10 @@
 
 namespace doc_host_pages {
 
+// The folder of make_doc_table_fixtures.py's DOC files, made once per test
+// program ("" when they cannot be made).
+const std::string& TableFixtureFolder();
+
 inline std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -105,7 +109,7 @@ inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
 struct DrawnString {
   std::string text;
   double x = 0, y = 0;
-  double width = -1;  // -1 when the engine was given a point only
+  double width = -1, height = -1;  // -1 when the engine was given a point only
 };
 
 inline std::vector<DrawnString> DrawnStrings(const std::vector<std::string>& calls) {
@@ -120,7 +124,10 @@ inline std::vector<DrawnString> DrawnStrings(const std::vector<std::string>& cal
     double w = 0, h = 0;
     const int got = at == std::string::npos ? 0 : std::sscanf(c.c_str() + at, "%lf,%lf %lfx%lf", &s.x, &s.y, &w, &h);
     if (got < 2) continue;
-    if (got == 4) s.width = w;
+    if (got == 4) {
+      s.width = w;
+      s.height = h;
+    }
     out.push_back(s);
   }
   return out;

@@ -388,6 +388,29 @@ TEST(DocPluginCalls, PageRequestsLayOutOnlyWhatTheyNeed) {
   for (int32_t p = 0; p < layout->pageCount; ++p) EXPECT_EQ(whole.Cached()->pages[p].firstChar, layout->pages[p].firstChar);
 }
 
+// Page by page, a layout resumed at each page a split row continues on
+// gives the pages of one layout in one go: the continuation page reserves
+// its repeated header row whichever call lays it out.
+TEST(DocPluginCalls, PageRequestsResumeInsideSplitRows) {
+  if (TableFixtureFolder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string path = TableFixtureFolder() + "/split.doc";
+  Call whole(path);
+  whole.slot.Flags = VK_SLOT_COUNT_PAGES;
+  ASSERT_EQ(whole.Info(1), VK_SUCCESS);
+  const DocLayout* all = whole.Cached();
+  ASSERT_NE(all, nullptr);
+  ASSERT_GE(all->pageCount, 4);
+  Call steps(path);
+  for (int32_t page = 1; page <= all->pageCount; ++page) ASSERT_EQ(steps.Info(page), VK_SUCCESS) << page;
+  const DocLayout* resumed = steps.Cached();
+  ASSERT_NE(resumed, nullptr);
+  ASSERT_EQ(resumed->pageCount, all->pageCount);
+  for (int32_t p = 0; p < all->pageCount; ++p) {
+    EXPECT_EQ(resumed->pages[p].firstChar, all->pages[p].firstChar) << "page " << p + 1;
+    EXPECT_EQ(resumed->pages[p].lastChar, all->pages[p].lastChar) << "page " << p + 1;
+  }
+}
+
 TEST(DocPluginCalls, PageCountFieldInHeaderLaysOutEveryPage) {
   NEED_FIXTURES();
   Call call(Folder() + "/flow.doc");
@@ -623,39 +646,42 @@ uint64_t PageHash(VkFileHostDocument* document, int32_t page, int* status) {
 
 // Eight threads load the pages of one file, each through a document of its
 // own and all through one shared document: every page equals the serial
-// load of it.
+// load of it. The files: plain paragraphs, and a table over pages.
 TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   NEED_FIXTURES();
-  const std::string path = Folder() + "/long.doc";
-  constexpr int32_t kPages = 4;
-  std::array<uint64_t, kPages + 1> expected{};
-  VkFileHostDocument* shared = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &shared), VK_SUCCESS) << V_FileHostLastError();
-  for (int32_t page = 1; page <= kPages; ++page) {
-    int status = 0;
-    expected[page] = PageHash(shared, page, &status);
-    ASSERT_EQ(status, VK_SUCCESS) << page;
+  for (const char* name : {"long.doc", "flow.doc"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Folder() + "/" + name;
+    constexpr int32_t kPages = 4;
+    std::array<uint64_t, kPages + 1> expected{};
+    VkFileHostDocument* shared = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &shared), VK_SUCCESS) << V_FileHostLastError();
+    for (int32_t page = 1; page <= kPages; ++page) {
+      int status = 0;
+      expected[page] = PageHash(shared, page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << page;
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&, t] {
+        VkFileHostDocument* own = nullptr;
+        if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &own) != VK_SUCCESS) {
+          ++wrong;
+          return;
+        }
+        for (int32_t n = 0; n < kPages; ++n) {
+          const int32_t page = 1 + (n + t) % kPages;  // each thread in its own order
+          int status = 0;
+          if (PageHash(own, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
+          if (PageHash(shared, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
+        }
+        V_FileHostClose(own);
+      });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
   }
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&, t] {
-      VkFileHostDocument* own = nullptr;
-      if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &own) != VK_SUCCESS) {
-        ++wrong;
-        return;
-      }
-      for (int32_t n = 0; n < kPages; ++n) {
-        const int32_t page = 1 + (n + t) % kPages;  // each thread in its own order
-        int status = 0;
-        if (PageHash(own, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
-        if (PageHash(shared, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
-      }
-      V_FileHostClose(own);
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
 }
 
 // A framed block (positioned paragraphs, which LibreOffice does not write

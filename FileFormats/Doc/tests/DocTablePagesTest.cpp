@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <vector>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -39,6 +41,12 @@ const std::string& Folder() {
   return folder;
 }
 
+}  // namespace doc_table_pages_test
+
+const std::string& doc_host_pages::TableFixtureFolder() { return doc_table_pages_test::Folder(); }
+
+namespace doc_table_pages_test {
+
 // The page (from 1) of each labelled paragraph's label: leftNN, rightNN, keepNN.
 void Labels(const std::multiset<std::string>& words, int32_t page, std::map<std::string, int32_t>* out) {
   for (const std::string& w : words)
@@ -48,10 +56,51 @@ void Labels(const std::multiset<std::string>& words, int32_t page, std::map<std:
         out->emplace(w, page);
 }
 
+// Table rules of a page: the rows (horizontal) or columns (vertical) of the
+// bitmap holding a run of dark pixels longer than any text makes (150 pixels
+// across, 60 down); dark: channels summing below limit.
+std::vector<int32_t> Rules(const BITMAPHANDLE& bitmap, bool horizontal, int32_t limit) {
+  const bool bgr = bitmap.Order == VK_ORDER_BGR;
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  std::vector<std::vector<bool>> dark(static_cast<size_t>(bitmap.Height), std::vector<bool>(bitmap.Width));
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x)
+      dark[y][x] = row[3 * x + (bgr ? 2 : 0)] + row[3 * x + 1] + row[3 * x + (bgr ? 0 : 2)] < limit;
+  }
+  std::vector<int32_t> rules;
+  const int32_t lines = horizontal ? bitmap.Height : bitmap.Width, along = horizontal ? bitmap.Width : bitmap.Height;
+  for (int32_t i = 0; i < lines; ++i) {
+    int32_t run = 0, longest = 0;
+    for (int32_t k = 0; k < along; ++k) {
+      run = (horizontal ? dark[i][k] : dark[k][i]) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest >= (horizontal ? 150 : 60)) rules.push_back(i);
+  }
+  return rules;
+}
+
+// The share of LibreOffice's rules that ours repeat within 2 pixels (ours
+// are drawn with smoothing: a lighter grey counts as dark).
+double RulesFound(const BITMAPHANDLE& ours, const BITMAPHANDLE& theirs, int32_t* count) {
+  size_t found = 0, total = 0;
+  for (bool horizontal : {true, false}) {
+    const std::vector<int32_t> a = Rules(ours, horizontal, 600), b = Rules(theirs, horizontal, 384);
+    for (int32_t line : b) {
+      ++total;
+      found += std::any_of(a.begin(), a.end(), [&](int32_t v) { return std::abs(v - line) <= 2; });
+    }
+  }
+  *count += static_cast<int32_t>(total);
+  return total ? static_cast<double>(found) / total : 1;
+}
+
 // A row whose cells hold more than a page splits over three pages, each
 // page showing the header row again; the row that may not split moves to the
-// next page whole. Every page's words are LibreOffice's, and every labelled
-// paragraph of the split rows starts on LibreOffice's page.
+// next page whole. Every page's words and table rules are LibreOffice's,
+// and every labelled paragraph of the split rows starts on LibreOffice's
+// page, where LibreOffice's starts.
 TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const std::string path = Folder() + "/split.doc";
@@ -64,11 +113,14 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
   ASSERT_GE(expected, 4);
   EXPECT_EQ(info.TotalPages, expected);
   std::map<std::string, int32_t> ours, theirs;
+  std::map<int32_t, std::vector<std::string>> positions;
+  int32_t rules = 0;
   std::vector<std::string> pairs;
   for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     const HostPage drawn = DrawIntoEngine(document, page);
     ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    positions[page] = drawn.calls;
     const std::multiset<std::string> mine = Words(drawn.text);
     const std::multiset<std::string> lo = Words(Read(Folder() + "/split-" + std::to_string(page) + ".txt"));
     EXPECT_GE(F1(mine, lo), 0.97) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's page";
@@ -85,13 +137,61 @@ TEST(DocTablePages, SplitRowsMatchLibreOffice) {
     ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
     const std::string picture = Folder() + "/ours-split-" + std::to_string(page) + ".ppm";
     ASSERT_TRUE(WritePpm(bitmap, picture));
+    // The table's rules: those of LibreOffice's raster are ours too.
+    VkFileHostDocument* png = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/split-" + std::to_string(page) + ".png").c_str(), nullptr, nullptr, &png),
+              VK_SUCCESS);
+    FileHostLoadRequest plain = request;
+    plain.Settings = RenderSettings{};
+    plain.Page = 1;
+    BITMAPHANDLE raster{};
+    ASSERT_EQ(V_FileHostLoadPage(png, &plain, &raster), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+    EXPECT_GE(RulesFound(bitmap, raster, &rules), 0.95);
+    V_FreeBitmap(&raster);
     V_FreeBitmap(&bitmap);
     pairs.push_back(picture);
     pairs.push_back(Folder() + "/split-" + std::to_string(page) + ".png");
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  EXPECT_GE(rules, 12) << "the table's rules on its four pages";
   ASSERT_GE(theirs.size(), 40u);
   for (const auto& label : theirs) EXPECT_EQ(ours[label.first], label.second) << label.first;
+  // Where each labelled paragraph starts, against pdftotext -bbox at 150 dpi:
+  // across within 2 pixels; down within 2 pixels of the one offset the page
+  // has between a line's top and its glyphs' top, itself under 3 pixels.
+  std::vector<double> across, down;
+  for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+    const std::string bbox = Folder() + "/split-" + std::to_string(page) + ".bbox";
+    ASSERT_EQ(std::system(("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                           Folder() + "/split.pdf' '" + bbox + "'").c_str()),
+              0);
+    std::map<std::string, std::array<double, 2>> lo;
+    std::ifstream in(bbox);
+    for (std::string line; std::getline(in, line);) {
+      double x = 0, y = 0, x2 = 0, y2 = 0;
+      char word[32] = {};
+      if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%31[a-z0-9]", &x, &y, &x2,
+                      &y2, word) == 5)
+        lo[word] = {x * 150 / 72, y * 150 / 72};
+    }
+    for (const DrawnString& d : DrawnStrings(positions[page])) {
+      const std::string first = d.text.substr(0, d.text.find(' '));
+      const auto at = lo.find(first);
+      if (at == lo.end() || theirs.count(first) == 0) continue;
+      across.push_back(d.x - at->second[0]);
+      down.push_back(d.y - at->second[1]);
+    }
+  }
+  ASSERT_GE(across.size(), 40u);
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  EXPECT_LT(std::fabs(offset), 3);
+  for (size_t k = 0; k < across.size(); ++k) {
+    EXPECT_LE(std::fabs(across[k]), 2) << k;
+    EXPECT_LE(std::fabs(down[k] - offset), 2) << k;
+  }
   const std::vector<double> ssim = Similarities(pairs);
   ASSERT_EQ(ssim.size() * 2, pairs.size());
   for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
@@ -129,6 +229,63 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   const std::multiset<std::string> mine = Words(drawn.text), lo = Words(Read(Folder() + "/grid-1.txt"));
   EXPECT_GE(F1(mine, lo), 0.97) << drawn.text;
+  // The right-to-left table's first cell stands rightmost, the nested
+  // table's cells side by side inside the outer table's first cell.
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const auto at = [&](const std::string& start) {
+    for (const DrawnString& d : strings)
+      if (d.text.compare(0, start.size(), start) == 0) return d.x;
+    ADD_FAILURE() << "no string starts with " << start;
+    return -1.0;
+  };
+  EXPECT_GT(at("first rtl"), at("second rtl"));
+  EXPECT_GT(at("second rtl"), at("third rtl"));
+  EXPECT_GE(at("inner one"), at("outer before"));
+  EXPECT_LT(at("inner one"), at("inner two"));
+  EXPECT_LT(at("inner two"), at("outer right"));
+  // Every string starts where LibreOffice's first word of it does, against
+  // pdftotext -bbox at 150 dpi: across within 2 pixels; down within 3 pixels
+  // of the page's offset between a line's top and its glyphs' top for nine
+  // in ten (the bottom-aligned cell under a 2-point border sits lower).
+  const std::string bbox = Folder() + "/grid-1.bbox";
+  ASSERT_EQ(std::system(("pdftotext -bbox -f 1 -l 1 '" + Folder() + "/grid.pdf' '" + bbox + "'").c_str()), 0);
+  std::vector<std::pair<std::string, std::array<double, 2>>> words;
+  std::ifstream in(bbox);
+  for (std::string line; std::getline(in, line);) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char word[64] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1, &y1,
+                    word) == 5)
+      words.push_back({word, {x0 * 150 / 72, y0 * 150 / 72}});
+  }
+  std::vector<bool> used(words.size());
+  std::vector<double> across, down;
+  for (const DrawnString& d : strings) {
+    const std::string first = d.text.substr(0, d.text.find(' '));
+    size_t best = words.size();
+    double distance = 80;
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double v = std::fabs(words[k].second[0] - d.x) + std::fabs(words[k].second[1] - d.y);
+      if (!used[k] && words[k].first == first && v < distance) {
+        distance = v;
+        best = k;
+      }
+    }
+    if (best == words.size()) continue;
+    used[best] = true;
+    across.push_back(d.x - words[best].second[0]);
+    down.push_back(d.y - words[best].second[1]);
+  }
+  ASSERT_GE(across.size(), 30u);
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  size_t close = 0;
+  for (size_t k = 0; k < across.size(); ++k) {
+    EXPECT_LE(std::fabs(across[k]), 2) << k;
+    close += std::fabs(down[k] - offset) <= 3;
+  }
+  EXPECT_GE(close * 10, across.size() * 9) << close << " of " << across.size();
   FileHostLoadRequest request{};
   request.uStructSize = sizeof request;
   request.Page = 1;
@@ -156,9 +313,7 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   V_FreeBitmap(&theirs);
   const std::vector<double> ssim = Similarities({picture, Folder() + "/grid-1.png"});
   ASSERT_EQ(ssim.size(), 1u);
-  // The at-least row adds its cell margins to the stated height, which
-  // LibreOffice counts inside it: the tables below stand 6 pixels lower.
-  EXPECT_GE(ssim[0], 0.78);
+  EXPECT_GE(ssim[0], 0.85);
 }
 
 // Occurrences of the text in the string.

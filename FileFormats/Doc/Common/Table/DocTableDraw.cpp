@@ -322,14 +322,20 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
 
   const double top = BorderAllowance(row->topBorder, row->topBorderWidth);
   const double bottomWidth = BorderAllowance(row->bottomBorder, row->bottomBorderWidth);
-  double topAllowance = 0, bottomAllowance = 0;
-  if (row->firstRow) {
-    topAllowance = top;
-    y0 += top;
+  double topAllowance = 0, bottomAllowance = 0, textShift = 0;
+  if (rule != 0) {
+    // A stated height holds the borders: only the text moves below the
+    // table's top border.
+    if (row->firstRow) textShift = top;
   } else {
-    bottomAllowance += top / 2;
+    if (row->firstRow) {
+      topAllowance = top;
+      y0 += top;
+    } else {
+      bottomAllowance += top / 2;
+    }
+    bottomAllowance += row->lastRow ? bottomWidth : bottomWidth / 2;
   }
-  bottomAllowance += row->lastRow ? bottomWidth : bottomWidth / 2;
   const double limit = layout->bottomLimit;
   const double past = limit > 0 && y0 + height > limit ? y0 + height - limit : 0;
 
@@ -361,7 +367,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
       if (status != VK_SUCCESS) return status;
       layout->cellShading = cell.shadingColour;
     }
-    layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i));
+    layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i)) + textShift;
     if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0) {
       const double pageWidth = layout->section ? static_cast<uint16_t>(layout->section->pageWidth) / divisor : 1e6;
       const VK_RECTD clip{0, y0, pageWidth, std::max(0.0, height - past)};

@@ -261,7 +261,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
       next->nestedRowStart = 1;
     else
       next->rowStart = 1;
-    // Both pieces keep the row's cell margins and spacing above and below.
+    // Both the kept lines and the continuation keep the row's cell margins and spacing above and below.
     const double extra = (static_cast<double>(row->cellMargins[1]) + row->cellMargins[3] + row->cellSpacing[1] +
                           row->cellSpacing[3]) / kDocTwipsPerPixel;
     const HeightPair content{old.layout - extra, old.output - extra};

@@ -294,7 +294,7 @@ TEST(DocTableSplit, MovingRowRefreshesTheMergeAbove) {
 }
 
 // A row whose lines all fit, only the space after its last paragraph
-// running over the page, is not split: no empty piece opens the next page.
+// running over the page, is not split: no empty continuation opens the next page.
 TEST(DocTableSplit, OverflowOfSpaceAfterAloneLeavesNothingToContinue) {
   TablePage page;
   TableStory t;
@@ -348,12 +348,12 @@ TEST(DocTableSplit, ContinuationsSplitAgainInEveryCell) {
     EXPECT_EQ(rest.cells[1].firstChar, 18 + 6 * page2 + 6);
     EXPECT_DOUBLE_EQ(rest.computedHeight, 80 - 40 * page2);
   }
-  // The last piece fits whole.
+  // The last continuation fits whole.
   EXPECT_DOUBLE_EQ(t.story.chars[at].rowLayouts[0].computedHeight, 40);
 }
 
 // A continuation keeps the row's cell margins above and below its lines.
-TEST(DocTableSplit, PiecesKeepTheCellMargins) {
+TEST(DocTableSplit, SplitRowsKeepTheCellMargins) {
   TablePage page;
   TwoCellRow row(3, 20);
   DocTableRow* r = row.Row();
