@@ -29,7 +29,14 @@ void InitRequest(ImageRequest* r, const char* path, int32_t page, int32_t infoOn
 
 int AskInfo(FileInfoByPathFunction info, const char* path, FilterFileInfo* block) {
   if (!info) return 0;
-  return info(path, block, VK_FILEINFO_SIZE, 0, nullptr);
+  // The host fills only a record that carries its size.
+  block->uStructSize = VK_FILEINFO_SIZE;
+  const int status = info(path, block, VK_FILEINFO_SIZE, 0, nullptr);
+  if (status != 1) {
+    std::memset(block, 0, sizeof *block);
+    return status;
+  }
+  return 1;
 }
 
 // 1 with the request's size copied into the block, 0 when the callback did

@@ -1,6 +1,8 @@
 // The PTK plug-in over hostile streams from memory: fltInfo of page 1 at
-// 24 dpi, then fltLoad of that page. The host knows no overlay image.
+// 24 dpi, then fltLoad of that page; fltInfo of a negative and a huge page
+// too. The host knows no overlay image.
 #include <cstdint>
+#include <initializer_list>
 
 #include "../RedirectedInput.h"
 #include "vkbitmap.h"
@@ -39,6 +41,13 @@ void InfoThenLoad(const char* name) {
   record.FileInfoByPath = NoOverlayInfo;
   record.LoadFile = NoOverlay;
   const int described = fltInfo(&record);
+  FilterFileInfo other = info;
+  for (int32_t page : {-1, 0x7FFFFFFF}) {
+    options.PageNumber = page;
+    record.FileInfo = &other;
+    fltInfo(&record);
+  }
+  options.PageNumber = 1;
   if (record.File != VK_INVALID_RHANDLE) V_RedirectedClose(record.File);
   if (described == 1 && static_cast<int64_t>(info.Width) * info.Height <= kMaxDrawnPixels) {
     BITMAPHANDLE bitmap{};

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the PTK plug-in's fuzz seeds: PTK streams made by the record rules
-(no X'5A', extension flag X'01'), each also cut after every record, and the
-hostile cases the plug-in must refuse or survive."""
+(no X'5A', extension flag X'01'), each also cut after every record, the
+fixture script's stream (scripts/fixtures/make_ptk_fixtures.py) cut after
+every record, and the hostile cases the plug-in must refuse or survive."""
 import os
 import sys
 
@@ -80,12 +81,17 @@ def main(folder):
         'two_pages': document([{}, {'ipo': ebc('FORM    ')}]),
         'extension': document([{}], extension=5),
     }
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, '..', '..', 'scripts', 'fixtures'))
+    import make_ptk_fixtures
+    streams['fixture'] = make_ptk_fixtures.records()
     for name, records in streams.items():
         for cut in range(1, len(records)):
             with open(os.path.join(folder, '%s_cut%02d' % (name, cut)), 'wb') as f:
                 f.write(b''.join(records[:cut]))
     hostile = {
         'whole': document([{}]),
+        'fixture_whole': make_ptk_fixtures.records(),
         'no_edt': document([{}], end=False),
         'mcf_zero_group': document([{'mcf': b'\x00\x00' + grid_group(1, 416, 120)}]),
         'mcf_group_past': document([{'mcf': b'\x01\x00\x04\x24\x05\x01'}]),

@@ -9,6 +9,7 @@
 
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
+#include "vkstatus.h"
 
 namespace ptktest {
 
@@ -153,9 +154,11 @@ int LoadOverlayFile(const char* path, BITMAPHANDLE* bitmap, uint32_t size, int32
   return 1;
 }
 
-int OverlayInfo(const char* path, FilterFileInfo* info, uint32_t, uint32_t, FilterLoadOptions*) {
+int OverlayInfo(const char* path, FilterFileInfo* info, uint32_t size, uint32_t, FilterLoadOptions*) {
   OverlayHost& host = Overlays();
   host.paths.push_back(path);
+  // As the host: a record without its size word is refused.
+  if (size < VK_FILEINFO_SIZE_BASIC || info->uStructSize < VK_FILEINFO_SIZE_BASIC) return VK_ERR_RECORD_SIZE;
   if (host.answer <= 0) return host.answer;
   info->Width = host.width;
   info->Height = host.height;

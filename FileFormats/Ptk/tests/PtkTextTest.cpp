@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "PtkTestSupport.h"
 
@@ -136,6 +139,108 @@ TEST(PtkText, LocalFontsFollowTheGridAndTheFgidTable) {
   EXPECT_EQ(d.fontSize, 8);
   EXPECT_EQ(PtkSelectFontByFgid(&d, 33079, 12, 80), 1);
   EXPECT_EQ(d.fontSize, 12);
+}
+
+// The PTK font table, written the way it is published: face, then style
+// groups of FGIDs; every FGID outside it is WbTimesNewRoman at 80 points.
+struct FaceRows {
+  const char* face;
+  const char* rows;  // "style family: fgid fgid; ..."; style r, b, i, bi, l; "=8" fixes 8 points
+};
+const FaceRows kPublishedFgids[] = {
+    {"OCRB", "r 48: 3 306"},
+    {"Orator", "r 48: 5; b 48: 38"},
+    {"WbCourier", "r 48: 11 85 223 245 252 302 416 417; i 48: 18 92 215 424 425; b 48: 46 108 214 420; bi 48: 428"},
+    {"Prestige", "r 48: 12 86 432; b 48: 111 318; i 48: 112 319"},
+    {"OCRA", "r 48: 19 305"},
+    {"Times New Roman", "r 16: 26"},
+    {"Symbols6670", "r 48: 30 80 225"},
+    {"CourierOverstrike", "r 48: 37"},
+    {"Gothic", "r 48: 40 66 204 222 230 231 275 281 290; b 48: 39 69; i 48: 68; l 48: 303"},
+    {"Roman", "r 48: 41"},
+    {"Serif", "r 48: 42 70 229 332; i 48: 43 71; b 48: 72"},
+    {"APL", "r 48: 45 280 307; b 48: 322"},
+    {"Script", "r 64: 84"},
+    {"LetterGothic", "r 48: 87 400; b 48: 110 404"},
+    {"Boldface", "bi 16: 155; b 16: 159 20224"},
+    {"Essay", "r 32: 160 196; i 32: 162; b 32: 163; l 32: 173"},
+    {"GothicProportional", "r 32: 174"},
+    {"Book", "r 16: 175"},
+    {"Data1", "b 48: 201; i 48: 202; r 48: 203"},
+    {"GothicText", "r 48: 304"},
+    {"GothicReverse", "r 48: 310"},
+    {"GothicUppercase", "r 48: 311 312 398"},
+    {"IBMLogo 13-Bar", "r 48: 313"},
+    {"BookmasterScreenCorners", "r 48: 315"},
+    {"PostNet", "r 48: 323"},
+    {"Text", "r 48: 333 334"},
+    {"BookmasterGothic", "r 48: 401; i 48: 408; b 48: 414; bi 48: 412"},
+    {"FimCodes", "r 48: 764"},
+    {"CourierSymbols", "r 48: 1416; b 48: 1420"},
+    {"WbHelvetica", "r 32: 2304; b 32: 2305; i 32: 2306; bi 32: 2307"},
+    {"WbTimesNewRoman", "r 16: 2308; b 16: 2309; i 16: 2310; bi 16: 2311; r=8 16: 697"},
+    {"SonoranSerif", "r 16: 4407; b 16: 4427; i 16: 4535; bi 16: 4555"},
+    {"HelveticaSymbols", "r 32: 12304; b 32: 12305"},
+    {"TimesNewRomanSymbols", "r 16: 12308; b 16: 12309"},
+    {"SonoranSansSerif", "r 32: 33079; b 32: 33099; i 32: 33207; bi 32: 33227"},
+    {"SonoranDisplay", "r 80: 37431"},
+    {"PiSerif", "r 16: 49463; b 16: 49483"},
+    {"PiSansSerif", "r 32: 49719; b 32: 49739"},
+    {"Symbols7", "r 48: 49975"},
+    {"MathFormat", "r 16: 50231"},
+    {"BarCode050", "r 32: 53047 53048"},
+};
+
+struct FgidExpectation {
+  std::string face;
+  int family, weight, italic, size;
+};
+
+std::map<int, FgidExpectation> PublishedFgids(int requestedSize) {
+  std::map<int, FgidExpectation> out;
+  for (const auto& f : kPublishedFgids) {
+    std::istringstream groups(f.rows);
+    std::string group;
+    while (std::getline(groups, group, ';')) {
+      std::istringstream in(group);
+      std::string style;
+      int family = 0;
+      char colon = 0;
+      in >> style >> family >> colon;
+      const bool fixed8 = style.size() > 2 && style.compare(style.size() - 2, 2, "=8") == 0;
+      if (fixed8) style.resize(style.size() - 2);
+      const int weight = style == "b" || style == "bi" ? 700 : style == "l" ? 300 : 500;
+      const int italic = style == "i" || style == "bi";
+      for (int fgid; in >> fgid;) {
+        EXPECT_EQ(out.count(fgid), 0u) << "FGID " << fgid << " listed twice";
+        out[fgid] = {f.face, family, weight, italic, fixed8 ? 8 : requestedSize};
+      }
+    }
+  }
+  return out;
+}
+
+TEST(PtkText, EveryFgidSelectsThePublishedRow) {
+  const auto table = PublishedFgids(14);
+  EXPECT_EQ(table.size(), 126u);
+  PtkDocument d;
+  PtkDocument_Init(&d);
+  // Every 16-bit FGID: the rows as published, and the fallback elsewhere.
+  for (int fgid = 0; fgid <= 0xFFFF; ++fgid) {
+    ASSERT_EQ(PtkSelectFontByFgid(&d, fgid, 14, 120), 1);
+    const auto row = table.find(fgid);
+    const FgidExpectation want = row != table.end() ? row->second : FgidExpectation{"WbTimesNewRoman", 16, 500, 0, 80};
+    SCOPED_TRACE("FGID " + std::to_string(fgid));
+    ASSERT_STREQ(d.fontDesc.faceName, want.face.c_str());
+    ASSERT_STREQ(d.faceName, want.face.c_str());
+    ASSERT_EQ(d.fontDesc.pitchAndFamily, want.family);
+    ASSERT_EQ(d.fontDesc.weight, want.weight);
+    ASSERT_EQ(d.fontDesc.italic, want.italic);
+    ASSERT_EQ(d.fontSize, want.size);
+    ASSERT_EQ(d.fontReady, 1);
+    // Points at 96 dpi: 14 points are 18.6 pixels, 80 are 106.6, 8 are 10.6.
+    ASSERT_NEAR(d.fontDesc.height, static_cast<int>(want.size * 10 * 96 / 72) / 10.0, 1e-9);
+  }
 }
 
 TEST(PtkText, ACodePage437GridDrawsTheBytesUnconverted) {

@@ -39,6 +39,9 @@ struct TextLine {
   double afterBulletX;
   double spacingFactor;
   int32_t runCapacity;
+  // The largest font size placed on the line, in pixels: percentage spacing
+  // before and after is a fraction of it.
+  double textSize;
 };
 
 // ---- layout ----

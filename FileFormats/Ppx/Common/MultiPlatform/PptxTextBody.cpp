@@ -163,9 +163,17 @@ double Measure(Body& b, const char* text, int32_t length, const DrawFontDesc* fo
   return width;
 }
 
+// Percentage spacing on slides is a fraction of the text's size, as
+// LibreOffice and the format's definition take it (a line without text yet
+// takes its height as 1.2 sizes); in table cells, of the line's height.
+double PercentBase(const Body& b, const TextLine* line) {
+  if (b.view && b.view->tableText) return line->height;
+  return line->textSize > 0 ? line->textSize : line->height / 1.2;
+}
+
 void RecomputeBefore(Body& b) {
   if (!b.beforeByPercent) return;
-  b.spaceBefore = Clamp(b.beforePercent * b.Line()->height);
+  b.spaceBefore = Clamp(b.beforePercent * PercentBase(b, b.Line()));
   b.Line()->spaceBefore = b.spaceBefore;
 }
 
@@ -175,7 +183,7 @@ void SetSpaceAfter(Body& b) {
   const pugi::xml_node pts = Xml_ChildByLocalName(spcAft, "spcPts");
   const pugi::xml_node pct = Xml_ChildByLocalName(spcAft, "spcPct");
   if (pts) line->spaceAfter = PointsOf(pts, b.dpiY);
-  else if (pct) line->spaceAfter = Clamp(Pptx_ParseNumber(Xml_AttributeNoCase(pct, "val").value()) * line->height);
+  else if (pct) line->spaceAfter = Clamp(Pptx_ParseNumber(Xml_AttributeNoCase(pct, "val").value()) * PercentBase(b, line));
   line->paragraphEnd = 1;
 }
 
@@ -725,7 +733,7 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
   } else if (beforePct) {
     b.beforeByPercent = true;
     b.beforePercent = Pptx_ParseNumber(Xml_AttributeNoCase(beforePct, "val").value());
-    b.spaceBefore = Clamp(b.beforePercent * line->height);
+    b.spaceBefore = Clamp(b.beforePercent * PercentBase(b, line));
   }
   line->spaceBefore = b.spaceBefore;
   SetUpTabs(b);
@@ -783,8 +791,20 @@ void PptxView_UpdateLineMetrics(PptxView* view, TextLine* line, const ParagraphP
   if (engine) DrawObjs_GetTextMetricsEx(engine, font, &metrics);
   if (metrics.ascent > line->ascent) line->ascent = metrics.ascent;
   const double dpiX = view && view->xResolution > 0 ? view->xResolution : 96;
-  if (font->height > line->height) line->height = 1.2 * std::abs(font->logHeight);
+  const double size = std::fabs(font->height);
+  if (size > line->textSize && std::isfinite(size)) line->textSize = size;
+  // Slide text: 1.2 sizes in fractions of a pixel (whole-pixel font heights
+  // made every 11-point line 0.4 pixels taller than LibreOffice's); table
+  // cells keep 1.2 whole-pixel heights, which LibreOffice's rows follow.
+  const bool slideText = !(view && view->tableText);
+  if (font->height > line->height) line->height = 1.2 * (slideText ? size : std::abs(font->logHeight));
   else if (font->logHeight == 0 && line->height == 0) line->height = dpiX * 18 / 72 * 1.2;
+  // On slides the leading of the 1.2 sizes lies above the text: the
+  // baseline sits the font's descent above the line's foot.
+  if (slideText && metrics.height > 0) {
+    const double ascent = 1.2 * size - metrics.descent;
+    if (ascent > line->ascent) line->ascent = ascent;
+  }
   const pugi::xml_node pts = properties ? Xml_ChildByLocalName(properties->lnSpc, "spcPts") : pugi::xml_node();
   if (pts) {
     const double v = std::strtod(Xml_AttributeNoCase(pts, "val").value(), nullptr);

@@ -4,7 +4,8 @@
 // list styles of the layout and master placeholders. Our words, read back
 // from the document core, are judged against LibreOffice's PDF of the same
 // deck: per-word size, bold and italic as mutool draw -F stext sees them,
-// each line's first word where LibreOffice puts it, and the first token of
+// each line's first word where LibreOffice puts it (across and on its
+// baseline), and the first token of
 // every list line as pdftotext -layout shows it.
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
   if (dir.empty()) GTEST_SKIP() << "no soffice, mutool or pdftotext here";
   const std::vector<std::string> kinds = SlideKinds(dir);
   ASSERT_GE(kinds.size(), 20u);
-  size_t words = 0, sameStyle = 0, starts = 0, placedStarts = 0;
+  size_t words = 0, sameStyle = 0, starts = 0, placedStarts = 0, firstWords = 0, placedFirstWords = 0;
   for (size_t i = 0; i < kinds.size(); ++i) {
     const int32_t page = static_cast<int32_t>(i + 1);
     const std::vector<PlacedWord> ours = DocumentCoreWords(dir + "/styles_deck.pptx", page);
@@ -200,11 +201,23 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
     ASSERT_FALSE(theirs.empty()) << page;
     size_t slideSame = 0, slideStarts = 0, slidePlaced = 0;
     double baselineDrift = 0;
+    bool afterLabel = false;
     for (const PlacedWord& w : theirs) {
       // The footer placeholder takes the default footer frame and LibreOffice its own size: left out.
       if (w.baseline > 0.9 * 720) continue;
       const PlacedWord* mine = Nearest(ours, w, 60);
       const bool label = w.startsLine && IsBulletLabel(w.text);
+      // A paragraph line's first word: the line's start, or the word after its label.
+      if (!label && (w.startsLine || afterLabel)) {
+        ++firstWords;
+        const double drift = mine ? std::fabs(mine->baseline - w.baseline) : 1e9;
+        baselineDrift = std::max(baselineDrift, drift);
+        if (drift <= 3) ++placedFirstWords;
+        else
+          std::printf("  slide %d: first word '%s' at baseline %.1f, ours %.1f\n", page, w.text.c_str(), w.baseline,
+                      mine ? mine->baseline : -1.0);
+      }
+      afterLabel = label;
       if (!label) ++words;
       if (label) {
       } else if (mine && std::fabs(mine->points - w.points) <= 0.5 && mine->bold == w.bold && mine->italic == w.italic)
@@ -215,7 +228,6 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
                     mine && mine->italic ? " italic" : "", w.points, w.bold ? " bold" : "", w.italic ? " italic" : "");
       if (!w.startsLine) continue;
       ++slideStarts;
-      if (mine) baselineDrift = std::max(baselineDrift, std::fabs(mine->baseline - w.baseline));
       const PlacedWord* start = mine && std::fabs(mine->left - w.left) <= 3 ? mine : nullptr;
       if (start) ++slidePlaced;
       else
@@ -223,7 +235,7 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
                     w.text.c_str(), w.left, w.baseline, mine ? mine->left : -1.0, mine ? mine->baseline : -1.0);
     }
     std::printf("slide %d (%s): %zu words, %zu in LibreOffice's size, weight and slant; line starts %zu of %zu "
-                "within 3 px across, baselines within %.1f px\n",
+                "within 3 px across, first words' baselines within %.1f px\n",
                 page, kinds[i].c_str(), theirs.size(), slideSame, slidePlaced, slideStarts, baselineDrift);
     sameStyle += slideSame;
     starts += slideStarts;
@@ -231,6 +243,9 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
   }
   EXPECT_GE(double(sameStyle), 0.98 * words);
   EXPECT_GE(double(placedStarts), 0.95 * starts);
+  // Each line's first word sits on LibreOffice's baseline within 3 pixels at 96 dpi.
+  EXPECT_GT(firstWords, 0u);
+  EXPECT_EQ(placedFirstWords, firstWords);
 }
 
 TEST(PptxTextStylesHost, ListLinesStartWithLibreOfficesLabels) {

@@ -141,6 +141,22 @@ TEST(PptxText, ParagraphSpacingAndIndents) {
   EXPECT_DOUBLE_EQ(m.Line(0).spaceAfter, 8);
   EXPECT_EQ(m.Line(0).paragraphEnd, 1);
 
+  // Percentages are of the text's size, as LibreOffice spaces slide text:
+  // 20 % and 50 % of 32 points (42.67 pixels), not of the 51.2-pixel line.
+  ASSERT_EQ(m.Lay("<a:p><a:pPr><a:spcBef><a:spcPct val=\"20000\"/></a:spcBef><a:spcAft><a:spcPct val=\"50000\"/>"
+                  "</a:spcAft></a:pPr>" + RunXml("Hello", "sz=\"3200\"") + "</a:p>"),
+            VK_SUCCESS);
+  ASSERT_EQ(m.layout.lineCount, 1);
+  const double size = 32 * 96 / 72.0;
+  EXPECT_NEAR(m.Line(0).height, 1.2 * size, 1e-9);
+  EXPECT_NEAR(m.Line(0).spaceBefore, 0.2 * size, 1e-9);
+  EXPECT_NEAR(m.Line(0).spaceAfter, 0.5 * size, 1e-9);
+  // The line's leading lies above its text: the baseline is the font's
+  // descent above the line's foot.
+  DrawTextMetrics metrics{};
+  ASSERT_EQ(DrawObjs_GetTextMetricsEx(m.page.engine, &m.Line(0).runs[0].font, &metrics), 1);
+  EXPECT_NEAR(m.Line(0).ascent, 1.2 * size - metrics.descent, 1e-9);
+
   // An indent of -0.375 inch without marL at level 2: first line clamped to
   // 0, continuation lines 36 pixels in.
   std::string words;
@@ -177,7 +193,8 @@ TEST(PptxText, AlignmentLineSpacingAndAutofit) {
   const DrawFontDesc& font = m.Line(0).runs[0].font;
   EXPECT_NEAR(font.height, 2000 / 100.0 * 96 / 72 * 0.625, 1e-9);
   EXPECT_EQ(font.logHeight, -17);  // ceiling of 27 x 0.625
-  EXPECT_DOUBLE_EQ(m.Line(0).height, 1.2 * 17);
+  // 1.2 sizes in fractions of a pixel, as LibreOffice spaces slide lines.
+  EXPECT_DOUBLE_EQ(m.Line(0).height, 1.2 * font.height);
   // Scales beyond 100 % are read as 100 %, reductions kept within 0 to 100 %.
   ASSERT_EQ(m.Lay(ParaXml(RunXml("x", "sz=\"2000\"")),
                   "><a:normAutofit fontScale=\"900000000000\" lnSpcReduction=\"-5000000\"/></a:bodyPr><a:bodyPr"),
