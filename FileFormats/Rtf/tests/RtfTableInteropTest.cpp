@@ -200,8 +200,6 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 // Fixtures whose page count differs from LibreOffice's by one, with the reason.
 const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"rtf_frames", "the lines beside frames break a little differently from LibreOffice's, and no page "
-                     "is laid out again for a frame above text already placed"},
       {"tbl_nested", "LibreOffice writes tables nested three deep with stray \\cell words and the middle "
                      "table's cell definitions inside the inner one's"},
   };
@@ -389,6 +387,45 @@ TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
   ASSERT_GT(total, 0);
   std::printf("border runs matched %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
   EXPECT_GE(static_cast<double>(hit) / total, 0.95);
+}
+
+// Text flowing beside frames: the first and last words of the lines of
+// page 1 agree with LibreOffice's.
+TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/rtf_frames.rtf"));
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  const RtfPage& page = d->layout->pages[0];
+  std::vector<std::string> ours, theirs;
+  const int32_t last = d->layout->pageCount > 1 && page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = 0; i <= last; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    const int32_t to = i == last && d->layout->pageCount > 1 && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
+    for (int32_t l = 0; l < layout->lineCount && (to < 0 || l <= to); ++l) {
+      std::vector<std::string> words;
+      ParagraphWords(item.paragraph, l, l, &words);
+      if (words.empty()) continue;
+      ours.push_back("^" + words.front());
+      ours.push_back(words.back() + "$");
+    }
+  }
+  for (const std::string& line : ReadLines(dir + "/rtf_frames.lines")) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() < 2) continue;
+    theirs.push_back("^" + words.front());
+    theirs.push_back(words.back() + "$");
+  }
+  ASSERT_GE(theirs.size(), 40u);
+  const double f1 = F1(ours, theirs);
+  std::printf("rtf_frames page 1: line starts and ends F1 %.3f (%zu / %zu)\n", f1, ours.size(), theirs.size());
+  // pdftotext joins a frame's line and the body line beside it into one
+  // line where they share a baseline; the floor sits under today's 0.87.
+  EXPECT_GE(f1, 0.85);
 }
 
 }  // namespace rtf_table_interop_test

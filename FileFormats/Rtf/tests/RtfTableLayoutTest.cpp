@@ -468,6 +468,12 @@ TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
   ASSERT_NE(frame->frame, nullptr);
   EXPECT_NEAR(frame->frame->y, 0, 1e-9);
   EXPECT_EQ(frame->frame->placed, 1);
+  // The page was laid out again once: the lines above the anchor stand
+  // beside the frame, and the frame has one exclusion.
+  const RtfLine* line = ParaLayout(parsed.document, 0)->firstLine;
+  EXPECT_TRUE(line->curX >= 5000 * kPx - 1e-6 || line->rightLimit <= 3000 * kPx + 1e-6);
+  EXPECT_EQ(parsed.document->layout->pages[0].wrapRectCount, 1);
+  EXPECT_EQ(parsed.document->layout->relayoutPending, 0);
   EXPECT_EQ(parsed.document->pageCount, 1);
   // The paragraph after the frame follows the ten lines directly.
   EXPECT_NEAR(ParaLayout(parsed.document, 2)->y - ParaLayout(parsed.document, 0)->y, 10 * 300 * kPx, 1e-6);
