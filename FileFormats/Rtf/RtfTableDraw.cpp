@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DrawBorderSide.h"
 #include "GraphicsTable.h"
 #include "RtfFilter.h"
 #include "RtfLoad.h"
@@ -14,6 +15,13 @@
 #include "vkstatus.h"
 
 namespace {
+// Cell borders are drawn in their styles (double, triple, waves, 3D) rather
+// than as plain lines.
+struct RtfBorderSideDrawerSetUp {
+  RtfBorderSideDrawerSetUp() { DrawObjs_UseBorderSideDrawer(); }
+};
+const RtfBorderSideDrawerSetUp kRtfBorderSideDrawerSetUp;
+
 double DrawFin(double v) { return std::isfinite(v) ? v : 0.0; }
 
 bool IsColor(uint32_t color) { return color != 0xFFFFFFFFu; }
