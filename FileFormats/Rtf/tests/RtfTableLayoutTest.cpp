@@ -3,6 +3,7 @@
 // split, cuts between lines) and the drawing of shading and borders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -378,6 +379,30 @@ TEST(RtfTableDraw, CellBordersAndAutomaticTextOnADarkCell) {
   EXPECT_GT(white, 20);  // the text is white
   EXPECT_EQ(RtfTables_AutoTextColor(0xFF202020u), 0xFFFFFFFFu);
   EXPECT_EQ(RtfTables_AutoTextColor(0xFFFFFFFFu), 0xFF000000u);
+}
+
+TEST(RtfTableDraw, VerticalTextRunsAlongTheCell) {
+  // A cell 150 pixels wide and 300 tall; its text of about 230 pixels reads
+  // bottom to top (\cltxbtlr) or top to bottom (\cltxtbrl) in one column.
+  for (const char* flow : {"\\cltxbtlr", "\\cltxtbrl"}) {
+    const Page page = Render(std::string("{\\rtf1\\margl1440\\margt1440 \\trowd\\trrh-2880") + flow +
+                             "\\cellx1440 \\pard\\intbl\\fs24 WWWWWWWWWW\\cell \\row \\pard after\\par}");
+    ASSERT_GT(page.height, 500) << flow;
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    for (int y = 150; y < 450; ++y)
+      for (int x = 150; x < 300; ++x) {
+        const uint32_t v = page.At(x, y);
+        if ((v & 0xFF) < 128 && ((v >> 8) & 0xFF) < 128 && ((v >> 16) & 0xFF) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    ASSERT_GE(right, left) << flow;
+    EXPECT_GT(bottom - top, 3 * (right - left)) << flow;
+    EXPECT_GT(bottom - top, 150) << flow;
+  }
 }
 
 TEST(RtfTableDraw, HeaderRowDrawnOnTheNextPage) {
