@@ -428,4 +428,87 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
   EXPECT_GE(f1, 0.85);
 }
 
+// Our cells of page 1: every word of a cell with the cell's rectangle on the
+// page (pixels at 150 dpi), as the page is drawn.
+void DumpCells(const RtfDocument* d, const std::string& path) {
+  std::ofstream out(path);
+  const RtfLayoutContext* c = d->layout;
+  const RtfSectionProps& props = d->sections[0].props;
+  const double r = 150.0 / 1440.0;
+  const double left = props.marginLeft * r, top = props.marginTop * r;
+  const RtfContentItem* items = d->body->items;
+  const int32_t count = d->body->itemCount;
+  const int32_t last = c->pageCount > 1 && c->pages[0].end.valid ? c->pages[0].end.index : count - 1;
+  double y = 0;
+  for (int32_t i = 0; i <= last && i < count; ++i) {
+    const RtfContentItem& item = items[i];
+    if (item.kind != kRtfItemRow || !item.row || !item.row->layout) {
+      y += RtfPageCalc_ItemHeight(item);
+      continue;
+    }
+    const auto* rl = static_cast<const RtfRowLayout*>(item.row->layout);
+    double x = left + rl->rowX + rl->alignOffset;
+    for (int32_t k = 0; k < item.row->cellCount; ++k) {
+      const RtfTableCell& cell = item.row->cells[k];
+      const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
+      if (cell.mergedAway || !cl) continue;
+      double h = rl->height;
+      if (cell.cellDef.vMergeFirst && !cell.cellDef.vMerged && cell.cellDef.vMergeSpan > 1)
+        h = RtfTables_MergedHeight(items, count, i, k, last);
+      std::vector<std::string> words;
+      for (int32_t n = 0; n < cell.itemCount && !cell.cellDef.vMerged; ++n)
+        if (cell.items[n].kind == kRtfItemParagraph && cell.items[n].paragraph)
+          ParagraphWords(cell.items[n].paragraph, 0, -1, &words);
+      for (const std::string& w : words)
+        out << w << " " << x << " " << top + y << " " << x + cl->width << " " << top + y + h << "\n";
+      x += cl->width;
+    }
+    y += rl->height;
+  }
+}
+
+// Every word found in both lies in the same cell: our cells against
+// LibreOffice's, found from its ruling lines around its words.
+TEST(RtfTableInterop, WordsStandInTheSameCells) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_table_cells_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  const char* names[] = {"tbl_borders", "tbl_merges", "tbl_aligned", "tbl_heights", "tbl_shading",
+                         "tbl_docx_autofit", "tbl_long_header"};
+  for (const char* name : names) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    DumpCells(parsed.document, out + "/" + name + ".cells");
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+  }
+  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                              "/compare_rtf_table_cells.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int hit = 0, total = 0, count = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int h = 0, t = 0;
+    if (std::sscanf(line, "%255s %d %d", stem, &h, &t) != 3) continue;
+    std::printf("%-20s words in the same cell %d / %d\n", stem, h, t);
+    ++count;
+    // LibreOffice's cells come from its ruling lines, which thick, double
+    // and dotted borders and dark fills blur: those pages are reported only.
+    if (std::string(stem) == "tbl_borders" || std::string(stem) == "tbl_shading") continue;
+    hit += h;
+    total += t;
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  ASSERT_EQ(count, static_cast<int>(sizeof names / sizeof names[0]));
+  ASSERT_GT(total, 0);
+  std::printf("words in the same cell %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
+  EXPECT_GE(static_cast<double>(hit) / total, 0.95);
+}
+
 }  // namespace rtf_table_interop_test
