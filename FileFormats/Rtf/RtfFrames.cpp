@@ -179,6 +179,7 @@ void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* 
     const double top = layout->y - context->bodyTop + layout->wrapOffset + line->top;
     line->curX = start;
     line->rightLimit = limit;
+    line->startX = 0;
     bool blocked = false;
     double below = 0;
     for (int32_t i = 0; i < page->wrapRectCount; ++i) {
@@ -195,7 +196,10 @@ void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* 
         if (w.top + w.height - top > below) below = w.top + w.height - top;
       }
     }
-    if (!blocked) return;
+    if (!blocked) {
+      if (line->curX > start) line->startX = line->curX;
+      return;
+    }
     // No room beside the exclusion: a paragraph's first line goes below it.
     if (!firstLine || !(below > 0)) {
       line->curX = start;

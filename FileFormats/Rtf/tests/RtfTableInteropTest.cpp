@@ -321,7 +321,7 @@ int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32
   return 1;
 }
 
-bool RenderPpm(const std::string& rtf, int32_t page, const std::string& out) {
+bool RenderPpm(const std::string& rtf, int32_t page, const std::string& out, int32_t resolution = 150) {
   rtf_test::MemoryFile file(Slurp(rtf));
   FilterFileInfo info{};
   info.uStructSize = VK_FILEINFO_SIZE;
@@ -330,7 +330,7 @@ bool RenderPpm(const std::string& rtf, int32_t page, const std::string& out) {
   FilterLoadRecord load{};
   load.FileName = file.name();
   load.FileInfo = &info;
-  load.Resolution = 150;
+  load.Resolution = resolution;
   load.Callback = KeepRow;
   load.UserData = &image;
   if (fltLoad(&load) != VK_SUCCESS || image.height == 0) return false;
@@ -509,6 +509,53 @@ TEST(RtfTableInterop, WordsStandInTheSameCells) {
   ASSERT_GT(total, 0);
   std::printf("words in the same cell %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
   EXPECT_GE(static_cast<double>(hit) / total, 0.95);
+}
+
+// The first and last pages of every fixture look like LibreOffice's
+// (blurred SSIM at 96 dpi, compare_rtf_pages.py).
+TEST(RtfTableInterop, PagesLookLikeLibreOffices) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_table_ssim_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  int rendered = 0;
+  for (const std::string& name : ReadLines(dir + "/fixtures.list")) {
+    if (name.empty()) continue;
+    const int32_t pages = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
+    ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", 1, out + "/" + name + ".p1.ppm", 96)) << name;
+    if (pages > 1)
+      ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", pages, out + "/" + name + ".p" + std::to_string(pages) + ".ppm", 96))
+          << name;
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+    ++rendered;
+  }
+  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                              "/compare_rtf_pages.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int count = 0;
+  double sum = 0, lowest = 1;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0;
+    double ssim = 0;
+    if (std::sscanf(line, "%255s %d %lf", stem, &page, &ssim) != 3) continue;
+    std::printf("%-20s page %3d  blurred SSIM %.3f\n", stem, page, ssim);
+    ++count;
+    sum += ssim;
+    lowest = std::min(lowest, ssim);
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  else std::printf("pages kept in %s\n", out.c_str());
+  ASSERT_GE(count, rendered);
+  std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f\n", count, sum / count, lowest);
+  EXPECT_GE(sum / count, 0.85);
+  EXPECT_GE(lowest, 0.5);
 }
 
 }  // namespace rtf_table_interop_test
