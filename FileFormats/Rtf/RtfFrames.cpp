@@ -68,7 +68,15 @@ double RtfPageCalc_FrameY(const RtfLayoutContext* context, int32_t reference, in
 
 int RtfDrawing_AddWrapRect(RtfLayoutContext* context, const RtfWrapRect& rect) {
   RtfPage* page = CurrentPage(context);
-  if (!page || page->wrapRectCount >= kRtfMaxWrapRects) return VK_SUCCESS;
+  if (!page) return VK_SUCCESS;
+  // A frame laid out again replaces its own exclusion.
+  for (int32_t i = 0; i < page->wrapRectCount; ++i) {
+    if (page->wrapRects[i].anchorIndex == rect.anchorIndex) {
+      page->wrapRects[i] = rect;
+      return 2;
+    }
+  }
+  if (page->wrapRectCount >= kRtfMaxWrapRects) return VK_SUCCESS;
   if (page->wrapRectCount >= page->wrapRectCapacity) {
     const int32_t grown = page->wrapRectCapacity < 8 ? 8 : page->wrapRectCapacity * 2;
     const size_t bytes = sizeof(RtfWrapRect) * static_cast<size_t>(grown);
@@ -137,10 +145,23 @@ int RtfPageCalc_PlaceFrame(RtfDocument* document, RtfLayoutContext* context, Rtf
   rect.anchorIndex = context->curItem;
   rect.active = 1;
   if (!(rect.width > 0) || !(rect.height > 0)) return VK_SUCCESS;
-  // A frame above text already placed on the page would need the page laid
-  // out again; the text above it keeps its lines.
-  if (rect.top < context->curY) frame->placed = 1;
-  return RtfDrawing_AddWrapRect(context, rect);
+  const int status = RtfDrawing_AddWrapRect(context, rect);
+  if (status == 2) return VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  // A frame over text already placed on the page: the page is laid out
+  // again once, from its start, with the exclusion in place.
+  const RtfPage* page = CurrentPage(context);
+  const bool firstOnPage = page && page->start.index == context->curItem;
+  const int32_t columns = context->curSectionProps && context->curSectionProps->columnCount > 1
+                              ? context->curSectionProps->columnCount
+                              : 1;
+  if (rect.top < context->curY && !firstOnPage && !context->balancing && (columns == 1 || rect.left <= context->curX) &&
+      context->relayoutPending == 0) {
+    frame->placed = 1;
+    context->relayoutPending = 1;
+    context->relayoutAnchor = context->curItem;
+  }
+  return VK_SUCCESS;
 }
 
 void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* layout, RtfLine* line,
@@ -158,6 +179,7 @@ void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* 
     const double top = layout->y - context->bodyTop + layout->wrapOffset + line->top;
     line->curX = start;
     line->rightLimit = limit;
+    line->startX = 0;
     bool blocked = false;
     double below = 0;
     for (int32_t i = 0; i < page->wrapRectCount; ++i) {
@@ -174,7 +196,10 @@ void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* 
         if (w.top + w.height - top > below) below = w.top + w.height - top;
       }
     }
-    if (!blocked) return;
+    if (!blocked) {
+      if (line->curX > start) line->startX = line->curX;
+      return;
+    }
     // No room beside the exclusion: a paragraph's first line goes below it.
     if (!firstLine || !(below > 0)) {
       line->curX = start;

@@ -32,6 +32,9 @@ struct RtfLine {
   double noteHeight, noteSeparator;
   double trailingWidth;  // width of the spaces that end the line's last word
   RtfLine* next;
+  // Where the line starts when an exclusion beside it moves its start (0:
+  // at the indent).
+  double startX;
 };
 
 // The result of one tab or positional-tab run.

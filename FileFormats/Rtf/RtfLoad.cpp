@@ -158,6 +158,8 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
   const RtfParagraph* p = d->paragraph;
   double x = layout->leftIndent + (index == 0 ? layout->firstIndent : 0);
   if (x < 0) x = 0;
+  // A line beside a frame starts right of it.
+  if (line->startX > x) x = line->startX;
   const double start = x;
   const double room = line->rightLimit - start;
   // The pen's advance over the line without the spaces that end it.

@@ -331,6 +331,8 @@ int MoveOn(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPos&
   context->curY = 0;
   context->curX = 0;
   if (section) section->contentHeight = 0;
+  context->relayoutPending = 0;
+  context->relayoutAnchor = -1;
   return Rtf_StatusCheck(document->statusRecord);
 }
 
@@ -449,6 +451,48 @@ bool KeepChainMoves(RtfDocument* document, RtfLayoutContext* context, RtfContent
   context->curY += chain;
   RtfSectionLayout* section = SectionLayout(document, context->curSection);
   if (section) section->contentHeight = context->curY;
+  return true;
+}
+
+// Undoes the current page back to its start for a second layout with the
+// exclusions it holds: the resume index and the height carried onto the
+// page. False (and the re-layout dropped) where the page spans sections or
+// columns.
+bool RewindPage(RtfDocument* document, RtfLayoutContext* context, int32_t* restart) {
+  const RtfPage& page = context->pages[context->pageCount - 1];
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  RtfSectionLayout* section = SectionLayout(document, context->curSection);
+  if (page.section != context->curSection || ColumnCount(props) > 1 || CurrentBlock(document, context) ||
+      !page.start.valid || page.start.index < 0 || (section && section->partStart > page.start.index)) {
+    context->relayoutPending = 0;
+    context->relayoutAnchor = -1;
+    return false;
+  }
+  int32_t at = page.start.index;
+  double y = 0;
+  if (context->pageCount > 1) {
+    if (page.start.kind == 0 && page.start.hasParaSplit && page.start.paraSplit.firstLine > 0) {
+      y = Carried(page.start);
+      ++at;
+    } else if (page.start.kind == 1 && page.start.rowSplit) {
+      y = page.start.rowSplit->headerHeight;
+      if (!page.start.rowSplit->cells || !page.start.rowSplit->cells[0].fresh) {
+        y += page.start.rowSplit->height;
+        ++at;
+      }
+    } else if (page.start.kind == 2) {
+      ++at;
+    }
+  }
+  context->curY = y;
+  context->curX = 0;
+  context->footnoteHeight = 0;
+  context->prevSpaceAfter = 0;
+  context->prevFrameParagraph = nullptr;
+  context->prevRowBottomBorder = 0;
+  if (section) section->contentHeight = y;
+  context->relayoutPending = 2;
+  *restart = at;
   return true;
 }
 }  // namespace
@@ -880,6 +924,18 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     }
     RtfParagraph* paragraph = item.paragraph;
     if (!paragraph) continue;
+    // Back at the frame that made the page be laid out again: it keeps its
+    // layout.
+    if (context->relayoutPending == 2 && context->relayoutAnchor == i && paragraph->layout &&
+        static_cast<const RtfParaLayout*>(paragraph->layout)->isFramed) {
+      context->relayoutPending = 0;
+      context->relayoutAnchor = -1;
+      context->prevFrameParagraph = paragraph;
+      context->prevFrameStack = static_cast<const RtfParaLayout*>(paragraph->layout)->frame
+                                    ? static_cast<const RtfParaLayout*>(paragraph->layout)->frame->stackOffset
+                                    : 0;
+      continue;
+    }
     context->nextIsList = i + 1 < count && IsList(items[i + 1]);
     context->nextStyle = i + 1 < count && items[i + 1].kind == kRtfItemParagraph && items[i + 1].paragraph
                              ? items[i + 1].paragraph->props.style
@@ -890,7 +946,13 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
     if (!layout) continue;
     // A frame stands where it is placed and takes no height of the flow.
-    if (layout->isFramed) continue;
+    if (layout->isFramed) {
+      if (context->relayoutPending == 1 && context->relayoutAnchor == i) {
+        int32_t restart = i;
+        if (RewindPage(document, context, &restart)) i = restart - 1;
+      }
+      continue;
+    }
     double notes = 0;
     status = RtfNotes_MeasureFootnotes(document, context, paragraph, &notes);
     if (status != VK_SUCCESS) break;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DrawBorderSide.h"
 #include "GraphicsTable.h"
 #include "RtfFilter.h"
 #include "RtfLoad.h"
@@ -14,6 +15,13 @@
 #include "vkstatus.h"
 
 namespace {
+// Cell borders are drawn in their styles (double, triple, waves, 3D) rather
+// than as plain lines.
+struct RtfBorderSideDrawerSetUp {
+  RtfBorderSideDrawerSetUp() { DrawObjs_UseBorderSideDrawer(); }
+};
+const RtfBorderSideDrawerSetUp kRtfBorderSideDrawerSetUp;
+
 double DrawFin(double v) { return std::isfinite(v) ? v : 0.0; }
 
 bool IsColor(uint32_t color) { return color != 0xFFFFFFFFu; }
@@ -226,7 +234,13 @@ int RtfTables_DrawRow(RtfDocument* document, RtfPageRenderContext* c, const RtfC
     *drawnHeight += from->headerHeight;
   }
   const double height = DrawFin(to ? to->height : from ? from->height : rl->height);
-  const double cellsX = ox + rl->rowX + rl->alignOffset;
+  // A positioned table stands at its computed place across; it keeps its
+  // place in the flow down the page.
+  double rowOrigin = ox;
+  const int32_t first = RtfTables_FirstRowIndex(items, index);
+  const auto* fl = items[first].row ? static_cast<const RtfRowLayout*>(items[first].row->layout) : nullptr;
+  if (fl && fl->positioned && c->tableDepth == 0) rowOrigin = c->leftMargin + fl->positionX;
+  const double cellsX = rowOrigin + rl->rowX + rl->alignOffset;
   GraphicsTable* table = GraphicsTable_Create(__LINE__, __FILE__, c->engine);
   if (!table) return VK_ERR_NO_MEMORY;
   GraphicsTableGeometry geometry{row->rowProps.tableRtl || row->rowProps.rowRtl ? 1 : 0, 0, cellsX, oy, rl->width, height};

@@ -445,7 +445,6 @@ int RtfTables_LayoutRow(RtfDocument* document, RtfLayoutContext* context, RtfCon
   }
   if (status == VK_SUCCESS) {
     const double h = std::fabs(p.height * r);
-    double height = p.height < 0 ? h : p.height > 0 ? (h > tallest ? h : tallest) : tallest;
     const double T = rl->maxTopBorder, B = rl->maxBottomBorder, P = context->prevRowBottomBorder;
     if (first && last) {
       rl->topBorderPart = T;
@@ -457,7 +456,10 @@ int RtfTables_LayoutRow(RtfDocument* document, RtfLayoutContext* context, RtfCon
       rl->topBorderPart = T / 2 + (T == 0 ? P / 2 : 0);
       rl->bottomBorderPart = last ? B : B / 2;
     }
-    height += rl->topBorderPart + rl->bottomBorderPart;
+    // An exact height holds the borders too, as LibreOffice and Word draw it;
+    // a least height counts them with the content.
+    const double content = tallest + rl->topBorderPart + rl->bottomBorderPart;
+    const double height = p.height < 0 ? h : p.height > 0 ? (h > content ? h : content) : content;
     rl->height = TableFin(height);
     context->prevRowBottomBorder = B;
     // Header rows are counted by the table's first row.

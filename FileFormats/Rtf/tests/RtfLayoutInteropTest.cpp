@@ -201,7 +201,7 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 const std::map<std::string, std::string>& KnownPageCountDifferences() {
   static const std::map<std::string, std::string> known = {
       {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
-      {"keeps_nowidows", "keep-with-next chains are not followed yet (they come with table rows)"},
+      {"keeps_nowidows", "LibreOffice moves a \\keepn paragraph cut at the page end along with the next one; it is cut here"},
       {"fonts_caladea", "Caladea lines break earlier here than in LibreOffice: one page more"},
   };
   return known;

@@ -150,10 +150,9 @@ TEST(RtfRender, HostEngineGetsNoRows) {
   V_Drw_Destroy(engine);
 }
 
-TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
-  std::string rtf = "{\\rtf1 ";
-  for (int i = 0; i < 300; ++i) rtf += "Paragraph " + std::to_string(i) + " of the concurrent page test.\\par ";
-  rtf += "}";
+// Pages loaded on eight threads from one cached parse equal the same pages
+// loaded one after another.
+void LoadPagesTogether(const std::string& rtf) {
   MemoryFile file(rtf);
   FilterDataSlot slot{};
   {
@@ -195,6 +194,29 @@ TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(differences.load(), 0);
   fltFreeData(slot.Block, 0);
+}
+
+TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 300; ++i) rtf += "Paragraph " + std::to_string(i) + " of the concurrent page test.\\par ";
+  rtf += "}";
+  LoadPagesTogether(rtf);
+}
+
+// Tables with shaded cells, borders, a repeated header row and rows cut
+// between pages, and a frame: concurrent pages share their layouts.
+TEST(RtfRender, TablePagesLoadedTogetherEqualPagesLoadedAlone) {
+  std::string rtf = "{\\rtf1{\\colortbl;\\red40\\green40\\blue40;} \\pard\\absw2000\\posx3000 frame\\par ";
+  std::string tall;
+  for (int k = 0; k < 80; ++k) tall += " words\\line";
+  for (int i = 0; i < 200; ++i) {
+    rtf += std::string("\\trowd") + (i == 0 ? "\\trhdr" : "") +
+           "\\clbrdrt\\brdrdb\\brdrw30\\clbrdrb\\brdrs\\brdrw15\\clcbpat1\\cellx3000\\clvertalc\\cellx6000 "
+           "\\pard\\intbl Cell " + std::to_string(i) + (i % 50 == 7 ? tall : std::string()) +
+           "\\cell \\pard\\intbl second\\cell \\row ";
+  }
+  rtf += "\\pard after\\par}";
+  LoadPagesTogether(rtf);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "RtfLayout.h"
 #include "RtfTableLayout.h"
 #include "RtfTestSupport.h"
@@ -198,8 +200,6 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 // Fixtures whose page count differs from LibreOffice's by one, with the reason.
 const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"rtf_frames", "the lines beside frames break a little differently from LibreOffice's, and no page "
-                     "is laid out again for a frame above text already placed"},
       {"tbl_nested", "LibreOffice writes tables nested three deep with stray \\cell words and the middle "
                      "table's cell definitions inside the inner one's"},
   };
@@ -302,6 +302,260 @@ TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
       EXPECT_EQ(weRepeat, theyRepeat) << c.name << " page " << p + 1;
     }
   }
+}
+
+struct PageImage {
+  std::vector<uint8_t> rgb;
+  int32_t width = 0, height = 0;
+};
+
+int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
+  auto* page = static_cast<PageImage*>(user);
+  page->width = bitmap->Width;
+  ++page->height;
+  for (int32_t x = 0; x < bitmap->Width; ++x) {
+    page->rgb.push_back(row[x * 3 + 2]);
+    page->rgb.push_back(row[x * 3 + 1]);
+    page->rgb.push_back(row[x * 3]);
+  }
+  return 1;
+}
+
+bool RenderPpm(const std::string& rtf, int32_t page, const std::string& out, int32_t resolution = 150) {
+  rtf_test::MemoryFile file(Slurp(rtf));
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = page;
+  PageImage image;
+  FilterLoadRecord load{};
+  load.FileName = file.name();
+  load.FileInfo = &info;
+  load.Resolution = resolution;
+  load.Callback = KeepRow;
+  load.UserData = &image;
+  if (fltLoad(&load) != VK_SUCCESS || image.height == 0) return false;
+  std::ofstream ppm(out, std::ios::binary);
+  ppm << "P6\n" << image.width << " " << image.height << "\n255\n";
+  ppm.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  return static_cast<bool>(ppm);
+}
+
+// Cell borders drawn where LibreOffice draws them: the long ruling lines of
+// our pages at 150 dpi lie within 2 pixels of LibreOffice's.
+TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_table_lines_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  const struct {
+    const char* name;
+    int32_t page;
+  } pages[] = {{"tbl_borders", 1}, {"tbl_merges", 1}, {"tbl_heights", 1}, {"tbl_aligned", 1},
+               {"tbl_long_header", 2}, {"tbl_docx_autofit", 2}, {"tbl_tall_rows", 2}};
+  for (const auto& p : pages) {
+    ASSERT_TRUE(RenderPpm(dir + "/" + p.name + ".rtf", p.page, out + "/" + p.name + ".p" + std::to_string(p.page) + ".ppm"))
+        << p.name;
+    const std::string link = out + "/" + p.name + ".pdf";
+    if (access(link.c_str(), F_OK) != 0) ASSERT_EQ(symlink((dir + "/" + p.name + ".pdf").c_str(), link.c_str()), 0);
+  }
+  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                              "/compare_rtf_table_lines.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int hit = 0, total = 0, count = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0, h = 0, t = 0;
+    if (std::sscanf(line, "%255s %d %d %d", stem, &page, &h, &t) != 4) continue;
+    std::printf("%-20s page %d  border runs matched %d / %d\n", stem, page, h, t);
+    ++count;
+    // Where neighbouring cells give one edge borders of different styles,
+    // LibreOffice draws one of them and we draw both: that page is reported
+    // but not judged.
+    if (std::string(stem) == "tbl_borders") continue;
+    hit += h;
+    total += t;
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  else std::printf("pages kept in %s\n", out.c_str());
+  ASSERT_EQ(count, static_cast<int>(sizeof pages / sizeof pages[0]));
+  ASSERT_GT(total, 0);
+  std::printf("border runs matched %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
+  EXPECT_GE(static_cast<double>(hit) / total, 0.95);
+}
+
+// Text flowing beside frames: the first and last words of the lines of
+// page 1 agree with LibreOffice's.
+TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/rtf_frames.rtf"));
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  const RtfPage& page = d->layout->pages[0];
+  std::vector<std::string> ours, theirs;
+  const int32_t last = d->layout->pageCount > 1 && page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = 0; i <= last; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    const int32_t to = i == last && d->layout->pageCount > 1 && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
+    for (int32_t l = 0; l < layout->lineCount && (to < 0 || l <= to); ++l) {
+      std::vector<std::string> words;
+      ParagraphWords(item.paragraph, l, l, &words);
+      if (words.empty()) continue;
+      ours.push_back("^" + words.front());
+      ours.push_back(words.back() + "$");
+    }
+  }
+  for (const std::string& line : ReadLines(dir + "/rtf_frames.lines")) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() < 2) continue;
+    theirs.push_back("^" + words.front());
+    theirs.push_back(words.back() + "$");
+  }
+  ASSERT_GE(theirs.size(), 40u);
+  const double f1 = F1(ours, theirs);
+  std::printf("rtf_frames page 1: line starts and ends F1 %.3f (%zu / %zu)\n", f1, ours.size(), theirs.size());
+  // pdftotext joins a frame's line and the body line beside it into one
+  // line where they share a baseline; the floor sits under today's 0.87.
+  EXPECT_GE(f1, 0.85);
+}
+
+// Our cells of page 1: every word of a cell with the cell's rectangle on the
+// page (pixels at 150 dpi), as the page is drawn.
+void DumpCells(const RtfDocument* d, const std::string& path) {
+  std::ofstream out(path);
+  const RtfLayoutContext* c = d->layout;
+  const RtfSectionProps& props = d->sections[0].props;
+  const double r = 150.0 / 1440.0;
+  const double left = props.marginLeft * r, top = props.marginTop * r;
+  const RtfContentItem* items = d->body->items;
+  const int32_t count = d->body->itemCount;
+  const int32_t last = c->pageCount > 1 && c->pages[0].end.valid ? c->pages[0].end.index : count - 1;
+  double y = 0;
+  for (int32_t i = 0; i <= last && i < count; ++i) {
+    const RtfContentItem& item = items[i];
+    if (item.kind != kRtfItemRow || !item.row || !item.row->layout) {
+      y += RtfPageCalc_ItemHeight(item);
+      continue;
+    }
+    const auto* rl = static_cast<const RtfRowLayout*>(item.row->layout);
+    double x = left + rl->rowX + rl->alignOffset;
+    for (int32_t k = 0; k < item.row->cellCount; ++k) {
+      const RtfTableCell& cell = item.row->cells[k];
+      const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
+      if (cell.mergedAway || !cl) continue;
+      double h = rl->height;
+      if (cell.cellDef.vMergeFirst && !cell.cellDef.vMerged && cell.cellDef.vMergeSpan > 1)
+        h = RtfTables_MergedHeight(items, count, i, k, last);
+      std::vector<std::string> words;
+      for (int32_t n = 0; n < cell.itemCount && !cell.cellDef.vMerged; ++n)
+        if (cell.items[n].kind == kRtfItemParagraph && cell.items[n].paragraph)
+          ParagraphWords(cell.items[n].paragraph, 0, -1, &words);
+      for (const std::string& w : words)
+        out << w << " " << x << " " << top + y << " " << x + cl->width << " " << top + y + h << "\n";
+      x += cl->width;
+    }
+    y += rl->height;
+  }
+}
+
+// Every word found in both lies in the same cell: our cells against
+// LibreOffice's, found from its ruling lines around its words.
+TEST(RtfTableInterop, WordsStandInTheSameCells) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_table_cells_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  const char* names[] = {"tbl_borders", "tbl_merges", "tbl_aligned", "tbl_heights", "tbl_shading",
+                         "tbl_docx_autofit", "tbl_long_header"};
+  for (const char* name : names) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    DumpCells(parsed.document, out + "/" + name + ".cells");
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+  }
+  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                              "/compare_rtf_table_cells.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int hit = 0, total = 0, count = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int h = 0, t = 0;
+    if (std::sscanf(line, "%255s %d %d", stem, &h, &t) != 3) continue;
+    std::printf("%-20s words in the same cell %d / %d\n", stem, h, t);
+    ++count;
+    // LibreOffice's cells come from its ruling lines, which thick, double
+    // and dotted borders and dark fills blur: those pages are reported only.
+    if (std::string(stem) == "tbl_borders" || std::string(stem) == "tbl_shading") continue;
+    hit += h;
+    total += t;
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  ASSERT_EQ(count, static_cast<int>(sizeof names / sizeof names[0]));
+  ASSERT_GT(total, 0);
+  std::printf("words in the same cell %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
+  EXPECT_GE(static_cast<double>(hit) / total, 0.95);
+}
+
+// The first and last pages of every fixture look like LibreOffice's
+// (blurred SSIM at 96 dpi, compare_rtf_pages.py).
+TEST(RtfTableInterop, PagesLookLikeLibreOffices) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_table_ssim_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  int rendered = 0;
+  for (const std::string& name : ReadLines(dir + "/fixtures.list")) {
+    if (name.empty()) continue;
+    const int32_t pages = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
+    ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", 1, out + "/" + name + ".p1.ppm", 96)) << name;
+    if (pages > 1)
+      ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", pages, out + "/" + name + ".p" + std::to_string(pages) + ".ppm", 96))
+          << name;
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+    ++rendered;
+  }
+  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                              "/compare_rtf_pages.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int count = 0;
+  double sum = 0, lowest = 1;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0;
+    double ssim = 0;
+    if (std::sscanf(line, "%255s %d %lf", stem, &page, &ssim) != 3) continue;
+    std::printf("%-20s page %3d  blurred SSIM %.3f\n", stem, page, ssim);
+    ++count;
+    sum += ssim;
+    lowest = std::min(lowest, ssim);
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  else std::printf("pages kept in %s\n", out.c_str());
+  ASSERT_GE(count, rendered);
+  std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f\n", count, sum / count, lowest);
+  EXPECT_GE(sum / count, 0.85);
+  EXPECT_GE(lowest, 0.5);
 }
 
 }  // namespace rtf_table_interop_test

@@ -3,6 +3,7 @@
 // split, cuts between lines) and the drawing of shading and borders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -380,6 +381,30 @@ TEST(RtfTableDraw, CellBordersAndAutomaticTextOnADarkCell) {
   EXPECT_EQ(RtfTables_AutoTextColor(0xFFFFFFFFu), 0xFF000000u);
 }
 
+TEST(RtfTableDraw, VerticalTextRunsAlongTheCell) {
+  // A cell 150 pixels wide and 300 tall; its text of about 230 pixels reads
+  // bottom to top (\cltxbtlr) or top to bottom (\cltxtbrl) in one column.
+  for (const char* flow : {"\\cltxbtlr", "\\cltxtbrl"}) {
+    const Page page = Render(std::string("{\\rtf1\\margl1440\\margt1440 \\trowd\\trrh-2880") + flow +
+                             "\\cellx1440 \\pard\\intbl\\fs24 WWWWWWWWWW\\cell \\row \\pard after\\par}");
+    ASSERT_GT(page.height, 500) << flow;
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    for (int y = 150; y < 450; ++y)
+      for (int x = 150; x < 300; ++x) {
+        const uint32_t v = page.At(x, y);
+        if ((v & 0xFF) < 128 && ((v >> 8) & 0xFF) < 128 && ((v >> 16) & 0xFF) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    ASSERT_GE(right, left) << flow;
+    EXPECT_GT(bottom - top, 3 * (right - left)) << flow;
+    EXPECT_GT(bottom - top, 150) << flow;
+  }
+}
+
 TEST(RtfTableDraw, HeaderRowDrawnOnTheNextPage) {
   std::string rtf = std::string(kShortPage) + CellRows(1, "\\trhdr\\trcbpat1", "head") + CellRows(20) + Para("after") + "}";
   rtf.insert(rtf.find(' '), "{\\colortbl;\\red0\\green0\\blue255;}");
@@ -468,6 +493,12 @@ TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
   ASSERT_NE(frame->frame, nullptr);
   EXPECT_NEAR(frame->frame->y, 0, 1e-9);
   EXPECT_EQ(frame->frame->placed, 1);
+  // The page was laid out again once: the lines above the anchor stand
+  // beside the frame, and the frame has one exclusion.
+  const RtfLine* line = ParaLayout(parsed.document, 0)->firstLine;
+  EXPECT_TRUE(line->curX >= 5000 * kPx - 1e-6 || line->rightLimit <= 3000 * kPx + 1e-6);
+  EXPECT_EQ(parsed.document->layout->pages[0].wrapRectCount, 1);
+  EXPECT_EQ(parsed.document->layout->relayoutPending, 0);
   EXPECT_EQ(parsed.document->pageCount, 1);
   // The paragraph after the frame follows the ten lines directly.
   EXPECT_NEAR(ParaLayout(parsed.document, 2)->y - ParaLayout(parsed.document, 0)->y, 10 * 300 * kPx, 1e-6);
