@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "VkInkCompare.h"
+#include "VkWordBag.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
@@ -34,37 +35,6 @@ std::string Env(const char* name) {
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Words of a text with markup dropped, lower case.
-std::map<std::string, int> Words(const std::string& text) {
-  std::map<std::string, int> bag;
-  std::string word;
-  bool inTag = false;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-    if (c == '<') inTag = true;
-    const bool letter = !inTag && std::isalnum(c);
-    if (c == '>') inTag = false;
-    if (letter) {
-      word += static_cast<char>(std::tolower(c));
-    } else if (!word.empty()) {
-      ++bag[word];
-      word.clear();
-    }
-  }
-  return bag;
-}
-
-double BagF1(const std::map<std::string, int>& a, const std::map<std::string, int>& b) {
-  long common = 0, na = 0, nb = 0;
-  for (const auto& kv : a) {
-    na += kv.second;
-    auto it = b.find(kv.first);
-    if (it != b.end()) common += std::min(kv.second, it->second);
-  }
-  for (const auto& kv : b) nb += kv.second;
-  return na + nb ? 2.0 * common / (na + nb) : 1.0;
 }
 
 struct Document {
@@ -108,7 +78,7 @@ TEST_F(MobProductRoad, WordsOfEveryPageAreLibmobisText) {
                               .c_str()),
               0);
     // The script's .txt is libmobi's decoding of the book (checked there).
-    EXPECT_GE(BagF1(Words(ReadAll(ocr)), Words(ReadAll(*dir_ + "/" + book + ".txt"))), 0.98);
+    EXPECT_GE(vk_words::F1(vk_words::Bag(ReadAll(ocr), true), vk_words::Bag(ReadAll(*dir_ + "/" + book + ".txt"), true)), 0.98);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "VkWordBag.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
@@ -33,32 +34,6 @@ std::string Shell(const std::string& command) {
     pclose(p);
   }
   return out;
-}
-
-std::map<std::string, int> Words(const std::string& text) {
-  std::map<std::string, int> bag;
-  std::string word;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-    if (std::isalnum(c)) {
-      word += static_cast<char>(std::tolower(c));
-    } else if (!word.empty()) {
-      ++bag[word];
-      word.clear();
-    }
-  }
-  return bag;
-}
-
-double BagF1(const std::map<std::string, int>& a, const std::map<std::string, int>& b) {
-  long common = 0, na = 0, nb = 0;
-  for (const auto& kv : a) {
-    na += kv.second;
-    auto it = b.find(kv.first);
-    if (it != b.end()) common += std::min(kv.second, it->second);
-  }
-  for (const auto& kv : b) nb += kv.second;
-  return na + nb ? 2.0 * common / (na + nb) : 1.0;
 }
 
 struct Document {
@@ -101,7 +76,7 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
     ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + mail + "' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
     std::ifstream in(ocr);
     const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_GE(BagF1(Words(ours), Words(expected)), 0.9) << ours << "\n--- expected ---\n" << expected;
+    EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(expected)), 0.9) << ours << "\n--- expected ---\n" << expected;
   }
   std::system(("rm -rf '" + dir + "'").c_str());
 }

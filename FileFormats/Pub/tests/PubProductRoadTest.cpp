@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "VkInkCompare.h"
+#include "VkWordBag.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
@@ -66,32 +67,6 @@ std::set<std::string> TempNames() {
     closedir(d);
   }
   return names;
-}
-
-std::map<std::string, int> Words(const std::string& text) {
-  std::map<std::string, int> bag;
-  std::string word;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-    if (std::isalnum(c)) {
-      word += static_cast<char>(std::tolower(c));
-    } else if (!word.empty()) {
-      ++bag[word];
-      word.clear();
-    }
-  }
-  return bag;
-}
-
-double BagF1(const std::map<std::string, int>& a, const std::map<std::string, int>& b) {
-  long common = 0, na = 0, nb = 0;
-  for (const auto& kv : a) {
-    na += kv.second;
-    auto it = b.find(kv.first);
-    if (it != b.end()) common += std::min(kv.second, it->second);
-  }
-  for (const auto& kv : b) nb += kv.second;
-  return na + nb ? 2.0 * common / (na + nb) : 1.0;
 }
 
 class PubProductRoad : public ::testing::Test {
@@ -208,7 +183,7 @@ TEST_F(PubProductRoad, WordsMatchMuPdfsOwnReadingOfTheBook) {
   const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string theirs = Shell("mutool draw -q -F txt '" + *dir_ + "/three.epub' 2>/dev/null");
   ASSERT_FALSE(theirs.empty());
-  EXPECT_GE(BagF1(Words(ours), Words(theirs)), 0.98) << ours.substr(0, 400);
+  EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(theirs)), 0.98) << ours.substr(0, 400);
   // In reading order: Gamma's words before Alpha's, Alpha's before Beta's.
   const size_t gamma = ours.find("Gamma"), alpha = ours.find("Alpha"), beta = ours.find("Beta");
   EXPECT_LT(gamma, alpha);
