@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VkInkCompare.h"
@@ -279,6 +280,33 @@ TEST(HtmlProductRoad, AConverterThatDiesLeavesNothing) {
   unsetenv("VK_HTML_CONVERTER");
   EXPECT_EQ(Runs(s), 2) << "each open started the converter";
   EXPECT_EQ(TempNames(), before);
+}
+
+TEST(HtmlProductRoad, ThreadsLoadingOneFileEqualTheSerialLoads) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const std::string page = s.Write("threads.html", "<html><body><h1>One</h1><p>first page</p>"
+                                                   "<h1 style='page-break-before:always'>Two</h1><p>second page</p></body></html>");
+  auto pages = [&](std::vector<Grey>* out) {
+    Document doc;
+    if (V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle) != VK_SUCCESS) return;
+    for (int n = 1; n <= 2; ++n) {
+      Grey g;
+      if (!LoadPage(doc.handle, n, 96, &g)) return;
+      out->push_back(g);
+    }
+  };
+  std::vector<Grey> serial;
+  pages(&serial);
+  ASSERT_EQ(serial.size(), 2u);
+  std::vector<std::vector<Grey>> results(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(pages, &results[static_cast<size_t>(t)]);
+  for (std::thread& t : threads) t.join();
+  for (const auto& r : results) {
+    ASSERT_EQ(r.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) EXPECT_EQ(r[n].v, serial[n].v) << "page " << n + 1;
+  }
 }
 
 }  // namespace
