@@ -1,8 +1,11 @@
 // Unpacking a 5,000-entry EPUB book into its folder against `unzip -q` of
 // the same book, side by side, each the best of five runs (goal: at most
-// 2x). The anchor runs as a whole process, start-up included. The fltInfo
-// goal against direct converter runs waits for the converter library, which
-// this machine does not have.
+// 2x). The anchor runs as a whole process, start-up included. Then
+// `vkdoc info` of a 50-chapter book (every chapter converted through the
+// product engine to count its pages) against `unzip -q` of the book and 50
+// direct browser prints of its chapter files (goal: at most 1.15x).
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,50 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 bool Goal(const char* what, double ratio, double goal) {
   std::printf("%s: %.2f (goal at most %.2f) %s\n", what, ratio, goal, ratio <= goal ? "met" : "MISSED");
   return ratio <= goal;
+}
+
+// 50 chapters of a few paragraphs each.
+bool ChaptersGoal(const std::string& dir) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    std::printf("fltInfo of 50 chapters: skipped (no chromium)\n");
+    return true;
+  }
+  const std::string book = dir + "/fifty.epub";
+  const std::string make =
+      "/usr/bin/python3 -c \"import zipfile\nz = zipfile.ZipFile('" + book +
+      "', 'w')\nz.writestr(zipfile.ZipInfo('mimetype'), 'application/epub+zip')\n"
+      "z.writestr('META-INF/container.xml', '<?xml version=\\\"1.0\\\"?><container version=\\\"1.0\\\" "
+      "xmlns=\\\"urn:oasis:names:tc:opendocument:xmlns:container\\\"><rootfiles><rootfile full-path=\\\"c.opf\\\" "
+      "media-type=\\\"application/oebps-package+xml\\\"/></rootfiles></container>')\n"
+      "items = ''.join('<item id=\\\"c%d\\\" href=\\\"c%d.xhtml\\\" media-type=\\\"application/xhtml+xml\\\"/>' % (i, i) for i in range(50))\n"
+      "refs = ''.join('<itemref idref=\\\"c%d\\\"/>' % i for i in range(50))\n"
+      "z.writestr('c.opf', '<?xml version=\\\"1.0\\\"?><package xmlns=\\\"http://www.idpf.org/2007/opf\\\" version=\\\"2.0\\\">"
+      "<metadata/><manifest>' + items + '</manifest><spine>' + refs + '</spine></package>')\n"
+      "for i in range(50):\n    z.writestr('c%d.xhtml' % i, '<?xml version=\\\"1.0\\\"?><html xmlns=\\\"http://www.w3.org/1999/xhtml\\\">"
+      "<head><title>c</title></head><body><h1>Chapter %d</h1>' % i + '<p>Words of a chapter, enough for a page.</p>' * 20 + '</body></html>')\n"
+      "z.close()\"";
+  if (std::system(make.c_str()) != 0) return false;
+  const std::string vkdoc = [] {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/')) + "/vkdoc";
+  }();
+  auto a = Clock::now();
+  if (std::system(("'" + vkdoc + "' info '" + book + "' >/dev/null 2>&1").c_str()) != 0) return false;
+  const double ours = Ms(a, Clock::now());
+  a = Clock::now();
+  const std::string out = dir + "/chapters";
+  if (std::system(("/usr/bin/unzip -q -o '" + book + "' -d '" + out + "'").c_str()) != 0) return false;
+  for (int i = 0; i < 50; ++i) {
+    const std::string cmd = "chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" + dir +
+                            "/profile' --print-to-pdf='" + out + "/c.pdf' 'file://" + out + "/c" + std::to_string(i) +
+                            ".xhtml' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return false;
+  }
+  const double anchor = Ms(a, Clock::now());
+  std::printf("50-chapter book: vkdoc info %.0f ms; anchor: unzip -q and 50 browser prints %.0f ms\n", ours, anchor);
+  return Goal("fltInfo of 50 chapters", ours / anchor, 1.15);
 }
 
 }  // namespace
@@ -57,7 +104,7 @@ int main() {
   }
   std::printf("5,000-entry book: ours %.1f ms; anchor: unzip -q %.1f ms\n", ours, theirs);
   const bool ok = Goal("unpack time", ours / theirs, 2.0);
-  std::printf("fltInfo of 50 chapters against 50 converter runs: skipped (no converter library here)\n");
+  const bool chapters = ChaptersGoal(dir);
   std::system(("rm -rf '" + dir + "'").c_str());
-  return ok ? 0 : 1;
+  return ok && chapters ? 0 : 1;
 }
