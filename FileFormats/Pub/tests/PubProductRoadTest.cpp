@@ -191,6 +191,37 @@ TEST_F(PubProductRoad, WordsMatchMuPdfsOwnReadingOfTheBook) {
   EXPECT_NE(beta, std::string::npos);
 }
 
+// A book written by python3-ebooklib (EPUB 2 and 3): twelve chapters in a
+// nested folder, spine order unlike the manifest's, pictures, a stylesheet
+// and a file name with a space.
+TEST_F(PubProductRoad, EbooklibBooksReadAsMuPdfReadsThem) {
+  const std::string vkdoc = Env("VK_VKDOC"), script = Env("VK_EBOOKLIB_WRITER");
+  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0) GTEST_SKIP() << "no vkdoc";
+  if (std::system((Env("VK_PYTHON") + " -c 'import ebooklib' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no ebooklib";
+  for (const char* version : {"2", "3"}) {
+    SCOPED_TRACE(std::string("EPUB ") + version);
+    const std::string book = *dir_ + "/ebooklib" + version + ".epub";
+    const std::string order = Shell(Env("VK_PYTHON") + " '" + script + "' '" + book + "' " + version);
+    ASSERT_NE(order.find("Chapter 11"), std::string::npos);
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(book.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(doc.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(info.TotalPages, 12) << "a page a chapter";
+    if (std::string(version) != "3") continue;
+    const std::string ocr = *dir_ + "/ebooklib.txt";
+    ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + book + "' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
+    std::ifstream in(ocr);
+    const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string theirs = Shell("mutool draw -q -F txt '" + book + "' 2>/dev/null");
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(theirs)), 0.98);
+    // Reading order: chapter 1 (the spine's first) before chapter 0.
+    EXPECT_LT(ours.find("chapter 1 "), ours.find("chapter 0 "));
+  }
+}
+
 TEST_F(PubProductRoad, MemoryModeGivesTheSamePagesAndWritesNothing) {
   std::vector<Grey> folder;
   {
