@@ -20,33 +20,6 @@
 using doc_core_reads::Children;
 using doc_core_reads::Handle;
 
-// Recording doubles of the field helpers built elsewhere: a real
-// definition wins once it lands.
-__attribute__((weak)) int RtfFields_IsFieldKindChecked(const char* instruction, const char* name) {
-  if (!instruction || !name) return 0;
-  const size_t n = std::strlen(name);
-  return std::strncmp(instruction, name, n) == 0 && (instruction[n] == ' ' || instruction[n] == 0 ||
-                                                     instruction[n] == '}')
-             ? 1
-             : 0;
-}
-__attribute__((weak)) int RtfFields_ParseSymbolChecked(const char* instruction, int32_t, int32_t* code,
-                                                       char* fontName, int32_t* size) {
-  if (!instruction || !code || !fontName || !size) return 0;
-  *code = std::atoi(instruction + 7);
-  const char* quote = std::strchr(instruction, '"');
-  if (quote) {
-    const char* close = std::strchr(quote + 1, '"');
-    if (close && close - quote - 1 < 32) {
-      std::memcpy(fontName, quote + 1, static_cast<size_t>(close - quote - 1));
-      fontName[close - quote - 1] = 0;
-    }
-    const char* s = std::strstr(instruction, " \\s ");
-    if (s) *size = std::atoi(s + 4);
-  }
-  return 1;
-}
-
 namespace rtf_doccore_test {
 
 std::string DcSlurp(const std::string& path) {
@@ -354,4 +327,49 @@ TEST(RtfDocCore, HostileTablesStayBounded) {
   // A merge reaching beyond the table.
   DcEmitted merge(DcDoc("\\trowd\\clvmgf\\cellx2000\\cellx4000 \\intbl a\\cell b\\cell\\row\\pard\\par"));
   EXPECT_EQ(merge.status, VK_SUCCESS);
+}
+
+TEST(RtfDocCore, UncroppedPictureArrivesByteForByte) {
+  const uint8_t bytes[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 'I', 'H', 'D', 'R'};
+  std::string hex;
+  for (uint8_t b : bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  char encoded[64] = {};
+  int64_t length = 0;
+  ASSERT_EQ(DocCoreBuilder::Base64Encode(bytes, sizeof bytes, encoded, sizeof encoded, &length), 1);
+  const std::string picture = "{\\pict\\pngblip\\picw10\\pich10\\picwgoal1440\\pichgoal720 " + hex.substr(0, 16) + "\r\n" +
+                              hex.substr(16) + "}";
+  DcEmitted plain(DcDoc("Before " + picture + "\\par"));
+  ASSERT_EQ(plain.status, VK_SUCCESS);
+  EXPECT_NE(plain.json.find(encoded), std::string::npos);
+  // A cropped picture needs rendering again, which no service does yet: it is left out.
+  DcEmitted cropped(DcDoc("Before {\\pict\\pngblip\\piccropl144\\picwgoal1440\\pichgoal720 " + hex + "}\\par"));
+  ASSERT_EQ(cropped.status, VK_SUCCESS);
+  EXPECT_EQ(cropped.json.find(encoded), std::string::npos);
+  EXPECT_NE(cropped.json.find("Before"), std::string::npos);
+}
+
+TEST(RtfDocCore, ListKindsOfTheFirstLevel) {
+  struct Case {
+    const char* level;
+    int kind;
+  } cases[] = {
+      {"\\levelnfc23{\\leveltext\\'01\\u-3983 ?;}{\\levelnumbers;}", 8},
+      {"\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}", 6},
+      {"\\levelnfc1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}", 4},
+      {"\\levelnfc4{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}", 3},
+      {"\\levelnfc22{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    rtf_test::Parsed parsed = rtf_test::Parse(DcDoc(std::string("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel") +
+                                                   c.level + "}\\listid7}}{\\*\\listoverridetable{\\listoverride"
+                                                   "\\listid7\\listoverridecount0\\ls1}}\\pard\\ls1 item\\par"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS);
+    EXPECT_EQ(RtfDocCore_ListKind(parsed.document, 1), c.kind);
+    EXPECT_EQ(RtfDocCore_ListKind(parsed.document, 2), 0);  // no such override
+  }
 }
