@@ -13,6 +13,7 @@
 #include "RtfMemory.h"
 #include "RtfStrings.h"
 #include "RtfTables.h"
+#include "RtfText.h"
 #include "vkstatus.h"
 
 namespace {
@@ -96,6 +97,33 @@ const char* InstructionBody(const char* instruction) {
 int32_t UnderlineCode(int32_t kind) {
   static const int32_t kCodes[18] = {12, 12, 17, 11, 9, 13, 1, 7, 8, 14, 10, 4, 3, 2, 16, 5, 15, 6};
   return kind >= 0 && kind < 18 ? kCodes[kind] : 12;
+}
+
+#include "RtfCheckBoxPictures.inc"
+
+// A FORMCHECKBOX field's picture, inline, as high as a carriage return of
+// the run's font (or of \\ffhps with \\ffsize 1).
+int AddCheckBox(RtfDocument* d, const RtfCharProps* c, const RtfFieldInst* field) {
+  const RtfFieldEntry* entry = field && field->entries && field->levels > 0 ? &field->entries[0] : nullptr;
+  const int16_t* values = entry && entry->hasFormField ? entry->form.values : nullptr;
+  RtfCharProps props = *c;
+  if (values && values[4] == 1 && values[9] > 0) props.fontSize = values[9];
+  double side = (props.fontSize > 0 ? props.fontSize : 24) / 2.0 / 72.0;
+  vkdrw::Engine* engine = d->layout ? d->layout->engine : nullptr;
+  if (engine) {
+    DrawFontDesc desc;
+    RtfText_MakeFontDesc(&desc, d, &props, 150.0);
+    DrawTextSize size{};
+    if (DrawObjs_MeasureText(engine, "\r", 1, &desc, &size) == 1 && size.height > 0 && std::isfinite(size.height))
+      side = size.height / 150.0;
+  }
+  const bool ticked = values && values[10] != 0;
+  DocBuilderImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = image.height = side;
+  image.bytes = ticked ? kRtfCheckBoxTicked : kRtfCheckBoxEmpty;
+  image.size = ticked ? sizeof kRtfCheckBoxTicked : sizeof kRtfCheckBoxEmpty;
+  return d->builder.AddImage(&image);
 }
 
 }  // namespace
@@ -247,7 +275,7 @@ int RtfDocCore_RunTextProps(RtfDocument* d, const RtfCharProps* c, int32_t field
     if (RtfFields_IsFieldKindChecked(body, "HYPERLINK") == 1) {
       RtfDocCore_HyperlinkTarget(body, props.hyperlink, sizeof props.hyperlink);
     } else if (RtfFields_IsFieldKindChecked(body, "FORMCHECKBOX") == 1) {
-      // The check-box pictures are not built yet: the box is left out.
+      RTF_DC_TRY(AddCheckBox(d, c, pending->field));
     } else if (RtfFields_IsFieldKindChecked(body, "SYMBOL") == 1 && RtfFields_ParseSymbolChecked) {
       int32_t code = 0, size = 0;
       char font[32] = "Webdings";

@@ -373,3 +373,41 @@ TEST(RtfDocCore, ListKindsOfTheFirstLevel) {
     EXPECT_EQ(RtfDocCore_ListKind(parsed.document, 2), 0);  // no such override
   }
 }
+
+namespace rtf_doccore_test {
+#include "RtfCheckBoxPictures.inc"
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+}  // namespace rtf_doccore_test
+
+TEST(RtfDocCore, CheckBoxPicturesAre77By76PalettePngs) {
+  for (const auto& picture : {std::vector<uint8_t>(std::begin(kRtfCheckBoxTicked), std::end(kRtfCheckBoxTicked)),
+                              std::vector<uint8_t>(std::begin(kRtfCheckBoxEmpty), std::end(kRtfCheckBoxEmpty))}) {
+    ASSERT_GT(picture.size(), 33u);
+    EXPECT_EQ(std::memcmp(picture.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(BigEndian32(&picture[16]), 77u);
+    EXPECT_EQ(BigEndian32(&picture[20]), 76u);
+    EXPECT_EQ(picture[24], 8);  // bit depth
+    EXPECT_EQ(picture[25], 3);  // palette colour
+  }
+  EXPECT_NE(sizeof kRtfCheckBoxTicked, sizeof kRtfCheckBoxEmpty);
+}
+
+TEST(RtfDocCore, FormCheckBoxFieldsAddTheirPicture) {
+  struct Case {
+    int defres;
+    const uint8_t* bytes;
+    size_t size;
+  } cases[] = {{1, kRtfCheckBoxTicked, sizeof kRtfCheckBoxTicked}, {0, kRtfCheckBoxEmpty, sizeof kRtfCheckBoxEmpty}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defres);
+    std::vector<char> encoded(c.size * 2 + 8);
+    int64_t length = 0;
+    ASSERT_EQ(DocCoreBuilder::Base64Encode(c.bytes, int64_t(c.size), encoded.data(), int64_t(encoded.size()), &length),
+              1);
+    DcEmitted out(DcDoc("Agree {\\field{\\*\\fldinst{FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25\\ffdefres" +
+                        std::to_string(c.defres) + "}}}}{\\fldrslt{}}}\\par"));
+    ASSERT_EQ(out.status, VK_SUCCESS);
+    EXPECT_NE(out.json.find(encoded.data()), std::string::npos);
+    EXPECT_NE(out.json.find("Agree"), std::string::npos);
+  }
+}
