@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DrawPicture.h"
 #include "PendingRtfFields.h"
 #include "RtfDrawing.h"
 #include "RtfFields.h"
@@ -14,6 +15,7 @@
 #include "RtfStrings.h"
 #include "RtfTables.h"
 #include "RtfText.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace {
@@ -97,6 +99,169 @@ const char* InstructionBody(const char* instruction) {
 int32_t UnderlineCode(int32_t kind) {
   static const int32_t kCodes[18] = {12, 12, 17, 11, 9, 13, 1, 7, 8, 14, 10, 4, 3, 2, 16, 5, 15, 6};
   return kind >= 0 && kind < 18 ? kCodes[kind] : 12;
+}
+
+// A shape property's text value by name; null when absent. (The typed
+// property record is resolved elsewhere; these few names are read here.)
+const char* PropText(const RtfShapeProps& props, const char* name) {
+  for (int32_t i = props.entries ? props.count - 1 : -1; i >= 0; --i)
+    if (props.entries[i].value && std::strcmp(props.entries[i].name, name) == 0) return props.entries[i].value;
+  return nullptr;
+}
+
+int64_t PropInt(const RtfShapeProps& props, const char* name, int64_t fallback) {
+  const char* text = PropText(props, name);
+  return text ? std::strtoll(text, nullptr, 10) : fallback;
+}
+
+const RtfPicture* PropPicture(const RtfShapeProps& props, const char* name) {
+  for (int32_t i = props.entries ? props.count - 1 : -1; i >= 0; --i)
+    if (props.entries[i].picture && std::strcmp(props.entries[i].name, name) == 0) return props.entries[i].picture;
+  return nullptr;
+}
+
+// Rotation (degrees) and flips of a picture or shape; a flip mirrors the turn.
+void Turn(const RtfShapeProps& props, double* rotation, int32_t* flipH, int32_t* flipV) {
+  *rotation = static_cast<double>(PropInt(props, "rotation", 0)) / 65536.0;
+  *rotation = std::fmod(*rotation, 360.0);
+  if (*rotation < 0) *rotation += 360.0;
+  *flipH = PropInt(props, "fFlipH", 0) != 0;
+  *flipV = PropInt(props, "fFlipV", 0) != 0;
+  if ((*flipH || *flipV) && *rotation != 0) *rotation = 360.0 - *rotation;
+}
+
+// One picture to the builder, rendered again through the host when cropped,
+// turned or flipped. Pictures that cannot be read or decoded are left out.
+int AddPicture(RtfDocument* d, const RtfPicture* pic, const RtfShapeProps& turnProps, DocBuilderImage image,
+               double cropL, double cropT, double cropR, double cropB) {
+  if (!RtfDrawing_ReadPictureData || d->docCoreFile < 0) return VK_SUCCESS;
+  double rotation = 0;
+  int32_t flipH = 0, flipV = 0;
+  Turn(turnProps, &rotation, &flipH, &flipV);
+  const bool turned = rotation != 0 || flipH || flipV;
+  const bool cropped = cropL != 0 || cropT != 0 || cropR != 0 || cropB != 0;
+  if (turned && ((rotation > 45 && rotation < 135) || (rotation > 225 && rotation < 315)))
+    std::swap(image.width, image.height);
+  if (!(image.width > 0) || !(image.height > 0)) return VK_SUCCESS;
+  uint8_t* data = nullptr;
+  int64_t length = 0;
+  const int read = RtfDrawing_ReadPictureData(static_cast<VKRHANDLE>(d->docCoreFile), const_cast<RtfPicture*>(pic),
+                                              &data, &length);
+  if (read != VK_SUCCESS || !data || length <= 0) {
+    RtfMem_Free(data, __LINE__);
+    return read == VK_ERR_NO_MEMORY ? read : VK_SUCCESS;
+  }
+  image.bytes = data;
+  image.size = static_cast<uint64_t>(length);
+  DrawPictureInfo rendered;
+  std::memset(&rendered, 0, sizeof rendered);
+  int status = VK_SUCCESS;
+  if (cropped || turned) {
+    const FilterInfoRecord* host = d->infoRecord;
+    rendered.rotation = rotation;
+    rendered.mirror = flipH;
+    rendered.flip = flipV;
+    rendered.cropLeft = cropL;
+    rendered.cropTop = cropT;
+    rendered.cropRight = cropR;
+    rendered.cropBottom = cropB;
+    rendered.width = image.width;
+    rendered.height = image.height;
+    rendered.resolution = 150;
+    const int loaded = host ? DrawObjs_LoadPicture(host->LoadFromMemory, host->GetService, data,
+                                                   static_cast<uint64_t>(length), &rendered)
+                            : VK_ERR_NOT_AVAILABLE;
+    // Without the host's picture service the altered picture is left out.
+    image.bytes = loaded == VK_SUCCESS && rendered.handle ? static_cast<const uint8_t*>(WinGlobalLock(rendered.handle))
+                                                          : nullptr;
+    image.size = image.bytes ? rendered.dataSize : 0;
+  }
+  if (image.bytes && image.size > 0) status = d->builder.AddImage(&image);
+  DrawObjs_FreePictureHandle(&rendered);
+  RtfMem_Free(data, __LINE__);
+  return status;
+}
+
+double Fraction(int32_t crop, int32_t goal) { return goal != 0 ? static_cast<double>(crop) / goal : 0; }
+
+int EmitPicture(RtfDocument* d, const RtfPicture* pic) {
+  if (PropInt(pic->props, "fHorizRule", 0) == 1 && PropInt(pic->props, "fStandardHR", 0) == 1)
+    return d->builder.AddHorzLine();
+  const double scaleX = pic->picscalex ? pic->picscalex : 100, scaleY = pic->picscaley ? pic->picscaley : 100;
+  const double cropL = Fraction(pic->piccropl, pic->picwgoal), cropR = Fraction(pic->piccropr, pic->picwgoal);
+  const double cropT = Fraction(pic->piccropt, pic->pichgoal), cropB = Fraction(pic->piccropb, pic->pichgoal);
+  DocBuilderImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = (pic->picwgoal - pic->piccropl - pic->piccropr) * scaleX / 100.0 / kTwipsPerInch;
+  image.height = (pic->pichgoal - pic->piccropt - pic->piccropb) * scaleY / 100.0 / kTwipsPerInch;
+  return AddPicture(d, pic, pic->props, image, cropL, cropT, cropR, cropB);
+}
+
+// A picture frame (shape type 75) at its anchored position.
+int EmitPictureFrame(RtfDocument* d, const RtfShape* shape) {
+  const RtfPicture* pic = PropPicture(shape->props, "pib");
+  if (!pic) return VK_SUCCESS;
+  const RtfSection* section = CurrentSection(d);
+  if (!section) return VK_SUCCESS;
+  const RtfSectionProps& g = section->props;
+  const double L = g.marginLeft, R = g.marginRight, W = g.pageWidth, T = g.marginTop, B = g.marginBottom,
+               H = g.pageHeight;
+  const double w = std::abs(shape->shpright - shape->shpleft), h = std::abs(shape->shpbottom - shape->shptop);
+  DocBuilderImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = w / kTwipsPerInch;
+  image.height = h / kTwipsPerInch;
+  image.anchored = 1;
+  // Horizontal: by posh (0 absolute, 1 left, 2 centre, 3 right) and posrelh
+  // (0 margin, 1 page, 2 column, 3 character).
+  const char* poshText = PropText(shape->props, "posh");
+  const int64_t posh = poshText ? std::strtoll(poshText, nullptr, 10) : -1;
+  const int64_t relh = PropInt(shape->props, "posrelh", 2);
+  double x = shape->shpleft;
+  if (posh < 0) {
+    x = shape->shpbx == 1 ? shape->shpleft : shape->shpleft + L;
+  } else if (posh == 0) {
+    x = relh == 1 || relh == 3 ? shape->shpleft : shape->shpleft + L;
+    image.wrapFirst = relh == 3;
+  } else if (posh == 1) {
+    x = relh == 1 || relh == 3 ? 0 : L;
+    image.wrapFirst = relh == 3;
+  } else if (posh == 3) {
+    x = relh == 1 ? W - w : relh == 3 ? -w : W - w - R;
+    image.wrapFirst = relh == 3;
+  } else if (posh == 2) {
+    x = relh == 1 ? W / 2 - w / 2 : relh == 3 ? -w / 2 : (W - R - L) / 2 - w / 2 + L;
+    image.wrapFirst = relh == 3;
+  }
+  // Vertical: by posv and posrelv (0 margin, 1 page, 2 paragraph, 3 line).
+  const char* posvText = PropText(shape->props, "posv");
+  const int64_t posv = posvText ? std::strtoll(posvText, nullptr, 10) : -1;
+  const int64_t relv = PropInt(shape->props, "posrelv", 2);
+  const bool relative = relv == 2 || relv == 3;
+  double y = shape->shptop;
+  if (posv < 0) {
+    y = shape->shpby == 1 ? shape->shptop : shape->shpby == 2 ? shape->shptop : shape->shptop + T;
+    image.wrapSecond = shape->shpby == 2;
+  } else if (posv == 0) {
+    y = relv == 1 || relative ? shape->shptop : shape->shptop + T;
+    image.wrapSecond = relative;
+  } else if (posv == 1) {
+    y = relv == 1 || relative ? 0 : T;
+    image.wrapSecond = relative;
+  } else if (posv == 3) {
+    y = relv == 1 ? H - h : relative ? -h : H - h - B;
+    image.wrapSecond = relative;
+  } else if (posv == 2) {
+    y = relv == 1 ? H / 2 - h / 2 : relative ? -h / 2 : (H - B - T) / 2 - h / 2 + T;
+    image.wrapSecond = relative;
+  }
+  image.x = x / kTwipsPerInch;
+  image.y = y / kTwipsPerInch;
+  const double cropL = PropInt(shape->props, "cropFromLeft", 0) / 65536.0;
+  const double cropT = PropInt(shape->props, "cropFromTop", 0) / 65536.0;
+  const double cropR = PropInt(shape->props, "cropFromRight", 0) / 65536.0;
+  const double cropB = PropInt(shape->props, "cropFromBottom", 0) / 65536.0;
+  return AddPicture(d, pic, shape->props, image, cropL, cropT, cropR, cropB);
 }
 
 #include "RtfCheckBoxPictures.inc"
@@ -306,30 +471,10 @@ int RtfDocCore_EmitRun(RtfDocument* d, const RtfParagraph* paragraph, int32_t in
       break;
     case kRtfRunObject: {
       const auto* object = static_cast<const RtfDrawingObject*>(run.object);
-      if (object && object->kind == 0 && object->picture && RtfDrawing_ReadPictureData) {
-        const RtfPicture* pic = object->picture;
-        const bool altered = pic->piccropl || pic->piccropr || pic->piccropt || pic->piccropb;
-        // Cropped pictures need the picture service to render them again,
-        // which is not built: they are left out.
-        if (!altered && (pic->kind == 2 || pic->kind == 3) && d->docCoreFile >= 0) {
-          uint8_t* data = nullptr;
-          int64_t length = 0;
-          if (RtfDrawing_ReadPictureData(static_cast<VKRHANDLE>(d->docCoreFile), const_cast<RtfPicture*>(pic),
-                                         &data, &length) == VK_SUCCESS &&
-              data && length > 0) {
-            DocBuilderImage image;
-            std::memset(&image, 0, sizeof image);
-            image.width = pic->picwgoal * (pic->picscalex ? pic->picscalex : 100) / 100.0 / kTwipsPerInch;
-            image.height = pic->pichgoal * (pic->picscaley ? pic->picscaley : 100) / 100.0 / kTwipsPerInch;
-            image.bytes = data;
-            image.size = static_cast<uint64_t>(length);
-            const int st = b.AddImage(&image);
-            RtfMem_Free(data, __LINE__);
-            if (st != VK_SUCCESS) return st;
-          } else {
-            RtfMem_Free(data, __LINE__);
-          }
-        }
+      if (object && object->kind == 0 && object->picture) {
+        RTF_DC_TRY(EmitPicture(d, object->picture));
+      } else if (object && object->kind == 1 && object->shape && PropInt(object->shape->props, "shapeType", PropInt(object->shape->props, "shapetype", -1)) == 75) {
+        RTF_DC_TRY(EmitPictureFrame(d, object->shape));
       }
       break;
     }

@@ -411,3 +411,62 @@ TEST(RtfDocCore, FormCheckBoxFieldsAddTheirPicture) {
     EXPECT_NE(out.json.find("Agree"), std::string::npos);
   }
 }
+
+namespace rtf_doccore_test {
+std::string Hex(const uint8_t* bytes, size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < size; ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 15];
+  }
+  return hex;
+}
+}  // namespace rtf_doccore_test
+
+TEST(RtfDocCore, PictureFramesAreAnchoredWhereTheirShapeSays) {
+  const std::string pict = "{\\pict\\pngblip\\picw77\\pich76\\picwgoal1155\\pichgoal1140 " +
+                           Hex(kRtfCheckBoxEmpty, sizeof kRtfCheckBoxEmpty) + "}";
+  auto frame = [&](const std::string& header, const std::string& props) {
+    return "Anchor{\\shp{\\*\\shpinst\\shpleft1440\\shptop720\\shpright2880\\shpbottom2160" + header +
+           "{\\sp{\\sn shapeType}{\\sv 75}}" + props + "{\\sp{\\sn pib}{\\sv " + pict + "}}}}\\par";
+  };
+  struct Case {
+    std::string header, props;
+    double x, y;
+  } cases[] = {
+      {"\\shpbxpage\\shpbypage", "", 1.0, 0.5},
+      {"\\shpbxmargin\\shpbymargin", "", 1.0 + 1.0, 0.5 + 0.5},  // margins 1440 and 720
+      {"", "{\\sp{\\sn posh}{\\sv 2}}{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posv}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}",
+       12240 / 2880.0 - 0.5, 0.0},
+      {"", "{\\sp{\\sn posh}{\\sv 3}}{\\sp{\\sn posrelh}{\\sv 0}}{\\sp{\\sn posv}{\\sv 3}}{\\sp{\\sn posrelv}{\\sv 0}}",
+       (12240 - 1440 - 1800) / 1440.0, (15840 - 1440 - 1080) / 1440.0},
+  };
+  char encoded[4096] = {};
+  int64_t length = 0;
+  ASSERT_EQ(DocCoreBuilder::Base64Encode(kRtfCheckBoxEmpty, sizeof kRtfCheckBoxEmpty, encoded, sizeof encoded, &length),
+            1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header + c.props);
+    DcEmitted out(DcDoc("\\margl1440\\margr1800\\margt720\\margb1080 " + frame(c.header, c.props)));
+    ASSERT_EQ(out.status, VK_SUCCESS);
+    ASSERT_NE(out.json.find(encoded), std::string::npos);
+    DocCoreHandle image = nullptr;
+    std::vector<Handle> runs;
+    for (const Handle& block : out.blocks) {
+      if (DcBlockType(block.h) != 0) continue;
+      runs = Children(block.h, "content");
+      for (const Handle& run : runs) {
+        uint32_t type = 99;
+        V_DC_GetUINT32(run.h, "type", &type);
+        if (type == 2) image = run.h;
+      }
+      if (image) break;
+    }
+    ASSERT_NE(image, nullptr);
+    EXPECT_NEAR(DcDouble(image, "_x"), c.x, 0.02);
+    EXPECT_NEAR(DcDouble(image, "_y"), c.y, 0.02);
+    EXPECT_NEAR(DcDouble(image, "_width"), 1.0, 1e-9);
+    EXPECT_NEAR(DcDouble(image, "_height"), 1.0, 1e-9);
+  }
+}
