@@ -140,9 +140,10 @@ int AddPicture(RtfDocument* d, const RtfPicture* pic, const RtfShapeProps& turnP
   Turn(turnProps, &rotation, &flipH, &flipV);
   const bool turned = rotation != 0 || flipH || flipV;
   const bool cropped = cropL != 0 || cropT != 0 || cropR != 0 || cropB != 0;
+  if (!(image.width > 0) || !(image.height > 0)) return VK_SUCCESS;
+  const double unturnedWidth = image.width, unturnedHeight = image.height;
   if (turned && ((rotation > 45 && rotation < 135) || (rotation > 225 && rotation < 315)))
     std::swap(image.width, image.height);
-  if (!(image.width > 0) || !(image.height > 0)) return VK_SUCCESS;
   uint8_t* data = nullptr;
   int64_t length = 0;
   const int read = RtfDrawing_ReadPictureData(static_cast<VKRHANDLE>(d->docCoreFile), const_cast<RtfPicture*>(pic),
@@ -165,8 +166,9 @@ int AddPicture(RtfDocument* d, const RtfPicture* pic, const RtfShapeProps& turnP
     rendered.cropTop = cropT;
     rendered.cropRight = cropR;
     rendered.cropBottom = cropB;
-    rendered.width = image.width;
-    rendered.height = image.height;
+    // The picture is rendered at its unturned box; the service turns the box with it.
+    rendered.width = unturnedWidth;
+    rendered.height = unturnedHeight;
     rendered.resolution = 150;
     const int loaded = host ? DrawObjs_LoadPicture(host->LoadFromMemory, host->GetService, data,
                                                    static_cast<uint64_t>(length), &rendered)

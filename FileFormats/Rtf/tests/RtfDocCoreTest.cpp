@@ -14,6 +14,7 @@
 #include "DocCoreReads.h"
 #include "RtfDocCore.h"
 #include "RtfTestSupport.h"
+#include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkstatus.h"
 
@@ -53,6 +54,15 @@ std::string DcParagraphText(DocCoreHandle paragraph) {
   return text;
 }
 
+// The host's picture services as the file host gives them.
+int BitmapToGlobal(void** handle, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, uint64_t* size,
+                   void*) {
+  return V_SaveBitmapMemoryA(handle, bitmap, format, bpp, quality, size);
+}
+void* HostServices(int32_t number) {
+  return number == VK_SVC_BITMAP_TO_GLOBAL ? reinterpret_cast<void*>(&BitmapToGlobal) : nullptr;
+}
+
 // One RTF emitted as document-core JSON and imported again.
 struct DcEmitted {
   int status = 0;
@@ -60,7 +70,7 @@ struct DcEmitted {
   Handle document, section;
   std::vector<Handle> blocks;
 
-  explicit DcEmitted(const std::string& rtf) {
+  explicit DcEmitted(const std::string& rtf, bool hostPictures = false) {
     DocCoreEngineObject* engine = nullptr;
     EXPECT_EQ(V_DC_CreateDocumentEngine(&engine), 1);
     static int serial = 0;
@@ -87,6 +97,10 @@ struct DcEmitted {
     record.Resolution = 96;
     record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
     record.DocCore = &output;
+    if (hostPictures) {
+      record.LoadFromMemory = V_LoadBitmapMemoryA;
+      record.GetService = HostServices;
+    }
     status = fltInfo(&record);
     V_RedirectedClose(file);
     EXPECT_EQ(slot.Block, nullptr);
@@ -468,5 +482,66 @@ TEST(RtfDocCore, PictureFramesAreAnchoredWhereTheirShapeSays) {
     EXPECT_NEAR(DcDouble(image, "_y"), c.y, 0.02);
     EXPECT_NEAR(DcDouble(image, "_width"), 1.0, 1e-9);
     EXPECT_NEAR(DcDouble(image, "_height"), 1.0, 1e-9);
+  }
+}
+
+namespace rtf_doccore_test {
+// The pictures of the JSON, decoded: their pixel sizes.
+std::vector<std::pair<int, int>> DecodedSizes(const std::string& json) {
+  std::vector<std::pair<int, int>> sizes;
+  const std::string prefix = "base64,";
+  for (size_t at = json.find(prefix); at != std::string::npos; at = json.find(prefix, at + 1)) {
+    const size_t start = at + prefix.size(), end = json.find('"', start);
+    std::vector<uint8_t> bytes;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (size_t i = start; i < end; ++i) {
+      const char c = json[i];
+      int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
+              : c == '+' ? 62 : c == '/' ? 63 : -1;
+      if (v < 0) continue;
+      acc = acc << 6 | uint32_t(v);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        bytes.push_back(uint8_t(acc >> bits));
+      }
+    }
+    BITMAPHANDLE bitmap{};
+    bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
+    if (V_LoadBitmapMemoryA(bytes.data(), &bitmap, sizeof bitmap, 0, 0, bytes.size(), nullptr, nullptr) == 1) {
+      sizes.emplace_back(bitmap.Width, bitmap.Height);
+      V_FreeBitmap(&bitmap);
+    } else {
+      sizes.emplace_back(-1, -1);
+    }
+  }
+  return sizes;
+}
+}  // namespace rtf_doccore_test
+
+TEST(RtfDocCore, CroppedOrTurnedPicturesDecodeToTheKeptArea) {
+  // 77 x 76 pixels shown 1.0 by 0.5 inch: a crop keeps the picture's own
+  // pixels, a turn renders the box (150 by 75 at 150 per inch) and turns it.
+  const std::string hex = Hex(kRtfCheckBoxTicked, sizeof kRtfCheckBoxTicked);
+  struct Case {
+    std::string words;
+    int width, height;
+  } cases[] = {
+      {"\\piccropl720", 39, 76},
+      {"\\piccropt360", 77, 38},
+      {"{\\*\\picprop{\\sp{\\sn rotation}{\\sv 5898240}}}", 75, 150},
+      {"{\\*\\picprop{\\sp{\\sn fFlipH}{\\sv 1}}}", 150, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    DcEmitted out(DcDoc("A {\\pict" + c.words + "\\pngblip\\picw77\\pich76\\picwgoal1440\\pichgoal720 " + hex +
+                        "}\\par"),
+                  true);
+    ASSERT_EQ(out.status, VK_SUCCESS);
+    const std::vector<std::pair<int, int>> sizes = DecodedSizes(out.json);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].first, c.width, 2);
+    EXPECT_NEAR(sizes[0].second, c.height, 2);
   }
 }
