@@ -428,7 +428,7 @@ int RtfDocCore_ListKind(const RtfDocument* d, int32_t listId) {
 }
 
 int RtfDocCore_RunTextProps(RtfDocument* d, const RtfCharProps* c, int32_t fieldDepth,
-                            const RtfPendingField* pending) {
+                            RtfPendingField* pending) {
   DocCoreBuilder& b = d->builder;
   DocBuilderTextProps props;
   std::memset(&props, 0, sizeof props);
@@ -441,9 +441,13 @@ int RtfDocCore_RunTextProps(RtfDocument* d, const RtfCharProps* c, int32_t field
   if (body && RtfFields_IsFieldKindChecked) {
     if (RtfFields_IsFieldKindChecked(body, "HYPERLINK") == 1) {
       RtfDocCore_HyperlinkTarget(body, props.hyperlink, sizeof props.hyperlink);
+    } else if (pending->added) {
+      // A field's check box or symbol goes out once, not once per result run.
     } else if (RtfFields_IsFieldKindChecked(body, "FORMCHECKBOX") == 1) {
+      pending->added = 1;
       RTF_DC_TRY(AddCheckBox(d, c, pending->field));
     } else if (RtfFields_IsFieldKindChecked(body, "SYMBOL") == 1 && RtfFields_ParseSymbolChecked) {
+      pending->added = 1;
       int32_t code = 0, size = 0;
       char font[32] = "Webdings";
       if (RtfFields_ParseSymbolChecked(body, static_cast<int32_t>(std::strlen(body)), &code, font, &size) == 1 &&
@@ -486,6 +490,7 @@ int RtfDocCore_EmitRun(RtfDocument* d, const RtfParagraph* paragraph, int32_t in
       pending->field = field;
       pending->instruction = field ? field->instruction : nullptr;
       pending->level = run.fieldDepth + 1;
+      pending->added = 0;
       break;
     }
     case kRtfRunLineBreak: RTF_DC_TRY(b.AddText("\n")); break;

@@ -17,6 +17,7 @@ struct RtfPendingField {
   const char* instruction;
   const RtfFieldInst* field;
   int32_t level;  // field level of its result runs
+  int32_t added;  // its check box or symbol is out: once a field
 };
 
 // Most grid columns of one table.
@@ -29,7 +30,7 @@ int RtfDocCore_EmitParagraph(RtfDocument* document, const RtfParagraph* paragrap
 int RtfDocCore_EmitRun(RtfDocument* document, const RtfParagraph* paragraph, int32_t runIndex,
                        RtfPendingField* pending);
 int RtfDocCore_RunTextProps(RtfDocument* document, const RtfCharProps* props, int32_t fieldDepth,
-                            const RtfPendingField* pending);
+                            RtfPendingField* pending);
 int RtfDocCore_EmitTable(RtfDocument* document, const RtfContentItem* items, int32_t count, int32_t* rowIndex,
                          int32_t parentRow, int32_t parentColumn, int32_t nested);
 void RtfDocCore_ParagraphProps(const RtfParaProps* props, DocBuilderParagraph* out);

@@ -421,8 +421,22 @@ TEST(RtfDocCore, FormCheckBoxFieldsAddTheirPicture) {
     DcEmitted out(DcDoc("Agree {\\field{\\*\\fldinst{FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25\\ffdefres" +
                         std::to_string(c.defres) + "}}}}{\\fldrslt{}}}\\par"));
     ASSERT_EQ(out.status, VK_SUCCESS);
-    EXPECT_NE(out.json.find(encoded.data()), std::string::npos);
+    const size_t first = out.json.find(encoded.data());
+    EXPECT_NE(first, std::string::npos);
     EXPECT_NE(out.json.find("Agree"), std::string::npos);
+  }
+  // A result of several runs still gives one box.
+  {
+    char encoded[4096] = {};
+    int64_t length = 0;
+    ASSERT_EQ(DocCoreBuilder::Base64Encode(kRtfCheckBoxEmpty, sizeof kRtfCheckBoxEmpty, encoded, sizeof encoded,
+                                           &length),
+              1);
+    DcEmitted out(DcDoc("{\\field{\\*\\fldinst{FORMCHECKBOX }}{\\fldrslt{one}{\\b two}}}\\par"));
+    ASSERT_EQ(out.status, VK_SUCCESS);
+    const size_t first = out.json.find(encoded);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(out.json.find(encoded, first + 1), std::string::npos);
   }
 }
 
