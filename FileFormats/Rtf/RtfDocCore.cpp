@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "DrawPicture.h"
@@ -18,7 +19,7 @@
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
-namespace {
+namespace rtf_doccore_detail {
 
 constexpr double kTwipsPerInch = 1440.0;
 
@@ -293,7 +294,8 @@ int AddCheckBox(RtfDocument* d, const RtfCharProps* c, const RtfFieldInst* field
   return d->builder.AddImage(&image);
 }
 
-}  // namespace
+}  // namespace rtf_doccore_detail
+using namespace rtf_doccore_detail;
 
 void RtfDocCore_PageSetup(const RtfSectionProps* g, DocBuilderPageSetup* out) {
   std::memset(out, 0, sizeof *out);
@@ -543,7 +545,7 @@ int RtfDocCore_EmitParagraph(RtfDocument* d, const RtfParagraph* paragraph, int3
   return b.EndParagraph();
 }
 
-namespace {
+namespace rtf_doccore_detail {
 
 struct GridCell {
   int32_t merge;  // 0 none, 1 last of a vertical merge, 2 inside one, 3 its start
@@ -601,7 +603,8 @@ int CellProps(DocCoreBuilder& b, const RtfTableRow& row, const RtfTableCell& cel
   return b.SetCellProps(&props);
 }
 
-}  // namespace
+}  // namespace rtf_doccore_detail
+using namespace rtf_doccore_detail;
 
 int RtfDocCore_EmitTable(RtfDocument* d, const RtfContentItem* items, int32_t count, int32_t* rowIndex,
                          int32_t parentRow, int32_t parentColumn, int32_t nested) {
@@ -777,8 +780,8 @@ int RtfDocCore_EmitHeadersFooters(RtfDocument* d, const RtfSection* section) {
   return VK_SUCCESS;
 }
 
-int RtfDocCore_Emit(RtfDocument* d) {
-  if (!d || !d->body) return VK_ERR_NULL_POINTER;
+namespace rtf_doccore_detail {
+int EmitDocument(RtfDocument* d) {
   DocCoreBuilder& b = d->builder;
   RTF_DC_TRY(b.Bind(d->docCoreRecord));
   const int32_t facing = d->settings.facingPages ? 1 : 0;
@@ -792,4 +795,16 @@ int RtfDocCore_Emit(RtfDocument* d) {
   }
   RTF_DC_TRY(RtfDocCore_EmitContent(d, d->body->items, d->body->itemCount));
   return b.EndDocument();
+}
+}  // namespace rtf_doccore_detail
+using namespace rtf_doccore_detail;
+
+int RtfDocCore_Emit(RtfDocument* d) {
+  if (!d || !d->body) return VK_ERR_NULL_POINTER;
+  try {
+    return EmitDocument(d);
+  } catch (const std::bad_alloc&) {
+    // The table grids' memory: reported like every failed request.
+    return RtfMem_Failed(sizeof(GridRow));
+  }
 }
