@@ -343,6 +343,8 @@ struct RtfDocument {
   int32_t storyDepth;
   int64_t docCoreFile;
   DocCoreBuilder builder;
+  // Document-core output: the section being emitted.
+  int32_t docCoreSection;
 };
 
 // A new document object (tracked, zero apart from its defaults); null

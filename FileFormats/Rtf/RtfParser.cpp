@@ -1,5 +1,7 @@
 #include "RtfParser.h"
 
+#include "RtfDocCore.h"
+
 #include "RtfLayout.h"
 
 #include <atomic>
@@ -528,9 +530,11 @@ int RtfParser_ParseFile(VKRHANDLE file, RtfDocument* document) {
   if (document->infoOnly) return VK_SUCCESS;
   if (!document->defaultCharPropsSeen) document->eastAsianBodyFont = 1;
   if (document->docCoreOutput) {
-    // Document-core output of RTF is not built yet.
+    // Emitted through the builder instead of paginated.
     document->docCoreFile = file;
-    return VK_ERR_NOT_AVAILABLE;
+    status = RtfDocCore_Emit(document);
+    document->builder.Release();
+    return status;
   }
   status = RtfList_NumberParagraphs(document);
   if (status == VK_SUCCESS) status = RtfNotes_NumberMarks(document);

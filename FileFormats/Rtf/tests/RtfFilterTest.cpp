@@ -130,8 +130,8 @@ TEST(RtfFilter, DocumentCoreRequestNeverCaches) {
   DocCoreOutputRecord output{};
   InfoCall call(source, &slot);
   call.record.DocCore = &output;
-  // Document-core output of RTF is not available yet; nothing stays.
-  EXPECT_EQ(call.Run(), VK_ERR_NOT_AVAILABLE);
+  // A record without an engine is refused; nothing stays.
+  EXPECT_EQ(call.Run(), VK_ERR_NULL_POINTER);
   EXPECT_EQ(slot.Block, nullptr);
 }
 
