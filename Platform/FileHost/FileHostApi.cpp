@@ -470,6 +470,38 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
   VK_GUARD_END
 }
 
+namespace {
+
+// The record's file name, when the caller left it null, is the document's
+// own for the call only (no pointer into the document stays behind).
+template <typename Record>
+int ForwardAttachmentCall(VkFileHostDocument* document, Record* record, const char* exportName) {
+  if (!document || !document->doc || !record) return VK_ERR_INVALID_PARAMETER;
+  if (document->doc->IsImage()) return HostError(VK_ERR_NOT_AVAILABLE, "pictures have no attachments");
+  const bool named = record->fileName != nullptr;
+  if (!named) record->fileName = document->path.c_str();
+  const int st = document->doc->CallRecordExport(exportName, record);
+  if (!named) record->fileName = nullptr;
+  if (st == VK_ERR_NOT_AVAILABLE) return HostError(st, "%s: this kind of file has no attachments", document->path.c_str());
+  return st;
+}
+
+}  // namespace
+
+VK_API(int) V_FileHostExtractAttachment(VkFileHostDocument* document, AttachmentExtractRecord* record) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  return ForwardAttachmentCall(document, record, "fltExtractAttachment");
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostGetAttachmentInfo(VkFileHostDocument* document, AttachmentInfoRequest* request) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  return ForwardAttachmentCall(document, request, "fltGetAttachmentInfo");
+  VK_GUARD_END
+}
+
 VK_API(int) V_FileHostGetMetaData(VkFileHostDocument* document, MetaDataItem* items, int32_t capacity,
                                   int32_t* count) {
   VK_GUARD_BEGIN

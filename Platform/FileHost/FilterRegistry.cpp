@@ -94,7 +94,8 @@ FilterRegistry::FilterRegistry() {
       {"libvfpst.so", VK_CONCURRENT_PER_FILE, "pst;ost", "!BDN", 4, 0, {VK_FMT_PST, VK_FMT_MSG, VK_FMT_MIME}, {}, false},
       // The same plug-in reads single messages: MSG compound files by their
       // property streams, MIME text by name.
-      {"libvfpst.so", VK_CONCURRENT_PER_FILE, "msg", kOle, 8, 0, {VK_FMT_MSG}, {"__substg1.0_"}, true},
+      {"libvfpst.so", VK_CONCURRENT_PER_FILE, "msg", kOle, 8, 0, {VK_FMT_MSG},
+       {"__properties_version1.0", "__substg1.0_"}, true},
       {"libvfpst.so", VK_CONCURRENT_PER_FILE, "eml", nullptr, 0, 0, {VK_FMT_MIME}, {}, false},
       {"libvfrtf.so", VK_CONCURRENT_PARALLEL, "rtf", "{\\rtf", 5, 0, {VK_FMT_RTF, VK_FMT_RTF_BODY}, {}, false},
       {"libvfmob.so", VK_CONCURRENT_PER_FILE, "mobi;prc;azw", "BOOKMOBI", 8, 60, {VK_FMT_MOBI}, {}, false},

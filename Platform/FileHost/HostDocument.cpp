@@ -333,6 +333,13 @@ int HostDocument::EmitDocCore(const OpenParams& params, bool* handled) {
   return CallInfo(params, &scratch);
 }
 
+int HostDocument::CallRecordExport(const char* name, void* record) {
+  using RecordExport = int (*)(void*);
+  auto call = m_module ? reinterpret_cast<RecordExport>(m_module->Symbol(name)) : nullptr;
+  if (!call) return VK_ERR_NOT_AVAILABLE;
+  return CallPlugin([&] { return call(record); });
+}
+
 int HostDocument::CountLayouts() {
   using LayoutCount = int (*)(const char*, int32_t*);
   auto count = reinterpret_cast<LayoutCount>(m_module->Symbol("V_VecGetLayoutCountA"));

@@ -60,6 +60,9 @@ class HostDocument {
   // *handled false: the caller opens the file afresh instead.
   int EmitDocCore(const OpenParams& params, bool* handled);
   bool IsImage() const { return m_image; }
+  // A plug-in export taking one record (the attachment calls), run one at
+  // a time as the plug-in's other calls are; -16 when it has none.
+  int CallRecordExport(const char* name, void* record);
   const std::string& Library() const { return m_entry.library; }
   // Page into bitmap (an uninitialised or freed record; null: rows only go
   // to params.forward).

@@ -13,6 +13,7 @@
 
 #include "vkbitmap_handle.h"
 #include "vkdoccore_output.h"
+#include "vkfil_attachments.h"
 #include "vkexport.h"
 
 #ifdef __cplusplus
@@ -1041,6 +1042,12 @@ VK_EXPORT int V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoa
                                  BITMAPHANDLE* bitmap);
 /* Document-core output (DocCoreOutputRecord filled by the caller). */
 VK_EXPORT int V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRecord* output);
+/* A mail document's attachments through its plug-in's fltExtractAttachment
+ * and fltGetAttachmentInfo (vkfil_attachments.h): the record's fileName may
+ * be null for the document's own file. -16 when the plug-in has no
+ * attachments (pictures, other formats). */
+VK_EXPORT int V_FileHostExtractAttachment(VkFileHostDocument* document, AttachmentExtractRecord* record);
+VK_EXPORT int V_FileHostGetAttachmentInfo(VkFileHostDocument* document, AttachmentInfoRequest* request);
 /* Document properties ("author", "title", ...) through the plug-in's
  * fltReadFileMetaDataItems; *count gets how many there are (-290 when items
  * has room for fewer). Pictures and plug-ins without properties give 0. */

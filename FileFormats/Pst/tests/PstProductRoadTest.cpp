@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -78,6 +80,74 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
     const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(expected)), 0.9) << ours << "\n--- expected ---\n" << expected;
   }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The host's attachment calls forward to the plug-in: a message's list with
+// its names, then an attachment's bytes as Python's email parser decodes
+// them; a picture has none.
+TEST(PstProductRoad, AttachmentsThroughTheHost) {
+  const std::string python = Env("VK_PYTHON"), writer = Env("VK_MIME_WRITER");
+  if (python.empty() || writer.empty()) GTEST_SKIP() << "no fixture writer";
+  char pattern[] = "/tmp/vk_pst_attach_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string expected = Shell(
+      python + " -c \"import json, sys; e = json.load(open(sys.argv[1]))['related_cid']; "
+               "print(len(e['attachments'])); [print(a['filename'], a['data']) for a in e['attachments']]\" '" +
+      dir + "/expected.json'");
+  std::istringstream lines(expected);
+  size_t count = 0;
+  lines >> count;
+  ASSERT_GE(count, 1u);
+  Document doc;
+  ASSERT_EQ(V_FileHostOpenA((dir + "/related_cid.eml").c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS)
+      << V_FileHostLastError();
+  AttachmentMessageRef message = {0, 1};
+  AttachmentInfoRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.message = &message;
+  ASSERT_EQ(V_FileHostGetAttachmentInfo(doc.handle, &request), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(request.fileName, nullptr) << "no pointer into the document is left behind";
+  ASSERT_NE(request.result, nullptr);
+  ASSERT_EQ(request.result->count, count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string name, hex;
+    lines >> name >> hex;
+    const AttachmentInfoEntry& entry = request.result->entries[i];
+    EXPECT_EQ(std::string(entry.fileName ? entry.fileName : ""), name);
+    AttachmentExtractRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.message = &message;
+    record.attachmentNumber = static_cast<int32_t>(i + 1);
+    ASSERT_EQ(V_FileHostExtractAttachment(doc.handle, &record), VK_SUCCESS) << V_FileHostLastError();
+    std::string bytes;
+    for (uint64_t k = 0; k < record.resultLength; ++k) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", static_cast<const unsigned char*>(record.resultData)[k]);
+      bytes += two;
+    }
+    EXPECT_EQ(bytes, hex) << name;
+    V_LocalFree(record.resultData, VK_SRC);
+  }
+  for (size_t i = 0; i < request.result->count; ++i) {
+    AttachmentInfoEntry& e = request.result->entries[i];
+    for (char* text : {e.fileName, e.displayName, e.description})
+      if (text) V_LocalFree(text, VK_SRC);
+    if (e.pairs) V_LocalFree(e.pairs, VK_SRC);
+  }
+  V_LocalFree(request.result->entries, VK_SRC);
+  V_LocalFree(request.result, VK_SRC);
+  // A picture has no attachments.
+  const std::string png = dir + "/p.png";
+  ASSERT_EQ(std::system((python + " -c \"from PIL import Image; Image.new('RGB', (4, 4)).save('" + png + "')\"").c_str()), 0);
+  Document picture;
+  ASSERT_EQ(V_FileHostOpenA(png.c_str(), nullptr, nullptr, &picture.handle), VK_SUCCESS);
+  AttachmentInfoRequest none;
+  std::memset(&none, 0, sizeof none);
+  EXPECT_EQ(V_FileHostGetAttachmentInfo(picture.handle, &none), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(V_FileHostGetAttachmentInfo(nullptr, &none), VK_ERR_INVALID_PARAMETER);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
