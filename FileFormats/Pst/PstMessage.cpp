@@ -35,6 +35,51 @@ const std::string* PropertyList::Find(const char* name) const {
   return nullptr;
 }
 
+namespace {
+
+constexpr size_t kPairValueBytes = 127;
+
+int AddPair(PropertyList* list, const char* name, std::string value) {
+  if (!name) return VK_ERR_NULL_POINTER;
+  if (value.size() > kPairValueBytes) value.resize(kPairValueBytes);
+  try {
+    list->pairs.emplace_back(name, std::move(value));
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int PropertyList::AddStringProperty(const char* name, pst::PstStore& store, pst::PropertyContext& context,
+                                    uint16_t propId) {
+  using namespace pst;
+  std::vector<uint8_t> value;
+  uint16_t type = 0;
+  if (PropertyContext_ReadValue(context, store, propId, value, &type) != VK_SUCCESS || value.empty()) return VK_SUCCESS;
+  if (type == kPtypString) {
+    std::string utf8;
+    const int st = PropertyContext_ReadText(context, store, propId, utf8);
+    if (st != VK_SUCCESS) return st == VK_ERR_CONVERSION_EMPTY ? st : VK_SUCCESS;
+    return AddPair(this, name, std::move(utf8));
+  }
+  if (type != kPtypString8 && type != kPtypBinary) return VK_SUCCESS;
+  return AddPair(this, name, std::string(value.begin(), value.end()));
+}
+
+int PropertyList::AddTimeProperty(const char* name, pst::PstStore& store, pst::PropertyContext& context,
+                                  uint16_t propId) {
+  using namespace pst;
+  uint64_t filetime = 0;
+  uint16_t type = 0;
+  if (PropertyContext_ReadInteger(context, store, propId, &filetime, &type) != VK_SUCCESS || type != kPtypTime) return 2;
+  constexpr uint64_t kEpoch = 116444736000000000ull;  // 1970-01-01 as FILETIME
+  const uint64_t seconds = filetime > kEpoch ? (filetime - kEpoch) / 10000000ull : 0;
+  const int st = AddPair(this, name, std::to_string(seconds));
+  return st;
+}
+
 namespace pstmsg {
 namespace {
 

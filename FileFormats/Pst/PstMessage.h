@@ -11,9 +11,20 @@
 struct PstBlock;
 
 // Named values of one attachment, in the order they were added.
+namespace pst {
+struct PstStore;
+struct PropertyContext;
+}  // namespace pst
+
 struct PropertyList {
   std::vector<std::pair<std::string, std::string>> pairs;
   const std::string* Find(const char* name) const;
+  // A PtypString8 or PtypBinary value as it is, a PtypString one as UTF-8
+  // (-1851 when it cannot be converted); absent, empty or of another type
+  // adds nothing. Values are cut to 127 bytes, as a NameValuePair holds.
+  int AddStringProperty(const char* name, pst::PstStore& store, pst::PropertyContext& context, uint16_t propId);
+  // A PtypTime value as decimal Unix seconds; 2 when nothing is added.
+  int AddTimeProperty(const char* name, pst::PstStore& store, pst::PropertyContext& context, uint16_t propId);
 };
 
 namespace pstmsg {

@@ -12,6 +12,7 @@
 
 #include "PstBuffers.h"
 #include "PstFixtures.h"
+#include "PstMessage.h"
 #include "PstModel.h"
 #include "PstStore.h"
 #include "vkkrn_memory.h"
@@ -147,6 +148,50 @@ TEST_P(ModelStores, NamedPropertiesResolveToTheModelsGuidAndName) {
   EXPECT_EQ(0x29, p.guid[0]);  // PS_PUBLIC_STRINGS
   EXPECT_EQ(VK_ERR_PST_ABSENT, NameIdMap_Lookup(*map, s_, 0x7FFF, &p));
   EXPECT_EQ(VK_ERR_PST_ABSENT, NameIdMap_Lookup(*map, s_, 0x8002, &p));
+}
+
+// The property lists' two additions, over each store's messages: texts as
+// UTF-8 cut to 127 bytes, times as Unix seconds, nothing for what is absent
+// or of another type.
+TEST_P(ModelStores, PropertyListsTakeTextsAndTimes) {
+  const auto& folders = GetFixtures().model["folders"].GetArray();
+  int count = 0;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s_, &count));
+  int checked = 0;
+  for (int i = 0; i < count; ++i) {
+    FolderRecord* f = nullptr;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s_, i, &f));
+    int n = 0;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s_, *f, &n));
+    const auto& msgs = folders[static_cast<unsigned>(i)]["messages"].GetArray();
+    for (int k = 0; k < n; ++k, ++checked) {
+      MessageObject* m = nullptr;
+      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s_, *f, k, &m));
+      const auto& mm = msgs[static_cast<unsigned>(k)];
+      PropertyList list;
+      ASSERT_EQ(VK_SUCCESS, list.AddStringProperty("Sender", s_, m->pc, 0x0C1A));
+      ASSERT_EQ(VK_SUCCESS, list.AddStringProperty("Body", s_, m->pc, 0x1000));
+      ASSERT_EQ(VK_SUCCESS, list.AddTimeProperty("Sent", s_, m->pc, 0x0039));
+      EXPECT_EQ(VK_SUCCESS, list.AddStringProperty("Absent", s_, m->pc, 0x7FF0));
+      EXPECT_EQ(2, list.AddTimeProperty("Absent time", s_, m->pc, 0x7FF1));
+      EXPECT_EQ(2, list.AddTimeProperty("Not a time", s_, m->pc, 0x0C1A));
+      EXPECT_EQ(VK_SUCCESS, list.AddStringProperty("Not a text", s_, m->pc, 0x0017));
+      ASSERT_NE(list.Find("Sender"), nullptr);
+      EXPECT_EQ(*list.Find("Sender"), std::string(mm["sender"].GetString()).substr(0, 127));
+      const std::string body = mm["body"].GetString();
+      if (!body.empty()) {
+        ASSERT_NE(list.Find("Body"), nullptr);
+        EXPECT_EQ(*list.Find("Body"), body.substr(0, 127));
+        EXPECT_LE(list.Find("Body")->size(), 127u);
+      }
+      const uint64_t filetime = mm["submit_time"].GetUint64();
+      ASSERT_NE(list.Find("Sent"), nullptr);
+      EXPECT_EQ(*list.Find("Sent"), std::to_string((filetime - 116444736000000000ull) / 10000000ull));
+      EXPECT_EQ(list.Find("Absent"), nullptr);
+      EXPECT_EQ(list.Find("Not a text"), nullptr) << "an integer is no text";
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ModelStores,
