@@ -3,6 +3,8 @@
 #ifndef VK_BENCH_CHILD_H
 #define VK_BENCH_CHILD_H
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "BenchTiming.h"
+
+extern char** environ;
 
 namespace vkbench {
 
@@ -21,6 +26,24 @@ struct ChildResult {
   std::string output;  // standard output and error together
   long peakKb = 0;
 };
+
+// argv run directly (no shell), its output thrown away; false when it
+// cannot start or exits other than 0.
+inline bool RunArgv(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 inline ChildResult RunChild(const std::string& command) {
   ChildResult result;

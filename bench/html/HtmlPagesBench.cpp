@@ -16,34 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchChild.h"
 #include "BinaryFolder.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 double Seconds(const std::vector<std::vector<std::string>>& steps) {
   const auto start = Clock::now();
   for (const auto& step : steps)
-    if (!Run(step)) {
+    if (!vkbench::RunArgv(step)) {
       std::fprintf(stderr, "failed: %s\n", step[0].c_str());
       return -1;
     }

@@ -19,32 +19,14 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "BenchChild.h"
 #include "BinaryFolder.h"
 #include "SampleDocuments.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kRounds = 25;
 constexpr double kGoal = 2.0;
-
-// Runs argv with its output thrown away; false when it fails.
-bool Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 }  // namespace
 
@@ -53,14 +35,14 @@ int main() {
   if (dir.empty()) return 1;
   const std::string vkdoc = BinaryFolder() + "/vkdoc";
   const std::vector<std::string> pdfinfo = {"pdfinfo", dir + "/sample.pdf"};
-  if (!Run(pdfinfo)) return std::fprintf(stderr, "pdfinfo is not installed (apt package poppler-utils)\n"), 1;
+  if (!vkbench::RunArgv(pdfinfo)) return std::fprintf(stderr, "pdfinfo is not installed (apt package poppler-utils)\n"), 1;
   bool met = true;
   std::printf("%-14s %10s %10s %7s\n", "file", "vkdoc ms", "pdfinfo ms", "ratio");
   for (const char* kind : {"docx", "xlsx", "xls", "pdf"}) {
     const std::vector<std::string> ours = {vkdoc, "info", dir + "/sample." + kind};
-    if (!Run(ours)) return std::fprintf(stderr, "vkdoc info sample.%s failed\n", kind), 1;
+    if (!vkbench::RunArgv(ours)) return std::fprintf(stderr, "vkdoc info sample.%s failed\n", kind), 1;
     double ourBest = 1e9, theirBest = 1e9;
-    vkbench::BestAlternating(kRounds, [&] { Run(ours); }, [&] { Run(pdfinfo); }, &ourBest, &theirBest);
+    vkbench::BestAlternating(kRounds, [&] { vkbench::RunArgv(ours); }, [&] { vkbench::RunArgv(pdfinfo); }, &ourBest, &theirBest);
     const double ratio = ourBest / theirBest;
     std::printf("sample.%-7s %10.2f %10.2f %7.2f\n", kind, ourBest * 1e3, theirBest * 1e3, ratio);
     if (ratio > kGoal) met = false;

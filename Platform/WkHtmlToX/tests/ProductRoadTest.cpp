@@ -22,25 +22,19 @@
 #include "VkInkCompare.h"
 #include "vkfil.h"
 #include "vkkrn.h"
+#include "WkTestSupport.h"
 #include "wkhtmltox/pdf.h"
 
 namespace {
+
+using wktest::Scratch;
+using wktest::Shell;
 
 using vk_ink::Grey;
 using vk_ink::InkF1;
 using vk_ink::ReadPgm;
 
 bool LoadPage(VkFileHostDocument* doc, int page, int dpi, Grey* out) { return vk_ink::LoadGreyPage(doc, page, dpi, out); }
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 
 bool HaveTools() {
   return wkhtmltopdf_init(0) == 1 && system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") == 0;
@@ -53,32 +47,12 @@ struct Document {
   }
 };
 
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/vkwkroadXXXXXX";
-    dir_ = mkdtemp(name) ? name : "";
-  }
-  ~Scratch() {
-    if (!dir_.empty()) system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  const std::string& dir() const { return dir_; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-    return dir_ + "/" + name;
-  }
-
- private:
-  std::string dir_;
-};
-
 // The browser's own print of a page with CSS that gives the engine's
 // default paper (8.5 x 11 in, no margins).
 std::string DirectPrint(const Scratch& s, const std::string& name, const std::string& body) {
   const std::string twin = s.Write(name + ".twin.html", "<html><head><style>@page { size: 8.5in 11in; margin: 0; }</style>"
                                                         "</head><body>" + body + "</body></html>");
-  std::string browser = Shell("command -v chromium");
-  browser = browser.substr(0, browser.find('\n'));
+  const std::string browser = wktest::Browser();
   const std::string pdf = s.dir() + "/" + name + ".direct.pdf";
   const std::string cmd = "'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
                           s.dir() + "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1";
@@ -196,8 +170,7 @@ TEST(HtmlProductRoad, BooksBecomePages) {
 // A browser behind a wrapper that counts its starts (the DevTools pipe's
 // descriptors pass through exec).
 std::string CountingBrowser(const Scratch& s, const std::string& body) {
-  std::string browser = Shell("command -v chromium");
-  browser = browser.substr(0, browser.find('\n'));
+  const std::string browser = wktest::Browser();
   const std::string wrapper = s.Write("browser.sh", "#!/bin/sh\necho run >> '" + s.dir() + "/runs'\n" + body +
                                                         "exec '" + browser + "' \"$@\"\n");
   chmod(wrapper.c_str(), 0755);

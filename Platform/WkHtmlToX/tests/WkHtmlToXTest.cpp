@@ -19,42 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "WkTestSupport.h"
 #include "wkhtmltox/pdf.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+using wktest::Scratch;
+using wktest::Shell;
 
 bool HaveBrowser() { return wkhtmltopdf_init(0) == 1 && system("command -v pdfinfo >/dev/null 2>&1") == 0; }
-
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/vkwkhtmltestXXXXXX";
-    dir_ = mkdtemp(name) ? name : "";
-  }
-  ~Scratch() {
-    if (!dir_.empty()) system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  const std::string& dir() const { return dir_; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string path = dir_ + "/" + name;
-    system(("mkdir -p \"$(dirname '" + path + "')\"").c_str());
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
- private:
-  std::string dir_;
-};
 
 struct Settings {
   std::vector<std::pair<std::string, std::string>> global, object;
@@ -243,8 +216,7 @@ TEST(WkHtmlToX, PagesHaveTheSettingsSizeAndTheBrowsersOwnText) {
       {"A5 paper", "<p>Paper of the A5 size.</p>", 5.83, 8.27, 0.59, 0.59, 0.59, 0.59, 1},
   };
   const int scratchBefore = ScratchFolders();
-  std::string browser = Shell("command -v chromium");
-  browser = browser.substr(0, browser.find('\n'));
+  const std::string browser = wktest::Browser();
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
