@@ -1,0 +1,410 @@
+// Baseline sequential encoding: MCU rows of the caller's rows, through the
+// codec's forward transform and Huffman code tables, into one byte vector.
+#include "Ici/EncodeRun.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "Ici/InverseDct.h"
+#include "Jfif/JFIFWRIT.h"
+#include "Swcu/CUBUILD.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace {
+
+struct BitSink {
+  std::vector<uint8_t>* out;
+  uint64_t acc = 0;
+  int32_t count = 0;
+  void Put(uint32_t code, int32_t length) {
+    acc = (acc << length) | (code & ((1u << length) - 1));
+    count += length;
+    while (count >= 8) {
+      uint8_t b = static_cast<uint8_t>(acc >> (count - 8));
+      out->push_back(b);
+      if (b == 0xFF)
+        out->push_back(0);
+      count -= 8;
+    }
+  }
+  void Pad() {
+    if (count & 7)
+      Put(0x7F, 8 - (count & 7));
+  }
+};
+
+int32_t Category(int32_t v) {
+  int32_t a = v < 0 ? -v : v, n = 0;
+  while (a) {
+    n++;
+    a >>= 1;
+  }
+  return n;
+}
+
+struct CodeTables {
+  uint32_t* dc[2] = {nullptr, nullptr};  // (length, code) pairs
+  uint32_t* ac[2] = {nullptr, nullptr};
+  ~CodeTables() {
+    for (int i = 0; i < 2; i++) {
+      if (dc[i])
+        V_LocalFree(dc[i], __LINE__, __FILE__);
+      if (ac[i])
+        V_LocalFree(ac[i], __LINE__, __FILE__);
+    }
+  }
+};
+
+struct Stats {
+  int64_t dc[2][257];
+  int64_t ac[2][257];
+};
+
+// One block of zig-zag coefficients: counted (stats) or coded (sink).
+void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeTables* codes, Stats* stats,
+               BitSink* sink) {
+  int32_t diff = zz[0] - *predictor;
+  *predictor = zz[0];
+  int32_t cat = Category(diff);
+  if (stats)
+    stats->dc[table][cat]++;
+  else {
+    const uint32_t* t = codes->dc[table];
+    sink->Put(t[2 * cat + 1], static_cast<int32_t>(t[2 * cat]));
+    if (cat)
+      sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
+  }
+  int32_t run = 0;
+  const uint32_t* a = codes ? codes->ac[table] : nullptr;
+  for (int k = 1; k < 64; k++) {
+    int32_t v = zz[k];
+    if (v == 0) {
+      run++;
+      continue;
+    }
+    while (run > 15) {
+      if (stats)
+        stats->ac[table][0xF0]++;
+      else
+        sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
+      run -= 16;
+    }
+    int32_t c = Category(v), symbol = run << 4 | c;
+    if (stats)
+      stats->ac[table][symbol]++;
+    else {
+      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+      sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
+    }
+    run = 0;
+  }
+  if (run) {
+    if (stats)
+      stats->ac[table][0]++;
+    else
+      sink->Put(a[1], static_cast<int32_t>(a[0]));
+  }
+}
+
+struct Layout {
+  int32_t comps, h[3], v[3], quant[3], huff[3];
+  int32_t maxH, maxV;
+};
+
+Layout LayoutFor(int32_t pixelType) {
+  Layout l{};
+  l.comps = pixelType == 0 ? 1 : 3;
+  for (int c = 0; c < 3; c++) {
+    l.h[c] = l.v[c] = 1;
+    l.quant[c] = l.huff[c] = (c > 0 && pixelType != 6) ? 1 : 0;
+  }
+  if (pixelType == 1 || pixelType == 3)
+    l.h[0] = 2;
+  if (pixelType == 3)
+    l.v[0] = 2;
+  l.maxH = l.h[0];
+  l.maxV = l.v[0];
+  return l;
+}
+
+}  // namespace
+
+int32_t EncoderQuantTable(int32_t chroma, int32_t quality, int32_t* zigZag) {
+  int32_t status = ScaleQuantTable(kAnnexKQuant[chroma ? 1 : 0], quality, zigZag);
+  if (status != 0)
+    return status;
+  // An 8-bit DQT holds at most 255: the divisors must be the declared steps.
+  for (int k = 0; k < 64; k++)
+    zigZag[k] = std::min(255, std::max(1, zigZag[k]));
+  return 0;
+}
+
+void BuildHuffmanFromCounts(const int64_t* counts, uint8_t* table) {
+  int64_t freq[257];
+  int32_t codesize[257], others[257];
+  for (int i = 0; i < 257; i++) {
+    freq[i] = counts[i];
+    codesize[i] = 0;
+    others[i] = -1;
+  }
+  freq[256] = 1;  // reserves the all-ones code
+  for (;;) {
+    int32_t c1 = -1, c2 = -1;
+    int64_t v = INT64_MAX;
+    for (int i = 0; i <= 256; i++)
+      if (freq[i] && freq[i] <= v)
+        v = freq[i], c1 = i;
+    v = INT64_MAX;
+    for (int i = 0; i <= 256; i++)
+      if (freq[i] && freq[i] <= v && i != c1)
+        v = freq[i], c2 = i;
+    if (c2 < 0)
+      break;
+    freq[c1] += freq[c2];
+    freq[c2] = 0;
+    codesize[c1]++;
+    while (others[c1] >= 0) {
+      c1 = others[c1];
+      codesize[c1]++;
+    }
+    others[c1] = c2;
+    codesize[c2]++;
+    while (others[c2] >= 0) {
+      c2 = others[c2];
+      codesize[c2]++;
+    }
+  }
+  // Skewed counts can make codes up to 256 bits long before the limit.
+  int32_t bits[258] = {0};
+  for (int i = 0; i <= 256; i++)
+    if (codesize[i])
+      bits[codesize[i]]++;
+  for (int i = 257; i > 16; i--)
+    while (bits[i] > 0) {
+      int j = i - 2;
+      while (bits[j] == 0)
+        j--;
+      bits[i] -= 2;
+      bits[i - 1]++;
+      bits[j + 1] += 2;
+      bits[j]--;
+    }
+  int i = 16;
+  while (bits[i] == 0)
+    i--;
+  bits[i]--;  // the reserved symbol leaves
+  for (int k = 1; k <= 16; k++)
+    table[k - 1] = static_cast<uint8_t>(bits[k]);
+  int32_t p = 16;
+  for (int size = 1; size <= 257; size++)
+    for (int s = 0; s < 256; s++)
+      if (codesize[s] == size)
+        table[p++] = static_cast<uint8_t>(s);
+}
+
+int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
+  if (!rq.Source || rq.Width < 1 || rq.Height < 1 || rq.Width > 65535 || rq.Height > 65535)
+    return VK_ERR_INVALID_PARAMETER;
+  if (rq.PixelType != 0 && rq.PixelType != 1 && rq.PixelType != 2 && rq.PixelType != 3 && rq.PixelType != 6)
+    return VK_ERR_CODEC_38;
+  const Layout L = LayoutFor(rq.PixelType);
+  const int32_t mcuW = 8 * L.maxH, mcuH = 8 * L.maxV;
+  const int32_t mcusX = (rq.Width + mcuW - 1) / mcuW, mcusY = (rq.Height + mcuH - 1) / mcuH;
+  const int32_t padW = mcusX * mcuW;
+  int32_t blocksPerMcu = 0;
+  for (int c = 0; c < L.comps; c++)
+    blocksPerMcu += L.h[c] * L.v[c];
+  const int32_t restart = rq.RestartInterval < 0 ? mcusX : rq.RestartInterval;
+  if (restart > 65535)
+    return VK_ERR_INVALID_PARAMETER;
+
+  int32_t quant[2][64];
+  uint32_t* encoder[2] = {nullptr, nullptr};
+  const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
+  int32_t status = 0;
+  for (int t = 0; t < tables && status == 0; t++) {
+    status = EncoderQuantTable(t, rq.Quality, quant[t]);
+    if (status == 0)
+      status = BuildQuantEncoder(quant[t], &encoder[t]);
+  }
+  struct FreeEncoders {
+    uint32_t** e;
+    ~FreeEncoders() {
+      for (int i = 0; i < 2; i++)
+        if (e[i])
+          V_LocalFree(e[i], __LINE__, __FILE__);
+    }
+  } freeEncoders{encoder};
+  if (status != 0)
+    return status;
+
+  // Rows of one MCU row: samples, then full-resolution planes.
+  std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps);
+  std::vector<uint8_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
+  std::vector<int16_t> band(static_cast<size_t>(mcusX) * blocksPerMcu * 64);
+  std::vector<int16_t> store;
+  if (rq.Optimise)
+    store.reserve(band.size() * mcusY);
+  Stats* stats = nullptr;
+  CodeTables codes;
+  uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
+  for (int t = 0; t < 2; t++) {
+    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
+    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
+  }
+
+  BitSink sink;
+  std::vector<uint8_t> data;
+  sink.out = &data;
+  int32_t predictors[3] = {0, 0, 0};
+  int32_t mcusToRestart = restart, restartIndex = 0;
+  auto codeBand = [&](const int16_t* blocks, bool last) {
+    for (int32_t mx = 0; mx < mcusX; mx++) {
+      if (restart && mcusToRestart == 0) {
+        if (!stats) {
+          sink.Pad();
+          data.push_back(0xFF);
+          data.push_back(static_cast<uint8_t>(0xD0 + (restartIndex & 7)));
+        }
+        restartIndex++;
+        predictors[0] = predictors[1] = predictors[2] = 0;
+        mcusToRestart = restart;
+      }
+      const int16_t* b = blocks + static_cast<size_t>(mx) * blocksPerMcu * 64;
+      for (int c = 0; c < L.comps; c++)
+        for (int k = 0; k < L.h[c] * L.v[c]; k++, b += 64)
+          CodeBlock(b, &predictors[c], L.huff[c], stats ? nullptr : &codes, stats, &sink);
+      if (restart)
+        mcusToRestart--;
+    }
+    (void)last;
+  };
+
+  std::unique_ptr<Stats> statsStore;
+  if (rq.Optimise) {
+    statsStore.reset(new Stats());
+    memset(statsStore.get(), 0, sizeof(Stats));
+  } else {
+    for (int t = 0; t < tables; t++) {
+      if ((status = BuildEncodeCodes(dcSpec[t], 17, &codes.dc[t])) != 0 ||
+          (status = BuildEncodeCodes(acSpec[t], 256, &codes.ac[t])) != 0)
+        return status;
+    }
+  }
+
+  int32_t input[64], coefficients[64];
+  for (int32_t my = 0; my < mcusY; my++) {
+    for (int32_t y = 0; y < mcuH; y++) {
+      const int32_t src = std::min(my * mcuH + y, rq.Height - 1);
+      if (my * mcuH + y < rq.Height) {
+        int32_t r = rq.Source(rq.Context, src, row.data());
+        if (r != 1)
+          return r < 0 ? r : VK_ERR_FILE_READ;
+      }
+      for (int32_t x = 0; x < padW; x++) {
+        const uint8_t* p = row.data() + static_cast<size_t>(std::min(x, rq.Width - 1)) * L.comps;
+        const size_t at = static_cast<size_t>(y) * padW + x;
+        if (L.comps == 1) {
+          planes[at] = p[0];
+        } else if (rq.PixelType == 6) {
+          for (int c = 0; c < 3; c++)
+            planes[c * static_cast<size_t>(padW) * mcuH + at] = p[c];
+        } else {
+          const int32_t R = p[0], G = p[1], B = p[2];
+          const size_t plane = static_cast<size_t>(padW) * mcuH;
+          planes[at] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
+          planes[plane + at] =
+              static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
+          planes[2 * plane + at] =
+              static_cast<uint8_t>((32768 * R - 27439 * G - 5329 * B + (128 << 16) + 32767) >> 16);
+        }
+      }
+    }
+    int16_t* b = band.data();
+    for (int32_t mx = 0; mx < mcusX; mx++)
+      for (int c = 0; c < L.comps; c++) {
+        const uint8_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
+        const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c];
+        for (int bv = 0; bv < L.v[c]; bv++)
+          for (int bh = 0; bh < L.h[c]; bh++, b += 64) {
+            for (int yy = 0; yy < 8; yy++)
+              for (int xx = 0; xx < 8; xx++) {
+                const int32_t px = (mx * L.h[c] + bh) * 8 + xx, py = bv * 8 + yy;
+                int32_t sum = 0;
+                for (int dy = 0; dy < sy; dy++)
+                  for (int dx = 0; dx < sx; dx++)
+                    sum += plane[static_cast<size_t>(py * sy + dy) * padW + px * sx + dx];
+                const int32_t n = sx * sy;
+                const int32_t level = (sum + n / 2 - ((xx + yy) & 1 && n > 1 ? 1 : 0)) / n;
+                input[yy * 8 + xx] = (level - 128) * 128;
+              }
+            ForwardDctQuantise(input, coefficients, encoder[L.quant[c]], 0);
+            b[0] = static_cast<int16_t>(std::max(-2047, std::min(2047, coefficients[0])));
+            for (int k = 1; k < 64; k++)
+              b[k] = static_cast<int16_t>(std::max(-1023, std::min(1023, coefficients[k])));
+          }
+      }
+    if (rq.Optimise) {
+      store.insert(store.end(), band.begin(), band.end());
+    } else {
+      codeBand(band.data(), my == mcusY - 1);
+    }
+  }
+
+  if (rq.Optimise) {
+    stats = statsStore.get();
+    const size_t per = band.size();
+    for (int32_t my = 0; my < mcusY; my++)
+      codeBand(store.data() + per * my, my == mcusY - 1);
+    for (int t = 0; t < tables; t++) {
+      BuildHuffmanFromCounts(stats->dc[t], dcSpec[t]);
+      BuildHuffmanFromCounts(stats->ac[t], acSpec[t]);
+      if ((status = BuildEncodeCodes(dcSpec[t], 17, &codes.dc[t])) != 0 ||
+          (status = BuildEncodeCodes(acSpec[t], 256, &codes.ac[t])) != 0)
+        return status;
+    }
+    stats = nullptr;
+    predictors[0] = predictors[1] = predictors[2] = 0;
+    mcusToRestart = restart;
+    restartIndex = 0;
+    for (int32_t my = 0; my < mcusY; my++)
+      codeBand(store.data() + per * my, my == mcusY - 1);
+  }
+  sink.Pad();
+
+  // Markers, then the data.
+  JpegPutMarker(out, 0xD8);
+  if (rq.Jfif)
+    JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
+  JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (restart)
+    JpegWriteDri(out, restart);
+  JpegWriteDqt(out, quant, tables);
+  for (int t = 0; t < tables; t++)
+    JpegWriteDht(out, 0, t, dcSpec[t]);
+  for (int t = 0; t < tables; t++)
+    JpegWriteDht(out, 1, t, acSpec[t]);
+  JpegFrameSpec frame{};
+  frame.Width = rq.Width;
+  frame.Height = rq.Height;
+  frame.Precision = 8;
+  frame.Components = L.comps;
+  int32_t order[3] = {0, 1, 2};
+  for (int c = 0; c < L.comps; c++) {
+    frame.H[c] = L.h[c];
+    frame.V[c] = L.v[c];
+    frame.QuantIndex[c] = L.quant[c];
+    frame.DcIndex[c] = frame.AcIndex[c] = L.huff[c];
+    frame.ComponentIds[c] = rq.PixelType == 6 ? "RGB"[c] : c + 1;
+  }
+  if ((status = JpegWriteSof(out, frame)) != 0 || (status = JpegWriteSos(out, frame, order, L.comps, 0, 63, 0, 0)) != 0)
+    return status;
+  out.insert(out.end(), data.begin(), data.end());
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}
