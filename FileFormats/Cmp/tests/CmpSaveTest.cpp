@@ -530,3 +530,30 @@ TEST(JpegSave, CheckSaveParamsPixelTypes) {
 }
 
 }  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// The file host's save road: vkdoc's JPEG output is this plug-in's, at the
+// quality factor asked.
+TEST(JpegSave, VkdocConvertWritesThroughThePlugIn) {
+  const char* bin = getenv("VK_BIN_DIR");
+  const std::string vkdoc = std::string(bin ? bin : "") + "/vkdoc";
+  if (!bin || access(vkdoc.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "vkdoc not built";
+  const Image src = MakeImage(120, 90, 3);
+  const std::string in = TempDir() + "/road.ppm", out = TempDir() + "/road.jpg", png = TempDir() + "/road.png";
+  WritePnm(src, in);
+  if (system(("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + in + "').save('" + png + "')\"").c_str()) != 0)
+    GTEST_SKIP() << "no PIL to write the PNG";
+  ASSERT_EQ(system((vkdoc + " convert '" + png + "' -o '" + out + "' --page 1 --quality 25 >/dev/null 2>&1").c_str()), 0);
+  std::vector<uint8_t> bytes = ReadFile(out);
+  const std::string signature = "VORKSUITE v23.0";
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), signature.begin(), signature.end()), bytes.end());
+  Decoded d = Decode(bytes);
+  ASSERT_TRUE(d.ok);
+  ASSERT_FALSE(d.quant.empty());
+  EXPECT_EQ(d.quant[0][0], kAnnexKQuant[0][0] / 2);
+  EXPECT_GT(Psnr(d.image, src), 30.0);
+}
+
+}  // namespace cmpsave_test
