@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/EncodeRun.h"
 #include "Swcu/CUBUILD.h"
@@ -173,6 +174,56 @@ Decoded Decode(const std::vector<uint8_t>& bytes) {
   return d;
 }
 
+
+struct OwnRows {
+  std::vector<uint8_t> pixels;
+  int rowBytes = 0;
+};
+
+int OwnRowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  OwnRows* out = static_cast<OwnRows*>(user);
+  if (static_cast<size_t>(row + count) * out->rowBytes > out->pixels.size())
+    return VK_ERR_BAD_POSITION;
+  memcpy(&out->pixels[static_cast<size_t>(row) * out->rowBytes], rows, static_cast<size_t>(count) * out->rowBytes);
+  return 1;
+}
+
+// Our own decoder's rows of a file, as R, G, B (or grey), top row first.
+bool OwnDecode(const std::string& path, int width, int height, int channels, Image* image) {
+  BITMAPHANDLE bitmap;
+  const int bpp = channels == 1 ? 8 : 24;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
+  OwnRows rows;
+  rows.rowBytes = width * channels;
+  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof(record));
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  record.FileName = path.c_str();
+  record.Bitmap = &bitmap;
+  record.Callback = OwnRowSink;
+  record.UserData = &rows;
+  record.FileInfo = &info;
+  record.LoadStatus = 1;
+  const int32_t status = fltLoadCMP(&record);
+  V_FreeBitmap(&bitmap);
+  if (status != VK_SUCCESS)
+    return false;
+  *image = Image{width, height, channels, rows.pixels};
+  if (channels == 3 && bitmap.Order != VK_ORDER_RGB)
+    for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
+      std::swap(image->rgb[i], image->rgb[i + 2]);
+  return true;
+}
+
+int MaxDifference(const Image& a, const Image& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i++)
+    worst = std::max(worst, abs(a.rgb[i] - b.rgb[i]));
+  return a.rgb.size() == b.rgb.size() ? worst : 999;
+}
+
 double Psnr(const Image& a, const Image& b) {
   if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
     return 0;
@@ -255,6 +306,12 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
     }
   }
   const double psnr = Psnr(ours.image, src);
+  // Our own decoder gives djpeg's pixels within its usual margin (its
+  // integer transform and colour converter: 2 levels grey, 4 colour).
+  Image own;
+  ASSERT_TRUE(OwnDecode(name, src.width, src.height, c.channels, &own));
+  EXPECT_LE(MaxDifference(own, ours.image), c.channels == 1 ? 2 : 4);
+  EXPECT_GE(Psnr(own, ours.image), 45.0);
   if (c.quality > 50)
     return;
   // Our scale f / 50 is cjpeg's (200 - 2q) / 100: quality 100 - f.
