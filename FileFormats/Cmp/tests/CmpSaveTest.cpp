@@ -614,3 +614,34 @@ TEST(JpegSave, VkdocConvertWritesThroughThePlugIn) {
 }
 
 }  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
+// load fuzzer (fuzz/cmp_load/seeds); each must load back here.
+TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
+  const char* seeds = getenv("VK_CMP_SEED_DIR");
+  const std::string dir = seeds ? seeds : TempDir();
+  struct Kind {
+    const char* name;
+    int format, channels, quality;
+    bool optimise;
+  } kinds[] = {{"save_grey", 10, 1, 25, false},   {"save_444", 10, 3, 25, false}, {"save_420", 21, 3, 50, false},
+               {"save_422", 23, 3, 2, false},     {"save_rgb", 182, 3, 25, false}, {"save_420_opt", 21, 3, 25, true},
+               {"save_grey_q255", 10, 1, 255, true}};
+  for (const Kind& k : kinds) {
+    const Image src = MakeImage(37, 21, k.channels);
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.ExtraFlags = k.optimise ? 0x10 : 0;
+    const std::string path = dir + "/" + k.name + ".jpg";
+    ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS) << k.name;
+    Image own;
+    ASSERT_TRUE(OwnDecode(path, src.width, src.height, k.channels, &own)) << k.name;
+    EXPECT_GT(Psnr(own, src), k.quality > 100 ? 15.0 : 20.0) << k.name;
+  }
+}
+
+}  // namespace cmpsave_test
