@@ -141,11 +141,9 @@ int32_t CmpSave(FilterSaveRecord* r) {
   int32_t status = CmpCheckSaveParams(format, bpp, &quality, &pixelType, nullptr);
   if (status != 0)
     return status;
-  // Not built yet: lossless, 12- and 16-bit lossy and progressive streams.
+  // Not built yet: lossless and 12- and 16-bit lossy streams.
   if (quality == 0 || bpp == 12 || bpp == 16)
     return bpp == 12 || bpp == 16 ? VK_ERR_UNSUPPORTED_DEPTH : VK_ERR_NOT_AVAILABLE;
-  if (r->Options && r->Options->ProgressivePasses > 1)
-    return VK_ERR_NOT_AVAILABLE;
 
   uint32_t saveFlags = r->SaveFlags | (bpp == 24 ? 0x1000u : 0u);
   BITMAPHANDLE working;
@@ -172,6 +170,9 @@ int32_t CmpSave(FilterSaveRecord* r) {
     rq.PixelType = pixelType;
     rq.Quality = quality;
     rq.Optimise = r->Options && (r->Options->ExtraFlags & 0x10);
+    // 2 to 10 passes (more are taken as 10): DC, then the spectral bands.
+    if (r->Options && r->Options->ProgressivePasses > 1)
+      rq.Passes = r->Options->ProgressivePasses > 10 ? 10 : r->Options->ProgressivePasses;
     rq.Jfif = format != 182;
     rq.XDensity = source->XResolution;
     rq.YDensity = source->YResolution;

@@ -111,6 +111,73 @@ void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeT
   }
 }
 
+// The EOB run of a progressive AC scan: EOBn symbol and its extra bits.
+void FlushEobRun(int32_t* eobRun, int32_t table, const CodeTables* codes, Stats* stats, BitSink* sink) {
+  if (*eobRun == 0)
+    return;
+  int32_t n = 0;
+  while ((*eobRun >> (n + 1)) != 0)
+    n++;
+  const int32_t symbol = n << 4;
+  if (stats)
+    stats->ac[table][symbol]++;
+  else {
+    const uint32_t* a = codes->ac[table];
+    sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+    if (n)
+      sink->Put(static_cast<uint32_t>(*eobRun), n);
+  }
+  *eobRun = 0;
+}
+
+// Coefficients Ss..Se of one block in a first AC scan without point transform.
+void CodeAcFirst(const int16_t* zz, int32_t ss, int32_t se, int32_t* eobRun, int32_t table, const CodeTables* codes,
+                 Stats* stats, BitSink* sink) {
+  int32_t run = 0;
+  const uint32_t* a = codes ? codes->ac[table] : nullptr;
+  for (int k = ss; k <= se; k++) {
+    const int32_t v = zz[k];
+    if (v == 0) {
+      run++;
+      continue;
+    }
+    FlushEobRun(eobRun, table, codes, stats, sink);
+    while (run > 15) {
+      if (stats)
+        stats->ac[table][0xF0]++;
+      else
+        sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
+      run -= 16;
+    }
+    const int32_t c = Category(v), symbol = run << 4 | c;
+    if (stats)
+      stats->ac[table][symbol]++;
+    else {
+      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+      sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
+    }
+    run = 0;
+  }
+  if (run && ++*eobRun == 0x7FFF)
+    FlushEobRun(eobRun, table, codes, stats, sink);
+}
+
+// The DC difference of one block (a progressive DC scan without point transform).
+void CodeBlockDc(const int16_t* zz, int32_t* predictor, int32_t table, const CodeTables* codes, Stats* stats,
+                 BitSink* sink) {
+  const int32_t diff = zz[0] - *predictor;
+  *predictor = zz[0];
+  const int32_t cat = Category(diff);
+  if (stats) {
+    stats->dc[table][cat]++;
+    return;
+  }
+  const uint32_t* t = codes->dc[table];
+  sink->Put(t[2 * cat + 1], static_cast<int32_t>(t[2 * cat]));
+  if (cat)
+    sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
+}
+
 struct Layout {
   int32_t comps, h[3], v[3], quant[3], huff[3];
   int32_t maxH, maxV;
@@ -207,6 +274,165 @@ void BuildHuffmanFromCounts(const int64_t* counts, uint8_t* table) {
         table[p++] = static_cast<uint8_t>(s);
 }
 
+void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se) {
+  int32_t start = 1;
+  for (int32_t i = 1; i <= bands; i++) {
+    int32_t end = i == bands ? 63 : static_cast<int32_t>((63.0 * i * i) / (bands * bands) + 0.5);
+    end = std::max(end, start);
+    end = std::min(end, 63 - (bands - i));
+    ss[i - 1] = start;
+    se[i - 1] = end;
+    start = end + 1;
+  }
+}
+
+
+namespace {
+
+void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32_t tables, int32_t restart,
+                      std::vector<uint8_t>& out) {
+  JpegPutMarker(out, 0xD8);
+  if (rq.Jfif)
+    JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
+  JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (restart)
+    JpegWriteDri(out, restart);
+  JpegWriteDqt(out, quant, tables);
+}
+
+JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
+  JpegFrameSpec frame{};
+  frame.Width = rq.Width;
+  frame.Height = rq.Height;
+  frame.Precision = 8;
+  frame.Components = L.comps;
+  for (int c = 0; c < L.comps; c++) {
+    frame.H[c] = L.h[c];
+    frame.V[c] = L.v[c];
+    frame.QuantIndex[c] = L.quant[c];
+    frame.DcIndex[c] = frame.AcIndex[c] = L.huff[c];
+    frame.ComponentIds[c] = rq.PixelType == 6 ? "RGB"[c] : c + 1;
+  }
+  return frame;
+}
+
+// Progressive frame: one interleaved DC scan, then per spectral band one
+// scan per component; every scan gets tables of its own statistics.
+int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_t (*quant)[64], int32_t tables,
+                          const std::vector<int16_t>& store, int32_t mcusX, int32_t mcusY, int32_t blocksPerMcu,
+                          std::vector<uint8_t>& out) {
+  WriteHeadMarkers(rq, quant, tables, 0, out);
+  JpegFrameSpec frame = FrameFor(rq, L);
+  frame.Progressive = 1;
+  int32_t status = JpegWriteSof(out, frame);
+  if (status != 0)
+    return status;
+  int32_t offset[3] = {0, 0, 0};
+  for (int c = 1; c < L.comps; c++)
+    offset[c] = offset[c - 1] + L.h[c - 1] * L.v[c - 1];
+  auto block = [&](int32_t c, int32_t bx, int32_t by) {
+    const int32_t mx = bx / L.h[c], my = by / L.v[c];
+    const size_t index = (static_cast<size_t>(my) * mcusX + mx) * blocksPerMcu + offset[c] + (by % L.v[c]) * L.h[c] +
+                         (bx % L.h[c]);
+    return store.data() + index * 64;
+  };
+  // Blocks of a component alone: its own sample area, not the MCU padding.
+  auto blocksWide = [&](int32_t c) {
+    return ((rq.Width * L.h[c] + L.maxH - 1) / L.maxH + 7) / 8;
+  };
+  auto blocksHigh = [&](int32_t c) {
+    return ((rq.Height * L.v[c] + L.maxV - 1) / L.maxV + 7) / 8;
+  };
+  std::vector<uint8_t> data;
+  BitSink sink;
+  sink.out = &data;
+  std::unique_ptr<Stats> stats(new Stats());
+  uint8_t spec[2][16 + 257];
+  // DC scan.
+  {
+    int32_t all[3] = {0, 1, 2};
+    for (int round = 0; round < 2; round++) {
+      CodeTables codes;
+      Stats* counting = round == 0 ? stats.get() : nullptr;
+      if (round == 0)
+        memset(stats.get(), 0, sizeof(Stats));
+      else {
+        for (int t = 0; t < tables; t++) {
+          BuildHuffmanFromCounts(stats->dc[t], spec[t]);
+          if ((status = BuildEncodeCodes(spec[t], 17, &codes.dc[t])) != 0)
+            return status;
+          JpegWriteDht(out, 0, t, spec[t]);
+        }
+        if ((status = JpegWriteSos(out, frame, all, L.comps, 0, 0, 0, 0)) != 0)
+          return status;
+      }
+      int32_t predictors[3] = {0, 0, 0};
+      data.clear();
+      sink.acc = 0;
+      sink.count = 0;
+      if (L.comps == 1) {
+        for (int32_t by = 0; by < blocksHigh(0); by++)
+          for (int32_t bx = 0; bx < blocksWide(0); bx++) {
+            const int16_t* b = block(0, bx, by);
+            int16_t dcOnly[64] = {b[0]};
+            CodeBlockDc(dcOnly, &predictors[0], 0, round ? &codes : nullptr, counting, &sink);
+          }
+      } else {
+        for (int32_t my = 0; my < mcusY; my++)
+          for (int32_t mx = 0; mx < mcusX; mx++)
+            for (int c = 0; c < L.comps; c++)
+              for (int bv = 0; bv < L.v[c]; bv++)
+                for (int bh = 0; bh < L.h[c]; bh++) {
+                  const int16_t* b = block(c, mx * L.h[c] + bh, my * L.v[c] + bv);
+                  CodeBlockDc(b, &predictors[c], L.huff[c], round ? &codes : nullptr, counting, &sink);
+                }
+      }
+      if (round) {
+        sink.Pad();
+        out.insert(out.end(), data.begin(), data.end());
+      }
+    }
+  }
+  // AC scans.
+  int32_t ss[9], se[9];
+  const int32_t bands = rq.Passes - 1;
+  ProgressiveBands(bands, ss, se);
+  for (int32_t b = 0; b < bands; b++)
+    for (int32_t c = 0; c < L.comps; c++) {
+      const int32_t table = L.huff[c];
+      for (int round = 0; round < 2; round++) {
+        CodeTables codes;
+        Stats* counting = round == 0 ? stats.get() : nullptr;
+        if (round == 0)
+          memset(stats.get(), 0, sizeof(Stats));
+        else {
+          BuildHuffmanFromCounts(stats->ac[table], spec[table]);
+          if ((status = BuildEncodeCodes(spec[table], 256, &codes.ac[table])) != 0)
+            return status;
+          JpegWriteDht(out, 1, table, spec[table]);
+          if ((status = JpegWriteSos(out, frame, &c, 1, ss[b], se[b], 0, 0)) != 0)
+            return status;
+        }
+        data.clear();
+        sink.acc = 0;
+        sink.count = 0;
+        int32_t eobRun = 0;
+        for (int32_t by = 0; by < blocksHigh(c); by++)
+          for (int32_t bx = 0; bx < blocksWide(c); bx++)
+            CodeAcFirst(block(c, bx, by), ss[b], se[b], &eobRun, table, round ? &codes : nullptr, counting, &sink);
+        FlushEobRun(&eobRun, table, round ? &codes : nullptr, counting, &sink);
+        if (round) {
+          sink.Pad();
+          out.insert(out.end(), data.begin(), data.end());
+        }
+      }
+    }
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}
+
+}  // namespace
+
 int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   if (!rq.Source || rq.Width < 1 || rq.Height < 1 || rq.Width > 65535 || rq.Height > 65535)
     return VK_ERR_INVALID_PARAMETER;
@@ -219,7 +445,11 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   int32_t blocksPerMcu = 0;
   for (int c = 0; c < L.comps; c++)
     blocksPerMcu += L.h[c] * L.v[c];
-  const int32_t restart = rq.RestartInterval < 0 ? mcusX : rq.RestartInterval;
+  const bool progressive = rq.Passes >= 2;
+  if (progressive && rq.Passes > 10)
+    return VK_ERR_INVALID_PARAMETER;
+  // Progressive scans carry no restart intervals here.
+  const int32_t restart = progressive ? 0 : rq.RestartInterval < 0 ? mcusX : rq.RestartInterval;
   if (restart > 65535)
     return VK_ERR_INVALID_PARAMETER;
 
@@ -248,7 +478,8 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   std::vector<uint8_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
   std::vector<int16_t> band(static_cast<size_t>(mcusX) * blocksPerMcu * 64);
   std::vector<int16_t> store;
-  if (rq.Optimise)
+  const bool keep = rq.Optimise || progressive;
+  if (keep)
     store.reserve(band.size() * mcusY);
   Stats* stats = nullptr;
   CodeTables codes;
@@ -286,7 +517,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   };
 
   std::unique_ptr<Stats> statsStore;
-  if (rq.Optimise) {
+  if (keep) {
     statsStore.reset(new Stats());
     memset(statsStore.get(), 0, sizeof(Stats));
   } else {
@@ -349,13 +580,15 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
               b[k] = static_cast<int16_t>(std::max(-1023, std::min(1023, coefficients[k])));
           }
       }
-    if (rq.Optimise) {
+    if (keep) {
       store.insert(store.end(), band.begin(), band.end());
     } else {
       codeBand(band.data(), my == mcusY - 1);
     }
   }
 
+  if (progressive)
+    return EncodeProgressive(rq, L, quant, tables, store, mcusX, mcusY, blocksPerMcu, out);
   if (rq.Optimise) {
     stats = statsStore.get();
     const size_t per = band.size();

@@ -18,6 +18,7 @@ struct EncodeRequest {
   int32_t Quality = 25;    // quality factor 1..255: tables scale by Quality / 50
   int32_t RestartInterval = 0;  // MCUs; -1 one MCU row
   bool Optimise = false;   // tables from the image's own statistics
+  int32_t Passes = 0;      // 2..10: progressive, DC then Passes - 1 spectral bands per component
   bool Jfif = true;
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
   const char* Comment = nullptr;
@@ -33,6 +34,10 @@ int32_t EncoderQuantTable(int32_t chroma, int32_t quality, int32_t* zigZag);
 /* An optimal DHT-form table (16 counts then symbols, at most 16-bit codes)
  * from symbol frequencies (257 entries; the last is reserved). */
 void BuildHuffmanFromCounts(const int64_t* counts, uint8_t* table);
+
+/* The spectral bands (Ss, Se pairs, `bands` of them) that split 1..63 for
+ * a progressive save: narrow low bands first, the wide high band last. */
+void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se);
 
 /* Encodes the whole stream into out; 0 or a negative status. */
 int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
