@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 
-#include "Ici/InverseDct.h"
 #include "Jfif/JFIFWRIT.h"
 #include "Swcu/CUBUILD.h"
 #include "vkkrn_memory.h"
@@ -176,6 +175,50 @@ void CodeBlockDc(const int16_t* zz, int32_t* predictor, int32_t table, const Cod
   sink->Put(t[2 * cat + 1], static_cast<int32_t>(t[2 * cat]));
   if (cat)
     sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
+}
+
+// The accurate integer forward DCT (the Loeffler-Ligtenberg-Moschytz
+// factorisation in 13-bit fixed point): 64 level-shifted samples in, 64
+// coefficients scaled by 8 out, both in natural order.
+void ForwardDctIslow(int32_t* d) {
+  constexpr int32_t kBits = 13, kPass = 2;
+  constexpr int32_t F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
+                    F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172;
+  for (int pass = 0; pass < 2; pass++) {
+    const int32_t step = pass == 0 ? 1 : 8, next = pass == 0 ? 8 : 1;
+    const int32_t shiftOdd = pass == 0 ? kBits - kPass : kBits + kPass;
+    for (int line = 0; line < 8; line++) {
+      int32_t* p = d + line * next;
+      const int64_t tmp0 = p[0] + p[7 * step], tmp7 = p[0] - p[7 * step];
+      const int64_t tmp1 = p[step] + p[6 * step], tmp6 = p[step] - p[6 * step];
+      const int64_t tmp2 = p[2 * step] + p[5 * step], tmp5 = p[2 * step] - p[5 * step];
+      const int64_t tmp3 = p[3 * step] + p[4 * step], tmp4 = p[3 * step] - p[4 * step];
+      const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+      auto descale = [](int64_t x, int32_t n) { return static_cast<int32_t>((x + (int64_t{1} << (n - 1))) >> n); };
+      if (pass == 0) {
+        p[0] = static_cast<int32_t>((tmp10 + tmp11) * (1 << kPass));
+        p[4 * step] = static_cast<int32_t>((tmp10 - tmp11) * (1 << kPass));
+      } else {
+        p[0] = descale(tmp10 + tmp11, kPass);
+        p[4 * step] = descale(tmp10 - tmp11, kPass);
+      }
+      int64_t z1 = (tmp12 + tmp13) * F0541;
+      p[2 * step] = descale(z1 + tmp13 * F0765, shiftOdd);
+      p[6 * step] = descale(z1 - tmp12 * F1847, shiftOdd);
+      z1 = tmp4 + tmp7;
+      int64_t z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
+      const int64_t z5 = (z3 + z4) * F1175;
+      const int64_t t4 = tmp4 * F0298, t5 = tmp5 * F2053, t6 = tmp6 * F3072, t7 = tmp7 * F1501;
+      z1 *= -F0899;
+      z2 *= -F2562;
+      z3 = z3 * -F1961 + z5;
+      z4 = z4 * -F0390 + z5;
+      p[7 * step] = descale(t4 + z1 + z3, shiftOdd);
+      p[5 * step] = descale(t5 + z2 + z4, shiftOdd);
+      p[3 * step] = descale(t6 + z2 + z3, shiftOdd);
+      p[step] = descale(t7 + z1 + z4, shiftOdd);
+    }
+  }
 }
 
 struct Layout {
@@ -454,28 +497,26 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     return VK_ERR_INVALID_PARAMETER;
 
   int32_t quant[2][64];
-  uint32_t* encoder[2] = {nullptr, nullptr};
   const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
   int32_t status = 0;
+  // Rounded division by 8 x step through reciprocals, in natural order.
+  double reciprocal[2][64];
+  int32_t half[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
     status = EncoderQuantTable(t, rq.Quality, quant[t]);
-    if (status == 0)
-      status = BuildQuantEncoder(quant[t], &encoder[t]);
-  }
-  struct FreeEncoders {
-    uint32_t** e;
-    ~FreeEncoders() {
-      for (int i = 0; i < 2; i++)
-        if (e[i])
-          V_LocalFree(e[i], __LINE__, __FILE__);
+    for (int k = 0; k < 64 && status == 0; k++) {
+      const int32_t step = 8 * quant[t][kZigZagIndex[k]];
+      reciprocal[t][k] = 1.0 / step;
+      half[t][k] = step / 2;
     }
-  } freeEncoders{encoder};
+  }
   if (status != 0)
     return status;
 
   // Rows of one MCU row: samples, then full-resolution planes.
   std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps);
   std::vector<uint8_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
+  std::vector<int16_t> levels(static_cast<size_t>(padW) * mcuH * L.comps);
   std::vector<int16_t> band(static_cast<size_t>(mcusX) * blocksPerMcu * 64);
   std::vector<int16_t> store;
   const bool keep = rq.Optimise || progressive;
@@ -556,25 +597,47 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
         }
       }
     }
+    // Each component at its own resolution, level-shifted (subsampled
+    // chroma averaged, with the alternating bias that keeps it unbiased).
+    for (int c = 0; c < L.comps; c++) {
+      const uint8_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
+      const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c], n = sx * sy;
+      const int32_t w = padW / sx, h = mcuH / sy;
+      int16_t* dst = levels.data() + static_cast<size_t>(c) * padW * mcuH;
+      for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+          int32_t level;
+          if (n == 1) {
+            level = plane[static_cast<size_t>(y) * padW + x];
+          } else {
+            const uint8_t* p = plane + static_cast<size_t>(y * sy) * padW + x * sx;
+            int32_t sum = p[0] + (sx > 1 ? p[1] : 0);
+            if (sy > 1)
+              sum += p[padW] + (sx > 1 ? p[padW + 1] : 0);
+            level = (sum + n / 2 - ((x + y) & 1)) / n;
+          }
+          dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - 128);
+        }
+    }
     int16_t* b = band.data();
     for (int32_t mx = 0; mx < mcusX; mx++)
       for (int c = 0; c < L.comps; c++) {
-        const uint8_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
-        const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c];
+        const int32_t w = padW * L.h[c] / L.maxH;
+        const int16_t* src = levels.data() + static_cast<size_t>(c) * padW * mcuH;
         for (int bv = 0; bv < L.v[c]; bv++)
           for (int bh = 0; bh < L.h[c]; bh++, b += 64) {
+            const int16_t* at = src + static_cast<size_t>(bv * 8) * w + (mx * L.h[c] + bh) * 8;
             for (int yy = 0; yy < 8; yy++)
-              for (int xx = 0; xx < 8; xx++) {
-                const int32_t px = (mx * L.h[c] + bh) * 8 + xx, py = bv * 8 + yy;
-                int32_t sum = 0;
-                for (int dy = 0; dy < sy; dy++)
-                  for (int dx = 0; dx < sx; dx++)
-                    sum += plane[static_cast<size_t>(py * sy + dy) * padW + px * sx + dx];
-                const int32_t n = sx * sy;
-                const int32_t level = (sum + n / 2 - ((xx + yy) & 1 && n > 1 ? 1 : 0)) / n;
-                input[yy * 8 + xx] = (level - 128) * 128;
-              }
-            ForwardDctQuantise(input, coefficients, encoder[L.quant[c]], 0);
+              for (int xx = 0; xx < 8; xx++)
+                input[yy * 8 + xx] = at[static_cast<size_t>(yy) * w + xx];
+            ForwardDctIslow(input);
+            const double* inv = reciprocal[L.quant[c]];
+            const int32_t* hv = half[L.quant[c]];
+            for (int k = 0; k < 64; k++) {
+              const int32_t v = input[k];
+              const int32_t q = static_cast<int32_t>((v < 0 ? -v + hv[k] : v + hv[k]) * inv[k] + 1e-9);
+              coefficients[kZigZagIndex[k]] = v < 0 ? -q : q;
+            }
             b[0] = static_cast<int16_t>(std::max(-2047, std::min(2047, coefficients[0])));
             for (int k = 1; k < 64; k++)
               b[k] = static_cast<int16_t>(std::max(-1023, std::min(1023, coefficients[k])));
