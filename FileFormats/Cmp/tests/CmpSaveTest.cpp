@@ -671,3 +671,37 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
 }
 
 }  // namespace cmpsave_test
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace cmpsave_test {
+
+// An output that refuses writes after 10 KB (a file-size limit): the save
+// reports the short write and the previous file stays whole.
+TEST(JpegSave, RefusedWritesKeepThePreviousFile) {
+  const std::string target = TempDir() + "/limited.jpg";
+  const std::string old = "previous contents";
+  std::ofstream(target, std::ios::binary) << old;
+  Bitmap big;
+  ToBitmap(MakeImage(400, 300, 3), &big);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10240, 10240};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = Save(&big.handle, target, 10, 2);
+    _exit(status == VK_ERR_FILE_WRITE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not answer -5";
+  std::vector<uint8_t> kept = ReadFile(target);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
+  EXPECT_EQ(system(("test -z \"$(ls '" + TempDir() + "' | grep '\\.vk')\"").c_str()), 0);
+}
+
+}  // namespace cmpsave_test
