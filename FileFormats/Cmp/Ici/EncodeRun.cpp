@@ -500,13 +500,14 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
   int32_t status = 0;
   // Rounded division by 8 x step through reciprocals, in natural order.
-  double reciprocal[2][64];
+  // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^17).
+  uint64_t reciprocal[2][64];
   int32_t half[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
     status = EncoderQuantTable(t, rq.Quality, quant[t]);
     for (int k = 0; k < 64 && status == 0; k++) {
       const int32_t step = 8 * quant[t][kZigZagIndex[k]];
-      reciprocal[t][k] = 1.0 / step;
+      reciprocal[t][k] = ((uint64_t{1} << 32) + step - 1) / step;
       half[t][k] = step / 2;
     }
   }
@@ -614,7 +615,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
             int32_t sum = p[0] + (sx > 1 ? p[1] : 0);
             if (sy > 1)
               sum += p[padW] + (sx > 1 ? p[padW + 1] : 0);
-            level = (sum + n / 2 - ((x + y) & 1)) / n;
+            level = (sum + n / 2 - ((x + y) & 1)) >> (n == 4 ? 2 : 1);
           }
           dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - 128);
         }
@@ -631,11 +632,12 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
               for (int xx = 0; xx < 8; xx++)
                 input[yy * 8 + xx] = at[static_cast<size_t>(yy) * w + xx];
             ForwardDctIslow(input);
-            const double* inv = reciprocal[L.quant[c]];
+            const uint64_t* inv = reciprocal[L.quant[c]];
             const int32_t* hv = half[L.quant[c]];
             for (int k = 0; k < 64; k++) {
               const int32_t v = input[k];
-              const int32_t q = static_cast<int32_t>((v < 0 ? -v + hv[k] : v + hv[k]) * inv[k] + 1e-9);
+              const uint64_t a = static_cast<uint64_t>(v < 0 ? -v : v) + static_cast<uint64_t>(hv[k]);
+              const int32_t q = static_cast<int32_t>((a * inv[k]) >> 32);
               coefficients[kZigZagIndex[k]] = v < 0 ? -q : q;
             }
             b[0] = static_cast<int16_t>(std::max(-2047, std::min(2047, coefficients[0])));
