@@ -89,7 +89,9 @@ int32_t WriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   int fd = mkstemp(&temp[0]);
   if (fd < 0)
     return VK_ERR_FILE_OPEN;
-  fchmod(fd, 0644);
+  // A replaced file keeps its permissions; a new one is readable by all.
+  struct stat existing;
+  fchmod(fd, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
   size_t done = 0;
   int32_t status = 0;
   while (done < bytes.size()) {

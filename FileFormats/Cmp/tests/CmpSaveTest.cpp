@@ -563,8 +563,12 @@ TEST(JpegSave, HostileRequests) {
   r.Prepare = PrepareCopy;
   r.FetchRow = FetchRow;
   r.Finish = FinishCount;
+  chmod(target.c_str(), 0600);
   ASSERT_EQ(Save(&small.handle, target, 10, 25, nullptr, &r), VK_SUCCESS);
   EXPECT_TRUE(Decode(ReadFile(target)).ok);
+  struct stat replaced;
+  ASSERT_EQ(stat(target.c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 0777, 0600u);
   // A folder that does not exist, a null record, an empty bitmap.
   EXPECT_EQ(Save(&small.handle, TempDir() + "/missing/x.jpg", 10, 25), VK_ERR_FILE_OPEN);
   EXPECT_FALSE(Exists(TempDir() + "/missing/x.jpg"));
