@@ -95,8 +95,63 @@ bool PluginForSave(int32_t format, FilterEntry& entry) {
 }
 
 // The page handed to the owner's fltSave with the host's picture encoder.
+// The CMP plug-in's row pipeline: the page as a top-down picture of the
+// depth asked (8 grey or palette, else 24-bit B, G, R), one row per fetch.
+struct CmpSaveRows {
+  Picture pic;
+};
+
+int CmpSavePrepare(BITMAPHANDLE* source, BITMAPHANDLE* working, int32_t bpp, uint32_t*, int32_t, int32_t,
+                   uint64_t hostValue1, uint64_t, void*) {
+  CmpSaveRows* rows = reinterpret_cast<CmpSaveRows*>(hostValue1);
+  if (!rows || !source || !working) return VK_ERR_INVALID_PARAMETER;
+  int st = BitmapToPicture(source, rows->pic);
+  if (st != VK_SUCCESS) return st;
+  const int32_t depth = bpp == 8 ? 8 : 24;
+  if (rows->pic.bpp != depth) {
+    Picture converted;
+    st = ConvertDepth(rows->pic, depth, converted);
+    if (st != VK_SUCCESS) return st;
+    rows->pic = std::move(converted);
+  }
+  if (depth == 8) rows->pic.palette.resize(256);
+  std::memset(working, 0, sizeof *working);
+  working->uStructSize = VK_BITMAPHANDLE_SIZE;
+  working->Data = rows->pic.pixels.data();
+  working->BytesPerLine = rows->pic.stride;
+  working->Width = rows->pic.width;
+  working->Height = rows->pic.height;
+  working->BitsPerPixel = depth;
+  working->Palette = depth == 8 && !rows->pic.IsGreyPalette() ? rows->pic.palette.data() : nullptr;
+  working->ViewPerspective = VK_VIEW_TOPLEFT;
+  working->Order = VK_ORDER_BGR;
+  working->XResolution = source->XResolution;
+  working->YResolution = source->YResolution;
+  return VK_SUCCESS;
+}
+
+int CmpSaveFetchRow(BITMAPHANDLE* working, uint8_t* row, int32_t index, int32_t count, uint32_t, uint64_t, uint64_t,
+                    void*) {
+  if (!working || !row || index < 0 || count < 1 || index + count > working->Height) return VK_ERR_BAD_POSITION;
+  std::memcpy(row, working->Data + static_cast<size_t>(index) * working->BytesPerLine,
+              static_cast<size_t>(working->BytesPerLine) * count);
+  return VK_SUCCESS;
+}
+
+int CmpSaveFinish(BITMAPHANDLE*, void*) { return VK_SUCCESS; }
+
+// Formats whose saves go to the CMP plug-in's fltSave.
+bool IsCmpSaveFormat(int32_t format) {
+  switch (format) {
+    case 5: case 20: case 165: case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: case 98: case 101:
+    case 171: case 172: case 173: case 182: case 391: case 392: case 393: return true;
+    default: return false;
+  }
+}
+
 int SaveThroughPlugin(const FilterEntry& entry, const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,
-                      int32_t quality, uint32_t flags, FilterSaveOptions* options) {
+                      int32_t quality, uint32_t flags, FilterSaveOptions* options,
+                      CmpSaveRows* rows = nullptr) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
@@ -114,6 +169,12 @@ int SaveThroughPlugin(const FilterEntry& entry, const char* name, BITMAPHANDLE* 
   record.SaveFlags = flags;
   record.Quality = quality;
   record.Options = options;
+  if (rows) {
+    record.Prepare = CmpSavePrepare;
+    record.FetchRow = CmpSaveFetchRow;
+    record.Finish = CmpSaveFinish;
+    record.HostValue1 = reinterpret_cast<uint64_t>(rows);
+  }
   record.BitmapToMemory = reinterpret_cast<BitmapToGlobalFunction>(GetHostService(VK_SVC_BITMAP_TO_GLOBAL));
   std::unique_lock<std::recursive_mutex> alone(module->processLock, std::defer_lock);
   if (entry.concurrency == VK_CONCURRENT_GLOBAL) alone.lock();
@@ -127,6 +188,21 @@ int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t 
   FilterEntry owner;
   if (!alphaOnly && PluginForSave(format, owner))
     return SaveThroughPlugin(owner, name, bitmap, format, bpp, quality, flags, options);
+  // The codec plug-in writes its formats; without it the host's own JPEG
+  // encoder still writes plain JPEG.
+  if (!alphaOnly && IsCmpSaveFormat(format) && FilterRegistry::Instance().ByFormat(format, owner)) {
+    std::shared_ptr<FilterModule> module;
+    const bool present = FilterModule::Get(owner, module, name) == VK_SUCCESS && module->save;
+    if (!present) ClearHostError();
+    if (present || CodecForFormat(format) == Codec::None) {
+      CmpSaveRows rows;
+      const int st = SaveThroughPlugin(owner, name, bitmap, format, bpp, quality, flags, options, &rows);
+      // What the plug-in does not write yet (lossless, progressive) the host's
+      // encoder still writes as before.
+      if (st != VK_ERR_NOT_AVAILABLE || CodecForFormat(format) == Codec::None) return st;
+      ClearHostError();
+    }
+  }
   // PNG rows go to the file as they are coded; a failure removes it.
   if (!alphaOnly && CodecForFormat(format) == Codec::Png) {
     Picture pic;

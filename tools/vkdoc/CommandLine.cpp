@@ -32,7 +32,7 @@ std::string LowerExtension(const std::string& name) {
 const char* UsageText() {
   return "usage: vkdoc info FILE [--password P]\n"
          "       vkdoc render FILE [--page N] [--dpi D] [--password P] [--progress] -o PAGE.png\n"
-         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
+         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--quality F] [--password P] [--progress]\n"
          "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
          "       vkdoc --version\n"
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf,\n"
@@ -40,6 +40,8 @@ const char* UsageText() {
          "drawing of the page as a picture, in a folder named after the file).\n"
          "convert writes every page, a one-page document's too, as OUT-1.ext, OUT-2.ext, ...\n"
          "unless --page is given (then OUT itself);\n"
+         "--quality F sets a JPEG's quality factor: its tables are the standard's scaled by F/50\n"
+         "(2 finest, 255 coarsest; 15 by default; 0 lossless).\n"
          "a PDF holds every page (or the one --page names) as a page image, a PPT presentation\n"
          "as a slide of one picture each.\n"
          "--accept-damaged draws PDF pages whose compressed streams are damaged (what can be\n"
@@ -80,6 +82,12 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";
     } else if (a == "--dpi") {
       if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
+    } else if (a == "--quality") {
+      const char* v = value("--quality");
+      int q = 0;
+      if (v && std::string(v) == "0") o.quality = 0;
+      else if (ParsePositive(v, 255, q) && q >= 2) o.quality = q;
+      else return "--quality needs a JPEG quality factor: 0 (lossless) or 2 to 255";
     } else if (a == "--progress") {
       o.progress = true;
     } else if (a == "--sheet-pages") {

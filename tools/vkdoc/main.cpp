@@ -529,7 +529,10 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
     BITMAPHANDLE bitmap;
     st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
-      st = V_SaveBitmapA(direct ? target.c_str() : outputs.back()->Path().c_str(), &bitmap, format, 0, 0, nullptr);
+      // A JPEG's quality factor: the tables scaled by F / 50 (15 is cjpeg's 85).
+      const int32_t quality = format == VK_FMT_JPEG ? (o.quality >= 0 ? o.quality : 15) : 0;
+      st = V_SaveBitmapA(direct ? target.c_str() : outputs.back()->Path().c_str(), &bitmap, format, 0, quality,
+                         nullptr);
       V_FreeBitmap(&bitmap);
     }
     if (st != VK_SUCCESS) return dropDrawings(), Fail(st, target.c_str());

@@ -1,0 +1,207 @@
+// fltSaveCMP: checks the request, fetches the host's rows through its
+// prepare, fetch-row and finish functions, encodes into memory and writes a
+// temporary file beside the target that replaces it only once complete.
+#include "CMP/CmpSave.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <new>
+#include <vector>
+
+#include "Ici/EncodeRun.h"
+#include "vkbitmap.h"
+#include "vkexport.h"
+#include "vkstatus.h"
+
+namespace {
+
+struct RowFeed {
+  FilterSaveRecord* record;
+  BITMAPHANDLE* working;
+  uint32_t saveFlags;
+  int32_t components;
+  std::vector<uint8_t> raw;
+};
+
+int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
+  RowFeed* f = static_cast<RowFeed*>(context);
+  BITMAPHANDLE* b = f->working;
+  const int32_t stored = b->ViewPerspective == VK_VIEW_BOTTOMLEFT ? b->Height - 1 - index : index;
+  const uint8_t* src;
+  if (f->record->FetchRow) {
+    int r = f->record->FetchRow(b, f->raw.data(), stored, 1, f->saveFlags, f->record->HostValue1,
+                                f->record->HostValue2, f->record);
+    if (r != VK_SUCCESS)
+      return r < 0 ? r : VK_ERR_FILE_READ;
+    src = f->raw.data();
+  } else {
+    if (!b->Data)
+      return VK_ERR_EMPTY_BITMAP;
+    src = b->Data + static_cast<int64_t>(stored) * b->BytesPerLine;
+  }
+  const int32_t w = b->Width;
+  const int32_t bytesPerPixel = b->BitsPerPixel / 8;
+  if (f->components == 1) {
+    for (int32_t x = 0; x < w; x++) {
+      if (bytesPerPixel == 1) {
+        const uint8_t v = src[x];
+        row[x] = b->Palette ? static_cast<uint8_t>((b->Palette[v].rgbRed * 77 + b->Palette[v].rgbGreen * 150 +
+                                                    b->Palette[v].rgbBlue * 29 + 128) >> 8)
+                            : v;
+      } else {
+        const uint8_t* p = src + x * bytesPerPixel;
+        const int32_t r = b->Order == VK_ORDER_RGB ? p[0] : p[2], g = p[1], bl = b->Order == VK_ORDER_RGB ? p[2] : p[0];
+        row[x] = static_cast<uint8_t>((r * 19595 + g * 38470 + bl * 7471 + 32768) >> 16);
+      }
+    }
+    return VK_SUCCESS;
+  }
+  for (int32_t x = 0; x < w; x++) {
+    uint8_t* o = row + 3 * x;
+    if (bytesPerPixel == 1) {
+      const uint8_t v = src[x];
+      if (b->Palette) {
+        o[0] = b->Palette[v].rgbRed, o[1] = b->Palette[v].rgbGreen, o[2] = b->Palette[v].rgbBlue;
+      } else {
+        o[0] = o[1] = o[2] = v;
+      }
+    } else {
+      const uint8_t* p = src + x * bytesPerPixel;
+      if (b->Order == VK_ORDER_RGB)
+        o[0] = p[0], o[1] = p[1], o[2] = p[2];
+      else
+        o[0] = p[2], o[1] = p[1], o[2] = p[0];
+    }
+  }
+  return VK_SUCCESS;
+}
+
+// The bytes into a temporary file beside the target, renamed over it once
+// complete: a failed save leaves the previous file as it was.
+int32_t WriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
+  std::string temp = std::string(path) + ".vkXXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0)
+    return VK_ERR_FILE_OPEN;
+  // A replaced file keeps its permissions; a new one is readable by all.
+  struct stat existing;
+  fchmod(fd, stat(path, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+  size_t done = 0;
+  int32_t status = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      status = VK_ERR_FILE_WRITE;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && status == 0)
+    status = VK_ERR_FILE_WRITE;
+  if (status == 0 && rename(temp.c_str(), path) != 0)
+    status = VK_ERR_FILE_OPEN;
+  if (status != 0)
+    unlink(temp.c_str());
+  return status;
+}
+
+}  // namespace
+
+int32_t CmpSave(FilterSaveRecord* r) {
+  if (!r || !r->FileName || !*r->FileName || !r->Bitmap)
+    return VK_ERR_INVALID_PARAMETER;
+  BITMAPHANDLE* source = r->Bitmap;
+  if (source->uStructSize != VK_BITMAPHANDLE_SIZE)
+    return VK_ERR_INVALID_PARAMETER;
+  const int32_t format = r->Format;
+  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182;
+  if (!jpeg)
+    return format == 5 || format == 20 || format == 165 || format == 98 || format == 101 ||
+                   (format >= 171 && format <= 173) || (format >= 391 && format <= 393)
+               ? VK_ERR_NOT_AVAILABLE
+               : VK_ERR_CODEC_38;
+  int32_t bpp = r->BitsPerPixel ? r->BitsPerPixel : source->BitsPerPixel;
+  if (bpp != 8 && bpp != 24 && bpp != 12 && bpp != 16)
+    bpp = bpp < 8 ? 8 : 24;
+  if (source->Width < 1 || source->Height < 1)
+    return VK_ERR_EMPTY_BITMAP;
+  if (source->Width > 65535 || source->Height > 65535)
+    return VK_ERR_BAD_POSITION;
+  if ((format == 21 || format == 23 || format == 182) && bpp != 8 && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (format == 182 && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  int32_t quality = r->Quality, pixelType = 0;
+  int32_t status = CmpCheckSaveParams(format, bpp, &quality, &pixelType, nullptr);
+  if (status != 0)
+    return status;
+  // Not built yet: lossless and 12- and 16-bit lossy streams.
+  if (quality == 0 || bpp == 12 || bpp == 16)
+    return bpp == 12 || bpp == 16 ? VK_ERR_UNSUPPORTED_DEPTH : VK_ERR_NOT_AVAILABLE;
+
+  uint32_t saveFlags = r->SaveFlags | (bpp == 24 ? 0x1000u : 0u);
+  BITMAPHANDLE working;
+  memset(&working, 0, sizeof working);
+  BITMAPHANDLE* rows = source;
+  if (r->Prepare) {
+    working.uStructSize = VK_BITMAPHANDLE_SIZE;
+    int p = r->Prepare(source, &working, bpp, &saveFlags, 0, 1, r->HostValue1, r->HostValue2, r);
+    if (p < 1)
+      return p == 0 ? VK_ERR_INVALID_PARAMETER : p;
+    rows = &working;
+  }
+  std::vector<uint8_t> bytes;
+  if (rows->Width != source->Width || rows->Height != source->Height ||
+      (rows->BitsPerPixel != 8 && rows->BitsPerPixel != 24 && rows->BitsPerPixel != 32)) {
+    status = VK_ERR_UNSUPPORTED_DEPTH;
+  } else {
+    RowFeed feed{r, rows, saveFlags, pixelType == 0 ? 1 : 3, {}};
+    feed.raw.resize(static_cast<size_t>(rows->BytesPerLine > 0 ? rows->BytesPerLine : 0) +
+                    static_cast<size_t>(rows->Width) * 4);
+    EncodeRequest rq;
+    rq.Width = source->Width;
+    rq.Height = source->Height;
+    rq.PixelType = pixelType;
+    rq.Quality = quality;
+    rq.Optimise = r->Options && (r->Options->ExtraFlags & 0x10);
+    // 2 to 10 passes (more are taken as 10): DC, then the spectral bands.
+    if (r->Options && r->Options->ProgressivePasses > 1)
+      rq.Passes = r->Options->ProgressivePasses > 10 ? 10 : r->Options->ProgressivePasses;
+    rq.Jfif = format != 182;
+    rq.XDensity = source->XResolution;
+    rq.YDensity = source->YResolution;
+    rq.Source = FeedRow;
+    rq.Context = &feed;
+    status = EncodeBaselineJpeg(rq, bytes);
+  }
+  if (r->Finish)
+    r->Finish(rows, r);
+  if (status != 0)
+    return status;
+  status = WriteReplacing(r->FileName, bytes);
+  return status == 0 ? VK_SUCCESS : status;
+}
+
+extern "C" {
+
+VK_EXPORT int fltSaveCMP(FilterSaveRecord* record) {
+  try {
+    return CmpSave(record);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltSave(FilterSaveRecord* record) { return record ? fltSaveCMP(record) : VK_ERR_INVALID_PARAMETER; }
+
+}  // extern "C"

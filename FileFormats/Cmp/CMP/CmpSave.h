@@ -1,0 +1,19 @@
+/* fltSaveCMP: host bitmaps as JPEG files. */
+#ifndef VK_CMP_CMPSAVE_H
+#define VK_CMP_CMPSAVE_H
+
+#include <stdint.h>
+
+#include "vkfil.h"
+
+/* The codec pixel type of a save (format id, bits per pixel, quality factor
+ * by reference); two-field output when `twoFields` is given. 0 or a status. */
+int32_t CmpCheckSaveParams(int32_t format, int32_t bitsPerPixel, int32_t* quality, int32_t* pixelType,
+                           int32_t* twoFields);
+int32_t CmpSave(FilterSaveRecord* record);
+
+extern "C" {
+int fltSaveCMP(FilterSaveRecord* record);
+}
+
+#endif

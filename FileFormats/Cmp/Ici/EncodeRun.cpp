@@ -1,0 +1,708 @@
+// Baseline sequential encoding: MCU rows of the caller's rows, through the
+// codec's forward transform and Huffman code tables, into one byte vector.
+#include "Ici/EncodeRun.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "Jfif/JFIFWRIT.h"
+#include "Swcu/CUBUILD.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace {
+
+struct BitSink {
+  std::vector<uint8_t>* out;
+  uint64_t acc = 0;
+  int32_t count = 0;
+  void Put(uint32_t code, int32_t length) {
+    acc = (acc << length) | (code & ((1u << length) - 1));
+    count += length;
+    while (count >= 8) {
+      uint8_t b = static_cast<uint8_t>(acc >> (count - 8));
+      out->push_back(b);
+      if (b == 0xFF)
+        out->push_back(0);
+      count -= 8;
+    }
+  }
+  void Pad() {
+    if (count & 7)
+      Put(0x7F, 8 - (count & 7));
+  }
+};
+
+int32_t Category(int32_t v) {
+  int32_t a = v < 0 ? -v : v, n = 0;
+  while (a) {
+    n++;
+    a >>= 1;
+  }
+  return n;
+}
+
+struct CodeTables {
+  uint32_t* dc[2] = {nullptr, nullptr};  // (length, code) pairs
+  uint32_t* ac[2] = {nullptr, nullptr};
+  ~CodeTables() {
+    for (int i = 0; i < 2; i++) {
+      if (dc[i])
+        V_LocalFree(dc[i], __LINE__, __FILE__);
+      if (ac[i])
+        V_LocalFree(ac[i], __LINE__, __FILE__);
+    }
+  }
+};
+
+struct Stats {
+  int64_t dc[2][257];
+  int64_t ac[2][257];
+};
+
+// One block of zig-zag coefficients: counted (stats) or coded (sink).
+void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeTables* codes, Stats* stats,
+               BitSink* sink) {
+  int32_t diff = zz[0] - *predictor;
+  *predictor = zz[0];
+  int32_t cat = Category(diff);
+  if (stats)
+    stats->dc[table][cat]++;
+  else {
+    const uint32_t* t = codes->dc[table];
+    sink->Put(t[2 * cat + 1], static_cast<int32_t>(t[2 * cat]));
+    if (cat)
+      sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
+  }
+  int32_t run = 0;
+  const uint32_t* a = codes ? codes->ac[table] : nullptr;
+  for (int k = 1; k < 64; k++) {
+    int32_t v = zz[k];
+    if (v == 0) {
+      run++;
+      continue;
+    }
+    while (run > 15) {
+      if (stats)
+        stats->ac[table][0xF0]++;
+      else
+        sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
+      run -= 16;
+    }
+    int32_t c = Category(v), symbol = run << 4 | c;
+    if (stats)
+      stats->ac[table][symbol]++;
+    else {
+      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+      sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
+    }
+    run = 0;
+  }
+  if (run) {
+    if (stats)
+      stats->ac[table][0]++;
+    else
+      sink->Put(a[1], static_cast<int32_t>(a[0]));
+  }
+}
+
+// The EOB run of a progressive AC scan: EOBn symbol and its extra bits.
+void FlushEobRun(int32_t* eobRun, int32_t table, const CodeTables* codes, Stats* stats, BitSink* sink) {
+  if (*eobRun == 0)
+    return;
+  int32_t n = 0;
+  while ((*eobRun >> (n + 1)) != 0)
+    n++;
+  const int32_t symbol = n << 4;
+  if (stats)
+    stats->ac[table][symbol]++;
+  else {
+    const uint32_t* a = codes->ac[table];
+    sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+    if (n)
+      sink->Put(static_cast<uint32_t>(*eobRun), n);
+  }
+  *eobRun = 0;
+}
+
+// Coefficients Ss..Se of one block in a first AC scan without point transform.
+void CodeAcFirst(const int16_t* zz, int32_t ss, int32_t se, int32_t* eobRun, int32_t table, const CodeTables* codes,
+                 Stats* stats, BitSink* sink) {
+  int32_t run = 0;
+  const uint32_t* a = codes ? codes->ac[table] : nullptr;
+  for (int k = ss; k <= se; k++) {
+    const int32_t v = zz[k];
+    if (v == 0) {
+      run++;
+      continue;
+    }
+    FlushEobRun(eobRun, table, codes, stats, sink);
+    while (run > 15) {
+      if (stats)
+        stats->ac[table][0xF0]++;
+      else
+        sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
+      run -= 16;
+    }
+    const int32_t c = Category(v), symbol = run << 4 | c;
+    if (stats)
+      stats->ac[table][symbol]++;
+    else {
+      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+      sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
+    }
+    run = 0;
+  }
+  if (run && ++*eobRun == 0x7FFF)
+    FlushEobRun(eobRun, table, codes, stats, sink);
+}
+
+// The DC difference of one block (a progressive DC scan without point transform).
+void CodeBlockDc(const int16_t* zz, int32_t* predictor, int32_t table, const CodeTables* codes, Stats* stats,
+                 BitSink* sink) {
+  const int32_t diff = zz[0] - *predictor;
+  *predictor = zz[0];
+  const int32_t cat = Category(diff);
+  if (stats) {
+    stats->dc[table][cat]++;
+    return;
+  }
+  const uint32_t* t = codes->dc[table];
+  sink->Put(t[2 * cat + 1], static_cast<int32_t>(t[2 * cat]));
+  if (cat)
+    sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
+}
+
+// The accurate integer forward DCT (the Loeffler-Ligtenberg-Moschytz
+// factorisation in 13-bit fixed point): 64 level-shifted samples in, 64
+// coefficients scaled by 8 out, both in natural order.
+void ForwardDctIslow(int32_t* d) {
+  constexpr int32_t kBits = 13, kPass = 2;
+  constexpr int32_t F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
+                    F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172;
+  for (int pass = 0; pass < 2; pass++) {
+    const int32_t step = pass == 0 ? 1 : 8, next = pass == 0 ? 8 : 1;
+    const int32_t shiftOdd = pass == 0 ? kBits - kPass : kBits + kPass;
+    for (int line = 0; line < 8; line++) {
+      int32_t* p = d + line * next;
+      const int64_t tmp0 = p[0] + p[7 * step], tmp7 = p[0] - p[7 * step];
+      const int64_t tmp1 = p[step] + p[6 * step], tmp6 = p[step] - p[6 * step];
+      const int64_t tmp2 = p[2 * step] + p[5 * step], tmp5 = p[2 * step] - p[5 * step];
+      const int64_t tmp3 = p[3 * step] + p[4 * step], tmp4 = p[3 * step] - p[4 * step];
+      const int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+      auto descale = [](int64_t x, int32_t n) { return static_cast<int32_t>((x + (int64_t{1} << (n - 1))) >> n); };
+      if (pass == 0) {
+        p[0] = static_cast<int32_t>((tmp10 + tmp11) * (1 << kPass));
+        p[4 * step] = static_cast<int32_t>((tmp10 - tmp11) * (1 << kPass));
+      } else {
+        p[0] = descale(tmp10 + tmp11, kPass);
+        p[4 * step] = descale(tmp10 - tmp11, kPass);
+      }
+      int64_t z1 = (tmp12 + tmp13) * F0541;
+      p[2 * step] = descale(z1 + tmp13 * F0765, shiftOdd);
+      p[6 * step] = descale(z1 - tmp12 * F1847, shiftOdd);
+      z1 = tmp4 + tmp7;
+      int64_t z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
+      const int64_t z5 = (z3 + z4) * F1175;
+      const int64_t t4 = tmp4 * F0298, t5 = tmp5 * F2053, t6 = tmp6 * F3072, t7 = tmp7 * F1501;
+      z1 *= -F0899;
+      z2 *= -F2562;
+      z3 = z3 * -F1961 + z5;
+      z4 = z4 * -F0390 + z5;
+      p[7 * step] = descale(t4 + z1 + z3, shiftOdd);
+      p[5 * step] = descale(t5 + z2 + z4, shiftOdd);
+      p[3 * step] = descale(t6 + z2 + z3, shiftOdd);
+      p[step] = descale(t7 + z1 + z4, shiftOdd);
+    }
+  }
+}
+
+struct Layout {
+  int32_t comps, h[3], v[3], quant[3], huff[3];
+  int32_t maxH, maxV;
+};
+
+Layout LayoutFor(int32_t pixelType) {
+  Layout l{};
+  l.comps = pixelType == 0 ? 1 : 3;
+  for (int c = 0; c < 3; c++) {
+    l.h[c] = l.v[c] = 1;
+    l.quant[c] = l.huff[c] = (c > 0 && pixelType != 6) ? 1 : 0;
+  }
+  if (pixelType == 1 || pixelType == 3)
+    l.h[0] = 2;
+  if (pixelType == 3)
+    l.v[0] = 2;
+  l.maxH = l.h[0];
+  l.maxV = l.v[0];
+  return l;
+}
+
+}  // namespace
+
+int32_t EncoderQuantTable(int32_t chroma, int32_t quality, int32_t* zigZag) {
+  int32_t status = ScaleQuantTable(kAnnexKQuant[chroma ? 1 : 0], quality, zigZag);
+  if (status != 0)
+    return status;
+  // An 8-bit DQT holds at most 255: the divisors must be the declared steps.
+  for (int k = 0; k < 64; k++)
+    zigZag[k] = std::min(255, std::max(1, zigZag[k]));
+  return 0;
+}
+
+void BuildHuffmanFromCounts(const int64_t* counts, uint8_t* table) {
+  int64_t freq[257];
+  int32_t codesize[257], others[257];
+  for (int i = 0; i < 257; i++) {
+    freq[i] = counts[i];
+    codesize[i] = 0;
+    others[i] = -1;
+  }
+  freq[256] = 1;  // reserves the all-ones code
+  for (;;) {
+    int32_t c1 = -1, c2 = -1;
+    int64_t v = INT64_MAX;
+    for (int i = 0; i <= 256; i++)
+      if (freq[i] && freq[i] <= v)
+        v = freq[i], c1 = i;
+    v = INT64_MAX;
+    for (int i = 0; i <= 256; i++)
+      if (freq[i] && freq[i] <= v && i != c1)
+        v = freq[i], c2 = i;
+    if (c2 < 0)
+      break;
+    freq[c1] += freq[c2];
+    freq[c2] = 0;
+    codesize[c1]++;
+    while (others[c1] >= 0) {
+      c1 = others[c1];
+      codesize[c1]++;
+    }
+    others[c1] = c2;
+    codesize[c2]++;
+    while (others[c2] >= 0) {
+      c2 = others[c2];
+      codesize[c2]++;
+    }
+  }
+  // Skewed counts can make codes up to 256 bits long before the limit.
+  int32_t bits[258] = {0};
+  for (int i = 0; i <= 256; i++)
+    if (codesize[i])
+      bits[codesize[i]]++;
+  for (int i = 257; i > 16; i--)
+    while (bits[i] > 0) {
+      int j = i - 2;
+      while (bits[j] == 0)
+        j--;
+      bits[i] -= 2;
+      bits[i - 1]++;
+      bits[j + 1] += 2;
+      bits[j]--;
+    }
+  int i = 16;
+  while (bits[i] == 0)
+    i--;
+  bits[i]--;  // the reserved symbol leaves
+  for (int k = 1; k <= 16; k++)
+    table[k - 1] = static_cast<uint8_t>(bits[k]);
+  int32_t p = 16;
+  for (int size = 1; size <= 257; size++)
+    for (int s = 0; s < 256; s++)
+      if (codesize[s] == size)
+        table[p++] = static_cast<uint8_t>(s);
+}
+
+void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se) {
+  int32_t start = 1;
+  for (int32_t i = 1; i <= bands; i++) {
+    int32_t end = i == bands ? 63 : static_cast<int32_t>((63.0 * i * i) / (bands * bands) + 0.5);
+    end = std::max(end, start);
+    end = std::min(end, 63 - (bands - i));
+    ss[i - 1] = start;
+    se[i - 1] = end;
+    start = end + 1;
+  }
+}
+
+
+namespace {
+
+void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32_t tables, int32_t restart,
+                      std::vector<uint8_t>& out) {
+  JpegPutMarker(out, 0xD8);
+  if (rq.Jfif)
+    JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
+  JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (restart)
+    JpegWriteDri(out, restart);
+  JpegWriteDqt(out, quant, tables);
+}
+
+JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
+  JpegFrameSpec frame{};
+  frame.Width = rq.Width;
+  frame.Height = rq.Height;
+  frame.Precision = 8;
+  frame.Components = L.comps;
+  for (int c = 0; c < L.comps; c++) {
+    frame.H[c] = L.h[c];
+    frame.V[c] = L.v[c];
+    frame.QuantIndex[c] = L.quant[c];
+    frame.DcIndex[c] = frame.AcIndex[c] = L.huff[c];
+    frame.ComponentIds[c] = rq.PixelType == 6 ? "RGB"[c] : c + 1;
+  }
+  return frame;
+}
+
+// Progressive frame: one interleaved DC scan, then per spectral band one
+// scan per component; every scan gets tables of its own statistics.
+int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_t (*quant)[64], int32_t tables,
+                          const std::vector<int16_t>& store, int32_t mcusX, int32_t mcusY, int32_t blocksPerMcu,
+                          std::vector<uint8_t>& out) {
+  WriteHeadMarkers(rq, quant, tables, 0, out);
+  JpegFrameSpec frame = FrameFor(rq, L);
+  frame.Progressive = 1;
+  int32_t status = JpegWriteSof(out, frame);
+  if (status != 0)
+    return status;
+  int32_t offset[3] = {0, 0, 0};
+  for (int c = 1; c < L.comps; c++)
+    offset[c] = offset[c - 1] + L.h[c - 1] * L.v[c - 1];
+  auto block = [&](int32_t c, int32_t bx, int32_t by) {
+    const int32_t mx = bx / L.h[c], my = by / L.v[c];
+    const size_t index = (static_cast<size_t>(my) * mcusX + mx) * blocksPerMcu + offset[c] + (by % L.v[c]) * L.h[c] +
+                         (bx % L.h[c]);
+    return store.data() + index * 64;
+  };
+  // Blocks of a component alone: its own sample area, not the MCU padding.
+  auto blocksWide = [&](int32_t c) {
+    return ((rq.Width * L.h[c] + L.maxH - 1) / L.maxH + 7) / 8;
+  };
+  auto blocksHigh = [&](int32_t c) {
+    return ((rq.Height * L.v[c] + L.maxV - 1) / L.maxV + 7) / 8;
+  };
+  std::vector<uint8_t> data;
+  BitSink sink;
+  sink.out = &data;
+  std::unique_ptr<Stats> stats(new Stats());
+  uint8_t spec[2][16 + 257];
+  // DC scan.
+  {
+    int32_t all[3] = {0, 1, 2};
+    for (int round = 0; round < 2; round++) {
+      CodeTables codes;
+      Stats* counting = round == 0 ? stats.get() : nullptr;
+      if (round == 0)
+        memset(stats.get(), 0, sizeof(Stats));
+      else {
+        for (int t = 0; t < tables; t++) {
+          BuildHuffmanFromCounts(stats->dc[t], spec[t]);
+          if ((status = BuildEncodeCodes(spec[t], 17, &codes.dc[t])) != 0)
+            return status;
+          JpegWriteDht(out, 0, t, spec[t]);
+        }
+        if ((status = JpegWriteSos(out, frame, all, L.comps, 0, 0, 0, 0)) != 0)
+          return status;
+      }
+      int32_t predictors[3] = {0, 0, 0};
+      data.clear();
+      sink.acc = 0;
+      sink.count = 0;
+      if (L.comps == 1) {
+        for (int32_t by = 0; by < blocksHigh(0); by++)
+          for (int32_t bx = 0; bx < blocksWide(0); bx++) {
+            const int16_t* b = block(0, bx, by);
+            int16_t dcOnly[64] = {b[0]};
+            CodeBlockDc(dcOnly, &predictors[0], 0, round ? &codes : nullptr, counting, &sink);
+          }
+      } else {
+        for (int32_t my = 0; my < mcusY; my++)
+          for (int32_t mx = 0; mx < mcusX; mx++)
+            for (int c = 0; c < L.comps; c++)
+              for (int bv = 0; bv < L.v[c]; bv++)
+                for (int bh = 0; bh < L.h[c]; bh++) {
+                  const int16_t* b = block(c, mx * L.h[c] + bh, my * L.v[c] + bv);
+                  CodeBlockDc(b, &predictors[c], L.huff[c], round ? &codes : nullptr, counting, &sink);
+                }
+      }
+      if (round) {
+        sink.Pad();
+        out.insert(out.end(), data.begin(), data.end());
+      }
+    }
+  }
+  // AC scans.
+  int32_t ss[9], se[9];
+  const int32_t bands = rq.Passes - 1;
+  ProgressiveBands(bands, ss, se);
+  for (int32_t b = 0; b < bands; b++)
+    for (int32_t c = 0; c < L.comps; c++) {
+      const int32_t table = L.huff[c];
+      for (int round = 0; round < 2; round++) {
+        CodeTables codes;
+        Stats* counting = round == 0 ? stats.get() : nullptr;
+        if (round == 0)
+          memset(stats.get(), 0, sizeof(Stats));
+        else {
+          BuildHuffmanFromCounts(stats->ac[table], spec[table]);
+          if ((status = BuildEncodeCodes(spec[table], 256, &codes.ac[table])) != 0)
+            return status;
+          JpegWriteDht(out, 1, table, spec[table]);
+          if ((status = JpegWriteSos(out, frame, &c, 1, ss[b], se[b], 0, 0)) != 0)
+            return status;
+        }
+        data.clear();
+        sink.acc = 0;
+        sink.count = 0;
+        int32_t eobRun = 0;
+        for (int32_t by = 0; by < blocksHigh(c); by++)
+          for (int32_t bx = 0; bx < blocksWide(c); bx++)
+            CodeAcFirst(block(c, bx, by), ss[b], se[b], &eobRun, table, round ? &codes : nullptr, counting, &sink);
+        FlushEobRun(&eobRun, table, round ? &codes : nullptr, counting, &sink);
+        if (round) {
+          sink.Pad();
+          out.insert(out.end(), data.begin(), data.end());
+        }
+      }
+    }
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}
+
+}  // namespace
+
+int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
+  if (!rq.Source || rq.Width < 1 || rq.Height < 1 || rq.Width > 65535 || rq.Height > 65535)
+    return VK_ERR_INVALID_PARAMETER;
+  if (rq.PixelType != 0 && rq.PixelType != 1 && rq.PixelType != 2 && rq.PixelType != 3 && rq.PixelType != 6)
+    return VK_ERR_CODEC_38;
+  const Layout L = LayoutFor(rq.PixelType);
+  const int32_t mcuW = 8 * L.maxH, mcuH = 8 * L.maxV;
+  const int32_t mcusX = (rq.Width + mcuW - 1) / mcuW, mcusY = (rq.Height + mcuH - 1) / mcuH;
+  const int32_t padW = mcusX * mcuW;
+  int32_t blocksPerMcu = 0;
+  for (int c = 0; c < L.comps; c++)
+    blocksPerMcu += L.h[c] * L.v[c];
+  const bool progressive = rq.Passes >= 2;
+  if (progressive && rq.Passes > 10)
+    return VK_ERR_INVALID_PARAMETER;
+  // Progressive scans carry no restart intervals here.
+  const int32_t restart = progressive ? 0 : rq.RestartInterval < 0 ? mcusX : rq.RestartInterval;
+  if (restart > 65535)
+    return VK_ERR_INVALID_PARAMETER;
+
+  int32_t quant[2][64];
+  const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
+  int32_t status = 0;
+  // Rounded division by 8 x step through reciprocals, in natural order.
+  // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^17).
+  uint64_t reciprocal[2][64];
+  int32_t half[2][64];
+  for (int t = 0; t < tables && status == 0; t++) {
+    status = EncoderQuantTable(t, rq.Quality, quant[t]);
+    for (int k = 0; k < 64 && status == 0; k++) {
+      const int32_t step = 8 * quant[t][kZigZagIndex[k]];
+      reciprocal[t][k] = ((uint64_t{1} << 32) + step - 1) / step;
+      half[t][k] = step / 2;
+    }
+  }
+  if (status != 0)
+    return status;
+
+  // Rows of one MCU row: samples, then full-resolution planes.
+  std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps);
+  std::vector<uint8_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
+  std::vector<int16_t> levels(static_cast<size_t>(padW) * mcuH * L.comps);
+  std::vector<int16_t> band(static_cast<size_t>(mcusX) * blocksPerMcu * 64);
+  std::vector<int16_t> store;
+  const bool keep = rq.Optimise || progressive;
+  if (keep)
+    store.reserve(band.size() * mcusY);
+  Stats* stats = nullptr;
+  CodeTables codes;
+  uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
+  for (int t = 0; t < 2; t++) {
+    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
+    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
+  }
+
+  BitSink sink;
+  std::vector<uint8_t> data;
+  sink.out = &data;
+  int32_t predictors[3] = {0, 0, 0};
+  int32_t mcusToRestart = restart, restartIndex = 0;
+  auto codeBand = [&](const int16_t* blocks, bool last) {
+    for (int32_t mx = 0; mx < mcusX; mx++) {
+      if (restart && mcusToRestart == 0) {
+        if (!stats) {
+          sink.Pad();
+          data.push_back(0xFF);
+          data.push_back(static_cast<uint8_t>(0xD0 + (restartIndex & 7)));
+        }
+        restartIndex++;
+        predictors[0] = predictors[1] = predictors[2] = 0;
+        mcusToRestart = restart;
+      }
+      const int16_t* b = blocks + static_cast<size_t>(mx) * blocksPerMcu * 64;
+      for (int c = 0; c < L.comps; c++)
+        for (int k = 0; k < L.h[c] * L.v[c]; k++, b += 64)
+          CodeBlock(b, &predictors[c], L.huff[c], stats ? nullptr : &codes, stats, &sink);
+      if (restart)
+        mcusToRestart--;
+    }
+    (void)last;
+  };
+
+  std::unique_ptr<Stats> statsStore;
+  if (keep) {
+    statsStore.reset(new Stats());
+    memset(statsStore.get(), 0, sizeof(Stats));
+  } else {
+    for (int t = 0; t < tables; t++) {
+      if ((status = BuildEncodeCodes(dcSpec[t], 17, &codes.dc[t])) != 0 ||
+          (status = BuildEncodeCodes(acSpec[t], 256, &codes.ac[t])) != 0)
+        return status;
+    }
+  }
+
+  int32_t input[64], coefficients[64];
+  for (int32_t my = 0; my < mcusY; my++) {
+    for (int32_t y = 0; y < mcuH; y++) {
+      const int32_t src = std::min(my * mcuH + y, rq.Height - 1);
+      if (my * mcuH + y < rq.Height) {
+        int32_t r = rq.Source(rq.Context, src, row.data());
+        if (r != 1)
+          return r < 0 ? r : VK_ERR_FILE_READ;
+      }
+      for (int32_t x = 0; x < padW; x++) {
+        const uint8_t* p = row.data() + static_cast<size_t>(std::min(x, rq.Width - 1)) * L.comps;
+        const size_t at = static_cast<size_t>(y) * padW + x;
+        if (L.comps == 1) {
+          planes[at] = p[0];
+        } else if (rq.PixelType == 6) {
+          for (int c = 0; c < 3; c++)
+            planes[c * static_cast<size_t>(padW) * mcuH + at] = p[c];
+        } else {
+          const int32_t R = p[0], G = p[1], B = p[2];
+          const size_t plane = static_cast<size_t>(padW) * mcuH;
+          planes[at] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
+          planes[plane + at] =
+              static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
+          planes[2 * plane + at] =
+              static_cast<uint8_t>((32768 * R - 27439 * G - 5329 * B + (128 << 16) + 32767) >> 16);
+        }
+      }
+    }
+    // Each component at its own resolution, level-shifted (subsampled
+    // chroma averaged, with the alternating bias that keeps it unbiased).
+    for (int c = 0; c < L.comps; c++) {
+      const uint8_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
+      const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c], n = sx * sy;
+      const int32_t w = padW / sx, h = mcuH / sy;
+      int16_t* dst = levels.data() + static_cast<size_t>(c) * padW * mcuH;
+      for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+          int32_t level;
+          if (n == 1) {
+            level = plane[static_cast<size_t>(y) * padW + x];
+          } else {
+            const uint8_t* p = plane + static_cast<size_t>(y * sy) * padW + x * sx;
+            int32_t sum = p[0] + (sx > 1 ? p[1] : 0);
+            if (sy > 1)
+              sum += p[padW] + (sx > 1 ? p[padW + 1] : 0);
+            level = (sum + n / 2 - ((x + y) & 1)) >> (n == 4 ? 2 : 1);
+          }
+          dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - 128);
+        }
+    }
+    int16_t* b = band.data();
+    for (int32_t mx = 0; mx < mcusX; mx++)
+      for (int c = 0; c < L.comps; c++) {
+        const int32_t w = padW * L.h[c] / L.maxH;
+        const int16_t* src = levels.data() + static_cast<size_t>(c) * padW * mcuH;
+        for (int bv = 0; bv < L.v[c]; bv++)
+          for (int bh = 0; bh < L.h[c]; bh++, b += 64) {
+            const int16_t* at = src + static_cast<size_t>(bv * 8) * w + (mx * L.h[c] + bh) * 8;
+            for (int yy = 0; yy < 8; yy++)
+              for (int xx = 0; xx < 8; xx++)
+                input[yy * 8 + xx] = at[static_cast<size_t>(yy) * w + xx];
+            ForwardDctIslow(input);
+            const uint64_t* inv = reciprocal[L.quant[c]];
+            const int32_t* hv = half[L.quant[c]];
+            for (int k = 0; k < 64; k++) {
+              const int32_t v = input[k];
+              const uint64_t a = static_cast<uint64_t>(v < 0 ? -v : v) + static_cast<uint64_t>(hv[k]);
+              const int32_t q = static_cast<int32_t>((a * inv[k]) >> 32);
+              coefficients[kZigZagIndex[k]] = v < 0 ? -q : q;
+            }
+            b[0] = static_cast<int16_t>(std::max(-2047, std::min(2047, coefficients[0])));
+            for (int k = 1; k < 64; k++)
+              b[k] = static_cast<int16_t>(std::max(-1023, std::min(1023, coefficients[k])));
+          }
+      }
+    if (keep) {
+      store.insert(store.end(), band.begin(), band.end());
+    } else {
+      codeBand(band.data(), my == mcusY - 1);
+    }
+  }
+
+  if (progressive)
+    return EncodeProgressive(rq, L, quant, tables, store, mcusX, mcusY, blocksPerMcu, out);
+  if (rq.Optimise) {
+    stats = statsStore.get();
+    const size_t per = band.size();
+    for (int32_t my = 0; my < mcusY; my++)
+      codeBand(store.data() + per * my, my == mcusY - 1);
+    for (int t = 0; t < tables; t++) {
+      BuildHuffmanFromCounts(stats->dc[t], dcSpec[t]);
+      BuildHuffmanFromCounts(stats->ac[t], acSpec[t]);
+      if ((status = BuildEncodeCodes(dcSpec[t], 17, &codes.dc[t])) != 0 ||
+          (status = BuildEncodeCodes(acSpec[t], 256, &codes.ac[t])) != 0)
+        return status;
+    }
+    stats = nullptr;
+    predictors[0] = predictors[1] = predictors[2] = 0;
+    mcusToRestart = restart;
+    restartIndex = 0;
+    for (int32_t my = 0; my < mcusY; my++)
+      codeBand(store.data() + per * my, my == mcusY - 1);
+  }
+  sink.Pad();
+
+  // Markers, then the data.
+  JpegPutMarker(out, 0xD8);
+  if (rq.Jfif)
+    JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
+  JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (restart)
+    JpegWriteDri(out, restart);
+  JpegWriteDqt(out, quant, tables);
+  for (int t = 0; t < tables; t++)
+    JpegWriteDht(out, 0, t, dcSpec[t]);
+  for (int t = 0; t < tables; t++)
+    JpegWriteDht(out, 1, t, acSpec[t]);
+  JpegFrameSpec frame{};
+  frame.Width = rq.Width;
+  frame.Height = rq.Height;
+  frame.Precision = 8;
+  frame.Components = L.comps;
+  int32_t order[3] = {0, 1, 2};
+  for (int c = 0; c < L.comps; c++) {
+    frame.H[c] = L.h[c];
+    frame.V[c] = L.v[c];
+    frame.QuantIndex[c] = L.quant[c];
+    frame.DcIndex[c] = frame.AcIndex[c] = L.huff[c];
+    frame.ComponentIds[c] = rq.PixelType == 6 ? "RGB"[c] : c + 1;
+  }
+  if ((status = JpegWriteSof(out, frame)) != 0 || (status = JpegWriteSos(out, frame, order, L.comps, 0, 63, 0, 0)) != 0)
+    return status;
+  out.insert(out.end(), data.begin(), data.end());
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}

@@ -1,0 +1,45 @@
+/* The baseline sequential encode run: rows fetched band by band, colour
+ * conversion and subsampling, forward DCT with quantisation, Huffman coding
+ * with the standard's tables or optimised ones, restart intervals. */
+#ifndef VK_CMP_ENCODERUN_H
+#define VK_CMP_ENCODERUN_H
+
+#include <stdint.h>
+
+#include <vector>
+
+/* Fetches image row `index` (top first) as `components` 8-bit samples per
+ * pixel (grey, or R, G, B); returns 1 or a status. */
+typedef int32_t (*EncodeRowSource)(void* context, int32_t index, uint8_t* row);
+
+struct EncodeRequest {
+  int32_t Width = 0, Height = 0;
+  int32_t PixelType = 0;   // 0 grey, 1 4:2:2, 2 4:4:4, 3 4:2:0, 6 RGB (no transform)
+  int32_t Quality = 25;    // quality factor 1..255: tables scale by Quality / 50
+  int32_t RestartInterval = 0;  // MCUs; -1 one MCU row
+  bool Optimise = false;   // tables from the image's own statistics
+  int32_t Passes = 0;      // 2..10: progressive, DC then Passes - 1 spectral bands per component
+  bool Jfif = true;
+  int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
+  const char* Comment = nullptr;
+  uint32_t CommentLength = 0;
+  EncodeRowSource Source = nullptr;
+  void* Context = nullptr;
+};
+
+/* The quantisation table of `quality` for an 8-bit stream in zig-zag order:
+ * the standard's table scaled by quality / 50, between 1 and 255 so the
+ * divisors are the steps the DQT declares. */
+int32_t EncoderQuantTable(int32_t chroma, int32_t quality, int32_t* zigZag);
+/* An optimal DHT-form table (16 counts then symbols, at most 16-bit codes)
+ * from symbol frequencies (257 entries; the last is reserved). */
+void BuildHuffmanFromCounts(const int64_t* counts, uint8_t* table);
+
+/* The spectral bands (Ss, Se pairs, `bands` of them) that split 1..63 for
+ * a progressive save: narrow low bands first, the wide high band last. */
+void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se);
+
+/* Encodes the whole stream into out; 0 or a negative status. */
+int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
+
+#endif

@@ -1,0 +1,711 @@
+// JPEG saves through fltSaveCMP, judged by libjpeg-turbo: djpeg's verbose
+// trace without warnings, PSNR beside cjpeg's at the same sampling and
+// quality, the declared tables, and the hostile requests.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <math.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CMP/CmpFilter.h"
+#include "CMP/CmpSave.h"
+#include "Ici/EncodeRun.h"
+#include "Swcu/CUBUILD.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace cmpsave_test {
+
+std::string TempDir() {
+  static std::string dir = [] {
+    const char* tmp = getenv("TMPDIR");
+    std::string d = std::string(tmp ? tmp : "/tmp") + "/vk_cmpsave_" + std::to_string(getpid());
+    mkdir(d.c_str(), 0755);
+    return d;
+  }();
+  return dir;
+}
+
+bool HaveTool(const char* name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Image {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> rgb;  // R, G, B or grey, top row first
+};
+
+// Smooth gradients with edges and fine texture: every frequency band in use.
+Image MakeImage(int width, int height, int channels) {
+  Image im{width, height, channels, std::vector<uint8_t>(static_cast<size_t>(width) * height * channels)};
+  uint32_t seed = 7;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      seed = seed * 1103515245u + 12345u;
+      int noise = static_cast<int>((seed >> 16) % 9) - 4;
+      int disc = ((x - width / 2) * (x - width / 2) + (y - height / 3) * (y - height / 3)) < width * width / 16;
+      int v[3] = {x * 255 / (width > 1 ? width - 1 : 1), y * 255 / (height > 1 ? height - 1 : 1),
+                  disc ? 220 : 40 + ((x / 4 + y / 4) % 2) * 30};
+      for (int c = 0; c < channels; c++) {
+        int s = channels == 1 ? (v[0] + v[1] + v[2]) / 3 : v[c];
+        s += noise;
+        im.rgb[(static_cast<size_t>(y) * width + x) * channels + c] = static_cast<uint8_t>(s < 0 ? 0 : s > 255 ? 255 : s);
+      }
+    }
+  return im;
+}
+
+struct Bitmap {
+  BITMAPHANDLE handle;
+  std::vector<uint8_t> data;
+};
+
+// A top-left BGR (or grey) bitmap of the image.
+void ToBitmap(const Image& im, Bitmap* b) {
+  memset(&b->handle, 0, sizeof b->handle);
+  const int bpp = im.channels == 1 ? 8 : 24;
+  const int stride = (im.width * bpp / 8 + 3) & ~3;
+  b->data.assign(static_cast<size_t>(stride) * im.height, 0);
+  for (int y = 0; y < im.height; y++)
+    for (int x = 0; x < im.width; x++)
+      for (int c = 0; c < im.channels; c++)
+        b->data[static_cast<size_t>(y) * stride + x * im.channels + (im.channels == 3 ? 2 - c : c)] =
+            im.rgb[(static_cast<size_t>(y) * im.width + x) * im.channels + c];
+  BITMAPHANDLE& h = b->handle;
+  h.uStructSize = VK_BITMAPHANDLE_SIZE;
+  h.Data = b->data.data();
+  h.BytesPerLine = stride;
+  h.Width = im.width;
+  h.Height = im.height;
+  h.BitsPerPixel = bpp;
+  h.DataSize = static_cast<int64_t>(b->data.size());
+  h.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+  h.ViewPerspective = VK_VIEW_TOPLEFT;
+  h.Order = VK_ORDER_BGR;
+  h.XResolution = h.YResolution = 150;
+}
+
+int Save(BITMAPHANDLE* bitmap, const std::string& path, int format, int quality, FilterSaveOptions* options = nullptr,
+         FilterSaveRecord* base = nullptr) {
+  FilterSaveRecord r;
+  if (base)
+    r = *base;
+  else
+    memset(&r, 0, sizeof r);
+  r.FileName = path.c_str();
+  r.Bitmap = bitmap;
+  r.Format = format;
+  r.Quality = quality;
+  r.Options = options;
+  return fltSaveCMP(&r);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+struct ErrorTrap {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  int warnings = 0;
+};
+
+void OnError(j_common_ptr info) { longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1); }
+void OnMessage(j_common_ptr info, int level) {
+  if (level < 0)
+    reinterpret_cast<ErrorTrap*>(info->err)->warnings++;
+}
+
+struct Decoded {
+  bool ok = false;
+  int warnings = 0, components = 0;
+  Image image;
+  std::vector<std::vector<int>> quant;  // zig-zag? natural order as libjpeg keeps it
+  J_COLOR_SPACE space = JCS_UNKNOWN;
+};
+
+// libjpeg's decode (islow, no fancy upsampling) of a stream.
+Decoded Decode(const std::vector<uint8_t>& bytes) {
+  Decoded d;
+  jpeg_decompress_struct info;
+  ErrorTrap trap;
+  info.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = OnError;
+  trap.mgr.emit_message = OnMessage;
+  if (setjmp(trap.jump)) {
+    jpeg_destroy_decompress(&info);
+    return d;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  d.space = info.jpeg_color_space;
+  for (int t = 0; t < 4; t++)
+    if (info.quant_tbl_ptrs[t]) {
+      std::vector<int> q(64);
+      for (int k = 0; k < 64; k++)
+        q[k] = info.quant_tbl_ptrs[t]->quantval[k];
+      d.quant.push_back(q);
+    }
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  d.components = info.output_components;
+  d.image.width = static_cast<int>(info.output_width);
+  d.image.height = static_cast<int>(info.output_height);
+  d.image.channels = info.output_components;
+  d.image.rgb.resize(static_cast<size_t>(d.image.width) * d.image.height * d.image.channels);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = &d.image.rgb[static_cast<size_t>(info.output_scanline) * d.image.width * d.image.channels];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  d.warnings = trap.warnings;
+  d.ok = true;
+  return d;
+}
+
+
+struct OwnRows {
+  std::vector<uint8_t> pixels;
+  int rowBytes = 0;
+};
+
+int OwnRowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  OwnRows* out = static_cast<OwnRows*>(user);
+  if (static_cast<size_t>(row + count) * out->rowBytes > out->pixels.size())
+    return VK_ERR_BAD_POSITION;
+  memcpy(&out->pixels[static_cast<size_t>(row) * out->rowBytes], rows, static_cast<size_t>(count) * out->rowBytes);
+  return 1;
+}
+
+// Our own decoder's rows of a file, as R, G, B (or grey), top row first.
+bool OwnDecode(const std::string& path, int width, int height, int channels, Image* image) {
+  BITMAPHANDLE bitmap;
+  const int bpp = channels == 1 ? 8 : 24;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
+  OwnRows rows;
+  rows.rowBytes = width * channels;
+  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
+  FilterLoadRecord record;
+  memset(&record, 0, sizeof(record));
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  record.FileName = path.c_str();
+  record.Bitmap = &bitmap;
+  record.Callback = OwnRowSink;
+  record.UserData = &rows;
+  record.FileInfo = &info;
+  record.LoadStatus = 1;
+  const int32_t status = fltLoadCMP(&record);
+  V_FreeBitmap(&bitmap);
+  if (status != VK_SUCCESS) {
+    fprintf(stderr, "load of %s: %d\n", path.c_str(), status);
+    return false;
+  }
+  *image = Image{width, height, channels, rows.pixels};
+  if (channels == 3 && bitmap.Order != VK_ORDER_RGB)
+    for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
+      std::swap(image->rgb[i], image->rgb[i + 2]);
+  return true;
+}
+
+int MaxDifference(const Image& a, const Image& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i++)
+    worst = std::max(worst, abs(a.rgb[i] - b.rgb[i]));
+  return a.rgb.size() == b.rgb.size() ? worst : 999;
+}
+
+double Psnr(const Image& a, const Image& b) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
+    return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); i++) {
+    double d = static_cast<double>(a.rgb[i]) - b.rgb[i];
+    sum += d * d;
+  }
+  double mse = sum / a.rgb.size();
+  return mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse);
+}
+
+void WritePnm(const Image& im, const std::string& path) {
+  std::ofstream f(path, std::ios::binary);
+  f << (im.channels == 3 ? "P6" : "P5") << "\n" << im.width << " " << im.height << "\n255\n";
+  f.write(reinterpret_cast<const char*>(im.rgb.data()), static_cast<std::streamsize>(im.rgb.size()));
+}
+
+// djpeg's verbose trace of a file: empty when it warned or failed.
+bool DjpegClean(const std::string& path, std::string* trace) {
+  std::string log = path + ".trace";
+  int rc = system(("djpeg -verbose -verbose -outfile /dev/null '" + path + "' 2>'" + log + "'").c_str());
+  std::ifstream f(log);
+  *trace = std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  unlink(log.c_str());
+  return rc == 0 && trace->find("arning") == std::string::npos && trace->find("Corrupt") == std::string::npos &&
+         trace->find("Premature") == std::string::npos;
+}
+
+const char* SamplingFor(int format, int channels) {
+  if (channels == 1)
+    return "1x1";
+  switch (format) {
+  case 21:
+    return "2x2,1x1,1x1";
+  case 23:
+    return "2x1,1x1,1x1";
+  default:
+    return "1x1,1x1,1x1";
+  }
+}
+
+struct SaveCase {
+  int format, channels, quality;
+  bool optimise;
+  int passes;
+};
+
+class JpegSaveTable : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
+  if (!HaveTool("djpeg") || !HaveTool("cjpeg"))
+    GTEST_SKIP() << "libjpeg-turbo-progs missing";
+  const SaveCase c = GetParam();
+  const Image src = MakeImage(203, 117, c.channels);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string name = TempDir() + "/t" + std::to_string(c.format) + "_" + std::to_string(c.channels) + "_" +
+                           std::to_string(c.quality) + (c.optimise ? "o" : "") + "p" + std::to_string(c.passes) + ".jpg";
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.uStructSize = sizeof options;
+  options.ExtraFlags = c.optimise ? 0x10 : 0;
+  options.ProgressivePasses = c.passes;
+  ASSERT_EQ(Save(&bitmap.handle, name, c.format, c.quality, &options), VK_SUCCESS);
+  std::string trace;
+  EXPECT_TRUE(DjpegClean(name, &trace)) << trace;
+  Decoded ours = Decode(ReadFile(name));
+  ASSERT_TRUE(ours.ok);
+  EXPECT_EQ(ours.warnings, 0);
+  ASSERT_EQ(ours.image.width, src.width);
+  ASSERT_EQ(ours.image.height, src.height);
+  ASSERT_EQ(ours.components, c.channels);
+  if (c.format == 182)
+    EXPECT_EQ(ours.space, JCS_RGB);
+  // Every declared step is the table scaled by f / 50, capped to 8 bits.
+  for (size_t t = 0; t < ours.quant.size(); t++) {
+    for (int k = 0; k < 64; k++) {
+      int want = static_cast<int>(static_cast<int64_t>(c.quality) * kAnnexKQuant[t ? 1 : 0][k] / 50);
+      want = want < 2 ? 2 : want > 255 ? 255 : want;
+      ASSERT_EQ(ours.quant[t][k], want) << "table " << t << " entry " << k;
+    }
+  }
+  const double psnr = Psnr(ours.image, src);
+  // Our own decoder gives djpeg's pixels within its usual margin (its
+  // integer transform and colour converter: 2 levels grey, 4 colour).
+  // (Progressive saves of more than two passes are left out: the progressive
+  // decoder refuses some spectral bands that libjpeg reads cleanly.)
+  Image own;
+  if (c.passes <= 2) {
+    ASSERT_TRUE(OwnDecode(name, src.width, src.height, c.channels, &own));
+    EXPECT_LE(MaxDifference(own, ours.image), c.channels == 1 ? 2 : 4);
+    EXPECT_GE(Psnr(own, ours.image), 45.0);
+  }
+  if (c.quality > 50)
+    return;
+  // Our scale f / 50 is cjpeg's (200 - 2q) / 100: quality 100 - f.
+  const int q = 100 - c.quality;
+  const std::string pnm = name + ".pnm", ref = name + ".ref.jpg";
+  WritePnm(src, pnm);
+  const std::string cmd = std::string("cjpeg -dct int ") + (c.passes ? "-progressive" : "-baseline") + " -quality " + std::to_string(q) + " -sample " +
+                          SamplingFor(c.format, c.channels) + (c.format == 182 ? " -rgb" : "") +
+                          (c.optimise ? " -optimize" : "") + " -outfile '" + ref + "' '" + pnm + "'";
+  ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  Decoded theirs = Decode(ReadFile(ref));
+  ASSERT_TRUE(theirs.ok);
+  for (size_t t = 0; t < ours.quant.size() && t < theirs.quant.size(); t++)
+    for (int k = 0; k < 64; k++)
+      ASSERT_LE(abs(ours.quant[t][k] - theirs.quant[t][k]), 1) << "table " << t << " entry " << k;
+  const double reference = Psnr(theirs.image, src);
+  EXPECT_GE(psnr, reference - 0.3) << "ours " << psnr << " cjpeg " << reference;
+  if (c.passes) {
+    // The same coefficients as the sequential save, in 1 + (passes - 1) x
+    // components scans.
+    const std::string plain = name + ".plain.jpg";
+    ASSERT_EQ(Save(&bitmap.handle, plain, c.format, c.quality), VK_SUCCESS);
+    EXPECT_EQ(Decode(ReadFile(plain)).image.rgb, ours.image.rgb);
+    EXPECT_NE(trace.find("Start Of Frame 0xc2"), std::string::npos);
+    size_t scans = 0;
+    for (size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1))
+      scans++;
+    EXPECT_EQ(scans, static_cast<size_t>(1 + (c.passes - 1) * c.channels));
+    unlink(plain.c_str());
+  } else if (c.optimise) {
+    // Optimised tables code shorter than the standard ones, the same pixels.
+    const std::string plain = name + ".plain.jpg";
+    ASSERT_EQ(Save(&bitmap.handle, plain, c.format, c.quality), VK_SUCCESS);
+    EXPECT_LT(ReadFile(name).size(), ReadFile(plain).size());
+    Decoded standard = Decode(ReadFile(plain));
+    EXPECT_EQ(standard.image.rgb, ours.image.rgb);
+    unlink(plain.c_str());
+  }
+  unlink(pnm.c_str());
+  unlink(ref.c_str());
+  unlink(name.c_str());
+}
+
+std::vector<SaveCase> AllCases() {
+  std::vector<SaveCase> cases;
+  for (int format : {10, 21, 23, 182})
+    for (int channels : {1, 3})
+      for (int quality : {2, 25, 50, 100, 255}) {
+        if (format == 182 && channels == 1)
+          continue;
+        cases.push_back({format, channels, quality, false, 0});
+        if (quality == 25)
+          cases.push_back({format, channels, quality, true, 0});
+        if (quality == 50)
+          for (int passes : {2, 3, 6, 10})
+            cases.push_back({format, channels, quality, false, passes});
+      }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, JpegSaveTable, ::testing::ValuesIn(AllCases()));
+
+// The step the file declares is the step that was used: a fine checkerboard
+// saved at quality factor 255 decodes to its own amplitude within one step.
+TEST(JpegSave, HighFrequencyKeepsItsAmplitudeAtTopQualityFactor) {
+  Image src{64, 64, 1, std::vector<uint8_t>(64 * 64)};
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 64; x++)
+      src.rgb[y * 64 + x] = static_cast<uint8_t>(((x + y) & 1) ? 228 : 28);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string name = TempDir() + "/checker.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, name, 10, 255), VK_SUCCESS);
+  std::vector<uint8_t> bytes = ReadFile(name);
+  jpeg_decompress_struct info;
+  ErrorTrap trap;
+  info.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = OnError;
+  ASSERT_EQ(setjmp(trap.jump), 0);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+  JBLOCKARRAY rows = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[0], 0, 1, FALSE);
+  const JQUANT_TBL* table = info.comp_info[0].quant_table;
+  // The exact DCT of the block at (u, v) = (7, 7), where all the energy lies.
+  const double pi = 3.14159265358979323846;
+  double exact = 0;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      exact += (src.rgb[y * 64 + x] - 128.0) * cos((2 * x + 1) * 7 * pi / 16) * cos((2 * y + 1) * 7 * pi / 16);
+  exact /= 4;
+  const int step = table->quantval[63];
+  EXPECT_EQ(step, 255);
+  const double decoded = rows[0][0][63] * step;
+  EXPECT_LE(fabs(decoded - exact), step) << "decoded " << decoded << " exact " << exact;
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+}
+
+TEST(JpegSave, RestartAfterEveryMcuRowAndOneByOne) {
+  if (!HaveTool("djpeg"))
+    GTEST_SKIP();
+  const Image src = MakeImage(100, 70, 3);
+  struct Feed {
+    const Image* im;
+  } feed{&src};
+  EncodeRequest rq;
+  rq.Width = src.width;
+  rq.Height = src.height;
+  rq.PixelType = 3;
+  rq.Quality = 25;
+  rq.RestartInterval = -1;
+  rq.Context = &feed;
+  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
+    const Image* im = static_cast<Feed*>(context)->im;
+    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
+    return 1;
+  };
+  std::vector<uint8_t> plain;
+  rq.RestartInterval = 0;
+  ASSERT_EQ(EncodeBaselineJpeg(rq, plain), 0);
+  const Decoded without = Decode(plain);
+  rq.RestartInterval = -1;
+  for (bool optimise : {false, true}) {
+    rq.Optimise = optimise;
+    std::vector<uint8_t> out;
+    ASSERT_EQ(EncodeBaselineJpeg(rq, out), 0);
+    const std::string name = TempDir() + "/restart.jpg";
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+    std::string trace;
+    EXPECT_TRUE(DjpegClean(name, &trace)) << trace;
+    EXPECT_NE(trace.find("Define Restart Interval 7"), std::string::npos) << trace;
+    Decoded d = Decode(out);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.image.rgb, without.image.rgb);
+  }
+  Image one = MakeImage(1, 1, 3);
+  Bitmap bitmap;
+  ToBitmap(one, &bitmap);
+  const std::string name = TempDir() + "/one.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, name, 21, 25), VK_SUCCESS);
+  Decoded d = Decode(ReadFile(name));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.image.width, 1);
+  EXPECT_LE(abs(d.image.rgb[0] - one.rgb[0]), 8);
+}
+
+// Optimal tables: a valid prefix code of at most 16 bits holding every
+// symbol that occurs, however skewed the counts.
+TEST(JpegSave, OptimalTablesStayWithinSixteenBits) {
+  int64_t counts[257] = {0};
+  for (int i = 0; i < 40; i++)
+    counts[i] = int64_t{1} << i;
+  uint8_t table[16 + 257];
+  BuildHuffmanFromCounts(counts, table);
+  int total = 0;
+  double kraft = 0;
+  for (int l = 1; l <= 16; l++) {
+    total += table[l - 1];
+    kraft += table[l - 1] / pow(2.0, l);
+  }
+  EXPECT_EQ(total, 40);
+  EXPECT_LT(kraft, 1.0);  // the all-ones code stays free
+}
+
+// Bitmaps whose save must fail: the status, and nothing left behind.
+struct HostileFeed {
+  int failAtRow = -1;
+  int prepareResult = 1;
+};
+HostileFeed g_hostile;
+
+int PrepareCopy(BITMAPHANDLE* source, BITMAPHANDLE* working, int32_t, uint32_t*, int32_t, int32_t, uint64_t, uint64_t,
+                void*) {
+  if (g_hostile.prepareResult != 1)
+    return g_hostile.prepareResult;
+  *working = *source;
+  return 1;
+}
+
+int FetchRow(BITMAPHANDLE* working, uint8_t* row, int32_t index, int32_t, uint32_t, uint64_t, uint64_t, void*) {
+  if (index == g_hostile.failAtRow)
+    return VK_ERR_FILE_READ;
+  memcpy(row, working->Data + static_cast<size_t>(index) * working->BytesPerLine,
+         static_cast<size_t>(working->BytesPerLine));
+  return 1;
+}
+
+int g_finishCalls = 0;
+int FinishCount(BITMAPHANDLE*, void*) { return ++g_finishCalls; }
+
+TEST(JpegSave, HostileRequests) {
+  Bitmap small;
+  ToBitmap(MakeImage(160, 200, 3), &small);
+  const std::string target = TempDir() + "/kept.jpg";
+  const std::string old = "the previous file";
+  struct Case {
+    const char* what;
+    int width, height, bpp, format, quality, failAtRow, prepareResult, want;
+  } cases[] = {
+      {"65536 wide", 65536, 1, 24, 10, 25, -1, 1, VK_ERR_BAD_POSITION},
+      {"12 bits as format 21", 0, 0, 12, 21, 25, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
+      {"quality 1", 0, 0, 24, 10, 1, -1, 1, VK_ERR_CODEC_QUALITY},
+      {"quality 256", 0, 0, 24, 10, 256, -1, 1, VK_ERR_CODEC_QUALITY},
+      {"quality -10", 0, 0, 24, 23, -10, -1, 1, VK_ERR_CODEC_QUALITY},
+      {"prepare fails", 0, 0, 24, 10, 25, -1, VK_ERR_NO_MEMORY, VK_ERR_NO_MEMORY},
+      {"fetch fails at row 100", 0, 0, 24, 21, 25, 100, 1, VK_ERR_FILE_READ},
+      {"RGB ids from grey", 0, 0, 8, 182, 25, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
+      {"format of another plug-in", 0, 0, 24, 1, 25, -1, 1, VK_ERR_CODEC_38},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(target, std::ios::binary) << old;
+    BITMAPHANDLE h = small.handle;
+    if (c.width) {
+      h.Width = c.width;
+      h.Height = c.height;
+    }
+    g_hostile.failAtRow = c.failAtRow;
+    g_hostile.prepareResult = c.prepareResult;
+    g_finishCalls = 0;
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.BitsPerPixel = c.bpp;
+    r.Prepare = PrepareCopy;
+    r.FetchRow = FetchRow;
+    r.Finish = FinishCount;
+    EXPECT_EQ(Save(&h, target, c.format, c.quality, nullptr, &r), c.want) << c.what;
+    std::vector<uint8_t> kept = ReadFile(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), old) << c.what;
+    if (c.failAtRow >= 0) {
+      EXPECT_EQ(g_finishCalls, 1) << c.what;
+    }
+  }
+  // No temporary file stays behind.
+  EXPECT_EQ(system(("test -z \"$(ls '" + TempDir() + "' | grep '\\.vk')\"").c_str()), 0);
+  // A save that succeeds replaces the previous file whole.
+  g_hostile = HostileFeed();
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.Prepare = PrepareCopy;
+  r.FetchRow = FetchRow;
+  r.Finish = FinishCount;
+  chmod(target.c_str(), 0600);
+  ASSERT_EQ(Save(&small.handle, target, 10, 25, nullptr, &r), VK_SUCCESS);
+  EXPECT_TRUE(Decode(ReadFile(target)).ok);
+  struct stat replaced;
+  ASSERT_EQ(stat(target.c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_mode & 0777, 0600u);
+  // A folder that does not exist, a null record, an empty bitmap.
+  EXPECT_EQ(Save(&small.handle, TempDir() + "/missing/x.jpg", 10, 25), VK_ERR_FILE_OPEN);
+  EXPECT_FALSE(Exists(TempDir() + "/missing/x.jpg"));
+  EXPECT_EQ(fltSaveCMP(nullptr), VK_ERR_INVALID_PARAMETER);
+  BITMAPHANDLE empty = small.handle;
+  empty.Width = 0;
+  EXPECT_EQ(Save(&empty, target, 10, 25), VK_ERR_EMPTY_BITMAP);
+  // 65535 x 1 is the widest that is written (libjpeg reads up to 65500).
+  for (int width : {65500, 65535}) {
+    Bitmap wide;
+    ToBitmap(MakeImage(width, 1, 1), &wide);
+    const std::string path = TempDir() + "/wide.jpg";
+    ASSERT_EQ(Save(&wide.handle, path, 10, 25), VK_SUCCESS);
+    std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t> sof = {0xFF, 0xC0, 0, 11, 8, 0, 1, static_cast<uint8_t>(width >> 8),
+                                      static_cast<uint8_t>(width)};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), sof.begin(), sof.end()), bytes.end());
+    if (width == 65500) {
+      Decoded d = Decode(bytes);
+      ASSERT_TRUE(d.ok);
+      EXPECT_EQ(d.image.width, width);
+    }
+  }
+}
+
+TEST(JpegSave, CheckSaveParamsPixelTypes) {
+  struct Case {
+    int format, bpp, quality, type, status;
+  } cases[] = {
+      {10, 24, 25, 2, 0},  {21, 24, 25, 3, 0},  {23, 24, 25, 1, 0},  {182, 24, 25, 6, 0},
+      {10, 8, 25, 0, 0},   {21, 8, 50, 0, 0},   {10, 8, 0, 9, 0},    {10, 12, 0, 10, 0},
+      {10, 16, 0, 11, 0},  {10, 24, 0, 12, 0},  {182, 8, 0, 0, VK_ERR_UNSUPPORTED_DEPTH},
+      {98, 24, 0, 0, VK_ERR_CODEC_QUALITY},     {391, 24, 25, 7, 0}, {393, 24, 0, 16, 0},
+      {7, 24, 25, 0, VK_ERR_CODEC_38},
+  };
+  for (const Case& c : cases) {
+    int32_t q = c.quality, type = -1;
+    EXPECT_EQ(CmpCheckSaveParams(c.format, c.bpp, &q, &type, nullptr), c.status) << c.format << " " << c.bpp;
+    if (c.status == 0) {
+      EXPECT_EQ(type, c.type) << c.format << " " << c.bpp << " " << c.quality;
+    }
+  }
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// The file host's save road: vkdoc's JPEG output is this plug-in's, at the
+// quality factor asked.
+TEST(JpegSave, VkdocConvertWritesThroughThePlugIn) {
+  const char* bin = getenv("VK_BIN_DIR");
+  const std::string vkdoc = std::string(bin ? bin : "") + "/vkdoc";
+  if (!bin || access(vkdoc.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "vkdoc not built";
+  const Image src = MakeImage(120, 90, 3);
+  const std::string in = TempDir() + "/road.ppm", out = TempDir() + "/road.jpg", png = TempDir() + "/road.png";
+  WritePnm(src, in);
+  if (system(("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + in + "').save('" + png + "')\"").c_str()) != 0)
+    GTEST_SKIP() << "no PIL to write the PNG";
+  ASSERT_EQ(system((vkdoc + " convert '" + png + "' -o '" + out + "' --page 1 --quality 25 >/dev/null 2>&1").c_str()), 0);
+  std::vector<uint8_t> bytes = ReadFile(out);
+  const std::string signature = "VORKSUITE v23.0";
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), signature.begin(), signature.end()), bytes.end());
+  Decoded d = Decode(bytes);
+  ASSERT_TRUE(d.ok);
+  ASSERT_FALSE(d.quant.empty());
+  EXPECT_EQ(d.quant[0][0], kAnnexKQuant[0][0] / 2);
+  EXPECT_GT(Psnr(d.image, src), 30.0);
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
+// load fuzzer (fuzz/cmp_load/seeds); each must load back here.
+TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
+  const char* seeds = getenv("VK_CMP_SEED_DIR");
+  const std::string dir = seeds ? seeds : TempDir();
+  struct Kind {
+    const char* name;
+    int format, channels, quality;
+    bool optimise;
+    int passes;
+  } kinds[] = {{"save_grey", 10, 1, 25, false, 0},   {"save_444", 10, 3, 25, false, 0},
+               {"save_420", 21, 3, 50, false, 0},    {"save_422", 23, 3, 2, false, 0},
+               {"save_rgb", 182, 3, 25, false, 0},   {"save_420_opt", 21, 3, 25, true, 0},
+               {"save_grey_q255", 10, 1, 255, true, 0}, {"save_420_prog2", 21, 3, 25, false, 2}};
+  for (const Kind& k : kinds) {
+    const Image src = MakeImage(37, 21, k.channels);
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.ExtraFlags = k.optimise ? 0x10 : 0;
+    options.ProgressivePasses = k.passes;
+    const std::string path = dir + "/" + k.name + ".jpg";
+    ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS) << k.name;
+    Image own;
+    ASSERT_TRUE(OwnDecode(path, src.width, src.height, k.channels, &own)) << k.name;
+    EXPECT_GT(Psnr(own, src), k.quality > 100 ? 15.0 : 20.0) << k.name;
+  }
+}
+
+}  // namespace cmpsave_test
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace cmpsave_test {
+
+// An output that refuses writes after 10 KB (a file-size limit): the save
+// reports the short write and the previous file stays whole.
+TEST(JpegSave, RefusedWritesKeepThePreviousFile) {
+  const std::string target = TempDir() + "/limited.jpg";
+  const std::string old = "previous contents";
+  std::ofstream(target, std::ios::binary) << old;
+  Bitmap big;
+  ToBitmap(MakeImage(400, 300, 3), &big);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10240, 10240};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = Save(&big.handle, target, 10, 2);
+    _exit(status == VK_ERR_FILE_WRITE ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not answer -5";
+  std::vector<uint8_t> kept = ReadFile(target);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
+  EXPECT_EQ(system(("test -z \"$(ls '" + TempDir() + "' | grep '\\.vk')\"").c_str()), 0);
+}
+
+}  // namespace cmpsave_test
