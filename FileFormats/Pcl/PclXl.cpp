@@ -40,6 +40,7 @@ struct XlFont {
   double resX = 300, resY = 300;
   std::vector<uint8_t> header;
   std::vector<std::pair<uint16_t, BitmapGlyph>> glyphs;
+  std::shared_ptr<PclSoftFont> tt;  // TrueType fonts: outlines through the soft-font path
   const BitmapGlyph* Find(uint16_t code) const {
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), code,
                                [](const std::pair<uint16_t, BitmapGlyph>& g, uint16_t c) { return g.first < c; });
@@ -982,6 +983,29 @@ XlFont* FindFont(Xl& x, const std::string& name) {
   return nullptr;
 }
 
+// The GT segment after the 8-byte descriptor: segments are a 2-byte id and a
+// 4-byte size; streams with 2-byte sizes are read too when the 4-byte walk
+// does not fit the header.
+bool TrueTypeSegment(const std::vector<uint8_t>& h, std::vector<uint8_t>* gt) {
+  for (int width : {4, 2}) {
+    size_t i = 8;
+    while (i + 2 + width <= h.size()) {
+      const uint32_t id = h[i] << 8 | h[i + 1];
+      uint64_t len = 0;
+      for (int k = 0; k < width; ++k) len = len << 8 | h[i + 2 + k];
+      i += 2 + width;
+      if (id == 0xFFFF) break;
+      if (len > h.size() - i) break;
+      if (id == 0x4754 && len >= 12) {
+        gt->assign(h.begin() + static_cast<std::ptrdiff_t>(i), h.begin() + static_cast<std::ptrdiff_t>(i + len));
+        return true;
+      }
+      i += static_cast<size_t>(len);
+    }
+  }
+  return false;
+}
+
 void EndFontHeader(Xl& x) {
   XlFont f = std::move(x.pending);
   x.pending = XlFont();
@@ -1000,8 +1024,33 @@ void EndFontHeader(Xl& x) {
     }
     i += 4 + len;
   }
+  if (f.type == 1) {
+    // The GT segment's tables make the font object; outlines come with ReadChar.
+    std::vector<uint8_t> gt;
+    if (!TrueTypeSegment(f.header, &gt)) return;
+    auto sf = std::make_shared<PclSoftFont>();
+    sf->format = 15;
+    sf->tt = std::make_shared<PclTrueTypeFont>();
+    sf->tt->gt.swap(gt);
+    if (OpenTrueTypeTables(sf->tt.get()) != VK_SUCCESS) return;
+    f.tt = std::move(sf);
+  }
   if (XlFont* old = FindFont(x, f.name)) *old = std::move(f);
   else if (x.fonts.size() < kMaxFonts) x.fonts.push_back(std::move(f));
+}
+
+// TrueType character data: format 1, class 0, 1 or 2 (a header of 6, 10 or
+// 12 bytes ending with the glyph id), then the glyph's outline bytes.
+int ReadTrueTypeChar(Xl& x, XlFont& f, double code) {
+  const std::vector<uint8_t>& d = x.data;
+  if (!f.tt || d.size() <= 10) return VK_SUCCESS;
+  const int cls = d[1];
+  if (cls < 0 || cls > 2) return VK_ERR_FORMAT;
+  const size_t head = cls == 0 ? 6 : cls == 1 ? 10 : 12;
+  const uint16_t gid = static_cast<uint16_t>(d[head - 2] << 8 | d[head - 1]);
+  const uint32_t c = static_cast<uint32_t>(std::max(0.0, std::min(code, 65535.0)));
+  AddTrueTypeGlyphBytes(f.tt.get(), static_cast<int32_t>(c), gid, d.data() + head, static_cast<int32_t>(d.size() - head));
+  return VK_SUCCESS;
 }
 
 int ReadChar(Xl& x) {
@@ -1010,6 +1059,7 @@ int ReadChar(Xl& x) {
   int st = TakeData(x);
   if (st != VK_SUCCESS || !x.haveData || !code) return st;
   XlFont* f = FindFont(x, name.empty() ? x.pending.name : name);
+  if (f && f->type == 1) return ReadTrueTypeChar(x, *f, code->v[0]);
   if (!f || f->type != 254) return VK_SUCCESS;
   const std::vector<uint8_t>& d = x.data;
   if (d.size() < 10 || d[0] != 0) return VK_SUCCESS;
@@ -1130,6 +1180,33 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   return st;
 }
 
+// TrueType text: each glyph rendered at 300 dpi at the em size CharSize
+// gives, placed as a bitmap glyph from its ascent and left bearing.
+int TextTrueType(Xl& x, XlFont& f, const std::vector<uint16_t>& codes, const std::vector<double>& dx) {
+  const double points = x.gs.charSize * 72 / x.upmY;
+  XlFont dots;
+  dots.resX = dots.resY = 300;
+  const double sx = x.upmX / 300;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const PclTrueTypeGlyphImage* img = nullptr;
+    const bool have = f.tt && RenderTrueTypeGlyph(x.s, f.tt.get(), codes[i], x.gs.brush, points, &img) == VK_SUCCESS && img;
+    if (have && x.drawing && img->width > 0) {
+      BitmapGlyph g;
+      g.left = img->left;
+      g.top = img->ascent;
+      g.width = img->width;
+      g.height = img->height;
+      g.bits = img->bits;
+      const int st = DrawBitmapGlyph(x, dots, g);
+      if (st != VK_SUCCESS) return st;
+    }
+    if (i < dx.size()) x.gs.cx += dx[i];
+    else if (have) x.gs.cx += img->advance * sx;
+    else x.gs.cx += x.gs.charSize / 2;
+  }
+  return VK_SUCCESS;
+}
+
 int Text(Xl& x) {
   const Attr* td = A(x, 171);
   if (!td || td->kind != 7) return VK_SUCCESS;
@@ -1140,6 +1217,7 @@ int Text(Xl& x) {
     if (xs->kind == 7) dx = xs->a;
   // sint16 spacing arrives as unsigned when sent as uint16; bytes stay as given.
   XlFont* f = FindFont(x, x.gs.fontName);
+  if (f && f->type == 1) return TextTrueType(x, *f, codes, dx);
   if (!f || f->type != 254) return TextBuiltIn(x, codes, dx);
   const double sx = x.upmX / f->resX;
   for (size_t i = 0; i < codes.size(); ++i) {

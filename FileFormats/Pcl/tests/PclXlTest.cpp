@@ -327,11 +327,11 @@ Grey ReadPgm(const std::string& path) {
   return g;
 }
 
-Grey LoadGrey(const std::string& bytes, int32_t page, int32_t* count) {
+Grey LoadGrey(const std::string& bytes, int32_t page, int32_t* count, int32_t dpi = 75) {
   Grey g;
   MemoryFile file(bytes);
   HostCall call;
-  call.options.XResolution = call.options.YResolution = 75;
+  call.options.XResolution = call.options.YResolution = dpi;
   const VKRHANDLE h = file.Open();
   const int st = call.Info(h, page);
   V_RedirectedClose(h);
@@ -579,6 +579,83 @@ TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {
   const Parsed p = Parse(x.End());
   EXPECT_EQ(p.status, VK_SUCCESS);
   EXPECT_TRUE(p.objs.empty());
+}
+
+const std::string& TrueTypeDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pclxl_tt_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return std::string();
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                                "/make_pclxl_truetype_fixture.py " + made;
+    return std::system(command.c_str()) == 0 ? std::string(made) : std::string();
+  }();
+  return dir;
+}
+
+// A binary PBM (P4) as rows of 0/1 ink.
+std::vector<std::vector<uint8_t>> ReadP4(const std::string& path, int* w, int* h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+  in >> *w >> *h;
+  in.get();
+  std::vector<std::vector<uint8_t>> rows;
+  if (magic != "P4" || *w <= 0 || *h <= 0) return rows;
+  const int rb = (*w + 7) / 8;
+  std::string row(static_cast<size_t>(rb), '\0');
+  for (int y = 0; y < *h && in.read(&row[0], rb); ++y) {
+    rows.emplace_back(static_cast<size_t>(*w));
+    for (int x = 0; x < *w; ++x) rows.back()[static_cast<size_t>(x)] = (static_cast<uint8_t>(row[x / 8]) >> (7 - x % 8)) & 1;
+  }
+  return rows;
+}
+
+TEST(PclXl, TrueTypeGlyphsOfEveryClassMatchAReferenceRendering) {
+  if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  int w = 0, h = 0;
+  const auto reference = ReadP4(TrueTypeDir() + "/tt.pbm", &w, &h);
+  ASSERT_EQ(static_cast<int>(reference.size()), h);
+  int32_t count = 0;
+  const Grey got = LoadGrey(pcl_test::Slurp(TrueTypeDir() + "/tt.pxl"), 1, &count, 300);
+  ASSERT_EQ(got.w, w);
+  ASSERT_EQ(got.h, h);
+  int64_t both = 0, either = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int ink = got.At(x, y) < 128, ref = reference[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      both += ink & ref;
+      either += ink | ref;
+    }
+  ASSERT_GT(either, 5000);
+  const double iou = static_cast<double>(both) / static_cast<double>(either);
+  std::printf("TrueType ink IoU %.4f\n", iou);
+  EXPECT_GE(iou, 0.9);
+}
+
+TEST(PclXl, TrueTypeCharactersOfAnUnknownClassFailThePage) {
+  // A character of class 7 for a TrueType font is refused.
+  if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  std::string job = pcl_test::Slurp(TrueTypeDir() + "/tt.pxl");
+  const size_t at = job.find("\x53\xFA");  // the first ReadChar and its data block
+  ASSERT_NE(at, std::string::npos);
+  std::string bad = job;
+  ASSERT_EQ(bad[at + 6], 1);
+  bad[at + 7] = 7;
+  int32_t pages = 0;
+  PclInterpreterState s;
+  InitInterpreterState(&s, PclLoadOptions{});
+  VecDrawing d{};
+  V_VecInit(&d);
+  s.drawing = &d;
+  const size_t start = bad.find(") HP-PCL XL");
+  const int st = ParsePclXlBuffer(&s, reinterpret_cast<const uint8_t*>(bad.data() + start),
+                                  static_cast<int64_t>(bad.size() - start), 1, &pages);
+  EXPECT_EQ(st, VK_ERR_FORMAT);
+  ReleaseInterpreterState(&s);
+  V_VecFree(&d);
 }
 
 }  // namespace xltest
