@@ -295,6 +295,8 @@ int PclWriteObject(VecDrawing*, void* descriptor, void* user) {
       int ax, ay, bx, by;
       Map(c, o->p1, &ax, &ay);
       Map(c, o->p2, &bx, &by);
+      // A filled brush is painted (RA) before the edge: an edge alone loses the fill.
+      if (o->brush.u.plain.style != 1) Putf(c, "PU%d,%d;RA%d,%d;", ax, ay, bx, by);
       Putf(c, "PU%d,%d;EA%d,%d;", ax, ay, bx, by);
       break;
     }

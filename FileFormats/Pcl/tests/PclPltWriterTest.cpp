@@ -496,3 +496,182 @@ TEST(PclPltWriter, TextAsOutlines) {
   EXPECT_EQ(st, VK_SUCCESS);
   EXPECT_GT(PenPoints(plot).size(), 20u);
 }
+
+namespace pcl_plt {
+
+struct Grey {
+  int w = 0, h = 0;
+  std::vector<double> v;
+  double At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y) * w + x] : 255; }
+};
+
+Grey FromRows(const Rows& rows, int w) {
+  Grey g;
+  g.w = w;
+  g.h = static_cast<int>(rows.rows.size());
+  for (const auto& row : rows.rows)
+    for (int x = 0; x < w; ++x) g.v.push_back((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3.0);
+  return g;
+}
+
+// The vector kernel's own render of a drawing fitted to w x h.
+Grey RenderDrawing(VecDrawing* d, int w, int h) {
+  Rows rows;
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, w, h, 24);
+  FilterLoadRecord r{};
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = w;
+  r.PageHeight = h;
+  const int st = RenderPageToHost(&r, d);
+  V_FreeBitmap(&bitmap);
+  return st == VK_SUCCESS ? FromRows(rows, w) : Grey();
+}
+
+// A job read back through fltInfo and fltLoad at a resolution.
+Grey LoadJob(const std::string& bytes, int32_t dpi) {
+  MemoryFile file(bytes);
+  HostCall call;
+  call.options.XResolution = call.options.YResolution = dpi;
+  const VKRHANDLE h = file.Open();
+  const int st = call.Info(h, 1);
+  V_RedirectedClose(h);
+  if (st != VK_SUCCESS) return Grey();
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, call.info.Width, call.info.Height, 24);
+  Rows rows;
+  FilterLoadRecord r{};
+  r.FileName = file.name();
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = call.info.Width;
+  r.PageHeight = call.info.Height;
+  FilterFileInfo info = call.info;
+  r.FileInfo = &info;
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  const int loaded = fltLoad(&r);
+  V_FreeBitmap(&bitmap);
+  return loaded == VK_SUCCESS ? FromRows(rows, call.info.Width) : Grey();
+}
+
+// The top-left corner of the ink (below half grey).
+std::pair<int, int> InkCorner(const Grey& g) {
+  int x0 = g.w, y0 = g.h;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x)
+      if (g.v[size_t(y) * g.w + x] < 128) x0 = std::min(x0, x), y0 = std::min(y0, y);
+  return {x0, y0};
+}
+
+// Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred images, b shifted by (dx, dy).
+double BlurredSsim(const Grey& a, const Grey& b, int dx, int dy) {
+  auto blur = [](const Grey& g, int w, int h, int ox, int oy) {
+    Grey o;
+    o.w = w, o.h = h;
+    o.v.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double s = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) s += g.At(x + i + ox, y + j + oy);
+        o.v[size_t(y) * w + x] = s / 9;
+      }
+    return o;
+  };
+  const Grey A = blur(a, a.w, a.h, 0, 0), B = blur(b, a.w, a.h, dx, dy);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int n = 0;
+  for (int y = 0; y + 8 <= a.h; y += 8)
+    for (int x = 0; x + 8 <= a.w; x += 8) {
+      double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) ma += A.At(x + i, y + j), mb += B.At(x + i, y + j);
+      ma /= 64, mb /= 64;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+          const double da = A.At(x + i, y + j) - ma, db = B.At(x + i, y + j) - mb;
+          va += da * da, vb += db * db, cov += da * db;
+        }
+      va /= 63, vb /= 63, cov /= 63;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++n;
+    }
+  return n ? total / n : 0;
+}
+
+void AddRect(Drawing* g, double x1, double y1, double x2, double y2, const VecPenDesc& pen, const VecBrushDesc& brush) {
+  VecRectangleObject r{};
+  V_VecInitObject(&r.header);
+  r.header.uStructSize = sizeof r;
+  r.header.kind = VEC_KIND_RECTANGLE;
+  r.p1 = {x1, y1, 0, 0};
+  r.p2 = {x2, y2, 0, 0};
+  r.pen = pen;
+  r.brush = brush;
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_RECTANGLE, &r, &h), VK_SUCCESS);
+}
+
+}  // namespace pcl_plt
+
+TEST(PclJobWriter, RoundTripRendersLikeTheDrawing) {
+  // A drawing of the job page's own proportions (2330 x 3357): a frame, solid
+  // and hollow rectangles, lines, an arc of each direction; written as a PCL
+  // job, read back and rendered at 150 dpi against the kernel's own render.
+  // The solid rectangle keeps its fill (RA before the edge).
+  Drawing g;
+  const VecPoint lo{0, 0, 0, 0}, hi{2330, 3357, 0, 0};
+  V_VecSetParallelogram(&g.d, &lo, &hi);
+  VecPenDesc pen = Pen(0);
+  pen.u.log.widthX = 4;
+  AddRect(&g, 0, 0, 2330, 3357, pen, Brush(1, 0));
+  AddRect(&g, 300, 300, 900, 700, pen, Brush(0, 0));
+  AddRect(&g, 1200, 2400, 2000, 3000, pen, Brush(1, 0));
+  for (int i = 0; i < 6; ++i) {
+    VecLineObject o{};
+    V_VecInitObject(&o.header);
+    o.header.uStructSize = sizeof o;
+    o.header.kind = VEC_KIND_LINE;
+    o.p1 = {200.0 + 150 * i, 1000, 0, 0};
+    o.p2 = {2100.0 - 150 * i, 2200, 0, 0};
+    o.pen = pen;
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_LINE, &o, &h), VK_SUCCESS);
+  }
+  for (double sweep : {270.0, -120.0}) {
+    VecArcObject arc{};
+    V_VecInitObject(&arc.header);
+    arc.header.uStructSize = sizeof arc;
+    arc.header.kind = VEC_KIND_ARC;
+    arc.centre = {sweep > 0 ? 700.0 : 1700.0, 1600, 0, 0};
+    arc.radius = 250;
+    arc.start = 30;
+    arc.sweep = sweep;
+    arc.pen = pen;
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_ARC, &arc, &h), VK_SUCCESS);
+  }
+  int st = 0;
+  const std::string job = Job(&g, "roundtrip.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  // The page box as the reader frames its pages: parallelogram, origin, camera.
+  V_VecSetParallelogram(&g.d, &lo, &hi);
+  V_VecSetOrigin(&g.d, nullptr);
+  V_VecSetCamera(&g.d, nullptr);
+  const Grey original = RenderDrawing(&g.d, 1165, 1678);
+  const Grey back = LoadJob(job, 150);
+  ASSERT_GT(original.w, 0);
+  ASSERT_GT(back.w, 0);
+  // One shift (the logical page's origin) aligns the frames' corners.
+  const auto a = InkCorner(original), b = InkCorner(back);
+  ASSERT_LT(a.first, original.w);
+  ASSERT_LT(b.first, back.w);
+  const double ssim = BlurredSsim(original, back, b.first - a.first, b.second - a.second);
+  std::printf("PCL job round trip: shift (%d, %d), blurred SSIM %.4f\n", b.first - a.first, b.second - a.second, ssim);
+  EXPECT_GE(ssim, 0.95);
+}

@@ -465,7 +465,9 @@ TEST(PclXl, ArcsChordsAndPiesFollowTheEllipseAndDirection) {
     ASSERT_EQ(o.pts.size(), c.points) << c.op << " " << c.direction;
     EXPECT_EQ(o.types.back(), c.lastType) << c.op;
     const size_t arcStart = c.op == 0x9E ? 1 : 0;
-    if (c.op == 0x9E) EXPECT_LT(Dist(o.pts[0], 200, 3300 - 150), 0.5);
+    if (c.op == 0x9E) {
+      EXPECT_LT(Dist(o.pts[0], 200, 3300 - 150), 0.5);
+    }
     EXPECT_LT(Dist(o.pts[arcStart], 300, 3300 - 150), 0.5);
     EXPECT_LT(Dist(o.pts.back(), 200, 3300 - 100), 0.5);
     // Every curve end lies on the ellipse; the quarter's midpoint control stays in its quadrant.
