@@ -143,7 +143,8 @@ void PclWriteArc(PclWriterContext* c, const VecPoint& centre, double radius, dou
   int x = 0, y = 0, mx = 0, my = 0;
   Map(c, sp, &x, &y);
   Map(c, centre, &mx, &my);
-  Putf(c, "PU%d,%d;AA%d,%d,%d;", x, y, mx, my, written);
+  // AA draws only with the pen down: a pen-up arc is a mere move.
+  Putf(c, "PU%d,%d;PD;AA%d,%d,%d;", x, y, mx, my, written);
 }
 
 void PclWriteFilledPointList(PclWriterContext* c, const VecPolyPoint* list, const VecPenDesc* pen) {
@@ -295,6 +296,8 @@ int PclWriteObject(VecDrawing*, void* descriptor, void* user) {
       int ax, ay, bx, by;
       Map(c, o->p1, &ax, &ay);
       Map(c, o->p2, &bx, &by);
+      // A filled brush is painted (RA) before the edge: an edge alone loses the fill.
+      if (o->brush.u.plain.style != 1) Putf(c, "PU%d,%d;RA%d,%d;", ax, ay, bx, by);
       Putf(c, "PU%d,%d;EA%d,%d;", ax, ay, bx, by);
       break;
     }

@@ -149,7 +149,8 @@ void PltWriteArc(PltWriterContext* c, const VecPoint& centre, double radius, dou
     if (written == 0) written = sweep > 0 ? 1 : -1;
   }
   char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "PU%d,%d;AA%d,%d,%d;", X(c, s), Y(c, s), X(c, centre), Y(c, centre), written);
+  // AA draws only with the pen down: a pen-up arc is a mere move.
+  std::snprintf(buffer, sizeof buffer, "PU%d,%d;PD;AA%d,%d,%d;", X(c, s), Y(c, s), X(c, centre), Y(c, centre), written);
   Put(c, buffer);
 }
 

@@ -277,6 +277,10 @@ int AddSoftGlyphObject(PclInterpreterState* s, const PclGlyph* g, double left, d
 uint32_t NextSoftFontSerial();
 int BuildTrueTypeSoftFont(PclSoftFont* f, const uint8_t* header, int32_t size, int32_t descriptor);
 int RefreshTrueTypeSoftFont(PclTrueTypeFont* t);
+// Opens t->gt (a table directory) as the font object and names the font.
+int OpenTrueTypeTables(PclTrueTypeFont* t);
+// Adds one outline (TrueType glyph data) under a character code.
+int AddTrueTypeGlyphBytes(PclSoftFont* f, int32_t code, uint16_t glyphId, const uint8_t* bytes, int32_t n);
 int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, uint32_t colour, double points,
                         const PclTrueTypeGlyphImage** out);
 // 1 drawn, 2 the font has no TrueType part, or a failure.

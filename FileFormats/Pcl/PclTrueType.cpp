@@ -109,13 +109,17 @@ int BuildTrueTypeSoftFont(PclSoftFont* f, const uint8_t* h, int32_t size, int32_
     at += len;
   }
   if (t->gt.empty()) return VK_SUCCESS;
+  return OpenTrueTypeTables(t.get());
+}
+
+int OpenTrueTypeTables(PclTrueTypeFont* t) {
   std::memset(&t->font, 0, sizeof t->font);
   const int st = V_TtfReadfontdirectoryFromBuffer(&t->font, t->gt.data(), t->gt.size(), 0);
   if (st != VK_SUCCESS) {
     std::memset(&t->font, 0, sizeof t->font);
     return st;
   }
-  return NameFont(t.get());
+  return NameFont(t);
 }
 
 int RefreshTrueTypeSoftFont(PclTrueTypeFont* t) {
@@ -193,6 +197,27 @@ void AddPendingGlyphs(PclInterpreterState* s, PclSoftFont* f) {
     }
   }
 }
+
+}  // namespace
+
+int AddTrueTypeGlyphBytes(PclSoftFont* f, int32_t code, uint16_t glyphId, const uint8_t* bytes, int32_t n) {
+  PclTrueTypeFont* t = f->tt.get();
+  if (!t || !t->font.object || !bytes || n < 0) return VK_ERR_NULL_POINTER;
+  const int st = V_TtfAddGlyph(&t->font, static_cast<uint32_t>(code), glyphId, bytes, n);
+  if (st != VK_SUCCESS) return st;
+  InvalidateGlyphCacheEntry(t, code);
+  t->dirty = 1;
+  for (const PclGlyph& g : f->glyphs)
+    if (g.code == code && (g.flags & 4)) return VK_SUCCESS;
+  PclGlyph g;
+  g.code = code;
+  g.flags = 4;
+  g.decoded = 1;
+  f->glyphs.push_back(std::move(g));
+  return VK_SUCCESS;
+}
+
+namespace {
 
 // Makes the drawing font of the saved file under its current name.
 int EnsureEngineFont(PclTrueTypeFont* t) {

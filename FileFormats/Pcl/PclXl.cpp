@@ -40,6 +40,7 @@ struct XlFont {
   double resX = 300, resY = 300;
   std::vector<uint8_t> header;
   std::vector<std::pair<uint16_t, BitmapGlyph>> glyphs;
+  std::shared_ptr<PclSoftFont> tt;  // TrueType fonts: outlines through the soft-font path
   const BitmapGlyph* Find(uint16_t code) const {
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), code,
                                [](const std::pair<uint16_t, BitmapGlyph>& g, uint16_t c) { return g.first < c; });
@@ -79,6 +80,11 @@ struct Gs {
   std::string fontName;
   double charSize = 0;
   double charScaleX = 1, charScaleY = 1;
+  // Clip in drawing points; no points: the whole page.
+  std::vector<VecPoint> clipPts;
+  std::vector<uint8_t> clipTypes;
+  bool clipAlternate = false;
+  int clipMode = 0;  // 0 non-zero winding, 1 even-odd
 };
 
 struct Xl {
@@ -114,6 +120,8 @@ struct Xl {
   XlFont pending;
   bool inFontHeader = false;
   bool layer = false;
+  bool clipDirty = false;  // the clip changed since the last object
+  std::vector<uint8_t> jpeg;  // JPEG bytes of the current image
 };
 
 const Attr* A(Xl& x, int id) { return x.attrs[id].set ? &x.attrs[id] : nullptr; }
@@ -285,6 +293,7 @@ void BeginPage(Xl& x) {
   x.path.clear();
   x.types.clear();
   x.layer = false;
+  x.clipDirty = false;
   if (x.drawing) {
     x.s->pageWidth = x.pageW * 300 / x.upmX;
     x.s->pageLength = x.pageH * 300 / x.upmY;
@@ -343,9 +352,15 @@ int EnsureLayer(Xl& x) {
   return VK_SUCCESS;
 }
 
+int EmitClip(Xl& x);
+
 int AddObject(Xl& x, uint32_t kind, void* o) {
   int st = EnsureLayer(x);
   if (st != VK_SUCCESS) return st;
+  if (x.clipDirty) {
+    st = EmitClip(x);
+    if (st != VK_SUCCESS) return st;
+  }
   VecObject handle{};
   st = V_VecAddObjectA(x.s->drawing, &x.s->layer, kind, o, &handle);
   if (st == VK_SUCCESS) {
@@ -546,6 +561,173 @@ int BezierPath(Xl& x, bool relative) {
   return PathPoints(x, true, relative);
 }
 
+// --- arcs, chords and pies ---------------------------------------------------
+
+// Appends an elliptical arc of the box's ellipse from angle a0 through `sweep`
+// radians (user space, Y down) as Bezier segments; `join` links its first
+// point to the path by a line, else it starts a figure.
+void AppendArc(Xl& x, double cx, double cy, double rx, double ry, double a0, double sweep, bool join) {
+  const double sx = cx + rx * std::cos(a0), sy = cy + ry * std::sin(a0);
+  if (join && !x.path.empty()) LineTo(x, sx, sy);
+  else MoveTo(x, sx, sy);
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-9)));
+  const double step = sweep / n, k = 4.0 / 3.0 * std::tan(step / 4);
+  for (int i = 0; i < n; ++i) {
+    const double a = a0 + i * step, b = a + step;
+    CurveTo(x, cx + rx * (std::cos(a) - k * std::sin(a)), cy + ry * (std::sin(a) + k * std::cos(a)),
+            cx + rx * (std::cos(b) + k * std::sin(b)), cy + ry * (std::sin(b) - k * std::cos(b)),
+            cx + rx * std::cos(b), cy + ry * std::sin(b));
+  }
+  x.gs.cx = cx + rx * std::cos(a0 + sweep);
+  x.gs.cy = cy + ry * std::sin(a0 + sweep);
+}
+
+// ArcPath (0x91), Chord (0x96, 0x97), Pie (0x9E, 0x9F): the box's ellipse
+// between the rays through StartPoint and EndPoint. Counter-clockwise on the
+// page (ArcDirection 1, the default) runs toward smaller angles in Y-down space.
+int ArcShape(Xl& x, uint8_t op) {
+  double x1, y1, x2, y2;
+  const Attr* sp = A(x, 79);
+  const Attr* ep = A(x, 69);
+  if (!Box(x, &x1, &y1, &x2, &y2) || !sp || !ep || sp->kind < 2 || ep->kind < 2) return VK_SUCCESS;
+  const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx + ry + cx + cy)) return VK_SUCCESS;
+  const double a0 = std::atan2((sp->v[1] - cy) / ry, (sp->v[0] - cx) / rx);
+  const double a1 = std::atan2((ep->v[1] - cy) / ry, (ep->v[0] - cx) / rx);
+  bool ccw = true;
+  if (const Attr* d = A(x, 65)) ccw = d->v[0] != 0;
+  double sweep = a1 - a0;
+  if (ccw) {
+    while (sweep >= 0) sweep -= 2 * kPi;
+  } else {
+    while (sweep <= 0) sweep += 2 * kPi;
+  }
+  if (op == 0x91) {
+    AppendArc(x, cx, cy, rx, ry, a0, sweep, true);
+    return VK_SUCCESS;
+  }
+  const bool pathOnly = (op & 1) != 0;
+  std::vector<VecPoint> savedPath;
+  std::vector<uint8_t> savedTypes;
+  if (!pathOnly) {
+    savedPath.swap(x.path);
+    savedTypes.swap(x.types);
+  }
+  const bool pie = op == 0x9E || op == 0x9F;
+  if (pie) MoveTo(x, cx, cy);
+  AppendArc(x, cx, cy, rx, ry, a0, sweep, pie);
+  ClosePath(x);
+  int st = VK_SUCCESS;
+  if (!pathOnly) {
+    st = PaintPath(x);
+    x.path.swap(savedPath);
+    x.types.swap(savedTypes);
+  }
+  return st;
+}
+
+// --- clipping ----------------------------------------------------------------
+
+// A clip polydraw (no points: the whole page) that the renderer applies to
+// every object after it.
+int EmitClip(Xl& x) {
+  x.clipDirty = false;
+  VecPolyDrawObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_POLYDRAW;
+  o.header.flags = 0x10 | (x.gs.clipAlternate ? 0x20 : 0);
+  o.points = x.gs.clipPts.data();
+  o.types = x.gs.clipTypes.data();
+  o.count = static_cast<int32_t>(x.gs.clipPts.size());
+  o.pen.uStructSize = sizeof o.pen;
+  o.pen.u.log = {5, 0, 0, 0};
+  o.brush.uStructSize = sizeof o.brush;
+  o.brush.u.plain = {1, 0, 0};
+  VecObject handle{};
+  return V_VecAddObjectA(x.s->drawing, &x.s->layer, VEC_KIND_POLYDRAW, &o, &handle);
+}
+
+// The box of a closed axis-aligned rectangle path, or false.
+bool RectOf(const std::vector<VecPoint>& p, const std::vector<uint8_t>& t, double r[4]) {
+  if (p.size() < 4 || p.size() > 5 || (t[0] & ~1) != 6) return false;
+  for (size_t i = 1; i < t.size(); ++i)
+    if ((t[i] & ~1) != 2) return false;
+  r[0] = r[2] = p[0].x, r[1] = r[3] = p[0].y;
+  for (const VecPoint& q : p) {
+    const double qx = q.x, qy = q.y;  // packed fields: copied, not referenced
+    r[0] = std::min(r[0], qx), r[1] = std::min(r[1], qy);
+    r[2] = std::max(r[2], qx), r[3] = std::max(r[3], qy);
+  }
+  for (const VecPoint& q : p)
+    if ((q.x != r[0] && q.x != r[2]) || (q.y != r[1] && q.y != r[3])) return false;
+  return true;
+}
+
+void RectPath(const double r[4], std::vector<VecPoint>* p, std::vector<uint8_t>* t) {
+  *p = {{r[0], r[1], 0, 0}, {r[2], r[1], 0, 0}, {r[2], r[3], 0, 0}, {r[0], r[3], 0, 0}};
+  *t = {6, 2, 2, 3};
+}
+
+// Sets the clip from a path (drawing points). Exterior regions are the page
+// less the path, drawn even-odd. Intersections are exact for rectangles; a
+// path against a non-rectangular clip replaces it.
+void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool intersect) {
+  Gs& g = x.gs;
+  const Attr* region = A(x, 83);
+  const bool exterior = region && region->v[0] == 1;
+  if (pts.size() < 2) {
+    pts.clear();
+    types.clear();
+  }
+  for (size_t i = 0; i < types.size(); ++i)
+    if (i + 1 == types.size() || (types[i + 1] & ~1) == 6) types[i] |= 1;
+  bool alternate = g.clipMode == 1;
+  if (exterior) {
+    const double page[4] = {0, 0, x.pageW, x.pageH};
+    std::vector<VecPoint> p;
+    std::vector<uint8_t> t;
+    RectPath(page, &p, &t);
+    p.insert(p.end(), pts.begin(), pts.end());
+    t.insert(t.end(), types.begin(), types.end());
+    pts.swap(p);
+    types.swap(t);
+    alternate = true;
+  }
+  double a[4], b[4];
+  if (intersect && !g.clipPts.empty() && !exterior && RectOf(g.clipPts, g.clipTypes, a) && RectOf(pts, types, b)) {
+    const double r[4] = {std::max(a[0], b[0]), std::max(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3])};
+    if (r[0] < r[2] && r[1] < r[3]) {
+      RectPath(r, &pts, &types);
+    } else {  // nothing left visible: a degenerate clip
+      const double z[4] = {0, 0, 0, 0};
+      RectPath(z, &pts, &types);
+    }
+  }
+  if (pts.empty()) {
+    const double z[4] = {0, 0, 0, 0};
+    RectPath(z, &pts, &types);
+  }
+  g.clipPts.swap(pts);
+  g.clipTypes.swap(types);
+  g.clipAlternate = alternate;
+  x.clipDirty = true;
+}
+
+void ClipRectangle(Xl& x) {
+  double x1, y1, x2, y2;
+  if (!Box(x, &x1, &y1, &x2, &y2)) return;
+  const VecPoint c[4] = {Map(x, x1, y1), Map(x, x2, y1), Map(x, x2, y2), Map(x, x1, y2)};
+  SetClip(x, std::vector<VecPoint>(c, c + 4), {6, 2, 2, 3}, true);
+}
+
+void ClipToPage(Xl& x) {
+  x.gs.clipPts.clear();
+  x.gs.clipTypes.clear();
+  x.gs.clipAlternate = false;
+  x.clipDirty = true;
+}
+
 // --- colour ----------------------------------------------------------------
 
 uint32_t Rgb(int r, int g, int b) { return uint32_t(r & 255) | uint32_t(g & 255) << 8 | uint32_t(b & 255) << 16; }
@@ -601,6 +783,7 @@ void SetColorSpace(Xl& x) {
 void BeginImage(Xl& x) {
   x.inImage = false;
   x.img.clear();
+  x.jpeg.clear();
   const Attr* w = A(x, 108);
   const Attr* h = A(x, 107);
   if (!w || !h) return;
@@ -661,6 +844,9 @@ int ReadImage(Xl& x) {
     for (int64_t off = 0; off + x.rowBytes <= static_cast<int64_t>(raw.size()) && (rows == 0 || off / stride < rows);
          off += stride)
       PutRow(x, raw.data() + off, x.rowBytes);
+  } else if (mode == 2) {
+    // JPEG: the blocks are one JPEG stream, decoded by the host at EndImage.
+    if (static_cast<int64_t>(x.jpeg.size()) + n <= kMaxImageBytes) x.jpeg.insert(x.jpeg.end(), d, d + n);
   } else if (mode == 3) {
     // Delta row: each row is a byte count and commands against the seed row.
     int64_t i = 0;
@@ -691,9 +877,47 @@ int ReadImage(Xl& x) {
   return VK_SUCCESS;
 }
 
+// Places a decoded bitmap from the cursor over the destination size.
+int PlaceRaster(Xl& x, VecRasterObject& o, int32_t rows) {
+  const double dh = x.imgDstH * rows / x.imgH;
+  const VecPoint a = Map(x, x.gs.cx, x.gs.cy), b = Map(x, x.gs.cx + x.imgDstW, x.gs.cy + dh);
+  o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
+  o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
+  return AddObject(x, VEC_KIND_RASTER, &o);
+}
+
+// JPEG image data go to the file host's decoder; without one the image is
+// left out, not the page.
+int EndJpegImage(Xl& x) {
+  std::vector<uint8_t> bytes;
+  bytes.swap(x.jpeg);
+  LoadFromMemoryFunction load = x.s->loadFromMemory;
+  if (!x.drawing || !load || bytes.empty()) return VK_SUCCESS;
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  FilterFileInfo info;
+  std::memset(&info, 0, sizeof info);
+  const int st = load(bytes.data(), &o.bitmap.bitmap, sizeof(BITMAPHANDLE), 24, VK_ORDER_BGR,
+                      static_cast<uint64_t>(bytes.size()), nullptr, &info);
+  if (st != VK_SUCCESS) {
+    V_FreeBitmap(&o.bitmap.bitmap);
+    return VK_SUCCESS;  // an undecodable picture leaves a blank, as a printer would
+  }
+  const int placed = PlaceRaster(x, o, x.imgH);
+  V_FreeBitmap(&o.bitmap.bitmap);
+  return placed;
+}
+
 int EndImage(Xl& x) {
   if (!x.inImage) return VK_SUCCESS;
   x.inImage = false;
+  if (!x.jpeg.empty()) {
+    x.img.clear();
+    return EndJpegImage(x);
+  }
   const int32_t rows = static_cast<int32_t>(x.img.size() / static_cast<size_t>(x.rowBytes));
   int st = VK_SUCCESS;
   if (x.drawing && rows > 0) {
@@ -733,13 +957,7 @@ int EndImage(Xl& x) {
       const int put = V_PutBitmapRow(&o.bitmap.bitmap, bgr.data(), y, static_cast<uint32_t>(bgr.size()));
       if (put < 0) st = put;
     }
-    if (st == VK_SUCCESS) {
-      const double dh = x.imgDstH * rows / x.imgH;
-      const VecPoint a = Map(x, x.gs.cx, x.gs.cy), b = Map(x, x.gs.cx + x.imgDstW, x.gs.cy + dh);
-      o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
-      o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
-      st = AddObject(x, VEC_KIND_RASTER, &o);
-    }
+    if (st == VK_SUCCESS) st = PlaceRaster(x, o, rows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }
   x.img.clear();
@@ -765,6 +983,29 @@ XlFont* FindFont(Xl& x, const std::string& name) {
   return nullptr;
 }
 
+// The GT segment after the 8-byte descriptor: segments are a 2-byte id and a
+// 4-byte size; streams with 2-byte sizes are read too when the 4-byte walk
+// does not fit the header.
+bool TrueTypeSegment(const std::vector<uint8_t>& h, std::vector<uint8_t>* gt) {
+  for (int width : {4, 2}) {
+    size_t i = 8;
+    while (i + 2 + width <= h.size()) {
+      const uint32_t id = h[i] << 8 | h[i + 1];
+      uint64_t len = 0;
+      for (int k = 0; k < width; ++k) len = len << 8 | h[i + 2 + k];
+      i += 2 + width;
+      if (id == 0xFFFF) break;
+      if (len > h.size() - i) break;
+      if (id == 0x4754 && len >= 12) {
+        gt->assign(h.begin() + static_cast<std::ptrdiff_t>(i), h.begin() + static_cast<std::ptrdiff_t>(i + len));
+        return true;
+      }
+      i += static_cast<size_t>(len);
+    }
+  }
+  return false;
+}
+
 void EndFontHeader(Xl& x) {
   XlFont f = std::move(x.pending);
   x.pending = XlFont();
@@ -783,8 +1024,33 @@ void EndFontHeader(Xl& x) {
     }
     i += 4 + len;
   }
+  if (f.type == 1) {
+    // The GT segment's tables make the font object; outlines come with ReadChar.
+    std::vector<uint8_t> gt;
+    if (!TrueTypeSegment(f.header, &gt)) return;
+    auto sf = std::make_shared<PclSoftFont>();
+    sf->format = 15;
+    sf->tt = std::make_shared<PclTrueTypeFont>();
+    sf->tt->gt.swap(gt);
+    if (OpenTrueTypeTables(sf->tt.get()) != VK_SUCCESS) return;
+    f.tt = std::move(sf);
+  }
   if (XlFont* old = FindFont(x, f.name)) *old = std::move(f);
   else if (x.fonts.size() < kMaxFonts) x.fonts.push_back(std::move(f));
+}
+
+// TrueType character data: format 1, class 0, 1 or 2 (a header of 6, 10 or
+// 12 bytes ending with the glyph id), then the glyph's outline bytes.
+int ReadTrueTypeChar(Xl& x, XlFont& f, double code) {
+  const std::vector<uint8_t>& d = x.data;
+  if (!f.tt || d.size() <= 10) return VK_SUCCESS;
+  const int cls = d[1];
+  if (cls < 0 || cls > 2) return VK_ERR_FORMAT;
+  const size_t head = cls == 0 ? 6 : cls == 1 ? 10 : 12;
+  const uint16_t gid = static_cast<uint16_t>(d[head - 2] << 8 | d[head - 1]);
+  const uint32_t c = static_cast<uint32_t>(std::max(0.0, std::min(code, 65535.0)));
+  AddTrueTypeGlyphBytes(f.tt.get(), static_cast<int32_t>(c), gid, d.data() + head, static_cast<int32_t>(d.size() - head));
+  return VK_SUCCESS;
 }
 
 int ReadChar(Xl& x) {
@@ -793,6 +1059,7 @@ int ReadChar(Xl& x) {
   int st = TakeData(x);
   if (st != VK_SUCCESS || !x.haveData || !code) return st;
   XlFont* f = FindFont(x, name.empty() ? x.pending.name : name);
+  if (f && f->type == 1) return ReadTrueTypeChar(x, *f, code->v[0]);
   if (!f || f->type != 254) return VK_SUCCESS;
   const std::vector<uint8_t>& d = x.data;
   if (d.size() < 10 || d[0] != 0) return VK_SUCCESS;
@@ -913,6 +1180,33 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   return st;
 }
 
+// TrueType text: each glyph rendered at 300 dpi at the em size CharSize
+// gives, placed as a bitmap glyph from its ascent and left bearing.
+int TextTrueType(Xl& x, XlFont& f, const std::vector<uint16_t>& codes, const std::vector<double>& dx) {
+  const double points = x.gs.charSize * 72 / x.upmY;
+  XlFont dots;
+  dots.resX = dots.resY = 300;
+  const double sx = x.upmX / 300;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const PclTrueTypeGlyphImage* img = nullptr;
+    const bool have = f.tt && RenderTrueTypeGlyph(x.s, f.tt.get(), codes[i], x.gs.brush, points, &img) == VK_SUCCESS && img;
+    if (have && x.drawing && img->width > 0) {
+      BitmapGlyph g;
+      g.left = img->left;
+      g.top = img->ascent;
+      g.width = img->width;
+      g.height = img->height;
+      g.bits = img->bits;
+      const int st = DrawBitmapGlyph(x, dots, g);
+      if (st != VK_SUCCESS) return st;
+    }
+    if (i < dx.size()) x.gs.cx += dx[i];
+    else if (have) x.gs.cx += img->advance * sx;
+    else x.gs.cx += x.gs.charSize / 2;
+  }
+  return VK_SUCCESS;
+}
+
 int Text(Xl& x) {
   const Attr* td = A(x, 171);
   if (!td || td->kind != 7) return VK_SUCCESS;
@@ -923,6 +1217,7 @@ int Text(Xl& x) {
     if (xs->kind == 7) dx = xs->a;
   // sint16 spacing arrives as unsigned when sent as uint16; bytes stay as given.
   XlFont* f = FindFont(x, x.gs.fontName);
+  if (f && f->type == 1) return TextTrueType(x, *f, codes, dx);
   if (!f || f->type != 254) return TextBuiltIn(x, codes, dx);
   const double sx = x.upmX / f->resX;
   for (size_t i = 0; i < codes.size(); ++i) {
@@ -976,13 +1271,18 @@ int Operator(Xl& x, uint8_t op) {
     case 0x52: x.pending.name = NameOf(A(x, 168)); return VK_SUCCESS;
     case 0x53: return ReadChar(x);
     case 0x55: return VK_SUCCESS;
-    case 0x60: x.gsStack.size() < 256 ? x.gsStack.push_back(g) : void(); return VK_SUCCESS;  // PushGS
-    case 0x61:  // PopGS
+    case 0x61: x.gsStack.size() < 256 ? x.gsStack.push_back(g) : void(); return VK_SUCCESS;  // PushGS
+    case 0x60:  // PopGS
       if (!x.gsStack.empty()) {
         const double cx = g.cx, cy = g.cy;
+        const bool clipChanged = g.clipPts.size() != x.gsStack.back().clipPts.size() || x.clipDirty ||
+                                 g.clipAlternate != x.gsStack.back().clipAlternate ||
+                                 !std::equal(g.clipPts.begin(), g.clipPts.end(), x.gsStack.back().clipPts.begin(),
+                                             [](const VecPoint& a, const VecPoint& b) { return a.x == b.x && a.y == b.y; });
         g = x.gsStack.back();
         x.gsStack.pop_back();
         g.cx = cx, g.cy = cy;
+        x.clipDirty = clipChanged;
       }
       return VK_SUCCESS;
     case 0x63:
@@ -1043,6 +1343,11 @@ int Operator(Xl& x, uint8_t op) {
     case 0x9B: return LinePath(x, false);
     case 0x9D: return LinePath(x, true);
     case 0x98: case 0x99: case 0xA0: case 0xA1: case 0xA2: case 0xA3: return Shape(x, op);
+    case 0x91: case 0x96: case 0x97: case 0x9E: case 0x9F: return ArcShape(x, op);
+    case 0x62: case 0x67: SetClip(x, x.path, x.types, op == 0x67); return VK_SUCCESS;  // SetClipReplace, -Intersect
+    case 0x68: ClipRectangle(x); return VK_SUCCESS;
+    case 0x69: ClipToPage(x); return VK_SUCCESS;
+    case 0x7F: if (const Attr* m = A(x, 84)) g.clipMode = static_cast<int>(m->v[0]); return VK_SUCCESS;
     case 0xA8: case 0xA9: return Text(x);
     case 0xB0: BeginImage(x); return VK_SUCCESS;
     case 0xB1: return ReadImage(x);

@@ -29,6 +29,13 @@ def main():
             data = open(path, "rb").read()
             open(os.path.join(OUT, "gs_" + dev), "wb").write(data)
             open(os.path.join(OUT, "gs_" + dev + "_cut"), "wb").write(data[: len(data) // 3])
+        # A downloaded TrueType font (make_pclxl_truetype_fixture.py), whole and cut in its header.
+        script = os.path.join(HERE, "..", "..", "scripts", "fixtures", "make_pclxl_truetype_fixture.py")
+        if subprocess.run([sys.executable, script, tmp]).returncode == 0:
+            data = open(os.path.join(tmp, "tt.pxl"), "rb").read()
+            data = data[data.index(b") HP-PCL XL"):]
+            open(os.path.join(OUT, "truetype"), "wb").write(data)
+            open(os.path.join(OUT, "truetype_cut"), "wb").write(data[:4000])
     page = HEAD + SESSION
     seeds = {
         "data_4gb": page + b"\xfa" + u32(0xFFFFFFFF) + b"abc",
@@ -44,6 +51,13 @@ def main():
         "font_header_0": page + b"\xc8\xc0\x01F\xf8\xa8\x4f\xc1\x00\x00\xf8\xa7\x50\xfb\x00\x51\x44\x42",
         "big_endian": b"( HP-PCL XL;1;1;seed\n\xd1\x01\x2c\x01\x2c\xf8\x89\x41\x43\xe1\x00\x0a\x00\x0a\x01\x00"
         b"\x01\x00\xf8\x42\xa0\x44\x42",
+        # Box, StartPoint, EndPoint, then ArcPath, Chord, Pie, a clip rectangle
+        # (exterior), a clip path and a JPEG image of junk bytes.
+        "arcs_clips_jpeg": page + (b"\xe1\x64\x00\x64\x00\x2c\x01\xc8\x00\xf8\x42\xd1\x2c\x01\x96\x00"
+        b"\xf8\x4f\xd1\xc8\x00\x64\x00\xf8\x45") * 3 + b"\x91\x86\x96\x9e"
+        + b"\xc0\x01\xf8\x53\xe1\x0a\x00\x0a\x00\x64\x00\x64\x00\xf8\x42\x68\xc0\x00\xf8\x53\x62\x67\x69"
+        + b"\xc0\x00\xf8\x64\xc0\x02\xf8\x62\xc1\x08\x00\xf8\x6c\xc1\x08\x00\xf8\x6b\xb0"
+        + b"\xc0\x02\xf8\x65\xb1\xfa" + u32(8) + b"\xff\xd8junk\xff\xd9\xb2\x44\x42",
     }
     for name, data in seeds.items():
         open(os.path.join(OUT, name), "wb").write(data)

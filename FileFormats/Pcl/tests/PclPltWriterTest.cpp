@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -405,7 +407,7 @@ TEST(PclJobWriter, CurvesArcsAndFills) {
   const std::string flat = Job(&g, "curves.pcl", &st);
   ASSERT_EQ(st, VK_SUCCESS);
   // Two flattened segments of eleven pieces each (each piece one PU and one PD).
-  const size_t arcAt = flat.find("AA");
+  const size_t arcAt = flat.find("PD;AA");  // the arc starts with the pen put down
   ASSERT_NE(arcAt, std::string::npos);
   EXPECT_EQ(Count(flat.substr(0, arcAt), "PD"), 22u);
   // The clockwise arc keeps its sweep.
@@ -495,4 +497,285 @@ TEST(PclPltWriter, TextAsOutlines) {
   const std::string plot = Written(&g, "text.plt", &st);
   EXPECT_EQ(st, VK_SUCCESS);
   EXPECT_GT(PenPoints(plot).size(), 20u);
+}
+
+namespace pcl_plt {
+
+struct Grey {
+  int w = 0, h = 0;
+  std::vector<double> v;
+  double At(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? v[size_t(y) * w + x] : 255; }
+};
+
+Grey FromRows(const Rows& rows, int w) {
+  Grey g;
+  g.w = w;
+  g.h = static_cast<int>(rows.rows.size());
+  for (const auto& row : rows.rows)
+    for (int x = 0; x < w; ++x) g.v.push_back((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3.0);
+  return g;
+}
+
+// The vector kernel's own render of a drawing fitted to w x h.
+Grey RenderDrawing(VecDrawing* d, int w, int h) {
+  Rows rows;
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, w, h, 24);
+  FilterLoadRecord r{};
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = w;
+  r.PageHeight = h;
+  const int st = RenderPageToHost(&r, d);
+  V_FreeBitmap(&bitmap);
+  return st == VK_SUCCESS ? FromRows(rows, w) : Grey();
+}
+
+// A job read back through fltInfo and fltLoad at a resolution.
+Grey LoadJob(const std::string& bytes, int32_t dpi) {
+  MemoryFile file(bytes);
+  HostCall call;
+  call.options.XResolution = call.options.YResolution = dpi;
+  const VKRHANDLE h = file.Open();
+  const int st = call.Info(h, 1);
+  V_RedirectedClose(h);
+  if (st != VK_SUCCESS) return Grey();
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, call.info.Width, call.info.Height, 24);
+  Rows rows;
+  FilterLoadRecord r{};
+  r.FileName = file.name();
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = &rows;
+  r.PageWidth = call.info.Width;
+  r.PageHeight = call.info.Height;
+  FilterFileInfo info = call.info;
+  r.FileInfo = &info;
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  const int loaded = fltLoad(&r);
+  V_FreeBitmap(&bitmap);
+  return loaded == VK_SUCCESS ? FromRows(rows, call.info.Width) : Grey();
+}
+
+// The top-left corner of the ink (below half grey).
+std::pair<int, int> InkCorner(const Grey& g) {
+  int x0 = g.w, y0 = g.h;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x)
+      if (g.v[size_t(y) * g.w + x] < 128) x0 = std::min(x0, x), y0 = std::min(y0, y);
+  return {x0, y0};
+}
+
+// Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred images, b shifted by (dx, dy).
+double BlurredSsim(const Grey& a, const Grey& b, int dx, int dy) {
+  auto blur = [](const Grey& g, int w, int h, int ox, int oy) {
+    Grey o;
+    o.w = w, o.h = h;
+    o.v.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double s = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) s += g.At(x + i + ox, y + j + oy);
+        o.v[size_t(y) * w + x] = s / 9;
+      }
+    return o;
+  };
+  const Grey A = blur(a, a.w, a.h, 0, 0), B = blur(b, a.w, a.h, dx, dy);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int n = 0;
+  for (int y = 0; y + 8 <= a.h; y += 8)
+    for (int x = 0; x + 8 <= a.w; x += 8) {
+      double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) ma += A.At(x + i, y + j), mb += B.At(x + i, y + j);
+      ma /= 64, mb /= 64;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+          const double da = A.At(x + i, y + j) - ma, db = B.At(x + i, y + j) - mb;
+          va += da * da, vb += db * db, cov += da * db;
+        }
+      va /= 63, vb /= 63, cov /= 63;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++n;
+    }
+  return n ? total / n : 0;
+}
+
+void AddRect(Drawing* g, double x1, double y1, double x2, double y2, const VecPenDesc& pen, const VecBrushDesc& brush) {
+  VecRectangleObject r{};
+  V_VecInitObject(&r.header);
+  r.header.uStructSize = sizeof r;
+  r.header.kind = VEC_KIND_RECTANGLE;
+  r.p1 = {x1, y1, 0, 0};
+  r.p2 = {x2, y2, 0, 0};
+  r.pen = pen;
+  r.brush = brush;
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_RECTANGLE, &r, &h), VK_SUCCESS);
+}
+
+}  // namespace pcl_plt
+
+namespace pcl_plt {
+
+// The test drawing of the job page's proportions (2330 x 3357).
+void TestPage(Drawing* g, bool hollowRectangles = true) {
+  const VecPoint lo{0, 0, 0, 0}, hi{2330, 3357, 0, 0};
+  V_VecSetParallelogram(&g->d, &lo, &hi);
+  VecPenDesc pen = Pen(0);
+  pen.u.log.widthX = 4;
+  auto hollow = [&](double x1, double y1, double x2, double y2) {
+    if (hollowRectangles) AddRect(g, x1, y1, x2, y2, pen, Brush(1, 0));
+  };
+  hollow(0, 0, 2330, 3357);
+  AddRect(g, 300, 300, 900, 700, pen, Brush(0, 0));
+  hollow(1200, 2400, 2000, 3000);
+  for (int i = 0; i < 6; ++i) {
+    VecLineObject o{};
+    V_VecInitObject(&o.header);
+    o.header.uStructSize = sizeof o;
+    o.header.kind = VEC_KIND_LINE;
+    o.p1 = {200.0 + 150 * i, 1000, 0, 0};
+    o.p2 = {2100.0 - 150 * i, 2200, 0, 0};
+    o.pen = pen;
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_LINE, &o, &h), VK_SUCCESS);
+  }
+  for (double sweep : {270.0, -120.0}) {
+    VecArcObject arc{};
+    V_VecInitObject(&arc.header);
+    arc.header.uStructSize = sizeof arc;
+    arc.header.kind = VEC_KIND_ARC;
+    arc.centre = {sweep > 0 ? 700.0 : 1700.0, 1600, 0, 0};
+    arc.radius = 250;
+    arc.start = 30;
+    arc.sweep = sweep;
+    arc.pen = pen;
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_ARC, &arc, &h), VK_SUCCESS);
+  }
+}
+
+}  // namespace pcl_plt
+
+TEST(PclJobWriter, RoundTripRendersLikeTheDrawing) {
+  // A drawing of the job page's own proportions (2330 x 3357): a frame, solid
+  // and hollow rectangles, lines, an arc of each direction; written as a PCL
+  // job, read back and rendered at 150 dpi against the kernel's own render.
+  // The solid rectangle keeps its fill (RA before the edge).
+  Drawing g;
+  TestPage(&g);
+  const VecPoint lo{0, 0, 0, 0}, hi{2330, 3357, 0, 0};
+  int st = 0;
+  const std::string job = Job(&g, "roundtrip.pcl", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  // The page box as the reader frames its pages: parallelogram, origin, camera.
+  V_VecSetParallelogram(&g.d, &lo, &hi);
+  V_VecSetOrigin(&g.d, nullptr);
+  V_VecSetCamera(&g.d, nullptr);
+  const Grey original = RenderDrawing(&g.d, 1165, 1678);
+  const Grey back = LoadJob(job, 150);
+  ASSERT_GT(original.w, 0);
+  ASSERT_GT(back.w, 0);
+  // One shift (the logical page's origin) aligns the frames' corners.
+  const auto a = InkCorner(original), b = InkCorner(back);
+  ASSERT_LT(a.first, original.w);
+  ASSERT_LT(b.first, back.w);
+  const double ssim = BlurredSsim(original, back, b.first - a.first, b.second - a.second);
+  std::printf("PCL job round trip: shift (%d, %d), blurred SSIM %.4f\n", b.first - a.first, b.second - a.second, ssim);
+  EXPECT_GE(ssim, 0.95);
+}
+
+namespace pcl_plt {
+
+// Ink (below half grey) cut to its box, sampled to w x h and dilated by r.
+std::vector<uint8_t> InkMask(const Grey& g, int w, int h, int r) {
+  int x0 = g.w, y0 = g.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x)
+      if (g.v[size_t(y) * g.w + x] < 128) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  std::vector<uint8_t> m(size_t(w) * h, 0);
+  if (x1 < x0) return m;
+  std::vector<uint8_t> s(size_t(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int sx = x0 + static_cast<int>(static_cast<int64_t>(x) * (x1 - x0 + 1) / w);
+      const int sy = y0 + static_cast<int>(static_cast<int64_t>(y) * (y1 - y0 + 1) / h);
+      s[size_t(y) * w + x] = g.v[size_t(sy) * g.w + sx] < 128;
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (s[size_t(y) * w + x])
+        for (int j = std::max(0, y - r); j <= std::min(h - 1, y + r); ++j)
+          for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i) m[size_t(j) * w + i] = 1;
+  return m;
+}
+
+Grey ReadPbmGrey(const std::string& path) {
+  Grey g;
+  const std::string bytes = Slurp(path);
+  size_t at = 0;
+  auto token = [&]() {
+    while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+      if (bytes[at] == '#') at = bytes.find('\n', at);
+      else ++at;
+    }
+    const size_t from = at;
+    while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+    return bytes.substr(from, at - from);
+  };
+  if (token() != "P4") return g;
+  const int w = std::stoi(token()), h = std::stoi(token());
+  ++at;
+  const int rb = (w + 7) / 8;
+  if (bytes.size() < at + size_t(rb) * h) return g;
+  g.w = w, g.h = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      g.v.push_back((static_cast<uint8_t>(bytes[at + size_t(y) * rb + x / 8]) >> (7 - x % 8)) & 1 ? 0 : 255);
+  return g;
+}
+
+}  // namespace pcl_plt
+
+TEST(PclPltWriter, Hp2xxDrawsWhatTheKernelDraws) {
+  // The same drawing as a plot and as a PCL job: hp2xx's picture and the
+  // kernel's render, each cut to its ink and sampled to one size, have ink
+  // masks (dilated by 2 pixels) with IoU at least 0.9. Hollow rectangles are
+  // left out here: the plot form writes them as RA with FT0, which hp2xx
+  // fills.
+  if (access("/usr/bin/hp2xx", X_OK) != 0) GTEST_SKIP() << "hp2xx missing";
+  Drawing g;
+  TestPage(&g, false);
+  const VecPoint lo{0, 0, 0, 0}, hi{2330, 3357, 0, 0};
+  V_VecSetParallelogram(&g.d, &lo, &hi);
+  V_VecSetOrigin(&g.d, nullptr);
+  V_VecSetCamera(&g.d, nullptr);
+  const Grey ours = RenderDrawing(&g.d, 583, 840);
+  ASSERT_GT(ours.w, 0);
+  const int w = 400, h = 576;
+  const auto a = InkMask(ours, w, h, 2);
+  for (const char* name : {"iou.plt", "iou.pcl"}) {
+    const std::string path = TempPath(name);
+    const bool plot = std::strstr(name, ".plt") != nullptr;
+    ASSERT_EQ(plot ? PltWriteDrawing(&g.d, path.c_str()) : PclWriteDrawing(&g.d, 251, path.c_str(), 0), VK_SUCCESS);
+    const std::string pbm = path + ".pbm", log = path + ".log";
+    const std::string command = "/usr/bin/hp2xx -q -m pbm -d 75 -f " + pbm + " " + path + " > " + log + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(log);
+    EXPECT_EQ(Slurp(log).find("nknown"), std::string::npos) << Slurp(log);
+    const Grey theirs = ReadPbmGrey(pbm);
+    ASSERT_GT(theirs.w, 0) << name;
+    const auto b = InkMask(theirs, w, h, 2);
+    int64_t both = 0, either = 0;
+    for (size_t i = 0; i < a.size(); ++i) both += a[i] & b[i], either += a[i] | b[i];
+    ASSERT_GT(either, 0);
+    const double iou = static_cast<double>(both) / static_cast<double>(either);
+    std::printf("%s against hp2xx: ink IoU %.4f\n", name, iou);
+    EXPECT_GE(iou, 0.9) << name;
+  }
 }

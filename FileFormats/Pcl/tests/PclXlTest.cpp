@@ -62,15 +62,20 @@ struct Obj {
   uint32_t kind;
   std::vector<VecPoint> pts;
   uint32_t brush = 0;
+  uint32_t flags = 0;
+  std::vector<uint8_t> types;
 };
 
 int Collect(VecDrawing*, void* descriptor, void* user) {
   auto* h = static_cast<VecObject*>(descriptor);
   auto* out = static_cast<std::vector<Obj>*>(user);
-  Obj o{h->kind, {}, 0};
+  Obj o{h->kind, {}, 0, h->flags, {}};
   if (h->kind == VEC_KIND_POLYDRAW) {
     auto* p = static_cast<VecPolyDrawObject*>(descriptor);
-    o.pts.assign(p->points, p->points + p->count);
+    if (p->count > 0) {
+      o.pts.assign(p->points, p->points + p->count);
+      o.types.assign(p->types, p->types + p->count);
+    }
     o.brush = p->brush.u.plain.colour;
   } else if (h->kind == VEC_KIND_RASTER) {
     auto* r = static_cast<VecRasterObject*>(descriptor);
@@ -91,10 +96,11 @@ struct Parsed {
   std::vector<Obj> objs;
 };
 
-Parsed Parse(const std::string& bytes, int32_t page = 1) {
+Parsed Parse(const std::string& bytes, int32_t page = 1, LoadFromMemoryFunction load = nullptr) {
   Parsed r;
   PclInterpreterState s;
   InitInterpreterState(&s, PclLoadOptions{});
+  s.loadFromMemory = load;
   VecDrawing d{};
   V_VecInit(&d);
   s.drawing = &d;
@@ -321,11 +327,11 @@ Grey ReadPgm(const std::string& path) {
   return g;
 }
 
-Grey LoadGrey(const std::string& bytes, int32_t page, int32_t* count) {
+Grey LoadGrey(const std::string& bytes, int32_t page, int32_t* count, int32_t dpi = 75) {
   Grey g;
   MemoryFile file(bytes);
   HostCall call;
-  call.options.XResolution = call.options.YResolution = 75;
+  call.options.XResolution = call.options.YResolution = dpi;
   const VKRHANDLE h = file.Open();
   const int st = call.Info(h, page);
   V_RedirectedClose(h);
@@ -431,6 +437,227 @@ TEST(PclXl, ConcurrentLoadsOfOneStreamEqualSerialLoads) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(differ.load(), 0);
+}
+
+// --- arcs, clipping, JPEG -------------------------------------------------------
+
+double Dist(const VecPoint& p, double x, double y) { return std::hypot(p.x - x, p.y - y); }
+
+TEST(PclXl, ArcsChordsAndPiesFollowTheEllipseAndDirection) {
+  // Box (100,100)-(300,200): centre (200,150), radii 100 and 50. Start on the
+  // right (angle 0), end at the top; counter-clockwise on the page is a quarter.
+  struct Case {
+    int op, direction;  // direction -1: attribute absent
+    size_t points;
+    uint8_t lastType;
+  } cases[] = {{0x91, -1, 4, 4}, {0x91, 1, 4, 4}, {0x91, 0, 10, 4}, {0x96, -1, 4, 5}, {0x9E, -1, 5, 5}};
+  for (const Case& c : cases) {
+    Xl x;
+    x.Session().Page().Ub(0).A(4).Op(0x63).Op(0x85);  // null brush: one stroked object
+    x.Box(100, 100, 300, 200).A(66).Xy(300, 150).A(79).Xy(200, 100).A(69);
+    if (c.direction >= 0) x.Ub(c.direction).A(65);
+    x.Op(c.op);
+    if (c.op == 0x91) x.Op(0x86);
+    const Parsed p = Parse(x.End());
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    ASSERT_EQ(p.objs.size(), 1u) << c.op;
+    const Obj& o = p.objs[0];
+    ASSERT_EQ(o.pts.size(), c.points) << c.op << " " << c.direction;
+    EXPECT_EQ(o.types.back(), c.lastType) << c.op;
+    const size_t arcStart = c.op == 0x9E ? 1 : 0;
+    if (c.op == 0x9E) {
+      EXPECT_LT(Dist(o.pts[0], 200, 3300 - 150), 0.5);
+    }
+    EXPECT_LT(Dist(o.pts[arcStart], 300, 3300 - 150), 0.5);
+    EXPECT_LT(Dist(o.pts.back(), 200, 3300 - 100), 0.5);
+    // Every curve end lies on the ellipse; the quarter's midpoint control stays in its quadrant.
+    for (size_t i = arcStart + 3; i < o.pts.size(); i += 3) {
+      const double ex = (o.pts[i].x - 200) / 100, ey = (o.pts[i].y - 3150) / 50;
+      EXPECT_NEAR(ex * ex + ey * ey, 1, 1e-6) << c.op << " point " << i;
+    }
+    if (c.points == 10) EXPECT_LT(o.pts[3].y, 3150) << "clockwise passes below the centre";
+    else EXPECT_GT(o.pts[arcStart + 1].y, 3150 - 1e-9);
+  }
+  // ArcPath joins the current figure by a line and leaves the cursor at its end.
+  Xl x;
+  x.Session().Page().Ub(0).A(4).Op(0x63).Op(0x85).Xy(0, 0).A(76).Op(0x6B).Xy(50, 150).A(69).Op(0x9B);
+  x.Box(100, 100, 300, 200).A(66).Xy(300, 150).A(79).Xy(200, 100).A(69).Op(0x91);
+  x.Xy(10, 10).A(69).Op(0x9D).Op(0x86);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.objs.size(), 1u);
+  const Obj& o = p.objs[0];
+  ASSERT_EQ(o.pts.size(), 7u);
+  EXPECT_EQ(o.types[2], 2);
+  EXPECT_LT(Dist(o.pts[6], 210, 3300 - 110), 0.5);
+}
+
+TEST(PclXl, ClipRectanglesIntersectAndResetToThePage) {
+  Xl x;
+  x.Session().Page().Ub(0).A(83).Box(100, 100, 200, 200).A(66).Op(0x68);
+  x.Box(0, 0, 500, 500).A(66).Op(0xA0);
+  x.Op(0x61).Ub(0).A(83).Box(150, 150, 300, 300).A(66).Op(0x68).Box(0, 0, 500, 500).A(66).Op(0xA0);
+  x.Op(0x60).Box(0, 0, 500, 500).A(66).Op(0xA0);
+  x.Op(0x69).Box(0, 0, 500, 500).A(66).Op(0xA0);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  std::vector<const Obj*> clips;
+  for (const Obj& o : p.objs)
+    if (o.flags & 0x10) clips.push_back(&o);
+  ASSERT_EQ(p.objs.size(), 8u);
+  ASSERT_EQ(clips.size(), 4u);
+  auto box = [](const Obj& o) {
+    double r[4] = {1e9, 1e9, -1e9, -1e9};
+    for (const VecPoint& q : o.pts) {
+      const double qx = q.x, qy = q.y;
+      r[0] = std::min(r[0], qx), r[1] = std::min(r[1], qy), r[2] = std::max(r[2], qx), r[3] = std::max(r[3], qy);
+    }
+    return std::vector<double>(r, r + 4);
+  };
+  EXPECT_EQ(box(*clips[0]), (std::vector<double>{100, 3100, 200, 3200}));
+  EXPECT_EQ(box(*clips[1]), (std::vector<double>{150, 3100, 200, 3150})) << "intersection";
+  EXPECT_EQ(box(*clips[2]), (std::vector<double>{100, 3100, 200, 3200})) << "PopGS restores";
+  EXPECT_TRUE(clips[3]->pts.empty()) << "SetClipToPage";
+}
+
+TEST(PclXl, ClipsLimitInkWhenRendered) {
+  // A black square of 4 inches clipped to the inch from 1 to 2 (interior) or
+  // outside it (exterior); rendered at 75 dpi.
+  for (int region : {0, 1}) {
+    Xl x;
+    x.Session().Page().Ub(0).A(9).Op(0x63).Op(0x85).Box(300, 300, 600, 600).A(66).Op(0xA1);
+    x.Ub(region).A(83).Op(0x62).Op(0x85).Box(0, 0, 1200, 1200).A(66).Op(0xA0);
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0);
+    const double inside = g.At(112, 112), outside = g.At(40, 40), off = g.At(400, 400);
+    EXPECT_EQ(inside < 128, region == 0) << region << " " << inside;
+    EXPECT_EQ(outside < 128, region == 1) << region << " " << outside;
+    EXPECT_GT(off, 128) << "beyond the square";
+  }
+}
+
+struct JpegCalls {
+  int calls = 0;
+  std::string bytes;
+  int answer = VK_SUCCESS;
+} g_jpeg;
+
+int FakeJpeg(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t bpp, int32_t, uint64_t length, FilterLoadOptions*,
+             FilterFileInfo*) {
+  ++g_jpeg.calls;
+  g_jpeg.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(length));
+  if (g_jpeg.answer != VK_SUCCESS) return g_jpeg.answer;
+  return V_CreateBitmap(bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 6, 4, bpp ? bpp : 24, VK_ORDER_BGR,
+                        nullptr, VK_VIEW_TOPLEFT, nullptr, 0);
+}
+
+TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {
+  for (int answer : {int(VK_SUCCESS), int(VK_ERR_FORMAT)}) {
+    g_jpeg = JpegCalls();
+    g_jpeg.answer = answer;
+    Xl x;
+    x.Session().Page().Ub(2).A(3).Op(0x6A).Xy(100, 100).A(76).Op(0x6B);
+    x.Ub(0).A(100).Ub(2).A(98).Us(6).A(108).Us(4).A(107).Xy(60, 40).A(103).Op(0xB0);
+    x.Ub(2).A(101).Us(0).A(109).Us(2).A(99).Op(0xB1).Data("\xFF\xD8jpeg-");
+    x.Ub(2).A(101).Us(2).A(109).Us(2).A(99).Op(0xB1).Data("rest\xFF\xD9");
+    x.Op(0xB2);
+    const Parsed p = Parse(x.End(), 1, FakeJpeg);
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    EXPECT_EQ(g_jpeg.calls, 1);
+    EXPECT_EQ(g_jpeg.bytes, "\xFF\xD8jpeg-rest\xFF\xD9");
+    if (answer != VK_SUCCESS) {
+      EXPECT_TRUE(p.objs.empty()) << "an undecodable picture is left out";
+      continue;
+    }
+    ASSERT_EQ(p.objs.size(), 1u);
+    EXPECT_EQ(p.objs[0].kind, static_cast<uint32_t>(VEC_KIND_RASTER));
+    EXPECT_LT(Dist(p.objs[0].pts[0], 100, 3300 - 100), 0.5);
+    EXPECT_LT(Dist(p.objs[0].pts[1], 160, 3300 - 140), 0.5);
+  }
+  // Without a decoder the page still loads.
+  Xl x;
+  x.Session().Page().Ub(0).A(100).Ub(2).A(98).Us(6).A(108).Us(4).A(107).Op(0xB0);
+  x.Ub(2).A(101).Us(4).A(99).Op(0xB1).Data("\xFF\xD8\xFF\xD9").Op(0xB2);
+  const Parsed p = Parse(x.End());
+  EXPECT_EQ(p.status, VK_SUCCESS);
+  EXPECT_TRUE(p.objs.empty());
+}
+
+const std::string& TrueTypeDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/pclxl_tt_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) return std::string();
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                                "/make_pclxl_truetype_fixture.py " + made;
+    return std::system(command.c_str()) == 0 ? std::string(made) : std::string();
+  }();
+  return dir;
+}
+
+// A binary PBM (P4) as rows of 0/1 ink.
+std::vector<std::vector<uint8_t>> ReadP4(const std::string& path, int* w, int* h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+  in >> *w >> *h;
+  in.get();
+  std::vector<std::vector<uint8_t>> rows;
+  if (magic != "P4" || *w <= 0 || *h <= 0) return rows;
+  const int rb = (*w + 7) / 8;
+  std::string row(static_cast<size_t>(rb), '\0');
+  for (int y = 0; y < *h && in.read(&row[0], rb); ++y) {
+    rows.emplace_back(static_cast<size_t>(*w));
+    for (int x = 0; x < *w; ++x) rows.back()[static_cast<size_t>(x)] = (static_cast<uint8_t>(row[x / 8]) >> (7 - x % 8)) & 1;
+  }
+  return rows;
+}
+
+TEST(PclXl, TrueTypeGlyphsOfEveryClassMatchAReferenceRendering) {
+  if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  int w = 0, h = 0;
+  const auto reference = ReadP4(TrueTypeDir() + "/tt.pbm", &w, &h);
+  ASSERT_EQ(static_cast<int>(reference.size()), h);
+  int32_t count = 0;
+  const Grey got = LoadGrey(pcl_test::Slurp(TrueTypeDir() + "/tt.pxl"), 1, &count, 300);
+  ASSERT_EQ(got.w, w);
+  ASSERT_EQ(got.h, h);
+  int64_t both = 0, either = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int ink = got.At(x, y) < 128, ref = reference[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      both += ink & ref;
+      either += ink | ref;
+    }
+  ASSERT_GT(either, 5000);
+  const double iou = static_cast<double>(both) / static_cast<double>(either);
+  std::printf("TrueType ink IoU %.4f\n", iou);
+  EXPECT_GE(iou, 0.9);
+}
+
+TEST(PclXl, TrueTypeCharactersOfAnUnknownClassFailThePage) {
+  // A character of class 7 for a TrueType font is refused.
+  if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  std::string job = pcl_test::Slurp(TrueTypeDir() + "/tt.pxl");
+  const size_t at = job.find("\x53\xFA");  // the first ReadChar and its data block
+  ASSERT_NE(at, std::string::npos);
+  std::string bad = job;
+  ASSERT_EQ(bad[at + 6], 1);
+  bad[at + 7] = 7;
+  int32_t pages = 0;
+  PclInterpreterState s;
+  InitInterpreterState(&s, PclLoadOptions{});
+  VecDrawing d{};
+  V_VecInit(&d);
+  s.drawing = &d;
+  const size_t start = bad.find(") HP-PCL XL");
+  const int st = ParsePclXlBuffer(&s, reinterpret_cast<const uint8_t*>(bad.data() + start),
+                                  static_cast<int64_t>(bad.size() - start), 1, &pages);
+  EXPECT_EQ(st, VK_ERR_FORMAT);
+  ReleaseInterpreterState(&s);
+  V_VecFree(&d);
 }
 
 }  // namespace xltest
