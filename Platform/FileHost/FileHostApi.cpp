@@ -20,6 +20,7 @@
 #include "RedirectedFile.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
+#include "vkkrn_io.h"
 #include "vkkrn_loader.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -189,8 +190,11 @@ int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t 
   if (!alphaOnly && PluginForSave(format, owner))
     return SaveThroughPlugin(owner, name, bitmap, format, bpp, quality, flags, options);
   // The codec plug-in writes its formats; without it the host's own JPEG
-  // encoder still writes plain JPEG.
-  if (!alphaOnly && IsCmpSaveFormat(format) && FilterRegistry::Instance().ByFormat(format, owner)) {
+  // encoder still writes plain JPEG. The plug-in writes a file beside the
+  // target and renames it, which a memory-redirected name cannot take: the
+  // host encodes those itself.
+  if (!alphaOnly && IsCmpSaveFormat(format) && V_UsesRedirectIO(name, 0) == 0 &&
+      FilterRegistry::Instance().ByFormat(format, owner)) {
     std::shared_ptr<FilterModule> module;
     const bool present = FilterModule::Get(owner, module, name) == VK_SUCCESS && module->save;
     if (!present) ClearHostError();
