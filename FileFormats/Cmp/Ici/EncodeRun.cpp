@@ -390,7 +390,7 @@ int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_
   BitSink sink;
   sink.out = &data;
   std::unique_ptr<Stats> stats(new Stats());
-  uint8_t spec[2][16 + 257];
+  uint8_t huffman[2][16 + 257];
   // DC scan.
   {
     int32_t all[3] = {0, 1, 2};
@@ -401,10 +401,10 @@ int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_
         memset(stats.get(), 0, sizeof(Stats));
       else {
         for (int t = 0; t < tables; t++) {
-          BuildHuffmanFromCounts(stats->dc[t], spec[t]);
-          if ((status = BuildEncodeCodes(spec[t], 17, &codes.dc[t])) != 0)
+          BuildHuffmanFromCounts(stats->dc[t], huffman[t]);
+          if ((status = BuildEncodeCodes(huffman[t], 17, &codes.dc[t])) != 0)
             return status;
-          JpegWriteDht(out, 0, t, spec[t]);
+          JpegWriteDht(out, 0, t, huffman[t]);
         }
         if ((status = JpegWriteSos(out, frame, all, L.comps, 0, 0, 0, 0)) != 0)
           return status;
@@ -449,10 +449,10 @@ int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_
         if (round == 0)
           memset(stats.get(), 0, sizeof(Stats));
         else {
-          BuildHuffmanFromCounts(stats->ac[table], spec[table]);
-          if ((status = BuildEncodeCodes(spec[table], 256, &codes.ac[table])) != 0)
+          BuildHuffmanFromCounts(stats->ac[table], huffman[table]);
+          if ((status = BuildEncodeCodes(huffman[table], 256, &codes.ac[table])) != 0)
             return status;
-          JpegWriteDht(out, 1, table, spec[table]);
+          JpegWriteDht(out, 1, table, huffman[table]);
           if ((status = JpegWriteSos(out, frame, &c, 1, ss[b], se[b], 0, 0)) != 0)
             return status;
         }
