@@ -92,7 +92,7 @@ TEST_F(MobProductRoad, CodePage1252LettersDrawAsTheirUtf8Twin) {
                               *dir_ + "/palmdoc_1252.txt' '" + twin + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
   const std::string pdf = *dir_ + "/twin.pdf";
-  ASSERT_EQ(std::system(("chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" + *dir_ +
+  ASSERT_EQ(std::system(("TMPDIR=/tmp chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" + *dir_ +
                          "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1")
                             .c_str()),
             0);
@@ -119,7 +119,7 @@ TEST_F(MobProductRoad, PicturesTheTextShowsAreDrawnAtTheirPlaces) {
   ASSERT_EQ(std::system(convert.c_str()), 0);
   ASSERT_NE(ReadAll(twin).find("picture4.bin"), std::string::npos);
   const std::string pdf = *dir_ + "/pictures.pdf";
-  ASSERT_EQ(std::system(("chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" + *dir_ +
+  ASSERT_EQ(std::system(("TMPDIR=/tmp chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" + *dir_ +
                          "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1")
                             .c_str()),
             0);

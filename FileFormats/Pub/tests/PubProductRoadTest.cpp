@@ -124,7 +124,8 @@ class PubProductRoad : public ::testing::Test {
     const std::string pdf = source + ".pdf";
     std::string browser = Shell("command -v chromium");
     browser = browser.substr(0, browser.find('\n'));
-    const std::string cmd = "'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+    // (A short temporary folder: the browser's socket path is limited.)
+    const std::string cmd = "TMPDIR=/tmp '" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
                             *dir_ + "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0 ? pdf : "";
   }

@@ -54,7 +54,8 @@ std::string DirectPrint(const Scratch& s, const std::string& name, const std::st
                                                         "</head><body>" + body + "</body></html>");
   const std::string browser = wktest::Browser();
   const std::string pdf = s.dir() + "/" + name + ".direct.pdf";
-  const std::string cmd = "'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+  // (A short temporary folder: the browser's socket path is limited.)
+  const std::string cmd = "TMPDIR=/tmp '" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
                           s.dir() + "/profile' --print-to-pdf='" + pdf + "' 'file://" + twin + "' >/dev/null 2>&1";
   return system(cmd.c_str()) == 0 ? pdf : "";
 }
