@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "CmpLoadRecord.h"
 #include "CMP/CmpFilter.h"
 #include "JpegFixtures.h"
 #include "vkbitmap.h"
@@ -86,17 +87,9 @@ int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out,
   int64_t bytes = static_cast<int64_t>(out->rowBytes) * height;
   out->pixels.assign(bytes <= (1 << 26) ? static_cast<size_t>(bytes) : 0, 0);
   out->rowsSeen = 0;
-  FilterLoadRecord record;
-  memset(&record, 0, sizeof(record));
   FilterFileInfo info;
   memset(&info, 0, sizeof(info));
-  record.FileName = path.c_str();
-  record.Bitmap = &bitmap;
-  record.Callback = RowSink;
-  record.UserData = out;
-  record.FileInfo = &info;
-  record.LoadStatus = 1;
-  record.Options = options;
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, RowSink, out, &info, options);
   if (region) {
     record.RegionFlag = 1;
     record.RegionLeft = region->left, record.RegionTop = region->top;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CmpLoadRecord.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/EncodeRun.h"
@@ -196,16 +197,9 @@ bool OwnDecode(const std::string& path, int width, int height, int channels, Ima
   OwnRows rows;
   rows.rowBytes = width * channels;
   rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
-  FilterLoadRecord record;
-  memset(&record, 0, sizeof(record));
   FilterFileInfo info;
   memset(&info, 0, sizeof(info));
-  record.FileName = path.c_str();
-  record.Bitmap = &bitmap;
-  record.Callback = OwnRowSink;
-  record.UserData = &rows;
-  record.FileInfo = &info;
-  record.LoadStatus = 1;
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
   const int32_t status = fltLoadCMP(&record);
   V_FreeBitmap(&bitmap);
   if (status != VK_SUCCESS) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CmpLoadRecord.h"
 #include "CMP/CmpFilter.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
@@ -128,15 +129,7 @@ int32_t Load(const std::string& path, int bpp, Rows* out, int32_t* loadStatus, F
   out->rowBytes = (info.Width * bpp + 7) / 8;
   out->pixels.assign(static_cast<size_t>(out->rowBytes) * info.Height, 0xA5);
   out->rowsSeen = out->passes = 0;
-  FilterLoadRecord record;
-  memset(&record, 0, sizeof(record));
-  record.FileName = path.c_str();
-  record.Bitmap = &bitmap;
-  record.Callback = RowSink;
-  record.UserData = out;
-  record.FileInfo = &info;
-  record.LoadStatus = 1;
-  record.Options = options;
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, RowSink, out, &info, options);
   status = fltLoadCMP(&record);
   if (loadStatus)
     *loadStatus = record.LoadStatus;
@@ -397,14 +390,7 @@ TEST(CmpScanDecode, HugeProgressiveFrameUnderAMemoryLimit) {
   pattern.width = width;
   FilterFileInfo info;
   memset(&info, 0, sizeof(info));
-  FilterLoadRecord record;
-  memset(&record, 0, sizeof(record));
-  record.FileName = file.c_str();
-  record.Bitmap = &bitmap;
-  record.Callback = CheckRows;
-  record.UserData = &pattern;
-  record.FileInfo = &info;
-  record.LoadStatus = 1;
+  FilterLoadRecord record = CmpLoadRecord(file.c_str(), &bitmap, CheckRows, &pattern, &info);
   const int32_t status = fltLoadCMP(&record);
   V_SetMemoryLimit(saved);
   V_FreeBitmap(&bitmap);

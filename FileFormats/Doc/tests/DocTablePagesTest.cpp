@@ -26,18 +26,9 @@ using namespace doc_host_pages;
 
 // The fixtures, made once per test program ("" when they cannot be).
 const std::string& Folder() {
-  static const std::string folder = [] {
-    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-    const char* python = std::getenv("VK_PYTHON");
-    if (!scripts || !python) return std::string();
-    const std::string script = std::string(scripts) + "/make_doc_table_fixtures.py";
-    const uint64_t key = vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_page_fixtures.py",
-                                                    vk_fixture_cache::HashFile(script));
-    const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-tables", key);
-    const bool made = vk_fixture_cache::MakeOnceByCommand(
-        dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
-    return made ? dir : std::string();
-  }();
+  // (The table script imports the page script.)
+  static const std::string folder =
+      ScriptFixtures("vk-doc-tables", "make_doc_table_fixtures.py", "make_doc_page_fixtures.py");
   return folder;
 }
 
