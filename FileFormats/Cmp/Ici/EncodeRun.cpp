@@ -64,6 +64,25 @@ struct Stats {
   int64_t ac[2][257];
 };
 
+// One non-zero AC coefficient after a run of zeros: the run's ZRL codes,
+// then the run/size symbol and the value's bits (or their counts when
+// gathering statistics).
+void CodeAcCoefficient(int32_t v, int32_t run, int32_t table, const uint32_t* a, Stats* stats, BitSink* sink) {
+  for (; run > 15; run -= 16) {
+    if (stats)
+      stats->ac[table][0xF0]++;
+    else
+      sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
+  }
+  const int32_t c = Category(v), symbol = run << 4 | c;
+  if (stats) {
+    stats->ac[table][symbol]++;
+  } else {
+    sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+    sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
+  }
+}
+
 // One block of zig-zag coefficients: counted (stats) or coded (sink).
 void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeTables* codes, Stats* stats,
                BitSink* sink) {
@@ -86,20 +105,7 @@ void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeT
       run++;
       continue;
     }
-    while (run > 15) {
-      if (stats)
-        stats->ac[table][0xF0]++;
-      else
-        sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
-      run -= 16;
-    }
-    int32_t c = Category(v), symbol = run << 4 | c;
-    if (stats)
-      stats->ac[table][symbol]++;
-    else {
-      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
-      sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
-    }
+    CodeAcCoefficient(v, run, table, a, stats, sink);
     run = 0;
   }
   if (run) {
@@ -141,20 +147,7 @@ void CodeAcFirst(const int16_t* zz, int32_t ss, int32_t se, int32_t* eobRun, int
       continue;
     }
     FlushEobRun(eobRun, table, codes, stats, sink);
-    while (run > 15) {
-      if (stats)
-        stats->ac[table][0xF0]++;
-      else
-        sink->Put(a[2 * 0xF0 + 1], static_cast<int32_t>(a[2 * 0xF0]));
-      run -= 16;
-    }
-    const int32_t c = Category(v), symbol = run << 4 | c;
-    if (stats)
-      stats->ac[table][symbol]++;
-    else {
-      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
-      sink->Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), c);
-    }
+    CodeAcCoefficient(v, run, table, a, stats, sink);
     run = 0;
   }
   if (run && ++*eobRun == 0x7FFF)
