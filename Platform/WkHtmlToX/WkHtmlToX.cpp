@@ -55,7 +55,7 @@ namespace {
 
 const std::set<std::string> kGlobalNames = {
     "size.width", "size.height", "size.pageSize", "orientation", "margin.left", "margin.top", "margin.right",
-    "margin.bottom", "out", "useCompression", "documentTitle", "dpi", "imageDPI", "imageQuality", "colorMode"};
+    "margin.bottom", "out", "useCompression"};
 const std::set<std::string> kObjectNames = {"page",
                                             "web.enableJavascript",
                                             "web.background",
@@ -109,6 +109,8 @@ bool PaperOfName(const std::string& name, double* width, double* height) {
 }
 
 bool ValueUsable(const std::string& name, const char* value) {
+  // The browser always compresses and keeps links: only "true" can be had.
+  if (name == "useCompression" || name == "useExternalLinks" || name == "useLocalLinks") return IsTrue(value);
   double inches;
   if (name == "size.width" || name == "size.height" || name.compare(0, 7, "margin.") == 0)
     return ParseLength(value, &inches);
@@ -638,7 +640,7 @@ WK_EXPORT int wkhtmltopdf_set_global_setting(wkhtmltopdf_global_settings* settin
 
 WK_EXPORT int wkhtmltopdf_set_object_setting(wkhtmltopdf_object_settings* settings, const char* name,
                                             const char* value) {
-  if (!settings || !name || !value || !kObjectNames.count(name)) return 0;
+  if (!settings || !name || !value || !kObjectNames.count(name) || !ValueUsable(name, value)) return 0;
   if (std::strcmp(name, "load.allow") == 0) settings->allow.push_back(value);
   else settings->values[name] = value;
   return 1;

@@ -108,7 +108,11 @@ TEST(WkHtmlToX, SettingsAreKeptByKnownNameOnly) {
                {true, "size.pageSize", "Quarto", 0}, {true, "out", "/tmp/x.pdf", 1}, {true, "no.such", "1", 0},
                {false, "page", "/tmp/a.html", 1},  {false, "load.allow", "/tmp", 1}, {false, "load.allow", "/var", 1},
                {false, "web.enableJavascript", "false", 1}, {false, "size.width", "1in", 0},
-               {false, "load.blockLocalFileAccess", "true", 1}};
+               {false, "load.blockLocalFileAccess", "true", 1},
+               // What the browser cannot leave out is refused rather than ignored.
+               {true, "useCompression", "true", 1}, {true, "useCompression", "false", 0},
+               {false, "useExternalLinks", "true", 1}, {false, "useLocalLinks", "false", 0},
+               {true, "dpi", "300", 0}, {true, "imageQuality", "50", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string("=") + c.value);
     EXPECT_EQ(c.global ? wkhtmltopdf_set_global_setting(g, c.name, c.value) : wkhtmltopdf_set_object_setting(o, c.name, c.value),
