@@ -293,8 +293,9 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   ASSERT_EQ(ours.image.width, src.width);
   ASSERT_EQ(ours.image.height, src.height);
   ASSERT_EQ(ours.components, c.channels);
-  if (c.format == 182)
+  if (c.format == 182) {
     EXPECT_EQ(ours.space, JCS_RGB);
+  }
   // Every declared step is the table scaled by f / 50, capped to 8 bits.
   for (size_t t = 0; t < ours.quant.size(); t++) {
     for (int k = 0; k < 64; k++) {

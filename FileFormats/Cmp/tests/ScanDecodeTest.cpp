@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,8 +370,15 @@ TEST(CmpScanDecode, HugeProgressiveFrameUnderAMemoryLimit) {
     system(("rm -rf '" + dir + "'").c_str());
     GTEST_SKIP() << "the fixture could not be made";
   }
+  // A private temporary folder: other tests running beside this one make
+  // their own mapped windows in the shared one.
+  const std::string scratch = dir + "/tmp";
+  ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+  const std::string oldTmp = tmp ? tmp : "";
+  setenv("TMPDIR", scratch.c_str(), 1);
   char folder[VK_MAX_PATH] = {0};
   ASSERT_EQ(V_GetTempDirectoryA(folder, sizeof folder), 1);
+  ASSERT_EQ(scratch, folder);
   auto entries = [&folder]() {
     FILE* p = popen((std::string("ls -1 '") + folder + "' | grep -c '^vkh'").c_str(), "r");
     int n = -1;
@@ -394,12 +402,18 @@ TEST(CmpScanDecode, HugeProgressiveFrameUnderAMemoryLimit) {
   const int32_t status = fltLoadCMP(&record);
   V_SetMemoryLimit(saved);
   V_FreeBitmap(&bitmap);
+  const int after = entries();
+  if (tmp)
+    setenv("TMPDIR", oldTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   system(("rm -rf '" + dir + "'").c_str());
   EXPECT_EQ(status, 1);
   EXPECT_EQ(record.LoadStatus, 1);
   EXPECT_EQ(pattern.rows, height);
   EXPECT_EQ(pattern.wrong, 0);
-  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace cmp_scan_test
