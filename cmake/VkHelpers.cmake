@@ -154,9 +154,19 @@ function(vk_register_test test exe files env)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # A temporary folder per entry: tests that check they leave nothing behind
+  # count files there while other entries run beside them.
+  # Made fixtures stay shared through the one root the fixture cache reads first.
+  set(tmp ${CMAKE_BINARY_DIR}/tmp/${test})
+  file(MAKE_DIRECTORY ${tmp})
+  set(shared "$ENV{TMPDIR}")
+  if(NOT shared)
+    set(shared /tmp)
+  endif()
   # LibreOffice conversions through scripts/testbin/soffice, kept for reuse.
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-    "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}")
+    "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}"
+    "TMPDIR=set:${tmp}" "TEST_TMPDIR=set:${shared}")
   if(VK_TSAN)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")

@@ -156,6 +156,11 @@ TEST(AfpImagePages, MatchTheModelPagesAtThreeResolutions) {
   std::vector<const ImRegion*> ssimRegions;
   const std::string scratch = vk_fixture_cache::TempRoot() + "afp_image_pages-" + std::to_string(getpid());
   vk_fixture_cache::RunShell("mkdir -p '" + scratch + "'");
+  // The rendered pages take half a gigabyte: gone however the test ends.
+  struct Remove {
+    std::string dir;
+    ~Remove() { vk_fixture_cache::RunShell("rm -rf '" + dir + "'"); }
+  } remove{scratch};
   for (const ImRegion& r : regions) {
     SCOPED_TRACE(r.stream + " at " + std::to_string(r.dpi) + " " + r.kind);
     const std::string key = r.stream + "_" + std::to_string(r.dpi);
