@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <new>
 
 #include "BitmapBridge.h"
@@ -24,6 +25,7 @@
 #include "vkkrn_loader.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
+#include "vkvkrn.h"
 
 using namespace vkfil;
 
@@ -223,6 +225,45 @@ int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t 
   st = WriteWholeFile(name, bytes.data(), bytes.size());
   if (st != VK_SUCCESS) return HostError(st, "cannot write %s", name);
   return VK_SUCCESS;
+}
+
+// Drawings the host made for callers, by address: only these are freed.
+std::mutex g_drawingsLock;
+std::unordered_map<void*, VectorHold>& Drawings() {
+  static auto* drawings = new std::unordered_map<void*, VectorHold>();
+  return *drawings;
+}
+
+// The formats a plug-in writes from a vector drawing.
+bool IsVectorSaveFormat(int32_t format) {
+  return format == VK_FMT_DXF_R12 || format == VK_FMT_DXF || format == VK_FMT_HPGL || format == VK_FMT_PCL;
+}
+
+int SaveVector(const char* path, void* drawing, int32_t format) {
+  if (!path || !*path || !drawing) return VK_ERR_INVALID_PARAMETER;
+  FilterEntry owner;
+  if (!IsVectorSaveFormat(format))
+    return HostError(VK_ERR_FORMAT, "format %d is not written from a drawing (58 and 290 DXF, 137 HP-GL/2, 251 PCL)",
+                     format);
+  if (!FilterRegistry::Instance().ByFormat(format, owner))
+    return HostError(VK_ERR_NOT_AVAILABLE, "no plug-in writes format %d", format);
+  std::shared_ptr<FilterModule> module;
+  int st = FilterModule::Get(owner, module, path);
+  if (st != VK_SUCCESS) return st;
+  if (!module->save)
+    return HostError(VK_ERR_NOT_AVAILABLE, "the plug-in %s writes no files of format %d", owner.library.c_str(), format);
+  FilterSaveRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.FileName = path;
+  record.Format = format;
+  record.VersionWord = 1;
+  record.SaveKind = 1;
+  record.VectorDrawing = drawing;
+  record.BitmapToMemory = reinterpret_cast<BitmapToGlobalFunction>(GetHostService(VK_SVC_BITMAP_TO_GLOBAL));
+  std::unique_lock<std::recursive_mutex> alone(module->processLock, std::defer_lock);
+  if (owner.concurrency == VK_CONCURRENT_GLOBAL) alone.lock();
+  st = module->save(&record);
+  return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", path);
 }
 
 int LoadPicturePage(const uint8_t* data, size_t size, int32_t page, BITMAPHANDLE* bitmap, int32_t bpp,
@@ -596,6 +637,58 @@ VK_API(int) V_FileHostGetMetaData(VkFileHostDocument* document, MetaDataItem* it
   std::copy(found.begin(), found.begin() + n, items);
   *count = static_cast<int32_t>(found.size());
   return n < static_cast<int32_t>(found.size()) ? VK_ERR_BUFFER_TOO_SMALL : VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostLoadVector(VkFileHostDocument* document, int32_t page, void** drawing) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  if (!drawing) return VK_ERR_INVALID_PARAMETER;
+  *drawing = nullptr;
+  if (!document || !document->doc) return VK_ERR_INVALID_PARAMETER;
+  PageParams params;
+  params.page = page;
+  params.status = document->status;
+  params.password = document->password;
+  int st = document->doc->EnsureCounted(params.password, params.status);
+  if (st != VK_SUCCESS) return st;
+  VectorHold hold;
+  st = document->doc->LoadVector(params, hold);
+  if (st != VK_SUCCESS) return st;
+  try {
+    std::lock_guard<std::mutex> lock(g_drawingsLock);
+    Drawings().emplace(hold.drawing, hold);
+  } catch (...) {
+    hold.free(hold.drawing);
+    delete hold.drawing;
+    throw;
+  }
+  *drawing = hold.drawing;
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostFreeVector(void* drawing) {
+  VK_GUARD_BEGIN
+  if (!drawing) return VK_SUCCESS;
+  VectorHold hold;
+  {
+    std::lock_guard<std::mutex> lock(g_drawingsLock);
+    auto it = Drawings().find(drawing);
+    if (it == Drawings().end()) return VK_ERR_INVALID_PARAMETER;
+    hold = std::move(it->second);
+    Drawings().erase(it);
+  }
+  hold.free(hold.drawing);
+  delete hold.drawing;
+  return VK_SUCCESS;
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostSaveVectorA(const char* path, void* drawing, int32_t format) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  return SaveVector(path, drawing, format);
   VK_GUARD_END
 }
 

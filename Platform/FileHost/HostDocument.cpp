@@ -15,6 +15,7 @@
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
+#include "vkvkrn.h"
 
 namespace vkfil {
 namespace {
@@ -569,6 +570,69 @@ int HostDocument::ReadMetaData(PasswordSource* password, std::vector<MetaDataIte
   if (st != VK_SUCCESS)
     return HostError(st, "%s: %s could not read the document properties (%s)", m_path.c_str(),
                      m_entry.library.c_str(), V_StatusText(st));
+  return VK_SUCCESS;
+}
+
+}  // namespace vkfil
+
+namespace vkfil {
+
+namespace {
+
+// The formats whose plug-ins read a page into a caller's drawing (load mode 1).
+bool IsVectorDocument(int32_t format) {
+  return IsDxf(format) || format == VK_FMT_PCL || format == VK_FMT_HPGL || format == VK_FMT_PCLXL;
+}
+
+}  // namespace
+
+int HostDocument::LoadVector(const PageParams& params, VectorHold& out) {
+  if (m_image || !m_module || !IsVectorDocument(m_info.Format))
+    return HostError(VK_ERR_NOT_AVAILABLE, "%s is not a drawing (DXF, PCL or HP-GL/2)", m_path.c_str());
+  if (params.page < 1 || params.page > m_info.TotalPages)
+    return HostError(VK_ERR_PAGE_RANGE, "%s has %d page(s); page %d asked", m_path.c_str(), m_info.TotalPages,
+                     params.page);
+  int st = PollStatus(params.status);
+  if (st != VK_SUCCESS) return HostError(st, "cancelled");
+  using VecCall = int (*)(VecDrawing*);
+  const auto init = reinterpret_cast<VecCall>(m_module->Symbol("V_VecInit"));
+  const auto release = reinterpret_cast<VecCall>(m_module->Symbol("V_VecFree"));
+  if (!init || !release)
+    return HostError(VK_ERR_NOT_AVAILABLE, "%s draws into no vector drawing", m_entry.library.c_str());
+  std::unique_ptr<VecDrawing> drawing(new VecDrawing());
+  st = init(drawing.get());
+  if (st != VK_SUCCESS) return HostError(st, "cannot make a drawing");
+  FilterLoadOptions options;
+  DefaultLoadOptions(options);
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = params.page;
+  FilterFileInfo info = m_info;
+  info.PageNumber = params.page;
+  FilterLoadRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.FileName = m_path.c_str();
+  record.FileInfo = &info;
+  record.Options = &options;
+  // No slot: a cached page would answer without filling the drawing.
+  record.Mode = 1;
+  record.VectorDrawing = drawing.get();
+  record.DxfLayoutIndex = IsDxf(m_info.Format) ? params.page - 1 : 0;
+  record.Settings = params.settings ? *params.settings : ThreadRasterizeOptions();
+  record.Status = params.status;
+  PasswordBridge password;
+  password.Bind(params.password);
+  record.Password = &password.record;
+  InstallHostFunctions(record);
+  st = CallPlugin([&] { return m_module->load(&record); });
+  if (st != VK_SUCCESS) {
+    release(drawing.get());
+    if (st == VK_ERR_USER_ABORT) return HostError(st, "cancelled");
+    return HostError(st, "%s: %s could not read page %d into a drawing (%s)", m_path.c_str(),
+                     m_entry.library.c_str(), params.page, V_StatusText(st));
+  }
+  out.module = m_module;
+  out.drawing = drawing.release();
+  out.free = release;
   return VK_SUCCESS;
 }
 

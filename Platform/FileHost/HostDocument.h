@@ -17,6 +17,8 @@
 #include "RedirectedFile.h"
 #include "vkfil.h"
 
+struct VecDrawing;
+
 namespace vkfil {
 
 struct OpenParams {
@@ -46,6 +48,14 @@ struct PageParams {
   uint32_t renderFlags = 0;                    // the plug-in's load flags
 };
 
+// A vector drawing the host made: the plug-in module whose kernel made it
+// stays loaded while it lives.
+struct VectorHold {
+  std::shared_ptr<FilterModule> module;
+  VecDrawing* drawing = nullptr;  // made with new; its contents freed by free
+  int (*free)(VecDrawing* drawing) = nullptr;
+};
+
 class HostDocument {
  public:
   ~HostDocument();
@@ -71,6 +81,9 @@ class HostDocument {
   // Named document properties through the plug-in (none for pictures or
   // plug-ins that keep none).
   int ReadMetaData(PasswordSource* password, std::vector<MetaDataItem>& items);
+  // A drawing's page (DXF layout, PCL or HP-GL/2 page) read by its plug-in
+  // into a vector drawing the host makes; -16 for other documents.
+  int LoadVector(const PageParams& params, VectorHold& out);
 
  private:
   HostDocument();

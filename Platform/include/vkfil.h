@@ -1053,6 +1053,14 @@ VK_EXPORT int V_FileHostGetAttachmentInfo(VkFileHostDocument* document, Attachme
  * has room for fewer). Pictures and plug-ins without properties give 0. */
 VK_EXPORT int V_FileHostGetMetaData(VkFileHostDocument* document, MetaDataItem* items, int32_t capacity,
                                     int32_t* count);
+/* Drawings (DXF layouts, PCL and HP-GL/2 pages): page (1-based) read by the
+ * plug-in into a vector-kernel drawing (VecDrawing*) the host makes; free it
+ * with V_FileHostFreeVector. -16 for documents that are not drawings. */
+VK_EXPORT int V_FileHostLoadVector(VkFileHostDocument* document, int32_t page, void** drawing);
+VK_EXPORT int V_FileHostFreeVector(void* drawing);
+/* A vector drawing written by the plug-in that owns format: 58 (DXF AC1009),
+ * 290 (DXF AC1012), 137 (HP-GL/2 plot), 251 (PCL 5 job). */
+VK_EXPORT int V_FileHostSaveVectorA(const char* path, void* drawing, int32_t format);
 VK_EXPORT int V_FileHostClose(VkFileHostDocument* document);
 /* Last failure text of the calling thread (empty when none). */
 VK_EXPORT const char* V_FileHostLastError(void);

@@ -32,12 +32,14 @@ std::string LowerExtension(const std::string& name) {
 const char* UsageText() {
   return "usage: vkdoc info FILE [--password P]\n"
          "       vkdoc render FILE [--page N] [--dpi D] [--password P] [--progress] -o PAGE.png\n"
-         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--quality F] [--password P] [--progress]\n"
+         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--quality F] [--dxf-version 12|13] [--password P] [--progress]\n"
          "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
          "       vkdoc --version\n"
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf,\n"
-         "json (a document's text, formats and tables as document-core JSON), ppt and dxf (a\n"
-         "drawing of the page as a picture, in a folder named after the file).\n"
+         "json (a document's text, formats and tables as document-core JSON), ppt, dxf, plt and pcl.\n"
+         "A drawing (DXF, PCL, HP-GL/2) converts to dxf, plt (HP-GL/2 plot) or pcl (PCL 5 job) as\n"
+         "a drawing; any other page becomes a dxf drawing of the page as a picture, in a folder\n"
+         "named after the file. --dxf-version 12 writes AC1009, 13 (the default) AC1012.\n"
          "convert writes every page, a one-page document's too, as OUT-1.ext, OUT-2.ext, ...\n"
          "unless --page is given (then OUT itself);\n"
          "--quality F sets a JPEG's quality factor: its tables are the standard's scaled by F/50\n"
@@ -82,6 +84,11 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";
     } else if (a == "--dpi") {
       if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
+    } else if (a == "--dxf-version") {
+      const char* v = value("--dxf-version");
+      if (v && std::string(v) == "12") o.dxfVersion = 12;
+      else if (v && std::string(v) == "13") o.dxfVersion = 13;
+      else return "--dxf-version needs 12 (AC1009) or 13 (AC1012)";
     } else if (a == "--quality") {
       const char* v = value("--quality");
       int q = 0;

@@ -14,6 +14,7 @@ struct Options {
   bool acceptDamaged = false;  // --accept-damaged: PDF pages with damaged streams drawn
   int page = 0;          // 0 = not given
   int dpi = 0;           // 0 = default
+  int dxfVersion = 13;   // --dxf-version: 12 writes AC1009 (format 58), 13 AC1012 (290)
   int quality = -1;      // --quality F: JPEG quality factor (0 lossless, 2-255); -1 = default
   bool progress = false; // "page N of M" on stderr even when it is no terminal
   int sheetPages = 0;    // VK_SHEET_PAGES_*: how spreadsheets become pages

@@ -86,7 +86,16 @@ int32_t FormatForOutput(const std::string& name) {
   if (ext == "gif") return VK_FMT_GIF;
   // An AC1012 drawing holding the page as a picture (the DXF plug-in's save).
   if (ext == "dxf") return VK_FMT_DXF;
+  // Written from drawings only (the PCL plug-in's writers).
+  if (ext == "plt" || ext == "hpgl") return VK_FMT_HPGL;
+  if (ext == "pcl") return VK_FMT_PCL;
   return 0;
+}
+
+// Documents whose pages are read as drawings and written as drawings.
+bool IsDrawingFormat(int32_t format) {
+  return format == VK_FMT_DXF || format == VK_FMT_DXF_R12 || format == VK_FMT_PCL || format == VK_FMT_PCLXL ||
+         format == VK_FMT_HPGL;
 }
 
 // A DXF page the plug-in wrote (it writes beside the target and renames, so
@@ -490,19 +499,69 @@ int RunConvertToPpt(const vkdoc::Options& o) {
   return 0;
 }
 
+// A drawing's pages (DXF layouts, PCL or HP-GL/2 pages) read as drawings and
+// written by the plug-in owning the output's format. DXF writes beside its
+// target and renames (its picture folder is named after it); the others are
+// staged. Nothing is left when a page fails.
+int ConvertDrawings(const vkdoc::Options& o, Session& s, int32_t format, int pages) {
+  if (format == VK_FMT_DXF && o.dxfVersion == 12) format = VK_FMT_DXF_R12;
+  const bool all = o.page == 0;
+  const int first = o.page ? o.page : 1;
+  const int last = all ? pages : first;
+  const Progress progress(o, pages);
+  std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
+  std::vector<std::string> drawings;
+  const bool direct = format == VK_FMT_DXF || format == VK_FMT_DXF_R12;
+  auto dropAll = [&]() {
+    for (const std::string& d : drawings) RemoveDxfPage(d);
+    outputs.clear();
+  };
+  for (int page = first; page <= last; ++page) {
+    if (vkdoc::StopSignal()) return dropAll(), Stopped();
+    const std::string target = all ? PageFileName(o.output, page) : o.output;
+    if (!direct) {
+      outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
+      if (!outputs.back()->Reserve()) return dropAll(), CannotWrite(target);
+    }
+    progress.Page(page);
+    void* drawing = nullptr;
+    int st = V_FileHostLoadVector(s.doc, page, &drawing);
+    if (st != VK_SUCCESS) return dropAll(), Fail(st, o.input.c_str());
+    st = V_FileHostSaveVectorA(direct ? target.c_str() : outputs.back()->Path().c_str(), drawing, format);
+    V_FileHostFreeVector(drawing);
+    if (st != VK_SUCCESS) return dropAll(), Fail(st, target.c_str());
+    if (direct) drawings.push_back(target);
+  }
+  if (vkdoc::StopSignal()) return dropAll(), Stopped();
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i]->Commit()) continue;
+    const int code = CannotWrite(outputs[i]->Target());
+    for (size_t k = 0; k < i; ++k) std::remove(outputs[k]->Target().c_str());
+    return code;
+  }
+  return 0;
+}
+
 int RunRenderOrConvert(const vkdoc::Options& o) {
   if (o.command == "convert" && IsPdfName(o.output)) return RunConvertToPdf(o);
   if (o.command == "convert" && IsJsonName(o.output)) return RunConvertToJson(o);
   if (o.command == "convert" && IsPptName(o.output)) return RunConvertToPpt(o);
   const int32_t format = FormatForOutput(o.output);
   if (!format) {
-    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json, .ppt and .dxf)\n",
+    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json, .ppt, .dxf, .plt and .pcl)\n",
                  o.output.c_str());
     return 2;
   }
   Session s;
   int pages = 0;
   if (const int code = s.OpenPages(o, &pages)) return code;
+  const bool drawingOut = format == VK_FMT_DXF || format == VK_FMT_HPGL || format == VK_FMT_PCL;
+  if (o.command == "convert" && drawingOut && IsDrawingFormat(s.info.Format)) return ConvertDrawings(o, s, format, pages);
+  if (format == VK_FMT_HPGL || format == VK_FMT_PCL) {
+    std::fprintf(stderr, "vkdoc: %s is written from drawings (DXF, PCL or HP-GL/2 input); %s is not one\n",
+                 o.output.c_str(), o.input.c_str());
+    return 2;
+  }
   int st = VK_SUCCESS;
   // One naming rule whatever the page count: convert numbers every page.
   const bool all = o.command == "convert" && o.page == 0;
