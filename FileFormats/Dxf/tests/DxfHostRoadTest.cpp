@@ -292,13 +292,18 @@ TEST_F(DxfHostRoad, PagesLookLikeEzdxfsDrawing) {
   EXPECT_GE(filled, 0.9);
 }
 
-// vkdoc convert to .dxf: the page through the host's save road into the
-// plug-in's writer, a drawing of one IMAGE whose PNG is the page itself.
+// vkdoc convert of a page that is no drawing to .dxf: the page through the
+// host's save road into the plug-in's writer, a drawing of one IMAGE whose
+// PNG is the page itself. (A drawing converts as a drawing.)
 TEST_F(DxfHostRoad, ConvertToDxfKeepsThePageAsAPicture) {
   const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
   if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
-  const std::string source = dir + "/ez_hatches.dxf";
-  ASSERT_TRUE(Have(source));
+  ASSERT_TRUE(Have(dir + "/ez_hatches.dxf"));
+  const std::string source = dir + "/ez_hatches.page.png";
+  ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render " + dir + "/ez_hatches.dxf --page 1 -o " +
+                         source + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
   const std::string out = dir + "/converted.dxf";
   ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " convert " + source + " --page 1 -o " + out +
                          " >/dev/null 2>&1")
