@@ -539,6 +539,16 @@ void Header(Writer& w) {
     w.Group(9, "$HANDSEED");
     w.Group(5, "FFFFFF");
   }
+  // The drawing's extents: readers that place a drawing by them (LibreOffice
+  // does) otherwise guess, and cut what lies on the edge.
+  VecPoint lower = {}, upper = {};
+  if (V_VecGetParallelogram(w.d, &lower, &upper) == kOk && upper.x >= lower.x && upper.y >= lower.y &&
+      std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(upper.x) && std::isfinite(upper.y)) {
+    w.Group(9, "$EXTMIN");
+    w.Point(10, lower);
+    w.Group(9, "$EXTMAX");
+    w.Point(10, upper);
+  }
   w.Group(0, "ENDSEC");
 }
 

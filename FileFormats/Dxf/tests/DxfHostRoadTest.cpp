@@ -251,6 +251,50 @@ TEST_F(DxfHostRoad, PagesLookLikeLibreOfficesRendering) {
   EXPECT_LT(iou, 0.5);
 }
 
+// Drawings written through the host's drawing road (vkdoc convert, both
+// forms) look to LibreOffice as the drawings they came from (0.93-0.95).
+// Hatches are left out: the writer gives filled areas as their outlines.
+TEST_F(DxfHostRoad, WrittenDrawingsLookToLibreOfficeAsTheirSources) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice or pdftoppm is not installed";
+  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
+  if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
+  const char* names[] = {"lo_shapes", "lo_inserts", "lo_r12"};
+  const std::string out = dir + "/written";
+  ASSERT_EQ(std::system(("mkdir -p " + out).c_str()), 0);
+  std::string all;
+  for (const char* n : names) {
+    all += " " + dir + "/" + n + ".dxf";
+    for (const char* v : {"12", "13"}) {
+      const std::string target = out + "/" + n + "_v" + v + ".dxf";
+      ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " convert " + dir + "/" + n +
+                             ".dxf --page 1 --dxf-version " + v + " -o " + target + " >/dev/null 2>&1")
+                                .c_str()),
+                0)
+          << target;
+      all += " " + target;
+    }
+  }
+  std::system(("cd " + out + " && soffice --headless -env:UserInstallation=file://" + out +
+               "/lo_profile --convert-to pdf --outdir " + out + all + " >/dev/null 2>&1")
+                  .c_str());
+  const std::string script = Python() + " " + Here() + "/dxf_lo_compare.py iou ";
+  for (const char* n : names) {
+    const std::string source = out + "/" + n + ".pdf";
+    ASSERT_TRUE(Have(source)) << "LibreOffice made no PDF of " << n;
+    // LibreOffice's page of the source, as the reference picture.
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile " + source + " " + out + "/" + n + ".lo").c_str()), 0);
+    for (const char* v : {"12", "13"}) {
+      SCOPED_TRACE(std::string(n) + " as " + v);
+      const std::string written = out + "/" + n + "_v" + v + ".pdf";
+      ASSERT_TRUE(Have(written)) << "LibreOffice made no PDF";
+      double iou = 0, cover = 0;
+      ASSERT_EQ(std::sscanf(Capture(script + out + "/" + n + ".lo.png " + written).c_str(), "%lf %lf", &iou, &cover), 2);
+      EXPECT_GE(iou, 0.9);
+    }
+  }
+}
+
 // What LibreOffice's import draws otherwise (curved hatch boundaries, text
 // heights, paper layouts) against ezdxf's own drawing add-on.
 TEST_F(DxfHostRoad, PagesLookLikeEzdxfsDrawing) {
