@@ -152,17 +152,28 @@ bool IsCmpSaveFormat(int32_t format) {
   }
 }
 
+// The owner's fltSave with the host's bitmap-to-memory service, one call at a
+// time where the plug-in asks for that.
+int CallSave(const FilterEntry& entry, FilterSaveRecord& record) {
+  std::shared_ptr<FilterModule> module;
+  int st = FilterModule::Get(entry, module, record.FileName);
+  if (st != VK_SUCCESS) return st;
+  if (!module->save)
+    return HostError(VK_ERR_NOT_AVAILABLE, "the plug-in %s writes no files of format %d", entry.library.c_str(),
+                     record.Format);
+  record.BitmapToMemory = reinterpret_cast<BitmapToGlobalFunction>(GetHostService(VK_SVC_BITMAP_TO_GLOBAL));
+  std::unique_lock<std::recursive_mutex> alone(module->processLock, std::defer_lock);
+  if (entry.concurrency == VK_CONCURRENT_GLOBAL) alone.lock();
+  st = module->save(&record);
+  return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", record.FileName);
+}
+
 int SaveThroughPlugin(const FilterEntry& entry, const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,
                       int32_t quality, uint32_t flags, FilterSaveOptions* options,
                       CmpSaveRows* rows = nullptr) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
-  std::shared_ptr<FilterModule> module;
-  int st = FilterModule::Get(entry, module, name);
-  if (st != VK_SUCCESS) return st;
-  if (!module->save)
-    return HostError(VK_ERR_NOT_AVAILABLE, "the plug-in %s writes no files of format %d", entry.library.c_str(), format);
   FilterSaveRecord record;
   std::memset(&record, 0, sizeof record);
   record.FileName = name;
@@ -178,11 +189,7 @@ int SaveThroughPlugin(const FilterEntry& entry, const char* name, BITMAPHANDLE* 
     record.Finish = CmpSaveFinish;
     record.HostValue1 = reinterpret_cast<uint64_t>(rows);
   }
-  record.BitmapToMemory = reinterpret_cast<BitmapToGlobalFunction>(GetHostService(VK_SVC_BITMAP_TO_GLOBAL));
-  std::unique_lock<std::recursive_mutex> alone(module->processLock, std::defer_lock);
-  if (entry.concurrency == VK_CONCURRENT_GLOBAL) alone.lock();
-  st = module->save(&record);
-  return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", name);
+  return CallSave(entry, record);
 }
 
 int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
@@ -247,11 +254,6 @@ int SaveVector(const char* path, void* drawing, int32_t format) {
                      format);
   if (!FilterRegistry::Instance().ByFormat(format, owner))
     return HostError(VK_ERR_NOT_AVAILABLE, "no plug-in writes format %d", format);
-  std::shared_ptr<FilterModule> module;
-  int st = FilterModule::Get(owner, module, path);
-  if (st != VK_SUCCESS) return st;
-  if (!module->save)
-    return HostError(VK_ERR_NOT_AVAILABLE, "the plug-in %s writes no files of format %d", owner.library.c_str(), format);
   FilterSaveRecord record;
   std::memset(&record, 0, sizeof record);
   record.FileName = path;
@@ -259,11 +261,7 @@ int SaveVector(const char* path, void* drawing, int32_t format) {
   record.VersionWord = 1;
   record.SaveKind = 1;
   record.VectorDrawing = drawing;
-  record.BitmapToMemory = reinterpret_cast<BitmapToGlobalFunction>(GetHostService(VK_SVC_BITMAP_TO_GLOBAL));
-  std::unique_lock<std::recursive_mutex> alone(module->processLock, std::defer_lock);
-  if (owner.concurrency == VK_CONCURRENT_GLOBAL) alone.lock();
-  st = module->save(&record);
-  return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", path);
+  return CallSave(owner, record);
 }
 
 int LoadPicturePage(const uint8_t* data, size_t size, int32_t page, BITMAPHANDLE* bitmap, int32_t bpp,

@@ -499,40 +499,33 @@ int RunConvertToPpt(const vkdoc::Options& o) {
   return 0;
 }
 
-// A drawing's pages (DXF layouts, PCL or HP-GL/2 pages) read as drawings and
-// written by the plug-in owning the output's format. DXF writes beside its
-// target and renames (its picture folder is named after it); the others are
-// staged. Nothing is left when a page fails.
-int ConvertDrawings(const vkdoc::Options& o, Session& s, int32_t format, int pages) {
-  if (format == VK_FMT_DXF && o.dxfVersion == 12) format = VK_FMT_DXF_R12;
-  const bool all = o.page == 0;
+// Pages first..last, each written by write(page, path, target) (0 or the
+// exit code of its failure). Every page file is staged and they all appear
+// together once every page is written, none when one fails; DXF pages
+// (direct) keep the picture folder named after them, so are written in place.
+template <typename Write>
+int WritePages(const vkdoc::Options& o, int pages, bool all, bool direct, Write&& write) {
   const int first = o.page ? o.page : 1;
   const int last = all ? pages : first;
   const Progress progress(o, pages);
   std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
   std::vector<std::string> drawings;
-  const bool direct = format == VK_FMT_DXF || format == VK_FMT_DXF_R12;
-  auto dropAll = [&]() {
+  auto dropDrawings = [&drawings]() {
     for (const std::string& d : drawings) RemoveDxfPage(d);
-    outputs.clear();
   };
   for (int page = first; page <= last; ++page) {
-    if (vkdoc::StopSignal()) return dropAll(), Stopped();
+    if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
     const std::string target = all ? PageFileName(o.output, page) : o.output;
     if (!direct) {
       outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
-      if (!outputs.back()->Reserve()) return dropAll(), CannotWrite(target);
+      if (!outputs.back()->Reserve()) return dropDrawings(), CannotWrite(target);
     }
     progress.Page(page);
-    void* drawing = nullptr;
-    int st = V_FileHostLoadVector(s.doc, page, &drawing);
-    if (st != VK_SUCCESS) return dropAll(), Fail(st, o.input.c_str());
-    st = V_FileHostSaveVectorA(direct ? target.c_str() : outputs.back()->Path().c_str(), drawing, format);
-    V_FileHostFreeVector(drawing);
-    if (st != VK_SUCCESS) return dropAll(), Fail(st, target.c_str());
+    const int code = write(page, direct ? target : outputs.back()->Path(), target);
+    if (code != 0) return dropDrawings(), code;
     if (direct) drawings.push_back(target);
   }
-  if (vkdoc::StopSignal()) return dropAll(), Stopped();
+  if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->Commit()) continue;
     const int code = CannotWrite(outputs[i]->Target());
@@ -540,6 +533,21 @@ int ConvertDrawings(const vkdoc::Options& o, Session& s, int32_t format, int pag
     return code;
   }
   return 0;
+}
+
+// A drawing's pages (DXF layouts, PCL or HP-GL/2 pages) read as drawings and
+// written by the plug-in owning the output's format.
+int ConvertDrawings(const vkdoc::Options& o, Session& s, int32_t format, int pages) {
+  if (format == VK_FMT_DXF && o.dxfVersion == 12) format = VK_FMT_DXF_R12;
+  const bool direct = format == VK_FMT_DXF || format == VK_FMT_DXF_R12;
+  return WritePages(o, pages, o.page == 0, direct, [&](int page, const std::string& path, const std::string& target) {
+    void* drawing = nullptr;
+    int st = V_FileHostLoadVector(s.doc, page, &drawing);
+    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+    st = V_FileHostSaveVectorA(path.c_str(), drawing, format);
+    V_FileHostFreeVector(drawing);
+    return st == VK_SUCCESS ? 0 : Fail(st, target.c_str());
+  });
 }
 
 int RunRenderOrConvert(const vkdoc::Options& o) {
@@ -562,49 +570,19 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
                  o.output.c_str(), o.input.c_str());
     return 2;
   }
-  int st = VK_SUCCESS;
   // One naming rule whatever the page count: convert numbers every page.
   const bool all = o.command == "convert" && o.page == 0;
-  const int first = o.page ? o.page : 1;
-  const int last = all ? pages : first;
-  const Progress progress(o, pages);
-  // Every page file is staged; they all appear together once every page
-  // is written, and none does when one fails.
-  std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
-  // DXF pages keep the picture folder named after them: written in place.
-  std::vector<std::string> drawings;
-  auto dropDrawings = [&drawings]() {
-    for (const std::string& d : drawings) RemoveDxfPage(d);
-  };
-  for (int page = first; page <= last; ++page) {
-    if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
-    const std::string target = all ? PageFileName(o.output, page) : o.output;
-    const bool direct = format == VK_FMT_DXF;
-    if (!direct) {
-      outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
-      if (!outputs.back()->Reserve()) return dropDrawings(), CannotWrite(target);
-    }
-    progress.Page(page);
+  return WritePages(o, pages, all, format == VK_FMT_DXF, [&](int page, const std::string& path, const std::string& target) {
     BITMAPHANDLE bitmap;
-    st = s.LoadPage(o, page, &bitmap);
+    int st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
       // A JPEG's quality factor: the tables scaled by F / 50 (15 is cjpeg's 85).
       const int32_t quality = format == VK_FMT_JPEG ? (o.quality >= 0 ? o.quality : 15) : 0;
-      st = V_SaveBitmapA(direct ? target.c_str() : outputs.back()->Path().c_str(), &bitmap, format, 0, quality,
-                         nullptr);
+      st = V_SaveBitmapA(path.c_str(), &bitmap, format, 0, quality, nullptr);
       V_FreeBitmap(&bitmap);
     }
-    if (st != VK_SUCCESS) return dropDrawings(), Fail(st, target.c_str());
-    if (direct) drawings.push_back(target);
-  }
-  if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    if (outputs[i]->Commit()) continue;
-    const int code = CannotWrite(outputs[i]->Target());
-    for (size_t k = 0; k < i; ++k) std::remove(outputs[k]->Target().c_str());
-    return code;
-  }
-  return 0;
+    return st == VK_SUCCESS ? 0 : Fail(st, target.c_str());
+  });
 }
 
 // Every page (or the one --page names) recognised and saved in OUT's
