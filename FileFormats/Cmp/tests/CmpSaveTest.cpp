@@ -307,14 +307,10 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   const double psnr = Psnr(ours.image, src);
   // Our own decoder gives djpeg's pixels within its usual margin (its
   // integer transform and colour converter: 2 levels grey, 4 colour).
-  // (Progressive saves of more than two passes are left out: the progressive
-  // decoder refuses some spectral bands that libjpeg reads cleanly.)
   Image own;
-  if (c.passes <= 2) {
-    ASSERT_TRUE(OwnDecode(name, src.width, src.height, c.channels, &own));
-    EXPECT_LE(MaxDifference(own, ours.image), c.channels == 1 ? 2 : 4);
-    EXPECT_GE(Psnr(own, ours.image), 45.0);
-  }
+  ASSERT_TRUE(OwnDecode(name, src.width, src.height, c.channels, &own));
+  EXPECT_LE(MaxDifference(own, ours.image), c.channels == 1 ? 2 : 4);
+  EXPECT_GE(Psnr(own, ours.image), 45.0);
   if (c.quality > 50)
     return;
   // Our scale f / 50 is cjpeg's (200 - 2q) / 100: quality 100 - f.
@@ -652,7 +648,8 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
   } kinds[] = {{"save_grey", 10, 1, 25, false, 0},   {"save_444", 10, 3, 25, false, 0},
                {"save_420", 21, 3, 50, false, 0},    {"save_422", 23, 3, 2, false, 0},
                {"save_rgb", 182, 3, 25, false, 0},   {"save_420_opt", 21, 3, 25, true, 0},
-               {"save_grey_q255", 10, 1, 255, true, 0}, {"save_420_prog2", 21, 3, 25, false, 2}};
+               {"save_grey_q255", 10, 1, 255, true, 0}, {"save_420_prog2", 21, 3, 25, false, 2},
+               {"save_420_prog6", 21, 3, 25, false, 6},    {"save_grey_prog10", 10, 1, 25, false, 10}};
   for (const Kind& k : kinds) {
     const Image src = MakeImage(37, 21, k.channels);
     Bitmap bitmap;
