@@ -152,9 +152,6 @@ int32_t CmpSave(FilterSaveRecord* r) {
   if (status != 0)
     return status;
   const bool lossless = quality == 0;
-  // Not built yet: 12-bit DCT streams.
-  if (bpp == 12 && !lossless)
-    return VK_ERR_NOT_AVAILABLE;
   const bool wide = bpp == 12 || bpp == 16;
 
   uint32_t saveFlags = r->SaveFlags | (bpp == 24 ? 0x1000u : 0u);
@@ -194,6 +191,7 @@ int32_t CmpSave(FilterSaveRecord* r) {
       rq.Optimise = true;
     rq.Jfif = format != 182;
     rq.RgbIds = format == 182;
+    rq.Precision = bpp == 12 && !lossless ? 12 : 8;
     rq.XDensity = source->XResolution;
     rq.YDensity = source->YResolution;
     rq.Source = FeedRow;

@@ -340,7 +340,7 @@ JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
   frame.Height = rq.Height;
-  frame.Precision = 8;
+  frame.Precision = rq.Precision;
   frame.Components = L.comps;
   for (int c = 0; c < L.comps; c++) {
     frame.H[c] = L.h[c];
@@ -474,6 +474,12 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     return VK_ERR_INVALID_PARAMETER;
   if (rq.PixelType != 0 && rq.PixelType != 1 && rq.PixelType != 2 && rq.PixelType != 3 && rq.PixelType != 6)
     return VK_ERR_CODEC_38;
+  // 12-bit samples: grey only. The standard's tables code no DC category
+  // above 11 nor AC sizes above 10, so such streams carry their own tables.
+  if ((rq.Precision != 8 && rq.Precision != 12) || (rq.Precision == 12 && rq.PixelType != 0))
+    return VK_ERR_INVALID_PARAMETER;
+  const bool twelve = rq.Precision == 12;
+  const bool optimise = rq.Optimise || twelve;
   const Layout L = LayoutFor(rq.PixelType);
   const int32_t mcuW = 8 * L.maxH, mcuH = 8 * L.maxV;
   const int32_t mcusX = (rq.Width + mcuW - 1) / mcuW, mcusY = (rq.Height + mcuH - 1) / mcuH;
@@ -493,7 +499,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
   int32_t status = 0;
   // Rounded division by 8 x step through reciprocals, in natural order.
-  // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^17).
+  // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^18).
   uint64_t reciprocal[2][64];
   int32_t half[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
@@ -508,12 +514,12 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     return status;
 
   // Rows of one MCU row: samples, then full-resolution planes.
-  std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps);
-  std::vector<uint8_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
+  std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps * (twelve ? 2 : 1));
+  std::vector<uint16_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
   std::vector<int16_t> levels(static_cast<size_t>(padW) * mcuH * L.comps);
   std::vector<int16_t> band(static_cast<size_t>(mcusX) * blocksPerMcu * 64);
   std::vector<int16_t> store;
-  const bool keep = rq.Optimise || progressive;
+  const bool keep = optimise || progressive;
   if (keep)
     store.reserve(band.size() * mcusY);
   Stats* stats = nullptr;
@@ -575,7 +581,11 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
       for (int32_t x = 0; x < padW; x++) {
         const uint8_t* p = row.data() + static_cast<size_t>(std::min(x, rq.Width - 1)) * L.comps;
         const size_t at = static_cast<size_t>(y) * padW + x;
-        if (L.comps == 1) {
+        if (twelve) {
+          uint16_t w;
+          memcpy(&w, row.data() + 2 * static_cast<size_t>(std::min(x, rq.Width - 1)), 2);
+          planes[at] = std::min<uint16_t>(w, 4095);
+        } else if (L.comps == 1) {
           planes[at] = p[0];
         } else if (rq.PixelType == 6) {
           for (int c = 0; c < 3; c++)
@@ -594,7 +604,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     // Each component at its own resolution, level-shifted (subsampled
     // chroma averaged, with the alternating bias that keeps it unbiased).
     for (int c = 0; c < L.comps; c++) {
-      const uint8_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
+      const uint16_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
       const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c], n = sx * sy;
       const int32_t w = padW / sx, h = mcuH / sy;
       int16_t* dst = levels.data() + static_cast<size_t>(c) * padW * mcuH;
@@ -604,13 +614,13 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
           if (n == 1) {
             level = plane[static_cast<size_t>(y) * padW + x];
           } else {
-            const uint8_t* p = plane + static_cast<size_t>(y * sy) * padW + x * sx;
+            const uint16_t* p = plane + static_cast<size_t>(y * sy) * padW + x * sx;
             int32_t sum = p[0] + (sx > 1 ? p[1] : 0);
             if (sy > 1)
               sum += p[padW] + (sx > 1 ? p[padW + 1] : 0);
             level = (sum + n / 2 - ((x + y) & 1)) >> (n == 4 ? 2 : 1);
           }
-          dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - 128);
+          dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - (twelve ? 2048 : 128));
         }
     }
     int16_t* b = band.data();
@@ -633,9 +643,11 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
               const int32_t q = static_cast<int32_t>((a * inv[k]) >> 32);
               coefficients[kZigZagIndex[k]] = v < 0 ? -q : q;
             }
-            b[0] = static_cast<int16_t>(std::max(-2047, std::min(2047, coefficients[0])));
+            // DC categories up to 11 (15 for 12 bits), AC sizes up to 10 (14).
+            const int32_t dcMax = twelve ? 16383 : 2047, acMax = twelve ? 16383 : 1023;
+            b[0] = static_cast<int16_t>(std::max(-dcMax, std::min(dcMax, coefficients[0])));
             for (int k = 1; k < 64; k++)
-              b[k] = static_cast<int16_t>(std::max(-1023, std::min(1023, coefficients[k])));
+              b[k] = static_cast<int16_t>(std::max(-acMax, std::min(acMax, coefficients[k])));
           }
       }
     if (keep) {
@@ -647,7 +659,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   if (progressive)
     return EncodeProgressive(rq, L, quant, tables, store, mcusX, mcusY, blocksPerMcu, out);
-  if (rq.Optimise) {
+  if (optimise) {
     stats = statsStore.get();
     const size_t per = band.size();
     for (int32_t my = 0; my < mcusY; my++)
@@ -683,7 +695,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
   frame.Height = rq.Height;
-  frame.Precision = 8;
+  frame.Precision = rq.Precision;
   frame.Components = L.comps;
   int32_t order[3] = {0, 1, 2};
   for (int c = 0; c < L.comps; c++) {

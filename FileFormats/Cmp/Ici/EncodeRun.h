@@ -18,6 +18,7 @@ struct EncodeRequest {
   int32_t PixelType = 0;   // 0 grey, 1 4:2:2, 2 4:4:4, 3 4:2:0, 6 RGB (no transform);
                            // lossless: 9 grey 8, 10 grey 12, 11 grey 16 bits, 12 colour
   bool RgbIds = false;     // lossless colour: component ids R, G, B
+  int32_t Precision = 8;   // 12: grey 12-bit DCT from 16-bit samples, always with the image's own tables
   int32_t Quality = 25;    // quality factor 1..255: tables scale by Quality / 50
   int32_t RestartInterval = 0;  // MCUs; -1 one MCU row (lossless: whole rows only)
   bool Optimise = false;   // tables from the image's own statistics

@@ -522,7 +522,7 @@ TEST(JpegSave, HostileRequests) {
       {"RGB ids from grey", 0, 0, 8, 182, 25, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
       {"format of another plug-in", 0, 0, 24, 1, 25, -1, 1, VK_ERR_CODEC_38},
       {"16 bits lossy", 0, 0, 16, 10, 25, -1, 1, VK_ERR_CODEC_QUALITY},
-      {"12 bits lossy", 0, 0, 12, 10, 25, -1, 1, VK_ERR_NOT_AVAILABLE},
+      {"12 bits lossy from colour rows", 0, 0, 12, 10, 25, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
       {"16 bits lossless from colour rows", 0, 0, 16, 10, 0, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
       {"fetch fails at row 100, lossless", 0, 0, 24, 10, 0, 100, 1, VK_ERR_FILE_READ},
   };
@@ -945,6 +945,103 @@ TEST(JpegSave, TwelveBitLosslessClampsWiderSamples) {
   ASSERT_TRUE(OwnSamples(name, want, &ours));
   EXPECT_TRUE(ours.v == want.v);
   unlink(name.c_str());
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+double WidePsnr(const Samples& a, const Samples& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.v.size() && i < b.v.size(); i++)
+    sum += static_cast<double>(a.v[i] - b.v[i]) * (a.v[i] - b.v[i]);
+  const double mse = sum / static_cast<double>(a.v.size());
+  return a.v.size() != b.v.size() ? 0 : mse == 0 ? 99 : 10 * log10(4095.0 * 4095.0 / mse);
+}
+
+// 12-bit DCT saves (format 10, 12 bits asked for, 16-bit grey rows): an
+// extended frame of precision 12 with tables of its own that libjpeg-tools'
+// jpeg decodes close to the source (finer steps, higher PSNR, as the
+// quality factor falls), and our decoder within 4 levels of jpeg's decode.
+TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
+  if (!HaveTool("jpeg"))
+    GTEST_SKIP() << "libjpeg-tools missing";
+  Samples src = MakeWide(150, 90, 12);
+  // Smooth: a photograph's spectrum rather than the lossless tests' noise.
+  for (int y = 0; y < src.height; y++)
+    for (int x = 0; x < src.width; x++)
+      src.v[static_cast<size_t>(y) * src.width + x] =
+          static_cast<int>(2048 + 1500 * sin(x / 9.0) * cos(y / 13.0) + (x * y) % 23);
+  Bitmap bitmap;
+  WideBitmap(src, &bitmap);
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.BitsPerPixel = 12;
+  double previous = 0;
+  for (int quality : {100, 25, 2}) {
+    for (int passes : {0, 4}) {
+      FilterSaveOptions options;
+      memset(&options, 0, sizeof options);
+      options.ProgressivePasses = passes;
+      const std::string name = TempDir() + "/dct12_" + std::to_string(quality) + "_" + std::to_string(passes) + ".jpg";
+      ASSERT_EQ(Save(&bitmap.handle, name, 10, quality, &options, &r), VK_SUCCESS) << quality;
+      const std::vector<uint8_t> bytes = ReadFile(name);
+      const uint8_t sof = passes ? 0xC2 : 0xC1;
+      bool frame = false;
+      for (size_t i = 0; i + 4 < bytes.size() && !frame; i++)
+        frame = bytes[i] == 0xFF && bytes[i + 1] == sof && bytes[i + 4] == 12;
+      EXPECT_TRUE(frame) << quality << " " << passes;
+      Samples theirs, ours;
+      ASSERT_TRUE(JpegToolDecode(name, &theirs)) << quality << " " << passes;
+      ASSERT_EQ(theirs.maxval, 4095);
+      const double psnr = WidePsnr(theirs, src);
+      EXPECT_GE(psnr, quality == 2 ? 70.0 : quality == 25 ? 55.0 : 50.0) << quality;
+      if (passes == 0) {
+        EXPECT_GT(psnr, previous) << quality;
+        previous = psnr;
+      }
+      ASSERT_TRUE(OwnSamples(name, src, &ours));
+      int worst = 0;
+      for (size_t i = 0; i < ours.v.size(); i++)
+        worst = std::max(worst, abs(ours.v[i] - theirs.v[i]));
+      EXPECT_LE(worst, 4) << quality << " " << passes;
+      unlink(name.c_str());
+    }
+  }
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// The 12- and 16-bit kinds of the seeds (VK_CMP_SEED_DIR as above): each
+// loads back, the lossless one exactly.
+TEST(JpegSave, SmallWideSavesLoadBack) {
+  const char* seeds = getenv("VK_CMP_SEED_DIR");
+  const std::string dir = seeds ? seeds : TempDir();
+  struct Kind {
+    const char* name;
+    int bpp, quality, passes;
+  } kinds[] = {{"save_dct12", 12, 25, 0}, {"save_dct12_prog3", 12, 25, 3}, {"save_lossless_grey16", 16, 0, 0}};
+  for (const Kind& k : kinds) {
+    const Samples src = MakeWide(37, 21, k.bpp);
+    Bitmap bitmap;
+    WideBitmap(src, &bitmap);
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.ProgressivePasses = k.passes;
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.BitsPerPixel = k.bpp;
+    const std::string path = dir + "/" + k.name + ".jpg";
+    ASSERT_EQ(Save(&bitmap.handle, path, 10, k.quality, &options, &r), VK_SUCCESS) << k.name;
+    Samples own;
+    ASSERT_TRUE(OwnSamples(path, src, &own)) << k.name;
+    if (k.quality == 0)
+      EXPECT_TRUE(own.v == src.v) << k.name;
+    else
+      EXPECT_GT(WidePsnr(own, src), 40.0) << k.name;
+  }
 }
 
 }  // namespace cmpsave_test
