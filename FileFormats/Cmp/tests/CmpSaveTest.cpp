@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CmpLoadRecord.h"
+#include "CmpPnm.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/EncodeRun.h"
@@ -637,42 +638,6 @@ TEST(JpegSave, VkdocConvertWritesThroughThePlugIn) {
 
 }  // namespace cmpsave_test
 
-namespace cmpsave_test {
-
-// With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
-// load fuzzer (fuzz/cmp_load/seeds); each must load back here.
-TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
-  const char* seeds = getenv("VK_CMP_SEED_DIR");
-  const std::string dir = seeds ? seeds : TempDir();
-  struct Kind {
-    const char* name;
-    int format, channels, quality;
-    bool optimise;
-    int passes;
-  } kinds[] = {{"save_grey", 10, 1, 25, false, 0},   {"save_444", 10, 3, 25, false, 0},
-               {"save_420", 21, 3, 50, false, 0},    {"save_422", 23, 3, 2, false, 0},
-               {"save_rgb", 182, 3, 25, false, 0},   {"save_420_opt", 21, 3, 25, true, 0},
-               {"save_grey_q255", 10, 1, 255, true, 0}, {"save_420_prog2", 21, 3, 25, false, 2},
-               {"save_420_prog6", 21, 3, 25, false, 6},    {"save_grey_prog10", 10, 1, 25, false, 10},
-               {"save_lossless_grey", 10, 1, 0, false, 0},   {"save_lossless_rgb_opt", 182, 3, 0, true, 0}};
-  for (const Kind& k : kinds) {
-    const Image src = MakeImage(37, 21, k.channels);
-    Bitmap bitmap;
-    ToBitmap(src, &bitmap);
-    FilterSaveOptions options;
-    memset(&options, 0, sizeof options);
-    options.ExtraFlags = k.optimise ? 0x10 : 0;
-    options.ProgressivePasses = k.passes;
-    const std::string path = dir + "/" + k.name + ".jpg";
-    ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS) << k.name;
-    Image own;
-    ASSERT_TRUE(OwnDecode(path, src.width, src.height, k.channels, &own)) << k.name;
-    EXPECT_GT(Psnr(own, src), k.quality > 100 ? 15.0 : 20.0) << k.name;
-  }
-}
-
-}  // namespace cmpsave_test
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -710,10 +675,7 @@ TEST(JpegSave, RefusedWritesKeepThePreviousFile) {
 namespace cmpsave_test {
 
 // Samples of any depth: grey or R, G, B, top row first.
-struct Samples {
-  int width = 0, height = 0, channels = 0, maxval = 255;
-  std::vector<int> v;
-};
+using Samples = PnmImage;
 
 Samples FromImage(const Image& im) {
   Samples s{im.width, im.height, im.channels, 255, std::vector<int>(im.rgb.begin(), im.rgb.end())};
@@ -729,17 +691,17 @@ Samples MakeWide(int width, int height, int bits) {
     for (int x = 0; x < width; x++) {
       seed = seed * 1103515245u + 12345u;
       const int noise = static_cast<int>((seed >> 8) % 64);
-      s.v[static_cast<size_t>(y) * width + x] = ((x * s.maxval) / width + y * 37 + noise * (x % 7 == 0 ? 40 : 1)) % (s.maxval + 1);
+      s.samples[static_cast<size_t>(y) * width + x] = ((x * s.maxval) / width + y * 37 + noise * (x % 7 == 0 ? 40 : 1)) % (s.maxval + 1);
     }
   if (bits == 16)
-    s.v[0] = 0, s.v[1] = 32768;
+    s.samples[0] = 0, s.samples[1] = 32768;
   return s;
 }
 
 // A 16-bit grey (or the usual 8/24-bit) bitmap of the samples.
 void WideBitmap(const Samples& s, Bitmap* b) {
   if (s.maxval == 255) {
-    Image im{s.width, s.height, s.channels, std::vector<uint8_t>(s.v.begin(), s.v.end())};
+    Image im{s.width, s.height, s.channels, std::vector<uint8_t>(s.samples.begin(), s.samples.end())};
     ToBitmap(im, b);
     return;
   }
@@ -749,7 +711,7 @@ void WideBitmap(const Samples& s, Bitmap* b) {
   b->data.assign(static_cast<size_t>(stride) * s.height, 0);
   for (int y = 0; y < s.height; y++)
     for (int x = 0; x < s.width; x++) {
-      const uint16_t w = static_cast<uint16_t>(s.v[static_cast<size_t>(y) * s.width + x]);
+      const uint16_t w = static_cast<uint16_t>(s.samples[static_cast<size_t>(y) * s.width + x]);
       memcpy(&b->data[static_cast<size_t>(y) * stride + 2 * x], &w, 2);
     }
   b->handle.Data = b->data.data();
@@ -759,25 +721,14 @@ void WideBitmap(const Samples& s, Bitmap* b) {
   b->handle.Flags |= VK_BMF_GRAY16;
 }
 
-// libjpeg-tools' jpeg decode of a file, as a PNM of one or two bytes a sample.
+// libjpeg-tools' jpeg decode of a file.
 bool JpegToolDecode(const std::string& path, Samples* out) {
   const std::string pnm = path + ".dec.pnm";
   if (system(("jpeg '" + path + "' '" + pnm + "' >/dev/null 2>&1").c_str()) != 0)
     return false;
-  std::ifstream f(pnm, std::ios::binary);
-  std::string magic;
-  f >> magic >> out->width >> out->height >> out->maxval;
-  f.get();
-  out->channels = magic == "P6" ? 3 : 1;
-  const size_t count = static_cast<size_t>(out->width) * out->height * out->channels;
-  const int bytes = out->maxval > 255 ? 2 : 1;
-  std::vector<uint8_t> raw(count * bytes);
-  f.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-  out->v.resize(count);
-  for (size_t i = 0; i < count; i++)
-    out->v[i] = bytes == 2 ? (raw[2 * i] << 8) | raw[2 * i + 1] : raw[i];
+  const bool read = ReadPnm(pnm, out);
   unlink(pnm.c_str());
-  return static_cast<bool>(f);
+  return read;
 }
 
 // Our decoder's samples of a file (16-bit rows for more than 8 bits).
@@ -801,7 +752,7 @@ bool OwnSamples(const std::string& path, const Samples& like, Samples* out) {
     for (int x = 0; x < like.width; x++)
       for (int c = 0; c < like.channels; c++) {
         const uint8_t* p = &rows.pixels[static_cast<size_t>(y) * rows.rowBytes];
-        out->v.push_back(bpp == 16 ? p[2 * x] | (p[2 * x + 1] << 8) : bpp == 24 ? p[3 * x + (rgb ? c : 2 - c)] : p[x]);
+        out->samples.push_back(bpp == 16 ? p[2 * x] | (p[2 * x + 1] << 8) : bpp == 24 ? p[3 * x + (rgb ? c : 2 - c)] : p[x]);
       }
   return true;
 }
@@ -853,9 +804,9 @@ TEST_P(JpegLosslessSave, JpegToolAndOurDecoderGiveTheSourceBack) {
   ASSERT_TRUE(JpegToolDecode(name, &theirs));
   EXPECT_EQ(theirs.width, src.width);
   EXPECT_EQ(theirs.channels, src.channels);
-  EXPECT_TRUE(theirs.v == src.v) << "jpeg decodes " << c.name << " differently";
+  EXPECT_TRUE(theirs.samples == src.samples) << "jpeg decodes " << c.name << " differently";
   ASSERT_TRUE(OwnSamples(name, src, &ours));
-  EXPECT_TRUE(ours.v == src.v) << "our decoder reads " << c.name << " differently";
+  EXPECT_TRUE(ours.samples == src.samples) << "our decoder reads " << c.name << " differently";
   const std::vector<uint8_t> standard(kLosslessDcTable, kLosslessDcTable + sizeof kLosslessDcTable);
   const bool ownTable = c.extraFlags || c.passes;
   const bool hasStandard = std::search(bytes.begin(), bytes.end(), standard.begin(), standard.end()) != bytes.end();
@@ -898,7 +849,7 @@ TEST(JpegSave, LosslessRestartsOpenRows) {
   rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
     const Samples* s = static_cast<Feed*>(context)->s;
     for (int x = 0; x < s->width; x++) {
-      const uint16_t w = static_cast<uint16_t>(s->v[static_cast<size_t>(index) * s->width + x]);
+      const uint16_t w = static_cast<uint16_t>(s->samples[static_cast<size_t>(index) * s->width + x]);
       memcpy(row + 2 * x, &w, 2);
     }
     return 1;
@@ -917,9 +868,9 @@ TEST(JpegSave, LosslessRestartsOpenRows) {
       std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
       Samples theirs, ours;
       ASSERT_TRUE(JpegToolDecode(name, &theirs));
-      EXPECT_TRUE(theirs.v == src.v) << interval << " " << optimise;
+      EXPECT_TRUE(theirs.samples == src.samples) << interval << " " << optimise;
       ASSERT_TRUE(OwnSamples(name, src, &ours));
-      EXPECT_TRUE(ours.v == src.v) << interval << " " << optimise;
+      EXPECT_TRUE(ours.samples == src.samples) << interval << " " << optimise;
       unlink(name.c_str());
     }
   }
@@ -940,10 +891,10 @@ TEST(JpegSave, TwelveBitLosslessClampsWiderSamples) {
   ASSERT_EQ(Save(&bitmap.handle, name, 10, 0, nullptr, &r), VK_SUCCESS);
   Samples want = src, ours;
   want.maxval = 4095;
-  for (int& v : want.v)
+  for (int& v : want.samples)
     v = std::min(v, 4095);
   ASSERT_TRUE(OwnSamples(name, want, &ours));
-  EXPECT_TRUE(ours.v == want.v);
+  EXPECT_TRUE(ours.samples == want.samples);
   unlink(name.c_str());
 }
 
@@ -951,12 +902,13 @@ TEST(JpegSave, TwelveBitLosslessClampsWiderSamples) {
 
 namespace cmpsave_test {
 
-double WidePsnr(const Samples& a, const Samples& b) {
+double SamplesPsnr(const Samples& a, const Samples& b) {
   double sum = 0;
-  for (size_t i = 0; i < a.v.size() && i < b.v.size(); i++)
-    sum += static_cast<double>(a.v[i] - b.v[i]) * (a.v[i] - b.v[i]);
-  const double mse = sum / static_cast<double>(a.v.size());
-  return a.v.size() != b.v.size() ? 0 : mse == 0 ? 99 : 10 * log10(4095.0 * 4095.0 / mse);
+  for (size_t i = 0; i < a.samples.size() && i < b.samples.size(); i++)
+    sum += static_cast<double>(a.samples[i] - b.samples[i]) * (a.samples[i] - b.samples[i]);
+  const double mse = sum / static_cast<double>(a.samples.size());
+  const double peak = a.maxval;
+  return a.samples.size() != b.samples.size() ? 0 : mse == 0 ? 99 : 10 * log10(peak * peak / mse);
 }
 
 // 12-bit DCT saves (format 10, 12 bits asked for, 16-bit grey rows): an
@@ -970,7 +922,7 @@ TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
   // Smooth: a photograph's spectrum rather than the lossless tests' noise.
   for (int y = 0; y < src.height; y++)
     for (int x = 0; x < src.width; x++)
-      src.v[static_cast<size_t>(y) * src.width + x] =
+      src.samples[static_cast<size_t>(y) * src.width + x] =
           static_cast<int>(2048 + 1500 * sin(x / 9.0) * cos(y / 13.0) + (x * y) % 23);
   Bitmap bitmap;
   WideBitmap(src, &bitmap);
@@ -994,7 +946,7 @@ TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
       Samples theirs, ours;
       ASSERT_TRUE(JpegToolDecode(name, &theirs)) << quality << " " << passes;
       ASSERT_EQ(theirs.maxval, 4095);
-      const double psnr = WidePsnr(theirs, src);
+      const double psnr = SamplesPsnr(theirs, src);
       EXPECT_GE(psnr, quality == 2 ? 70.0 : quality == 25 ? 55.0 : 50.0) << quality;
       if (passes == 0) {
         EXPECT_GT(psnr, previous) << quality;
@@ -1002,8 +954,8 @@ TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
       }
       ASSERT_TRUE(OwnSamples(name, src, &ours));
       int worst = 0;
-      for (size_t i = 0; i < ours.v.size(); i++)
-        worst = std::max(worst, abs(ours.v[i] - theirs.v[i]));
+      for (size_t i = 0; i < ours.samples.size(); i++)
+        worst = std::max(worst, abs(ours.samples[i] - theirs.samples[i]));
       EXPECT_LE(worst, 4) << quality << " " << passes;
       unlink(name.c_str());
     }
@@ -1014,33 +966,52 @@ TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
 
 namespace cmpsave_test {
 
-// The 12- and 16-bit kinds of the seeds (VK_CMP_SEED_DIR as above): each
-// loads back, the lossless one exactly.
-TEST(JpegSave, SmallWideSavesLoadBack) {
+// With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
+// load fuzzer (fuzz/cmp_load/seeds); each must load back here, the lossless
+// ones exactly.
+TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
   const char* seeds = getenv("VK_CMP_SEED_DIR");
   const std::string dir = seeds ? seeds : TempDir();
   struct Kind {
     const char* name;
-    int bpp, quality, passes;
-  } kinds[] = {{"save_dct12", 12, 25, 0}, {"save_dct12_prog3", 12, 25, 3}, {"save_lossless_grey16", 16, 0, 0}};
+    int format, channels, bpp, quality;
+    bool optimise;
+    int passes;
+    double psnr;
+  } kinds[] = {{"save_grey", 10, 1, 8, 25, false, 0, 20},
+               {"save_444", 10, 3, 24, 25, false, 0, 20},
+               {"save_420", 21, 3, 24, 50, false, 0, 20},
+               {"save_422", 23, 3, 24, 2, false, 0, 20},
+               {"save_rgb", 182, 3, 24, 25, false, 0, 20},
+               {"save_420_opt", 21, 3, 24, 25, true, 0, 20},
+               {"save_grey_q255", 10, 1, 8, 255, true, 0, 15},
+               {"save_420_prog2", 21, 3, 24, 25, false, 2, 20},
+               {"save_420_prog6", 21, 3, 24, 25, false, 6, 20},
+               {"save_grey_prog10", 10, 1, 8, 25, false, 10, 20},
+               {"save_lossless_grey", 10, 1, 8, 0, false, 0, 99},
+               {"save_lossless_rgb_opt", 182, 3, 24, 0, true, 0, 99},
+               {"save_dct12", 10, 1, 12, 25, false, 0, 40},
+               {"save_dct12_prog3", 10, 1, 12, 25, false, 3, 40},
+               {"save_lossless_grey16", 10, 1, 16, 0, false, 0, 99}};
   for (const Kind& k : kinds) {
-    const Samples src = MakeWide(37, 21, k.bpp);
+    const Samples src = k.bpp > 8 && k.bpp < 24 ? MakeWide(37, 21, k.bpp) : FromImage(MakeImage(37, 21, k.channels));
     Bitmap bitmap;
     WideBitmap(src, &bitmap);
     FilterSaveOptions options;
     memset(&options, 0, sizeof options);
+    options.ExtraFlags = k.optimise ? 0x10 : 0;
     options.ProgressivePasses = k.passes;
     FilterSaveRecord r;
     memset(&r, 0, sizeof r);
-    r.BitsPerPixel = k.bpp;
+    r.BitsPerPixel = k.bpp == 12 || k.bpp == 16 ? k.bpp : 0;
     const std::string path = dir + "/" + k.name + ".jpg";
-    ASSERT_EQ(Save(&bitmap.handle, path, 10, k.quality, &options, &r), VK_SUCCESS) << k.name;
+    ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options, &r), VK_SUCCESS) << k.name;
     Samples own;
     ASSERT_TRUE(OwnSamples(path, src, &own)) << k.name;
     if (k.quality == 0)
-      EXPECT_TRUE(own.v == src.v) << k.name;
+      EXPECT_TRUE(own.samples == src.samples) << k.name;
     else
-      EXPECT_GT(WidePsnr(own, src), 40.0) << k.name;
+      EXPECT_GT(SamplesPsnr(own, src), k.psnr) << k.name;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CmpLoadRecord.h"
+#include "CmpPnm.h"
 #include "CMP/CmpFilter.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
@@ -24,27 +25,7 @@
 
 namespace cmp_scan_test {
 
-struct Image {
-  int width = 0, height = 0, channels = 0, maxval = 0;
-  std::vector<int> samples;  // row-major, channel after channel of each pixel
-  int At(int x, int y, int c) const { return samples[(static_cast<size_t>(y) * width + x) * channels + c]; }
-};
-
-bool ReadPnm(const std::string& path, Image* image) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  f >> magic >> image->width >> image->height >> image->maxval;
-  f.get();
-  image->channels = magic == "P6" ? 3 : 1;
-  const size_t count = static_cast<size_t>(image->width) * image->height * image->channels;
-  const int bytes = image->maxval > 255 ? 2 : 1;
-  std::vector<uint8_t> raw(count * bytes);
-  f.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-  image->samples.resize(count);
-  for (size_t i = 0; i < count; i++)
-    image->samples[i] = bytes == 2 ? (raw[2 * i] << 8) | raw[2 * i + 1] : raw[i];
-  return (magic == "P5" || magic == "P6") && f;
-}
+using Image = PnmImage;
 
 class ScanFixtures {
  public:
