@@ -8,11 +8,16 @@ outside the frame. Scan seeds (scan_seeds): progressive files of 2,000
 scans, scans out of order, refinement codes of size 2, EOB runs of 32767,
 lossless predictors 0 and 8 and precisions 2 and 16, restart intervals of 1
 and 65535, RSTn floods and fill-byte runs, each asking for a tolerant load
-or not. fuzz/jpeg_headers replays the header seeds."""
+or not. Script seeds (script_seeds): jpegtran scan scripts whose scans end
+on a byte boundary inside an EOB run that reaches their last block, as the
+last scan and between scans, with and without restarts. The save_* seeds come
+from CmpSaveTest (VK_CMP_SEED_DIR) and are kept. fuzz/jpeg_headers replays
+the header seeds."""
 import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -154,9 +159,43 @@ def scan_seeds(tmp, grey, colour):
     return seeds
 
 
+def script_seeds(tmp):
+    """jpegtran scan scripts over the scan fixtures' small grey image (33 x 17
+    noise), whose scans of EOB runs end on byte boundaries, and a colour one
+    with row restarts."""
+    sys.path.insert(0, os.path.join(here, "..", "..", "scripts", "fixtures"))
+    import make_jpeg_scan_fixtures as fixtures
+    seeds = {}
+    strict, tolerant = bytes([0x40]), bytes([0x80])
+    grey = os.path.join(tmp, "s_grey_small.pgm")
+    colour = os.path.join(tmp, "s_colour.ppm")
+    fixtures.pnm(grey, 33, 17, 1, "noise", seed=11)
+    fixtures.pnm(colour, 48, 32, 3, "noisy", seed=13)
+    sources = {"grey": (grey, ["-grayscale"]), "colour": (colour, ["-sample", "2x2,1x1,1x1"])}
+    for kind, (src, args) in sources.items():
+        subprocess.run(["cjpeg", "-quality", "90"] + args + ["-outfile", src + ".jpg", src], check=True)
+    cases = [("grey", "thirds", [], strict), ("grey", "sa2", [], strict), ("grey", "sa3", [], tolerant),
+             ("grey", "bands5", [], strict), ("grey", "cjpeg", [], tolerant), ("grey", "single", [], strict),
+             ("colour", "thirds", ["-restart", "1"], strict), ("colour", "bands5", ["-restart", "3B"], tolerant)]
+    for kind, label, options, last in cases:
+        script = (fixtures.GREY_SCRIPTS if kind == "grey" else fixtures.COLOUR_SCRIPTS)[label]
+        script_file = os.path.join(tmp, "%s_%s.txt" % (kind, label))
+        with open(script_file, "w") as f:
+            f.write(script.replace("; ", ";\n") + "\n")
+        path = os.path.join(tmp, "%s_%s.jpg" % (kind, label))
+        src = sources[kind][0] + ".jpg"
+        subprocess.run(["jpegtran"] + options + ["-scans", script_file, "-outfile", path, src], check=True)
+        with open(path, "rb") as f:
+            seeds["script_%s_%s%s" % (kind, label, "_rst" if options else "")] = f.read() + last
+    return seeds
+
+
 def main():
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    # Only this script's seeds are made again; the saves' stay.
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        if not name.startswith("save_"):
+            os.remove(os.path.join(out, name))
     tmp = tempfile.mkdtemp()
     try:
         colour = os.path.join(tmp, "c.ppm")
@@ -199,6 +238,7 @@ def main():
         seeds["c420_region"] = files["c420_opt"] + bytes([0, 3])
         seeds["c420_region_outside"] = files["c420_opt"] + bytes([1, 3])
         seeds.update(scan_seeds(tmp, grey, colour))
+        seeds.update(script_seeds(tmp))
         for name, data in seeds.items():
             with open(os.path.join(out, name + ".jpg"), "wb") as f:
                 f.write(data)

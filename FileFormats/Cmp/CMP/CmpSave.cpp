@@ -26,6 +26,7 @@ struct RowFeed {
   BITMAPHANDLE* working;
   uint32_t saveFlags;
   int32_t components;
+  bool wide;  // 16-bit grey rows as 16-bit samples (12- and 16-bit lossless)
   std::vector<uint8_t> raw;
 };
 
@@ -47,6 +48,10 @@ int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
   }
   const int32_t w = b->Width;
   const int32_t bytesPerPixel = b->BitsPerPixel / 8;
+  if (f->wide) {
+    memcpy(row, src, static_cast<size_t>(w) * 2);
+    return VK_SUCCESS;
+  }
   if (f->components == 1) {
     for (int32_t x = 0; x < w; x++) {
       if (bytesPerPixel == 1) {
@@ -135,17 +140,19 @@ int32_t CmpSave(FilterSaveRecord* r) {
     return VK_ERR_EMPTY_BITMAP;
   if (source->Width > 65535 || source->Height > 65535)
     return VK_ERR_BAD_POSITION;
-  if ((format == 21 || format == 23 || format == 182) && bpp != 8 && bpp != 24)
+  if ((format == 21 || format == 23) && bpp == 12)
     return VK_ERR_UNSUPPORTED_DEPTH;
   if (format == 182 && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
+  // 16-bit samples are only coded losslessly.
+  if (bpp == 16 && r->Quality != 0)
+    return VK_ERR_CODEC_QUALITY;
   int32_t quality = r->Quality, pixelType = 0;
   int32_t status = CmpCheckSaveParams(format, bpp, &quality, &pixelType, nullptr);
   if (status != 0)
     return status;
-  // Not built yet: lossless and 12- and 16-bit lossy streams.
-  if (quality == 0 || bpp == 12 || bpp == 16)
-    return bpp == 12 || bpp == 16 ? VK_ERR_UNSUPPORTED_DEPTH : VK_ERR_NOT_AVAILABLE;
+  const bool lossless = quality == 0;
+  const bool wide = bpp == 12 || bpp == 16;
 
   uint32_t saveFlags = r->SaveFlags | (bpp == 24 ? 0x1000u : 0u);
   BITMAPHANDLE working;
@@ -159,11 +166,13 @@ int32_t CmpSave(FilterSaveRecord* r) {
     rows = &working;
   }
   std::vector<uint8_t> bytes;
-  if (rows->Width != source->Width || rows->Height != source->Height ||
-      (rows->BitsPerPixel != 8 && rows->BitsPerPixel != 24 && rows->BitsPerPixel != 32)) {
+  // 12 and 16 bits come from 16-bit grey rows, as they are.
+  const bool depthFits = wide ? rows->BitsPerPixel == 16 && (rows->Flags & VK_BMF_GRAY16)
+                              : rows->BitsPerPixel == 8 || rows->BitsPerPixel == 24 || rows->BitsPerPixel == 32;
+  if (rows->Width != source->Width || rows->Height != source->Height || !depthFits) {
     status = VK_ERR_UNSUPPORTED_DEPTH;
   } else {
-    RowFeed feed{r, rows, saveFlags, pixelType == 0 ? 1 : 3, {}};
+    RowFeed feed{r, rows, saveFlags, pixelType == 0 || (pixelType >= 9 && pixelType <= 11) ? 1 : 3, wide, {}};
     feed.raw.resize(static_cast<size_t>(rows->BytesPerLine > 0 ? rows->BytesPerLine : 0) +
                     static_cast<size_t>(rows->Width) * 4);
     EncodeRequest rq;
@@ -172,15 +181,22 @@ int32_t CmpSave(FilterSaveRecord* r) {
     rq.PixelType = pixelType;
     rq.Quality = quality;
     rq.Optimise = r->Options && (r->Options->ExtraFlags & 0x10);
+    const bool passes = r->Options && r->Options->ProgressivePasses > 1;
     // 2 to 10 passes (more are taken as 10): DC, then the spectral bands.
-    if (r->Options && r->Options->ProgressivePasses > 1)
+    if (passes && !lossless)
       rq.Passes = r->Options->ProgressivePasses > 10 ? 10 : r->Options->ProgressivePasses;
+    // A lossless stream has one scan: passes asked for give it optimised
+    // tables instead.
+    if (passes && lossless)
+      rq.Optimise = true;
     rq.Jfif = format != 182;
+    rq.RgbIds = format == 182;
+    rq.Precision = bpp == 12 && !lossless ? 12 : 8;
     rq.XDensity = source->XResolution;
     rq.YDensity = source->YResolution;
     rq.Source = FeedRow;
     rq.Context = &feed;
-    status = EncodeBaselineJpeg(rq, bytes);
+    status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
   }
   if (r->Finish)
     r->Finish(rows, r);

@@ -348,7 +348,10 @@ int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
     if (status != 0)
       return status;
   }
-  if (c->DecBitCount < 0 || (c->DecBitCount == 0 && (c->MarkerSeen || c->InputState == 1))) {
+  // A block inside an EOB run may take no bits at all: the run can reach
+  // the scan's last block after data that end on a byte boundary.
+  const bool mayTakeNone = s->mode == kProgressive && c->EobRun > 0;
+  if (c->DecBitCount < 0 || (c->DecBitCount == 0 && !mayTakeNone && (c->MarkerSeen || c->InputState == 1))) {
     int32_t status = Damage(c, s, i);
     if (status != 0)
       return status;

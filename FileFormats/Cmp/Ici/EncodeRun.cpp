@@ -340,7 +340,7 @@ JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
   frame.Height = rq.Height;
-  frame.Precision = 8;
+  frame.Precision = rq.Precision;
   frame.Components = L.comps;
   for (int c = 0; c < L.comps; c++) {
     frame.H[c] = L.h[c];
@@ -474,6 +474,12 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     return VK_ERR_INVALID_PARAMETER;
   if (rq.PixelType != 0 && rq.PixelType != 1 && rq.PixelType != 2 && rq.PixelType != 3 && rq.PixelType != 6)
     return VK_ERR_CODEC_38;
+  // 12-bit samples: grey only. The standard's tables code no DC category
+  // above 11 nor AC sizes above 10, so such streams carry their own tables.
+  if ((rq.Precision != 8 && rq.Precision != 12) || (rq.Precision == 12 && rq.PixelType != 0))
+    return VK_ERR_INVALID_PARAMETER;
+  const bool twelve = rq.Precision == 12;
+  const bool optimise = rq.Optimise || twelve;
   const Layout L = LayoutFor(rq.PixelType);
   const int32_t mcuW = 8 * L.maxH, mcuH = 8 * L.maxV;
   const int32_t mcusX = (rq.Width + mcuW - 1) / mcuW, mcusY = (rq.Height + mcuH - 1) / mcuH;
@@ -493,7 +499,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
   int32_t status = 0;
   // Rounded division by 8 x step through reciprocals, in natural order.
-  // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^17).
+  // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^18).
   uint64_t reciprocal[2][64];
   int32_t half[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
@@ -508,12 +514,12 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     return status;
 
   // Rows of one MCU row: samples, then full-resolution planes.
-  std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps);
-  std::vector<uint8_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
+  std::vector<uint8_t> row(static_cast<size_t>(rq.Width) * L.comps * (twelve ? 2 : 1));
+  std::vector<uint16_t> planes(static_cast<size_t>(padW) * mcuH * L.comps);
   std::vector<int16_t> levels(static_cast<size_t>(padW) * mcuH * L.comps);
   std::vector<int16_t> band(static_cast<size_t>(mcusX) * blocksPerMcu * 64);
   std::vector<int16_t> store;
-  const bool keep = rq.Optimise || progressive;
+  const bool keep = optimise || progressive;
   if (keep)
     store.reserve(band.size() * mcusY);
   Stats* stats = nullptr;
@@ -575,7 +581,11 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
       for (int32_t x = 0; x < padW; x++) {
         const uint8_t* p = row.data() + static_cast<size_t>(std::min(x, rq.Width - 1)) * L.comps;
         const size_t at = static_cast<size_t>(y) * padW + x;
-        if (L.comps == 1) {
+        if (twelve) {
+          uint16_t w;
+          memcpy(&w, row.data() + 2 * static_cast<size_t>(std::min(x, rq.Width - 1)), 2);
+          planes[at] = std::min<uint16_t>(w, 4095);
+        } else if (L.comps == 1) {
           planes[at] = p[0];
         } else if (rq.PixelType == 6) {
           for (int c = 0; c < 3; c++)
@@ -594,7 +604,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     // Each component at its own resolution, level-shifted (subsampled
     // chroma averaged, with the alternating bias that keeps it unbiased).
     for (int c = 0; c < L.comps; c++) {
-      const uint8_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
+      const uint16_t* plane = planes.data() + static_cast<size_t>(c) * padW * mcuH;
       const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c], n = sx * sy;
       const int32_t w = padW / sx, h = mcuH / sy;
       int16_t* dst = levels.data() + static_cast<size_t>(c) * padW * mcuH;
@@ -604,13 +614,13 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
           if (n == 1) {
             level = plane[static_cast<size_t>(y) * padW + x];
           } else {
-            const uint8_t* p = plane + static_cast<size_t>(y * sy) * padW + x * sx;
+            const uint16_t* p = plane + static_cast<size_t>(y * sy) * padW + x * sx;
             int32_t sum = p[0] + (sx > 1 ? p[1] : 0);
             if (sy > 1)
               sum += p[padW] + (sx > 1 ? p[padW + 1] : 0);
             level = (sum + n / 2 - ((x + y) & 1)) >> (n == 4 ? 2 : 1);
           }
-          dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - 128);
+          dst[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(level - (twelve ? 2048 : 128));
         }
     }
     int16_t* b = band.data();
@@ -633,9 +643,11 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
               const int32_t q = static_cast<int32_t>((a * inv[k]) >> 32);
               coefficients[kZigZagIndex[k]] = v < 0 ? -q : q;
             }
-            b[0] = static_cast<int16_t>(std::max(-2047, std::min(2047, coefficients[0])));
+            // DC categories up to 11 (15 for 12 bits), AC sizes up to 10 (14).
+            const int32_t dcMax = twelve ? 16383 : 2047, acMax = twelve ? 16383 : 1023;
+            b[0] = static_cast<int16_t>(std::max(-dcMax, std::min(dcMax, coefficients[0])));
             for (int k = 1; k < 64; k++)
-              b[k] = static_cast<int16_t>(std::max(-1023, std::min(1023, coefficients[k])));
+              b[k] = static_cast<int16_t>(std::max(-acMax, std::min(acMax, coefficients[k])));
           }
       }
     if (keep) {
@@ -647,7 +659,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   if (progressive)
     return EncodeProgressive(rq, L, quant, tables, store, mcusX, mcusY, blocksPerMcu, out);
-  if (rq.Optimise) {
+  if (optimise) {
     stats = statsStore.get();
     const size_t per = band.size();
     for (int32_t my = 0; my < mcusY; my++)
@@ -683,7 +695,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
   frame.Height = rq.Height;
-  frame.Precision = 8;
+  frame.Precision = rq.Precision;
   frame.Components = L.comps;
   int32_t order[3] = {0, 1, 2};
   for (int c = 0; c < L.comps; c++) {
@@ -694,6 +706,132 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
     frame.ComponentIds[c] = rq.PixelType == 6 ? "RGB"[c] : c + 1;
   }
   if ((status = JpegWriteSof(out, frame)) != 0 || (status = JpegWriteSos(out, frame, order, L.comps, 0, 63, 0, 0)) != 0)
+    return status;
+  out.insert(out.end(), data.begin(), data.end());
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}
+
+// Annex K.3's luminance DC table extended canonically to the lossless
+// categories 12 to 16: one code a length from 10 to 14 bits, each taking the
+// place of the all-ones code, which stays free.
+const uint8_t kLosslessDcTable[16 + 17] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0,
+                                           1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
+  if (!rq.Source || rq.Width < 1 || rq.Height < 1 || rq.Width > 65535 || rq.Height > 65535)
+    return VK_ERR_INVALID_PARAMETER;
+  if (rq.PixelType < 9 || rq.PixelType > 12)
+    return VK_ERR_CODEC_38;
+  const int32_t comps = rq.PixelType == 12 ? 3 : 1;
+  const int32_t precision = rq.PixelType == 10 ? 12 : rq.PixelType == 11 ? 16 : 8;
+  const int32_t maxValue = (1 << precision) - 1, start = 1 << (precision - 1);
+  // Restarts open rows: there every decoder predicts alike.
+  const int64_t interval = rq.RestartInterval < 0 ? rq.Width : rq.RestartInterval;
+  if (interval > 65535 || (interval > 0 && interval % rq.Width != 0))
+    return VK_ERR_INVALID_PARAMETER;
+  const int32_t rowsPerInterval = interval > 0 ? static_cast<int32_t>(interval / rq.Width) : 0;
+  const size_t samplesPerRow = static_cast<size_t>(rq.Width) * comps;
+  std::vector<uint8_t> row(samplesPerRow * (precision > 8 ? 2 : 1));
+  std::vector<int32_t> samples(samplesPerRow), above(comps);
+  // With optimised tables the differences (modulo 2^16) wait for the table.
+  std::vector<uint16_t> kept;
+  if (rq.Optimise)
+    kept.reserve(samplesPerRow * rq.Height);
+  int64_t counts[257] = {0};
+  uint8_t spec[16 + 257];
+  memcpy(spec, kLosslessDcTable, sizeof kLosslessDcTable);
+  CodeTables codes;
+  int32_t status = 0;
+  if (!rq.Optimise && (status = BuildEncodeCodes(spec, 17, &codes.dc[0])) != 0)
+    return status;
+  std::vector<uint8_t> data;
+  BitSink sink;
+  sink.out = &data;
+  auto code = [&](uint16_t d) {
+    const int32_t v = d >= 32768 ? d - 65536 : d;
+    const int32_t cat = Category(v);
+    const uint32_t* t = codes.dc[0];
+    sink.Put(t[2 * cat + 1], static_cast<int32_t>(t[2 * cat]));
+    if (cat > 0 && cat < 16)
+      sink.Put(static_cast<uint32_t>(v < 0 ? v - 1 : v), cat);
+  };
+  auto restart = [&](int32_t y) {
+    sink.Pad();
+    data.push_back(0xFF);
+    data.push_back(static_cast<uint8_t>(0xD0 + ((y / rowsPerInterval - 1) & 7)));
+  };
+  for (int32_t y = 0; y < rq.Height; y++) {
+    const int32_t got = rq.Source(rq.Context, y, row.data());
+    if (got != 1)
+      return got < 0 ? got : VK_ERR_FILE_READ;
+    for (size_t i = 0; i < samplesPerRow; i++) {
+      int32_t v;
+      if (precision > 8) {
+        uint16_t w;
+        memcpy(&w, row.data() + 2 * i, 2);
+        v = w;
+      } else {
+        v = row[i];
+      }
+      samples[i] = std::min(v, maxValue);
+    }
+    const bool opens = y == 0 || (rowsPerInterval && y % rowsPerInterval == 0);
+    if (opens && y > 0 && !rq.Optimise)
+      restart(y);
+    for (int32_t x = 0; x < rq.Width; x++)
+      for (int32_t c = 0; c < comps; c++) {
+        const size_t at = static_cast<size_t>(x) * comps + c;
+        const int32_t predicted = x > 0 ? samples[at - comps] : opens ? start : above[c];
+        const uint16_t d = static_cast<uint16_t>(samples[at] - predicted);
+        if (rq.Optimise) {
+          kept.push_back(d);
+          counts[Category(d >= 32768 ? d - 65536 : d)]++;
+        } else {
+          code(d);
+        }
+      }
+    for (int32_t c = 0; c < comps; c++)
+      above[c] = samples[c];
+  }
+  if (rq.Optimise) {
+    BuildHuffmanFromCounts(counts, spec);
+    if ((status = BuildEncodeCodes(spec, 17, &codes.dc[0])) != 0)
+      return status;
+    size_t i = 0;
+    for (int32_t y = 0; y < rq.Height; y++) {
+      if (y > 0 && rowsPerInterval && y % rowsPerInterval == 0)
+        restart(y);
+      for (size_t k = 0; k < samplesPerRow; k++)
+        code(kept[i++]);
+    }
+  }
+  sink.Pad();
+
+  JpegPutMarker(out, 0xD8);
+  // Colour samples are R, G, B as they are: an Adobe segment of transform 0
+  // says so (JFIF would mean YCbCr).
+  if (comps == 1 && rq.Jfif)
+    JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
+  if (comps == 3)
+    JpegWriteAdobe(out, 0);
+  JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (interval)
+    JpegWriteDri(out, static_cast<int32_t>(interval));
+  JpegWriteDht(out, 0, 0, spec);
+  JpegFrameSpec frame{};
+  frame.Width = rq.Width;
+  frame.Height = rq.Height;
+  frame.Precision = precision;
+  frame.Components = comps;
+  frame.Lossless = 1;
+  int32_t order[3] = {0, 1, 2};
+  for (int32_t c = 0; c < comps; c++) {
+    frame.H[c] = frame.V[c] = 1;
+    frame.ComponentIds[c] = rq.RgbIds ? "RGB"[c] : c + 1;
+  }
+  // Ss names the predictor (1, the left sample), Al the point transform (0).
+  if ((status = JpegWriteSof(out, frame)) != 0 || (status = JpegWriteSos(out, frame, order, comps, 1, 0, 0, 0)) != 0)
     return status;
   out.insert(out.end(), data.begin(), data.end());
   JpegPutMarker(out, 0xD9);

@@ -9,14 +9,18 @@
 #include <vector>
 
 /* Fetches image row `index` (top first) as `components` 8-bit samples per
- * pixel (grey, or R, G, B); returns 1 or a status. */
+ * pixel (grey, or R, G, B); lossless frames of 12 or 16 bits take 16-bit
+ * samples (uint16_t) instead. Returns 1 or a status. */
 typedef int32_t (*EncodeRowSource)(void* context, int32_t index, uint8_t* row);
 
 struct EncodeRequest {
   int32_t Width = 0, Height = 0;
-  int32_t PixelType = 0;   // 0 grey, 1 4:2:2, 2 4:4:4, 3 4:2:0, 6 RGB (no transform)
+  int32_t PixelType = 0;   // 0 grey, 1 4:2:2, 2 4:4:4, 3 4:2:0, 6 RGB (no transform);
+                           // lossless: 9 grey 8, 10 grey 12, 11 grey 16 bits, 12 colour
+  bool RgbIds = false;     // lossless colour: component ids R, G, B
+  int32_t Precision = 8;   // 12: grey 12-bit DCT from 16-bit samples, always with the image's own tables
   int32_t Quality = 25;    // quality factor 1..255: tables scale by Quality / 50
-  int32_t RestartInterval = 0;  // MCUs; -1 one MCU row
+  int32_t RestartInterval = 0;  // MCUs; -1 one MCU row (lossless: whole rows only)
   bool Optimise = false;   // tables from the image's own statistics
   int32_t Passes = 0;      // 2..10: progressive, DC then Passes - 1 spectral bands per component
   bool Jfif = true;
@@ -41,5 +45,14 @@ void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se);
 
 /* Encodes the whole stream into out; 0 or a negative status. */
 int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
+
+/* Lossless (SOF3) stream of pixel types 9 to 12: predictor 1 (the left
+ * sample; a row's first sample from the one above, 2^(P-1) on the first row
+ * of the image and of each restart interval), no point transform, one DC
+ * table for every component: the Annex K luminance table extended to
+ * categories 16 (kLosslessDcTable) or, with Optimise, the image's own.
+ * Samples above 2^P - 1 are taken as 2^P - 1. 0 or a negative status. */
+int32_t EncodeLosslessJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
+extern const uint8_t kLosslessDcTable[16 + 17];
 
 #endif

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CmpLoadRecord.h"
+#include "CmpPnm.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/EncodeRun.h"
@@ -307,14 +308,10 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   const double psnr = Psnr(ours.image, src);
   // Our own decoder gives djpeg's pixels within its usual margin (its
   // integer transform and colour converter: 2 levels grey, 4 colour).
-  // (Progressive saves of more than two passes are left out: the progressive
-  // decoder refuses some spectral bands that libjpeg reads cleanly.)
   Image own;
-  if (c.passes <= 2) {
-    ASSERT_TRUE(OwnDecode(name, src.width, src.height, c.channels, &own));
-    EXPECT_LE(MaxDifference(own, ours.image), c.channels == 1 ? 2 : 4);
-    EXPECT_GE(Psnr(own, ours.image), 45.0);
-  }
+  ASSERT_TRUE(OwnDecode(name, src.width, src.height, c.channels, &own));
+  EXPECT_LE(MaxDifference(own, ours.image), c.channels == 1 ? 2 : 4);
+  EXPECT_GE(Psnr(own, ours.image), 45.0);
   if (c.quality > 50)
     return;
   // Our scale f / 50 is cjpeg's (200 - 2q) / 100: quality 100 - f.
@@ -525,6 +522,10 @@ TEST(JpegSave, HostileRequests) {
       {"fetch fails at row 100", 0, 0, 24, 21, 25, 100, 1, VK_ERR_FILE_READ},
       {"RGB ids from grey", 0, 0, 8, 182, 25, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
       {"format of another plug-in", 0, 0, 24, 1, 25, -1, 1, VK_ERR_CODEC_38},
+      {"16 bits lossy", 0, 0, 16, 10, 25, -1, 1, VK_ERR_CODEC_QUALITY},
+      {"12 bits lossy from colour rows", 0, 0, 12, 10, 25, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
+      {"16 bits lossless from colour rows", 0, 0, 16, 10, 0, -1, 1, VK_ERR_UNSUPPORTED_DEPTH},
+      {"fetch fails at row 100, lossless", 0, 0, 24, 10, 0, 100, 1, VK_ERR_FILE_READ},
   };
   for (const Case& c : cases) {
     std::ofstream(target, std::ios::binary) << old;
@@ -637,40 +638,6 @@ TEST(JpegSave, VkdocConvertWritesThroughThePlugIn) {
 
 }  // namespace cmpsave_test
 
-namespace cmpsave_test {
-
-// With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
-// load fuzzer (fuzz/cmp_load/seeds); each must load back here.
-TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
-  const char* seeds = getenv("VK_CMP_SEED_DIR");
-  const std::string dir = seeds ? seeds : TempDir();
-  struct Kind {
-    const char* name;
-    int format, channels, quality;
-    bool optimise;
-    int passes;
-  } kinds[] = {{"save_grey", 10, 1, 25, false, 0},   {"save_444", 10, 3, 25, false, 0},
-               {"save_420", 21, 3, 50, false, 0},    {"save_422", 23, 3, 2, false, 0},
-               {"save_rgb", 182, 3, 25, false, 0},   {"save_420_opt", 21, 3, 25, true, 0},
-               {"save_grey_q255", 10, 1, 255, true, 0}, {"save_420_prog2", 21, 3, 25, false, 2}};
-  for (const Kind& k : kinds) {
-    const Image src = MakeImage(37, 21, k.channels);
-    Bitmap bitmap;
-    ToBitmap(src, &bitmap);
-    FilterSaveOptions options;
-    memset(&options, 0, sizeof options);
-    options.ExtraFlags = k.optimise ? 0x10 : 0;
-    options.ProgressivePasses = k.passes;
-    const std::string path = dir + "/" + k.name + ".jpg";
-    ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS) << k.name;
-    Image own;
-    ASSERT_TRUE(OwnDecode(path, src.width, src.height, k.channels, &own)) << k.name;
-    EXPECT_GT(Psnr(own, src), k.quality > 100 ? 15.0 : 20.0) << k.name;
-  }
-}
-
-}  // namespace cmpsave_test
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -701,6 +668,351 @@ TEST(JpegSave, RefusedWritesKeepThePreviousFile) {
   std::vector<uint8_t> kept = ReadFile(target);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
   EXPECT_EQ(system(("test -z \"$(ls '" + TempDir() + "' | grep '\\.vk')\"").c_str()), 0);
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// Samples of any depth: grey or R, G, B, top row first.
+using Samples = PnmImage;
+
+Samples FromImage(const Image& im) {
+  Samples s{im.width, im.height, im.channels, 255, std::vector<int>(im.rgb.begin(), im.rgb.end())};
+  return s;
+}
+
+// Grey of 12 or 16 bits: gradients and noise over the whole range; the
+// first two 16-bit samples make differences of -32768 and 32768 (category 16).
+Samples MakeWide(int width, int height, int bits) {
+  Samples s{width, height, 1, (1 << bits) - 1, std::vector<int>(static_cast<size_t>(width) * height)};
+  uint32_t seed = 11;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = static_cast<int>((seed >> 8) % 64);
+      s.samples[static_cast<size_t>(y) * width + x] = ((x * s.maxval) / width + y * 37 + noise * (x % 7 == 0 ? 40 : 1)) % (s.maxval + 1);
+    }
+  if (bits == 16)
+    s.samples[0] = 0, s.samples[1] = 32768;
+  return s;
+}
+
+// A 16-bit grey (or the usual 8/24-bit) bitmap of the samples.
+void WideBitmap(const Samples& s, Bitmap* b) {
+  if (s.maxval == 255) {
+    Image im{s.width, s.height, s.channels, std::vector<uint8_t>(s.samples.begin(), s.samples.end())};
+    ToBitmap(im, b);
+    return;
+  }
+  Image blank{s.width, s.height, 1, std::vector<uint8_t>(static_cast<size_t>(s.width) * s.height)};
+  ToBitmap(blank, b);
+  const int stride = (s.width * 2 + 3) & ~3;
+  b->data.assign(static_cast<size_t>(stride) * s.height, 0);
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) {
+      const uint16_t w = static_cast<uint16_t>(s.samples[static_cast<size_t>(y) * s.width + x]);
+      memcpy(&b->data[static_cast<size_t>(y) * stride + 2 * x], &w, 2);
+    }
+  b->handle.Data = b->data.data();
+  b->handle.BytesPerLine = stride;
+  b->handle.BitsPerPixel = 16;
+  b->handle.DataSize = static_cast<int64_t>(b->data.size());
+  b->handle.Flags |= VK_BMF_GRAY16;
+}
+
+// libjpeg-tools' jpeg decode of a file.
+bool JpegToolDecode(const std::string& path, Samples* out) {
+  const std::string pnm = path + ".dec.pnm";
+  if (system(("jpeg '" + path + "' '" + pnm + "' >/dev/null 2>&1").c_str()) != 0)
+    return false;
+  const bool read = ReadPnm(pnm, out);
+  unlink(pnm.c_str());
+  return read;
+}
+
+// Our decoder's samples of a file (16-bit rows for more than 8 bits).
+bool OwnSamples(const std::string& path, const Samples& like, Samples* out) {
+  const int bpp = like.channels == 3 ? 24 : like.maxval > 255 ? 16 : 8;
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), like.width, like.height, bpp);
+  OwnRows rows;
+  rows.rowBytes = like.width * bpp / 8;
+  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * like.height, 0);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
+  const int32_t status = fltLoadCMP(&record);
+  const bool rgb = bitmap.Order == VK_ORDER_RGB;
+  V_FreeBitmap(&bitmap);
+  if (status != VK_SUCCESS)
+    return false;
+  *out = Samples{like.width, like.height, like.channels, like.maxval, {}};
+  for (int y = 0; y < like.height; y++)
+    for (int x = 0; x < like.width; x++)
+      for (int c = 0; c < like.channels; c++) {
+        const uint8_t* p = &rows.pixels[static_cast<size_t>(y) * rows.rowBytes];
+        out->samples.push_back(bpp == 16 ? p[2 * x] | (p[2 * x + 1] << 8) : bpp == 24 ? p[3 * x + (rgb ? c : 2 - c)] : p[x]);
+      }
+  return true;
+}
+
+// The frame header's marker and precision.
+bool Sof3(const std::vector<uint8_t>& bytes, int* precision) {
+  for (size_t i = 0; i + 4 < bytes.size(); i++)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC3) {
+      *precision = bytes[i + 4];
+      return true;
+    }
+  return false;
+}
+
+struct LosslessCase {
+  const char* name;
+  int format, bpp, channels;
+  uint32_t extraFlags;
+  int passes;
+};
+
+class JpegLosslessSave : public ::testing::TestWithParam<LosslessCase> {};
+
+// Quality 0 saves: libjpeg-tools' jpeg and our decoder give every sample
+// back; the extended standard table, or the image's own (option 0x10, or
+// passes asked for), which codes no longer than the standard one.
+TEST_P(JpegLosslessSave, JpegToolAndOurDecoderGiveTheSourceBack) {
+  if (!HaveTool("jpeg"))
+    GTEST_SKIP() << "libjpeg-tools missing";
+  const LosslessCase c = GetParam();
+  const Samples src = c.bpp > 8 && c.channels == 1 ? MakeWide(181, 97, c.bpp)
+                                                   : FromImage(MakeImage(181, 97, c.channels));
+  Bitmap bitmap;
+  WideBitmap(src, &bitmap);
+  const std::string name = TempDir() + "/lossless_" + c.name + ".jpg";
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.ExtraFlags = c.extraFlags;
+  options.ProgressivePasses = c.passes;
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.BitsPerPixel = c.bpp == 24 ? 0 : c.bpp;
+  ASSERT_EQ(Save(&bitmap.handle, name, c.format, 0, &options, &r), VK_SUCCESS);
+  const std::vector<uint8_t> bytes = ReadFile(name);
+  int precision = 0;
+  ASSERT_TRUE(Sof3(bytes, &precision));
+  EXPECT_EQ(precision, c.bpp == 24 ? 8 : c.bpp);
+  Samples theirs, ours;
+  ASSERT_TRUE(JpegToolDecode(name, &theirs));
+  EXPECT_EQ(theirs.width, src.width);
+  EXPECT_EQ(theirs.channels, src.channels);
+  EXPECT_TRUE(theirs.samples == src.samples) << "jpeg decodes " << c.name << " differently";
+  ASSERT_TRUE(OwnSamples(name, src, &ours));
+  EXPECT_TRUE(ours.samples == src.samples) << "our decoder reads " << c.name << " differently";
+  const std::vector<uint8_t> standard(kLosslessDcTable, kLosslessDcTable + sizeof kLosslessDcTable);
+  const bool ownTable = c.extraFlags || c.passes;
+  const bool hasStandard = std::search(bytes.begin(), bytes.end(), standard.begin(), standard.end()) != bytes.end();
+  EXPECT_EQ(hasStandard, !ownTable);
+  if (ownTable) {
+    const std::string plain = name + ".plain.jpg";
+    ASSERT_EQ(Save(&bitmap.handle, plain, c.format, 0, nullptr, &r), VK_SUCCESS);
+    EXPECT_LE(bytes.size(), ReadFile(plain).size());
+    unlink(plain.c_str());
+  }
+  unlink(name.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegLosslessSave,
+                         ::testing::Values(LosslessCase{"grey8", 10, 8, 1, 0, 0}, LosslessCase{"grey8_opt", 21, 8, 1, 0x10, 0},
+                                           LosslessCase{"grey12", 10, 12, 1, 0, 0},
+                                           LosslessCase{"grey12_opt", 10, 12, 1, 0x10, 0},
+                                           LosslessCase{"grey16", 10, 16, 1, 0, 0},
+                                           LosslessCase{"grey16_passes", 23, 16, 1, 0, 3},
+                                           LosslessCase{"colour", 10, 24, 3, 0, 0},
+                                           LosslessCase{"colour_420_opt", 21, 24, 3, 0x10, 0},
+                                           LosslessCase{"colour_422", 23, 24, 3, 0, 0},
+                                           LosslessCase{"rgb_ids", 182, 24, 3, 0, 0}),
+                         [](const ::testing::TestParamInfo<LosslessCase>& info) { return std::string(info.param.name); });
+
+// Restart intervals of whole rows: every row, or every fifth, decoded back
+// exactly by jpeg and by us; an interval that ends inside a row is refused.
+TEST(JpegSave, LosslessRestartsOpenRows) {
+  if (!HaveTool("jpeg"))
+    GTEST_SKIP() << "libjpeg-tools missing";
+  const Samples src = MakeWide(60, 41, 16);
+  struct Feed {
+    const Samples* s;
+  } feed{&src};
+  EncodeRequest rq;
+  rq.Width = src.width;
+  rq.Height = src.height;
+  rq.PixelType = 11;
+  rq.Context = &feed;
+  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
+    const Samples* s = static_cast<Feed*>(context)->s;
+    for (int x = 0; x < s->width; x++) {
+      const uint16_t w = static_cast<uint16_t>(s->samples[static_cast<size_t>(index) * s->width + x]);
+      memcpy(row + 2 * x, &w, 2);
+    }
+    return 1;
+  };
+  for (int32_t interval : {-1, 5 * 60}) {
+    for (bool optimise : {false, true}) {
+      rq.RestartInterval = interval;
+      rq.Optimise = optimise;
+      std::vector<uint8_t> out;
+      ASSERT_EQ(EncodeLosslessJpeg(rq, out), 0);
+      int markers = 0;
+      for (size_t i = 0; i + 1 < out.size(); i++)
+        markers += out[i] == 0xFF && out[i + 1] >= 0xD0 && out[i + 1] <= 0xD7;
+      EXPECT_EQ(markers, interval < 0 ? src.height - 1 : (src.height - 1) / 5);
+      const std::string name = TempDir() + "/lossless_rst.jpg";
+      std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+      Samples theirs, ours;
+      ASSERT_TRUE(JpegToolDecode(name, &theirs));
+      EXPECT_TRUE(theirs.samples == src.samples) << interval << " " << optimise;
+      ASSERT_TRUE(OwnSamples(name, src, &ours));
+      EXPECT_TRUE(ours.samples == src.samples) << interval << " " << optimise;
+      unlink(name.c_str());
+    }
+  }
+  std::vector<uint8_t> out;
+  rq.RestartInterval = 7;
+  EXPECT_EQ(EncodeLosslessJpeg(rq, out), VK_ERR_INVALID_PARAMETER);
+}
+
+// 12-bit saves take 16-bit rows as they are: samples above 4095 are 4095.
+TEST(JpegSave, TwelveBitLosslessClampsWiderSamples) {
+  Samples src = MakeWide(40, 20, 16);
+  Bitmap bitmap;
+  WideBitmap(src, &bitmap);
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.BitsPerPixel = 12;
+  const std::string name = TempDir() + "/clamped12.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, name, 10, 0, nullptr, &r), VK_SUCCESS);
+  Samples want = src, ours;
+  want.maxval = 4095;
+  for (int& v : want.samples)
+    v = std::min(v, 4095);
+  ASSERT_TRUE(OwnSamples(name, want, &ours));
+  EXPECT_TRUE(ours.samples == want.samples);
+  unlink(name.c_str());
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+double SamplesPsnr(const Samples& a, const Samples& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.samples.size() && i < b.samples.size(); i++)
+    sum += static_cast<double>(a.samples[i] - b.samples[i]) * (a.samples[i] - b.samples[i]);
+  const double mse = sum / static_cast<double>(a.samples.size());
+  const double peak = a.maxval;
+  return a.samples.size() != b.samples.size() ? 0 : mse == 0 ? 99 : 10 * log10(peak * peak / mse);
+}
+
+// 12-bit DCT saves (format 10, 12 bits asked for, 16-bit grey rows): an
+// extended frame of precision 12 with tables of its own that libjpeg-tools'
+// jpeg decodes close to the source (finer steps, higher PSNR, as the
+// quality factor falls), and our decoder within 4 levels of jpeg's decode.
+TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
+  if (!HaveTool("jpeg"))
+    GTEST_SKIP() << "libjpeg-tools missing";
+  Samples src = MakeWide(150, 90, 12);
+  // Smooth: a photograph's spectrum rather than the lossless tests' noise.
+  for (int y = 0; y < src.height; y++)
+    for (int x = 0; x < src.width; x++)
+      src.samples[static_cast<size_t>(y) * src.width + x] =
+          static_cast<int>(2048 + 1500 * sin(x / 9.0) * cos(y / 13.0) + (x * y) % 23);
+  Bitmap bitmap;
+  WideBitmap(src, &bitmap);
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.BitsPerPixel = 12;
+  double previous = 0;
+  for (int quality : {100, 25, 2}) {
+    for (int passes : {0, 4}) {
+      FilterSaveOptions options;
+      memset(&options, 0, sizeof options);
+      options.ProgressivePasses = passes;
+      const std::string name = TempDir() + "/dct12_" + std::to_string(quality) + "_" + std::to_string(passes) + ".jpg";
+      ASSERT_EQ(Save(&bitmap.handle, name, 10, quality, &options, &r), VK_SUCCESS) << quality;
+      const std::vector<uint8_t> bytes = ReadFile(name);
+      const uint8_t sof = passes ? 0xC2 : 0xC1;
+      bool frame = false;
+      for (size_t i = 0; i + 4 < bytes.size() && !frame; i++)
+        frame = bytes[i] == 0xFF && bytes[i + 1] == sof && bytes[i + 4] == 12;
+      EXPECT_TRUE(frame) << quality << " " << passes;
+      Samples theirs, ours;
+      ASSERT_TRUE(JpegToolDecode(name, &theirs)) << quality << " " << passes;
+      ASSERT_EQ(theirs.maxval, 4095);
+      const double psnr = SamplesPsnr(theirs, src);
+      EXPECT_GE(psnr, quality == 2 ? 70.0 : quality == 25 ? 55.0 : 50.0) << quality;
+      if (passes == 0) {
+        EXPECT_GT(psnr, previous) << quality;
+        previous = psnr;
+      }
+      ASSERT_TRUE(OwnSamples(name, src, &ours));
+      int worst = 0;
+      for (size_t i = 0; i < ours.samples.size(); i++)
+        worst = std::max(worst, abs(ours.samples[i] - theirs.samples[i]));
+      EXPECT_LE(worst, 4) << quality << " " << passes;
+      unlink(name.c_str());
+    }
+  }
+}
+
+}  // namespace cmpsave_test
+
+namespace cmpsave_test {
+
+// With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
+// load fuzzer (fuzz/cmp_load/seeds); each must load back here, the lossless
+// ones exactly.
+TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
+  const char* seeds = getenv("VK_CMP_SEED_DIR");
+  const std::string dir = seeds ? seeds : TempDir();
+  struct Kind {
+    const char* name;
+    int format, channels, bpp, quality;
+    bool optimise;
+    int passes;
+    double psnr;
+  } kinds[] = {{"save_grey", 10, 1, 8, 25, false, 0, 20},
+               {"save_444", 10, 3, 24, 25, false, 0, 20},
+               {"save_420", 21, 3, 24, 50, false, 0, 20},
+               {"save_422", 23, 3, 24, 2, false, 0, 20},
+               {"save_rgb", 182, 3, 24, 25, false, 0, 20},
+               {"save_420_opt", 21, 3, 24, 25, true, 0, 20},
+               {"save_grey_q255", 10, 1, 8, 255, true, 0, 15},
+               {"save_420_prog2", 21, 3, 24, 25, false, 2, 20},
+               {"save_420_prog6", 21, 3, 24, 25, false, 6, 20},
+               {"save_grey_prog10", 10, 1, 8, 25, false, 10, 20},
+               {"save_lossless_grey", 10, 1, 8, 0, false, 0, 99},
+               {"save_lossless_rgb_opt", 182, 3, 24, 0, true, 0, 99},
+               {"save_dct12", 10, 1, 12, 25, false, 0, 40},
+               {"save_dct12_prog3", 10, 1, 12, 25, false, 3, 40},
+               {"save_lossless_grey16", 10, 1, 16, 0, false, 0, 99}};
+  for (const Kind& k : kinds) {
+    const Samples src = k.bpp > 8 && k.bpp < 24 ? MakeWide(37, 21, k.bpp) : FromImage(MakeImage(37, 21, k.channels));
+    Bitmap bitmap;
+    WideBitmap(src, &bitmap);
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.ExtraFlags = k.optimise ? 0x10 : 0;
+    options.ProgressivePasses = k.passes;
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.BitsPerPixel = k.bpp == 12 || k.bpp == 16 ? k.bpp : 0;
+    const std::string path = dir + "/" + k.name + ".jpg";
+    ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options, &r), VK_SUCCESS) << k.name;
+    Samples own;
+    ASSERT_TRUE(OwnSamples(path, src, &own)) << k.name;
+    if (k.quality == 0)
+      EXPECT_TRUE(own.samples == src.samples) << k.name;
+    else
+      EXPECT_GT(SamplesPsnr(own, src), k.psnr) << k.name;
+  }
 }
 
 }  // namespace cmpsave_test

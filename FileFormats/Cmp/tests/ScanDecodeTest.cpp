@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CmpLoadRecord.h"
+#include "CmpPnm.h"
 #include "CMP/CmpFilter.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
@@ -24,27 +25,7 @@
 
 namespace cmp_scan_test {
 
-struct Image {
-  int width = 0, height = 0, channels = 0, maxval = 0;
-  std::vector<int> samples;  // row-major, channel after channel of each pixel
-  int At(int x, int y, int c) const { return samples[(static_cast<size_t>(y) * width + x) * channels + c]; }
-};
-
-bool ReadPnm(const std::string& path, Image* image) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  f >> magic >> image->width >> image->height >> image->maxval;
-  f.get();
-  image->channels = magic == "P6" ? 3 : 1;
-  const size_t count = static_cast<size_t>(image->width) * image->height * image->channels;
-  const int bytes = image->maxval > 255 ? 2 : 1;
-  std::vector<uint8_t> raw(count * bytes);
-  f.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
-  image->samples.resize(count);
-  for (size_t i = 0; i < count; i++)
-    image->samples[i] = bytes == 2 ? (raw[2 * i] << 8) | raw[2 * i + 1] : raw[i];
-  return (magic == "P5" || magic == "P6") && f;
-}
+using Image = PnmImage;
 
 class ScanFixtures {
  public:
@@ -157,38 +138,69 @@ int Loaded(const Rows& rows, int bpp, int x, int y, int c) {
   return row[x];
 }
 
+// Our decode of name against djpeg's reference: its integer transform and
+// colour converter's margins (2 levels grey, 4 colour, almost nothing over 3,
+// PSNR 45 dB).
+void ExpectAsDjpeg(const ScanFixtures& f, const std::string& name, const std::string& reference,
+                   Rows* decoded = nullptr) {
+  Image want;
+  ASSERT_TRUE(ReadPnm(f.Path(reference), &want)) << reference;
+  const int bpp = want.channels == 3 ? 24 : 8;
+  Rows own;
+  Rows& rows = decoded ? *decoded : own;
+  int32_t loadStatus = 0;
+  ASSERT_EQ(Load(f.Path(name), bpp, &rows, &loadStatus), 1) << name;
+  EXPECT_EQ(loadStatus, 1) << name;
+  EXPECT_EQ(rows.rowsSeen, want.height) << name;
+  int maxDiff = 0, overThree = 0;
+  double squared = 0;
+  for (int y = 0; y < want.height; y++)
+    for (int x = 0; x < want.width; x++)
+      for (int ch = 0; ch < want.channels; ch++) {
+        int d = abs(Loaded(rows, bpp, x, y, ch) - want.At(x, y, ch));
+        maxDiff = std::max(maxDiff, d);
+        overThree += d > 3;
+        squared += d * d;
+      }
+  const double samples = static_cast<double>(want.width) * want.height * want.channels;
+  const double mse = squared / samples;
+  EXPECT_LE(maxDiff, want.channels == 1 ? 2 : 4) << name;
+  EXPECT_LE(overThree * 10000.0, samples) << name;
+  EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << name;
+}
+
 TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
   ScanFixtures& f = ScanFixtures::Get();
   ASSERT_TRUE(f.ok());
   int files = 0;
   const int64_t memoryBefore = V_GetMemoryInUse();
   for (const auto& c : f.Cases("DJPEG")) {
-    Image want;
-    ASSERT_TRUE(ReadPnm(f.Path(c[1]), &want)) << c[1];
-    const int bpp = want.channels == 3 ? 24 : 8;
-    Rows rows;
-    int32_t loadStatus = 0;
-    ASSERT_EQ(Load(f.Path(c[0]), bpp, &rows, &loadStatus), 1) << c[0];
-    EXPECT_EQ(loadStatus, 1) << c[0];
-    EXPECT_EQ(rows.rowsSeen, want.height) << c[0];
-    int maxDiff = 0, overThree = 0;
-    double squared = 0;
-    for (int y = 0; y < want.height; y++)
-      for (int x = 0; x < want.width; x++)
-        for (int ch = 0; ch < want.channels; ch++) {
-          int d = abs(Loaded(rows, bpp, x, y, ch) - want.At(x, y, ch));
-          maxDiff = std::max(maxDiff, d);
-          overThree += d > 3;
-          squared += d * d;
-        }
-    const double samples = static_cast<double>(want.width) * want.height * want.channels;
-    const double mse = squared / samples;
-    EXPECT_LE(maxDiff, want.channels == 1 ? 2 : 4) << c[0];
-    EXPECT_LE(overThree * 10000.0, samples) << c[0];
-    EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << c[0];
+    ExpectAsDjpeg(f, c[0], c[1]);
     files++;
   }
   EXPECT_EQ(files, 11);
+  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
+}
+
+// jpegtran scan scripts (spectral bands, successive approximation, single
+// coefficients, DC scans apart and interleaved; grey and three samplings;
+// plain, optimised, restart intervals): among them scans whose data end on a
+// byte boundary inside an EOB run that reaches their last block.
+TEST(CmpScanDecode, JpegtranScanScriptsEqualDjpeg) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  const int64_t memoryBefore = V_GetMemoryInUse();
+  for (const auto& c : f.Cases("SCRIPT")) {
+    Rows rows, sequential;
+    ExpectAsDjpeg(f, c[0], c[1], &rows);
+    // jpegtran keeps the coefficients: the sequential source decodes alike.
+    const int bpp = c[1].size() > 4 && c[1].compare(c[1].size() - 4, 4, ".ppm") == 0 ? 24 : 8;
+    ASSERT_EQ(Load(f.Path(c[2]), bpp, &sequential, nullptr), 1) << c[2];
+    EXPECT_TRUE(rows.pixels == sequential.pixels) << c[0];
+    files++;
+  }
+  EXPECT_GE(files, 100);
   EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
 }
 
