@@ -202,20 +202,27 @@ int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t 
   // encoder still writes plain JPEG. The plug-in writes a file beside the
   // target and renames it, which a memory-redirected name cannot take: the
   // host encodes those itself.
-  if (!alphaOnly && IsCmpSaveFormat(format) && V_UsesRedirectIO(name, 0) == 0 &&
+  // The host's quality 0 is its default, which its own encoder writes (the
+  // plug-in's 0 is lossless: asked for by VK_SO_JPEG_LOSSLESS).
+  const bool lossless = options && (options->Flags & VK_SO_JPEG_LOSSLESS);
+  const bool defaultQuality = quality <= 0 && !lossless && CodecForFormat(format) != Codec::None;
+  if (!alphaOnly && !defaultQuality && IsCmpSaveFormat(format) && V_UsesRedirectIO(name, 0) == 0 &&
       FilterRegistry::Instance().ByFormat(format, owner)) {
     std::shared_ptr<FilterModule> module;
     const bool present = FilterModule::Get(owner, module, name) == VK_SUCCESS && module->save;
     if (!present) ClearHostError();
     if (present || CodecForFormat(format) == Codec::None) {
       CmpSaveRows rows;
-      const int st = SaveThroughPlugin(owner, name, bitmap, format, bpp, quality, flags, options, &rows);
+      const int st = SaveThroughPlugin(owner, name, bitmap, format, bpp, lossless ? 0 : quality, flags, options, &rows);
       // What the plug-in does not write yet (lossless, progressive) the host's
       // encoder still writes as before.
       if (st != VK_ERR_NOT_AVAILABLE || CodecForFormat(format) == Codec::None) return st;
       ClearHostError();
     }
   }
+  // The host's own encoder writes no lossless JPEG.
+  if (!alphaOnly && IsCmpSaveFormat(format) && lossless)
+    return HostError(VK_ERR_NOT_AVAILABLE, "lossless JPEG files are written by the JPEG plug-in only");
   // PNG rows go to the file as they are coded; a failure removes it.
   if (!alphaOnly && CodecForFormat(format) == Codec::Png) {
     Picture pic;

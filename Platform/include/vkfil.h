@@ -580,6 +580,9 @@ typedef struct FilterSlideOptions {
   uint8_t Reserved[3];         /*  5 */
 } FilterSlideOptions;
 
+/* FilterSaveOptions.Flags: a JPEG save through the host with quality 0 is
+ * lossless (quality 0 is otherwise the host's default quality). */
+#define VK_SO_JPEG_LOSSLESS 0x80000000u
 /* ours: save options of the CMP, PPT and host codecs. */
 struct FilterSaveOptions {
   uint32_t uStructSize;        /*  0: 32 */

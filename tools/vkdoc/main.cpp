@@ -578,7 +578,11 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
     if (st == VK_SUCCESS) {
       // A JPEG's quality factor: the tables scaled by F / 50 (15 is cjpeg's 85).
       const int32_t quality = format == VK_FMT_JPEG ? (o.quality >= 0 ? o.quality : 15) : 0;
-      st = V_SaveBitmapA(path.c_str(), &bitmap, format, 0, quality, nullptr);
+      FilterSaveOptions lossless;
+      std::memset(&lossless, 0, sizeof lossless);
+      lossless.uStructSize = sizeof lossless;
+      lossless.Flags = VK_SO_JPEG_LOSSLESS;
+      st = V_SaveBitmapA(path.c_str(), &bitmap, format, 0, quality, format == VK_FMT_JPEG && quality == 0 ? &lossless : nullptr);
       V_FreeBitmap(&bitmap);
     }
     return st == VK_SUCCESS ? 0 : Fail(st, target.c_str());
