@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "ApiUtils.h"
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -438,21 +439,37 @@ int Msg_CopyStorage(CfbFile** dst, const std::string& dstPath, CfbFile** src, co
   return VK_SUCCESS;
 }
 
+int64_t File_OpenForReading(const char* path) {
+  // Host tables may answer 0 for a failed open.
+  auto failed = [](VKRHANDLE h) { return h == VK_INVALID_RHANDLE || h == 0; };
+  if (!path) return -1;
+  VKRHANDLE h = V_RedirectedOpenA(path, 0, 0400);
+  if (failed(h)) {
+    const int why = GetLastError();
+    if (why == VK_ERR_LOCK_VIOLATION || why == VK_ERR_SHARING_VIOLATION) h = V_RedirectedOpenA(path, 0, 0600);
+  }
+  return failed(h) ? -1 : static_cast<int64_t>(h);
+}
+
 int Msg_LoadFile(MessageView& view, PstBlock* block, const char* fileName, int64_t handle,
                  const AttachmentRequest* request) {
   if (!block) return VK_ERR_INVALID_PARAMETER;
-  FileCloser f;
+  int64_t own = -1;
   if (handle == -1 || handle == 0) {
     if (!fileName) return VK_ERR_INVALID_PARAMETER;
-    VKRHANDLE probe = V_RedirectedOpenA(fileName, 0, 256);
-    if (probe == VK_INVALID_RHANDLE || probe == 0) return VK_ERR_FILE_OPEN;
-    V_RedirectedClose(probe);
-    CfbFile_NewFromPath(&f.file, fileName);
-  } else {
-    CfbFile_NewFromHandle(&f.file, static_cast<CfbIoHandle>(handle));
+    own = File_OpenForReading(fileName);
+    if (own == -1) return VK_ERR_FILE_OPEN;
+    handle = own;
   }
-  if (!f.file) return VK_ERR_NO_MEMORY;
-  return LoadOpen(&f.file, view, block, request);
+  int st = VK_ERR_NO_MEMORY;
+  {
+    FileCloser f;
+    CfbFile_NewFromHandle(&f.file, static_cast<CfbIoHandle>(handle));
+    if (f.file) st = LoadOpen(&f.file, view, block, request);
+  }
+  // Only the handle opened here is closed; a caller's stays open.
+  FileHandle_Close(0, &own);
+  return st;
 }
 
 int Msg_LoadMemory(MessageView& view, PstBlock* block, const uint8_t* data, size_t size,

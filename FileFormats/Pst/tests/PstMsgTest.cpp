@@ -17,6 +17,9 @@
 #include <atomic>
 #include <vector>
 
+#include <fcntl.h>
+
+#include "ApiUtils.h"
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -26,6 +29,7 @@
 #include "PstStore.h"
 #include "PstMessage.h"
 #include "PstMsg.h"
+#include "vkkrn_io.h"
 #include "vkstatus.h"
 
 namespace pst_msg_test {
@@ -417,6 +421,87 @@ TEST_F(MsgFiles, ConcurrentLoadsOfOneFileShareNothing) {
   EXPECT_EQ(40, ok.load());
 }
 
+// A host whose first open of a file reports a sharing violation (the kernel's
+// last error after a write open of the running test program, which the
+// system refuses as busy) or another failure; every open is recorded.
+struct OpenLog {
+  std::vector<int> modes;
+  bool busyFirst = true;
+  int firstError = 0;
+};
+thread_local OpenLog* t_openLog = nullptr;
+
+VKRHANDLE BusyOnce(const char* path, int flags, int mode, void*) {
+  OpenLog& log = *t_openLog;
+  log.modes.push_back(mode);
+  if (log.modes.size() == 1) {
+    if (log.busyFirst) {
+      VKRHANDLE self = V_RedirectedTempFileOpenA("/proc/self/exe", O_WRONLY, 0);
+      log.firstError = GetLastError();
+      if (self != VK_INVALID_RHANDLE) V_RedirectedClose(self);
+    } else {
+      V_RedirectedTempFileOpenA("/nonexistent/vk_msg_open", O_RDONLY, 0);
+    }
+    return VK_INVALID_RHANDLE;
+  }
+  return V_RedirectedTempFileOpenA(path, flags, mode);
+}
+
+TEST_F(MsgFiles, OpenByNameTriesOnceMoreAfterASharingViolation) {
+  OpenLog log;
+  t_openLog = &log;
+  VK_REDIRECT_TABLE table = {};
+  table.uStructSize = VK_REDIRECT_TABLE_SIZE;
+  table.pfnOpen = BusyOnce;
+  ASSERT_EQ(VK_SUCCESS, V_SetRedirectFunctions(&table, 0, 0));
+  Loaded r = Load("plain_fallback", true);
+  const std::vector<int> busyModes = log.modes;
+  const int busyError = log.firstError;
+  log = OpenLog{};
+  log.busyFirst = false;
+  Loaded missing = Load("plain_fallback", true);
+  const std::vector<int> missingModes = log.modes;
+  ASSERT_EQ(VK_SUCCESS, V_SetRedirectFunctions(&table, 0, 0));  // the kernel's own files again
+  t_openLog = nullptr;
+  if (busyError != VK_ERR_SHARING_VIOLATION) GTEST_SKIP() << "this system lets a running program be opened for writing";
+  EXPECT_EQ((std::vector<int>{0400, 0600}), busyModes);
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  EXPECT_NE(std::string::npos, r.body.find("Plain body text."));
+  EXPECT_EQ((std::vector<int>{0400}), missingModes) << "other failures are not tried again";
+  EXPECT_EQ(VK_ERR_FILE_OPEN, missing.status);
+  EXPECT_EQ(-1, pstmsg::File_OpenForReading(nullptr));
+}
+
+TEST(MsgStreams, HandlesCloseByTheirOpenKind) {
+  char tmpl[] = "/tmp/vk_msgfh_XXXXXX";
+  const int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  int64_t redirected = V_RedirectedOpenA(tmpl, 0, 0400);
+  ASSERT_NE(-1, redirected);
+  const int64_t redirectedCopy = redirected;
+  FileHandle_Close(0, &redirected);
+  EXPECT_EQ(-1, redirected);
+  EXPECT_LT(V_RedirectedClose(static_cast<VKRHANDLE>(redirectedCopy)), 0) << "kind 0 closed it";
+  int64_t os = V_OsCreat(tmpl, O_RDONLY);
+  ASSERT_GE(os, 0);
+  const int64_t osCopy = os;
+  FileHandle_Close(3, &os);
+  EXPECT_EQ(-1, os);
+  EXPECT_EQ(-1, fcntl(static_cast<int>(osCopy), F_GETFD)) << "kind 3 closes the descriptor";
+  // A kind this call does not own: the holder lets go, the handle stays open.
+  int64_t other = V_RedirectedOpenA(tmpl, 0, 0400);
+  const int64_t otherCopy = other;
+  FileHandle_Close(9, &other);
+  EXPECT_EQ(-1, other);
+  EXPECT_GE(V_RedirectedClose(static_cast<VKRHANDLE>(otherCopy)), 0) << "still open";
+  int64_t none = -1;
+  FileHandle_Close(0, &none);
+  EXPECT_EQ(-1, none);
+  FileHandle_Close(0, nullptr);
+  unlink(tmpl);
+}
+
 TEST(MsgStreams, HostileImagesGiveAStatus) {
   char tmpl[] = "/tmp/vk_msgbad_XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(tmpl));
@@ -519,8 +604,10 @@ TEST(MsgWriter, StoreMessageBecomesAnMsgFile) {
   EXPECT_EQ(Hex(Le(gk, 2)), entries.substr(8, 4));
   ASSERT_TRUE(ole.count(bucketName)) << bucketName;
   EXPECT_EQ(wantBucket, ole.at(bucketName));
-  if (guidIndex == 3) EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(np.guid), 16)),
-                                ole.at("/__nameid_version1.0/__substg1.0_00020102"));
+  if (guidIndex == 3) {
+    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(np.guid), 16)),
+              ole.at("/__nameid_version1.0/__substg1.0_00020102"));
+  }
   // A message without named properties writes no mapping stream, and is whole.
   const std::string unnamedPath = dir + "/unnamed.msg";
   std::ofstream(unnamedPath, std::ios::binary) << unnamed;
@@ -546,6 +633,84 @@ TEST(MsgWriter, StoreMessageBecomesAnMsgFile) {
     EXPECT_NE(std::string::npos, eml.find("notes.txt"));
   }
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace pst_msg_test
+
+namespace pst_msg_test {
+
+// The first folder of a store that holds messages.
+pst::FolderRecord* FirstFolderWithMessages(pst::PstStore& store) {
+  int folders = 0, count = 0;
+  if (pst::PstStore_GetFolderCount(store, &folders) != VK_SUCCESS) return nullptr;
+  for (int i = 0; i < folders; ++i) {
+    pst::FolderRecord* f = nullptr;
+    if (pst::PstStore_GetFolder(store, i, &f) != VK_SUCCESS) return nullptr;
+    if (pst::PstStore_GetMessageCount(store, *f, &count) == VK_SUCCESS && count > 0) return f;
+  }
+  return nullptr;
+}
+
+// OLE-object attachments of a store (pffexport gives the same bytes): a mail
+// object hands out its CONTENTS, other objects their own bytes; written as
+// MSG, an object's compound file becomes the attachment's object storage.
+// Multi-valued strings: eleven values as streams, and the hostile counts.
+TEST(MsgWriter, OleObjectsAndMultiValuedStrings) {
+  const auto& fx = psttest::GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  pst::PstStore store;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_Open(store, (fx.dir + "/objects.pst").c_str()));
+  pst::FolderRecord* folder = FirstFolderWithMessages(store);
+  ASSERT_NE(nullptr, folder);
+  pst::MessageObject* m = nullptr;
+  ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessage(store, *folder, 0, &m));
+  ASSERT_EQ(VK_SUCCESS, pst::Message_LoadAttachments(*m, store));
+  ASSERT_EQ(3, m->attachmentCount);
+  const std::string mailContents = Slurp(fx.dir + "/objects.bin");
+  const std::string want[] = {mailContents, Slurp(fx.dir + "/plain.obj"), "not a compound file"};
+  ASSERT_EQ(5000u, want[0].size());
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    std::string out;
+    ASSERT_EQ(VK_SUCCESS, pstmsg::Attachment_EmbeddedToMsg(store, m->attachments[k], out));
+    EXPECT_EQ(want[k].size(), out.size());
+    EXPECT_TRUE(want[k] == out);
+  }
+  std::string image, failed;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_WriteFile(store, image, m));
+  for (int k = 1; k <= 2; ++k) {
+    pst::MessageObject* hostile = nullptr;
+    ASSERT_EQ(VK_SUCCESS, pst::PstStore_GetMessage(store, *folder, k, &hostile));
+    // A count of 2^30 in 12 bytes, and offsets that run backwards.
+    EXPECT_EQ(VK_ERR_PST_BAD_MULTIVALUE, pstmsg::Msg_WriteFile(store, failed, hostile)) << k;
+  }
+  pst::PstStore_Close(store);
+  char tmpl[] = "/tmp/vk_msgo_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl, path = dir + "/objects.msg";
+  std::ofstream(path, std::ios::binary) << image;
+  const auto ole = Olefile(path);
+  std::system(("rm -rf '" + dir + "'").c_str());
+  if (ole.empty()) GTEST_SKIP() << "python3-olefile did not run";
+  const std::string obj = "/__attach_version1.0_#00000000/__substg1.0_3701000D/";
+  ASSERT_TRUE(ole.count(obj + "CONTENTS"));
+  EXPECT_EQ(Hex(mailContents), ole.at(obj + "CONTENTS"));
+  EXPECT_EQ(Hex(std::string(4096, 'M')), ole.at(obj + "MailStream"));
+  EXPECT_TRUE(ole.count("/__attach_version1.0_#00000001/__substg1.0_3701000D/CONTENTS"));
+  EXPECT_FALSE(ole.count("/__attach_version1.0_#00000002/__substg1.0_3701000D/CONTENTS"));
+  // The attachment's PT_OBJECT entry: size FFFFFFFF and 4 for an OLE object.
+  const std::string aps = ole.at("/__attach_version1.0_#00000000/__properties_version1.0");
+  EXPECT_NE(std::string::npos, aps.find(Hex(Le(0x3701000D, 4) + Le(6, 4) + Le(0xFFFFFFFF, 4) + Le(4, 4))));
+  std::string lengths;
+  for (int k = 0; k < 11; ++k) {
+    const std::string v = "v" + std::to_string(k);
+    const std::string name = "/__substg1.0_6F01101F-" + std::string(k < 10 ? "0000000" : "000000") + std::to_string(k);
+    ASSERT_TRUE(ole.count(name)) << name;
+    EXPECT_EQ(Hex(U16(v)), ole.at(name));
+    lengths += Le(U16(v).size(), 4);
+  }
+  EXPECT_EQ(Hex(lengths), ole.at("/__substg1.0_6F01101F"));
+  EXPECT_NE(std::string::npos, ole.at("/__properties_version1.0").find(Hex(Le(0x6F01101F, 4) + Le(6, 4) + Le(44, 8))));
 }
 
 }  // namespace pst_msg_test
