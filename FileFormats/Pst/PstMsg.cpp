@@ -175,13 +175,8 @@ int WalkAttachments(CfbFile** file, const AttachmentRequest& req, PstBlock* bloc
       std::vector<std::string> inner;
       CfbFile::ListEntries(inner, file, obj);
       if (inner.empty()) continue;
-      if (CfbFile::Exists(file, obj + "/CONTENTS") && !CfbFile::IsStorage(file, obj + "/CONTENTS")) {
-        std::string bytes;
-        if ((st = MsgStream_ReadAll(file, obj + "/CONTENTS", bytes)) < 1) return st;
-        if (!bytes.empty() && data.AppendBytes(bytes.data(), bytes.size()) != 1) return VK_ERR_NO_MEMORY;
-      } else if ((st = CopyEmbedded(file, obj + "/", data)) < 1) {
-        return st;
-      }
+      // An embedded message or an OLE object: its storage as a compound file.
+      if ((st = CopyEmbedded(file, obj + "/", data)) < 1) return st;
     }
     PropertyList props;
     if (req.withProperties) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Seeds of the MSG fuzzer from a folder of our MSG fixtures (the MSG test
-writes them there when run with VK_MSG_KEEP=FOLDER): each whole, cut short,
-and with directory stream sizes made larger than the file."""
+"""Seeds of the MSG fuzzer from a folder of our MSG fixtures
+(scripts/fixtures/make_msg_fixtures.py OUTDIR TOOL writes them): each whole,
+cut short, and with directory stream sizes made larger than the file."""
 import os
 import struct
 import sys

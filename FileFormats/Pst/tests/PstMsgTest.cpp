@@ -24,6 +24,7 @@
 #include "PstBuffers.h"
 #include "PstFilter.h"
 #include "PstFixtures.h"
+#include <rapidjson/document.h>
 #include "PstModel.h"
 #include "PstMsgWriter.h"
 #include "PstStore.h"
@@ -134,80 +135,69 @@ std::string Bmp() {
   return b;
 }
 
+// The MSG fixtures of make_msg_fixtures.py (written by our compound-file
+// writer through pst_msg_fixture_tool, checked by olefile and msgconvert
+// there), with their streams and models.
+struct MsgFixtures {
+  std::string dir, error;
+  std::map<std::string, Streams> files;
+  rapidjson::Document index;
+  bool judgedByMsgconvert = false;
+};
+
+const MsgFixtures& GetMsgFixtures() {
+  static MsgFixtures* fx = [] {
+    auto* f = new MsgFixtures;
+    char tmpl[] = "/tmp/vk_msg_XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      f->error = "mkdtemp";
+      return f;
+    }
+    f->dir = tmpl;
+    const char* py = std::getenv("VK_PYTHON");
+    const char* writer = std::getenv("VK_MSG_WRITER");
+    const char* tool = std::getenv("VK_MSG_TOOL");
+    if (!py || !writer || !tool) {
+      f->error = "VK_PYTHON/VK_MSG_WRITER/VK_MSG_TOOL not set";
+      return f;
+    }
+    if (std::system((std::string(py) + " '" + writer + "' '" + f->dir + "' '" + tool + "'").c_str()) != 0) {
+      f->error = "make_msg_fixtures.py failed (a reader disagreed with a fixture?)";
+      return f;
+    }
+    const std::string json = Slurp(f->dir + "/fixtures.json");
+    f->index.Parse(json.c_str());
+    if (f->index.HasParseError() || !f->index.HasMember("fixtures")) {
+      f->error = "fixtures.json";
+      return f;
+    }
+    f->judgedByMsgconvert = f->index["msgconvert"].GetBool();
+    for (auto& fixture : f->index["fixtures"].GetObject()) {
+      Streams& st = f->files[fixture.name.GetString()];
+      for (auto& stream : fixture.value["streams"].GetObject()) {
+        const std::vector<uint8_t> bytes = psttest::FromHex(stream.value.GetString());
+        st[stream.name.GetString()] = std::string(bytes.begin(), bytes.end());
+      }
+    }
+    return f;
+  }();
+  return *fx;
+}
+
 class MsgFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/vk_msg_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dir_ = tmpl;
     setenv("TZ", "UTC", 1);
     tzset();
-    const std::string att = "/__attach_version1.0_#00000000/", att2 = "/__attach_version1.0_#00000001/";
-    const std::string root = Props{32, ""}.Add(0x0039, 0x0040, kJan2020).Add(0x0017, 0x0003, 2).Bytes();
-    const std::string rtfHtml = "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
-                                "{\\*\\htmltag64 <html>}{\\*\\htmltag64 <body>}Hello from RTF HTML"
-                                "{\\*\\htmltag64 </body>}{\\*\\htmltag64 </html>}}";
-    files_["html_rtf"] = {{"/__substg1.0_10090102", Mela(rtfHtml)},
-                          {"/__substg1.0_1013001F", U16("<html>WRONG</html>")},
-                          {"/__substg1.0_0037001F", U16("Subject one")},
-                          {"/__substg1.0_0C1A001F", U16("Sender Name")},
-                          {"/__substg1.0_5D01001F", U16("sender@example.com")},
-                          {"/__substg1.0_0E04001F", U16("To Person")},
-                          {"/__substg1.0_0E03001F", U16("Cc Person")},
-                          {"/__properties_version1.0", root}};
-    files_["plain_fallback"] = {{"/__substg1.0_1000001F", U16("Plain body text.")},
-                                {"/__substg1.0_0037001E", std::string("String8 subject", 15)},
-                                {"/__substg1.0_0C1A001F", U16("Plain Sender")},
-                                {"/__substg1.0_5D01001F", std::string(2, '\0')},
-                                {"/__substg1.0_0065001F", U16("repr@example.com")},
-                                {"/__substg1.0_0E04001F", U16("Reader")},
-                                {"/__properties_version1.0", Props{32, ""}.Bytes()}};
-    files_["no_at"] = {{"/__substg1.0_1000001F", U16("Body.")},
-                       {"/__substg1.0_0C1A001F", U16("Who")},
-                       {"/__substg1.0_5D01001E", "nobody"},
-                       {"/__substg1.0_0E04001F", U16("Reader")}};
-    files_["unknown_compression"] = {
-        {"/__substg1.0_10090102", Le(16, 4) + Le(4, 4) + "XXXX" + Le(0, 4) + "abcd"},
-        {"/__substg1.0_1013001F", U16("<html>not read</html>")},
-        {"/__substg1.0_1000001F", U16("Fallback plain.")},
-        {"/__substg1.0_0E04001F", U16("Reader")}};
-    const std::string rtfBmp = "{\\rtf1\\ansi\\fromtext \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard Before \\objattph  "
-                               "After\\par}";
-    files_["rtf_bmp"] = {{"/__substg1.0_10090102", Mela(rtfBmp)},
-                         {"/__substg1.0_0E04001F", U16("Reader")},
-                         {"/__substg1.0_0037001F", U16("Picture")},
-                         {att + "__properties_version1.0", Props{8, ""}.Add(0x3714, 0x0003, 0).Bytes()},
-                         {att + "__substg1.0_3001001F", U16("Bitmap Image")},
-                         {att + "__substg1.0_3701000D/CONTENTS", Bmp()}};
-    files_["html_pictures"] = {
-        {"/__substg1.0_10130102", "<html><body><p>Pic</p><img src=\"cid:img1@x\"><a href=\"cid:img1@x\">l</a></body></html>"},
-        {"/__substg1.0_0E04001F", U16("Reader")},
-        {att + "__properties_version1.0",
-         Props{8, ""}.Add(0x3714, 0x0003, 4).Add(0x7FFE, 0x000B, 1).Add(0x3007, 0x0040, kJan2020).Bytes()},
-        {att + "__substg1.0_3707001F", U16("pic.png")},
-        {att + "__substg1.0_3712001F", U16("img1@x")},
-        {att + "__substg1.0_370E001F", U16("image/png")},
-        {att + "__substg1.0_37010102", "PNGBYTES"},
-        {att2 + "__properties_version1.0", Props{8, ""}.Bytes()},
-        {att2 + "__substg1.0_3704001F", U16("notes.txt")},
-        {att2 + "__substg1.0_3703001F", U16(".txt")},
-        {att2 + "__substg1.0_37010102", "Some notes."}};
-    const std::string emb = att + "__substg1.0_3701000D/";
-    files_["embedded"] = {
-        {"/__substg1.0_1000001F", U16("Outer body.")},
-        {"/__substg1.0_0E04001F", U16("Reader")},
-        {"/__nameid_version1.0/__substg1.0_00020102", std::string(16, '\x11')},
-        {att + "__properties_version1.0", Props{8, ""}.Bytes()},
-        {att + "__substg1.0_3001001F", U16("Inner message")},
-        {emb + "__properties_version1.0", Props{24, ""}.Add(0x0017, 0x0003, 0).Bytes()},
-        {emb + "__substg1.0_0037001F", U16("Inner subject")},
-        {emb + "__substg1.0_1000001F", U16("Inner body.")},
-        {emb + "__substg1.0_0E04001F", U16("Inner reader")},
-        {emb + "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0037001F", U16("Deepest")},
-        {emb + "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_1000001F", U16("Deep body.")},
-        {emb + "__attach_version1.0_#00000000/__substg1.0_3701000D/__substg1.0_0E04001F", U16("Deep reader")}};
-    files_["nothing"] = {{"/__substg1.0_0037001F", U16("No body, no recipients")}};
-    for (const auto& f : files_) ASSERT_TRUE(WriteMsg(Path(f.first), f.second)) << f.first;
+    const MsgFixtures& fx = GetMsgFixtures();
+    dir_ = fx.dir;
+    files_ = fx.files;
+  }
+  void SetUp() override {
+    if (!GetMsgFixtures().error.empty()) FAIL() << GetMsgFixtures().error;
+  }
+  static const rapidjson::Value& Model(const std::string& name) {
+    return GetMsgFixtures().index["fixtures"][name.c_str()]["model"];
   }
   // VK_MSG_KEEP keeps the files (the fuzz target's seeds are made of them).
   static void TearDownTestSuite() {
@@ -252,6 +242,36 @@ TEST_F(MsgFiles, OlefileReadsEveryStreamAsWritten) {
       ASSERT_NE(ole.end(), it) << s.first;
       EXPECT_EQ(Hex(s.second), it->second) << s.first;
     }
+  }
+}
+
+std::string Member(const rapidjson::Value& v, const char* name) {
+  return v.HasMember(name) ? v[name].GetString() : "";
+}
+
+// Every fixture's view against its model (the texts msgconvert was found to
+// give where it judged the file), and its body kind and words.
+TEST_F(MsgFiles, ViewsEqualTheModel) {
+  for (const auto& f : files_) {
+    if (f.first == "nothing") continue;
+    SCOPED_TRACE(f.first);
+    const rapidjson::Value& m = Model(f.first);
+    pstmsg::MessageView v;
+    PstBlock block;
+    block.tempFileMode = 0;
+    ASSERT_EQ(VK_SUCCESS, pstmsg::Msg_LoadFile(v, &block, Path(f.first).c_str(), -1, nullptr));
+    EXPECT_EQ(Member(m, "subject"), v.subject);
+    EXPECT_EQ(Member(m, "sender"), v.sender);
+    EXPECT_EQ(Member(m, "address"), v.address);
+    EXPECT_EQ(Member(m, "to"), v.to);
+    EXPECT_EQ(Member(m, "cc"), v.cc);
+    if (m.HasMember("date")) EXPECT_EQ(Member(m, "date"), v.date);
+    if (m.HasMember("importance")) EXPECT_EQ(Member(m, "importance"), v.importance);
+    Loaded r = Load(f.first);
+    if (m["kind"].GetInt() == kBodyText) r = Load(f.first, true);
+    ASSERT_EQ(VK_SUCCESS, r.status);
+    EXPECT_EQ(m["kind"].GetInt(), r.kind);
+    EXPECT_NE(std::string::npos, r.body.find(Member(m, "body")));
   }
 }
 
@@ -302,7 +322,7 @@ TEST_F(MsgFiles, PlainBodiesSmtpFallbackAndAddressesWithoutAt) {
   EXPECT_EQ(std::string::npos, r.body.find("not read"));
   EXPECT_EQ(VK_ERR_FORMAT, Load("nothing").status);
   EXPECT_EQ(VK_ERR_FILE_OPEN, Load("missing").status);
-  Loaded t = Load("html_rtf", true);
+  Loaded t = Load("html_only", true);
   ASSERT_EQ(VK_ERR_FORMAT, t.status) << "text asked of a message without plain body";
 }
 
@@ -711,6 +731,50 @@ TEST(MsgWriter, OleObjectsAndMultiValuedStrings) {
   }
   EXPECT_EQ(Hex(lengths), ole.at("/__substg1.0_6F01101F"));
   EXPECT_NE(std::string::npos, ole.at("/__properties_version1.0").find(Hex(Le(0x6F01101F, 4) + Le(6, 4) + Le(44, 8))));
+}
+
+}  // namespace pst_msg_test
+
+namespace pst_msg_test {
+
+// Each attachment extracted by number against the model, whose bytes (or
+// object streams, or inner subject) msgconvert was found to give.
+TEST_F(MsgFiles, ExtractedAttachmentsEqualTheModel) {
+  int checked = 0;
+  for (const auto& f : files_) {
+    const rapidjson::Value& m = Model(f.first);
+    if (!m.HasMember("attachments")) continue;
+    SCOPED_TRACE(f.first);
+    const rapidjson::Value& atts = m["attachments"];
+    for (rapidjson::SizeType k = 0; k < atts.Size(); ++k) {
+      std::vector<Got> got;
+      AttachmentRequest req = {static_cast<int32_t>(k + 1), 0, Record, &got};
+      ASSERT_EQ(VK_SUCCESS, Load(f.first, true, &req).status);
+      ASSERT_EQ(1u, got.size());
+      const rapidjson::Value& a = atts[k];
+      EXPECT_EQ(Member(a, "name"), got[0].name);
+      if (a.HasMember("data")) {
+        EXPECT_EQ(Member(a, "data"), Hex(got[0].data));
+      } else if (a.HasMember("storage")) {
+        const std::string path = dir_ + "/object.ole";
+        std::ofstream(path, std::ios::binary) << got[0].data;
+        const auto ole = Olefile(path);
+        if (ole.empty()) GTEST_SKIP() << "python3-olefile did not run";
+        std::map<std::string, std::string> want;
+        for (auto& s : a["storage"].GetObject()) want[s.name.GetString()] = s.value.GetString();
+        EXPECT_EQ(want, ole);
+      } else {
+        PstBlock block;
+        int32_t kind = kBodyNone;
+        ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(got[0].data.data()),
+                                                        got[0].data.size(), &block, &kind, 1, nullptr));
+        const std::string body(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+        EXPECT_NE(std::string::npos, body.find("Subject:   \t" + Member(a, "message") + "\r\n"));
+      }
+      ++checked;
+    }
+  }
+  EXPECT_EQ(4, checked);
 }
 
 }  // namespace pst_msg_test
