@@ -730,7 +730,70 @@ TEST(MsgWriter, OleObjectsAndMultiValuedStrings) {
     lengths += Le(U16(v).size(), 4);
   }
   EXPECT_EQ(Hex(lengths), ole.at("/__substg1.0_6F01101F"));
-  EXPECT_NE(std::string::npos, ole.at("/__properties_version1.0").find(Hex(Le(0x6F01101F, 4) + Le(6, 4) + Le(44, 8))));
+  const std::string top = ole.at("/__properties_version1.0");
+  EXPECT_NE(std::string::npos, top.find(Hex(Le(0x6F01101F, 4) + Le(6, 4) + Le(44, 8))));
+  // A NaN double has no entry, another double its value; PT_STRING8 sizes
+  // count one zero byte, PT_UNICODE ones two.
+  EXPECT_EQ(std::string::npos, top.find(Hex(Le(0x6F020005, 4))));
+  double d = 2.5;
+  uint64_t bits;
+  memcpy(&bits, &d, 8);
+  EXPECT_NE(std::string::npos, top.find(Hex(Le(0x6F030005, 4) + Le(6, 4) + Le(bits, 8))));
+  EXPECT_NE(std::string::npos, top.find(Hex(Le(0x6F04001E, 4) + Le(6, 4) + Le(6, 8))));
+  EXPECT_EQ(Hex("eight"), ole.at("/__substg1.0_6F04001E"));
+  EXPECT_NE(std::string::npos, top.find(Hex(Le(0x0037001F, 4) + Le(6, 4) + Le(2 * 7 + 2, 8)))) << "\"Objects\"";
+}
+
+// The embedded message of a store message, extracted as MSG, read by
+// msgconvert (through Python's email parser) as pffexport exports the item.
+TEST(MsgWriter, ExtractedEmbeddedMessageReadsAsPffexportExportsIt) {
+  const auto& fx = psttest::GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  if (std::system("command -v msgconvert >/dev/null 2>&1 && command -v pffexport >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "msgconvert or pffexport missing";
+  char tmpl[] = "/tmp/vk_msge_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  } cleanup{dir};
+  std::vector<Got> got;
+  AttachmentRequest req = {3, 0, Record, &got};
+  PstBlock block;
+  int32_t format = kPstFormatStore, index = 0, kind = kBodyNone;
+  ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMessage((fx.dir + "/unicode_plain.pst").c_str(), &block, &format, &index, &kind,
+                                            1, -1, &req));
+  ASSERT_EQ(1u, got.size());
+  std::ofstream(dir + "/inner.msg", std::ios::binary) << got[0].data;
+  ASSERT_EQ(0, std::system(("cd '" + dir + "' && msgconvert --outfile inner.eml inner.msg >/dev/null 2>&1 && "
+                            "pffexport -q -m items -t '" + dir + "/x' '" + fx.dir + "/unicode_plain.pst' >/dev/null 2>&1")
+                               .c_str()));
+  const std::string item = dir + "/x.export/Top of Personal Folders/Inbox/Message00001/Attachments/"
+                                 "Attachment00003/Message00001/";
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import email,email.policy,sys\n"
+      "m=email.message_from_binary_file(open(sys.argv[1],'rb'),policy=email.policy.default)\n"
+      "b=[p.get_content() for p in m.walk() if p.get_content_type()=='text/plain']\n"
+      "open(sys.argv[2],'w').write(str(m['Subject'])+'\\n'+str(m['From'])+'\\n'+(b[0] if b else ''))\n\" '" +
+      dir + "/inner.eml' '" + dir + "/reading.txt'";
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  const std::string reading = Slurp(dir + "/reading.txt");
+  const std::string headers = Slurp(item + "OutlookHeaders.txt");
+  auto field = [&](const std::string& label) {
+    const size_t at = headers.find(label);
+    if (at == std::string::npos) return std::string();
+    const size_t from = headers.find_first_not_of('\t', at + label.size());
+    return headers.substr(from, headers.find('\n', from) - from);
+  };
+  const std::string subject = field("Subject:"), sender = field("Sender name:");
+  ASSERT_FALSE(subject.empty());
+  EXPECT_EQ(0u, reading.find(subject + "\n")) << reading;
+  EXPECT_NE(std::string::npos, reading.find(sender));
+  std::string body = Slurp(item + "Message.txt");
+  for (size_t at; (at = body.find('\r')) != std::string::npos;) body.erase(at, 1);
+  ASSERT_FALSE(body.empty());
+  EXPECT_NE(std::string::npos, reading.find(body)) << reading;
 }
 
 }  // namespace pst_msg_test
