@@ -547,6 +547,45 @@ TEST(MsgStreams, HostileImagesGiveAStatus) {
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// Directory entries of the fixtures bent into cycles (a storage's child or
+// sibling naming itself or the root), names longer than the 64 bytes an entry
+// has, and stream sizes far beyond the file: every load and walk gives a
+// status, never a crash or a hang.
+TEST_F(MsgFiles, BentDirectoriesGiveAStatus) {
+  int loads = 0;
+  for (const char* name : {"embedded", "html_pictures", "rtf_bmp"}) {
+    const std::string bytes = Slurp(Path(name));
+    ASSERT_GT(bytes.size(), 1024u);
+    uint32_t first;
+    memcpy(&first, bytes.data() + 48, 4);
+    const size_t dir = 512 * (static_cast<size_t>(first) + 1);
+    for (size_t e = 0; e < 4 && dir + 128 * (e + 1) <= bytes.size(); ++e) {
+      const size_t at = dir + 128 * e;
+      struct Bend {
+        size_t offset, width;
+        uint32_t value;
+      };
+      const Bend bends[] = {{76, 4, static_cast<uint32_t>(e)}, {68, 4, static_cast<uint32_t>(e)},
+                            {72, 4, 0}, {76, 4, 0}, {64, 2, 255}, {120, 4, 0x7FFFFFF0}};
+      for (const Bend& b : bends) {
+        std::string bent = bytes;
+        memcpy(&bent[at + b.offset], &b.value, b.width);
+        for (int mode = 0; mode < 2; ++mode) {
+          PstBlock block;
+          int32_t kind = kBodyNone;
+          std::vector<Got> got;
+          AttachmentRequest req = {-1, mode, Record, &got};
+          const int st = pstmsg::LoadMsgFromMemory(reinterpret_cast<const uint8_t*>(bent.data()), bent.size(), &block,
+                                                   &kind, 1, mode ? &req : nullptr);
+          EXPECT_LE(st, 1) << name << " entry " << e << " offset " << b.offset;
+          ++loads;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(3 * 4 * 6 * 2, loads);
+}
+
 // A store message written as MSG: storages and headers of the layout, the
 // named-property streams recomputed from the store's map, and the file read
 // back by olefile, msgconvert and our own reader.
