@@ -343,6 +343,37 @@ TEST_F(MsgFiles, BitmapReplacesThePlaceholderAndPicturesGoIntoTheHtml) {
   EXPECT_NE(std::string::npos, r.body.find("<a href=\"cid:img1@x\">")) << "links stay";
 }
 
+// The BMP that replaced the placeholder is a picture when LibreOffice
+// converts the RTF body to PDF (pdfimages lists it), beside the body's words.
+TEST_F(MsgFiles, LibreOfficeShowsTheBitmapOfTheRtfBody) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdfimages >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice or pdfimages missing";
+  Loaded r = Load("rtf_bmp");
+  ASSERT_EQ(VK_SUCCESS, r.status);
+  ASSERT_EQ(kBodyRtf, r.kind);
+  char tmpl[] = "/tmp/vk_msgbmp_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  } cleanup{dir};
+  std::ofstream(dir + "/body.rtf", std::ios::binary) << r.body;
+  ASSERT_EQ(0, std::system(("cd '" + dir + "' && soffice --headless -env:UserInstallation=file://" + dir +
+                            "/profile --convert-to pdf body.rtf >/dev/null 2>&1 && pdfimages -list body.pdf > images.txt"
+                            " && pdftotext body.pdf body.txt")
+                               .c_str()));
+  std::istringstream list(Slurp(dir + "/images.txt"));
+  std::string line;
+  int images = 0;
+  while (std::getline(list, line))
+    if (line.find(" image ") != std::string::npos) ++images;
+  EXPECT_EQ(1, images) << Slurp(dir + "/images.txt");
+  const std::string text = Slurp(dir + "/body.txt");
+  EXPECT_NE(std::string::npos, text.find("Before"));
+  EXPECT_NE(std::string::npos, text.find("After"));
+}
+
 struct Got {
   std::string name, data;
   uint64_t size = 0;
