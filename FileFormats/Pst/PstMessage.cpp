@@ -517,17 +517,10 @@ int StoreInlinePictures(MessageObject& m, PstStore& s, PstBlock* block, std::str
     if (fileName.empty() && (st = ReadText(a.pc, s, 0x3704, fileName)) != VK_SUCCESS) return st;
     if (fileName.empty()) continue;
     if ((st = ReadText(a.pc, s, 0x3712, cid)) != VK_SUCCESS) return st;
-    std::string found;
-    size_t offset = std::string::npos;
-    if (!cid.empty()) {
-      found = "cid:" + cid;
-      offset = html.find(found);
-    }
-    if (offset == std::string::npos) {
-      found = fileName;
-      offset = html.find(found);
-    }
-    if (offset == std::string::npos) continue;
+    HtmlAttachmentLocator locator{&html};
+    if (locator.Locate(fileName.c_str(), cid.c_str()) != 1) continue;
+    const std::string& found = locator.found;
+    const size_t offset = locator.offset;
     std::vector<uint8_t> bytes;
     uint16_t t = 0;
     st = pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t);

@@ -225,22 +225,13 @@ int ApplyAttachments(CfbFile** file, MessageView& v, PstBlock* block) {
       std::string cid;
       if ((st = MsgStream_ReadString(file, storage, 0x3712, cid)) < 1) return st;
       while (!cid.empty() && cid.back() == 0) cid.pop_back();
-      std::string found;
-      size_t offset = std::string::npos;
-      if (!cid.empty()) {
-        found = "cid:" + cid;
-        offset = v.body.find(found);
-      }
-      if (offset == std::string::npos) {
-        found = fileName;
-        offset = v.body.find(found);
-      }
-      if (offset == std::string::npos) continue;
+      HtmlAttachmentLocator locator{&v.body};
+      if (locator.Locate(fileName.c_str(), cid.c_str()) != 1) continue;
       std::string bytes;
       st = MsgStream_ReadAll(file, storage + "__substg1.0_37010102", bytes);
       if (st == 2) continue;
       if (st < 1) return st;
-      st = Body_StoreInlinePicture(block, v.body, found, offset, fileName, cid,
+      st = Body_StoreInlinePicture(block, v.body, locator.found, locator.offset, fileName, cid,
                                    reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       if (st < 1) return st;
     } else if (v.kind == kBodyRtf && more) {
@@ -351,6 +342,25 @@ int LoadOpen(CfbFile** file, MessageView& v, PstBlock* block, const AttachmentRe
 }
 
 }  // namespace
+
+int HtmlAttachmentLocator::Locate(const char* fileName, const char* contentId) {
+  offset = std::string::npos;
+  found.clear();
+  if (!body || body->empty() || (!fileName && !contentId)) return 2;
+  if (contentId && *contentId) {
+    found = std::string("cid:") + contentId;
+    offset = body->find(found);
+    if (offset != std::string::npos) return 1;
+  }
+  if (fileName && *fileName) {
+    found = fileName;
+    offset = body->find(found);
+    if (offset != std::string::npos) return 1;
+  }
+  found.clear();
+  offset = std::string::npos;
+  return 2;
+}
 
 int MsgStream_ReadAll(CfbFile** file, const std::string& path, std::string& out) {
   out.clear();

@@ -21,6 +21,16 @@ struct MessageView {
   int32_t attachmentCount = 0;
 };
 
+// Where an attachment is referred to in an HTML body: "cid:" + content id
+// (case-sensitive), else the file name.
+struct HtmlAttachmentLocator {
+  const std::string* body = nullptr;
+  size_t offset = std::string::npos;
+  std::string found;
+  // 1 found (offset and text set), 2 not found or nothing to search.
+  int Locate(const char* fileName, const char* contentId);
+};
+
 // A whole stream; 1, 2 when it is missing, -7 when it reads short.
 int MsgStream_ReadAll(CfbFile** file, const std::string& path, std::string& out);
 // "__substg1.0_XXXX" + 001F (UTF-16 to UTF-8), 001E or 0102 in that order;

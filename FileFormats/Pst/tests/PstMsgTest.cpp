@@ -374,6 +374,27 @@ TEST_F(MsgFiles, LibreOfficeShowsTheBitmapOfTheRtfBody) {
   EXPECT_NE(std::string::npos, text.find("After"));
 }
 
+// "cid:" + content id first (case-sensitive), else the file name.
+TEST(MsgStreams, AttachmentLocatorFindsContentIdsThenNames) {
+  const std::string body = "<img src=\"cid:a@b\"><img src=\"pic.png\"><img src=\"CID:up@x\">";
+  const struct {
+    const char* name;
+    const char* cid;
+    int result;
+    const char* found;
+  } cases[] = {{"pic.png", "a@b", 1, "cid:a@b"}, {"pic.png", "zz", 1, "pic.png"}, {"pic.png", "", 1, "pic.png"},
+               {nullptr, "a@b", 1, "cid:a@b"},   {"other", "up@x", 2, ""},      {nullptr, nullptr, 2, ""}};
+  for (const auto& c : cases) {
+    pstmsg::HtmlAttachmentLocator l{&body};
+    EXPECT_EQ(c.result, l.Locate(c.name, c.cid)) << (c.name ? c.name : "-");
+    EXPECT_EQ(c.found, l.found);
+    if (c.result == 1) EXPECT_EQ(body.find(c.found), l.offset);
+  }
+  const std::string empty;
+  pstmsg::HtmlAttachmentLocator none{&empty};
+  EXPECT_EQ(2, none.Locate("pic.png", "a@b"));
+}
+
 struct Got {
   std::string name, data;
   uint64_t size = 0;
