@@ -476,9 +476,14 @@ int WritePicture(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Rewrites every reference to `found` from `from` on, outside links and
 // VML image data, in one pass; returns the number rewritten.
+// References rewritten beyond this growth of the body stay as they are: a
+// picture named thousands of times would otherwise multiply the body by its
+// data URL.
+constexpr size_t kMaxRewriteGrowth = size_t(64) << 20;
+
 size_t RewriteReferences(std::string& html, const std::string& found, size_t from, const std::string& replacement) {
   std::string out;
-  size_t copied = 0, count = 0;
+  size_t copied = 0, count = 0, grown = 0;
   for (size_t at = html.find(found, from); at != std::string::npos; at = html.find(found, at + found.size())) {
     const size_t end = at + found.size();
     if (end >= html.size() || html[end] != '"') continue;
@@ -494,6 +499,10 @@ size_t RewriteReferences(std::string& html, const std::string& found, size_t fro
       const size_t q = html.rfind('"', at);
       if (q == std::string::npos || q < copied) continue;
       start = q + 1;
+    }
+    if (replacement.size() > end - start) {
+      grown += replacement.size() - (end - start);
+      if (grown > kMaxRewriteGrowth) break;
     }
     out.append(html, copied, start - copied);
     out += replacement;

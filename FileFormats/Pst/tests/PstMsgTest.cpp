@@ -932,3 +932,59 @@ TEST_F(MsgFiles, ExtractedAttachmentsEqualTheModel) {
 }
 
 }  // namespace pst_msg_test
+
+namespace pst_msg_test {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A 50 MB HTML body naming one picture 10,000 times: with a picture folder
+// every reference points at the file; as data URLs the body grows by at most
+// 64 MiB and the references past that stay as they were.
+TEST(MsgStreams, FiftyMegabyteBodyWithTenThousandPictureReferences) {
+  char tmpl[] = "/tmp/vk_msgbig_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  } cleanup{dir};
+  const std::string filler(5000 - 24, 'w');
+  std::string html = "<html><body>";
+  html.reserve(50u << 20);
+  for (int k = 0; k < 10000; ++k) html += "<p>" + filler + "</p><img src=\"cid:p@x\">";
+  html += "</body></html>";
+  ASSERT_GT(html.size(), 50000000u);
+  const std::string att = "/__attach_version1.0_#00000000/";
+  const std::string picture(30000, '\x5a');
+  ASSERT_TRUE(WriteMsg(dir + "/big.msg", {{"/__substg1.0_10130102", html},
+                                          {"/__substg1.0_0E04001F", U16("Reader")},
+                                          {att + "__properties_version1.0", Props{8, ""}.Bytes()},
+                                          {att + "__substg1.0_3707001F", U16("p.png")},
+                                          {att + "__substg1.0_3712001F", U16("p@x")},
+                                          {att + "__substg1.0_37010102", picture}}));
+  for (int32_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    auto* block = new PstBlock;
+    block->tempFileMode = mode;
+    int32_t format = kPstFormatMsg, index = 0, kind = kBodyNone;
+    ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMessage((dir + "/big.msg").c_str(), block, &format, &index, &kind, 0, -1, nullptr));
+    const std::string body(reinterpret_cast<char*>(block->body.Bytes()), block->body.Size());
+    EXPECT_EQ(1, block->deferredStatus);
+    if (mode == 1) {
+      EXPECT_EQ(0u, Count(body, "\"cid:p@x\""));
+      EXPECT_EQ(10000u, Count(body, "<img src=\"p.png_p@x\">"));
+    } else {
+      const size_t urls = Count(body, "<img src=\"data:image;base64,");
+      EXPECT_GT(urls, 100u);
+      EXPECT_EQ(10000u, urls + Count(body, "\"cid:p@x\""));
+      EXPECT_LT(body.size(), html.size() + (size_t(64) << 20) + 100000);
+    }
+    PstBlock_Delete(block);
+  }
+}
+
+}  // namespace pst_msg_test
