@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PstAttachments.h"
@@ -639,6 +641,34 @@ TEST_F(PluginExports, ExtractAndInfoOfStoreMessages) {
   empty.fileName = path_.c_str();
   empty.message = &plain;
   EXPECT_EQ(VK_ERR_PST_NO_ATTACHMENT, info_(&empty));
+}
+
+}  // namespace
+
+namespace {
+
+// Loads of messages of stores from several threads share nothing: HTML
+// bodies with their header tables, text bodies, attachment walks
+// with the embedded message written as MSG (run under ThreadSanitizer too).
+TEST(PstMessage, ConcurrentStoreLoadsShareNothing) {
+  if (!GetFixtures().ok) GTEST_SKIP() << GetFixtures().error;
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&ok, t] {
+      for (int i = 0; i < 6; ++i) {
+        const int n = (t + i) % 3;
+        Collected c;
+        AttachmentRequest every = {-1, 0, Record, &c};
+        const Loaded html = Load("unicode_permute.pst", 0, false);
+        const Loaded text = Load("unicode_cyclic.pst", n, true);
+        const Loaded walk = Load("unicode_plain.pst", 0, true, &every);
+        ok += html.status == VK_SUCCESS && text.status == VK_SUCCESS && walk.status == VK_SUCCESS &&
+              c.names.size() == 5 && html.body.find("<table") != std::string::npos;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(24, ok.load());
 }
 
 }  // namespace
