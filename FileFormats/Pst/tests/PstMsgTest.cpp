@@ -988,3 +988,71 @@ TEST(MsgStreams, FiftyMegabyteBodyWithTenThousandPictureReferences) {
 }
 
 }  // namespace pst_msg_test
+
+#include <dlfcn.h>
+
+#include "PstAttachments.h"
+#include "vkfil_attachments.h"
+#include "vkkrn_memory.h"
+
+namespace pst_msg_test {
+
+// The plug-in's attachment exports on MSG files: sizes and pairs of the
+// information list, the bytes of an extraction, -1869 for number 3 of two
+// and -1870 for a file without attachments.
+TEST_F(MsgFiles, PluginExportsOfMsgFiles) {
+  const char* libDir = std::getenv("VK_LIB_DIR");
+  if (!libDir) GTEST_SKIP() << "VK_LIB_DIR not set";
+  void* lib = dlopen((std::string(libDir) + "/libvfpst.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, lib) << dlerror();
+  struct Closer {
+    void* lib;
+    ~Closer() { dlclose(lib); }
+  } closer{lib};
+  auto extract = reinterpret_cast<int (*)(AttachmentExtractRecord*)>(dlsym(lib, "fltExtractAttachment"));
+  auto info = reinterpret_cast<int (*)(AttachmentInfoRequest*)>(dlsym(lib, "fltGetAttachmentInfo"));
+  ASSERT_TRUE(extract && info);
+  const std::string path = Path("html_pictures");
+  AttachmentMessageRef first = {0, 1};
+  AttachmentInfoRequest req = {};
+  req.fileName = path.c_str();
+  req.message = &first;
+  ASSERT_EQ(VK_SUCCESS, info(&req));
+  ASSERT_NE(nullptr, req.result);
+  EXPECT_EQ(kPstFormatMsg, req.result->format);
+  ASSERT_EQ(2u, req.result->count);
+  const AttachmentInfoEntry& e = req.result->entries[0];
+  EXPECT_STREQ("pic.png", e.fileName);
+  EXPECT_EQ(8u, e.size);
+  EXPECT_EQ(1577840400u, e.creationTime);
+  std::map<std::string, std::string> pairs;
+  for (uint64_t p = 0; p < e.pairCount; ++p) pairs[e.pairs[p].name] = e.pairs[p].value;
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"Content-Disposition", "inline"}, {"Content-ID", "img1@x"}, {"MimeType", "image/png"}, {"Hidden", "true"}}),
+            pairs);
+  EXPECT_STREQ("notes.txt", req.result->entries[1].fileName);
+  EXPECT_EQ(11u, req.result->entries[1].size);
+  for (uint64_t i = 0; i < req.result->count; ++i) AttachmentInfoEntry_Release(&req.result->entries[i]);
+  V_LocalFree(req.result->entries, VK_SRC);
+  V_LocalFree(req.result, VK_SRC);
+
+  AttachmentExtractRecord rec = {};
+  rec.fileName = path.c_str();
+  rec.message = &first;
+  rec.attachmentNumber = 2;
+  ASSERT_EQ(VK_SUCCESS, extract(&rec));
+  EXPECT_EQ("Some notes.", std::string(static_cast<char*>(rec.resultData), rec.resultLength));
+  V_LocalFree(rec.resultData, VK_SRC);
+  AttachmentExtractRecord third = {};
+  third.fileName = path.c_str();
+  third.message = &first;
+  third.attachmentNumber = 3;
+  EXPECT_EQ(VK_ERR_PDF_EMBEDDED_FILE, extract(&third));
+  const std::string plain = Path("plain_fallback");
+  AttachmentInfoRequest none = {};
+  none.fileName = plain.c_str();
+  none.message = &first;
+  EXPECT_EQ(VK_ERR_PST_NO_ATTACHMENT, info(&none));
+}
+
+}  // namespace pst_msg_test
