@@ -60,6 +60,9 @@ int ApiUtils_ReadWholeFileEx(const char* name, uint8_t** buffer, uint64_t* size)
 int ApiUtils_CopyRedirectedToFile(int64_t source, const char* targetPath);
 int ApiUtils_CopyRedirectedToRedirected(int64_t source, const char* targetPath);
 int ApiUtils_MoveFile(const char* source, const char* target);
+// Closes a handle by its open kind (0-2 redirected, 3 an OS descriptor;
+// other kinds stay open) and sets the holder to -1; -1 is left alone.
+void FileHandle_Close(int32_t openKind, int64_t* handle);
 
 // --- Small shared routines.
 void StrCopyBounded(char* destination, size_t capacity, const char* source);

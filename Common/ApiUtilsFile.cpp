@@ -259,3 +259,14 @@ int ApiUtils_MoveFile(const char* source, const char* target) {
   if (copied == VK_SUCCESS) V_DeleteTempFileA(source);
   return copied;
 }
+
+void FileHandle_Close(int32_t openKind, int64_t* handle) {
+  if (!handle || *handle == -1) return;
+  if (openKind >= 0 && openKind <= 2) {
+    V_RedirectedClose(static_cast<VKRHANDLE>(*handle));
+  } else if (openKind == 3) {
+    V_OsClose(static_cast<intptr_t>(*handle), 0);
+  }
+  // A handle of another kind stays open for its owner; this holder lets go.
+  *handle = -1;
+}

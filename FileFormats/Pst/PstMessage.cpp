@@ -476,9 +476,14 @@ int WritePicture(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // Rewrites every reference to `found` from `from` on, outside links and
 // VML image data, in one pass; returns the number rewritten.
+// References rewritten beyond this growth of the body stay as they are: a
+// picture named thousands of times would otherwise multiply the body by its
+// data URL.
+constexpr size_t kMaxRewriteGrowth = size_t(64) << 20;
+
 size_t RewriteReferences(std::string& html, const std::string& found, size_t from, const std::string& replacement) {
   std::string out;
-  size_t copied = 0, count = 0;
+  size_t copied = 0, count = 0, grown = 0;
   for (size_t at = html.find(found, from); at != std::string::npos; at = html.find(found, at + found.size())) {
     const size_t end = at + found.size();
     if (end >= html.size() || html[end] != '"') continue;
@@ -494,6 +499,10 @@ size_t RewriteReferences(std::string& html, const std::string& found, size_t fro
       const size_t q = html.rfind('"', at);
       if (q == std::string::npos || q < copied) continue;
       start = q + 1;
+    }
+    if (replacement.size() > end - start) {
+      grown += replacement.size() - (end - start);
+      if (grown > kMaxRewriteGrowth) break;
     }
     out.append(html, copied, start - copied);
     out += replacement;
@@ -517,17 +526,10 @@ int StoreInlinePictures(MessageObject& m, PstStore& s, PstBlock* block, std::str
     if (fileName.empty() && (st = ReadText(a.pc, s, 0x3704, fileName)) != VK_SUCCESS) return st;
     if (fileName.empty()) continue;
     if ((st = ReadText(a.pc, s, 0x3712, cid)) != VK_SUCCESS) return st;
-    std::string found;
-    size_t offset = std::string::npos;
-    if (!cid.empty()) {
-      found = "cid:" + cid;
-      offset = html.find(found);
-    }
-    if (offset == std::string::npos) {
-      found = fileName;
-      offset = html.find(found);
-    }
-    if (offset == std::string::npos) continue;
+    HtmlAttachmentLocator locator{&html};
+    if (locator.Locate(fileName.c_str(), cid.c_str()) != 1) continue;
+    const std::string& found = locator.found;
+    const size_t offset = locator.offset;
     std::vector<uint8_t> bytes;
     uint16_t t = 0;
     st = pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t);

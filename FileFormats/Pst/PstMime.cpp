@@ -60,36 +60,23 @@ std::string Trim(const char* b, const char* e) {
   return std::string(b, e);
 }
 
-// The end of a field's value, its folded lines included.
-const char* FieldEnd(const char* p, const char* end) {
-  for (;;) {
-    const char* e = Text_FindLineEnd(p, end, nullptr);
-    if (e >= end) return end;
-    const char* n = e + (*e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1);
-    if (n >= end || !IsSpace(*n)) return e;
-    p = n;
-  }
-}
-
 // The unfolded value of the first field of that name in [p, end), or false.
 bool FieldValue(const char* p, const char* end, const char* name, std::string& out) {
+  const char* q = Mime_FindHeaderAtLineStart(p, end, name);
+  if (!q) return false;
   const size_t m = strlen(name);
-  for (const char* q = p; (q = FindNoCase(q, end, name, m)); q += m) {
-    if (q != p && q[-1] != '\n' && q[-1] != '\r') continue;
-    const char* v = q + m;
-    if (name[m - 1] != ' ' && v < end && *v == ' ') ++v;
-    const char* e = FieldEnd(v, end);
-    out.clear();
-    for (const char* s = v; s < e;) {
-      const char* le = Text_FindLineEnd(s, e, nullptr);
-      out.append(s, le);
-      if (le >= e) break;
-      s = le + (*le == '\r' && le + 1 < e && le[1] == '\n' ? 2 : 1);
-      if (s < e && IsSpace(*s)) ++s;
-    }
-    return true;
+  const char* v = q + m;
+  if (name[m - 1] != ' ' && v < end && *v == ' ') ++v;
+  const char* e = Text_SkipFoldedLines(v, end, nullptr);
+  out.clear();
+  for (const char* s = v; s < e;) {
+    const char* le = Text_FindLineEnd(s, e, nullptr);
+    out.append(s, le);
+    if (le >= e) break;
+    s = le + (*le == '\r' && le + 1 < e && le[1] == '\n' ? 2 : 1);
+    if (s < e && IsSpace(*s)) ++s;
   }
-  return false;
+  return true;
 }
 
 int HexValue(uint8_t c) {
@@ -637,6 +624,29 @@ const char* Text_FindLineEnd(const char* p, const char* end, int* cr) {
   return c ? c : end;
 }
 
+const char* Text_SkipFoldedLines(const char* p, const char* end, int* cr) {
+  if (cr) *cr = 0;
+  for (;;) {
+    const char* e = Text_FindLineEnd(p, end, nullptr);
+    if (e >= end) return end;
+    const bool crlf = *e == '\r' && e + 1 < end && e[1] == '\n';
+    if (cr) *cr = *e == '\r' ? 1 : 0;
+    // CR LF and bare LF (or CR) line ends alike: a continuation line starts
+    // with a blank.
+    const char* n = e + (crlf ? 2 : 1);
+    if (n >= end || !IsSpace(*n)) return e;
+    p = n;
+  }
+}
+
+const char* Mime_FindHeaderAtLineStart(const char* p, const char* end, const char* name) {
+  if (!p || !end || !name || !*name) return nullptr;
+  const size_t m = strlen(name);
+  for (const char* q = p; (q = FindNoCase(q, end, name, m)); q += m)
+    if (q == p || q[-1] == '\n' || q[-1] == '\r') return q;
+  return nullptr;
+}
+
 const char* Mime_FindBodyStart(const char* p, const char* end) {
   if (const char* a = FindNoCase(p, end, "\r\n\r\n", 4)) return a + 4;
   if (const char* a = FindNoCase(p, end, "\n\n", 2)) return a + 2;
@@ -712,7 +722,7 @@ int Mime_FindBoundary(const char* p, const char* end, std::string& delimiter, co
   if (ve == v) return 2;  // an empty boundary would match every line
   // The walk starts at the line that ends the field holding the parameter,
   // so the delimiter of the first part (after the blank line) is found.
-  const char* fe = FieldEnd(at, hdrEnd);
+  const char* fe = Text_SkipFoldedLines(at, hdrEnd, nullptr);
   if (next) *next = fe;
   return 1;
 }

@@ -28,6 +28,12 @@ int Charset_EnsureUtf8(std::string& text, uint64_t charset);
 // The first line-end byte in [p, end) (LF before the first CR, else CR,
 // else end); *cr tells whether a CR occurs in the range.
 const char* Text_FindLineEnd(const char* p, const char* end, int* cr);
+// The end of a header field that continues on folded lines (lines that
+// start with a space or tab); *cr tells whether that line end is a CR.
+const char* Text_SkipFoldedLines(const char* p, const char* end, int* cr);
+// The first occurrence of the name (any letter case) that starts the range
+// or a line; null when none.
+const char* Mime_FindHeaderAtLineStart(const char* p, const char* end, const char* name);
 // The byte after the first blank line ("\r\n\r\n", "\n\n", then "\r\n"), or end.
 const char* Mime_FindBodyStart(const char* p, const char* end);
 // The value of a parameter (name with its "="), or null; *valueEnd set.

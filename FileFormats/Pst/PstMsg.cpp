@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "ApiUtils.h"
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -174,13 +175,8 @@ int WalkAttachments(CfbFile** file, const AttachmentRequest& req, PstBlock* bloc
       std::vector<std::string> inner;
       CfbFile::ListEntries(inner, file, obj);
       if (inner.empty()) continue;
-      if (CfbFile::Exists(file, obj + "/CONTENTS") && !CfbFile::IsStorage(file, obj + "/CONTENTS")) {
-        std::string bytes;
-        if ((st = MsgStream_ReadAll(file, obj + "/CONTENTS", bytes)) < 1) return st;
-        if (!bytes.empty() && data.AppendBytes(bytes.data(), bytes.size()) != 1) return VK_ERR_NO_MEMORY;
-      } else if ((st = CopyEmbedded(file, obj + "/", data)) < 1) {
-        return st;
-      }
+      // An embedded message or an OLE object: its storage as a compound file.
+      if ((st = CopyEmbedded(file, obj + "/", data)) < 1) return st;
     }
     PropertyList props;
     if (req.withProperties) {
@@ -229,22 +225,13 @@ int ApplyAttachments(CfbFile** file, MessageView& v, PstBlock* block) {
       std::string cid;
       if ((st = MsgStream_ReadString(file, storage, 0x3712, cid)) < 1) return st;
       while (!cid.empty() && cid.back() == 0) cid.pop_back();
-      std::string found;
-      size_t offset = std::string::npos;
-      if (!cid.empty()) {
-        found = "cid:" + cid;
-        offset = v.body.find(found);
-      }
-      if (offset == std::string::npos) {
-        found = fileName;
-        offset = v.body.find(found);
-      }
-      if (offset == std::string::npos) continue;
+      HtmlAttachmentLocator locator{&v.body};
+      if (locator.Locate(fileName.c_str(), cid.c_str()) != 1) continue;
       std::string bytes;
       st = MsgStream_ReadAll(file, storage + "__substg1.0_37010102", bytes);
       if (st == 2) continue;
       if (st < 1) return st;
-      st = Body_StoreInlinePicture(block, v.body, found, offset, fileName, cid,
+      st = Body_StoreInlinePicture(block, v.body, locator.found, locator.offset, fileName, cid,
                                    reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       if (st < 1) return st;
     } else if (v.kind == kBodyRtf && more) {
@@ -356,6 +343,25 @@ int LoadOpen(CfbFile** file, MessageView& v, PstBlock* block, const AttachmentRe
 
 }  // namespace
 
+int HtmlAttachmentLocator::Locate(const char* fileName, const char* contentId) {
+  offset = std::string::npos;
+  found.clear();
+  if (!body || body->empty() || (!fileName && !contentId)) return 2;
+  if (contentId && *contentId) {
+    found = std::string("cid:") + contentId;
+    offset = body->find(found);
+    if (offset != std::string::npos) return 1;
+  }
+  if (fileName && *fileName) {
+    found = fileName;
+    offset = body->find(found);
+    if (offset != std::string::npos) return 1;
+  }
+  found.clear();
+  offset = std::string::npos;
+  return 2;
+}
+
 int MsgStream_ReadAll(CfbFile** file, const std::string& path, std::string& out) {
   out.clear();
   if (!file || !*file) return VK_ERR_NULL_POINTER;
@@ -438,21 +444,37 @@ int Msg_CopyStorage(CfbFile** dst, const std::string& dstPath, CfbFile** src, co
   return VK_SUCCESS;
 }
 
+int64_t File_OpenForReading(const char* path) {
+  // Host tables may answer 0 for a failed open.
+  auto failed = [](VKRHANDLE h) { return h == VK_INVALID_RHANDLE || h == 0; };
+  if (!path) return -1;
+  VKRHANDLE h = V_RedirectedOpenA(path, 0, 0400);
+  if (failed(h)) {
+    const int why = GetLastError();
+    if (why == VK_ERR_LOCK_VIOLATION || why == VK_ERR_SHARING_VIOLATION) h = V_RedirectedOpenA(path, 0, 0600);
+  }
+  return failed(h) ? -1 : static_cast<int64_t>(h);
+}
+
 int Msg_LoadFile(MessageView& view, PstBlock* block, const char* fileName, int64_t handle,
                  const AttachmentRequest* request) {
   if (!block) return VK_ERR_INVALID_PARAMETER;
-  FileCloser f;
+  int64_t own = -1;
   if (handle == -1 || handle == 0) {
     if (!fileName) return VK_ERR_INVALID_PARAMETER;
-    VKRHANDLE probe = V_RedirectedOpenA(fileName, 0, 256);
-    if (probe == VK_INVALID_RHANDLE || probe == 0) return VK_ERR_FILE_OPEN;
-    V_RedirectedClose(probe);
-    CfbFile_NewFromPath(&f.file, fileName);
-  } else {
-    CfbFile_NewFromHandle(&f.file, static_cast<CfbIoHandle>(handle));
+    own = File_OpenForReading(fileName);
+    if (own == -1) return VK_ERR_FILE_OPEN;
+    handle = own;
   }
-  if (!f.file) return VK_ERR_NO_MEMORY;
-  return LoadOpen(&f.file, view, block, request);
+  int st = VK_ERR_NO_MEMORY;
+  {
+    FileCloser f;
+    CfbFile_NewFromHandle(&f.file, static_cast<CfbIoHandle>(handle));
+    if (f.file) st = LoadOpen(&f.file, view, block, request);
+  }
+  // Only the handle opened here is closed; a caller's stays open.
+  FileHandle_Close(0, &own);
+  return st;
 }
 
 int Msg_LoadMemory(MessageView& view, PstBlock* block, const uint8_t* data, size_t size,

@@ -21,11 +21,24 @@ struct MessageView {
   int32_t attachmentCount = 0;
 };
 
+// Where an attachment is referred to in an HTML body: "cid:" + content id
+// (case-sensitive), else the file name.
+struct HtmlAttachmentLocator {
+  const std::string* body = nullptr;
+  size_t offset = std::string::npos;
+  std::string found;
+  // 1 found (offset and text set), 2 not found or nothing to search.
+  int Locate(const char* fileName, const char* contentId);
+};
+
 // A whole stream; 1, 2 when it is missing, -7 when it reads short.
 int MsgStream_ReadAll(CfbFile** file, const std::string& path, std::string& out);
 // "__substg1.0_XXXX" + 001F (UTF-16 to UTF-8), 001E or 0102 in that order;
 // `storage` ends with "/" or is empty. 1, 2 when none exists, or -7.
 int MsgStream_ReadString(CfbFile** file, const std::string& storage, uint16_t id, std::string& out);
+// Opens a file through the host's redirected files, read-only (0400); a
+// sharing or lock violation gets one more try with 0600. The handle or -1.
+int64_t File_OpenForReading(const char* path);
 // The message of an MSG file (by name when the handle is -1 or 0), or its
 // attachments to the request. 1, or a negative status.
 int Msg_LoadFile(MessageView& view, PstBlock* block, const char* fileName, int64_t handle,

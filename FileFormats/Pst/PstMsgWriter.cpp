@@ -76,6 +76,33 @@ std::string Utf8ToUtf16(const std::string& s) {
   return out;
 }
 
+// A compound file read from bytes in memory; `file` stays null when the
+// bytes are not one.
+struct MemoryCompoundFile {
+  CfbFile* file = nullptr;
+  VKRHANDLE redirect = VK_INVALID_RHANDLE;
+  explicit MemoryCompoundFile(const std::vector<uint8_t>& bytes) {
+    char name[128] = {};
+    if (bytes.size() < 512 || V_GetUniqueRedirectFileNameA(name) != VK_SUCCESS ||
+        V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, bytes.data(), static_cast<int64_t>(bytes.size()),
+                                static_cast<int64_t>(bytes.size())) != VK_SUCCESS) {
+      redirect = VK_INVALID_RHANDLE;
+      return;
+    }
+    CfbFile_NewFromPath(&file, name);
+    if (file && !CfbFile_OpenPtr(&file, false, false)) {
+      CfbFile_Delete(&file);
+      file = nullptr;
+    }
+  }
+  ~MemoryCompoundFile() {
+    if (file) CfbFile_Delete(&file);
+    if (redirect != VK_INVALID_RHANDLE) V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  }
+  MemoryCompoundFile(const MemoryCompoundFile&) = delete;
+  MemoryCompoundFile& operator=(const MemoryCompoundFile&) = delete;
+};
+
 struct NamedMap {
   std::string guids, entries, strings;
   std::string buckets[31];
@@ -214,7 +241,7 @@ struct Writer {
           if (v.size() <= 3) continue;
           const uint64_t count = v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint64_t>(v[3]) << 24;
           // 4 x (count + 1) in 64 bits, so a huge count cannot wrap the check.
-          if (4 * (count + 1) > v.size()) return -37;
+          if (4 * (count + 1) > v.size()) return VK_ERR_PST_BAD_MULTIVALUE;
           std::string lengths;
           for (uint64_t j = 0; j < count; ++j) {
             auto at = [&](uint64_t k) {
@@ -222,7 +249,7 @@ struct Writer {
               return static_cast<uint64_t>(v[o] | v[o + 1] << 8 | v[o + 2] << 16 | static_cast<uint64_t>(v[o + 3]) << 24);
             };
             const uint64_t from = at(j), to = j + 1 < count ? at(j + 1) : v.size();
-            if (from < 4 * (count + 1) || from > to || to > v.size()) return -37;
+            if (from < 4 * (count + 1) || from > to || to > v.size()) return VK_ERR_PST_BAD_MULTIVALUE;
             std::string value(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
             value.append(2, '\0');
             char vn[64];
@@ -297,7 +324,17 @@ struct Writer {
       if (pst::PropertyContext_GetType(a.pc, store, 0x3701, &t) == VK_SUCCESS && t == pst::kPtypObject) {
         pst::MessageObject* inner = nullptr;
         if ((st = pst::Attachment_OpenEmbeddedMessage(a, store, &inner)) != VK_SUCCESS) return st;
-        if ((st = Message(*inner, path + sub + "__substg1.0_3701000D/", depth + 1)) != VK_SUCCESS) return st;
+        const std::string object = path + sub + "__substg1.0_3701000D/";
+        if (inner->pc.nodeId & 1) {
+          // An OLE object is no message: its compound file is copied as the
+          // object's storage; other bytes have no place there and are left out.
+          std::vector<uint8_t> bytes;
+          if ((st = pst::PstStore_ReadStream(store, inner->pc.dataBid, bytes)) != VK_SUCCESS) return st;
+          MemoryCompoundFile ole(bytes);
+          if (ole.file && (st = Msg_CopyStorage(file, object, &ole.file, "/", 1)) < 1) return st;
+          continue;
+        }
+        if ((st = Message(*inner, object, depth + 1)) != VK_SUCCESS) return st;
       }
     }
     return VK_SUCCESS;
@@ -378,30 +415,22 @@ int Attachment_EmbeddedToMsg(pst::PstStore& store, pst::AttachmentObject& a, std
   int st = pst::Attachment_OpenEmbeddedMessage(a, store, &inner);
   if (st != VK_SUCCESS) return st;
   if (!(inner->pc.nodeId & 1)) return Msg_WriteFile(store, out, inner);
-  // An OLE object: its bytes, or the message its "MailStream" stands for.
+  // An OLE object: the bytes of its node, or the message its "MailStream"
+  // stands for, held in "CONTENTS".
   std::vector<uint8_t> v;
-  uint16_t t = 0;
-  if ((st = pst::PropertyContext_ReadValue(a.pc, store, 0x3701, v, &t)) != VK_SUCCESS) return st;
-  out.assign(v.begin(), v.end());
-  if (v.size() < 512) return VK_SUCCESS;
-  // A compound file with a "MailStream" holds the message in "CONTENTS".
-  char name[128] = {};
-  VKRHANDLE redirect = VK_INVALID_RHANDLE;
-  if (V_GetUniqueRedirectFileNameA(name) != VK_SUCCESS ||
-      V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, v.data(), static_cast<int64_t>(v.size()),
-                              static_cast<int64_t>(v.size())) != VK_SUCCESS)
-    return VK_SUCCESS;
-  {
-    CfbFile* file = nullptr;
-    CfbFile_NewFromPath(&file, name);
-    if (file && CfbFile_OpenPtr(&file, false, false) && CfbFile::Exists(&file, "/MailStream") &&
-        CfbFile::Exists(&file, "/CONTENTS")) {
-      std::string contents;
-      if (MsgStream_ReadAll(&file, "/CONTENTS", contents) == VK_SUCCESS) out.swap(contents);
-    }
-    if (file) CfbFile_Delete(&file);
+  if ((st = pst::PstStore_ReadStream(store, inner->pc.dataBid, v)) != VK_SUCCESS) return st;
+  try {
+    out.assign(v.begin(), v.end());
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
   }
-  V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
+  MemoryCompoundFile ole(v);
+  if (ole.file && CfbFile::Exists(&ole.file, "/MailStream") && !CfbFile::IsStorage(&ole.file, "/MailStream")) {
+    std::string contents;
+    st = MsgStream_ReadAll(&ole.file, "/CONTENTS", contents);
+    if (st == VK_ERR_NO_MEMORY) return st;
+    if (st == VK_SUCCESS) out.swap(contents);
+  }
   return VK_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 // Small services: screen resolution, time zone, sorting with a context,
 // tracing, the per-thread status callback, locale and language.
+#include <atomic>
 #include <langinfo.h>
 #include <locale.h>
 #include <time.h>
@@ -149,4 +150,16 @@ const char* V_Setlocale(int category, const char* name) {
   return vkkrn::Guarded<const char*>(nullptr, [&] { return SetThreadLocale(category, name); });
 }
 
-uint16_t V_GetLanguage(void) { return 1033; }
+// Process-wide; 0 (the default) answers 1033. Tests set other languages to
+// see the labels that follow them.
+static std::atomic<uint16_t> g_language{0};
+
+uint16_t V_GetLanguage(void) {
+  const uint16_t set = g_language.load(std::memory_order_relaxed);
+  return set ? set : 1033;
+}
+
+int V_SetLanguage(uint16_t language) {
+  g_language.store(language, std::memory_order_relaxed);
+  return VK_SUCCESS;
+}

@@ -50,7 +50,10 @@ VK_API(char*) V_A2THelper(const char* path);
 
 /* glibc category numbers; the locale is the thread's (uselocale). */
 VK_API(const char*) V_Setlocale(int category, const char* locale);
-/* Windows LANGID of the user interface: 1033. */
+/* Windows LANGID of the user interface: 1033 unless V_SetLanguage chose
+ * another. */
 VK_API(uint16_t) V_GetLanguage(void);
+/* Process-wide LANGID that V_GetLanguage answers (0 restores 1033); 1. */
+VK_API(int) V_SetLanguage(uint16_t language);
 
 #endif

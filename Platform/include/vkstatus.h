@@ -170,6 +170,7 @@ enum VkStatus {
 
   /* PST. */
   VK_ERR_PST_NO_ATTACHMENT = -1870,   /* attachment entry absent */
+  VK_ERR_PST_BAD_MULTIVALUE = -37,    /* multi-valued value: offsets out of order or range */
   VK_ERR_PST_ABSENT = -1952,          /* property or row absent */
   VK_ERR_PST_TOO_LONG = -1953         /* value too long */
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Seeds of the MSG fuzzer from a folder of our MSG fixtures (the MSG test
-writes them there when run with VK_MSG_KEEP=FOLDER): each whole, cut short,
-and with directory stream sizes made larger than the file."""
+"""Seeds of the MSG fuzzer from a folder of our MSG fixtures
+(scripts/fixtures/make_msg_fixtures.py OUTDIR TOOL writes them): each whole,
+cut short, with directory stream sizes made larger than the file, and with
+storages whose child is the root (a cycle)."""
 import os
 import struct
 import sys
@@ -25,3 +26,9 @@ for name in sorted(os.listdir(src)):
         if big[e + 66] == 2:  # a stream
             struct.pack_into("<I", big, e + 120, 0x7FFFFFF0)
     open(os.path.join(out, name + ".sizes"), "wb").write(bytes(big))
+    # Every storage's child pointing back at the root: a directory cycle.
+    cyc = bytearray(data)
+    for e in range(at, min(at + 512 * 4, len(cyc)), 128):
+        if cyc[e + 66] == 1:  # a storage
+            struct.pack_into("<I", cyc, e + 76, 0)
+    open(os.path.join(out, name + ".cycle"), "wb").write(bytes(cyc))

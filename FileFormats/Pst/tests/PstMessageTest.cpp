@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PstAttachments.h"
@@ -17,6 +20,8 @@
 #include "PstFixtures.h"
 #include "PstMessage.h"
 #include "vkkrn_memory.h"
+#include "vkkrn_io.h"
+#include "vkkrn_text.h"
 #include "vkstatus.h"
 
 using psttest::GetFixtures;
@@ -435,6 +440,59 @@ TEST_F(InlinePictures, MemoryModeWritesDataUrls) {
   EXPECT_NE(std::string::npos, body.find("<img src=\"data:image;base64," + url + "\"><v:imagedata src=\"photo.gif\">"));
 }
 
+// The kernel's temporary-file mode 3 (a new block's mode 0) puts pictures
+// into the body as data URLs, which Python's base64 decodes to the bytes.
+TEST_F(InlinePictures, KernelMemoryModeGivesDataUrlsPythonDecodes) {
+  ASSERT_EQ(VK_SUCCESS, V_SetTempFileMode(3));
+  auto* block = new PstBlock;
+  ASSERT_EQ(VK_SUCCESS, V_SetTempFileMode(0));
+  EXPECT_EQ(0, block->tempFileMode);
+  std::string body;
+  ASSERT_EQ(VK_SUCCESS, Load(block, &body));
+  EXPECT_EQ(0, block->pictureFolder[0]);
+  PstBlock_Delete(block);
+  const std::string key = "<img src=\"data:image;base64,";
+  const size_t at = body.find(key);
+  ASSERT_NE(std::string::npos, at);
+  const std::string url = body.substr(at + key.size(), body.find('"', at + key.size()) - at - key.size());
+  char tmpl[] = "/tmp/vk_pstdata_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/url.txt") << url;
+  ASSERT_EQ(0, std::system(("/usr/bin/python3 -c \"import base64,sys\nopen(sys.argv[2],'wb').write("
+                            "base64.b64decode(open(sys.argv[1]).read()))\" '" + dir + "/url.txt' '" + dir + "/pic.bin'")
+                               .c_str()));
+  EXPECT_EQ(Data(0), psttest::ReadFile(dir + "/pic.bin"));
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// With the kernel's language set, the header table of a store message
+// carries that language's labels; folded languages give their row's.
+TEST(PstMessage, HeaderTableFollowsTheKernelLanguage) {
+  if (!GetFixtures().ok) GTEST_SKIP() << GetFixtures().error;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const uint16_t languages[] = {1031, 1041, 2052, 11265, 4, 3076, 5121};
+  for (uint16_t lang : languages) {
+    SCOPED_TRACE(lang);
+    ASSERT_EQ(VK_SUCCESS, V_SetLanguage(lang));
+    Loaded r = Load("unicode_plain.pst", 0, false);
+    Loaded t = Load("unicode_plain.pst", 0, true);
+    ASSERT_EQ(VK_SUCCESS, V_SetLanguage(0));
+    ASSERT_EQ(VK_SUCCESS, r.status);
+    ASSERT_EQ(VK_SUCCESS, t.status);
+    // The rows of message 1 (normal importance has no row): From, Sent, To,
+    // Cc, Bcc, Subject.
+    for (int index : {0, 4, 1, 3, 2, 5}) {
+      const std::string label = pstmsg::HeaderLabel_Get(index, lang);
+      if (index != 2 && index != 3) EXPECT_STRNE(pstmsg::HeaderLabel_Get(index, 1033), label.c_str()) << index;
+      EXPECT_NE(std::string::npos, t.body.find(label + "\t")) << index;
+      EXPECT_NE(std::string::npos, r.body.find(">" + label + "</span>")) << index;
+    }
+  }
+  EXPECT_EQ(1033, V_GetLanguage());
+}
+
 TEST(PstMessage, Base64DecodesAndDropsJunk) {
   const struct {
     std::string in, out;
@@ -583,6 +641,34 @@ TEST_F(PluginExports, ExtractAndInfoOfStoreMessages) {
   empty.fileName = path_.c_str();
   empty.message = &plain;
   EXPECT_EQ(VK_ERR_PST_NO_ATTACHMENT, info_(&empty));
+}
+
+}  // namespace
+
+namespace {
+
+// Loads of messages of stores from several threads share nothing: HTML
+// bodies with their header tables, text bodies, attachment walks
+// with the embedded message written as MSG (run under ThreadSanitizer too).
+TEST(PstMessage, ConcurrentStoreLoadsShareNothing) {
+  if (!GetFixtures().ok) GTEST_SKIP() << GetFixtures().error;
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&ok, t] {
+      for (int i = 0; i < 6; ++i) {
+        const int n = (t + i) % 3;
+        Collected c;
+        AttachmentRequest every = {-1, 0, Record, &c};
+        const Loaded html = Load("unicode_permute.pst", 0, false);
+        const Loaded text = Load("unicode_cyclic.pst", n, true);
+        const Loaded walk = Load("unicode_plain.pst", 0, true, &every);
+        ok += html.status == VK_SUCCESS && text.status == VK_SUCCESS && walk.status == VK_SUCCESS &&
+              c.names.size() == 5 && html.body.find("<table") != std::string::npos;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(24, ok.load());
 }
 
 }  // namespace

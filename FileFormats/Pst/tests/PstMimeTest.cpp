@@ -568,3 +568,34 @@ TEST_F(MimeMessages, PluginExportsHandOutTheAttachments) {
 }
 
 }  // namespace pst_mime_test
+
+namespace {
+
+// Folded fields end at the first line end not followed by a blank; fields
+// are found only at a line start, in any letter case.
+TEST(MimeHeaders, FoldedFieldsAndFieldsAtLineStarts) {
+  const struct {
+    std::string text;
+    size_t end;
+    int cr;
+  } folds[] = {{"a b\r\nNext: x", 3, 1},
+               {"a\r\n b\r\n\tc\r\nNext", 9, 1},
+               {"a\n b\nNext", 4, 0},
+               {"a\r\n b", 5, 1},
+               {"no end", 6, 0}};
+  for (const auto& f : folds) {
+    int cr = -1;
+    const char* p = f.text.data();
+    EXPECT_EQ(f.end, static_cast<size_t>(pstmsg::Text_SkipFoldedLines(p, p + f.text.size(), &cr) - p)) << f.text;
+    EXPECT_EQ(f.cr, cr) << f.text;
+  }
+  const std::string h = "X-To: no\r\nSubject: s\r\nto: yes\r\n";
+  const char* p = h.data();
+  EXPECT_EQ(h.find("to: yes"), static_cast<size_t>(pstmsg::Mime_FindHeaderAtLineStart(p, p + h.size(), "To:") - p));
+  EXPECT_EQ(p, pstmsg::Mime_FindHeaderAtLineStart(p, p + h.size(), "x-to:"));
+  EXPECT_EQ(nullptr, pstmsg::Mime_FindHeaderAtLineStart(p, p + h.size(), "Cc:"));
+  EXPECT_EQ(nullptr, pstmsg::Mime_FindHeaderAtLineStart(p, p + 5, "Subject:")) << "stays inside the range";
+  EXPECT_EQ(nullptr, pstmsg::Mime_FindHeaderAtLineStart(p, p + h.size(), ""));
+}
+
+}  // namespace

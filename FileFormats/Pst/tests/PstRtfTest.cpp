@@ -417,3 +417,29 @@ TEST_F(RtfBodies, PictureStandsWhereThePlaceholderStoodInLibreOffice) {
 }
 
 }  // namespace pst_rtf_test
+
+namespace pst_rtf_test {
+
+// HTML taken out of RTF loses the value-div artefacts and the references of
+// control characters; every other reference stays.
+TEST(RtfHtml, CleanUpOfHtmlTakenFromRtf) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"<div>&nbsp;value=\"/x/y\">text", std::string(24, ' ') + "text"},
+      {"a<div>&nbsp;value=\"/z\"> b<div>&nbsp;value=\"/w\">c", "a" + std::string(22, ' ') + " b" + std::string(22, ' ') + "c"},
+      {"<div>&nbsp;value=\"/never closed", "<div>&nbsp;value=\"/never closed"},
+      {"<div>&nbsp;value=\"x\">kept", "<div>&nbsp;value=\"x\">kept"},
+      {"a&#2;b", "a    b"},
+      {"&#1;&#11;&#25;&#30;&#31;", std::string(4 + 5 + 5 + 5 + 5, ' ')},
+      {"&#10;&#13;&#3;&#32;&#123;&#x1;&#", "&#10;&#13;&#3;&#32;&#123;&#x1;&#"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string html = c.in;
+    pstmsg::Html_CleanRtfHtml(html);
+    EXPECT_EQ(c.out, html) << c.in;
+  }
+}
+
+}  // namespace pst_rtf_test

@@ -14,6 +14,10 @@ TEST(MiscTest, ScreenLanguageAndMachineLearning) {
   EXPECT_EQ(V_GetScreenDpiX(), 96);
   EXPECT_EQ(V_GetScreenDpiY(), 96);
   EXPECT_EQ(V_GetLanguage(), 1033);
+  EXPECT_EQ(V_SetLanguage(1031), VK_SUCCESS);
+  EXPECT_EQ(V_GetLanguage(), 1031);
+  EXPECT_EQ(V_SetLanguage(0), VK_SUCCESS);
+  EXPECT_EQ(V_GetLanguage(), 1033);
   void* model = reinterpret_cast<void*>(1);
   EXPECT_EQ(V_Krn_MLCreateEngineA("/any/model", &model), VK_ERR_NOT_AVAILABLE);
   EXPECT_EQ(model, nullptr);
