@@ -14,8 +14,9 @@ inline const std::string& AfpTest_TextFixtureDir() {
     const std::string from = scripts ? scripts : "scripts/fixtures";
     const char* python = std::getenv("VK_PYTHON");
     const std::string py = python && *python ? python : "/usr/bin/python3";
-    const uint64_t key = vk_fixture_cache::HashFile(from + "/make_afp_text_fixtures.py",
-                                                    vk_fixture_cache::HashFile(from + "/make_afp_fixtures.py"));
+    uint64_t key = vk_fixture_cache::HashFile(from + "/make_afp_fixtures.py");
+    key = vk_fixture_cache::HashFile(from + "/make_afp_text_fixtures.py", key);
+    key = vk_fixture_cache::HashFile(from + "/make_afp_code_page_tables.py", key);
     const std::string d = vk_fixture_cache::KeyedFolder("afp_text_fixtures", key);
     vk_fixture_cache::MakeOnceByCommand(
         d, "made", py + " '" + from + "/make_afp_text_fixtures.py' '" + d + "' >'" + d + "/.make.log' 2>&1");

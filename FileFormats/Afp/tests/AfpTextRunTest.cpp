@@ -497,4 +497,45 @@ TEST(AfpTextRun, ScflGivesStyledGridFacesAndDataResourceSizesInPoints) {
   }
 }
 
+// Every code 00-FF of each converter against the table the writer builds
+// from the published code pages and the converters' rows; the pages without
+// a converter take the default table, 819 leaves the text as it is.
+TEST(AfpTextRun, EveryCodeOfEveryConverterMatchesTheWritersTable) {
+  std::ifstream in(AfpTest_TextFixtureDir() + "/code_page_tables.txt");
+  int pages = 0;
+  std::vector<uint32_t> fallback;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    int32_t number = 0;
+    std::string kind;
+    words >> number >> kind;
+    std::vector<uint32_t> table;
+    for (std::string v; words >> v;) table.push_back(static_cast<uint32_t>(std::stoul(v, nullptr, 16)));
+    ASSERT_EQ(table.size(), 256u) << number;
+    std::vector<uint8_t> all(256);
+    std::vector<int32_t> wide(257, -1);
+    for (int c = 0; c < 256; ++c) all[c] = static_cast<uint8_t>(c);
+    ConvertCodePageText(all.data(), kind == "W" ? wide.data() : nullptr, 256, number);
+    for (int c = 0; c < 256; ++c) {
+      if (kind == "W") {
+        EXPECT_EQ(static_cast<uint32_t>(wide[c]), table[c]) << number << " code " << std::hex << c;
+        EXPECT_EQ(all[c], c) << number << ": the text buffer keeps its bytes";
+      } else {
+        EXPECT_EQ(all[c], table[c]) << number << " code " << std::hex << c;
+      }
+    }
+    EXPECT_EQ(wide[256], -1) << number << ": nothing past the length";
+    ++pages;
+  }
+  EXPECT_EQ(pages, 41) << "40 converters, 284 and 2062 sharing one";
+  const uint8_t* table = nullptr;
+  DefaultEbcdicTable(&table);
+  for (int32_t number : {37, 273, 285, 297, 1140, 819}) {
+    std::vector<uint8_t> all(256);
+    for (int c = 0; c < 256; ++c) all[c] = static_cast<uint8_t>(c);
+    ConvertCodePageText(all.data(), nullptr, 256, number);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(all[c], number == 819 ? c : table[c]) << number << " " << c;
+  }
+}
+
 }  // namespace
