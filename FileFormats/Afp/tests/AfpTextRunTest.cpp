@@ -538,4 +538,27 @@ TEST(AfpTextRun, EveryCodeOfEveryConverterMatchesTheWritersTable) {
   }
 }
 
+// Every key of the seven character-set name tables gives the font of its
+// FGID, size and underline flag.
+TEST(AfpTextRun, EveryCharacterSetNameGivesItsFgidSizeAndUnderline) {
+  std::ifstream in(AfpTest_TextFixtureDir() + "/name_table.txt");
+  int keys = 0;
+  for (std::string key; in >> key;) {
+    int32_t fgid = 0, points = 0, underline = 0;
+    in >> fgid >> points >> underline;
+    RunFontDoc byName, byFgid;
+    ASSERT_EQ(SelectFontByCharacterSetName(&byName.d, ("C0" + key).c_str(), 0, 1), 1);
+    SelectFontByFgid(&byFgid.d, fgid | underline << 16, points, 0);
+    const DrawFontDesc &a = byName.d.fontDesc, &b = byFgid.d.fontDesc;
+    EXPECT_STREQ(a.faceName, b.faceName) << key;
+    EXPECT_EQ(a.weight, b.weight) << key;
+    EXPECT_EQ(a.italic, b.italic) << key;
+    EXPECT_EQ(a.pitchAndFamily, b.pitchAndFamily) << key;
+    EXPECT_EQ(a.underline, underline) << key;
+    EXPECT_DOUBLE_EQ(a.height, b.height) << key;
+    ++keys;
+  }
+  EXPECT_EQ(keys, 972);
+}
+
 }  // namespace
