@@ -561,4 +561,32 @@ TEST(AfpTextRun, EveryCharacterSetNameGivesItsFgidSizeAndUnderline) {
   EXPECT_EQ(keys, 972);
 }
 
+// Text of a symbol page (kind "S") reaches the engine as the Windows-1252
+// reading of the symbol font's bytes, in a font description of character
+// set 186; other pages keep character set 0.
+TEST(AfpTextRun, SymbolPagesSelectCharacterSet186AndHandOverTheirBytes) {
+  const struct {
+    const char* codePage;
+    uint8_t charSet;
+    const char* expected;
+  } cases[] = {{"T1000259", 186, "abe \xC3\x91\xC2\xB9\xC2\xA5" "0"}, {"T1V10500", 0, "abe A*B\xC2\xB3"}};
+  for (const auto& c : cases) {
+    RecordedRun r;
+    const std::string group = std::string("\x1C\x00\x00\x00", 4) + std::string("\x01\x00\x01\x00", 4) +
+                              AfpTest_Name("X0H200B0") + AfpTest_Name(c.codePage) + AfpTest_Name("C0H200B0");
+    ASSERT_EQ(ReadMcf1Groups(&r.t.d, reinterpret_cast<const uint8_t*>(group.data()), static_cast<int32_t>(group.size())),
+              1);
+    r.t.d.header.length = 8 + 5;
+    ASSERT_EQ(PrepareTextBuffers(&r.t.d), 1);
+    std::memcpy(r.t.d.textData, "\x2B\xD3\x03\xF0\x01", 5);
+    ASSERT_EQ(AfpWalkTextData(&r.t.d), 1);
+    EXPECT_EQ(r.t.d.fontDesc.charSet, c.charSet) << c.codePage;
+    const std::vector<uint8_t> run = RunBytes(std::string("\x81\x82\x85\x40\xC1\x5C\xC2\xFA", 8));
+    ASSERT_EQ(DrawTextRun(&r.t.d, 8, run.data(), 9), 1);
+    ASSERT_EQ(r.Texts().size(), 1u) << c.codePage;
+    const std::string prefix = std::string("text '") + c.expected + "' ";
+    EXPECT_EQ(r.Texts()[0].compare(0, prefix.size(), prefix), 0) << r.Texts()[0];
+  }
+}
+
 }  // namespace
