@@ -219,6 +219,24 @@ const NameRow kNameRows[] = {
 #include "AfpNameTables.inc"
 };
 
+// Face names such as "Arial Bold Italic" carry their style; a font library
+// that matches families only needs the family with weight and italic.
+void SplitStyledFace(DrawFontDesc* desc) {
+  char* name = desc->faceName;
+  for (;;) {
+    const size_t n = std::strlen(name);
+    if (n > 5 && std::strcmp(name + n - 5, " Bold") == 0) {
+      desc->weight = 700;
+      name[n - 5] = '\0';
+    } else if (n > 7 && std::strcmp(name + n - 7, " Italic") == 0) {
+      desc->italic = 1;
+      name[n - 7] = '\0';
+    } else {
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void Afp_SetTextHooks(AfpRunHook run, AfpSelectHook select) {
@@ -323,8 +341,8 @@ int SelectLocalFont(AfpDocument* d, int32_t position) {
       if (e->localId != id) continue;
       d->codePage[1] = static_cast<uint8_t>(e->cpgid >> 8);
       d->codePage[2] = static_cast<uint8_t>(e->cpgid & 0xFF);
-      // Sizes from the stream are bounded before a font is made.
-      const double points = e->verticalSize > 7200 ? 720.0 : e->verticalSize / 10.0;
+      // The descriptor's size is in points; bounded before a font is made.
+      const double points = e->verticalSize > 720 ? 720.0 : e->verticalSize;
       MakeTextFont(d, e->resourceName, points, 0, 0, 1, 48, 500, 0, &d->fontDesc);
       d->doubleByteText = 1;
       d->fontReady = 1;
@@ -337,6 +355,7 @@ int SelectLocalFont(AfpDocument* d, int32_t position) {
       if (AfpFontFaceFromFgid(d, e->fgid) == 1) {
         if (d->fontReady == 1) std::memset(&d->fontDesc, 0, sizeof d->fontDesc);
         MakeTextFont(d, d->faceName, e->pointSize, 0, 0, 0, 0, 0, 0, &d->fontDesc);
+        SplitStyledFace(&d->fontDesc);
         d->fontReady = 1;
       } else {
         SelectFontByFgid(d, e->fgid, e->pointSize, e->fontWidth);

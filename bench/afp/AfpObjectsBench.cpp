@@ -8,55 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "AfpBenchLoad.h"
 #include "BenchTiming.h"
-#include "vkbitmap.h"
-#include "vkfil.h"
-
-extern "C" {
-int fltLoad(FilterLoadRecord* record);
-}
-
-namespace {
-
-int RowSink(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
-  for (int32_t i = 0; i < bitmap->Width * 3; ++i)
-    if (row[i] != 0xFF) {
-      ++*static_cast<int*>(user);
-      break;
-    }
-  return 1;
-}
-
-int LoadPage(const std::string& path, int dpi) {
-  BITMAPHANDLE bitmap{};
-  bitmap.uStructSize = sizeof bitmap;
-  bitmap.Width = static_cast<int32_t>(8.5 * dpi);
-  bitmap.Height = 11 * dpi;
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.Format = 252;
-  FilterLoadOptions options{};
-  options.uStructSize = VK_LOADOPTIONS_SIZE;
-  options.PageNumber = 1;
-  FilterDataSlot slot{};
-  FilterLoadRecord load{};
-  load.FileName = path.c_str();
-  load.Bitmap = &bitmap;
-  load.Callback = RowSink;
-  load.FileInfo = &info;
-  load.Slot = &slot;
-  load.Options = &options;
-  load.Settings.XResolution = load.Settings.YResolution = dpi;
-  load.LoadFromMemory = V_LoadBitmapMemoryA;
-  int inked = 0;
-  load.UserData = &inked;
-  const int status = fltLoad(&load);
-  V_FreeBitmap(&bitmap);
-  if (status != 1 || inked < bitmap.Height / 2) std::printf("fltLoad %d, %d inked rows\n", status, inked);
-  return status == 1 && inked >= bitmap.Height / 2 ? 1 : -1;
-}
-
-}  // namespace
 
 int main() {
   char dir[] = "/tmp/afp_objects_bench_XXXXXX";
@@ -71,7 +24,7 @@ int main() {
   int failed = 0;
   for (int dpi : {96, 300}) {
     int status = 1;
-    auto ours = [&] { status = LoadPage(afp, dpi) == 1 ? status : -1; };
+    auto ours = [&] { status = AfpBench_LoadPage(afp, 1, dpi, 11 * dpi / 2, nullptr, V_LoadBitmapMemoryA) == 1 ? status : -1; };
     auto anchor = [&] {
       const std::string draw = "mutool draw -q -r " + std::to_string(dpi) + " -o '" + png + "' '" + pdf + "' 2>/dev/null";
       if (std::system(draw.c_str()) != 0) status = -2;

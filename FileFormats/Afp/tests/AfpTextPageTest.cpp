@@ -13,6 +13,7 @@
 
 #include "AfpPendingDoubles.h"
 #include "AfpTestSupport.h"
+#include "AfpTextFixtures.h"
 
 namespace {
 
@@ -316,6 +317,32 @@ TEST(AfpTextPage, RotatedRulesLandWhereTheirOrientationPutsThem) {
       EXPECT_FALSE(Inked(call, c.x + 50, 130)) << c.i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Loads of the text pages in several threads draw the same pixels: fonts,
+// code pages and text state are per call.
+TEST(AfpTextPage, ConcurrentLoadsOfTheTextPagesDrawAlike) {
+  const std::string path = AfpTest_TextFixtureDir() + "/text_pages.afp";
+  std::vector<std::vector<uint8_t>> pages(8);
+  std::vector<int> results(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      AfpLoadCall load(path, 1 + t % 4, 816, 1056, 96);
+      results[t] = load.Run();
+      pages[t] = load.pixels;
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(results[t], 1) << t;
+    EXPECT_EQ(pages[t], pages[t % 4]) << "page " << 1 + t % 4;
+  }
+  for (int t = 0; t < 4; ++t)
+    EXPECT_NE(std::count(pages[t].begin(), pages[t].end(), 0xFF), static_cast<long>(pages[t].size())) << t;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AfpTestSupport.h"
+#include "AfpTextFixtures.h"
 #include "RecordingEngine.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -401,6 +402,191 @@ TEST(AfpTextRun, SuppressedAndEmptyRunsDrawNothingAndHostileRunsStayInside) {
   EXPECT_EQ(DrawTextRun(&t.d, 4, wide, 5), 1);
   const uint8_t odd[] = {0xD8, 0x00, 0x00};  // a lone high surrogate and half a code
   EXPECT_EQ(DrawTextRun(&t.d, 3, odd, 3), 1);
+}
+
+// Every row of the FGID table as the writer transcribed it: face, weight,
+// italic flag, family, and the size (697 always 8 points).
+TEST(AfpTextRun, EveryFgidRowGivesItsFaceStyleFamilyAndSize) {
+  std::ifstream in(AfpTest_TextFixtureDir() + "/fgid_table.txt");
+  int rows = 0;
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    const int32_t fgid = std::stoi(line.substr(0, space));
+    std::istringstream fields(line.substr(space + 1));
+    std::string face, weight, italic, family, points;
+    std::getline(fields, face, '|');
+    std::getline(fields, weight, '|');
+    std::getline(fields, italic, '|');
+    std::getline(fields, family, '|');
+    std::getline(fields, points, '|');
+    RunFontDoc t;
+    ASSERT_EQ(SelectFontByFgid(&t.d, fgid, 14, 0), 1);
+    EXPECT_STREQ(t.d.fontDesc.faceName, face.c_str()) << fgid;
+    EXPECT_EQ(t.d.fontDesc.weight, std::stoi(weight)) << fgid;
+    EXPECT_EQ(t.d.fontDesc.italic, std::stoi(italic)) << fgid;
+    EXPECT_EQ(t.d.fontDesc.pitchAndFamily, std::stoi(family)) << fgid;
+    EXPECT_EQ(t.d.fontDesc.underline, 0) << fgid;
+    EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(std::stoi(points) < 0 ? 14 : std::stoi(points))) << fgid;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 136);
+  for (int32_t unlisted : {1, 9999, 65292}) {
+    RunFontDoc t;
+    SelectFontByFgid(&t.d, unlisted, 14, 0);
+    EXPECT_STREQ(t.d.fontDesc.faceName, "Times New Roman") << unlisted;
+    EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(80)) << unlisted;
+  }
+}
+
+// SCFL over the font lists: a GRID FGID whose face name carries its style
+// gives the family with the weight and italic flag, and Map Data Resource
+// sizes are points, the last entry of an id winning.
+TEST(AfpTextRun, ScflGivesStyledGridFacesAndDataResourceSizesInPoints) {
+  auto grid = [](uint8_t id, uint16_t fgid, uint16_t width) {
+    std::string g("\x00\x12\x04\x24\x05", 5);
+    g += static_cast<char>(id);
+    g += std::string("\x0C\x02\x84\x00\x00\x00\x00\x00", 8);
+    g += static_cast<char>(fgid >> 8);
+    g += static_cast<char>(fgid & 0xFF);
+    g += static_cast<char>(width >> 8);
+    g += static_cast<char>(width & 0xFF);
+    return g;
+  };
+  auto scfl = [](RunFontDoc& t, uint8_t id) {
+    t.d.header.length = 8 + 5;
+    ASSERT_EQ(PrepareTextBuffers(&t.d), 1);
+    const char data[5] = {'\x2B', '\xD3', '\x03', '\xF0', static_cast<char>(id)};
+    std::memcpy(t.d.textData, data, 5);
+    ASSERT_EQ(AfpWalkTextData(&t.d), 1);
+  };
+  const struct {
+    uint16_t fgid, width;
+    const char* face;
+    int weight, italic, points;
+  } styled[] = {{2304, 80, "Arial", 0, 0, 12},          {2305, 80, "Arial", 700, 0, 12},
+                {2306, 53, "Arial", 0, 1, 8},           {2311, 240, "Times New Roman", 700, 1, 36},
+                {428, 120, "Courier New", 700, 1, 10}};
+  for (const auto& c : styled) {
+    RunFontDoc t;
+    const std::string g = grid(3, c.fgid, c.width);
+    ASSERT_EQ(ReadCodedFontGroups(&t.d, reinterpret_cast<const uint8_t*>(g.data()), static_cast<int32_t>(g.size())), 1);
+    scfl(t, 3);
+    EXPECT_STREQ(t.d.fontDesc.faceName, c.face) << c.fgid;
+    EXPECT_EQ(t.d.fontDesc.weight, c.weight) << c.fgid;
+    EXPECT_EQ(t.d.fontDesc.italic, c.italic) << c.fgid;
+    EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(c.points)) << c.fgid;
+  }
+  const struct {
+    uint16_t first, last;  // twentieths of a point in the two entries of id 5
+    double points;
+  } sizes[] = {{200, 320, 16}, {320, 200, 10}, {0xFFFF, 0xFFFF, 720}, {0, 0, 0}};
+  for (const auto& c : sizes) {
+    RunFontDoc t;
+    std::string data;
+    for (uint16_t twentieths : {c.first, c.last}) {
+      std::string g = std::string("\x05\x02\xBE\x00\x05", 5) + std::string("\x08\x8B\x00\x20", 4);
+      g += static_cast<char>(twentieths >> 8);
+      g += static_cast<char>(twentieths & 0xFF);
+      g += std::string("\x00\x00", 2);
+      data += std::string(1, '\0') + static_cast<char>(g.size() + 2) + g;
+    }
+    ASSERT_EQ(ReadDataResourceGroups(&t.d, reinterpret_cast<const uint8_t*>(data.data()),
+                                     static_cast<int32_t>(data.size())), 1);
+    scfl(t, 5);
+    EXPECT_DOUBLE_EQ(t.d.fontDesc.height, t.Points(c.points)) << c.first << " then " << c.last;
+  }
+}
+
+// Every code 00-FF of each converter against the table the writer builds
+// from the published code pages and the converters' rows; the pages without
+// a converter take the default table, 819 leaves the text as it is.
+TEST(AfpTextRun, EveryCodeOfEveryConverterMatchesTheWritersTable) {
+  std::ifstream in(AfpTest_TextFixtureDir() + "/code_page_tables.txt");
+  int pages = 0;
+  std::vector<uint32_t> fallback;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    int32_t number = 0;
+    std::string kind;
+    words >> number >> kind;
+    std::vector<uint32_t> table;
+    for (std::string v; words >> v;) table.push_back(static_cast<uint32_t>(std::stoul(v, nullptr, 16)));
+    ASSERT_EQ(table.size(), 256u) << number;
+    std::vector<uint8_t> all(256);
+    std::vector<int32_t> wide(257, -1);
+    for (int c = 0; c < 256; ++c) all[c] = static_cast<uint8_t>(c);
+    ConvertCodePageText(all.data(), kind == "W" ? wide.data() : nullptr, 256, number);
+    for (int c = 0; c < 256; ++c) {
+      if (kind == "W") {
+        EXPECT_EQ(static_cast<uint32_t>(wide[c]), table[c]) << number << " code " << std::hex << c;
+        EXPECT_EQ(all[c], c) << number << ": the text buffer keeps its bytes";
+      } else {
+        EXPECT_EQ(all[c], table[c]) << number << " code " << std::hex << c;
+      }
+    }
+    EXPECT_EQ(wide[256], -1) << number << ": nothing past the length";
+    ++pages;
+  }
+  EXPECT_EQ(pages, 41) << "40 converters, 284 and 2062 sharing one";
+  const uint8_t* table = nullptr;
+  DefaultEbcdicTable(&table);
+  for (int32_t number : {37, 273, 285, 297, 1140, 819}) {
+    std::vector<uint8_t> all(256);
+    for (int c = 0; c < 256; ++c) all[c] = static_cast<uint8_t>(c);
+    ConvertCodePageText(all.data(), nullptr, 256, number);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(all[c], number == 819 ? c : table[c]) << number << " " << c;
+  }
+}
+
+// Every key of the seven character-set name tables gives the font of its
+// FGID, size and underline flag.
+TEST(AfpTextRun, EveryCharacterSetNameGivesItsFgidSizeAndUnderline) {
+  std::ifstream in(AfpTest_TextFixtureDir() + "/name_table.txt");
+  int keys = 0;
+  for (std::string key; in >> key;) {
+    int32_t fgid = 0, points = 0, underline = 0;
+    in >> fgid >> points >> underline;
+    RunFontDoc byName, byFgid;
+    ASSERT_EQ(SelectFontByCharacterSetName(&byName.d, ("C0" + key).c_str(), 0, 1), 1);
+    SelectFontByFgid(&byFgid.d, fgid | underline << 16, points, 0);
+    const DrawFontDesc &a = byName.d.fontDesc, &b = byFgid.d.fontDesc;
+    EXPECT_STREQ(a.faceName, b.faceName) << key;
+    EXPECT_EQ(a.weight, b.weight) << key;
+    EXPECT_EQ(a.italic, b.italic) << key;
+    EXPECT_EQ(a.pitchAndFamily, b.pitchAndFamily) << key;
+    EXPECT_EQ(a.underline, underline) << key;
+    EXPECT_DOUBLE_EQ(a.height, b.height) << key;
+    ++keys;
+  }
+  EXPECT_EQ(keys, 972);
+}
+
+// Text of a symbol page (kind "S") reaches the engine as the Windows-1252
+// reading of the symbol font's bytes, in a font description of character
+// set 186; other pages keep character set 0.
+TEST(AfpTextRun, SymbolPagesSelectCharacterSet186AndHandOverTheirBytes) {
+  const struct {
+    const char* codePage;
+    uint8_t charSet;
+    const char* expected;
+  } cases[] = {{"T1000259", 186, "abe \xC3\x91\xC2\xB9\xC2\xA5" "0"}, {"T1V10500", 0, "abe A*B\xC2\xB3"}};
+  for (const auto& c : cases) {
+    RecordedRun r;
+    const std::string group = std::string("\x1C\x00\x00\x00", 4) + std::string("\x01\x00\x01\x00", 4) +
+                              AfpTest_Name("X0H200B0") + AfpTest_Name(c.codePage) + AfpTest_Name("C0H200B0");
+    ASSERT_EQ(ReadMcf1Groups(&r.t.d, reinterpret_cast<const uint8_t*>(group.data()), static_cast<int32_t>(group.size())),
+              1);
+    r.t.d.header.length = 8 + 5;
+    ASSERT_EQ(PrepareTextBuffers(&r.t.d), 1);
+    std::memcpy(r.t.d.textData, "\x2B\xD3\x03\xF0\x01", 5);
+    ASSERT_EQ(AfpWalkTextData(&r.t.d), 1);
+    EXPECT_EQ(r.t.d.fontDesc.charSet, c.charSet) << c.codePage;
+    const std::vector<uint8_t> run = RunBytes(std::string("\x81\x82\x85\x40\xC1\x5C\xC2\xFA", 8));
+    ASSERT_EQ(DrawTextRun(&r.t.d, 8, run.data(), 9), 1);
+    ASSERT_EQ(r.Texts().size(), 1u) << c.codePage;
+    const std::string prefix = std::string("text '") + c.expected + "' ";
+    EXPECT_EQ(r.Texts()[0].compare(0, prefix.size(), prefix), 0) << r.Texts()[0];
+  }
 }
 
 }  // namespace
