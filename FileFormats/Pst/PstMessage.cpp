@@ -655,8 +655,9 @@ int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKin
   try {
     if ((st = ReadHeader(*m, s, v, lang)) != VK_SUCCESS) return st;
     if ((st = ReadBodies(*m, s, v)) != VK_SUCCESS) return st;
-    if (!plainText) {
-      if (v.body.empty() || v.kind == kBodyText) return VK_ERR_FORMAT;
+    // A message with no HTML or RTF body shows its plain body, as an MSG
+    // file of it does (it failed as a damaged file).
+    if (!plainText && !v.body.empty() && v.kind != kBodyText) {
       if (v.kind == kBodyHtml) {
         if (m->attachmentCount > 0 && (st = StoreInlinePictures(*m, s, block, v.body)) != VK_SUCCESS) return st;
         if ((st = InsertHeaderIntoHtml(v.body, HeaderTable(v, lang))) != VK_SUCCESS) return st;

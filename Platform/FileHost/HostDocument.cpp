@@ -128,6 +128,9 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   std::unique_ptr<HostDocument> doc(new HostDocument());
   doc->m_path = path;
   doc->m_sheetFlags = ThreadSheetRenderFlags();
+  // The caller's message is the outer document's: a body a store hands
+  // back to the host is a document of its own.
+  doc->m_message = depth == 1 ? ThreadMailMessage() : 0;
   doc->m_slides.Flags = params.slideFlags;
   int st = PollStatus(params.status);
   if (st != VK_SUCCESS) return HostError(st, "cancelled");
@@ -167,6 +170,7 @@ int HostDocument::OpenEncryptedPackage(const char* path, const std::string& ext,
     const int opened = doc->m_file.OpenRead(path);
     if (opened != VK_SUCCESS) return HostError(opened, "cannot open %s", path);
     doc->m_entry = entry;
+    doc->m_message = ThreadMailMessage();
     doc->m_slides.Flags = params.slideFlags;
     st = doc->OpenWithPlugin(params);
     if (st == VK_SUCCESS) {
@@ -235,6 +239,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
   r.Options = &options;
   r.Settings = ThreadRasterizeOptions();
   r.RenderFlags = m_sheetFlags;
+  r.MessageNumber = m_message;
   r.SlideOptions = &m_slides;
   r.BitsPerPixel = 24;
   r.OutputBitsPerPixel = 24;
@@ -499,6 +504,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.Engine = params.engine;
   record.Status = params.status;
   record.SlideOptions = &m_slides;
+  record.MessageNumber = m_message;
   record.TxtOptions = ThreadTextOptions();
   SeedCsvOptions(record.Csv);
   PasswordBridge password;

@@ -124,6 +124,7 @@ class HostDocument {
   RedirectedFile m_file;
   FilterSlot m_slot;
   FilterFileInfo m_info;
+  int32_t m_message = 0;          // mail store message of the opening thread (1-based; 0 first)
   uint32_t m_sheetFlags = 0;      // sheet page mode of the opening thread, for every call
   FilterSlideOptions m_slides{sizeof(FilterSlideOptions), 0, {0, 0, 0}};  // the open's, for every call
   std::recursive_mutex m_fileLock;  // serialises plug-ins that need it per file

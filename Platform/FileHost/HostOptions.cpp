@@ -67,6 +67,13 @@ static int32_t& ThreadHiddenSlides() {
 
 uint8_t ThreadSlideFlags() { return ThreadHiddenSlides() ? VK_SLIDES_INCLUDE_HIDDEN : 0; }
 
+static int32_t& ThreadMailMessageSetting() {
+  thread_local int32_t number = 0;
+  return number;
+}
+
+int32_t ThreadMailMessage() { return ThreadMailMessageSetting(); }
+
 void DefaultLoadOptions(FilterLoadOptions& options) {
   std::memset(&options, 0, sizeof options);
   options.uStructSize = VK_LOADOPTIONS_SIZE;
@@ -169,6 +176,18 @@ VK_API(int) V_GetSheetPageMode(int32_t* mode) {
 VK_API(int) V_SetHiddenSlides(int32_t include) {
   if (include != 0 && include != 1) return VK_ERR_INVALID_PARAMETER;
   vkfil::ThreadHiddenSlides() = include;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_SetMailMessage(int32_t number) {
+  if (number < 0) return VK_ERR_INVALID_PARAMETER;
+  vkfil::ThreadMailMessageSetting() = number;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_GetMailMessage(int32_t* number) {
+  if (!number) return VK_ERR_INVALID_PARAMETER;
+  *number = vkfil::ThreadMailMessageSetting();
   return VK_SUCCESS;
 }
 

@@ -37,6 +37,8 @@ void SeedCsvOptions(CsvOptions& options);
 uint32_t ThreadSheetRenderFlags();
 // Slide-options flags (VK_SLIDES_*) of the calling thread's hidden-slides choice.
 uint8_t ThreadSlideFlags();
+// The calling thread's mail message (1-based; 0 the first): +868/+2080.
+int32_t ThreadMailMessage();
 double ConvertUnit(int32_t horizontal, int32_t fromDpi, int32_t fromUnit, int32_t toDpi, int32_t toUnit,
                    double value);
 

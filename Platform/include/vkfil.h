@@ -986,6 +986,11 @@ VK_EXPORT int V_GetSheetPageMode(int32_t* mode);
  * records (FilterSlideOptions). */
 VK_EXPORT int V_SetHiddenSlides(int32_t include);
 VK_EXPORT int V_GetHiddenSlides(int32_t* include);
+/* The message of a mail store (PST, OST) that files this thread opens show
+ * (1-based; 0, the default, the first; past the last, the last): the
+ * plug-ins read it from their info and load records (MessageNumber). */
+VK_EXPORT int V_SetMailMessage(int32_t number);
+VK_EXPORT int V_GetMailMessage(int32_t* number);
 /* JBIG2 encoder options of the calling thread: format 183 saves code one
  * generic region with the adaptive pixels at bytes 9-16. */
 VK_EXPORT int V_GetJBIG2Options(VK_JBIG2OPTIONS* options);

@@ -59,7 +59,8 @@ const char* UsageText() {
          "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
          "with --progress.\n"
          "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n"
-         "--hidden-slides: a presentation's hidden slides are pages too (left out by default).\n";
+         "--hidden-slides: a presentation's hidden slides are pages too (left out by default).\n"
+         "--message N: the Nth message of a mail store (.pst, .ost; the first by default, the last past it).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -104,6 +105,8 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       else if (mode == "area") o.sheetPages = 1;
       else if (mode == "whole") o.sheetPages = 0;
       else return "--sheet-pages needs printed, area or whole";
+    } else if (a == "--message") {
+      if (!ParsePositive(value("--message"), 2147483647, o.message)) return "--message needs a message number (1, 2, ...)";
     } else if (a == "--hidden-slides") {
       o.hiddenSlides = true;
     } else if (a == "--password") {

@@ -231,6 +231,7 @@ struct Session {
     status.Callback = StatusPoll;
     V_SetSheetPageMode(o.sheetPages);
     V_SetHiddenSlides(o.hiddenSlides ? 1 : 0);
+    V_SetMailMessage(o.message);
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);
@@ -295,6 +296,11 @@ int RunInfo(const vkdoc::Options& o) {
   std::printf("file:        %s\n", o.input.c_str());
   std::printf("format:      %s (%d)\n", FormatName(s.info.Format), s.info.Format);
   std::printf("pages:       %d\n", s.info.TotalPages);
+  // Mail stores and messages: what --message and the attachment calls reach.
+  if (s.info.Format == VK_FMT_PST || s.info.Format == VK_FMT_MSG || s.info.Format == VK_FMT_MIME) {
+    if (s.info.Format == VK_FMT_PST) std::printf("messages:    %d\n", s.info.MessageCount);
+    std::printf("attachments: %d\n", s.info.AttachmentCount);
+  }
   std::printf("page size:   %d x %d pixels\n", s.info.Width, s.info.Height);
   std::printf("bits/pixel:  %d\n", s.info.BitsPerPixel);
   if (s.assumedDpi)

@@ -102,16 +102,19 @@ TEST_P(MessageStores, HtmlBodyCarriesTheHeaderTableAfterItsBodyTag) {
   EXPECT_EQ(std::string::npos, table.find("Importance:")) << "normal importance has no row";
 }
 
-TEST_P(MessageStores, PlainOnlyMessageNeedsTextModeWhichGivesHeaderLinesThenTheBody) {
-  EXPECT_EQ(VK_ERR_FORMAT, Load(GetParam(), 1, false).status);
-  Loaded r = Load(GetParam(), 1, true);
-  ASSERT_EQ(VK_SUCCESS, r.status);
-  EXPECT_EQ(kBodyText, r.kind);
+// Without an HTML or RTF body a message shows its plain body whether or not
+// text was asked for (the host never asks).
+TEST_P(MessageStores, PlainOnlyMessageGivesHeaderLinesThenTheBodyInEitherMode) {
   const std::string expected = std::string("\xEF\xBB\xBF") + "From:      \tSender 2\r\n" +
                                "Sent:      \tWed Jan 01, 2020 02:00 AM\r\n" + "To:        \tTo 2\r\n" +
                                "Subject:   \tMessage 2\r\n" + "Importance:\tHigh\r\n\r\n" +
                                ModelMessage(1)["body"].GetString();
-  EXPECT_EQ(expected, r.body);
+  for (const bool text : {false, true}) {
+    Loaded r = Load(GetParam(), 1, text);
+    ASSERT_EQ(VK_SUCCESS, r.status) << text;
+    EXPECT_EQ(kBodyText, r.kind);
+    EXPECT_EQ(expected, r.body);
+  }
 }
 
 TEST_P(MessageStores, TextModeOfUnicodeValuesIsUtf8AndLowImportanceIsNamed) {

@@ -1,0 +1,60 @@
+// vkdoc on a mail store: info gives the message and attachment counts, and
+// --message N draws the Nth message (the last one past the end).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ShellRun.h"
+
+namespace vkdoc_mail {
+
+std::string Read(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(VkdocMail, MessageOptionChoosesTheStoresMessage) {
+  char templ[] = "/tmp/vkdoc-mail-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  struct Remove {
+    std::string dir;
+    ~Remove() { std::system(("rm -rf '" + dir + "'").c_str()); }
+  } remove{dir};
+  ASSERT_EQ(vkdoc_test::RunShell("/usr/bin/python3 " + std::string(VKDOC_SOURCE_DIR) +
+                                 "/scripts/fixtures/make_pst_fixtures.py " + dir)
+                .code,
+            0);
+  const char* bin = std::getenv("VK_BIN_DIR");
+  const std::string vkdoc = (bin ? std::string(bin) : "bin") + "/vkdoc";
+  const std::string store = dir + "/unicode_plain.pst";
+  const vkdoc_test::ShellResult info = vkdoc_test::RunShell(vkdoc + " info " + store);
+  ASSERT_EQ(info.code, 0) << info.out;
+  EXPECT_NE(info.out.find("messages:    7\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("attachments: 5\n"), std::string::npos) << "the first message's: " << info.out;
+  EXPECT_NE(vkdoc_test::RunShell(vkdoc + " info " + store + " --message 2").out.find("attachments: 0\n"),
+            std::string::npos);
+  // Messages 2 to 7 have plain bodies only: drawn by the text loader.
+  std::string pages[4];
+  const int numbers[4] = {2, 3, 7, 99};
+  for (int i = 0; i < 4; ++i) {
+    const std::string png = dir + "/m" + std::to_string(numbers[i]) + ".png";
+    const vkdoc_test::ShellResult r =
+        vkdoc_test::RunShell(vkdoc + " render " + store + " --message " + std::to_string(numbers[i]) + " --dpi 50 -o " + png);
+    ASSERT_EQ(r.code, 0) << numbers[i] << ": " << r.out;
+    pages[i] = Read(png);
+    ASSERT_FALSE(pages[i].empty());
+  }
+  EXPECT_NE(pages[0], pages[1]);
+  EXPECT_NE(pages[1], pages[2]);
+  EXPECT_EQ(pages[2], pages[3]) << "past the last message: the last";
+  const vkdoc_test::ShellResult bad = vkdoc_test::RunShell(vkdoc + " info " + store + " --message 0");
+  EXPECT_EQ(bad.code, 2) << bad.out;
+  EXPECT_NE(bad.out.find("--message needs a message number"), std::string::npos) << bad.out;
+}
+
+}  // namespace vkdoc_mail
