@@ -110,6 +110,32 @@ int CmpSavePrepare(BITMAPHANDLE* source, BITMAPHANDLE* working, int32_t bpp, uin
   if (!rows || !source || !working) return VK_ERR_INVALID_PARAMETER;
   int st = BitmapToPicture(source, rows->pic);
   if (st != VK_SUCCESS) return st;
+  // 12- and 16-bit saves take 16-bit grey rows as they are (the picture
+  // holds them as three equal 16-bit channels).
+  if ((bpp == 12 || bpp == 16) && source->BitsPerPixel == 16 && (source->Flags & VK_BMF_GRAY16)) {
+    Picture grey;
+    st = grey.Allocate(rows->pic.width, rows->pic.height, 16);
+    if (st != VK_SUCCESS) return st;
+    for (int32_t y = 0; y < grey.height; ++y) {
+      const uint8_t* in = rows->pic.Row(y);
+      uint8_t* out = grey.Row(y);
+      for (int32_t x = 0; x < grey.width; ++x) out[2 * x] = in[6 * x], out[2 * x + 1] = in[6 * x + 1];
+    }
+    rows->pic = std::move(grey);
+    std::memset(working, 0, sizeof *working);
+    working->uStructSize = VK_BITMAPHANDLE_SIZE;
+    working->Data = rows->pic.pixels.data();
+    working->BytesPerLine = rows->pic.stride;
+    working->Width = rows->pic.width;
+    working->Height = rows->pic.height;
+    working->BitsPerPixel = 16;
+    working->Flags = VK_BMF_GRAY16;
+    working->ViewPerspective = VK_VIEW_TOPLEFT;
+    working->Order = VK_ORDER_BGR;
+    working->XResolution = source->XResolution;
+    working->YResolution = source->YResolution;
+    return VK_SUCCESS;
+  }
   const int32_t depth = bpp == 8 ? 8 : 24;
   if (rows->pic.bpp != depth) {
     Picture converted;
@@ -173,7 +199,8 @@ int SaveThroughPlugin(const FilterEntry& entry, const char* name, BITMAPHANDLE* 
                       CmpSaveRows* rows = nullptr) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
-  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  // 12-bit samples are the JPEG plug-in's own depth.
+  if (bpp != 0 && !IsSupportedDepth(bpp) && !(rows && bpp == 12)) return VK_ERR_UNSUPPORTED_DEPTH;
   FilterSaveRecord record;
   std::memset(&record, 0, sizeof record);
   record.FileName = name;
