@@ -402,7 +402,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         return status;
     }
     // Measuring.
-    if (run && run->allCaps && ch >= 'a' && ch <= 'z') rec.ch = static_cast<uint16_t>(ch - 'a' + 'A');
+    // Accented, Greek and Cyrillic letters too, not only ASCII ones.
+    if (run && run->allCaps) rec.ch = DocText_UpperCase(ch);
     if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
       ++story->attachments;
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
