@@ -63,6 +63,20 @@ int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t fi
   return BuildSegment(story, first, last, segment);
 }
 
+// Text is drawn from the top of its own font's box: a raised or lowered run,
+// drawn at two thirds of the size, starts lower by the third of the full
+// size's ascent it lacks, so that its offset counts from the line's baseline.
+double ScriptGap(DocPageContext* layout, DocRunRecord* run) {
+  if (run->subSuper != 1 && run->subSuper != 2) return 0;
+  DrawTextSize size{};
+  DocText_MeasureRun(MeasuringEngine(layout), "x", 1, run, &size, LayoutDpi(layout));
+  DrawTextMetrics metrics{};
+  DrawObjs_GetTextMetrics(MeasuringEngine(layout), &run->fontDesc, &metrics);
+  const double sum = static_cast<double>(metrics.ascent) + metrics.descent;
+  const double ascent = sum > 0 ? size.height * metrics.ascent / sum : size.height * 0.8;
+  return ascent / 2;
+}
+
 // Shading first, then highlight, behind the segment at the line's top.
 int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const DocParaRecord* paragraph,
                        int32_t context, double width) {
@@ -136,7 +150,7 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
     status = VK_ERR_NULL_POINTER;
   } else if ((status = FillBackground(layout, run, paragraph, context, segment.width)) == VK_SUCCESS) {
     const double x = ResolveX(layout, paragraph, context, segment.width, layout->currentX + layout->lineXOffset);
-    const double y = BaselineY(layout, paragraph, run->baselineOffset, true);
+    const double y = BaselineY(layout, paragraph, run->baselineOffset, true) + ScriptGap(layout, run);
     const uint16_t grid = layout->section ? layout->section->gridType : 0;
     if (segment.eastAsian || scale == 100) {
       const bool whole = (run->letterSpacing == 0 && grid != 1 && grid != 3 && !segment.eastAsian) ||
@@ -192,7 +206,7 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   }
   double advance = 0;
   if (status == VK_SUCCESS) {
-    const double y = BaselineY(layout, paragraph, run->baselineOffset, false);
+    const double y = BaselineY(layout, paragraph, run->baselineOffset, false) + ScriptGap(layout, run);
     double x = ResolveX(layout, paragraph, context, w, layout->currentX + layout->lineXOffset);
     double right = x + w + 2;
     if (layout->cellWrapWidth != 0 && w > layout->cellWrapWidth) {

@@ -24,6 +24,38 @@ TEST_F(DocTextSegmentTest, PlainLatinTextIsOneCallAndMovesByItsMeasuredWidth) {
   EXPECT_NE(measured, 77);
 }
 
+// Text is placed by the top of its font's box: a raised run (two thirds of
+// the size) still ends above the line's baseline and a lowered one below
+// it, each by its offset from the line's own baseline.
+TEST_F(DocTextSegmentTest, RaisedAndLoweredRunsSitOnTheirOffsetBaselines) {
+  MakeStory(u"Hx", 10);
+  Run().size = 24;
+  DocRunRecord full = Run();
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 1, 0, kDocPlaceIndent), 1);
+  ASSERT_EQ(Texts().size(), 1u);
+  const double top = Texts()[0].Y();
+  DrawTextSize size{};
+  DocText_MeasureRun(ctx.engine, "x", 1, &full, &size, 150);
+  DrawTextMetrics metrics{};
+  DrawObjs_GetTextMetrics(ctx.engine, &full.fontDesc, &metrics);
+  const double share = static_cast<double>(metrics.ascent) / (metrics.ascent + metrics.descent);
+  const double baseline = top + share * size.height;
+  for (const uint8_t script : {uint8_t(1), uint8_t(2)}) {
+    MakeStory(u"Hx", 10);
+    Run().size = 24;
+    Run().subSuper = script;
+    DocRunRecord small = Run();
+    DocText_MeasureRun(ctx.engine, "x", 1, &small, &size, 150);
+    Run().baselineOffset = script == 1 ? -static_cast<int32_t>(size.height / 3) : static_cast<int32_t>(size.height / 6);
+    ClearRecording();
+    ctx.currentX = 0;
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 1, 0, kDocPlaceIndent), 1);
+    ASSERT_EQ(Texts().size(), 1u);
+    const double ownBaseline = Texts()[0].Y() + share * size.height;
+    EXPECT_NEAR(ownBaseline - baseline, Run().baselineOffset, 1.0) << int(script);
+  }
+}
+
 TEST_F(DocTextSegmentTest, EastAsianTextMovesByTheLaidOutWidths) {
   MakeStory(u"\u4E2D\u6587a", 20);
   ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
