@@ -311,11 +311,12 @@ std::string Theirs(const std::string& text) {
 // What each fixture's pages reach: word F1 against pdftotext, the share of
 // LibreOffice's words with one of ours of the same text within a line
 // (12 points) of its place, and the blurred similarity of the pictures.
-// The bounds (0.98 and 0.85) where they are met; the rest are the
-// deviations the plug-in still has: small capitals are drawn as the
-// run's lower-case letters (runs), framed paragraphs sit beside their text
-// otherwise than LibreOffice's (frames), and line heights differ from
-// LibreOffice's by a few hundredths, which moves lower lines (placed).
+// 0.98 and 0.85 where they are met; the rest are the deviations the
+// plug-in still has against LibreOffice's pages: raised and lowered text at
+// two thirds of the size (Word's) where LibreOffice draws 58 %, so that
+// lines of the runs fixture break elsewhere; framed paragraphs placed
+// otherwise than LibreOffice's (frames); line heights a few hundredths
+// apart, which moves lower lines (placed).
 struct Bounds {
   const char* name;
   double f1, placed, styled, ssim;
@@ -370,7 +371,7 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
-                         ::testing::Values(Bounds{"runs", 0.96, 0.2, 0.95, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
+                         ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.95, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
                                            Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.15, 0.98, 0.65}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });

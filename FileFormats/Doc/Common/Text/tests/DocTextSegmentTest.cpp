@@ -56,6 +56,32 @@ TEST_F(DocTextSegmentTest, RaisedAndLoweredRunsSitOnTheirOffsetBaselines) {
   }
 }
 
+// Small capitals: the letters read as lower case are drawn, already as
+// capitals, at four fifths of the size in stretches of their own; the
+// others at the run's size; the run keeps its size.
+TEST_F(DocTextSegmentTest, SmallCapitalsAreDrawnSmallerInStretches) {
+  MakeStory(u"ABCD", 10);
+  Run().size = 30;
+  Run().smallCaps = 1;
+  story.chars[1].smallCap = story.chars[2].smallCap = 1;  // "b" and "c" of "AbcD"
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1);
+  const std::vector<Drawn> texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, "A");
+  EXPECT_EQ(texts[1].text, "BC");
+  EXPECT_EQ(texts[2].text, "D");
+  EXPECT_NEAR(texts[1].em / texts[0].em, 0.8, 0.02);
+  EXPECT_DOUBLE_EQ(texts[2].em, texts[0].em);
+  EXPECT_GT(texts[1].Y(), texts[0].Y());  // its top is lower: one baseline
+  EXPECT_EQ(Run().size, 30);
+  EXPECT_EQ(DocText_SmallCapSize(30), 24);
+  EXPECT_EQ(DocText_SmallCapSize(1), 1);
+  // Justified, they take the same road.
+  ClearRecording();
+  ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 3, kDocPlaceIndent, 200), 1);
+  EXPECT_EQ(Texts().size(), 3u);
+}
+
 TEST_F(DocTextSegmentTest, EastAsianTextMovesByTheLaidOutWidths) {
   MakeStory(u"\u4E2D\u6587a", 20);
   ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
