@@ -390,11 +390,6 @@ std::vector<std::string> LabelsBefore(const std::string& layout, const std::vect
   return labels;
 }
 
-// The right-aligned list's second-level labels: roman and decimal parts.
-bool RightAlignedTwoLevels(const std::string& label) {
-  return label.find_first_of("0123456789") != std::string::npos && label.find_first_of("iv") != std::string::npos;
-}
-
 // Numbered and bulleted paragraphs start with LibreOffice's label: "2.a.i."
 // under mixed formats, centred and right-aligned roman and letter labels,
 // and the bullets.
@@ -410,19 +405,17 @@ TEST(TextPagesLabels, ListLabelsAreLibreOfficesFirstTokens) {
     ASSERT_EQ(drawn.status, VK_SUCCESS);
     std::string ours;
     for (const auto& line : Lines(drawn.tokens)) {
-      // A right-aligned "%1.%2" label is drawn with its levels apart or
-      // out of order ("iv. 1.", "1. ii."): a known deviation, left out of
-      // the comparison on both sides (below).
+      // The label's pieces as drawn, up to the paragraph's first word.
       std::string label;
       size_t k = 0;
       for (; k < line.size() && std::find(followers.begin(), followers.end(), line[k]) == followers.end(); ++k)
         label += line[k];
-      if (k > 0 && k < line.size() && k <= 2 && !RightAlignedTwoLevels(label)) ours += label + " ";
+      if (k > 0 && k < line.size() && k <= 2) ours += label + " ";
     }
     std::string theirs;
     for (const std::string& label : LabelsBefore(Theirs(Read(Folder() + "/lists-" + std::to_string(page) + ".layout")),
                                                  followers))
-      if (!RightAlignedTwoLevels(label)) theirs += label + " ";
+      theirs += label + " ";
     EXPECT_FALSE(theirs.empty());
     EXPECT_EQ(ours, theirs);
   }
