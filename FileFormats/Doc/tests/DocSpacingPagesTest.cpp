@@ -1,0 +1,110 @@
+// The document options' paragraph spacing and a title page through the
+// plug-in, against LibreOffice's PDF of the same DOC
+// (scripts/fixtures/make_doc_dop_fixtures.py): where each paragraph starts
+// under full and collapsed spacing, the contextual-spacing override, and the
+// first page's own header.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_spacing_pages_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-dop-pages", "make_doc_dop_fixtures.py", "make_doc_page_fixtures.py");
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+// The tops (points) of the strings of page 1 that start with "Paragraph".
+std::vector<double> ParagraphTops(const std::string& name) {
+  std::vector<double> tops;
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &document) != VK_SUCCESS)
+    return tops;
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  V_FileHostClose(document);
+  // The page is drawn in layout pixels of 150 dpi.
+  for (const DrawnString& s : DrawnStrings(drawn.calls))
+    if (s.text.compare(0, 9, "Paragraph") == 0) tops.push_back(s.y * 72 / 150);
+  return tops;
+}
+
+std::vector<double> TheirTops(const std::string& name) {
+  std::vector<double> tops;
+  std::istringstream in(Read(Folder() + "/" + name + ".ys"));
+  for (double y; in >> y;) tops.push_back(y);
+  return tops;
+}
+
+// Byte 512 bit 2 of the options: a paragraph's space before adds to the
+// previous one's space after (LibreOffice's own DOP), or only the larger of
+// the two counts; paragraphs of one contextual-spacing style have none
+// between them either way.
+TEST(DocSpacingPages, ParagraphsStartWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  for (const char* name : {"full", "collapsed"}) {
+    SCOPED_TRACE(name);
+    const std::vector<double> ours = ParagraphTops(name), theirs = TheirTops(name);
+    ASSERT_EQ(theirs.size(), 9u);
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t k = 1; k < ours.size(); ++k)
+      EXPECT_NEAR(ours[k] - ours[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
+  }
+}
+
+// Byte 514 bit 5 overrides contextual spacing: the paragraphs of the
+// contextual style keep their 0.3 in after and before (added in full under
+// the document's full spacing). LibreOffice ignores the bit, so the
+// measure is the document without it.
+TEST(DocSpacingPages, ContextualSpacingOverrideKeepsTheSpaces) {
+  NEED_FIXTURES();
+  const std::vector<double> plain = ParagraphTops("full"), kept = ParagraphTops("contextual");
+  ASSERT_EQ(plain.size(), 9u);
+  ASSERT_EQ(kept.size(), 9u);
+  for (size_t k : {4u, 5u}) {
+    EXPECT_NEAR((kept[k] - kept[k - 1]) - (plain[k] - plain[k - 1]), 0.6 * 72, 3.0) << "paragraph " << k;
+  }
+  // Outside the contextual style nothing moves.
+  EXPECT_NEAR(kept[1] - kept[0], plain[1] - plain[0], 0.5);
+}
+
+// A title page: the first page shows its own header, the others the
+// running one; every page's words are LibreOffice's.
+TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/title.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const int32_t expected = std::atoi(Read(Folder() + "/title.pages").c_str());
+  ASSERT_GE(expected, 3);
+  EXPECT_EQ(info.TotalPages, expected);
+  for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::multiset<std::string> mine = Words(drawn.text);
+    EXPECT_GE(F1(mine, Words(Read(Folder() + "/title-" + std::to_string(page) + ".txt"))), 0.98);
+    EXPECT_EQ(mine.count("Title"), page == 1 ? 1u : 0u);
+    EXPECT_EQ(mine.count("Running"), page == 1 ? 0u : 1u);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+}  // namespace doc_spacing_pages_test
