@@ -314,8 +314,11 @@ std::string Theirs(const std::string& text) {
 // 0.98 and 0.85 where they are met; the rest are the deviations the
 // plug-in still has against LibreOffice's pages: raised and lowered text at
 // two thirds of the size (Word's) where LibreOffice draws 58 %, so that
-// lines of the runs fixture break elsewhere; framed paragraphs placed
-// otherwise than LibreOffice's (frames); line heights a few hundredths
+// lines of the runs fixture break elsewhere; text frames (LibreOffice's
+// text boxes) placed at the page's top instead of their paragraph's
+// (frames); the text beside a Word frame not kept out of the frame's
+// width, and the paragraphs after it narrowed (framed; the frame's own
+// text is where LibreOffice has it, below); line heights a few hundredths
 // apart, which moves lower lines (placed).
 struct Bounds {
   const char* name;
@@ -373,8 +376,34 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                          ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.95, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
-                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.15, 0.98, 0.65}),
+                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.15, 0.98, 0.65},
+                                           Bounds{"framed", 0.98, 0.35, 0.98, 0.8}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
+
+// A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
+// right of the margin, at its paragraph's place.
+TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framed.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/framed-1.words");
+  const auto at = [](const std::vector<Word>& words, const char* text) {
+    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+  };
+  const auto ours = at(drawn.words, "Framed"), lo = at(theirs, "Framed");
+  ASSERT_NE(ours, drawn.words.end());
+  ASSERT_NE(lo, theirs.end());
+  EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+  EXPECT_NEAR(ours->y * 72 / 96, lo->y, 6);
+  // The word after it follows on its line.
+  const auto next = ours + 1;
+  ASSERT_NE(next, drawn.words.end());
+  EXPECT_EQ(next->text, "paragraph");
+  EXPECT_NEAR(next->y, ours->y, 1);
+}
 
 // The first token of each line of LibreOffice's -layout text that the
 // given word follows.
