@@ -213,31 +213,31 @@ std::vector<Word> TheirWords(const std::string& path) {
 }
 
 struct Agreement {
-  double placed = 0;  // share of LibreOffice's words with one of ours of the same text near its place
-  double styled = 0;  // share of those whose size (within half a point), bold and italic are ours
+  double placed = 0;  // share of LibreOffice's words paired with one of ours within `reach` points of its place
+  double styled = 0;  // share of the paired words whose size (within half a point), bold and italic are ours
 };
 
-// LibreOffice's words, each matched to the nearest unused word of ours of
-// the same text within `reach` points of its start.
+// LibreOffice's words paired with ours by the longest common subsequence of
+// the two texts in reading order, so that lines broken elsewhere still pair
+// each word with its own counterpart.
 Agreement Agree(const std::vector<Word>& ours, const std::vector<Word>& theirs, double reach, std::string* misses) {
   const double scale = 96.0 / 72;  // our pixels per point
-  std::vector<bool> used(ours.size());
-  size_t placed = 0, styled = 0;
-  for (const Word& t : theirs) {
-    size_t best = ours.size();
-    double bestDistance = reach;
-    for (size_t k = 0; k < ours.size(); ++k) {
-      if (used[k] || ours[k].text != t.text) continue;
-      const double d = std::hypot(ours[k].x / scale - t.x, ours[k].y / scale - t.y);
-      if (d <= bestDistance) {
-        bestDistance = d;
-        best = k;
-      }
+  const size_t n = ours.size(), m = theirs.size();
+  std::vector<std::vector<uint16_t>> length(n + 1, std::vector<uint16_t>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      length[i][j] = ours[i].text == theirs[j].text ? length[i + 1][j + 1] + 1
+                                                    : std::max(length[i + 1][j], length[i][j + 1]);
+  size_t paired = 0, placed = 0, styled = 0;
+  for (size_t i = 0, j = 0; i < n && j < m;) {
+    if (ours[i].text != theirs[j].text) {
+      length[i + 1][j] >= length[i][j + 1] ? ++i : ++j;
+      continue;
     }
-    if (best == ours.size()) continue;
-    used[best] = true;
-    ++placed;
-    const Word& o = ours[best];
+    const Word& o = ours[i++];
+    const Word& t = theirs[j++];
+    ++paired;
+    if (std::hypot(o.x / scale - t.x, o.y / scale - t.y) <= reach) ++placed;
     // LibreOffice draws raised and lowered text at 58 % of the size, Word
     // (and the plug-in) at two thirds.
     const double size = t.script ? t.size / 0.58 * 2 / 3 : t.size;
@@ -251,8 +251,8 @@ Agreement Agree(const std::vector<Word>& ours, const std::vector<Word>& theirs, 
     }
   }
   Agreement a;
-  if (!theirs.empty()) a.placed = static_cast<double>(placed) / theirs.size();
-  if (placed) a.styled = static_cast<double>(styled) / placed;
+  if (m) a.placed = static_cast<double>(placed) / m;
+  if (paired) a.styled = static_cast<double>(styled) / paired;
   return a;
 }
 
@@ -374,10 +374,10 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
-                         ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.95, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
+                         ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.98, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
                                            Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.15, 0.98, 0.65},
-                                           Bounds{"framed", 0.98, 0.35, 0.98, 0.8}),
+                                           Bounds{"framed", 0.98, 0.3, 0.98, 0.78}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
