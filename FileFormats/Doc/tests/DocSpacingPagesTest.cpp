@@ -2,7 +2,7 @@
 // plug-in, against LibreOffice's PDF of the same DOC
 // (scripts/fixtures/make_doc_dop_fixtures.py): where each paragraph starts
 // under full and collapsed spacing, the contextual-spacing override, and the
-// first page's own header.
+// first page's own header, and automatic spaces before.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +81,23 @@ TEST(DocSpacingPages, ContextualSpacingOverrideKeepsTheSpaces) {
   }
   // Outside the contextual style nothing moves.
   EXPECT_NEAR(kept[1] - kept[0], plain[1] - plain[0], 0.5);
+}
+
+// sprmPFDyaBeforeAuto: an automatic space before of 280 twips, or 100 under
+// the DOP's auto-spacing flag (bit 15 of the int16 at byte 510). LibreOffice
+// reads 100 twips either way, so it judges the flagged document; the plain
+// one is 180 twips (9 points) further apart per paragraph.
+TEST(DocSpacingPages, AutomaticSpaceBeforeFollowsTheOptions) {
+  NEED_FIXTURES();
+  const std::vector<double> plain = ParagraphTops("auto"), flagged = ParagraphTops("autodop");
+  const std::vector<double> theirs = TheirTops("autodop");
+  ASSERT_EQ(theirs.size(), 7u);
+  ASSERT_EQ(plain.size(), theirs.size());
+  ASSERT_EQ(flagged.size(), theirs.size());
+  for (size_t k = 1; k < theirs.size(); ++k) {
+    EXPECT_NEAR(flagged[k] - flagged[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
+    EXPECT_NEAR((plain[k] - plain[k - 1]) - (flagged[k] - flagged[k - 1]), 9.0, 1.0) << "paragraph " << k;
+  }
 }
 
 // A title page: the first page shows its own header, the others the
