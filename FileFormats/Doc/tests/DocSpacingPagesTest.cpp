@@ -112,6 +112,9 @@ TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
   const int32_t expected = std::atoi(Read(Folder() + "/title.pages").c_str());
   ASSERT_GE(expected, 3);
   EXPECT_EQ(info.TotalPages, expected);
+  std::vector<double> theirTops;
+  std::istringstream hy(Read(Folder() + "/title.hy"));
+  for (double y; hy >> y;) theirTops.push_back(y);
   for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     const HostPage drawn = DrawIntoEngine(document, page);
@@ -120,6 +123,12 @@ TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
     EXPECT_GE(F1(mine, Words(Read(Folder() + "/title-" + std::to_string(page) + ".txt"))), 0.98);
     EXPECT_EQ(mine.count("Title"), page == 1 ? 1u : 0u);
     EXPECT_EQ(mine.count("Running"), page == 1 ? 0u : 1u);
+    // The header at the section's header distance, where LibreOffice has it.
+    double top = -1;
+    for (const DrawnString& s : DrawnStrings(drawn.calls))
+      if (s.text.compare(0, 5, "Title") == 0 || s.text.compare(0, 7, "Running") == 0) top = s.y * 72 / 150;
+    ASSERT_LT(static_cast<size_t>(page - 1), theirTops.size());
+    EXPECT_NEAR(top, theirTops[page - 1], 3.0);
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
