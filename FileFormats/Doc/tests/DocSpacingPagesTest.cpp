@@ -2,7 +2,7 @@
 // plug-in, against LibreOffice's PDF of the same DOC
 // (scripts/fixtures/make_doc_dop_fixtures.py): where each paragraph starts
 // under full and collapsed spacing, the contextual-spacing override, and the
-// first page's own header, and automatic spaces before.
+// first page's own header, automatic spaces before and the line grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +97,19 @@ TEST(DocSpacingPages, AutomaticSpaceBeforeFollowsTheOptions) {
   for (size_t k = 1; k < theirs.size(); ++k) {
     EXPECT_NEAR(flagged[k] - flagged[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
     EXPECT_NEAR((plain[k] - plain[k - 1]) - (flagged[k] - flagged[k - 1]), 9.0, 1.0) << "paragraph " << k;
+  }
+}
+
+// A line grid of 0.3 in: single lines stand a grid line apart, as in
+// LibreOffice's page.
+TEST(DocSpacingPages, LinesFollowTheGrid) {
+  NEED_FIXTURES();
+  const std::vector<double> ours = ParagraphTops("grid"), theirs = TheirTops("grid");
+  ASSERT_EQ(theirs.size(), 6u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t k = 1; k < theirs.size(); ++k) {
+    EXPECT_NEAR(ours[k] - ours[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
+    EXPECT_NEAR(ours[k] - ours[k - 1], 0.3 * 72, 1.0) << "paragraph " << k;
   }
 }
 
