@@ -171,15 +171,7 @@ DrawnPage DrawPage(VkFileHostDocument* document, int32_t page) {
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
   {
     FontRecordingEngine engine(real);
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.BitsPerPixel = 24;
-    request.Settings = At96();
-    request.Engine = &engine;
-    BITMAPHANDLE bitmap{};
-    out.status = V_FileHostLoadPage(document, &request, &bitmap);
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    out.status = LoadPage(document, page, &engine);
     PageText text = Split(engine.pieces, real->GetDpi() > 0 ? real->GetDpi() : 150);
     out.words = std::move(text.words);
     out.tokens = std::move(text.tokens);
@@ -354,13 +346,8 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
     const Agreement agree = Agree(drawn.words, TheirWords(base + ".words"), 12, &misses);
     EXPECT_GE(agree.placed, bounds.placed) << "words within 12 points of LibreOffice's";
     EXPECT_GE(agree.styled, bounds.styled) << misses;
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.BitsPerPixel = 24;
-    request.Settings = At96();
     BITMAPHANDLE bitmap{};
-    ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
     const std::string ours = Folder() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
     ASSERT_TRUE(WritePpm(bitmap, ours));
     V_FreeBitmap(&bitmap);
