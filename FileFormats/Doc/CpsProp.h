@@ -135,6 +135,9 @@ struct DocCharRecord {
   // Table rows: 1 when the collapsing space rule adds no space before at
   // this paragraph start.
   uint8_t spaceBeforeSuppressed;
+  // Small capitals: a lower-case letter of a small-caps run, held as its
+  // capital and measured and drawn at the reduced size.
+  uint8_t smallCap;
 };
 
 struct DocTabStop {

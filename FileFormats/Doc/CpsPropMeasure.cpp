@@ -50,9 +50,13 @@ int32_t MeasureDirect(DocReader* reader, DocCharRecord* record, DocRunRecord* ru
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry) {
   if (!record || !entry) return VK_ERR_INVALID_PARAMETER;
   DocGlyphSlot& slot = entry->slots[record->ch & 0xFF];
+  // Slots hold the glyph's own advance; each run adds its letter spacing
+  // (twips), as the direct measure does, so that runs of one font with
+  // other spacings share them.
+  const double spacing = run ? run->letterSpacing : 0;
   if (slot.valid) {
-    record->width = slot.width;
-    record->fineWidth = slot.fineWidth;
+    record->width = slot.width + spacing / kDocTwipsPerPixel;
+    record->fineWidth = slot.fineWidth + spacing / kDocTwipsPerFineUnit;
     record->lineHeight = slot.lineHeight;
     record->height = slot.height;
     record->ascentPart = slot.ascent;
@@ -64,8 +68,8 @@ int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRu
   if (status != VK_SUCCESS) return status;
   // Tabs and marks get fixed widths: the slot keeps the character's own measure only for others.
   if (record->kind != kDocCharTab && record->ch != 0x0D && record->ch != 0x07) {
-    slot = DocGlyphSlot{record->width, record->fineWidth, record->lineHeight, record->height, record->ascentPart,
-                        record->descentPart, 1};
+    slot = DocGlyphSlot{record->width - spacing / kDocTwipsPerPixel, record->fineWidth - spacing / kDocTwipsPerFineUnit,
+                        record->lineHeight, record->height, record->ascentPart, record->descentPart, 1};
   }
   ApplyFixedWidths(record);
   return VK_SUCCESS;

@@ -402,7 +402,16 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         return status;
     }
     // Measuring.
-    if (run && run->allCaps && ch >= 'a' && ch <= 'z') rec.ch = static_cast<uint16_t>(ch - 'a' + 'A');
+    // Accented, Greek and Cyrillic letters too, not only ASCII ones.
+    if (run && run->allCaps) {
+      rec.ch = DocText_UpperCase(ch);
+    } else if (run && run->smallCaps) {
+      const uint16_t upper = DocText_UpperCase(ch);
+      if (upper != ch) {
+        rec.ch = upper;
+        rec.smallCap = 1;
+      }
+    }
     if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
       ++story->attachments;
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
@@ -445,6 +454,10 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         } else if ((status = CpsProp_MeasureChar(reader, &rec, run, &run->fontDesc)) != VK_SUCCESS) {
           return status;
         }
+      } else if (rec.smallCap) {
+        DocRunRecord reduced = *run;
+        reduced.size = static_cast<int16_t>(DocText_SmallCapSize(run->size));
+        if ((status = CpsProp_MeasureChar(reader, &rec, &reduced, &reduced.fontDesc)) != VK_SUCCESS) return status;
       } else if ((status = CpsProp_MeasureChar(reader, &rec, run, &run->fontDesc)) != VK_SUCCESS) {
         return status;
       }

@@ -189,7 +189,10 @@ int32_t CpsProp_BuildParaRecord(DocReader* reader, DocCharRecord* first, DocPara
   } else {
     out->firstLineIndent = 0;
   }
-  out->contextualSpacing = pap->fContextualSpacing;
+  // The document's contextual-spacing override keeps every paragraph's
+  // spaces, those between paragraphs of one style included.
+  const bool overridden = reader && reader->layout && reader->layout->contextualOverride == 1;
+  out->contextualSpacing = overridden ? 0 : pap->fContextualSpacing;
   const bool dopAuto = layout && layout->autoSpacing == 1;
   if (pap->fDyaBeforeAuto) {
     out->spaceBefore = dopAuto ? 100 : 280;

@@ -2,9 +2,11 @@
 // page bitmap's engine (one segment per line, the lines laid out
 // beforehand and not timed), against `pdftoppm -r 150` rendering
 // LibreOffice's PDF of the same text (a flat ODT written here), run side by
-// side. Goal: at most 1.5x pdftoppm's time per page. Exits 1 on a miss.
-// The DOC plug-in's own pages (a LibreOffice DOC, its layout and fields)
-// take the place of the synthetic story once the plug-in exists.
+// side; then the DOC plug-in's own pages: every page of LibreOffice's
+// 100-page DOC (make_doc_page_fixtures.py --bench) drawn at 150 dpi through
+// the file host after its pagination (timed apart, not counted), against
+// `pdftoppm -r 150` of LibreOffice's PDF of that DOC. Goal for both: at most
+// 1.5x pdftoppm's time per page. Exits 1 on a miss.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "DocText.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
+#include "vkfil.h"
 
 namespace {
 
@@ -71,6 +74,41 @@ bool WriteFlatOdt(const std::string& path, const std::vector<std::string>& lines
         << "</text:p>";
   out << "</office:text></office:body></office:document>\n";
   return static_cast<bool>(out);
+}
+
+// The plug-in's pages of a DOC: seconds to paginate (open and page count)
+// and the best seconds of drawing every page at 150 dpi beside pdftoppm's
+// of pdf; false when a page fails.
+bool PluginPages(const std::string& doc, const std::string& pdf, const std::string& folder, int32_t* pages,
+                 double* paginate, double* oursBest, double* anchorBest) {
+  const auto started = vkbench::Clock::now();
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(doc.c_str(), nullptr, nullptr, &document) != 1) return false;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  bool ok = V_FileHostGetInfo(document, &info, sizeof info) == 1;
+  *pages = ok ? info.TotalPages : 0;
+  *paginate = vkbench::Seconds(started);
+  auto ours = [&] {
+    for (int32_t p = 1; ok && p <= *pages; ++p) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = p;
+      request.BitsPerPixel = 24;
+      request.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+      request.Settings.Unit = 1;
+      request.Settings.XResolution = request.Settings.YResolution = 150;
+      BITMAPHANDLE bitmap{};
+      ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && ok;
+      // Pages that drew nothing would time nothing: the last must carry ink.
+      if (ok && p == *pages && (bitmap.Width != 1275 || DocBenchInk(&bitmap) < 1000)) ok = false;
+      if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    }
+  };
+  auto anchor = [&] { vkbench::RunShell("pdftoppm -r 150 " + pdf + " " + folder + "/docpage"); };
+  vkbench::BestAlternating(3, ours, anchor, oursBest, anchorBest);
+  V_FileHostClose(document);
+  return ok && *pages > 0;
 }
 
 }  // namespace
@@ -174,6 +212,23 @@ int main() {
   V_Drw_Destroy(measuring);
   delete reader;
   DocStory_Free(&story);
+
+  // The plug-in's pages of LibreOffice's DOC.
+  const std::string doc = folder + "/bench.doc";
+  bool plugin = vkbench::RunShell(std::string("/usr/bin/python3 ") + VK_FIXTURE_SCRIPTS +
+                                  "/make_doc_page_fixtures.py --bench " + doc + " >/dev/null 2>&1") == 0 &&
+                vkbench::RunShell("cd " + folder + " && soffice -env:UserInstallation=file://" + folder +
+                                  "/profile --headless --convert-to pdf bench.doc >/dev/null 2>&1") == 0;
+  int32_t pages = 0;
+  double paginate = 0, pluginBest = 1e9, pdftoppmBest = 1e9;
+  plugin = plugin && PluginPages(doc, folder + "/bench.pdf", folder, &pages, &paginate, &pluginBest, &pdftoppmBest);
+  const double pluginRatio = plugin ? pluginBest / pdftoppmBest : 0;
+  if (plugin)
+    std::printf("DOC plug-in pages of %d at 150 dpi: ours %.2f ms/page, pdftoppm -r 150 %.2f ms/page: %.3fx "
+                "(goal %.1fx); pagination %.1f ms, not counted\n",
+                pages, pluginBest * 1000 / pages, pdftoppmBest * 1000 / pages, pluginRatio, kGoal, paginate * 1000);
+  else
+    std::printf("DOC plug-in pages: the DOC could not be made or drawn\n");
   vkbench::RunShell("rm -rf " + folder);
-  return drawn && ratio <= kGoal ? 0 : 1;
+  return drawn && ratio <= kGoal && plugin && pluginRatio <= kGoal ? 0 : 1;
 }

@@ -125,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         r->justify = f >> 7 & 1;
         r->colour = in.U32();
         r->autoColour = r->colour >> 24 == 1;
+        r->smallCaps = r->colour >> 28 & 1;  // from bits already read: the seeds keep their meaning
         std::strcpy(r->fontDesc.faceName, "DejaVu Sans");
       }
       for (int32_t i = 0; i < paraCount; ++i) {
@@ -175,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.descentPart = 2;
         c.hyperlink = c.kind == 3;
         c.fieldFlag = c.kind == 11;
+        c.smallCap = owner >> 7 & 1;
       }
       // Formula texts: the rest of the input as UTF-16.
       std::vector<uint16_t> formula;

@@ -489,7 +489,10 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
       DocText_SetupRunFont(&context, &fonts[f], &run, 'M');
       ASSERT_STREQ(run.fontDesc.faceName, face);
       double sum = 0;
-      for (int round = 0; round < 2; ++round) {
+      // Letter spacing (twips) is the run's: the first round fills the
+      // cache from a spaced run, the others read it under other spacings.
+      for (const int16_t spacing : {72, -30, 0}) {
+        run.letterSpacing = spacing;
         sum = 0;
         for (char ch : sample) {
           DocCharRecord cached{}, direct{};
@@ -497,7 +500,8 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
           ASSERT_EQ(CpsProp_MeasureChar(&reader, &cached, &run, &run.fontDesc), 1);
           DocRunRecord again = run;
           ASSERT_EQ(DocText_MeasureChar(&context, &direct, &again), 1);
-          EXPECT_EQ(cached.width, direct.width) << face << " " << ch;
+          EXPECT_NEAR(cached.width, direct.width, 1e-9) << face << " " << ch << " spacing " << spacing;
+          EXPECT_NEAR(cached.fineWidth, direct.fineWidth, 1e-9) << face << " " << ch << " spacing " << spacing;
           EXPECT_EQ(cached.lineHeight, direct.lineHeight);
           sum += cached.width;
         }

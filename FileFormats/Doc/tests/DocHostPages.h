@@ -100,21 +100,28 @@ struct HostPage {
   std::vector<std::string> calls;  // the recording engine's
 };
 
+// Loads a page at 96 dpi; with an engine, drawn into it (the bitmap is
+// dropped), else into the bitmap (freed by the caller) when one is given.
+inline int LoadPage(VkFileHostDocument* document, int32_t page, vkdrw::Engine* engine, BITMAPHANDLE* keep = nullptr) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  request.Engine = engine;
+  BITMAPHANDLE bitmap{};
+  const int status = V_FileHostLoadPage(document, &request, keep ? keep : &bitmap);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  return status;
+}
+
 inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
   HostPage out;
   vkdrw::Engine* real = nullptr;
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
   {
     RecordingEngine engine(real);
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.BitsPerPixel = 24;
-    request.Settings = At96();
-    request.Engine = &engine;
-    BITMAPHANDLE bitmap{};
-    out.status = V_FileHostLoadPage(document, &request, &bitmap);
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    out.status = LoadPage(document, page, &engine);
     out.text = DrawnText(engine.calls);
     out.calls = engine.calls;
   }

@@ -82,13 +82,8 @@ TEST(DocPluginPages, PagesMatchLibreOffice) {
       const std::string theirs = Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt");
       const std::multiset<std::string> mine = Words(drawn.text), lo = Words(theirs);
       EXPECT_GE(F1(mine, lo), 0.97) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's page";
-      FileHostLoadRequest request{};
-      request.uStructSize = sizeof request;
-      request.Page = page;
-      request.BitsPerPixel = 24;
-      request.Settings = At96();
       BITMAPHANDLE bitmap{};
-      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
       EXPECT_EQ(bitmap.Width, 816);
       EXPECT_EQ(bitmap.Height, 1056);
       const std::string ours = Folder() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";

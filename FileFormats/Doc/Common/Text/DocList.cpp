@@ -117,6 +117,29 @@ void DrawPlaceholder(DocPageContext* layout, const DocDrawTarget* target, int32_
   }
 }
 
+// The format a label's placeholder k is written in.
+int32_t PlaceholderFormat(const DocListLabel* label, int32_t k) {
+  const int32_t format = label->levelFormatsSet ? label->levelFormats[k] : label->numberFormat;
+  return label->legal ? kDocNfcDecimal : format;
+}
+
+// The width of a label's text, left-aligned, without drawing it.
+int32_t LabelTextWidth(DocPageContext* layout, const DocDrawTarget* target, DocListLabel* label, const uint16_t* text,
+                       int32_t length, const DocParaRecord* paragraph, double labelWidth, int32_t context) {
+  int32_t width = 0, k = 0;
+  for (int32_t position = 1; position <= length; ++position) {
+    if (k < kDocLabelPlaceholders && label->placeholders[k] != 0 && label->placeholders[k] == position) {
+      DrawPlaceholder(layout, target, label->numbers[k], PlaceholderFormat(label, k), paragraph, label, &width,
+                      labelWidth, context, 0);
+      ++k;
+      continue;
+    }
+    AddWidth(&width, DocList_DrawLabelChar(layout, target, text[position - 1], width, paragraph, label, labelWidth,
+                                           context, 0));
+  }
+  return width;
+}
+
 }  // namespace
 
 int32_t DocList_FormatDecimal(int32_t number, char* out, int32_t capacity) {
@@ -241,18 +264,34 @@ int32_t DocList_DrawNumber(DocPageContext* layout, const DocDrawTarget* target, 
     Measure(layout, label, " ", 1, &size);
     width = static_cast<int32_t>(size.width);
   } else {
+    // A centred or right-aligned label is aligned as a whole: its text is
+    // measured first and drawn from the left of where it ends, so that the
+    // numbers and literals of "%1.%2" stay in order.
+    const int32_t alignment = label->alignment;
+    const double savedX = layout->currentX;
+    if (alignment == 1 || alignment == 2) {
+      label->alignment = 0;
+      const int32_t whole = LabelTextWidth(layout, target, label, text, length, paragraph, labelWidth, context);
+      layout->currentX -= alignment == 1 ? whole / 2 : whole;
+      width = 0;
+    }
     int32_t k = 0;
     for (int32_t position = 1; position <= length; ++position) {
       if (k < kDocLabelPlaceholders && label->placeholders[k] != 0 && label->placeholders[k] == position) {
-        int32_t format = label->levelFormatsSet ? label->levelFormats[k] : label->numberFormat;
-        if (label->legal) format = kDocNfcDecimal;
-        DrawPlaceholder(layout, target, label->numbers[k], format, paragraph, label, &width, labelWidth, context,
-                        draw);
+        DrawPlaceholder(layout, target, label->numbers[k], PlaceholderFormat(label, k), paragraph, label, &width,
+                        labelWidth, context, draw);
         ++k;
         continue;
       }
       AddWidth(&width, DocList_DrawLabelChar(layout, target, text[position - 1], width, paragraph, label, labelWidth,
                                              context, draw));
+    }
+    if (alignment == 1 || alignment == 2) {
+      // The label's advance past its anchor: half of it centred, none right-aligned.
+      const double drawn = width;
+      layout->currentX = savedX;
+      label->alignment = alignment;
+      width = alignment == 1 ? static_cast<int32_t>(drawn - static_cast<int32_t>(drawn) / 2) : 0;
     }
     AddWidth(&width, DocList_DrawLabelChar(layout, target, ' ', width, paragraph, label, labelWidth, context, draw));
   }

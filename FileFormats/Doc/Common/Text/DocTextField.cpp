@@ -231,18 +231,49 @@ int32_t DocField_FormatDate(const char* code, char* out, size_t capacity) {
   if (q == std::string::npos || copy.compare(p, q - p, "DATE") != 0) return VK_SUCCESS;
   p = copy.find_first_not_of(' ', q);
   if (p == std::string::npos) return VK_SUCCESS;
-  q = copy.find(' ', p);
-  if (copy.compare(p, (q == std::string::npos ? copy.size() : q) - p, "\\@") != 0) return VK_SUCCESS;
-  const size_t open = copy.find('"');
-  if (open == std::string::npos || open == 0) return VK_SUCCESS;
+  // The switch may touch its picture: \@"yyyy" as well as \@ "yyyy".
+  if (copy.compare(p, 2, "\\@") != 0 || (p + 2 < copy.size() && copy[p + 2] != ' ' && copy[p + 2] != '"'))
+    return VK_SUCCESS;
+  const size_t open = copy.find('"', p + 2);
+  if (open == std::string::npos) return VK_SUCCESS;
   const size_t close = copy.find('"', open + 1);
   if (close == std::string::npos || close == open + 1) return VK_SUCCESS;
   std::string picture = copy.substr(open + 1, close - open - 1);
   const size_t ampm = picture.find("am/pm");
   if (ampm != std::string::npos) picture.erase(ampm);
-  // The picture's own '%' signs are doubled by the conversion.
+  // Word's pictures quote literal text ('at' or a backslash before one
+  // character); only the rest holds date tokens. Literals keep their '%'
+  // signs literal, and the conversion doubles the picture's own.
   char format[kDateCapacity] = {};
-  DocxParser_FormatDateTime(picture.c_str(), static_cast<int32_t>(picture.size()), format, sizeof format);
+  std::string spec;
+  auto flush = [&]() {
+    if (spec.empty()) return;
+    char part[kDateCapacity] = {};
+    DocxParser_FormatDateTime(spec.c_str(), static_cast<int32_t>(spec.size()), part, sizeof part);
+    std::strncat(format, part, sizeof format - std::strlen(format) - 1);
+    spec.clear();
+  };
+  auto literal = [&](char c) {
+    flush();
+    const char text[3] = {c, c == '%' ? '%' : '\0', '\0'};
+    std::strncat(format, text, sizeof format - std::strlen(format) - 1);
+  };
+  for (size_t i = 0; i < picture.size(); ++i) {
+    const char c = picture[i];
+    // A lone "d" or "M" is the day or month without a leading zero.
+    if ((c == 'd' || c == 'M') && (i == 0 || picture[i - 1] != c) &&
+        (i + 1 >= picture.size() || picture[i + 1] != c)) {
+      flush();
+      std::strncat(format, c == 'd' ? "%-d" : "%-m", sizeof format - std::strlen(format) - 1);
+    } else if (c == '\\' && i + 1 < picture.size()) {
+      literal(picture[++i]);
+    } else if (c == '\'') {
+      while (++i < picture.size() && picture[i] != '\'') literal(picture[i]);
+    } else {
+      spec += c;
+    }
+  }
+  flush();
   if (std::strftime(out, capacity, format, &local) == 0) out[0] = 0;
   if (ampm != std::string::npos) {
     const size_t used = std::strlen(out);
@@ -344,15 +375,31 @@ int32_t DocText_DrawFieldString(DocPageContext* layout, const DocDrawTarget* tar
   return status;
 }
 
+namespace {
+
+int32_t DrawNumberAs(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t index,
+                     int32_t number, int32_t context, int32_t numberFormat);
+
+}  // namespace
+
 int32_t DocText_DrawPageNumber(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t index,
                                int32_t, int32_t number, int32_t context) {
+  if (!layout) return VK_ERR_INVALID_PARAMETER;
+  return DrawNumberAs(layout, target, story, index, number, context,
+                      layout->section ? layout->section->pageNumberFormat : kDocNfcDecimal);
+}
+
+namespace {
+
+int32_t DrawNumberAs(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t index,
+                     int32_t number, int32_t context, int32_t numberFormat) {
   if (!layout || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
   const DocCharRecord& c = story->chars[index];
   DocRunRecord* run = RunOf(story, c);
   const DocParaRecord* paragraph = ParagraphOf(story, c);
   if (!run || !paragraph) return VK_ERR_FORMAT;
   DocListLabel label{};
-  label.numberFormat = layout->section ? layout->section->pageNumberFormat : kDocNfcDecimal;
+  label.numberFormat = numberFormat;
   label.run = *run;
   label.ascent = c.ascentPart;
   label.descent = c.descentPart;
@@ -373,6 +420,8 @@ int32_t DocText_DrawPageNumber(DocPageContext* layout, const DocDrawTarget* targ
   return VK_SUCCESS;
 }
 
+}  // namespace
+
 int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t begin,
                       int32_t end, int32_t context, int32_t extra) {
   if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
@@ -387,7 +436,10 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
       const int32_t n = b.fieldType == kDocFieldPage ? DocField_PageNumber(layout)
                                                      : (layout->layout ? layout->layout->pageCount : 1);
       if (target && target->kind != kDocTargetEngine) b.tableFieldBegin = begin;
-      status = DocText_DrawPageNumber(layout, target, story, begin, end, n, context);
+      // The section's page-number format is the page's own: the count
+      // shows in digits, as Word's NUMPAGES without a format switch does.
+      status = b.fieldType == kDocFieldPage ? DocText_DrawPageNumber(layout, target, story, begin, end, n, context)
+                                            : DrawNumberAs(layout, target, story, begin, n, context, kDocNfcDecimal);
       return status != VK_SUCCESS ? status : Finish(layout);
     }
     case kDocFieldFormCheckBox:

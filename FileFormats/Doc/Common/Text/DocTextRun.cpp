@@ -239,6 +239,11 @@ int32_t DocText_SetupRunFont(DocPageContext* layout, const DocFont* entry, DocRu
   return VK_SUCCESS;
 }
 
+int32_t DocText_SmallCapSize(int32_t size) {
+  const int32_t reduced = static_cast<int32_t>(std::lround(size * 0.8));
+  return reduced < 1 ? 1 : reduced;
+}
+
 uint16_t DocText_UpperCase(uint16_t ch) {
   if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
   const locale_t locale = Utf8Locale();

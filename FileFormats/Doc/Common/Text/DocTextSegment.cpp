@@ -63,6 +63,30 @@ int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t fi
   return BuildSegment(story, first, last, segment);
 }
 
+// Text is drawn from the top of its own font's box: a run drawn smaller than
+// its size (raised or lowered at two thirds, small capitals at four fifths)
+// starts lower by the part of the full size's ascent it lacks, so that it
+// stands on the line's baseline moved by its offset.
+double ScriptGap(DocPageContext* layout, DocRunRecord* run, int32_t fullSize) {
+  double ratio = run->size > 0 ? static_cast<double>(fullSize) / run->size : 1;
+  if (run->subSuper == 1 || run->subSuper == 2) ratio *= 1.5;
+  if (ratio <= 1) return 0;
+  DrawTextSize size{};
+  DocText_MeasureRun(MeasuringEngine(layout), "x", 1, run, &size, LayoutDpi(layout));
+  DrawTextMetrics metrics{};
+  DrawObjs_GetTextMetrics(MeasuringEngine(layout), &run->fontDesc, &metrics);
+  const double sum = static_cast<double>(metrics.ascent) + metrics.descent;
+  const double ascent = sum > 0 ? size.height * metrics.ascent / sum : size.height * 0.8;
+  return ascent * (ratio - 1);
+}
+
+// Small capitals among [first, last] of a small-caps run.
+bool HasSmallCaps(const DocStory* story, int32_t first, int32_t last) {
+  for (int32_t i = first; i <= last && i < story->charCount; ++i)
+    if (story->chars[i].smallCap) return true;
+  return false;
+}
+
 // Shading first, then highlight, behind the segment at the line's top.
 int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const DocParaRecord* paragraph,
                        int32_t context, double width) {
@@ -115,8 +139,39 @@ int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* targe
   return DrawUnderScale(layout, target, run, text, length, x, y, RightToLeft(layout, paragraph), false);
 }
 
+namespace {
+
+int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
+                        int32_t last, int32_t context, int32_t fullSize);
+
+}  // namespace
+
 int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
                             int32_t last, int32_t, int32_t context) {
+  if (!layout || !story || !story->chars || first < 0 || last < first || last >= story->charCount)
+    return DrawSegmentPart(layout, target, story, first, last, context, 0);
+  DocRunRecord* run = RunOf(story, story->chars[first]);
+  if (!run || !run->smallCaps || !HasSmallCaps(story, first, last))
+    return DrawSegmentPart(layout, target, story, first, last, context, run ? run->size : 0);
+  // Small capitals and the run's other characters, each stretch at its size.
+  const int16_t full = run->size;
+  int32_t status = VK_SUCCESS;
+  for (int32_t a = first; a <= last && status == VK_SUCCESS;) {
+    const uint8_t small = story->chars[a].smallCap;
+    int32_t b = a;
+    while (b + 1 <= last && story->chars[b + 1].smallCap == small) ++b;
+    if (small) run->size = static_cast<int16_t>(DocText_SmallCapSize(full));
+    status = DrawSegmentPart(layout, target, story, a, b, context, full);
+    run->size = full;
+    a = b + 1;
+  }
+  return status;
+}
+
+namespace {
+
+int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
+                        int32_t last, int32_t context, int32_t fullSize) {
   DocRunRecord* run = nullptr;
   const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
@@ -136,7 +191,8 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
     status = VK_ERR_NULL_POINTER;
   } else if ((status = FillBackground(layout, run, paragraph, context, segment.width)) == VK_SUCCESS) {
     const double x = ResolveX(layout, paragraph, context, segment.width, layout->currentX + layout->lineXOffset);
-    const double y = BaselineY(layout, paragraph, run->baselineOffset, true);
+    const double y =
+        BaselineY(layout, paragraph, run->baselineOffset, true) + ScriptGap(layout, run, fullSize ? fullSize : run->size);
     const uint16_t grid = layout->section ? layout->section->gridType : 0;
     if (segment.eastAsian || scale == 100) {
       const bool whole = (run->letterSpacing == 0 && grid != 1 && grid != 3 && !segment.eastAsian) ||
@@ -170,6 +226,8 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
   return status;
 }
 
+}  // namespace
+
 int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
                                      int32_t first, int32_t last, int32_t context, double boxWidth) {
   DocRunRecord* run = nullptr;
@@ -177,7 +235,10 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   SegmentText segment;
   int32_t status = PrepareSegment(layout, story, first, last, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
-  if (segment.eastAsian) return DocText_DrawSegment(layout, target, story, first, last, 0, context);
+  // East Asian text, and small capitals (drawn in stretches of two sizes),
+  // are not spread.
+  if (segment.eastAsian || (run->smallCaps && HasSmallCaps(story, first, last)))
+    return DocText_DrawSegment(layout, target, story, first, last, 0, context);
   int32_t state = 0;
   DocText_SelectRunFont(layout, run, story, first, &state);
   DrawTextSize size{};
@@ -192,7 +253,7 @@ int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget
   }
   double advance = 0;
   if (status == VK_SUCCESS) {
-    const double y = BaselineY(layout, paragraph, run->baselineOffset, false);
+    const double y = BaselineY(layout, paragraph, run->baselineOffset, false) + ScriptGap(layout, run, run->size);
     double x = ResolveX(layout, paragraph, context, w, layout->currentX + layout->lineXOffset);
     double right = x + w + 2;
     if (layout->cellWrapWidth != 0 && w > layout->cellWrapWidth) {

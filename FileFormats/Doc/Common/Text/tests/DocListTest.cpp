@@ -83,23 +83,48 @@ TEST_F(DocListTest, DecimalLabelsDrawEachCharacterAfterThePrevious) {
   EXPECT_EQ(DrawLabel(0), 500);
 }
 
-TEST_F(DocListTest, CentredNumbersShiftLeftByHalfTheirWidth) {
+// A centred or right-aligned label is aligned as a whole, literals
+// included, as Word and LibreOffice place "7." and "ii.1.": its text runs
+// on from the left edge that alignment gives it.
+TEST_F(DocListTest, CentredAndRightAlignedLabelsAreAlignedWhole) {
   Level(std::u16string(u"\0.", 2), {1}, {7}, kDocNfcDecimal);
   label.alignment = 1;
   ctx.currentX = 100;
-  DrawLabel();
-  const double w = Width("7");
+  const int32_t advance = DrawLabel();
+  const int32_t seven = static_cast<int32_t>(Width("7")), dot = static_cast<int32_t>(Width("."));
+  const int32_t whole = seven + dot;
   const std::vector<Drawn> texts = Texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].text, "7");
-  EXPECT_NEAR(texts[0].X(), 100 - w / 2, 1e-9);
-  EXPECT_DOUBLE_EQ(texts[1].X(), 100 + static_cast<int32_t>(w / 2));
-  // Right alignment: the number ends at the pen.
+  EXPECT_DOUBLE_EQ(texts[0].X(), 100 - whole / 2);
+  EXPECT_DOUBLE_EQ(texts[1].X(), 100 - whole / 2 + seven);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 100);
+  EXPECT_EQ(advance, whole - whole / 2 + static_cast<int32_t>(Width(" ")));
+  // Right alignment: the label ends at the pen.
   ClearRecording();
   label.alignment = 2;
   DrawLabel();
-  EXPECT_NEAR(Texts()[0].X(), 100 - w, 1e-9);
-  EXPECT_DOUBLE_EQ(Texts()[1].X(), 100);
+  EXPECT_DOUBLE_EQ(Texts()[0].X(), 100 - whole);
+  EXPECT_DOUBLE_EQ(Texts()[1].X(), 100 - dot);
+  // Two levels in two formats keep their order: "ii.1." ends at the pen.
+  ClearRecording();
+  Level(std::u16string(u"\0.\1.", 4), {1, 3}, {2, 1}, kDocNfcLowerRoman);
+  label.levelFormats[0] = kDocNfcLowerRoman;
+  label.levelFormats[1] = kDocNfcDecimal;
+  label.levelFormatsSet = 1;
+  label.alignment = 2;
+  DrawLabel();
+  std::string shown;
+  double last = -1, end = 0;
+  for (const Drawn& t : Texts()) {
+    if (t.text == " ") continue;
+    EXPECT_GT(t.X(), last) << t.text;
+    last = t.X();
+    end = t.X() + static_cast<int32_t>(Width(t.text));
+    shown += t.text;
+  }
+  EXPECT_EQ(shown, "ii.1.");
+  EXPECT_NEAR(end, 100, 1.0);
 }
 
 TEST_F(DocListTest, LettersRomanAndDashedLabels) {

@@ -88,6 +88,14 @@ TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndMarksTableCells) {
   layout.pageCount = 12;
   ASSERT_EQ(Draw(), 1);
   EXPECT_EQ(AllText(), "12");
+  // In digits whatever the section's page numbers are, as Word shows it.
+  for (const int32_t format : {2, 4, 57}) {
+    ClearRecording();
+    section.pageNumberFormat = format;
+    ASSERT_EQ(Draw(), 1);
+    EXPECT_EQ(AllText(), "12") << format;
+  }
+  section.pageNumberFormat = 0;
   story.chars[0].tableFieldBegin = -1;
   const DocDrawTarget cell{kDocTargetCell, nullptr};
   ASSERT_EQ(DocField_Draw(&ctx, &cell, &story, 0, story.charCount - 1, kDocPlaceCell, 0), 1);
@@ -100,13 +108,21 @@ TEST(DocFieldDate, PicturesUnderAPinnedClock) {
     const char* code;
     std::string shown;
   } cases[] = {
-      {" DATE \\@ \"dddd, MMMM d, yyyy\" ", Strftime("%A, %B %d, %Y")},
+      {" DATE \\@ \"dddd, MMMM d, yyyy\" ", Strftime("%A, %B 5, %Y")},  // "d": no leading zero
+      {" DATE \\@ \"M/d/yy dd.MM\" ", Strftime("3/5/%y 05.03")},
       {" DATE \\@ \"h:mm am/pm\" ", Strftime("%I:%M ") + "PM"},
       {" DATE ", Strftime("%m/%d/%Y")},
       {" DATE \\@ \"yyyy%x\" ", "2026%x"},  // a '%' of the picture stays a '%'
       {" DATE \\@ \"%n%e%%\" ", "%n%e%%"},
-      {" DATE \\@ \"%d\" ", "%05"},  // the '%' literal, then the day
+      {" DATE \\@ \"%d\" ", "%5"},  // the '%' literal, then the day (no leading zero)
       {" TIME \\@ \"yyyy\" ", Strftime("%m/%d/%Y")},
+      // LibreOffice's pictures: the switch touching its quote, escaped and
+      // quoted literals (an empty pair of quotes among them).
+      {" DATE \\@\"yyyy\\-MM\\-dd\" ", Strftime("%Y-%m-%d")},
+      {" DATE \\@\"dddd, ''d\\ MMMM\\ yyyy\" ", Strftime("%A, 5 %B %Y")},
+      {" DATE \\@ \"'day' d 'of' MMMM\" ", Strftime("day 5 of %B")},
+      {" DATE \\@ \"yyyy\\%\" ", "2026%"},
+      {" DATE \\@x\"yyyy\" ", Strftime("%m/%d/%Y")},  // not the switch
   };
   for (const Case& c : cases) {
     char out[256];

@@ -24,6 +24,64 @@ TEST_F(DocTextSegmentTest, PlainLatinTextIsOneCallAndMovesByItsMeasuredWidth) {
   EXPECT_NE(measured, 77);
 }
 
+// Text is placed by the top of its font's box: a raised run (two thirds of
+// the size) still ends above the line's baseline and a lowered one below
+// it, each by its offset from the line's own baseline.
+TEST_F(DocTextSegmentTest, RaisedAndLoweredRunsSitOnTheirOffsetBaselines) {
+  MakeStory(u"Hx", 10);
+  Run().size = 24;
+  DocRunRecord full = Run();
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 1, 0, kDocPlaceIndent), 1);
+  ASSERT_EQ(Texts().size(), 1u);
+  const double top = Texts()[0].Y();
+  DrawTextSize size{};
+  DocText_MeasureRun(ctx.engine, "x", 1, &full, &size, 150);
+  DrawTextMetrics metrics{};
+  DrawObjs_GetTextMetrics(ctx.engine, &full.fontDesc, &metrics);
+  const double share = static_cast<double>(metrics.ascent) / (metrics.ascent + metrics.descent);
+  const double baseline = top + share * size.height;
+  for (const uint8_t script : {uint8_t(1), uint8_t(2)}) {
+    MakeStory(u"Hx", 10);
+    Run().size = 24;
+    Run().subSuper = script;
+    DocRunRecord small = Run();
+    DocText_MeasureRun(ctx.engine, "x", 1, &small, &size, 150);
+    Run().baselineOffset = script == 1 ? -static_cast<int32_t>(size.height / 3) : static_cast<int32_t>(size.height / 6);
+    ClearRecording();
+    ctx.currentX = 0;
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 1, 0, kDocPlaceIndent), 1);
+    ASSERT_EQ(Texts().size(), 1u);
+    const double ownBaseline = Texts()[0].Y() + share * size.height;
+    EXPECT_NEAR(ownBaseline - baseline, Run().baselineOffset, 1.0) << int(script);
+  }
+}
+
+// Small capitals: the letters read as lower case are drawn, already as
+// capitals, at four fifths of the size in stretches of their own; the
+// others at the run's size; the run keeps its size.
+TEST_F(DocTextSegmentTest, SmallCapitalsAreDrawnSmallerInStretches) {
+  MakeStory(u"ABCD", 10);
+  Run().size = 30;
+  Run().smallCaps = 1;
+  story.chars[1].smallCap = story.chars[2].smallCap = 1;  // "b" and "c" of "AbcD"
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1);
+  const std::vector<Drawn> texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, "A");
+  EXPECT_EQ(texts[1].text, "BC");
+  EXPECT_EQ(texts[2].text, "D");
+  EXPECT_NEAR(texts[1].em / texts[0].em, 0.8, 0.02);
+  EXPECT_DOUBLE_EQ(texts[2].em, texts[0].em);
+  EXPECT_GT(texts[1].Y(), texts[0].Y());  // its top is lower: one baseline
+  EXPECT_EQ(Run().size, 30);
+  EXPECT_EQ(DocText_SmallCapSize(30), 24);
+  EXPECT_EQ(DocText_SmallCapSize(1), 1);
+  // Justified, they take the same road.
+  ClearRecording();
+  ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 3, kDocPlaceIndent, 200), 1);
+  EXPECT_EQ(Texts().size(), 3u);
+}
+
 TEST_F(DocTextSegmentTest, EastAsianTextMovesByTheLaidOutWidths) {
   MakeStory(u"\u4E2D\u6587a", 20);
   ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);

@@ -1,0 +1,149 @@
+// The document options' paragraph spacing and a title page through the
+// plug-in, against LibreOffice's PDF of the same DOC
+// (scripts/fixtures/make_doc_dop_fixtures.py): where each paragraph starts
+// under full and collapsed spacing, the contextual-spacing override, and the
+// first page's own header, automatic spaces before and the line grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_spacing_pages_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-dop-pages", "make_doc_dop_fixtures.py", "make_doc_page_fixtures.py");
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+// The tops (points) of the strings of page 1 that start with "Paragraph".
+std::vector<double> ParagraphTops(const std::string& name) {
+  std::vector<double> tops;
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &document) != VK_SUCCESS)
+    return tops;
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  V_FileHostClose(document);
+  // The page is drawn in layout pixels of 150 dpi.
+  for (const DrawnString& s : DrawnStrings(drawn.calls))
+    if (s.text.compare(0, 9, "Paragraph") == 0) tops.push_back(s.y * 72 / 150);
+  return tops;
+}
+
+std::vector<double> TheirTops(const std::string& name) {
+  std::vector<double> tops;
+  std::istringstream in(Read(Folder() + "/" + name + ".ys"));
+  for (double y; in >> y;) tops.push_back(y);
+  return tops;
+}
+
+// Byte 512 bit 2 of the options: a paragraph's space before adds to the
+// previous one's space after (LibreOffice's own DOP), or only the larger of
+// the two counts; paragraphs of one contextual-spacing style have none
+// between them either way.
+TEST(DocSpacingPages, ParagraphsStartWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  for (const char* name : {"full", "collapsed"}) {
+    SCOPED_TRACE(name);
+    const std::vector<double> ours = ParagraphTops(name), theirs = TheirTops(name);
+    ASSERT_EQ(theirs.size(), 9u);
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t k = 1; k < ours.size(); ++k)
+      EXPECT_NEAR(ours[k] - ours[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
+  }
+}
+
+// Byte 514 bit 5 overrides contextual spacing: the paragraphs of the
+// contextual style keep their 0.3 in after and before (added in full under
+// the document's full spacing). LibreOffice ignores the bit, so the
+// measure is the document without it.
+TEST(DocSpacingPages, ContextualSpacingOverrideKeepsTheSpaces) {
+  NEED_FIXTURES();
+  const std::vector<double> plain = ParagraphTops("full"), kept = ParagraphTops("contextual");
+  ASSERT_EQ(plain.size(), 9u);
+  ASSERT_EQ(kept.size(), 9u);
+  for (size_t k : {4u, 5u}) {
+    EXPECT_NEAR((kept[k] - kept[k - 1]) - (plain[k] - plain[k - 1]), 0.6 * 72, 3.0) << "paragraph " << k;
+  }
+  // Outside the contextual style nothing moves.
+  EXPECT_NEAR(kept[1] - kept[0], plain[1] - plain[0], 0.5);
+}
+
+// sprmPFDyaBeforeAuto: an automatic space before of 280 twips, or 100 under
+// the DOP's auto-spacing flag (bit 15 of the int16 at byte 510). LibreOffice
+// reads 100 twips either way, so it judges the flagged document; the plain
+// one is 180 twips (9 points) further apart per paragraph.
+TEST(DocSpacingPages, AutomaticSpaceBeforeFollowsTheOptions) {
+  NEED_FIXTURES();
+  const std::vector<double> plain = ParagraphTops("auto"), flagged = ParagraphTops("autodop");
+  const std::vector<double> theirs = TheirTops("autodop");
+  ASSERT_EQ(theirs.size(), 7u);
+  ASSERT_EQ(plain.size(), theirs.size());
+  ASSERT_EQ(flagged.size(), theirs.size());
+  for (size_t k = 1; k < theirs.size(); ++k) {
+    EXPECT_NEAR(flagged[k] - flagged[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
+    EXPECT_NEAR((plain[k] - plain[k - 1]) - (flagged[k] - flagged[k - 1]), 9.0, 1.0) << "paragraph " << k;
+  }
+}
+
+// A line grid of 0.3 in: single lines stand a grid line apart, as in
+// LibreOffice's page.
+TEST(DocSpacingPages, LinesFollowTheGrid) {
+  NEED_FIXTURES();
+  const std::vector<double> ours = ParagraphTops("grid"), theirs = TheirTops("grid");
+  ASSERT_EQ(theirs.size(), 6u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t k = 1; k < theirs.size(); ++k) {
+    EXPECT_NEAR(ours[k] - ours[0], theirs[k] - theirs[0], 3.0) << "paragraph " << k;
+    EXPECT_NEAR(ours[k] - ours[k - 1], 0.3 * 72, 1.0) << "paragraph " << k;
+  }
+}
+
+// A title page: the first page shows its own header, the others the
+// running one; every page's words are LibreOffice's.
+TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/title.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const int32_t expected = std::atoi(Read(Folder() + "/title.pages").c_str());
+  ASSERT_GE(expected, 3);
+  EXPECT_EQ(info.TotalPages, expected);
+  std::vector<double> theirTops;
+  std::istringstream hy(Read(Folder() + "/title.hy"));
+  for (double y; hy >> y;) theirTops.push_back(y);
+  for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const std::multiset<std::string> mine = Words(drawn.text);
+    EXPECT_GE(F1(mine, Words(Read(Folder() + "/title-" + std::to_string(page) + ".txt"))), 0.98);
+    EXPECT_EQ(mine.count("Title"), page == 1 ? 1u : 0u);
+    EXPECT_EQ(mine.count("Running"), page == 1 ? 0u : 1u);
+    // The header at the section's header distance, where LibreOffice has it.
+    double top = -1;
+    for (const DrawnString& s : DrawnStrings(drawn.calls))
+      if (s.text.compare(0, 5, "Title") == 0 || s.text.compare(0, 7, "Running") == 0) top = s.y * 72 / 150;
+    ASSERT_LT(static_cast<size_t>(page - 1), theirTops.size());
+    EXPECT_NEAR(top, theirTops[page - 1], 3.0);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+}  // namespace doc_spacing_pages_test

@@ -1,0 +1,468 @@
+// Whole pages of DOC text through the plug-in against LibreOffice's PDF of
+// the same DOC (scripts/fixtures/make_doc_text_page_fixtures.py): runs of
+// every kind in four faces, multi-level lists, page numbers in headers,
+// fields and framed paragraphs. Per page: page count, words against
+// pdftotext, each word's size, bold and italic against mutool's stext,
+// list labels and page-number texts against pdftotext -layout, and the
+// blurred similarity of the pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "DocText.h"
+#include "RecordingEngine.h"
+#include "vkdrw.h"
+#include "vkdrw_objects.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_text_pages_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-text-pages", "make_doc_text_page_fixtures.py", "make_doc_page_fixtures.py");
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+// A word with the font its first character was drawn in.
+struct Word {
+  std::string text;
+  double size = 0;  // points
+  bool bold = false, italic = false;
+  bool script = false;  // LibreOffice's raised or lowered word
+  double x = 0, y = 0;  // the top left: ours in pixels (96 dpi), LibreOffice's in points
+};
+
+// Records each string drawn with its font and its extent on the page, so
+// that characters drawn one by one join into their words again.
+class FontRecordingEngine : public RecordingEngine {
+ public:
+  explicit FontRecordingEngine(vkdrw::Engine* real) : RecordingEngine(real), real_(real) {}
+
+  struct Piece {
+    std::string text;
+    double em = 0;
+    uint32_t style = 0;
+    double x0 = 0, x1 = 0, y = 0;
+  };
+  std::vector<Piece> pieces;
+
+  int32_t CreateFont(vkdrw::Font** out, vkdrw::FontCollection* c, const char* f, uint32_t s, double em) override {
+    const int32_t status = RecordingEngine::CreateFont(out, c, f, s, em);
+    if (status == 1 && *out) fonts_[*out] = {s, em};
+    return status;
+  }
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                       vkdrw::StringFormat* fm) override {
+    Add(t, n, f, p->x, p->y);
+    return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
+  }
+  int32_t DrawStringInRect(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::RectD* r,
+                           vkdrw::StringFormat* fm) override {
+    Add(t, n, f, r->x, r->y);
+    return RecordingEngine::DrawStringInRect(t, n, f, b, r, fm);
+  }
+  int32_t DrawStringEx(const char* t, int32_t n, const char* e, vkdrw::Font* f, vkdrw::Brush* b,
+                       const vkdrw::RectD* r, vkdrw::StringFormat* fm) override {
+    Add(t, n, f, r->x, r->y);
+    return RecordingEngine::DrawStringEx(t, n, e, f, b, r, fm);
+  }
+
+ private:
+  void Add(const char* t, int32_t n, vkdrw::Font* f, double x, double y) {
+    if (!t || n <= 0) return;
+    Piece piece;
+    piece.text.assign(t, static_cast<size_t>(n));
+    const auto font = fonts_.find(f);
+    if (font != fonts_.end()) {
+      piece.style = font->second.first;
+      piece.em = font->second.second;
+    }
+    double size[2] = {0, 0};
+    real_->MeasureString(t, n, f, size);
+    vkdrw::Matrix m{};
+    m.m11 = m.m22 = 1;
+    real_->GetTransform(&m);
+    piece.x0 = m.m11 * x + m.m21 * y + m.dx;
+    piece.x1 = piece.x0 + m.m11 * size[0];
+    piece.y = m.m12 * x + m.m22 * y + m.dy;
+    // Scaled text: the size of the transformed em, as mutool gives it.
+    const double det = std::fabs(m.m11 * m.m22 - m.m12 * m.m21);
+    if (det > 0) piece.em *= std::sqrt(det);
+    pieces.push_back(piece);
+  }
+  vkdrw::Engine* real_;
+  std::map<vkdrw::Font*, std::pair<uint32_t, double>> fonts_;
+};
+
+bool WordChar(unsigned char c) { return std::isalnum(c) || c >= 0x80 || c == '&'; }
+
+struct PageText {
+  std::vector<Word> words;   // runs of word characters, as pdftotext's
+  std::vector<Word> tokens;  // runs of non-blank characters, as -layout's
+};
+
+// The page's words and tokens in drawing order: pieces that touch on one
+// baseline continue each other's words.
+PageText Split(const std::vector<FontRecordingEngine::Piece>& pieces, double dpi) {
+  PageText out;
+  const FontRecordingEngine::Piece* last = nullptr;
+  bool inWord = false, inToken = false;
+  for (const auto& p : pieces) {
+    const double points = std::fabs(p.em);
+    const double em = std::max(points * dpi / 72, 1.0);
+    const bool touches = last && std::fabs(p.y - last->y) < 0.5 * em && p.x0 - last->x1 < 0.12 * em &&
+                         p.x0 - last->x1 > -0.5 * em;
+    if (!touches) inWord = inToken = false;
+    Word font;
+    font.size = std::round(points * 2) / 2;
+    font.bold = p.style & vkdrw::FontStyleBold;
+    font.italic = p.style & vkdrw::FontStyleItalic;
+    font.y = p.y;
+    for (size_t k = 0; k < p.text.size(); ++k) {
+      const char ch = p.text[k];
+      font.x = p.x0 + (p.x1 - p.x0) * static_cast<double>(k) / p.text.size();
+      const unsigned char u = static_cast<unsigned char>(ch);
+      if (u == ' ' || u == '\t' || u == 0xA0) {
+        inWord = inToken = false;
+        continue;
+      }
+      if (!inToken) out.tokens.push_back(font);
+      inToken = true;
+      out.tokens.back().text += ch;
+      if (!WordChar(u)) {
+        inWord = false;
+        continue;
+      }
+      if (!inWord) out.words.push_back(font);
+      inWord = true;
+      out.words.back().text += ch;
+    }
+    last = &p;
+  }
+  return out;
+}
+
+struct DrawnPage {
+  int status = 0;
+  std::vector<Word> words, tokens;
+};
+
+DrawnPage DrawPage(VkFileHostDocument* document, int32_t page) {
+  DrawnPage out;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
+  {
+    FontRecordingEngine engine(real);
+    out.status = LoadPage(document, page, &engine);
+    PageText text = Split(engine.pieces, real->GetDpi() > 0 ? real->GetDpi() : 150);
+    out.words = std::move(text.words);
+    out.tokens = std::move(text.tokens);
+  }
+  V_Drw_Destroy(real);
+  return out;
+}
+
+std::multiset<std::string> Bag(const std::vector<Word>& words) {
+  std::multiset<std::string> bag;
+  for (const Word& w : words) bag.insert(w.text);
+  return bag;
+}
+
+// LibreOffice's words of a page with their size, bold and italic.
+std::vector<Word> TheirWords(const std::string& path) {
+  std::vector<Word> words;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Word w;
+    int bold = 0, italic = 0, script = 0;
+    if (std::getline(fields, w.text, '\t') && fields >> w.size >> bold >> italic >> script >> w.x >> w.y) {
+      w.bold = bold;
+      w.italic = italic;
+      w.script = script;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
+struct Agreement {
+  double placed = 0;  // share of LibreOffice's words paired with one of ours within `reach` points of its place
+  double styled = 0;  // share of the paired words whose size (within half a point), bold and italic are ours
+};
+
+// LibreOffice's words paired with ours by the longest common subsequence of
+// the two texts in reading order, so that lines broken elsewhere still pair
+// each word with its own counterpart.
+Agreement Agree(const std::vector<Word>& ours, const std::vector<Word>& theirs, double reach, std::string* misses) {
+  const double scale = 96.0 / 72;  // our pixels per point
+  const size_t n = ours.size(), m = theirs.size();
+  std::vector<std::vector<uint16_t>> length(n + 1, std::vector<uint16_t>(m + 1, 0));
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = m; j-- > 0;)
+      length[i][j] = ours[i].text == theirs[j].text ? length[i + 1][j + 1] + 1
+                                                    : std::max(length[i + 1][j], length[i][j + 1]);
+  size_t paired = 0, placed = 0, styled = 0;
+  for (size_t i = 0, j = 0; i < n && j < m;) {
+    if (ours[i].text != theirs[j].text) {
+      length[i + 1][j] >= length[i][j + 1] ? ++i : ++j;
+      continue;
+    }
+    const Word& o = ours[i++];
+    const Word& t = theirs[j++];
+    ++paired;
+    if (std::hypot(o.x / scale - t.x, o.y / scale - t.y) <= reach) ++placed;
+    // LibreOffice draws raised and lowered text at 58 % of the size, Word
+    // (and the plug-in) at two thirds.
+    const double size = t.script ? t.size / 0.58 * 2 / 3 : t.size;
+    if (std::fabs(o.size - size) <= 0.5 && o.bold == t.bold && o.italic == t.italic) {
+      ++styled;
+    } else if (misses->size() < 600) {
+      char note[160];
+      std::snprintf(note, sizeof note, "%s ours %g%s%s theirs %g%s%s; ", t.text.c_str(), o.size, o.bold ? "b" : "",
+                    o.italic ? "i" : "", t.size, t.bold ? "b" : "", t.italic ? "i" : "");
+      *misses += note;
+    }
+  }
+  Agreement a;
+  if (m) a.placed = static_cast<double>(placed) / m;
+  if (paired) a.styled = static_cast<double>(styled) / paired;
+  return a;
+}
+
+// Our lines: words grouped by baseline, left to right.
+std::vector<std::vector<std::string>> Lines(std::vector<Word> words) {
+  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.x < b.x; });
+  std::vector<std::pair<double, std::vector<std::string>>> lines;
+  for (const Word& w : words) {
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return std::fabs(l.first - w.y) < 4; });
+    if (at == lines.end()) {
+      lines.push_back({w.y, {}});
+      at = lines.end() - 1;
+    }
+    at->second.push_back(w.text);
+  }
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::vector<std::string>> out;
+  for (auto& l : lines) out.push_back(l.second);
+  return out;
+}
+
+// Up to 60 words of one bag that the other lacks, for failure messages.
+std::string Missing(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
+  std::map<std::string, int> count;
+  for (const auto& w : b) ++count[w];
+  std::string out;
+  int n = 0;
+  for (const auto& w : a)
+    if (count[w]-- <= 0 && n++ < 60) out += w + " ";
+  return out;
+}
+
+// LibreOffice's page text with the pinned dates of its DATE fields turned
+// into today's (the plug-in's clock is its own), and the Symbol-font bullets
+// it writes as private-use codes turned into the Unicode bullets they show.
+std::string Theirs(const std::string& text) {
+  std::string out = text;
+  const time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char digits[32], words[64], day[8];
+  std::strftime(digits, sizeof digits, "%Y-%m-%d", &local);
+  std::snprintf(day, sizeof day, "%d", local.tm_mday);
+  std::strftime(words, sizeof words, ("%A, " + std::string(day) + " %B %Y").c_str(), &local);
+  const std::pair<std::string, std::string> swaps[] = {
+      {"2024-03-05", digits}, {"Tuesday, 5 March 2024", words},
+      {"\xEF\x82\xB7", "\xE2\x80\xA2"},  // Symbol 0xB7: U+2022
+      {"\xEF\x80\xAD", "\xE2\x88\x92"},  // Symbol 0x2D: U+2212
+  };
+  for (const auto& swap : swaps)
+    for (size_t at = out.find(swap.first); at != std::string::npos; at = out.find(swap.first, at + swap.second.size()))
+      out.replace(at, swap.first.size(), swap.second);
+  return out;
+}
+
+// What each fixture's pages reach: word F1 against pdftotext, the share of
+// LibreOffice's words with one of ours of the same text within a line
+// (12 points) of its place, and the blurred similarity of the pictures.
+// 0.98 and 0.85 where they are met; the rest are the deviations the
+// plug-in still has against LibreOffice's pages: raised and lowered text at
+// two thirds of the size (Word's) where LibreOffice draws 58 %, so that
+// lines of the runs fixture break elsewhere; text frames (LibreOffice's
+// text boxes) placed at the page's top instead of their paragraph's
+// (frames); the text beside a Word frame not kept out of the frame's
+// width, and the paragraphs after it narrowed (framed; the frame's own
+// text is where LibreOffice has it, below); line heights a few hundredths
+// apart, which moves lower lines (placed).
+struct Bounds {
+  const char* name;
+  double f1, placed, styled, ssim;
+};
+
+class TextPages : public ::testing::TestWithParam<Bounds> {};
+
+// Every fixture: LibreOffice's page count, every page's words, each word's
+// size, bold and italic, and the page's picture.
+TEST_P(TextPages, PagesMatchLibreOffice) {
+  NEED_FIXTURES();
+  const Bounds& bounds = GetParam();
+  const std::string name = bounds.name;
+  const std::string path = Folder() + "/" + name + ".doc";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  EXPECT_EQ(info.TotalPages, expected);
+  std::vector<std::string> pairs;
+  for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string base = Folder() + "/" + name + "-" + std::to_string(page);
+    const DrawnPage drawn = DrawPage(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::multiset<std::string> mine = Bag(drawn.words), lo = Words(Theirs(Read(base + ".txt")));
+    EXPECT_GE(F1(mine, lo), bounds.f1) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's; only ours: "
+                                  << Missing(mine, lo) << "; only theirs: " << Missing(lo, mine);
+    std::string misses;
+    const Agreement agree = Agree(drawn.words, TheirWords(base + ".words"), 12, &misses);
+    EXPECT_GE(agree.placed, bounds.placed) << "words within 12 points of LibreOffice's";
+    EXPECT_GE(agree.styled, bounds.styled) << misses;
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(LoadPage(document, page, nullptr, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    const std::string ours = Folder() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
+    ASSERT_TRUE(WritePpm(bitmap, ours));
+    V_FreeBitmap(&bitmap);
+    pairs.push_back(ours);
+    pairs.push_back(base + ".png");
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::vector<double> ssim = Similarities(pairs);
+  ASSERT_EQ(ssim.size() * 2, pairs.size());
+  for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], bounds.ssim) << "page " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
+                         ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.98, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
+                                           Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
+                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.15, 0.98, 0.65},
+                                           Bounds{"framed", 0.98, 0.3, 0.98, 0.78}),
+                         [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
+
+// A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
+// right of the margin, at its paragraph's place.
+TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framed.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/framed-1.words");
+  const auto at = [](const std::vector<Word>& words, const char* text) {
+    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+  };
+  const auto ours = at(drawn.words, "Framed"), lo = at(theirs, "Framed");
+  ASSERT_NE(ours, drawn.words.end());
+  ASSERT_NE(lo, theirs.end());
+  EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+  EXPECT_NEAR(ours->y * 72 / 96, lo->y, 6);
+  // The word after it follows on its line.
+  const auto next = ours + 1;
+  ASSERT_NE(next, drawn.words.end());
+  EXPECT_EQ(next->text, "paragraph");
+  EXPECT_NEAR(next->y, ours->y, 1);
+}
+
+// The first token of each line of LibreOffice's -layout text that the
+// given word follows.
+std::vector<std::string> LabelsBefore(const std::string& layout, const std::vector<std::string>& followers) {
+  std::vector<std::string> labels;
+  std::istringstream in(layout);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream tokens(line);
+    std::string first, second;
+    if (!(tokens >> first >> second)) continue;
+    if (std::find(followers.begin(), followers.end(), second) != followers.end()) labels.push_back(first);
+  }
+  return labels;
+}
+
+// Numbered and bulleted paragraphs start with LibreOffice's label: "2.a.i."
+// under mixed formats, centred and right-aligned roman and letter labels,
+// and the bullets.
+TEST(TextPagesLabels, ListLabelsAreLibreOfficesFirstTokens) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/lists.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const int32_t pages = std::atoi(Read(Folder() + "/lists.pages").c_str());
+  const std::vector<std::string> followers = {"First", "Second", "Third"};
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const DrawnPage drawn = DrawPage(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    std::string ours;
+    for (const auto& line : Lines(drawn.tokens)) {
+      // The label's pieces as drawn, up to the paragraph's first word.
+      std::string label;
+      size_t k = 0;
+      for (; k < line.size() && std::find(followers.begin(), followers.end(), line[k]) == followers.end(); ++k)
+        label += line[k];
+      if (k > 0 && k < line.size() && k <= 2) ours += label + " ";
+    }
+    std::string theirs;
+    for (const std::string& label : LabelsBefore(Theirs(Read(Folder() + "/lists-" + std::to_string(page) + ".layout")),
+                                                 followers))
+      theirs += label + " ";
+    EXPECT_FALSE(theirs.empty());
+    EXPECT_EQ(ours, theirs);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// The header's "page N of M" of every page: arabic, roman from a restart,
+// capital letters from another.
+TEST(TextPagesLabels, PageNumbersAreLibreOffices) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/pagenum.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const int32_t pages = std::atoi(Read(Folder() + "/pagenum.pages").c_str());
+  ASSERT_GE(pages, 4);
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const DrawnPage drawn = DrawPage(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS);
+    const auto lines = Lines(drawn.tokens);
+    ASSERT_FALSE(lines.empty());
+    std::string ours;
+    for (const std::string& w : lines[0]) ours += w + " ";
+    std::istringstream layout(Read(Folder() + "/pagenum-" + std::to_string(page) + ".layout"));
+    std::string first, theirs;
+    while (std::getline(layout, first) && first.find_first_not_of(" \f") == std::string::npos) {
+    }
+    std::istringstream tokens(first);
+    for (std::string t; tokens >> t;) theirs += t + " ";
+    EXPECT_EQ(ours, theirs);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+}  // namespace doc_text_pages_test
