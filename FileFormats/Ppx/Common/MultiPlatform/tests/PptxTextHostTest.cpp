@@ -11,8 +11,11 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "PptxPlacedWords.h"
 #include "PptxTestSupport.h"
@@ -278,6 +281,109 @@ TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
     // their tops; LibreOffice follows each face's own metrics, up to 5 px
     // away at 44 points.
     EXPECT_LE(worstBaseline, 6) << page;
+  }
+}
+
+
+// Date-time and slide-number fields read the clock, so both renderers run
+// under faketime at one instant (its clock crawls at a thousandth of real
+// time: LibreOffice does not start on a frozen one) in UTC. Our side is this
+// program run again under faketime, drawing into the document core; the
+// `date` tool under the same clock gives each picture's text on its own.
+constexpr const char* kFakeInstant = "@2026-03-05 04:07:09 x0.001";
+
+std::string UnderFakeClock(const std::string& command) {
+  return std::string("TZ=UTC ASAN_OPTIONS=\"${ASAN_OPTIONS}:verify_asan_link_order=0\" faketime -f '") + kFakeInstant +
+         "' " + command;
+}
+
+// Our lines of a page: words on one baseline, left to right.
+std::vector<std::string> LinesOf(std::vector<PlacedWord> words) {
+  std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) {
+    return std::fabs(a.baseline - b.baseline) > 2 ? a.baseline < b.baseline : a.left < b.left;
+  });
+  std::vector<std::string> lines;
+  double baseline = -1e9;
+  for (const PlacedWord& w : words) {
+    if (std::fabs(w.baseline - baseline) > 2 || lines.empty()) lines.emplace_back();
+    else lines.back() += ' ';
+    lines.back() += w.text;
+    baseline = w.baseline;
+  }
+  return lines;
+}
+
+// The second run, under faketime: prints each page's lines.
+TEST(PptxTextHost, FieldLinesUnderFakeClock) {
+  const char* deck = std::getenv("VK_FIELD_DECK");
+  if (!deck || !*deck) GTEST_SKIP() << "run by FieldsMatchLibreOfficeUnderFaketime";
+  for (int32_t page = 1; page <= 3; ++page)
+    for (const std::string& line : LinesOf(DocumentCoreWords(deck, page))) std::printf("LINE %d %s\n", page, line.c_str());
+}
+
+TEST(PptxTextHost, FieldsMatchLibreOfficeUnderFaketime) {
+  int status = 0;
+  PptxTest_Shell("command -v soffice && command -v pdftotext && command -v faketime", &status);
+  if (status != 0) GTEST_SKIP() << "no soffice, pdftotext or faketime here";
+  const std::string dir = PptxTest_FixtureDir() + "/field_deck";
+  PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
+                     PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pptx_fields.py' '" + dir + "'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  PptxTest_Shell("cd '" + dir + "' && " +
+                     UnderFakeClock("timeout 300 soffice -env:UserInstallation=file://" + dir +
+                                    "/lo_profile --headless --convert-to pdf field_deck.pptx"),
+                 &status);
+  ASSERT_EQ(status, 0);
+  std::map<int, std::vector<std::string>> theirs, ours;
+  for (int page = 1; page <= 3; ++page) {
+    const std::string text = PptxTest_Shell(
+        "pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + dir + "/field_deck.pdf' -",
+        &status);
+    ASSERT_EQ(status, 0);
+    static const std::regex line("[^\\n\\f]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+      theirs[page].push_back(it->str());
+  }
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string run = PptxTest_Shell(
+      "VK_FIELD_DECK='" + dir + "/field_deck.pptx' " +
+          UnderFakeClock(std::string("'") + self + "' --gtest_filter=PptxTextHost.FieldLinesUnderFakeClock"),
+      &status);
+  ASSERT_EQ(status, 0) << run;
+  static const std::regex printed("LINE (\\d) ([^\\n]*)");
+  for (auto it = std::sregex_iterator(run.begin(), run.end(), printed); it != std::sregex_iterator(); ++it)
+    ours[std::stoi((*it)[1].str())].push_back((*it)[2].str());
+
+  // Each picture's text as `date` prints it under the same clock; where
+  // LibreOffice maps a type to the same picture its text must be ours too.
+  static const char* const kPictures[13] = {"%m/%d/%Y",       "%A, %B %d, %Y",        "%d %B, %Y", "%B %d, %Y",
+                                            "%d-%b-%y",       "%B %y",                "%B-%y",     "%m/%d/%Y %I:%M %p",
+                                            "%m/%d/%Y %I:%M:%S %p", "%H:%M",          "%H:%M:%S",  "%I:%M %p",
+                                            "%I:%M:%S %p"};
+  static const std::set<int> kSamePicture = {1, 8, 9, 10, 12, 13};
+  ASSERT_EQ(ours[1].size(), 13u) << run;
+  ASSERT_EQ(theirs[1].size(), 13u);
+  int same = 0;
+  for (int n = 1; n <= 13; ++n) {
+    std::string expected = PptxTest_Shell(UnderFakeClock(std::string("date +'") + kPictures[n - 1] + "'"), &status);
+    while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    const std::string label = "d" + std::to_string(n) + " ";
+    EXPECT_EQ(ours[1][size_t(n - 1)], label + expected) << n;
+    if (kSamePicture.count(n)) {
+      EXPECT_EQ(ours[1][size_t(n - 1)], theirs[1][size_t(n - 1)]) << n;
+    }
+    same += ours[1][size_t(n - 1)] == theirs[1][size_t(n - 1)];
+    std::printf("datetime%-2d ours \"%s\", LibreOffice \"%s\"\n", n, ours[1][size_t(n - 1)].c_str() + label.size(),
+                theirs[1][size_t(n - 1)].c_str() + std::min(label.size(), theirs[1][size_t(n - 1)].size()));
+  }
+  std::printf("%d of 13 date-time fields read as LibreOffice's\n", same);
+  // Slide 2 is hidden: the pages show the slides' own numbers, 3 and 4.
+  for (int page = 2; page <= 3; ++page) {
+    ASSERT_EQ(ours[page].size(), 1u) << page;
+    EXPECT_EQ(ours[page][0], "slide " + std::to_string(page + 1));
+    EXPECT_EQ(ours[page], theirs[page]) << page;
   }
 }
 
