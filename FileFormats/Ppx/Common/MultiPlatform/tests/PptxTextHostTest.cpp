@@ -48,7 +48,7 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   int status = 0;
   const int count =
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/text_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
-  ASSERT_EQ(count, 7);
+  ASSERT_EQ(count, 11);
   const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
   for (int page = 1; page <= count; ++page) {
     const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/text_deck.pptx' --dpi 96 --page " +
@@ -59,17 +59,20 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   }
   const std::string report = PptxTest_Shell(
       PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
-          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/lo-{n}.png' 96",
+          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir +
+          "/lo-{n:02d}.png' 96",
       &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());
 }
 
-// Bar, line and pie charts that LibreOffice Impress wrote into PPTX from a
-// flat ODP: our chart ink stays inside its frame and its box overlaps
-// LibreOffice's. The shared chart drawer lays plots out a little tighter
-// than LibreOffice (IoU 0.84 to 0.87 here), so 0.8 is asked. A frame whose
-// relationship names no part does not keep the charts after it from drawing.
+// Bar, line and pie charts with labelled axes that LibreOffice Impress wrote
+// into PPTX from a flat ODP: our chart ink stays inside its frame and its
+// box overlaps LibreOffice's by 0.9 (bar and line, 0.945 here). An automatic
+// pie plot keeps a margin of 18 points on every side where LibreOffice keeps
+// about 7 pixels, so its circle is 330 pixels across against 364: 0.85 is
+// asked of the pie (0.871 here). A frame whose relationship names no part
+// does not keep the charts after it from drawing.
 TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
@@ -94,7 +97,7 @@ TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   }
   const std::string report = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
                                                 "/chart_odp.pptx' '" + dir + "/ours_{n}.png' '" + dir +
-                                                "/lo-{n}.png' 96 0.8",
+                                                "/lo-{n}.png' 96 0.9,0.9,0.85",
                                             &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());
@@ -113,7 +116,7 @@ TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   }
   const std::string broken = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
                                                 "/chart_odp.pptx' '" + dir + "/broken_{n}.png' '" + dir +
-                                                "/lo-{n}.png' 96 0.8",
+                                                "/lo-{n}.png' 96 0.9,0.9,0.85",
                                             &status);
   EXPECT_EQ(status, 0) << broken;
 }
@@ -139,6 +142,35 @@ std::vector<PlacedWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
                                (std::stod(m[4].str()) - std::stod(m[2].str())) * 96 / 72});
   }
   return words;
+}
+
+// A character of mutool's XML (an entity such as &#x65e5; for CJK) as UTF-8.
+std::string XmlChar(const std::string& c) {
+  if (c == "&amp;") return "&";
+  if (c == "&lt;") return "<";
+  if (c == "&gt;") return ">";
+  if (c == "&quot;") return "\"";
+  if (c == "&apos;") return "'";
+  if (c.size() < 5 || c.compare(0, 2, "&#") || c.back() != ';') return c;
+  const bool hex = c[2] == 'x';
+  const unsigned long u = std::strtoul(c.c_str() + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
+  std::string out;
+  if (u < 0x80) {
+    out += char(u);
+  } else if (u < 0x800) {
+    out += char(0xC0 | (u >> 6));
+    out += char(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  } else {
+    out += char(0xF0 | (u >> 18));
+    out += char(0x80 | ((u >> 12) & 0x3F));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+  return out;
 }
 
 // LibreOffice's words as mutool draw -F stext sees them: the first
@@ -175,7 +207,7 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
       words.push_back(w);
       open = true;
     }
-    words.back().text += m[5].str();
+    words.back().text += XmlChar(m[5].str());
   }
   return words;
 }
@@ -213,25 +245,64 @@ size_t MatchedWords(const std::vector<PlacedWord>& ours, const std::vector<Place
   return matched;
 }
 
+// Letter-spaced runs are drawn a character at a time; mutool reads such a
+// word whole. Consecutive pieces on one baseline closer than 0.15 em (a
+// space is 0.22 em or more in these faces) are joined.
+std::vector<PlacedWord> JoinTouching(const std::vector<PlacedWord>& words) {
+  std::vector<PlacedWord> out;
+  for (const PlacedWord& w : words) {
+    if (!out.empty()) {
+      PlacedWord& last = out.back();
+      const double right = 2 * last.cx - last.left;
+      if (std::fabs(last.baseline - w.baseline) < 0.5 && w.left >= last.left &&
+          w.left - right < 0.15 * w.points * 96 / 72) {
+        const double newRight = 2 * w.cx - w.left;
+        last.text += w.text;
+        last.cx = (last.left + newRight) / 2;
+        continue;
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
 TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
   static const std::string dir = MakeTextDeck();
   if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
-  // The horizontal slides: faces, alignment, anchors, wrap, sizes.
-  for (int32_t page = 1; page <= 5; ++page) {
-    const std::vector<PlacedWord> ours = DocumentCoreWords(dir + "/text_deck.pptx", page);
+  // The horizontal slides: faces, alignment, anchors, wrap, sizes; tabs,
+  // breaks and a long word; letter spacing and highlight; CJK; autofit and
+  // a fromWordArt body (LibreOffice fits the text again by its own measure,
+  // so only the words are judged there).
+  for (int32_t page : {1, 2, 3, 4, 5, 8, 9, 10, 11}) {
+    const std::vector<PlacedWord> drawn = DocumentCoreWords(dir + "/text_deck.pptx", page);
     const std::vector<PlacedWord> theirs = LibreOfficeWords(dir + "/text_deck.pdf", page);
     ASSERT_FALSE(theirs.empty()) << page;
-    const double f1 = BagF1(ours, theirs);
-    const double placed = double(MatchedWords(ours, theirs, 4)) / theirs.size();
+    const double f1 = BagF1(drawn, theirs);
+    const double placed = double(MatchedWords(drawn, theirs, 4)) / theirs.size();
     double dy = 0;
-    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) dy = std::max(dy, std::fabs(ours[i].cy - theirs[i].cy));
-    std::printf("slide %d: %zu words, LibreOffice %zu, F1 %.3f, %.0f%% placed, largest dy %.1f\n", page, ours.size(),
+    for (size_t i = 0; i < std::min(drawn.size(), theirs.size()); ++i)
+      dy = std::max(dy, std::fabs(drawn[i].cy - theirs[i].cy));
+    std::printf("slide %d: %zu words, LibreOffice %zu, F1 %.3f, %.0f%% placed, largest dy %.1f\n", page, drawn.size(),
                 theirs.size(), f1, placed * 100, dy);
+    if (page == 11) {
+      // The fromWordArt body is drawn as outlines, not text: LibreOffice's
+      // words less ours are exactly its words.
+      std::map<std::string, int> missing;
+      for (const PlacedWord& w : theirs) ++missing[w.text];
+      for (const PlacedWord& w : drawn) EXPECT_GT(missing[w.text]--, 0) << w.text;
+      std::string left;
+      for (const auto& entry : missing)
+        for (int k = 0; k < entry.second; ++k) left += entry.first + " ";
+      EXPECT_EQ(left, "art body word ");
+      continue;
+    }
     EXPECT_GE(f1, 0.98) << page;
     EXPECT_GE(placed, 0.95) << page;
 
     // Size and weight of every word, and its left edge and baseline.
     const std::vector<PlacedWord> mutool = MutoolWords(dir + "/text_deck.pdf", page);
+    const std::vector<PlacedWord> ours = JoinTouching(drawn);
     ASSERT_EQ(mutool.size(), ours.size()) << page;
     size_t styled = 0, based = 0;
     double worstLeft = 0, worstBaseline = 0;
