@@ -71,7 +71,7 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
 // box overlaps LibreOffice's by 0.9 (bar and line, 0.945 here). An automatic
 // pie plot keeps a margin of 18 points on every side where LibreOffice keeps
 // about 7 pixels, so its circle is 330 pixels across against 364: 0.85 is
-// asked of the pie (0.871 here). A frame whose relationship names no part
+// asked of the pie (0.878 here). A frame whose relationship names no part
 // does not keep the charts after it from drawing.
 TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   int status = 0;
