@@ -270,11 +270,14 @@ std::vector<PlacedWord> JoinTouching(const std::vector<PlacedWord>& words) {
 TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
   static const std::string dir = MakeTextDeck();
   if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
-  // The horizontal slides: faces, alignment, anchors, wrap, sizes; tabs,
-  // breaks and a long word; letter spacing and highlight; CJK; autofit and
-  // a fromWordArt body (LibreOffice fits the text again by its own measure,
-  // so only the words are judged there).
-  for (int32_t page : {1, 2, 3, 4, 5, 8, 9, 10, 11}) {
+  // Every slide's words, and on the horizontal ones (faces, alignment,
+  // anchors, wrap, sizes; tabs, breaks and a long word; letter spacing and
+  // highlight; CJK) their places, sizes and weights. Autofit and a
+  // fromWordArt body: the words only (LibreOffice fits the text again by
+  // its own measure).
+  // pdftotext cuts the words of the turned slide (7) into pieces: that one
+  // is judged by its ink alone.
+  for (int32_t page : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11}) {
     const std::vector<PlacedWord> drawn = DocumentCoreWords(dir + "/text_deck.pptx", page);
     const std::vector<PlacedWord> theirs = LibreOfficeWords(dir + "/text_deck.pdf", page);
     ASSERT_FALSE(theirs.empty()) << page;
@@ -298,6 +301,8 @@ TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
       continue;
     }
     EXPECT_GE(f1, 0.98) << page;
+    // Vertical text: the words; their places are judged by ink.
+    if (page == 6) continue;
     EXPECT_GE(placed, 0.95) << page;
 
     // Size and weight of every word, and its left edge and baseline.
