@@ -63,7 +63,7 @@ void PptxView_MakeBulletRun(PptxView* view, vkdrw::Engine* engine, const Paragra
 
   if (properties->buClr) run->colour = PptxView_ShadowColor(view, properties->buClr);
   else if (textProperties) run->colour = textProperties->fill.color;
-  run->props.fill.color = run->colour;
+  run->props.fillColour = run->colour;
 
   int32_t gap = 0;
   uint32_t first = 0x2022;
@@ -87,7 +87,6 @@ void PptxView_MakeBulletRun(PptxView* view, vkdrw::Engine* engine, const Paragra
   const char* typeface = properties->buFont ? AttributeText(properties->buFont, "typeface") : nullptr;
   PptxView_BulletFace(typeface, number, first, PptxView_ThemeTypeface(view, "+mj-lt"),
                       PptxView_ThemeTypeface(view, "+mn-lt"), run->font.faceName);
-  run->props.font = run->font;
 
   const int32_t state = engine ? DrawObjs_SaveTextState(engine, &run->font) : 0;
   const double space = Width(engine, "0 0", &run->font) - Width(engine, "00", &run->font);

@@ -10,6 +10,19 @@
 #include "PendingPptxDrawers.h"
 #include "PptxTextProperties.h"
 
+// What drawing a run takes from its run properties. A run keeps only this
+// (a whole RunProperties is over 600 bytes with its fill): long bodies
+// stay small enough to lay out in time that grows with the text.
+struct TextRunStyle {
+  PptxLine outline;
+  uint32_t fillColour;  // 0xAABBGGRR
+  int32_t fillKind, fillPattern;
+  uint32_t highlightColour;
+  int32_t hasHighlight;
+  int32_t spacing;  // spc, hundredths of a point
+};
+TextRunStyle TextRunStyleOf(const RunProperties& properties);
+
 struct TextRun {
   char* text;        // kernel memory, NUL-terminated UTF-8
   int32_t capacity;  // bytes of text
@@ -18,7 +31,7 @@ struct TextRun {
   double width;      // letter spacing included
   int32_t isBullet;
   int32_t isTabGap;  // only advances the pen
-  RunProperties props;
+  TextRunStyle props;
   int32_t used;  // bytes of text, kept while the layout appends
 };
 

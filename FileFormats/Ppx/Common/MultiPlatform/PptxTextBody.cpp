@@ -193,7 +193,7 @@ int32_t BodyCapacity(int32_t textLength) { return textLength > 0 ? 2 * textLengt
 TextRun* NewTextRun(Body& b, TextLine* line) {
   TextRun* run = AppendRun(line, kInitialRunCapacity);
   if (!run) return nullptr;
-  run->props = b.props;
+  run->props = TextRunStyleOf(b.props);
   run->font = b.props.font;
   run->colour = b.props.fill.color;
   return run;
@@ -433,7 +433,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
       b.x += advance;
       TextRun* gap = AppendRun(line, 1);
       if (!gap) return VK_ERR_NO_MEMORY;
-      gap->props = b.props;
+      gap->props = TextRunStyleOf(b.props);
       gap->font = b.props.font;
       gap->colour = b.props.fill.color;
       gap->isTabGap = 1;
@@ -513,7 +513,7 @@ int PlaceRun(Body& b, const char* source) {
   }
   if (b.emptyRunLeft && line->runCount > 0) {
     run = &line->runs[line->runCount - 1];
-    run->props = p;
+    run->props = TextRunStyleOf(p);
     run->font = p.font;
     run->colour = p.fill.color;
     b.emptyRunLeft = false;
@@ -521,7 +521,7 @@ int PlaceRun(Body& b, const char* source) {
     if (!b.runPlaced && b.bulleted && !AddBullet(b, line)) return VK_ERR_NO_MEMORY;
     run = AppendRun(line, BodyCapacity(length));
     if (!run) return VK_ERR_NO_MEMORY;
-    run->props = p;
+    run->props = TextRunStyleOf(p);
     run->font = p.font;
     run->colour = p.fill.color;
   }
@@ -575,9 +575,10 @@ int HardBreak(Body& b, pugi::xml_node br) {
     PptxView_UpdateLineMetrics(b.view, line, &b.pp, &font);
     RecomputeBefore(b);
   }
-  run->props = b.haveLast ? b.lastProps : p;
-  run->font = run->props.font;
-  run->colour = run->props.fill.color;
+  const RunProperties& look = b.haveLast ? b.lastProps : p;
+  run->props = TextRunStyleOf(look);
+  run->font = look.font;
+  run->colour = look.fill.color;
   if (b.bulleted && b.runPlaced) {
     // The line's own bullet goes before the empty run.
     line->runCount--;
@@ -774,6 +775,18 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
 
 void PptxText_SetClock(time_t (*clock)()) { g_clock.store(clock); }
 
+TextRunStyle TextRunStyleOf(const RunProperties& properties) {
+  TextRunStyle style{};
+  style.outline = properties.outline;
+  style.fillColour = properties.fill.color;
+  style.fillKind = properties.fill.kind;
+  style.fillPattern = properties.fill.patternIndex;
+  style.highlightColour = properties.highlightColour;
+  style.hasHighlight = properties.hasHighlight;
+  style.spacing = properties.spacing;
+  return style;
+}
+
 int32_t Pptx_VertTextCode(const char* text) {
   static const char* const kCodes[] = {"horz", "vert", "vert270", "wordArtVert", "eaVert", "mongolianVert",
                                        "wordArtVertRtl"};
@@ -842,7 +855,7 @@ int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** l
   if (end == *position) return 0;
   TextRun* symbol = AppendRun(*line, end - *position + 1);
   if (!symbol) return VK_ERR_NO_MEMORY;
-  symbol->props = *properties;
+  symbol->props = TextRunStyleOf(*properties);
   symbol->font = properties->font;
   std::memcpy(symbol->font.faceName, properties->symbolFace, sizeof symbol->font.faceName);
   symbol->font.faceName[sizeof symbol->font.faceName - 1] = 0;
@@ -856,7 +869,7 @@ int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** l
   *x += symbol->width;
   TextRun* rest = AppendRun(*line, kInitialRunCapacity);
   if (!rest) return VK_ERR_NO_MEMORY;
-  rest->props = *properties;
+  rest->props = TextRunStyleOf(*properties);
   rest->font = properties->font;
   rest->colour = properties->fill.color;
   const int32_t taken = end - *position;

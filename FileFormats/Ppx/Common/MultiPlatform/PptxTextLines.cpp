@@ -236,14 +236,14 @@ int PptxView_DrawTextLineOutlined(PptxView* view, vkdrw::Engine* engine, TextBod
                                                   static_cast<int32_t>(glyphTop), 1, 1, 0, &path);
       if (made != VK_SUCCESS) {
         const int32_t drawn = DrawObjs_DrawTextBox(engine, run.text, length, &run.font,
-                                                   run.props.fill.color | 0xFF000000u, 0, x, glyphTop, 0, 0, 0, 0);
+                                                   run.props.fillColour | 0xFF000000u, 0, x, glyphTop, 0, 0, 0, 0);
         if (path) DrawObjs_DisposeObject(engine, path);
         return drawn;
       }
       const int32_t drawn =
           DrawObjs_DrawPathStyled(engine, &path, run.props.outline.dashStyle, run.props.outline.width,
-                                  run.props.outline.color, run.props.fill.kind, run.props.fill.color,
-                                  run.props.fill.patternIndex);
+                                  run.props.outline.color, run.props.fillKind, run.props.fillColour,
+                                  run.props.fillPattern);
       if (path) DrawObjs_DisposeObject(engine, path);
       if (drawn != VK_SUCCESS) return drawn;
     }

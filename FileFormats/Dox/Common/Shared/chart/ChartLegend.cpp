@@ -149,8 +149,18 @@ int ChartLegend_Draw(ChartLegend* legend, vkdrw::Engine* engine, const ChartRect
   ChartRect& R = *remaining;
   int perRow = 1;
   const int position = legend->position;
+  // An entry's text starts 1.5 key widths and half a character past its
+  // cursor; a box of 1.5 entry widths alone cuts the text of names under
+  // four characters ("S1", "Q2"), so the box also takes what the text needs.
+  const double textEnd = 1.5 * keyW + cw / 2 + maxW + cw / 2;
+  // Rows of n: the cursor starts at box.width / n - entryW and steps
+  // 1.2 cw + entryW, so the last entry's text ends inside a box this wide;
+  // one entry a row starts at cw.
+  auto widthForText = [&](int n) {
+    return n > 1 ? ((n - 1) * (1.2 * cw + entryW) - entryW + textEnd) * n / (n - 1) : cw + textEnd;
+  };
   if (position == 3 || position == 1 || position == 4) {
-    box.width = std::min(R.width / 3, 1.5 * entryW);
+    box.width = std::min(R.width / 3, std::max(1.5 * entryW, widthForText(1)));
     const double available = R.height - 2.5 * m;
     box.height = std::min(available, visible * lineH);
     box.y = box.height == available || position == 1 ? R.y + m : R.y + (R.height - box.height) / 2;
@@ -175,6 +185,7 @@ int ChartLegend_Draw(ChartLegend* legend, vkdrw::Engine* engine, const ChartRect
     if (1.5 * entryW * count <= 0.85 * R.width) {
       perRow = count;
       box.width = entryW < 30 ? 1.8 * entryW * count : 1.5 * entryW * count;
+      box.width = std::max(box.width, std::min(0.85 * R.width, widthForText(count)));
       box.height = 1.15 * lineH;
     } else {
       const double fit = 0.85 * R.width / entryW;
@@ -184,7 +195,7 @@ int ChartLegend_Draw(ChartLegend* legend, vkdrw::Engine* engine, const ChartRect
       } else {
         const int rows = (count + perRow - 1) / perRow;
         if (count % rows == 0) perRow = count / rows;
-        box.width = std::min(perRow * 1.5 * entryW, 0.85 * R.width);
+        box.width = std::min(std::max(perRow * 1.5 * entryW, widthForText(perRow)), 0.85 * R.width);
         box.height = std::min(rows * 1.15 * lineH, 0.66 * R.height);
       }
     }

@@ -11,8 +11,11 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "PptxPlacedWords.h"
 #include "PptxTestSupport.h"
@@ -45,7 +48,7 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   int status = 0;
   const int count =
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/text_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
-  ASSERT_EQ(count, 7);
+  ASSERT_EQ(count, 11);
   const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
   for (int page = 1; page <= count; ++page) {
     const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/text_deck.pptx' --dpi 96 --page " +
@@ -56,17 +59,20 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   }
   const std::string report = PptxTest_Shell(
       PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
-          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/lo-{n}.png' 96",
+          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir +
+          "/lo-{n:02d}.png' 96",
       &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());
 }
 
-// Bar, line and pie charts that LibreOffice Impress wrote into PPTX from a
-// flat ODP: our chart ink stays inside its frame and its box overlaps
-// LibreOffice's. The shared chart drawer lays plots out a little tighter
-// than LibreOffice (IoU 0.84 to 0.87 here), so 0.8 is asked. A frame whose
-// relationship names no part does not keep the charts after it from drawing.
+// Bar, line and pie charts with labelled axes that LibreOffice Impress wrote
+// into PPTX from a flat ODP: our chart ink stays inside its frame and its
+// box overlaps LibreOffice's by 0.9 (bar and line, 0.945 here). An automatic
+// pie plot keeps a margin of 18 points on every side where LibreOffice keeps
+// about 7 pixels, so its circle is 330 pixels across against 364: 0.85 is
+// asked of the pie (0.878 here). A frame whose relationship names no part
+// does not keep the charts after it from drawing.
 TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
@@ -91,7 +97,7 @@ TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   }
   const std::string report = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
                                                 "/chart_odp.pptx' '" + dir + "/ours_{n}.png' '" + dir +
-                                                "/lo-{n}.png' 96 0.8",
+                                                "/lo-{n}.png' 96 0.9,0.9,0.85",
                                             &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());
@@ -110,7 +116,7 @@ TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   }
   const std::string broken = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
                                                 "/chart_odp.pptx' '" + dir + "/broken_{n}.png' '" + dir +
-                                                "/lo-{n}.png' 96 0.8",
+                                                "/lo-{n}.png' 96 0.9,0.9,0.85",
                                             &status);
   EXPECT_EQ(status, 0) << broken;
 }
@@ -136,6 +142,35 @@ std::vector<PlacedWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
                                (std::stod(m[4].str()) - std::stod(m[2].str())) * 96 / 72});
   }
   return words;
+}
+
+// A character of mutool's XML (an entity such as &#x65e5; for CJK) as UTF-8.
+std::string XmlChar(const std::string& c) {
+  if (c == "&amp;") return "&";
+  if (c == "&lt;") return "<";
+  if (c == "&gt;") return ">";
+  if (c == "&quot;") return "\"";
+  if (c == "&apos;") return "'";
+  if (c.size() < 5 || c.compare(0, 2, "&#") || c.back() != ';') return c;
+  const bool hex = c[2] == 'x';
+  const unsigned long u = std::strtoul(c.c_str() + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
+  std::string out;
+  if (u < 0x80) {
+    out += char(u);
+  } else if (u < 0x800) {
+    out += char(0xC0 | (u >> 6));
+    out += char(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  } else {
+    out += char(0xF0 | (u >> 18));
+    out += char(0x80 | ((u >> 12) & 0x3F));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+  return out;
 }
 
 // LibreOffice's words as mutool draw -F stext sees them: the first
@@ -172,7 +207,7 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
       words.push_back(w);
       open = true;
     }
-    words.back().text += m[5].str();
+    words.back().text += XmlChar(m[5].str());
   }
   return words;
 }
@@ -210,25 +245,69 @@ size_t MatchedWords(const std::vector<PlacedWord>& ours, const std::vector<Place
   return matched;
 }
 
+// Letter-spaced runs are drawn a character at a time; mutool reads such a
+// word whole. Consecutive pieces on one baseline closer than 0.15 em (a
+// space is 0.22 em or more in these faces) are joined.
+std::vector<PlacedWord> JoinTouching(const std::vector<PlacedWord>& words) {
+  std::vector<PlacedWord> out;
+  for (const PlacedWord& w : words) {
+    if (!out.empty()) {
+      PlacedWord& last = out.back();
+      const double right = 2 * last.cx - last.left;
+      if (std::fabs(last.baseline - w.baseline) < 0.5 && w.left >= last.left &&
+          w.left - right < 0.15 * w.points * 96 / 72) {
+        const double newRight = 2 * w.cx - w.left;
+        last.text += w.text;
+        last.cx = (last.left + newRight) / 2;
+        continue;
+      }
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
 TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
   static const std::string dir = MakeTextDeck();
   if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
-  // The horizontal slides: faces, alignment, anchors, wrap, sizes.
-  for (int32_t page = 1; page <= 5; ++page) {
-    const std::vector<PlacedWord> ours = DocumentCoreWords(dir + "/text_deck.pptx", page);
+  // Every slide's words, and on the horizontal ones (faces, alignment,
+  // anchors, wrap, sizes; tabs, breaks and a long word; letter spacing and
+  // highlight; CJK) their places, sizes and weights. Autofit and a
+  // fromWordArt body: the words only (LibreOffice fits the text again by
+  // its own measure).
+  // pdftotext cuts the words of the turned slide (7) into pieces: that one
+  // is judged by its ink alone.
+  for (int32_t page : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11}) {
+    const std::vector<PlacedWord> drawn = DocumentCoreWords(dir + "/text_deck.pptx", page);
     const std::vector<PlacedWord> theirs = LibreOfficeWords(dir + "/text_deck.pdf", page);
     ASSERT_FALSE(theirs.empty()) << page;
-    const double f1 = BagF1(ours, theirs);
-    const double placed = double(MatchedWords(ours, theirs, 4)) / theirs.size();
+    const double f1 = BagF1(drawn, theirs);
+    const double placed = double(MatchedWords(drawn, theirs, 4)) / theirs.size();
     double dy = 0;
-    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) dy = std::max(dy, std::fabs(ours[i].cy - theirs[i].cy));
-    std::printf("slide %d: %zu words, LibreOffice %zu, F1 %.3f, %.0f%% placed, largest dy %.1f\n", page, ours.size(),
+    for (size_t i = 0; i < std::min(drawn.size(), theirs.size()); ++i)
+      dy = std::max(dy, std::fabs(drawn[i].cy - theirs[i].cy));
+    std::printf("slide %d: %zu words, LibreOffice %zu, F1 %.3f, %.0f%% placed, largest dy %.1f\n", page, drawn.size(),
                 theirs.size(), f1, placed * 100, dy);
+    if (page == 11) {
+      // The fromWordArt body is drawn as outlines, not text: LibreOffice's
+      // words less ours are exactly its words.
+      std::map<std::string, int> missing;
+      for (const PlacedWord& w : theirs) ++missing[w.text];
+      for (const PlacedWord& w : drawn) EXPECT_GT(missing[w.text]--, 0) << w.text;
+      std::string left;
+      for (const auto& entry : missing)
+        for (int k = 0; k < entry.second; ++k) left += entry.first + " ";
+      EXPECT_EQ(left, "art body word ");
+      continue;
+    }
     EXPECT_GE(f1, 0.98) << page;
+    // Vertical text: the words; their places are judged by ink.
+    if (page == 6) continue;
     EXPECT_GE(placed, 0.95) << page;
 
     // Size and weight of every word, and its left edge and baseline.
     const std::vector<PlacedWord> mutool = MutoolWords(dir + "/text_deck.pdf", page);
+    const std::vector<PlacedWord> ours = JoinTouching(drawn);
     ASSERT_EQ(mutool.size(), ours.size()) << page;
     size_t styled = 0, based = 0;
     double worstLeft = 0, worstBaseline = 0;
@@ -278,6 +357,109 @@ TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
     // their tops; LibreOffice follows each face's own metrics, up to 5 px
     // away at 44 points.
     EXPECT_LE(worstBaseline, 6) << page;
+  }
+}
+
+
+// Date-time and slide-number fields read the clock, so both renderers run
+// under faketime at one instant (its clock crawls at a thousandth of real
+// time: LibreOffice does not start on a frozen one) in UTC. Our side is this
+// program run again under faketime, drawing into the document core; the
+// `date` tool under the same clock gives each picture's text on its own.
+constexpr const char* kFakeInstant = "@2026-03-05 04:07:09 x0.001";
+
+std::string UnderFakeClock(const std::string& command) {
+  return std::string("TZ=UTC ASAN_OPTIONS=\"${ASAN_OPTIONS}:verify_asan_link_order=0\" faketime -f '") + kFakeInstant +
+         "' " + command;
+}
+
+// Our lines of a page: words on one baseline, left to right.
+std::vector<std::string> LinesOf(std::vector<PlacedWord> words) {
+  std::stable_sort(words.begin(), words.end(), [](const PlacedWord& a, const PlacedWord& b) {
+    return std::fabs(a.baseline - b.baseline) > 2 ? a.baseline < b.baseline : a.left < b.left;
+  });
+  std::vector<std::string> lines;
+  double baseline = -1e9;
+  for (const PlacedWord& w : words) {
+    if (std::fabs(w.baseline - baseline) > 2 || lines.empty()) lines.emplace_back();
+    else lines.back() += ' ';
+    lines.back() += w.text;
+    baseline = w.baseline;
+  }
+  return lines;
+}
+
+// The second run, under faketime: prints each page's lines.
+TEST(PptxTextHost, FieldLinesUnderFakeClock) {
+  const char* deck = std::getenv("VK_FIELD_DECK");
+  if (!deck || !*deck) GTEST_SKIP() << "run by FieldsMatchLibreOfficeUnderFaketime";
+  for (int32_t page = 1; page <= 3; ++page)
+    for (const std::string& line : LinesOf(DocumentCoreWords(deck, page))) std::printf("LINE %d %s\n", page, line.c_str());
+}
+
+TEST(PptxTextHost, FieldsMatchLibreOfficeUnderFaketime) {
+  int status = 0;
+  PptxTest_Shell("command -v soffice && command -v pdftotext && command -v faketime", &status);
+  if (status != 0) GTEST_SKIP() << "no soffice, pdftotext or faketime here";
+  const std::string dir = PptxTest_FixtureDir() + "/field_deck";
+  PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
+                     PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pptx_fields.py' '" + dir + "'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  PptxTest_Shell("cd '" + dir + "' && " +
+                     UnderFakeClock("timeout 300 soffice -env:UserInstallation=file://" + dir +
+                                    "/lo_profile --headless --convert-to pdf field_deck.pptx"),
+                 &status);
+  ASSERT_EQ(status, 0);
+  std::map<int, std::vector<std::string>> theirs, ours;
+  for (int page = 1; page <= 3; ++page) {
+    const std::string text = PptxTest_Shell(
+        "pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + dir + "/field_deck.pdf' -",
+        &status);
+    ASSERT_EQ(status, 0);
+    static const std::regex line("[^\\n\\f]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+      theirs[page].push_back(it->str());
+  }
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string run = PptxTest_Shell(
+      "VK_FIELD_DECK='" + dir + "/field_deck.pptx' " +
+          UnderFakeClock(std::string("'") + self + "' --gtest_filter=PptxTextHost.FieldLinesUnderFakeClock"),
+      &status);
+  ASSERT_EQ(status, 0) << run;
+  static const std::regex printed("LINE (\\d) ([^\\n]*)");
+  for (auto it = std::sregex_iterator(run.begin(), run.end(), printed); it != std::sregex_iterator(); ++it)
+    ours[std::stoi((*it)[1].str())].push_back((*it)[2].str());
+
+  // Each picture's text as `date` prints it under the same clock; where
+  // LibreOffice maps a type to the same picture its text must be ours too.
+  static const char* const kPictures[13] = {"%m/%d/%Y",       "%A, %B %d, %Y",        "%d %B, %Y", "%B %d, %Y",
+                                            "%d-%b-%y",       "%B %y",                "%B-%y",     "%m/%d/%Y %I:%M %p",
+                                            "%m/%d/%Y %I:%M:%S %p", "%H:%M",          "%H:%M:%S",  "%I:%M %p",
+                                            "%I:%M:%S %p"};
+  static const std::set<int> kSamePicture = {1, 8, 9, 10, 12, 13};
+  ASSERT_EQ(ours[1].size(), 13u) << run;
+  ASSERT_EQ(theirs[1].size(), 13u);
+  int same = 0;
+  for (int n = 1; n <= 13; ++n) {
+    std::string expected = PptxTest_Shell(UnderFakeClock(std::string("date +'") + kPictures[n - 1] + "'"), &status);
+    while (!expected.empty() && expected.back() == '\n') expected.pop_back();
+    const std::string label = "d" + std::to_string(n) + " ";
+    EXPECT_EQ(ours[1][size_t(n - 1)], label + expected) << n;
+    if (kSamePicture.count(n)) {
+      EXPECT_EQ(ours[1][size_t(n - 1)], theirs[1][size_t(n - 1)]) << n;
+    }
+    same += ours[1][size_t(n - 1)] == theirs[1][size_t(n - 1)];
+    std::printf("datetime%-2d ours \"%s\", LibreOffice \"%s\"\n", n, ours[1][size_t(n - 1)].c_str() + label.size(),
+                theirs[1][size_t(n - 1)].c_str() + std::min(label.size(), theirs[1][size_t(n - 1)].size()));
+  }
+  std::printf("%d of 13 date-time fields read as LibreOffice's\n", same);
+  // Slide 2 is hidden: the pages show the slides' own numbers, 3 and 4.
+  for (int page = 2; page <= 3; ++page) {
+    ASSERT_EQ(ours[page].size(), 1u) << page;
+    EXPECT_EQ(ours[page][0], "slide " + std::to_string(page + 1));
+    EXPECT_EQ(ours[page], theirs[page]) << page;
   }
 }
 

@@ -1,6 +1,7 @@
 // Chart drawing against the numbers the drawing rules give: value scaling,
 // date steps, label wrapping, palettes, markers, legend placement, title
 // breaking, the 3D pie, group choice, and hostile parts that must finish.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -470,6 +471,57 @@ TEST(ChartLegendPlacement, TenThousandEntriesFinish) {
                                                "<c:legend><c:legendPos val='b'/></c:legend>"),
                                  320, 240, &status);
   EXPECT_EQ(status, 1);
+}
+
+// Names of one and two characters in a framed legend, beside and below the
+// plot: every entry's text ends before the frame (a box of 1.5 entry widths
+// alone cut such names at its clip).
+TEST(ChartLegendPlacement, ShortNamesFitInsideTheBox) {
+  const std::string frame =
+      "<c:overlay val='0'/><c:spPr><a:noFill/><a:ln w='12700'><a:solidFill><a:srgbClr val='FF0000'/></a:solidFill>"
+      "</a:ln></c:spPr>";
+  auto named = [](const std::string& name) {
+    std::string series = ChartTestSeries(0, "3,5");
+    series.replace(series.find("<c:v>S0<"), 7, "<c:v>" + name);
+    return series;
+  };
+  struct Case {
+    const char* position;
+    std::string series;
+  } cases[] = {{"r", ChartTestSeries(0, "3,5") + ChartTestSeries(1, "4,2")},
+               {"b", ChartTestSeries(0, "3,5") + ChartTestSeries(1, "4,2") + ChartTestSeries(2, "1,2")},
+               {"r", named("W")},
+               {"t", named("W")}};
+  for (const Case& c : cases) {
+    ChartTestCanvas canvas(480, 320);
+    ASSERT_TRUE(canvas.ok());
+    ChartDrawContext context = ChartTestContext(canvas.engine());
+    const std::string xml = ChartTestPart("<c:barChart><c:barDir val='col'/>" + c.series +
+                                              "<c:axId val='1'/><c:axId val='2'/></c:barChart>" + ChartTestAxes(),
+                                          "<c:legend><c:legendPos val='" + std::string(c.position) + "'/>" + frame +
+                                              "</c:legend>");
+    ASSERT_EQ(ChartTestRender(xml, canvas.engine(), &context, 480, 320), 1);
+    // The frame: the box of the red pixels.
+    int left = canvas.width(), right = -1, top = canvas.height(), bottom = -1;
+    for (int y = 0; y < canvas.height(); ++y)
+      for (int x = 0; x < canvas.width(); ++x) {
+        const uint32_t p = canvas.Rgb(x, y);
+        if ((p >> 16) > 200 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+    ASSERT_LT(left, right) << c.position;
+    // The rightmost dark text pixel inside it leaves a column free.
+    int text = -1;
+    for (int y = top + 2; y < bottom - 1; ++y)
+      for (int x = left + 2; x < right; ++x) {
+        const uint32_t p = canvas.Rgb(x, y);
+        if ((p >> 16) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) text = std::max(text, x);
+      }
+    EXPECT_GT(text, left) << c.position << ": no text in the legend";
+    EXPECT_LT(text, right - 2) << c.position << ": text reaches the frame at " << right;
+  }
 }
 
 ChartTitle* TitleForTest(const std::string& text) {
