@@ -287,6 +287,7 @@ int HandleColorCommands(PclInterpreterState* s, PclStream* in) {
           GrowPaletteStore(s, s->paletteControlId);
           c.width = c.height = 0;
           c.colourMode = 1;
+          s->raster.simpleColour = 0;  // the last of ESC * r # U and this configuration holds
           c.palette.colourSpace = b[0];
           c.palette.encoding = b[1];
           if (b[2] >= 1 && b[2] <= 8) {

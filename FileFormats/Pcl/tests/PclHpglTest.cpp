@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -516,6 +517,62 @@ TEST(PclHpgl, HostilePlotParameters) {
 namespace {
 
 // Ink mask of a page: one byte per pixel, 1 = black.
+TEST(PclRaster, ColourRowsByPlane) {
+  // Eight pixels: pixel x takes bit (7 - x) of plane j as bit j of its index.
+  // Row 1 sends planes F0, CC, AA; row 2 as delta rows changes plane 0 to 0F only.
+  const uint8_t rows[2][3] = {{0xF0, 0xCC, 0xAA}, {0x0F, 0xCC, 0xAA}};
+  const std::string planes = kE + "*b1V\xF0" + kE + "*b1V\xCC" + kE + "*b1W\xAA" + kE + "*b3M" + kE + "*b2V" +
+                             std::string("\x00\x0F", 2) + kE + "*b0V" + kE + "*b0W";
+  using Colour = std::vector<uint8_t>;  // B, G, R
+  auto bits = [](bool cmy) {
+    return [cmy](int index) {
+      Colour bgr(3);
+      for (int k = 0; k < 3; ++k) bgr[2 - k] = (((index >> k) & 1) != cmy) ? 255 : 0;
+      return bgr;
+    };
+  };
+  const uint8_t entry[4][3] = {{30, 20, 10}, {60, 50, 40}, {90, 80, 70}, {120, 110, 100}};
+  struct Case {
+    const char* name;
+    std::string setup;
+    int planes;
+    std::function<Colour(int)> colour;
+  } cases[] = {
+      {"ESC * r 3 U", kE + "*r3U", 3, bits(false)},
+      {"ESC * r -3 U", kE + "*r-3U", 3, bits(true)},
+      {"direct by plane", kE + "*v6W" + std::string("\x00\x02\x01\x01\x01\x01", 6), 3, bits(false)},
+      {"direct by plane, CMY", kE + "*v6W" + std::string("\x01\x02\x01\x01\x01\x01", 6), 3, bits(true)},
+      // An unassigned palette of 3 bits: black, red, green, yellow, blue, magenta, cyan, white.
+      {"indexed by plane, default palette", kE + "*v6W" + std::string("\x00\x00\x03\x08\x08\x08", 6), 3, bits(false)},
+      {"indexed by plane, assigned palette",
+       kE + "*v6W" + std::string("\x00\x00\x02\x08\x08\x08", 6) + kE + "*v10a20b30c0I" + kE + "*v40a50b60c1I" + kE +
+           "*v70a80b90c2I" + kE + "*v100a110b120c3I",
+       2, [&](int index) { return Colour{entry[index][0], entry[index][1], entry[index][2]}; }},
+  };
+  for (const Case& c : cases) {
+    const std::string job = kE + "E" + kE + "*t300R" + kE + "*r8S" + c.setup + kE + "*r1A" + planes + kE + "*rC" + "after";
+    const Page p = RunJob(job);
+    ASSERT_EQ(p.status, VK_SUCCESS) << c.name;
+    const std::vector<Item> b = p.Of(VEC_KIND_RASTER);
+    ASSERT_EQ(b.size(), 1u) << c.name;
+    EXPECT_EQ(b[0].bitmapWidth, 8) << c.name;
+    ASSERT_EQ(b[0].bitmapHeight, 2) << c.name;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 8; ++x) {
+        int index = 0;
+        for (int j = 0; j < c.planes; ++j) index |= ((rows[y][j] >> (7 - x)) & 1) << j;
+        const Colour want = c.colour(index);
+        const Colour got(b[0].rows[static_cast<size_t>(y)].begin() + 3 * x, b[0].rows[static_cast<size_t>(y)].begin() + 3 * x + 3);
+        EXPECT_EQ(got, want) << c.name << " row " << y << " pixel " << x;
+      }
+    EXPECT_EQ(p.Of(VEC_KIND_TEXT).size(), 1u) << c.name;
+  }
+  // ESC * r 1 U afterwards: rows are monochrome again.
+  const Page mono = RunJob(kE + "E" + kE + "*r3U" + kE + "*r1U" + kE + "*r8S" + kE + "*r1A" + kE + "*b1W\xF0" + kE + "*rB");
+  ASSERT_EQ(mono.Of(VEC_KIND_RASTER).size(), 1u);
+  EXPECT_EQ(mono.Of(VEC_KIND_RASTER)[0].rows[0][0], 0xF0);
+}
+
 struct Mask {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> ink;

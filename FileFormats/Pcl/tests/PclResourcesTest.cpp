@@ -57,7 +57,7 @@ int Collect(VecDrawing*, void* descriptor, void* user) {
     o.width = b.Width;
     o.height = b.Height;
     for (int32_t y = 0; y < b.Height; ++y) {
-      std::vector<uint8_t> row(static_cast<size_t>((b.Width + 7) / 8));
+      std::vector<uint8_t> row(static_cast<size_t>((static_cast<int64_t>(b.Width) * b.BitsPerPixel + 7) / 8));
       V_GetBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
       o.rows.push_back(row);
     }
@@ -980,4 +980,113 @@ TEST(PclSoftFonts, ConcurrentLoadsOfASoftFontJobEqualSerialLoads) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(differ.load(), 0);
+}
+
+namespace {
+
+// A scratch folder removed with everything in it when the test ends.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
+    std::string pattern = pcl_test::Env("TMPDIR", "/tmp") + "/pcl_planes_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) path = buffer.data();
+  }
+  ~ScratchFolder() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+};
+
+// The shift of b (whole dots) that best matches a, from the darkness profiles of rows and columns.
+void BestPlaneShift(const std::vector<Plane>& a, const std::vector<Plane>& b, int range, int* dx, int* dy) {
+  auto profiles = [](const std::vector<Plane>& p, std::vector<double>* rows, std::vector<double>* cols) {
+    rows->assign(size_t(p[0].h), 0);
+    cols->assign(size_t(p[0].w), 0);
+    for (int y = 0; y < p[0].h; ++y)
+      for (int x = 0; x < p[0].w; ++x) {
+        const double dark = 765 - p[0].At(x, y) - p[1].At(x, y) - p[2].At(x, y);
+        (*rows)[size_t(y)] += dark;
+        (*cols)[size_t(x)] += dark;
+      }
+  };
+  auto best = [range](const std::vector<double>& u, const std::vector<double>& v) {
+    int found = 0;
+    double least = -1;
+    for (int d = -range; d <= range; ++d) {
+      double cost = 0;
+      for (size_t i = 0; i < u.size(); ++i) {
+        const long j = long(i) - d;
+        cost += std::fabs(u[i] - (j >= 0 && j < long(v.size()) ? v[size_t(j)] : 0));
+      }
+      if (least < 0 || cost < least) least = cost, found = d;
+    }
+    return found;
+  };
+  std::vector<double> ar, ac, br, bc;
+  profiles(a, &ar, &ac);
+  profiles(b, &br, &bc);
+  *dx = best(ac, bc);
+  *dy = best(ar, br);
+}
+
+}  // namespace
+
+// Ghostscript's DeskJet 500C driver sends colour rows as three planes after
+// ESC * r 3 U; its jobs render like Ghostscript's own drawing.
+TEST(PclColour, GhostscriptPlanarColourRasterMatchesItsRendering) {
+  if (std::system("gs -h > /dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript missing";
+  ScratchFolder dir;
+  ASSERT_FALSE(dir.path.empty());
+  // Pure colours (no halftoning by either side), a black rule and text.
+  {
+    FILE* f = std::fopen((dir.path + "/page.ps").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("%!PS\n"
+               "1 0 0 setrgbcolor 72 600 150 100 rectfill\n"
+               "0 1 0 setrgbcolor 250 600 150 100 rectfill\n"
+               "0 0 1 setrgbcolor 72 450 150 100 rectfill\n"
+               "0 1 1 setrgbcolor 250 450 150 100 rectfill\n"
+               "1 0 1 setrgbcolor 72 300 150 100 rectfill\n"
+               "1 1 0 setrgbcolor 250 300 150 100 rectfill\n"
+               "0 setgray 72 250 400 4 rectfill\n"
+               "/Helvetica findfont 36 scalefont setfont 72 180 moveto (Planes of colour) show\n"
+               "1 0 0 setrgbcolor 72 120 moveto (Red text) show showpage\n",
+               f);
+    std::fclose(f);
+  }
+  // The driver writes 300-dpi rows at any resolution; the job is read at 300 and 150 dpi.
+  const std::string gs = "gs -q -dBATCH -dNOPAUSE -dSAFER -sPAPERSIZE=letter ";
+  ASSERT_EQ(std::system((gs + "-r300 -sDEVICE=djet500c -sOutputFile=" + dir.path + "/job.pcl " + dir.path + "/page.ps").c_str()), 0);
+  const std::string job = Slurp(dir.path + "/job.pcl");
+  ASSERT_NE(job.find("\x1b*r3U"), std::string::npos);
+  struct Device {
+    const char* name;
+    int dpi;
+  } devices[] = {{"djet500c", 300}, {"djet500c", 150}};
+  for (const Device& d : devices) {
+    const std::string dpi = std::to_string(d.dpi), base = dir.path + "/ref" + dpi;
+    ASSERT_EQ(std::system((gs + "-r" + dpi + " -sDEVICE=ppmraw -sOutputFile=" + base + ".ppm " + dir.path + "/page.ps").c_str()), 0);
+    const std::vector<Plane> ref = ReadPpm(base + ".ppm");
+    int32_t pages = 0;
+    const std::vector<Plane> got = LoadPlanes(job, 1, d.dpi, &pages);
+    ASSERT_GT(ref[0].w, 0);
+    ASSERT_GT(got[0].w, 0) << d.name;
+    std::printf("%s: ours %d x %d, Ghostscript %d x %d\n", d.name, got[0].w, got[0].h, ref[0].w, ref[0].h);
+    // The driver's own top and left margins differ from the PCL 5 printable area: align first.
+    int dx = 0, dy = 0;
+    BestPlaneShift(ref, got, 200, &dx, &dy);
+    std::printf("%s at %d dpi: shift (%d, %d)\n", d.name, d.dpi, dx, dy);
+    EXPECT_LE(std::abs(dx), 10) << d.dpi;
+    EXPECT_LE(std::abs(dy), 200) << d.dpi;
+    std::vector<Plane> moved = got;
+    for (int c = 0; c < 3; ++c)
+      for (int y = 0; y < moved[c].h; ++y)
+        for (int x = 0; x < moved[c].w; ++x) moved[c].v[size_t(y) * moved[c].w + x] = got[c].At(x - dx, y - dy);
+    for (int c = 0; c < 3; ++c) {
+      const double ssim = PlaneSsim(moved[c], ref[c]);
+      std::printf("%s channel %d: blurred SSIM %.4f\n", d.name, c, ssim);
+      EXPECT_GE(ssim, 0.95) << d.name << " channel " << c;
+    }
+  }
 }
