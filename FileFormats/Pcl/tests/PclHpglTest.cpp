@@ -802,3 +802,83 @@ TEST(PclRaster, ConcurrentLoadsOfRasterAndPlotEqualSerialLoads) {
     EXPECT_EQ(differ.load(), 0);
   }
 }
+
+namespace {
+
+// Page 1 of a job drawn both ways at 300 dpi: row by row from its rasters when
+// allowed, and through the drawing library.
+struct TwoWays {
+  int direct = 0, drawn = 0;
+  pcl_test::Rows composed, painted;
+};
+
+TwoWays RenderBothWays(const std::string& job, int32_t page) {
+  TwoWays t;
+  MemoryFile file(job);
+  const VKRHANDLE h = file.Open();
+  PclLoadOptions options{};
+  PageList pages;
+  BuildPageList(h, options, &pages, 0);
+  auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+  InitInterpreterState(s.get(), options);
+  VecDrawing d{};
+  V_VecInit(&d);
+  s->drawing = &d;
+  InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, page);
+  const int32_t w = static_cast<int32_t>(std::lround(s->pageWidth)), ht = static_cast<int32_t>(std::lround(s->pageLength));
+  ReleaseInterpreterState(s.get());
+  for (int way = 0; way < 2; ++way) {
+    BITMAPHANDLE bitmap{};
+    V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, w, ht, 24);
+    FilterLoadRecord r{};
+    r.Bitmap = &bitmap;
+    r.Callback = RowSink;
+    r.UserData = way == 0 ? &t.composed : &t.painted;
+    r.PageWidth = w;
+    r.PageHeight = ht;
+    (way == 0 ? t.direct : t.drawn) = RenderPageToHost(&r, &d, way == 0 ? 1 : 0);
+    V_FreeBitmap(&bitmap);
+  }
+  V_VecFree(&d);
+  V_RedirectedClose(h);
+  return t;
+}
+
+}  // namespace
+
+TEST(PclRaster, RasterPagesComposedRowByRowEqualTheDrawnPage) {
+  // Two rasters overlapping (the later one's white pixels cover the earlier one's ink),
+  // a raster at 150 dpi (scaled: drawn), a raster with text (drawn), and Ghostscript's pages.
+  const std::string overlap = kE + "E" + kE + "*t300R" + kE + "*p0x300Y" + kE + "*r16S" + kE + "*r1A" + kE +
+                              "*b2W\xFF\xFF" + kE + "*b2W\xF0\x0F" + kE + "*rB" + kE + "*p-2Y" + kE + "*r1A" + kE +
+                              "*b2W" + std::string("\x0F\x00", 2) + kE + "*rB";
+  const std::string scaled = kE + "E" + kE + "*t150R" + kE + "*r16S" + kE + "*r1A" + kE + "*b2W\xAA\x55" + kE + "*rB";
+  struct Case {
+    std::string name, job;
+    int32_t page;
+    bool direct;
+  };
+  std::vector<Case> cases = {{"overlap", overlap, 1, true},
+                             {"scaled", scaled, 1, false},
+                             {"with text", RasterJob({std::string("\xF0\x0F", 2)}, 0) + "Hi", 1, false}};
+  if (pcl_test::HaveFixture("gs_ljet4.pcl"))
+    for (const char* device : {"gs_ljet4.pcl", "gs_laserjet.pcl"})
+      for (int32_t page = 1; page <= 2; ++page) cases.push_back({device, pcl_test::Fixture(device), page, true});
+  for (const Case& c : cases) {
+    const int64_t before = PclDirectPageCount();
+    const TwoWays t = RenderBothWays(c.job, c.page);
+    ASSERT_EQ(t.direct, VK_SUCCESS) << c.name;
+    ASSERT_EQ(t.drawn, VK_SUCCESS) << c.name;
+    EXPECT_EQ(PclDirectPageCount() - before, c.direct ? 1 : 0) << c.name;
+    ASSERT_EQ(t.composed.rows.size(), t.painted.rows.size()) << c.name;
+    int64_t differ = 0, ink = 0;
+    for (size_t y = 0; y < t.painted.rows.size(); ++y)
+      for (size_t x = 0; x < t.painted.rows[y].size(); ++x) {
+        differ += t.composed.rows[y][x] != t.painted.rows[y][x];
+        ink += t.painted.rows[y][x] < 128;
+      }
+    EXPECT_GT(ink, 0) << c.name;
+    EXPECT_EQ(differ, 0) << c.name << " page " << c.page;
+  }
+}
+
