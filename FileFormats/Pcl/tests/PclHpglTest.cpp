@@ -784,6 +784,31 @@ TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
   }
 }
 
+// hp2xx's own PCL raster job of each plot renders like its PNG of the plot.
+TEST(PclRaster, ReferencePlotterRasterJobsRenderLikeItsImages) {
+  const std::string& dir = PlotDir();
+  ASSERT_FALSE(dir.empty());
+  if (access((dir + "/frame.hp2xx.pcl").c_str(), R_OK) != 0) GTEST_SKIP() << "hp2xx missing";
+  for (const char* name : {"frame", "shapes", "wedges", "polygon", "scaled", "rotated", "encoded"}) {
+    const std::string ours = dir + "/" + name + ".hp2xx.pgm";
+    int32_t format = 0;
+    ASSERT_TRUE(RenderPlot(pcl_test::Slurp(dir + "/" + name + ".hp2xx.pcl"), 100, ours, &format)) << name;
+    EXPECT_NE(format, 137) << name;
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py --iou " +
+                                ours + " " + dir + "/" + name + ".png";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    ASSERT_TRUE(read) << name;
+    const double iou = std::atof(line);
+    std::printf("%s: hp2xx PCL job against its PNG, ink IoU %.4f\n", name, iou);
+    EXPECT_GE(iou, 0.98) << name;
+  }
+}
+
 TEST(PclRaster, ConcurrentLoadsOfRasterAndPlotEqualSerialLoads) {
   std::vector<std::string> jobs = {RasterJob({std::string("\xF0\x0F", 2), std::string("\x81\x42", 2)}, 0) + "Hi",
                                    std::string("IN;SP1;PW0.5;PA100,100;PD2000,100,2000,1500;CI300;PM0;PD500,0,0,500;PM2;FP;")};

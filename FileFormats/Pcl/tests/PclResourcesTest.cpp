@@ -1090,3 +1090,29 @@ TEST(PclColour, GhostscriptPlanarColourRasterMatchesItsRendering) {
     }
   }
 }
+
+// Ghostscript's 300-dpi printer jobs read at 150 dpi look like Ghostscript's
+// own 150-dpi drawing of the PDF.
+TEST(PclRaster, GhostscriptPrinterJobsAt150DpiLookLikeItsDrawing) {
+  if (!pcl_test::HaveFixture("gs_ljet4.pcl") || !pcl_test::HaveFixture("gs_ref150_1.ppm"))
+    GTEST_SKIP() << "Ghostscript or LibreOffice missing";
+  for (const char* device : {"gs_ljet4.pcl", "gs_ljet3.pcl", "gs_ljet2p.pcl", "gs_laserjet.pcl"}) {
+    const std::string job = pcl_test::Fixture(device);
+    for (int32_t page = 1; page <= 2; ++page) {
+      const std::vector<Plane> ref = ReadPpm(pcl_test::FixtureDir() + "/gs_ref150_" + std::to_string(page) + ".ppm");
+      int32_t pages = 0;
+      const std::vector<Plane> got = LoadPlanes(job, page, 150, &pages);
+      ASSERT_GT(ref[0].w, 0);
+      ASSERT_GT(got[0].w, 0) << device;
+      int dx = 0, dy = 0;
+      BestPlaneShift(ref, got, 60, &dx, &dy);
+      Plane moved = got[1];
+      for (int y = 0; y < moved.h; ++y)
+        for (int x = 0; x < moved.w; ++x) moved.v[size_t(y) * moved.w + x] = got[1].At(x - dx, y - dy);
+      const double ssim = PlaneSsim(moved, ref[1]);
+      std::printf("%s page %d at 150 dpi: shift (%d, %d), blurred SSIM %.4f\n", device, page, dx, dy, ssim);
+      EXPECT_GE(ssim, 0.95) << device << " page " << page;
+    }
+  }
+}
+
