@@ -238,6 +238,8 @@ int PolygonMode(PclInterpreterState* s, const HpglCommand& c) {
     if (!h.polyTypes.empty()) h.polyTypes.back() |= kClose;
   } else if (mode == 2) {
     if (h.polygonMode < 0) return VK_SUCCESS;
+    // PM2 closes the polygon as PM1 closes a sub-polygon: EP draws the closing edge.
+    if (h.polygonMode != 2 && !h.polyTypes.empty()) h.polyTypes.back() |= kClose;
     h.polygonMode = 2;
     h.penDown = h.savedPenDown;
   }

@@ -211,8 +211,10 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
   EXPECT_EQ(d[0].pen.u.log.style, 5u);
   EXPECT_EQ(d[0].points.size(), 3u);
   EXPECT_EQ(d[0].types.back() & 1, 1);
-  // EP after FP draws the outline too.
-  EXPECT_EQ(RunJob("IN;SP1;PM0;PD100,0,100,100;PM2;FP;EP;", true).Of(VEC_KIND_POLYDRAW).size(), 2u);
+  // EP after FP draws the outline too, closed by PM2 (the edge back to the start is drawn).
+  const std::vector<Item> edged = RunJob("IN;SP1;PM0;PD100,0,100,100;PM2;FP;EP;", true).Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(edged.size(), 2u);
+  EXPECT_EQ(edged[1].types, (std::vector<uint8_t>{6, 2, 3}));
   // BR ends at (60, 0); AA0,0,90 from (10, 0) ends at (0, 10).
   const Page br = RunJob("IN;SP1;PD;BR10,0,20,0,30,0,10,0,20,0,30,0;", true);
   EXPECT_NEAR(br.hpgl.pos.x, 60, 1e-9);
@@ -807,6 +809,40 @@ TEST(PclRaster, ReferencePlotterRasterJobsRenderLikeItsImages) {
     std::printf("%s: hp2xx PCL job against its PNG, ink IoU %.4f\n", name, iou);
     EXPECT_GE(iou, 0.98) << name;
   }
+}
+
+// Inside a PCL job a plot is clipped to its picture frame; the PCL drawing after it only to the page inset.
+TEST(PclHpgl, PlotsInsidePclAreClippedToThePictureFrame) {
+  // A 1-inch frame at (300, 300) from the text origin; a line of 3 inches from its left edge, half an inch up;
+  // then a PCL rule at the right of the frame.
+  const std::string job = kE + "E" + kE + "*p300x300Y" + kE + "*c720x720Y" + kE + "*c0T" + kE + "%1B" +
+                          "IN;SP1;PW1;PU0,508;PD3048,508;" + kE + "%1A" + kE + "*p900x300Y" + kE + "*c30a30b0P";
+  const Page p = RunJob(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  std::vector<Item> windows;
+  for (const Item& i : p.items)
+    if (i.kind == VEC_KIND_POLYDRAW && (i.flags & 16)) windows.push_back(i);
+  ASSERT_EQ(windows.size(), 2u);
+  const double left = 75 + 300, top = 150 + 300;
+  EXPECT_NEAR(windows[0].points[0].x, left, 1e-6);
+  EXPECT_NEAR(windows[0].points[2].x, left + 300, 1e-6);
+  EXPECT_NEAR(windows[0].points[0].y, p.pageLength - (top + 300), 1e-6);
+  EXPECT_NEAR(windows[0].points[2].y, p.pageLength - top, 1e-6);
+  EXPECT_NEAR(windows[1].points[0].x, 50, 1e-6);
+  EXPECT_NEAR(windows[1].points[0].y, 50, 1e-6);
+  const Mask m = LoadMask(job, 1);
+  ASSERT_GT(m.width, 0);
+  const int32_t row = static_cast<int32_t>(top + 150);  // the line, half an inch above the frame's bottom
+  int32_t inside = 0, outside = 0, rule = 0;
+  for (int32_t y = row - 8; y <= row + 8; ++y) {
+    for (int32_t x = static_cast<int32_t>(left) + 20; x < static_cast<int32_t>(left) + 280; ++x) inside += m.At(x, y);
+    for (int32_t x = static_cast<int32_t>(left) + 320; x < static_cast<int32_t>(left) + 500; ++x) outside += m.At(x, y);
+  }
+  for (int32_t y = 150 + 300 + 5; y < 150 + 300 + 25; ++y)
+    for (int32_t x = 75 + 900 + 5; x < 75 + 900 + 25; ++x) rule += m.At(x, y);
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(rule, 400);
 }
 
 TEST(PclRaster, ConcurrentLoadsOfRasterAndPlotEqualSerialLoads) {
