@@ -117,10 +117,13 @@ int GrowPens(HpglState* h, int32_t count) {
   return VK_SUCCESS;
 }
 
+constexpr double kDotsPerMm = 300 / 25.4;
+
 int32_t PenWidthDots(const PclInterpreterState* s, double w) {
   const HpglState& h = s->hpgl;
   double d;
-  if (h.widthUnit == 0) d = w * 3.78;
+  // Millimetres in page dots (300 per inch).
+  if (h.widthUnit == 0) d = w * kDotsPerMm;
   else d = w * std::hypot(h.p2x - h.p1x, h.p2y - h.p1y) * 0.001 / kDotsToPlotter;
   d += 0.5;
   if (!(d < 1e6)) d = 1e6;
@@ -323,7 +326,8 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
     case 44: {
       if (h.widthUnit != 0 && h.widthUnit != 1) return VK_SUCCESS;
       GrowPens(&h, 2);
-      const double w = n == 0 ? (h.widthUnit == 0 ? 0.035 : 0.001) : c.params[0];
+      // The default width is 0.35 mm, as after IN.
+      const double w = n == 0 ? (h.widthUnit == 0 ? 0.35 : 0.001) : c.params[0];
       const int32_t pen = n >= 2 ? I(c.params[1]) : -1;
       const int32_t dots = PenWidthDots(s, w);
       if (n > 0 && (pen == 0 || pen == 1)) h.pens[static_cast<size_t>(pen)].width = dots;
@@ -689,7 +693,7 @@ void HpglInitialize(PclInterpreterState* s) {
   h.pathTypes.clear();
   h.widthUnit = 0;
   GrowPens(&h, 8);
-  h.pens[0].width = h.pens[1].width = 1;
+  h.pens[0].width = h.pens[1].width = PenWidthDots(s, 0.35);
   h.pens[0].colour = 0xFFFFFF;
   h.pens[1].colour = 0;
   h.penCount = 8;

@@ -170,11 +170,13 @@ TEST(PclHpgl, StateCommandsAndPenTable) {
   // SC with equal corners is ignored.
   EXPECT_EQ(RunJob("IN;SC0,0,0,100;", true).hpgl.scaleType, -1);
   EXPECT_EQ(RunJob("IN;SC0,100,0,100;", true).hpgl.scaleType, 0);
-  // PW with pen 3 changes pens 0 and 1.
+  // PW with pen 3 changes pens 0 and 1: 0.5 mm is 6 dots at 300 per inch; IN and PW; give 0.35 mm (4 dots).
   const Page w = RunJob("IN;PW0.5,3;", true);
-  EXPECT_EQ(w.hpgl.pens[0].width, 2);
-  EXPECT_EQ(w.hpgl.pens[1].width, 2);
+  EXPECT_EQ(w.hpgl.pens[0].width, 6);
+  EXPECT_EQ(w.hpgl.pens[1].width, 6);
   EXPECT_EQ(w.hpgl.pens[3].width, 0);
+  EXPECT_EQ(RunJob("IN;", true).hpgl.pens[1].width, 4);
+  EXPECT_EQ(RunJob("IN;PW2;PW;", true).hpgl.pens[1].width, 4);
   // Huge pen numbers are ignored: no table of billions of pens.
   const Page big = RunJob("IN;SP1000000000;PC2000000000,255,0,0;NP99999999999;", true);
   EXPECT_EQ(big.status, VK_SUCCESS);
@@ -782,7 +784,9 @@ TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
     const double iou = std::atof(line);
     std::printf("%s: ink IoU %.4f against hp2xx\n", name, iou);
     // hp2xx draws a circle under anisotropic scaling as an ellipse; the plug-in keeps a circle.
-    EXPECT_GE(iou, std::string(name) == "scaled" ? 0.55 : 0.7) << name;
+    // EP edges keep the width 0 of the polygon buffer (PW does not apply); hp2xx draws them with the pen's width.
+    const std::string n = name;
+    EXPECT_GE(iou, n == "scaled" ? 0.6 : n == "polygon" ? 0.8 : 0.9) << name;
   }
 }
 
