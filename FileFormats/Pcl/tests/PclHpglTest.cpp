@@ -877,7 +877,7 @@ struct TwoWays {
   pcl_test::Rows composed, painted;
 };
 
-TwoWays RenderBothWays(const std::string& job, int32_t page) {
+TwoWays RenderBothWays(const std::string& job, int32_t page, int32_t dpi = 300) {
   TwoWays t;
   MemoryFile file(job);
   const VKRHANDLE h = file.Open();
@@ -890,7 +890,8 @@ TwoWays RenderBothWays(const std::string& job, int32_t page) {
   V_VecInit(&d);
   s->drawing = &d;
   InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, page);
-  const int32_t w = static_cast<int32_t>(std::lround(s->pageWidth)), ht = static_cast<int32_t>(std::lround(s->pageLength));
+  const int32_t w = static_cast<int32_t>(std::lround(s->pageWidth * dpi / 300));
+  const int32_t ht = static_cast<int32_t>(std::lround(s->pageLength * dpi / 300));
   ReleaseInterpreterState(s.get());
   for (int way = 0; way < 2; ++way) {
     BITMAPHANDLE bitmap{};
@@ -945,5 +946,32 @@ TEST(PclRaster, RasterPagesComposedRowByRowEqualTheDrawnPage) {
     EXPECT_GT(ink, 0) << c.name;
     EXPECT_EQ(differ, 0) << c.name << " page " << c.page;
   }
+}
+
+TEST(PclRaster, RasterPagesComposedAtLowerResolutionsLookLikeTheDrawnPage) {
+  if (!pcl_test::HaveFixture("gs_ljet4.pcl")) GTEST_SKIP() << "Ghostscript or LibreOffice missing";
+  for (const char* device : {"gs_ljet4.pcl", "gs_ljet2p.pcl"})
+    for (int32_t dpi : {150, 100, 72}) {
+      const int64_t before = PclDirectPageCount();
+      const TwoWays t = RenderBothWays(pcl_test::Fixture(device), 1, dpi);
+      ASSERT_EQ(t.direct, VK_SUCCESS);
+      ASSERT_EQ(t.drawn, VK_SUCCESS);
+      EXPECT_EQ(PclDirectPageCount() - before, 1) << device << " " << dpi;
+      ASSERT_EQ(t.composed.rows.size(), t.painted.rows.size());
+      // Both shrink the rows with their own filters: greys within a few steps on average, few far apart.
+      int64_t far = 0, total = 0;
+      double sum = 0;
+      for (size_t y = 0; y < t.painted.rows.size(); ++y)
+        for (size_t x = 0; x + 2 < t.painted.rows[y].size(); x += 3) {
+          const int a = t.composed.rows[y][x], b = t.painted.rows[y][x];
+          far += std::abs(a - b) > 96;
+          sum += std::abs(a - b);
+          ++total;
+        }
+      const double farShare = static_cast<double>(far) / total, mean = sum / total;
+      std::printf("%s at %d dpi: %.5f of pixels far apart, mean difference %.3f\n", device, dpi, farShare, mean);
+      EXPECT_LT(farShare, 0.002) << device << " " << dpi;
+      EXPECT_LT(mean, 2.0) << device << " " << dpi;
+    }
 }
 
