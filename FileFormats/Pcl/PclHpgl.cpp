@@ -318,7 +318,8 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
           break;
         }
         case 11: h.grayFill = 1; break;
-        case 22: h.fill = {3, 0, 0}; break;
+        // The PCL user pattern with ID p1 (kept in the hatch word).
+        case 22: h.fill = {3, 0, static_cast<uint32_t>(I(Param(c, 1)))}; break;
         default: h.fill = {1, h.fill.colour, 0}; break;
       }
       return VK_SUCCESS;

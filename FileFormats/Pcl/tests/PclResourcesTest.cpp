@@ -488,7 +488,7 @@ TEST(PclRectangles, UserPatternsBySelectedId) {
                         "*c30a30b7g4P" + kE + "*c8g4P");
   const std::vector<Obj> o = r.Of(VEC_KIND_RECTANGLE);
   ASSERT_EQ(o.size(), 2u);
-  // A stored pattern and an unknown one: both keep the pattern kind (no brush is built).
+  // A stored pattern and an unknown one: both keep the pattern kind (the stored one also tiles, see below).
   EXPECT_EQ(o[0].drawMode, 9);
   // A count of 4 GB reads what is there.
   EXPECT_EQ(RunPage(kE + "*c4294967295W" + pattern).status, VK_SUCCESS);
@@ -1113,6 +1113,51 @@ TEST(PclRaster, GhostscriptPrinterJobsAt150DpiLookLikeItsDrawing) {
       std::printf("%s page %d at 150 dpi: shift (%d, %d), blurred SSIM %.4f\n", device, page, dx, dy, ssim);
       EXPECT_GE(ssim, 0.95) << device << " page " << page;
     }
+  }
+}
+
+// User patterns tile rectangles (fill type 4) and HP-GL/2 fills (FT 22) with their dots.
+TEST(PclRectangles, UserPatternsTileTheirFills) {
+  std::string checker = std::string("\x00\x00\x01\x00\x00\x08\x00\x08", 8);
+  for (int i = 0; i < 8; ++i) checker += i % 2 ? '\x55' : '\xAA';
+  const std::string define = kE + "*c7G" + kE + "*c" + std::to_string(checker.size()) + "W" + checker;
+  const std::vector<Obj> o = RunPage(define + kE + "*c30a30b7g4P").Of(VEC_KIND_RECTANGLE);
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_EQ(o[0].brush.kind, 1u);
+  EXPECT_EQ(o[0].brush.u.bitmap.Width, 8);
+  EXPECT_EQ(o[0].brush.u.bitmap.Height, 8);
+  // Patterns that are not 1-bit tiles, or too large, keep the kind alone.
+  for (const std::string& bad : {std::string("\x00\x00\x08\x00\x00\x02\x00\x02", 8) + std::string(4, '\xFF'),
+                                 std::string("\x00\x00\x01\x00\xFF\xFF\xFF\xFF", 8) + std::string(64, '\xFF'),
+                                 std::string("\x00\x00\x01\x00\x00\x10\x00\x10", 8) + std::string(4, '\xFF')}) {
+    const std::vector<Obj> b =
+        RunPage(kE + "*c9G" + kE + "*c" + std::to_string(bad.size()) + "W" + bad + kE + "*c30a30b9g4P").Of(VEC_KIND_RECTANGLE);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].brush.kind, 0u);
+  }
+  // Rendered: a PCL square of one inch at the top and an HP-GL/2 one at the plot's origin (the
+  // picture frame's lower left), each half dark in a checker.
+  const std::string job = kE + "E" + define + kE + "*p0x0Y" + kE + "*c720h720v7g4P" + kE + "*p0x600Y" + kE + "%1B" +
+                          "SP1;FT22,7;RR1016,1016;" + kE + "%1A";
+  int32_t pages = 0;
+  const std::vector<Plane> got = LoadPlanes(job, 1, 300, &pages);
+  ASSERT_GT(got[0].w, 0);
+  struct Area {
+    const char* name;
+    int x0, y0;
+  } areas[] = {{"rectangle", 75 + 20, 150 + 20}, {"plot", 75 + 20, 3300 - 450 + 20}};
+  for (const Area& a : areas) {
+    int dark = 0, changes = 0, total = 0;
+    for (int y = a.y0; y < a.y0 + 200; ++y)
+      for (int x = a.x0; x < a.x0 + 200; ++x) {
+        const bool d = got[1].At(x, y) < 128;
+        dark += d;
+        changes += d != (got[1].At(x + 1, y) < 128);
+        ++total;
+      }
+    std::printf("%s: %.3f dark, %.3f of neighbours differ\n", a.name, double(dark) / total, double(changes) / total);
+    EXPECT_NEAR(double(dark) / total, 0.5, 0.1) << a.name;
+    EXPECT_GT(double(changes) / total, 0.8) << a.name;
   }
 }
 
