@@ -753,6 +753,32 @@ double PlotterLengthToPage(PclInterpreterState* s, double length) {
   return std::floor(std::sqrt(std::fmin(d2, 4.0e18)));
 }
 
+void PclToPlotterPoint(PclInterpreterState* s, VecPoint* p) {
+  EnsureTransform(s);
+  const double* m = s->hpgl.m;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  const double x = p->x, y = s->pageLength - p->y;
+  if (std::isfinite(det) && std::fabs(det) > 1e-12) {
+    const double dx = x - m[4], dy = y - m[5];
+    p->x = (m[3] * dx - m[2] * dy) / det;
+    p->y = (m[0] * dy - m[1] * dx) / det;
+    return;
+  }
+  const HpglState& h = s->hpgl;
+  const double bottom = h.frameTop + h.frameHeight;
+  p->x = (p->x - h.frameLeft) * kDotsToPlotter - h.p1x;
+  p->y = (bottom - (s->pageLength - y)) * kDotsToPlotter - h.p1y;
+}
+
+void MovePenToCursor(PclInterpreterState* s) {
+  VecPoint p{s->cursorX + OriginX(s), s->cursorY + OriginY(s), 0, 0};
+  PclToPlotterPoint(s, &p);
+  if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e12 && std::fabs(p.y) < 1e12) {
+    s->hpgl.pos.x = p.x;
+    s->hpgl.pos.y = p.y;
+  }
+}
+
 void MoveCursorToPen(PclInterpreterState* s) {
   VecPoint p = s->hpgl.pos;
   PlotterToPage(s, &p, 1);

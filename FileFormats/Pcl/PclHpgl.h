@@ -113,6 +113,9 @@ void ResetScalingPoints(PclInterpreterState* s);
 void SetDefaultPictureFrame(PclInterpreterState* s);
 int SetPenSetup(PclInterpreterState* s, const PclPenOptions* options);
 void MoveCursorToPen(PclInterpreterState* s);
+// A PCL point (page dots, y downward) in user units; ESC % 1 B starts the pen at the PCL cursor.
+void PclToPlotterPoint(PclInterpreterState* s, VecPoint* point);
+void MovePenToCursor(PclInterpreterState* s);
 void PlotterToPage(PclInterpreterState* s, VecPoint* points, int32_t count);
 double PlotterLengthToPage(PclInterpreterState* s, double length);
 // Clip window in page dots (Y up); null: the text area.

@@ -250,6 +250,8 @@ int Dispatch(Loop* L, int code) {
         if (g.terminator == 'b') {
           if (g.value >= 0) s->flagsC |= 0x02;
           else s->flagsC &= static_cast<uint8_t>(~0x02);
+          // ESC % 1 B: the pen starts at the PCL cursor.
+          if (g.intValue == 1 && !L->scanning) MovePenToCursor(s);
           L->personality = kHpgl;
         } else if (g.terminator == 'a') {
           L->personality = kPcl;

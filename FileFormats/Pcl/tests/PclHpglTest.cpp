@@ -305,6 +305,24 @@ TEST(PclHpgl, PictureFrameInsidePclPlacesThePlot) {
   EXPECT_NEAR(p.cursorY, (top + size) - 150, 0.5);
 }
 
+TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
+  // The cursor at (300, 600) dots from the text origin; an inch to the right from there with the pen.
+  const std::string job = kE + "E" + kE + "*p300x600Y" + kE + "%1B" + "SP1;PD;PR1016,0;PU;" + kE + "%1A" + "X";
+  const Page p = RunJob(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(d.size(), 1u);
+  ASSERT_GE(d[0].points.size(), 2u);
+  EXPECT_NEAR(d[0].points[0].x, 75 + 300, 0.5);
+  EXPECT_NEAR(d[0].points[0].y, p.pageLength - (150 + 600), 0.5);
+  EXPECT_NEAR(d[0].points.back().x, 75 + 600, 0.5);
+  // ESC % 0 B keeps the pen where HP-GL/2 left it (the plot's origin after a reset).
+  const Page zero = RunJob(kE + "E" + kE + "*p300x600Y" + kE + "%0B" + "SP1;PD;PR1016,0;PU;" + kE + "%0A");
+  const std::vector<Item> z = zero.Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_GT(std::fabs(z[0].points[0].y - (zero.pageLength - (150 + 600))), 10);
+}
+
 TEST(PclHpgl, MostlyWhiteStrokesAskForADarkBackground) {
   PclInterpreterState s;
   EXPECT_FALSE(HasManyWhiteStrokes(&s));

@@ -1135,8 +1135,8 @@ TEST(PclRectangles, UserPatternsTileTheirFills) {
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].brush.kind, 0u);
   }
-  // Rendered: a PCL square of one inch at the top and an HP-GL/2 one at the plot's origin (the
-  // picture frame's lower left), each half dark in a checker.
+  // Rendered: a PCL square of one inch at the top and an HP-GL/2 one up from the cursor where
+  // ESC % 1 B starts the pen, each half dark in a checker.
   const std::string job = kE + "E" + define + kE + "*p0x0Y" + kE + "*c720h720v7g4P" + kE + "*p0x600Y" + kE + "%1B" +
                           "SP1;FT22,7;RR1016,1016;" + kE + "%1A";
   int32_t pages = 0;
@@ -1145,7 +1145,7 @@ TEST(PclRectangles, UserPatternsTileTheirFills) {
   struct Area {
     const char* name;
     int x0, y0;
-  } areas[] = {{"rectangle", 75 + 20, 150 + 20}, {"plot", 75 + 20, 3300 - 450 + 20}};
+  } areas[] = {{"rectangle", 75 + 20, 150 + 20}, {"plot", 75 + 20, 150 + 600 - 300 + 20}};
   for (const Area& a : areas) {
     int dark = 0, changes = 0, total = 0;
     for (int y = a.y0; y < a.y0 + 200; ++y)
