@@ -729,10 +729,8 @@ namespace {
 
 const std::string& PlotDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pcl_plots_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
-    const std::string out = made;
+    const std::string out = pcl_test::MadeFolder("pcl_plots");
+    if (out.empty()) return std::string();
     const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py " + out;
     return std::system(command.c_str()) == 0 ? out : std::string();

@@ -623,10 +623,8 @@ namespace pcl_res {
 // The jobs of make_pcl_softfont_fixtures.py, made once per test program.
 const std::string& SoftFontFixtures() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pcl_softfonts_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
-    const std::string out = made;
+    const std::string out = pcl_test::MadeFolder("pcl_softfonts");
+    if (out.empty()) return std::string();
     const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pcl_softfont_fixtures.py " + out;
     return std::system(command.c_str()) == 0 ? out : std::string();
