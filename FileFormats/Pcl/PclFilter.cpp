@@ -2,8 +2,10 @@
 #include "PclXl.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "FilterData.h"
 #include "PclProbe.h"
@@ -15,6 +17,7 @@
 namespace {
 
 std::atomic<int64_t> g_interpretations{0};
+std::atomic<int64_t> g_directPages{0};
 
 using ReuseFunction = int (*)();
 
@@ -176,6 +179,7 @@ struct StateHolder {
 }  // namespace
 
 int64_t PclInterpretationCount() { return g_interpretations.load(); }
+int64_t PclDirectPageCount() { return g_directPages.load(); }
 
 void PclCacheEntry_Free(PclCacheEntry* e) {
   if (!e) return;
@@ -422,16 +426,184 @@ int DeliverRows(FilterLoadRecord* r, BITMAPHANDLE* tmp) {
   return result;
 }
 
+// One opaque 1-bit raster of a page, placed dot for dot on the device.
+struct DirectRaster {
+  int32_t left = 0, top = 0, width = 0, height = 0, stride = 0;  // device rectangle
+  int32_t sourceWidth = 0, sourceHeight = 0;
+  std::vector<uint8_t> bits;  // rows of (source width + 7) / 8 bytes, set bits black
+  std::vector<int32_t> columns;  // first source column of each device column, and the end
+};
+
+struct DirectPage {
+  double scaleX = 1, scaleY = 1, pageHeight = 0;
+  int32_t layer = -2;
+  bool usable = true;
+  std::vector<DirectRaster> rasters;
+};
+
+bool Whole(double v, int32_t* out) {
+  const double n = std::floor(v + 0.5);
+  if (std::fabs(v - n) > 1e-6 || std::fabs(n) > 1e7) return false;
+  *out = static_cast<int32_t>(n);
+  return true;
+}
+
+int CollectDirectRaster(VecDrawing*, void* descriptor, void* user) {
+  auto* page = static_cast<DirectPage*>(user);
+  auto* header = static_cast<VecObject*>(descriptor);
+  if (header->kind != VEC_KIND_RASTER || header->flags != 0 || (page->layer != -2 && header->layer != page->layer)) {
+    page->usable = false;
+    return 0;
+  }
+  page->layer = header->layer;
+  const auto* o = static_cast<VecRasterObject*>(descriptor);
+  const BITMAPHANDLE& b = o->bitmap.bitmap;
+  const bool whiteBlack = b.Palette && b.Palette[0].rgbRed == 255 && b.Palette[0].rgbGreen == 255 &&
+                          b.Palette[0].rgbBlue == 255 && b.Palette[1].rgbRed == 0 && b.Palette[1].rgbGreen == 0 &&
+                          b.Palette[1].rgbBlue == 0;
+  DirectRaster d;
+  int32_t right = 0, bottom = 0;
+  const double sx = page->scaleX, sy = page->scaleY;
+  const double x0 = std::fmin(o->p1.x, o->p2.x) * sx, x1 = std::fmax(o->p1.x, o->p2.x) * sx;
+  const double y0 = (page->pageHeight - std::fmax(o->p1.y, o->p2.y)) * sy;
+  const double y1 = (page->pageHeight - std::fmin(o->p1.y, o->p2.y)) * sy;
+  bool placed = b.BitsPerPixel == 1 && whiteBlack && !(b.Flags & VK_BMF_TRANSPARENT) && !b.Region && b.Data &&
+                b.ViewPerspective == VK_VIEW_TOPLEFT && b.Width > 0 && b.Height > 0;
+  if (placed && sx == 1 && sy == 1) {
+    // Dot for dot: whole device positions and the bitmap's own size.
+    placed = Whole(x0, &d.left) && Whole(x1, &right) && Whole(y0, &d.top) && Whole(y1, &bottom) &&
+             right - d.left == b.Width && bottom - d.top == b.Height;
+  } else if (placed) {
+    placed = std::fabs(x0) < 1e7 && std::fabs(x1) < 1e7 && std::fabs(y0) < 1e7 && std::fabs(y1) < 1e7;
+    if (placed) {
+      d.left = static_cast<int32_t>(std::lround(x0));
+      right = std::max(d.left + 1, static_cast<int32_t>(std::lround(x1)));
+      d.top = static_cast<int32_t>(std::lround(y0));
+      bottom = std::max(d.top + 1, static_cast<int32_t>(std::lround(y1)));
+    }
+  }
+  if (!placed) {
+    page->usable = false;
+    return 0;
+  }
+  d.width = right - d.left;
+  d.height = bottom - d.top;
+  d.sourceWidth = b.Width;
+  d.sourceHeight = b.Height;
+  d.stride = (b.Width + 7) / 8;
+  d.bits.resize(static_cast<size_t>(d.stride) * b.Height);
+  for (int32_t y = 0; y < b.Height; ++y)
+    std::memcpy(&d.bits[static_cast<size_t>(y) * d.stride], b.Data + static_cast<size_t>(y) * b.BytesPerLine,
+                static_cast<size_t>(d.stride));
+  page->rasters.push_back(std::move(d));
+  return 1;
+}
+
+// A page of opaque black-and-white rasters at the device's own resolution (a
+// printer driver's raster job) is composed row by row into the host's rows:
+// the pixels the drawing library paints, without a page bitmap. 2: not such a page.
+int RenderRasterPageDirect(FilterLoadRecord* r, VecDrawing* d) {
+  const int32_t w = r->PageWidth, h = r->PageHeight;
+  if (r->ViewMode == 1 || (r->Bitmap && r->Bitmap->BitsPerPixel != 24) || V_VecGetBackgroundColor(d) != 0xFFFFFF)
+    return 2;
+  VecPoint lo{}, hi{};
+  if (V_VecGetParallelogram(d, &lo, &hi) != VK_SUCCESS || lo.x != 0 || lo.y != 0 || !(hi.x > 0) || !(hi.y > 0))
+    return 2;
+  DirectPage page;
+  page.scaleX = w / hi.x;
+  page.scaleY = h / hi.y;
+  page.pageHeight = hi.y;
+  // Dot for dot or smaller (pages at or below 300 dpi).
+  for (double* s : {&page.scaleX, &page.scaleY}) {
+    if (!(*s <= 1 + 1e-12) || *s < 0.05) return 2;
+    if (std::fabs(*s - 1) < 1e-12) *s = 1;
+  }
+  if (V_VecEnumObjectsRaw(d, CollectDirectRaster, &page) != VK_SUCCESS || !page.usable || page.rasters.empty()) return 2;
+  if (r->Bitmap) {
+    if (r->FileInfo) {
+      r->Bitmap->XResolution = r->FileInfo->XResolution;
+      r->Bitmap->YResolution = r->FileInfo->YResolution;
+    } else if (r->Options) {
+      r->Bitmap->XResolution = r->Options->XResolution;
+      r->Bitmap->YResolution = r->Options->YResolution;
+    }
+  }
+  for (DirectRaster& ras : page.rasters) {
+    if (ras.width == ras.sourceWidth && ras.height == ras.sourceHeight) continue;
+    ras.columns.resize(static_cast<size_t>(ras.width) + 1);
+    for (int32_t x = 0; x <= ras.width; ++x)
+      ras.columns[static_cast<size_t>(x)] = static_cast<int32_t>(static_cast<int64_t>(x) * ras.sourceWidth / ras.width);
+  }
+  ++g_directPages;
+  // Pixels, then the row padding (zero, as in the kernel's bitmaps).
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3 + 4, 0);
+  const size_t pixelBytes = static_cast<size_t>(w) * 3;
+  // Rows that no raster reaches are handed over white without being rebuilt.
+  bool rowWhite = false;
+  for (int32_t y = 0; y < h; ++y) {
+    bool touched = false;
+    for (const DirectRaster& ras : page.rasters) {
+      if (y < ras.top || y >= ras.top + ras.height) continue;
+      if (!touched && !rowWhite) std::memset(row.data(), 255, pixelBytes);
+      touched = true;
+      rowWhite = false;
+      const int32_t x0 = std::max(0, ras.left), x1 = std::min(w, ras.left + ras.width);
+      if (ras.width == ras.sourceWidth && ras.height == ras.sourceHeight) {
+        const uint8_t* bits = &ras.bits[static_cast<size_t>(y - ras.top) * ras.stride];
+        for (int32_t x = x0; x < x1; ++x) {
+          const int32_t i = x - ras.left;
+          const uint8_t v = (bits[i >> 3] >> (7 - (i & 7))) & 1 ? 0 : 255;
+          uint8_t* p = &row[static_cast<size_t>(x) * 3];
+          p[0] = p[1] = p[2] = v;
+        }
+        continue;
+      }
+      // Smaller than its bitmap: each device pixel is the share of white in its box of source pixels.
+      const int64_t dy = y - ras.top;
+      const int32_t sy0 = static_cast<int32_t>(dy * ras.sourceHeight / ras.height);
+      const int32_t sy1 = std::max(sy0 + 1, static_cast<int32_t>((dy + 1) * ras.sourceHeight / ras.height));
+      for (int32_t x = x0; x < x1; ++x) {
+        const int32_t sx0 = ras.columns[static_cast<size_t>(x - ras.left)];
+        const int32_t sx1 = std::max(sx0 + 1, ras.columns[static_cast<size_t>(x - ras.left) + 1]);
+        int32_t black = 0;
+        for (int32_t sy = sy0; sy < sy1 && sy < ras.sourceHeight; ++sy) {
+          const uint8_t* bits = &ras.bits[static_cast<size_t>(sy) * ras.stride];
+          for (int32_t sx = sx0; sx < sx1 && sx < ras.sourceWidth; ++sx) black += (bits[sx >> 3] >> (7 - (sx & 7))) & 1;
+        }
+        const int32_t area = (sy1 - sy0) * (sx1 - sx0);
+        const uint8_t v = static_cast<uint8_t>(255 - (255 * black + area / 2) / area);
+        uint8_t* p = &row[static_cast<size_t>(x) * 3];
+        p[0] = p[1] = p[2] = v;
+      }
+    }
+    if (!touched && !rowWhite) {
+      std::memset(row.data(), 255, pixelBytes);
+      rowWhite = true;
+    }
+    const uint32_t flags = h == 1 ? 15u : (y == 0 ? 5u : (y == h - 1 ? 10u : 0u));
+    const int result = r->Callback ? r->Callback(r->FileInfo, r->Bitmap, row.data(), flags, y, 1, r->UserData) : VK_SUCCESS;
+    if (result != VK_SUCCESS) return result;
+    // The host may write into the row it was handed.
+    rowWhite = false;
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace
 
-int RenderPageToHost(FilterLoadRecord* r, VecDrawing* d) {
+int RenderPageToHost(FilterLoadRecord* r, VecDrawing* d, int allowDirect) {
   const int32_t w = r->PageWidth, h = r->PageHeight;
   if (w < 1 || h < 1 || static_cast<double>(w) * h > 4.0e8) return VK_ERR_BAD_POSITION;
+  if (allowDirect) {
+    const int direct = RenderRasterPageDirect(r, d);
+    if (direct != 2) return direct;
+  }
   BITMAPHANDLE tmp{};
-  int st = V_InitBitmap(&tmp, VK_BITMAPHANDLE_SIZE, w, h, 24);
+  // Every pixel is painted white below: the storage need not be cleared first.
+  int st = V_CreateBitmap(&tmp, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, w, h, 24,
+                          r->Bitmap && r->Bitmap->Order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR, nullptr,
+                          VK_VIEW_TOPLEFT, nullptr, 0);
   if (st != VK_SUCCESS) return st;
-  if (r->Bitmap) tmp.Order = r->Bitmap->Order;
-  if ((st = V_AllocateBitmap(&tmp, VK_MEMORY_CONVENTIONAL)) != VK_SUCCESS) return st;
   V_FillBitmap(&tmp, 0xFFFFFF);
   vkdrw::Engine* engine = nullptr;
   st = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &tmp);

@@ -37,8 +37,9 @@ struct PclCacheBlock {
 int PclGetInfo(FilterInfoRecord* record);
 int PclLoadPage(FilterLoadRecord* record);
 int PclSaveDrawing(FilterSaveRecord* record);
-// Draws the drawing into a page bitmap and hands it to the host row by row.
-int RenderPageToHost(FilterLoadRecord* record, VecDrawing* drawing);
+// Draws the drawing into a page bitmap and hands it to the host row by row
+// (allowDirect: pages of rasters at the device's resolution are composed without one).
+int RenderPageToHost(FilterLoadRecord* record, VecDrawing* drawing, int allowDirect = 1);
 // Frees a cache block; anything without the "PCL" tag is left alone.
 void PclFreeData(void* block, int32_t flag);
 void PclCacheBlock_InsertEntry(PclCacheBlock* block, PclCacheEntry* entry);
@@ -46,5 +47,7 @@ void PclCacheEntry_Free(PclCacheEntry* entry);
 
 // Pages interpreted so far in this process (tests watch the cache with it).
 int64_t PclInterpretationCount();
+// Pages composed row by row from their rasters, without a page bitmap.
+int64_t PclDirectPageCount();
 
 #endif

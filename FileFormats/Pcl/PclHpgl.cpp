@@ -117,10 +117,13 @@ int GrowPens(HpglState* h, int32_t count) {
   return VK_SUCCESS;
 }
 
+constexpr double kDotsPerMm = 300 / 25.4;
+
 int32_t PenWidthDots(const PclInterpreterState* s, double w) {
   const HpglState& h = s->hpgl;
   double d;
-  if (h.widthUnit == 0) d = w * 3.78;
+  // Millimetres in page dots (300 per inch).
+  if (h.widthUnit == 0) d = w * kDotsPerMm;
   else d = w * std::hypot(h.p2x - h.p1x, h.p2y - h.p1y) * 0.001 / kDotsToPlotter;
   d += 0.5;
   if (!(d < 1e6)) d = 1e6;
@@ -315,7 +318,8 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
           break;
         }
         case 11: h.grayFill = 1; break;
-        case 22: h.fill = {3, 0, 0}; break;
+        // The PCL user pattern with ID p1 (kept in the hatch word).
+        case 22: h.fill = {3, 0, static_cast<uint32_t>(I(Param(c, 1)))}; break;
         default: h.fill = {1, h.fill.colour, 0}; break;
       }
       return VK_SUCCESS;
@@ -323,7 +327,8 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
     case 44: {
       if (h.widthUnit != 0 && h.widthUnit != 1) return VK_SUCCESS;
       GrowPens(&h, 2);
-      const double w = n == 0 ? (h.widthUnit == 0 ? 0.035 : 0.001) : c.params[0];
+      // The default width is 0.35 mm, as after IN.
+      const double w = n == 0 ? (h.widthUnit == 0 ? 0.35 : 0.001) : c.params[0];
       const int32_t pen = n >= 2 ? I(c.params[1]) : -1;
       const int32_t dots = PenWidthDots(s, w);
       if (n > 0 && (pen == 0 || pen == 1)) h.pens[static_cast<size_t>(pen)].width = dots;
@@ -689,7 +694,7 @@ void HpglInitialize(PclInterpreterState* s) {
   h.pathTypes.clear();
   h.widthUnit = 0;
   GrowPens(&h, 8);
-  h.pens[0].width = h.pens[1].width = 1;
+  h.pens[0].width = h.pens[1].width = PenWidthDots(s, 0.35);
   h.pens[0].colour = 0xFFFFFF;
   h.pens[1].colour = 0;
   h.penCount = 8;
@@ -746,6 +751,32 @@ double PlotterLengthToPage(PclInterpreterState* s, double length) {
   PlotterToPage(s, p, 2);
   const double d2 = (p[1].x - p[0].x) * (p[1].x - p[0].x) + (p[1].y - p[0].y) * (p[1].y - p[0].y);
   return std::floor(std::sqrt(std::fmin(d2, 4.0e18)));
+}
+
+void PclToPlotterPoint(PclInterpreterState* s, VecPoint* p) {
+  EnsureTransform(s);
+  const double* m = s->hpgl.m;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  const double x = p->x, y = s->pageLength - p->y;
+  if (std::isfinite(det) && std::fabs(det) > 1e-12) {
+    const double dx = x - m[4], dy = y - m[5];
+    p->x = (m[3] * dx - m[2] * dy) / det;
+    p->y = (m[0] * dy - m[1] * dx) / det;
+    return;
+  }
+  const HpglState& h = s->hpgl;
+  const double bottom = h.frameTop + h.frameHeight;
+  p->x = (p->x - h.frameLeft) * kDotsToPlotter - h.p1x;
+  p->y = (bottom - (s->pageLength - y)) * kDotsToPlotter - h.p1y;
+}
+
+void MovePenToCursor(PclInterpreterState* s) {
+  VecPoint p{s->cursorX + OriginX(s), s->cursorY + OriginY(s), 0, 0};
+  PclToPlotterPoint(s, &p);
+  if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e12 && std::fabs(p.y) < 1e12) {
+    s->hpgl.pos.x = p.x;
+    s->hpgl.pos.y = p.y;
+  }
 }
 
 void MoveCursorToPen(PclInterpreterState* s) {

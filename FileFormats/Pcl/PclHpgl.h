@@ -95,6 +95,11 @@ struct PclRasterState {
   // Colour raster configured by ESC * v # W: direct (24 bits) or indexed by pixel.
   int32_t rgb = 0;
   int32_t rgbBits = 0;  // bits per pixel of a row: 24 direct, 1..8 indexed
+  // Rows sent as planes (ESC * b # V, the last by W): one bit of each pixel a plane.
+  int32_t planesPerRow = 0;
+  int32_t planeColours = 0;  // 0 the palette, 1 RGB bits, 2 CMY bits
+  int32_t pendingBlankRows = 0;  // skipped rows of a colour image before its width is known
+  int32_t simpleColour = 0;  // ESC * r 3 U (3) or ESC * r -3 U (-3): three planes, fixed colours
   const char* converterName = "VKDIS.so";
 };
 
@@ -108,6 +113,9 @@ void ResetScalingPoints(PclInterpreterState* s);
 void SetDefaultPictureFrame(PclInterpreterState* s);
 int SetPenSetup(PclInterpreterState* s, const PclPenOptions* options);
 void MoveCursorToPen(PclInterpreterState* s);
+// A PCL point (page dots, y downward) in user units; ESC % 1 B starts the pen at the PCL cursor.
+void PclToPlotterPoint(PclInterpreterState* s, VecPoint* point);
+void MovePenToCursor(PclInterpreterState* s);
 void PlotterToPage(PclInterpreterState* s, VecPoint* points, int32_t count);
 double PlotterLengthToPage(PclInterpreterState* s, double length);
 // Clip window in page dots (Y up); null: the text area.

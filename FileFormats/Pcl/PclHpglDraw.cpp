@@ -45,6 +45,28 @@ VecBrushDesc Brush(const VecLogBrush& b) {
 
 VecBrushDesc Hollow() { return Brush({1, 0, 0}); }
 
+// The brush of a fill; a user pattern (FT 22) tiles with its dots in the fill's colour. The object
+// added keeps its own copy of the tile, which is freed with this.
+struct FillBrush {
+  VecBrushDesc desc{};
+  BITMAPHANDLE tile{};
+  bool tiled = false;
+  FillBrush(PclInterpreterState* s, const VecLogBrush& b) : desc(Brush(b)) {
+    const uint32_t c = b.colour;  // red in the low byte
+    const uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    if (b.style == 3 && MakeUserPatternBitmap(s, static_cast<int32_t>(static_cast<uint32_t>(b.hatch)), rgb, &tile) == 1) {
+      tiled = true;
+      desc.kind = 1;
+      desc.u.bitmap = tile;
+    }
+  }
+  ~FillBrush() {
+    if (tiled) V_FreeBitmap(&tile);
+  }
+  FillBrush(const FillBrush&) = delete;
+  FillBrush& operator=(const FillBrush&) = delete;
+};
+
 bool IsWhite(uint32_t c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
 
 void Count(PclInterpreterState* s, size_t points, uint32_t colour) {
@@ -238,6 +260,8 @@ int PolygonMode(PclInterpreterState* s, const HpglCommand& c) {
     if (!h.polyTypes.empty()) h.polyTypes.back() |= kClose;
   } else if (mode == 2) {
     if (h.polygonMode < 0) return VK_SUCCESS;
+    // PM2 closes the polygon as PM1 closes a sub-polygon: EP draws the closing edge.
+    if (h.polygonMode != 2 && !h.polyTypes.empty()) h.polyTypes.back() |= kClose;
     h.polygonMode = 2;
     h.penDown = h.savedPenDown;
   }
@@ -260,7 +284,8 @@ int DrawPolygonBuffer(PclInterpreterState* s, bool fill, int32_t method) {
     b.colour = colour;
     if (h.grayFill) b = {0, 0x969696, 0};
     if (b.style == 0) Count(s, pts.size(), b.colour);
-    return AddPolyDraw(s, pts, types, method == 1 ? 0 : 32, NullPen(), Brush(b));
+    const FillBrush brush(s, b);
+    return AddPolyDraw(s, pts, types, method == 1 ? 0 : 32, NullPen(), brush.desc);
   }
   bool afterMove = true;
   for (size_t i = 0; i < h.polyPoints.size(); ++i) {
@@ -295,11 +320,12 @@ int Rectangle(PclInterpreterState* s, const HpglCommand& c, bool relative, bool 
   o.p1 = p[0];
   o.p2 = p[1];
   const uint32_t colour = CurrentPen(s).colour;
+  VecLogBrush b = h.fill;
+  b.colour = colour;
+  const FillBrush brush(s, filled ? b : VecLogBrush{1, 0, 0});
   if (filled) {
-    VecLogBrush b = h.fill;
-    b.colour = colour;
     o.pen = NullPen();
-    o.brush = Brush(b);
+    o.brush = brush.desc;
   } else {
     o.pen = Pen(s);
     o.brush = Hollow();
@@ -425,7 +451,8 @@ int Wedge(PclInterpreterState* s, const HpglCommand& c, bool filled) {
   o.pen = Pen(s);
   VecLogBrush b = h.fill;
   if (!filled) b.style = 1;
-  o.brush = Brush(b);
+  const FillBrush brush(s, b);
+  o.brush = brush.desc;
   return Add(s, VEC_KIND_PIE, &o);
 }
 

@@ -162,8 +162,16 @@ int RunHpgl(Loop* L) {
   if (!L->scanning && !block.empty() && block.size() < 0x7FFFFFFFu) {
     const uint8_t after = L->s->flagsA & kFlagAMarked;
     L->s->flagsA = static_cast<uint8_t>((L->s->flagsA & ~kFlagAMarked) | marked);
-    const int run =
-        RunHpgl2(L->s, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    // Inside a PCL job the plot is clipped to the picture frame and what follows
+    // to the page inset; a plot file's page is made around its plot and is not clipped.
+    const bool framed = !(L->s->flagsB & kFlagBHpglStream);
+    int run = framed ? EnterHpgl2Context(L->s) : VK_SUCCESS;
+    if (run == VK_SUCCESS)
+      run = RunHpgl2(L->s, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    if (framed && (run == VK_SUCCESS || run == 2)) {
+      const int left = LeaveHpgl2Context(L->s);
+      if (left != VK_SUCCESS) run = left;
+    }
     L->s->flagsA |= after;
     if (run == 2) {
       // PG ends the page of a plot stream.
@@ -242,6 +250,8 @@ int Dispatch(Loop* L, int code) {
         if (g.terminator == 'b') {
           if (g.value >= 0) s->flagsC |= 0x02;
           else s->flagsC &= static_cast<uint8_t>(~0x02);
+          // ESC % 1 B: the pen starts at the PCL cursor.
+          if (g.intValue == 1 && !L->scanning) MovePenToCursor(s);
           L->personality = kHpgl;
         } else if (g.terminator == 'a') {
           L->personality = kPcl;

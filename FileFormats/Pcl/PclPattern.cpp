@@ -7,6 +7,7 @@
 
 #include "PclState.h"
 #include "vkbitmap.h"
+#include "vkkrn_io.h"
 #include "vkstatus.h"
 
 namespace {
@@ -139,6 +140,38 @@ int StorePattern(PclInterpreterState* s, int64_t offset, int32_t length, int32_t
   return VK_SUCCESS;
 }
 
+int MakeUserPatternBitmap(PclInterpreterState* s, int32_t id, uint32_t colour, BITMAPHANDLE* out) {
+  const PclUserPattern* p = FindUserPattern(s, id);
+  // Two sides of 4096 dots at most: a pattern is a small tile.
+  constexpr int32_t kMaxSide = 4096;
+  if (!p || !s->file || p->length < 8 || p->length > 12 + kMaxSide * (kMaxSide / 8)) return 0;
+  std::vector<uint8_t> d(static_cast<size_t>(p->length));
+  const int64_t saved = V_RedirectedSeek(s->file, 0, VK_SEEK_CUR);
+  const bool read = V_RedirectedSeek(s->file, p->offset, VK_SEEK_SET) == p->offset &&
+                    V_RedirectedRead(s->file, d.data(), p->length) == p->length;
+  if (saved >= 0) V_RedirectedSeek(s->file, saved, VK_SEEK_SET);
+  if (!read) return 0;
+  // Header: format (0, or 20 with two resolutions), continuation, bits a pixel, reserved, height, width.
+  const int32_t format = d[0], bits = d[2];
+  const int32_t h = (d[4] << 8) | d[5], w = (d[6] << 8) | d[7];
+  const size_t start = format == 20 ? 12 : 8;
+  if ((format != 0 && format != 20) || bits != 1 || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return 0;
+  const size_t stride = static_cast<size_t>((w + 7) / 8);
+  if (d.size() < start + stride * static_cast<size_t>(h)) return 0;
+  VK_RGBQUAD palette[2] = {{255, 255, 255, 0},
+                           {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
+                            static_cast<uint8_t>(colour >> 16), 0}};
+  if (V_CreateBitmap(out, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 1, 0, palette, 1, nullptr, 0) !=
+      VK_SUCCESS)
+    return 0;
+  for (int32_t y = 0; y < h; ++y)
+    if (V_PutBitmapRow(out, &d[start + stride * static_cast<size_t>(y)], y, static_cast<uint32_t>(stride)) < 0) {
+      V_FreeBitmap(out);
+      return 0;
+    }
+  return 1;
+}
+
 int FillRectangle(PclInterpreterState* s, int32_t fillType) {
   s->flagsA |= kFlagAMarked;
   if (!s->drawing) return VK_SUCCESS;
@@ -169,8 +202,10 @@ int FillRectangle(PclInterpreterState* s, int32_t fillType) {
       break;
     case 3: s->fillKind = 2; s->hatchStyle = static_cast<uint32_t>(HatchStyleFor(s->patternId, static_cast<int32_t>(s->hatchStyle))); break;
     case 4:
-      // No brush is made from user pattern data: the rectangle keeps the kind alone.
-      if (FindUserPattern(s, s->patternId)) s->fillKind = 3;
+      if (FindUserPattern(s, s->patternId)) {
+        s->fillKind = 3;
+        s->fillPatternId = s->patternId;
+      }
       patterned = s->fillKind == 3;
       break;
     default: {
@@ -183,12 +218,19 @@ int FillRectangle(PclInterpreterState* s, int32_t fillType) {
   o.brush.uStructSize = sizeof o.brush;
   if (s->fillKind == 2) o.brush.u.plain = {2, ToColorRef(s->fillColour), s->hatchStyle};
   else o.brush.u.plain = {0, ToColorRef(s->fillColour), 0};
+  // A user pattern tiles the rectangle with its dots (set dots black); the drawing keeps its own copy.
+  BITMAPHANDLE tile{};
+  const bool tiled = s->fillKind == 3 && MakeUserPatternBitmap(s, s->fillPatternId, 0, &tile) == 1;
+  if (tiled) {
+    o.brush.kind = 1;
+    o.brush.u.bitmap = tile;
+  }
   // Transparent patterns are masked onto what lies below.
   if (patterned && s->patternTransparent) o.header.drawMode = 9;
   int st = EnsurePclLayer(s);
-  if (st != VK_SUCCESS) return st;
   VecObject handle{};
-  st = V_VecAddObjectA(s->drawing, &s->layer, VEC_KIND_RECTANGLE, &o, &handle);
+  if (st == VK_SUCCESS) st = V_VecAddObjectA(s->drawing, &s->layer, VEC_KIND_RECTANGLE, &o, &handle);
+  if (tiled) V_FreeBitmap(&tile);
   if (st == VK_SUCCESS) ++s->rectangleObjects;
   return st;
 }
@@ -287,6 +329,7 @@ int HandleColorCommands(PclInterpreterState* s, PclStream* in) {
           GrowPaletteStore(s, s->paletteControlId);
           c.width = c.height = 0;
           c.colourMode = 1;
+          s->raster.simpleColour = 0;  // the last of ESC * r # U and this configuration holds
           c.palette.colourSpace = b[0];
           c.palette.encoding = b[1];
           if (b[2] >= 1 && b[2] <= 8) {

@@ -206,13 +206,162 @@ int32_t RgbWidth(PclInterpreterState* s) {
   return static_cast<int32_t>(w);
 }
 
-// One row of a colour raster (direct by pixel or indexed by pixel) into BGR.
-void RgbRow(PclInterpreterState* s, const uint8_t* data, int32_t n, bool blank) {
+// Skipped rows before the width is known wait for the first row that gives it.
+bool DeferBlankRow(PclInterpreterState* s) {
+  PclRasterState& r = s->raster;
+  if (r.imageWidth != 0 || r.colourWidth > 0) return false;
+  if (static_cast<double>(r.pendingBlankRows) < MaxRows(s)) ++r.pendingBlankRows;
+  return true;
+}
+
+void AddPendingBlankRows(PclRasterState& r, int32_t w) {
+  if (r.pendingBlankRows <= 0 || r.imageRows != 0) return;
+  r.image.assign(static_cast<size_t>(3) * w * r.pendingBlankRows, 255);
+  r.imageRows = r.pendingBlankRows;
+  r.pendingBlankRows = 0;
+}
+
+// Palette colour (blue, green, red) of an index; an unassigned palette has the
+// default colours of its size.
+void PaletteColour(const PclColourState& c, int32_t bits, int32_t index, uint8_t* bgr) {
+  if (c.paletteAssigned || bits > 8) {
+    std::memcpy(bgr, c.palette.entries[index & 255], 3);
+    return;
+  }
+  static const uint32_t kEight[8] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  static const uint32_t kFour[4] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFFFF};
+  uint32_t v = 0xFFFFFF;
+  if (bits <= 1) v = index ? 0x000000 : 0xFFFFFF;
+  else if (bits == 2) v = kFour[index & 3];
+  else if (index < 8) v = kEight[index];
+  bgr[0] = static_cast<uint8_t>(v);
+  bgr[1] = static_cast<uint8_t>(v >> 8);
+  bgr[2] = static_cast<uint8_t>(v >> 16);
+}
+
+// Colour rows by plane (ESC * v # W encodings 0 and 2, ESC * r 3 U and -3 U),
+// or by pixel (encodings 1 and 3) once a raster starts.
+void ConfigureColourRaster(PclInterpreterState* s) {
+  PclRasterState& r = s->raster;
+  if (r.cmyk || r.rgb) return;
+  r.planesPerRow = 0;
+  r.planeColours = 0;
+  if (r.simpleColour == 3 || r.simpleColour == -3) {
+    r.rgb = 1;
+    r.rgbBits = 3;
+    r.planesPerRow = 3;
+    r.planeColours = r.simpleColour == 3 ? 1 : 2;
+    r.colourMode = 1;
+    return;
+  }
+  const PclColourState& c = s->colour[s->colourIndex];
+  if (!c.colourMode) return;
+  const int32_t enc = c.palette.encoding;
+  if (enc == 3 || enc == 1) {
+    r.rgb = 1;
+    r.rgbBits = enc == 3 ? 24 : c.palette.bitsPerIndex;
+  } else if (enc == 0 || enc == 2) {
+    r.rgb = 1;
+    r.planesPerRow = enc == 2 ? 3 : c.palette.bitsPerIndex;
+    r.rgbBits = r.planesPerRow;
+    r.planeColours = enc == 0 ? 0 : c.palette.colourSpace == 1 ? 2 : 1;
+  } else {
+    return;
+  }
+  r.colourMode = 1;
+}
+
+// One plane of a planar colour row into the plane buffer at the running position.
+void ColourPlane(PclInterpreterState* s, const uint8_t* data, int32_t n) {
+  PclRasterState& r = s->raster;
+  if (!r.active) StartRaster(s);
+  const int32_t w = RgbWidth(s);
+  if (w <= 0) return;
+  const int32_t len = (w + 7) / 8;
+  const size_t size = static_cast<size_t>(len) * r.planesPerRow;
+  if (r.planes.size() != size) {
+    r.planes.assign(size, 0);
+    r.planePos = 0;
+  }
+  // Planes beyond the configured count are passed over.
+  if (static_cast<size_t>(r.planePos) + len > size) return;
+  uint8_t* at = &r.planes[static_cast<size_t>(r.planePos)];
+  if (r.method == 3) {
+    if (r.seed.size() == size) std::memcpy(at, &r.seed[static_cast<size_t>(r.planePos)], len);
+    else std::memset(at, 0, static_cast<size_t>(len));
+  }
+  int32_t got = 0;
+  if (r.method != 5 && r.method != 4) Decode(r.method, data, n, at, len, &got);
+  else std::memset(at, 0, static_cast<size_t>(len));
+  r.planePos += len;
+}
+
+// The planes collected for one row become pixels: plane j gives bit j of each index.
+void PlanarRow(PclInterpreterState* s, const uint8_t* data, int32_t n, bool blank) {
   PclRasterState& r = s->raster;
   if (!r.active) StartRaster(s);
   const int32_t w = RgbWidth(s);
   if (w <= 0 || static_cast<double>(r.imageRows) >= MaxRows(s)) return;
   if (r.imageWidth != 0 && r.imageWidth != w) return;
+  const int32_t len = (w + 7) / 8;
+  const size_t size = static_cast<size_t>(len) * r.planesPerRow;
+  AddPendingBlankRows(r, w);
+  r.imageWidth = w;
+  const size_t at = r.image.size();
+  r.image.resize(at + static_cast<size_t>(3) * w);
+  uint8_t* out = &r.image[at];
+  if (blank) {
+    // Skipped rows are white, as for rows by pixel.
+    std::memset(out, 255, static_cast<size_t>(3) * w);
+    r.planes.assign(size, 0);
+    r.planePos = 0;
+    ++r.imageRows;
+    return;
+  }
+  ColourPlane(s, data, n);
+  if (r.planes.size() != size) r.planes.assign(size, 0);
+  r.seed = r.planes;
+  const PclColourState& c = s->colour[s->colourIndex];
+  const uint8_t* planes = r.planes.data();
+  // Each distinct index is looked up once.
+  uint8_t lut[256][3];
+  const int32_t indices = 1 << r.planesPerRow;
+  for (int32_t i = 0; i < indices; ++i) {
+    if (r.planeColours == 0) {
+      PaletteColour(c, r.planesPerRow, i, lut[i]);
+    } else {
+      const bool cmy = r.planeColours == 2;
+      for (int32_t k = 0; k < 3; ++k) {
+        const bool on = (i >> (2 - k)) & 1;  // bit 0 red (cyan), bit 2 blue (yellow)
+        lut[i][k] = (on != cmy) ? 255 : 0;
+      }
+    }
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    const size_t byte = static_cast<size_t>(x >> 3);
+    const int32_t bit = 7 - (x & 7);
+    int32_t index = 0;
+    for (int32_t j = 0; j < r.planesPerRow; ++j) index |= ((planes[static_cast<size_t>(j) * len + byte] >> bit) & 1) << j;
+    std::memcpy(out + 3 * x, lut[index], 3);
+  }
+  r.planePos = 0;
+  std::fill(r.planes.begin(), r.planes.end(), 0);
+  ++r.imageRows;
+}
+
+// One row of a colour raster (direct by pixel or indexed by pixel) into BGR.
+void RgbRow(PclInterpreterState* s, const uint8_t* data, int32_t n, bool blank) {
+  PclRasterState& r = s->raster;
+  if (!r.active) StartRaster(s);
+  if (blank && DeferBlankRow(s)) return;
+  if (r.planesPerRow > 0) {
+    PlanarRow(s, data, n, blank);
+    return;
+  }
+  const int32_t w = RgbWidth(s);
+  if (w <= 0 || static_cast<double>(r.imageRows) >= MaxRows(s)) return;
+  if (r.imageWidth != 0 && r.imageWidth != w) return;
+  AddPendingBlankRows(r, w);
   r.imageWidth = w;
   const int32_t len = static_cast<int32_t>((static_cast<int64_t>(w) * r.rgbBits + 7) / 8);
   if (r.seed.size() != static_cast<size_t>(len)) r.seed.assign(static_cast<size_t>(len), 0);
@@ -223,7 +372,7 @@ void RgbRow(PclInterpreterState* s, const uint8_t* data, int32_t n, bool blank) 
     if (r.method != 5) Decode(r.method, data, n, row.data(), len, &got);
   }
   r.seed = row;
-  const PclPalette& pal = s->colour[s->colourIndex].palette;
+  const PclColourState& c = s->colour[s->colourIndex];
   const size_t at = r.image.size();
   r.image.resize(at + static_cast<size_t>(3) * w);
   uint8_t* out = &r.image[at];
@@ -238,9 +387,7 @@ void RgbRow(PclInterpreterState* s, const uint8_t* data, int32_t n, bool blank) 
       const int64_t bit = static_cast<int64_t>(x) * r.rgbBits;
       const int32_t shift = 8 - r.rgbBits - static_cast<int32_t>(bit % 8);
       const int32_t index = shift >= 0 ? (row[static_cast<size_t>(bit / 8)] >> shift) & ((1 << r.rgbBits) - 1) : 0;
-      out[3 * x] = pal.entries[index][0];
-      out[3 * x + 1] = pal.entries[index][1];
-      out[3 * x + 2] = pal.entries[index][2];
+      PaletteColour(c, r.rgbBits, index, out + 3 * x);
     }
   }
   ++r.imageRows;
@@ -272,11 +419,12 @@ int EndColorRaster(PclInterpreterState* s) {
   r.image.shrink_to_fit();
   r.planes.clear();
   r.seed.clear();
-  r.planePos = r.imageRows = r.imageWidth = 0;
+  r.planePos = r.imageRows = r.imageWidth = r.pendingBlankRows = 0;
   r.active = 0;
   if (r.cmyk) ReleaseConverter(r);
   r.cmyk = 0;
   r.rgb = 0;
+  r.planesPerRow = 0;
   r.colourMode = 0;
   return st;
 }
@@ -413,16 +561,7 @@ int HandleRasterControl(PclInterpreterState* s) {
         if (st != VK_SUCCESS) return st;
         r.startAtCursor = g.intValue == 1 || g.intValue == 3;
         StartRaster(s);
-        {
-          // Colour configured by ESC * v # W: rows by pixel become a colour image.
-          const PclColourState& c = s->colour[s->colourIndex];
-          const int32_t enc = c.palette.encoding;
-          if (!r.cmyk && c.colourMode && (enc == 3 || enc == 1)) {
-            r.rgb = 1;
-            r.rgbBits = enc == 3 ? 24 : c.palette.bitsPerIndex;
-            r.colourMode = 1;
-          }
-        }
+        ConfigureColourRaster(s);
         s->flagsA |= kFlagAMarked;
         break;
       }
@@ -430,7 +569,8 @@ int HandleRasterControl(PclInterpreterState* s) {
         const int st = FlushPendingRaster(s);
         if (st != VK_SUCCESS) return st;
         r.width = g.intValue;
-        r.colourWidth = g.intValue > 0 ? g.intValue : 0;
+        // A colour image keeps the width of its first row.
+        if (!(r.rgb && r.imageRows > 0)) r.colourWidth = g.intValue > 0 ? g.intValue : 0;
         break;
       }
       case 't': r.height = g.intValue; break;
@@ -457,9 +597,14 @@ int HandleRasterControl(PclInterpreterState* s) {
           }
           r.colourMode = 1;
           r.cmyk = r.convert ? 1 : 0;
+        } else if (g.intValue == 3 || g.intValue == -3) {
+          // Three planes of fixed RGB or CMY colours, from the next raster on.
+          r.simpleColour = g.intValue;
+          r.colourMode = 0;
         } else {
-          // Other colour raster is passed over until colour is read.
-          r.colourMode = g.intValue != 1 ? 1 : 0;
+          // One plane (1 or -1) is monochrome; other plane counts are passed over.
+          r.simpleColour = 0;
+          r.colourMode = g.intValue == 1 || g.intValue == -1 ? 0 : 1;
         }
         break;
       default: break;
@@ -508,12 +653,18 @@ int HandleRasterData(PclInterpreterState* s) {
         break;
       }
       case 'v':
+        if (!r.active && !r.cmyk && !r.rgb) ConfigureColourRaster(s);
+        if (r.rgb && r.planesPerRow > 0) {
+          ColourPlane(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0);
+          break;
+        }
         if (r.cmyk) {
           if (!r.active) StartRaster(s);
           CmykPlane(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0);
         }
         break;
       case 'w': {
+        if (!r.active && !r.cmyk && !r.rgb) ConfigureColourRaster(s);
         if (r.rgb) {
           RgbRow(s, g.data ? g.data : reinterpret_cast<const uint8_t*>(""), g.data && g.intValue > 0 ? g.intValue : 0,
                  false);

@@ -195,6 +195,7 @@ struct PclInterpreterState {
   double rectWidth = 0, rectHeight = 0;
   int32_t sourceTransparent = 1, patternTransparent = 1;
   uint32_t fillKind = 0, fillColour = 0, hatchStyle = 0;
+  int32_t fillPatternId = 0;  // the user pattern of a fill of kind 3
   int32_t glyphObjects = 0, rectangleObjects = 0;
 };
 
@@ -310,6 +311,9 @@ const uint16_t* GetCrossHatchPattern(int32_t id);
 int32_t HatchStyleFor(int32_t id, int32_t previous);
 PclUserPattern* FindUserPattern(PclInterpreterState* s, int32_t id);
 int StorePattern(PclInterpreterState* s, int64_t offset, int32_t length, int32_t id);
+// A user pattern's data read back from the file as a 1-bit tile, set dots in the colour (0x00RRGGBB):
+// 1 made, 0 when there is no such pattern or its data is no 1-bit pattern.
+int MakeUserPatternBitmap(PclInterpreterState* s, int32_t id, uint32_t colour, BITMAPHANDLE* out);
 // Fills a 1-bit bitmap with the 16 x 16 pattern, rows repeated down the target.
 int FillBitmapWithPattern(BITMAPHANDLE* bitmap, const uint16_t* rows, int32_t inverted);
 void ResetColourState(PclInterpreterState* s);

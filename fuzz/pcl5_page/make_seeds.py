@@ -47,6 +47,25 @@ def hostile():
     yield "raster_methods", (e + ESC + b"*t300R" + ESC + b"*r1A" + b"".join(
         ESC + b"*b%dM" % m + ESC + b"*b4W\x02\xaa\x00\xbb" for m in range(0, 6)) + ESC + b"*rC")
     yield "raster_colour", e + ESC + b"*r-4U" + ESC + b"*r1A" + ESC + b"*b3V\x01\x02\x03" + ESC + b"*b2Wab" + ESC + b"*rC"
+    # User patterns as fills: a checker, a 65535-square header, 8 bits a dot, data cut short; PCL and HP-GL/2.
+    for name, pattern in (("checker", b"\x00\x00\x01\x00\x00\x08\x00\x08" + b"\xaa\x55" * 4),
+                          ("huge", b"\x14\x00\x01\x00\xff\xff\xff\xff\x01\x2c\x01\x2c" + b"\xff" * 40),
+                          ("deep", b"\x00\x00\x08\x00\x00\x02\x00\x02\xff\xff\xff\xff"),
+                          ("short", b"\x00\x00\x01\x00\x00\x40\x00\x40\xff")):
+        yield "user_pattern_" + name, (e + ESC + b"*c7G" + ESC + b"*c%dW" % len(pattern) + pattern + ESC + b"*c300a300b7g4P" +
+                                       ESC + b"%1BSP1;FT22,7;RR500,500;PM0;PD100,0,100,100;PM2;FP;FT22,-5;WG100,0,90;" +
+                                       ESC + b"%1A")
+    # Colour rows by plane: fixed colours, the palette's planes, planes without a width, too many planes.
+    yield "planes_simple", (e + ESC + b"*r3U" + ESC + b"*r8S" + ESC + b"*r1A" + ESC + b"*b1V\xf0" + ESC + b"*b1V\xcc" +
+                            ESC + b"*b1W\xaa" + ESC + b"*b3M" + ESC + b"*b2V\x00\x0f" + ESC + b"*b0V" + ESC + b"*b0W" +
+                            ESC + b"*rC" + ESC + b"*r1Utext")
+    yield "planes_no_width", (e + ESC + b"*r-3U" + ESC + b"*r1A" + ESC + b"*b2000000000Y" + ESC + b"*b5M" +
+                              ESC + b"*b3V\x01\x02\x03" + ESC + b"*b0M" + ESC + b"*b2Wab" + ESC + b"*r9000S" +
+                              ESC + b"*b2Wcd" + ESC + b"*rC")
+    yield "planes_indexed", (e + ESC + b"*v6W\x00\x00\x08\x08\x08\x08" + ESC + b"*r2000000000S" + ESC + b"*r1A" +
+                             (ESC + b"*b2V\xff\x00") * 20 + ESC + b"*b2W\x0f\x0f" + ESC + b"*r600S" +
+                             ESC + b"*v6W\x00\x02\x01\x01\x01\x01" + ESC + b"*r1A" + (ESC + b"*b4V\x01\x02\x03\x04") * 9 +
+                             ESC + b"*b1W\x80" + ESC + b"*rB")
     # Soft fonts: descriptor sizes against the bytes sent, hostile glyphs, many fonts.
     for size in (0, 2, 3, 70, 65535):
         head = bytearray(64)

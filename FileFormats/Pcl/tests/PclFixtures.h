@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,12 +20,36 @@ inline std::string Env(const char* name, const char* fallback) {
   return value && *value ? value : fallback;
 }
 
+// Folders made for the test program, removed with everything in them when it ends.
+struct FolderSweeper {
+  std::mutex lock;
+  std::vector<std::string> paths;
+  ~FolderSweeper() {
+    for (const std::string& p : paths) std::system(("rm -rf '" + p + "'").c_str());
+  }
+};
+
+inline FolderSweeper& Sweeper() {
+  static FolderSweeper sweeper;
+  return sweeper;
+}
+
+// A new folder /tmp/NAME_XXXXXX (short: LibreOffice's socket path must fit), or "" when none can be made.
+inline std::string MadeFolder(const std::string& name) {
+  FolderSweeper& s = Sweeper();
+  std::string pattern = "/tmp/" + name + "_XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) return std::string();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.paths.push_back(buffer.data());
+  return s.paths.back();
+}
+
 inline const std::string& FixtureDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pcl_fixtures_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
-    const std::string out = made;
+    const std::string out = MadeFolder("pcl_fixtures");
+    if (out.empty()) return std::string();
     const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pcl_fixtures.py " + out;
     return std::system(command.c_str()) == 0 ? out : std::string();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -169,11 +170,13 @@ TEST(PclHpgl, StateCommandsAndPenTable) {
   // SC with equal corners is ignored.
   EXPECT_EQ(RunJob("IN;SC0,0,0,100;", true).hpgl.scaleType, -1);
   EXPECT_EQ(RunJob("IN;SC0,100,0,100;", true).hpgl.scaleType, 0);
-  // PW with pen 3 changes pens 0 and 1.
+  // PW with pen 3 changes pens 0 and 1: 0.5 mm is 6 dots at 300 per inch; IN and PW; give 0.35 mm (4 dots).
   const Page w = RunJob("IN;PW0.5,3;", true);
-  EXPECT_EQ(w.hpgl.pens[0].width, 2);
-  EXPECT_EQ(w.hpgl.pens[1].width, 2);
+  EXPECT_EQ(w.hpgl.pens[0].width, 6);
+  EXPECT_EQ(w.hpgl.pens[1].width, 6);
   EXPECT_EQ(w.hpgl.pens[3].width, 0);
+  EXPECT_EQ(RunJob("IN;", true).hpgl.pens[1].width, 4);
+  EXPECT_EQ(RunJob("IN;PW2;PW;", true).hpgl.pens[1].width, 4);
   // Huge pen numbers are ignored: no table of billions of pens.
   const Page big = RunJob("IN;SP1000000000;PC2000000000,255,0,0;NP99999999999;", true);
   EXPECT_EQ(big.status, VK_SUCCESS);
@@ -210,8 +213,10 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
   EXPECT_EQ(d[0].pen.u.log.style, 5u);
   EXPECT_EQ(d[0].points.size(), 3u);
   EXPECT_EQ(d[0].types.back() & 1, 1);
-  // EP after FP draws the outline too.
-  EXPECT_EQ(RunJob("IN;SP1;PM0;PD100,0,100,100;PM2;FP;EP;", true).Of(VEC_KIND_POLYDRAW).size(), 2u);
+  // EP after FP draws the outline too, closed by PM2 (the edge back to the start is drawn).
+  const std::vector<Item> edged = RunJob("IN;SP1;PM0;PD100,0,100,100;PM2;FP;EP;", true).Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(edged.size(), 2u);
+  EXPECT_EQ(edged[1].types, (std::vector<uint8_t>{6, 2, 3}));
   // BR ends at (60, 0); AA0,0,90 from (10, 0) ends at (0, 10).
   const Page br = RunJob("IN;SP1;PD;BR10,0,20,0,30,0,10,0,20,0,30,0;", true);
   EXPECT_NEAR(br.hpgl.pos.x, 60, 1e-9);
@@ -298,6 +303,24 @@ TEST(PclHpgl, PictureFrameInsidePclPlacesThePlot) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_NEAR(p.cursorX, left + 300 - 75, 40);  // the "X" moved the cursor by one cell
   EXPECT_NEAR(p.cursorY, (top + size) - 150, 0.5);
+}
+
+TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
+  // The cursor at (300, 600) dots from the text origin; an inch to the right from there with the pen.
+  const std::string job = kE + "E" + kE + "*p300x600Y" + kE + "%1B" + "SP1;PD;PR1016,0;PU;" + kE + "%1A" + "X";
+  const Page p = RunJob(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(d.size(), 1u);
+  ASSERT_GE(d[0].points.size(), 2u);
+  EXPECT_NEAR(d[0].points[0].x, 75 + 300, 0.5);
+  EXPECT_NEAR(d[0].points[0].y, p.pageLength - (150 + 600), 0.5);
+  EXPECT_NEAR(d[0].points.back().x, 75 + 600, 0.5);
+  // ESC % 0 B keeps the pen where HP-GL/2 left it (the plot's origin after a reset).
+  const Page zero = RunJob(kE + "E" + kE + "*p300x600Y" + kE + "%0B" + "SP1;PD;PR1016,0;PU;" + kE + "%0A");
+  const std::vector<Item> z = zero.Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_GT(std::fabs(z[0].points[0].y - (zero.pageLength - (150 + 600))), 10);
 }
 
 TEST(PclHpgl, MostlyWhiteStrokesAskForADarkBackground) {
@@ -516,6 +539,62 @@ TEST(PclHpgl, HostilePlotParameters) {
 namespace {
 
 // Ink mask of a page: one byte per pixel, 1 = black.
+TEST(PclRaster, ColourRowsByPlane) {
+  // Eight pixels: pixel x takes bit (7 - x) of plane j as bit j of its index.
+  // Row 1 sends planes F0, CC, AA; row 2 as delta rows changes plane 0 to 0F only.
+  const uint8_t rows[2][3] = {{0xF0, 0xCC, 0xAA}, {0x0F, 0xCC, 0xAA}};
+  const std::string planes = kE + "*b1V\xF0" + kE + "*b1V\xCC" + kE + "*b1W\xAA" + kE + "*b3M" + kE + "*b2V" +
+                             std::string("\x00\x0F", 2) + kE + "*b0V" + kE + "*b0W";
+  using Colour = std::vector<uint8_t>;  // B, G, R
+  auto bits = [](bool cmy) {
+    return [cmy](int index) {
+      Colour bgr(3);
+      for (int k = 0; k < 3; ++k) bgr[2 - k] = (((index >> k) & 1) != cmy) ? 255 : 0;
+      return bgr;
+    };
+  };
+  const uint8_t entry[4][3] = {{30, 20, 10}, {60, 50, 40}, {90, 80, 70}, {120, 110, 100}};
+  struct Case {
+    const char* name;
+    std::string setup;
+    int planes;
+    std::function<Colour(int)> colour;
+  } cases[] = {
+      {"ESC * r 3 U", kE + "*r3U", 3, bits(false)},
+      {"ESC * r -3 U", kE + "*r-3U", 3, bits(true)},
+      {"direct by plane", kE + "*v6W" + std::string("\x00\x02\x01\x01\x01\x01", 6), 3, bits(false)},
+      {"direct by plane, CMY", kE + "*v6W" + std::string("\x01\x02\x01\x01\x01\x01", 6), 3, bits(true)},
+      // An unassigned palette of 3 bits: black, red, green, yellow, blue, magenta, cyan, white.
+      {"indexed by plane, default palette", kE + "*v6W" + std::string("\x00\x00\x03\x08\x08\x08", 6), 3, bits(false)},
+      {"indexed by plane, assigned palette",
+       kE + "*v6W" + std::string("\x00\x00\x02\x08\x08\x08", 6) + kE + "*v10a20b30c0I" + kE + "*v40a50b60c1I" + kE +
+           "*v70a80b90c2I" + kE + "*v100a110b120c3I",
+       2, [&](int index) { return Colour{entry[index][0], entry[index][1], entry[index][2]}; }},
+  };
+  for (const Case& c : cases) {
+    const std::string job = kE + "E" + kE + "*t300R" + kE + "*r8S" + c.setup + kE + "*r1A" + planes + kE + "*rC" + "after";
+    const Page p = RunJob(job);
+    ASSERT_EQ(p.status, VK_SUCCESS) << c.name;
+    const std::vector<Item> b = p.Of(VEC_KIND_RASTER);
+    ASSERT_EQ(b.size(), 1u) << c.name;
+    EXPECT_EQ(b[0].bitmapWidth, 8) << c.name;
+    ASSERT_EQ(b[0].bitmapHeight, 2) << c.name;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 8; ++x) {
+        int index = 0;
+        for (int j = 0; j < c.planes; ++j) index |= ((rows[y][j] >> (7 - x)) & 1) << j;
+        const Colour want = c.colour(index);
+        const Colour got(b[0].rows[static_cast<size_t>(y)].begin() + 3 * x, b[0].rows[static_cast<size_t>(y)].begin() + 3 * x + 3);
+        EXPECT_EQ(got, want) << c.name << " row " << y << " pixel " << x;
+      }
+    EXPECT_EQ(p.Of(VEC_KIND_TEXT).size(), 1u) << c.name;
+  }
+  // ESC * r 1 U afterwards: rows are monochrome again.
+  const Page mono = RunJob(kE + "E" + kE + "*r3U" + kE + "*r1U" + kE + "*r8S" + kE + "*r1A" + kE + "*b1W\xF0" + kE + "*rB");
+  ASSERT_EQ(mono.Of(VEC_KIND_RASTER).size(), 1u);
+  EXPECT_EQ(mono.Of(VEC_KIND_RASTER)[0].rows[0][0], 0xF0);
+}
+
 struct Mask {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> ink;
@@ -650,10 +729,8 @@ namespace {
 
 const std::string& PlotDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pcl_plots_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
-    const std::string out = made;
+    const std::string out = pcl_test::MadeFolder("pcl_plots");
+    if (out.empty()) return std::string();
     const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py " + out;
     return std::system(command.c_str()) == 0 ? out : std::string();
@@ -723,8 +800,69 @@ TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
     const double iou = std::atof(line);
     std::printf("%s: ink IoU %.4f against hp2xx\n", name, iou);
     // hp2xx draws a circle under anisotropic scaling as an ellipse; the plug-in keeps a circle.
-    EXPECT_GE(iou, std::string(name) == "scaled" ? 0.55 : 0.7) << name;
+    // EP edges keep the width 0 of the polygon buffer (PW does not apply); hp2xx draws them with the pen's width.
+    const std::string n = name;
+    EXPECT_GE(iou, n == "scaled" ? 0.6 : n == "polygon" ? 0.8 : 0.9) << name;
   }
+}
+
+// hp2xx's own PCL raster job of each plot renders like its PNG of the plot.
+TEST(PclRaster, ReferencePlotterRasterJobsRenderLikeItsImages) {
+  const std::string& dir = PlotDir();
+  ASSERT_FALSE(dir.empty());
+  if (access((dir + "/frame.hp2xx.pcl").c_str(), R_OK) != 0) GTEST_SKIP() << "hp2xx missing";
+  for (const char* name : {"frame", "shapes", "wedges", "polygon", "scaled", "rotated", "encoded"}) {
+    const std::string ours = dir + "/" + name + ".hp2xx.pgm";
+    int32_t format = 0;
+    ASSERT_TRUE(RenderPlot(pcl_test::Slurp(dir + "/" + name + ".hp2xx.pcl"), 100, ours, &format)) << name;
+    EXPECT_NE(format, 137) << name;
+    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py --iou " +
+                                ours + " " + dir + "/" + name + ".png";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    ASSERT_TRUE(read) << name;
+    const double iou = std::atof(line);
+    std::printf("%s: hp2xx PCL job against its PNG, ink IoU %.4f\n", name, iou);
+    EXPECT_GE(iou, 0.98) << name;
+  }
+}
+
+// Inside a PCL job a plot is clipped to its picture frame; the PCL drawing after it only to the page inset.
+TEST(PclHpgl, PlotsInsidePclAreClippedToThePictureFrame) {
+  // A 1-inch frame at (300, 300) from the text origin; a line of 3 inches from its left edge, half an inch up;
+  // then a PCL rule at the right of the frame.
+  const std::string job = kE + "E" + kE + "*p300x300Y" + kE + "*c720x720Y" + kE + "*c0T" + kE + "%1B" +
+                          "IN;SP1;PW1;PU0,508;PD3048,508;" + kE + "%1A" + kE + "*p900x300Y" + kE + "*c30a30b0P";
+  const Page p = RunJob(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  std::vector<Item> windows;
+  for (const Item& i : p.items)
+    if (i.kind == VEC_KIND_POLYDRAW && (i.flags & 16)) windows.push_back(i);
+  ASSERT_EQ(windows.size(), 2u);
+  const double left = 75 + 300, top = 150 + 300;
+  EXPECT_NEAR(windows[0].points[0].x, left, 1e-6);
+  EXPECT_NEAR(windows[0].points[2].x, left + 300, 1e-6);
+  EXPECT_NEAR(windows[0].points[0].y, p.pageLength - (top + 300), 1e-6);
+  EXPECT_NEAR(windows[0].points[2].y, p.pageLength - top, 1e-6);
+  EXPECT_NEAR(windows[1].points[0].x, 50, 1e-6);
+  EXPECT_NEAR(windows[1].points[0].y, 50, 1e-6);
+  const Mask m = LoadMask(job, 1);
+  ASSERT_GT(m.width, 0);
+  const int32_t row = static_cast<int32_t>(top + 150);  // the line, half an inch above the frame's bottom
+  int32_t inside = 0, outside = 0, rule = 0;
+  for (int32_t y = row - 8; y <= row + 8; ++y) {
+    for (int32_t x = static_cast<int32_t>(left) + 20; x < static_cast<int32_t>(left) + 280; ++x) inside += m.At(x, y);
+    for (int32_t x = static_cast<int32_t>(left) + 320; x < static_cast<int32_t>(left) + 500; ++x) outside += m.At(x, y);
+  }
+  for (int32_t y = 150 + 300 + 5; y < 150 + 300 + 25; ++y)
+    for (int32_t x = 75 + 900 + 5; x < 75 + 900 + 25; ++x) rule += m.At(x, y);
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(rule, 400);
 }
 
 TEST(PclRaster, ConcurrentLoadsOfRasterAndPlotEqualSerialLoads) {
@@ -745,3 +883,111 @@ TEST(PclRaster, ConcurrentLoadsOfRasterAndPlotEqualSerialLoads) {
     EXPECT_EQ(differ.load(), 0);
   }
 }
+
+namespace {
+
+// Page 1 of a job drawn both ways at 300 dpi: row by row from its rasters when
+// allowed, and through the drawing library.
+struct TwoWays {
+  int direct = 0, drawn = 0;
+  pcl_test::Rows composed, painted;
+};
+
+TwoWays RenderBothWays(const std::string& job, int32_t page, int32_t dpi = 300) {
+  TwoWays t;
+  MemoryFile file(job);
+  const VKRHANDLE h = file.Open();
+  PclLoadOptions options{};
+  PageList pages;
+  BuildPageList(h, options, &pages, 0);
+  auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+  InitInterpreterState(s.get(), options);
+  VecDrawing d{};
+  V_VecInit(&d);
+  s->drawing = &d;
+  InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, page);
+  const int32_t w = static_cast<int32_t>(std::lround(s->pageWidth * dpi / 300));
+  const int32_t ht = static_cast<int32_t>(std::lround(s->pageLength * dpi / 300));
+  ReleaseInterpreterState(s.get());
+  for (int way = 0; way < 2; ++way) {
+    BITMAPHANDLE bitmap{};
+    V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, w, ht, 24);
+    FilterLoadRecord r{};
+    r.Bitmap = &bitmap;
+    r.Callback = RowSink;
+    r.UserData = way == 0 ? &t.composed : &t.painted;
+    r.PageWidth = w;
+    r.PageHeight = ht;
+    (way == 0 ? t.direct : t.drawn) = RenderPageToHost(&r, &d, way == 0 ? 1 : 0);
+    V_FreeBitmap(&bitmap);
+  }
+  V_VecFree(&d);
+  V_RedirectedClose(h);
+  return t;
+}
+
+}  // namespace
+
+TEST(PclRaster, RasterPagesComposedRowByRowEqualTheDrawnPage) {
+  // Two rasters overlapping (the later one's white pixels cover the earlier one's ink),
+  // a raster at 150 dpi (scaled: drawn), a raster with text (drawn), and Ghostscript's pages.
+  const std::string overlap = kE + "E" + kE + "*t300R" + kE + "*p0x300Y" + kE + "*r16S" + kE + "*r1A" + kE +
+                              "*b2W\xFF\xFF" + kE + "*b2W\xF0\x0F" + kE + "*rB" + kE + "*p-2Y" + kE + "*r1A" + kE +
+                              "*b2W" + std::string("\x0F\x00", 2) + kE + "*rB";
+  const std::string scaled = kE + "E" + kE + "*t150R" + kE + "*r16S" + kE + "*r1A" + kE + "*b2W\xAA\x55" + kE + "*rB";
+  struct Case {
+    std::string name, job;
+    int32_t page;
+    bool direct;
+  };
+  std::vector<Case> cases = {{"overlap", overlap, 1, true},
+                             {"scaled", scaled, 1, false},
+                             {"with text", RasterJob({std::string("\xF0\x0F", 2)}, 0) + "Hi", 1, false}};
+  if (pcl_test::HaveFixture("gs_ljet4.pcl"))
+    for (const char* device : {"gs_ljet4.pcl", "gs_laserjet.pcl"})
+      for (int32_t page = 1; page <= 2; ++page) cases.push_back({device, pcl_test::Fixture(device), page, true});
+  for (const Case& c : cases) {
+    const int64_t before = PclDirectPageCount();
+    const TwoWays t = RenderBothWays(c.job, c.page);
+    ASSERT_EQ(t.direct, VK_SUCCESS) << c.name;
+    ASSERT_EQ(t.drawn, VK_SUCCESS) << c.name;
+    EXPECT_EQ(PclDirectPageCount() - before, c.direct ? 1 : 0) << c.name;
+    ASSERT_EQ(t.composed.rows.size(), t.painted.rows.size()) << c.name;
+    int64_t differ = 0, ink = 0;
+    for (size_t y = 0; y < t.painted.rows.size(); ++y)
+      for (size_t x = 0; x < t.painted.rows[y].size(); ++x) {
+        differ += t.composed.rows[y][x] != t.painted.rows[y][x];
+        ink += t.painted.rows[y][x] < 128;
+      }
+    EXPECT_GT(ink, 0) << c.name;
+    EXPECT_EQ(differ, 0) << c.name << " page " << c.page;
+  }
+}
+
+TEST(PclRaster, RasterPagesComposedAtLowerResolutionsLookLikeTheDrawnPage) {
+  if (!pcl_test::HaveFixture("gs_ljet4.pcl")) GTEST_SKIP() << "Ghostscript or LibreOffice missing";
+  for (const char* device : {"gs_ljet4.pcl", "gs_ljet2p.pcl"})
+    for (int32_t dpi : {150, 100, 72}) {
+      const int64_t before = PclDirectPageCount();
+      const TwoWays t = RenderBothWays(pcl_test::Fixture(device), 1, dpi);
+      ASSERT_EQ(t.direct, VK_SUCCESS);
+      ASSERT_EQ(t.drawn, VK_SUCCESS);
+      EXPECT_EQ(PclDirectPageCount() - before, 1) << device << " " << dpi;
+      ASSERT_EQ(t.composed.rows.size(), t.painted.rows.size());
+      // Both shrink the rows with their own filters: greys within a few steps on average, few far apart.
+      int64_t far = 0, total = 0;
+      double sum = 0;
+      for (size_t y = 0; y < t.painted.rows.size(); ++y)
+        for (size_t x = 0; x + 2 < t.painted.rows[y].size(); x += 3) {
+          const int a = t.composed.rows[y][x], b = t.painted.rows[y][x];
+          far += std::abs(a - b) > 96;
+          sum += std::abs(a - b);
+          ++total;
+        }
+      const double farShare = static_cast<double>(far) / total, mean = sum / total;
+      std::printf("%s at %d dpi: %.5f of pixels far apart, mean difference %.3f\n", device, dpi, farShare, mean);
+      EXPECT_LT(farShare, 0.002) << device << " " << dpi;
+      EXPECT_LT(mean, 2.0) << device << " " << dpi;
+    }
+}
+

@@ -66,9 +66,8 @@ void AddLine(Drawing* g, double x1, double y1, double x2, double y2, uint32_t co
 
 std::string TempPath(const char* name) {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pcl_plt_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    const std::string made = pcl_test::MadeFolder("pcl_plt");
+    return made.empty() ? std::string("/tmp") : made;
   }();
   return dir + "/" + name;
 }

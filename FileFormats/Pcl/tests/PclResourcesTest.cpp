@@ -57,7 +57,7 @@ int Collect(VecDrawing*, void* descriptor, void* user) {
     o.width = b.Width;
     o.height = b.Height;
     for (int32_t y = 0; y < b.Height; ++y) {
-      std::vector<uint8_t> row(static_cast<size_t>((b.Width + 7) / 8));
+      std::vector<uint8_t> row(static_cast<size_t>((static_cast<int64_t>(b.Width) * b.BitsPerPixel + 7) / 8));
       V_GetBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
       o.rows.push_back(row);
     }
@@ -488,7 +488,7 @@ TEST(PclRectangles, UserPatternsBySelectedId) {
                         "*c30a30b7g4P" + kE + "*c8g4P");
   const std::vector<Obj> o = r.Of(VEC_KIND_RECTANGLE);
   ASSERT_EQ(o.size(), 2u);
-  // A stored pattern and an unknown one: both keep the pattern kind (no brush is built).
+  // A stored pattern and an unknown one: both keep the pattern kind (the stored one also tiles, see below).
   EXPECT_EQ(o[0].drawMode, 9);
   // A count of 4 GB reads what is there.
   EXPECT_EQ(RunPage(kE + "*c4294967295W" + pattern).status, VK_SUCCESS);
@@ -623,10 +623,8 @@ namespace pcl_res {
 // The jobs of make_pcl_softfont_fixtures.py, made once per test program.
 const std::string& SoftFontFixtures() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pcl_softfonts_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
-    const std::string out = made;
+    const std::string out = pcl_test::MadeFolder("pcl_softfonts");
+    if (out.empty()) return std::string();
     const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_pcl_softfont_fixtures.py " + out;
     return std::system(command.c_str()) == 0 ? out : std::string();
@@ -981,3 +979,183 @@ TEST(PclSoftFonts, ConcurrentLoadsOfASoftFontJobEqualSerialLoads) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(differ.load(), 0);
 }
+
+namespace {
+
+// A scratch folder removed with everything in it when the test ends.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
+    std::string pattern = pcl_test::Env("TMPDIR", "/tmp") + "/pcl_planes_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) path = buffer.data();
+  }
+  ~ScratchFolder() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+};
+
+// The shift of b (whole dots) that best matches a, from the darkness profiles of rows and columns.
+void BestPlaneShift(const std::vector<Plane>& a, const std::vector<Plane>& b, int range, int* dx, int* dy) {
+  auto profiles = [](const std::vector<Plane>& p, std::vector<double>* rows, std::vector<double>* cols) {
+    rows->assign(size_t(p[0].h), 0);
+    cols->assign(size_t(p[0].w), 0);
+    for (int y = 0; y < p[0].h; ++y)
+      for (int x = 0; x < p[0].w; ++x) {
+        const double dark = 765 - p[0].At(x, y) - p[1].At(x, y) - p[2].At(x, y);
+        (*rows)[size_t(y)] += dark;
+        (*cols)[size_t(x)] += dark;
+      }
+  };
+  auto best = [range](const std::vector<double>& u, const std::vector<double>& v) {
+    int found = 0;
+    double least = -1;
+    for (int d = -range; d <= range; ++d) {
+      double cost = 0;
+      for (size_t i = 0; i < u.size(); ++i) {
+        const long j = long(i) - d;
+        cost += std::fabs(u[i] - (j >= 0 && j < long(v.size()) ? v[size_t(j)] : 0));
+      }
+      if (least < 0 || cost < least) least = cost, found = d;
+    }
+    return found;
+  };
+  std::vector<double> ar, ac, br, bc;
+  profiles(a, &ar, &ac);
+  profiles(b, &br, &bc);
+  *dx = best(ac, bc);
+  *dy = best(ar, br);
+}
+
+}  // namespace
+
+// Ghostscript's DeskJet 500C driver sends colour rows as three planes after
+// ESC * r 3 U; its jobs render like Ghostscript's own drawing.
+TEST(PclColour, GhostscriptPlanarColourRasterMatchesItsRendering) {
+  if (std::system("gs -h > /dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript missing";
+  ScratchFolder dir;
+  ASSERT_FALSE(dir.path.empty());
+  // Pure colours (no halftoning by either side), a black rule and text.
+  {
+    FILE* f = std::fopen((dir.path + "/page.ps").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("%!PS\n"
+               "1 0 0 setrgbcolor 72 600 150 100 rectfill\n"
+               "0 1 0 setrgbcolor 250 600 150 100 rectfill\n"
+               "0 0 1 setrgbcolor 72 450 150 100 rectfill\n"
+               "0 1 1 setrgbcolor 250 450 150 100 rectfill\n"
+               "1 0 1 setrgbcolor 72 300 150 100 rectfill\n"
+               "1 1 0 setrgbcolor 250 300 150 100 rectfill\n"
+               "0 setgray 72 250 400 4 rectfill\n"
+               "/Helvetica findfont 36 scalefont setfont 72 180 moveto (Planes of colour) show\n"
+               "1 0 0 setrgbcolor 72 120 moveto (Red text) show showpage\n",
+               f);
+    std::fclose(f);
+  }
+  // The driver writes 300-dpi rows at any resolution; the job is read at 300 and 150 dpi.
+  const std::string gs = "gs -q -dBATCH -dNOPAUSE -dSAFER -sPAPERSIZE=letter ";
+  ASSERT_EQ(std::system((gs + "-r300 -sDEVICE=djet500c -sOutputFile=" + dir.path + "/job.pcl " + dir.path + "/page.ps").c_str()), 0);
+  const std::string job = Slurp(dir.path + "/job.pcl");
+  ASSERT_NE(job.find("\x1b*r3U"), std::string::npos);
+  struct Device {
+    const char* name;
+    int dpi;
+  } devices[] = {{"djet500c", 300}, {"djet500c", 150}};
+  for (const Device& d : devices) {
+    const std::string dpi = std::to_string(d.dpi), base = dir.path + "/ref" + dpi;
+    ASSERT_EQ(std::system((gs + "-r" + dpi + " -sDEVICE=ppmraw -sOutputFile=" + base + ".ppm " + dir.path + "/page.ps").c_str()), 0);
+    const std::vector<Plane> ref = ReadPpm(base + ".ppm");
+    int32_t pages = 0;
+    const std::vector<Plane> got = LoadPlanes(job, 1, d.dpi, &pages);
+    ASSERT_GT(ref[0].w, 0);
+    ASSERT_GT(got[0].w, 0) << d.name;
+    std::printf("%s: ours %d x %d, Ghostscript %d x %d\n", d.name, got[0].w, got[0].h, ref[0].w, ref[0].h);
+    // The driver's own top and left margins differ from the PCL 5 printable area: align first.
+    int dx = 0, dy = 0;
+    BestPlaneShift(ref, got, 200, &dx, &dy);
+    std::printf("%s at %d dpi: shift (%d, %d)\n", d.name, d.dpi, dx, dy);
+    EXPECT_LE(std::abs(dx), 10) << d.dpi;
+    EXPECT_LE(std::abs(dy), 200) << d.dpi;
+    std::vector<Plane> moved = got;
+    for (int c = 0; c < 3; ++c)
+      for (int y = 0; y < moved[c].h; ++y)
+        for (int x = 0; x < moved[c].w; ++x) moved[c].v[size_t(y) * moved[c].w + x] = got[c].At(x - dx, y - dy);
+    for (int c = 0; c < 3; ++c) {
+      const double ssim = PlaneSsim(moved[c], ref[c]);
+      std::printf("%s channel %d: blurred SSIM %.4f\n", d.name, c, ssim);
+      EXPECT_GE(ssim, 0.95) << d.name << " channel " << c;
+    }
+  }
+}
+
+// Ghostscript's 300-dpi printer jobs read at 150 dpi look like Ghostscript's
+// own 150-dpi drawing of the PDF.
+TEST(PclRaster, GhostscriptPrinterJobsAt150DpiLookLikeItsDrawing) {
+  if (!pcl_test::HaveFixture("gs_ljet4.pcl") || !pcl_test::HaveFixture("gs_ref150_1.ppm"))
+    GTEST_SKIP() << "Ghostscript or LibreOffice missing";
+  for (const char* device : {"gs_ljet4.pcl", "gs_ljet3.pcl", "gs_ljet2p.pcl", "gs_laserjet.pcl"}) {
+    const std::string job = pcl_test::Fixture(device);
+    for (int32_t page = 1; page <= 2; ++page) {
+      const std::vector<Plane> ref = ReadPpm(pcl_test::FixtureDir() + "/gs_ref150_" + std::to_string(page) + ".ppm");
+      int32_t pages = 0;
+      const std::vector<Plane> got = LoadPlanes(job, page, 150, &pages);
+      ASSERT_GT(ref[0].w, 0);
+      ASSERT_GT(got[0].w, 0) << device;
+      int dx = 0, dy = 0;
+      BestPlaneShift(ref, got, 60, &dx, &dy);
+      Plane moved = got[1];
+      for (int y = 0; y < moved.h; ++y)
+        for (int x = 0; x < moved.w; ++x) moved.v[size_t(y) * moved.w + x] = got[1].At(x - dx, y - dy);
+      const double ssim = PlaneSsim(moved, ref[1]);
+      std::printf("%s page %d at 150 dpi: shift (%d, %d), blurred SSIM %.4f\n", device, page, dx, dy, ssim);
+      EXPECT_GE(ssim, 0.95) << device << " page " << page;
+    }
+  }
+}
+
+// User patterns tile rectangles (fill type 4) and HP-GL/2 fills (FT 22) with their dots.
+TEST(PclRectangles, UserPatternsTileTheirFills) {
+  std::string checker = std::string("\x00\x00\x01\x00\x00\x08\x00\x08", 8);
+  for (int i = 0; i < 8; ++i) checker += i % 2 ? '\x55' : '\xAA';
+  const std::string define = kE + "*c7G" + kE + "*c" + std::to_string(checker.size()) + "W" + checker;
+  const std::vector<Obj> o = RunPage(define + kE + "*c30a30b7g4P").Of(VEC_KIND_RECTANGLE);
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_EQ(o[0].brush.kind, 1u);
+  EXPECT_EQ(o[0].brush.u.bitmap.Width, 8);
+  EXPECT_EQ(o[0].brush.u.bitmap.Height, 8);
+  // Patterns that are not 1-bit tiles, or too large, keep the kind alone.
+  for (const std::string& bad : {std::string("\x00\x00\x08\x00\x00\x02\x00\x02", 8) + std::string(4, '\xFF'),
+                                 std::string("\x00\x00\x01\x00\xFF\xFF\xFF\xFF", 8) + std::string(64, '\xFF'),
+                                 std::string("\x00\x00\x01\x00\x00\x10\x00\x10", 8) + std::string(4, '\xFF')}) {
+    const std::vector<Obj> b =
+        RunPage(kE + "*c9G" + kE + "*c" + std::to_string(bad.size()) + "W" + bad + kE + "*c30a30b9g4P").Of(VEC_KIND_RECTANGLE);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].brush.kind, 0u);
+  }
+  // Rendered: a PCL square of one inch at the top and an HP-GL/2 one up from the cursor where
+  // ESC % 1 B starts the pen, each half dark in a checker.
+  const std::string job = kE + "E" + define + kE + "*p0x0Y" + kE + "*c720h720v7g4P" + kE + "*p0x600Y" + kE + "%1B" +
+                          "SP1;FT22,7;RR1016,1016;" + kE + "%1A";
+  int32_t pages = 0;
+  const std::vector<Plane> got = LoadPlanes(job, 1, 300, &pages);
+  ASSERT_GT(got[0].w, 0);
+  struct Area {
+    const char* name;
+    int x0, y0;
+  } areas[] = {{"rectangle", 75 + 20, 150 + 20}, {"plot", 75 + 20, 150 + 600 - 300 + 20}};
+  for (const Area& a : areas) {
+    int dark = 0, changes = 0, total = 0;
+    for (int y = a.y0; y < a.y0 + 200; ++y)
+      for (int x = a.x0; x < a.x0 + 200; ++x) {
+        const bool d = got[1].At(x, y) < 128;
+        dark += d;
+        changes += d != (got[1].At(x + 1, y) < 128);
+        ++total;
+      }
+    std::printf("%s: %.3f dark, %.3f of neighbours differ\n", a.name, double(dark) / total, double(changes) / total);
+    EXPECT_NEAR(double(dark) / total, 0.5, 0.1) << a.name;
+    EXPECT_GT(double(changes) / total, 0.8) << a.name;
+  }
+}
+

@@ -294,9 +294,8 @@ TEST(PclXl, HostileStreamsAnswerAStatus) {
 
 const std::string& GsDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pclxl_fixtures_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
+    const std::string made = pcl_test::MadeFolder("pclxl_fixtures");
+    if (made.empty()) return std::string();
     const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                                 "/make_pclxl_fixtures.py " + made;
@@ -585,9 +584,8 @@ TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {
 
 const std::string& TrueTypeDir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/pclxl_tt_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) return std::string();
+    const std::string made = pcl_test::MadeFolder("pclxl_tt");
+    if (made.empty()) return std::string();
     const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                                 "/make_pclxl_truetype_fixture.py " + made;
