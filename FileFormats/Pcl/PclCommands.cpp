@@ -111,6 +111,9 @@ void ResetPageFormat(PclInterpreterState* s) {
   s->rightMargin = s->printableWidth;
   s->topMargin = 150;
   s->textBottom = s->pageLength - 150;
+  // The picture frame follows the text area: a landscape page's HP-GL/2
+  // was drawn into the portrait frame of the reset.
+  SetDefaultPictureFrame(s);
 }
 
 void ApplyPageFormat(PclInterpreterState* s) {
