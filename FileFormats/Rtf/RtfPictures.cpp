@@ -1,0 +1,174 @@
+// Picture data: read again from the input file at every drawing (never kept
+// between pages), hexadecimal digits decoded through one 4096-byte window,
+// device-independent bitmaps given a BMP file header, and the signature that
+// tells whether the host can decode the bytes.
+#include "RtfPictures.h"
+
+#include <cstring>
+
+#include "RtfDrawing.h"
+#include "RtfMemory.h"
+#include "RtfProps.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr int32_t kWindow = 4096;
+
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+void WriteU32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Bytes of the file from offset to its end; -1 when the file cannot tell.
+int64_t BytesLeft(VKRHANDLE file, int64_t offset) {
+  const int64_t end = V_RedirectedSeek(file, 0, VK_SEEK_END);
+  if (end < 0) return -1;
+  return end > offset ? end - offset : 0;
+}
+
+// The window over the hexadecimal data.
+struct HexWindow {
+  VKRHANDLE file;
+  uint8_t bytes[kWindow];
+  int32_t used, filled;
+  int64_t left;  // file bytes still to be read into the window
+
+  bool Next(uint8_t* c) {
+    if (used >= filled) {
+      if (left <= 0) return false;
+      const int32_t want = left < kWindow ? static_cast<int32_t>(left) : kWindow;
+      const int32_t got = V_RedirectedRead(file, bytes, want);
+      if (got <= 0) return false;
+      left -= got;
+      filled = got;
+      used = 0;
+    }
+    *c = bytes[used++];
+    return true;
+  }
+  bool Peek(uint8_t* c) {
+    if (!Next(c)) return false;
+    --used;
+    return true;
+  }
+};
+
+}  // namespace
+
+int RtfDrawing_MakeBmpFileHeader(uint8_t* header14, const uint8_t* dib, int64_t dibLength) {
+  if (!header14) return 1;
+  std::memset(header14, 0, 14);
+  header14[0] = 'B';
+  header14[1] = 'M';
+  const uint64_t fileSize = static_cast<uint64_t>(dibLength > 0 ? dibLength : 0) + 14;
+  WriteU32(header14 + 2, fileSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(fileSize));
+  uint64_t offset = 14;
+  if (dib && dibLength >= 4) {
+    const uint32_t headerSize = ReadU32(dib);
+    offset += headerSize;
+    const bool core = headerSize == 12;
+    uint32_t bits = 0, used = 0, compression = 0;
+    if (core && dibLength >= 12) bits = static_cast<uint32_t>(dib[10] | dib[11] << 8);
+    if (!core && dibLength >= 16) bits = static_cast<uint32_t>(dib[14] | dib[15] << 8);
+    if (!core && dibLength >= 20) compression = ReadU32(dib + 16);
+    if (!core && dibLength >= 36) used = ReadU32(dib + 32);
+    // biClrUsed names a shorter (or, above 8 bits, an optional) palette.
+    uint64_t entries = 0;
+    if (used != 0 && !core) entries = used;
+    else if (bits <= 8) entries = 1ull << bits;
+    offset += entries * (core ? 3u : 4u);
+    // BI_BITFIELDS after a 40-byte header: three masks before the pixels.
+    if (compression == 3 && headerSize == 40) offset += 12;
+    if (offset > fileSize) offset = fileSize;
+  }
+  WriteU32(header14 + 10, static_cast<uint32_t>(offset));
+  return 1;
+}
+
+int RtfDrawing_DetectPictureFormat(const uint8_t* bytes, int64_t length) {
+  if (!bytes || length < 3) return 0;
+  if (length >= 6 && (std::memcmp(bytes, "GIF89a", 6) == 0 || std::memcmp(bytes, "GIF87a", 6) == 0)) return 2;
+  if (bytes[0] == 'B' && bytes[1] == 'M') return 6;
+  if (length >= 4 && std::memcmp(bytes + 1, "PNG", 3) == 0) return 75;
+  // Start-of-image: JFIF, Exif and plain JPEG alike.
+  if (bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return 10;
+  return 0;
+}
+
+int RtfDrawing_ReadPictureData(VKRHANDLE file, RtfPicture* picture, uint8_t** data, int64_t* length) {
+  if (!picture || !data || !length) return VK_ERR_INVALID_PARAMETER;
+  *data = nullptr;
+  *length = 0;
+  if (picture->dataOffset < 0 || picture->dataLength <= 0) return VK_ERR_FILE_READ;
+  // The length comes from the file: it may not claim more than the file holds.
+  const int64_t left = BytesLeft(file, picture->dataOffset);
+  if (left < picture->dataLength) return VK_ERR_FILE_READ;
+  if (V_RedirectedSeek(file, picture->dataOffset, VK_SEEK_SET) < 0) return VK_ERR_FILE_READ;
+  int64_t size = picture->binary ? picture->dataLength : picture->dataLength / 2;
+  if (size <= 0) return VK_ERR_FILE_READ;
+  auto* out = static_cast<uint8_t*>(RtfMem_Alloc(static_cast<size_t>(size), __LINE__));
+  if (!out) return RtfMem_Failed(static_cast<size_t>(size));
+  if (picture->binary) {
+    if (V_RedirectedReadBig(file, out, size) != size) {
+      RtfMem_Free(out, __LINE__);
+      return VK_ERR_FILE_READ;
+    }
+  } else {
+    auto* window = RtfMem_New<HexWindow>(__LINE__);
+    if (!window) {
+      RtfMem_Free(out, __LINE__);
+      return RtfMem_Failed(sizeof(HexWindow));
+    }
+    window->file = file;
+    window->left = left;
+    uint8_t c = 0;
+    while (window->Peek(&c) && c == ' ') window->Next(&c);
+    int64_t n = 0;
+    for (; n < size; ++n) {
+      uint32_t value = 0;
+      int digits = 0;
+      while (digits < 2 && window->Next(&c)) {
+        if (c == '\r' || c == '\n') continue;
+        const char ch = static_cast<char>(c);
+        RtfHex_AppendDigit(&value, &ch);
+        ++digits;
+      }
+      if (digits < 2) break;
+      out[n] = static_cast<uint8_t>(value);
+    }
+    RtfMem_Free(window, __LINE__);
+    size = n;
+    if (size <= 0) {
+      RtfMem_Free(out, __LINE__);
+      return VK_ERR_FILE_READ;
+    }
+  }
+  if (picture->kind == 7) {
+    auto* bmp = static_cast<uint8_t*>(RtfMem_Alloc(static_cast<size_t>(size) + 14, __LINE__));
+    if (!bmp) {
+      RtfMem_Free(out, __LINE__);
+      return RtfMem_Failed(static_cast<size_t>(size) + 14);
+    }
+    RtfDrawing_MakeBmpFileHeader(bmp, out, size);
+    std::memcpy(bmp + 14, out, static_cast<size_t>(size));
+    RtfMem_Free(out, __LINE__);
+    out = bmp;
+    size += 14;
+  }
+  *data = out;
+  *length = size;
+  return VK_SUCCESS;
+}
+
+int RtfDrawing_ReadPictureDataChecked(VKRHANDLE file, RtfPicture* picture, uint8_t** data, int64_t* length) {
+  if (!data || !length) return 0;
+  return RtfDrawing_ReadPictureData(file, picture, data, length);
+}
