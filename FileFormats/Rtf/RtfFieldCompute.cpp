@@ -136,8 +136,9 @@ int32_t RtfFields_PageNumberFormat(const char* instruction, int32_t defaultForma
   for (const char* p = instruction; p && *p;) {
     while (*p == ' ') ++p;
     const char* end = p;
-    while (*end && *end != ' ') ++end;
+    while (*end && *end != ' ' && *end != '}') ++end;
     const size_t n = static_cast<size_t>(end - p);
+    if (*end == '}') ++end;
     if (n == 2 && std::strncmp(p, "\\*", 2) == 0) flag = !flag;
     else if (flag && n == 5 && std::strncmp(p, "ROMAN", 5) == 0) format = 1;
     else if (flag && n == 5 && std::strncmp(p, "roman", 5) == 0) format = 2;

@@ -12,6 +12,7 @@
 #include "DrawText.h"
 #include "RtfFieldPage.h"
 #include "RtfFilter.h"
+#include "RtfPictures.h"
 #include "RtfHeaders.h"
 #include "RtfLists.h"
 #include "RtfNotes.h"
@@ -87,7 +88,7 @@ struct Piece {
 
 int32_t RunChars(const RtfRun& run) {
   if (run.deleted || run.layoutHidden) return 0;
-  if (run.kind == kRtfRunFieldStart) return run.layoutChars;
+  if (run.kind == kRtfRunFieldStart || run.kind == kRtfRunObject) return run.layoutChars;
   // Note references carry their number as text.
   if (run.kind == kRtfRunText || run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark)
     return run.text ? static_cast<int32_t>(run.text->length) : 0;
@@ -194,7 +195,10 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     if (spaces > 0 && room > used) extraPerSpace = (room - used) / spaces;
   }
   if (!std::isfinite(x)) x = start;
-  const double baseline = top + line->top + line->ascent;
+  // A line raised by a picture has its baseline at the picture's bottom.
+  double ascent = line->ascent;
+  if (line->objectFlag && line->objectHeight - line->descent > ascent) ascent = line->objectHeight - line->descent;
+  const double baseline = top + line->top + ascent;
   if (index == 0 && layout->hasListLabel) {
     const int status = DrawLabel(d, left, baseline);
     if (status != VK_SUCCESS) return status;
@@ -251,6 +255,11 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     if (run.fieldDepth == d->context->hiddenFieldDepth && d->context->hiddenFieldDepth >= 0) continue;
     if (run.kind == kRtfRunFieldStart && (choice.show == kRtfFieldShowSymbol || choice.show == kRtfFieldShowCheckBox)) {
       status = DrawFieldMark(d, run, choice, body, left + x, top + line->top, baseline, line->height);
+      x += run.layoutWidth;
+      continue;
+    }
+    if (run.kind == kRtfRunObject) {
+      status = RtfDrawing_DrawInlinePicture(d->document, d->context, run, left + x, baseline);
       x += run.layoutWidth;
       continue;
     }
@@ -631,6 +640,7 @@ int RtfLoad_SetupPage(FilterLoadRecord* load, uint64_t file, RtfDocument* docume
   RtfLayoutContext* layout = document->layout;
   if (!layout || !layout->pages || pageNumber < 1 || pageNumber > layout->pageCount) return VK_ERR_FORMAT;
   c->fileHandle = file;
+  c->loadFromMemory = load->LoadFromMemory;
   c->pageNumber = pageNumber;
   c->pageCount = document->pageCount;
   c->page = &layout->pages[pageNumber - 1];

@@ -8,6 +8,7 @@
 #include "RtfLists.h"
 #include "RtfMemory.h"
 #include "RtfFieldPage.h"
+#include "RtfPictures.h"
 #include "RtfText.h"
 #include "vkstatus.h"
 
@@ -68,6 +69,10 @@ int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* 
           if (!run.layoutHidden) status = RtfText_FillRunLines(document, context, paragraph, i);
           break;
         case kRtfRunFieldStart: status = RtfFields_LayoutField(document, context, paragraph, i); break;
+        case kRtfRunObject:
+          run.layoutHidden = run.fieldDepth == context->fieldMark ? 1 : 0;
+          if (!run.layoutHidden) status = RtfDrawing_LayoutObjectRun(document, context, paragraph, i);
+          break;
         case kRtfRunLineBreak: {
           const RtfCharProps* next = i + 1 < paragraph->runCount ? &paragraph->runs[i + 1].charProps : &run.charProps;
           status = RtfText_NewLine(document, context, paragraph, next, layout, 1);

@@ -4,9 +4,20 @@
 // tells whether the host can decode the bytes.
 #include "RtfPictures.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "DrawPicture.h"
 #include "RtfDrawing.h"
+#include "RtfLayout.h"
+#include "RtfLoad.h"
+#include "RtfModel.h"
+#include "RtfText.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkmatrix.h"
 #include "RtfMemory.h"
 #include "RtfProps.h"
 #include "vkstatus.h"
@@ -171,4 +182,158 @@ int RtfDrawing_ReadPictureData(VKRHANDLE file, RtfPicture* picture, uint8_t** da
 int RtfDrawing_ReadPictureDataChecked(VKRHANDLE file, RtfPicture* picture, uint8_t** data, int64_t* length) {
   if (!data || !length) return 0;
   return RtfDrawing_ReadPictureData(file, picture, data, length);
+}
+
+// --- inline pictures on the page ---
+
+namespace {
+
+int32_t PictureProp(const RtfShapeProps& props, const char* name, int32_t fallback) {
+  for (int32_t i = props.count - 1; i >= 0; --i) {
+    const RtfShapePropEntry& e = props.entries[i];
+    if (e.value && std::strcmp(e.name, name) == 0) {
+      const long long v = std::strtoll(e.value, nullptr, 10);
+      return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+    }
+  }
+  return fallback;
+}
+
+double PictureFinite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+double CropFraction(int32_t crop, int32_t goal) {
+  if (goal <= 0) return 0;
+  const double f = static_cast<double>(crop) / goal;
+  return f > 0 && f < 1 ? f : 0;
+}
+
+}  // namespace
+
+void RtfDrawing_PictureBox(const RtfPicture* picture, double resolution, double* width, double* height) {
+  const double r = resolution / 1440.0;
+  const double sx = picture->picscalex > 0 ? picture->picscalex / 100.0 : 1.0;
+  const double sy = picture->picscaley > 0 ? picture->picscaley / 100.0 : 1.0;
+  // The goal size less its crops (negative crops widen the box, as padding).
+  double w = (static_cast<double>(picture->picwgoal) - picture->piccropl - picture->piccropr) * sx * r;
+  double h = (static_cast<double>(picture->pichgoal) - picture->piccropt - picture->piccropb) * sy * r;
+  if (!(w > 0) || w > kRtfMaxPictureSide) w = 0;
+  if (!(h > 0) || h > kRtfMaxPictureSide) h = 0;
+  *width = w;
+  *height = h;
+}
+
+int RtfDrawing_LayoutObjectRun(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                               int32_t runIndex) {
+  if (!document || !context || !paragraph || runIndex < 0 || runIndex >= paragraph->runCount)
+    return VK_ERR_INVALID_PARAMETER;
+  RtfRun& run = paragraph->runs[runIndex];
+  run.layoutChars = 0;
+  run.layoutWidth = 0;
+  const auto* object = static_cast<const RtfDrawingObject*>(run.object);
+  RtfParaLayout* layout = context->curLayout;
+  if (!object || object->kind != 0 || !object->picture || !layout || !layout->lastLine) return VK_SUCCESS;
+  const RtfPicture* picture = object->picture;
+  // Metafiles and Macintosh pictures are never handed to the host.
+  if (picture->kind == 1 || picture->kind == 4 || picture->kind == 5 || picture->kind == 6) return VK_SUCCESS;
+  double width = 0, height = 0;
+  RtfDrawing_PictureBox(picture, context->layoutResolution, &width, &height);
+  if (!(width > 0) || !(height > 0)) return VK_SUCCESS;
+  RtfLine* line = layout->lastLine;
+  if (line->lastChar >= line->firstChar && line->rightLimit >= 0 && line->curX + width > line->rightLimit) {
+    const int status = RtfText_NewLine(document, context, paragraph, &run.charProps, layout, 1);
+    if (status != VK_SUCCESS) return status;
+    line = layout->lastLine;
+  }
+  int status = RtfText_UpdateLineMetrics(document, context, line, &run.charProps);
+  if (status != VK_SUCCESS) return status;
+  // An exactly spaced line keeps its height.
+  const bool exact = paragraph->props.lineSpacing < 0 && paragraph->props.lineSpacingMultiple == 0;
+  if (!exact) {
+    line->objectFlag = 1;
+    if (height + line->descent > line->objectHeight) line->objectHeight = height + line->descent;
+  }
+  line->curX += width;
+  line->widthWithSpaces += width;
+  line->widthWithoutSpaces += width;
+  line->trailingWidth = 0;
+  ++layout->charCount;
+  line->lastChar = layout->charCount - 1;
+  run.layoutChars = 1;
+  run.layoutWidth = width;
+  return VK_SUCCESS;
+}
+
+int RtfDrawing_DrawInlinePicture(RtfDocument* document, const RtfPageRenderContext* context, const RtfRun& run,
+                                 double x, double baseline) {
+  (void)document;
+  const auto* object = static_cast<const RtfDrawingObject*>(run.object);
+  if (!object || object->kind != 0 || !object->picture || !(run.layoutWidth > 0)) return VK_SUCCESS;
+  RtfPicture* picture = object->picture;
+  double width = 0, height = 0;
+  RtfDrawing_PictureBox(picture, context->resolution, &width, &height);
+  if (!(width > 0) || !(height > 0)) return VK_SUCCESS;
+  return RtfDrawing_DrawPictureInBox(context, picture, picture->props, x, baseline - height, width, height, 1);
+}
+
+int RtfDrawing_DrawPictureInBox(const RtfPageRenderContext* context, RtfPicture* picture,
+                                const RtfShapeProps& turnProps, double x, double y, double width, double height,
+                                int32_t exchangeTurnedBox) {
+  if (!context || !picture || !context->engine || !context->loadFromMemory) return VK_SUCCESS;
+  uint8_t* data = nullptr;
+  int64_t length = 0;
+  int status = RtfDrawing_ReadPictureData(static_cast<VKRHANDLE>(context->fileHandle), picture, &data, &length);
+  // A picture that cannot be read is left out; only memory stops the page.
+  if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  if (!RtfDrawing_DetectPictureFormat(data, length)) {
+    RtfMem_Free(data, __LINE__);
+    return VK_SUCCESS;
+  }
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  context->loadFromMemory(data, &bitmap, VK_BITMAPHANDLE_SIZE, 0, 1, static_cast<uint64_t>(length), nullptr, nullptr);
+  RtfMem_Free(data, __LINE__);
+  if (bitmap.Width <= 0 || bitmap.Height <= 0 || !bitmap.Data) {
+    if (bitmap.Data) V_FreeBitmap(&bitmap);
+    return VK_SUCCESS;
+  }
+  status = DrawObjs_TransparencyToAlpha(&bitmap);
+  if (status == VK_SUCCESS) {
+    const double l = CropFraction(picture->piccropl, picture->picwgoal), r = CropFraction(picture->piccropr, picture->picwgoal);
+    const double t = CropFraction(picture->piccropt, picture->pichgoal), b = CropFraction(picture->piccropb, picture->pichgoal);
+    if (l + r < 1 && t + b < 1 && (l || r || t || b)) status = Bitmap_CropFractions(&bitmap, l, t, r, b);
+  }
+  // Whole degrees; a picture turned near a quarter takes the box turned with it.
+  double angle = PictureFinite(std::fmod(static_cast<double>(PictureProp(turnProps, "rotation", 0)) / 65536.0, 360.0));
+  if (angle < 0) angle += 360;
+  const bool flipH = PictureProp(turnProps, "fFlipH", 0) != 0, flipV = PictureProp(turnProps, "fFlipV", 0) != 0;
+  double bx = x, by = y, bw = width, bh = height;
+  if (exchangeTurnedBox && ((angle > 45 && angle < 135) || (angle > 225 && angle < 315))) {
+    bx = x - (height - width) / 2;
+    by = y + (height - width) / 2;
+    bw = height;
+    bh = width;
+  }
+  vkdrw::Engine* engine = context->engine;
+  vkdrw::Matrix saved{};
+  const bool turned = angle != 0 || flipH || flipV;
+  if (status == VK_SUCCESS && turned) {
+    engine->GetTransform(&saved);
+    vkdrw::Matrix m = saved;
+    VK_POINTD centre{x + width / 2, y + height / 2};
+    V_Matrix_TransformPoint(&saved, &centre);
+    if (angle != 0) V_Matrix_RotateAt(&m, angle, centre.x, centre.y);
+    if (flipH || flipV) V_Matrix_ScaleAt(&m, flipH ? -1 : 1, flipV ? -1 : 1, centre.x, centre.y);
+    engine->SetTransform(&m);
+  }
+  if (status == VK_SUCCESS) {
+    const vkdrw::RectD dest{bx, by, bw, bh};
+    status = DrawObjs_DrawImage(engine, &bitmap, &dest, nullptr);
+    if (status == 1) status = VK_SUCCESS;
+  }
+  if (turned) {
+    engine->ResetTransform();
+    engine->SetTransform(&saved);
+  }
+  V_FreeBitmap(&bitmap);
+  return status;
 }

@@ -48,6 +48,7 @@ TEST(RtfFieldCompute, PageNumbersInTheirFormats) {
   EXPECT_EQ(Compute("PAGE}", &section, 3, 9), "3");
   EXPECT_EQ(Compute("PAGE \\* ROMAN", &section, 3, 9), "III");
   EXPECT_EQ(Compute("PAGE \\* roman", &section, 3, 9), "iii");
+  EXPECT_EQ(Compute("PAGE \\* ROMAN}", &section, 3, 9), "III");
   EXPECT_EQ(Compute("PAGE \\* Arabic", &section, 3, 9), "3");
   EXPECT_EQ(Compute("NUMPAGES", &section, 3, 9), "9");
   EXPECT_EQ(Compute("NUMPAGES \\* ROMAN", &section, 3, 14), "XIV");
