@@ -1,6 +1,7 @@
-// Fields drawn on the page through the host's engine: computed page numbers
-// in place of the stored ones, link targets as the alternative string of
-// the link text, check boxes, drop-down entries on their grey and symbols.
+// Fields and pictures drawn on the page through the host's engine: computed
+// page numbers in place of the stored ones, link targets as the alternative
+// string of the link text, check boxes, drop-down entries on their grey,
+// symbols, and inline pictures of every format the host decodes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,9 @@
 #include "DrawingCanvas.h"
 #include "RecordingEngine.h"
 #include "RtfTestSupport.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace {
@@ -17,7 +21,7 @@ using rtf_test::MemoryFile;
 int NoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
 // The calls a page's drawing makes on a recording engine.
-std::vector<std::string> DrawCalls(const std::string& rtf, int32_t page) {
+std::vector<std::string> DrawCalls(const std::string& rtf, int32_t page, bool pictures = false) {
   MemoryFile file(rtf);
   DrawingCanvas canvas(1275, 1650, false);
   RecordingEngine engine{canvas.engine};
@@ -30,6 +34,7 @@ std::vector<std::string> DrawCalls(const std::string& rtf, int32_t page) {
   load.FileInfo = &info;
   load.Callback = NoRows;
   load.Engine = &engine;
+  if (pictures) load.LoadFromMemory = V_LoadBitmapMemoryA;
   EXPECT_EQ(fltLoad(&load), VK_SUCCESS);
   return engine.calls;
 }
@@ -117,6 +122,92 @@ TEST(RtfFieldPage, SymbolsTakeTheirStoredResultsPlace) {
                 1);
   EXPECT_EQ(Count(calls, "text '\xC2\xB7' at"), 1);
   EXPECT_EQ(Count(calls, "text 'y' at"), 1);
+}
+
+// A 40 x 20 picture encoded by the host in one of its formats.
+std::vector<uint8_t> Encoded(int32_t format) {
+  BITMAPHANDLE h{};
+  EXPECT_EQ(V_CreateBitmap(&h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 40, 20, 24, VK_ORDER_BGR, nullptr,
+                           VK_VIEW_TOPLEFT, nullptr, 0),
+            1);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = h.Data + static_cast<size_t>(y) * h.BytesPerLine + 3 * x;
+      p[0] = x < 20 ? 0 : 255;
+      p[1] = 0;
+      p[2] = x < 20 ? 255 : 0;
+    }
+  void* handle = nullptr;
+  uint64_t size = 0;
+  EXPECT_EQ(V_SaveBitmapMemoryA(&handle, &h, format, format == VK_FMT_GIF ? 8 : 24, 90, &size), 1);
+  std::vector<uint8_t> out;
+  if (handle) out.assign(static_cast<const uint8_t*>(handle), static_cast<const uint8_t*>(handle) + size);
+  V_GlobalFree(handle);
+  V_FreeBitmap(&h);
+  return out;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes, size_t from = 0) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = from; i < bytes.size(); ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+    if (i % 64 == 63) out += "\r\n";
+  }
+  return out;
+}
+
+TEST(RtfPicturePage, InlinePicturesInTheirBoxes) {
+  const std::vector<uint8_t> png = Encoded(VK_FMT_PNG), jpeg = Encoded(VK_FMT_JPEG), bmp = Encoded(VK_FMT_BMP);
+  std::vector<uint8_t> gif87 = Encoded(VK_FMT_GIF);
+  ASSERT_GT(gif87.size(), 6u);
+  std::memcpy(gif87.data(), "GIF87a", 6);
+  ASSERT_GT(bmp.size(), 14u);
+  const std::string size = "\\picw40\\pich20\\picwgoal1440\\pichgoal720 ";
+  struct Case {
+    std::string picture;
+    const char* box;  // the drawn box, or null for none
+  } cases[] = {
+      {"\\pngblip" + size + Hex(png), " 150x75 from"},
+      {"\\jpegblip" + size + Hex(jpeg), " 150x75 from"},
+      {"\\pngblip" + size + Hex(gif87), " 150x75 from"},
+      // A device-independent bitmap: the BMP without its file header.
+      {"\\dibitmap0" + size + Hex(bmp, 14), " 150x75 from"},
+      {"\\pngblip\\picscalex50" + size + Hex(png), " 75x75 from"},
+      {"\\pngblip\\picw40\\pich20\\picwgoal2880\\pichgoal720\\piccropl720\\piccropr720 " + Hex(png),
+       " 150x75 from"},
+      {"{\\*\\picprop{\\sp{\\sn rotation}{\\sv 5898240}}}\\pngblip" + size + Hex(png), " 75x150 from"},
+      {"\\emfblip" + size + "0100000000000000", nullptr},
+      {"\\pngblip" + size + "0102030405060708", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> calls =
+        DrawCalls(std::string(kHead) + "Before {\\pict" + c.picture + "} after\\par}", 1, true);
+    EXPECT_EQ(Count(calls, "text 'after' at"), 1) << c.picture.substr(0, 40);
+    if (c.box) EXPECT_EQ(Count(calls, c.box), 1) << c.picture.substr(0, 40);
+    else EXPECT_EQ(Count(calls, "image "), 0) << c.picture.substr(0, 40);
+  }
+  // Without the host's decoder nothing is drawn, and the text still is.
+  const std::vector<std::string> none =
+      DrawCalls(std::string(kHead) + "Before {\\pict\\pngblip" + size + Hex(png) + "} after\\par}", 1, false);
+  EXPECT_EQ(Count(none, "image "), 0);
+  EXPECT_EQ(Count(none, "text 'after' at"), 1);
+}
+
+TEST(RtfPicturePage, HostileSizesAndDataStayBounded) {
+  const std::vector<uint8_t> png = Encoded(VK_FMT_PNG);
+  for (const std::string& words :
+       {std::string("\\picwgoal0\\pichgoal0 "), std::string("\\picwgoal-1\\pichgoal-1 "),
+        std::string("\\picwgoal2147483647\\pichgoal2147483647 "),
+        std::string("\\picwgoal1440\\pichgoal720\\piccropl32767\\piccropr32767 "),
+        std::string("{\\*\\picprop{\\sp{\\sn rotation}{\\sv -2147483648}}}\\picwgoal1440\\pichgoal720 ")}) {
+    const std::vector<std::string> calls = DrawCalls(
+        std::string(kHead) + "a {\\pict\\pngblip" + words + Hex(png) + "} {\\pict\\pngblip" + words +
+            "0g1z2} after\\par}",
+        1, true);
+    EXPECT_EQ(Count(calls, "text 'after' at"), 1) << words;
+  }
 }
 
 }  // namespace
