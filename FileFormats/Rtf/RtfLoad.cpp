@@ -13,6 +13,7 @@
 #include "RtfFieldPage.h"
 #include "RtfFilter.h"
 #include "RtfPictures.h"
+#include "RtfShapes.h"
 #include "RtfHeaders.h"
 #include "RtfLists.h"
 #include "RtfNotes.h"
@@ -479,6 +480,8 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   else if (continuation && !layout->pageBreakBefore) top -= layout->spaceBefore;
   if (first == 0 && layout->firstLine) {
     status = DrawBordersAndShading(context, paragraph, layout, left, top + layout->spaceBefore);
+    if (status == VK_SUCCESS)
+      status = RtfDrawing_DrawParagraphShapes(context, paragraph, top + layout->spaceBefore, left, layout->width, 1);
     if (status != VK_SUCCESS) return status;
   }
   // Tab entries of the lines before the part.
@@ -512,6 +515,11 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
     if (status == VK_SUCCESS) status = Rtf_StatusCheck(context->status);
   }
   DrawObjs_ReleaseKeptText(&d.kept);
+  // Shapes in front of the text, once for the paragraph's first part.
+  if (status == VK_SUCCESS && first == 0 && layout->firstLine)
+    status = RtfDrawing_DrawParagraphShapes(context, paragraph, y + context->topOfBody + layout->wrapOffset +
+                                                                    layout->spaceBefore,
+                                            left, layout->width, 0);
   return status;
 }
 
