@@ -2,6 +2,12 @@
 // geometry and anchored shapes drawn on the page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,7 @@
 #include "RtfLoad.h"
 #include "RtfShapes.h"
 #include "RtfTestSupport.h"
+#include "VkFixtureCache.h"
 #include "vkstatus.h"
 
 namespace {
@@ -173,15 +180,13 @@ int CollectShapeRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32
   return 1;
 }
 
-ShapePage RenderShapes(const std::string& shapes) {
-  const std::string rtf = "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}\\paperw12240\\paperh15840\\margl1440"
-                          "\\margr1440\\margt1440\\margb1440 Text " + shapes + " more text\\par}";
+ShapePage RenderRtf(const std::string& rtf, int32_t pageNumber, int32_t dpi) {
   rtf_test::MemoryFile file(rtf);
   ShapePage page;
   FilterFileInfo info{};
   info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = 1;
-  info.XResolution = info.YResolution = 96;
+  info.PageNumber = pageNumber;
+  info.XResolution = info.YResolution = dpi;
   FilterLoadRecord load{};
   load.FileName = file.name();
   load.FileInfo = &info;
@@ -189,6 +194,12 @@ ShapePage RenderShapes(const std::string& shapes) {
   load.UserData = &page;
   EXPECT_EQ(fltLoad(&load), VK_SUCCESS);
   return page;
+}
+
+ShapePage RenderShapes(const std::string& shapes) {
+  return RenderRtf("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}\\paperw12240\\paperh15840\\margl1440"
+                   "\\margr1440\\margt1440\\margb1440 Text " + shapes + " more text\\par}",
+                   1, 96);
 }
 
 std::string Shape(const char* anchor, const char* props) {
@@ -229,6 +240,56 @@ TEST(RtfShapes, AnchoredShapesOnThePage) {
       "{\\sp{\\sn relBottom}{\\sv 50}}}}}");
   EXPECT_TRUE(group.Red(170, 210));
   EXPECT_FALSE(group.Red(120, 260));
+}
+
+std::string ShapeEnv(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+// Each shape of LibreOffice's RTF against its PDF: the IoU of the filled
+// (red) masks at 150 dpi. LibreOffice's own difference: its RTF writes a
+// page anchor as character and paragraph offsets, which both sides read
+// alike.
+TEST(RtfShapesInterop, FilledMasksMatchLibreOffice) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string script = ShapeEnv("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_shape_fixtures.py";
+  const std::string python = ShapeEnv("VK_PYTHON", "/usr/bin/python3");
+  const uint64_t key = vk_fixture_cache::HashFile(script);
+  const std::string dir = vk_fixture_cache::KeyedFolder("rtf_shape_fixtures", key);
+  ASSERT_TRUE(vk_fixture_cache::MakeOnceByCommand(dir, vk_fixture_cache::Hex(key), python + " " + script + " " + dir));
+  std::ifstream in(dir + "/shapes.rtf", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::vector<std::string> names;
+  std::ifstream list(dir + "/shapes.list");
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) names.push_back(line);
+  ASSERT_FALSE(names.empty());
+  const std::string scratch = ::testing::TempDir() + "/rtf_shapes_" + std::to_string(::getpid());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const ShapePage page = RenderRtf(bytes.str(), static_cast<int32_t>(i + 1), 150);
+    ASSERT_FALSE(page.rows.empty()) << names[i];
+    const std::string ppm = scratch + "_" + std::to_string(i + 1) + ".ppm";
+    {
+      std::ofstream out(ppm, std::ios::binary);
+      out << "P6\n" << page.width << " " << page.rows.size() << "\n255\n";
+      for (const auto& row : page.rows)
+        for (int x = 0; x < page.width; ++x) out << row[3 * x + 2] << row[3 * x + 1] << row[3 * x];
+    }
+    const std::string command = python + " " + script + " --compare " + dir + "/shapes.pdf " +
+                                std::to_string(i + 1) + " " + ppm;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char answer[64] = {};
+    const bool got = std::fgets(answer, sizeof answer, pipe) != nullptr;
+    ::pclose(pipe);
+    std::remove(ppm.c_str());
+    ASSERT_TRUE(got) << names[i];
+    const double iou = std::atof(answer);
+    std::printf("shape %s IoU %.3f\n", names[i].c_str(), iou);
+    EXPECT_GE(iou, 0.9) << names[i];
+  }
 }
 
 }  // namespace
