@@ -481,7 +481,8 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   if (first == 0 && layout->firstLine) {
     status = DrawBordersAndShading(context, paragraph, layout, left, top + layout->spaceBefore);
     if (status == VK_SUCCESS)
-      status = RtfDrawing_DrawParagraphShapes(context, paragraph, top + layout->spaceBefore, left, layout->width, 1);
+      status = RtfDrawing_DrawParagraphShapes(document, context, paragraph, top + layout->spaceBefore, left,
+                                              layout->width, 1);
     if (status != VK_SUCCESS) return status;
   }
   // Tab entries of the lines before the part.
@@ -517,7 +518,7 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   DrawObjs_ReleaseKeptText(&d.kept);
   // Shapes in front of the text, once for the paragraph's first part.
   if (status == VK_SUCCESS && first == 0 && layout->firstLine)
-    status = RtfDrawing_DrawParagraphShapes(context, paragraph, y + context->topOfBody + layout->wrapOffset +
+    status = RtfDrawing_DrawParagraphShapes(document, context, paragraph, y + context->topOfBody + layout->wrapOffset +
                                                                     layout->spaceBefore,
                                             left, layout->width, 0);
   return status;

@@ -20,6 +20,7 @@
 #include "vkmatrix.h"
 #include "RtfMemory.h"
 #include "RtfProps.h"
+#include "RtfShapes.h"
 #include "vkstatus.h"
 
 namespace {
@@ -231,6 +232,7 @@ int RtfDrawing_LayoutObjectRun(RtfDocument* document, RtfLayoutContext* context,
   run.layoutWidth = 0;
   const auto* object = static_cast<const RtfDrawingObject*>(run.object);
   RtfParaLayout* layout = context->curLayout;
+  if (object && object->kind == 1 && object->shape) return RtfDrawing_LayoutShapeText(document, context, object->shape, 0);
   if (!object || object->kind != 0 || !object->picture || !layout || !layout->lastLine) return VK_SUCCESS;
   const RtfPicture* picture = object->picture;
   // Metafiles and Macintosh pictures are never handed to the host.

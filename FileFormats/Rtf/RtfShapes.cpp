@@ -16,6 +16,7 @@
 #include "PresetShape.h"
 #include "RtfDrawing.h"
 #include "RtfFilter.h"
+#include "RtfLayout.h"
 #include "RtfLoad.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
@@ -213,6 +214,77 @@ int RtfDrawing_MapGroupChild(const RtfShapeValues& group, double width, double h
   return VK_SUCCESS;
 }
 
+namespace {
+
+int LayoutStory(RtfDocument* document, RtfLayoutContext* context, RtfParserState* story, double width) {
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; story && i < story->itemCount && status == VK_SUCCESS; ++i) {
+    RtfContentItem& item = story->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+    status = RtfPageCalc_MeasureParagraph(document, context, item.paragraph, width);
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    if (status == VK_SUCCESS && layout && !layout->isFramed)
+      context->curY += layout->spaceBefore + layout->textHeight + layout->spaceAfter;
+  }
+  return status;
+}
+
+// A shape's text box and its children's, the shape being width x height.
+int LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* shape, double width, double height,
+                    int32_t depth) {
+  if (depth > kRtfMaxStoryDepth) return VK_SUCCESS;
+  RtfShapeValues v{};
+  int status = RtfDrawing_ResolveShape(shape, &v, context->layoutResolution);
+  if (status == VK_SUCCESS && shape->text) {
+    // The anchor paragraph is being measured: its state comes back after.
+    RtfParaLayout* const layout = context->curLayout;
+    const double curX = context->curX, curY = context->curY, prevAfter = context->prevSpaceAfter;
+    const int32_t noteMode = context->noteMode, fieldMark = context->fieldMark, prevStyle = context->prevStyle;
+    const int32_t nextStyle = context->nextStyle, prevList = context->prevIsList, nextList = context->nextIsList;
+    const int32_t tabKind = context->pendingTabKind, ptabKind = context->pendingPtabKind;
+    const int32_t tabEntry = context->pendingTabEntry;
+    context->noteMode = 2;
+    context->fieldMark = -1;
+    context->curX = context->curY = 0;
+    const double inner = width - v.dxTextLeft - v.dxTextRight;
+    status = LayoutStory(document, context, shape->text, inner > 1 ? inner : 1);
+    context->curLayout = layout;
+    context->curX = curX;
+    context->curY = curY;
+    context->prevSpaceAfter = prevAfter;
+    context->noteMode = noteMode;
+    context->fieldMark = fieldMark;
+    context->prevStyle = prevStyle;
+    context->nextStyle = nextStyle;
+    context->prevIsList = prevList;
+    context->nextIsList = nextList;
+    context->pendingTabKind = tabKind;
+    context->pendingPtabKind = ptabKind;
+    context->pendingTabEntry = tabEntry;
+  }
+  for (int32_t i = 0; status == VK_SUCCESS && shape->isGroup && shape->children && i < shape->childCount; ++i) {
+    RtfShape* child = shape->children[i];
+    if (!child) continue;
+    RtfShapeValues mapped{};
+    status = RtfDrawing_ResolveShape(child, &mapped, context->layoutResolution);
+    if (status == VK_SUCCESS) status = RtfDrawing_MapGroupChild(v, width, height, &mapped);
+    const double cw = std::abs(mapped.relRight - mapped.relLeft), ch = std::abs(mapped.relBottom - mapped.relTop);
+    RtfShapeValues_Free(&mapped);
+    if (status == VK_SUCCESS) status = LayoutShapeText(document, context, child, cw, ch, depth + 1);
+  }
+  RtfShapeValues_Free(&v);
+  return status;
+}
+
+}  // namespace
+
+int RtfDrawing_LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* shape, int32_t depth) {
+  if (!document || !context || !shape) return VK_SUCCESS;
+  const double r = context->layoutResolution / 1440.0;
+  return LayoutShapeText(document, context, shape, std::abs(static_cast<double>(shape->shpright) - shape->shpleft) * r,
+                         std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r, depth);
+}
+
 int RtfDrawing_DrawCustomGeometry(vkdrw::Engine* engine, const RtfShapeValues& v, vkdrw::Brush* brush,
                                   vkdrw::Pen* pen, double x, double y, double width, double height) {
   const RtfShapeArray& vertices = v.pVerticies;
@@ -335,10 +407,10 @@ int RtfDrawing_DrawShapeGeometry(const RtfPageRenderContext* context, const RtfS
 
 namespace {
 
-int DrawOneShape(const RtfPageRenderContext* context, const RtfShape* shape, double x, double y, double width,
-                 double height, int32_t depth);
+int DrawOneShape(RtfDocument* document, RtfPageRenderContext* context, const RtfShape* shape, double x, double y,
+                 double width, double height, int32_t depth);
 
-int DrawChildren(const RtfPageRenderContext* context, const RtfShape* group, const RtfShapeValues& groupValues,
+int DrawChildren(RtfDocument* document, RtfPageRenderContext* context, const RtfShape* group, const RtfShapeValues& groupValues,
                  double x, double y, double width, double height, int32_t depth) {
   for (int32_t i = 0; i < group->childCount; ++i) {
     const RtfShape* child = group->children ? group->children[i] : nullptr;
@@ -349,14 +421,32 @@ int DrawChildren(const RtfPageRenderContext* context, const RtfShape* group, con
     const double cx = x + v.relLeft, cy = y + v.relTop;
     const double cw = v.relRight - v.relLeft, ch = v.relBottom - v.relTop;
     RtfShapeValues_Free(&v);
-    if (status == VK_SUCCESS) status = DrawOneShape(context, child, cx, cy, cw, ch, depth + 1);
+    if (status == VK_SUCCESS) status = DrawOneShape(document, context, child, cx, cy, cw, ch, depth + 1);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }
 
-int DrawOneShape(const RtfPageRenderContext* context, const RtfShape* shape, double x, double y, double width,
-                 double height, int32_t depth) {
+// The text box's paragraphs from its inner top-left corner down.
+int DrawText(RtfDocument* document, RtfPageRenderContext* context, const RtfShape* shape, const RtfShapeValues& v,
+             double x, double y) {
+  double top = y + v.dyTextTop - context->topOfBody;
+  const double left = x + v.dxTextLeft - context->leftMargin;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; shape->text && i < shape->text->itemCount && status == VK_SUCCESS; ++i) {
+    const RtfContentItem& item = shape->text->items[i];
+    const auto* layout = item.kind == kRtfItemParagraph && item.paragraph
+                             ? static_cast<const RtfParaLayout*>(item.paragraph->layout)
+                             : nullptr;
+    if (!layout) continue;
+    status = RtfLoad_DrawParagraph(document, context, item.paragraph, nullptr, 0, left, top);
+    if (!layout->isFramed) top += layout->spaceBefore + layout->textHeight + layout->spaceAfter;
+  }
+  return status;
+}
+
+int DrawOneShape(RtfDocument* document, RtfPageRenderContext* context, const RtfShape* shape, double x, double y,
+                 double width, double height, int32_t depth) {
   if (depth > kRtfMaxStoryDepth) return VK_SUCCESS;
   RtfShapeValues v{};
   int status = RtfDrawing_ResolveShape(shape, &v, context->resolution);
@@ -373,11 +463,12 @@ int DrawOneShape(const RtfPageRenderContext* context, const RtfShape* shape, dou
       v.fFlipV = !v.fFlipV;
     }
     if (shape->isGroup && shape->childCount > 0) {
-      status = DrawChildren(context, shape, v, x, y, width, height, depth);
+      status = DrawChildren(document, context, shape, v, x, y, width, height, depth);
     } else if (v.shapeType == 75) {
       if (v.pib) status = RtfDrawing_DrawPictureInBox(context, v.pib, shape->props, x, y, width, height, 0);
     } else if (width > 0 || height > 0) {
       status = RtfDrawing_DrawShapeGeometry(context, v, x, y, width, height);
+      if (status == VK_SUCCESS && shape->text && document) status = DrawText(document, context, shape, v, x, y);
     }
   }
   RtfShapeValues_Free(&v);
@@ -434,7 +525,7 @@ int RtfDrawing_PlaceOnPage(const RtfPageRenderContext* context, const RtfShape* 
   return VK_SUCCESS;
 }
 
-int RtfDrawing_DrawParagraphShapes(const RtfPageRenderContext* context, const RtfParagraph* paragraph,
+int RtfDrawing_DrawParagraphShapes(RtfDocument* document, RtfPageRenderContext* context, const RtfParagraph* paragraph,
                                    double paragraphTop, double columnX, double columnWidth, int32_t behindText) {
   if (!context || !paragraph) return VK_SUCCESS;
   // In z-order: an absent \shpz follows the previous shape's.
@@ -466,7 +557,7 @@ int RtfDrawing_DrawParagraphShapes(const RtfPageRenderContext* context, const Rt
     RtfShapeValues_Free(&v);
     if (draw) {
       // The box of a reversed anchor starts at its right or bottom edge: flipped.
-      status = DrawOneShape(context, e.shape, box.flipH ? box.x + box.width : box.x,
+      status = DrawOneShape(document, context, e.shape, box.flipH ? box.x + box.width : box.x,
                             box.flipV ? box.y + box.height : box.y, box.flipH ? -box.width : box.width,
                             box.flipV ? -box.height : box.height, 0);
     }

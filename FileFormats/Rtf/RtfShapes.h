@@ -12,6 +12,8 @@ class Brush;
 class Pen;
 }  // namespace vkdrw
 
+struct RtfDocument;
+struct RtfLayoutContext;
 struct RtfPageRenderContext;
 struct RtfParagraph;
 struct RtfPicture;
@@ -82,7 +84,11 @@ int RtfDrawing_DrawShapeGeometry(const RtfPageRenderContext* context, const RtfS
 int RtfDrawing_PlaceOnPage(const RtfPageRenderContext* context, const RtfShape* shape, const RtfShapeValues& values,
                            double paragraphTop, double columnX, double columnWidth, RtfShapeBox* box);
 // The shapes anchored in the paragraph whose behind-text flag is behindText.
-int RtfDrawing_DrawParagraphShapes(const RtfPageRenderContext* context, const RtfParagraph* paragraph,
+int RtfDrawing_DrawParagraphShapes(RtfDocument* document, RtfPageRenderContext* context, const RtfParagraph* paragraph,
                                    double paragraphTop, double columnX, double columnWidth, int32_t behindText);
+
+// Lays out the text boxes of a shape and of its children at their widths
+// (page calculation; the anchor paragraph's measure is left as it was).
+int RtfDrawing_LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* shape, int32_t depth);
 
 #endif

@@ -4,6 +4,7 @@
 // symbols, and inline pictures of every format the host decodes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,24 @@ TEST(RtfPicturePage, HostileSizesAndDataStayBounded) {
         1, true);
     EXPECT_EQ(Count(calls, "text 'after' at"), 1) << words;
   }
+}
+
+TEST(RtfShapePage, TextBoxesDrawTheirParagraphsInside) {
+  const std::vector<std::string> calls = DrawCalls(
+      std::string(kHead) +
+          "Anchor {\\shp{\\*\\shpinst\\shpleft2880\\shptop4320\\shpright7200\\shpbottom5760\\shpbxpage"
+          "\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn posrelh}{\\sv 1}}"
+          "{\\sp{\\sn posrelv}{\\sv 1}}{\\shptxt \\pard Boxed words\\par}}} after\\par}",
+      1);
+  double x = -1, y = -1;
+  for (const std::string& c : calls)
+    if (std::sscanf(c.c_str(), "text 'Boxed' at %lf,%lf", &x, &y) == 2) break;
+  // Two inches in and three down at 150 per inch, inside the 0.1 inch inset.
+  EXPECT_NEAR(x, 300 + 15, 1);
+  EXPECT_GT(y, 450 + 7);
+  EXPECT_LT(y, 450 + 40);
+  EXPECT_EQ(Count(calls, "text 'after' at"), 1);
+  EXPECT_EQ(Count(calls, "text 'Anchor' at"), 1);
 }
 
 }  // namespace
