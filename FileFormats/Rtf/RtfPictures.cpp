@@ -232,7 +232,10 @@ int RtfDrawing_LayoutObjectRun(RtfDocument* document, RtfLayoutContext* context,
   run.layoutWidth = 0;
   const auto* object = static_cast<const RtfDrawingObject*>(run.object);
   RtfParaLayout* layout = context->curLayout;
-  if (object && object->kind == 1 && object->shape) return RtfDrawing_LayoutShapeText(document, context, object->shape, 0);
+  if (object && object->kind == 1 && object->shape) {
+    const int status = RtfDrawing_LayoutShapeText(document, context, object->shape, 0);
+    return status == VK_SUCCESS ? RtfDrawing_PlaceShapeWrap(context, object->shape, runIndex) : status;
+  }
   if (!object || object->kind != 0 || !object->picture || !layout || !layout->lastLine) return VK_SUCCESS;
   const RtfPicture* picture = object->picture;
   // Metafiles and Macintosh pictures are never handed to the host.

@@ -285,6 +285,71 @@ int RtfDrawing_LayoutShapeText(RtfDocument* document, RtfLayoutContext* context,
                          std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r, depth);
 }
 
+int RtfDrawing_PlaceShapeWrap(RtfLayoutContext* context, const RtfShape* shape, int32_t runIndex) {
+  if (!context || !shape) return VK_SUCCESS;
+  // Only shapes that text flows around or past (above and below) exclude it.
+  if (shape->shpwr != 1 && shape->shpwr != 2 && shape->shpwr != 4) return VK_SUCCESS;
+  if (context->inHeaderFooter || context->noteMode != 0 || context->inCellMeasure || context->measuring)
+    return VK_SUCCESS;
+  RtfShapeValues v{};
+  int status = RtfDrawing_ResolveShape(shape, &v, context->layoutResolution);
+  if (status != VK_SUCCESS) {
+    RtfShapeValues_Free(&v);
+    return status;
+  }
+  // The box as the drawing places it, relative to the left margin and the body top.
+  const double r = context->layoutResolution / 1440.0;
+  double width = std::abs(static_cast<double>(shape->shpright) - shape->shpleft) * r;
+  double height = std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r;
+  if (v.pctHoriz > 0 && v.sizerelh == 0) width = std::min(v.pctHoriz / 1000.0, 10.0) * context->columnWidth;
+  if (v.pctHoriz > 0 && v.sizerelh == 1) width = std::min(v.pctHoriz / 1000.0, 10.0) * context->pageWidth;
+  if (v.pctVert > 0 && v.sizerelv == 0) height = std::min(v.pctVert / 1000.0, 10.0) * context->bodyHeight;
+  if (v.pctVert > 0 && v.sizerelv == 1) height = std::min(v.pctVert / 1000.0, 10.0) * context->pageHeight;
+  const double left = std::min(shape->shpleft, shape->shpright) * r, top = std::min(shape->shptop, shape->shpbottom) * r;
+  double originX = 0, extentX = context->columnWidth;
+  if (v.posrelh == 1) originX = -context->leftMargin, extentX = context->pageWidth;
+  else if (v.posrelh == 2 || v.posrelh == 3) originX = context->curX;
+  const double spaceBefore = context->curLayout ? context->curLayout->spaceBefore : 0;
+  double originY = 0, extentY = context->bodyHeight;
+  if (v.posrelv == 1) originY = -context->bodyTop, extentY = context->pageHeight;
+  else if (v.posrelv == 2 || v.posrelv == 3) originY = context->curY + spaceBefore, extentY = 0;
+  const double x = v.posh == 1 ? originX : v.posh == 2 ? originX + extentX / 2 - width / 2
+                 : v.posh == 3 ? originX + extentX - width : originX + left;
+  const double y = v.posv == 1 ? originY : v.posv == 2 ? originY + extentY / 2 - height / 2
+                 : v.posv == 3 ? originY + extentY - height : originY + top;
+  RtfWrapRect rect{};
+  rect.active = 1;
+  rect.top = ShapeFinite(y - v.dyWrapDistTop);
+  rect.height = ShapeFinite(height + v.dyWrapDistTop + v.dyWrapDistBottom);
+  if (shape->shpwr == 1) {
+    // Above and below: nothing beside it on its lines.
+    rect.left = -context->leftMargin - 1;
+    rect.width = context->pageWidth + 2;
+  } else {
+    rect.left = ShapeFinite(x - v.dxWrapDistLeft);
+    rect.width = ShapeFinite(width + v.dxWrapDistLeft + v.dxWrapDistRight);
+  }
+  RtfShapeValues_Free(&v);
+  if (!(rect.width > 0) || !(rect.height > 0)) return VK_SUCCESS;
+  // Keys of their own beside the frames' paragraph indexes: one per run.
+  rect.anchorIndex = -2 - (context->curItem < 0 ? 0 : context->curItem % 1000000) * 64 - (runIndex & 63);
+  status = RtfDrawing_AddWrapRect(context, rect);
+  if (status == 2) return VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  // Over text already placed on the page: the page is laid out again once.
+  const RtfPage* page = context->pageCount > 0 ? &context->pages[context->pageCount - 1] : nullptr;
+  const bool firstOnPage = page && page->start.index == context->curItem;
+  const int32_t columns = context->curSectionProps && context->curSectionProps->columnCount > 1
+                              ? context->curSectionProps->columnCount
+                              : 1;
+  if (rect.top < context->curY && !firstOnPage && !context->balancing && (columns == 1 || rect.left <= context->curX) &&
+      context->relayoutPending == 0) {
+    context->relayoutPending = 1;
+    context->relayoutAnchor = context->curItem;
+  }
+  return VK_SUCCESS;
+}
+
 int RtfDrawing_DrawCustomGeometry(vkdrw::Engine* engine, const RtfShapeValues& v, vkdrw::Brush* brush,
                                   vkdrw::Pen* pen, double x, double y, double width, double height) {
   const RtfShapeArray& vertices = v.pVerticies;

@@ -91,4 +91,9 @@ int RtfDrawing_DrawParagraphShapes(RtfDocument* document, RtfPageRenderContext* 
 // (page calculation; the anchor paragraph's measure is left as it was).
 int RtfDrawing_LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* shape, int32_t depth);
 
+// The rectangle that text of the current page avoids for a shape wrapped
+// around (\shpwr2, 4) or above and below (\shpwr1); a page that already
+// placed text there is laid out again once.
+int RtfDrawing_PlaceShapeWrap(RtfLayoutContext* context, const RtfShape* shape, int32_t runIndex);
+
 #endif

@@ -229,4 +229,51 @@ TEST(RtfShapePage, TextBoxesDrawTheirParagraphsInside) {
   EXPECT_EQ(Count(calls, "text 'Anchor' at"), 1);
 }
 
+// Words of the page with their places, from the recording engine.
+struct PlacedWord {
+  std::string word;
+  double x, y;
+};
+std::vector<PlacedWord> Words(const std::vector<std::string>& calls) {
+  std::vector<PlacedWord> out;
+  for (const std::string& c : calls) {
+    char word[128] = {};
+    double x = 0, y = 0;
+    if (std::sscanf(c.c_str(), "text '%127[^']' at %lf,%lf", word, &x, &y) == 3) out.push_back({word, x, y});
+  }
+  return out;
+}
+
+TEST(RtfShapePage, TextFlowsAroundAndPastShapes) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "word ";
+  // Left half of the body, from 2 to 3.5 inches down the page (300..525).
+  const std::string anchor = "\\shpleft1440\\shptop2880\\shpright5040\\shpbottom5040\\shpbxpage\\shpbxignore"
+                             "\\shpbypage\\shpbyignore";
+  const std::string props = "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}";
+  struct Case {
+    const char* wrap;
+    int besideLeft, besideRight, inside;  // words in the band left of, right of and over the shape
+  };
+  for (const char* wrap : {"\\shpwr2", "\\shpwr1", "\\shpwr3"}) {
+    const std::vector<PlacedWord> words = Words(DrawCalls(
+        std::string(kHead) + "{\\shp{\\*\\shpinst" + anchor + wrap + props + "}}" + text + "\\par}", 1));
+    int over = 0, right = 0;
+    for (const PlacedWord& w : words) {
+      if (w.word != "word" || w.y < 310 || w.y > 510) continue;
+      if (w.x < 520) ++over;
+      else ++right;
+    }
+    const std::string kind = wrap;
+    if (kind == "\\shpwr2") {
+      EXPECT_EQ(over, 0) << kind;
+      EXPECT_GT(right, 10) << kind;
+    } else if (kind == "\\shpwr1") {
+      EXPECT_EQ(over + right, 0) << kind;
+    } else {
+      EXPECT_GT(over, 10) << kind;
+    }
+  }
+}
+
 }  // namespace
