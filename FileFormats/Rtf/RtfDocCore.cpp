@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DrawPicture.h"
-#include "PendingRtfFields.h"
+#include "RtfPictures.h"
 #include "RtfDrawing.h"
 #include "RtfFields.h"
 #include "RtfLists.h"
@@ -135,7 +135,7 @@ void Turn(const RtfShapeProps& props, double* rotation, int32_t* flipH, int32_t*
 // turned or flipped. Pictures that cannot be read or decoded are left out.
 int AddPicture(RtfDocument* d, const RtfPicture* pic, const RtfShapeProps& turnProps, DocBuilderImage image,
                double cropL, double cropT, double cropR, double cropB) {
-  if (!RtfDrawing_ReadPictureData || d->docCoreFile < 0) return VK_SUCCESS;
+  if (d->docCoreFile < 0) return VK_SUCCESS;
   double rotation = 0;
   int32_t flipH = 0, flipV = 0;
   Turn(turnProps, &rotation, &flipH, &flipV);
@@ -440,7 +440,7 @@ int RtfDocCore_RunTextProps(RtfDocument* d, const RtfCharProps* c, int32_t field
   const char* body = pending && pending->active && fieldDepth == pending->level
                          ? InstructionBody(pending->instruction)
                          : nullptr;
-  if (body && RtfFields_IsFieldKindChecked) {
+  if (body) {
     if (RtfFields_IsFieldKindChecked(body, "HYPERLINK") == 1) {
       RtfDocCore_HyperlinkTarget(body, props.hyperlink, sizeof props.hyperlink);
     } else if (pending->added) {
@@ -448,7 +448,7 @@ int RtfDocCore_RunTextProps(RtfDocument* d, const RtfCharProps* c, int32_t field
     } else if (RtfFields_IsFieldKindChecked(body, "FORMCHECKBOX") == 1) {
       pending->added = 1;
       RTF_DC_TRY(AddCheckBox(d, c, pending->field));
-    } else if (RtfFields_IsFieldKindChecked(body, "SYMBOL") == 1 && RtfFields_ParseSymbolChecked) {
+    } else if (RtfFields_IsFieldKindChecked(body, "SYMBOL") == 1) {
       pending->added = 1;
       int32_t code = 0, size = 0;
       char font[32] = "Webdings";

@@ -180,7 +180,7 @@ void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* 
     line->curX = start;
     line->rightLimit = limit;
     line->startX = 0;
-    bool blocked = false;
+    bool blocked = false, byShape = false;
     double below = 0;
     for (int32_t i = 0; i < page->wrapRectCount; ++i) {
       const RtfWrapRect& w = page->wrapRects[i];
@@ -193,12 +193,20 @@ void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* 
       else line->curX = right;
       if (line->rightLimit - line->curX < h) {
         blocked = true;
+        // Drawing objects carry keys below -1: their lines go below them too.
+        byShape = byShape || w.anchorIndex < -1;
         if (w.top + w.height - top > below) below = w.top + w.height - top;
       }
     }
     if (!blocked) {
       if (line->curX > start) line->startX = line->curX;
       return;
+    }
+    // No room beside a drawing object: any line goes below it.
+    if (!firstLine && byShape && below > 0) {
+      line->top += below;
+      line->verticalGap += below;
+      continue;
     }
     // No room beside the exclusion: a paragraph's first line goes below it.
     if (!firstLine || !(below > 0)) {

@@ -10,7 +10,10 @@
 
 #include "DrawObjects.h"
 #include "DrawText.h"
+#include "RtfFieldPage.h"
 #include "RtfFilter.h"
+#include "RtfPictures.h"
+#include "RtfShapes.h"
 #include "RtfHeaders.h"
 #include "RtfLists.h"
 #include "RtfNotes.h"
@@ -85,7 +88,8 @@ struct Piece {
 };
 
 int32_t RunChars(const RtfRun& run) {
-  if (run.deleted) return 0;
+  if (run.deleted || run.layoutHidden) return 0;
+  if (run.kind == kRtfRunFieldStart || run.kind == kRtfRunObject) return run.layoutChars;
   // Note references carry their number as text.
   if (run.kind == kRtfRunText || run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark)
     return run.text ? static_cast<int32_t>(run.text->length) : 0;
@@ -153,6 +157,24 @@ int DrawLabel(LineDraw* d, double left, double baseline) {
   return status == 1 ? VK_SUCCESS : status;
 }
 
+// A SYMBOL character or a form check box at the pen's place.
+int DrawFieldMark(LineDraw* d, const RtfRun& run, const RtfFieldChoice& choice, const std::string& body, double x,
+                  double lineTop, double baseline, double lineHeight) {
+  if (choice.show == kRtfFieldShowCheckBox) {
+    const double side = run.layoutWidth;
+    const double top = lineTop + (lineHeight > side ? (lineHeight - side) / 2 : 0);
+    return RtfFields_DrawCheckBox(d->context, x, top, RtfFields_CheckBoxState(run), TextColor(run.charProps.color),
+                                  side);
+  }
+  DrawFontDesc desc;
+  char utf8[8] = {};
+  RtfFields_SymbolOf(d->document, run, body, d->context->resolution, &desc, utf8);
+  if (!utf8[0]) return VK_SUCCESS;
+  const int status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, utf8, static_cast<int32_t>(std::strlen(utf8)),
+                                           &desc, TextColor(run.charProps.color), 0, x, baseline - RunAscent(d, &desc));
+  return status == 1 ? VK_SUCCESS : status;
+}
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -174,7 +196,10 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     if (spaces > 0 && room > used) extraPerSpace = (room - used) / spaces;
   }
   if (!std::isfinite(x)) x = start;
-  const double baseline = top + line->top + line->ascent;
+  // A line raised by a picture has its baseline at the picture's bottom.
+  double ascent = line->ascent;
+  if (line->objectFlag && line->objectHeight - line->descent > ascent) ascent = line->objectHeight - line->descent;
+  const double baseline = top + line->top + ascent;
   if (index == 0 && layout->hasListLabel) {
     const int status = DrawLabel(d, left, baseline);
     if (status != VK_SUCCESS) return status;
@@ -182,8 +207,23 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
   if (line->lastChar < line->firstChar) return VK_SUCCESS;
   int32_t at = 0;
   int status = VK_SUCCESS;
+  // Form-field shading and the link target of the field being drawn.
+  bool shaded = false;
+  std::string link;
   for (int32_t r = 0; r < p->runCount && status == VK_SUCCESS; ++r) {
     const RtfRun& run = p->runs[r];
+    if (run.kind == kRtfRunFieldEnd) {
+      shaded = false;
+      link.clear();
+    }
+    RtfFieldChoice choice;
+    std::string body;
+    if (run.kind == kRtfRunFieldStart && run.fieldShow != kRtfFieldShowStored) {
+      status = RtfFields_DrawChoice(d->document, d->context, run, &choice, &body);
+      if (status != VK_SUCCESS) break;
+      shaded = choice.show == kRtfFieldShowChoice || choice.show == kRtfFieldShowFormText;
+      link = choice.show == kRtfFieldShowLink ? choice.linkTarget : std::string();
+    }
     const int32_t n = RunChars(run);
     const int32_t runFirst = at;
     at += n;
@@ -214,14 +254,33 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       continue;
     }
     if (run.fieldDepth == d->context->hiddenFieldDepth && d->context->hiddenFieldDepth >= 0) continue;
+    if (run.kind == kRtfRunFieldStart && (choice.show == kRtfFieldShowSymbol || choice.show == kRtfFieldShowCheckBox)) {
+      status = DrawFieldMark(d, run, choice, body, left + x, top + line->top, baseline, line->height);
+      x += run.layoutWidth;
+      continue;
+    }
+    if (run.kind == kRtfRunObject) {
+      status = RtfDrawing_DrawInlinePicture(d->document, d->context, run, left + x, baseline);
+      x += run.layoutWidth;
+      continue;
+    }
+    const char* text = run.text ? run.text->utf8 : nullptr;
+    int32_t length = n;
+    if (run.kind == kRtfRunFieldStart) {
+      text = choice.text.c_str();
+      length = static_cast<int32_t>(choice.text.size());
+    }
+    if (!text) continue;
     const int32_t from = line->firstChar > runFirst ? line->firstChar - runFirst : 0;
-    const int32_t to = line->lastChar < runFirst + n - 1 ? line->lastChar - runFirst + 1 : n;
-    const char* text = run.text->utf8;
+    int32_t to = line->lastChar < runFirst + n - 1 ? line->lastChar - runFirst + 1 : n;
+    // A page number drawn on another page than the one laid out may be longer.
+    if (to == n) to = length;
+    if (to > length) to = length;
     DrawFontDesc desc;
     RtfText_MakeFontDesc(&desc, d->document, &run.charProps, d->context->resolution);
     std::string upper;
     if (run.charProps.caps || run.charProps.smallCaps) {
-      upper.assign(text, static_cast<size_t>(n));
+      upper.assign(text, static_cast<size_t>(length));
       for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
       text = upper.c_str();
@@ -240,6 +299,7 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     else if (run.charProps.patternBackground && run.charProps.patternBackground != 0xFFFFFFFFu)
       back = run.charProps.patternBackground;
     else if (run.charProps.background && run.charProps.background != 0xFFFFFFFFu) back = run.charProps.background;
+    else if (shaded) back = kRtfFormShading;
     // Word by word: the spaces of justified lines widen.
     for (int32_t i = from; i < to && status == VK_SUCCESS;) {
       int32_t j = i;
@@ -250,7 +310,11 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
         if (status != VK_SUCCESS) break;
       }
       if (j > i) {
-        status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, text + i, j - i, &desc, color, 0, left + x, y);
+        // Link text carries its target to the engine as the alternative string.
+        status = link.empty() ? DrawObjs_DrawTextKept(&d->kept, d->context->engine, text + i, j - i, &desc, color, 0,
+                                                      left + x, y)
+                              : DrawObjs_DrawText(d->context->engine, text + i, j - i, &desc, color, 0, left + x, y, 0,
+                                                  0, 0, 0, link.c_str());
         if (status == 1) status = VK_SUCCESS;
         x += (MeasureWidth(d, text + i, j - i, &desc) + (j - i) * extra) * scale;
       }
@@ -416,6 +480,9 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   else if (continuation && !layout->pageBreakBefore) top -= layout->spaceBefore;
   if (first == 0 && layout->firstLine) {
     status = DrawBordersAndShading(context, paragraph, layout, left, top + layout->spaceBefore);
+    if (status == VK_SUCCESS)
+      status = RtfDrawing_DrawParagraphShapes(document, context, paragraph, top + layout->spaceBefore, left,
+                                              layout->width, 1);
     if (status != VK_SUCCESS) return status;
   }
   // Tab entries of the lines before the part.
@@ -449,6 +516,11 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
     if (status == VK_SUCCESS) status = Rtf_StatusCheck(context->status);
   }
   DrawObjs_ReleaseKeptText(&d.kept);
+  // Shapes in front of the text, once for the paragraph's first part.
+  if (status == VK_SUCCESS && first == 0 && layout->firstLine)
+    status = RtfDrawing_DrawParagraphShapes(document, context, paragraph, y + context->topOfBody + layout->wrapOffset +
+                                                                    layout->spaceBefore,
+                                            left, layout->width, 0);
   return status;
 }
 
@@ -577,6 +649,7 @@ int RtfLoad_SetupPage(FilterLoadRecord* load, uint64_t file, RtfDocument* docume
   RtfLayoutContext* layout = document->layout;
   if (!layout || !layout->pages || pageNumber < 1 || pageNumber > layout->pageCount) return VK_ERR_FORMAT;
   c->fileHandle = file;
+  c->loadFromMemory = load->LoadFromMemory;
   c->pageNumber = pageNumber;
   c->pageCount = document->pageCount;
   c->page = &layout->pages[pageNumber - 1];

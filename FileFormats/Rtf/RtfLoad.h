@@ -43,6 +43,8 @@ struct RtfPageRenderContext {
   int32_t tableDepth;
   int32_t measuring;
   int32_t pageLastRow;
+  // The host's picture decoder, from the load record (null: no pictures).
+  LoadFromMemoryFunction loadFromMemory;
 };
 
 // Largest side of a page bitmap in pixels; larger pages are refused (-9).

@@ -60,6 +60,23 @@ struct RtfRun {
   int16_t fieldDepth;
   RtfCharProps charProps;
   uint32_t deleted;
+  // Written by the layout of a field-start run, read by the drawing: what
+  // the field shows (kRtfFieldShow*), the characters and width its line gave
+  // it; layoutHidden marks the stored-result runs a computed text replaced.
+  uint8_t fieldShow;
+  uint8_t layoutHidden;
+  int32_t layoutChars;
+  double layoutWidth;
+};
+
+enum RtfFieldShow : uint8_t {
+  kRtfFieldShowStored = 0,
+  kRtfFieldShowText = 1,      // computed text in place of the stored result
+  kRtfFieldShowSymbol = 2,    // SYMBOL character in place of the stored result
+  kRtfFieldShowCheckBox = 3,  // form check box before the stored result
+  kRtfFieldShowChoice = 4,    // chosen drop-down entry, shaded
+  kRtfFieldShowFormText = 5,  // stored result, shaded
+  kRtfFieldShowLink = 6,      // stored result carrying the link target
 };
 
 struct RtfMarkProps {

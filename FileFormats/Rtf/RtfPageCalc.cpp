@@ -953,6 +953,18 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       }
       continue;
     }
+    // A drawing object over text already placed: the page again, once; the
+    // second time its paragraph is laid out like any other.
+    if (context->relayoutPending == 1 && context->relayoutAnchor == i) {
+      int32_t restart = i;
+      if (RewindPage(document, context, &restart)) {
+        i = restart - 1;
+        continue;
+      }
+    } else if (context->relayoutPending == 2 && context->relayoutAnchor == i) {
+      context->relayoutPending = 0;
+      context->relayoutAnchor = -1;
+    }
     double notes = 0;
     status = RtfNotes_MeasureFootnotes(document, context, paragraph, &notes);
     if (status != VK_SUCCESS) break;

@@ -7,6 +7,8 @@
 #include "RtfLayout.h"
 #include "RtfLists.h"
 #include "RtfMemory.h"
+#include "RtfFieldPage.h"
+#include "RtfPictures.h"
 #include "RtfText.h"
 #include "vkstatus.h"
 
@@ -62,7 +64,14 @@ int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* 
           if (run.text) status = RtfText_FillRunLines(document, context, paragraph, i);
           break;
         case kRtfRunText:
-          if (run.fieldDepth != context->fieldMark) status = RtfText_FillRunLines(document, context, paragraph, i);
+          // A computed field result replaces the stored one's runs.
+          run.layoutHidden = run.fieldDepth == context->fieldMark ? 1 : 0;
+          if (!run.layoutHidden) status = RtfText_FillRunLines(document, context, paragraph, i);
+          break;
+        case kRtfRunFieldStart: status = RtfFields_LayoutField(document, context, paragraph, i); break;
+        case kRtfRunObject:
+          run.layoutHidden = run.fieldDepth == context->fieldMark ? 1 : 0;
+          if (!run.layoutHidden) status = RtfDrawing_LayoutObjectRun(document, context, paragraph, i);
           break;
         case kRtfRunLineBreak: {
           const RtfCharProps* next = i + 1 < paragraph->runCount ? &paragraph->runs[i + 1].charProps : &run.charProps;

@@ -162,18 +162,6 @@ char* DocxConv_RemoveRange(const char* text, int32_t position, int32_t count) {
   return copy;
 }
 
-int DocxConv_StartsWith(const char* text, const char* pattern) {
-  if (!text || !pattern) return 0;
-  while (docx_conv_detail::IsBlank(*text)) ++text;
-  const char* found = std::strstr(text, pattern);
-  return found == text ? 1 : 0;
-}
-
-int DocxConv_Contains(const char* text, const char* pattern) {
-  if (!text || !pattern) return 0;
-  return std::strstr(text, pattern) ? 1 : 0;
-}
-
 int DocxConv_CopyBounded(char* buffer, size_t size, const char* text) {
   if (!buffer || size == 0) return VK_SUCCESS;
   // The text, then zeros to the end: each byte written once.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "WordFieldText.h"
 #include "WordNumberText.h"
 
 // Colours are 0xAABBGGRR with alpha 0xFF for every colour read from text.
@@ -41,8 +42,6 @@ int DocxConv_AppendText(char** string, const char* text);
 int DocxConv_AppendTextIfAny(char** string, const char* text);
 char* DocxConv_SubstringCopy(const char* text, int32_t position, int32_t length);
 char* DocxConv_RemoveRange(const char* text, int32_t position, int32_t count);
-int DocxConv_StartsWith(const char* text, const char* pattern);
-int DocxConv_Contains(const char* text, const char* pattern);
 int DocxConv_CopyBounded(char* buffer, size_t size, const char* text);
 // allocate 1: *string gets a new block of size bytes; else *string is the
 // caller's buffer of size bytes. Copies at most size - 1 bytes. 1, -1 no memory.

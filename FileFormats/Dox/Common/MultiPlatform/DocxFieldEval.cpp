@@ -232,14 +232,12 @@ int docx_field_eval_detail::EvaluateFormulaWith(FieldFormulaEvaluator** keptEval
 
 namespace docx_field_eval_detail {
 
+int EvaluateKept(void* context, const char* formula, char** result) {
+  return EvaluateFormulaWith(static_cast<FieldFormulaEvaluator**>(context), formula, result);
+}
+
 int SplitFieldArgumentWith(FieldFormulaEvaluator** kept, const char* text, char** result) {
-  const char* formula = text ? std::strchr(text, '=') : nullptr;
-  if (formula) {
-    ++formula;
-    while (*formula == ' ') ++formula;
-  }
-  const int status = EvaluateFormulaWith(kept, formula ? formula : "", result);
-  return status == VK_ERR_INVALID_PARAMETER ? VK_SUCCESS : status;
+  return DocxParser_SplitFieldArgument(text, result, EvaluateKept, kept);
 }
 
 }  // namespace docx_field_eval_detail
