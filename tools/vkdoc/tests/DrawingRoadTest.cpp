@@ -114,7 +114,7 @@ TEST_F(DrawingRoad, EveryLayoutBecomesADrawingOfItsOwn) {
 
 // Plots and DXF drawings as HP-GL/2 plots and PCL 5 jobs: hp2xx draws the
 // plots as the drawing went in; our reader reads both back as one page, a
-// wide drawing's job in landscape.
+// wide drawing's job in landscape and drawn as the drawing.
 TEST_F(DrawingRoad, PlotsAndJobsOfDrawings) {
   if (!s_plots) GTEST_SKIP() << "the plot fixtures could not be made";
   std::vector<std::string> inputs = {D("plots/frame.plt"), D("plots/shapes.plt"), D("plots/polygon.plt")};
@@ -136,6 +136,12 @@ TEST_F(DrawingRoad, PlotsAndJobsOfDrawings) {
     const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.rfind("\x1b%-12345X@PJL", 0), 0u);
     EXPECT_NE(bytes.find("\x1b&l1O"), std::string::npos) << "a wide drawing prints in landscape";
+    // Read back, the job draws the drawing (its HP-GL/2 in the landscape
+    // page's picture frame).
+    Render(job, job + ".png");
+    const double drawn = Iou(before, job + ".png");
+    std::printf("%s as a job: ink IoU %.3f\n", in.c_str(), drawn);
+    EXPECT_GE(drawn, 0.5);
     if (hp2xx) {
       const vkdoc_test::ShellResult h =
           vkdoc_test::RunShell("/usr/bin/hp2xx -m png -d 100 -f '" + plot + ".hp2xx.png' '" + plot + "'");
