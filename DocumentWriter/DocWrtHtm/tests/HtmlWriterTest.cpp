@@ -69,7 +69,8 @@ TestDocument TwoPages() {
 }
 
 std::string Chromium(const std::string& dir, const std::string& page, int* code) {
-  return RunCommand("{ timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir='" + dir +
+  // A short temporary folder: the browser's socket path is limited.
+  return RunCommand("{ TMPDIR=/tmp timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir='" + dir +
                         "/profile' --allow-file-access-from-files --virtual-time-budget=15000 --dump-dom 'file://" +
                         page + "' 2>/dev/null; }",
                     code);

@@ -134,7 +134,8 @@ std::vector<std::string> BrowserTexts(const std::string& folder, const std::vect
            "document.body.appendChild(p);});};</script></body></html>";
   }
   int code = 0;
-  const std::string dom = RunCommand("chromium --headless --no-sandbox --disable-gpu --allow-file-access-from-files "
+  // A short temporary folder: the browser's socket path is limited.
+  const std::string dom = RunCommand("TMPDIR=/tmp chromium --headless --no-sandbox --disable-gpu --allow-file-access-from-files "
                                      "--user-data-dir=" + folder + "/chromium --dump-dom file://" + all +
                                          " 2>/dev/null",
                                      &code);

@@ -233,7 +233,8 @@ TEST(WkHtmlToX, PagesHaveTheSettingsSizeAndTheBrowsersOwnText) {
     const std::string twin =
         s.Write(name + ".twin.html", std::string("<html><head><style>") + css + "</style></head><body>" + c.body + "</body></html>");
     const std::string direct = s.dir() + "/" + name + ".direct.pdf";
-    ASSERT_EQ(system(("'" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+    // (A short temporary folder: the browser's socket path is limited.)
+    ASSERT_EQ(system(("TMPDIR=/tmp '" + browser + "' --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
                       s.dir() + "/profile' --print-to-pdf='" + direct + "' 'file://" + twin + "' >/dev/null 2>&1")
                          .c_str()),
               0);
