@@ -777,6 +777,20 @@ bool RenderPlot(const std::string& bytes, int32_t dpi, const std::string& out, i
   return true;
 }
 
+// The thinned-ink IoU of two pages (make_hpgl_plots.py --iou); -1 when the
+// script gives nothing.
+double PlotIou(const std::string& a, const std::string& b) {
+  const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
+                              pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py --iou " + a +
+                              " " + b;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, p) != nullptr;
+  pclose(p);
+  return read ? std::atof(line) : -1;
+}
+
 }  // namespace
 
 TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
@@ -788,16 +802,8 @@ TEST(PclHpgl, PlotsRenderLikeTheReferencePlotter) {
     int32_t format = 0;
     ASSERT_TRUE(RenderPlot(pcl_test::Slurp(dir + "/" + name + ".plt"), 100, ours, &format)) << name;
     EXPECT_EQ(format, 137) << name;
-    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
-                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py --iou " +
-                                ours + " " + dir + "/" + name + ".png";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    ASSERT_TRUE(read) << name;
-    const double iou = std::atof(line);
+    const double iou = PlotIou(ours, dir + "/" + name + ".png");
+    ASSERT_GE(iou, 0) << name;
     std::printf("%s: ink IoU %.4f against hp2xx\n", name, iou);
     // hp2xx draws a circle under anisotropic scaling as an ellipse; the plug-in keeps a circle.
     // EP edges keep the width 0 of the polygon buffer (PW does not apply); hp2xx draws them with the pen's width.
@@ -816,16 +822,8 @@ TEST(PclRaster, ReferencePlotterRasterJobsRenderLikeItsImages) {
     int32_t format = 0;
     ASSERT_TRUE(RenderPlot(pcl_test::Slurp(dir + "/" + name + ".hp2xx.pcl"), 100, ours, &format)) << name;
     EXPECT_NE(format, 137) << name;
-    const std::string command = pcl_test::Env("VK_PYTHON", "/usr/bin/python3") + " " +
-                                pcl_test::Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_hpgl_plots.py --iou " +
-                                ours + " " + dir + "/" + name + ".png";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    ASSERT_TRUE(read) << name;
-    const double iou = std::atof(line);
+    const double iou = PlotIou(ours, dir + "/" + name + ".png");
+    ASSERT_GE(iou, 0) << name;
     std::printf("%s: hp2xx PCL job against its PNG, ink IoU %.4f\n", name, iou);
     EXPECT_GE(iou, 0.98) << name;
   }
