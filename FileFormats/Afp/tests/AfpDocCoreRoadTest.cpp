@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VkDocCoreText.h"
 #include "AfpTextFixtures.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -42,15 +43,7 @@ std::vector<ModelRun> ModelRuns() {
   return runs;
 }
 
-std::string TextOf(DocCoreHandle element, const char* key) {
-  int32_t length = 0;
-  if (V_DC_GetSTRINGLength(element, key, &length) != VK_SUCCESS || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (V_DC_GetSTRING(element, key, &text[0], static_cast<uint32_t>(text.size()), &length) != VK_SUCCESS)
-    return std::string();
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
+using vk_doccore::TextOf;
 
 struct Recorded {
   std::string text, family;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VkDocCoreText.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -29,15 +30,7 @@ struct PlacedWord {
   bool startsLine = false;  // mutool's words: the first of its line
 };
 
-inline std::string TextOf(DocCoreHandle element, const char* key) {
-  int32_t length = 0;
-  if (V_DC_GetSTRINGLength(element, key, &length) != VK_SUCCESS || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (V_DC_GetSTRING(element, key, &text[0], static_cast<uint32_t>(text.size()), &length) != VK_SUCCESS)
-    return std::string();
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
+using vk_doccore::TextOf;
 
 inline void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<PlacedWord>* out) {
   const std::string text = TextOf(element, "#24");

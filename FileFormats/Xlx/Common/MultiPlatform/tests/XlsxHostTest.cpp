@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "VkDocCoreText.h"
 #include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -367,15 +368,7 @@ std::vector<NamedBox> FixtureBoxes(const std::string& name) {
   return boxes;
 }
 
-std::string TextOf(DocCoreHandle element, const char* key) {
-  int32_t length = 0;
-  if (V_DC_GetSTRINGLength(element, key, &length) != VK_SUCCESS || length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  if (V_DC_GetSTRING(element, key, &text[0], static_cast<uint32_t>(text.size()), &length) != VK_SUCCESS)
-    return std::string();
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
+using vk_doccore::TextOf;
 
 // One recorded text element split into words, each centred where the
 // recorded origin, format and transform put it.
