@@ -689,3 +689,33 @@ TEST(MimeText, DecodeParameterValueOnlyTouchesEncodedValues) {
   EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Mime_DecodeParameterValue(&b, &e, scratch));
   EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Mime_DecodeParameterValue(nullptr, &e, scratch));
 }
+
+namespace pst_mime_test {
+
+// The attachment walk takes its names and disposition dates through the
+// parameter decoding: RFC 2231 continuations, encoded words, the 127-byte cut.
+TEST(MimeText, AttachmentParametersReachTheCallbackDecoded) {
+  const std::string longDate = "Wed, 12 Feb 1997 16:29:51 -0500 " + std::string(300, 'z');
+  const std::string m =
+      "From: a@b\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+      "--x\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename*0*=utf-8''caf%C3%A9; filename*1=\".txt\";\r\n"
+      " creation-date=\"=?us-ascii?Q?Wed,_12_Feb_1997_16:29:51_-0500?=\";\r\n"
+      " modification-date=\"" + longDate + "\"\r\n\r\nAAA\r\n"
+      "--x\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename=\"=?iso-8859-1?Q?Caf=E9_au_lait.txt?=\"\r\n\r\nBBB\r\n--x--\r\n";
+  std::vector<Delivered> got;
+  AttachmentRequest req = {-1, 1, Record, &got};
+  ASSERT_EQ(VK_SUCCESS, LoadBytes(m, &req).status);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ("caf\xC3\xA9.txt", got[0].name);
+  EXPECT_EQ("Caf\xC3\xA9 au lait.txt", got[1].name);
+  ASSERT_GE(got[0].props.size(), 2u);
+  EXPECT_EQ("creation-date=", got[0].props[0].first);
+  EXPECT_EQ("Wed, 12 Feb 1997 16:29:51 -0500", got[0].props[0].second);
+  EXPECT_EQ("modification-date=", got[0].props[1].first);
+  EXPECT_EQ(longDate.substr(0, 127), got[0].props[1].second);
+  EXPECT_EQ("Content-Disposition:", got[1].props[0].first) << "no dates, none listed";
+}
+
+}  // namespace pst_mime_test
