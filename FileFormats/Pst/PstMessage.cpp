@@ -52,6 +52,16 @@ int AddPair(PropertyList* list, const char* name, std::string value) {
 
 }  // namespace
 
+int PropertyList::Add(const char* name, const char* value, int64_t length) {
+  if (!name || (!value && length != 0)) return VK_ERR_NULL_POINTER;
+  try {
+    const size_t n = length < 0 ? strlen(value) : static_cast<size_t>(length);
+    return AddPair(this, name, std::string(value ? value : "", n));
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
 int PropertyList::AddStringProperty(const char* name, pst::PstStore& store, pst::PropertyContext& context,
                                     uint16_t propId) {
   using namespace pst;

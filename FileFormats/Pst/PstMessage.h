@@ -1,6 +1,7 @@
 // The message loader: one store message as a body document (HTML, RTF or
 // text with its header block), or its attachments handed to a callback.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -19,6 +20,13 @@ struct PropertyContext;
 struct PropertyList {
   std::vector<std::pair<std::string, std::string>> pairs;
   const std::string* Find(const char* name) const;
+  // Appends a pair; the value (length -1: up to its zero) is cut to 127
+  // bytes. 1, -814 for a null name, -1 out of memory.
+  int Add(const char* name, const char* value, int64_t length);
+  // The parameter `name` (with its "=", nameLength bytes) of the field value
+  // in [start, end), encoded words or its RFC 2231 form decoded, added under
+  // that name. 1 also when the parameter is absent; -1 or -814.
+  int AddMimeParameter(const char* start, const char* end, const char* name, size_t nameLength);
   // A PtypString8 or PtypBinary value as it is, a PtypString one as UTF-8
   // (-1851 when it cannot be converted); absent, empty or of another type
   // adds nothing. Values are cut to 127 bytes, as a NameValuePair holds.

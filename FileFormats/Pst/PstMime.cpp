@@ -140,21 +140,24 @@ bool ExtendedParameter(const char* p, const char* end, const std::string& name, 
   return true;
 }
 
-// A parameter's value, encoded words (RFC 2047) or RFC 2231 form decoded.
-bool Parameter(const char* p, const char* end, const char* name, std::string& out) {
+// A parameter's value (name with its "="), encoded words (RFC 2047) or its
+// RFC 2231 form decoded: 1 found, 0 absent, -1 out of memory.
+int Parameter(const char* p, const char* end, const char* name, size_t nameLength, std::string& out) {
+  const std::string key(name, nameLength);
   const char* ve = nullptr;
-  const char* v = Mime_FindParameter(p, end, name, &ve);
+  const char* v = Mime_FindParameter(p, end, key.c_str(), &ve);
   if (v) {
+    std::string scratch;
+    if (Mime_DecodeParameterValue(&v, &ve, scratch) < 0) return VK_ERR_NO_MEMORY;
     out.assign(v, ve);
-    if (out.compare(0, 2, "=?") == 0) {
-      int utf8 = 0;
-      if (Mime_DecodeEncodedWords(out, &utf8) != VK_SUCCESS) return false;
-    }
-    return true;
+    return 1;
   }
-  std::string base(name);
+  std::string base(key);
   if (!base.empty() && base.back() == '=') base.pop_back();
-  return ExtendedParameter(p, end, base, out);
+  return ExtendedParameter(p, end, base, out) ? 1 : 0;
+}
+int Parameter(const char* p, const char* end, const char* name, std::string& out) {
+  return Parameter(p, end, name, strlen(name), out);
 }
 
 struct EmlParseState {
@@ -219,7 +222,7 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     const char* v = Mime_FindParameter(tb, te, "charset=", &ve);
     if (v) charset = Charset_ParseName(v, static_cast<size_t>(ve - v));
   }
-  if (name.empty() && hasType) Parameter(tb, te, "name=", name);
+  if (name.empty() && hasType && Parameter(tb, te, "name=", name) < 0) return VK_ERR_NO_MEMORY;
   int encoding = 3;
   if (FieldValue(p, hdrEnd, "Content-Transfer-Encoding:", value)) encoding = PartEncoding(value);
   if (FieldValue(p, hdrEnd, "Content-ID:", value)) {
@@ -270,8 +273,10 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
       (req->number == -1 || req->number == s.inlineCount + s.attachmentCount)) {
     PropertyList props;
     if (req->withProperties) {
-      for (const char* param : {"creation-date=", "modification-date="})
-        if (Parameter(db, de, param, value)) props.pairs.emplace_back(param, value);
+      for (const char* param : {"creation-date=", "modification-date="}) {
+        const int st = props.AddMimeParameter(db, de, param, strlen(param));
+        if (st != VK_SUCCESS) return st;
+      }
       props.pairs.emplace_back("Content-Disposition:", attachment ? "attachment" : "inline");
       if (hasDescription) props.pairs.emplace_back("Content-Description:", Trim(description.data(), description.data() + description.size()));
       const size_t semi = type.find(';');
@@ -280,7 +285,9 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     }
     std::string fileName;
     PstText pname;
-    if (Parameter(db, de, "filename=", fileName) && !fileName.empty() &&
+    const int found = Parameter(db, de, "filename=", fileName);
+    if (found < 0) return found;
+    if (found == 1 && !fileName.empty() &&
         pname.Append(fileName.data(), static_cast<int64_t>(fileName.size())) != 1)
       return VK_ERR_NO_MEMORY;
     AccountedBuffer data(1024);
@@ -693,6 +700,22 @@ const char* Mime_FindParameter(const char* p, const char* end, const char* name,
   return v;
 }
 
+int Mime_DecodeParameterValue(const char** start, const char** end, std::string& scratch) {
+  if (!start || !end || !*start || !*end || *end < *start) return VK_ERR_NULL_POINTER;
+  if (*end - *start < 2 || (*start)[0] != '=' || (*start)[1] != '?') return 0;
+  try {
+    scratch.assign(*start, *end);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  int utf8 = 0;
+  const int st = Mime_DecodeEncodedWords(scratch, &utf8);
+  if (st != VK_SUCCESS) return st;
+  *start = scratch.data();
+  *end = scratch.data() + scratch.size();
+  return VK_SUCCESS;
+}
+
 int Mime_FindBoundary(const char* p, const char* end, std::string& delimiter, const char** next) {
   const char* hdrEnd = Mime_FindBodyStart(p, end);
   const char* at = FindNoCase(p, hdrEnd, "boundary=", 9);
@@ -836,3 +859,16 @@ int Mime_LoadFile(const char* fileName, int64_t handle, PstBlock* block, int32_t
 }
 
 }  // namespace pstmsg
+
+int PropertyList::AddMimeParameter(const char* start, const char* end, const char* name, size_t nameLength) {
+  if (!start || !end || end < start || !name || nameLength == 0) return VK_ERR_NULL_POINTER;
+  try {
+    std::string value;
+    const int found = pstmsg::Parameter(start, end, name, nameLength, value);
+    if (found <= 0) return found == 0 ? VK_SUCCESS : found;
+    const std::string key(name, nameLength);
+    return Add(key.c_str(), value.data(), static_cast<int64_t>(value.size()));
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+}

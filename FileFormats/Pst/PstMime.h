@@ -38,6 +38,11 @@ const char* Mime_FindHeaderAtLineStart(const char* p, const char* end, const cha
 const char* Mime_FindBodyStart(const char* p, const char* end);
 // The value of a parameter (name with its "="), or null; *valueEnd set.
 const char* Mime_FindParameter(const char* p, const char* end, const char* name, const char** valueEnd);
+// A parameter value that starts with "=?" is copied into the scratch text
+// with its encoded words decoded, and [*start, *end) then spans the copy:
+// 1, or -1 out of memory. Any other value: 0, nothing changes; -814 for a
+// null pointer.
+int Mime_DecodeParameterValue(const char** start, const char** end, std::string& scratch);
 // Delimiter "[CR]LF--boundary" of the header in [p, end); 1 found, 2 none.
 int Mime_FindBoundary(const char* p, const char* end, std::string& delimiter, const char** next);
 // A header field at a line start; 1 (value untouched when absent) or -1.

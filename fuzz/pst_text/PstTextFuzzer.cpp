@@ -1,5 +1,6 @@
 // Arbitrary bytes through the message texts: charset names and conversion,
-// the charset meta, escaping, base64 both ways, dates and compressed RTF.
+// the charset meta, escaping, base64 both ways, dates, MIME parameter
+// values and compressed RTF.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "PstMessage.h"
+#include "PstMime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
@@ -35,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(&ft, data, 8);
     pstmsg::Date_FormatFileTime(ft);
   }
+  // The bytes as a disposition field and as one parameter value.
+  PropertyList props;
+  for (const char* param : {"filename=", "creation-date="})
+    props.AddMimeParameter(text.data(), text.data() + text.size(), param, strlen(param));
+  const char* vb = text.data();
+  const char* ve = vb + text.size();
+  std::string scratch;
+  pstmsg::Mime_DecodeParameterValue(&vb, &ve, scratch);
   std::string rtf;
   pstmsg::CompressedRtf_Decode(data, size, rtf);
   return 0;

@@ -28,6 +28,8 @@ seeds = {
     "date": struct.pack("<Q", 132223104000000000) + b"x",
     "encoded_words": b"=?iso-8859-1?q?a_b?= =?utf-8?b?w7xiZXI=?= =?x?q?z?=",
     "date_rfc822": b"Wed, 01 Jan 99999 01:00:00 +0000",
+    "param_2231": b"attachment; filename*0*=utf-8''caf%C3%A9; filename*1=\".txt\"; creation-date=\"Wed, 12 Feb",
+    "param_words": b"attachment; filename==?iso-8859-1?Q?Caf=E9_au_lait.txt?=; filename*=x''%",
 }
 for name, data in seeds.items():
     open(os.path.join(out, name), "wb").write(data)

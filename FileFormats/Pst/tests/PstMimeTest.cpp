@@ -599,3 +599,123 @@ TEST(MimeHeaders, FoldedFieldsAndFieldsAtLineStarts) {
 }
 
 }  // namespace
+
+// Parameter values as Python's email package reads them (get_filename, then
+// make_header(decode_header(...)) for encoded words).
+TEST(MimeText, ParameterValuesDecodeAsPythonsEmail) {
+  const std::string longName(300, 'n');
+  const std::string longField = "attachment; filename=\"" + longName + "\"";
+  const struct {
+    const char* field;
+    const char* name;
+    bool added;
+    std::string value;
+  } cases[] = {
+      {"attachment; filename=\"a; b.txt\"; size=3", "filename=", true, "a; b.txt"},
+      {"attachment; filename=plain.txt ; size=3", "filename=", true, "plain.txt"},
+      {"attachment; filename=\"=?utf-8?q?r=C3=A9sum=C3=A9.txt?=\"", "filename=", true, "r\xC3\xA9sum\xC3\xA9.txt"},
+      {"attachment; filename==?iso-8859-1?Q?Caf=E9_au_lait.txt?=", "filename=", true, "Caf\xC3\xA9 au lait.txt"},
+      // adjacent words: the blank between them goes, as in make_header
+      {"attachment; filename=\"=?utf-8?Q?a_b?= =?utf-8?B?Yw==?=\"", "filename=", true, "a bc"},
+      {"attachment; filename*=iso-8859-1''Caf%E9.txt", "filename=", true, "Caf\xC3\xA9.txt"},
+      {"attachment; filename*0*=utf-8''caf%C3%A9; filename*1=\".txt\"", "filename=", true, "caf\xC3\xA9.txt"},
+      {"attachment; filename*=us-ascii'en'a%20b", "filename=", true, "a b"},
+      // the unknown encoding X and an unknown charset stay as they are
+      {"attachment; filename=\"=?utf-8?X?abcdef?= x\"", "filename=", true, "=?utf-8?X?abcdef?= x"},
+      {"attachment; filename=\"=?x-unknown?Q?abc_def?=\"", "filename=", true, "=?x-unknown?Q?abc_def?="},
+      // 13 bytes or fewer are not decoded (Python gives "a")
+      {"attachment; filename=\"=?utf-8?Q?a?=\"", "filename=", true, "=?utf-8?Q?a?="},
+      {"inline; creation-date=\"Wed, 12 Feb 1997 16:29:51 -0500\"", "creation-date=", true,
+       "Wed, 12 Feb 1997 16:29:51 -0500"},
+      {"attachment; xfilename=bad; modification-date=x", "filename=", false, ""},
+      {"", "filename=", false, ""},
+      {longField.c_str(), "filename=", true, longName.substr(0, 127)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    PropertyList list;
+    const char* b = c.field;
+    ASSERT_EQ(VK_SUCCESS, list.AddMimeParameter(b, b + strlen(b), c.name, strlen(c.name)));
+    const std::string* got = list.Find(c.name);
+    ASSERT_EQ(c.added, got != nullptr);
+    EXPECT_EQ(c.added ? 1u : 0u, list.pairs.size());
+    if (got) EXPECT_EQ(c.value, *got);
+  }
+  PropertyList list;
+  const char f[] = "attachment; filename=x";
+  EXPECT_EQ(VK_ERR_NULL_POINTER, list.AddMimeParameter(nullptr, f, "filename=", 9));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, list.AddMimeParameter(f, f + strlen(f), nullptr, 9));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, list.AddMimeParameter(f, f + strlen(f), "filename=", 0));
+  EXPECT_TRUE(list.pairs.empty());
+  // Only the given bytes of the name count.
+  ASSERT_EQ(VK_SUCCESS, list.AddMimeParameter(f, f + strlen(f), "filename=xyz", 9));
+  ASSERT_NE(nullptr, list.Find("filename="));
+  EXPECT_EQ("x", *list.Find("filename="));
+}
+
+TEST(MimeText, DecodeParameterValueOnlyTouchesEncodedValues) {
+  const struct {
+    const char* value;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"=?iso-8859-1?Q?Caf=E9_au_lait?=", VK_SUCCESS, "Caf\xC3\xA9 au lait"},
+      {"=?us-ascii?Q?Caf=E9_au_lait?=", VK_SUCCESS, "Caf\xE9 au lait"},
+      {"=?", VK_SUCCESS, "=?"},
+      {"=?utf-8?X?abcdef?=", VK_SUCCESS, "=?utf-8?X?abcdef?="},
+      {"plain.txt", 0, "plain.txt"},
+      {" =?utf-8?Q?abcdefgh?=", 0, " =?utf-8?Q?abcdefgh?="},
+      {"=x", 0, "=x"},
+      {"=", 0, "="},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const char* b = c.value;
+    const char* e = b + strlen(b);
+    std::string scratch = "untouched";
+    ASSERT_EQ(c.status, pstmsg::Mime_DecodeParameterValue(&b, &e, scratch));
+    EXPECT_EQ(c.out, std::string(b, e));
+    if (c.status == 0) {
+      EXPECT_EQ(c.value, b) << "the pointers stay on the value";
+      EXPECT_EQ("untouched", scratch);
+    } else {
+      EXPECT_EQ(scratch.data(), b) << "the pointers move to the decoded copy";
+    }
+  }
+  const char* b = nullptr;
+  const char* e = nullptr;
+  std::string scratch;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Mime_DecodeParameterValue(&b, &e, scratch));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pstmsg::Mime_DecodeParameterValue(nullptr, &e, scratch));
+}
+
+namespace pst_mime_test {
+
+// The attachment walk takes its names and disposition dates through the
+// parameter decoding: RFC 2231 continuations, encoded words, the 127-byte cut.
+TEST(MimeText, AttachmentParametersReachTheCallbackDecoded) {
+  const std::string longDate = "Wed, 12 Feb 1997 16:29:51 -0500 " + std::string(300, 'z');
+  const std::string m =
+      "From: a@b\r\nContent-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
+      "--x\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename*0*=utf-8''caf%C3%A9; filename*1=\".txt\";\r\n"
+      " creation-date=\"=?us-ascii?Q?Wed,_12_Feb_1997_16:29:51_-0500?=\";\r\n"
+      " modification-date=\"" + longDate + "\"\r\n\r\nAAA\r\n"
+      "--x\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename=\"=?iso-8859-1?Q?Caf=E9_au_lait.txt?=\"\r\n\r\nBBB\r\n--x--\r\n";
+  std::vector<Delivered> got;
+  AttachmentRequest req = {-1, 1, Record, &got};
+  ASSERT_EQ(VK_SUCCESS, LoadBytes(m, &req).status);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ("caf\xC3\xA9.txt", got[0].name);
+  EXPECT_EQ("Caf\xC3\xA9 au lait.txt", got[1].name);
+  ASSERT_GE(got[0].props.size(), 2u);
+  EXPECT_EQ("creation-date=", got[0].props[0].first);
+  EXPECT_EQ("Wed, 12 Feb 1997 16:29:51 -0500", got[0].props[0].second);
+  EXPECT_EQ("modification-date=", got[0].props[1].first);
+  EXPECT_EQ(longDate.substr(0, 127), got[0].props[1].second);
+  EXPECT_EQ("Content-Disposition:", got[1].props[0].first) << "no dates, none listed";
+}
+
+}  // namespace pst_mime_test
