@@ -381,7 +381,9 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
   const bool atMarker = c->MarkerSeen && c->ByteCursor < c->ByteEnd;
   const int32_t code = atMarker ? *c->ByteCursor : -1;
   const bool padded = c->DecBitCount >= 0 && c->DecBitCount <= 7;
-  if (padded && code == 0xD0 + expect)
+  // Without a frame interval (only a DRI between scans gave one) the
+  // numbers are not checked.
+  if (padded && (code == 0xD0 + expect || (c->RestartInterval == 0 && code >= 0xD0 && code <= 0xD7)))
     return ConsumeRestart(c, s);
   if (!Tolerant(c)) {
     if (InputEnded(c) || c->DecBitCount < 0)
@@ -431,7 +433,8 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
 void StartScanCursor(DctCodec* c, DecodeState* s, int64_t units) {
   s->scan = ScanCursor();
   s->scan.units = units;
-  s->scan.interval = c->RestartInterval > 0 ? c->RestartInterval : 0;
+  // The frame's interval, or the one a DRI between scans set for the rest.
+  s->scan.interval = c->RestartsToGo > 0 ? c->RestartsToGo : 0;
 }
 
 // Sequential bands.
@@ -615,6 +618,8 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
       if (got == 0)
         return 0;
     }
+    if (code == 0xD8)
+      c->RestartsToGo = c->RestartInterval;  // a new image: the frame's interval again
     if (code == 0x00 || (code >= 0xD0 && code <= 0xD7) || code == 0xD8)
       continue;
     if (code == 0xD9)
@@ -630,7 +635,7 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
       status = JpegParseDqt(c);
       break;
     case 0xDD:
-      status = JpegParseDri(c, &c->RestartInterval);
+      status = JpegParseDri(c, &c->RestartsToGo);
       break;
     case 0xDA:
       status = JpegParseSos(c);
@@ -1016,6 +1021,7 @@ int32_t DctCodec::PrepareDecode() {
   }
   if (status == 0) {
     ResetScanPredictors(c, s);
+    c->RestartsToGo = c->RestartInterval;
     c->ByteWindow = c->ByteCursor = c->ByteEnd = nullptr;
     c->InputState = 0;
     c->DataEnded = 0;
