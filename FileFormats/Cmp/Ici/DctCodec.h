@@ -249,6 +249,8 @@ struct DctCodec {
   int32_t LoadNextWindow();  // TakeInput state 0 into ByteWindow..ByteEnd
   int32_t CopyWindowBytes(uint8_t* destination, uint32_t count, uint32_t* copied);
   int32_t NextWindowByte(uint8_t* value);  // 1 a byte, 0 end of data, or a status
+  int64_t InputPosition() const;  // stream position of the byte at ByteCursor
+  int32_t SeekInput(int64_t position);
   int32_t RefillBits();
 
   // Writing side.

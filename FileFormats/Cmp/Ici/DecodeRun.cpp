@@ -40,6 +40,7 @@ struct ScanCursor {
   int32_t interval = 0;
   bool resumeAtMarker = false;  // an RSTn stands at the cursor where decoding resumes
   bool ended = false;           // the data ended: what is left comes grey
+  bool noMarkerAhead = false;   // a search found no marker up to the data's end
 };
 
 struct DecodeState {
@@ -360,6 +361,38 @@ int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
   return 0;
 }
 
+// An interval the caller declared (Flags3 0x20; a DRI clears it) that the
+// data do not mark: when no marker follows anywhere, decoding goes on from
+// the kept position as if the interval were not there (1); 0 when a marker
+// lies ahead, and the usual restart handling runs.
+int32_t RestartWithoutMarker(DctCodec* c, DecodeState* s) {
+  ScanCursor& sc = s->scan;
+  if (sc.noMarkerAhead)
+    return 1;
+  const int64_t kept = c->InputPosition();
+  const uint32_t bits = c->BitBuffer;
+  const int32_t held = c->DecBitCount, room = c->DecBitsFree;
+  c->RestartFound = -1;
+  c->MarkerSeen = 0;
+  int32_t status = c->Resynchronise();
+  if (status != 0 && status != VK_ERR_FILE_READ)
+    return status;
+  const bool marker = c->MarkerSeen != 0;
+  status = c->SeekInput(kept);
+  if (status != 0)
+    return status;
+  c->BitBuffer = bits;
+  c->DecBitCount = held;
+  c->DecBitsFree = room;
+  c->MarkerSeen = 0;
+  c->DataEnded = 0;
+  c->RestartFound = -1;
+  if (marker)
+    return 0;
+  sc.noMarkerAhead = true;  // no later interval of the scan has one either
+  return 1;
+}
+
 // After unit i: at the end of an interval its RSTn must follow the data.
 int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
   ScanCursor& sc = s->scan;
@@ -385,6 +418,11 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
   // numbers are not checked.
   if (padded && (code == 0xD0 + expect || (c->RestartInterval == 0 && code >= 0xD0 && code <= 0xD7)))
     return ConsumeRestart(c, s);
+  if (!atMarker && (c->Flags3 & 0x20) && c->DecBitCount >= 0 && !InputEnded(c)) {
+    int32_t status = RestartWithoutMarker(c, s);
+    if (status != 0)
+      return status < 0 ? status : 0;
+  }
   if (!Tolerant(c)) {
     if (InputEnded(c) || c->DecBitCount < 0)
       return Damage(c, s, i + 1);  // the rest comes grey
