@@ -284,6 +284,7 @@ struct DctCodec {
 
   // Tables.
   int32_t BuildTables(int32_t direction, int32_t kind);
+  int32_t RebuildScanTables();
   int32_t ResetSymbolStats(const int32_t* scanComponents, int32_t count, int32_t ss, int32_t se);
   int32_t BuildOptimalTable(const HuffNode* stats, uint8_t* outputTable);
   /* The optimal tables of one scan after its statistics pass: the scan's

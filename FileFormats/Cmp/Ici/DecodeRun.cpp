@@ -623,6 +623,67 @@ int32_t DecodeProgressiveScan(DctCodec* c, DecodeState* s) {
   return 0;
 }
 
+}  // namespace
+
+// After a DHT met before a scan of a sequential or lossless frame: that
+// scan's DC tables, and a sequential frame's AC tables.
+int32_t DctCodec::RebuildScanTables() {
+  const bool progressive = (Flags & kDctFlagProgressive) != 0;
+  const bool lossless = (Flags & kDctFlagLossless) != 0;
+  int32_t status = 0;
+  if ((!progressive || ScanSs == 0 || lossless) && (status = BuildTables(2, 1)) != 0)
+    return status;
+  if (lossless)
+    return 0;
+  if ((!progressive || ScanSe > 0) && (status = BuildTables(2, 2)) != 0)
+    return status;
+  return 0;
+}
+
+namespace {
+
+// One kind (1 DC, 2 AC) of Huffman tables for the scan's components only:
+// the others stand in with the scan's first table while it is built, so a
+// table that a later DHT replaces before that component's own scan is
+// never built. Their table pointers are set again before their scan.
+int32_t BuildScanHuffman(DctCodec* c, int32_t kind) {
+  uint8_t** specs = kind == 1 ? c->DcTableSpec : c->AcTableSpec;
+  const int32_t ns = c->ScanComponents[0];
+  if (ns < 1 || ns > 4)
+    return VK_ERR_FORMAT;
+  bool inScan[4] = {};
+  for (int32_t j = 0; j < ns; j++)
+    if (c->ScanComponents[1 + j] >= 0 && c->ScanComponents[1 + j] < 4)
+      inScan[c->ScanComponents[1 + j]] = true;
+  uint8_t* saved[4];
+  memcpy(saved, specs, sizeof saved);
+  for (int32_t ci = 0; ci < c->ComponentsInFrame && ci < 4; ci++)
+    if (!inScan[ci])
+      specs[ci] = specs[c->ScanComponents[1]];
+  const int32_t status = c->BuildTables(2, kind);
+  memcpy(specs, saved, sizeof saved);
+  return status;
+}
+
+// The tables of the scan whose header was just read; changed holds bit 0
+// for a DHT and bit 1 for a DQT met since the previous scan. A progressive
+// scan rebuilds only the kind it decodes with, for its own components.
+int32_t RebuildBetweenScans(DctCodec* c, DecodeState* s, uint32_t changed) {
+  const bool lossless = s->mode == kLossless;
+  int32_t status = 0;
+  if ((c->Flags & kDctFlagProgressive) && !lossless) {
+    if (c->ScanSs == 0 && (status = BuildScanHuffman(c, 1)) != 0)
+      return status;
+    if (c->ScanSe > 0 && (status = BuildScanHuffman(c, 2)) != 0)
+      return status;
+  } else if ((changed & 1) && (status = c->RebuildScanTables()) != 0) {
+    return status;
+  }
+  if ((changed & 2) && !lossless && (status = c->BuildTables(2, 0)) != 0)
+    return status;
+  return PointDecodeTables(c, s, !lossless);
+}
+
 int32_t ReadSegmentAfterMarker(DctCodec* c) {
   int32_t status = c->ReadSegment();
   c->SegmentPosition = -1;  // the payload is not at a file position the reader can seek back to
@@ -635,6 +696,7 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
   // The bit reader stopped on the code byte of the marker after the data.
   bool pending = c->MarkerSeen != 0;
   c->MarkerSeen = 0;
+  uint32_t changed = 0;
   for (int32_t guard = 0; guard < 1000000; guard++) {
     int32_t got;
     if (!pending) {
@@ -668,9 +730,11 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
     switch (code) {
     case 0xC4:
       status = JpegParseDht(c);
+      changed |= 1;
       break;
     case 0xDB:
       status = JpegParseDqt(c);
+      changed |= 2;
       break;
     case 0xDD:
       status = JpegParseDri(c, &c->RestartsToGo);
@@ -678,7 +742,7 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
     case 0xDA:
       status = JpegParseSos(c);
       if (status == 0)
-        status = BuildScanTables(c, s);
+        status = RebuildBetweenScans(c, s, changed);
       return status == 0 ? 1 : status;
     default:
       if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
