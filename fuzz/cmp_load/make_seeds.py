@@ -156,6 +156,29 @@ def scan_seeds(tmp, grey, colour):
     seeds["rst_flood"] = rst1[:first] + flood + rst1[first:] + tolerant
     seeds["rst_flood_strict"] = rst1[:first] + flood + rst1[first:] + strict
     seeds["fill_runs"] = rst1[:first] + b"\xFF" * 3000 + rst1[first:] + tolerant
+    # DRI segments between scans: restarts switched on (RST numbers then
+    # unchecked, one renumbered) and off; per-scan row intervals.
+    cprog = make(["cjpeg", "-progressive", "-sample", "2x2"], colour, "cp.jpg")
+    crst = make(["jpegtran", "-progressive", "-restart", "2B"], os.path.join(tmp, "cp.jpg"), "cpr.jpg")
+    seeds["dri_per_scan_rows"] = make(["jpegtran", "-progressive", "-restart", "1"], os.path.join(tmp, "cp.jpg"),
+                                      "cprows.jpg") + strict
+    ends_plain = [b for m, a, b in segments(cprog) if m == 0xDA]
+    ends_rst = [b for m, a, b in segments(crst) if m == 0xDA]
+    on = bytearray(cprog[:ends_plain[2]] + b"\xFF\xDD\x00\x04\x00\x02" + crst[ends_rst[2]:])
+    seeds["dri_on_between_scans"] = bytes(on) + strict
+    later = [i for i in range(ends_plain[2] + 6, len(on) - 1) if on[i] == 0xFF and 0xD0 <= on[i + 1] <= 0xD7]
+    if later:
+        on[later[0] + 1] = 0xD0 + ((on[later[0] + 1] + 5) & 7)
+    seeds["dri_on_renumbered"] = bytes(on) + strict
+    seeds["dri_off_between_scans"] = crst[:ends_rst[2]] + b"\xFF\xDD\x00\x04\x00\x00" + cprog[ends_plain[2]:] + tolerant
+    # An AC table no prefix code has (three one-bit codes) before a DC scan
+    # that uses none, and before the AC scan that uses it.
+    bogus = b"".join(b"\xFF\xC4\x00\x16" + bytes([0x10 | t, 3] + [0] * 15 + [1, 2, 3]) for t in (0, 1))
+    csos = [a for m, a, b in segments(cprog) if m == 0xDA]
+    dc_scans = [a for a in csos if cprog[a + 5 + 2 * cprog[a + 4]] == 0]
+    ac_scans = [a for a in csos if cprog[a + 5 + 2 * cprog[a + 4]] != 0]
+    seeds["bad_ac_before_dc_scan"] = cprog[:dc_scans[-1]] + bogus + cprog[dc_scans[-1]:] + strict
+    seeds["bad_ac_before_ac_scan"] = cprog[:ac_scans[0]] + bogus + cprog[ac_scans[0]:] + tolerant
     return seeds
 
 

@@ -249,6 +249,8 @@ struct DctCodec {
   int32_t LoadNextWindow();  // TakeInput state 0 into ByteWindow..ByteEnd
   int32_t CopyWindowBytes(uint8_t* destination, uint32_t count, uint32_t* copied);
   int32_t NextWindowByte(uint8_t* value);  // 1 a byte, 0 end of data, or a status
+  int64_t InputPosition() const;  // stream position of the byte at ByteCursor
+  int32_t SeekInput(int64_t position);
   int32_t RefillBits();
 
   // Writing side.
@@ -282,6 +284,7 @@ struct DctCodec {
 
   // Tables.
   int32_t BuildTables(int32_t direction, int32_t kind);
+  int32_t RebuildScanTables();
   int32_t ResetSymbolStats(const int32_t* scanComponents, int32_t count, int32_t ss, int32_t se);
   int32_t BuildOptimalTable(const HuffNode* stats, uint8_t* outputTable);
   /* The optimal tables of one scan after its statistics pass: the scan's

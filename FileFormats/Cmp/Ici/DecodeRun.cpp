@@ -40,6 +40,7 @@ struct ScanCursor {
   int32_t interval = 0;
   bool resumeAtMarker = false;  // an RSTn stands at the cursor where decoding resumes
   bool ended = false;           // the data ended: what is left comes grey
+  bool noMarkerAhead = false;   // a search found no marker up to the data's end
 };
 
 struct DecodeState {
@@ -360,6 +361,38 @@ int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
   return 0;
 }
 
+// An interval the caller declared (Flags3 0x20; a DRI clears it) that the
+// data do not mark: when no marker follows anywhere, decoding goes on from
+// the kept position as if the interval were not there (1); 0 when a marker
+// lies ahead, and the usual restart handling runs.
+int32_t RestartWithoutMarker(DctCodec* c, DecodeState* s) {
+  ScanCursor& sc = s->scan;
+  if (sc.noMarkerAhead)
+    return 1;
+  const int64_t kept = c->InputPosition();
+  const uint32_t bits = c->BitBuffer;
+  const int32_t held = c->DecBitCount, room = c->DecBitsFree;
+  c->RestartFound = -1;
+  c->MarkerSeen = 0;
+  int32_t status = c->Resynchronise();
+  if (status != 0 && status != VK_ERR_FILE_READ)
+    return status;
+  const bool marker = c->MarkerSeen != 0;
+  status = c->SeekInput(kept);
+  if (status != 0)
+    return status;
+  c->BitBuffer = bits;
+  c->DecBitCount = held;
+  c->DecBitsFree = room;
+  c->MarkerSeen = 0;
+  c->DataEnded = 0;
+  c->RestartFound = -1;
+  if (marker)
+    return 0;
+  sc.noMarkerAhead = true;  // no later interval of the scan has one either
+  return 1;
+}
+
 // After unit i: at the end of an interval its RSTn must follow the data.
 int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
   ScanCursor& sc = s->scan;
@@ -381,8 +414,15 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
   const bool atMarker = c->MarkerSeen && c->ByteCursor < c->ByteEnd;
   const int32_t code = atMarker ? *c->ByteCursor : -1;
   const bool padded = c->DecBitCount >= 0 && c->DecBitCount <= 7;
-  if (padded && code == 0xD0 + expect)
+  // Without a frame interval (only a DRI between scans gave one) the
+  // numbers are not checked.
+  if (padded && (code == 0xD0 + expect || (c->RestartInterval == 0 && code >= 0xD0 && code <= 0xD7)))
     return ConsumeRestart(c, s);
+  if (!atMarker && (c->Flags3 & 0x20) && c->DecBitCount >= 0 && !InputEnded(c)) {
+    int32_t status = RestartWithoutMarker(c, s);
+    if (status != 0)
+      return status < 0 ? status : 0;
+  }
   if (!Tolerant(c)) {
     if (InputEnded(c) || c->DecBitCount < 0)
       return Damage(c, s, i + 1);  // the rest comes grey
@@ -431,7 +471,8 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
 void StartScanCursor(DctCodec* c, DecodeState* s, int64_t units) {
   s->scan = ScanCursor();
   s->scan.units = units;
-  s->scan.interval = c->RestartInterval > 0 ? c->RestartInterval : 0;
+  // The frame's interval, or the one a DRI between scans set for the rest.
+  s->scan.interval = c->RestartsToGo > 0 ? c->RestartsToGo : 0;
 }
 
 // Sequential bands.
@@ -582,6 +623,67 @@ int32_t DecodeProgressiveScan(DctCodec* c, DecodeState* s) {
   return 0;
 }
 
+}  // namespace
+
+// After a DHT met before a scan of a sequential or lossless frame: that
+// scan's DC tables, and a sequential frame's AC tables.
+int32_t DctCodec::RebuildScanTables() {
+  const bool progressive = (Flags & kDctFlagProgressive) != 0;
+  const bool lossless = (Flags & kDctFlagLossless) != 0;
+  int32_t status = 0;
+  if ((!progressive || ScanSs == 0 || lossless) && (status = BuildTables(2, 1)) != 0)
+    return status;
+  if (lossless)
+    return 0;
+  if ((!progressive || ScanSe > 0) && (status = BuildTables(2, 2)) != 0)
+    return status;
+  return 0;
+}
+
+namespace {
+
+// One kind (1 DC, 2 AC) of Huffman tables for the scan's components only:
+// the others stand in with the scan's first table while it is built, so a
+// table that a later DHT replaces before that component's own scan is
+// never built. Their table pointers are set again before their scan.
+int32_t BuildScanHuffman(DctCodec* c, int32_t kind) {
+  uint8_t** specs = kind == 1 ? c->DcTableSpec : c->AcTableSpec;
+  const int32_t ns = c->ScanComponents[0];
+  if (ns < 1 || ns > 4)
+    return VK_ERR_FORMAT;
+  bool inScan[4] = {};
+  for (int32_t j = 0; j < ns; j++)
+    if (c->ScanComponents[1 + j] >= 0 && c->ScanComponents[1 + j] < 4)
+      inScan[c->ScanComponents[1 + j]] = true;
+  uint8_t* saved[4];
+  memcpy(saved, specs, sizeof saved);
+  for (int32_t ci = 0; ci < c->ComponentsInFrame && ci < 4; ci++)
+    if (!inScan[ci])
+      specs[ci] = specs[c->ScanComponents[1]];
+  const int32_t status = c->BuildTables(2, kind);
+  memcpy(specs, saved, sizeof saved);
+  return status;
+}
+
+// The tables of the scan whose header was just read; changed holds bit 0
+// for a DHT and bit 1 for a DQT met since the previous scan. A progressive
+// scan rebuilds only the kind it decodes with, for its own components.
+int32_t RebuildBetweenScans(DctCodec* c, DecodeState* s, uint32_t changed) {
+  const bool lossless = s->mode == kLossless;
+  int32_t status = 0;
+  if ((c->Flags & kDctFlagProgressive) && !lossless) {
+    if (c->ScanSs == 0 && (status = BuildScanHuffman(c, 1)) != 0)
+      return status;
+    if (c->ScanSe > 0 && (status = BuildScanHuffman(c, 2)) != 0)
+      return status;
+  } else if ((changed & 1) && (status = c->RebuildScanTables()) != 0) {
+    return status;
+  }
+  if ((changed & 2) && !lossless && (status = c->BuildTables(2, 0)) != 0)
+    return status;
+  return PointDecodeTables(c, s, !lossless);
+}
+
 int32_t ReadSegmentAfterMarker(DctCodec* c) {
   int32_t status = c->ReadSegment();
   c->SegmentPosition = -1;  // the payload is not at a file position the reader can seek back to
@@ -594,6 +696,7 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
   // The bit reader stopped on the code byte of the marker after the data.
   bool pending = c->MarkerSeen != 0;
   c->MarkerSeen = 0;
+  uint32_t changed = 0;
   for (int32_t guard = 0; guard < 1000000; guard++) {
     int32_t got;
     if (!pending) {
@@ -615,6 +718,8 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
       if (got == 0)
         return 0;
     }
+    if (code == 0xD8)
+      c->RestartsToGo = c->RestartInterval;  // a new image: the frame's interval again
     if (code == 0x00 || (code >= 0xD0 && code <= 0xD7) || code == 0xD8)
       continue;
     if (code == 0xD9)
@@ -625,17 +730,19 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
     switch (code) {
     case 0xC4:
       status = JpegParseDht(c);
+      changed |= 1;
       break;
     case 0xDB:
       status = JpegParseDqt(c);
+      changed |= 2;
       break;
     case 0xDD:
-      status = JpegParseDri(c, &c->RestartInterval);
+      status = JpegParseDri(c, &c->RestartsToGo);
       break;
     case 0xDA:
       status = JpegParseSos(c);
       if (status == 0)
-        status = BuildScanTables(c, s);
+        status = RebuildBetweenScans(c, s, changed);
       return status == 0 ? 1 : status;
     default:
       if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
@@ -1016,6 +1123,7 @@ int32_t DctCodec::PrepareDecode() {
   }
   if (status == 0) {
     ResetScanPredictors(c, s);
+    c->RestartsToGo = c->RestartInterval;
     c->ByteWindow = c->ByteCursor = c->ByteEnd = nullptr;
     c->InputState = 0;
     c->DataEnded = 0;

@@ -307,6 +307,16 @@ int32_t DctCodec::SkipSegment(int32_t marker, int32_t tolerant) {
   return tolerant ? 0 : VK_ERR_CODEC_DAMAGED;
 }
 
+int64_t DctCodec::InputPosition() const { return IoPosition() + (ByteCursor - ByteEnd); }
+
+int32_t DctCodec::SeekInput(int64_t position) {
+  int32_t status = MoveCursor(position - InputPosition());
+  if (status != 0)
+    return status;
+  DataEnded = ByteCursor == ByteEnd && InputState == 1 ? 1 : 0;
+  return 0;
+}
+
 int32_t DctCodec::Resynchronise() {
   if (MarkerSeen && ByteCursor < ByteEnd && *ByteCursor >= 0xD0 && *ByteCursor <= 0xD7) {
     RestartFound = *ByteCursor - 0xD0;

@@ -37,7 +37,8 @@ struct Reports {
 };
 
 int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<uint8_t>* pixels, int* width = nullptr,
-                    int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr, uint8_t flags2 = 0) {
+                    int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr, uint8_t flags2 = 0,
+                    int32_t restartInterval = 0) {
   DctCodec* c = DctCodecCreate();
   if (!c)
     return VK_ERR_NO_MEMORY;
@@ -51,6 +52,8 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
     if (threads)
       c->Flags3 |= flags3;
     c->Flags2 |= flags2;
+    if (restartInterval)
+      c->RestartInterval = restartInterval;  // declared by the caller, not by the stream
     c->OutputPixelCode = 3;
     status = c->PrepareDecode();
   }
@@ -79,6 +82,40 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
   c->Close();
   DctCodecDelete(c);
   return status;
+}
+
+// An interval the caller declares over data without RSTn markers: with
+// Flags3 0x20 decoding goes on from where the interval ended, as the stream
+// decodes without it; without the flag the missing marker fails the decode.
+TEST(CmpDecodeThreads, DeclaredIntervalsWithoutMarkersGoOnFromTheKeptPosition) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  struct Case {
+    const char* file;
+    int32_t interval;
+    uint8_t flags3;
+    int32_t status;
+  } cases[] = {
+      {"grad_257x131_420.jpg", 1, 0x20, 0},
+      {"grad_257x131_420.jpg", 7, 0x20, 0},
+      {"noise_257x131_422.jpg", 5, 0x20, 0},
+      {"grad_257x131_grey.jpg", 33, 0x20, 0},
+      {"grad_257x131_420.jpg", 7, 0x00, VK_ERR_JPEG_RESTART},
+      {"noise_257x131_422.jpg", 5, 0x00, VK_ERR_JPEG_RESTART},
+  };
+  for (const Case& k : cases) {
+    const std::vector<uint8_t> file = f.Read(k.file);
+    ASSERT_FALSE(file.empty()) << k.file;
+    std::vector<uint8_t> plain, declared;
+    ASSERT_EQ(DecodeImage(file, false, &plain), 0) << k.file;
+    const int64_t memoryBefore = V_GetMemoryInUse();
+    EXPECT_EQ(DecodeImage(file, true, &declared, nullptr, nullptr, k.flags3, nullptr, 0, k.interval), k.status)
+        << k.file << " interval " << k.interval;
+    if (k.status == 0) {
+      EXPECT_TRUE(declared == plain) << k.file << " interval " << k.interval;
+    }
+    EXPECT_EQ(V_GetMemoryInUse(), memoryBefore) << k.file;
+  }
 }
 
 int g_startCalls = 0;

@@ -178,7 +178,7 @@ TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
     ExpectAsDjpeg(f, c[0], c[1]);
     files++;
   }
-  EXPECT_EQ(files, 11);
+  EXPECT_EQ(files, 16);
   EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
 }
 
