@@ -566,6 +566,47 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   VK_GUARD_END
 }
 
+namespace {
+
+// The page load of a plug-in that makes its document-core output from
+// fltLoad: a recording engine of the document-core kind (10) tells it so,
+// and the output record rides as the load's memory target.
+int LoadDocCoreThroughPage(VkFileHostDocument* document, DocCoreOutputRecord* output) {
+  void* module = LoadLibrary("libvkdoccore.so");
+  using CreateDocument = int32_t (*)(void**);
+  using CreateAlias = int32_t (*)(void*, int32_t, void**);
+  using DestroyEngine = int32_t (*)(void*);
+  using DeleteHandle = int32_t (*)(void*);
+  auto createDocument = module ? reinterpret_cast<CreateDocument>(GetProcAddress(module, "V_DC_CreateDocument")) : nullptr;
+  auto createAlias = module ? reinterpret_cast<CreateAlias>(GetProcAddress(module, "V_DC_CreateDrawEngineAlias")) : nullptr;
+  auto destroyEngine = module ? reinterpret_cast<DestroyEngine>(GetProcAddress(module, "V_DC_DestroyDrawEngine")) : nullptr;
+  auto deleteHandle = module ? reinterpret_cast<DeleteHandle>(GetProcAddress(module, "V_DC_DeleteHandle")) : nullptr;
+  if (!createDocument || !createAlias || !destroyEngine || !deleteHandle) {
+    if (module) FreeLibrary(module);
+    return HostError(VK_ERR_NOT_AVAILABLE, "the document core is not installed");
+  }
+  void* recorded = nullptr;
+  void* engine = nullptr;
+  int st = createDocument(&recorded);
+  if (st == VK_SUCCESS) st = createAlias(recorded, 10, &engine);
+  if (st == VK_SUCCESS) {
+    PageParams page;
+    page.page = 1;
+    page.engine = engine;
+    page.memoryTarget = reinterpret_cast<uint64_t>(output);
+    page.status = document->status;
+    page.password = document->password;
+    st = document->doc->EnsureCounted(page.password, page.status);
+    if (st == VK_SUCCESS) st = document->doc->LoadPage(page, nullptr);
+  }
+  if (engine) destroyEngine(engine);
+  if (recorded) deleteHandle(recorded);
+  FreeLibrary(module);
+  return st;
+}
+
+}  // namespace
+
 VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRecord* output) {
   VK_GUARD_BEGIN
   ClearHostError();
@@ -610,8 +651,20 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
   // (Plug-ins may fill a copy of the record: a file target is judged by
   // its size.)
   struct stat written;
-  const bool emitted = output->OutputFile ? stat(output->OutputFile, &written) == 0 && written.st_size > 0
-                                          : output->Delivered != before;
+  auto emittedNow = [&]() {
+    return output->OutputFile ? stat(output->OutputFile, &written) == 0 && written.st_size > 0
+                              : output->Delivered != before;
+  };
+  // Mail plug-ins hand their body document to the host's document-core
+  // loaders from fltLoad, given the document-core engine (their fltInfo
+  // refuses the request).
+  const int32_t format = document->doc->Info().Format;
+  if (st == VK_ERR_NOT_AVAILABLE && !emittedNow() &&
+      (format == VK_FMT_PST || format == VK_FMT_MSG || format == VK_FMT_MIME)) {
+    ClearHostError();
+    st = LoadDocCoreThroughPage(document, output);
+  }
+  const bool emitted = emittedNow();
   if (st == VK_SUCCESS && !emitted)
     st = HostError(VK_ERR_NOT_AVAILABLE, "%s: this kind of file has no document form here", document->path.c_str());
   if (made) {

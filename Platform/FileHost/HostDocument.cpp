@@ -502,6 +502,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   // The sheet page mode's flags and the caller's own.
   record.RenderFlags = m_sheetFlags | params.renderFlags;
   record.Engine = params.engine;
+  record.MemoryTarget = params.memoryTarget;
   record.Status = params.status;
   record.SlideOptions = &m_slides;
   record.MessageNumber = m_message;

@@ -46,6 +46,7 @@ struct PageParams {
   void* engine = nullptr;
   const FilterLoadOptions* options = nullptr;  // caller's options (copied)
   uint32_t renderFlags = 0;                    // the plug-in's load flags
+  uint64_t memoryTarget = 0;                   // a document-core engine's output record
 };
 
 // A vector drawing the host made: the plug-in module whose kernel made it

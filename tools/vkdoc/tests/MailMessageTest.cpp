@@ -52,6 +52,20 @@ TEST(VkdocMail, MessageOptionChoosesTheStoresMessage) {
   EXPECT_NE(pages[0], pages[1]);
   EXPECT_NE(pages[1], pages[2]);
   EXPECT_EQ(pages[2], pages[3]) << "past the last message: the last";
+  // The document-core road of a plain-body message: the header block's
+  // labels and values and the body, as the model has them.
+  const std::string json = dir + "/m2.json";
+  const vkdoc_test::ShellResult converted = vkdoc_test::RunShell(vkdoc + " convert " + store + " --message 2 -o " + json);
+  ASSERT_EQ(converted.code, 0) << converted.out;
+  const vkdoc_test::ShellResult f1 = vkdoc_test::RunShell("/usr/bin/python3 " + std::string(VKDOC_SOURCE_DIR) +
+                                                        "/scripts/fixtures/judge_mail_doccore.py " + dir +
+                                                        "/model.json 'Message 2' " + json);
+  ASSERT_EQ(f1.code, 0) << f1.out;
+  EXPECT_GE(std::atof(f1.out.c_str()), 0.99) << f1.out;
+  // An HTML body has no document form here.
+  const vkdoc_test::ShellResult html = vkdoc_test::RunShell(vkdoc + " convert " + store + " --message 1 -o " + dir + "/m1.json");
+  EXPECT_EQ(html.code, 1) << html.out;
+  EXPECT_NE(html.out.find("status -16"), std::string::npos) << html.out;
   const vkdoc_test::ShellResult bad = vkdoc_test::RunShell(vkdoc + " info " + store + " --message 0");
   EXPECT_EQ(bad.code, 2) << bad.out;
   EXPECT_NE(bad.out.find("--message needs a message number"), std::string::npos) << bad.out;
