@@ -22,6 +22,7 @@
 #include "RtfModel.h"
 #include "RtfPictures.h"
 #include "vkdrw.h"
+#include "vkmatrix.h"
 #include "vkstatus.h"
 
 namespace {
@@ -532,8 +533,27 @@ int DrawOneShape(RtfDocument* document, RtfPageRenderContext* context, const Rtf
     } else if (v.shapeType == 75) {
       if (v.pib) status = RtfDrawing_DrawPictureInBox(context, v.pib, shape->props, x, y, width, height, 0);
     } else if (width > 0 || height > 0) {
+      // A turned shape (clockwise, about its box's centre; a flip reverses the turn as for pictures).
+      double angle = std::fmod(static_cast<double>(v.rotation), 360.0);
+      if (angle < 0) angle += 360;
+      if (angle != 0 && (v.fFlipH || v.fFlipV)) angle = 360 - angle;
+      vkdrw::Engine* engine = context->engine;
+      vkdrw::Matrix saved{};
+      const bool turned = angle != 0 && engine;
+      if (turned) {
+        engine->GetTransform(&saved);
+        vkdrw::Matrix m = saved;
+        VK_POINTD centre{x + width / 2, y + height / 2};
+        V_Matrix_TransformPoint(&saved, &centre);
+        V_Matrix_RotateAt(&m, angle, centre.x, centre.y);
+        engine->SetTransform(&m);
+      }
       status = RtfDrawing_DrawShapeGeometry(context, v, x, y, width, height);
       if (status == VK_SUCCESS && shape->text && document) status = DrawText(document, context, shape, v, x, y);
+      if (turned) {
+        engine->ResetTransform();
+        engine->SetTransform(&saved);
+      }
     }
   }
   RtfShapeValues_Free(&v);

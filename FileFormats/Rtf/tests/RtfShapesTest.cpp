@@ -229,6 +229,13 @@ TEST(RtfShapes, AnchoredShapesOnThePage) {
   const ShapePage flipped = RenderShapes(Shape("\\shpleft2880\\shptop2880\\shpright1440\\shpbottom4320", triangle));
   EXPECT_TRUE(flipped.Red(108, 210));
   EXPECT_FALSE(flipped.Red(180, 276));
+  // A wide rectangle turned by 90 degrees about its centre (192, 240) stands upright.
+  const ShapePage turned = RenderShapes(Shape("\\shpleft1440\\shptop2880\\shpright4320\\shpbottom4320",
+                                              "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn rotation}{\\sv 5898240}}"));
+  EXPECT_TRUE(turned.Red(192, 160));
+  EXPECT_TRUE(turned.Red(192, 320));
+  EXPECT_FALSE(turned.Red(110, 240));
+  EXPECT_FALSE(turned.Red(275, 240));
   // A group in its own space: its child over the top right quarter.
   const ShapePage group = RenderShapes(
       "{\\shpgrp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright2880\\shpbottom4320\\shpbxpage\\shpbxignore"
@@ -248,9 +255,12 @@ std::string ShapeEnv(const char* name, const char* fallback) {
 }
 
 // Each shape of LibreOffice's RTF against its PDF: the IoU of the filled
-// (red) masks at 150 dpi. LibreOffice's own difference: its RTF writes a
-// page anchor as character and paragraph offsets, which both sides read
-// alike.
+// (red) masks at 150 dpi: basic shapes, a freeform, twenty-three preset
+// shapes, a flipped and a turned one. LibreOffice's own differences: its RTF
+// writes a page anchor as character and paragraph offsets, which both sides
+// read alike; it turns about the box's corner (the script moves its page by
+// the difference), insets a cross by the shorter side and draws a can as a
+// hairline (see the fixture script).
 TEST(RtfShapesInterop, FilledMasksMatchLibreOffice) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string script = ShapeEnv("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_shape_fixtures.py";
