@@ -236,6 +236,17 @@ TEST(RtfShapes, AnchoredShapesOnThePage) {
   EXPECT_TRUE(turned.Red(192, 320));
   EXPECT_FALSE(turned.Red(110, 240));
   EXPECT_FALSE(turned.Red(275, 240));
+  // A text box that fits itself to its four lines grows from its 8 pixels
+  // (192..200) to the text's height and its insets, and no further.
+  const char* thin = "\\shpleft1440\\shptop2880\\shpright4320\\shpbottom3000";
+  const std::string text = "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard one\\par two\\par three\\par four\\par}";
+  const ShapePage fitted = RenderShapes(Shape(thin, ("{\\sp{\\sn fFitShapeToText}{\\sv 1}}" + text).c_str()));
+  const ShapePage fixed = RenderShapes(Shape(thin, text.c_str()));
+  EXPECT_TRUE(fitted.Red(280, 196));
+  EXPECT_TRUE(fitted.Red(280, 240));
+  EXPECT_FALSE(fitted.Red(280, 300));
+  EXPECT_TRUE(fixed.Red(280, 196));
+  EXPECT_FALSE(fixed.Red(280, 240));
   // A group in its own space: its child over the top right quarter.
   const ShapePage group = RenderShapes(
       "{\\shpgrp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright2880\\shpbottom4320\\shpbxpage\\shpbxignore"
