@@ -287,29 +287,40 @@ TEST(RtfShapesInterop, FilledMasksMatchLibreOffice) {
   for (std::string line; std::getline(list, line);)
     if (!line.empty()) names.push_back(line);
   ASSERT_FALSE(names.empty());
-  const std::string scratch = ::testing::TempDir() + "/rtf_shapes_" + std::to_string(::getpid());
+  // Our red masks (as the script reads red) as binary PBM files, judged in one run of the script.
+  struct Scratch {
+    std::vector<std::string> paths;
+    ~Scratch() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  } scratch;
+  std::string command = python + " " + script + " --compare " + dir + "/shapes.pdf";
   for (size_t i = 0; i < names.size(); ++i) {
     const ShapePage page = RenderRtf(bytes.str(), static_cast<int32_t>(i + 1), 150);
     ASSERT_FALSE(page.rows.empty()) << names[i];
-    const std::string ppm = scratch + "_" + std::to_string(i + 1) + ".ppm";
-    {
-      std::ofstream out(ppm, std::ios::binary);
-      out << "P6\n" << page.width << " " << page.rows.size() << "\n255\n";
-      for (const auto& row : page.rows)
-        for (int x = 0; x < page.width; ++x) out << row[3 * x + 2] << row[3 * x + 1] << row[3 * x];
+    scratch.paths.push_back(::testing::TempDir() + "/rtf_shapes_" + std::to_string(::getpid()) + "_" +
+                            std::to_string(i + 1) + ".pbm");
+    std::ofstream out(scratch.paths.back(), std::ios::binary);
+    out << "P4\n" << page.width << " " << page.rows.size() << "\n";
+    for (const auto& row : page.rows) {
+      std::vector<uint8_t> bits(static_cast<size_t>(page.width + 7) / 8, 0);
+      for (int x = 0; x < page.width; ++x) {
+        const uint8_t* p = &row[3 * static_cast<size_t>(x)];
+        if (p[2] > 160 && p[1] < 110 && p[0] < 110) bits[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      out.write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
     }
-    const std::string command = python + " " + script + " --compare " + dir + "/shapes.pdf " +
-                                std::to_string(i + 1) + " " + ppm;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char answer[64] = {};
-    const bool got = std::fgets(answer, sizeof answer, pipe) != nullptr;
-    ::pclose(pipe);
-    std::remove(ppm.c_str());
-    ASSERT_TRUE(got) << names[i];
-    const double iou = std::atof(answer);
-    std::printf("shape %s IoU %.3f\n", names[i].c_str(), iou);
-    EXPECT_GE(iou, 0.9) << names[i];
+    command += " " + scratch.paths.back();
+  }
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<double> ious;
+  for (char answer[64]; std::fgets(answer, sizeof answer, pipe);) ious.push_back(std::atof(answer));
+  ::pclose(pipe);
+  ASSERT_EQ(ious.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::printf("shape %s IoU %.3f\n", names[i].c_str(), ious[i]);
+    EXPECT_GE(ious[i], 0.9) << names[i];
   }
 }
 
