@@ -56,6 +56,8 @@ struct RtfShape {
   int32_t isChild, isGroup;
   RtfParserState* text;  // \shptxt
   RtfShapeProps props;
+  // Set by the page calculation: the text box's laid-out height, in twips.
+  double textHeightTw;
 };
 
 struct RtfDrawingObject {

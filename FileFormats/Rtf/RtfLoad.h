@@ -45,6 +45,10 @@ struct RtfPageRenderContext {
   int32_t pageLastRow;
   // The host's picture decoder, from the load record (null: no pictures).
   LoadFromMemoryFunction loadFromMemory;
+  // The table cell whose content is being drawn: its pictures are cut to its
+  // band (cellClipX, cellClipWidth) when cellClip is 1.
+  int32_t cellClip;
+  double cellClipX, cellClipWidth;
 };
 
 // Largest side of a page bitmap in pixels; larger pages are refused (-9).

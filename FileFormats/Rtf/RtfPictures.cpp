@@ -319,6 +319,13 @@ int RtfDrawing_DrawPictureInBox(const RtfPageRenderContext* context, RtfPicture*
     bh = width;
   }
   vkdrw::Engine* engine = context->engine;
+  // In a table cell: cut to the cell's band, before any turn, so the band stays upright.
+  uint64_t clipState = 0;
+  if (status == VK_SUCCESS && context->cellClip && context->cellClipWidth > 0) {
+    clipState = engine->SaveState();
+    const vkdrw::RectD band{context->cellClipX, 0, context->cellClipWidth, context->pageHeight};
+    if (clipState) engine->SetClipRect(&band, 1);
+  }
   vkdrw::Matrix saved{};
   const bool turned = angle != 0 || flipH || flipV;
   if (status == VK_SUCCESS && turned) {
@@ -339,6 +346,7 @@ int RtfDrawing_DrawPictureInBox(const RtfPageRenderContext* context, RtfPicture*
     engine->ResetTransform();
     engine->SetTransform(&saved);
   }
+  if (clipState) engine->RestoreState(clipState);
   V_FreeBitmap(&bitmap);
   return status;
 }

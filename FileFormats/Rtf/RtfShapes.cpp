@@ -22,6 +22,7 @@
 #include "RtfModel.h"
 #include "RtfPictures.h"
 #include "vkdrw.h"
+#include "vkmatrix.h"
 #include "vkstatus.h"
 
 namespace {
@@ -248,6 +249,8 @@ int LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* 
     context->curX = context->curY = 0;
     const double inner = width - v.dxTextLeft - v.dxTextRight;
     status = LayoutStory(document, context, shape->text, inner > 1 ? inner : 1);
+    const double tw = context->curY * 1440.0 / (context->layoutResolution > 0 ? context->layoutResolution : 1440.0);
+    shape->textHeightTw = std::isfinite(tw) && tw > 0 ? std::min(tw, 1e7) : 0;
     context->curLayout = layout;
     context->curX = curX;
     context->curY = curY;
@@ -278,6 +281,12 @@ int LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* 
 
 }  // namespace
 
+// A shape that fits itself to its text is as tall as the laid-out text and its insets.
+static double FittedHeight(const RtfShape* shape, const RtfShapeValues& v, double pixelsPerTwip, double height) {
+  if (!v.fFitShapeToText || !shape->text) return height;
+  return ShapeFinite(shape->textHeightTw * pixelsPerTwip + v.dyTextTop + v.dyTextBottom);
+}
+
 int RtfDrawing_LayoutShapeText(RtfDocument* document, RtfLayoutContext* context, RtfShape* shape, int32_t depth) {
   if (!document || !context || !shape) return VK_SUCCESS;
   const double r = context->layoutResolution / 1440.0;
@@ -300,7 +309,7 @@ int RtfDrawing_PlaceShapeWrap(RtfLayoutContext* context, const RtfShape* shape, 
   // The box as the drawing places it, relative to the left margin and the body top.
   const double r = context->layoutResolution / 1440.0;
   double width = std::abs(static_cast<double>(shape->shpright) - shape->shpleft) * r;
-  double height = std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r;
+  double height = FittedHeight(shape, v, r, std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r);
   if (v.pctHoriz > 0 && v.sizerelh == 0) width = std::min(v.pctHoriz / 1000.0, 10.0) * context->columnWidth;
   if (v.pctHoriz > 0 && v.sizerelh == 1) width = std::min(v.pctHoriz / 1000.0, 10.0) * context->pageWidth;
   if (v.pctVert > 0 && v.sizerelv == 0) height = std::min(v.pctVert / 1000.0, 10.0) * context->bodyHeight;
@@ -532,8 +541,27 @@ int DrawOneShape(RtfDocument* document, RtfPageRenderContext* context, const Rtf
     } else if (v.shapeType == 75) {
       if (v.pib) status = RtfDrawing_DrawPictureInBox(context, v.pib, shape->props, x, y, width, height, 0);
     } else if (width > 0 || height > 0) {
+      // A turned shape (clockwise, about its box's centre; a flip reverses the turn as for pictures).
+      double angle = std::fmod(static_cast<double>(v.rotation), 360.0);
+      if (angle < 0) angle += 360;
+      if (angle != 0 && (v.fFlipH || v.fFlipV)) angle = 360 - angle;
+      vkdrw::Engine* engine = context->engine;
+      vkdrw::Matrix saved{};
+      const bool turned = angle != 0 && engine;
+      if (turned) {
+        engine->GetTransform(&saved);
+        vkdrw::Matrix m = saved;
+        VK_POINTD centre{x + width / 2, y + height / 2};
+        V_Matrix_TransformPoint(&saved, &centre);
+        V_Matrix_RotateAt(&m, angle, centre.x, centre.y);
+        engine->SetTransform(&m);
+      }
       status = RtfDrawing_DrawShapeGeometry(context, v, x, y, width, height);
       if (status == VK_SUCCESS && shape->text && document) status = DrawText(document, context, shape, v, x, y);
+      if (turned) {
+        engine->ResetTransform();
+        engine->SetTransform(&saved);
+      }
     }
   }
   RtfShapeValues_Free(&v);
@@ -546,7 +574,7 @@ int RtfDrawing_PlaceOnPage(const RtfPageRenderContext* context, const RtfShape* 
                            double paragraphTop, double columnX, double columnWidth, RtfShapeBox* box) {
   const double r = context->resolution / 1440.0;
   double width = std::abs(static_cast<double>(shape->shpright) - shape->shpleft) * r;
-  double height = std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r;
+  double height = FittedHeight(shape, v, r, std::abs(static_cast<double>(shape->shpbottom) - shape->shptop) * r);
   const double left = std::min(shape->shpleft, shape->shpright) * r;
   const double top = std::min(shape->shptop, shape->shpbottom) * r;
   const double bodyWidth = context->pageWidth - context->leftMargin -

@@ -169,7 +169,16 @@ int DrawCell(RtfDocument* document, RtfPageRenderContext* c, GraphicsCell* share
     c->engine->SetClipRect(&box, 1);
   }
   if (!vertical) {
+    // Pictures wider than the cell are cut at its edges.
+    const int32_t outerClip = c->cellClip;
+    const double outerX = c->cellClipX, outerWidth = c->cellClipWidth;
+    c->cellClip = 1;
+    c->cellClipX = x;
+    c->cellClipWidth = cl->width;
     status = DrawCellContent(document, c, cell, range, DrawFin(cx), DrawFin(cy));
+    c->cellClip = outerClip;
+    c->cellClipX = outerX;
+    c->cellClipWidth = outerWidth;
   } else if (!from || from->cells[ci].fresh) {
     // Lines run along the cell's height: down for \cltxtbrl, up for \cltxbtlr.
     VK_MATRIX saved;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DrawingCanvas.h"
 #include "RecordingEngine.h"
 #include "RtfTestSupport.h"
@@ -90,6 +92,8 @@ struct OurPage {
   std::string words;
   std::map<std::string, std::string> links;  // word -> target
   std::vector<PictureBox> images;                   // inches
+  std::vector<uint8_t> pixels;                      // the page drawn, 24-bit BGR rows
+  int width = 0, height = 0, rowBytes = 0;
 };
 
 OurPage DrawOurPage(const std::string& rtf, int32_t page) {
@@ -120,6 +124,41 @@ OurPage DrawOurPage(const std::string& rtf, int32_t page) {
       out.images.push_back(PictureBox{x / 150, y / 150, w / 150, h / 150});
     }
   }
+  out.pixels = canvas.bytes;
+  out.width = canvas.h.Width;
+  out.height = canvas.h.Height;
+  out.rowBytes = canvas.h.BytesPerLine;
+  return out;
+}
+
+// Removes the file when the test leaves, however it leaves.
+struct ScratchFile {
+  std::string path;
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+// The SSIM inside each of LibreOffice's image boxes of the page, ours against
+// its PDF at 150 dpi (the fixture script measures them).
+std::vector<double> PictureSsims(const std::string& dir, const std::string& name, int page, const OurPage& ours) {
+  ScratchFile ppm{::testing::TempDir() + "/rtf_pictures_" + std::to_string(::getpid()) + "_" + name + ".ppm"};
+  {
+    std::ofstream out(ppm.path, std::ios::binary);
+    out << "P6\n" << ours.width << " " << ours.height << "\n255\n";
+    for (int y = 0; y < ours.height; ++y)
+      for (int x = 0; x < ours.width; ++x) {
+        const uint8_t* p = &ours.pixels[static_cast<size_t>(y) * ours.rowBytes + static_cast<size_t>(x) * 3];
+        out << p[2] << p[1] << p[0];
+      }
+  }
+  const std::string command = FieldEnv("VK_PYTHON", "/usr/bin/python3") + " " +
+                              FieldEnv("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_field_fixtures.py --ssim " +
+                              dir + " " + name + " " + std::to_string(page) + " " + ppm.path;
+  std::vector<double> out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe)) out.push_back(std::atof(line));
+  ::pclose(pipe);
   return out;
 }
 
@@ -150,8 +189,8 @@ std::vector<std::string> Without(std::vector<std::string> words, const std::vect
 TEST(RtfFieldInterop, WordsPagesAndPicturesMatchLibreOffice) {
   const std::string& dir = FieldFixtures();
   if (dir.empty()) GTEST_SKIP() << "soffice is not installed";
-  int pictures = 0, matched = 0;
-  double worst = 1;
+  int pictures = 0, matched = 0, measured = 0;
+  double worst = 1, worstSsim = 1;
   for (const std::string& name : FieldLines(dir + "/fixtures.list")) {
     if (name.empty()) continue;
     const std::string rtf = FieldSlurp(dir + "/" + name + ".rtf");
@@ -189,6 +228,14 @@ TEST(RtfFieldInterop, WordsPagesAndPicturesMatchLibreOffice) {
         matched += best >= 0.9;
         EXPECT_GE(best, 0.9) << name << " page " << page << " box at " << box.x << "," << box.y;
       }
+      // Inside each box the picture looks like LibreOffice's.
+      if (std::any_of(theirImages.begin(), theirImages.end(), [&](const auto& i) { return i.first == page; })) {
+        for (double ssim : PictureSsims(dir, name, page, ours)) {
+          ++measured;
+          worstSsim = std::min(worstSsim, ssim);
+          EXPECT_GE(ssim, 0.9) << name << " page " << page;
+        }
+      }
       if (name == "links") {
         EXPECT_EQ(ours.links.count("secure") ? ours.links.at("secure") : "", "https://example.com/secure");
         EXPECT_EQ(ours.links.count("plain") ? ours.links.at("plain") : "", "http://example.org/plain");
@@ -197,7 +244,9 @@ TEST(RtfFieldInterop, WordsPagesAndPicturesMatchLibreOffice) {
     }
   }
   EXPECT_GT(pictures, 10);
-  std::printf("pictures %d, within IoU 0.9: %d, worst IoU %.3f\n", pictures, matched, worst);
+  EXPECT_EQ(measured, pictures);
+  std::printf("pictures %d, within IoU 0.9: %d, worst IoU %.3f, worst SSIM %.3f\n", pictures, matched, worst,
+              worstSsim);
 }
 
 }  // namespace

@@ -344,3 +344,48 @@ TEST(RtfShapePage, PagesWithObjectsLoadedTogetherEqualPagesLoadedAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 2-inch picture (red left half, blue right half) in a table cell of the
+// given right edge, drawn at 96 dpi: whether each half shows on its row.
+struct CellPicture {
+  bool red = false, blue = false;
+};
+CellPicture PictureInCell(const char* cellx) {
+  const std::string rtf = std::string(kHead) + "\\trowd" + cellx + "\\pard\\intbl {\\pict\\pngblip\\picw40\\pich20"
+                          "\\picwgoal2880\\pichgoal720 " + Hex(Encoded(VK_FMT_PNG)) + "}\\cell\\row\\pard after\\par}";
+  MemoryFile file(rtf);
+  std::vector<std::vector<uint8_t>> rows;
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = 1;
+  info.XResolution = info.YResolution = 96;
+  FilterLoadRecord record{};
+  record.FileName = file.name();
+  record.FileInfo = &info;
+  record.Callback = KeepRows;
+  record.UserData = &rows;
+  record.LoadFromMemory = V_LoadBitmapMemoryA;
+  EXPECT_EQ(fltLoad(&record), VK_SUCCESS);
+  CellPicture out;
+  for (const auto& row : rows)
+    for (size_t x = 0; x + 2 < row.size() && x < 3 * 816; x += 3) {
+      out.red |= row[x + 2] > 200 && row[x + 1] < 80 && row[x] < 80;
+      out.blue |= row[x] > 200 && row[x + 1] < 80 && row[x + 2] < 80;
+    }
+  return out;
+}
+
+TEST(RtfPicturePage, PicturesInTableCellsAreCutAtTheCellEdge) {
+  // The blue half lies beyond a one-inch cell and is cut off there; a
+  // three-inch cell shows it.
+  const CellPicture narrow = PictureInCell("\\cellx1440");
+  EXPECT_TRUE(narrow.red);
+  EXPECT_FALSE(narrow.blue);
+  const CellPicture wide = PictureInCell("\\cellx4320");
+  EXPECT_TRUE(wide.red);
+  EXPECT_TRUE(wide.blue);
+}
+
+}  // namespace

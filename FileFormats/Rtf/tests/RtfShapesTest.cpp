@@ -229,6 +229,24 @@ TEST(RtfShapes, AnchoredShapesOnThePage) {
   const ShapePage flipped = RenderShapes(Shape("\\shpleft2880\\shptop2880\\shpright1440\\shpbottom4320", triangle));
   EXPECT_TRUE(flipped.Red(108, 210));
   EXPECT_FALSE(flipped.Red(180, 276));
+  // A wide rectangle turned by 90 degrees about its centre (192, 240) stands upright.
+  const ShapePage turned = RenderShapes(Shape("\\shpleft1440\\shptop2880\\shpright4320\\shpbottom4320",
+                                              "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn rotation}{\\sv 5898240}}"));
+  EXPECT_TRUE(turned.Red(192, 160));
+  EXPECT_TRUE(turned.Red(192, 320));
+  EXPECT_FALSE(turned.Red(110, 240));
+  EXPECT_FALSE(turned.Red(275, 240));
+  // A text box that fits itself to its four lines grows from its 8 pixels
+  // (192..200) to the text's height and its insets, and no further.
+  const char* thin = "\\shpleft1440\\shptop2880\\shpright4320\\shpbottom3000";
+  const std::string text = "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard one\\par two\\par three\\par four\\par}";
+  const ShapePage fitted = RenderShapes(Shape(thin, ("{\\sp{\\sn fFitShapeToText}{\\sv 1}}" + text).c_str()));
+  const ShapePage fixed = RenderShapes(Shape(thin, text.c_str()));
+  EXPECT_TRUE(fitted.Red(280, 196));
+  EXPECT_TRUE(fitted.Red(280, 240));
+  EXPECT_FALSE(fitted.Red(280, 300));
+  EXPECT_TRUE(fixed.Red(280, 196));
+  EXPECT_FALSE(fixed.Red(280, 240));
   // A group in its own space: its child over the top right quarter.
   const ShapePage group = RenderShapes(
       "{\\shpgrp{\\*\\shpinst\\shpleft1440\\shptop2880\\shpright2880\\shpbottom4320\\shpbxpage\\shpbxignore"
@@ -248,9 +266,12 @@ std::string ShapeEnv(const char* name, const char* fallback) {
 }
 
 // Each shape of LibreOffice's RTF against its PDF: the IoU of the filled
-// (red) masks at 150 dpi. LibreOffice's own difference: its RTF writes a
-// page anchor as character and paragraph offsets, which both sides read
-// alike.
+// (red) masks at 150 dpi: basic shapes, a freeform, twenty-three preset
+// shapes, a flipped and a turned one. LibreOffice's own differences: its RTF
+// writes a page anchor as character and paragraph offsets, which both sides
+// read alike; it turns about the box's corner (the script moves its page by
+// the difference), insets a cross by the shorter side and draws a can as a
+// hairline (see the fixture script).
 TEST(RtfShapesInterop, FilledMasksMatchLibreOffice) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string script = ShapeEnv("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_shape_fixtures.py";
@@ -266,29 +287,40 @@ TEST(RtfShapesInterop, FilledMasksMatchLibreOffice) {
   for (std::string line; std::getline(list, line);)
     if (!line.empty()) names.push_back(line);
   ASSERT_FALSE(names.empty());
-  const std::string scratch = ::testing::TempDir() + "/rtf_shapes_" + std::to_string(::getpid());
+  // Our red masks (as the script reads red) as binary PBM files, judged in one run of the script.
+  struct Scratch {
+    std::vector<std::string> paths;
+    ~Scratch() {
+      for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  } scratch;
+  std::string command = python + " " + script + " --compare " + dir + "/shapes.pdf";
   for (size_t i = 0; i < names.size(); ++i) {
     const ShapePage page = RenderRtf(bytes.str(), static_cast<int32_t>(i + 1), 150);
     ASSERT_FALSE(page.rows.empty()) << names[i];
-    const std::string ppm = scratch + "_" + std::to_string(i + 1) + ".ppm";
-    {
-      std::ofstream out(ppm, std::ios::binary);
-      out << "P6\n" << page.width << " " << page.rows.size() << "\n255\n";
-      for (const auto& row : page.rows)
-        for (int x = 0; x < page.width; ++x) out << row[3 * x + 2] << row[3 * x + 1] << row[3 * x];
+    scratch.paths.push_back(::testing::TempDir() + "/rtf_shapes_" + std::to_string(::getpid()) + "_" +
+                            std::to_string(i + 1) + ".pbm");
+    std::ofstream out(scratch.paths.back(), std::ios::binary);
+    out << "P4\n" << page.width << " " << page.rows.size() << "\n";
+    for (const auto& row : page.rows) {
+      std::vector<uint8_t> bits(static_cast<size_t>(page.width + 7) / 8, 0);
+      for (int x = 0; x < page.width; ++x) {
+        const uint8_t* p = &row[3 * static_cast<size_t>(x)];
+        if (p[2] > 160 && p[1] < 110 && p[0] < 110) bits[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+      out.write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size()));
     }
-    const std::string command = python + " " + script + " --compare " + dir + "/shapes.pdf " +
-                                std::to_string(i + 1) + " " + ppm;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char answer[64] = {};
-    const bool got = std::fgets(answer, sizeof answer, pipe) != nullptr;
-    ::pclose(pipe);
-    std::remove(ppm.c_str());
-    ASSERT_TRUE(got) << names[i];
-    const double iou = std::atof(answer);
-    std::printf("shape %s IoU %.3f\n", names[i].c_str(), iou);
-    EXPECT_GE(iou, 0.9) << names[i];
+    command += " " + scratch.paths.back();
+  }
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<double> ious;
+  for (char answer[64]; std::fgets(answer, sizeof answer, pipe);) ious.push_back(std::atof(answer));
+  ::pclose(pipe);
+  ASSERT_EQ(ious.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::printf("shape %s IoU %.3f\n", names[i].c_str(), ious[i]);
+    EXPECT_GE(ious[i], 0.9) << names[i];
   }
 }
 
