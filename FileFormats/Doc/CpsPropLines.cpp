@@ -215,8 +215,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (k > start && !RaisesHeight(story, k, end, q->cellMode)) continue;
     if (k == start && c.kind == kDocCharTab) continue;
     if (c.height < heights[0]) continue;
-    heights[0] = CpsProp_LineHeight(story, k, 1, nullptr, kDocLayoutDpi, q->section, 0);
-    heights[1] = CpsProp_LineHeight(story, k, 0, nullptr, kDocLayoutDpi, q->section, 0);
+    heights[0] = CpsProp_LineHeight(story, k, 1, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
+    heights[1] = CpsProp_LineHeight(story, k, 0, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
     const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
     if (c.kind == kDocCharPicture && run && run->underline) {
       heights[0] += c.descentPart;
