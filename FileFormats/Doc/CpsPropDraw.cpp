@@ -126,6 +126,9 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
   }
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
     DocCharRecord& c = story->chars[i];
+    // Text resumes after the floating shape the pagination kept it out of.
+    if (c.wrapFlags[0] == 2 && context == kDocPlaceBody && std::isfinite(c.resume[1]) && c.resume[1] > ctx->currentX)
+      DocPage_SetX(ctx, c.resume[1]);
     switch (c.kind) {
       case kDocCharField: {
         if (c.ch == 0x13) {
@@ -191,7 +194,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
     int32_t j = i;
     while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
       const DocCharRecord& next = story->chars[j + 1];
-      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run) break;
+      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] == 2) break;
       ++j;
     }
     {
