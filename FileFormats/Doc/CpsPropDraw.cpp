@@ -91,6 +91,24 @@ double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
 
 }  // namespace
 
+namespace {
+
+// How far the text of a line jumps past the floating shapes in it.
+double ShapeJumps(const DocPageContext* ctx, const DocStory* story, int32_t first, int32_t last) {
+  double x = ctx->currentX, jumps = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    if (c.wrapFlags[0] == 2 && std::isfinite(c.resume[1]) && c.resume[1] > x) {
+      jumps += c.resume[1] - x;
+      x = c.resume[1];
+    }
+    if (std::isfinite(c.width)) x += std::fabs(c.width);
+  }
+  return jumps;
+}
+
+}  // namespace
+
 int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
                               int32_t last, int32_t context, double, double, double, double, int32_t finalLine,
                               int32_t pass) {
@@ -118,10 +136,13 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
     int32_t spaces = 0;
     for (int32_t k = first; k < trailing; ++k)
       if (Stretchable(story, k)) ++spaces;
-    const double room = ctx->lineWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerPixel -
+    double room = ctx->lineWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerPixel -
                         (ctx->firstLine && para.firstLineKind == 1 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
                         (!ctx->firstLine && para.firstLineKind == 2 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
                         ctx->currentX - natural;
+    // A line beside a floating shape fills only the room the shape leaves.
+    room -= ShapeJumps(ctx, story, first, trailing);
+    if (story->chars[first].wrapLimit > 0) room -= ctx->lineWidth - story->chars[first].wrapLimit;
     if (spaces > 0 && room > 0 && std::isfinite(room)) extra = room / spaces;
   }
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {

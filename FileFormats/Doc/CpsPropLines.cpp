@@ -152,6 +152,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     // Text resumes after an exclusion area the line's band crosses; a line
     // with no room beside it moves below it.
     c.wrapFlags[0] = 0;
+    if (i == start) c.wrapLimit = 0;
     bool blocked = false;
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
@@ -167,6 +168,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         // No room after a shape: text already on the line ends before it.
         if (shape && resume >= available && i > start && line > x) {
           blocked = true;
+          story->chars[start].wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
           break;
         }
         if (resume >= available) {
