@@ -141,6 +141,8 @@ struct DocCharRecord {
   // Wrapping: on a line's first character, the x (pixels from the text's
   // left) where a floating shape ends the line; 0 when none does.
   double wrapLimit;
+  // ... and how far the line moves down below a shape that leaves it no room.
+  double wrapDrop;
 };
 
 struct DocTabStop {

@@ -400,6 +400,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
       if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
+      if (!marginal && c.wrapDrop > 0 && std::isfinite(c.wrapDrop)) ctx->penY += c.wrapDrop;
       double ascent = 0, descent = 0;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

@@ -166,7 +166,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         if ((shape ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape: text already on the line ends before it.
-        if (shape && resume >= available && i > start && line > x) {
+        if (shape && resume >= available && i > start && line > x && shift <= 0) {
           blocked = true;
           story->chars[start].wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
           break;
@@ -264,6 +264,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (label[1] > heights[1]) heights[1] = label[1];
     }
   }
+  story->chars[start].wrapDrop = shift > 0 ? shift : 0;
   if (shift > 0) {
     heights[0] += shift;
     heights[1] += shift;

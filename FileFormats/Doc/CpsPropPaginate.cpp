@@ -559,7 +559,9 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     int32_t end = CpsProp_BuildLine(reader, story, &q, heights);
     if (end < 0) return end;
     if (end < cur) end = cur;
-    const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr);
+    // A line with no room beside a shape stands below it.
+    const double drop = story->chars[cur].wrapDrop > 0 ? story->chars[cur].wrapDrop : 0;
+    const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
     const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;

@@ -203,6 +203,26 @@ TEST(DocShapeExclusions, WordsStayWholeBesideAShape) {
   }
 }
 
+// A shape that leaves a line no room beside it (top and bottom wrapping)
+// moves the line below it: its first character holds the drop.
+TEST(DocShapeExclusions, LineWithNoRoomMovesBelowTheShape) {
+  Page p(u"#aaaa bbbb");
+  p.Shape(0, 1440, 1440 + 960, 4320, 480, 1);
+  int32_t index = 0, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
+  DocLineRequest q;
+  q.available = 2496;
+  q.section = &p.section;
+  q.top = 110;
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
+  EXPECT_DOUBLE_EQ(p.story.chars[0].wrapDrop, 100 + 480 / 9.6 - 110);
+  // Below the shape nothing moves.
+  q.top = 200;
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
+  EXPECT_DOUBLE_EQ(p.story.chars[0].wrapDrop, 0);
+}
+
 TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
   Page p(std::u16string(120, u'x'));
   DocStory& notes = p.layout.stories[kDocStoryFootnotes];
