@@ -361,9 +361,9 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                          ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.98, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
-                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.65},
+                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.85},
                                            Bounds{"framed", 0.98, 0.3, 0.98, 0.78},
-                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.8}),
+                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
