@@ -138,6 +138,11 @@ struct DocCharRecord {
   // Small capitals: a lower-case letter of a small-caps run, held as its
   // capital and measured and drawn at the reduced size.
   uint8_t smallCap;
+  // Wrapping: on a line's first character, the x (pixels from the text's
+  // left) where a floating shape ends the line; 0 when none does.
+  double wrapLimit;
+  // ... and how far the line moves down below a shape that leaves it no room.
+  double wrapDrop;
 };
 
 struct DocTabStop {

@@ -101,7 +101,7 @@ int32_t CpsProp_DrawParaBorders(DocPageContext* ctx, DocStory* story, int32_t fi
         tallest = k;
         most = std::trunc(story->chars[k].lineHeight);
       }
-    height = CpsProp_LineHeight(story, tallest, 0, nullptr, ctx->dpi, ctx->section, 0);
+    height = CpsProp_LineHeight(story, tallest, 0, nullptr, ctx->dpi, ctx->section, CpsProp_StoryLineMode(story));
   }
   const DocSection* s = ctx->section;
   const double u = UnitOf(ctx);

@@ -91,6 +91,24 @@ double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
 
 }  // namespace
 
+namespace {
+
+// How far the text of a line jumps past the floating shapes in it.
+double ShapeJumps(const DocPageContext* ctx, const DocStory* story, int32_t first, int32_t last) {
+  double x = ctx->currentX, jumps = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    if (c.wrapFlags[0] == 2 && std::isfinite(c.resume[1]) && c.resume[1] > x) {
+      jumps += c.resume[1] - x;
+      x = c.resume[1];
+    }
+    if (std::isfinite(c.width)) x += std::fabs(c.width);
+  }
+  return jumps;
+}
+
+}  // namespace
+
 int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
                               int32_t last, int32_t context, double, double, double, double, int32_t finalLine,
                               int32_t pass) {
@@ -118,14 +136,20 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
     int32_t spaces = 0;
     for (int32_t k = first; k < trailing; ++k)
       if (Stretchable(story, k)) ++spaces;
-    const double room = ctx->lineWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerPixel -
+    double room = ctx->lineWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerPixel -
                         (ctx->firstLine && para.firstLineKind == 1 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
                         (!ctx->firstLine && para.firstLineKind == 2 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
                         ctx->currentX - natural;
+    // A line beside a floating shape fills only the room the shape leaves.
+    room -= ShapeJumps(ctx, story, first, trailing);
+    if (story->chars[first].wrapLimit > 0) room -= ctx->lineWidth - story->chars[first].wrapLimit;
     if (spaces > 0 && room > 0 && std::isfinite(room)) extra = room / spaces;
   }
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
     DocCharRecord& c = story->chars[i];
+    // Text resumes after the floating shape the pagination kept it out of.
+    if (c.wrapFlags[0] == 2 && context == kDocPlaceBody && std::isfinite(c.resume[1]) && c.resume[1] > ctx->currentX)
+      DocPage_SetX(ctx, c.resume[1]);
     switch (c.kind) {
       case kDocCharField: {
         if (c.ch == 0x13) {
@@ -191,7 +215,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
     int32_t j = i;
     while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
       const DocCharRecord& next = story->chars[j + 1];
-      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run) break;
+      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] == 2) break;
       ++j;
     }
     {
@@ -376,6 +400,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
       if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
+      if (!marginal && c.wrapDrop > 0 && std::isfinite(c.wrapDrop)) ctx->penY += c.wrapDrop;
       double ascent = 0, descent = 0;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

@@ -101,6 +101,9 @@ struct DocLineRequest {
   int32_t* restart = nullptr;
   int32_t* pendingObject = nullptr;
   int32_t line = 0;
+  // The body's top on the page (pixels): added to the anchor heights that
+  // pagination gives floating shapes, which the page drawing reads.
+  double pageTop = 0;
 };
 // Lays out one line: the index of its last character (negative status on
 // bad arguments); heights gets the line's height pair.

@@ -110,12 +110,25 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (status != VK_SUCCESS) return status;
     }
     if (q->pendingObject && *q->pendingObject == i) *q->pendingObject = -1;
+    if (q->paginating && reader && q->section && i > shapesListedTo && c.kind == kDocCharObject && c.object &&
+        !FloatingWrapped(c)) {
+      // A shape the text does not wrap around stands at its anchor line.
+      static_cast<DocFloatingObject*>(c.object)->posY = q->top + q->pageTop;
+    }
     if (q->paginating && reader && q->section && i > shapesListedTo && FloatingWrapped(c)) {
       int32_t next = i, listed = 0, relayout = 0;
       const double bottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
       const int32_t status = CpsProp_AddShapeExclusions(reader, q->section, story, &next, q->line, &listed, available,
                                                         q->top, bottom, q->top, heights[0], &relayout);
       if (status != VK_SUCCESS) return status;
+      // The areas are body heights; the page drawing places shapes on the page.
+      for (int32_t k = i; !listed && k < next && k < story->charCount; ++k) {
+        DocCharRecord& o = story->chars[k];
+        if (o.kind == kDocCharObject && o.object) {
+          auto* f = static_cast<DocFloatingObject*>(o.object);
+          f->posY = FloatingWrapped(o) ? f->posY + q->pageTop : q->top + q->pageTop;
+        }
+      }
       shapesListedTo = next - 1;
       if (relayout && q->restart) {
         *q->restart = 1;
@@ -138,24 +151,44 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     }
     // Text resumes after an exclusion area the line's band crosses; a line
     // with no room beside it moves below it.
+    c.wrapFlags[0] = 0;
+    if (i == start) c.wrapLimit = 0;
+    bool blocked = false;
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
       for (int32_t e = 0; e < reader->exclusionCount; ++e) {
         const DocExclusion& a = reader->exclusions[e];
         if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
-        if (line < a.left || line >= a.left + a.width) continue;
+        // A floating shape's area keeps whole words out of it; a frame's
+        // area moves the text at the character that reaches it.
+        const bool shape =
+            a.anchor >= 0 && a.anchor < story->charCount && story->chars[a.anchor].kind == kDocCharObject;
+        if ((shape ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
+        // No room after a shape: text already on the line ends before it.
+        if (shape && resume >= available && i > start && line > x && shift <= 0) {
+          blocked = true;
+          story->chars[start].wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
+          break;
+        }
         if (resume >= available) {
           const double below = a.top + a.height - bandTop;
           if (below > shift) shift = below;
           continue;
         }
-        c.wrapFlags[0] = 1;
-        c.resume[0] = resume;
-        c.resume[1] = a.leftPixels + a.widthPixels;
-        line = resume;
+        const int32_t from = shape && word > 0 ? (lastBreak + 1 > start ? lastBreak + 1 : start) : i;
+        DocCharRecord& w = story->chars[from];
+        // 2: a shape's area, which the page drawing keeps the text out of.
+        w.wrapFlags[0] = shape ? 2 : 1;
+        w.resume[0] = resume;
+        w.resume[1] = a.leftPixels + a.widthPixels;
+        line = resume + (from < i ? word : 0);
         e = -1;  // the areas are tried again from the first
       }
+    }
+    if (blocked) {
+      overflowAt = i;
+      break;
     }
     if (EndsLine(c) && !noBreak) {
       hardEnd = i;
@@ -215,8 +248,8 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (k > start && !RaisesHeight(story, k, end, q->cellMode)) continue;
     if (k == start && c.kind == kDocCharTab) continue;
     if (c.height < heights[0]) continue;
-    heights[0] = CpsProp_LineHeight(story, k, 1, nullptr, kDocLayoutDpi, q->section, 0);
-    heights[1] = CpsProp_LineHeight(story, k, 0, nullptr, kDocLayoutDpi, q->section, 0);
+    heights[0] = CpsProp_LineHeight(story, k, 1, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
+    heights[1] = CpsProp_LineHeight(story, k, 0, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
     const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
     if (c.kind == kDocCharPicture && run && run->underline) {
       heights[0] += c.descentPart;
@@ -231,6 +264,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (label[1] > heights[1]) heights[1] = label[1];
     }
   }
+  story->chars[start].wrapDrop = shift > 0 ? shift : 0;
   if (shift > 0) {
     heights[0] += shift;
     heights[1] += shift;

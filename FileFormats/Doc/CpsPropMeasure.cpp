@@ -177,6 +177,16 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
   return std::ceil(result / g) * g;
 }
 
+int32_t CpsProp_StoryLineMode(const DocStory* story) {
+  if (!story) return 0;
+  switch (story->kind) {
+    case kDocStoryMain: return 1;
+    case kDocStoryTextBoxes: return 3;
+    case kDocStoryHeaderTextBoxes: return 4;
+    default: return 0;
+  }
+}
+
 int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]) {
   if (!reader || !story || !pair || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
   DocListLabel* label = story->chars[index].listLabel;

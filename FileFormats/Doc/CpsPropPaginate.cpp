@@ -27,6 +27,8 @@ struct Pager {
   int32_t column = 0;
   double columnTop = 0;
   double y = 0, body = 0;
+  // The body's top on the page (pixels): floating shapes keep page places.
+  double top = 0;
   int32_t target = 1;
   bool stopped = false;
   bool firstInColumn = true;
@@ -124,6 +126,7 @@ void Margins(Pager& g, int32_t firstOfSection) {
   double top = 0, bottom = 0;
   CpsProp_TextMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0);
   if (g.section->exactTop) top = std::fabs(static_cast<double>(g.section->topMargin)) / kDocTwipsPerPixel;
+  g.top = top;
   g.body = g.section->pageHeight / kDocTwipsPerPixel - top - bottom;
   if (!(g.body > 1)) g.body = 1;
 }
@@ -549,11 +552,16 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     q.section = g.section;
     q.top = g.y;
+    // Floating shapes take their places and their areas as their lines come.
+    q.paginating = 1;
+    q.pageTop = g.top;
     double heights[2] = {0, 0};
     int32_t end = CpsProp_BuildLine(reader, story, &q, heights);
     if (end < 0) return end;
     if (end < cur) end = cur;
-    const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr);
+    // A line with no room beside a shape stands below it.
+    const double drop = story->chars[cur].wrapDrop > 0 ? story->chars[cur].wrapDrop : 0;
+    const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
     const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;

@@ -80,6 +80,10 @@ int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocR
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry);
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
+// The mode a story's lines are measured in, its read mode: 1 for the main
+// story (the grid-snapping flag keeps its lines off the grid), 3 and 4 for
+// text boxes (never snapped), 0 for notes, headers and footers.
+int32_t CpsProp_StoryLineMode(const DocStory* story);
 int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]);
 double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int32_t fine, int32_t mode,
                           double position, double offset);

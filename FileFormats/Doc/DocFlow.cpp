@@ -76,12 +76,12 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
     // Only a taller character changes the line: equal ones give its height again.
     if (c.height < h || c.height <= tallest) continue;
     tallest = c.height;
-    h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, 0);
+    h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s));
   }
   if (h <= 0) {
     // An empty line (a lone paragraph mark) keeps its mark's height.
     const DocCharRecord& c = s->chars[last];
-    h = c.height > 0 ? CpsProp_LineHeight(s, last, 1, nullptr, kDocLayoutDpi, section, 0) : 0;
+    h = c.height > 0 ? CpsProp_LineHeight(s, last, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s)) : 0;
     if (c.ascentPart > a) a = c.ascentPart;
     if (c.descentPart > d) d = c.descentPart;
   }

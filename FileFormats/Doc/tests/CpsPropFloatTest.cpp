@@ -172,6 +172,57 @@ TEST(DocShapeExclusions, LineRegistersShapesAndAsksForARestart) {
   EXPECT_EQ(pending, -1);
 }
 
+// A shape's area keeps whole words out of it: a word that reaches its left
+// edge moves past it whole, and a line with no room after it ends at the
+// last word before it, its first character holding where the shape starts.
+TEST(DocShapeExclusions, WordsStayWholeBesideAShape) {
+  const struct {
+    int32_t leftTwips, widthTwips;
+    int32_t end;          // the line's last character
+    int32_t moved;        // the character the text resumes at (-1 none)
+    double resume, limit;  // fine units, pixels
+  } cases[] = {{90, 180, 24, 1, 72, 0}, {375, 9200, 10, -1, 0, 375 / 9.6}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.leftTwips);
+    Page p(u"#aaaa bbbb cccc dddd eeee");
+    p.Shape(0, 1440 + k.leftTwips, 1440 + 960, k.widthTwips, 480);
+    int32_t index = 0, listed = 0, relayout = 0;
+    ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
+    ASSERT_EQ(p.reader.exclusionCount, 1);
+    DocLineRequest q;
+    q.available = 2496;
+    q.section = &p.section;
+    q.top = 100;
+    double pair[2];
+    EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), k.end);
+    for (int32_t i = 0; i < p.story.charCount; ++i) {
+      EXPECT_EQ(p.story.chars[i].wrapFlags[0], i == k.moved ? 2 : 0) << i;
+      if (i == k.moved) EXPECT_DOUBLE_EQ(p.story.chars[i].resume[0], k.resume);
+    }
+    EXPECT_NEAR(p.story.chars[0].wrapLimit, k.limit, 1e-9);
+  }
+}
+
+// A shape that leaves a line no room beside it (top and bottom wrapping)
+// moves the line below it: its first character holds the drop.
+TEST(DocShapeExclusions, LineWithNoRoomMovesBelowTheShape) {
+  Page p(u"#aaaa bbbb");
+  p.Shape(0, 1440, 1440 + 960, 4320, 480, 1);
+  int32_t index = 0, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
+  DocLineRequest q;
+  q.available = 2496;
+  q.section = &p.section;
+  q.top = 110;
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
+  EXPECT_DOUBLE_EQ(p.story.chars[0].wrapDrop, 100 + 480 / 9.6 - 110);
+  // Below the shape nothing moves.
+  q.top = 200;
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
+  EXPECT_DOUBLE_EQ(p.story.chars[0].wrapDrop, 0);
+}
+
 TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
   Page p(std::u16string(120, u'x'));
   DocStory& notes = p.layout.stories[kDocStoryFootnotes];

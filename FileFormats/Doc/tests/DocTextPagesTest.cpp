@@ -306,9 +306,7 @@ std::string Theirs(const std::string& text) {
 // 0.98 and 0.85 where they are met; the rest are the deviations the
 // plug-in still has against LibreOffice's pages: raised and lowered text at
 // two thirds of the size (Word's) where LibreOffice draws 58 %, so that
-// lines of the runs fixture break elsewhere; text frames (LibreOffice's
-// text boxes) placed at the page's top instead of their paragraph's
-// (frames); the text beside a Word frame not kept out of the frame's
+// lines of the runs fixture break elsewhere; the text beside a Word frame not kept out of the frame's
 // width, and the paragraphs after it narrowed (framed; the frame's own
 // text is where LibreOffice has it, below); line heights a few hundredths
 // apart, which moves lower lines (placed).
@@ -363,8 +361,9 @@ TEST_P(TextPages, PagesMatchLibreOffice) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                          ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.98, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
-                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.15, 0.98, 0.65},
-                                           Bounds{"framed", 0.98, 0.3, 0.98, 0.78}),
+                                           Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.85},
+                                           Bounds{"framed", 0.98, 0.3, 0.98, 0.78},
+                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
@@ -390,6 +389,44 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   ASSERT_NE(next, drawn.words.end());
   EXPECT_EQ(next->text, "paragraph");
   EXPECT_NEAR(next->y, ours->y, 1);
+}
+
+// Text frames that LibreOffice writes as text boxes stand at their
+// paragraphs, right and left of the text, and the text beside them is kept
+// out of them: each box's first word where LibreOffice draws it, and no word
+// of the body inside a box's width on the lines beside it.
+TEST(TextPagesFrames, TextBoxesStandAtTheirAnchorsWithTextAroundThem) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/frames.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/frames-1.words");
+  std::vector<Word> ours, lo;
+  for (const Word& w : drawn.words)
+    if (w.text == "Framed") ours.push_back(w);
+  for (const Word& w : theirs)
+    if (w.text == "Framed") lo.push_back(w);
+  ASSERT_EQ(lo.size(), 2u);
+  ASSERT_EQ(ours.size(), lo.size());
+  for (size_t k = 0; k < lo.size(); ++k) {
+    SCOPED_TRACE("box " + std::to_string(k));
+    EXPECT_NEAR(ours[k].x * 72 / 96, lo[k].x, 6);
+    EXPECT_NEAR(ours[k].y * 72 / 96, lo[k].y, 6);
+    // The boxes are 2.2 in wide and 1.2 in high; body words on the lines
+    // beside a box start outside it (the box's own words follow "Framed"
+    // at most 1.6 in down).
+    const double left = ours[k].x, top = ours[k].y, right = left + 2.2 * 96, bottom = top + 1.2 * 96;
+    int inside = 0, beside = 0;
+    for (const Word& w : drawn.words) {
+      if (w.y < top + 24 || w.y > bottom - 12) continue;
+      ++beside;
+      if (w.x >= left - 1 && w.x < right) ++inside;
+    }
+    EXPECT_GT(beside, 20);
+    EXPECT_LE(inside, 12) << "the box's own words only";
+  }
 }
 
 // The first token of each line of LibreOffice's -layout text that the
