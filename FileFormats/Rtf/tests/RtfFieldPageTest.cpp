@@ -12,6 +12,7 @@
 
 #include "DrawingCanvas.h"
 #include "RecordingEngine.h"
+#include "RtfPageLoads.h"
 #include "RtfTestSupport.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -294,53 +295,7 @@ TEST(RtfShapePage, PagesWithObjectsLoadedTogetherEqualPagesLoadedAlone) {
             "} {\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1440\\shpbottom1440\\shpwr2"
             "{\\sp{\\sn shapeType}{\\sv 3}}{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt \\pard boxed\\par}}}"
             " more text\\page ";
-  MemoryFile file(std::string(kHead) + body + "end\\par}");
-  FilterDataSlot slot{};
-  {
-    FilterFileInfo info{};
-    info.uStructSize = VK_FILEINFO_SIZE;
-    FilterLoadOptions options{};
-    options.uStructSize = VK_LOADOPTIONS_SIZE;
-    options.PageNumber = 1;
-    FilterInfoRecord record{};
-    const VKRHANDLE handle = file.Open();
-    record.FileName = file.name();
-    record.File = handle;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    record.Resolution = 48;
-    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    ASSERT_EQ(fltInfo(&record), VK_SUCCESS);
-    V_RedirectedClose(handle);
-    ASSERT_GE(info.TotalPages, 4);
-  }
-  auto load = [&](int page, std::vector<std::vector<uint8_t>>* rows) {
-    FilterFileInfo info{};
-    info.uStructSize = VK_FILEINFO_SIZE;
-    info.PageNumber = page;
-    info.XResolution = info.YResolution = 48;
-    FilterLoadRecord record{};
-    record.FileName = file.name();
-    record.FileInfo = &info;
-    record.Callback = KeepRows;
-    record.UserData = rows;
-    record.Slot = &slot;
-    record.LoadFromMemory = V_LoadBitmapMemoryA;
-    return fltLoad(&record);
-  };
-  std::vector<std::vector<std::vector<uint8_t>>> alone(4);
-  for (int p = 0; p < 4; ++p) ASSERT_EQ(load(p + 1, &alone[p]), VK_SUCCESS);
-  std::atomic<int> differences{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&, t] {
-      std::vector<std::vector<uint8_t>> rows;
-      if (load(t % 4 + 1, &rows) != VK_SUCCESS || rows != alone[t % 4]) ++differences;
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(differences.load(), 0);
-  fltFreeData(slot.Block, 0);
+  rtf_test::LoadPagesTogether(std::string(kHead) + body + "end\\par}");
 }
 
 }  // namespace

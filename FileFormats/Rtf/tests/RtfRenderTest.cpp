@@ -8,57 +8,16 @@
 #include <vector>
 
 #include "RtfLoad.h"
+#include "RtfPageLoads.h"
 #include "RtfTestSupport.h"
 #include "vkdrw.h"
 #include "vkstatus.h"
 
 namespace {
 using rtf_test::MemoryFile;
-
-struct Rows {
-  std::vector<std::vector<uint8_t>> rows;
-  std::vector<uint32_t> flags;
-  int32_t width = 0, height = 0;
-  int bytesPerPixel = 3;
-  // Dark pixels (all channels below 128) in [x0, x1) x [y0, y1).
-  int Dark(int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y < y1 && y < static_cast<int>(rows.size()); ++y)
-      for (int x = x0; x < x1 && x < width; ++x) {
-        const uint8_t* p = &rows[static_cast<size_t>(y)][static_cast<size_t>(x * bytesPerPixel)];
-        n += p[0] < 128 && p[1] < 128 && p[2] < 128;
-      }
-    return n;
-  }
-};
-
-int Collect(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t flags, int32_t y, int32_t count, void* user) {
-  auto* rows = static_cast<Rows*>(user);
-  rows->width = bitmap->Width;
-  rows->height = bitmap->Height;
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(y, static_cast<int32_t>(rows->rows.size()));
-  rows->rows.emplace_back(row, row + bitmap->BytesPerLine);
-  rows->flags.push_back(flags);
-  return 1;
-}
-
-struct LoadCall {
-  FilterFileInfo info{};
-  FilterLoadRecord load{};
-  Rows rows;
-  LoadCall(const MemoryFile& file, int32_t page, int32_t dpi, FilterDataSlot* slot = nullptr) {
-    info.uStructSize = VK_FILEINFO_SIZE;
-    info.PageNumber = page;
-    info.XResolution = info.YResolution = dpi;
-    load.FileName = file.name();
-    load.FileInfo = &info;
-    load.Callback = Collect;
-    load.UserData = &rows;
-    load.Slot = slot;
-  }
-  int Run() { return fltLoad(&load); }
-};
+using rtf_test::LoadCall;
+using rtf_test::LoadPagesTogether;
+using rtf_test::Rows;
 
 const char kTwoPages[] = "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt1440 First page text\\page Second\\par}";
 
@@ -148,52 +107,6 @@ TEST(RtfRender, HostEngineGetsNoRows) {
   EXPECT_EQ(call.Run(), VK_SUCCESS);
   EXPECT_TRUE(call.rows.rows.empty());
   V_Drw_Destroy(engine);
-}
-
-// Pages loaded on eight threads from one cached parse equal the same pages
-// loaded one after another.
-void LoadPagesTogether(const std::string& rtf) {
-  MemoryFile file(rtf);
-  FilterDataSlot slot{};
-  {
-    FilterFileInfo info{};
-    info.uStructSize = VK_FILEINFO_SIZE;
-    FilterLoadOptions options{};
-    options.uStructSize = VK_LOADOPTIONS_SIZE;
-    options.PageNumber = 1;
-    FilterInfoRecord record{};
-    const VKRHANDLE handle = file.Open();
-    record.FileName = file.name();
-    record.File = handle;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    record.Resolution = 48;
-    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    ASSERT_EQ(fltInfo(&record), VK_SUCCESS);
-    V_RedirectedClose(handle);
-    ASSERT_GE(info.TotalPages, 4);
-  }
-  ASSERT_NE(slot.Block, nullptr);
-  constexpr int kPages = 4;
-  std::vector<std::vector<std::vector<uint8_t>>> alone(kPages);
-  for (int p = 0; p < kPages; ++p) {
-    LoadCall call(file, p + 1, 48, &slot);
-    ASSERT_EQ(call.Run(), VK_SUCCESS);
-    alone[p] = call.rows.rows;
-  }
-  std::atomic<int> differences{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&, t] {
-      const int p = t % kPages;
-      LoadCall call(file, p + 1, 48, &slot);
-      if (call.Run() != VK_SUCCESS || call.rows.rows != alone[p]) ++differences;
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(differences.load(), 0);
-  fltFreeData(slot.Block, 0);
 }
 
 TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
