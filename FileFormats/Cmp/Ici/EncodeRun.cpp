@@ -739,11 +739,11 @@ int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   if (rq.Optimise)
     kept.reserve(samplesPerRow * rq.Height);
   int64_t counts[257] = {0};
-  uint8_t spec[16 + 257];
-  memcpy(spec, kLosslessDcTable, sizeof kLosslessDcTable);
+  uint8_t dcTable[16 + 257];
+  memcpy(dcTable, kLosslessDcTable, sizeof kLosslessDcTable);
   CodeTables codes;
   int32_t status = 0;
-  if (!rq.Optimise && (status = BuildEncodeCodes(spec, 17, &codes.dc[0])) != 0)
+  if (!rq.Optimise && (status = BuildEncodeCodes(dcTable, 17, &codes.dc[0])) != 0)
     return status;
   std::vector<uint8_t> data;
   BitSink sink;
@@ -795,8 +795,8 @@ int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
       above[c] = samples[c];
   }
   if (rq.Optimise) {
-    BuildHuffmanFromCounts(counts, spec);
-    if ((status = BuildEncodeCodes(spec, 17, &codes.dc[0])) != 0)
+    BuildHuffmanFromCounts(counts, dcTable);
+    if ((status = BuildEncodeCodes(dcTable, 17, &codes.dc[0])) != 0)
       return status;
     size_t i = 0;
     for (int32_t y = 0; y < rq.Height; y++) {
@@ -818,7 +818,7 @@ int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   JpegWriteComment(out, rq.Comment, rq.CommentLength);
   if (interval)
     JpegWriteDri(out, static_cast<int32_t>(interval));
-  JpegWriteDht(out, 0, 0, spec);
+  JpegWriteDht(out, 0, 0, dcTable);
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
   frame.Height = rq.Height;

@@ -245,13 +245,13 @@ int32_t DocField_FormatDate(const char* code, char* out, size_t capacity) {
   // character); only the rest holds date tokens. Literals keep their '%'
   // signs literal, and the conversion doubles the picture's own.
   char format[kDateCapacity] = {};
-  std::string spec;
+  std::string tokens;
   auto flush = [&]() {
-    if (spec.empty()) return;
+    if (tokens.empty()) return;
     char part[kDateCapacity] = {};
-    DocxParser_FormatDateTime(spec.c_str(), static_cast<int32_t>(spec.size()), part, sizeof part);
+    DocxParser_FormatDateTime(tokens.c_str(), static_cast<int32_t>(tokens.size()), part, sizeof part);
     std::strncat(format, part, sizeof format - std::strlen(format) - 1);
-    spec.clear();
+    tokens.clear();
   };
   auto literal = [&](char c) {
     flush();
@@ -270,7 +270,7 @@ int32_t DocField_FormatDate(const char* code, char* out, size_t capacity) {
     } else if (c == '\'') {
       while (++i < picture.size() && picture[i] != '\'') literal(picture[i]);
     } else {
-      spec += c;
+      tokens += c;
     }
   }
   flush();
