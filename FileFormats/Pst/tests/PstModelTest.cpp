@@ -367,24 +367,36 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
   const auto& fx = GetFixtures();
   if (!fx.ok) GTEST_SKIP() << fx.error;
   if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
-  const std::string out = fx.dir + "/readpst";
-  ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir +
-                            "/unicode_permute.pst >/dev/null 2>&1").c_str()));
-  const std::string all = out + "/all.txt";
-  ASSERT_EQ(0, std::system(("find " + out + " -name '*.eml' -exec cat {} + > " + all).c_str()));
-  const std::string text = WithBase64PartsDecoded(Slurp(all));
+  // readpst now and then writes a long plain body as its first letter alone
+  // (1 run in 4 here, the store unchanged): its export is tried up to five
+  // times, and one export must hold every subject and body.
+  std::vector<std::string> missing;
   int checked = 0;
-  for (const auto& f : fx.model["folders"].GetArray()) {
-    for (const auto& m : f["messages"].GetArray()) {
-      const std::string subject = m["subject"].GetString();
-      if (std::any_of(subject.begin(), subject.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        continue;  // sent as encoded words
-      EXPECT_NE(std::string::npos, text.find("Subject: " + subject)) << subject;
-      const std::string body = m["body"].GetString();
-      EXPECT_NE(std::string::npos, text.find(body.substr(0, body.find('\r')))) << subject;
-      ++checked;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::string out = fx.dir + "/readpst" + std::to_string(attempt);
+    ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir +
+                              "/unicode_permute.pst >/dev/null 2>&1").c_str()));
+    const std::string all = out + "/all.txt";
+    // One message a file, in a fixed order, each ending its line.
+    ASSERT_EQ(0, std::system(("find " + out + " -name '*.eml' | sort | while read -r f; do cat \"$f\"; echo; done > " +
+                              all).c_str()));
+    const std::string text = WithBase64PartsDecoded(Slurp(all));
+    missing.clear();
+    checked = 0;
+    for (const auto& f : fx.model["folders"].GetArray()) {
+      for (const auto& m : f["messages"].GetArray()) {
+        const std::string subject = m["subject"].GetString();
+        if (std::any_of(subject.begin(), subject.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+          continue;  // sent as encoded words
+        const std::string body = m["body"].GetString();
+        if (text.find("Subject: " + subject) == std::string::npos) missing.push_back("subject of " + subject);
+        if (text.find(body.substr(0, body.find('\r'))) == std::string::npos) missing.push_back("body of " + subject);
+        ++checked;
+      }
     }
+    if (missing.empty()) break;
   }
+  EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
   EXPECT_GE(checked, 6);
 }
 
