@@ -681,13 +681,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   sink.Pad();
 
   // Markers, then the data.
-  JpegPutMarker(out, 0xD8);
-  if (rq.Jfif)
-    JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
-  JpegWriteComment(out, rq.Comment, rq.CommentLength);
-  if (restart)
-    JpegWriteDri(out, restart);
-  JpegWriteDqt(out, quant, tables);
+  WriteHeadMarkers(rq, quant, tables, restart, out);
   for (int t = 0; t < tables; t++)
     JpegWriteDht(out, 0, t, dcSpec[t]);
   for (int t = 0; t < tables; t++)
