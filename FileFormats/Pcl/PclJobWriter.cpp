@@ -449,7 +449,9 @@ int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName,
     Put(&c, "\r\n\x1b" "E\x1b&u300D\x1b*t300R");
     Put(&c, landscape ? "\x1b&l1O" : "\x1b&l0O");
     Put(&c, "\x1b&l0H\x1b&l26A\x1b&a0P\x1b&l6c2E\x1b*pR\x1b*p0x0Y");
-    Put(&c, landscape ? "\x1b*c0T" : "\x1b*c5592x8056y0T");
+    // Landscape names its frame too: the default landscape frame (logical
+    // page less an inch of length) would squash the drawing by 6 %.
+    Put(&c, landscape ? "\x1b*c8056x5592y0T" : "\x1b*c5592x8056y0T");
     Putf(&c, "\x1b%%1B\x1b%%BINWUAC14,4SP1PWTD1IWSC0,%d,0,%d,0RO0", static_cast<int>(c.pageW),
          static_cast<int>(c.pageH));
     const int walked = V_VecEnumObjectsRaw(copy, PclWriteObject, &c);

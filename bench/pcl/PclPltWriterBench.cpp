@@ -1,6 +1,7 @@
 // Writing a drawing of 100,000 line segments and 1,000 texts as a PLT file,
 // against hp2xx -m hpgl reading that file and writing it again as HP-GL, in
 // one run, side by side. Goal: ours at most 1.0 times hp2xx.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +67,13 @@ int main() {
     std::fprintf(stderr, "pcl_plt_writer: the drawing cannot be built\n");
     return 1;
   }
+  // hp2xx answers 0 for a missing input, so the plot is written before the
+  // first timed round: the anchor always reads a whole file.
+  if (PltWriteDrawing(&d, plot.c_str()) != 1) {
+    std::fprintf(stderr, "pcl_plt_writer: the first write failed\n");
+    V_VecFree(&d);
+    return 1;
+  }
   bool ok = true;
   double ours = 1e9, theirs = 1e9;
   vkbench::BestAlternating(
@@ -81,6 +89,12 @@ int main() {
       },
       &ours, &theirs);
   V_VecFree(&d);
+  // An anchor that wrote nothing did not read the plot.
+  struct stat again{};
+  if (stat((dir + "/again.hpgl").c_str(), &again) != 0 || again.st_size == 0) {
+    std::fprintf(stderr, "pcl_plt_writer: hp2xx wrote no plot\n");
+    ok = false;
+  }
   vkbench::RunShell("rm -rf " + dir);
   if (!ok) {
     std::fprintf(stderr, "pcl_plt_writer: a run failed\n");

@@ -364,7 +364,7 @@ TEST(PclJobWriter, HeaderSetupAndTrailerExactly) {
   AddLine(&wide, 0, 0, 20, 10);
   const std::string l = Job(&wide, "wide.pcl", &st);
   EXPECT_NE(l.find("\x1b&l1O"), std::string::npos);
-  EXPECT_NE(l.find("\x1b*c0T\x1b%1B\x1b%BINWUAC14,4SP1PWTD1IWSC0,3357,0,2330,0RO0"), std::string::npos);
+  EXPECT_NE(l.find("\x1b*c8056x5592y0T\x1b%1B\x1b%BINWUAC14,4SP1PWTD1IWSC0,3357,0,2330,0RO0"), std::string::npos);
   // The wide line is fitted into the 3355-dot box, centred.
   EXPECT_NE(l.find("PU1,326;PD3356,2003;"), std::string::npos) << l.substr(283);
 }
@@ -622,25 +622,31 @@ void AddRect(Drawing* g, double x1, double y1, double x2, double y2, const VecPe
 
 namespace pcl_plt {
 
-// The test drawing of the job page's proportions (2330 x 3357).
-void TestPage(Drawing* g, bool hollowRectangles = true) {
-  const VecPoint lo{0, 0, 0, 0}, hi{2330, 3357, 0, 0};
+// The test drawing of the job page's proportions (2330 x 3357), or of the
+// landscape page's (3357 x 2330) with every point transposed.
+void TestPage(Drawing* g, bool hollowRectangles = true, bool landscape = false) {
+  auto at = [&](double x, double y) { return landscape ? VecPoint{y, x, 0, 0} : VecPoint{x, y, 0, 0}; };
+  const VecPoint lo{0, 0, 0, 0}, hi = at(2330, 3357);
   V_VecSetParallelogram(&g->d, &lo, &hi);
   VecPenDesc pen = Pen(0);
   pen.u.log.widthX = 4;
+  auto rect = [&](double x1, double y1, double x2, double y2, const VecBrushDesc& brush) {
+    const VecPoint a = at(x1, y1), b = at(x2, y2);
+    AddRect(g, a.x, a.y, b.x, b.y, pen, brush);
+  };
   auto hollow = [&](double x1, double y1, double x2, double y2) {
-    if (hollowRectangles) AddRect(g, x1, y1, x2, y2, pen, Brush(1, 0));
+    if (hollowRectangles) rect(x1, y1, x2, y2, Brush(1, 0));
   };
   hollow(0, 0, 2330, 3357);
-  AddRect(g, 300, 300, 900, 700, pen, Brush(0, 0));
+  rect(300, 300, 900, 700, Brush(0, 0));
   hollow(1200, 2400, 2000, 3000);
   for (int i = 0; i < 6; ++i) {
     VecLineObject o{};
     V_VecInitObject(&o.header);
     o.header.uStructSize = sizeof o;
     o.header.kind = VEC_KIND_LINE;
-    o.p1 = {200.0 + 150 * i, 1000, 0, 0};
-    o.p2 = {2100.0 - 150 * i, 2200, 0, 0};
+    o.p1 = at(200.0 + 150 * i, 1000);
+    o.p2 = at(2100.0 - 150 * i, 2200);
     o.pen = pen;
     VecObject h{};
     ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_LINE, &o, &h), VK_SUCCESS);
@@ -650,7 +656,7 @@ void TestPage(Drawing* g, bool hollowRectangles = true) {
     V_VecInitObject(&arc.header);
     arc.header.uStructSize = sizeof arc;
     arc.header.kind = VEC_KIND_ARC;
-    arc.centre = {sweep > 0 ? 700.0 : 1700.0, 1600, 0, 0};
+    arc.centre = at(sweep > 0 ? 700.0 : 1700.0, 1600);
     arc.radius = 250;
     arc.start = 30;
     arc.sweep = sweep;
@@ -663,31 +669,38 @@ void TestPage(Drawing* g, bool hollowRectangles = true) {
 }  // namespace pcl_plt
 
 TEST(PclJobWriter, RoundTripRendersLikeTheDrawing) {
-  // A drawing of the job page's own proportions (2330 x 3357): a frame, solid
-  // and hollow rectangles, lines, an arc of each direction; written as a PCL
-  // job, read back and rendered at 150 dpi against the kernel's own render.
-  // The solid rectangle keeps its fill (RA before the edge).
-  Drawing g;
-  TestPage(&g);
-  const VecPoint lo{0, 0, 0, 0}, hi{2330, 3357, 0, 0};
-  int st = 0;
-  const std::string job = Job(&g, "roundtrip.pcl", &st);
-  ASSERT_EQ(st, VK_SUCCESS);
-  // The page box as the reader frames its pages: parallelogram, origin, camera.
-  V_VecSetParallelogram(&g.d, &lo, &hi);
-  V_VecSetOrigin(&g.d, nullptr);
-  V_VecSetCamera(&g.d, nullptr);
-  const Grey original = RenderDrawing(&g.d, 1165, 1678);
-  const Grey back = LoadJob(job, 150);
-  ASSERT_GT(original.w, 0);
-  ASSERT_GT(back.w, 0);
-  // One shift (the logical page's origin) aligns the frames' corners.
-  const auto a = InkCorner(original), b = InkCorner(back);
-  ASSERT_LT(a.first, original.w);
-  ASSERT_LT(b.first, back.w);
-  const double ssim = BlurredSsim(original, back, b.first - a.first, b.second - a.second);
-  std::printf("PCL job round trip: shift (%d, %d), blurred SSIM %.4f\n", b.first - a.first, b.second - a.second, ssim);
-  EXPECT_GE(ssim, 0.95);
+  // A drawing of the job page's own proportions (2330 x 3357) and its
+  // transposed, wide twin (written landscape): a frame, solid and hollow
+  // rectangles, lines, an arc of each direction; written as a PCL job, read
+  // back and rendered at 150 dpi against the kernel's own render. The solid
+  // rectangle keeps its fill (RA before the edge).
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    Drawing g;
+    TestPage(&g, true, landscape);
+    const VecPoint lo{0, 0, 0, 0}, hi = landscape ? VecPoint{3357, 2330, 0, 0} : VecPoint{2330, 3357, 0, 0};
+    int st = 0;
+    const std::string job = Job(&g, landscape ? "roundtrip_wide.pcl" : "roundtrip.pcl", &st);
+    ASSERT_EQ(st, VK_SUCCESS);
+    EXPECT_NE(job.find(landscape ? "\x1b&l1O" : "\x1b&l0O"), std::string::npos);
+    // The page box as the reader frames its pages: parallelogram, origin, camera.
+    V_VecSetParallelogram(&g.d, &lo, &hi);
+    V_VecSetOrigin(&g.d, nullptr);
+    V_VecSetCamera(&g.d, nullptr);
+    const Grey back = LoadJob(job, 150);
+    ASSERT_GT(back.w, 0);
+    EXPECT_EQ(back.w > back.h, landscape) << back.w << " x " << back.h;
+    const Grey original = landscape ? RenderDrawing(&g.d, 1678, 1165) : RenderDrawing(&g.d, 1165, 1678);
+    ASSERT_GT(original.w, 0);
+    // One shift (the logical page's origin) aligns the frames' corners.
+    const auto a = InkCorner(original), b = InkCorner(back);
+    ASSERT_LT(a.first, original.w);
+    ASSERT_LT(b.first, back.w);
+    const double ssim = BlurredSsim(original, back, b.first - a.first, b.second - a.second);
+    std::printf("PCL job round trip (%s): shift (%d, %d), blurred SSIM %.4f\n", landscape ? "landscape" : "portrait",
+                b.first - a.first, b.second - a.second, ssim);
+    EXPECT_GE(ssim, 0.95);
+  }
 }
 
 namespace pcl_plt {
