@@ -525,6 +525,9 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
         const double r[4] = {p[0].x, p[0].y, p[1].x, p[1].y};
         return SetHpglWindow(s, r);
       }
+      // Inside a job whose picture frame was placed, the frame is the clip
+      // limit: a frame reaching below the text area keeps its lower part.
+      if (!(s->flagsB & kFlagBHpglStream) && (s->flagsD & 0x10)) return EnterHpgl2Context(s);
       return SetHpglWindow(s, nullptr);
     }
     default: return VK_SUCCESS;  // TD, AC, CO and codes not acted on

@@ -358,19 +358,29 @@ int PclWriteObject(VecDrawing*, void* descriptor, void* user) {
       const bool blank = V_VecGetLogBrush(&o->brush, &lb) == VK_SUCCESS &&
                          (lb.style == 1 || (lb.colour & 0xFFFFFF) == 0xFFFFFF);
       if ((h->flags & 1) || (nullPen && blank)) break;
-      VecPoint current{};
+      // A point closing its figure draws the edge back to the figure's start,
+      // as the plot writer does (a closed triangle kept only two sides).
+      VecPoint current{}, start{};
+      auto closeFigure = [&](uint8_t type) {
+        if (!(type & 1)) return;
+        const VecPoint back[2] = {current, start};
+        PclWritePolyline(c, back, 2, &o->pen, false);
+        current = start;
+      };
       for (int32_t i = 0; i < o->count && c->status == VK_SUCCESS;) {
         const uint8_t t = o->types[i] & ~1;
         if (t == 6) {
-          current = o->points[i++];
+          current = start = o->points[i++];
         } else if (t == 2) {
           const VecPoint seg[2] = {current, o->points[i]};
           PclWritePolyline(c, seg, 2, &o->pen, false);
-          current = o->points[i++];
+          current = o->points[i];
+          closeFigure(o->types[i++]);
         } else if (t == 4 && i + 2 < o->count) {
           const VecPoint p[4] = {current, o->points[i], o->points[i + 1], o->points[i + 2]};
           PclWriteBezier(c, p, &o->pen, 0.1);
           current = o->points[i + 2];
+          closeFigure(o->types[i + 2]);
           i += 3;
         } else {
           ++i;

@@ -305,6 +305,28 @@ TEST(PclHpgl, PictureFrameInsidePclPlacesThePlot) {
   EXPECT_NEAR(p.cursorY, (top + size) - 150, 0.5);
 }
 
+TEST(PclHpgl, DefaultInputWindowIsAPlacedFrame) {
+  // A placed frame reaching below the text area: IW without parameters clips
+  // to the frame, so the line at its foot is kept; a plot stream keeps the
+  // text-area window.
+  const std::string job = kE + "E" + kE + "&l6c2E" + kE + "*p0x0Y" + kE + "*c5592x8056y0T" + kE + "%1B" +
+                          "IN;IW;SP1;PU0,10;PD4000,10;" + kE + "%1A";
+  const Page p = RunJob(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  const Item* window = nullptr;
+  for (const Item& i : p.items) {
+    if (i.kind == VEC_KIND_POLYDRAW && (i.flags & 16)) window = &i;
+    else if (i.kind == VEC_KIND_POLYDRAW) break;
+  }
+  ASSERT_NE(window, nullptr);
+  double low = 1e9;
+  for (const VecPoint& v : window->points) low = std::fmin(low, v.y);
+  EXPECT_NEAR(low, p.pageLength - (p.hpgl.frameTop + p.hpgl.frameHeight), 0.5);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_GE(d[0].points[0].y, low);
+}
+
 TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
   // The cursor at (300, 600) dots from the text origin; an inch to the right from there with the pen.
   const std::string job = kE + "E" + kE + "*p300x600Y" + kE + "%1B" + "SP1;PD;PR1016,0;PU;" + kE + "%1A" + "X";

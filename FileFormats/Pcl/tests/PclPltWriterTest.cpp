@@ -369,6 +369,50 @@ TEST(PclJobWriter, HeaderSetupAndTrailerExactly) {
   EXPECT_NE(l.find("PU1,326;PD3356,2003;"), std::string::npos) << l.substr(283);
 }
 
+TEST(PclJobWriter, ClosedPolyDrawFiguresGetTheirLastSide) {
+  // Both writers draw the side back to a figure's start when a point closes
+  // it; an open figure stays open.
+  struct Case {
+    std::vector<uint8_t> types;
+    bool closed;
+  } cases[] = {{{6, 2, 3}, true}, {{6, 2, 2}, false}};
+  for (const Case& k : cases) {
+    Drawing g;
+    AddLine(&g, 0, 0, 100, 100);  // fixes the extent: the triangle maps to known dots
+    std::vector<VecPoint> pts = {{10, 10, 0, 0}, {90, 10, 0, 0}, {50, 90, 0, 0}};
+    VecPolyDrawObject o{};
+    V_VecInitObject(&o.header);
+    o.header.uStructSize = sizeof o;
+    o.header.kind = VEC_KIND_POLYDRAW;
+    o.points = pts.data();
+    o.types = const_cast<uint8_t*>(k.types.data());
+    o.count = 3;
+    o.pen = Pen(0);
+    o.brush = Brush(1, 0);
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_POLYDRAW, &o, &h), VK_SUCCESS);
+    int st = 0;
+    const std::string job = Job(&g, "closed.pcl", &st);
+    ASSERT_EQ(st, VK_SUCCESS);
+    const std::string plot = Written(&g, "closed.plt", &st);
+    ASSERT_EQ(st, VK_SUCCESS);
+    for (const std::string* out : {&job, &plot}) {
+      const std::string body = out->substr(out == &job ? 283 : 0);
+      const auto pairs = PenPoints(body);
+      // The figure's start: the first point after the diagonal that is not its end.
+      ASSERT_GE(pairs.size(), 4u) << body;
+      size_t first = 2;
+      while (first < pairs.size() && pairs[first] == pairs[1]) ++first;
+      ASSERT_LT(first, pairs.size()) << body;
+      const std::string startText = std::to_string(pairs[first].first) + "," + std::to_string(pairs[first].second);
+      // Reached again with the pen down: "PD x,y" or a continued "PD...,x,y".
+      const std::regex drawnTo("PD([-0-9]+,[-0-9]+,)*" + startText + "[;,]");
+      const std::string afterStart = body.substr(body.find(startText) + startText.size());
+      EXPECT_EQ(std::regex_search(afterStart, drawnTo), k.closed) << (out == &job ? "job: " : "plot: ") << body;
+    }
+  }
+}
+
 TEST(PclJobWriter, CurvesArcsAndFills) {
   Drawing g;
   std::vector<VecPoint> pts;

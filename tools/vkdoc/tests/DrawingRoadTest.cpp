@@ -140,8 +140,13 @@ TEST_F(DrawingRoad, PlotsAndJobsOfDrawings) {
     // page's picture frame).
     Render(job, job + ".png");
     const double drawn = Iou(before, job + ".png");
-    std::printf("%s as a job: ink IoU %.3f\n", in.c_str(), drawn);
+    const vkdoc_test::ShellResult shape = vkdoc_test::RunShell("/usr/bin/python3 '" + Script("make_hpgl_plots.py") +
+                                                              "' --aspect '" + before + "' '" + job + ".png'");
+    const double kept = shape.code == 0 ? std::atof(shape.out.c_str()) : -1;
+    std::printf("%s as a job: ink IoU %.3f, aspect kept %.3f\n", in.c_str(), drawn, kept);
     EXPECT_GE(drawn, 0.5);
+    // The landscape page's picture frame keeps the drawing's proportions.
+    EXPECT_NEAR(kept, 1.0, 0.02);
     if (hp2xx) {
       const vkdoc_test::ShellResult h =
           vkdoc_test::RunShell("/usr/bin/hp2xx -m png -d 100 -f '" + plot + ".hp2xx.png' '" + plot + "'");
