@@ -3,9 +3,12 @@
 // picture, a line with an arrowhead, a header rectangle), read through the
 // shape records, placed and drawn into a 150-dpi page, against pdftoppm's
 // rendering of LibreOffice's PDF of the same DOC: the area of every shape
-// overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8).
+// overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8), its ink
+// box lies within 3 pixels of LibreOffice's, and the picture's blurred SSIM
+// in its box is at least 0.9.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -71,6 +74,104 @@ Page FromBitmap(const BITMAPHANDLE& b) {
       q[2] = p[0];
     }
   return page;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool Found() const { return right >= left && bottom >= top; }
+  int Distance(const Box& o) const {
+    return std::max(std::max(std::abs(left - o.left), std::abs(top - o.top)),
+                    std::max(std::abs(right - o.right), std::abs(bottom - o.bottom)));
+  }
+  std::string Text() const {
+    std::ostringstream s;
+    s << "(" << left << ", " << top << ")-(" << right << ", " << bottom << ")";
+    return s.str();
+  }
+};
+
+std::vector<uint8_t> Erode(const std::vector<uint8_t>& m, int w, int h) {
+  std::vector<uint8_t> out(m.size(), 0);
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      bool all = true;
+      for (int dy = -1; dy <= 1 && all; ++dy)
+        for (int dx = -1; dx <= 1 && all; ++dx) all = m[static_cast<size_t>(y + dy) * w + x + dx] != 0;
+      out[static_cast<size_t>(y) * w + x] = all;
+    }
+  return out;
+}
+
+Box InkBox(const Page& page, const Rgb& c) {
+  std::vector<uint8_t> m(static_cast<size_t>(page.width) * page.height);
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) m[static_cast<size_t>(y) * page.width + x] = page.Near(x, y, c);
+  m = Erode(Erode(m, page.width, page.height), page.width, page.height);
+  Box b;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (m[static_cast<size_t>(y) * page.width + x]) {
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
+// Mean SSIM of 8x8 windows of the grey levels after a 3x3 box blur, over
+// the box [x0, x1) x [y0, y1) of both pages.
+double BlurredSsim(const Page& a, const Page& b, int x0, int y0, int x1, int y1) {
+  const int w = x1 - x0, h = y1 - y0;
+  if (w < 10 || h < 10) return 0;
+  auto grey = [&](const Page& p) {
+    std::vector<double> g(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x0 + x + dx, py = y0 + y + dy;
+            if (px < 0 || py < 0 || px >= p.width || py >= p.height) continue;
+            const uint8_t* q = &p.rgb[(static_cast<size_t>(py) * p.width + px) * 3];
+            sum += 0.299 * q[0] + 0.587 * q[1] + 0.114 * q[2];
+            ++n;
+          }
+        g[static_cast<size_t>(y) * w + x] = sum / n;
+      }
+    return g;
+  };
+  const std::vector<double> ga = grey(a), gb = grey(b);
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int windows = 0;
+  for (int y = 0; y + 8 <= h; y += 4)
+    for (int x = 0; x + 8 <= w; x += 4) {
+      double ma = 0, mb = 0;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+          ma += ga[static_cast<size_t>(y + j) * w + x + i];
+          mb += gb[static_cast<size_t>(y + j) * w + x + i];
+        }
+      ma /= 64;
+      mb /= 64;
+      double va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+          const double da = ga[static_cast<size_t>(y + j) * w + x + i] - ma;
+          const double db = gb[static_cast<size_t>(y + j) * w + x + i] - mb;
+          va += da * da;
+          vb += db * db;
+          cov += da * db;
+        }
+      va /= 63;
+      vb /= 63;
+      cov /= 63;
+      total += (2 * ma * mb + c1) * (2 * cov + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++windows;
+    }
+  return windows ? total / windows : 0;
 }
 
 class ShapeDrawLibreOffice : public ::testing::Test {
@@ -189,6 +290,23 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   std::ifstream colours(dir + "/colours.tsv");
   int count = 0;
   for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
+    // Ink boxes of the masks worn twice by a 3x3 square, so that stray text
+    // edges of a near colour do not widen them.
+    const Box mine = InkBox(ours, c), lo = InkBox(theirs, c);
+    ASSERT_TRUE(mine.Found() && lo.Found()) << c.name;
+    // The arrowhead is the fixed 15 pixels of our drawing (stroked with the
+    // line's pen), LibreOffice's as wide as the marker the file names.
+    const int slack = c.name == "arrow-line" ? 15 : 3;
+    EXPECT_LE(mine.Distance(lo), slack) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
+    if (c.name == "picture") {
+      // With a band of the paper around it, so that its edges count.
+      const int x0 = lo.left - 8, y0 = lo.top - 8, x1 = lo.right + 9, y1 = lo.bottom + 9;
+      EXPECT_GE(BlurredSsim(ours, theirs, x0, y0, x1, y1), 0.9) << "picture " << lo.Text();
+    }
+  }
+  colours.clear();
+  colours.seekg(0);
+  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b;) {
     int64_t both = 0, either = 0, mine = 0, lo = 0;
     for (int y = 0; y < ours.height; ++y)
       for (int x = 0; x < ours.width; ++x) {
