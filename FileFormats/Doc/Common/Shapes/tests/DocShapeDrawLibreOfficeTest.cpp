@@ -174,6 +174,50 @@ double BlurredSsim(const Page& a, const Page& b, int x0, int y0, int x1, int y1)
   return windows ? total / windows : 0;
 }
 
+// Every shape of the fixture in ours against LibreOffice's page: its mask's
+// IoU, its ink box and, for the picture, the blurred SSIM in its box.
+void ExpectLibreOfficesShapes(const std::string& dir, const Page& ours) {
+  const Page theirs = ReadPpm(dir + "/page.ppm");
+  ASSERT_EQ(theirs.width, ours.width);
+  ASSERT_EQ(theirs.height, ours.height);
+  std::ifstream colours(dir + "/colours.tsv");
+  int count = 0;
+  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
+    // Ink boxes of the masks worn twice by a 3x3 square, so that stray text
+    // edges of a near colour do not widen them.
+    const Box mine = InkBox(ours, c), lo = InkBox(theirs, c);
+    ASSERT_TRUE(mine.Found() && lo.Found()) << c.name;
+    // The arrowhead is the fixed 15 pixels of our drawing (stroked with the
+    // line's pen), LibreOffice's as wide as the marker the file names.
+    const int slack = c.name == "arrow-line" ? 15 : 3;
+    EXPECT_LE(mine.Distance(lo), slack) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
+    if (c.name == "picture") {
+      // With a band of the paper around it, so that its edges count.
+      const int x0 = lo.left - 8, y0 = lo.top - 8, x1 = lo.right + 9, y1 = lo.bottom + 9;
+      EXPECT_GE(BlurredSsim(ours, theirs, x0, y0, x1, y1), 0.9) << "picture " << lo.Text();
+    }
+  }
+  colours.clear();
+  colours.seekg(0);
+  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b;) {
+    int64_t both = 0, either = 0, mine = 0, lo = 0;
+    for (int y = 0; y < ours.height; ++y)
+      for (int x = 0; x < ours.width; ++x) {
+        const bool a = ours.Near(x, y, c), b = theirs.Near(x, y, c);
+        both += a && b;
+        either += a || b;
+        mine += a;
+        lo += b;
+      }
+    ASSERT_GT(lo, 1000) << c.name;
+    // A line's arrowhead is 15 pixels at 150 dpi whatever the line's width,
+    // LibreOffice's as wide as its marker: the line itself must match.
+    const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
+    EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
+  }
+  EXPECT_EQ(count, 13);
+}
+
 class ShapeDrawLibreOffice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -284,45 +328,41 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   for (DocShapeRecord& a : headerAnchors) DocShapes_FreeAnchor(&a);
   ODrawRecList_FreeIfAny(&list);
 
-  const Page theirs = ReadPpm(dir + "/page.ppm");
-  ASSERT_EQ(theirs.width, ours.width);
-  ASSERT_EQ(theirs.height, ours.height);
-  std::ifstream colours(dir + "/colours.tsv");
-  int count = 0;
-  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
-    // Ink boxes of the masks worn twice by a 3x3 square, so that stray text
-    // edges of a near colour do not widen them.
-    const Box mine = InkBox(ours, c), lo = InkBox(theirs, c);
-    ASSERT_TRUE(mine.Found() && lo.Found()) << c.name;
-    // The arrowhead is the fixed 15 pixels of our drawing (stroked with the
-    // line's pen), LibreOffice's as wide as the marker the file names.
-    const int slack = c.name == "arrow-line" ? 15 : 3;
-    EXPECT_LE(mine.Distance(lo), slack) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
-    if (c.name == "picture") {
-      // With a band of the paper around it, so that its edges count.
-      const int x0 = lo.left - 8, y0 = lo.top - 8, x1 = lo.right + 9, y1 = lo.bottom + 9;
-      EXPECT_GE(BlurredSsim(ours, theirs, x0, y0, x1, y1), 0.9) << "picture " << lo.Text();
-    }
+  ExpectLibreOfficesShapes(dir, ours);
+}
+
+// The same DOC through the file host and the plug-in, its page drawn at
+// 150 dpi: the layout places every shape, the header's too, where
+// LibreOffice does.
+TEST_F(ShapeDrawLibreOffice, ThroughThePluginEveryShapeLiesWhereLibreOfficeDrewIt) {
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((*dir_ + "/shapes.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  RenderSettings settings{};
+  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  settings.Unit = 1;
+  settings.XResolution = settings.YResolution = 150;
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Settings = settings;
+  BITMAPHANDLE bitmap{};
+  const int status = V_FileHostLoadPage(document, &request, &bitmap);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  Page ours;
+  ours.width = bitmap.Width;
+  ours.height = bitmap.Height;
+  ours.rgb.resize(static_cast<size_t>(ours.width) * ours.height * 3);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x)
+      for (int k = 0; k < 3; ++k) ours.rgb[(static_cast<size_t>(y) * ours.width + x) * 3 + k] = row[3 * x + 2 - k];
   }
-  colours.clear();
-  colours.seekg(0);
-  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b;) {
-    int64_t both = 0, either = 0, mine = 0, lo = 0;
-    for (int y = 0; y < ours.height; ++y)
-      for (int x = 0; x < ours.width; ++x) {
-        const bool a = ours.Near(x, y, c), b = theirs.Near(x, y, c);
-        both += a && b;
-        either += a || b;
-        mine += a;
-        lo += b;
-      }
-    ASSERT_GT(lo, 1000) << c.name;
-    // A line's arrowhead is 15 pixels at 150 dpi whatever the line's width,
-    // LibreOffice's as wide as its marker: the line itself must match.
-    const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
-    EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
-  }
-  EXPECT_EQ(count, 13);
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  ExpectLibreOfficesShapes(*dir_, ours);
 }
 
 }  // namespace
