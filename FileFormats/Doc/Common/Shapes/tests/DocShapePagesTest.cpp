@@ -1,9 +1,16 @@
-// Linked text boxes through the plug-in's pages: LibreOffice's DOC of two
+// Shapes and pictures through the plug-in's pages against LibreOffice's.
+//
+// Linked text boxes: LibreOffice's DOC of two
 // chained page-anchored boxes (make_doc_linked_box_fixtures.py), the first
 // too small for its text, drawn at 96 dpi into a recording engine. The words
 // drawn inside each box are those pdftotext finds inside it on LibreOffice's
 // page, and none of the chain's words is drawn twice. The recording engine
 // sees the layout's 150-dpi pixels, which the page's transform scales.
+//
+// Inline pictures (make_doc_inline_picture_fixtures.py: PNG, cropped, grey,
+// black and white, JPEG, BMP), the page at 150 dpi against pdftoppm -r 150
+// of LibreOffice's PDF: each picture's ink box within 3 pixels of
+// LibreOffice's, and a blurred SSIM of at least 0.9 in its box.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "DocHostPages.h"
+#include "PageCompare.h"
 #include "vkdrw.h"
 #include "vkfil.h"
 
@@ -101,6 +109,64 @@ TEST(DocShapePages, LinkedTextBoxesContinueTheirTextAsLibreOfficeDoes) {
   // The chain's text once: the first box's words do not come back in the second.
   EXPECT_EQ(chained.count("Chained"), 1u);
   EXPECT_EQ(Words(drawn.text).count("Chained"), 1u);
+}
+
+// The ink boxes of the pictures, one a paragraph: bands of rows holding
+// ink (more than a light grey), each band's columns of ink.
+std::vector<page_compare::Box> PictureBoxes(const page_compare::Page& page) {
+  std::vector<page_compare::Box> boxes;
+  auto ink = [&](int x, int y) {
+    const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+    return 765 - p[0] - p[1] - p[2] > 60;
+  };
+  page_compare::Box band;
+  int blank = 0;
+  for (int y = 0; y < page.height; ++y) {
+    bool any = false;
+    for (int x = 0; x < page.width; ++x)
+      if (ink(x, y)) {
+        any = true;
+        band.left = std::min(band.left, x);
+        band.right = std::max(band.right, x);
+      }
+    if (any) {
+      if (!band.Found()) band.top = y;
+      band.bottom = y;
+      blank = 0;
+    } else if (band.bottom >= 0 && ++blank >= 4) {
+      boxes.push_back(band);
+      band = page_compare::Box{};
+    }
+  }
+  if (band.bottom >= 0) boxes.push_back(band);
+  return boxes;
+}
+
+TEST(DocShapePages, InlinePicturesLieAndLookAsLibreOfficeDrewThem) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-inline-pictures", "make_doc_inline_picture_fixtures.py", "make_doc_page_fixtures.py");
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const page_compare::Page theirs = page_compare::ReadPpm(folder + "/page.ppm");
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/pictures.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  page_compare::Page ours;
+  const int status = page_compare::LoadHostPage(document, 1, 150, &ours);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  const std::vector<page_compare::Box> mine = PictureBoxes(ours), lo = PictureBoxes(theirs);
+  const size_t count = static_cast<size_t>(std::atoi(Read(folder + "/count.txt").c_str()));
+  ASSERT_EQ(lo.size(), count);
+  ASSERT_EQ(mine.size(), count);
+  const char* names[] = {"plain", "cropped", "grey", "black and white", "JPEG", "BMP"};
+  for (size_t k = 0; k < count; ++k) {
+    SCOPED_TRACE(k < 6 ? names[k] : "picture");
+    EXPECT_LE(mine[k].Distance(lo[k]), 3) << "ours " << mine[k].Text() << ", LibreOffice " << lo[k].Text();
+    EXPECT_GE(page_compare::BlurredSsim(ours, theirs, lo[k].left - 8, lo[k].top - 8, lo[k].right + 9, lo[k].bottom + 9),
+              0.9);
+  }
 }
 
 }  // namespace
