@@ -11,6 +11,13 @@
 // black and white, JPEG, BMP), the page at 150 dpi against pdftoppm -r 150
 // of LibreOffice's PDF: each picture's ink box within 3 pixels of
 // LibreOffice's, and a blurred SSIM of at least 0.9 in its box.
+//
+// Floating rectangles anchored to the page, the margin, the paragraph and
+// the character, from offsets and aligned (make_doc_anchor_page_fixtures.py):
+// each one's ink box within 3 pixels of LibreOffice's at 150 dpi, except
+// left and right alignment to the page, whose own rule puts the shape's edge
+// on the page's (LibreOffice keeps them off the edge by the page's margin
+// of printing).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -167,6 +174,39 @@ TEST(DocShapePages, InlinePicturesLieAndLookAsLibreOfficeDrewThem) {
     EXPECT_GE(page_compare::BlurredSsim(ours, theirs, lo[k].left - 8, lo[k].top - 8, lo[k].right + 9, lo[k].bottom + 9),
               0.9);
   }
+}
+
+TEST(DocShapePages, AnchoredShapesLieWhereLibreOfficeDrewThem) {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-anchor-pages", "make_doc_anchor_page_fixtures.py", "make_doc_page_fixtures.py");
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const page_compare::Page theirs = page_compare::ReadPpm(folder + "/page.ppm");
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/anchors.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  page_compare::Page ours;
+  const int status = page_compare::LoadHostPage(document, 1, 150, &ours);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  std::ifstream colours(folder + "/colours.tsv");
+  int count = 0;
+  for (page_compare::Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
+    const page_compare::Box mine = page_compare::ColourBox(ours, c), lo = page_compare::ColourBox(theirs, c);
+    ASSERT_TRUE(lo.Found()) << c.name;
+    ASSERT_TRUE(mine.Found()) << c.name;
+    const bool ownRule = c.name.rfind("page-left", 0) == 0 || c.name.rfind("page-right", 0) == 0;
+    if (ownRule) {
+      // Same size and height; across, on the page's edge.
+      EXPECT_LE(std::abs((mine.right - mine.left) - (lo.right - lo.left)), 3) << c.name;
+      EXPECT_LE(std::abs(mine.top - lo.top), 3) << c.name;
+      EXPECT_EQ(c.name == "page-left" ? mine.left : ours.width - 1 - mine.right, 0) << c.name << " " << mine.Text();
+    } else {
+      EXPECT_LE(mine.Distance(lo), 3) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
+    }
+  }
+  EXPECT_EQ(count, 9);
 }
 
 }  // namespace

@@ -85,6 +85,24 @@ struct Box {
   }
 };
 
+// The box of the pixels near a colour, where a 3x3 square of them holds
+// (text edges of a near colour do not count).
+inline Box ColourBox(const Page& page, const Rgb& c) {
+  Box b;
+  for (int y = 1; y + 1 < page.height; ++y)
+    for (int x = 1; x + 1 < page.width; ++x) {
+      bool all = true;
+      for (int dy = -1; dy <= 1 && all; ++dy)
+        for (int dx = -1; dx <= 1 && all; ++dx) all = page.Near(x + dx, y + dy, c);
+      if (!all) continue;
+      b.left = std::min(b.left, x - 1);
+      b.right = std::max(b.right, x + 1);
+      b.top = std::min(b.top, y - 1);
+      b.bottom = std::max(b.bottom, y + 1);
+    }
+  return b;
+}
+
 // Mean SSIM of 8x8 windows of the grey levels after a 3x3 box blur, over
 // the box [x0, x1) x [y0, y1) of both pages.
 inline double BlurredSsim(const Page& a, const Page& b, int x0, int y0, int x1, int y1) {
