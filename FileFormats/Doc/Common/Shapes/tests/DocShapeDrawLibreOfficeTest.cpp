@@ -1,8 +1,9 @@
 // LibreOffice's DOC of page-anchored shapes, each in its own colour
 // (presets, freeforms, rotated and mirrored shapes, nested groups, a cropped
-// picture, a line with an arrowhead, a header rectangle), read through the
-// shape records, placed and drawn into a 150-dpi page, against pdftoppm's
-// rendering of LibreOffice's PDF of the same DOC: the area of every shape
+// picture, a line with an arrowhead, a straight connector, a header
+// rectangle), read through the shape records, placed and drawn into a
+// 150-dpi page, against pdftoppm's rendering of LibreOffice's PDF of the
+// same DOC: the area of every shape
 // overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8), its ink
 // box lies within 3 pixels of LibreOffice's, and the picture's blurred SSIM
 // in its box is at least 0.9.
@@ -122,7 +123,7 @@ void ExpectLibreOfficesShapes(const std::string& dir, const Page& ours) {
     const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
     EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 14);
 }
 
 class ShapeDrawLibreOffice : public ::testing::Test {
@@ -161,7 +162,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
 
   std::vector<DocShapeRecord> anchors = ReadAnchors(dir + "/anchors.tsv");
   std::vector<DocShapeRecord> headerAnchors = ReadAnchors(dir + "/header-anchors.tsv");
-  ASSERT_EQ(anchors.size(), 11u);
+  ASSERT_EQ(anchors.size(), 12u);
   ASSERT_EQ(headerAnchors.size(), 1u);
   ASSERT_GE(list.count, 3);
   // Each drawing follows its label byte: 0 the main story's, 1 the headers'.
