@@ -112,8 +112,11 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (q->pendingObject && *q->pendingObject == i) *q->pendingObject = -1;
     if (q->paginating && reader && q->section && i > shapesListedTo && c.kind == kDocCharObject && c.object &&
         !FloatingWrapped(c)) {
-      // A shape the text does not wrap around stands at its anchor line.
-      static_cast<DocFloatingObject*>(c.object)->posY = q->top + q->pageTop;
+      // A shape the text does not wrap around stands at its anchor line,
+      // and one placed from its character at that character's x.
+      auto* f = static_cast<DocFloatingObject*>(c.object);
+      f->posY = q->top + q->pageTop;
+      if (f->posRelH == 4) f->posX = line * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
     }
     if (q->paginating && reader && q->section && i > shapesListedTo && FloatingWrapped(c)) {
       int32_t next = i, listed = 0, relayout = 0;

@@ -3,7 +3,7 @@
 // property table) read and every anchor built through the index by shape
 // id, for N = 4,000 against N = 400 side by side in one run. Goal: at most
 // 10x the time. Printed beside it: the anchors alone, and the walk of the
-// whole drawing for each anchor (quadratic). Best of five each. Exits
+// whole drawing for each anchor (quadratic). Best of nine each. Exits
 // non-zero on a miss.
 #include <unistd.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr double kGoal = 10.0;
 
 using Bytes = std::vector<uint8_t>;

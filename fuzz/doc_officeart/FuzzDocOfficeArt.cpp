@@ -15,6 +15,7 @@
 #include "DocShapeRecords.h"
 #include "FIBPropTables.h"
 #include "ShapeDrawDoubles.h"
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "Read.h"
 #include "vkbitmap.h"
@@ -93,6 +94,12 @@ void DrawAll(DocLayout* layout, DocStory* story, DocSection* section) {
 }
 
 }  // namespace
+
+// WordArt and text boxes measure text: fontconfig loads once, here.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -176,10 +176,13 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
   ODrawContainerBody& body = record->container;
   if (head->recLen == 0) return VK_SUCCESS;
   const int32_t step = ChildStep(head->recLen);
+  // A shape container holds a few records (shape, properties, anchors):
+  // room for four of them spares thousands of small shapes two growths each.
+  const int32_t first = step > 1 ? step : static_cast<int32_t>(std::min<uint32_t>(4, head->recLen / 8 + 1));
   int32_t status = VK_SUCCESS;
-  body.children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * step, &status));
+  body.children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * first, &status));
   if (!body.children) return status;
-  body.childCapacity = step;
+  body.childCapacity = first;
   const uint64_t start = r->total;
   ++r->depth;
   while (r->total - start < head->recLen) {

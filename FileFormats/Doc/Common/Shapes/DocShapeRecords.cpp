@@ -21,6 +21,10 @@ struct DocShapeIndex {
   struct Group {
     std::vector<std::pair<uint32_t, int32_t>> bySpid;  // (shape id, child), sorted: children in order per id
     int32_t firstGroup = -1;  // first nested group container, -1 none
+    // Shape ids of a drawing are mostly dense: where they are, the first
+    // entry of id base + k is first[k] (-1 none), found without a search.
+    uint32_t base = 0;
+    std::vector<int32_t> first;
   };
   std::unordered_map<const ODrawRecord*, Group> groups;
 };
@@ -109,7 +113,8 @@ int32_t DocShapes_GrowChildArray(DocShapeWalk* walk, DocShapeRecord* anchor, int
   if (index < anchor->childCapacity) return VK_SUCCESS;
   // Doubling keeps large groups linear and the walk's budget bounds them;
   // starting small keeps the many groups of two or three shapes small.
-  const int32_t grown = anchor->childCapacity ? anchor->childCapacity * 2 : 4;
+  const int32_t grown = anchor->childCapacity ? anchor->childCapacity * 2
+                                              : std::max(index + 1, walk->childHint > 0 ? walk->childHint : 4);
   const int32_t added = grown - anchor->childCapacity;
   if (index >= grown || added > walk->childrenLeft) return VK_SUCCESS;
   const size_t bytes = sizeof(DocShapeOutput) * static_cast<size_t>(grown);
@@ -257,9 +262,20 @@ int32_t WalkIndexed(DocShapeWalk* walk, const DocShapeIndex::Group& group, const
   const ODrawContainerBody& body = container->container;
   int32_t stop = body.childCount;
   int32_t status = VK_SUCCESS;
-  const auto range = std::equal_range(group.bySpid.begin(), group.bySpid.end(),
-                                      std::make_pair(static_cast<uint32_t>(anchor->spid), INT32_MIN),
-                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+  const uint32_t spid = static_cast<uint32_t>(anchor->spid);
+  using Entries = std::vector<std::pair<uint32_t, int32_t>>;
+  std::pair<Entries::const_iterator, Entries::const_iterator> range{group.bySpid.end(), group.bySpid.end()};
+  if (!group.first.empty()) {
+    const uint64_t k = uint64_t(spid) - group.base;
+    if (spid >= group.base && k < group.first.size() && group.first[k] >= 0) {
+      range.first = group.bySpid.begin() + group.first[k];
+      range.second = range.first;
+      while (range.second != group.bySpid.end() && range.second->first == spid) ++range.second;
+    }
+  } else {
+    range = std::equal_range(group.bySpid.begin(), group.bySpid.end(), std::make_pair(spid, INT32_MIN),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
   {
     for (auto it = range.first; it != range.second; ++it) {
       const int32_t i = it->second;
@@ -336,6 +352,8 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
     ComputeRect(anchor, client, childAnchor, fsp, &rect);
     if (!outerMode && (!fsp || fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
     ODrawRec_ApplyPositionProps(anchor, tertiary);
+    // The top-level group's own children size its first array (nested ones grow it by doubling).
+    if (!outerMode) walk->childHint = std::min<int32_t>(body.childCount - 1, 1024);
   } else if (walk->index) {
     const auto group = walk->index->groups.find(container);
     if (group != walk->index->groups.end()) return WalkIndexed(walk, group->second, container, anchor, counter, depth);
@@ -419,7 +437,16 @@ void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
     }
     if (fsp) g.bySpid.emplace_back(fsp->fsp.spid, i);
   }
-  std::sort(g.bySpid.begin(), g.bySpid.end());
+  // Stable: children of one id keep their order (a drawing lists them in id order mostly).
+  if (!std::is_sorted(g.bySpid.begin(), g.bySpid.end()))
+    std::stable_sort(g.bySpid.begin(), g.bySpid.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (g.bySpid.empty()) return;
+  const uint64_t span = uint64_t(g.bySpid.back().first) - g.bySpid.front().first + 1;
+  if (span > 4 * uint64_t(g.bySpid.size()) + 64) return;
+  g.base = g.bySpid.front().first;
+  g.first.assign(static_cast<size_t>(span), -1);
+  for (size_t i = g.bySpid.size(); i-- > 0;) g.first[g.bySpid[i].first - g.base] = static_cast<int32_t>(i);
 }
 
 }  // namespace

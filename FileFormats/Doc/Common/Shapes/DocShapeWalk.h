@@ -18,6 +18,7 @@ struct DocShapeWalk {
   uint64_t bytesLeft;     // array bytes still allowed
   int32_t childrenLeft;   // group children still allowed
   const DocShapeIndex* index;  // null: walk every record
+  int32_t childHint;      // direct children of the group being read: its first child array's size
 };
 
 // Kernel block of count elements of size, zeroed, counted against the walk's budget; null when refused

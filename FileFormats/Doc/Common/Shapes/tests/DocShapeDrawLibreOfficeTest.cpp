@@ -1,11 +1,15 @@
 // LibreOffice's DOC of page-anchored shapes, each in its own colour
 // (presets, freeforms, rotated and mirrored shapes, nested groups, a cropped
-// picture, a line with an arrowhead, a header rectangle), read through the
-// shape records, placed and drawn into a 150-dpi page, against pdftoppm's
-// rendering of LibreOffice's PDF of the same DOC: the area of every shape
-// overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8).
+// picture, a line with an arrowhead, a straight connector, a header
+// rectangle), read through the shape records, placed and drawn into a
+// 150-dpi page, against pdftoppm's rendering of LibreOffice's PDF of the
+// same DOC: the area of every shape
+// overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8), its ink
+// box lies within 3 pixels of LibreOffice's, and the picture's blurred SSIM
+// in its box is at least 0.9.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include "DocShapeDrawing.h"
 #include "ShapeAnchors.h"
 #include "ShapePage.h"
+#include "PageCompare.h"
 #include "DocShapeRecords.h"
 #include "DrawObjects.h"
 #include "OfficeArtFixtures.h"
@@ -30,32 +35,7 @@
 
 namespace {
 
-struct Rgb {
-  std::string name;
-  int r, g, b;
-};
-
-struct Page {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  bool Near(int x, int y, const Rgb& c) const {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return std::abs(p[0] - c.r) + std::abs(p[1] - c.g) + std::abs(p[2] - c.b) < 100;
-  }
-};
-
-Page ReadPpm(const std::string& path) {
-  Page page;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> page.width >> page.height >> maxValue;
-  in.get();
-  if (magic != "P6" || maxValue != 255 || page.width <= 0 || page.height <= 0) return Page{};
-  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
-  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
-  return page;
-}
+using namespace page_compare;
 
 Page FromBitmap(const BITMAPHANDLE& b) {
   Page page;
@@ -71,6 +51,79 @@ Page FromBitmap(const BITMAPHANDLE& b) {
       q[2] = p[0];
     }
   return page;
+}
+
+std::vector<uint8_t> Erode(const std::vector<uint8_t>& m, int w, int h) {
+  std::vector<uint8_t> out(m.size(), 0);
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      bool all = true;
+      for (int dy = -1; dy <= 1 && all; ++dy)
+        for (int dx = -1; dx <= 1 && all; ++dx) all = m[static_cast<size_t>(y + dy) * w + x + dx] != 0;
+      out[static_cast<size_t>(y) * w + x] = all;
+    }
+  return out;
+}
+
+Box InkBox(const Page& page, const Rgb& c) {
+  std::vector<uint8_t> m(static_cast<size_t>(page.width) * page.height);
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) m[static_cast<size_t>(y) * page.width + x] = page.Near(x, y, c);
+  m = Erode(Erode(m, page.width, page.height), page.width, page.height);
+  Box b;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (m[static_cast<size_t>(y) * page.width + x]) {
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
+// Every shape of the fixture in ours against LibreOffice's page: its mask's
+// IoU, its ink box and, for the picture, the blurred SSIM in its box.
+void ExpectLibreOfficesShapes(const std::string& dir, const Page& ours) {
+  const Page theirs = ReadPpm(dir + "/page.ppm");
+  ASSERT_EQ(theirs.width, ours.width);
+  ASSERT_EQ(theirs.height, ours.height);
+  std::ifstream colours(dir + "/colours.tsv");
+  int count = 0;
+  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
+    // Ink boxes of the masks worn twice by a 3x3 square, so that stray text
+    // edges of a near colour do not widen them.
+    const Box mine = InkBox(ours, c), lo = InkBox(theirs, c);
+    ASSERT_TRUE(mine.Found() && lo.Found()) << c.name;
+    // The arrowhead is the fixed 15 pixels of our drawing (stroked with the
+    // line's pen), LibreOffice's as wide as the marker the file names.
+    const int slack = c.name == "arrow-line" ? 15 : 3;
+    EXPECT_LE(mine.Distance(lo), slack) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
+    if (c.name == "picture") {
+      // With a band of the paper around it, so that its edges count.
+      const int x0 = lo.left - 8, y0 = lo.top - 8, x1 = lo.right + 9, y1 = lo.bottom + 9;
+      EXPECT_GE(BlurredSsim(ours, theirs, x0, y0, x1, y1), 0.9) << "picture " << lo.Text();
+    }
+  }
+  colours.clear();
+  colours.seekg(0);
+  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b;) {
+    int64_t both = 0, either = 0, mine = 0, lo = 0;
+    for (int y = 0; y < ours.height; ++y)
+      for (int x = 0; x < ours.width; ++x) {
+        const bool a = ours.Near(x, y, c), b = theirs.Near(x, y, c);
+        both += a && b;
+        either += a || b;
+        mine += a;
+        lo += b;
+      }
+    ASSERT_GT(lo, 1000) << c.name;
+    // A line's arrowhead is 15 pixels at 150 dpi whatever the line's width,
+    // LibreOffice's as wide as its marker: the line itself must match.
+    const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
+    EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
+  }
+  EXPECT_EQ(count, 14);
 }
 
 class ShapeDrawLibreOffice : public ::testing::Test {
@@ -109,7 +162,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
 
   std::vector<DocShapeRecord> anchors = ReadAnchors(dir + "/anchors.tsv");
   std::vector<DocShapeRecord> headerAnchors = ReadAnchors(dir + "/header-anchors.tsv");
-  ASSERT_EQ(anchors.size(), 11u);
+  ASSERT_EQ(anchors.size(), 12u);
   ASSERT_EQ(headerAnchors.size(), 1u);
   ASSERT_GE(list.count, 3);
   // Each drawing follows its label byte: 0 the main story's, 1 the headers'.
@@ -183,28 +236,21 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   for (DocShapeRecord& a : headerAnchors) DocShapes_FreeAnchor(&a);
   ODrawRecList_FreeIfAny(&list);
 
-  const Page theirs = ReadPpm(dir + "/page.ppm");
-  ASSERT_EQ(theirs.width, ours.width);
-  ASSERT_EQ(theirs.height, ours.height);
-  std::ifstream colours(dir + "/colours.tsv");
-  int count = 0;
-  for (Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
-    int64_t both = 0, either = 0, mine = 0, lo = 0;
-    for (int y = 0; y < ours.height; ++y)
-      for (int x = 0; x < ours.width; ++x) {
-        const bool a = ours.Near(x, y, c), b = theirs.Near(x, y, c);
-        both += a && b;
-        either += a || b;
-        mine += a;
-        lo += b;
-      }
-    ASSERT_GT(lo, 1000) << c.name;
-    // A line's arrowhead is 15 pixels at 150 dpi whatever the line's width,
-    // LibreOffice's as wide as its marker: the line itself must match.
-    const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
-    EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
-  }
-  EXPECT_EQ(count, 13);
+  ExpectLibreOfficesShapes(dir, ours);
+}
+
+// The same DOC through the file host and the plug-in, its page drawn at
+// 150 dpi: the layout places every shape, the header's too, where
+// LibreOffice does.
+TEST_F(ShapeDrawLibreOffice, ThroughThePluginEveryShapeLiesWhereLibreOfficeDrewIt) {
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((*dir_ + "/shapes.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  Page ours;
+  const int status = LoadHostPage(document, 1, 150, &ours);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  ExpectLibreOfficesShapes(*dir_, ours);
 }
 
 }  // namespace
