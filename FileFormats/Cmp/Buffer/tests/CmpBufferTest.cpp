@@ -17,6 +17,7 @@
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "vkbitmap.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace cmpbuffer_test {
@@ -479,3 +480,183 @@ TEST(BufferSave, YuvSourcesAreReadTopDown) {
 }
 
 }  // namespace cmpbuffer_test
+
+namespace cmpcompress_test {
+
+using cmpbuffer_test::FileSave;
+using cmpbuffer_test::Pattern;
+
+int Collect(const BITMAPHANDLE*, uint8_t* buffer, uint64_t count, uint64_t user) {
+  std::vector<uint8_t>* out = reinterpret_cast<std::vector<uint8_t>*>(user);
+  out->insert(out->end(), buffer, buffer + count);
+  return 1;
+}
+
+int Refuse(const BITMAPHANDLE*, uint8_t*, uint64_t, uint64_t) { return 0; }
+
+BITMAPHANDLE Description(int w, int h, int bits) {
+  BITMAPHANDLE b;
+  memset(&b, 0, sizeof b);
+  b.uStructSize = VK_BITMAPHANDLE_SIZE;
+  b.Width = w;
+  b.Height = h;
+  b.BitsPerPixel = bits;
+  b.ViewPerspective = VK_VIEW_TOPLEFT;
+  b.Order = VK_ORDER_BGR;
+  b.XResolution = b.YResolution = 150;
+  return b;
+}
+
+struct Compression {
+  BITMAPHANDLE image;
+  std::vector<uint8_t> out, outBuffer = std::vector<uint8_t>(999);
+  CmpCompressStart start;
+  Compression(int w, int h, int bits, uint32_t kind, uint32_t quality, uint64_t rowsPerInput,
+              const FilterSaveOptions* options = nullptr)
+      : image(Description(w, h, bits)) {
+    memset(&start, 0, sizeof start);
+    start.Image = &image;
+    start.Output = Collect;
+    start.InputBufferSize = rowsPerInput * w * (bits / 8);
+    start.OutputBufferSize = outBuffer.size();
+    start.OutputBuffer = outBuffer.data();
+    start.Kind = kind;
+    start.Quality = quality;
+    start.OutputUser = reinterpret_cast<uint64_t>(&out);
+    start.Options = options;
+  }
+};
+
+struct IncrementalCase {
+  const char* name;
+  int bits;
+  uint32_t kind;
+  int format;
+  int quality;
+  int rowsPerInput;
+  int passes;
+};
+
+class Incremental : public ::testing::TestWithParam<IncrementalCase> {};
+
+TEST_P(Incremental, BandByBandEqualsTheWholeBitmapSave) {
+  const IncrementalCase& k = GetParam();
+  const int w = 53, h = 45;
+  const std::vector<uint8_t> px = Pattern(w, h, k.bits / 8, 3);
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.uStructSize = sizeof options;
+  options.ProgressivePasses = k.passes;
+  // The file save takes the same options through its record.
+  BITMAPHANDLE b = Description(w, h, k.bits);
+  b.Data = const_cast<uint8_t*>(px.data());
+  b.BytesPerLine = w * k.bits / 8;
+  b.DataSize = static_cast<int64_t>(px.size());
+  b.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  const std::string path = cmpbuffer_test::Dir().path + "/whole.jpg";
+  r.FileName = path.c_str();
+  r.Bitmap = &b;
+  r.Format = k.format;
+  r.Quality = k.quality;
+  r.Options = k.passes ? &options : nullptr;
+  ASSERT_EQ(fltSaveCMP(&r), VK_SUCCESS);
+  const std::vector<uint8_t> whole = cmpbuffer_test::ReadFile(path);
+
+  const int64_t base = V_ResourceCount(0);
+  Compression c(w, h, k.bits, k.kind, static_cast<uint32_t>(k.quality), static_cast<uint64_t>(k.rowsPerInput),
+                k.passes ? &options : nullptr);
+  ASSERT_EQ(fltStartCompressBufferCMP(&c.start), VK_SUCCESS);
+  const size_t rb = static_cast<size_t>(w) * (k.bits / 8);
+  for (int y = 0; y < h; y += k.rowsPerInput) {
+    // A buffer of whole bands, refilled between calls.
+    std::vector<uint8_t> band(rb * k.rowsPerInput, 0xEE);
+    memcpy(band.data(), px.data() + y * rb, rb * std::min(k.rowsPerInput, h - y));
+    CmpCompressRecord rec{band.data(), c.start.Handle};
+    ASSERT_EQ(fltCompressBufferCMP(&rec), VK_SUCCESS);
+    std::fill(band.begin(), band.end(), 0);
+  }
+  ASSERT_EQ(fltEndCompressBufferCMP(&c.start.Handle), VK_SUCCESS);
+  EXPECT_EQ(c.start.Handle, nullptr);
+  EXPECT_EQ(V_ResourceCount(0), base);
+  ASSERT_EQ(c.out.size(), whole.size());
+  EXPECT_TRUE(c.out == whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Incremental,
+    ::testing::Values(IncrementalCase{"Jpeg444", 24, 1, 10, 25, 8, 0}, IncrementalCase{"Jpeg420", 24, 3, 21, 40, 16, 0},
+                      IncrementalCase{"Jpeg422", 32, 5, 23, 25, 8, 0}, IncrementalCase{"Grey", 8, 1, 10, 25, 24, 0},
+                      IncrementalCase{"Progressive", 24, 3, 21, 25, 8, 4},
+                      IncrementalCase{"Lossless", 24, 1, 10, 0, 8, 0}),
+    [](const ::testing::TestParamInfo<IncrementalCase>& i) { return std::string(i.param.name); });
+
+TEST(IncrementalStart, RefusedRequests) {
+  const int64_t base = V_ResourceCount(0);
+  {
+    Compression c(40, 32, 24, 1, 25, 7);
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_BAD_POSITION);
+  }
+  {
+    Compression c(40, 32, 24, 1, 25, 8);
+    c.image.Order = VK_ORDER_RGB;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_BAD_POSITION);
+    c.image.Order = VK_ORDER_BGR;
+    c.image.ViewPerspective = 4;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_BAD_POSITION);
+    c.image.ViewPerspective = VK_VIEW_TOPLEFT;
+    c.image.BitsPerPixel = 4;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_INVALID_PARAMETER);
+    c.image.BitsPerPixel = 24;
+    c.start.Kind = 7;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_INVALID_PARAMETER);
+    for (uint32_t kind : {0u, 2u, 4u, 6u}) {
+      c.start.Kind = kind;
+      EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_NOT_AVAILABLE) << kind;
+    }
+    c.start.Kind = 1;
+    c.start.Quality = 1;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_CODEC_QUALITY);
+    c.start.Quality = 25;
+    c.start.OutputBufferSize = 0;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_BAD_POSITION);
+    c.start.OutputBuffer = nullptr;
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(fltStartCompressBufferCMP(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltCompressBufferCMP(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltEndCompressBufferCMP(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
+TEST(IncrementalEnd, EarlyEndAndRefusingOutputFreeEverything) {
+  const int64_t base = V_ResourceCount(0);
+  const std::vector<uint8_t> px = Pattern(40, 8, 3);
+  {
+    Compression c(40, 32, 24, 1, 25, 8);
+    ASSERT_EQ(fltStartCompressBufferCMP(&c.start), VK_SUCCESS);
+    EXPECT_EQ(V_ResourceCount(0), base + 1);
+    CmpCompressRecord rec{px.data(), c.start.Handle};
+    ASSERT_EQ(fltCompressBufferCMP(&rec), VK_SUCCESS);
+    EXPECT_EQ(fltEndCompressBufferCMP(&c.start.Handle), VK_ERR_CODEC_ENDED_EARLY);
+    EXPECT_TRUE(c.out.empty());
+  }
+  {
+    // Ended before any rows.
+    Compression c(40, 32, 24, 3, 25, 16);
+    ASSERT_EQ(fltStartCompressBufferCMP(&c.start), VK_SUCCESS);
+    EXPECT_EQ(fltEndCompressBufferCMP(&c.start.Handle), VK_ERR_CODEC_ENDED_EARLY);
+  }
+  {
+    Compression c(40, 8, 24, 1, 25, 8);
+    c.start.Output = Refuse;
+    ASSERT_EQ(fltStartCompressBufferCMP(&c.start), VK_SUCCESS);
+    CmpCompressRecord rec{px.data(), c.start.Handle};
+    ASSERT_EQ(fltCompressBufferCMP(&rec), VK_SUCCESS);
+    EXPECT_EQ(fltEndCompressBufferCMP(&c.start.Handle), 0);
+  }
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
+}  // namespace cmpcompress_test
