@@ -1244,3 +1244,18 @@ void FinishDecode(DctCodec* c) {
   V_LocalFree(s, __LINE__, __FILE__);
   c->DecodeWork = nullptr;
 }
+
+int32_t DecodeAllCoefficients(DctCodec* c, HugeMemoryHandle* store) {
+  DecodeState* s = State(c);
+  if (!s || !store || s->mode != kProgressive)
+    return VK_ERR_NOT_AVAILABLE;
+  while (!s->scansDone) {
+    const int32_t status = DecodeScans(c, s);
+    if (status < 0)
+      return status;
+  }
+  if (c->DataEnded && !Tolerant(c))
+    return VK_ERR_FILE_READ;
+  *store = s->store;
+  return 0;
+}

@@ -55,4 +55,21 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& o
 int32_t EncodeLosslessJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
 extern const uint8_t kLosslessDcTable[16 + 17];
 
+/* Quantised coefficients of a whole frame (zig-zag blocks, MCU after MCU,
+ * each MCU's blocks component after component in raster order; one block
+ * an MCU for one component). */
+struct CoefficientFrame {
+  int32_t Width = 0, Height = 0, Components = 0;
+  int32_t H[4] = {}, V[4] = {}, ComponentIds[4] = {}, QuantIndex[4] = {};
+  int32_t Quant[4][64] = {};  // zig-zag, by table number
+  int32_t QuantCount = 0;
+  int32_t McusX = 0, McusY = 0, BlocksPerMcu = 0;
+  const int16_t* Blocks = nullptr;
+  int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
+};
+/* One sequential scan with tables of the coefficients' own statistics;
+ * values no baseline code states (DC differences above category 11, AC
+ * values above 1023) are refused (-9). 0 or a negative status. */
+int32_t EncodeCoefficientJpeg(const CoefficientFrame& frame, std::vector<uint8_t>& out);
+
 #endif
