@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -223,7 +226,13 @@ int32_t Transform(CmpTransformRecord* r) {
   if (outW < 1 || outH < 1)
     return VK_ERR_CODEC_SIZE;
   const int64_t outMcusX = (outW + outMcuW - 1) / outMcuW, outMcusY = (outH + outMcuH - 1) / outMcuH;
-  std::vector<int16_t> blocks(static_cast<size_t>(outMcusX * outMcusY * perMcu * 64));
+  // Zeroed lazily (a large calloc is fresh pages): every block is written
+  // unless its source lies outside the frame's MCU grid.
+  const size_t blockCount = static_cast<size_t>(outMcusX * outMcusY * perMcu);
+  std::unique_ptr<int16_t, void (*)(void*)> blockStore(static_cast<int16_t*>(calloc(blockCount, 128)), free);
+  if (!blockStore)
+    return VK_ERR_NO_MEMORY;
+  int16_t* const blocks = blockStore.get();
 
   // Source natural index of each destination natural index, and its sign.
   int32_t from[64], sign[64];
@@ -239,35 +248,66 @@ int32_t Transform(CmpTransformRecord* r) {
     zzFrom[k] = kZigZagIndex[from[n]];
     zzSign[k] = sign[n];
   }
-  const int64_t srcMcuBytes = static_cast<int64_t>(perMcu) * 64 * 2;
+  // The store is read a few MCU rows at a time (a store larger than a
+  // window is mapped a window at a time), column by column, so that the
+  // blocks a rotation puts side by side are written one after the other.
+  // Destination block index of each column and row of a component's
+  // blocks (before the flips), the flips applied.
+  struct Offsets {
+    int64_t compW, compH;
+    std::vector<int64_t> col, row;
+  };
+  Offsets offsets[4];
   for (int32_t ci = 0; ci < comps; ci++) {
+    Offsets& o = offsets[ci];
     const int32_t oh = m.t ? V[ci] : H[ci], ov = m.t ? H[ci] : V[ci];
-    const int64_t compW = outMcusX * oh, compH = outMcusY * ov;
-    const int64_t srcW = mcusX * H[ci], srcH = mcusY * V[ci];
-    for (int64_t y = 0; y < compH; y++) {
-      const int64_t y1 = m.v ? compH - 1 - y : y;
-      for (int64_t x = 0; x < compW; x++) {
-        const int64_t x1 = m.h ? compW - 1 - x : x;
-        const int64_t sx = m.t ? y1 : x1, sy = m.t ? x1 : y1;
-        int16_t* dst = &blocks[static_cast<size_t>(((y / ov) * outMcusX + x / oh) * perMcu + base[ci] +
-                                                   (y % ov) * oh + x % oh) *
-                               64];
-        if (sx >= srcW || sy >= srcH)
-          continue;  // stays zero
-        const int64_t mcu = (sy / V[ci]) * mcusX + sx / H[ci];
-        const int64_t offset = mcu * srcMcuBytes + (base[ci] + (sy % V[ci]) * H[ci] + sx % H[ci]) * 128;
-        const int16_t* src = static_cast<const int16_t*>(HugeMemoryAt(store, offset, 128));
-        if (!src)
-          return VK_ERR_NO_MEMORY;
-        for (int32_t k = 0; k < 64; k++) {
-          const int32_t v = zzSign[k] * src[zzFrom[k]];
-          // -32768 changed in sign has no 16-bit form: refused here and
-          // by the coder's range check.
-          if (v > 32767)
-            return VK_ERR_FORMAT;
-          dst[k] = static_cast<int16_t>(v);
+    o.compW = outMcusX * oh, o.compH = outMcusY * ov;
+    o.col.resize(static_cast<size_t>(o.compW));
+    o.row.resize(static_cast<size_t>(o.compH));
+    for (int64_t x1 = 0; x1 < o.compW; x1++) {
+      const int64_t x = m.h ? o.compW - 1 - x1 : x1;
+      o.col[static_cast<size_t>(x1)] = (x / oh) * perMcu + base[ci] + x % oh;
+    }
+    for (int64_t y1 = 0; y1 < o.compH; y1++) {
+      const int64_t y = m.v ? o.compH - 1 - y1 : y1;
+      o.row[static_cast<size_t>(y1)] = (y / ov) * outMcusX * perMcu + (y % ov) * oh;
+    }
+  }
+  const int64_t srcRowBytes = mcusX * perMcu * 128;
+  int64_t group = 8;
+  while (group > 1 && group * srcRowBytes > (int64_t{16} << 20))
+    group /= 2;
+  for (int64_t my0 = 0; my0 < mcusY; my0 += group) {
+    const int64_t rows = mcusY - my0 < group ? mcusY - my0 : group;
+    const int16_t* band = static_cast<const int16_t*>(HugeMemoryAt(store, my0 * srcRowBytes, rows * srcRowBytes));
+    if (!band)
+      return VK_ERR_NO_MEMORY;
+    for (int32_t ci = 0; ci < comps; ci++) {
+      const Offsets& o = offsets[ci];
+      for (int64_t mx = 0; mx < mcusX; mx++)
+        for (int32_t bx = 0; bx < H[ci]; bx++) {
+          const int64_t sx = mx * H[ci] + bx;
+          for (int64_t my = my0; my < my0 + rows; my++)
+            for (int32_t by = 0; by < V[ci]; by++) {
+              const int64_t sy = my * V[ci] + by;
+              const int64_t x = m.t ? sy : sx, y = m.t ? sx : sy;  // before the flips, which the tables hold
+              if (x >= o.compW || y >= o.compH)
+                continue;  // trimmed
+              const int16_t* src = band + (((my - my0) * mcusX + mx) * perMcu + base[ci] + by * H[ci] + bx) * 64;
+              int16_t* dst = blocks + static_cast<size_t>(o.row[static_cast<size_t>(y)] + o.col[static_cast<size_t>(x)]) * 64;
+              int32_t minimum = 0;
+              for (int32_t k = 0; k < 64; k++) {
+                const int16_t v = src[zzFrom[k]];
+                minimum = v < minimum ? v : minimum;
+                dst[k] = static_cast<int16_t>(zzSign[k] * v);
+              }
+              // -32768 changed in sign has no 16-bit form.
+              if (minimum == -32768)
+                for (int32_t k = 0; k < 64; k++)
+                  if (src[zzFrom[k]] == -32768 && zzSign[k] < 0)
+                    return VK_ERR_FORMAT;
+            }
         }
-      }
     }
   }
 
@@ -292,7 +332,8 @@ int32_t Transform(CmpTransformRecord* r) {
   f.McusX = static_cast<int32_t>(outMcusX);
   f.McusY = static_cast<int32_t>(outMcusY);
   f.BlocksPerMcu = perMcu;
-  f.Blocks = blocks.data();
+  f.Blocks = blocks;
+  f.SizeHint = file.size();
   f.DensityUnits = c->DensityUnits == 2 ? 2 : 1;
   f.XDensity = m.t ? c->YDensity : c->XDensity;
   f.YDensity = m.t ? c->XDensity : c->YDensity;

@@ -859,17 +859,36 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
   CodeTables codes;
   BitSink sink;
   std::vector<uint8_t> data;
+  data.reserve(f.SizeHint + f.SizeHint / 8);
   sink.out = &data;
-  // Counting first; a value the coder cannot state (a DC difference above
-  // category 11, an AC value above 1023, as a sign change of -32768 gives)
-  // is refused.
-  for (int pass = 0; pass < 2; pass++) {
+  // A value the coder cannot state (a DC difference above category 11, an
+  // AC value above 1023, as a sign change of -32768 gives) is refused.
+  // The standard's tables code every symbol in one pass; optimised tables
+  // take a counting pass first.
+  uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
+  for (int32_t t = 0; t < 2; t++) {
+    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
+    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
+  }
+  for (int32_t pass = f.Optimise ? 0 : 1; pass < 2; pass++) {
+    if (pass == 1) {
+      for (int32_t t = 0; t < tables; t++) {
+        if (f.Optimise) {
+          BuildHuffmanFromCounts(stats->dc[t], dcSpec[t]);
+          BuildHuffmanFromCounts(stats->ac[t], acSpec[t]);
+        }
+        int32_t status;
+        if ((status = BuildEncodeCodes(dcSpec[t], 17, &codes.dc[t])) != 0 ||
+            (status = BuildEncodeCodes(acSpec[t], 256, &codes.ac[t])) != 0)
+          return status;
+      }
+    }
     int32_t predictors[4] = {0, 0, 0, 0};
     for (int64_t m = 0; m < mcus; m++) {
       const int16_t* b = f.Blocks + m * f.BlocksPerMcu * 64;
       for (int32_t k = 0; k < f.BlocksPerMcu; k++, b += 64) {
         int32_t* p = &predictors[blockComponent[k]];
-        if (pass == 0) {
+        if (pass == 1) {
           if (Category(b[0] - *p) > 11)
             return VK_ERR_FORMAT;
           for (int i = 1; i < 64; i++)
@@ -879,19 +898,9 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
         CodeBlock(b, p, blockTable[k], pass ? &codes : nullptr, pass ? nullptr : stats.get(), &sink);
       }
     }
-    if (pass == 0) {
-      for (int32_t t = 0; t < tables; t++) {
-        uint8_t dc[16 + 257], ac[16 + 257];
-        BuildHuffmanFromCounts(stats->dc[t], dc);
-        BuildHuffmanFromCounts(stats->ac[t], ac);
-        int32_t status;
-        if ((status = BuildEncodeCodes(dc, 17, &codes.dc[t])) != 0 ||
-            (status = BuildEncodeCodes(ac, 256, &codes.ac[t])) != 0)
-          return status;
-      }
-    }
   }
   sink.Pad();
+  out.reserve(out.size() + data.size() + 1024);
   JpegPutMarker(out, 0xD8);
   JpegWriteJfif(out, f.DensityUnits, f.XDensity, f.YDensity);
   // DQT with 16-bit entries where a step needs them.
@@ -926,11 +935,8 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
   if (status != 0)
     return status;
   for (int32_t t = 0; t < tables; t++) {
-    uint8_t dc[16 + 257], ac[16 + 257];
-    BuildHuffmanFromCounts(stats->dc[t], dc);
-    BuildHuffmanFromCounts(stats->ac[t], ac);
-    JpegWriteDht(out, 0, t, dc);
-    JpegWriteDht(out, 1, t, ac);
+    JpegWriteDht(out, 0, t, dcSpec[t]);
+    JpegWriteDht(out, 1, t, acSpec[t]);
   }
   if ((status = JpegWriteSos(out, frame, order, f.Components, 0, 63, 0, 0)) != 0)
     return status;

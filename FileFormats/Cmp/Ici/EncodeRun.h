@@ -4,6 +4,7 @@
 #ifndef VK_CMP_ENCODERUN_H
 #define VK_CMP_ENCODERUN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -66,8 +67,11 @@ struct CoefficientFrame {
   int32_t McusX = 0, McusY = 0, BlocksPerMcu = 0;
   const int16_t* Blocks = nullptr;
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
+  size_t SizeHint = 0;  // bytes the stream is expected to take
+  bool Optimise = false;  // tables of the coefficients' own statistics, else the standard's
 };
-/* One sequential scan with tables of the coefficients' own statistics;
+/* One sequential scan with the standard's tables (or, with Optimise, the
+ * coefficients' own statistics);
  * values no baseline code states (DC differences above category 11, AC
  * values above 1023) are refused (-9). 0 or a negative status. */
 int32_t EncodeCoefficientJpeg(const CoefficientFrame& frame, std::vector<uint8_t>& out);
