@@ -143,6 +143,46 @@ Moves MovesFor(uint32_t bits) {
   return m;
 }
 
+// The destination MCUs the coder asks for, gathered from the store.
+struct TransformSource {
+  struct Part {
+    std::vector<int64_t> col, row;
+  };
+  const int16_t* store = nullptr;
+  int64_t perMcu = 0, outMcusX = 0;
+  int32_t from[64];
+  int16_t sign[64];
+  Part parts[4];
+  int32_t blockComponent[64], blockX[64], blockY[64], blockW[64], blockH[64], blockBase[64];
+
+  static int32_t Fill(void* context, int64_t mcu, int16_t* blocks) {
+    const TransformSource* t = static_cast<const TransformSource*>(context);
+    const int64_t mx = mcu % t->outMcusX, my = mcu / t->outMcusX;
+    for (int64_t k = 0; k < t->perMcu; k++, blocks += 64) {
+      const Part& p = t->parts[t->blockComponent[k]];
+      const int64_t col = p.col[static_cast<size_t>(mx * t->blockW[k] + t->blockX[k])];
+      const int64_t row = p.row[static_cast<size_t>(my * t->blockH[k] + t->blockY[k])];
+      if (col < 0 || row < 0) {
+        memset(blocks, 0, 128);
+        continue;
+      }
+      const int16_t* src = t->store + (t->blockBase[k] + col + row) * 64;
+      int32_t minimum = 0;
+      for (int32_t i = 0; i < 64; i++) {
+        const int16_t v = src[t->from[i]];
+        minimum = v < minimum ? v : minimum;
+        blocks[i] = static_cast<int16_t>(t->sign[i] * v);
+      }
+      // -32768 changed in sign has no 16-bit form.
+      if (minimum == -32768)
+        for (int32_t i = 0; i < 64; i++)
+          if (src[t->from[i]] == -32768 && t->sign[i] < 0)
+            return VK_ERR_FORMAT;
+    }
+    return 0;
+  }
+};
+
 struct Session {
   DctCodec* c = nullptr;
   MemoryReader* in = nullptr;
@@ -226,13 +266,6 @@ int32_t Transform(CmpTransformRecord* r) {
   if (outW < 1 || outH < 1)
     return VK_ERR_CODEC_SIZE;
   const int64_t outMcusX = (outW + outMcuW - 1) / outMcuW, outMcusY = (outH + outMcuH - 1) / outMcuH;
-  // Zeroed lazily (a large calloc is fresh pages): every block is written
-  // unless its source lies outside the frame's MCU grid.
-  const size_t blockCount = static_cast<size_t>(outMcusX * outMcusY * perMcu);
-  std::unique_ptr<int16_t, void (*)(void*)> blockStore(static_cast<int16_t*>(calloc(blockCount, 128)), free);
-  if (!blockStore)
-    return VK_ERR_NO_MEMORY;
-  int16_t* const blocks = blockStore.get();
 
   // Source natural index of each destination natural index, and its sign.
   int32_t from[64], sign[64];
@@ -248,66 +281,42 @@ int32_t Transform(CmpTransformRecord* r) {
     zzFrom[k] = kZigZagIndex[from[n]];
     zzSign[k] = sign[n];
   }
-  // The store is read a few MCU rows at a time (a store larger than a
-  // window is mapped a window at a time), column by column, so that the
-  // blocks a rotation puts side by side are written one after the other.
-  // Destination block index of each column and row of a component's
-  // blocks (before the flips), the flips applied.
-  struct Offsets {
-    int64_t compW, compH;
-    std::vector<int64_t> col, row;
-  };
-  Offsets offsets[4];
+  // Where each destination block comes from: per component, the store
+  // offset (in blocks) that each destination column and row contributes,
+  // the flips and the transpose applied; -1 outside the source's grid.
+  TransformSource ts;
+  ts.perMcu = perMcu;
+  ts.outMcusX = outMcusX;
+  const int64_t storeBytes = mcusX * mcusY * perMcu * 128;
+  ts.store = static_cast<const int16_t*>(HugeMemoryAt(store, 0, storeBytes));
+  if (!ts.store)
+    return VK_ERR_NO_MEMORY;
+  for (int32_t k = 0; k < 64; k++)
+    ts.from[k] = zzFrom[k], ts.sign[k] = static_cast<int16_t>(zzSign[k]);
   for (int32_t ci = 0; ci < comps; ci++) {
-    Offsets& o = offsets[ci];
     const int32_t oh = m.t ? V[ci] : H[ci], ov = m.t ? H[ci] : V[ci];
-    o.compW = outMcusX * oh, o.compH = outMcusY * ov;
-    o.col.resize(static_cast<size_t>(o.compW));
-    o.row.resize(static_cast<size_t>(o.compH));
-    for (int64_t x1 = 0; x1 < o.compW; x1++) {
-      const int64_t x = m.h ? o.compW - 1 - x1 : x1;
-      o.col[static_cast<size_t>(x1)] = (x / oh) * perMcu + base[ci] + x % oh;
+    const int64_t compW = outMcusX * oh, compH = outMcusY * ov;
+    const int64_t srcW = mcusX * H[ci], srcH = mcusY * V[ci];
+    // Store offsets of a source column and row of this component's blocks.
+    auto srcCol = [&](int64_t sx) { return sx < srcW ? (sx / H[ci]) * perMcu + sx % H[ci] : -1; };
+    auto srcRow = [&](int64_t sy) { return sy < srcH ? (sy / V[ci]) * mcusX * perMcu + (sy % V[ci]) * H[ci] : -1; };
+    TransformSource::Part& part = ts.parts[ci];
+    part.col.resize(static_cast<size_t>(compW));
+    part.row.resize(static_cast<size_t>(compH));
+    for (int64_t x = 0; x < compW; x++) {
+      const int64_t x1 = m.h ? compW - 1 - x : x;
+      part.col[static_cast<size_t>(x)] = m.t ? srcRow(x1) : srcCol(x1);
     }
-    for (int64_t y1 = 0; y1 < o.compH; y1++) {
-      const int64_t y = m.v ? o.compH - 1 - y1 : y1;
-      o.row[static_cast<size_t>(y1)] = (y / ov) * outMcusX * perMcu + (y % ov) * oh;
+    for (int64_t y = 0; y < compH; y++) {
+      const int64_t y1 = m.v ? compH - 1 - y : y;
+      part.row[static_cast<size_t>(y)] = m.t ? srcCol(y1) : srcRow(y1);
     }
-  }
-  const int64_t srcRowBytes = mcusX * perMcu * 128;
-  int64_t group = 8;
-  while (group > 1 && group * srcRowBytes > (int64_t{16} << 20))
-    group /= 2;
-  for (int64_t my0 = 0; my0 < mcusY; my0 += group) {
-    const int64_t rows = mcusY - my0 < group ? mcusY - my0 : group;
-    const int16_t* band = static_cast<const int16_t*>(HugeMemoryAt(store, my0 * srcRowBytes, rows * srcRowBytes));
-    if (!band)
-      return VK_ERR_NO_MEMORY;
-    for (int32_t ci = 0; ci < comps; ci++) {
-      const Offsets& o = offsets[ci];
-      for (int64_t mx = 0; mx < mcusX; mx++)
-        for (int32_t bx = 0; bx < H[ci]; bx++) {
-          const int64_t sx = mx * H[ci] + bx;
-          for (int64_t my = my0; my < my0 + rows; my++)
-            for (int32_t by = 0; by < V[ci]; by++) {
-              const int64_t sy = my * V[ci] + by;
-              const int64_t x = m.t ? sy : sx, y = m.t ? sx : sy;  // before the flips, which the tables hold
-              if (x >= o.compW || y >= o.compH)
-                continue;  // trimmed
-              const int16_t* src = band + (((my - my0) * mcusX + mx) * perMcu + base[ci] + by * H[ci] + bx) * 64;
-              int16_t* dst = blocks + static_cast<size_t>(o.row[static_cast<size_t>(y)] + o.col[static_cast<size_t>(x)]) * 64;
-              int32_t minimum = 0;
-              for (int32_t k = 0; k < 64; k++) {
-                const int16_t v = src[zzFrom[k]];
-                minimum = v < minimum ? v : minimum;
-                dst[k] = static_cast<int16_t>(zzSign[k] * v);
-              }
-              // -32768 changed in sign has no 16-bit form.
-              if (minimum == -32768)
-                for (int32_t k = 0; k < 64; k++)
-                  if (src[zzFrom[k]] == -32768 && zzSign[k] < 0)
-                    return VK_ERR_FORMAT;
-            }
-        }
+    for (int32_t b = 0; b < oh * ov; b++) {
+      const int32_t k = base[ci] + b;
+      ts.blockComponent[k] = ci;
+      ts.blockX[k] = b % oh, ts.blockY[k] = b / oh;
+      ts.blockW[k] = oh, ts.blockH[k] = ov;
+      ts.blockBase[k] = base[ci];
     }
   }
 
@@ -332,7 +341,8 @@ int32_t Transform(CmpTransformRecord* r) {
   f.McusX = static_cast<int32_t>(outMcusX);
   f.McusY = static_cast<int32_t>(outMcusY);
   f.BlocksPerMcu = perMcu;
-  f.Blocks = blocks;
+  f.Source = TransformSource::Fill;
+  f.Context = &ts;
   f.SizeHint = file.size();
   f.DensityUnits = c->DensityUnits == 2 ? 2 : 1;
   f.XDensity = m.t ? c->YDensity : c->XDensity;

@@ -837,7 +837,8 @@ int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& out) {
   if (f.Components != 1 && f.Components != 3 && f.Components != 4)
     return VK_ERR_FORMAT;
-  if (f.Width < 1 || f.Height < 1 || f.Width > 65535 || f.Height > 65535 || !f.Blocks || f.QuantCount < 1 ||
+  if (f.Width < 1 || f.Height < 1 || f.Width > 65535 || f.Height > 65535 || (!f.Blocks && !f.Source) ||
+      f.QuantCount < 1 ||
       f.QuantCount > 4)
     return VK_ERR_FORMAT;
   const int32_t tables = f.Components > 1 ? 2 : 1;
@@ -884,16 +885,23 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
       }
     }
     int32_t predictors[4] = {0, 0, 0, 0};
+    int16_t mcuBlocks[64 * 64];
     for (int64_t m = 0; m < mcus; m++) {
       const int16_t* b = f.Blocks + m * f.BlocksPerMcu * 64;
+      if (f.Source) {
+        const int32_t status = f.Source(f.Context, m, mcuBlocks);
+        if (status != 0)
+          return status;
+        b = mcuBlocks;
+      }
       for (int32_t k = 0; k < f.BlocksPerMcu; k++, b += 64) {
         int32_t* p = &predictors[blockComponent[k]];
         if (pass == 1) {
-          if (Category(b[0] - *p) > 11)
-            return VK_ERR_FORMAT;
+          uint32_t outside = Category(b[0] - *p) > 11;
           for (int i = 1; i < 64; i++)
-            if (b[i] > 1023 || b[i] < -1023)
-              return VK_ERR_FORMAT;
+            outside |= static_cast<uint32_t>(b[i] + 1023) > 2046u;
+          if (outside)
+            return VK_ERR_FORMAT;
         }
         CodeBlock(b, p, blockTable[k], pass ? &codes : nullptr, pass ? nullptr : stats.get(), &sink);
       }

@@ -66,6 +66,10 @@ struct CoefficientFrame {
   int32_t QuantCount = 0;
   int32_t McusX = 0, McusY = 0, BlocksPerMcu = 0;
   const int16_t* Blocks = nullptr;
+  // Or the blocks of each MCU on demand: (context, MCU index, BlocksPerMcu
+  // blocks out); 0 or a status.
+  int32_t (*Source)(void* context, int64_t mcu, int16_t* blocks) = nullptr;
+  void* Context = nullptr;
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
   size_t SizeHint = 0;  // bytes the stream is expected to take
   bool Optimise = false;  // tables of the coefficients' own statistics, else the standard's
