@@ -237,7 +237,8 @@ int32_t Transform(CmpTransformRecord* r) {
     return VK_ERR_FORMAT;
   if (!(c->Flags & kDctFlagProgressive))
     c->Flags |= kDctFlagMultiScan;  // every scan into the store
-  c->OutputPixelCode = comps == 1 ? 1 : 3;
+  c->CoefficientsOnly = 1;
+  c->OutputPixelCode = comps == 1 ? 1 : comps == 4 ? 4 : 3;
   if ((status = c->PrepareDecode()) != 0)
     return status;
   HugeMemoryHandle store = nullptr;

@@ -1067,7 +1067,7 @@ int32_t DctCodec::PrepareDecode() {
     status = SelectDecodeLayout(c, pixelCode);
     if (status == 0) {
       s->convert = ChooseDecodeConverter(c);
-      if (!s->convert)
+      if (!s->convert && !c->CoefficientsOnly)
         status = VK_ERR_NOT_AVAILABLE;
     }
     if (status == 0)

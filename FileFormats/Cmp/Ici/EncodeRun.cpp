@@ -910,7 +910,10 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
   sink.Pad();
   out.reserve(out.size() + data.size() + 1024);
   JpegPutMarker(out, 0xD8);
-  JpegWriteJfif(out, f.DensityUnits, f.XDensity, f.YDensity);
+  if (f.Adobe)
+    JpegWriteAdobe(out, 0);
+  else
+    JpegWriteJfif(out, f.DensityUnits, f.XDensity, f.YDensity);
   // DQT with 16-bit entries where a step needs them.
   for (int32_t t = 0; t < f.QuantCount; t++) {
     bool wide = false;
