@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the seeds of fuzz/cmp_transform: cjpeg and jpegtran files (4:2:0,
 4:2:2 with restarts, progressive, grey, optimised, sizes that are MCU
-multiples and not) each followed by one byte of transform bits, a file cut
+multiples and not), ImageMagick CMYK files of 32 x 32 (their last byte
+also asks for four planes) each followed by one byte of transform bits, a file cut
 inside its scan, a progressive file whose scan script refines, and a
 CMP head."""
 import os
@@ -40,6 +41,12 @@ def main():
                 dst = os.path.join(tmp, name + ".jpg")
                 subprocess.run(["cjpeg"] + args + ["-outfile", dst, src], check=True)
                 seeds["%s_%dx%d" % (name, size[0], size[1])] = open(dst, "rb").read()
+        # ImageMagick's CMYK (YCCK) files, baseline and progressive, 32 x 32.
+        for name, extra in (("cmyk", []), ("cmyk_prog", ["-interlace", "JPEG"])):
+            dst = os.path.join(tmp, name + ".jpg")
+            if subprocess.run(["convert", os.path.join(tmp, "s3.ppm"), "-resize", "32x32!", "-colorspace", "CMYK"] + extra
+                              + [dst]).returncode == 0:
+                seeds[name] = open(dst, "rb").read()
         refine = os.path.join(tmp, "refine.jpg")
         script = os.path.join(tmp, "scans.txt")
         with open(script, "w") as f:
@@ -51,7 +58,7 @@ def main():
         for name, data in sorted(seeds.items()):
             for op in (ops[i % len(ops)], ops[(i + 3) % len(ops)]):
                 with open(os.path.join(out, "%s_%02x.bin" % (name, op)), "wb") as f:
-                    f.write(data + bytes([op]))
+                    f.write(data + bytes([op | (0x80 if name.startswith("cmyk") else 0)]))
             i += 1
         cut = seeds["c420_32x32"]
         with open(os.path.join(out, "cut_04.bin"), "wb") as f:

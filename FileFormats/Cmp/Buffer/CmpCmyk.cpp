@@ -376,7 +376,7 @@ int32_t Save(CmpCmykSaveRecord* r) {
   f.Blocks = blocks.data();
   f.XDensity = planes[0].XResolution;
   f.YDensity = planes[0].YResolution;
-  f.Adobe = true;
+  f.AdobeTransform = 0;
   f.Optimise = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) && (r->Options->ExtraFlags & 0x10);
   std::vector<uint8_t> bytes;
   if ((status = EncodeCoefficientJpeg(f, bytes)) != 0)

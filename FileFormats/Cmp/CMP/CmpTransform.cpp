@@ -348,6 +348,10 @@ int32_t Transform(CmpTransformRecord* r) {
   f.DensityUnits = c->DensityUnits == 2 ? 2 : 1;
   f.XDensity = m.t ? c->YDensity : c->XDensity;
   f.YDensity = m.t ? c->XDensity : c->YDensity;
+  // An Adobe segment says how the components are to be read (RGB, CMYK,
+  // YCCK): it goes with them.
+  if (c->Flags & kDctFlagAdobe)
+    f.AdobeTransform = c->AdobeTransform;
   if (f.XDensity < 1 || f.YDensity < 1)
     f.XDensity = f.YDensity = 72;
   std::vector<uint8_t> out;

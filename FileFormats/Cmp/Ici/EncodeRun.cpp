@@ -910,8 +910,8 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
   sink.Pad();
   out.reserve(out.size() + data.size() + 1024);
   JpegPutMarker(out, 0xD8);
-  if (f.Adobe)
-    JpegWriteAdobe(out, 0);
+  if (f.AdobeTransform >= 0)
+    JpegWriteAdobe(out, f.AdobeTransform);
   else
     JpegWriteJfif(out, f.DensityUnits, f.XDensity, f.YDensity);
   // DQT with 16-bit entries where a step needs them.

@@ -72,7 +72,7 @@ struct CoefficientFrame {
   void* Context = nullptr;
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
   size_t SizeHint = 0;  // bytes the stream is expected to take
-  bool Adobe = false;     // APP14 Adobe (transform 0) in place of JFIF
+  int32_t AdobeTransform = -1;  // 0 or above: APP14 Adobe of that transform in place of JFIF
   bool Optimise = false;  // tables of the coefficients' own statistics, else the standard's
 };
 /* One sequential scan with the standard's tables (or, with Optimise, the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Buffer/CmpCmyk.h"
+#include "CMP/CmpTransform.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
 
@@ -198,6 +199,23 @@ TEST(CmykPlanes, SavedPlanesReadBackInImageMagick) {
   EXPECT_LT(fltSaveCMYKArrayCMP(&s), 0);
   EXPECT_EQ(fltSaveCMYKArrayCMP(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(fltLoadCMYKArrayCMP(nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+// A CMYK file rotated losslessly decodes as jpegtran's rotation of it.
+TEST(CmykPlanes, TransformsKeepFourComponents) {
+  const Fixtures& fx = Get();
+  if (!fx.ok)
+    GTEST_SKIP() << "ImageMagick or cjpeg missing";
+  for (const char* name : {"im", "improg"}) {
+    const std::string ours = fx.dir + "/" + name + "_rot.jpg", theirs = fx.dir + "/" + name + "_jt.jpg";
+    const std::string src = fx.Path(name);
+    CmpTransformRecord r{sizeof(CmpTransformRecord), src.c_str(), ours.c_str(), 0x04, 0};
+    ASSERT_EQ(fltTransform(&r), VK_SUCCESS) << name;
+    ASSERT_TRUE(Fixtures::Run("jpegtran -trim -rotate 90 -outfile '" + theirs + "' '" + fx.Path(name) + "'"));
+    const std::vector<uint8_t> a = Reference(ours), b = Reference(theirs);
+    ASSERT_FALSE(a.empty()) << name;
+    EXPECT_TRUE(a == b) << name;
+  }
 }
 
 }  // namespace cmpcmyk_test
