@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../tests/CmpLoadRecord.h"
@@ -405,6 +406,26 @@ TEST(BufferLoad, ReadOnlyStreamIsNeverWritten) {
             VK_SUCCESS);
   EXPECT_EQ(0, memcmp(map, f.stream.data(), f.stream.size()));
   munmap(map, len);
+}
+
+// Two threads decoding one shared stream (each with worker threads too)
+// get the same rows.
+TEST(BufferLoad, ConcurrentLoadsOfOneStreamAgree) {
+  const Frame& f = TwoFieldFrame();
+  const size_t bytes = static_cast<size_t>(f.w) * 3 * f.h;
+  std::vector<uint8_t> a(bytes), b(bytes);
+  int ra = 0, rb = 0;
+  std::thread one([&] {
+    ra = fltLoadBuffer(f.stream.data(), static_cast<int64_t>(f.stream.size()), a.data(), 0, f.w, f.h, 24, nullptr, 0x2000);
+  });
+  std::thread two([&] {
+    rb = fltLoadBuffer(f.stream.data(), static_cast<int64_t>(f.stream.size()), b.data(), 0, f.w, f.h, 24, nullptr, 0);
+  });
+  one.join();
+  two.join();
+  EXPECT_EQ(ra, VK_SUCCESS);
+  EXPECT_EQ(rb, VK_SUCCESS);
+  EXPECT_TRUE(a == b);
 }
 
 TEST(BufferLoad, RefusedRequests) {
