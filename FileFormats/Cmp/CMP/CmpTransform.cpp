@@ -39,8 +39,25 @@ constexpr uint32_t kWindowBytes = 65536;
 struct MemoryReader {
   const uint8_t* data;
   int64_t size, pos;
+  std::vector<uint8_t> kept;  // the segments that go on into the output
   uint8_t window[kWindowBytes];
 };
+
+// Comments and ICC profile chunks stay with the image (as jpegtran's
+// -copy comments, and the colour meaning of its samples); Exif, whose
+// orientation and thumbnail a rotation would falsify, does not.
+int32_t KeepSegment(DctCodec* c, int32_t marker, int32_t length, const uint8_t* payload, int32_t) {
+  MemoryReader* in = static_cast<MemoryReader*>(c->CallbackData);
+  const bool icc = marker == 0xE2 && length >= 14 && memcmp(payload, "ICC_PROFILE", 12) == 0;
+  if ((marker != 0xFE && !icc) || length < 0 || length > 65533)
+    return 0;
+  in->kept.push_back(0xFF);
+  in->kept.push_back(static_cast<uint8_t>(marker));
+  in->kept.push_back(static_cast<uint8_t>((length + 2) >> 8));
+  in->kept.push_back(static_cast<uint8_t>(length + 2));
+  in->kept.insert(in->kept.end(), payload, payload + length);
+  return 0;
+}
 
 int32_t ReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
   MemoryReader* in = static_cast<MemoryReader*>(c->CallbackData);
@@ -221,11 +238,13 @@ int32_t Transform(CmpTransformRecord* r) {
   s.in->pos = 0;
   c->CallbackData = s.in;
   c->ReadCallback = ReadCallback;
+  c->MarkerCallback = KeepSegment;
   c->StartInput();
   c->Container = 1;
   c->AllowMultiScan = 1;
   if ((status = JpegReadHeaders(c, 1)) != 0)
     return status;
+  c->MarkerCallback = nullptr;
   const int32_t comps = c->ComponentsInFrame;
   if (c->ImageWidth == 0 || c->ImageHeight == 0 || comps < 1 || comps > 4)
     return VK_ERR_FORMAT;
@@ -342,6 +361,8 @@ int32_t Transform(CmpTransformRecord* r) {
   f.McusX = static_cast<int32_t>(outMcusX);
   f.McusY = static_cast<int32_t>(outMcusY);
   f.BlocksPerMcu = perMcu;
+  f.Segments = s.in->kept.data();
+  f.SegmentBytes = s.in->kept.size();
   f.Source = TransformSource::Fill;
   f.Context = &ts;
   f.SizeHint = file.size();

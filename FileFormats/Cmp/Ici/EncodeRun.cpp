@@ -914,6 +914,8 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
     JpegWriteAdobe(out, f.AdobeTransform);
   else
     JpegWriteJfif(out, f.DensityUnits, f.XDensity, f.YDensity);
+  if (f.Segments && f.SegmentBytes)
+    out.insert(out.end(), f.Segments, f.Segments + f.SegmentBytes);
   // DQT with 16-bit entries where a step needs them.
   for (int32_t t = 0; t < f.QuantCount; t++) {
     bool wide = false;

@@ -72,6 +72,8 @@ struct CoefficientFrame {
   void* Context = nullptr;
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
   size_t SizeHint = 0;  // bytes the stream is expected to take
+  const uint8_t* Segments = nullptr;  // whole marker segments written after APP0 or APP14
+  size_t SegmentBytes = 0;
   int32_t AdobeTransform = -1;  // 0 or above: APP14 Adobe of that transform in place of JFIF
   bool Optimise = false;  // tables of the coefficients' own statistics, else the standard's
 };

@@ -113,6 +113,32 @@ TEST_P(TransformTable, DecodesAsJpegtranOutput) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, TransformTable,
                          ::testing::Values("base420", "base422", "prog420", "grey", "greyprog"));
 
+// Comments and ICC profiles stay with the image.
+TEST(Transform, CommentAndIccProfileAreKept) {
+  const Fixtures& fx = Get();
+  if (!fx.ok)
+    GTEST_SKIP() << "fixtures not made";
+  const std::string icc = fx.dir + "/profile.icc", src = fx.dir + "/meta.jpg", out = fx.dir + "/meta_rot.jpg";
+  {
+    std::ofstream f(icc, std::ios::binary);
+    for (int i = 0; i < 3000; i++)
+      f.put(static_cast<char>(i * 7));
+  }
+  if (!Fixtures::Run("cjpeg -quality 80 -comment 'kept words' -icc '" + icc + "' -outfile '" + src + "' '" + fx.dir +
+                     "/even.ppm'"))
+    GTEST_SKIP() << "cjpeg without -icc";
+  CmpTransformRecord r{sizeof(CmpTransformRecord), src.c_str(), out.c_str(), 0x0C, 0};
+  ASSERT_EQ(fltTransform(&r), VK_SUCCESS);
+  const std::vector<char> bytes = Read(out), profile = Read(icc);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("kept words"), std::string::npos);
+  EXPECT_NE(text.find("ICC_PROFILE"), std::string::npos);
+  EXPECT_NE(text.find(std::string(profile.begin(), profile.begin() + 200)), std::string::npos);
+  const std::string theirs = fx.dir + "/meta_jt.jpg";
+  ASSERT_TRUE(Fixtures::Run("jpegtran -perfect -rotate 270 -outfile '" + theirs + "' '" + src + "'"));
+  EXPECT_TRUE(Pixels(out) == Pixels(theirs));
+}
+
 TEST(Transform, InPlaceTwiceGivesTheImageBackAndBadRequestsAreRefused) {
   const Fixtures& fx = Get();
   if (!fx.ok)
