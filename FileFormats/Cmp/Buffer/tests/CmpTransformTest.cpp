@@ -124,9 +124,10 @@ TEST(Transform, CommentAndIccProfileAreKept) {
     for (int i = 0; i < 3000; i++)
       f.put(static_cast<char>(i * 7));
   }
-  if (!Fixtures::Run("cjpeg -quality 80 -comment 'kept words' -icc '" + icc + "' -outfile '" + src + "' '" + fx.dir +
-                     "/even.ppm'"))
-    GTEST_SKIP() << "cjpeg without -icc";
+  const std::string plain = fx.dir + "/meta_plain.jpg";
+  if (!Fixtures::Run("cjpeg -quality 80 -icc '" + icc + "' -outfile '" + plain + "' '" + fx.dir + "/even.ppm'") ||
+      !Fixtures::Run("wrjpgcom -comment 'kept words' '" + plain + "' > '" + src + "'"))
+    GTEST_SKIP() << "cjpeg -icc or wrjpgcom missing";
   CmpTransformRecord r{sizeof(CmpTransformRecord), src.c_str(), out.c_str(), 0x0C, 0};
   ASSERT_EQ(fltTransform(&r), VK_SUCCESS);
   const std::vector<char> bytes = Read(out), profile = Read(icc);
