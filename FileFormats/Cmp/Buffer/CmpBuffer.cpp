@@ -391,6 +391,16 @@ void InsertAvi1(std::vector<uint8_t>& bytes, int32_t polarity, size_t* payload) 
   *payload = 6;
 }
 
+// Drops the comment segment that follows SOI (a stream without APPn or
+// COM segments; JFIF is not written for it either).
+void DropHeadComment(std::vector<uint8_t>& bytes) {
+  if (bytes.size() > 6 && bytes[2] == 0xFF && bytes[3] == 0xFE) {
+    const size_t after = 4 + ((static_cast<size_t>(bytes[4]) << 8) | bytes[5]);
+    if (after <= bytes.size())
+      bytes.erase(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(after));
+  }
+}
+
 void PutBe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24), p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8), p[3] = static_cast<uint8_t>(v);
@@ -460,7 +470,8 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.PixelType = pixelType;
   rq.Quality = q;
   rq.Optimise = (flags & 0x800000) != 0;
-  rq.Jfif = format != 182 && !avi1;
+  const bool bare = (flags & 0x2000) != 0;  // no APPn segments
+  rq.Jfif = format != 182 && !avi1 && !bare;
   rq.RgbIds = format == 182;
   rq.Precision = bpp == 12 && !lossless ? 12 : 8;
   auto density = [](int32_t perMetre) { return perMetre > 0 ? static_cast<int32_t>((static_cast<int64_t>(perMetre) * 254 + 5000) / 10000) : 0; };
@@ -485,6 +496,8 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
     if (status != 0)
       return status;
+    if (bare && !avi1)
+      DropHeadComment(bytes);
     if (avi1) {
       size_t payload = 0;
       InsertAvi1(bytes, twoFields ? field + 1 : 0, &payload);

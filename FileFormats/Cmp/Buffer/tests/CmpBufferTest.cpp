@@ -392,6 +392,20 @@ TEST(BufferSave, CapacityIsCheckedBeforeAnyByteIsWritten) {
   }
 }
 
+TEST(BufferSave, BareStreamHasNoApplicationSegments) {
+  const std::vector<uint8_t> px = Pattern(32, 16, 3);
+  CmpBitmapInfoHeader header = Header(32, 16, 24);
+  std::vector<uint8_t> out(16384);
+  uint64_t size = out.size();
+  ASSERT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 25, 0x2000, 10, nullptr, 0), VK_SUCCESS);
+  ASSERT_GT(size, 4u);
+  EXPECT_EQ(out[2], 0xFF);
+  EXPECT_EQ(out[3], 0xDB);  // the tables right after SOI
+  std::vector<uint8_t> rows(px.size());
+  EXPECT_EQ(fltLoadBuffer(out.data(), static_cast<int64_t>(size), rows.data(), 0, 32, 16, 24, nullptr, 0), VK_SUCCESS);
+  EXPECT_TRUE(Djpeg(out.data(), size));
+}
+
 TEST(BufferLoad, ReadOnlyStreamIsNeverWritten) {
   const Frame& f = TwoFieldFrame();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
