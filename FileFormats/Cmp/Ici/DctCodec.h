@@ -323,6 +323,10 @@ struct DctCodec {
   /* The caller's rows of a partial MCU (pixels wide, rows high) into
    * McuRowBuffers, the rest filled by repeating the last pixel and row. */
   void PadMcuRows(uint8_t* const* source, int32_t pixels, int32_t rows);
+
+  // Coefficient runs (lossless transforms, CMYK planes): the run decodes
+  // into the coefficient store only, so no colour converter is needed.
+  int32_t CoefficientsOnly;
 };
 
 DctCodec* DctCodecCreate();

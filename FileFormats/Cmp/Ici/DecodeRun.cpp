@@ -1067,7 +1067,7 @@ int32_t DctCodec::PrepareDecode() {
     status = SelectDecodeLayout(c, pixelCode);
     if (status == 0) {
       s->convert = ChooseDecodeConverter(c);
-      if (!s->convert)
+      if (!s->convert && !c->CoefficientsOnly)
         status = VK_ERR_NOT_AVAILABLE;
     }
     if (status == 0)
@@ -1243,4 +1243,19 @@ void FinishDecode(DctCodec* c) {
   s->~DecodeState();
   V_LocalFree(s, __LINE__, __FILE__);
   c->DecodeWork = nullptr;
+}
+
+int32_t DecodeAllCoefficients(DctCodec* c, HugeMemoryHandle* store) {
+  DecodeState* s = State(c);
+  if (!s || !store || s->mode != kProgressive)
+    return VK_ERR_NOT_AVAILABLE;
+  while (!s->scansDone) {
+    const int32_t status = DecodeScans(c, s);
+    if (status < 0)
+      return status;
+  }
+  if (c->DataEnded && !Tolerant(c))
+    return VK_ERR_FILE_READ;
+  *store = s->store;
+  return 0;
 }

@@ -20,6 +20,10 @@ int32_t ConvertBand(DctCodec* codec, const int16_t* coefficients, const uint8_t*
 /* Whether the rows ReadRows gave last are those of the image's final pass
  * (a progressive decode may deliver the image several times). */
 bool DecodeLastPass(DctCodec* codec);
+/* Every scan of a frame prepared through the coefficient store (progressive,
+ * or Flags kDctFlagMultiScan) decoded into it: MCU after MCU, zig-zag
+ * quantised blocks; no pixels. The store stays the run's. */
+int32_t DecodeAllCoefficients(DctCodec* codec, struct HugeMemory** store);
 /* Frees what PrepareDecode allocated (Close frees it too). */
 void FinishDecode(DctCodec* codec);
 

@@ -831,3 +831,129 @@ int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   JpegPutMarker(out, 0xD9);
   return 0;
 }
+
+// A baseline stream of given quantised coefficients (the lossless
+// transforms' output): one scan, tables of the image's own statistics.
+int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& out) {
+  if (f.Components != 1 && f.Components != 3 && f.Components != 4)
+    return VK_ERR_FORMAT;
+  if (f.Width < 1 || f.Height < 1 || f.Width > 65535 || f.Height > 65535 || (!f.Blocks && !f.Source) ||
+      f.QuantCount < 1 ||
+      f.QuantCount > 4)
+    return VK_ERR_FORMAT;
+  const int32_t tables = f.Components > 1 ? 2 : 1;
+  int32_t blockTable[64];
+  int32_t blockComponent[64];
+  int32_t perMcu = 0;
+  for (int32_t c = 0; c < f.Components; c++)
+    for (int32_t b = 0; b < f.H[c] * f.V[c]; b++, perMcu++) {
+      if (perMcu >= 64)
+        return VK_ERR_FORMAT;
+      blockTable[perMcu] = c == 0 ? 0 : 1;
+      blockComponent[perMcu] = c;
+    }
+  if (perMcu != f.BlocksPerMcu)
+    return VK_ERR_FORMAT;
+  const int64_t mcus = static_cast<int64_t>(f.McusX) * f.McusY;
+  std::unique_ptr<Stats> stats(new Stats());
+  memset(stats.get(), 0, sizeof(Stats));
+  CodeTables codes;
+  BitSink sink;
+  std::vector<uint8_t> data;
+  data.reserve(f.SizeHint + f.SizeHint / 8);
+  sink.out = &data;
+  // A value the coder cannot state (a DC difference above category 11, an
+  // AC value above 1023, as a sign change of -32768 gives) is refused.
+  // The standard's tables code every symbol in one pass; optimised tables
+  // take a counting pass first.
+  uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
+  for (int32_t t = 0; t < 2; t++) {
+    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
+    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
+  }
+  for (int32_t pass = f.Optimise ? 0 : 1; pass < 2; pass++) {
+    if (pass == 1) {
+      for (int32_t t = 0; t < tables; t++) {
+        if (f.Optimise) {
+          BuildHuffmanFromCounts(stats->dc[t], dcSpec[t]);
+          BuildHuffmanFromCounts(stats->ac[t], acSpec[t]);
+        }
+        int32_t status;
+        if ((status = BuildEncodeCodes(dcSpec[t], 17, &codes.dc[t])) != 0 ||
+            (status = BuildEncodeCodes(acSpec[t], 256, &codes.ac[t])) != 0)
+          return status;
+      }
+    }
+    int32_t predictors[4] = {0, 0, 0, 0};
+    int16_t mcuBlocks[64 * 64];
+    for (int64_t m = 0; m < mcus; m++) {
+      const int16_t* b = f.Blocks + m * f.BlocksPerMcu * 64;
+      if (f.Source) {
+        const int32_t status = f.Source(f.Context, m, mcuBlocks);
+        if (status != 0)
+          return status;
+        b = mcuBlocks;
+      }
+      for (int32_t k = 0; k < f.BlocksPerMcu; k++, b += 64) {
+        int32_t* p = &predictors[blockComponent[k]];
+        if (pass == 1) {
+          uint32_t outside = Category(b[0] - *p) > 11;
+          for (int i = 1; i < 64; i++)
+            outside |= static_cast<uint32_t>(b[i] + 1023) > 2046u;
+          if (outside)
+            return VK_ERR_FORMAT;
+        }
+        CodeBlock(b, p, blockTable[k], pass ? &codes : nullptr, pass ? nullptr : stats.get(), &sink);
+      }
+    }
+  }
+  sink.Pad();
+  out.reserve(out.size() + data.size() + 1024);
+  JpegPutMarker(out, 0xD8);
+  if (f.AdobeTransform >= 0)
+    JpegWriteAdobe(out, f.AdobeTransform);
+  else
+    JpegWriteJfif(out, f.DensityUnits, f.XDensity, f.YDensity);
+  if (f.Segments && f.SegmentBytes)
+    out.insert(out.end(), f.Segments, f.Segments + f.SegmentBytes);
+  // DQT with 16-bit entries where a step needs them.
+  for (int32_t t = 0; t < f.QuantCount; t++) {
+    bool wide = false;
+    for (int k = 0; k < 64; k++)
+      wide = wide || f.Quant[t][k] > 255;
+    JpegPutMarker(out, 0xDB);
+    JpegPutWord(out, static_cast<uint32_t>(2 + 1 + (wide ? 128 : 64)));
+    out.push_back(static_cast<uint8_t>((wide ? 0x10 : 0) | t));
+    for (int k = 0; k < 64; k++) {
+      const int32_t q = f.Quant[t][k] < 1 ? 1 : f.Quant[t][k] > 65535 ? 65535 : f.Quant[t][k];
+      if (wide)
+        out.push_back(static_cast<uint8_t>(q >> 8));
+      out.push_back(static_cast<uint8_t>(q));
+    }
+  }
+  JpegFrameSpec frame{};
+  frame.Width = f.Width;
+  frame.Height = f.Height;
+  frame.Precision = 8;
+  frame.Components = f.Components;
+  int32_t order[4] = {0, 1, 2, 3};
+  for (int32_t c = 0; c < f.Components; c++) {
+    frame.H[c] = f.H[c];
+    frame.V[c] = f.V[c];
+    frame.QuantIndex[c] = f.QuantIndex[c];
+    frame.DcIndex[c] = frame.AcIndex[c] = c == 0 ? 0 : 1;
+    frame.ComponentIds[c] = f.ComponentIds[c];
+  }
+  int32_t status = JpegWriteSof(out, frame);
+  if (status != 0)
+    return status;
+  for (int32_t t = 0; t < tables; t++) {
+    JpegWriteDht(out, 0, t, dcSpec[t]);
+    JpegWriteDht(out, 1, t, acSpec[t]);
+  }
+  if ((status = JpegWriteSos(out, frame, order, f.Components, 0, 63, 0, 0)) != 0)
+    return status;
+  out.insert(out.end(), data.begin(), data.end());
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}

@@ -4,6 +4,7 @@
 #ifndef VK_CMP_ENCODERUN_H
 #define VK_CMP_ENCODERUN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -54,5 +55,32 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& o
  * Samples above 2^P - 1 are taken as 2^P - 1. 0 or a negative status. */
 int32_t EncodeLosslessJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
 extern const uint8_t kLosslessDcTable[16 + 17];
+
+/* Quantised coefficients of a whole frame (zig-zag blocks, MCU after MCU,
+ * each MCU's blocks component after component in raster order; one block
+ * an MCU for one component). */
+struct CoefficientFrame {
+  int32_t Width = 0, Height = 0, Components = 0;
+  int32_t H[4] = {}, V[4] = {}, ComponentIds[4] = {}, QuantIndex[4] = {};
+  int32_t Quant[4][64] = {};  // zig-zag, by table number
+  int32_t QuantCount = 0;
+  int32_t McusX = 0, McusY = 0, BlocksPerMcu = 0;
+  const int16_t* Blocks = nullptr;
+  // Or the blocks of each MCU on demand: (context, MCU index, BlocksPerMcu
+  // blocks out); 0 or a status.
+  int32_t (*Source)(void* context, int64_t mcu, int16_t* blocks) = nullptr;
+  void* Context = nullptr;
+  int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
+  size_t SizeHint = 0;  // bytes the stream is expected to take
+  const uint8_t* Segments = nullptr;  // whole marker segments written after APP0 or APP14
+  size_t SegmentBytes = 0;
+  int32_t AdobeTransform = -1;  // 0 or above: APP14 Adobe of that transform in place of JFIF
+  bool Optimise = false;  // tables of the coefficients' own statistics, else the standard's
+};
+/* One sequential scan with the standard's tables (or, with Optimise, the
+ * coefficients' own statistics);
+ * values no baseline code states (DC differences above category 11, AC
+ * values above 1023) are refused (-9). 0 or a negative status. */
+int32_t EncodeCoefficientJpeg(const CoefficientFrame& frame, std::vector<uint8_t>& out);
 
 #endif

@@ -1,0 +1,547 @@
+// fltLoadBuffer and fltSaveBuffer: JPEG streams decoded from and encoded
+// into caller memory, with two-field (Motion-JPEG "AVI1") frames.
+#include "Buffer/CmpBuffer.h"
+
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "CMP/CmpSave.h"
+#include "Ici/DctCodec.h"
+#include "Ici/DecodeRun.h"
+#include "Ici/EncodeRun.h"
+#include "Jfif/Jfifread.h"
+#include "vkexport.h"
+#include "vkstatus.h"
+
+namespace cmpbuffer {
+namespace {
+
+constexpr uint32_t kSegmentBytes = 65536;
+constexpr int64_t kMaxPixelsPerByte = 4096;
+constexpr uint32_t kFieldFirst = kDctFlagAviOddFirst;  // first image: rows 0, 2, 4 ...
+constexpr uint32_t kFieldSecond = kDctFlagAviEvenFirst;  // first image: rows 1, 3, 5 ...
+constexpr uint32_t kFieldBits = kFieldFirst | kFieldSecond;
+
+// The caller's stream is only ever copied from: the codec works in a window
+// of its own, so a read-only or shared stream stays as it was.
+struct BufferReader {
+  const uint8_t* data;
+  int64_t size;  // bytes of this image (limited by a field size)
+  int64_t pos;
+  uint8_t* window;
+};
+
+int32_t CmpBufferReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
+  BufferReader* in = static_cast<BufferReader*>(c->CallbackData);
+  if (position != -1)
+    in->pos = position < 0 ? 0 : position > in->size ? in->size : position;
+  int64_t n = *size < kSegmentBytes ? *size : kSegmentBytes;
+  if (n > in->size - in->pos)
+    n = in->size - in->pos;
+  if (n < 0)
+    n = 0;
+  if (n > 0)
+    memcpy(in->window, in->data + in->pos, static_cast<size_t>(n));
+  *buffer = in->window;
+  *size = static_cast<uint32_t>(n);
+  in->pos += n;
+  *endFlag = 0;
+  return 0;
+}
+
+struct LoadTarget {
+  uint8_t* pixels;
+  int64_t rows;      // rows of the buffer
+  int64_t rowBytes;
+  bool bottomUp;
+  uint8_t* Row(int64_t r) const {
+    return pixels + static_cast<size_t>(bottomUp ? rows - 1 - r : r) * static_cast<size_t>(rowBytes);
+  }
+};
+
+int32_t PixelCodeFor(const DctCodec* c, int32_t bpp) {
+  const bool lossless = (c->Flags & kDctFlagLossless) != 0;
+  if (c->ComponentsInFrame == 1) {
+    if (bpp == 8 && (c->BitsPerPixel == 8 || (lossless && c->SamplePrecision <= 8)))
+      return 1;
+    if (bpp == 16 && (c->BitsPerPixel == 12 || lossless))
+      return 2;
+    if (bpp == 12 && c->BitsPerPixel == 12 && !lossless)
+      return 11;
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  }
+  if (bpp == 24)
+    return 3;
+  if (bpp == 32 && !lossless)
+    return 4;
+  return VK_ERR_UNSUPPORTED_DEPTH;
+}
+
+// One JPEG image of the stream, its header read. `limit` bounds the bytes
+// it may read (a field size), counted from `start`.
+struct ImageRun {
+  DctCodec* c = nullptr;
+  BufferReader in{};
+  ~ImageRun() {
+    if (c) {
+      FinishDecode(c);
+      c->Close();
+      DctCodecDelete(c);
+    }
+    V_LocalFree(in.window, __LINE__, __FILE__);
+  }
+};
+
+int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t frameHeight, uint32_t codecFlags,
+                  uint32_t callerFlags) {
+  run->in.window = static_cast<uint8_t*>(V_LocalAlloc(kSegmentBytes, 1, __LINE__, __FILE__));
+  run->c = DctCodecCreate();
+  if (!run->in.window || !run->c)
+    return VK_ERR_NO_MEMORY;
+  DctCodec* c = run->c;
+  c->SetDefaults(0);
+  run->in.data = stream;
+  run->in.size = size;
+  run->in.pos = 0;
+  c->CallbackData = &run->in;
+  c->ReadCallback = CmpBufferReadCallback;
+  c->StartInput();
+  c->Container = 1;
+  c->AllowMultiScan = 1;
+  c->FrameHeight = frameHeight;
+  c->Flags |= codecFlags;
+  if (callerFlags & 0x1000000)
+    c->Flags2 |= 0x02;
+  if (callerFlags & 0x2000)
+    c->Flags3 |= 0x40;
+  if (callerFlags & 0x4000000)
+    c->Flags |= kFieldSecond;
+  if (callerFlags & 0x8000000)
+    c->Flags |= kFieldFirst;
+  if (callerFlags & 0x10000000)
+    c->Flags |= 0x40000000u;
+  int32_t status = JpegReadHeaders(c, 1);
+  // A tolerant decode goes on over damage the header read reported.
+  if (status == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
+    status = 0;
+  if (status > 0)
+    status = 0;
+  if (status != 0)
+    return status;
+  if (c->ImageWidth == 0 || c->ImageHeight == 0 || c->ComponentsInFrame == 0 || c->BitsPerPixel == 0)
+    return VK_ERR_FORMAT;
+  int64_t coded = size - c->IoPosition();
+  if (coded < 1)
+    coded = 1;
+  if (static_cast<int64_t>(c->ImageWidth) * c->ImageHeight > coded * kMaxPixelsPerByte)
+    return VK_ERR_FORMAT;
+  return 0;
+}
+
+// Decodes the open image into buffer rows first, first + step, ...; rows
+// the buffer does not have go to a scratch row.
+int32_t DecodeImage(DctCodec* c, const LoadTarget& t, int64_t first, int64_t step, int32_t bpp) {
+  const int32_t code = PixelCodeFor(c, bpp);
+  if (code < 0)
+    return code;
+  c->OutputPixelCode = code;
+  int32_t status = c->PrepareDecode();
+  if (status != 0)
+    return status;
+  std::vector<uint8_t*> table(c->ImageHeight);
+  std::vector<uint8_t> scratch(static_cast<size_t>(t.rowBytes));
+  for (uint32_t y = 0; y < c->ImageHeight; y++) {
+    const int64_t r = first + step * y;
+    table[y] = r < t.rows ? t.Row(r) : scratch.data();
+  }
+  int32_t result = 0;
+  for (;;) {
+    int32_t done[4];
+    int32_t read = c->ReadRows(table.data(), done, 0);
+    if (read < 0) {
+      result = read;
+      break;
+    }
+    if (done[0] > done[2])
+      break;
+    if (done[3] >= static_cast<int32_t>(c->ImageHeight) && DecodeLastPass(c))
+      break;
+  }
+  const int32_t waited = c->WaitForRows();
+  if (result == 0 && waited < 0)
+    result = waited;
+  if (result == 0 && c->WorkerError < 0)
+    result = c->WorkerError;
+  if (result == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
+    result = 0;
+  if (result == 0 && c->DataEnded && !(c->Flags2 & 0x02))
+    result = VK_ERR_FILE_READ;
+  return result;
+}
+
+// The bytes after the image that begins at `from`: the next SOI after its
+// EOI (the stream's end when there is none).
+int64_t NextImage(const uint8_t* s, int64_t size, int64_t from) {
+  for (int64_t i = from < 2 ? 2 : from; i + 1 < size; i++)
+    if (s[i] == 0xFF && s[i + 1] == 0xD9) {
+      for (int64_t j = i + 2; j + 1 < size; j++)
+        if (s[j] == 0xFF && s[j + 1] == 0xD8)
+          return j;
+      return size;
+    }
+  return size;
+}
+
+int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, int32_t format, int32_t width,
+                   int32_t height, int32_t bpp, const CmpFrameDescriptor* frame, uint32_t flags) {
+  if (!stream || !pixels || width < 1 || height == 0 || height == INT32_MIN)
+    return VK_ERR_INVALID_PARAMETER;
+  if (streamSize < 2)
+    return VK_ERR_FORMAT;
+  if (bpp != 8 && bpp != 12 && bpp != 16 && bpp != 24 && bpp != 32)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  uint32_t codecFlags = 0;
+  if (format == 0) {
+    if (stream[0] == 'V' && (stream[1] == 'O' || stream[1] == 'o'))
+      return VK_ERR_NOT_AVAILABLE;  // the CMP reader is not built
+    if ((stream[0] == 'I' && stream[1] == 'I') || (stream[0] == 'M' && stream[1] == 'M'))
+      return VK_ERR_FORMAT;
+  } else if (format == 5 || format == 20 || format == 165) {
+    return VK_ERR_NOT_AVAILABLE;
+  } else if (format == -5 || format == -20) {
+    return frame ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
+  } else if (format == -10) {
+    codecFlags = kDctFlagAvi1;
+  }
+  LoadTarget t;
+  t.pixels = pixels;
+  t.bottomUp = height < 0;
+  t.rows = height < 0 ? -static_cast<int64_t>(height) : height;
+  t.rowBytes = (static_cast<int64_t>(width) * bpp + 7) / 8;
+  const int32_t rows = static_cast<int32_t>(t.rows);
+
+  ImageRun first;
+  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags);
+  if (status != 0)
+    return status;
+  DctCodec* c = first.c;
+  if (c->ImageWidth > static_cast<uint32_t>(width))
+    return VK_ERR_CODEC_SIZE;
+  if (PixelCodeFor(c, bpp) < 0)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  uint32_t fieldSize = c->FieldSize, fieldData = c->FieldDataSize;
+  if ((c->Flags & kFieldBits) && fieldData > streamSize) {
+    fieldData = static_cast<uint32_t>(streamSize);
+    if (fieldSize > fieldData)
+      fieldSize = fieldData;
+  }
+  // A field is an image of at most half the buffer's rows; buffers of 16
+  // rows or fewer always take whole frames.
+  bool oneField = false;
+  if (!(static_cast<int64_t>(c->ImageHeight) > ((((t.rows + 1) / 2) + 7) & ~int64_t{7}) || t.rows <= 16)) {
+    oneField = true;
+    if (c->ImageHeight > static_cast<uint32_t>((t.rows + 1) / 2))
+      c->ImageHeight = static_cast<uint32_t>((t.rows + 1) / 2);
+    c->TwoFields = 1;
+    if (fieldSize > 0 && fieldSize < streamSize && !(c->Flags & kFieldBits))
+      c->Flags |= (c->Flags2 & 0x20) ? kFieldSecond : kFieldFirst;
+  } else {
+    c->Flags &= ~kFieldBits;  // a whole frame has no second field
+  }
+  uint32_t fields = c->Flags & kFieldBits;
+  if ((flags & 0x2000000) && (fields == kFieldFirst || fields == kFieldSecond)) {
+    fields ^= kFieldBits;
+    c->Flags = (c->Flags & ~kFieldBits) | fields;
+  }
+  const int64_t start = oneField && fields == kFieldSecond ? 1 : 0;
+  const int64_t step = oneField ? 2 : 1;
+  // The first field is cut where the second begins.
+  if (oneField && fields && fieldData > 0 && fieldData < first.in.size)
+    first.in.size = fieldData;
+  status = DecodeImage(c, t, start, step, bpp);
+  if (status != 0)
+    return status;
+  if (!oneField || (flags & 0x80000000u))
+    return VK_SUCCESS;
+  if (fields == 0) {
+    // One field only: the rows between are the averages of their neighbours,
+    // the last row a copy of the row above.
+    for (int64_t r = 1; r < t.rows; r += 2) {
+      uint8_t* row = t.Row(r);
+      const uint8_t* above = t.Row(r - 1);
+      if (r + 1 < t.rows) {
+        const uint8_t* below = t.Row(r + 1);
+        for (int64_t i = 0; i < t.rowBytes; i++)
+          row[i] = static_cast<uint8_t>((above[i] + below[i] + 1) >> 1);
+      } else {
+        memcpy(row, above, static_cast<size_t>(t.rowBytes));
+      }
+    }
+    return VK_SUCCESS;
+  }
+  // The second image begins at the field size, else after the first's EOI
+  // (searched from where its entropy-coded data ended).
+  int64_t next = fieldSize > 0 && fieldSize < streamSize ? fieldSize
+                                                          : NextImage(stream, streamSize, c->InputPosition() - 16);
+  if (next < 2)
+    next = NextImage(stream, streamSize, 2);
+  if (next >= streamSize - 2)
+    return VK_ERR_FORMAT;  // the second field is missing
+  ImageRun second;
+  status = OpenImage(&second, stream + next, streamSize - next, rows, kDctFlagAvi1, flags & ~0xC000000u);
+  if (status != 0)
+    return status;
+  DctCodec* s = second.c;
+  if (s->ImageWidth > static_cast<uint32_t>(width))
+    return VK_ERR_CODEC_SIZE;
+  const int64_t secondRows = fields == kFieldFirst ? t.rows / 2 : (t.rows + 1) / 2;
+  if (static_cast<int64_t>(s->ImageHeight) > secondRows)
+    s->ImageHeight = static_cast<uint32_t>(secondRows);
+  if (s->ImageHeight == 0)
+    return VK_ERR_FORMAT;
+  status = DecodeImage(s, t, 1 - start, 2, bpp);
+  return status == 0 ? VK_SUCCESS : status;
+}
+
+}  // namespace
+}  // namespace cmpbuffer
+
+namespace cmpbuffer {
+namespace {
+
+constexpr uint32_t FourCc(char a, char b, char c, char d) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(a)) | static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+}
+constexpr uint32_t kYuy2 = FourCc('Y', 'U', 'Y', '2');
+constexpr uint32_t kUyvy = FourCc('U', 'Y', 'V', 'Y');
+constexpr uint32_t kVgry = FourCc('V', 'G', 'R', 'Y');
+
+enum SourceKind { kGrey8, kGrey12, kGrey16, kBgr24, kBgrx32, kYuy2Kind, kUyvyKind };
+
+struct SaveRows {
+  std::vector<const uint8_t*> table;  // image row -> source row
+  SourceKind kind;
+  int32_t width;
+};
+
+uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+int32_t SaveRowSource(void* context, int32_t index, uint8_t* row) {
+  const SaveRows* s = static_cast<const SaveRows*>(context);
+  if (index < 0 || static_cast<size_t>(index) >= s->table.size())
+    return VK_ERR_BAD_POSITION;
+  const uint8_t* p = s->table[static_cast<size_t>(index)];
+  const int32_t w = s->width;
+  switch (s->kind) {
+  case kGrey8:
+    memcpy(row, p, static_cast<size_t>(w));
+    break;
+  case kGrey16:
+    memcpy(row, p, static_cast<size_t>(w) * 2);
+    break;
+  case kGrey12:
+    // Two pixels in three bytes, as the decoder packs them.
+    for (int32_t x = 0; x < w; x++) {
+      const uint8_t* q = p + 3 * (x >> 1);
+      const uint16_t v = (x & 1) ? static_cast<uint16_t>((q[1] >> 4) | (q[2] << 4))
+                                 : static_cast<uint16_t>(q[0] | ((q[1] & 0x0F) << 8));
+      memcpy(row + 2 * x, &v, 2);
+    }
+    break;
+  case kBgr24:
+  case kBgrx32: {
+    const int32_t n = s->kind == kBgr24 ? 3 : 4;
+    for (int32_t x = 0; x < w; x++)
+      row[3 * x] = p[n * x + 2], row[3 * x + 1] = p[n * x + 1], row[3 * x + 2] = p[n * x];
+    break;
+  }
+  case kYuy2Kind:
+  case kUyvyKind: {
+    // Packed 4:2:2, two pixels in four bytes; full-range YCbCr as JFIF has it.
+    const bool yuy2 = s->kind == kYuy2Kind;
+    for (int32_t x = 0; x < w; x++) {
+      const uint8_t* q = p + 4 * (x >> 1);
+      const int32_t Y = yuy2 ? q[(x & 1) * 2] : q[1 + (x & 1) * 2];
+      const int32_t cb = (yuy2 ? q[1] : q[0]) - 128, cr = (yuy2 ? q[3] : q[2]) - 128;
+      row[3 * x] = Clamp8(Y + ((91881 * cr + 32768) >> 16));
+      row[3 * x + 1] = Clamp8(Y - ((22554 * cb + 46802 * cr - 32768) >> 16));
+      row[3 * x + 2] = Clamp8(Y + ((116130 * cb + 32768) >> 16));
+    }
+    break;
+  }
+  }
+  return 1;
+}
+
+// The first image's head: SOI, then an AVI1 segment in place of JFIF and
+// the comment; its field sizes are patched once the image is complete.
+void InsertAvi1(std::vector<uint8_t>& bytes, int32_t polarity, size_t* payload) {
+  size_t after = 2;
+  if (bytes.size() > 6 && bytes[2] == 0xFF && bytes[3] == 0xFE)
+    after = 4 + ((static_cast<size_t>(bytes[4]) << 8) | bytes[5]);
+  static const uint8_t head[4] = {0xFF, 0xE0, 0x00, 0x10};
+  std::vector<uint8_t> seg(head, head + 4);
+  const uint8_t body[14] = {'A', 'V', 'I', '1', static_cast<uint8_t>(polarity), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  seg.insert(seg.end(), body, body + 14);
+  bytes.erase(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(after));
+  bytes.insert(bytes.begin() + 2, seg.begin(), seg.end());
+  *payload = 6;
+}
+
+// Drops the comment segment that follows SOI (a stream without APPn or
+// COM segments; JFIF is not written for it either).
+void DropHeadComment(std::vector<uint8_t>& bytes) {
+  if (bytes.size() > 6 && bytes[2] == 0xFF && bytes[3] == 0xFE) {
+    const size_t after = 4 + ((static_cast<size_t>(bytes[4]) << 8) | bytes[5]);
+    if (after <= bytes.size())
+      bytes.erase(bytes.begin() + 2, bytes.begin() + static_cast<std::ptrdiff_t>(after));
+  }
+}
+
+void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24), p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8), p[3] = static_cast<uint8_t>(v);
+}
+
+int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t* output, uint64_t* size,
+                   int32_t quality, uint32_t flags, int32_t format, const uint8_t* rowSource, int32_t rowCount) {
+  if (!pixels || !h || !output || !size)
+    return VK_ERR_INVALID_PARAMETER;
+  const uint32_t fourcc = h->biCompression;
+  SourceKind kind;
+  int32_t bpp;  // the depth the save parameters see
+  int32_t sourceBits;
+  if (fourcc == kYuy2 || fourcc == kUyvy) {
+    kind = fourcc == kYuy2 ? kYuy2Kind : kUyvyKind, bpp = 24, sourceBits = 16;
+  } else if (fourcc == kVgry) {
+    kind = kGrey8, bpp = 8, sourceBits = 8;
+  } else {
+    switch (h->biBitCount) {
+    case 8: kind = kGrey8; break;
+    case 12: kind = kGrey12; break;
+    case 16: kind = kGrey16; break;
+    case 24: kind = kBgr24; break;
+    case 32: kind = kBgrx32; break;
+    default: return VK_ERR_UNSUPPORTED_DEPTH;
+    }
+    bpp = h->biBitCount == 32 ? 24 : h->biBitCount;
+    sourceBits = h->biBitCount;
+  }
+  if (bpp == 16 && quality != 0)
+    return VK_ERR_CODEC_QUALITY;
+  if ((format == 98 || format == 101) && bpp != 8 && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (h->biWidth < 1 || h->biHeight == 0 || h->biHeight == INT32_MIN)
+    return VK_ERR_INVALID_PARAMETER;
+  const bool yuvOrGrey = kind == kYuy2Kind || kind == kUyvyKind || fourcc == kVgry;
+  const int32_t height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+  const bool bottomUp = yuvOrGrey ? h->biHeight <= 0 : h->biHeight > 0;
+  if (h->biWidth > 65535 || height > 65535)
+    return VK_ERR_BAD_POSITION;
+  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182;
+  if (!jpeg) {
+    // CMP, Exif, CIELab and CMYK streams are not written yet.
+    if (format == 5 || format == 20 || format == 165 || format == 98 || format == 101 ||
+        (format >= 171 && format <= 173) || (format >= 391 && format <= 393))
+      return VK_ERR_NOT_AVAILABLE;
+    return VK_ERR_CODEC_38;
+  }
+  if ((format == 21 || format == 23) && bpp == 12)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (format == 182 && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  int32_t q = quality, pixelType = 0;
+  int32_t status = CmpCheckSaveParams(format, bpp, &q, &pixelType, nullptr);
+  if (status != 0)
+    return status;
+  const bool lossless = q == 0;
+  const bool twoFields = (flags & 0x10000) && height >= 9;
+  const bool avi1 = twoFields || (flags & 0x20000);
+  const uint8_t* base = rowSource ? rowSource : pixels;
+  if (rowSource && rowCount < height)
+    return VK_ERR_INVALID_PARAMETER;
+  const size_t rowBytes = (static_cast<size_t>(h->biWidth) * sourceBits + 7) / 8;
+
+  EncodeRequest rq;
+  rq.Width = h->biWidth;
+  rq.PixelType = pixelType;
+  rq.Quality = q;
+  rq.Optimise = (flags & 0x800000) != 0;
+  const bool bare = (flags & 0x2000) != 0;  // no APPn segments
+  rq.Jfif = format != 182 && !avi1 && !bare;
+  rq.RgbIds = format == 182;
+  rq.Precision = bpp == 12 && !lossless ? 12 : 8;
+  auto density = [](int32_t perMetre) { return perMetre > 0 ? static_cast<int32_t>((static_cast<int64_t>(perMetre) * 254 + 5000) / 10000) : 0; };
+  rq.XDensity = density(h->biXPelsPerMeter);
+  rq.YDensity = density(h->biYPelsPerMeter);
+  rq.Source = SaveRowSource;
+
+  std::vector<uint8_t> all;
+  const int32_t images = twoFields ? 2 : 1;
+  for (int32_t field = 0; field < images; field++) {
+    SaveRows rows;
+    rows.kind = kind;
+    rows.width = h->biWidth;
+    const int32_t first = twoFields ? field : 0, step = twoFields ? 2 : 1;
+    for (int32_t y = first; y < height; y += step) {
+      const int32_t stored = bottomUp ? height - 1 - y : y;
+      rows.table.push_back(base + static_cast<size_t>(stored) * rowBytes);
+    }
+    rq.Height = static_cast<int32_t>(rows.table.size());
+    rq.Context = &rows;
+    std::vector<uint8_t> bytes;
+    status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    if (status != 0)
+      return status;
+    if (bare && !avi1)
+      DropHeadComment(bytes);
+    if (avi1) {
+      size_t payload = 0;
+      InsertAvi1(bytes, twoFields ? field + 1 : 0, &payload);
+      const uint32_t dataLength = static_cast<uint32_t>(bytes.size());
+      bytes.resize((bytes.size() + 7) & ~size_t{7}, 0xFF);
+      PutBe32(&bytes[payload + 10], dataLength);
+      PutBe32(&bytes[payload + 6], static_cast<uint32_t>(bytes.size()));
+    }
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  // The room is checked before a byte lands in the caller's buffer.
+  if (all.size() > *size)
+    return VK_ERR_FILE_WRITE;
+  memcpy(output, all.data(), all.size());
+  *size = all.size();
+  return VK_SUCCESS;
+}
+
+}  // namespace
+}  // namespace cmpbuffer
+
+extern "C" {
+
+VK_EXPORT int fltLoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, int32_t format, int32_t width,
+                            int32_t height, int32_t bitsPerPixel, const CmpFrameDescriptor* frame, uint32_t flags) {
+  try {
+    return cmpbuffer::LoadBuffer(stream, streamSize, pixels, format, width, height, bitsPerPixel, frame, flags);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltSaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* header, uint8_t* output,
+                            uint64_t* size, int32_t quality, uint32_t flags, int32_t format, const uint8_t* rowSource,
+                            int32_t rowCount) {
+  try {
+    return cmpbuffer::SaveBuffer(pixels, header, output, size, quality, flags, format, rowSource, rowCount);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+}  // extern "C"

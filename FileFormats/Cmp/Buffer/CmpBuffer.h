@@ -1,0 +1,72 @@
+/* Memory-buffer load and save, incremental compression and the TIFF codec
+ * binding of the CMP plug-in. */
+#ifndef VK_CMP_CMPBUFFER_H
+#define VK_CMP_CMPBUFFER_H
+
+#include <stdint.h>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+
+/* The 40-byte BITMAPINFOHEADER fltSaveBuffer reads. */
+#pragma pack(push, 1)
+struct CmpBitmapInfoHeader {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(CmpBitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes");
+
+/* The caller's description of a frame-form CMP stream (read by the CMP
+ * header reader). */
+struct CmpFrameDescriptor;
+
+typedef int (*CmpCompressOutput)(const BITMAPHANDLE* image, uint8_t* buffer, uint64_t count, uint64_t user);
+
+/* Start record of an incremental compression (caller-owned). */
+struct CmpCompressStart {
+  const BITMAPHANDLE* Image;  // width, height, bits per pixel, view perspective, order, resolution
+  CmpCompressOutput Output;
+  uint64_t InputBufferSize;
+  uint64_t OutputBufferSize;
+  uint8_t* OutputBuffer;
+  uint32_t Kind;     // 0 CMP, 1 JPEG 4:4:4, 3 4:2:0, 5 4:2:2; 2, 4, 6 JPEG in TIFF
+  uint32_t Quality;  // in and out
+  uint64_t OutputUser;
+  uint64_t TiffIfdPosition;
+  void* Handle;  // out
+  uint64_t CodecUser;
+  const FilterSaveOptions* Options;
+};
+
+struct CmpCompressRecord {
+  const uint8_t* Input;
+  void* Handle;
+};
+
+extern "C" {
+int fltLoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, int32_t format, int32_t width,
+                  int32_t height, int32_t bitsPerPixel, const CmpFrameDescriptor* frame, uint32_t flags);
+int fltSaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* header, uint8_t* output, uint64_t* size,
+                  int32_t quality, uint32_t flags, int32_t format, const uint8_t* rowSource, int32_t rowCount);
+int fltStartCompressBufferCMP(CmpCompressStart* start);
+int fltCompressBufferCMP(CmpCompressRecord* record);
+int fltEndCompressBufferCMP(void** handle);
+}
+
+/* The TIFF plug-in's region functions, bound at run time. */
+int32_t BindTifCodec();
+void UnbindTifCodec();
+int32_t CallTifLoadRegion(void* a, void* b, void* c);
+int32_t CallTifSaveRegion(void* a, void* b, void* c, void* d, void* e);
+
+#endif

@@ -1,0 +1,22 @@
+/* fltTransform: lossless rotations and flips of JPEG files. */
+#ifndef VK_CMP_CMPTRANSFORM_H
+#define VK_CMP_CMPTRANSFORM_H
+
+#include <stdint.h>
+
+/* Transform bits: a rotation (0x04 90, 0x08 180, 0x0C 270 degrees
+ * clockwise), then 0x01 a vertical flip, then 0x02 a horizontal reverse
+ * (0x06 transposes, 0x05 transverses). */
+struct CmpTransformRecord {
+  uint32_t uStructSize;     // sizeof(CmpTransformRecord)
+  const char* FileName;     // the JPEG file
+  const char* OutputName;   // null: the file is replaced
+  uint32_t Transform;
+  uint32_t Flags;           // 0
+};
+
+extern "C" {
+int fltTransform(CmpTransformRecord* record);
+}
+
+#endif
