@@ -1,0 +1,103 @@
+/* The records of the plug-in's metadata exports: comments, tags, marker
+ * lists, compaction and stamps. Caller-owned; fields in the order the
+ * exports read them. */
+#ifndef VK_CMP_META_CMPMETARECORDS_H
+#define VK_CMP_META_CMPMETARECORDS_H
+
+#include <stdint.h>
+
+#include "vkfil.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Comment numbers: 3 the JPEG COM segment, 181..226 IPTC record 2 items,
+ * the others TIFF/Exif ASCII tags (CmpCommentTag). */
+#define CMP_COMMENT_JPEG 3
+#define CMP_COMMENT_IPTC_FIRST 181
+#define CMP_COMMENT_IPTC_LAST 226
+#define CMP_COMMENT_COUNT 256
+
+#pragma pack(push, 4)
+/* One entry of a comment array, indexed by comment number; a null text is
+ * "not set". */
+typedef struct CmpCommentEntry {
+  const char* Text;
+  uint32_t Length;
+} CmpCommentEntry;
+#pragma pack(pop)
+
+typedef struct CmpCommentRecord {
+  const char* FileName;
+  int32_t CommentNumber;
+  void* Buffer;         /* may be null: only the size is returned */
+  uint32_t BufferSize;
+  const FilterLoadOptions* Options;
+  FilterFileInfo* Info; /* may be null */
+} CmpCommentRecord;
+
+/* A marker list: "VMRK", the byte count that follows (32-bit, host order),
+ * then complete segments (0xFF, marker, big-endian length, payload). Only
+ * APPn and COM segments are written into files. */
+#define CMP_MARKER_LIST_TAG "VMRK"
+
+typedef struct CmpSetCommentRecord {
+  const char* FileName;
+  const FilterSaveOptions* Options;
+  const CmpCommentEntry* Comments; /* CMP_COMMENT_COUNT entries */
+  const uint8_t* MarkerList;       /* "VMRK" block or null */
+  const void* TagList;             /* not read by JPEG files */
+  FilterFileInfo* Info;            /* format id (may be null) */
+  const void* ExtraTags;
+} CmpSetCommentRecord;
+
+/* Tag value types are those of TIFF (1 BYTE ... 12 DOUBLE). */
+typedef int (*CmpTagCallback)(int32_t ifd, uint16_t tag, uint16_t type, uint32_t count, const void* value,
+                              uint32_t size, void* user);
+
+/* Ifd: 0 the image IFD, 1 the thumbnail IFD, 34665 Exif, 34853 GPS,
+ * 40965 interoperability. The value is in the host's byte order. */
+typedef struct CmpTagRecord {
+  const char* FileName;
+  int32_t Ifd;
+  uint16_t Tag;
+  uint16_t Type;        /* set: the value's type; get: out */
+  uint32_t Count;       /* set: values; get: out */
+  void* Data;           /* set: the values; get: buffer (may be null) */
+  uint32_t DataSize;    /* bytes in Data; get: out, the value's size */
+  CmpTagCallback Callback; /* enumeration; 2 stops */
+  void* User;
+  FilterFileInfo* Info; /* format id (may be null) */
+} CmpTagRecord;
+
+/* Called for every APPn and COM segment; 0 or 1 goes on. */
+typedef int (*CmpMarkerFunction)(int32_t marker, uint32_t length, const uint8_t* payload, void* user, void* record);
+
+typedef struct CmpMarkerRecord {
+  const char* FileName;
+  CmpMarkerFunction Function;
+  void* User;
+} CmpMarkerRecord;
+
+typedef struct CmpCompactRecord {
+  const char* Source;
+  const char* Destination; /* null or the source: in place */
+  FilterFileInfo* Info;    /* format id (may be null) */
+} CmpCompactRecord;
+
+int fltCommentCMP(CmpCommentRecord* record);
+int fltSetCommentCMP(CmpSetCommentRecord* record);
+int fltDeleteCommentCMP(CmpCommentRecord* record);
+int fltGetMarkersCMP(CmpMarkerRecord* record);
+int fltGetTagCMP(CmpTagRecord* record);
+int fltSetTagCMP(CmpTagRecord* record);
+int fltEnumTagsCMP(CmpTagRecord* record);
+int fltDeleteTagCMP(CmpTagRecord* record);
+int fltCompact(CmpCompactRecord* record);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

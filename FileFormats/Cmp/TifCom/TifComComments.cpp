@@ -1,0 +1,179 @@
+// Comments kept in an Exif block (ASCII tags through the comment table) and
+// in the IPTC resource of a Photoshop APP13 payload.
+#include <string.h>
+
+#include "Meta/CmpMetaRecords.h"
+#include "TifCom/TifCom.h"
+#include "TifCom/TifComIfd.h"
+#include "vkstatus.h"
+
+namespace {
+
+struct CommentTag {
+  int32_t number;
+  int32_t ifd;
+  uint16_t tag;
+};
+
+// Provisional: the TIFF 6.0 and Exif 2.3 ASCII tags by comment number, until
+// the TIFF engine brings its own table. 3 is the JPEG COM segment.
+constexpr CommentTag kCommentTags[] = {
+    {0, kTifIfdImage, 315},     {1, kTifIfdImage, 33432},   {2, kTifIfdImage, 306},
+    {4, kTifIfdImage, 270},     {5, kTifIfdImage, 316},     {6, kTifIfdImage, 271},
+    {7, kTifIfdImage, 272},     {8, kTifIfdImage, 269},     {9, kTifIfdImage, 285},
+    {10, kTifIfdImage, 305},    {11, kTifIfdExif, 36867},   {12, kTifIfdExif, 36868},
+    {13, kTifIfdExif, 37520},   {14, kTifIfdExif, 42016},   {15, kTifIfdExif, 42032},
+    {16, kTifIfdExif, 42033},   {17, kTifIfdExif, 42035},   {18, kTifIfdExif, 42036},
+    {19, kTifIfdExif, 36880},   {20, kTifIfdGps, 29},
+};
+
+// IPTC IIM record 2 datasets in number order, for comments 181..226.
+constexpr uint8_t kIptcDatasets[46] = {3,  4,  5,  7,  8,  10, 12, 15, 20, 22, 25, 26, 27, 30, 35, 37,
+                                       38, 40, 45, 47, 50, 55, 60, 62, 63, 65, 70, 75, 80, 85, 90, 92,
+                                       95, 100, 101, 103, 105, 110, 115, 116, 118, 120, 122, 130, 131, 135};
+
+int32_t CopyOut(const uint8_t* text, size_t size, void* buffer, uint32_t bufferSize) {
+  if (buffer)
+    memcpy(buffer, text, size < bufferSize ? size : bufferSize);
+  return static_cast<int32_t>(size);
+}
+
+// The IPTC resource (1028) of a Photoshop payload, or false.
+bool FindIptc(const uint8_t* payload, size_t length, const uint8_t** data, int32_t* size) {
+  *data = payload;
+  *size = length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(length);
+  return TifComFindPhotoshopResource(data, size, 1028) == 1;
+}
+
+// Calls f(at, size, dataset) for each record 2 dataset; stops at damage.
+template <typename F>
+void WalkIptc(const uint8_t* d, size_t n, F&& f) {
+  for (size_t at = 0; at + 5 <= n && d[at] == 0x1C;) {
+    size_t len = (d[at + 3] << 8) | d[at + 4];
+    if (len & 0x8000)
+      return;  // extended lengths are not used for text items
+    if (at + 5 + len > n)
+      return;
+    if (d[at + 1] == 2)
+      f(at, 5 + len, d[at + 2]);
+    at += 5 + len;
+  }
+}
+
+}  // namespace
+
+int32_t TifComCommentTag(int32_t number, int32_t* ifd) {
+  for (const CommentTag& c : kCommentTags)
+    if (c.number == number) {
+      *ifd = c.ifd;
+      return c.tag;
+    }
+  return 0;
+}
+
+int32_t TifComGetExifComment(const uint8_t* block, size_t length, int32_t number, void* buffer, uint32_t size) {
+  int32_t which = 0;
+  int32_t tag = TifComCommentTag(number, &which);
+  if (!tag)
+    return VK_ERR_TAG_ABSENT;
+  TifComExif x;
+  if (TifComReadIfdFromBuffer(block, length, &x) != VK_SUCCESS)
+    return VK_ERR_CODEC_DAMAGED;
+  TifComEntry* e = x.Ifd(which)->Find(static_cast<uint16_t>(tag));
+  if (!e || (e->type != 2 && e->type != 7 && e->type != 1))
+    return VK_ERR_TAG_ABSENT;
+  size_t n = e->data.size();
+  while (n > 0 && e->data[n - 1] == 0)
+    n--;  // the terminating NUL is not part of the text
+  return CopyOut(e->data.data(), n, buffer, size);
+}
+
+int32_t TifComSetExifComments(const uint8_t* block, size_t length, const CmpCommentEntry* comments,
+                              std::vector<uint8_t>* out) {
+  TifComExif x;
+  if (TifComReadIfdFromBuffer(block, length, &x) != VK_SUCCESS)
+    return VK_ERR_CODEC_DAMAGED;
+  bool changed = false;
+  for (const CommentTag& c : kCommentTags) {
+    const CmpCommentEntry& entry = comments[c.number];
+    if (!entry.Text)
+      continue;
+    if (entry.Length > 65000)
+      return VK_ERR_CMP_808;
+    TifComEntry e;
+    e.tag = c.tag, e.type = 2, e.count = entry.Length + 1;
+    e.data.assign(entry.Text, entry.Text + entry.Length);
+    e.data.push_back(0);
+    x.Ifd(c.ifd)->Set(std::move(e));
+    changed = true;
+  }
+  if (!changed)
+    return 0;
+  int32_t status = TifComBuildPageIfd(x, out);
+  return status == VK_SUCCESS ? 1 : status;
+}
+
+int32_t TifComDeleteExifComment(const uint8_t* block, size_t length, int32_t number, std::vector<uint8_t>* out) {
+  int32_t which = 0;
+  int32_t tag = TifComCommentTag(number, &which);
+  TifComExif x;
+  if (!tag || TifComReadIfdFromBuffer(block, length, &x) != VK_SUCCESS)
+    return 0;
+  if (!x.Ifd(which)->Remove(static_cast<uint16_t>(tag)))
+    return 0;
+  return TifComBuildPageIfd(x, out) == VK_SUCCESS ? 1 : 0;
+}
+
+int32_t TifComIptcDataset(int32_t number) {
+  return number >= 181 && number <= 226 ? kIptcDatasets[number - 181] : -1;
+}
+
+int32_t TifComGetIptcComment(const uint8_t* payload, size_t length, int32_t number, void* buffer, uint32_t size) {
+  const uint8_t* d;
+  int32_t n;
+  int32_t dataset = TifComIptcDataset(number);
+  if (dataset < 0 || !FindIptc(payload, length, &d, &n))
+    return VK_ERR_TAG_ABSENT;
+  int32_t result = VK_ERR_TAG_ABSENT;
+  WalkIptc(d, static_cast<size_t>(n), [&](size_t at, size_t len, int32_t ds) {
+    if (ds == dataset && result == VK_ERR_TAG_ABSENT)
+      result = CopyOut(d + at + 5, len - 5, buffer, size);
+  });
+  return result;
+}
+
+int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t number, std::vector<uint8_t>* out) {
+  const uint8_t* d;
+  int32_t n;
+  int32_t dataset = TifComIptcDataset(number);
+  if (dataset < 0 || !FindIptc(payload, length, &d, &n))
+    return 0;
+  std::vector<uint8_t> iptc;
+  bool removed = false;
+  size_t end = 0;
+  WalkIptc(d, static_cast<size_t>(n), [&](size_t at, size_t len, int32_t ds) {
+    iptc.insert(iptc.end(), d + end, d + at);
+    if (ds == dataset)
+      removed = true;
+    else
+      iptc.insert(iptc.end(), d + at, d + at + len);
+    end = at + len;
+  });
+  if (!removed)
+    return 0;
+  iptc.insert(iptc.end(), d + end, d + n);
+  // Rebuild the payload: the resource's size field and even padding change.
+  size_t dataAt = static_cast<size_t>(d - payload);
+  size_t oldPadded = static_cast<size_t>(n) + (n & 1);
+  out->assign(payload, payload + dataAt - 4);
+  uint32_t s = static_cast<uint32_t>(iptc.size());
+  const uint8_t size4[4] = {uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
+  out->insert(out->end(), size4, size4 + 4);
+  out->insert(out->end(), iptc.begin(), iptc.end());
+  if (iptc.size() & 1)
+    out->push_back(0);
+  size_t after = dataAt + oldPadded;
+  if (after < length)
+    out->insert(out->end(), payload + after, payload + length);
+  return 1;
+}

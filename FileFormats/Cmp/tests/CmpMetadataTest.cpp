@@ -1,0 +1,281 @@
+// The metadata exports judged by independent tools: rdjpgcom and wrjpgcom
+// for comments, exiftool for tags, markers and compaction, djpeg for the
+// image staying the same.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Meta/CmpMetaRecords.h"
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p)
+    return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+    out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class MetaFixtures {
+ public:
+  static MetaFixtures& Get() {
+    static MetaFixtures f;
+    return f;
+  }
+  bool ok = false;
+  std::string dir;
+  ~MetaFixtures() {
+    if (!dir.empty())
+      system(("rm -rf '" + dir + "'").c_str());
+  }
+
+ private:
+  MetaFixtures() {
+    const char* scripts = getenv("VK_FIXTURE_SCRIPTS");
+    const char* python = getenv("VK_PYTHON");
+    const char* tmp = getenv("TMPDIR");
+    dir = std::string(tmp ? tmp : "/tmp") + "/vk_jpeg_meta_" + std::to_string(getpid());
+    std::string cmd = std::string(python ? python : "/usr/bin/python3") + " " +
+                      (scripts ? scripts : "scripts/fixtures") + "/make_jpeg_meta_fixtures.py '" + dir + "' 2>&1";
+    ok = system(cmd.c_str()) == 0;
+  }
+};
+
+// A scratch folder for one test, removed however the test ends.
+class Scratch {
+ public:
+  Scratch() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/vk_meta_XXXXXX";
+    dir_ = mkdtemp(&pattern[0]) ? pattern : "";
+  }
+  ~Scratch() {
+    if (!dir_.empty())
+      system(("chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str());
+  }
+  // A copy of a fixture in the scratch folder.
+  std::string Copy(const std::string& fixture, const std::string& as = "") {
+    std::string to = dir_ + "/" + (as.empty() ? fixture : as);
+    system(("cp '" + MetaFixtures::Get().dir + "/" + fixture + "' '" + to + "'").c_str());
+    return to;
+  }
+  const std::string& dir() const { return dir_; }
+  // Files in the folder (to see that no temporary is left).
+  size_t Count() const { return Shell("ls -A '" + dir_ + "' | wc -l").empty() ? 0 : std::stoul(Shell("ls -A '" + dir_ + "' | wc -l")); }
+
+ private:
+  std::string dir_;
+};
+
+class CmpMetadata : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MetaFixtures::Get().ok)
+      GTEST_SKIP() << "fixture script failed (cjpeg, wrjpgcom, exiftool needed)";
+  }
+  std::string Djpeg(const std::string& path) { return Shell("djpeg -dct int '" + path + "' | md5sum"); }
+  std::string Rdjpgcom(const std::string& path) { return Shell("rdjpgcom -raw '" + path + "'"); }
+  Scratch scratch;
+};
+
+struct Comments {
+  CmpCommentEntry entries[CMP_COMMENT_COUNT] = {};
+  void Set(int n, const std::string& text) {
+    entries[n].Text = text.c_str();
+    entries[n].Length = static_cast<uint32_t>(text.size());
+  }
+};
+
+int SetComment(const std::string& path, Comments& c, const uint8_t* list = nullptr) {
+  CmpSetCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.Comments = c.entries;
+  r.MarkerList = list;
+  return fltSetCommentCMP(&r);
+}
+
+std::pair<int, std::string> GetComment(const std::string& path, int number) {
+  char buf[70000];
+  CmpCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.CommentNumber = number;
+  r.Buffer = buf;
+  r.BufferSize = sizeof buf;
+  int status = fltCommentCMP(&r);
+  return {status, status > 0 ? std::string(buf, status) : std::string()};
+}
+
+TEST_F(CmpMetadata, ReadsTheLastOfTwoWrjpgcomComments) {
+  auto got = GetComment(MetaFixtures::Get().dir + "/two_com.jpg", CMP_COMMENT_JPEG);
+  EXPECT_EQ(got.first, 14);
+  EXPECT_EQ(got.second, "second comment");
+  // No COM: the preset status 0, an empty result.
+  EXPECT_EQ(GetComment(MetaFixtures::Get().dir + "/bare.jpg", CMP_COMMENT_JPEG).first, 0);
+}
+
+TEST_F(CmpMetadata, SetCommentIsWhatRdjpgcomPrintsAndTheImageStays) {
+  struct Case {
+    const char* fixture;
+    std::string text;
+  } cases[] = {{"bare.jpg", "A comment set here"}, {"two_com.jpg", "replaced"}, {"exif.jpg", std::string(65531, 'x')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::string path = scratch.Copy(c.fixture);
+    std::string before = Djpeg(path);
+    size_t size = ReadFile(path).size();
+    std::string oldComments = Rdjpgcom(path);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, c.text);
+    ASSERT_EQ(SetComment(path, com), 1);
+    EXPECT_EQ(Rdjpgcom(path), c.text + "\n");
+    EXPECT_EQ(Djpeg(path), before);
+    if (oldComments.empty())
+      EXPECT_EQ(ReadFile(path).size(), size + c.text.size() + 4);
+    EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG).second, c.text);
+  }
+  EXPECT_EQ(scratch.Count(), 3u);  // no temporary left beside
+}
+
+TEST_F(CmpMetadata, TwoCommentsBecomeOneInTheFirstsPlace) {
+  std::string path = scratch.Copy("two_com.jpg");
+  Comments com;
+  com.Set(CMP_COMMENT_JPEG, "only");
+  ASSERT_EQ(SetComment(path, com), 1);
+  std::string walk = Shell("exiftool -v '" + path + "' | grep '^JPEG' | cut -d' ' -f2 | tr '\\n' ' '");
+  std::string original = Shell("exiftool -v '" + MetaFixtures::Get().dir + "/two_com.jpg' | grep '^JPEG' | cut -d' ' -f2 | tr '\\n' ' '");
+  size_t first = original.find("COM ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(walk, original.substr(0, first) + "COM " + original.substr(original.find("COM ", first + 1) + 4));
+}
+
+TEST_F(CmpMetadata, DeleteRemovesTheSegmentAndNothingElse) {
+  std::string path = scratch.Copy("bare.jpg");
+  std::vector<uint8_t> bare = ReadFile(path);
+  std::string comment = "to be removed";
+  std::string withComment = scratch.dir() + "/with.jpg";
+  system(("wrjpgcom -comment '" + comment + "' '" + path + "' > '" + withComment + "'").c_str());
+  std::string before = Djpeg(withComment);
+  CmpCommentRecord r = {};
+  r.FileName = withComment.c_str();
+  r.CommentNumber = CMP_COMMENT_JPEG;
+  ASSERT_EQ(fltDeleteCommentCMP(&r), 1);
+  EXPECT_EQ(ReadFile(withComment), bare);  // shorter by exactly the segment
+  EXPECT_EQ(Djpeg(withComment), before);
+  EXPECT_EQ(Rdjpgcom(withComment), "");
+  // Nothing left to delete.
+  EXPECT_EQ(fltDeleteCommentCMP(&r), -16);
+}
+
+TEST_F(CmpMetadata, IptcAndExifCommentsReadAndRemove) {
+  std::string path = scratch.Copy("exif.jpg");
+  EXPECT_EQ(GetComment(path, 222).second, "A caption");  // IPTC 2:120
+  EXPECT_EQ(GetComment(path, 191).second, "alpha");      // IPTC 2:25, the first keyword
+  EXPECT_EQ(GetComment(path, 6).second, "VorkCam");      // Make
+  EXPECT_EQ(GetComment(path, 200).first, -404);
+  CmpCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.CommentNumber = 222;
+  ASSERT_EQ(fltDeleteCommentCMP(&r), 1);
+  EXPECT_EQ(Shell("exiftool -s3 -IPTC:Caption-Abstract '" + path + "'"), "");
+  EXPECT_EQ(Shell("exiftool -s3 -sep , -IPTC:Keywords '" + path + "'"), "alpha,beta\n");
+  Comments com;
+  com.Set(0, "An Artist");
+  ASSERT_EQ(SetComment(path, com), 1);
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Artist '" + path + "'"), "An Artist\n");
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Make '" + path + "'"), "VorkCam\n");
+}
+
+TEST_F(CmpMetadata, FailedEditLeavesTheFileAsItWas) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "a read-only folder does not stop root";
+  std::string path = scratch.Copy("two_com.jpg");
+  std::vector<uint8_t> before = ReadFile(path);
+  chmod(scratch.dir().c_str(), 0555);
+  Comments com;
+  com.Set(CMP_COMMENT_JPEG, "cannot be written");
+  EXPECT_LT(SetComment(path, com), 0);
+  chmod(scratch.dir().c_str(), 0755);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(scratch.Count(), 1u);
+}
+
+struct MarkerLog {
+  std::string walk;
+  int stopAt = -1;
+};
+
+int LogMarker(int32_t marker, uint32_t length, const uint8_t*, void* user, void*) {
+  MarkerLog* log = static_cast<MarkerLog*>(user);
+  char name[32];
+  snprintf(name, sizeof name, marker == 0xFE ? "COM (%u) " : "APP%d (%u) ", marker == 0xFE ? length : marker - 0xE0,
+           length);
+  if (marker == 0xFE)
+    snprintf(name, sizeof name, "COM (%u) ", length);
+  log->walk += name;
+  return marker == log->stopAt ? -2 : 0;
+}
+
+TEST_F(CmpMetadata, MarkersAreTheSegmentsExiftoolWalks) {
+  for (const char* name : {"exif.jpg", "two_com.jpg", "exif_thumb.jpg", "ps_thumb.jpg"}) {
+    SCOPED_TRACE(name);
+    std::string path = MetaFixtures::Get().dir + "/" + name;
+    std::string expected = Shell("exiftool -v '" + path +
+                               "' | sed -n 's/^JPEG \\(APP[0-9]*\\|COM\\) (\\([0-9]*\\) bytes):/\\1 (\\2)/p' | tr '\\n' ' '");
+    MarkerLog log;
+    CmpMarkerRecord r = {path.c_str(), LogMarker, &log};
+    EXPECT_EQ(fltGetMarkersCMP(&r), 1);
+    EXPECT_EQ(log.walk, expected);
+    MarkerLog stop;
+    stop.stopAt = 0xE0;
+    CmpMarkerRecord s = {path.c_str(), LogMarker, &stop};
+    EXPECT_EQ(fltGetMarkersCMP(&s), -2);
+  }
+  CmpMarkerRecord missing = {"/nonexistent/x.jpg", LogMarker, nullptr};
+  EXPECT_EQ(fltGetMarkersCMP(&missing), -14);
+  EXPECT_EQ(fltGetMarkersCMP(nullptr), -13);
+}
+
+TEST_F(CmpMetadata, MarkerListGoesInFrontOfTheTables) {
+  std::string path = scratch.Copy("bare.jpg");
+  std::string before = Djpeg(path);
+  const uint8_t segments[] = {0xFF, 0xE5, 0x00, 0x06, 'a', 'b', 'c', 'd', 0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
+  std::vector<uint8_t> list(8);
+  memcpy(list.data(), "VMRK", 4);
+  uint32_t size = sizeof segments;
+  memcpy(list.data() + 4, &size, 4);
+  list.insert(list.end(), segments, segments + sizeof segments);
+  Comments none;
+  ASSERT_EQ(SetComment(path, none, list.data()), 1);
+  EXPECT_EQ(Djpeg(path), before);
+  EXPECT_EQ(Rdjpgcom(path), "hi\n");
+  std::string walk = Shell("exiftool -v '" + path + "' | grep '^JPEG' | cut -d' ' -f2 | head -3 | tr '\\n' ' '");
+  EXPECT_EQ(walk, "APP5 COM DQT ");
+  // A malformed list changes nothing.
+  std::vector<uint8_t> bad = list;
+  bad[8 + 3] = 0x40;
+  std::vector<uint8_t> now = ReadFile(path);
+  EXPECT_EQ(SetComment(path, none, bad.data()), -13);
+  EXPECT_EQ(ReadFile(path), now);
+  EXPECT_EQ(SetComment(path, none), -809);
+}
+
+}  // namespace
