@@ -279,3 +279,203 @@ TEST_F(CmpMetadata, MarkerListGoesInFrontOfTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// exiftool's view of a file: "group tag value" for IFD0, ExifIFD and GPS
+// (values only for text and single integers).
+std::set<std::string> ExiftoolTags(const std::string& path, bool values) {
+  std::string py =
+      "import json,sys\n"
+      "d=json.load(sys.stdin)[0]\n"
+      "for k,v in d.items():\n"
+      "  g=k.split(':')[0]\n"
+      "  if g in ('IFD0','ExifIFD','GPS') and isinstance(v,dict):\n"
+      "    val=v['val']\n"
+      "    s=str(val) if isinstance(val,(str,int)) and " +
+      std::string(values ? "True" : "False") +
+      " else ''\n"
+      "    print('%s %s %s'%(g,v['id'],s))\n";
+  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
+  std::set<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.insert(out.substr(at, nl - at));
+  return lines;
+}
+
+struct TagLog {
+  std::set<std::string> tags;
+  bool values = true;
+};
+
+int LogTag(int32_t ifd, uint16_t tag, uint16_t type, uint32_t count, const void* value, uint32_t size, void* user) {
+  TagLog* log = static_cast<TagLog*>(user);
+  const char* group = ifd == 0 ? "IFD0" : ifd == 34665 ? "ExifIFD" : ifd == 34853 ? "GPS" : nullptr;
+  if (!group || tag == 34665 || tag == 34853 || tag == 40965)
+    return 0;
+  std::string text;
+  if (log->values && type == 2)
+    text.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+  else if (log->values && type == 3 && count == 1)
+    text = std::to_string(*static_cast<const uint16_t*>(value));
+  else if (log->values && type == 4 && count == 1)
+    text = std::to_string(*static_cast<const uint32_t*>(value));
+  log->tags.insert(std::string(group) + " " + std::to_string(tag) + " " + text);
+  return 0;
+}
+
+TagLog Enumerate(const std::string& path, bool values) {
+  TagLog log;
+  log.values = values;
+  CmpTagRecord r = {};
+  r.FileName = path.c_str();
+  r.Callback = LogTag;
+  r.User = &log;
+  EXPECT_EQ(fltEnumTagsCMP(&r), 1);
+  return log;
+}
+
+CmpTagRecord TagRecord(const std::string& path, int32_t ifd, uint16_t tag) {
+  CmpTagRecord r = {};
+  r.FileName = path.c_str();
+  r.Ifd = ifd;
+  r.Tag = tag;
+  return r;
+}
+
+int ValidateWarnings(const std::string& path) {
+  return atoi(Shell("exiftool -validate -warning -a '" + path + "' | grep -c '^Warning'").c_str());
+}
+
+TEST_F(CmpMetadata, TagsAreTheOnesExiftoolLists) {
+  std::string path = MetaFixtures::Get().dir + "/exif.jpg";
+  // The same tags (exiftool turns undefined and rational values into text
+  // of its own, so values are compared one by one below).
+  EXPECT_EQ(Enumerate(path, false).tags, ExiftoolTags(path, false));
+  // Single values in the host's order, whatever the block's.
+  struct Case {
+    int32_t ifd;
+    uint16_t tag;
+    uint16_t type;
+    std::string value;
+  } cases[] = {{0, 271, 2, std::string("VorkCam\0", 8)},
+               {0, 274, 3, std::string("\x06\x00", 2)},
+               {34665, 36867, 2, std::string("2024:05:06 07:08:09\0", 20)},
+               {34853, 1, 2, std::string("N\0", 2)}};
+  for (const Case& c : cases) {
+    char buf[64] = {};
+    CmpTagRecord r = TagRecord(path, c.ifd, c.tag);
+    r.Data = buf;
+    r.DataSize = sizeof buf;
+    ASSERT_EQ(fltGetTagCMP(&r), 1) << c.tag;
+    EXPECT_EQ(r.Type, c.type);
+    EXPECT_EQ(std::string(buf, r.DataSize), c.value);
+  }
+  // GPSLatitude: three rationals, 48/1 30/1 0/1 in exiftool's writing.
+  uint32_t lat[6] = {};
+  CmpTagRecord r = TagRecord(path, 34853, 2);
+  r.Data = lat;
+  r.DataSize = sizeof lat;
+  ASSERT_EQ(fltGetTagCMP(&r), 1);
+  EXPECT_EQ(r.Count, 3u);
+  EXPECT_DOUBLE_EQ(double(lat[0]) / lat[1] + double(lat[2]) / lat[3] / 60 + double(lat[4]) / lat[5] / 3600, 48.5);
+  CmpTagRecord absent = TagRecord(path, 0, 315);
+  EXPECT_EQ(fltGetTagCMP(&absent), -404);
+  std::string bare = MetaFixtures::Get().dir + "/bare.jpg";
+  CmpTagRecord none = TagRecord(bare, 0, 271);
+  EXPECT_EQ(fltGetTagCMP(&none), -404);
+}
+
+TEST_F(CmpMetadata, SetAndDeleteTagsAsExiftoolReadsThem) {
+  std::string path = scratch.Copy("exif_thumb.jpg");
+  std::string image = Djpeg(path);
+  std::string thumb = Shell("exiftool -b -ThumbnailImage '" + path + "' | md5sum");
+  int warnings = ValidateWarnings(path);
+  const char artist[] = "Somebody";
+  CmpTagRecord set = TagRecord(path, 0, 315);
+  set.Type = 2, set.Count = sizeof artist, set.Data = const_cast<char*>(artist), set.DataSize = sizeof artist;
+  ASSERT_EQ(fltSetTagCMP(&set), 1);
+  uint16_t iso = 400;
+  CmpTagRecord speed = TagRecord(path, 34665, 34855);
+  speed.Type = 3, speed.Count = 1, speed.Data = &iso, speed.DataSize = 2;
+  ASSERT_EQ(fltSetTagCMP(&speed), 1);
+  CmpTagRecord model = TagRecord(path, 0, 272);
+  ASSERT_EQ(fltDeleteTagCMP(&model), 1);
+  EXPECT_EQ(fltDeleteTagCMP(&model), -1904);
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Artist -ExifIFD:ISO -IFD0:Model -IFD0:Make '" + path + "'"),
+            "Somebody\n400\nVorkCam\n");
+  EXPECT_EQ(Shell("exiftool -s3 -GPS:GPSLatitude -n '" + path + "'"), "48.5\n");
+  EXPECT_EQ(Shell("exiftool -b -ThumbnailImage '" + path + "' | md5sum"), thumb);
+  EXPECT_EQ(Djpeg(path), image);
+  EXPECT_LE(ValidateWarnings(path), warnings);
+  EXPECT_EQ(scratch.Count(), 1u);
+}
+
+TEST_F(CmpMetadata, TagsNeedAnExifFile) {
+  std::string path = scratch.Copy("bare.jpg");
+  uint16_t one = 1;
+  CmpTagRecord r = TagRecord(path, 0, 274);
+  r.Type = 3, r.Count = 1, r.Data = &one, r.DataSize = 2;
+  EXPECT_EQ(fltSetTagCMP(&r), -1893);  // format 10
+  FilterFileInfo info = {};
+  info.Format = 98;
+  r.Info = &info;
+  EXPECT_EQ(fltSetTagCMP(&r), -809);  // Exif format, no Exif segment
+  r.DataSize = 3;
+  EXPECT_EQ(fltSetTagCMP(&r), -13);  // the size does not match the type
+  std::string absent = scratch.dir() + "/none.jpg";
+  CmpTagRecord missing = TagRecord(absent, 0, 274);
+  EXPECT_EQ(fltGetTagCMP(&missing), -10);
+}
+
+CmpCompactRecord CompactRecord(const std::string& from, const std::string& to) {
+  CmpCompactRecord r = {};
+  r.Source = from.c_str();
+  r.Destination = to.c_str();
+  return r;
+}
+
+TEST_F(CmpMetadata, CompactionDropsDeadSpaceAndKeepsEveryTag) {
+  std::string path = scratch.Copy("exif_dead.jpg");
+  std::set<std::string> tags = ExiftoolTags(path, true);
+  std::string image = Djpeg(path);
+  std::vector<uint8_t> source = ReadFile(path);
+  // Onto another name: the source stays byte for byte.
+  std::string other = scratch.dir() + "/compact.jpg";
+  CmpCompactRecord r = CompactRecord(path, other);
+  ASSERT_EQ(fltCompact(&r), 1);
+  EXPECT_EQ(ReadFile(path), source);
+  EXPECT_LE(ReadFile(other).size() + 600, source.size());
+  EXPECT_EQ(ExiftoolTags(other, true), tags);  // same tags, same values
+  EXPECT_EQ(Djpeg(other), image);
+  // The same file under another spelling and through a link: compacted in
+  // place, never copied onto itself.
+  std::string dotted = scratch.dir() + "/./exif_dead.jpg";
+  std::string link = scratch.dir() + "/link.jpg";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  CmpCompactRecord same = CompactRecord(path, dotted);
+  ASSERT_EQ(fltCompact(&same), 1);
+  EXPECT_EQ(ReadFile(path), ReadFile(other));
+  CmpCompactRecord viaLink = CompactRecord(link, path);
+  ASSERT_EQ(fltCompact(&viaLink), 1);
+  EXPECT_EQ(ReadFile(path), ReadFile(other));
+  EXPECT_EQ(ExiftoolTags(path, true), tags);
+  // A destination that cannot be written: the source stays, nothing is left.
+  std::string unwritable = scratch.dir() + "/missing/x.jpg";
+  CmpCompactRecord bad = CompactRecord(path, unwritable);
+  std::vector<uint8_t> now = ReadFile(path);
+  EXPECT_LT(fltCompact(&bad), 0);
+  EXPECT_EQ(ReadFile(path), now);
+  EXPECT_EQ(scratch.Count(), 3u);
+  // Formats without Exif.
+  std::string bare = scratch.Copy("bare.jpg");
+  CmpCompactRecord plain = CompactRecord(bare, bare);
+  EXPECT_EQ(fltCompact(&plain), -1893);
+  FilterFileInfo cmp = {};
+  cmp.Format = 5;
+  plain.Info = &cmp;
+  EXPECT_EQ(fltCompact(&plain), -1904);
+}
+
+}  // namespace
