@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "vkbitmap.h"
 #include "vkfil.h"
 
 #ifdef __cplusplus
@@ -86,6 +87,16 @@ typedef struct CmpCompactRecord {
   FilterFileInfo* Info;    /* format id (may be null) */
 } CmpCompactRecord;
 
+/* The thumbnail of a file. The bitmap is the caller's record, allocated by
+ * the call when a stamp is found (VK_BMF_ALLOCATED); free with V_FreeBitmap. */
+typedef struct CmpStampRecord {
+  const char* FileName;
+  BITMAPHANDLE* Bitmap;
+  const FilterLoadOptions* Options; /* may be null */
+  uint64_t User;
+} CmpStampRecord;
+
+int fltGetStampCMP(CmpStampRecord* record);
 int fltCommentCMP(CmpCommentRecord* record);
 int fltSetCommentCMP(CmpSetCommentRecord* record);
 int fltDeleteCommentCMP(CmpCommentRecord* record);

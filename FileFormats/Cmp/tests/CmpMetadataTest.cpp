@@ -479,3 +479,95 @@ TEST_F(CmpMetadata, CompactionDropsDeadSpaceAndKeepsEveryTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stamp's pixels as R, G, B triplets, top row first.
+std::vector<uint8_t> StampRgb(const BITMAPHANDLE& b) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < b.Height; y++)
+    for (int32_t x = 0; x < b.Width; x++) {
+      int32_t c = V_GetPixelColor(&b, y, x);  // COLORREF: 0x00BBGGRR
+      out.push_back(uint8_t(c)), out.push_back(uint8_t(c >> 8)), out.push_back(uint8_t(c >> 16));
+    }
+  return out;
+}
+
+// djpeg's decode of a JPEG stream as RGB triplets (width and height out).
+std::vector<uint8_t> DjpegRgb(const std::string& jpeg, int* width, int* height) {
+  std::string ppm = Shell("djpeg -dct int -nosmooth -pnm '" + jpeg + "'");
+  int maxval = 0, consumed = 0;
+  if (sscanf(ppm.c_str(), "P6 %d %d %d%n", width, height, &maxval, &consumed) != 3)
+    return {};
+  return std::vector<uint8_t>(ppm.begin() + consumed + 1, ppm.end());
+}
+
+struct Stamp {
+  BITMAPHANDLE bitmap = {};
+  int status = 0;
+  explicit Stamp(const std::string& path) {
+    bitmap.uStructSize = sizeof bitmap;
+    CmpStampRecord r = {path.c_str(), &bitmap, nullptr, 0};
+    status = fltGetStampCMP(&r);
+  }
+  ~Stamp() { V_FreeBitmap(&bitmap); }
+};
+
+TEST_F(CmpMetadata, StampsAreTheThumbnailsDjpegDecodes) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  int w = 0, h = 0;
+  std::vector<uint8_t> reference = DjpegRgb(dir + "/t.jpg", &w, &h);
+  ASSERT_EQ(reference.size(), size_t(16 * 12 * 3));
+  for (const char* name : {"exif_thumb.jpg", "ps_thumb.jpg", "jfxx_jpeg.jpg"}) {
+    SCOPED_TRACE(name);
+    Stamp s(dir + "/" + name);
+    ASSERT_EQ(s.status, 1);
+    EXPECT_TRUE(s.bitmap.Flags & VK_BMF_ALLOCATED);
+    EXPECT_EQ(s.bitmap.Width, w);
+    EXPECT_EQ(s.bitmap.Height, h);
+    // The codec's colour conversion is within a few levels of djpeg's.
+    std::vector<uint8_t> got = StampRgb(s.bitmap);
+    ASSERT_EQ(got.size(), reference.size());
+    int maxDiff = 0;
+    for (size_t i = 0; i < got.size(); i++)
+      maxDiff = std::max(maxDiff, abs(int(got[i]) - int(reference[i])));
+    EXPECT_LE(maxDiff, 4);
+  }
+  // exiftool's own extraction of the Exif thumbnail is that stream too.
+  EXPECT_EQ(Shell("exiftool -b -ThumbnailImage '" + dir + "/exif_thumb.jpg' | md5sum"),
+            Shell("md5sum < '" + dir + "/t.jpg'"));
+}
+
+TEST_F(CmpMetadata, RawStampsAreTheirPixels) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  std::vector<uint8_t> rgb = ReadFile(dir + "/thumb_rgb.bin");  // 4 x 3
+  for (const char* name : {"jfif_thumb.jpg", "jfxx_rgb.jpg", "exif_raw_II.jpg", "exif_raw_MM.jpg"}) {
+    SCOPED_TRACE(name);
+    Stamp s(dir + "/" + name);
+    ASSERT_EQ(s.status, 1);
+    EXPECT_EQ(s.bitmap.Width, 4);
+    EXPECT_EQ(s.bitmap.Height, 3);
+    EXPECT_EQ(StampRgb(s.bitmap), rgb);
+  }
+  // The palette form: index i is grey level i.
+  Stamp pal(dir + "/jfxx_pal.jpg");
+  ASSERT_EQ(pal.status, 1);
+  EXPECT_EQ(pal.bitmap.BitsPerPixel, 8);
+  std::vector<uint8_t> grey = StampRgb(pal.bitmap);
+  for (int i = 0; i < 12; i++)
+    EXPECT_EQ(grey[i * 3], i);
+  // YCbCr 2x1: Y 100+x, Cb = Cr = 128, so grey levels.
+  Stamp ycc(dir + "/exif_ycc.jpg");
+  ASSERT_EQ(ycc.status, 1);
+  std::vector<uint8_t> px = StampRgb(ycc.bitmap);
+  EXPECT_EQ(px[0], 100);
+  EXPECT_EQ(px[3], 110);  // the second luma sample of the unit
+  EXPECT_EQ(px[6], 102);
+  EXPECT_EQ(px[1], 100);
+  // No thumbnail.
+  Stamp none(dir + "/exif.jpg");
+  EXPECT_EQ(none.status, -65);
+  EXPECT_FALSE(none.bitmap.Flags & VK_BMF_ALLOCATED);
+}
+
+}  // namespace
