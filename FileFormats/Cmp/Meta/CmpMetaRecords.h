@@ -5,6 +5,7 @@
 #define VK_CMP_META_CMPMETARECORDS_H
 
 #include <stdint.h>
+#include <wchar.h>
 
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -97,6 +98,34 @@ typedef struct CmpStampRecord {
 } CmpStampRecord;
 
 int fltGetStampCMP(CmpStampRecord* record);
+
+#pragma pack(push, 1)
+/* One FlashPix entity of an FPXR contents list: a stream (data of Size
+ * bytes) or a storage (ClassBlock: its 16-byte class id, then 8 zero
+ * bytes). */
+typedef struct FpxEntity {
+  wchar_t* Name;
+  uint64_t Size;
+  uint8_t* Data;
+  uint8_t* ClassBlock;
+  uint8_t DefaultByte;
+} FpxEntity;
+
+typedef struct FpxExtensionList {
+  uint32_t Reserved[2];
+  uint32_t Count;
+  FpxEntity Entities[1]; /* Count entries */
+} FpxExtensionList;
+#pragma pack(pop)
+
+typedef struct CmpExtensionRecord {
+  const char* FileName;
+  const FilterLoadOptions* Options;
+  FpxExtensionList* List; /* out: free with fltFreeExtensionCMP */
+} CmpExtensionRecord;
+
+int fltGetExtensionCMP(CmpExtensionRecord* record);
+int fltFreeExtensionCMP(FpxExtensionList* list);
 int fltCommentCMP(CmpCommentRecord* record);
 int fltSetCommentCMP(CmpSetCommentRecord* record);
 int fltDeleteCommentCMP(CmpCommentRecord* record);

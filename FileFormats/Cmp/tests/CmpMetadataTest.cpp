@@ -571,3 +571,82 @@ TEST_F(CmpMetadata, RawStampsAreTheirPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Narrow(const wchar_t* w) {
+  std::string out;
+  for (; w && *w; w++)
+    out.push_back(static_cast<char>(*w));
+  return out;
+}
+
+// A copy of bare.jpg with these APP2 payloads behind SOI, in order.
+std::string WithApp2(Scratch& scratch, const std::string& name, const std::vector<std::vector<uint8_t>>& payloads) {
+  std::vector<uint8_t> bare = ReadFile(MetaFixtures::Get().dir + "/bare.jpg");
+  std::vector<uint8_t> out(bare.begin(), bare.begin() + 2);
+  for (const std::vector<uint8_t>& p : payloads) {
+    size_t n = p.size() + 2;
+    out.insert(out.end(), {0xFF, 0xE2, uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  out.insert(out.end(), bare.begin() + 2, bare.end());
+  std::string path = scratch.dir() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+  return path;
+}
+
+TEST_F(CmpMetadata, FlashPixEntitiesAsExiftoolListsThem) {
+  std::string path = MetaFixtures::Get().dir + "/fpxr.jpg";
+  CmpExtensionRecord r = {path.c_str(), nullptr, nullptr};
+  ASSERT_EQ(fltGetExtensionCMP(&r), 1);
+  ASSERT_NE(r.List, nullptr);
+  // exiftool's walk of the contents list: "N) Name: 'x' [S bytes]" or "[storage]".
+  std::string walk = Shell("exiftool -v3 '" + path + "' | sed -n \"s/^ *| *[0-9]*) Name: '\\(.*\\)' \\[\\(.*\\)\\]/\\1 \\2/p\"");
+  std::string ours;
+  for (uint32_t i = 0; i < r.List->Count; i++) {
+    const FpxEntity& e = r.List->Entities[i];
+    ours += Narrow(e.Name) + " " + (e.ClassBlock ? std::string("storage") : std::to_string(e.Size) + " bytes") + "\n";
+  }
+  EXPECT_EQ(ours, walk);
+  ASSERT_EQ(r.List->Count, 3u);
+  std::vector<uint8_t> stream = ReadFile(MetaFixtures::Get().dir + "/fpxr_stream.bin");
+  const FpxEntity& s0 = r.List->Entities[0];
+  EXPECT_EQ(std::vector<uint8_t>(s0.Data, s0.Data + s0.Size), stream);  // both segments, in order
+  EXPECT_EQ(Shell("exiftool -v3 '" + path + "' | grep -c 'FPXR stream 0, 300 bytes'"), "1\n");
+  const FpxEntity& storage = r.List->Entities[1];
+  ASSERT_NE(storage.ClassBlock, nullptr);
+  for (int i = 0; i < 16; i++)
+    EXPECT_EQ(storage.ClassBlock[i], i);
+  const FpxEntity& defaults = r.List->Entities[2];
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(defaults.Data), defaults.Size), "AAAAA");
+  fltFreeExtensionCMP(r.List);
+  std::string bare = MetaFixtures::Get().dir + "/bare.jpg";
+  CmpExtensionRecord none = {bare.c_str(), nullptr, nullptr};
+  EXPECT_EQ(fltGetExtensionCMP(&none), -810);
+}
+
+TEST_F(CmpMetadata, FlashPixSizesFromTheFileAllocateNothingTheyClaim) {
+  // An entity of 0xFFFFFFFE bytes from a 7-byte record, and a stream segment
+  // at an offset near 2^32: neither may ask for gigabytes.
+  std::vector<uint8_t> list = {'F', 'P', 'X', 'R', 0, 0, 1, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 'a', 0, 0, 0};
+  std::vector<uint8_t> far = {'F', 'P', 'X', 'R', 0, 0, 2, 0, 0, 0xFF, 0xFF, 0xFF, 0x00, 1, 2, 3};
+  std::vector<uint8_t> wide = {'F', 'P', 'X', 'R', 0, 0, 2, 0xFF, 0xFF, 0, 0, 0, 0, 1};
+  std::string declared = WithApp2(scratch, "declared.jpg", {list});
+  CmpExtensionRecord r = {declared.c_str(), nullptr, nullptr};
+  ASSERT_EQ(fltGetExtensionCMP(&r), 1);
+  EXPECT_EQ(r.List->Entities[0].Size, 0u);  // nothing arrived, and it cannot be in the file
+  fltFreeExtensionCMP(r.List);
+  for (const auto& bad : {far, wide}) {
+    std::string path = WithApp2(scratch, "bad.jpg", {list, bad});
+    CmpExtensionRecord b = {path.c_str(), nullptr, nullptr};
+    EXPECT_EQ(fltGetExtensionCMP(&b), -801);
+    EXPECT_EQ(b.List, nullptr);
+  }
+  std::vector<uint8_t> empty = {'F', 'P', 'X', 'R', 0, 0, 1, 0, 0};
+  std::string path = WithApp2(scratch, "empty.jpg", {empty});
+  CmpExtensionRecord e = {path.c_str(), nullptr, nullptr};
+  EXPECT_EQ(fltGetExtensionCMP(&e), -801);
+}
+
+}  // namespace
