@@ -70,7 +70,7 @@ int32_t CmpGetComment(CmpCommentRecord* r) {
     if (!found)
       return 0;
     uint32_t size = static_cast<uint32_t>(found->payload.size());
-    if (r->Buffer)
+    if (r->Buffer && size > 0)
       memcpy(r->Buffer, found->payload.data(), size < r->BufferSize ? size : r->BufferSize);
     return static_cast<int32_t>(size);
   }

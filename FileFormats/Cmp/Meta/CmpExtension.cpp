@@ -120,7 +120,8 @@ int32_t StreamSegment(Collector* c, const std::vector<uint8_t>& p) {
   Entity& e = c->entities[index];
   if (e.data.size() < position + length)
     e.data.resize(position + length, e.fill);
-  memcpy(e.data.data() + position, p.data() + 13, length);
+  if (length > 0)
+    memcpy(e.data.data() + position, p.data() + 13, length);
   c->lastIndex = static_cast<int32_t>(index);
   c->lastEnd = position + length;
   return 0;

@@ -65,7 +65,7 @@ int32_t GetTag(CmpTagRecord* r) {
   if (!e)
     return VK_ERR_TAG_ABSENT;
   std::vector<uint8_t> value = TifComValueToHost(x, *e);
-  if (r->Data)
+  if (r->Data && !value.empty())
     memcpy(r->Data, value.data(), value.size() < r->DataSize ? value.size() : r->DataSize);
   r->Type = e->type, r->Count = e->count, r->DataSize = static_cast<uint32_t>(value.size());
   return VK_SUCCESS;

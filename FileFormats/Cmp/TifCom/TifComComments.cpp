@@ -33,7 +33,7 @@ constexpr uint8_t kIptcDatasets[46] = {3,  4,  5,  7,  8,  10, 12, 15, 20, 22, 2
                                        95, 100, 101, 103, 105, 110, 115, 116, 118, 120, 122, 130, 131, 135};
 
 int32_t CopyOut(const uint8_t* text, size_t size, void* buffer, uint32_t bufferSize) {
-  if (buffer)
+  if (buffer && size > 0)
     memcpy(buffer, text, size < bufferSize ? size : bufferSize);
   return static_cast<int32_t>(size);
 }

@@ -122,20 +122,18 @@ struct PointerSlot {
 // Writes one IFD and its out-of-line values; the value fields of pointer
 // tags are left for the caller to patch. Returns the next-IFD field's place.
 size_t WriteIfd(BlockWriter& w, const TifComIfd& ifd, std::vector<PointerSlot>* slots) {
-  size_t start = w.bytes.size();
   w.U16(static_cast<uint32_t>(ifd.entries.size()));
   std::vector<size_t> valueAt;
   for (const TifComEntry& e : ifd.entries) {
     w.U16(e.tag), w.U16(e.type), w.U32(e.count);
     valueAt.push_back(w.bytes.size());
     uint8_t inline4[4] = {0, 0, 0, 0};
-    if (e.data.size() <= 4)
+    if (!e.data.empty() && e.data.size() <= 4)
       memcpy(inline4, e.data.data(), e.data.size());
     w.bytes.insert(w.bytes.end(), inline4, inline4 + 4);
   }
   size_t next = w.bytes.size();
   w.U32(0);
-  (void)start;
   for (size_t i = 0; i < ifd.entries.size(); i++) {
     const TifComEntry& e = ifd.entries[i];
     slots->push_back({e.tag, valueAt[i]});
@@ -290,6 +288,9 @@ int32_t TifComBuildPageIfd(const TifComExif& source, std::vector<uint8_t>* block
     offsets.data.assign(offsets.count * 4, 0), counts.data.assign(counts.count * 4, 0);
     x.thumbnail.Set(offsets), x.thumbnail.Set(counts);
   }
+  for (const TifComIfd* ifd : {&x.image, &x.exif, &x.gps, &x.interop, &x.thumbnail})
+    if (ifd->entries.size() > 65535)
+      return VK_ERR_CMP_808;
   BlockWriter w(x.motorola);
   w.bytes.push_back(x.motorola ? 'M' : 'I'), w.bytes.push_back(x.motorola ? 'M' : 'I');
   w.U16(42), w.U32(8);
