@@ -122,6 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fltDeleteTagCMP(&dt);
   CmpCommentRecord dc = {name, 3, nullptr, 0, nullptr, nullptr};
   fltDeleteCommentCMP(&dc);
+  static BITMAPHANDLE stamp = [] {
+    BITMAPHANDLE b = {};
+    V_CreateBitmap(&b, sizeof b, VK_MEMORY_CONVENTIONAL, 8, 6, 24, VK_ORDER_RGB, nullptr, 1, nullptr, 0);
+    return b;
+  }();
+  CmpStampRecord ss = {name, &stamp, nullptr, 0};
+  fltSetStampCMP(&ss);
   CmpCompactRecord cc = {name, copy.c_str(), nullptr};
   fltCompact(&cc);
   CmpCompactRecord inPlace = {name, name, nullptr};

@@ -98,6 +98,10 @@ typedef struct CmpStampRecord {
 } CmpStampRecord;
 
 int fltGetStampCMP(CmpStampRecord* record);
+/* Writes record->Bitmap as the file's stamp: the Exif thumbnail (JPEG) of
+ * an Exif file, else a JFXX extension of 24-bit pixels (at most 255 x 255,
+ * -141 otherwise). */
+int fltSetStampCMP(CmpStampRecord* record);
 
 #pragma pack(push, 1)
 /* One FlashPix entity of an FPXR contents list: a stream (data of Size

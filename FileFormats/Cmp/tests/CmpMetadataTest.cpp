@@ -650,3 +650,79 @@ TEST_F(CmpMetadata, FlashPixSizesFromTheFileAllocateNothingTheyClaim) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit stamp of a colour ramp.
+struct StampBitmap {
+  BITMAPHANDLE bitmap = {};
+  StampBitmap(int width, int height) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++)
+        rows.push_back(uint8_t(x * 8)), rows.push_back(uint8_t(y * 10)), rows.push_back(uint8_t(200 - x * 4));
+    V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24, VK_ORDER_RGB, nullptr, 1,
+                   nullptr, 0);
+    for (int y = 0; y < height; y++)
+      V_PutBitmapRow(&bitmap, rows.data() + size_t(y) * width * 3, y, uint32_t(width * 3));
+  }
+  ~StampBitmap() { V_FreeBitmap(&bitmap); }
+};
+
+int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size())
+    return 999;
+  int d = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    d = std::max(d, abs(int(a[i]) - int(b[i])));
+  return d;
+}
+
+TEST_F(CmpMetadata, SetStampOnAnExifFileIsTheThumbnailExiftoolExtracts) {
+  std::string path = scratch.Copy("exif.jpg");
+  std::string image = Djpeg(path);
+  int warnings = ValidateWarnings(path);
+  StampBitmap stamp(24, 16);
+  CmpStampRecord r = {path.c_str(), &stamp.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&r), 1);
+  EXPECT_EQ(Djpeg(path), image);
+  std::string thumb = scratch.dir() + "/thumb.jpg";
+  system(("exiftool -b -ThumbnailImage '" + path + "' > '" + thumb + "'").c_str());
+  int w = 0, h = 0;
+  std::vector<uint8_t> decoded = DjpegRgb(thumb, &w, &h);
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 16);
+  Stamp back(path);
+  ASSERT_EQ(back.status, 1);
+  EXPECT_LE(MaxDiff(StampRgb(back.bitmap), decoded), 4);  // our decode of it is djpeg's
+  EXPECT_LE(MaxDiff(decoded, StampRgb(stamp.bitmap)), 40);  // a lossy copy of the stamp
+  EXPECT_LE(ValidateWarnings(path), warnings);
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Make -IFD1:Compression -n '" + path + "'"), "VorkCam\n6\n");
+  // Again: the thumbnail is replaced, not added.
+  std::string segments = Shell("exiftool -v '" + path + "' | grep '^JPEG APP'");
+  ASSERT_EQ(fltSetStampCMP(&r), 1);
+  EXPECT_EQ(Shell("exiftool -v '" + path + "' | grep '^JPEG APP'"), segments);
+}
+
+TEST_F(CmpMetadata, SetStampOnAJfifFileIsAJfxxThumbnail) {
+  std::string path = scratch.Copy("plain.jpg");
+  std::string image = Djpeg(path);
+  StampBitmap stamp(20, 10);
+  CmpStampRecord r = {path.c_str(), &stamp.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&r), 1);
+  ASSERT_EQ(fltSetStampCMP(&r), 1);  // replaced, not added
+  EXPECT_EQ(Djpeg(path), image);
+  Stamp back(path);
+  ASSERT_EQ(back.status, 1);
+  EXPECT_EQ(StampRgb(back.bitmap), StampRgb(stamp.bitmap));
+  std::string walk = Shell("exiftool -v '" + path + "' | grep '^JPEG APP0' | wc -l");
+  EXPECT_EQ(walk, "2\n");  // JFIF, then JFXX
+  StampBitmap wide(300, 10);
+  CmpStampRecord tooWide = {path.c_str(), &wide.bitmap, nullptr, 0};
+  std::vector<uint8_t> before = ReadFile(path);
+  EXPECT_EQ(fltSetStampCMP(&tooWide), -141);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(scratch.Count(), 1u);
+}
+
+}  // namespace

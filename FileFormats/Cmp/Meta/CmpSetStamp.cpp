@@ -1,0 +1,148 @@
+// fltSetStampCMP: writes a stamp into an existing JPEG file: as the JPEG
+// thumbnail of the Exif block's second IFD when the file has Exif, else as
+// a JFXX extension of 24-bit pixels behind the JFIF segment. The file is
+// rewritten beside itself and renamed, its image data untouched.
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "CMP/CmpSave.h"
+#include "Meta/CmpMetaRecords.h"
+#include "Meta/CmpMetadata.h"
+#include "TifCom/TifComIfd.h"
+#include "vkbitmap.h"
+#include "vkexport.h"
+
+namespace {
+
+constexpr int32_t kStampQuality = 20;  // the codec's quality factor: cjpeg's 80
+
+// The stamp encoded as a 4:2:0 JPEG stream, through a temporary file that
+// is removed on every path.
+int32_t EncodeStamp(BITMAPHANDLE* stamp, std::vector<uint8_t>* out) {
+  const char* tmp = getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vk_stamp_XXXXXX";
+  int fd = mkstemp(&path[0]);
+  if (fd < 0)
+    return VK_ERR_FILE_OPEN;
+  close(fd);
+  struct Remove {
+    std::string path;
+    ~Remove() { unlink(path.c_str()); }
+  } remove{path};
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.FileName = path.c_str();
+  r.Bitmap = stamp;
+  r.Format = 21;
+  r.BitsPerPixel = stamp->BitsPerPixel < 24 ? 8 : 24;
+  r.Quality = kStampQuality;
+  int32_t status = fltSaveCMP(&r);
+  if (status != VK_SUCCESS)
+    return status;
+  std::ifstream f(path, std::ios::binary);
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return out->empty() ? VK_ERR_FILE_READ : VK_SUCCESS;
+}
+
+TifComEntry Short(bool motorola, uint16_t tag, uint16_t value) {
+  TifComEntry e;
+  e.tag = tag, e.type = 3, e.count = 1;
+  e.data = TifComValueFromHost(motorola, 3, &value, 2);
+  return e;
+}
+
+TifComEntry Rational(bool motorola, uint16_t tag, uint32_t num, uint32_t den) {
+  uint32_t v[2] = {num, den};
+  TifComEntry e;
+  e.tag = tag, e.type = 5, e.count = 1;
+  e.data = TifComValueFromHost(motorola, 5, v, 8);
+  return e;
+}
+
+int32_t ExifStamp(JpegSegment* s, BITMAPHANDLE* stamp) {
+  TifComExif x;
+  if (TifComReadIfdFromBuffer(s->payload.data() + 6, s->payload.size() - 6, &x) != VK_SUCCESS)
+    return VK_ERR_CODEC_DAMAGED;
+  std::vector<uint8_t> jpeg;
+  int32_t status = EncodeStamp(stamp, &jpeg);
+  if (status != VK_SUCCESS)
+    return status;
+  // A fresh thumbnail IFD: JPEG compression, the stamp's resolution.
+  x.thumbnail.entries.clear();
+  x.stripThumbnail.clear();
+  x.hasThumbnail = true;
+  int32_t dpi = stamp->XResolution > 0 ? stamp->XResolution : 72, ydpi = stamp->YResolution > 0 ? stamp->YResolution : 72;
+  x.thumbnail.Set(Short(x.motorola, 259, 6));
+  x.thumbnail.Set(Rational(x.motorola, 282, static_cast<uint32_t>(dpi), 1));
+  x.thumbnail.Set(Rational(x.motorola, 283, static_cast<uint32_t>(ydpi), 1));
+  x.thumbnail.Set(Short(x.motorola, 296, 2));
+  x.jpegThumbnail = std::move(jpeg);
+  std::vector<uint8_t> block;
+  if ((status = TifComBuildPageIfd(x, &block)) != VK_SUCCESS)
+    return status;
+  s->payload.resize(6);
+  s->payload.insert(s->payload.end(), block.begin(), block.end());
+  return VK_SUCCESS;
+}
+
+// JFXX extension 0x13: width, height, then R, G, B rows top first.
+int32_t JfxxStamp(JpegHead* head, BITMAPHANDLE* stamp) {
+  if (stamp->Width > 255 || stamp->Height > 255)
+    return VK_ERR_CMP_141;
+  JpegSegment s;
+  s.marker = 0xE0;
+  const uint8_t tag[6] = {'J', 'F', 'X', 'X', 0, 0x13};
+  s.payload.assign(tag, tag + 6);
+  s.payload.push_back(static_cast<uint8_t>(stamp->Width));
+  s.payload.push_back(static_cast<uint8_t>(stamp->Height));
+  for (int32_t y = 0; y < stamp->Height; y++)
+    for (int32_t x = 0; x < stamp->Width; x++) {
+      int32_t c = V_GetPixelColor(stamp, y, x);  // 0x00BBGGRR
+      s.payload.push_back(static_cast<uint8_t>(c)), s.payload.push_back(static_cast<uint8_t>(c >> 8));
+      s.payload.push_back(static_cast<uint8_t>(c >> 16));
+    }
+  // An earlier JFXX thumbnail goes; the new one follows the JFIF segment.
+  std::vector<JpegSegment>& list = head->segments;
+  size_t at = 0;
+  for (size_t i = 0; i < list.size();) {
+    if (JpegSegmentIs(list[i], 0xE0, "JFXX\0", 5)) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (JpegSegmentIs(list[i], 0xE0, "JFIF\0", 5))
+      at = i + 1;
+    i++;
+  }
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(s));
+  return VK_SUCCESS;
+}
+
+int32_t SetStamp(CmpStampRecord* r) {
+  if (!r || !r->FileName || !r->Bitmap)
+    return VK_ERR_INVALID_PARAMETER;
+  BITMAPHANDLE* stamp = r->Bitmap;
+  if (!(stamp->Flags & VK_BMF_ALLOCATED) || stamp->Width < 1 || stamp->Height < 1)
+    return VK_ERR_NULL_POINTER;
+  JpegHead head;
+  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
+  if (status != 0)
+    return status;
+  JpegSegment* exif = nullptr;
+  for (JpegSegment& s : head.segments)
+    if (!exif && CmpIsExifSegment(s))
+      exif = &s;
+  status = exif ? ExifStamp(exif, stamp) : JfxxStamp(&head, stamp);
+  if (status != VK_SUCCESS)
+    return status;
+  return JpegRewriteFile(r->FileName, head);
+}
+
+}  // namespace
+
+extern "C" VK_EXPORT int fltSetStampCMP(CmpStampRecord* record) {
+  return CmpMetaGuard([&] { return SetStamp(record); });
+}
