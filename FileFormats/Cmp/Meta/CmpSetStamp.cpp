@@ -2,51 +2,16 @@
 // thumbnail of the Exif block's second IFD when the file has Exif, else as
 // a JFXX extension of 24-bit pixels behind the JFIF segment. The file is
 // rewritten beside itself and renamed, its image data untouched.
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
-#include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
 #include "Meta/CmpMetadata.h"
+#include "Meta/ExifWriter.h"
 #include "TifCom/TifComIfd.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 
 namespace {
-
-constexpr int32_t kStampQuality = 20;  // the codec's quality factor: cjpeg's 80
-
-// The stamp encoded as a 4:2:0 JPEG stream, through a temporary file that
-// is removed on every path.
-int32_t EncodeStamp(BITMAPHANDLE* stamp, std::vector<uint8_t>* out) {
-  const char* tmp = getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vk_stamp_XXXXXX";
-  int fd = mkstemp(&path[0]);
-  if (fd < 0)
-    return VK_ERR_FILE_OPEN;
-  close(fd);
-  struct Remove {
-    std::string path;
-    ~Remove() { unlink(path.c_str()); }
-  } remove{path};
-  FilterSaveRecord r;
-  memset(&r, 0, sizeof r);
-  r.FileName = path.c_str();
-  r.Bitmap = stamp;
-  r.Format = 21;
-  r.BitsPerPixel = stamp->BitsPerPixel < 24 ? 8 : 24;
-  r.Quality = kStampQuality;
-  int32_t status = fltSaveCMP(&r);
-  if (status != VK_SUCCESS)
-    return status;
-  std::ifstream f(path, std::ios::binary);
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return out->empty() ? VK_ERR_FILE_READ : VK_SUCCESS;
-}
 
 TifComEntry Short(bool motorola, uint16_t tag, uint16_t value) {
   TifComEntry e;
@@ -68,7 +33,7 @@ int32_t ExifStamp(JpegSegment* s, BITMAPHANDLE* stamp) {
   if (TifComReadIfdFromBuffer(s->payload.data() + 6, s->payload.size() - 6, &x) != VK_SUCCESS)
     return VK_ERR_CODEC_DAMAGED;
   std::vector<uint8_t> jpeg;
-  int32_t status = EncodeStamp(stamp, &jpeg);
+  int32_t status = ExifEncodeStamp(stamp, 0, &jpeg);
   if (status != VK_SUCCESS)
     return status;
   // A fresh thumbnail IFD: JPEG compression, the stamp's resolution.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
 
 namespace {
@@ -723,6 +724,42 @@ TEST_F(CmpMetadata, SetStampOnAJfifFileIsAJfxxThumbnail) {
   EXPECT_EQ(fltSetStampCMP(&tooWide), -141);
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(scratch.Count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, ExifSavesAreWhatExiftoolReads) {
+  StampBitmap image(64, 48), thumb(32, 24);
+  image.bitmap.XResolution = image.bitmap.YResolution = 300;
+  for (int format : {98, 101}) {
+    SCOPED_TRACE(format);
+    std::string path = scratch.dir() + "/saved" + std::to_string(format) + ".jpg";
+    FilterSaveExtras extras = {&thumb.bitmap, 0, 0};
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = path.c_str();
+    r.Bitmap = &image.bitmap;
+    r.Format = format;
+    r.Quality = 20;
+    r.Extras = &extras;
+    ASSERT_EQ(fltSaveCMP(&r), 1);
+    EXPECT_EQ(Shell("exiftool -n -s3 -IFD0:XResolution -IFD0:YResolution -IFD0:ResolutionUnit -IFD0:Orientation "
+                    "-ExifIFD:ExifImageWidth -ExifIFD:ExifImageHeight '" + path + "'"),
+              "300\n300\n2\n1\n64\n48\n");
+    EXPECT_EQ(Shell("exiftool -validate -warning -a '" + path + "' | grep '^Warning'"), "");
+    std::string extracted = scratch.dir() + "/t" + std::to_string(format) + ".jpg";
+    system(("exiftool -b -ThumbnailImage '" + path + "' > '" + extracted + "'").c_str());
+    int w = 0, h = 0;
+    std::vector<uint8_t> decoded = DjpegRgb(extracted, &w, &h);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 24);
+    Stamp back(path);
+    ASSERT_EQ(back.status, 1);
+    EXPECT_LE(MaxDiff(StampRgb(back.bitmap), decoded), 4);
+    EXPECT_EQ(Shell("djpeg -outfile /dev/null '" + path + "' 2>&1"), "");
+  }
 }
 
 }  // namespace

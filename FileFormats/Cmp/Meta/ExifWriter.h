@@ -1,0 +1,24 @@
+/* The Exif block of saves and stamps: IFD0 with resolution and
+ * orientation, the Exif IFD, and the stamp as the JPEG thumbnail of IFD1. */
+#ifndef VK_CMP_META_EXIFWRITER_H
+#define VK_CMP_META_EXIFWRITER_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+
+/* The stamp as a 4:2:2 JPEG stream (quality factor 20 when 0). 1 or a status. */
+int32_t ExifEncodeStamp(BITMAPHANDLE* stamp, int32_t quality, std::vector<uint8_t>* out);
+
+/* The Exif TIFF block (without "Exif\0\0") of an image of this size saved by
+ * this record, with the record's Extras->Thumbnail as IFD1 when there is
+ * one. 1, -808 when it would not fit a segment, or the stamp's status. */
+int32_t ExifBuildBlock(const FilterSaveRecord* record, int32_t width, int32_t height, std::vector<uint8_t>* block);
+
+/* Puts the Exif APP1 segment right behind the SOI of an encoded stream. */
+int32_t CmpInsertExifSegment(const FilterSaveRecord* record, std::vector<uint8_t>* stream);
+
+#endif
