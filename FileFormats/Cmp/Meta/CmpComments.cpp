@@ -99,7 +99,7 @@ int32_t CmpSetComment(CmpSetCommentRecord* r) {
   const CmpCommentEntry& jpeg = r->Comments[CMP_COMMENT_JPEG];
   if (jpeg.Text && jpeg.Length > kMaxCommentText)
     return VK_ERR_INVALID_PARAMETER;
-  bool changed = false, comSeen = false, listDone = listed.empty();
+  bool changed = false, comSeen = false, photoshopSeen = false, listDone = listed.empty();
   std::vector<JpegSegment> out;
   out.reserve(head.segments.size() + listed.size() + 1);
   for (JpegSegment& s : head.segments) {
@@ -115,6 +115,19 @@ int32_t CmpSetComment(CmpSetCommentRecord* r) {
         s.payload.assign(jpeg.Text, jpeg.Text + jpeg.Length), out.push_back(std::move(s));
       comSeen = changed = true;
       continue;
+    }
+    if (s.marker == 0xED && TifComIsPhotoshopBlock(s.payload.data(), static_cast<int32_t>(s.payload.size()))) {
+      std::vector<uint8_t> merged;
+      int32_t ps = TifComPhotoshopForComment(s.payload.data(), s.payload.size(), r->Comments, &merged);
+      if (ps < 0)
+        return ps;
+      if (ps == 1) {
+        if (merged.size() > 65533)
+          return VK_ERR_CMP_808;
+        s.payload = std::move(merged);
+        changed = true;
+      }
+      photoshopSeen = true;
     }
     if (CmpIsExifSegment(s)) {
       std::vector<uint8_t> block;
@@ -136,12 +149,29 @@ int32_t CmpSetComment(CmpSetCommentRecord* r) {
       out.push_back(std::move(l));
     changed = true;
   }
+  // New segments go right behind SOI, yet after the JFIF, JFXX and Exif
+  // segments that readers expect first.
+  size_t front = 0;
+  while (front < out.size() && (out[front].marker == 0xE0 || out[front].marker == 0xE1))
+    front++;
+  if (!photoshopSeen) {
+    JpegSegment ps;
+    ps.marker = 0xED;
+    int32_t built = TifComBuildPhotoshopSegment(r->Comments, &ps.payload);
+    if (built < 0)
+      return built;
+    if (built == 1) {
+      if (ps.payload.size() > 65533)
+        return VK_ERR_CMP_808;
+      out.insert(out.begin() + static_cast<std::ptrdiff_t>(front), std::move(ps));
+      changed = true;
+    }
+  }
   if (jpeg.Text && !comSeen) {
-    // A new COM right behind SOI.
     JpegSegment com;
     com.marker = kCom;
     com.payload.assign(jpeg.Text, jpeg.Text + jpeg.Length);
-    out.insert(out.begin(), std::move(com));
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(front), std::move(com));
     changed = true;
   }
   if (!changed)

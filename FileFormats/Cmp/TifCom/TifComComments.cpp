@@ -177,3 +177,110 @@ int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t n
     out->insert(out->end(), payload + after, payload + length);
   return 1;
 }
+
+namespace {
+
+bool HasIptc(const CmpCommentEntry* comments) {
+  for (int32_t n = CMP_COMMENT_IPTC_FIRST; n <= CMP_COMMENT_IPTC_LAST; n++)
+    if (comments[n].Text)
+      return true;
+  return false;
+}
+
+// One 8BIM resource: id, an empty name, size, data padded to even length.
+void AppendResource(std::vector<uint8_t>* out, uint16_t id, const std::vector<uint8_t>& data) {
+  const uint8_t head[8] = {'8', 'B', 'I', 'M', uint8_t(id >> 8), uint8_t(id), 0, 0};
+  out->insert(out->end(), head, head + 8);
+  uint32_t n = static_cast<uint32_t>(data.size());
+  const uint8_t size[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+  out->insert(out->end(), size, size + 4);
+  out->insert(out->end(), data.begin(), data.end());
+  if (n & 1)
+    out->push_back(0);
+}
+
+void AppendDataset(std::vector<uint8_t>* out, uint8_t dataset, const uint8_t* text, size_t length) {
+  const uint8_t head[5] = {0x1C, 2, dataset, uint8_t(length >> 8), uint8_t(length)};
+  out->insert(out->end(), head, head + 5);
+  out->insert(out->end(), text, text + length);
+}
+
+// The IPTC data with the set comments in place of their old items; a new
+// block starts with the record version.
+int32_t MergeIptc(const uint8_t* d, size_t n, const CmpCommentEntry* comments, std::vector<uint8_t>* out) {
+  std::vector<bool> set(256, false);
+  for (int32_t c = CMP_COMMENT_IPTC_FIRST; c <= CMP_COMMENT_IPTC_LAST; c++) {
+    if (!comments[c].Text)
+      continue;
+    if (comments[c].Length > 32767)
+      return VK_ERR_INVALID_PARAMETER;
+    set[static_cast<size_t>(TifComIptcDataset(c))] = true;
+  }
+  if (n == 0) {
+    const uint8_t version[2] = {0, 4};
+    AppendDataset(out, 0, version, 2);
+  }
+  size_t end = 0;
+  WalkIptc(d, n, [&](size_t at, size_t len, int32_t ds) {
+    out->insert(out->end(), d + end, d + at);
+    if (!set[static_cast<size_t>(ds)])
+      out->insert(out->end(), d + at, d + at + len);
+    end = at + len;
+  });
+  out->insert(out->end(), d + end, d + n);
+  for (int32_t c = CMP_COMMENT_IPTC_FIRST; c <= CMP_COMMENT_IPTC_LAST; c++)
+    if (comments[c].Text)
+      AppendDataset(out, static_cast<uint8_t>(TifComIptcDataset(c)), reinterpret_cast<const uint8_t*>(comments[c].Text),
+                    comments[c].Length);
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t TifComPhotoshopForComment(const uint8_t* payload, size_t length, const CmpCommentEntry* comments,
+                                  std::vector<uint8_t>* out) {
+  if (!HasIptc(comments))
+    return 0;
+  const uint8_t* d;
+  int32_t n;
+  std::vector<uint8_t> iptc;
+  if (!FindIptc(payload, length, &d, &n)) {
+    // No IPTC resource yet: one more resource at the end.
+    int32_t status = MergeIptc(nullptr, 0, comments, &iptc);
+    if (status != VK_SUCCESS)
+      return status;
+    out->assign(payload, payload + length);
+    if (out->size() & 1)
+      out->push_back(0);
+    AppendResource(out, 1028, iptc);
+    return 1;
+  }
+  int32_t status = MergeIptc(d, static_cast<size_t>(n), comments, &iptc);
+  if (status != VK_SUCCESS)
+    return status;
+  size_t dataAt = static_cast<size_t>(d - payload);
+  size_t after = dataAt + static_cast<size_t>(n) + (n & 1);
+  out->assign(payload, payload + dataAt - 4);
+  uint32_t s = static_cast<uint32_t>(iptc.size());
+  const uint8_t size4[4] = {uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
+  out->insert(out->end(), size4, size4 + 4);
+  out->insert(out->end(), iptc.begin(), iptc.end());
+  if (iptc.size() & 1)
+    out->push_back(0);
+  if (after < length)
+    out->insert(out->end(), payload + after, payload + length);
+  return 1;
+}
+
+int32_t TifComBuildPhotoshopSegment(const CmpCommentEntry* comments, std::vector<uint8_t>* payload) {
+  if (!HasIptc(comments))
+    return 0;
+  std::vector<uint8_t> iptc;
+  int32_t status = MergeIptc(nullptr, 0, comments, &iptc);
+  if (status != VK_SUCCESS)
+    return status;
+  const char kSignature[] = "Photoshop 3.0";
+  payload->assign(kSignature, kSignature + sizeof kSignature);
+  AppendResource(payload, 1028, iptc);
+  return 1;
+}

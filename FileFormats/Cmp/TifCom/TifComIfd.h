@@ -68,6 +68,12 @@ int32_t TifComDeleteExifComment(const uint8_t* block, size_t length, int32_t num
 /* IPTC items of a Photoshop APP13 payload (resource 1028), record 2. */
 int32_t TifComIptcDataset(int32_t number);
 int32_t TifComGetIptcComment(const uint8_t* payload, size_t length, int32_t number, void* buffer, uint32_t size);
+/* The IPTC comments of the array merged into a Photoshop payload (1 with
+ * the new payload, 0 when the array sets none), or a new payload holding
+ * only them. */
+int32_t TifComPhotoshopForComment(const uint8_t* payload, size_t length, const CmpCommentEntry* comments,
+                                  std::vector<uint8_t>* out);
+int32_t TifComBuildPhotoshopSegment(const CmpCommentEntry* comments, std::vector<uint8_t>* payload);
 int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t number, std::vector<uint8_t>* out);
 
 #endif

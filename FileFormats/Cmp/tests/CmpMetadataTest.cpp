@@ -763,3 +763,26 @@ TEST_F(CmpMetadata, ExifSavesAreWhatExiftoolReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, IptcCommentsSetAsExiftoolReadsThem) {
+  for (const char* name : {"exif.jpg", "plain.jpg"}) {
+    SCOPED_TRACE(name);
+    std::string path = scratch.Copy(name);
+    std::string image = Djpeg(path);
+    std::string warnings = Shell("exiftool -validate -warning -a '" + path + "' | grep '^Warning'");
+    Comments com;
+    com.Set(222, "A new caption");
+    com.Set(211, "Vork City");  // 2:90 City
+    ASSERT_EQ(SetComment(path, com), 1);
+    EXPECT_EQ(Shell("exiftool -s3 -IPTC:Caption-Abstract -IPTC:City '" + path + "'"), "A new caption\nVork City\n");
+    EXPECT_EQ(GetComment(path, 222).second, "A new caption");
+    EXPECT_EQ(Djpeg(path), image);
+    EXPECT_EQ(Shell("exiftool -validate -warning -a '" + path + "' | grep '^Warning'"), warnings);
+  }
+  std::string path = scratch.dir() + "/exif.jpg";
+  EXPECT_EQ(Shell("exiftool -s3 -sep , -IPTC:Keywords '" + path + "'"), "alpha,beta\n");  // kept
+}
+
+}  // namespace
