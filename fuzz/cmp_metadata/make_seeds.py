@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the seeds of fuzz/cmp_metadata: the metadata fixtures
 (scripts/fixtures/make_jpeg_meta_fixtures.py: wrjpgcom comments, exiftool
-tags and thumbnails, JFIF/JFXX/raw Exif thumbnails, FPXR data) and hostile
-files made here: Exif blocks with IFD loops, entry counts of 65535, offsets
+tags and thumbnails, JFIF/JFXX/raw Exif thumbnails, FPXR data, a TIFF page)
+and hostile
+files made here: Exif blocks (and TIFF files) with IFD loops, entry counts of 65535, offsets
 past the block, strip counts of 2^32-1; FPXR lists with sizes 0xFFFFFFFE and
 stream offsets near 2^32; Photoshop blocks with odd name lengths; and
 inputs ending in "VMRK" marker lists with segment lengths 0, 1 and 65535."""
@@ -28,7 +29,7 @@ def main():
     try:
         subprocess.run([sys.executable, fixtures, tmp], check=True)
         for name in sorted(os.listdir(tmp)):
-            if name.endswith(".jpg") and os.path.getsize(os.path.join(tmp, name)) < 8192:
+            if name.endswith((".jpg", ".tif")) and os.path.getsize(os.path.join(tmp, name)) < 8192:
                 shutil.copy(os.path.join(tmp, name), os.path.join(out, name))
         bare = open(os.path.join(tmp, "bare.jpg"), "rb").read()
     finally:
@@ -44,6 +45,8 @@ def main():
     # IFD0 at 8 whose next IFD is itself; an Exif pointer back to IFD0.
     loop = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", 1) + struct.pack("<HHII", 34665, 4, 1, 8) + struct.pack("<I", 8)
     put("exif_loop.jpg", exif(loop))
+    open(os.path.join(out, "tiff_loop.tif"), "wb").write(loop)
+    open(os.path.join(out, "tiff_count65535.tif"), "wb").write(b"MM\0*" + struct.pack(">IH", 8, 65535) + b"\0" * 40)
     put("exif_count65535.jpg", exif(b"MM\0*" + struct.pack(">IH", 8, 65535) + b"\0" * 40))
     past = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHII", 271, 2, 400, 60000) + struct.pack("<I", 0)
     put("exif_offset_past.jpg", exif(past))

@@ -58,9 +58,15 @@ int32_t CmpGetComment(CmpCommentRecord* r) {
     return VK_ERR_INVALID_PARAMETER;
   JpegHead head;
   int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
+  int32_t n = r->CommentNumber;
+  if (status == VK_ERR_NOT_AVAILABLE) {
+    // A TIFF file: its first page's tags.
+    TifComExif page;
+    int32_t tiff = CmpReadTiffPage(r->FileName, &page);
+    return tiff != 0 ? tiff : TifComGetIfdComment(page, n, r->Buffer, r->BufferSize);
+  }
   if (status != 0)
     return status;
-  int32_t n = r->CommentNumber;
   if (n == CMP_COMMENT_JPEG) {
     // A later COM replaces the result.
     const JpegSegment* found = nullptr;
@@ -221,6 +227,16 @@ int32_t CmpGetMarkers(CmpMarkerRecord* r) {
     return VK_ERR_INVALID_PARAMETER;
   JpegHead head;
   int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_OPEN);
+  if (status == VK_ERR_NOT_AVAILABLE) {
+    // A TIFF page's descriptive tags as one Exif segment.
+    TifComExif page;
+    std::vector<uint8_t> block;
+    if ((status = CmpReadTiffPage(r->FileName, &page)) != 0 || (status = TifComFilterExifBlock(page, &block)) != 1)
+      return status;
+    block.insert(block.begin(), {'E', 'x', 'i', 'f', 0, 0});
+    int result = r->Function(0xE1, static_cast<uint32_t>(block.size()), block.data(), r->User, r);
+    return result == 0 || result == 1 ? VK_SUCCESS : result;
+  }
   if (status != 0)
     return status;
   for (const JpegSegment& s : head.segments) {

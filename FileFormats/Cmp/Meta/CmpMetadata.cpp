@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "TifCom/TifComIfd.h"
+
 int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure) {
   int32_t status = JpegReadHead(path, head);
   if (status == VK_ERR_FILE_NOT_OPENED)
@@ -32,4 +34,17 @@ int32_t CmpMetaFormat(const JpegHead& head) {
     if (CmpIsExifSegment(s))
       return 98;
   return 10;
+}
+
+int32_t CmpReadTiffPage(const char* path, TifComExif* page) {
+  uint8_t h[4] = {0, 0, 0, 0};
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  bool four = fd >= 0 && read(fd, h, 4) == 4;
+  if (fd >= 0)
+    close(fd);
+  if (!four || !((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) ||
+                 (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42)))
+    return VK_ERR_NOT_AVAILABLE;
+  int32_t status = TifComReadFileIfd(path, page);
+  return status == VK_SUCCESS ? 0 : status;
 }

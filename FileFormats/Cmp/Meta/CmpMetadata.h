@@ -12,6 +12,12 @@
  * files (read by their own engines), -9 for anything else not JPEG. */
 int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure);
 
+struct TifComExif;
+
+/* The first page of a TIFF file ("II*\0", "MM\0*"): 0, -16 when the file is
+ * not a classic TIFF file, or the reader's status. */
+int32_t CmpReadTiffPage(const char* path, TifComExif* page);
+
 /* APP1 "Exif\0\0" followed by a TIFF header's byte order. */
 bool CmpIsExifSegment(const JpegSegment& s);
 

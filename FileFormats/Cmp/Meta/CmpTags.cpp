@@ -36,6 +36,19 @@ int32_t StoreExif(JpegSegment* s, const TifComExif& x) {
   return 0;
 }
 
+// The tags of a JPEG file's first Exif block or of a TIFF file's first
+// page: 0, -404 without Exif, or a status.
+int32_t ReadTags(const char* path, TifComExif* x) {
+  JpegHead head;
+  int32_t status = CmpReadMetaHead(path, &head, VK_ERR_FILE_NOT_OPENED);
+  if (status == VK_ERR_NOT_AVAILABLE)
+    return CmpReadTiffPage(path, x);
+  if (status != 0)
+    return status;
+  JpegSegment* s = ExifSegment(head);
+  return s ? ReadExif(*s, x) : VK_ERR_TAG_ABSENT;
+}
+
 bool ExifFormat(int32_t format) { return format == 98 || format == 101; }
 
 int32_t FormatOf(const FilterFileInfo* info, const JpegHead& head) {
@@ -50,15 +63,9 @@ bool IsPointerTag(uint16_t tag) {
 int32_t GetTag(CmpTagRecord* r) {
   if (!r || !r->FileName || (r->DataSize && !r->Data))
     return VK_ERR_INVALID_PARAMETER;
-  JpegHead head;
-  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
-  if (status != 0)
-    return status;
-  JpegSegment* s = ExifSegment(head);
   TifComExif x;
-  if (!s)
-    return VK_ERR_TAG_ABSENT;
-  if ((status = ReadExif(*s, &x)) != 0)
+  int32_t status = ReadTags(r->FileName, &x);
+  if (status != 0)
     return status;
   TifComIfd* ifd = x.Ifd(r->Ifd);
   TifComEntry* e = ifd ? ifd->Find(r->Tag) : nullptr;
@@ -74,15 +81,9 @@ int32_t GetTag(CmpTagRecord* r) {
 int32_t EnumTags(CmpTagRecord* r) {
   if (!r || !r->FileName || !r->Callback)
     return VK_ERR_INVALID_PARAMETER;
-  JpegHead head;
-  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
-  if (status != 0)
-    return status;
-  JpegSegment* s = ExifSegment(head);
   TifComExif x;
-  if (!s)
-    return VK_ERR_TAG_ABSENT;
-  if ((status = ReadExif(*s, &x)) != 0)
+  int32_t status = ReadTags(r->FileName, &x);
+  if (status != 0)
     return status;
   for (int32_t which : {kTifIfdImage, kTifIfdExif, kTifIfdGps, kTifIfdInterop, kTifIfdThumbnail})
     for (const TifComEntry& e : x.Ifd(which)->entries) {

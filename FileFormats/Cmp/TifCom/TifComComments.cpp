@@ -71,14 +71,11 @@ int32_t TifComCommentTag(int32_t number, int32_t* ifd) {
   return 0;
 }
 
-int32_t TifComGetExifComment(const uint8_t* block, size_t length, int32_t number, void* buffer, uint32_t size) {
+int32_t TifComGetIfdComment(TifComExif& x, int32_t number, void* buffer, uint32_t size) {
   int32_t which = 0;
   int32_t tag = TifComCommentTag(number, &which);
   if (!tag)
     return VK_ERR_TAG_ABSENT;
-  TifComExif x;
-  if (TifComReadIfdFromBuffer(block, length, &x) != VK_SUCCESS)
-    return VK_ERR_CODEC_DAMAGED;
   TifComEntry* e = x.Ifd(which)->Find(static_cast<uint16_t>(tag));
   if (!e || (e->type != 2 && e->type != 7 && e->type != 1))
     return VK_ERR_TAG_ABSENT;
@@ -86,6 +83,16 @@ int32_t TifComGetExifComment(const uint8_t* block, size_t length, int32_t number
   while (n > 0 && e->data[n - 1] == 0)
     n--;  // the terminating NUL is not part of the text
   return CopyOut(e->data.data(), n, buffer, size);
+}
+
+int32_t TifComGetExifComment(const uint8_t* block, size_t length, int32_t number, void* buffer, uint32_t size) {
+  int32_t which = 0;
+  if (!TifComCommentTag(number, &which))
+    return VK_ERR_TAG_ABSENT;
+  TifComExif x;
+  if (TifComReadIfdFromBuffer(block, length, &x) != VK_SUCCESS)
+    return VK_ERR_CODEC_DAMAGED;
+  return TifComGetIfdComment(x, number, buffer, size);
 }
 
 int32_t TifComSetExifComments(const uint8_t* block, size_t length, const CmpCommentEntry* comments,

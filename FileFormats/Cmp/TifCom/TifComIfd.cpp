@@ -2,7 +2,11 @@
 // writing it back compact.
 #include "TifCom/TifComIfd.h"
 
+#include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -209,7 +213,7 @@ uint32_t TifComExif::U32(const uint8_t* p) const {
                   : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 
-int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out) {
+int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail) {
   if (!block || length < 8 || !out)
     return VK_ERR_FORMAT;
   bool motorola = block[0] == 'M';
@@ -237,7 +241,7 @@ int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif*
   sub(out->image, kTifIfdGps, kTifIfdGps, &out->gps);
   sub(out->exif, kTifIfdInterop, kTifIfdInterop, &out->interop);
   uint32_t ignored = 0;
-  if (next != 0 && seen.insert(next).second && ReadEntries(r, next, kTifIfdThumbnail, &out->thumbnail, &ignored)) {
+  if (thumbnail && next != 0 && seen.insert(next).second && ReadEntries(r, next, kTifIfdThumbnail, &out->thumbnail, &ignored)) {
     out->hasThumbnail = true;
     TifComIfd& t = out->thumbnail;
     TifComEntry* offset = t.Find(513);
@@ -361,4 +365,34 @@ std::vector<uint8_t> TifComValueToHost(const TifComExif& exif, const TifComEntry
 
 std::vector<uint8_t> TifComValueFromHost(bool motorola, uint16_t type, const void* data, size_t size) {
   return Swapped(motorola, type, static_cast<const uint8_t*>(data), size);
+}
+
+int32_t TifComReadFileIfd(const char* path, TifComExif* out) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 8) {
+    close(fd);
+    return VK_ERR_FORMAT;
+  }
+  void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED)
+    return VK_ERR_FILE_READ;
+  int32_t status = TifComReadIfdFromBuffer(static_cast<const uint8_t*>(map), static_cast<size_t>(st.st_size), out, false);
+  munmap(map, static_cast<size_t>(st.st_size));
+  return status;
+}
+
+int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* block) {
+  TifComExif x;
+  x.motorola = page.motorola;
+  for (const TifComEntry& e : page.image.entries)
+    if (e.type == 2 || e.tag == 274 || e.tag == 282 || e.tag == 283 || e.tag == 296)
+      x.image.Set(e);
+  x.exif = page.exif;
+  x.interop = page.interop;
+  x.gps = page.gps;
+  return TifComBuildPageIfd(x, block);
 }

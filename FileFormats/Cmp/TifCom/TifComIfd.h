@@ -43,8 +43,22 @@ struct TifComExif {
 /* Bytes of one value of a TIFF field type, 0 for an unknown type. */
 uint32_t TifComTypeSize(uint16_t type);
 
-/* 1, or -9 when the block is no TIFF block or its first IFD is unreadable. */
-int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out);
+/* 1, or -9 when the block is no TIFF block or its first IFD is unreadable.
+ * Without `thumbnail` the second IFD (a TIFF file's second page) is not
+ * read. */
+int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail = true);
+
+/* The first page of a classic TIFF file, read through a read-only mapping
+ * (nothing copied but the entries). 1, -10, or -9. */
+int32_t TifComReadFileIfd(const char* path, TifComExif* out);
+
+/* A comment of in-memory IFDs (as TifComGetExifComment). */
+int32_t TifComGetIfdComment(TifComExif& x, int32_t number, void* buffer, uint32_t size);
+
+/* The block the TIFF engine hands to a marker function for a TIFF page: its
+ * descriptive tags (text, orientation, resolution) with the Exif and GPS
+ * IFDs. 1 or a status. */
+int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* block);
 
 /* The block of these IFDs, compact and word-aligned. 1 or -808 when it
  * would not fit an APP1 segment. */

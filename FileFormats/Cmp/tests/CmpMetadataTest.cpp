@@ -786,3 +786,41 @@ TEST_F(CmpMetadata, IptcCommentsSetAsExiftoolReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+int KeepExif(int32_t marker, uint32_t length, const uint8_t* payload, void* user, void*) {
+  auto* out = static_cast<std::vector<std::pair<int, std::vector<uint8_t>>>*>(user);
+  out->push_back({marker, std::vector<uint8_t>(payload, payload + length)});
+  return 0;
+}
+
+TEST_F(CmpMetadata, TiffPagesGiveTheirTagsAsExiftoolListsThem) {
+  std::string tif = MetaFixtures::Get().dir + "/page.tif";
+  EXPECT_EQ(Enumerate(tif, false).tags, ExiftoolTags(tif, false));
+  EXPECT_EQ(GetComment(tif, 6).second, "VorkCam");
+  EXPECT_EQ(GetComment(tif, 0).second, "Somebody");
+  EXPECT_EQ(GetComment(tif, 11).second, "2024:05:06 07:08:09");
+  // The page's descriptive tags as one Exif segment, which exiftool reads
+  // when it is put into a JPEG file.
+  std::vector<std::pair<int, std::vector<uint8_t>>> seen;
+  CmpMarkerRecord m = {tif.c_str(), KeepExif, &seen};
+  ASSERT_EQ(fltGetMarkersCMP(&m), 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, 0xE1);
+  std::string jpg = WithApp2(scratch, "carrier.jpg", {});
+  std::vector<uint8_t> bytes = ReadFile(jpg);
+  size_t n = seen[0].second.size() + 2;
+  std::vector<uint8_t> head = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t(n >> 8), uint8_t(n)};
+  head.insert(head.end(), seen[0].second.begin(), seen[0].second.end());
+  head.insert(head.end(), bytes.begin() + 2, bytes.end());
+  std::ofstream(jpg, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), head.size());
+  EXPECT_EQ(Shell("exiftool -n -s3 -IFD0:Make -IFD0:Artist -ExifIFD:DateTimeOriginal -GPS:GPSLatitudeRef '" + jpg + "'"),
+            "VorkCam\nSomebody\n2024:05:06 07:08:09\nS\n");
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:StripOffsets '" + jpg + "'"), "");  // layout tags stay behind
+  // Writing TIFF files waits for the TIFF filter.
+  CmpTagRecord del = TagRecord(tif, 0, 271);
+  EXPECT_EQ(fltDeleteTagCMP(&del), -16);
+}
+
+}  // namespace
