@@ -130,6 +130,23 @@ typedef struct CmpExtensionRecord {
 
 int fltGetExtensionCMP(CmpExtensionRecord* record);
 int fltFreeExtensionCMP(FpxExtensionList* list);
+/* What the thumbnail IFD of an Exif block says about its pixels. */
+typedef struct ExifThumbnailDescription {
+  int32_t Width, Height;           /* -1 until read */
+  int32_t BitsPerSample[5];
+  int32_t TotalBits;
+  int32_t SamplesPerPixel;
+  int32_t Compression;             /* 1 by default */
+  int32_t Photometric;
+  int32_t PlanarConfiguration;     /* 1 by default */
+  int32_t Orientation;             /* 1 by default */
+  int32_t ExtraSampleBits;
+  int32_t YCbCrSubsampling[2];     /* 2 x 2 by default */
+} ExifThumbnailDescription;
+
+/* Bytes of one row (one row of data units for YCbCr). */
+int GetBytesPerRead(const ExifThumbnailDescription* description);
+
 int fltCommentCMP(CmpCommentRecord* record);
 int fltSetCommentCMP(CmpSetCommentRecord* record);
 int fltDeleteCommentCMP(CmpCommentRecord* record);

@@ -104,58 +104,82 @@ namespace {
 
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// An uncompressed IFD1 thumbnail: 8-bit RGB, or YCbCr in data units of
-// h x v luma samples and one Cb and Cr (JFIF's conversion).
-int32_t RawExifThumbnail(TifComExif& x, BITMAPHANDLE* bitmap) {
+// The thumbnail IFD's description: 0, -9 for more than 5 samples, -12 or
+// -11 for a subsampling other than 2 x 1.
+int32_t Describe(TifComExif& x, ExifThumbnailDescription* d) {
   TifComIfd& t = x.thumbnail;
-  auto value = [&](uint16_t tag, uint32_t i, uint32_t missing) {
+  auto value = [&](uint16_t tag, uint32_t i, int32_t missing) -> int32_t {
     TifComEntry* e = t.Find(tag);
     if (!e || i >= e->count)
       return missing;
-    return e->type == 3 ? x.U16(e->data.data() + i * 2) : e->type == 4 ? x.U32(e->data.data() + i * 4) : missing;
+    uint32_t v = e->type == 3 ? x.U16(e->data.data() + i * 2) : e->type == 4 ? x.U32(e->data.data() + i * 4) : 0;
+    return e->type == 3 || e->type == 4 ? static_cast<int32_t>(v & 0x7FFFFFFF) : missing;
   };
-  uint32_t width = value(256, 0, 0), height = value(257, 0, 0), photometric = value(262, 0, 2);
-  if (width == 0 || height == 0 || width > 65535 || height > 65535 || value(277, 0, 3) != 3)
+  *d = ExifThumbnailDescription();
+  d->Width = value(256, 0, -1), d->Height = value(257, 0, -1);
+  d->SamplesPerPixel = value(277, 0, 1);
+  if (d->SamplesPerPixel > 5)
+    return VK_ERR_FORMAT;
+  for (int32_t i = 0; i < d->SamplesPerPixel; i++) {
+    int32_t bits = value(258, static_cast<uint32_t>(i), value(258, 0, 1));
+    d->BitsPerSample[i] = bits == 0 ? 8 : bits;
+    d->TotalBits += d->BitsPerSample[i];
+  }
+  d->Compression = value(259, 0, 1);
+  d->Photometric = value(262, 0, 2);
+  d->PlanarConfiguration = value(284, 0, 1);
+  d->Orientation = value(274, 0, 1);
+  d->YCbCrSubsampling[0] = value(530, 0, 2), d->YCbCrSubsampling[1] = value(530, 1, 2);
+  if (t.Find(530)) {
+    TifComEntry* e = t.Find(530);
+    if (e->type != 3 || e->count != 2)
+      return VK_ERR_BAD_DESCRIPTOR;
+    int32_t h = d->YCbCrSubsampling[0], v = d->YCbCrSubsampling[1];
+    if (!(h == 2 && v == 1))
+      return h == 1 || h == 4 || (h == 2 && (v == 2 || v == 4)) ? VK_ERR_BAD_DESCRIPTOR : VK_ERR_BAD_POSITION;
+  }
+  return 0;
+}
+
+// An uncompressed IFD1 thumbnail: chunky 24-bit RGB, or YCbCr in 2 x 1 data
+// units (Y0, Y1, Cb, Cr; the default coefficients and reference range),
+// top row first; anything else -142.
+int32_t RawExifThumbnail(TifComExif& x, BITMAPHANDLE* bitmap) {
+  ExifThumbnailDescription d;
+  int32_t status = Describe(x, &d);
+  if (status != 0)
+    return status;
+  if (d.Width < 1 || d.Height < 1 || d.Width > 65535 || d.Height > 65535)
     return VK_ERR_CMP_STAMP;
-  for (uint32_t i = 0; i < 3; i++)
-    if (value(258, i, 8) != 8)
-      return VK_ERR_CMP_STAMP;
+  if (d.Orientation != 1 || d.TotalBits != 24 || d.SamplesPerPixel != 3 || d.PlanarConfiguration != 1 ||
+      (d.Photometric != 2 && d.Photometric != 6) || (d.Photometric == 6 && !x.thumbnail.Find(530)))
+    return VK_ERR_CMP_142;
   std::vector<uint8_t> data;
   for (const std::vector<uint8_t>& s : x.stripThumbnail)
     data.insert(data.end(), s.begin(), s.end());
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  if (photometric == 2) {
-    if (data.size() < rgb.size())
-      return VK_ERR_CMP_STAMP;
+  const size_t width = static_cast<size_t>(d.Width), height = static_cast<size_t>(d.Height);
+  const size_t rowBytes = static_cast<size_t>(GetBytesPerRead(&d));
+  if (data.size() < rowBytes * height)
+    return VK_ERR_FILE_READ;
+  std::vector<uint8_t> rgb(width * height * 3);
+  if (d.Photometric == 2) {
     memcpy(rgb.data(), data.data(), rgb.size());
-  } else if (photometric == 6) {
-    uint32_t h = value(530, 0, 2), v = value(530, 1, 2);
-    if ((h != 1 && h != 2 && h != 4) || (v != 1 && v != 2))
-      return VK_ERR_CMP_STAMP;
-    uint64_t unitsX = (width + h - 1) / h, unitsY = (height + v - 1) / v;
-    if (data.size() < unitsX * unitsY * (h * v + 2))
-      return VK_ERR_CMP_STAMP;
-    const uint8_t* p = data.data();
-    for (uint64_t uy = 0; uy < unitsY; uy++)
-      for (uint64_t ux = 0; ux < unitsX; ux++, p += h * v + 2) {
-        int cb = p[h * v] - 128, cr = p[h * v + 1] - 128;
-        for (uint32_t j = 0; j < v; j++)
-          for (uint32_t i = 0; i < h; i++) {
-            uint64_t px = ux * h + i, py = uy * v + j;
-            if (px >= width || py >= height)
-              continue;
-            int y = p[j * h + i];
-            uint8_t* o = &rgb[(py * width + px) * 3];
-            o[0] = Clamp(static_cast<int>(y + 1.402 * cr + 0.5));
-            o[1] = Clamp(static_cast<int>(y - 0.344136 * cb - 0.714136 * cr + 0.5));
-            o[2] = Clamp(static_cast<int>(y + 1.772 * cb + 0.5));
-          }
-      }
   } else {
-    return VK_ERR_CMP_STAMP;
+    for (size_t y = 0; y < height; y++) {
+      const uint8_t* p = data.data() + y * rowBytes;
+      for (size_t ux = 0; ux * 2 < width; ux++, p += 4) {
+        int cb = p[2] - 128, cr = p[3] - 128;
+        for (size_t i = 0; i < 2 && ux * 2 + i < width; i++) {
+          int v = p[i];
+          uint8_t* o = &rgb[(y * width + ux * 2 + i) * 3];
+          o[0] = Clamp(static_cast<int>(v + 1.402 * cr + 0.5));
+          o[1] = Clamp(static_cast<int>(v - 0.344136 * cb - 0.714136 * cr + 0.5));
+          o[2] = Clamp(static_cast<int>(v + 1.772 * cb + 0.5));
+        }
+      }
+    }
   }
-  return MakeBitmap(bitmap, static_cast<int32_t>(width), static_cast<int32_t>(height), 24, VK_ORDER_RGB, nullptr,
-                    rgb.data());
+  return MakeBitmap(bitmap, d.Width, d.Height, 24, VK_ORDER_RGB, nullptr, rgb.data());
 }
 
 // JFIF and JFXX APP0 thumbnails.
@@ -237,6 +261,17 @@ int32_t GetStamp(CmpStampRecord* r) {
 }
 
 }  // namespace
+
+extern "C" VK_EXPORT int GetBytesPerRead(const ExifThumbnailDescription* d) {
+  if (!d || d->Width < 0)
+    return VK_ERR_INVALID_PARAMETER;
+  int64_t width = d->Width;
+  if (d->Photometric != 6)
+    return static_cast<int>((width * (d->TotalBits - d->ExtraSampleBits) + 7) / 8);
+  int64_t h = d->YCbCrSubsampling[0] > 0 ? d->YCbCrSubsampling[0] : 2;
+  int64_t v = d->YCbCrSubsampling[1] > 0 ? d->YCbCrSubsampling[1] : 2;
+  return static_cast<int>((width + h - 1) / h * (h * v + 2));
+}
 
 extern "C" VK_EXPORT int fltGetStampCMP(CmpStampRecord* record) {
   return CmpMetaGuard([&] { return GetStamp(record); });

@@ -824,3 +824,19 @@ TEST_F(CmpMetadata, TiffPagesGiveTheirTagsAsExiftoolListsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, RawThumbnailLayoutsOutsideTheReadersReach) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  EXPECT_EQ(Stamp(dir + "/exif_ycc22.jpg").status, -12);   // YCbCr 2 x 2
+  EXPECT_EQ(Stamp(dir + "/exif_raw_rot.jpg").status, -142);  // orientation 6
+  ExifThumbnailDescription d = {};
+  d.Width = 161, d.Photometric = 6, d.YCbCrSubsampling[0] = 2, d.YCbCrSubsampling[1] = 1;
+  EXPECT_EQ(GetBytesPerRead(&d), 81 * 4);
+  d.Photometric = 2, d.TotalBits = 24;
+  EXPECT_EQ(GetBytesPerRead(&d), 161 * 3);
+  EXPECT_EQ(GetBytesPerRead(nullptr), -13);
+}
+
+}  // namespace
