@@ -7,18 +7,34 @@
 
 #include "TifCom/TifComIfd.h"
 
+namespace {
+
+// The file's first two bytes, or zeros.
+void Head2(const char* path, uint8_t h[2]) {
+  h[0] = h[1] = 0;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && read(fd, h, 2) != 2)
+    h[0] = h[1] = 0;
+  if (fd >= 0)
+    close(fd);
+}
+
+}  // namespace
+
+bool CmpIsCmpFile(const char* path) {
+  uint8_t h[2];
+  Head2(path, h);
+  return h[0] == 'V' && (h[1] == 'O' || h[1] == 'o');
+}
+
 int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure) {
   int32_t status = JpegReadHead(path, head);
   if (status == VK_ERR_FILE_NOT_OPENED)
     return openFailure;
   if (status == VK_ERR_FORMAT) {
-    uint8_t h[2] = {0, 0};
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    bool two = fd >= 0 && read(fd, h, 2) == 2;
-    if (fd >= 0)
-      close(fd);
-    if (two && ((h[0] == 'V' && (h[1] == 'O' || h[1] == 'o')) || (h[0] == 'I' && h[1] == 'I') ||
-                (h[0] == 'M' && h[1] == 'M')))
+    uint8_t h[2];
+    Head2(path, h);
+    if ((h[0] == 'V' && (h[1] == 'O' || h[1] == 'o')) || (h[0] == 'I' && h[1] == 'I') || (h[0] == 'M' && h[1] == 'M'))
       return VK_ERR_NOT_AVAILABLE;
   }
   return status;

@@ -18,6 +18,9 @@ struct TifComExif;
  * not a classic TIFF file, or the reader's status. */
 int32_t CmpReadTiffPage(const char* path, TifComExif* page);
 
+/* Whether the file starts as a CMP file ("VO", "Vo"). */
+bool CmpIsCmpFile(const char* path);
+
 /* APP1 "Exif\0\0" followed by a TIFF header's byte order. */
 bool CmpIsExifSegment(const JpegSegment& s);
 

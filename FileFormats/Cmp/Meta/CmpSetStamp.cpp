@@ -13,21 +13,6 @@
 
 namespace {
 
-TifComEntry Short(bool motorola, uint16_t tag, uint16_t value) {
-  TifComEntry e;
-  e.tag = tag, e.type = 3, e.count = 1;
-  e.data = TifComValueFromHost(motorola, 3, &value, 2);
-  return e;
-}
-
-TifComEntry Rational(bool motorola, uint16_t tag, uint32_t num, uint32_t den) {
-  uint32_t v[2] = {num, den};
-  TifComEntry e;
-  e.tag = tag, e.type = 5, e.count = 1;
-  e.data = TifComValueFromHost(motorola, 5, v, 8);
-  return e;
-}
-
 int32_t ExifStamp(JpegSegment* s, BITMAPHANDLE* stamp) {
   TifComExif x;
   if (TifComReadIfdFromBuffer(s->payload.data() + 6, s->payload.size() - 6, &x) != VK_SUCCESS)
@@ -41,10 +26,10 @@ int32_t ExifStamp(JpegSegment* s, BITMAPHANDLE* stamp) {
   x.stripThumbnail.clear();
   x.hasThumbnail = true;
   int32_t dpi = stamp->XResolution > 0 ? stamp->XResolution : 72, ydpi = stamp->YResolution > 0 ? stamp->YResolution : 72;
-  x.thumbnail.Set(Short(x.motorola, 259, 6));
-  x.thumbnail.Set(Rational(x.motorola, 282, static_cast<uint32_t>(dpi), 1));
-  x.thumbnail.Set(Rational(x.motorola, 283, static_cast<uint32_t>(ydpi), 1));
-  x.thumbnail.Set(Short(x.motorola, 296, 2));
+  x.thumbnail.Set(ExifShort(x.motorola, 259, 6));
+  x.thumbnail.Set(ExifRational(x.motorola, 282, static_cast<uint32_t>(dpi), 1));
+  x.thumbnail.Set(ExifRational(x.motorola, 283, static_cast<uint32_t>(ydpi), 1));
+  x.thumbnail.Set(ExifShort(x.motorola, 296, 2));
   x.jpegThumbnail = std::move(jpeg);
   std::vector<uint8_t> block;
   if ((status = TifComBuildPageIfd(x, &block)) != VK_SUCCESS)

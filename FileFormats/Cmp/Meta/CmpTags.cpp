@@ -55,6 +55,15 @@ int32_t FormatOf(const FilterFileInfo* info, const JpegHead& head) {
   return info && info->Format > 0 ? info->Format : CmpMetaFormat(head);
 }
 
+// The first Exif block of a file whose format takes tags: 0, -1893 for JPEG
+// formats without Exif, `missing` when there is no Exif segment.
+int32_t EditableExif(const FilterFileInfo* info, JpegHead& head, int32_t missing, JpegSegment** s, TifComExif* x) {
+  if (!ExifFormat(FormatOf(info, head)))
+    return VK_ERR_CMP_1893;
+  *s = ExifSegment(head);
+  return *s ? ReadExif(**s, x) : missing;
+}
+
 bool IsPointerTag(uint16_t tag) {
   return tag == kTifIfdExif || tag == kTifIfdGps || tag == kTifIfdInterop || tag == 513 || tag == 514 || tag == 273 ||
          tag == 279;
@@ -104,13 +113,9 @@ int32_t SetTag(CmpTagRecord* r) {
   int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
   if (status != 0)
     return status;
-  if (!ExifFormat(FormatOf(r->Info, head)))
-    return VK_ERR_CMP_1893;
-  JpegSegment* s = ExifSegment(head);
+  JpegSegment* s = nullptr;
   TifComExif x;
-  if (!s)
-    return VK_ERR_CMP_809;
-  if ((status = ReadExif(*s, &x)) != 0)
+  if ((status = EditableExif(r->Info, head, VK_ERR_CMP_809, &s, &x)) != 0)
     return status;
   TifComIfd* ifd = x.Ifd(r->Ifd);
   if (!ifd || (r->Ifd == kTifIfdThumbnail && !x.hasThumbnail))
@@ -160,18 +165,14 @@ int32_t Compact(CmpCompactRecord* r) {
   const char* target = r->Destination && *r->Destination ? r->Destination : r->Source;
   JpegHead head;
   int32_t status = CmpReadMetaHead(r->Source, &head, VK_ERR_FILE_NOT_OPENED);
-  int32_t format = r->Info && r->Info->Format > 0 ? r->Info->Format : 0;
-  if (format == 5 || (status == VK_ERR_NOT_AVAILABLE && format == 0))
-    return status == VK_ERR_NOT_AVAILABLE || format == 5 ? VK_ERR_UNSUPPORTED_LAYOUT : status;
+  // CMP files cannot be compacted; TIFF files wait for the TIFF filter.
+  if ((r->Info && r->Info->Format == 5) || (status == VK_ERR_NOT_AVAILABLE && CmpIsCmpFile(r->Source)))
+    return VK_ERR_UNSUPPORTED_LAYOUT;
   if (status != 0)
     return status;
-  if (!ExifFormat(FormatOf(r->Info, head)))
-    return VK_ERR_CMP_1893;
-  JpegSegment* s = ExifSegment(head);
+  JpegSegment* s = nullptr;
   TifComExif x;
-  if (!s)
-    return VK_ERR_CMP_1893;
-  if ((status = ReadExif(*s, &x)) != 0 || (status = StoreExif(s, x)) != 0)
+  if ((status = EditableExif(r->Info, head, VK_ERR_CMP_1893, &s, &x)) != 0 || (status = StoreExif(s, x)) != 0)
     return status;
   // The compact file is written beside the target and renamed: a failure
   // leaves both the source and an existing target as they were.

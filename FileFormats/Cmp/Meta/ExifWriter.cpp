@@ -19,24 +19,29 @@ namespace {
 constexpr int32_t kStampQuality = 20;  // the codec's quality factor: cjpeg's 80
 constexpr size_t kMaxPayload = 65533;
 
-TifComEntry Value(uint16_t tag, uint16_t type, uint32_t count, const void* data, size_t size) {
+TifComEntry Value(bool motorola, uint16_t tag, uint16_t type, uint32_t count, const void* data, size_t size) {
   TifComEntry e;
   e.tag = tag, e.type = type, e.count = count;
-  e.data = TifComValueFromHost(false, type, data, size);
+  e.data = TifComValueFromHost(motorola, type, data, size);
   return e;
 }
 
-TifComEntry Short(uint16_t tag, uint16_t v) { return Value(tag, 3, 1, &v, 2); }
-TifComEntry Long(uint16_t tag, uint32_t v) { return Value(tag, 4, 1, &v, 4); }
-TifComEntry Rational(uint16_t tag, uint32_t num, uint32_t den) {
-  uint32_t v[2] = {num, den};
-  return Value(tag, 5, 1, v, 8);
-}
-TifComEntry Undefined(uint16_t tag, const char* bytes, uint32_t n) { return Value(tag, 7, n, bytes, n); }
+// The writer's own blocks are little-endian, as most cameras write them.
+TifComEntry Short(uint16_t tag, uint16_t v) { return ExifShort(false, tag, v); }
+TifComEntry Long(uint16_t tag, uint32_t v) { return Value(false, tag, 4, 1, &v, 4); }
+TifComEntry Rational(uint16_t tag, uint32_t num, uint32_t den) { return ExifRational(false, tag, num, den); }
+TifComEntry Undefined(uint16_t tag, const char* bytes, uint32_t n) { return Value(false, tag, 7, n, bytes, n); }
 
 uint32_t Dpi(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 72; }
 
 }  // namespace
+
+TifComEntry ExifShort(bool motorola, uint16_t tag, uint16_t value) { return Value(motorola, tag, 3, 1, &value, 2); }
+
+TifComEntry ExifRational(bool motorola, uint16_t tag, uint32_t numerator, uint32_t denominator) {
+  uint32_t v[2] = {numerator, denominator};
+  return Value(motorola, tag, 5, 1, v, 8);
+}
 
 int32_t ExifEncodeStamp(BITMAPHANDLE* stamp, int32_t quality, std::vector<uint8_t>* out) {
   const char* tmp = getenv("TMPDIR");
@@ -66,7 +71,7 @@ int32_t ExifEncodeStamp(BITMAPHANDLE* stamp, int32_t quality, std::vector<uint8_
 
 int32_t ExifBuildBlock(const FilterSaveRecord* r, int32_t width, int32_t height, std::vector<uint8_t>* block) {
   const BITMAPHANDLE* image = r->Bitmap;
-  TifComExif x;  // little-endian, as most cameras write it
+  TifComExif x;
   x.image.Set(Short(274, 1));
   x.image.Set(Rational(282, Dpi(image->XResolution), 1));
   x.image.Set(Rational(283, Dpi(image->YResolution), 1));

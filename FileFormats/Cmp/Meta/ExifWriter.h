@@ -10,6 +10,12 @@
 #include "vkbitmap.h"
 #include "vkfil.h"
 
+struct TifComEntry;
+
+/* Entries of one value in the given byte order. */
+TifComEntry ExifShort(bool motorola, uint16_t tag, uint16_t value);
+TifComEntry ExifRational(bool motorola, uint16_t tag, uint32_t numerator, uint32_t denominator);
+
 /* The stamp as a 4:2:2 JPEG stream (quality factor 20 when 0). 1 or a status. */
 int32_t ExifEncodeStamp(BITMAPHANDLE* stamp, int32_t quality, std::vector<uint8_t>* out);
 

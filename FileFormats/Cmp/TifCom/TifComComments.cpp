@@ -45,6 +45,23 @@ bool FindIptc(const uint8_t* payload, size_t length, const uint8_t** data, int32
   return TifComFindPhotoshopResource(data, size, 1028) == 1;
 }
 
+// The payload with one resource's data (at d, n bytes) replaced: its size
+// field and even padding follow the new data.
+void ReplaceResourceData(const uint8_t* payload, size_t length, const uint8_t* d, int32_t n,
+                         const std::vector<uint8_t>& data, std::vector<uint8_t>* out) {
+  size_t dataAt = static_cast<size_t>(d - payload);
+  size_t after = dataAt + static_cast<size_t>(n) + (n & 1);
+  out->assign(payload, payload + dataAt - 4);
+  uint32_t s = static_cast<uint32_t>(data.size());
+  const uint8_t size4[4] = {uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
+  out->insert(out->end(), size4, size4 + 4);
+  out->insert(out->end(), data.begin(), data.end());
+  if (data.size() & 1)
+    out->push_back(0);
+  if (after < length)
+    out->insert(out->end(), payload + after, payload + length);
+}
+
 // Calls f(at, size, dataset) for each record 2 dataset; stops at damage.
 template <typename F>
 void WalkIptc(const uint8_t* d, size_t n, F&& f) {
@@ -169,19 +186,7 @@ int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t n
   if (!removed)
     return 0;
   iptc.insert(iptc.end(), d + end, d + n);
-  // Rebuild the payload: the resource's size field and even padding change.
-  size_t dataAt = static_cast<size_t>(d - payload);
-  size_t oldPadded = static_cast<size_t>(n) + (n & 1);
-  out->assign(payload, payload + dataAt - 4);
-  uint32_t s = static_cast<uint32_t>(iptc.size());
-  const uint8_t size4[4] = {uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
-  out->insert(out->end(), size4, size4 + 4);
-  out->insert(out->end(), iptc.begin(), iptc.end());
-  if (iptc.size() & 1)
-    out->push_back(0);
-  size_t after = dataAt + oldPadded;
-  if (after < length)
-    out->insert(out->end(), payload + after, payload + length);
+  ReplaceResourceData(payload, length, d, n, iptc, out);
   return 1;
 }
 
@@ -265,17 +270,7 @@ int32_t TifComPhotoshopForComment(const uint8_t* payload, size_t length, const C
   int32_t status = MergeIptc(d, static_cast<size_t>(n), comments, &iptc);
   if (status != VK_SUCCESS)
     return status;
-  size_t dataAt = static_cast<size_t>(d - payload);
-  size_t after = dataAt + static_cast<size_t>(n) + (n & 1);
-  out->assign(payload, payload + dataAt - 4);
-  uint32_t s = static_cast<uint32_t>(iptc.size());
-  const uint8_t size4[4] = {uint8_t(s >> 24), uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
-  out->insert(out->end(), size4, size4 + 4);
-  out->insert(out->end(), iptc.begin(), iptc.end());
-  if (iptc.size() & 1)
-    out->push_back(0);
-  if (after < length)
-    out->insert(out->end(), payload + after, payload + length);
+  ReplaceResourceData(payload, length, d, n, iptc, out);
   return 1;
 }
 

@@ -818,9 +818,16 @@ TEST_F(CmpMetadata, TiffPagesGiveTheirTagsAsExiftoolListsThem) {
   EXPECT_EQ(Shell("exiftool -n -s3 -IFD0:Make -IFD0:Artist -ExifIFD:DateTimeOriginal -GPS:GPSLatitudeRef '" + jpg + "'"),
             "VorkCam\nSomebody\n2024:05:06 07:08:09\nS\n");
   EXPECT_EQ(Shell("exiftool -s3 -IFD0:StripOffsets '" + jpg + "'"), "");  // layout tags stay behind
-  // Writing TIFF files waits for the TIFF filter.
+  // Writing TIFF files waits for the TIFF filter; CMP files are never
+  // compacted.
   CmpTagRecord del = TagRecord(tif, 0, 271);
   EXPECT_EQ(fltDeleteTagCMP(&del), -16);
+  CmpCompactRecord compactTiff = CompactRecord(tif, tif);
+  EXPECT_EQ(fltCompact(&compactTiff), -16);
+  std::string cmp = scratch.dir() + "/header.cmp";
+  std::ofstream(cmp, std::ios::binary) << "VO" << std::string(64, '\0');
+  CmpCompactRecord compactCmp = CompactRecord(cmp, cmp);
+  EXPECT_EQ(fltCompact(&compactCmp), -1904);
 }
 
 }  // namespace
