@@ -202,8 +202,9 @@ int32_t CmpSave(FilterSaveRecord* r) {
   }
   if (r->Finish)
     r->Finish(rows, r);
-  if (status == 0 && exif) {
-    const int32_t inserted = CmpInsertExifSegment(r, &bytes);
+  if (status == 0) {
+    // Exif streams carry the thumbnail in their Exif block, others as JFXX.
+    const int32_t inserted = exif ? CmpInsertExifSegment(r, &bytes) : CmpInsertStampSegment(r, &bytes);
     status = inserted == VK_SUCCESS ? 0 : inserted;
   }
   if (status != 0)

@@ -41,20 +41,11 @@ int32_t ExifStamp(JpegSegment* s, BITMAPHANDLE* stamp) {
 
 // JFXX extension 0x13: width, height, then R, G, B rows top first.
 int32_t JfxxStamp(JpegHead* head, BITMAPHANDLE* stamp) {
-  if (stamp->Width > 255 || stamp->Height > 255)
-    return VK_ERR_CMP_141;
   JpegSegment s;
   s.marker = 0xE0;
-  const uint8_t tag[6] = {'J', 'F', 'X', 'X', 0, 0x13};
-  s.payload.assign(tag, tag + 6);
-  s.payload.push_back(static_cast<uint8_t>(stamp->Width));
-  s.payload.push_back(static_cast<uint8_t>(stamp->Height));
-  for (int32_t y = 0; y < stamp->Height; y++)
-    for (int32_t x = 0; x < stamp->Width; x++) {
-      int32_t c = V_GetPixelColor(stamp, y, x);  // 0x00BBGGRR
-      s.payload.push_back(static_cast<uint8_t>(c)), s.payload.push_back(static_cast<uint8_t>(c >> 8));
-      s.payload.push_back(static_cast<uint8_t>(c >> 16));
-    }
+  int32_t status = CmpBuildJfxxPayload(stamp, false, &s.payload);
+  if (status != VK_SUCCESS)
+    return status;
   // An earlier JFXX thumbnail goes; the new one follows the JFIF segment.
   std::vector<JpegSegment>& list = head->segments;
   size_t at = 0;

@@ -112,3 +112,51 @@ int32_t CmpInsertExifSegment(const FilterSaveRecord* r, std::vector<uint8_t>* st
   stream->insert(stream->begin() + 2, segment.begin(), segment.end());
   return VK_SUCCESS;
 }
+
+int32_t CmpBuildJfxxPayload(BITMAPHANDLE* stamp, bool jpeg, std::vector<uint8_t>* payload) {
+  const uint8_t tag[6] = {'J', 'F', 'X', 'X', 0, uint8_t(jpeg ? 0x10 : 0x13)};
+  payload->assign(tag, tag + 6);
+  if (jpeg) {
+    std::vector<uint8_t> stream;
+    int32_t status = ExifEncodeStamp(stamp, 0, &stream);
+    if (status != VK_SUCCESS)
+      return status;
+    if (stream.size() + 6 > kMaxPayload)
+      return VK_ERR_CMP_141;
+    payload->insert(payload->end(), stream.begin(), stream.end());
+    return VK_SUCCESS;
+  }
+  if (stamp->Width > 255 || stamp->Height > 255)
+    return VK_ERR_CMP_141;
+  payload->push_back(static_cast<uint8_t>(stamp->Width));
+  payload->push_back(static_cast<uint8_t>(stamp->Height));
+  for (int32_t y = 0; y < stamp->Height; y++)
+    for (int32_t x = 0; x < stamp->Width; x++) {
+      int32_t c = V_GetPixelColor(stamp, y, x);  // 0x00BBGGRR
+      payload->push_back(static_cast<uint8_t>(c));
+      payload->push_back(static_cast<uint8_t>(c >> 8));
+      payload->push_back(static_cast<uint8_t>(c >> 16));
+    }
+  return payload->size() <= kMaxPayload ? VK_SUCCESS : VK_ERR_CMP_141;
+}
+
+int32_t CmpInsertStampSegment(const FilterSaveRecord* r, std::vector<uint8_t>* stream) {
+  BITMAPHANDLE* stamp = r->Extras ? r->Extras->Thumbnail : nullptr;
+  if (!stamp || !(stamp->Flags & VK_BMF_ALLOCATED))
+    return VK_SUCCESS;
+  std::vector<uint8_t> payload;
+  int32_t status = CmpBuildJfxxPayload(stamp, r->Options && (r->Options->Flags & 0x1000), &payload);
+  if (status != VK_SUCCESS)
+    return status;
+  // Behind the JFIF segment when the stream starts with one, else behind SOI.
+  size_t at = 2;
+  if (stream->size() >= 11 && (*stream)[2] == 0xFF && (*stream)[3] == 0xE0 && memcmp(stream->data() + 6, "JFIF", 4) == 0)
+    at = 4 + (((*stream)[4] << 8) | (*stream)[5]);
+  if (at > stream->size())
+    return VK_ERR_FORMAT;
+  size_t length = payload.size() + 2;
+  std::vector<uint8_t> segment = {0xFF, 0xE0, uint8_t(length >> 8), uint8_t(length)};
+  segment.insert(segment.end(), payload.begin(), payload.end());
+  stream->insert(stream->begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+  return VK_SUCCESS;
+}

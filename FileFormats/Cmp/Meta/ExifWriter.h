@@ -27,4 +27,14 @@ int32_t ExifBuildBlock(const FilterSaveRecord* record, int32_t width, int32_t he
 /* Puts the Exif APP1 segment right behind the SOI of an encoded stream. */
 int32_t CmpInsertExifSegment(const FilterSaveRecord* record, std::vector<uint8_t>* stream);
 
+/* A JFXX APP0 payload of the stamp: a JPEG stream (extension 0x10) when
+ * `jpeg`, else 24-bit pixels (0x13, at most 255 x 255). 1, -141 when it
+ * would not fit, or the encoder's status. */
+int32_t CmpBuildJfxxPayload(BITMAPHANDLE* stamp, bool jpeg, std::vector<uint8_t>* payload);
+
+/* The save record's thumbnail as a JFXX segment behind the JFIF segment of
+ * an encoded stream (JPEG-coded with save option 0x1000); nothing without
+ * a thumbnail. 1 or a status. */
+int32_t CmpInsertStampSegment(const FilterSaveRecord* record, std::vector<uint8_t>* stream);
+
 #endif

@@ -847,3 +847,48 @@ TEST_F(CmpMetadata, RawThumbnailLayoutsOutsideTheReadersReach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, JfifSavesCarryTheStampAsJfxx) {
+  StampBitmap image(64, 48), thumb(20, 10), wide(300, 10);
+  struct Case {
+    uint32_t flags;
+    BITMAPHANDLE* stamp;
+    int status;
+  } cases[] = {{0, &thumb.bitmap, 1}, {0x1000, &thumb.bitmap, 1}, {0, &wide.bitmap, -141}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    std::string path = scratch.dir() + "/jfxx" + std::to_string(c.flags) + std::to_string(c.status) + ".jpg";
+    FilterSaveExtras extras = {c.stamp, 0, 0};
+    FilterSaveOptions options = {sizeof options, c.flags, 0, 0, 0, 0, 0, 0};
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = path.c_str();
+    r.Bitmap = &image.bitmap;
+    r.Format = 21;
+    r.Quality = 20;
+    r.Extras = &extras;
+    r.Options = &options;
+    ASSERT_EQ(fltSaveCMP(&r), c.status);
+    if (c.status != 1) {
+      EXPECT_NE(access(path.c_str(), F_OK), 0);  // no file left
+      continue;
+    }
+    EXPECT_EQ(Shell("djpeg -outfile /dev/null '" + path + "' 2>&1"), "");
+    Stamp back(path);
+    ASSERT_EQ(back.status, 1);
+    if (c.flags == 0) {
+      EXPECT_EQ(StampRgb(back.bitmap), StampRgb(thumb.bitmap));
+    } else {
+      std::string extracted = scratch.dir() + "/jfxx_thumb.jpg";
+      system(("exiftool -b -JFXX:ThumbnailImage '" + path + "' > '" + extracted + "'").c_str());
+      int w = 0, h = 0;
+      std::vector<uint8_t> decoded = DjpegRgb(extracted, &w, &h);
+      EXPECT_EQ(w, 20);
+      EXPECT_LE(MaxDiff(StampRgb(back.bitmap), decoded), 4);
+    }
+  }
+}
+
+}  // namespace
