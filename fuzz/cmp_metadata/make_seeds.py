@@ -3,7 +3,7 @@
 (scripts/fixtures/make_jpeg_meta_fixtures.py: wrjpgcom comments, exiftool
 tags and thumbnails, JFIF/JFXX/raw Exif thumbnails, FPXR data, a TIFF page)
 and hostile files made here: Exif blocks (and TIFF files) with IFD loops,
-entry counts of 65535, offsets past the block, strip counts of 2^32-1; FPXR lists with sizes 0xFFFFFFFE and
+entry counts of 65535, offsets past the block, strip counts of 2^32-1, overlapping values; FPXR lists with sizes 0xFFFFFFFE and
 stream offsets near 2^32; Photoshop blocks with odd name lengths; and
 inputs ending in "VMRK" marker lists with segment lengths 0, 1 and 65535."""
 import os
@@ -58,6 +58,10 @@ def main():
     jpeg1 = (b"II*\0" + struct.pack("<IH", 8, 0) + struct.pack("<I", 14) + struct.pack("<H", 2)
              + struct.pack("<HHII", 513, 4, 1, 0xFFFFFF00) + struct.pack("<HHII", 514, 4, 1, 0xFFFF) + struct.pack("<I", 0))
     put("exif_thumb_past.jpg", exif(jpeg1))
+    # Many entries pointing at one large value of the block.
+    overlap = b"II*\0" + struct.pack("<IH", 8, 2000)
+    overlap += b"".join(struct.pack("<HHII", 1000 + i, 1, 20000, 10) for i in range(2000)) + bytes(4)
+    put("exif_overlap.jpg", exif(overlap))
     fpxr_list = b"FPXR\0\0\x01" + struct.pack(">H", 2) + struct.pack(">IB", 0xFFFFFFFE, 0) + b"a\0\0\0" \
         + struct.pack(">IB", 0xFFFFFFFF, 0) + b"s\0\0\0" + bytes(16)
     far = b"FPXR\0\0\x02" + struct.pack(">HI", 0, 0xFFFFFFF0) + b"data"

@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <algorithm>
+#include <memory>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -114,6 +115,45 @@ bool JpegSegmentIs(const JpegSegment& s, uint8_t marker, const char* signature, 
   return s.marker == marker && s.payload.size() >= size && memcmp(s.payload.data(), signature, size) == 0;
 }
 
+namespace {
+
+// Sequential reads through a 64 KB window: runs of fill bytes and many
+// small segments cost no system call each.
+class HeadReader {
+ public:
+  HeadReader(int fd, int64_t size) : fd_(fd), size_(size) {}
+  int64_t position() const { return at_; }
+  // n bytes at the position, advancing; false at the end of the file.
+  bool Read(void* out, size_t n) {
+    uint8_t* p = static_cast<uint8_t*>(out);
+    while (n > 0) {
+      if (at_ < start_ || at_ >= start_ + static_cast<int64_t>(filled_)) {
+        size_t want = static_cast<size_t>(std::min<int64_t>(sizeof window_, size_ - at_));
+        if (want == 0 || !ReadAt(fd_, at_, window_, want))
+          return false;
+        start_ = at_, filled_ = want;
+      }
+      size_t take = std::min(n, static_cast<size_t>(start_ + static_cast<int64_t>(filled_) - at_));
+      memcpy(p, window_ + (at_ - start_), take);
+      p += take, at_ += static_cast<int64_t>(take), n -= take;
+    }
+    return true;
+  }
+  void Back(int64_t n) { at_ -= n; }
+
+ private:
+  int fd_;
+  int64_t size_, at_ = 0, start_ = 0;
+  size_t filled_ = 0;
+  uint8_t window_[1 << 16];
+};
+
+// Real heads hold a few dozen segments; a file of empty ones is refused
+// before its records outgrow it.
+constexpr size_t kMaxSegments = 65536;
+
+}  // namespace
+
 int32_t JpegReadHead(const char* path, JpegHead* head) {
   if (!path || !head)
     return VK_ERR_INVALID_PARAMETER;
@@ -125,25 +165,26 @@ int32_t JpegReadHead(const char* path, JpegHead* head) {
     return VK_ERR_FILE_NOT_OPENED;
   head->segments.clear();
   head->fileSize = st.st_size;
+  std::unique_ptr<HeadReader> in(new HeadReader(fd.get(), st.st_size));
   uint8_t h[4];
-  if (!ReadAt(fd.get(), 0, h, 2) || h[0] != 0xFF || h[1] != 0xD8)
+  if (!in->Read(h, 2) || h[0] != 0xFF || h[1] != 0xD8)
     return VK_ERR_FORMAT;
-  int64_t at = 2;
   for (;;) {
     // Fill bytes before a marker are allowed; they are not kept.
-    if (!ReadAt(fd.get(), at, h, 2) || h[0] != 0xFF)
+    if (!in->Read(h, 2) || h[0] != 0xFF)
       return VK_ERR_FORMAT;
     if (h[1] == 0xFF) {
-      at++;
+      in->Back(1);
       continue;
     }
+    const int64_t at = in->position() - 2;
     if (h[1] == 0xDA || h[1] == 0xD9) {
       head->tailOffset = at;
       return 0;
     }
-    if (h[1] == 0xD8 || h[1] == 0x00 || Standalone(h[1]))
+    if (h[1] == 0xD8 || h[1] == 0x00 || Standalone(h[1]) || head->segments.size() >= kMaxSegments)
       return VK_ERR_FORMAT;
-    if (!ReadAt(fd.get(), at + 2, h + 2, 2))
+    if (!in->Read(h + 2, 2))
       return VK_ERR_FORMAT;
     uint32_t length = (h[2] << 8) | h[3];
     if (length < 2 || at + 2 + length > head->fileSize)
@@ -152,10 +193,9 @@ int32_t JpegReadHead(const char* path, JpegHead* head) {
     s.marker = h[1];
     s.offset = at;
     s.payload.resize(length - 2);
-    if (length > 2 && !ReadAt(fd.get(), at + 4, s.payload.data(), length - 2))
+    if (length > 2 && !in->Read(s.payload.data(), length - 2))
       return VK_ERR_FORMAT;
     head->segments.push_back(std::move(s));
-    at += 2 + length;
   }
 }
 

@@ -19,7 +19,16 @@ constexpr size_t kMaxExifBlock = 65527;  // an APP1 payload less "Exif\0\0"
 
 class BlockReader {
  public:
-  BlockReader(const uint8_t* data, size_t length, bool motorola) : data_(data), length_(length), motorola_(motorola) {}
+  // Values may overlap in a hostile block: what is copied out of it in all
+  // is held to twice its size, so a few bytes cannot ask for gigabytes.
+  BlockReader(const uint8_t* data, size_t length, bool motorola)
+      : data_(data), length_(length), motorola_(motorola), budget_(2 * static_cast<uint64_t>(length) + 4096) {}
+  bool Spend(uint64_t n) const {
+    if (n > budget_)
+      return false;
+    budget_ -= n;
+    return true;
+  }
   bool Has(uint64_t at, uint64_t n) const { return at <= length_ && n <= length_ - at; }
   uint32_t U16(uint64_t at) const {
     const uint8_t* p = data_ + at;
@@ -37,6 +46,7 @@ class BlockReader {
   const uint8_t* data_;
   size_t length_;
   bool motorola_;
+  mutable uint64_t budget_;
 };
 
 bool IsPointer(int32_t ifd, uint16_t tag) {
@@ -66,8 +76,8 @@ bool ReadEntries(const BlockReader& r, uint32_t at, int32_t which, TifComIfd* if
     if (bytes == 0 && TifComTypeSize(entry.type) == 0)
       continue;  // a type nobody can size
     uint64_t from = bytes <= 4 ? e + 8 : r.U32(e + 8);
-    if (!r.Has(from, bytes))
-      continue;  // points outside the block
+    if (!r.Has(from, bytes) || !r.Spend(bytes))
+      continue;  // points outside the block, or past the copy budget
     if (IsPointer(which, entry.tag) && entry.tag != 513 && entry.tag != 514 && entry.tag != 273 && entry.tag != 279 &&
         entry.count != 1)
       continue;
@@ -248,7 +258,7 @@ int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif*
     TifComEntry* size = t.Find(514);
     if (offset && size) {
       uint32_t at = ValueU32(*out, *offset, 0), n = ValueU32(*out, *size, 0);
-      if (r.Has(at, n) && n > 0)
+      if (r.Has(at, n) && n > 0 && r.Spend(n))
         out->jpegThumbnail.assign(r.At(at), r.At(at) + n);
     }
     TifComEntry* strips = t.Find(273);
@@ -258,7 +268,7 @@ int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif*
     if (strips && counts && strips->count == counts->count) {
       for (uint32_t i = 0; i < strips->count; i++) {
         uint32_t at = ValueU32(*out, *strips, i), n = ValueU32(*out, *counts, i);
-        if (!r.Has(at, n)) {
+        if (!r.Has(at, n) || !r.Spend(n)) {
           out->stripThumbnail.clear();
           break;
         }

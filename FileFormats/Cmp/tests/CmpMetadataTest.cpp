@@ -892,3 +892,60 @@ TEST_F(CmpMetadata, JfifSavesCarryTheStampAsJfxx) {
 }
 
 }  // namespace
+
+namespace {
+
+int SumSizes(int32_t, uint16_t, uint16_t, uint32_t, const void*, uint32_t size, void* user) {
+  *static_cast<uint64_t*>(user) += size;
+  return 0;
+}
+
+TEST_F(CmpMetadata, HostileHeadsCostNoMoreThanTheirBytes) {
+  // 5,000 entries that all point at one 40,000-byte value of the block:
+  // copied out in full they would take 200 MB.
+  std::vector<uint8_t> block = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const uint16_t count = 5000;
+  block.push_back(uint8_t(count)), block.push_back(uint8_t(count >> 8));
+  for (uint16_t i = 0; i < count; i++) {
+    const uint16_t tag = uint16_t(1000 + i);
+    const uint8_t e[12] = {uint8_t(tag), uint8_t(tag >> 8), 1, 0, 0x40, 0x9C, 0, 0, 10, 0, 0, 0};  // BYTE x 40000 at 10
+    block.insert(block.end(), e, e + 12);
+  }
+  block.insert(block.end(), 4, 0);
+  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+  payload.insert(payload.end(), block.begin(), block.end());
+  std::vector<uint8_t> bare = ReadFile(MetaFixtures::Get().dir + "/bare.jpg");
+  size_t n = payload.size() + 2;
+  std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t(n >> 8), uint8_t(n)};
+  file.insert(file.end(), payload.begin(), payload.end());
+  file.insert(file.end(), bare.begin() + 2, bare.end());
+  std::string path = scratch.dir() + "/overlap.jpg";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  uint64_t total = 0;
+  CmpTagRecord r = {};
+  r.FileName = path.c_str();
+  r.Callback = SumSizes;
+  r.User = &total;
+  EXPECT_EQ(fltEnumTagsCMP(&r), 1);
+  EXPECT_LE(total, 2 * block.size() + 4096);
+  EXPECT_GT(total, 0u);
+  // Heads of nothing but fill bytes, or of 70,000 empty segments, are
+  // refused as they are.
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"fill.jpg", {0xFF, 0xD8}}, {"empty_segments.jpg", {0xFF, 0xD8}}};
+  cases[0].bytes.insert(cases[0].bytes.end(), 1 << 20, 0xFF);
+  for (int i = 0; i < 70000; i++)
+    cases[1].bytes.insert(cases[1].bytes.end(), {0xFF, 0xE5, 0x00, 0x02});
+  for (Case& c : cases) {
+    std::string p = scratch.dir() + "/" + c.name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+    CmpMarkerRecord m = {p.c_str(), LogMarker, nullptr};
+    MarkerLog log;
+    m.User = &log;
+    EXPECT_EQ(fltGetMarkersCMP(&m), -9) << c.name;
+  }
+}
+
+}  // namespace
