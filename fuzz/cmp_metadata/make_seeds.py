@@ -3,7 +3,8 @@
 (scripts/fixtures/make_jpeg_meta_fixtures.py: wrjpgcom comments, exiftool
 tags and thumbnails, JFIF/JFXX/raw Exif thumbnails, FPXR data, a TIFF page)
 and hostile files made here: Exif blocks (and TIFF files) with IFD loops,
-entry counts of 65535, offsets past the block, strip counts of 2^32-1, overlapping values; FPXR lists with sizes 0xFFFFFFFE and
+entry counts of 65535, offsets past the block, strip counts of 2^32-1,
+many entries sharing one large value; FPXR lists with sizes 0xFFFFFFFE and
 stream offsets near 2^32; Photoshop blocks with odd name lengths; and
 inputs ending in "VMRK" marker lists with segment lengths 0, 1 and 65535."""
 import os
