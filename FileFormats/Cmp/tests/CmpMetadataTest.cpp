@@ -5,7 +5,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -98,11 +101,14 @@ class CmpMetadata : public ::testing::Test {
   Scratch scratch;
 };
 
+// A comment array that owns its texts.
 struct Comments {
   CmpCommentEntry entries[CMP_COMMENT_COUNT] = {};
+  std::string texts[CMP_COMMENT_COUNT];
   void Set(int n, const std::string& text) {
-    entries[n].Text = text.c_str();
-    entries[n].Length = static_cast<uint32_t>(text.size());
+    texts[n] = text;
+    entries[n].Text = texts[n].c_str();
+    entries[n].Length = static_cast<uint32_t>(texts[n].size());
   }
 };
 
@@ -206,17 +212,26 @@ TEST_F(CmpMetadata, IptcAndExifCommentsReadAndRemove) {
 }
 
 TEST_F(CmpMetadata, FailedEditLeavesTheFileAsItWas) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "a read-only folder does not stop root";
+  // A child whose files may not grow beyond 1,000 bytes: writing the edited
+  // copy fails half way, as on a full disk.
   std::string path = scratch.Copy("two_com.jpg");
   std::vector<uint8_t> before = ReadFile(path);
-  chmod(scratch.dir().c_str(), 0555);
-  Comments com;
-  com.Set(CMP_COMMENT_JPEG, "cannot be written");
-  EXPECT_LT(SetComment(path, com), 0);
-  chmod(scratch.dir().c_str(), 0755);
+  ASSERT_GT(before.size(), 1000u);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "cannot be written");
+    _exit(SetComment(path, com) == -5 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);  // the write failure, reported
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(scratch.Count(), 1u);
+  EXPECT_EQ(scratch.Count(), 1u);  // no partial copy beside it
 }
 
 struct MarkerLog {
