@@ -7,6 +7,7 @@
 #include <memory>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,13 +65,23 @@ bool WriteAll(int fd, const void* buffer, size_t count) {
 // Markers without a length field: TEM, RST0..7 (and SOI/EOI, handled apart).
 bool Standalone(uint8_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
 
-int32_t WriteNew(int in, const char* target, const JpegHead& head) {
-  std::string temp = std::string(target) + ".vkXXXXXX";
+int32_t WriteNew(int in, const char* name, const JpegHead& head) {
+  // Through a link the file it names is replaced, and the link stays.
+  std::string target = name;
+  struct stat link;
+  if (lstat(name, &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = realpath(name, nullptr);
+    if (!real)
+      return VK_ERR_FILE_OPEN;
+    target = real;
+    free(real);
+  }
+  std::string temp = target + ".vkXXXXXX";
   Fd out(mkstemp(&temp[0]));
   if (out.get() < 0)
     return VK_ERR_FILE_OPEN;
   struct stat existing;
-  fchmod(out.get(), stat(target, &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+  fchmod(out.get(), stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
   bool ok = true;
   std::vector<uint8_t> buffer;
   buffer.reserve(1 << 16);
@@ -100,7 +111,7 @@ int32_t WriteNew(int in, const char* target, const JpegHead& head) {
   int fd = out.release();
   if (close(fd) != 0)
     ok = false;
-  if (ok && rename(temp.c_str(), target) != 0)
+  if (ok && rename(temp.c_str(), target.c_str()) != 0)
     ok = false;
   if (!ok) {
     unlink(temp.c_str());

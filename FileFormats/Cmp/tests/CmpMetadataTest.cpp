@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CMP/CmpSave.h"
@@ -160,6 +162,16 @@ TEST_F(CmpMetadata, SetCommentIsWhatRdjpgcomPrintsAndTheImageStays) {
     EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG).second, c.text);
   }
   EXPECT_EQ(scratch.Count(), 3u);  // no temporary left beside
+  // Through a link: the file it names takes the comment, the link stays.
+  std::string target = scratch.dir() + "/bare.jpg", link = scratch.dir() + "/link.jpg";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  Comments com;
+  com.Set(CMP_COMMENT_JPEG, "through a link");
+  ASSERT_EQ(SetComment(link, com), 1);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Rdjpgcom(target), "through a link\n");
 }
 
 TEST_F(CmpMetadata, TwoCommentsBecomeOneInTheFirstsPlace) {
@@ -961,6 +973,31 @@ TEST_F(CmpMetadata, HostileHeadsCostNoMoreThanTheirBytes) {
     m.User = &log;
     EXPECT_EQ(fltGetMarkersCMP(&m), -9) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, ConcurrentReadsOfOneFileAgree) {
+  std::string path = MetaFixtures::Get().dir + "/exif_thumb.jpg";
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; i++) {
+        Stamp s(path);
+        char make[16] = {};
+        CmpTagRecord r = TagRecord(path, 0, 271);
+        r.Data = make, r.DataSize = sizeof make;
+        if (s.status == 1 && s.bitmap.Width == 16 && fltGetTagCMP(&r) == 1 && std::string(make) == "VorkCam" &&
+            GetComment(path, 222).second == "A caption")
+          good++;
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(good.load(), 20);
 }
 
 }  // namespace
