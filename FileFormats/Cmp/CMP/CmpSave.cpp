@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Ici/EncodeRun.h"
+#include "Meta/ExifWriter.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 #include "vkstatus.h"
@@ -127,9 +128,10 @@ int32_t CmpSave(FilterSaveRecord* r) {
   if (source->uStructSize != VK_BITMAPHANDLE_SIZE)
     return VK_ERR_INVALID_PARAMETER;
   const int32_t format = r->Format;
-  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182;
+  const bool exif = format == 98 || format == 101;
+  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182 || exif;
   if (!jpeg)
-    return format == 5 || format == 20 || format == 165 || format == 98 || format == 101 ||
+    return format == 5 || format == 20 || format == 165 ||
                    (format >= 171 && format <= 173) || (format >= 391 && format <= 393)
                ? VK_ERR_NOT_AVAILABLE
                : VK_ERR_CODEC_38;
@@ -189,7 +191,7 @@ int32_t CmpSave(FilterSaveRecord* r) {
     // tables instead.
     if (passes && lossless)
       rq.Optimise = true;
-    rq.Jfif = format != 182;
+    rq.Jfif = format != 182 && !exif;  // Exif streams carry no JFIF segment
     rq.RgbIds = format == 182;
     rq.Precision = bpp == 12 && !lossless ? 12 : 8;
     rq.XDensity = source->XResolution;
@@ -200,6 +202,11 @@ int32_t CmpSave(FilterSaveRecord* r) {
   }
   if (r->Finish)
     r->Finish(rows, r);
+  if (status == 0) {
+    // Exif streams carry the thumbnail in their Exif block, others as JFXX.
+    const int32_t inserted = exif ? CmpInsertExifSegment(r, &bytes) : CmpInsertStampSegment(r, &bytes);
+    status = inserted == VK_SUCCESS ? 0 : inserted;
+  }
   if (status != 0)
     return status;
   status = WriteReplacing(r->FileName, bytes);

@@ -1,0 +1,408 @@
+// The in-memory Exif IFDs: reading an Exif TIFF block within its bounds and
+// writing it back compact.
+#include "TifCom/TifComIfd.h"
+
+#include <fcntl.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+
+#include "vkstatus.h"
+
+namespace {
+
+constexpr size_t kMaxExifBlock = 65527;  // an APP1 payload less "Exif\0\0"
+
+class BlockReader {
+ public:
+  // Values may overlap in a hostile block: what is copied out of it in all
+  // is held to twice its size, so a few bytes cannot ask for gigabytes.
+  BlockReader(const uint8_t* data, size_t length, bool motorola)
+      : data_(data), length_(length), motorola_(motorola), budget_(2 * static_cast<uint64_t>(length) + 4096) {}
+  bool Spend(uint64_t n) const {
+    if (n > budget_)
+      return false;
+    budget_ -= n;
+    return true;
+  }
+  bool Has(uint64_t at, uint64_t n) const { return at <= length_ && n <= length_ - at; }
+  uint32_t U16(uint64_t at) const {
+    const uint8_t* p = data_ + at;
+    return motorola_ ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8);
+  }
+  uint32_t U32(uint64_t at) const {
+    const uint8_t* p = data_ + at;
+    return motorola_ ? (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]
+                     : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+  }
+  const uint8_t* At(uint64_t at) const { return data_ + at; }
+  size_t length() const { return length_; }
+
+ private:
+  const uint8_t* data_;
+  size_t length_;
+  bool motorola_;
+  mutable uint64_t budget_;
+};
+
+bool IsPointer(int32_t ifd, uint16_t tag) {
+  if (ifd == kTifIfdImage)
+    return tag == kTifIfdExif || tag == kTifIfdGps;
+  if (ifd == kTifIfdExif)
+    return tag == kTifIfdInterop;
+  if (ifd == kTifIfdThumbnail)
+    return tag == 513 || tag == 514 || tag == 273 || tag == 279;
+  return false;
+}
+
+// Reads the entries of the IFD at `at`; 0 offset of the next IFD (or 0).
+bool ReadEntries(const BlockReader& r, uint32_t at, int32_t which, TifComIfd* ifd, uint32_t* next) {
+  if (!r.Has(at, 2))
+    return false;
+  uint32_t count = r.U16(at);
+  if (!r.Has(at + 2, uint64_t(count) * 12))
+    return false;
+  for (uint32_t i = 0; i < count; i++) {
+    uint64_t e = at + 2 + uint64_t(i) * 12;
+    TifComEntry entry;
+    entry.tag = static_cast<uint16_t>(r.U16(e));
+    entry.type = static_cast<uint16_t>(r.U16(e + 2));
+    entry.count = r.U32(e + 4);
+    uint64_t bytes = uint64_t(TifComTypeSize(entry.type)) * entry.count;
+    if (bytes == 0 && TifComTypeSize(entry.type) == 0)
+      continue;  // a type nobody can size
+    uint64_t from = bytes <= 4 ? e + 8 : r.U32(e + 8);
+    if (!r.Has(from, bytes) || !r.Spend(bytes))
+      continue;  // points outside the block, or past the copy budget
+    if (IsPointer(which, entry.tag) && entry.tag != 513 && entry.tag != 514 && entry.tag != 273 && entry.tag != 279 &&
+        entry.count != 1)
+      continue;
+    entry.data.assign(r.At(from), r.At(from) + bytes);
+    ifd->Set(std::move(entry));
+  }
+  *next = r.Has(at + 2 + uint64_t(count) * 12, 4) ? r.U32(at + 2 + uint64_t(count) * 12) : 0;
+  return true;
+}
+
+uint32_t ValueU32(const TifComExif& x, const TifComEntry& e, uint32_t i) {
+  if (e.type == 3 && e.data.size() >= (i + 1) * 2)
+    return x.U16(e.data.data() + i * 2);
+  if ((e.type == 4 || e.type == 13) && e.data.size() >= (i + 1) * 4)
+    return x.U32(e.data.data() + i * 4);
+  return 0;
+}
+
+class BlockWriter {
+ public:
+  explicit BlockWriter(bool motorola) : motorola_(motorola) {}
+  std::vector<uint8_t> bytes;
+  void U16(uint32_t v) {
+    if (motorola_)
+      bytes.push_back(uint8_t(v >> 8)), bytes.push_back(uint8_t(v));
+    else
+      bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8));
+  }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; i++)
+      bytes.push_back(uint8_t(motorola_ ? v >> (24 - 8 * i) : v >> (8 * i)));
+  }
+  void Patch32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++)
+      bytes[at + i] = uint8_t(motorola_ ? v >> (24 - 8 * i) : v >> (8 * i));
+  }
+  uint32_t Read32(size_t at) const {
+    const uint8_t* p = bytes.data() + at;
+    return motorola_ ? (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]
+                     : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+  }
+  void Align() {
+    if (bytes.size() & 1)
+      bytes.push_back(0);
+  }
+
+ private:
+  bool motorola_;
+};
+
+struct PointerSlot {
+  uint16_t tag;
+  size_t at;  // where the entry's value (or offset) is written
+};
+
+// Writes one IFD and its out-of-line values; the value fields of pointer
+// tags are left for the caller to patch. Returns the next-IFD field's place.
+size_t WriteIfd(BlockWriter& w, const TifComIfd& ifd, std::vector<PointerSlot>* slots) {
+  w.U16(static_cast<uint32_t>(ifd.entries.size()));
+  std::vector<size_t> valueAt;
+  for (const TifComEntry& e : ifd.entries) {
+    w.U16(e.tag), w.U16(e.type), w.U32(e.count);
+    valueAt.push_back(w.bytes.size());
+    uint8_t inline4[4] = {0, 0, 0, 0};
+    if (!e.data.empty() && e.data.size() <= 4)
+      memcpy(inline4, e.data.data(), e.data.size());
+    w.bytes.insert(w.bytes.end(), inline4, inline4 + 4);
+  }
+  size_t next = w.bytes.size();
+  w.U32(0);
+  for (size_t i = 0; i < ifd.entries.size(); i++) {
+    const TifComEntry& e = ifd.entries[i];
+    slots->push_back({e.tag, valueAt[i]});
+    if (e.data.size() > 4) {
+      w.Align();
+      w.Patch32(valueAt[i], static_cast<uint32_t>(w.bytes.size()));
+      w.bytes.insert(w.bytes.end(), e.data.begin(), e.data.end());
+    }
+  }
+  w.Align();
+  return next;
+}
+
+size_t SlotOf(const std::vector<PointerSlot>& slots, uint16_t tag) {
+  for (const PointerSlot& s : slots)
+    if (s.tag == tag)
+      return s.at;
+  return 0;
+}
+
+TifComEntry PointerEntry(uint16_t tag) {
+  TifComEntry e;
+  e.tag = tag, e.type = 4, e.count = 1, e.data.assign(4, 0);
+  return e;
+}
+
+}  // namespace
+
+uint32_t TifComTypeSize(uint16_t type) {
+  static const uint8_t kSizes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  return type < 14 ? kSizes[type] : 0;
+}
+
+TifComEntry* TifComIfd::Find(uint16_t tag) {
+  for (TifComEntry& e : entries)
+    if (e.tag == tag)
+      return &e;
+  return nullptr;
+}
+
+void TifComIfd::Set(TifComEntry entry) {
+  auto at = std::lower_bound(entries.begin(), entries.end(), entry.tag,
+                             [](const TifComEntry& e, uint16_t tag) { return e.tag < tag; });
+  if (at != entries.end() && at->tag == entry.tag)
+    *at = std::move(entry);
+  else
+    entries.insert(at, std::move(entry));
+}
+
+bool TifComIfd::Remove(uint16_t tag) {
+  for (size_t i = 0; i < entries.size(); i++)
+    if (entries[i].tag == tag) {
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+TifComIfd* TifComExif::Ifd(int32_t which) {
+  switch (which) {
+    case kTifIfdImage: return &image;
+    case kTifIfdThumbnail: return &thumbnail;
+    case kTifIfdExif: return &exif;
+    case kTifIfdGps: return &gps;
+    case kTifIfdInterop: return &interop;
+    default: return nullptr;
+  }
+}
+
+uint32_t TifComExif::U16(const uint8_t* p) const { return motorola ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8); }
+uint32_t TifComExif::U32(const uint8_t* p) const {
+  return motorola ? (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]
+                  : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
+int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail) {
+  if (!block || length < 8 || !out)
+    return VK_ERR_FORMAT;
+  bool motorola = block[0] == 'M';
+  if (!((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')))
+    return VK_ERR_FORMAT;
+  *out = TifComExif();
+  out->motorola = motorola;
+  BlockReader r(block, length, motorola);
+  if (r.U16(2) != 42)
+    return VK_ERR_FORMAT;
+  std::set<uint32_t> seen;  // IFD offsets already read: a loop ends there
+  uint32_t first = r.U32(4), next = 0;
+  seen.insert(first);
+  if (!ReadEntries(r, first, kTifIfdImage, &out->image, &next))
+    return VK_ERR_FORMAT;
+  auto sub = [&](TifComIfd& parent, uint16_t tag, int32_t which, TifComIfd* target) {
+    TifComEntry* e = parent.Find(tag);
+    if (!e)
+      return;
+    uint32_t at = ValueU32(*out, *e, 0), ignored = 0;
+    if (e->count != 1 || !seen.insert(at).second || !ReadEntries(r, at, which, target, &ignored))
+      parent.Remove(tag);
+  };
+  sub(out->image, kTifIfdExif, kTifIfdExif, &out->exif);
+  sub(out->image, kTifIfdGps, kTifIfdGps, &out->gps);
+  sub(out->exif, kTifIfdInterop, kTifIfdInterop, &out->interop);
+  uint32_t ignored = 0;
+  if (thumbnail && next != 0 && seen.insert(next).second && ReadEntries(r, next, kTifIfdThumbnail, &out->thumbnail, &ignored)) {
+    out->hasThumbnail = true;
+    TifComIfd& t = out->thumbnail;
+    TifComEntry* offset = t.Find(513);
+    TifComEntry* size = t.Find(514);
+    if (offset && size) {
+      uint32_t at = ValueU32(*out, *offset, 0), n = ValueU32(*out, *size, 0);
+      if (r.Has(at, n) && n > 0 && r.Spend(n))
+        out->jpegThumbnail.assign(r.At(at), r.At(at) + n);
+    }
+    TifComEntry* strips = t.Find(273);
+    TifComEntry* counts = t.Find(279);
+    // The arrays were bounded by the block when read: their counts cannot
+    // exceed a quarter of it.
+    if (strips && counts && strips->count == counts->count) {
+      for (uint32_t i = 0; i < strips->count; i++) {
+        uint32_t at = ValueU32(*out, *strips, i), n = ValueU32(*out, *counts, i);
+        if (!r.Has(at, n) || !r.Spend(n)) {
+          out->stripThumbnail.clear();
+          break;
+        }
+        out->stripThumbnail.emplace_back(r.At(at), r.At(at) + n);
+      }
+    }
+    t.Remove(513), t.Remove(514), t.Remove(273), t.Remove(279);
+  }
+  return VK_SUCCESS;
+}
+
+int32_t TifComBuildPageIfd(const TifComExif& source, std::vector<uint8_t>* block) {
+  TifComExif x = source;
+  // Pointer entries follow the sub-IFDs that are present.
+  auto pointer = [](TifComIfd& parent, uint16_t tag, const TifComIfd& child) {
+    if (child.entries.empty())
+      parent.Remove(tag);
+    else
+      parent.Set(PointerEntry(tag));
+  };
+  pointer(x.exif, kTifIfdInterop, x.interop);
+  pointer(x.image, kTifIfdExif, x.exif);
+  pointer(x.image, kTifIfdGps, x.gps);
+  if (!x.jpegThumbnail.empty()) {
+    x.thumbnail.Set(PointerEntry(513));
+    TifComEntry n = PointerEntry(514);
+    x.thumbnail.Set(n);
+  } else if (!x.stripThumbnail.empty()) {
+    TifComEntry offsets = PointerEntry(273), counts = PointerEntry(279);
+    offsets.count = counts.count = static_cast<uint32_t>(x.stripThumbnail.size());
+    offsets.data.assign(offsets.count * 4, 0), counts.data.assign(counts.count * 4, 0);
+    x.thumbnail.Set(offsets), x.thumbnail.Set(counts);
+  }
+  for (const TifComIfd* ifd : {&x.image, &x.exif, &x.gps, &x.interop, &x.thumbnail})
+    if (ifd->entries.size() > 65535)
+      return VK_ERR_CMP_808;
+  BlockWriter w(x.motorola);
+  w.bytes.push_back(x.motorola ? 'M' : 'I'), w.bytes.push_back(x.motorola ? 'M' : 'I');
+  w.U16(42), w.U32(8);
+  std::vector<PointerSlot> image, exif, gps, interop, thumb;
+  size_t imageNext = WriteIfd(w, x.image, &image);
+  auto child = [&](const std::vector<PointerSlot>& parent, uint16_t tag, const TifComIfd& ifd,
+                   std::vector<PointerSlot>* slots) {
+    if (ifd.entries.empty())
+      return;
+    w.Patch32(SlotOf(parent, tag), static_cast<uint32_t>(w.bytes.size()));
+    WriteIfd(w, ifd, slots);
+  };
+  child(image, kTifIfdExif, x.exif, &exif);
+  child(exif, kTifIfdInterop, x.interop, &interop);
+  child(image, kTifIfdGps, x.gps, &gps);
+  bool thumbnail = x.hasThumbnail && !x.thumbnail.entries.empty();
+  if (thumbnail) {
+    w.Patch32(imageNext, static_cast<uint32_t>(w.bytes.size()));
+    WriteIfd(w, x.thumbnail, &thumb);
+    if (!x.jpegThumbnail.empty()) {
+      w.Patch32(SlotOf(thumb, 513), static_cast<uint32_t>(w.bytes.size()));
+      w.Patch32(SlotOf(thumb, 514), static_cast<uint32_t>(x.jpegThumbnail.size()));
+      w.bytes.insert(w.bytes.end(), x.jpegThumbnail.begin(), x.jpegThumbnail.end());
+    } else {
+      size_t offsets = SlotOf(thumb, 273), counts = SlotOf(thumb, 279);
+      // One strip's offset and count sit in the entry itself; more are
+      // arrays the entry points at.
+      bool inlineValue = x.stripThumbnail.size() == 1;
+      size_t offsetArray = inlineValue ? offsets : w.Read32(offsets);
+      size_t countArray = inlineValue ? counts : w.Read32(counts);
+      for (size_t i = 0; i < x.stripThumbnail.size(); i++) {
+        const std::vector<uint8_t>& s = x.stripThumbnail[i];
+        w.Align();
+        w.Patch32(offsetArray + i * 4, static_cast<uint32_t>(w.bytes.size()));
+        w.Patch32(countArray + i * 4, static_cast<uint32_t>(s.size()));
+        w.bytes.insert(w.bytes.end(), s.begin(), s.end());
+      }
+    }
+  }
+  if (w.bytes.size() > kMaxExifBlock)
+    return VK_ERR_CMP_808;
+  *block = std::move(w.bytes);
+  return VK_SUCCESS;
+}
+
+namespace {
+
+// Bytes swapped per unit: rationals are two LONGs.
+uint32_t SwapUnit(uint16_t type) {
+  uint32_t size = TifComTypeSize(type);
+  return type == 5 || type == 10 ? 4 : size;
+}
+
+std::vector<uint8_t> Swapped(bool motorola, uint16_t type, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out(data, data + size);
+  uint32_t unit = SwapUnit(type);
+  if (motorola && unit > 1)
+    for (size_t i = 0; i + unit <= out.size(); i += unit)
+      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(i + unit));
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> TifComValueToHost(const TifComExif& exif, const TifComEntry& e) {
+  return Swapped(exif.motorola, e.type, e.data.data(), e.data.size());
+}
+
+std::vector<uint8_t> TifComValueFromHost(bool motorola, uint16_t type, const void* data, size_t size) {
+  return Swapped(motorola, type, static_cast<const uint8_t*>(data), size);
+}
+
+int32_t TifComReadFileIfd(const char* path, TifComExif* out) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 8) {
+    close(fd);
+    return VK_ERR_FORMAT;
+  }
+  void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED)
+    return VK_ERR_FILE_READ;
+  int32_t status = TifComReadIfdFromBuffer(static_cast<const uint8_t*>(map), static_cast<size_t>(st.st_size), out, false);
+  munmap(map, static_cast<size_t>(st.st_size));
+  return status;
+}
+
+int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* block) {
+  TifComExif x;
+  x.motorola = page.motorola;
+  for (const TifComEntry& e : page.image.entries)
+    if (e.type == 2 || e.tag == 274 || e.tag == 282 || e.tag == 283 || e.tag == 296)
+      x.image.Set(e);
+  x.exif = page.exif;
+  x.interop = page.interop;
+  x.gps = page.gps;
+  return TifComBuildPageIfd(x, block);
+}

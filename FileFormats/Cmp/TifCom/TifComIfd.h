@@ -1,0 +1,93 @@
+/* An Exif TIFF block held in memory: the image IFD with its Exif, GPS and
+ * interoperability sub-IFDs and the thumbnail IFD with its JPEG or strip
+ * data. Read within the block's bounds (sub-IFD loops and entries pointing
+ * outside are dropped), and written back without dead space. */
+#ifndef VK_CMP_TIFCOM_TIFCOMIFD_H
+#define VK_CMP_TIFCOM_TIFCOMIFD_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+struct CmpCommentEntry;
+
+enum : int32_t { kTifIfdImage = 0, kTifIfdThumbnail = 1, kTifIfdExif = 34665, kTifIfdGps = 34853, kTifIfdInterop = 40965 };
+
+struct TifComEntry {
+  uint16_t tag = 0, type = 0;
+  uint32_t count = 0;
+  std::vector<uint8_t> data;  // the value bytes, in the block's byte order
+};
+
+struct TifComIfd {
+  std::vector<TifComEntry> entries;
+
+  TifComEntry* Find(uint16_t tag);
+  void Set(TifComEntry entry);  // replaces or inserts in tag order
+  bool Remove(uint16_t tag);
+};
+
+struct TifComExif {
+  bool motorola = false;
+  TifComIfd image, exif, gps, interop, thumbnail;
+  bool hasThumbnail = false;
+  std::vector<uint8_t> jpegThumbnail;              // tags 513/514
+  std::vector<std::vector<uint8_t>> stripThumbnail;  // tags 273/279
+
+  TifComIfd* Ifd(int32_t which);
+  uint32_t U16(const uint8_t* p) const;
+  uint32_t U32(const uint8_t* p) const;
+};
+
+/* Bytes of one value of a TIFF field type, 0 for an unknown type. */
+uint32_t TifComTypeSize(uint16_t type);
+
+/* 1, or -9 when the block is no TIFF block or its first IFD is unreadable.
+ * Without `thumbnail` the second IFD (a TIFF file's second page) is not
+ * read. */
+int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail = true);
+
+/* The first page of a classic TIFF file, read through a read-only mapping
+ * (nothing copied but the entries). 1, -10, or -9. */
+int32_t TifComReadFileIfd(const char* path, TifComExif* out);
+
+/* A comment of in-memory IFDs (as TifComGetExifComment). */
+int32_t TifComGetIfdComment(TifComExif& x, int32_t number, void* buffer, uint32_t size);
+
+/* The block the TIFF engine hands to a marker function for a TIFF page: its
+ * descriptive tags (text, orientation, resolution) with the Exif and GPS
+ * IFDs. 1 or a status. */
+int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* block);
+
+/* The block of these IFDs, compact and word-aligned. 1 or -808 when it
+ * would not fit an APP1 segment. */
+int32_t TifComBuildPageIfd(const TifComExif& exif, std::vector<uint8_t>* block);
+
+/* A value converted to the host's byte order (per unit of its type). */
+std::vector<uint8_t> TifComValueToHost(const TifComExif& exif, const TifComEntry& e);
+std::vector<uint8_t> TifComValueFromHost(bool motorola, uint16_t type, const void* data, size_t size);
+
+/* The comment table: comment number to the IFD and ASCII tag that holds it
+ * (provisional until the TIFF engine carries its own). 0 when none. */
+int32_t TifComCommentTag(int32_t number, int32_t* ifd);
+
+/* Exif comments: the text's size (copied into the buffer up to its size),
+ * -404 when absent. Set/delete: 1 with the new block, 0 when unchanged. */
+int32_t TifComGetExifComment(const uint8_t* block, size_t length, int32_t number, void* buffer, uint32_t size);
+int32_t TifComSetExifComments(const uint8_t* block, size_t length, const CmpCommentEntry* comments,
+                              std::vector<uint8_t>* out);
+int32_t TifComDeleteExifComment(const uint8_t* block, size_t length, int32_t number, std::vector<uint8_t>* out);
+
+/* IPTC items of a Photoshop APP13 payload (resource 1028), record 2. */
+int32_t TifComIptcDataset(int32_t number);
+int32_t TifComGetIptcComment(const uint8_t* payload, size_t length, int32_t number, void* buffer, uint32_t size);
+/* The IPTC comments of the array merged into a Photoshop payload (1 with
+ * the new payload, 0 when the array sets none), or a new payload holding
+ * only them. */
+int32_t TifComPhotoshopForComment(const uint8_t* payload, size_t length, const CmpCommentEntry* comments,
+                                  std::vector<uint8_t>* out);
+int32_t TifComBuildPhotoshopSegment(const CmpCommentEntry* comments, std::vector<uint8_t>* payload);
+int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t number, std::vector<uint8_t>* out);
+
+#endif

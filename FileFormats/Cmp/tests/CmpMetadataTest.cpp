@@ -1,0 +1,1003 @@
+// The metadata exports judged by independent tools: rdjpgcom and wrjpgcom
+// for comments, exiftool for tags, markers and compaction, djpeg for the
+// image staying the same.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CMP/CmpSave.h"
+#include "Meta/CmpMetaRecords.h"
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p)
+    return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+    out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class MetaFixtures {
+ public:
+  static MetaFixtures& Get() {
+    static MetaFixtures f;
+    return f;
+  }
+  bool ok = false;
+  std::string dir;
+  ~MetaFixtures() {
+    if (!dir.empty())
+      system(("rm -rf '" + dir + "'").c_str());
+  }
+
+ private:
+  MetaFixtures() {
+    const char* scripts = getenv("VK_FIXTURE_SCRIPTS");
+    const char* python = getenv("VK_PYTHON");
+    const char* tmp = getenv("TMPDIR");
+    dir = std::string(tmp ? tmp : "/tmp") + "/vk_jpeg_meta_" + std::to_string(getpid());
+    std::string cmd = std::string(python ? python : "/usr/bin/python3") + " " +
+                      (scripts ? scripts : "scripts/fixtures") + "/make_jpeg_meta_fixtures.py '" + dir + "' 2>&1";
+    ok = system(cmd.c_str()) == 0;
+  }
+};
+
+// A scratch folder for one test, removed however the test ends.
+class Scratch {
+ public:
+  Scratch() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/vk_meta_XXXXXX";
+    dir_ = mkdtemp(&pattern[0]) ? pattern : "";
+  }
+  ~Scratch() {
+    if (!dir_.empty())
+      system(("chmod -R u+w '" + dir_ + "'; rm -rf '" + dir_ + "'").c_str());
+  }
+  // A copy of a fixture in the scratch folder.
+  std::string Copy(const std::string& fixture, const std::string& as = "") {
+    std::string to = dir_ + "/" + (as.empty() ? fixture : as);
+    system(("cp '" + MetaFixtures::Get().dir + "/" + fixture + "' '" + to + "'").c_str());
+    return to;
+  }
+  const std::string& dir() const { return dir_; }
+  // Files in the folder (to see that no temporary is left).
+  size_t Count() const { return Shell("ls -A '" + dir_ + "' | wc -l").empty() ? 0 : std::stoul(Shell("ls -A '" + dir_ + "' | wc -l")); }
+
+ private:
+  std::string dir_;
+};
+
+class CmpMetadata : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MetaFixtures::Get().ok)
+      GTEST_SKIP() << "fixture script failed (cjpeg, wrjpgcom, exiftool needed)";
+  }
+  std::string Djpeg(const std::string& path) { return Shell("djpeg -dct int '" + path + "' | md5sum"); }
+  std::string Rdjpgcom(const std::string& path) { return Shell("rdjpgcom -raw '" + path + "'"); }
+  Scratch scratch;
+};
+
+// A comment array that owns its texts.
+struct Comments {
+  CmpCommentEntry entries[CMP_COMMENT_COUNT] = {};
+  std::string texts[CMP_COMMENT_COUNT];
+  void Set(int n, const std::string& text) {
+    texts[n] = text;
+    entries[n].Text = texts[n].c_str();
+    entries[n].Length = static_cast<uint32_t>(texts[n].size());
+  }
+};
+
+int SetComment(const std::string& path, Comments& c, const uint8_t* list = nullptr) {
+  CmpSetCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.Comments = c.entries;
+  r.MarkerList = list;
+  return fltSetCommentCMP(&r);
+}
+
+std::pair<int, std::string> GetComment(const std::string& path, int number) {
+  char buf[70000];
+  CmpCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.CommentNumber = number;
+  r.Buffer = buf;
+  r.BufferSize = sizeof buf;
+  int status = fltCommentCMP(&r);
+  return {status, status > 0 ? std::string(buf, status) : std::string()};
+}
+
+TEST_F(CmpMetadata, ReadsTheLastOfTwoWrjpgcomComments) {
+  auto got = GetComment(MetaFixtures::Get().dir + "/two_com.jpg", CMP_COMMENT_JPEG);
+  EXPECT_EQ(got.first, 14);
+  EXPECT_EQ(got.second, "second comment");
+  // No COM: the preset status 0, an empty result.
+  EXPECT_EQ(GetComment(MetaFixtures::Get().dir + "/bare.jpg", CMP_COMMENT_JPEG).first, 0);
+}
+
+TEST_F(CmpMetadata, SetCommentIsWhatRdjpgcomPrintsAndTheImageStays) {
+  struct Case {
+    const char* fixture;
+    std::string text;
+  } cases[] = {{"bare.jpg", "A comment set here"}, {"two_com.jpg", "replaced"}, {"exif.jpg", std::string(65531, 'x')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::string path = scratch.Copy(c.fixture);
+    std::string before = Djpeg(path);
+    size_t size = ReadFile(path).size();
+    std::string oldComments = Rdjpgcom(path);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, c.text);
+    ASSERT_EQ(SetComment(path, com), 1);
+    EXPECT_EQ(Rdjpgcom(path), c.text + "\n");
+    EXPECT_EQ(Djpeg(path), before);
+    if (oldComments.empty())
+      EXPECT_EQ(ReadFile(path).size(), size + c.text.size() + 4);
+    EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG).second, c.text);
+  }
+  EXPECT_EQ(scratch.Count(), 3u);  // no temporary left beside
+  // Through a link: the file it names takes the comment, the link stays.
+  std::string target = scratch.dir() + "/bare.jpg", link = scratch.dir() + "/link.jpg";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  Comments com;
+  com.Set(CMP_COMMENT_JPEG, "through a link");
+  ASSERT_EQ(SetComment(link, com), 1);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Rdjpgcom(target), "through a link\n");
+}
+
+TEST_F(CmpMetadata, TwoCommentsBecomeOneInTheFirstsPlace) {
+  std::string path = scratch.Copy("two_com.jpg");
+  Comments com;
+  com.Set(CMP_COMMENT_JPEG, "only");
+  ASSERT_EQ(SetComment(path, com), 1);
+  std::string walk = Shell("exiftool -v '" + path + "' | grep '^JPEG' | cut -d' ' -f2 | tr '\\n' ' '");
+  std::string original = Shell("exiftool -v '" + MetaFixtures::Get().dir + "/two_com.jpg' | grep '^JPEG' | cut -d' ' -f2 | tr '\\n' ' '");
+  size_t first = original.find("COM ");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(walk, original.substr(0, first) + "COM " + original.substr(original.find("COM ", first + 1) + 4));
+}
+
+TEST_F(CmpMetadata, DeleteRemovesTheSegmentAndNothingElse) {
+  std::string path = scratch.Copy("bare.jpg");
+  std::vector<uint8_t> bare = ReadFile(path);
+  std::string comment = "to be removed";
+  std::string withComment = scratch.dir() + "/with.jpg";
+  system(("wrjpgcom -comment '" + comment + "' '" + path + "' > '" + withComment + "'").c_str());
+  std::string before = Djpeg(withComment);
+  CmpCommentRecord r = {};
+  r.FileName = withComment.c_str();
+  r.CommentNumber = CMP_COMMENT_JPEG;
+  ASSERT_EQ(fltDeleteCommentCMP(&r), 1);
+  EXPECT_EQ(ReadFile(withComment), bare);  // shorter by exactly the segment
+  EXPECT_EQ(Djpeg(withComment), before);
+  EXPECT_EQ(Rdjpgcom(withComment), "");
+  // Nothing left to delete.
+  EXPECT_EQ(fltDeleteCommentCMP(&r), -16);
+}
+
+TEST_F(CmpMetadata, IptcAndExifCommentsReadAndRemove) {
+  std::string path = scratch.Copy("exif.jpg");
+  EXPECT_EQ(GetComment(path, 222).second, "A caption");  // IPTC 2:120
+  EXPECT_EQ(GetComment(path, 191).second, "alpha");      // IPTC 2:25, the first keyword
+  EXPECT_EQ(GetComment(path, 6).second, "VorkCam");      // Make
+  EXPECT_EQ(GetComment(path, 200).first, -404);
+  CmpCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.CommentNumber = 222;
+  ASSERT_EQ(fltDeleteCommentCMP(&r), 1);
+  EXPECT_EQ(Shell("exiftool -s3 -IPTC:Caption-Abstract '" + path + "'"), "");
+  EXPECT_EQ(Shell("exiftool -s3 -sep , -IPTC:Keywords '" + path + "'"), "alpha,beta\n");
+  Comments com;
+  com.Set(0, "An Artist");
+  ASSERT_EQ(SetComment(path, com), 1);
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Artist '" + path + "'"), "An Artist\n");
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Make '" + path + "'"), "VorkCam\n");
+}
+
+TEST_F(CmpMetadata, FailedEditLeavesTheFileAsItWas) {
+  // A child whose files may not grow beyond 1,000 bytes: writing the edited
+  // copy fails half way, as on a full disk.
+  std::string path = scratch.Copy("two_com.jpg");
+  std::vector<uint8_t> before = ReadFile(path);
+  ASSERT_GT(before.size(), 1000u);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "cannot be written");
+    _exit(SetComment(path, com) == -5 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);  // the write failure, reported
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(scratch.Count(), 1u);  // no partial copy beside it
+}
+
+struct MarkerLog {
+  std::string walk;
+  int stopAt = -1;
+};
+
+int LogMarker(int32_t marker, uint32_t length, const uint8_t*, void* user, void*) {
+  MarkerLog* log = static_cast<MarkerLog*>(user);
+  char name[32];
+  snprintf(name, sizeof name, marker == 0xFE ? "COM (%u) " : "APP%d (%u) ", marker == 0xFE ? length : marker - 0xE0,
+           length);
+  if (marker == 0xFE)
+    snprintf(name, sizeof name, "COM (%u) ", length);
+  log->walk += name;
+  return marker == log->stopAt ? -2 : 0;
+}
+
+TEST_F(CmpMetadata, MarkersAreTheSegmentsExiftoolWalks) {
+  for (const char* name : {"exif.jpg", "two_com.jpg", "exif_thumb.jpg", "ps_thumb.jpg"}) {
+    SCOPED_TRACE(name);
+    std::string path = MetaFixtures::Get().dir + "/" + name;
+    std::string expected = Shell("exiftool -v '" + path +
+                               "' | sed -n 's/^JPEG \\(APP[0-9]*\\|COM\\) (\\([0-9]*\\) bytes):/\\1 (\\2)/p' | tr '\\n' ' '");
+    MarkerLog log;
+    CmpMarkerRecord r = {path.c_str(), LogMarker, &log};
+    EXPECT_EQ(fltGetMarkersCMP(&r), 1);
+    EXPECT_EQ(log.walk, expected);
+    MarkerLog stop;
+    stop.stopAt = 0xE0;
+    CmpMarkerRecord s = {path.c_str(), LogMarker, &stop};
+    EXPECT_EQ(fltGetMarkersCMP(&s), -2);
+  }
+  CmpMarkerRecord missing = {"/nonexistent/x.jpg", LogMarker, nullptr};
+  EXPECT_EQ(fltGetMarkersCMP(&missing), -14);
+  EXPECT_EQ(fltGetMarkersCMP(nullptr), -13);
+}
+
+TEST_F(CmpMetadata, MarkerListGoesInFrontOfTheTables) {
+  std::string path = scratch.Copy("bare.jpg");
+  std::string before = Djpeg(path);
+  const uint8_t segments[] = {0xFF, 0xE5, 0x00, 0x06, 'a', 'b', 'c', 'd', 0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
+  std::vector<uint8_t> list(8);
+  memcpy(list.data(), "VMRK", 4);
+  uint32_t size = sizeof segments;
+  memcpy(list.data() + 4, &size, 4);
+  list.insert(list.end(), segments, segments + sizeof segments);
+  Comments none;
+  ASSERT_EQ(SetComment(path, none, list.data()), 1);
+  EXPECT_EQ(Djpeg(path), before);
+  EXPECT_EQ(Rdjpgcom(path), "hi\n");
+  std::string walk = Shell("exiftool -v '" + path + "' | grep '^JPEG' | cut -d' ' -f2 | head -3 | tr '\\n' ' '");
+  EXPECT_EQ(walk, "APP5 COM DQT ");
+  // A malformed list changes nothing.
+  std::vector<uint8_t> bad = list;
+  bad[8 + 3] = 0x40;
+  std::vector<uint8_t> now = ReadFile(path);
+  EXPECT_EQ(SetComment(path, none, bad.data()), -13);
+  EXPECT_EQ(ReadFile(path), now);
+  EXPECT_EQ(SetComment(path, none), -809);
+}
+
+}  // namespace
+
+namespace {
+
+// exiftool's view of a file: "group tag value" for IFD0, ExifIFD and GPS
+// (values only for text and single integers).
+std::set<std::string> ExiftoolTags(const std::string& path, bool values) {
+  std::string py =
+      "import json,sys\n"
+      "d=json.load(sys.stdin)[0]\n"
+      "for k,v in d.items():\n"
+      "  g=k.split(':')[0]\n"
+      "  if g in ('IFD0','ExifIFD','GPS') and isinstance(v,dict):\n"
+      "    val=v['val']\n"
+      "    s=str(val) if isinstance(val,(str,int)) and " +
+      std::string(values ? "True" : "False") +
+      " else ''\n"
+      "    print('%s %s %s'%(g,v['id'],s))\n";
+  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
+  std::set<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.insert(out.substr(at, nl - at));
+  return lines;
+}
+
+struct TagLog {
+  std::set<std::string> tags;
+  bool values = true;
+};
+
+int LogTag(int32_t ifd, uint16_t tag, uint16_t type, uint32_t count, const void* value, uint32_t size, void* user) {
+  TagLog* log = static_cast<TagLog*>(user);
+  const char* group = ifd == 0 ? "IFD0" : ifd == 34665 ? "ExifIFD" : ifd == 34853 ? "GPS" : nullptr;
+  if (!group || tag == 34665 || tag == 34853 || tag == 40965)
+    return 0;
+  std::string text;
+  if (log->values && type == 2)
+    text.assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), size));
+  else if (log->values && type == 3 && count == 1)
+    text = std::to_string(*static_cast<const uint16_t*>(value));
+  else if (log->values && type == 4 && count == 1)
+    text = std::to_string(*static_cast<const uint32_t*>(value));
+  log->tags.insert(std::string(group) + " " + std::to_string(tag) + " " + text);
+  return 0;
+}
+
+TagLog Enumerate(const std::string& path, bool values) {
+  TagLog log;
+  log.values = values;
+  CmpTagRecord r = {};
+  r.FileName = path.c_str();
+  r.Callback = LogTag;
+  r.User = &log;
+  EXPECT_EQ(fltEnumTagsCMP(&r), 1);
+  return log;
+}
+
+CmpTagRecord TagRecord(const std::string& path, int32_t ifd, uint16_t tag) {
+  CmpTagRecord r = {};
+  r.FileName = path.c_str();
+  r.Ifd = ifd;
+  r.Tag = tag;
+  return r;
+}
+
+int ValidateWarnings(const std::string& path) {
+  return atoi(Shell("exiftool -validate -warning -a '" + path + "' | grep -c '^Warning'").c_str());
+}
+
+TEST_F(CmpMetadata, TagsAreTheOnesExiftoolLists) {
+  std::string path = MetaFixtures::Get().dir + "/exif.jpg";
+  // The same tags (exiftool turns undefined and rational values into text
+  // of its own, so values are compared one by one below).
+  EXPECT_EQ(Enumerate(path, false).tags, ExiftoolTags(path, false));
+  // Single values in the host's order, whatever the block's.
+  struct Case {
+    int32_t ifd;
+    uint16_t tag;
+    uint16_t type;
+    std::string value;
+  } cases[] = {{0, 271, 2, std::string("VorkCam\0", 8)},
+               {0, 274, 3, std::string("\x06\x00", 2)},
+               {34665, 36867, 2, std::string("2024:05:06 07:08:09\0", 20)},
+               {34853, 1, 2, std::string("N\0", 2)}};
+  for (const Case& c : cases) {
+    char buf[64] = {};
+    CmpTagRecord r = TagRecord(path, c.ifd, c.tag);
+    r.Data = buf;
+    r.DataSize = sizeof buf;
+    ASSERT_EQ(fltGetTagCMP(&r), 1) << c.tag;
+    EXPECT_EQ(r.Type, c.type);
+    EXPECT_EQ(std::string(buf, r.DataSize), c.value);
+  }
+  // GPSLatitude: three rationals, 48/1 30/1 0/1 in exiftool's writing.
+  uint32_t lat[6] = {};
+  CmpTagRecord r = TagRecord(path, 34853, 2);
+  r.Data = lat;
+  r.DataSize = sizeof lat;
+  ASSERT_EQ(fltGetTagCMP(&r), 1);
+  EXPECT_EQ(r.Count, 3u);
+  EXPECT_DOUBLE_EQ(double(lat[0]) / lat[1] + double(lat[2]) / lat[3] / 60 + double(lat[4]) / lat[5] / 3600, 48.5);
+  CmpTagRecord absent = TagRecord(path, 0, 315);
+  EXPECT_EQ(fltGetTagCMP(&absent), -404);
+  std::string bare = MetaFixtures::Get().dir + "/bare.jpg";
+  CmpTagRecord none = TagRecord(bare, 0, 271);
+  EXPECT_EQ(fltGetTagCMP(&none), -404);
+}
+
+TEST_F(CmpMetadata, SetAndDeleteTagsAsExiftoolReadsThem) {
+  std::string path = scratch.Copy("exif_thumb.jpg");
+  std::string image = Djpeg(path);
+  std::string thumb = Shell("exiftool -b -ThumbnailImage '" + path + "' | md5sum");
+  int warnings = ValidateWarnings(path);
+  const char artist[] = "Somebody";
+  CmpTagRecord set = TagRecord(path, 0, 315);
+  set.Type = 2, set.Count = sizeof artist, set.Data = const_cast<char*>(artist), set.DataSize = sizeof artist;
+  ASSERT_EQ(fltSetTagCMP(&set), 1);
+  uint16_t iso = 400;
+  CmpTagRecord speed = TagRecord(path, 34665, 34855);
+  speed.Type = 3, speed.Count = 1, speed.Data = &iso, speed.DataSize = 2;
+  ASSERT_EQ(fltSetTagCMP(&speed), 1);
+  CmpTagRecord model = TagRecord(path, 0, 272);
+  ASSERT_EQ(fltDeleteTagCMP(&model), 1);
+  EXPECT_EQ(fltDeleteTagCMP(&model), -1904);
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Artist -ExifIFD:ISO -IFD0:Model -IFD0:Make '" + path + "'"),
+            "Somebody\n400\nVorkCam\n");
+  EXPECT_EQ(Shell("exiftool -s3 -GPS:GPSLatitude -n '" + path + "'"), "48.5\n");
+  EXPECT_EQ(Shell("exiftool -b -ThumbnailImage '" + path + "' | md5sum"), thumb);
+  EXPECT_EQ(Djpeg(path), image);
+  EXPECT_LE(ValidateWarnings(path), warnings);
+  EXPECT_EQ(scratch.Count(), 1u);
+}
+
+TEST_F(CmpMetadata, TagsNeedAnExifFile) {
+  std::string path = scratch.Copy("bare.jpg");
+  uint16_t one = 1;
+  CmpTagRecord r = TagRecord(path, 0, 274);
+  r.Type = 3, r.Count = 1, r.Data = &one, r.DataSize = 2;
+  EXPECT_EQ(fltSetTagCMP(&r), -1893);  // format 10
+  FilterFileInfo info = {};
+  info.Format = 98;
+  r.Info = &info;
+  EXPECT_EQ(fltSetTagCMP(&r), -809);  // Exif format, no Exif segment
+  r.DataSize = 3;
+  EXPECT_EQ(fltSetTagCMP(&r), -13);  // the size does not match the type
+  std::string absent = scratch.dir() + "/none.jpg";
+  CmpTagRecord missing = TagRecord(absent, 0, 274);
+  EXPECT_EQ(fltGetTagCMP(&missing), -10);
+}
+
+CmpCompactRecord CompactRecord(const std::string& from, const std::string& to) {
+  CmpCompactRecord r = {};
+  r.Source = from.c_str();
+  r.Destination = to.c_str();
+  return r;
+}
+
+TEST_F(CmpMetadata, CompactionDropsDeadSpaceAndKeepsEveryTag) {
+  std::string path = scratch.Copy("exif_dead.jpg");
+  std::set<std::string> tags = ExiftoolTags(path, true);
+  std::string image = Djpeg(path);
+  std::vector<uint8_t> source = ReadFile(path);
+  // Onto another name: the source stays byte for byte.
+  std::string other = scratch.dir() + "/compact.jpg";
+  CmpCompactRecord r = CompactRecord(path, other);
+  ASSERT_EQ(fltCompact(&r), 1);
+  EXPECT_EQ(ReadFile(path), source);
+  EXPECT_LE(ReadFile(other).size() + 600, source.size());
+  EXPECT_EQ(ExiftoolTags(other, true), tags);  // same tags, same values
+  EXPECT_EQ(Djpeg(other), image);
+  // The same file under another spelling and through a link: compacted in
+  // place, never copied onto itself.
+  std::string dotted = scratch.dir() + "/./exif_dead.jpg";
+  std::string link = scratch.dir() + "/link.jpg";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  CmpCompactRecord same = CompactRecord(path, dotted);
+  ASSERT_EQ(fltCompact(&same), 1);
+  EXPECT_EQ(ReadFile(path), ReadFile(other));
+  CmpCompactRecord viaLink = CompactRecord(link, path);
+  ASSERT_EQ(fltCompact(&viaLink), 1);
+  EXPECT_EQ(ReadFile(path), ReadFile(other));
+  EXPECT_EQ(ExiftoolTags(path, true), tags);
+  // A destination that cannot be written: the source stays, nothing is left.
+  std::string unwritable = scratch.dir() + "/missing/x.jpg";
+  CmpCompactRecord bad = CompactRecord(path, unwritable);
+  std::vector<uint8_t> now = ReadFile(path);
+  EXPECT_LT(fltCompact(&bad), 0);
+  EXPECT_EQ(ReadFile(path), now);
+  EXPECT_EQ(scratch.Count(), 3u);
+  // Formats without Exif.
+  std::string bare = scratch.Copy("bare.jpg");
+  CmpCompactRecord plain = CompactRecord(bare, bare);
+  EXPECT_EQ(fltCompact(&plain), -1893);
+  FilterFileInfo cmp = {};
+  cmp.Format = 5;
+  plain.Info = &cmp;
+  EXPECT_EQ(fltCompact(&plain), -1904);
+}
+
+}  // namespace
+
+namespace {
+
+// The stamp's pixels as R, G, B triplets, top row first.
+std::vector<uint8_t> StampRgb(const BITMAPHANDLE& b) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < b.Height; y++)
+    for (int32_t x = 0; x < b.Width; x++) {
+      int32_t c = V_GetPixelColor(&b, y, x);  // COLORREF: 0x00BBGGRR
+      out.push_back(uint8_t(c)), out.push_back(uint8_t(c >> 8)), out.push_back(uint8_t(c >> 16));
+    }
+  return out;
+}
+
+// djpeg's decode of a JPEG stream as RGB triplets (width and height out).
+std::vector<uint8_t> DjpegRgb(const std::string& jpeg, int* width, int* height) {
+  std::string ppm = Shell("djpeg -dct int -nosmooth -pnm '" + jpeg + "'");
+  int maxval = 0, consumed = 0;
+  if (sscanf(ppm.c_str(), "P6 %d %d %d%n", width, height, &maxval, &consumed) != 3)
+    return {};
+  return std::vector<uint8_t>(ppm.begin() + consumed + 1, ppm.end());
+}
+
+struct Stamp {
+  BITMAPHANDLE bitmap = {};
+  int status = 0;
+  explicit Stamp(const std::string& path) {
+    bitmap.uStructSize = sizeof bitmap;
+    CmpStampRecord r = {path.c_str(), &bitmap, nullptr, 0};
+    status = fltGetStampCMP(&r);
+  }
+  ~Stamp() { V_FreeBitmap(&bitmap); }
+};
+
+TEST_F(CmpMetadata, StampsAreTheThumbnailsDjpegDecodes) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  int w = 0, h = 0;
+  std::vector<uint8_t> reference = DjpegRgb(dir + "/t.jpg", &w, &h);
+  ASSERT_EQ(reference.size(), size_t(16 * 12 * 3));
+  for (const char* name : {"exif_thumb.jpg", "ps_thumb.jpg", "jfxx_jpeg.jpg"}) {
+    SCOPED_TRACE(name);
+    Stamp s(dir + "/" + name);
+    ASSERT_EQ(s.status, 1);
+    EXPECT_TRUE(s.bitmap.Flags & VK_BMF_ALLOCATED);
+    EXPECT_EQ(s.bitmap.Width, w);
+    EXPECT_EQ(s.bitmap.Height, h);
+    // The codec's colour conversion is within a few levels of djpeg's.
+    std::vector<uint8_t> got = StampRgb(s.bitmap);
+    ASSERT_EQ(got.size(), reference.size());
+    int maxDiff = 0;
+    for (size_t i = 0; i < got.size(); i++)
+      maxDiff = std::max(maxDiff, abs(int(got[i]) - int(reference[i])));
+    EXPECT_LE(maxDiff, 4);
+  }
+  // exiftool's own extraction of the Exif thumbnail is that stream too.
+  EXPECT_EQ(Shell("exiftool -b -ThumbnailImage '" + dir + "/exif_thumb.jpg' | md5sum"),
+            Shell("md5sum < '" + dir + "/t.jpg'"));
+}
+
+TEST_F(CmpMetadata, RawStampsAreTheirPixels) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  std::vector<uint8_t> rgb = ReadFile(dir + "/thumb_rgb.bin");  // 4 x 3
+  for (const char* name : {"jfif_thumb.jpg", "jfxx_rgb.jpg", "exif_raw_II.jpg", "exif_raw_MM.jpg"}) {
+    SCOPED_TRACE(name);
+    Stamp s(dir + "/" + name);
+    ASSERT_EQ(s.status, 1);
+    EXPECT_EQ(s.bitmap.Width, 4);
+    EXPECT_EQ(s.bitmap.Height, 3);
+    EXPECT_EQ(StampRgb(s.bitmap), rgb);
+  }
+  // The palette form: index i is grey level i.
+  Stamp pal(dir + "/jfxx_pal.jpg");
+  ASSERT_EQ(pal.status, 1);
+  EXPECT_EQ(pal.bitmap.BitsPerPixel, 8);
+  std::vector<uint8_t> grey = StampRgb(pal.bitmap);
+  for (int i = 0; i < 12; i++)
+    EXPECT_EQ(grey[i * 3], i);
+  // YCbCr 2x1: Y 100+x, Cb = Cr = 128, so grey levels.
+  Stamp ycc(dir + "/exif_ycc.jpg");
+  ASSERT_EQ(ycc.status, 1);
+  std::vector<uint8_t> px = StampRgb(ycc.bitmap);
+  EXPECT_EQ(px[0], 100);
+  EXPECT_EQ(px[3], 110);  // the second luma sample of the unit
+  EXPECT_EQ(px[6], 102);
+  EXPECT_EQ(px[1], 100);
+  // No thumbnail.
+  Stamp none(dir + "/exif.jpg");
+  EXPECT_EQ(none.status, -65);
+  EXPECT_FALSE(none.bitmap.Flags & VK_BMF_ALLOCATED);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Narrow(const wchar_t* w) {
+  std::string out;
+  for (; w && *w; w++)
+    out.push_back(static_cast<char>(*w));
+  return out;
+}
+
+// A copy of bare.jpg with these APP2 payloads behind SOI, in order.
+std::string WithApp2(Scratch& scratch, const std::string& name, const std::vector<std::vector<uint8_t>>& payloads) {
+  std::vector<uint8_t> bare = ReadFile(MetaFixtures::Get().dir + "/bare.jpg");
+  std::vector<uint8_t> out(bare.begin(), bare.begin() + 2);
+  for (const std::vector<uint8_t>& p : payloads) {
+    size_t n = p.size() + 2;
+    out.insert(out.end(), {0xFF, 0xE2, uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  out.insert(out.end(), bare.begin() + 2, bare.end());
+  std::string path = scratch.dir() + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+  return path;
+}
+
+TEST_F(CmpMetadata, FlashPixEntitiesAsExiftoolListsThem) {
+  std::string path = MetaFixtures::Get().dir + "/fpxr.jpg";
+  CmpExtensionRecord r = {path.c_str(), nullptr, nullptr};
+  ASSERT_EQ(fltGetExtensionCMP(&r), 1);
+  ASSERT_NE(r.List, nullptr);
+  // exiftool's walk of the contents list: "N) Name: 'x' [S bytes]" or "[storage]".
+  std::string walk = Shell("exiftool -v3 '" + path + "' | sed -n \"s/^ *| *[0-9]*) Name: '\\(.*\\)' \\[\\(.*\\)\\]/\\1 \\2/p\"");
+  std::string ours;
+  for (uint32_t i = 0; i < r.List->Count; i++) {
+    const FpxEntity& e = r.List->Entities[i];
+    ours += Narrow(e.Name) + " " + (e.ClassBlock ? std::string("storage") : std::to_string(e.Size) + " bytes") + "\n";
+  }
+  EXPECT_EQ(ours, walk);
+  ASSERT_EQ(r.List->Count, 3u);
+  std::vector<uint8_t> stream = ReadFile(MetaFixtures::Get().dir + "/fpxr_stream.bin");
+  const FpxEntity& s0 = r.List->Entities[0];
+  EXPECT_EQ(std::vector<uint8_t>(s0.Data, s0.Data + s0.Size), stream);  // both segments, in order
+  EXPECT_EQ(Shell("exiftool -v3 '" + path + "' | grep -c 'FPXR stream 0, 300 bytes'"), "1\n");
+  const FpxEntity& storage = r.List->Entities[1];
+  ASSERT_NE(storage.ClassBlock, nullptr);
+  for (int i = 0; i < 16; i++)
+    EXPECT_EQ(storage.ClassBlock[i], i);
+  const FpxEntity& defaults = r.List->Entities[2];
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(defaults.Data), defaults.Size), "AAAAA");
+  fltFreeExtensionCMP(r.List);
+  std::string bare = MetaFixtures::Get().dir + "/bare.jpg";
+  CmpExtensionRecord none = {bare.c_str(), nullptr, nullptr};
+  EXPECT_EQ(fltGetExtensionCMP(&none), -810);
+}
+
+TEST_F(CmpMetadata, FlashPixSizesFromTheFileAllocateNothingTheyClaim) {
+  // An entity of 0xFFFFFFFE bytes from a 7-byte record, and a stream segment
+  // at an offset near 2^32: neither may ask for gigabytes.
+  std::vector<uint8_t> list = {'F', 'P', 'X', 'R', 0, 0, 1, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 0, 'a', 0, 0, 0};
+  std::vector<uint8_t> far = {'F', 'P', 'X', 'R', 0, 0, 2, 0, 0, 0xFF, 0xFF, 0xFF, 0x00, 1, 2, 3};
+  std::vector<uint8_t> wide = {'F', 'P', 'X', 'R', 0, 0, 2, 0xFF, 0xFF, 0, 0, 0, 0, 1};
+  std::string declared = WithApp2(scratch, "declared.jpg", {list});
+  CmpExtensionRecord r = {declared.c_str(), nullptr, nullptr};
+  ASSERT_EQ(fltGetExtensionCMP(&r), 1);
+  EXPECT_EQ(r.List->Entities[0].Size, 0u);  // nothing arrived, and it cannot be in the file
+  fltFreeExtensionCMP(r.List);
+  for (const auto& bad : {far, wide}) {
+    std::string path = WithApp2(scratch, "bad.jpg", {list, bad});
+    CmpExtensionRecord b = {path.c_str(), nullptr, nullptr};
+    EXPECT_EQ(fltGetExtensionCMP(&b), -801);
+    EXPECT_EQ(b.List, nullptr);
+  }
+  std::vector<uint8_t> empty = {'F', 'P', 'X', 'R', 0, 0, 1, 0, 0};
+  std::string path = WithApp2(scratch, "empty.jpg", {empty});
+  CmpExtensionRecord e = {path.c_str(), nullptr, nullptr};
+  EXPECT_EQ(fltGetExtensionCMP(&e), -801);
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit stamp of a colour ramp.
+struct StampBitmap {
+  BITMAPHANDLE bitmap = {};
+  StampBitmap(int width, int height) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++)
+        rows.push_back(uint8_t(x * 8)), rows.push_back(uint8_t(y * 10)), rows.push_back(uint8_t(200 - x * 4));
+    V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24, VK_ORDER_RGB, nullptr, 1,
+                   nullptr, 0);
+    for (int y = 0; y < height; y++)
+      V_PutBitmapRow(&bitmap, rows.data() + size_t(y) * width * 3, y, uint32_t(width * 3));
+  }
+  ~StampBitmap() { V_FreeBitmap(&bitmap); }
+};
+
+int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size())
+    return 999;
+  int d = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    d = std::max(d, abs(int(a[i]) - int(b[i])));
+  return d;
+}
+
+TEST_F(CmpMetadata, SetStampOnAnExifFileIsTheThumbnailExiftoolExtracts) {
+  std::string path = scratch.Copy("exif.jpg");
+  std::string image = Djpeg(path);
+  int warnings = ValidateWarnings(path);
+  StampBitmap stamp(24, 16);
+  CmpStampRecord r = {path.c_str(), &stamp.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&r), 1);
+  EXPECT_EQ(Djpeg(path), image);
+  std::string thumb = scratch.dir() + "/thumb.jpg";
+  system(("exiftool -b -ThumbnailImage '" + path + "' > '" + thumb + "'").c_str());
+  int w = 0, h = 0;
+  std::vector<uint8_t> decoded = DjpegRgb(thumb, &w, &h);
+  EXPECT_EQ(w, 24);
+  EXPECT_EQ(h, 16);
+  Stamp back(path);
+  ASSERT_EQ(back.status, 1);
+  EXPECT_LE(MaxDiff(StampRgb(back.bitmap), decoded), 4);  // our decode of it is djpeg's
+  EXPECT_LE(MaxDiff(decoded, StampRgb(stamp.bitmap)), 40);  // a lossy copy of the stamp
+  EXPECT_LE(ValidateWarnings(path), warnings);
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:Make -IFD1:Compression -n '" + path + "'"), "VorkCam\n6\n");
+  // Again: the thumbnail is replaced, not added.
+  std::string segments = Shell("exiftool -v '" + path + "' | grep '^JPEG APP'");
+  ASSERT_EQ(fltSetStampCMP(&r), 1);
+  EXPECT_EQ(Shell("exiftool -v '" + path + "' | grep '^JPEG APP'"), segments);
+}
+
+TEST_F(CmpMetadata, SetStampOnAJfifFileIsAJfxxThumbnail) {
+  std::string path = scratch.Copy("plain.jpg");
+  std::string image = Djpeg(path);
+  StampBitmap stamp(20, 10);
+  CmpStampRecord r = {path.c_str(), &stamp.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&r), 1);
+  ASSERT_EQ(fltSetStampCMP(&r), 1);  // replaced, not added
+  EXPECT_EQ(Djpeg(path), image);
+  Stamp back(path);
+  ASSERT_EQ(back.status, 1);
+  EXPECT_EQ(StampRgb(back.bitmap), StampRgb(stamp.bitmap));
+  std::string walk = Shell("exiftool -v '" + path + "' | grep '^JPEG APP0' | wc -l");
+  EXPECT_EQ(walk, "2\n");  // JFIF, then JFXX
+  StampBitmap wide(300, 10);
+  CmpStampRecord tooWide = {path.c_str(), &wide.bitmap, nullptr, 0};
+  std::vector<uint8_t> before = ReadFile(path);
+  EXPECT_EQ(fltSetStampCMP(&tooWide), -141);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(scratch.Count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, ExifSavesAreWhatExiftoolReads) {
+  StampBitmap image(64, 48), thumb(32, 24);
+  image.bitmap.XResolution = image.bitmap.YResolution = 300;
+  for (int format : {98, 101}) {
+    SCOPED_TRACE(format);
+    std::string path = scratch.dir() + "/saved" + std::to_string(format) + ".jpg";
+    FilterSaveExtras extras = {&thumb.bitmap, 0, 0};
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = path.c_str();
+    r.Bitmap = &image.bitmap;
+    r.Format = format;
+    r.Quality = 20;
+    r.Extras = &extras;
+    ASSERT_EQ(fltSaveCMP(&r), 1);
+    EXPECT_EQ(Shell("exiftool -n -s3 -IFD0:XResolution -IFD0:YResolution -IFD0:ResolutionUnit -IFD0:Orientation "
+                    "-ExifIFD:ExifImageWidth -ExifIFD:ExifImageHeight '" + path + "'"),
+              "300\n300\n2\n1\n64\n48\n");
+    EXPECT_EQ(Shell("exiftool -validate -warning -a '" + path + "' | grep '^Warning'"), "");
+    std::string extracted = scratch.dir() + "/t" + std::to_string(format) + ".jpg";
+    system(("exiftool -b -ThumbnailImage '" + path + "' > '" + extracted + "'").c_str());
+    int w = 0, h = 0;
+    std::vector<uint8_t> decoded = DjpegRgb(extracted, &w, &h);
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 24);
+    Stamp back(path);
+    ASSERT_EQ(back.status, 1);
+    EXPECT_LE(MaxDiff(StampRgb(back.bitmap), decoded), 4);
+    EXPECT_EQ(Shell("djpeg -outfile /dev/null '" + path + "' 2>&1"), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, IptcCommentsSetAsExiftoolReadsThem) {
+  for (const char* name : {"exif.jpg", "plain.jpg"}) {
+    SCOPED_TRACE(name);
+    std::string path = scratch.Copy(name);
+    std::string image = Djpeg(path);
+    std::string warnings = Shell("exiftool -validate -warning -a '" + path + "' | grep '^Warning'");
+    Comments com;
+    com.Set(222, "A new caption");
+    com.Set(211, "Vork City");  // 2:90 City
+    ASSERT_EQ(SetComment(path, com), 1);
+    EXPECT_EQ(Shell("exiftool -s3 -IPTC:Caption-Abstract -IPTC:City '" + path + "'"), "A new caption\nVork City\n");
+    EXPECT_EQ(GetComment(path, 222).second, "A new caption");
+    EXPECT_EQ(Djpeg(path), image);
+    EXPECT_EQ(Shell("exiftool -validate -warning -a '" + path + "' | grep '^Warning'"), warnings);
+  }
+  std::string path = scratch.dir() + "/exif.jpg";
+  EXPECT_EQ(Shell("exiftool -s3 -sep , -IPTC:Keywords '" + path + "'"), "alpha,beta\n");  // kept
+}
+
+}  // namespace
+
+namespace {
+
+int KeepExif(int32_t marker, uint32_t length, const uint8_t* payload, void* user, void*) {
+  auto* out = static_cast<std::vector<std::pair<int, std::vector<uint8_t>>>*>(user);
+  out->push_back({marker, std::vector<uint8_t>(payload, payload + length)});
+  return 0;
+}
+
+TEST_F(CmpMetadata, TiffPagesGiveTheirTagsAsExiftoolListsThem) {
+  std::string tif = MetaFixtures::Get().dir + "/page.tif";
+  EXPECT_EQ(Enumerate(tif, false).tags, ExiftoolTags(tif, false));
+  EXPECT_EQ(GetComment(tif, 6).second, "VorkCam");
+  EXPECT_EQ(GetComment(tif, 0).second, "Somebody");
+  EXPECT_EQ(GetComment(tif, 11).second, "2024:05:06 07:08:09");
+  // The page's descriptive tags as one Exif segment, which exiftool reads
+  // when it is put into a JPEG file.
+  std::vector<std::pair<int, std::vector<uint8_t>>> seen;
+  CmpMarkerRecord m = {tif.c_str(), KeepExif, &seen};
+  ASSERT_EQ(fltGetMarkersCMP(&m), 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, 0xE1);
+  std::string jpg = WithApp2(scratch, "carrier.jpg", {});
+  std::vector<uint8_t> bytes = ReadFile(jpg);
+  size_t n = seen[0].second.size() + 2;
+  std::vector<uint8_t> head = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t(n >> 8), uint8_t(n)};
+  head.insert(head.end(), seen[0].second.begin(), seen[0].second.end());
+  head.insert(head.end(), bytes.begin() + 2, bytes.end());
+  std::ofstream(jpg, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), head.size());
+  EXPECT_EQ(Shell("exiftool -n -s3 -IFD0:Make -IFD0:Artist -ExifIFD:DateTimeOriginal -GPS:GPSLatitudeRef '" + jpg + "'"),
+            "VorkCam\nSomebody\n2024:05:06 07:08:09\nS\n");
+  EXPECT_EQ(Shell("exiftool -s3 -IFD0:StripOffsets '" + jpg + "'"), "");  // layout tags stay behind
+  // Writing TIFF files waits for the TIFF filter; CMP files are never
+  // compacted.
+  CmpTagRecord del = TagRecord(tif, 0, 271);
+  EXPECT_EQ(fltDeleteTagCMP(&del), -16);
+  CmpCompactRecord compactTiff = CompactRecord(tif, tif);
+  EXPECT_EQ(fltCompact(&compactTiff), -16);
+  std::string cmp = scratch.dir() + "/header.cmp";
+  std::ofstream(cmp, std::ios::binary) << "VO" << std::string(64, '\0');
+  CmpCompactRecord compactCmp = CompactRecord(cmp, cmp);
+  EXPECT_EQ(fltCompact(&compactCmp), -1904);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, RawThumbnailLayoutsOutsideTheReadersReach) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  EXPECT_EQ(Stamp(dir + "/exif_ycc22.jpg").status, -12);   // YCbCr 2 x 2
+  EXPECT_EQ(Stamp(dir + "/exif_raw_rot.jpg").status, -142);  // orientation 6
+  ExifThumbnailDescription d = {};
+  d.Width = 161, d.Photometric = 6, d.YCbCrSubsampling[0] = 2, d.YCbCrSubsampling[1] = 1;
+  EXPECT_EQ(GetBytesPerRead(&d), 81 * 4);
+  d.Photometric = 2, d.TotalBits = 24;
+  EXPECT_EQ(GetBytesPerRead(&d), 161 * 3);
+  EXPECT_EQ(GetBytesPerRead(nullptr), -13);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, JfifSavesCarryTheStampAsJfxx) {
+  StampBitmap image(64, 48), thumb(20, 10), wide(300, 10);
+  struct Case {
+    uint32_t flags;
+    BITMAPHANDLE* stamp;
+    int status;
+  } cases[] = {{0, &thumb.bitmap, 1}, {0x1000, &thumb.bitmap, 1}, {0, &wide.bitmap, -141}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    std::string path = scratch.dir() + "/jfxx" + std::to_string(c.flags) + std::to_string(c.status) + ".jpg";
+    FilterSaveExtras extras = {c.stamp, 0, 0};
+    FilterSaveOptions options = {sizeof options, c.flags, 0, 0, 0, 0, 0, 0};
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = path.c_str();
+    r.Bitmap = &image.bitmap;
+    r.Format = 21;
+    r.Quality = 20;
+    r.Extras = &extras;
+    r.Options = &options;
+    ASSERT_EQ(fltSaveCMP(&r), c.status);
+    if (c.status != 1) {
+      EXPECT_NE(access(path.c_str(), F_OK), 0);  // no file left
+      continue;
+    }
+    EXPECT_EQ(Shell("djpeg -outfile /dev/null '" + path + "' 2>&1"), "");
+    Stamp back(path);
+    ASSERT_EQ(back.status, 1);
+    if (c.flags == 0) {
+      EXPECT_EQ(StampRgb(back.bitmap), StampRgb(thumb.bitmap));
+    } else {
+      std::string extracted = scratch.dir() + "/jfxx_thumb.jpg";
+      system(("exiftool -b -JFXX:ThumbnailImage '" + path + "' > '" + extracted + "'").c_str());
+      int w = 0, h = 0;
+      std::vector<uint8_t> decoded = DjpegRgb(extracted, &w, &h);
+      EXPECT_EQ(w, 20);
+      EXPECT_LE(MaxDiff(StampRgb(back.bitmap), decoded), 4);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int SumSizes(int32_t, uint16_t, uint16_t, uint32_t, const void*, uint32_t size, void* user) {
+  *static_cast<uint64_t*>(user) += size;
+  return 0;
+}
+
+TEST_F(CmpMetadata, HostileHeadsCostNoMoreThanTheirBytes) {
+  // 5,000 entries that all point at one 40,000-byte value of the block:
+  // copied out in full they would take 200 MB.
+  std::vector<uint8_t> block = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const uint16_t count = 5000;
+  block.push_back(uint8_t(count)), block.push_back(uint8_t(count >> 8));
+  for (uint16_t i = 0; i < count; i++) {
+    const uint16_t tag = uint16_t(1000 + i);
+    const uint8_t e[12] = {uint8_t(tag), uint8_t(tag >> 8), 1, 0, 0x40, 0x9C, 0, 0, 10, 0, 0, 0};  // BYTE x 40000 at 10
+    block.insert(block.end(), e, e + 12);
+  }
+  block.insert(block.end(), 4, 0);
+  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+  payload.insert(payload.end(), block.begin(), block.end());
+  std::vector<uint8_t> bare = ReadFile(MetaFixtures::Get().dir + "/bare.jpg");
+  size_t n = payload.size() + 2;
+  std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t(n >> 8), uint8_t(n)};
+  file.insert(file.end(), payload.begin(), payload.end());
+  file.insert(file.end(), bare.begin() + 2, bare.end());
+  std::string path = scratch.dir() + "/overlap.jpg";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  uint64_t total = 0;
+  CmpTagRecord r = {};
+  r.FileName = path.c_str();
+  r.Callback = SumSizes;
+  r.User = &total;
+  EXPECT_EQ(fltEnumTagsCMP(&r), 1);
+  EXPECT_LE(total, 2 * block.size() + 4096);
+  EXPECT_GT(total, 0u);
+  // Heads of nothing but fill bytes, or of 70,000 empty segments, are
+  // refused as they are.
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"fill.jpg", {0xFF, 0xD8}}, {"empty_segments.jpg", {0xFF, 0xD8}}};
+  cases[0].bytes.insert(cases[0].bytes.end(), 1 << 20, 0xFF);
+  for (int i = 0; i < 70000; i++)
+    cases[1].bytes.insert(cases[1].bytes.end(), {0xFF, 0xE5, 0x00, 0x02});
+  for (Case& c : cases) {
+    std::string p = scratch.dir() + "/" + c.name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), c.bytes.size());
+    CmpMarkerRecord m = {p.c_str(), LogMarker, nullptr};
+    MarkerLog log;
+    m.User = &log;
+    EXPECT_EQ(fltGetMarkersCMP(&m), -9) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CmpMetadata, ConcurrentReadsOfOneFileAgree) {
+  std::string path = MetaFixtures::Get().dir + "/exif_thumb.jpg";
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; i++) {
+        Stamp s(path);
+        char make[16] = {};
+        CmpTagRecord r = TagRecord(path, 0, 271);
+        r.Data = make, r.DataSize = sizeof make;
+        if (s.status == 1 && s.bitmap.Width == 16 && fltGetTagCMP(&r) == 1 && std::string(make) == "VorkCam" &&
+            GetComment(path, 222).second == "A caption")
+          good++;
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  EXPECT_EQ(good.load(), 20);
+}
+
+}  // namespace

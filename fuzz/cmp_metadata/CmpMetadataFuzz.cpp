@@ -1,0 +1,154 @@
+// Any bytes through the metadata exports: a negative status or a
+// well-formed file, memory bounded by the input, nothing left behind in the
+// temporary folder.
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Meta/CmpMetaRecords.h"
+#include "Meta/JpegSegments.h"
+#include "vkbitmap.h"
+
+namespace {
+
+int Markers(int32_t, uint32_t length, const uint8_t* payload, void*, void*) {
+  if (length > 0) {
+    volatile uint8_t touch = payload[0] ^ payload[length - 1];
+    (void)touch;
+  }
+  return 0;
+}
+
+int Tags(int32_t, uint16_t, uint16_t, uint32_t, const void* value, uint32_t size, void*) {
+  if (size > 0) {
+    volatile uint8_t touch = static_cast<const uint8_t*>(value)[size - 1];
+    (void)touch;
+  }
+  return 0;
+}
+
+size_t Entries(const std::string& dir) {
+  size_t n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+void Write(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f)
+    abort();
+  if (size && fwrite(data, 1, size, f) != size)
+    abort();
+  fclose(f);
+}
+
+}  // namespace
+
+std::string g_dir;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (g_dir.empty()) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/vk-fuzz-meta-XXXXXX";
+    if (!mkdtemp(&pattern[0]))
+      abort();
+    g_dir = pattern;
+    atexit([] { rmdir(g_dir.c_str()); });
+  }
+  const std::string& dir = g_dir;
+  // A marker list after the last "VMRK" of the input, its size what follows.
+  std::vector<uint8_t> list;
+  for (size_t i = size >= 4 ? size - 4 : 0; i-- > 0;)
+    if (memcmp(data + i, "VMRK", 4) == 0) {
+      uint32_t n = static_cast<uint32_t>(size - i - 4);
+      list.assign(data + i, data + i + 4);
+      list.insert(list.end(), reinterpret_cast<uint8_t*>(&n), reinterpret_cast<uint8_t*>(&n) + 4);
+      list.insert(list.end(), data + i + 4, data + size);
+      break;
+    }
+  std::string path = dir + "/in.jpg", copy = dir + "/out.jpg";
+  Write(path, data, size);
+  const char* name = path.c_str();
+
+  // The image data (from the first SOS on) that every edit must keep.
+  JpegHead before;
+  bool jpeg = JpegReadHead(name, &before) == 0;
+  std::vector<uint8_t> image(jpeg ? data + before.tailOffset : data, jpeg ? data + size : data);
+
+  char buffer[256];
+  for (int number : {3, 6, 11, 191, 222}) {
+    CmpCommentRecord c = {name, number, buffer, sizeof buffer, nullptr, nullptr};
+    fltCommentCMP(&c);
+  }
+  CmpMarkerRecord m = {name, Markers, nullptr};
+  fltGetMarkersCMP(&m);
+  CmpTagRecord t = {};
+  t.FileName = name;
+  t.Callback = Tags;
+  fltEnumTagsCMP(&t);
+  t.Tag = 271, t.Data = buffer, t.DataSize = sizeof buffer;
+  fltGetTagCMP(&t);
+  BITMAPHANDLE bitmap = {};
+  bitmap.uStructSize = sizeof bitmap;
+  CmpStampRecord s = {name, &bitmap, nullptr, 0};
+  fltGetStampCMP(&s);
+  V_FreeBitmap(&bitmap);
+  CmpExtensionRecord x = {name, nullptr, nullptr};
+  if (fltGetExtensionCMP(&x) == 1)
+    fltFreeExtensionCMP(x.List);
+
+  CmpCommentEntry comments[CMP_COMMENT_COUNT] = {};
+  comments[3] = {"fuzz", 4};
+  comments[0] = {"artist", 6};
+  CmpSetCommentRecord sc = {name, nullptr, comments, list.empty() ? nullptr : list.data(), nullptr, nullptr, nullptr};
+  fltSetCommentCMP(&sc);
+  uint16_t orientation = 3;
+  CmpTagRecord st = {};
+  st.FileName = name, st.Tag = 274, st.Type = 3, st.Count = 1, st.Data = &orientation, st.DataSize = 2;
+  fltSetTagCMP(&st);
+  CmpTagRecord dt = {};
+  dt.FileName = name, dt.Tag = 271;
+  fltDeleteTagCMP(&dt);
+  CmpCommentRecord dc = {name, 3, nullptr, 0, nullptr, nullptr};
+  fltDeleteCommentCMP(&dc);
+  static BITMAPHANDLE stamp = [] {
+    BITMAPHANDLE b = {};
+    V_CreateBitmap(&b, sizeof b, VK_MEMORY_CONVENTIONAL, 8, 6, 24, VK_ORDER_RGB, nullptr, 1, nullptr, 0);
+    return b;
+  }();
+  CmpStampRecord ss = {name, &stamp, nullptr, 0};
+  fltSetStampCMP(&ss);
+  CmpCompactRecord cc = {name, copy.c_str(), nullptr};
+  fltCompact(&cc);
+  CmpCompactRecord inPlace = {name, name, nullptr};
+  fltCompact(&inPlace);
+  JpegHead after;
+  if (jpeg) {
+    // Edited or not, the file is still a JPEG stream with the same image.
+    if (JpegReadHead(name, &after) != 0)
+      __builtin_trap();
+    FILE* f = fopen(name, "rb");
+    std::vector<uint8_t> now(static_cast<size_t>(after.fileSize));
+    if (!f || fread(now.data(), 1, now.size(), f) != now.size())
+      __builtin_trap();
+    fclose(f);
+    if (std::vector<uint8_t>(now.begin() + after.tailOffset, now.end()) != image)
+      __builtin_trap();
+  }
+  remove(copy.c_str());
+  remove(path.c_str());
+  if (Entries(dir) != 0)
+    __builtin_trap();  // a temporary left beside the file
+  return 0;
+}
