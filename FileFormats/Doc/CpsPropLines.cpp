@@ -151,8 +151,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     }
     // Text resumes after an exclusion area the line's band crosses; a line
     // with no room beside it moves below it.
-    c.wrapFlags[0] = 0;
-    if (i == start) c.wrapLimit = 0;
+    // Written only when set: a long story's records stay clean in the cache.
+    if (c.wrapFlags[0]) c.wrapFlags[0] = 0;
+    if (i == start && c.wrapLimit != 0) c.wrapLimit = 0;
     bool blocked = false;
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);

@@ -213,8 +213,10 @@ void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
   // Lines inside laid-out table cells belong to their row layouts and stay
   // (a row's first character and a continuation's are cell lines too).
   for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k) {
-    if (!(s->chars[k].tableDepth && rows)) s->chars[k].lineEnd = 0;
-    s->chars[k].columnEnd = 0;
+    DocCharRecord& c = s->chars[k];
+    // Written only when set: a long story's records stay clean in the cache.
+    if (c.lineEnd && !(c.tableDepth && rows)) c.lineEnd = 0;
+    if (c.columnEnd) c.columnEnd = 0;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -484,7 +485,8 @@ double InOrder(const std::vector<std::string>& a, const std::vector<std::string>
 
 using doc_fixtures::TextWords;
 
-// The "text" strings of a document-core JSON export, in order (escapes kept but for quotes).
+// The "text" strings of a document-core JSON export, in order, unescaped
+// (control escapes read as white space).
 std::string JsonTexts(const std::string& json) {
   std::string out;
   const std::string key = "\"text\":\"";
@@ -492,12 +494,55 @@ std::string JsonTexts(const std::string& json) {
     at += key.size();
     std::string value;
     while (at < json.size() && json[at] != '"') {
-      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      if (json[at] == '\\' && at + 1 < json.size()) {
+        const char e = json[++at];
+        if (e == 'u' && at + 4 < json.size()) {
+          value += ' ';  // only controls and line separators are written as \u
+          at += 5;
+          continue;
+        }
+        value += e == '"' || e == '\\' || e == '/' ? e : ' ';
+        ++at;
+        continue;
+      }
       value += json[at++];
     }
     out += value + " ";
   }
   return out;
+}
+
+// The characters of a UTF-8 text but white space and a byte-order mark.
+std::u32string VisibleChars(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += n;
+    if (cp != 0xFEFF && cp != 0xA0 && !(cp < 0x80 && std::isspace(static_cast<int>(cp)))) out += cp;
+  }
+  return out;
+}
+
+// Characters of b matched in order by a (longest common subsequence by the
+// greedy diff of two sequences, edits bounded), over the characters of b.
+double CharsInOrder(const std::u32string& a, const std::u32string& b) {
+  if (b.empty()) return 1;
+  const int64_t n = static_cast<int64_t>(a.size()), m = static_cast<int64_t>(b.size());
+  const int64_t limit = std::min<int64_t>(n + m, 20000);
+  std::vector<int64_t> v(static_cast<size_t>(2 * limit + 3), 0);
+  const int64_t off = limit + 1;
+  for (int64_t d = 0; d <= limit; ++d)
+    for (int64_t k = -d; k <= d; k += 2) {
+      int64_t x = k == -d || (k != d && v[off + k - 1] < v[off + k + 1]) ? v[off + k + 1] : v[off + k - 1] + 1;
+      int64_t y = x - k;
+      while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+      v[off + k] = x;
+      if (x >= n && y >= m) return static_cast<double>((n + m - d) / 2) / m;
+    }
+  return 0;  // more edits than the bound: far apart
 }
 
 // The document-core road: paragraphs in LibreOffice's order, the table with
@@ -524,6 +569,9 @@ TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
   const std::vector<std::string> ours = TextWords(JsonTexts(json)), theirs = TextWords(Read(Folder() + "/flow.txt"));
   ASSERT_GT(theirs.size(), 500u);
   EXPECT_GE(InOrder(ours, theirs), 0.995);
+  const std::u32string ourChars = VisibleChars(JsonTexts(json)), theirChars = VisibleChars(Read(Folder() + "/flow.txt"));
+  ASSERT_GT(theirChars.size(), 2000u);
+  EXPECT_GE(CharsInOrder(ourChars, theirChars), 0.995) << ourChars.size() << " against " << theirChars.size();
 }
 
 // Compressed metafile pictures: inflated whole, refused past the bound,
