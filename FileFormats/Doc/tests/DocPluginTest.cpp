@@ -7,9 +7,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "DocFloatingObject.h"
 #include "DocHostPages.h"
 #include "DocPlugin.h"
 #include "DocLoad.h"
@@ -716,6 +717,65 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
   }
+}
+
+// A floating shape anchored in the third paragraph but placed at the top of
+// the page (square wrapping, 2 by 1 inches at the column's left): the lines
+// laid out before its anchor was reached are laid out again around it, once.
+TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/long.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  DocStory& story = layout->stories[kDocStoryMain];
+  ASSERT_GT(story.paraCount, 4);
+  const int32_t pagesBefore = layout->pageCount;
+  const int32_t anchor = story.paras[2].limit - 2;
+  const DocSection& section = layout->sections[0];
+  auto* f = static_cast<DocFloatingObject*>(V_LocalAllocInit(1, sizeof(DocFloatingObject), VK_SRC));
+  ASSERT_NE(f, nullptr);
+  f->wr = 2;
+  f->posH = f->posV = 1;
+  f->posRelH = f->posRelV = 2;
+  f->xaLeft = section.leftMargin;
+  f->yaTop = section.topMargin;
+  f->xaRight = f->xaLeft + 2880;
+  f->yaBottom = f->yaTop + 1440;
+  f->width = 2880;
+  f->height = 1440;
+  DocCharRecord& c = story.chars[anchor];
+  c.kind = kDocCharObject;
+  c.object = f;
+  c.fineWidth = c.width = 0;
+  ++story.attachments;  // freed with the story
+  for (int32_t k = 0; k < story.charCount; ++k) {
+    story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+    story.chars[k].wrapFlags[0] = 0;
+  }
+  layout->allPages = 0;
+  layout->requestedPage = 1;
+  DocReader reader;
+  reader.layout = layout;
+  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeGlyphCache(&reader);
+  ASSERT_GE(layout->pageCount, 1);
+  ASSERT_GT(layout->pages[0].lastChar, anchor);
+  // Lines beside the inch-high shape resume past its right edge, those before
+  // its anchor among them; nothing below it moves.
+  int32_t before = 0, resumed = 0;
+  for (int32_t k = 0; k <= layout->pages[0].lastChar; ++k) {
+    const DocCharRecord& r = story.chars[k];
+    if (r.wrapFlags[0] != 2) continue;
+    ++resumed;
+    if (k < anchor) ++before;
+    EXPECT_GE(r.resume[0], 2880 / kDocTwipsPerFineUnit - 1) << k;
+  }
+  EXPECT_GE(before, 4);
+  EXPECT_LE(resumed, 8);
+  EXPECT_LE(layout->pageCount, pagesBefore + 1);
 }
 
 // A framed block (positioned paragraphs, which LibreOffice does not write
