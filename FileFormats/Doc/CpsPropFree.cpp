@@ -11,8 +11,14 @@ using namespace docread;
 
 void CpsProp_FreeStory(DocStory* story) {
   if (!story) return;
-  for (int32_t i = 0; story->chars && story->attachments > 0 && i < story->charCount + 2; ++i) {
+  // The count of attached records lets the walk end at the last one rather
+  // than read every character record of a long story.
+  int64_t left = story->attachments;
+  for (int32_t i = 0; story->chars && left > 0 && i < story->charCount + 2; ++i) {
     DocCharRecord& c = story->chars[i];
+    if (!c.listLabel && !c.note && !c.fieldText && !c.rowLayouts && !c.picture && !c.object) continue;
+    left -= (c.listLabel != nullptr) + (c.note != nullptr) + (c.fieldText != nullptr) + (c.rowLayouts != nullptr) +
+            (c.picture != nullptr) + (c.object != nullptr);
     CpsProp_FreeListLabel(c.listLabel);
     Free(c.note);
     Free(c.fieldText);

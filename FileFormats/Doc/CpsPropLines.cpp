@@ -154,22 +154,28 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     }
     // Text resumes after an exclusion area the line's band crosses; a line
     // with no room beside it moves below it.
-    c.wrapFlags[0] = 0;
-    if (i == start) c.wrapLimit = 0;
+    // Written only when set: a long story's records stay clean in the cache.
+    if (c.wrapFlags[0]) c.wrapFlags[0] = 0;
+    if (i == start && c.wrapLimit != 0) c.wrapLimit = 0;
     bool blocked = false;
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
       for (int32_t e = 0; e < reader->exclusionCount; ++e) {
         const DocExclusion& a = reader->exclusions[e];
         if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
-        // A floating shape's area keeps whole words out of it; a frame's
-        // area moves the text at the character that reaches it.
-        const bool shape =
-            a.anchor >= 0 && a.anchor < story->charCount && story->chars[a.anchor].kind == kDocCharObject;
-        if ((shape ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
+        // A floating shape's or a Word frame's area keeps whole words out of
+        // it; another area moves the text at the character that reaches it.
+        const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
+        const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
+        const bool frame = anchored && !shape && story->chars[a.anchor].frame.positioned;
+        const bool whole = shape || frame;
+        if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
-        // No room after a shape: text already on the line ends before it.
-        if (shape && resume >= available && i > start && line > x && shift <= 0) {
+        // No room after a shape, or (a frame's text flows on its wider side
+        // only) less room after a frame than before it: text already on the
+        // line ends before it.
+        const bool noRoomAfter = resume >= available || (frame && available - resume < a.left - x);
+        if (whole && noRoomAfter && i > start && line > x && shift <= 0) {
           blocked = true;
           story->chars[start].wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
           break;
@@ -179,10 +185,10 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
           if (below > shift) shift = below;
           continue;
         }
-        const int32_t from = shape && word > 0 ? (lastBreak + 1 > start ? lastBreak + 1 : start) : i;
+        const int32_t from = whole && word > 0 ? (lastBreak + 1 > start ? lastBreak + 1 : start) : i;
         DocCharRecord& w = story->chars[from];
-        // 2: a shape's area, which the page drawing keeps the text out of.
-        w.wrapFlags[0] = shape ? 2 : 1;
+        // 2: a shape's or a frame's area, which the page drawing keeps the text out of.
+        w.wrapFlags[0] = whole ? 2 : 1;
         w.resume[0] = resume;
         w.resume[1] = a.leftPixels + a.widthPixels;
         line = resume + (from < i ? word : 0);

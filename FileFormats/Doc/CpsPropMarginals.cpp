@@ -49,13 +49,17 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
       const double after = story->paras[previous].spaceAfter;
       before = before > after ? before - after : 0;
     }
-    total += before / kDocTwipsPerPixel;
+    // The block's first line stands at the frame's top, as the drawing puts
+    // it: the first paragraph's space before is not part of the frame's
+    // height...
+    if (previous >= 0) total += before / kDocTwipsPerPixel;
     for (bool firstLine = true; i < end; firstLine = false) {
       DocLineRequest q;
       q.start = i;
       q.paragraphLimit = end;
       q.paragraph = p;
-      q.available = width;
+      // Lines start at the frame's left (x) and end at its right edge.
+      q.available = x + width;
       q.leftOffset = x;
       q.firstLine = firstLine ? 1 : 0;
       q.section = section;
@@ -68,7 +72,8 @@ int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocS
       i = lastOfLine + 1 > i ? lastOfLine + 1 : i + 1;
     }
     const int32_t next = end <= last ? ParaOf(story, end) : -1;
-    if (!(next >= 0 && para.contextualSpacing && story->paras[next].style == para.style))
+    // ... nor is the last paragraph's space after: the frame ends with its text.
+    if (next >= 0 && !(para.contextualSpacing && story->paras[next].style == para.style))
       total += para.spaceAfter / kDocTwipsPerPixel;
     previous = p;
   }

@@ -77,7 +77,8 @@ int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRu
 
 int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font) {
   if (!reader || !record || !run) return VK_ERR_INVALID_PARAMETER;
-  const int first = std::toupper(static_cast<unsigned char>(font.faceName[0]));
+  // ASCII capitals by hand: the library call costs more than the rest of a cached measure.
+  const int first = font.faceName[0] >= 'a' && font.faceName[0] <= 'z' ? font.faceName[0] - 'a' + 'A' : font.faceName[0];
   if (first < 'A' || first > 'Z') return MeasureDirect(reader, record, run);
   int32_t status = VK_SUCCESS;
   if (!reader->glyphs) {

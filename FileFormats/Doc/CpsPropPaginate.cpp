@@ -2,6 +2,7 @@
 // columns, hard page and column breaks, table rows, keep and widow rules),
 // one page record per page, stopping once the wanted page is complete so
 // that a later request resumes from the last record.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -52,6 +53,15 @@ struct Pager {
   std::vector<Item> items;
   double deepest = 0;
   bool columnBreak = false;
+  // A floating shape whose area starts above lines already placed lays the
+  // column out again from its first character: the notes the column found
+  // that far, whether it holds only lines (rows, frames and a section change
+  // are not laid out again), and the shapes that restarted this page, each
+  // at most once.
+  double columnNotes = 0;
+  bool columnRewindable = true;
+  int32_t restartedPage = -1;
+  std::vector<int32_t> restartedBy;
 };
 
 // The section's placed lines start afresh (a new page, a new section).
@@ -146,6 +156,8 @@ void SetNumbering(Pager& g) {
 
 void ResetColumn(Pager& g) {
   g.firstInColumn = true;
+  g.columnNotes = g.notes;
+  g.columnRewindable = true;
   g.linesHere = 0;
   g.lineBefore = g.lastLineStart = -1;
   g.chainStart = -1;
@@ -213,8 +225,10 @@ void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
   // Lines inside laid-out table cells belong to their row layouts and stay
   // (a row's first character and a continuation's are cell lines too).
   for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k) {
-    if (!(s->chars[k].tableDepth && rows)) s->chars[k].lineEnd = 0;
-    s->chars[k].columnEnd = 0;
+    DocCharRecord& c = s->chars[k];
+    // Written only when set: a long story's records stay clean in the cache.
+    if (c.lineEnd && !(c.tableDepth && rows)) c.lineEnd = 0;
+    if (c.columnEnd) c.columnEnd = 0;
   }
 }
 
@@ -410,6 +424,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.section = next;
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
+        g.columnRewindable = false;
         g.column = 0;
         g.columnTop = g.y;
         g.section->currentColumn = 1;
@@ -460,6 +475,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
           g.notes += rowNotes;
           g.y += DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]);
           AddItem(g, cur, kept, DocFlow_RowHeight(&story->chars[cur].rowLayouts[0]));
+          g.columnRewindable = false;
           g.firstInColumn = false;
           g.chainStart = -1;
           g.previousPara = DocFlow_Paragraph(story, kept);
@@ -489,6 +505,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       g.notes += rowNotes;
       g.y += h;
       AddItem(g, cur, last, h);
+      g.columnRewindable = false;
       g.firstInColumn = false;
       g.chainStart = -1;
       g.previousPara = DocFlow_Paragraph(story, last);
@@ -501,6 +518,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // takes its height and its distance from the text.
     if (c.frame.positioned && !c.tableDepth && cur == DocFlow_ParagraphFirst(story, DocFlow_Paragraph(story, cur))) {
       if ((status = PlaceFrame(g, cur, n)) != VK_SUCCESS) return status;
+      g.columnRewindable = false;
       cur = c.frameLast + 1;
       g.para = -1;
       g.firstInColumn = false;
@@ -556,8 +574,39 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     q.paginating = 1;
     q.pageTop = g.top;
     double heights[2] = {0, 0};
+    int32_t restart = 0, pendingObject = -1;
+    q.restart = &restart;
+    q.pendingObject = &pendingObject;
     int32_t end = CpsProp_BuildLine(reader, story, &q, heights);
     if (end < 0) return end;
+    if (restart) {
+      if (g.restartedPage != g.count) {
+        g.restartedPage = g.count;
+        g.restartedBy.clear();
+      }
+      const bool again = std::find(g.restartedBy.begin(), g.restartedBy.end(), pendingObject) != g.restartedBy.end();
+      if (!again && g.columnRewindable && cur > g.columnFirst && g.restartedBy.size() < 64) {
+        // The shape's area stays listed: the column's lines flow around it now.
+        g.restartedBy.push_back(pendingObject);
+        ClearMarks(story, g.columnFirst, cur - 1, rows);
+        DropItems(g, g.columnFirst);
+        cur = g.columnFirst;
+        g.y = g.columnTop;
+        g.notes = g.columnNotes;
+        ResetColumn(g);
+        g.para = -1;
+        g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+        breakAt = -1;
+        if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+        continue;
+      }
+      // Laid out already, or nothing to lay out again: the line takes the
+      // area as it stands (listed now, it asks no more).
+      q.restart = nullptr;
+      q.pendingObject = nullptr;
+      heights[0] = heights[1] = 0;
+      if ((end = CpsProp_BuildLine(reader, story, &q, heights)) < 0) return end;
+    }
     if (end < cur) end = cur;
     // A line with no room beside a shape stands below it.
     const double drop = story->chars[cur].wrapDrop > 0 ? story->chars[cur].wrapDrop : 0;

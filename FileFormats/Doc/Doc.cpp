@@ -315,9 +315,10 @@ int DrawAndDeliver(FilterLoadRecord* record, DocLayout* layout, int32_t page, in
   if (width <= 0 || height <= 0 || static_cast<double>(width) * height * 3 > 1.5e9) return VK_ERR_PAGE_TOO_LARGE;
   vkdrw::Engine* hostEngine = static_cast<vkdrw::Engine*>(record->Engine);
   BITMAPHANDLE bitmap{};
+  // The page is filled white below: no zeroing pass first.
   int status = hostEngine ? V_InitBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, width, height, 24)
-                          : V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, width, height, 24, 1,
-                                           nullptr, 1, nullptr, 0);
+                          : V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED,
+                                           width, height, 24, 1, nullptr, 1, nullptr, 0);
   if (status != VK_SUCCESS) return hostEngine ? status : Doc_ReportAllocationFailure(static_cast<size_t>(width) * height * 3);
   bitmap.XResolution = bitmap.YResolution = resolution;
   if ((bitmap.Flags & VK_BMF_ALLOCATED) && (status = V_FillBitmap(&bitmap, 0xFFFFFFu)) != VK_SUCCESS) {

@@ -3,12 +3,15 @@
 // to PDF in one call less a call converting one copy (its start-up), per
 // page. Goals: ours at most 0.2 of LibreOffice's per page, and page 50 drawn
 // after page 49 at most twice the drawing of page 1 (pagination resumes
-// rather than starting again). Exits 1 when a goal is missed.
+// rather than starting again), and the peak resident size of a process
+// rendering every page at most 1.5 times LibreOffice's for converting the
+// document. Exits 1 when a goal is missed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "BenchChild.h"
 #include "BenchTiming.h"
 #include "OfficePdfAnchor.h"
 #include "vkbitmap.h"
@@ -19,6 +22,7 @@ namespace doc_render_bench {
 constexpr int kCopies = 20;
 constexpr double kGoal = 0.2;
 constexpr double kResumeGoal = 2.0;
+constexpr double kMemoryGoal = 1.5;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -68,8 +72,13 @@ bool Resume(const std::string& path, double* first, double* fiftieth) {
 
 }  // namespace doc_render_bench
 
-int main() {
+int main(int argc, char** argv) {
   using namespace doc_render_bench;
+  // The child whose peak memory is measured: every page of one document.
+  if (argc == 3 && std::string(argv[1]) == "--render") {
+    int32_t count = 0;
+    return AllPages(argv[2], &count) >= 0 && count > 0 ? 0 : 1;
+  }
   char pattern[] = "/tmp/bench_doc_render_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
@@ -90,6 +99,14 @@ int main() {
     if (a < first) first = a;
     if (b < fiftieth) fiftieth = b;
   }
+  // Peak resident sizes: a process of ours rendering every page, and one
+  // LibreOffice conversion of the document (its profile made by now).
+  const std::string self = vkbench::SelfExecutable();
+  const vkbench::ChildResult mine = vkbench::RunChild(self + " --render " + path);
+  const vkbench::ChildResult office =
+      vkbench::RunChild("mkdir -p " + dir + "/memory && soffice -env:UserInstallation=file://" + dir +
+                        "/one/profile --headless --convert-to pdf --outdir " + dir + "/memory " + path);
+  ok = ok && !self.empty() && mine.ok && office.ok && office.peakKb > 0;
   vkbench::RunShell("rm -rf " + dir);
   if (!ok || pages < 90) {
     std::fprintf(stderr, "doc_render: the document did not render (%d pages)\n", pages);
@@ -102,5 +119,8 @@ int main() {
               perPage, theirsPerPage, ratio, kGoal);
   std::printf("doc_render: page 1 %.4f s, page 50 after 49 %.4f s, ratio %.2f (goal %.1f)\n", first, fiftieth,
               resume, kResumeGoal);
-  return theirs > 0 && ratio <= kGoal && resume <= kResumeGoal ? 0 : 1;
+  const double memory = double(mine.peakKb) / double(office.peakKb);
+  std::printf("doc_render: peak memory ours %ld KB, LibreOffice %ld KB, ratio %.2f (goal %.1f)\n", mine.peakKb,
+              office.peakKb, memory, kMemoryGoal);
+  return theirs > 0 && ratio <= kGoal && resume <= kResumeGoal && memory <= kMemoryGoal ? 0 : 1;
 }

@@ -4,7 +4,9 @@ of scripts/fixtures/make_doc_page_fixtures.py (columns, an inline picture, a tab
 repeated header row and page fields), one whose line is taller than the
 page body, and those of scripts/fixtures/make_doc_table_fixtures.py (rows
 split over pages, tables of every kind, form fields and a floating
-picture), each also cut short and behind option bytes that ask for pages
+picture) and of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
+away from the left margin, a box that the text passes above and below),
+each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones.
 
 Usage: make_seeds.py  (writes doc_plugin/seeds and doc_doccore/seeds)
@@ -19,6 +21,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "scripts", "fixtures"))
 import make_doc_page_fixtures as pages  # noqa: E402
 import make_doc_table_fixtures as tables  # noqa: E402
+import make_doc_text_page_fixtures as text_pages  # noqa: E402
 
 
 def tall_doc():
@@ -34,6 +37,7 @@ def main():
     work = tempfile.mkdtemp(prefix="doc-seeds-")
     pages.main(work)
     tables.main(work)
+    text_pages.main(work)
     with open(os.path.join(work, "tall.fodt"), "w", encoding="utf-8") as f:
         f.write(tall_doc())
     office = ["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to",
@@ -46,7 +50,7 @@ def main():
     # Option byte: low bits the info page, next bits the load page
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
-    for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects"):
+    for name in ("flow", "columns", "tall", "picture", "split", "grid", "objects", "framed", "topbottom"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)

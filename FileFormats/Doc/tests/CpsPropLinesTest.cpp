@@ -438,6 +438,53 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
   EXPECT_EQ(l.reader.exclusionCount, 0);
 }
 
+// A Word frame's area keeps whole words out of it, and its text flows on
+// its wider side only: with more room after the frame the line resumes past
+// it, with less the line ends before it. Another area at the same place
+// moves the text at the character that reaches it.
+TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
+  const struct {
+    double left;
+    bool frame;
+    int32_t end, moved;  // the line's last character; where it resumes (-1 none)
+  } cases[] = {{30, true, 8, 3}, {70, true, 5, -1}, {70, false, 8, 7}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
+    Line l(u"aa aa aa aa");
+    l.story.chars[0].frame.positioned = k.frame ? 1 : 0;
+    DocExclusion area{};
+    area.left = k.left;
+    area.leftPixels = k.left * 3.75 / 9.6;
+    area.width = 30;
+    area.widthPixels = 30 * 3.75 / 9.6;
+    area.height = area.height2 = 100;
+    area.anchor = 0;
+    ASSERT_EQ(CpsProp_AppendExclusion(&l.reader, &area), 1);
+    EXPECT_EQ(l.Build(120), k.end);
+    for (int32_t i = 0; i < l.story.charCount; ++i)
+      EXPECT_EQ(l.story.chars[i].wrapFlags[0], i == k.moved ? (k.frame ? 2 : 1) : 0) << i;
+    if (k.moved >= 0) EXPECT_DOUBLE_EQ(l.story.chars[k.moved].resume[0], k.left + 30);
+    if (k.frame && k.moved < 0) EXPECT_DOUBLE_EQ(l.story.chars[0].wrapLimit, k.left * 3.75 / 9.6);
+  }
+}
+
+// A frame block laid out away from the column's left keeps its lines at the
+// frame's width; the spacing before its first paragraph and after its last
+// lies outside the frame's text.
+TEST(DocMarginals, FrameBlocksAwayFromTheLeftAndTheirSpacing) {
+  for (const double x : {0.0, 500.0}) {
+    SCOPED_TRACE(x);
+    Line l(u"aaaa bbbb\rcc");
+    l.story.chars[9].kind = kDocCharLineEnd;
+    l.story.paras[0].spaceBefore = 192;
+    l.story.paras[0].spaceAfter = 96;
+    double height = 0;
+    ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 0, 11, &height, x, 0, 60, 0), 1);
+    EXPECT_DOUBLE_EQ(height, 3 * 20);
+    EXPECT_EQ(l.story.chars[4].lineEnd, 1);
+  }
+}
+
 TEST(DocExclusions, FramesAndDroppedCapitals) {
   Line l(u"abcd");
   DocSection s{};

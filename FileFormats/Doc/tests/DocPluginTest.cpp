@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "DocFloatingObject.h"
 #include "DocHostPages.h"
 #include "DocPlugin.h"
 #include "DocLoad.h"
@@ -484,7 +486,8 @@ double InOrder(const std::vector<std::string>& a, const std::vector<std::string>
 
 using doc_fixtures::TextWords;
 
-// The "text" strings of a document-core JSON export, in order (escapes kept but for quotes).
+// The "text" strings of a document-core JSON export, in order, unescaped
+// (control escapes read as white space).
 std::string JsonTexts(const std::string& json) {
   std::string out;
   const std::string key = "\"text\":\"";
@@ -492,12 +495,55 @@ std::string JsonTexts(const std::string& json) {
     at += key.size();
     std::string value;
     while (at < json.size() && json[at] != '"') {
-      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      if (json[at] == '\\' && at + 1 < json.size()) {
+        const char e = json[++at];
+        if (e == 'u' && at + 4 < json.size()) {
+          value += ' ';  // only controls and line separators are written as \u
+          at += 5;
+          continue;
+        }
+        value += e == '"' || e == '\\' || e == '/' ? e : ' ';
+        ++at;
+        continue;
+      }
       value += json[at++];
     }
     out += value + " ";
   }
   return out;
+}
+
+// The characters of a UTF-8 text but white space and a byte-order mark.
+std::u32string VisibleChars(const std::string& text) {
+  std::u32string out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += n;
+    if (cp != 0xFEFF && cp != 0xA0 && !(cp < 0x80 && std::isspace(static_cast<int>(cp)))) out += cp;
+  }
+  return out;
+}
+
+// Characters of b matched in order by a (longest common subsequence by the
+// greedy diff of two sequences, edits bounded), over the characters of b.
+double CharsInOrder(const std::u32string& a, const std::u32string& b) {
+  if (b.empty()) return 1;
+  const int64_t n = static_cast<int64_t>(a.size()), m = static_cast<int64_t>(b.size());
+  const int64_t limit = std::min<int64_t>(n + m, 20000);
+  std::vector<int64_t> v(static_cast<size_t>(2 * limit + 3), 0);
+  const int64_t off = limit + 1;
+  for (int64_t d = 0; d <= limit; ++d)
+    for (int64_t k = -d; k <= d; k += 2) {
+      int64_t x = k == -d || (k != d && v[off + k - 1] < v[off + k + 1]) ? v[off + k + 1] : v[off + k - 1] + 1;
+      int64_t y = x - k;
+      while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+      v[off + k] = x;
+      if (x >= n && y >= m) return static_cast<double>((n + m - d) / 2) / m;
+    }
+  return 0;  // more edits than the bound: far apart
 }
 
 // The document-core road: paragraphs in LibreOffice's order, the table with
@@ -524,6 +570,9 @@ TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
   const std::vector<std::string> ours = TextWords(JsonTexts(json)), theirs = TextWords(Read(Folder() + "/flow.txt"));
   ASSERT_GT(theirs.size(), 500u);
   EXPECT_GE(InOrder(ours, theirs), 0.995);
+  const std::u32string ourChars = VisibleChars(JsonTexts(json)), theirChars = VisibleChars(Read(Folder() + "/flow.txt"));
+  ASSERT_GT(theirChars.size(), 2000u);
+  EXPECT_GE(CharsInOrder(ourChars, theirChars), 0.995) << ourChars.size() << " against " << theirChars.size();
 }
 
 // Compressed metafile pictures: inflated whole, refused past the bound,
@@ -668,6 +717,65 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
   }
+}
+
+// A floating shape anchored in the third paragraph but placed at the top of
+// the page (square wrapping, 2 by 1 inches at the column's left): the lines
+// laid out before its anchor was reached are laid out again around it, once.
+TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/long.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  DocStory& story = layout->stories[kDocStoryMain];
+  ASSERT_GT(story.paraCount, 4);
+  const int32_t pagesBefore = layout->pageCount;
+  const int32_t anchor = story.paras[2].limit - 2;
+  const DocSection& section = layout->sections[0];
+  auto* f = static_cast<DocFloatingObject*>(V_LocalAllocInit(1, sizeof(DocFloatingObject), VK_SRC));
+  ASSERT_NE(f, nullptr);
+  f->wr = 2;
+  f->posH = f->posV = 1;
+  f->posRelH = f->posRelV = 2;
+  f->xaLeft = section.leftMargin;
+  f->yaTop = section.topMargin;
+  f->xaRight = f->xaLeft + 2880;
+  f->yaBottom = f->yaTop + 1440;
+  f->width = 2880;
+  f->height = 1440;
+  DocCharRecord& c = story.chars[anchor];
+  c.kind = kDocCharObject;
+  c.object = f;
+  c.fineWidth = c.width = 0;
+  ++story.attachments;  // freed with the story
+  for (int32_t k = 0; k < story.charCount; ++k) {
+    story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+    story.chars[k].wrapFlags[0] = 0;
+  }
+  layout->allPages = 0;
+  layout->requestedPage = 1;
+  DocReader reader;
+  reader.layout = layout;
+  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeGlyphCache(&reader);
+  ASSERT_GE(layout->pageCount, 1);
+  ASSERT_GT(layout->pages[0].lastChar, anchor);
+  // Lines beside the inch-high shape resume past its right edge, those before
+  // its anchor among them; nothing below it moves.
+  int32_t before = 0, resumed = 0;
+  for (int32_t k = 0; k <= layout->pages[0].lastChar; ++k) {
+    const DocCharRecord& r = story.chars[k];
+    if (r.wrapFlags[0] != 2) continue;
+    ++resumed;
+    if (k < anchor) ++before;
+    EXPECT_GE(r.resume[0], 2880 / kDocTwipsPerFineUnit - 1) << k;
+  }
+  EXPECT_GE(before, 4);
+  EXPECT_LE(resumed, 8);
+  EXPECT_LE(layout->pageCount, pagesBefore + 1);
 }
 
 // A framed block (positioned paragraphs, which LibreOffice does not write

@@ -306,9 +306,7 @@ std::string Theirs(const std::string& text) {
 // 0.98 and 0.85 where they are met; the rest are the deviations the
 // plug-in still has against LibreOffice's pages: raised and lowered text at
 // two thirds of the size (Word's) where LibreOffice draws 58 %, so that
-// lines of the runs fixture break elsewhere; the text beside a Word frame not kept out of the frame's
-// width, and the paragraphs after it narrowed (framed; the frame's own
-// text is where LibreOffice has it, below); line heights a few hundredths
+// lines of the runs fixture break elsewhere; line heights a few hundredths
 // apart, which moves lower lines (placed).
 struct Bounds {
   const char* name;
@@ -362,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                          ::testing::Values(Bounds{"runs", 0.98, 0.2, 0.98, 0.55}, Bounds{"lists", 0.98, 0.85, 0.98, 0.85},
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
                                            Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.85},
-                                           Bounds{"framed", 0.98, 0.3, 0.98, 0.78},
+                                           Bounds{"framed", 0.98, 0.95, 0.98, 0.85},
                                            Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 

@@ -252,11 +252,13 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
         break;
       }
     DocCharRecord* next = &s.story->chars[resume];
+    const bool attached = next->rowLayouts != nullptr;
     const int32_t grown = GrowRecords(next, level);
     if (grown != VK_SUCCESS) {
       std::memcpy(row, copies.backup, sizeof *row);
       return grown;
     }
+    if (!attached) ++s.story->attachments;  // freed with the story
     if (next->tableDepth > 1 && next->tableDepth == level)
       next->nestedRowStart = 1;
     else
