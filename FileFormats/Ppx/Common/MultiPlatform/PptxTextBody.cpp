@@ -802,22 +802,20 @@ void PptxView_UpdateLineMetrics(PptxView* view, TextLine* line, const ParagraphP
   vkdrw::Engine* engine = view ? view->measuringEngine : nullptr;
   DrawTextMetrics metrics{};
   if (engine) DrawObjs_GetTextMetricsEx(engine, font, &metrics);
-  if (metrics.ascent > line->ascent) line->ascent = metrics.ascent;
+  const bool slideText = !(view && view->tableText);
+  // Slide lines put their baseline one text size below their top whatever
+  // the face's own ascent (LibreOffice's font-independent spacing): a CJK
+  // face's taller ascent does not push its line's text down.
+  if (!(slideText && metrics.height > 0) && metrics.ascent > line->ascent) line->ascent = metrics.ascent;
   const double dpiX = view && view->xResolution > 0 ? view->xResolution : 96;
   const double size = std::fabs(font->height);
   if (size > line->textSize && std::isfinite(size)) line->textSize = size;
   // Slide text: 1.2 sizes in fractions of a pixel (whole-pixel font heights
   // made every 11-point line 0.4 pixels taller than LibreOffice's); table
   // cells keep 1.2 whole-pixel heights, which LibreOffice's rows follow.
-  const bool slideText = !(view && view->tableText);
   if (font->height > line->height) line->height = 1.2 * (slideText ? size : std::abs(font->logHeight));
   else if (font->logHeight == 0 && line->height == 0) line->height = dpiX * 18 / 72 * 1.2;
-  // On slides the leading of the 1.2 sizes lies above the text: the
-  // baseline sits the font's descent above the line's foot.
-  if (slideText && metrics.height > 0) {
-    const double ascent = 1.2 * size - metrics.descent;
-    if (ascent > line->ascent) line->ascent = ascent;
-  }
+  if (slideText && metrics.height > 0 && size > line->ascent && std::isfinite(size)) line->ascent = size;
   const pugi::xml_node pts = properties ? Xml_ChildByLocalName(properties->lnSpc, "spcPts") : pugi::xml_node();
   if (pts) {
     const double v = std::strtod(Xml_AttributeNoCase(pts, "val").value(), nullptr);
