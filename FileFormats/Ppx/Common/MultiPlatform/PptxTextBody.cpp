@@ -922,6 +922,17 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   b.wrap = !(wrap && Pptx_EqualsNoCaseSafe(wrap.value(), "none")) && b.lineEnd > b.lineStart;
   b.x = b.lineStart;
 
+  // Every paragraph gives at least one line: one array of that many lines up
+  // front, not a chain of doublings copying a long body over and over.
+  int32_t paragraphs = 0;
+  for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && paragraphs < (1 << 20); p = p.next_sibling())
+    paragraphs += p.type() == pugi::node_element;
+  if (paragraphs > layout->lineCapacity) {
+    void* grown = V_LocalRealloc(layout->lines, static_cast<size_t>(paragraphs) * sizeof(TextLine), VK_SRC);
+    if (!grown) return VK_ERR_NO_MEMORY;
+    layout->lines = grown;
+    layout->lineCapacity = paragraphs;
+  }
   int status = VK_SUCCESS;
   try {
     for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && status == VK_SUCCESS; p = p.next_sibling()) {
