@@ -154,13 +154,37 @@ struct Body {
   double letterSpacing;
   double spaceWidth;
 
+  // The font measured last, kept while the same description is measured
+  // again: a long body measures thousands of pieces in one or two fonts.
+  vkdrw::Font* measureFont = nullptr;
+  DrawFontDesc measureDesc{};
+
   TextLine* Line() { return &LinesOf(layout)[layout->lineCount - 1]; }
+  ~Body() {
+    if (measureFont) measure->DisposeObject(measureFont);
+  }
 };
 
+// As PptxView_MeasureRunText measures, with the font made once per
+// description rather than once per piece.
 double Measure(Body& b, const char* text, int32_t length, const DrawFontDesc* font) {
   double width = 0;
-  PptxView_MeasureRunText(b.measure, text, length, font, &width, 0);
-  return width;
+  if (!b.measure || !text || length <= 0 || !font || std::memchr(text, '\t', static_cast<size_t>(length))) {
+    PptxView_MeasureRunText(b.measure, text, length, font, &width, 0);
+    return width;
+  }
+  if (!b.measureFont || std::memcmp(&b.measureDesc, font, sizeof *font) != 0) {
+    if (b.measureFont) b.measure->DisposeObject(b.measureFont);
+    b.measureFont = DrawObjs_CreateFont(b.measure, *font);
+    b.measureDesc = *font;
+    if (!b.measureFont) return 0;
+  }
+  const int32_t n = static_cast<int32_t>(strnlen(text, static_cast<size_t>(length)));
+  double size[2] = {0, 0};
+  if (b.measure->MeasureString(text, n, b.measureFont, size) == 1) return size[0];
+  DrawTextSize estimate{};
+  DrawObjs_EstimateTextSize(n, font, &estimate);
+  return estimate.width;
 }
 
 // Percentage spacing on slides is a fraction of the text's size, as
