@@ -313,6 +313,26 @@ double WordWidth(Body& b, const char* text, int32_t length) {
   return Measure(b, text, length, &b.props.font) + b.letterSpacing * CharCount(text, length);
 }
 
+// A piece far longer than a line is judged by its first characters: once
+// they pass, the whole is not measured (a word of 10^5 characters is then
+// measured a line at a time, never whole). Widths only grow with the text.
+constexpr int32_t kJudgedPrefix = 256;
+template <typename Passes>
+bool PrefixPasses(Body& b, const char* text, int32_t length, Passes passes) {
+  if (length <= kJudgedPrefix) return false;
+  int32_t cut = 0;
+  while (cut < kJudgedPrefix && cut < length) cut += Pptx_Utf8CharLength(text + cut, length - cut);
+  return cut < length && passes(WordWidth(b, text, cut));
+}
+
+// Whether the word passes the limit from the pen; its width when not.
+bool Overflows(Body& b, const char* word, int32_t length, double* width) {
+  const auto passes = [&](double w) { return b.x + w > Limit(b); };
+  if (PrefixPasses(b, word, length, passes)) return true;
+  *width = WordWidth(b, word, length);
+  return passes(*width);
+}
+
 // The first prefix of two or more characters that passes the limit, found by
 // doubling then halving: a word is measured O(log n) times per line, not
 // once per character.
@@ -353,8 +373,9 @@ int32_t FittingBytes(Body& b, const char* text, int32_t length) {
 // boundaries when it is longer than the room left.
 bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
   if (length <= 0) return true;
-  double width = WordWidth(b, word, length);
-  if (!b.wrap || b.x + width <= Limit(b)) {
+  double width = 0;
+  if (!b.wrap || !Overflows(b, word, length, &width)) {
+    if (!b.wrap) width = WordWidth(b, word, length);
     b.x += width;
     return RunAppend(*run, word, length);
   }
@@ -406,13 +427,15 @@ int BreakRun(Body& b, const char* text, int32_t length) {
     const int32_t wordLength = end - wordStart;
     const char* word = text + wordStart;
     wordStart = -1;
-    const double width = WordWidth(b, word, wordLength);
-    if (b.wrap && b.x + width > Limit(b) && b.x > b.lineStart + b.Line()->xOffset + 0.5) {
+    double width = 0;
+    bool over = b.wrap ? Overflows(b, word, wordLength, &width) : (width = WordWidth(b, word, wordLength), false);
+    if (over && b.x > b.lineStart + b.Line()->xOffset + 0.5) {
       if (!NewLineWrap(b, b.x)) return false;
+      over = Overflows(b, word, wordLength, &width);
     }
     run = CurrentTextRun(b);
     if (!run) return false;
-    if (b.wrap && b.x + width > Limit(b)) return PlaceLastWord(b, &run, word, wordLength);
+    if (over) return PlaceLastWord(b, &run, word, wordLength);
     b.x += width;
     return RunAppend(run, word, wordLength);
   };
@@ -561,7 +584,9 @@ int PlaceRun(Body& b, const char* source) {
   const int32_t state = DrawObjs_SaveTextState(b.measure, &p.font);
   b.letterSpacing = std::trunc(static_cast<double>(p.spacing / 100) * b.dpiX / 72.0);
   b.spaceWidth = Measure(b, "0 0", 3, &p.font) - Measure(b, "00", 2, &p.font);
-  const double width = WordWidth(b, work.data(), length);
+  const auto overflows = [&](double w) { return b.wrap && b.lineEnd < std::trunc(b.x + w - b.tolerance * 0.5); };
+  const bool longAndOver = PrefixPasses(b, work.data(), length, overflows);
+  const double width = longAndOver ? 0 : WordWidth(b, work.data(), length);
   PptxView_UpdateLineMetrics(b.view, line, &b.pp, &p.font);
   RecomputeBefore(b);
   b.haveLast = true;
@@ -569,7 +594,7 @@ int PlaceRun(Body& b, const char* source) {
   b.lastTextLength = length;
   const bool special = work.find_first_of("\n\r\v\t") != std::string::npos || p.symbolFace[0] != 0;
   int status = VK_SUCCESS;
-  if ((b.wrap && b.lineEnd < std::trunc(b.x + width - b.tolerance * 0.5)) || special) {
+  if (longAndOver || overflows(width) || special) {
     status = BreakRun(b, work.data(), length);
   } else {
     if (!RunAppend(run, work.data(), length)) status = VK_ERR_NO_MEMORY;

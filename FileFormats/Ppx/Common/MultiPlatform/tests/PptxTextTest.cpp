@@ -316,6 +316,30 @@ TEST(PptxText, WrapNoneAndLongWords) {
   EXPECT_GT(m.layout.lineCount, 20);
   EXPECT_EQ(m.AllText(), "start " + word + " end");
   for (int i = 0; i + 1 < m.layout.lineCount; ++i) EXPECT_LE(m.Line(i).width, 200 + 4.8 + 8) << i;  // with its space
+  // Words past 256 bytes are first judged by their start: one that fits
+  // whole stays whole at its measured width, one whose start fits but not
+  // its whole still wraps, in the line's first run and in a later one.
+  const std::string thin(300, 'i');
+  DrawFontDesc font{};
+  ASSERT_EQ(m.Lay(ParaXml(RunXml(thin))), VK_SUCCESS);
+  font = m.Line(0).runs[0].font;
+  DrawTextSize whole{}, start{};
+  DrawObjs_MeasureText(m.page.engine, thin.data(), 300, &font, &whole);
+  DrawObjs_MeasureText(m.page.engine, thin.data(), 256, &font, &start);
+  ASSERT_LT(start.width + 10, whole.width);
+  const double between = (start.width + whole.width) / 2;
+  for (const std::string& before : {std::string(), std::string("a ")}) {
+    ASSERT_EQ(m.Lay(ParaXml(RunXml(before + thin)), "", whole.width + 60), VK_SUCCESS);
+    EXPECT_EQ(m.layout.lineCount, 1) << before;
+    EXPECT_EQ(m.AllText(), before + thin) << before;
+    ASSERT_EQ(m.Lay(ParaXml(RunXml(before + thin)), "", between), VK_SUCCESS);
+    EXPECT_EQ(m.layout.lineCount, before.empty() ? 2 : 3) << before;
+    EXPECT_EQ(m.AllText(), before + thin) << before;
+    for (int i = 0; i < m.layout.lineCount; ++i) EXPECT_LE(m.Line(i).width, between + 4.8 + 1) << before << i;
+  }
+  ASSERT_EQ(m.Lay(ParaXml(RunXml(thin)), "", whole.width + 20), VK_SUCCESS);
+  EXPECT_NEAR(m.Line(0).width, std::trunc(whole.width), 1);
+
   // East Asian text breaks between characters without a space.
   std::string cjk;
   for (int i = 0; i < 60; ++i) cjk += "\xE6\xBC\xA2";  // U+6F22
