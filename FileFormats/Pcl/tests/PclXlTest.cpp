@@ -16,6 +16,8 @@
 
 #include "PclTestSupport.h"
 #include "PclXl.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 
 namespace {
 namespace xltest {
@@ -580,6 +582,97 @@ TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {
   const Parsed p = Parse(x.End());
   EXPECT_EQ(p.status, VK_SUCCESS);
   EXPECT_TRUE(p.objs.empty());
+}
+
+// A JPEG image decoded by the file host's codec holds exactly the pixels that
+// djpeg gives the same bytes.
+int CollectRasterPixels(VecDrawing*, void* descriptor, void* user) {
+  if (static_cast<VecObject*>(descriptor)->kind != VEC_KIND_RASTER) return 1;
+  const BITMAPHANDLE& bitmap = static_cast<VecRasterObject*>(descriptor)->bitmap.bitmap;
+  auto* rows = static_cast<std::vector<std::string>*>(user);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    std::string row(static_cast<size_t>(bitmap.Width) * 3, '\0');
+    if (V_GetBitmapRow(&bitmap, reinterpret_cast<uint8_t*>(&row[0]), y, static_cast<uint32_t>(row.size())) < 0)
+      return 1;
+    for (size_t i = 0; i + 2 < row.size(); i += 3) std::swap(row[i], row[i + 2]);  // BGR to RGB
+    rows->push_back(row);
+  }
+  return 1;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(PclXl, JpegImagesHoldDjpegsPixels) {
+  if (std::system("command -v cjpeg >/dev/null && command -v djpeg >/dev/null") != 0)
+    GTEST_SKIP() << "no cjpeg or djpeg here";
+  const std::string dir = pcl_test::MadeFolder("pclxl_jpeg");
+  ASSERT_FALSE(dir.empty());
+  // An odd-sized picture with gradients and edges, so the decoder's
+  // upsampling and rounding both show.
+  const int w = 45, h = 29;
+  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      ppm += char(x * 5);
+      ppm += char((x / 4 + y / 3) % 2 ? 230 : y * 8);
+      ppm += char((x * y * 7) & 255);
+    }
+  std::ofstream(dir + "/in.ppm", std::ios::binary) << ppm;
+  for (const char* options : {"-quality 90", "-quality 60 -sample 1x1", "-grayscale -quality 75"}) {
+    SCOPED_TRACE(options);
+    const std::string command = "cjpeg " + std::string(options) + " '" + dir + "/in.ppm' > '" + dir +
+                                "/a.jpg' && djpeg -ppm '" + dir + "/a.jpg' > '" + dir + "/ref.pnm'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string jpeg = ReadWhole(dir + "/a.jpg");
+    std::string ref = ReadWhole(dir + "/ref.pnm");
+    // djpeg's header: magic, width, height, maximum, each then one space.
+    std::istringstream head(ref);
+    std::string magic;
+    int rw = 0, rh = 0, maximum = 0;
+    head >> magic >> rw >> rh >> maximum;
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    const std::string pixels = ref.substr(static_cast<size_t>(head.tellg()) + 1);
+    const bool grey = magic == "P5";
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(w * h * (grey ? 1 : 3)));
+
+    Xl x;
+    x.Session().Page().Ub(2).A(3).Op(0x6A).Xy(100, 100).A(76).Op(0x6B);
+    x.Ub(0).A(100).Ub(2).A(98).Us(w).A(108).Us(h).A(107).Xy(w, h).A(103).Op(0xB0);
+    const size_t half = jpeg.size() / 2;  // sent in two blocks
+    x.Ub(2).A(101).Us(0).A(109).Us(h / 2).A(99).Op(0xB1).Data(jpeg.substr(0, half));
+    x.Ub(2).A(101).Us(h / 2).A(109).Us(h - h / 2).A(99).Op(0xB1).Data(jpeg.substr(half));
+    x.Op(0xB2);
+    const std::string stream = x.End();
+    PclInterpreterState s;
+    InitInterpreterState(&s, PclLoadOptions{});
+    s.loadFromMemory = V_LoadBitmapMemoryA;
+    VecDrawing d{};
+    V_VecInit(&d);
+    s.drawing = &d;
+    int32_t pages = 0;
+    EXPECT_EQ(ParsePclXlBuffer(&s, reinterpret_cast<const uint8_t*>(stream.data()),
+                               static_cast<int64_t>(stream.size()), 1, &pages),
+              VK_SUCCESS);
+    std::vector<std::string> rows;
+    V_VecEnumObjectsRaw(&d, CollectRasterPixels, &rows);
+    ReleaseInterpreterState(&s);
+    V_VecFree(&d);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(h));
+    size_t differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int i = 0; i < w; ++i)
+        for (int c = 0; c < 3; ++c) {
+          const char want = pixels[static_cast<size_t>(grey ? y * w + i : (y * w + i) * 3 + c)];
+          differing += rows[static_cast<size_t>(y)][static_cast<size_t>(i * 3 + c)] != want;
+        }
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 const std::string& TrueTypeDir() {

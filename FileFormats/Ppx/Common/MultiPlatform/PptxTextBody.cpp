@@ -154,13 +154,37 @@ struct Body {
   double letterSpacing;
   double spaceWidth;
 
+  // The font measured last, kept while the same description is measured
+  // again: a long body measures thousands of pieces in one or two fonts.
+  vkdrw::Font* measureFont = nullptr;
+  DrawFontDesc measureDesc{};
+
   TextLine* Line() { return &LinesOf(layout)[layout->lineCount - 1]; }
+  ~Body() {
+    if (measureFont) measure->DisposeObject(measureFont);
+  }
 };
 
+// As PptxView_MeasureRunText measures, with the font made once per
+// description rather than once per piece.
 double Measure(Body& b, const char* text, int32_t length, const DrawFontDesc* font) {
   double width = 0;
-  PptxView_MeasureRunText(b.measure, text, length, font, &width, 0);
-  return width;
+  if (!b.measure || !text || length <= 0 || !font || std::memchr(text, '\t', static_cast<size_t>(length))) {
+    PptxView_MeasureRunText(b.measure, text, length, font, &width, 0);
+    return width;
+  }
+  if (!b.measureFont || std::memcmp(&b.measureDesc, font, sizeof *font) != 0) {
+    if (b.measureFont) b.measure->DisposeObject(b.measureFont);
+    b.measureFont = DrawObjs_CreateFont(b.measure, *font);
+    b.measureDesc = *font;
+    if (!b.measureFont) return 0;
+  }
+  const int32_t n = static_cast<int32_t>(strnlen(text, static_cast<size_t>(length)));
+  double size[2] = {0, 0};
+  if (b.measure->MeasureString(text, n, b.measureFont, size) == 1) return size[0];
+  DrawTextSize estimate{};
+  DrawObjs_EstimateTextSize(n, font, &estimate);
+  return estimate.width;
 }
 
 // Percentage spacing on slides is a fraction of the text's size, as
@@ -289,6 +313,26 @@ double WordWidth(Body& b, const char* text, int32_t length) {
   return Measure(b, text, length, &b.props.font) + b.letterSpacing * CharCount(text, length);
 }
 
+// A piece far longer than a line is judged by its first characters: once
+// they pass, the whole is not measured (a word of 10^5 characters is then
+// measured a line at a time, never whole). Widths only grow with the text.
+constexpr int32_t kJudgedPrefix = 256;
+template <typename Passes>
+bool PrefixPasses(Body& b, const char* text, int32_t length, Passes passes) {
+  if (length <= kJudgedPrefix) return false;
+  int32_t cut = 0;
+  while (cut < kJudgedPrefix && cut < length) cut += Pptx_Utf8CharLength(text + cut, length - cut);
+  return cut < length && passes(WordWidth(b, text, cut));
+}
+
+// Whether the word passes the limit from the pen; its width when not.
+bool Overflows(Body& b, const char* word, int32_t length, double* width) {
+  const auto passes = [&](double w) { return b.x + w > Limit(b); };
+  if (PrefixPasses(b, word, length, passes)) return true;
+  *width = WordWidth(b, word, length);
+  return passes(*width);
+}
+
 // The first prefix of two or more characters that passes the limit, found by
 // doubling then halving: a word is measured O(log n) times per line, not
 // once per character.
@@ -329,8 +373,9 @@ int32_t FittingBytes(Body& b, const char* text, int32_t length) {
 // boundaries when it is longer than the room left.
 bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
   if (length <= 0) return true;
-  double width = WordWidth(b, word, length);
-  if (!b.wrap || b.x + width <= Limit(b)) {
+  double width = 0;
+  if (!b.wrap || !Overflows(b, word, length, &width)) {
+    if (!b.wrap) width = WordWidth(b, word, length);
     b.x += width;
     return RunAppend(*run, word, length);
   }
@@ -382,13 +427,15 @@ int BreakRun(Body& b, const char* text, int32_t length) {
     const int32_t wordLength = end - wordStart;
     const char* word = text + wordStart;
     wordStart = -1;
-    const double width = WordWidth(b, word, wordLength);
-    if (b.wrap && b.x + width > Limit(b) && b.x > b.lineStart + b.Line()->xOffset + 0.5) {
+    double width = 0;
+    bool over = b.wrap ? Overflows(b, word, wordLength, &width) : (width = WordWidth(b, word, wordLength), false);
+    if (over && b.x > b.lineStart + b.Line()->xOffset + 0.5) {
       if (!NewLineWrap(b, b.x)) return false;
+      over = Overflows(b, word, wordLength, &width);
     }
     run = CurrentTextRun(b);
     if (!run) return false;
-    if (b.wrap && b.x + width > Limit(b)) return PlaceLastWord(b, &run, word, wordLength);
+    if (over) return PlaceLastWord(b, &run, word, wordLength);
     b.x += width;
     return RunAppend(run, word, wordLength);
   };
@@ -537,7 +584,9 @@ int PlaceRun(Body& b, const char* source) {
   const int32_t state = DrawObjs_SaveTextState(b.measure, &p.font);
   b.letterSpacing = std::trunc(static_cast<double>(p.spacing / 100) * b.dpiX / 72.0);
   b.spaceWidth = Measure(b, "0 0", 3, &p.font) - Measure(b, "00", 2, &p.font);
-  const double width = WordWidth(b, work.data(), length);
+  const auto overflows = [&](double w) { return b.wrap && b.lineEnd < std::trunc(b.x + w - b.tolerance * 0.5); };
+  const bool longAndOver = PrefixPasses(b, work.data(), length, overflows);
+  const double width = longAndOver ? 0 : WordWidth(b, work.data(), length);
   PptxView_UpdateLineMetrics(b.view, line, &b.pp, &p.font);
   RecomputeBefore(b);
   b.haveLast = true;
@@ -545,7 +594,7 @@ int PlaceRun(Body& b, const char* source) {
   b.lastTextLength = length;
   const bool special = work.find_first_of("\n\r\v\t") != std::string::npos || p.symbolFace[0] != 0;
   int status = VK_SUCCESS;
-  if ((b.wrap && b.lineEnd < std::trunc(b.x + width - b.tolerance * 0.5)) || special) {
+  if (longAndOver || overflows(width) || special) {
     status = BreakRun(b, work.data(), length);
   } else {
     if (!RunAppend(run, work.data(), length)) status = VK_ERR_NO_MEMORY;
@@ -802,22 +851,20 @@ void PptxView_UpdateLineMetrics(PptxView* view, TextLine* line, const ParagraphP
   vkdrw::Engine* engine = view ? view->measuringEngine : nullptr;
   DrawTextMetrics metrics{};
   if (engine) DrawObjs_GetTextMetricsEx(engine, font, &metrics);
-  if (metrics.ascent > line->ascent) line->ascent = metrics.ascent;
+  const bool slideText = !(view && view->tableText);
+  // Slide lines put their baseline one text size below their top whatever
+  // the face's own ascent (LibreOffice's font-independent spacing): a CJK
+  // face's taller ascent does not push its line's text down.
+  if (!(slideText && metrics.height > 0) && metrics.ascent > line->ascent) line->ascent = metrics.ascent;
   const double dpiX = view && view->xResolution > 0 ? view->xResolution : 96;
   const double size = std::fabs(font->height);
   if (size > line->textSize && std::isfinite(size)) line->textSize = size;
   // Slide text: 1.2 sizes in fractions of a pixel (whole-pixel font heights
   // made every 11-point line 0.4 pixels taller than LibreOffice's); table
   // cells keep 1.2 whole-pixel heights, which LibreOffice's rows follow.
-  const bool slideText = !(view && view->tableText);
   if (font->height > line->height) line->height = 1.2 * (slideText ? size : std::abs(font->logHeight));
   else if (font->logHeight == 0 && line->height == 0) line->height = dpiX * 18 / 72 * 1.2;
-  // On slides the leading of the 1.2 sizes lies above the text: the
-  // baseline sits the font's descent above the line's foot.
-  if (slideText && metrics.height > 0) {
-    const double ascent = 1.2 * size - metrics.descent;
-    if (ascent > line->ascent) line->ascent = ascent;
-  }
+  if (slideText && metrics.height > 0 && size > line->ascent && std::isfinite(size)) line->ascent = size;
   const pugi::xml_node pts = properties ? Xml_ChildByLocalName(properties->lnSpc, "spcPts") : pugi::xml_node();
   if (pts) {
     const double v = std::strtod(Xml_AttributeNoCase(pts, "val").value(), nullptr);
@@ -924,6 +971,17 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   b.wrap = !(wrap && Pptx_EqualsNoCaseSafe(wrap.value(), "none")) && b.lineEnd > b.lineStart;
   b.x = b.lineStart;
 
+  // Every paragraph gives at least one line: one array of that many lines up
+  // front, not a chain of doublings copying a long body over and over.
+  int32_t paragraphs = 0;
+  for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && paragraphs < (1 << 20); p = p.next_sibling())
+    paragraphs += p.type() == pugi::node_element;
+  if (paragraphs > layout->lineCapacity) {
+    void* grown = V_LocalRealloc(layout->lines, static_cast<size_t>(paragraphs) * sizeof(TextLine), VK_SRC);
+    if (!grown) return VK_ERR_NO_MEMORY;
+    layout->lines = grown;
+    layout->lineCapacity = paragraphs;
+  }
   int status = VK_SUCCESS;
   try {
     for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && status == VK_SUCCESS; p = p.next_sibling()) {

@@ -353,10 +353,8 @@ TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
     EXPECT_GE(sameStart, 0.95 * lines) << page;
     EXPECT_EQ(styled, ours.size()) << page;
     EXPECT_LE(worstLeft, 3) << page;
-    // Lines are 1.2 font heights here and their baselines one ascent below
-    // their tops; LibreOffice follows each face's own metrics, up to 5 px
-    // away at 44 points.
-    EXPECT_LE(worstBaseline, 6) << page;
+    // Every word's baseline, CJK too, within 3 pixels of LibreOffice's.
+    EXPECT_LE(worstBaseline, 3) << page;
   }
 }
 

@@ -151,11 +151,23 @@ TEST(PptxText, ParagraphSpacingAndIndents) {
   EXPECT_NEAR(m.Line(0).height, 1.2 * size, 1e-9);
   EXPECT_NEAR(m.Line(0).spaceBefore, 0.2 * size, 1e-9);
   EXPECT_NEAR(m.Line(0).spaceAfter, 0.5 * size, 1e-9);
-  // The line's leading lies above its text: the baseline is the font's
-  // descent above the line's foot.
+  // The baseline lies one text size below the line's top, whatever the
+  // face's own ascent: also for a CJK face whose ascent is 1.16 sizes, and
+  // on a line whose second run is the larger.
+  EXPECT_NEAR(m.Line(0).ascent, size, 1e-9);
+  const std::string cjk = "<a:r><a:rPr sz=\"2400\"><a:latin typeface=\"Noto Sans CJK JP\"/></a:rPr>"
+                          "<a:t>\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</a:t></a:r>";
+  ASSERT_EQ(m.Lay(ParaXml(cjk)), VK_SUCCESS);
+  ASSERT_EQ(m.layout.lineCount, 1);
   DrawTextMetrics metrics{};
   ASSERT_EQ(DrawObjs_GetTextMetricsEx(m.page.engine, &m.Line(0).runs[0].font, &metrics), 1);
-  EXPECT_NEAR(m.Line(0).ascent, 1.2 * size - metrics.descent, 1e-9);
+  EXPECT_GT(metrics.ascent, 1.1 * 32);
+  EXPECT_NEAR(m.Line(0).ascent, 32, 1e-9);
+  EXPECT_NEAR(m.Line(0).height, 1.2 * 32, 1e-9);
+  ASSERT_EQ(m.Lay(ParaXml(RunXml("small ", "sz=\"1200\"") + RunXml("large", "sz=\"3600\""))), VK_SUCCESS);
+  ASSERT_EQ(m.layout.lineCount, 1);
+  EXPECT_NEAR(m.Line(0).ascent, 48, 1e-9);
+  EXPECT_NEAR(m.Line(0).height, 1.2 * 48, 1e-9);
 
   // An indent of -0.375 inch without marL at level 2: first line clamped to
   // 0, continuation lines 36 pixels in.
@@ -304,6 +316,30 @@ TEST(PptxText, WrapNoneAndLongWords) {
   EXPECT_GT(m.layout.lineCount, 20);
   EXPECT_EQ(m.AllText(), "start " + word + " end");
   for (int i = 0; i + 1 < m.layout.lineCount; ++i) EXPECT_LE(m.Line(i).width, 200 + 4.8 + 8) << i;  // with its space
+  // Words past 256 bytes are first judged by their start: one that fits
+  // whole stays whole at its measured width, one whose start fits but not
+  // its whole still wraps, in the line's first run and in a later one.
+  const std::string thin(300, 'i');
+  DrawFontDesc font{};
+  ASSERT_EQ(m.Lay(ParaXml(RunXml(thin))), VK_SUCCESS);
+  font = m.Line(0).runs[0].font;
+  DrawTextSize whole{}, start{};
+  DrawObjs_MeasureText(m.page.engine, thin.data(), 300, &font, &whole);
+  DrawObjs_MeasureText(m.page.engine, thin.data(), 256, &font, &start);
+  ASSERT_LT(start.width + 10, whole.width);
+  const double between = (start.width + whole.width) / 2;
+  for (const std::string& before : {std::string(), std::string("a ")}) {
+    ASSERT_EQ(m.Lay(ParaXml(RunXml(before + thin)), "", whole.width + 60), VK_SUCCESS);
+    EXPECT_EQ(m.layout.lineCount, 1) << before;
+    EXPECT_EQ(m.AllText(), before + thin) << before;
+    ASSERT_EQ(m.Lay(ParaXml(RunXml(before + thin)), "", between), VK_SUCCESS);
+    EXPECT_EQ(m.layout.lineCount, before.empty() ? 2 : 3) << before;
+    EXPECT_EQ(m.AllText(), before + thin) << before;
+    for (int i = 0; i < m.layout.lineCount; ++i) EXPECT_LE(m.Line(i).width, between + 4.8 + 1) << before << i;
+  }
+  ASSERT_EQ(m.Lay(ParaXml(RunXml(thin)), "", whole.width + 20), VK_SUCCESS);
+  EXPECT_NEAR(m.Line(0).width, std::trunc(whole.width), 1);
+
   // East Asian text breaks between characters without a space.
   std::string cjk;
   for (int i = 0; i < 60; ++i) cjk += "\xE6\xBC\xA2";  // U+6F22
