@@ -60,7 +60,6 @@ void DRWRender::Release() {
     Dispose(engine_, format_);
     Dispose(engine_, path_);
   }
-  baselineOffset_ = 0;
   std::free(heap_);
   heap_ = nullptr;
 }
@@ -121,7 +120,6 @@ int DRWRender::SetUp(int erase) {
   std::memset(&logFont, 0, sizeof(logFont));
   fillMode_ = 1;
   curX_ = curY_ = 0;
-  baselineOffset_ = 0;
   return VK_SUCCESS;
 }
 
@@ -292,8 +290,6 @@ RenderFont* DRWRender::CreateFontIndirect(const VecLogFont* lf) {
   vkdrw::Font* f = nullptr;
   if (engine_->CreateFont(&f, nullptr, face, style, -(lf->height * 72.0) / dpi) != VK_SUCCESS) return nullptr;
   if (font_) GetLogFont(&logFont);
-  vkdrw::FontMetrics m = f->GetMetrics(engine_, dpi);
-  baselineOffset_ = -static_cast<double>(m.ascent);
   return f;
 }
 
@@ -445,7 +441,6 @@ int DRWRender::TextOut(int x, int y, const char* text, int length) {
   if (!text) return 0;
   if (length == -1) length = static_cast<int>(std::strlen(text));
   vkdrw::PointD p{static_cast<double>(x), static_cast<double>(y)};
-  if ((textAlign_ & 0x18) == 0x18) p.y += baselineOffset_;
   int r = path_ ? path_->AddString(engine_, text, length, font_, &p, format_)
                 : engine_->DrawStringAt(text, length, font_, textBrush_, &p, format_);
   return r == VK_SUCCESS ? 1 : 0;

@@ -87,7 +87,6 @@ class DRWRender : public Render {
   vkdrw::GraphicsPath* path_ = nullptr;
   unsigned textAlign_ = 0;
   vkdrw::StringFormat* format_ = nullptr;
-  double baselineOffset_ = 0;
   vkdrw::SolidBrush* textBrush_ = nullptr;
   int fillMode_ = 1;
   int curX_ = 0, curY_ = 0;

@@ -61,6 +61,14 @@ ys, xs = np.nonzero(a < 128)
 assert len(ys) > 200, len(ys)
 assert xs.min() >= 35 and xs.max() <= 205, (xs.min(), xs.max())
 assert ys.min() >= 54 and ys.max() <= 121, (ys.min(), ys.max())
-assert (ys < 78).sum() > 50 and (ys > 94).sum() > 20, ((ys < 78).sum(), (ys > 94).sum())
+# Each line stands on its object's lower edge, the PCL cursor's baseline
+# (187.5 and 237.5 dots: rows 93 and 118): the last row of the line's body,
+# below which only descenders reach.
+rows = (a < 128).sum(axis=1)
+def baseline(lo, hi):
+    body = [y for y in range(lo, hi) if rows[y] >= 20]
+    return body[-1] if body else -1
+first, second = baseline(56, 100), baseline(100, 125)
+assert abs(first - 93) <= 1 and abs(second - 118) <= 1, (first, second)
 print("ink", len(ys), "in", xs.min(), xs.max(), ys.min(), ys.max())
 PY

@@ -358,3 +358,28 @@ TEST(VecTextKind, HeightFitTextReplacesItsFontSafely) {
     V_VecFreePolyPoint(&outline);
   }
 }
+
+TEST(VecTextKind, BaselineAlignmentStandsTheTextOnItsBasePoint) {
+  // "H" has no descender: its ink ends on the baseline. Text aligned on its
+  // baseline at y stands on the device row of y (once lifted by its ascent,
+  // not twice); top-aligned text hangs from y.
+  for (const uint32_t flags : {0x800u, 0u}) {
+    Drawing d;
+    WhiteCanvas(d.get(), 120, 80);
+    VecTextObject t = Text("HHHH", 10, 40, 16, flags, 0x0000FF);
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_TEXT, &t, &h), 1);
+    KindImage img(120, 80);
+    ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+    int y0 = 80, y1 = -1;
+    for (int y = 0; y < 80; y++)
+      for (int x = 0; x < 120; x++)
+        if (img.At(x, y) == 0x0000FFu) y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ASSERT_GE(y1, 0) << flags;
+    if (flags == 0x800) {
+      EXPECT_NEAR(y1 + 1, 40, 1) << "ink rows " << y0 << ".." << y1;
+    } else {
+      EXPECT_GE(y0, 40) << "ink rows " << y0 << ".." << y1;
+    }
+  }
+}
