@@ -49,8 +49,9 @@ double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculat
 int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force);
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 // Old-style figures read as letters: a word of digits, number signs and
-// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, one
-// r or t as 1 beside two digits, a leading s S as $) that reads as an
+// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, i as 1, one
+// r or t as 1 beside two digits, a leading s S as $, an a as 2 among more
+// digits than look-alikes in a date, decimal or share) that reads as an
 // amount, a quantity or a date once they are digits takes those digits
 // ("1961-o7-zz", "s375o.6o", "r988-o4-o6"). A word with any other letter
 // is left alone. The count of characters changed.

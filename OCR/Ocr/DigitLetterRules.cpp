@@ -172,9 +172,9 @@ int32_t SkipDigits(const std::wstring& t, size_t* at) {
   return static_cast<int32_t>(*at - from);
 }
 
-// The forms a number takes in running text: an amount or quantity
-// ("$1,703.81", "70.1%", "260"), or a date ("22/04/1986", "1961-07-22").
-bool NumberForm(const std::wstring& t) {
+// A date of day, month and year or of year, month and day ("22/04/1986",
+// "1961-07-22"), its parts parted alike.
+bool DateForm(const std::wstring& t) {
   auto dateOf = [&](const int32_t* widths, int32_t parts) {
     size_t at = 0;
     wchar_t separator = 0;
@@ -188,7 +188,13 @@ bool NumberForm(const std::wstring& t) {
     return at == t.size();
   };
   const int32_t dayFirst[] = {2, 2, 4}, yearFirst[] = {4, 2, 2};
-  if (dateOf(dayFirst, 3) || dateOf(yearFirst, 3)) return true;
+  return dateOf(dayFirst, 3) || dateOf(yearFirst, 3);
+}
+
+// The forms a number takes in running text: an amount or quantity
+// ("$1,703.81", "70.1%", "260"), or a date ("22/04/1986", "1961-07-22").
+bool NumberForm(const std::wstring& t) {
+  if (DateForm(t)) return true;
   size_t at = 0;
   if (at < t.size() && t[at] == L'$') ++at;
   const int32_t lead = SkipDigits(t, &at);
@@ -420,12 +426,14 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   const int32_t n = last - first + 1;
   if (n < 2 || n > 32) return 0;
   std::wstring form;
-  int32_t digits = 0, alike = 0, flagged = 0;
+  int32_t digits = 0, alike = 0, flagged = 0, bowls = 0;
   for (int32_t i = first; i <= last; ++i) {
     const int32_t code = c[i].Code;
     wchar_t to = static_cast<wchar_t>(code);
     if (IsDigit(code)) ++digits;
     else if (code == L'o' || code == L'O') to = L'0', ++alike;
+    else if (code == L'i') to = L'1', ++alike;
+    else if (code == L'a') to = L'2', ++alike, ++bowls;
     else if (code == L'r' || code == L't') to = L'1', ++alike, ++flagged;
     else if (code == L'z' || code == L'Z') to = L'2', ++alike;
     else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
@@ -446,6 +454,9 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   if (n == 10 && form[2] == form[5] && In(L"lI|", c[first + 2].Code) && In(L"lI|", c[first + 5].Code))
     form[2] = form[5] = L'/';
   if (!NumberForm(form)) return 0;
+  // An old-style 2 read a: only among more digits than look-alikes, in a
+  // date, a decimal or a share.
+  if (bowls && (alike >= digits || !(DateForm(form) || form.find_first_of(L".%") != std::wstring::npos))) return 0;
   // An S before digits is a dollar sign only in an amount with cents ("S3" is a name).
   if (c[first].Code != L'$' && form[0] == L'$' &&
       (n < 5 || form[static_cast<size_t>(n - 3)] != L'.'))

@@ -262,6 +262,15 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       {L"$r83.1o", L"$183.10", 2},
       {L"rt/o4/1986", L"rt/o4/1986", 0},
       {L"t0", L"t0", 0},
+      // An old-style 1 read i; a 2 read a among more digits, in a date, decimal or share.
+      {L"i978-o3-17", L"1978-03-17", 2},
+      {L"i5.2%", L"15.2%", 1},
+      {L"4a.4%", L"42.4%", 1},
+      {L"1969-o7-a1", L"1969-07-21", 2},
+      {L"a4", L"a4", 0},
+      {L"4a", L"4a", 0},
+      {L"ia.o", L"ia.o", 0},
+      {L"io", L"io", 0},
       // Words, units, names and texts that are no number stay as read.
       {L"zap.", L"zap.", 0},
       {L"as%", L"as%", 0},
