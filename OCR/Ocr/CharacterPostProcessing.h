@@ -70,6 +70,12 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // knows the word with it. The count of characters changed.
 int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                         int32_t language);
+// A full stop inside a word that is a piece of the 2 before it (or of what
+// the 2 was read as: 1, z, a), its hairline base broken off on a blurred
+// page: it starts inside that character's box, on its bottom, and is
+// flatter than a stop. Removed, its box joining the character's. The count
+// removed.
+int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);

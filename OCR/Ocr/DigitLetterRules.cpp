@@ -275,6 +275,19 @@ bool InNumber(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t 
   return digits > 0 || from == to;
 }
 
+// Character i opens its word (after brackets and quotes) and, read as a
+// dollar sign, makes it an amount with cents ("3583.84" as "$583.84").
+bool AmountAfterSign(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t i) {
+  int32_t from, to;
+  WordAround(c, first, last, i, &from, &to);
+  while (from < i && In(L"(\"'\x201C", c[from].Code)) ++from;
+  while (to > i && In(L")\"']!?;:,.\x201D", c[to].Code)) --to;
+  if (from != i || to - from < 4) return false;
+  std::wstring form(1, L'$');
+  for (int32_t k = from + 1; k <= to; ++k) form += static_cast<wchar_t>(c[k].Code);
+  return NumberForm(form) && form[form.size() - 3] == L'.';
+}
+
 // A line's x-height and base line: the median height and bottom of its
 // short letters, when it has five at least.
 bool LineHeights(const OcrCharacterRecord* c, int32_t first, int32_t last, double* x, double* base) {
@@ -341,15 +354,22 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
   const int32_t count = static_cast<int32_t>(list->Count);
   // Old-style figures: some of the zone's 3, 4, 5, 7 and 9 hang below the
   // base line (a lining figure never does); a quarter of them, two at least.
-  int32_t hanging = 0, tailed = 0;
+  int32_t hanging = 0, tailed = 0, threes = 0, threesHanging = 0;
   double x = 0, base = 0;
   for (int32_t first = 0, last = 0; first < count; first = last + 1) {
     for (last = first; last + 1 < count && !LineEnd(c[last]);) ++last;
     if (!LineHeights(c, first, last, &x, &base)) continue;
     for (int32_t i = first; i <= last; ++i)
-      if (In(L"34579", c[i].Code)) ++tailed, hanging += c[i].Bounds.bottom - base >= 0.2 * x;
+      if (In(L"34579", c[i].Code)) {
+        const bool hangs = c[i].Bounds.bottom - base >= 0.2 * x;
+        ++tailed, hanging += hangs;
+        if (c[i].Code == L'3') ++threes, threesHanging += hangs;
+      }
   }
   const bool oldStyle = hanging >= 2 && 4 * hanging >= tailed;
+  // The 3s themselves hang, most of them (three at least): a 3 that stands
+  // on the base line is another figure or sign.
+  const bool threesHang = oldStyle && threesHanging >= 3 && 3 * threesHanging >= 2 * threes;
   // The zone's figure width (but for 1 and 7), five figures at least: a 7
   // under 0.7 of it is a narrow 1 without a foot (a slanted one's flag
   // reads as the 7's bar).
@@ -382,6 +402,19 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
           InNumber(c, first, last, i)) {
         OcrCharacters_ReplaceCode(c, i, L'1');
         ++changed;
+      } else if (oldStyle && code == L'1' && h <= 1.15 * x && figure > 0 && Width(c[i]) >= 0.85 * figure &&
+                 InNumber(c, first, last, i)) {
+        // An old-style 1 is narrow; as wide as the figures it is a 2.
+        OcrCharacters_ReplaceCode(c, i, L'2');
+        ++changed;
+      } else if (threesHang && code == L'3' && base - c[i].Bounds.top >= 1.3 * x && InNumber(c, first, last, i)) {
+        // An old-style 3 hangs; one standing as tall as an ascender is an 8.
+        OcrCharacters_ReplaceCode(c, i, L'8');
+        ++changed;
+      } else if (threesHang && code == L'3' && h <= 1.25 * x && AmountAfterSign(c, first, last, i)) {
+        // Nor does a dollar sign read 3 hang, and it opens an amount.
+        OcrCharacters_ReplaceCode(c, i, L'$');
+        ++changed;
       } else if ((code == L'n' || code == L'a') && h >= 1.3 * x && base - c[i].Bounds.top >= 1.3 * x) {
         tall[static_cast<size_t>(i - first)] = 1;
         anyTall = true;
@@ -407,6 +440,30 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
   } catch (...) {
     return 0;  // out of memory: the rule is an improvement only, the text stays as read
   }
+}
+
+int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t removed = 0;
+  for (uint32_t i = 1; i < list->Count;) {
+    const OcrCharacterRecord &p = c[i - 1], &d = c[i];
+    const int32_t w = Width(d), h = Height(d);
+    const bool debris = d.Code == L'.' && In(L"21za", p.Code) && !(p.Positions & kEndOfWord) && !LineEnd(p) &&
+                        !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && h > 0 &&
+                        Width(p) > 0 && d.Bounds.left <= p.Bounds.right - 2 && d.Bounds.left > p.Bounds.left &&
+                        std::abs(d.Bounds.bottom - p.Bounds.bottom) <= std::max(2, h / 3) && 10 * w >= 13 * h;
+    if (!debris) {
+      ++i;
+      continue;
+    }
+    c[i - 1].Positions |= d.Positions;
+    c[i - 1].Bounds.right = std::max(p.Bounds.right, d.Bounds.right);
+    c[i - 1].Bounds.bottom = std::max(p.Bounds.bottom, d.Bounds.bottom);
+    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+    ++removed;
+  }
+  return removed;
 }
 
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {

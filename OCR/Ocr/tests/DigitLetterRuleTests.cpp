@@ -395,3 +395,70 @@ TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
     EXPECT_EQ(list.Text(), k.want) << k.text;
   }
 }
+
+TEST(DigitLetterRules, StopBrokenOffATwoRejoinsIt) {
+  // The stop follows the word's first figure (index 2 of "x 2.5", spaces
+  // being no characters); boxes on
+  // the base line y 120, the figure at x 32-42.
+  struct Case {
+    const wchar_t* text;
+    int32_t left, width, height;  // the stop's box
+    const wchar_t* want;
+  } cases[] = {
+      {L"x 2.5", 39, 9, 6, L"x 25"},    // starts inside the 2, flat: its broken base
+      {L"x z.o", 39, 9, 6, L"x zo"},    // the 2 read z
+      {L"x 2.5", 39, 6, 6, L"x 2.5"},   // as tall as wide: a stop
+      {L"x 2.5", 44, 9, 6, L"x 2.5"},   // beside the 2: a decimal point
+      {L"x 6.5", 39, 9, 6, L"x 6.5"},   // after another figure
+      {L"x 2. y", 39, 9, 6, L"x 2. y"}, // ending the word
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    OcrCharacterRecord& stop = list[2];
+    stop.Bounds = {k.left, 120 - k.height, k.left + k.width, 120};
+    const int32_t removed = PagesHelper_DropGlyphDebris(&list.record);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.width << "x" << k.height;
+    if (removed) EXPECT_EQ(list[1].Bounds.right, 48);  // the piece's box joins the figure's
+  }
+  EXPECT_EQ(PagesHelper_DropGlyphDebris(nullptr), 0);
+}
+
+TEST(DigitLetterRules, OldStyleFiguresByWidthAndHeight) {
+  // "some more 333 1 3583.84": the 3s at 8, 9, 10 and 15 hang (old-style
+  // figures whose 3s hang); the 1 at 11 and the 3 at 12 are shaped per case.
+  // Short letters are 14 tall (the x-height), figures 20, on base line 120.
+  struct Case {
+    int32_t oneWidth, oneTop;  // the 1's width and top
+    int32_t threeTop;          // the top of the 3 opening the amount
+    bool threesHang;           // the other 3s hang
+    const wchar_t* want;
+  } cases[] = {
+      {10, 106, 100, true, L"some more 333 2 8583.84"},   // a wide short 1: 2; a tall standing 3: 8
+      {6, 106, 104, true, L"some more 333 1 $583.84"},    // a narrow 1 stays; a short standing 3 opens the amount: $
+      {10, 100, 104, true, L"some more 333 1 $583.84"},   // a 1 taller than the x-height stays
+      {10, 106, 100, false, L"some more 333 2 3583.84"},  // 3s that stand are lining: the 3 stays
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"some more 333 1 3583.84");
+    auto at = [&](int32_t i) -> OcrCharacterRecord& { return list[static_cast<size_t>(i)]; };
+    for (int32_t i : {8, 9, 10, 15})
+      if (k.threesHang) at(i).Bounds.top += 6, at(i).Bounds.bottom += 6;
+    // Without hanging 3s the 5 and the 4 hang, so the figures stay old-style.
+    if (!k.threesHang)
+      for (int32_t i : {13, 18}) at(i).Bounds.top += 6, at(i).Bounds.bottom += 6;
+    at(11).Bounds.right = at(11).Bounds.left + k.oneWidth;
+    at(11).Bounds.top = k.oneTop;
+    at(12).Bounds.top = k.threeTop;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.oneWidth << " " << k.oneTop << " " << k.threeTop << " " << k.threesHang;
+  }
+  // "3583" has no cents: no amount, the 3 stays.
+  ZoneList list(L"some more 333 3583");
+  for (int32_t i : {8, 9, 10}) list[static_cast<size_t>(i)].Bounds.top += 6, list[static_cast<size_t>(i)].Bounds.bottom += 6;
+  list[14].Bounds.top += 6, list[14].Bounds.bottom += 6;
+  list[11].Bounds.top = 104;
+  WordSetChecker checker(1, {});
+  PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+  EXPECT_EQ(list.Text(), L"some more 333 3583");
+}
