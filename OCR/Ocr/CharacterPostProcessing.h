@@ -50,8 +50,8 @@ int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedInde
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 // Old-style figures read as letters: a word of digits, number signs and
 // look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, i as 1, one
-// r or t as 1 beside two digits, a leading s S as $, an a as 2 among more
-// digits than look-alikes in a date, decimal or share) that reads as an
+// r or t as 1 beside two digits, a leading s S as $, an a as 2 in a date or
+// in a decimal or share of more digits than look-alikes) that reads as an
 // amount, a quantity or a date once they are digits takes those digits
 // ("1961-o7-zz", "s375o.6o", "r988-o4-o6"). A word with any other letter
 // is left alone. The count of characters changed.
@@ -62,7 +62,11 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // figures (some of its 3, 4, 5, 7 and 9 hang below the base line) a 7 of a
 // number that neither hangs nor stands taller than the x-height is a 1, as
 // is one narrower than 0.7 of the zone's figures (their median width but
-// for 1 and 7, five at least: a footless slanted 1's flag reads as a bar); an
+// for 1 and 7, five at least: a footless slanted 1's flag reads as a bar).
+// There a short 1 of a number as wide as 0.85 of the figures is a 2; a 3
+// that does not hang, opening an amount with cents and no taller than 1.25
+// x-heights, is a dollar sign; and, where most 3s (three at least) hang, a
+// 3 of a number standing as tall as an ascender is an 8. An
 // n or an a as tall as an ascender is an h or a d when the checker does not
 // know the word as read (and, should the letter touch a neighbour, knows
 // the word so changed). A capital I read as i at the start of a sentence's

@@ -411,7 +411,7 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
         // An old-style 3 hangs; one standing as tall as an ascender is an 8.
         OcrCharacters_ReplaceCode(c, i, L'8');
         ++changed;
-      } else if (threesHang && code == L'3' && h <= 1.25 * x && AmountAfterSign(c, first, last, i)) {
+      } else if (oldStyle && code == L'3' && h <= 1.25 * x && AmountAfterSign(c, first, last, i)) {
         // Nor does a dollar sign read 3 hang, and it opens an amount.
         OcrCharacters_ReplaceCode(c, i, L'$');
         ++changed;
@@ -511,9 +511,9 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   if (n == 10 && form[2] == form[5] && In(L"lI|", c[first + 2].Code) && In(L"lI|", c[first + 5].Code))
     form[2] = form[5] = L'/';
   if (!NumberForm(form)) return 0;
-  // An old-style 2 read a: only among more digits than look-alikes, in a
-  // date, a decimal or a share.
-  if (bowls && (alike >= digits || !(DateForm(form) || form.find_first_of(L".%") != std::wstring::npos))) return 0;
+  // An old-style 2 read a: in a date, or in a decimal or share among more
+  // digits than look-alikes.
+  if (bowls && !DateForm(form) && (alike >= digits || form.find_first_of(L".%") == std::wstring::npos)) return 0;
   // An S before digits is a dollar sign only in an amount with cents ("S3" is a name).
   if (c[first].Code != L'$' && form[0] == L'$' &&
       (n < 5 || form[static_cast<size_t>(n - 3)] != L'.'))

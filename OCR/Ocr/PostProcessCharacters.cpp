@@ -207,6 +207,14 @@ int32_t CharacterPass::Run() {
     if (outcome == kRedo) continue;
     index += outcome == kSkipJoined ? 2 : 1;
   }
+  // Numbers the word rules joined or changed are measured and read again.
+  if (!idCard_ && list_->Count) {
+    PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
+    std::vector<OcrWordRecord> words;
+    status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words);
+    if (status != 1) return status;
+    for (const OcrWordRecord& w : words) PagesHelper_FixLookAlikesInNumber(list_, &w, 0);
+  }
   return 1;
 }
 

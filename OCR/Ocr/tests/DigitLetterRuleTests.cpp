@@ -267,6 +267,7 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       {L"i5.2%", L"15.2%", 1},
       {L"4a.4%", L"42.4%", 1},
       {L"1969-o7-a1", L"1969-07-21", 2},
+      {L"i969-o7-ai", L"1969-07-21", 4},
       {L"a4", L"a4", 0},
       {L"4a", L"4a", 0},
       {L"ia.o", L"ia.o", 0},
