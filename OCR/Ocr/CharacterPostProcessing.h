@@ -80,6 +80,12 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // flatter than a stop. Removed, its box joining the character's. The count
 // removed.
 int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
+// A day of one or two old-style figures read as letters (o O, z Z, l I i |)
+// before a month's name (its first three letters "Jan".."Dec") and a year
+// of four digits: "zo Nov 1993" is "20 Nov 1993". The words' indices are
+// the list's own. The count of characters changed.
+int32_t PagesHelper_FixDayBeforeMonth(OcrZoneCharactersRecord* list, const OcrWordRecord* day,
+                                      const OcrWordRecord* month, const OcrWordRecord* year);
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);

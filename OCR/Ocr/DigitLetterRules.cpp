@@ -466,6 +466,43 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   return removed;
 }
 
+int32_t PagesHelper_FixDayBeforeMonth(OcrZoneCharactersRecord* list, const OcrWordRecord* day,
+                                      const OcrWordRecord* month, const OcrWordRecord* year) {
+  int32_t df, dl, mf, ml, yf, yl;
+  if (!list || !list->Characters || !WordRange(list, day, 0, &df, &dl) || !WordRange(list, month, 0, &mf, &ml) ||
+      !WordRange(list, year, 0, &yf, &yl) || dl - df > 1 || !(df < mf && mf < yf))
+    return 0;
+  OcrCharacterRecord* c = list->Characters;
+  static const wchar_t* const kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                           L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+  std::wstring name;
+  for (int32_t k = mf; k <= ml; ++k) name += static_cast<wchar_t>(c[k].Code);
+  if (name.size() < 3 || std::find_if(std::begin(kMonths), std::end(kMonths), [&](const wchar_t* m) {
+                           return name.compare(0, 3, m) == 0;
+                         }) == std::end(kMonths))
+    return 0;
+  int32_t end = yl;
+  while (end > yf && In(L".,;:!?)", c[end].Code)) --end;
+  if (end - yf != 3) return 0;
+  for (int32_t k = yf; k <= end; ++k)
+    if (!IsDigit(c[k].Code)) return 0;
+  std::wstring digits;
+  for (int32_t k = df; k <= dl; ++k) {
+    const int32_t code = c[k].Code;
+    if (IsDigit(code)) digits += static_cast<wchar_t>(code);
+    else if (In(L"oO", code)) digits += L'0';
+    else if (In(L"zZ", code)) digits += L'2';
+    else if (In(L"lIi|", code)) digits += L'1';
+    else return 0;
+  }
+  const int32_t value = std::stoi(digits);
+  if (value < 1 || value > 31) return 0;
+  int32_t changed = 0;
+  for (int32_t k = df; k <= dl; ++k)
+    if (c[k].Code != digits[static_cast<size_t>(k - df)]) OcrCharacters_ReplaceCode(c, k, digits[static_cast<size_t>(k - df)]), ++changed;
+  return changed;
+}
+
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 1;

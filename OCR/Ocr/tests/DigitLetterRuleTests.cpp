@@ -463,3 +463,31 @@ TEST(DigitLetterRules, OldStyleFiguresByWidthAndHeight) {
   PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
   EXPECT_EQ(list.Text(), L"some more 333 3583");
 }
+
+TEST(DigitLetterRules, OldStyleDayBeforeAMonth) {
+  // Three words: the day, the month, the year.
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* want;
+  } cases[] = {
+      {L"zo Nov 1993", L"20 Nov 1993"}, {L"ZO Nov 1993,", L"20 Nov 1993,"}, {L"l5 Oct 1968", L"15 Oct 1968"},
+      {L"zo November 1993", L"20 November 1993"},
+      {L"zo Now 1993", L"zo Now 1993"},   // no month
+      {L"zo Nov 93", L"zo Nov 93"},       // no year
+      {L"so Nov 1993", L"so Nov 1993"},   // a letter no figure looks like
+      {L"oo Nov 1993", L"oo Nov 1993"},   // no day of a month
+      {L"loo Nov 1993", L"loo Nov 1993"}, // three characters
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    std::vector<int32_t> starts{0};
+    for (uint32_t i = 0; i + 1 < list.record.Count; ++i)
+      if (list[i].Positions & 4) starts.push_back(static_cast<int32_t>(i + 1));
+    ASSERT_EQ(starts.size(), 3u) << k.text;
+    const OcrWordRecord day = list.Word(starts[0], starts[1] - 1), month = list.Word(starts[1], starts[2] - 1),
+                        year = list.Word(starts[2], static_cast<int32_t>(list.record.Count) - 1);
+    PagesHelper_FixDayBeforeMonth(&list.record, &day, &month, &year);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+  EXPECT_EQ(PagesHelper_FixDayBeforeMonth(nullptr, nullptr, nullptr, nullptr), 0);
+}
