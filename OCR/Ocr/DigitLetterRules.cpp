@@ -463,6 +463,26 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
     OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
     ++removed;
   }
+  // A quote mark inside a number that lies over the figure after it is a
+  // piece of that figure (a 7's bar): "'7'7.'7%".
+  for (uint32_t i = 0; i + 1 < list->Count;) {
+    const OcrCharacterRecord &d = c[i], &n = c[i + 1];
+    const bool opensNumber = i == 0 || LineEnd(c[i - 1]) || (c[i - 1].Positions & kEndOfWord) ||
+                             IsDigit(c[i - 1].Code) || In(L".,$", c[i - 1].Code);
+    const bool debris = In(L"'\x2019\x2018`", d.Code) && IsDigit(n.Code) && opensNumber &&
+                        !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && Width(n) > 0 &&
+                        d.Bounds.right > n.Bounds.left && std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 4;
+    if (!debris) {
+      ++i;
+      continue;
+    }
+    // The figure keeps its own word start.
+    c[i + 1].LeadingSpaces = std::max(c[i + 1].LeadingSpaces, d.LeadingSpaces);
+    c[i + 1].Bounds.left = std::min(n.Bounds.left, d.Bounds.left);
+    c[i + 1].Bounds.top = std::min(n.Bounds.top, d.Bounds.top);
+    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+    ++removed;
+  }
   return removed;
 }
 

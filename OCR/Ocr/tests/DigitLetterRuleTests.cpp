@@ -491,3 +491,26 @@ TEST(DigitLetterRules, OldStyleDayBeforeAMonth) {
   }
   EXPECT_EQ(PagesHelper_FixDayBeforeMonth(nullptr, nullptr, nullptr, nullptr), 0);
 }
+
+TEST(DigitLetterRules, QuoteOverAFigureRejoinsIt) {
+  // "x '77": the quote (index 1) before the figure at x 32-42, at its top.
+  struct Case {
+    const wchar_t* text;
+    int32_t right;  // the quote's right edge; it starts at 26
+    const wchar_t* want;
+  } cases[] = {
+      {L"x '77", 34, L"x 77"},    // over the 7: its bar
+      {L"x '77", 31, L"x '77"},   // before it: a quote mark ('77)
+      {L"x 'a7", 34, L"x 'a7"},   // before a letter
+      {L"x a'7", 34, L"x a'7"},   // after a letter: a word's apostrophe
+      {L"x 7'7", 34, L"x 77"},     // between figures
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    const size_t quote = std::wstring(k.text).find(L'\'') - (k.text[1] == L' ' ? 1 : 0);
+    list[quote].Bounds = {26, 100, k.right, 108};
+    list[quote + 1].Bounds.left = 32, list[quote + 1].Bounds.right = 42;
+    PagesHelper_DropGlyphDebris(&list.record);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.right;
+  }
+}
