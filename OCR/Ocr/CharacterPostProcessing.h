@@ -77,7 +77,8 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
 // A full stop inside a word that is a piece of the 2 before it (or of what
 // the 2 was read as: 1, z, a), its hairline base broken off on a blurred
 // page: it starts inside that character's box, on its bottom, and is
-// flatter than a stop. Likewise a quote mark opening a number or between
+// flatter than a stop. So is one after an l opening a word of small letters,
+// the foot of an L, which the l becomes. Likewise a quote mark opening a number or between
 // its figures that reaches over the figure after it, at its top (a piece of
 // a 7's bar: "'7'7.'7%"). Removed, their boxes joining the figure's. The
 // count removed.

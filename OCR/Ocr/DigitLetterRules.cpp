@@ -449,7 +449,10 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   for (uint32_t i = 1; i < list->Count;) {
     const OcrCharacterRecord &p = c[i - 1], &d = c[i];
     const int32_t w = Width(d), h = Height(d);
-    const bool debris = d.Code == L'.' && In(L"21za", p.Code) && !(p.Positions & kEndOfWord) && !LineEnd(p) &&
+    // An l opening a word with a flat stop at its foot is an L whose foot broke off.
+    const bool foot = p.Code == L'l' && (i == 1 || LineEnd(c[i - 2]) || (c[i - 2].Positions & kEndOfWord)) &&
+                      i + 1 < list->Count && IsLower(c[i + 1].Code);
+    const bool debris = d.Code == L'.' && (In(L"21za", p.Code) || foot) && !(p.Positions & kEndOfWord) && !LineEnd(p) &&
                         !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && h > 0 &&
                         Width(p) > 0 && d.Bounds.left <= p.Bounds.right - 2 && d.Bounds.left > p.Bounds.left &&
                         std::abs(d.Bounds.bottom - p.Bounds.bottom) <= std::max(2, h / 3) && 10 * w >= 13 * h;
@@ -457,6 +460,7 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
       ++i;
       continue;
     }
+    if (foot) OcrCharacters_ReplaceCode(c, static_cast<int32_t>(i - 1), L'L');
     c[i - 1].Positions |= d.Positions;
     c[i - 1].Bounds.right = std::max(p.Bounds.right, d.Bounds.right);
     c[i - 1].Bounds.bottom = std::max(p.Bounds.bottom, d.Bounds.bottom);

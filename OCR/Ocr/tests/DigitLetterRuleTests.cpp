@@ -412,6 +412,8 @@ TEST(DigitLetterRules, StopBrokenOffATwoRejoinsIt) {
       {L"x 2.5", 44, 9, 6, L"x 2.5"},   // beside the 2: a decimal point
       {L"x 6.5", 39, 9, 6, L"x 6.5"},   // after another figure
       {L"x 2. y", 39, 9, 6, L"x 2. y"}, // ending the word
+      {L"x l.ea", 39, 9, 6, L"x Lea"},  // an L's foot broken off a word's first letter
+      {L"x l.5", 39, 9, 6, L"x l.5"},   // an l before no letter keeps its stop
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
