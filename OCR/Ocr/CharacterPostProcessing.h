@@ -69,7 +69,9 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // 3 of a number standing as tall as an ascender is an 8. An
 // n or an a as tall as an ascender is an h or a d when the checker does not
 // know the word as read (and, should the letter touch a neighbour, knows
-// the word so changed). A capital I read as i at the start of a sentence's
+// the word so changed). A quote mark ending a word of letters that starts
+// at the x-height, not above it, and floats above the base line is the upper
+// dot of a colon whose lower one was lost. A capital I read as i at the start of a sentence's
 // word of four letters or more, offered as I, is an I when the checker
 // knows the word with it. The count of characters changed.
 int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,

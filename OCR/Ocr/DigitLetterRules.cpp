@@ -397,6 +397,14 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     bool anyTall = false;
     for (int32_t i = first; i <= last; ++i) {
       const int32_t code = c[i].Code, h = Height(c[i]);
+      if (In(L"'\x2019", code) && i > first && IsLetter(c[i - 1].Code) && (c[i].Positions & kEndOfWord) &&
+          base - c[i].Bounds.top <= 1.1 * x && base - c[i].Bounds.bottom >= 0.2 * x) {
+        // A mark ending a word that starts at the x-height, not above it, is
+        // no apostrophe: the upper dot of a colon whose lower one was lost.
+        OcrCharacters_ReplaceCode(c, i, L':');
+        ++changed;
+        continue;
+      }
       if (std::abs(c[i].Bounds.bottom - base) > 0.12 * x) continue;  // hangs, or off the line
       if (code == L'7' && ((oldStyle && h <= 1.15 * x) || Width(c[i]) < 0.7 * figure) &&
           InNumber(c, first, last, i)) {

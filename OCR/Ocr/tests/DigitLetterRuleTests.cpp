@@ -516,3 +516,23 @@ TEST(DigitLetterRules, QuoteOverAFigureRejoinsIt) {
     EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.right;
   }
 }
+
+TEST(DigitLetterRules, ColonThatLostItsLowerDot) {
+  // "some more console' rest": short letters from y 106 to the base line
+  // 120 (x-height 14); the mark (index 15) ends the word "console".
+  struct Case {
+    int32_t top, bottom;  // the mark's box
+    const wchar_t* want;
+  } cases[] = {
+      {106, 112, L"some more console: rest"},  // a dot at the x-height: a colon's
+      {100, 107, L"some more console' rest"},  // from above the x-height: an apostrophe
+      {113, 120, L"some more console' rest"},  // on the base line: left to the other rules
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"some more console' rest");
+    list[15].Bounds.top = k.top, list[15].Bounds.bottom = k.bottom;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.top;
+  }
+}
