@@ -49,8 +49,9 @@ double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculat
 int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force);
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 // Old-style figures read as letters: a word of digits, number signs and
-// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, one
-// r or t as 1 beside two digits, a leading s S as $) that reads as an
+// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, i as 1, one
+// r or t as 1 beside two digits, a leading s S as $, an a as 2 in a date or
+// in a decimal or share of more digits than look-alikes) that reads as an
 // amount, a quantity or a date once they are digits takes those digits
 // ("1961-o7-zz", "s375o.6o", "r988-o4-o6"). A word with any other letter
 // is left alone. The count of characters changed.
@@ -61,14 +62,35 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // figures (some of its 3, 4, 5, 7 and 9 hang below the base line) a 7 of a
 // number that neither hangs nor stands taller than the x-height is a 1, as
 // is one narrower than 0.7 of the zone's figures (their median width but
-// for 1 and 7, five at least: a footless slanted 1's flag reads as a bar); an
+// for 1 and 7, five at least: a footless slanted 1's flag reads as a bar).
+// There a short 1 of a number as wide as 0.85 of the figures is a 2; a 3
+// that does not hang, opening an amount with cents and no taller than 1.25
+// x-heights, is a dollar sign; and, where most 3s (three at least) hang, a
+// 3 of a number standing as tall as an ascender is an 8. An
 // n or an a as tall as an ascender is an h or a d when the checker does not
 // know the word as read (and, should the letter touch a neighbour, knows
-// the word so changed). A capital I read as i at the start of a sentence's
+// the word so changed). A quote mark ending a word of letters that starts
+// at the x-height, not above it, and floats above the base line is the upper
+// dot of a colon whose lower one was lost. A capital I read as i at the start of a sentence's
 // word of four letters or more, offered as I, is an I when the checker
 // knows the word with it. The count of characters changed.
 int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                         int32_t language);
+// A full stop inside a word that is a piece of the 2 before it (or of what
+// the 2 was read as: 1, z, a), its hairline base broken off on a blurred
+// page: it starts inside that character's box, on its bottom, and is
+// flatter than a stop. So is one after an l opening a word of small letters,
+// the foot of an L, which the l becomes. Likewise a quote mark opening a number or between
+// its figures that reaches over the figure after it, at its top (a piece of
+// a 7's bar: "'7'7.'7%"). Removed, their boxes joining the figure's. The
+// count removed.
+int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list);
+// A day of one or two old-style figures read as letters (o O, z Z, l I i |)
+// before a month's name (its first three letters "Jan".."Dec") and a year
+// of four digits: "zo Nov 1993" is "20 Nov 1993". The words' indices are
+// the list's own. The count of characters changed.
+int32_t PagesHelper_FixDayBeforeMonth(OcrZoneCharactersRecord* list, const OcrWordRecord* day,
+                                      const OcrWordRecord* month, const OcrWordRecord* year);
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);

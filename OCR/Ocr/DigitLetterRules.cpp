@@ -172,9 +172,9 @@ int32_t SkipDigits(const std::wstring& t, size_t* at) {
   return static_cast<int32_t>(*at - from);
 }
 
-// The forms a number takes in running text: an amount or quantity
-// ("$1,703.81", "70.1%", "260"), or a date ("22/04/1986", "1961-07-22").
-bool NumberForm(const std::wstring& t) {
+// A date of day, month and year or of year, month and day ("22/04/1986",
+// "1961-07-22"), its parts parted alike.
+bool DateForm(const std::wstring& t) {
   auto dateOf = [&](const int32_t* widths, int32_t parts) {
     size_t at = 0;
     wchar_t separator = 0;
@@ -188,7 +188,13 @@ bool NumberForm(const std::wstring& t) {
     return at == t.size();
   };
   const int32_t dayFirst[] = {2, 2, 4}, yearFirst[] = {4, 2, 2};
-  if (dateOf(dayFirst, 3) || dateOf(yearFirst, 3)) return true;
+  return dateOf(dayFirst, 3) || dateOf(yearFirst, 3);
+}
+
+// The forms a number takes in running text: an amount or quantity
+// ("$1,703.81", "70.1%", "260"), or a date ("22/04/1986", "1961-07-22").
+bool NumberForm(const std::wstring& t) {
+  if (DateForm(t)) return true;
   size_t at = 0;
   if (at < t.size() && t[at] == L'$') ++at;
   const int32_t lead = SkipDigits(t, &at);
@@ -269,6 +275,19 @@ bool InNumber(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t 
   return digits > 0 || from == to;
 }
 
+// Character i opens its word (after brackets and quotes) and, read as a
+// dollar sign, makes it an amount with cents ("3583.84" as "$583.84").
+bool AmountAfterSign(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t i) {
+  int32_t from, to;
+  WordAround(c, first, last, i, &from, &to);
+  while (from < i && In(L"(\"'\x201C", c[from].Code)) ++from;
+  while (to > i && In(L")\"']!?;:,.\x201D", c[to].Code)) --to;
+  if (from != i || to - from < 4) return false;
+  std::wstring form(1, L'$');
+  for (int32_t k = from + 1; k <= to; ++k) form += static_cast<wchar_t>(c[k].Code);
+  return NumberForm(form) && form[form.size() - 3] == L'.';
+}
+
 // A line's x-height and base line: the median height and bottom of its
 // short letters, when it has five at least.
 bool LineHeights(const OcrCharacterRecord* c, int32_t first, int32_t last, double* x, double* base) {
@@ -335,15 +354,22 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
   const int32_t count = static_cast<int32_t>(list->Count);
   // Old-style figures: some of the zone's 3, 4, 5, 7 and 9 hang below the
   // base line (a lining figure never does); a quarter of them, two at least.
-  int32_t hanging = 0, tailed = 0;
+  int32_t hanging = 0, tailed = 0, threes = 0, threesHanging = 0;
   double x = 0, base = 0;
   for (int32_t first = 0, last = 0; first < count; first = last + 1) {
     for (last = first; last + 1 < count && !LineEnd(c[last]);) ++last;
     if (!LineHeights(c, first, last, &x, &base)) continue;
     for (int32_t i = first; i <= last; ++i)
-      if (In(L"34579", c[i].Code)) ++tailed, hanging += c[i].Bounds.bottom - base >= 0.2 * x;
+      if (In(L"34579", c[i].Code)) {
+        const bool hangs = c[i].Bounds.bottom - base >= 0.2 * x;
+        ++tailed, hanging += hangs;
+        if (c[i].Code == L'3') ++threes, threesHanging += hangs;
+      }
   }
   const bool oldStyle = hanging >= 2 && 4 * hanging >= tailed;
+  // The 3s themselves hang, most of them (three at least): a 3 that stands
+  // on the base line is another figure or sign.
+  const bool threesHang = oldStyle && threesHanging >= 3 && 3 * threesHanging >= 2 * threes;
   // The zone's figure width (but for 1 and 7), five figures at least: a 7
   // under 0.7 of it is a narrow 1 without a foot (a slanted one's flag
   // reads as the 7's bar).
@@ -371,10 +397,31 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     bool anyTall = false;
     for (int32_t i = first; i <= last; ++i) {
       const int32_t code = c[i].Code, h = Height(c[i]);
+      if (In(L"'\x2019", code) && i > first && IsLetter(c[i - 1].Code) && (c[i].Positions & kEndOfWord) &&
+          base - c[i].Bounds.top <= 1.1 * x && base - c[i].Bounds.bottom >= 0.2 * x) {
+        // A mark ending a word that starts at the x-height, not above it, is
+        // no apostrophe: the upper dot of a colon whose lower one was lost.
+        OcrCharacters_ReplaceCode(c, i, L':');
+        ++changed;
+        continue;
+      }
       if (std::abs(c[i].Bounds.bottom - base) > 0.12 * x) continue;  // hangs, or off the line
       if (code == L'7' && ((oldStyle && h <= 1.15 * x) || Width(c[i]) < 0.7 * figure) &&
           InNumber(c, first, last, i)) {
         OcrCharacters_ReplaceCode(c, i, L'1');
+        ++changed;
+      } else if (oldStyle && code == L'1' && h <= 1.15 * x && figure > 0 && Width(c[i]) >= 0.85 * figure &&
+                 InNumber(c, first, last, i)) {
+        // An old-style 1 is narrow; as wide as the figures it is a 2.
+        OcrCharacters_ReplaceCode(c, i, L'2');
+        ++changed;
+      } else if (threesHang && code == L'3' && base - c[i].Bounds.top >= 1.3 * x && InNumber(c, first, last, i)) {
+        // An old-style 3 hangs; one standing as tall as an ascender is an 8.
+        OcrCharacters_ReplaceCode(c, i, L'8');
+        ++changed;
+      } else if (oldStyle && code == L'3' && h <= 1.25 * x && AmountAfterSign(c, first, last, i)) {
+        // Nor does a dollar sign read 3 hang, and it opens an amount.
+        OcrCharacters_ReplaceCode(c, i, L'$');
         ++changed;
       } else if ((code == L'n' || code == L'a') && h >= 1.3 * x && base - c[i].Bounds.top >= 1.3 * x) {
         tall[static_cast<size_t>(i - first)] = 1;
@@ -403,6 +450,91 @@ int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellch
   }
 }
 
+int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  int32_t removed = 0;
+  for (uint32_t i = 1; i < list->Count;) {
+    const OcrCharacterRecord &p = c[i - 1], &d = c[i];
+    const int32_t w = Width(d), h = Height(d);
+    // An l opening a word with a flat stop at its foot is an L whose foot broke off.
+    const bool foot = p.Code == L'l' && (i == 1 || LineEnd(c[i - 2]) || (c[i - 2].Positions & kEndOfWord)) &&
+                      i + 1 < list->Count && IsLower(c[i + 1].Code);
+    const bool debris = d.Code == L'.' && (In(L"21za", p.Code) || foot) && !(p.Positions & kEndOfWord) && !LineEnd(p) &&
+                        !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && h > 0 &&
+                        Width(p) > 0 && d.Bounds.left <= p.Bounds.right - 2 && d.Bounds.left > p.Bounds.left &&
+                        std::abs(d.Bounds.bottom - p.Bounds.bottom) <= std::max(2, h / 3) && 10 * w >= 13 * h;
+    if (!debris) {
+      ++i;
+      continue;
+    }
+    if (foot) OcrCharacters_ReplaceCode(c, static_cast<int32_t>(i - 1), L'L');
+    c[i - 1].Positions |= d.Positions;
+    c[i - 1].Bounds.right = std::max(p.Bounds.right, d.Bounds.right);
+    c[i - 1].Bounds.bottom = std::max(p.Bounds.bottom, d.Bounds.bottom);
+    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+    ++removed;
+  }
+  // A quote mark inside a number that lies over the figure after it is a
+  // piece of that figure (a 7's bar): "'7'7.'7%".
+  for (uint32_t i = 0; i + 1 < list->Count;) {
+    const OcrCharacterRecord &d = c[i], &n = c[i + 1];
+    const bool opensNumber = i == 0 || LineEnd(c[i - 1]) || (c[i - 1].Positions & kEndOfWord) ||
+                             IsDigit(c[i - 1].Code) || In(L".,$", c[i - 1].Code);
+    const bool debris = In(L"'\x2019\x2018`", d.Code) && IsDigit(n.Code) && opensNumber &&
+                        !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && Width(n) > 0 &&
+                        d.Bounds.right > n.Bounds.left && std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 4;
+    if (!debris) {
+      ++i;
+      continue;
+    }
+    // The figure keeps its own word start.
+    c[i + 1].LeadingSpaces = std::max(c[i + 1].LeadingSpaces, d.LeadingSpaces);
+    c[i + 1].Bounds.left = std::min(n.Bounds.left, d.Bounds.left);
+    c[i + 1].Bounds.top = std::min(n.Bounds.top, d.Bounds.top);
+    OcrZoneCharacters_RemoveRange(list, static_cast<int32_t>(i), static_cast<int32_t>(i));
+    ++removed;
+  }
+  return removed;
+}
+
+int32_t PagesHelper_FixDayBeforeMonth(OcrZoneCharactersRecord* list, const OcrWordRecord* day,
+                                      const OcrWordRecord* month, const OcrWordRecord* year) {
+  int32_t df, dl, mf, ml, yf, yl;
+  if (!list || !list->Characters || !WordRange(list, day, 0, &df, &dl) || !WordRange(list, month, 0, &mf, &ml) ||
+      !WordRange(list, year, 0, &yf, &yl) || dl - df > 1 || !(df < mf && mf < yf))
+    return 0;
+  OcrCharacterRecord* c = list->Characters;
+  static const wchar_t* const kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                           L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+  std::wstring name;
+  for (int32_t k = mf; k <= ml; ++k) name += static_cast<wchar_t>(c[k].Code);
+  if (name.size() < 3 || std::find_if(std::begin(kMonths), std::end(kMonths), [&](const wchar_t* m) {
+                           return name.compare(0, 3, m) == 0;
+                         }) == std::end(kMonths))
+    return 0;
+  int32_t end = yl;
+  while (end > yf && In(L".,;:!?)", c[end].Code)) --end;
+  if (end - yf != 3) return 0;
+  for (int32_t k = yf; k <= end; ++k)
+    if (!IsDigit(c[k].Code)) return 0;
+  std::wstring digits;
+  for (int32_t k = df; k <= dl; ++k) {
+    const int32_t code = c[k].Code;
+    if (IsDigit(code)) digits += static_cast<wchar_t>(code);
+    else if (In(L"oO", code)) digits += L'0';
+    else if (In(L"zZ", code)) digits += L'2';
+    else if (In(L"lIi|", code)) digits += L'1';
+    else return 0;
+  }
+  const int32_t value = std::stoi(digits);
+  if (value < 1 || value > 31) return 0;
+  int32_t changed = 0;
+  for (int32_t k = df; k <= dl; ++k)
+    if (c[k].Code != digits[static_cast<size_t>(k - df)]) OcrCharacters_ReplaceCode(c, k, digits[static_cast<size_t>(k - df)]), ++changed;
+  return changed;
+}
+
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 1;
@@ -420,12 +552,14 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   const int32_t n = last - first + 1;
   if (n < 2 || n > 32) return 0;
   std::wstring form;
-  int32_t digits = 0, alike = 0, flagged = 0;
+  int32_t digits = 0, alike = 0, flagged = 0, bowls = 0;
   for (int32_t i = first; i <= last; ++i) {
     const int32_t code = c[i].Code;
     wchar_t to = static_cast<wchar_t>(code);
     if (IsDigit(code)) ++digits;
     else if (code == L'o' || code == L'O') to = L'0', ++alike;
+    else if (code == L'i') to = L'1', ++alike;
+    else if (code == L'a') to = L'2', ++alike, ++bowls;
     else if (code == L'r' || code == L't') to = L'1', ++alike, ++flagged;
     else if (code == L'z' || code == L'Z') to = L'2', ++alike;
     else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
@@ -446,6 +580,9 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   if (n == 10 && form[2] == form[5] && In(L"lI|", c[first + 2].Code) && In(L"lI|", c[first + 5].Code))
     form[2] = form[5] = L'/';
   if (!NumberForm(form)) return 0;
+  // An old-style 2 read a: in a date, or in a decimal or share among more
+  // digits than look-alikes.
+  if (bowls && !DateForm(form) && (alike >= digits || form.find_first_of(L".%") == std::wstring::npos)) return 0;
   // An S before digits is a dollar sign only in an amount with cents ("S3" is a name).
   if (c[first].Code != L'$' && form[0] == L'$' &&
       (n < 5 || form[static_cast<size_t>(n - 3)] != L'.'))

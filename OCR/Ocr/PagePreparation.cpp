@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <vector>
 
 #include "OcrEngine.h"
 #include "OcrMemory.h"
@@ -287,6 +289,64 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
   return 1;
 }
 
+namespace {
+
+// Pixel levels of a grey bitmap read straight (no palette, or the rising grey
+// ramp), with its rows in memory.
+bool PlainGreyLevels(const BITMAPHANDLE* b) {
+  if (!b || b->BitsPerPixel != 8 || !b->Data || b->BytesPerLine < b->Width || b->Width < 3 || b->Height < 3)
+    return false;
+  if (!b->Palette) return true;
+  for (int i = 0; i < 256; ++i)
+    if (b->Palette[i].rgbRed != i || b->Palette[i].rgbGreen != i || b->Palette[i].rgbBlue != i) return false;
+  return true;
+}
+
+}  // namespace
+
+double OcrPage_PaperNoise(const BITMAPHANDLE* b) {
+  if (!PlainGreyLevels(b)) return 0.0;
+  constexpr int kLight = 170;
+  int64_t sum = 0, pairs = 0;
+  for (int32_t y = 0; y < b->Height; y += 2) {
+    const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
+    for (int32_t x = 0; x + 1 < b->Width; ++x)
+      if (row[x] >= kLight && row[x + 1] >= kLight) {
+        sum += std::abs(row[x] - row[x + 1]);
+        ++pairs;
+      }
+  }
+  return pairs ? static_cast<double>(sum) / static_cast<double>(pairs) : 0.0;
+}
+
+bool OcrPage_WantsNoiseSmoothing(const BITMAPHANDLE* b) {
+  // Clean renderings and scans measure 0-2, paper grain of sigma 20 about 12.
+  // Below 300 dpi the enlargement for recognition smooths already.
+  constexpr double kNoisyPaper = 6.0;
+  return PlainGreyLevels(b) && std::min(b->XResolution, b->YResolution) >= 290 &&
+         OcrPage_PaperNoise(b) >= kNoisyPaper;
+}
+
+void OcrPage_SmoothGrey(BITMAPHANDLE* b) {
+  if (!PlainGreyLevels(b)) return;
+  const int32_t w = b->Width, h = b->Height;
+  // 1-2-1 across, then down (a Gaussian of sigma 0.7 pixel), rows replicated at the edges.
+  std::vector<uint16_t> across(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
+    uint16_t* out = &across[static_cast<size_t>(y) * w];
+    for (int32_t x = 0; x < w; ++x)
+      out[x] = static_cast<uint16_t>(row[x > 0 ? x - 1 : 0] + 2 * row[x] + row[x + 1 < w ? x + 1 : w - 1]);
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    const uint16_t* up = &across[static_cast<size_t>(y > 0 ? y - 1 : 0) * w];
+    const uint16_t* mid = &across[static_cast<size_t>(y) * w];
+    const uint16_t* down = &across[static_cast<size_t>(y + 1 < h ? y + 1 : h - 1) * w];
+    uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
+    for (int32_t x = 0; x < w; ++x) row[x] = static_cast<uint8_t>((up[x] + 2 * mid[x] + down[x] + 8) / 16);
+  }
+}
+
 int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
                              const BinarizationSettings& settings, BilevelMemo* memo, uint64_t* takenFingerprint) {
   if (takenFingerprint) *takenFingerprint = 0;
@@ -294,6 +354,19 @@ int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destinati
   if (memo && memo->Take(source, settings, destination, 1.0, nullptr, takenFingerprint)) return 1;
   BitmapHolder work;
   int32_t status;
+  BitmapHolder smoothed;
+  if (OcrPage_WantsNoiseSmoothing(source)) {
+    // Paper grain breaks thin strokes and leaves specks once thresholded.
+    if (V_CopyBitmap(&smoothed.bitmap, source, sizeof(BITMAPHANDLE), 0) == 1) {
+      smoothed.held = true;
+      smoothed.bitmap.XResolution = source->XResolution;
+      smoothed.bitmap.YResolution = source->YResolution;
+      if (PlainGreyLevels(&smoothed.bitmap)) {
+        OcrPage_SmoothGrey(&smoothed.bitmap);
+        source = &smoothed.bitmap;
+      }
+    }
+  }
   if (settings.method == 0) {
     // The document method reads the page's rows and writes bits: no copy.
     status = V_AutoDocumentBinarizeToBilevel(source, &work.bitmap);

@@ -44,6 +44,16 @@ struct BinarizationSettings {
   int64_t memoryLimit = 0;  // bytes, 0 = none
   int32_t handwriting = 0;
 };
+// Noise of the paper of an 8-bit grey page: the mean level difference of
+// horizontal neighbours both lighter than 170 (every second row); 0 for other
+// bitmaps.
+double OcrPage_PaperNoise(const BITMAPHANDLE* b);
+// A grey page of 300 dpi or more whose paper is grainy enough that its
+// binarisation goes better smoothed.
+bool OcrPage_WantsNoiseSmoothing(const BITMAPHANDLE* b);
+// Smooths an 8-bit grey page in place (1-2-1 across and down); other
+// bitmaps are left as they are.
+void OcrPage_SmoothGrey(BITMAPHANDLE* b);
 // Whether two settings binarise a page alike.
 bool OcrPage_SameBinarization(const BinarizationSettings& a, const BinarizationSettings& b);
 // A binarised copy of a bitmap kept with a fingerprint of what it was made

@@ -196,6 +196,7 @@ int32_t CharacterPass::Run() {
   scratch_.reset(new (std::nothrow) SpellResultRecord);
   if (!result_ || !scratch_) return VK_ERR_NO_MEMORY;
   if (!list_->Count || !list_->Characters) return 1;
+  if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
   status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words_);
   if (status != 1) return status;
@@ -205,6 +206,16 @@ int32_t CharacterPass::Run() {
     if (status != 1) return status;
     if (outcome == kRedo) continue;
     index += outcome == kSkipJoined ? 2 : 1;
+  }
+  // Numbers the word rules joined or changed are measured and read again.
+  if (!idCard_ && list_->Count) {
+    PagesHelper_FixHeightLookAlikes(list_, checker_, language_);
+    std::vector<OcrWordRecord> words;
+    status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words);
+    if (status != 1) return status;
+    for (const OcrWordRecord& w : words) PagesHelper_FixLookAlikesInNumber(list_, &w, 0);
+    for (size_t k = 0; k + 2 < words.size(); ++k)
+      PagesHelper_FixDayBeforeMonth(list_, &words[k], &words[k + 1], &words[k + 2]);
   }
   return 1;
 }

@@ -262,6 +262,16 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       {L"$r83.1o", L"$183.10", 2},
       {L"rt/o4/1986", L"rt/o4/1986", 0},
       {L"t0", L"t0", 0},
+      // An old-style 1 read i; a 2 read a among more digits, in a date, decimal or share.
+      {L"i978-o3-17", L"1978-03-17", 2},
+      {L"i5.2%", L"15.2%", 1},
+      {L"4a.4%", L"42.4%", 1},
+      {L"1969-o7-a1", L"1969-07-21", 2},
+      {L"i969-o7-ai", L"1969-07-21", 4},
+      {L"a4", L"a4", 0},
+      {L"4a", L"4a", 0},
+      {L"ia.o", L"ia.o", 0},
+      {L"io", L"io", 0},
       // Words, units, names and texts that are no number stay as read.
       {L"zap.", L"zap.", 0},
       {L"as%", L"as%", 0},
@@ -384,5 +394,145 @@ TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
     WordSetChecker checker(1, k.known);
     PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
     EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
+TEST(DigitLetterRules, StopBrokenOffATwoRejoinsIt) {
+  // The stop follows the word's first figure (index 2 of "x 2.5", spaces
+  // being no characters); boxes on
+  // the base line y 120, the figure at x 32-42.
+  struct Case {
+    const wchar_t* text;
+    int32_t left, width, height;  // the stop's box
+    const wchar_t* want;
+  } cases[] = {
+      {L"x 2.5", 39, 9, 6, L"x 25"},    // starts inside the 2, flat: its broken base
+      {L"x z.o", 39, 9, 6, L"x zo"},    // the 2 read z
+      {L"x 2.5", 39, 6, 6, L"x 2.5"},   // as tall as wide: a stop
+      {L"x 2.5", 44, 9, 6, L"x 2.5"},   // beside the 2: a decimal point
+      {L"x 6.5", 39, 9, 6, L"x 6.5"},   // after another figure
+      {L"x 2. y", 39, 9, 6, L"x 2. y"}, // ending the word
+      {L"x l.ea", 39, 9, 6, L"x Lea"},  // an L's foot broken off a word's first letter
+      {L"x l.5", 39, 9, 6, L"x l.5"},   // an l before no letter keeps its stop
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    OcrCharacterRecord& stop = list[2];
+    stop.Bounds = {k.left, 120 - k.height, k.left + k.width, 120};
+    const int32_t removed = PagesHelper_DropGlyphDebris(&list.record);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.width << "x" << k.height;
+    if (removed) EXPECT_EQ(list[1].Bounds.right, 48);  // the piece's box joins the figure's
+  }
+  EXPECT_EQ(PagesHelper_DropGlyphDebris(nullptr), 0);
+}
+
+TEST(DigitLetterRules, OldStyleFiguresByWidthAndHeight) {
+  // "some more 333 1 3583.84": the 3s at 8, 9, 10 and 15 hang (old-style
+  // figures whose 3s hang); the 1 at 11 and the 3 at 12 are shaped per case.
+  // Short letters are 14 tall (the x-height), figures 20, on base line 120.
+  struct Case {
+    int32_t oneWidth, oneTop;  // the 1's width and top
+    int32_t threeTop;          // the top of the 3 opening the amount
+    bool threesHang;           // the other 3s hang
+    const wchar_t* want;
+  } cases[] = {
+      {10, 106, 100, true, L"some more 333 2 8583.84"},   // a wide short 1: 2; a tall standing 3: 8
+      {6, 106, 104, true, L"some more 333 1 $583.84"},    // a narrow 1 stays; a short standing 3 opens the amount: $
+      {10, 100, 104, true, L"some more 333 1 $583.84"},   // a 1 taller than the x-height stays
+      {10, 106, 100, false, L"some more 333 2 3583.84"},  // 3s that stand are lining: the 3 stays
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"some more 333 1 3583.84");
+    auto at = [&](int32_t i) -> OcrCharacterRecord& { return list[static_cast<size_t>(i)]; };
+    for (int32_t i : {8, 9, 10, 15})
+      if (k.threesHang) at(i).Bounds.top += 6, at(i).Bounds.bottom += 6;
+    // Without hanging 3s the 5 and the 4 hang, so the figures stay old-style.
+    if (!k.threesHang)
+      for (int32_t i : {13, 18}) at(i).Bounds.top += 6, at(i).Bounds.bottom += 6;
+    at(11).Bounds.right = at(11).Bounds.left + k.oneWidth;
+    at(11).Bounds.top = k.oneTop;
+    at(12).Bounds.top = k.threeTop;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.oneWidth << " " << k.oneTop << " " << k.threeTop << " " << k.threesHang;
+  }
+  // "3583" has no cents: no amount, the 3 stays.
+  ZoneList list(L"some more 333 3583");
+  for (int32_t i : {8, 9, 10}) list[static_cast<size_t>(i)].Bounds.top += 6, list[static_cast<size_t>(i)].Bounds.bottom += 6;
+  list[14].Bounds.top += 6, list[14].Bounds.bottom += 6;
+  list[11].Bounds.top = 104;
+  WordSetChecker checker(1, {});
+  PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+  EXPECT_EQ(list.Text(), L"some more 333 3583");
+}
+
+TEST(DigitLetterRules, OldStyleDayBeforeAMonth) {
+  // Three words: the day, the month, the year.
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* want;
+  } cases[] = {
+      {L"zo Nov 1993", L"20 Nov 1993"}, {L"ZO Nov 1993,", L"20 Nov 1993,"}, {L"l5 Oct 1968", L"15 Oct 1968"},
+      {L"zo November 1993", L"20 November 1993"},
+      {L"zo Now 1993", L"zo Now 1993"},   // no month
+      {L"zo Nov 93", L"zo Nov 93"},       // no year
+      {L"so Nov 1993", L"so Nov 1993"},   // a letter no figure looks like
+      {L"oo Nov 1993", L"oo Nov 1993"},   // no day of a month
+      {L"loo Nov 1993", L"loo Nov 1993"}, // three characters
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    std::vector<int32_t> starts{0};
+    for (uint32_t i = 0; i + 1 < list.record.Count; ++i)
+      if (list[i].Positions & 4) starts.push_back(static_cast<int32_t>(i + 1));
+    ASSERT_EQ(starts.size(), 3u) << k.text;
+    const OcrWordRecord day = list.Word(starts[0], starts[1] - 1), month = list.Word(starts[1], starts[2] - 1),
+                        year = list.Word(starts[2], static_cast<int32_t>(list.record.Count) - 1);
+    PagesHelper_FixDayBeforeMonth(&list.record, &day, &month, &year);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+  EXPECT_EQ(PagesHelper_FixDayBeforeMonth(nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(DigitLetterRules, QuoteOverAFigureRejoinsIt) {
+  // "x '77": the quote (index 1) before the figure at x 32-42, at its top.
+  struct Case {
+    const wchar_t* text;
+    int32_t right;  // the quote's right edge; it starts at 26
+    const wchar_t* want;
+  } cases[] = {
+      {L"x '77", 34, L"x 77"},    // over the 7: its bar
+      {L"x '77", 31, L"x '77"},   // before it: a quote mark ('77)
+      {L"x 'a7", 34, L"x 'a7"},   // before a letter
+      {L"x a'7", 34, L"x a'7"},   // after a letter: a word's apostrophe
+      {L"x 7'7", 34, L"x 77"},     // between figures
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    const size_t quote = std::wstring(k.text).find(L'\'') - (k.text[1] == L' ' ? 1 : 0);
+    list[quote].Bounds = {26, 100, k.right, 108};
+    list[quote + 1].Bounds.left = 32, list[quote + 1].Bounds.right = 42;
+    PagesHelper_DropGlyphDebris(&list.record);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.right;
+  }
+}
+
+TEST(DigitLetterRules, ColonThatLostItsLowerDot) {
+  // "some more console' rest": short letters from y 106 to the base line
+  // 120 (x-height 14); the mark (index 15) ends the word "console".
+  struct Case {
+    int32_t top, bottom;  // the mark's box
+    const wchar_t* want;
+  } cases[] = {
+      {106, 112, L"some more console: rest"},  // a dot at the x-height: a colon's
+      {100, 107, L"some more console' rest"},  // from above the x-height: an apostrophe
+      {113, 120, L"some more console' rest"},  // on the base line: left to the other rules
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"some more console' rest");
+    list[15].Bounds.top = k.top, list[15].Bounds.bottom = k.bottom;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.top;
   }
 }

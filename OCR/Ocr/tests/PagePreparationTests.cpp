@@ -3,6 +3,7 @@
 // copy with a background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "OcrTestEngine.h"
@@ -312,3 +313,60 @@ TEST(PagePreparation, ZoningsBlackAndWhiteCopyServesOnlyTheSamePage) {
 
 }  // namespace
 
+
+namespace {
+
+// Paper grain of about sigma grey levels (a sum of three uniform draws), fixed seed.
+void AddGrain(BITMAPHANDLE* b, int32_t sigma) {
+  uint32_t state = 12345;
+  auto uniform = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<int32_t>(state >> 24) - 128;  // -128..127, sigma about 74
+  };
+  for (int32_t y = 0; y < b->Height; ++y) {
+    uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
+    for (int32_t x = 0; x < b->Width; ++x) {
+      const int32_t grain = (uniform() + uniform() + uniform()) * sigma / 128;
+      row[x] = static_cast<uint8_t>(std::min(255, std::max(0, row[x] + grain)));
+    }
+  }
+}
+
+}  // namespace
+
+TEST(PagePreparation, OnlyGrainyGreyPagesOfFullResolutionAreSmoothed) {
+  struct Case {
+    int32_t dpi, grain;
+    bool wanted;
+  } cases[] = {{300, 0, false}, {300, 3, false}, {300, 20, true}, {600, 20, true}, {200, 20, false}};
+  for (const Case& c : cases) {
+    BITMAPHANDLE page = GreyPage(200, 160, c.dpi, 235, 30);
+    Freed freePage{&page};
+    AddGrain(&page, c.grain);
+    EXPECT_EQ(OcrPage_WantsNoiseSmoothing(&page), c.wanted) << c.dpi << " dpi, grain " << c.grain;
+  }
+  // A 1-bit page has no grain to measure.
+  BITMAPHANDLE bilevel;
+  memset(&bilevel, 0, sizeof(bilevel));
+  ASSERT_EQ(V_CreateBitmap(&bilevel, sizeof(bilevel), VK_MEMORY_CONVENTIONAL, 64, 64, 1, VK_ORDER_BGR, nullptr, 1,
+                           nullptr, 0),
+            1);
+  Freed freeBilevel{&bilevel};
+  bilevel.XResolution = bilevel.YResolution = 300;
+  EXPECT_EQ(OcrPage_PaperNoise(&bilevel), 0.0);
+  EXPECT_FALSE(OcrPage_WantsNoiseSmoothing(&bilevel));
+}
+
+TEST(PagePreparation, SmoothingLiftsSpecksAndKeepsSolidInk) {
+  BITMAPHANDLE page = GreyPage(40, 40, 300, 255, 0);
+  Freed freePage{&page};
+  auto at = [&page](int32_t x, int32_t y) { return page.Data[static_cast<int64_t>(y) * page.BytesPerLine + x]; };
+  page.Data[35 * page.BytesPerLine + 35] = 0;  // a lone black pixel on the paper
+  OcrPage_SmoothGrey(&page);
+  EXPECT_GT(at(35, 35), 128);                   // no longer ink once thresholded
+  EXPECT_EQ(at(15, 15), 0);                     // the block's inside
+  EXPECT_EQ(at(2, 2), 255);                     // plain paper, the corner's replicated edge too
+  EXPECT_EQ(at(0, 39), 255);
+  EXPECT_LT(at(10, 15), 128);                   // the block's edge column stays ink
+  EXPECT_GT(at(9, 15), 128);                    // and the paper beside it paper
+}
