@@ -316,6 +316,9 @@ struct RtfFootnoteSeparator {
 // Deepest nesting of stories and field levels; deeper input is refused.
 constexpr int32_t kRtfMaxStoryDepth = 64;
 
+// The border target of \box: the four sides of the paragraph at once.
+constexpr int32_t kRtfBorderTargetBox = 24;
+
 struct RtfDocument {
   RtfParserState* body;
   int32_t fontCount;

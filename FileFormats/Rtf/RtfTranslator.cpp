@@ -403,6 +403,13 @@ int RtfTranslator_DispatchToken(RtfDocument* document, RtfInputReader* reader, R
       return RtfTranslator_CellWord(document, story, token, &(*cells)[*count], count);
     }
     case kRtfGroupBorder: {
+      if (story->borderTarget == kRtfBorderTargetBox) {
+        RtfParaProps& pp = g.paraProps;
+        RtfBorder* const sides[] = {&pp.borderTop, &pp.borderBottom, &pp.borderLeft, &pp.borderRight};
+        for (RtfBorder* side : sides)
+          RtfTranslator_BorderWord(document, story, token, side);
+        return VK_SUCCESS;
+      }
       RtfBorder* border = BorderTarget(document, story);
       return border ? RtfTranslator_BorderWord(document, story, token, border) : VK_SUCCESS;
     }
