@@ -43,4 +43,55 @@ TEST(RtfParagraphBorders, BoxGivesEverySideTheBorderWordsThatFollow) {
   EXPECT_EQ(FirstParagraphProps(grouped).borderTop.width, 0);
 }
 
+// The first text run whose text is `text`, in the body's paragraphs.
+const RtfRun* FindRun(const RtfDocument* document, const std::string& text) {
+  const RtfParserState* body = document->body;
+  for (int32_t i = 0; i < body->itemCount; ++i) {
+    const RtfParagraph* p = body->items[i].kind == kRtfItemParagraph ? body->items[i].paragraph : nullptr;
+    for (int32_t r = 0; p && r < p->runCount; ++r)
+      if (p->runs[r].kind == kRtfRunText && p->runs[r].text && text == p->runs[r].text->utf8) return &p->runs[r];
+  }
+  return nullptr;
+}
+
+TEST(RtfCharacterWords, TableOfContentsHyperlinkStyle) {
+  const std::string head = "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}";
+  const std::string sheet = "{\\stylesheet{\\s0 Normal;}{\\*\\cs15\\additive\\ul\\cf1 Hyperlink;}}";
+  const std::string toc =
+      "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt "
+      "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt {\\cs15\\ul\\cf1 Entry}}}"
+      "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc2\"}{\\fldrslt {\\cs15\\ul\\cf2 Red}}}"
+      "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc3\"}{\\fldrslt {\\cs16\\ul\\cf1 Other}}}"
+      "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc4\"}{\\fldrslt {\\cs15\\uldb Double}}}\\par}}";
+  const std::string after = "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt {\\cs15\\ul\\cf1 Outside}}}\\par}";
+  struct Case {
+    const char* text;
+    int32_t underline, underlineKind;
+    uint32_t color;
+  } cases[] = {
+      {"Entry", 0, 0, 0u},                 // the style's own values are not applied
+      {"Red", 0, 0, 0xFF0000FFu},          // another colour is
+      {"Other", 1, 1, 0xFFFF0000u},        // another character style takes everything
+      {"Double", 0, 3, 0u},                // the toggle is the style's, the kind is not
+      {"Outside", 1, 1, 0xFFFF0000u},      // outside the contents the style shows
+  };
+  Parsed parsed = Parse(head + sheet + toc + after);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  for (const Case& c : cases) {
+    const RtfRun* run = FindRun(parsed.document, c.text);
+    ASSERT_NE(run, nullptr) << c.text;
+    EXPECT_EQ(run->charProps.underline, c.underline) << c.text;
+    EXPECT_EQ(run->charProps.underlineKind, c.underlineKind) << c.text;
+    EXPECT_EQ(run->charProps.color, c.color) << c.text;
+  }
+  EXPECT_EQ(parsed.document->body->inTocField, 0);
+  EXPECT_EQ(parsed.document->body->tocHyperlinkStyle, 0);
+  // Without a style named Hyperlink the contents keep their words.
+  Parsed unstyled = Parse(head + "{\\stylesheet{\\*\\cs15\\ul\\cf1 Link;}}" + toc + after);
+  const RtfRun* entry = FindRun(unstyled.document, "Entry");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->charProps.underline, 1);
+  EXPECT_EQ(entry->charProps.color, 0xFFFF0000u);
+}
+
 }  // namespace rtf_reader_edge_test
