@@ -5,6 +5,8 @@
 // facts and comparison: rtf_anchor_facts.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -81,12 +83,17 @@ class Dumper {
     Story(d_->body, "body", 0);
     std::string out = "{\"paragraphs\":[" + Join(paragraphs_) + "],\"tables\":[" + Join(tables_) + "],\"notes\":[" +
                       Join(notes_) + "],\"fields\":[" + Join(fields_) + "],\"pictureHex\":[" + Join(pictures_) +
-                      "],\"sections\":[";
+                      "],\"shapeProperties\":[" + SortedJoin(properties_) + "],\"sections\":[";
     for (int32_t i = 0; i < d_->sectionCount; ++i) out += (i ? "," : "") + Section(d_->sections[i]);
     return out + "]}";
   }
 
  private:
+  static std::string SortedJoin(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return Join(items);
+  }
+
   static std::string Join(const std::vector<std::string>& items) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
@@ -224,7 +231,24 @@ class Dumper {
     notes_.push_back(std::string("[\"") + (run.kind == kRtfRunEndnote ? "endnote" : "footnote") + "\"," + Quote(text) + "]");
   }
 
+  void Properties(const RtfShapeProps& props) {
+    for (int32_t i = 0; i < props.count; ++i) {
+      const RtfShapePropEntry& e = props.entries[i];
+      if (e.picture) continue;  // a value holding a picture group
+      properties_.push_back("[" + Quote(e.name) + "," + Quote(e.value ? e.value : "") + "]");
+    }
+  }
+
+  void Shape(const RtfShape* shape) {
+    Properties(shape->props);
+    if (shape->picture) Properties(shape->picture->props);
+    for (int32_t i = 0; i < shape->childCount; ++i)
+      if (shape->children[i]) Shape(shape->children[i]);
+  }
+
   void Object(const RtfDrawingObject* object) {
+    if (object->kind == 1 && object->shape) Shape(object->shape);
+    if (object->kind == 0 && object->picture) Properties(object->picture->props);
     const RtfPicture* picture = object->kind == 0 ? object->picture : (object->shape ? object->shape->picture : nullptr);
     if (!picture) return;
     uint8_t* data = nullptr;
@@ -332,9 +356,13 @@ class Dumper {
       seen.push_back(name);
       stories += std::string(stories.empty() ? "" : ",") + Quote(name) + ":" + Quote(StoryText(s.slots[k].record));
     }
-    char buf[512];
+    // Page borders: top, bottom, right, left in the model.
+    const auto side = [&p](int i) { return p.pageBorders[i].present ? Border(p.pageBorders[i].border) : std::string("none"); };
+    char buf[768];
     std::snprintf(buf, sizeof buf,
-                  "{\"w\":%d,\"h\":%d,\"l\":%d,\"r\":%d,\"t\":%d,\"b\":%d,\"landscape\":%d,\"columns\":%d,\"stories\":{",
+                  "{\"borders\":{\"top\":\"%s\",\"bottom\":\"%s\",\"left\":\"%s\",\"right\":\"%s\"},"
+                  "\"w\":%d,\"h\":%d,\"l\":%d,\"r\":%d,\"t\":%d,\"b\":%d,\"landscape\":%d,\"columns\":%d,\"stories\":{",
+                  side(0).c_str(), side(1).c_str(), side(3).c_str(), side(2).c_str(),
                   p.pageWidth, p.pageHeight, p.marginLeft, p.marginRight, p.marginTop, p.marginBottom,
                   p.pageWidth > p.pageHeight ? 1 : 0, p.columnCount > 0 ? p.columnCount : 1);
     return buf + stories + "}}";
@@ -344,7 +372,7 @@ class Dumper {
   VKRHANDLE handle_;
   bool pendingPage_ = false;
   int32_t pageFieldDepth_ = -1;
-  std::vector<std::string> paragraphs_, tables_, notes_, fields_, pictures_;
+  std::vector<std::string> paragraphs_, tables_, notes_, fields_, pictures_, properties_;
 };
 
 std::vector<std::string> Names() {
