@@ -46,6 +46,13 @@ const std::string& AnchorFixtures() {
   return dir;
 }
 
+// Fixtures are missing only for want of soffice; a failing script fails.
+bool SkipWithoutFixtures() {
+  if (!AnchorFixtures().empty()) return false;
+  EXPECT_NE(std::system("command -v soffice > /dev/null 2>&1"), 0) << "the anchor fixture script failed";
+  return true;
+}
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -188,7 +195,10 @@ class Dumper {
                   Border(pp.borderRight).c_str(), pp.keep ? 1 : 0, pp.keepNext ? 1 : 0,
                   pp.widowControl && !pp.noWidowControl ? 1 : 0, pp.pageBreakBefore || pendingPage_ ? 1 : 0, where);
     pendingPage_ = false;
-    paragraphs_.push_back(std::string(buf) + "\"text\":" + Quote(text) + ",\"chars\":[" + chars + "]}");
+    bool hasField = false;
+    for (int32_t i = 0; i < p->runCount; ++i) hasField = hasField || p->runs[i].kind == kRtfRunFieldStart;
+    paragraphs_.push_back(std::string(buf) + "\"hasField\":" + (hasField ? "1" : "0") + ",\"text\":" + Quote(text) +
+                          ",\"chars\":[" + chars + "]}");
   }
 
   // The depth the field-end run of the field starting at run i carries.
@@ -400,8 +410,47 @@ struct Scratch {
   }
 };
 
+// Our dump of every fixture into the scratch folder; false on a failed parse.
+bool DumpAll(const std::vector<std::string>& names, const std::string& folder) {
+  for (const std::string& name : names) {
+    rtf_test::MemoryFile file(Slurp(AnchorFixtures() + "/" + name + ".rtf"));
+    const VKRHANDLE handle = file.Open();
+    RtfDocument* document = RtfDocument_New();
+    const int status = RtfParser_ParseFile(handle, document);
+    if (status == VK_SUCCESS) {
+      std::ofstream out(folder + "/" + name + ".ours.json", std::ios::binary);
+      out << Dumper(document, handle).Json();
+    }
+    RtfDocument_Free(document);
+    V_RedirectedClose(handle);
+    if (status != VK_SUCCESS) return false;
+  }
+  return true;
+}
+
+// The second reader: pandoc's JSON of the same RTF, for body paragraph
+// texts with bold and italic and the shapes of the tables it reads.
+TEST(RtfAnchor, ParagraphsEmphasisAndTablesMatchPandoc) {
+  if (SkipWithoutFixtures()) GTEST_SKIP() << "soffice is missing";
+  std::vector<std::string> names;
+  for (const std::string& name : Names())
+    if (std::ifstream(AnchorFixtures() + "/" + name + ".pandoc.json").good()) names.push_back(name);
+  if (names.empty()) GTEST_SKIP() << "pandoc is missing";
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  ASSERT_TRUE(DumpAll(names, scratch.path));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string report = scratch.path + "/" + name + ".pandoc.report";
+    const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Scripts() +
+                                "/rtf_anchor_facts.py compare-pandoc " + AnchorFixtures() + "/" + name +
+                                ".pandoc.json " + scratch.path + "/" + name + ".ours.json > " + report + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << Slurp(report);
+  }
+}
+
 TEST(RtfAnchor, ModelFactsMatchLibreOfficeReading) {
-  if (AnchorFixtures().empty()) GTEST_SKIP() << "soffice is missing";
+  if (SkipWithoutFixtures()) GTEST_SKIP() << "soffice is missing";
   const std::vector<std::string> names = Names();
   ASSERT_FALSE(names.empty());
   Scratch scratch;
