@@ -89,7 +89,7 @@ class Dumper {
   std::string Json() {
     Story(d_->body, "body", 0);
     std::string out = "{\"paragraphs\":[" + Join(paragraphs_) + "],\"tables\":[" + Join(tables_) + "],\"notes\":[" +
-                      Join(notes_) + "],\"fields\":[" + Join(fields_) + "],\"pictureHex\":[" + Join(pictures_) +
+                      Join(notes_) + "],\"fields\":[" + Join(fields_) + "],\"forms\":[" + Join(forms_) + "],\"pictureHex\":[" + Join(pictures_) +
                       "],\"shapeProperties\":[" + SortedJoin(properties_) + "],\"sections\":[";
     for (int32_t i = 0; i < d_->sectionCount; ++i) out += (i ? "," : "") + Section(d_->sections[i]);
     return out + "]}";
@@ -122,12 +122,18 @@ class Dumper {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "{\"b\":%d,\"i\":%d,\"ul\":%d,\"st\":%d,\"caps\":%d,\"sc\":%d,\"font\":%s,\"sz\":%d,\"color\":\"%s\","
-                  "\"hl\":\"%s\",\"pos\":\"%s\",\"hid\":%d}",
+                  "\"hl\":\"%s\",\"pos\":\"%s\",\"hid\":%d,\"scale\":%d,\"spacing\":%d}",
                   c.bold ? 1 : 0, c.italic ? 1 : 0, c.underline ? c.underlineKind : 0,
                   c.doubleStrike ? 2 : (c.strike ? 1 : 0), c.caps ? 1 : 0, c.smallCaps ? 1 : 0,
                   Quote(FontName(c.font)).c_str(), c.fontSize, color.c_str(), hl.c_str(),
-                  c.superscript ? "super" : (c.subscript ? "sub" : "none"), c.hidden ? 1 : 0);
+                  c.superscript ? "super" : (c.subscript ? "sub" : "none"), c.hidden ? 1 : 0, c.scaleX,
+                  c.expandTwips ? c.expandTwips : c.expand * 5);
     return buf;
+  }
+
+  static std::string Shade(uint32_t rgba) {
+    const std::string s = Colour(rgba == 0xFFFFFFFFu ? 0 : rgba, "none");
+    return s == "#ffffff" ? "none" : s;
   }
 
   static std::string Border(const RtfBorder& b) {
@@ -156,7 +162,7 @@ class Dumper {
       else if (r.kind == kRtfRunTab) piece = "\t";
       else if (r.kind == kRtfRunLineBreak) piece = "\n";
       else if (r.kind == kRtfRunFieldStart && r.field && Field(static_cast<const RtfFieldInst*>(r.field))) {
-        // Page numbers are recomputed on loading: their kind counts, as "#".
+        // What the field shows itself on loading: its kind counts, as "#".
         piece = "#";
         pageFieldDepth_ = FieldEndDepth(p, i);
       }
@@ -188,12 +194,13 @@ class Dumper {
     std::snprintf(buf, sizeof buf,
                   "{\"align\":\"%s\",\"left\":%d,\"right\":%d,\"first\":%d,\"before\":%d,\"after\":%d,\"line\":\"%s\","
                   "\"tabs\":[%s],\"borders\":{\"top\":\"%s\",\"bottom\":\"%s\",\"left\":\"%s\",\"right\":\"%s\"},"
-                  "\"keep\":%d,\"keepNext\":%d,\"widows\":%d,\"pageBefore\":%d,\"where\":\"%s\",",
+                  "\"keep\":%d,\"keepNext\":%d,\"widows\":%d,\"pageBefore\":%d,\"where\":\"%s\",\"shade\":\"%s\",",
                   pp.alignment >= 0 && pp.alignment <= 4 ? kAlign[pp.alignment] : "?", pp.leftIndent, pp.rightIndent,
                   pp.firstIndent, pp.spaceBefore, pp.spaceAfter, line.c_str(), tabs.c_str(),
                   Border(pp.borderTop).c_str(), Border(pp.borderBottom).c_str(), Border(pp.borderLeft).c_str(),
                   Border(pp.borderRight).c_str(), pp.keep ? 1 : 0, pp.keepNext ? 1 : 0,
-                  pp.widowControl && !pp.noWidowControl ? 1 : 0, pp.pageBreakBefore || pendingPage_ ? 1 : 0, where);
+                  pp.widowControl && !pp.noWidowControl ? 1 : 0, pp.pageBreakBefore || pendingPage_ ? 1 : 0, where,
+                  Shade(pp.patternBackground).c_str());
     pendingPage_ = false;
     bool hasField = false;
     for (int32_t i = 0; i < p->runCount; ++i) hasField = hasField || p->runs[i].kind == kRtfRunFieldStart;
@@ -222,9 +229,31 @@ class Dumper {
       }
       word += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     }
-    if (word == "PAGE" || word == "NUMPAGES" || word == "DATE" || word == "TIME" || word == "HYPERLINK")
-      fields_.push_back("\"" + word + "\"");
-    return word == "PAGE" || word == "NUMPAGES";
+    static const char* kKinds[] = {"PAGE", "NUMPAGES", "DATE", "TIME", "HYPERLINK", "=",
+                                   "IF", "FORMTEXT", "FORMCHECKBOX", "FORMDROPDOWN"};
+    bool known = false;
+    for (const char* k : kKinds) known = known || word == k;
+    if (!known) return false;
+    fields_.push_back(Quote(word));
+    const RtfFieldEntry* entry = field->levels > 0 ? &field->entries[0] : nullptr;
+    if (entry && word.compare(0, 4, "FORM") == 0) {
+      static const RtfFormFieldProps kNone = {};
+      const RtfFormFieldProps& f = entry->hasFormField ? entry->form : kNone;
+      const int16_t chosen = f.values[11] == 25 ? f.values[10] : f.values[11];  // \ffres 25: the default
+      std::string value;
+      if (word == "FORMCHECKBOX") value = chosen ? "1" : "0";
+      if (word == "FORMDROPDOWN") {
+        for (int32_t i = 0; i < f.listCount; ++i) value += std::string(i ? "|" : "") + (f.list[i] ? f.list[i] : "");
+        value += "@" + std::to_string(chosen);
+      }
+      const std::string name = word == "FORMTEXT" && f.texts[0] ? f.texts[0] : "";
+      forms_.push_back("[" + Quote(word) + "," + Quote(name) + "," + Quote(value) + "]");
+    }
+    // Shown by the field itself on loading: page numbers, an unlocked date,
+    // the box and the chosen entry.
+    const bool locked = entry && entry->locked;
+    return word == "PAGE" || word == "NUMPAGES" || ((word == "DATE" || word == "TIME") && !locked) ||
+           word == "FORMCHECKBOX" || word == "FORMDROPDOWN";
   }
 
   void Note(const RtfRun& run) {
@@ -302,7 +331,8 @@ class Dumper {
             ++span;
           }
         }
-        cells += std::string(cells.empty() ? "" : ",") + "[" + std::to_string(width) + "," + std::to_string(span) + "]";
+        cells += std::string(cells.empty() ? "" : ",") + "[" + std::to_string(width) + "," + std::to_string(span) + ",\"" +
+                 Shade(cell.cellDef.patternBackground) + "\"]";
         Items(cell.items, cell.itemCount, "cell", depth + 1);
       }
       const int16_t h = row->rowProps.height;
@@ -382,7 +412,7 @@ class Dumper {
   VKRHANDLE handle_;
   bool pendingPage_ = false;
   int32_t pageFieldDepth_ = -1;
-  std::vector<std::string> paragraphs_, tables_, notes_, fields_, pictures_, properties_;
+  std::vector<std::string> paragraphs_, tables_, notes_, fields_, forms_, pictures_, properties_;
 };
 
 std::vector<std::string> Names() {
