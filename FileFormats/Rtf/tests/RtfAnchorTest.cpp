@@ -194,13 +194,13 @@ class Dumper {
     std::snprintf(buf, sizeof buf,
                   "{\"align\":\"%s\",\"left\":%d,\"right\":%d,\"first\":%d,\"before\":%d,\"after\":%d,\"line\":\"%s\","
                   "\"tabs\":[%s],\"borders\":{\"top\":\"%s\",\"bottom\":\"%s\",\"left\":\"%s\",\"right\":\"%s\"},"
-                  "\"keep\":%d,\"keepNext\":%d,\"widows\":%d,\"pageBefore\":%d,\"where\":\"%s\",\"shade\":\"%s\",",
+                  "\"keep\":%d,\"keepNext\":%d,\"widows\":%d,\"pageBefore\":%d,\"where\":\"%s\",\"shade\":\"%s\",\"list\":%d,",
                   pp.alignment >= 0 && pp.alignment <= 4 ? kAlign[pp.alignment] : "?", pp.leftIndent, pp.rightIndent,
                   pp.firstIndent, pp.spaceBefore, pp.spaceAfter, line.c_str(), tabs.c_str(),
                   Border(pp.borderTop).c_str(), Border(pp.borderBottom).c_str(), Border(pp.borderLeft).c_str(),
                   Border(pp.borderRight).c_str(), pp.keep ? 1 : 0, pp.keepNext ? 1 : 0,
                   pp.widowControl && !pp.noWidowControl ? 1 : 0, pp.pageBreakBefore || pendingPage_ ? 1 : 0, where,
-                  Shade(pp.patternBackground).c_str());
+                  Shade(pp.patternBackground).c_str(), pp.hasList ? pp.listLevel : -1);
     pendingPage_ = false;
     bool hasField = false;
     for (int32_t i = 0; i < p->runCount; ++i) hasField = hasField || p->runs[i].kind == kRtfRunFieldStart;
@@ -345,11 +345,11 @@ class Dumper {
 
   void Items(const RtfContentItem* items, int32_t count, const char* where, int32_t depth) {
     for (int32_t i = 0; i < count; ++i) {
-      // \sect ends a paragraph of its own: an empty one there is only the
-      // section's mark.
+      // \sect and \page end a paragraph of their own: an empty one there
+      // only carries the break (the other reader starts the next one with it).
       const bool sectionMark = items[i].kind == kRtfItemParagraph && items[i].paragraph->runCount == 0 &&
                                i + 1 < count && items[i + 1].kind == kRtfItemBreak &&
-                               *items[i + 1].breakKind == kRtfBreakSection;
+                               *items[i + 1].breakKind != kRtfBreakColumn;
       if (sectionMark) continue;
       if (items[i].kind == kRtfItemParagraph) Paragraph(items[i].paragraph, where);
       else if (items[i].kind == kRtfItemRow) Table(items, count, &i, depth);
