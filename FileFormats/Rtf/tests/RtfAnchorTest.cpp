@@ -89,7 +89,7 @@ class Dumper {
   std::string Json() {
     Story(d_->body, "body", 0);
     std::string out = "{\"paragraphs\":[" + Join(paragraphs_) + "],\"tables\":[" + Join(tables_) + "],\"notes\":[" +
-                      Join(notes_) + "],\"fields\":[" + Join(fields_) + "],\"forms\":[" + Join(forms_) + "],\"pictureHex\":[" + Join(pictures_) +
+                      Join(notes_) + "],\"fields\":[" + Join(fields_) + "],\"forms\":[" + Join(forms_) + "],\"pictureSizes\":[" + Join(sizes_) + "],\"pictureHex\":[" + Join(pictures_) +
                       "],\"shapeProperties\":[" + SortedJoin(properties_) + "],\"sections\":[";
     for (int32_t i = 0; i < d_->sectionCount; ++i) out += (i ? "," : "") + Section(d_->sections[i]);
     return out + "]}";
@@ -297,6 +297,9 @@ class Dumper {
       static const char kDigits[] = "0123456789abcdef";
       for (int64_t i = 0; i < length; ++i) hex += kDigits[data[i] >> 4], hex += kDigits[data[i] & 15];
       pictures_.push_back(hex + "\"");
+      // The size shown: the goal size scaled.
+      sizes_.push_back("[" + std::to_string(picture->picwgoal * picture->picscalex / 100) + "," +
+                       std::to_string(picture->pichgoal * picture->picscaley / 100) + "]");
     }
     RtfMem_Free(data, __LINE__);
   }
@@ -412,7 +415,7 @@ class Dumper {
   VKRHANDLE handle_;
   bool pendingPage_ = false;
   int32_t pageFieldDepth_ = -1;
-  std::vector<std::string> paragraphs_, tables_, notes_, fields_, forms_, pictures_, properties_;
+  std::vector<std::string> paragraphs_, tables_, notes_, fields_, forms_, pictures_, sizes_, properties_;
 };
 
 std::vector<std::string> Names() {
