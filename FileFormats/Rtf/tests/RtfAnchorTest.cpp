@@ -202,9 +202,17 @@ class Dumper {
                   pp.widowControl && !pp.noWidowControl ? 1 : 0, pp.pageBreakBefore || pendingPage_ ? 1 : 0, where,
                   Shade(pp.patternBackground).c_str(), pp.hasList ? pp.listLevel : -1);
     pendingPage_ = false;
+    std::string style = pp.style == 0 ? "normal" : "?";
+    for (const RtfStyle* st = d_->styles; st; st = st->next)
+      if (st->kind == 0 && st->number == pp.style && st->name) {
+        style = st->name;
+        for (char& ch : style) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        break;
+      }
     bool hasField = false;
     for (int32_t i = 0; i < p->runCount; ++i) hasField = hasField || p->runs[i].kind == kRtfRunFieldStart;
-    paragraphs_.push_back(std::string(buf) + "\"hasField\":" + (hasField ? "1" : "0") + ",\"text\":" + Quote(text) +
+    paragraphs_.push_back(std::string(buf) + "\"style\":" + Quote(style) + ",\"hasField\":" + (hasField ? "1" : "0") +
+                          ",\"text\":" + Quote(text) +
                           ",\"chars\":[" + chars + "]}");
   }
 

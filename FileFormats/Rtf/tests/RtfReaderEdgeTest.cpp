@@ -94,4 +94,24 @@ TEST(RtfCharacterWords, TableOfContentsHyperlinkStyle) {
   EXPECT_EQ(entry->charProps.color, 0xFFFF0000u);
 }
 
+TEST(RtfCharacterWords, PlainAndUnformattedTextTakeTheDefaultFont) {
+  const std::string fonts = "{\\fonttbl{\\f0 First;}{\\f1 Second;}{\\f2 Third;}}";
+  struct Case {
+    const char* text;
+    int16_t font;
+  } cases[] = {{"start", 1}, {"plain", 1}, {"explicit", 0}, {"third", 2}, {"grouped", 1}};
+  Parsed parsed = Parse("{\\rtf1\\deff1" + fonts + "start\\par\\f2 \\plain plain\\par{\\f0 explicit}\\par"
+                        "\\f2 third\\par{\\plain grouped}\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  for (const Case& c : cases) {
+    const RtfRun* run = FindRun(parsed.document, c.text);
+    ASSERT_NE(run, nullptr) << c.text;
+    EXPECT_EQ(run->charProps.font, c.font) << c.text;
+  }
+  // Without \\deff the default font is font 0.
+  Parsed none = Parse("{\\rtf1" + fonts + "\\f2\\plain x\\par}");
+  ASSERT_NE(FindRun(none.document, "x"), nullptr);
+  EXPECT_EQ(FindRun(none.document, "x")->charProps.font, 0);
+}
+
 }  // namespace rtf_reader_edge_test
