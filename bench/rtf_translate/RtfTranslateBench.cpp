@@ -97,6 +97,13 @@ int main() {
     unlink(path);
     return 2;
   }
+  // unrtf writes the pictures it meets into its working folder: a scratch one.
+  char scratch[] = "/tmp/bench_rtf_translate_pict_XXXXXX";
+  char previous[4096] = {0};
+  if (!mkdtemp(scratch) || !getcwd(previous, sizeof previous) || chdir(scratch) != 0) {
+    unlink(path);
+    return 2;
+  }
   bool ok = true;
   int32_t items = 0;
   double ours = 1e9, theirs = 1e9;
@@ -110,6 +117,9 @@ int main() {
       },
       [&] { ok = vkbench::RunArgv({"unrtf", "--text", path}) && ok; }, &ours, &theirs);
   unlink(path);
+  const bool back = chdir(previous) == 0;
+  std::system((std::string("rm -rf '") + scratch + "'").c_str());
+  if (!back) return 2;
   if (!ok) {
     std::printf("bench_rtf_translate: a translation failed\n");
     return 1;
