@@ -77,6 +77,10 @@ int RtfTranslator_CharacterWord(RtfDocument* document, RtfParserState* story, co
   const int16_t p16 = static_cast<int16_t>(p);
   RtfGroupState& g = story->group;
   const int id = token->keyword.id;
+  // Inside a table of contents a hyperlink's own style does not colour or
+  // underline the entries: its values of that style are not applied.
+  const RtfTocLinkStyle* toc = story->tocHyperlinkStyle && document->layout ? &document->layout->tocLink : nullptr;
+  if (toc && toc->style != c->charStyle) toc = nullptr;
   switch (id) {
     case kRtfKw_cs: c->charStyle = p16; break;
     case kRtfKw_animtext: c->animText = p16; break;
@@ -122,9 +126,17 @@ int RtfTranslator_CharacterWord(RtfDocument* document, RtfParserState* story, co
     case kRtfKw_v: c->hidden = Toggle(token); break;
     case kRtfKw_webhidden: c->webHidden = 1; break;
     case kRtfKw_cpg: c->codePage = p16; break;
-    case kRtfKw_cf: c->color = RtfColors_Get(document, p, 0xFF000000u); break;
+    case kRtfKw_cf: {
+      const uint32_t color = RtfColors_Get(document, p, 0xFF000000u);
+      if (!toc || color != toc->color) c->color = color;
+      break;
+    }
     case kRtfKw_cb: c->background = RtfColors_Get(document, p, 0xFFFFFFFFu); break;
-    case kRtfKw_ulc: c->underlineColor = RtfColors_Get(document, p, 0xFF000000u); break;
+    case kRtfKw_ulc: {
+      const uint32_t color = RtfColors_Get(document, p, 0xFF000000u);
+      if (!toc || color != toc->underlineColor) c->underlineColor = color;
+      break;
+    }
     case kRtfKw_chcfpat: c->patternColor = RtfColors_Get(document, p, 0xFFFFFFFFu); break;
     case kRtfKw_chcbpat: c->patternBackground = RtfColors_Get(document, p, 0xFFFFFFFFu); break;
     case kRtfKw_highlight: c->highlight = RtfColors_Get(document, p, 0xFFFFFFFFu); break;
@@ -158,8 +170,9 @@ int RtfTranslator_CharacterWord(RtfDocument* document, RtfParserState* story, co
     default: {
       const int32_t kind = UnderlineKind(id);
       if (kind) {
-        c->underline = Toggle(token);
-        c->underlineKind = kind;
+        const int32_t on = Toggle(token);
+        if (!toc || on != toc->underline) c->underline = on;
+        if (!toc || kind != toc->underlineKind) c->underlineKind = kind;
       }
       break;
     }

@@ -182,8 +182,65 @@ int RtfTranslator_ReadFormField(RtfInputReader* reader, RtfParserState* story, R
   }
 }
 
+namespace {
+
+// The values a hyperlink style may change, saved when a field starts.
+struct LinkValues {
+  int32_t underline;
+  uint32_t color;
+  uint32_t underlineColor;
+  int32_t underlineKind;
+};
+
+LinkValues SaveLinkValues(const RtfCharProps& c) { return {c.underline, c.color, c.underlineColor, c.underlineKind}; }
+
+void RestoreLinkValues(RtfCharProps* c, const LinkValues& v) {
+  c->underline = v.underline;
+  c->color = v.color;
+  c->underlineColor = v.underlineColor;
+  c->underlineKind = v.underlineKind;
+}
+
+bool InstructionHas(const RtfFieldInst* field, const char* word) {
+  return field->instruction && std::strstr(field->instruction, word) != nullptr;
+}
+
+// A hyperlink inside a table of contents: the "Hyperlink" character style's
+// values go to the layout context for the character reader; true when the
+// style exists.
+bool UseTocLinkStyle(RtfDocument* document, RtfParserState* story) {
+  if (!document->layout) return false;
+  const RtfStyle* style = document->styles;
+  while (style && !(style->name && (std::strcmp(style->name, "Hyperlink") == 0 ||
+                                    std::strcmp(style->name, "hyperlink") == 0)))
+    style = style->next;
+  if (!style) return false;
+  RtfCharProps fresh;
+  RtfCharProps_Reset(&fresh);
+  // Replaying the style must not move the story's associated-font state.
+  RtfGroupState& g = story->group;
+  const int32_t mode = g.assocMode, target = story->borderTarget;
+  const int16_t low = g.lowFont, high = g.highFont, lowSize = g.lowFontSize, highSize = g.highFontSize;
+  for (int32_t i = 0; i < style->tokenCount; ++i)
+    if (style->tokens[i].keyword.group == kRtfGroupCharacter)
+      RtfTranslator_CharacterWord(document, story, &style->tokens[i], &fresh);
+  g.assocMode = mode;
+  story->borderTarget = target;
+  g.lowFont = low, g.highFont = high, g.lowFontSize = lowSize, g.highFontSize = highSize;
+  RtfTocLinkStyle& toc = document->layout->tocLink;
+  toc.style = style->number;
+  toc.underline = fresh.underline;
+  toc.color = fresh.color;
+  toc.underlineColor = fresh.underlineColor;
+  toc.underlineKind = fresh.underlineKind;
+  return true;
+}
+
+}  // namespace
+
 int RtfTranslator_ReadField(RtfDocument* document, RtfInputReader* reader, RtfParserState* story,
                             RtfFieldInst* field) {
+  const LinkValues savedLink = SaveLinkValues(story->group.charProps);
   if (field->levels >= kRtfMaxStoryDepth) return VK_ERR_FORMAT;
   auto* entries = static_cast<RtfFieldEntry*>(
       RtfMem_Realloc(field->entries, sizeof(RtfFieldEntry) * (static_cast<size_t>(field->levels) + 1), __LINE__));
@@ -248,8 +305,14 @@ int RtfTranslator_ReadField(RtfDocument* document, RtfInputReader* reader, RtfPa
           if (level == 0) {
             // The outermost result is text of the story itself.
             const int32_t savedDepth = story->depth, savedFlush = story->noFinalFlush;
+            const int32_t savedToc = story->inTocField, savedTocStyle = story->tocHyperlinkStyle;
             story->depth = 0;
             story->noFinalFlush = 1;
+            if (story->inTocField == 1 && InstructionHas(field, "HYPERLINK") && UseTocLinkStyle(document, story)) {
+              story->tocHyperlinkStyle = 1;
+              RestoreLinkValues(&story->group.charProps, savedLink);
+            }
+            if (InstructionHas(field, "TOC")) story->inTocField = 1;
             status = RtfParser_PushGroup(document, story);
             if (status == VK_SUCCESS) {
               ++document->storyDepth;
@@ -257,6 +320,8 @@ int RtfTranslator_ReadField(RtfDocument* document, RtfInputReader* reader, RtfPa
               --document->storyDepth;
             }
             const bool closed = story->depth == 0;
+            story->inTocField = savedToc;
+            story->tocHyperlinkStyle = savedTocStyle;
             story->depth = savedDepth;
             story->noFinalFlush = savedFlush;
             if (status == VK_SUCCESS && closed && reader->Seek(-1, 1) < 0) status = VK_ERR_FILE_READ;

@@ -246,6 +246,15 @@ struct RtfParserState {
   RtfOpenMerge openMerges[kRtfMaxOpenMerges];
 };
 
+// A hyperlink character style as the table of contents meets it.
+struct RtfTocLinkStyle {
+  int32_t style;
+  int32_t underline;
+  uint32_t color;
+  uint32_t underlineColor;
+  int32_t underlineKind;
+};
+
 // Measuring context of the layout; pagination adds its records here.
 struct RtfPage;
 struct RtfCharWidthCache;
@@ -306,6 +315,9 @@ struct RtfLayoutContext {
   // Frames: the previous framed paragraph (its properties and frame).
   const struct RtfParagraph* prevFrameParagraph;
   double prevFrameStack;
+  // The hyperlink character style of a table of contents, whose colour and
+  // underline the character reader does not apply inside the contents.
+  RtfTocLinkStyle tocLink;
 };
 
 struct RtfFootnoteSeparator {
@@ -315,6 +327,9 @@ struct RtfFootnoteSeparator {
 
 // Deepest nesting of stories and field levels; deeper input is refused.
 constexpr int32_t kRtfMaxStoryDepth = 64;
+
+// The border target of \box: the four sides of the paragraph at once.
+constexpr int32_t kRtfBorderTargetBox = 24;
 
 struct RtfDocument {
   RtfParserState* body;

@@ -104,6 +104,11 @@ int RtfTranslator_ParagraphWord(RtfDocument* document, RtfParserState* story, co
     case kRtfKw_brdrb: p->borderBottom.present = 1; story->borderTarget = 4; break;
     case kRtfKw_brdrl: p->borderLeft.present = 1; story->borderTarget = 1; break;
     case kRtfKw_brdrr: p->borderRight.present = 1; story->borderTarget = 2; break;
+    case kRtfKw_box:
+      // One border for all four sides: the border words that follow go to each.
+      p->borderTop.present = p->borderBottom.present = p->borderLeft.present = p->borderRight.present = 1;
+      story->borderTarget = kRtfBorderTargetBox;
+      break;
     case kRtfKw_shading: p->shading = v16; break;
     case kRtfKw_cfpat: p->patternColor = RtfColors_Get(document, v, 0xFFFFFFFFu); break;
     case kRtfKw_cbpat: p->patternBackground = RtfColors_Get(document, v, 0xFFFFFFFFu); break;

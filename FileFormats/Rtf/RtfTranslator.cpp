@@ -403,6 +403,13 @@ int RtfTranslator_DispatchToken(RtfDocument* document, RtfInputReader* reader, R
       return RtfTranslator_CellWord(document, story, token, &(*cells)[*count], count);
     }
     case kRtfGroupBorder: {
+      if (story->borderTarget == kRtfBorderTargetBox) {
+        RtfParaProps& pp = g.paraProps;
+        RtfBorder* const sides[] = {&pp.borderTop, &pp.borderBottom, &pp.borderLeft, &pp.borderRight};
+        for (RtfBorder* side : sides)
+          RtfTranslator_BorderWord(document, story, token, side);
+        return VK_SUCCESS;
+      }
       RtfBorder* border = BorderTarget(document, story);
       return border ? RtfTranslator_BorderWord(document, story, token, border) : VK_SUCCESS;
     }
@@ -421,7 +428,11 @@ int RtfTranslator_OtherWord(RtfDocument* document, RtfInputReader* reader, RtfTo
     case kRtfKw_pc: document->charsetKind = 2; return VK_SUCCESS;
     case kRtfKw_pca: document->charsetKind = 3; return VK_SUCCESS;
     case kRtfKw_ansicpg: document->codePage = static_cast<int16_t>(param); return VK_SUCCESS;
-    case kRtfKw_deff: document->defaultFont = static_cast<int16_t>(param); return VK_SUCCESS;
+    case kRtfKw_deff:
+      // Text before any \f is in the default font, as after \plain.
+      if (g.charProps.font == document->defaultFont) g.charProps.font = static_cast<int16_t>(param);
+      document->defaultFont = static_cast<int16_t>(param);
+      return VK_SUCCESS;
     case kRtfKw_adeff: document->defaultAssocFont = static_cast<int16_t>(param); return VK_SUCCESS;
     case kRtfKw_deflang: document->defaultLang = static_cast<int16_t>(param); return VK_SUCCESS;
     case kRtfKw_deflangfe: document->defaultLangFE = static_cast<int16_t>(param); return VK_SUCCESS;
@@ -449,6 +460,7 @@ int RtfTranslator_OtherWord(RtfDocument* document, RtfInputReader* reader, RtfTo
     case kRtfKw_Hex: return VK_SUCCESS;
     case kRtfKw_plain:
       RtfCharProps_Reset(&g.charProps);
+      g.charProps.font = document->defaultFont;
       g.charProps.codePage = document->codePage;
       g.assocMode = 0;
       g.lowFont = g.lowFontSize = g.highFont = g.highFontSize = -1;

@@ -84,6 +84,10 @@ save("bin_beyond_pict", doc("{\\pict\\pngblip\\bin99999999 ab}"))
 save("bin_beyond_datafield", doc("{\\field{\\*\\fldinst {\\*\\datafield\\bin99999 x}}{\\fldrslt y}}"))
 save("headers_nested", doc("{\\header " * 200 + "x" + "}" * 200))
 save("footnotes_everywhere", doc("a{\\footnote b{\\footnote c}}{\\header d{\\footnote e}}"))
+save("toc_hyperlink_style", doc("{\\stylesheet{\\*\\cs15\\ul\\cf1 Hyperlink;}}{\\field{\\*\\fldinst TOC}{\\fldrslt "
+                                  + "{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt {\\cs15\\ul\\cf1\\ulc1 e}}}" * 50
+                                  + "{\\field{\\*\\fldinst TOC}{\\fldrslt {\\field{\\*\\fldinst HYPERLINK}{\\fldrslt y}}}}}}"))
+save("box_borders", doc("\\box\\brdrs\\brdrw15\\brsp20{\\box\\brdrdb}\\brdrb\\box\\brdrw-5 x\\par"))
 
 # Inputs that fuzzing found (kept as found, in found/).
 FOUND = os.path.join(HERE, "found")
