@@ -50,6 +50,26 @@ void RememberAnswer(const char* face, int answer) {
   }
 }
 
+// The metric-compatible faces the drawing library puts in the place of the
+// core Windows faces: same widths, so text breaks as with the face itself.
+struct MetricAlias {
+  const char* face;
+  const char* standIn;
+};
+
+const MetricAlias kMetricAliases[] = {
+    {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"},
+    {"Courier New", "Liberation Mono"},      {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Calibri", "Carlito"},                  {"Cambria", "Caladea"},
+    {"Helvetica", "Liberation Sans"},        {"Times", "Liberation Serif"},
+};
+
+bool IsMetricStandIn(const char* face, const char* resolved) {
+  for (const MetricAlias& alias : kMetricAliases)
+    if (std::strcmp(alias.face, face) == 0 && std::strcmp(alias.standIn, resolved) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double resolution) {
@@ -69,7 +89,7 @@ int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double res
   char resolved[32] = {};
   // No answer (no font made) is not remembered.
   if (DrawObjs_GetResolvedFaceName(engine, &desc, resolved, sizeof resolved) != 1 || !resolved[0]) return 1;
-  const int answer = std::strcmp(resolved, face) == 0;
+  const int answer = std::strcmp(resolved, face) == 0 || IsMetricStandIn(face, resolved);
   RememberAnswer(face, answer);
   return answer;
 }

@@ -5,9 +5,10 @@
 
 namespace vkdrw { class Engine; }
 
-// 1 when the engine's font for the face reports that face (or no font can be
-// made), 0 when the engine substitutes another face. The resolved face is
-// compared strictly, so a metric-compatible substitute counts as missing.
+// 1 when the engine's font for the face reports that face or its metric-
+// compatible stand-in (Liberation Sans for Arial, Carlito for Calibri), or
+// when no font can be made; 0 when the engine substitutes another face. The
+// Office readers share this one rule for taking a font's alternative name.
 int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double resolution);
 
 #endif

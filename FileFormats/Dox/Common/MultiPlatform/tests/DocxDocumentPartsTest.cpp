@@ -378,6 +378,7 @@ TEST(DocxFonts, TableEntriesAndAvailability) {
                       "<w:font w:name=\"Arial\"><w:altName w:val=\"Helvetica\"/><w:panose1 w:val=\"020B0604020202020204\"/>"
                       "<w:charset w:val=\"80\"/><w:family w:val=\"swiss\"/><w:pitch w:val=\"variable\"/></w:font>"
                       "<w:font w:name=\"Liberation Sans\"><w:altName w:val=\"Arial\"/><w:charset w:val=\"02\"/></w:font>"
+                      "<w:font w:name=\"No Such Face 91\"><w:altName w:val=\"Liberation Sans\"/></w:font>"
                       "<w:font w:name=\"Courier New\"><w:panose1 w:val=\"0207030902020502040\"/><w:family w:val=\"modern\"/>"
                       "<w:pitch w:val=\"fixed\"/></w:font>";
   for (int i = 0; i < 100000; ++i) fonts += "<w:font w:name=\"F" + std::to_string(i) + "\"/>";
@@ -393,7 +394,10 @@ TEST(DocxFonts, TableEntriesAndAvailability) {
   EXPECT_EQ(arial->family, 0x20);
   EXPECT_EQ(arial->pitch, 2);
   EXPECT_EQ(arial->panose[1], 0x0B);
-  EXPECT_EQ(arial->notAvailable, 1);  // the drawing library substitutes it
+  EXPECT_EQ(arial->notAvailable, 0);  // its metric-compatible stand-in counts as the face
+  const DocxFontEntry* missing = Docx_FindFont(doc.document, "No Such Face 91");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->notAvailable, 1);  // the drawing library substitutes another face
   const DocxFontEntry* liberation = Docx_FindFont(doc.document, "Liberation Sans");
   ASSERT_NE(liberation, nullptr);
   EXPECT_EQ(liberation->charSet, 2);
@@ -404,7 +408,9 @@ TEST(DocxFonts, TableEntriesAndAvailability) {
   EXPECT_EQ(courier->notAvailable, 0);  // no alternative name: never tested
   EXPECT_EQ(courier->family | courier->pitch, 0x31);
   EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Liberation Sans", 150), 1);
-  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Arial", 150), 0);
+  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Arial", 150), 1);
+  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Calibri", 150), 1);
+  EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "No Such Face 91", 150), 0);
   EXPECT_EQ(Docx_FindFont(doc.document, "arial"), nullptr);
 }
 
@@ -1090,7 +1096,7 @@ TEST(DocxPropsAgainstLxml, ThemeAndFontTable) {
     EXPECT_EQ(line, fonts[count]);
   }
   EXPECT_EQ(count, 5);
-  EXPECT_EQ(Docx_FindFont(doc.document, "Arial")->notAvailable, 1);
+  EXPECT_EQ(Docx_FindFont(doc.document, "Arial")->notAvailable, 0);
   EXPECT_EQ(Docx_FindFont(doc.document, "Liberation Sans")->notAvailable, 0);
   EXPECT_EQ(DocxFont_IsFontAvailable(doc.document->measureEngine, "Liberation Sans", 150), 1);
 }

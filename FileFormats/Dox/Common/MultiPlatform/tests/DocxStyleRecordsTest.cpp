@@ -595,7 +595,7 @@ TEST(DocxTableRoutines, ConvertBorder) {
 TEST(DocxFontAvailability, AnswersKeptForTheProcessAlikeFromEveryThread) {
   static const char* const kFaces[] = {"Liberation Sans", "Arial", "Liberation Mono", "No Such Face 91",
                                        "A face name far longer than the thirty-one bytes a description holds"};
-  static const int kExpected[] = {1, 0, 1, 0, 0};
+  static const int kExpected[] = {1, 1, 1, 0, 0};  // Arial: its metric stand-in
   constexpr int kThreads = 4;
   std::vector<std::vector<int>> answers(kThreads);
   std::vector<std::thread> threads;
