@@ -316,7 +316,10 @@ int RtfPageCalc_SplitParagraph(RtfDocument* document, RtfLayoutContext* context,
       const double last = inCell ? layout->spaceAfter : 0;
       for (const RtfLine* line = layout->firstLine; line; line = line->next) {
         const double limit = line->next ? x : x - last;
-        if (!(used + LineStep(line) < limit)) break;
+        // The room a multiple line spacing adds below a line may hang past
+        // the page end, as it does in LibreOffice.
+        const double hang = line->multipleExtra > 0 ? line->multipleExtra : 0;
+        if (!(used + LineStep(line) - hang < limit)) break;
         used += LineStep(line);
         ++k;
       }

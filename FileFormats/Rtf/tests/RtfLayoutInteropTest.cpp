@@ -122,6 +122,24 @@ std::vector<std::string> StoryWords(const RtfHeaderFooter* record) {
   return words;
 }
 
+// The lines of one page, for VK_RTF_LAYOUT_PAGE=N when a fixture disagrees.
+void DumpPageLines(const RtfDocument* d, const RtfPage& page) {
+  const int32_t last = page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = std::max(page.start.index, 0); i <= last && i < d->body->itemCount; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+    const std::vector<std::string> lines = LineTexts(item.paragraph);
+    int32_t from = 0, to = static_cast<int32_t>(lines.size()) - 1;
+    if (i == page.start.index && page.start.hasParaSplit) from = page.start.paraSplit.firstLine;
+    if (i == page.end.index && page.end.hasParaSplit && page.end.paraSplit.lastLine >= 0) to = page.end.paraSplit.lastLine;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    int32_t l = 0;
+    for (const RtfLine* line = layout ? layout->firstLine : nullptr; line; line = line->next, ++l)
+      if (l >= from && l <= to && l < static_cast<int32_t>(lines.size()))
+        std::printf("  item %d line %d h %.2f: %s\n", i, l, line->height, lines[l].c_str());
+  }
+}
+
 // Words of every page of our page list, its header first and footer last.
 std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
   std::vector<std::vector<std::string>> pages;
@@ -236,6 +254,9 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
     int same = 0;
     const size_t n = std::min(theirPages.size(), ourPages.size());
     const std::string detail = EnvOr("VK_RTF_LAYOUT_DETAIL", "");
+    const int32_t dumpPage = std::atoi(EnvOr("VK_RTF_LAYOUT_PAGE", "0").c_str());
+    if (detail == name && dumpPage >= 1 && dumpPage <= parsed.document->layout->pageCount)
+      DumpPageLines(parsed.document, parsed.document->layout->pages[dumpPage - 1]);
     for (size_t p = 0; p < n; ++p) {
       const std::vector<std::string> theirs = LayoutWords(theirPages[p]);
       const bool equal = SameEnds(ourPages[p], theirs);
