@@ -10,6 +10,7 @@
 
 #include "DrawObjects.h"
 #include "DrawText.h"
+#include "RtfDrawing.h"
 #include "RtfFieldPage.h"
 #include "RtfFilter.h"
 #include "RtfPictures.h"
@@ -96,6 +97,9 @@ int32_t RunChars(const RtfRun& run) {
   if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) return 1;
   return 0;
 }
+
+// A standard horizontal rule's grey.
+constexpr uint32_t kRuleGrey = 0xFFA0A0A0u;
 
 struct LineDraw {
   RtfDocument* document;
@@ -262,6 +266,17 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       continue;
     }
     if (run.kind == kRtfRunObject) {
+      const auto* object = static_cast<const RtfDrawingObject*>(run.object);
+      double ruleWidth = 0, ruleHeight = 0;
+      if (object && object->kind == 0 &&
+          RtfDrawing_HorizontalRule(object->picture, d->context->resolution, &ruleWidth, &ruleHeight)) {
+        // The rule's own picture is mostly a metafile, never decoded here:
+        // a grey bar of the rule's size stands on the baseline.
+        if (run.layoutWidth > 0 && ruleHeight > 0)
+          status = RtfLoad_FillRect(d->context, kRuleGrey, left + x, baseline - ruleHeight, run.layoutWidth, ruleHeight);
+        x += run.layoutWidth;
+        continue;
+      }
       status = RtfDrawing_DrawInlinePicture(d->document, d->context, run, left + x, baseline);
       x += run.layoutWidth;
       continue;
