@@ -521,7 +521,8 @@ int RtfText_UpdateLineMetrics(RtfDocument* document, RtfLayoutContext* context, 
   if (size.height > line->naturalHeight) {
     line->naturalHeight = size.height;
     if (own) {
-      line->ascent = ascent;
+      // The line gap stands above the text, as LibreOffice sets it.
+      line->ascent = ascent + gap;
       line->descent = descent;
       return VK_SUCCESS;
     }
