@@ -1,5 +1,7 @@
 #include "RtfDrawing.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "RtfFilter.h"
@@ -448,4 +450,35 @@ int RtfTranslator_DrawingObject(RtfDocument* document, RtfInputReader* reader, R
   }
   run->object = object;
   return VK_SUCCESS;
+}
+
+namespace {
+const char* PictureValue(const RtfShapeProps& props, const char* name) {
+  for (int32_t i = props.entries ? props.count - 1 : -1; i >= 0; --i)
+    if (props.entries[i].value && std::strcmp(props.entries[i].name, name) == 0) return props.entries[i].value;
+  return nullptr;
+}
+
+double PictureNumber(const RtfShapeProps& props, const char* name, double fallback) {
+  const char* text = PictureValue(props, name);
+  if (!text) return fallback;
+  const double v = std::strtod(text, nullptr);
+  return std::isfinite(v) ? v : fallback;
+}
+}  // namespace
+
+bool RtfDrawing_HorizontalRule(const RtfPicture* picture, double resolution, double* width, double* height) {
+  if (!picture || PictureNumber(picture->props, "fHorizRule", 0) != 1 ||
+      PictureNumber(picture->props, "fStandardHR", 0) != 1)
+    return false;
+  // Sizes in twips, bounded to a page side of 22 inches.
+  const double r = resolution > 0 ? resolution / 1440.0 : 150.0 / 1440.0;
+  const double limit = 31680.0;
+  double h = PictureNumber(picture->props, "dxHeightHR", 0);
+  double w = PictureNumber(picture->props, "dxWidthHR", -1);
+  h = h > 0 ? std::fmin(h, limit) * r : 0;
+  w = w > -1 && w > 0 ? std::fmin(w, limit) * r : -1;
+  if (width) *width = w;
+  if (height) *height = h;
+  return true;
 }

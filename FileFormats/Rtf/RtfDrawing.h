@@ -76,6 +76,10 @@ int RtfTranslator_ReadShape(RtfDocument* document, RtfInputReader* reader, RtfPa
 // \pict, \shppict, \shp and \shpgrp in a story: a drawing-object run.
 int RtfTranslator_DrawingObject(RtfDocument* document, RtfInputReader* reader, RtfParserState* story, int id);
 void RtfDrawingObject_Free(RtfDrawingObject* object);
+// A horizontal-rule picture ("fHorizRule" and "fStandardHR" both 1): true,
+// with its height ("dxHeightHR") and width ("dxWidthHR", -1 for the width
+// of the line) in pixels at the resolution.
+bool RtfDrawing_HorizontalRule(const RtfPicture* picture, double resolution, double* width, double* height);
 void RtfPicture_Free(RtfPicture* picture);
 void RtfShape_Free(RtfShape* shape);
 

@@ -10,6 +10,7 @@
 
 #include "DrawObjects.h"
 #include "DrawText.h"
+#include "RtfDrawing.h"
 #include "RtfFieldPage.h"
 #include "RtfFilter.h"
 #include "RtfPictures.h"
@@ -97,6 +98,9 @@ int32_t RunChars(const RtfRun& run) {
   return 0;
 }
 
+// A standard horizontal rule's grey.
+constexpr uint32_t kRuleGrey = 0xFFA0A0A0u;
+
 struct LineDraw {
   RtfDocument* document;
   RtfPageRenderContext* context;
@@ -106,11 +110,13 @@ struct LineDraw {
   int32_t tabIndex, ptabIndex;
 };
 
-double MeasureWidth(LineDraw* d, const char* text, int32_t length, const DrawFontDesc* desc) {
+double MeasureWidth(LineDraw* d, const char* text, int32_t length, const DrawFontDesc* desc,
+                    const RtfCharProps* props) {
   DrawTextSize size{};
   // Measured through the engine, never through the layout's width cache,
   // so that concurrent pages do not write it.
-  RtfText_MeasureRun(nullptr, d->context->measureEngine, text, length, desc, &size);
+  RtfText_MeasureRunAt(nullptr, d->context->measureEngine, text, length, desc, d->context->resolution,
+                       RtfText_KerningOn(props), &size);
   return size.width;
 }
 
@@ -260,6 +266,17 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       continue;
     }
     if (run.kind == kRtfRunObject) {
+      const auto* object = static_cast<const RtfDrawingObject*>(run.object);
+      double ruleWidth = 0, ruleHeight = 0;
+      if (object && object->kind == 0 &&
+          RtfDrawing_HorizontalRule(object->picture, d->context->resolution, &ruleWidth, &ruleHeight)) {
+        // The rule's own picture is mostly a metafile, never decoded here:
+        // a grey bar of the rule's size stands on the baseline.
+        if (run.layoutWidth > 0 && ruleHeight > 0)
+          status = RtfLoad_FillRect(d->context, kRuleGrey, left + x, baseline - ruleHeight, run.layoutWidth, ruleHeight);
+        x += run.layoutWidth;
+        continue;
+      }
       status = RtfDrawing_DrawInlinePicture(d->document, d->context, run, left + x, baseline);
       x += run.layoutWidth;
       continue;
@@ -305,7 +322,7 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       int32_t j = i;
       while (j < to && text[j] != ' ') ++j;
       if (j > i && back) {
-        const double w = (MeasureWidth(d, text + i, j - i, &desc) + (j - i) * extra) * scale;
+        const double w = (MeasureWidth(d, text + i, j - i, &desc, &run.charProps) + (j - i) * extra) * scale;
         status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
         if (status != VK_SUCCESS) break;
       }
@@ -316,12 +333,14 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
                               : DrawObjs_DrawText(d->context->engine, text + i, j - i, &desc, color, 0, left + x, y, 0,
                                                   0, 0, 0, link.c_str());
         if (status == 1) status = VK_SUCCESS;
-        x += (MeasureWidth(d, text + i, j - i, &desc) + (j - i) * extra) * scale;
+        x += (MeasureWidth(d, text + i, j - i, &desc, &run.charProps) + (j - i) * extra) * scale;
       }
       int32_t k = j;
       while (k < to && text[k] == ' ') ++k;
       if (k > j) {
-        const double w = (MeasureWidth(d, text + j, k - j, &desc) + (k - j) * extra) * scale;
+        // Scaled text keeps its spaces at their own width, as the layout
+        // measures them.
+        const double w = MeasureWidth(d, text + j, k - j, &desc, &run.charProps) + (k - j) * extra;
         if (back) {
           status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
           if (status != VK_SUCCESS) break;

@@ -985,7 +985,9 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         (i > 1 && items[i - 2].kind == kRtfItemBreak && items[i - 2].breakKind && *items[i - 2].breakKind == kRtfBreakPage &&
          items[i - 1].kind == kRtfItemParagraph && items[i - 1].paragraph && items[i - 1].paragraph->runCount == 0 &&
          page.start.index == i - 2);
-    const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight >
+    // The last line's multiple-spacing room may hang past the page end.
+    const double hang = layout->lastLine && layout->lastLine->multipleExtra > 0 ? layout->lastLine->multipleExtra : 0;
+    const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight - hang >
                          context->bodyHeight - context->footnoteHeight - (context->curY > 0 ? need : 0);
     const bool noFit = (tooTall && paragraph->runCount > 0) || (layout->pageBreakBefore && !firstOnPage);
     if (noFit) {

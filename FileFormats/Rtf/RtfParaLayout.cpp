@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "RtfDrawing.h"
 #include "RtfFilter.h"
 #include "RtfLayout.h"
 #include "RtfLists.h"
@@ -39,6 +40,50 @@ RtfCharProps MarkProps(const RtfDocument* document, const RtfParagraph* paragrap
 
 double LineStep(const RtfLine* line) { return line->height + line->verticalGap; }
 
+const RtfPicture* RulePicture(const RtfRun& run) {
+  const auto* object = static_cast<const RtfDrawingObject*>(run.object);
+  return object && object->kind == 0 ? object->picture : nullptr;
+}
+
+bool IsRule(const RtfRun& run) { return RtfDrawing_HorizontalRule(RulePicture(run), 150, nullptr, nullptr); }
+
+// A horizontal rule takes a line's width (its own when "dxWidthHR" gives one
+// that fits), on a line of its own when the line already holds something.
+int LayoutRule(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, int32_t runIndex) {
+  RtfRun& run = paragraph->runs[runIndex];
+  run.layoutChars = 0;
+  run.layoutWidth = 0;
+  RtfParaLayout* layout = context->curLayout;
+  if (!layout || !layout->lastLine) return VK_SUCCESS;
+  double width = -1, height = 0;
+  RtfDrawing_HorizontalRule(RulePicture(run), context->layoutResolution, &width, &height);
+  RtfLine* line = layout->lastLine;
+  if (line->lastChar >= line->firstChar && line->rightLimit >= 0) {
+    const int status = RtfText_NewLine(document, context, paragraph, &run.charProps, layout, 1);
+    if (status != VK_SUCCESS) return status;
+    line = layout->lastLine;
+  }
+  const double room = line->rightLimit >= 0 ? line->rightLimit - line->curX : 0;
+  if (width < 0 || width > room) width = room;
+  if (!(width > 0)) width = 0;
+  const int status = RtfText_UpdateLineMetrics(document, context, line, &run.charProps);
+  if (status != VK_SUCCESS) return status;
+  const bool exact = paragraph->props.lineSpacing < 0 && paragraph->props.lineSpacingMultiple == 0;
+  if (!exact) {
+    line->objectFlag = 1;
+    if (height + line->descent > line->objectHeight) line->objectHeight = height + line->descent;
+  }
+  line->curX += width;
+  line->widthWithSpaces += width;
+  line->widthWithoutSpaces += width;
+  line->trailingWidth = 0;
+  ++layout->charCount;
+  line->lastChar = layout->charCount - 1;
+  run.layoutChars = 1;
+  run.layoutWidth = width;
+  return VK_SUCCESS;
+}
+
 int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, RtfParaLayout* layout,
                 int32_t continuation) {
   const RtfCharProps mark = MarkProps(document, paragraph);
@@ -71,7 +116,9 @@ int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* 
         case kRtfRunFieldStart: status = RtfFields_LayoutField(document, context, paragraph, i); break;
         case kRtfRunObject:
           run.layoutHidden = run.fieldDepth == context->fieldMark ? 1 : 0;
-          if (!run.layoutHidden) status = RtfDrawing_LayoutObjectRun(document, context, paragraph, i);
+          if (!run.layoutHidden)
+            status = IsRule(run) ? LayoutRule(document, context, paragraph, i)
+                                 : RtfDrawing_LayoutObjectRun(document, context, paragraph, i);
           break;
         case kRtfRunLineBreak: {
           const RtfCharProps* next = i + 1 < paragraph->runCount ? &paragraph->runs[i + 1].charProps : &run.charProps;
@@ -316,7 +363,10 @@ int RtfPageCalc_SplitParagraph(RtfDocument* document, RtfLayoutContext* context,
       const double last = inCell ? layout->spaceAfter : 0;
       for (const RtfLine* line = layout->firstLine; line; line = line->next) {
         const double limit = line->next ? x : x - last;
-        if (!(used + LineStep(line) < limit)) break;
+        // The room a multiple line spacing adds below a line may hang past
+        // the page end, as it does in LibreOffice.
+        const double hang = line->multipleExtra > 0 ? line->multipleExtra : 0;
+        if (!(used + LineStep(line) - hang < limit)) break;
         used += LineStep(line);
         ++k;
       }

@@ -42,8 +42,24 @@ int RtfText_CachedCharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uin
                             const DrawFontDesc* desc, DrawTextSize* out);
 int RtfText_CharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uint32_t code, const DrawFontDesc* desc,
                       DrawTextSize* out);
+// The font's ascent, descent and line gap in pixels at the description's
+// size, read from its tables as word processors read them (the horizontal
+// header, else the Windows values, the typographic ones when the font asks);
+// false when the font gives none.
+bool RtfText_FontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent, double* descent,
+                             double* lineGap);
+// Kerning applies from the run's \kerning size up.
+bool RtfText_KerningOn(const RtfCharProps* props);
 int RtfText_MeasureRun(RtfCharWidthCache* cache, vkdrw::Engine* engine, const char* text, int32_t length,
                        const DrawFontDesc* desc, DrawTextSize* out);
+// As RtfText_MeasureRun, each character's advance rounded to the layout
+// unit (a sixth of a twip) at the resolution (pixels per inch; 0 leaves
+// them unrounded); with kern, the font's pair adjustments
+// between neighbouring Latin-1 characters join the advances (each face's
+// pairs are read once and shared read-only, so threads may measure).
+int RtfText_MeasureRunAt(RtfCharWidthCache* cache, vkdrw::Engine* engine, const char* text, int32_t length,
+                         const DrawFontDesc* desc, double resolution, bool kern, DrawTextSize* out);
+double RtfText_RoundAdvance(double width, double resolution);  // rounded to the layout unit
 // The grid font size of a run (half-points) for a section, or the run's own
 // size when the grid has no size.
 int32_t RtfText_GridFontSize(const RtfDocument* document, const RtfSectionProps* section, int32_t fontSize);

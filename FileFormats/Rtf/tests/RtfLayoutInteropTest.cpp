@@ -122,6 +122,24 @@ std::vector<std::string> StoryWords(const RtfHeaderFooter* record) {
   return words;
 }
 
+// The lines of one page, for VK_RTF_LAYOUT_PAGE=N when a fixture disagrees.
+void DumpPageLines(const RtfDocument* d, const RtfPage& page) {
+  const int32_t last = page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = std::max(page.start.index, 0); i <= last && i < d->body->itemCount; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+    const std::vector<std::string> lines = LineTexts(item.paragraph);
+    int32_t from = 0, to = static_cast<int32_t>(lines.size()) - 1;
+    if (i == page.start.index && page.start.hasParaSplit) from = page.start.paraSplit.firstLine;
+    if (i == page.end.index && page.end.hasParaSplit && page.end.paraSplit.lastLine >= 0) to = page.end.paraSplit.lastLine;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    int32_t l = 0;
+    for (const RtfLine* line = layout ? layout->firstLine : nullptr; line; line = line->next, ++l)
+      if (l >= from && l <= to && l < static_cast<int32_t>(lines.size()))
+        std::printf("  item %d line %d h %.2f: %s\n", i, l, line->height, lines[l].c_str());
+  }
+}
+
 // Words of every page of our page list, its header first and footer last.
 std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
   std::vector<std::vector<std::string>> pages;
@@ -202,7 +220,19 @@ const std::map<std::string, std::string>& KnownPageCountDifferences() {
   static const std::map<std::string, std::string> known = {
       {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
       {"keeps_nowidows", "LibreOffice moves a \\keepn paragraph cut at the page end along with the next one; it is cut here"},
-      {"fonts_caladea", "Caladea lines break earlier here than in LibreOffice: one page more"},
+  };
+  return known;
+}
+
+// Fixtures whose page ends differ by a rule or by how pdftotext reads them;
+// the page-end figure is given with and without them.
+const std::map<std::string, std::string>& KnownPageEndDifferences() {
+  static const std::map<std::string, std::string> known = {
+      {"keeps_widows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
+      {"keeps_nowidows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
+      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
+      {"char_formats", "super- and subscript at two thirds here, 58 % in LibreOffice; pdftotext spells expanded text letter by letter"},
+      {"tabs", "pdftotext reads the tabbed columns in an order of its own"},
   };
   return known;
 }
@@ -221,7 +251,7 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
   ASSERT_FALSE(dir.empty());
   const std::vector<std::string> names = LayoutReadLines(dir + "/fixtures.list");
   ASSERT_GE(names.size(), 20u);
-  int equalCounts = 0, fixtures = 0, pagesCompared = 0, pagesEqual = 0;
+  int equalCounts = 0, fixtures = 0, pagesCompared = 0, pagesEqual = 0, plainCompared = 0, plainEqual = 0;
   double f1Sum = 0;
   for (const std::string& name : names) {
     if (name.empty()) continue;
@@ -236,6 +266,9 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
     int same = 0;
     const size_t n = std::min(theirPages.size(), ourPages.size());
     const std::string detail = EnvOr("VK_RTF_LAYOUT_DETAIL", "");
+    const int32_t dumpPage = std::atoi(EnvOr("VK_RTF_LAYOUT_PAGE", "0").c_str());
+    if (detail == name && dumpPage >= 1 && dumpPage <= parsed.document->layout->pageCount)
+      DumpPageLines(parsed.document, parsed.document->layout->pages[dumpPage - 1]);
     for (size_t p = 0; p < n; ++p) {
       const std::vector<std::string> theirs = LayoutWords(theirPages[p]);
       const bool equal = SameEnds(ourPages[p], theirs);
@@ -254,6 +287,10 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
     }
     pagesCompared += static_cast<int>(std::max(theirPages.size(), ourPages.size()));
     pagesEqual += same;
+    if (!KnownPageEndDifferences().count(name)) {
+      plainCompared += static_cast<int>(std::max(theirPages.size(), ourPages.size()));
+      plainEqual += same;
+    }
     std::vector<std::string> theirStarts;
     for (const std::string& w : LayoutReadLines(dir + "/" + name + ".starts")) {
       const std::string c = LayoutClean(w);
@@ -268,12 +305,15 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
     std::printf("%-24s pages %3d / %3d  page ends %3d / %3zu  first-page line starts F1 %.3f\n", name.c_str(),
                 ourCount, theirCount, same, std::max(theirPages.size(), ourPages.size()), f1);
   }
-  std::printf("page counts equal %d / %d, page ends equal %d / %d, mean F1 %.3f\n", equalCounts, fixtures, pagesEqual,
-              pagesCompared, f1Sum / fixtures);
-  // Floors under today's agreement, so that a regression shows.
-  EXPECT_GE(static_cast<double>(equalCounts) / fixtures, 0.85);
-  EXPECT_GE(static_cast<double>(pagesEqual) / pagesCompared, 0.55);
-  EXPECT_GE(f1Sum / fixtures, 0.9);
+  std::printf("page counts equal %d / %d, page ends equal %d / %d (%d / %d outside the listed differences), mean F1 %.3f\n",
+              equalCounts, fixtures, pagesEqual, pagesCompared, plainEqual, plainCompared, f1Sum / fixtures);
+  // The goals: page counts on 90 % of the fixtures, page ends on 95 % of
+  // the pages (rule differences listed), line starts F1 0.95; and floors
+  // under today's agreement on all pages, so that a regression shows.
+  EXPECT_GE(static_cast<double>(equalCounts) / fixtures, 0.9);
+  EXPECT_GE(static_cast<double>(plainEqual) / plainCompared, 0.95);
+  EXPECT_GE(static_cast<double>(pagesEqual) / pagesCompared, 0.93);
+  EXPECT_GE(f1Sum / fixtures, 0.95);
 }
 
 }  // namespace
