@@ -83,66 +83,73 @@ struct DocFrameRecord {
   uint8_t locked;
 };
 
+// One per character of a story, walked by every layout and drawing pass:
+// the fields most passes read come first, and within each group the widest
+// first, so no padding is carried.
 struct DocCharRecord {
-  uint16_t ch;
-  double baseHeight, baseLineHeight;
-  double height, lineHeight;
-  double fineWidth;
   double width;
+  double fineWidth;
+  double height, lineHeight;
+  double baseHeight, baseLineHeight;
   double leadingGap;
-  int32_t lineEnd;
-  int32_t breakOpportunity;
-  int32_t columnEnd;
-  int32_t pageBreakBefore;
-  int32_t paragraphStart;
-  int32_t rowEnd;
+  double ascentPart, descentPart;
   int32_t kind;  // DocCharKind
   int32_t paragraph;
-  uint8_t rowStart, nestedRowStart, cellLaidOut, tableDepth, listParagraph;
-  DocListLabel* listLabel;
-  DocFrameRecord frame;
-  int32_t frameFirst, frameLast;
-  uint8_t tocLine;
-  int32_t tocLevel, tocPage;
-  uint8_t tocHyperlink, textBoxChar;
-  double frameBox[4];
   int32_t run;
-  DocPictureRecord* picture;
-  void* object;
-  int32_t fieldType, fieldPageIndex, fieldEnd;
-  uint16_t* fieldText;
-  int32_t fieldTextLength;
-  double ascentPart, descentPart;
-  DocNoteRecord* note;
-  DocTableRowLayout* rowLayouts;
-  int32_t rowLayoutCount;
-  int32_t objectPrepared;
-  int32_t tabStop, tabFlag;
-  double lineShift;
-  int32_t wrapFlags[3];
-  double resume[2];
-  int32_t truncated;
+  int32_t breakOpportunity;
+  uint16_t ch;
+  // Flags, 0 or 1.
+  uint8_t lineEnd;
+  uint8_t columnEnd;
+  uint8_t pageBreakBefore;
+  uint8_t paragraphStart;
+  uint8_t rowEnd;
+  uint8_t truncated;
+  uint8_t objectPrepared;
+  uint8_t tabFlag;
+  uint8_t rowStart, nestedRowStart, cellLaidOut, tableDepth, listParagraph;
+  uint8_t tocLine;
+  uint8_t tocHyperlink, textBoxChar;
   // Tab advance: the leader of the custom stop a tab reaches.
   uint8_t tabLeader;
-  // Text drawing: field and link marks, the edges of a text-box character,
-  // where a PAGE field drawn in a cell begins, and the list label's position
-  // overrides.
+  // Text drawing: field and link marks.
   uint8_t fieldFlag, hyperlink;
-  double boxLeft, boxRight;
-  int32_t tableFieldBegin;
-  int32_t labelXOverride, labelYOverride;
-  double labelOverride;
   // Table rows: 1 when the collapsing space rule adds no space before at
   // this paragraph start.
   uint8_t spaceBeforeSuppressed;
   // Small capitals: a lower-case letter of a small-caps run, held as its
   // capital and measured and drawn at the reduced size.
   uint8_t smallCap;
+  DocListLabel* listLabel;
+  DocPictureRecord* picture;
+  void* object;
+  uint16_t* fieldText;
+  DocNoteRecord* note;
+  DocTableRowLayout* rowLayouts;
+  double frameBox[4];
+  double lineShift;
+  double resume[2];
+  // Text drawing: the edges of a text-box character and the list label's
+  // position override.
+  double boxLeft, boxRight;
+  double labelOverride;
   // Wrapping: on a line's first character, the x (pixels from the text's
   // left) where a floating shape ends the line; 0 when none does.
   double wrapLimit;
   // ... and how far the line moves down below a shape that leaves it no room.
   double wrapDrop;
+  int32_t frameFirst, frameLast;
+  int32_t tocLevel, tocPage;
+  int32_t fieldType, fieldPageIndex, fieldEnd;
+  int32_t fieldTextLength;
+  int32_t rowLayoutCount;
+  int32_t tabStop;
+  int32_t wrapFlags[3];
+  // Text drawing: where a PAGE field drawn in a cell begins, and the list
+  // label's position overrides.
+  int32_t tableFieldBegin;
+  int32_t labelXOverride, labelYOverride;
+  DocFrameRecord frame;
 };
 
 struct DocTabStop {
@@ -324,28 +331,31 @@ struct DocPageRecord {
   int32_t firstOfSection;
 };
 
+// 24 bytes: rows hold 130 of these, so the widths are kept tight.
 struct DocBorderRecord {
   int32_t firstBoundary;
-  uint8_t style;  // 255 none
-  int32_t points;
+  uint8_t style;   // 255 none
+  int16_t points;  // at most 31 (an eighth-point width shifted down)
   double pixels;
   uint32_t colour;  // 0xFF000000 automatic
   int32_t automatic;
 };
 
+// Fields ordered widest first: a row holds 63 of these, and padding was a
+// quarter of each.
 struct DocTableCellLayout {
-  int32_t firstChar, endChar;
-  double width, textWidth;
-  uint16_t flags;  // merge, flow, vertical merge, vertical alignment bits
-  double contentHeight, contentHeightFine;
-  int32_t verticalMerge;  // 0 none, 3 starts, 2 continues, 1 ends
-  uint8_t shaded;
-  uint32_t shadingColour;
-  uint8_t borderMask;  // 1 top, 2 left, 4 bottom, 8 right
   DocBorderRecord borders[4];
+  double width, textWidth;
+  double contentHeight, contentHeightFine;
   double mergedHeight;
+  int32_t firstChar, endChar;
+  int32_t verticalMerge;  // 0 none, 3 starts, 2 continues, 1 ends
+  uint32_t shadingColour;
   int32_t horizontalMerge;  // 0 none, 1 first, 2 continued
   int32_t laidOut;
+  uint16_t flags;  // merge, flow, vertical merge, vertical alignment bits
+  uint8_t shaded;
+  uint8_t borderMask;  // 1 top, 2 left, 4 bottom, 8 right
   // Row splitting: 1 when the cell resumes from the previous page (its space
   // before spent there) and the layout y it resumed at. Merged heights: the
   // done flag, and the running total carried down a vertical merge (rows
@@ -359,39 +369,41 @@ struct DocTableCellLayout {
 
 constexpr int kDocMaxRowCells = 63;
 
+// The row's own fields first and the 63 cells last, so the part a row of a
+// few cells touches lies together (a long table walks thousands of these).
 struct DocTableRowLayout {
-  uint8_t alignment;
+  double specifiedHeight, specifiedHeight2;
+  double computedHeight, computedHeightFine;
+  double topBorderWidth, bottomBorderWidth;
+  float fromText[4];
   int32_t leftOffset;
-  uint8_t styleNoWrap, rightToLeft;
   int32_t cellMargins[4];
   int32_t cellSpacing[4];
   int32_t spacingSlots[4];
-  uint8_t hAnchor;
-  int16_t hPosition;
-  uint8_t vAnchor;
-  int16_t vPosition;
-  float fromText[4];
   int32_t firstChar, lastChar;
   int32_t rowWidth;
   int32_t preferredWidth;
   int32_t maySplit;
-  double specifiedHeight, specifiedHeight2;
-  double computedHeight, computedHeightFine;
-  DocBorderRecord topBorder, bottomBorder;
-  double topBorderWidth, bottomBorderWidth;
-  uint8_t topBorderSet, bottomBorderSet;
   int32_t headerRow, headerFirstChar;
   int32_t cellCount;
-  DocTableCellLayout cells[kDocMaxRowCells];
-  DocBorderRecord columnLeft[kDocMaxRowCells];
-  DocBorderRecord columnTop[kDocMaxRowCells];
-  DocBorderRecord tableBorders[4];
-  uint8_t firstRow, lastRow;
   int32_t drawnWidth;
   int32_t verticalMergedText;
   int32_t previousRow;
   // Row splitting: the first cell drawn on this page (0 for an unsplit row).
   int32_t firstCellToDraw;
+  int16_t hPosition;
+  int16_t vPosition;
+  uint8_t alignment;
+  uint8_t styleNoWrap, rightToLeft;
+  uint8_t hAnchor;
+  uint8_t vAnchor;
+  uint8_t topBorderSet, bottomBorderSet;
+  uint8_t firstRow, lastRow;
+  DocBorderRecord topBorder, bottomBorder;
+  DocBorderRecord tableBorders[4];
+  DocBorderRecord columnLeft[kDocMaxRowCells];
+  DocBorderRecord columnTop[kDocMaxRowCells];
+  DocTableCellLayout cells[kDocMaxRowCells];
 };
 
 struct DocLayout {
