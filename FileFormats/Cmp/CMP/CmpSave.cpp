@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "CMP/CmpHeader.h"
 #include "Ici/EncodeRun.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
@@ -127,15 +128,18 @@ int32_t CmpSave(FilterSaveRecord* r) {
   if (source->uStructSize != VK_BITMAPHANDLE_SIZE)
     return VK_ERR_INVALID_PARAMETER;
   const int32_t format = r->Format;
-  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182;
+  const bool cmp = format == 5 || format == 20;
+  const bool jpeg = cmp || format == 10 || format == 21 || format == 23 || format == 182;
   if (!jpeg)
-    return format == 5 || format == 20 || format == 165 || format == 98 || format == 101 ||
+    return format == 165 || format == 98 || format == 101 ||
                    (format >= 171 && format <= 173) || (format >= 391 && format <= 393)
                ? VK_ERR_NOT_AVAILABLE
                : VK_ERR_CODEC_38;
   int32_t bpp = r->BitsPerPixel ? r->BitsPerPixel : source->BitsPerPixel;
   if (bpp != 8 && bpp != 24 && bpp != 12 && bpp != 16)
     bpp = bpp < 8 ? 8 : 24;
+  if (cmp && bpp != 8 && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
   if (source->Width < 1 || source->Height < 1)
     return VK_ERR_EMPTY_BITMAP;
   if (source->Width > 65535 || source->Height > 65535)
@@ -196,7 +200,24 @@ int32_t CmpSave(FilterSaveRecord* r) {
     rq.YDensity = source->YResolution;
     rq.Source = FeedRow;
     rq.Context = &feed;
+    if (cmp) {
+      rq.Jfif = false;
+      rq.RgbIds = false;
+    }
     status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    if (status == 0 && cmp) {
+      CmpWriteParams wp;
+      wp.PixelType = pixelType;
+      wp.Width = source->Width;
+      wp.Height = source->Height;
+      wp.Quality = quality;
+      wp.XResolution = source->XResolution;
+      wp.YResolution = source->YResolution;
+      wp.Progressive = rq.Passes > 1;
+      std::vector<uint8_t> jpegBytes;
+      jpegBytes.swap(bytes);
+      status = CmpWrapJpeg(jpegBytes, wp, bytes);
+    }
   }
   if (r->Finish)
     r->Finish(rows, r);
