@@ -992,7 +992,9 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
                {"save_lossless_rgb_opt", 182, 3, 24, 0, true, 0, 99},
                {"save_dct12", 10, 1, 12, 25, false, 0, 40},
                {"save_dct12_prog3", 10, 1, 12, 25, false, 3, 40},
-               {"save_lossless_grey16", 10, 1, 16, 0, false, 0, 99}};
+               {"save_lossless_grey16", 10, 1, 16, 0, false, 0, 99},
+               {"save_cmp_422", 5, 3, 24, 25, false, 0, 20},
+               {"save_cmp_grey_prog3", 20, 1, 8, 25, false, 3, 20}};
   for (const Kind& k : kinds) {
     const Samples src = k.bpp > 8 && k.bpp < 24 ? MakeWide(37, 21, k.bpp) : FromImage(MakeImage(37, 21, k.channels));
     Bitmap bitmap;
