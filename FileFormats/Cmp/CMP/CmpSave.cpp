@@ -69,6 +69,13 @@ int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
     }
     return VK_SUCCESS;
   }
+  if (bytesPerPixel >= 3) {
+    // Colour rows without a branch a pixel.
+    const int32_t r = b->Order == VK_ORDER_RGB ? 0 : 2;
+    for (int32_t x = 0; x < w; x++, src += bytesPerPixel)
+      row[3 * x] = src[r], row[3 * x + 1] = src[1], row[3 * x + 2] = src[2 - r];
+    return VK_SUCCESS;
+  }
   for (int32_t x = 0; x < w; x++) {
     uint8_t* o = row + 3 * x;
     if (bytesPerPixel == 1) {

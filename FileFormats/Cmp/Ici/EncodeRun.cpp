@@ -19,10 +19,26 @@ namespace {
 struct BitSink {
   std::vector<uint8_t>* out;
   uint64_t acc = 0;
-  int32_t count = 0;
+  int32_t count = 0;  // bits pending in acc; drained once 32 gather
   void Put(uint32_t code, int32_t length) {
     acc = (acc << length) | (code & ((1u << length) - 1));
     count += length;
+    if (count < 32)
+      return;
+    // Four bytes at once when none of them needs a stuffed zero.
+    const uint32_t word = static_cast<uint32_t>(acc >> (count - 32));
+    if ((word & 0xFF) != 0xFF && ((word >> 8) & 0xFF) != 0xFF && ((word >> 16) & 0xFF) != 0xFF &&
+        (word >> 24) != 0xFF) {
+      const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+      out->insert(out->end(), bytes, bytes + 4);
+      count -= 32;
+    } else {
+      Flush();
+    }
+  }
+  // Every whole byte pending, with its stuffed zero after 0xFF.
+  void Flush() {
     while (count >= 8) {
       uint8_t b = static_cast<uint8_t>(acc >> (count - 8));
       out->push_back(b);
@@ -32,18 +48,18 @@ struct BitSink {
     }
   }
   void Pad() {
-    if (count & 7)
-      Put(0x7F, 8 - (count & 7));
+    if (count & 7) {
+      const int32_t n = 8 - (count & 7);
+      acc = (acc << n) | ((1u << n) - 1);
+      count += n;
+    }
+    Flush();
   }
 };
 
 int32_t Category(int32_t v) {
-  int32_t a = v < 0 ? -v : v, n = 0;
-  while (a) {
-    n++;
-    a >>= 1;
-  }
-  return n;
+  const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+  return a ? 32 - __builtin_clz(a) : 0;
 }
 
 struct CodeTables {
@@ -532,6 +548,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   BitSink sink;
   std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(rq.Width) * rq.Height / 4 + 4096);
   sink.out = &data;
   int32_t predictors[3] = {0, 0, 0};
   int32_t mcusToRestart = restart, restartIndex = 0;
@@ -578,6 +595,24 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
         if (r != 1)
           return r < 0 ? r : VK_ERR_FILE_READ;
       }
+      const size_t plane = static_cast<size_t>(padW) * mcuH;
+      if (!twelve && L.comps == 3 && rq.PixelType != 6) {
+        // The common case without a branch a pixel: the row, then its last
+        // pixel repeated into the padding.
+        uint16_t* py = planes.data() + static_cast<size_t>(y) * padW;
+        uint16_t* pb = py + plane;
+        uint16_t* pr = pb + plane;
+        const uint8_t* p = row.data();
+        for (int32_t x = 0; x < rq.Width; x++, p += 3) {
+          const int32_t R = p[0], G = p[1], B = p[2];
+          py[x] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
+          pb[x] = static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
+          pr[x] = static_cast<uint8_t>((32768 * R - 27439 * G - 5329 * B + (128 << 16) + 32767) >> 16);
+        }
+        for (int32_t x = rq.Width; x < padW; x++)
+          py[x] = py[rq.Width - 1], pb[x] = pb[rq.Width - 1], pr[x] = pr[rq.Width - 1];
+        continue;
+      }
       for (int32_t x = 0; x < padW; x++) {
         const uint8_t* p = row.data() + static_cast<size_t>(std::min(x, rq.Width - 1)) * L.comps;
         const size_t at = static_cast<size_t>(y) * padW + x;
@@ -592,7 +627,6 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
             planes[c * static_cast<size_t>(padW) * mcuH + at] = p[c];
         } else {
           const int32_t R = p[0], G = p[1], B = p[2];
-          const size_t plane = static_cast<size_t>(padW) * mcuH;
           planes[at] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
           planes[plane + at] =
               static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
