@@ -113,18 +113,19 @@ void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeT
     if (cat)
       sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
   }
-  int32_t run = 0;
   const uint32_t* a = codes ? codes->ac[table] : nullptr;
-  for (int k = 1; k < 64; k++) {
-    int32_t v = zz[k];
-    if (v == 0) {
-      run++;
-      continue;
-    }
-    CodeAcCoefficient(v, run, table, a, stats, sink);
-    run = 0;
+  // The non-zero coefficients by a mask, visited in order: most are zero.
+  uint64_t mask = 0;
+  for (int k = 1; k < 64; k++)
+    mask |= static_cast<uint64_t>(zz[k] != 0) << k;
+  int32_t last = 0;
+  while (mask) {
+    const int32_t k = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    CodeAcCoefficient(zz[k], k - last - 1, table, a, stats, sink);
+    last = k;
   }
-  if (run) {
+  if (last != 63) {
     if (stats)
       stats->ac[table][0]++;
     else
