@@ -643,6 +643,26 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
       const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c], n = sx * sy;
       const int32_t w = padW / sx, h = mcuH / sy;
       int16_t* dst = levels.data() + static_cast<size_t>(c) * padW * mcuH;
+      const int32_t shift = twelve ? 2048 : 128;
+      if (n == 1 || n == 4) {
+        // The usual layouts without a branch a sample.
+        for (int32_t y = 0; y < h; y++) {
+          int16_t* out = dst + static_cast<size_t>(y) * w;
+          if (n == 1) {
+            const uint16_t* in = plane + static_cast<size_t>(y) * padW;
+            for (int32_t x = 0; x < w; x++)
+              out[x] = static_cast<int16_t>(in[x] - shift);
+          } else {
+            const uint16_t* p0 = plane + static_cast<size_t>(2 * y) * padW;
+            const uint16_t* p1 = p0 + padW;
+            for (int32_t x = 0; x < w; x++) {
+              const int32_t sum = p0[2 * x] + p0[2 * x + 1] + p1[2 * x] + p1[2 * x + 1];
+              out[x] = static_cast<int16_t>(((sum + 2 - ((x + y) & 1)) >> 2) - shift);
+            }
+          }
+        }
+        continue;
+      }
       for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
           int32_t level;
