@@ -6,7 +6,8 @@ Motion-JPEG frames as fltSaveBuffer writes them (two images with AVI1
 segments, each padded with 0xFF to a multiple of 8, sizes patched), asked
 in both field orders, first field only, with worker threads and tolerant;
 AVI1 sizes larger than the stream; a frame whose second field is cut; a
-CMP head ("VO") and the frame forms without a descriptor."""
+CMP head ("VO") and the frame forms without a descriptor; CMP files of
+the plug-in's saves from fuzz/cmp_load's seeds."""
 import os
 import shutil
 import struct
@@ -87,6 +88,13 @@ def main():
             "tiff_head": params() + b"II*\0" + bytes(30),
             "cmp_format": params(fmt=1) + colour,
         }
+        # CMP files of the plug-in's own saves (fuzz/cmp_load keeps them).
+        saves = os.path.join(here, "..", "cmp_load", "seeds")
+        for name, head in (("save_cmp_422.cmp", params(height=6)), ("save_cmp_grey_prog3.cmp", params(fmt=1, depth=1))):
+            path = os.path.join(saves, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    seeds["cmp_file_form" + ("_grey" if "grey" in name else "")] = head + f.read()
         for name, data in seeds.items():
             with open(os.path.join(out, name + ".bin"), "wb") as f:
                 f.write(data)

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "CMP/CmpHeader.h"
 #include "CMP/CmpSave.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
@@ -31,6 +32,7 @@ struct BufferReader {
   int64_t size;  // bytes of this image (limited by a field size)
   int64_t pos;
   uint8_t* window;
+  int64_t scrambleStart = -1;  // a CMP stream's scrambled data region
 };
 
 int32_t CmpBufferReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
@@ -44,6 +46,7 @@ int32_t CmpBufferReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, u
     n = 0;
   if (n > 0)
     memcpy(in->window, in->data + in->pos, static_cast<size_t>(n));
+  CmpScrambleRange(in->window, static_cast<size_t>(n), in->pos, in->scrambleStart);
   *buffer = in->window;
   *size = static_cast<uint32_t>(n);
   in->pos += n;
@@ -95,7 +98,7 @@ struct ImageRun {
 };
 
 int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t frameHeight, uint32_t codecFlags,
-                  uint32_t callerFlags) {
+                  uint32_t callerFlags, bool cmp = false) {
   run->in.window = static_cast<uint8_t*>(V_LocalAlloc(kSegmentBytes, 1, __LINE__, __FILE__));
   run->c = DctCodecCreate();
   if (!run->in.window || !run->c)
@@ -122,7 +125,23 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
     c->Flags |= kFieldFirst;
   if (callerFlags & 0x10000000)
     c->Flags |= 0x40000000u;
-  int32_t status = JpegReadHeaders(c, 1);
+  int32_t status;
+  if (cmp) {
+    // The header is read from the stream itself; the data region reaches
+    // the codec descrambled in its own window.
+    CmpHeaderInfo header;
+    status = CmpParseHeader(stream, static_cast<size_t>(size < kCmpNewFormBytes + 3 ? size : kCmpNewFormBytes + 3),
+                            &header);
+    if (status == 0 && header.DataStart >= size)
+      status = VK_ERR_FILE_READ;
+    if (status != 0)
+      return status;
+    run->in.scrambleStart = header.DataStart;
+    if ((status = CmpReadHeader(c, header)) != 0)
+      return status;
+  } else {
+    status = JpegReadHeaders(c, 1);
+  }
   // A tolerant decode goes on over damage the header read reported.
   if (status == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
     status = 0;
@@ -203,12 +222,15 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   if (bpp != 8 && bpp != 12 && bpp != 16 && bpp != 24 && bpp != 32)
     return VK_ERR_UNSUPPORTED_DEPTH;
   uint32_t codecFlags = 0;
+  bool cmp = false;
   if (format == 0) {
     if (stream[0] == 'V' && (stream[1] == 'O' || stream[1] == 'o'))
-      return VK_ERR_NOT_AVAILABLE;  // the CMP reader is not built
+      cmp = true;
     if ((stream[0] == 'I' && stream[1] == 'I') || (stream[0] == 'M' && stream[1] == 'M'))
       return VK_ERR_FORMAT;
-  } else if (format == 5 || format == 20 || format == 165) {
+  } else if (format == 5 || format == 20) {
+    cmp = true;
+  } else if (format == 165) {
     return VK_ERR_NOT_AVAILABLE;
   } else if (format == -5 || format == -20) {
     return frame ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
@@ -223,7 +245,7 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   const int32_t rows = static_cast<int32_t>(t.rows);
 
   ImageRun first;
-  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags);
+  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp);
   if (status != 0)
     return status;
   DctCodec* c = first.c;
@@ -441,10 +463,16 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   const bool bottomUp = yuvOrGrey ? h->biHeight <= 0 : h->biHeight > 0;
   if (h->biWidth > 65535 || height > 65535)
     return VK_ERR_BAD_POSITION;
-  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182;
+  const bool cmp = format == 5 || format == 20;
+  const bool jpeg = cmp || format == 10 || format == 21 || format == 23 || format == 182;
+  if (cmp && (bpp != 8 && bpp != 24))
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  // Two-field CMP streams are not written.
+  if (cmp && (flags & 0x30000))
+    return VK_ERR_NOT_AVAILABLE;
   if (!jpeg) {
-    // CMP, Exif, CIELab and CMYK streams are not written yet.
-    if (format == 5 || format == 20 || format == 165 || format == 98 || format == 101 ||
+    // Exif, CIELab and CMYK streams are not written yet.
+    if (format == 165 || format == 98 || format == 101 ||
         (format >= 171 && format <= 173) || (format >= 391 && format <= 393))
       return VK_ERR_NOT_AVAILABLE;
     return VK_ERR_CODEC_38;
@@ -471,7 +499,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.Quality = q;
   rq.Optimise = (flags & 0x800000) != 0;
   const bool bare = (flags & 0x2000) != 0;  // no APPn segments
-  rq.Jfif = format != 182 && !avi1 && !bare;
+  rq.Jfif = format != 182 && !avi1 && !bare && !cmp;
   rq.RgbIds = format == 182;
   rq.Precision = bpp == 12 && !lossless ? 12 : 8;
   auto density = [](int32_t perMetre) { return perMetre > 0 ? static_cast<int32_t>((static_cast<int64_t>(perMetre) * 254 + 5000) / 10000) : 0; };
@@ -498,6 +526,19 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       return status;
     if (bare && !avi1)
       DropHeadComment(bytes);
+    if (cmp) {
+      CmpWriteParams wp;
+      wp.PixelType = pixelType;
+      wp.Width = h->biWidth;
+      wp.Height = height;
+      wp.Quality = q;
+      wp.XResolution = rq.XDensity;
+      wp.YResolution = rq.YDensity;
+      std::vector<uint8_t> plain;
+      plain.swap(bytes);
+      if ((status = CmpWrapJpeg(plain, wp, bytes)) != 0)
+        return status;
+    }
     if (avi1) {
       size_t payload = 0;
       InsertAvi1(bytes, twoFields ? field + 1 : 0, &payload);

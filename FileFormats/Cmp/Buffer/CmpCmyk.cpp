@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CMP/CmpSave.h"
+#include "CMP/CmpSaveCmyk.h"
 #include "Codec1/HugeMemory.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
@@ -309,8 +310,8 @@ int32_t Save(CmpCmykSaveRecord* r) {
     return status;
   if (pixelType != 7 && pixelType != 15 && pixelType != 16)
     return VK_ERR_CODEC_38;  // not a four-component format
-  // Subsampled (YCCK) and TIFF forms are not written here.
-  if (r->Format != 391)
+  // The TIFF forms are not written here.
+  if (r->Format > 393)
     return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE* planes = r->Planes;
   const int32_t w = planes[0].Width, h = planes[0].Height;
@@ -322,6 +323,39 @@ int32_t Save(CmpCmykSaveRecord* r) {
     if (planes[k].Width != w || planes[k].Height != h || planes[k].BitsPerPixel != 8 ||
         (!r->FetchRow && !planes[k].Data))
       return VK_ERR_INVALID_PARAMETER;
+  const bool bottomUp = planes[0].ViewPerspective == VK_VIEW_BOTTOMLEFT;
+  if (r->Format != 391) {
+    // YCCK with halved chroma: the whole planes first.
+    const size_t pixels = static_cast<size_t>(w) * h;
+    std::vector<uint8_t> ink(pixels * 4);
+    for (int32_t k = 0; k < 4; k++)
+      for (int32_t y = 0; y < h; y++) {
+        uint8_t* dst = ink.data() + k * pixels + static_cast<size_t>(y) * w;
+        const int32_t stored = bottomUp ? h - 1 - y : y;
+        if (r->FetchRow) {
+          const int got = r->FetchRow(&planes[k], dst, stored, 1, r->SaveFlags, r->HostValue1, r->HostValue2, r);
+          if (got != 1)
+            return got < 0 ? got : VK_ERR_FILE_READ;
+        } else {
+          memcpy(dst, planes[k].Data + static_cast<int64_t>(stored) * planes[k].BytesPerLine, static_cast<size_t>(w));
+        }
+      }
+    InkImage im;
+    im.Width = w;
+    im.Height = h;
+    for (int32_t k = 0; k < 4; k++)
+      im.Planes[k] = ink.data() + k * pixels;
+    im.PixelType = pixelType;
+    im.Quality = quality;
+    im.Optimise = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) && (r->Options->ExtraFlags & 0x10);
+    im.XDensity = planes[0].XResolution;
+    im.YDensity = planes[0].YResolution;
+    std::vector<uint8_t> bytes;
+    if ((status = EncodeInkJpeg(im, bytes)) != 0)
+      return status;
+    status = WriteReplacing(r->FileName, bytes);
+    return status == 0 ? VK_SUCCESS : status;
+  }
   int32_t spec[64];
   if ((status = EncoderQuantTable(0, quality, spec)) != 0)
     return status;
@@ -331,7 +365,6 @@ int32_t Save(CmpCmykSaveRecord* r) {
   const int64_t mcusX = (w + 7) / 8, mcusY = (h + 7) / 8;
   std::vector<int16_t> blocks(static_cast<size_t>(mcusX * mcusY * 4 * 64));
   std::vector<uint8_t> rows(static_cast<size_t>(mcusX) * 8 * 8 * 4);  // one MCU row of the four planes
-  const bool bottomUp = planes[0].ViewPerspective == VK_VIEW_BOTTOMLEFT;
   int32_t input[64], coefficients[64];
   for (int64_t my = 0; my < mcusY; my++) {
     for (int32_t k = 0; k < 4; k++)

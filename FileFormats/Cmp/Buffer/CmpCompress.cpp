@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Buffer/CmpBuffer.h"
+#include "CMP/CmpHeader.h"
 #include "CMP/CmpSave.h"
 #include "Ici/EncodeRun.h"
 #include "vkexport.h"
@@ -34,6 +35,8 @@ struct CompressState {
   bool twoFields = false;
   bool lossless = false;
   EncodeRequest request;
+  bool cmp = false;  // the stream is wrapped into a CMP file
+  CmpWriteParams cmpParams;
 
   std::mutex lock;
   std::condition_variable changed;
@@ -81,6 +84,11 @@ void RunEncoder(CompressState* s) {
   int32_t status;
   try {
     status = s->lossless ? EncodeLosslessJpeg(s->request, bytes) : EncodeBaselineJpeg(s->request, bytes);
+    if (status == 0 && s->cmp) {
+      std::vector<uint8_t> plain;
+      plain.swap(bytes);
+      status = CmpWrapJpeg(plain, s->cmpParams, bytes);
+    }
   } catch (const std::bad_alloc&) {
     status = VK_ERR_NO_MEMORY;
   } catch (...) {
@@ -124,9 +132,12 @@ int32_t Start(CmpCompressStart* r) {
     return VK_ERR_INVALID_PARAMETER;
   if (im->Width > 65535 || im->Height > 65535)
     return VK_ERR_BAD_POSITION;
-  // CMP streams and JPEG inside TIFF have no writer here.
-  if (r->Kind == 0 || r->Kind == 2 || r->Kind == 4 || r->Kind == 6)
+  // JPEG inside TIFF has no writer here.
+  if (r->Kind == 2 || r->Kind == 4 || r->Kind == 6)
     return VK_ERR_NOT_AVAILABLE;
+  const bool cmp = r->Kind == 0;
+  if (cmp && bits == 16)
+    return VK_ERR_UNSUPPORTED_DEPTH;
   static const int32_t kFormats[7] = {5, 10, 11, 21, 22, 23, 24};
   const int32_t format = kFormats[r->Kind];
   const int32_t paramBits = bits == 32 ? 24 : bits;
@@ -134,7 +145,9 @@ int32_t Start(CmpCompressStart* r) {
   if (paramBits == 16 && quality != 0)
     return VK_ERR_CODEC_QUALITY;
   int32_t offered = 0;
-  int32_t status = CmpCheckSaveParams(format, paramBits, &quality, &pixelType, &offered);
+  // CMP is written in one field (the presets that ask for two get the
+  // doubled quality).
+  int32_t status = CmpCheckSaveParams(format, paramBits, &quality, &pixelType, cmp ? nullptr : &offered);
   if (status != 0)
     return status;
   r->Quality = static_cast<uint32_t>(quality);
@@ -175,6 +188,17 @@ int32_t Start(CmpCompressStart* r) {
   rq.YDensity = im->YResolution;
   rq.Source = PullRow;
   rq.Context = s;
+  if (cmp) {
+    rq.Jfif = false;
+    s->cmp = true;
+    s->cmpParams.PixelType = pixelType;
+    s->cmpParams.Width = im->Width;
+    s->cmpParams.Height = im->Height;
+    s->cmpParams.Quality = quality;
+    s->cmpParams.XResolution = im->XResolution;
+    s->cmpParams.YResolution = im->YResolution;
+    s->cmpParams.Progressive = rq.Passes > 1;
+  }
   try {
     s->worker = std::thread(RunEncoder, s);
   } catch (...) {

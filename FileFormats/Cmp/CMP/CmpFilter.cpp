@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "CMP/CmpHeader.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
 #include "Jfif/Jfifread.h"
@@ -28,6 +29,7 @@ struct CmpReader {
   int64_t next = 0;    // stream position of the next sequential read
   uint8_t* buffer = nullptr;
   uint32_t capacity = 0;
+  int64_t scrambleStart = -1;  // stream position where a CMP file's scrambled data begin
 };
 
 int32_t CmpReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
@@ -45,6 +47,8 @@ int32_t CmpReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_
   int32_t got = n > 0 ? V_RedirectedRead(in->file, in->buffer, static_cast<int32_t>(n)) : 0;
   if (got < 0 || got != n)
     return VK_ERR_FILE_READ;
+  // The reader's own buffer is descrambled, never the caller's stream.
+  CmpScrambleRange(in->buffer, static_cast<size_t>(got), at, in->scrambleStart);
   *buffer = in->buffer;
   *size = static_cast<uint32_t>(got);
   in->next = at + got;
@@ -120,9 +124,31 @@ int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const
   // Sequential frames whose components come in scans of their own are
   // decoded through the coefficient store.
   c->AllowMultiScan = 1;
-  if (c->Container != 1)
+  if (c->Container == 0 && !(c->Flags & 0x20000000u)) {
+    // The CMP header is read straight from the file: the codec's window
+    // must see the data region only once it is descrambled.
+    uint8_t head[kCmpNewFormBytes + 3];
+    const int32_t want = in->length < static_cast<int64_t>(sizeof head) ? static_cast<int32_t>(in->length)
+                                                                       : static_cast<int32_t>(sizeof head);
+    if (V_RedirectedSeek(in->file, in->base, 0) != in->base || V_RedirectedRead(in->file, head, want) != want)
+      return VK_ERR_FILE_READ;
+    CmpHeaderInfo header;
+    if ((status = CmpParseHeader(head, static_cast<size_t>(want), &header)) != 0)
+      return status;
+    if (header.DataStart >= in->length)
+      return VK_ERR_FILE_READ;
+    in->scrambleStart = header.DataStart;
+    // The codec's window starts where the probe left it.
+    if (V_RedirectedSeek(in->file, in->base, 0) != in->base)
+      return VK_ERR_FILE_READ;
+    in->next = 0;
+    if ((status = CmpReadHeader(c, header)) != 0)
+      return status;
+  } else if (c->Container != 1) {
     return c->Container == 2 ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
-  status = JpegReadHeaders(c, 1);
+  } else {
+    status = JpegReadHeaders(c, 1);
+  }
   if (status != 0)
     return status;
   if (c->ImageWidth == 0 || c->ImageHeight == 0 || c->ComponentsInFrame == 0 || c->BitsPerPixel == 0)
@@ -149,6 +175,8 @@ int32_t Resolution(int32_t units, int32_t value, uint32_t* infoFlags) {
 }
 
 int32_t FormatId(const DctCodec* c) {
+  if (c->Container == 0)
+    return 5;
   const int32_t h = c->HSampling[0], v = c->VSampling[0];
   auto trio = [h, v](int32_t first) { return h != 2 ? first : v == 2 ? first + 1 : first + 2; };
   if (c->Flags & kDctFlagExif)
@@ -173,11 +201,11 @@ void CmpFillFileInfo(const DctCodec* c, FilterFileInfo* info, const FilterLoadOp
   info->BitsPerPixel = c->ComponentsInFrame == 1 ? c->BitsPerPixel : 24;
   info->SizeDisk = static_cast<uint64_t>(info->Height) *
                    ((static_cast<uint64_t>(info->Width) * info->BitsPerPixel + 7) / 8);
-  const char* name = "JPEG";
+  const char* name = c->Container == 0 ? "CMP" : "JPEG";
   if (c->Flags & kDctFlagLossless)
     name = "Lossless JPEG", info->Flags |= 0x400;
   else if (c->Flags & kDctFlagProgressive)
-    name = "Progressive JPEG", info->Flags |= 0x2;
+    name = c->Container == 0 ? name : "Progressive JPEG", info->Flags |= 0x2;
   memset(info->Compression, 0, sizeof(info->Compression));
   strncpy(info->Compression, name, 16);
   if (c->Flags & kDctFlagThumbnail)

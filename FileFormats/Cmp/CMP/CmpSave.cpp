@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include "CMP/CmpHeader.h"
+#include "CMP/CmpSaveCmyk.h"
 #include "Ici/EncodeRun.h"
 #include "Meta/ExifWriter.h"
 #include "vkbitmap.h"
@@ -68,6 +70,13 @@ int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
     }
     return VK_SUCCESS;
   }
+  if (bytesPerPixel >= 3) {
+    // Colour rows without a branch a pixel.
+    const int32_t r = b->Order == VK_ORDER_RGB ? 0 : 2;
+    for (int32_t x = 0; x < w; x++, src += bytesPerPixel)
+      row[3 * x] = src[r], row[3 * x + 1] = src[1], row[3 * x + 2] = src[2 - r];
+    return VK_SUCCESS;
+  }
   for (int32_t x = 0; x < w; x++) {
     uint8_t* o = row + 3 * x;
     if (bytesPerPixel == 1) {
@@ -119,6 +128,35 @@ int32_t WriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   return status;
 }
 
+// The rows through the fixed RGB-to-ink conversion into four planes, then
+// an Adobe CMYK or YCCK stream.
+int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, std::vector<uint8_t>& out) {
+  const size_t w = static_cast<size_t>(rq.Width), pixels = w * static_cast<size_t>(rq.Height);
+  std::vector<uint8_t> planes(pixels * 4), row(w * 3);
+  for (int32_t y = 0; y < rq.Height; y++) {
+    const int32_t status = FeedRow(feed, y, row.data());
+    if (status != VK_SUCCESS)
+      return status;
+    for (size_t x = 0; x < w; x++) {
+      uint8_t ink[4];
+      RgbToInk(row[3 * x], row[3 * x + 1], row[3 * x + 2], ink);
+      for (int32_t k = 0; k < 4; k++)
+        planes[k * pixels + static_cast<size_t>(y) * w + x] = ink[k];
+    }
+  }
+  InkImage im;
+  im.Width = rq.Width;
+  im.Height = rq.Height;
+  for (int32_t k = 0; k < 4; k++)
+    im.Planes[k] = planes.data() + k * pixels;
+  im.PixelType = pixelType;
+  im.Quality = rq.Quality;
+  im.Optimise = rq.Optimise;
+  im.XDensity = rq.XDensity;
+  im.YDensity = rq.YDensity;
+  return EncodeInkJpeg(im, out);
+}
+
 }  // namespace
 
 int32_t CmpSave(FilterSaveRecord* r) {
@@ -129,15 +167,22 @@ int32_t CmpSave(FilterSaveRecord* r) {
     return VK_ERR_INVALID_PARAMETER;
   const int32_t format = r->Format;
   const bool exif = format == 98 || format == 101;
-  const bool jpeg = format == 10 || format == 21 || format == 23 || format == 182 || exif;
+  const bool cmp = format == 5 || format == 20;
+  const bool cmyk = format >= 391 && format <= 393;
+  const bool jpeg = cmp || cmyk || exif || format == 10 || format == 21 || format == 23 || format == 182;
   if (!jpeg)
-    return format == 5 || format == 20 || format == 165 ||
-                   (format >= 171 && format <= 173) || (format >= 391 && format <= 393)
+    return format == 165 || (format >= 171 && format <= 173)
                ? VK_ERR_NOT_AVAILABLE
                : VK_ERR_CODEC_38;
   int32_t bpp = r->BitsPerPixel ? r->BitsPerPixel : source->BitsPerPixel;
   if (bpp != 8 && bpp != 24 && bpp != 12 && bpp != 16)
     bpp = bpp < 8 ? 8 : 24;
+  if (cmp && bpp != 8 && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (cmyk && bpp != 24)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if (cmyk && r->Quality == 0)
+    return VK_ERR_CODEC_QUALITY;
   if (source->Width < 1 || source->Height < 1)
     return VK_ERR_EMPTY_BITMAP;
   if (source->Width > 65535 || source->Height > 65535)
@@ -198,11 +243,32 @@ int32_t CmpSave(FilterSaveRecord* r) {
     rq.YDensity = source->YResolution;
     rq.Source = FeedRow;
     rq.Context = &feed;
-    status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    if (cmp) {
+      rq.Jfif = false;
+      rq.RgbIds = false;
+    }
+    if (cmyk)
+      status = EncodeCmyk(rq, &feed, pixelType, bytes);
+    else
+      status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    if (status == 0 && cmp) {
+      CmpWriteParams wp;
+      wp.PixelType = pixelType;
+      wp.Width = source->Width;
+      wp.Height = source->Height;
+      wp.Quality = quality;
+      wp.XResolution = source->XResolution;
+      wp.YResolution = source->YResolution;
+      wp.Progressive = rq.Passes > 1;
+      std::vector<uint8_t> jpegBytes;
+      jpegBytes.swap(bytes);
+      status = CmpWrapJpeg(jpegBytes, wp, bytes);
+    }
   }
   if (r->Finish)
     r->Finish(rows, r);
-  if (status == 0) {
+  // A CMP file carries no JPEG segments: its stamp block is not written.
+  if (status == 0 && !cmp) {
     // Exif streams carry the thumbnail in their Exif block, others as JFXX.
     const int32_t inserted = exif ? CmpInsertExifSegment(r, &bytes) : CmpInsertStampSegment(r, &bytes);
     status = inserted == VK_SUCCESS ? 0 : inserted;

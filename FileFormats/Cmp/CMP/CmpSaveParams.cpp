@@ -12,6 +12,32 @@ int32_t CmpCheckSaveParams(int32_t format, int32_t bitsPerPixel, int32_t* qualit
   const int32_t q = *quality;
   const int32_t lossless = bitsPerPixel == 8 ? 9 : bitsPerPixel == 12 ? 10 : bitsPerPixel == 16 ? 11 : 12;
   switch (format) {
+  case 5:
+  case 20:
+  case 138:
+  case 165: {
+    // Presets -1..-9: quality, pixel type and whether two fields are asked.
+    static const int32_t kPresets[9][3] = {{5, 2, 0},  {5, 1, 0},  {15, 1, 0}, {30, 1, 0}, {45, 3, 0},
+                                           {90, 3, 0}, {55, 1, 1}, {93, 1, 1}, {93, 1, 1}};
+    if (q >= -9 && q <= -1) {
+      const int32_t* p = kPresets[-q - 1];
+      *quality = p[0], *pixelType = p[1];
+      if (p[2] && twoFields)
+        *twoFields = 1;
+      else if (p[2])
+        *quality = p[0] * 2;
+    } else if (q >= 2 && q <= 100) {
+      *quality = q + 6;
+      *pixelType = q <= 7 ? 2 : (q >= 49 && q <= 94) ? 3 : 1;
+    } else if (q > 100 && q <= 255) {
+      *pixelType = 1;
+      if (twoFields)
+        *quality = q / 2, *twoFields = 1;
+    } else {
+      return VK_ERR_CODEC_QUALITY;
+    }
+    break;
+  }
   case 21:
   case 22:
   case 101:

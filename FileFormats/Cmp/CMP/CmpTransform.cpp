@@ -160,6 +160,49 @@ Moves MovesFor(uint32_t bits) {
   return m;
 }
 
+}  // namespace
+}  // namespace cmptransform
+
+// TIFF orientations 1-8 as a transpose, then a horizontal reverse, then a
+// vertical flip of the stored image.
+int32_t CmpSetOrientation(uint8_t* header, size_t size, uint32_t transform) {
+  using cmptransform::Moves;
+  static const uint8_t kMoves[8][3] = {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1},
+                                       {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}};
+  if (!header || size < 24)
+    return VK_ERR_FILE_READ;
+  if (memcmp(header, "Vork", 4) != 0 && memcmp(header, "VORK", 4) != 0)
+    return VK_ERR_FORMAT;
+  const uint32_t stored = header[12] | (header[13] << 8);
+  const uint32_t now = stored >= 1 && stored <= 8 ? stored : (header[21] & 0x20) ? 1 : 4;
+  Moves m;
+  const uint8_t* o = kMoves[now - 1];
+  if (o[0])
+    m.Then('T');
+  if (o[1])
+    m.Then('H');
+  if (o[2])
+    m.Then('V');
+  const Moves t = cmptransform::MovesFor(transform);
+  // The transform's own moves after the stored orientation's.
+  if (t.t)
+    m.Then('T');
+  if (t.h)
+    m.Then('H');
+  if (t.v)
+    m.Then('V');
+  uint32_t after = 1;
+  for (uint32_t k = 0; k < 8; k++)
+    if (kMoves[k][0] == m.t && kMoves[k][1] == m.h && kMoves[k][2] == m.v)
+      after = k + 1;
+  header[21] |= 0x20;
+  header[12] = static_cast<uint8_t>(after), header[13] = 0;
+  return 0;
+}
+
+namespace cmptransform {
+namespace {
+
 // The destination MCUs the coder asks for, gathered from the store.
 struct TransformSource {
   struct Part {
@@ -222,9 +265,16 @@ int32_t Transform(CmpTransformRecord* r) {
     return status;
   if (file.size() < 4)
     return VK_ERR_FORMAT;
-  // CMP files and JPEG in TIFF have no readers here.
-  if ((file[0] == 'V' && (file[1] == 'O' || file[1] == 'o' || file[1] == 'C')) ||
-      (file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))
+  // A CMP file keeps its coded data: its header's orientation takes the
+  // transform.
+  if (file[0] == 'V' && (file[1] == 'O' || file[1] == 'o')) {
+    if ((status = CmpSetOrientation(file.data(), file.size(), r->Transform)) != 0)
+      return status;
+    status = WriteReplacing(r->OutputName ? r->OutputName : r->FileName, file);
+    return status == 0 ? VK_SUCCESS : status;
+  }
+  // The CMP frame form and JPEG in TIFF have no readers here.
+  if ((file[0] == 'V' && file[1] == 'C') || (file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))
     return VK_ERR_NOT_AVAILABLE;
   Session s;
   s.in = new (std::nothrow) MemoryReader;

@@ -19,10 +19,26 @@ namespace {
 struct BitSink {
   std::vector<uint8_t>* out;
   uint64_t acc = 0;
-  int32_t count = 0;
+  int32_t count = 0;  // bits pending in acc; drained once 32 gather
   void Put(uint32_t code, int32_t length) {
     acc = (acc << length) | (code & ((1u << length) - 1));
     count += length;
+    if (count < 32)
+      return;
+    // Four bytes at once when none of them needs a stuffed zero.
+    const uint32_t word = static_cast<uint32_t>(acc >> (count - 32));
+    if ((word & 0xFF) != 0xFF && ((word >> 8) & 0xFF) != 0xFF && ((word >> 16) & 0xFF) != 0xFF &&
+        (word >> 24) != 0xFF) {
+      const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                                static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+      out->insert(out->end(), bytes, bytes + 4);
+      count -= 32;
+    } else {
+      Flush();
+    }
+  }
+  // Every whole byte pending, with its stuffed zero after 0xFF.
+  void Flush() {
     while (count >= 8) {
       uint8_t b = static_cast<uint8_t>(acc >> (count - 8));
       out->push_back(b);
@@ -32,18 +48,18 @@ struct BitSink {
     }
   }
   void Pad() {
-    if (count & 7)
-      Put(0x7F, 8 - (count & 7));
+    if (count & 7) {
+      const int32_t n = 8 - (count & 7);
+      acc = (acc << n) | ((1u << n) - 1);
+      count += n;
+    }
+    Flush();
   }
 };
 
 int32_t Category(int32_t v) {
-  int32_t a = v < 0 ? -v : v, n = 0;
-  while (a) {
-    n++;
-    a >>= 1;
-  }
-  return n;
+  const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+  return a ? 32 - __builtin_clz(a) : 0;
 }
 
 struct CodeTables {
@@ -97,18 +113,19 @@ void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeT
     if (cat)
       sink->Put(static_cast<uint32_t>(diff < 0 ? diff - 1 : diff), cat);
   }
-  int32_t run = 0;
   const uint32_t* a = codes ? codes->ac[table] : nullptr;
-  for (int k = 1; k < 64; k++) {
-    int32_t v = zz[k];
-    if (v == 0) {
-      run++;
-      continue;
-    }
-    CodeAcCoefficient(v, run, table, a, stats, sink);
-    run = 0;
+  // The non-zero coefficients by a mask, visited in order: most are zero.
+  uint64_t mask = 0;
+  for (int k = 1; k < 64; k++)
+    mask |= static_cast<uint64_t>(zz[k] != 0) << k;
+  int32_t last = 0;
+  while (mask) {
+    const int32_t k = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    CodeAcCoefficient(zz[k], k - last - 1, table, a, stats, sink);
+    last = k;
   }
-  if (run) {
+  if (last != 63) {
     if (stats)
       stats->ac[table][0]++;
     else
@@ -532,6 +549,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   BitSink sink;
   std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(rq.Width) * rq.Height / 4 + 4096);
   sink.out = &data;
   int32_t predictors[3] = {0, 0, 0};
   int32_t mcusToRestart = restart, restartIndex = 0;
@@ -578,6 +596,24 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
         if (r != 1)
           return r < 0 ? r : VK_ERR_FILE_READ;
       }
+      const size_t plane = static_cast<size_t>(padW) * mcuH;
+      if (!twelve && L.comps == 3 && rq.PixelType != 6) {
+        // The common case without a branch a pixel: the row, then its last
+        // pixel repeated into the padding.
+        uint16_t* py = planes.data() + static_cast<size_t>(y) * padW;
+        uint16_t* pb = py + plane;
+        uint16_t* pr = pb + plane;
+        const uint8_t* p = row.data();
+        for (int32_t x = 0; x < rq.Width; x++, p += 3) {
+          const int32_t R = p[0], G = p[1], B = p[2];
+          py[x] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
+          pb[x] = static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
+          pr[x] = static_cast<uint8_t>((32768 * R - 27439 * G - 5329 * B + (128 << 16) + 32767) >> 16);
+        }
+        for (int32_t x = rq.Width; x < padW; x++)
+          py[x] = py[rq.Width - 1], pb[x] = pb[rq.Width - 1], pr[x] = pr[rq.Width - 1];
+        continue;
+      }
       for (int32_t x = 0; x < padW; x++) {
         const uint8_t* p = row.data() + static_cast<size_t>(std::min(x, rq.Width - 1)) * L.comps;
         const size_t at = static_cast<size_t>(y) * padW + x;
@@ -592,7 +628,6 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
             planes[c * static_cast<size_t>(padW) * mcuH + at] = p[c];
         } else {
           const int32_t R = p[0], G = p[1], B = p[2];
-          const size_t plane = static_cast<size_t>(padW) * mcuH;
           planes[at] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
           planes[plane + at] =
               static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
@@ -608,6 +643,26 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
       const int32_t sx = L.maxH / L.h[c], sy = L.maxV / L.v[c], n = sx * sy;
       const int32_t w = padW / sx, h = mcuH / sy;
       int16_t* dst = levels.data() + static_cast<size_t>(c) * padW * mcuH;
+      const int32_t shift = twelve ? 2048 : 128;
+      if (n == 1 || n == 4) {
+        // The usual layouts without a branch a sample.
+        for (int32_t y = 0; y < h; y++) {
+          int16_t* out = dst + static_cast<size_t>(y) * w;
+          if (n == 1) {
+            const uint16_t* in = plane + static_cast<size_t>(y) * padW;
+            for (int32_t x = 0; x < w; x++)
+              out[x] = static_cast<int16_t>(in[x] - shift);
+          } else {
+            const uint16_t* p0 = plane + static_cast<size_t>(2 * y) * padW;
+            const uint16_t* p1 = p0 + padW;
+            for (int32_t x = 0; x < w; x++) {
+              const int32_t sum = p0[2 * x] + p0[2 * x + 1] + p1[2 * x] + p1[2 * x + 1];
+              out[x] = static_cast<int16_t>(((sum + 2 - ((x + y) & 1)) >> 2) - shift);
+            }
+          }
+        }
+        continue;
+      }
       for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
           int32_t level;

@@ -992,7 +992,9 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
                {"save_lossless_rgb_opt", 182, 3, 24, 0, true, 0, 99},
                {"save_dct12", 10, 1, 12, 25, false, 0, 40},
                {"save_dct12_prog3", 10, 1, 12, 25, false, 3, 40},
-               {"save_lossless_grey16", 10, 1, 16, 0, false, 0, 99}};
+               {"save_lossless_grey16", 10, 1, 16, 0, false, 0, 99},
+               {"save_cmp_422", 5, 3, 24, 25, false, 0, 20},
+               {"save_cmp_grey_prog3", 20, 1, 8, 25, false, 3, 20}};
   for (const Kind& k : kinds) {
     const Samples src = k.bpp > 8 && k.bpp < 24 ? MakeWide(37, 21, k.bpp) : FromImage(MakeImage(37, 21, k.channels));
     Bitmap bitmap;
@@ -1013,6 +1015,214 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
     else
       EXPECT_GT(SamplesPsnr(own, src), k.psnr) << k.name;
   }
+}
+
+}  // namespace cmpsave_test
+
+#include "CMP/CmpHeader.h"
+
+namespace cmpsave_test {
+
+uint32_t Le16At(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
+// The JPEG stream a CMP file carries: the data region descrambled, SOI put
+// in front.
+std::vector<uint8_t> CmpAsJpeg(const std::vector<uint8_t>& cmp) {
+  const size_t start = cmp[24 + 10] | (cmp[24 + 11] << 8) | (cmp[24 + 12] << 16);
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8};
+  for (size_t i = start; i < cmp.size(); i++)
+    jpeg.push_back(CmpScrambleByte(cmp[i]));
+  return jpeg;
+}
+
+int InfoOf(const std::string& path, FilterFileInfo* info) {
+  memset(info, 0, sizeof *info);
+  FilterInfoRecord record;
+  memset(&record, 0, sizeof record);
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+  if (file == VK_INVALID_RHANDLE)
+    return VK_ERR_FILE_NOT_OPENED;
+  record.File = file;
+  record.FileInfo = info;
+  record.FileName = path.c_str();
+  const int status = fltInfoCMP(&record);
+  V_RedirectedClose(file);
+  return status;
+}
+
+struct CmpCase {
+  int format, channels, quality, passes;
+  int storedQuality, mode;  // what the header must hold
+};
+
+class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
+
+// Saved, read back by our decoder at the PSNR libjpeg reaches on the same
+// coded data (so the same tables and sampling), the header stating size,
+// layout, quality and resolution, the data region scrambled.
+TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
+  const CmpCase& k = GetParam();
+  const Image src = MakeImage(61, 45, k.channels);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.ProgressivePasses = k.passes;
+  const std::string path = TempDir() + "/cmp_" + std::to_string(k.format) + "_" + std::to_string(k.channels) + "_" +
+                           std::to_string(k.quality) + "_" + std::to_string(k.passes) + ".cmp";
+  ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS);
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vork");
+  EXPECT_EQ(bytes[6], k.mode);
+  EXPECT_EQ(Le16At(bytes, 7), 150u);
+  EXPECT_EQ(Le16At(bytes, 16), 61u);
+  EXPECT_EQ(Le16At(bytes, 18), 45u);
+  EXPECT_EQ(bytes[20], k.channels == 1 ? 8 : 24);
+  EXPECT_EQ(bytes[21], 0x20);
+  EXPECT_EQ(static_cast<int>(Le16At(bytes, 22)), k.storedQuality);
+  EXPECT_EQ(bytes[24], k.passes > 1 ? 12 : 8);
+  EXPECT_EQ(Le16At(bytes, 34), 46u);
+  EXPECT_NE(bytes[46], 0xFF) << "the marker part is stored scrambled";
+  // The carried stream is a JPEG libjpeg decodes without a warning.
+  const Decoded reference = Decode(CmpAsJpeg(bytes));
+  ASSERT_TRUE(reference.ok);
+  EXPECT_EQ(reference.warnings, 0);
+  FilterFileInfo info;
+  ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
+  EXPECT_EQ(info.Format, 5);
+  EXPECT_EQ(info.Width, 61);
+  EXPECT_EQ(info.Height, 45);
+  EXPECT_EQ(info.XResolution, 150);
+  EXPECT_EQ(info.ViewPerspective, 1);
+  EXPECT_STREQ(info.Compression, "CMP");
+  Image own;
+  ASSERT_TRUE(OwnDecode(path, 61, 45, k.channels, &own));
+  EXPECT_NEAR(Psnr(own, src), Psnr(reference.image, src), 0.1);
+  EXPECT_LE(MaxDifference(own, reference.image), k.channels == 1 ? 2 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CmpSaveTable,
+                         ::testing::Values(CmpCase{5, 3, 25, 0, 31, 0x00}, CmpCase{20, 3, 60, 0, 66, 0x10},
+                                           CmpCase{5, 3, 5, 0, 11, 0x20}, CmpCase{5, 1, 25, 0, 31, 0x60},
+                                           CmpCase{5, 3, -1, 0, 5, 0x20}, CmpCase{5, 3, -5, 0, 45, 0x10},
+                                           CmpCase{5, 3, -7, 0, 110, 0x00}, CmpCase{5, 3, 255, 0, 255, 0x00},
+                                           CmpCase{20, 1, 2, 0, 8, 0x60}, CmpCase{5, 3, 25, 3, 31, 0x00}));
+
+TEST(CmpSave, RefusedRequestsAndDamagedFiles) {
+  const Image src = MakeImage(40, 24, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string path = TempDir() + "/cmp_bad.cmp";
+  for (int q : {0, 1, 256, -10})
+    EXPECT_EQ(Save(&bitmap.handle, path, 5, q), VK_ERR_CODEC_QUALITY) << q;
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.BitsPerPixel = 12;
+  EXPECT_EQ(Save(&bitmap.handle, path, 5, 25, nullptr, &r), VK_ERR_UNSUPPORTED_DEPTH);
+  Bitmap wide;
+  ToBitmap(MakeImage(8, 1, 3), &wide);
+  wide.handle.Width = 65536;  // never written cut to 16 bits
+  EXPECT_EQ(Save(&wide.handle, path, 5, 25), VK_ERR_BAD_POSITION);
+  EXPECT_FALSE(Exists(path));
+
+  ASSERT_EQ(Save(&bitmap.handle, path, 5, 25), VK_SUCCESS);
+  const std::vector<uint8_t> good = ReadFile(path);
+  auto loadOf = [&](std::vector<uint8_t> bytes) {
+    const std::string bad = TempDir() + "/cmp_damaged.cmp";
+    std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    Image out;
+    FilterFileInfo info;
+    const int status = InfoOf(bad, &info);
+    const bool loaded = OwnDecode(bad, 40, 24, 3, &out);
+    unlink(bad.c_str());
+    return loaded ? 1 : status;
+  };
+  EXPECT_EQ(loadOf(good), 1);
+  std::vector<uint8_t> b = good;
+  b[6] = 0x30;  // unknown layout
+  EXPECT_EQ(loadOf(b), VK_ERR_FORMAT);
+  b = good;
+  b[20] = 1;
+  EXPECT_EQ(loadOf(b), VK_ERR_FORMAT);
+  b = good;
+  b[16] = 41;  // the header's width against the frame's
+  EXPECT_EQ(loadOf(b), VK_ERR_FORMAT);
+  b = good;
+  b[24 + 10] = 200;  // the data region beyond the file
+  EXPECT_LT(loadOf(b), 0);
+  b.assign(good.begin(), good.begin() + 30);
+  EXPECT_LT(loadOf(b), 0);
+  b.assign(good.begin(), good.begin() + good.size() / 2);
+  EXPECT_LT(loadOf(b), 0);
+  b = good;
+  for (size_t i = 46; i < b.size(); i++)
+    b[i] = CmpScrambleByte(b[i]);  // a plain stream where a scrambled one belongs
+  EXPECT_LT(loadOf(b), 0);
+  unlink(path.c_str());
+}
+
+TEST(CmpSave, HeaderForms) {
+  uint8_t h[kCmpNewFormBytes + 3] = {};
+  memcpy(h, "VORK", 4);
+  h[5] = 0x11;  // stamp and palette, old form
+  h[6] = 0x60;
+  h[9] = 44;    // resolution 0 x 300: no density
+  h[10] = 1;
+  h[12] = 6;    // overrides byte 21's row order
+  h[16] = 8, h[18] = 8, h[20] = 8, h[22] = 20;
+  h[24] = 2, h[25] = 3, h[26] = 24;  // a 2 x 3 stamp of 24 bits
+  CmpHeaderInfo info;
+  ASSERT_EQ(CmpParseHeader(h, sizeof h, &info), 0);
+  EXPECT_FALSE(info.NewForm);
+  EXPECT_EQ(info.Orientation, 6);
+  EXPECT_EQ(info.StampSize, 3 + 2 * 3 * 3);
+  EXPECT_EQ(info.DataStart, 24 + 21 + 768);
+  EXPECT_EQ(info.XResolution, 0);
+  h[12] = 0;
+  ASSERT_EQ(CmpParseHeader(h, sizeof h, &info), 0);
+  EXPECT_EQ(info.Orientation, 4);  // bottom-up without 0x20
+  h[21] = 0x20;
+  ASSERT_EQ(CmpParseHeader(h, sizeof h, &info), 0);
+  EXPECT_EQ(info.Orientation, 1);
+  EXPECT_EQ(CmpParseHeader(h, 20, &info), VK_ERR_FILE_READ);
+  h[0] = 'X';
+  EXPECT_EQ(CmpParseHeader(h, sizeof h, &info), VK_ERR_FORMAT);
+  // The scramble is its own inverse and spares the bytes before its start.
+  uint8_t run[256];
+  for (int i = 0; i < 256; i++)
+    run[i] = static_cast<uint8_t>(i);
+  CmpScrambleRange(run, 256, 100, 110);
+  for (int i = 0; i < 256; i++)
+    EXPECT_EQ(run[i], i < 10 ? i : CmpScrambleByte(static_cast<uint8_t>(i))) << i;
+  CmpScrambleRange(run, 256, 100, 110);
+  for (int i = 0; i < 256; i++)
+    EXPECT_EQ(run[i], i);
+}
+
+TEST(CmpSave, CheckSaveParamsPresets) {
+  struct Case {
+    int quality, wantQuality, type;
+    bool withFields;
+    int fields;
+  } cases[] = {{-1, 5, 2, false, 0},  {-2, 5, 1, false, 0},   {-3, 15, 1, false, 0}, {-4, 30, 1, false, 0},
+               {-5, 45, 3, false, 0}, {-6, 90, 3, false, 0},  {-7, 110, 1, false, 0}, {-7, 55, 1, true, 1},
+               {-8, 186, 1, false, 0}, {-9, 93, 1, true, 1},  {2, 8, 2, false, 0},   {7, 13, 2, false, 0},
+               {8, 14, 1, false, 0},  {49, 55, 3, false, 0},  {94, 100, 3, false, 0}, {95, 101, 1, false, 0},
+               {100, 106, 1, false, 0}, {150, 150, 1, false, 0}, {150, 75, 1, true, 1}};
+  for (const Case& c : cases) {
+    int32_t q = c.quality, type = -1, fields = -1;
+    ASSERT_EQ(CmpCheckSaveParams(5, 24, &q, &type, c.withFields ? &fields : nullptr), 0) << c.quality;
+    EXPECT_EQ(q, c.wantQuality) << c.quality;
+    EXPECT_EQ(type, c.type) << c.quality;
+    if (c.withFields) {
+      EXPECT_EQ(fields, c.fields) << c.quality;
+    }
+  }
+  int32_t q = 25, type = -1;
+  ASSERT_EQ(CmpCheckSaveParams(20, 8, &q, &type, nullptr), 0);
+  EXPECT_EQ(type, 0);
 }
 
 }  // namespace cmpsave_test

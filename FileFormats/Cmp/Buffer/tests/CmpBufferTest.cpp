@@ -204,9 +204,14 @@ TEST_P(BufferRoundTrip, BytesAndRowsEqualTheFileRoad) {
   ASSERT_EQ(fltSaveBuffer(buffer.data(), &header, out.data(), &size, k.quality, 0, k.format, nullptr, 0), VK_SUCCESS);
   ASSERT_EQ(size, file.size());
   EXPECT_TRUE(std::equal(file.begin(), file.end(), out.begin()));
-  if (k.bits != 12 && k.bits != 16 && k.quality != 0) {
+  const bool cmp = k.format == 5 || k.format == 20;
+  if (k.bits != 12 && k.bits != 16 && k.quality != 0 && !cmp) {
     EXPECT_TRUE(Djpeg(out.data(), size));
   }
+  if (cmp) {
+    EXPECT_EQ(0, memcmp(out.data(), "Vork", 4));
+  }
+  const std::vector<uint8_t> before(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size));
 
   // The decoded rows equal fltLoadCMP's (which has no 12-bit packed or
   // 32-bit rows: those are compared after unpacking).
@@ -217,6 +222,15 @@ TEST_P(BufferRoundTrip, BytesAndRowsEqualTheFileRoad) {
   ASSERT_EQ(fltLoadBuffer(out.data(), static_cast<int64_t>(size), got.data(), 0, w, k.bottomUp ? -h : h, k.bits,
                           nullptr, 0),
             VK_SUCCESS);
+  // A scrambled stream is descrambled in the codec's window, never in place.
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), out.begin()));
+  if (cmp) {
+    std::vector<uint8_t> again(rowBytes * h, 0x5A);
+    ASSERT_EQ(fltLoadBuffer(out.data(), static_cast<int64_t>(size), again.data(), k.format, w, k.bottomUp ? -h : h,
+                            k.bits, nullptr, 0),
+              VK_SUCCESS);
+    EXPECT_TRUE(again == got);
+  }
   for (int y = 0; y < h; y++) {
     const uint8_t* g = &got[(k.bottomUp ? h - 1 - y : y) * rowBytes];
     const uint8_t* e = &want[static_cast<size_t>(y) * w * loadBits / 8];
@@ -245,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"Bgr24Subsampled", 24, 24, 30, 21, true},
                       SourceCase{"Bgr24TopDown", 24, 24, 25, 23, false},
                       SourceCase{"Bgr24Lossless", 24, 24, 0, 10, false},
-                      SourceCase{"Bgrx32", 32, 24, 25, 10, true}),
+                      SourceCase{"Bgrx32", 32, 24, 25, 10, true}, SourceCase{"CmpBgr24", 24, 24, 25, 5, true},
+                      SourceCase{"CmpGrey8", 8, 8, 60, 20, false}, SourceCase{"CmpPreset", 24, 24, -5, 5, false}),
     [](const ::testing::TestParamInfo<SourceCase>& i) { return std::string(i.param.name); });
 
 uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
@@ -455,13 +470,15 @@ TEST(BufferLoad, RefusedRequests) {
   EXPECT_EQ(fltLoadBuffer(s, n, px.data(), 0, f.w, f.h, 7, nullptr, 0), VK_ERR_UNSUPPORTED_DEPTH);
   EXPECT_EQ(fltLoadBuffer(s, n, px.data(), -5, f.w, f.h, 24, nullptr, 0), VK_ERR_FORMAT);
   const uint8_t cmp[4] = {'V', 'O', 0, 0}, tiff[4] = {'I', 'I', 42, 0};
-  EXPECT_EQ(fltLoadBuffer(cmp, 4, px.data(), 0, f.w, f.h, 24, nullptr, 0), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(fltLoadBuffer(cmp, 4, px.data(), 0, f.w, f.h, 24, nullptr, 0), VK_ERR_FILE_READ);  // a cut header
   EXPECT_EQ(fltLoadBuffer(tiff, 4, px.data(), 0, f.w, f.h, 24, nullptr, 0), VK_ERR_FORMAT);
   EXPECT_EQ(fltLoadBuffer(s, 100, px.data(), 0, f.w, f.h, 24, nullptr, 0) < 0, true);
 
   CmpBitmapInfoHeader h = Header(f.w, f.h, 24);
   uint64_t size = px.size();
-  EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &h, px.data(), &size, 25, 0, 5, nullptr, 0), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &h, px.data(), &size, 25, 0x10000, 5, nullptr, 0), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &h, px.data(), &size, 0, 0, 5, nullptr, 0), VK_ERR_CODEC_QUALITY);
+  EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &h, px.data(), &size, 25, 0, 165, nullptr, 0), VK_ERR_NOT_AVAILABLE);
   EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &h, px.data(), nullptr, 25, 0, 10, nullptr, 0), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &h, px.data(), &size, 1, 0, 10, nullptr, 0), VK_ERR_CODEC_QUALITY);
   CmpBitmapInfoHeader deep = Header(f.w, f.h, 16);
@@ -624,7 +641,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IncrementalCase{"Jpeg444", 24, 1, 10, 25, 8, 0}, IncrementalCase{"Jpeg420", 24, 3, 21, 40, 16, 0},
                       IncrementalCase{"Jpeg422", 32, 5, 23, 25, 8, 0}, IncrementalCase{"Grey", 8, 1, 10, 25, 24, 0},
                       IncrementalCase{"Progressive", 24, 3, 21, 25, 8, 4},
-                      IncrementalCase{"Lossless", 24, 1, 10, 0, 8, 0}),
+                      IncrementalCase{"Lossless", 24, 1, 10, 0, 8, 0}, IncrementalCase{"Cmp", 24, 0, 5, 25, 8, 0},
+                      IncrementalCase{"CmpGreyPreset", 8, 0, 5, -3, 16, 0},
+                      IncrementalCase{"CmpProgressive", 32, 0, 5, 60, 8, 3}),
     [](const ::testing::TestParamInfo<IncrementalCase>& i) { return std::string(i.param.name); });
 
 TEST(IncrementalStart, RefusedRequests) {
@@ -646,7 +665,7 @@ TEST(IncrementalStart, RefusedRequests) {
     c.image.BitsPerPixel = 24;
     c.start.Kind = 7;
     EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_INVALID_PARAMETER);
-    for (uint32_t kind : {0u, 2u, 4u, 6u}) {
+    for (uint32_t kind : {2u, 4u, 6u}) {
       c.start.Kind = kind;
       EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_NOT_AVAILABLE) << kind;
     }

@@ -8,11 +8,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Buffer/CmpCmyk.h"
+#include "CMP/CmpSave.h"
+#include "CMP/CmpSaveCmyk.h"
 #include "CMP/CmpTransform.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -199,6 +202,130 @@ TEST(CmykPlanes, SavedPlanesReadBackInImageMagick) {
   EXPECT_LT(fltSaveCMYKArrayCMP(&s), 0);
   EXPECT_EQ(fltSaveCMYKArrayCMP(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(fltLoadCMYKArrayCMP(nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+bool DjpegClean(const std::string& path) {
+  const std::string log = path + ".log";
+  const bool ran = Fixtures::Run("djpeg -verbose -outfile /dev/null '" + path + "' 2>'" + log + "'");
+  std::ifstream f(log);
+  const std::string trace((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return ran && trace.find("arning") == std::string::npos && trace.find("Corrupt") == std::string::npos;
+}
+
+// Planes saved as 4:4:4 CMYK and as YCCK with halved chroma (Adobe
+// transform 2, so djpeg has nothing to guess) read back in ImageMagick and
+// in our own plane load alike.
+TEST(CmykPlanes, YcckSavesReadBackInImageMagick) {
+  const Fixtures& fx = Get();
+  if (!fx.ok)
+    GTEST_SKIP() << "ImageMagick or cjpeg missing";
+  Planes p;
+  ASSERT_EQ(LoadPlanes(fx.Path("im"), &p), VK_SUCCESS);
+  BITMAPHANDLE views[4];
+  for (int k = 0; k < 4; k++) {
+    views[k] = p.bitmaps[k];
+    views[k].Data = p.data[k].data();
+    views[k].BytesPerLine = kW;
+    views[k].ViewPerspective = VK_VIEW_TOPLEFT;
+  }
+  for (int format : {392, 393}) {
+    const std::string out = fx.dir + "/ycck_" + std::to_string(format) + ".jpg";
+    CmpCmykSaveRecord s;
+    memset(&s, 0, sizeof s);
+    s.FileName = out.c_str();
+    s.Planes = views;
+    s.BitsPerPixel = 8;
+    s.Format = format;
+    s.Quality = 8;
+    ASSERT_EQ(fltSaveCMYKArrayCMP(&s), VK_SUCCESS) << format;
+    EXPECT_TRUE(DjpegClean(out)) << format;
+    const std::vector<uint8_t> back = Reference(out);
+    ASSERT_EQ(back.size(), static_cast<size_t>(kW) * kH * 4);
+    std::vector<uint8_t> source(back.size());
+    for (int k = 0; k < 4; k++)
+      for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
+        source[i * 4 + k] = p.data[k][i];
+    // The fixture's checks change every 3 rows: only halving across keeps
+    // them whole.
+    if (format == 393) {
+      EXPECT_GE(Psnr(source, back), 30.0) << format;
+    }
+    Planes again;
+    ASSERT_EQ(LoadPlanes(out, &again), VK_SUCCESS);
+    int worst = 0;
+    for (int k = 0; k < 4; k++)
+      for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
+        worst = std::max(worst, abs(again.data[k][i] - back[i * 4 + k]));
+    EXPECT_LE(worst, 4) << format;
+  }
+}
+
+// fltSaveCMP of a 24-bit bitmap as 391-393: the fixed RGB-to-ink
+// conversion, read back as CMYK by ImageMagick and by our plane load.
+TEST(CmykPlanes, BitmapSavesAsCmykAndYcck) {
+  const Fixtures& fx = Get();
+  if (!fx.ok)
+    GTEST_SKIP() << "ImageMagick or cjpeg missing";
+  const int stride = (kW * 3 + 3) & ~3;
+  std::vector<uint8_t> bgr(static_cast<size_t>(stride) * kH);
+  std::vector<uint8_t> ink(static_cast<size_t>(kW) * kH * 4);
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      // Smooth colour: the halved chroma of YCCK loses little of it.
+      const int r = x * 5, g = y * 8, b = 200 - x * 2 - y * 3;
+      uint8_t* px = &bgr[static_cast<size_t>(y) * stride + x * 3];
+      px[0] = static_cast<uint8_t>(b), px[1] = static_cast<uint8_t>(g), px[2] = static_cast<uint8_t>(r);
+      RgbToInk(r, g, b, &ink[(static_cast<size_t>(y) * kW + x) * 4]);
+      const uint8_t* k = &ink[(static_cast<size_t>(y) * kW + x) * 4];
+      ASSERT_EQ(255 - std::min(255, k[0] + k[3]), r);  // the conversion is exact
+    }
+  BITMAPHANDLE bm;
+  memset(&bm, 0, sizeof bm);
+  bm.uStructSize = VK_BITMAPHANDLE_SIZE;
+  bm.Data = bgr.data();
+  bm.BytesPerLine = stride;
+  bm.Width = kW;
+  bm.Height = kH;
+  bm.BitsPerPixel = 24;
+  bm.DataSize = static_cast<int64_t>(bgr.size());
+  bm.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+  bm.ViewPerspective = VK_VIEW_TOPLEFT;
+  bm.Order = VK_ORDER_BGR;
+  bm.XResolution = bm.YResolution = 200;
+  for (int format : {391, 392, 393}) {
+    const std::string out = fx.dir + "/bitmap_" + std::to_string(format) + ".jpg";
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = out.c_str();
+    r.Bitmap = &bm;
+    r.Format = format;
+    r.Quality = 10;
+    ASSERT_EQ(fltSaveCMP(&r), VK_SUCCESS) << format;
+    EXPECT_TRUE(DjpegClean(out)) << format;
+    const std::vector<uint8_t> back = Reference(out);
+    ASSERT_EQ(back.size(), ink.size()) << format;
+    EXPECT_GE(Psnr(ink, back), format == 391 ? 38.0 : 32.0) << format;
+    Planes again;
+    ASSERT_EQ(LoadPlanes(out, &again), VK_SUCCESS);
+    int worst = 0;
+    for (int k = 0; k < 4; k++)
+      for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
+        worst = std::max(worst, abs(again.data[k][i] - back[i * 4 + k]));
+    EXPECT_LE(worst, 4) << format;
+    r.Quality = 0;
+    EXPECT_EQ(fltSaveCMP(&r), VK_ERR_CODEC_QUALITY);
+  }
+  BITMAPHANDLE grey = bm;
+  grey.BitsPerPixel = 8;
+  grey.BytesPerLine = kW;
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  const std::string out = fx.dir + "/grey_cmyk.jpg";
+  r.FileName = out.c_str();
+  r.Bitmap = &grey;
+  r.Format = 391;
+  r.Quality = 10;
+  EXPECT_EQ(fltSaveCMP(&r), VK_ERR_UNSUPPORTED_DEPTH);
 }
 
 // A CMYK file rotated losslessly decodes as jpegtran's rotation of it.

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Buffer/CmpBuffer.h"
 #include "CMP/CmpTransform.h"
 #include "vkstatus.h"
 
@@ -169,14 +174,77 @@ TEST(Transform, InPlaceTwiceGivesTheImageBackAndBadRequestsAreRefused) {
   CmpTransformRecord c{sizeof(CmpTransformRecord), cut.c_str(), out.c_str(), 0x04, 0};
   EXPECT_LT(fltTransform(&c), 0);
   EXPECT_TRUE(Read(out).empty());
-  // CMP streams have no reader here.
+  // A CMP file cut inside its header.
   const std::string cmp = fx.dir + "/x.cmp";
   {
     std::ofstream f(cmp, std::ios::binary);
     f << "VO12345678";
   }
   CmpTransformRecord k{sizeof(CmpTransformRecord), cmp.c_str(), nullptr, 0x04, 0};
-  EXPECT_EQ(fltTransform(&k), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(fltTransform(&k), VK_ERR_FILE_READ);
+}
+
+// A CMP file takes the transform in its header's orientation; its coded
+// data stay as they are.
+TEST(Transform, CmpFilesTurnTheirHeaderOrientation) {
+  const int w = 24, h = 16;
+  std::vector<uint8_t> px(static_cast<size_t>(w) * 3 * h);
+  for (size_t i = 0; i < px.size(); i++)
+    px[i] = static_cast<uint8_t>(i * 7);
+  CmpBitmapInfoHeader bh;
+  memset(&bh, 0, sizeof bh);
+  bh.biSize = sizeof bh;
+  bh.biWidth = w;
+  bh.biHeight = -h;
+  bh.biBitCount = 24;
+  std::vector<uint8_t> cmp(1 << 16);
+  uint64_t size = cmp.size();
+  ASSERT_EQ(fltSaveBuffer(px.data(), &bh, cmp.data(), &size, 25, 0, 5, nullptr, 0), VK_SUCCESS);
+  cmp.resize(size);
+  const char* tmp = getenv("TMPDIR");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/vk_cmptr_orient_" + std::to_string(getpid()) + ".cmp";
+  auto write = [&](const std::vector<uint8_t>& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                static_cast<std::streamsize>(b.size()));
+  };
+  // From top-down (orientation 1) each transform gives its TIFF orientation.
+  struct Case {
+    uint32_t transform, orientation;
+  } cases[] = {{0x00, 1}, {0x01, 4}, {0x02, 2}, {0x04, 6}, {0x08, 3}, {0x0C, 8}, {0x06, 5}, {0x05, 7}};
+  for (const Case& c : cases) {
+    write(cmp);
+    CmpTransformRecord r{sizeof(CmpTransformRecord), path.c_str(), nullptr, c.transform, 0};
+    ASSERT_EQ(fltTransform(&r), VK_SUCCESS) << c.transform;
+    const std::vector<char> got = Read(path);
+    ASSERT_EQ(got.size(), cmp.size());
+    EXPECT_EQ(static_cast<uint32_t>(static_cast<uint8_t>(got[12])), c.orientation) << c.transform;
+    EXPECT_TRUE(std::equal(cmp.begin() + 24, cmp.end(), reinterpret_cast<const uint8_t*>(got.data()) + 24));
+  }
+  // Four quarter turns come back to the start; 90 then a vertical flip is
+  // the transverse.
+  write(cmp);
+  for (int i = 0; i < 4; i++) {
+    CmpTransformRecord r{sizeof(CmpTransformRecord), path.c_str(), nullptr, 0x04, 0};
+    ASSERT_EQ(fltTransform(&r), VK_SUCCESS);
+  }
+  EXPECT_EQ(Read(path)[12], 1);
+  std::vector<uint8_t> head(cmp.begin(), cmp.begin() + 24);
+  head[21] = 0;  // bottom-up rows: orientation 4
+  ASSERT_EQ(CmpSetOrientation(head.data(), head.size(), 0x01), 0);
+  EXPECT_EQ(head[12], 1);
+  EXPECT_EQ(head[21] & 0x20, 0x20);
+  EXPECT_EQ(CmpSetOrientation(head.data(), 20, 0x01), VK_ERR_FILE_READ);
+  head[0] = 'X';
+  EXPECT_EQ(CmpSetOrientation(head.data(), head.size(), 0x01), VK_ERR_FORMAT);
+  // The turned file still decodes to the same pixels.
+  std::vector<uint8_t> a(px.size()), b(px.size());
+  ASSERT_EQ(fltLoadBuffer(cmp.data(), static_cast<int64_t>(cmp.size()), a.data(), 0, w, h, 24, nullptr, 0), VK_SUCCESS);
+  const std::vector<char> turned = Read(path);
+  ASSERT_EQ(fltLoadBuffer(reinterpret_cast<const uint8_t*>(turned.data()), static_cast<int64_t>(turned.size()), b.data(),
+                          0, w, h, 24, nullptr, 0),
+            VK_SUCCESS);
+  EXPECT_TRUE(a == b);
+  unlink(path.c_str());
 }
 
 }  // namespace cmptransform_test

@@ -1,0 +1,175 @@
+// The CMP file form: header parse and codec set-up, the data-region
+// scramble, and CMP files made from encoded JPEG streams.
+#include "CMP/CmpHeader.h"
+
+#include <string.h>
+
+#include "Ici/DctCodec.h"
+#include "Jfif/Jfifread.h"
+#include "vkstatus.h"
+
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+void Put16(uint8_t* p, uint32_t v) { p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8); }
+void Put32(uint8_t* p, uint32_t v) { Put16(p, v & 0xFFFF), Put16(p + 2, v >> 16); }
+
+// Bytes of the stamp block whose 3-byte head is given.
+int64_t StampBlockSize(const uint8_t* head) {
+  const int64_t bpp = head[2];
+  return 3 + (bpp == 8 ? 768 : 0) + int64_t{head[0]} * head[1] * (bpp / 8);
+}
+
+}  // namespace
+
+void CmpScrambleRange(uint8_t* bytes, size_t count, int64_t position, int64_t start) {
+  if (start < 0 || !bytes)
+    return;
+  size_t from = position >= start ? 0 : static_cast<size_t>(start - position);
+  for (size_t i = from; i < count; i++)
+    bytes[i] = CmpScrambleByte(bytes[i]);
+}
+
+int32_t CmpParseHeader(const uint8_t* b, size_t size, CmpHeaderInfo* h) {
+  if (!b || !h)
+    return VK_ERR_INVALID_PARAMETER;
+  *h = CmpHeaderInfo{};
+  if (size < static_cast<size_t>(kCmpHeaderBytes))
+    return VK_ERR_FILE_READ;
+  if (memcmp(b, "Vork", 4) == 0)
+    h->NewForm = true;
+  else if (memcmp(b, "VORK", 4) != 0)
+    return VK_ERR_FORMAT;
+  h->Flags = b[5];
+  h->Mode = b[6];
+  switch (h->Mode & 0x70) {
+  case 0x60: h->PixelType = 0, h->ColourSpace = 0, h->Components = 1; break;
+  case 0x00: h->PixelType = 1, h->ColourSpace = 2, h->Components = 3; break;
+  case 0x20: h->PixelType = 2, h->ColourSpace = 2, h->Components = 3; break;
+  case 0x10: h->PixelType = 3, h->ColourSpace = 2, h->Components = 3; break;
+  default: return VK_ERR_FORMAT;
+  }
+  h->XResolution = static_cast<int32_t>(Le16(b + 7));
+  h->YResolution = static_cast<int32_t>(Le16(b + 9));
+  const int32_t stored = static_cast<int32_t>(Le16(b + 12));
+  h->Orientation = stored >= 1 && stored <= 8 ? stored : (b[21] & 0x20) ? 1 : 4;
+  h->Width = static_cast<int32_t>(Le16(b + 16));
+  h->Height = static_cast<int32_t>(Le16(b + 18));
+  h->BitsPerPixel = b[20];
+  if (h->BitsPerPixel == 1 || h->Width == 0 || h->Height == 0)
+    return VK_ERR_FORMAT;
+  h->Quality = static_cast<int32_t>(Le16(b + 22));
+  if (h->Quality < 1 || h->Quality > 255)
+    return VK_ERR_FORMAT;
+  h->TwoFields = (h->Mode & 0x80) ? 1 : 0;
+  int64_t at = kCmpHeaderBytes;
+  if (h->NewForm) {
+    if (size < static_cast<size_t>(kCmpNewFormBytes))
+      return VK_ERR_FILE_READ;
+    h->ExtensionFlags = b[24];
+    h->DataStart = Le32(b + 24 + 10);
+    at = kCmpNewFormBytes;
+  }
+  if (h->Flags & 0x10) {
+    h->StampOffset = at;
+    if (h->NewForm) {
+      h->StampSize = h->DataStart - at;
+    } else {
+      if (size < static_cast<size_t>(at) + 3)
+        return VK_ERR_FILE_READ;
+      h->StampSize = StampBlockSize(b + at);
+    }
+    if (h->StampSize < 3)
+      return VK_ERR_FORMAT;
+    at += h->StampSize;
+  }
+  if (!h->NewForm) {
+    if (h->Flags & 0x01)
+      at += 768;
+    h->DataStart = at;
+  } else if (h->DataStart < at) {
+    return VK_ERR_FORMAT;
+  }
+  return 0;
+}
+
+int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
+  c->Container = 0;
+  c->PixelType = h.PixelType;
+  c->Quality = h.Quality;
+  c->Orientation = h.Orientation;
+  if (h.XResolution != 0 && h.YResolution != 0)
+    c->DensityUnits = 1, c->XDensity = h.XResolution, c->YDensity = h.YResolution;
+  if (h.Flags & 0x10)
+    c->Flags |= kDctFlagThumbnail;
+  // The quality-derived tables of files without marker segments are not
+  // built here.
+  if (!h.NewForm || !(h.ExtensionFlags & 0x08) || h.TwoFields)
+    return VK_ERR_NOT_AVAILABLE;
+  c->Flags |= kDctFlagCmpImage;
+  if (h.ExtensionFlags & 0x04)
+    c->Flags |= kDctFlagProgressive;
+  int32_t status = c->SeekRead(h.DataStart, 0);
+  if (status != 0)
+    return status;
+  if ((status = JpegReadEmbeddedMarkers(c)) != 0)
+    return status;
+  // The frame the markers state must be the header's.
+  if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(h.Height) ||
+      c->ComponentsInFrame != h.Components)
+    return VK_ERR_FORMAT;
+  c->FrameHeight = h.Height;
+  return 0;
+}
+
+int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
+  if (p.Width < 1 || p.Height < 1 || p.Width > 65535 || p.Height > 65535)
+    return VK_ERR_BAD_POSITION;
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+    return VK_ERR_FORMAT;
+  int32_t mode;
+  switch (p.PixelType) {
+  case 0: mode = 0x60; break;
+  case 1: mode = 0x00; break;
+  case 2: mode = 0x20; break;
+  case 3: mode = 0x10; break;
+  default: return VK_ERR_CODEC_38;
+  }
+  out.assign(kCmpNewFormBytes, 0);
+  uint8_t* h = out.data();
+  memcpy(h, "Vork", 4);
+  h[6] = static_cast<uint8_t>(mode);
+  if (p.XResolution > 0 && p.YResolution > 0 && p.XResolution <= 65535 && p.YResolution <= 65535)
+    Put16(h + 7, static_cast<uint32_t>(p.XResolution)), Put16(h + 9, static_cast<uint32_t>(p.YResolution));
+  if (p.Orientation >= 1 && p.Orientation <= 8)
+    Put16(h + 12, static_cast<uint32_t>(p.Orientation));
+  Put16(h + 16, static_cast<uint32_t>(p.Width));
+  Put16(h + 18, static_cast<uint32_t>(p.Height));
+  h[20] = p.PixelType == 0 ? 8 : 24;
+  h[21] = 0x20;
+  Put16(h + 22, static_cast<uint32_t>(p.Quality));
+  h[24] = p.Progressive ? 12 : 8;
+  Put32(h + 24 + 10, kCmpNewFormBytes);
+  // The stream's segments after SOI, without APPn and COM, then all from
+  // the first SOS on.
+  size_t at = 2;
+  for (;;) {
+    if (at + 4 > jpeg.size() || jpeg[at] != 0xFF)
+      return VK_ERR_FORMAT;
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xDA)
+      break;
+    const size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size())
+      return VK_ERR_FORMAT;
+    const bool keep = !((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE);
+    if (keep)
+      out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(at + 2 + length));
+    at += 2 + length;
+  }
+  out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  CmpScrambleRange(out.data() + kCmpNewFormBytes, out.size() - kCmpNewFormBytes, kCmpNewFormBytes,
+                   kCmpNewFormBytes);
+  return 0;
+}
