@@ -238,12 +238,9 @@ void DrawLineArrows(DocPageContext* page, const DocShapeStyle& style, double x0,
                     int32_t* status) {
   const DocShapeLine line = DocShapes_LineOf(style);
   const int32_t dpi = static_cast<int32_t>(page->dpi);
-  if (*status == VK_SUCCESS)
-    *status = DocShapes_DrawArrowhead(page->engine, int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1), dpi, &line,
-                                      style.endArrow);
-  if (*status == VK_SUCCESS)
-    *status = DocShapes_DrawArrowhead(page->engine, int32_t(x1), int32_t(y1), int32_t(x0), int32_t(y0), dpi, &line,
-                                      style.startArrow);
+  const DocArrowEnd endHead = DocShapes_EndArrowOf(style), startHead = DocShapes_StartArrowOf(style);
+  if (*status == VK_SUCCESS) *status = DocShapes_DrawArrowEnd(page->engine, x0, y0, x1, y1, dpi, &line, &endHead);
+  if (*status == VK_SUCCESS) *status = DocShapes_DrawArrowEnd(page->engine, x1, y1, x0, y0, dpi, &line, &startHead);
 }
 
 // Grows the text margins of an ellipse by the inset of its inscribed box.
@@ -311,9 +308,7 @@ int32_t DrawMainShape(DocPageContext* page, const DocShapeRecord* anchor, const 
       if (r.right == r.left && r.bottom == r.top) return VK_SUCCESS;
       const double x0 = style.flipH == 1 ? r.right : r.left, x1 = style.flipH == 1 ? r.left : r.right;
       const double y0 = style.flipV == 1 ? r.bottom : r.top, y1 = style.flipV == 1 ? r.top : r.bottom;
-      status = DocShapes_DrawLine(page, &line, x0, y0, x1, y1);
-      DrawLineArrows(page, style, x0, y0, x1, y1, &status);
-      return status;
+      return DocShapes_DrawArrowLine(page, style, x0, y0, x1, y1);
     }
     case kShapeWordArt:
       return DocShapes_DrawWordArt(page, &style.wordArt, &fill, style.rotation, r.left, r.top, r.right, r.bottom);

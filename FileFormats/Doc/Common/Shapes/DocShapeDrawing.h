@@ -75,10 +75,40 @@ int32_t DocShapes_DrawLine(DocPageContext* page, const DocShapeLine* line, doubl
 int32_t DocShapes_DrawPath(DocPageContext* page, const DocFreeform* freeform);
 int32_t DocShapes_DrawPolygon(DocPageContext* page, const DocFreeform* freeform);
 
-// Arrowheads at (x2, y2) pointing back along the line: type 0 none, 5 open,
-// any other a filled triangle; arms scale with dpi / 150.
+// One end of a line: its line-end kind (0 none, 1 triangle, 2 stealth,
+// 3 diamond, 4 oval, 5 open, any other a triangle) and its size classes
+// (width 0 narrow, 1 medium, 2 wide; length 0 short, 1 medium, 2 long).
+struct DocArrowEnd {
+  int32_t type;
+  int32_t width;
+  int32_t length;
+};
+
+DocArrowEnd DocShapes_EndArrowOf(const DocShapeStyle& style);
+DocArrowEnd DocShapes_StartArrowOf(const DocShapeStyle& style);
+
+// A head's width across the line and length along it, in pixels: 2, 3 or
+// 5 line widths by class (others medium), a line thinner than 2 points at
+// the dpi counting as 2 points.
+void DocShapes_ArrowSize(const DocShapeLine* line, const DocArrowEnd* end, int32_t dpi, double* width,
+                         double* length);
+// How far short of its end point the line stops so that the head covers
+// its end: 0 for no head and for the centred diamond and oval.
+double DocShapes_ArrowInset(const DocShapeLine* line, const DocArrowEnd* end, int32_t dpi);
+
+// The head of the end at (x2, y2), pointing along the line from (x1, y1):
+// filled in the line colour without an outline, its tip on (x2, y2); the
+// diamond and the oval centred there. Nothing for a line of no length.
+int32_t DocShapes_DrawArrowEnd(vkdrw::Engine* engine, double x1, double y1, double x2, double y2, int32_t dpi,
+                               const DocShapeLine* line, const DocArrowEnd* end);
+// The same with medium width and length.
 int32_t DocShapes_DrawArrowhead(vkdrw::Engine* engine, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dpi,
                                 const DocShapeLine* line, int32_t endType);
+// A straight line from (x0, y0) to (x1, y1) with the style's heads: the
+// line stops where each head covers it, then the end head at (x1, y1) and
+// the start head at (x0, y0).
+int32_t DocShapes_DrawArrowLine(DocPageContext* page, const DocShapeStyle& style, double x0, double y0, double x1,
+                                double y1);
 
 // The process-wide lock shared with the document decryption: held while a
 // temporary picture file is read.

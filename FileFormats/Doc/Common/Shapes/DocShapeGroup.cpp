@@ -226,14 +226,7 @@ int32_t DocShapes_DrawGroupChild(DocPageContext* page, DocShapeOutput* child, co
         break;
       case kShapeLine: {
         if (w == 0 && h == 0) break;
-        status = DocShapes_DrawLine(page, &line, x0, y0, x1, y1);
-        const int32_t dpi = static_cast<int32_t>(page->dpi);
-        if (status == VK_SUCCESS)
-          status = DocShapes_DrawArrowhead(page->engine, int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1), dpi,
-                                           &line, style.endArrow);
-        if (status == VK_SUCCESS)
-          status = DocShapes_DrawArrowhead(page->engine, int32_t(x1), int32_t(y1), int32_t(x0), int32_t(y0), dpi,
-                                           &line, style.startArrow);
+        status = DocShapes_DrawArrowLine(page, style, x0, y0, x1, y1);
         break;
       }
       case 0: {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "DocPageContext.h"
+#include "DocShapeDrawInternal.h"
 #include "DocShapeDrawing.h"
 #include "DrawObjects.h"
 #include "PresetShape.h"
@@ -293,40 +294,147 @@ int32_t DocShapes_DrawPolygon(DocPageContext* page, const DocFreeform* f) {
 
 namespace {
 
-constexpr double kArmAngle = 0.436332;
+// Head sizes in line widths, by class: narrow/short, medium, wide/long.
+constexpr double kArrowFactors[3] = {2, 3, 5};
+// Thin lines get heads sized as for a line of 2 points.
+constexpr double kArrowFloorPoints = 2;
 
-vkdrw::PointD Arm(double x2, double y2, double s, double angle, bool downward) {
-  return vkdrw::PointD{x2 + s * std::cos(angle), downward ? y2 + s * std::sin(angle) : y2 - s * std::sin(angle)};
+double ArrowFactor(int32_t sizeClass) { return kArrowFactors[sizeClass >= 0 && sizeClass <= 2 ? sizeClass : 1]; }
+
+double LineWidthOf(const DocShapeLine& line) {
+  return line.width > 0 && std::isfinite(line.width) ? line.width : 1.0;
+}
+
+// Where a head's covered part of the line begins, back from the tip along
+// the line: the line stops there so that its square end stays inside the
+// head; centred heads (diamond, oval) cover the end point itself.
+double InsetOf(int32_t type, double lineWidth, double w, double l) {
+  switch (type) {
+    case 0: case 3: case 4: return 0;
+    case 2: return std::min(l * lineWidth / w, l / 2);  // stealth: up to its notch
+    default: return std::min(l * lineWidth / w, l);
+  }
 }
 
 }  // namespace
 
+DocArrowEnd DocShapes_EndArrowOf(const DocShapeStyle& s) {
+  return DocArrowEnd{s.endArrow, s.endArrowWidth, s.endArrowLength};
+}
+
+DocArrowEnd DocShapes_StartArrowOf(const DocShapeStyle& s) {
+  return DocArrowEnd{s.startArrow, s.startArrowWidth, s.startArrowLength};
+}
+
+void DocShapes_ArrowSize(const DocShapeLine* line, const DocArrowEnd* end, int32_t dpi, double* width,
+                         double* length) {
+  const double floor = (dpi > 0 ? dpi : 150) * kArrowFloorPoints / 72.0;
+  const double base = std::max(line ? LineWidthOf(*line) : 1.0, floor);
+  if (width) *width = base * ArrowFactor(end ? end->width : 1);
+  if (length) *length = base * ArrowFactor(end ? end->length : 1);
+}
+
+double DocShapes_ArrowInset(const DocShapeLine* line, const DocArrowEnd* end, int32_t dpi) {
+  if (!line || !end || end->type == 0) return 0;
+  double w = 0, l = 0;
+  DocShapes_ArrowSize(line, end, dpi, &w, &l);
+  return InsetOf(end->type, LineWidthOf(*line), w, l);
+}
+
+int32_t DocShapes_DrawArrowEnd(vkdrw::Engine* engine, double x1, double y1, double x2, double y2, int32_t dpi,
+                               const DocShapeLine* line, const DocArrowEnd* end) {
+  // A line drawn without its outline shows no heads either.
+  if (!engine || !line || !line->on || !end || end->type == 0) return VK_SUCCESS;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0) || !std::isfinite(len)) return VK_SUCCESS;
+  // u along the line towards the tip, n across it.
+  const double ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
+  double w = 0, l = 0;
+  DocShapes_ArrowSize(line, end, dpi, &w, &l);
+  auto at = [&](double back, double side) {
+    return vkdrw::PointD{x2 - back * ux + side * nx, y2 - back * uy + side * ny};
+  };
+  // Filled without an outline, so that the tip stays on the end point.
+  Tools t(engine);
+  t.brush = DrawObjs_CreateBrush(engine, Opaque(line->color), 0, 0);
+  if (!t.brush) return VK_ERR_NO_MEMORY;
+  switch (end->type) {
+    case 2: {  // stealth: a triangle notched at half its length
+      const vkdrw::PointD p[4] = {at(0, 0), at(l, w / 2), at(l / 2, 0), at(l, -w / 2)};
+      return DrawObjs_Polygon(engine, nullptr, t.brush, p, 4, 0);
+    }
+    case 3: {  // diamond, centred on the end point
+      const vkdrw::PointD p[4] = {at(-l / 2, 0), at(0, w / 2), at(l / 2, 0), at(0, -w / 2)};
+      return DrawObjs_Polygon(engine, nullptr, t.brush, p, 4, 0);
+    }
+    case 4: {  // oval, centred on the end point
+      constexpr int kSteps = 48;
+      vkdrw::PointD p[kSteps];
+      for (int i = 0; i < kSteps; ++i) {
+        const double a = 2 * 3.14159265358979 * i / kSteps;
+        p[i] = at(l / 2 * std::cos(a), w / 2 * std::sin(a));
+      }
+      return DrawObjs_Polygon(engine, nullptr, t.brush, p, kSteps, 0);
+    }
+    case 5: {  // open: two arms a line width thick whose outer edges meet at the tip
+      const double lw = LineWidthOf(*line), hyp = std::sqrt(l * l + w * w / 4);
+      const double sine = (w / 2) / hyp, cosine = l / hyp;  // of the half angle
+      // The inner edges, one line width in, meet on the axis; the arms end square to it.
+      const double inner = std::max(0.0, w / 2 - lw / cosine), back = std::min(lw / sine, l);
+      const vkdrw::PointD p[6] = {at(0, 0),     at(l, w / 2),     at(l, inner),
+                                  at(back, 0),  at(l, -inner),    at(l, -w / 2)};
+      return DrawObjs_Polygon(engine, nullptr, t.brush, p, 6, 0);
+    }
+    default: {  // triangle
+      const vkdrw::PointD p[3] = {at(0, 0), at(l, w / 2), at(l, -w / 2)};
+      return DrawObjs_Polygon(engine, nullptr, t.brush, p, 3, 0);
+    }
+  }
+}
+
 int32_t DocShapes_DrawArrowhead(vkdrw::Engine* engine, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dpi,
                                 const DocShapeLine* line, int32_t endType) {
-  if (endType == 0 || !engine || !line) return VK_SUCCESS;
-  const double dx = double(x2) - x1, dy = double(y2) - y1;
-  const double len = std::sqrt(dx * dx + dy * dy);
-  if (!(len > 0)) return VK_SUCCESS;
-  const double theta = 3.14159265 + std::acos(std::max(-1.0, std::min(1.0, dx / len)));
-  const bool downward = y1 <= y2;
-  // Arms grow with the resolution; below 150 dpi they shrink rather than vanish.
-  const double scale = dpi > 0 ? dpi / 150.0 : 1.0;
-  const uint32_t color = Opaque(line->color);
-  const double width = line->width == 0 || !std::isfinite(line->width) ? 1.0 : line->width;
-  Tools t(engine);
-  t.pen = DrawObjs_CreatePen(engine, color, 0, nullptr, width);
-  if (endType == 5) {
-    const double s = scale * 20;
-    const vkdrw::PointD a = Arm(x2, y2, s, theta - kArmAngle, downward);
-    const vkdrw::PointD b = Arm(x2, y2, s, theta + kArmAngle, downward);
-    int32_t status = DrawObjs_Line(engine, t.pen, x2, y2, a.x, a.y);
-    if (status == VK_SUCCESS) status = DrawObjs_Line(engine, t.pen, x2, y2, b.x, b.y);
-    return status;
+  const DocArrowEnd end{endType, 1, 1};
+  return DocShapes_DrawArrowEnd(engine, x1, y1, x2, y2, dpi, line, &end);
+}
+
+int32_t DocShapes_DrawArrowLine(DocPageContext* page, const DocShapeStyle& style, double x0, double y0, double x1,
+                                double y1) {
+  if (!page) return VK_ERR_NULL_POINTER;
+  const DocShapeLine line = DocShapes_LineOf(style);
+  const int32_t dpi = static_cast<int32_t>(page->dpi);
+  const DocArrowEnd endHead = DocShapes_EndArrowOf(style), startHead = DocShapes_StartArrowOf(style);
+  const double dx = x1 - x0, dy = y1 - y0, len = std::sqrt(dx * dx + dy * dy);
+  double a = 0, b = 0;
+  // Each end stops where its head covers it; a line shorter than both insets keeps its middle point.
+  if (len > 0 && std::isfinite(len)) {
+    a = DocShapes_ArrowInset(&line, &startHead, dpi);
+    b = DocShapes_ArrowInset(&line, &endHead, dpi);
+    if (a + b > len) {
+      const double k = len / (a + b);
+      a *= k;
+      b *= k;
+    }
+    a /= len;
+    b /= len;
   }
-  const double s = scale * 15;
-  t.brush = DrawObjs_CreateBrush(engine, color, 0, 0);
-  const vkdrw::PointD plus = Arm(x2, y2, s, theta + kArmAngle, downward);
-  const vkdrw::PointD points[4] = {plus, vkdrw::PointD{double(x2), double(y2)},
-                                   Arm(x2, y2, s, theta - kArmAngle, downward), plus};
-  return DrawObjs_Polygon(engine, t.pen, t.brush, points, 4, 0);
+  double sx0 = x0 + dx * a, sy0 = y0 + dy * a, sx1 = x1 - dx * b, sy1 = y1 - dy * b;
+  DocShapeLine body = line;
+  // A level or upright line covers whole device pixels, as a device pen
+  // does, rather than fading into a partly covered row at each edge.
+  if (dx == 0 || dy == 0) {
+    const double k = DocShapes_DeviceScale(page), c = dy == 0 ? y0 : x0;
+    const double half = (line.width > 0 && std::isfinite(line.width) ? line.width : 1.0) / 2;
+    double e0 = std::round((c - half) * k), e1 = std::round((c + half) * k);
+    if (e1 <= e0) e1 = e0 + 1;
+    if (k > 0 && std::isfinite(e0) && std::isfinite(e1)) {
+      body.width = (e1 - e0) / k;
+      (dy == 0 ? sy0 : sx0) = (dy == 0 ? sy1 : sx1) = (e0 + e1) / 2 / k;
+    }
+  }
+  int32_t status = DocShapes_DrawLine(page, &body, sx0, sy0, sx1, sy1);
+  if (status == VK_SUCCESS) status = DocShapes_DrawArrowEnd(page->engine, x0, y0, x1, y1, dpi, &line, &endHead);
+  if (status == VK_SUCCESS) status = DocShapes_DrawArrowEnd(page->engine, x1, y1, x0, y0, dpi, &line, &startHead);
+  return status;
 }

@@ -130,6 +130,10 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
         break;
       case 464: style->startArrow = static_cast<int32_t>(v); break;
       case 465: style->endArrow = static_cast<int32_t>(v); break;
+      case 466: style->startArrowWidth = static_cast<int32_t>(v); break;
+      case 467: style->startArrowLength = static_cast<int32_t>(v); break;
+      case 468: style->endArrowWidth = static_cast<int32_t>(v); break;
+      case 469: style->endArrowLength = static_cast<int32_t>(v); break;
       case 511: style->lineOn = LineOn(v); break;
       case 900: if (anchor) anchor->wrapLeft = static_cast<float>(v / 635.0); break;
       case 901: if (anchor) anchor->wrapTop = static_cast<float>(v / 635.0); break;

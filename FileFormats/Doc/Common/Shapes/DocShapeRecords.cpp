@@ -150,6 +150,7 @@ int32_t DocShapes_InitShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShape
   s.fillOpacity = 1.0;
   s.textLeft = s.textTop = s.textRight = s.textBottom = -1.0;
   for (int32_t& v : s.adjust) v = -1;
+  s.startArrowWidth = s.startArrowLength = s.endArrowWidth = s.endArrowLength = 1;
   int32_t status = VK_SUCCESS;
   if (!groupMode && (status = DocShapes_ApplyShapeProps(walk, anchor, &s, fopt)) != VK_SUCCESS) return status;
   ODrawRec_ApplyPositionProps(anchor, tertiary);
@@ -163,6 +164,7 @@ int32_t DocShapes_InitShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShape
     c.flipH = (flags & kFlipH) ? 1 : 0;
     c.flipV = (flags & kFlipV) ? 1 : 0;
     c.textLeft = c.textTop = c.textRight = c.textBottom = -1.0;
+    c.startArrowWidth = c.startArrowLength = c.endArrowWidth = c.endArrowLength = 1;
     std::memcpy(c.adjust, s.adjust, sizeof c.adjust);
     if ((status = DocShapes_ApplyShapeProps(walk, anchor, &c, fopt)) != VK_SUCCESS) return status;
     const int64_t other = fsp ? static_cast<int64_t>(fsp->fsp.spid) : 0;

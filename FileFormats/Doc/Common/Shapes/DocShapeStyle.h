@@ -38,6 +38,9 @@ struct DocShapeStyle {
   double rotation;  // degrees
   int32_t endArrow, startArrow;
   int32_t nextTextBox;
+  // Line-end sizes: width 0 narrow, 1 medium, 2 wide; length 0 short,
+  // 1 medium, 2 long; medium when the file gives none.
+  int32_t startArrowWidth, startArrowLength, endArrowWidth, endArrowLength;
 };
 
 struct DocPathSegment {

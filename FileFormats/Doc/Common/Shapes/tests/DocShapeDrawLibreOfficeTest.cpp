@@ -3,10 +3,10 @@
 // picture, a line with an arrowhead, a straight connector, a header
 // rectangle), read through the shape records, placed and drawn into a
 // 150-dpi page, against pdftoppm's rendering of LibreOffice's PDF of the
-// same DOC: the area of every shape
-// overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8), its ink
-// box lies within 3 pixels of LibreOffice's, and the picture's blurred SSIM
-// in its box is at least 0.9.
+// same DOC: the area of every shape (the arrow line's head included, sized
+// from the line-end width and length the file holds) overlaps LibreOffice's
+// by an IoU of 0.9, its ink box lies within 3 pixels of LibreOffice's, and
+// the picture's blurred SSIM in its box is at least 0.9.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,10 +95,7 @@ void ExpectLibreOfficesShapes(const std::string& dir, const Page& ours) {
     // edges of a near colour do not widen them.
     const Box mine = InkBox(ours, c), lo = InkBox(theirs, c);
     ASSERT_TRUE(mine.Found() && lo.Found()) << c.name;
-    // The arrowhead is the fixed 15 pixels of our drawing (stroked with the
-    // line's pen), LibreOffice's as wide as the marker the file names.
-    const int slack = c.name == "arrow-line" ? 15 : 3;
-    EXPECT_LE(mine.Distance(lo), slack) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
+    EXPECT_LE(mine.Distance(lo), 3) << c.name << ": ours " << mine.Text() << ", LibreOffice " << lo.Text();
     if (c.name == "picture") {
       // With a band of the paper around it, so that its edges count.
       const int x0 = lo.left - 8, y0 = lo.top - 8, x1 = lo.right + 9, y1 = lo.bottom + 9;
@@ -118,10 +115,7 @@ void ExpectLibreOfficesShapes(const std::string& dir, const Page& ours) {
         lo += b;
       }
     ASSERT_GT(lo, 1000) << c.name;
-    // A line's arrowhead is 15 pixels at 150 dpi whatever the line's width,
-    // LibreOffice's as wide as its marker: the line itself must match.
-    const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
-    EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
+    EXPECT_GE(static_cast<double>(both) / either, 0.9) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
   }
   EXPECT_EQ(count, 14);
 }

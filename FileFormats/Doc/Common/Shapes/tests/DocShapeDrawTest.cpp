@@ -145,19 +145,24 @@ TEST_F(ShapeDraw, AFlippedLineRunsRightToLeftWithItsEndArrowheadAtTheLeft) {
   anchor.style.startArrow = 5;
   ASSERT_EQ(Draw(), 1);
   const std::vector<Drawn> all = Recorded();
-  ASSERT_EQ(all.size(), 4u);  // the line, a triangle, two open arms
+  ASSERT_EQ(all.size(), 3u);  // the line, a triangle, the open head
+  // Each end of the 2-pixel line stops where its head covers it: heads on
+  // thin lines are sized as for 2 points (12.5 pixels here), so the line
+  // stops 2 pixels short of each tip.
+  const double ux = -200 / std::sqrt(200.0 * 200 + 100 * 100), uy = 100 / std::sqrt(200.0 * 200 + 100 * 100);
   EXPECT_EQ(all[0].kind, 1u);
-  EXPECT_DOUBLE_EQ(all[0].p1[0], 300);
-  EXPECT_DOUBLE_EQ(all[0].p1[1], 50);
-  EXPECT_DOUBLE_EQ(all[0].p2[0], 100);
-  EXPECT_DOUBLE_EQ(all[0].p2[1], 150);
+  EXPECT_NEAR(all[0].p1[0], 300 + 2 * ux, 1e-9);
+  EXPECT_NEAR(all[0].p1[1], 50 + 2 * uy, 1e-9);
+  EXPECT_NEAR(all[0].p2[0], 100 - 2 * ux, 1e-9);
+  EXPECT_NEAR(all[0].p2[1], 150 - 2 * uy, 1e-9);
   ASSERT_EQ(all[1].kind, 7u);
-  ASSERT_EQ(all[1].points.size(), 8u);
-  EXPECT_DOUBLE_EQ(all[1].points[2], 100);
-  EXPECT_DOUBLE_EQ(all[1].points[3], 150);
-  EXPECT_EQ(all[2].kind, 1u);
-  EXPECT_DOUBLE_EQ(all[2].p1[0], 300);
-  EXPECT_DOUBLE_EQ(all[2].p1[1], 50);
+  ASSERT_EQ(all[1].points.size(), 6u);
+  EXPECT_DOUBLE_EQ(all[1].points[0], 100);
+  EXPECT_DOUBLE_EQ(all[1].points[1], 150);
+  ASSERT_EQ(all[2].kind, 7u);
+  ASSERT_EQ(all[2].points.size(), 12u);
+  EXPECT_DOUBLE_EQ(all[2].points[0], 300);
+  EXPECT_DOUBLE_EQ(all[2].points[1], 50);
 }
 
 struct TurnCase {
@@ -413,14 +418,16 @@ TEST_F(ShapeDraw, AFlippedGroupLineEndsWithItsArrowheadAtTheLeft) {
   ASSERT_EQ(Draw(), 1);
   const std::vector<Drawn> all = Recorded();
   ASSERT_EQ(all.size(), 2u);
+  // The line stops 2 pixels short of the head's tip at the left.
+  const double ux = -100 / std::sqrt(100.0 * 100 + 50 * 50), uy = 50 / std::sqrt(100.0 * 100 + 50 * 50);
   EXPECT_DOUBLE_EQ(all[0].p1[0], 200);
   EXPECT_DOUBLE_EQ(all[0].p1[1], 50);
-  EXPECT_DOUBLE_EQ(all[0].p2[0], 100);
-  EXPECT_DOUBLE_EQ(all[0].p2[1], 100);
+  EXPECT_NEAR(all[0].p2[0], 100 - 2 * ux, 1e-9);
+  EXPECT_NEAR(all[0].p2[1], 100 - 2 * uy, 1e-9);
   ASSERT_EQ(all[1].kind, 7u);
-  ASSERT_EQ(all[1].points.size(), 8u);
-  EXPECT_DOUBLE_EQ(all[1].points[2], 100);
-  EXPECT_DOUBLE_EQ(all[1].points[3], 100);
+  ASSERT_EQ(all[1].points.size(), 8u);  // the notched stealth head
+  EXPECT_DOUBLE_EQ(all[1].points[0], 100);
+  EXPECT_DOUBLE_EQ(all[1].points[1], 100);
 }
 
 uint16_t* Units(const char16_t* text, int32_t* length) {

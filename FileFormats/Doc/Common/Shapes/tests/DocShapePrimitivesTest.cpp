@@ -208,40 +208,135 @@ TEST_F(ShapeDrawTest, FreeformSegmentsDrawEachFigureOnceAtItsEnd) {
   EXPECT_EQ(lines[0].points, (std::vector<double>{0, 0, 10, 0, 20, 10}));
 }
 
-struct ArrowCase {
-  int32_t type;
-  uint32_t kind;  // 0 nothing, 1 two arm lines, 7 a triangle
-  size_t count;
+// Heads are sized in line widths: 2, 3 or 5 by class, a line under
+// 2 points counting as 2 points at the resolution.
+struct ArrowSizeCase {
+  double lineWidth;
+  int32_t dpi, widthClass, lengthClass;
+  double width, length;
 };
 
-class ShapeArrows : public ShapeDrawTest, public ::testing::WithParamInterface<ArrowCase> {};
+class ShapeArrowSizes : public ShapeDrawTest, public ::testing::WithParamInterface<ArrowSizeCase> {};
 
-TEST_P(ShapeArrows, EachEndTypeDrawsItsHeadAtTheSecondPoint) {
-  const ArrowCase& c = GetParam();
-  const DocShapeLine line{1, 2, 0, 0x00FF00, 0, nullptr};
-  ASSERT_EQ(DocShapes_DrawArrowhead(engine, 0, 50, 100, 50, 150, &line, c.type), 1);
+TEST_P(ShapeArrowSizes, WidthAndLengthClassesScaleTheTriangleWithTheLine) {
+  const ArrowSizeCase& c = GetParam();
+  const DocShapeLine line{1, c.lineWidth, 0, 0x00FF00, 0, nullptr};
+  const DocArrowEnd end{1, c.widthClass, c.lengthClass};
+  double w = 0, l = 0;
+  DocShapes_ArrowSize(&line, &end, c.dpi, &w, &l);
+  EXPECT_NEAR(w, c.width, 1e-9);
+  EXPECT_NEAR(l, c.length, 1e-9);
+  ASSERT_EQ(DocShapes_DrawArrowEnd(engine, 0, 50, 200, 50, c.dpi, &line, &end), 1);
   const std::vector<Drawn> all = Recorded();
-  ASSERT_EQ(all.size(), c.count);
-  for (const Drawn& d : all) {
-    EXPECT_EQ(d.kind, c.kind);
-    EXPECT_EQ(d.penColour, 0xFF00FF00u);
-    if (d.kind == 1) {
-      EXPECT_DOUBLE_EQ(d.p1[0], 100);
-      EXPECT_NEAR(d.p2[0], 100 - 20 * std::cos(0.436332), 1e-6);  // arms point back along the line
-    } else {
-      ASSERT_EQ(d.points.size(), 8u);
-      EXPECT_DOUBLE_EQ(d.points[2], 100);
-      EXPECT_DOUBLE_EQ(d.points[3], 50);
-      EXPECT_NEAR(d.points[0], 100 - 15 * std::cos(0.436332), 1e-6);
-      EXPECT_EQ(d.brushColour, 0xFF00FF00u);
-    }
-  }
+  ASSERT_EQ(all.size(), 1u);
+  ASSERT_EQ(all[0].kind, 7u);
+  // Filled only, so the tip stays on the line's end point.
+  EXPECT_FALSE(all[0].hasPen);
+  EXPECT_EQ(all[0].brushColour, 0xFF00FF00u);
+  EXPECT_EQ(all[0].points, (std::vector<double>{200, 50, 200 - c.length, 50 + c.width / 2, 200 - c.length,
+                                                50 - c.width / 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ShapeArrows,
-                         ::testing::Values(ArrowCase{0, 0, 0}, ArrowCase{1, 7, 1}, ArrowCase{2, 7, 1},
-                                           ArrowCase{3, 7, 1}, ArrowCase{4, 7, 1}, ArrowCase{5, 1, 2},
-                                           ArrowCase{6, 7, 1}));
+constexpr double kFloor150 = 150 * 2 / 72.0, kFloor300 = 300 * 2 / 72.0;
+
+INSTANTIATE_TEST_SUITE_P(Classes, ShapeArrowSizes,
+                         ::testing::Values(ArrowSizeCase{12, 150, 1, 1, 36, 36}, ArrowSizeCase{12, 150, 0, 0, 24, 24},
+                                           ArrowSizeCase{12, 150, 2, 2, 60, 60}, ArrowSizeCase{12, 150, 0, 2, 24, 60},
+                                           ArrowSizeCase{12, 150, 2, 0, 60, 24}, ArrowSizeCase{12, 300, 1, 1, 36, 36},
+                                           // Classes outside the three are medium.
+                                           ArrowSizeCase{12, 150, 7, -1, 36, 36},
+                                           // Thin lines: the floor grows with the resolution.
+                                           ArrowSizeCase{1, 150, 1, 1, 3 * kFloor150, 3 * kFloor150},
+                                           ArrowSizeCase{1, 300, 1, 1, 3 * kFloor300, 3 * kFloor300},
+                                           ArrowSizeCase{0, 150, 2, 0, 5 * kFloor150, 2 * kFloor150}));
+
+// Each kind of end against a 12-pixel line to (200, 50), medium: 36 by 36.
+struct ArrowKindCase {
+  int32_t type;
+  size_t points;  // of the one filled polygon; 0 draws nothing
+  double minX, maxX, inset;
+};
+
+class ShapeArrowKinds : public ShapeDrawTest, public ::testing::WithParamInterface<ArrowKindCase> {};
+
+TEST_P(ShapeArrowKinds, EachKindHasItsOutlineAndCoversTheLinesEnd) {
+  const ArrowKindCase& c = GetParam();
+  const DocShapeLine line{1, 12, 0, 0x00FF00, 0, nullptr};
+  const DocArrowEnd end{c.type, 1, 1};
+  EXPECT_NEAR(DocShapes_ArrowInset(&line, &end, 150), c.inset, 1e-9);
+  ASSERT_EQ(DocShapes_DrawArrowEnd(engine, 0, 50, 200, 50, 150, &line, &end), 1);
+  const std::vector<Drawn> all = Recorded();
+  ASSERT_EQ(all.size(), c.points ? 1u : 0u);
+  if (!c.points) return;
+  EXPECT_EQ(all[0].kind, 7u);
+  EXPECT_FALSE(all[0].hasPen);
+  ASSERT_EQ(all[0].points.size(), 2 * c.points);
+  EXPECT_NEAR(all[0].MinX(), c.minX, 1e-9);
+  EXPECT_NEAR(all[0].MaxX(), c.maxX, 1e-9);
+  EXPECT_NEAR(all[0].MinY(), 32, 1e-9);
+  EXPECT_NEAR(all[0].MaxY(), 68, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShapeArrowKinds,
+                         ::testing::Values(ArrowKindCase{0, 0, 0, 0, 0},
+                                           ArrowKindCase{1, 3, 164, 200, 12},      // triangle
+                                           ArrowKindCase{2, 4, 164, 200, 12},      // stealth
+                                           ArrowKindCase{3, 4, 182, 218, 0},       // diamond, centred
+                                           ArrowKindCase{4, 48, 182, 218, 0},      // oval, centred
+                                           ArrowKindCase{5, 6, 164, 200, 12},      // open
+                                           ArrowKindCase{6, 3, 164, 200, 12}));    // others: triangle
+
+TEST_F(ShapeDrawTest, StealthAndOpenHeadsAreNotchedAndHollow) {
+  const DocShapeLine line{1, 12, 0, 0x00FF00, 0, nullptr};
+  DocArrowEnd end{2, 1, 1};
+  ASSERT_EQ(DocShapes_DrawArrowEnd(engine, 0, 50, 200, 50, 150, &line, &end), 1);
+  end.type = 5;
+  ASSERT_EQ(DocShapes_DrawArrowEnd(engine, 0, 50, 200, 50, 150, &line, &end), 1);
+  const std::vector<Drawn> all = Recorded();
+  ASSERT_EQ(all.size(), 2u);
+  // The stealth notch lies on the axis half way back.
+  EXPECT_NEAR(all[0].points[4], 182, 1e-9);
+  EXPECT_NEAR(all[0].points[5], 50, 1e-9);
+  // The open head's arms are a line width thick: their inner edges meet on
+  // the axis one line width over the half angle's sine back from the tip.
+  const double sine = 18 / std::sqrt(36.0 * 36 + 18 * 18);
+  EXPECT_NEAR(all[1].points[6], 200 - 12 / sine, 1e-9);
+  EXPECT_NEAR(all[1].points[7], 50, 1e-9);
+}
+
+// A level line stops inside its heads, covers whole pixel rows, and its
+// heads keep their tips on its ends; a hidden line has none.
+TEST_F(ShapeDrawTest, AnArrowLineStopsInsideItsHeadsOnWholePixelRows) {
+  DocShapeStyle style;
+  ResetStyle(&style);
+  style.lineWidth = 11.75;
+  style.lineColor = 0x00FF00;
+  style.endArrow = 1;
+  style.startArrow = 3;
+  style.startArrowWidth = 0;
+  ASSERT_EQ(DocShapes_DrawArrowLine(&page, style, 10, 50.35, 210, 50.35), 1);
+  const std::vector<Drawn> all = Recorded();
+  ASSERT_EQ(all.size(), 3u);
+  ASSERT_EQ(all[0].kind, 1u);
+  // Rows 44 to 55: 12 whole rows about 50.
+  EXPECT_DOUBLE_EQ(all[0].penWidth, 12);
+  EXPECT_DOUBLE_EQ(all[0].p1[1], 50);
+  EXPECT_DOUBLE_EQ(all[0].p2[1], 50);
+  // The centred diamond covers the start; the triangle the last line width.
+  EXPECT_DOUBLE_EQ(all[0].p1[0], 10);
+  EXPECT_NEAR(all[0].p2[0], 210 - 11.75, 1e-9);
+  EXPECT_NEAR(all[1].points[0], 210, 1e-9);
+  EXPECT_NEAR(all[1].points[1], 50.35, 1e-9);
+  EXPECT_NEAR(all[1].MinX(), 210 - 3 * 11.75, 1e-9);
+  // The start's narrow diamond: 2 line widths across, centred on the start.
+  EXPECT_NEAR(all[2].MaxY() - all[2].MinY(), 2 * 11.75, 1e-9);
+  EXPECT_NEAR((all[2].MaxX() + all[2].MinX()) / 2, 10, 1e-9);
+
+  ClearRecordingAndCalls();
+  style.lineOn = 0;
+  ASSERT_EQ(DocShapes_DrawArrowLine(&page, style, 10, 50, 210, 50), 1);
+  EXPECT_TRUE(OfKind(7).empty());
+}
 
 TEST_F(ShapeDrawTest, ALineOfNoLengthGetsNoArrowhead) {
   const DocShapeLine line{1, 1, 0, 0, 0, nullptr};

@@ -90,6 +90,10 @@ double Value(const DocShapeRecord& a, const std::string& key) {
       {"dashCount", [](const DocShapeRecord& r) { return r.style.dashCount; }},
       {"startArrow", [](const DocShapeRecord& r) { return r.style.startArrow; }},
       {"endArrow", [](const DocShapeRecord& r) { return r.style.endArrow; }},
+      {"startArrowWidth", [](const DocShapeRecord& r) { return r.style.startArrowWidth; }},
+      {"startArrowLength", [](const DocShapeRecord& r) { return r.style.startArrowLength; }},
+      {"endArrowWidth", [](const DocShapeRecord& r) { return r.style.endArrowWidth; }},
+      {"endArrowLength", [](const DocShapeRecord& r) { return r.style.endArrowLength; }},
       {"lineOn", [](const DocShapeRecord& r) { return r.style.lineOn; }},
       {"flipH", [](const DocShapeRecord& r) { return r.style.flipH; }},
       {"flipV", [](const DocShapeRecord& r) { return r.style.flipV; }},
@@ -154,6 +158,8 @@ double Value(const DocShapeRecord& a, const std::string& key) {
     if (field == "bottom") return c->rect[3];
     if (field == "lineColor") return c->style.lineColor;
     if (field == "fillColor") return c->style.fillColor;
+    if (field == "endArrowWidth") return c->style.endArrowWidth;
+    if (field == "endArrowLength") return c->style.endArrowLength;
     if (field == "format") return c->imageFormat;
     if (field == "crop") return c->cropped;
     if (field == "cropTop") return c->crop[0];

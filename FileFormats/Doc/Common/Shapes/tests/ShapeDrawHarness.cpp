@@ -40,6 +40,7 @@ void ResetStyle(DocShapeStyle* s) {
   s->fillOpacity = 1.0;
   s->textLeft = s->textTop = s->textRight = s->textBottom = -1.0;
   for (int32_t& v : s->adjust) v = -1;
+  s->startArrowWidth = s->startArrowLength = s->endArrowWidth = s->endArrowLength = 1;
   s->textFirst = s->textLast = -1;
   s->lineOn = 1;
   s->lineWidth = 2;
