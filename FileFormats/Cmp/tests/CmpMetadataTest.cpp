@@ -918,6 +918,29 @@ TEST_F(CmpMetadata, JfifSavesCarryTheStampAsJfxx) {
   }
 }
 
+TEST_F(CmpMetadata, CmpSavesKeepTheirHeadWhateverTheStamp) {
+  // A CMP file holds no JPEG segments: a save with a thumbnail writes the
+  // same bytes as one without (the stamp is not put in front of its header).
+  StampBitmap image(64, 48), thumb(20, 10);
+  std::string bytes[2];
+  for (int withStamp = 0; withStamp < 2; ++withStamp) {
+    const std::string path = scratch.dir() + "/stamped" + std::to_string(withStamp) + ".cmp";
+    FilterSaveExtras extras = {&thumb.bitmap, 0, 0};
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = path.c_str();
+    r.Bitmap = &image.bitmap;
+    r.Format = 5;
+    r.Quality = 20;
+    if (withStamp) r.Extras = &extras;
+    ASSERT_EQ(fltSaveCMP(&r), 1) << withStamp;
+    std::ifstream in(path, std::ios::binary);
+    bytes[withStamp].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(bytes[0].empty());
+  EXPECT_EQ(bytes[1], bytes[0]);
+}
+
 }  // namespace
 
 namespace {
