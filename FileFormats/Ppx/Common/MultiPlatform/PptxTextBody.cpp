@@ -72,11 +72,12 @@ TextLine* AppendLine(TextBodyLayout* layout) {
   return line;
 }
 
-TextRun* AppendRun(TextLine* line, int32_t capacity) {
+TextRun* AppendRun(TextBodyLayout* layout, TextLine* line, int32_t capacity) {
   if (line->runCount >= line->runCapacity) {
-    // Most lines hold one run: its array stays a small block of the kernel's.
+    // Most lines hold one run: its array is a small piece of the run store.
     const int32_t grow = line->runCapacity < 1 ? 1 : line->runCapacity * 2;
-    void* grown = V_LocalRealloc(line->runs, static_cast<size_t>(grow) * sizeof(TextRun), VK_SRC);
+    void* grown = PptxText_StoreGrow(layout, line->runs, static_cast<size_t>(line->runCapacity) * sizeof(TextRun),
+                                     static_cast<size_t>(grow) * sizeof(TextRun));
     if (!grown) return nullptr;
     line->runs = static_cast<TextRun*>(grown);
     line->runCapacity = grow;
@@ -84,24 +85,27 @@ TextRun* AppendRun(TextLine* line, int32_t capacity) {
   TextRun* run = &line->runs[line->runCount];
   std::memset(run, 0, sizeof *run);
   if (capacity < 1) capacity = 1;
-  run->text = static_cast<char*>(V_LocalAllocInit(static_cast<size_t>(capacity), 1, VK_SRC));
+  capacity = (capacity + 7) & ~7;
+  run->text = static_cast<char*>(PptxText_StoreGrow(layout, nullptr, 0, static_cast<size_t>(capacity)));
   if (!run->text) return nullptr;
+  run->text[0] = 0;
   run->capacity = capacity;
   ++line->runCount;
   return run;
 }
 
 // Appends bytes to a run's text, growing it; false when memory runs out.
-bool RunAppend(TextRun* run, const char* bytes, int32_t length) {
+bool RunAppend(TextBodyLayout* layout, TextRun* run, const char* bytes, int32_t length) {
   // The kept length, not strlen: a run gathering many words stays linear.
   if (run->used <= 0 || run->text[run->used] != 0) run->used = static_cast<int32_t>(std::strlen(run->text));
   const size_t used = static_cast<size_t>(run->used);
   const size_t needed = used + static_cast<size_t>(length) + 1;
   if (needed > static_cast<size_t>(run->capacity)) {
-    size_t capacity = static_cast<size_t>(run->capacity) * 2;
-    if (capacity < needed) capacity = needed;
+    // The run being filled is mostly the store's last block: it grows in
+    // place, so no reserve is needed.
+    size_t capacity = (needed + 7) & ~static_cast<size_t>(7);
     if (capacity > INT32_MAX) return false;
-    void* grown = V_LocalRealloc(run->text, capacity, VK_SRC);
+    void* grown = PptxText_StoreGrow(layout, run->text, static_cast<size_t>(run->capacity), capacity);
     if (!grown) return false;
     run->text = static_cast<char*>(grown);
     run->capacity = static_cast<int32_t>(capacity);
@@ -211,11 +215,11 @@ void SetSpaceAfter(Body& b) {
   line->paragraphEnd = 1;
 }
 
-int32_t BodyCapacity(int32_t textLength) { return textLength > 0 ? 2 * textLength + 11 : 12; }
+int32_t BodyCapacity(int32_t textLength) { return textLength > 0 ? textLength + 1 : 8; }
 
 // A run with the current properties for the text that follows.
 TextRun* NewTextRun(Body& b, TextLine* line) {
-  TextRun* run = AppendRun(line, kInitialRunCapacity);
+  TextRun* run = AppendRun(b.layout, line, kInitialRunCapacity);
   if (!run) return nullptr;
   run->props = TextRunStyleOf(b.props);
   run->font = b.props.font;
@@ -377,7 +381,7 @@ bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
   if (!b.wrap || !Overflows(b, word, length, &width)) {
     if (!b.wrap) width = WordWidth(b, word, length);
     b.x += width;
-    return RunAppend(*run, word, length);
+    return RunAppend(b.layout, *run, word, length);
   }
   const bool runHasText = (*run)->text[0] != 0;
   const double textStart = b.lineStart + b.Line()->xOffset;
@@ -391,9 +395,9 @@ bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
     const int32_t keep = FittingBytes(b, word, length);
     if (keep >= length) {
       b.x += WordWidth(b, word, length);
-      return RunAppend(*run, word, length);
+      return RunAppend(b.layout, *run, word, length);
     }
-    if (!RunAppend(*run, word, keep)) return false;
+    if (!RunAppend(b.layout, *run, word, keep)) return false;
     const double kept = WordWidth(b, word, keep);
     if (!NewLineWrap(b, b.x + kept)) return false;
     *run = CurrentTextRun(b);
@@ -437,7 +441,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
     if (!run) return false;
     if (over) return PlaceLastWord(b, &run, word, wordLength);
     b.x += width;
-    return RunAppend(run, word, wordLength);
+    return RunAppend(b.layout, run, word, wordLength);
   };
   int32_t at = 0;
   while (at < length) {
@@ -463,7 +467,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
       if (!placeWord(at)) return VK_ERR_NO_MEMORY;
       b.x += c == ' ' ? b.spaceWidth : WordWidth(b, "-", 1);
       run = CurrentTextRun(b);
-      if (!run || !RunAppend(run, &c, 1)) return VK_ERR_NO_MEMORY;
+      if (!run || !RunAppend(b.layout, run, &c, 1)) return VK_ERR_NO_MEMORY;
       ++at;
       continue;
     }
@@ -478,7 +482,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
         line = b.Line();
       }
       b.x += advance;
-      TextRun* gap = AppendRun(line, 1);
+      TextRun* gap = AppendRun(b.layout, line, 1);
       if (!gap) return VK_ERR_NO_MEMORY;
       gap->props = TextRunStyleOf(b.props);
       gap->font = b.props.font;
@@ -566,7 +570,7 @@ int PlaceRun(Body& b, const char* source) {
     b.emptyRunLeft = false;
   } else {
     if (!b.runPlaced && b.bulleted && !AddBullet(b, line)) return VK_ERR_NO_MEMORY;
-    run = AppendRun(line, BodyCapacity(length));
+    run = AppendRun(b.layout, line, BodyCapacity(length));
     if (!run) return VK_ERR_NO_MEMORY;
     run->props = TextRunStyleOf(p);
     run->font = p.font;
@@ -597,7 +601,7 @@ int PlaceRun(Body& b, const char* source) {
   if (longAndOver || overflows(width) || special) {
     status = BreakRun(b, work.data(), length);
   } else {
-    if (!RunAppend(run, work.data(), length)) status = VK_ERR_NO_MEMORY;
+    if (!RunAppend(b.layout, run, work.data(), length)) status = VK_ERR_NO_MEMORY;
     run->width = width;
     b.x += width;
     line->width += width;
@@ -632,16 +636,10 @@ int HardBreak(Body& b, pugi::xml_node br) {
     // The line's own bullet goes before the empty run.
     line->runCount--;
     TextRun saved = *run;
-    if (!AddBullet(b, line)) {
-      V_LocalFree(saved.text, VK_SRC);
-      return VK_ERR_NO_MEMORY;
-    }
-    TextRun* again = AppendRun(line, 1);
-    if (!again) {
-      V_LocalFree(saved.text, VK_SRC);
-      return VK_ERR_NO_MEMORY;
-    }
-    V_LocalFree(again->text, VK_SRC);
+    // Texts belong to the run store: the one left unused goes with it.
+    if (!AddBullet(b, line)) return VK_ERR_NO_MEMORY;
+    TextRun* again = AppendRun(b.layout, line, 1);
+    if (!again) return VK_ERR_NO_MEMORY;
     *again = saved;
   }
   b.emptyRunLeft = true;
@@ -824,6 +822,58 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
 
 void PptxText_SetClock(time_t (*clock)()) { g_clock.store(clock); }
 
+namespace {
+
+// A block of the run store; pieces are taken from its start upwards.
+struct alignas(16) StoreBlock {
+  StoreBlock* next;  // the one filled before
+  size_t size, used;
+};
+
+constexpr size_t kFirstStoreBlock = 2048;
+constexpr size_t kLargestStoreBlock = size_t{1} << 20;
+
+char* DataOf(StoreBlock* block) { return reinterpret_cast<char*>(block + 1); }
+
+}  // namespace
+
+void* PptxText_StoreGrow(TextBodyLayout* layout, void* piece, size_t had, size_t want) {
+  if (!layout || want > (SIZE_MAX >> 2)) return nullptr;
+  had = (had + 7) & ~static_cast<size_t>(7);
+  want = (want + 7) & ~static_cast<size_t>(7);
+  if (piece && want <= had) return piece;
+  auto* last = static_cast<StoreBlock*>(layout->runStore);
+  if (piece && last && static_cast<char*>(piece) + had == DataOf(last) + last->used &&
+      last->used - had + want <= last->size) {
+    last->used += want - had;
+    return piece;
+  }
+  if (!last || last->size - last->used < want) {
+    size_t size = last ? std::min(kLargestStoreBlock, 2 * last->size) : kFirstStoreBlock;
+    if (size < want) size = want;
+    auto* block = static_cast<StoreBlock*>(V_LocalAlloc(1, sizeof(StoreBlock) + size, VK_SRC));
+    if (!block) return nullptr;
+    block->next = last;
+    block->size = size;
+    block->used = 0;
+    layout->runStore = last = block;
+  }
+  char* fresh = DataOf(last) + last->used;
+  last->used += want;
+  if (piece && had) std::memcpy(fresh, piece, had);
+  return fresh;
+}
+
+void PptxText_FreeStore(TextBodyLayout* layout) {
+  if (!layout) return;
+  for (auto* block = static_cast<StoreBlock*>(layout->runStore); block;) {
+    StoreBlock* next = block->next;
+    V_LocalFree(block, VK_SRC);
+    block = next;
+  }
+  layout->runStore = nullptr;
+}
+
 TextRunStyle TextRunStyleOf(const RunProperties& properties) {
   TextRunStyle style{};
   style.outline = properties.outline;
@@ -896,11 +946,10 @@ int PptxView_MeasureRunText(vkdrw::Engine* engine, const char* text, int32_t len
 int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** line, const char* text,
                             int32_t* position, int32_t length, double* x, const RunProperties* properties,
                             double letterSpacing) {
-  (void)layout;
   int32_t end = *position;
   while (IsSymbolChar(text + end, length - end)) end += 3;
   if (end == *position) return 0;
-  TextRun* symbol = AppendRun(*line, end - *position + 1);
+  TextRun* symbol = AppendRun(layout, *line, end - *position + 1);
   if (!symbol) return VK_ERR_NO_MEMORY;
   symbol->props = TextRunStyleOf(*properties);
   symbol->font = properties->font;
@@ -914,7 +963,7 @@ int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** l
                           &width, 0);
   symbol->width = width + letterSpacing * ((end - *position) / 3);
   *x += symbol->width;
-  TextRun* rest = AppendRun(*line, kInitialRunCapacity);
+  TextRun* rest = AppendRun(layout, *line, kInitialRunCapacity);
   if (!rest) return VK_ERR_NO_MEMORY;
   rest->props = TextRunStyleOf(*properties);
   rest->font = properties->font;
@@ -928,6 +977,8 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
                           int32_t inTable, TextBodyLayout* layout, double left, double top, double right,
                           double bottom, const void* shapeDefaults, const void* cellDefaults) {
   if (!view || !layout) return VK_ERR_INVALID_PARAMETER;
+  // Sums of an earlier layout of the same count would place these lines.
+  PptxText_DropLineSums(layout);
   layout->lineCount = 0;
   layout->vertCode = 0;
   layout->fontScale = 1.0;
