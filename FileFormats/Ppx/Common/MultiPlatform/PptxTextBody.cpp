@@ -215,7 +215,10 @@ void SetSpaceAfter(Body& b) {
   line->paragraphEnd = 1;
 }
 
-int32_t BodyCapacity(int32_t textLength) { return textLength > 0 ? textLength + 1 : 8; }
+// A run's first text bytes: it is the store's last piece, so it grows in
+// place to what its text needs, and a long run broken over many lines does
+// not hold a copy of all of it.
+int32_t BodyCapacity(int32_t textLength) { return textLength > 0 && textLength < 64 ? textLength + 1 : 64; }
 
 // A run with the current properties for the text that follows.
 TextRun* NewTextRun(Body& b, TextLine* line) {
@@ -578,30 +581,35 @@ int PlaceRun(Body& b, const char* source) {
   }
   b.runPlaced = true;
 
-  // Case: small capitals are shown as capitals, the text itself kept.
-  std::string work(source ? source : "", static_cast<size_t>(length));
+  // Case: small capitals are shown as capitals, the text itself kept. Only
+  // then is the text copied: a long run is read where it is.
+  std::string upper;
+  const char* work = source ? source : "";
   if (p.capsMode == 1 || p.capsMode == 2 ||
       (b.rPr && (Pptx_EqualsNoCaseSafe(Xml_AttributeNoCase(b.rPr, "cap").value(), "all") ||
-                 Pptx_EqualsNoCaseSafe(Xml_AttributeNoCase(b.rPr, "cap").value(), "small"))))
-    for (char& c : work) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                 Pptx_EqualsNoCaseSafe(Xml_AttributeNoCase(b.rPr, "cap").value(), "small")))) {
+    upper.assign(work, static_cast<size_t>(length));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    work = upper.c_str();
+  }
 
   const int32_t state = DrawObjs_SaveTextState(b.measure, &p.font);
   b.letterSpacing = std::trunc(static_cast<double>(p.spacing / 100) * b.dpiX / 72.0);
   b.spaceWidth = Measure(b, "0 0", 3, &p.font) - Measure(b, "00", 2, &p.font);
   const auto overflows = [&](double w) { return b.wrap && b.lineEnd < std::trunc(b.x + w - b.tolerance * 0.5); };
-  const bool longAndOver = PrefixPasses(b, work.data(), length, overflows);
-  const double width = longAndOver ? 0 : WordWidth(b, work.data(), length);
+  const bool longAndOver = PrefixPasses(b, work, length, overflows);
+  const double width = longAndOver ? 0 : WordWidth(b, work, length);
   PptxView_UpdateLineMetrics(b.view, line, &b.pp, &p.font);
   RecomputeBefore(b);
   b.haveLast = true;
   b.lastProps = p;
   b.lastTextLength = length;
-  const bool special = work.find_first_of("\n\r\v\t") != std::string::npos || p.symbolFace[0] != 0;
+  const bool special = std::strpbrk(work, "\n\r\v\t") != nullptr || p.symbolFace[0] != 0;
   int status = VK_SUCCESS;
   if (longAndOver || overflows(width) || special) {
-    status = BreakRun(b, work.data(), length);
+    status = BreakRun(b, work, length);
   } else {
-    if (!RunAppend(b.layout, run, work.data(), length)) status = VK_ERR_NO_MEMORY;
+    if (!RunAppend(b.layout, run, work, length)) status = VK_ERR_NO_MEMORY;
     run->width = width;
     b.x += width;
     line->width += width;
@@ -997,7 +1005,6 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   b.dpiX = view->xResolution > 0 ? view->xResolution : 96;
   b.dpiY = view->yResolution > 0 ? view->yResolution : 96;
   b.bodyPr = Xml_ChildByLocalName(body, "bodyPr");
-  b.listStyle = body.child("a:lstStyle");
   const pugi::xml_attribute vert = Xml_AttributeNoCase(b.bodyPr, "vert");
   if (vert) layout->vertCode = Pptx_VertTextCode(vert.value());
   const bool alongHeight = layout->vertCode == 1 || layout->vertCode == 2 || layout->vertCode == 4;
@@ -1024,9 +1031,17 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
 
   // Every paragraph gives at least one line: one array of that many lines up
   // front, not a chain of doublings copying a long body over and over.
+  // The same walk finds the list style: the body's children are read once
+  // before the paragraphs, not twice.
+  const pugi::xml_node firstParagraph = Xml_ChildByLocalName(body, "p");
   int32_t paragraphs = 0;
-  for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && paragraphs < (1 << 20); p = p.next_sibling())
-    paragraphs += p.type() == pugi::node_element;
+  bool counting = false;
+  for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (!b.listStyle && std::strcmp(child.name(), "a:lstStyle") == 0) b.listStyle = child;
+    counting = counting || child == firstParagraph;
+    if (counting && paragraphs < (1 << 20)) ++paragraphs;
+  }
   if (paragraphs > layout->lineCapacity) {
     void* grown = V_LocalRealloc(layout->lines, static_cast<size_t>(paragraphs) * sizeof(TextLine), VK_SRC);
     if (!grown) return VK_ERR_NO_MEMORY;
@@ -1035,7 +1050,7 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   }
   int status = VK_SUCCESS;
   try {
-    for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && status == VK_SUCCESS; p = p.next_sibling()) {
+    for (pugi::xml_node p = firstParagraph; p && status == VK_SUCCESS; p = p.next_sibling()) {
       if (p.type() != pugi::node_element) continue;
       status = Paragraph(b, p);
     }
