@@ -66,6 +66,9 @@ struct TextLine {
 // memory runs out. Freed only all at once, by PptxView_FreeTextLines.
 void* PptxText_StoreGrow(TextBodyLayout* layout, void* block, size_t had, size_t want);
 void PptxText_FreeStore(TextBodyLayout* layout);
+// What a line adds to the running sums of line tops (its height and space
+// after; its space before, none for the first line).
+void PptxText_LineSumTerms(const TextLine* line, int32_t index, double* height, double* before);
 // Forgets the line-top sums (freeing them unless they are in the store).
 void PptxText_DropLineSums(TextBodyLayout* layout);
 

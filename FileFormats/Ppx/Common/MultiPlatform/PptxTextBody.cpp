@@ -58,7 +58,21 @@ int32_t CharCount(const char* text, int32_t length) {
 
 TextLine* LinesOf(TextBodyLayout* layout) { return static_cast<TextLine*>(layout->lines); }
 
-TextLine* AppendLine(TextBodyLayout* layout) {
+// Running sums of line tops, added to as each line is finished (while it is
+// still in the cache), not in a later pass over every line of the body.
+struct LineSumsBuilder {
+  std::vector<double> heights{0.0}, befores{0.0};
+  void Add(const TextLine* line, int32_t index) {
+    double height, before;
+    PptxText_LineSumTerms(line, index, &height, &before);
+    heights.push_back(heights.back() + height);
+    befores.push_back(befores.back() + before);
+  }
+};
+
+// The line above is finished once a line follows it.
+TextLine* AppendLine(TextBodyLayout* layout, LineSumsBuilder* sums) {
+  if (layout->lineCount > 0) sums->Add(&LinesOf(layout)[layout->lineCount - 1], layout->lineCount - 1);
   if (layout->lineCount >= layout->lineCapacity) {
     const int32_t capacity = layout->lineCapacity < 4 ? 4 : layout->lineCapacity * 2;
     void* grown = V_LocalRealloc(layout->lines, static_cast<size_t>(capacity) * sizeof(TextLine), VK_SRC);
@@ -162,6 +176,8 @@ struct Body {
   // again: a long body measures thousands of pieces in one or two fonts.
   vkdrw::Font* measureFont = nullptr;
   DrawFontDesc measureDesc{};
+
+  LineSumsBuilder sums;
 
   TextLine* Line() { return &LinesOf(layout)[layout->lineCount - 1]; }
   ~Body() {
@@ -270,7 +286,7 @@ bool NewLineWrap(Body& b, double xEnd) {
   old->width = std::trunc(Clamp(xEnd - (b.lineStart + old->xOffset)));
   const int32_t alignment = old->alignment;
   const bool onBullet = b.bulletOnLine || b.hangs;
-  TextLine* line = AppendLine(b.layout);
+  TextLine* line = AppendLine(b.layout, &b.sums);
   if (!line) return false;
   line->alignment = alignment;
   line->continuation = 1;
@@ -297,7 +313,7 @@ bool NewLineBreak(Body& b, int32_t continuation, bool bullet) {
   FinishRun(b, old->runCount > 0 ? &old->runs[old->runCount - 1] : nullptr);
   old->width = std::trunc(Clamp(b.x - b.lineStart));
   const int32_t alignment = old->alignment;
-  TextLine* line = AppendLine(b.layout);
+  TextLine* line = AppendLine(b.layout, &b.sums);
   if (!line) return false;
   line->alignment = alignment;
   line->continuation = continuation;
@@ -766,7 +782,7 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
     b.nextOffset = std::fabs(indent) * level * 0.5;
   }
   if (b.layout->lineCount > 0 && b.Line()->width == 0) b.Line()->width = std::trunc(Clamp(b.x - b.lineStart));
-  TextLine* line = AppendLine(b.layout);
+  TextLine* line = AppendLine(b.layout, &b.sums);
   if (!line) return VK_ERR_NO_MEMORY;
   line->xOffset = b.firstOffset;
   b.spacingFactor = 1 - b.reduction;
@@ -981,6 +997,30 @@ int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** l
   return taken;
 }
 
+namespace {
+
+// The finished sums join the run store; without room, the line drawers sum
+// the lines themselves.
+void KeepLineSums(Body& b) {
+  TextBodyLayout* layout = b.layout;
+  const int32_t count = layout->lineCount;
+  if (count < 1 || b.sums.heights.size() != static_cast<size_t>(count)) return;
+  double height, before;
+  PptxText_LineSumTerms(b.Line(), count - 1, &height, &before);
+  const size_t n = static_cast<size_t>(count) + 1;
+  auto* sums = static_cast<double*>(PptxText_StoreGrow(layout, nullptr, 0, 2 * n * sizeof(double)));
+  if (!sums) return;
+  std::memcpy(sums, b.sums.heights.data(), (n - 1) * sizeof(double));
+  sums[n - 1] = b.sums.heights.back() + height;
+  std::memcpy(sums + n, b.sums.befores.data(), (n - 1) * sizeof(double));
+  sums[2 * n - 1] = b.sums.befores.back() + before;
+  layout->lineSums = sums;
+  layout->lineSumCount = count;
+  layout->lineSumsInStore = 1;
+}
+
+}  // namespace
+
 int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, pugi::xml_node body,
                           int32_t inTable, TextBodyLayout* layout, double left, double top, double right,
                           double bottom, const void* shapeDefaults, const void* cellDefaults) {
@@ -1059,5 +1099,6 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   }
   if (status != VK_SUCCESS) return status;
   if (layout->lineCount > 1) b.Line()->width = SumOfRuns(b.Line());
+  KeepLineSums(b);
   return VK_SUCCESS;
 }

@@ -43,8 +43,10 @@ const double* LineSums(TextBodyLayout* layout) {
   double* befores = sums + count + 1;
   heights[0] = befores[0] = 0;
   for (int32_t i = 0; i < count; ++i) {
-    heights[i + 1] = heights[i] + Height(lines[i]) + After(lines[i]);
-    befores[i + 1] = befores[i] + (i >= 1 ? Before(lines[i]) : 0);
+    double height, before;
+    PptxText_LineSumTerms(&lines[i], i, &height, &before);
+    heights[i + 1] = heights[i] + height;
+    befores[i + 1] = befores[i] + before;
   }
   layout->lineSums = sums;
   layout->lineSumCount = count;
@@ -281,6 +283,11 @@ void PptxView_FreeTextLines(TextBodyLayout* layout) {
   layout->lines = nullptr;
   layout->lineCapacity = 0;
   PptxText_DropLineSums(layout);
+}
+
+void PptxText_LineSumTerms(const TextLine* line, int32_t index, double* height, double* before) {
+  *height = Height(*line) + After(*line);
+  *before = index >= 1 ? Before(*line) : 0;
 }
 
 void PptxText_DropLineSums(TextBodyLayout* layout) {
