@@ -38,6 +38,10 @@ struct TextBodyLayout {
   // Line tops in sums of the lines above, built by the first line top asked for.
   double* lineSums;
   int32_t lineSumCount;
+  // Blocks holding the run arrays and run texts of the lines the text-body
+  // layout made, freed together: no allocation per line.
+  void* runStore;
+  int32_t lineSumsInStore;  // lineSums is a piece of runStore
 };
 
 int PptxView_DrawBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_node background);

@@ -4,6 +4,7 @@
 #ifndef VK_PPX_PPTXTEXT_H
 #define VK_PPX_PPTXTEXT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -24,38 +25,52 @@ struct TextRunStyle {
 TextRunStyle TextRunStyleOf(const RunProperties& properties);
 
 struct TextRun {
-  char* text;        // kernel memory, NUL-terminated UTF-8
-  int32_t capacity;  // bytes of text
+  char* text;  // NUL-terminated UTF-8 in the layout's run store
   DrawFontDesc font;
-  uint32_t colour;   // 0xAABBGGRR
   double width;      // letter spacing included
+  int32_t capacity;  // bytes of text
+  uint32_t colour;   // 0xAABBGGRR
   int32_t isBullet;
   int32_t isTabGap;  // only advances the pen
   TextRunStyle props;
   int32_t used;  // bytes of text, kept while the layout appends
 };
 
+// Doubles first, then the 32-bit fields: no padding, a long body's lines
+// take fewer cache lines.
 struct TextLine {
   TextRun* runs;
-  int32_t runCount;
   double height;
   double ascent;
   double baseline;  // from the line top; 0 until drawn
   double width;
-  int32_t alignment;  // 0 left, 1 centre, 2 right
   double xOffset;
-  int32_t continuation;  // 1: continues a paragraph
-  int32_t paragraphEnd;  // 1: space after applies below
-  int32_t hangsOnBullet;
   double spaceBefore, spaceAfter;
-  int32_t bulletLine;
   double afterBulletX;
   double spacingFactor;
-  int32_t runCapacity;
   // The largest font size placed on the line, in pixels: percentage spacing
   // before and after is a fraction of it.
   double textSize;
+  int32_t runCount;
+  int32_t runCapacity;
+  int32_t alignment;     // 0 left, 1 centre, 2 right
+  int32_t continuation;  // 1: continues a paragraph
+  int32_t paragraphEnd;  // 1: space after applies below
+  int32_t hangsOnBullet;
+  int32_t bulletLine;
 };
+
+// ---- run store ----
+// Bytes from the layout's run store (8-byte aligned), or the block grown to
+// want bytes: in place when it is the store's last, else moved. Null when
+// memory runs out. Freed only all at once, by PptxView_FreeTextLines.
+void* PptxText_StoreGrow(TextBodyLayout* layout, void* block, size_t had, size_t want);
+void PptxText_FreeStore(TextBodyLayout* layout);
+// What a line adds to the running sums of line tops (its height and space
+// after; its space before, none for the first line).
+void PptxText_LineSumTerms(const TextLine* line, int32_t index, double* height, double* before);
+// Forgets the line-top sums (freeing them unless they are in the store).
+void PptxText_DropLineSums(TextBodyLayout* layout);
 
 // ---- layout ----
 int32_t Pptx_VertTextCode(const char* text);

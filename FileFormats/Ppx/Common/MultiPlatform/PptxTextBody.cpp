@@ -58,7 +58,21 @@ int32_t CharCount(const char* text, int32_t length) {
 
 TextLine* LinesOf(TextBodyLayout* layout) { return static_cast<TextLine*>(layout->lines); }
 
-TextLine* AppendLine(TextBodyLayout* layout) {
+// Running sums of line tops, added to as each line is finished (while it is
+// still in the cache), not in a later pass over every line of the body.
+struct LineSumsBuilder {
+  std::vector<double> heights{0.0}, befores{0.0};
+  void Add(const TextLine* line, int32_t index) {
+    double height, before;
+    PptxText_LineSumTerms(line, index, &height, &before);
+    heights.push_back(heights.back() + height);
+    befores.push_back(befores.back() + before);
+  }
+};
+
+// The line above is finished once a line follows it.
+TextLine* AppendLine(TextBodyLayout* layout, LineSumsBuilder* sums) {
+  if (layout->lineCount > 0) sums->Add(&LinesOf(layout)[layout->lineCount - 1], layout->lineCount - 1);
   if (layout->lineCount >= layout->lineCapacity) {
     const int32_t capacity = layout->lineCapacity < 4 ? 4 : layout->lineCapacity * 2;
     void* grown = V_LocalRealloc(layout->lines, static_cast<size_t>(capacity) * sizeof(TextLine), VK_SRC);
@@ -72,11 +86,12 @@ TextLine* AppendLine(TextBodyLayout* layout) {
   return line;
 }
 
-TextRun* AppendRun(TextLine* line, int32_t capacity) {
+TextRun* AppendRun(TextBodyLayout* layout, TextLine* line, int32_t capacity) {
   if (line->runCount >= line->runCapacity) {
-    // Most lines hold one run: its array stays a small block of the kernel's.
+    // Most lines hold one run: its array is a small piece of the run store.
     const int32_t grow = line->runCapacity < 1 ? 1 : line->runCapacity * 2;
-    void* grown = V_LocalRealloc(line->runs, static_cast<size_t>(grow) * sizeof(TextRun), VK_SRC);
+    void* grown = PptxText_StoreGrow(layout, line->runs, static_cast<size_t>(line->runCapacity) * sizeof(TextRun),
+                                     static_cast<size_t>(grow) * sizeof(TextRun));
     if (!grown) return nullptr;
     line->runs = static_cast<TextRun*>(grown);
     line->runCapacity = grow;
@@ -84,24 +99,27 @@ TextRun* AppendRun(TextLine* line, int32_t capacity) {
   TextRun* run = &line->runs[line->runCount];
   std::memset(run, 0, sizeof *run);
   if (capacity < 1) capacity = 1;
-  run->text = static_cast<char*>(V_LocalAllocInit(static_cast<size_t>(capacity), 1, VK_SRC));
+  capacity = (capacity + 7) & ~7;
+  run->text = static_cast<char*>(PptxText_StoreGrow(layout, nullptr, 0, static_cast<size_t>(capacity)));
   if (!run->text) return nullptr;
+  run->text[0] = 0;
   run->capacity = capacity;
   ++line->runCount;
   return run;
 }
 
 // Appends bytes to a run's text, growing it; false when memory runs out.
-bool RunAppend(TextRun* run, const char* bytes, int32_t length) {
+bool RunAppend(TextBodyLayout* layout, TextRun* run, const char* bytes, int32_t length) {
   // The kept length, not strlen: a run gathering many words stays linear.
   if (run->used <= 0 || run->text[run->used] != 0) run->used = static_cast<int32_t>(std::strlen(run->text));
   const size_t used = static_cast<size_t>(run->used);
   const size_t needed = used + static_cast<size_t>(length) + 1;
   if (needed > static_cast<size_t>(run->capacity)) {
-    size_t capacity = static_cast<size_t>(run->capacity) * 2;
-    if (capacity < needed) capacity = needed;
+    // The run being filled is mostly the store's last block: it grows in
+    // place, so no reserve is needed.
+    size_t capacity = (needed + 7) & ~static_cast<size_t>(7);
     if (capacity > INT32_MAX) return false;
-    void* grown = V_LocalRealloc(run->text, capacity, VK_SRC);
+    void* grown = PptxText_StoreGrow(layout, run->text, static_cast<size_t>(run->capacity), capacity);
     if (!grown) return false;
     run->text = static_cast<char*>(grown);
     run->capacity = static_cast<int32_t>(capacity);
@@ -159,6 +177,8 @@ struct Body {
   vkdrw::Font* measureFont = nullptr;
   DrawFontDesc measureDesc{};
 
+  LineSumsBuilder sums;
+
   TextLine* Line() { return &LinesOf(layout)[layout->lineCount - 1]; }
   ~Body() {
     if (measureFont) measure->DisposeObject(measureFont);
@@ -211,11 +231,14 @@ void SetSpaceAfter(Body& b) {
   line->paragraphEnd = 1;
 }
 
-int32_t BodyCapacity(int32_t textLength) { return textLength > 0 ? 2 * textLength + 11 : 12; }
+// A run's first text bytes: it is the store's last piece, so it grows in
+// place to what its text needs, and a long run broken over many lines does
+// not hold a copy of all of it.
+int32_t BodyCapacity(int32_t textLength) { return textLength > 0 && textLength < 64 ? textLength + 1 : 64; }
 
 // A run with the current properties for the text that follows.
 TextRun* NewTextRun(Body& b, TextLine* line) {
-  TextRun* run = AppendRun(line, kInitialRunCapacity);
+  TextRun* run = AppendRun(b.layout, line, kInitialRunCapacity);
   if (!run) return nullptr;
   run->props = TextRunStyleOf(b.props);
   run->font = b.props.font;
@@ -263,7 +286,7 @@ bool NewLineWrap(Body& b, double xEnd) {
   old->width = std::trunc(Clamp(xEnd - (b.lineStart + old->xOffset)));
   const int32_t alignment = old->alignment;
   const bool onBullet = b.bulletOnLine || b.hangs;
-  TextLine* line = AppendLine(b.layout);
+  TextLine* line = AppendLine(b.layout, &b.sums);
   if (!line) return false;
   line->alignment = alignment;
   line->continuation = 1;
@@ -290,7 +313,7 @@ bool NewLineBreak(Body& b, int32_t continuation, bool bullet) {
   FinishRun(b, old->runCount > 0 ? &old->runs[old->runCount - 1] : nullptr);
   old->width = std::trunc(Clamp(b.x - b.lineStart));
   const int32_t alignment = old->alignment;
-  TextLine* line = AppendLine(b.layout);
+  TextLine* line = AppendLine(b.layout, &b.sums);
   if (!line) return false;
   line->alignment = alignment;
   line->continuation = continuation;
@@ -377,7 +400,7 @@ bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
   if (!b.wrap || !Overflows(b, word, length, &width)) {
     if (!b.wrap) width = WordWidth(b, word, length);
     b.x += width;
-    return RunAppend(*run, word, length);
+    return RunAppend(b.layout, *run, word, length);
   }
   const bool runHasText = (*run)->text[0] != 0;
   const double textStart = b.lineStart + b.Line()->xOffset;
@@ -391,9 +414,9 @@ bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
     const int32_t keep = FittingBytes(b, word, length);
     if (keep >= length) {
       b.x += WordWidth(b, word, length);
-      return RunAppend(*run, word, length);
+      return RunAppend(b.layout, *run, word, length);
     }
-    if (!RunAppend(*run, word, keep)) return false;
+    if (!RunAppend(b.layout, *run, word, keep)) return false;
     const double kept = WordWidth(b, word, keep);
     if (!NewLineWrap(b, b.x + kept)) return false;
     *run = CurrentTextRun(b);
@@ -437,7 +460,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
     if (!run) return false;
     if (over) return PlaceLastWord(b, &run, word, wordLength);
     b.x += width;
-    return RunAppend(run, word, wordLength);
+    return RunAppend(b.layout, run, word, wordLength);
   };
   int32_t at = 0;
   while (at < length) {
@@ -463,7 +486,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
       if (!placeWord(at)) return VK_ERR_NO_MEMORY;
       b.x += c == ' ' ? b.spaceWidth : WordWidth(b, "-", 1);
       run = CurrentTextRun(b);
-      if (!run || !RunAppend(run, &c, 1)) return VK_ERR_NO_MEMORY;
+      if (!run || !RunAppend(b.layout, run, &c, 1)) return VK_ERR_NO_MEMORY;
       ++at;
       continue;
     }
@@ -478,7 +501,7 @@ int BreakRun(Body& b, const char* text, int32_t length) {
         line = b.Line();
       }
       b.x += advance;
-      TextRun* gap = AppendRun(line, 1);
+      TextRun* gap = AppendRun(b.layout, line, 1);
       if (!gap) return VK_ERR_NO_MEMORY;
       gap->props = TextRunStyleOf(b.props);
       gap->font = b.props.font;
@@ -566,7 +589,7 @@ int PlaceRun(Body& b, const char* source) {
     b.emptyRunLeft = false;
   } else {
     if (!b.runPlaced && b.bulleted && !AddBullet(b, line)) return VK_ERR_NO_MEMORY;
-    run = AppendRun(line, BodyCapacity(length));
+    run = AppendRun(b.layout, line, BodyCapacity(length));
     if (!run) return VK_ERR_NO_MEMORY;
     run->props = TextRunStyleOf(p);
     run->font = p.font;
@@ -574,30 +597,35 @@ int PlaceRun(Body& b, const char* source) {
   }
   b.runPlaced = true;
 
-  // Case: small capitals are shown as capitals, the text itself kept.
-  std::string work(source ? source : "", static_cast<size_t>(length));
+  // Case: small capitals are shown as capitals, the text itself kept. Only
+  // then is the text copied: a long run is read where it is.
+  std::string upper;
+  const char* work = source ? source : "";
   if (p.capsMode == 1 || p.capsMode == 2 ||
       (b.rPr && (Pptx_EqualsNoCaseSafe(Xml_AttributeNoCase(b.rPr, "cap").value(), "all") ||
-                 Pptx_EqualsNoCaseSafe(Xml_AttributeNoCase(b.rPr, "cap").value(), "small"))))
-    for (char& c : work) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                 Pptx_EqualsNoCaseSafe(Xml_AttributeNoCase(b.rPr, "cap").value(), "small")))) {
+    upper.assign(work, static_cast<size_t>(length));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    work = upper.c_str();
+  }
 
   const int32_t state = DrawObjs_SaveTextState(b.measure, &p.font);
   b.letterSpacing = std::trunc(static_cast<double>(p.spacing / 100) * b.dpiX / 72.0);
   b.spaceWidth = Measure(b, "0 0", 3, &p.font) - Measure(b, "00", 2, &p.font);
   const auto overflows = [&](double w) { return b.wrap && b.lineEnd < std::trunc(b.x + w - b.tolerance * 0.5); };
-  const bool longAndOver = PrefixPasses(b, work.data(), length, overflows);
-  const double width = longAndOver ? 0 : WordWidth(b, work.data(), length);
+  const bool longAndOver = PrefixPasses(b, work, length, overflows);
+  const double width = longAndOver ? 0 : WordWidth(b, work, length);
   PptxView_UpdateLineMetrics(b.view, line, &b.pp, &p.font);
   RecomputeBefore(b);
   b.haveLast = true;
   b.lastProps = p;
   b.lastTextLength = length;
-  const bool special = work.find_first_of("\n\r\v\t") != std::string::npos || p.symbolFace[0] != 0;
+  const bool special = std::strpbrk(work, "\n\r\v\t") != nullptr || p.symbolFace[0] != 0;
   int status = VK_SUCCESS;
   if (longAndOver || overflows(width) || special) {
-    status = BreakRun(b, work.data(), length);
+    status = BreakRun(b, work, length);
   } else {
-    if (!RunAppend(run, work.data(), length)) status = VK_ERR_NO_MEMORY;
+    if (!RunAppend(b.layout, run, work, length)) status = VK_ERR_NO_MEMORY;
     run->width = width;
     b.x += width;
     line->width += width;
@@ -632,16 +660,10 @@ int HardBreak(Body& b, pugi::xml_node br) {
     // The line's own bullet goes before the empty run.
     line->runCount--;
     TextRun saved = *run;
-    if (!AddBullet(b, line)) {
-      V_LocalFree(saved.text, VK_SRC);
-      return VK_ERR_NO_MEMORY;
-    }
-    TextRun* again = AppendRun(line, 1);
-    if (!again) {
-      V_LocalFree(saved.text, VK_SRC);
-      return VK_ERR_NO_MEMORY;
-    }
-    V_LocalFree(again->text, VK_SRC);
+    // Texts belong to the run store: the one left unused goes with it.
+    if (!AddBullet(b, line)) return VK_ERR_NO_MEMORY;
+    TextRun* again = AppendRun(b.layout, line, 1);
+    if (!again) return VK_ERR_NO_MEMORY;
     *again = saved;
   }
   b.emptyRunLeft = true;
@@ -760,7 +782,7 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
     b.nextOffset = std::fabs(indent) * level * 0.5;
   }
   if (b.layout->lineCount > 0 && b.Line()->width == 0) b.Line()->width = std::trunc(Clamp(b.x - b.lineStart));
-  TextLine* line = AppendLine(b.layout);
+  TextLine* line = AppendLine(b.layout, &b.sums);
   if (!line) return VK_ERR_NO_MEMORY;
   line->xOffset = b.firstOffset;
   b.spacingFactor = 1 - b.reduction;
@@ -823,6 +845,58 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
 }  // namespace
 
 void PptxText_SetClock(time_t (*clock)()) { g_clock.store(clock); }
+
+namespace {
+
+// A block of the run store; pieces are taken from its start upwards.
+struct alignas(16) StoreBlock {
+  StoreBlock* next;  // the one filled before
+  size_t size, used;
+};
+
+constexpr size_t kFirstStoreBlock = 2048;
+constexpr size_t kLargestStoreBlock = size_t{1} << 20;
+
+char* DataOf(StoreBlock* block) { return reinterpret_cast<char*>(block + 1); }
+
+}  // namespace
+
+void* PptxText_StoreGrow(TextBodyLayout* layout, void* piece, size_t had, size_t want) {
+  if (!layout || want > (SIZE_MAX >> 2)) return nullptr;
+  had = (had + 7) & ~static_cast<size_t>(7);
+  want = (want + 7) & ~static_cast<size_t>(7);
+  if (piece && want <= had) return piece;
+  auto* last = static_cast<StoreBlock*>(layout->runStore);
+  if (piece && last && static_cast<char*>(piece) + had == DataOf(last) + last->used &&
+      last->used - had + want <= last->size) {
+    last->used += want - had;
+    return piece;
+  }
+  if (!last || last->size - last->used < want) {
+    size_t size = last ? std::min(kLargestStoreBlock, 2 * last->size) : kFirstStoreBlock;
+    if (size < want) size = want;
+    auto* block = static_cast<StoreBlock*>(V_LocalAlloc(1, sizeof(StoreBlock) + size, VK_SRC));
+    if (!block) return nullptr;
+    block->next = last;
+    block->size = size;
+    block->used = 0;
+    layout->runStore = last = block;
+  }
+  char* fresh = DataOf(last) + last->used;
+  last->used += want;
+  if (piece && had) std::memcpy(fresh, piece, had);
+  return fresh;
+}
+
+void PptxText_FreeStore(TextBodyLayout* layout) {
+  if (!layout) return;
+  for (auto* block = static_cast<StoreBlock*>(layout->runStore); block;) {
+    StoreBlock* next = block->next;
+    V_LocalFree(block, VK_SRC);
+    block = next;
+  }
+  layout->runStore = nullptr;
+}
 
 TextRunStyle TextRunStyleOf(const RunProperties& properties) {
   TextRunStyle style{};
@@ -896,11 +970,10 @@ int PptxView_MeasureRunText(vkdrw::Engine* engine, const char* text, int32_t len
 int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** line, const char* text,
                             int32_t* position, int32_t length, double* x, const RunProperties* properties,
                             double letterSpacing) {
-  (void)layout;
   int32_t end = *position;
   while (IsSymbolChar(text + end, length - end)) end += 3;
   if (end == *position) return 0;
-  TextRun* symbol = AppendRun(*line, end - *position + 1);
+  TextRun* symbol = AppendRun(layout, *line, end - *position + 1);
   if (!symbol) return VK_ERR_NO_MEMORY;
   symbol->props = TextRunStyleOf(*properties);
   symbol->font = properties->font;
@@ -914,7 +987,7 @@ int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** l
                           &width, 0);
   symbol->width = width + letterSpacing * ((end - *position) / 3);
   *x += symbol->width;
-  TextRun* rest = AppendRun(*line, kInitialRunCapacity);
+  TextRun* rest = AppendRun(layout, *line, kInitialRunCapacity);
   if (!rest) return VK_ERR_NO_MEMORY;
   rest->props = TextRunStyleOf(*properties);
   rest->font = properties->font;
@@ -924,10 +997,36 @@ int PptxView_SplitSymbolRun(PptxView* view, TextBodyLayout* layout, TextLine** l
   return taken;
 }
 
+namespace {
+
+// The finished sums join the run store; without room, the line drawers sum
+// the lines themselves.
+void KeepLineSums(Body& b) {
+  TextBodyLayout* layout = b.layout;
+  const int32_t count = layout->lineCount;
+  if (count < 1 || b.sums.heights.size() != static_cast<size_t>(count)) return;
+  double height, before;
+  PptxText_LineSumTerms(b.Line(), count - 1, &height, &before);
+  const size_t n = static_cast<size_t>(count) + 1;
+  auto* sums = static_cast<double*>(PptxText_StoreGrow(layout, nullptr, 0, 2 * n * sizeof(double)));
+  if (!sums) return;
+  std::memcpy(sums, b.sums.heights.data(), (n - 1) * sizeof(double));
+  sums[n - 1] = b.sums.heights.back() + height;
+  std::memcpy(sums + n, b.sums.befores.data(), (n - 1) * sizeof(double));
+  sums[2 * n - 1] = b.sums.befores.back() + before;
+  layout->lineSums = sums;
+  layout->lineSumCount = count;
+  layout->lineSumsInStore = 1;
+}
+
+}  // namespace
+
 int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, pugi::xml_node body,
                           int32_t inTable, TextBodyLayout* layout, double left, double top, double right,
                           double bottom, const void* shapeDefaults, const void* cellDefaults) {
   if (!view || !layout) return VK_ERR_INVALID_PARAMETER;
+  // Sums of an earlier layout of the same count would place these lines.
+  PptxText_DropLineSums(layout);
   layout->lineCount = 0;
   layout->vertCode = 0;
   layout->fontScale = 1.0;
@@ -946,7 +1045,6 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   b.dpiX = view->xResolution > 0 ? view->xResolution : 96;
   b.dpiY = view->yResolution > 0 ? view->yResolution : 96;
   b.bodyPr = Xml_ChildByLocalName(body, "bodyPr");
-  b.listStyle = body.child("a:lstStyle");
   const pugi::xml_attribute vert = Xml_AttributeNoCase(b.bodyPr, "vert");
   if (vert) layout->vertCode = Pptx_VertTextCode(vert.value());
   const bool alongHeight = layout->vertCode == 1 || layout->vertCode == 2 || layout->vertCode == 4;
@@ -973,9 +1071,17 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
 
   // Every paragraph gives at least one line: one array of that many lines up
   // front, not a chain of doublings copying a long body over and over.
+  // The same walk finds the list style: the body's children are read once
+  // before the paragraphs, not twice.
+  const pugi::xml_node firstParagraph = Xml_ChildByLocalName(body, "p");
   int32_t paragraphs = 0;
-  for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && paragraphs < (1 << 20); p = p.next_sibling())
-    paragraphs += p.type() == pugi::node_element;
+  bool counting = false;
+  for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (!b.listStyle && std::strcmp(child.name(), "a:lstStyle") == 0) b.listStyle = child;
+    counting = counting || child == firstParagraph;
+    if (counting && paragraphs < (1 << 20)) ++paragraphs;
+  }
   if (paragraphs > layout->lineCapacity) {
     void* grown = V_LocalRealloc(layout->lines, static_cast<size_t>(paragraphs) * sizeof(TextLine), VK_SRC);
     if (!grown) return VK_ERR_NO_MEMORY;
@@ -984,7 +1090,7 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   }
   int status = VK_SUCCESS;
   try {
-    for (pugi::xml_node p = Xml_ChildByLocalName(body, "p"); p && status == VK_SUCCESS; p = p.next_sibling()) {
+    for (pugi::xml_node p = firstParagraph; p && status == VK_SUCCESS; p = p.next_sibling()) {
       if (p.type() != pugi::node_element) continue;
       status = Paragraph(b, p);
     }
@@ -993,5 +1099,6 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   }
   if (status != VK_SUCCESS) return status;
   if (layout->lineCount > 1) b.Line()->width = SumOfRuns(b.Line());
+  KeepLineSums(b);
   return VK_SUCCESS;
 }

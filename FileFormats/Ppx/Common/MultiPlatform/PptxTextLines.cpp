@@ -26,18 +26,27 @@ double Before(const TextLine& line) { return line.continuation == 0 ? line.space
 const double* LineSums(TextBodyLayout* layout) {
   const int32_t count = layout->lineCount;
   if (layout->lineSums && layout->lineSumCount == count) return layout->lineSums;
-  V_LocalFree(layout->lineSums, VK_SRC);
-  layout->lineSums = nullptr;
-  layout->lineSumCount = 0;
-  auto* sums = static_cast<double*>(V_LocalAlloc(2 * (static_cast<size_t>(count) + 1), sizeof(double), VK_SRC));
+  PptxText_DropLineSums(layout);
+  // In the run store when there is one: no block of its own to map and fault
+  // in for a long body.
+  const size_t bytes = 2 * (static_cast<size_t>(count) + 1) * sizeof(double);
+  double* sums = nullptr;
+  if (layout->runStore) {
+    sums = static_cast<double*>(PptxText_StoreGrow(layout, nullptr, 0, bytes));
+    layout->lineSumsInStore = sums != nullptr;
+  } else {
+    sums = static_cast<double*>(V_LocalAlloc(1, bytes, VK_SRC));
+  }
   if (!sums) return nullptr;
   const TextLine* lines = LayoutLines(layout);
   double* heights = sums;
   double* befores = sums + count + 1;
   heights[0] = befores[0] = 0;
   for (int32_t i = 0; i < count; ++i) {
-    heights[i + 1] = heights[i] + Height(lines[i]) + After(lines[i]);
-    befores[i + 1] = befores[i] + (i >= 1 ? Before(lines[i]) : 0);
+    double height, before;
+    PptxText_LineSumTerms(&lines[i], i, &height, &before);
+    heights[i + 1] = heights[i] + height;
+    befores[i + 1] = befores[i] + before;
   }
   layout->lineSums = sums;
   layout->lineSumCount = count;
@@ -255,7 +264,13 @@ int PptxView_DrawTextLineOutlined(PptxView* view, vkdrw::Engine* engine, TextBod
 void PptxView_FreeTextLines(TextBodyLayout* layout) {
   if (!layout) return;
   TextLine* lines = LayoutLines(layout);
-  if (lines) {
+  PptxText_DropLineSums(layout);
+  if (layout->runStore) {
+    // Runs and texts of a laid-out body are in its store: freed at once,
+    // without a walk over every line.
+    PptxText_FreeStore(layout);
+    V_LocalFree(lines, VK_SRC);
+  } else if (lines) {
     for (int32_t i = 0; i < layout->lineCount; ++i) {
       TextLine& line = lines[i];
       if (!line.runs) continue;
@@ -267,7 +282,18 @@ void PptxView_FreeTextLines(TextBodyLayout* layout) {
   }
   layout->lines = nullptr;
   layout->lineCapacity = 0;
-  V_LocalFree(layout->lineSums, VK_SRC);
+  PptxText_DropLineSums(layout);
+}
+
+void PptxText_LineSumTerms(const TextLine* line, int32_t index, double* height, double* before) {
+  *height = Height(*line) + After(*line);
+  *before = index >= 1 ? Before(*line) : 0;
+}
+
+void PptxText_DropLineSums(TextBodyLayout* layout) {
+  if (!layout) return;
+  if (!layout->lineSumsInStore) V_LocalFree(layout->lineSums, VK_SRC);
   layout->lineSums = nullptr;
   layout->lineSumCount = 0;
+  layout->lineSumsInStore = 0;
 }
