@@ -263,35 +263,6 @@ int32_t Load(CmpCmykLoadRecord* r) {
   return VK_SUCCESS;
 }
 
-// Into a temporary file beside the target, renamed over it once complete.
-int32_t WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp = path + ".vkXXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0)
-    return VK_ERR_FILE_OPEN;
-  struct stat existing;
-  fchmod(fd, stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
-  size_t done = 0;
-  int32_t status = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      status = VK_ERR_FILE_WRITE;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 && status == 0)
-    status = VK_ERR_FILE_WRITE;
-  if (status == 0 && rename(temp.c_str(), path.c_str()) != 0)
-    status = VK_ERR_FILE_OPEN;
-  if (status != 0)
-    unlink(temp.c_str());
-  return status;
-}
-
 struct QuantOwner {
   uint32_t* table = nullptr;
   ~QuantOwner() { V_LocalFree(table, __LINE__, __FILE__); }
@@ -353,7 +324,7 @@ int32_t Save(CmpCmykSaveRecord* r) {
     std::vector<uint8_t> bytes;
     if ((status = EncodeInkJpeg(im, bytes)) != 0)
       return status;
-    status = WriteReplacing(r->FileName, bytes);
+    status = CmpWriteReplacing(r->FileName, bytes);
     return status == 0 ? VK_SUCCESS : status;
   }
   int32_t spec[64];
@@ -414,7 +385,7 @@ int32_t Save(CmpCmykSaveRecord* r) {
   std::vector<uint8_t> bytes;
   if ((status = EncodeCoefficientJpeg(f, bytes)) != 0)
     return status;
-  status = WriteReplacing(r->FileName, bytes);
+  status = CmpWriteReplacing(r->FileName, bytes);
   return status == 0 ? VK_SUCCESS : status;
 }
 

@@ -159,6 +159,10 @@ int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, st
 
 }  // namespace
 
+int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
+  return path ? WriteReplacing(path, bytes) : VK_ERR_INVALID_PARAMETER;
+}
+
 int32_t CmpSave(FilterSaveRecord* r) {
   if (!r || !r->FileName || !*r->FileName || !r->Bitmap)
     return VK_ERR_INVALID_PARAMETER;

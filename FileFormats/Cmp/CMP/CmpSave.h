@@ -12,6 +12,14 @@ int32_t CmpCheckSaveParams(int32_t format, int32_t bitsPerPixel, int32_t* qualit
                            int32_t* twoFields);
 int32_t CmpSave(FilterSaveRecord* record);
 
+#ifdef __cplusplus
+#include <vector>
+/* The bytes into a temporary file beside `path`, renamed over it once
+ * complete (a replaced file keeps its permissions): a failed write leaves
+ * the previous file as it was and no temporary. 0 or a status. */
+int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes);
+#endif
+
 extern "C" {
 int fltSaveCMP(FilterSaveRecord* record);
 }

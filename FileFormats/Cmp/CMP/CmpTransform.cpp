@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CMP/CmpSave.h"
 #include "Codec1/HugeMemory.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
@@ -98,35 +99,6 @@ int32_t ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
   }
   close(fd);
   return done == out->size() ? 0 : VK_ERR_FILE_READ;
-}
-
-// Into a temporary file beside the target, renamed over it once complete.
-int32_t WriteReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp = path + ".vkXXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0)
-    return VK_ERR_FILE_OPEN;
-  struct stat existing;
-  fchmod(fd, stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
-  size_t done = 0;
-  int32_t status = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      status = VK_ERR_FILE_WRITE;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 && status == 0)
-    status = VK_ERR_FILE_WRITE;
-  if (status == 0 && rename(temp.c_str(), path.c_str()) != 0)
-    status = VK_ERR_FILE_OPEN;
-  if (status != 0)
-    unlink(temp.c_str());
-  return status;
 }
 
 // A transform as a transpose first, then a horizontal reverse, then a
@@ -270,7 +242,7 @@ int32_t Transform(CmpTransformRecord* r) {
   if (file[0] == 'V' && (file[1] == 'O' || file[1] == 'o')) {
     if ((status = CmpSetOrientation(file.data(), file.size(), r->Transform)) != 0)
       return status;
-    status = WriteReplacing(r->OutputName ? r->OutputName : r->FileName, file);
+    status = CmpWriteReplacing(r->OutputName ? r->OutputName : r->FileName, file);
     return status == 0 ? VK_SUCCESS : status;
   }
   // The CMP frame form and JPEG in TIFF have no readers here.
@@ -428,7 +400,7 @@ int32_t Transform(CmpTransformRecord* r) {
   std::vector<uint8_t> out;
   if ((status = EncodeCoefficientJpeg(f, out)) != 0)
     return status;
-  status = WriteReplacing(r->OutputName ? r->OutputName : r->FileName, out);
+  status = CmpWriteReplacing(r->OutputName ? r->OutputName : r->FileName, out);
   return status == 0 ? VK_SUCCESS : status;
 }
 
