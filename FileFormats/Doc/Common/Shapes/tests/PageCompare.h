@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BlurredSsim.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -126,36 +127,7 @@ inline double BlurredSsim(const Page& a, const Page& b, int x0, int y0, int x1, 
       }
     return g;
   };
-  const std::vector<double> ga = grey(a), gb = grey(b);
-  const double c1 = 6.5025, c2 = 58.5225;
-  double total = 0;
-  int windows = 0;
-  for (int y = 0; y + 8 <= h; y += 4)
-    for (int x = 0; x + 8 <= w; x += 4) {
-      double ma = 0, mb = 0;
-      for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i) {
-          ma += ga[static_cast<size_t>(y + j) * w + x + i];
-          mb += gb[static_cast<size_t>(y + j) * w + x + i];
-        }
-      ma /= 64;
-      mb /= 64;
-      double va = 0, vb = 0, cov = 0;
-      for (int j = 0; j < 8; ++j)
-        for (int i = 0; i < 8; ++i) {
-          const double da = ga[static_cast<size_t>(y + j) * w + x + i] - ma;
-          const double db = gb[static_cast<size_t>(y + j) * w + x + i] - mb;
-          va += da * da;
-          vb += db * db;
-          cov += da * db;
-        }
-      va /= 63;
-      vb /= 63;
-      cov /= 63;
-      total += (2 * ma * mb + c1) * (2 * cov + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
-      ++windows;
-    }
-  return windows ? total / windows : 0;
+  return MeanWindowSsim8(grey(a), grey(b), w, h);
 }
 
 }  // namespace page_compare

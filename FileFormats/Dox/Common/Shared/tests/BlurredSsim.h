@@ -34,10 +34,8 @@ std::vector<double> BlurredGray(const Page& p, int32_t x0, int32_t y0, int32_t w
   return out;
 }
 
-// Mean SSIM over the same rectangle of both pages.
-template <class Page>
-double Ssim(const Page& a, const Page& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
-  const std::vector<double> ga = BlurredGray(a, x0, y0, w, h), gb = BlurredGray(b, x0, y0, w, h);
+// Mean SSIM of 8 x 8 windows with a stride of 4 over two w x h grey planes.
+inline double MeanWindowSsim8(const std::vector<double>& ga, const std::vector<double>& gb, int32_t w, int32_t h) {
   const double c1 = 6.5025, c2 = 58.5225;
   double total = 0;
   int windows = 0;
@@ -67,6 +65,12 @@ double Ssim(const Page& a, const Page& b, int32_t x0, int32_t y0, int32_t w, int
       ++windows;
     }
   return windows ? total / windows : 0;
+}
+
+// Mean SSIM over the same rectangle of both pages.
+template <class Page>
+double Ssim(const Page& a, const Page& b, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+  return MeanWindowSsim8(BlurredGray(a, x0, y0, w, h), BlurredGray(b, x0, y0, w, h), w, h);
 }
 
 // The best similarity of a rectangle of ours against the other page's moved
