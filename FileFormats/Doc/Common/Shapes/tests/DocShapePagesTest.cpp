@@ -149,20 +149,25 @@ std::vector<page_compare::Box> PictureBoxes(const page_compare::Page& page) {
   return boxes;
 }
 
+// LibreOffice's page 1 of the fixture (page.ppm) and ours at 150 dpi, of one size.
+void LoadBothPages(const std::string& folder, const char* doc, page_compare::Page* theirs, page_compare::Page* ours) {
+  *theirs = page_compare::ReadPpm(folder + "/page.ppm");
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/" + doc).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  const int status = page_compare::LoadHostPage(document, 1, 150, ours);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  ASSERT_EQ(ours->width, theirs->width);
+  ASSERT_EQ(ours->height, theirs->height);
+}
+
 TEST(DocShapePages, InlinePicturesLieAndLookAsLibreOfficeDrewThem) {
   static const std::string folder =
       ScriptFixtures("vk-doc-inline-pictures", "make_doc_inline_picture_fixtures.py", "make_doc_page_fixtures.py");
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const page_compare::Page theirs = page_compare::ReadPpm(folder + "/page.ppm");
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((folder + "/pictures.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
-      << V_FileHostLastError();
-  page_compare::Page ours;
-  const int status = page_compare::LoadHostPage(document, 1, 150, &ours);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
-  ASSERT_EQ(ours.width, theirs.width);
-  ASSERT_EQ(ours.height, theirs.height);
+  page_compare::Page theirs, ours;
+  ASSERT_NO_FATAL_FAILURE(LoadBothPages(folder, "pictures.doc", &theirs, &ours));
   const std::vector<page_compare::Box> mine = PictureBoxes(ours), lo = PictureBoxes(theirs);
   const size_t count = static_cast<size_t>(std::atoi(Read(folder + "/count.txt").c_str()));
   ASSERT_EQ(lo.size(), count);
@@ -180,16 +185,8 @@ TEST(DocShapePages, AnchoredShapesLieWhereLibreOfficeDrewThem) {
   static const std::string folder =
       ScriptFixtures("vk-doc-anchor-pages", "make_doc_anchor_page_fixtures.py", "make_doc_page_fixtures.py");
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const page_compare::Page theirs = page_compare::ReadPpm(folder + "/page.ppm");
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((folder + "/anchors.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
-      << V_FileHostLastError();
-  page_compare::Page ours;
-  const int status = page_compare::LoadHostPage(document, 1, 150, &ours);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
-  ASSERT_EQ(ours.width, theirs.width);
-  ASSERT_EQ(ours.height, theirs.height);
+  page_compare::Page theirs, ours;
+  ASSERT_NO_FATAL_FAILURE(LoadBothPages(folder, "anchors.doc", &theirs, &ours));
   std::ifstream colours(folder + "/colours.tsv");
   int count = 0;
   for (page_compare::Rgb c; colours >> c.name >> c.r >> c.g >> c.b; ++count) {
