@@ -669,9 +669,104 @@ void RectPath(const double r[4], std::vector<VecPoint>* p, std::vector<uint8_t>*
   *t = {6, 2, 2, 3};
 }
 
+// Closed polygons of a path, Bezier segments flattened.
+using Ring = std::vector<std::pair<double, double>>;
+std::vector<Ring> Flatten(const std::vector<VecPoint>& p, const std::vector<uint8_t>& t) {
+  std::vector<Ring> out;
+  const size_t n = std::min(p.size(), t.size());
+  for (size_t i = 0; i < n; ++i) {
+    const double px = p[i].x, py = p[i].y;
+    const int kind = t[i] & ~1;
+    if (kind == 6 || out.empty()) {
+      out.emplace_back();
+      out.back().push_back({px, py});
+    } else if (kind == 4 && i + 2 < n) {
+      Ring& r = out.back();
+      const double x0 = r.back().first, y0 = r.back().second;
+      const double x1 = px, y1 = py, x2 = p[i + 1].x, y2 = p[i + 1].y, x3 = p[i + 2].x, y3 = p[i + 2].y;
+      for (int k = 1; k <= 24; ++k) {
+        const double u = k / 24.0, v = 1 - u;
+        r.push_back({v * v * v * x0 + 3 * v * v * u * x1 + 3 * v * u * u * x2 + u * u * u * x3,
+                     v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3});
+      }
+      i += 2;
+    } else {
+      out.back().push_back({px, py});
+    }
+  }
+  std::vector<Ring> kept;
+  for (Ring& r : out)
+    if (r.size() >= 3) kept.push_back(std::move(r));
+  return kept;
+}
+
+// +1 or -1 for a single convex ring (its turning sense), 0 otherwise.
+int ConvexSense(const std::vector<Ring>& rings) {
+  if (rings.size() != 1) return 0;
+  const Ring& r = rings[0];
+  const size_t n = r.size();
+  int sense = 0;
+  double turned = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto& a = r[i];
+    const auto& b = r[(i + 1) % n];
+    const auto& c = r[(i + 2) % n];
+    const double ux = b.first - a.first, uy = b.second - a.second, vx = c.first - b.first, vy = c.second - b.second;
+    const double cross = ux * vy - uy * vx;
+    if (std::fabs(cross) <= 1e-9 * (std::fabs(ux * vx) + std::fabs(uy * vy) + 1)) continue;
+    const int s = cross > 0 ? 1 : -1;
+    if (sense && s != sense) return 0;
+    sense = s;
+    turned += std::atan2(cross, ux * vx + uy * vy);
+  }
+  // A star turns the same way at every corner but winds more than once.
+  return std::fabs(turned) < 7 ? sense : 0;
+}
+
+// Cuts each ring against a convex ring. Inside the convex ring every point
+// keeps its winding number, so the rings' own fill rule still holds.
+std::vector<Ring> CutByConvex(const std::vector<Ring>& rings, const Ring& window, int sense) {
+  std::vector<Ring> out;
+  for (const Ring& subject : rings) {
+    Ring cur = subject;
+    for (size_t e = 0; e < window.size() && !cur.empty(); ++e) {
+      const auto a = window[e], b = window[(e + 1) % window.size()];
+      auto side = [&](const std::pair<double, double>& q) {
+        return sense * ((b.first - a.first) * (q.second - a.second) - (b.second - a.second) * (q.first - a.first));
+      };
+      Ring next;
+      for (size_t i = 0; i < cur.size(); ++i) {
+        const auto& P = cur[i];
+        const auto& Q = cur[(i + 1) % cur.size()];
+        const double sp = side(P), sq = side(Q);
+        if (sp >= 0) next.push_back(P);
+        if ((sp >= 0) != (sq >= 0)) {
+          const double t = sp / (sp - sq);
+          next.push_back({P.first + t * (Q.first - P.first), P.second + t * (Q.second - P.second)});
+        }
+      }
+      cur.swap(next);
+    }
+    if (cur.size() >= 3) out.push_back(std::move(cur));
+  }
+  return out;
+}
+
+void RingsPath(const std::vector<Ring>& rings, std::vector<VecPoint>* p, std::vector<uint8_t>* t) {
+  p->clear();
+  t->clear();
+  for (const Ring& r : rings) {
+    for (size_t i = 0; i < r.size(); ++i) {
+      p->push_back({r[i].first, r[i].second, 0, 0});
+      t->push_back(i == 0 ? 6 : 2);
+    }
+    t->back() |= 1;
+  }
+}
+
 // Sets the clip from a path (drawing points). Exterior regions are the page
-// less the path, drawn even-odd. Intersections are exact for rectangles; a
-// path against a non-rectangular clip replaces it.
+// less the path, drawn even-odd. Intersections are exact when either region
+// is one convex figure; two figures both concave: the newer path replaces the clip.
 void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool intersect) {
   Gs& g = x.gs;
   const Attr* region = A(x, 83);
@@ -702,6 +797,15 @@ void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool 
     } else {  // nothing left visible: a degenerate clip
       const double z[4] = {0, 0, 0, 0};
       RectPath(z, &pts, &types);
+    }
+  } else if (intersect && !g.clipPts.empty() && !pts.empty()) {
+    const std::vector<Ring> held = Flatten(g.clipPts, g.clipTypes), fresh = Flatten(pts, types);
+    int sense = ConvexSense(held);
+    if (sense) {
+      RingsPath(CutByConvex(fresh, held[0], sense), &pts, &types);
+    } else if ((sense = ConvexSense(fresh)) != 0) {
+      RingsPath(CutByConvex(held, fresh[0], sense), &pts, &types);
+      alternate = g.clipAlternate;
     }
   }
   if (pts.empty()) {

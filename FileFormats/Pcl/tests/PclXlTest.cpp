@@ -421,6 +421,36 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
   }
 }
 
+// Pictures only, at 300 dpi: two-level pixels inside the picture's box agree
+// with Ghostscript's rendering of the PDF after the best shift of a few pixels.
+TEST(PclXl, Lj5MonoPicturesAgreeWithGhostscriptPixelForPixel) {
+  if (GsDir().empty() || access((GsDir() + "/pictures_lj5mono.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript, reportlab or PIL missing";
+  const Grey ref = ReadPgm(GsDir() + "/pictures_ref.pgm");
+  int32_t count = 0;
+  const Grey got = LoadGrey(pcl_test::Slurp(GsDir() + "/pictures_lj5mono.pxl"), 1, &count, 300);
+  ASSERT_GT(ref.w, 0);
+  ASSERT_GT(got.w, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_NEAR(got.w, ref.w, 4);
+  EXPECT_NEAR(got.h, ref.h, 4);
+  int x0 = ref.w, y0 = ref.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < ref.h; ++y)
+    for (int x = 0; x < ref.w; ++x)
+      if (ref.At(x, y) < 128) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  ASSERT_GT(x1, x0 + 1000) << "the picture is in the reference";
+  double best = 0;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) {
+      long same = 0, all = 0;
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x, ++all) same += (ref.At(x, y) < 128) == (got.At(x + dx, y + dy) < 128);
+      best = std::max(best, double(same) / double(all));
+    }
+  std::printf("lj5mono pictures: %.4f of the pixels agree\n", best);
+  EXPECT_GE(best, 0.99);
+}
+
 TEST(PclXl, ConcurrentLoadsOfOneStreamEqualSerialLoads) {
   if (GsDir().empty() || access((GsDir() + "/pxlcolor.pxl").c_str(), R_OK) != 0)
     GTEST_SKIP() << "Ghostscript or reportlab missing";
@@ -534,6 +564,44 @@ TEST(PclXl, ClipsLimitInkWhenRendered) {
     EXPECT_EQ(inside < 128, region == 0) << region << " " << inside;
     EXPECT_EQ(outside < 128, region == 1) << region << " " << outside;
     EXPECT_GT(off, 128) << "beyond the square";
+  }
+}
+
+TEST(PclXl, ClipsOfAnyTwoFiguresIntersect) {
+  // A circle (centre 600,600, radius 300) and a triangle (600,200 1000,1000
+  // 200,1000), either first; only ink inside both is kept.
+  auto circle = [](Xl& x) { x.Op(0x85).Box(300, 300, 900, 900).A(66).Op(0x99); };
+  auto triangle = [](Xl& x) {
+    x.Op(0x85).Xy(600, 200).A(76).Op(0x6B).Xy(1000, 1000).A(69).Op(0x9B).Xy(200, 1000).A(69).Op(0x9B).Op(0x84);
+  };
+  for (bool circleFirst : {true, false}) {
+    Xl x;
+    x.Session().Page().Ub(0).A(9).Op(0x63);
+    circleFirst ? circle(x) : triangle(x);
+    x.Ub(0).A(83).Op(0x62);
+    circleFirst ? triangle(x) : circle(x);
+    x.Ub(0).A(83).Op(0x67).Op(0x85).Box(0, 0, 1200, 1200).A(66).Op(0xA0);
+    const Parsed p = Parse(x.b + char(0x44) + char(0x42));
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    const Obj* clip = nullptr;
+    for (const Obj& o : p.objs)
+      if (o.flags & 0x10) clip = &o;
+    ASSERT_NE(clip, nullptr);
+    for (const VecPoint& q : clip->pts) {  // drawing y runs up from the page foot
+      const double qx = q.x, qy = 3300 - q.y;
+      EXPECT_LE(std::hypot(qx - 600, qy - 600), 300.5) << circleFirst;
+      EXPECT_GE(qy, 200 + 2 * std::fabs(qx - 600) - 1) << circleFirst;
+      EXPECT_LE(qy, 1000.5) << circleFirst;
+    }
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0);
+    const struct {
+      int ux, uy;
+      bool ink;
+    } probes[] = {{600, 700, true}, {600, 420, true}, {450, 350, false}, {850, 950, false}, {1100, 1100, false}};
+    for (const auto& pr : probes)
+      EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << circleFirst << " at " << pr.ux << "," << pr.uy;
   }
 }
 
