@@ -796,6 +796,63 @@ TEST(PclXl, TrueTypeGlyphsOfEveryClassMatchAReferenceRendering) {
   EXPECT_GE(iou, 0.9);
 }
 
+// Threads loading one file (one cache slot) whose page downloads a TrueType
+// font; also the road a ThreadSanitizer build checks.
+TEST(PclXl, ConcurrentLoadsOfATrueTypeStreamShareOneFile) {
+  if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  const std::string job = pcl_test::Slurp(TrueTypeDir() + "/tt.pxl");
+  int32_t count = 0;
+  const Grey alone = LoadGrey(job, 1, &count);
+  ASSERT_GT(alone.w, 0);
+  MemoryFile f(job);
+  HostCall shared;
+  shared.options.XResolution = shared.options.YResolution = 75;
+  {
+    const VKRHANDLE h = f.Open();
+    ASSERT_EQ(shared.Info(h, 1), VK_SUCCESS);
+    V_RedirectedClose(h);
+  }
+  std::atomic<int> differ{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 2; ++round) {
+        BITMAPHANDLE bm{};
+        V_InitBitmap(&bm, VK_BITMAPHANDLE_SIZE, shared.info.Width, shared.info.Height, 24);
+        pcl_test::Rows rows;
+        FilterLoadRecord r{};
+        FilterLoadOptions o = shared.options;
+        o.PageNumber = 1;
+        FilterFileInfo info = shared.info;
+        r.FileName = f.name();
+        r.Bitmap = &bm;
+        r.Callback = pcl_test::RowSink;
+        r.UserData = &rows;
+        r.PageWidth = shared.info.Width;
+        r.PageHeight = shared.info.Height;
+        r.FileInfo = &info;
+        r.Slot = &shared.slot;
+        r.Options = &o;
+        if (fltLoad(&r) != VK_SUCCESS || static_cast<int>(rows.rows.size()) != alone.h) {
+          ++differ;
+        } else {
+          for (int y = 0; y < alone.h; ++y)
+            for (int x = 0; x < alone.w; ++x) {
+              const auto& row = rows.rows[static_cast<size_t>(y)];
+              if ((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3.0 != alone.v[size_t(y) * alone.w + x]) {
+                ++differ;
+                y = alone.h;
+                break;
+              }
+            }
+        }
+        V_FreeBitmap(&bm);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differ.load(), 0);
+}
+
 TEST(PclXl, TrueTypeCharactersOfAnUnknownClassFailThePage) {
   // A character of class 7 for a TrueType font is refused.
   if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
