@@ -605,6 +605,46 @@ TEST(PclXl, ClipsOfAnyTwoFiguresIntersect) {
   }
 }
 
+TEST(PclXl, RasterPatternsTileFillsFromTheirOrigin) {
+  // A 2 x 2 grey checker pattern over 100 x 100 units (cells of 50) fills the
+  // box (100,100)-(500,300); a plain square after it is not clipped away.
+  for (int origin : {0, 25}) {
+    Xl x;
+    x.Session().Page().Ub(1).A(3).Op(0x6A);
+    x.Ub(2).A(98).Ub(0).A(100).Us(2).A(108).Us(2).A(107).Xy(100, 100).A(103).Us(7).A(105).Ub(0).A(104).Op(0xB3);
+    x.Us(0).A(109).Us(2).A(99).Ub(0).A(101).Op(0xB4).Data(std::string("\x00\xFF\x00\x00\xFF\x00\x00\x00", 8));
+    x.Op(0xB5);
+    x.Us(7).A(8).Xy(origin, origin).A(12).Op(0x63).Ub(1).A(5).Op(0x79).Box(100, 100, 500, 300).A(66).Op(0xA0);
+    x.Ub(0).A(9).Op(0x63).Box(600, 100, 700, 200).A(66).Op(0xA0);
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0);
+    int wrong = 0, probes = 0;
+    for (int uy = origin + 25; uy < 300; uy += 50)
+      for (int ux = origin + 25; ux < 500; ux += 50) {
+        if (ux < 100 || uy < 100) continue;
+        const bool black = ((ux - origin) / 50 + (uy - origin) / 50) % 2 == 0;
+        wrong += (g.At(ux / 4, uy / 4) < 128) != black;
+        ++probes;
+      }
+    EXPECT_GT(probes, 20);
+    EXPECT_EQ(wrong, 0) << "origin " << origin;
+    EXPECT_GT(g.At(80 / 4, 200 / 4), 128) << "left of the box";
+    EXPECT_GT(g.At(300 / 4, 340 / 4), 128) << "below the box";
+    EXPECT_LT(g.At(650 / 4, 150 / 4), 128) << "the plain square";
+  }
+  // An unknown pattern id leaves the brush as it was; hostile sizes are refused.
+  Xl x;
+  x.Session().Page().Ub(0).A(9).Op(0x63).Us(9).A(8).Op(0x63);
+  x.Ub(2).A(98).Us(65535).A(108).Us(65535).A(107).Xy(1, 1).A(103).Us(3).A(105).Op(0xB3).Op(0xB5);
+  x.Us(3).A(8).Op(0x63).Box(100, 100, 200, 200).A(66).Op(0xA0);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_FALSE(p.objs.empty());
+  EXPECT_EQ(p.objs.back().kind, uint32_t(VEC_KIND_POLYDRAW));
+  EXPECT_EQ(p.objs.back().brush, 0u) << "still the black brush";
+}
+
 struct JpegCalls {
   int calls = 0;
   std::string bytes;
