@@ -371,6 +371,7 @@ int Arc(PclInterpreterState* s, const HpglCommand& c, bool relative) {
   const VecPoint from = h.pos;
   const double end = (start + sweep) * kDrawPi / 180;
   h.pos = {centre.x + r * std::cos(end), centre.y + r * std::sin(end), 0, 0};
+  if (!h.penDown && !InPolygon(h)) return VK_SUCCESS;  // a pen-up arc only moves the pen
   if (InPolygon(h)) {
     std::vector<VecPoint> pts{from};
     ArcPoints(centre, r, start, std::fmax(-360, std::fmin(360, sweep)), &pts);
@@ -399,6 +400,7 @@ int ThreePointArc(PclInterpreterState* s, const HpglCommand& c, bool relative) {
   if (relative) v[0] += h.pos.x, v[1] += h.pos.y, v[2] += h.pos.x, v[3] += h.pos.y;
   const VecPoint a = h.pos, m{v[0], v[1], 0, 0}, e{v[2], v[3], 0, 0};
   h.pos = e;
+  if (!h.penDown && !InPolygon(h)) return VK_SUCCESS;  // a pen-up arc only moves the pen
   const double d = 2 * (a.x * (m.y - e.y) + m.x * (e.y - a.y) + e.x * (a.y - m.y));
   if (std::fabs(d) < 1e-12) {
     // Collinear points: a straight line.

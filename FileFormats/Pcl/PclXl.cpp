@@ -85,6 +85,18 @@ struct Gs {
   std::vector<uint8_t> clipTypes;
   bool clipAlternate = false;
   int clipMode = 0;  // 0 non-zero winding, 1 even-odd
+  // Raster pattern brush: id (-1 none), origin and tile size in user units
+  // (size 0: the pattern's own destination size).
+  int brushPattern = -1;
+  double patOx = 0, patOy = 0, patW = 0, patH = 0;
+};
+
+// A downloaded raster pattern: BGR pixels and its destination size.
+struct XlPattern {
+  int id = 0;
+  int32_t w = 0, h = 0;
+  double dstW = 0, dstH = 0;
+  std::vector<uint8_t> bgr;
 };
 
 struct Xl {
@@ -122,6 +134,9 @@ struct Xl {
   bool layer = false;
   bool clipDirty = false;  // the clip changed since the last object
   std::vector<uint8_t> jpeg;  // JPEG bytes of the current image
+  std::vector<XlPattern> patterns;
+  bool inPattern = false;
+  int patternId = 0;
 };
 
 const Attr* A(Xl& x, int id) { return x.attrs[id].set ? &x.attrs[id] : nullptr; }
@@ -416,11 +431,27 @@ void ClosePath(Xl& x) {
   x.types.back() |= 1;
 }
 
+const XlPattern* FindPattern(const Xl& x, int id);
+int FillWithPattern(Xl& x, const XlPattern& pat, const std::vector<VecPoint>& pts, const std::vector<uint8_t>& types);
+
 int PaintPath(Xl& x) {
   if (!x.drawing || x.path.size() < 2) return VK_SUCCESS;
   std::vector<VecPoint> pts = x.path;
   std::vector<uint8_t> types = x.types;
   const uint32_t flags = x.gs.fillMode == 1 ? 32 : 0;
+  if (!x.gs.nullBrush && x.gs.brushPattern >= 0) {
+    if (const XlPattern* pat = FindPattern(x, x.gs.brushPattern)) {
+      std::vector<uint8_t> closed = types;
+      for (size_t i = 0; i < closed.size(); ++i)
+        if (i + 1 == closed.size() || (closed[i + 1] & ~1) == 6) closed[i] |= 1;
+      int st = FillWithPattern(x, *pat, pts, closed);
+      if (st != VK_SUCCESS || x.gs.nullPen) return st;
+      VecBrushDesc hollow{};
+      hollow.uStructSize = sizeof hollow;
+      hollow.u.plain = {1, 0, 0};
+      return AddPolyDraw(x, pts, types, flags, PenDesc(x), hollow);
+    }
+  }
   if (x.gs.nullBrush) return AddPolyDraw(x, pts, types, flags, PenDesc(x), BrushDesc(x));
   // Filling closes every figure; the stroke keeps open figures open.
   bool open = false;
@@ -669,9 +700,104 @@ void RectPath(const double r[4], std::vector<VecPoint>* p, std::vector<uint8_t>*
   *t = {6, 2, 2, 3};
 }
 
+// Closed polygons of a path, Bezier segments flattened.
+using Ring = std::vector<std::pair<double, double>>;
+std::vector<Ring> Flatten(const std::vector<VecPoint>& p, const std::vector<uint8_t>& t) {
+  std::vector<Ring> out;
+  const size_t n = std::min(p.size(), t.size());
+  for (size_t i = 0; i < n; ++i) {
+    const double px = p[i].x, py = p[i].y;
+    const int kind = t[i] & ~1;
+    if (kind == 6 || out.empty()) {
+      out.emplace_back();
+      out.back().push_back({px, py});
+    } else if (kind == 4 && i + 2 < n) {
+      Ring& r = out.back();
+      const double x0 = r.back().first, y0 = r.back().second;
+      const double x1 = px, y1 = py, x2 = p[i + 1].x, y2 = p[i + 1].y, x3 = p[i + 2].x, y3 = p[i + 2].y;
+      for (int k = 1; k <= 24; ++k) {
+        const double u = k / 24.0, v = 1 - u;
+        r.push_back({v * v * v * x0 + 3 * v * v * u * x1 + 3 * v * u * u * x2 + u * u * u * x3,
+                     v * v * v * y0 + 3 * v * v * u * y1 + 3 * v * u * u * y2 + u * u * u * y3});
+      }
+      i += 2;
+    } else {
+      out.back().push_back({px, py});
+    }
+  }
+  std::vector<Ring> kept;
+  for (Ring& r : out)
+    if (r.size() >= 3) kept.push_back(std::move(r));
+  return kept;
+}
+
+// +1 or -1 for a single convex ring (its turning sense), 0 otherwise.
+int ConvexSense(const std::vector<Ring>& rings) {
+  if (rings.size() != 1) return 0;
+  const Ring& r = rings[0];
+  const size_t n = r.size();
+  int sense = 0;
+  double turned = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto& a = r[i];
+    const auto& b = r[(i + 1) % n];
+    const auto& c = r[(i + 2) % n];
+    const double ux = b.first - a.first, uy = b.second - a.second, vx = c.first - b.first, vy = c.second - b.second;
+    const double cross = ux * vy - uy * vx;
+    if (std::fabs(cross) <= 1e-9 * (std::fabs(ux * vx) + std::fabs(uy * vy) + 1)) continue;
+    const int s = cross > 0 ? 1 : -1;
+    if (sense && s != sense) return 0;
+    sense = s;
+    turned += std::atan2(cross, ux * vx + uy * vy);
+  }
+  // A star turns the same way at every corner but winds more than once.
+  return std::fabs(turned) < 7 ? sense : 0;
+}
+
+// Cuts each ring against a convex ring. Inside the convex ring every point
+// keeps its winding number, so the rings' own fill rule still holds.
+std::vector<Ring> CutByConvex(const std::vector<Ring>& rings, const Ring& window, int sense) {
+  std::vector<Ring> out;
+  for (const Ring& subject : rings) {
+    Ring cur = subject;
+    for (size_t e = 0; e < window.size() && !cur.empty(); ++e) {
+      const auto a = window[e], b = window[(e + 1) % window.size()];
+      auto side = [&](const std::pair<double, double>& q) {
+        return sense * ((b.first - a.first) * (q.second - a.second) - (b.second - a.second) * (q.first - a.first));
+      };
+      Ring next;
+      for (size_t i = 0; i < cur.size(); ++i) {
+        const auto& P = cur[i];
+        const auto& Q = cur[(i + 1) % cur.size()];
+        const double sp = side(P), sq = side(Q);
+        if (sp >= 0) next.push_back(P);
+        if ((sp >= 0) != (sq >= 0)) {
+          const double t = sp / (sp - sq);
+          next.push_back({P.first + t * (Q.first - P.first), P.second + t * (Q.second - P.second)});
+        }
+      }
+      cur.swap(next);
+    }
+    if (cur.size() >= 3) out.push_back(std::move(cur));
+  }
+  return out;
+}
+
+void RingsPath(const std::vector<Ring>& rings, std::vector<VecPoint>* p, std::vector<uint8_t>* t) {
+  p->clear();
+  t->clear();
+  for (const Ring& r : rings) {
+    for (size_t i = 0; i < r.size(); ++i) {
+      p->push_back({r[i].first, r[i].second, 0, 0});
+      t->push_back(i == 0 ? 6 : 2);
+    }
+    t->back() |= 1;
+  }
+}
+
 // Sets the clip from a path (drawing points). Exterior regions are the page
-// less the path, drawn even-odd. Intersections are exact for rectangles; a
-// path against a non-rectangular clip replaces it.
+// less the path, drawn even-odd. Intersections are exact when either region
+// is one convex figure; two figures both concave: the newer path replaces the clip.
 void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool intersect) {
   Gs& g = x.gs;
   const Attr* region = A(x, 83);
@@ -702,6 +828,15 @@ void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool 
     } else {  // nothing left visible: a degenerate clip
       const double z[4] = {0, 0, 0, 0};
       RectPath(z, &pts, &types);
+    }
+  } else if (intersect && !g.clipPts.empty() && !pts.empty()) {
+    const std::vector<Ring> held = Flatten(g.clipPts, g.clipTypes), fresh = Flatten(pts, types);
+    int sense = ConvexSense(held);
+    if (sense) {
+      RingsPath(CutByConvex(fresh, held[0], sense), &pts, &types);
+    } else if ((sense = ConvexSense(fresh)) != 0) {
+      RingsPath(CutByConvex(held, fresh[0], sense), &pts, &types);
+      alternate = g.clipAlternate;
     }
   }
   if (pts.empty()) {
@@ -911,6 +1046,145 @@ int EndJpegImage(Xl& x) {
   return placed;
 }
 
+// Row y of the decoded image as BGR, through the palette or grey levels.
+void ImageRowBgr(Xl& x, int32_t y, uint8_t* bgr) {
+  const std::vector<uint8_t>& pal = x.gs.palette;
+  const uint8_t* src = &x.img[static_cast<size_t>(y) * x.rowBytes];
+  for (int32_t i = 0; i < x.imgW; ++i) {
+    int r, g, b;
+    if (x.imgComponents == 3) {
+      r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
+    } else {
+      int v;
+      if (x.imgDepth == 8) v = src[i];
+      else if (x.imgDepth == 4) v = (src[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+      else v = (src[i / 8] >> (7 - i % 8)) & 1;
+      if (x.imgMapping == 1 && 3 * static_cast<size_t>(v) + 2 < pal.size()) {
+        r = pal[3 * v], g = pal[3 * v + 1], b = pal[3 * v + 2];
+      } else {
+        if (x.imgDepth == 1) v = v ? 0 : 255;
+        else if (x.imgDepth == 4) v *= 17;
+        r = g = b = v;
+      }
+    }
+    bgr[3 * i] = static_cast<uint8_t>(b);
+    bgr[3 * i + 1] = static_cast<uint8_t>(g);
+    bgr[3 * i + 2] = static_cast<uint8_t>(r);
+  }
+}
+
+// --- raster patterns ---------------------------------------------------------
+
+constexpr size_t kMaxPatterns = 256;
+constexpr int64_t kMaxPatternFillPixels = int64_t(1) << 24;
+
+// Patterns arrive like images (same attributes and compressions) and are
+// kept by their PatternDefineID.
+void BeginRastPattern(Xl& x) {
+  const Attr* id = A(x, 105);
+  BeginImage(x);
+  x.inPattern = x.inImage && id;
+  if (!x.inPattern) x.inImage = false;
+  x.patternId = id ? static_cast<int>(id->v[0]) : 0;
+}
+
+void EndRastPattern(Xl& x) {
+  if (!x.inPattern) return;
+  x.inPattern = x.inImage = false;
+  const int32_t rows = static_cast<int32_t>(x.img.size() / static_cast<size_t>(x.rowBytes));
+  if (rows == x.imgH && x.imgDstW > 0 && x.imgDstH > 0) {
+    XlPattern p;
+    p.id = x.patternId;
+    p.w = x.imgW, p.h = x.imgH, p.dstW = x.imgDstW, p.dstH = x.imgDstH;
+    p.bgr.resize(static_cast<size_t>(p.w) * p.h * 3);
+    for (int32_t y = 0; y < rows; ++y) ImageRowBgr(x, y, &p.bgr[static_cast<size_t>(y) * p.w * 3]);
+    auto same = std::find_if(x.patterns.begin(), x.patterns.end(), [&](const XlPattern& q) { return q.id == p.id; });
+    if (same != x.patterns.end()) *same = std::move(p);
+    else if (x.patterns.size() < kMaxPatterns) x.patterns.push_back(std::move(p));
+  }
+  x.img.clear();
+  x.img.shrink_to_fit();
+}
+
+const XlPattern* FindPattern(const Xl& x, int id) {
+  for (const XlPattern& p : x.patterns)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+// The pattern's mean colour (0x00BBGGRR), for pens and fills too large to tile.
+uint32_t PatternMean(const XlPattern& p) {
+  uint64_t sum[3] = {0, 0, 0};
+  const size_t n = p.bgr.size() / 3;
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) sum[c] += p.bgr[3 * i + c];
+  if (!n) return 0;
+  return static_cast<uint32_t>(sum[2] / n | (sum[1] / n) << 8 | (sum[0] / n) << 16);
+}
+
+void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool intersect);
+
+// Fills the path with the brush's pattern: the path becomes the clip for a
+// raster of tiles over its box, whose pixels line up with the pattern's
+// grid from its origin; the clip in force is put back after it.
+int FillWithPattern(Xl& x, const XlPattern& pat, const std::vector<VecPoint>& pts, const std::vector<uint8_t>& types) {
+  Gs& g = x.gs;
+  double tw = g.patW > 0 ? g.patW : pat.dstW, th = g.patH > 0 ? g.patH : pat.dstH;
+  const VecPoint o = Map(x, g.patOx, g.patOy), far = Map(x, g.patOx + tw, g.patOy + th);
+  const double ox = o.x, oy = o.y;
+  const double pw = std::fabs(far.x - ox) / pat.w, ph = std::fabs(oy - far.y) / pat.h;
+  double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+  for (const VecPoint& q : pts) {
+    const double qx = q.x, qy = q.y;
+    bx0 = std::min(bx0, qx), by0 = std::min(by0, qy), bx1 = std::max(bx1, qx), by1 = std::max(by1, qy);
+  }
+  if (!(pw > 1e-6 && ph > 1e-6) || !(bx1 > bx0 && by1 > by0)) return VK_SUCCESS;
+  const double c0 = std::floor((bx0 - ox) / pw), r0 = std::floor((oy - by1) / ph);
+  const double cols = std::ceil((bx1 - ox) / pw) - c0, rowsD = std::ceil((oy - by0) / ph) - r0;
+  if (cols < 1 || rowsD < 1 || cols * rowsD > double(kMaxPatternFillPixels)) {
+    std::vector<VecPoint> p = pts;
+    std::vector<uint8_t> t = types;
+    VecPenDesc none{};
+    none.uStructSize = sizeof none;
+    none.u.log = {5, 0, 0, 0};
+    return AddPolyDraw(x, p, t, g.fillMode == 1 ? 32 : 0, none, BrushDesc(x, true, PatternMean(pat)));
+  }
+  const int32_t w = static_cast<int32_t>(cols), h = static_cast<int32_t>(rowsD);
+  const std::vector<VecPoint> heldPts = g.clipPts;
+  const std::vector<uint8_t> heldTypes = g.clipTypes;
+  const bool heldAlternate = g.clipAlternate;
+  const int heldMode = g.clipMode;
+  g.clipMode = g.fillMode;
+  SetClip(x, pts, types, true);
+  g.clipMode = heldMode;
+  VecRasterObject r{};
+  V_VecInitObject(&r.header);
+  r.header.uStructSize = sizeof r;
+  r.header.kind = VEC_KIND_RASTER;
+  r.bitmap.uStructSize = sizeof r.bitmap;
+  int st = V_CreateBitmap(&r.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 24, VK_ORDER_BGR,
+                          nullptr, 1, nullptr, 0);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  auto wrap = [](double v, int32_t n) { return static_cast<int32_t>(v - std::floor(v / n) * n); };
+  for (int32_t y = 0; y < h && st == VK_SUCCESS; ++y) {
+    const uint8_t* src = &pat.bgr[static_cast<size_t>(wrap(r0 + y, pat.h)) * pat.w * 3];
+    for (int32_t i = 0; i < w; ++i) std::memcpy(&row[3 * static_cast<size_t>(i)], src + 3 * wrap(c0 + i, pat.w), 3);
+    const int put = V_PutBitmapRow(&r.bitmap.bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    if (put < 0) st = put;
+  }
+  if (st == VK_SUCCESS) {
+    r.p1 = {ox + c0 * pw, oy - r0 * ph, 0, 0};
+    r.p2 = {ox + (c0 + w) * pw, oy - (r0 + h) * ph, 0, 0};
+    st = AddObject(x, VEC_KIND_RASTER, &r);
+  }
+  V_FreeBitmap(&r.bitmap.bitmap);
+  g.clipPts = heldPts;
+  g.clipTypes = heldTypes;
+  g.clipAlternate = heldAlternate;
+  x.clipDirty = true;
+  return st;
+}
+
 int EndImage(Xl& x) {
   if (!x.inImage) return VK_SUCCESS;
   x.inImage = false;
@@ -930,30 +1204,8 @@ int EndImage(Xl& x) {
     o.bitmap.uStructSize = sizeof o.bitmap;
     st = V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, rows, 24, VK_ORDER_BGR,
                         nullptr, 1, nullptr, 0);
-    const std::vector<uint8_t>& pal = x.gs.palette;
     for (int32_t y = 0; y < rows && st == VK_SUCCESS; ++y) {
-      const uint8_t* src = &x.img[static_cast<size_t>(y) * x.rowBytes];
-      for (int32_t i = 0; i < w; ++i) {
-        int r, g, b;
-        if (x.imgComponents == 3) {
-          r = src[3 * i], g = src[3 * i + 1], b = src[3 * i + 2];
-        } else {
-          int v;
-          if (x.imgDepth == 8) v = src[i];
-          else if (x.imgDepth == 4) v = (src[i / 2] >> (i % 2 ? 0 : 4)) & 15;
-          else v = (src[i / 8] >> (7 - i % 8)) & 1;
-          if (x.imgMapping == 1 && 3 * static_cast<size_t>(v) + 2 < pal.size()) {
-            r = pal[3 * v], g = pal[3 * v + 1], b = pal[3 * v + 2];
-          } else {
-            if (x.imgDepth == 1) v = v ? 0 : 255;
-            else if (x.imgDepth == 4) v *= 17;
-            r = g = b = v;
-          }
-        }
-        bgr[3 * i] = static_cast<uint8_t>(b);
-        bgr[3 * i + 1] = static_cast<uint8_t>(g);
-        bgr[3 * i + 2] = static_cast<uint8_t>(r);
-      }
+      ImageRowBgr(x, y, bgr.data());
       const int put = V_PutBitmapRow(&o.bitmap.bitmap, bgr.data(), y, static_cast<uint32_t>(bgr.size()));
       if (put < 0) st = put;
     }
@@ -1289,9 +1541,25 @@ int Operator(Xl& x, uint8_t op) {
     case 0x79: {  // SetBrushSource, SetPenSource
       uint32_t c = 0;
       bool null = false;
+      if (const Attr* id = A(x, 8)) {
+        // A raster pattern: brushes tile it; pens draw in its mean colour.
+        const int pid = static_cast<int>(id->v[0]);
+        const XlPattern* pat = FindPattern(x, pid);
+        if (!pat) return VK_SUCCESS;
+        if (op == 0x63) {
+          const Attr* org = A(x, 12);
+          const Attr* size = A(x, 13);
+          g.nullBrush = false, g.brushPattern = pid;
+          g.patOx = org ? org->v[0] : 0, g.patOy = org ? org->v[1] : 0;
+          g.patW = size ? size->v[0] : 0, g.patH = size ? size->v[1] : 0;
+        } else {
+          g.nullPen = false, g.pen = PatternMean(*pat);
+        }
+        return VK_SUCCESS;
+      }
       if (A(x, op == 0x63 ? 4 : 5)) null = true;
       else if (!SourceColour(x, &c, &null)) return VK_SUCCESS;
-      if (op == 0x63) g.nullBrush = null, g.brush = c;
+      if (op == 0x63) g.nullBrush = null, g.brush = c, g.brushPattern = -1;
       else g.nullPen = null, g.pen = c;
       return VK_SUCCESS;
     }
@@ -1352,7 +1620,10 @@ int Operator(Xl& x, uint8_t op) {
     case 0xB0: BeginImage(x); return VK_SUCCESS;
     case 0xB1: return ReadImage(x);
     case 0xB2: return EndImage(x);
-    case 0xB4: case 0xB7: return TakeData(x);  // pattern and scan-line data are passed over
+    case 0xB3: BeginRastPattern(x); return VK_SUCCESS;
+    case 0xB4: return ReadImage(x);
+    case 0xB5: EndRastPattern(x); return VK_SUCCESS;
+    case 0xB7: return TakeData(x);  // scan-line data are passed over
     default: return VK_SUCCESS;
   }
 }

@@ -223,10 +223,16 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
   EXPECT_NEAR(br.hpgl.pos.y, 0, 1e-9);
   EXPECT_EQ(br.Of(VEC_KIND_BEZIER).size(), 1u);
   EXPECT_TRUE(RunJob("IN;SP1;PD;BZ1,1,2,2;", true).Of(VEC_KIND_BEZIER).empty());
-  const Page aa = RunJob("IN;SP1;PA10,0;AA0,0,90;", true);
-  EXPECT_NEAR(aa.hpgl.pos.x, 0, 1e-9);
-  EXPECT_NEAR(aa.hpgl.pos.y, 10, 1e-9);
-  EXPECT_EQ(aa.Of(VEC_KIND_ARC).size(), 1u);
+  // Arcs are drawn with the pen down; with the pen up (after IN) they only move it.
+  for (bool down : {true, false}) {
+    const Page aa = RunJob(std::string("IN;SP1;PA10,0;") + (down ? "PD;" : "") + "AA0,0,90;", true);
+    EXPECT_NEAR(aa.hpgl.pos.x, 0, 1e-9);
+    EXPECT_NEAR(aa.hpgl.pos.y, 10, 1e-9);
+    EXPECT_EQ(aa.Of(VEC_KIND_ARC).size(), down ? 1u : 0u);
+    const Page up = RunJob(std::string("IN;SP1;PA10,0;") + (down ? "PD;" : "") + "AT0,10,-10,0;", true);
+    EXPECT_NEAR(up.hpgl.pos.x, -10, 1e-9);
+    EXPECT_EQ(up.Of(VEC_KIND_ARC).size(), down ? 1u : 0u);
+  }
   // RA right after IN: null pen, the fill state's style 1 kept.
   const Page ra = RunJob("IN;RA100,100;", true);
   const std::vector<Item> r = ra.Of(VEC_KIND_RECTANGLE);
@@ -235,7 +241,7 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
   EXPECT_EQ(r[0].brush.u.plain.style, 1u);
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;CI20;", true).Of(VEC_KIND_CIRCLE).size(), 1u);
   // AT through (0, 10) from (10, 0) to (-10, 0): half a turn counter-clockwise about the origin.
-  const Page at = RunJob("IN;SP1;PA10,0;AT0,10,-10,0;", true);
+  const Page at = RunJob("IN;SP1;PA10,0;PD;AT0,10,-10,0;", true);
   ASSERT_EQ(at.Of(VEC_KIND_ARC).size(), 1u);
   EXPECT_NEAR(at.hpgl.pos.x, -10, 1e-9);
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;WG20,0,90;", true).Of(VEC_KIND_PIE).size(), 1u);

@@ -421,6 +421,36 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
   }
 }
 
+// Pictures only, at 300 dpi: two-level pixels inside the picture's box agree
+// with Ghostscript's rendering of the PDF after the best shift of a few pixels.
+TEST(PclXl, Lj5MonoPicturesAgreeWithGhostscriptPixelForPixel) {
+  if (GsDir().empty() || access((GsDir() + "/pictures_lj5mono.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript, reportlab or PIL missing";
+  const Grey ref = ReadPgm(GsDir() + "/pictures_ref.pgm");
+  int32_t count = 0;
+  const Grey got = LoadGrey(pcl_test::Slurp(GsDir() + "/pictures_lj5mono.pxl"), 1, &count, 300);
+  ASSERT_GT(ref.w, 0);
+  ASSERT_GT(got.w, 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_NEAR(got.w, ref.w, 4);
+  EXPECT_NEAR(got.h, ref.h, 4);
+  int x0 = ref.w, y0 = ref.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < ref.h; ++y)
+    for (int x = 0; x < ref.w; ++x)
+      if (ref.At(x, y) < 128) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  ASSERT_GT(x1, x0 + 1000) << "the picture is in the reference";
+  double best = 0;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) {
+      long same = 0, all = 0;
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x, ++all) same += (ref.At(x, y) < 128) == (got.At(x + dx, y + dy) < 128);
+      best = std::max(best, double(same) / double(all));
+    }
+  std::printf("lj5mono pictures: %.4f of the pixels agree\n", best);
+  EXPECT_GE(best, 0.99);
+}
+
 TEST(PclXl, ConcurrentLoadsOfOneStreamEqualSerialLoads) {
   if (GsDir().empty() || access((GsDir() + "/pxlcolor.pxl").c_str(), R_OK) != 0)
     GTEST_SKIP() << "Ghostscript or reportlab missing";
@@ -535,6 +565,84 @@ TEST(PclXl, ClipsLimitInkWhenRendered) {
     EXPECT_EQ(outside < 128, region == 1) << region << " " << outside;
     EXPECT_GT(off, 128) << "beyond the square";
   }
+}
+
+TEST(PclXl, ClipsOfAnyTwoFiguresIntersect) {
+  // A circle (centre 600,600, radius 300) and a triangle (600,200 1000,1000
+  // 200,1000), either first; only ink inside both is kept.
+  auto circle = [](Xl& x) { x.Op(0x85).Box(300, 300, 900, 900).A(66).Op(0x99); };
+  auto triangle = [](Xl& x) {
+    x.Op(0x85).Xy(600, 200).A(76).Op(0x6B).Xy(1000, 1000).A(69).Op(0x9B).Xy(200, 1000).A(69).Op(0x9B).Op(0x84);
+  };
+  for (bool circleFirst : {true, false}) {
+    Xl x;
+    x.Session().Page().Ub(0).A(9).Op(0x63);
+    circleFirst ? circle(x) : triangle(x);
+    x.Ub(0).A(83).Op(0x62);
+    circleFirst ? triangle(x) : circle(x);
+    x.Ub(0).A(83).Op(0x67).Op(0x85).Box(0, 0, 1200, 1200).A(66).Op(0xA0);
+    const Parsed p = Parse(x.b + char(0x44) + char(0x42));
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    const Obj* clip = nullptr;
+    for (const Obj& o : p.objs)
+      if (o.flags & 0x10) clip = &o;
+    ASSERT_NE(clip, nullptr);
+    for (const VecPoint& q : clip->pts) {  // drawing y runs up from the page foot
+      const double qx = q.x, qy = 3300 - q.y;
+      EXPECT_LE(std::hypot(qx - 600, qy - 600), 300.5) << circleFirst;
+      EXPECT_GE(qy, 200 + 2 * std::fabs(qx - 600) - 1) << circleFirst;
+      EXPECT_LE(qy, 1000.5) << circleFirst;
+    }
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0);
+    const struct {
+      int ux, uy;
+      bool ink;
+    } probes[] = {{600, 700, true}, {600, 420, true}, {450, 350, false}, {850, 950, false}, {1100, 1100, false}};
+    for (const auto& pr : probes)
+      EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << circleFirst << " at " << pr.ux << "," << pr.uy;
+  }
+}
+
+TEST(PclXl, RasterPatternsTileFillsFromTheirOrigin) {
+  // A 2 x 2 grey checker pattern over 100 x 100 units (cells of 50) fills the
+  // box (100,100)-(500,300); a plain square after it is not clipped away.
+  for (int origin : {0, 25}) {
+    Xl x;
+    x.Session().Page().Ub(1).A(3).Op(0x6A);
+    x.Ub(2).A(98).Ub(0).A(100).Us(2).A(108).Us(2).A(107).Xy(100, 100).A(103).Us(7).A(105).Ub(0).A(104).Op(0xB3);
+    x.Us(0).A(109).Us(2).A(99).Ub(0).A(101).Op(0xB4).Data(std::string("\x00\xFF\x00\x00\xFF\x00\x00\x00", 8));
+    x.Op(0xB5);
+    x.Us(7).A(8).Xy(origin, origin).A(12).Op(0x63).Ub(1).A(5).Op(0x79).Box(100, 100, 500, 300).A(66).Op(0xA0);
+    x.Ub(0).A(9).Op(0x63).Box(600, 100, 700, 200).A(66).Op(0xA0);
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0);
+    int wrong = 0, probes = 0;
+    for (int uy = origin + 25; uy < 300; uy += 50)
+      for (int ux = origin + 25; ux < 500; ux += 50) {
+        if (ux < 100 || uy < 100) continue;
+        const bool black = ((ux - origin) / 50 + (uy - origin) / 50) % 2 == 0;
+        wrong += (g.At(ux / 4, uy / 4) < 128) != black;
+        ++probes;
+      }
+    EXPECT_GT(probes, 20);
+    EXPECT_EQ(wrong, 0) << "origin " << origin;
+    EXPECT_GT(g.At(80 / 4, 200 / 4), 128) << "left of the box";
+    EXPECT_GT(g.At(300 / 4, 340 / 4), 128) << "below the box";
+    EXPECT_LT(g.At(650 / 4, 150 / 4), 128) << "the plain square";
+  }
+  // An unknown pattern id leaves the brush as it was; hostile sizes are refused.
+  Xl x;
+  x.Session().Page().Ub(0).A(9).Op(0x63).Us(9).A(8).Op(0x63);
+  x.Ub(2).A(98).Us(65535).A(108).Us(65535).A(107).Xy(1, 1).A(103).Us(3).A(105).Op(0xB3).Op(0xB5);
+  x.Us(3).A(8).Op(0x63).Box(100, 100, 200, 200).A(66).Op(0xA0);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_FALSE(p.objs.empty());
+  EXPECT_EQ(p.objs.back().kind, uint32_t(VEC_KIND_POLYDRAW));
+  EXPECT_EQ(p.objs.back().brush, 0u) << "still the black brush";
 }
 
 struct JpegCalls {
@@ -726,6 +834,63 @@ TEST(PclXl, TrueTypeGlyphsOfEveryClassMatchAReferenceRendering) {
   const double iou = static_cast<double>(both) / static_cast<double>(either);
   std::printf("TrueType ink IoU %.4f\n", iou);
   EXPECT_GE(iou, 0.9);
+}
+
+// Threads loading one file (one cache slot) whose page downloads a TrueType
+// font; also the road a ThreadSanitizer build checks.
+TEST(PclXl, ConcurrentLoadsOfATrueTypeStreamShareOneFile) {
+  if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
+  const std::string job = pcl_test::Slurp(TrueTypeDir() + "/tt.pxl");
+  int32_t count = 0;
+  const Grey alone = LoadGrey(job, 1, &count);
+  ASSERT_GT(alone.w, 0);
+  MemoryFile f(job);
+  HostCall shared;
+  shared.options.XResolution = shared.options.YResolution = 75;
+  {
+    const VKRHANDLE h = f.Open();
+    ASSERT_EQ(shared.Info(h, 1), VK_SUCCESS);
+    V_RedirectedClose(h);
+  }
+  std::atomic<int> differ{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 2; ++round) {
+        BITMAPHANDLE bm{};
+        V_InitBitmap(&bm, VK_BITMAPHANDLE_SIZE, shared.info.Width, shared.info.Height, 24);
+        pcl_test::Rows rows;
+        FilterLoadRecord r{};
+        FilterLoadOptions o = shared.options;
+        o.PageNumber = 1;
+        FilterFileInfo info = shared.info;
+        r.FileName = f.name();
+        r.Bitmap = &bm;
+        r.Callback = pcl_test::RowSink;
+        r.UserData = &rows;
+        r.PageWidth = shared.info.Width;
+        r.PageHeight = shared.info.Height;
+        r.FileInfo = &info;
+        r.Slot = &shared.slot;
+        r.Options = &o;
+        if (fltLoad(&r) != VK_SUCCESS || static_cast<int>(rows.rows.size()) != alone.h) {
+          ++differ;
+        } else {
+          for (int y = 0; y < alone.h; ++y)
+            for (int x = 0; x < alone.w; ++x) {
+              const auto& row = rows.rows[static_cast<size_t>(y)];
+              if ((row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3.0 != alone.v[size_t(y) * alone.w + x]) {
+                ++differ;
+                y = alone.h;
+                break;
+              }
+            }
+        }
+        V_FreeBitmap(&bm);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differ.load(), 0);
 }
 
 TEST(PclXl, TrueTypeCharactersOfAnUnknownClassFailThePage) {
