@@ -158,6 +158,7 @@ int RtfTranslator_CharacterWord(RtfDocument* document, RtfParserState* story, co
     case kRtfKw_af:
       if (g.assocMode == 1) g.lowFont = p16;
       else if (g.assocMode == 2) g.highFont = p16;
+      else if (g.assocMode == 3) c->eastAsianFontSet = 1, c->eastAsianFont = p16;
       if (story->inDefChp) {
         const RtfFont* font = RtfFonts_Find(document->fonts, static_cast<uint32_t>(p));
         if (font && IsEastAsianBodyFont(font->name)) document->eastAsianBodyFont = 1;

@@ -181,6 +181,9 @@ int DrawFieldMark(LineDraw* d, const RtfRun& run, const RtfFieldChoice& choice, 
   return status == 1 ? VK_SUCCESS : status;
 }
 
+int DrawBorderLine(RtfPageRenderContext* c, const RtfBorder& border, int side, double x1, double y1, double x2,
+                   double y2);
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -317,6 +320,7 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       back = run.charProps.patternBackground;
     else if (run.charProps.background && run.charProps.background != 0xFFFFFFFFu) back = run.charProps.background;
     else if (shaded) back = kRtfFormShading;
+    const double runStartX = x;
     // Word by word: the spaces of justified lines widen.
     for (int32_t i = from; i < to && status == VK_SUCCESS;) {
       int32_t j = i;
@@ -349,6 +353,15 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
         if (k < to || runFirst + k <= line->lastChar) x += extraPerSpace * (k - j);
       }
       i = k;
+    }
+    // A character border boxes the run's part of the line (style 13 is none).
+    const RtfBorder& box = run.charProps.border;
+    if (status == VK_SUCCESS && box.present && box.style != 13 && x > runStartX) {
+      const double x1 = left + runStartX, x2 = left + x, y1 = top + line->top, y2 = y1 + line->height;
+      status = DrawBorderLine(d->context, box, 0, x1, y1, x2, y1);
+      if (status == VK_SUCCESS) status = DrawBorderLine(d->context, box, 1, x1, y1, x1, y2);
+      if (status == VK_SUCCESS) status = DrawBorderLine(d->context, box, 2, x2, y1, x2, y2);
+      if (status == VK_SUCCESS) status = DrawBorderLine(d->context, box, 3, x1, y2, x2, y2);
     }
   }
   return status;

@@ -15,6 +15,7 @@
 #include "RtfStrings.h"
 #include "RtfTranslator.h"
 #include "vkstatus.h"
+#include "OfficeUtf8Text.h"
 
 namespace {
 std::atomic<int64_t> g_parseCount{0};
@@ -260,6 +261,11 @@ int RtfParser_PopGroup(RtfParserState* state) {
   return VK_SUCCESS;
 }
 
+namespace {
+int AppendPiece(RtfDocument* document, RtfParserState* state, RtfParagraph* paragraph, const char* utf8,
+                size_t length, const RtfCharProps& props, bool mergeable);
+}  // namespace
+
 int RtfParser_AppendText(RtfDocument* document, RtfParserState* state, const char* utf8, size_t length,
                          int32_t pieceClass, bool mergeable) {
   RtfParagraph* paragraph = state->curParagraph;
@@ -275,6 +281,33 @@ int RtfParser_AppendText(RtfDocument* document, RtfParserState* state, const cha
     const int16_t cp = props.codePage;
     if (pieceClass == 2 && g.highFont >= 0 && cp != 1255 && cp != 1256) props.font = g.highFont;
   }
+  if (length == 0 || !props.eastAsianFontSet || props.eastAsianFont == props.font)
+    return AppendPiece(document, state, paragraph, utf8, length, props, mergeable);
+  // East-Asian characters take the double-byte font, the rest the run's own.
+  const int16_t western = props.font;
+  const int32_t total = static_cast<int32_t>(length);
+  int32_t start = 0;
+  while (start < total) {
+    const int32_t first = DocxUtf8CharLength(utf8 + start, total - start);
+    const bool eastAsian = DocxHasEastAsianText(utf8 + start, first) != 0;
+    int32_t end = start + first;
+    while (end < total) {
+      const int32_t n = DocxUtf8CharLength(utf8 + end, total - end);
+      if ((DocxHasEastAsianText(utf8 + end, n) != 0) != eastAsian) break;
+      end += n;
+    }
+    props.font = eastAsian ? props.eastAsianFont : western;
+    const int status = AppendPiece(document, state, paragraph, utf8 + start, static_cast<size_t>(end - start), props,
+                                   mergeable);
+    if (status != VK_SUCCESS) return status;
+    start = end;
+  }
+  return VK_SUCCESS;
+}
+
+namespace {
+int AppendPiece(RtfDocument* document, RtfParserState* state, RtfParagraph* paragraph, const char* utf8,
+                size_t length, const RtfCharProps& props, bool mergeable) {
   if (mergeable && paragraph->runCount > 0) {
     RtfRun& last = paragraph->runs[paragraph->runCount - 1];
     if (last.kind == kRtfRunText && last.text && last.text->length < kMergeLimit &&
@@ -319,6 +352,7 @@ int RtfParser_AppendText(RtfDocument* document, RtfParserState* state, const cha
   ++paragraph->runCount;
   return VK_SUCCESS;
 }
+}  // namespace
 
 namespace {
 // Collects one plain text piece into the reader's piece buffer.

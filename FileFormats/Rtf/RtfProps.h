@@ -47,6 +47,9 @@ struct RtfCharProps {
   uint32_t patternColor, patternBackground;
   RtfBorder border;
   uint32_t highlight;
+  // The \dbch font (\af in double-byte mode): East-Asian characters of the
+  // run are measured and drawn in it.
+  int16_t eastAsianFontSet, eastAsianFont;
 };
 
 struct RtfTabStop {

@@ -129,6 +129,14 @@ save("frame_posx_max", doc("\\pard\\absw32767\\posx32767\\posy32767\\pvpg f\\par
 save("frames_stacked", doc(FRAME * 300 + "\\pard " + "x " * 500 + "\\par"))
 save("frame_drop_cap", doc("\\pard\\dropcapli3\\dropcapt1\\pvpara\\wraparound{\\fs96 D}\\par\\pard " + "x " * 500 + "\\par"))
 
+# East-Asian characters in a \dbch font: missing, negative, alternating with
+# Latin character by character, and with a character border.
+CJK = "\\u26085?a\\u26412?b" * 2000
+save("dbch_font_missing", doc("\\pard\\dbch\\af99 " + CJK + "\\par", "{\\fonttbl{\\f0 Liberation Serif;}}"))
+save("dbch_font_negative", doc("\\pard\\dbch\\af-5\\hich\\af-3\\loch\\af-1 " + CJK + "\\par"))
+save("dbch_bordered", doc("\\pard\\chbrdr\\brdrs\\brdrw32767\\dbch\\af1 " + CJK + "\\par",
+                          "{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Noto Sans CJK JP;}}"))
+
 with tempfile.TemporaryDirectory() as tmp:
     if shutil.which("soffice"):
         script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_layout_fixtures.py")

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "DrawingCanvas.h"
+#include "RecordingEngine.h"
 #include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfTestSupport.h"
@@ -356,6 +358,120 @@ bool RenderToPpm(const std::string& rtf, int32_t page, const std::string& out) {
   return static_cast<bool>(ppm);
 }
 
+// Words as the page draws them on the host's engine: each word's left edge
+// and baseline (the origin is the line box's top; the font's ascent down),
+// in pixels at 96 dpi (the page draws at 150 per inch under the engine's
+// scale).
+class WordPlaceEngine : public RecordingEngine {
+ public:
+  static constexpr double kTo96 = 96.0 / 150.0;
+  explicit WordPlaceEngine(vkdrw::Engine* wrapped) : RecordingEngine(wrapped), inner_(wrapped) {}
+  std::string placed;  // "x baseline word" lines
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                       vkdrw::StringFormat* fm) override {
+    if (t && n > 0 && f && p) {
+      const double baseline = p->y + f->GetMetrics(inner_, 96).ascent;
+      int32_t i = 0;
+      while (i < n) {
+        while (i < n && t[i] == ' ') ++i;
+        int32_t j = i;
+        while (j < n && t[j] != ' ') ++j;
+        if (j > i) {
+          double size[2] = {0, 0};
+          if (i > 0) inner_->MeasureString(t, i, f, size);
+          char line[64];
+          std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + size[0]) * kTo96, baseline * kTo96);
+          placed += line + std::string(t + i, static_cast<size_t>(j - i)) + "\n";
+        }
+        i = j;
+      }
+    }
+    return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
+  }
+
+ private:
+  vkdrw::Engine* inner_;
+};
+
+int PlaceNoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+// One page at 96 dpi through the host's engine: "x baseline word" lines.
+std::string PlacedWords(const std::string& rtf, int32_t page) {
+  rtf_test::MemoryFile file(LayoutSlurp(rtf));
+  DrawingCanvas canvas(816, 1056, false);
+  WordPlaceEngine engine(canvas.engine);
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = page;
+  info.XResolution = info.YResolution = 96;
+  FilterLoadRecord load{};
+  load.FileName = file.name();
+  load.FileInfo = &info;
+  load.Resolution = 96;
+  load.Callback = PlaceNoRows;
+  load.Engine = &engine;
+  return fltLoad(&load) == VK_SUCCESS ? engine.placed : std::string();
+}
+
+// Each word's left edge and baseline against LibreOffice's PDF: pdftotext's
+// left edges, mutool's glyph origins for the baselines.
+TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (std::system("command -v mutool >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "mutool or pdftotext is missing";
+  const std::string& dir = LayoutFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_word_pos_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { std::system(("rm -rf " + path).c_str()); }
+  } cleanup{out};
+  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+    if (name.empty() || name == "length_300") continue;
+    const std::string words = PlacedWords(dir + "/" + name + ".rtf", 1);
+    ASSERT_FALSE(words.empty()) << name;
+    std::ofstream(out + "/" + name + ".p1.words") << words;
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+  }
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
+                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_word_positions.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  long paired = 0, near = 0;
+  int pages = 0, wordsAtGoal = 0;
+  double lowestF1 = 1;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0;
+    long p = 0, n = 0;
+    double f1 = 0;
+    if (std::sscanf(line, "%255s %d %ld %ld %lf", stem, &page, &p, &n, &f1) != 5) continue;
+    std::printf("%-24s page %d  words paired %4ld, within 3 px %4ld (%5.1f %%), words F1 %.3f\n", stem, page, p, n,
+                p ? 100.0 * n / p : 0.0, f1);
+    paired += p;
+    near += n;
+    ++pages;
+    // Listed: pdftotext spells expanded text letter by letter; the tabbed
+    // page holds 276 words here, 236 in LibreOffice's (its page end is a
+    // listed difference).
+    const std::string fixture = stem;
+    if (fixture != "char_formats" && fixture != "tabs") EXPECT_GE(f1, 0.97) << fixture;
+    if (f1 >= 0.97) ++wordsAtGoal;
+    lowestF1 = std::min(lowestF1, f1);
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  ASSERT_GE(pages, 20);
+  ASSERT_GT(paired, 1000);
+  std::printf("words paired %ld, left edge and baseline within 3 px: %ld (%.1f %%); pages with words F1 >= 0.97: "
+              "%d / %d, lowest F1 %.3f\n", paired, near, 100.0 * near / paired, wordsAtGoal, pages, lowestF1);
+  // The goal: nine words in ten within 3 px.
+  EXPECT_GE(near * 100, paired * 90);
+}
+
 TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = LayoutFixtures();
@@ -379,7 +495,7 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[512];
-  int count = 0;
+  int count = 0, atGoal = 0;
   double sum = 0, lowest = 1;
   while (std::fgets(line, sizeof line, pipe)) {
     char stem[256];
@@ -388,16 +504,20 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
     if (std::sscanf(line, "%255s %d %lf", stem, &page, &ssim) != 3) continue;
     std::printf("%-24s page %3d  blurred SSIM %.3f\n", stem, page, ssim);
     ++count;
+    if (ssim >= 0.85) ++atGoal;
     sum += ssim;
     lowest = std::min(lowest, ssim);
   }
   EXPECT_EQ(pclose(pipe), 0);
   std::system(("rm -rf " + out).c_str());
   ASSERT_GE(count, 2 * rendered - 2);
-  std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f\n", count, sum / count, lowest);
-  // East-Asian lines (the Asian font's line height) and Caladea's lines are
-  // lower than LibreOffice's; the mean holds the goal.
-  EXPECT_GE(sum / count, 0.85);
-  EXPECT_GE(lowest, 0.4);
+  std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f, %d at 0.85 or more\n", count, sum / count, lowest,
+              atGoal);
+  // The pages under the goal are last pages whose page ends differ by a
+  // listed rule (keeps, a column break in the last column) and pages of
+  // lines spaced a little differently; East-Asian text meets it.
+  EXPECT_GE(sum / count, 0.9);
+  EXPECT_GE(atGoal * 100, count * 85);
+  EXPECT_GE(lowest, 0.6);
 }
 }  // namespace

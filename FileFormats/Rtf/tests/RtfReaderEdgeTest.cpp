@@ -114,4 +114,29 @@ TEST(RtfCharacterWords, PlainAndUnformattedTextTakeTheDefaultFont) {
   EXPECT_EQ(FindRun(none.document, "x")->charProps.font, 0);
 }
 
+TEST(RtfCharacterWords, DoubleByteFontTakesTheEastAsianCharacters) {
+  // \dbch\af names the font of East-Asian characters; the rest of the run
+  // keeps \f, and \hich\af or \loch\af leave it alone.
+  const std::string head = "{\\rtf1{\\fonttbl{\\f0 Western;}{\\f1 Asian;}{\\f2 Other;}}";
+  Parsed parsed = Parse(head + "\\pard\\plain\\f0\\hich\\af0\\dbch\\af1\\loch Latin \\u26085?\\u26412?,Text\\par"
+                        "{\\f2 two\\u35486?}\\par\\plain\\dbch\\af0 keep\\u26085?\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  struct Case {
+    const char* text;
+    int16_t font;
+  } cases[] = {{"Latin ", 0}, {"\xE6\x97\xA5\xE6\x9C\xAC", 1}, {",Text", 0}, {"two", 2}, {"\xE8\xAA\x9E", 1},
+               {"keep\xE6\x97\xA5", 0}};
+  for (const Case& c : cases) {
+    const RtfRun* run = FindRun(parsed.document, c.text);
+    ASSERT_NE(run, nullptr) << c.text;
+    EXPECT_EQ(run->charProps.font, c.font) << c.text;
+    EXPECT_EQ(run->charProps.eastAsianFontSet, 1) << c.text;
+  }
+  // Without \dbch the text stays one run in its font.
+  Parsed plain = Parse(head + "\\f2 mixed\\u26085?text\\par}");
+  const RtfRun* whole = FindRun(plain.document, "mixed\xE6\x97\xA5text");
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->charProps.font, 2);
+}
+
 }  // namespace rtf_reader_edge_test

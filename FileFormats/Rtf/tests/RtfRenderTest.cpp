@@ -261,3 +261,29 @@ TEST(RtfRender, HighlightBehindTheRun) {
   }
 }
 }  // namespace
+
+namespace {
+// A character border boxes the run's part of the line; \brdrnone draws none.
+TEST(RtfRender, CharacterBorderBoxesTheRun) {
+  struct Case {
+    const char* words;
+    bool boxed;
+  } cases[] = {{"", false}, {"\\chbrdr\\brdrs\\brdrw30", true}, {"\\chbrdr\\brdrnone", false},
+               {"\\chbrdr\\brdrdb\\brdrw30\\brdrcf1", true}};
+  for (const Case& c : cases) {
+    MemoryFile file(std::string("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\margl1440\\margt1440 plain {") + c.words +
+                    " boxed words} plain\\par}");
+    LoadCall call(file, 1, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    // The box's top edge runs along the line's top over the run only.
+    const int top = call.rows.Dark(96, 94, 400, 98);
+    if (c.boxed) {
+      EXPECT_GT(top, 60) << c.words;
+      EXPECT_LT(call.rows.Dark(96, 94, 120, 98), 5) << c.words;
+    } else {
+      EXPECT_LT(top, 5) << c.words;
+    }
+    EXPECT_EQ(call.rows.Dark(0, 0, 816, 90), 0) << c.words;
+  }
+}
+}  // namespace
