@@ -60,9 +60,8 @@ void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decode
     memcpy(&four, coefficients + zz, sizeof(four));
     if (four == 0)
       continue;
+    // The four without tests: a zero among them costs less than a branch.
     for (int k = zz; k < zz + 4; k++) {
-      if (coefficients[k] == 0)
-        continue;
       const int natural = kZigZagToNatural[k];
       int64_t product = static_cast<int64_t>(coefficients[k]) * multipliers[natural];
       int32_t value;
