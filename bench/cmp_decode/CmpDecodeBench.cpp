@@ -114,6 +114,11 @@ int main() {
     ours = std::min(ours, o);
   }
   unlink(jpg.c_str());
+  // A digest of the pixels, so a change of speed can be shown to keep them.
+  uint64_t digest = 1469598103934665603ull;
+  for (uint8_t b : page.pixels)
+    digest = (digest ^ b) * 1099511628211ull;
+  printf("cmp_decode: pixel digest %016llx\n", static_cast<unsigned long long>(digest));
   double ratio = ours / anchor;
   printf("cmp_decode: %dx%d 4:2:0; djpeg %.3f s, fltLoadCMP %.3f s, ratio %.2f (goal %.2f)\n", kWidth, kHeight, anchor,
          ours, ratio, kGoal);

@@ -303,6 +303,17 @@ struct DctCodec {
                                const uint32_t* acTable);
   int32_t DecodeRefineScanBlock(int16_t* block, const uint32_t* acTable);
   int32_t DecodeLosslessDifference(int32_t* difference, const uint32_t* table);
+  // Lossless lines predicted from the left without point transform: samples
+  // [from, end) of each component's line (lines[ci][x - 1] predicts x),
+  // kept to mask. They stop before a sample that needs more than the plain
+  // path (a marker, the window's end, a code no table entry begins, size 16)
+  // and set *reached to it; 0 or the byte-stream layer's error.
+  int32_t DecodeLosslessLine8(int32_t* const* lines, const uint32_t* const* tables, int64_t from, int64_t end,
+                              uint32_t mask, int64_t* reached);
+  int32_t DecodeLosslessLine16(int32_t* const* lines, const uint32_t* const* tables, int64_t from, int64_t end,
+                               uint32_t mask, int64_t* reached);
+  int32_t DecodeLosslessLineBgr(int32_t* const* lines, const uint32_t* const* tables, int64_t from, int64_t end,
+                                uint32_t mask, int64_t* reached);
 
   // Progressive and multi-scan state, damaged data, worker threads.
   int32_t EobRun;

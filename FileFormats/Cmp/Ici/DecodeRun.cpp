@@ -840,10 +840,39 @@ int32_t DecodeLosslessLine(DctCodec* c, DecodeState* s, const int32_t* previous,
   const uint32_t mask = bits >= 16 ? 0xFFFFu : (1u << bits) - 1;
   const int32_t start = bits > 1 ? 1 << (bits - 1) : 1;
   bool leftOnly = s->line == 0;
+  // The fast line decoders take runs of plain samples predicted from the
+  // left; the first sample of a line, restarts, damage and the last unit of
+  // the scan stay with this loop.
+  const bool fast = pt == 0 && (ns == 1 || ns == 3);
+  int32_t* lines[3] = {current, current + width, current + 2 * width};
   for (int64_t x = 0; x < width; x++) {
     const int64_t unit = s->line * width + x;
+    if (fast && x > 0 && (leftOnly || predictor == 1) && unit >= s->scan.skipUntil &&
+        !(unit == s->scan.skipUntil && s->scan.resumeAtMarker)) {
+      // Units up to (not including) the next interval's last and the scan's last.
+      int64_t stop = s->scan.units - 1;
+      if (s->scan.interval > 0) {
+        const int64_t closing = (unit / s->scan.interval + 1) * s->scan.interval - 1;
+        stop = closing < stop ? closing : stop;
+      }
+      const int64_t end = stop - s->line * width < width ? stop - s->line * width : width;
+      if (end > x) {
+        int64_t reached = x;
+        int32_t status = ns == 3 ? c->DecodeLosslessLineBgr(lines, s->dc, x, end, mask, &reached)
+                         : bits <= 8 ? c->DecodeLosslessLine8(lines, s->dc, x, end, mask, &reached)
+                                     : c->DecodeLosslessLine16(lines, s->dc, x, end, mask, &reached);
+        if (status != 0)
+          return status;
+        if (reached > x)
+          s->lineFirstOfInterval = 0;
+        x = reached;
+        if (x >= width)
+          break;
+      }
+    }
+    const int64_t unit2 = s->line * width + x;
     bool skip = false;
-    int32_t status = BeginUnit(c, s, unit, &skip);
+    int32_t status = BeginUnit(c, s, unit2, &skip);
     if (status != 0)
       return status;
     // A restart resets the prediction where it opens a line; a marker inside
@@ -868,7 +897,7 @@ int32_t DecodeLosslessLine(DctCodec* c, DecodeState* s, const int32_t* previous,
       if (!skip) {
         status = c->DecodeLosslessDifference(&difference, s->dc[ci]);
         if (status == VK_ERR_CODEC_DAMAGED) {
-          if ((status = Damage(c, s, unit)) != 0)
+          if ((status = Damage(c, s, unit2)) != 0)
             return status;
           skip = true;
         } else if (status != 0) {
@@ -881,7 +910,7 @@ int32_t DecodeLosslessLine(DctCodec* c, DecodeState* s, const int32_t* previous,
       else
         cur[x] = static_cast<int32_t>(static_cast<uint32_t>(predicted + difference) & mask);
     }
-    if (!skip && (status = EndUnit(c, s, unit)) != 0)
+    if (!skip && (status = EndUnit(c, s, unit2)) != 0)
       return status;
   }
   return 0;

@@ -460,3 +460,76 @@ int32_t DctCodec::DecodeLosslessDifference(int32_t* difference, const uint32_t* 
   s.Store(this);
   return 0;
 }
+
+namespace {
+
+// Pixels of kComponents samples, each whole or not at all: a pixel that
+// meets anything unusual leaves the reader as it found it. Refills cannot
+// reach the window's end while more than 96 bytes remain (a pixel of three
+// samples takes at most 81 bits, each byte at most three stream bytes), so
+// the saved reader state stays valid.
+template <int kComponents>
+int32_t LeftPredictedRun(DctCodec* c, int32_t* const* lines, const uint32_t* const* tables, int64_t from,
+                         int64_t end, uint32_t mask, int64_t* reached) {
+  BitState s(c);
+  int64_t x = from;
+  for (; x < end; x++) {
+    if (s.marker || s.end - s.cursor < 96)
+      break;
+    RefillFast(c, s);
+    if (s.marker || s.count <= 0)
+      break;
+    const BitState kept = s;
+    int32_t difference[kComponents];
+    bool plain = true;
+    for (int ci = 0; ci < kComponents && plain; ci++) {
+      if (s.count < 16)
+        RefillFast(c, s);
+      const uint32_t e = Lookup(tables[ci], kDecodeLookupDc, s.buffer);
+      const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF, size = static_cast<int32_t>(e & 0xFF);
+      if (s.marker || (e & kDecodeNoCode) || length < 1 || length > 16 || size > 15) {
+        plain = false;
+        break;
+      }
+      if (length + size > s.count) {
+        s.Take(length);
+        RefillFast(c, s);
+        if (s.marker || size > s.count) {
+          plain = false;
+          break;
+        }
+        difference[ci] = size ? Extend(s.buffer >> (32 - size), size) : 0;
+        s.Take(size);
+      } else {
+        difference[ci] = size ? Extend((s.buffer << length) >> (32 - size), size) : 0;
+        s.Take(length + size);
+      }
+    }
+    if (!plain) {
+      s = kept;
+      break;
+    }
+    for (int ci = 0; ci < kComponents; ci++)
+      lines[ci][x] = static_cast<int32_t>(static_cast<uint32_t>(lines[ci][x - 1] + difference[ci]) & mask);
+  }
+  s.Store(c);
+  *reached = x;
+  return 0;
+}
+
+}  // namespace
+
+int32_t DctCodec::DecodeLosslessLine8(int32_t* const* lines, const uint32_t* const* tables, int64_t from,
+                                      int64_t end, uint32_t mask, int64_t* reached) {
+  return LeftPredictedRun<1>(this, lines, tables, from, end, mask, reached);
+}
+
+int32_t DctCodec::DecodeLosslessLine16(int32_t* const* lines, const uint32_t* const* tables, int64_t from,
+                                       int64_t end, uint32_t mask, int64_t* reached) {
+  return LeftPredictedRun<1>(this, lines, tables, from, end, mask, reached);
+}
+
+int32_t DctCodec::DecodeLosslessLineBgr(int32_t* const* lines, const uint32_t* const* tables, int64_t from,
+                                        int64_t end, uint32_t mask, int64_t* reached) {
+  return LeftPredictedRun<3>(this, lines, tables, from, end, mask, reached);
+}

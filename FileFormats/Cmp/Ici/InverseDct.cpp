@@ -3,6 +3,9 @@
 #include "Ici/InverseDct.h"
 
 #include <math.h>
+#include <string.h>
+
+#include <emmintrin.h>
 
 #include "Swcu/CUBUILD.h"
 
@@ -42,25 +45,47 @@ inline void Pass(int32_t* x, int stride) {
 template <bool kTwelve>
 void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
   alignas(32) int32_t work[64];
+  // Stores rather than the string instruction the compiler picks for a
+  // cleared array, whose start-up costs as much as the block's transform.
+  __m128i* lanes = reinterpret_cast<__m128i*>(work);
+  const __m128i zero = _mm_setzero_si128();
+  lanes[0] = zero, lanes[1] = zero, lanes[2] = zero, lanes[3] = zero, lanes[4] = zero, lanes[5] = zero;
+  lanes[6] = zero, lanes[7] = zero, lanes[8] = zero, lanes[9] = zero, lanes[10] = zero, lanes[11] = zero;
+  lanes[12] = zero, lanes[13] = zero, lanes[14] = zero, lanes[15] = zero;
   const int32_t* multipliers = decoderTable + 128;
-  for (int zz = 0; zz < 64; zz++) {
-    const int natural = kZigZagToNatural[zz];
-    int64_t product = static_cast<int64_t>(coefficients[zz]) * multipliers[natural];
-    if (kTwelve && (product > INT32_MAX || product < INT32_MIN)) {
-      work[natural] = coefficients[zz] > 0 ? 65535 : -65536;
+  // Zero coefficients give zero: most of a block is skipped four at a time.
+  uint32_t magnitude = 0;
+  for (int zz = 0; zz < 64; zz += 4) {
+    uint64_t four;
+    memcpy(&four, coefficients + zz, sizeof(four));
+    if (four == 0)
       continue;
+    // The four without tests: a zero among them costs less than a branch.
+    for (int k = zz; k < zz + 4; k++) {
+      const int natural = kZigZagToNatural[k];
+      int64_t product = static_cast<int64_t>(coefficients[k]) * multipliers[natural];
+      int32_t value;
+      if (kTwelve && (product > INT32_MAX || product < INT32_MIN)) {
+        value = coefficients[k] > 0 ? 65535 : -65536;
+      } else {
+        // Large 8-bit products are kept within 32 bits too, so nothing wraps.
+        if (product > INT32_MAX - 16384)
+          product = INT32_MAX - 16384;
+        else if (product < INT32_MIN)
+          product = INT32_MIN;
+        value = static_cast<int32_t>((product + 16384) >> 15);
+      }
+      work[natural] = value;
+      magnitude |= static_cast<uint32_t>(value < 0 ? -static_cast<int64_t>(value) : value);
     }
-    // Large 8-bit products are kept within 32 bits too, so nothing wraps.
-    if (product > INT32_MAX - 16384)
-      product = INT32_MAX - 16384;
-    else if (product < INT32_MIN)
-      product = INT32_MIN;
-    work[natural] = static_cast<int32_t>((product + 16384) >> 15);
   }
   // Hostile tables can make the passes overflow: they run on values limited
-  // to what valid coefficients give.
-  for (int i = 0; i < 64; i++)
-    work[i] = work[i] > (1 << 20) ? (1 << 20) : work[i] < -(1 << 20) ? -(1 << 20) : work[i];
+  // to what valid coefficients give. A pass grows values by less than 32
+  // times, so below 2^17 neither limit can act.
+  const bool small = magnitude < (1u << 17);
+  if (!small)
+    for (int i = 0; i < 64; i++)
+      work[i] = work[i] > (1 << 20) ? (1 << 20) : work[i] < -(1 << 20) ? -(1 << 20) : work[i];
   for (int column = 0; column < 8; column++) {
     int32_t* x = work + column;
     // A column of only its first value gives that value eight times (what
@@ -71,10 +96,17 @@ void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decode
     }
     Pass(x, 8);
   }
-  for (int i = 0; i < 64; i++)
-    work[i] = work[i] > (1 << 23) ? (1 << 23) : work[i] < -(1 << 23) ? -(1 << 23) : work[i];
-  for (int row = 0; row < 8; row++)
-    Pass(work + 8 * row, 1);
+  if (!small)
+    for (int i = 0; i < 64; i++)
+      work[i] = work[i] > (1 << 23) ? (1 << 23) : work[i] < -(1 << 23) ? -(1 << 23) : work[i];
+  for (int row = 0; row < 8; row++) {
+    int32_t* x = work + 8 * row;
+    if ((x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+      x[1] = x[2] = x[3] = x[4] = x[5] = x[6] = x[7] = x[0];
+      continue;
+    }
+    Pass(x, 1);
+  }
   for (int i = 0; i < 64; i++) {
     const int32_t y = work[i];
     if (kTwelve)

@@ -164,6 +164,40 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
   const ChromaTables& t = DecodeChromaTables();
   McuSampler s(codec, blocks);
   const int32_t code = codec->PixelCode;
+  if ((code == 3 || code == 4) && codec->McuWidthPx == 16 && codec->McuHeightPx == 16 && s.h[0] == 2 &&
+      s.v[0] == 2 && s.h[1] == 1 && s.v[1] == 1 && s.h[2] == 1 && s.v[2] == 1) {
+    // 4:2:0, the common case: each chroma pair serves a 2x2 square of
+    // pixels, so its table sums are made once for four.
+    const int32_t step = code;
+    for (int32_t y = 0; y < 16; y += 2) {
+      const int32_t* lum = blocks + (y >> 3) * 128 + (y & 7) * 8;
+      const int32_t* blue = blocks + s.offset[1] + (y >> 1) * 8;
+      const int32_t* red = blocks + s.offset[2] + (y >> 1) * 8;
+      uint8_t* top = rows[y];
+      uint8_t* bottom = rows[y + 1];
+      for (int32_t cx = 0; cx < 8; cx++) {
+        const int32_t cb = (blue[cx] >> 6) & 1023, cr = (red[cx] >> 6) & 1023;
+        const int32_t tb = t.cb[cb][0], tg = t.cb[cb][1] + t.cr[cr][0], tr = t.cr[cr][1];
+        const int32_t* l = lum + (cx >> 2) * 64 + (cx & 3) * 2;
+        const int32_t y0 = Y14(l[0]), y1 = Y14(l[1]), y2 = Y14(l[8]), y3 = Y14(l[9]);
+        uint8_t* a = top + 2 * cx * step;
+        uint8_t* b = bottom + 2 * cx * step;
+        a[0] = static_cast<uint8_t>(Level(y0 + tb));
+        a[1] = static_cast<uint8_t>(Level(y0 + tg));
+        a[2] = static_cast<uint8_t>(Level(y0 + tr));
+        a[step] = static_cast<uint8_t>(Level(y1 + tb));
+        a[step + 1] = static_cast<uint8_t>(Level(y1 + tg));
+        a[step + 2] = static_cast<uint8_t>(Level(y1 + tr));
+        b[0] = static_cast<uint8_t>(Level(y2 + tb));
+        b[1] = static_cast<uint8_t>(Level(y2 + tg));
+        b[2] = static_cast<uint8_t>(Level(y2 + tr));
+        b[step] = static_cast<uint8_t>(Level(y3 + tb));
+        b[step + 1] = static_cast<uint8_t>(Level(y3 + tg));
+        b[step + 2] = static_cast<uint8_t>(Level(y3 + tr));
+      }
+    }
+    return;
+  }
   if ((code == 3 || code == 4) && codec->McuWidthPx <= 32 && codec->McuHeightPx <= 32) {
     // The sample address splits into a row part and a column part: both
     // from small tables, so the loop does no divisions.

@@ -89,7 +89,7 @@ int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t flags, int32
 }
 
 int32_t Load(const std::string& path, int bpp, Rows* out, int32_t* loadStatus, FilterLoadOptions* options = nullptr,
-             FilterFileInfo* infoOut = nullptr) {
+             FilterFileInfo* infoOut = nullptr, int32_t readBuffer = 0) {
   FilterFileInfo info;
   memset(&info, 0, sizeof(info));
   info.uStructSize = sizeof(info);
@@ -112,6 +112,7 @@ int32_t Load(const std::string& path, int bpp, Rows* out, int32_t* loadStatus, F
   out->pixels.assign(static_cast<size_t>(out->rowBytes) * info.Height, 0xA5);
   out->rowsSeen = out->passes = 0;
   FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, RowSink, out, &info, options);
+  record.ReadBufferSize = readBuffer;
   status = fltLoadCMP(&record);
   if (loadStatus)
     *loadStatus = record.LoadStatus;
@@ -326,6 +327,41 @@ TEST(CmpScanDecode, LosslessFilesGiveTheirSourcesBack) {
 }  // namespace cmp_scan_test
 
 namespace cmp_scan_test {
+
+// The fast line decoders run only where the read window holds enough bytes:
+// one-byte windows keep every sample on the general row loop, large ones
+// give most lines to the fast decoders. Both give the same rows and status,
+// for whole files and for files cut mid-scan (tolerant and not).
+TEST(CmpScanDecode, LosslessFastLinesEqualTheGeneralLoop) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  FilterLoadOptions tolerant = Options(0x10000, 0);
+  int files = 0;
+  for (const auto& c : f.Cases("LOSSLESS")) {
+    Image source;
+    ASSERT_TRUE(ReadPnm(f.Path(c[1]), &source)) << c[1];
+    const int bpp = source.channels == 3 ? 24 : source.maxval > 255 ? 16 : 8;
+    std::ifstream in(f.Path(c[0]), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char* tmp = getenv("TMPDIR");
+    const std::string cut = std::string(tmp ? tmp : "/tmp") + "/fastlines_" + std::to_string(getpid()) + ".jpg";
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 3 / 5));
+    for (const std::string& file : {f.Path(c[0]), cut})
+      for (FilterLoadOptions* options : {static_cast<FilterLoadOptions*>(nullptr), &tolerant}) {
+        Rows general, fast;
+        int32_t generalStatus = 0, fastStatus = 0;
+        const int32_t a = Load(file, bpp, &general, &generalStatus, options, nullptr, 1);
+        const int32_t b = Load(file, bpp, &fast, &fastStatus, options, nullptr, 1 << 16);
+        EXPECT_EQ(a, b) << file;
+        EXPECT_EQ(generalStatus, fastStatus) << file;
+        EXPECT_EQ(general.rowsSeen, fast.rowsSeen) << file;
+        EXPECT_TRUE(general.pixels == fast.pixels) << file;
+      }
+    unlink(cut.c_str());
+    files++;
+  }
+  EXPECT_EQ(files, 12 + 3 * 7 * 4);
+}
 
 // The plug-in exports the huge-memory family and a V_ManageMemory that
 // grants every request without touching the kernel's books.
