@@ -66,22 +66,7 @@ int LayoutRule(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* p
   const double room = line->rightLimit >= 0 ? line->rightLimit - line->curX : 0;
   if (width < 0 || width > room) width = room;
   if (!(width > 0)) width = 0;
-  const int status = RtfText_UpdateLineMetrics(document, context, line, &run.charProps);
-  if (status != VK_SUCCESS) return status;
-  const bool exact = paragraph->props.lineSpacing < 0 && paragraph->props.lineSpacingMultiple == 0;
-  if (!exact) {
-    line->objectFlag = 1;
-    if (height + line->descent > line->objectHeight) line->objectHeight = height + line->descent;
-  }
-  line->curX += width;
-  line->widthWithSpaces += width;
-  line->widthWithoutSpaces += width;
-  line->trailingWidth = 0;
-  ++layout->charCount;
-  line->lastChar = layout->charCount - 1;
-  run.layoutChars = 1;
-  run.layoutWidth = width;
-  return VK_SUCCESS;
+  return RtfDrawing_PlaceInlineBox(document, context, paragraph, line, &run, width, height);
 }
 
 int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, RtfParaLayout* layout,

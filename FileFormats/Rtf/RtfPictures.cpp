@@ -249,7 +249,13 @@ int RtfDrawing_LayoutObjectRun(RtfDocument* document, RtfLayoutContext* context,
     if (status != VK_SUCCESS) return status;
     line = layout->lastLine;
   }
-  int status = RtfText_UpdateLineMetrics(document, context, line, &run.charProps);
+  return RtfDrawing_PlaceInlineBox(document, context, paragraph, line, &run, width, height);
+}
+
+int RtfDrawing_PlaceInlineBox(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                              RtfLine* line, RtfRun* run, double width, double height) {
+  RtfParaLayout* layout = context->curLayout;
+  const int status = RtfText_UpdateLineMetrics(document, context, line, &run->charProps);
   if (status != VK_SUCCESS) return status;
   // An exactly spaced line keeps its height.
   const bool exact = paragraph->props.lineSpacing < 0 && paragraph->props.lineSpacingMultiple == 0;
@@ -263,8 +269,8 @@ int RtfDrawing_LayoutObjectRun(RtfDocument* document, RtfLayoutContext* context,
   line->trailingWidth = 0;
   ++layout->charCount;
   line->lastChar = layout->charCount - 1;
-  run.layoutChars = 1;
-  run.layoutWidth = width;
+  run->layoutChars = 1;
+  run->layoutWidth = width;
   return VK_SUCCESS;
 }
 

@@ -21,6 +21,7 @@ int RtfDrawing_DetectPictureFormat(const uint8_t* bytes, int64_t length);
 
 struct RtfDocument;
 struct RtfLayoutContext;
+struct RtfLine;
 struct RtfPageRenderContext;
 struct RtfParagraph;
 struct RtfRun;
@@ -36,6 +37,10 @@ void RtfDrawing_PictureBox(const RtfPicture* picture, double resolution, double*
 // width on the line (one character) and raises the line to its height.
 int RtfDrawing_LayoutObjectRun(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
                                int32_t runIndex);
+// An inline box of width x height on the line, as one character of the run:
+// the line's metrics, its object height (unless exactly spaced) and widths.
+int RtfDrawing_PlaceInlineBox(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                              RtfLine* line, RtfRun* run, double width, double height);
 // An inline picture with its bottom on the baseline at x.
 int RtfDrawing_DrawInlinePicture(RtfDocument* document, const RtfPageRenderContext* context, const RtfRun& run,
                                  double x, double baseline);

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <setjmp.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,14 +26,22 @@
 
 namespace cmpsave_test {
 
-std::string TempDir() {
-  static std::string dir = [] {
+// The save tests' folder, removed when the test program ends.
+struct SaveFolder {
+  std::string path;
+  SaveFolder() {
     const char* tmp = getenv("TMPDIR");
-    std::string d = std::string(tmp ? tmp : "/tmp") + "/vk_cmpsave_" + std::to_string(getpid());
-    mkdir(d.c_str(), 0755);
-    return d;
-  }();
-  return dir;
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/vk_cmpsave_XXXXXX";
+    path = mkdtemp(&pattern[0]) ? pattern : std::string(tmp ? tmp : "/tmp");
+  }
+  ~SaveFolder() {
+    if (path.find("/vk_cmpsave_") != std::string::npos) system(("rm -rf '" + path + "'").c_str());
+  }
+};
+
+std::string TempDir() {
+  static SaveFolder folder;
+  return folder.path;
 }
 
 bool HaveTool(const char* name) { return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
