@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CmpBenchPhoto.h"
 #include "CMP/CmpFilter.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -29,27 +30,7 @@ double Seconds() {
 
 // Gradients with texture, so the entropy-coded data are photo-like in size.
 bool MakeFixture(const std::string& jpg) {
-  std::string ppm = jpg + ".ppm";
-  {
-    std::ofstream f(ppm, std::ios::binary);
-    f << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-    std::vector<uint8_t> row(kWidth * 3);
-    uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; y++) {
-      for (int x = 0; x < kWidth; x++) {
-        seed = seed * 1103515245u + 12345u;
-        int noise = static_cast<int>((seed >> 16) & 15) - 8;
-        row[3 * x] = static_cast<uint8_t>(std::clamp((x * 255) / kWidth + noise, 0, 255));
-        row[3 * x + 1] = static_cast<uint8_t>(std::clamp((y * 255) / kHeight + noise, 0, 255));
-        row[3 * x + 2] = static_cast<uint8_t>(std::clamp(((x / 37 + y / 23) % 2) * 160 + 40 + noise, 0, 255));
-      }
-      f.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-    }
-  }
-  std::string cmd = "cjpeg -quality 90 -sample 2x2 -outfile '" + jpg + "' '" + ppm + "'";
-  int rc = system(cmd.c_str());
-  unlink(ppm.c_str());
-  return rc == 0;
+  return vkbench::MakePhotoJpeg(jpg, kWidth, kHeight);
 }
 
 double Anchor(const std::string& jpg) {

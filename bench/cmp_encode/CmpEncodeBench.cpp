@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CmpBenchPhoto.h"
 #include "CMP/CmpSave.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -36,24 +37,12 @@ int main() {
   // Gradients with texture and noise: photo-like entropy-coded data.
   const int stride = (kWidth * 3 + 3) & ~3;
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * kHeight);
-  {
-    std::ofstream f(ppm, std::ios::binary);
-    f << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-    std::vector<uint8_t> row(kWidth * 3);
-    uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; y++) {
-      for (int x = 0; x < kWidth; x++) {
-        seed = seed * 1103515245u + 12345u;
-        int noise = static_cast<int>((seed >> 16) & 15) - 8;
-        row[3 * x] = static_cast<uint8_t>(std::clamp((x * 255) / kWidth + noise, 0, 255));
-        row[3 * x + 1] = static_cast<uint8_t>(std::clamp((y * 255) / kHeight + noise, 0, 255));
-        row[3 * x + 2] = static_cast<uint8_t>(std::clamp(((x / 37 + y / 23) % 2) * 160 + 40 + noise, 0, 255));
-        uint8_t* p = &pixels[static_cast<size_t>(y) * stride + 3 * x];
-        p[0] = row[3 * x + 2], p[1] = row[3 * x + 1], p[2] = row[3 * x];
-      }
-      f.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  vkbench::WritePhotoPpm(ppm, kWidth, kHeight, [&](int y, const uint8_t* rgb) {
+    for (int x = 0; x < kWidth; x++) {
+      uint8_t* p = &pixels[static_cast<size_t>(y) * stride + 3 * x];
+      p[0] = rgb[3 * x + 2], p[1] = rgb[3 * x + 1], p[2] = rgb[3 * x];
     }
-  }
+  });
   BITMAPHANDLE bitmap;
   memset(&bitmap, 0, sizeof bitmap);
   bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
