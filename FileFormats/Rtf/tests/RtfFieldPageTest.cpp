@@ -4,8 +4,14 @@
 // symbols, and inline pictures of every format the host decodes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +91,95 @@ TEST(RtfFieldPage, ComputedResultsReplaceStoredOnes) {
   EXPECT_EQ(Count(calls, "text 'kept' at"), 1);
   EXPECT_EQ(Count(calls, "'stale'"), 0);
   EXPECT_EQ(Count(calls, "'old'"), 0);
+}
+
+// DATE fields read the clock, so the page is drawn by this program run again
+// under faketime at one instant (crawling at a thousandth of real time), in
+// UTC, and `date` under the same clock gives each picture's text. The stored
+// results are stale; LibreOffice keeps an RTF field's stored result, so it
+// cannot judge these.
+constexpr const char* kFakeInstant = "@2026-03-05 16:07:09 x0.001";
+// The pictures' tokens as the shared date-picture conversion maps them (one
+// letter as two: "d" is "%d"; "am/pm" marks the hour as "AM" or "PM").
+struct DatePicture {
+  const char* word;  // the field's picture
+  const char* date;  // the same for date(1)
+};
+const DatePicture kDatePictures[] = {
+    {"dddd, MMMM d, yyyy", "%A, %B %d, %Y"}, {"d MMMM yyyy", "%d %B %Y"}, {"MM/dd/yy", "%m/%d/%y"},
+    {"yyyy-MM-dd", "%Y-%m-%d"},              {"h:mm am/pm", "%I:%M %p"}, {"HH:mm:ss", "%H:%M:%S"},
+    {"MMM d, yyyy", "%b %d, %Y"},
+};
+
+std::string UnderFakeClock(const std::string& command) {
+  return std::string("TZ=UTC ASAN_OPTIONS=\"${ASAN_OPTIONS}:verify_asan_link_order=0\" faketime -f '") + kFakeInstant +
+         "' " + command;
+}
+
+std::string Output(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  *status = pclose(pipe);
+  return out;
+}
+
+// The second run, under faketime: prints the page's lines, words joined.
+TEST(RtfFieldPage, DateLinesUnderFakeClock) {
+  if (!std::getenv("VK_RTF_DATE_CHILD")) GTEST_SKIP() << "run by DatePicturesEqualDateUnderAFakedClock";
+  std::string body;
+  for (const DatePicture& d : kDatePictures)
+    body += std::string("{\\field{\\*\\fldinst DATE \\\\@ \"") + d.word + "\"}{\\fldrslt stale}}\\par ";
+  static const std::regex drawn("text '([^']*)' at ([-0-9.e]+),([-0-9.e]+)");
+  struct Word {
+    std::string text;
+    double x, y;
+  };
+  std::vector<Word> words;
+  for (const std::string& call : DrawCalls(std::string(kHead) + body + "}", 1)) {
+    std::smatch m;
+    if (std::regex_search(call, m, drawn)) words.push_back({m[1].str(), std::stod(m[2].str()), std::stod(m[3].str())});
+  }
+  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+    return std::fabs(a.y - b.y) > 2 ? a.y < b.y : a.x < b.x;
+  });
+  std::string line;
+  double y = -1e9;
+  for (const Word& w : words) {
+    if (std::fabs(w.y - y) > 2 && !line.empty()) std::printf("LINE %s\n", line.c_str()), line.clear();
+    line += (line.empty() ? "" : " ") + w.text;
+    y = w.y;
+  }
+  if (!line.empty()) std::printf("LINE %s\n", line.c_str());
+}
+
+TEST(RtfFieldPage, DatePicturesEqualDateUnderAFakedClock) {
+  int status = 0;
+  Output("command -v faketime >/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "faketime is not installed";
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string run = Output(
+      "VK_RTF_DATE_CHILD=1 " + UnderFakeClock(std::string("'") + self + "' --gtest_filter=RtfFieldPage.DateLinesUnderFakeClock"),
+      &status);
+  ASSERT_EQ(status, 0) << run;
+  std::vector<std::string> ours;
+  static const std::regex printed("LINE ([^\\n]*)");
+  for (auto it = std::sregex_iterator(run.begin(), run.end(), printed); it != std::sregex_iterator(); ++it)
+    ours.push_back((*it)[1].str());
+  ASSERT_EQ(ours.size(), std::size(kDatePictures)) << run;
+  for (size_t i = 0; i < std::size(kDatePictures); ++i) {
+    std::string expected = Output(UnderFakeClock(std::string("date '+") + kDatePictures[i].date + "'"), &status);
+    ASSERT_EQ(status, 0);
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == ' ')) expected.pop_back();
+    EXPECT_EQ(ours[i], expected) << kDatePictures[i].word;
+  }
+  EXPECT_NE(run.find("March"), std::string::npos);  // the faked month, not today's
 }
 
 TEST(RtfFieldPage, LinkTargetsReachTheEngine) {
