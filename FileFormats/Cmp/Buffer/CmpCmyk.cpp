@@ -34,7 +34,6 @@
 namespace cmpcmyk {
 namespace {
 
-constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
 constexpr int64_t kMaxPixelsPerByte = 4096;
 constexpr uint32_t kWindowBytes = 65536;
 
@@ -60,29 +59,6 @@ int32_t ReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* 
   in->pos += n;
   *endFlag = in->pos >= in->size;
   return 0;
-}
-
-int32_t ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return VK_ERR_FILE_NOT_OPENED;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
-    close(fd);
-    return VK_ERR_FILE_READ;
-  }
-  out->resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < out->size()) {
-    ssize_t n = read(fd, out->data() + done, out->size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  return done == out->size() ? 0 : VK_ERR_FILE_READ;
 }
 
 uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -127,7 +103,7 @@ int32_t Load(CmpCmykLoadRecord* r) {
   if (!r->FileName)
     return VK_ERR_FILE_NOT_OPENED;
   std::vector<uint8_t> file;
-  int32_t status = ReadWholeFile(r->FileName, &file);
+  int32_t status = CmpReadWholeFile(r->FileName, &file);
   if (status != 0)
     return status;
   if (file.size() < 4)
@@ -327,11 +303,11 @@ int32_t Save(CmpCmykSaveRecord* r) {
     status = CmpWriteReplacing(r->FileName, bytes);
     return status == 0 ? VK_SUCCESS : status;
   }
-  int32_t spec[64];
-  if ((status = EncoderQuantTable(0, quality, spec)) != 0)
+  int32_t steps[64];
+  if ((status = EncoderQuantTable(0, quality, steps)) != 0)
     return status;
   QuantOwner enc;
-  if ((status = BuildQuantEncoder(spec, &enc.table)) != 0)
+  if ((status = BuildQuantEncoder(steps, &enc.table)) != 0)
     return status;
   const int64_t mcusX = (w + 7) / 8, mcusY = (h + 7) / 8;
   std::vector<int16_t> blocks(static_cast<size_t>(mcusX * mcusY * 4 * 64));
@@ -372,7 +348,7 @@ int32_t Save(CmpCmykSaveRecord* r) {
   f.Components = 4;
   for (int32_t k = 0; k < 4; k++)
     f.H[k] = f.V[k] = 1, f.ComponentIds[k] = k + 1, f.QuantIndex[k] = 0;
-  memcpy(f.Quant[0], spec, sizeof spec);
+  memcpy(f.Quant[0], steps, sizeof steps);
   f.QuantCount = 1;
   f.McusX = static_cast<int32_t>(mcusX);
   f.McusY = static_cast<int32_t>(mcusY);

@@ -159,6 +159,29 @@ int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, st
 
 }  // namespace
 
+int32_t CmpReadWholeFile(const char* path, std::vector<uint8_t>* out) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (int64_t{1} << 30)) {
+    close(fd);
+    return VK_ERR_FILE_READ;
+  }
+  out->resize(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < out->size()) {
+    ssize_t n = read(fd, out->data() + done, out->size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return done == out->size() ? 0 : VK_ERR_FILE_READ;
+}
+
 int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   return path ? WriteReplacing(path, bytes) : VK_ERR_INVALID_PARAMETER;
 }

@@ -18,6 +18,8 @@ int32_t CmpSave(FilterSaveRecord* record);
  * complete (a replaced file keeps its permissions): a failed write leaves
  * the previous file as it was and no temporary. 0 or a status. */
 int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes);
+/* A regular file of at most 1 GB whole into *out. 0 or a status. */
+int32_t CmpReadWholeFile(const char* path, std::vector<uint8_t>* out);
 #endif
 
 extern "C" {

@@ -62,13 +62,13 @@ int32_t EncodeInkJpeg(const InkImage& im, std::vector<uint8_t>& out) {
     }
     comp[3][i] = static_cast<uint8_t>(255 - k);
   }
-  int32_t spec[2][64];
+  int32_t steps[2][64];
   EncoderTables enc;
   const int32_t tables = ycck ? 2 : 1;
   for (int32_t t = 0; t < tables; t++) {
-    int32_t status = EncoderQuantTable(t, im.Quality, spec[t]);
+    int32_t status = EncoderQuantTable(t, im.Quality, steps[t]);
     if (status == 0)
-      status = BuildQuantEncoder(spec[t], &enc.table[t]);
+      status = BuildQuantEncoder(steps[t], &enc.table[t]);
     if (status != 0)
       return status;
   }
@@ -115,7 +115,7 @@ int32_t EncodeInkJpeg(const InkImage& im, std::vector<uint8_t>& out) {
   for (int32_t ci = 0; ci < 4; ci++)
     f.H[ci] = H[ci], f.V[ci] = V[ci], f.ComponentIds[ci] = ci + 1, f.QuantIndex[ci] = quant[ci];
   for (int32_t t = 0; t < tables; t++)
-    memcpy(f.Quant[t], spec[t], sizeof spec[t]);
+    memcpy(f.Quant[t], steps[t], sizeof steps[t]);
   f.QuantCount = tables;
   f.McusX = static_cast<int32_t>(mcusX);
   f.McusY = static_cast<int32_t>(mcusY);

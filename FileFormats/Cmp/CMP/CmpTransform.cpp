@@ -33,7 +33,6 @@
 namespace cmptransform {
 namespace {
 
-constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
 constexpr int64_t kMaxPixelsPerByte = 4096;
 constexpr uint32_t kWindowBytes = 65536;
 
@@ -76,29 +75,6 @@ int32_t ReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* 
   in->pos += n;
   *endFlag = in->pos >= in->size;
   return 0;
-}
-
-int32_t ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return VK_ERR_FILE_NOT_OPENED;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) {
-    close(fd);
-    return VK_ERR_FILE_READ;
-  }
-  out->resize(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < out->size()) {
-    ssize_t n = read(fd, out->data() + done, out->size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  return done == out->size() ? 0 : VK_ERR_FILE_READ;
 }
 
 // A transform as a transpose first, then a horizontal reverse, then a
@@ -232,7 +208,7 @@ int32_t Transform(CmpTransformRecord* r) {
   if (!r || r->uStructSize < sizeof(CmpTransformRecord) || !r->FileName || !*r->FileName || (r->Transform & ~0x0Fu))
     return VK_ERR_INVALID_PARAMETER;
   std::vector<uint8_t> file;
-  int32_t status = ReadWholeFile(r->FileName, &file);
+  int32_t status = CmpReadWholeFile(r->FileName, &file);
   if (status != 0)
     return status;
   if (file.size() < 4)
