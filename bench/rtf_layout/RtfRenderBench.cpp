@@ -7,6 +7,7 @@
 
 #include "BenchChild.h"
 #include "BenchTiming.h"
+#include "RtfBenchInfo.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
@@ -36,21 +37,7 @@ int main() {
   const std::string rtf = dir + "/length_300.rtf";
   FilterDataSlot slot{};
   FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  FilterLoadOptions options{};
-  options.uStructSize = VK_LOADOPTIONS_SIZE;
-  options.PageNumber = 1;
-  FilterInfoRecord record{};
-  const VKRHANDLE file = V_RedirectedOpenA(rtf.c_str(), 0, 256);
-  record.FileName = rtf.c_str();
-  record.File = file;
-  record.FileInfo = &info;
-  record.Slot = &slot;
-  record.Options = &options;
-  record.Resolution = 150;
-  record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-  const int status = fltInfo(&record);
-  V_RedirectedClose(file);
+  const int status = vkbench::RtfInfo(rtf, &slot, &info);
   if (status != VK_SUCCESS || info.TotalPages < kPages) return 2;
   bool ok = true;
   const double ours = vkbench::Best(3, [&] {
