@@ -42,6 +42,12 @@ std::string HugeCountFile() {
                                          kFont});
 }
 
+// The same page tree without hostility: one page, counted once.
+std::string OnePageFile() {
+  return WriteScratch("one_page.pdf", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       kTextPage, kText, kFont});
+}
+
 // One page listed 200,000 times in one Kids array.
 std::string RepeatedKidsFile() {
   std::string kids;
@@ -220,12 +226,19 @@ TEST_F(EngineBounds, HostilePageTreesCountWhatTheFileHolds) {
     // Every page is an object of its own.
     EXPECT_GE(pages, 1);
     EXPECT_LE(pages, objects);
+    // A call that walked the claimed or repeated pages would take thousands
+    // of times the one-page file's time; a slow machine slows both alike, and
+    // the one-page call, made first, takes the engine's one-time start-up.
+    const std::string onePage = OnePageFile();
     for (const WholeDocumentCall& call : WholeDocumentCalls()) {
       SCOPED_TRACE(call.name);
-      const auto start = std::chrono::steady_clock::now();
-      call.run(V_PdfFileCreateFromPath(path.c_str()));
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 1.0);
+      auto timed = [&](const std::string& file) {
+        const auto start = std::chrono::steady_clock::now();
+        call.run(V_PdfFileCreateFromPath(file.c_str()));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      };
+      const double plain = timed(onePage), seconds = timed(path);
+      EXPECT_LT(seconds, 200 * plain + 0.5);
     }
   }
 }
