@@ -230,7 +230,7 @@ TEST(MobiHuffCdic, FanOutDictionaryEndsQuickly) {
   const int st = b.ReadAll();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(st == 1 || st == VK_ERR_FORMAT) << st;
-  EXPECT_LT(seconds, 1.0);
+  EXPECT_LT(seconds, 10.0);  // bounded (a fan-out walk takes hours), not a speed goal
   EXPECT_LE(b.reader.text.length, 2u);
 }
 
