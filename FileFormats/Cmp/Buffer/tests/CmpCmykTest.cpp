@@ -153,20 +153,24 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return se == 0 ? 99 : 10 * log10(255.0 * 255.0 * a.size() / se);
 }
 
-TEST(CmykPlanes, SavedPlanesReadBackInImageMagick) {
-  const Fixtures& fx = Get();
-  if (!fx.ok)
-    GTEST_SKIP() << "ImageMagick or cjpeg missing";
-  Planes p;
-  ASSERT_EQ(LoadPlanes(fx.Path("im"), &p), VK_SUCCESS);
-  // Plane bitmaps over the loaded rows (the test's own memory).
-  BITMAPHANDLE views[4];
+// Plane bitmaps over the loaded rows (the test's own memory).
+void PlaneViews(Planes& p, BITMAPHANDLE views[4]) {
   for (int k = 0; k < 4; k++) {
     views[k] = p.bitmaps[k];
     views[k].Data = p.data[k].data();
     views[k].BytesPerLine = kW;
     views[k].ViewPerspective = VK_VIEW_TOPLEFT;
   }
+}
+
+TEST(CmykPlanes, SavedPlanesReadBackInImageMagick) {
+  const Fixtures& fx = Get();
+  if (!fx.ok)
+    GTEST_SKIP() << "ImageMagick or cjpeg missing";
+  Planes p;
+  ASSERT_EQ(LoadPlanes(fx.Path("im"), &p), VK_SUCCESS);
+  BITMAPHANDLE views[4];
+  PlaneViews(p, views);
   const std::string out = fx.dir + "/saved.jpg";
   CmpCmykSaveRecord s;
   memset(&s, 0, sizeof s);
@@ -222,12 +226,7 @@ TEST(CmykPlanes, YcckSavesReadBackInImageMagick) {
   Planes p;
   ASSERT_EQ(LoadPlanes(fx.Path("im"), &p), VK_SUCCESS);
   BITMAPHANDLE views[4];
-  for (int k = 0; k < 4; k++) {
-    views[k] = p.bitmaps[k];
-    views[k].Data = p.data[k].data();
-    views[k].BytesPerLine = kW;
-    views[k].ViewPerspective = VK_VIEW_TOPLEFT;
-  }
+  PlaneViews(p, views);
   for (int format : {392, 393}) {
     const std::string out = fx.dir + "/ycck_" + std::to_string(format) + ".jpg";
     CmpCmykSaveRecord s;
