@@ -302,7 +302,7 @@ int LoadPicturePage(const uint8_t* data, size_t size, int32_t page, BITMAPHANDLE
                     int32_t order, FilterFileInfo* info) {
   Picture pic;
   ImageDetails details;
-  int st = DecodeImage(data, size, page, pic, details);
+  int st = DecodeImageFile(data, size, page, pic, details);
   if (st != VK_SUCCESS) return st;
   st = PictureToBitmap(std::move(pic), bitmap, bpp, OrderFor(order), VK_VIEW_TOPLEFT);
   if (st != VK_SUCCESS) return st;

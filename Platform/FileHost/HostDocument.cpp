@@ -382,7 +382,7 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, c
 int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) {
   Picture pic;
   ImageDetails details;
-  int st = DecodeImage(m_bytes.Data(), m_bytes.Size(), params.page, pic, details, &m_pages);
+  int st = DecodeImageFile(m_bytes.Data(), m_bytes.Size(), params.page, pic, details, &m_pages);
   if (st != VK_SUCCESS)
     return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
                      m_path.c_str(), params.page);

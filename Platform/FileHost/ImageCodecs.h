@@ -38,6 +38,10 @@ Codec CodecForFormat(int32_t format);
 // With an index, pages after the first reuse what the first decode learnt.
 int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
                 PageIndex* index = nullptr);
+// The same for a picture file the host was asked to open (not a picture
+// inside a document): JPEG files take JpegDecodeFile.
+int DecodeImageFile(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+                    PageIndex* index = nullptr);
 // Encodes pic as format (VK_FMT_*). VK_ERR_NOT_AVAILABLE for formats not here.
 int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector<uint8_t>& out);
 
@@ -53,6 +57,9 @@ int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 // The same into a sink as the rows are coded (a file written as it goes).
 int PngEncodeTo(const Picture& pic, ByteSink& sink);
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// A JPEG file's pixels come from the JPEG plug-in when it is installed
+// (CMYK files excepted); without it, or for header reads, JpegDecode.
+int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
                PageIndex* index = nullptr);

@@ -42,6 +42,12 @@ Codec CodecForFormat(int32_t format) {
   }
 }
 
+int DecodeImageFile(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+                PageIndex* index) {
+  if (page <= 1 && DetectCodec(data, size) == Codec::Jpeg) return JpegDecodeFile(data, size, pic, details);
+  return DecodeImage(data, size, page, pic, details, index);
+}
+
 int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
                 PageIndex* index) {
   if (page > 1 && DetectCodec(data, size) != Codec::Tiff && DetectCodec(data, size) != Codec::Gif)

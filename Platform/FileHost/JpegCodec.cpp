@@ -4,9 +4,16 @@
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 #include <jerror.h>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "FilterModule.h"
+#include "FilterRegistry.h"
+#include "HostError.h"
 #include "ImageCodecs.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -42,7 +49,9 @@ int LibjpegQuality(int32_t factor) {
 
 }  // namespace
 
-int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+namespace {
+
+int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details, int* components) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return VK_ERR_FORMAT;
   jpeg_decompress_struct cinfo;
   ErrorManager err;
@@ -60,6 +69,7 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
   jpeg_read_header(&cinfo, TRUE);
   const bool grey = cinfo.num_components == 1;
   const bool fourComponents = cinfo.num_components == 4;
+  if (components) *components = cinfo.num_components;
   if (grey) cinfo.out_color_space = JCS_GRAYSCALE;
   else if (fourComponents) cinfo.out_color_space = JCS_CMYK;
   else cinfo.out_color_space = JCS_EXT_BGR;
@@ -105,6 +115,76 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
   details.format = format;
   details.pages = 1;
   std::strcpy(details.compression, progressive ? "Progressive JPEG" : "JPEG");
+  return VK_SUCCESS;
+}
+
+// The JPEG plug-in's decoder of streams in memory (its fltLoadBuffer).
+using LoadBufferProc = int (*)(const uint8_t* stream, int64_t size, uint8_t* pixels, int32_t format, int32_t width,
+                               int32_t height, int32_t bitsPerPixel, const void* frame, uint32_t flags);
+
+// The plug-in is looked for once: a host without it decodes every file
+// itself, and the search leaves no failure text behind.
+bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& load) {
+  static std::atomic<int> state{0};  // 0 not looked for, 1 installed, 2 absent
+  if (state.load(std::memory_order_acquire) == 2) return false;
+  FilterEntry entry;
+  if (!FilterRegistry::Instance().ByFormat(VK_FMT_JPEG, entry)) {
+    state.store(2, std::memory_order_release);
+    return false;
+  }
+  const std::string kept = HostErrorText();
+  if (FilterModule::Get(entry, module) != VK_SUCCESS ||
+      !(load = reinterpret_cast<LoadBufferProc>(module->Symbol("fltLoadBuffer")))) {
+    module.reset();
+    if (kept.empty()) ClearHostError();
+    else HostError(VK_ERR_FORMAT, "%s", kept.c_str());  // the caller's text, not ours
+    state.store(2, std::memory_order_release);
+    return false;
+  }
+  state.store(1, std::memory_order_release);
+  return true;
+}
+
+}  // namespace
+
+int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+  return DecodeWithLibjpeg(data, size, pic, details, nullptr);
+}
+
+int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+  std::shared_ptr<FilterModule> module;
+  LoadBufferProc load = nullptr;
+  if (pic.headerOnly || !FindPluginDecoder(module, load)) return JpegDecode(data, size, pic, details);
+  // The header (sizes, resolution, format id) as the host has always told it.
+  Picture head;
+  head.headerOnly = true;
+  int components = 0;
+  int st = DecodeWithLibjpeg(data, size, head, details, &components);
+  if (st != VK_SUCCESS) return st;
+  // Four-component (CMYK) files keep the host's own ink conversion.
+  if (components != 1 && components != 3) return JpegDecode(data, size, pic, details);
+  const int32_t bpp = components == 1 ? 8 : 24;
+  st = pic.Allocate(head.width, head.height, bpp);
+  if (st != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  if (bpp == 8) pic.SetGreyPalette();
+  pic.xdpi = head.xdpi;
+  pic.ydpi = head.ydpi;
+  // The plug-in writes rows without padding; padded rows are copied over.
+  const size_t tight = (static_cast<size_t>(head.width) * bpp + 7) / 8;
+  std::vector<uint8_t> packed;
+  uint8_t* target = pic.pixels.data();
+  if (tight != static_cast<size_t>(pic.stride)) {
+    packed.resize(tight * static_cast<size_t>(head.height));
+    target = packed.data();
+  }
+  st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, 0);
+  if (st != VK_SUCCESS) {
+    pic.pixels.clear();
+    // Damage is told as the host's own decoder tells it.
+    return st == VK_ERR_NO_MEMORY ? st : VK_ERR_FORMAT;
+  }
+  if (!packed.empty())
+    for (int32_t y = 0; y < head.height; ++y) std::memcpy(pic.Row(y), packed.data() + tight * y, tight);
   return VK_SUCCESS;
 }
 

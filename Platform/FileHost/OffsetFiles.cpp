@@ -48,7 +48,7 @@ VK_API(int) V_LoadFileOffsetA(intptr_t osHandle, int64_t offset, uint64_t byteCo
                                            (long long)offset);
     Picture pic;
     ImageDetails details;
-    st = DecodeImage(bytes.data(), bytes.size(), 1, pic, details);
+    st = DecodeImageFile(bytes.data(), bytes.size(), 1, pic, details);
     if (st != VK_SUCCESS) return HostError(st, "damaged picture at offset %lld", (long long)offset);
     std::memset(bitmap, 0, sizeof *bitmap);
     return PictureToBitmap(std::move(pic), bitmap, bpp, order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR, VK_VIEW_TOPLEFT);

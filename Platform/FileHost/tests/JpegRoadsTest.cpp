@@ -1,0 +1,223 @@
+// JPEG files opened through the host: with the JPEG plug-in installed their
+// pixels are the plug-in's decode; without it (a library folder that lacks
+// it) the host decodes them itself, as libjpeg's djpeg does.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+using namespace vkfiltest;
+
+namespace {
+
+constexpr int kJpegWidth = 61, kJpegHeight = 45;  // neither row size a multiple of four
+
+using LoadBufferProc = int (*)(const uint8_t*, int64_t, uint8_t*, int32_t, int32_t, int32_t, int32_t, const void*,
+                               uint32_t);
+
+std::string LibDir() {
+  const char* d = std::getenv("VK_LIB_DIR");
+  return d ? d : "";
+}
+
+bool HaveTool(const char* tool) {
+  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A smooth colour picture as binary PPM (or PGM), for cjpeg.
+void WritePnm(const std::string& path, bool grey) {
+  std::ofstream out(path, std::ios::binary);
+  out << (grey ? "P5\n" : "P6\n") << kJpegWidth << " " << kJpegHeight << "\n255\n";
+  for (int y = 0; y < kJpegHeight; ++y)
+    for (int x = 0; x < kJpegWidth; ++x) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5),
+                                    static_cast<unsigned char>((x * y) & 255)};
+      out.write(reinterpret_cast<const char*>(rgb), grey ? 1 : 3);
+    }
+}
+
+struct JpegCase {
+  const char* name;
+  const char* cjpegArgs;
+  bool grey;
+};
+
+const JpegCase kJpegs[] = {
+    {"colour420", "-sample 2x2", false},
+    {"colour444", "-sample 1x1", false},
+    {"progressive", "-progressive -sample 2x1", false},
+    {"restarts", "-restart 1 -sample 2x2", false},
+    {"grey", "-grayscale", true},
+};
+
+std::string MakeJpeg(const ScratchDir& dir, const JpegCase& c) {
+  const std::string pnm = dir / (std::string(c.name) + (c.grey ? ".pgm" : ".ppm"));
+  const std::string jpg = dir / (std::string(c.name) + ".jpg");
+  WritePnm(pnm, c.grey);
+  const std::string cmd = std::string("cjpeg -quality 80 ") + c.cjpegArgs + " -outfile '" + jpg + "' '" + pnm + "'";
+  return std::system(cmd.c_str()) == 0 ? jpg : std::string();
+}
+
+// Rows of a loaded bitmap without their padding.
+std::vector<uint8_t> PackedRows(BITMAPHANDLE* b) {
+  const size_t tight = (static_cast<size_t>(b->Width) * b->BitsPerPixel + 7) / 8;
+  std::vector<uint8_t> out(tight * b->Height);
+  std::vector<uint8_t> row(b->BytesPerLine);
+  for (int y = 0; y < b->Height; ++y) {
+    V_GetBitmapRow(b, row.data(), y, b->BytesPerLine);
+    std::memcpy(out.data() + tight * y, row.data(), tight);
+  }
+  return out;
+}
+
+// djpeg's decode with the library defaults (smooth chroma), as B, G, R rows.
+std::vector<uint8_t> Djpeg(const ScratchDir& dir, const std::string& jpg, bool grey) {
+  const std::string pnm = dir / "djpeg.pnm";
+  if (std::system(("djpeg -outfile '" + pnm + "' '" + jpg + "'").c_str()) != 0) return {};
+  const std::string bytes = ReadFile(pnm);
+  const size_t n = static_cast<size_t>(kJpegWidth) * kJpegHeight * (grey ? 1 : 3);
+  if (bytes.size() < n) return {};
+  std::vector<uint8_t> px(bytes.end() - n, bytes.end());
+  if (!grey)
+    for (size_t i = 0; i < px.size(); i += 3) std::swap(px[i], px[i + 2]);
+  return px;
+}
+
+bool InChild() { return std::getenv("VK_TEST_JPEG_ROAD") != nullptr; }
+
+}  // namespace
+
+TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
+  if (InChild()) GTEST_SKIP() << "the run without the plug-in";
+  if (!HaveTool("cjpeg") || !HaveTool("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs not installed";
+  void* plugin = dlopen((LibDir() + "/libvfcmp.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, plugin) << "the JPEG plug-in is built beside the host";
+  auto load = reinterpret_cast<LoadBufferProc>(dlsym(plugin, "fltLoadBuffer"));
+  ASSERT_NE(nullptr, load);
+  ScratchDir dir;
+  for (const JpegCase& c : kJpegs) {
+    SCOPED_TRACE(c.name);
+    const std::string jpg = MakeJpeg(dir, c);
+    ASSERT_FALSE(jpg.empty());
+    const std::string bytes = ReadFile(jpg);
+    const int bpp = c.grey ? 8 : 24;
+    std::vector<uint8_t> expected(static_cast<size_t>(kJpegWidth * bpp / 8) * kJpegHeight);
+    ASSERT_EQ(VK_SUCCESS, load(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int64_t>(bytes.size()),
+                               expected.data(), 0, kJpegWidth, kJpegHeight, bpp, nullptr, 0));
+    Bitmap fromFile;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(jpg.c_str(), &fromFile.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr,
+                                        nullptr))
+        << V_FileHostLastError();
+    ASSERT_EQ(bpp, fromFile.h.BitsPerPixel);
+    EXPECT_EQ(expected, PackedRows(&fromFile.h));
+    Bitmap fromMemory;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapMemoryA(bytes.data(), &fromMemory.h, VK_BITMAPHANDLE_SIZE, 0, 1, bytes.size(),
+                                              nullptr, nullptr));
+    EXPECT_EQ(expected, PackedRows(&fromMemory.h));
+    // Subsampled colour tells the two decoders apart: djpeg smooths chroma.
+    if (std::string(c.name) == "colour420") EXPECT_NE(Djpeg(dir, jpg, c.grey), expected);
+    // A cut file fails on this road too, leaving no bitmap.
+    const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
+    WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
+    Bitmap back;
+    EXPECT_LT(V_LoadBitmapA(cut.c_str(), &back.h, VK_BITMAPHANDLE_SIZE, 0, 0, nullptr, nullptr), 0);
+    EXPECT_FALSE(back.Allocated());
+  }
+  dlclose(plugin);
+}
+
+// Eight threads loading the files at once get the one-by-one bitmaps.
+TEST(JpegFileRoads, ConcurrentLoadsGiveTheSerialPixels) {
+  if (InChild()) GTEST_SKIP() << "the run without the plug-in";
+  if (!HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs not installed";
+  ScratchDir dir;
+  std::vector<std::string> files;
+  std::vector<std::vector<uint8_t>> serial;
+  for (const JpegCase& c : kJpegs) {
+    files.push_back(MakeJpeg(dir, c));
+    ASSERT_FALSE(files.back().empty());
+    Bitmap b;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(files.back().c_str(), &b.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr,
+                                        nullptr));
+    serial.push_back(PackedRows(&b.h));
+  }
+  std::vector<int> mismatches(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 4; ++round) {
+        const size_t i = (t + round) % files.size();
+        Bitmap b;
+        if (V_LoadBitmapA(files[i].c_str(), &b.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr) !=
+                VK_SUCCESS ||
+            PackedRows(&b.h) != serial[i])
+          ++mismatches[t];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(0, mismatches[t]) << "thread " << t;
+}
+
+// The child run: the kernel's folder lacks the plug-in.
+TEST(JpegFileRoads, HostDecoderAlone) {
+  if (!InChild()) GTEST_SKIP() << "runs inside the test below";
+  ScratchDir dir;
+  for (const JpegCase& c : kJpegs) {
+    SCOPED_TRACE(c.name);
+    const std::string jpg = MakeJpeg(dir, c);
+    ASSERT_FALSE(jpg.empty());
+    Bitmap fromFile;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(jpg.c_str(), &fromFile.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr,
+                                        nullptr))
+        << V_FileHostLastError();
+    EXPECT_EQ(Djpeg(dir, jpg, c.grey), PackedRows(&fromFile.h));
+  }
+  void* plugin = dlopen("libvfcmp.so", RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(nullptr, plugin) << "the plug-in was found after all";
+  if (plugin) dlclose(plugin);
+}
+
+TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
+  if (InChild()) GTEST_SKIP() << "the run without the plug-in";
+  if (!HaveTool("cjpeg") || !HaveTool("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs not installed";
+  // A library folder holding every library but the plug-in; the kernel is a
+  // copy (it looks for plug-ins beside its own real path), the rest links.
+  ScratchDir dir;
+  const std::string lib = dir / "lib";
+  ASSERT_EQ(0, mkdir(lib.c_str(), 0755));
+  DIR* d = opendir(LibDir().c_str());
+  ASSERT_NE(nullptr, d);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.find(".so") == std::string::npos || name == "libvfcmp.so") continue;
+    const std::string from = LibDir() + "/" + name, to = lib + "/" + name;
+    if (name == "libvkkrn.so")
+      ASSERT_EQ(0, std::system(("cp '" + from + "' '" + to + "'").c_str()));
+    else
+      ASSERT_EQ(0, symlink(from.c_str(), to.c_str()));
+  }
+  closedir(d);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  // The cases that load JPEG files, run again on the host's own decoder.
+  const std::string filter =
+      "JpegFileRoads.HostDecoderAlone:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
+  const std::string cmd = "VK_TEST_JPEG_ROAD=host LD_LIBRARY_PATH='" + lib + "' '" + self +
+                          "' --gtest_filter='" + filter + "' > '" + dir / "child.log" + "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  const std::string log = ReadFile(dir / "child.log");
+  EXPECT_EQ(0, rc) << log;
+  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 4 tests")) << log;
+}
