@@ -733,8 +733,12 @@ TEST(PclXl, JpegImagesHoldDjpegsPixels) {
   std::ofstream(dir + "/in.ppm", std::ios::binary) << ppm;
   for (const char* options : {"-quality 90", "-quality 60 -sample 1x1", "-grayscale -quality 75"}) {
     SCOPED_TRACE(options);
+    // The host decodes JPEG with the JPEG plug-in where it is installed (as
+    // djpeg without chroma smoothing does), else with libjpeg's defaults.
+    const bool plugin = access((pcl_test::Env("VK_LIB_DIR", "") + "/libvfcmp.so").c_str(), F_OK) == 0;
     const std::string command = "cjpeg " + std::string(options) + " '" + dir + "/in.ppm' > '" + dir +
-                                "/a.jpg' && djpeg -ppm '" + dir + "/a.jpg' > '" + dir + "/ref.pnm'";
+                                "/a.jpg' && djpeg -ppm " + (plugin ? "-dct int -nosmooth " : "") + "'" + dir +
+                                "/a.jpg' > '" + dir + "/ref.pnm'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string jpeg = ReadWhole(dir + "/a.jpg");
     std::string ref = ReadWhole(dir + "/ref.pnm");
@@ -772,14 +776,34 @@ TEST(PclXl, JpegImagesHoldDjpegsPixels) {
     ReleaseInterpreterState(&s);
     V_VecFree(&d);
     ASSERT_EQ(rows.size(), static_cast<size_t>(h));
+    // The host's own decode of the whole picture, which the image must hold
+    // exactly; and that decode against djpeg's (the plug-in's inverse DCT and
+    // colour tables are its own: within 3 levels).
+    BITMAPHANDLE whole{};
+    ASSERT_EQ(V_LoadBitmapMemoryA(jpeg.data(), &whole, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_RGB, jpeg.size(), nullptr,
+                                  nullptr),
+              VK_SUCCESS);
+    struct Release {
+      BITMAPHANDLE* b;
+      ~Release() { V_FreeBitmap(b); }
+    } release{&whole};
     size_t differing = 0;
-    for (int y = 0; y < h; ++y)
+    int farthest = 0;
+    std::string decoded(static_cast<size_t>(w) * 3, '\0');
+    for (int y = 0; y < h; ++y) {
+      ASSERT_GE(V_GetBitmapRow(&whole, reinterpret_cast<uint8_t*>(&decoded[0]), y,
+                               static_cast<uint32_t>(decoded.size())),
+                0);
       for (int i = 0; i < w; ++i)
         for (int c = 0; c < 3; ++c) {
-          const char want = pixels[static_cast<size_t>(grey ? y * w + i : (y * w + i) * 3 + c)];
-          differing += rows[static_cast<size_t>(y)][static_cast<size_t>(i * 3 + c)] != want;
+          const uint8_t want = static_cast<uint8_t>(pixels[static_cast<size_t>(grey ? y * w + i : (y * w + i) * 3 + c)]);
+          const uint8_t got = static_cast<uint8_t>(decoded[static_cast<size_t>(i * 3 + c)]);
+          farthest = std::max(farthest, std::abs(int(got) - int(want)));
+          differing += rows[static_cast<size_t>(y)][static_cast<size_t>(i * 3 + c)] != decoded[static_cast<size_t>(i * 3 + c)];
         }
+    }
     EXPECT_EQ(differing, 0u);
+    EXPECT_LE(farthest, plugin ? 3 : 0);
   }
 }
 
