@@ -245,7 +245,7 @@ double RowStart(DocTableRowLayout* row, const DocSection* section) {
   const double left = (section->leftMargin + static_cast<double>(section->columnOffset)) / kDocTwipsPerPixel;
   const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = row->drawnWidth;
   if (row->rightToLeft) return row->alignment == 1 ? left + (cw + tw) / 2 : row->alignment == 2 ? left + tw : left + cw;
-  if (row->alignment == 1) return left + (cw - tw) / 2 - row->columnLeft[0].firstBoundary / kDocTwipsPerPixel;
+  if (row->alignment == 1) return left + (cw - tw) / 2 - row->cells[0].columnLeft.firstBoundary / kDocTwipsPerPixel;
   return x;
 }
 

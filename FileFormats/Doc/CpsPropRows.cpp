@@ -60,7 +60,7 @@ void FillSummary(const DocStory* story, int32_t first, int32_t level, CompactRow
   s->firstChar = first;
   const DocTableRowLayout* row = LayoutOf(story, first, level);
   if (!row) return;
-  const int32_t n = row->cellCount < 0 ? 0 : row->cellCount > kDocMaxRowCells ? kDocMaxRowCells : row->cellCount;
+  const int32_t n = DocTableRow_CellCount(row);
   s->cellCount = n;
   s->content.assign(static_cast<size_t>(n), {0.0, 0.0});
   s->merge.assign(static_cast<size_t>(n), 0);
@@ -73,7 +73,7 @@ void FillSummary(const DocStory* story, int32_t first, int32_t level, CompactRow
     }
     const int32_t m = MergeOf(cell.flags);
     s->merge[i] = m == 3 ? 3 : m == 1 ? 1 : 0;
-    s->boundary[i] = row->columnLeft[i].firstBoundary;
+    s->boundary[i] = row->cells[i].columnLeft.firstBoundary;
   }
 }
 
@@ -184,7 +184,7 @@ void StoreLastRowMerges(const DocStory* story, const Summaries& rows, int32_t le
   const size_t last = rows.size() - 1;
   DocTableRowLayout* row = LayoutOf(story, rows[last].firstChar, level);
   if (!row) return;
-  const int32_t n = row->cellCount < 0 ? 0 : row->cellCount > kDocMaxRowCells ? kDocMaxRowCells : row->cellCount;
+  const int32_t n = DocTableRow_CellCount(row);
   for (int32_t j = 0; j < n; ++j) {
     const int32_t state = j < rows[last].cellCount ? rows[last].merge[j] : 0;
     row->cells[j].verticalMerge = state;
@@ -210,7 +210,7 @@ void StoreMiddleMerges(const DocStory* story, const Summaries& rows, size_t from
   for (size_t r = from; r + 1 < rows.size(); ++r) {
     DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
     if (!row) continue;
-    const int32_t n = std::min(std::min(row->cellCount, rows[r].cellCount), kDocMaxRowCells);
+    const int32_t n = std::min(DocTableRow_CellCount(row), rows[r].cellCount);
     for (int32_t j = 0; j < n; ++j)
       if (rows[r].merge[j] == 2) row->cells[j].verticalMerge = 2;
   }
@@ -222,7 +222,7 @@ void MergeRowBorders(DocTableRowLayout* row) {
   row->topBorderWidth = row->bottomBorderWidth = 0;
   row->topBorderSet = row->bottomBorderSet = 0;
   row->topBorder = row->bottomBorder = DocBorderRecord{};
-  const int32_t n = row->cellCount < 0 ? 0 : std::min(row->cellCount, kDocMaxRowCells);
+  const int32_t n = DocTableRow_CellCount(row);
   for (int32_t j = 0; j < n; ++j) {
     DocBorderRecord sides[4] = {};  // top, left, bottom, right
     DocTable_ResolveCellBorders(row, sides, j, j == n - 1 ? 1 : 0);

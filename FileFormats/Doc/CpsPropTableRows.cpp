@@ -108,7 +108,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
         f->cellIndex = cell;
         f->rowCharIndex = row->firstChar;
         f->posY = height;
-        f->posX = row->columnLeft[cell].firstBoundary / kDocTwipsPerFineUnit;
+        f->posX = row->cells[cell].columnLeft.firstBoundary / kDocTwipsPerFineUnit;
       }
       DocLineRequest q;
       q.start = i;
@@ -184,10 +184,10 @@ void TableBorders(const DocReader* reader, const DocTap* tap, DocTableRowLayout*
   static const int kOrder[4] = {0, 1, 2, 3};  // MS-DOC: top, left, bottom, right, inside H, inside V
   for (int s = 0; s < 4; ++s) row->tableBorders[s] = sides[kOrder[s]];
   for (int32_t j = 0; j < row->cellCount; ++j) {
-    const int32_t boundary = row->columnLeft[j].firstBoundary;
-    row->columnTop[j] = sides[4];
-    row->columnLeft[j] = sides[5];
-    row->columnLeft[j].firstBoundary = boundary;
+    const int32_t boundary = row->cells[j].columnLeft.firstBoundary;
+    row->cells[j].columnTop = sides[4];
+    row->cells[j].columnLeft = sides[5];
+    row->cells[j].columnLeft.firstBoundary = boundary;
   }
 }
 
@@ -245,6 +245,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   if (depth == 1) at.rowStart = 1;
   else at.nestedRowStart = 1;
   DocTableRowLayout& row = at.rowLayouts[depth - 1];
+  DocTableRow_FreeCells(&row);  // a row laid out again starts afresh
   row = DocTableRowLayout{};
   row.firstChar = first;
   row.lastChar = last;
@@ -273,7 +274,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   }
   // Cells: no more than the 63 the record holds, whatever itcMac says.
   const int32_t n = CpsProp_RowCellCount(tap);
-  row.cellCount = n;
+  if ((status = DocTableRow_SetCellCount(&row, n)) != VK_SUCCESS) return status;
   const double scale = section && section->horizontalScale > 0 ? section->horizontalScale : 1.0;
   const DocTDefTable& def = tap->defTable;
   const int32_t shaded = tap->shd.records ? tap->shd.cb / 10 : 0;
@@ -292,7 +293,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     cell.horizontalMerge = hm == 0 ? 0 : (hm & 2) ? 2 : 1;
     if (j < shaded) CellShading(tap->shd.records + 10 * j, &cell);
     if (def.rgdxaCenter && j < def.itcMac) {
-      row.columnLeft[j].firstBoundary = def.rgdxaCenter[j];
+      row.cells[j].columnLeft.firstBoundary = def.rgdxaCenter[j];
       cell.width = (def.rgdxaCenter[j + 1] - def.rgdxaCenter[j]) * scale;
     }
     if (tc) {

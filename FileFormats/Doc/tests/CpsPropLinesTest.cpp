@@ -267,9 +267,9 @@ TEST(DocTableRowLayouts, TableBordersAndBorderRanges) {
   EXPECT_EQ(row.tableBorders[0].points, 2);
   EXPECT_EQ(row.tableBorders[0].colour, 0xFF0000FFu);
   EXPECT_EQ(row.tableBorders[1].style, 0);  // declared, no line
-  EXPECT_EQ(row.columnLeft[1].style, 3);
-  EXPECT_EQ(row.columnLeft[1].colour, 0xFF00FF00u);
-  EXPECT_EQ(row.columnLeft[1].firstBoundary, 1000);  // the cell boundary stays
+  EXPECT_EQ(row.cells[1].columnLeft.style, 3);
+  EXPECT_EQ(row.cells[1].columnLeft.colour, 0xFF00FF00u);
+  EXPECT_EQ(row.cells[1].columnLeft.firstBoundary, 1000);  // the cell boundary stays
   EXPECT_EQ(row.cells[0].borderMask & 8, 0);
   for (int j : {1, 2}) {
     EXPECT_EQ(row.cells[j].borderMask & 8, 8) << j;

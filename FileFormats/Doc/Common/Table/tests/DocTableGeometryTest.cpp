@@ -215,9 +215,9 @@ DocTableRow Sources(bool first, bool last, bool rtl, int32_t state, uint8_t ownM
   r.rightToLeft = rtl;
   for (int i = 0; i < 4; ++i) r.tableBorders[i] = B(uint8_t(1 + i));
   for (int i = 0; i < 3; ++i) {
-    r.columnLeft[i] = B(uint8_t(10 + i));
-    r.columnLeft[i].firstBoundary = 1440 * i;
-    r.columnTop[i] = B(uint8_t(20 + i));
+    r.cells[i].columnLeft = B(uint8_t(10 + i));
+    r.cells[i].columnLeft.firstBoundary = 1440 * i;
+    r.cells[i].columnTop = B(uint8_t(20 + i));
     r.cells[i].width = 1440;
     r.cells[i].verticalMerge = state;
     r.cells[i].borderMask = ownMask;
