@@ -15,12 +15,35 @@
 // The kept form of a row summary: only the row's own cells. A deque: rows
 // are appended one at a time and never move, so a long table costs no
 // re-copying of the rows before it.
+// The first cells in place and the rest in a vector: a table of a few cells
+// a row asks for no memory per row. An index past the cells reads a zeroed
+// spare.
+template <class T, size_t N>
+struct SmallCells {
+  T inPlace[N] = {};
+  std::vector<T> more;
+  size_t count = 0;
+  void assign(size_t n, const T& value) {
+    count = n;
+    for (size_t i = 0; i < N; ++i) inPlace[i] = value;
+    more.assign(n > N ? n - N : 0, value);
+  }
+  T& operator[](size_t i) {
+    if (i < N) return inPlace[i];
+    if (i < count) return more[i - N];
+    thread_local T spare;
+    spare = T{};
+    return spare;
+  }
+  const T& operator[](size_t i) const { return const_cast<SmallCells&>(*this)[i]; }
+};
+
 struct CompactRow {
   int32_t firstChar = 0;
   double height[2] = {0, 0};
   int32_t cellCount = 0;
-  std::vector<std::array<double, 2>> content;
-  std::vector<int32_t> merge, boundary;
+  SmallCells<std::array<double, 2>, kDocInlineRowCells> content;
+  SmallCells<int32_t, kDocInlineRowCells> merge, boundary;
 };
 using Summaries = std::deque<CompactRow>;
 

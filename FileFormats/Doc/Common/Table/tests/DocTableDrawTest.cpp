@@ -219,7 +219,8 @@ struct NestedDraw {
     SetCell(&outer->cells[0], 0, 7, 40, 2880);
     outer->computedHeight = outer->computedHeightFine = 40;
     DocTableRow* nested = t.Row(0, 2);
-    nested->cellCount = 1;
+    // Six cells, five of them empty: the drawing copies past the record's own cells.
+    EXPECT_EQ(DocTableRow_SetCellCount(nested, 6), 1);
     nested->lastChar = 3;
     nested->alignment = justification;
     SetCell(&nested->cells[0], 0, 3, 20, 960);
