@@ -255,6 +255,48 @@ bool RowMaySplit(const DocTableRowLayout& row) {
   return !(row.specifiedHeight > 0 && row.specifiedHeight >= row.computedHeightFine);
 }
 
+// A positioned table at first: its rows stand one under another at the
+// table's place and take no height in the flow; the lines after it on the
+// page flow around its area (its distances from the text around it). The
+// last character of its last row.
+int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut) {
+  const DocTableRowLayout& head = g.story->chars[first].rowLayouts[0];
+  double height = 0;
+  int32_t last = first;
+  for (int32_t k = first; k < n;) {
+    const DocCharRecord& c = g.story->chars[k];
+    if (!c.rowStart || !c.rowLayouts || c.rowLayoutCount < 1 || !DocTable_IsPositioned(&c.rowLayouts[0])) break;
+    last = std::max(DocFlow_RowLastOnPage(g.story, k), k);
+    g.story->chars[last].lineEnd = 1;
+    height += DocFlow_RowHeight(&c.rowLayouts[0]);
+    k = last + 1;
+  }
+  *lastOut = last;
+  double width = head.rowWidth;
+  if (!(width > 0)) {
+    width = 0;
+    for (int32_t j = 0; j < DocTableRow_CellCount(&head); ++j) width += std::fmax(head.cells[j].width, 0.0);
+  }
+  const int32_t before = g.reader->exclusionCount;
+  const int32_t status = CpsProp_AddTableExclusion(g.reader, g.section, g.story, first, width / kDocTwipsPerFineUnit,
+                                                   height, 0, g.top);
+  if (status != VK_SUCCESS) return status;
+  // Anchored to the text (or the margin, as the drawing places it) the area
+  // stands from the flow's place; anchored to the page, from the page's top.
+  if (g.reader->exclusionCount > before) {
+    DocExclusion& area = g.reader->exclusions[g.reader->exclusionCount - 1];
+    const double down = head.vAnchor == 0 || head.vAnchor == 2 ? g.y : head.vAnchor == 3 ? -g.top : 0;
+    area.top += down;
+    area.top2 += down;
+  }
+  AddItem(g, first, last, 0);
+  g.columnRewindable = false;
+  g.chainStart = -1;
+  g.previousPara = DocFlow_Paragraph(g.story, last);
+  g.para = -1;
+  return VK_SUCCESS;
+}
+
 // Splits the row at cur at the column's bottom: the last character this
 // column keeps (the continuation record then starts after it), cur - 1 when
 // the row moves whole, or a negative status.
@@ -458,6 +500,13 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     // Table rows.
+    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && DocTable_IsPositioned(&c.rowLayouts[0])) {
+      int32_t last = cur;
+      if ((status = PlaceFloatingTable(g, cur, n, &last)) != VK_SUCCESS) return status;
+      cur = last + 1;
+      if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+      continue;
+    }
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
       const DocTableRowLayout& row = c.rowLayouts[0];
       int32_t last = DocFlow_RowLastOnPage(story, cur);

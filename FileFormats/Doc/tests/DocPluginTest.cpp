@@ -851,4 +851,91 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
   EXPECT_GE(beside, 8);
 }
 
+// A positioned (floating) table: LibreOffice writes none into DOC files (a
+// floating table becomes a text box), so the test positions the 2.5-inch
+// table of its DOC in place, anchored to the text with a tenth of an inch
+// from the text on its right. Its rows stand one under another where the
+// table was, it takes no height in the flow, and the lines beside it keep
+// out of it.
+TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
+  const std::string folder = doc_host_pages::TableFixtureFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  Call call(folder + "/floating.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  DocStory& story = layout->stories[kDocStoryMain];
+  std::vector<int32_t> rows;
+  for (int32_t k = 0; k < story.charCount; ++k)
+    if (story.chars[k].rowStart && story.chars[k].rowLayouts) rows.push_back(k);
+  ASSERT_EQ(rows.size(), 3u);
+  // Laid out in the flow first: where the table stands and what follows it.
+  vkdrw::Engine* real = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+  const auto draw = [&]() {
+    std::vector<std::string> calls;
+    RecordingEngine engine(real);
+    EXPECT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
+    calls = engine.calls;
+    return DrawnStrings(calls);
+  };
+  const auto find = [](const std::vector<DrawnString>& drawn, const std::string& word) {
+    for (const DrawnString& d : drawn)
+      if (d.text.compare(0, word.size(), word) == 0) return d;
+    return DrawnString{};
+  };
+  const std::vector<DrawnString> inFlow = draw();
+  const DrawnString flowTop = find(inFlow, "Float0a");
+  ASSERT_FALSE(flowTop.text.empty());
+  double prior = -1;  // the last line above the table
+  for (const DrawnString& d : inFlow)
+    if (d.text.compare(0, 5, "Float") != 0 && d.y < flowTop.y) prior = std::max(prior, d.y);
+  ASSERT_GT(prior, 0);
+  for (const int32_t r : rows) {
+    DocTableRowLayout& row = story.chars[r].rowLayouts[0];
+    row.vAnchor = 2;
+    row.fromText[2] = 144;
+  }
+  for (int32_t k = 0; k < story.charCount; ++k) {
+    story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+    story.chars[k].wrapFlags[0] = 0;
+  }
+  layout->allPages = 0;
+  layout->requestedPage = 1;
+  DocReader reader;
+  reader.layout = layout;
+  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeGlyphCache(&reader);
+  const std::vector<DrawnString> drawn = draw();
+  V_Drw_Destroy(real);
+  const DocSection& section = layout->sections[0];
+  const double left = section.leftMargin / 9.6, right = left + 2.5 * 150, clear = right + 144 / 9.6;
+  // The rows where the table stood, one under another.
+  double previousY = -1;
+  for (const char* label : {"Float0a", "Float1a", "Float2a"}) {
+    const DrawnString d = find(drawn, label);
+    ASSERT_FALSE(d.text.empty()) << label;
+    EXPECT_GT(d.y, previousY) << label;
+    EXPECT_GE(d.x, left - 1) << label;
+    EXPECT_LT(d.x, right) << label;
+    previousY = d.y;
+  }
+  EXPECT_NEAR(find(drawn, "Float0a").y, flowTop.y, 1);
+  const double tableBottom = previousY + 20;
+  // The text beside the table: right of its area, starting at its top.
+  int32_t beside = 0;
+  double firstBeside = 1e9;
+  for (const DrawnString& d : drawn) {
+    if (d.text.compare(0, 5, "Float") == 0 || d.y <= prior + 1 || d.y > tableBottom) continue;
+    ++beside;
+    firstBeside = std::min(firstBeside, d.y);
+    EXPECT_GE(d.x, clear - 1) << d.text << " at " << d.x << "," << d.y;
+  }
+  EXPECT_GE(beside, 4);
+  // Above the first cell's text, which stands below the cell's top margin.
+  EXPECT_LT(firstBeside, flowTop.y) << "the paragraph after the table starts beside its first row";
+}
+
 }  // namespace doc_plugin_test
