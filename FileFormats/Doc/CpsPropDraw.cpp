@@ -376,7 +376,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       DocTableRowLayout* row = &c.rowLayouts[0];
       // A row split by the pagination ends here before its continuation.
       j = DocFlow_RowLastOnPage(story, i);
-      if (DocTable_IsPositioned(row)) {
+      if (DocTable_IsFloating(row)) {
         // A positioned table's rows stand one under another at its place and
         // take no height in the flow (the lines after it flow around it).
         if (i != floatingNext) floatingDrop = 0;

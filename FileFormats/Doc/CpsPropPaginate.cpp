@@ -265,7 +265,7 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
   int32_t last = first;
   for (int32_t k = first; k < n;) {
     const DocCharRecord& c = g.story->chars[k];
-    if (!c.rowStart || !c.rowLayouts || c.rowLayoutCount < 1 || !DocTable_IsPositioned(&c.rowLayouts[0])) break;
+    if (!c.rowStart || !c.rowLayouts || c.rowLayoutCount < 1 || !DocTable_IsFloating(&c.rowLayouts[0])) break;
     last = std::max(DocFlow_RowLastOnPage(g.story, k), k);
     g.story->chars[last].lineEnd = 1;
     height += DocFlow_RowHeight(&c.rowLayouts[0]);
@@ -500,7 +500,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     // Table rows.
-    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && DocTable_IsPositioned(&c.rowLayouts[0])) {
+    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && DocTable_IsFloating(&c.rowLayouts[0])) {
       int32_t last = cur;
       if ((status = PlaceFloatingTable(g, cur, n, &last)) != VK_SUCCESS) return status;
       cur = last + 1;

@@ -891,51 +891,76 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
   for (const DrawnString& d : inFlow)
     if (d.text.compare(0, 5, "Float") != 0 && d.y < flowTop.y) prior = std::max(prior, d.y);
   ASSERT_GT(prior, 0);
-  for (const int32_t r : rows) {
-    DocTableRowLayout& row = story.chars[r].rowLayouts[0];
-    row.vAnchor = 2;
-    row.fromText[2] = 144;
-  }
-  for (int32_t k = 0; k < story.charCount; ++k) {
-    story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
-    story.chars[k].wrapFlags[0] = 0;
-  }
-  layout->allPages = 0;
-  layout->requestedPage = 1;
-  DocReader reader;
-  reader.layout = layout;
-  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
-  CpsProp_FreeExclusions(&reader);
-  CpsProp_FreeRowCache(&reader);
-  CpsProp_FreeGlyphCache(&reader);
-  const std::vector<DrawnString> drawn = draw();
-  V_Drw_Destroy(real);
   const DocSection& section = layout->sections[0];
   const double left = section.leftMargin / 9.6, right = left + 2.5 * 150, clear = right + 144 / 9.6;
-  // The rows where the table stood, one under another.
-  double previousY = -1;
-  for (const char* label : {"Float0a", "Float1a", "Float2a"}) {
-    const DrawnString d = find(drawn, label);
-    ASSERT_FALSE(d.text.empty()) << label;
-    EXPECT_GT(d.y, previousY) << label;
-    EXPECT_GE(d.x, left - 1) << label;
-    EXPECT_LT(d.x, right) << label;
-    previousY = d.y;
+  // Anchored to the text where it stood, and to the page 2.6 inches down.
+  const struct {
+    uint8_t vAnchor;
+    int16_t vPosition;
+  } cases[] = {{2, 0}, {1, 3744}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vAnchor);
+    for (const int32_t r : rows) {
+      DocTableRowLayout& row = story.chars[r].rowLayouts[0];
+      row.vAnchor = c.vAnchor;
+      row.vPosition = c.vPosition;
+      row.fromText[2] = 144;
+    }
+    for (int32_t k = 0; k < story.charCount; ++k) {
+      story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+      story.chars[k].wrapFlags[0] = 0;
+    }
+    layout->allPages = 0;
+    layout->requestedPage = 1;
+    DocReader reader;
+    reader.layout = layout;
+    ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+    CpsProp_FreeExclusions(&reader);
+    CpsProp_FreeRowCache(&reader);
+    CpsProp_FreeGlyphCache(&reader);
+    const std::vector<DrawnString> drawn = draw();
+    // The rows one under another at the table's place.
+    double previousY = -1;
+    for (const char* label : {"Float0a", "Float1a", "Float2a"}) {
+      const DrawnString d = find(drawn, label);
+      ASSERT_FALSE(d.text.empty()) << label;
+      EXPECT_GT(d.y, previousY) << label;
+      EXPECT_GE(d.x, left - 1) << label;
+      EXPECT_LT(d.x, right) << label;
+      previousY = d.y;
+    }
+    const double rowTop = find(drawn, "Float0a").y;
+    // The first cell's text stands as far below the table's top in both.
+    if (c.vAnchor == 2) {
+      EXPECT_NEAR(rowTop, flowTop.y, 1);
+    } else {
+      EXPECT_GE(rowTop, c.vPosition / 9.6);
+      EXPECT_LT(rowTop, c.vPosition / 9.6 + 15);
+    }
+    // A line reaching the table's area runs beside it; lines above it keep
+    // the column's width.
+    const double areaTop = c.vAnchor == 2 ? prior + 1 : c.vPosition / 9.6 - 5, tableBottom = previousY + 20;
+    int32_t beside = 0, above = 0;
+    double firstBeside = 1e9;
+    for (const DrawnString& d : drawn) {
+      if (d.text.compare(0, 5, "Float") == 0 || d.y <= prior + 1 || d.y > tableBottom) continue;
+      if (d.y < areaTop - 30) {
+        ++above;
+        EXPECT_NEAR(d.x, left, 1) << d.text;
+        continue;
+      }
+      if (d.y < areaTop) continue;
+      ++beside;
+      firstBeside = std::min(firstBeside, d.y);
+      EXPECT_GE(d.x, clear - 1) << d.text << " at " << d.x << "," << d.y;
+    }
+    EXPECT_GE(beside, 4);
+    EXPECT_GE(above, c.vAnchor == 2 ? 0 : 2);
+    // The paragraph after the table runs beside its first row, whose text
+    // stands below the cell's top margin: the table took no height in the flow.
+    EXPECT_LT(firstBeside, rowTop);
   }
-  EXPECT_NEAR(find(drawn, "Float0a").y, flowTop.y, 1);
-  const double tableBottom = previousY + 20;
-  // The text beside the table: right of its area, starting at its top.
-  int32_t beside = 0;
-  double firstBeside = 1e9;
-  for (const DrawnString& d : drawn) {
-    if (d.text.compare(0, 5, "Float") == 0 || d.y <= prior + 1 || d.y > tableBottom) continue;
-    ++beside;
-    firstBeside = std::min(firstBeside, d.y);
-    EXPECT_GE(d.x, clear - 1) << d.text << " at " << d.x << "," << d.y;
-  }
-  EXPECT_GE(beside, 4);
-  // Above the first cell's text, which stands below the cell's top margin.
-  EXPECT_LT(firstBeside, flowTop.y) << "the paragraph after the table starts beside its first row";
+  V_Drw_Destroy(real);
 }
 
 }  // namespace doc_plugin_test

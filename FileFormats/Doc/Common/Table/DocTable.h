@@ -35,6 +35,18 @@ inline bool DocTable_IsPositioned(const DocTableRow* row) {
   return row && (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor != 0);
 }
 
+// A positioned row that stands out of the text's flow: a table anchored to
+// the text and the column with no offset and no distance from the text
+// around it stays in the flow (as a table with only a position code would).
+inline bool DocTable_IsFloating(const DocTableRow* row) {
+  if (!DocTable_IsPositioned(row)) return false;
+  if (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor == 1 || row->vAnchor == 3)
+    return true;
+  for (const float d : row->fromText)
+    if (d > 0) return true;
+  return false;
+}
+
 // ---- splitting and drawing ----
 // The last character of the row at rowChar that stays above pageBottom
 // (layout pixels; curY the row's top); the pagination goes on after it. A
