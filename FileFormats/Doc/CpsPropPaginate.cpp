@@ -277,9 +277,13 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
     width = 0;
     for (int32_t j = 0; j < DocTableRow_CellCount(&head); ++j) width += std::fmax(head.cells[j].width, 0.0);
   }
+  // Listed already when the column is laid out again around it.
+  for (int32_t e = 0; e < g.reader->exclusionCount; ++e)
+    if (g.reader->exclusions[e].anchor == first) width = -1;
   const int32_t before = g.reader->exclusionCount;
-  const int32_t status = CpsProp_AddTableExclusion(g.reader, g.section, g.story, first, width / kDocTwipsPerFineUnit,
-                                                   height, 0, g.top);
+  const int32_t status = width < 0 ? VK_SUCCESS
+                                   : CpsProp_AddTableExclusion(g.reader, g.section, g.story, first,
+                                                               width / kDocTwipsPerFineUnit, height, 0, g.top);
   if (status != VK_SUCCESS) return status;
   // Anchored to the text (or the margin, as the drawing places it) the area
   // stands from the flow's place; anchored to the page, from the page's top.
@@ -502,7 +506,34 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // Table rows.
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && DocTable_IsFloating(&c.rowLayouts[0])) {
       int32_t last = cur;
+      const bool rewindable = g.columnRewindable;
+      const int32_t listed = reader->exclusionCount;
       if ((status = PlaceFloatingTable(g, cur, n, &last)) != VK_SUCCESS) return status;
+      // An area reaching lines already placed on the column (a table placed
+      // above its place in the text) lays the column out again around it,
+      // once: its area stays listed.
+      if (reader->exclusionCount > listed && rewindable && cur > g.columnFirst) {
+        const DocExclusion& area = reader->exclusions[reader->exclusionCount - 1];
+        if (g.restartedPage != g.count) {
+          g.restartedPage = g.count;
+          g.restartedBy.clear();
+        }
+        const bool again = std::find(g.restartedBy.begin(), g.restartedBy.end(), cur) != g.restartedBy.end();
+        if (!again && area.top < g.y - 0.5 && area.top + area.height > g.columnTop && g.restartedBy.size() < 64) {
+          g.restartedBy.push_back(cur);
+          ClearMarks(story, g.columnFirst, cur - 1, rows);
+          DropItems(g, g.columnFirst);
+          cur = g.columnFirst;
+          g.y = g.columnTop;
+          g.notes = g.columnNotes;
+          ResetColumn(g);
+          g.para = -1;
+          g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+          breakAt = -1;
+          if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+          continue;
+        }
+      }
       cur = last + 1;
       if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
       continue;

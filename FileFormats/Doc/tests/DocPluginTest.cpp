@@ -893,11 +893,13 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
   ASSERT_GT(prior, 0);
   const DocSection& section = layout->sections[0];
   const double left = section.leftMargin / 9.6, right = left + 2.5 * 150, clear = right + 144 / 9.6;
-  // Anchored to the text where it stood, and to the page 2.6 inches down.
+  // Anchored to the text where it stood, and to the page 2.6 inches down
+  // (below its place in the text) and 1.2 inches down (above it: the lines
+  // placed before it are laid out again around it).
   const struct {
     uint8_t vAnchor;
     int16_t vPosition;
-  } cases[] = {{2, 0}, {1, 3744}};
+  } cases[] = {{2, 0}, {1, 3744}, {1, 1728}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.vAnchor);
     for (const int32_t r : rows) {
@@ -943,8 +945,8 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
     int32_t beside = 0, above = 0;
     double firstBeside = 1e9;
     for (const DrawnString& d : drawn) {
-      if (d.text.compare(0, 5, "Float") == 0 || d.y <= prior + 1 || d.y > tableBottom) continue;
-      if (d.y < areaTop - 30) {
+      if (d.text.compare(0, 5, "Float") == 0 || d.y > tableBottom) continue;
+      if (d.y < areaTop - 24) {
         ++above;
         EXPECT_NEAR(d.x, left, 1) << d.text;
         continue;
@@ -955,7 +957,7 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
       EXPECT_GE(d.x, clear - 1) << d.text << " at " << d.x << "," << d.y;
     }
     EXPECT_GE(beside, 4);
-    EXPECT_GE(above, c.vAnchor == 2 ? 0 : 2);
+    EXPECT_GE(above, c.vPosition > 3000 ? 4 : 1);
     // The paragraph after the table runs beside its first row, whose text
     // stands below the cell's top margin: the table took no height in the flow.
     EXPECT_LT(firstBeside, rowTop);
