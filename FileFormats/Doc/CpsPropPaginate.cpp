@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kMaxPages = 32767;
+constexpr int32_t kMaxTableAreas = 4096;
 
 struct Pager {
   DocReader* reader;
@@ -277,9 +278,13 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
     width = 0;
     for (int32_t j = 0; j < DocTableRow_CellCount(&head); ++j) width += std::fmax(head.cells[j].width, 0.0);
   }
-  // Listed already when the column is laid out again around it.
+  // Listed already when the column is laid out again around it; a page of a
+  // hostile file holds a bounded number of areas, each of a finite size.
   for (int32_t e = 0; e < g.reader->exclusionCount; ++e)
     if (g.reader->exclusions[e].anchor == first) width = -1;
+  if (g.reader->exclusionCount >= kMaxTableAreas || !std::isfinite(width) || !std::isfinite(height)) width = -1;
+  height = std::fmin(std::fmax(height, 0.0), 1e6);
+  width = std::fmin(width, 1e7);
   const int32_t before = g.reader->exclusionCount;
   const int32_t status = width < 0 ? VK_SUCCESS
                                    : CpsProp_AddTableExclusion(g.reader, g.section, g.story, first,
