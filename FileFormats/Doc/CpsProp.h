@@ -368,6 +368,9 @@ struct DocTableCellLayout {
   int32_t mergeDone;
   int32_t mergeRows;
   int32_t mergeStartRow;
+  // Turned text in a row of automatic height: the length (twips) its lines
+  // run along, the height the row's other cells give it; 0 otherwise.
+  double turnedLength;
 };
 
 constexpr int kDocMaxRowCells = 63;

@@ -309,6 +309,8 @@ double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, con
       width = CpsProp_WidthInsideIndents(para, mergedHeight * kDocTwipsPerPixel);
     else if (row->specifiedHeight != 0)
       width = CpsProp_WidthInsideIndents(para, std::fabs(row->specifiedHeight * kDocTwipsPerPixel));
+    else if (c.turnedLength > 0)
+      width = CpsProp_WidthInsideIndents(para, c.turnedLength);
   }
   const bool fine = !reader || reader->units.unitMode == kDocFineUnitMode;
   return width / (fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel);

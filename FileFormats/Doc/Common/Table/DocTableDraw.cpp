@@ -235,9 +235,14 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     double indented[2] = {0, 0};
     double lineField;
     if (st.rotated) {
-      const double along = startsMerge ? cell.mergedHeight * 9.6 : std::fabs(st.row->specifiedHeight) * 9.6;
+      // Turned lines run along the merged height, the row's stated height,
+      // or (rows of automatic height) the height the other cells gave.
+      const bool byContent = !startsMerge && st.row->specifiedHeight == 0 && cell.turnedLength > 0;
+      const double along = startsMerge ? cell.mergedHeight * 9.6
+                           : byContent ? cell.turnedLength
+                                       : std::fabs(st.row->specifiedHeight) * 9.6;
       CpsProp_IndentedWidth(p, along, indented);
-      lineField = startsMerge ? cell.mergedHeight : st.row->specifiedHeight2;
+      lineField = startsMerge ? cell.mergedHeight : byContent ? cell.turnedLength / 9.6 : st.row->specifiedHeight2;
     } else {
       CpsProp_IndentedWidth(p, cell.textWidth, indented);
       lineField = cell.width / divisor;
