@@ -234,6 +234,14 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   EXPECT_GE(at("inner one"), at("outer before"));
   EXPECT_LT(at("inner one"), at("inner two"));
   EXPECT_LT(at("inner two"), at("outer right"));
+  // The turned cell's word runs along its row's height, broken in two as
+  // LibreOffice breaks it (the letter at the break may differ).
+  int32_t turnedParts = 0;
+  for (const DrawnString& d : strings)
+    if (!d.text.empty() && d.text.size() < 6 && std::string("turned").find(d.text) != std::string::npos &&
+        d.x > at("upper"))
+      ++turnedParts;
+  EXPECT_EQ(turnedParts, 2);
   // Every string starts where LibreOffice's first word of it does, against
   // pdftotext -bbox at 150 dpi: across within 2 pixels; down within 3 pixels
   // of the page's offset between a line's top and its glyphs' top for nine
