@@ -288,10 +288,13 @@ int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut)
   const int32_t before = g.reader->exclusionCount;
   const int32_t status = width < 0 ? VK_SUCCESS
                                    : CpsProp_AddTableExclusion(g.reader, g.section, g.story, first,
-                                                               width / kDocTwipsPerFineUnit, height, 0, g.top);
+                                                               width / kDocTwipsPerFineUnit, height,
+                                                               -g.section->columnOffset / kDocTwipsPerFineUnit, g.top);
   if (status != VK_SUCCESS) return status;
-  // Anchored to the text (or the margin, as the drawing places it) the area
-  // stands from the flow's place; anchored to the page, from the page's top.
+  // Across, the area stands from the column's left edge (the lines' own
+  // origin). Down, anchored to the text (or the margin, as the drawing
+  // places it) it stands from the flow's place; anchored to the page, from
+  // the page's top.
   if (g.reader->exclusionCount > before) {
     DocExclusion& area = g.reader->exclusions[g.reader->exclusionCount - 1];
     const double down = head.vAnchor == 0 || head.vAnchor == 2 ? g.y : head.vAnchor == 3 ? -g.top : 0;
