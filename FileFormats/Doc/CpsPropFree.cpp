@@ -78,7 +78,12 @@ int32_t DocTableRow_Copy(DocTableRowLayout* to, const DocTableRowLayout* from) {
   if (to == from) return VK_SUCCESS;
   DocTableCellLayout* own = to->cells.overflow;
   int32_t ownCount = own ? to->cells.overflowCount : 0;
-  const int32_t need = from->cells.overflow ? from->cells.overflowCount : 0;
+  // A byte copy of from shares its block: to takes a block of its own.
+  if (own && own == from->cells.overflow) {
+    own = nullptr;
+    ownCount = 0;
+  }
+  const int32_t need = from->cells.overflow && from->cells.overflowCount > 0 ? from->cells.overflowCount : 0;
   if (own && ownCount != need) {
     Free(own);
     own = nullptr;

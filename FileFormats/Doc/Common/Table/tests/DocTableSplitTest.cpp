@@ -392,6 +392,12 @@ TEST(DocTableRowCells, CountsCopiesAndIndexesPastTheCells) {
   EXPECT_EQ(row.cells[8].width, 108) << "the copy's cells are its own";
   ASSERT_EQ(DocTableRow_Copy(&copy, &row), 1);  // into a record with cells: reused, not leaked
   EXPECT_EQ(copy.cells[8].width, 108);
+  DocTableRow alias;  // a byte copy shares the block until copied properly
+  std::memcpy(&alias, &row, sizeof alias);
+  ASSERT_EQ(DocTableRow_Copy(&alias, &row), 1);
+  EXPECT_NE(alias.cells.overflow, row.cells.overflow);
+  EXPECT_EQ(alias.cells[9].width, 109);
+  DocTableRow_FreeCells(&alias);
   DocTableRow few{};
   ASSERT_EQ(DocTableRow_SetCellCount(&few, 2), 1);
   ASSERT_EQ(DocTableRow_Copy(&copy, &few), 1);  // a copy of fewer cells lets the block go
