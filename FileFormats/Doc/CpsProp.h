@@ -345,6 +345,9 @@ struct DocBorderRecord {
 // quarter of each.
 struct DocTableCellLayout {
   DocBorderRecord borders[4];
+  // The row's column edges at this cell: its left one (firstBoundary the
+  // cell's left position, twips) and the top one drawn between rows.
+  DocBorderRecord columnLeft, columnTop;
   double width, textWidth;
   double contentHeight, contentHeightFine;
   double mergedHeight;
@@ -365,11 +368,40 @@ struct DocTableCellLayout {
   int32_t mergeDone;
   int32_t mergeRows;
   int32_t mergeStartRow;
+  // Turned text in a row of automatic height: the length (twips) its lines
+  // run along, the height the row's other cells give it; 0 otherwise.
+  double turnedLength;
 };
 
 constexpr int kDocMaxRowCells = 63;
+// Cells a row record holds in itself. A row of more keeps the rest in a
+// block of its own sized to its cell count, so the records of a long table of
+// a few cells a row stay small (a fixed 63 made each 15 KB).
+constexpr int kDocInlineRowCells = 4;
 
-// The row's own fields first and the 63 cells last, so the part a row of a
+// Out-of-range cell indexes land on a per-thread spare cell, zeroed at each
+// such access, never outside the record.
+struct DocTableCellLayout;
+DocTableCellLayout& DocRowCells_Spare();
+
+// The cells of a row, indexed as an array; valid below Capacity(), which
+// DocTableRow_SetCellCount makes at least the row's cell count. The overflow
+// block belongs to the record: DocTableRow_Copy copies it, DocTableRow_FreeCells
+// frees it (a byte copy of a record shares it).
+struct DocRowCells {
+  DocTableCellLayout inlineCells[kDocInlineRowCells];
+  DocTableCellLayout* overflow;
+  int32_t overflowCount;
+  int32_t Capacity() const { return kDocInlineRowCells + (overflow ? overflowCount : 0); }
+  DocTableCellLayout& operator[](int32_t i) {
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(kDocInlineRowCells)) return inlineCells[i];
+    const int32_t k = i - kDocInlineRowCells;
+    return overflow && k >= 0 && k < overflowCount ? overflow[k] : DocRowCells_Spare();
+  }
+  const DocTableCellLayout& operator[](int32_t i) const { return const_cast<DocRowCells&>(*this)[i]; }
+};
+
+// The row's own fields first and the cells last, so the part a row of a
 // few cells touches lies together (a long table walks thousands of these).
 struct DocTableRowLayout {
   double specifiedHeight, specifiedHeight2;
@@ -401,10 +433,27 @@ struct DocTableRowLayout {
   uint8_t firstRow, lastRow;
   DocBorderRecord topBorder, bottomBorder;
   DocBorderRecord tableBorders[4];
-  DocBorderRecord columnLeft[kDocMaxRowCells];
-  DocBorderRecord columnTop[kDocMaxRowCells];
-  DocTableCellLayout cells[kDocMaxRowCells];
+  DocRowCells cells;
 };
+
+// The row's cell count set to count (held to 0..63), its cell storage grown
+// to hold them (new cells zeroed). VK_SUCCESS, or the allocation failure's
+// status with the count held to the cells the record has.
+int32_t DocTableRow_SetCellCount(DocTableRowLayout* row, int32_t count);
+// The cells that may be read: the cell count held to 0..Capacity().
+inline int32_t DocTableRow_CellCount(const DocTableRowLayout* row) {
+  const int32_t n = row->cellCount < 0 ? 0 : row->cellCount;
+  const int32_t cap = row->cells.Capacity();
+  return n < cap ? n : cap;
+}
+// to made a copy of from with cells of its own (to's earlier overflow reused
+// or freed; to zeroed or a record). VK_SUCCESS or the allocation failure's
+// status (to then holds from's inline cells only).
+int32_t DocTableRow_Copy(DocTableRowLayout* to, const DocTableRowLayout* from);
+// Frees the row's overflow cells (the record itself stays).
+void DocTableRow_FreeCells(DocTableRowLayout* row);
+// Frees the overflow cells of count records and then the array.
+void DocTableRow_FreeRecords(DocTableRowLayout* rows, int32_t count);
 
 struct DocLayout {
   char dataPath[kDocPathChars] = {};

@@ -356,7 +356,7 @@ DocBuilderBorder BuilderBorder(const DocBorderRecord& side) {
 
 // The cell's margins, the borders it is drawn with and its shading.
 int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, int32_t r, int32_t column) {
-  const int32_t cells = std::min(std::max(row.cellCount, 0), kDocMaxRowCells);
+  const int32_t cells = DocTableRow_CellCount(&row);
   DocBuilderCellProps props{};
   props.row = static_cast<uint32_t>(r);
   props.column = static_cast<uint32_t>(column);
@@ -393,7 +393,7 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
     rowFirst.push_back(at);
     std::vector<double> b;
     double x = 0;
-    const int32_t cells = std::min(std::max(row->cellCount, 0), kDocMaxRowCells);
+    const int32_t cells = DocTableRow_CellCount(row);
     for (int32_t c = 0; c < cells; ++c) b.push_back(x += std::max(row->cells[c].width, 0.0));
     bounds.push_back(b);
     at = row->lastChar + 1;
@@ -433,7 +433,7 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
     while (n < 64 && ends[n] > rowFirst[r]) ++n;
     int32_t cellFirst = rowFirst[r];
     double x = 0;
-    const int32_t cells = std::min(std::min(std::max(row.cellCount, 0), kDocMaxRowCells), n);
+    const int32_t cells = std::min(DocTableRow_CellCount(&row), n);
     for (int32_t c = 0; c < cells && status == VK_SUCCESS; ++c) {
       const int32_t column = columnAt(x);
       x += std::max(row.cells[c].width, 0.0);

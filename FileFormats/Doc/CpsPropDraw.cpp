@@ -238,14 +238,14 @@ namespace {
 // its position puts it.
 double RowStart(DocTableRowLayout* row, const DocSection* section) {
   const double x = DocTable_RowLeft(row, section, kDocTwipsPerPixel);
-  if (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor != 0) return x;
+  if (DocTable_IsPositioned(row)) return x;
   const int32_t column = section->currentColumn >= 1 && section->currentColumn <= kDocMaxSectionColumns
                              ? section->currentColumn - 1
                              : 0;
   const double left = (section->leftMargin + static_cast<double>(section->columnOffset)) / kDocTwipsPerPixel;
   const double cw = section->columnWidths[column] / kDocTwipsPerPixel, tw = row->drawnWidth;
   if (row->rightToLeft) return row->alignment == 1 ? left + (cw + tw) / 2 : row->alignment == 2 ? left + tw : left + cw;
-  if (row->alignment == 1) return left + (cw - tw) / 2 - row->columnLeft[0].firstBoundary / kDocTwipsPerPixel;
+  if (row->alignment == 1) return left + (cw - tw) / 2 - row->cells[0].columnLeft.firstBoundary / kDocTwipsPerPixel;
   return x;
 }
 
@@ -353,6 +353,10 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   double columnTop = ctx->penY, deepest = ctx->penY;
   int32_t previous = first > 0 ? DocFlow_Paragraph(story, first - 1) : -1;
   bool firstInColumn = true;
+  // The rows of a positioned table drawn so far: their height and the row
+  // that would go on under them.
+  double floatingDrop = 0;
+  int32_t floatingNext = -1;
   int32_t status = VK_SUCCESS;
   if (section && !marginal) DocSection_SelectColumn(section, 0);
   // A table continued from the page before shows its header row again.
@@ -372,7 +376,22 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       DocTableRowLayout* row = &c.rowLayouts[0];
       // A row split by the pagination ends here before its continuation.
       j = DocFlow_RowLastOnPage(story, i);
-      if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
+      if (DocTable_IsFloating(row)) {
+        // A positioned table's rows stand one under another at its place and
+        // take no height in the flow (the lines after it flow around it).
+        if (i != floatingNext) floatingDrop = 0;
+        const double flowY = ctx->penY, savedOffset = ctx->floatingTableOffset;
+        ctx->penY = flowY + floatingDrop;
+        ctx->floatingTableOffset = savedOffset + floatingDrop;
+        status = DrawRow(ctx, story, row);
+        floatingDrop = ctx->penY - flowY;
+        ctx->penY = flowY;
+        ctx->floatingTableOffset = savedOffset;
+        if (status != VK_SUCCESS) return status;
+        floatingNext = j + 1;
+      } else if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) {
+        return status;
+      }
       previous = DocFlow_Paragraph(story, j);
     } else if (!marginal && section && c.frame.positioned && c.frameFirst == i && c.frameLast >= i &&
                c.frameLast < limit) {

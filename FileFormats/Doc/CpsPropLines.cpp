@@ -163,12 +163,14 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       for (int32_t e = 0; e < reader->exclusionCount; ++e) {
         const DocExclusion& a = reader->exclusions[e];
         if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
-        // A floating shape's or a Word frame's area keeps whole words out of
-        // it; another area moves the text at the character that reaches it.
+        // A floating shape's, a Word frame's or a positioned table's area
+        // keeps whole words out of it; another area moves the text at the
+        // character that reaches it.
         const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
         const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
         const bool frame = anchored && !shape && story->chars[a.anchor].frame.positioned;
-        const bool whole = shape || frame;
+        const bool table = anchored && !shape && !frame && story->chars[a.anchor].rowStart && story->chars[a.anchor].rowLayouts;
+        const bool whole = shape || frame || table;
         if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape, or (a frame's text flows on its wider side

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kMaxPages = 32767;
+constexpr int32_t kMaxTableAreas = 4096;
 
 struct Pager {
   DocReader* reader;
@@ -255,6 +256,59 @@ bool RowMaySplit(const DocTableRowLayout& row) {
   return !(row.specifiedHeight > 0 && row.specifiedHeight >= row.computedHeightFine);
 }
 
+// A positioned table at first: its rows stand one under another at the
+// table's place and take no height in the flow; the lines after it on the
+// page flow around its area (its distances from the text around it). The
+// last character of its last row.
+int32_t PlaceFloatingTable(Pager& g, int32_t first, int32_t n, int32_t* lastOut) {
+  const DocTableRowLayout& head = g.story->chars[first].rowLayouts[0];
+  double height = 0;
+  int32_t last = first;
+  for (int32_t k = first; k < n;) {
+    const DocCharRecord& c = g.story->chars[k];
+    if (!c.rowStart || !c.rowLayouts || c.rowLayoutCount < 1 || !DocTable_IsFloating(&c.rowLayouts[0])) break;
+    last = std::max(DocFlow_RowLastOnPage(g.story, k), k);
+    g.story->chars[last].lineEnd = 1;
+    height += DocFlow_RowHeight(&c.rowLayouts[0]);
+    k = last + 1;
+  }
+  *lastOut = last;
+  double width = head.rowWidth;
+  if (!(width > 0)) {
+    width = 0;
+    for (int32_t j = 0; j < DocTableRow_CellCount(&head); ++j) width += std::fmax(head.cells[j].width, 0.0);
+  }
+  // Listed already when the column is laid out again around it; a page of a
+  // hostile file holds a bounded number of areas, each of a finite size.
+  for (int32_t e = 0; e < g.reader->exclusionCount; ++e)
+    if (g.reader->exclusions[e].anchor == first) width = -1;
+  if (g.reader->exclusionCount >= kMaxTableAreas || !std::isfinite(width) || !std::isfinite(height)) width = -1;
+  height = std::fmin(std::fmax(height, 0.0), 1e6);
+  width = std::fmin(width, 1e7);
+  const int32_t before = g.reader->exclusionCount;
+  const int32_t status = width < 0 ? VK_SUCCESS
+                                   : CpsProp_AddTableExclusion(g.reader, g.section, g.story, first,
+                                                               width / kDocTwipsPerFineUnit, height,
+                                                               -g.section->columnOffset / kDocTwipsPerFineUnit, g.top);
+  if (status != VK_SUCCESS) return status;
+  // Across, the area stands from the column's left edge (the lines' own
+  // origin). Down, anchored to the text (or the margin, as the drawing
+  // places it) it stands from the flow's place; anchored to the page, from
+  // the page's top.
+  if (g.reader->exclusionCount > before) {
+    DocExclusion& area = g.reader->exclusions[g.reader->exclusionCount - 1];
+    const double down = head.vAnchor == 0 || head.vAnchor == 2 ? g.y : head.vAnchor == 3 ? -g.top : 0;
+    area.top += down;
+    area.top2 += down;
+  }
+  AddItem(g, first, last, 0);
+  g.columnRewindable = false;
+  g.chainStart = -1;
+  g.previousPara = DocFlow_Paragraph(g.story, last);
+  g.para = -1;
+  return VK_SUCCESS;
+}
+
 // Splits the row at cur at the column's bottom: the last character this
 // column keeps (the continuation record then starts after it), cur - 1 when
 // the row moves whole, or a negative status.
@@ -458,6 +512,40 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     // Table rows.
+    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && DocTable_IsFloating(&c.rowLayouts[0])) {
+      int32_t last = cur;
+      const bool rewindable = g.columnRewindable;
+      const int32_t listed = reader->exclusionCount;
+      if ((status = PlaceFloatingTable(g, cur, n, &last)) != VK_SUCCESS) return status;
+      // An area reaching lines already placed on the column (a table placed
+      // above its place in the text) lays the column out again around it,
+      // once: its area stays listed.
+      if (reader->exclusionCount > listed && rewindable && cur > g.columnFirst) {
+        const DocExclusion& area = reader->exclusions[reader->exclusionCount - 1];
+        if (g.restartedPage != g.count) {
+          g.restartedPage = g.count;
+          g.restartedBy.clear();
+        }
+        const bool again = std::find(g.restartedBy.begin(), g.restartedBy.end(), cur) != g.restartedBy.end();
+        if (!again && area.top < g.y - 0.5 && area.top + area.height > g.columnTop && g.restartedBy.size() < 64) {
+          g.restartedBy.push_back(cur);
+          ClearMarks(story, g.columnFirst, cur - 1, rows);
+          DropItems(g, g.columnFirst);
+          cur = g.columnFirst;
+          g.y = g.columnTop;
+          g.notes = g.columnNotes;
+          ResetColumn(g);
+          g.para = -1;
+          g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+          breakAt = -1;
+          if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+          continue;
+        }
+      }
+      cur = last + 1;
+      if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+      continue;
+    }
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
       const DocTableRowLayout& row = c.rowLayouts[0];
       int32_t last = DocFlow_RowLastOnPage(story, cur);

@@ -15,12 +15,35 @@
 // The kept form of a row summary: only the row's own cells. A deque: rows
 // are appended one at a time and never move, so a long table costs no
 // re-copying of the rows before it.
+// The first cells in place and the rest in a vector: a table of a few cells
+// a row asks for no memory per row. An index past the cells reads a zeroed
+// spare.
+template <class T, size_t N>
+struct SmallCells {
+  T inPlace[N] = {};
+  std::vector<T> more;
+  size_t count = 0;
+  void assign(size_t n, const T& value) {
+    count = n;
+    for (size_t i = 0; i < N; ++i) inPlace[i] = value;
+    more.assign(n > N ? n - N : 0, value);
+  }
+  T& operator[](size_t i) {
+    if (i < N) return inPlace[i];
+    if (i < count) return more[i - N];
+    thread_local T spare;
+    spare = T{};
+    return spare;
+  }
+  const T& operator[](size_t i) const { return const_cast<SmallCells&>(*this)[i]; }
+};
+
 struct CompactRow {
   int32_t firstChar = 0;
   double height[2] = {0, 0};
   int32_t cellCount = 0;
-  std::vector<std::array<double, 2>> content;
-  std::vector<int32_t> merge, boundary;
+  SmallCells<std::array<double, 2>, kDocInlineRowCells> content;
+  SmallCells<int32_t, kDocInlineRowCells> merge, boundary;
 };
 using Summaries = std::deque<CompactRow>;
 
@@ -60,7 +83,7 @@ void FillSummary(const DocStory* story, int32_t first, int32_t level, CompactRow
   s->firstChar = first;
   const DocTableRowLayout* row = LayoutOf(story, first, level);
   if (!row) return;
-  const int32_t n = row->cellCount < 0 ? 0 : row->cellCount > kDocMaxRowCells ? kDocMaxRowCells : row->cellCount;
+  const int32_t n = DocTableRow_CellCount(row);
   s->cellCount = n;
   s->content.assign(static_cast<size_t>(n), {0.0, 0.0});
   s->merge.assign(static_cast<size_t>(n), 0);
@@ -73,7 +96,7 @@ void FillSummary(const DocStory* story, int32_t first, int32_t level, CompactRow
     }
     const int32_t m = MergeOf(cell.flags);
     s->merge[i] = m == 3 ? 3 : m == 1 ? 1 : 0;
-    s->boundary[i] = row->columnLeft[i].firstBoundary;
+    s->boundary[i] = row->cells[i].columnLeft.firstBoundary;
   }
 }
 
@@ -184,7 +207,7 @@ void StoreLastRowMerges(const DocStory* story, const Summaries& rows, int32_t le
   const size_t last = rows.size() - 1;
   DocTableRowLayout* row = LayoutOf(story, rows[last].firstChar, level);
   if (!row) return;
-  const int32_t n = row->cellCount < 0 ? 0 : row->cellCount > kDocMaxRowCells ? kDocMaxRowCells : row->cellCount;
+  const int32_t n = DocTableRow_CellCount(row);
   for (int32_t j = 0; j < n; ++j) {
     const int32_t state = j < rows[last].cellCount ? rows[last].merge[j] : 0;
     row->cells[j].verticalMerge = state;
@@ -210,7 +233,7 @@ void StoreMiddleMerges(const DocStory* story, const Summaries& rows, size_t from
   for (size_t r = from; r + 1 < rows.size(); ++r) {
     DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
     if (!row) continue;
-    const int32_t n = std::min(std::min(row->cellCount, rows[r].cellCount), kDocMaxRowCells);
+    const int32_t n = std::min(DocTableRow_CellCount(row), rows[r].cellCount);
     for (int32_t j = 0; j < n; ++j)
       if (rows[r].merge[j] == 2) row->cells[j].verticalMerge = 2;
   }
@@ -222,7 +245,7 @@ void MergeRowBorders(DocTableRowLayout* row) {
   row->topBorderWidth = row->bottomBorderWidth = 0;
   row->topBorderSet = row->bottomBorderSet = 0;
   row->topBorder = row->bottomBorder = DocBorderRecord{};
-  const int32_t n = row->cellCount < 0 ? 0 : std::min(row->cellCount, kDocMaxRowCells);
+  const int32_t n = DocTableRow_CellCount(row);
   for (int32_t j = 0; j < n; ++j) {
     DocBorderRecord sides[4] = {};  // top, left, bottom, right
     DocTable_ResolveCellBorders(row, sides, j, j == n - 1 ? 1 : 0);
@@ -286,6 +309,8 @@ double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, con
       width = CpsProp_WidthInsideIndents(para, mergedHeight * kDocTwipsPerPixel);
     else if (row->specifiedHeight != 0)
       width = CpsProp_WidthInsideIndents(para, std::fabs(row->specifiedHeight * kDocTwipsPerPixel));
+    else if (c.turnedLength > 0)
+      width = CpsProp_WidthInsideIndents(para, c.turnedLength);
   }
   const bool fine = !reader || reader->units.unitMode == kDocFineUnitMode;
   return width / (fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel);

@@ -2,6 +2,7 @@
 // pagination, drawing and document-core output read (cells, margins,
 // spacing, shading, widths, borders), its cells laid out line by line, and
 // its height.
+#include <cmath>
 #include <cstring>
 
 #include "CpsPropLayout.h"
@@ -60,6 +61,12 @@ double NestedRowHeight(const DocTableRowLayout& nested) {
   return specified > computed ? specified : computed;
 }
 
+// A cell of turned text (flows 1 and 3) outside a vertical merge.
+bool TurnedAlone(uint16_t flags) {
+  const int32_t flow = (flags >> 2) & 7, merge = (flags >> 5) & 3;
+  return (flow == 1 || flow == 3) && merge == 0;
+}
+
 int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
                    int32_t end, const DocSection* section, int32_t depth) {
   DocTableCellLayout& c = row->cells[cell];
@@ -108,7 +115,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
         f->cellIndex = cell;
         f->rowCharIndex = row->firstChar;
         f->posY = height;
-        f->posX = row->columnLeft[cell].firstBoundary / kDocTwipsPerFineUnit;
+        f->posX = row->cells[cell].columnLeft.firstBoundary / kDocTwipsPerFineUnit;
       }
       DocLineRequest q;
       q.start = i;
@@ -184,10 +191,10 @@ void TableBorders(const DocReader* reader, const DocTap* tap, DocTableRowLayout*
   static const int kOrder[4] = {0, 1, 2, 3};  // MS-DOC: top, left, bottom, right, inside H, inside V
   for (int s = 0; s < 4; ++s) row->tableBorders[s] = sides[kOrder[s]];
   for (int32_t j = 0; j < row->cellCount; ++j) {
-    const int32_t boundary = row->columnLeft[j].firstBoundary;
-    row->columnTop[j] = sides[4];
-    row->columnLeft[j] = sides[5];
-    row->columnLeft[j].firstBoundary = boundary;
+    const int32_t boundary = row->cells[j].columnLeft.firstBoundary;
+    row->cells[j].columnTop = sides[4];
+    row->cells[j].columnLeft = sides[5];
+    row->cells[j].columnLeft.firstBoundary = boundary;
   }
 }
 
@@ -245,6 +252,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   if (depth == 1) at.rowStart = 1;
   else at.nestedRowStart = 1;
   DocTableRowLayout& row = at.rowLayouts[depth - 1];
+  DocTableRow_FreeCells(&row);  // a row laid out again starts afresh
   row = DocTableRowLayout{};
   row.firstChar = first;
   row.lastChar = last;
@@ -273,7 +281,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   }
   // Cells: no more than the 63 the record holds, whatever itcMac says.
   const int32_t n = CpsProp_RowCellCount(tap);
-  row.cellCount = n;
+  if ((status = DocTableRow_SetCellCount(&row, n)) != VK_SUCCESS) return status;
   const double scale = section && section->horizontalScale > 0 ? section->horizontalScale : 1.0;
   const DocTDefTable& def = tap->defTable;
   const int32_t shaded = tap->shd.records ? tap->shd.cb / 10 : 0;
@@ -292,7 +300,7 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     cell.horizontalMerge = hm == 0 ? 0 : (hm & 2) ? 2 : 1;
     if (j < shaded) CellShading(tap->shd.records + 10 * j, &cell);
     if (def.rgdxaCenter && j < def.itcMac) {
-      row.columnLeft[j].firstBoundary = def.rgdxaCenter[j];
+      row.cells[j].columnLeft.firstBoundary = def.rgdxaCenter[j];
       cell.width = (def.rgdxaCenter[j + 1] - def.rgdxaCenter[j]) * scale;
     }
     if (tc) {
@@ -322,6 +330,10 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   int32_t ends[64];
   // Nested cells end at their inner cell marks.
   CpsProp_CollectCellEnds(story, first, last + 1, ends, depth > 1 ? kDocCharInnerCellEnd : kDocCharCellMark, depth);
+  // Turned text in a row of automatic height runs along the height the
+  // row's other cells give it: those cells are laid out first.
+  const bool automatic = row.specifiedHeight == 0;
+  bool turnedLater = false;
   int32_t cellFirst = first;
   for (int32_t j = 0, e = 0; j < n && e < 64 && ends[e] > 0; ++j) {
     int32_t span = j;
@@ -329,13 +341,35 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
       while (span + 1 < n && row.cells[span + 1].horizontalMerge == 2) ++span;
     const int32_t endIndex = e + (span - j) < 63 ? e + (span - j) : 63;
     const int32_t cellEnd = ends[endIndex] > cellFirst ? ends[endIndex] : cellFirst;
-    if ((status = LayoutCell(reader, story, &row, j, cellFirst, cellEnd, section, depth)) != VK_SUCCESS)
+    if (automatic && TurnedAlone(row.cells[j].flags)) {
+      row.cells[j].firstChar = cellFirst;
+      row.cells[j].endChar = cellEnd;
+      turnedLater = true;
+    } else if ((status = LayoutCell(reader, story, &row, j, cellFirst, cellEnd, section, depth)) != VK_SUCCESS) {
       return status;
+    }
     cellFirst = cellEnd;
     e = endIndex + 1;
     j = span;
   }
-  return CpsProp_RowHeights(reader, story, first, rowNumber < 1 ? 1 : rowNumber, depth);
+  status = CpsProp_RowHeights(reader, story, first, rowNumber < 1 ? 1 : rowNumber, depth);
+  if (status != VK_SUCCESS || !turnedLater) return status;
+  DocTableRowLayout& laid = story->chars[first].rowLayouts[depth - 1];
+  const double margins = static_cast<double>(laid.cellMargins[1]) + laid.cellMargins[3] + laid.cellSpacing[1] +
+                         laid.cellSpacing[3];
+  const double length = laid.computedHeight * kDocTwipsPerPixel - margins;
+  // Rows whose other cells hold nothing keep the turned text's own width.
+  bool held = false;
+  for (int32_t j = 0; j < n; ++j)
+    if (!TurnedAlone(laid.cells[j].flags) && laid.cells[j].laidOut && laid.cells[j].contentHeight > 0) held = true;
+  for (int32_t j = 0; j < n; ++j) {
+    DocTableCellLayout& cell = laid.cells[j];
+    if (!TurnedAlone(cell.flags)) continue;
+    cell.turnedLength = held && std::isfinite(length) && length > 0 ? length : 0;
+    if ((status = LayoutCell(reader, story, &laid, j, cell.firstChar, cell.endChar, section, depth)) != VK_SUCCESS)
+      return status;
+  }
+  return VK_SUCCESS;
 }
 
 int32_t CpsProp_AddTableExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t index,

@@ -31,7 +31,7 @@ double Table(int32_t rows) {
     DocTableRowLayout& row = layouts[static_cast<size_t>(r)];
     row.cellCount = 3;
     for (int32_t c = 0; c < 3; ++c) {
-      row.columnLeft[c].firstBoundary = c * 1000;
+      row.cells[c].columnLeft.firstBoundary = c * 1000;
       row.cells[c].contentHeight = row.cells[c].contentHeightFine = 10 + (r + c) % 7;
     }
     row.cells[0].flags = static_cast<uint16_t>((r % 3 == 0 ? 3 : 1) << 5);

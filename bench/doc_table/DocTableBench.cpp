@@ -65,8 +65,8 @@ struct Table {
         cell.contentHeight = cell.contentHeightFine = 40;
         cell.width = 2880;
         cell.textWidth = 2700;
-        row->columnLeft[i] = DocBorderRecord{2880 * i, 1, 1, 1.0, 0, 0};
-        row->columnTop[i] = DocBorderRecord{0, 1, 1, 1.0, 0, 0};
+        row->cells[i].columnLeft = DocBorderRecord{2880 * i, 1, 1, 1.0, 0, 0};
+        row->cells[i].columnTop = DocBorderRecord{0, 1, 1, 1.0, 0, 0};
       }
       DocTableCell& merged = row->cells[0];
       merged.verticalMerge = r == 0 ? kDocMergeStarts : r == count - 1 ? kDocMergeEnds : kDocMergeContinues;
@@ -78,7 +78,7 @@ struct Table {
   }
   ~Table() {
     for (int32_t i = 0; i < story.charCount + 2; ++i)
-      if (story.chars[i].rowLayouts) V_LocalFree(story.chars[i].rowLayouts, VK_SRC);
+      DocTableRow_FreeRecords(story.chars[i].rowLayouts, story.chars[i].rowLayoutCount);
     DocStory_Free(&story);
   }
 };

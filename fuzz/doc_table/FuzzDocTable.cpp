@@ -58,7 +58,7 @@ DocTableRow* Records(DocCharRecord* c, int32_t level) {
 void ReadRow(Bytes& in, DocTableRow* r, int32_t rowChar) {
   r->firstChar = rowChar;
   const uint8_t cells = in.U8();
-  r->cellCount = cells > kDocMaxRowCells ? kDocMaxRowCells : cells;
+  DocTableRow_SetCellCount(r, cells);  // held to 63, and to the cells had on a refusal
   const double rule = in.I32();
   r->specifiedHeight = r->specifiedHeight2 = rule;
   r->computedHeight = r->computedHeightFine = in.U16();
@@ -103,10 +103,10 @@ void ReadRow(Bytes& in, DocTableRow* r, int32_t rowChar) {
     for (int k = 0; k < 4; ++k) {
       c.borders[k].style = style;
       c.borders[k].pixels = k;
-      r->columnTop[i].style = style;
+      r->cells[i].columnTop.style = style;
     }
-    r->columnLeft[i].firstBoundary = in.I16();
-    r->columnLeft[i].style = style;
+    r->cells[i].columnLeft.firstBoundary = in.I16();
+    r->cells[i].columnLeft.style = style;
   }
 }
 
@@ -176,9 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // all starting at the same character.
   if ((options & 0x10) && !topRows.empty()) {
     DocCharRecord& c = story.chars[topRows[0]];
-    const DocTableRow model = c.rowLayouts[0];
     if (Records(&c, 255)) {
-      for (int32_t level = 2; level <= 255; ++level) c.rowLayouts[level - 1] = model;
+      for (int32_t level = 2; level <= 255; ++level) DocTableRow_Copy(&c.rowLayouts[level - 1], &c.rowLayouts[0]);
       c.tableDepth = 255;
       c.nestedRowStart = 1;
     }
@@ -253,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     V_Drw_Destroy(engine);
   }
   for (int32_t i = 0; i < charCount + 2; ++i)
-    if (story.chars[i].rowLayouts) V_LocalFree(story.chars[i].rowLayouts, VK_SRC);
+    DocTableRow_FreeRecords(story.chars[i].rowLayouts, story.chars[i].rowLayoutCount);
   DocStory_Free(&story);
   TableCalls::Get().Clear();
   return 0;

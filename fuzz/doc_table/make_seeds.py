@@ -105,6 +105,13 @@ three = [cell(0, 3, 20), cell(3, 6, 20, edge=1440), cell(6, 9, 20, edge=2880)]
 seeds["cancel_every_cell"] = header(1, 10, 1, 200, 0, 1) + para() + body + row(0, 1, three, last=9)
 seeds["cancel_after_two"] = header(2, 10, 1, 200, 0, 1, 2) + para() + body + row(0, 1, three, last=9)
 
+# Nine cells (more than a row record holds in itself) split at the bottom,
+# and the same row copied 255 levels deep at its first character.
+body = b"".join(line() + line() + line(end_kind=CELL_MARK) for _ in range(9)) + char(kind=CELL_MARK)
+nine = [cell(9 * k, 9 * k + 9, 60, edge=1440 * k, width=1000) for k in range(9)]
+seeds["many_cells"] = header(0, 82, 1, 56, 10, 1) + para() + body + row(0, 1, nine, computed=60, last=81)
+seeds["many_cells_deep"] = header(0x10, 82, 1, 56, 10, 1) + para() + body + row(0, 1, nine, computed=60, last=81)
+
 os.makedirs(here, exist_ok=True)
 for name, data in seeds.items():
     with open(os.path.join(here, name + ".bin"), "wb") as f:

@@ -146,9 +146,9 @@ struct Table {
       firsts.push_back(first);
       layouts.emplace_back(new DocTableRowLayout{});
       DocTableRowLayout* row = layouts.back().get();
-      row->cellCount = cells;
+      EXPECT_EQ(DocTableRow_SetCellCount(row, cells), 1);
       for (int32_t c = 0; c < cells; ++c) {
-        row->columnLeft[c].firstBoundary = c * 1000;
+        row->cells[c].columnLeft.firstBoundary = c * 1000;
         row->cells[c].textWidth = 1000;
         story.chars[first + c].kind = kDocCharCellMark;
         story.chars[first + c].tableDepth = 1;
@@ -158,7 +158,10 @@ struct Table {
       story.chars[first].rowLayoutCount = 1;
     }
   }
-  ~Table() { DocStory_Free(&story); }
+  ~Table() {
+    for (auto& row : layouts) DocTableRow_FreeCells(row.get());
+    DocStory_Free(&story);
+  }
   DocTableRowLayout& Row(int32_t r) { return *layouts[r]; }
   void Content(int32_t r, int32_t c, double h) { Row(r).cells[c].contentHeight = Row(r).cells[c].contentHeightFine = h; }
   void Specified(int32_t r, double h) { Row(r).specifiedHeight = Row(r).specifiedHeight2 = h; }

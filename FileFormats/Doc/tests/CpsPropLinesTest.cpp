@@ -234,6 +234,61 @@ TEST(DocTableRowLayouts, CellsWidthsShadingAndHeight) {
   EXPECT_EQ(row.lastRow, 1);
 }
 
+// Turned text (flow 1) beside a cell of five lines: in a row of automatic
+// height its lines run along the height the other cell gives (100 pixels,
+// 960 twips: the 24 characters take one line), beside an empty cell along
+// its one line (192 twips: five lines); a stated height is the length
+// otherwise, and a row of turned text alone keeps the cell's width.
+TEST(DocTableRowLayouts, TurnedTextIsBrokenByTheRowHeight) {
+  const std::u16string five = u"aaaa bbbb cccc aaaa bbbb cccc aaaa bbbb cccc aaaa bbbb cccc aaaa bbbb cccc";
+  const std::u16string turned = u"aaaa bbbb cccc dddd eeee";
+  const struct {
+    int16_t rowHeight;
+    bool otherText;
+    double length;
+    int32_t lines;
+  } cases[] = {{0, true, 960, 1}, {-1440, true, 0, 1}, {-480, true, 0, 3}, {0, false, 192, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rowHeight << " " << c.otherText);
+    const std::u16string first = c.otherText ? five : u"";
+    Line l(first + u"\u0007" + turned + u"\u0007\u0007");
+    const int32_t mark0 = static_cast<int32_t>(first.size()), mark1 = mark0 + 1 + static_cast<int32_t>(turned.size());
+    for (int32_t i : {mark0, mark1, mark1 + 1}) l.story.chars[i].kind = kDocCharCellMark;
+    int16_t centres[3] = {0, 600, 1200};
+    uint8_t tc80[2 * 20] = {};
+    tc80[20] = 1 << 2;  // the second cell's text turned down (flow 1)
+    DocTap tap{};
+    tap.defTable.itcMac = 2;
+    tap.defTable.rgdxaCenter = centres;
+    tap.defTable.tc80 = tc80;
+    tap.defTable.tc80Count = 2;
+    tap.dyaRowHeight = c.rowHeight;
+    ASSERT_EQ(CpsProp_BuildTableRowLayout(&l.reader, &l.story, &tap, nullptr, 0, mark1 + 1, 1, 1, 0), 1);
+    const DocTableRowLayout& row = l.story.chars[0].rowLayouts[0];
+    if (c.otherText) EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 100);
+    EXPECT_DOUBLE_EQ(row.cells[1].turnedLength, c.length);
+    int32_t lines = 0;
+    for (int32_t i = mark0 + 1; i <= mark1; ++i) lines += l.story.chars[i].lineEnd;
+    EXPECT_EQ(lines, c.lines);
+  }
+  Line alone(turned + u"\u0007\u0007");
+  const int32_t mark = static_cast<int32_t>(turned.size());
+  alone.story.chars[mark].kind = alone.story.chars[mark + 1].kind = kDocCharCellMark;
+  int16_t centres[2] = {0, 600};
+  uint8_t tc80[20] = {};
+  tc80[0] = 1 << 2;
+  DocTap tap{};
+  tap.defTable.itcMac = 1;
+  tap.defTable.rgdxaCenter = centres;
+  tap.defTable.tc80 = tc80;
+  tap.defTable.tc80Count = 1;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&alone.reader, &alone.story, &tap, nullptr, 0, mark + 1, 1, 1, 0), 1);
+  EXPECT_DOUBLE_EQ(alone.story.chars[0].rowLayouts[0].cells[0].turnedLength, 0);
+  int32_t lines = 0;
+  for (int32_t i = 0; i <= mark; ++i) lines += alone.story.chars[i].lineEnd;
+  EXPECT_EQ(lines, 2) << "broken by the cell's width, 600 twips";
+}
+
 TEST(DocTableRowLayouts, CellCountIsClampedAndNestedRowsKeepTheirOwnRecord) {
   RowFixture f;
   f.tap.defTable.itcMac = 255;
@@ -267,9 +322,9 @@ TEST(DocTableRowLayouts, TableBordersAndBorderRanges) {
   EXPECT_EQ(row.tableBorders[0].points, 2);
   EXPECT_EQ(row.tableBorders[0].colour, 0xFF0000FFu);
   EXPECT_EQ(row.tableBorders[1].style, 0);  // declared, no line
-  EXPECT_EQ(row.columnLeft[1].style, 3);
-  EXPECT_EQ(row.columnLeft[1].colour, 0xFF00FF00u);
-  EXPECT_EQ(row.columnLeft[1].firstBoundary, 1000);  // the cell boundary stays
+  EXPECT_EQ(row.cells[1].columnLeft.style, 3);
+  EXPECT_EQ(row.cells[1].columnLeft.colour, 0xFF00FF00u);
+  EXPECT_EQ(row.cells[1].columnLeft.firstBoundary, 1000);  // the cell boundary stays
   EXPECT_EQ(row.cells[0].borderMask & 8, 0);
   for (int j : {1, 2}) {
     EXPECT_EQ(row.cells[j].borderMask & 8, 8) << j;

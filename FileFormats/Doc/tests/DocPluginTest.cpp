@@ -851,4 +851,118 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
   EXPECT_GE(beside, 8);
 }
 
+// A positioned (floating) table: LibreOffice writes none into DOC files (a
+// floating table becomes a text box), so the test positions the 2.5-inch
+// table of its DOC in place, anchored to the text with a tenth of an inch
+// from the text on its right. Its rows stand one under another where the
+// table was, it takes no height in the flow, and the lines beside it keep
+// out of it.
+TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
+  const std::string folder = doc_host_pages::TableFixtureFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  Call call(folder + "/floating.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  DocStory& story = layout->stories[kDocStoryMain];
+  std::vector<int32_t> rows;
+  for (int32_t k = 0; k < story.charCount; ++k)
+    if (story.chars[k].rowStart && story.chars[k].rowLayouts) rows.push_back(k);
+  ASSERT_EQ(rows.size(), 3u);
+  // Laid out in the flow first: where the table stands and what follows it.
+  vkdrw::Engine* real = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+  const auto draw = [&]() {
+    std::vector<std::string> calls;
+    RecordingEngine engine(real);
+    EXPECT_EQ(DocPage_DrawPage(layout, &engine, 1, 150, nullptr, 0), VK_SUCCESS);
+    calls = engine.calls;
+    return DrawnStrings(calls);
+  };
+  const auto find = [](const std::vector<DrawnString>& drawn, const std::string& word) {
+    for (const DrawnString& d : drawn)
+      if (d.text.compare(0, word.size(), word) == 0) return d;
+    return DrawnString{};
+  };
+  const std::vector<DrawnString> inFlow = draw();
+  const DrawnString flowTop = find(inFlow, "Float0a");
+  ASSERT_FALSE(flowTop.text.empty());
+  double prior = -1;  // the last line above the table
+  for (const DrawnString& d : inFlow)
+    if (d.text.compare(0, 5, "Float") != 0 && d.y < flowTop.y) prior = std::max(prior, d.y);
+  ASSERT_GT(prior, 0);
+  const DocSection& section = layout->sections[0];
+  const double left = section.leftMargin / 9.6, right = left + 2.5 * 150, clear = right + 144 / 9.6;
+  // Anchored to the text where it stood, and to the page 2.6 inches down
+  // (below its place in the text) and 1.2 inches down (above it: the lines
+  // placed before it are laid out again around it).
+  const struct {
+    uint8_t vAnchor;
+    int16_t vPosition;
+  } cases[] = {{2, 0}, {1, 3744}, {1, 1728}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vAnchor);
+    for (const int32_t r : rows) {
+      DocTableRowLayout& row = story.chars[r].rowLayouts[0];
+      row.vAnchor = c.vAnchor;
+      row.vPosition = c.vPosition;
+      row.fromText[2] = 144;
+    }
+    for (int32_t k = 0; k < story.charCount; ++k) {
+      story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
+      story.chars[k].wrapFlags[0] = 0;
+    }
+    layout->allPages = 0;
+    layout->requestedPage = 1;
+    DocReader reader;
+    reader.layout = layout;
+    ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
+    CpsProp_FreeExclusions(&reader);
+    CpsProp_FreeRowCache(&reader);
+    CpsProp_FreeGlyphCache(&reader);
+    const std::vector<DrawnString> drawn = draw();
+    // The rows one under another at the table's place.
+    double previousY = -1;
+    for (const char* label : {"Float0a", "Float1a", "Float2a"}) {
+      const DrawnString d = find(drawn, label);
+      ASSERT_FALSE(d.text.empty()) << label;
+      EXPECT_GT(d.y, previousY) << label;
+      EXPECT_GE(d.x, left - 1) << label;
+      EXPECT_LT(d.x, right) << label;
+      previousY = d.y;
+    }
+    const double rowTop = find(drawn, "Float0a").y;
+    // The first cell's text stands as far below the table's top in both.
+    if (c.vAnchor == 2) {
+      EXPECT_NEAR(rowTop, flowTop.y, 1);
+    } else {
+      EXPECT_GE(rowTop, c.vPosition / 9.6);
+      EXPECT_LT(rowTop, c.vPosition / 9.6 + 15);
+    }
+    // A line reaching the table's area runs beside it; lines above it keep
+    // the column's width.
+    const double areaTop = c.vAnchor == 2 ? prior + 1 : c.vPosition / 9.6 - 5, tableBottom = previousY + 20;
+    int32_t beside = 0, above = 0;
+    double firstBeside = 1e9;
+    for (const DrawnString& d : drawn) {
+      if (d.text.compare(0, 5, "Float") == 0 || d.y > tableBottom) continue;
+      if (d.y < areaTop - 24) {
+        ++above;
+        EXPECT_NEAR(d.x, left, 1) << d.text;
+        continue;
+      }
+      if (d.y < areaTop) continue;
+      ++beside;
+      firstBeside = std::min(firstBeside, d.y);
+      EXPECT_GE(d.x, clear - 1) << d.text << " at " << d.x << "," << d.y;
+    }
+    EXPECT_GE(beside, 4);
+    EXPECT_GE(above, c.vPosition > 3000 ? 4 : 1);
+    // The paragraph after the table runs beside its first row, whose text
+    // stands below the cell's top margin: the table took no height in the flow.
+    EXPECT_LT(firstBeside, rowTop);
+  }
+  V_Drw_Destroy(real);
+}
+
 }  // namespace doc_plugin_test

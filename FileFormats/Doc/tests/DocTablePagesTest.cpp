@@ -234,6 +234,14 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   EXPECT_GE(at("inner one"), at("outer before"));
   EXPECT_LT(at("inner one"), at("inner two"));
   EXPECT_LT(at("inner two"), at("outer right"));
+  // The turned cell's word runs along its row's height, broken in two as
+  // LibreOffice breaks it (the letter at the break may differ).
+  int32_t turnedParts = 0;
+  for (const DrawnString& d : strings)
+    if (!d.text.empty() && d.text.size() < 6 && std::string("turned").find(d.text) != std::string::npos &&
+        d.x > at("upper"))
+      ++turnedParts;
+  EXPECT_EQ(turnedParts, 2);
   // Every string starts where LibreOffice's first word of it does, against
   // pdftotext -bbox at 150 dpi: across within 2 pixels; down within 3 pixels
   // of the page's offset between a line's top and its glyphs' top for nine
@@ -318,6 +326,87 @@ size_t Count(const std::string& text, const std::string& what) {
 // columns, the vertical merge over three rows as one cell, the table nested
 // in its cell between the cell's paragraphs, the cells' shading colours and
 // the thick border's colour.
+// Words of a page of LibreOffice's PDF with their top left corner at 150 dpi.
+std::vector<std::pair<std::string, std::array<double, 2>>> PdfWords(const std::string& pdf, int32_t page,
+                                                                    const std::string& bbox) {
+  std::vector<std::pair<std::string, std::array<double, 2>>> words;
+  const std::string command =
+      "pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" + bbox + "'";
+  if (std::system(command.c_str()) != 0) return words;
+  std::ifstream in(bbox);
+  for (std::string line; std::getline(in, line);) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char word[64] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1, &y1,
+                    word) == 5)
+      words.push_back({word, {x0 * 150 / 72, y0 * 150 / 72}});
+  }
+  return words;
+}
+
+// A table whose rows carry a position code (from the margin across, from
+// the paragraph down: the script puts it in LibreOffice's DOC), which
+// LibreOffice draws as a floating table with the next paragraph beside it.
+// Page count, words, every string's start within 2 pixels across and 3 down
+// of LibreOffice's (the lines beside the table among them), and the page's
+// picture.
+TEST(DocTablePages, PositionedTablesMatchLibreOffice) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/positioned.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/positioned.pages").c_str()));
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_GE(F1(Words(drawn.text), Words(Read(Folder() + "/positioned-1.txt"))), 0.97) << drawn.text;
+  const auto words = PdfWords(Folder() + "/positioned.pdf", 1, Folder() + "/positioned-1.bbox");
+  std::vector<bool> used(words.size());
+  int32_t matched = 0, close = 0, beside = 0;
+  for (const DrawnString& d : DrawnStrings(drawn.calls)) {
+    const std::string first = d.text.substr(0, d.text.find(' '));
+    size_t best = words.size();
+    double distance = 80;
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double v = std::fabs(words[k].second[0] - d.x) + std::fabs(words[k].second[1] - d.y);
+      if (!used[k] && words[k].first == first && v < distance) {
+        distance = v;
+        best = k;
+      }
+    }
+    ASSERT_LT(best, words.size()) << "no word of LibreOffice's page near " << d.text;
+    used[best] = true;
+    ++matched;
+    const double across = d.x - words[best].second[0], down = d.y - words[best].second[1];
+    close += std::fabs(across) <= 2 && std::fabs(down) <= 3;
+    // Lines that start right of the 2.5-inch table run beside it.
+    if (first.compare(0, 5, "Float") != 0 && d.x > 150 + 2.5 * 150 - 5) {
+      ++beside;
+      EXPECT_LE(std::fabs(across), 2) << d.text;
+      EXPECT_LE(std::fabs(down), 3) << d.text;
+    }
+  }
+  EXPECT_GE(matched, 20);
+  EXPECT_GE(close * 10, matched * 9) << close << " of " << matched;
+  EXPECT_GE(beside, 5);
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  BITMAPHANDLE ours{};
+  ASSERT_EQ(V_FileHostLoadPage(document, &request, &ours), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::string picture = Folder() + "/ours-positioned-1.ppm";
+  ASSERT_TRUE(WritePpm(ours, picture));
+  V_FreeBitmap(&ours);
+  const std::vector<double> ssim = Similarities({picture, Folder() + "/positioned-1.png"});
+  ASSERT_EQ(ssim.size(), 1u);
+  EXPECT_GE(ssim[0], 0.9);
+}
+
 TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;

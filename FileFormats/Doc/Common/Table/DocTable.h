@@ -29,6 +29,24 @@ inline int32_t DocTable_TextFlow(uint16_t flags) { return (flags >> 2) & 7; }
 inline int32_t DocTable_MergeBits(uint16_t flags) { return (flags >> 5) & 3; }
 inline int32_t DocTable_VerticalAlignment(uint16_t flags) { return (flags >> 7) & 3; }
 
+// A positioned (floating) row: placed by its anchors and offsets, not in the
+// text's flow.
+inline bool DocTable_IsPositioned(const DocTableRow* row) {
+  return row && (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor != 0);
+}
+
+// A positioned row that stands out of the text's flow: a table anchored to
+// the text and the column with no offset and no distance from the text
+// around it stays in the flow (as a table with only a position code would).
+inline bool DocTable_IsFloating(const DocTableRow* row) {
+  if (!DocTable_IsPositioned(row)) return false;
+  if (row->hPosition != 0 || row->vPosition != 0 || row->hAnchor != 0 || row->vAnchor == 1 || row->vAnchor == 3)
+    return true;
+  for (const float d : row->fromText)
+    if (d > 0) return true;
+  return false;
+}
+
 // ---- splitting and drawing ----
 // The last character of the row at rowChar that stays above pageBottom
 // (layout pixels; curY the row's top); the pagination goes on after it. A

@@ -116,7 +116,7 @@ double TrailingSpaces(const DocStory* story, const Line& line) {
 
 double NestedWidth(const DocTableRow* row, double divisor) {
   double w = 0;
-  const int32_t n = std::min(std::max(row->cellCount, 0), kDocMaxRowCells);
+  const int32_t n = DocTableRow_CellCount(row);
   for (int32_t i = 0; i < n; ++i) w += row->cells[i].width / divisor;
   return w;
 }
@@ -162,7 +162,11 @@ int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st,
   // so its record keeps its own fitted height.
   DocTableRow* copy = static_cast<DocTableRow*>(V_LocalAllocInit(1, sizeof(DocTableRow), __LINE__, __FILE__));
   if (!copy) return Doc_ReportAllocationFailure(sizeof(DocTableRow));
-  std::memcpy(copy, source, sizeof *copy);
+  const int32_t copied = DocTableRow_Copy(copy, source);
+  if (copied != VK_SUCCESS) {
+    V_LocalFree(copy, __LINE__, __FILE__);
+    return copied;
+  }
   std::memcpy(copy->cellMargins, st.row->cellMargins, sizeof copy->cellMargins);
   const double savedX = layout->cellBaseX, savedOffset = layout->cellOffset;
   const int32_t savedLeft = layout->cellLeftMargin, savedRight = layout->cellRightMargin;
@@ -175,6 +179,7 @@ int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st,
   layout->cellBaseX = x;
   layout->lineAlignment = copy->alignment;
   const int32_t status = DocTable_DrawTable(layout, story, copy, static_cast<uint8_t>(st.level + 1), st.pass);
+  DocTableRow_FreeCells(copy);
   V_LocalFree(copy, __LINE__, __FILE__);
   layout->cellBaseX = savedX;
   layout->cellOffset = savedOffset;
@@ -230,9 +235,14 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     double indented[2] = {0, 0};
     double lineField;
     if (st.rotated) {
-      const double along = startsMerge ? cell.mergedHeight * 9.6 : std::fabs(st.row->specifiedHeight) * 9.6;
+      // Turned lines run along the merged height, the row's stated height,
+      // or (rows of automatic height) the height the other cells gave.
+      const bool byContent = !startsMerge && st.row->specifiedHeight == 0 && cell.turnedLength > 0;
+      const double along = startsMerge ? cell.mergedHeight * 9.6
+                           : byContent ? cell.turnedLength
+                                       : std::fabs(st.row->specifiedHeight) * 9.6;
       CpsProp_IndentedWidth(p, along, indented);
-      lineField = startsMerge ? cell.mergedHeight : st.row->specifiedHeight2;
+      lineField = startsMerge ? cell.mergedHeight : byContent ? cell.turnedLength / 9.6 : st.row->specifiedHeight2;
     } else {
       CpsProp_IndentedWidth(p, cell.textWidth, indented);
       lineField = cell.width / divisor;
@@ -289,7 +299,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
   double y0 = row->vPosition / divisor;
   if (row->vAnchor == 0 || row->vAnchor == 2) y0 += layout->penY;
   if (row->vAnchor == 1 || row->vAnchor == 3) y0 += layout->floatingTableOffset;
-  const int32_t cellCount = std::min(std::max(row->cellCount, 0), kDocMaxRowCells);
+  const int32_t cellCount = DocTableRow_CellCount(row);
 
   RowDrawing d(layout);
   d.table = GraphicsTable_Create(__LINE__, __FILE__, layout->engine);
@@ -349,8 +359,8 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     layout->penY = y0;
     DocPage_SetX(layout, 0);
     // Right to left, the row's start is its right edge and cells run leftwards.
-    layout->cellOffset = row->rightToLeft ? -(row->columnLeft[i].firstBoundary + cell.width) / divisor
-                                          : row->columnLeft[i].firstBoundary / divisor;
+    layout->cellOffset = row->rightToLeft ? -(row->cells[i].columnLeft.firstBoundary + cell.width) / divisor
+                                          : row->cells[i].columnLeft.firstBoundary / divisor;
     layout->cellShading = 0;
     layout->lineExtra = 0;
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;

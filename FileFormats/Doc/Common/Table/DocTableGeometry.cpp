@@ -18,8 +18,7 @@ double TableUnitDivisor(const DocPageContext* layout) {
 }
 
 int32_t CellCount(const DocTableRow* row) {
-  if (row->cellCount < 0) return 0;
-  return row->cellCount > kDocMaxRowCells ? kDocMaxRowCells : row->cellCount;
+  return DocTableRow_CellCount(row);
 }
 
 int32_t ColumnWidthTwips(const DocSection* section) {
@@ -252,10 +251,10 @@ void ChooseBorders(const DocTableRow* row, DocBorderRecord side[4], int32_t i, i
   const int32_t s = cell.verticalMerge;
   if (row->firstRow || s == kDocMergeStarts) TakeBorder(&side[0], row->tableBorders[0]);
   if (row->lastRow || s == kDocMergeEnds) TakeBorder(&side[2], row->tableBorders[2]);
-  if (withEdges && i > 0) TakeBorder(&side[1], row->columnLeft[i]);
+  if (withEdges && i > 0) TakeBorder(&side[1], row->cells[i].columnLeft);
   if (s == kDocMergeNone) {
-    if (!row->lastRow) TakeBorder(&side[2], row->columnTop[i]);
-    if (!row->firstRow) TakeBorder(&side[0], row->columnTop[i]);
+    if (!row->lastRow) TakeBorder(&side[2], row->cells[i].columnTop);
+    if (!row->firstRow) TakeBorder(&side[0], row->cells[i].columnTop);
   }
   if (!row->rightToLeft) {
     if (i == 0) TakeBorder(&side[1], row->tableBorders[1]);
@@ -309,7 +308,7 @@ int32_t DocTable_BuildCellFrame(const DocPageContext* layout, GraphicsCellProper
   DocTable_BorderToPen(&out->borders[kCellBorderRight], &side[3]);
   const double tpp = layout && layout->twipsPerPixel > 0 ? layout->twipsPerPixel : kDocTwipsPerPixel;
   const DocTableCell& cell = row->cells[index];
-  const double d = row->columnLeft[index].firstBoundary / tpp;
+  const double d = row->cells[index].columnLeft.firstBoundary / tpp;
   const double w = cell.width / tpp;
   out->x = row->rightToLeft ? x - d - w : x + d;
   out->y = y;

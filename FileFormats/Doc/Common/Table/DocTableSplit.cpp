@@ -168,7 +168,10 @@ struct RowCopies {
   DocTableRow* work = nullptr;
   DocTableRow* backup = nullptr;
   ~RowCopies() {
-    if (work) V_LocalFree(work, __LINE__, __FILE__);
+    if (!work) return;
+    DocTableRow_FreeCells(work);
+    DocTableRow_FreeCells(backup);
+    V_LocalFree(work, __LINE__, __FILE__);
   }
 };
 
@@ -181,11 +184,12 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   if (!copies.work) return Doc_ReportAllocationFailure(bytes);
   copies.backup = copies.work + 1;
   DocTableRow& work = *copies.work;
-  std::memcpy(&work, row, sizeof work);
-  std::memcpy(copies.backup, row, sizeof work);
+  int32_t copied = DocTableRow_Copy(&work, row);
+  if (copied == VK_SUCCESS) copied = DocTableRow_Copy(copies.backup, row);
+  if (copied != VK_SUCCESS) return copied;
 
   const HeightPair old{row->computedHeight, row->computedHeightFine};
-  const int32_t cellCount = row->cellCount < 0 ? 0 : std::min(row->cellCount, kDocMaxRowCells);
+  const int32_t cellCount = DocTableRow_CellCount(row);
   const int32_t oldFirstCell = row->firstCellToDraw;
   HeightPair largestRemainder, largestFitted;
   int32_t lastFitting = rowChar;
@@ -214,7 +218,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     CellWalk walk;
     const int32_t status = WalkCell(s, cell, level, curY, atTop, &walk);
     if (status < 0) {
-      std::memcpy(row, copies.backup, sizeof *row);
+      DocTableRow_Copy(row, copies.backup);
       return status;
     }
     lastFitting = std::max(lastFitting, walk.lastFitting);
@@ -255,7 +259,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     const bool attached = next->rowLayouts != nullptr;
     const int32_t grown = GrowRecords(next, level);
     if (grown != VK_SUCCESS) {
-      std::memcpy(row, copies.backup, sizeof *row);
+      DocTableRow_Copy(row, copies.backup);
       return grown;
     }
     if (!attached) ++s.story->attachments;  // freed with the story
@@ -279,12 +283,18 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     work.firstChar = resume;
     work.cellCount = cellCount;
     work.firstCellToDraw = firstCell;
-    std::memcpy(&next->rowLayouts[level - 1], &work, sizeof work);
+    // The continuation takes the working copy's cells; a record planted there
+    // by an earlier pagination lets its own go.
+    DocTableRow* planted = &next->rowLayouts[level - 1];
+    DocTableRow_FreeCells(planted);
+    std::memcpy(planted, &work, sizeof work);
+    work.cells.overflow = nullptr;
+    work.cells.overflowCount = 0;
     return resume - 1;
   }
 
   // Nothing split: the row stays as it was and moves on whole.
-  std::memcpy(row, copies.backup, sizeof *row);
+  DocTableRow_Copy(row, copies.backup);
   if (!row->firstRow && row->previousRow > 0 && row->previousRow < rowChar)
     DocTable_PropagateMergedHeightsIf(s.story, SplitRecord(s.story, row->previousRow, level), level);
   if (lastFitting == rowChar && rowChar + 1 < s.story->charCount) {

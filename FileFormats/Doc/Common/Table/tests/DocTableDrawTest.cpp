@@ -24,11 +24,11 @@ struct DrawnRow {
     t.Build();
     DocTableRow* r = Row();
     r->lastChar = cells * 4;
-    r->cellCount = cells;
+    EXPECT_EQ(DocTableRow_SetCellCount(r, cells), 1);
     r->firstRow = r->lastRow = 1;
     for (int32_t i = 0; i < cells; ++i) {
       SetCell(&r->cells[i], i * 4, i * 4 + 4, 20);
-      r->columnLeft[i].firstBoundary = 1440 * i;
+      r->cells[i].columnLeft.firstBoundary = 1440 * i;
     }
     r->computedHeight = r->computedHeightFine = 20;
     page.ctx.cellBaseX = 50;
@@ -219,7 +219,8 @@ struct NestedDraw {
     SetCell(&outer->cells[0], 0, 7, 40, 2880);
     outer->computedHeight = outer->computedHeightFine = 40;
     DocTableRow* nested = t.Row(0, 2);
-    nested->cellCount = 1;
+    // Six cells, five of them empty: the drawing copies past the record's own cells.
+    EXPECT_EQ(DocTableRow_SetCellCount(nested, 6), 1);
     nested->lastChar = 3;
     nested->alignment = justification;
     SetCell(&nested->cells[0], 0, 3, 20, 960);

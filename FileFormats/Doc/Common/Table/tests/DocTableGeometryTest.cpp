@@ -215,9 +215,9 @@ DocTableRow Sources(bool first, bool last, bool rtl, int32_t state, uint8_t ownM
   r.rightToLeft = rtl;
   for (int i = 0; i < 4; ++i) r.tableBorders[i] = B(uint8_t(1 + i));
   for (int i = 0; i < 3; ++i) {
-    r.columnLeft[i] = B(uint8_t(10 + i));
-    r.columnLeft[i].firstBoundary = 1440 * i;
-    r.columnTop[i] = B(uint8_t(20 + i));
+    r.cells[i].columnLeft = B(uint8_t(10 + i));
+    r.cells[i].columnLeft.firstBoundary = 1440 * i;
+    r.cells[i].columnTop = B(uint8_t(20 + i));
     r.cells[i].width = 1440;
     r.cells[i].verticalMerge = state;
     r.cells[i].borderMask = ownMask;
@@ -373,6 +373,38 @@ TEST(DocTableIndentedWidth, WidthInsideTheIndents) {
   EXPECT_DOUBLE_EQ(out[1], 60);
   CpsProp_IndentedWidth(nullptr, 1000, out);
   EXPECT_DOUBLE_EQ(out[0], 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows out of the flow: any offset, a page or margin anchor, or a distance
+// from the text; a position code anchored to the text and the column alone
+// keeps the row in the flow (its start still by the position code).
+TEST(DocTableFloating, WhichPositionedRowsLeaveTheFlow) {
+  const struct {
+    uint8_t hAnchor, vAnchor;
+    int16_t h, v;
+    float fromRight;
+    bool positioned, floating;
+  } cases[] = {
+      {0, 0, 0, 0, 0, false, false}, {0, 2, 0, 0, 0, true, false}, {0, 2, 0, 0, 144, true, true},
+      {0, 1, 0, 0, 0, true, true},   {1, 0, 0, 0, 0, true, true},  {0, 0, 720, 0, 0, true, true},
+      {0, 0, 0, -4, 0, true, true},  {0, 3, 0, 0, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    DocTableRow r{};
+    r.hAnchor = c.hAnchor;
+    r.vAnchor = c.vAnchor;
+    r.hPosition = c.h;
+    r.vPosition = c.v;
+    r.fromText[2] = c.fromRight;
+    SCOPED_TRACE(testing::Message() << int(c.hAnchor) << "/" << int(c.vAnchor) << " " << c.h << "," << c.v);
+    EXPECT_EQ(DocTable_IsPositioned(&r), c.positioned);
+    EXPECT_EQ(DocTable_IsFloating(&r), c.floating);
+  }
+  EXPECT_FALSE(DocTable_IsFloating(nullptr));
 }
 
 }  // namespace

@@ -365,3 +365,84 @@ TEST(DocTableSplit, SplitRowsKeepTheCellMargins) {
 }
 
 }  // namespace
+
+// Rows of more cells than the record holds in itself keep the rest in a
+// block of their own: counts held to 0..63, new cells zeroed, indexes past
+// the cells reading a zeroed spare, and copies owning their cells.
+TEST(DocTableRowCells, CountsCopiesAndIndexesPastTheCells) {
+  DocTableRow row{};
+  const struct { int32_t asked, kept; } counts[] = {{-5, 0}, {3, 3}, {9, 9}, {255, kDocMaxRowCells}, {10, 10}};
+  for (const auto& c : counts) {
+    ASSERT_EQ(DocTableRow_SetCellCount(&row, c.asked), 1);
+    EXPECT_EQ(row.cellCount, c.kept);
+    EXPECT_GE(row.cells.Capacity(), c.kept);
+    EXPECT_EQ(DocTableRow_CellCount(&row), c.kept);
+  }
+  for (int32_t i = 0; i < kDocMaxRowCells; ++i) EXPECT_EQ(row.cells[i].width, 0) << i;
+  for (int32_t i = 0; i < 10; ++i) row.cells[i].width = 100 + i;
+  row.cells[kDocMaxRowCells].width = 7;  // past the cells: lands on the spare
+  row.cells[-1].width = 7;
+  EXPECT_EQ(row.cells[kDocMaxRowCells].width, 0);
+  EXPECT_EQ(row.cells[9].width, 109);
+
+  DocTableRow copy{};
+  ASSERT_EQ(DocTableRow_Copy(&copy, &row), 1);
+  EXPECT_NE(copy.cells.overflow, row.cells.overflow);
+  copy.cells[8].width = 1;
+  EXPECT_EQ(row.cells[8].width, 108) << "the copy's cells are its own";
+  ASSERT_EQ(DocTableRow_Copy(&copy, &row), 1);  // into a record with cells: reused, not leaked
+  EXPECT_EQ(copy.cells[8].width, 108);
+  DocTableRow alias;  // a byte copy shares the block until copied properly
+  std::memcpy(&alias, &row, sizeof alias);
+  ASSERT_EQ(DocTableRow_Copy(&alias, &row), 1);
+  EXPECT_NE(alias.cells.overflow, row.cells.overflow);
+  EXPECT_EQ(alias.cells[9].width, 109);
+  DocTableRow_FreeCells(&alias);
+  DocTableRow few{};
+  ASSERT_EQ(DocTableRow_SetCellCount(&few, 2), 1);
+  ASSERT_EQ(DocTableRow_Copy(&copy, &few), 1);  // a copy of fewer cells lets the block go
+  EXPECT_EQ(copy.cells.overflow, nullptr);
+  EXPECT_EQ(copy.cells.Capacity(), kDocInlineRowCells);
+  DocTableRow_FreeCells(&copy);
+  DocTableRow_FreeCells(&row);
+  EXPECT_EQ(DocTableRow_CellCount(&row), kDocInlineRowCells) << "a count beyond the cells had is held to them";
+}
+
+// A row of nine cells split twice at the same place (a second pagination):
+// the continuation owns its cells, and planting it again frees the first.
+TEST(DocTableRowCells, SplitRowsOfManyCellsOwnTheirContinuationCells) {
+  const int32_t kCells = 9;
+  TableStory t;
+  for (int32_t c = 0; c < kCells; ++c) {
+    t.Para();
+    for (int32_t i = 0; i < 3; ++i) t.Line(20, 3, 1, i == 2 ? 0x07 : 0);
+  }
+  const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+  t.Para();
+  t.Line(20, 3, 0);
+  t.Build();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    DocTableRow* r = t.Row(0, 1);
+    ASSERT_EQ(DocTableRow_SetCellCount(r, kCells), 1);
+    r->lastChar = end;
+    r->firstRow = r->lastRow = 1;
+    for (int32_t c = 0; c < kCells; ++c) SetCell(&r->cells[c], 9 * c, 9 * c + 9, 60);
+    r->computedHeight = r->computedHeightFine = 60;
+    TablePage page;
+    // Two lines of each cell fit; the continuation follows the last line kept.
+    const int32_t kept = 9 * (kCells - 1) + 5;
+    ASSERT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 55, 10), kept);
+    const DocTableRow* here = &t.story.chars[0].rowLayouts[0];
+    EXPECT_EQ(here->cells[kCells - 1].endChar, 9 * (kCells - 1) + 5);
+    ASSERT_NE(t.story.chars[kept + 1].rowLayouts, nullptr);
+    const DocTableRow& rest = t.story.chars[kept + 1].rowLayouts[0];
+    EXPECT_EQ(rest.cellCount, kCells);
+    EXPECT_NE(rest.cells.overflow, here->cells.overflow);
+    for (int32_t c = 0; c < kCells; ++c) {
+      EXPECT_EQ(rest.cells[c].firstChar, 9 * c + 6) << c;
+      EXPECT_EQ(rest.cells[c].continued, 1) << c;
+      EXPECT_DOUBLE_EQ(rest.cells[c].contentHeight, 20) << c;
+    }
+  }
+}

@@ -134,7 +134,7 @@ class TableStory {
   ~TableStory() {
     if (story.chars)
       for (int32_t i = 0; i < story.charCount + 2; ++i)
-        if (story.chars[i].rowLayouts) V_LocalFree(story.chars[i].rowLayouts, VK_SRC);
+        DocTableRow_FreeRecords(story.chars[i].rowLayouts, story.chars[i].rowLayoutCount);
     DocStory_Free(&story);
   }
 
