@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <new>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "CMP/CmpSaveCmyk.h"
 #include "Ici/EncodeRun.h"
 #include "Meta/ExifWriter.h"
+#include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 #include "vkstatus.h"
@@ -31,10 +33,46 @@ struct RowFeed {
   int32_t components;
   bool wide;  // 16-bit grey rows as 16-bit samples (12- and 16-bit lossless)
   std::vector<uint8_t> raw;
+  void* lab = nullptr;  // B, G, R to CIELab converter of a colour-fax save
 };
 
+int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row);
+
+// CIELab saves: the R, G, B row through the converter library, in place.
 int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
   RowFeed* f = static_cast<RowFeed*>(context);
+  const int32_t status = FillRow(f, index, row);
+  if (status != VK_SUCCESS || !f->lab)
+    return status;
+  const int32_t w = f->working->Width;
+  for (int32_t x = 0; x < w; x++)
+    std::swap(row[3 * x], row[3 * x + 2]);
+  const int32_t r = TifComClrConvert(f->lab, row, row, w, 1, 0, 0);
+  return r == 1 ? VK_SUCCESS : r < 0 ? r : VK_ERR_TIFF_COLOR;
+}
+
+// The B, G, R to CIELab converter of colour-fax saves: white point D50 and
+// the gamut the G3FAX segments declare. -900 without the library.
+int32_t OpenLabEncodeConverter(void** handle) {
+  *handle = nullptr;
+  if (TifComBindColorConverter(nullptr) != 1)
+    return VK_ERR_TIFF_COLOR;
+  VK_CLR_OPTIONS o;
+  memset(&o, 0, sizeof o);
+  o.uStructSize = sizeof o;
+  o.Mode = VK_CLR_MODE_LAB;
+  o.WhitePoint = 50;
+  o.Pair[0] = 32, o.Pair[1] = 63;
+  static const int32_t kGamut[6] = {0, 100, 128, 170, 96, 200};
+  memcpy(o.Gamut, kGamut, sizeof kGamut);
+  const int32_t r = TifComClrInit(handle, VK_CLR_KIND_BGR, VK_CLR_KIND_LAB, &o);
+  if (r == 1 && *handle)
+    return 0;
+  *handle = nullptr;
+  return r < 0 ? r : VK_ERR_TIFF_COLOR;
+}
+
+int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row) {
   BITMAPHANDLE* b = f->working;
   const int32_t stored = b->ViewPerspective == VK_VIEW_BOTTOMLEFT ? b->Height - 1 - index : index;
   const uint8_t* src;
@@ -196,17 +234,16 @@ int32_t CmpSave(FilterSaveRecord* r) {
   const bool exif = format == 98 || format == 101;
   const bool cmp = format == 5 || format == 20;
   const bool cmyk = format >= 391 && format <= 393;
-  const bool jpeg = cmp || cmyk || exif || format == 10 || format == 21 || format == 23 || format == 182;
+  const bool lab = format >= 171 && format <= 173;
+  const bool jpeg = cmp || cmyk || exif || lab || format == 10 || format == 21 || format == 23 || format == 182;
   if (!jpeg)
-    return format == 165 || (format >= 171 && format <= 173)
-               ? VK_ERR_NOT_AVAILABLE
-               : VK_ERR_CODEC_38;
+    return format == 165 ? VK_ERR_NOT_AVAILABLE : VK_ERR_CODEC_38;
   int32_t bpp = r->BitsPerPixel ? r->BitsPerPixel : source->BitsPerPixel;
   if (bpp != 8 && bpp != 24 && bpp != 12 && bpp != 16)
     bpp = bpp < 8 ? 8 : 24;
   if (cmp && bpp != 8 && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
-  if (cmyk && bpp != 24)
+  if ((cmyk || lab) && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
   if (cmyk && r->Quality == 0)
     return VK_ERR_CODEC_QUALITY;
@@ -274,10 +311,14 @@ int32_t CmpSave(FilterSaveRecord* r) {
       rq.Jfif = false;
       rq.RgbIds = false;
     }
-    if (cmyk)
-      status = EncodeCmyk(rq, &feed, pixelType, bytes);
-    else
-      status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    rq.G3Fax = lab;
+    if (lab)
+      status = OpenLabEncodeConverter(&feed.lab);
+    if (status == 0)
+      status = cmyk ? EncodeCmyk(rq, &feed, pixelType, bytes)
+                    : lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    if (feed.lab)
+      TifComClrFree(feed.lab);
     if (status == 0 && cmp) {
       CmpWriteParams wp;
       wp.PixelType = pixelType;
