@@ -381,6 +381,14 @@ TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
     EXPECT_EQ(jr.h[0], c.h) << c.format;
     EXPECT_EQ(jr.v[0], c.v) << c.format;
     EXPECT_EQ(jr.h[1], 1);
+    // exiftool knows no table of the G3FAX segments (minor notes, one
+    // each); nothing else may be reported.
+    if (system("command -v exiftool >/dev/null 2>&1") == 0) {
+      EXPECT_EQ(Output("exiftool -q -q -validate -warning -a -s3 '" + path +
+                       "' 2>&1 | grep -v -e 'Unknown APP1' -e '^3 Warnings (all minor)$'"),
+                "")
+          << c.format;
+    }
     // The L, a, b samples back to colour through the library.
     std::vector<uint8_t> back(jr.samples.size());
     ASSERT_EQ(TifComClrConvert(toBgr.h, jr.samples.data(), back.data(), kW, kH, 0, 0), 1);
@@ -400,6 +408,51 @@ TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
   Picture grey;
   grey.bm.BitsPerPixel = 8;
   EXPECT_EQ(Save(grey, dir.path + "/grey.jpg", 171, 10), VK_ERR_UNSUPPORTED_DEPTH);
+}
+
+// Quality factor 0: a lossless stream whose samples libjpeg-tools' `jpeg`
+// (without its colour transform) gives back as the library's L, a, b bytes
+// of every pixel, exactly.
+TEST_F(ColorConverter, LosslessCielabSaveKeepsEveryLabByte) {
+  if (system("command -v jpeg >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "libjpeg-tools missing";
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  Picture pic;
+  const std::string path = dir.path + "/lab0.jpg", ppm = dir.path + "/lab0.ppm";
+  ASSERT_EQ(Save(pic, path, 171, 0), VK_SUCCESS);
+  ASSERT_EQ(system(("jpeg -c '" + path + "' '" + ppm + "' >/dev/null 2>&1").c_str()), 0);
+  const std::vector<uint8_t> file = ReadFile(ppm);
+  int w = 0, h = 0, maxval = 0, used = 0;
+  ASSERT_EQ(sscanf(reinterpret_cast<const char*>(file.data()), "P6 %d %d %d%n", &w, &h, &maxval, &used), 3);
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  ASSERT_EQ(maxval, 255);
+  const uint8_t* samples = file.data() + used + 1;
+  ASSERT_GE(file.size(), static_cast<size_t>(used + 1 + kW * kH * 3));
+  Handle toLab;
+  VK_CLR_OPTIONS o = Options(VK_CLR_MODE_LAB, 50);
+  ASSERT_EQ(TifComClrInit(&toLab.h, VK_CLR_KIND_BGR, VK_CLR_KIND_LAB, &o), 1);
+  int differing = 0;
+  for (int y = 0; y < kH; y++) {
+    uint8_t lab[kW * 3];
+    ASSERT_EQ(TifComClrConvert(toLab.h, pic.Pixel(0, y), lab, kW, 1, 0, 0), 1);
+    differing += memcmp(lab, samples + static_cast<size_t>(y) * kW * 3, sizeof lab) != 0;
+  }
+  EXPECT_EQ(differing, 0);
+  // The segments before the frame: JFIF, COM, the three G3FAX, then SOF3.
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::string walk;
+  for (size_t at = 2; at + 4 <= bytes.size() && bytes[at] == 0xFF;) {
+    const int marker = bytes[at + 1];
+    char name[8];
+    snprintf(name, sizeof name, "%02X ", marker);
+    walk += name;
+    if (marker == 0xC3)
+      break;
+    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  }
+  EXPECT_EQ(walk, "E0 FE E1 E1 E1 C4 C3 ");
 }
 
 // Binding: a library file that cannot be loaded, or one without all six
