@@ -6,6 +6,7 @@
 
 #include "Ici/DctCodec.h"
 #include "Jfif/Jfifread.h"
+#include "Swcu/CUBUILD.h"
 #include "vkstatus.h"
 
 namespace {
@@ -19,6 +20,76 @@ void Put32(uint8_t* p, uint32_t v) { Put16(p, v & 0xFFFF), Put16(p + 2, v >> 16)
 int64_t StampBlockSize(const uint8_t* head) {
   const int64_t bpp = head[2];
   return 3 + (bpp == 8 ? 768 : 0) + int64_t{head[0]} * head[1] * (bpp / 8);
+}
+
+// One synthetic segment payload through the marker reader's parser.
+int32_t ParseSegment(DctCodec* c, const uint8_t* payload, int32_t n, int32_t (*parse)(DctCodec*)) {
+  memcpy(c->SegmentBuffer, payload, static_cast<size_t>(n));
+  c->SegmentLength = n;
+  return parse(c);
+}
+
+// A file without marker segments (the old form, or a new-form file whose
+// extension lacks flag 8): quantisation tables derived from the quality
+// factor over Annex K.1 (entries 2..32767, so 16-bit DQT entries), the
+// Annex K.3 Huffman tables, a baseline frame of the header's layout and one
+// interleaved scan, as if their segments had been read.
+int32_t SetDerivedFrame(DctCodec* c, const CmpHeaderInfo& h) {
+  int32_t status = JpegResetComponentIds(c);
+  if (status != 0)
+    return status;
+  for (int i = 0; i < 4; i++)
+    c->QuantSelector[i] = c->DcSelector[i] = c->AcSelector[i] = 0;
+  c->DhtSeen = c->DqtSeen = 0;
+  const int32_t comps = h.Components, tables = comps > 1 ? 2 : 1;
+  uint8_t payload[2 * 129 + 16];
+  int32_t n = 0;
+  for (int32_t t = 0; t < tables; t++) {
+    int32_t zigZag[64];
+    if ((status = ScaleQuantTable(kAnnexKQuant[t], h.Quality, zigZag)) != 0)
+      return status;
+    payload[n++] = static_cast<uint8_t>(0x10 | t);
+    for (int k = 0; k < 64; k++)
+      payload[n++] = static_cast<uint8_t>(zigZag[k] >> 8), payload[n++] = static_cast<uint8_t>(zigZag[k]);
+  }
+  if ((status = ParseSegment(c, payload, n, JpegParseDqt)) != 0)
+    return status;
+  uint8_t dht[4 + 2 * (16 + 12) + 2 * (16 + 162)];
+  if ((status = ParseSegment(c, dht, AnnexKHuffmanPayload(dht), JpegParseDht)) != 0)
+    return status;
+  // Luminance 4:2:2 (PixelType 1) 2 x 1, 4:4:4 1 x 1, 4:2:0 2 x 2.
+  const int32_t hs = h.PixelType == 1 || h.PixelType == 3 ? 2 : 1, vs = h.PixelType == 3 ? 2 : 1;
+  uint8_t sof[6 + 3 * 3] = {8, static_cast<uint8_t>(h.Height >> 8), static_cast<uint8_t>(h.Height),
+                            static_cast<uint8_t>(h.Width >> 8), static_cast<uint8_t>(h.Width),
+                            static_cast<uint8_t>(comps)};
+  uint8_t sos[1 + 2 * 3 + 3] = {static_cast<uint8_t>(comps)};
+  for (int32_t k = 0; k < comps; k++) {
+    sof[6 + 3 * k] = static_cast<uint8_t>(k + 1);
+    sof[7 + 3 * k] = static_cast<uint8_t>(k == 0 ? (hs << 4) | vs : 0x11);
+    sof[8 + 3 * k] = static_cast<uint8_t>(k == 0 ? 0 : 1);
+    sos[1 + 2 * k] = static_cast<uint8_t>(k + 1);
+    sos[2 + 2 * k] = static_cast<uint8_t>(k == 0 ? 0x00 : 0x11);
+  }
+  sos[1 + 2 * comps] = 0, sos[2 + 2 * comps] = 63, sos[3 + 2 * comps] = 0;
+  memcpy(c->SegmentBuffer, sof, sizeof sof);
+  c->SegmentLength = 6 + 3 * comps;
+  if ((status = JpegParseSof(c, 0)) != 0)
+    return status;
+  memcpy(c->SegmentBuffer, sos, sizeof sos);
+  c->SegmentLength = 4 + 2 * comps;
+  if ((status = JpegParseSos(c)) != 0)
+    return status;
+  // The scan's tables, as the marker reader points them after an SOS.
+  int32_t* quant[4];
+  memcpy(quant, c->QuantTable, sizeof quant);
+  for (int32_t i = 0; i < c->ComponentCount && i < 4; i++) {
+    const int32_t q = c->QuantSelector[i];
+    c->QuantTable[i] = (q >= 0 && q < 4) ? quant[q] : nullptr;
+    c->QuantSelector[i] = i;
+    c->DcTableSpec[i] = c->DcSpecStore[c->DcSelector[i] & 3];
+    c->AcTableSpec[i] = c->AcSpecStore[c->AcSelector[i] & 3];
+  }
+  return c->SeekRead(h.DataStart, 0);
 }
 
 }  // namespace
@@ -103,18 +174,25 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
     c->DensityUnits = 1, c->XDensity = h.XResolution, c->YDensity = h.YResolution;
   if (h.Flags & 0x10)
     c->Flags |= kDctFlagThumbnail;
-  // The quality-derived tables of files without marker segments are not
-  // built here.
-  if (!h.NewForm || !(h.ExtensionFlags & 0x08) || h.TwoFields)
+  // Two interlaced fields are not decoded here.
+  if (h.TwoFields)
     return VK_ERR_NOT_AVAILABLE;
   c->Flags |= kDctFlagCmpImage;
-  if (h.ExtensionFlags & 0x04)
-    c->Flags |= kDctFlagProgressive;
-  int32_t status = c->SeekRead(h.DataStart, 0);
-  if (status != 0)
-    return status;
-  if ((status = JpegReadEmbeddedMarkers(c)) != 0)
-    return status;
+  int32_t status;
+  if (!h.NewForm || !(h.ExtensionFlags & 0x08)) {
+    // Without marker segments a progressive file has no scan script.
+    if (h.NewForm && (h.ExtensionFlags & 0x04))
+      return VK_ERR_FORMAT;
+    if ((status = SetDerivedFrame(c, h)) != 0)
+      return status;
+  } else {
+    if (h.ExtensionFlags & 0x04)
+      c->Flags |= kDctFlagProgressive;
+    if ((status = c->SeekRead(h.DataStart, 0)) != 0)
+      return status;
+    if ((status = JpegReadEmbeddedMarkers(c)) != 0)
+      return status;
+  }
   // The frame the markers state must be the header's.
   if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(h.Height) ||
       c->ComponentsInFrame != h.Components)
