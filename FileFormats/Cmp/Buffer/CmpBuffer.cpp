@@ -98,7 +98,7 @@ struct ImageRun {
 };
 
 int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t frameHeight, uint32_t codecFlags,
-                  uint32_t callerFlags, bool cmp = false) {
+                  uint32_t callerFlags, bool cmp = false, const CmpFrameDescriptor* frame = nullptr) {
   run->in.window = static_cast<uint8_t*>(V_LocalAlloc(kSegmentBytes, 1, __LINE__, __FILE__));
   run->c = DctCodecCreate();
   if (!run->in.window || !run->c)
@@ -130,8 +130,11 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
     // The header is read from the stream itself; the data region reaches
     // the codec descrambled in its own window.
     CmpHeaderInfo header;
-    status = CmpParseHeader(stream, static_cast<size_t>(size < kCmpNewFormBytes + 3 ? size : kCmpNewFormBytes + 3),
-                            &header);
+    const size_t head = static_cast<size_t>(size < kCmpNewFormBytes + 3 ? size : kCmpNewFormBytes + 3);
+    status = frame ? CmpParseFrameHeader(stream, head, frame, &header) : CmpParseHeader(stream, head, &header);
+    // A frame ends at its stated length, within the stream.
+    if (status == 0 && header.FrameForm && header.FrameLength < size)
+      run->in.size = size = header.FrameLength;
     if (status == 0 && header.DataStart >= size)
       status = VK_ERR_FILE_READ;
     if (status != 0)
@@ -233,7 +236,9 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   } else if (format == 165) {
     return VK_ERR_NOT_AVAILABLE;
   } else if (format == -5 || format == -20) {
-    return frame ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
+    if (!frame)
+      return VK_ERR_FORMAT;
+    cmp = true;
   } else if (format == -10) {
     codecFlags = kDctFlagAvi1;
   }
@@ -245,7 +250,8 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   const int32_t rows = static_cast<int32_t>(t.rows);
 
   ImageRun first;
-  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp);
+  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp,
+                             format == -5 || format == -20 ? frame : nullptr);
   if (status != 0)
     return status;
   DctCodec* c = first.c;
@@ -468,8 +474,11 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   if (cmp && (bpp != 8 && bpp != 24))
     return VK_ERR_UNSUPPORTED_DEPTH;
   // Two-field CMP streams are not written.
-  if (cmp && (flags & 0x30000))
+  if (cmp && (flags & 0x10000))
     return VK_ERR_NOT_AVAILABLE;
+  // The CMP frame form: coded with the tables derived from the quality
+  // factor and Annex K.3's Huffman tables, which it does not state.
+  const bool cmpFrame = cmp && (flags & 0x20000);
   if (!jpeg) {
     // Exif, CIELab and CMYK streams are not written yet.
     if (format == 165 || format == 98 || format == 101 ||
@@ -487,7 +496,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     return status;
   const bool lossless = q == 0;
   const bool twoFields = (flags & 0x10000) && height >= 9;
-  const bool avi1 = twoFields || (flags & 0x20000);
+  const bool avi1 = !cmp && (twoFields || (flags & 0x20000));
   const uint8_t* base = rowSource ? rowSource : pixels;
   if (rowSource && rowCount < height)
     return VK_ERR_INVALID_PARAMETER;
@@ -497,7 +506,13 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.Width = h->biWidth;
   rq.PixelType = pixelType;
   rq.Quality = q;
-  rq.Optimise = (flags & 0x800000) != 0;
+  rq.Optimise = (flags & 0x800000) != 0 && !cmpFrame;
+  int32_t derived[2][64];
+  if (cmpFrame) {
+    if ((status = CmpDerivedQuantTables(q, derived)) != 0)
+      return status;
+    rq.Quant = derived;
+  }
   const bool bare = (flags & 0x2000) != 0;  // no APPn segments
   rq.Jfif = format != 182 && !avi1 && !bare && !cmp;
   rq.RgbIds = format == 182;
@@ -536,7 +551,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       wp.YResolution = rq.YDensity;
       std::vector<uint8_t> plain;
       plain.swap(bytes);
-      if ((status = CmpWrapJpeg(plain, wp, bytes)) != 0)
+      if ((status = cmpFrame ? CmpWrapJpegFrame(plain, wp, bytes) : CmpWrapJpeg(plain, wp, bytes)) != 0)
         return status;
     }
     if (avi1) {

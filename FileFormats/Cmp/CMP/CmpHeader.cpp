@@ -35,6 +35,7 @@ int32_t ParseSegment(DctCodec* c, const uint8_t* payload, int32_t n, int32_t (*p
 // Annex K.3 Huffman tables, a baseline frame of the header's layout and one
 // interleaved scan, as if their segments had been read.
 int32_t SetDerivedFrame(DctCodec* c, const CmpHeaderInfo& h) {
+  c->ComponentCount = h.Components;
   int32_t status = JpegResetComponentIds(c);
   if (status != 0)
     return status;
@@ -44,10 +45,11 @@ int32_t SetDerivedFrame(DctCodec* c, const CmpHeaderInfo& h) {
   const int32_t comps = h.Components, tables = comps > 1 ? 2 : 1;
   uint8_t payload[2 * 129 + 16];
   int32_t n = 0;
+  int32_t derived[2][64];
+  if ((status = CmpDerivedQuantTables(h.Quality, derived)) != 0)
+    return status;
   for (int32_t t = 0; t < tables; t++) {
-    int32_t zigZag[64];
-    if ((status = ScaleQuantTable(kAnnexKQuant[t], h.Quality, zigZag)) != 0)
-      return status;
+    const int32_t* zigZag = derived[t];
     payload[n++] = static_cast<uint8_t>(0x10 | t);
     for (int k = 0; k < 64; k++)
       payload[n++] = static_cast<uint8_t>(zigZag[k] >> 8), payload[n++] = static_cast<uint8_t>(zigZag[k]);
@@ -162,6 +164,76 @@ int32_t CmpParseHeader(const uint8_t* b, size_t size, CmpHeaderInfo* h) {
   } else if (h->DataStart < at) {
     return VK_ERR_FORMAT;
   }
+  return 0;
+}
+
+int32_t CmpParseFrameHeader(const uint8_t* b, size_t size, const CmpFrameDescriptor* d, CmpHeaderInfo* h) {
+  if (!b || !h)
+    return VK_ERR_INVALID_PARAMETER;
+  *h = CmpHeaderInfo{};
+  if (!d || d->Size < sizeof(CmpFrameDescriptor) || (d->HeaderKind != 16 && d->HeaderKind != 32))
+    return VK_ERR_FORMAT;
+  const int32_t head = d->HeaderKind == 32 ? kCmpFrameHeaderBytes : 4;
+  if (size < static_cast<size_t>(head))
+    return VK_ERR_FILE_READ;
+  h->FrameForm = true;
+  h->FrameLength = Le32(b);
+  h->Mode = d->HeaderKind == 32 ? b[5] : d->Mode;
+  h->Quality = d->HeaderKind == 32 ? static_cast<int32_t>(Le16(b + 6)) : d->Quality;
+  h->TwoFields = ((h->Mode & 0x80) || (d->HeaderKind == 32 && (b[4] & 0x06))) ? 1 : 0;
+  switch (h->Mode & 0x70) {
+  case 0x60: h->PixelType = 0, h->ColourSpace = 0, h->Components = 1; break;
+  case 0x00: h->PixelType = 1, h->ColourSpace = 2, h->Components = 3; break;
+  case 0x20: h->PixelType = 2, h->ColourSpace = 2, h->Components = 3; break;
+  case 0x10: h->PixelType = 3, h->ColourSpace = 2, h->Components = 3; break;
+  default: return VK_ERR_FORMAT;
+  }
+  const int64_t height = d->Height < 0 ? -static_cast<int64_t>(d->Height) : d->Height;
+  if (d->Width < 1 || d->Width > 65535 || height < 1 || height > 65535 || h->Quality < 1 || h->Quality > 255 ||
+      h->FrameLength <= head)
+    return VK_ERR_FORMAT;
+  h->Width = static_cast<int32_t>(d->Width);
+  h->Height = static_cast<int32_t>(height);
+  h->BitsPerPixel = h->Components == 1 ? 8 : 24;
+  h->Orientation = 1;
+  h->DataStart = head;
+  return 0;
+}
+
+int32_t CmpDerivedQuantTables(int32_t quality, int32_t (*tables)[64]) {
+  int32_t status = ScaleQuantTable(kAnnexKQuant[0], quality, tables[0]);
+  return status != 0 ? status : ScaleQuantTable(kAnnexKQuant[1], quality, tables[1]);
+}
+
+int32_t CmpWrapJpegFrame(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
+  int32_t mode;
+  switch (p.PixelType) {
+  case 0: mode = 0x60; break;
+  case 1: mode = 0x00; break;
+  case 2: mode = 0x20; break;
+  case 3: mode = 0x10; break;
+  default: return VK_ERR_CODEC_38;
+  }
+  if (p.Quality < 1 || p.Quality > 255 || jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+    return VK_ERR_FORMAT;
+  size_t at = 2;
+  for (;;) {
+    if (at + 4 > jpeg.size() || jpeg[at] != 0xFF)
+      return VK_ERR_FORMAT;
+    const size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size())
+      return VK_ERR_FORMAT;
+    at += 2 + length;
+    if (jpeg[at - 2 - length + 1] == 0xDA)
+      break;
+  }
+  out.assign(kCmpFrameHeaderBytes, 0);
+  out[5] = static_cast<uint8_t>(mode);
+  Put16(out.data() + 6, static_cast<uint32_t>(p.Quality));
+  out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  Put32(out.data(), static_cast<uint32_t>(out.size()));
+  CmpScrambleRange(out.data() + kCmpFrameHeaderBytes, out.size() - kCmpFrameHeaderBytes, kCmpFrameHeaderBytes,
+                   kCmpFrameHeaderBytes);
   return 0;
 }
 

@@ -522,7 +522,10 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   uint64_t reciprocal[2][64];
   int32_t half[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
-    status = EncoderQuantTable(t, rq.Quality, quant[t]);
+    if (rq.Quant)
+      memcpy(quant[t], rq.Quant[t], sizeof quant[t]);
+    else
+      status = EncoderQuantTable(t, rq.Quality, quant[t]);
     for (int k = 0; k < 64 && status == 0; k++) {
       const int32_t step = 8 * quant[t][kZigZagIndex[k]];
       reciprocal[t][k] = ((uint64_t{1} << 32) + step - 1) / step;
