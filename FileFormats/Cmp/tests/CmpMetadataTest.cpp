@@ -21,6 +21,7 @@
 
 #include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
+#include "TifCom/TifComIfd.h"
 
 namespace {
 
@@ -860,6 +861,146 @@ TEST_F(CmpMetadata, TiffPagesGiveTheirTagsAsExiftoolListsThem) {
 }  // namespace
 
 namespace {
+
+// exiftool's tag ids of one TIFF page (its group IFD<page - 1>), labelled
+// as our enumeration labels the page's own IFD.
+std::set<std::string> ExiftoolPageTags(const std::string& path, int page) {
+  std::string py =
+      "import json,sys\n"
+      "d=json.load(sys.stdin)[0]\n"
+      "for k,v in d.items():\n"
+      "  if k.split(':')[0]=='IFD" + std::to_string(page - 1) + "' and isinstance(v,dict):\n"
+      "    print('IFD0 %s '%v['id'])\n";
+  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
+  std::set<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.insert(out.substr(at, nl - at));
+  return lines;
+}
+
+std::pair<int, std::string> GetPageComment(const std::string& path, int number, int page) {
+  char buf[4096];
+  FilterLoadOptions options = {};
+  options.uStructSize = sizeof options;
+  options.PageNumber = page;
+  CmpCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.CommentNumber = number;
+  r.Buffer = buf;
+  r.BufferSize = sizeof buf;
+  r.Options = &options;
+  int status = fltCommentCMP(&r);
+  return {status, status > 0 ? std::string(buf, status) : std::string()};
+}
+
+// BigTIFF files (tiffcp -8, either byte order) read as the classic file
+// they were copied from; pages after the first are reached by their number
+// and counted as tiffinfo counts them.
+TEST_F(CmpMetadata, BigTiffAndLaterPagesReadAsExiftoolReadsThem) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  for (const char* name : {"page64.tif", "page64be.tif"}) {
+    const std::string tif = dir + "/" + name;
+    EXPECT_EQ(Enumerate(tif, false).tags, ExiftoolTags(tif, false)) << name;
+    EXPECT_EQ(GetComment(tif, 6).second, "VorkCam") << name;
+    EXPECT_EQ(GetComment(tif, 0).second, "Somebody") << name;
+    CmpTagRecord width = TagRecord(tif, 0, 256);
+    uint8_t value[16] = {};
+    width.Data = value;
+    width.DataSize = sizeof value;
+    ASSERT_EQ(fltGetTagCMP(&width), 1) << name;
+    const uint32_t w = width.Type == 3 ? uint32_t(value[0] | value[1] << 8) : uint32_t(value[0] | value[1] << 8 | value[2] << 16);
+    EXPECT_EQ(std::to_string(w) + "\n", Shell("exiftool -n -s3 -IFD0:ImageWidth '" + tif + "'")) << name;
+  }
+  for (const char* name : {"pages.tif", "pages64.tif"}) {
+    const std::string tif = dir + "/" + name;
+    const int pages = atoi(Shell("tiffinfo '" + tif + "' 2>/dev/null | grep -c '^TIFF Directory'").c_str());
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(TifComCountFilePages(tif.c_str()), pages) << name;
+    EXPECT_EQ(GetPageComment(tif, 4, 2).second, "Second page") << name;
+    EXPECT_EQ(GetPageComment(tif, 0, 3).second, "Third artist") << name;
+    EXPECT_EQ(GetPageComment(tif, 4, 1).first, VK_ERR_TAG_ABSENT) << name;
+    EXPECT_EQ(GetPageComment(tif, 4, 4).first, VK_ERR_TAG_ABSENT) << name;  // no fourth page
+    FilterFileInfo info = {};
+    for (int page = 1; page <= 3; page++) {
+      info.PageNumber = page;
+      TagLog log;
+      log.values = false;
+      CmpTagRecord r = {};
+      r.FileName = tif.c_str();
+      r.Callback = LogTag;
+      r.User = &log;
+      r.Info = &info;
+      ASSERT_EQ(fltEnumTagsCMP(&r), 1) << name << " page " << page;
+      EXPECT_EQ(log.tags, ExiftoolPageTags(tif, page)) << name << " page " << page;
+    }
+    info.PageNumber = 4;
+    CmpTagRecord beyond = TagRecord(tif, 0, 256);
+    beyond.Info = &info;
+    EXPECT_EQ(fltGetTagCMP(&beyond), VK_ERR_TAG_ABSENT) << name;
+  }
+}
+
+// IFD chains built here: a loop ends the count, as do offsets outside the
+// file and entry counts the file cannot hold.
+TEST(TifComPages, ChainsEndAtLoopsAndOutsideTheBlock) {
+  auto classic = [](std::vector<uint32_t> next) {
+    // IFD i at 8 + 18 i: one entry (ImageWidth = i + 1), then its next offset.
+    std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (size_t i = 0; i < next.size(); i++) {
+      const uint8_t ifd[18] = {1, 0, 0, 1, 3, 0, 1, 0, 0, 0, uint8_t(i + 1), 0, 0, 0,
+                               uint8_t(next[i]), uint8_t(next[i] >> 8), 0, 0};
+      b.insert(b.end(), ifd, ifd + 18);
+    }
+    return b;
+  };
+  auto big = [](std::vector<uint64_t> next) {
+    // BigTIFF, big-endian: IFD i at 16 + 36 i, one 20-byte entry.
+    std::vector<uint8_t> b = {'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
+    for (size_t i = 0; i < next.size(); i++) {
+      std::vector<uint8_t> ifd = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 1,
+                                  0, 0, 0, uint8_t(i + 1), 0, 0, 0, 0};
+      for (int k = 7; k >= 0; k--)
+        ifd.push_back(uint8_t(next[i] >> (8 * k)));
+      b.insert(b.end(), ifd.begin(), ifd.end());
+    }
+    return b;
+  };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int pages;
+  };
+  const Case cases[] = {
+      {classic({26, 44, 0}), 3},
+      {classic({26, 8}), 2},       // the second points back at the first
+      {classic({8}), 1},           // the first at itself
+      {classic({26, 60000}), 2},   // past the end
+      {big({52, 88, 0}), 3},
+      {big({52, 16}), 2},
+      {big({uint64_t{1} << 40}), 1},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const Case& c = cases[i];
+    EXPECT_EQ(TifComCountPages(c.bytes.data(), c.bytes.size()), c.pages) << i;
+    TifComExif page;
+    ASSERT_EQ(TifComReadPageFromBuffer(c.bytes.data(), c.bytes.size(), c.pages, &page), 1) << i;
+    ASSERT_EQ(page.image.entries.size(), 1u) << i;
+    EXPECT_EQ(page.image.entries[0].data[page.motorola ? 3 : 0], c.pages) << i;
+    EXPECT_EQ(TifComReadPageFromBuffer(c.bytes.data(), c.bytes.size(), c.pages + 1, &page), VK_ERR_TAG_ABSENT) << i;
+  }
+  // An entry count no file of this size holds, a bad version, BigTIFF in an
+  // Exif block (which is classic by definition).
+  std::vector<uint8_t> b = big({0});
+  b[16 + 3] = 0xFF;
+  EXPECT_EQ(TifComCountPages(b.data(), b.size()), VK_ERR_FORMAT);
+  b = classic({0});
+  b[2] = 44;
+  EXPECT_EQ(TifComCountPages(b.data(), b.size()), VK_ERR_FORMAT);
+  b = big({0});
+  TifComExif x;
+  EXPECT_EQ(TifComReadIfdFromBuffer(b.data(), b.size(), &x), VK_ERR_FORMAT);
+  EXPECT_EQ(TifComReadPageFromBuffer(b.data(), b.size(), 1, &x), 1);
+}
 
 TEST_F(CmpMetadata, RawThumbnailLayoutsOutsideTheReadersReach) {
   const std::string& dir = MetaFixtures::Get().dir;
