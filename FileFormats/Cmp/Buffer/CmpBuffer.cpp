@@ -9,6 +9,7 @@
 
 #include "CMP/CmpHeader.h"
 #include "CMP/CmpSave.h"
+#include "TifCom/TifComColor.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
@@ -353,6 +354,16 @@ struct SaveRows {
   std::vector<const uint8_t*> table;  // image row -> source row
   SourceKind kind;
   int32_t width;
+  void* lab = nullptr;  // colour fax: the rows become L, a, b bytes
+};
+
+// The CIELab converter of a colour-fax save, freed however the save ends.
+struct LabConverter {
+  void* handle = nullptr;
+  ~LabConverter() {
+    if (handle)
+      TifComClrFree(handle);
+  }
 };
 
 uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -401,7 +412,7 @@ int32_t SaveRowSource(void* context, int32_t index, uint8_t* row) {
     break;
   }
   }
-  return 1;
+  return s->lab ? CmpLabRow(s->lab, row, w) : 1;
 }
 
 // The first image's head: SOI, then an AVI1 segment in place of JFIF and
@@ -470,7 +481,11 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   if (h->biWidth > 65535 || height > 65535)
     return VK_ERR_BAD_POSITION;
   const bool cmp = format == 5 || format == 20;
-  const bool jpeg = cmp || format == 10 || format == 21 || format == 23 || format == 182;
+  const bool lab = format >= 171 && format <= 173;
+  const bool jpeg = cmp || lab || format == 10 || format == 21 || format == 23 || format == 182;
+  // Colour fax takes colour sources only.
+  if (lab && (bpp != 24 && bpp != 32))
+    return VK_ERR_UNSUPPORTED_DEPTH;
   if (cmp && (bpp != 8 && bpp != 24))
     return VK_ERR_UNSUPPORTED_DEPTH;
   // Two-field CMP streams are not written.
@@ -480,9 +495,8 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   // factor and Annex K.3's Huffman tables, which it does not state.
   const bool cmpFrame = cmp && (flags & 0x20000);
   if (!jpeg) {
-    // Exif, CIELab and CMYK streams are not written yet.
-    if (format == 165 || format == 98 || format == 101 ||
-        (format >= 171 && format <= 173) || (format >= 391 && format <= 393))
+    // Exif and CMYK streams are not written yet.
+    if (format == 165 || format == 98 || format == 101 || (format >= 391 && format <= 393))
       return VK_ERR_NOT_AVAILABLE;
     return VK_ERR_CODEC_38;
   }
@@ -521,6 +535,10 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.XDensity = density(h->biXPelsPerMeter);
   rq.YDensity = density(h->biYPelsPerMeter);
   rq.Source = SaveRowSource;
+  rq.G3Fax = lab;
+  LabConverter converter;
+  if (lab && (status = CmpOpenLabEncodeConverter(&converter.handle)) != 0)
+    return status;
 
   std::vector<uint8_t> all;
   const int32_t images = twoFields ? 2 : 1;
@@ -528,6 +546,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     SaveRows rows;
     rows.kind = kind;
     rows.width = h->biWidth;
+    rows.lab = converter.handle;
     const int32_t first = twoFields ? field : 0, step = twoFields ? 2 : 1;
     for (int32_t y = first; y < height; y += step) {
       const int32_t stored = bottomUp ? height - 1 - y : y;

@@ -42,18 +42,19 @@ int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row);
 int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
   RowFeed* f = static_cast<RowFeed*>(context);
   const int32_t status = FillRow(f, index, row);
-  if (status != VK_SUCCESS || !f->lab)
-    return status;
-  const int32_t w = f->working->Width;
-  for (int32_t x = 0; x < w; x++)
+  return status != VK_SUCCESS || !f->lab ? status : CmpLabRow(f->lab, row, f->working->Width);
+}
+
+}  // namespace
+
+int32_t CmpLabRow(void* handle, uint8_t* row, int32_t width) {
+  for (int32_t x = 0; x < width; x++)
     std::swap(row[3 * x], row[3 * x + 2]);
-  const int32_t r = TifComClrConvert(f->lab, row, row, w, 1, 0, 0);
+  const int32_t r = TifComClrConvert(handle, row, row, width, 1, 0, 0);
   return r == 1 ? VK_SUCCESS : r < 0 ? r : VK_ERR_TIFF_COLOR;
 }
 
-// The B, G, R to CIELab converter of colour-fax saves: white point D50 and
-// the gamut the G3FAX segments declare. -900 without the library.
-int32_t OpenLabEncodeConverter(void** handle) {
+int32_t CmpOpenLabEncodeConverter(void** handle) {
   *handle = nullptr;
   if (TifComBindColorConverter(nullptr) != 1)
     return VK_ERR_TIFF_COLOR;
@@ -71,6 +72,8 @@ int32_t OpenLabEncodeConverter(void** handle) {
   *handle = nullptr;
   return r < 0 ? r : VK_ERR_TIFF_COLOR;
 }
+
+namespace {
 
 int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row) {
   BITMAPHANDLE* b = f->working;
@@ -313,7 +316,7 @@ int32_t CmpSave(FilterSaveRecord* r) {
     }
     rq.G3Fax = lab;
     if (lab)
-      status = OpenLabEncodeConverter(&feed.lab);
+      status = CmpOpenLabEncodeConverter(&feed.lab);
     if (status == 0)
       status = cmyk ? EncodeCmyk(rq, &feed, pixelType, bytes)
                     : lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);

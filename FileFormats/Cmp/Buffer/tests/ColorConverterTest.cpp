@@ -18,6 +18,7 @@
 
 #include <jpeglib.h>
 
+#include "Buffer/CmpBuffer.h"
 #include "CMP/CmpSave.h"
 #include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
@@ -410,6 +411,41 @@ TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
   EXPECT_EQ(Save(grey, dir.path + "/grey.jpg", 171, 10), VK_ERR_UNSUPPORTED_DEPTH);
 }
 
+// fltSaveBuffer of the same picture: the file save's bytes.
+int BufferSave(const Picture& p, int32_t format, int32_t quality, int bits, std::vector<uint8_t>* out) {
+  std::vector<uint8_t> packed;
+  for (int y = 0; y < kH; y++)
+    packed.insert(packed.end(), p.Pixel(0, y), p.Pixel(0, y) + kW * 3);
+  CmpBitmapInfoHeader h;
+  memset(&h, 0, sizeof h);
+  h.biSize = 40;
+  h.biWidth = kW;
+  h.biHeight = -kH;  // top-down
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<uint16_t>(bits);
+  h.biXPelsPerMeter = h.biYPelsPerMeter = 7874;  // 200 dpi
+  out->assign(packed.size() + 4096, 0);
+  uint64_t size = out->size();
+  const int status = fltSaveBuffer(packed.data(), &h, out->data(), &size, quality, 0, format, nullptr, 0);
+  out->resize(status == VK_SUCCESS ? size : 0);
+  return status;
+}
+
+TEST_F(ColorConverter, CielabBufferSavesAreTheFileSavesBytes) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  Picture pic;
+  for (int32_t format : {171, 172, 173}) {
+    const std::string path = dir.path + "/lab.jpg";
+    ASSERT_EQ(Save(pic, path, format, 20), VK_SUCCESS) << format;
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(BufferSave(pic, format, 20, 24, &bytes), VK_SUCCESS) << format;
+    EXPECT_EQ(bytes, ReadFile(path)) << format;
+  }
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(BufferSave(pic, 172, 20, 8, &bytes), VK_ERR_UNSUPPORTED_DEPTH);
+}
+
 // Quality factor 0: a lossless stream whose samples libjpeg-tools' `jpeg`
 // (without its colour transform) gives back as the library's L, a, b bytes
 // of every pixel, exactly.
@@ -478,6 +514,8 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
     EXPECT_EQ(Save(pic, out, 172, 20), VK_ERR_TIFF_COLOR) << folder;
     struct stat st;
     EXPECT_NE(stat(out.c_str(), &st), 0) << "a failed save left a file";
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(BufferSave(pic, 171, 20, 24, &bytes), VK_ERR_TIFF_COLOR) << folder;
     // A 4:2:0 colour save does not need the library.
     EXPECT_EQ(Save(pic, dir.path + "/plain.jpg", 21, 20), VK_SUCCESS);
   }
