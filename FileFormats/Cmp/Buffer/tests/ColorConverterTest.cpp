@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -489,6 +491,41 @@ TEST_F(ColorConverter, LosslessCielabSaveKeepsEveryLabByte) {
     at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
   }
   EXPECT_EQ(walk, "E0 FE E1 E1 E1 C4 C3 ");
+}
+
+// Threads binding at once all get the one binding, and a handle shared by
+// threads (as the decoder's workers share it) converts as it does alone.
+TEST(ColorConverterThreads, BindOnceAndShareAHandle) {
+  TifComUnbindColorConverter();
+  std::vector<uint8_t> row(3 * 256), alone(3 * 256);
+  for (size_t i = 0; i < row.size(); i++)
+    row[i] = static_cast<uint8_t>(i * 11);
+  std::atomic<int> bound{0};
+  {
+    std::vector<std::thread> binders;
+    for (int t = 0; t < 4; t++)
+      binders.emplace_back([&] { bound += TifComBindColorConverter(nullptr); });
+    for (std::thread& t : binders)
+      t.join();
+  }
+  ASSERT_EQ(bound.load(), 4);
+  Handle h;
+  VK_CLR_OPTIONS o = Options(VK_CLR_MODE_LAB, 65);
+  ASSERT_EQ(TifComClrInit(&h.h, VK_CLR_KIND_LAB, VK_CLR_KIND_BGR, &o), 1);
+  ASSERT_EQ(TifComClrConvert(h.h, row.data(), alone.data(), 256, 1, 0, 0), 1);
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; t++)
+    workers.emplace_back([&] {
+      std::vector<uint8_t> out(row.size());
+      for (int i = 0; i < 50; i++) {
+        if (TifComClrConvert(h.h, row.data(), out.data(), 256, 1, 0, 0) != 1 || out != alone)
+          mismatches++;
+      }
+    });
+  for (std::thread& t : workers)
+    t.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Binding: a library file that cannot be loaded, or one without all six
