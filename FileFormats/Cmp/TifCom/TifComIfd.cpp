@@ -133,9 +133,14 @@ bool ReadHeader(const uint8_t* block, size_t length, bool allowBig, bool* motoro
   return true;
 }
 
+// IFDs may overlap, so a hostile file of n bytes could chain nearly n of
+// them: the walk stops at this many pages.
+constexpr uint64_t kMaxPages = 65536;
+
 // The offsets of the IFD chain, at most up to `limit` of them: a loop, an
 // offset of 0 or one outside the block ends it.
 std::vector<uint64_t> IfdChain(const BlockReader& r, uint64_t first, uint64_t limit) {
+  limit = std::min(limit, kMaxPages);
   std::vector<uint64_t> chain;
   std::set<uint64_t> seen;
   const uint32_t countBytes = r.big() ? 8 : 2, entryBytes = r.big() ? 20 : 12;
@@ -376,7 +381,7 @@ int32_t TifComCountPages(const uint8_t* block, size_t length) {
   const std::vector<uint64_t> chain = IfdChain(BlockReader(block, length, motorola, big), first, UINT64_MAX);
   if (chain.empty())
     return VK_ERR_FORMAT;
-  return chain.size() > INT32_MAX ? INT32_MAX : static_cast<int32_t>(chain.size());
+  return static_cast<int32_t>(chain.size());
 }
 
 int32_t TifComBuildPageIfd(const TifComExif& source, std::vector<uint8_t>* block) {

@@ -53,8 +53,9 @@ int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif*
  * pages (it ends at a loop), -9 when no page is readable. */
 int32_t TifComReadPageFromBuffer(const uint8_t* block, size_t length, int32_t page, TifComExif* out);
 /* The number of IFDs of a classic or BigTIFF block: the chain ends at an
- * offset of 0, at one already seen (a loop) or at one outside the block.
- * -9 for no TIFF header or no readable first IFD. */
+ * offset of 0, at one already seen (a loop) or at one outside the block,
+ * and is counted up to 65536 pages. -9 for no TIFF header or no readable
+ * first IFD. */
 int32_t TifComCountPages(const uint8_t* block, size_t length);
 
 /* A page of a classic or BigTIFF file, read through a read-only mapping

@@ -988,6 +988,14 @@ TEST(TifComPages, ChainsEndAtLoopsAndOutsideTheBlock) {
     EXPECT_EQ(page.image.entries[0].data[page.motorola ? 3 : 0], c.pages) << i;
     EXPECT_EQ(TifComReadPageFromBuffer(c.bytes.data(), c.bytes.size(), c.pages + 1, &page), VK_ERR_TAG_ABSENT) << i;
   }
+  // 70,000 empty IFDs one after another: counted up to 65,536.
+  std::vector<uint8_t> many = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  for (uint32_t i = 0; i < 70000; i++) {
+    const uint32_t next = i + 1 < 70000 ? 8 + 6 * (i + 1) : 0;
+    const uint8_t ifd[6] = {0, 0, uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16), uint8_t(next >> 24)};
+    many.insert(many.end(), ifd, ifd + 6);
+  }
+  EXPECT_EQ(TifComCountPages(many.data(), many.size()), 65536);
   // An entry count no file of this size holds, a bad version, BigTIFF in an
   // Exif block (which is classic by definition).
   std::vector<uint8_t> b = big({0});
