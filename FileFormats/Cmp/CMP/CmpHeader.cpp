@@ -300,7 +300,13 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
   h[21] = 0x20;
   Put16(h + 22, static_cast<uint32_t>(p.Quality));
   h[24] = p.Progressive ? 12 : 8;
-  Put32(h + 24 + 10, kCmpNewFormBytes);
+  const size_t stampBytes = p.Stamp ? p.Stamp->size() : 0;
+  const size_t start = kCmpNewFormBytes + stampBytes;
+  Put32(h + 24 + 10, static_cast<uint32_t>(start));
+  if (p.Stamp) {
+    h[5] |= 0x10;
+    out.insert(out.end(), p.Stamp->begin(), p.Stamp->end());
+  }
   // The stream's segments after SOI, without APPn and COM, then all from
   // the first SOS on.
   size_t at = 2;
@@ -319,7 +325,27 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
     at += 2 + length;
   }
   out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
-  CmpScrambleRange(out.data() + kCmpNewFormBytes, out.size() - kCmpNewFormBytes, kCmpNewFormBytes,
-                   kCmpNewFormBytes);
+  CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
+  return 0;
+}
+
+int32_t CmpReplaceStamp(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stamp, std::vector<uint8_t>* out) {
+  CmpHeaderInfo h;
+  int32_t status = CmpParseHeader(file.data(), file.size(), &h);
+  if (status != 0)
+    return status;
+  if (h.DataStart > static_cast<int64_t>(file.size()))
+    return VK_ERR_FILE_READ;
+  const size_t head = h.NewForm ? kCmpNewFormBytes : kCmpHeaderBytes;
+  // What follows the old stamp block: the palette (old form), then the data.
+  const size_t rest = static_cast<size_t>(h.StampSize > 0 ? h.StampOffset + h.StampSize : static_cast<int64_t>(head));
+  if (rest > file.size() || static_cast<int64_t>(rest) > h.DataStart)
+    return VK_ERR_FORMAT;
+  out->assign(file.begin(), file.begin() + static_cast<ptrdiff_t>(head));
+  (*out)[5] |= 0x10;
+  out->insert(out->end(), stamp.begin(), stamp.end());
+  out->insert(out->end(), file.begin() + static_cast<ptrdiff_t>(rest), file.end());
+  if (h.NewForm)
+    Put32(out->data() + 24 + 10, static_cast<uint32_t>(h.DataStart - static_cast<int64_t>(rest) + head + stamp.size()));
   return 0;
 }

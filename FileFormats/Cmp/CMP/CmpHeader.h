@@ -79,6 +79,7 @@ struct CmpWriteParams {
   int32_t XResolution = 0, YResolution = 0;  // dots per inch
   int32_t Orientation = 0;                   // 0 not given, else 1-8
   bool Progressive = false;
+  const std::vector<uint8_t>* Stamp = nullptr;  // a stamp block after the extension (header flag 0x10)
 };
 
 /* A CMP file of the new form from an encoded JPEG stream: header and
@@ -86,6 +87,13 @@ struct CmpWriteParams {
  * APPn and COM segments dropped) up to EOI, scrambled from byte 46 on.
  * 0, -9 for a stream that is not one, -11 beyond 65535 pixels. */
 int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& params, std::vector<uint8_t>& out);
+
+/* A CMP file (either form) with its stamp block replaced by `stamp` (or
+ * one added): header flag 0x10, the new form's marker position moved, the
+ * palette and the coded data kept as they are (the scramble does not
+ * depend on the position). 0, -9 or -7 for a file the header reader
+ * refuses or that is cut short. */
+int32_t CmpReplaceStamp(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stamp, std::vector<uint8_t>* out);
 
 /* The quantisation tables a CMP stream without marker segments is coded
  * with: Annex K.1 scaled by the quality factor, entries 2..32767, zig-zag

@@ -331,14 +331,22 @@ int32_t CmpSave(FilterSaveRecord* r) {
       wp.XResolution = source->XResolution;
       wp.YResolution = source->YResolution;
       wp.Progressive = rq.Passes > 1;
+      // The thumbnail goes into the CMP stamp block.
+      std::vector<uint8_t> stamp;
+      int32_t stampStatus = VK_SUCCESS;
+      BITMAPHANDLE* thumbnail = r->Extras ? r->Extras->Thumbnail : nullptr;
+      if (thumbnail && (thumbnail->Flags & VK_BMF_ALLOCATED)) {
+        stampStatus = CmpBuildStampBlock(thumbnail, &stamp);
+        wp.Stamp = &stamp;
+      }
       std::vector<uint8_t> jpegBytes;
       jpegBytes.swap(bytes);
-      status = CmpWrapJpeg(jpegBytes, wp, bytes);
+      status = stampStatus == VK_SUCCESS ? CmpWrapJpeg(jpegBytes, wp, bytes) : stampStatus;
     }
   }
   if (r->Finish)
     r->Finish(rows, r);
-  // A CMP file carries no JPEG segments: its stamp block is not written.
+  // A CMP file carries no JPEG segments: its thumbnail is its stamp block.
   if (status == 0 && !cmp) {
     // Exif streams carry the thumbnail in their Exif block, others as JFXX.
     const int32_t inserted = exif ? CmpInsertExifSegment(r, &bytes) : CmpInsertStampSegment(r, &bytes);

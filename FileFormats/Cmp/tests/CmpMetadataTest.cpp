@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -19,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
+#include "CmpLoadRecord.h"
 #include "Meta/CmpMetaRecords.h"
 #include "TifCom/TifComIfd.h"
 
@@ -1067,27 +1070,105 @@ TEST_F(CmpMetadata, JfifSavesCarryTheStampAsJfxx) {
   }
 }
 
-TEST_F(CmpMetadata, CmpSavesKeepTheirHeadWhateverTheStamp) {
-  // A CMP file holds no JPEG segments: a save with a thumbnail writes the
-  // same bytes as one without (the stamp is not put in front of its header).
+// The rows fltLoadCMP delivers for a file (24 bits), or empty.
+int KeepRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  auto* out = static_cast<std::vector<uint8_t>*>(user);
+  const size_t bytes = 64 * 3;
+  if ((static_cast<size_t>(row) + count) * bytes > out->size())
+    return -11;
+  memcpy(out->data() + static_cast<size_t>(row) * bytes, rows, static_cast<size_t>(count) * bytes);
+  return 1;
+}
+
+std::vector<uint8_t> DecodeCmp64x48(const std::string& path) {
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof bitmap, 64, 48, 24);
+  std::vector<uint8_t> rows(64 * 3 * 48);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof info);
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, KeepRows, &rows, &info);
+  const int status = fltLoadCMP(&record);
+  V_FreeBitmap(&bitmap);
+  return status == 1 ? rows : std::vector<uint8_t>();
+}
+
+// A CMP file keeps its thumbnail in its stamp block (header flag 0x10,
+// between the extension and the coded data, rows of R, G, B): a save with a
+// thumbnail is the save without it plus that block, decodes to the same
+// image, and gives the thumbnail back exactly; fltSetStampCMP adds or
+// replaces the block, keeping the coded data.
+TEST_F(CmpMetadata, CmpSavesCarryTheStampInTheirStampBlock) {
   StampBitmap image(64, 48), thumb(20, 10);
-  std::string bytes[2];
+  std::vector<uint8_t> bytes[2];
+  std::string paths[2];
   for (int withStamp = 0; withStamp < 2; ++withStamp) {
-    const std::string path = scratch.dir() + "/stamped" + std::to_string(withStamp) + ".cmp";
+    paths[withStamp] = scratch.dir() + "/stamped" + std::to_string(withStamp) + ".cmp";
     FilterSaveExtras extras = {&thumb.bitmap, 0, 0};
     FilterSaveRecord r;
     memset(&r, 0, sizeof r);
-    r.FileName = path.c_str();
+    r.FileName = paths[withStamp].c_str();
     r.Bitmap = &image.bitmap;
     r.Format = 5;
     r.Quality = 20;
     if (withStamp) r.Extras = &extras;
     ASSERT_EQ(fltSaveCMP(&r), 1) << withStamp;
-    std::ifstream in(path, std::ios::binary);
-    bytes[withStamp].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes[withStamp] = ReadFile(paths[withStamp]);
   }
-  ASSERT_FALSE(bytes[0].empty());
-  EXPECT_EQ(bytes[1], bytes[0]);
+  const size_t block = 3 + 20 * 10 * 3;
+  ASSERT_EQ(bytes[1].size(), bytes[0].size() + block);
+  EXPECT_EQ(memcmp(bytes[1].data(), "Vork", 4), 0);
+  EXPECT_EQ(bytes[0][5] & 0x10, 0);
+  EXPECT_EQ(bytes[1][5] & 0x10, 0x10);
+  EXPECT_EQ(bytes[1][34] | bytes[1][35] << 8, int(46 + block));  // the marker part moved on
+  EXPECT_EQ(bytes[1][46], 20);
+  EXPECT_EQ(bytes[1][47], 10);
+  EXPECT_EQ(bytes[1][48], 24);
+  EXPECT_TRUE(std::equal(bytes[0].begin() + 46, bytes[0].end(), bytes[1].begin() + 46 + block));
+  const std::vector<uint8_t> decoded = DecodeCmp64x48(paths[0]);
+  ASSERT_FALSE(decoded.empty());
+  EXPECT_EQ(DecodeCmp64x48(paths[1]), decoded);
+  {
+    Stamp back(paths[1]);
+    ASSERT_EQ(back.status, 1);
+    EXPECT_EQ(StampRgb(back.bitmap), StampRgb(thumb.bitmap));
+    EXPECT_EQ(back.bitmap.ViewPerspective, 1);
+  }
+  EXPECT_EQ(Stamp(paths[0]).status, -65);
+
+  // Set on the file without one: the save with it, byte for byte.
+  CmpStampRecord set = {paths[0].c_str(), &thumb.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&set), 1);
+  EXPECT_EQ(ReadFile(paths[0]), bytes[1]);
+  // Replaced by a smaller one: still decodes, the new stamp reads back.
+  StampBitmap small(5, 4);
+  CmpStampRecord replace = {paths[0].c_str(), &small.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&replace), 1);
+  EXPECT_EQ(ReadFile(paths[0]).size(), bytes[0].size() + 3 + 5 * 4 * 3);
+  EXPECT_EQ(DecodeCmp64x48(paths[0]), decoded);
+  {
+    Stamp back(paths[0]);
+    ASSERT_EQ(back.status, 1);
+    EXPECT_EQ(StampRgb(back.bitmap), StampRgb(small.bitmap));
+  }
+  // More than 255 pixels a side: refused, the file as it was, no temporary.
+  StampBitmap wide(300, 10);
+  CmpStampRecord tooWide = {paths[0].c_str(), &wide.bitmap, nullptr, 0};
+  const std::vector<uint8_t> before = ReadFile(paths[0]);
+  const size_t files = scratch.Count();
+  EXPECT_EQ(fltSetStampCMP(&tooWide), -141);
+  EXPECT_EQ(ReadFile(paths[0]), before);
+  EXPECT_EQ(scratch.Count(), files);
+  FilterSaveExtras wideExtras = {&wide.bitmap, 0, 0};
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  const std::string refused = scratch.dir() + "/refused.cmp";
+  r.FileName = refused.c_str();
+  r.Bitmap = &image.bitmap;
+  r.Format = 5;
+  r.Quality = 20;
+  r.Extras = &wideExtras;
+  EXPECT_EQ(fltSaveCMP(&r), -141);
+  EXPECT_EQ(scratch.Count(), files);
 }
 
 }  // namespace

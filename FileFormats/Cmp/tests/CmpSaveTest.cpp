@@ -19,6 +19,7 @@
 #include "CmpPnm.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
+#include "Meta/CmpMetaRecords.h"
 #include "Ici/EncodeRun.h"
 #include "Swcu/CUBUILD.h"
 #include "vkbitmap.h"
@@ -1207,7 +1208,7 @@ TEST(CmpSave, TableLessFormsDecodeWithDerivedTables) {
         f[6] = static_cast<uint8_t>(c.mode);
         f[16] = 40, f[18] = 24, f[20] = c.channels == 1 ? 8 : 24, f[21] = 0x20, f[22] = static_cast<uint8_t>(quality);
         if (form == 1) {
-          const uint8_t stamp[3 + 12] = {2, 2, 24};
+          const uint8_t stamp[3 + 12] = {2, 2, 24, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
           f.insert(f.end(), stamp, stamp + sizeof stamp);
           f.insert(f.end(), 768, 0x33);
         }
@@ -1225,6 +1226,17 @@ TEST(CmpSave, TableLessFormsDecodeWithDerivedTables) {
         Image got;
         ASSERT_TRUE(OwnDecode(path, 40, 24, c.channels, &got)) << c.format << " q" << quality << " form " << form;
         EXPECT_EQ(MaxDifference(got, want), 0) << c.format << " q" << quality << " form " << form;
+        if (form == 1) {
+          // The old form's stamp block: R, G, B rows.
+          BITMAPHANDLE stamp = {};
+          stamp.uStructSize = sizeof stamp;
+          CmpStampRecord sr = {path.c_str(), &stamp, nullptr, 0};
+          ASSERT_EQ(fltGetStampCMP(&sr), 1);
+          EXPECT_EQ(stamp.Width, 2);
+          EXPECT_EQ(stamp.Height, 2);
+          EXPECT_EQ(V_GetPixelColor(&stamp, 1, 1), 120 << 16 | 110 << 8 | 100);  // 0x00BBGGRR
+          V_FreeBitmap(&stamp);
+        }
         // A table-less new-form file cannot be progressive: there is no
         // scan script.
         if (form == 2) {
