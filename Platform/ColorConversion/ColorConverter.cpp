@@ -198,7 +198,14 @@ VK_API(int32_t) V_ClrConvert(void* handle, const void* source, void* destination
   const int64_t pixels = static_cast<int64_t>(width) * height;
   const uint8_t* in = static_cast<const uint8_t*>(source);
   uint8_t* out = static_cast<uint8_t*>(destination);
-  // Chunks through a copy, so the destination may be the source.
+  // Chunks through a copy, so the destination may be the source; when
+  // pixels grow (colour to ink) in one buffer, the writes would overtake
+  // the reads, so the whole source is copied first.
+  std::vector<uint8_t> whole;
+  if (outBytes > inBytes && out < in + pixels * inBytes && in < out + pixels * outBytes) {
+    whole.assign(in, in + pixels * inBytes);
+    in = whole.data();
+  }
   uint8_t copy[256 * 4];
   for (int64_t done = 0; done < pixels;) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(256, pixels - done));

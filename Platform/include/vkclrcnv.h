@@ -60,7 +60,8 @@ static_assert(offsetof(VK_CLR_OPTIONS, SourceProfile) == 44, "profile record at 
 VK_API(int32_t) V_ClrInitA(void** handle, int32_t sourceKind, int32_t destinationKind,
                            const VK_CLR_OPTIONS* options);
 /* `height` rows of `width` pixels, packed; source and destination may be
- * the same buffer. The last two arguments must be 0. */
+ * the same buffer (holding the larger of the two rows). The last two
+ * arguments must be 0. */
 VK_API(int32_t) V_ClrConvert(void* handle, const void* source, void* destination, int32_t width,
                              int32_t height, int32_t reserved1, int32_t reserved2);
 VK_API(int32_t) V_ClrFree(void* handle);

@@ -114,17 +114,20 @@ TEST_F(ColorConverter, PlainInkBothWaysIsTheDocumentedRule) {
   for (int i = 0; i < 3; i++)
     for (int c = 0; c < 3; c++)
       EXPECT_EQ(bgr[3 * i + c], want[i][c]) << i << " " << c;
-  // Every colour survives B, G, R -> ink -> B, G, R, here in place.
-  std::vector<uint8_t> row(256 * 4), original(256 * 3);
-  for (int i = 0; i < 256; i++) {
+  // Every colour survives B, G, R -> ink -> B, G, R, also in place (rows
+  // longer than the library's chunks, so growing pixels would overtake).
+  const int n = 700;
+  std::vector<uint8_t> row(n * 4), original(n * 3);
+  for (int i = 0; i < n; i++) {
     original[3 * i] = static_cast<uint8_t>(i), original[3 * i + 1] = static_cast<uint8_t>(i * 7);
     original[3 * i + 2] = static_cast<uint8_t>(255 - i * 3);
   }
   memcpy(row.data(), original.data(), original.size());
-  std::vector<uint8_t> inks(256 * 4);
-  ASSERT_EQ(TifComClrConvert(toInk.h, row.data(), inks.data(), 256, 1, 0, 0), 1);
-  memcpy(row.data(), inks.data(), inks.size());
-  ASSERT_EQ(TifComClrConvert(toBgr.h, row.data(), row.data(), 256, 1, 0, 0), 1);
+  std::vector<uint8_t> inks(n * 4);
+  ASSERT_EQ(TifComClrConvert(toInk.h, row.data(), inks.data(), n, 1, 0, 0), 1);
+  ASSERT_EQ(TifComClrConvert(toInk.h, row.data(), row.data(), n, 1, 0, 0), 1);
+  EXPECT_EQ(row, inks);
+  ASSERT_EQ(TifComClrConvert(toBgr.h, row.data(), row.data(), n, 1, 0, 0), 1);
   EXPECT_EQ(0, memcmp(row.data(), original.data(), original.size()));
 }
 
