@@ -169,21 +169,50 @@ int32_t WriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   return status;
 }
 
-// The rows through the fixed RGB-to-ink conversion into four planes, then
-// an Adobe CMYK or YCCK stream.
+// The colour-to-ink converter of the library (its plain mode), freed
+// however the save ends.
+struct InkConverter {
+  void* handle = nullptr;
+  InkConverter() {
+    if (TifComBindColorConverter(nullptr) != 1)
+      return;
+    VK_CLR_OPTIONS o;
+    memset(&o, 0, sizeof o);
+    o.uStructSize = sizeof o;
+    o.Mode = VK_CLR_MODE_PLAIN;
+    if (TifComClrInit(&handle, VK_CLR_KIND_BGR, VK_CLR_KIND_CMYK, &o) != 1)
+      handle = nullptr;
+  }
+  ~InkConverter() {
+    if (handle)
+      TifComClrFree(handle);
+  }
+};
+
+// The rows to ink through the colour converter's plain mode when the
+// library is there, else through the same fixed rule built in, into four
+// planes; then an Adobe CMYK or YCCK stream.
 int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, std::vector<uint8_t>& out) {
   const size_t w = static_cast<size_t>(rq.Width), pixels = w * static_cast<size_t>(rq.Height);
-  std::vector<uint8_t> planes(pixels * 4), row(w * 3);
+  std::vector<uint8_t> planes(pixels * 4), row(w * 4);
+  InkConverter converter;
   for (int32_t y = 0; y < rq.Height; y++) {
-    const int32_t status = FeedRow(feed, y, row.data());
+    int32_t status = FeedRow(feed, y, row.data());
     if (status != VK_SUCCESS)
       return status;
-    for (size_t x = 0; x < w; x++) {
-      uint8_t ink[4];
-      RgbToInk(row[3 * x], row[3 * x + 1], row[3 * x + 2], ink);
-      for (int32_t k = 0; k < 4; k++)
-        planes[k * pixels + static_cast<size_t>(y) * w + x] = ink[k];
+    if (converter.handle) {
+      for (size_t x = 0; x < w; x++)
+        std::swap(row[3 * x], row[3 * x + 2]);
+      status = TifComClrConvert(converter.handle, row.data(), row.data(), rq.Width, 1, 0, 0);
+      if (status != 1)
+        return status < 0 ? status : VK_ERR_TIFF_COLOR;
+    } else {
+      for (size_t x = w; x-- > 0;)
+        RgbToInk(row[3 * x], row[3 * x + 1], row[3 * x + 2], &row[4 * x]);
     }
+    for (size_t x = 0; x < w; x++)
+      for (int32_t k = 0; k < 4; k++)
+        planes[k * pixels + static_cast<size_t>(y) * w + x] = row[4 * x + k];
   }
   InkImage im;
   im.Width = rq.Width;

@@ -541,6 +541,10 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
   const char* incomplete = getenv("VK_CLR_DOUBLE_DIR");
   ASSERT_NE(incomplete, nullptr);
   Picture pic;
+  // CMYK saves take the library's plain ink rule, or the same rule built in.
+  ASSERT_EQ(TifComBindColorConverter(nullptr), 1);
+  ASSERT_EQ(Save(pic, dir.path + "/ink.jpg", 392, 20), VK_SUCCESS);
+  const std::vector<uint8_t> ink = ReadFile(dir.path + "/ink.jpg");
   for (const std::string& folder : {dir.path, std::string(incomplete)}) {
     V_SetLibraryPath(folder.c_str());
     TifComUnbindColorConverter();
@@ -558,6 +562,8 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
     EXPECT_EQ(BufferSave(pic, 171, 20, 24, &bytes), VK_ERR_TIFF_COLOR) << folder;
     // A 4:2:0 colour save does not need the library.
     EXPECT_EQ(Save(pic, dir.path + "/plain.jpg", 21, 20), VK_SUCCESS);
+    ASSERT_EQ(Save(pic, dir.path + "/ink_builtin.jpg", 392, 20), VK_SUCCESS);
+    EXPECT_EQ(ReadFile(dir.path + "/ink_builtin.jpg"), ink) << folder;
   }
   V_SetLibraryPath(nullptr);
   TifComUnbindColorConverter();
