@@ -6,7 +6,10 @@ and hostile files made here: Exif blocks (and TIFF files) with IFD loops,
 entry counts of 65535, offsets past the block, strip counts of 2^32-1,
 many entries sharing one large value; FPXR lists with sizes 0xFFFFFFFE and
 stream offsets near 2^32; Photoshop blocks with odd name lengths; and
-inputs ending in "VMRK" marker lists with segment lengths 0, 1 and 65535."""
+inputs ending in "VMRK" marker lists with segment lengths 0, 1 and 65535.
+The form_*.cmp seeds (CMP files with stamp blocks, old and new form) come
+from fuzz/cmp_load/make_form_seeds.py, one with a stamp added by hand, and
+are kept."""
 import os
 import shutil
 import struct

@@ -1,5 +1,6 @@
 // Any bytes as an Exif TIFF block: a refusal, or IFDs that write back into
-// a block which reads again into the same IFDs.
+// a block which reads again into the same IFDs; and as a classic or BigTIFF
+// file whose counted pages all read.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Meta/CmpMetaRecords.h"
 #include "TifCom/TifCom.h"
 #include "TifCom/TifComIfd.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -50,6 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> out;
     TifComSetExifComments(data, size, comments, &out);
     TifComDeleteExifComment(data, size, 6, &out);
+  }
+  // As a TIFF file: the page count, each page it counts (at most a few)
+  // readable, the one after them not.
+  const int32_t pages = TifComCountPages(data, size);
+  for (int32_t page = 1; pages > 0 && page <= pages && page <= 4; page++) {
+    TifComExif p;
+    if (TifComReadPageFromBuffer(data, size, page, &p) != 1)
+      __builtin_trap();
+    std::vector<uint8_t> block;
+    TifComFilterExifBlock(p, &block);
+  }
+  if (pages > 0 && pages < 4) {
+    TifComExif p;
+    if (TifComReadPageFromBuffer(data, size, pages + 1, &p) != VK_ERR_TAG_ABSENT)
+      __builtin_trap();
   }
   int32_t n = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(size);
   if (TifComIsPhotoshopBlock(data, n)) {

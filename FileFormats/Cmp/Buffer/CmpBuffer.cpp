@@ -9,6 +9,7 @@
 
 #include "CMP/CmpHeader.h"
 #include "CMP/CmpSave.h"
+#include "TifCom/TifComColor.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
@@ -98,7 +99,7 @@ struct ImageRun {
 };
 
 int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t frameHeight, uint32_t codecFlags,
-                  uint32_t callerFlags, bool cmp = false) {
+                  uint32_t callerFlags, bool cmp = false, const CmpFrameDescriptor* frame = nullptr) {
   run->in.window = static_cast<uint8_t*>(V_LocalAlloc(kSegmentBytes, 1, __LINE__, __FILE__));
   run->c = DctCodecCreate();
   if (!run->in.window || !run->c)
@@ -130,8 +131,11 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
     // The header is read from the stream itself; the data region reaches
     // the codec descrambled in its own window.
     CmpHeaderInfo header;
-    status = CmpParseHeader(stream, static_cast<size_t>(size < kCmpNewFormBytes + 3 ? size : kCmpNewFormBytes + 3),
-                            &header);
+    const size_t head = static_cast<size_t>(size < kCmpNewFormBytes + 3 ? size : kCmpNewFormBytes + 3);
+    status = frame ? CmpParseFrameHeader(stream, head, frame, &header) : CmpParseHeader(stream, head, &header);
+    // A frame ends at its stated length, within the stream.
+    if (status == 0 && header.FrameForm && header.FrameLength < size)
+      run->in.size = size = header.FrameLength;
     if (status == 0 && header.DataStart >= size)
       status = VK_ERR_FILE_READ;
     if (status != 0)
@@ -233,7 +237,9 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   } else if (format == 165) {
     return VK_ERR_NOT_AVAILABLE;
   } else if (format == -5 || format == -20) {
-    return frame ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
+    if (!frame)
+      return VK_ERR_FORMAT;
+    cmp = true;
   } else if (format == -10) {
     codecFlags = kDctFlagAvi1;
   }
@@ -245,7 +251,8 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   const int32_t rows = static_cast<int32_t>(t.rows);
 
   ImageRun first;
-  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp);
+  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp,
+                             format == -5 || format == -20 ? frame : nullptr);
   if (status != 0)
     return status;
   DctCodec* c = first.c;
@@ -347,6 +354,16 @@ struct SaveRows {
   std::vector<const uint8_t*> table;  // image row -> source row
   SourceKind kind;
   int32_t width;
+  void* lab = nullptr;  // colour fax: the rows become L, a, b bytes
+};
+
+// The CIELab converter of a colour-fax save, freed however the save ends.
+struct LabConverter {
+  void* handle = nullptr;
+  ~LabConverter() {
+    if (handle)
+      TifComClrFree(handle);
+  }
 };
 
 uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -395,7 +412,7 @@ int32_t SaveRowSource(void* context, int32_t index, uint8_t* row) {
     break;
   }
   }
-  return 1;
+  return s->lab ? CmpLabRow(s->lab, row, w) : 1;
 }
 
 // The first image's head: SOI, then an AVI1 segment in place of JFIF and
@@ -464,16 +481,22 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   if (h->biWidth > 65535 || height > 65535)
     return VK_ERR_BAD_POSITION;
   const bool cmp = format == 5 || format == 20;
-  const bool jpeg = cmp || format == 10 || format == 21 || format == 23 || format == 182;
+  const bool lab = format >= 171 && format <= 173;
+  const bool jpeg = cmp || lab || format == 10 || format == 21 || format == 23 || format == 182;
+  // Colour fax takes colour sources only.
+  if (lab && (bpp != 24 && bpp != 32))
+    return VK_ERR_UNSUPPORTED_DEPTH;
   if (cmp && (bpp != 8 && bpp != 24))
     return VK_ERR_UNSUPPORTED_DEPTH;
   // Two-field CMP streams are not written.
-  if (cmp && (flags & 0x30000))
+  if (cmp && (flags & 0x10000))
     return VK_ERR_NOT_AVAILABLE;
+  // The CMP frame form: coded with the tables derived from the quality
+  // factor and Annex K.3's Huffman tables, which it does not state.
+  const bool cmpFrame = cmp && (flags & 0x20000);
   if (!jpeg) {
-    // Exif, CIELab and CMYK streams are not written yet.
-    if (format == 165 || format == 98 || format == 101 ||
-        (format >= 171 && format <= 173) || (format >= 391 && format <= 393))
+    // Exif and CMYK streams are not written yet.
+    if (format == 165 || format == 98 || format == 101 || (format >= 391 && format <= 393))
       return VK_ERR_NOT_AVAILABLE;
     return VK_ERR_CODEC_38;
   }
@@ -487,7 +510,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     return status;
   const bool lossless = q == 0;
   const bool twoFields = (flags & 0x10000) && height >= 9;
-  const bool avi1 = twoFields || (flags & 0x20000);
+  const bool avi1 = !cmp && (twoFields || (flags & 0x20000));
   const uint8_t* base = rowSource ? rowSource : pixels;
   if (rowSource && rowCount < height)
     return VK_ERR_INVALID_PARAMETER;
@@ -497,7 +520,13 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.Width = h->biWidth;
   rq.PixelType = pixelType;
   rq.Quality = q;
-  rq.Optimise = (flags & 0x800000) != 0;
+  rq.Optimise = (flags & 0x800000) != 0 && !cmpFrame;
+  int32_t derived[2][64];
+  if (cmpFrame) {
+    if ((status = CmpDerivedQuantTables(q, derived)) != 0)
+      return status;
+    rq.Quant = derived;
+  }
   const bool bare = (flags & 0x2000) != 0;  // no APPn segments
   rq.Jfif = format != 182 && !avi1 && !bare && !cmp;
   rq.RgbIds = format == 182;
@@ -506,6 +535,10 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.XDensity = density(h->biXPelsPerMeter);
   rq.YDensity = density(h->biYPelsPerMeter);
   rq.Source = SaveRowSource;
+  rq.G3Fax = lab;
+  LabConverter converter;
+  if (lab && (status = CmpOpenLabEncodeConverter(&converter.handle)) != 0)
+    return status;
 
   std::vector<uint8_t> all;
   const int32_t images = twoFields ? 2 : 1;
@@ -513,6 +546,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     SaveRows rows;
     rows.kind = kind;
     rows.width = h->biWidth;
+    rows.lab = converter.handle;
     const int32_t first = twoFields ? field : 0, step = twoFields ? 2 : 1;
     for (int32_t y = first; y < height; y += step) {
       const int32_t stored = bottomUp ? height - 1 - y : y;
@@ -536,7 +570,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       wp.YResolution = rq.YDensity;
       std::vector<uint8_t> plain;
       plain.swap(bytes);
-      if ((status = CmpWrapJpeg(plain, wp, bytes)) != 0)
+      if ((status = cmpFrame ? CmpWrapJpegFrame(plain, wp, bytes) : CmpWrapJpeg(plain, wp, bytes)) != 0)
         return status;
     }
     if (avi1) {

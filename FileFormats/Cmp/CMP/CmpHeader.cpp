@@ -6,6 +6,7 @@
 
 #include "Ici/DctCodec.h"
 #include "Jfif/Jfifread.h"
+#include "Swcu/CUBUILD.h"
 #include "vkstatus.h"
 
 namespace {
@@ -19,6 +20,78 @@ void Put32(uint8_t* p, uint32_t v) { Put16(p, v & 0xFFFF), Put16(p + 2, v >> 16)
 int64_t StampBlockSize(const uint8_t* head) {
   const int64_t bpp = head[2];
   return 3 + (bpp == 8 ? 768 : 0) + int64_t{head[0]} * head[1] * (bpp / 8);
+}
+
+// One synthetic segment payload through the marker reader's parser.
+int32_t ParseSegment(DctCodec* c, const uint8_t* payload, int32_t n, int32_t (*parse)(DctCodec*)) {
+  memcpy(c->SegmentBuffer, payload, static_cast<size_t>(n));
+  c->SegmentLength = n;
+  return parse(c);
+}
+
+// A file without marker segments (the old form, or a new-form file whose
+// extension lacks flag 8): quantisation tables derived from the quality
+// factor over Annex K.1 (entries 2..32767, so 16-bit DQT entries), the
+// Annex K.3 Huffman tables, a baseline frame of the header's layout and one
+// interleaved scan, as if their segments had been read.
+int32_t SetDerivedFrame(DctCodec* c, const CmpHeaderInfo& h) {
+  c->ComponentCount = h.Components;
+  int32_t status = JpegResetComponentIds(c);
+  if (status != 0)
+    return status;
+  for (int i = 0; i < 4; i++)
+    c->QuantSelector[i] = c->DcSelector[i] = c->AcSelector[i] = 0;
+  c->DhtSeen = c->DqtSeen = 0;
+  const int32_t comps = h.Components, tables = comps > 1 ? 2 : 1;
+  uint8_t payload[2 * 129 + 16];
+  int32_t n = 0;
+  int32_t derived[2][64];
+  if ((status = CmpDerivedQuantTables(h.Quality, derived)) != 0)
+    return status;
+  for (int32_t t = 0; t < tables; t++) {
+    const int32_t* zigZag = derived[t];
+    payload[n++] = static_cast<uint8_t>(0x10 | t);
+    for (int k = 0; k < 64; k++)
+      payload[n++] = static_cast<uint8_t>(zigZag[k] >> 8), payload[n++] = static_cast<uint8_t>(zigZag[k]);
+  }
+  if ((status = ParseSegment(c, payload, n, JpegParseDqt)) != 0)
+    return status;
+  uint8_t dht[4 + 2 * (16 + 12) + 2 * (16 + 162)];
+  if ((status = ParseSegment(c, dht, AnnexKHuffmanPayload(dht), JpegParseDht)) != 0)
+    return status;
+  // Luminance 4:2:2 (PixelType 1) 2 x 1, 4:4:4 1 x 1, 4:2:0 2 x 2.
+  const int32_t hs = h.PixelType == 1 || h.PixelType == 3 ? 2 : 1, vs = h.PixelType == 3 ? 2 : 1;
+  uint8_t sof[6 + 3 * 3] = {8, static_cast<uint8_t>(h.Height >> 8), static_cast<uint8_t>(h.Height),
+                            static_cast<uint8_t>(h.Width >> 8), static_cast<uint8_t>(h.Width),
+                            static_cast<uint8_t>(comps)};
+  uint8_t sos[1 + 2 * 3 + 3] = {static_cast<uint8_t>(comps)};
+  for (int32_t k = 0; k < comps; k++) {
+    sof[6 + 3 * k] = static_cast<uint8_t>(k + 1);
+    sof[7 + 3 * k] = static_cast<uint8_t>(k == 0 ? (hs << 4) | vs : 0x11);
+    sof[8 + 3 * k] = static_cast<uint8_t>(k == 0 ? 0 : 1);
+    sos[1 + 2 * k] = static_cast<uint8_t>(k + 1);
+    sos[2 + 2 * k] = static_cast<uint8_t>(k == 0 ? 0x00 : 0x11);
+  }
+  sos[1 + 2 * comps] = 0, sos[2 + 2 * comps] = 63, sos[3 + 2 * comps] = 0;
+  memcpy(c->SegmentBuffer, sof, sizeof sof);
+  c->SegmentLength = 6 + 3 * comps;
+  if ((status = JpegParseSof(c, 0)) != 0)
+    return status;
+  memcpy(c->SegmentBuffer, sos, sizeof sos);
+  c->SegmentLength = 4 + 2 * comps;
+  if ((status = JpegParseSos(c)) != 0)
+    return status;
+  // The scan's tables, as the marker reader points them after an SOS.
+  int32_t* quant[4];
+  memcpy(quant, c->QuantTable, sizeof quant);
+  for (int32_t i = 0; i < c->ComponentCount && i < 4; i++) {
+    const int32_t q = c->QuantSelector[i];
+    c->QuantTable[i] = (q >= 0 && q < 4) ? quant[q] : nullptr;
+    c->QuantSelector[i] = i;
+    c->DcTableSpec[i] = c->DcSpecStore[c->DcSelector[i] & 3];
+    c->AcTableSpec[i] = c->AcSpecStore[c->AcSelector[i] & 3];
+  }
+  return c->SeekRead(h.DataStart, 0);
 }
 
 }  // namespace
@@ -94,6 +167,76 @@ int32_t CmpParseHeader(const uint8_t* b, size_t size, CmpHeaderInfo* h) {
   return 0;
 }
 
+int32_t CmpParseFrameHeader(const uint8_t* b, size_t size, const CmpFrameDescriptor* d, CmpHeaderInfo* h) {
+  if (!b || !h)
+    return VK_ERR_INVALID_PARAMETER;
+  *h = CmpHeaderInfo{};
+  if (!d || d->Size < sizeof(CmpFrameDescriptor) || (d->HeaderKind != 16 && d->HeaderKind != 32))
+    return VK_ERR_FORMAT;
+  const int32_t head = d->HeaderKind == 32 ? kCmpFrameHeaderBytes : 4;
+  if (size < static_cast<size_t>(head))
+    return VK_ERR_FILE_READ;
+  h->FrameForm = true;
+  h->FrameLength = Le32(b);
+  h->Mode = d->HeaderKind == 32 ? b[5] : d->Mode;
+  h->Quality = d->HeaderKind == 32 ? static_cast<int32_t>(Le16(b + 6)) : d->Quality;
+  h->TwoFields = ((h->Mode & 0x80) || (d->HeaderKind == 32 && (b[4] & 0x06))) ? 1 : 0;
+  switch (h->Mode & 0x70) {
+  case 0x60: h->PixelType = 0, h->ColourSpace = 0, h->Components = 1; break;
+  case 0x00: h->PixelType = 1, h->ColourSpace = 2, h->Components = 3; break;
+  case 0x20: h->PixelType = 2, h->ColourSpace = 2, h->Components = 3; break;
+  case 0x10: h->PixelType = 3, h->ColourSpace = 2, h->Components = 3; break;
+  default: return VK_ERR_FORMAT;
+  }
+  const int64_t height = d->Height < 0 ? -static_cast<int64_t>(d->Height) : d->Height;
+  if (d->Width < 1 || d->Width > 65535 || height < 1 || height > 65535 || h->Quality < 1 || h->Quality > 255 ||
+      h->FrameLength <= head)
+    return VK_ERR_FORMAT;
+  h->Width = static_cast<int32_t>(d->Width);
+  h->Height = static_cast<int32_t>(height);
+  h->BitsPerPixel = h->Components == 1 ? 8 : 24;
+  h->Orientation = 1;
+  h->DataStart = head;
+  return 0;
+}
+
+int32_t CmpDerivedQuantTables(int32_t quality, int32_t (*tables)[64]) {
+  int32_t status = ScaleQuantTable(kAnnexKQuant[0], quality, tables[0]);
+  return status != 0 ? status : ScaleQuantTable(kAnnexKQuant[1], quality, tables[1]);
+}
+
+int32_t CmpWrapJpegFrame(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
+  int32_t mode;
+  switch (p.PixelType) {
+  case 0: mode = 0x60; break;
+  case 1: mode = 0x00; break;
+  case 2: mode = 0x20; break;
+  case 3: mode = 0x10; break;
+  default: return VK_ERR_CODEC_38;
+  }
+  if (p.Quality < 1 || p.Quality > 255 || jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+    return VK_ERR_FORMAT;
+  size_t at = 2;
+  for (;;) {
+    if (at + 4 > jpeg.size() || jpeg[at] != 0xFF)
+      return VK_ERR_FORMAT;
+    const size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size())
+      return VK_ERR_FORMAT;
+    at += 2 + length;
+    if (jpeg[at - 2 - length + 1] == 0xDA)
+      break;
+  }
+  out.assign(kCmpFrameHeaderBytes, 0);
+  out[5] = static_cast<uint8_t>(mode);
+  Put16(out.data() + 6, static_cast<uint32_t>(p.Quality));
+  out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  Put32(out.data(), static_cast<uint32_t>(out.size()));
+  CmpScrambleRange(out.data() + kCmpFrameHeaderBytes, out.size() - kCmpFrameHeaderBytes, kCmpFrameHeaderBytes,
+                   kCmpFrameHeaderBytes);
+  return 0;
+}
+
 int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
   c->Container = 0;
   c->PixelType = h.PixelType;
@@ -103,18 +246,25 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
     c->DensityUnits = 1, c->XDensity = h.XResolution, c->YDensity = h.YResolution;
   if (h.Flags & 0x10)
     c->Flags |= kDctFlagThumbnail;
-  // The quality-derived tables of files without marker segments are not
-  // built here.
-  if (!h.NewForm || !(h.ExtensionFlags & 0x08) || h.TwoFields)
+  // Two interlaced fields are not decoded here.
+  if (h.TwoFields)
     return VK_ERR_NOT_AVAILABLE;
   c->Flags |= kDctFlagCmpImage;
-  if (h.ExtensionFlags & 0x04)
-    c->Flags |= kDctFlagProgressive;
-  int32_t status = c->SeekRead(h.DataStart, 0);
-  if (status != 0)
-    return status;
-  if ((status = JpegReadEmbeddedMarkers(c)) != 0)
-    return status;
+  int32_t status;
+  if (!h.NewForm || !(h.ExtensionFlags & 0x08)) {
+    // Without marker segments a progressive file has no scan script.
+    if (h.NewForm && (h.ExtensionFlags & 0x04))
+      return VK_ERR_FORMAT;
+    if ((status = SetDerivedFrame(c, h)) != 0)
+      return status;
+  } else {
+    if (h.ExtensionFlags & 0x04)
+      c->Flags |= kDctFlagProgressive;
+    if ((status = c->SeekRead(h.DataStart, 0)) != 0)
+      return status;
+    if ((status = JpegReadEmbeddedMarkers(c)) != 0)
+      return status;
+  }
   // The frame the markers state must be the header's.
   if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(h.Height) ||
       c->ComponentsInFrame != h.Components)
@@ -150,7 +300,13 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
   h[21] = 0x20;
   Put16(h + 22, static_cast<uint32_t>(p.Quality));
   h[24] = p.Progressive ? 12 : 8;
-  Put32(h + 24 + 10, kCmpNewFormBytes);
+  const size_t stampBytes = p.Stamp ? p.Stamp->size() : 0;
+  const size_t start = kCmpNewFormBytes + stampBytes;
+  Put32(h + 24 + 10, static_cast<uint32_t>(start));
+  if (p.Stamp) {
+    h[5] |= 0x10;
+    out.insert(out.end(), p.Stamp->begin(), p.Stamp->end());
+  }
   // The stream's segments after SOI, without APPn and COM, then all from
   // the first SOS on.
   size_t at = 2;
@@ -169,7 +325,27 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
     at += 2 + length;
   }
   out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
-  CmpScrambleRange(out.data() + kCmpNewFormBytes, out.size() - kCmpNewFormBytes, kCmpNewFormBytes,
-                   kCmpNewFormBytes);
+  CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
+  return 0;
+}
+
+int32_t CmpReplaceStamp(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stamp, std::vector<uint8_t>* out) {
+  CmpHeaderInfo h;
+  int32_t status = CmpParseHeader(file.data(), file.size(), &h);
+  if (status != 0)
+    return status;
+  if (h.DataStart > static_cast<int64_t>(file.size()))
+    return VK_ERR_FILE_READ;
+  const size_t head = h.NewForm ? kCmpNewFormBytes : kCmpHeaderBytes;
+  // What follows the old stamp block: the palette (old form), then the data.
+  const size_t rest = static_cast<size_t>(h.StampSize > 0 ? h.StampOffset + h.StampSize : static_cast<int64_t>(head));
+  if (rest > file.size() || static_cast<int64_t>(rest) > h.DataStart)
+    return VK_ERR_FORMAT;
+  out->assign(file.begin(), file.begin() + static_cast<ptrdiff_t>(head));
+  (*out)[5] |= 0x10;
+  out->insert(out->end(), stamp.begin(), stamp.end());
+  out->insert(out->end(), file.begin() + static_cast<ptrdiff_t>(rest), file.end());
+  if (h.NewForm)
+    Put32(out->data() + 24 + 10, static_cast<uint32_t>(h.DataStart - static_cast<int64_t>(rest) + head + stamp.size()));
   return 0;
 }

@@ -33,7 +33,34 @@ struct CmpHeaderInfo {
   int32_t ExtensionFlags = 0;
   int64_t StampOffset = 0, StampSize = 0;  // the stamp block (0 bytes without flag 0x10)
   int64_t DataStart = 0;                    // the scrambled region runs from here to the end
+  // The frame form (read with the caller's descriptor): the frame's length
+  // from its first byte; the scrambled region ends there.
+  bool FrameForm = false;
+  int64_t FrameLength = 0;
 };
+
+#pragma pack(push, 1)
+/* The caller's description of a frame-form CMP stream. */
+struct CmpFrameDescriptor {
+  uint32_t Size;        // at least 20
+  uint32_t Width;
+  int32_t Height;
+  uint16_t Reserved;
+  uint16_t Quality;
+  uint8_t Mode;         // as header byte 6
+  uint8_t HeaderKind;   // 16: frames start with their 4-byte length; 32: with the 8-byte frame header
+  uint8_t Params[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(CmpFrameDescriptor) == 20, "frame descriptor is 20 bytes");
+constexpr int32_t kCmpFrameHeaderBytes = 8;
+
+/* A frame-form stream's head (the 4-byte length, and for header kind 32
+ * the field flags, mode and quality factor) with the caller's descriptor.
+ * 0, -7 when too few bytes were given, -9 for a missing or short
+ * descriptor, a header kind above 32 or what the form refuses. */
+int32_t CmpParseFrameHeader(const uint8_t* bytes, size_t size, const CmpFrameDescriptor* frame,
+                            CmpHeaderInfo* info);
 
 /* Parses the header from the stream's first bytes (at least 24; 46 for the
  * new form, plus the 3-byte stamp head when a stamp follows an old-form
@@ -42,7 +69,8 @@ int32_t CmpParseHeader(const uint8_t* bytes, size_t size, CmpHeaderInfo* info);
 
 /* Sets the codec's frame, quality, orientation and resolution from the
  * header; a new-form file with marker segments then reads them (the codec
- * positioned at DataStart). Files without them answer -16. */
+ * positioned at DataStart); files and frames without them get the tables
+ * derived from the quality factor. Two-field images answer -16. */
 int32_t CmpReadHeader(DctCodec* codec, const CmpHeaderInfo& info);
 
 struct CmpWriteParams {
@@ -51,6 +79,7 @@ struct CmpWriteParams {
   int32_t XResolution = 0, YResolution = 0;  // dots per inch
   int32_t Orientation = 0;                   // 0 not given, else 1-8
   bool Progressive = false;
+  const std::vector<uint8_t>* Stamp = nullptr;  // a stamp block after the extension (header flag 0x10)
 };
 
 /* A CMP file of the new form from an encoded JPEG stream: header and
@@ -58,5 +87,23 @@ struct CmpWriteParams {
  * APPn and COM segments dropped) up to EOI, scrambled from byte 46 on.
  * 0, -9 for a stream that is not one, -11 beyond 65535 pixels. */
 int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& params, std::vector<uint8_t>& out);
+
+/* A CMP file (either form) with its stamp block replaced by `stamp` (or
+ * one added): header flag 0x10, the new form's marker position moved, the
+ * palette and the coded data kept as they are (the scramble does not
+ * depend on the position). 0, -9 or -7 for a file the header reader
+ * refuses or that is cut short. */
+int32_t CmpReplaceStamp(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stamp, std::vector<uint8_t>* out);
+
+/* The quantisation tables a CMP stream without marker segments is coded
+ * with: Annex K.1 scaled by the quality factor, entries 2..32767, zig-zag
+ * order (luminance, chrominance). 0 or -36 for a quality outside 1..255. */
+int32_t CmpDerivedQuantTables(int32_t quality, int32_t (*tables)[64]);
+
+/* A frame-form CMP stream from a JPEG stream coded with the derived tables
+ * and Annex K.3's Huffman tables: the 8-byte frame header (the frame's
+ * length, field flags 0, the layout's mode, the quality factor), then the
+ * entropy-coded data up to EOI, scrambled from byte 8. 0 or -9. */
+int32_t CmpWrapJpegFrame(const std::vector<uint8_t>& jpeg, const CmpWriteParams& params, std::vector<uint8_t>& out);
 
 #endif

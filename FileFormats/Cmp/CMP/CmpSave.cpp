@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <new>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "CMP/CmpSaveCmyk.h"
 #include "Ici/EncodeRun.h"
 #include "Meta/ExifWriter.h"
+#include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 #include "vkstatus.h"
@@ -31,10 +33,49 @@ struct RowFeed {
   int32_t components;
   bool wide;  // 16-bit grey rows as 16-bit samples (12- and 16-bit lossless)
   std::vector<uint8_t> raw;
+  void* lab = nullptr;  // B, G, R to CIELab converter of a colour-fax save
 };
 
+int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row);
+
+// CIELab saves: the R, G, B row through the converter library, in place.
 int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
   RowFeed* f = static_cast<RowFeed*>(context);
+  const int32_t status = FillRow(f, index, row);
+  return status != VK_SUCCESS || !f->lab ? status : CmpLabRow(f->lab, row, f->working->Width);
+}
+
+}  // namespace
+
+int32_t CmpLabRow(void* handle, uint8_t* row, int32_t width) {
+  for (int32_t x = 0; x < width; x++)
+    std::swap(row[3 * x], row[3 * x + 2]);
+  const int32_t r = TifComClrConvert(handle, row, row, width, 1, 0, 0);
+  return r == 1 ? VK_SUCCESS : r < 0 ? r : VK_ERR_TIFF_COLOR;
+}
+
+int32_t CmpOpenLabEncodeConverter(void** handle) {
+  *handle = nullptr;
+  if (TifComBindColorConverter(nullptr) != 1)
+    return VK_ERR_TIFF_COLOR;
+  VK_CLR_OPTIONS o;
+  memset(&o, 0, sizeof o);
+  o.uStructSize = sizeof o;
+  o.Mode = VK_CLR_MODE_LAB;
+  o.WhitePoint = 50;
+  o.Pair[0] = 32, o.Pair[1] = 63;
+  static const int32_t kGamut[6] = {0, 100, 128, 170, 96, 200};
+  memcpy(o.Gamut, kGamut, sizeof kGamut);
+  const int32_t r = TifComClrInit(handle, VK_CLR_KIND_BGR, VK_CLR_KIND_LAB, &o);
+  if (r == 1 && *handle)
+    return 0;
+  *handle = nullptr;
+  return r < 0 ? r : VK_ERR_TIFF_COLOR;
+}
+
+namespace {
+
+int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row) {
   BITMAPHANDLE* b = f->working;
   const int32_t stored = b->ViewPerspective == VK_VIEW_BOTTOMLEFT ? b->Height - 1 - index : index;
   const uint8_t* src;
@@ -128,21 +169,50 @@ int32_t WriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   return status;
 }
 
-// The rows through the fixed RGB-to-ink conversion into four planes, then
-// an Adobe CMYK or YCCK stream.
+// The colour-to-ink converter of the library (its plain mode), freed
+// however the save ends.
+struct InkConverter {
+  void* handle = nullptr;
+  InkConverter() {
+    if (TifComBindColorConverter(nullptr) != 1)
+      return;
+    VK_CLR_OPTIONS o;
+    memset(&o, 0, sizeof o);
+    o.uStructSize = sizeof o;
+    o.Mode = VK_CLR_MODE_PLAIN;
+    if (TifComClrInit(&handle, VK_CLR_KIND_BGR, VK_CLR_KIND_CMYK, &o) != 1)
+      handle = nullptr;
+  }
+  ~InkConverter() {
+    if (handle)
+      TifComClrFree(handle);
+  }
+};
+
+// The rows to ink through the colour converter's plain mode when the
+// library is there, else through the same fixed rule built in, into four
+// planes; then an Adobe CMYK or YCCK stream.
 int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, std::vector<uint8_t>& out) {
   const size_t w = static_cast<size_t>(rq.Width), pixels = w * static_cast<size_t>(rq.Height);
-  std::vector<uint8_t> planes(pixels * 4), row(w * 3);
+  std::vector<uint8_t> planes(pixels * 4), row(w * 4);
+  InkConverter converter;
   for (int32_t y = 0; y < rq.Height; y++) {
-    const int32_t status = FeedRow(feed, y, row.data());
+    int32_t status = FeedRow(feed, y, row.data());
     if (status != VK_SUCCESS)
       return status;
-    for (size_t x = 0; x < w; x++) {
-      uint8_t ink[4];
-      RgbToInk(row[3 * x], row[3 * x + 1], row[3 * x + 2], ink);
-      for (int32_t k = 0; k < 4; k++)
-        planes[k * pixels + static_cast<size_t>(y) * w + x] = ink[k];
+    if (converter.handle) {
+      for (size_t x = 0; x < w; x++)
+        std::swap(row[3 * x], row[3 * x + 2]);
+      status = TifComClrConvert(converter.handle, row.data(), row.data(), rq.Width, 1, 0, 0);
+      if (status != 1)
+        return status < 0 ? status : VK_ERR_TIFF_COLOR;
+    } else {
+      for (size_t x = w; x-- > 0;)
+        RgbToInk(row[3 * x], row[3 * x + 1], row[3 * x + 2], &row[4 * x]);
     }
+    for (size_t x = 0; x < w; x++)
+      for (int32_t k = 0; k < 4; k++)
+        planes[k * pixels + static_cast<size_t>(y) * w + x] = row[4 * x + k];
   }
   InkImage im;
   im.Width = rq.Width;
@@ -196,17 +266,16 @@ int32_t CmpSave(FilterSaveRecord* r) {
   const bool exif = format == 98 || format == 101;
   const bool cmp = format == 5 || format == 20;
   const bool cmyk = format >= 391 && format <= 393;
-  const bool jpeg = cmp || cmyk || exif || format == 10 || format == 21 || format == 23 || format == 182;
+  const bool lab = format >= 171 && format <= 173;
+  const bool jpeg = cmp || cmyk || exif || lab || format == 10 || format == 21 || format == 23 || format == 182;
   if (!jpeg)
-    return format == 165 || (format >= 171 && format <= 173)
-               ? VK_ERR_NOT_AVAILABLE
-               : VK_ERR_CODEC_38;
+    return format == 165 ? VK_ERR_NOT_AVAILABLE : VK_ERR_CODEC_38;
   int32_t bpp = r->BitsPerPixel ? r->BitsPerPixel : source->BitsPerPixel;
   if (bpp != 8 && bpp != 24 && bpp != 12 && bpp != 16)
     bpp = bpp < 8 ? 8 : 24;
   if (cmp && bpp != 8 && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
-  if (cmyk && bpp != 24)
+  if ((cmyk || lab) && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
   if (cmyk && r->Quality == 0)
     return VK_ERR_CODEC_QUALITY;
@@ -274,10 +343,14 @@ int32_t CmpSave(FilterSaveRecord* r) {
       rq.Jfif = false;
       rq.RgbIds = false;
     }
-    if (cmyk)
-      status = EncodeCmyk(rq, &feed, pixelType, bytes);
-    else
-      status = lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    rq.G3Fax = lab;
+    if (lab)
+      status = CmpOpenLabEncodeConverter(&feed.lab);
+    if (status == 0)
+      status = cmyk ? EncodeCmyk(rq, &feed, pixelType, bytes)
+                    : lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    if (feed.lab)
+      TifComClrFree(feed.lab);
     if (status == 0 && cmp) {
       CmpWriteParams wp;
       wp.PixelType = pixelType;
@@ -287,14 +360,22 @@ int32_t CmpSave(FilterSaveRecord* r) {
       wp.XResolution = source->XResolution;
       wp.YResolution = source->YResolution;
       wp.Progressive = rq.Passes > 1;
+      // The thumbnail goes into the CMP stamp block.
+      std::vector<uint8_t> stamp;
+      int32_t stampStatus = VK_SUCCESS;
+      BITMAPHANDLE* thumbnail = r->Extras ? r->Extras->Thumbnail : nullptr;
+      if (thumbnail && (thumbnail->Flags & VK_BMF_ALLOCATED)) {
+        stampStatus = CmpBuildStampBlock(thumbnail, &stamp);
+        wp.Stamp = &stamp;
+      }
       std::vector<uint8_t> jpegBytes;
       jpegBytes.swap(bytes);
-      status = CmpWrapJpeg(jpegBytes, wp, bytes);
+      status = stampStatus == VK_SUCCESS ? CmpWrapJpeg(jpegBytes, wp, bytes) : stampStatus;
     }
   }
   if (r->Finish)
     r->Finish(rows, r);
-  // A CMP file carries no JPEG segments: its stamp block is not written.
+  // A CMP file carries no JPEG segments: its thumbnail is its stamp block.
   if (status == 0 && !cmp) {
     // Exif streams carry the thumbnail in their Exif block, others as JFXX.
     const int32_t inserted = exif ? CmpInsertExifSegment(r, &bytes) : CmpInsertStampSegment(r, &bytes);

@@ -11,6 +11,13 @@
 int32_t CmpCheckSaveParams(int32_t format, int32_t bitsPerPixel, int32_t* quality, int32_t* pixelType,
                            int32_t* twoFields);
 int32_t CmpSave(FilterSaveRecord* record);
+/* The B, G, R to CIELab converter of colour-fax saves (white point D50, the
+ * gamut the G3FAX segments declare): 0, or -900 without the library. Free
+ * it with TifComClrFree. */
+int32_t CmpOpenLabEncodeConverter(void** handle);
+/* An R, G, B row of `width` pixels into L, a, b bytes, in place. 1 or a
+ * status. */
+int32_t CmpLabRow(void* handle, uint8_t* row, int32_t width);
 
 #ifdef __cplusplus
 #include <vector>

@@ -348,6 +348,8 @@ void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32
   if (rq.Jfif)
     JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
   JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (rq.G3Fax)
+    JpegWriteG3Fax(out, rq.XDensity);
   if (restart)
     JpegWriteDri(out, restart);
   JpegWriteDqt(out, quant, tables);
@@ -520,7 +522,10 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   uint64_t reciprocal[2][64];
   int32_t half[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
-    status = EncoderQuantTable(t, rq.Quality, quant[t]);
+    if (rq.Quant)
+      memcpy(quant[t], rq.Quant[t], sizeof quant[t]);
+    else
+      status = EncoderQuantTable(t, rq.Quality, quant[t]);
     for (int k = 0; k < 64 && status == 0; k++) {
       const int32_t step = 8 * quant[t][kZigZagIndex[k]];
       reciprocal[t][k] = ((uint64_t{1} << 32) + step - 1) / step;
@@ -597,7 +602,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
           return r < 0 ? r : VK_ERR_FILE_READ;
       }
       const size_t plane = static_cast<size_t>(padW) * mcuH;
-      if (!twelve && L.comps == 3 && rq.PixelType != 6) {
+      if (!twelve && L.comps == 3 && rq.PixelType != 6 && !rq.G3Fax) {
         // The common case without a branch a pixel: the row, then its last
         // pixel repeated into the padding.
         uint16_t* py = planes.data() + static_cast<size_t>(y) * padW;
@@ -623,7 +628,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
           planes[at] = std::min<uint16_t>(w, 4095);
         } else if (L.comps == 1) {
           planes[at] = p[0];
-        } else if (rq.PixelType == 6) {
+        } else if (rq.PixelType == 6 || rq.G3Fax) {
           for (int c = 0; c < 3; c++)
             planes[c * static_cast<size_t>(padW) * mcuH + at] = p[c];
         } else {
@@ -859,12 +864,14 @@ int32_t EncodeLosslessJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   JpegPutMarker(out, 0xD8);
   // Colour samples are R, G, B as they are: an Adobe segment of transform 0
-  // says so (JFIF would mean YCbCr).
-  if (comps == 1 && rq.Jfif)
+  // says so (JFIF would mean YCbCr). CIELab samples: JFIF and G3FAX.
+  if ((comps == 1 || rq.G3Fax) && rq.Jfif)
     JpegWriteJfif(out, rq.DensityUnits, rq.XDensity, rq.YDensity);
-  if (comps == 3)
+  if (comps == 3 && !rq.G3Fax)
     JpegWriteAdobe(out, 0);
   JpegWriteComment(out, rq.Comment, rq.CommentLength);
+  if (rq.G3Fax)
+    JpegWriteG3Fax(out, rq.XDensity);
   if (interval)
     JpegWriteDri(out, static_cast<int32_t>(interval));
   JpegWriteDht(out, 0, 0, dcTable);

@@ -25,6 +25,12 @@ struct EncodeRequest {
   bool Optimise = false;   // tables from the image's own statistics
   int32_t Passes = 0;      // 2..10: progressive, DC then Passes - 1 spectral bands per component
   bool Jfif = true;
+  // Three components coded as they come (CIELab L, a, b bytes), with the
+  // G3FAX segments; sampled as PixelType says.
+  bool G3Fax = false;
+  // Zig-zag tables (luminance, chrominance) used in place of the scaled
+  // standard ones, for streams that state none (CMP frames): not capped.
+  const int32_t (*Quant)[64] = nullptr;
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
   const char* Comment = nullptr;
   uint32_t CommentLength = 0;

@@ -61,6 +61,26 @@ void JpegWriteAdobe(std::vector<uint8_t>& out, int32_t transform) {
   out.push_back(static_cast<uint8_t>(transform));
 }
 
+void JpegWriteG3Fax(std::vector<uint8_t>& out, int32_t resolution) {
+  static const uint8_t kHead[5] = {'G', '3', 'F', 'A', 'X'};
+  static const uint8_t kGamut[12] = {0, 0, 0, 100, 0, 128, 0, 170, 0, 96, 0, 200};
+  static const uint8_t kD50[4] = {0, 'D', '5', '0'};
+  const uint32_t r = resolution < 0 ? 0 : resolution > 65535 ? 65535 : static_cast<uint32_t>(resolution);
+  const uint8_t version[4] = {0x07, 0xCA, static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r)};
+  const struct {
+    uint8_t kind;
+    const uint8_t* body;
+    uint32_t size;
+  } segments[3] = {{0, version, 4}, {1, kGamut, 12}, {2, kD50, 4}};
+  for (const auto& s : segments) {
+    JpegPutMarker(out, 0xE1);
+    JpegPutWord(out, s.size + 8);
+    out.insert(out.end(), kHead, kHead + 5);
+    out.push_back(s.kind);
+    out.insert(out.end(), s.body, s.body + s.size);
+  }
+}
+
 void JpegWriteDri(std::vector<uint8_t>& out, int32_t interval) {
   JpegPutMarker(out, 0xDD);
   JpegPutWord(out, 4);

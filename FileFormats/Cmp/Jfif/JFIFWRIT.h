@@ -27,6 +27,10 @@ void JpegWriteJfif(std::vector<uint8_t>& out, int32_t units, int32_t xDensity, i
 void JpegWriteComment(std::vector<uint8_t>& out, const char* text, uint32_t length);
 /* APP14 Adobe: transform 0 (none), 1 (YCbCr) or 2 (YCCK). */
 void JpegWriteAdobe(std::vector<uint8_t>& out, int32_t transform);
+/* The three APP1 "G3FAX" segments of a CIELab stream: version 1994 with
+ * the resolution, the default gamut (0, 100, 128, 170, 96, 200) and the
+ * illuminant D50. */
+void JpegWriteG3Fax(std::vector<uint8_t>& out, int32_t resolution);
 void JpegWriteDri(std::vector<uint8_t>& out, int32_t interval);
 /* DQT of `count` tables (zig-zag order); 8-bit entries, capped at 255. */
 void JpegWriteDqt(std::vector<uint8_t>& out, const int32_t (*tables)[64], int32_t count);

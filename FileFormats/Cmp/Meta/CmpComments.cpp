@@ -60,9 +60,12 @@ int32_t CmpGetComment(CmpCommentRecord* r) {
   int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
   int32_t n = r->CommentNumber;
   if (status == VK_ERR_NOT_AVAILABLE) {
-    // A TIFF file: its first page's tags.
+    // A TIFF file: the tags of the page the options name (the first
+    // without them).
     TifComExif page;
-    int32_t tiff = CmpReadTiffPage(r->FileName, &page);
+    const int32_t number =
+        r->Options && r->Options->uStructSize >= 24 ? r->Options->PageNumber : 1;
+    int32_t tiff = CmpReadTiffPage(r->FileName, &page, number);
     return tiff != 0 ? tiff : TifComGetIfdComment(page, n, r->Buffer, r->BufferSize);
   }
   if (status != 0)

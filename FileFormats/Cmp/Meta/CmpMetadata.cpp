@@ -52,15 +52,16 @@ int32_t CmpMetaFormat(const JpegHead& head) {
   return 10;
 }
 
-int32_t CmpReadTiffPage(const char* path, TifComExif* page) {
+int32_t CmpReadTiffPage(const char* path, TifComExif* page, int32_t number) {
   uint8_t h[4] = {0, 0, 0, 0};
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   bool four = fd >= 0 && read(fd, h, 4) == 4;
   if (fd >= 0)
     close(fd);
-  if (!four || !((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) ||
-                 (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42)))
+  // Classic TIFF (42) and BigTIFF (43), either byte order.
+  if (!four || !((h[0] == 'I' && h[1] == 'I' && (h[2] == 42 || h[2] == 43) && h[3] == 0) ||
+                 (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43))))
     return VK_ERR_NOT_AVAILABLE;
-  int32_t status = TifComReadFileIfd(path, page);
+  int32_t status = TifComReadFileIfd(path, page, number < 1 ? 1 : number);
   return status == VK_SUCCESS ? 0 : status;
 }

@@ -16,7 +16,9 @@ struct TifComExif;
 
 /* The first page of a TIFF file ("II*\0", "MM\0*"): 0, -16 when the file is
  * not a classic TIFF file, or the reader's status. */
-int32_t CmpReadTiffPage(const char* path, TifComExif* page);
+/* Page `number` of a TIFF or BigTIFF file (1 when below 1): 0, -16 when the
+ * file is no TIFF file, -404 beyond its last page, or a status. */
+int32_t CmpReadTiffPage(const char* path, TifComExif* page, int32_t number = 1);
 
 /* Whether the file starts as a CMP file ("VO", "Vo"). */
 bool CmpIsCmpFile(const char* path);

@@ -4,6 +4,8 @@
 // rewritten beside itself and renamed, its image data untouched.
 #include <string.h>
 
+#include "CMP/CmpHeader.h"
+#include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
 #include "Meta/CmpMetadata.h"
 #include "Meta/ExifWriter.h"
@@ -68,6 +70,16 @@ int32_t SetStamp(CmpStampRecord* r) {
   BITMAPHANDLE* stamp = r->Bitmap;
   if (!(stamp->Flags & VK_BMF_ALLOCATED) || stamp->Width < 1 || stamp->Height < 1)
     return VK_ERR_NULL_POINTER;
+  if (CmpIsCmpFile(r->FileName)) {
+    // CMP files: the stamp block, the file written beside and renamed over.
+    std::vector<uint8_t> file, block, out;
+    int32_t status = CmpReadWholeFile(r->FileName, &file);
+    if (status == 0)
+      status = CmpBuildStampBlock(stamp, &block) == VK_SUCCESS ? CmpReplaceStamp(file, block, &out) : VK_ERR_CMP_141;
+    if (status == 0)
+      status = CmpWriteReplacing(r->FileName, out);
+    return status == 0 ? VK_SUCCESS : status;
+  }
   JpegHead head;
   int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
   if (status != 0)

@@ -1,9 +1,12 @@
 // fltGetStampCMP: the thumbnail of a JPEG file without decoding its image,
 // from JFIF and JFXX APP0 segments, the Exif block's second IFD (JPEG or
 // uncompressed RGB/YCbCr) and a Photoshop APP13 thumbnail resource.
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "CMP/CmpFilter.h"
+#include "CMP/CmpHeader.h"
 #include "Meta/CmpMetaRecords.h"
 #include "Meta/CmpMetadata.h"
 #include "Meta/CmpStamp.h"
@@ -212,9 +215,63 @@ int32_t App0Thumbnail(const std::vector<uint8_t>& p, BITMAPHANDLE* bitmap) {
 // Dots per inch of the file's JFIF density, 0 when it gives none.
 int32_t Dpi(int32_t units, int32_t value) { return units == 1 ? value : units == 2 ? (value * 254 + 50) / 100 : 0; }
 
+// A CMP file's stamp block: width, height, 8 or 24 bits, a palette for 8
+// bits, then rows top row first, colour order 0.
+int32_t CmpFileStamp(const char* path, BITMAPHANDLE* bitmap) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  uint8_t headBytes[kCmpNewFormBytes + 3];
+  const ssize_t got = pread(fd, headBytes, sizeof headBytes, 0);
+  CmpHeaderInfo h;
+  int32_t status = got < 0 ? VK_ERR_FILE_READ : CmpParseHeader(headBytes, static_cast<size_t>(got), &h);
+  std::vector<uint8_t> block;
+  if (status == 0 && h.StampSize >= 3) {
+    // At most 255 x 255 pixels of 24 bits: the block is read only when its
+    // head says it fits.
+    uint8_t stampHead[3];
+    if (pread(fd, stampHead, 3, h.StampOffset) != 3) {
+      status = VK_ERR_FILE_READ;
+    } else {
+      const int64_t w = stampHead[0], ht = stampHead[1], bpp = stampHead[2];
+      const int64_t need = 3 + (bpp == 8 ? 768 : 0) + w * ht * (bpp / 8);
+      if ((bpp == 8 || bpp == 24) && w > 0 && ht > 0 && need <= h.StampSize) {
+        block.resize(static_cast<size_t>(need));
+        if (pread(fd, block.data(), block.size(), h.StampOffset) != static_cast<ssize_t>(block.size()))
+          status = VK_ERR_FILE_READ;
+      }
+    }
+  }
+  close(fd);
+  if (status != 0)
+    return status;
+  if (block.empty())
+    return VK_ERR_CMP_STAMP;
+  const int32_t w = block[0], ht = block[1], bpp = block[2];
+  int32_t made;
+  if (bpp == 24) {
+    made = MakeBitmap(bitmap, w, ht, 24, VK_ORDER_RGB, nullptr, block.data() + 3);
+  } else {
+    VK_RGBQUAD palette[256];
+    for (int i = 0; i < 256; i++)
+      palette[i] = {block[3 + i * 3 + 2], block[3 + i * 3 + 1], block[3 + i * 3], 0};
+    made = MakeBitmap(bitmap, w, ht, 8, VK_ORDER_RGB, palette, block.data() + 3 + 768);
+  }
+  if (made != kStampFound)
+    return VK_ERR_NO_MEMORY;
+  if (h.XResolution > 0 && h.YResolution > 0)
+    bitmap->XResolution = h.XResolution, bitmap->YResolution = h.YResolution;
+  bitmap->ViewPerspective = 1;
+  return VK_SUCCESS;
+}
+
 int32_t GetStamp(CmpStampRecord* r) {
   if (!r || !r->FileName || !r->Bitmap)
     return VK_ERR_INVALID_PARAMETER;
+  if (CmpIsCmpFile(r->FileName)) {
+    r->Bitmap->Flags &= ~VK_BMF_ALLOCATED;
+    return CmpFileStamp(r->FileName, r->Bitmap);
+  }
   JpegHead head;
   int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
   if (status != 0)

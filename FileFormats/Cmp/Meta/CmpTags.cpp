@@ -36,13 +36,13 @@ int32_t StoreExif(JpegSegment* s, const TifComExif& x) {
   return 0;
 }
 
-// The tags of a JPEG file's first Exif block or of a TIFF file's first
-// page: 0, -404 without Exif, or a status.
-int32_t ReadTags(const char* path, TifComExif* x) {
+// The tags of a JPEG file's first Exif block or of a TIFF file's page
+// `page`: 0, -404 without Exif (or beyond the last page), or a status.
+int32_t ReadTags(const char* path, TifComExif* x, int32_t page = 1) {
   JpegHead head;
   int32_t status = CmpReadMetaHead(path, &head, VK_ERR_FILE_NOT_OPENED);
   if (status == VK_ERR_NOT_AVAILABLE)
-    return CmpReadTiffPage(path, x);
+    return CmpReadTiffPage(path, x, page);
   if (status != 0)
     return status;
   JpegSegment* s = ExifSegment(head);
@@ -73,7 +73,8 @@ int32_t GetTag(CmpTagRecord* r) {
   if (!r || !r->FileName || (r->DataSize && !r->Data))
     return VK_ERR_INVALID_PARAMETER;
   TifComExif x;
-  int32_t status = ReadTags(r->FileName, &x);
+  // TIFF files: the page the information record names (the first without).
+  int32_t status = ReadTags(r->FileName, &x, r->Info ? r->Info->PageNumber : 1);
   if (status != 0)
     return status;
   TifComIfd* ifd = x.Ifd(r->Ifd);
@@ -91,7 +92,8 @@ int32_t EnumTags(CmpTagRecord* r) {
   if (!r || !r->FileName || !r->Callback)
     return VK_ERR_INVALID_PARAMETER;
   TifComExif x;
-  int32_t status = ReadTags(r->FileName, &x);
+  // TIFF files: the page the information record names (the first without).
+  int32_t status = ReadTags(r->FileName, &x, r->Info ? r->Info->PageNumber : 1);
   if (status != 0)
     return status;
   for (int32_t which : {kTifIfdImage, kTifIfdExif, kTifIfdGps, kTifIfdInterop, kTifIfdThumbnail})

@@ -140,6 +140,20 @@ int32_t CmpBuildJfxxPayload(BITMAPHANDLE* stamp, bool jpeg, std::vector<uint8_t>
   return payload->size() <= kMaxPayload ? VK_SUCCESS : VK_ERR_CMP_141;
 }
 
+int32_t CmpBuildStampBlock(BITMAPHANDLE* stamp, std::vector<uint8_t>* block) {
+  if (!stamp || stamp->Width < 1 || stamp->Height < 1 || stamp->Width > 255 || stamp->Height > 255)
+    return VK_ERR_CMP_141;
+  block->assign({static_cast<uint8_t>(stamp->Width), static_cast<uint8_t>(stamp->Height), 24});
+  for (int32_t y = 0; y < stamp->Height; y++)
+    for (int32_t x = 0; x < stamp->Width; x++) {
+      const int32_t c = V_GetPixelColor(stamp, y, x);  // 0x00BBGGRR
+      block->push_back(static_cast<uint8_t>(c));
+      block->push_back(static_cast<uint8_t>(c >> 8));
+      block->push_back(static_cast<uint8_t>(c >> 16));
+    }
+  return VK_SUCCESS;
+}
+
 int32_t CmpInsertStampSegment(const FilterSaveRecord* r, std::vector<uint8_t>* stream) {
   BITMAPHANDLE* stamp = r->Extras ? r->Extras->Thumbnail : nullptr;
   if (!stamp || !(stamp->Flags & VK_BMF_ALLOCATED))

@@ -31,6 +31,9 @@ int32_t CmpInsertExifSegment(const FilterSaveRecord* record, std::vector<uint8_t
  * `jpeg`, else 24-bit pixels (0x13, at most 255 x 255). 1, -141 when it
  * would not fit, or the encoder's status. */
 int32_t CmpBuildJfxxPayload(BITMAPHANDLE* stamp, bool jpeg, std::vector<uint8_t>* payload);
+/* The CMP stamp block of a thumbnail: width, height, 24, then R, G, B rows
+ * top row first (colour order 0). -141 beyond 255 x 255 pixels. */
+int32_t CmpBuildStampBlock(BITMAPHANDLE* stamp, std::vector<uint8_t>* block);
 
 /* The save record's thumbnail as a JFXX segment behind the JFIF segment of
  * an encoded stream (JPEG-coded with save option 0x1000); nothing without

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "vkstatus.h"
@@ -21,8 +22,9 @@ class BlockReader {
  public:
   // Values may overlap in a hostile block: what is copied out of it in all
   // is held to twice its size, so a few bytes cannot ask for gigabytes.
-  BlockReader(const uint8_t* data, size_t length, bool motorola)
-      : data_(data), length_(length), motorola_(motorola), budget_(2 * static_cast<uint64_t>(length) + 4096) {}
+  BlockReader(const uint8_t* data, size_t length, bool motorola, bool big = false)
+      : data_(data), length_(length), motorola_(motorola), big_(big), budget_(2 * static_cast<uint64_t>(length) + 4096) {}
+  bool big() const { return big_; }
   bool Spend(uint64_t n) const {
     if (n > budget_)
       return false;
@@ -39,6 +41,13 @@ class BlockReader {
     return motorola_ ? (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]
                      : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
   }
+  uint64_t U64(uint64_t at) const {
+    const uint64_t a = U32(at), b = U32(at + 4);
+    return motorola_ ? (a << 32) | b : (b << 32) | a;
+  }
+  // An offset or count of the file's size: 4 bytes, or 8 in BigTIFF.
+  uint64_t Offset(uint64_t at) const { return big_ ? U64(at) : U32(at); }
+  uint32_t OffsetBytes() const { return big_ ? 8 : 4; }
   const uint8_t* At(uint64_t at) const { return data_ + at; }
   size_t length() const { return length_; }
 
@@ -46,6 +55,7 @@ class BlockReader {
   const uint8_t* data_;
   size_t length_;
   bool motorola_;
+  bool big_;
   mutable uint64_t budget_;
 };
 
@@ -59,23 +69,35 @@ bool IsPointer(int32_t ifd, uint16_t tag) {
   return false;
 }
 
+// Bytes of one value; BigTIFF adds LONG8, SLONG8 and IFD8.
+uint32_t TypeSize(const BlockReader& r, uint16_t type) {
+  return r.big() && type >= 16 && type <= 18 ? 8 : TifComTypeSize(type);
+}
+
 // Reads the entries of the IFD at `at`; 0 offset of the next IFD (or 0).
-bool ReadEntries(const BlockReader& r, uint32_t at, int32_t which, TifComIfd* ifd, uint32_t* next) {
-  if (!r.Has(at, 2))
+// Classic entries are 12 bytes after a 2-byte count, BigTIFF ones 20 after
+// an 8-byte count, with 8-byte counts and value fields.
+bool ReadEntries(const BlockReader& r, uint64_t at, int32_t which, TifComIfd* ifd, uint64_t* next) {
+  const uint32_t countBytes = r.big() ? 8 : 2, entryBytes = r.big() ? 20 : 12, inlineBytes = r.OffsetBytes();
+  if (!r.Has(at, countBytes))
     return false;
-  uint32_t count = r.U16(at);
-  if (!r.Has(at + 2, uint64_t(count) * 12))
+  const uint64_t count = r.big() ? r.U64(at) : r.U16(at);
+  if (count > r.length() / entryBytes || !r.Has(at + countBytes, count * entryBytes))
     return false;
-  for (uint32_t i = 0; i < count; i++) {
-    uint64_t e = at + 2 + uint64_t(i) * 12;
+  for (uint64_t i = 0; i < count; i++) {
+    uint64_t e = at + countBytes + i * entryBytes;
     TifComEntry entry;
     entry.tag = static_cast<uint16_t>(r.U16(e));
     entry.type = static_cast<uint16_t>(r.U16(e + 2));
-    entry.count = r.U32(e + 4);
-    uint64_t bytes = uint64_t(TifComTypeSize(entry.type)) * entry.count;
-    if (bytes == 0 && TifComTypeSize(entry.type) == 0)
+    const uint64_t values = r.Offset(e + 4);
+    if (values > 0xFFFFFFFFu)
+      continue;
+    entry.count = static_cast<uint32_t>(values);
+    uint64_t bytes = uint64_t(TypeSize(r, entry.type)) * entry.count;
+    if (bytes == 0 && TypeSize(r, entry.type) == 0)
       continue;  // a type nobody can size
-    uint64_t from = bytes <= 4 ? e + 8 : r.U32(e + 8);
+    const uint64_t field = e + 4 + inlineBytes;
+    uint64_t from = bytes <= inlineBytes ? field : r.Offset(field);
     if (!r.Has(from, bytes) || !r.Spend(bytes))
       continue;  // points outside the block, or past the copy budget
     if (IsPointer(which, entry.tag) && entry.tag != 513 && entry.tag != 514 && entry.tag != 273 && entry.tag != 279 &&
@@ -84,8 +106,55 @@ bool ReadEntries(const BlockReader& r, uint32_t at, int32_t which, TifComIfd* if
     entry.data.assign(r.At(from), r.At(from) + bytes);
     ifd->Set(std::move(entry));
   }
-  *next = r.Has(at + 2 + uint64_t(count) * 12, 4) ? r.U32(at + 2 + uint64_t(count) * 12) : 0;
+  const uint64_t tail = at + countBytes + count * entryBytes;
+  *next = r.Has(tail, inlineBytes) ? r.Offset(tail) : 0;
   return true;
+}
+
+// The header: byte order, version 42 (classic) or, when allowed, 43
+// (BigTIFF, offsets of 8 bytes); the first IFD's offset. False when it is
+// no such header.
+bool ReadHeader(const uint8_t* block, size_t length, bool allowBig, bool* motorola, bool* big, uint64_t* first) {
+  if (!block || length < 8)
+    return false;
+  if (!((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')))
+    return false;
+  *motorola = block[0] == 'M';
+  BlockReader probe(block, length, *motorola);
+  const uint32_t version = probe.U16(2);
+  *big = version == 43;
+  if (version == 42) {
+    *first = probe.U32(4);
+    return true;
+  }
+  if (!allowBig || version != 43 || length < 16 || probe.U16(4) != 8 || probe.U16(6) != 0)
+    return false;
+  *first = BlockReader(block, length, *motorola, true).U64(8);
+  return true;
+}
+
+// IFDs may overlap, so a hostile file of n bytes could chain nearly n of
+// them: the walk stops at this many pages.
+constexpr uint64_t kMaxPages = 65536;
+
+// The offsets of the IFD chain, at most up to `limit` of them: a loop, an
+// offset of 0 or one outside the block ends it.
+std::vector<uint64_t> IfdChain(const BlockReader& r, uint64_t first, uint64_t limit) {
+  limit = std::min(limit, kMaxPages);
+  std::vector<uint64_t> chain;
+  std::set<uint64_t> seen;
+  const uint32_t countBytes = r.big() ? 8 : 2, entryBytes = r.big() ? 20 : 12;
+  for (uint64_t at = first; at != 0 && chain.size() < limit && seen.insert(at).second;) {
+    if (!r.Has(at, countBytes))
+      break;
+    const uint64_t count = r.big() ? r.U64(at) : r.U16(at);
+    if (count > r.length() / entryBytes || !r.Has(at + countBytes, count * entryBytes))
+      break;
+    chain.push_back(at);
+    const uint64_t tail = at + countBytes + count * entryBytes;
+    at = r.Has(tail, r.OffsetBytes()) ? r.Offset(tail) : 0;
+  }
+  return chain;
 }
 
 uint32_t ValueU32(const TifComExif& x, const TifComEntry& e, uint32_t i) {
@@ -94,6 +163,15 @@ uint32_t ValueU32(const TifComExif& x, const TifComEntry& e, uint32_t i) {
   if ((e.type == 4 || e.type == 13) && e.data.size() >= (i + 1) * 4)
     return x.U32(e.data.data() + i * 4);
   return 0;
+}
+
+// A sub-IFD pointer: LONG, IFD or, in BigTIFF, LONG8 and IFD8.
+uint64_t PointerValue(const TifComExif& x, const TifComEntry& e) {
+  if ((e.type == 16 || e.type == 18) && e.data.size() >= 8) {
+    const uint64_t a = x.U32(e.data.data()), b = x.U32(e.data.data() + 4);
+    return x.motorola ? (a << 32) | b : (b << 32) | a;
+  }
+  return ValueU32(x, e, 0);
 }
 
 class BlockWriter {
@@ -223,19 +301,24 @@ uint32_t TifComExif::U32(const uint8_t* p) const {
                   : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 
-int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail) {
-  if (!block || length < 8 || !out)
-    return VK_ERR_FORMAT;
-  bool motorola = block[0] == 'M';
-  if (!((block[0] == 'I' && block[1] == 'I') || (block[0] == 'M' && block[1] == 'M')))
+namespace {
+
+int32_t ReadBlock(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail, int32_t page, bool allowBig) {
+  bool motorola = false, big = false;
+  uint64_t first = 0;
+  if (!out || !ReadHeader(block, length, allowBig, &motorola, &big, &first))
     return VK_ERR_FORMAT;
   *out = TifComExif();
   out->motorola = motorola;
-  BlockReader r(block, length, motorola);
-  if (r.U16(2) != 42)
-    return VK_ERR_FORMAT;
-  std::set<uint32_t> seen;  // IFD offsets already read: a loop ends there
-  uint32_t first = r.U32(4), next = 0;
+  BlockReader r(block, length, motorola, big);
+  if (page > 1) {
+    const std::vector<uint64_t> chain = IfdChain(r, first, static_cast<uint64_t>(page));
+    if (chain.size() < static_cast<size_t>(page))
+      return chain.empty() ? VK_ERR_FORMAT : VK_ERR_TAG_ABSENT;
+    first = chain.back();
+  }
+  std::set<uint64_t> seen;  // IFD offsets already read: a loop ends there
+  uint64_t next = 0;
   seen.insert(first);
   if (!ReadEntries(r, first, kTifIfdImage, &out->image, &next))
     return VK_ERR_FORMAT;
@@ -243,14 +326,14 @@ int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif*
     TifComEntry* e = parent.Find(tag);
     if (!e)
       return;
-    uint32_t at = ValueU32(*out, *e, 0), ignored = 0;
+    uint64_t at = PointerValue(*out, *e), ignored = 0;
     if (e->count != 1 || !seen.insert(at).second || !ReadEntries(r, at, which, target, &ignored))
       parent.Remove(tag);
   };
   sub(out->image, kTifIfdExif, kTifIfdExif, &out->exif);
   sub(out->image, kTifIfdGps, kTifIfdGps, &out->gps);
   sub(out->exif, kTifIfdInterop, kTifIfdInterop, &out->interop);
-  uint32_t ignored = 0;
+  uint64_t ignored = 0;
   if (thumbnail && next != 0 && seen.insert(next).second && ReadEntries(r, next, kTifIfdThumbnail, &out->thumbnail, &ignored)) {
     out->hasThumbnail = true;
     TifComIfd& t = out->thumbnail;
@@ -278,6 +361,27 @@ int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif*
     t.Remove(513), t.Remove(514), t.Remove(273), t.Remove(279);
   }
   return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail) {
+  return ReadBlock(block, length, out, thumbnail, 1, false);
+}
+
+int32_t TifComReadPageFromBuffer(const uint8_t* block, size_t length, int32_t page, TifComExif* out) {
+  return page < 1 ? VK_ERR_INVALID_PARAMETER : ReadBlock(block, length, out, false, page, true);
+}
+
+int32_t TifComCountPages(const uint8_t* block, size_t length) {
+  bool motorola = false, big = false;
+  uint64_t first = 0;
+  if (!ReadHeader(block, length, true, &motorola, &big, &first))
+    return VK_ERR_FORMAT;
+  const std::vector<uint64_t> chain = IfdChain(BlockReader(block, length, motorola, big), first, UINT64_MAX);
+  if (chain.empty())
+    return VK_ERR_FORMAT;
+  return static_cast<int32_t>(chain.size());
 }
 
 int32_t TifComBuildPageIfd(const TifComExif& source, std::vector<uint8_t>* block) {
@@ -354,6 +458,8 @@ namespace {
 
 // Bytes swapped per unit: rationals are two LONGs.
 uint32_t SwapUnit(uint16_t type) {
+  if (type >= 16 && type <= 18)
+    return 8;  // BigTIFF's LONG8, SLONG8, IFD8
   uint32_t size = TifComTypeSize(type);
   return type == 5 || type == 10 ? 4 : size;
 }
@@ -377,7 +483,11 @@ std::vector<uint8_t> TifComValueFromHost(bool motorola, uint16_t type, const voi
   return Swapped(motorola, type, static_cast<const uint8_t*>(data), size);
 }
 
-int32_t TifComReadFileIfd(const char* path, TifComExif* out) {
+namespace {
+
+// A TIFF file through a read-only mapping, handed to `read`.
+template <typename Read>
+int32_t WithMappedFile(const char* path, Read read) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return VK_ERR_FILE_NOT_OPENED;
@@ -390,9 +500,19 @@ int32_t TifComReadFileIfd(const char* path, TifComExif* out) {
   close(fd);
   if (map == MAP_FAILED)
     return VK_ERR_FILE_READ;
-  int32_t status = TifComReadIfdFromBuffer(static_cast<const uint8_t*>(map), static_cast<size_t>(st.st_size), out, false);
+  int32_t status = read(static_cast<const uint8_t*>(map), static_cast<size_t>(st.st_size));
   munmap(map, static_cast<size_t>(st.st_size));
   return status;
+}
+
+}  // namespace
+
+int32_t TifComReadFileIfd(const char* path, TifComExif* out, int32_t page) {
+  return WithMappedFile(path, [&](const uint8_t* b, size_t n) { return TifComReadPageFromBuffer(b, n, page, out); });
+}
+
+int32_t TifComCountFilePages(const char* path) {
+  return WithMappedFile(path, [&](const uint8_t* b, size_t n) { return TifComCountPages(b, n); });
 }
 
 int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* block) {
@@ -401,8 +521,14 @@ int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* bloc
   for (const TifComEntry& e : page.image.entries)
     if (e.type == 2 || e.tag == 274 || e.tag == 282 || e.tag == 283 || e.tag == 296)
       x.image.Set(e);
-  x.exif = page.exif;
-  x.interop = page.interop;
-  x.gps = page.gps;
+  // BigTIFF's 8-byte types have no place in an Exif block.
+  auto classic = [](const TifComIfd& from, TifComIfd* to) {
+    for (const TifComEntry& e : from.entries)
+      if (TifComTypeSize(e.type) != 0)
+        to->Set(e);
+  };
+  classic(page.exif, &x.exif);
+  classic(page.interop, &x.interop);
+  classic(page.gps, &x.gps);
   return TifComBuildPageIfd(x, block);
 }

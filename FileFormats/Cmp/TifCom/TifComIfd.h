@@ -48,9 +48,21 @@ uint32_t TifComTypeSize(uint16_t type);
  * read. */
 int32_t TifComReadIfdFromBuffer(const uint8_t* block, size_t length, TifComExif* out, bool thumbnail = true);
 
-/* The first page of a classic TIFF file, read through a read-only mapping
- * (nothing copied but the entries). 1, -10, or -9. */
-int32_t TifComReadFileIfd(const char* path, TifComExif* out);
+/* Page `page` (from 1) of a classic or BigTIFF block: its IFD with the
+ * Exif, GPS and interoperability sub-IFDs. 1, -404 when the chain has fewer
+ * pages (it ends at a loop), -9 when no page is readable. */
+int32_t TifComReadPageFromBuffer(const uint8_t* block, size_t length, int32_t page, TifComExif* out);
+/* The number of IFDs of a classic or BigTIFF block: the chain ends at an
+ * offset of 0, at one already seen (a loop) or at one outside the block,
+ * and is counted up to 65536 pages. -9 for no TIFF header or no readable
+ * first IFD. */
+int32_t TifComCountPages(const uint8_t* block, size_t length);
+
+/* A page of a classic or BigTIFF file, read through a read-only mapping
+ * (nothing copied but the entries). 1, -10, -404 or -9. */
+int32_t TifComReadFileIfd(const char* path, TifComExif* out, int32_t page = 1);
+/* TifComCountPages of a file. */
+int32_t TifComCountFilePages(const char* path);
 
 /* A comment of in-memory IFDs (as TifComGetExifComment). */
 int32_t TifComGetIfdComment(TifComExif& x, int32_t number, void* buffer, uint32_t size);

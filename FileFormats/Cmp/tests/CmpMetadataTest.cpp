@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -19,8 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
+#include "CmpLoadRecord.h"
 #include "Meta/CmpMetaRecords.h"
+#include "TifCom/TifComIfd.h"
 
 namespace {
 
@@ -861,6 +865,154 @@ TEST_F(CmpMetadata, TiffPagesGiveTheirTagsAsExiftoolListsThem) {
 
 namespace {
 
+// exiftool's tag ids of one TIFF page (its group IFD<page - 1>), labelled
+// as our enumeration labels the page's own IFD.
+std::set<std::string> ExiftoolPageTags(const std::string& path, int page) {
+  std::string py =
+      "import json,sys\n"
+      "d=json.load(sys.stdin)[0]\n"
+      "for k,v in d.items():\n"
+      "  if k.split(':')[0]=='IFD" + std::to_string(page - 1) + "' and isinstance(v,dict):\n"
+      "    print('IFD0 %s '%v['id'])\n";
+  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
+  std::set<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.insert(out.substr(at, nl - at));
+  return lines;
+}
+
+std::pair<int, std::string> GetPageComment(const std::string& path, int number, int page) {
+  char buf[4096];
+  FilterLoadOptions options = {};
+  options.uStructSize = sizeof options;
+  options.PageNumber = page;
+  CmpCommentRecord r = {};
+  r.FileName = path.c_str();
+  r.CommentNumber = number;
+  r.Buffer = buf;
+  r.BufferSize = sizeof buf;
+  r.Options = &options;
+  int status = fltCommentCMP(&r);
+  return {status, status > 0 ? std::string(buf, status) : std::string()};
+}
+
+// BigTIFF files (tiffcp -8, either byte order) read as the classic file
+// they were copied from; pages after the first are reached by their number
+// and counted as tiffinfo counts them.
+TEST_F(CmpMetadata, BigTiffAndLaterPagesReadAsExiftoolReadsThem) {
+  const std::string& dir = MetaFixtures::Get().dir;
+  for (const char* name : {"page64.tif", "page64be.tif"}) {
+    const std::string tif = dir + "/" + name;
+    EXPECT_EQ(Enumerate(tif, false).tags, ExiftoolTags(tif, false)) << name;
+    EXPECT_EQ(GetComment(tif, 6).second, "VorkCam") << name;
+    EXPECT_EQ(GetComment(tif, 0).second, "Somebody") << name;
+    CmpTagRecord width = TagRecord(tif, 0, 256);
+    uint8_t value[16] = {};
+    width.Data = value;
+    width.DataSize = sizeof value;
+    ASSERT_EQ(fltGetTagCMP(&width), 1) << name;
+    const uint32_t w = width.Type == 3 ? uint32_t(value[0] | value[1] << 8) : uint32_t(value[0] | value[1] << 8 | value[2] << 16);
+    EXPECT_EQ(std::to_string(w) + "\n", Shell("exiftool -n -s3 -IFD0:ImageWidth '" + tif + "'")) << name;
+  }
+  for (const char* name : {"pages.tif", "pages64.tif"}) {
+    const std::string tif = dir + "/" + name;
+    const int pages = atoi(Shell("tiffinfo '" + tif + "' 2>/dev/null | grep -c '^TIFF Directory'").c_str());
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(TifComCountFilePages(tif.c_str()), pages) << name;
+    EXPECT_EQ(GetPageComment(tif, 4, 2).second, "Second page") << name;
+    EXPECT_EQ(GetPageComment(tif, 0, 3).second, "Third artist") << name;
+    EXPECT_EQ(GetPageComment(tif, 4, 1).first, VK_ERR_TAG_ABSENT) << name;
+    EXPECT_EQ(GetPageComment(tif, 4, 4).first, VK_ERR_TAG_ABSENT) << name;  // no fourth page
+    FilterFileInfo info = {};
+    for (int page = 1; page <= 3; page++) {
+      info.PageNumber = page;
+      TagLog log;
+      log.values = false;
+      CmpTagRecord r = {};
+      r.FileName = tif.c_str();
+      r.Callback = LogTag;
+      r.User = &log;
+      r.Info = &info;
+      ASSERT_EQ(fltEnumTagsCMP(&r), 1) << name << " page " << page;
+      EXPECT_EQ(log.tags, ExiftoolPageTags(tif, page)) << name << " page " << page;
+    }
+    info.PageNumber = 4;
+    CmpTagRecord beyond = TagRecord(tif, 0, 256);
+    beyond.Info = &info;
+    EXPECT_EQ(fltGetTagCMP(&beyond), VK_ERR_TAG_ABSENT) << name;
+  }
+}
+
+// IFD chains built here: a loop ends the count, as do offsets outside the
+// file and entry counts the file cannot hold.
+TEST(TifComPages, ChainsEndAtLoopsAndOutsideTheBlock) {
+  auto classic = [](std::vector<uint32_t> next) {
+    // IFD i at 8 + 18 i: one entry (ImageWidth = i + 1), then its next offset.
+    std::vector<uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (size_t i = 0; i < next.size(); i++) {
+      const uint8_t ifd[18] = {1, 0, 0, 1, 3, 0, 1, 0, 0, 0, uint8_t(i + 1), 0, 0, 0,
+                               uint8_t(next[i]), uint8_t(next[i] >> 8), 0, 0};
+      b.insert(b.end(), ifd, ifd + 18);
+    }
+    return b;
+  };
+  auto big = [](std::vector<uint64_t> next) {
+    // BigTIFF, big-endian: IFD i at 16 + 36 i, one 20-byte entry.
+    std::vector<uint8_t> b = {'M', 'M', 0, 43, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
+    for (size_t i = 0; i < next.size(); i++) {
+      std::vector<uint8_t> ifd = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 1,
+                                  0, 0, 0, uint8_t(i + 1), 0, 0, 0, 0};
+      for (int k = 7; k >= 0; k--)
+        ifd.push_back(uint8_t(next[i] >> (8 * k)));
+      b.insert(b.end(), ifd.begin(), ifd.end());
+    }
+    return b;
+  };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int pages;
+  };
+  const Case cases[] = {
+      {classic({26, 44, 0}), 3},
+      {classic({26, 8}), 2},       // the second points back at the first
+      {classic({8}), 1},           // the first at itself
+      {classic({26, 60000}), 2},   // past the end
+      {big({52, 88, 0}), 3},
+      {big({52, 16}), 2},
+      {big({uint64_t{1} << 40}), 1},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const Case& c = cases[i];
+    EXPECT_EQ(TifComCountPages(c.bytes.data(), c.bytes.size()), c.pages) << i;
+    TifComExif page;
+    ASSERT_EQ(TifComReadPageFromBuffer(c.bytes.data(), c.bytes.size(), c.pages, &page), 1) << i;
+    ASSERT_EQ(page.image.entries.size(), 1u) << i;
+    EXPECT_EQ(page.image.entries[0].data[page.motorola ? 3 : 0], c.pages) << i;
+    EXPECT_EQ(TifComReadPageFromBuffer(c.bytes.data(), c.bytes.size(), c.pages + 1, &page), VK_ERR_TAG_ABSENT) << i;
+  }
+  // 70,000 empty IFDs one after another: counted up to 65,536.
+  std::vector<uint8_t> many = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  for (uint32_t i = 0; i < 70000; i++) {
+    const uint32_t next = i + 1 < 70000 ? 8 + 6 * (i + 1) : 0;
+    const uint8_t ifd[6] = {0, 0, uint8_t(next), uint8_t(next >> 8), uint8_t(next >> 16), uint8_t(next >> 24)};
+    many.insert(many.end(), ifd, ifd + 6);
+  }
+  EXPECT_EQ(TifComCountPages(many.data(), many.size()), 65536);
+  // An entry count no file of this size holds, a bad version, BigTIFF in an
+  // Exif block (which is classic by definition).
+  std::vector<uint8_t> b = big({0});
+  b[16 + 3] = 0xFF;
+  EXPECT_EQ(TifComCountPages(b.data(), b.size()), VK_ERR_FORMAT);
+  b = classic({0});
+  b[2] = 44;
+  EXPECT_EQ(TifComCountPages(b.data(), b.size()), VK_ERR_FORMAT);
+  b = big({0});
+  TifComExif x;
+  EXPECT_EQ(TifComReadIfdFromBuffer(b.data(), b.size(), &x), VK_ERR_FORMAT);
+  EXPECT_EQ(TifComReadPageFromBuffer(b.data(), b.size(), 1, &x), 1);
+}
+
 TEST_F(CmpMetadata, RawThumbnailLayoutsOutsideTheReadersReach) {
   const std::string& dir = MetaFixtures::Get().dir;
   EXPECT_EQ(Stamp(dir + "/exif_ycc22.jpg").status, -12);   // YCbCr 2 x 2
@@ -918,27 +1070,105 @@ TEST_F(CmpMetadata, JfifSavesCarryTheStampAsJfxx) {
   }
 }
 
-TEST_F(CmpMetadata, CmpSavesKeepTheirHeadWhateverTheStamp) {
-  // A CMP file holds no JPEG segments: a save with a thumbnail writes the
-  // same bytes as one without (the stamp is not put in front of its header).
+// The rows fltLoadCMP delivers for a file (24 bits), or empty.
+int KeepRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
+  auto* out = static_cast<std::vector<uint8_t>*>(user);
+  const size_t bytes = 64 * 3;
+  if ((static_cast<size_t>(row) + count) * bytes > out->size())
+    return -11;
+  memcpy(out->data() + static_cast<size_t>(row) * bytes, rows, static_cast<size_t>(count) * bytes);
+  return 1;
+}
+
+std::vector<uint8_t> DecodeCmp64x48(const std::string& path) {
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof bitmap, 64, 48, 24);
+  std::vector<uint8_t> rows(64 * 3 * 48);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof info);
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, KeepRows, &rows, &info);
+  const int status = fltLoadCMP(&record);
+  V_FreeBitmap(&bitmap);
+  return status == 1 ? rows : std::vector<uint8_t>();
+}
+
+// A CMP file keeps its thumbnail in its stamp block (header flag 0x10,
+// between the extension and the coded data, rows of R, G, B): a save with a
+// thumbnail is the save without it plus that block, decodes to the same
+// image, and gives the thumbnail back exactly; fltSetStampCMP adds or
+// replaces the block, keeping the coded data.
+TEST_F(CmpMetadata, CmpSavesCarryTheStampInTheirStampBlock) {
   StampBitmap image(64, 48), thumb(20, 10);
-  std::string bytes[2];
+  std::vector<uint8_t> bytes[2];
+  std::string paths[2];
   for (int withStamp = 0; withStamp < 2; ++withStamp) {
-    const std::string path = scratch.dir() + "/stamped" + std::to_string(withStamp) + ".cmp";
+    paths[withStamp] = scratch.dir() + "/stamped" + std::to_string(withStamp) + ".cmp";
     FilterSaveExtras extras = {&thumb.bitmap, 0, 0};
     FilterSaveRecord r;
     memset(&r, 0, sizeof r);
-    r.FileName = path.c_str();
+    r.FileName = paths[withStamp].c_str();
     r.Bitmap = &image.bitmap;
     r.Format = 5;
     r.Quality = 20;
     if (withStamp) r.Extras = &extras;
     ASSERT_EQ(fltSaveCMP(&r), 1) << withStamp;
-    std::ifstream in(path, std::ios::binary);
-    bytes[withStamp].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes[withStamp] = ReadFile(paths[withStamp]);
   }
-  ASSERT_FALSE(bytes[0].empty());
-  EXPECT_EQ(bytes[1], bytes[0]);
+  const size_t block = 3 + 20 * 10 * 3;
+  ASSERT_EQ(bytes[1].size(), bytes[0].size() + block);
+  EXPECT_EQ(memcmp(bytes[1].data(), "Vork", 4), 0);
+  EXPECT_EQ(bytes[0][5] & 0x10, 0);
+  EXPECT_EQ(bytes[1][5] & 0x10, 0x10);
+  EXPECT_EQ(bytes[1][34] | bytes[1][35] << 8, int(46 + block));  // the marker part moved on
+  EXPECT_EQ(bytes[1][46], 20);
+  EXPECT_EQ(bytes[1][47], 10);
+  EXPECT_EQ(bytes[1][48], 24);
+  EXPECT_TRUE(std::equal(bytes[0].begin() + 46, bytes[0].end(), bytes[1].begin() + 46 + block));
+  const std::vector<uint8_t> decoded = DecodeCmp64x48(paths[0]);
+  ASSERT_FALSE(decoded.empty());
+  EXPECT_EQ(DecodeCmp64x48(paths[1]), decoded);
+  {
+    Stamp back(paths[1]);
+    ASSERT_EQ(back.status, 1);
+    EXPECT_EQ(StampRgb(back.bitmap), StampRgb(thumb.bitmap));
+    EXPECT_EQ(back.bitmap.ViewPerspective, 1);
+  }
+  EXPECT_EQ(Stamp(paths[0]).status, -65);
+
+  // Set on the file without one: the save with it, byte for byte.
+  CmpStampRecord set = {paths[0].c_str(), &thumb.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&set), 1);
+  EXPECT_EQ(ReadFile(paths[0]), bytes[1]);
+  // Replaced by a smaller one: still decodes, the new stamp reads back.
+  StampBitmap small(5, 4);
+  CmpStampRecord replace = {paths[0].c_str(), &small.bitmap, nullptr, 0};
+  ASSERT_EQ(fltSetStampCMP(&replace), 1);
+  EXPECT_EQ(ReadFile(paths[0]).size(), bytes[0].size() + 3 + 5 * 4 * 3);
+  EXPECT_EQ(DecodeCmp64x48(paths[0]), decoded);
+  {
+    Stamp back(paths[0]);
+    ASSERT_EQ(back.status, 1);
+    EXPECT_EQ(StampRgb(back.bitmap), StampRgb(small.bitmap));
+  }
+  // More than 255 pixels a side: refused, the file as it was, no temporary.
+  StampBitmap wide(300, 10);
+  CmpStampRecord tooWide = {paths[0].c_str(), &wide.bitmap, nullptr, 0};
+  const std::vector<uint8_t> before = ReadFile(paths[0]);
+  const size_t files = scratch.Count();
+  EXPECT_EQ(fltSetStampCMP(&tooWide), -141);
+  EXPECT_EQ(ReadFile(paths[0]), before);
+  EXPECT_EQ(scratch.Count(), files);
+  FilterSaveExtras wideExtras = {&wide.bitmap, 0, 0};
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  const std::string refused = scratch.dir() + "/refused.cmp";
+  r.FileName = refused.c_str();
+  r.Bitmap = &image.bitmap;
+  r.Format = 5;
+  r.Quality = 20;
+  r.Extras = &wideExtras;
+  EXPECT_EQ(fltSaveCMP(&r), -141);
+  EXPECT_EQ(scratch.Count(), files);
 }
 
 }  // namespace

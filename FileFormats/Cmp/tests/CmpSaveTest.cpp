@@ -19,6 +19,7 @@
 #include "CmpPnm.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
+#include "Meta/CmpMetaRecords.h"
 #include "Ici/EncodeRun.h"
 #include "Swcu/CUBUILD.h"
 #include "vkbitmap.h"
@@ -1170,6 +1171,84 @@ TEST(CmpSave, RefusedRequestsAndDamagedFiles) {
     b[i] = CmpScrambleByte(b[i]);  // a plain stream where a scrambled one belongs
   EXPECT_LT(loadOf(b), 0);
   unlink(path.c_str());
+}
+
+// CMP files without marker segments (the old "VORK" form, and new-form
+// files whose extension lacks flag 8) decode with tables derived from the
+// header's quality factor over Annex K and the header's layout: the
+// entropy-coded data of our JPEG save at quality factors 50 and 100 (whose
+// tables are those), wrapped in such headers, decodes to that JPEG's pixels.
+TEST(CmpSave, TableLessFormsDecodeWithDerivedTables) {
+  struct Case {
+    int format, channels, mode;
+  };
+  const Case cases[] = {{10, 1, 0x60}, {10, 3, 0x20}, {21, 3, 0x10}, {23, 3, 0x00}};
+  for (const Case& c : cases)
+    for (int quality : {50, 100}) {
+      const Image src = MakeImage(40, 24, c.channels);
+      Bitmap bitmap;
+      ToBitmap(src, &bitmap);
+      const std::string jpeg = TempDir() + "/tableless.jpg";
+      ASSERT_EQ(Save(&bitmap.handle, jpeg, c.format, quality), VK_SUCCESS);
+      Image want;
+      ASSERT_TRUE(OwnDecode(jpeg, 40, 24, c.channels, &want));
+      const std::vector<uint8_t> bytes = ReadFile(jpeg);
+      size_t at = 2;
+      while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
+        at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+      ASSERT_LT(at + 4, bytes.size());
+      at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+      const std::vector<uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+      for (int form = 0; form < 3; form++) {
+        // 0: old form; 1: old form with a stamp block and a palette; 2: new
+        // form, extension flags 0.
+        std::vector<uint8_t> f(24, 0);
+        memcpy(f.data(), form == 2 ? "Vork" : "VORK", 4);
+        f[5] = form == 1 ? 0x11 : 0;
+        f[6] = static_cast<uint8_t>(c.mode);
+        f[16] = 40, f[18] = 24, f[20] = c.channels == 1 ? 8 : 24, f[21] = 0x20, f[22] = static_cast<uint8_t>(quality);
+        if (form == 1) {
+          const uint8_t stamp[3 + 12] = {2, 2, 24, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+          f.insert(f.end(), stamp, stamp + sizeof stamp);
+          f.insert(f.end(), 768, 0x33);
+        }
+        if (form == 2) {
+          f.resize(46, 0);
+          f[24 + 10] = 46;
+        }
+        const size_t start = f.size();
+        f.insert(f.end(), data.begin(), data.end());
+        for (size_t i = start; i < f.size(); i++)
+          f[i] = CmpScrambleByte(f[i]);
+        const std::string path = TempDir() + "/tableless.cmp";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
+                                                    static_cast<std::streamsize>(f.size()));
+        Image got;
+        ASSERT_TRUE(OwnDecode(path, 40, 24, c.channels, &got)) << c.format << " q" << quality << " form " << form;
+        EXPECT_EQ(MaxDifference(got, want), 0) << c.format << " q" << quality << " form " << form;
+        if (form == 1) {
+          // The old form's stamp block: R, G, B rows.
+          BITMAPHANDLE stamp = {};
+          stamp.uStructSize = sizeof stamp;
+          CmpStampRecord sr = {path.c_str(), &stamp, nullptr, 0};
+          ASSERT_EQ(fltGetStampCMP(&sr), 1);
+          EXPECT_EQ(stamp.Width, 2);
+          EXPECT_EQ(stamp.Height, 2);
+          EXPECT_EQ(V_GetPixelColor(&stamp, 1, 1), 120 << 16 | 110 << 8 | 100);  // 0x00BBGGRR
+          V_FreeBitmap(&stamp);
+        }
+        // A table-less new-form file cannot be progressive: there is no
+        // scan script.
+        if (form == 2) {
+          f[24] = 0x04;
+          std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
+                                                      static_cast<std::streamsize>(f.size()));
+          EXPECT_FALSE(OwnDecode(path, 40, 24, c.channels, &got));
+        }
+        unlink(path.c_str());
+      }
+      unlink(jpeg.c_str());
+    }
 }
 
 TEST(CmpSave, HeaderForms) {

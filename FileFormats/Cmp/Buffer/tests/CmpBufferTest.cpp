@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,7 +18,9 @@
 #include "../../tests/CmpLoadRecord.h"
 #include "Buffer/CmpBuffer.h"
 #include "CMP/CmpFilter.h"
+#include "CMP/CmpHeader.h"
 #include "CMP/CmpSave.h"
+#include "Swcu/CUBUILD.h"
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -485,6 +489,170 @@ TEST(BufferLoad, RefusedRequests) {
   EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &deep, px.data(), &size, 25, 0, 10, nullptr, 0), VK_ERR_CODEC_QUALITY);
   CmpBitmapInfoHeader odd = Header(f.w, f.h, 4);
   EXPECT_EQ(fltSaveBuffer(f.rgb.data(), &odd, px.data(), &size, 25, 0, 10, nullptr, 0), VK_ERR_UNSUPPORTED_DEPTH);
+}
+
+// A JPEG of a frame-form CMP stream: the tables the frame does not state
+// (derived from its quality factor, Annex K.3's Huffman tables), a frame of
+// its layout, one scan, then its descrambled data.
+std::vector<uint8_t> FrameAsJpeg(const std::vector<uint8_t>& frame, int w, int h) {
+  const int mode = frame[5], quality = frame[6] | (frame[7] << 8);
+  const int comps = mode == 0x60 ? 1 : 3, hs = mode == 0x00 || mode == 0x10 ? 2 : 1, vs = mode == 0x10 ? 2 : 1;
+  std::vector<uint8_t> j = {0xFF, 0xD8};
+  auto segment = [&](int marker, const std::vector<uint8_t>& body) {
+    j.insert(j.end(), {0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>((body.size() + 2) >> 8),
+                       static_cast<uint8_t>(body.size() + 2)});
+    j.insert(j.end(), body.begin(), body.end());
+  };
+  int32_t tables[2][64];
+  EXPECT_EQ(CmpDerivedQuantTables(quality, tables), 0);
+  std::vector<uint8_t> dqt;
+  for (int t = 0; t < (comps == 1 ? 1 : 2); t++) {
+    dqt.push_back(static_cast<uint8_t>(t));
+    for (int k = 0; k < 64; k++) {
+      EXPECT_LE(tables[t][k], 255);
+      dqt.push_back(static_cast<uint8_t>(tables[t][k]));
+    }
+  }
+  segment(0xDB, dqt);
+  uint8_t dht[512];
+  segment(0xC4, std::vector<uint8_t>(dht, dht + AnnexKHuffmanPayload(dht)));
+  std::vector<uint8_t> sof = {8, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h), static_cast<uint8_t>(w >> 8),
+                              static_cast<uint8_t>(w), static_cast<uint8_t>(comps)};
+  std::vector<uint8_t> sos = {static_cast<uint8_t>(comps)};
+  for (int c = 0; c < comps; c++) {
+    sof.insert(sof.end(), {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(c ? 0x11 : (hs << 4) | vs),
+                           static_cast<uint8_t>(c ? 1 : 0)});
+    sos.insert(sos.end(), {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(c ? 0x11 : 0)});
+  }
+  sos.insert(sos.end(), {0, 63, 0});
+  segment(0xC0, sof);
+  segment(0xDA, sos);
+  for (size_t i = kCmpFrameHeaderBytes; i < frame.size(); i++)
+    j.push_back(CmpScrambleByte(frame[i]));
+  return j;
+}
+
+// The CMP frame form (save flag 0x20000; loads as format -5 with the
+// caller's descriptor): an 8-byte frame header, then data coded with tables
+// it does not state. djpeg decodes the data under those tables as we do; a
+// frame whose descriptor gives mode and quality (header kind 16) decodes
+// the same; the caller's stream is left as it was.
+TEST(BufferFrameForm, SavesAndLoadsWithTheCallersDescriptor) {
+  struct Case {
+    int bits, quality, mode;
+  };
+  const Case cases[] = {{24, 30, 0x00}, {24, 60, 0x10}, {8, 30, 0x60}};
+  const int w = 53, h = 35;
+  for (const Case& k : cases) {
+    const int bytes = k.bits / 8;
+    const std::vector<uint8_t> source = Pattern(w, h, bytes);
+    CmpBitmapInfoHeader header = Header(w, -h, k.bits);  // top-down
+    std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 4 + 4096);
+    uint64_t size = frame.size();
+    ASSERT_EQ(fltSaveBuffer(source.data(), &header, frame.data(), &size, k.quality, 0x20000, 5, nullptr, 0),
+              VK_SUCCESS)
+        << k.mode;
+    frame.resize(size);
+    const uint32_t length = frame[0] | (frame[1] << 8) | (frame[2] << 16) | (static_cast<uint32_t>(frame[3]) << 24);
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(frame[4], 0);
+    EXPECT_EQ(frame[5], k.mode);
+    EXPECT_EQ(frame[6] | (frame[7] << 8), k.quality + 6);  // the CMP quality rule
+    EXPECT_EQ(CmpScrambleByte(frame[size - 2]), 0xFF);
+    EXPECT_EQ(CmpScrambleByte(frame[size - 1]), 0xD9);
+
+    CmpFrameDescriptor d;
+    memset(&d, 0, sizeof d);
+    d.Size = sizeof d;
+    d.Width = w;
+    d.Height = h;
+    d.HeaderKind = 32;
+    const std::vector<uint8_t> kept = frame;
+    std::vector<uint8_t> ours(source.size());
+    ASSERT_EQ(fltLoadBuffer(frame.data(), static_cast<int64_t>(size), ours.data(), -5, w, h, k.bits, &d, 0),
+              VK_SUCCESS)
+        << k.mode;
+    EXPECT_EQ(frame, kept);
+
+    const std::vector<uint8_t> jpeg = FrameAsJpeg(frame, w, h);
+    const std::string in = Dir().path + "/frame.jpg", out = Dir().path + "/frame.pnm";
+    WriteFile(in, jpeg.data(), jpeg.size());
+    ASSERT_EQ(system(("djpeg -nosmooth -pnm -outfile '" + out + "' '" + in + "' 2>/dev/null").c_str()), 0) << k.mode;
+    const std::vector<uint8_t> pnm = ReadFile(out);
+    ASSERT_GE(pnm.size(), ours.size());
+    const uint8_t* pixels = pnm.data() + pnm.size() - ours.size();
+    // djpeg replicating the chroma (-nosmooth), as our decoder does.
+    int worst = 0;
+    double ourError = 0, theirError = 0;
+    for (size_t i = 0; i < ours.size(); i += bytes)
+      for (int c = 0; c < bytes; c++) {
+        const int theirs = pixels[i + (bytes == 3 ? 2 - c : c)];
+        worst = std::max(worst, abs(ours[i + c] - theirs));
+        ourError += (ours[i + c] - source[i + c]) * (ours[i + c] - source[i + c]);
+        theirError += (theirs - source[i + c]) * (theirs - source[i + c]);
+      }
+    EXPECT_LE(worst, 2) << k.mode;
+    EXPECT_LE(10 * log10(theirError / ourError), 0.1) << k.mode;  // PSNR within 0.1 dB
+    // Header kind 16: the frame starts with its length only.
+    std::vector<uint8_t> bare(frame.begin(), frame.begin() + 4);
+    bare.insert(bare.end(), frame.begin() + kCmpFrameHeaderBytes, frame.end());
+    const uint32_t bareLength = static_cast<uint32_t>(bare.size());
+    memcpy(bare.data(), &bareLength, 4);
+    d.HeaderKind = 16;
+    d.Mode = static_cast<uint8_t>(k.mode);
+    d.Quality = static_cast<uint16_t>(k.quality + 6);
+    std::vector<uint8_t> again(source.size());
+    ASSERT_EQ(fltLoadBuffer(bare.data(), static_cast<int64_t>(bare.size()), again.data(), -5, w, h, k.bits, &d, 0),
+              VK_SUCCESS);
+    EXPECT_EQ(again, ours);
+  }
+}
+
+TEST(BufferFrameForm, RefusedDescriptorsAndFrames) {
+  const int w = 32, h = 24;
+  const std::vector<uint8_t> source = Pattern(w, h, 3);
+  CmpBitmapInfoHeader header = Header(w, -h, 24);
+  std::vector<uint8_t> frame(16384);
+  uint64_t size = frame.size();
+  ASSERT_EQ(fltSaveBuffer(source.data(), &header, frame.data(), &size, 30, 0x20000, 5, nullptr, 0), VK_SUCCESS);
+  frame.resize(size);
+  std::vector<uint8_t> px(source.size());
+  CmpFrameDescriptor good;
+  memset(&good, 0, sizeof good);
+  good.Size = sizeof good;
+  good.Width = w;
+  good.Height = h;
+  good.HeaderKind = 32;
+  auto load = [&](const CmpFrameDescriptor* d, std::vector<uint8_t> bytes) {
+    return fltLoadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), px.data(), -5, w, h, 24, d, 0);
+  };
+  EXPECT_EQ(load(&good, frame), VK_SUCCESS);
+  EXPECT_EQ(load(nullptr, frame), VK_ERR_FORMAT);
+  CmpFrameDescriptor d = good;
+  d.Size = 19;
+  EXPECT_EQ(load(&d, frame), VK_ERR_FORMAT);
+  d = good;
+  d.HeaderKind = 48;
+  EXPECT_EQ(load(&d, frame), VK_ERR_FORMAT);
+  d = good;
+  d.Width = 0;
+  EXPECT_EQ(load(&d, frame), VK_ERR_FORMAT);
+  std::vector<uint8_t> b = frame;
+  b[5] = 0x30;  // no such layout
+  EXPECT_EQ(load(&good, b), VK_ERR_FORMAT);
+  b = frame;
+  b[4] = 0x02;  // odd field first: two fields are not decoded here
+  EXPECT_EQ(load(&good, b), VK_ERR_NOT_AVAILABLE);
+  b = frame;
+  b[6] = 0, b[7] = 0;  // quality 0
+  EXPECT_EQ(load(&good, b), VK_ERR_FORMAT);
+  b.assign(frame.begin(), frame.begin() + 6);
+  EXPECT_LT(load(&good, b), 0);
+  b.assign(frame.begin(), frame.begin() + frame.size() / 2);  // cut short
+  EXPECT_LT(load(&good, b), 0);
+  b = frame;
+  b[0] = 8, b[1] = b[2] = b[3] = 0;  // a frame of its header only
+  EXPECT_LT(load(&good, b), 0);
 }
 
 // 'YUY2' and 'UYVY': packed 4:2:2 rows, top-down for positive heights; the
