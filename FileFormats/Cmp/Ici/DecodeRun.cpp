@@ -163,9 +163,9 @@ void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, ui
   for (int32_t ci = 0; ci < count; ci++)
     for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
       if (c->BitsPerPixel == 12)
-        InverseDct12(from, at, s->quant[ci]);
+        InverseDctExact12(from, at, s->quant[ci]);
       else
-        InverseDct8(from, at, s->quant[ci]);
+        InverseDctExact8(from, at, s->quant[ci]);
     }
   const int64_t x0 = mx * mw;
   const int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;

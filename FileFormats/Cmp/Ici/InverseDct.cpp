@@ -118,6 +118,118 @@ void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decode
 
 }  // namespace
 
+namespace {
+
+// The accurate integer inverse DCT: the Loeffler-Ligtenberg-Moschytz 8-point
+// network with its cosines in 13-bit fixed point, the first pass keeping
+// kPass1 fractional bits, each pass rounding half up, and the result wrapped
+// into four sample ranges before it is limited (what the reference decoder
+// does, so that its samples come out unchanged). 64-bit sums: no input can
+// overflow them.
+constexpr int kConstBits = 13;
+constexpr int64_t kC0298 = 2446, kC0390 = 3196, kC0541 = 4433, kC0765 = 6270, kC0899 = 7373, kC1175 = 9633,
+                  kC1501 = 12299, kC1847 = 15137, kC1961 = 16069, kC2053 = 16819, kC2562 = 20995,
+                  kC3072 = 25172;
+
+// One 8-point pass: x[0..7 * stride] in, the eight sums before their final
+// shift out (even part in e, odd part in o: out[k] = e[k] + o[k],
+// out[7 - k] = e[k] - o[k]).
+inline void Network(const int64_t* x, int stride, int64_t e[4], int64_t o[4]) {
+  int64_t z2 = x[2 * stride], z3 = x[6 * stride];
+  const int64_t z1 = (z2 + z3) * kC0541;
+  const int64_t t2 = z1 - z3 * kC1847, t3 = z1 + z2 * kC0765;
+  z2 = x[0], z3 = x[4 * stride];
+  const int64_t t0 = (z2 + z3) * (int64_t{1} << kConstBits), t1 = (z2 - z3) * (int64_t{1} << kConstBits);
+  e[0] = t0 + t3, e[3] = t0 - t3, e[1] = t1 + t2, e[2] = t1 - t2;
+  int64_t a0 = x[7 * stride], a1 = x[5 * stride], a2 = x[3 * stride], a3 = x[stride];
+  int64_t w1 = a0 + a3, w2 = a1 + a2, w3 = a0 + a2, w4 = a1 + a3;
+  const int64_t w5 = (w3 + w4) * kC1175;
+  a0 *= kC0298, a1 *= kC2053, a2 *= kC3072, a3 *= kC1501;
+  w1 *= -kC0899, w2 *= -kC2562, w3 *= -kC1961, w4 *= -kC0390;
+  w3 += w5, w4 += w5;
+  o[3] = a0 + w1 + w3, o[2] = a1 + w2 + w4, o[1] = a2 + w2 + w3, o[0] = a3 + w1 + w4;
+}
+
+template <bool kTwelve>
+void Exact(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  constexpr int kPass1 = kTwelve ? 1 : 2;
+  constexpr int32_t kCentre = kTwelve ? 2048 : 128, kMax = kTwelve ? 4095 : 255, kRange = kMax + 1;
+  constexpr int32_t kScale = kTwelve ? 16 : 256;
+  const int32_t* steps = decoderTable + 192;
+  int64_t work[64];
+  for (int64_t& w : work)
+    w = 0;
+  for (int zz = 0; zz < 64; zz += 4) {
+    uint64_t four;
+    memcpy(&four, coefficients + zz, sizeof(four));
+    if (four == 0)
+      continue;
+    for (int k = zz; k < zz + 4; k++) {
+      const int natural = kZigZagToNatural[k];
+      work[natural] = static_cast<int64_t>(coefficients[k]) * steps[natural];
+    }
+  }
+  for (int column = 0; column < 8; column++) {
+    int64_t* x = work + column;
+    if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
+      const int64_t dc = x[0] * (1 << kPass1);
+      x[8] = x[16] = x[24] = x[32] = x[40] = x[48] = x[56] = x[0] = dc;
+      continue;
+    }
+    int64_t e[4], o[4];
+    Network(x, 8, e, o);
+    constexpr int kShift = kConstBits - kPass1;
+    constexpr int64_t kHalf = int64_t{1} << (kShift - 1);
+    for (int k = 0; k < 4; k++) {
+      x[8 * k] = (e[k] + o[k] + kHalf) >> kShift;
+      x[8 * (7 - k)] = (e[k] - o[k] + kHalf) >> kShift;
+    }
+  }
+  // The wrap of the reference's limit table: four ranges of samples, the
+  // first half limited upwards, the second downwards.
+  auto limit = [](int64_t v) -> int32_t {
+    const int32_t i = static_cast<int32_t>(v & (4 * kRange - 1));
+    int32_t s;
+    if (i < kRange - kCentre)
+      s = i + kCentre;
+    else if (i < 2 * kRange)
+      s = kMax;
+    else if (i < 4 * kRange - kCentre)
+      s = 0;
+    else
+      s = i - 4 * kRange + kCentre;
+    return (s - kCentre) * kScale;
+  };
+  for (int row = 0; row < 8; row++) {
+    const int64_t* x = work + 8 * row;
+    int32_t* out = output + 8 * row;
+    if ((x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+      const int32_t v = limit((x[0] + (int64_t{1} << (kPass1 + 2))) >> (kPass1 + 3));
+      for (int k = 0; k < 8; k++)
+        out[k] = v;
+      continue;
+    }
+    int64_t e[4], o[4];
+    Network(x, 1, e, o);
+    constexpr int kShift = kConstBits + kPass1 + 3;
+    constexpr int64_t kHalf = int64_t{1} << (kShift - 1);
+    for (int k = 0; k < 4; k++) {
+      out[k] = limit((e[k] + o[k] + kHalf) >> kShift);
+      out[7 - k] = limit((e[k] - o[k] + kHalf) >> kShift);
+    }
+  }
+}
+
+}  // namespace
+
+void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  Exact<false>(coefficients, output, decoderTable);
+}
+
+void InverseDctExact12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  Exact<true>(coefficients, output, decoderTable);
+}
+
 void InverseDct8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
   Inverse<false>(coefficients, output, decoderTable);
 }

@@ -1,6 +1,6 @@
 // CMYK planes against ImageMagick: its CMYK JPEGs (YCCK, progressive) load
-// into four planes equal to its own CMYK decode within the codec's
-// inverse transform accuracy; planes saved as
+// into four planes equal to its own CMYK decode (libjpeg's accurate integer
+// transform) sample for sample; planes saved as
 // format 391 decode in it at a PSNR of 40 dB or more.
 #include <gtest/gtest.h>
 #include <math.h>
@@ -118,8 +118,8 @@ TEST(CmykPlanes, ImageMagickFilesLoadAsItsOwnDecode) {
     ASSERT_EQ(ref.size(), static_cast<size_t>(kW) * kH * 4) << name;
     Planes p;
     ASSERT_EQ(LoadPlanes(fx.Path(name), &p), VK_SUCCESS) << name;
-    // Within the codec's accuracy against libjpeg's islow (its colour loads
-    // are held to 4 of djpeg's), and within 1 for nine samples in ten.
+    // libjpeg's islow samples (the older transform's margins, 4 levels and
+    // 1 for nine samples in ten, kept as the floor).
     int worst = 0, overOne = 0;
     for (int k = 0; k < 4; k++)
       for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++) {
@@ -129,6 +129,8 @@ TEST(CmykPlanes, ImageMagickFilesLoadAsItsOwnDecode) {
       }
     EXPECT_LE(worst, 4) << name;
     EXPECT_LE(overOne * 10, kW * kH * 4) << name;
+    // The accurate integer transform: its samples exactly.
+    EXPECT_EQ(worst, 0) << name;
   }
 }
 
