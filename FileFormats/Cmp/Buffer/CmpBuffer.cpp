@@ -13,6 +13,7 @@
 #include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
 #include "Jfif/Jfifread.h"
+#include "Swcu/CUBUILD.h"
 #include "vkexport.h"
 #include "vkstatus.h"
 
@@ -423,6 +424,58 @@ void DropHeadComment(std::vector<uint8_t>& bytes) {
   }
 }
 
+// Frames without Huffman tables (Motion-JPEG's form): the DHT segments of a
+// sequential Huffman stream go when they hold only the standard tables,
+// which readers supply to such frames. Any other table (optimised,
+// progressive or lossless streams) is needed to decode the data: -13.
+int32_t DropStandardDht(std::vector<uint8_t>& bytes) {
+  uint8_t standard[416];
+  const int32_t standardSize = AnnexKHuffmanPayload(standard);
+  std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + 2);
+  size_t at = 2;
+  for (;;) {
+    if (at + 4 > bytes.size() || bytes[at] != 0xFF)
+      return VK_ERR_FORMAT;
+    const uint8_t marker = bytes[at + 1];
+    if (marker == 0xDA)
+      break;
+    const size_t length = (static_cast<size_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+    if (length < 2 || at + 2 + length > bytes.size())
+      return VK_ERR_FORMAT;
+    if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return VK_ERR_INVALID_PARAMETER;  // not a sequential Huffman frame
+    if (marker == 0xC4) {
+      for (size_t t = at + 4; t < at + 2 + length;) {
+        // One table: class/id, 16 counts, the symbols; found in the standard
+        // payload under the same class/id with the same bytes.
+        if (t + 17 > at + 2 + length)
+          return VK_ERR_FORMAT;
+        size_t n = 17;
+        for (int i = 1; i <= 16; i++)
+          n += bytes[t + i];
+        bool found = false;
+        for (int32_t s = 0; s < standardSize && !found;) {
+          int32_t m = 17;
+          for (int i = 1; i <= 16; i++)
+            m += standard[s + i];
+          found = static_cast<size_t>(m) == n && t + n <= bytes.size() && memcmp(&bytes[t], standard + s, n) == 0;
+          s += m;
+        }
+        if (!found)
+          return VK_ERR_INVALID_PARAMETER;
+        t += n;
+      }
+    } else {
+      kept.insert(kept.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                  bytes.begin() + static_cast<ptrdiff_t>(at + 2 + length));
+    }
+    at += 2 + length;
+  }
+  kept.insert(kept.end(), bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
+  bytes.swap(kept);
+  return 0;
+}
+
 void PutBe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24), p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8), p[3] = static_cast<uint8_t>(v);
@@ -467,8 +520,9 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   const bool jpeg = cmp || format == 10 || format == 21 || format == 23 || format == 182;
   if (cmp && (bpp != 8 && bpp != 24))
     return VK_ERR_UNSUPPORTED_DEPTH;
-  // Two-field CMP streams are not written.
-  if (cmp && (flags & 0x30000))
+  // Two-field CMP streams, and CMP streams without tables (read only as
+  // the frame form), are not written.
+  if (cmp && (flags & 0x70000))
     return VK_ERR_NOT_AVAILABLE;
   if (!jpeg) {
     // Exif, CIELab and CMYK streams are not written yet.
@@ -499,6 +553,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
   rq.Quality = q;
   rq.Optimise = (flags & 0x800000) != 0;
   const bool bare = (flags & 0x2000) != 0;  // no APPn segments
+  const bool noTables = (flags & 0x40000) != 0;  // no DHT segments
   rq.Jfif = format != 182 && !avi1 && !bare && !cmp;
   rq.RgbIds = format == 182;
   rq.Precision = bpp == 12 && !lossless ? 12 : 8;
@@ -526,6 +581,8 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       return status;
     if (bare && !avi1)
       DropHeadComment(bytes);
+    if (noTables && (status = DropStandardDht(bytes)) != 0)
+      return status;
     if (cmp) {
       CmpWriteParams wp;
       wp.PixelType = pixelType;

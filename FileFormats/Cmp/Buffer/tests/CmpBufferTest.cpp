@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -419,6 +420,86 @@ TEST(BufferSave, BareStreamHasNoApplicationSegments) {
   std::vector<uint8_t> rows(px.size());
   EXPECT_EQ(fltLoadBuffer(out.data(), static_cast<int64_t>(size), rows.data(), 0, 32, 16, 24, nullptr, 0), VK_SUCCESS);
   EXPECT_TRUE(Djpeg(out.data(), size));
+}
+
+// The header segments' markers up to the first SOS, and where it starts.
+std::vector<uint8_t> HeadMarkers(const uint8_t* s, size_t n, size_t* sos = nullptr) {
+  std::vector<uint8_t> markers;
+  size_t at = 2;
+  for (; at + 4 <= n && s[at] == 0xFF && s[at + 1] != 0xDA; at += 2 + ((static_cast<size_t>(s[at + 2]) << 8) | s[at + 3]))
+    markers.push_back(s[at + 1]);
+  if (sos)
+    *sos = at;
+  return markers;
+}
+
+std::vector<uint8_t> DjpegPixels(const uint8_t* data, size_t size) {
+  const std::string in = Dir().path + "/djt.jpg", out = Dir().path + "/djt.ppm";
+  WriteFile(in, data, size);
+  if (system(("djpeg -outfile '" + out + "' '" + in + "' 2>/dev/null").c_str()) != 0)
+    return {};
+  return ReadFile(out);
+}
+
+// Flag 0x40000: frames without Huffman tables (the standard ones, which
+// readers supply), alone, in the AVI1 frame form and as two fields.
+TEST(BufferSave, FramesWithoutHuffmanTables) {
+  const int w = 48, h = 32;
+  const std::vector<uint8_t> px = Pattern(w, h, 3, 5);
+  CmpBitmapInfoHeader header = Header(w, h, 24);
+  for (uint32_t form : {0u, 0x20000u, 0x10000u}) {
+    std::vector<uint8_t> with(65536), without(65536);
+    uint64_t withSize = with.size(), withoutSize = without.size();
+    ASSERT_EQ(fltSaveBuffer(px.data(), &header, with.data(), &withSize, 25, form, 10, nullptr, 0), VK_SUCCESS);
+    ASSERT_EQ(fltSaveBuffer(px.data(), &header, without.data(), &withoutSize, 25, form | 0x40000, 10, nullptr, 0),
+              VK_SUCCESS);
+    with.resize(withSize), without.resize(withoutSize);
+    // Image by image: the same bytes less the DHT segment (and, for the
+    // AVI1 forms, their patched sizes).
+    size_t a = 0, b = 0;
+    for (int image = 0; image < (form == 0x10000u ? 2 : 1); image++) {
+      const bool avi1 = form != 0;
+      const size_t aEnd = avi1 ? a + Be32(&with[a + 12]) : with.size();
+      const size_t bEnd = avi1 ? b + Be32(&without[b + 12]) : without.size();
+      ASSERT_LE(aEnd, with.size());
+      ASSERT_LE(bEnd, without.size());
+      size_t aSos = 0, bSos = 0;
+      std::vector<uint8_t> markers = HeadMarkers(&without[b], bEnd - b, &bSos);
+      EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xC4), 0) << form;
+      std::vector<uint8_t> head = HeadMarkers(&with[a], aEnd - a, &aSos);
+      head.erase(std::remove(head.begin(), head.end(), 0xC4), head.end());
+      EXPECT_EQ(head, markers) << form;
+      // The scan and the end alike.
+      const size_t aData = avi1 ? Be32(&with[a + 16]) : aEnd - a;
+      const size_t bData = avi1 ? Be32(&without[b + 16]) : bEnd - b;
+      ASSERT_EQ(aData - aSos, bData - bSos) << form;
+      EXPECT_EQ(0, memcmp(&with[a + aSos], &without[b + bSos], aData - aSos)) << form;
+      const std::vector<uint8_t> reference = DjpegPixels(&with[a], aEnd - a);
+      ASSERT_FALSE(reference.empty()) << form;
+      EXPECT_EQ(DjpegPixels(&without[b], bEnd - b), reference) << form;
+      a = aEnd, b = bEnd;
+    }
+    // Our loads: the AVI1 forms say so themselves, a bare frame is named as
+    // one by the caller (format -10).
+    std::vector<uint8_t> rowsWith(px.size()), rowsWithout(px.size(), 1);
+    ASSERT_EQ(fltLoadBuffer(with.data(), static_cast<int64_t>(with.size()), rowsWith.data(), 0, w, h, 24, nullptr, 0),
+              VK_SUCCESS);
+    ASSERT_EQ(fltLoadBuffer(without.data(), static_cast<int64_t>(without.size()), rowsWithout.data(),
+                            form ? 0 : -10, w, h, 24, nullptr, 0),
+              VK_SUCCESS)
+        << form;
+    EXPECT_EQ(rowsWith, rowsWithout) << form;
+  }
+  // Tables a reader cannot supply stay: optimised and lossless streams are
+  // refused with the flag; CMP streams without tables are not written.
+  std::vector<uint8_t> out(65536, 0xA5);
+  uint64_t size = out.size();
+  EXPECT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 25, 0x840000, 10, nullptr, 0),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 0, 0x40000, 10, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 25, 0x40000, 5, nullptr, 0), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(size, out.size());
+  EXPECT_EQ(out[0], 0xA5);
 }
 
 TEST(BufferLoad, ReadOnlyStreamIsNeverWritten) {
