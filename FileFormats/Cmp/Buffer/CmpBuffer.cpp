@@ -214,6 +214,96 @@ int64_t NextImage(const uint8_t* s, int64_t size, int64_t from) {
   return size;
 }
 
+void PutSegment(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uint8_t>& payload) {
+  out.push_back(0xFF);
+  out.push_back(marker);
+  out.push_back(static_cast<uint8_t>((payload.size() + 2) >> 8));
+  out.push_back(static_cast<uint8_t>(payload.size() + 2));
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
+// A CMP frame as the JPEG stream it stands for: the tables of its quality
+// factor (the standard quantisers scaled, the standard Huffman codes), the
+// frame and scan its mode and the descriptor give, then its data region
+// descrambled into our own bytes, up to EOI.
+int32_t FrameAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDescriptor* d, std::vector<uint8_t>& jpeg) {
+  if (!d || d->Size < sizeof(CmpFrameDescriptor) || (d->HeaderKind != 16 && d->HeaderKind != 32))
+    return VK_ERR_FORMAT;
+  const int64_t headerBytes = d->HeaderKind == 16 ? 4 : 8;
+  if (streamSize < headerBytes)
+    return VK_ERR_FORMAT;
+  const uint32_t length = static_cast<uint32_t>(stream[0]) | static_cast<uint32_t>(stream[1]) << 8 |
+                          static_cast<uint32_t>(stream[2]) << 16 | static_cast<uint32_t>(stream[3]) << 24;
+  int32_t mode = d->Mode, quality = d->Quality;
+  if (d->HeaderKind == 32)
+    mode = stream[5], quality = stream[6] | (stream[7] << 8);
+  if (length < headerBytes)
+    return VK_ERR_FORMAT;
+  // A frame that claims more than the stream holds is cut to it.
+  const int64_t end = static_cast<int64_t>(length) < streamSize ? static_cast<int64_t>(length) : streamSize;
+  if (d->Width < 1 || d->Width > 65535 || d->Height < 1 || d->Height > 65535)
+    return VK_ERR_FORMAT;
+  if (mode & 0x80)
+    return VK_ERR_NOT_AVAILABLE;  // two fields in one frame, as in CMP files
+  int32_t components, hLuma = 1, vLuma = 1;
+  switch (mode) {
+  case 0x60: components = 1; break;
+  case 0x00: components = 3, hLuma = 2; break;
+  case 0x20: components = 3; break;
+  case 0x10: components = 3, hLuma = 2, vLuma = 2; break;
+  default: return VK_ERR_FORMAT;
+  }
+  int32_t tables[2][64];
+  for (int32_t t = 0; t < (components == 1 ? 1 : 2); t++) {
+    const int32_t status = ScaleQuantTable(kAnnexKQuant[t], quality, tables[t]);
+    if (status != 0)
+      return status;
+  }
+  bool wide = false;
+  for (const auto& table : tables)
+    for (int32_t v : table)
+      wide = wide || v > 255;
+  jpeg.clear();
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD8);
+  std::vector<uint8_t> payload;
+  for (int32_t t = 0; t < (components == 1 ? 1 : 2); t++) {
+    payload.push_back(static_cast<uint8_t>((wide ? 0x10 : 0) | t));
+    for (int32_t v : tables[t]) {
+      if (wide)
+        payload.push_back(static_cast<uint8_t>(v >> 8));
+      payload.push_back(static_cast<uint8_t>(v));
+    }
+  }
+  PutSegment(jpeg, 0xDB, payload);
+  uint8_t huffman[416];
+  payload.assign(huffman, huffman + AnnexKHuffmanPayload(huffman));
+  PutSegment(jpeg, 0xC4, payload);
+  payload = {8, static_cast<uint8_t>(d->Height >> 8), static_cast<uint8_t>(d->Height),
+             static_cast<uint8_t>(d->Width >> 8), static_cast<uint8_t>(d->Width), static_cast<uint8_t>(components)};
+  for (int32_t ci = 0; ci < components; ci++) {
+    payload.push_back(static_cast<uint8_t>(ci + 1));
+    payload.push_back(static_cast<uint8_t>(ci == 0 ? (hLuma << 4) | vLuma : 0x11));
+    payload.push_back(static_cast<uint8_t>(ci == 0 ? 0 : 1));
+  }
+  PutSegment(jpeg, wide ? 0xC1 : 0xC0, payload);
+  payload = {static_cast<uint8_t>(components)};
+  for (int32_t ci = 0; ci < components; ci++) {
+    payload.push_back(static_cast<uint8_t>(ci + 1));
+    payload.push_back(static_cast<uint8_t>(ci == 0 ? 0x00 : 0x11));
+  }
+  payload.insert(payload.end(), {0, 63, 0});
+  PutSegment(jpeg, 0xDA, payload);
+  const size_t data = jpeg.size();
+  jpeg.insert(jpeg.end(), stream + headerBytes, stream + end);
+  CmpScrambleRange(jpeg.data() + data, jpeg.size() - data, headerBytes, headerBytes);
+  if (jpeg.size() < data + 2 || jpeg[jpeg.size() - 2] != 0xFF || jpeg.back() != 0xD9) {
+    jpeg.push_back(0xFF);
+    jpeg.push_back(0xD9);
+  }
+  return 0;
+}
+
 int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, int32_t format, int32_t width,
                    int32_t height, int32_t bpp, const CmpFrameDescriptor* frame, uint32_t flags) {
   if (!stream || !pixels || width < 1 || height == 0 || height == INT32_MIN)
@@ -234,7 +324,11 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   } else if (format == 165) {
     return VK_ERR_NOT_AVAILABLE;
   } else if (format == -5 || format == -20) {
-    return frame ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
+    std::vector<uint8_t> jpeg;
+    const int32_t status = FrameAsJpeg(stream, streamSize, frame, jpeg);
+    if (status != 0)
+      return status;
+    return LoadBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()), pixels, 10, width, height, bpp, nullptr, flags);
   } else if (format == -10) {
     codecFlags = kDctFlagAvi1;
   }

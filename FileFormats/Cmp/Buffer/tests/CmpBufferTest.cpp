@@ -502,6 +502,108 @@ TEST(BufferSave, FramesWithoutHuffmanTables) {
   EXPECT_EQ(out[0], 0xA5);
 }
 
+// A CMP frame of header kind 16 or 32 from a JPEG stream coded with the
+// quality factor's tables: its scan data, scrambled, after the frame head.
+std::vector<uint8_t> CmpFrame(const std::vector<uint8_t>& jpeg, int kind, uint8_t mode, uint16_t quality,
+                              uint32_t length = 0) {
+  size_t sos = 0;
+  HeadMarkers(jpeg.data(), jpeg.size(), &sos);
+  const size_t data = sos + 2 + ((static_cast<size_t>(jpeg[sos + 2]) << 8) | jpeg[sos + 3]);
+  std::vector<uint8_t> frame(kind == 16 ? 4 : 8, 0);
+  if (kind == 32)
+    frame[5] = mode, frame[6] = static_cast<uint8_t>(quality), frame[7] = static_cast<uint8_t>(quality >> 8);
+  for (size_t i = data; i < jpeg.size(); i++)
+    frame.push_back(static_cast<uint8_t>(jpeg[i] ^ 0xA5));
+  const uint32_t total = length ? length : static_cast<uint32_t>(frame.size());
+  for (int i = 0; i < 4; i++)
+    frame[i] = static_cast<uint8_t>(total >> (8 * i));
+  return frame;
+}
+
+CmpFrameDescriptor Descriptor(int w, int h, uint8_t mode, uint16_t quality, uint8_t kind) {
+  CmpFrameDescriptor d;
+  memset(&d, 0, sizeof d);
+  d.Size = sizeof d;
+  d.Width = static_cast<uint32_t>(w);
+  d.Height = h;
+  d.Quality = quality;
+  d.Mode = mode;
+  d.HeaderKind = kind;
+  return d;
+}
+
+// Frame-form CMP streams (formats -5 and -20 with the caller's descriptor):
+// the rows of the JPEG stream whose scan they carry, for every mode and
+// both header kinds; kind 32 takes mode and quality from the frame.
+TEST(BufferLoad, CmpFramesDecodeAsTheirJpegScan) {
+  const int w = 40, h = 24;
+  struct Case {
+    int bits, format;
+    uint8_t mode;
+  } cases[] = {{8, 10, 0x60}, {24, 10, 0x20}, {24, 21, 0x10}, {24, 23, 0x00}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> px = Pattern(w, h, c.bits / 8, 3);
+    CmpBitmapInfoHeader header = Header(w, h, c.bits);
+    std::vector<uint8_t> jpeg(65536);
+    uint64_t size = jpeg.size();
+    ASSERT_EQ(fltSaveBuffer(px.data(), &header, jpeg.data(), &size, 30, 0, c.format, nullptr, 0), VK_SUCCESS);
+    jpeg.resize(size);
+    std::vector<uint8_t> want(px.size());
+    ASSERT_EQ(fltLoadBuffer(jpeg.data(), static_cast<int64_t>(size), want.data(), 0, w, h, c.bits, nullptr, 0),
+              VK_SUCCESS);
+    for (int kind : {16, 32}) {
+      for (uint32_t length : {0u, 0xFFFFFFFFu}) {  // a length past the stream is cut to it
+        const std::vector<uint8_t> frame = CmpFrame(jpeg, kind, c.mode, 30, length);
+        // Kind 32's own mode and quality win over a wrong descriptor.
+        const CmpFrameDescriptor d =
+            kind == 16 ? Descriptor(w, h, c.mode, 30, 16) : Descriptor(w, h, 0x30, 99, 32);
+        for (int format : {-5, -20}) {
+          std::vector<uint8_t> rows(px.size(), 0x5A);
+          EXPECT_EQ(fltLoadBuffer(frame.data(), static_cast<int64_t>(frame.size()), rows.data(), format, w, h, c.bits,
+                                  &d, 0),
+                    VK_SUCCESS)
+              << int(c.mode) << " " << kind;
+          EXPECT_EQ(rows, want) << int(c.mode) << " kind " << kind << " format " << format;
+        }
+      }
+    }
+  }
+  // Refusals: no or a short descriptor, kinds other than 16 and 32, modes
+  // the CMP header refuses, two fields in one frame, a length shorter than
+  // the frame head, a quality factor of 0.
+  const std::vector<uint8_t> px = Pattern(w, h, 3, 3);
+  CmpBitmapInfoHeader header = Header(w, h, 24);
+  std::vector<uint8_t> jpeg(65536);
+  uint64_t size = jpeg.size();
+  ASSERT_EQ(fltSaveBuffer(px.data(), &header, jpeg.data(), &size, 30, 0, 10, nullptr, 0), VK_SUCCESS);
+  jpeg.resize(size);
+  const std::vector<uint8_t> frame = CmpFrame(jpeg, 16, 0x20, 30);
+  const int64_t n = static_cast<int64_t>(frame.size());
+  std::vector<uint8_t> rows(px.size());
+  CmpFrameDescriptor d = Descriptor(w, h, 0x20, 30, 16);
+  ASSERT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_SUCCESS);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, nullptr, 0), VK_ERR_FORMAT);
+  d.Size = 19;
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT);
+  for (uint8_t kind : {0, 15, 17, 31, 33, 255}) {
+    d = Descriptor(w, h, 0x20, 30, kind);
+    EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT) << int(kind);
+  }
+  for (uint8_t mode : {0x30, 0x40, 0x50, 0x70}) {
+    d = Descriptor(w, h, mode, 30, 16);
+    EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT) << int(mode);
+  }
+  d = Descriptor(w, h, 0xA0, 30, 16);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_NOT_AVAILABLE);
+  d = Descriptor(w, h, 0x20, 0, 16);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_CODEC_36);
+  d = Descriptor(w, h, 0x20, 30, 16);
+  const std::vector<uint8_t> stub = CmpFrame(jpeg, 16, 0x20, 30, 3);
+  EXPECT_EQ(fltLoadBuffer(stub.data(), static_cast<int64_t>(stub.size()), rows.data(), -5, w, h, 24, &d, 0),
+            VK_ERR_FORMAT);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), 3, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT);
+}
+
 TEST(BufferLoad, ReadOnlyStreamIsNeverWritten) {
   const Frame& f = TwoFieldFrame();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
