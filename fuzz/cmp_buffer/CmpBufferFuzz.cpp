@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = used; i < pixels.size(); i++)
     if (pixels[i] != 0xC3)
       __builtin_trap();
-  if (memcmp(before.data(), stream, streamSize) != 0)
+  if (streamSize && memcmp(before.data(), stream, streamSize) != 0)
     __builtin_trap();
   return 0;
 }
