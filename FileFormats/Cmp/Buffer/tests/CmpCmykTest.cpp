@@ -1,4 +1,5 @@
-// CMYK planes against ImageMagick: its CMYK JPEGs (YCCK, progressive) load
+// CMYK planes against ImageMagick: its CMYK JPEGs (plain, progressive, the
+// first component sampled 2x2) load
 // into four planes equal to its own CMYK decode (libjpeg's accurate integer
 // transform) sample for sample; planes saved as
 // format 391 decode in it at a PSNR of 40 dB or more.
@@ -45,6 +46,7 @@ struct Fixtures {
     }
     ok = Run("convert '" + dir + "/src.ppm' -colorspace CMYK -quality 90 '" + Path("im") + "'") &&
          Run("convert '" + dir + "/src.ppm' -colorspace CMYK -quality 85 -interlace JPEG '" + Path("improg") + "'") &&
+         Run("convert '" + dir + "/src.ppm' -colorspace CMYK -quality 80 -sampling-factor 2x2 '" + Path("imsub") + "'") &&
          Run("cjpeg -quality 90 -outfile '" + Path("rgb") + "' '" + dir + "/src.ppm'");
   }
   ~Fixtures() {
@@ -113,7 +115,7 @@ TEST(CmykPlanes, ImageMagickFilesLoadAsItsOwnDecode) {
   const Fixtures& fx = Get();
   if (!fx.ok)
     GTEST_SKIP() << "ImageMagick or cjpeg missing";
-  for (const char* name : {"im", "improg"}) {
+  for (const char* name : {"im", "improg", "imsub"}) {
     const std::vector<uint8_t> ref = Reference(fx.Path(name));
     ASSERT_EQ(ref.size(), static_cast<size_t>(kW) * kH * 4) << name;
     Planes p;
@@ -194,7 +196,7 @@ TEST(CmykPlanes, SavedPlanesReadBackInImageMagick) {
   ASSERT_EQ(LoadPlanes(out, &again), VK_SUCCESS);
   for (int k = 0; k < 4; k++)
     for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
-      ASSERT_LE(abs(again.data[k][i] - back[i * 4 + k]), 2);
+      ASSERT_EQ(again.data[k][i], back[i * 4 + k]);  // the same decode exactly
 
   s.Quality = 0;
   EXPECT_EQ(fltSaveCMYKArrayCMP(&s), VK_ERR_CODEC_QUALITY);
@@ -258,6 +260,9 @@ TEST(CmykPlanes, YcckSavesReadBackInImageMagick) {
       for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
         worst = std::max(worst, abs(again.data[k][i] - back[i * 4 + k]));
     EXPECT_LE(worst, 4) << format;
+    // The accurate integer transform, the YCCK conversion and replicated
+    // chroma: ImageMagick's samples exactly.
+    EXPECT_EQ(worst, 0) << format;
   }
 }
 
@@ -313,6 +318,9 @@ TEST(CmykPlanes, BitmapSavesAsCmykAndYcck) {
       for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
         worst = std::max(worst, abs(again.data[k][i] - back[i * 4 + k]));
     EXPECT_LE(worst, 4) << format;
+    // The accurate integer transform, the YCCK conversion and replicated
+    // chroma: ImageMagick's samples exactly.
+    EXPECT_EQ(worst, 0) << format;
     r.Quality = 0;
     EXPECT_EQ(fltSaveCMP(&r), VK_ERR_CODEC_QUALITY);
   }
@@ -334,7 +342,7 @@ TEST(CmykPlanes, TransformsKeepFourComponents) {
   const Fixtures& fx = Get();
   if (!fx.ok)
     GTEST_SKIP() << "ImageMagick or cjpeg missing";
-  for (const char* name : {"im", "improg"}) {
+  for (const char* name : {"im", "improg", "imsub"}) {
     const std::string ours = fx.dir + "/" + name + "_rot.jpg", theirs = fx.dir + "/" + name + "_jt.jpg";
     const std::string src = fx.Path(name);
     CmpTransformRecord r{sizeof(CmpTransformRecord), src.c_str(), ours.c_str(), 0x04, 0};
