@@ -568,6 +568,39 @@ TEST(BufferLoad, CmpFramesDecodeAsTheirJpegScan) {
       }
     }
   }
+  // A quality factor whose steps pass 255 (16-bit tables): cjpeg codes the
+  // scan with those steps.
+  {
+    static const int kLuma[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                  14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                  18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                  49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const int quality = 200;
+    const std::string tables = Dir().path + "/wide.txt", pgm = Dir().path + "/wide.pgm",
+                      coded = Dir().path + "/wide.jpg";
+    {
+      std::ofstream t(tables);
+      for (int v : kLuma)
+        t << std::max(2, quality * v / 50) << " ";
+      t << "\n";
+      std::ofstream g(pgm, std::ios::binary);
+      const std::vector<uint8_t> grey = Pattern(w, h, 1, 9);
+      g << "P5\n" << w << " " << h << "\n255\n";
+      g.write(reinterpret_cast<const char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+    }
+    if (system(("cjpeg -quality 50 -qtables '" + tables + "' -outfile '" + coded + "' '" + pgm + "' 2>/dev/null")
+                   .c_str()) == 0) {
+      const std::vector<uint8_t> wide = ReadFile(coded);
+      std::vector<uint8_t> want(static_cast<size_t>(w) * h), rows(want.size(), 0x5A);
+      ASSERT_EQ(fltLoadBuffer(wide.data(), static_cast<int64_t>(wide.size()), want.data(), 0, w, h, 8, nullptr, 0),
+                VK_SUCCESS);
+      const std::vector<uint8_t> frame = CmpFrame(wide, 16, 0x60, quality);
+      const CmpFrameDescriptor d = Descriptor(w, h, 0x60, quality, 16);
+      ASSERT_EQ(fltLoadBuffer(frame.data(), static_cast<int64_t>(frame.size()), rows.data(), -5, w, h, 8, &d, 0),
+                VK_SUCCESS);
+      EXPECT_EQ(rows, want);
+    }
+  }
   // Refusals: no or a short descriptor, kinds other than 16 and 32, modes
   // the CMP header refuses, two fields in one frame, a length shorter than
   // the frame head, a quality factor of 0.
