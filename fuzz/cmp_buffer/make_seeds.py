@@ -8,7 +8,8 @@ in both field orders, first field only, with worker threads and tolerant;
 AVI1 sizes larger than the stream; a frame whose second field is cut; a
 CMP head ("VO") and the frame forms without a descriptor; CMP frames with
 a descriptor (byte 7 set, the 20 bytes before the stream) of header kinds
-16, 32 and 33, coded by cjpeg with the quality factor's tables; CMP files
+16, 32 and 33, coded by cjpeg with the quality factor's tables, and a
+two-field pair of frames; CMP files
 of the plug-in's saves from fuzz/cmp_load's seeds."""
 import os
 import shutil
@@ -62,7 +63,7 @@ CHROMA = [17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26
           47, 66, 99, 99, 99, 99, 99, 99] + [99] * 32
 
 
-def cmp_frame(tmp, name, w, h, quality, kind, mode, sample, length=None, field_flags=0):
+def cmp_frame(tmp, name, w, h, quality, kind, mode, sample, length=None, field_flags=0, frame_height=None):
     """A frame of header kind 16 or 32 (33 writes kind 32's head): the
     scrambled scan data of a cjpeg image coded with the tables of the CMP
     quality factor (quality x base / 50, at least 2) and the standard
@@ -86,7 +87,7 @@ def cmp_frame(tmp, name, w, h, quality, kind, mode, sample, length=None, field_f
         struct.pack_into("<H", head, 6, quality)
     frame = bytearray(head + data)
     struct.pack_into("<I", frame, 0, length if length is not None else len(frame))
-    descriptor = struct.pack("<IIiHHBB2s", 20, w, h, 0, quality, mode, kind, bytes(2))
+    descriptor = struct.pack("<IIiHHBB2s", 20, w, frame_height or h, 0, quality, mode, kind, bytes(2))
     return descriptor + bytes(frame)
 
 
@@ -140,6 +141,10 @@ def main():
         seeds["cmp_frame_kind32_422_long"] = params(fmt=5, described=1) + cmp_frame(tmp, "k32l", 64, 16, 25, 32, 0x00, "2x1", length=1 << 31)
         seeds["cmp_frame_kind33"] = params(fmt=4, described=1) + cmp_frame(tmp, "k33", 32, 32, 30, 33, 0x10, "2x2")
         seeds["cmp_frame_kind32_two_fields"] = params(fmt=4, height=0, described=1) + cmp_frame(tmp, "k32f", 64, 120, 30, 32, 0x90, "2x2", field_flags=4)
+        # Both fields, a frame each (the descriptor's height is the frame's).
+        first = cmp_frame(tmp, "pa", 64, 60, 30, 32, 0x90, "2x2", field_flags=2, frame_height=120)
+        second = cmp_frame(tmp, "pb", 64, 60, 30, 32, 0x90, "2x2", field_flags=4, frame_height=120)
+        seeds["cmp_frame_field_pair"] = params(fmt=4, height=0, described=1) + first + second[20:]
         for name, data in seeds.items():
             with open(os.path.join(out, name + ".bin"), "wb") as f:
                 f.write(data)

@@ -222,31 +222,41 @@ void PutSegment(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uin
   out.insert(out.end(), payload.begin(), payload.end());
 }
 
-// A CMP frame as the JPEG stream it stands for: the tables of its quality
-// factor (the standard quantisers scaled, the standard Huffman codes), the
-// frame and scan its mode and the descriptor give, then its data region
-// descrambled into our own bytes, up to EOI.
-int32_t FrameAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDescriptor* d, std::vector<uint8_t>& jpeg) {
+// The head of one CMP frame: where its data end (a length past the stream
+// is cut to it), its mode, quality factor and field flags.
+struct FrameHead {
+  int64_t headerBytes = 0, end = 0;
+  int32_t mode = 0, quality = 0, fieldFlags = 0;
+};
+
+int32_t ReadFrameHead(const uint8_t* stream, int64_t streamSize, const CmpFrameDescriptor* d, FrameHead* h) {
   if (!d || d->Size < sizeof(CmpFrameDescriptor) || (d->HeaderKind != 16 && d->HeaderKind != 32))
     return VK_ERR_FORMAT;
-  const int64_t headerBytes = d->HeaderKind == 16 ? 4 : 8;
-  if (streamSize < headerBytes)
+  if (d->Width < 1 || d->Width > 65535 || d->Height < 1 || d->Height > 65535)
+    return VK_ERR_FORMAT;
+  h->headerBytes = d->HeaderKind == 16 ? 4 : 8;
+  if (streamSize < h->headerBytes)
     return VK_ERR_FORMAT;
   const uint32_t length = static_cast<uint32_t>(stream[0]) | static_cast<uint32_t>(stream[1]) << 8 |
                           static_cast<uint32_t>(stream[2]) << 16 | static_cast<uint32_t>(stream[3]) << 24;
-  int32_t mode = d->Mode, quality = d->Quality;
+  if (length < h->headerBytes)
+    return VK_ERR_FORMAT;
+  h->end = static_cast<int64_t>(length) < streamSize ? static_cast<int64_t>(length) : streamSize;
+  h->mode = d->Mode, h->quality = d->Quality;
   if (d->HeaderKind == 32)
-    mode = stream[5], quality = stream[6] | (stream[7] << 8);
-  if (length < headerBytes)
-    return VK_ERR_FORMAT;
-  // A frame that claims more than the stream holds is cut to it.
-  const int64_t end = static_cast<int64_t>(length) < streamSize ? static_cast<int64_t>(length) : streamSize;
-  if (d->Width < 1 || d->Width > 65535 || d->Height < 1 || d->Height > 65535)
-    return VK_ERR_FORMAT;
-  if (mode & 0x80)
-    return VK_ERR_NOT_AVAILABLE;  // two fields in one frame, as in CMP files
+    h->fieldFlags = stream[4], h->mode = stream[5], h->quality = stream[6] | (stream[7] << 8);
+  return 0;
+}
+
+// A CMP frame as the JPEG image it stands for: the tables of its quality
+// factor (the standard quantisers scaled, the standard Huffman codes), the
+// frame (`height` rows) and scan its mode gives, then its data region
+// descrambled into our own bytes, up to EOI. A field (polarity 0-2) gets
+// an AVI1 segment whose sizes the caller patches.
+int32_t FrameImage(const uint8_t* stream, const FrameHead& h, uint32_t width, int32_t height, int32_t polarity,
+                   std::vector<uint8_t>& jpeg) {
   int32_t components, hLuma = 1, vLuma = 1;
-  switch (mode) {
+  switch (h.mode & 0x7F) {
   case 0x60: components = 1; break;
   case 0x00: components = 3, hLuma = 2; break;
   case 0x20: components = 3; break;
@@ -255,7 +265,7 @@ int32_t FrameAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDes
   }
   int32_t tables[2][64];
   for (int32_t t = 0; t < (components == 1 ? 1 : 2); t++) {
-    const int32_t status = ScaleQuantTable(kAnnexKQuant[t], quality, tables[t]);
+    const int32_t status = ScaleQuantTable(kAnnexKQuant[t], h.quality, tables[t]);
     if (status != 0)
       return status;
   }
@@ -267,6 +277,11 @@ int32_t FrameAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDes
   jpeg.push_back(0xFF);
   jpeg.push_back(0xD8);
   std::vector<uint8_t> payload;
+  if (polarity >= 0) {
+    payload = {'A', 'V', 'I', '1', static_cast<uint8_t>(polarity), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutSegment(jpeg, 0xE0, payload);
+    payload.clear();
+  }
   for (int32_t t = 0; t < (components == 1 ? 1 : 2); t++) {
     payload.push_back(static_cast<uint8_t>((wide ? 0x10 : 0) | t));
     for (int32_t v : tables[t]) {
@@ -279,8 +294,8 @@ int32_t FrameAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDes
   uint8_t huffman[416];
   payload.assign(huffman, huffman + AnnexKHuffmanPayload(huffman));
   PutSegment(jpeg, 0xC4, payload);
-  payload = {8, static_cast<uint8_t>(d->Height >> 8), static_cast<uint8_t>(d->Height),
-             static_cast<uint8_t>(d->Width >> 8), static_cast<uint8_t>(d->Width), static_cast<uint8_t>(components)};
+  payload = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+             static_cast<uint8_t>(width), static_cast<uint8_t>(components)};
   for (int32_t ci = 0; ci < components; ci++) {
     payload.push_back(static_cast<uint8_t>(ci + 1));
     payload.push_back(static_cast<uint8_t>(ci == 0 ? (hLuma << 4) | vLuma : 0x11));
@@ -295,12 +310,44 @@ int32_t FrameAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDes
   payload.insert(payload.end(), {0, 63, 0});
   PutSegment(jpeg, 0xDA, payload);
   const size_t data = jpeg.size();
-  jpeg.insert(jpeg.end(), stream + headerBytes, stream + end);
-  CmpScrambleRange(jpeg.data() + data, jpeg.size() - data, headerBytes, headerBytes);
+  jpeg.insert(jpeg.end(), stream + h.headerBytes, stream + h.end);
+  CmpScrambleRange(jpeg.data() + data, jpeg.size() - data, h.headerBytes, h.headerBytes);
   if (jpeg.size() < data + 2 || jpeg[jpeg.size() - 2] != 0xFF || jpeg.back() != 0xD9) {
     jpeg.push_back(0xFF);
     jpeg.push_back(0xD9);
   }
+  return 0;
+}
+
+// A frame-form stream as JPEG: one frame, or for the two-field modes (bit
+// 0x80) the frames of both fields one after the other, each one field of
+// the descriptor's height (the first (height + 1) / 2 rows, or height / 2
+// when its field flag 0x04 says the even field comes first), as a pair of
+// AVI1 images.
+int32_t FramesAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDescriptor* d, std::vector<uint8_t>& jpeg) {
+  FrameHead first;
+  int32_t status = ReadFrameHead(stream, streamSize, d, &first);
+  if (status != 0)
+    return status;
+  if (!(first.mode & 0x80))
+    return FrameImage(stream, first, d->Width, d->Height, -1, jpeg);
+  const bool evenFirst = (first.fieldFlags & 0x04) != 0;
+  const int32_t firstRows = evenFirst ? d->Height / 2 : (d->Height + 1) / 2, secondRows = d->Height - firstRows;
+  if (firstRows < 1 || secondRows < 1)
+    return VK_ERR_FORMAT;
+  const int32_t polarity = evenFirst ? 2 : (first.fieldFlags & 0x02) ? 1 : 0;
+  if ((status = FrameImage(stream, first, d->Width, firstRows, polarity, jpeg)) != 0)
+    return status;
+  // The AVI1 sizes: the second image starts right after the first.
+  const uint32_t size = static_cast<uint32_t>(jpeg.size());
+  for (int i = 0; i < 4; i++)
+    jpeg[12 + i] = jpeg[16 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  FrameHead second;
+  std::vector<uint8_t> next;
+  if (first.end < streamSize && ReadFrameHead(stream + first.end, streamSize - first.end, d, &second) == 0 &&
+      (second.mode & 0x7F) == (first.mode & 0x7F) &&
+      FrameImage(stream + first.end, second, d->Width, secondRows, polarity, next) == 0)
+    jpeg.insert(jpeg.end(), next.begin(), next.end());
   return 0;
 }
 
@@ -325,7 +372,7 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
     return VK_ERR_NOT_AVAILABLE;
   } else if (format == -5 || format == -20) {
     std::vector<uint8_t> jpeg;
-    const int32_t status = FrameAsJpeg(stream, streamSize, frame, jpeg);
+    const int32_t status = FramesAsJpeg(stream, streamSize, frame, jpeg);
     if (status != 0)
       return status;
     return LoadBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()), pixels, 10, width, height, bpp, nullptr, flags);

@@ -30,7 +30,8 @@ static_assert(sizeof(CmpBitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes")
  * with its length (header kind 16) or with the 8-byte frame header of
  * length, field flags, mode and quality factor (kind 32); the scrambled
  * entropy-coded data of one baseline scan follow, coded with the tables the
- * quality factor gives. Little-endian, 20 bytes. */
+ * quality factor gives. Two-field modes (0x80) hold a frame per field, the
+ * height being the whole frame's. Little-endian, 20 bytes. */
 #pragma pack(push, 1)
 struct CmpFrameDescriptor {
   uint32_t Size;  // at least 20

@@ -505,13 +505,14 @@ TEST(BufferSave, FramesWithoutHuffmanTables) {
 // A CMP frame of header kind 16 or 32 from a JPEG stream coded with the
 // quality factor's tables: its scan data, scrambled, after the frame head.
 std::vector<uint8_t> CmpFrame(const std::vector<uint8_t>& jpeg, int kind, uint8_t mode, uint16_t quality,
-                              uint32_t length = 0) {
+                              uint32_t length = 0, uint8_t fieldFlags = 0) {
   size_t sos = 0;
   HeadMarkers(jpeg.data(), jpeg.size(), &sos);
   const size_t data = sos + 2 + ((static_cast<size_t>(jpeg[sos + 2]) << 8) | jpeg[sos + 3]);
   std::vector<uint8_t> frame(kind == 16 ? 4 : 8, 0);
   if (kind == 32)
-    frame[5] = mode, frame[6] = static_cast<uint8_t>(quality), frame[7] = static_cast<uint8_t>(quality >> 8);
+    frame[4] = fieldFlags, frame[5] = mode, frame[6] = static_cast<uint8_t>(quality),
+    frame[7] = static_cast<uint8_t>(quality >> 8);
   for (size_t i = data; i < jpeg.size(); i++)
     frame.push_back(static_cast<uint8_t>(jpeg[i] ^ 0xA5));
   const uint32_t total = length ? length : static_cast<uint32_t>(frame.size());
@@ -602,8 +603,8 @@ TEST(BufferLoad, CmpFramesDecodeAsTheirJpegScan) {
     }
   }
   // Refusals: no or a short descriptor, kinds other than 16 and 32, modes
-  // the CMP header refuses, two fields in one frame, a length shorter than
-  // the frame head, a quality factor of 0.
+  // the CMP header refuses, a length shorter than the frame head, a quality
+  // factor of 0.
   const std::vector<uint8_t> px = Pattern(w, h, 3, 3);
   CmpBitmapInfoHeader header = Header(w, h, 24);
   std::vector<uint8_t> jpeg(65536);
@@ -626,8 +627,6 @@ TEST(BufferLoad, CmpFramesDecodeAsTheirJpegScan) {
     d = Descriptor(w, h, mode, 30, 16);
     EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT) << int(mode);
   }
-  d = Descriptor(w, h, 0xA0, 30, 16);
-  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_NOT_AVAILABLE);
   d = Descriptor(w, h, 0x20, 0, 16);
   EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_CODEC_36);
   d = Descriptor(w, h, 0x20, 30, 16);
@@ -635,6 +634,48 @@ TEST(BufferLoad, CmpFramesDecodeAsTheirJpegScan) {
   EXPECT_EQ(fltLoadBuffer(stub.data(), static_cast<int64_t>(stub.size()), rows.data(), -5, w, h, 24, &d, 0),
             VK_ERR_FORMAT);
   EXPECT_EQ(fltLoadBuffer(frame.data(), 3, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT);
+}
+
+// Two-field modes (0x80): a frame per field, one after the other, as the
+// two AVI1 images of a two-field save hold them; kind 32's field flags
+// give the order (0x04: the second field's rows first); a lone field with
+// a stated order lacks its partner (-9), one without is line-averaged.
+TEST(BufferLoad, TwoFieldCmpFramesDecodeAsTheirAvi1Pair) {
+  const Frame& f = TwoFieldFrame();
+  const uint32_t split = Be32(f.stream.data() + 12);
+  const std::vector<uint8_t> one(f.stream.begin(), f.stream.begin() + split), two(f.stream.begin() + split, f.stream.end());
+  const int64_t n = static_cast<int64_t>(f.stream.size());
+  std::vector<uint8_t> inOrder(static_cast<size_t>(f.w) * 3 * f.h), swapped(inOrder.size()), averaged(inOrder.size());
+  ASSERT_EQ(fltLoadBuffer(f.stream.data(), n, inOrder.data(), 0, f.w, f.h, 24, nullptr, 0), VK_SUCCESS);
+  ASSERT_EQ(fltLoadBuffer(f.stream.data(), n, swapped.data(), 0, f.w, f.h, 24, nullptr, 0x2000000), VK_SUCCESS);
+  ASSERT_NE(inOrder, swapped);
+  std::vector<uint8_t> bare = one;
+  bare[10] = 0;  // the first image alone, without its order
+  ASSERT_EQ(fltLoadBuffer(bare.data(), static_cast<int64_t>(bare.size()), averaged.data(), 0, f.w, f.h, 24, nullptr, 0),
+            VK_SUCCESS);
+  struct Case {
+    int kind;
+    uint8_t fieldFlags;
+    bool both;
+    const std::vector<uint8_t>* want;
+    int32_t status;
+  } cases[] = {{32, 0x02, true, &inOrder, VK_SUCCESS}, {16, 0, true, &inOrder, VK_SUCCESS},
+               {32, 0x04, true, &swapped, VK_SUCCESS}, {16, 0, false, &averaged, VK_SUCCESS},
+               {32, 0x02, false, nullptr, VK_ERR_FORMAT}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> frames = CmpFrame(one, c.kind, 0xA0, 25, 0, c.fieldFlags);
+    if (c.both) {
+      const std::vector<uint8_t> second = CmpFrame(two, c.kind, 0xA0, 25, 0, c.fieldFlags);
+      frames.insert(frames.end(), second.begin(), second.end());
+    }
+    const CmpFrameDescriptor d = Descriptor(f.w, f.h, 0xA0, 25, static_cast<uint8_t>(c.kind));
+    std::vector<uint8_t> rows(inOrder.size(), 0x5A);
+    EXPECT_EQ(fltLoadBuffer(frames.data(), static_cast<int64_t>(frames.size()), rows.data(), -20, f.w, f.h, 24, &d, 0),
+              c.status)
+        << c.kind << " " << int(c.fieldFlags) << " " << c.both;
+    if (c.want)
+      EXPECT_EQ(rows, *c.want) << c.kind << " " << int(c.fieldFlags) << " " << c.both;
+  }
 }
 
 TEST(BufferLoad, ReadOnlyStreamIsNeverWritten) {
