@@ -18,14 +18,8 @@ constexpr size_t kGuard = 64;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8)
     return 0;
-  // Byte 0: format code; 1-4: flags; 5: height; 6: depth; 7: the frame
-  // descriptor handed over (none for some values).
-  static const CmpFrameDescriptor kFrames[] = {
-      {20, 40, 24, 0, 50, 0x10, 32, {0, 0}}, {20, 40, 24, 0, 50, 0x10, 16, {0, 0}},
-      {20, 40, 24, 0, 50, 0x60, 32, {0, 0}}, {20, 65535, 65535, 0, 255, 0x20, 32, {0, 0}},
-      {20, 40, -24, 0, 1, 0x80, 16, {0, 0}},  {19, 40, 24, 0, 50, 0x10, 48, {0, 0}}};
-  const size_t frames = sizeof kFrames / sizeof kFrames[0];
-  const CmpFrameDescriptor* frame = data[7] % (frames + 1) < frames ? &kFrames[data[7] % (frames + 1)] : nullptr;
+  // Byte 0: format code; 1-4: flags; 5: height; 6: depth; 7: non-zero
+  // when a 20-byte frame descriptor comes before the stream.
   static const int32_t kFormats[] = {0, 5, 20, 165, -5, -20, -10, 10, 21, 7};
   static const int32_t kHeights[] = {kSide, -kSide, 16, -16, 9, 200, -131, 1, 0, INT32_MIN, -1, 255};
   static const int32_t kDepths[] = {24, 8, 32, 16, 12, 24, 7, 24};
@@ -34,13 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(&flags, data + 1, 4);
   const int32_t height = kHeights[data[5] % (sizeof kHeights / sizeof kHeights[0])];
   const int32_t bpp = kDepths[data[6] % (sizeof kDepths / sizeof kDepths[0])];
-  const uint8_t* stream = data + 8;
-  const size_t streamSize = size - 8;
+  CmpFrameDescriptor descriptor;
+  const bool described = data[7] != 0 && size >= 8 + sizeof descriptor;
+  if (described)
+    memcpy(&descriptor, data + 8, sizeof descriptor);
+  const uint8_t* stream = data + 8 + (described ? sizeof descriptor : 0);
+  const size_t streamSize = size - 8 - (described ? sizeof descriptor : 0);
   const std::vector<uint8_t> before(stream, stream + streamSize);
   const size_t pixelBytes = static_cast<size_t>(kSide) * kSide * 4;
   std::vector<uint8_t> pixels(pixelBytes + kGuard, 0xC3);
   const int status = fltLoadBuffer(streamSize ? stream : nullptr, static_cast<int64_t>(streamSize), pixels.data(),
-                                   format, kSide, height, bpp, frame, flags);
+                                   format, kSide, height, bpp, described ? &descriptor : nullptr, flags);
   if (status != 1 && status >= 0)
     __builtin_trap();  // a status is 1 or negative
   // Rows stay inside the buffer the call was given.
@@ -49,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = used; i < pixels.size(); i++)
     if (pixels[i] != 0xC3)
       __builtin_trap();
-  if (memcmp(before.data(), stream, streamSize) != 0)
+  if (streamSize && memcmp(before.data(), stream, streamSize) != 0)
     __builtin_trap();
   return 0;
 }

@@ -6,8 +6,11 @@ Motion-JPEG frames as fltSaveBuffer writes them (two images with AVI1
 segments, each padded with 0xFF to a multiple of 8, sizes patched), asked
 in both field orders, first field only, with worker threads and tolerant;
 AVI1 sizes larger than the stream; a frame whose second field is cut; a
-CMP head ("VO") and the frame forms without a descriptor; CMP files of
-the plug-in's saves from fuzz/cmp_load's seeds."""
+CMP head ("VO") and the frame forms without a descriptor; CMP frames with
+a descriptor (byte 7 set, the 20 bytes before the stream) of header kinds
+16, 32 and 33, coded by cjpeg with the quality factor's tables, and a
+two-field pair of frames; CMP files
+of the plug-in's saves from fuzz/cmp_load's seeds."""
 import os
 import shutil
 import struct
@@ -48,8 +51,44 @@ def avi1(jpeg, polarity, padded_size=None, data_size=None):
     return bytes(img)
 
 
-def params(fmt=0, flags=0, height=0, depth=0):
-    return bytes([fmt]) + struct.pack("<I", flags) + bytes([height, depth, 0])
+def params(fmt=0, flags=0, height=0, depth=0, described=0):
+    return bytes([fmt]) + struct.pack("<I", flags) + bytes([height, depth, described])
+
+
+# The standard quantisers of T.81 Annex K.1, natural order.
+LUMA = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56,
+        14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+        49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99]
+CHROMA = [17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99,
+          47, 66, 99, 99, 99, 99, 99, 99] + [99] * 32
+
+
+def cmp_frame(tmp, name, w, h, quality, kind, mode, sample, length=None, field_flags=0, frame_height=None):
+    """A frame of header kind 16 or 32 (33 writes kind 32's head): the
+    scrambled scan data of a cjpeg image coded with the tables of the CMP
+    quality factor (quality x base / 50, at least 2) and the standard
+    Huffman codes."""
+    qfile = os.path.join(tmp, name + ".q")
+    with open(qfile, "w") as f:
+        for base in (LUMA, CHROMA):
+            f.write(" ".join(str(max(2, quality * b // 50)) for b in base) + "\n")
+    grey = mode == 0x60
+    jpeg = cjpeg(tmp, name, w, h, 1 if grey else 3,
+                 ["-quality", "50", "-baseline", "-qtables", qfile, "-qslots", "0,1,1"]
+                 + ([] if grey else ["-sample", sample]), seed=w)
+    at = 2
+    while jpeg[at + 1] != 0xDA:
+        at += 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    data = bytes(b ^ 0xA5 for b in jpeg[at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]:])
+    head = bytearray(4 if kind == 16 else 8)
+    if kind != 16:
+        head[4] = field_flags
+        head[5] = mode
+        struct.pack_into("<H", head, 6, quality)
+    frame = bytearray(head + data)
+    struct.pack_into("<I", frame, 0, length if length is not None else len(frame))
+    descriptor = struct.pack("<IIiHHBB2s", 20, w, frame_height or h, 0, quality, mode, kind, bytes(2))
+    return descriptor + bytes(frame)
 
 
 def main():
@@ -95,6 +134,17 @@ def main():
             if os.path.exists(path):
                 with open(path, "rb") as f:
                     seeds["cmp_file_form" + ("_grey" if "grey" in name else "")] = head + f.read()
+        # CMP frames with their descriptor (formats -5 and -20).
+        seeds["cmp_frame_kind16_420"] = params(fmt=4, described=1) + cmp_frame(tmp, "k16", 48, 32, 30, 16, 0x10, "2x2")
+        seeds["cmp_frame_kind16_grey"] = params(fmt=5, depth=1, described=1) + cmp_frame(tmp, "k16g", 40, 24, 20, 16, 0x60, "1x1")
+        seeds["cmp_frame_kind32_444"] = params(fmt=4, described=1) + cmp_frame(tmp, "k32", 40, 40, 45, 32, 0x20, "1x1", field_flags=2)
+        seeds["cmp_frame_kind32_422_long"] = params(fmt=5, described=1) + cmp_frame(tmp, "k32l", 64, 16, 25, 32, 0x00, "2x1", length=1 << 31)
+        seeds["cmp_frame_kind33"] = params(fmt=4, described=1) + cmp_frame(tmp, "k33", 32, 32, 30, 33, 0x10, "2x2")
+        seeds["cmp_frame_kind32_two_fields"] = params(fmt=4, height=0, described=1) + cmp_frame(tmp, "k32f", 64, 120, 30, 32, 0x90, "2x2", field_flags=4)
+        # Both fields, a frame each (the descriptor's height is the frame's).
+        first = cmp_frame(tmp, "pa", 64, 60, 30, 32, 0x90, "2x2", field_flags=2, frame_height=120)
+        second = cmp_frame(tmp, "pb", 64, 60, 30, 32, 0x90, "2x2", field_flags=4, frame_height=120)
+        seeds["cmp_frame_field_pair"] = params(fmt=4, height=0, described=1) + first + second[20:]
         for name, data in seeds.items():
             with open(os.path.join(out, name + ".bin"), "wb") as f:
                 f.write(data)

@@ -44,10 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               codec->Tables[0].BuiltTables[codec->Tables[0].ComponentSlot[ci]][1]);
           int32_t samples[64];
           for (size_t b = 0; b < out[ci].Count() && b < 4096; b++) {
-            if (codec->BitsPerPixel == 12)
+            if (codec->BitsPerPixel == 12) {
               InverseDct12(out[ci].coefficients.get() + 64 * b, samples, table);
-            else
+              InverseDctExact12(out[ci].coefficients.get() + 64 * b, samples, table);
+            } else {
               InverseDct8(out[ci].coefficients.get() + 64 * b, samples, table);
+              InverseDctExact8(out[ci].coefficients.get() + 64 * b, samples, table);
+            }
           }
         }
       }

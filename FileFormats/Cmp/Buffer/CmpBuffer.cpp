@@ -14,6 +14,7 @@
 #include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
 #include "Jfif/Jfifread.h"
+#include "Swcu/CUBUILD.h"
 #include "vkexport.h"
 #include "vkstatus.h"
 
@@ -99,7 +100,7 @@ struct ImageRun {
 };
 
 int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t frameHeight, uint32_t codecFlags,
-                  uint32_t callerFlags, bool cmp = false, const CmpFrameDescriptor* frame = nullptr) {
+                  uint32_t callerFlags, bool cmp = false) {
   run->in.window = static_cast<uint8_t*>(V_LocalAlloc(kSegmentBytes, 1, __LINE__, __FILE__));
   run->c = DctCodecCreate();
   if (!run->in.window || !run->c)
@@ -132,10 +133,7 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
     // the codec descrambled in its own window.
     CmpHeaderInfo header;
     const size_t head = static_cast<size_t>(size < kCmpNewFormBytes + 3 ? size : kCmpNewFormBytes + 3);
-    status = frame ? CmpParseFrameHeader(stream, head, frame, &header) : CmpParseHeader(stream, head, &header);
-    // A frame ends at its stated length, within the stream.
-    if (status == 0 && header.FrameForm && header.FrameLength < size)
-      run->in.size = size = header.FrameLength;
+    status = CmpParseHeader(stream, head, &header);
     if (status == 0 && header.DataStart >= size)
       status = VK_ERR_FILE_READ;
     if (status != 0)
@@ -217,6 +215,143 @@ int64_t NextImage(const uint8_t* s, int64_t size, int64_t from) {
   return size;
 }
 
+void PutSegment(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uint8_t>& payload) {
+  out.push_back(0xFF);
+  out.push_back(marker);
+  out.push_back(static_cast<uint8_t>((payload.size() + 2) >> 8));
+  out.push_back(static_cast<uint8_t>(payload.size() + 2));
+  out.insert(out.end(), payload.begin(), payload.end());
+}
+
+// The head of one CMP frame: where its data end (a length past the stream
+// is cut to it), its mode, quality factor and field flags.
+struct FrameHead {
+  int64_t headerBytes = 0, end = 0;
+  int32_t mode = 0, quality = 0, fieldFlags = 0;
+};
+
+int32_t ReadFrameHead(const uint8_t* stream, int64_t streamSize, const CmpFrameDescriptor* d, FrameHead* h) {
+  if (!d || d->Size < sizeof(CmpFrameDescriptor) || (d->HeaderKind != 16 && d->HeaderKind != 32))
+    return VK_ERR_FORMAT;
+  if (d->Width < 1 || d->Width > 65535 || d->Height < 1 || d->Height > 65535)
+    return VK_ERR_FORMAT;
+  h->headerBytes = d->HeaderKind == 16 ? 4 : 8;
+  if (streamSize < h->headerBytes)
+    return VK_ERR_FORMAT;
+  const uint32_t length = static_cast<uint32_t>(stream[0]) | static_cast<uint32_t>(stream[1]) << 8 |
+                          static_cast<uint32_t>(stream[2]) << 16 | static_cast<uint32_t>(stream[3]) << 24;
+  if (length < h->headerBytes)
+    return VK_ERR_FORMAT;
+  h->end = static_cast<int64_t>(length) < streamSize ? static_cast<int64_t>(length) : streamSize;
+  h->mode = d->Mode, h->quality = d->Quality;
+  if (d->HeaderKind == 32)
+    h->fieldFlags = stream[4], h->mode = stream[5], h->quality = stream[6] | (stream[7] << 8);
+  return 0;
+}
+
+// A CMP frame as the JPEG image it stands for: the tables of its quality
+// factor (the standard quantisers scaled, the standard Huffman codes), the
+// frame (`height` rows) and scan its mode gives, then its data region
+// descrambled into our own bytes, up to EOI. A field (polarity 0-2) gets
+// an AVI1 segment whose sizes the caller patches.
+int32_t FrameImage(const uint8_t* stream, const FrameHead& h, uint32_t width, int32_t height, int32_t polarity,
+                   std::vector<uint8_t>& jpeg) {
+  int32_t components, hLuma = 1, vLuma = 1;
+  switch (h.mode & 0x7F) {
+  case 0x60: components = 1; break;
+  case 0x00: components = 3, hLuma = 2; break;
+  case 0x20: components = 3; break;
+  case 0x10: components = 3, hLuma = 2, vLuma = 2; break;
+  default: return VK_ERR_FORMAT;
+  }
+  int32_t tables[2][64];
+  for (int32_t t = 0; t < (components == 1 ? 1 : 2); t++) {
+    const int32_t status = ScaleQuantTable(kAnnexKQuant[t], h.quality, tables[t]);
+    if (status != 0)
+      return status;
+  }
+  bool wide = false;
+  for (const auto& table : tables)
+    for (int32_t v : table)
+      wide = wide || v > 255;
+  jpeg.clear();
+  jpeg.push_back(0xFF);
+  jpeg.push_back(0xD8);
+  std::vector<uint8_t> payload;
+  if (polarity >= 0) {
+    payload = {'A', 'V', 'I', '1', static_cast<uint8_t>(polarity), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    PutSegment(jpeg, 0xE0, payload);
+    payload.clear();
+  }
+  for (int32_t t = 0; t < (components == 1 ? 1 : 2); t++) {
+    payload.push_back(static_cast<uint8_t>((wide ? 0x10 : 0) | t));
+    for (int32_t v : tables[t]) {
+      if (wide)
+        payload.push_back(static_cast<uint8_t>(v >> 8));
+      payload.push_back(static_cast<uint8_t>(v));
+    }
+  }
+  PutSegment(jpeg, 0xDB, payload);
+  uint8_t huffman[416];
+  payload.assign(huffman, huffman + AnnexKHuffmanPayload(huffman));
+  PutSegment(jpeg, 0xC4, payload);
+  payload = {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
+             static_cast<uint8_t>(width), static_cast<uint8_t>(components)};
+  for (int32_t ci = 0; ci < components; ci++) {
+    payload.push_back(static_cast<uint8_t>(ci + 1));
+    payload.push_back(static_cast<uint8_t>(ci == 0 ? (hLuma << 4) | vLuma : 0x11));
+    payload.push_back(static_cast<uint8_t>(ci == 0 ? 0 : 1));
+  }
+  PutSegment(jpeg, wide ? 0xC1 : 0xC0, payload);
+  payload = {static_cast<uint8_t>(components)};
+  for (int32_t ci = 0; ci < components; ci++) {
+    payload.push_back(static_cast<uint8_t>(ci + 1));
+    payload.push_back(static_cast<uint8_t>(ci == 0 ? 0x00 : 0x11));
+  }
+  payload.insert(payload.end(), {0, 63, 0});
+  PutSegment(jpeg, 0xDA, payload);
+  const size_t data = jpeg.size();
+  jpeg.insert(jpeg.end(), stream + h.headerBytes, stream + h.end);
+  CmpScrambleRange(jpeg.data() + data, jpeg.size() - data, h.headerBytes, h.headerBytes);
+  if (jpeg.size() < data + 2 || jpeg[jpeg.size() - 2] != 0xFF || jpeg.back() != 0xD9) {
+    jpeg.push_back(0xFF);
+    jpeg.push_back(0xD9);
+  }
+  return 0;
+}
+
+// A frame-form stream as JPEG: one frame, or for the two-field modes (bit
+// 0x80) the frames of both fields one after the other, each one field of
+// the descriptor's height (the first (height + 1) / 2 rows, or height / 2
+// when its field flag 0x04 says the even field comes first), as a pair of
+// AVI1 images.
+int32_t FramesAsJpeg(const uint8_t* stream, int64_t streamSize, const CmpFrameDescriptor* d, std::vector<uint8_t>& jpeg) {
+  FrameHead first;
+  int32_t status = ReadFrameHead(stream, streamSize, d, &first);
+  if (status != 0)
+    return status;
+  if (!(first.mode & 0x80))
+    return FrameImage(stream, first, d->Width, d->Height, -1, jpeg);
+  const bool evenFirst = (first.fieldFlags & 0x04) != 0;
+  const int32_t firstRows = evenFirst ? d->Height / 2 : (d->Height + 1) / 2, secondRows = d->Height - firstRows;
+  if (firstRows < 1 || secondRows < 1)
+    return VK_ERR_FORMAT;
+  const int32_t polarity = evenFirst ? 2 : (first.fieldFlags & 0x02) ? 1 : 0;
+  if ((status = FrameImage(stream, first, d->Width, firstRows, polarity, jpeg)) != 0)
+    return status;
+  // The AVI1 sizes: the second image starts right after the first.
+  const uint32_t size = static_cast<uint32_t>(jpeg.size());
+  for (int i = 0; i < 4; i++)
+    jpeg[12 + i] = jpeg[16 + i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  FrameHead second;
+  std::vector<uint8_t> next;
+  if (first.end < streamSize && ReadFrameHead(stream + first.end, streamSize - first.end, d, &second) == 0 &&
+      (second.mode & 0x7F) == (first.mode & 0x7F) &&
+      FrameImage(stream + first.end, second, d->Width, secondRows, polarity, next) == 0)
+    jpeg.insert(jpeg.end(), next.begin(), next.end());
+  return 0;
+}
+
 int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, int32_t format, int32_t width,
                    int32_t height, int32_t bpp, const CmpFrameDescriptor* frame, uint32_t flags) {
   if (!stream || !pixels || width < 1 || height == 0 || height == INT32_MIN)
@@ -237,9 +372,11 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   } else if (format == 165) {
     return VK_ERR_NOT_AVAILABLE;
   } else if (format == -5 || format == -20) {
-    if (!frame)
-      return VK_ERR_FORMAT;
-    cmp = true;
+    std::vector<uint8_t> jpeg;
+    const int32_t status = FramesAsJpeg(stream, streamSize, frame, jpeg);
+    if (status != 0)
+      return status;
+    return LoadBuffer(jpeg.data(), static_cast<int64_t>(jpeg.size()), pixels, 10, width, height, bpp, nullptr, flags);
   } else if (format == -10) {
     codecFlags = kDctFlagAvi1;
   }
@@ -251,8 +388,7 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   const int32_t rows = static_cast<int32_t>(t.rows);
 
   ImageRun first;
-  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp,
-                             format == -5 || format == -20 ? frame : nullptr);
+  int32_t status = OpenImage(&first, stream, streamSize, rows, codecFlags, flags, cmp);
   if (status != 0)
     return status;
   DctCodec* c = first.c;
@@ -440,6 +576,58 @@ void DropHeadComment(std::vector<uint8_t>& bytes) {
   }
 }
 
+// Frames without Huffman tables (Motion-JPEG's form): the DHT segments of a
+// sequential Huffman stream go when they hold only the standard tables,
+// which readers supply to such frames. Any other table (optimised,
+// progressive or lossless streams) is needed to decode the data: -13.
+int32_t DropStandardDht(std::vector<uint8_t>& bytes) {
+  uint8_t standard[416];
+  const int32_t standardSize = AnnexKHuffmanPayload(standard);
+  std::vector<uint8_t> kept(bytes.begin(), bytes.begin() + 2);
+  size_t at = 2;
+  for (;;) {
+    if (at + 4 > bytes.size() || bytes[at] != 0xFF)
+      return VK_ERR_FORMAT;
+    const uint8_t marker = bytes[at + 1];
+    if (marker == 0xDA)
+      break;
+    const size_t length = (static_cast<size_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+    if (length < 2 || at + 2 + length > bytes.size())
+      return VK_ERR_FORMAT;
+    if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return VK_ERR_INVALID_PARAMETER;  // not a sequential Huffman frame
+    if (marker == 0xC4) {
+      for (size_t t = at + 4; t < at + 2 + length;) {
+        // One table: class/id, 16 counts, the symbols; found in the standard
+        // payload under the same class/id with the same bytes.
+        if (t + 17 > at + 2 + length)
+          return VK_ERR_FORMAT;
+        size_t n = 17;
+        for (int i = 1; i <= 16; i++)
+          n += bytes[t + i];
+        bool found = false;
+        for (int32_t s = 0; s < standardSize && !found;) {
+          int32_t m = 17;
+          for (int i = 1; i <= 16; i++)
+            m += standard[s + i];
+          found = static_cast<size_t>(m) == n && t + n <= bytes.size() && memcmp(&bytes[t], standard + s, n) == 0;
+          s += m;
+        }
+        if (!found)
+          return VK_ERR_INVALID_PARAMETER;
+        t += n;
+      }
+    } else {
+      kept.insert(kept.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                  bytes.begin() + static_cast<ptrdiff_t>(at + 2 + length));
+    }
+    at += 2 + length;
+  }
+  kept.insert(kept.end(), bytes.begin() + static_cast<ptrdiff_t>(at), bytes.end());
+  bytes.swap(kept);
+  return 0;
+}
+
 void PutBe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24), p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8), p[3] = static_cast<uint8_t>(v);
@@ -488,8 +676,9 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     return VK_ERR_UNSUPPORTED_DEPTH;
   if (cmp && (bpp != 8 && bpp != 24))
     return VK_ERR_UNSUPPORTED_DEPTH;
-  // Two-field CMP streams are not written.
-  if (cmp && (flags & 0x10000))
+  // Two-field CMP streams, and CMP streams without their tables (the frame
+  // form, flag 0x20000, states none anyway), are not written.
+  if (cmp && (flags & 0x50000))
     return VK_ERR_NOT_AVAILABLE;
   // The CMP frame form: coded with the tables derived from the quality
   // factor and Annex K.3's Huffman tables, which it does not state.
@@ -528,6 +717,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     rq.Quant = derived;
   }
   const bool bare = (flags & 0x2000) != 0;  // no APPn segments
+  const bool noTables = (flags & 0x40000) != 0;  // no DHT segments
   rq.Jfif = format != 182 && !avi1 && !bare && !cmp;
   rq.RgbIds = format == 182;
   rq.Precision = bpp == 12 && !lossless ? 12 : 8;
@@ -560,6 +750,8 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       return status;
     if (bare && !avi1)
       DropHeadComment(bytes);
+    if (noTables && (status = DropStandardDht(bytes)) != 0)
+      return status;
     if (cmp) {
       CmpWriteParams wp;
       wp.PixelType = pixelType;

@@ -26,9 +26,25 @@ struct CmpBitmapInfoHeader {
 #pragma pack(pop)
 static_assert(sizeof(CmpBitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes");
 
-/* The caller's description of a frame-form CMP stream (read by the CMP
- * header reader). */
-struct CmpFrameDescriptor;
+/* The caller's description of a frame-form CMP stream: each frame starts
+ * with its length (header kind 16) or with the 8-byte frame header of
+ * length, field flags, mode and quality factor (kind 32); the scrambled
+ * entropy-coded data of one baseline scan follow, coded with the tables the
+ * quality factor gives. Two-field modes (0x80) hold a frame per field, the
+ * height being the whole frame's. Little-endian, 20 bytes. */
+#pragma pack(push, 1)
+struct CmpFrameDescriptor {
+  uint32_t Size;  // at least 20
+  uint32_t Width;
+  int32_t Height;
+  uint16_t Reserved;
+  uint16_t Quality;
+  uint8_t Mode;        // as the CMP header's: 0x60 grey, 0x00 4:2:2, 0x20 4:4:4, 0x10 4:2:0
+  uint8_t HeaderKind;  // 16 or 32
+  uint8_t FormatParameters[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(CmpFrameDescriptor) == 20, "the frame descriptor is 20 bytes");
 
 typedef int (*CmpCompressOutput)(const BITMAPHANDLE* image, uint8_t* buffer, uint64_t count, uint64_t user);
 

@@ -193,7 +193,7 @@ int32_t Load(CmpCmykLoadRecord* r) {
     for (int64_t mx = 0; mx < mcusX; mx++)
       for (int32_t ci = 0; ci < 4; ci++)
         for (int32_t b = 0; b < H[ci] * V[ci]; b++) {
-          InverseDct8(row + (mx * perMcu + base[ci] + b) * 64, idct, quant[ci]);
+          InverseDctExact8(row + (mx * perMcu + base[ci] + b) * 64, idct, quant[ci]);
           const int64_t x0 = (mx * H[ci] + b % H[ci]) * 8, y0 = (b / H[ci]) * 8;
           for (int32_t y = 0; y < 8; y++)
             for (int32_t x = 0; x < 8; x++)

@@ -167,39 +167,6 @@ int32_t CmpParseHeader(const uint8_t* b, size_t size, CmpHeaderInfo* h) {
   return 0;
 }
 
-int32_t CmpParseFrameHeader(const uint8_t* b, size_t size, const CmpFrameDescriptor* d, CmpHeaderInfo* h) {
-  if (!b || !h)
-    return VK_ERR_INVALID_PARAMETER;
-  *h = CmpHeaderInfo{};
-  if (!d || d->Size < sizeof(CmpFrameDescriptor) || (d->HeaderKind != 16 && d->HeaderKind != 32))
-    return VK_ERR_FORMAT;
-  const int32_t head = d->HeaderKind == 32 ? kCmpFrameHeaderBytes : 4;
-  if (size < static_cast<size_t>(head))
-    return VK_ERR_FILE_READ;
-  h->FrameForm = true;
-  h->FrameLength = Le32(b);
-  h->Mode = d->HeaderKind == 32 ? b[5] : d->Mode;
-  h->Quality = d->HeaderKind == 32 ? static_cast<int32_t>(Le16(b + 6)) : d->Quality;
-  h->TwoFields = ((h->Mode & 0x80) || (d->HeaderKind == 32 && (b[4] & 0x06))) ? 1 : 0;
-  switch (h->Mode & 0x70) {
-  case 0x60: h->PixelType = 0, h->ColourSpace = 0, h->Components = 1; break;
-  case 0x00: h->PixelType = 1, h->ColourSpace = 2, h->Components = 3; break;
-  case 0x20: h->PixelType = 2, h->ColourSpace = 2, h->Components = 3; break;
-  case 0x10: h->PixelType = 3, h->ColourSpace = 2, h->Components = 3; break;
-  default: return VK_ERR_FORMAT;
-  }
-  const int64_t height = d->Height < 0 ? -static_cast<int64_t>(d->Height) : d->Height;
-  if (d->Width < 1 || d->Width > 65535 || height < 1 || height > 65535 || h->Quality < 1 || h->Quality > 255 ||
-      h->FrameLength <= head)
-    return VK_ERR_FORMAT;
-  h->Width = static_cast<int32_t>(d->Width);
-  h->Height = static_cast<int32_t>(height);
-  h->BitsPerPixel = h->Components == 1 ? 8 : 24;
-  h->Orientation = 1;
-  h->DataStart = head;
-  return 0;
-}
-
 int32_t CmpDerivedQuantTables(int32_t quality, int32_t (*tables)[64]) {
   int32_t status = ScaleQuantTable(kAnnexKQuant[0], quality, tables[0]);
   return status != 0 ? status : ScaleQuantTable(kAnnexKQuant[1], quality, tables[1]);

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "Buffer/CmpBuffer.h"  // the caller's frame descriptor
+
 struct DctCodec;
 
 /* Header plus extension of the new form; the old form has no extension. */
@@ -33,34 +35,9 @@ struct CmpHeaderInfo {
   int32_t ExtensionFlags = 0;
   int64_t StampOffset = 0, StampSize = 0;  // the stamp block (0 bytes without flag 0x10)
   int64_t DataStart = 0;                    // the scrambled region runs from here to the end
-  // The frame form (read with the caller's descriptor): the frame's length
-  // from its first byte; the scrambled region ends there.
-  bool FrameForm = false;
-  int64_t FrameLength = 0;
 };
 
-#pragma pack(push, 1)
-/* The caller's description of a frame-form CMP stream. */
-struct CmpFrameDescriptor {
-  uint32_t Size;        // at least 20
-  uint32_t Width;
-  int32_t Height;
-  uint16_t Reserved;
-  uint16_t Quality;
-  uint8_t Mode;         // as header byte 6
-  uint8_t HeaderKind;   // 16: frames start with their 4-byte length; 32: with the 8-byte frame header
-  uint8_t Params[2];
-};
-#pragma pack(pop)
-static_assert(sizeof(CmpFrameDescriptor) == 20, "frame descriptor is 20 bytes");
 constexpr int32_t kCmpFrameHeaderBytes = 8;
-
-/* A frame-form stream's head (the 4-byte length, and for header kind 32
- * the field flags, mode and quality factor) with the caller's descriptor.
- * 0, -7 when too few bytes were given, -9 for a missing or short
- * descriptor, a header kind above 32 or what the form refuses. */
-int32_t CmpParseFrameHeader(const uint8_t* bytes, size_t size, const CmpFrameDescriptor* frame,
-                            CmpHeaderInfo* info);
 
 /* Parses the header from the stream's first bytes (at least 24; 46 for the
  * new form, plus the 3-byte stamp head when a stamp follows an old-form

@@ -67,6 +67,10 @@ struct DecodeState {
   int8_t progress[4][64] = {};
   bool scansDone = false, passActive = false, finished = false;
   int64_t passRow = 0;
+  // The scan that completes every coefficient is decoded band by band
+  // within the pass that delivers it: its next unit.
+  bool interleaved = false;
+  int64_t scanNext = 0;
   int32_t passesDelivered = 0;
   // Lossless: the previous and the current line of every component.
   int32_t* lines = nullptr;
@@ -163,9 +167,9 @@ void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, ui
   for (int32_t ci = 0; ci < count; ci++)
     for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
       if (c->BitsPerPixel == 12)
-        InverseDct12(from, at, s->quant[ci]);
+        InverseDctExact12(from, at, s->quant[ci]);
       else
-        InverseDct8(from, at, s->quant[ci]);
+        InverseDctExact8(from, at, s->quant[ci]);
     }
   const int64_t x0 = mx * mw;
   const int64_t n = c->ImageWidth - x0 < mw ? c->ImageWidth - x0 : mw;
@@ -574,16 +578,26 @@ int32_t CheckProgressiveScan(DctCodec* c, DecodeState* s) {
   return 0;
 }
 
-int32_t DecodeProgressiveScan(DctCodec* c, DecodeState* s) {
+void BeginProgressiveScan(DctCodec* c, DecodeState* s) {
+  const int32_t first = c->ScanComponents[1];
+  const int64_t units = c->ScanComponents[0] == 1
+                            ? static_cast<int64_t>(s->compBlocksX[first]) * s->compBlocksY[first]
+                            : s->mcusX * s->mcusY;
+  StartScanCursor(c, s, units);
+  ResetScanPredictors(c, s);
+  s->scanNext = 0;
+}
+
+// Units [scanNext, end) of the current scan into the store.
+int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const int32_t ns = c->ScanComponents[0];
   const bool single = ns == 1;
   const int32_t first = c->ScanComponents[1];
-  const int64_t units = single ? static_cast<int64_t>(s->compBlocksX[first]) * s->compBlocksY[first]
-                               : s->mcusX * s->mcusY;
-  StartScanCursor(c, s, units);
-  ResetScanPredictors(c, s);
   const bool refine = c->ScanAh != 0;
-  for (int64_t u = 0; u < units; u++) {
+  if (end > s->scan.units)
+    end = s->scan.units;
+  for (int64_t u = s->scanNext; u < end; u++) {
+    s->scanNext = u + 1;
     bool skip = false;
     int32_t status = BeginUnit(c, s, u, &skip);
     if (status != 0)
@@ -621,6 +635,40 @@ int32_t DecodeProgressiveScan(DctCodec* c, DecodeState* s) {
       return status;
   }
   return 0;
+}
+
+int32_t DecodeProgressiveScan(DctCodec* c, DecodeState* s) {
+  BeginProgressiveScan(c, s);
+  return DecodeProgressiveUnits(c, s, s->scan.units);
+}
+
+// The units of the current scan that must be decoded before MCU row `row`
+// is converted: those of its blocks, up to the end of their restart
+// interval (damage found in an interval marks all of it lost).
+int64_t UnitsForBand(const DctCodec* c, const DecodeState* s, int64_t row) {
+  int64_t end;
+  if (c->ScanComponents[0] == 1) {
+    const int32_t ci = c->ScanComponents[1];
+    int64_t blockRows = (row + 1) * s->blocksV[ci];
+    if (blockRows > s->compBlocksY[ci])
+      blockRows = s->compBlocksY[ci];
+    end = blockRows * s->compBlocksX[ci];
+  } else {
+    end = (row + 1) * s->mcusX;
+  }
+  const int64_t interval = s->scan.interval;
+  if (interval > 0)
+    end = (end + interval - 1) / interval * interval;
+  return end < s->scan.units ? end : s->scan.units;
+}
+
+// Every coefficient of every component coded to its last bit.
+bool CoefficientsComplete(const DctCodec* c, const DecodeState* s) {
+  for (int32_t ci = 0; ci < c->ComponentsInFrame && ci < 4; ci++)
+    for (int32_t k = 0; k < 64; k++)
+      if (s->progress[ci][k] != 0)
+        return false;
+  return true;
 }
 
 }  // namespace
@@ -755,12 +803,32 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
   return VK_ERR_FORMAT;
 }
 
+// After a scan's data: 1 when another scan follows (its reader primed), 0
+// at the end of the image.
+int32_t AfterScan(DctCodec* c, DecodeState* s) {
+  c->ScansDecoded++;
+  const int32_t next = c->DataEnded ? 0 : ReadMarkersBetweenScans(c, s);
+  if (next < 0)
+    return next;
+  if (next == 1) {
+    if (c->ScansDecoded >= kMaxScans)
+      return VK_ERR_FORMAT;
+    const int32_t status = PrimeReader(c);
+    return status != 0 ? status : 1;
+  }
+  s->scansDone = true;
+  return 0;
+}
+
 // Scans until a pass is due: 1 when the rows of the coefficients so far are
-// to be delivered, 0 at the end of the image.
-int32_t DecodeScans(DctCodec* c, DecodeState* s) {
+// to be delivered, 0 at the end of the image; with `interleave`, 2 before
+// the scan that completes every coefficient (checked, not yet decoded).
+int32_t DecodeScans(DctCodec* c, DecodeState* s, bool interleave) {
   for (;;) {
     int32_t status = CheckProgressiveScan(c, s);
     const bool deliver = c->DeliverAfterScan != 0;
+    if (status == 0 && interleave && CoefficientsComplete(c, s))
+      return 2;
     if (status == 0) {
       status = DecodeProgressiveScan(c, s);
     } else if (Tolerant(c)) {
@@ -769,16 +837,10 @@ int32_t DecodeScans(DctCodec* c, DecodeState* s) {
     }
     if (status != 0)
       return status;
-    c->ScansDecoded++;
-    int32_t next = c->DataEnded ? 0 : ReadMarkersBetweenScans(c, s);
+    const int32_t next = AfterScan(c, s);
     if (next < 0)
       return next;
     if (next == 1) {
-      if (c->ScansDecoded >= kMaxScans)
-        return VK_ERR_FORMAT;
-      status = PrimeReader(c);
-      if (status != 0)
-        return status;
       // Passes before the last are held to a few, so that a file of many
       // small scans cannot multiply the output work.
       if (deliver && s->passesDelivered < kMaxEarlyPasses) {
@@ -787,7 +849,6 @@ int32_t DecodeScans(DctCodec* c, DecodeState* s) {
       }
       continue;
     }
-    s->scansDone = true;
     return 0;
   }
 }
@@ -799,8 +860,9 @@ int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int16_t* band = static_cast<const int16_t*>(HugeMemoryAt(s->store, row * bytes, bytes));
   if (!band)
     return VK_ERR_NO_MEMORY;
-  // Lost MCUs are painted only once the image is complete.
-  const uint8_t* lost = s->scansDone && s->lostMap ? s->lostMap + row * s->mcusX : nullptr;
+  // Lost MCUs are painted only once the image is complete (or in the pass
+  // of the scan that completes it).
+  const uint8_t* lost = (s->scansDone || s->interleaved) && s->lostMap ? s->lostMap + row * s->mcusX : nullptr;
   return ConvertBand(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows);
 }
 
@@ -1187,19 +1249,35 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
     if (!rows)
       return VK_ERR_INVALID_PARAMETER;
     if (!s->passActive) {
-      status = DecodeScans(this, s);
+      status = DecodeScans(this, s, true);
       if (status >= 0) {
         s->passActive = true;
         s->passRow = 0;
+        s->interleaved = status == 2;
+        if (s->interleaved)
+          BeginProgressiveScan(this, s);
         status = 0;
       }
     }
     if (status == 0) {
       row = s->passRow;
-      status = ConvertBandFromStore(this, s, rows);
+      // The completing scan: this band's units first.
+      if (s->interleaved)
+        status = DecodeProgressiveUnits(this, s, UnitsForBand(this, s, row));
+      if (status == 0)
+        status = ConvertBandFromStore(this, s, rows);
     }
     if (status == 0 && ++s->passRow >= s->mcusY) {
       s->passActive = false;
+      if (s->interleaved) {
+        status = DecodeProgressiveUnits(this, s, s->scan.units);
+        const int32_t next = status == 0 ? AfterScan(this, s) : status;
+        s->interleaved = false;
+        if (next < 0)
+          status = next;
+        else if (next == 1 && s->passesDelivered < kMaxEarlyPasses)
+          s->passesDelivered++;  // more scans follow: this pass was an early one
+      }
       s->finished = s->scansDone;
     }
   } else {
@@ -1279,7 +1357,7 @@ int32_t DecodeAllCoefficients(DctCodec* c, HugeMemoryHandle* store) {
   if (!s || !store || s->mode != kProgressive)
     return VK_ERR_NOT_AVAILABLE;
   while (!s->scansDone) {
-    const int32_t status = DecodeScans(c, s);
+    const int32_t status = DecodeScans(c, s, false);
     if (status < 0)
       return status;
   }

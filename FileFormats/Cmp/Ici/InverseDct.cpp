@@ -118,6 +118,250 @@ void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decode
 
 }  // namespace
 
+namespace {
+
+// The accurate integer inverse DCT: the Loeffler-Ligtenberg-Moschytz 8-point
+// network with its cosines in 13-bit fixed point, the first pass keeping
+// kPass1 fractional bits, each pass rounding half up, and the result wrapped
+// into four sample ranges before it is limited (what the reference decoder
+// does, so that its samples come out unchanged). 64-bit sums: no input can
+// overflow them.
+constexpr int kConstBits = 13;
+constexpr int64_t kC0298 = 2446, kC0390 = 3196, kC0541 = 4433, kC0765 = 6270, kC0899 = 7373, kC1175 = 9633,
+                  kC1501 = 12299, kC1847 = 15137, kC1961 = 16069, kC2053 = 16819, kC2562 = 20995,
+                  kC3072 = 25172;
+
+// One 8-point pass: x[0..7 * stride] in, the eight sums before their final
+// shift out (even part in e, odd part in o: out[k] = e[k] + o[k],
+// out[7 - k] = e[k] - o[k]).
+inline void Network(const int64_t* x, int stride, int64_t e[4], int64_t o[4]) {
+  int64_t z2 = x[2 * stride], z3 = x[6 * stride];
+  const int64_t z1 = (z2 + z3) * kC0541;
+  const int64_t t2 = z1 - z3 * kC1847, t3 = z1 + z2 * kC0765;
+  z2 = x[0], z3 = x[4 * stride];
+  const int64_t t0 = (z2 + z3) * (int64_t{1} << kConstBits), t1 = (z2 - z3) * (int64_t{1} << kConstBits);
+  e[0] = t0 + t3, e[3] = t0 - t3, e[1] = t1 + t2, e[2] = t1 - t2;
+  int64_t a0 = x[7 * stride], a1 = x[5 * stride], a2 = x[3 * stride], a3 = x[stride];
+  int64_t w1 = a0 + a3, w2 = a1 + a2, w3 = a0 + a2, w4 = a1 + a3;
+  const int64_t w5 = (w3 + w4) * kC1175;
+  a0 *= kC0298, a1 *= kC2053, a2 *= kC3072, a3 *= kC1501;
+  w1 *= -kC0899, w2 *= -kC2562, w3 *= -kC1961, w4 *= -kC0390;
+  w3 += w5, w4 += w5;
+  o[3] = a0 + w1 + w3, o[2] = a1 + w2 + w4, o[1] = a2 + w2 + w3, o[0] = a3 + w1 + w4;
+}
+
+template <bool kTwelve>
+void Exact(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  constexpr int kPass1 = kTwelve ? 1 : 2;
+  constexpr int32_t kCentre = kTwelve ? 2048 : 128, kMax = kTwelve ? 4095 : 255, kRange = kMax + 1;
+  constexpr int32_t kScale = kTwelve ? 16 : 256;
+  const int32_t* steps = decoderTable + 192;
+  int64_t work[64];
+  for (int64_t& w : work)
+    w = 0;
+  for (int zz = 0; zz < 64; zz += 4) {
+    uint64_t four;
+    memcpy(&four, coefficients + zz, sizeof(four));
+    if (four == 0)
+      continue;
+    for (int k = zz; k < zz + 4; k++) {
+      const int natural = kZigZagToNatural[k];
+      work[natural] = static_cast<int64_t>(coefficients[k]) * steps[natural];
+    }
+  }
+  for (int column = 0; column < 8; column++) {
+    int64_t* x = work + column;
+    if ((x[8] | x[16] | x[24] | x[32] | x[40] | x[48] | x[56]) == 0) {
+      const int64_t dc = x[0] * (1 << kPass1);
+      x[8] = x[16] = x[24] = x[32] = x[40] = x[48] = x[56] = x[0] = dc;
+      continue;
+    }
+    int64_t e[4], o[4];
+    Network(x, 8, e, o);
+    constexpr int kShift = kConstBits - kPass1;
+    constexpr int64_t kHalf = int64_t{1} << (kShift - 1);
+    for (int k = 0; k < 4; k++) {
+      x[8 * k] = (e[k] + o[k] + kHalf) >> kShift;
+      x[8 * (7 - k)] = (e[k] - o[k] + kHalf) >> kShift;
+    }
+  }
+  // The wrap of the reference's limit table: four ranges of samples, the
+  // first half limited upwards, the second downwards.
+  auto limit = [](int64_t v) -> int32_t {
+    const int32_t i = static_cast<int32_t>(v & (4 * kRange - 1));
+    int32_t s;
+    if (i < kRange - kCentre)
+      s = i + kCentre;
+    else if (i < 2 * kRange)
+      s = kMax;
+    else if (i < 4 * kRange - kCentre)
+      s = 0;
+    else
+      s = i - 4 * kRange + kCentre;
+    return (s - kCentre) * kScale;
+  };
+  for (int row = 0; row < 8; row++) {
+    const int64_t* x = work + 8 * row;
+    int32_t* out = output + 8 * row;
+    if ((x[1] | x[2] | x[3] | x[4] | x[5] | x[6] | x[7]) == 0) {
+      const int32_t v = limit((x[0] + (int64_t{1} << (kPass1 + 2))) >> (kPass1 + 3));
+      for (int k = 0; k < 8; k++)
+        out[k] = v;
+      continue;
+    }
+    int64_t e[4], o[4];
+    Network(x, 1, e, o);
+    constexpr int kShift = kConstBits + kPass1 + 3;
+    constexpr int64_t kHalf = int64_t{1} << (kShift - 1);
+    for (int k = 0; k < 4; k++) {
+      out[k] = limit((e[k] + o[k] + kHalf) >> kShift);
+      out[7 - k] = limit((e[k] - o[k] + kHalf) >> kShift);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same 8-bit transform on eight lanes of 16-bit values: each output of
+// a pass is an integer combination of its eight inputs, so products summed
+// in pairs (pmaddwd) give the network's sums exactly. Inputs and the first
+// pass's results must fit 16 bits, which the caller checks; the sums of
+// such inputs stay below 2^31.
+inline __m128i Pair(int a, int b) {
+  return _mm_set_epi16(static_cast<int16_t>(b), static_cast<int16_t>(a), static_cast<int16_t>(b),
+                       static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(a),
+                       static_cast<int16_t>(b), static_cast<int16_t>(a));
+}
+
+// One pass over eight lanes: x[j] holds input j of each lane; lo/hi[k] get
+// output k of lanes 0-3 and 4-7, rounded and shifted.
+template <int kShift>
+inline void LanePass(const __m128i x[8], __m128i lo[8], __m128i hi[8]) {
+  const __m128i round = _mm_set1_epi32(1 << (kShift - 1));
+  const __m128i k3 = Pair(kC0541 + kC0765, kC0541), k2 = Pair(kC0541, kC0541 - kC1847);
+  const __m128i k0 = Pair(8192, 8192), k1 = Pair(8192, -8192);
+  // The odd outputs as combinations of (x1, x3) and (x5, x7).
+  const __m128i o0a = Pair(kC1501 - kC0899 - kC0390 + kC1175, kC1175), o0b = Pair(kC1175 - kC0390, kC1175 - kC0899);
+  const __m128i o1a = Pair(kC1175, kC3072 - kC2562 - kC1961 + kC1175), o1b = Pair(kC1175 - kC2562, kC1175 - kC1961);
+  const __m128i o2a = Pair(kC1175 - kC0390, kC1175 - kC2562), o2b = Pair(kC2053 - kC2562 - kC0390 + kC1175, kC1175);
+  const __m128i o3a = Pair(kC1175 - kC0899, kC1175 - kC1961), o3b = Pair(kC1175, kC0298 - kC0899 - kC1961 + kC1175);
+  for (int half = 0; half < 2; half++) {
+    auto pair = [half](__m128i a, __m128i b) { return half ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b); };
+    const __m128i p26 = pair(x[2], x[6]), p04 = pair(x[0], x[4]), p13 = pair(x[1], x[3]), p57 = pair(x[5], x[7]);
+    const __m128i t3 = _mm_madd_epi16(p26, k3), t2 = _mm_madd_epi16(p26, k2);
+    const __m128i t0 = _mm_add_epi32(_mm_madd_epi16(p04, k0), round);
+    const __m128i t1 = _mm_add_epi32(_mm_madd_epi16(p04, k1), round);
+    const __m128i e[4] = {_mm_add_epi32(t0, t3), _mm_add_epi32(t1, t2), _mm_sub_epi32(t1, t2), _mm_sub_epi32(t0, t3)};
+    const __m128i o[4] = {_mm_add_epi32(_mm_madd_epi16(p13, o0a), _mm_madd_epi16(p57, o0b)),
+                          _mm_add_epi32(_mm_madd_epi16(p13, o1a), _mm_madd_epi16(p57, o1b)),
+                          _mm_add_epi32(_mm_madd_epi16(p13, o2a), _mm_madd_epi16(p57, o2b)),
+                          _mm_add_epi32(_mm_madd_epi16(p13, o3a), _mm_madd_epi16(p57, o3b))};
+    __m128i* out = half ? hi : lo;
+    for (int k = 0; k < 4; k++) {
+      out[k] = _mm_srai_epi32(_mm_add_epi32(e[k], o[k]), kShift);
+      out[7 - k] = _mm_srai_epi32(_mm_sub_epi32(e[k], o[k]), kShift);
+    }
+  }
+}
+
+inline void Transpose(__m128i r[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Values that pass through 16 bits unchanged: x + 2^15 within 0..65535.
+inline __m128i Outside16(__m128i lo, __m128i hi) {
+  const __m128i bias = _mm_set1_epi32(32768);
+  return _mm_or_si128(_mm_srai_epi32(_mm_add_epi32(lo, bias), 16), _mm_srai_epi32(_mm_add_epi32(hi, bias), 16));
+}
+
+// 0 when the block needs the 64-bit path (values beyond 16 bits).
+bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  const int32_t* steps = decoderTable + 192;
+  alignas(16) int16_t work[64];
+  __m128i* lanes = reinterpret_cast<__m128i*>(work);
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 8; i++)
+    lanes[i] = zero;
+  bool ac = false;
+  for (int zz = 0; zz < 64; zz += 4) {
+    uint64_t four;
+    memcpy(&four, coefficients + zz, sizeof(four));
+    if (four == 0)
+      continue;
+    for (int k = zz; k < zz + 4; k++) {
+      const int natural = kZigZagToNatural[k];
+      const int64_t product = static_cast<int64_t>(coefficients[k]) * steps[natural];
+      if (product > 32767 || product < -32768)
+        return false;
+      work[natural] = static_cast<int16_t>(product);
+    }
+    ac = ac || zz > 0 || (four >> 16) != 0;
+  }
+  if (!ac) {
+    // A flat block: both passes' shortcuts, which equal the full sums.
+    const int32_t v = (work[0] * 4 + 16) >> 5;
+    const int32_t i = v & 1023;
+    const int32_t sample = i < 128 ? i + 128 : i < 512 ? 255 : i < 896 ? 0 : i - 896;
+    const __m128i fill = _mm_set1_epi32((sample - 128) * 256);
+    for (int k = 0; k < 16; k++)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(output) + k, fill);
+    return true;
+  }
+  __m128i x[8], lo[8], hi[8];
+  for (int j = 0; j < 8; j++)
+    x[j] = lanes[j];
+  LanePass<kConstBits - 2>(x, lo, hi);
+  __m128i outside = zero;
+  for (int k = 0; k < 8; k++) {
+    outside = _mm_or_si128(outside, Outside16(lo[k], hi[k]));
+    x[k] = _mm_packs_epi32(lo[k], hi[k]);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(outside, zero)) != 0xFFFF)
+    return false;
+  Transpose(x);
+  LanePass<kConstBits + 2 + 3>(x, lo, hi);
+  // The limit table's wrap: u = (v + 128) mod 1024 is the sample below 256,
+  // 255 below 640, else 0.
+  const __m128i centre = _mm_set1_epi16(128), mask = _mm_set1_epi16(1023);
+  const __m128i top = _mm_set1_epi16(255), wrap = _mm_set1_epi16(640);
+  for (int k = 0; k < 8; k++) {
+    const __m128i u = _mm_and_si128(_mm_add_epi16(_mm_packs_epi32(lo[k], hi[k]), centre), mask);
+    x[k] = _mm_and_si128(_mm_min_epi16(u, top), _mm_cmplt_epi16(u, wrap));
+  }
+  Transpose(x);
+  for (int r = 0; r < 8; r++) {
+    // (sample - 128) x 256, widened with its sign.
+    const __m128i d = _mm_slli_epi16(_mm_sub_epi16(x[r], centre), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 8 * r), _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + 8 * r + 4), _mm_srai_epi32(_mm_unpackhi_epi16(d, d), 16));
+  }
+  return true;
+}
+
+}  // namespace
+
+void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  if (!ExactLanes8(coefficients, output, decoderTable))
+    Exact<false>(coefficients, output, decoderTable);
+}
+
+void InverseDctExact12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  Exact<true>(coefficients, output, decoderTable);
+}
+
 void InverseDct8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
   Inverse<false>(coefficients, output, decoderTable);
 }

@@ -8,6 +8,11 @@
 
 void InverseDct8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
 void InverseDct12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
+/* The same in, samples out exactly as the reference decoder's accurate
+ * integer method gives them (its rounding and its range limiting), on whole
+ * sample levels. */
+void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
+void InverseDctExact12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
 /* The forward transform and quantisation: 64 encoder samples in natural order
  * ((sample - 128) x 128, or (sample - 2048) x 8 with the wide flag) and the
  * encoder table of BuildQuantEncoder give 64 coefficients in zig-zag order. */

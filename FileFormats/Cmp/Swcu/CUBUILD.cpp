@@ -279,12 +279,13 @@ int32_t BuildQuantEncoder(const int32_t* specZigZag, uint32_t** table) {
 int32_t BuildQuantDecoder(const int32_t* specZigZag, int32_t** table) {
   int32_t q[64];
   NaturalOrder(specZigZag, q);
-  int32_t* t = static_cast<int32_t*>(V_LocalAlloc(3 * 64, sizeof(int32_t), __LINE__, __FILE__));
+  int32_t* t = static_cast<int32_t*>(V_LocalAlloc(4 * 64, sizeof(int32_t), __LINE__, __FILE__));
   if (!t)
     return VK_ERR_NO_MEMORY;
   for (int v = 0; v < 8; v++)
     for (int u = 0; u < 8; u++) {
       int64_t qv = q[v * 8 + u] > 0 ? q[v * 8 + u] : 0;
+      t[192 + v * 8 + u] = static_cast<int32_t>(qv);
       int32_t a = 7;
       if (qv > 1) {
         int32_t log = 0;

@@ -41,7 +41,7 @@ int32_t BuildDecodeLookup(const uint8_t* stated, int32_t lookup, uint32_t** tabl
 /* Encoder code table: `symbols` pairs (length, code). */
 int32_t BuildEncodeCodes(const uint8_t* stated, int32_t symbols, uint32_t** table);
 /* Quantisation working tables: encoder 64 (multiplier << 16 | threshold) words,
- * decoder three arrays of 64 (factor, shift, multiplier). */
+ * decoder four arrays of 64 (factor, shift, multiplier, the stated step). */
 int32_t BuildQuantEncoder(const int32_t* specZigZag, uint32_t** table);
 int32_t BuildQuantDecoder(const int32_t* specZigZag, int32_t** table);
 

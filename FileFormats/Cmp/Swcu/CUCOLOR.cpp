@@ -25,12 +25,14 @@ const uint8_t kStandardPalette16[16][4] = {
 const ChromaTables& DecodeChromaTables() {
   static const ChromaTables tables = [] {
     ChromaTables t;
+    // 16-bit factors of 1.402, 1.772, 0.34414 and 0.71414; arithmetic
+    // shifts floor, so a whole-level chroma gives round(factor x chroma).
     for (int i = 0; i < 1024; i++) {
-      double c = (i < 512 ? i : i - 1024) / 4.0;
-      t.cb[i][0] = static_cast<int16_t>(trunc(32 + 1.772 * c * 64));
-      t.cb[i][1] = static_cast<int16_t>(trunc(16 - 0.344136 * c * 64));
-      t.cr[i][0] = static_cast<int16_t>(trunc(16 - 0.714136 * c * 64));
-      t.cr[i][1] = static_cast<int16_t>(trunc(32 + 1.402 * c * 64));
+      const int32_t quarters = i < 512 ? i : i - 1024;
+      t.blue[i] = static_cast<int16_t>(((116130 * quarters) >> 12) + 32);
+      t.red[i] = static_cast<int16_t>(((91881 * quarters) >> 12) + 32);
+      t.greenCb[i] = -22554 * quarters + (1 << 17);
+      t.greenCr[i] = -46802 * quarters;
     }
     return t;
   }();
@@ -177,7 +179,7 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
       uint8_t* bottom = rows[y + 1];
       for (int32_t cx = 0; cx < 8; cx++) {
         const int32_t cb = (blue[cx] >> 6) & 1023, cr = (red[cx] >> 6) & 1023;
-        const int32_t tb = t.cb[cb][0], tg = t.cb[cb][1] + t.cr[cr][0], tr = t.cr[cr][1];
+        const int32_t tb = t.blue[cb], tg = (t.greenCb[cb] + t.greenCr[cr]) >> 12, tr = t.red[cr];
         const int32_t* l = lum + (cx >> 2) * 64 + (cx & 3) * 2;
         const int32_t y0 = Y14(l[0]), y1 = Y14(l[1]), y2 = Y14(l[8]), y3 = Y14(l[9]);
         uint8_t* a = top + 2 * cx * step;
@@ -221,9 +223,9 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
       for (int32_t x = 0; x < codec->McuWidthPx; x++, out += step) {
         int32_t y14 = Y14(lum[columnPart[0][x]]);
         int32_t cb = (blue[columnPart[1][x]] >> 6) & 1023, cr = (red[columnPart[2][x]] >> 6) & 1023;
-        out[0] = static_cast<uint8_t>(Level(y14 + t.cb[cb][0]));
-        out[1] = static_cast<uint8_t>(Level(y14 + t.cb[cb][1] + t.cr[cr][0]));
-        out[2] = static_cast<uint8_t>(Level(y14 + t.cr[cr][1]));
+        out[0] = static_cast<uint8_t>(Level(y14 + t.blue[cb]));
+        out[1] = static_cast<uint8_t>(Level(y14 + ((t.greenCb[cb] + t.greenCr[cr]) >> 12)));
+        out[2] = static_cast<uint8_t>(Level(y14 + t.red[cr]));
       }
     }
     return;
@@ -233,9 +235,9 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
     for (int32_t x = 0; x < codec->McuWidthPx; x++) {
       int32_t y14 = Y14(s.At(0, x, y));
       int32_t cb = (s.At(1, x, y) >> 6) & 1023, cr = (s.At(2, x, y) >> 6) & 1023;
-      int32_t b = Level(y14 + t.cb[cb][0]);
-      int32_t g = Level(y14 + t.cb[cb][1] + t.cr[cr][0]);
-      int32_t r = Level(y14 + t.cr[cr][1]);
+      int32_t b = Level(y14 + t.blue[cb]);
+      int32_t g = Level(y14 + ((t.greenCb[cb] + t.greenCr[cr]) >> 12));
+      int32_t r = Level(y14 + t.red[cr]);
       Pack(code, true, b, g, r, kDitherMatrix[y & 7][x & 7], row, x);
     }
   }

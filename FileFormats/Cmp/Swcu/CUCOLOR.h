@@ -8,11 +8,15 @@
 
 struct DctCodec;
 
-/* Additions in 1/64 of a level for a chroma value in quarter steps:
- * Cb: [blue, green], Cr: [green, red]. */
+/* Additions for a chroma value in quarter steps: blue (of Cb) and red (of
+ * Cr) in 1/64 of a level with the rounding half in; green in 1/262144 of a
+ * level, the two summed, shifted by 12 and added likewise. On whole levels
+ * the sums round as the reference decoder's. */
 struct ChromaTables {
-  int16_t cb[1024][2];
-  int16_t cr[1024][2];
+  int16_t blue[1024];
+  int16_t red[1024];
+  int32_t greenCb[1024];
+  int32_t greenCr[1024];
 };
 const ChromaTables& DecodeChromaTables();
 extern const uint8_t kDitherMatrix[8][8];

@@ -162,6 +162,37 @@ TEST(CmpFilter, LoadsEqualDjpeg) {
   EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
 }
 
+// The accurate integer transform and the converter's rounding give djpeg's
+// own samples: grey and colour rows (4:4:4, 4:2:2, 4:2:0 replicated, RGB,
+// restarts, every quality) equal its integer decode byte for byte.
+TEST(CmpFilter, RowsEqualDjpegIntegerDecodeExactly) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int greyFiles = 0, colourFiles = 0;
+  for (const std::string& name : f.names()) {
+    Pnm want;
+    if (kNotSequential.count(name) || !ReadPnm(f.dir() + "/" + name + ".ppm", &want))
+      continue;
+    const bool grey = want.channels == 1;
+    Rows rows;
+    ASSERT_EQ(Load(f.dir() + "/" + name, want.width, want.height, grey ? 8 : 24, &rows), 1) << name;
+    int maxDiff = 0, off = 0;
+    for (int y = 0; y < want.height; y++)
+      for (int x = 0; x < want.width; x++)
+        for (int ch = 0; ch < want.channels; ch++) {
+          const int w = want.pixels[(static_cast<size_t>(y) * want.width + x) * want.channels + ch];
+          const int o = rows.pixels[static_cast<size_t>(y) * rows.rowBytes + x * want.channels + (grey ? 0 : 2 - ch)];
+          maxDiff = std::max(maxDiff, abs(o - w));
+          off += o != w;
+        }
+    EXPECT_EQ(maxDiff, 0) << name;
+    EXPECT_EQ(off, 0) << name;
+    (grey ? greyFiles : colourFiles)++;
+  }
+  EXPECT_GT(greyFiles, 5);
+  EXPECT_GT(colourFiles, 60);
+}
+
 TEST(CmpFilter, InformationFields) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());

@@ -65,7 +65,7 @@ bool DecodeImage(const std::vector<uint8_t>& data, int32_t pixelCode, Image* out
           int h = count == 1 ? 1 : c->HSampling[ci], v = count == 1 ? 1 : c->VSampling[ci];
           for (int by = 0; by < v; by++)
             for (int bx = 0; bx < h; bx++, at += 64)
-              InverseDct8(blocks[ci].Block(mx * h + bx, my * v + by), at, table);
+              InverseDctExact8(blocks[ci].Block(mx * h + bx, my * v + by), at, table);
         }
         convert(c, mcu.data(), rows);
         for (int r = 0; r < c->McuHeightPx && my * c->McuHeightPx + r < out->height; r++) {
@@ -197,8 +197,8 @@ TEST(ColourConvert, FourBitOutputUsesAllowedColours) {
         EXPECT_TRUE(nibble == 0 || nibble >= 9) << nibble;
   // Saturation: luminance 255 with Cb +127.75 gives blue 255; 0 with -128 gives 0.
   const ChromaTables& t = DecodeChromaTables();
-  EXPECT_GE(16383 + t.cb[511][0], 16384);
-  EXPECT_LT(0 + t.cb[512][0], 0);
+  EXPECT_GE(16383 + t.blue[511], 16384);
+  EXPECT_LT(0 + t.blue[512], 0);
   DctCodecDelete(c);
 }
 

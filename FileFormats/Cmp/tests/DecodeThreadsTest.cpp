@@ -1,11 +1,15 @@
 // Worker threads of a sequential decode through the codec API (PrepareDecode,
 // ReadRows, WaitForRows): rows equal the single-threaded decode, a failing
 // band task ends the decode with its status, a thread that cannot start
-// leaves nothing to wait for; and the huge-memory blocks.
+// leaves nothing to wait for; the completing scan of a progressive file
+// decoded band by band with its pass; and the huge-memory blocks.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,78 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
   c->Close();
   DctCodecDelete(c);
   return status;
+}
+
+// The scan that completes a progressive image is decoded band by band as
+// its pass delivers the rows: the pass's first band is out when little of
+// that scan's data has been read (the whole file was read before), and the
+// rows equal djpeg's decode of the sequential source.
+TEST(CmpDecodeThreads, CompletingScanIsDecodedWithItsPass) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::string source = f.dir() + "/big_2000x1500.jpg";
+  // djpeg's colour and luminance decodes of the sequential source.
+  auto readPnm = [](const std::string& path, int channels) {
+    std::ifstream pnm(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    pnm >> magic >> w >> h >> maxval;
+    pnm.get();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * channels);
+    pnm.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    return pnm && w == 2000 && h == 1500 ? pixels : std::vector<uint8_t>();
+  };
+  const std::vector<uint8_t> colour = readPnm(source + ".ppm", 3), luminance = readPnm(source + ".grey.pgm", 1);
+  ASSERT_FALSE(colour.empty());
+  ASSERT_FALSE(luminance.empty());
+  for (const char* options : {"-progressive", "-progressive -restart 3", "-progressive -grayscale"}) {
+    const std::string out = f.dir() + "/band_by_band.jpg";
+    ASSERT_EQ(system(("jpegtran " + std::string(options) + " -outfile '" + out + "' '" + source + "'").c_str()), 0);
+    std::ifstream jf(out, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(jf)), std::istreambuf_iterator<char>());
+    const bool grey = strstr(options, "grayscale") != nullptr;
+    DctCodec* c = DctCodecCreate();
+    ASSERT_NE(c, nullptr);
+    c->SetDefaults(0);
+    MemoryInput in;
+    in.data = file.data();
+    in.size = static_cast<int64_t>(file.size());
+    in.window = 65536;
+    AttachMemory(c, &in);
+    ASSERT_EQ(JpegReadHeaders(c, 1), 0) << options;
+    c->ScanCount = 1;  // no early passes: one pass, the completing scan's
+    c->OutputPixelCode = grey ? 1 : 3;
+    ASSERT_EQ(c->PrepareDecode(), 0) << options;
+    const size_t stride = static_cast<size_t>(c->ImageWidth) * (grey ? 1 : 3);
+    std::vector<uint8_t> pixels(stride * c->ImageHeight);
+    std::vector<uint8_t*> rows(c->ImageHeight);
+    for (uint32_t y = 0; y < c->ImageHeight; y++)
+      rows[y] = pixels.data() + y * stride;
+    std::vector<int64_t> readAt;  // input consumed when each band was reported
+    for (;;) {
+      int32_t done[4];
+      ASSERT_EQ(c->ReadRows(rows.data(), done, 0), 0) << options;
+      if (done[0] > done[2])
+        break;
+      if (done[3] > done[1])
+        readAt.push_back(in.next);
+      if (done[3] >= static_cast<int32_t>(c->ImageHeight) && DecodeLastPass(c))
+        break;
+    }
+    ASSERT_EQ(readAt.size(), (c->ImageHeight + c->McuHeightPx - 1) / c->McuHeightPx) << options;
+    EXPECT_LT(readAt.front(), in.size * 9 / 10) << options;
+    EXPECT_EQ(readAt.back(), in.size) << options;
+    EXPECT_LT(readAt.front(), readAt.back()) << options;
+    c->Close();
+    DctCodecDelete(c);
+    int differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(2000) * 1500; i++)
+      for (int ch = 0; ch < (grey ? 1 : 3); ch++)
+        // djpeg writes red, green, blue; the rows hold blue, green, red.
+        differing += grey ? pixels[i] != luminance[i] : pixels[3 * i + 2 - ch] != colour[3 * i + ch];
+    EXPECT_EQ(differing, 0) << options;
+    remove(out.c_str());
+  }
 }
 
 // An interval the caller declares over data without RSTn markers: with

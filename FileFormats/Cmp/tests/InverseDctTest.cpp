@@ -56,6 +56,37 @@ TEST(InverseDct, FixedPoints) {
     ASSERT_EQ(out[i], 32767) << i;
 }
 
+// The accurate transform's rounding and the reference's limit table: a
+// flat block of level x + 128 for a DC of 8x; past 127 levels up the
+// sample is 255 and past 128 down 0 until the table wraps at 512 levels
+// (a value 1024 levels up is 128 again, as the reference gives it).
+TEST(InverseDct, ExactTransformLimitsAsTheReference) {
+  struct Case {
+    int16_t dc;
+    int32_t quantiser, level;
+  } cases[] = {{8, 1, 129},  {-8, 1, 127},  {1, 1, 128},  {4, 1, 129},   {3, 1, 128},  {-4, 1, 128},
+               {-5, 1, 127}, {127, 8, 255}, {128, 8, 255}, {-128, 8, 0},  {-129, 8, 0}, {511, 8, 255},
+               {512, 8, 0},  {895, 8, 0},   {896, 8, 0},   {1024, 8, 128}, {-1024, 8, 128}};
+  for (const Case& c : cases) {
+    DecoderTable table(c.quantiser);
+    int16_t block[64] = {c.dc};
+    int32_t out[64];
+    InverseDctExact8(block, out, table.table);
+    for (int i = 0; i < 64; i++)
+      ASSERT_EQ(out[i], (c.level - 128) * 256) << c.dc << " x " << c.quantiser << " at " << i;
+  }
+  // Extreme values stay defined (64-bit sums) and inside the sample range.
+  DecoderTable huge(65535);
+  int16_t block[64];
+  for (int i = 0; i < 64; i++)
+    block[i] = static_cast<int16_t>(i & 1 ? 32767 : -32768);
+  int32_t out[64];
+  InverseDctExact8(block, out, huge.table);
+  InverseDctExact12(block, out, huge.table);
+  for (int i = 0; i < 64; i++)
+    ASSERT_TRUE(out[i] >= -2048 * 16 && out[i] <= 2047 * 16 && out[i] % 16 == 0) << i;
+}
+
 std::vector<uint8_t> ReadPgm(const std::string& path, int* width, int* height) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;
@@ -115,6 +146,50 @@ TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
     double psnr = mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse);
     EXPECT_LE(maxDiff, 2) << name;
     EXPECT_GE(psnr, 45) << name;
+    c->Close();
+    DctCodecDelete(c);
+    files++;
+  }
+  EXPECT_GT(files, 60);
+}
+
+// The accurate transform gives djpeg's -dct int luminance exactly.
+TEST(InverseDct, ExactTransformEqualsDjpegLuminance) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  for (const std::string& name : f.names()) {
+    int width = 0, height = 0;
+    std::vector<uint8_t> want = ReadPgm(f.dir() + "/" + name + ".grey.pgm", &width, &height);
+    if (want.empty() || name == "cmyk.jpg" || name.find("_rgb") != std::string::npos || name == "nodht.jpg" ||
+        name == "arith.jpg" || name == "compound.jpg" || name == "prefix5000.jpg")
+      continue;
+    std::vector<uint8_t> data = f.Read(name);
+    DctCodec* c = DctCodecCreate();
+    c->SetDefaults(0);
+    MemoryInput in;
+    in.data = data.data();
+    in.size = static_cast<int64_t>(data.size());
+    AttachMemory(c, &in);
+    std::vector<ComponentBlocks> blocks;
+    ASSERT_EQ(JpegReadHeaders(c, 1), 0) << name;
+    ASSERT_EQ(DecodeSequentialScan(c, BlockDecoder::Auto, &blocks), 0) << name;
+    ASSERT_EQ(c->BuildTables(2, 0), 0) << name;
+    const int32_t* table = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[0]][1]);
+    ASSERT_NE(table, nullptr);
+    ComponentBlocks& y = blocks[0];
+    int32_t out[64];
+    int differing = 0;
+    for (int by = 0; by < y.heightBlocks && by * 8 < height; by++)
+      for (int bx = 0; bx < y.widthBlocks && bx * 8 < width; bx++) {
+        InverseDctExact8(y.Block(bx, by), out, table);
+        for (int r = 0; r < 8 && by * 8 + r < height; r++)
+          for (int col = 0; col < 8 && bx * 8 + col < width; col++) {
+            ASSERT_EQ(out[r * 8 + col] % 256, 0);
+            differing += 128 + out[r * 8 + col] / 256 != want[static_cast<size_t>(by * 8 + r) * width + bx * 8 + col];
+          }
+      }
+    EXPECT_EQ(differing, 0) << name;
     c->Close();
     DctCodecDelete(c);
     files++;

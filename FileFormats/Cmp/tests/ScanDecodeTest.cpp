@@ -139,9 +139,9 @@ int Loaded(const Rows& rows, int bpp, int x, int y, int c) {
   return row[x];
 }
 
-// Our decode of name against djpeg's reference: its integer transform and
-// colour converter's margins (2 levels grey, 4 colour, almost nothing over 3,
-// PSNR 45 dB).
+// Our decode of name against djpeg's reference: the same samples (the
+// margins of the older transform, 2 levels grey, 4 colour, almost nothing
+// over 3, PSNR 45 dB, are kept as the floor).
 void ExpectAsDjpeg(const ScanFixtures& f, const std::string& name, const std::string& reference,
                    Rows* decoded = nullptr) {
   Image want;
@@ -165,6 +165,8 @@ void ExpectAsDjpeg(const ScanFixtures& f, const std::string& name, const std::st
       }
   const double samples = static_cast<double>(want.width) * want.height * want.channels;
   const double mse = squared / samples;
+  // The accurate integer transform: djpeg's samples exactly.
+  EXPECT_EQ(maxDiff, 0) << name;
   EXPECT_LE(maxDiff, want.channels == 1 ? 2 : 4) << name;
   EXPECT_LE(overThree * 10000.0, samples) << name;
   EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << name;

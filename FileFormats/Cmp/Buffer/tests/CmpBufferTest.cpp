@@ -425,6 +425,262 @@ TEST(BufferSave, BareStreamHasNoApplicationSegments) {
   EXPECT_TRUE(Djpeg(out.data(), size));
 }
 
+// The header segments' markers up to the first SOS, and where it starts.
+std::vector<uint8_t> HeadMarkers(const uint8_t* s, size_t n, size_t* sos = nullptr) {
+  std::vector<uint8_t> markers;
+  size_t at = 2;
+  for (; at + 4 <= n && s[at] == 0xFF && s[at + 1] != 0xDA; at += 2 + ((static_cast<size_t>(s[at + 2]) << 8) | s[at + 3]))
+    markers.push_back(s[at + 1]);
+  if (sos)
+    *sos = at;
+  return markers;
+}
+
+std::vector<uint8_t> DjpegPixels(const uint8_t* data, size_t size) {
+  const std::string in = Dir().path + "/djt.jpg", out = Dir().path + "/djt.ppm";
+  WriteFile(in, data, size);
+  if (system(("djpeg -outfile '" + out + "' '" + in + "' 2>/dev/null").c_str()) != 0)
+    return {};
+  return ReadFile(out);
+}
+
+// Flag 0x40000: frames without Huffman tables (the standard ones, which
+// readers supply), alone, in the AVI1 frame form and as two fields.
+TEST(BufferSave, FramesWithoutHuffmanTables) {
+  const int w = 48, h = 32;
+  const std::vector<uint8_t> px = Pattern(w, h, 3, 5);
+  CmpBitmapInfoHeader header = Header(w, h, 24);
+  for (uint32_t form : {0u, 0x20000u, 0x10000u}) {
+    std::vector<uint8_t> with(65536), without(65536);
+    uint64_t withSize = with.size(), withoutSize = without.size();
+    ASSERT_EQ(fltSaveBuffer(px.data(), &header, with.data(), &withSize, 25, form, 10, nullptr, 0), VK_SUCCESS);
+    ASSERT_EQ(fltSaveBuffer(px.data(), &header, without.data(), &withoutSize, 25, form | 0x40000, 10, nullptr, 0),
+              VK_SUCCESS);
+    with.resize(withSize), without.resize(withoutSize);
+    // Image by image: the same bytes less the DHT segment (and, for the
+    // AVI1 forms, their patched sizes).
+    size_t a = 0, b = 0;
+    for (int image = 0; image < (form == 0x10000u ? 2 : 1); image++) {
+      const bool avi1 = form != 0;
+      const size_t aEnd = avi1 ? a + Be32(&with[a + 12]) : with.size();
+      const size_t bEnd = avi1 ? b + Be32(&without[b + 12]) : without.size();
+      ASSERT_LE(aEnd, with.size());
+      ASSERT_LE(bEnd, without.size());
+      size_t aSos = 0, bSos = 0;
+      std::vector<uint8_t> markers = HeadMarkers(&without[b], bEnd - b, &bSos);
+      EXPECT_EQ(std::count(markers.begin(), markers.end(), 0xC4), 0) << form;
+      std::vector<uint8_t> head = HeadMarkers(&with[a], aEnd - a, &aSos);
+      head.erase(std::remove(head.begin(), head.end(), 0xC4), head.end());
+      EXPECT_EQ(head, markers) << form;
+      // The scan and the end alike.
+      const size_t aData = avi1 ? Be32(&with[a + 16]) : aEnd - a;
+      const size_t bData = avi1 ? Be32(&without[b + 16]) : bEnd - b;
+      ASSERT_EQ(aData - aSos, bData - bSos) << form;
+      EXPECT_EQ(0, memcmp(&with[a + aSos], &without[b + bSos], aData - aSos)) << form;
+      const std::vector<uint8_t> reference = DjpegPixels(&with[a], aEnd - a);
+      ASSERT_FALSE(reference.empty()) << form;
+      EXPECT_EQ(DjpegPixels(&without[b], bEnd - b), reference) << form;
+      a = aEnd, b = bEnd;
+    }
+    // Our loads: the AVI1 forms say so themselves, a bare frame is named as
+    // one by the caller (format -10).
+    std::vector<uint8_t> rowsWith(px.size()), rowsWithout(px.size(), 1);
+    ASSERT_EQ(fltLoadBuffer(with.data(), static_cast<int64_t>(with.size()), rowsWith.data(), 0, w, h, 24, nullptr, 0),
+              VK_SUCCESS);
+    ASSERT_EQ(fltLoadBuffer(without.data(), static_cast<int64_t>(without.size()), rowsWithout.data(),
+                            form ? 0 : -10, w, h, 24, nullptr, 0),
+              VK_SUCCESS)
+        << form;
+    EXPECT_EQ(rowsWith, rowsWithout) << form;
+  }
+  // Tables a reader cannot supply stay: optimised and lossless streams are
+  // refused with the flag; CMP streams without tables are not written.
+  std::vector<uint8_t> out(65536, 0xA5);
+  uint64_t size = out.size();
+  EXPECT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 25, 0x840000, 10, nullptr, 0),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 0, 0x40000, 10, nullptr, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltSaveBuffer(px.data(), &header, out.data(), &size, 25, 0x40000, 5, nullptr, 0), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(size, out.size());
+  EXPECT_EQ(out[0], 0xA5);
+}
+
+// A CMP frame of header kind 16 or 32 from a JPEG stream coded with the
+// quality factor's tables: its scan data, scrambled, after the frame head.
+std::vector<uint8_t> CmpFrame(const std::vector<uint8_t>& jpeg, int kind, uint8_t mode, uint16_t quality,
+                              uint32_t length = 0, uint8_t fieldFlags = 0) {
+  size_t sos = 0;
+  HeadMarkers(jpeg.data(), jpeg.size(), &sos);
+  const size_t data = sos + 2 + ((static_cast<size_t>(jpeg[sos + 2]) << 8) | jpeg[sos + 3]);
+  std::vector<uint8_t> frame(kind == 16 ? 4 : 8, 0);
+  if (kind == 32)
+    frame[4] = fieldFlags, frame[5] = mode, frame[6] = static_cast<uint8_t>(quality),
+    frame[7] = static_cast<uint8_t>(quality >> 8);
+  for (size_t i = data; i < jpeg.size(); i++)
+    frame.push_back(static_cast<uint8_t>(jpeg[i] ^ 0xA5));
+  const uint32_t total = length ? length : static_cast<uint32_t>(frame.size());
+  for (int i = 0; i < 4; i++)
+    frame[i] = static_cast<uint8_t>(total >> (8 * i));
+  return frame;
+}
+
+CmpFrameDescriptor Descriptor(int w, int h, uint8_t mode, uint16_t quality, uint8_t kind) {
+  CmpFrameDescriptor d;
+  memset(&d, 0, sizeof d);
+  d.Size = sizeof d;
+  d.Width = static_cast<uint32_t>(w);
+  d.Height = h;
+  d.Quality = quality;
+  d.Mode = mode;
+  d.HeaderKind = kind;
+  return d;
+}
+
+// Frame-form CMP streams (formats -5 and -20 with the caller's descriptor):
+// the rows of the JPEG stream whose scan they carry, for every mode and
+// both header kinds; kind 32 takes mode and quality from the frame.
+TEST(BufferLoad, CmpFramesDecodeAsTheirJpegScan) {
+  const int w = 40, h = 24;
+  struct Case {
+    int bits, format;
+    uint8_t mode;
+  } cases[] = {{8, 10, 0x60}, {24, 10, 0x20}, {24, 21, 0x10}, {24, 23, 0x00}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> px = Pattern(w, h, c.bits / 8, 3);
+    CmpBitmapInfoHeader header = Header(w, h, c.bits);
+    std::vector<uint8_t> jpeg(65536);
+    uint64_t size = jpeg.size();
+    ASSERT_EQ(fltSaveBuffer(px.data(), &header, jpeg.data(), &size, 30, 0, c.format, nullptr, 0), VK_SUCCESS);
+    jpeg.resize(size);
+    std::vector<uint8_t> want(px.size());
+    ASSERT_EQ(fltLoadBuffer(jpeg.data(), static_cast<int64_t>(size), want.data(), 0, w, h, c.bits, nullptr, 0),
+              VK_SUCCESS);
+    for (int kind : {16, 32}) {
+      for (uint32_t length : {0u, 0xFFFFFFFFu}) {  // a length past the stream is cut to it
+        const std::vector<uint8_t> frame = CmpFrame(jpeg, kind, c.mode, 30, length);
+        // Kind 32's own mode and quality win over a wrong descriptor.
+        const CmpFrameDescriptor d =
+            kind == 16 ? Descriptor(w, h, c.mode, 30, 16) : Descriptor(w, h, 0x30, 99, 32);
+        for (int format : {-5, -20}) {
+          std::vector<uint8_t> rows(px.size(), 0x5A);
+          EXPECT_EQ(fltLoadBuffer(frame.data(), static_cast<int64_t>(frame.size()), rows.data(), format, w, h, c.bits,
+                                  &d, 0),
+                    VK_SUCCESS)
+              << int(c.mode) << " " << kind;
+          EXPECT_EQ(rows, want) << int(c.mode) << " kind " << kind << " format " << format;
+        }
+      }
+    }
+  }
+  // A quality factor whose steps pass 255 (16-bit tables): cjpeg codes the
+  // scan with those steps.
+  {
+    static const int kLuma[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                  14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                  18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                  49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const int quality = 200;
+    const std::string tables = Dir().path + "/wide.txt", pgm = Dir().path + "/wide.pgm",
+                      coded = Dir().path + "/wide.jpg";
+    {
+      std::ofstream t(tables);
+      for (int v : kLuma)
+        t << std::max(2, quality * v / 50) << " ";
+      t << "\n";
+      std::ofstream g(pgm, std::ios::binary);
+      const std::vector<uint8_t> grey = Pattern(w, h, 1, 9);
+      g << "P5\n" << w << " " << h << "\n255\n";
+      g.write(reinterpret_cast<const char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+    }
+    if (system(("cjpeg -quality 50 -qtables '" + tables + "' -outfile '" + coded + "' '" + pgm + "' 2>/dev/null")
+                   .c_str()) == 0) {
+      const std::vector<uint8_t> wide = ReadFile(coded);
+      std::vector<uint8_t> want(static_cast<size_t>(w) * h), rows(want.size(), 0x5A);
+      ASSERT_EQ(fltLoadBuffer(wide.data(), static_cast<int64_t>(wide.size()), want.data(), 0, w, h, 8, nullptr, 0),
+                VK_SUCCESS);
+      const std::vector<uint8_t> frame = CmpFrame(wide, 16, 0x60, quality);
+      const CmpFrameDescriptor d = Descriptor(w, h, 0x60, quality, 16);
+      ASSERT_EQ(fltLoadBuffer(frame.data(), static_cast<int64_t>(frame.size()), rows.data(), -5, w, h, 8, &d, 0),
+                VK_SUCCESS);
+      EXPECT_EQ(rows, want);
+    }
+  }
+  // Refusals: no or a short descriptor, kinds other than 16 and 32, modes
+  // the CMP header refuses, a length shorter than the frame head, a quality
+  // factor of 0.
+  const std::vector<uint8_t> px = Pattern(w, h, 3, 3);
+  CmpBitmapInfoHeader header = Header(w, h, 24);
+  std::vector<uint8_t> jpeg(65536);
+  uint64_t size = jpeg.size();
+  ASSERT_EQ(fltSaveBuffer(px.data(), &header, jpeg.data(), &size, 30, 0, 10, nullptr, 0), VK_SUCCESS);
+  jpeg.resize(size);
+  const std::vector<uint8_t> frame = CmpFrame(jpeg, 16, 0x20, 30);
+  const int64_t n = static_cast<int64_t>(frame.size());
+  std::vector<uint8_t> rows(px.size());
+  CmpFrameDescriptor d = Descriptor(w, h, 0x20, 30, 16);
+  ASSERT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_SUCCESS);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, nullptr, 0), VK_ERR_FORMAT);
+  d.Size = 19;
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT);
+  for (uint8_t kind : {0, 15, 17, 31, 33, 255}) {
+    d = Descriptor(w, h, 0x20, 30, kind);
+    EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT) << int(kind);
+  }
+  for (uint8_t mode : {0x30, 0x40, 0x50, 0x70}) {
+    d = Descriptor(w, h, mode, 30, 16);
+    EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT) << int(mode);
+  }
+  d = Descriptor(w, h, 0x20, 0, 16);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), n, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_CODEC_36);
+  d = Descriptor(w, h, 0x20, 30, 16);
+  const std::vector<uint8_t> stub = CmpFrame(jpeg, 16, 0x20, 30, 3);
+  EXPECT_EQ(fltLoadBuffer(stub.data(), static_cast<int64_t>(stub.size()), rows.data(), -5, w, h, 24, &d, 0),
+            VK_ERR_FORMAT);
+  EXPECT_EQ(fltLoadBuffer(frame.data(), 3, rows.data(), -5, w, h, 24, &d, 0), VK_ERR_FORMAT);
+}
+
+// Two-field modes (0x80): a frame per field, one after the other, as the
+// two AVI1 images of a two-field save hold them; kind 32's field flags
+// give the order (0x04: the second field's rows first); a lone field with
+// a stated order lacks its partner (-9), one without is line-averaged.
+TEST(BufferLoad, TwoFieldCmpFramesDecodeAsTheirAvi1Pair) {
+  const Frame& f = TwoFieldFrame();
+  const uint32_t split = Be32(f.stream.data() + 12);
+  const std::vector<uint8_t> one(f.stream.begin(), f.stream.begin() + split), two(f.stream.begin() + split, f.stream.end());
+  const int64_t n = static_cast<int64_t>(f.stream.size());
+  std::vector<uint8_t> inOrder(static_cast<size_t>(f.w) * 3 * f.h), swapped(inOrder.size()), averaged(inOrder.size());
+  ASSERT_EQ(fltLoadBuffer(f.stream.data(), n, inOrder.data(), 0, f.w, f.h, 24, nullptr, 0), VK_SUCCESS);
+  ASSERT_EQ(fltLoadBuffer(f.stream.data(), n, swapped.data(), 0, f.w, f.h, 24, nullptr, 0x2000000), VK_SUCCESS);
+  ASSERT_NE(inOrder, swapped);
+  std::vector<uint8_t> bare = one;
+  bare[10] = 0;  // the first image alone, without its order
+  ASSERT_EQ(fltLoadBuffer(bare.data(), static_cast<int64_t>(bare.size()), averaged.data(), 0, f.w, f.h, 24, nullptr, 0),
+            VK_SUCCESS);
+  struct Case {
+    int kind;
+    uint8_t fieldFlags;
+    bool both;
+    const std::vector<uint8_t>* want;
+    int32_t status;
+  } cases[] = {{32, 0x02, true, &inOrder, VK_SUCCESS}, {16, 0, true, &inOrder, VK_SUCCESS},
+               {32, 0x04, true, &swapped, VK_SUCCESS}, {16, 0, false, &averaged, VK_SUCCESS},
+               {32, 0x02, false, nullptr, VK_ERR_FORMAT}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> frames = CmpFrame(one, c.kind, 0xA0, 25, 0, c.fieldFlags);
+    if (c.both) {
+      const std::vector<uint8_t> second = CmpFrame(two, c.kind, 0xA0, 25, 0, c.fieldFlags);
+      frames.insert(frames.end(), second.begin(), second.end());
+    }
+    const CmpFrameDescriptor d = Descriptor(f.w, f.h, 0xA0, 25, static_cast<uint8_t>(c.kind));
+    std::vector<uint8_t> rows(inOrder.size(), 0x5A);
+    EXPECT_EQ(fltLoadBuffer(frames.data(), static_cast<int64_t>(frames.size()), rows.data(), -20, f.w, f.h, 24, &d, 0),
+              c.status)
+        << c.kind << " " << int(c.fieldFlags) << " " << c.both;
+    if (c.want)
+      EXPECT_EQ(rows, *c.want) << c.kind << " " << int(c.fieldFlags) << " " << c.both;
+  }
+}
+
 TEST(BufferLoad, ReadOnlyStreamIsNeverWritten) {
   const Frame& f = TwoFieldFrame();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -641,11 +897,11 @@ TEST(BufferFrameForm, RefusedDescriptorsAndFrames) {
   b[5] = 0x30;  // no such layout
   EXPECT_EQ(load(&good, b), VK_ERR_FORMAT);
   b = frame;
-  b[4] = 0x02;  // odd field first: two fields are not decoded here
-  EXPECT_EQ(load(&good, b), VK_ERR_NOT_AVAILABLE);
+  b[4] = 0x02;  // a field flag without a two-field mode: one whole frame
+  EXPECT_EQ(load(&good, b), VK_SUCCESS);
   b = frame;
-  b[6] = 0, b[7] = 0;  // quality 0
-  EXPECT_EQ(load(&good, b), VK_ERR_FORMAT);
+  b[6] = 0, b[7] = 0;  // quality 0: no tables derive from it
+  EXPECT_EQ(load(&good, b), VK_ERR_CODEC_36);
   b.assign(frame.begin(), frame.begin() + 6);
   EXPECT_LT(load(&good, b), 0);
   b.assign(frame.begin(), frame.begin() + frame.size() / 2);  // cut short

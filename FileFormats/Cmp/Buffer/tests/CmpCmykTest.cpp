@@ -1,6 +1,7 @@
-// CMYK planes against ImageMagick: its CMYK JPEGs (YCCK, progressive) load
-// into four planes equal to its own CMYK decode within the codec's
-// inverse transform accuracy; planes saved as
+// CMYK planes against ImageMagick: its CMYK JPEGs (plain, progressive, the
+// first component sampled 2x2) load
+// into four planes equal to its own CMYK decode (libjpeg's accurate integer
+// transform) sample for sample; planes saved as
 // format 391 decode in it at a PSNR of 40 dB or more.
 #include <gtest/gtest.h>
 #include <math.h>
@@ -45,6 +46,7 @@ struct Fixtures {
     }
     ok = Run("convert '" + dir + "/src.ppm' -colorspace CMYK -quality 90 '" + Path("im") + "'") &&
          Run("convert '" + dir + "/src.ppm' -colorspace CMYK -quality 85 -interlace JPEG '" + Path("improg") + "'") &&
+         Run("convert '" + dir + "/src.ppm' -colorspace CMYK -quality 80 -sampling-factor 2x2 '" + Path("imsub") + "'") &&
          Run("cjpeg -quality 90 -outfile '" + Path("rgb") + "' '" + dir + "/src.ppm'");
   }
   ~Fixtures() {
@@ -113,13 +115,13 @@ TEST(CmykPlanes, ImageMagickFilesLoadAsItsOwnDecode) {
   const Fixtures& fx = Get();
   if (!fx.ok)
     GTEST_SKIP() << "ImageMagick or cjpeg missing";
-  for (const char* name : {"im", "improg"}) {
+  for (const char* name : {"im", "improg", "imsub"}) {
     const std::vector<uint8_t> ref = Reference(fx.Path(name));
     ASSERT_EQ(ref.size(), static_cast<size_t>(kW) * kH * 4) << name;
     Planes p;
     ASSERT_EQ(LoadPlanes(fx.Path(name), &p), VK_SUCCESS) << name;
-    // Within the codec's accuracy against libjpeg's islow (its colour loads
-    // are held to 4 of djpeg's), and within 1 for nine samples in ten.
+    // libjpeg's islow samples (the older transform's margins, 4 levels and
+    // 1 for nine samples in ten, kept as the floor).
     int worst = 0, overOne = 0;
     for (int k = 0; k < 4; k++)
       for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++) {
@@ -129,6 +131,8 @@ TEST(CmykPlanes, ImageMagickFilesLoadAsItsOwnDecode) {
       }
     EXPECT_LE(worst, 4) << name;
     EXPECT_LE(overOne * 10, kW * kH * 4) << name;
+    // The accurate integer transform: its samples exactly.
+    EXPECT_EQ(worst, 0) << name;
   }
 }
 
@@ -192,7 +196,7 @@ TEST(CmykPlanes, SavedPlanesReadBackInImageMagick) {
   ASSERT_EQ(LoadPlanes(out, &again), VK_SUCCESS);
   for (int k = 0; k < 4; k++)
     for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
-      ASSERT_LE(abs(again.data[k][i] - back[i * 4 + k]), 2);
+      ASSERT_EQ(again.data[k][i], back[i * 4 + k]);  // the same decode exactly
 
   s.Quality = 0;
   EXPECT_EQ(fltSaveCMYKArrayCMP(&s), VK_ERR_CODEC_QUALITY);
@@ -256,6 +260,9 @@ TEST(CmykPlanes, YcckSavesReadBackInImageMagick) {
       for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
         worst = std::max(worst, abs(again.data[k][i] - back[i * 4 + k]));
     EXPECT_LE(worst, 4) << format;
+    // The accurate integer transform, the YCCK conversion and replicated
+    // chroma: ImageMagick's samples exactly.
+    EXPECT_EQ(worst, 0) << format;
   }
 }
 
@@ -311,6 +318,9 @@ TEST(CmykPlanes, BitmapSavesAsCmykAndYcck) {
       for (size_t i = 0; i < static_cast<size_t>(kW) * kH; i++)
         worst = std::max(worst, abs(again.data[k][i] - back[i * 4 + k]));
     EXPECT_LE(worst, 4) << format;
+    // The accurate integer transform, the YCCK conversion and replicated
+    // chroma: ImageMagick's samples exactly.
+    EXPECT_EQ(worst, 0) << format;
     r.Quality = 0;
     EXPECT_EQ(fltSaveCMP(&r), VK_ERR_CODEC_QUALITY);
   }
@@ -332,7 +342,7 @@ TEST(CmykPlanes, TransformsKeepFourComponents) {
   const Fixtures& fx = Get();
   if (!fx.ok)
     GTEST_SKIP() << "ImageMagick or cjpeg missing";
-  for (const char* name : {"im", "improg"}) {
+  for (const char* name : {"im", "improg", "imsub"}) {
     const std::string ours = fx.dir + "/" + name + "_rot.jpg", theirs = fx.dir + "/" + name + "_jt.jpg";
     const std::string src = fx.Path(name);
     CmpTransformRecord r{sizeof(CmpTransformRecord), src.c_str(), ours.c_str(), 0x04, 0};
