@@ -360,7 +360,9 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
       return VK_SUCCESS;
     }
     const bool atTop = moved || (StartsPage(context, index) && !context->inColumnMode) || index == 0;
-    const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least);
+    // A row with vertical text moves whole when a page holds it.
+  const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least) ||
+                    (RtfTables_HasVerticalCell(row) && rl->height <= context->bodyHeight - context->footnoteHeight);
     int status = VK_SUCCESS;
     if (!from && !atTop && (held || left < rl->paddingTop)) {
       RtfLayoutPos end{}, start{};

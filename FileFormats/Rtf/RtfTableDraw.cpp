@@ -41,22 +41,27 @@ GraphicsCellBorder CellBorder(const RtfCellBorderLayout& side) {
 
 struct CellRange {
   int32_t firstItem, firstLine, lastItem, lastLine;
+  // The nested row pieces at the first and the last item, or null.
+  const RtfRowSplit* firstNested;
+  const RtfRowSplit* lastNested;
 };
 
 // The part of a cell that a page shows.
 CellRange RangeOf(const RtfTableCell& cell, int32_t c, const RtfRowSplit* from, const RtfRowSplit* to) {
-  CellRange range{0, 0, cell.itemCount - 1, -1};
+  CellRange range{0, 0, cell.itemCount - 1, -1, nullptr, nullptr};
   if (from && c < from->cellCount && !from->cells[c].fresh) {
     const RtfCellSplit& s = from->cells[c];
     if (s.endsHere) range.firstItem = cell.itemCount;
     else {
       range.firstItem = s.item;
       range.firstLine = s.line;
+      range.firstNested = s.nested;
     }
   }
   if (to && c < to->cellCount && !to->cells[c].endsHere) {
     range.lastItem = to->cells[c].item;
     range.lastLine = to->cells[c].line;
+    range.lastNested = to->cells[c].nested;
   }
   return range;
 }
@@ -88,8 +93,10 @@ int DrawCellContent(RtfDocument* document, RtfPageRenderContext* c, const RtfTab
       const int32_t saved = c->measuring;
       c->measuring = 1;
       ++c->tableDepth;
-      status = RtfTables_DrawRow(document, c, cell.items, i, cell.itemCount, nullptr, nullptr, x - c->leftMargin,
-                                 y - c->topOfBody, 0, &drawn);
+      const RtfRowSplit* from = i == range.firstItem ? range.firstNested : nullptr;
+      const RtfRowSplit* to = i == range.lastItem ? range.lastNested : nullptr;
+      status = RtfTables_DrawRow(document, c, cell.items, i, cell.itemCount, from, to, x - c->leftMargin,
+                                 y - c->topOfBody, from ? 1 : 0, &drawn);
       --c->tableDepth;
       c->measuring = saved;
       y += drawn;

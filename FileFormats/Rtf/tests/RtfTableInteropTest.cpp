@@ -109,7 +109,8 @@ int32_t ShownLines(const RtfParagraph* paragraph, double* y, double limit) {
 }
 
 void CellWords(const RtfTableCell& cell, int32_t firstItem, int32_t firstLine, int32_t lastItem, int32_t lastLine,
-               std::vector<std::string>* out, double limit = -1) {
+               std::vector<std::string>* out, double limit = -1, const RtfRowSplit* firstNested = nullptr,
+               const RtfRowSplit* lastNested = nullptr) {
   double y = 0;
   for (int32_t i = firstItem; i <= lastItem && i < cell.itemCount; ++i) {
     const RtfContentItem& item = cell.items[i];
@@ -119,8 +120,13 @@ void CellWords(const RtfTableCell& cell, int32_t firstItem, int32_t firstLine, i
       if (shown != -1) return;
     } else if (item.kind == kRtfItemParagraph && item.paragraph)
       ParagraphWords(item.paragraph, i == firstItem ? firstLine : 0, i == lastItem ? lastLine : -1, out);
-    else if (item.kind == kRtfItemRow && item.row)
-      RowWords(cell.items, i, nullptr, nullptr, out);
+    else if (item.kind == kRtfItemRow && item.row) {
+      const RtfRowSplit* from = i == firstItem ? firstNested : nullptr;
+      if (from && from->headerRows > 0)
+        for (int32_t k = from->firstHeaderRow; k < from->firstHeaderRow + from->headerRows; ++k)
+          RowWords(cell.items, k, nullptr, nullptr, out);
+      RowWords(cell.items, i, from, i == lastItem ? lastNested : nullptr, out);
+    }
   }
 }
 
@@ -130,21 +136,25 @@ void RowWords(const RtfContentItem* items, int32_t index, const RtfRowSplit* fro
   for (int32_t c = 0; row && c < row->cellCount; ++c) {
     const RtfTableCell& cell = row->cells[c];
     int32_t fi = 0, fl = 0, li = cell.itemCount - 1, ll = -1;
+    const RtfRowSplit* fn = nullptr;
+    const RtfRowSplit* ln = nullptr;
     if (from && c < from->cellCount && !from->cells[c].fresh) {
       if (from->cells[c].endsHere) continue;
       fi = from->cells[c].item;
       fl = from->cells[c].line;
+      fn = from->cells[c].nested;
     }
     if (to && c < to->cellCount && !to->cells[c].endsHere) {
       li = to->cells[c].item;
       ll = to->cells[c].line;
+      ln = to->cells[c].nested;
     }
     double limit = -1;
     const auto* rl = static_cast<const RtfRowLayout*>(row->layout);
     const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
     if (row->rowProps.height < 0 && rl && cl && !from && !to)
       limit = rl->height - rl->topBorderPart - rl->bottomBorderPart - cl->paddingTop - cl->paddingBottom;
-    CellWords(cell, fi, fl, li, ll, out, limit);
+    CellWords(cell, fi, fl, li, ll, out, limit, fn, ln);
   }
 }
 
@@ -278,6 +288,46 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
   std::printf("page counts equal %d / %d, words per page F1 %.3f\n", equalCounts, fixtures, f1Sum / f1Pages);
   // The goal over the fixtures whose differences are not explained.
   EXPECT_GE(judgedSum / judgedPages, 0.97);
+}
+
+// Page of every word that occurs once in a document (-1 for the others).
+std::map<std::string, int> SinglePages(const std::vector<std::vector<std::string>>& pages) {
+  std::map<std::string, int> page, seen;
+  for (size_t p = 0; p < pages.size(); ++p)
+    for (const std::string& w : pages[p]) {
+      ++seen[w];
+      page[w] = static_cast<int>(p);
+    }
+  for (auto& entry : page)
+    if (seen[entry.first] != 1) entry.second = -1;
+  return page;
+}
+
+TEST(RtfTableInterop, LabelledCellParagraphsLandOnLibreOfficesPages) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  // Nested rows cut between their lines and rows; rows with vertical text.
+  for (const char* name : {"rtf_nested_cut", "rtf_vertical_cut"}) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    std::vector<std::vector<std::string>> theirs;
+    for (const std::string& line : ReadLines(dir + "/" + name + ".words")) theirs.push_back(Words(line));
+    const std::map<std::string, int> ourPage = SinglePages(OurPages(parsed.document));
+    const std::map<std::string, int> theirPage = SinglePages(theirs);
+    int labels = 0, same = 0;
+    for (const auto& entry : theirPage) {
+      if (entry.second < 0) continue;
+      auto it = ourPage.find(entry.first);
+      if (it == ourPage.end() || it->second < 0) continue;
+      ++labels;
+      if (it->second == entry.second) ++same;
+      else std::printf("  %s: %s on page %d, LibreOffice's %d\n", name, entry.first.c_str(), it->second + 1, entry.second + 1);
+    }
+    std::printf("%-18s labelled paragraphs on LibreOffice's page %d / %d\n", name, same, labels);
+    EXPECT_GE(labels, 100) << name;
+    EXPECT_GE(same, labels * 97 / 100) << name;
+  }
 }
 
 TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
@@ -526,8 +576,10 @@ TEST(RtfTableInterop, PagesLookLikeLibreOffices) {
     if (name.empty()) continue;
     const int32_t pages = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
     ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", 1, out + "/" + name + ".p1.ppm", 96)) << name;
-    if (pages > 1)
-      ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", pages, out + "/" + name + ".p" + std::to_string(pages) + ".ppm", 96))
+    // Fixtures of rows cut at page ends: every page, the continued pieces too.
+    const bool cuts = name.size() > 4 && name.compare(name.size() - 4, 4, "_cut") == 0;
+    for (int32_t p = cuts ? 2 : pages; p <= pages && p > 1; ++p)
+      ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", p, out + "/" + name + ".p" + std::to_string(p) + ".ppm", 96))
           << name;
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
     ++rendered;

@@ -315,6 +315,97 @@ TEST(RtfTablePages, KeepChainStopsAtThePageStart) {
   for (int32_t p = 1; p < c->pageCount; ++p) EXPECT_GT(c->pages[p].start.index, c->pages[p - 1].start.index) << p;
 }
 
+// An outer row whose one cell holds "outer" and a nested row of `lines`
+// lines (and a second nested cell of two).
+std::string NestedRow(int lines, const char* nestedWords = "") {
+  return std::string("\\trowd\\cellx7000 \\pard\\intbl\\itap1\\sl-300 outer\\par \\pard\\intbl\\itap2\\sl-300 ") +
+         Lines(lines) + "\\nestcell \\pard\\intbl\\itap2\\sl-300 m0\\line m1\\nestcell{\\*\\nesttableprops\\trowd" +
+         nestedWords + "\\cellx3000\\cellx6000\\nestrow}\\pard\\intbl\\itap1\\sl-300 \\cell \\row ";
+}
+
+TEST(RtfTablePages, NestedRowIsCutBetweenItsLines) {
+  // Four lines, then "outer" and a nested row of twelve lines: six fit.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(4)) + NestedRow(12) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  const RtfLayoutPos& end = c->pages[0].end;
+  const RtfLayoutPos& start = c->pages[1].start;
+  ASSERT_EQ(end.index, 1);
+  ASSERT_EQ(end.kind, 1);
+  ASSERT_NE(end.rowSplit, nullptr);
+  ASSERT_EQ(start.index, 1);
+  ASSERT_NE(start.rowSplit, nullptr);
+  const RtfCellSplit& outerEnd = end.rowSplit->cells[0];
+  const RtfCellSplit& outerStart = start.rowSplit->cells[0];
+  ASSERT_NE(outerEnd.nested, nullptr);
+  ASSERT_NE(outerStart.nested, nullptr);
+  EXPECT_EQ(outerEnd.item, outerStart.item);
+  EXPECT_EQ(parsed.document->body->items[1].row->cells[0].items[outerEnd.item].kind, kRtfItemRow);
+  // The nested row's first cell ends after a few lines and goes on at the next.
+  const int32_t shown = outerEnd.nested->cells[0].line;
+  EXPECT_GE(shown, 3);
+  EXPECT_LE(shown, 7);
+  EXPECT_EQ(outerStart.nested->cells[0].line, shown + 1);
+  // Its short second cell ends on the first page.
+  EXPECT_EQ(outerStart.nested->cells[1].endsHere, 1);
+  EXPECT_LE(end.rowSplit->height, c->bodyHeight + 1e-6);
+  EXPECT_GT(start.rowSplit->height, 0);
+  EXPECT_LT(start.rowSplit->height, RtfTables_RowHeight(parsed.document->body->items[1].row));
+}
+
+TEST(RtfTablePages, NestedRowThatMayNotSplitMovesWhole) {
+  // A \trkeep nested row of six lines does not fit below "outer": the outer
+  // row is cut before it.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(5)) + NestedRow(6, "\\trkeep") + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  const RtfRowSplit* start = c->pages[1].start.rowSplit;
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->cells[0].nested, nullptr);
+  EXPECT_EQ(start->cells[0].fresh, 0);
+  EXPECT_EQ(start->cells[0].item, 1);  // the nested row after "outer"
+}
+
+TEST(RtfTablePages, NestedRowOverManyPagesKeepsEveryLine) {
+  // Thirty nested lines: each page goes on at the line after the last shown.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(2)) + NestedRow(30) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_GE(c->pageCount, 4);
+  ASSERT_LE(c->pageCount, 5);
+  int32_t next = 0;
+  for (int32_t p = 0; p + 1 < c->pageCount; ++p) {
+    const RtfLayoutPos& end = c->pages[p].end;
+    if (end.kind != 1 || !end.rowSplit || !end.rowSplit->cells[0].nested) break;
+    const RtfCellSplit& inner = end.rowSplit->cells[0].nested->cells[0];
+    EXPECT_GE(inner.line, next) << p;
+    next = inner.line + 1;
+    ASSERT_NE(c->pages[p + 1].start.rowSplit->cells[0].nested, nullptr) << p;
+    EXPECT_EQ(c->pages[p + 1].start.rowSplit->cells[0].nested->cells[0].line, next) << p;
+  }
+  EXPECT_GE(next, 24);
+}
+
+TEST(RtfTablePages, RowWithVerticalTextMovesWhole) {
+  // Eight lines leave two; a row of four lines is cut, unless a cell of it
+  // holds vertical text.
+  for (const char* flow : {"", "\\cltxbtlr", "\\cltxtbrl"}) {
+    Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(8)) + "\\trowd" + flow +
+                          "\\cellx2000\\cellx6000 \\pard\\intbl\\sl-300 up\\cell \\pard\\intbl\\sl-300 " + Lines(4) +
+                          "\\cell \\row " + Para("after") + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << flow;
+    const RtfLayoutContext* c = parsed.document->layout;
+    ASSERT_EQ(c->pageCount, 2) << flow;
+    const RtfLayoutPos& start = c->pages[1].start;
+    ASSERT_EQ(start.index, 1) << flow;
+    const bool whole = !start.rowSplit || start.rowSplit->cells[1].fresh;
+    EXPECT_EQ(whole, *flow != 0) << flow;
+  }
+}
+
 // ---- drawing ----
 
 struct Page {
