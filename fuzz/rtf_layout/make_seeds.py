@@ -120,6 +120,28 @@ save("table_borders_all", doc("".join(row(3, defs="\\clbrdrt\\%s\\brdrw%d\\clbrd
                                        ("brdrengrave", 0), ("brdrnone", 10)]) + "\\pard after\\par"))
 save("table_vertical_text", doc(row(2, defs="\\cltxbtlr\\clvmgf", words="\\trrh-2000", text="up " * 50)
                                 + row(2, defs="\\cltxtbrl\\clvmrg", words="\\trrh2000") + "\\pard after\\par"))
+# Nested rows cut at page ends: 64 levels each taller than the short page,
+# a nested row of 10^4 lines, 10^3 nested rows of one line, a kept nested row
+# taller than the page, and rows with vertical text at the page end.
+DEEP = "\\trowd\\cellx6000 \\pard\\intbl\\itap1 outer "
+# The deepest cell first: each level holds the table of the level below.
+for level in range(65, 1, -1):
+    DEEP += "\\pard\\intbl\\itap%d " % level + "deep\\line " * 30 + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx%d\\nestrow}" % (
+        6000 - level * 50)
+save("table_nested_cut_64", doc(DEEP + "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_nested_cut_lines", doc("\\trowd\\cellx6000 \\pard\\intbl\\itap2 " + "n\\line " * 10000
+                                   + "\\nestcell{\\*\\nesttableprops\\trowd\\trhdr\\cellx3000\\nestrow}"
+                                   "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_nested_cut_rows", doc("\\trowd\\cellx6000 \\pard\\intbl\\itap1 o\\par "
+                                  + "\\pard\\intbl\\itap2 r\\nestcell{\\*\\nesttableprops\\trowd\\trhdr\\cellx3000\\nestrow}" * 1000
+                                  + "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_nested_keep_tall", doc("\\trowd\\cellx6000 \\pard\\intbl\\itap2 " + "k\\line " * 300
+                                   + "\\nestcell{\\*\\nesttableprops\\trowd\\trkeep\\trrh400\\cellx3000\\nestrow}"
+                                   "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_vertical_page_end", doc("\\pard " + "x\\line " * 40 + "\\par "
+                                    + row(2, defs="\\cltxbtlr", text="v\\line " * 30) * 30
+                                    + row(2, defs="\\cltxtbrl", text="t\\line " * 300) + "\\pard after\\par",
+                                    "\\paperh4000"))
 # Frames: a hundred anchored below text on one page, heights and places at
 # their ends, stacked frames and drop caps.
 FRAME = "\\pard\\absw2000\\phmrg\\posx1000\\pvmrg\\posy0\\wraparound f\\par "

@@ -389,6 +389,32 @@ TEST(RtfTablePages, NestedRowOverManyPagesKeepsEveryLine) {
   EXPECT_GE(next, 24);
 }
 
+TEST(RtfTablePages, NestedCutsSixtyFourDeepEnd) {
+  // Every level holds thirty lines on pages of ten: the cuts go down every
+  // level and the page count stays bounded.
+  std::string rtf = std::string(kShortPage) + "\\trowd\\cellx6000 \\pard\\intbl\\itap1\\sl-300 outer ";
+  // The deepest cell first; each level's cell then holds the table of the
+  // level below and its own lines.
+  for (int level = 65; level >= 2; --level)
+    rtf += "\\pard\\intbl\\itap" + std::to_string(level) + "\\sl-300 " + Lines(30) +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\cellx" + std::to_string(6000 - level * 50) + "\\nestrow}";
+  Parsed parsed = Parse(rtf + "\\pard\\intbl\\itap1 \\cell \\row " + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  // 64 x 30 lines, ten a page.
+  EXPECT_GE(c->pageCount, 150);
+  EXPECT_LE(c->pageCount, 64 * 4 + 2);
+  int32_t deepest = 0;
+  for (int32_t p = 0; p < c->pageCount; ++p) {
+    int32_t depth = 0;
+    for (const RtfRowSplit* s = c->pages[p].start.rowSplit; s && s->cellCount > 0; s = s->cells[0].nested) ++depth;
+    deepest = std::max(deepest, depth);
+  }
+  // Pieces of rows down to the deepest level that is laid out.
+  EXPECT_GE(deepest, 32);
+  EXPECT_LE(deepest, kRtfMaxTableDepth);
+}
+
 TEST(RtfTablePages, RowWithVerticalTextMovesWhole) {
   // Eight lines leave two; a row of four lines is cut, unless a cell of it
   // holds vertical text.
