@@ -646,7 +646,26 @@ int RtfPageCalc_StartNewPage(RtfDocument* document, RtfLayoutContext* context, R
     section->startY = 0;
     section->partStart = index;
   }
-  status = OpenPage(document, context, start);
+  // A paragraph that moves whole was measured beside the closing page's
+  // exclusions and registered its own there: it leaves them and is
+  // measured again at the top of its new page.
+  RtfParagraph* moving = items[index].kind == kRtfItemParagraph ? items[index].paragraph : nullptr;
+  auto* movingLayout = moving ? static_cast<RtfParaLayout*>(moving->layout) : nullptr;
+  const bool remeasure = movingLayout && !movingLayout->isFramed && start.kind == 0 && start.hasParaSplit &&
+                         start.paraSplit.firstLine == 0 && pieces.count <= 1 && closing.wrapRectCount > 0;
+  if (remeasure) status = RtfPageCalc_ResetPageObjects(context, movingLayout, 1);
+  if (status == VK_SUCCESS) status = OpenPage(document, context, start);
+  if (status == VK_SUCCESS && remeasure) {
+    context->curY = 0;
+    context->curX = 0;
+    context->curItem = index;
+    status = RtfPageCalc_MeasureParagraph(document, context, moving, context->columnWidth);
+    movingLayout = static_cast<RtfParaLayout*>(moving->layout);
+    if (status == VK_SUCCESS && movingLayout) {
+      start.paraSplit.usedHeight = movingLayout->textHeight + movingLayout->spaceAfter;
+      context->pages[context->pageCount - 1].start.paraSplit.usedHeight = start.paraSplit.usedHeight;
+    }
+  }
   if (status == VK_SUCCESS && pieces.count > 1) status = RtfPageCalc_AddParaPiecePages(document, context, &pieces, items, index);
   const RtfParaSplit last = pieces.count > 0 ? pieces.pieces[pieces.count - 1] : start.paraSplit;
   RtfMem_Free(pieces.pieces, __LINE__);
@@ -1010,6 +1029,9 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         context->footnoteHeight += need;
         status = PlaceOrMove(document, context, items, count, i, full, &moved);
         if (status != VK_SUCCESS) break;
+        // A paragraph that moved whole may have been measured again.
+        layout = static_cast<RtfParaLayout*>(paragraph->layout);
+        if (!layout) continue;
         layout->notePage = notes > 0 ? context->pageCount : 0;
         if (notes > 0 && context->pageCount > pagesBefore && pagesBefore > 0) {
           const RtfPage& now = context->pages[context->pageCount - 1];

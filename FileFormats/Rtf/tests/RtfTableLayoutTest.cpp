@@ -601,6 +601,42 @@ TEST(RtfFrames, WithoutAWrapKindTheFrameBlocksTheColumn) {
   }
 }
 
+TEST(RtfFrames, ParagraphThatMovesWholeIsMeasuredAgainOnItsNewPage) {
+  // A frame on the left of the page's last two lines; a \keep paragraph of
+  // four lines starts beside it, does not fit and moves whole: on its new
+  // page nothing stands beside it.
+  const std::string frame = "\\pard\\absw3000\\absh-600\\phmrg\\posx0\\pvmrg\\posy2400\\dxfrtext0\\wraparound frame\\par ";
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += (i ? "\\line " : "") + std::string("kept words beside the frame ") + std::to_string(i);
+  Parsed parsed = Parse(std::string(kShortPage) + frame + Para(Lines(8)) + Para(text, "\\keep") + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  ASSERT_EQ(c->pages[1].start.index, 2);
+  EXPECT_EQ(c->pages[0].wrapRectCount, 1);
+  const RtfParaLayout* moved = ParaLayout(parsed.document, 2);
+  ASSERT_NE(moved->firstLine, nullptr);
+  EXPECT_NEAR(moved->firstLine->startX, 0, 1e-9);
+  EXPECT_LT(moved->firstLine->curX, 3000 * kPx);  // not pushed right of the frame
+  EXPECT_NEAR(moved->y - c->bodyTop, 0, 1e-6);
+}
+
+TEST(RtfFrames, ShapeOfAParagraphThatMovesWholeExcludesOnTheNewPage) {
+  // A wrapping shape anchored in a \keep paragraph that moves to page 2: its
+  // exclusion leaves page 1 for page 2, and the paragraph after flows around it.
+  const std::string shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1200\\shpbxcolumn"
+                            "\\shpbypara\\shpwr2{\\sp{\\sn shapeType}{\\sv 1}}}}";
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(8)) + Para(shape + Lines(4), "\\keep") +
+                        Para("after the shape") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  EXPECT_EQ(c->pages[0].wrapRectCount, 0);
+  ASSERT_EQ(c->pages[1].wrapRectCount, 1);
+  EXPECT_LT(c->pages[1].wrapRects[0].top, 1);
+}
+
 TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
   // The frame is anchored after ten lines but placed at the body top.
   Parsed parsed = Parse(std::string("{\\rtf1 ") + Para(Lines(10)) +
