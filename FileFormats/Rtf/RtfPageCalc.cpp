@@ -458,18 +458,33 @@ bool KeepChainMoves(RtfDocument* document, RtfLayoutContext* context, RtfContent
 
 // Undoes the current page back to its start for a second layout with the
 // exclusions it holds: the resume index and the height carried onto the
-// page. False (and the re-layout dropped) where the page spans sections or
-// columns.
+// page. A page over several sections goes back to the one it began in (the
+// walk makes the sections begun on it again at their breaks); the columns of
+// its column block are released back to the first.
 bool RewindPage(RtfDocument* document, RtfLayoutContext* context, int32_t* restart) {
   const RtfPage& page = context->pages[context->pageCount - 1];
-  const RtfSectionProps& props = document->sections[context->curSection].props;
-  RtfSectionLayout* section = SectionLayout(document, context->curSection);
-  if (page.section != context->curSection || ColumnCount(props) > 1 || CurrentBlock(document, context) ||
-      !page.start.valid || page.start.index < 0 || (section && section->partStart > page.start.index)) {
+  const int32_t first = page.section;
+  RtfSectionLayout* section = SectionLayout(document, first);
+  if (!section || first > context->curSection || !page.start.valid || page.start.index < 0 ||
+      section->partStart > page.start.index) {
     context->relayoutPending = 0;
     context->relayoutAnchor = -1;
     return false;
   }
+  if (first != context->curSection) EnterSection(document, context, first);
+  context->column = 1;
+  const RtfSectionProps& props = document->sections[first].props;
+  const double r = PageRes(context) / kPageTwips;
+  context->leftMargin = Finite(props.marginLeft * r);
+  context->columnWidth = Finite(ColumnWidthTwips(props, 1) * r);
+  if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+    const RtfLayoutPos keep = block->columns[0].start;
+    std::memset(block->columns, 0, sizeof block->columns);
+    block->columns[0].start = keep;
+    block->columnsUsed = 1;
+  }
+  section->startY = 0;
+  section->explicitColumnBreak = 0;
   int32_t at = page.start.index;
   double y = 0;
   if (context->pageCount > 1) {

@@ -146,6 +146,11 @@ save("table_vertical_page_end", doc("\\pard " + "x\\line " * 40 + "\\par "
 # their ends, stacked frames and drop caps.
 FRAME = "\\pard\\absw2000\\phmrg\\posx1000\\pvmrg\\posy0\\wraparound f\\par "
 save("frames_100_below_text", doc("\\pard " + "x " * 200 + "\\par " + (FRAME + "\\pard t\\par ") * 100))
+# Frames over text on pages of many continuous sections and of columns: each
+# page is laid out again from the section it began in.
+save("frames_over_sections_columns", doc(("\\pard " + "x " * 300 + "\\par \\sect\\sectd\\sbknone\\cols%d "
+                                          "\\pard " + "y " * 200 + "\\par " + FRAME.replace("posy0", "posy%d")) * 60
+                                         % tuple(v for k in range(60) for v in (1 + k % 4, k * 97 % 9000))))
 save("frame_absh_min", doc("\\pard\\absw2000\\absh-32768 f\\par\\pard " + "x " * 500 + "\\par"))
 save("frame_posx_max", doc("\\pard\\absw32767\\posx32767\\posy32767\\pvpg f\\par\\pard " + "x " * 500 + "\\par"))
 save("frames_stacked", doc(FRAME * 300 + "\\pard " + "x " * 500 + "\\par"))

@@ -657,6 +657,53 @@ TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
   EXPECT_NEAR(ParaLayout(parsed.document, 2)->y - ParaLayout(parsed.document, 0)->y, 10 * 300 * kPx, 1e-6);
 }
 
+int32_t FramedItem(const RtfDocument* d) {
+  for (int32_t i = 0; i < d->body->itemCount; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind == kRtfItemParagraph && item.paragraph && item.paragraph->layout &&
+        static_cast<const RtfParaLayout*>(item.paragraph->layout)->isFramed)
+      return i;
+  }
+  return -1;
+}
+
+TEST(RtfFrames, PagesOverSectionsAndColumnsAreLaidOutAgain) {
+  // A frame at the body top anchored after text: the page again, once, when
+  // it holds two sections (a continuous break) or two columns.
+  struct Case {
+    const char* name;
+    std::string rtf;
+    double frameLeft, frameWidth;  // twips
+  } cases[] = {
+      {"sections",
+       std::string("{\\rtf1 ") + Para(Lines(3)) + "\\sect\\sectd\\sbknone " + Para(Lines(3)) +
+           "\\pard\\absw2000\\phmrg\\posx3000\\pvmrg\\posy0\\wraparound frame\\par " + Para("after") + "}",
+       3000, 2000},
+      {"columns",
+       std::string("{\\rtf1\\cols2 ") + Para(Lines(3)) +
+           "\\pard\\absw1500\\phmrg\\posx0\\pvmrg\\posy0\\wraparound frame\\par " + Para("after") + "}",
+       0, 1500},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = Parse(c.rtf);
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+    const RtfDocument* d = parsed.document;
+    const int32_t framed = FramedItem(d);
+    ASSERT_GT(framed, 0) << c.name;
+    EXPECT_EQ(ParaLayout(d, framed)->frame->placed, 1) << c.name;
+    EXPECT_EQ(d->layout->relayoutPending, 0) << c.name;
+    EXPECT_EQ(d->pageCount, 1) << c.name;
+    EXPECT_EQ(d->layout->pages[0].wrapRectCount, 1) << c.name;
+    // The first line of the page stands beside the frame.
+    const RtfLine* line = ParaLayout(d, 0)->firstLine;
+    ASSERT_NE(line, nullptr) << c.name;
+    EXPECT_TRUE(line->startX >= (c.frameLeft + c.frameWidth) * kPx - 1e-6 || line->rightLimit <= c.frameLeft * kPx + 1e-6)
+        << c.name;
+    // The text after the frame follows the text before it.
+    EXPECT_NEAR(ParaLayout(d, framed + 1)->y - ParaLayout(d, framed - 1)->y, 3 * 300 * kPx, 1e-6) << c.name;
+  }
+}
+
 TEST(RtfFrames, HostileFramesEnd) {
   std::string rtf = "{\\rtf1 ";
   for (int i = 0; i < 100; ++i) rtf += "\\pard w" + std::to_string(i) + "\\par \\pard\\absw2000\\absh-32768\\posx32767\\pvpara frame\\par ";
