@@ -153,6 +153,8 @@ int NewLayout(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* pa
   layout->y = context->curY + context->bodyTop;
   layout->x = context->curX + context->leftMargin;
   layout->width = std::isfinite(width) ? width : 0;
+  // Below a floating table the paragraph starts (set by the page walk).
+  if (context->wrapOffset > 0 && std::isfinite(context->wrapOffset)) layout->wrapOffset = context->wrapOffset;
   // The page's exclusions before this measure: those after are its own.
   if (context->pages && context->pageCount > 0) {
     layout->wrapRectsAtStart = context->pages[context->pageCount - 1].wrapRectCount;

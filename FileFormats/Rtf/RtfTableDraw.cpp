@@ -250,12 +250,18 @@ int RtfTables_DrawRow(RtfDocument* document, RtfPageRenderContext* c, const RtfC
     *drawnHeight += from->headerHeight;
   }
   const double height = DrawFin(to ? to->height : from ? from->height : rl->height);
-  // A positioned table stands at its computed place across; it keeps its
-  // place in the flow down the page.
+  // A floating (positioned) table stands at its computed place, its rows one
+  // below the other, and takes no height of the flow.
   double rowOrigin = ox;
   const int32_t first = RtfTables_FirstRowIndex(items, index);
   const auto* fl = items[first].row ? static_cast<const RtfRowLayout*>(items[first].row->layout) : nullptr;
-  if (fl && fl->positioned && c->tableDepth == 0) rowOrigin = c->leftMargin + fl->positionX;
+  const bool floating = fl && fl->positioned && c->tableDepth == 0;
+  if (floating) {
+    rowOrigin = c->leftMargin + fl->positionX;
+    oy = c->topOfBody + fl->positionY;
+    for (int32_t k = first; k < index; ++k) oy += RtfTables_RowHeight(items[k].row);
+    oy = DrawFin(oy);
+  }
   const double cellsX = rowOrigin + rl->rowX + rl->alignOffset;
   GraphicsTable* table = GraphicsTable_Create(__LINE__, __FILE__, c->engine);
   if (!table) return VK_ERR_NO_MEMORY;
@@ -296,7 +302,7 @@ int RtfTables_DrawRow(RtfDocument* document, RtfPageRenderContext* c, const RtfC
   table->Close();
   GraphicsTable_Free(__LINE__, __FILE__, table);
   c->background = 0;
-  *drawnHeight += height;
+  if (!floating) *drawnHeight += height;
   if (status != VK_SUCCESS) return status;
   return Rtf_StatusCheck(c->status);
 }

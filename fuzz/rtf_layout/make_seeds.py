@@ -114,6 +114,12 @@ save("table_keep_row_first", doc(row(2, words="\\trkeep", text="tall\\line " * 3
 save("table_cell_pages", doc(row(2, text="word " * 20000) + "\\pard after\\par"))
 save("table_positioned", doc(("\\trowd\\tphpg\\tposxc\\tpvpara\\tposy-32768\\tposx32767\\tabsnoovrlp\\cellx2000 "
                               "\\pard\\intbl p\\cell \\row \\pard text\\par ") * 50))
+# Floating tables: placed by the paragraph past the page end again and again,
+# a thousand rows of one, and over text already laid out.
+save("table_floating_page_ends", doc(("\\pard " + "x\\line " * 7 + "\\par " + "\\trowd\\tphmrg\\tposx0\\tpvpara"
+                                      "\\tposyt\\tdfrmtxtBottom32767\\cellx2000 \\pard\\intbl f\\cell \\row " * 4) * 40
+                                     + "\\trowd\\tphpg\\tposxr\\tpvmrg\\tposy0\\tdfrmtxtLeft-32768\\cellx3000 "
+                                       "\\pard\\intbl g\\cell \\row " * 1000 + "\\pard\\keep after\\par", "\\paperh4000"))
 save("table_borders_all", doc("".join(row(3, defs="\\clbrdrt\\%s\\brdrw%d\\clbrdrb\\%s\\brdrw%d\\clshdng%d\\clvertalc"
                                              % (style, w, style, w, w * 10)) for style, w in
                                       [("brdrs", 15), ("brdrdb", 30), ("brdrwavy", 60), ("brdrtriple", 32767),

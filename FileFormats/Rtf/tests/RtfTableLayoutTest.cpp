@@ -704,6 +704,83 @@ TEST(RtfFrames, PagesOverSectionsAndColumnsAreLaidOutAgain) {
   }
 }
 
+// ---- floating tables ----
+
+// A floating table of `rows` rows, one cell 2000 twips wide (or `right`).
+std::string FloatingTable(const std::string& place, int rows, int right = 2000) {
+  std::string rtf;
+  for (int k = 0; k < rows; ++k)
+    rtf += "\\trowd" + place + "\\cellx" + std::to_string(right) + " \\pard\\intbl\\sl-300 f" + std::to_string(k) +
+           "\\cell \\row ";
+  return rtf;
+}
+
+std::string LongText(int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) text += "word ";
+  return text;
+}
+
+TEST(RtfFloatingTables, TakeNoFlowHeightAndTextFlowsBeside) {
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para("before") +
+                        FloatingTable("\\tphmrg\\tposx0\\tpvpara\\tposyt\\tdfrmtxtRight180", 2) + Para(LongText(200)) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  ASSERT_EQ(d->body->items[1].kind, kRtfItemRow);
+  const RtfRowLayout* fl = RowLayout(d, 1);
+  EXPECT_EQ(fl->positioned, 1);
+  const RtfParaLayout* after = ParaLayout(d, 3);
+  // The paragraph starts where the table does, beside it.
+  EXPECT_NEAR(after->y, ParaLayout(d, 0)->y + 300 * kPx, 1e-6);
+  EXPECT_NEAR(fl->positionY, after->y - d->layout->bodyTop, 1e-6);
+  ASSERT_EQ(d->layout->pages[0].wrapRectCount, 1);
+  const RtfWrapRect& rect = d->layout->pages[0].wrapRects[0];
+  EXPECT_NEAR(rect.width, (2000 + 180) * kPx, 1e-6);
+  EXPECT_NEAR(rect.height, RtfTables_RowHeight(d->body->items[1].row) * 2, 1e-6);
+  EXPECT_GE(after->firstLine->startX, 2180 * kPx - 1e-6);
+  // Lines below the table use the whole width again.
+  const RtfLine* low = RtfParaLayout_Line(after, 4);
+  ASSERT_NE(low, nullptr);
+  EXPECT_NEAR(low->startX, 0, 1e-9);
+}
+
+TEST(RtfFloatingTables, KeptParagraphStartsBelowATableAtItsTop) {
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para("before") +
+                        FloatingTable("\\tphmrg\\tposx0\\tpvpara\\tposyt", 3) + Para("kept below", "\\keep") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  const RtfParaLayout* kept = ParaLayout(d, 4);
+  EXPECT_NEAR(kept->wrapOffset, 3 * RtfTables_RowHeight(d->body->items[1].row), 1e-6);
+}
+
+TEST(RtfFloatingTables, TableOverTextLaysThePageOutAgain) {
+  // Anchored after ten lines, placed at the body top on the right.
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para(LongText(150)) +
+                        FloatingTable("\\tphmrg\\tposxr\\tpvmrg\\tposy0", 2) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  EXPECT_EQ(d->layout->relayoutPending, 0);
+  EXPECT_EQ(d->pageCount, 1);
+  ASSERT_EQ(d->layout->pages[0].wrapRectCount, 1);
+  const RtfWrapRect& rect = d->layout->pages[0].wrapRects[0];
+  EXPECT_NEAR(rect.left + rect.width, d->layout->columnWidth, 1e-6);
+  const RtfLine* line = ParaLayout(d, 0)->firstLine;
+  EXPECT_LE(line->rightLimit, rect.left + 1e-6);
+}
+
+TEST(RtfFloatingTables, TableBelowThePageEndMovesToTheNextPage) {
+  // Nine lines leave one; a paragraph-placed table of three rows moves on.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(9)) +
+                        FloatingTable("\\tphmrg\\tposx0\\tpvpara\\tposyt", 3) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  EXPECT_EQ(c->pages[1].start.index, 1);
+  EXPECT_EQ(c->pages[0].wrapRectCount, 0);
+  ASSERT_EQ(c->pages[1].wrapRectCount, 1);
+  EXPECT_NEAR(c->pages[1].wrapRects[0].top, 0, 1e-6);
+}
+
 TEST(RtfFrames, HostileFramesEnd) {
   std::string rtf = "{\\rtf1 ";
   for (int i = 0; i < 100; ++i) rtf += "\\pard w" + std::to_string(i) + "\\par \\pard\\absw2000\\absh-32768\\posx32767\\pvpara frame\\par ";
