@@ -441,41 +441,72 @@ TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
 
 // Text flowing beside frames: the first and last words of the lines of
 // page 1 agree with LibreOffice's.
+// "^first" and "last$" of every line of our page `p` (0-based) that holds a word.
+std::vector<std::string> OurLineEnds(const RtfDocument* d, int32_t p) {
+  std::vector<std::string> ends;
+  const RtfLayoutContext* c = d->layout;
+  const RtfPage& page = c->pages[p];
+  const bool lastPage = p == c->pageCount - 1;
+  const int32_t last = !lastPage && page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = page.start.index < 0 ? 0 : page.start.index; i <= last; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    const int32_t from = i == page.start.index && page.start.hasParaSplit ? page.start.paraSplit.firstLine : 0;
+    const int32_t to = i == last && !lastPage && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
+    for (int32_t l = from; l < layout->lineCount && (to < 0 || l <= to); ++l) {
+      std::vector<std::string> words;
+      ParagraphWords(item.paragraph, l, l, &words);
+      if (words.empty()) continue;
+      ends.push_back("^" + words.front());
+      ends.push_back(words.back() + "$");
+    }
+  }
+  return ends;
+}
+
+std::vector<std::string> TheirLineEnds(const std::string& path) {
+  std::vector<std::string> ends;
+  for (const std::string& line : ReadLines(path)) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() < 2) continue;
+    ends.push_back("^" + words.front());
+    ends.push_back(words.back() + "$");
+  }
+  return ends;
+}
+
 TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = TableFixtures();
   ASSERT_FALSE(dir.empty());
-  rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/rtf_frames.rtf"));
-  ASSERT_EQ(parsed.status, VK_SUCCESS);
-  const RtfDocument* d = parsed.document;
-  const RtfPage& page = d->layout->pages[0];
-  std::vector<std::string> ours, theirs;
-  const int32_t last = d->layout->pageCount > 1 && page.end.valid ? page.end.index : d->body->itemCount - 1;
-  for (int32_t i = 0; i <= last; ++i) {
-    const RtfContentItem& item = d->body->items[i];
-    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
-    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
-    const int32_t to = i == last && d->layout->pageCount > 1 && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
-    for (int32_t l = 0; l < layout->lineCount && (to < 0 || l <= to); ++l) {
-      std::vector<std::string> words;
-      ParagraphWords(item.paragraph, l, l, &words);
-      if (words.empty()) continue;
-      ours.push_back("^" + words.front());
-      ours.push_back(words.back() + "$");
-    }
+  // rtf_frames has a frame without a wrap kind, which blocks its column here
+  // and which LibreOffice flows beside: its floor sits under today's 0.87.
+  // rtf_frames_sections holds frames anchored below the text they stand
+  // beside, on a page of two sections and on a page of two columns.
+  const struct {
+    const char* name;
+    int32_t page;
+    const char* lines;
+    double floor;
+  } cases[] = {{"rtf_frames", 0, ".lines", 0.85},
+               {"rtf_frames_sections", 0, ".lines", 0.9},
+               {"rtf_frames_sections", 1, ".lines2", 0.9}};
+  for (const auto& c : cases) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + c.name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+    ASSERT_GT(parsed.document->layout->pageCount, c.page) << c.name;
+    const std::vector<std::string> ours = OurLineEnds(parsed.document, c.page);
+    const std::vector<std::string> theirs = TheirLineEnds(dir + "/" + c.name + c.lines);
+    ASSERT_GE(theirs.size(), 40u) << c.name;
+    const double f1 = F1(ours, theirs);
+    if (Env("VK_RTF_TABLE_DETAIL", "") == c.name)
+      for (size_t k = 0; k < std::max(ours.size(), theirs.size()); ++k)
+        std::printf("  %-20s %s\n", k < ours.size() ? ours[k].c_str() : "", k < theirs.size() ? theirs[k].c_str() : "");
+    std::printf("%s page %d: line starts and ends F1 %.3f (%zu / %zu)\n", c.name, c.page + 1, f1, ours.size(),
+                theirs.size());
+    EXPECT_GE(f1, c.floor) << c.name << " page " << c.page + 1;
   }
-  for (const std::string& line : ReadLines(dir + "/rtf_frames.lines")) {
-    const std::vector<std::string> words = Words(line);
-    if (words.size() < 2) continue;
-    theirs.push_back("^" + words.front());
-    theirs.push_back(words.back() + "$");
-  }
-  ASSERT_GE(theirs.size(), 40u);
-  const double f1 = F1(ours, theirs);
-  std::printf("rtf_frames page 1: line starts and ends F1 %.3f (%zu / %zu)\n", f1, ours.size(), theirs.size());
-  // pdftotext joins a frame's line and the body line beside it into one
-  // line where they share a baseline; the floor sits under today's 0.87.
-  EXPECT_GE(f1, 0.85);
 }
 
 // Our cells of page 1: every word of a cell with the cell's rectangle on the
