@@ -320,11 +320,10 @@ int RtfPageCalc_SplitCell(RtfLayoutContext* context, const RtfTableRow* row, con
         continue;
       }
       if (status == VK_SUCCESS) {
-        // Header rows of the nested table repeat only where they leave room.
-        if (nestedStart->headerHeight * 2 >= context->bodyHeight) {
-          nestedStart->headerRows = 0;
-          nestedStart->headerHeight = 0;
-        }
+        // Header rows of a nested table do not repeat, as LibreOffice lays
+        // them out.
+        nestedStart->headerRows = 0;
+        nestedStart->headerHeight = 0;
         *end = RtfCellSplit{i, 0, 0, 0, 0, nestedEnd};
         *start = RtfCellSplit{i, 0, 0, 0, 0, nestedStart};
         *used = y + nestedEnd->height;
