@@ -361,8 +361,8 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
     }
     const bool atTop = moved || (StartsPage(context, index) && !context->inColumnMode) || index == 0;
     // A row with vertical text moves whole when a page holds it.
-  const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least) ||
-                    (RtfTables_HasVerticalCell(row) && rl->height <= context->bodyHeight - context->footnoteHeight);
+    const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least) ||
+                      (RtfTables_HasVerticalCell(row) && rl->height <= context->bodyHeight - context->footnoteHeight);
     int status = VK_SUCCESS;
     if (!from && !atTop && (held || left < rl->paddingTop)) {
       RtfLayoutPos end{}, start{};
