@@ -465,10 +465,14 @@ std::vector<std::string> OurLineEnds(const RtfDocument* d, int32_t p) {
   return ends;
 }
 
-std::vector<std::string> TheirLineEnds(const std::string& path) {
+// The same of LibreOffice's lines; words starting with `skip` (the labels of
+// table cells that pdftotext joins with the body line beside them) are left out.
+std::vector<std::string> TheirLineEnds(const std::string& path, const std::string& skip = "") {
   std::vector<std::string> ends;
   for (const std::string& line : ReadLines(path)) {
-    const std::vector<std::string> words = Words(line);
+    std::vector<std::string> words;
+    for (const std::string& w : Words(line))
+      if (skip.empty() || w.compare(0, skip.size(), skip) != 0) words.push_back(w);
     if (words.size() < 2) continue;
     ends.push_back("^" + words.front());
     ends.push_back(words.back() + "$");
@@ -483,7 +487,9 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
   // rtf_frames has a frame without a wrap kind, which blocks its column here
   // and which LibreOffice flows beside: its floor sits under today's 0.87.
   // rtf_frames_sections holds frames anchored below the text they stand
-  // beside, on a page of two sections and on a page of two columns.
+  // beside, on a page of two sections and on a page of two columns;
+  // rtf_floating floating tables (LibreOffice's PDF of the same document as
+  // DOCX, whose floating tables it reads).
   const struct {
     const char* name;
     int32_t page;
@@ -491,13 +497,14 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
     double floor;
   } cases[] = {{"rtf_frames", 0, ".lines", 0.85},
                {"rtf_frames_sections", 0, ".lines", 0.9},
-               {"rtf_frames_sections", 1, ".lines2", 0.9}};
+               {"rtf_frames_sections", 1, ".lines2", 0.9},
+               {"rtf_floating", 0, ".lines", 0.9}};
   for (const auto& c : cases) {
     rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + c.name + ".rtf"));
     ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
     ASSERT_GT(parsed.document->layout->pageCount, c.page) << c.name;
     const std::vector<std::string> ours = OurLineEnds(parsed.document, c.page);
-    const std::vector<std::string> theirs = TheirLineEnds(dir + "/" + c.name + c.lines);
+    const std::vector<std::string> theirs = TheirLineEnds(dir + "/" + c.name + c.lines, "tc");
     ASSERT_GE(theirs.size(), 40u) << c.name;
     const double f1 = F1(ours, theirs);
     if (Env("VK_RTF_TABLE_DETAIL", "") == c.name)
