@@ -360,9 +360,12 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
       return VK_SUCCESS;
     }
     const bool atTop = moved || (StartsPage(context, index) && !context->inColumnMode) || index == 0;
-    // A row with vertical text moves whole when a page holds it.
+    // A row with vertical text is not cut where a page of its own would
+    // take it: it moves on first, as LibreOffice lays it out (and is cut only
+    // when taller than that page).
     const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least) ||
-                      (RtfTables_HasVerticalCell(row) && rl->height <= context->bodyHeight - context->footnoteHeight);
+                      (RtfTables_HasVerticalCell(row) &&
+                       (!atTop || rl->height <= context->bodyHeight - context->footnoteHeight));
     int status = VK_SUCCESS;
     if (!from && !atTop && (held || left < rl->paddingTop)) {
       RtfLayoutPos end{}, start{};

@@ -430,6 +430,18 @@ TEST(RtfTablePages, RowWithVerticalTextMovesWhole) {
     const bool whole = !start.rowSplit || start.rowSplit->cells[1].fresh;
     EXPECT_EQ(whole, *flow != 0) << flow;
   }
+  // Taller than a page: it starts the next page and is cut there.
+  Parsed tall = Parse(std::string(kShortPage) + Para(Lines(3)) +
+                      "\\trowd\\cltxbtlr\\cellx2000\\cellx6000 \\pard\\intbl\\sl-300 up\\cell \\pard\\intbl\\sl-300 " +
+                      Lines(14) + "\\cell \\row " + Para("after") + "}");
+  ASSERT_EQ(tall.status, VK_SUCCESS);
+  const RtfLayoutContext* c = tall.document->layout;
+  ASSERT_EQ(c->pageCount, 3);
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  EXPECT_TRUE(!c->pages[1].start.rowSplit || c->pages[1].start.rowSplit->cells[1].fresh);
+  ASSERT_EQ(c->pages[2].start.index, 1);
+  ASSERT_NE(c->pages[2].start.rowSplit, nullptr);
+  EXPECT_GE(c->pages[2].start.rowSplit->cells[1].line, 9);
 }
 
 // ---- drawing ----
