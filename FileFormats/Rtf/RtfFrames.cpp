@@ -89,6 +89,18 @@ int RtfDrawing_AddWrapRect(RtfLayoutContext* context, const RtfWrapRect& rect) {
   return VK_SUCCESS;
 }
 
+int RtfPageCalc_ResetPageObjects(RtfLayoutContext* context, RtfParaLayout* layout, int32_t prepareNext) {
+  if (!context || !layout) return VK_SUCCESS;
+  RtfPage* page = CurrentPage(context);
+  if (page && layout->wrapRectsAtStart >= 0 && layout->wrapRectsAtStart < page->wrapRectCount)
+    page->wrapRectCount = layout->wrapRectsAtStart;
+  if (prepareNext) {
+    layout->wrapRectsAtStart = 0;
+    layout->placedShapesAtStart = 0;
+  }
+  return VK_SUCCESS;
+}
+
 int RtfPageCalc_PlaceFrame(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
                            RtfParaLayout* layout) {
   (void)document;

@@ -230,6 +230,10 @@ double RtfPageCalc_FrameWidth(const RtfLayoutContext* context, const RtfParaProp
 // 1 when the paragraph is laid out as a frame (not in cells, headers or notes).
 int32_t RtfPageCalc_IsFrame(const RtfLayoutContext* context, const RtfParagraph* paragraph);
 int RtfDrawing_AddWrapRect(RtfLayoutContext* context, const RtfWrapRect& rect);
+// Drops the exclusions that the paragraph's measure registered on the
+// current page (past the count its layout recorded); with `prepareNext`, its
+// recorded count becomes that of the next page, which opens empty.
+int RtfPageCalc_ResetPageObjects(RtfLayoutContext* context, RtfParaLayout* layout, int32_t prepareNext);
 // Shortens a new line beside the page's exclusions.
 void RtfPageCalc_ApplyWrapRects(const RtfLayoutContext* context, RtfParaLayout* layout, RtfLine* line,
                                 double lineHeight);

@@ -360,7 +360,12 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
       return VK_SUCCESS;
     }
     const bool atTop = moved || (StartsPage(context, index) && !context->inColumnMode) || index == 0;
-    const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least);
+    // A row with vertical text is not cut where a page of its own would
+    // take it: it moves on first, as LibreOffice lays it out (and is cut only
+    // when taller than that page).
+    const bool held = rl->keep || p.height < 0 || (p.height > 0 && left < least) ||
+                      (RtfTables_HasVerticalCell(row) &&
+                       (!atTop || rl->height <= context->bodyHeight - context->footnoteHeight));
     int status = VK_SUCCESS;
     if (!from && !atTop && (held || left < rl->paddingTop)) {
       RtfLayoutPos end{}, start{};
@@ -456,18 +461,33 @@ bool KeepChainMoves(RtfDocument* document, RtfLayoutContext* context, RtfContent
 
 // Undoes the current page back to its start for a second layout with the
 // exclusions it holds: the resume index and the height carried onto the
-// page. False (and the re-layout dropped) where the page spans sections or
-// columns.
+// page. A page over several sections goes back to the one it began in (the
+// walk makes the sections begun on it again at their breaks); the columns of
+// its column block are released back to the first.
 bool RewindPage(RtfDocument* document, RtfLayoutContext* context, int32_t* restart) {
   const RtfPage& page = context->pages[context->pageCount - 1];
-  const RtfSectionProps& props = document->sections[context->curSection].props;
-  RtfSectionLayout* section = SectionLayout(document, context->curSection);
-  if (page.section != context->curSection || ColumnCount(props) > 1 || CurrentBlock(document, context) ||
-      !page.start.valid || page.start.index < 0 || (section && section->partStart > page.start.index)) {
+  const int32_t first = page.section;
+  RtfSectionLayout* section = SectionLayout(document, first);
+  if (!section || first > context->curSection || !page.start.valid || page.start.index < 0 ||
+      section->partStart > page.start.index) {
     context->relayoutPending = 0;
     context->relayoutAnchor = -1;
     return false;
   }
+  if (first != context->curSection) EnterSection(document, context, first);
+  context->column = 1;
+  const RtfSectionProps& props = document->sections[first].props;
+  const double r = PageRes(context) / kPageTwips;
+  context->leftMargin = Finite(props.marginLeft * r);
+  context->columnWidth = Finite(ColumnWidthTwips(props, 1) * r);
+  if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+    const RtfLayoutPos keep = block->columns[0].start;
+    std::memset(block->columns, 0, sizeof block->columns);
+    block->columns[0].start = keep;
+    block->columnsUsed = 1;
+  }
+  section->startY = 0;
+  section->explicitColumnBreak = 0;
   int32_t at = page.start.index;
   double y = 0;
   if (context->pageCount > 1) {
@@ -494,6 +514,81 @@ bool RewindPage(RtfDocument* document, RtfLayoutContext* context, int32_t* resta
   context->relayoutPending = 2;
   *restart = at;
   return true;
+}
+
+// Height of the rows of a table from its first row through `last`.
+double TableRowsHeight(const RtfContentItem* items, int32_t first, int32_t last) {
+  double h = 0;
+  for (int32_t k = first; k <= last; ++k) h += RtfTables_RowHeight(items[k].row);
+  return Finite(h);
+}
+
+// A row of a floating (positioned) table takes no height of the flow. At its
+// last row the table leaves its exclusion on the page, so that text flows
+// around it; a table placed by the paragraph that does not fit below the
+// flow moves to the next page; one placed over text already laid out makes
+// the page be laid out again once. `restart` is where the walk goes on (-1:
+// after this row).
+int PlaceFloatingRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
+                     int32_t index, int32_t first, int32_t* restart) {
+  *restart = -1;
+  RtfTableRow* row = items[index].row;
+  if (!row || !RtfTables_IsLastRow(items, count, index)) return VK_SUCCESS;
+  const RtfTableRow* head = items[first].row;
+  const auto* fl = head ? static_cast<const RtfRowLayout*>(head->layout) : nullptr;
+  const auto* rl = static_cast<const RtfRowLayout*>(row->layout);
+  if (!fl || !rl || !fl->positioned) return VK_SUCCESS;
+  const RtfRowProps& p = head->rowProps;
+  const double height = TableRowsHeight(items, first, index);
+  const RtfPage& page = context->pages[context->pageCount - 1];
+  const bool startsPage = page.start.index >= first;
+  if (p.vRef == 1 && fl->positionY + height > context->bodyHeight - context->footnoteHeight && !startsPage &&
+      first > 0 && !context->balancing && !context->inColumnMode) {
+    RtfLayoutPos end{}, start{};
+    RtfPageCalc_BreakPositions(items, first, &end, &start);
+    start.kind = 1;
+    const int status = MoveOn(document, context, end, start);
+    if (status != VK_SUCCESS) return status;
+    *restart = first;
+    return VK_SUCCESS;
+  }
+  const double r = PageRes(context) / kPageTwips;
+  const double distLeft = p.textDistLeft * r, distRight = p.textDistRight * r;
+  const double distTop = p.textDistTop * r, distBottom = p.textDistBottom * r;
+  RtfWrapRect rect{};
+  rect.active = 1;
+  rect.left = Finite(fl->positionX + rl->rowX + rl->alignOffset - distLeft);
+  rect.width = Finite(rl->width + distLeft + distRight);
+  rect.top = Finite(fl->positionY - distTop);
+  rect.height = Finite(height + distTop + distBottom);
+  rect.anchorIndex = first;
+  if (!(rect.width > 0) || !(rect.height > 0)) return VK_SUCCESS;
+  const int status = RtfDrawing_AddWrapRect(context, rect);
+  if (status == 2) return VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  if (fl->positionY + 0.5 < context->curY && !startsPage && !context->balancing &&
+      (ColumnCount(props) == 1 || rect.left <= context->curX) && context->relayoutPending == 0) {
+    context->relayoutPending = 1;
+    context->relayoutAnchor = index;
+    int32_t at = index;
+    if (RewindPage(document, context, &at)) *restart = at;
+  }
+  return VK_SUCCESS;
+}
+
+// The offset of a \keep paragraph right after a floating table placed at
+// the top of the paragraph: its first line starts below the table.
+double OffsetAfterFloatingTable(const RtfLayoutContext* context, const RtfContentItem* items, int32_t index) {
+  if (index < 1 || items[index - 1].kind != kRtfItemRow || !items[index - 1].row) return 0;
+  const RtfParagraph* paragraph = items[index].paragraph;
+  if (!paragraph || !paragraph->props.keep) return 0;
+  const int32_t first = RtfTables_FirstRowIndex(items, index - 1);
+  const RtfTableRow* head = items[first].row;
+  const auto* fl = head ? static_cast<const RtfRowLayout*>(head->layout) : nullptr;
+  if (!fl || !fl->positioned || head->rowProps.vRef != 1 || head->rowProps.vAlign != 0) return 0;
+  const double offset = fl->positionY + TableRowsHeight(items, first, index - 1) - context->curY;
+  return offset > 0 ? Finite(offset) : 0;
 }
 }  // namespace
 
@@ -644,7 +739,27 @@ int RtfPageCalc_StartNewPage(RtfDocument* document, RtfLayoutContext* context, R
     section->startY = 0;
     section->partStart = index;
   }
-  status = OpenPage(document, context, start);
+  // A paragraph that moves whole was measured beside the closing page's
+  // exclusions and registered its own there: it leaves them and is
+  // measured again at the top of its new page.
+  RtfParagraph* moving = items[index].kind == kRtfItemParagraph ? items[index].paragraph : nullptr;
+  auto* movingLayout = moving ? static_cast<RtfParaLayout*>(moving->layout) : nullptr;
+  const bool remeasure = movingLayout && !movingLayout->isFramed && start.kind == 0 && start.hasParaSplit &&
+                         start.paraSplit.firstLine == 0 && pieces.count <= 1 && closing.wrapRectCount > 0;
+  if (remeasure) status = RtfPageCalc_ResetPageObjects(context, movingLayout, 1);
+  if (status == VK_SUCCESS) status = OpenPage(document, context, start);
+  if (status == VK_SUCCESS && remeasure) {
+    context->curY = 0;
+    context->curX = 0;
+    context->wrapOffset = 0;
+    context->curItem = index;
+    status = RtfPageCalc_MeasureParagraph(document, context, moving, context->columnWidth);
+    movingLayout = static_cast<RtfParaLayout*>(moving->layout);
+    if (status == VK_SUCCESS && movingLayout) {
+      start.paraSplit.usedHeight = movingLayout->textHeight + movingLayout->spaceAfter;
+      context->pages[context->pageCount - 1].start.paraSplit.usedHeight = start.paraSplit.usedHeight;
+    }
+  }
   if (status == VK_SUCCESS && pieces.count > 1) status = RtfPageCalc_AddParaPiecePages(document, context, &pieces, items, index);
   const RtfParaSplit last = pieces.count > 0 ? pieces.pieces[pieces.count - 1] : start.paraSplit;
   RtfMem_Free(pieces.pieces, __LINE__);
@@ -916,6 +1031,21 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         context->autofitWidths = nullptr;
         context->autofitCount = 0;
       }
+      const int32_t first = RtfTables_FirstRowIndex(items, i);
+      if (items[first].row && items[first].row->rowProps.positioned) {
+        int32_t restart = -1;
+        status = PlaceFloatingRow(document, context, items, count, i, first, &restart);
+        if (status != VK_SUCCESS) break;
+        if (restart >= 0) i = restart - 1;
+        // Back at the table that made the page be laid out again.
+        else if (context->relayoutPending == 2 && context->relayoutAnchor == i) {
+          context->relayoutPending = 0;
+          context->relayoutAnchor = -1;
+        }
+        context->prevSpaceAfter = 0;
+        context->prevStyle = -1;
+        continue;
+      }
       if (section) section->contentHeight += RtfTables_RowHeight(item.row);
       status = PlaceRow(document, context, items, count, i);
       context->prevSpaceAfter = 0;
@@ -941,6 +1071,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
                              ? items[i + 1].paragraph->props.style
                              : -1;
     context->prevIsList = i > 0 && IsList(items[i - 1]);
+    context->wrapOffset = OffsetAfterFloatingTable(context, items, i);
     status = RtfPageCalc_MeasureParagraph(document, context, paragraph, context->columnWidth);
     if (status != VK_SUCCESS) break;
     auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
@@ -1008,6 +1139,9 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         context->footnoteHeight += need;
         status = PlaceOrMove(document, context, items, count, i, full, &moved);
         if (status != VK_SUCCESS) break;
+        // A paragraph that moved whole may have been measured again.
+        layout = static_cast<RtfParaLayout*>(paragraph->layout);
+        if (!layout) continue;
         layout->notePage = notes > 0 ? context->pageCount : 0;
         if (notes > 0 && context->pageCount > pagesBefore && pagesBefore > 0) {
           const RtfPage& now = context->pages[context->pageCount - 1];

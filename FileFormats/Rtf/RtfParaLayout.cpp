@@ -153,6 +153,15 @@ int NewLayout(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* pa
   layout->y = context->curY + context->bodyTop;
   layout->x = context->curX + context->leftMargin;
   layout->width = std::isfinite(width) ? width : 0;
+  // Below a floating table the paragraph starts (set by the page walk, for
+  // this paragraph only: the text of its shapes and notes is not moved).
+  if (context->wrapOffset > 0 && std::isfinite(context->wrapOffset)) layout->wrapOffset = context->wrapOffset;
+  context->wrapOffset = 0;
+  // The page's exclusions before this measure: those after are its own.
+  if (context->pages && context->pageCount > 0) {
+    layout->wrapRectsAtStart = context->pages[context->pageCount - 1].wrapRectCount;
+    layout->placedShapesAtStart = layout->wrapRectsAtStart;
+  }
   RtfPageCalc_Indents(layout, &paragraph->props, ParaRes(context));
   int32_t tabs = 0, ptabs = 0;
   for (int32_t i = 0; i < paragraph->runCount; ++i) {

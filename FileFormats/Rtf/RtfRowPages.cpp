@@ -85,12 +85,32 @@ double ParagraphRest(const RtfParaLayout* layout, int32_t first) {
              layout->spaceAfter);
 }
 
+// A nested row that does not fit in `room` is cut when it may split there;
+// else it moves whole.
+bool CutsNested(const RtfLayoutContext* context, const RtfContentItem& item, double room) {
+  if (item.kind != kRtfItemRow || !item.row || context->tableDepth + 1 >= kRtfMaxTableDepth) return false;
+  const auto* rl = static_cast<const RtfRowLayout*>(item.row->layout);
+  if (!rl || rl->keep || item.row->rowProps.height < 0 || RtfTables_HasVerticalCell(item.row)) return false;
+  const double r = context->layoutResolution > 0 ? context->layoutResolution / 1440.0 : 150.0 / 1440.0;
+  const double least = item.row->rowProps.height * r + rl->topBorderPart + rl->bottomBorderPart;
+  if (item.row->rowProps.height > 0 && room < least) return false;
+  return room >= rl->paddingTop;
+}
+
 double CellItemsFrom(const RtfTableCell& cell, int32_t from) {
   double sum = 0;
   for (int32_t i = from; i < cell.itemCount; ++i) sum += RtfPageCalc_ItemHeight(cell.items[i]);
   return sum;
 }
 }  // namespace
+
+int32_t RtfTables_HasVerticalCell(const RtfTableRow* row) {
+  for (int32_t c = 0; row && row->cells && c < row->cellCount; ++c) {
+    const RtfTableCell& cell = row->cells[c];
+    if (!cell.mergedAway && (cell.cellDef.textFlow == 1 || cell.cellDef.textFlow == 2)) return 1;
+  }
+  return 0;
+}
 
 RtfRowSplit* RtfPageCalc_NewRowSplit(RtfLayoutContext* context, const RtfTableRow* row) {
   auto* split = RtfMem_New<RtfRowSplit>(__LINE__);
@@ -102,7 +122,7 @@ RtfRowSplit* RtfPageCalc_NewRowSplit(RtfLayoutContext* context, const RtfTableRo
     return nullptr;
   }
   split->cellCount = cells;
-  for (int32_t c = 0; c < cells; ++c) split->cells[c] = RtfCellSplit{0, 0, 1, 0, 0};
+  for (int32_t c = 0; c < cells; ++c) split->cells[c] = RtfCellSplit{0, 0, 1, 0, 0, nullptr};
   split->nextOwned = context->rowSplits;
   context->rowSplits = split;
   return split;
@@ -224,8 +244,8 @@ int RtfPageCalc_SplitCell(RtfLayoutContext* context, const RtfTableRow* row, con
   const RtfTableCell& cell = row->cells[cellIndex];
   const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
   const double top = rl->topBorderPart + (cl ? cl->paddingTop : 0);
-  *end = RtfCellSplit{cell.itemCount - 1, -1, 0, 1, 0};
-  *start = RtfCellSplit{cell.itemCount, 0, 0, 1, 0};
+  *end = RtfCellSplit{cell.itemCount - 1, -1, 0, 1, 0, nullptr};
+  *start = RtfCellSplit{cell.itemCount, 0, 0, 1, 0, nullptr};
   *used = top;
   *rest = 0;
   if (!cl || (from && from->endsHere) || cell.mergedAway || cell.cellDef.vMerged) return 0;
@@ -265,29 +285,61 @@ int RtfPageCalc_SplitCell(RtfLayoutContext* context, const RtfTableRow* row, con
         continue;
       }
       if (n > 0) {
-        *end = RtfCellSplit{i, line0 + n - 1, 0, 0, 0};
-        *start = RtfCellSplit{i, line0 + n, 0, 0, 0};
+        *end = RtfCellSplit{i, line0 + n - 1, 0, 0, 0, nullptr};
+        *start = RtfCellSplit{i, line0 + n, 0, 0, 0, nullptr};
         *used = at;
         *rest = RowFin(RtfParaLayout_LinesHeight(pl, line0 + n, -1) + pl->spaceAfter + CellItemsFrom(cell, i + 1));
         return 1;
       }
-      *end = RtfCellSplit{i - 1, -1, 0, 0, 0};
-      if (i == firstItem && line0 > 0) *end = RtfCellSplit{-1, -1, 0, 0, 0};
-      *start = RtfCellSplit{i, line0, 0, 0, 0};
+      *end = RtfCellSplit{i - 1, -1, 0, 0, 0, nullptr};
+      if (i == firstItem && line0 > 0) *end = RtfCellSplit{-1, -1, 0, 0, 0, nullptr};
+      *start = RtfCellSplit{i, line0, 0, 0, 0, nullptr};
       *used = y;
       *rest = RowFin(ParagraphRest(pl, line0) + CellItemsFrom(cell, i + 1));
       return placed > 0 ? 1 : 0;
     }
-    const double h = RtfPageCalc_ItemHeight(item);
-    if (y + h <= limit || (force && placed == 0)) {
+    // A nested row continued from the previous page has its start piece left.
+    const RtfRowSplit* nestedFrom = i == firstItem && from && !from->fresh ? from->nested : nullptr;
+    const double h = nestedFrom ? RowFin(nestedFrom->height + nestedFrom->headerHeight) : RtfPageCalc_ItemHeight(item);
+    if (y + h <= limit) {
       y += h;
       ++placed;
       continue;
     }
-    *end = RtfCellSplit{i - 1, -1, 0, 0, 0};
-    *start = RtfCellSplit{i, 0, 0, 0, 0};
+    if (CutsNested(context, item, limit - y)) {
+      RtfRowSplit* nestedEnd = nullptr;
+      RtfRowSplit* nestedStart = nullptr;
+      ++context->tableDepth;
+      const int status = RtfPageCalc_SplitRow(nullptr, context, cell.items, i, nestedFrom, limit - y,
+                                              force && placed == 0 ? 1 : 0, &nestedEnd, &nestedStart);
+      --context->tableDepth;
+      if (status < 0) return status;
+      if (status == VK_SUCCESS && !(nestedStart->height > 0)) {
+        y += nestedEnd->height;
+        ++placed;
+        continue;
+      }
+      if (status == VK_SUCCESS) {
+        // Header rows of a nested table do not repeat, as LibreOffice lays
+        // them out.
+        nestedStart->headerRows = 0;
+        nestedStart->headerHeight = 0;
+        *end = RtfCellSplit{i, 0, 0, 0, 0, nestedEnd};
+        *start = RtfCellSplit{i, 0, 0, 0, 0, nestedStart};
+        *used = y + nestedEnd->height;
+        *rest = RowFin(nestedStart->height + nestedStart->headerHeight + CellItemsFrom(cell, i + 1));
+        return 1;
+      }
+    }
+    if (force && placed == 0) {
+      y += h;
+      ++placed;
+      continue;
+    }
+    *end = RtfCellSplit{i - 1, -1, 0, 0, 0, nullptr};
+    *start = RtfCellSplit{i, 0, 0, 0, 0, nestedFrom};
     *used = y;
-    *rest = RowFin(CellItemsFrom(cell, i));
+    *rest = RowFin(h + CellItemsFrom(cell, i + 1));
     return placed > 0 ? 1 : 0;
   }
   *used = y;
@@ -310,8 +362,10 @@ int RtfPageCalc_SplitRow(RtfDocument* document, RtfLayoutContext* context, RtfCo
   for (int32_t c = 0; c < row->cellCount && row->cells; ++c) {
     const RtfCellSplit* previous = from && c < from->cellCount ? &from->cells[c] : nullptr;
     double used = 0, rest = 0;
-    placed += RtfPageCalc_SplitCell(context, row, previous, c, heightLeft, force, &end->cells[c], &start->cells[c],
-                                    &used, &rest);
+    const int cut = RtfPageCalc_SplitCell(context, row, previous, c, heightLeft, force, &end->cells[c],
+                                          &start->cells[c], &used, &rest);
+    if (cut < 0) return cut;
+    placed += cut;
     const auto* cl = static_cast<const RtfCellLayout*>(row->cells[c].layout);
     const double bottom = rl->bottomBorderPart + (cl ? cl->paddingBottom : 0);
     if (used + bottom > endHeight) {

@@ -41,22 +41,27 @@ GraphicsCellBorder CellBorder(const RtfCellBorderLayout& side) {
 
 struct CellRange {
   int32_t firstItem, firstLine, lastItem, lastLine;
+  // The nested row pieces at the first and the last item, or null.
+  const RtfRowSplit* firstNested;
+  const RtfRowSplit* lastNested;
 };
 
 // The part of a cell that a page shows.
 CellRange RangeOf(const RtfTableCell& cell, int32_t c, const RtfRowSplit* from, const RtfRowSplit* to) {
-  CellRange range{0, 0, cell.itemCount - 1, -1};
+  CellRange range{0, 0, cell.itemCount - 1, -1, nullptr, nullptr};
   if (from && c < from->cellCount && !from->cells[c].fresh) {
     const RtfCellSplit& s = from->cells[c];
     if (s.endsHere) range.firstItem = cell.itemCount;
     else {
       range.firstItem = s.item;
       range.firstLine = s.line;
+      range.firstNested = s.nested;
     }
   }
   if (to && c < to->cellCount && !to->cells[c].endsHere) {
     range.lastItem = to->cells[c].item;
     range.lastLine = to->cells[c].line;
+    range.lastNested = to->cells[c].nested;
   }
   return range;
 }
@@ -88,8 +93,10 @@ int DrawCellContent(RtfDocument* document, RtfPageRenderContext* c, const RtfTab
       const int32_t saved = c->measuring;
       c->measuring = 1;
       ++c->tableDepth;
-      status = RtfTables_DrawRow(document, c, cell.items, i, cell.itemCount, nullptr, nullptr, x - c->leftMargin,
-                                 y - c->topOfBody, 0, &drawn);
+      const RtfRowSplit* from = i == range.firstItem ? range.firstNested : nullptr;
+      const RtfRowSplit* to = i == range.lastItem ? range.lastNested : nullptr;
+      status = RtfTables_DrawRow(document, c, cell.items, i, cell.itemCount, from, to, x - c->leftMargin,
+                                 y - c->topOfBody, from ? 1 : 0, &drawn);
       --c->tableDepth;
       c->measuring = saved;
       y += drawn;
@@ -243,12 +250,18 @@ int RtfTables_DrawRow(RtfDocument* document, RtfPageRenderContext* c, const RtfC
     *drawnHeight += from->headerHeight;
   }
   const double height = DrawFin(to ? to->height : from ? from->height : rl->height);
-  // A positioned table stands at its computed place across; it keeps its
-  // place in the flow down the page.
+  // A floating (positioned) table stands at its computed place, its rows one
+  // below the other, and takes no height of the flow.
   double rowOrigin = ox;
   const int32_t first = RtfTables_FirstRowIndex(items, index);
   const auto* fl = items[first].row ? static_cast<const RtfRowLayout*>(items[first].row->layout) : nullptr;
-  if (fl && fl->positioned && c->tableDepth == 0) rowOrigin = c->leftMargin + fl->positionX;
+  const bool floating = fl && fl->positioned && c->tableDepth == 0;
+  if (floating) {
+    rowOrigin = c->leftMargin + fl->positionX;
+    oy = c->topOfBody + fl->positionY;
+    for (int32_t k = first; k < index; ++k) oy += RtfTables_RowHeight(items[k].row);
+    oy = DrawFin(oy);
+  }
   const double cellsX = rowOrigin + rl->rowX + rl->alignOffset;
   GraphicsTable* table = GraphicsTable_Create(__LINE__, __FILE__, c->engine);
   if (!table) return VK_ERR_NO_MEMORY;
@@ -289,7 +302,7 @@ int RtfTables_DrawRow(RtfDocument* document, RtfPageRenderContext* c, const RtfC
   table->Close();
   GraphicsTable_Free(__LINE__, __FILE__, table);
   c->background = 0;
-  *drawnHeight += height;
+  if (!floating) *drawnHeight += height;
   if (status != VK_SUCCESS) return status;
   return Rtf_StatusCheck(c->status);
 }

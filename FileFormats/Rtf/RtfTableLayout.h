@@ -66,6 +66,9 @@ struct RtfCellSplit {
   int32_t fresh;     // start split: from the cell's first item
   int32_t endsHere;  // end split: the cell's content ends on this page; start split: nothing left
   double usedHeight;
+  // The cut item is a nested row: its end or start split (owned by the
+  // layout context), or null.
+  const struct RtfRowSplit* nested;
 };
 
 struct RtfRowSplit {
@@ -120,9 +123,13 @@ int RtfPageCalc_BreakBeforeRow(RtfLayoutContext* context, RtfLayoutPos* end, Rtf
 int RtfPageCalc_SplitRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t index,
                          const RtfRowSplit* from, double heightLeft, int32_t force, RtfRowSplit** endSplit,
                          RtfRowSplit** startSplit);
+// 1 when the cell places something on this page, 0 when not, negative on
+// failure.
 int RtfPageCalc_SplitCell(RtfLayoutContext* context, const RtfTableRow* row, const RtfCellSplit* from,
                           int32_t cellIndex, double heightLeft, int32_t force, RtfCellSplit* end,
                           RtfCellSplit* start, double* used, double* rest);
+// 1 when the row holds a cell of vertical text, which is not cut.
+int32_t RtfTables_HasVerticalCell(const RtfTableRow* row);
 int RtfPageCalc_AutofitWidths(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items,
                               int32_t firstRow, int32_t count);
 int RtfPageCalc_WidestWord(RtfDocument* document, RtfLayoutContext* context, const RtfContentItem* items,

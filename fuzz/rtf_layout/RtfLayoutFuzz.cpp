@@ -21,6 +21,14 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// A row split and the nested row splits of its cells.
+void CheckSplit(const RtfRowSplit* split, int32_t depth) {
+  if (!split) return;
+  Check(depth <= kRtfMaxTableDepth);
+  Check(std::isfinite(split->height) && std::isfinite(split->headerHeight) && split->height >= 0);
+  for (int32_t c = 0; split->cells && c < split->cellCount; ++c) CheckSplit(split->cells[c].nested, depth + 1);
+}
+
 void CheckLayout(const RtfDocument* document) {
   const RtfLayoutContext* c = document->layout;
   if (!c) return;
@@ -33,8 +41,7 @@ void CheckLayout(const RtfDocument* document) {
     Check(page.start.index >= -1 && page.start.index <= document->body->itemCount);
   }
   for (int32_t p = 0; p < c->pageCount; ++p) {
-    for (const RtfRowSplit* split : {c->pages[p].start.rowSplit, c->pages[p].end.rowSplit})
-      if (split) Check(std::isfinite(split->height) && std::isfinite(split->headerHeight) && split->height >= 0);
+    for (const RtfRowSplit* split : {c->pages[p].start.rowSplit, c->pages[p].end.rowSplit}) CheckSplit(split, 0);
   }
   for (int32_t i = 0; document->body && i < document->body->itemCount; ++i) {
     const RtfContentItem& item = document->body->items[i];

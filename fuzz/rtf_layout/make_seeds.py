@@ -114,16 +114,49 @@ save("table_keep_row_first", doc(row(2, words="\\trkeep", text="tall\\line " * 3
 save("table_cell_pages", doc(row(2, text="word " * 20000) + "\\pard after\\par"))
 save("table_positioned", doc(("\\trowd\\tphpg\\tposxc\\tpvpara\\tposy-32768\\tposx32767\\tabsnoovrlp\\cellx2000 "
                               "\\pard\\intbl p\\cell \\row \\pard text\\par ") * 50))
+# Floating tables: placed by the paragraph past the page end again and again,
+# a thousand rows of one, and over text already laid out.
+save("table_floating_page_ends", doc(("\\pard " + "x\\line " * 7 + "\\par " + "\\trowd\\tphmrg\\tposx0\\tpvpara"
+                                      "\\tposyt\\tdfrmtxtBottom32767\\cellx2000 \\pard\\intbl f\\cell \\row " * 4) * 40
+                                     + "\\trowd\\tphpg\\tposxr\\tpvmrg\\tposy0\\tdfrmtxtLeft-32768\\cellx3000 "
+                                       "\\pard\\intbl g\\cell \\row " * 1000 + "\\pard\\keep after\\par", "\\paperh4000"))
 save("table_borders_all", doc("".join(row(3, defs="\\clbrdrt\\%s\\brdrw%d\\clbrdrb\\%s\\brdrw%d\\clshdng%d\\clvertalc"
                                              % (style, w, style, w, w * 10)) for style, w in
                                       [("brdrs", 15), ("brdrdb", 30), ("brdrwavy", 60), ("brdrtriple", 32767),
                                        ("brdrengrave", 0), ("brdrnone", 10)]) + "\\pard after\\par"))
 save("table_vertical_text", doc(row(2, defs="\\cltxbtlr\\clvmgf", words="\\trrh-2000", text="up " * 50)
                                 + row(2, defs="\\cltxtbrl\\clvmrg", words="\\trrh2000") + "\\pard after\\par"))
+# Nested rows cut at page ends: 64 levels each taller than the short page,
+# a nested row of 10^4 lines, 10^3 nested rows of one line, a kept nested row
+# taller than the page, and rows with vertical text at the page end.
+DEEP = "\\trowd\\cellx6000 \\pard\\intbl\\itap1 outer "
+# The deepest cell first: each level holds the table of the level below.
+for level in range(65, 1, -1):
+    DEEP += "\\pard\\intbl\\itap%d " % level + "deep\\line " * 30 + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx%d\\nestrow}" % (
+        6000 - level * 50)
+save("table_nested_cut_64", doc(DEEP + "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_nested_cut_lines", doc("\\trowd\\cellx6000 \\pard\\intbl\\itap2 " + "n\\line " * 10000
+                                   + "\\nestcell{\\*\\nesttableprops\\trowd\\trhdr\\cellx3000\\nestrow}"
+                                   "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_nested_cut_rows", doc("\\trowd\\cellx6000 \\pard\\intbl\\itap1 o\\par "
+                                  + "\\pard\\intbl\\itap2 r\\nestcell{\\*\\nesttableprops\\trowd\\trhdr\\cellx3000\\nestrow}" * 1000
+                                  + "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_nested_keep_tall", doc("\\trowd\\cellx6000 \\pard\\intbl\\itap2 " + "k\\line " * 300
+                                   + "\\nestcell{\\*\\nesttableprops\\trowd\\trkeep\\trrh400\\cellx3000\\nestrow}"
+                                   "\\pard\\intbl\\itap1 \\cell \\row \\pard after\\par", "\\paperh4000"))
+save("table_vertical_page_end", doc("\\pard " + "x\\line " * 40 + "\\par "
+                                    + row(2, defs="\\cltxbtlr", text="v\\line " * 30) * 30
+                                    + row(2, defs="\\cltxtbrl", text="t\\line " * 300) + "\\pard after\\par",
+                                    "\\paperh4000"))
 # Frames: a hundred anchored below text on one page, heights and places at
 # their ends, stacked frames and drop caps.
 FRAME = "\\pard\\absw2000\\phmrg\\posx1000\\pvmrg\\posy0\\wraparound f\\par "
 save("frames_100_below_text", doc("\\pard " + "x " * 200 + "\\par " + (FRAME + "\\pard t\\par ") * 100))
+# Frames over text on pages of many continuous sections and of columns: each
+# page is laid out again from the section it began in.
+save("frames_over_sections_columns", doc(("\\pard " + "x " * 300 + "\\par \\sect\\sectd\\sbknone\\cols%d "
+                                          "\\pard " + "y " * 200 + "\\par " + FRAME.replace("posy0", "posy%d")) * 60
+                                         % tuple(v for k in range(60) for v in (1 + k % 4, k * 97 % 9000))))
 save("frame_absh_min", doc("\\pard\\absw2000\\absh-32768 f\\par\\pard " + "x " * 500 + "\\par"))
 save("frame_posx_max", doc("\\pard\\absw32767\\posx32767\\posy32767\\pvpg f\\par\\pard " + "x " * 500 + "\\par"))
 save("frames_stacked", doc(FRAME * 300 + "\\pard " + "x " * 500 + "\\par"))

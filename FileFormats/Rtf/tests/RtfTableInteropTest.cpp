@@ -109,7 +109,8 @@ int32_t ShownLines(const RtfParagraph* paragraph, double* y, double limit) {
 }
 
 void CellWords(const RtfTableCell& cell, int32_t firstItem, int32_t firstLine, int32_t lastItem, int32_t lastLine,
-               std::vector<std::string>* out, double limit = -1) {
+               std::vector<std::string>* out, double limit = -1, const RtfRowSplit* firstNested = nullptr,
+               const RtfRowSplit* lastNested = nullptr) {
   double y = 0;
   for (int32_t i = firstItem; i <= lastItem && i < cell.itemCount; ++i) {
     const RtfContentItem& item = cell.items[i];
@@ -119,8 +120,13 @@ void CellWords(const RtfTableCell& cell, int32_t firstItem, int32_t firstLine, i
       if (shown != -1) return;
     } else if (item.kind == kRtfItemParagraph && item.paragraph)
       ParagraphWords(item.paragraph, i == firstItem ? firstLine : 0, i == lastItem ? lastLine : -1, out);
-    else if (item.kind == kRtfItemRow && item.row)
-      RowWords(cell.items, i, nullptr, nullptr, out);
+    else if (item.kind == kRtfItemRow && item.row) {
+      const RtfRowSplit* from = i == firstItem ? firstNested : nullptr;
+      if (from && from->headerRows > 0)
+        for (int32_t k = from->firstHeaderRow; k < from->firstHeaderRow + from->headerRows; ++k)
+          RowWords(cell.items, k, nullptr, nullptr, out);
+      RowWords(cell.items, i, from, i == lastItem ? lastNested : nullptr, out);
+    }
   }
 }
 
@@ -130,21 +136,25 @@ void RowWords(const RtfContentItem* items, int32_t index, const RtfRowSplit* fro
   for (int32_t c = 0; row && c < row->cellCount; ++c) {
     const RtfTableCell& cell = row->cells[c];
     int32_t fi = 0, fl = 0, li = cell.itemCount - 1, ll = -1;
+    const RtfRowSplit* fn = nullptr;
+    const RtfRowSplit* ln = nullptr;
     if (from && c < from->cellCount && !from->cells[c].fresh) {
       if (from->cells[c].endsHere) continue;
       fi = from->cells[c].item;
       fl = from->cells[c].line;
+      fn = from->cells[c].nested;
     }
     if (to && c < to->cellCount && !to->cells[c].endsHere) {
       li = to->cells[c].item;
       ll = to->cells[c].line;
+      ln = to->cells[c].nested;
     }
     double limit = -1;
     const auto* rl = static_cast<const RtfRowLayout*>(row->layout);
     const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
     if (row->rowProps.height < 0 && rl && cl && !from && !to)
       limit = rl->height - rl->topBorderPart - rl->bottomBorderPart - cl->paddingTop - cl->paddingBottom;
-    CellWords(cell, fi, fl, li, ll, out, limit);
+    CellWords(cell, fi, fl, li, ll, out, limit, fn, ln);
   }
 }
 
@@ -202,6 +212,8 @@ const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
       {"tbl_nested", "LibreOffice writes tables nested three deep with stray \\cell words and the middle "
                      "table's cell definitions inside the inner one's"},
+      {"rtf_vertical_tall", "LibreOffice clips a row with vertical text taller than a page at the end of the page it "
+                            "starts; we cut it and show the rest on the next page"},
   };
   return known;
 }
@@ -278,6 +290,46 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
   std::printf("page counts equal %d / %d, words per page F1 %.3f\n", equalCounts, fixtures, f1Sum / f1Pages);
   // The goal over the fixtures whose differences are not explained.
   EXPECT_GE(judgedSum / judgedPages, 0.97);
+}
+
+// Page of every word that occurs once in a document (-1 for the others).
+std::map<std::string, int> SinglePages(const std::vector<std::vector<std::string>>& pages) {
+  std::map<std::string, int> page, seen;
+  for (size_t p = 0; p < pages.size(); ++p)
+    for (const std::string& w : pages[p]) {
+      ++seen[w];
+      page[w] = static_cast<int>(p);
+    }
+  for (auto& entry : page)
+    if (seen[entry.first] != 1) entry.second = -1;
+  return page;
+}
+
+TEST(RtfTableInterop, LabelledCellParagraphsLandOnLibreOfficesPages) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  // Nested rows cut between their lines and rows; rows with vertical text.
+  for (const char* name : {"rtf_nested_cut", "rtf_vertical_cut", "rtf_vertical_tall"}) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    std::vector<std::vector<std::string>> theirs;
+    for (const std::string& line : ReadLines(dir + "/" + name + ".words")) theirs.push_back(Words(line));
+    const std::map<std::string, int> ourPage = SinglePages(OurPages(parsed.document));
+    const std::map<std::string, int> theirPage = SinglePages(theirs);
+    int labels = 0, same = 0;
+    for (const auto& entry : theirPage) {
+      if (entry.second < 0) continue;
+      auto it = ourPage.find(entry.first);
+      if (it == ourPage.end() || it->second < 0) continue;
+      ++labels;
+      if (it->second == entry.second) ++same;
+      else std::printf("  %s: %s on page %d, LibreOffice's %d\n", name, entry.first.c_str(), it->second + 1, entry.second + 1);
+    }
+    std::printf("%-18s labelled paragraphs on LibreOffice's page %d / %d\n", name, same, labels);
+    EXPECT_GE(labels, 50) << name;
+    EXPECT_GE(same, labels * 97 / 100) << name;
+  }
 }
 
 TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
@@ -391,41 +443,79 @@ TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
 
 // Text flowing beside frames: the first and last words of the lines of
 // page 1 agree with LibreOffice's.
+// "^first" and "last$" of every line of our page `p` (0-based) that holds a word.
+std::vector<std::string> OurLineEnds(const RtfDocument* d, int32_t p) {
+  std::vector<std::string> ends;
+  const RtfLayoutContext* c = d->layout;
+  const RtfPage& page = c->pages[p];
+  const bool lastPage = p == c->pageCount - 1;
+  const int32_t last = !lastPage && page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = page.start.index < 0 ? 0 : page.start.index; i <= last; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    const int32_t from = i == page.start.index && page.start.hasParaSplit ? page.start.paraSplit.firstLine : 0;
+    const int32_t to = i == last && !lastPage && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
+    for (int32_t l = from; l < layout->lineCount && (to < 0 || l <= to); ++l) {
+      std::vector<std::string> words;
+      ParagraphWords(item.paragraph, l, l, &words);
+      if (words.empty()) continue;
+      ends.push_back("^" + words.front());
+      ends.push_back(words.back() + "$");
+    }
+  }
+  return ends;
+}
+
+// The same of LibreOffice's lines; words starting with `skip` (the labels of
+// table cells that pdftotext joins with the body line beside them) are left out.
+std::vector<std::string> TheirLineEnds(const std::string& path, const std::string& skip = "") {
+  std::vector<std::string> ends;
+  for (const std::string& line : ReadLines(path)) {
+    std::vector<std::string> words;
+    for (const std::string& w : Words(line))
+      if (skip.empty() || w.compare(0, skip.size(), skip) != 0) words.push_back(w);
+    if (words.size() < 2) continue;
+    ends.push_back("^" + words.front());
+    ends.push_back(words.back() + "$");
+  }
+  return ends;
+}
+
 TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = TableFixtures();
   ASSERT_FALSE(dir.empty());
-  rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/rtf_frames.rtf"));
-  ASSERT_EQ(parsed.status, VK_SUCCESS);
-  const RtfDocument* d = parsed.document;
-  const RtfPage& page = d->layout->pages[0];
-  std::vector<std::string> ours, theirs;
-  const int32_t last = d->layout->pageCount > 1 && page.end.valid ? page.end.index : d->body->itemCount - 1;
-  for (int32_t i = 0; i <= last; ++i) {
-    const RtfContentItem& item = d->body->items[i];
-    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
-    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
-    const int32_t to = i == last && d->layout->pageCount > 1 && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
-    for (int32_t l = 0; l < layout->lineCount && (to < 0 || l <= to); ++l) {
-      std::vector<std::string> words;
-      ParagraphWords(item.paragraph, l, l, &words);
-      if (words.empty()) continue;
-      ours.push_back("^" + words.front());
-      ours.push_back(words.back() + "$");
-    }
+  // rtf_frames has a frame without a wrap kind, which blocks its column here
+  // and which LibreOffice flows beside: its floor sits under today's 0.87.
+  // rtf_frames_sections holds frames anchored below the text they stand
+  // beside, on a page of two sections and on a page of two columns;
+  // rtf_floating floating tables (LibreOffice's PDF of the same document as
+  // DOCX, whose floating tables it reads).
+  const struct {
+    const char* name;
+    int32_t page;
+    const char* lines;
+    double floor;
+  } cases[] = {{"rtf_frames", 0, ".lines", 0.85},
+               {"rtf_frames_sections", 0, ".lines", 0.9},
+               {"rtf_frames_sections", 1, ".lines2", 0.9},
+               {"rtf_floating", 0, ".lines", 0.9}};
+  for (const auto& c : cases) {
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + c.name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+    ASSERT_GT(parsed.document->layout->pageCount, c.page) << c.name;
+    const std::vector<std::string> ours = OurLineEnds(parsed.document, c.page);
+    const std::vector<std::string> theirs = TheirLineEnds(dir + "/" + c.name + c.lines, "tc");
+    ASSERT_GE(theirs.size(), 40u) << c.name;
+    const double f1 = F1(ours, theirs);
+    if (Env("VK_RTF_TABLE_DETAIL", "") == c.name)
+      for (size_t k = 0; k < std::max(ours.size(), theirs.size()); ++k)
+        std::printf("  %-20s %s\n", k < ours.size() ? ours[k].c_str() : "", k < theirs.size() ? theirs[k].c_str() : "");
+    std::printf("%s page %d: line starts and ends F1 %.3f (%zu / %zu)\n", c.name, c.page + 1, f1, ours.size(),
+                theirs.size());
+    EXPECT_GE(f1, c.floor) << c.name << " page " << c.page + 1;
   }
-  for (const std::string& line : ReadLines(dir + "/rtf_frames.lines")) {
-    const std::vector<std::string> words = Words(line);
-    if (words.size() < 2) continue;
-    theirs.push_back("^" + words.front());
-    theirs.push_back(words.back() + "$");
-  }
-  ASSERT_GE(theirs.size(), 40u);
-  const double f1 = F1(ours, theirs);
-  std::printf("rtf_frames page 1: line starts and ends F1 %.3f (%zu / %zu)\n", f1, ours.size(), theirs.size());
-  // pdftotext joins a frame's line and the body line beside it into one
-  // line where they share a baseline; the floor sits under today's 0.87.
-  EXPECT_GE(f1, 0.85);
 }
 
 // Our cells of page 1: every word of a cell with the cell's rectangle on the
@@ -526,8 +616,10 @@ TEST(RtfTableInterop, PagesLookLikeLibreOffices) {
     if (name.empty()) continue;
     const int32_t pages = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
     ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", 1, out + "/" + name + ".p1.ppm", 96)) << name;
-    if (pages > 1)
-      ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", pages, out + "/" + name + ".p" + std::to_string(pages) + ".ppm", 96))
+    // Fixtures of rows cut at page ends: every page, the continued pieces too.
+    const bool cuts = name.size() > 4 && name.compare(name.size() - 4, 4, "_cut") == 0;
+    for (int32_t p = cuts ? 2 : pages; p <= pages && p > 1; ++p)
+      ASSERT_TRUE(RenderPpm(dir + "/" + name + ".rtf", p, out + "/" + name + ".p" + std::to_string(p) + ".ppm", 96))
           << name;
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
     ++rendered;

@@ -315,6 +315,135 @@ TEST(RtfTablePages, KeepChainStopsAtThePageStart) {
   for (int32_t p = 1; p < c->pageCount; ++p) EXPECT_GT(c->pages[p].start.index, c->pages[p - 1].start.index) << p;
 }
 
+// An outer row whose one cell holds "outer" and a nested row of `lines`
+// lines (and a second nested cell of two).
+std::string NestedRow(int lines, const char* nestedWords = "") {
+  return std::string("\\trowd\\cellx7000 \\pard\\intbl\\itap1\\sl-300 outer\\par \\pard\\intbl\\itap2\\sl-300 ") +
+         Lines(lines) + "\\nestcell \\pard\\intbl\\itap2\\sl-300 m0\\line m1\\nestcell{\\*\\nesttableprops\\trowd" +
+         nestedWords + "\\cellx3000\\cellx6000\\nestrow}\\pard\\intbl\\itap1\\sl-300 \\cell \\row ";
+}
+
+TEST(RtfTablePages, NestedRowIsCutBetweenItsLines) {
+  // Four lines, then "outer" and a nested row of twelve lines: six fit.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(4)) + NestedRow(12) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  const RtfLayoutPos& end = c->pages[0].end;
+  const RtfLayoutPos& start = c->pages[1].start;
+  ASSERT_EQ(end.index, 1);
+  ASSERT_EQ(end.kind, 1);
+  ASSERT_NE(end.rowSplit, nullptr);
+  ASSERT_EQ(start.index, 1);
+  ASSERT_NE(start.rowSplit, nullptr);
+  const RtfCellSplit& outerEnd = end.rowSplit->cells[0];
+  const RtfCellSplit& outerStart = start.rowSplit->cells[0];
+  ASSERT_NE(outerEnd.nested, nullptr);
+  ASSERT_NE(outerStart.nested, nullptr);
+  EXPECT_EQ(outerEnd.item, outerStart.item);
+  EXPECT_EQ(parsed.document->body->items[1].row->cells[0].items[outerEnd.item].kind, kRtfItemRow);
+  // The nested row's first cell ends after a few lines and goes on at the next.
+  const int32_t shown = outerEnd.nested->cells[0].line;
+  EXPECT_GE(shown, 3);
+  EXPECT_LE(shown, 7);
+  EXPECT_EQ(outerStart.nested->cells[0].line, shown + 1);
+  // Its short second cell ends on the first page.
+  EXPECT_EQ(outerStart.nested->cells[1].endsHere, 1);
+  EXPECT_LE(end.rowSplit->height, c->bodyHeight + 1e-6);
+  EXPECT_GT(start.rowSplit->height, 0);
+  EXPECT_LT(start.rowSplit->height, RtfTables_RowHeight(parsed.document->body->items[1].row));
+}
+
+TEST(RtfTablePages, NestedRowThatMayNotSplitMovesWhole) {
+  // A \trkeep nested row of six lines does not fit below "outer": the outer
+  // row is cut before it.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(5)) + NestedRow(6, "\\trkeep") + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  const RtfRowSplit* start = c->pages[1].start.rowSplit;
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->cells[0].nested, nullptr);
+  EXPECT_EQ(start->cells[0].fresh, 0);
+  EXPECT_EQ(start->cells[0].item, 1);  // the nested row after "outer"
+}
+
+TEST(RtfTablePages, NestedRowOverManyPagesKeepsEveryLine) {
+  // Thirty nested lines: each page goes on at the line after the last shown.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(2)) + NestedRow(30) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_GE(c->pageCount, 4);
+  ASSERT_LE(c->pageCount, 5);
+  int32_t next = 0;
+  for (int32_t p = 0; p + 1 < c->pageCount; ++p) {
+    const RtfLayoutPos& end = c->pages[p].end;
+    if (end.kind != 1 || !end.rowSplit || !end.rowSplit->cells[0].nested) break;
+    const RtfCellSplit& inner = end.rowSplit->cells[0].nested->cells[0];
+    EXPECT_GE(inner.line, next) << p;
+    next = inner.line + 1;
+    ASSERT_NE(c->pages[p + 1].start.rowSplit->cells[0].nested, nullptr) << p;
+    EXPECT_EQ(c->pages[p + 1].start.rowSplit->cells[0].nested->cells[0].line, next) << p;
+  }
+  EXPECT_GE(next, 24);
+}
+
+TEST(RtfTablePages, NestedCutsSixtyFourDeepEnd) {
+  // Every level holds thirty lines on pages of ten: the cuts go down every
+  // level and the page count stays bounded.
+  std::string rtf = std::string(kShortPage) + "\\trowd\\cellx6000 \\pard\\intbl\\itap1\\sl-300 outer ";
+  // The deepest cell first; each level's cell then holds the table of the
+  // level below and its own lines.
+  for (int level = 65; level >= 2; --level)
+    rtf += "\\pard\\intbl\\itap" + std::to_string(level) + "\\sl-300 " + Lines(30) +
+           "\\nestcell{\\*\\nesttableprops\\trowd\\cellx" + std::to_string(6000 - level * 50) + "\\nestrow}";
+  Parsed parsed = Parse(rtf + "\\pard\\intbl\\itap1 \\cell \\row " + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  // 64 x 30 lines, ten a page.
+  EXPECT_GE(c->pageCount, 150);
+  EXPECT_LE(c->pageCount, 64 * 4 + 2);
+  int32_t deepest = 0;
+  for (int32_t p = 0; p < c->pageCount; ++p) {
+    int32_t depth = 0;
+    for (const RtfRowSplit* s = c->pages[p].start.rowSplit; s && s->cellCount > 0; s = s->cells[0].nested) ++depth;
+    deepest = std::max(deepest, depth);
+  }
+  // Pieces of rows down to the deepest level that is laid out.
+  EXPECT_GE(deepest, 32);
+  EXPECT_LE(deepest, kRtfMaxTableDepth);
+}
+
+TEST(RtfTablePages, RowWithVerticalTextMovesWhole) {
+  // Eight lines leave two; a row of four lines is cut, unless a cell of it
+  // holds vertical text.
+  for (const char* flow : {"", "\\cltxbtlr", "\\cltxtbrl"}) {
+    Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(8)) + "\\trowd" + flow +
+                          "\\cellx2000\\cellx6000 \\pard\\intbl\\sl-300 up\\cell \\pard\\intbl\\sl-300 " + Lines(4) +
+                          "\\cell \\row " + Para("after") + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << flow;
+    const RtfLayoutContext* c = parsed.document->layout;
+    ASSERT_EQ(c->pageCount, 2) << flow;
+    const RtfLayoutPos& start = c->pages[1].start;
+    ASSERT_EQ(start.index, 1) << flow;
+    const bool whole = !start.rowSplit || start.rowSplit->cells[1].fresh;
+    EXPECT_EQ(whole, *flow != 0) << flow;
+  }
+  // Taller than a page: it starts the next page and is cut there.
+  Parsed tall = Parse(std::string(kShortPage) + Para(Lines(3)) +
+                      "\\trowd\\cltxbtlr\\cellx2000\\cellx6000 \\pard\\intbl\\sl-300 up\\cell \\pard\\intbl\\sl-300 " +
+                      Lines(14) + "\\cell \\row " + Para("after") + "}");
+  ASSERT_EQ(tall.status, VK_SUCCESS);
+  const RtfLayoutContext* c = tall.document->layout;
+  ASSERT_EQ(c->pageCount, 3);
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  EXPECT_TRUE(!c->pages[1].start.rowSplit || c->pages[1].start.rowSplit->cells[1].fresh);
+  ASSERT_EQ(c->pages[2].start.index, 1);
+  ASSERT_NE(c->pages[2].start.rowSplit, nullptr);
+  EXPECT_GE(c->pages[2].start.rowSplit->cells[1].line, 9);
+}
+
 // ---- drawing ----
 
 struct Page {
@@ -484,6 +613,42 @@ TEST(RtfFrames, WithoutAWrapKindTheFrameBlocksTheColumn) {
   }
 }
 
+TEST(RtfFrames, ParagraphThatMovesWholeIsMeasuredAgainOnItsNewPage) {
+  // A frame on the left of the page's last two lines; a \keep paragraph of
+  // four lines starts beside it, does not fit and moves whole: on its new
+  // page nothing stands beside it.
+  const std::string frame = "\\pard\\absw3000\\absh-600\\phmrg\\posx0\\pvmrg\\posy2400\\dxfrtext0\\wraparound frame\\par ";
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += (i ? "\\line " : "") + std::string("kept words beside the frame ") + std::to_string(i);
+  Parsed parsed = Parse(std::string(kShortPage) + frame + Para(Lines(8)) + Para(text, "\\keep") + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  ASSERT_EQ(c->pages[1].start.index, 2);
+  EXPECT_EQ(c->pages[0].wrapRectCount, 1);
+  const RtfParaLayout* moved = ParaLayout(parsed.document, 2);
+  ASSERT_NE(moved->firstLine, nullptr);
+  EXPECT_NEAR(moved->firstLine->startX, 0, 1e-9);
+  EXPECT_LT(moved->firstLine->curX, 3000 * kPx);  // not pushed right of the frame
+  EXPECT_NEAR(moved->y - c->bodyTop, 0, 1e-6);
+}
+
+TEST(RtfFrames, ShapeOfAParagraphThatMovesWholeExcludesOnTheNewPage) {
+  // A wrapping shape anchored in a \keep paragraph that moves to page 2: its
+  // exclusion leaves page 1 for page 2, and the paragraph after flows around it.
+  const std::string shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1200\\shpbxcolumn"
+                            "\\shpbypara\\shpwr2{\\sp{\\sn shapeType}{\\sv 1}}}}";
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(8)) + Para(shape + Lines(4), "\\keep") +
+                        Para("after the shape") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  EXPECT_EQ(c->pages[0].wrapRectCount, 0);
+  ASSERT_EQ(c->pages[1].wrapRectCount, 1);
+  EXPECT_LT(c->pages[1].wrapRects[0].top, 1);
+}
+
 TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
   // The frame is anchored after ten lines but placed at the body top.
   Parsed parsed = Parse(std::string("{\\rtf1 ") + Para(Lines(10)) +
@@ -502,6 +667,130 @@ TEST(RtfFrames, FrameAboveTextKeepsItsPlaceAndTakesNoFlowHeight) {
   EXPECT_EQ(parsed.document->pageCount, 1);
   // The paragraph after the frame follows the ten lines directly.
   EXPECT_NEAR(ParaLayout(parsed.document, 2)->y - ParaLayout(parsed.document, 0)->y, 10 * 300 * kPx, 1e-6);
+}
+
+int32_t FramedItem(const RtfDocument* d) {
+  for (int32_t i = 0; i < d->body->itemCount; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind == kRtfItemParagraph && item.paragraph && item.paragraph->layout &&
+        static_cast<const RtfParaLayout*>(item.paragraph->layout)->isFramed)
+      return i;
+  }
+  return -1;
+}
+
+TEST(RtfFrames, PagesOverSectionsAndColumnsAreLaidOutAgain) {
+  // A frame at the body top anchored after text: the page again, once, when
+  // it holds two sections (a continuous break) or two columns.
+  struct Case {
+    const char* name;
+    std::string rtf;
+    double frameLeft, frameWidth;  // twips
+  } cases[] = {
+      {"sections",
+       std::string("{\\rtf1 ") + Para(Lines(3)) + "\\sect\\sectd\\sbknone " + Para(Lines(3)) +
+           "\\pard\\absw2000\\phmrg\\posx3000\\pvmrg\\posy0\\wraparound frame\\par " + Para("after") + "}",
+       3000, 2000},
+      {"columns",
+       std::string("{\\rtf1\\cols2 ") + Para(Lines(3)) +
+           "\\pard\\absw1500\\phmrg\\posx0\\pvmrg\\posy0\\wraparound frame\\par " + Para("after") + "}",
+       0, 1500},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = Parse(c.rtf);
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+    const RtfDocument* d = parsed.document;
+    const int32_t framed = FramedItem(d);
+    ASSERT_GT(framed, 0) << c.name;
+    EXPECT_EQ(ParaLayout(d, framed)->frame->placed, 1) << c.name;
+    EXPECT_EQ(d->layout->relayoutPending, 0) << c.name;
+    EXPECT_EQ(d->pageCount, 1) << c.name;
+    EXPECT_EQ(d->layout->pages[0].wrapRectCount, 1) << c.name;
+    // The first line of the page stands beside the frame.
+    const RtfLine* line = ParaLayout(d, 0)->firstLine;
+    ASSERT_NE(line, nullptr) << c.name;
+    EXPECT_TRUE(line->startX >= (c.frameLeft + c.frameWidth) * kPx - 1e-6 || line->rightLimit <= c.frameLeft * kPx + 1e-6)
+        << c.name;
+    // The text after the frame follows the text before it.
+    EXPECT_NEAR(ParaLayout(d, framed + 1)->y - ParaLayout(d, framed - 1)->y, 3 * 300 * kPx, 1e-6) << c.name;
+  }
+}
+
+// ---- floating tables ----
+
+// A floating table of `rows` rows, one cell 2000 twips wide (or `right`).
+std::string FloatingTable(const std::string& place, int rows, int right = 2000) {
+  std::string rtf;
+  for (int k = 0; k < rows; ++k)
+    rtf += "\\trowd" + place + "\\cellx" + std::to_string(right) + " \\pard\\intbl\\sl-300 f" + std::to_string(k) +
+           "\\cell \\row ";
+  return rtf;
+}
+
+std::string LongText(int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) text += "word ";
+  return text;
+}
+
+TEST(RtfFloatingTables, TakeNoFlowHeightAndTextFlowsBeside) {
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para("before") +
+                        FloatingTable("\\tphmrg\\tposx0\\tpvpara\\tposyt\\tdfrmtxtRight180", 2) + Para(LongText(200)) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  ASSERT_EQ(d->body->items[1].kind, kRtfItemRow);
+  const RtfRowLayout* fl = RowLayout(d, 1);
+  EXPECT_EQ(fl->positioned, 1);
+  const RtfParaLayout* after = ParaLayout(d, 3);
+  // The paragraph starts where the table does, beside it.
+  EXPECT_NEAR(after->y, ParaLayout(d, 0)->y + 300 * kPx, 1e-6);
+  EXPECT_NEAR(fl->positionY, after->y - d->layout->bodyTop, 1e-6);
+  ASSERT_EQ(d->layout->pages[0].wrapRectCount, 1);
+  const RtfWrapRect& rect = d->layout->pages[0].wrapRects[0];
+  EXPECT_NEAR(rect.width, (2000 + 180) * kPx, 1e-6);
+  EXPECT_NEAR(rect.height, RtfTables_RowHeight(d->body->items[1].row) * 2, 1e-6);
+  EXPECT_GE(after->firstLine->startX, 2180 * kPx - 1e-6);
+  // Lines below the table use the whole width again.
+  const RtfLine* low = RtfParaLayout_Line(after, 4);
+  ASSERT_NE(low, nullptr);
+  EXPECT_NEAR(low->startX, 0, 1e-9);
+}
+
+TEST(RtfFloatingTables, KeptParagraphStartsBelowATableAtItsTop) {
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para("before") +
+                        FloatingTable("\\tphmrg\\tposx0\\tpvpara\\tposyt", 3) + Para("kept below", "\\keep") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  const RtfParaLayout* kept = ParaLayout(d, 4);
+  EXPECT_NEAR(kept->wrapOffset, 3 * RtfTables_RowHeight(d->body->items[1].row), 1e-6);
+}
+
+TEST(RtfFloatingTables, TableOverTextLaysThePageOutAgain) {
+  // Anchored after ten lines, placed at the body top on the right.
+  Parsed parsed = Parse(std::string("{\\rtf1 ") + Para(LongText(150)) +
+                        FloatingTable("\\tphmrg\\tposxr\\tpvmrg\\tposy0", 2) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfDocument* d = parsed.document;
+  EXPECT_EQ(d->layout->relayoutPending, 0);
+  EXPECT_EQ(d->pageCount, 1);
+  ASSERT_EQ(d->layout->pages[0].wrapRectCount, 1);
+  const RtfWrapRect& rect = d->layout->pages[0].wrapRects[0];
+  EXPECT_NEAR(rect.left + rect.width, d->layout->columnWidth, 1e-6);
+  const RtfLine* line = ParaLayout(d, 0)->firstLine;
+  EXPECT_LE(line->rightLimit, rect.left + 1e-6);
+}
+
+TEST(RtfFloatingTables, TableBelowThePageEndMovesToTheNextPage) {
+  // Nine lines leave one; a paragraph-placed table of three rows moves on.
+  Parsed parsed = Parse(std::string(kShortPage) + Para(Lines(9)) +
+                        FloatingTable("\\tphmrg\\tposx0\\tpvpara\\tposyt", 3) + Para("after") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pageCount, 2);
+  EXPECT_EQ(c->pages[1].start.index, 1);
+  EXPECT_EQ(c->pages[0].wrapRectCount, 0);
+  ASSERT_EQ(c->pages[1].wrapRectCount, 1);
+  EXPECT_NEAR(c->pages[1].wrapRects[0].top, 0, 1e-6);
 }
 
 TEST(RtfFrames, HostileFramesEnd) {
