@@ -1006,7 +1006,9 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         // takes them to its new page.
         const int32_t pagesBefore = context->pageCount;
         context->footnoteHeight += need;
+        context->splitNoteReserve = need;
         status = PlaceOrMove(document, context, items, count, i, full, &moved);
+        context->splitNoteReserve = 0;
         if (status != VK_SUCCESS) break;
         layout->notePage = notes > 0 ? context->pageCount : 0;
         if (notes > 0 && context->pageCount > pagesBefore && pagesBefore > 0) {
@@ -1018,6 +1020,14 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
             context->footnoteHeight += noteNeed();
           } else {
             layout->notePage = pagesBefore;
+            // Notes whose references moved on with their lines go too.
+            const double carried = RtfNotes_PlaceParagraphNotes(context, paragraph, i, pagesBefore);
+            if (carried > 0) {
+              double& left = context->pages[pagesBefore - 1].footnoteHeight;
+              left = left > carried ? left - carried : 0;
+              context->footnoteHeight +=
+                  carried + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+            }
           }
         }
       }

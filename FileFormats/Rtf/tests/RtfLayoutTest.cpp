@@ -573,3 +573,79 @@ TEST(RtfLayout, SmallCapitalsMeasureAsSmallerCapitals) {
   EXPECT_DOUBLE_EQ(width(0), width(2));
 }
 }  // namespace
+
+namespace {
+// Footnote numbers: running through the document, again from the start on
+// every page (set once the pages are known), or again in every section.
+TEST(RtfLayout, FootnoteNumbersRestartByPageOrSection) {
+  struct Case {
+    const char* head;
+    const char* sectionBreak;
+    const char* expected;  // the marks, pages apart by '|', sections by '/'
+  } cases[] = {
+      {"", "", "1 2 3 4|5 6 7 8|9 10"},
+      {"\\ftnrstpg", "", "1 2 3 4|1 2 3 4|1 2"},
+      {"\\sectd\\sftnrstpg\\sftnnalc", "", "a b c d|a b c d|a b"},
+      {"\\ftnstart3\\ftnrstpg", "", "3 4 5 6|3 4 5 6|3 4"},
+      {"\\sectd\\sftnrestart", "\\sect\\sectd\\sftnrestart ", "1 2 3 4|5 6/1 2 3 4"},
+      {"\\sectd\\sftnrstpg", "\\sect\\sectd ", "1 2 3 4|1 2/3 4 5 6"},
+  };
+  for (const Case& c : cases) {
+    std::string rtf = std::string(kTenLinePage) + c.head + " ";
+    for (int i = 0; i < 10; ++i) {
+      if (i == 6 && c.sectionBreak[0]) rtf += c.sectionBreak;
+      rtf += Para("P" + std::to_string(i) + "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}");
+    }
+    Parsed parsed = Parse(rtf + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.head;
+    std::string got;
+    int32_t page = 0;
+    const RtfParserState* body = parsed.document->body;
+    for (int32_t i = 0; i < body->itemCount; ++i) {
+      if (body->items[i].kind == kRtfItemBreak && got.size()) got += "/";
+      const RtfParagraph* p = body->items[i].kind == kRtfItemParagraph ? body->items[i].paragraph : nullptr;
+      if (!p || p->runCount < 3) continue;
+      const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+      if (page && layout->notePage != page && got.back() != '/') got += "|";
+      else if (got.size() && got.back() != '/') got += " ";
+      page = layout->notePage;
+      ASSERT_TRUE(p->runs[1].text) << c.head;
+      const std::string mark = p->runs[1].text->utf8;
+      got += mark;
+      // The note starts with the same number.
+      const RtfParagraph* note = p->runs[2].note->story->items[0].paragraph;
+      EXPECT_EQ(std::string(note->runs[0].text->utf8), mark) << c.head;
+    }
+    EXPECT_EQ(got, c.expected) << c.head;
+  }
+}
+}  // namespace
+
+namespace {
+// A cut paragraph's note goes to the page of its reference's line, and the
+// room of the notes that move on is given back to the lines on the page.
+TEST(RtfLayout, CutParagraphNotesFollowTheirLines) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  std::string cut = "X0" + note;
+  for (int i = 1; i < 6; ++i) cut += "\\line X" + std::to_string(i);
+  cut += note;
+  Parsed parsed = Parse(std::string(kTenLinePage) + "\\ftnrstpg " + Para(Lines(4, "P")) + Para(cut) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->pageCount, 2);
+  const RtfPage& second = parsed.document->layout->pages[1];
+  ASSERT_EQ(second.start.index, 1);
+  ASSERT_TRUE(second.start.hasParaSplit);
+  // Four lines and the first note fit on page 1 once the second note's room
+  // comes back; without it three lines would.
+  EXPECT_EQ(second.start.paraSplit.firstLine, 4);
+  const RtfParagraph* p = parsed.document->body->items[1].paragraph;
+  std::vector<int32_t> pages;
+  std::vector<std::string> marks;
+  for (int32_t r = 0; r < p->runCount; ++r) {
+    if (p->runs[r].kind == kRtfRunFootnote) pages.push_back(p->runs[r].note->page);
+    if (p->runs[r].kind == kRtfRunFootnoteMark) marks.push_back(p->runs[r].text->utf8);
+  }
+  EXPECT_EQ(pages, std::vector<int32_t>({1, 2}));
+  EXPECT_EQ(marks, std::vector<std::string>({"1", "1"}));
+}
+}  // namespace
