@@ -977,7 +977,12 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       return need;
     };
     const double need = noteNeed();
-    const double full = Finite(FullHeight(layout));
+    // "\par\sect" leaves an empty paragraph before the break that takes no
+    // room in LibreOffice: the section starts under the text before it.
+    const bool sectionMark = i > 0 && i + 1 < count && items[i - 1].kind == kRtfItemParagraph &&
+                             items[i + 1].kind == kRtfItemBreak && items[i + 1].breakKind &&
+                             *items[i + 1].breakKind == kRtfBreakSection && layout->isEmpty && paragraph->runCount == 0;
+    const double full = sectionMark ? 0.0 : Finite(FullHeight(layout));
     if (section && !layout->isFramed) section->contentHeight += full;
     const RtfPage& page = context->pages[context->pageCount - 1];
     const bool firstOnPage =

@@ -649,3 +649,19 @@ TEST(RtfLayout, CutParagraphNotesFollowTheirLines) {
   EXPECT_EQ(marks, std::vector<std::string>({"1", "1"}));
 }
 }  // namespace
+
+namespace {
+// "\par\sect": the empty paragraph the section mark leaves takes no room, so
+// a continuous section starts right under the text before it; an empty
+// paragraph elsewhere keeps its line.
+TEST(RtfLayout, SectionMarkParagraphTakesNoRoom) {
+  Parsed marked = Parse(std::string(kTenLinePage) + Para("A") + "\\sect\\sectd\\sbknone " + Para("B") + "}");
+  Parsed empty = Parse(std::string(kTenLinePage) + Para("A") + Para("") + Para("B") + "}");
+  ASSERT_EQ(marked.status, VK_SUCCESS);
+  ASSERT_EQ(empty.status, VK_SUCCESS);
+  ASSERT_EQ(marked.document->body->itemCount, 5);
+  ASSERT_EQ(marked.document->body->items[2].kind, kRtfItemBreak);
+  EXPECT_DOUBLE_EQ(LayoutOf(marked.document, 3)->y - LayoutOf(marked.document, 0)->y, 31.25);
+  EXPECT_DOUBLE_EQ(LayoutOf(empty.document, 2)->y - LayoutOf(empty.document, 0)->y, 62.5);
+}
+}  // namespace
