@@ -665,3 +665,46 @@ TEST(RtfLayout, SectionMarkParagraphTakesNoRoom) {
   EXPECT_DOUBLE_EQ(LayoutOf(empty.document, 2)->y - LayoutOf(empty.document, 0)->y, 62.5);
 }
 }  // namespace
+
+namespace {
+// \aendnotes: each section's endnotes follow its last text on pages of their
+// own before the next section starts; \aenddoc: all after the last text.
+TEST(RtfLayout, EndnotesAtTheirSectionsEndOrTheDocuments) {
+  struct Case {
+    const char* head;
+    const char* sectionBreak;
+    std::vector<int32_t> rulePages;  // the page of each separator rule
+    int32_t pages;
+  } cases[] = {
+      {"\\aendnotes", "\\sect\\sectd\\sbkpage ", {2, 4, 6}, 6},
+      {"\\aendnotes", "\\sect\\sectd\\sbknone ", {2, 4, 6}, 6},
+      // Balanced columns: each section after a notes page starts at the
+      // break that opened its page, and its balancing keeps to it.
+      {"\\aendnotes\\sectd\\cols2", "\\sect\\sectd\\sbknone\\cols2 ", {2, 4, 6}, 6},
+      {"\\aenddoc", "\\sect\\sectd\\sbkpage ", {4}, 4},
+      {"", "\\sect\\sectd\\sbkpage ", {4}, 4},
+  };
+  for (const Case& c : cases) {
+    std::string rtf = std::string(kTenLinePage) + c.head + "\\aftnnar ";
+    for (int s = 0; s < 3; ++s) {
+      if (s) rtf += c.sectionBreak;
+      for (int i = 0; i < 2; ++i)
+        rtf += Para("S" + std::to_string(s) + "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\sl-300 {\\super\\chftn} E}");
+    }
+    Parsed parsed = Parse(rtf + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.head << c.sectionBreak;
+    const RtfLayoutContext* layout = parsed.document->layout;
+    std::vector<int32_t> rules;
+    int32_t notes = 0;
+    for (int32_t i = 0; i < layout->placedNoteCount; ++i) {
+      if (!layout->placedNotes[i].paragraph) rules.push_back(layout->placedNotes[i].page);
+      else ++notes;
+    }
+    EXPECT_EQ(rules, c.rulePages) << c.head << c.sectionBreak;
+    EXPECT_EQ(notes, 6) << c.head << c.sectionBreak;
+    EXPECT_EQ(parsed.document->pageCount, c.pages) << c.head << c.sectionBreak;
+    // Notes pages hold no body text.
+    for (int32_t page : rules) EXPECT_EQ(layout->pages[page - 1].start.notesOnly, 1) << c.head;
+  }
+}
+}  // namespace
