@@ -814,9 +814,10 @@ int RtfText_FillRunLines(RtfDocument* document, RtfLayoutContext* context, RtfPa
         }
       }
     };
-    bool nonAscii = false;
-    for (int32_t i = g; i < end && i < g + 10; ++i) nonAscii = nonAscii || static_cast<uint8_t>(text[i]) >= 0x80;
-    if (length > 1 && nonAscii && line->rightLimit >= 0 && bare > line->rightLimit - line->curX) cut(1);
+    // East-Asian text breaks between its characters; other scripts (Hebrew,
+    // Arabic, Cyrillic, accented Latin) only between words.
+    const bool eastAsian = IsEastAsianChar(text + g, (end - g < 12 ? end - g : 12));
+    if (length > 1 && eastAsian && line->rightLimit >= 0 && bare > line->rightLimit - line->curX) cut(1);
     if (status != VK_SUCCESS) break;
     // \charscalex widens or narrows the letters; the spaces after them keep
     // their width (as LibreOffice lays scaled text out).

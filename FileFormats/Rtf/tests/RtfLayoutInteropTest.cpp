@@ -616,3 +616,79 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
   EXPECT_EQ(allSame, allNotes);
 }
 }  // namespace
+
+namespace {
+const std::string& RtlFixtures() {
+  static const std::string dir = [] {
+    const std::string script = EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_rtl_fixtures.py";
+    const uint64_t key = vk_fixture_cache::HashFile(script);
+    const std::string out = vk_fixture_cache::KeyedFolder("rtf_rtl_fixtures", key);
+    const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
+    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
+  }();
+  return dir;
+}
+
+// Right-to-left paragraphs in Hebrew and Arabic: each line's words in
+// LibreOffice's visual order (right-to-left words from right to left, a run
+// of Latin words and numbers in its own order, end marks on the left), and
+// the lines where LibreOffice sets them.
+TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
+  const std::string& dir = RtlFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_rtl_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      if (std::getenv("VK_RTF_WORDS_KEEP")) std::printf("placed words kept in %s\n", path.c_str());
+      else std::system(("rm -rf " + path).c_str());
+    }
+  } cleanup{out};
+  int fixtures = 0;
+  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+    if (name.empty()) continue;
+    const rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    for (int32_t page = 1; page <= parsed.document->pageCount; ++page)
+      std::ofstream(out + "/" + name + ".p" + std::to_string(page) + ".words")
+          << PlacedWords(dir + "/" + name + ".rtf", page);
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+    ++fixtures;
+  }
+  ASSERT_GE(fixtures, 2);
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
+                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_rtl_lines.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  long lines = 0, ordered = 0, words = 0, near = 0, sameWords = 0, sameOrder = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0;
+    long l = 0, o = 0, w = 0, n = 0, b = 0, bo = 0;
+    if (std::sscanf(line, "%255s %d %ld %ld %ld %ld %ld %ld", stem, &page, &l, &o, &w, &n, &b, &bo) != 8) continue;
+    std::printf("%-12s page %d  lines %ld, in LibreOffice's word order %ld; words %ld, left edge within 3 px %ld; "
+                "lines of LibreOffice's words %ld, in its order %ld\n", stem, page, l, o, w, n, b, bo);
+    lines += l;
+    ordered += o;
+    words += w;
+    near += n;
+    sameWords += b;
+    sameOrder += bo;
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  ASSERT_GT(lines, 10);
+  std::printf("lines %ld, in LibreOffice's word order %ld (%.1f %%); words %ld, within 3 px %ld (%.1f %%)\n", lines,
+              ordered, 100.0 * ordered / lines, words, near, 100.0 * near / words);
+  // The other lines end a word apart from LibreOffice's (the widths of the
+  // right-to-left words); every line holding LibreOffice's words shows them
+  // in its order.
+  ASSERT_GE(sameWords * 2, lines);
+  EXPECT_EQ(sameOrder, sameWords);
+}
+}  // namespace

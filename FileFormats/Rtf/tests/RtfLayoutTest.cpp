@@ -708,3 +708,26 @@ TEST(RtfLayout, EndnotesAtTheirSectionsEndOrTheDocuments) {
   }
 }
 }  // namespace
+
+namespace {
+// Hebrew, Arabic and Cyrillic words wrap whole, as Latin ones do; only
+// East-Asian text breaks between its characters.
+TEST(RtfLayout, NonLatinWordsWrapWhole) {
+  const char* words[] = {"\\u1513?\\u1500?\\u1493?\\u1501?", "\\u1605?\\u1585?\\u1581?\\u1576?\\u1575?",
+                         "\\u1087?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090?"};
+  for (const char* word : words) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += std::string(word) + " ";
+    Parsed parsed = Parse("{\\rtf1\\paperw6000\\margl1000\\margr1000 \\pard " + text + "\\par}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << word;
+    const RtfParagraph* p = parsed.document->body->items[0].paragraph;
+    ASSERT_EQ(p->runCount, 1);
+    const std::string chars(p->runs[0].text->utf8, p->runs[0].text->length);
+    const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+    ASSERT_GT(layout->lineCount, 3) << word;
+    for (const RtfLine* line = layout->firstLine->next; line; line = line->next)
+      if (line->firstChar > 0 && line->firstChar < static_cast<int32_t>(chars.size()))
+        EXPECT_EQ(chars[line->firstChar - 1], ' ') << word << " line starting at " << line->firstChar;
+  }
+}
+}  // namespace
