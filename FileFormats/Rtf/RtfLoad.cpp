@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "DrawObjects.h"
 #include "DrawText.h"
@@ -184,6 +186,75 @@ int DrawFieldMark(LineDraw* d, const RtfRun& run, const RtfFieldChoice& choice, 
 int DrawBorderLine(RtfPageRenderContext* c, const RtfBorder& border, int side, double x1, double y1, double x2,
                    double y2);
 
+// A piece of a right-to-left paragraph's line, drawn once its place in the
+// visual order is known: its logical start and width, its direction (1
+// right-to-left letters, 0 left-to-right letters or digits, -1 neutral) and
+// how to draw it at a given start.
+struct LinePiece {
+  double x, width;
+  int32_t direction;
+  std::function<int(double)> draw;
+};
+
+// The direction of a UTF-8 piece: Hebrew, Arabic and their presentation
+// forms are right-to-left, letters and digits left-to-right, the rest neutral.
+int32_t PieceDirection(const char* text, int32_t length) {
+  int32_t direction = -1;
+  for (int32_t i = 0; i < length;) {
+    const auto c0 = static_cast<unsigned char>(text[i]);
+    uint32_t cp = c0;
+    int32_t n = 1;
+    if (c0 >= 0xF0 && i + 3 < length) { cp = ((c0 & 7u) << 18) | ((text[i + 1] & 63u) << 12) | ((text[i + 2] & 63u) << 6) | (text[i + 3] & 63u); n = 4; }
+    else if (c0 >= 0xE0 && i + 2 < length) { cp = ((c0 & 15u) << 12) | ((text[i + 1] & 63u) << 6) | (text[i + 2] & 63u); n = 3; }
+    else if (c0 >= 0xC0 && i + 1 < length) { cp = ((c0 & 31u) << 6) | (text[i + 1] & 63u); n = 2; }
+    i += n;
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF)) return 1;
+    if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= 0xC0 && cp < 0x0590))
+      direction = 0;
+  }
+  return direction;
+}
+
+// Lays the pieces of a right-to-left line out in visual order from `from`:
+// neutrals between left-to-right pieces join them, other neutrals take the
+// paragraph's direction; the runs go right to left, a left-to-right run
+// keeps its own order.
+int DrawPiecesRightToLeft(std::vector<LinePiece>& pieces, double from) {
+  const size_t n = pieces.size();
+  std::vector<int32_t> level(n, 1);
+  for (size_t i = 0; i < n; ++i) {
+    if (pieces[i].direction >= 0) {
+      level[i] = pieces[i].direction;
+      continue;
+    }
+    size_t a = i, b = i;
+    while (a > 0 && pieces[a - 1].direction < 0) --a;
+    while (b + 1 < n && pieces[b + 1].direction < 0) ++b;
+    const bool ltrBefore = a > 0 && pieces[a - 1].direction == 0;
+    const bool ltrAfter = b + 1 < n && pieces[b + 1].direction == 0;
+    level[i] = ltrBefore && ltrAfter ? 0 : 1;
+  }
+  double x = from;
+  int status = VK_SUCCESS;
+  for (size_t end = n; end > 0 && status == VK_SUCCESS;) {
+    size_t begin = end - 1;
+    while (begin > 0 && level[begin - 1] == level[end - 1]) --begin;
+    if (level[end - 1] == 0) {
+      for (size_t k = begin; k < end && status == VK_SUCCESS; ++k) {
+        status = pieces[k].draw(x);
+        x += pieces[k].width;
+      }
+    } else {
+      for (size_t k = end; k > begin && status == VK_SUCCESS; --k) {
+        status = pieces[k - 1].draw(x);
+        x += pieces[k - 1].width;
+      }
+    }
+    end = begin;
+  }
+  return status;
+}
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -214,6 +285,16 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     if (status != VK_SUCCESS) return status;
   }
   if (line->lastChar < line->firstChar) return VK_SUCCESS;
+  // A right-to-left paragraph's pieces are kept and drawn in visual order
+  // at the end; others are drawn as they come.
+  const bool rightToLeft = p->props.rtl != 0;
+  std::vector<LinePiece> pieces;
+  const double lineFrom = x;
+  auto piece = [&](double at, double width, int32_t direction, std::function<int(double)> draw) -> int {
+    if (!rightToLeft) return draw(at);
+    pieces.push_back(LinePiece{at, width, direction, std::move(draw)});
+    return VK_SUCCESS;
+  };
   int32_t at = 0;
   int status = VK_SUCCESS;
   // Form-field shading and the link target of the field being drawn.
@@ -253,18 +334,26 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
         int32_t leader = entry->leader;
         // Positional-tab fills as the tab leaders of the same look.
         if (run.kind == kRtfRunPositionalTab) leader = leader == 1 ? 1 : leader == 2 ? 3 : leader == 3 ? 4 : leader == 4 ? 2 : 0;
-        if (leader > 0 && entry->width > 0) {
-          status = DrawLeader(d->context, leader, TextColor(run.charProps.color), left + x, entry->width,
-                              top + line->top, line->height);
-          if (status != VK_SUCCESS) break;
-        }
+        const double width = entry->width;
+        const uint32_t color = TextColor(run.charProps.color);
+        RtfPageRenderContext* context = d->context;
+        const double lineTop = top + line->top, lineHeight = line->height;
+        status = piece(x, width, -1, [=](double nx) {
+          return leader > 0 && width > 0 ? DrawLeader(context, leader, color, left + nx, width, lineTop, lineHeight)
+                                         : VK_SUCCESS;
+        });
+        if (status != VK_SUCCESS) break;
         x += entry->width;
       }
       continue;
     }
     if (run.fieldDepth == d->context->hiddenFieldDepth && d->context->hiddenFieldDepth >= 0) continue;
     if (run.kind == kRtfRunFieldStart && (choice.show == kRtfFieldShowSymbol || choice.show == kRtfFieldShowCheckBox)) {
-      status = DrawFieldMark(d, run, choice, body, left + x, top + line->top, baseline, line->height);
+      const RtfRun* mark = &run;
+      const double lineTop = top + line->top, lineHeight = line->height;
+      status = piece(x, run.layoutWidth, -1, [=](double nx) {
+        return DrawFieldMark(d, *mark, choice, body, left + nx, lineTop, baseline, lineHeight);
+      });
       x += run.layoutWidth;
       continue;
     }
@@ -275,12 +364,20 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
           RtfDrawing_HorizontalRule(object->picture, d->context->resolution, &ruleWidth, &ruleHeight)) {
         // The rule's own picture is mostly a metafile, never decoded here:
         // a grey bar of the rule's size stands on the baseline.
-        if (run.layoutWidth > 0 && ruleHeight > 0)
-          status = RtfLoad_FillRect(d->context, kRuleGrey, left + x, baseline - ruleHeight, run.layoutWidth, ruleHeight);
+        const double width = run.layoutWidth;
+        RtfPageRenderContext* context = d->context;
+        status = piece(x, width, -1, [=](double nx) {
+          return width > 0 && ruleHeight > 0
+                     ? RtfLoad_FillRect(context, kRuleGrey, left + nx, baseline - ruleHeight, width, ruleHeight)
+                     : VK_SUCCESS;
+        });
         x += run.layoutWidth;
         continue;
       }
-      status = RtfDrawing_DrawInlinePicture(d->document, d->context, run, left + x, baseline);
+      const RtfRun* picture = &run;
+      status = piece(x, run.layoutWidth, -1, [=](double nx) {
+        return RtfDrawing_DrawInlinePicture(d->document, d->context, *picture, left + nx, baseline);
+      });
       x += run.layoutWidth;
       continue;
     }
@@ -322,35 +419,66 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
     else if (shaded) back = kRtfFormShading;
     const double runStartX = x;
     // Word by word: the spaces of justified lines widen.
+    const RtfCharProps* props = &run.charProps;
+    const double lineTop = top + line->top, lineHeight = line->height;
+    // One word (or, in a right-to-left line, a word's letters or the marks
+    // before and after them) with its highlight.
+    auto word = [&](int32_t i, int32_t j) -> int {
+      const double w = (MeasureWidth(d, text + i, j - i, &desc, props) + (j - i) * extra) * scale;
+      // Copied: a field's shown text and capitals live for this run only.
+      const std::string piece_text(text + i, static_cast<size_t>(j - i));
+      const int32_t length = j - i;
+      const DrawFontDesc font = desc;
+      const std::string target = link;
+      const int status = piece(x, w, rightToLeft ? PieceDirection(piece_text.data(), length) : -1, [=](double nx) {
+        if (back) {
+          const int filled = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + nx, lineTop, w, lineHeight);
+          if (filled != VK_SUCCESS) return filled;
+        }
+        // Link text carries its target to the engine as the alternative string.
+        const int drawn = target.empty() ? DrawObjs_DrawTextKept(&d->kept, d->context->engine, piece_text.data(), length,
+                                                                 &font, color, 0, left + nx, y)
+                                         : DrawObjs_DrawText(d->context->engine, piece_text.data(), length, &font, color,
+                                                             0, left + nx, y, 0, 0, 0, 0, target.c_str());
+        return drawn == 1 ? VK_SUCCESS : drawn;
+      });
+      x += w;
+      return status;
+    };
+    // Word by word: the spaces of justified lines widen.
     for (int32_t i = from; i < to && status == VK_SUCCESS;) {
       int32_t j = i;
       while (j < to && text[j] != ' ') ++j;
-      if (j > i && back) {
-        const double w = (MeasureWidth(d, text + i, j - i, &desc, &run.charProps) + (j - i) * extra) * scale;
-        status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
-        if (status != VK_SUCCESS) break;
-      }
       if (j > i) {
-        // Link text carries its target to the engine as the alternative string.
-        status = link.empty() ? DrawObjs_DrawTextKept(&d->kept, d->context->engine, text + i, j - i, &desc, color, 0,
-                                                      left + x, y)
-                              : DrawObjs_DrawText(d->context->engine, text + i, j - i, &desc, color, 0, left + x, y, 0,
-                                                  0, 0, 0, link.c_str());
-        if (status == 1) status = VK_SUCCESS;
-        x += (MeasureWidth(d, text + i, j - i, &desc, &run.charProps) + (j - i) * extra) * scale;
+        if (rightToLeft) {
+          // Marks before and after the letters stand on their own, so that
+          // the paragraph's direction places them.
+          auto mark = [](char c) { return std::strchr(".,;:!?\"'()[]-", c) != nullptr && c != 0; };
+          int32_t a = i, b = j;
+          while (a < b && mark(text[a])) ++a;
+          while (b > a && mark(text[b - 1])) --b;
+          for (int32_t m = i; m < a && status == VK_SUCCESS; ++m) status = word(m, m + 1);
+          if (status == VK_SUCCESS && b > a) status = word(a, b);
+          for (int32_t m = b; m < j && status == VK_SUCCESS; ++m) status = word(m, m + 1);
+        } else {
+          status = word(i, j);
+        }
+        if (status != VK_SUCCESS) break;
       }
       int32_t k = j;
       while (k < to && text[k] == ' ') ++k;
       if (k > j) {
         // Scaled text keeps its spaces at their own width, as the layout
         // measures them.
-        const double w = MeasureWidth(d, text + j, k - j, &desc, &run.charProps) + (k - j) * extra;
-        if (back) {
-          status = RtfLoad_FillRect(d->context, back | 0xFF000000u, left + x, top + line->top, w, line->height);
-          if (status != VK_SUCCESS) break;
-        }
+        double w = MeasureWidth(d, text + j, k - j, &desc, props) + (k - j) * extra;
+        if (k < to || runFirst + k <= line->lastChar) w += extraPerSpace * (k - j);
+        const double fill = MeasureWidth(d, text + j, k - j, &desc, props) + (k - j) * extra;
+        status = piece(x, w, -1, [=](double nx) {
+          return back ? RtfLoad_FillRect(d->context, back | 0xFF000000u, left + nx, lineTop, fill, lineHeight)
+                      : VK_SUCCESS;
+        });
+        if (status != VK_SUCCESS) break;
         x += w;
-        if (k < to || runFirst + k <= line->lastChar) x += extraPerSpace * (k - j);
       }
       i = k;
     }
@@ -364,6 +492,7 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       if (status == VK_SUCCESS) status = DrawBorderLine(d->context, box, 3, x1, y2, x2, y2);
     }
   }
+  if (status == VK_SUCCESS && rightToLeft) status = DrawPiecesRightToLeft(pieces, lineFrom);
   return status;
 }
 

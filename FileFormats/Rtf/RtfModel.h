@@ -40,6 +40,9 @@ struct RtfParserState;
 struct RtfNote {
   RtfParserState* story;
   int32_t anchorLine;
+  // The 1-based page whose bottom shows the footnote: that of its
+  // reference's line (0 until the page calculation has placed it).
+  int32_t page;
 };
 
 struct RtfPositionalTab {
@@ -318,6 +321,9 @@ struct RtfLayoutContext {
   // The hyperlink character style of a table of contents, whose colour and
   // underline the character reader does not apply inside the contents.
   RtfTocLinkStyle tocLink;
+  // The footnote room the paragraph being placed has taken from the page;
+  // its cut gives back the notes of the lines that move on.
+  double splitNoteReserve;
 };
 
 struct RtfFootnoteSeparator {

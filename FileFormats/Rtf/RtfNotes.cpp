@@ -26,9 +26,12 @@ void NoteNumberText(int32_t value, int32_t format, char* out, int32_t length) {
   }
 }
 
-// A reference mark run keeps its kind and gets the number as its text.
-int SetMarkText(RtfRun* run, const char* text) {
+// A reference mark run keeps its kind and gets the number as its text;
+// `resized` is set when its length changes.
+int SetMarkText(RtfRun* run, const char* text, bool* resized = nullptr) {
   const size_t length = std::strlen(text);
+  if (run->text && run->text->length == length && std::memcmp(run->text->utf8, text, length) == 0) return VK_SUCCESS;
+  if (resized && (!run->text || run->text->length != length)) *resized = true;
   auto* holder = RtfMem_New<RtfText>(__LINE__);
   if (!holder) return RtfMem_Failed(sizeof(RtfText));
   holder->utf8 = static_cast<char*>(RtfMem_Alloc(length + 1, __LINE__));
@@ -47,15 +50,19 @@ int SetMarkText(RtfRun* run, const char* text) {
   return VK_SUCCESS;
 }
 
-// The marks at the start of a note's text show the note's number.
-int NumberNoteStory(RtfParserState* story, const char* text) {
+// The marks at the start of a note's text show the note's number, at the
+// document's default size whatever the note's own (LibreOffice sets it in
+// its footnote character style).
+int NumberNoteStory(const RtfDocument* document, RtfParserState* story, const char* text, bool* resized) {
+  const int32_t size = document->defaultCharProps.fontSize > 0 ? document->defaultCharProps.fontSize : 24;
   for (int32_t i = 0; story && i < story->itemCount; ++i) {
     RtfParagraph* p = story->items[i].kind == kRtfItemParagraph ? story->items[i].paragraph : nullptr;
     for (int32_t r = 0; p && r < p->runCount; ++r) {
       RtfRun& run = p->runs[r];
       if (run.kind == kRtfRunFootnoteMark || run.kind == kRtfRunEndnoteMark) {
-        const int status = SetMarkText(&run, text);
+        const int status = SetMarkText(&run, text, resized);
         if (status != VK_SUCCESS) return status;
+        run.charProps.fontSize = size;
       }
     }
   }
@@ -70,14 +77,59 @@ double ParagraphHeight(const RtfParagraph* p) {
 }
 
 bool IsNote(const RtfRun& run) { return run.kind == kRtfRunFootnote && run.note && run.note->story && !run.deleted; }
+
+double StoryHeight(const RtfParserState* story) {
+  double h = 0;
+  for (int32_t k = 0; k < story->itemCount; ++k)
+    if (story->items[k].kind == kRtfItemParagraph && story->items[k].paragraph)
+      h += ParagraphHeight(story->items[k].paragraph);
+  return h;
+}
+
+// The page whose bottom shows the note: its own once placed, else its
+// paragraph's.
+int32_t NotePage(const RtfRun& run, const RtfParaLayout* layout) {
+  return run.note && run.note->page > 0 ? run.note->page : layout ? layout->notePage : 0;
+}
 }  // namespace
 
-int RtfNotes_NumberMarks(RtfDocument* document) {
+double RtfNotes_HeightToLine(const RtfParagraph* paragraph, int32_t line) {
+  double h = 0;
+  for (int32_t r = 0; r < paragraph->runCount; ++r) {
+    const RtfRun& run = paragraph->runs[r];
+    if (IsNote(run) && run.note->anchorLine <= line) h += StoryHeight(run.note->story);
+  }
+  return std::isfinite(h) ? h : 0;
+}
+
+double RtfNotes_PlaceParagraphNotes(RtfLayoutContext* context, RtfParagraph* paragraph, int32_t index,
+                                    int32_t firstPage) {
+  double moved = 0;
+  for (int32_t r = 0; r < paragraph->runCount; ++r) {
+    RtfRun& run = paragraph->runs[r];
+    if (!IsNote(run)) continue;
+    int32_t page = firstPage;
+    for (int32_t p = firstPage + 1; p <= context->pageCount; ++p) {
+      const RtfLayoutPos& start = context->pages[p - 1].start;
+      if (start.index == index && start.hasParaSplit && start.paraSplit.firstLine <= run.note->anchorLine) page = p;
+    }
+    run.note->page = page;
+    if (page > firstPage) moved += StoryHeight(run.note->story);
+  }
+  return std::isfinite(moved) ? moved : 0;
+}
+
+namespace {
+// Numbers the marks in document order. With `pagesKnown` a section that
+// restarts each page (\sftnrstpg) starts again on every page that shows
+// notes, which only the page calculation knows.
+int NumberMarks(RtfDocument* document, bool pagesKnown, bool* resized) {
   if (!document || !document->body || !document->sections || document->sectionCount <= 0) return VK_SUCCESS;
   int32_t section = 0;
   const RtfNoteSettings* notes = &document->sections[0].props.notes;
   int32_t footnote = notes->footnoteStart;
   int32_t endnote = notes->endnoteStart;
+  int32_t notePage = 0;
   RtfParserState* body = document->body;
   for (int32_t i = 0; i < body->itemCount; ++i) {
     RtfContentItem& item = body->items[i];
@@ -86,24 +138,36 @@ int RtfNotes_NumberMarks(RtfDocument* document) {
       notes = &document->sections[++section].props.notes;
       if (notes->footnoteRestart) footnote = notes->footnoteStart;
       if (notes->endnoteRestart) endnote = notes->endnoteStart;
+      notePage = 0;
       continue;
     }
     RtfParagraph* p = item.kind == kRtfItemParagraph ? item.paragraph : nullptr;
     if (!p) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
     char text[128] = {0};
     for (int32_t r = 0; r < p->runCount; ++r) {
       RtfRun& run = p->runs[r];
       int status = VK_SUCCESS;
+      if (run.kind == kRtfRunFootnoteMark && pagesKnown && notes->footnoteRestart == 2) {
+        // The page of the note that follows the mark.
+        int32_t page = 0;
+        for (int32_t n = r + 1; n < p->runCount && !page; ++n)
+          if (p->runs[n].kind == kRtfRunFootnote) page = NotePage(p->runs[n], layout);
+        if (page > 0 && page != notePage) {
+          if (notePage > 0) footnote = notes->footnoteStart;
+          notePage = page;
+        }
+      }
       if (run.kind == kRtfRunFootnoteMark) {
         NoteNumberText(footnote, notes->footnoteNumbering, text, sizeof text);
         if (footnote < INT32_MAX) ++footnote;
-        status = SetMarkText(&run, text);
+        status = SetMarkText(&run, text, resized);
       } else if (run.kind == kRtfRunEndnoteMark) {
         NoteNumberText(endnote, notes->endnoteNumbering, text, sizeof text);
         if (endnote < INT32_MAX) ++endnote;
-        status = SetMarkText(&run, text);
+        status = SetMarkText(&run, text, resized);
       } else if ((run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote) && run.note && text[0]) {
-        status = NumberNoteStory(run.note->story, text);
+        status = NumberNoteStory(document, run.note->story, text, resized);
         text[0] = 0;
       }
       if (status != VK_SUCCESS) return status;
@@ -113,11 +177,28 @@ int RtfNotes_NumberMarks(RtfDocument* document) {
   }
   return VK_SUCCESS;
 }
+}  // namespace
 
+int RtfNotes_NumberMarks(RtfDocument* document) {
+  bool resized = false;
+  return NumberMarks(document, false, &resized);
+}
+
+int RtfNotes_NumberPageMarks(RtfDocument* document, bool* resized) {
+  *resized = false;
+  if (!document || !document->sections) return VK_SUCCESS;
+  bool any = false;
+  for (int32_t s = 0; s < document->sectionCount && !any; ++s)
+    any = document->sections[s].props.notes.footnoteRestart == 2;
+  return any ? NumberMarks(document, true, resized) : VK_SUCCESS;
+}
+
+// 1.1 of the default size: the room LibreOffice leaves between the text and
+// the first note (pages full of notes end on its lines).
 double RtfNotes_SeparatorHeight(const RtfDocument* document, double resolution) {
   int32_t size = document->defaultCharProps.fontSize > 0 ? document->defaultCharProps.fontSize : 24;
   if (size > 3276) size = 3276;
-  return size / 2.0 * 1.15 * resolution / 72.0;
+  return size / 2.0 * 1.1 * resolution / 72.0;
 }
 
 int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
@@ -129,6 +210,7 @@ int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, 
   for (int32_t r = 0; r < paragraph->runCount && status == VK_SUCCESS; ++r) {
     const RtfRun& run = paragraph->runs[r];
     if (!IsNote(run)) continue;
+    run.note->page = 0;  // placed again with its paragraph
     const int32_t saved = context->noteMode;
     context->noteMode = 4;
     double h = 0;
@@ -148,7 +230,8 @@ int DrawRule(RtfDocument* document, RtfPageRenderContext* c, double y) {
   if (!std::isfinite(width) || width < 0) width = 0;
   const double sep = RtfNotes_SeparatorHeight(document, c->resolution);
   const double thickness = std::max(1.0, c->resolution / 144.0);
-  return RtfLoad_FillRect(c, 0xFF000000u, c->leftMargin, c->topOfBody + y + sep / 2, width, thickness);
+  // On whole pixels: a hairline between two rows would be two grey ones.
+  return RtfLoad_FillRect(c, 0xFF000000u, c->leftMargin, std::round(c->topOfBody + y + sep / 2), width, thickness);
 }
 }  // namespace
 
@@ -187,10 +270,10 @@ int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32
     for (int32_t i = firstItem; i <= lastItem; ++i) {
       const RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
       const auto* layout = p ? static_cast<const RtfParaLayout*>(p->layout) : nullptr;
-      if (!layout || layout->notePage != pageIndex + 1 || layout->noteHeight <= 0) continue;
+      if (!layout || layout->noteHeight <= 0) continue;
       for (int32_t r = 0; r < p->runCount; ++r) {
         const RtfRun& run = p->runs[r];
-        if (!IsNote(run)) continue;
+        if (!IsNote(run) || NotePage(run, layout) != pageIndex + 1) continue;
         const RtfParserState* story = run.note->story;
         for (int32_t k = 0; k < story->itemCount; ++k) {
           const RtfParagraph* np = story->items[k].kind == kRtfItemParagraph ? story->items[k].paragraph : nullptr;

@@ -13,9 +13,21 @@ struct RtfPageRenderContext;
 // Gives every automatic note reference (in the body and at the start of its
 // note) the text of its number, counted in document order.
 int RtfNotes_NumberMarks(RtfDocument* document);
+// Numbers again, after the page calculation, the footnotes of sections that
+// restart numbering on each page; `resized` tells that a mark's text changed
+// length, so that the lines measured with the old one no longer hold it.
+int RtfNotes_NumberPageMarks(RtfDocument* document, bool* resized);
 // Height of the paragraph's footnote texts at the column width (0 without).
 int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
                               double* height);
+// Height of the paragraph's footnotes whose references stand on lines 0 to
+// `line` (as last measured).
+double RtfNotes_HeightToLine(const RtfParagraph* paragraph, int32_t line);
+// Sets the page of each footnote of the paragraph at `index`, placed from
+// page `firstPage` on: the page holding its reference's line. Returns the
+// height of the notes that went past `firstPage`.
+double RtfNotes_PlaceParagraphNotes(RtfLayoutContext* context, RtfParagraph* paragraph, int32_t index,
+                                    int32_t firstPage);
 // The reserved height above the first footnote of a page.
 double RtfNotes_SeparatorHeight(const RtfDocument* document, double resolution);
 // The footnotes of the paragraphs the page calculation put on the page.

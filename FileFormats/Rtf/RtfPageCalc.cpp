@@ -170,9 +170,9 @@ int OpenPage(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPo
   return VK_SUCCESS;
 }
 
-// A page that holds notes only, after the last item.
-int OpenNotesPage(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count) {
-  const RtfLayoutPos at{PosKind(items[count - 1]), &items[count - 1], count - 1, 0, {}, 1, 0, 1};
+// A page that holds notes only, after the item at `index`.
+int OpenNotesPage(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t index) {
+  const RtfLayoutPos at{PosKind(items[index]), &items[index], index, 0, {}, 1, 0, 1};
   const int status = OpenPage(document, context, at);
   if (status != VK_SUCCESS) return status;
   RtfPage& page = context->pages[context->pageCount - 1];
@@ -216,14 +216,22 @@ int AddPlacedNote(RtfLayoutContext* context, const RtfParagraph* paragraph, doub
   return VK_SUCCESS;
 }
 
-// Endnotes after the last item of the document, on pages of their own under
-// a rule.
-int PlaceEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count) {
-  if (count <= 0 || context->pageCount <= 0) return VK_SUCCESS;
+// Endnotes on pages of their own under a rule, after the item at `anchor`:
+// those referenced in items `from` to `to` - 1, skipping the sections that
+// collect their own once `collected` is reached (placed at their ends).
+int PlaceEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t from, int32_t to,
+                  int32_t anchor, int32_t collected, bool* placed) {
+  if (to <= from || context->pageCount <= 0) return VK_SUCCESS;
   const double rule = RtfNotes_SeparatorHeight(document, PageRes(context));
   double y = context->curY;
   bool started = false;
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t sectionIndex = 0;
+  for (int32_t i = 0; i < to; ++i) {
+    if (items[i].kind == kRtfItemBreak && items[i].breakKind && *items[i].breakKind == kRtfBreakSection &&
+        sectionIndex + 1 < document->sectionCount)
+      ++sectionIndex;
+    if (i < from) continue;
+    if (i < collected && document->sections[sectionIndex].props.notes.endnotesAtSectionEnd) continue;
     RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
     for (int32_t r = 0; p && r < p->runCount; ++r) {
       const RtfRun& run = p->runs[r];
@@ -244,7 +252,7 @@ int PlaceEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentIt
         const double limit = context->bodyHeight - context->footnoteHeight;
         if (!started) {
           // Endnotes start a page of their own, as LibreOffice lays them out.
-          status = OpenNotesPage(document, context, items, count);
+          status = OpenNotesPage(document, context, items, anchor);
           if (status != VK_SUCCESS) return status;
           y = 0;
           status = AddPlacedNote(context, nullptr, y);
@@ -252,12 +260,13 @@ int PlaceEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentIt
           y += rule;
           started = true;
         } else if (y + h > limit && y > 0) {
-          status = OpenNotesPage(document, context, items, count);
+          status = OpenNotesPage(document, context, items, anchor);
           if (status != VK_SUCCESS) return status;
           y = 0;
         }
         status = AddPlacedNote(context, np, y);
         if (status != VK_SUCCESS) return status;
+        if (placed) *placed = true;
         y += h;
       }
       status = Rtf_StatusCheck(document->statusRecord);
@@ -265,6 +274,38 @@ int PlaceEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentIt
     }
   }
   return VK_SUCCESS;
+}
+
+// At the break ending a section that collects its own endnotes (\aendnotes):
+// the page ends at the section's last item and its endnotes follow on pages
+// of their own, before the next section starts.
+int PlaceSectionEndnotes(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t breakIndex,
+                         bool* placed) {
+  *placed = false;
+  const RtfSection& section = document->sections[context->curSection];
+  const int32_t from = section.firstItem < 0 ? 0 : section.firstItem;
+  if (!section.props.notes.endnotesAtSectionEnd || breakIndex <= from || context->pageCount <= 0) return VK_SUCCESS;
+  bool any = false;
+  for (int32_t i = from; i < breakIndex && !any; ++i) {
+    const RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
+    for (int32_t r = 0; p && r < p->runCount && !any; ++r)
+      any = p->runs[r].kind == kRtfRunEndnote && p->runs[r].note && p->runs[r].note->story && !p->runs[r].deleted;
+  }
+  if (!any) return VK_SUCCESS;
+  if (context->balancing) {
+    context->bodyHeight = context->balancedBodyHeight;
+    context->balancing = 0;
+  }
+  const int32_t last = breakIndex - 1;
+  const RtfLayoutPos end{PosKind(items[last]), &items[last], last, 0, {}, 1, 0, 0};
+  RtfPage& closing = context->pages[context->pageCount - 1];
+  if (CurrentBlock(document, context)) {
+    CloseColumn(document, context, end);
+  } else {
+    closing.footnoteHeight = context->footnoteHeight;
+  }
+  closing.end = end;
+  return PlaceEndnotes(document, context, items, from, breakIndex, breakIndex, 0, placed);
 }
 
 int PlaceOrMove(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
@@ -904,6 +945,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
   context->noLineHeightAdjustInTable = document->settings.noTableRowHeightAdjust;
   RtfContentItem* items = document->body->items;
   const int32_t count = document->body->itemCount;
+  int32_t collectedTo = 0;  // items before it had their endnotes placed at their section's end
   EnterSection(document, context, 0);
   context->footnoteCounter = document->sections[0].props.notes.footnoteStart;
   int status = NewSectionLayout(document, 0, 0, 0, 1);
@@ -948,7 +990,16 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
           break;
         }
         const int32_t breakKind = document->sections[next].props.breakKind;
-        if (breakKind == 0 || breakKind == 1) {
+        // A section's own endnotes close it; the next one then starts on a
+        // page of its own (after balancing, which comes back here).
+        bool notesPlaced = false;
+        if (!((breakKind == 0 || breakKind == 1) && ColumnCount(props) > 1 && section &&
+              !section->explicitColumnBreak && !context->balancing)) {
+          status = PlaceSectionEndnotes(document, context, items, i, &notesPlaced);
+          if (status != VK_SUCCESS) break;
+          if (notesPlaced) collectedTo = i;
+        }
+        if ((breakKind == 0 || breakKind == 1) && !notesPlaced) {
           if (ColumnCount(props) > 1 && section && !section->explicitColumnBreak && !context->balancing) {
             // Lay the section's part on this page out again in balanced columns.
             context->balancing = 1;
@@ -973,6 +1024,9 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
               context->curY += Carried(page.start);
               ++restart;
             }
+            // A section that began with a new page starts its part at the
+            // break that opened it: walking that again would leave the section.
+            if (restart < i && items[restart].kind == kRtfItemBreak) ++restart;
             context->prevSpaceAfter = 0;
             i = restart - 1;
             continue;
@@ -1108,7 +1162,12 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       return need;
     };
     const double need = noteNeed();
-    const double full = Finite(FullHeight(layout));
+    // "\par\sect" leaves an empty paragraph before the break that takes no
+    // room in LibreOffice: the section starts under the text before it.
+    const bool sectionMark = i > 0 && i + 1 < count && items[i - 1].kind == kRtfItemParagraph &&
+                             items[i + 1].kind == kRtfItemBreak && items[i + 1].breakKind &&
+                             *items[i + 1].breakKind == kRtfBreakSection && layout->isEmpty && paragraph->runCount == 0;
+    const double full = sectionMark ? 0.0 : Finite(FullHeight(layout));
     if (section && !layout->isFramed) section->contentHeight += full;
     const RtfPage& page = context->pages[context->pageCount - 1];
     const bool firstOnPage =
@@ -1137,7 +1196,9 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         // takes them to its new page.
         const int32_t pagesBefore = context->pageCount;
         context->footnoteHeight += need;
+        context->splitNoteReserve = need;
         status = PlaceOrMove(document, context, items, count, i, full, &moved);
+        context->splitNoteReserve = 0;
         if (status != VK_SUCCESS) break;
         // A paragraph that moved whole may have been measured again.
         layout = static_cast<RtfParaLayout*>(paragraph->layout);
@@ -1152,6 +1213,14 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
             context->footnoteHeight += noteNeed();
           } else {
             layout->notePage = pagesBefore;
+            // Notes whose references moved on with their lines go too.
+            const double carried = RtfNotes_PlaceParagraphNotes(context, paragraph, i, pagesBefore);
+            if (carried > 0) {
+              double& left = context->pages[pagesBefore - 1].footnoteHeight;
+              left = left > carried ? left - carried : 0;
+              context->footnoteHeight +=
+                  carried + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+            }
           }
         }
       }
@@ -1190,7 +1259,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       if (c >= 0 && c < kRtfMaxColumns) block->columns[c].end = last.end;
     }
   }
-  status = PlaceEndnotes(document, context, items, count);
+  status = count > 0 ? PlaceEndnotes(document, context, items, 0, count, count - 1, collectedTo, nullptr) : VK_SUCCESS;
   if (status != VK_SUCCESS) return status;
   context->finalPageCount = context->pageCount;
   document->pageCount = context->pageCount > 0 ? context->pageCount : 1;

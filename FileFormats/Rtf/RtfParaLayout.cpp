@@ -1,5 +1,6 @@
 // Paragraph measuring (indents, spacing, borders, runs into lines) and the
 // cut of a measured paragraph at a page or column end.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "RtfLayout.h"
 #include "RtfLists.h"
 #include "RtfMemory.h"
+#include "RtfNotes.h"
 #include "RtfFieldPage.h"
 #include "RtfPictures.h"
 #include "RtfText.h"
@@ -113,6 +115,9 @@ int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* 
         case kRtfRunTab: status = RtfText_LayoutTab(document, context, paragraph); break;
         case kRtfRunPositionalTab: status = RtfText_LayoutPositionalTab(document, context, paragraph, i); break;
         case kRtfRunFieldEnd: context->fieldMark = -1; break;
+        case kRtfRunFootnote:
+          if (run.note) run.note->anchorLine = layout->lineCount - 1;
+          break;
         case kRtfRunEndnote:
           if (continuation) break;
           break;
@@ -337,13 +342,22 @@ int RtfPageCalc_SplitParagraph(RtfDocument* document, RtfLayoutContext* context,
   bool whole = false, byRule = false;
   int32_t k = 0;
   double used = 0;
+  // The room taken for the paragraph's notes comes back for the notes
+  // whose references move on with their lines.
+  const double reserve = !inCell && context->splitNoteReserve > 0 ? context->splitNoteReserve : 0;
+  const double separator = reserve > layout->noteHeight ? reserve - layout->noteHeight : 0;
+  auto givenBack = [&](int32_t line) {
+    if (!(reserve > 0)) return 0.0;
+    const double notes = RtfNotes_HeightToLine(paragraph, line);
+    return reserve - (notes > 0 ? std::min(notes + separator, reserve) : 0);
+  };
   // Cut under the rules; a page that would stay empty cuts forced.
   auto decide = [&](bool forced) -> int {
     whole = byRule = false;
     k = 0;
     used = 0;
     // 1: the first line does not fit.
-    if (!(firstStep < x)) {
+    if (!(firstStep < x + givenBack(0))) {
       if (inCell || context->inColumnMode) whole = true;
       else if (!(firstStep > body && context->curY == 0) && !forced) whole = true;
     }
@@ -355,8 +369,9 @@ int RtfPageCalc_SplitParagraph(RtfDocument* document, RtfLayoutContext* context,
     if (!whole) {
       // 3: count the lines that fit.
       const double last = inCell ? layout->spaceAfter : 0;
-      for (const RtfLine* line = layout->firstLine; line; line = line->next) {
-        const double limit = line->next ? x : x - last;
+      int32_t lineIndex = 0;
+      for (const RtfLine* line = layout->firstLine; line; line = line->next, ++lineIndex) {
+        const double limit = (line->next ? x : x - last) + givenBack(lineIndex);
         // The room a multiple line spacing adds below a line may hang past
         // the page end, as it does in LibreOffice.
         const double hang = line->multipleExtra > 0 ? line->multipleExtra : 0;

@@ -572,6 +572,15 @@ int RtfParser_ParseFile(VKRHANDLE file, RtfDocument* document) {
   }
   status = RtfList_NumberParagraphs(document);
   if (status == VK_SUCCESS) status = RtfNotes_NumberMarks(document);
-  if (status != VK_SUCCESS) return status;
-  return RtfPageCalc_Paginate(document);
+  if (status == VK_SUCCESS) status = RtfPageCalc_Paginate(document);
+  // Numbers that restart on each page are known once the pages are; marks
+  // whose length changed are laid out again, at most three times (the last
+  // pages always fit the marks they show).
+  for (int32_t pass = 0; status == VK_SUCCESS && pass < 3; ++pass) {
+    bool resized = false;
+    status = RtfNotes_NumberPageMarks(document, &resized);
+    if (status != VK_SUCCESS || !resized) break;
+    status = RtfPageCalc_Paginate(document);
+  }
+  return status;
 }

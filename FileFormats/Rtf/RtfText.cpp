@@ -462,6 +462,15 @@ void RtfText_CloseLine(RtfLayoutContext* context, const RtfParagraph* paragraph,
   height = RtfText_SnapToGrid(context, &paragraph->props, 0, height);
   if (line->objectFlag && line->objectHeight > height) height = line->objectHeight + line->multipleExtra;
   if (!std::isfinite(height) || height < 0) height = 0;
+  // Where the baseline stands in a line of set height, as LibreOffice puts
+  // it: an exact height shares itself between ascent and descent in their
+  // proportion; the room an at-least height adds goes above the text.
+  const int32_t n = paragraph->props.lineSpacing;
+  const double natural = line->naturalHeight;
+  if (!line->objectFlag && paragraph->props.lineSpacingMultiple != 1 && natural > 0 && std::isfinite(natural)) {
+    if (n < 0) line->ascent = line->ascent * height / natural;
+    else if (n > 0 && height > natural) line->ascent += height - natural;
+  }
   line->height = height;
   layout->textHeight += line->verticalGap + height;
 }
@@ -504,8 +513,11 @@ int RtfText_UpdateLineMetrics(RtfDocument* document, RtfLayoutContext* context, 
   DrawFontDesc desc;
   // Small capitals are smaller letters of the run's font: the line keeps
   // the font's full height.
+  // Raised and lowered text keeps the line of its font's full size, as
+  // LibreOffice lays it out.
   RtfCharProps full = *props;
   full.smallCaps = 0;
+  full.superscript = full.subscript = 0;
   RtfText_MakeFontDesc(&desc, document, &full, Res(context));
   DrawTextSize size{};
   RtfCharWidthCache* cache = CacheOf(context);
@@ -802,9 +814,10 @@ int RtfText_FillRunLines(RtfDocument* document, RtfLayoutContext* context, RtfPa
         }
       }
     };
-    bool nonAscii = false;
-    for (int32_t i = g; i < end && i < g + 10; ++i) nonAscii = nonAscii || static_cast<uint8_t>(text[i]) >= 0x80;
-    if (length > 1 && nonAscii && line->rightLimit >= 0 && bare > line->rightLimit - line->curX) cut(1);
+    // East-Asian text breaks between its characters; other scripts (Hebrew,
+    // Arabic, Cyrillic, accented Latin) only between words.
+    const bool eastAsian = IsEastAsianChar(text + g, (end - g < 12 ? end - g : 12));
+    if (length > 1 && eastAsian && line->rightLimit >= 0 && bare > line->rightLimit - line->curX) cut(1);
     if (status != VK_SUCCESS) break;
     // \charscalex widens or narrows the letters; the spaces after them keep
     // their width (as LibreOffice lays scaled text out).

@@ -81,6 +81,14 @@ save("footnote_taller_than_page", doc("a{\\super\\chftn}{\\footnote\\pard " + "N
                                       "\\paperh4000"))
 save("endnotes_1e4", doc("a" + "{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} e}" * 10000 + "\\par",
                          "\\aftnnar"))
+# Footnotes numbered again on every page once the pages are known (lengths
+# of the marks change, the pages are laid out again); endnotes closing each
+# of many sections, some of them balanced columns.
+NOTE = "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n}"
+save("footnotes_per_page_2e3", doc("a" + NOTE * 2000 + "\\par", "\\ftnrstpg"))
+save("footnotes_per_page_paragraphs", doc(("Words of a line " * 20 + NOTE + "\\par ") * 400, "\\ftnrstpg\\ftnnauc"))
+ENDNOTE = "{\\super\\chftn}{\\footnote\\ftnalt\\pard{\\super\\chftn} e}"
+save("endnotes_per_section", doc(("a" + ENDNOTE * 3 + "\\par\\sect\\sectd\\sbknone\\cols2 ") * 300, "\\aendnotes"))
 
 # Tables: many rows and cells, odd \cellx, extreme heights, rows of no
 # cell, long vertical merges, merges without a start, deep nesting, header

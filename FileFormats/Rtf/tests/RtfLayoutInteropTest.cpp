@@ -425,15 +425,26 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
   const char* made = mkdtemp(pattern);
   ASSERT_NE(made, nullptr);
   const std::string out = made;
+  // VK_RTF_WORDS_KEEP=1 keeps the placed words for a look at a fixture.
   struct Cleanup {
     std::string path;
-    ~Cleanup() { std::system(("rm -rf " + path).c_str()); }
+    ~Cleanup() {
+      if (std::getenv("VK_RTF_WORDS_KEEP")) std::printf("placed words kept in %s\n", path.c_str());
+      else std::system(("rm -rf " + path).c_str());
+    }
   } cleanup{out};
+  // Every page where the page counts agree, page 1 of the others.
   for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
     if (name.empty() || name == "length_300") continue;
-    const std::string words = PlacedWords(dir + "/" + name + ".rtf", 1);
-    ASSERT_FALSE(words.empty()) << name;
-    std::ofstream(out + "/" + name + ".p1.words") << words;
+    const int32_t theirs = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
+    const rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    const int32_t pages = parsed.document->pageCount == theirs ? theirs : 1;
+    for (int32_t page = 1; page <= pages; ++page) {
+      const std::string words = PlacedWords(dir + "/" + name + ".rtf", page);
+      ASSERT_FALSE(words.empty()) << name << " page " << page;
+      std::ofstream(out + "/" + name + ".p" + std::to_string(page) + ".words") << words;
+    }
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
   }
   const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
@@ -457,15 +468,16 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
     ++pages;
     // Listed: pdftotext spells expanded text letter by letter; the tabbed
     // page holds 276 words here, 236 in LibreOffice's (its page end is a
-    // listed difference).
+    // listed difference); later pages of fixtures whose page ends differ.
     const std::string fixture = stem;
-    if (fixture != "char_formats" && fixture != "tabs") EXPECT_GE(f1, 0.97) << fixture;
+    if (fixture != "char_formats" && fixture != "tabs" && (page == 1 || !KnownPageEndDifferences().count(fixture)))
+      EXPECT_GE(f1, 0.97) << fixture << " page " << page;
     if (f1 >= 0.97) ++wordsAtGoal;
     lowestF1 = std::min(lowestF1, f1);
   }
   EXPECT_EQ(pclose(pipe), 0);
-  ASSERT_GE(pages, 20);
-  ASSERT_GT(paired, 1000);
+  ASSERT_GE(pages, 40);
+  ASSERT_GT(paired, 10000);
   std::printf("words paired %ld, left edge and baseline within 3 px: %ld (%.1f %%); pages with words F1 >= 0.97: "
               "%d / %d, lowest F1 %.3f\n", paired, near, 100.0 * near / paired, wordsAtGoal, pages, lowestF1);
   // The goal: nine words in ten within 3 px.
@@ -519,5 +531,164 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   EXPECT_GE(sum / count, 0.9);
   EXPECT_GE(atGoal * 100, count * 85);
   EXPECT_GE(lowest, 0.6);
+}
+}  // namespace
+
+namespace {
+const std::string& NoteFixtures() {
+  static const std::string dir = [] {
+    const std::string script = EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_note_fixtures.py";
+    const uint64_t key = vk_fixture_cache::HashFile(script);
+    const std::string out = vk_fixture_cache::KeyedFolder("rtf_note_fixtures", key);
+    const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
+    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
+  }();
+  return dir;
+}
+
+// Each note's word ("Note7", "Endnote3") with the number before it and its
+// page: "Note7 3 p2".
+std::map<std::string, std::string> NotePlaces(const std::vector<std::string>& words, int page) {
+  std::map<std::string, std::string> out;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const size_t digits = w.find_first_of("0123456789");
+    if (digits == std::string::npos || (w.compare(0, digits, "note") != 0 && w.compare(0, digits, "endnote") != 0))
+      continue;
+    out[w] = words[i - 1] + " p" + std::to_string(page);
+  }
+  return out;
+}
+
+// Footnote numbers (running, or again on every page) and endnotes after the
+// body: each note on LibreOffice's page with LibreOffice's number, and the
+// words of every page drawn on the host's engine as LibreOffice's.
+TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = NoteFixtures();
+  ASSERT_FALSE(dir.empty());
+  const std::vector<std::string> names = LayoutReadLines(dir + "/fixtures.list");
+  ASSERT_GE(names.size(), 4u);
+  int allSame = 0, allNotes = 0;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const int32_t pages = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
+    rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    EXPECT_EQ(parsed.document->pageCount, pages) << name;
+    const std::vector<std::string> theirPages = LayoutReadLines(dir + "/" + name + ".words");
+    std::map<std::string, std::string> ours, theirs;
+    double lowest = 1;
+    for (int32_t p = 1; p <= pages && p <= static_cast<int32_t>(theirPages.size()); ++p) {
+      std::vector<std::string> drawn;
+      const std::string words = PlacedWords(dir + "/" + name + ".rtf", p);
+      // VK_RTF_NOTES_DUMP=FOLDER keeps each page's placed words.
+      if (const char* dump = std::getenv("VK_RTF_NOTES_DUMP"))
+        std::ofstream(std::string(dump) + "/" + name + ".p" + std::to_string(p) + ".words") << words;
+      std::istringstream placed(words);
+      for (std::string line; std::getline(placed, line);) {
+        const size_t cut = line.find(' ', line.find(' ') + 1);
+        if (cut == std::string::npos) continue;
+        const std::string w = LayoutClean(line.substr(cut + 1));
+        if (!w.empty()) drawn.push_back(w);
+      }
+      const std::vector<std::string> their = LayoutWords(theirPages[p - 1]);
+      for (const auto& place : NotePlaces(drawn, p)) ours.insert(place);
+      for (const auto& place : NotePlaces(their, p)) theirs.insert(place);
+      const double f1 = F1(drawn, their);
+      lowest = std::min(lowest, f1);
+      EXPECT_GE(f1, 0.97)
+          << name << " page " << p << ": " << drawn.size() << " words here, " << their.size() << " in LibreOffice's";
+    }
+    ASSERT_GE(theirs.size(), 12u) << name;
+    int same = 0;
+    for (const auto& place : theirs) {
+      const auto it = ours.find(place.first);
+      same += it != ours.end() && it->second == place.second;
+      EXPECT_EQ(it != ours.end() ? it->second : std::string("missing"), place.second) << name << " " << place.first;
+    }
+    allSame += same;
+    allNotes += static_cast<int>(theirs.size());
+    std::printf("%-24s pages %d, notes with LibreOffice's number and page %d / %zu, lowest page words F1 %.3f\n",
+                name.c_str(), pages, same, theirs.size(), lowest);
+  }
+  std::printf("notes with LibreOffice's number and page: %d / %d\n", allSame, allNotes);
+  EXPECT_EQ(allSame, allNotes);
+}
+}  // namespace
+
+namespace {
+const std::string& RtlFixtures() {
+  static const std::string dir = [] {
+    const std::string script = EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_rtl_fixtures.py";
+    const uint64_t key = vk_fixture_cache::HashFile(script);
+    const std::string out = vk_fixture_cache::KeyedFolder("rtf_rtl_fixtures", key);
+    const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
+    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
+  }();
+  return dir;
+}
+
+// Right-to-left paragraphs in Hebrew and Arabic: each line's words in
+// LibreOffice's visual order (right-to-left words from right to left, a run
+// of Latin words and numbers in its own order, end marks on the left), and
+// the lines where LibreOffice sets them.
+TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
+  const std::string& dir = RtlFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_rtl_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      if (std::getenv("VK_RTF_WORDS_KEEP")) std::printf("placed words kept in %s\n", path.c_str());
+      else std::system(("rm -rf " + path).c_str());
+    }
+  } cleanup{out};
+  int fixtures = 0;
+  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+    if (name.empty()) continue;
+    const rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    for (int32_t page = 1; page <= parsed.document->pageCount; ++page)
+      std::ofstream(out + "/" + name + ".p" + std::to_string(page) + ".words")
+          << PlacedWords(dir + "/" + name + ".rtf", page);
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+    ++fixtures;
+  }
+  ASSERT_GE(fixtures, 2);
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
+                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_rtl_lines.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  long lines = 0, ordered = 0, words = 0, near = 0, sameWords = 0, sameOrder = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0;
+    long l = 0, o = 0, w = 0, n = 0, b = 0, bo = 0;
+    if (std::sscanf(line, "%255s %d %ld %ld %ld %ld %ld %ld", stem, &page, &l, &o, &w, &n, &b, &bo) != 8) continue;
+    std::printf("%-12s page %d  lines %ld, in LibreOffice's word order %ld; words %ld, left edge within 3 px %ld; "
+                "lines of LibreOffice's words %ld, in its order %ld\n", stem, page, l, o, w, n, b, bo);
+    lines += l;
+    ordered += o;
+    words += w;
+    near += n;
+    sameWords += b;
+    sameOrder += bo;
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  ASSERT_GT(lines, 10);
+  std::printf("lines %ld, in LibreOffice's word order %ld (%.1f %%); words %ld, within 3 px %ld (%.1f %%)\n", lines,
+              ordered, 100.0 * ordered / lines, words, near, 100.0 * near / words);
+  // The other lines end a word apart from LibreOffice's (the widths of the
+  // right-to-left words); every line holding LibreOffice's words shows them
+  // in its order.
+  ASSERT_GE(sameWords * 2, lines);
+  EXPECT_EQ(sameOrder, sameWords);
 }
 }  // namespace

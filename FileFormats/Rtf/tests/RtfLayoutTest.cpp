@@ -573,3 +573,161 @@ TEST(RtfLayout, SmallCapitalsMeasureAsSmallerCapitals) {
   EXPECT_DOUBLE_EQ(width(0), width(2));
 }
 }  // namespace
+
+namespace {
+// Footnote numbers: running through the document, again from the start on
+// every page (set once the pages are known), or again in every section.
+TEST(RtfLayout, FootnoteNumbersRestartByPageOrSection) {
+  struct Case {
+    const char* head;
+    const char* sectionBreak;
+    const char* expected;  // the marks, pages apart by '|', sections by '/'
+  } cases[] = {
+      {"", "", "1 2 3 4|5 6 7 8|9 10"},
+      {"\\ftnrstpg", "", "1 2 3 4|1 2 3 4|1 2"},
+      {"\\sectd\\sftnrstpg\\sftnnalc", "", "a b c d|a b c d|a b"},
+      {"\\ftnstart3\\ftnrstpg", "", "3 4 5 6|3 4 5 6|3 4"},
+      {"\\sectd\\sftnrestart", "\\sect\\sectd\\sftnrestart ", "1 2 3 4|5 6/1 2 3 4"},
+      {"\\sectd\\sftnrstpg", "\\sect\\sectd ", "1 2 3 4|1 2/3 4 5 6"},
+  };
+  for (const Case& c : cases) {
+    std::string rtf = std::string(kTenLinePage) + c.head + " ";
+    for (int i = 0; i < 10; ++i) {
+      if (i == 6 && c.sectionBreak[0]) rtf += c.sectionBreak;
+      rtf += Para("P" + std::to_string(i) + "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}");
+    }
+    Parsed parsed = Parse(rtf + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.head;
+    std::string got;
+    int32_t page = 0;
+    const RtfParserState* body = parsed.document->body;
+    for (int32_t i = 0; i < body->itemCount; ++i) {
+      if (body->items[i].kind == kRtfItemBreak && got.size()) got += "/";
+      const RtfParagraph* p = body->items[i].kind == kRtfItemParagraph ? body->items[i].paragraph : nullptr;
+      if (!p || p->runCount < 3) continue;
+      const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+      if (page && layout->notePage != page && got.back() != '/') got += "|";
+      else if (got.size() && got.back() != '/') got += " ";
+      page = layout->notePage;
+      ASSERT_TRUE(p->runs[1].text) << c.head;
+      const std::string mark = p->runs[1].text->utf8;
+      got += mark;
+      // The note starts with the same number.
+      const RtfParagraph* note = p->runs[2].note->story->items[0].paragraph;
+      EXPECT_EQ(std::string(note->runs[0].text->utf8), mark) << c.head;
+    }
+    EXPECT_EQ(got, c.expected) << c.head;
+  }
+}
+}  // namespace
+
+namespace {
+// A cut paragraph's note goes to the page of its reference's line, and the
+// room of the notes that move on is given back to the lines on the page.
+TEST(RtfLayout, CutParagraphNotesFollowTheirLines) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  std::string cut = "X0" + note;
+  for (int i = 1; i < 6; ++i) cut += "\\line X" + std::to_string(i);
+  cut += note;
+  Parsed parsed = Parse(std::string(kTenLinePage) + "\\ftnrstpg " + Para(Lines(4, "P")) + Para(cut) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->pageCount, 2);
+  const RtfPage& second = parsed.document->layout->pages[1];
+  ASSERT_EQ(second.start.index, 1);
+  ASSERT_TRUE(second.start.hasParaSplit);
+  // Four lines and the first note fit on page 1 once the second note's room
+  // comes back; without it three lines would.
+  EXPECT_EQ(second.start.paraSplit.firstLine, 4);
+  const RtfParagraph* p = parsed.document->body->items[1].paragraph;
+  std::vector<int32_t> pages;
+  std::vector<std::string> marks;
+  for (int32_t r = 0; r < p->runCount; ++r) {
+    if (p->runs[r].kind == kRtfRunFootnote) pages.push_back(p->runs[r].note->page);
+    if (p->runs[r].kind == kRtfRunFootnoteMark) marks.push_back(p->runs[r].text->utf8);
+  }
+  EXPECT_EQ(pages, std::vector<int32_t>({1, 2}));
+  EXPECT_EQ(marks, std::vector<std::string>({"1", "1"}));
+}
+}  // namespace
+
+namespace {
+// "\par\sect": the empty paragraph the section mark leaves takes no room, so
+// a continuous section starts right under the text before it; an empty
+// paragraph elsewhere keeps its line.
+TEST(RtfLayout, SectionMarkParagraphTakesNoRoom) {
+  Parsed marked = Parse(std::string(kTenLinePage) + Para("A") + "\\sect\\sectd\\sbknone " + Para("B") + "}");
+  Parsed empty = Parse(std::string(kTenLinePage) + Para("A") + Para("") + Para("B") + "}");
+  ASSERT_EQ(marked.status, VK_SUCCESS);
+  ASSERT_EQ(empty.status, VK_SUCCESS);
+  ASSERT_EQ(marked.document->body->itemCount, 5);
+  ASSERT_EQ(marked.document->body->items[2].kind, kRtfItemBreak);
+  EXPECT_DOUBLE_EQ(LayoutOf(marked.document, 3)->y - LayoutOf(marked.document, 0)->y, 31.25);
+  EXPECT_DOUBLE_EQ(LayoutOf(empty.document, 2)->y - LayoutOf(empty.document, 0)->y, 62.5);
+}
+}  // namespace
+
+namespace {
+// \aendnotes: each section's endnotes follow its last text on pages of their
+// own before the next section starts; \aenddoc: all after the last text.
+TEST(RtfLayout, EndnotesAtTheirSectionsEndOrTheDocuments) {
+  struct Case {
+    const char* head;
+    const char* sectionBreak;
+    std::vector<int32_t> rulePages;  // the page of each separator rule
+    int32_t pages;
+  } cases[] = {
+      {"\\aendnotes", "\\sect\\sectd\\sbkpage ", {2, 4, 6}, 6},
+      {"\\aendnotes", "\\sect\\sectd\\sbknone ", {2, 4, 6}, 6},
+      // Balanced columns: each section after a notes page starts at the
+      // break that opened its page, and its balancing keeps to it.
+      {"\\aendnotes\\sectd\\cols2", "\\sect\\sectd\\sbknone\\cols2 ", {2, 4, 6}, 6},
+      {"\\aenddoc", "\\sect\\sectd\\sbkpage ", {4}, 4},
+      {"", "\\sect\\sectd\\sbkpage ", {4}, 4},
+  };
+  for (const Case& c : cases) {
+    std::string rtf = std::string(kTenLinePage) + c.head + "\\aftnnar ";
+    for (int s = 0; s < 3; ++s) {
+      if (s) rtf += c.sectionBreak;
+      for (int i = 0; i < 2; ++i)
+        rtf += Para("S" + std::to_string(s) + "{\\super\\chftn}{\\footnote\\ftnalt\\pard\\sl-300 {\\super\\chftn} E}");
+    }
+    Parsed parsed = Parse(rtf + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.head << c.sectionBreak;
+    const RtfLayoutContext* layout = parsed.document->layout;
+    std::vector<int32_t> rules;
+    int32_t notes = 0;
+    for (int32_t i = 0; i < layout->placedNoteCount; ++i) {
+      if (!layout->placedNotes[i].paragraph) rules.push_back(layout->placedNotes[i].page);
+      else ++notes;
+    }
+    EXPECT_EQ(rules, c.rulePages) << c.head << c.sectionBreak;
+    EXPECT_EQ(notes, 6) << c.head << c.sectionBreak;
+    EXPECT_EQ(parsed.document->pageCount, c.pages) << c.head << c.sectionBreak;
+    // Notes pages hold no body text.
+    for (int32_t page : rules) EXPECT_EQ(layout->pages[page - 1].start.notesOnly, 1) << c.head;
+  }
+}
+}  // namespace
+
+namespace {
+// Hebrew, Arabic and Cyrillic words wrap whole, as Latin ones do; only
+// East-Asian text breaks between its characters.
+TEST(RtfLayout, NonLatinWordsWrapWhole) {
+  const char* words[] = {"\\u1513?\\u1500?\\u1493?\\u1501?", "\\u1605?\\u1585?\\u1581?\\u1576?\\u1575?",
+                         "\\u1087?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090?"};
+  for (const char* word : words) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += std::string(word) + " ";
+    Parsed parsed = Parse("{\\rtf1\\paperw6000\\margl1000\\margr1000 \\pard " + text + "\\par}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << word;
+    const RtfParagraph* p = parsed.document->body->items[0].paragraph;
+    ASSERT_EQ(p->runCount, 1);
+    const std::string chars(p->runs[0].text->utf8, p->runs[0].text->length);
+    const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+    ASSERT_GT(layout->lineCount, 3) << word;
+    for (const RtfLine* line = layout->firstLine->next; line; line = line->next)
+      if (line->firstChar > 0 && line->firstChar < static_cast<int32_t>(chars.size()))
+        EXPECT_EQ(chars[line->firstChar - 1], ' ') << word << " line starting at " << line->firstChar;
+  }
+}
+}  // namespace

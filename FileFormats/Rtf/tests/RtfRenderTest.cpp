@@ -287,3 +287,32 @@ TEST(RtfRender, CharacterBorderBoxesTheRun) {
   }
 }
 }  // namespace
+
+namespace {
+// A right-to-left paragraph sets its first word rightmost: the narrow word
+// that follows a wide one stands first from the left; left to right the wide
+// one does.
+TEST(RtfRender, RightToLeftLineStartsFromTheRight) {
+  const std::string wide = "\\u1513?\\u1513?\\u1513?\\u1513?\\u1513?\\u1513?\\u1513?\\u1513?";
+  const std::string narrow = "\\u1500?";
+  auto firstWordWidth = [&](const char* direction) {
+    MemoryFile file(std::string("{\\rtf1\\margl1440\\margt1440\\pard") + direction + "\\rtlch " + wide + " " + narrow +
+                    "\\par}");
+    LoadCall call(file, 1, 96);
+    EXPECT_EQ(call.Run(), VK_SUCCESS) << direction;
+    int first = -1;
+    for (int x = 90; x < 700; ++x) {
+      const bool dark = call.rows.Dark(x, 90, x + 1, 125) > 0;
+      if (first < 0 && dark) first = x;
+      // A gap of three columns is the space between the words.
+      if (first >= 0 && !dark && call.rows.Dark(x, 90, x + 3, 125) == 0) return x - first;
+    }
+    return -1;
+  };
+  const int leftToRight = firstWordWidth("\\ltrpar");
+  const int rightToLeft = firstWordWidth("\\rtlpar");
+  EXPECT_GT(leftToRight, 40);
+  EXPECT_GT(rightToLeft, 0);
+  EXPECT_LT(rightToLeft, 15);
+}
+}  // namespace
