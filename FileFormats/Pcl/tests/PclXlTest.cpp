@@ -3,6 +3,7 @@
 // printer output judged against its own rendering of the source PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -602,6 +603,87 @@ TEST(PclXl, ClipsOfAnyTwoFiguresIntersect) {
     } probes[] = {{600, 700, true}, {600, 420, true}, {450, 350, false}, {850, 950, false}, {1100, 1100, false}};
     for (const auto& pr : probes)
       EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << circleFirst << " at " << pr.ux << "," << pr.uy;
+  }
+}
+
+TEST(PclXl, ClipsOfTwoConcaveFiguresIntersectExactly) {
+  // Two concave figures, neither convex: L shapes, a five-pointed star under
+  // either fill rule, and the outside of a star. Every pixel of a black page
+  // fill at 75 dpi is judged against point-in-figure tests of both figures,
+  // except within 1.5 pixels of an edge.
+  using Pts = std::vector<std::pair<double, double>>;
+  constexpr double kPi = 3.14159265358979323846;
+  const Pts ellA = {{100, 100}, {500, 100}, {500, 200}, {200, 200}, {200, 500}, {100, 500}};
+  const Pts ellB = {{50, 50}, {450, 50}, {450, 450}, {350, 450}, {350, 150}, {50, 150}};
+  Pts star;
+  for (int k = 0; k < 5; ++k) {
+    const double t = kPi / 2 + k * 4 * kPi / 5;
+    star.push_back({300 + 260 * std::cos(t), 300 - 260 * std::sin(t)});
+  }
+  auto winding = [](const Pts& p, double x, double y) {
+    int w = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto a = p[i], b = p[(i + 1) % p.size()];
+      if ((a.second <= y) != (b.second <= y)) {
+        const double cx = a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second);
+        if (cx > x) w += b.second > a.second ? 1 : -1;
+      }
+    }
+    return w;
+  };
+  auto nearEdge = [](const Pts& p, double x, double y, double d) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto a = p[i], b = p[(i + 1) % p.size()];
+      const double vx = b.first - a.first, vy = b.second - a.second;
+      const double t = std::clamp(((x - a.first) * vx + (y - a.second) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+      if (std::hypot(x - a.first - t * vx, y - a.second - t * vy) < d) return true;
+    }
+    return false;
+  };
+  auto figure = [](Xl& x, const Pts& p) {
+    x.Op(0x85).Xy(int(p[0].first), int(p[0].second)).A(76).Op(0x6B);
+    for (size_t i = 1; i < p.size(); ++i) x.Xy(int(std::lround(p[i].first)), int(std::lround(p[i].second))).A(69).Op(0x9B);
+    x.Op(0x84);
+  };
+  struct Case {
+    const char* name;
+    const Pts *first, *second;
+    int firstMode, secondMode, secondRegion;  // modes: 0 nonzero, 1 even-odd; region 1: outside
+  } cases[] = {{"two Ls", &ellA, &ellB, 0, 0, 0},          {"L then even-odd star", &ellA, &star, 0, 1, 0},
+               {"nonzero star then L", &star, &ellB, 0, 0, 0}, {"even-odd star then L", &star, &ellA, 1, 1, 0},
+               {"L then outside of star", &ellB, &star, 0, 0, 1}};
+  for (const Case& c : cases) {
+    Pts s2 = *c.second;
+    for (auto& q : s2) q = {std::lround(q.first), std::lround(q.second)};
+    Pts s1 = *c.first;
+    for (auto& q : s1) q = {std::lround(q.first), std::lround(q.second)};
+    Xl x;
+    x.Session().Page().Ub(0).A(9).Op(0x63);
+    x.Ub(c.firstMode).A(84).Op(0x7F);
+    figure(x, s1);
+    x.Ub(0).A(83).Op(0x62);
+    x.Ub(c.secondMode).A(84).Op(0x7F);
+    figure(x, s2);
+    x.Ub(c.secondRegion).A(83).Op(0x67).Op(0x85).Box(0, 0, 1200, 1200).A(66).Op(0xA0);
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0) << c.name;
+    int wrong = 0, inked = 0;
+    for (int py = 0; py < 150; ++py)
+      for (int px = 0; px < 150; ++px) {
+        const double ux = (px + 0.5) * 4, uy = (py + 0.5) * 4;
+        if (nearEdge(s1, ux, uy, 6) || nearEdge(s2, ux, uy, 6)) continue;
+        const int w1 = winding(s1, ux, uy), w2 = winding(s2, ux, uy);
+        const bool in1 = c.firstMode ? (w1 & 1) : w1 != 0;
+        bool in2 = c.secondMode || c.secondRegion ? (w2 & 1) : w2 != 0;
+        if (c.secondRegion) in2 = !in2;
+        const bool ink = g.At(px, py) < 128;
+        inked += ink;
+        if (ink != (in1 && in2) && ++wrong <= 5)
+          ADD_FAILURE() << c.name << ": pixel " << px << "," << py << (ink ? " inked" : " blank");
+      }
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GT(inked, 100) << c.name;
   }
 }
 
