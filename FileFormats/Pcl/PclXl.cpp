@@ -121,6 +121,11 @@ struct Xl {
   // Path in user-to-page mapped coordinates (page units, Y down).
   std::vector<VecPoint> path;
   std::vector<uint8_t> types;
+  // SetCursor or CloseSubPath since the last segment: the next one starts a figure.
+  bool figureDue = false;
+  // Work left for exact clip intersections on this page (edge pairs and
+  // beam edges), so that a stream of many large clips stays bounded in time.
+  int64_t clipWork = int64_t(1) << 25;
   // Image.
   bool inImage = false;
   int32_t imgW = 0, imgH = 0, imgDepth = 8, imgMapping = 0, imgComponents = 1;
@@ -409,18 +414,25 @@ void MoveTo(Xl& x, double ux, double uy) {
   if (!PathRoom(x, 1)) return;
   x.path.push_back(Map(x, ux, uy));
   x.types.push_back(6);
+  x.figureDue = false;
+}
+
+// A segment joins the figure being built unless the cursor was moved or
+// the figure closed since: then it starts a figure at the cursor.
+void StartSegment(Xl& x) {
+  if (x.path.empty() || x.figureDue) MoveTo(x, x.gs.cx, x.gs.cy);
 }
 
 void LineTo(Xl& x, double ux, double uy) {
-  if (!PathRoom(x, 1)) return;
-  if (x.path.empty()) MoveTo(x, x.gs.cx, x.gs.cy);
+  if (!PathRoom(x, 2)) return;
+  StartSegment(x);
   x.path.push_back(Map(x, ux, uy));
   x.types.push_back(2);
 }
 
 void CurveTo(Xl& x, double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (!PathRoom(x, 3)) return;
-  if (x.path.empty()) MoveTo(x, x.gs.cx, x.gs.cy);
+  if (!PathRoom(x, 4)) return;
+  StartSegment(x);
   x.path.push_back(Map(x, x1, y1));
   x.path.push_back(Map(x, x2, y2));
   x.path.push_back(Map(x, x3, y3));
@@ -430,6 +442,7 @@ void CurveTo(Xl& x, double x1, double y1, double x2, double y2, double x3, doubl
 void ClosePath(Xl& x) {
   if (x.types.empty()) return;
   x.types.back() |= 1;
+  x.figureDue = true;
 }
 
 const XlPattern* FindPattern(const Xl& x, int id);
@@ -790,7 +803,7 @@ std::vector<Ring> CutByConvex(const std::vector<Ring>& rings, const Ring& window
 // trapezoids, and the trapezoids' outer edges are chained into rings. False
 // when the figures are too large to cut in bounded time.
 bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::vector<Ring>& b, bool bAlternate,
-                      std::vector<Ring>* out) {
+                      std::vector<Ring>* out, int64_t* work) {
   struct Edge {
     double x0, y0, x1, y1;  // y0 < y1
     int dir, region;
@@ -812,6 +825,8 @@ bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::ve
   out->clear();
   if (edges.size() > kMaxEdges) return false;
   if (edges.empty()) return true;
+  *work -= int64_t(edges.size()) * int64_t(edges.size()) / 2;
+  if (*work < 0) return false;
   std::vector<double> ys;
   for (const Edge& e : edges) ys.push_back(e.y0), ys.push_back(e.y1);
   // Heights where two edges cross (a region's own crossings included).
@@ -875,6 +890,8 @@ bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::ve
     while (next < byStart.size() && edges[byStart[next]].y0 < hi) active.push_back(&edges[byStart[next++]]);
     active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return e->y1 <= lo + eps; }),
                  active.end());
+    // A beam's cost: its edges, sorted.
+    if ((*work -= int64_t(active.size()) * (1 + int64_t(std::ilogb(double(active.size()) + 1)))) < 0) return false;
     order.clear();
     for (const Edge* e : active)
       if (e->y0 <= mid && e->y1 >= mid) order.push_back({X(*e, mid), e});
@@ -1009,7 +1026,7 @@ void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool 
       alternate = g.clipAlternate;
     } else {
       std::vector<Ring> common;
-      if (IntersectRegions(held, g.clipAlternate, fresh, alternate, &common)) {
+      if (IntersectRegions(held, g.clipAlternate, fresh, alternate, &common, &x.clipWork)) {
         RingsPath(common, &pts, &types);
         alternate = false;
       }
@@ -1745,6 +1762,7 @@ int Operator(Xl& x, uint8_t op) {
       if (const Attr* p = A(x, 76)) {
         if (op == 0x6B) g.cx = p->v[0], g.cy = p->v[1];
         else g.cx += p->v[0], g.cy += p->v[1];
+        x.figureDue = true;
       }
       return VK_SUCCESS;
     case 0x6E: if (const Attr* f = A(x, 70)) g.fillMode = static_cast<int>(f->v[0]); return VK_SUCCESS;

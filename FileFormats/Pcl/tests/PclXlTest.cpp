@@ -177,6 +177,23 @@ TEST(PclXl, PathsFollowTheCursorAndPageOrigin) {
   EXPECT_NEAR(pts[4].y, 3300 - 250, 0.5);
 }
 
+TEST(PclXl, SetCursorAndCloseSubPathStartTheNextFigure) {
+  // Two triangles, the second begun by SetCursor (no CloseSubPath), a third
+  // after CloseSubPath: three figures, not one outline joined by lines.
+  Xl x;
+  x.Session().Page().Op(0x85).Xy(100, 100).A(76).Op(0x6B);
+  x.Xy(200, 100).A(69).Op(0x9B).Xy(100, 200).A(69).Op(0x9B);
+  x.Xy(400, 100).A(76).Op(0x6B).Xy(500, 100).A(69).Op(0x9B).Xy(500, 200).A(69).Op(0x9B).Op(0x84);
+  x.Xy(300, 400).A(69).Op(0x9B).Xy(200, 400).A(69).Op(0x9B).Op(0x86);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 2u);  // the fill, then the stroke of the open figures
+  std::vector<int> kinds;
+  for (uint8_t t : p.objs[0].types) kinds.push_back(t & ~1);
+  EXPECT_EQ(kinds, (std::vector<int>{6, 2, 2, 6, 2, 2, 6, 2, 2}));
+  EXPECT_NEAR(p.objs[0].pts[6].x, 500, 0.5) << "the third figure starts at the cursor";
+}
+
 TEST(PclXl, LinePathDataBlocksOfEachPointType) {
   for (int type = 0; type < 4; ++type) {
     Xl x;
@@ -267,7 +284,19 @@ TEST(PclXl, EveryPageOfAJobIsItsOwn) {
 TEST(PclXl, HostileStreamsAnswerAStatus) {
   const std::string head = Xl().Session().Page().b;
   auto u32 = [](uint32_t v) { return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24)}; };
+  // 400 intersections of two combs of 1,500 teeth points each: concave
+  // figures whose exact intersections would take minutes all told.
+  Xl combs;
+  combs.Session().Page();
+  for (int k = 0; k < 400; ++k) {
+    Xl d(true);
+    d.b.clear();
+    for (int i = 0; i < 1500; ++i) d.U16(100 + i + k % 2), d.U16(i % 2 ? 100 : 1000);
+    combs.Op(0x85).Xy(100, 1100).A(76).Op(0x6B).Us(1500).A(77).Ub(2).A(80).Op(0x9B).Data(d.b).Op(0x84);
+    combs.Ub(0).A(83).Op(k ? 0x67 : 0x62);
+  }
   const std::string cases[] = {
+      combs.b,                                                            // clips of 3,000 edges, 400 times
       head + "\xfa" + u32(0xFFFFFFFFu) + "abc",                           // 4 GB data block
       head + "\xc2" + u32(65535) + "\xf8\x6c\xc2" + u32(65535) + "\xf8\x6b\xb0\xc0\x00\xf8\x65\xb1\xfa" + u32(16) +
           std::string(16, '\x01') + "\xb2",                               // 65535 x 65535 image
@@ -420,6 +449,38 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
       EXPECT_GE(ssim, 0.9) << device << " page " << page;
     }
   }
+}
+
+// Ghostscript sends a clip built of two concave figures as one path of many
+// figures: the page's ink agrees with Ghostscript's own rendering of the PDF.
+TEST(PclXl, GhostscriptClipOfTwoConcaveFiguresMatchesItsRendering) {
+  if (GsDir().empty() || access((GsDir() + "/clips.pxl").c_str(), R_OK) != 0) GTEST_SKIP() << "Ghostscript missing";
+  const Grey ref = ReadPgm(GsDir() + "/clips_ref.pgm");
+  int32_t count = 0;
+  const Grey got = LoadGrey(pcl_test::Slurp(GsDir() + "/clips.pxl"), 1, &count);
+  ASSERT_GT(ref.w, 0);
+  ASSERT_GT(got.w, 0);
+  // The two renderers place an edge pixel differently (centre against any
+  // touch), so a pixel that differs counts only when no neighbour agrees.
+  auto ink = [](const Grey& g, int x, int y) { return g.At(x, y) < 128; };
+  auto near = [&](const Grey& g, int x, int y, bool v) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (ink(g, x + dx, y + dy) == v) return true;
+    return false;
+  };
+  int both = 0, either = 0, refInk = 0, astray = 0;
+  for (int y = 0; y < std::min(ref.h, got.h); ++y)
+    for (int x = 0; x < std::min(ref.w, got.w); ++x) {
+      const bool a = ink(got, x, y), b = ink(ref, x, y);
+      both += a && b, either += a || b, refInk += b;
+      if (a != b && !(near(ref, x, y, a) && near(got, x, y, b))) ++astray;
+    }
+  ASSERT_GT(refInk, 1000);
+  const double iou = double(both) / either;
+  std::printf("clip ink IoU %.4f over %d reference pixels, %d differ beyond a pixel\n", iou, refInk, astray);
+  EXPECT_GE(iou, 0.9);
+  EXPECT_LE(astray, refInk / 1000);  // sharp tips
 }
 
 // Pictures only, at 300 dpi: two-level pixels inside the picture's box agree
