@@ -123,6 +123,9 @@ struct Xl {
   std::vector<uint8_t> types;
   // SetCursor or CloseSubPath since the last segment: the next one starts a figure.
   bool figureDue = false;
+  // Scan lines: between BeginScan and EndScan, the y of the last line.
+  bool inScan = false;
+  double scanY = 0;
   // Work left for exact clip intersections on this page (edge pairs and
   // beam edges), so that a stream of many large clips stays bounded in time.
   int64_t clipWork = int64_t(1) << 25;
@@ -590,6 +593,47 @@ int LinePath(Xl& x, bool relative) {
     return VK_SUCCESS;
   }
   return PathPoints(x, false, relative);
+}
+
+// ScanLineRel: NumberOfScanLines lines from the data block, each a y step
+// (from the cursor for the first line of BeginScan, else from the line
+// before), an x start from the cursor, a count of x pairs and their type
+// (0 ubyte, 1 uint16); each pair is a gap from the end of the run before
+// (the x start for the first) and a run length. Every run is filled one
+// unit high with the brush, all runs of the operator as one path.
+int ScanLines(Xl& x) {
+  const Attr* n = A(x, 115);
+  int st = TakeData(x);
+  if (st != VK_SUCCESS || !x.haveData || !x.inScan) return st;
+  const int64_t lines = n ? static_cast<int64_t>(std::max(0.0, n->v[0])) : 1;
+  const uint8_t* q = x.data.data();
+  const size_t size = x.data.size();
+  size_t at = 0;
+  std::vector<VecPoint> savedPath;
+  std::vector<uint8_t> savedTypes;
+  savedPath.swap(x.path);
+  savedTypes.swap(x.types);
+  for (int64_t line = 0; line < lines && at + 7 <= size; ++line) {
+    x.scanY += U16(x, q + at);
+    const double start = x.gs.cx + U16(x, q + at + 2);
+    const uint32_t pairs = U16(x, q + at + 4);
+    const int w = q[at + 6] == 1 ? 2 : 1;
+    at += 7;
+    double end = start;
+    for (uint32_t k = 0; k < pairs && at + 2 * w <= size; ++k, at += 2 * w) {
+      const double gap = w == 2 ? U16(x, q + at) : q[at], run = w == 2 ? U16(x, q + at + 2) : q[at + 1];
+      const double from = end + gap;
+      end = from + run;
+      if (run > 0 && PathRoom(x, 6)) AppendRectangle(x, from, x.scanY, end, x.scanY + 1);
+    }
+  }
+  const bool nullPen = x.gs.nullPen;
+  x.gs.nullPen = true;  // runs are filled, not outlined
+  st = PaintPath(x);
+  x.gs.nullPen = nullPen;
+  x.path.swap(savedPath);
+  x.types.swap(savedTypes);
+  return st;
 }
 
 int BezierPath(Xl& x, bool relative) {
@@ -1817,7 +1861,9 @@ int Operator(Xl& x, uint8_t op) {
     case 0xB3: BeginRastPattern(x); return VK_SUCCESS;
     case 0xB4: return ReadImage(x);
     case 0xB5: EndRastPattern(x); return VK_SUCCESS;
-    case 0xB7: return TakeData(x);  // scan-line data are passed over
+    case 0xB6: x.inScan = true; x.scanY = g.cy; return VK_SUCCESS;  // BeginScan
+    case 0xB8: x.inScan = false; return VK_SUCCESS;                 // EndScan
+    case 0xB9: return ScanLines(x);                                 // ScanLineRel
     default: return VK_SUCCESS;
   }
 }

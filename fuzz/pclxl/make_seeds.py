@@ -93,6 +93,12 @@ def main():
                               + figure(ell_a)[:-1] + xy(600, 600, 76) + b"\x6b" + xy(700, 600, 69) + b"\x9b"
                               + xy(700, 700, 69) + b"\x9b\xc0\x00\xf8\x53\x67"
                               + b"\x85\xe1\x00\x00\x00\x00\xb0\x04\xb0\x04\xf8\x42\xa0\x44\x42")
+    # BeginScan, a ScanLineRel of three lines (byte and 16-bit pairs, one cut
+    # short), EndScan.
+    scan = (struct.pack("<HHHB", 0, 0, 2, 0) + bytes([0, 100, 50, 100]) + struct.pack("<HHHB", 1, 300, 1, 1)
+            + struct.pack("<HH", 8, 400) + struct.pack("<HHH", 5, 0, 1000) + b"\x00\x00")
+    seeds["scan_lines"] = (page + b"\xc0\x00\xf8\x09\x63" + xy(100, 200, 76) + b"\x6b\xb6\xc1\x03\x00\xf8\x73\xb9\xfa"
+                           + u32(len(scan)) + scan + b"\xb8\x44\x42")
     for name, data in seeds.items():
         open(os.path.join(OUT, name), "wb").write(data)
     return 0

@@ -803,6 +803,51 @@ int FakeJpeg(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t bpp, int3
                         nullptr, VK_VIEW_TOPLEFT, nullptr, 0);
 }
 
+TEST(PclXl, ScanLinesFillTheirRunsWithTheBrush) {
+  // From the cursor (100, 200): 40 lines one unit apart, each two runs
+  // (gap 0 run 100, gap 50 run 100) in byte pairs; then, in a second
+  // ScanLineRel of the same scan, one line 60 further down with a 16-bit pair
+  // (x start 300, gap 8, run 400). A ScanLineRel outside BeginScan, and a
+  // line cut short, draw nothing more.
+  auto u16 = [](Xl& d, uint32_t v) { d.U16(v); };
+  Xl lines(true), last(true), cut(true);
+  lines.b.clear(), last.b.clear(), cut.b.clear();
+  for (int i = 0; i < 40; ++i) {
+    u16(lines, i ? 1 : 0), u16(lines, 0), u16(lines, 2);
+    lines.b += std::string{char(0), char(0), char(100), char(50), char(100)};
+  }
+  u16(last, 60), u16(last, 300), u16(last, 1), last.b += char(1), u16(last, 8), u16(last, 400);
+  u16(cut, 5), u16(cut, 0), u16(cut, 1000), cut.b += std::string{char(0), char(0)};
+  Xl x;
+  x.Session().Page().Ub(0).A(9).Op(0x63);
+  x.Us(40).A(115).Op(0xB9).Data(lines.b);  // before BeginScan: nothing
+  x.Xy(100, 200).A(76).Op(0x6B).Op(0xB6);
+  x.Us(40).A(115).Op(0xB9).Data(lines.b).Op(0xB9).Data(last.b).Us(3).A(115).Op(0xB9).Data(cut.b).Op(0xB8);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 2u);
+  auto box = [](const Obj& o) {
+    double r[4] = {1e9, 1e9, -1e9, -1e9};
+    for (const VecPoint& q : o.pts) {
+      const double qx = q.x, qy = 3300 - q.y;
+      r[0] = std::min(r[0], qx), r[1] = std::min(r[1], qy), r[2] = std::max(r[2], qx), r[3] = std::max(r[3], qy);
+    }
+    return std::vector<double>(r, r + 4);
+  };
+  EXPECT_EQ(p.objs[0].pts.size(), 80u * 5);
+  EXPECT_EQ(box(p.objs[0]), (std::vector<double>{100, 200, 350, 240}));
+  EXPECT_EQ(box(p.objs[1]), (std::vector<double>{408, 299, 808, 300}));
+  int32_t count = 0;
+  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+  ASSERT_GT(g.w, 0);
+  const struct {
+    int ux, uy;
+    bool ink;
+  } probes[] = {{150, 220, true}, {300, 220, true}, {225, 220, false}, {150, 260, false}, {150, 180, false}};
+  for (const auto& pr : probes)
+    EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << pr.ux << "," << pr.uy;
+}
+
 TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {
   for (int answer : {int(VK_SUCCESS), int(VK_ERR_FORMAT)}) {
     g_jpeg = JpegCalls();
