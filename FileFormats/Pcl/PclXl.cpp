@@ -939,8 +939,8 @@ bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::ve
     order.clear();
     for (const Edge* e : active)
       if (e->y0 <= mid && e->y1 >= mid) order.push_back({X(*e, mid), e});
-    std::sort(order.begin(), order.end(),
-              [](const std::pair<double, const Edge*>& p, const std::pair<double, const Edge*>& q) { return p.first < q.first; });
+    using Placed = std::pair<double, const Edge*>;
+    std::sort(order.begin(), order.end(), [](const Placed& p, const Placed& q) { return p.first < q.first; });
     above.clear();
     std::vector<std::pair<double, double>> tops;
     int w[2] = {0, 0};

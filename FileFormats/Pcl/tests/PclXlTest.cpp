@@ -703,7 +703,8 @@ TEST(PclXl, ClipsOfTwoConcaveFiguresIntersectExactly) {
   };
   auto figure = [](Xl& x, const Pts& p) {
     x.Op(0x85).Xy(int(p[0].first), int(p[0].second)).A(76).Op(0x6B);
-    for (size_t i = 1; i < p.size(); ++i) x.Xy(int(std::lround(p[i].first)), int(std::lround(p[i].second))).A(69).Op(0x9B);
+    for (size_t i = 1; i < p.size(); ++i)
+      x.Xy(int(std::lround(p[i].first)), int(std::lround(p[i].second))).A(69).Op(0x9B);
     x.Op(0x84);
   };
   struct Case {
