@@ -854,11 +854,13 @@ bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::ve
   };
   constexpr size_t kMaxEdges = 4096, kMaxLevels = 16384;
   std::vector<Edge> edges;
+  bool finite = true;
   auto addRings = [&](const std::vector<Ring>& rings, int region) {
     for (const Ring& r : rings)
       for (size_t i = 0; i < r.size(); ++i) {
         const auto& p = r[i];
         const auto& q = r[(i + 1) % r.size()];
+        if (!std::isfinite(p.first) || !std::isfinite(p.second)) finite = false;
         if (p.second == q.second) continue;  // level edges change no winding
         if (p.second < q.second) edges.push_back({p.first, p.second, q.first, q.second, 1, region});
         else edges.push_back({q.first, q.second, p.first, p.second, -1, region});
@@ -867,7 +869,7 @@ bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::ve
   addRings(a, 0);
   addRings(b, 1);
   out->clear();
-  if (edges.size() > kMaxEdges) return false;
+  if (!finite || edges.size() > kMaxEdges) return false;  // sorting needs ordered values
   if (edges.empty()) return true;
   *work -= int64_t(edges.size()) * int64_t(edges.size()) / 2;
   if (*work < 0) return false;

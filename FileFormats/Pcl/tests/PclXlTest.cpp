@@ -295,8 +295,22 @@ TEST(PclXl, HostileStreamsAnswerAStatus) {
     combs.Op(0x85).Xy(100, 1100).A(76).Op(0x6B).Us(1500).A(77).Ub(2).A(80).Op(0x9B).Data(d.b).Op(0x84);
     combs.Ub(0).A(83).Op(k ? 0x67 : 0x62);
   }
+  // Page scales multiplied past the largest double, then two L-shaped clips.
+  Xl huge;
+  huge.Session().Page();
+  const float big = 1e38f;
+  std::string f32(reinterpret_cast<const char*>(&big), 4);
+  for (int k = 0; k < 10; ++k) huge.b += "\xd5" + f32 + f32 + "\xf8\x2b\x77";
+  for (int k = 0; k < 2; ++k) {
+    huge.Op(0x85).Xy(100, 100).A(76).Op(0x6B);
+    for (const auto& q : {std::make_pair(500, 100), {500, 200}, {200, 200}, {200, 500}, {100, 500}})
+      huge.Xy(q.first + 50 * k, q.second).A(69).Op(0x9B);
+    huge.Op(0x84).Ub(0).A(83).Op(k ? 0x67 : 0x62);
+  }
+  huge.Box(0, 0, 600, 600).A(66).Op(0xA0);
   const std::string cases[] = {
       combs.b,                                                            // clips of 3,000 edges, 400 times
+      huge.b,                                                             // clip points beyond any double
       head + "\xfa" + u32(0xFFFFFFFFu) + "abc",                           // 4 GB data block
       head + "\xc2" + u32(65535) + "\xf8\x6c\xc2" + u32(65535) + "\xf8\x6b\xb0\xc0\x00\xf8\x65\xb1\xfa" + u32(16) +
           std::string(16, '\x01') + "\xb2",                               // 65535 x 65535 image
