@@ -126,7 +126,7 @@ struct Xl {
   // Scan lines: between BeginScan and EndScan, the y of the last line.
   bool inScan = false;
   double scanY = 0;
-  // Work left for exact clip intersections on this page (edge pairs and
+  // Work left for exact clip intersections in this parse (edge pairs and
   // beam edges), so that a stream of many large clips stays bounded in time.
   int64_t clipWork = int64_t(1) << 25;
   // Image.
