@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,14 @@ struct Xl {
   // Path in user-to-page mapped coordinates (page units, Y down).
   std::vector<VecPoint> path;
   std::vector<uint8_t> types;
+  // SetCursor or CloseSubPath since the last segment: the next one starts a figure.
+  bool figureDue = false;
+  // Scan lines: between BeginScan and EndScan, the y of the last line.
+  bool inScan = false;
+  double scanY = 0;
+  // Work left for exact clip intersections in this parse (edge pairs and
+  // beam edges), so that a stream of many large clips stays bounded in time.
+  int64_t clipWork = int64_t(1) << 25;
   // Image.
   bool inImage = false;
   int32_t imgW = 0, imgH = 0, imgDepth = 8, imgMapping = 0, imgComponents = 1;
@@ -408,18 +417,25 @@ void MoveTo(Xl& x, double ux, double uy) {
   if (!PathRoom(x, 1)) return;
   x.path.push_back(Map(x, ux, uy));
   x.types.push_back(6);
+  x.figureDue = false;
+}
+
+// A segment joins the figure being built unless the cursor was moved or
+// the figure closed since: then it starts a figure at the cursor.
+void StartSegment(Xl& x) {
+  if (x.path.empty() || x.figureDue) MoveTo(x, x.gs.cx, x.gs.cy);
 }
 
 void LineTo(Xl& x, double ux, double uy) {
-  if (!PathRoom(x, 1)) return;
-  if (x.path.empty()) MoveTo(x, x.gs.cx, x.gs.cy);
+  if (!PathRoom(x, 2)) return;
+  StartSegment(x);
   x.path.push_back(Map(x, ux, uy));
   x.types.push_back(2);
 }
 
 void CurveTo(Xl& x, double x1, double y1, double x2, double y2, double x3, double y3) {
-  if (!PathRoom(x, 3)) return;
-  if (x.path.empty()) MoveTo(x, x.gs.cx, x.gs.cy);
+  if (!PathRoom(x, 4)) return;
+  StartSegment(x);
   x.path.push_back(Map(x, x1, y1));
   x.path.push_back(Map(x, x2, y2));
   x.path.push_back(Map(x, x3, y3));
@@ -429,6 +445,7 @@ void CurveTo(Xl& x, double x1, double y1, double x2, double y2, double x3, doubl
 void ClosePath(Xl& x) {
   if (x.types.empty()) return;
   x.types.back() |= 1;
+  x.figureDue = true;
 }
 
 const XlPattern* FindPattern(const Xl& x, int id);
@@ -576,6 +593,47 @@ int LinePath(Xl& x, bool relative) {
     return VK_SUCCESS;
   }
   return PathPoints(x, false, relative);
+}
+
+// ScanLineRel: NumberOfScanLines lines from the data block, each a y step
+// (from the cursor for the first line of BeginScan, else from the line
+// before), an x start from the cursor, a count of x pairs and their type
+// (0 ubyte, 1 uint16); each pair is a gap from the end of the run before
+// (the x start for the first) and a run length. Every run is filled one
+// unit high with the brush, all runs of the operator as one path.
+int ScanLines(Xl& x) {
+  const Attr* n = A(x, 115);
+  int st = TakeData(x);
+  if (st != VK_SUCCESS || !x.haveData || !x.inScan) return st;
+  const int64_t lines = n ? static_cast<int64_t>(std::max(0.0, n->v[0])) : 1;
+  const uint8_t* q = x.data.data();
+  const size_t size = x.data.size();
+  size_t at = 0;
+  std::vector<VecPoint> savedPath;
+  std::vector<uint8_t> savedTypes;
+  savedPath.swap(x.path);
+  savedTypes.swap(x.types);
+  for (int64_t line = 0; line < lines && at + 7 <= size; ++line) {
+    x.scanY += U16(x, q + at);
+    const double start = x.gs.cx + U16(x, q + at + 2);
+    const uint32_t pairs = U16(x, q + at + 4);
+    const int w = q[at + 6] == 1 ? 2 : 1;
+    at += 7;
+    double end = start;
+    for (uint32_t k = 0; k < pairs && at + 2 * w <= size; ++k, at += 2 * w) {
+      const double gap = w == 2 ? U16(x, q + at) : q[at], run = w == 2 ? U16(x, q + at + 2) : q[at + 1];
+      const double from = end + gap;
+      end = from + run;
+      if (run > 0 && PathRoom(x, 6)) AppendRectangle(x, from, x.scanY, end, x.scanY + 1);
+    }
+  }
+  const bool nullPen = x.gs.nullPen;
+  x.gs.nullPen = true;  // runs are filled, not outlined
+  st = PaintPath(x);
+  x.gs.nullPen = nullPen;
+  x.path.swap(savedPath);
+  x.types.swap(savedTypes);
+  return st;
 }
 
 int BezierPath(Xl& x, bool relative) {
@@ -783,6 +841,180 @@ std::vector<Ring> CutByConvex(const std::vector<Ring>& rings, const Ring& window
   return out;
 }
 
+// The common area of two regions (rings under their fill rules), exactly, as
+// the outline of that area: the plane is cut into beams at every vertex and
+// crossing height, each beam's stretches inside both regions become
+// trapezoids, and the trapezoids' outer edges are chained into rings. False
+// when the figures are too large to cut in bounded time.
+bool IntersectRegions(const std::vector<Ring>& a, bool aAlternate, const std::vector<Ring>& b, bool bAlternate,
+                      std::vector<Ring>* out, int64_t* work) {
+  struct Edge {
+    double x0, y0, x1, y1;  // y0 < y1
+    int dir, region;
+  };
+  constexpr size_t kMaxEdges = 4096, kMaxLevels = 16384;
+  std::vector<Edge> edges;
+  bool finite = true;
+  auto addRings = [&](const std::vector<Ring>& rings, int region) {
+    for (const Ring& r : rings)
+      for (size_t i = 0; i < r.size(); ++i) {
+        const auto& p = r[i];
+        const auto& q = r[(i + 1) % r.size()];
+        if (!std::isfinite(p.first) || !std::isfinite(p.second)) finite = false;
+        if (p.second == q.second) continue;  // level edges change no winding
+        if (p.second < q.second) edges.push_back({p.first, p.second, q.first, q.second, 1, region});
+        else edges.push_back({q.first, q.second, p.first, p.second, -1, region});
+      }
+  };
+  addRings(a, 0);
+  addRings(b, 1);
+  out->clear();
+  if (!finite || edges.size() > kMaxEdges) return false;  // sorting needs ordered values
+  if (edges.empty()) return true;
+  *work -= int64_t(edges.size()) * int64_t(edges.size()) / 2;
+  if (*work < 0) return false;
+  std::vector<double> ys;
+  for (const Edge& e : edges) ys.push_back(e.y0), ys.push_back(e.y1);
+  // Heights where two edges cross (a region's own crossings included).
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (size_t j = i + 1; j < edges.size(); ++j) {
+      const Edge &e = edges[i], &f = edges[j];
+      if (e.y1 <= f.y0 || f.y1 <= e.y0) continue;
+      if (std::max(e.x0, e.x1) < std::min(f.x0, f.x1) || std::max(f.x0, f.x1) < std::min(e.x0, e.x1)) continue;
+      const double rx = e.x1 - e.x0, ry = e.y1 - e.y0, sx = f.x1 - f.x0, sy = f.y1 - f.y0;
+      const double den = rx * sy - ry * sx;
+      if (den == 0) continue;
+      const double qx = f.x0 - e.x0, qy = f.y0 - e.y0;
+      const double t = (qx * sy - qy * sx) / den, u = (qx * ry - qy * rx) / den;
+      if (t > 0 && t < 1 && u > 0 && u < 1) ys.push_back(e.y0 + t * ry);
+      if (ys.size() > 2 * kMaxEdges + kMaxLevels) return false;
+    }
+  std::sort(ys.begin(), ys.end());
+  std::vector<double> levels;
+  const double span = ys.back() - ys.front(), eps = 1e-9 * (span + std::fabs(ys.back()) + 1);
+  for (double y : ys)
+    if (levels.empty() || y - levels.back() > eps) levels.push_back(y);
+  if (levels.size() > kMaxLevels) return false;
+  auto X = [](const Edge& e, double y) {
+    if (y <= e.y0) return e.x0;
+    if (y >= e.y1) return e.x1;
+    return e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+  };
+  auto inside = [](int w, bool alternate) { return alternate ? (w & 1) != 0 : w != 0; };
+  struct Seg {
+    double fx, fy, tx, ty;
+  };
+  std::vector<Seg> segs;
+  // Each level's covered stretches from the beams below and above it: [l, r] pairs.
+  std::vector<std::pair<double, double>> below, above;
+  std::vector<const Edge*> active;
+  std::vector<std::pair<double, const Edge*>> order;
+  auto levelEdges = [&](double y) {
+    // Covered below and not above: a top edge, run right to left; the other
+    // way round a bottom edge, left to right. Signed counts keep every point
+    // of the chain entered as often as it is left.
+    std::vector<std::pair<double, int>> ev;
+    for (const auto& s : below) ev.push_back({s.first, 1}), ev.push_back({s.second, -1});
+    for (const auto& s : above) ev.push_back({s.first, -1}), ev.push_back({s.second, 1});
+    std::sort(ev.begin(), ev.end());
+    int f = 0;
+    for (size_t i = 0; i < ev.size(); ++i) {
+      f += ev[i].second;
+      if (i + 1 < ev.size() && ev[i + 1].first > ev[i].first && f != 0) {
+        const double u = ev[i].first, v = ev[i + 1].first;
+        for (int k = 0; k < std::abs(f); ++k)
+          segs.push_back(f > 0 ? Seg{v, y, u, y} : Seg{u, y, v, y});
+      }
+    }
+  };
+  size_t next = 0;
+  std::vector<size_t> byStart(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) byStart[i] = i;
+  std::sort(byStart.begin(), byStart.end(), [&](size_t i, size_t j) { return edges[i].y0 < edges[j].y0; });
+  for (size_t k = 0; k + 1 < levels.size(); ++k) {
+    const double lo = levels[k], hi = levels[k + 1], mid = (lo + hi) / 2;
+    while (next < byStart.size() && edges[byStart[next]].y0 < hi) active.push_back(&edges[byStart[next++]]);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return e->y1 <= lo + eps; }),
+                 active.end());
+    // A beam's cost: its edges, sorted.
+    if ((*work -= int64_t(active.size()) * (1 + int64_t(std::ilogb(double(active.size()) + 1)))) < 0) return false;
+    order.clear();
+    for (const Edge* e : active)
+      if (e->y0 <= mid && e->y1 >= mid) order.push_back({X(*e, mid), e});
+    using Placed = std::pair<double, const Edge*>;
+    std::sort(order.begin(), order.end(), [](const Placed& p, const Placed& q) { return p.first < q.first; });
+    above.clear();
+    std::vector<std::pair<double, double>> tops;
+    int w[2] = {0, 0};
+    const Edge* left = nullptr;
+    for (const auto& o : order) {
+      const bool was = inside(w[0], aAlternate) && inside(w[1], bAlternate);
+      w[o.second->region] += o.second->dir;
+      const bool is = inside(w[0], aAlternate) && inside(w[1], bAlternate);
+      if (!was && is) left = o.second;
+      if (was && !is && left) {
+        const Edge* right = o.second;
+        const double l0 = X(*left, lo), l1 = X(*left, hi), r0 = X(*right, lo), r1 = X(*right, hi);
+        if (l0 == r0 && l1 == r1) continue;  // no width
+        above.push_back({l0, r0});
+        tops.push_back({l1, r1});
+        segs.push_back({r0, lo, r1, hi});
+        segs.push_back({l1, hi, l0, lo});
+      }
+    }
+    levelEdges(lo);
+    below.swap(tops);
+    if (segs.size() > 64 * kMaxLevels) return false;
+  }
+  above.clear();
+  levelEdges(levels.back());
+  // Chain the directed segments into rings.
+  std::map<std::pair<double, double>, std::vector<size_t>> from;
+  for (size_t i = 0; i < segs.size(); ++i) from[{segs[i].fx, segs[i].fy}].push_back(i);
+  std::vector<bool> used(segs.size(), false);
+  for (size_t s = 0; s < segs.size(); ++s) {
+    if (used[s]) continue;
+    Ring ring;
+    size_t cur = s;
+    const std::pair<double, double> start{segs[s].fx, segs[s].fy};
+    for (;;) {
+      used[cur] = true;
+      ring.push_back({segs[cur].fx, segs[cur].fy});
+      const std::pair<double, double> end{segs[cur].tx, segs[cur].ty};
+      if (end == start) break;
+      auto it = from.find(end);
+      size_t found = segs.size();
+      if (it != from.end())
+        for (size_t c : it->second)
+          if (!used[c]) {
+            found = c;
+            break;
+          }
+      if (found == segs.size()) break;  // open: the fill closes it
+      cur = found;
+    }
+    // Points a hair apart (where two edges meet at a level) are one point;
+    // points in a straight run carry nothing.
+    auto near = [](const std::pair<double, double>& p, const std::pair<double, double>& q) {
+      return std::fabs(p.first - q.first) + std::fabs(p.second - q.second) <= 1e-6;
+    };
+    Ring distinct;
+    for (const auto& q : ring)
+      if (distinct.empty() || !near(distinct.back(), q)) distinct.push_back(q);
+    while (distinct.size() > 1 && near(distinct.back(), distinct.front())) distinct.pop_back();
+    Ring kept;
+    for (size_t i = 0; i < distinct.size(); ++i) {
+      const auto& p = kept.empty() ? distinct.back() : kept.back();
+      const auto& q = distinct[i];
+      const auto& r = distinct[(i + 1) % distinct.size()];
+      const double ux = q.first - p.first, uy = q.second - p.second, vx = r.first - q.first, vy = r.second - q.second;
+      if (std::fabs(ux * vy - uy * vx) > 1e-9 * std::hypot(ux, uy) * std::hypot(vx, vy)) kept.push_back(q);
+    }
+    if (kept.size() >= 3) out->push_back(std::move(kept));
+  }
+  return true;
+}
+
 void RingsPath(const std::vector<Ring>& rings, std::vector<VecPoint>* p, std::vector<uint8_t>* t) {
   p->clear();
   t->clear();
@@ -796,8 +1028,9 @@ void RingsPath(const std::vector<Ring>& rings, std::vector<VecPoint>* p, std::ve
 }
 
 // Sets the clip from a path (drawing points). Exterior regions are the page
-// less the path, drawn even-odd. Intersections are exact when either region
-// is one convex figure; two figures both concave: the newer path replaces the clip.
+// less the path, drawn even-odd. Intersections are exact: cut against a
+// convex figure when either is one, else by scan beams; figures too large for
+// those (over 4,096 edges): the newer path replaces the clip.
 void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool intersect) {
   Gs& g = x.gs;
   const Attr* region = A(x, 83);
@@ -837,6 +1070,12 @@ void SetClip(Xl& x, std::vector<VecPoint> pts, std::vector<uint8_t> types, bool 
     } else if ((sense = ConvexSense(fresh)) != 0) {
       RingsPath(CutByConvex(held, fresh[0], sense), &pts, &types);
       alternate = g.clipAlternate;
+    } else {
+      std::vector<Ring> common;
+      if (IntersectRegions(held, g.clipAlternate, fresh, alternate, &common, &x.clipWork)) {
+        RingsPath(common, &pts, &types);
+        alternate = false;
+      }
     }
   }
   if (pts.empty()) {
@@ -1569,6 +1808,7 @@ int Operator(Xl& x, uint8_t op) {
       if (const Attr* p = A(x, 76)) {
         if (op == 0x6B) g.cx = p->v[0], g.cy = p->v[1];
         else g.cx += p->v[0], g.cy += p->v[1];
+        x.figureDue = true;
       }
       return VK_SUCCESS;
     case 0x6E: if (const Attr* f = A(x, 70)) g.fillMode = static_cast<int>(f->v[0]); return VK_SUCCESS;
@@ -1623,7 +1863,9 @@ int Operator(Xl& x, uint8_t op) {
     case 0xB3: BeginRastPattern(x); return VK_SUCCESS;
     case 0xB4: return ReadImage(x);
     case 0xB5: EndRastPattern(x); return VK_SUCCESS;
-    case 0xB7: return TakeData(x);  // scan-line data are passed over
+    case 0xB6: x.inScan = true; x.scanY = g.cy; return VK_SUCCESS;  // BeginScan
+    case 0xB8: x.inScan = false; return VK_SUCCESS;                 // EndScan
+    case 0xB9: return ScanLines(x);                                 // ScanLineRel
     default: return VK_SUCCESS;
   }
 }

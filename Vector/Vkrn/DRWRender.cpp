@@ -408,6 +408,10 @@ int DRWRender::GetPath(VecDevicePoint* points, uint8_t* types, int count) {
   return 1;
 }
 
+void DRWRender::StartFigure() {
+  if (path_) path_->StartFigure();
+}
+
 int DRWRender::AbortPath() {
   if (!path_) return 0;
   engine_->DisposeObject(path_);

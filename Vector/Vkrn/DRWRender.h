@@ -49,6 +49,7 @@ class DRWRender : public Render {
   int EndPath() override;
   int GetPath(VecDevicePoint* points, uint8_t* types, int count) override;
   int AbortPath() override;
+  void StartFigure() override;
   int FillPath() override;
   int StrokeAndFillPath() override;
   void SetTextAlign(unsigned flags) override;

@@ -218,7 +218,13 @@ void Render::PolyDrawPath(const VecDevicePoint* pts, const uint8_t* types, int c
       case 2:
       case 3: LineTo(pts[i].x, pts[i].y); i++; break;
       case 6:
-      case 7: MoveTo(pts[i].x, pts[i].y, nullptr); i++; break;
+      case 7:
+        // Each move-to begins a figure of its own: joined to the one before,
+        // separate rings of one path would fill as one outline with bridges.
+        StartFigure();
+        MoveTo(pts[i].x, pts[i].y, nullptr);
+        i++;
+        break;
       default: i++; break;
     }
   }

@@ -77,6 +77,8 @@ class Render {
   virtual int EndPath() = 0;
   virtual int GetPath(VecDevicePoint* points, uint8_t* types, int count) = 0;
   virtual int AbortPath() = 0;
+  // Ends the figure a path is building, so the next point starts its own.
+  virtual void StartFigure() {}
   virtual int FillPath() = 0;
   virtual int StrokeAndFillPath() = 0;
   virtual void SetTextAlign(unsigned flags) = 0;

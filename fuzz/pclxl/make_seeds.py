@@ -72,6 +72,33 @@ def main():
         + b"\xd1\xc8\x00\xe8\x03\xf8\x45\x9b\x84\xc0\x00\xf8\x53\x67"
         + b"\xc0\x00\xf8\x09\x63\x85\xe1\x00\x00\x00\x00\xb0\x04\xb0\x04\xf8\x42\xa0\x44\x42",
     }
+
+    def xy(x, y, attr):
+        return b"\xd1" + struct.pack("<HH", x, y) + b"\xf8" + bytes([attr])
+
+    def figure(pts):
+        out = b"\x85" + xy(*pts[0], 76) + b"\x6b"
+        for p in pts[1:]:
+            out += xy(*p, 69) + b"\x9b"
+        return out + b"\x84"
+
+    # Two L shapes intersected, the second even-odd, then the outside of a
+    # star and two figures parted by SetCursor; a box painted through them.
+    ell_a = [(100, 100), (500, 100), (500, 200), (200, 200), (200, 500), (100, 500)]
+    ell_b = [(50, 50), (450, 50), (450, 450), (350, 450), (350, 150), (50, 150)]
+    star = [(300, 40), (147, 510), (547, 220), (53, 220), (453, 510)]
+    seeds["concave_clips"] = (page + b"\xc0\x00\xf8\x09\x63" + figure(ell_a) + b"\xc0\x00\xf8\x53\x62"
+                              + b"\xc0\x01\xf8\x54\x7f" + figure(ell_b) + b"\xc0\x00\xf8\x53\x67"
+                              + figure(star) + b"\xc0\x01\xf8\x53\x67"
+                              + figure(ell_a)[:-1] + xy(600, 600, 76) + b"\x6b" + xy(700, 600, 69) + b"\x9b"
+                              + xy(700, 700, 69) + b"\x9b\xc0\x00\xf8\x53\x67"
+                              + b"\x85\xe1\x00\x00\x00\x00\xb0\x04\xb0\x04\xf8\x42\xa0\x44\x42")
+    # BeginScan, a ScanLineRel of three lines (byte and 16-bit pairs, one cut
+    # short), EndScan.
+    scan = (struct.pack("<HHHB", 0, 0, 2, 0) + bytes([0, 100, 50, 100]) + struct.pack("<HHHB", 1, 300, 1, 1)
+            + struct.pack("<HH", 8, 400) + struct.pack("<HHH", 5, 0, 1000) + b"\x00\x00")
+    seeds["scan_lines"] = (page + b"\xc0\x00\xf8\x09\x63" + xy(100, 200, 76) + b"\x6b\xb6\xc1\x03\x00\xf8\x73\xb9\xfa"
+                           + u32(len(scan)) + scan + b"\xb8\x44\x42")
     for name, data in seeds.items():
         open(os.path.join(OUT, name), "wb").write(data)
     return 0

@@ -3,6 +3,7 @@
 // printer output judged against its own rendering of the source PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -176,6 +177,23 @@ TEST(PclXl, PathsFollowTheCursorAndPageOrigin) {
   EXPECT_NEAR(pts[4].y, 3300 - 250, 0.5);
 }
 
+TEST(PclXl, SetCursorAndCloseSubPathStartTheNextFigure) {
+  // Two triangles, the second begun by SetCursor (no CloseSubPath), a third
+  // after CloseSubPath: three figures, not one outline joined by lines.
+  Xl x;
+  x.Session().Page().Op(0x85).Xy(100, 100).A(76).Op(0x6B);
+  x.Xy(200, 100).A(69).Op(0x9B).Xy(100, 200).A(69).Op(0x9B);
+  x.Xy(400, 100).A(76).Op(0x6B).Xy(500, 100).A(69).Op(0x9B).Xy(500, 200).A(69).Op(0x9B).Op(0x84);
+  x.Xy(300, 400).A(69).Op(0x9B).Xy(200, 400).A(69).Op(0x9B).Op(0x86);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 2u);  // the fill, then the stroke of the open figures
+  std::vector<int> kinds;
+  for (uint8_t t : p.objs[0].types) kinds.push_back(t & ~1);
+  EXPECT_EQ(kinds, (std::vector<int>{6, 2, 2, 6, 2, 2, 6, 2, 2}));
+  EXPECT_NEAR(p.objs[0].pts[6].x, 500, 0.5) << "the third figure starts at the cursor";
+}
+
 TEST(PclXl, LinePathDataBlocksOfEachPointType) {
   for (int type = 0; type < 4; ++type) {
     Xl x;
@@ -266,7 +284,33 @@ TEST(PclXl, EveryPageOfAJobIsItsOwn) {
 TEST(PclXl, HostileStreamsAnswerAStatus) {
   const std::string head = Xl().Session().Page().b;
   auto u32 = [](uint32_t v) { return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24)}; };
+  // 400 intersections of two combs of 1,500 teeth points each: concave
+  // figures whose exact intersections would take minutes all told.
+  Xl combs;
+  combs.Session().Page();
+  for (int k = 0; k < 400; ++k) {
+    Xl d(true);
+    d.b.clear();
+    for (int i = 0; i < 1500; ++i) d.U16(100 + i + k % 2), d.U16(i % 2 ? 100 : 1000);
+    combs.Op(0x85).Xy(100, 1100).A(76).Op(0x6B).Us(1500).A(77).Ub(2).A(80).Op(0x9B).Data(d.b).Op(0x84);
+    combs.Ub(0).A(83).Op(k ? 0x67 : 0x62);
+  }
+  // Page scales multiplied past the largest double, then two L-shaped clips.
+  Xl huge;
+  huge.Session().Page();
+  const float big = 1e38f;
+  std::string f32(reinterpret_cast<const char*>(&big), 4);
+  for (int k = 0; k < 10; ++k) huge.b += "\xd5" + f32 + f32 + "\xf8\x2b\x77";
+  for (int k = 0; k < 2; ++k) {
+    huge.Op(0x85).Xy(100, 100).A(76).Op(0x6B);
+    for (const auto& q : {std::make_pair(500, 100), {500, 200}, {200, 200}, {200, 500}, {100, 500}})
+      huge.Xy(q.first + 50 * k, q.second).A(69).Op(0x9B);
+    huge.Op(0x84).Ub(0).A(83).Op(k ? 0x67 : 0x62);
+  }
+  huge.Box(0, 0, 600, 600).A(66).Op(0xA0);
   const std::string cases[] = {
+      combs.b,                                                            // clips of 3,000 edges, 400 times
+      huge.b,                                                             // clip points beyond any double
       head + "\xfa" + u32(0xFFFFFFFFu) + "abc",                           // 4 GB data block
       head + "\xc2" + u32(65535) + "\xf8\x6c\xc2" + u32(65535) + "\xf8\x6b\xb0\xc0\x00\xf8\x65\xb1\xfa" + u32(16) +
           std::string(16, '\x01') + "\xb2",                               // 65535 x 65535 image
@@ -419,6 +463,38 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
       EXPECT_GE(ssim, 0.9) << device << " page " << page;
     }
   }
+}
+
+// Ghostscript sends a clip built of two concave figures as one path of many
+// figures: the page's ink agrees with Ghostscript's own rendering of the PDF.
+TEST(PclXl, GhostscriptClipOfTwoConcaveFiguresMatchesItsRendering) {
+  if (GsDir().empty() || access((GsDir() + "/clips.pxl").c_str(), R_OK) != 0) GTEST_SKIP() << "Ghostscript missing";
+  const Grey ref = ReadPgm(GsDir() + "/clips_ref.pgm");
+  int32_t count = 0;
+  const Grey got = LoadGrey(pcl_test::Slurp(GsDir() + "/clips.pxl"), 1, &count);
+  ASSERT_GT(ref.w, 0);
+  ASSERT_GT(got.w, 0);
+  // The two renderers place an edge pixel differently (centre against any
+  // touch), so a pixel that differs counts only when no neighbour agrees.
+  auto ink = [](const Grey& g, int x, int y) { return g.At(x, y) < 128; };
+  auto near = [&](const Grey& g, int x, int y, bool v) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (ink(g, x + dx, y + dy) == v) return true;
+    return false;
+  };
+  int both = 0, either = 0, refInk = 0, astray = 0;
+  for (int y = 0; y < std::min(ref.h, got.h); ++y)
+    for (int x = 0; x < std::min(ref.w, got.w); ++x) {
+      const bool a = ink(got, x, y), b = ink(ref, x, y);
+      both += a && b, either += a || b, refInk += b;
+      if (a != b && !(near(ref, x, y, a) && near(got, x, y, b))) ++astray;
+    }
+  ASSERT_GT(refInk, 1000);
+  const double iou = double(both) / either;
+  std::printf("clip ink IoU %.4f over %d reference pixels, %d differ beyond a pixel\n", iou, refInk, astray);
+  EXPECT_GE(iou, 0.9);
+  EXPECT_LE(astray, refInk / 1000);  // sharp tips
 }
 
 // Pictures only, at 300 dpi: two-level pixels inside the picture's box agree
@@ -605,6 +681,88 @@ TEST(PclXl, ClipsOfAnyTwoFiguresIntersect) {
   }
 }
 
+TEST(PclXl, ClipsOfTwoConcaveFiguresIntersectExactly) {
+  // Two concave figures, neither convex: L shapes, a five-pointed star under
+  // either fill rule, and the outside of a star. Every pixel of a black page
+  // fill at 75 dpi is judged against point-in-figure tests of both figures,
+  // except within 1.5 pixels of an edge.
+  using Pts = std::vector<std::pair<double, double>>;
+  constexpr double kPi = 3.14159265358979323846;
+  const Pts ellA = {{100, 100}, {500, 100}, {500, 200}, {200, 200}, {200, 500}, {100, 500}};
+  const Pts ellB = {{50, 50}, {450, 50}, {450, 450}, {350, 450}, {350, 150}, {50, 150}};
+  Pts star;
+  for (int k = 0; k < 5; ++k) {
+    const double t = kPi / 2 + k * 4 * kPi / 5;
+    star.push_back({300 + 260 * std::cos(t), 300 - 260 * std::sin(t)});
+  }
+  auto winding = [](const Pts& p, double x, double y) {
+    int w = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto a = p[i], b = p[(i + 1) % p.size()];
+      if ((a.second <= y) != (b.second <= y)) {
+        const double cx = a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second);
+        if (cx > x) w += b.second > a.second ? 1 : -1;
+      }
+    }
+    return w;
+  };
+  auto nearEdge = [](const Pts& p, double x, double y, double d) {
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto a = p[i], b = p[(i + 1) % p.size()];
+      const double vx = b.first - a.first, vy = b.second - a.second;
+      const double t = std::clamp(((x - a.first) * vx + (y - a.second) * vy) / (vx * vx + vy * vy), 0.0, 1.0);
+      if (std::hypot(x - a.first - t * vx, y - a.second - t * vy) < d) return true;
+    }
+    return false;
+  };
+  auto figure = [](Xl& x, const Pts& p) {
+    x.Op(0x85).Xy(int(p[0].first), int(p[0].second)).A(76).Op(0x6B);
+    for (size_t i = 1; i < p.size(); ++i)
+      x.Xy(int(std::lround(p[i].first)), int(std::lround(p[i].second))).A(69).Op(0x9B);
+    x.Op(0x84);
+  };
+  struct Case {
+    const char* name;
+    const Pts *first, *second;
+    int firstMode, secondMode, secondRegion;  // modes: 0 nonzero, 1 even-odd; region 1: outside
+  } cases[] = {{"two Ls", &ellA, &ellB, 0, 0, 0},          {"L then even-odd star", &ellA, &star, 0, 1, 0},
+               {"nonzero star then L", &star, &ellB, 0, 0, 0}, {"even-odd star then L", &star, &ellA, 1, 1, 0},
+               {"L then outside of star", &ellB, &star, 0, 0, 1}};
+  for (const Case& c : cases) {
+    Pts s2 = *c.second;
+    for (auto& q : s2) q = {std::lround(q.first), std::lround(q.second)};
+    Pts s1 = *c.first;
+    for (auto& q : s1) q = {std::lround(q.first), std::lround(q.second)};
+    Xl x;
+    x.Session().Page().Ub(0).A(9).Op(0x63);
+    x.Ub(c.firstMode).A(84).Op(0x7F);
+    figure(x, s1);
+    x.Ub(0).A(83).Op(0x62);
+    x.Ub(c.secondMode).A(84).Op(0x7F);
+    figure(x, s2);
+    x.Ub(c.secondRegion).A(83).Op(0x67).Op(0x85).Box(0, 0, 1200, 1200).A(66).Op(0xA0);
+    int32_t count = 0;
+    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+    ASSERT_GT(g.w, 0) << c.name;
+    int wrong = 0, inked = 0;
+    for (int py = 0; py < 150; ++py)
+      for (int px = 0; px < 150; ++px) {
+        const double ux = (px + 0.5) * 4, uy = (py + 0.5) * 4;
+        if (nearEdge(s1, ux, uy, 6) || nearEdge(s2, ux, uy, 6)) continue;
+        const int w1 = winding(s1, ux, uy), w2 = winding(s2, ux, uy);
+        const bool in1 = c.firstMode ? (w1 & 1) : w1 != 0;
+        bool in2 = c.secondMode || c.secondRegion ? (w2 & 1) : w2 != 0;
+        if (c.secondRegion) in2 = !in2;
+        const bool ink = g.At(px, py) < 128;
+        inked += ink;
+        if (ink != (in1 && in2) && ++wrong <= 5)
+          ADD_FAILURE() << c.name << ": pixel " << px << "," << py << (ink ? " inked" : " blank");
+      }
+    EXPECT_EQ(wrong, 0) << c.name;
+    EXPECT_GT(inked, 100) << c.name;
+  }
+}
+
 TEST(PclXl, RasterPatternsTileFillsFromTheirOrigin) {
   // A 2 x 2 grey checker pattern over 100 x 100 units (cells of 50) fills the
   // box (100,100)-(500,300); a plain square after it is not clipped away.
@@ -658,6 +816,51 @@ int FakeJpeg(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t bpp, int3
   if (g_jpeg.answer != VK_SUCCESS) return g_jpeg.answer;
   return V_CreateBitmap(bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 6, 4, bpp ? bpp : 24, VK_ORDER_BGR,
                         nullptr, VK_VIEW_TOPLEFT, nullptr, 0);
+}
+
+TEST(PclXl, ScanLinesFillTheirRunsWithTheBrush) {
+  // From the cursor (100, 200): 40 lines one unit apart, each two runs
+  // (gap 0 run 100, gap 50 run 100) in byte pairs; then, in a second
+  // ScanLineRel of the same scan, one line 60 further down with a 16-bit pair
+  // (x start 300, gap 8, run 400). A ScanLineRel outside BeginScan, and a
+  // line cut short, draw nothing more.
+  auto u16 = [](Xl& d, uint32_t v) { d.U16(v); };
+  Xl lines(true), last(true), cut(true);
+  lines.b.clear(), last.b.clear(), cut.b.clear();
+  for (int i = 0; i < 40; ++i) {
+    u16(lines, i ? 1 : 0), u16(lines, 0), u16(lines, 2);
+    lines.b += std::string{char(0), char(0), char(100), char(50), char(100)};
+  }
+  u16(last, 60), u16(last, 300), u16(last, 1), last.b += char(1), u16(last, 8), u16(last, 400);
+  u16(cut, 5), u16(cut, 0), u16(cut, 1000), cut.b += std::string{char(0), char(0)};
+  Xl x;
+  x.Session().Page().Ub(0).A(9).Op(0x63);
+  x.Us(40).A(115).Op(0xB9).Data(lines.b);  // before BeginScan: nothing
+  x.Xy(100, 200).A(76).Op(0x6B).Op(0xB6);
+  x.Us(40).A(115).Op(0xB9).Data(lines.b).Op(0xB9).Data(last.b).Us(3).A(115).Op(0xB9).Data(cut.b).Op(0xB8);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 2u);
+  auto box = [](const Obj& o) {
+    double r[4] = {1e9, 1e9, -1e9, -1e9};
+    for (const VecPoint& q : o.pts) {
+      const double qx = q.x, qy = 3300 - q.y;
+      r[0] = std::min(r[0], qx), r[1] = std::min(r[1], qy), r[2] = std::max(r[2], qx), r[3] = std::max(r[3], qy);
+    }
+    return std::vector<double>(r, r + 4);
+  };
+  EXPECT_EQ(p.objs[0].pts.size(), 80u * 5);
+  EXPECT_EQ(box(p.objs[0]), (std::vector<double>{100, 200, 350, 240}));
+  EXPECT_EQ(box(p.objs[1]), (std::vector<double>{408, 299, 808, 300}));
+  int32_t count = 0;
+  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+  ASSERT_GT(g.w, 0);
+  const struct {
+    int ux, uy;
+    bool ink;
+  } probes[] = {{150, 220, true}, {300, 220, true}, {225, 220, false}, {150, 260, false}, {150, 180, false}};
+  for (const auto& pr : probes)
+    EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << pr.ux << "," << pr.uy;
 }
 
 TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {

@@ -176,6 +176,34 @@ TEST(VecPolyDrawKind, RenderHitTestAndClip) {
   EXPECT_EQ(second.At(2, 57), 0xFF0000u);  // the first layer's square, drawn before the clip
 }
 
+TEST(VecPolyDrawKind, EveryFigureOfAPathFillsAndClipsOnItsOwn) {
+  // Three separate triangles in one polydraw: joined into one outline, the
+  // lines from each figure's end to the next figure's start would fill the
+  // space between them. Filled directly and used as a clip, alike.
+  const Path three({P(5, 5), P(25, 5), P(5, 25), P(35, 5), P(55, 5), P(55, 25), P(30, 32), P(50, 55), P(10, 55)},
+                   {6, 2, 3, 6, 2, 3, 6, 2, 3}, 0xFF0000);
+  const struct {
+    int x, y;  // logical
+    bool ink;
+  } probes[] = {{12, 10, true}, {48, 10, true}, {30, 50, true}, {30, 20, false}, {12, 45, false}, {7, 15, true}};
+  for (bool asClip : {false, true}) {
+    Drawing d;
+    WhiteCanvas(d.get(), 60, 60);
+    Path p = three;
+    p.o.points = p.points.data();
+    p.o.types = p.types.data();
+    p.o.header.flags = asClip ? 0x10 : 0;
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYDRAW, &p.o, &h), 1);
+    VecRectangleObject all = Rect(0, 0, 60, 60, 0xFF0000, 0xFF0000);
+    if (asClip) ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_RECTANGLE, &all, &h), 1);
+    KindImage img(60, 60);
+    ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+    for (const auto& q : probes)
+      EXPECT_EQ(img.At(q.x, 60 - q.y), q.ink ? 0xFF0000u : 0xFFFFFFu) << asClip << " at " << q.x << "," << q.y;
+  }
+}
+
 TEST(VecPolyDrawKind, ExplodeKeepsCurvesAsBezierPieces) {
   Drawing d;
   AddLayer(d.get(), "A");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -193,7 +194,7 @@ double Measure(Body& b, const char* text, int32_t length, const DrawFontDesc* fo
     PptxView_MeasureRunText(b.measure, text, length, font, &width, 0);
     return width;
   }
-  if (!b.measureFont || std::memcmp(&b.measureDesc, font, sizeof *font) != 0) {
+  if (!b.measureFont || !PptxView_SameFont(b.measureDesc, *font)) {
     if (b.measureFont) b.measure->DisposeObject(b.measureFont);
     b.measureFont = DrawObjs_CreateFont(b.measure, *font);
     b.measureDesc = *font;
@@ -924,7 +925,12 @@ void PptxView_UpdateLineMetrics(PptxView* view, TextLine* line, const ParagraphP
   if (!line || !font) return;
   vkdrw::Engine* engine = view ? view->measuringEngine : nullptr;
   DrawTextMetrics metrics{};
-  if (engine) DrawObjs_GetTextMetricsEx(engine, font, &metrics);
+  if (engine && view && view->lastMetrics.engine == engine && PptxView_SameFont(view->lastMetrics.font, *font)) {
+    metrics = view->lastMetrics.metrics;
+  } else if (engine) {
+    DrawObjs_GetTextMetricsEx(engine, font, &metrics);
+    if (view) view->lastMetrics = {engine, *font, metrics};
+  }
   const bool slideText = !(view && view->tableText);
   // Slide lines put their baseline one text size below their top whatever
   // the face's own ascent (LibreOffice's font-independent spacing): a CJK

@@ -36,6 +36,16 @@ void PptxView_SetRunFace(PptxView* view, vkdrw::Engine* engine, const char* type
   if (!face || !font) return;
   char cut[32];
   StoreFace(cut, face);
-  if (engine && PptxView_IsFallbackFont(engine, cut, *font) == 1) StoreFace(font->faceName, kOfficeFallbackFace);
-  else StoreFace(font->faceName, cut);
+  int32_t fallback = 0;
+  if (engine) {
+    DrawFontDesc asked = *font;
+    StoreFace(asked.faceName, cut);
+    if (view && view->lastFace.engine == engine && PptxView_SameFont(view->lastFace.font, asked)) {
+      fallback = view->lastFace.fallback;
+    } else {
+      fallback = PptxView_IsFallbackFont(engine, cut, *font) == 1;
+      if (view) view->lastFace = {engine, asked, fallback};
+    }
+  }
+  StoreFace(font->faceName, fallback ? kOfficeFallbackFace : cut);
 }

@@ -5,10 +5,13 @@
 #ifndef VK_PPX_PPTXVIEW_H
 #define VK_PPX_PPTXVIEW_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <pugixml.hpp>
 
+#include "DrawText.h"
 #include "Pptx.h"
 #include "vkmatrix.h"
 
@@ -85,7 +88,27 @@ struct PptxView {
   int32_t groupDepth;
   // 1 while the table drawer lays out cell text.
   int32_t tableText;
+  // The measuring engine's last answers, kept while runs repeat them (a body
+  // of thousands of runs in one face asked the same two font questions of
+  // every run): the fallback test of a run face, and a font's metrics.
+  struct {
+    vkdrw::Engine* engine;
+    DrawFontDesc font;  // the face asked for, in faceName
+    int32_t fallback;
+  } lastFace;
+  struct {
+    vkdrw::Engine* engine;
+    DrawFontDesc font;
+    DrawTextMetrics metrics;
+  } lastMetrics;
 };
+
+// Font descriptions field by field: the record's tail padding and the bytes
+// after the face name's end are not part of it.
+inline bool PptxView_SameFont(const DrawFontDesc& a, const DrawFontDesc& b) {
+  return std::memcmp(&a, &b, offsetof(DrawFontDesc, faceName)) == 0 &&
+         std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
+}
 
 // A zeroed view over a package and presentation, with the request's fields.
 void PptxView_Init(PptxView* view, VKRHANDLE stream, PptxPresentation* presentation, const PptxRenderRequest* request);

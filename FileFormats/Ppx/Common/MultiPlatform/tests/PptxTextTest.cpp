@@ -508,9 +508,17 @@ TEST(PptxText, ThemeFacesAndTheFallbackFace) {
                        "<a:r><a:rPr sz=\"1800\"><a:latin typeface=\"+MJ-LT\"/></a:rPr><a:t>y</a:t></a:r>"
                        "<a:r><a:rPr sz=\"1800\"><a:latin typeface=\"Nobody Has This Face 42\"/></a:rPr><a:t>z</a:t>"
                        "</a:r><a:r><a:rPr sz=\"1800\"><a:latin typeface=\"DejaVu Sans\"/></a:rPr><a:t>w</a:t></a:r>"
-                       "<a:r><a:rPr sz=\"1800\"/><a:t>v</a:t></a:r>")),
+                       "<a:r><a:rPr sz=\"1800\"/><a:t>v</a:t></a:r>"
+                       // Faces again, repeated and alternating: each run keeps its own answer.
+                       "<a:r><a:rPr sz=\"1800\"><a:latin typeface=\"Nobody Has This Face 42\"/></a:rPr>"
+                       "<a:t>u</a:t></a:r><a:r><a:rPr sz=\"1800\" b=\"1\">"
+                       "<a:latin typeface=\"Nobody Has This Face 42\"/></a:rPr><a:t>t</a:t></a:r>"
+                       "<a:r><a:rPr sz=\"1800\"><a:latin typeface=\"DejaVu Sans\"/></a:rPr><a:t>s</a:t></a:r>")),
             VK_SUCCESS);
-  ASSERT_EQ(m.Line(0).runCount, 5);
+  ASSERT_EQ(m.Line(0).runCount, 8);
+  EXPECT_STREQ(m.Line(0).runs[5].font.faceName, kOfficeFallbackFace);
+  EXPECT_STREQ(m.Line(0).runs[6].font.faceName, kOfficeFallbackFace);
+  EXPECT_STREQ(m.Line(0).runs[7].font.faceName, "DejaVu Sans");
   EXPECT_STREQ(m.Line(0).runs[0].font.faceName, "Calibri");
   EXPECT_STREQ(m.Line(0).runs[1].font.faceName, "Liberation Serif");
   EXPECT_STREQ(m.Line(0).runs[2].font.faceName, kOfficeFallbackFace);
