@@ -86,8 +86,45 @@ DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status) {
   return r;
 }
 
+// Extra fields are few (framed paragraphs, text boxes, wrapped lines):
+// handed out from blocks rather than one allocation each.
+struct DocCharExtraBlock {
+  DocCharExtraBlock* next;
+  int32_t used;
+  DocCharExtra items[64];
+};
+
+DocCharExtra* DocStory_CharExtra(DocStory* story, int32_t index) {
+  if (!story || !story->chars || index < 0 || index >= story->charCount + 2) return nullptr;
+  DocCharRecord& c = story->chars[index];
+  if (c.extra) return c.extra;
+  DocCharExtraBlock* block = story->extraBlocks;
+  if (!block || block->used == static_cast<int32_t>(sizeof block->items / sizeof block->items[0])) {
+    block = static_cast<DocCharExtraBlock*>(V_LocalAllocInit(1, sizeof(DocCharExtraBlock), __LINE__, __FILE__));
+    if (!block) {
+      Doc_ReportAllocationFailure(sizeof(DocCharExtraBlock));
+      return nullptr;
+    }
+    block->next = story->extraBlocks;
+    story->extraBlocks = block;
+  }
+  c.extra = &block->items[block->used++];
+  return c.extra;
+}
+
+void DocStory_FreeCharExtras(DocStory* story) {
+  if (!story) return;
+  for (DocCharExtraBlock* block = story->extraBlocks; block;) {
+    DocCharExtraBlock* next = block->next;
+    V_LocalFree(block, __LINE__, __FILE__);
+    block = next;
+  }
+  story->extraBlocks = nullptr;
+}
+
 void DocStory_Free(DocStory* story) {
   if (!story) return;
+  DocStory_FreeCharExtras(story);
   if (story->paras)
     for (int32_t i = 0; i < story->paraCount; ++i)
       if (story->paras[i].tabs) V_LocalFree(story->paras[i].tabs, __LINE__, __FILE__);

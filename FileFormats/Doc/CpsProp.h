@@ -83,6 +83,8 @@ struct DocFrameRecord {
   uint8_t locked;
 };
 
+struct DocCharExtra;
+
 // One per character of a story, walked by every layout and drawing pass:
 // the fields most passes read come first, and within each group the widest
 // first, so no padding is carried.
@@ -91,12 +93,10 @@ struct DocCharRecord {
   double fineWidth;
   double height, lineHeight;
   double baseHeight, baseLineHeight;
-  double leadingGap;
   double ascentPart, descentPart;
   int32_t kind;  // DocCharKind
   int32_t paragraph;
   int32_t run;
-  int32_t breakOpportunity;
   uint16_t ch;
   // Flags, 0 or 1.
   uint8_t lineEnd;
@@ -120,37 +120,50 @@ struct DocCharRecord {
   // Small capitals: a lower-case letter of a small-caps run, held as its
   // capital and measured and drawn at the reduced size.
   uint8_t smallCap;
+  // Wrapping: 1 where a floating area moves the text, 2 where it moves it
+  // past a frame or a whole shape (the pen jumps to the extra's resume[1]).
+  uint8_t wrapFlags[1];
   DocListLabel* listLabel;
   DocPictureRecord* picture;
   void* object;
   uint16_t* fieldText;
   DocNoteRecord* note;
   DocTableRowLayout* rowLayouts;
-  double frameBox[4];
-  double lineShift;
-  double resume[2];
-  // Text drawing: the edges of a text-box character and the list label's
-  // position override.
-  double boxLeft, boxRight;
-  double labelOverride;
+  // The fields few characters carry (DocChar_Extra); null when all are 0.
+  DocCharExtra* extra;
   // Wrapping: on a line's first character, the x (pixels from the text's
   // left) where a floating shape ends the line; 0 when none does.
   double wrapLimit;
   // ... and how far the line moves down below a shape that leaves it no room.
   double wrapDrop;
-  int32_t frameFirst, frameLast;
-  int32_t tocLevel, tocPage;
-  int32_t fieldType, fieldPageIndex, fieldEnd;
+  int32_t fieldType, fieldEnd;
   int32_t fieldTextLength;
   int32_t rowLayoutCount;
   int32_t tabStop;
-  int32_t wrapFlags[3];
-  // Text drawing: where a PAGE field drawn in a cell begins, and the list
-  // label's position overrides.
+  // Text drawing: where a PAGE field drawn in a cell begins.
   int32_t tableFieldBegin;
+};
+
+// Held apart from the character record, which every pass walks: framed
+// paragraphs' frames and boxes, text-box edges, list label overrides and
+// where wrapped text resumes. Kept by the story (DocStory_CharExtra).
+struct DocCharExtra {
+  double frameBox[4];
+  double resume[2];
+  // Text drawing: the edges of a text-box character and the list label's
+  // position override.
+  double boxLeft, boxRight;
+  double labelOverride;
+  int32_t frameFirst, frameLast;
   int32_t labelXOverride, labelYOverride;
   DocFrameRecord frame;
 };
+
+// The record's extra fields; all zero when it has none.
+inline const DocCharExtra& DocChar_Extra(const DocCharRecord& c) {
+  static const DocCharExtra kNone{};
+  return c.extra ? *c.extra : kNone;
+}
 
 struct DocTabStop {
   int16_t position;  // twips
@@ -262,6 +275,8 @@ struct DocStory {
   int32_t runCapacity;
   // Story reading: list labels and note records hung on characters (0: none to free).
   int32_t attachments;
+  // The characters' extra fields, in blocks freed with the story.
+  struct DocCharExtraBlock* extraBlocks;
 };
 
 // A section's header or footer story.
@@ -463,6 +478,13 @@ int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int3
 DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status);
 DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status);
 void DocStory_Free(DocStory* story);
+// The extra fields of character `index` for writing, zero-filled when first
+// asked for; null for an index outside the story or when memory runs out.
+DocCharExtra* DocStory_CharExtra(DocStory* story, int32_t index);
+// Frees the extra fields of a story whose character array is not its own
+// (DocStory_Free does it with the rest); the records' `extra` pointers are
+// left dangling.
+void DocStory_FreeCharExtras(DocStory* story);
 
 // Reports a refused allocation: -1 when the kernel grants the report, else its answer.
 int32_t Doc_ReportAllocationFailure(size_t bytes);

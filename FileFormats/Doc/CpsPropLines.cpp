@@ -167,7 +167,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         // it; another area moves the text at the character that reaches it.
         const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
         const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
-        const bool frame = anchored && !shape && story->chars[a.anchor].frame.positioned;
+        const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
         const bool whole = shape || frame;
         if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
@@ -186,11 +186,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
           continue;
         }
         const int32_t from = whole && word > 0 ? (lastBreak + 1 > start ? lastBreak + 1 : start) : i;
-        DocCharRecord& w = story->chars[from];
+        DocCharExtra* moved = DocStory_CharExtra(story, from);
+        if (!moved) return VK_ERR_NO_MEMORY;
         // 2: a shape's or a frame's area, which the page drawing keeps the text out of.
-        w.wrapFlags[0] = whole ? 2 : 1;
-        w.resume[0] = resume;
-        w.resume[1] = a.leftPixels + a.widthPixels;
+        story->chars[from].wrapFlags[0] = whole ? 2 : 1;
+        moved->resume[0] = resume;
+        moved->resume[1] = a.leftPixels + a.widthPixels;
         line = resume + (from < i ? word : 0);
         e = -1;  // the areas are tried again from the first
       }
@@ -278,9 +279,6 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     heights[0] += shift;
     heights[1] += shift;
     if (reader) reader->wrapShift += shift;
-    story->chars[end].lineShift = shift;
-  } else {
-    story->chars[end].lineShift = heights[0];
   }
   return end;
 }

@@ -373,6 +373,11 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if (!para) return status;
       paraFirst = n;
       if ((status = CpsProp_BuildParaRecord(reader, &rec, para, &w.pap)) != VK_SUCCESS) return status;
+      if (reader->currentFrame.positioned) {
+        DocCharExtra* extra = DocStory_CharExtra(story, n);
+        if (!extra) return VK_ERR_NO_MEMORY;
+        extra->frame = reader->currentFrame;
+      }
       if (chunks && w.pap.fPageBreakBefore && n > 0 && (status = CpsProp_AddChunkLimit(layout, n - 1)) != VK_SUCCESS)
         return status;
     }
@@ -387,7 +392,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     // Framed paragraphs with the same frame share one.
     if (rec.kind == kDocCharFrameParaMark) {
       // The previous paragraph was framed alike: both share one frame.
-      const DocFrameRecord& frame = story->chars[paraFirst].frame;
+      const DocFrameRecord& frame = DocChar_Extra(story->chars[paraFirst]).frame;
       if (reader->lastFramedMark >= 0 && reader->lastFramedMark == paraFirst - 1 && SameFrame(lastFrame, frame))
         story->chars[reader->lastFramedMark].kind = kDocCharLineEnd;
       reader->lastFramedMark = n;

@@ -182,9 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<uint16_t> formula;
       while (in.at + 1 < in.size) formula.push_back(in.U16());
       if (count > 0) {
-        chars[0].frame = frame;
-        chars[0].frameFirst = 0;
-        chars[0].frameLast = count - 1;
+        if (DocCharExtra* head = DocStory_CharExtra(&story, 0)) {
+          head->frame = frame;
+          head->frameFirst = 0;
+          head->frameLast = count - 1;
+        }
         chars[0].listLabel = &label;
       }
       for (int32_t i = 0; i < count; ++i)

@@ -94,7 +94,7 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
   double wrap = context == kDocPlaceCell ? layout->cellWrapWidth : layout->defaultWrapWidth;
   const double savedY = layout->penY;
   const bool textBox = s < story->charCount && story->chars[s].textBoxChar != 0;
-  if (textBox) wrap = story->chars[s].boxRight - story->chars[s].boxLeft;
+  if (textBox) wrap = DocChar_Extra(story->chars[s]).boxRight - DocChar_Extra(story->chars[s]).boxLeft;
   const bool shadingOff = layout->layout && layout->layout->noFormShading;
   if (r.fieldType == kDocFieldFormText && !shadingOff && r.ch != kFieldEnd) {
     for (int32_t i = reference; i < story->charCount && story->chars[i].ch != kFieldEnd; ++i) {
