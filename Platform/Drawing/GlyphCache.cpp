@@ -15,26 +15,33 @@ namespace vkdrw {
 
 namespace {
 
+// Size and glyph, and style, phase and antialiasing, packed into whole
+// words in registers: compared field by field from a key just stored, the
+// compiler's merged wide loads wait on the narrow stores.
 struct Key {
   const Face* face;
-  uint32_t style;
-  int32_t size64;
-  uint32_t glyph;
-  int32_t phase;
-  bool antialias;
-  bool operator==(const Key& o) const {
-    return face == o.face && style == o.style && size64 == o.size64 && glyph == o.glyph && phase == o.phase &&
-           antialias == o.antialias;
-  }
+  uint64_t sizeGlyph;  // size64, then the glyph above it
+  uint64_t mode;       // style, then phase x 2 + antialias above it
+  Key(const Face* f, uint32_t style, int32_t size64, uint32_t glyph, int32_t phase, bool antialias)
+      : face(f),
+        sizeGlyph(uint64_t(uint32_t(size64)) | uint64_t(glyph) << 32),
+        mode(uint64_t(style) | uint64_t(uint32_t(phase) * 2 + (antialias ? 1 : 0)) << 32) {}
+  Key() : face(nullptr), sizeGlyph(0), mode(0) {}
+  int32_t size64() const { return int32_t(uint32_t(sizeGlyph)); }
+  uint32_t glyph() const { return uint32_t(sizeGlyph >> 32); }
+  uint32_t style() const { return uint32_t(mode); }
+  int32_t phase() const { return int32_t((mode >> 32) / 2); }
+  bool antialias() const { return ((mode >> 32) & 1) != 0; }
+  bool operator==(const Key& o) const { return face == o.face && sizeGlyph == o.sizeGlyph && mode == o.mode; }
 };
 
 struct KeyHash {
   size_t operator()(const Key& k) const {
     size_t h = std::hash<const void*>()(k.face);
-    h = h * 31 + k.style;
-    h = h * 31 + size_t(k.size64);
-    h = h * 31 + k.glyph;
-    h = h * 31 + size_t(k.phase) * 2 + (k.antialias ? 1 : 0);
+    h = h * 31 + k.style();
+    h = h * 31 + size_t(k.size64());
+    h = h * 31 + k.glyph();
+    h = h * 31 + size_t(k.mode >> 32);
     return h;
   }
 };
@@ -75,14 +82,14 @@ class Renderer {
   std::shared_ptr<const GlyphImage> Render(const Key& k) {
     auto image = std::make_shared<GlyphImage>();
     FT_Face ft = FaceFor(k.face);
-    if (!ft || FT_Set_Char_Size(ft, 0, k.size64, 72, 72)) return image;
-    FT_Vector delta{k.phase * 16, 0};  // quarter pixels in 26.6
+    if (!ft || FT_Set_Char_Size(ft, 0, k.size64(), 72, 72)) return image;
+    FT_Vector delta{k.phase() * 16, 0};  // quarter pixels in 26.6
     FT_Set_Transform(ft, nullptr, &delta);
-    const FT_Int32 flags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (k.antialias ? 0 : FT_LOAD_TARGET_MONO);
-    if (FT_Load_Glyph(ft, k.glyph, flags)) return image;
-    if (k.style & FontStyleItalic) FT_GlyphSlot_Oblique(ft->glyph);
-    if (k.style & FontStyleBold) FT_GlyphSlot_Embolden(ft->glyph);
-    if (FT_Render_Glyph(ft->glyph, k.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return image;
+    const FT_Int32 flags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (k.antialias() ? 0 : FT_LOAD_TARGET_MONO);
+    if (FT_Load_Glyph(ft, k.glyph(), flags)) return image;
+    if (k.style() & FontStyleItalic) FT_GlyphSlot_Oblique(ft->glyph);
+    if (k.style() & FontStyleBold) FT_GlyphSlot_Embolden(ft->glyph);
+    if (FT_Render_Glyph(ft->glyph, k.antialias() ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return image;
     const FT_Bitmap& b = ft->glyph->bitmap;
     image->left = ft->glyph->bitmap_left;
     image->top = ft->glyph->bitmap_top;
@@ -120,7 +127,7 @@ const GlyphImage* RenderGlyph(const Face* face, uint32_t style, double pixelSize
                               bool antialias) {
   const double scaled = pixelSize * 64;
   const int32_t size64 = int32_t(std::fabs(scaled) < 1e9 ? RoundHalfAway(scaled) : std::lround(scaled));
-  const Key key{face, style, size64, glyph, phase & 3, antialias};
+  const Key key(face, style, size64, glyph, phase & 3, antialias);
   // Each thread keeps the images it used last in front of the shared cache:
   // a page draws the same few glyphs thousands of times, and the lock and
   // hash lookup cost more than the blend of a small glyph. Faces live as
