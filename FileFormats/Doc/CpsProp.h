@@ -277,6 +277,9 @@ struct DocStory {
   int32_t attachments;
   // The characters' extra fields, in blocks freed with the story.
   struct DocCharExtraBlock* extraBlocks;
+  // Story reading: 1 when the story holds no field mark, joiner or hidden or
+  // deleted run, so the field pass would change nothing.
+  int32_t noFieldMarks;
 };
 
 // A section's header or footer story.

@@ -15,6 +15,9 @@ constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
 
 bool EndsLine(const DocCharRecord& c) { return c.ch == 0x0B || c.ch == 0x0A || c.kind == kDocCharLineEnd; }
 
+// No East Asian block lies below U+1100: most text never makes the call.
+inline bool IsEastAsian(uint16_t ch) { return ch >= 0x1100 && Doc_IsEastAsianChar(ch); }
+
 bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
   const DocCharRecord& c = s->chars[k];
   if (cellMode && (c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark)) return false;
@@ -204,7 +207,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       hardEnd = i;
       break;
     }
-    if (c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch) && i > start) lastBreak = i - 1;
+    if (c.kind == kDocCharText && IsEastAsian(c.ch) && i > start) lastBreak = i - 1;
     if (line + c.fineWidth > available && c.ch != 0x20 && !noBreak) {
       const double overflow = line + c.fineWidth - available, w = word + c.fineWidth;
       const bool tolerated = w > 0 && available > 0 && overflow / w > 0.0075 && overflow / w < 0.0085 &&
@@ -216,7 +219,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     }
     // East Asian text breaks between any two of its characters, so that it
     // also fills the line after Latin text.
-    const bool eastAsian = c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch);
+    const bool eastAsian = c.kind == kDocCharText && IsEastAsian(c.ch);
     if ((c.kind != kDocCharText && c.kind != kDocCharOpenParen) || eastAsian) {
       lastBreak = i;
       word = 0;
@@ -239,7 +242,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (overflowAt == start || c.fineWidth >= available) {
       end = start;
     } else {
-      end = Doc_IsEastAsianChar(c.ch) ? overflowAt - 1 : overflowAt;
+      end = IsEastAsian(c.ch) ? overflowAt - 1 : overflowAt;
     }
   } else {
     end = limit - 1;
@@ -253,11 +256,19 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       end += 2;
     }
   }
+  // The character that gave the heights last: one measured alike (the same
+  // heights and paragraph, neither a picture) gives them again unchanged.
+  const DocCharRecord* basis = nullptr;
   for (int32_t k = start; k <= end; ++k) {
     const DocCharRecord& c = story->chars[k];
     if (k > start && !RaisesHeight(story, k, end, q->cellMode)) continue;
     if (k == start && c.kind == kDocCharTab) continue;
     if (c.height < heights[0]) continue;
+    if (basis && c.height == basis->height && c.lineHeight == basis->lineHeight &&
+        c.baseHeight == basis->baseHeight && c.baseLineHeight == basis->baseLineHeight &&
+        c.paragraph == basis->paragraph && c.kind != kDocCharPicture && basis->kind != kDocCharPicture)
+      continue;
+    basis = &c;
     heights[0] = CpsProp_LineHeight(story, k, 1, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
     heights[1] = CpsProp_LineHeight(story, k, 0, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
     const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;

@@ -216,6 +216,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   double emBox[2] = {0, 0};
   DocFrameRecord lastFrame{};
   DocSection* current = section;
+  bool fieldMarks = false;  // what the field pass acts on: field marks, hidden or deleted runs
   const int32_t range[2] = {firstCp, firstCp + count};
   // Footnote references of the main story are matched in order.
   while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
@@ -438,7 +439,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&
         rec.kind != kDocCharCheckBox && rec.kind != kDocCharObject && run) {
       const bool grid = current && (current->gridType == 1 || current->gridType == 3);
-      if (Doc_IsEastAsianChar(rec.ch) || (grid && rec.kind == kDocCharText)) {
+      if ((rec.ch >= 0x1100 && Doc_IsEastAsianChar(rec.ch)) || (grid && rec.kind == kDocCharText)) {
         if (emBox[0] < 0) {
           int64_t size = run->size;
           if (grid) {
@@ -478,9 +479,14 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     rec.run = story->runCount - 1;
     rec.paragraph = story->paraCount - 1;
     if (textBoxes) rec.textBoxChar = 1;
+    const uint16_t kept = rec.ch;
+    if (kept == 0x13 || kept == 0x14 || kept == 0x15 || kept == 0x1F || kept == 0x200D) fieldMarks = true;
   }
   if (para) para->limit = count;
   if (run) run->limit = count;
+  for (int32_t r = 0; r < story->runCount && !fieldMarks; ++r)
+    fieldMarks = story->runs[r].hidden || story->runs[r].deleted;
+  story->noFieldMarks = fieldMarks ? 0 : 1;
   if ((!w.closedRows.empty() || !w.nestedRows.empty()) && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS)
     return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;
