@@ -40,6 +40,22 @@ T* Grow(T** array, int32_t count, int32_t* capacity, int32_t* status) {
 
 }  // namespace
 
+// Extra fields are few (framed paragraphs, text boxes, fields, wrapped
+// lines): handed out from blocks rather than one allocation each.
+struct DocCharExtraBlock {
+  DocCharExtraBlock* next;
+  int32_t used;
+  DocCharExtra items[64];
+};
+
+struct DocCharExtraPool {
+  DocCharExtraBlock* blocks;
+};
+
+static DocCharExtraPool* NewPool() {
+  return static_cast<DocCharExtraPool*>(V_LocalAllocInit(1, sizeof(DocCharExtraPool), __LINE__, __FILE__));
+}
+
 double Doc_HorizontalFromTwips(const DocUnits& units, double twips) {
   return twips / (units.unitMode == kDocFineUnitMode ? units.fineDivisor : units.pixelDivisor);
 }
@@ -66,6 +82,12 @@ int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int3
   if (!story->chars) return Doc_ReportAllocationFailure(bytes);
   PreferHugePages(story->chars, bytes);
   story->charCount = charCount;
+  // Made now, so that copies of the story taken before any character needs
+  // extra fields share it.
+  if (!(story->extras = NewPool())) {
+    DocStory_Free(story);
+    return Doc_ReportAllocationFailure(sizeof(DocCharExtraPool));
+  }
   int32_t status = VK_SUCCESS;
   if (!Grow(&story->paras, 0, &story->paraCapacity, &status) || !Grow(&story->runs, 0, &story->runCapacity, &status)) {
     DocStory_Free(story);
@@ -86,40 +108,38 @@ DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status) {
   return r;
 }
 
-// Extra fields are few (framed paragraphs, text boxes, wrapped lines):
-// handed out from blocks rather than one allocation each.
-struct DocCharExtraBlock {
-  DocCharExtraBlock* next;
-  int32_t used;
-  DocCharExtra items[64];
-};
-
 DocCharExtra* DocStory_CharExtra(DocStory* story, int32_t index) {
   if (!story || !story->chars || index < 0 || index >= story->charCount + 2) return nullptr;
   DocCharRecord& c = story->chars[index];
   if (c.extra) return c.extra;
-  DocCharExtraBlock* block = story->extraBlocks;
+  // A story over a character array of its caller's makes its pool here.
+  if (!story->extras && !(story->extras = NewPool())) {
+    Doc_ReportAllocationFailure(sizeof(DocCharExtraPool));
+    return nullptr;
+  }
+  DocCharExtraBlock* block = story->extras->blocks;
   if (!block || block->used == static_cast<int32_t>(sizeof block->items / sizeof block->items[0])) {
     block = static_cast<DocCharExtraBlock*>(V_LocalAllocInit(1, sizeof(DocCharExtraBlock), __LINE__, __FILE__));
     if (!block) {
       Doc_ReportAllocationFailure(sizeof(DocCharExtraBlock));
       return nullptr;
     }
-    block->next = story->extraBlocks;
-    story->extraBlocks = block;
+    block->next = story->extras->blocks;
+    story->extras->blocks = block;
   }
   c.extra = &block->items[block->used++];
   return c.extra;
 }
 
 void DocStory_FreeCharExtras(DocStory* story) {
-  if (!story) return;
-  for (DocCharExtraBlock* block = story->extraBlocks; block;) {
+  if (!story || !story->extras) return;
+  for (DocCharExtraBlock* block = story->extras->blocks; block;) {
     DocCharExtraBlock* next = block->next;
     V_LocalFree(block, __LINE__, __FILE__);
     block = next;
   }
-  story->extraBlocks = nullptr;
+  V_LocalFree(story->extras, __LINE__, __FILE__);
+  story->extras = nullptr;
 }
 
 void DocStory_Free(DocStory* story) {

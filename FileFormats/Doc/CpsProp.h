@@ -123,6 +123,8 @@ struct DocCharRecord {
   // Wrapping: 1 where a floating area moves the text, 2 where it moves it
   // past a frame or a whole shape (the pen jumps to the extra's resume[1]).
   uint8_t wrapFlags[1];
+  // Text drawing: where a PAGE field drawn in a cell begins.
+  int32_t tableFieldBegin;
   DocListLabel* listLabel;
   DocPictureRecord* picture;
   void* object;
@@ -131,17 +133,8 @@ struct DocCharRecord {
   DocTableRowLayout* rowLayouts;
   // The fields few characters carry (DocChar_Extra); null when all are 0.
   DocCharExtra* extra;
-  // Wrapping: on a line's first character, the x (pixels from the text's
-  // left) where a floating shape ends the line; 0 when none does.
-  double wrapLimit;
-  // ... and how far the line moves down below a shape that leaves it no room.
-  double wrapDrop;
-  int32_t fieldType, fieldEnd;
-  int32_t fieldTextLength;
   int32_t rowLayoutCount;
   int32_t tabStop;
-  // Text drawing: where a PAGE field drawn in a cell begins.
-  int32_t tableFieldBegin;
 };
 
 // Held apart from the character record, which every pass walks: framed
@@ -154,8 +147,17 @@ struct DocCharExtra {
   // position override.
   double boxLeft, boxRight;
   double labelOverride;
+  // Wrapping: on a line's first character, the x (pixels from the text's
+  // left) where a floating shape ends the line; 0 when none does.
+  double wrapLimit;
+  // ... and how far the line moves down below a shape that leaves it no room.
+  double wrapDrop;
   int32_t frameFirst, frameLast;
   int32_t labelXOverride, labelYOverride;
+  // Fields: on a field's begin mark, its type, the end of a TOC field and
+  // the length of a formula's text (fieldText).
+  int32_t fieldType, fieldEnd;
+  int32_t fieldTextLength;
   DocFrameRecord frame;
 };
 
@@ -275,8 +277,9 @@ struct DocStory {
   int32_t runCapacity;
   // Story reading: list labels and note records hung on characters (0: none to free).
   int32_t attachments;
-  // The characters' extra fields, in blocks freed with the story.
-  struct DocCharExtraBlock* extraBlocks;
+  // The characters' extra fields: one pool, made with the character array,
+  // which copies of the story share and the story frees.
+  struct DocCharExtraPool* extras;
   // Story reading: 1 when the story holds no field mark, joiner or hidden or
   // deleted run, so the field pass would change nothing.
   int32_t noFieldMarks;

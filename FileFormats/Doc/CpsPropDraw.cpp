@@ -143,7 +143,8 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
                         ctx->currentX - natural;
     // A line beside a floating shape fills only the room the shape leaves.
     room -= ShapeJumps(ctx, story, first, trailing);
-    if (story->chars[first].wrapLimit > 0) room -= ctx->lineWidth - story->chars[first].wrapLimit;
+    const double wrapLimit = DocChar_Extra(story->chars[first]).wrapLimit;
+    if (wrapLimit > 0) room -= ctx->lineWidth - wrapLimit;
     if (spaces > 0 && room > 0 && std::isfinite(room)) extra = room / spaces;
   }
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
@@ -403,7 +404,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
       if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
-      if (!marginal && c.wrapDrop > 0 && std::isfinite(c.wrapDrop)) ctx->penY += c.wrapDrop;
+      const double wrapDrop = DocChar_Extra(c).wrapDrop;
+      if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

@@ -102,9 +102,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   int32_t i = start;
   for (; i < limit; ++i) {
     DocCharRecord& c = story->chars[i];
-    if (c.ch == 0x13 && c.fieldType == kDocFieldShapeCode && shapeField < 0) {
+    if (c.ch == 0x13 && DocChar_Extra(c).fieldType == kDocFieldShapeCode && shapeField < 0) {
       shapeField = i;
-      shapeFieldEnd = c.fieldEnd > i ? c.fieldEnd : -1;
+      shapeFieldEnd = c.extra->fieldEnd > i ? c.extra->fieldEnd : -1;
     } else if (shapeField >= 0 && c.ch == 0x15 && (shapeFieldEnd < 0 || i >= shapeFieldEnd)) {
       shapeField = -1;
     }
@@ -159,7 +159,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     // with no room beside it moves below it.
     // Written only when set: a long story's records stay clean in the cache.
     if (c.wrapFlags[0]) c.wrapFlags[0] = 0;
-    if (i == start && c.wrapLimit != 0) c.wrapLimit = 0;
+    if (i == start && c.extra && c.extra->wrapLimit != 0) c.extra->wrapLimit = 0;
     bool blocked = false;
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
@@ -180,7 +180,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         const bool noRoomAfter = resume >= available || (frame && available - resume < a.left - x);
         if (whole && noRoomAfter && i > start && line > x && shift <= 0) {
           blocked = true;
-          story->chars[start].wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
+          DocCharExtra* limited = DocStory_CharExtra(story, start);
+          if (!limited) return VK_ERR_NO_MEMORY;
+          limited->wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
           break;
         }
         if (resume >= available) {
@@ -285,7 +287,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (label[1] > heights[1]) heights[1] = label[1];
     }
   }
-  story->chars[start].wrapDrop = shift > 0 ? shift : 0;
+  // Kept apart only where a line moves down (or moved before a relayout).
+  if (shift > 0 || story->chars[start].extra) {
+    DocCharExtra* dropped = DocStory_CharExtra(story, start);
+    if (!dropped) return VK_ERR_NO_MEMORY;
+    dropped->wrapDrop = shift > 0 ? shift : 0;
+  }
   if (shift > 0) {
     heights[0] += shift;
     heights[1] += shift;

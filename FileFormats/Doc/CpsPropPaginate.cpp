@@ -613,7 +613,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     if (end < cur) end = cur;
     // A line with no room beside a shape stands below it.
-    const double drop = story->chars[cur].wrapDrop > 0 ? story->chars[cur].wrapDrop : 0;
+    const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
+    const double drop = wrapDrop > 0 ? wrapDrop : 0;
     const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;

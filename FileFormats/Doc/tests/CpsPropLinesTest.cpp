@@ -464,7 +464,7 @@ TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
     for (int32_t i = 0; i < l.story.charCount; ++i)
       EXPECT_EQ(l.story.chars[i].wrapFlags[0], i == k.moved ? (k.frame ? 2 : 1) : 0) << i;
     if (k.moved >= 0) EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[k.moved]).resume[0], k.left + 30);
-    if (k.frame && k.moved < 0) EXPECT_DOUBLE_EQ(l.story.chars[0].wrapLimit, k.left * 3.75 / 9.6);
+    if (k.frame && k.moved < 0) EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[0]).wrapLimit, k.left * 3.75 / 9.6);
   }
 }
 

@@ -70,7 +70,7 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
 
   int32_t status = VK_SUCCESS;
   const DocCharRecord& head = story->chars[first];
-  if (automatic && head.ch == 0x13 && head.fieldType == kDocFieldPage) {
+  if (automatic && head.ch == 0x13 && DocChar_Extra(head).fieldType == kDocFieldPage) {
     int32_t n = layout->pageNumber;
     if (s && s->restartNumbering) n = layout->pageNumber - 1 + static_cast<uint16_t>(s->startNumber);
     status = DocText_DrawPageNumber(layout, target, story, first, 0, n, kDocPlaceFrame);

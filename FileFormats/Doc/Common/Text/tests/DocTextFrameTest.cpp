@@ -127,7 +127,7 @@ TEST_F(DocTextFrameTest, ThePenComesBackAndMovesBelowTheFrame) {
 
 TEST_F(DocTextFrameTest, AnAutomaticFrameOfAPageFieldShowsThePage) {
   MakeStory(u"\x13 PAGE \x14" u"1\x15", 10);
-  story.chars[0].fieldType = kDocFieldPage;
+  DocStory_CharExtra(&story, 0)->fieldType = kDocFieldPage;
   section.restartNumbering = 1;
   section.startNumber = 4;
   ctx.pageNumber = 3;
