@@ -15,36 +15,8 @@ namespace vkdrw {
 
 namespace {
 
-// Size and glyph, and style, phase and antialiasing, packed into whole
-// words in registers: compared field by field from a key just stored, the
-// compiler's merged wide loads wait on the narrow stores.
-struct Key {
-  const Face* face;
-  uint64_t sizeGlyph;  // size64, then the glyph above it
-  uint64_t mode;       // style, then phase x 2 + antialias above it
-  Key(const Face* f, uint32_t style, int32_t size64, uint32_t glyph, int32_t phase, bool antialias)
-      : face(f),
-        sizeGlyph(uint64_t(uint32_t(size64)) | uint64_t(glyph) << 32),
-        mode(uint64_t(style) | uint64_t(uint32_t(phase) * 2 + (antialias ? 1 : 0)) << 32) {}
-  Key() : face(nullptr), sizeGlyph(0), mode(0) {}
-  int32_t size64() const { return int32_t(uint32_t(sizeGlyph)); }
-  uint32_t glyph() const { return uint32_t(sizeGlyph >> 32); }
-  uint32_t style() const { return uint32_t(mode); }
-  int32_t phase() const { return int32_t((mode >> 32) / 2); }
-  bool antialias() const { return ((mode >> 32) & 1) != 0; }
-  bool operator==(const Key& o) const { return face == o.face && sizeGlyph == o.sizeGlyph && mode == o.mode; }
-};
-
-struct KeyHash {
-  size_t operator()(const Key& k) const {
-    size_t h = std::hash<const void*>()(k.face);
-    h = h * 31 + k.style();
-    h = h * 31 + size_t(k.size64());
-    h = h * 31 + k.glyph();
-    h = h * 31 + size_t(k.mode >> 32);
-    return h;
-  }
-};
+using Key = GlyphKey;
+using KeyHash = GlyphKeyHash;
 
 // FreeType faces for rendering, one per face, used under the cache lock.
 class Renderer {
@@ -123,25 +95,12 @@ class Renderer {
 
 }  // namespace
 
-const GlyphImage* RenderGlyph(const Face* face, uint32_t style, double pixelSize, uint32_t glyph, int32_t phase,
-                              bool antialias) {
-  const double scaled = pixelSize * 64;
-  const int32_t size64 = int32_t(std::fabs(scaled) < 1e9 ? RoundHalfAway(scaled) : std::lround(scaled));
-  const Key key(face, style, size64, glyph, phase & 3, antialias);
-  // Each thread keeps the images it used last in front of the shared cache:
-  // a page draws the same few glyphs thousands of times, and the lock and
-  // hash lookup cost more than the blend of a small glyph. Faces live as
-  // long as the process, so a key never names another face later. The slot
-  // keeps the image alive until it is taken for another key, after the
-  // caller is done with it; handing out the slot's pointer spares two
-  // atomic count changes a glyph.
-  struct Front {
-    Key key;
-    std::shared_ptr<const GlyphImage> image;
-  };
-  static thread_local Front front[256];
-  Front& slot = front[KeyHash()(key) & 255];
-  if (slot.image && slot.key == key) return slot.image.get();
+GlyphFront& ThreadGlyphFront() {
+  static thread_local GlyphFront front;
+  return front;
+}
+
+const GlyphImage* RenderGlyphInto(GlyphFront::Slot& slot, const GlyphKey& key) {
   slot.image = Renderer::Instance().Get(key);
   slot.key = key;
   return slot.image.get();
