@@ -72,14 +72,18 @@ int32_t Doc_ReportAllocationFailure(size_t bytes) {
   return answer == VK_SUCCESS ? VK_ERR_NO_MEMORY : answer;
 }
 
-int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+namespace {
+
+int32_t AllocateStory(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp, bool zero) {
   if (!story || charCount < 0) return VK_ERR_INVALID_PARAMETER;
   std::memset(story, 0, sizeof *story);
   story->kind = kind;
   story->firstCp = firstCp;
   const size_t bytes = (static_cast<size_t>(charCount) + 2) * sizeof(DocCharRecord);
-  story->chars = static_cast<DocCharRecord*>(V_LocalAllocInit(1, bytes, __LINE__, __FILE__));
+  story->chars = static_cast<DocCharRecord*>(zero ? V_LocalAllocInit(1, bytes, __LINE__, __FILE__)
+                                                  : V_LocalAlloc(1, bytes, __LINE__, __FILE__));
   if (!story->chars) return Doc_ReportAllocationFailure(bytes);
+  if (!zero) std::memset(story->chars + charCount, 0, 2 * sizeof(DocCharRecord));
   PreferHugePages(story->chars, bytes);
   story->charCount = charCount;
   // Made now, so that copies of the story taken before any character needs
@@ -94,6 +98,16 @@ int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int3
     return status;
   }
   return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+  return AllocateStory(story, charCount, kind, firstCp, true);
+}
+
+int32_t DocStory_AllocateUnset(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+  return AllocateStory(story, charCount, kind, firstCp, false);
 }
 
 DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status) {

@@ -481,6 +481,10 @@ int32_t Doc_CallStatusCallback(const StatusCallbackRecord* status);
 // Story arrays: characters zero-filled for count + 2, paragraphs and runs
 // grown by 100 entries. -1 (or the kernel's answer) when memory is refused.
 int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp);
+// As DocStory_Allocate, but the first charCount character records are left
+// unset, for a caller that writes each whole before anything reads it (and
+// zeroes what it leaves unwritten); the two past them are zero.
+int32_t DocStory_AllocateUnset(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp);
 DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status);
 DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status);
 void DocStory_Free(DocStory* story);

@@ -194,8 +194,19 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     story->kind = kind;
   }
   const int32_t count = CharsInPieces(reader, firstCp, claimed);
-  int32_t status = DocStory_Allocate(story, count, story->kind, firstCp);
+  // Each record is cleared as it is reached, rather than the whole array up
+  // front: one pass over the memory instead of two. Whatever an early return
+  // leaves unread is cleared on the way out.
+  int32_t status = DocStory_AllocateUnset(story, count, story->kind, firstCp);
   if (status != VK_SUCCESS) return status;
+  struct ClearRest {
+    DocStory* story;
+    int32_t next;
+    ~ClearRest() {
+      if (story->chars && next < story->charCount)
+        std::memset(story->chars + next, 0, static_cast<size_t>(story->charCount - next) * sizeof(DocCharRecord));
+    }
+  } rest{story, 0};
   reader->lastFramedMark = -1;
   Work w;
   PieceText text;
@@ -226,6 +237,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   for (int32_t n = 0; n < count; ++n) {
     const int32_t cp = firstCp + n;
     DocCharRecord& rec = story->chars[n];
+    std::memset(&rec, 0, sizeof rec);
+    rest.next = n + 1;
     current = CpsProp_FindSectionForPosition(reader, story, cp, current);
     // Piece change.
     bool pieceChanged = n == 0;
