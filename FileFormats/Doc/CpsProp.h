@@ -283,6 +283,8 @@ struct DocStory {
   // Story reading: 1 when the story holds no field mark, joiner or hidden or
   // deleted run, so the field pass would change nothing.
   int32_t noFieldMarks;
+  // Story reading: the characters whose floating object it prepared.
+  int32_t preparedObjects;
 };
 
 // A section's header or footer story.

@@ -448,6 +448,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
                          : DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range);
       if (status != VK_SUCCESS) return status;
       rec.objectPrepared = 1;
+      ++story->preparedObjects;
     }
     if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&
         rec.kind != kDocCharCheckBox && rec.kind != kDocCharObject && run) {
