@@ -40,6 +40,22 @@ T* Grow(T** array, int32_t count, int32_t* capacity, int32_t* status) {
 
 }  // namespace
 
+// Extra fields are few (framed paragraphs, text boxes, fields, wrapped
+// lines): handed out from blocks rather than one allocation each.
+struct DocCharExtraBlock {
+  DocCharExtraBlock* next;
+  int32_t used;
+  DocCharExtra items[64];
+};
+
+struct DocCharExtraPool {
+  DocCharExtraBlock* blocks;
+};
+
+static DocCharExtraPool* NewPool() {
+  return static_cast<DocCharExtraPool*>(V_LocalAllocInit(1, sizeof(DocCharExtraPool), __LINE__, __FILE__));
+}
+
 double Doc_HorizontalFromTwips(const DocUnits& units, double twips) {
   return twips / (units.unitMode == kDocFineUnitMode ? units.fineDivisor : units.pixelDivisor);
 }
@@ -56,22 +72,42 @@ int32_t Doc_ReportAllocationFailure(size_t bytes) {
   return answer == VK_SUCCESS ? VK_ERR_NO_MEMORY : answer;
 }
 
-int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+namespace {
+
+int32_t AllocateStory(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp, bool zero) {
   if (!story || charCount < 0) return VK_ERR_INVALID_PARAMETER;
   std::memset(story, 0, sizeof *story);
   story->kind = kind;
   story->firstCp = firstCp;
   const size_t bytes = (static_cast<size_t>(charCount) + 2) * sizeof(DocCharRecord);
-  story->chars = static_cast<DocCharRecord*>(V_LocalAllocInit(1, bytes, __LINE__, __FILE__));
+  story->chars = static_cast<DocCharRecord*>(zero ? V_LocalAllocInit(1, bytes, __LINE__, __FILE__)
+                                                  : V_LocalAlloc(1, bytes, __LINE__, __FILE__));
   if (!story->chars) return Doc_ReportAllocationFailure(bytes);
+  if (!zero) std::memset(story->chars + charCount, 0, 2 * sizeof(DocCharRecord));
   PreferHugePages(story->chars, bytes);
   story->charCount = charCount;
+  // Made now, so that copies of the story taken before any character needs
+  // extra fields share it.
+  if (!(story->extras = NewPool())) {
+    DocStory_Free(story);
+    return Doc_ReportAllocationFailure(sizeof(DocCharExtraPool));
+  }
   int32_t status = VK_SUCCESS;
   if (!Grow(&story->paras, 0, &story->paraCapacity, &status) || !Grow(&story->runs, 0, &story->runCapacity, &status)) {
     DocStory_Free(story);
     return status;
   }
   return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+  return AllocateStory(story, charCount, kind, firstCp, true);
+}
+
+int32_t DocStory_AllocateUnset(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+  return AllocateStory(story, charCount, kind, firstCp, false);
 }
 
 DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status) {
@@ -86,8 +122,43 @@ DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status) {
   return r;
 }
 
+DocCharExtra* DocStory_CharExtra(DocStory* story, int32_t index) {
+  if (!story || !story->chars || index < 0 || index >= story->charCount + 2) return nullptr;
+  DocCharRecord& c = story->chars[index];
+  if (c.extra) return c.extra;
+  // A story over a character array of its caller's makes its pool here.
+  if (!story->extras && !(story->extras = NewPool())) {
+    Doc_ReportAllocationFailure(sizeof(DocCharExtraPool));
+    return nullptr;
+  }
+  DocCharExtraBlock* block = story->extras->blocks;
+  if (!block || block->used == static_cast<int32_t>(sizeof block->items / sizeof block->items[0])) {
+    block = static_cast<DocCharExtraBlock*>(V_LocalAllocInit(1, sizeof(DocCharExtraBlock), __LINE__, __FILE__));
+    if (!block) {
+      Doc_ReportAllocationFailure(sizeof(DocCharExtraBlock));
+      return nullptr;
+    }
+    block->next = story->extras->blocks;
+    story->extras->blocks = block;
+  }
+  c.extra = &block->items[block->used++];
+  return c.extra;
+}
+
+void DocStory_FreeCharExtras(DocStory* story) {
+  if (!story || !story->extras) return;
+  for (DocCharExtraBlock* block = story->extras->blocks; block;) {
+    DocCharExtraBlock* next = block->next;
+    V_LocalFree(block, __LINE__, __FILE__);
+    block = next;
+  }
+  V_LocalFree(story->extras, __LINE__, __FILE__);
+  story->extras = nullptr;
+}
+
 void DocStory_Free(DocStory* story) {
   if (!story) return;
+  DocStory_FreeCharExtras(story);
   if (story->paras)
     for (int32_t i = 0; i < story->paraCount; ++i)
       if (story->paras[i].tabs) V_LocalFree(story->paras[i].tabs, __LINE__, __FILE__);

@@ -83,6 +83,8 @@ struct DocFrameRecord {
   uint8_t locked;
 };
 
+struct DocCharExtra;
+
 // One per character of a story, walked by every layout and drawing pass:
 // the fields most passes read come first, and within each group the widest
 // first, so no padding is carried.
@@ -91,12 +93,10 @@ struct DocCharRecord {
   double fineWidth;
   double height, lineHeight;
   double baseHeight, baseLineHeight;
-  double leadingGap;
   double ascentPart, descentPart;
   int32_t kind;  // DocCharKind
   int32_t paragraph;
   int32_t run;
-  int32_t breakOpportunity;
   uint16_t ch;
   // Flags, 0 or 1.
   uint8_t lineEnd;
@@ -120,14 +120,28 @@ struct DocCharRecord {
   // Small capitals: a lower-case letter of a small-caps run, held as its
   // capital and measured and drawn at the reduced size.
   uint8_t smallCap;
+  // Wrapping: 1 where a floating area moves the text, 2 where it moves it
+  // past a frame or a whole shape (the pen jumps to the extra's resume[1]).
+  uint8_t wrapFlags[1];
+  // Text drawing: where a PAGE field drawn in a cell begins.
+  int32_t tableFieldBegin;
   DocListLabel* listLabel;
   DocPictureRecord* picture;
   void* object;
   uint16_t* fieldText;
   DocNoteRecord* note;
   DocTableRowLayout* rowLayouts;
+  // The fields few characters carry (DocChar_Extra); null when all are 0.
+  DocCharExtra* extra;
+  int32_t rowLayoutCount;
+  int32_t tabStop;
+};
+
+// Held apart from the character record, which every pass walks: framed
+// paragraphs' frames and boxes, text-box edges, list label overrides and
+// where wrapped text resumes. Kept by the story (DocStory_CharExtra).
+struct DocCharExtra {
   double frameBox[4];
-  double lineShift;
   double resume[2];
   // Text drawing: the edges of a text-box character and the list label's
   // position override.
@@ -139,18 +153,19 @@ struct DocCharRecord {
   // ... and how far the line moves down below a shape that leaves it no room.
   double wrapDrop;
   int32_t frameFirst, frameLast;
-  int32_t tocLevel, tocPage;
-  int32_t fieldType, fieldPageIndex, fieldEnd;
-  int32_t fieldTextLength;
-  int32_t rowLayoutCount;
-  int32_t tabStop;
-  int32_t wrapFlags[3];
-  // Text drawing: where a PAGE field drawn in a cell begins, and the list
-  // label's position overrides.
-  int32_t tableFieldBegin;
   int32_t labelXOverride, labelYOverride;
+  // Fields: on a field's begin mark, its type, the end of a TOC field and
+  // the length of a formula's text (fieldText).
+  int32_t fieldType, fieldEnd;
+  int32_t fieldTextLength;
   DocFrameRecord frame;
 };
+
+// The record's extra fields; all zero when it has none.
+inline const DocCharExtra& DocChar_Extra(const DocCharRecord& c) {
+  static const DocCharExtra kNone{};
+  return c.extra ? *c.extra : kNone;
+}
 
 struct DocTabStop {
   int16_t position;  // twips
@@ -262,6 +277,14 @@ struct DocStory {
   int32_t runCapacity;
   // Story reading: list labels and note records hung on characters (0: none to free).
   int32_t attachments;
+  // The characters' extra fields: one pool, made with the character array,
+  // which copies of the story share and the story frees.
+  struct DocCharExtraPool* extras;
+  // Story reading: 1 when the story holds no field mark, joiner or hidden or
+  // deleted run, so the field pass would change nothing.
+  int32_t noFieldMarks;
+  // Story reading: the characters whose floating object it prepared.
+  int32_t preparedObjects;
 };
 
 // A section's header or footer story.
@@ -509,9 +532,20 @@ int32_t Doc_CallStatusCallback(const StatusCallbackRecord* status);
 // Story arrays: characters zero-filled for count + 2, paragraphs and runs
 // grown by 100 entries. -1 (or the kernel's answer) when memory is refused.
 int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp);
+// As DocStory_Allocate, but the first charCount character records are left
+// unset, for a caller that writes each whole before anything reads it (and
+// zeroes what it leaves unwritten); the two past them are zero.
+int32_t DocStory_AllocateUnset(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp);
 DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status);
 DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status);
 void DocStory_Free(DocStory* story);
+// The extra fields of character `index` for writing, zero-filled when first
+// asked for; null for an index outside the story or when memory runs out.
+DocCharExtra* DocStory_CharExtra(DocStory* story, int32_t index);
+// Frees the extra fields of a story whose character array is not its own
+// (DocStory_Free does it with the rest); the records' `extra` pointers are
+// left dangling.
+void DocStory_FreeCharExtras(DocStory* story);
 
 // Reports a refused allocation: -1 when the kernel grants the report, else its answer.
 int32_t Doc_ReportAllocationFailure(size_t bytes);

@@ -223,7 +223,7 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
     if (c.ch == 0x13) {
       field.inCode = true;
       field.collected = false;
-      field.type = c.fieldType;
+      field.type = DocChar_Extra(c).fieldType;
       field.code.clear();
       continue;
     }

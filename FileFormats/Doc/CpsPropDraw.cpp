@@ -98,9 +98,10 @@ double ShapeJumps(const DocPageContext* ctx, const DocStory* story, int32_t firs
   double x = ctx->currentX, jumps = 0;
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = story->chars[k];
-    if (c.wrapFlags[0] == 2 && std::isfinite(c.resume[1]) && c.resume[1] > x) {
-      jumps += c.resume[1] - x;
-      x = c.resume[1];
+    const double resume = c.wrapFlags[0] == 2 ? DocChar_Extra(c).resume[1] : 0;
+    if (c.wrapFlags[0] == 2 && std::isfinite(resume) && resume > x) {
+      jumps += resume - x;
+      x = resume;
     }
     if (std::isfinite(c.width)) x += std::fabs(c.width);
   }
@@ -142,14 +143,16 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
                         ctx->currentX - natural;
     // A line beside a floating shape fills only the room the shape leaves.
     room -= ShapeJumps(ctx, story, first, trailing);
-    if (story->chars[first].wrapLimit > 0) room -= ctx->lineWidth - story->chars[first].wrapLimit;
+    const double wrapLimit = DocChar_Extra(story->chars[first]).wrapLimit;
+    if (wrapLimit > 0) room -= ctx->lineWidth - wrapLimit;
     if (spaces > 0 && room > 0 && std::isfinite(room)) extra = room / spaces;
   }
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
     DocCharRecord& c = story->chars[i];
     // Text resumes after the floating shape the pagination kept it out of.
-    if (c.wrapFlags[0] == 2 && context == kDocPlaceBody && std::isfinite(c.resume[1]) && c.resume[1] > ctx->currentX)
-      DocPage_SetX(ctx, c.resume[1]);
+    const double resume = c.wrapFlags[0] == 2 ? DocChar_Extra(c).resume[1] : 0;
+    if (c.wrapFlags[0] == 2 && context == kDocPlaceBody && std::isfinite(resume) && resume > ctx->currentX)
+      DocPage_SetX(ctx, resume);
     switch (c.kind) {
       case kDocCharField: {
         if (c.ch == 0x13) {
@@ -344,7 +347,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   if (limit > story->charCount) limit = story->charCount;
   if (first < 0) first = 0;
   if (mode != 1 && first < limit && story->chars[first].textBoxChar)
-    return DrawBoxLines(ctx, story, first, limit, mode, story->chars[first].frameBox);
+    return DrawBoxLines(ctx, story, first, limit, mode, DocChar_Extra(story->chars[first]).frameBox);
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);
@@ -393,18 +396,19 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         return status;
       }
       previous = DocFlow_Paragraph(story, j);
-    } else if (!marginal && section && c.frame.positioned && c.frameFirst == i && c.frameLast >= i &&
-               c.frameLast < limit) {
+    } else if (!marginal && section && c.extra && c.extra->frame.positioned && c.extra->frameFirst == i &&
+               c.extra->frameLast >= i && c.extra->frameLast < limit) {
       // A framed block at the place the pagination gave it (from the left
       // margin and the body's top), its lines broken by the frame's width.
-      j = c.frameLast;
+      const DocCharExtra& e = *c.extra;
+      j = e.frameLast;
       const double x = section->leftMargin / kDocTwipsPerPixel;
-      const double box[4] = {x + c.frameBox[0], ctx->topLimit + c.frameBox[1], x + c.frameBox[2],
-                             ctx->topLimit + c.frameBox[3]};
+      const double box[4] = {x + e.frameBox[0], ctx->topLimit + e.frameBox[1], x + e.frameBox[2],
+                             ctx->topLimit + e.frameBox[3]};
       const double y = ctx->penY;
       if ((status = DrawBoxLines(ctx, story, i, j + 1, mode, box)) != VK_SUCCESS) return status;
       ctx->penY = y;
-      ctx->penY += c.frame.pcVert == 2 ? 0 : c.frameBox[3] - c.frameBox[1] + c.frame.dyaFromText / kDocTwipsPerPixel;
+      ctx->penY += e.frame.pcVert == 2 ? 0 : e.frameBox[3] - e.frameBox[1] + e.frame.dyaFromText / kDocTwipsPerPixel;
       previous = DocFlow_Paragraph(story, j);
     } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
       j = i;
@@ -419,7 +423,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
       if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
-      if (!marginal && c.wrapDrop > 0 && std::isfinite(c.wrapDrop)) ctx->penY += c.wrapDrop;
+      const double wrapDrop = DocChar_Extra(c).wrapDrop;
+      if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

@@ -31,6 +31,14 @@ void HideFull(DocCharRecord& c) {
   c.height = c.lineHeight = c.baseHeight = c.baseLineHeight = 0;
 }
 
+// A field's type on its begin mark; false when memory runs out.
+bool SetFieldType(DocStory* s, int32_t begin, int32_t type) {
+  DocCharExtra* extra = DocStory_CharExtra(s, begin);
+  if (!extra) return false;
+  extra->fieldType = type;
+  return true;
+}
+
 bool HiddenRun(const DocStory* s, const DocCharRecord& c) {
   if (!s->runs || c.run < 0 || c.run >= s->runCount) return false;
   return s->runs[c.run].hidden || s->runs[c.run].deleted;
@@ -138,11 +146,16 @@ int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, 
   auto* copy = static_cast<uint16_t*>(Alloc((text.size() + 1) * 2, &status));
   if (!copy) return status;
   std::memcpy(copy, text.data(), text.size() * 2);
+  DocCharExtra* extra = DocStory_CharExtra(story, begin);
+  if (!extra) {
+    Free(copy);
+    return VK_ERR_NO_MEMORY;
+  }
   DocCharRecord& b = story->chars[begin];
   if (b.fieldText) Free(b.fieldText);
   else ++story->attachments;
   b.fieldText = copy;
-  b.fieldTextLength = static_cast<int32_t>(text.size());
+  extra->fieldTextLength = static_cast<int32_t>(text.size());
   return VK_SUCCESS;
 }
 
@@ -186,13 +199,13 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
         } else if (Match(story, j, "FORMTEXT")) {
           type = 70;
         } else if (Match(story, j, " INCLUDEPICTURE") && story->charCount > 13) {
-          type = story->chars[begin].fieldType;
+          type = DocChar_Extra(story->chars[begin]).fieldType;
         } else if (ch == '=') {
           Hide(story->chars[j]);
           int32_t at = j;
           const int32_t status = CpsProp_CollectFieldText(story, begin, story->charCount, &at);
           if (status != VK_SUCCESS) return status;
-          story->chars[begin].fieldType = 32;
+          if (!SetFieldType(story, begin, 32)) return VK_ERR_NO_MEMORY;
           j = at + 1;
           continue;
         } else if (j + 12 < limit && (Match(story, j, "FORMCHECKBOX") || Match(story, j, "FORMDROPDOWN"))) {
@@ -210,20 +223,20 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
             Hide(story->chars[j + 12]);
             j += 13;
           } else {
-            if (checkBox) story->chars[begin].fieldType = 71;
+            if (checkBox && !SetFieldType(story, begin, 71)) return VK_ERR_NO_MEMORY;
             j += 12;
           }
           continue;
         }
         if (type >= 0) {
-          story->chars[begin].fieldType = type;
+          if (!SetFieldType(story, begin, type)) return VK_ERR_NO_MEMORY;
           j = HideToStop(story, j);
         } else {
           Hide(story->chars[j]);
           ++j;
         }
       }
-      if (j < story->charCount && story->chars[j].ch == kSeparator && story->chars[begin].fieldType == 88 && toc >= 0)
+      if (j < story->charCount && story->chars[j].ch == kSeparator && DocChar_Extra(story->chars[begin]).fieldType == 88 && toc >= 0)
         linkResult = true;
       i = j - 1;
       lastOfInstruction = i > begin;
@@ -232,7 +245,9 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
     } else if (c.ch == kEnd) {
       if (toc >= 0) {
         if (tocNested == 0) {
-          story->chars[toc].fieldEnd = i;
+          DocCharExtra* tocBegin = DocStory_CharExtra(story, toc);
+          if (!tocBegin) return VK_ERR_NO_MEMORY;
+          tocBegin->fieldEnd = i;
           toc = -1;
         } else {
           --tocNested;

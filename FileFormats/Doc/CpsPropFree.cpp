@@ -32,7 +32,7 @@ void CpsProp_FreeStory(DocStory* story) {
     c.listLabel = nullptr;
     c.note = nullptr;
     c.fieldText = nullptr;
-    c.fieldTextLength = 0;
+    if (c.extra) c.extra->fieldTextLength = 0;
     c.picture = nullptr;
   }
   DocStory_Free(story);

@@ -15,6 +15,9 @@ constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
 
 bool EndsLine(const DocCharRecord& c) { return c.ch == 0x0B || c.ch == 0x0A || c.kind == kDocCharLineEnd; }
 
+// No East Asian block lies below U+1100: most text never makes the call.
+inline bool IsEastAsian(uint16_t ch) { return ch >= 0x1100 && Doc_IsEastAsianChar(ch); }
+
 bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
   const DocCharRecord& c = s->chars[k];
   if (cellMode && (c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark)) return false;
@@ -99,9 +102,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   int32_t i = start;
   for (; i < limit; ++i) {
     DocCharRecord& c = story->chars[i];
-    if (c.ch == 0x13 && c.fieldType == kDocFieldShapeCode && shapeField < 0) {
+    if (c.ch == 0x13 && DocChar_Extra(c).fieldType == kDocFieldShapeCode && shapeField < 0) {
       shapeField = i;
-      shapeFieldEnd = c.fieldEnd > i ? c.fieldEnd : -1;
+      shapeFieldEnd = c.extra->fieldEnd > i ? c.extra->fieldEnd : -1;
     } else if (shapeField >= 0 && c.ch == 0x15 && (shapeFieldEnd < 0 || i >= shapeFieldEnd)) {
       shapeField = -1;
     }
@@ -156,7 +159,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     // with no room beside it moves below it.
     // Written only when set: a long story's records stay clean in the cache.
     if (c.wrapFlags[0]) c.wrapFlags[0] = 0;
-    if (i == start && c.wrapLimit != 0) c.wrapLimit = 0;
+    if (i == start && c.extra && c.extra->wrapLimit != 0) c.extra->wrapLimit = 0;
     bool blocked = false;
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
@@ -168,7 +171,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         // character that reaches it.
         const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
         const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
-        const bool frame = anchored && !shape && story->chars[a.anchor].frame.positioned;
+        const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
         const bool table = anchored && !shape && !frame && story->chars[a.anchor].rowStart && story->chars[a.anchor].rowLayouts;
         const bool whole = shape || frame || table;
         if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
@@ -179,7 +182,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         const bool noRoomAfter = resume >= available || (frame && available - resume < a.left - x);
         if (whole && noRoomAfter && i > start && line > x && shift <= 0) {
           blocked = true;
-          story->chars[start].wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
+          DocCharExtra* limited = DocStory_CharExtra(story, start);
+          if (!limited) return VK_ERR_NO_MEMORY;
+          limited->wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
           break;
         }
         if (resume >= available) {
@@ -188,11 +193,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
           continue;
         }
         const int32_t from = whole && word > 0 ? (lastBreak + 1 > start ? lastBreak + 1 : start) : i;
-        DocCharRecord& w = story->chars[from];
+        DocCharExtra* moved = DocStory_CharExtra(story, from);
+        if (!moved) return VK_ERR_NO_MEMORY;
         // 2: a shape's or a frame's area, which the page drawing keeps the text out of.
-        w.wrapFlags[0] = whole ? 2 : 1;
-        w.resume[0] = resume;
-        w.resume[1] = a.leftPixels + a.widthPixels;
+        story->chars[from].wrapFlags[0] = whole ? 2 : 1;
+        moved->resume[0] = resume;
+        moved->resume[1] = a.leftPixels + a.widthPixels;
         line = resume + (from < i ? word : 0);
         e = -1;  // the areas are tried again from the first
       }
@@ -205,7 +211,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       hardEnd = i;
       break;
     }
-    if (c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch) && i > start) lastBreak = i - 1;
+    if (c.kind == kDocCharText && IsEastAsian(c.ch) && i > start) lastBreak = i - 1;
     if (line + c.fineWidth > available && c.ch != 0x20 && !noBreak) {
       const double overflow = line + c.fineWidth - available, w = word + c.fineWidth;
       const bool tolerated = w > 0 && available > 0 && overflow / w > 0.0075 && overflow / w < 0.0085 &&
@@ -217,7 +223,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     }
     // East Asian text breaks between any two of its characters, so that it
     // also fills the line after Latin text.
-    const bool eastAsian = c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch);
+    const bool eastAsian = c.kind == kDocCharText && IsEastAsian(c.ch);
     if ((c.kind != kDocCharText && c.kind != kDocCharOpenParen) || eastAsian) {
       lastBreak = i;
       word = 0;
@@ -240,7 +246,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (overflowAt == start || c.fineWidth >= available) {
       end = start;
     } else {
-      end = Doc_IsEastAsianChar(c.ch) ? overflowAt - 1 : overflowAt;
+      end = IsEastAsian(c.ch) ? overflowAt - 1 : overflowAt;
     }
   } else {
     end = limit - 1;
@@ -254,11 +260,19 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       end += 2;
     }
   }
+  // The character that gave the heights last: one measured alike (the same
+  // heights and paragraph, neither a picture) gives them again unchanged.
+  const DocCharRecord* basis = nullptr;
   for (int32_t k = start; k <= end; ++k) {
     const DocCharRecord& c = story->chars[k];
     if (k > start && !RaisesHeight(story, k, end, q->cellMode)) continue;
     if (k == start && c.kind == kDocCharTab) continue;
     if (c.height < heights[0]) continue;
+    if (basis && c.height == basis->height && c.lineHeight == basis->lineHeight &&
+        c.baseHeight == basis->baseHeight && c.baseLineHeight == basis->baseLineHeight &&
+        c.paragraph == basis->paragraph && c.kind != kDocCharPicture && basis->kind != kDocCharPicture)
+      continue;
+    basis = &c;
     heights[0] = CpsProp_LineHeight(story, k, 1, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
     heights[1] = CpsProp_LineHeight(story, k, 0, nullptr, kDocLayoutDpi, q->section, CpsProp_StoryLineMode(story));
     const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
@@ -275,14 +289,16 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (label[1] > heights[1]) heights[1] = label[1];
     }
   }
-  story->chars[start].wrapDrop = shift > 0 ? shift : 0;
+  // Kept apart only where a line moves down (or moved before a relayout).
+  if (shift > 0 || story->chars[start].extra) {
+    DocCharExtra* dropped = DocStory_CharExtra(story, start);
+    if (!dropped) return VK_ERR_NO_MEMORY;
+    dropped->wrapDrop = shift > 0 ? shift : 0;
+  }
   if (shift > 0) {
     heights[0] += shift;
     heights[1] += shift;
     if (reader) reader->wrapShift += shift;
-    story->chars[end].lineShift = shift;
-  } else {
-    story->chars[end].lineShift = heights[0];
   }
   return end;
 }

@@ -129,13 +129,14 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
     }
     // A framed block: measured at its frame's place; in a header a frame
     // that does not move with the text holds the header open to its bottom.
-    if (at.frame.positioned) {
-      DocFrameRecord& frame = at.frame;
+    if (DocChar_Extra(at).frame.positioned) {
+      DocCharExtra& atExtra = *at.extra;
+      DocFrameRecord& frame = atExtra.frame;
       int32_t blockEnd = i;
       while (blockEnd + 1 < count && content->chars[blockEnd].kind != kDocCharFrameParaMark) ++blockEnd;
       const double frameWidth = frame.width != 0 ? frame.width / unit : width;
-      at.frameFirst = i;
-      at.frameLast = blockEnd;
+      atExtra.frameFirst = i;
+      atExtra.frameLast = blockEnd;
       content->chars[blockEnd].lineEnd = 1;
       double x = 0, y = 0, measured = 0;
       CpsProp_FramePosition(reader, &frame, section, &x, &y, frameWidth, height, width);

@@ -136,7 +136,7 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   if (last >= story->charCount) last = story->charCount - 1;
   const bool fine = reader->units.unitMode == kDocFineUnitMode;
   const double u = fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
-  const DocFrameRecord& frame = story->chars[first].frame;
+  const DocFrameRecord& frame = DocChar_Extra(story->chars[first]).frame;
   double width = frame.width / u;
   if (frame.width == 0) {
     width = 0;
@@ -324,8 +324,7 @@ int32_t CpsProp_RestartPage(DocReader* reader, DocStory* story, DocPageRestart* 
     for (int32_t k = record.firstChar < 0 ? 0 : record.firstChar; k < stop; ++k) {
       DocCharRecord& c = story->chars[k];
       c.lineEnd = 0;
-      c.wrapFlags[0] = c.wrapFlags[1] = c.wrapFlags[2] = 0;
-      c.lineShift = 0;
+      c.wrapFlags[0] = 0;
     }
   }
   reader->restartStop = 0;

@@ -372,8 +372,9 @@ void BalanceColumns(Pager& g) {
 // width, its box (pixels from the text's left edge and the body's top) kept
 // on its first character for the drawing.
 int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
-  DocCharRecord& head = g.story->chars[first];
-  DocFrameRecord& frame = head.frame;
+  DocCharExtra* head = DocStory_CharExtra(g.story, first);
+  if (!head) return VK_ERR_NO_MEMORY;
+  DocFrameRecord& frame = head->frame;
   int32_t last = first;
   while (last + 1 < n && g.story->chars[last].kind != kDocCharFrameParaMark) ++last;
   const DocParaRecord& para = g.story->paras[DocFlow_Paragraph(g.story, first)];
@@ -389,12 +390,12 @@ int32_t PlaceFrame(Pager& g, int32_t first, int32_t n) {
   const double height = frame.height < 0 ? stated : std::fmax(stated, measured);
   if (frame.height == 0) frame.height = static_cast<int16_t>(std::fmin(measured * kDocTwipsPerPixel, 32767.0));
   const double toPixels = kDocTwipsPerFineUnit / kDocTwipsPerPixel;
-  head.frameFirst = first;
-  head.frameLast = last;
-  head.frameBox[0] = x * toPixels;
-  head.frameBox[1] = y;
-  head.frameBox[2] = (x + width) * toPixels;
-  head.frameBox[3] = y + height;
+  head->frameFirst = first;
+  head->frameLast = last;
+  head->frameBox[0] = x * toPixels;
+  head->frameBox[1] = y;
+  head->frameBox[2] = (x + width) * toPixels;
+  head->frameBox[3] = y + height;
   if (frame.pcVert == 2) return CpsProp_AddFrameExclusion(g.reader, g.section, g.story, first, last, g.y, column / kDocTwipsPerFineUnit);
   g.y += height + frame.dyaFromText / kDocTwipsPerPixel;
   AddItem(g, first, last, height + frame.dyaFromText / kDocTwipsPerPixel);
@@ -448,7 +449,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     for (int32_t i = 0; i < layout->sectionCount; ++i) layout->sections[i].firstPageIndex = 0;
     if ((status = NewPage(g, 0, 1)) != VK_SUCCESS) return status;
     SetNumbering(g);
-    if (n > 0 && (status = CpsProp_ParseFieldCodes(story, 0, n, nullptr)) != VK_SUCCESS) return status;
+    if (n > 0 && !story->noFieldMarks && (status = CpsProp_ParseFieldCodes(story, 0, n, nullptr)) != VK_SUCCESS)
+      return status;
   }
   int32_t breakAt = -1;
   int32_t guard = 0;
@@ -604,13 +606,15 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // A framed block (positioned paragraphs): measured at its frame's place;
     // anchored to the text it is an area the lines flow around, otherwise it
     // takes its height and its distance from the text.
-    if (c.frame.positioned && !c.tableDepth && cur == DocFlow_ParagraphFirst(story, DocFlow_Paragraph(story, cur))) {
+    if (DocChar_Extra(c).frame.positioned && !c.tableDepth &&
+        cur == DocFlow_ParagraphFirst(story, DocFlow_Paragraph(story, cur))) {
       if ((status = PlaceFrame(g, cur, n)) != VK_SUCCESS) return status;
       g.columnRewindable = false;
-      cur = c.frameLast + 1;
+      const int32_t frameLast = c.extra->frameLast;
+      cur = frameLast + 1;
       g.para = -1;
       g.firstInColumn = false;
-      g.previousPara = DocFlow_Paragraph(story, c.frameLast);
+      g.previousPara = DocFlow_Paragraph(story, frameLast);
       continue;
     }
     // Paragraph bookkeeping.
@@ -697,7 +701,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     if (end < cur) end = cur;
     // A line with no room beside a shape stands below it.
-    const double drop = story->chars[cur].wrapDrop > 0 ? story->chars[cur].wrapDrop : 0;
+    const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
+    const double drop = wrapDrop > 0 ? wrapDrop : 0;
     const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;

@@ -194,8 +194,19 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     story->kind = kind;
   }
   const int32_t count = CharsInPieces(reader, firstCp, claimed);
-  int32_t status = DocStory_Allocate(story, count, story->kind, firstCp);
+  // Each record is cleared as it is reached, rather than the whole array up
+  // front: one pass over the memory instead of two. Whatever an early return
+  // leaves unread is cleared on the way out.
+  int32_t status = DocStory_AllocateUnset(story, count, story->kind, firstCp);
   if (status != VK_SUCCESS) return status;
+  struct ClearRest {
+    DocStory* story;
+    int32_t next;
+    ~ClearRest() {
+      if (story->chars && next < story->charCount)
+        std::memset(story->chars + next, 0, static_cast<size_t>(story->charCount - next) * sizeof(DocCharRecord));
+    }
+  } rest{story, 0};
   reader->lastFramedMark = -1;
   Work w;
   PieceText text;
@@ -216,6 +227,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   double emBox[2] = {0, 0};
   DocFrameRecord lastFrame{};
   DocSection* current = section;
+  bool fieldMarks = false;  // what the field pass acts on: field marks, hidden or deleted runs
   const int32_t range[2] = {firstCp, firstCp + count};
   // Footnote references of the main story are matched in order.
   while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
@@ -225,6 +237,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   for (int32_t n = 0; n < count; ++n) {
     const int32_t cp = firstCp + n;
     DocCharRecord& rec = story->chars[n];
+    std::memset(&rec, 0, sizeof rec);
+    rest.next = n + 1;
     current = CpsProp_FindSectionForPosition(reader, story, cp, current);
     // Piece change.
     bool pieceChanged = n == 0;
@@ -373,6 +387,11 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if (!para) return status;
       paraFirst = n;
       if ((status = CpsProp_BuildParaRecord(reader, &rec, para, &w.pap)) != VK_SUCCESS) return status;
+      if (reader->currentFrame.positioned) {
+        DocCharExtra* extra = DocStory_CharExtra(story, n);
+        if (!extra) return VK_ERR_NO_MEMORY;
+        extra->frame = reader->currentFrame;
+      }
       if (chunks && w.pap.fPageBreakBefore && n > 0 && (status = CpsProp_AddChunkLimit(layout, n - 1)) != VK_SUCCESS)
         return status;
     }
@@ -387,7 +406,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     // Framed paragraphs with the same frame share one.
     if (rec.kind == kDocCharFrameParaMark) {
       // The previous paragraph was framed alike: both share one frame.
-      const DocFrameRecord& frame = story->chars[paraFirst].frame;
+      const DocFrameRecord& frame = DocChar_Extra(story->chars[paraFirst]).frame;
       if (reader->lastFramedMark >= 0 && reader->lastFramedMark == paraFirst - 1 && SameFrame(lastFrame, frame))
         story->chars[reader->lastFramedMark].kind = kDocCharLineEnd;
       reader->lastFramedMark = n;
@@ -429,11 +448,12 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
                          : DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range);
       if (status != VK_SUCCESS) return status;
       rec.objectPrepared = 1;
+      ++story->preparedObjects;
     }
     if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&
         rec.kind != kDocCharCheckBox && rec.kind != kDocCharObject && run) {
       const bool grid = current && (current->gridType == 1 || current->gridType == 3);
-      if (Doc_IsEastAsianChar(rec.ch) || (grid && rec.kind == kDocCharText)) {
+      if ((rec.ch >= 0x1100 && Doc_IsEastAsianChar(rec.ch)) || (grid && rec.kind == kDocCharText)) {
         if (emBox[0] < 0) {
           int64_t size = run->size;
           if (grid) {
@@ -473,9 +493,14 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     rec.run = story->runCount - 1;
     rec.paragraph = story->paraCount - 1;
     if (textBoxes) rec.textBoxChar = 1;
+    const uint16_t kept = rec.ch;
+    if (kept == 0x13 || kept == 0x14 || kept == 0x15 || kept == 0x1F || kept == 0x200D) fieldMarks = true;
   }
   if (para) para->limit = count;
   if (run) run->limit = count;
+  for (int32_t r = 0; r < story->runCount && !fieldMarks; ++r)
+    fieldMarks = story->runs[r].hidden || story->runs[r].deleted;
+  story->noFieldMarks = fieldMarks ? 0 : 1;
   if ((!w.closedRows.empty() || !w.nestedRows.empty()) && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS)
     return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;

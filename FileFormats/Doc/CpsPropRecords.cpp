@@ -246,7 +246,7 @@ int32_t CpsProp_BuildParaRecord(DocReader* reader, DocCharRecord* first, DocPara
     f.pcVert = (pap->pc >> 4) & 3;
     f.dyaFromText = pap->dyaFromText;
     f.locked = pap->fLocked;
-    if (first) first->frame = f;
+    // The reader keeps it on the paragraph's first character's extra fields.
     if (reader) reader->currentFrame = f;
   } else if (reader) {
     reader->currentFrame = DocFrameRecord{};

@@ -133,8 +133,10 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
     // then the paragraphs, then those in front.
     const int32_t first = record.firstChar, limit = std::min(record.lastChar + 1, main.charCount);
     std::vector<int32_t> anchored;
+    // The reader counts the objects it prepares: a story without any has no
+    // page to look through for them.
     try {
-      for (int32_t i = first; i < limit; ++i)
+      for (int32_t i = first; main.preparedObjects > 0 && i < limit; ++i)
         if (main.chars[i].kind == kDocCharObject && main.chars[i].objectPrepared) anchored.push_back(i);
     } catch (const std::bad_alloc&) {
       return VK_ERR_NO_MEMORY;

@@ -81,13 +81,9 @@ int32_t FIBProp_ReadNextPapx(DocReader* reader, DocBinTable* table, DocPapxRecor
   if (!reader || !table || !out) return VK_ERR_INVALID_PARAMETER;
   std::memset(out, 0, sizeof *out);
   if (!NextPosition(table)) return VK_ERR_FILE_READ;
-  uint8_t page[kDocFkpSize];
-  const VKRHANDLE h = reader->wordStream;
-  const int64_t position = V_RedirectedSeek(h, 0, VK_SEEK_CUR);
-  const bool read =
-      SeekTo(h, static_cast<int64_t>(PageNumber(*table, table->page)) * kDocFkpSize) && ReadExact(h, page, kDocFkpSize);
-  V_RedirectedSeek(h, position, VK_SEEK_SET);
-  if (!read) return VK_ERR_FILE_READ;
+  const int32_t status = CachedPage(reader->wordStream, PageNumber(*table, table->page), &reader->papxCache);
+  if (status != VK_SUCCESS) return status;
+  const uint8_t* page = reader->papxCache.page;
   const uint32_t cpara = page[kDocFkpSize - 1];
   table->pageEntries = static_cast<int32_t>(cpara);
   const uint32_t index = static_cast<uint32_t>(table->index);

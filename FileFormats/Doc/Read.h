@@ -221,6 +221,8 @@ struct DocReader {
   DocChpxRecord* chpx = nullptr;
   DocPapxRecord* papx = nullptr;
   DocPageCache chpxCache;
+  // The paragraph properties' page last read: a page serves many paragraphs.
+  DocPageCache papxCache;
   DocRun* runs = nullptr;
   DocRun* runCursor = nullptr;
   int32_t runCount = 0;

@@ -300,7 +300,9 @@ __attribute__((target("ssse3"))) void Rows(const CoverageBlock24 b, const Patter
 __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0, uint8_t c1, uint8_t c2,
                                              uint32_t alpha) {
   Pattern pat;
-  const __m128i rgb = _mm_setr_epi8(char(c0), char(c1), char(c2), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Built in a register: a vector assembled on the stack from narrower
+  // stores stalls its load on every call, a glyph's worth of rows.
+  const __m128i rgb = _mm_cvtsi32_si128(int32_t(uint32_t(c0) | uint32_t(c1) << 8 | uint32_t(c2) << 16));
   pat.colour[0] = _mm_shuffle_epi8(rgb, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
   pat.colour[1] = _mm_shuffle_epi8(rgb, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
   pat.colour[2] = _mm_shuffle_epi8(rgb, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));

@@ -15,29 +15,8 @@ namespace vkdrw {
 
 namespace {
 
-struct Key {
-  const Face* face;
-  uint32_t style;
-  int32_t size64;
-  uint32_t glyph;
-  int32_t phase;
-  bool antialias;
-  bool operator==(const Key& o) const {
-    return face == o.face && style == o.style && size64 == o.size64 && glyph == o.glyph && phase == o.phase &&
-           antialias == o.antialias;
-  }
-};
-
-struct KeyHash {
-  size_t operator()(const Key& k) const {
-    size_t h = std::hash<const void*>()(k.face);
-    h = h * 31 + k.style;
-    h = h * 31 + size_t(k.size64);
-    h = h * 31 + k.glyph;
-    h = h * 31 + size_t(k.phase) * 2 + (k.antialias ? 1 : 0);
-    return h;
-  }
-};
+using Key = GlyphKey;
+using KeyHash = GlyphKeyHash;
 
 // FreeType faces for rendering, one per face, used under the cache lock.
 class Renderer {
@@ -75,14 +54,14 @@ class Renderer {
   std::shared_ptr<const GlyphImage> Render(const Key& k) {
     auto image = std::make_shared<GlyphImage>();
     FT_Face ft = FaceFor(k.face);
-    if (!ft || FT_Set_Char_Size(ft, 0, k.size64, 72, 72)) return image;
-    FT_Vector delta{k.phase * 16, 0};  // quarter pixels in 26.6
+    if (!ft || FT_Set_Char_Size(ft, 0, k.size64(), 72, 72)) return image;
+    FT_Vector delta{k.phase() * 16, 0};  // quarter pixels in 26.6
     FT_Set_Transform(ft, nullptr, &delta);
-    const FT_Int32 flags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (k.antialias ? 0 : FT_LOAD_TARGET_MONO);
-    if (FT_Load_Glyph(ft, k.glyph, flags)) return image;
-    if (k.style & FontStyleItalic) FT_GlyphSlot_Oblique(ft->glyph);
-    if (k.style & FontStyleBold) FT_GlyphSlot_Embolden(ft->glyph);
-    if (FT_Render_Glyph(ft->glyph, k.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return image;
+    const FT_Int32 flags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | (k.antialias() ? 0 : FT_LOAD_TARGET_MONO);
+    if (FT_Load_Glyph(ft, k.glyph(), flags)) return image;
+    if (k.style() & FontStyleItalic) FT_GlyphSlot_Oblique(ft->glyph);
+    if (k.style() & FontStyleBold) FT_GlyphSlot_Embolden(ft->glyph);
+    if (FT_Render_Glyph(ft->glyph, k.antialias() ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) return image;
     const FT_Bitmap& b = ft->glyph->bitmap;
     image->left = ft->glyph->bitmap_left;
     image->top = ft->glyph->bitmap_top;
@@ -116,25 +95,12 @@ class Renderer {
 
 }  // namespace
 
-const GlyphImage* RenderGlyph(const Face* face, uint32_t style, double pixelSize, uint32_t glyph, int32_t phase,
-                              bool antialias) {
-  const double scaled = pixelSize * 64;
-  const int32_t size64 = int32_t(std::fabs(scaled) < 1e9 ? RoundHalfAway(scaled) : std::lround(scaled));
-  const Key key{face, style, size64, glyph, phase & 3, antialias};
-  // Each thread keeps the images it used last in front of the shared cache:
-  // a page draws the same few glyphs thousands of times, and the lock and
-  // hash lookup cost more than the blend of a small glyph. Faces live as
-  // long as the process, so a key never names another face later. The slot
-  // keeps the image alive until it is taken for another key, after the
-  // caller is done with it; handing out the slot's pointer spares two
-  // atomic count changes a glyph.
-  struct Front {
-    Key key;
-    std::shared_ptr<const GlyphImage> image;
-  };
-  static thread_local Front front[256];
-  Front& slot = front[KeyHash()(key) & 255];
-  if (slot.image && slot.key == key) return slot.image.get();
+GlyphFront& ThreadGlyphFront() {
+  static thread_local GlyphFront front;
+  return front;
+}
+
+const GlyphImage* RenderGlyphInto(GlyphFront::Slot& slot, const GlyphKey& key) {
   slot.image = Renderer::Instance().Get(key);
   slot.key = key;
   return slot.image.get();

@@ -276,6 +276,7 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
     if (px1 > px0 && py1 > py0) target_->Prefetch(px0, py0, px1 - px0, py1 - py0);
   }
   const uint32_t wanted = font->style() & (FontStyleBold | FontStyleItalic);
+  GlyphFront& front = ThreadGlyphFront();
   ForEachGlyph(b, [&](const Face* face, uint32_t glyph, double gx0, double gy0) {
     const uint32_t synthetic = wanted & ~face->style;
     const double px = d.a * gx0 + d.e, py = d.d * gy0 + d.f;
@@ -283,7 +284,7 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
     double ix = std::floor(px);
     int32_t phase = int32_t(RoundHalfAway((px - ix) * 4));
     if (phase == 4) { ix += 1; phase = 0; }
-    const auto image = RenderGlyph(face, synthetic, pixelSize, glyph, phase, antialias);
+    const auto image = RenderGlyph(front, face, synthetic, pixelSize, glyph, phase, antialias);
     if (image->width <= 0 || image->height <= 0) return;
     const int32_t gx = int32_t(ix) + image->left, gy = int32_t(RoundHalfAway(py)) - image->top;
     const int32_t bx0 = std::max(gx, x0), by0 = std::max(gy, y0);

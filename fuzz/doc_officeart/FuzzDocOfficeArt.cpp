@@ -89,6 +89,7 @@ void DrawAll(DocLayout* layout, DocStory* story, DocSection* section) {
   layout->headerAnchors = nullptr;
   layout->headerAnchorCount = 0;
   layout->engine = nullptr;
+  DocStory_FreeCharExtras(&boxes);
   if (engine) V_Drw_Destroy(engine);
   V_FreeBitmap(&bitmap);
 }

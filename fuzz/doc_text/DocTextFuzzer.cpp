@@ -170,7 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t owner = in.U8();
         c.run = owner % runCount;
         c.paragraph = (owner >> 4) % paraCount;
-        if (c.ch == 0x13) c.fieldType = in.U8();
+        if (c.ch == 0x13) {
+          const uint8_t type = in.U8();
+          if (DocCharExtra* fields = DocStory_CharExtra(&story, i)) fields->fieldType = type;
+        }
         c.width = in.U8();
         c.height = 8;
         c.descentPart = 2;
@@ -182,15 +185,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::vector<uint16_t> formula;
       while (in.at + 1 < in.size) formula.push_back(in.U16());
       if (count > 0) {
-        chars[0].frame = frame;
-        chars[0].frameFirst = 0;
-        chars[0].frameLast = count - 1;
+        if (DocCharExtra* head = DocStory_CharExtra(&story, 0)) {
+          head->frame = frame;
+          head->frameFirst = 0;
+          head->frameLast = count - 1;
+        }
         chars[0].listLabel = &label;
       }
       for (int32_t i = 0; i < count; ++i)
         if (chars[i].ch == 0x13) {
           chars[i].fieldText = formula.empty() ? nullptr : formula.data();
-          chars[i].fieldTextLength = static_cast<int32_t>(formula.size());
+          if (DocCharExtra* fields = DocStory_CharExtra(&story, i))
+            fields->fieldTextLength = static_cast<int32_t>(formula.size());
         }
       const DocDrawTarget target{kDocTargetEngine, nullptr};
       DocList_MapBulletFont(reader, &font, &label);

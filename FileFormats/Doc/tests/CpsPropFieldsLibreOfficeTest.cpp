@@ -62,7 +62,7 @@ TEST(DocFieldsLibreOffice, TypesAndVisibleText) {
   ASSERT_GE(instructions.size(), 7u);
   std::vector<int32_t> types;
   for (int32_t i = 0; i < story.charCount; ++i)
-    if (story.chars[i].ch == 0x13) types.push_back(story.chars[i].fieldType);
+    if (story.chars[i].ch == 0x13) types.push_back(DocChar_Extra(story.chars[i]).fieldType);
   ASSERT_EQ(types.size(), instructions.size());
   for (size_t k = 0; k < types.size(); ++k) EXPECT_EQ(types[k], ExpectedType(instructions[k])) << instructions[k];
 

@@ -47,7 +47,7 @@ TEST(DocFields, TypesOfInstructions) {
     Story s(u"a" + std::u16string(1, B) + c.instruction + std::u16string(1, S) + u"RES" + std::u16string(1, E) + u"b");
     int32_t numPages = 0;
     ASSERT_EQ(s.Parse(&numPages), 1);
-    EXPECT_EQ(s[1].fieldType, c.type) << std::string(c.instruction.begin(), c.instruction.end());
+    EXPECT_EQ(DocChar_Extra(s[1]).fieldType, c.type) << std::string(c.instruction.begin(), c.instruction.end());
     EXPECT_EQ(numPages, c.type == 26 ? 1 : 0);
     // Hidden instruction text never takes width: only the result shows.
     EXPECT_EQ(s.Visible(), u"aRESb") << std::string(c.instruction.begin(), c.instruction.end());
@@ -59,9 +59,9 @@ TEST(DocFields, FormulaTextIsCollected) {
   Story s(std::u16string(1, B) + u" =2+" + std::u16string(1, B) + u" REF x " + std::u16string(1, S) + u"3" +
           std::u16string(1, E) + std::u16string(1, S) + u"5" + std::u16string(1, E));
   ASSERT_EQ(s.Parse(), 1);
-  EXPECT_EQ(s[0].fieldType, 32);
+  EXPECT_EQ(DocChar_Extra(s[0]).fieldType, 32);
   ASSERT_NE(s[0].fieldText, nullptr);
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s[0].fieldText), s[0].fieldTextLength), u"2+3");
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s[0].fieldText), DocChar_Extra(s[0]).fieldTextLength), u"2+3");
   EXPECT_EQ(s.Visible(), u"5");
 }
 
@@ -70,11 +70,11 @@ TEST(DocFields, TocFieldKnowsItsEndAndMarksHyperlinks) {
                               std::u16string(1, E);
   Story s(std::u16string(1, B) + u" TOC \\o " + std::u16string(1, S) + link + std::u16string(1, E) + u"x");
   ASSERT_EQ(s.Parse(), 1);
-  EXPECT_EQ(s[0].fieldType, 13);
+  EXPECT_EQ(DocChar_Extra(s[0]).fieldType, 13);
   const int32_t end = s.story.charCount - 2;
-  EXPECT_EQ(s[0].fieldEnd, end);
+  EXPECT_EQ(DocChar_Extra(s[0]).fieldEnd, end);
   const int32_t linkBegin = 10;
-  EXPECT_EQ(s[linkBegin].fieldType, 88);
+  EXPECT_EQ(DocChar_Extra(s[linkBegin]).fieldType, 88);
   int32_t marked = 0;
   for (int32_t i = 0; i < s.story.charCount; ++i) marked += s[i].tocHyperlink;
   EXPECT_EQ(marked, 5);  // "Intro"
@@ -86,7 +86,7 @@ TEST(DocFields, FormCheckBoxes) {
   // Without its form-data character: type 71.
   Story bare(std::u16string(1, B) + u" FORMCHECKBOX " + std::u16string(1, S) + std::u16string(1, E));
   ASSERT_EQ(bare.Parse(), 1);
-  EXPECT_EQ(bare[0].fieldType, 71);
+  EXPECT_EQ(DocChar_Extra(bare[0]).fieldType, 71);
 
   // With one: the separator becomes the check box and takes its data.
   Story s(std::u16string(1, B) + u" FORMCHECKBOX " + u"\u0001" + std::u16string(1, S) + std::u16string(1, E));

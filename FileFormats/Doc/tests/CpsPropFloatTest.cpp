@@ -197,9 +197,9 @@ TEST(DocShapeExclusions, WordsStayWholeBesideAShape) {
     EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), k.end);
     for (int32_t i = 0; i < p.story.charCount; ++i) {
       EXPECT_EQ(p.story.chars[i].wrapFlags[0], i == k.moved ? 2 : 0) << i;
-      if (i == k.moved) EXPECT_DOUBLE_EQ(p.story.chars[i].resume[0], k.resume);
+      if (i == k.moved) EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[i]).resume[0], k.resume);
     }
-    EXPECT_NEAR(p.story.chars[0].wrapLimit, k.limit, 1e-9);
+    EXPECT_NEAR(DocChar_Extra(p.story.chars[0]).wrapLimit, k.limit, 1e-9);
   }
 }
 
@@ -216,11 +216,11 @@ TEST(DocShapeExclusions, LineWithNoRoomMovesBelowTheShape) {
   q.top = 110;
   double pair[2];
   EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
-  EXPECT_DOUBLE_EQ(p.story.chars[0].wrapDrop, 100 + 480 / 9.6 - 110);
+  EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[0]).wrapDrop, 100 + 480 / 9.6 - 110);
   // Below the shape nothing moves.
   q.top = 200;
   EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 9);
-  EXPECT_DOUBLE_EQ(p.story.chars[0].wrapDrop, 0);
+  EXPECT_DOUBLE_EQ(DocChar_Extra(p.story.chars[0]).wrapDrop, 0);
 }
 
 TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
@@ -259,8 +259,8 @@ TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
 
 TEST(DocLineShapeFields, AShapeFieldThatDoesNotFitMovesWhole) {
   Page p(u"aaa\x13sh\x14\x01\x15");
-  p.story.chars[3].fieldType = 95;
-  p.story.chars[3].fieldEnd = 8;
+  DocStory_CharExtra(&p.story, 3)->fieldType = 95;
+  DocStory_CharExtra(&p.story, 3)->fieldEnd = 8;
   p.story.chars[7].kind = kDocCharPicture;
   p.story.chars[7].fineWidth = 500;
   DocLineRequest q;

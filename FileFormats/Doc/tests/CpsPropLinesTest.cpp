@@ -413,7 +413,7 @@ TEST(DocMarginals, FramesAndTableRowsInHeaders) {
   // "ab" a framed paragraph (its mark at 2), then "cd" of plain text.
   Line l(u"ab\rcd");
   l.story.chars[2].kind = kDocCharFrameParaMark;
-  DocFrameRecord& frame = l.story.chars[0].frame;
+  DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
   frame.positioned = 1;
   frame.width = 1440;
   frame.pcVert = 1;  // page: the frame does not move with the text
@@ -425,7 +425,7 @@ TEST(DocMarginals, FramesAndTableRowsInHeaders) {
   section.headerDistance = 720;
   DocMarginalStory header{};
   ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
-  EXPECT_EQ(l.story.chars[0].frameLast, 2);
+  EXPECT_EQ(DocChar_Extra(l.story.chars[0]).frameLast, 2);
   EXPECT_EQ(l.story.chars[2].lineEnd, 1);
   EXPECT_EQ(frame.height, static_cast<int16_t>(20 * 9.6));  // the measured block, in twips
   // The frame's bottom with the margin's part above it holds the header open.
@@ -474,7 +474,7 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
   ASSERT_EQ(CpsProp_AppendExclusion(&l.reader, &area), 1);
   EXPECT_EQ(l.Build(120), 5);  // the text resumes at 50
   EXPECT_EQ(l.story.chars[0].wrapFlags[0], 1);
-  EXPECT_DOUBLE_EQ(l.story.chars[0].resume[0], 50);
+  EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[0]).resume[0], 50);
   // Below the area the line is untouched.
   DocLineRequest q;
   q.available = 120;
@@ -506,7 +506,7 @@ TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
     Line l(u"aa aa aa aa");
-    l.story.chars[0].frame.positioned = k.frame ? 1 : 0;
+    DocStory_CharExtra(&l.story, 0)->frame.positioned = k.frame ? 1 : 0;
     DocExclusion area{};
     area.left = k.left;
     area.leftPixels = k.left * 3.75 / 9.6;
@@ -518,8 +518,8 @@ TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
     EXPECT_EQ(l.Build(120), k.end);
     for (int32_t i = 0; i < l.story.charCount; ++i)
       EXPECT_EQ(l.story.chars[i].wrapFlags[0], i == k.moved ? (k.frame ? 2 : 1) : 0) << i;
-    if (k.moved >= 0) EXPECT_DOUBLE_EQ(l.story.chars[k.moved].resume[0], k.left + 30);
-    if (k.frame && k.moved < 0) EXPECT_DOUBLE_EQ(l.story.chars[0].wrapLimit, k.left * 3.75 / 9.6);
+    if (k.moved >= 0) EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[k.moved]).resume[0], k.left + 30);
+    if (k.frame && k.moved < 0) EXPECT_DOUBLE_EQ(DocChar_Extra(l.story.chars[0]).wrapLimit, k.left * 3.75 / 9.6);
   }
 }
 
@@ -545,8 +545,8 @@ TEST(DocExclusions, FramesAndDroppedCapitals) {
   DocSection s{};
   s.pageWidth = 12240;
   s.leftMargin = s.rightMargin = 1440;
-  l.story.chars[0].frame.hAlign = 0;  // at the column's left
-  l.story.chars[0].frame.height = 960;
+  DocStory_CharExtra(&l.story, 0)->frame.hAlign = 0;  // at the column's left
+  DocStory_CharExtra(&l.story, 0)->frame.height = 960;
   for (int i = 0; i < 25; ++i) ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 3, 0, 1000), 1);
   EXPECT_EQ(l.reader.exclusionCount, 25);
   EXPECT_GE(l.reader.exclusionCapacity, 25);

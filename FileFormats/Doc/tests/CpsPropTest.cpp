@@ -569,3 +569,57 @@ TEST(DocMeasure, TabsAndMarksHaveFixedWidthsAfterACacheHit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields few characters carry live apart from the records: zero until asked
+// for, one per record, shared by copies of the story taken before any was
+// made, and released with the story (the test binary checks for leaks).
+TEST(DocCharExtras, MadeOnFirstUseSharedByCopiesAndFreedWithTheStory) {
+  DocStory story{};
+  ASSERT_EQ(DocStory_Allocate(&story, 200, 0, 0), 1);
+  EXPECT_EQ(DocChar_Extra(story.chars[5]).frame.positioned, 0);
+  EXPECT_EQ(DocChar_Extra(story.chars[5]).fieldType, 0);
+  const DocStory copy = story;  // as a section takes the previous one's header
+  DocStory writer = copy;
+  // More characters than one block holds, through the copy.
+  for (int32_t i = 0; i < 150; ++i) {
+    DocCharExtra* e = DocStory_CharExtra(&writer, i);
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_EQ(e->wrapDrop, 0) << i;
+    e->fieldType = i + 1;
+  }
+  EXPECT_EQ(DocStory_CharExtra(&writer, 7), story.chars[7].extra);  // the same record again
+  EXPECT_EQ(DocChar_Extra(story.chars[149]).fieldType, 150);
+  EXPECT_EQ(DocChar_Extra(story.chars[150]).fieldType, 0);
+  // The two records past the end take extras too; nothing beyond them does.
+  EXPECT_NE(DocStory_CharExtra(&story, 201), nullptr);
+  EXPECT_EQ(DocStory_CharExtra(&story, 202), nullptr);
+  EXPECT_EQ(DocStory_CharExtra(&story, -1), nullptr);
+  EXPECT_EQ(DocStory_CharExtra(nullptr, 0), nullptr);
+  DocStory_Free(&story);  // frees what the copies made
+  EXPECT_EQ(story.extras, nullptr);
+  // A story over the caller's own records makes its pool when first asked.
+  DocCharRecord records[4]{};
+  DocStory view{};
+  view.chars = records;
+  view.charCount = 2;
+  ASSERT_NE(DocStory_CharExtra(&view, 1), nullptr);
+  EXPECT_EQ(DocChar_Extra(records[1]).frameFirst, 0);
+  DocStory_FreeCharExtras(&view);
+  EXPECT_EQ(view.extras, nullptr);
+}
+
+// The reader clears each record as it reaches it; an unset array is zero
+// only past its end until then.
+TEST(DocCharExtras, AnUnsetStoryHasItsTwoEndRecordsCleared) {
+  DocStory story{};
+  ASSERT_EQ(DocStory_AllocateUnset(&story, 64, 0, 0), 1);
+  const DocCharRecord zero{};
+  EXPECT_EQ(std::memcmp(&story.chars[64], &zero, sizeof zero), 0);
+  EXPECT_EQ(std::memcmp(&story.chars[65], &zero, sizeof zero), 0);
+  ASSERT_NE(story.extras, nullptr);
+  DocStory_Free(&story);
+}
+
+}  // namespace

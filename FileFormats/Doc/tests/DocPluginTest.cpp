@@ -771,7 +771,7 @@ TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
     if (r.wrapFlags[0] != 2) continue;
     ++resumed;
     if (k < anchor) ++before;
-    EXPECT_GE(r.resume[0], 2880 / kDocTwipsPerFineUnit - 1) << k;
+    EXPECT_GE(DocChar_Extra(r).resume[0], 2880 / kDocTwipsPerFineUnit - 1) << k;
   }
   EXPECT_GE(before, 4);
   EXPECT_LE(resumed, 8);
@@ -793,7 +793,7 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
   // The second paragraph becomes a frame 2 inches wide.
   ASSERT_GT(story.paraCount, 4);
   const int32_t first = story.paras[0].limit, last = story.paras[1].limit - 1;
-  DocFrameRecord& frame = story.chars[first].frame;
+  DocFrameRecord& frame = DocStory_CharExtra(&story, first)->frame;
   frame = DocFrameRecord{};
   frame.positioned = 1;
   frame.width = 2880;

@@ -132,13 +132,14 @@ int32_t DocShapes_DrawTextBoxStory(DocPageContext* page, DocShapeStyle* style, d
     const double l = left + style->textLeft, t = top + style->textTop;
     const double r = right - style->textRight, b = bottom - style->textBottom;
     for (int32_t i = first; i <= last && i < story->charCount; ++i) {
-      DocCharRecord& c = story->chars[i];
-      c.frameBox[0] = l;
-      c.frameBox[1] = t;
-      c.frameBox[2] = r;
-      c.frameBox[3] = b;
-      c.boxLeft = l;
-      c.boxRight = r;
+      DocCharExtra* c = DocStory_CharExtra(story, i);
+      if (!c) return VK_ERR_NO_MEMORY;
+      c->frameBox[0] = l;
+      c->frameBox[1] = t;
+      c->frameBox[2] = r;
+      c->frameBox[3] = b;
+      c->boxLeft = l;
+      c->boxRight = r;
     }
     if (r - l > 0 && b - t > 0 && page->engine) {
       const vkdrw::RectD clip{l, t, r - l, b - t};

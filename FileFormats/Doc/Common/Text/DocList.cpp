@@ -248,8 +248,8 @@ int32_t DocList_DrawNumber(DocPageContext* layout, const DocDrawTarget* target, 
   int32_t state = 0;
   DocText_SelectRunFont(layout, &label->run, story, index, &state);
   const DocCharRecord* next = c.kind == kDocCharObject && index + 1 < story->charCount ? &story->chars[index + 1] : nullptr;
-  const DocCharRecord& xFrom = next && next->labelXOverride == 1 ? *next : c;
-  const DocCharRecord& yFrom = next && next->labelYOverride == 1 ? *next : c;
+  const DocCharExtra& xFrom = next && DocChar_Extra(*next).labelXOverride == 1 ? DocChar_Extra(*next) : DocChar_Extra(c);
+  const DocCharExtra& yFrom = next && DocChar_Extra(*next).labelYOverride == 1 ? DocChar_Extra(*next) : DocChar_Extra(c);
   if (xFrom.labelXOverride == 1) layout->currentX = xFrom.labelOverride;
   if (yFrom.labelYOverride == 1) layout->penY = layout->labelOriginY + yFrom.labelOverride;
   int32_t width = 0;

@@ -94,9 +94,9 @@ int32_t DrawStoredResult(DocPageContext* layout, const DocDrawTarget* target, Do
   double wrap = context == kDocPlaceCell ? layout->cellWrapWidth : layout->defaultWrapWidth;
   const double savedY = layout->penY;
   const bool textBox = s < story->charCount && story->chars[s].textBoxChar != 0;
-  if (textBox) wrap = story->chars[s].boxRight - story->chars[s].boxLeft;
+  if (textBox) wrap = DocChar_Extra(story->chars[s]).boxRight - DocChar_Extra(story->chars[s]).boxLeft;
   const bool shadingOff = layout->layout && layout->layout->noFormShading;
-  if (r.fieldType == kDocFieldFormText && !shadingOff && r.ch != kFieldEnd) {
+  if (DocChar_Extra(r).fieldType == kDocFieldFormText && !shadingOff && r.ch != kFieldEnd) {
     for (int32_t i = reference; i < story->charCount && story->chars[i].ch != kFieldEnd; ++i) {
       DocRunRecord* run = RunOf(story, story->chars[i]);
       const DocParaRecord* paragraph = ParagraphOf(story, story->chars[i]);
@@ -430,15 +430,16 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
   DocCharRecord& b = story->chars[begin];
   if (b.ch != kFieldBegin && !b.fieldFlag) return VK_SUCCESS;
   int32_t status = VK_SUCCESS;
-  switch (b.fieldType) {
+  const DocCharExtra& fields = DocChar_Extra(b);
+  switch (fields.fieldType) {
     case kDocFieldPage:
     case kDocFieldNumPages: {
-      const int32_t n = b.fieldType == kDocFieldPage ? DocField_PageNumber(layout)
+      const int32_t n = fields.fieldType == kDocFieldPage ? DocField_PageNumber(layout)
                                                      : (layout->layout ? layout->layout->pageCount : 1);
       if (target && target->kind != kDocTargetEngine) b.tableFieldBegin = begin;
       // The section's page-number format is the page's own: the count
       // shows in digits, as Word's NUMPAGES without a format switch does.
-      status = b.fieldType == kDocFieldPage ? DocText_DrawPageNumber(layout, target, story, begin, end, n, context)
+      status = fields.fieldType == kDocFieldPage ? DocText_DrawPageNumber(layout, target, story, begin, end, n, context)
                                             : DrawNumberAs(layout, target, story, begin, n, context, kDocNfcDecimal);
       return status != VK_SUCCESS ? status : Finish(layout);
     }
@@ -476,9 +477,9 @@ int32_t DocField_Draw(DocPageContext* layout, const DocDrawTarget* target, DocSt
       return status != VK_SUCCESS ? status : Finish(layout);
     }
     case kDocFieldFormula: {
-      if (!b.fieldText || b.fieldTextLength < 1) return VK_ERR_NO_MEMORY;
+      if (!b.fieldText || fields.fieldTextLength < 1) return VK_ERR_NO_MEMORY;
       char* code = nullptr;
-      if ((status = UnitsToUtf8(b.fieldText, b.fieldTextLength, &code, nullptr)) != VK_SUCCESS) return status;
+      if ((status = UnitsToUtf8(b.fieldText, fields.fieldTextLength, &code, nullptr)) != VK_SUCCESS) return status;
       char* result = nullptr;
       status = DocField_EvaluateFormula(code, &result);
       V_LocalFree(code, VK_SRC);

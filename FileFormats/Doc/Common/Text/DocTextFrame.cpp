@@ -24,9 +24,10 @@ bool ContextualWith(const DocParaRecord* a, const DocParaRecord* b) {
 int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
                           const DocCharRecord* frameRecord, int32_t extra, int32_t restore) {
   if (!layout || !story || !story->chars || !frameRecord) return VK_ERR_NULL_POINTER;
-  const int32_t first = frameRecord->frameFirst, last = frameRecord->frameLast;
+  const DocCharExtra& framed = DocChar_Extra(*frameRecord);
+  const int32_t first = framed.frameFirst, last = framed.frameLast;
   if (first < 0 || first > last || last >= story->charCount) return VK_ERR_INVALID_PARAMETER;
-  const DocFrameRecord& frame = frameRecord->frame;
+  const DocFrameRecord& frame = framed.frame;
   const double tpp = layout->twipsPerPixel > 0 ? layout->twipsPerPixel : kDocTwipsPerPixel;
   const double savedX = layout->currentX, savedOffset = layout->lineXOffset, savedY = layout->penY;
   const double savedWrap = layout->defaultWrapWidth, savedLineWidth = layout->lineNaturalWidth;
@@ -69,7 +70,7 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
 
   int32_t status = VK_SUCCESS;
   const DocCharRecord& head = story->chars[first];
-  if (automatic && head.ch == 0x13 && head.fieldType == kDocFieldPage) {
+  if (automatic && head.ch == 0x13 && DocChar_Extra(head).fieldType == kDocFieldPage) {
     int32_t n = layout->pageNumber;
     if (s && s->restartNumbering) n = layout->pageNumber - 1 + static_cast<uint16_t>(s->startNumber);
     status = DocText_DrawPageNumber(layout, target, story, first, 0, n, kDocPlaceFrame);

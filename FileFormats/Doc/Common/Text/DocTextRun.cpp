@@ -47,6 +47,18 @@ int32_t UnitsToUtf8(const uint16_t* units, int32_t count, char** out, int32_t* b
   *out = nullptr;
   if (bytes) *bytes = 0;
   if (!units || count < 1) return VK_ERR_NO_MEMORY;
+  // ASCII, nearly every run of Western text, is its own UTF-8.
+  int32_t ascii = 0;
+  while (ascii < count && units[ascii] < 0x80) ++ascii;
+  if (ascii == count) {
+    auto* text = static_cast<char*>(V_LocalAlloc(1, static_cast<size_t>(count) + 1, VK_SRC));
+    if (!text) return NoMemory(static_cast<size_t>(count) + 1);
+    for (int32_t i = 0; i < count; ++i) text[i] = static_cast<char>(units[i]);
+    text[count] = 0;
+    *out = text;
+    if (bytes) *bytes = count;
+    return VK_SUCCESS;
+  }
   const size_t wideBytes = (static_cast<size_t>(count) + 1) * sizeof(wchar_t);
   auto* wide = static_cast<wchar_t*>(V_LocalAllocInit(1, wideBytes, VK_SRC));
   if (!wide) return NoMemory(wideBytes);

@@ -132,8 +132,8 @@ TEST_F(ShapeDraw, AnEmptyTextBoxDrawsNoFrameAndAFullOneLaysItsTextIntoTheBox) {
   EXPECT_DOUBLE_EQ(call.box[1], 57.5);
   EXPECT_DOUBLE_EQ(call.box[2], 285);
   EXPECT_DOUBLE_EQ(call.box[3], 142.5);
-  EXPECT_DOUBLE_EQ(boxChars[7].frameBox[2], 285);
-  EXPECT_DOUBLE_EQ(boxChars[8].frameBox[2], 0);
+  EXPECT_DOUBLE_EQ(DocChar_Extra(boxChars[7]).frameBox[2], 285);
+  EXPECT_DOUBLE_EQ(DocChar_Extra(boxChars[8]).frameBox[2], 0);
   // The drawing keeps the anchor's own margins unset for the next page drawn.
   EXPECT_EQ(anchor.style.textLeft, -1);
 }

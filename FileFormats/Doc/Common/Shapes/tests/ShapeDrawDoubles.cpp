@@ -20,7 +20,7 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraphs(DocPageContext* page, DocSt
   std::lock_guard<std::mutex> hold(lock);
   ParagraphCall call{first, limit, mode, page->textBoxChain, page->groupChild, {0, 0, 0, 0}};
   if (story && first >= 0 && first < story->charCount)
-    for (int i = 0; i < 4; ++i) call.box[i] = story->chars[first].frameBox[i];
+    for (int i = 0; i < 4; ++i) call.box[i] = DocChar_Extra(story->chars[first]).frameBox[i];
   d.calls.push_back(call);
   if (page->textBoxChain) page->continuationFirst = limit - first + 1 > d.fits ? first + d.fits : -1;
   return d.answer;

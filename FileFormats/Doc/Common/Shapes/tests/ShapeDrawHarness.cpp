@@ -86,6 +86,8 @@ void ShapeDrawTest::SetUp() {
 
 void ShapeDrawTest::TearDown() {
   chars[0].object = nullptr;
+  DocStory_FreeCharExtras(&story);
+  DocStory_FreeCharExtras(&boxStory);
   V_DC_DestroyDrawEngine(engine);
   V_DC_DestroyDocument(document);
 }

@@ -217,16 +217,16 @@ TEST_F(DocListTest, TextOutputMakesItemsButRomanNumeralsAreDrawn) {
 TEST_F(DocListTest, PositionOverridesMoveTheLabel) {
   Level(std::u16string(u"\0", 1), {1}, {1}, kDocNfcDecimal);
   ctx.currentX = 300;
-  story.chars[0].labelXOverride = 1;
-  story.chars[0].labelOverride = 40;
+  DocStory_CharExtra(&story, 0)->labelXOverride = 1;
+  DocStory_CharExtra(&story, 0)->labelOverride = 40;
   DrawLabel();
   EXPECT_DOUBLE_EQ(Texts()[0].X(), 40);
   // A placeholder character takes the override of the next record.
   ClearRecording();
   story.chars[0].kind = kDocCharObject;
-  story.chars[0].labelXOverride = 0;
-  story.chars[1].labelYOverride = 1;
-  story.chars[1].labelOverride = 25;
+  DocStory_CharExtra(&story, 0)->labelXOverride = 0;
+  DocStory_CharExtra(&story, 1)->labelYOverride = 1;
+  DocStory_CharExtra(&story, 1)->labelOverride = 25;
   ctx.labelOriginY = 100;
   DrawLabel();
   EXPECT_DOUBLE_EQ(ctx.penY, 125);

@@ -37,7 +37,7 @@ class DocTextFieldTest : public DocTextHarness {
   // end is the last character.
   void MakeField(const std::u16string& text, int32_t kind) {
     MakeStory(text, 10);
-    story.chars[0].fieldType = kind;
+    DocStory_CharExtra(&story, 0)->fieldType = kind;
   }
   int32_t Draw() { return DocField_Draw(&ctx, &target, &story, 0, story.charCount - 1, kDocPlaceIndent, 0); }
 };
@@ -190,11 +190,11 @@ TEST_F(DocTextFieldTest, FormulaFieldsDrawTheirValue) {
   MakeField(u"\x13 = 2 + 3 \x14" u"9\x15", kDocFieldFormula);
   const std::u16string code = u" 2 + 3 \\# \"0.00\"";
   story.chars[0].fieldText = const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(code.c_str()));
-  story.chars[0].fieldTextLength = static_cast<int32_t>(code.size());
+  DocStory_CharExtra(&story, 0)->fieldTextLength = static_cast<int32_t>(code.size());
   ASSERT_EQ(Draw(), 1);
   EXPECT_EQ(AllText(), "5");
   story.chars[0].fieldText = nullptr;
-  story.chars[0].fieldTextLength = 0;
+  DocStory_CharExtra(&story, 0)->fieldTextLength = 0;
   EXPECT_EQ(Draw(), -1);
 }
 

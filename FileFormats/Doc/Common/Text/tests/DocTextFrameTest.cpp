@@ -15,14 +15,14 @@ class DocTextFrameTest : public DocTextHarness {
     section.pageWidth = 12240;   // 1275 px
   }
   DocCharRecord& Frame(int16_t width, uint8_t hAlign, uint8_t pcHorz, int16_t dxa = 0) {
-    DocCharRecord& head = story.chars[0];
-    head.frame.width = width;
-    head.frame.hAlign = hAlign;
-    head.frame.pcHorz = pcHorz;
-    head.frame.dxaAbs = dxa;
-    head.frameFirst = 0;
-    head.frameLast = story.charCount - 1;
-    return head;
+    DocCharExtra& framed = *DocStory_CharExtra(&story, 0);
+    framed.frame.width = width;
+    framed.frame.hAlign = hAlign;
+    framed.frame.pcHorz = pcHorz;
+    framed.frame.dxaAbs = dxa;
+    framed.frameFirst = 0;
+    framed.frameLast = story.charCount - 1;
+    return story.chars[0];
   }
 };
 
@@ -62,8 +62,8 @@ TEST_F(DocTextFrameTest, VerticalPlaceByReference) {
     Doubles().Reset();
     ctx.penY = 40;
     DocCharRecord& head = Frame(1440, 0, 1);
-    head.frame.pcVert = c.pcVert;
-    head.frame.dyaAbs = 960;
+    head.extra->frame.pcVert = c.pcVert;
+    head.extra->frame.dyaAbs = 960;
     ASSERT_EQ(DocText_DrawFrame(&ctx, &target, &story, &head, 0, 0), 1);
     ASSERT_EQ(Doubles().paragraphs.size(), 1u);
     EXPECT_DOUBLE_EQ(Doubles().paragraphs[0].penY, c.y) << int(c.pcVert);
@@ -113,21 +113,21 @@ TEST_F(DocTextFrameTest, ThePenComesBackAndMovesBelowTheFrame) {
   ctx.currentX = 12;
   ctx.lineXOffset = 3;
   DocCharRecord& head = Frame(1440, 0, 1);
-  head.frame.height = 480;
-  head.frame.dyaFromText = 240;
+  head.extra->frame.height = 480;
+  head.extra->frame.dyaFromText = 240;
   ASSERT_EQ(DocText_DrawFrame(&ctx, &target, &story, &head, 0, 1), 1);
   EXPECT_DOUBLE_EQ(ctx.penY, 40 + 720 / 9.6);
   EXPECT_DOUBLE_EQ(ctx.currentX, 15);
   EXPECT_DOUBLE_EQ(ctx.defaultWrapWidth, 1000);
   ctx.penY = 40;
-  head.frame.wrap = 2;
+  head.extra->frame.wrap = 2;
   ASSERT_EQ(DocText_DrawFrame(&ctx, &target, &story, &head, 0, 1), 1);
   EXPECT_DOUBLE_EQ(ctx.penY, 40);
 }
 
 TEST_F(DocTextFrameTest, AnAutomaticFrameOfAPageFieldShowsThePage) {
   MakeStory(u"\x13 PAGE \x14" u"1\x15", 10);
-  story.chars[0].fieldType = kDocFieldPage;
+  DocStory_CharExtra(&story, 0)->fieldType = kDocFieldPage;
   section.restartNumbering = 1;
   section.startNumber = 4;
   ctx.pageNumber = 3;
@@ -140,9 +140,9 @@ TEST_F(DocTextFrameTest, AnAutomaticFrameOfAPageFieldShowsThePage) {
 TEST_F(DocTextFrameTest, BadRangesAndFailuresAreReturned) {
   MakeStory(u"frame", 10);
   DocCharRecord& head = Frame(1440, 0, 1);
-  head.frameLast = 9;
+  head.extra->frameLast = 9;
   EXPECT_EQ(DocText_DrawFrame(&ctx, &target, &story, &head, 0, 0), -13);
-  head.frameLast = 4;
+  head.extra->frameLast = 4;
   Doubles().paragraphStatus = -9;
   EXPECT_EQ(DocText_DrawFrame(&ctx, &target, &story, &head, 0, 0), -9);
   EXPECT_EQ(DocText_DrawFrame(&ctx, &target, &story, nullptr, 0, 0), -814);
