@@ -1317,6 +1317,16 @@ TEST_F(CmpMetadata, CmpCommentsLiveInTheMarkerPart) {
     std::vector<uint8_t> now = ReadFile(path);
     now.erase(now.begin() + part, now.begin() + part + 4);
     EXPECT_EQ(now, saved);
+    // A stamp set afterwards moves the marker part, comment and all.
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "beside a new stamp");
+    ASSERT_EQ(SetComment(path, com), 1);
+    StampBitmap small(5, 4);
+    CmpStampRecord set = {path.c_str(), &small.bitmap, nullptr, 0};
+    ASSERT_EQ(fltSetStampCMP(&set), 1);
+    EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG).second, "beside a new stamp");
+    EXPECT_EQ(DecodeCmp64x48(path), decoded);
+    EXPECT_EQ(MarkerPart(ReadFile(path)), 46u + 3 + 5 * 4 * 3);
   }
 }
 
