@@ -85,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JpegHead before;
   bool jpeg = JpegReadHead(name, &before) == 0;
   std::vector<uint8_t> image(jpeg ? data + before.tailOffset : data, jpeg ? data + size : data);
+  // A CMP file with a marker part: its scans (stored scrambled) stay too.
+  JpegHead cmpBefore;
+  const bool cmp = !jpeg && CmpReadMarkerHead(name, &cmpBefore) == 0 && cmpBefore.cmpMarkers;
+  if (cmp)
+    image.assign(data + cmpBefore.tailOffset, data + size);
 
   char buffer[256];
   for (int number : {3, 6, 11, 191, 222}) {
@@ -144,6 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
     fclose(f);
     if (std::vector<uint8_t>(now.begin() + after.tailOffset, now.end()) != image)
+      __builtin_trap();
+  }
+  if (cmp) {
+    JpegHead now;
+    if (CmpReadMarkerHead(name, &now) != 0 || !now.cmpMarkers)
+      __builtin_trap();
+    std::vector<uint8_t> bytes(static_cast<size_t>(now.fileSize));
+    FILE* f = fopen(name, "rb");
+    if (!f || fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+      __builtin_trap();
+    fclose(f);
+    if (std::vector<uint8_t>(bytes.begin() + now.tailOffset, bytes.end()) != image)
       __builtin_trap();
   }
   remove(copy.c_str());

@@ -80,6 +80,59 @@ def main():
         lst = b"\xff\xe5" + struct.pack(">H", length) + b"abc"
         put("vmrk_%d.jpg" % n, tail=b"VMRK" + lst)
 
+    # CMP files of the new form made from bare.jpg: comments in the marker
+    # part (one, two, after a stamp block), and hostile marker parts.
+    def cmp(name, segments=b"", stamp=None, position=None, markers=None, tail=b""):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(cmp_from_jpeg(bare, segments, stamp, position, markers) + tail)
+
+    com = segment(0xFE, b"a CMP comment")
+    cmp("cmp_comment.cmp", com)
+    cmp("cmp_two_com.cmp", com + segment(0xFE, b"the second"))
+    cmp("cmp_stamp_comment.cmp", com, stamp=bytes([4, 3, 24]) + bytes(range(36)))
+    cmp("cmp_com_past_end.cmp", b"\xff\xfe\xff\xf0abc")
+    cmp("cmp_many_com.cmp", segment(0xFE, b"") * 2000)
+    cmp("cmp_position_past_end.cmp", com, position=0xFFFFFFF0)
+    cmp("cmp_position_in_header.cmp", com, position=30)
+    cmp("cmp_no_markers_flag.cmp", com, markers=0)
+    cmp("cmp_app_in_markers.cmp", segment(0xE5, b"app"))
+    cmp("cmp_vmrk.cmp", com, tail=b"VMRK" + segment(0xE5, b"abc") + segment(0xFE, b"hi"))
+
+
+def cmp_from_jpeg(jpeg, segments, stamp, position, markers):
+    """Header, extension, [stamp], then `segments` and the JPEG's own
+    segments after SOI (APPn and COM dropped), scrambled from the marker
+    part on."""
+    at, body, frame = 2, b"", None
+    while True:
+        marker = jpeg[at + 1]
+        if marker == 0xDA:
+            break
+        length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            frame = jpeg[at + 4:at + 2 + length]
+        if not (0xE0 <= marker <= 0xEF or marker == 0xFE):
+            body += jpeg[at:at + 2 + length]
+        at += 2 + length
+    body += jpeg[at:]
+    height, width, comps = struct.unpack(">HHB", frame[1:6])
+    sampling = frame[7]
+    mode = 0x60 if comps == 1 else {0x22: 0x10, 0x21: 0x00}.get(sampling, 0x20)
+    head = bytearray(46)
+    head[0:4] = b"Vork"
+    head[6] = mode
+    head[16:20] = struct.pack("<HH", width, height)
+    head[20] = 8 if comps == 1 else 24
+    head[21] = 0x20
+    head[22:24] = struct.pack("<H", 25)
+    head[24] = 8 if markers is None else markers
+    start = 46 + (len(stamp) if stamp else 0)
+    head[34:38] = struct.pack("<I", start if position is None else position)
+    if stamp:
+        head[5] |= 0x10
+    data = bytes(b ^ 0xA5 for b in segments + body)
+    return bytes(head) + (stamp or b"") + data
+
 
 if __name__ == "__main__":
     main()

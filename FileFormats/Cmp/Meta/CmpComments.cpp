@@ -3,6 +3,8 @@
 // the original and renamed over it when complete.
 #include <string.h>
 
+#include <algorithm>
+
 #include "Meta/CmpMetaRecords.h"
 #include "Meta/CmpMetadata.h"
 #include "Meta/JpegSegments.h"
@@ -57,7 +59,7 @@ int32_t CmpGetComment(CmpCommentRecord* r) {
   if (!r || !r->FileName || (r->BufferSize && !r->Buffer))
     return VK_ERR_INVALID_PARAMETER;
   JpegHead head;
-  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
+  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED, true);
   int32_t n = r->CommentNumber;
   if (status == VK_ERR_NOT_AVAILABLE) {
     // A TIFF file: the tags of the page the options name (the first
@@ -99,12 +101,20 @@ int32_t CmpSetComment(CmpSetCommentRecord* r) {
   if (!r || !r->FileName || !r->Comments)
     return VK_ERR_INVALID_PARAMETER;
   JpegHead head;
-  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_OPEN);
+  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_OPEN, true);
   if (status != 0)
     return status;
+  // A CMP file without a marker part has no place for a comment.
+  if (head.cmp && !head.cmpMarkers)
+    return VK_ERR_CMP_809;
   std::vector<JpegSegment> listed;
   if (r->MarkerList && (status = ParseMarkerList(r->MarkerList, &listed)) != 0)
     return status;
+  // The CMP reader refuses APPn segments in a marker part: only the list's
+  // COM segments go into a CMP file.
+  if (head.cmp)
+    listed.erase(std::remove_if(listed.begin(), listed.end(), [](const JpegSegment& s) { return s.marker != kCom; }),
+                 listed.end());
   const CmpCommentEntry& jpeg = r->Comments[CMP_COMMENT_JPEG];
   if (jpeg.Text && jpeg.Length > kMaxCommentText)
     return VK_ERR_INVALID_PARAMETER;
@@ -163,7 +173,8 @@ int32_t CmpSetComment(CmpSetCommentRecord* r) {
   size_t front = 0;
   while (front < out.size() && (out[front].marker == 0xE0 || out[front].marker == 0xE1))
     front++;
-  if (!photoshopSeen) {
+  // IPTC items need an APP13 segment, which a CMP file cannot hold.
+  if (!photoshopSeen && !head.cmp) {
     JpegSegment ps;
     ps.marker = 0xED;
     int32_t built = TifComBuildPhotoshopSegment(r->Comments, &ps.payload);

@@ -27,10 +27,13 @@ bool CmpIsCmpFile(const char* path) {
   return h[0] == 'V' && (h[1] == 'O' || h[1] == 'o');
 }
 
-int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure) {
-  int32_t status = JpegReadHead(path, head);
+int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure, bool cmp) {
+  const bool walkCmp = cmp && CmpIsCmpFile(path);
+  int32_t status = walkCmp ? CmpReadMarkerHead(path, head) : JpegReadHead(path, head);
   if (status == VK_ERR_FILE_NOT_OPENED)
     return openFailure;
+  if (walkCmp)
+    return status;
   if (status == VK_ERR_FORMAT) {
     uint8_t h[2];
     Head2(path, h);

@@ -9,8 +9,10 @@
 #include "vkstatus.h"
 
 /* 0, openFailure when the file cannot be opened, -16 for CMP and TIFF
- * files (read by their own engines), -9 for anything else not JPEG. */
-int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure);
+ * files (read by their own engines), -9 for anything else not JPEG. With
+ * `cmp`, a CMP file gives its marker part instead (the exports that choose
+ * by format id walk it; those that choose by probe answer -16). */
+int32_t CmpReadMetaHead(const char* path, JpegHead* head, int32_t openFailure, bool cmp = false);
 
 struct TifComExif;
 

@@ -38,9 +38,9 @@ int32_t StoreExif(JpegSegment* s, const TifComExif& x) {
 
 // The tags of a JPEG file's first Exif block or of a TIFF file's page
 // `page`: 0, -404 without Exif (or beyond the last page), or a status.
-int32_t ReadTags(const char* path, TifComExif* x, int32_t page = 1) {
+int32_t ReadTags(const char* path, TifComExif* x, int32_t page = 1, bool cmp = false) {
   JpegHead head;
-  int32_t status = CmpReadMetaHead(path, &head, VK_ERR_FILE_NOT_OPENED);
+  int32_t status = CmpReadMetaHead(path, &head, VK_ERR_FILE_NOT_OPENED, cmp);
   if (status == VK_ERR_NOT_AVAILABLE)
     return CmpReadTiffPage(path, x, page);
   if (status != 0)
@@ -74,7 +74,8 @@ int32_t GetTag(CmpTagRecord* r) {
     return VK_ERR_INVALID_PARAMETER;
   TifComExif x;
   // TIFF files: the page the information record names (the first without).
-  int32_t status = ReadTags(r->FileName, &x, r->Info ? r->Info->PageNumber : 1);
+  // CMP files are walked too: they carry no Exif block (-404).
+  int32_t status = ReadTags(r->FileName, &x, r->Info ? r->Info->PageNumber : 1, true);
   if (status != 0)
     return status;
   TifComIfd* ifd = x.Ifd(r->Ifd);
@@ -112,7 +113,8 @@ int32_t SetTag(CmpTagRecord* r) {
   if (unit == 0 || r->Count == 0 || uint64_t(unit) * r->Count != r->DataSize || IsPointerTag(r->Tag))
     return VK_ERR_INVALID_PARAMETER;
   JpegHead head;
-  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED);
+  // A CMP file is a JPEG format without Exif (-1893).
+  int32_t status = CmpReadMetaHead(r->FileName, &head, VK_ERR_FILE_NOT_OPENED, true);
   if (status != 0)
     return status;
   JpegSegment* s = nullptr;

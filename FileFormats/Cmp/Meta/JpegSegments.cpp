@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CMP/CmpHeader.h"
 #include "vkstatus.h"
 
 namespace {
@@ -85,7 +86,15 @@ int32_t WriteNew(int in, const char* name, const JpegHead& head) {
   bool ok = true;
   std::vector<uint8_t> buffer;
   buffer.reserve(1 << 16);
-  buffer.push_back(0xFF), buffer.push_back(0xD8);
+  // A CMP file's header part as it is; a JPEG file's SOI.
+  std::vector<uint8_t> chunk(1 << 20);
+  for (int64_t at = 0; ok && at < head.prefixEnd;) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(chunk.size(), head.prefixEnd - at));
+    ok = ReadAt(in, at, chunk.data(), n) && WriteAll(out.get(), chunk.data(), n);
+    at += static_cast<int64_t>(n);
+  }
+  if (!head.cmp)
+    buffer.push_back(0xFF), buffer.push_back(0xD8);
   for (const JpegSegment& s : head.segments) {
     if (s.payload.size() > 65533) {
       ok = false;
@@ -93,8 +102,13 @@ int32_t WriteNew(int in, const char* name, const JpegHead& head) {
     }
     size_t length = s.payload.size() + 2;
     const uint8_t h[4] = {0xFF, s.marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+    const size_t from = buffer.size();
     buffer.insert(buffer.end(), h, h + 4);
     buffer.insert(buffer.end(), s.payload.begin(), s.payload.end());
+    // The scramble does not depend on the position: each segment is
+    // scrambled alone, and the tail is copied as stored.
+    if (head.cmp)
+      CmpScrambleRange(buffer.data() + from, buffer.size() - from, 0, 0);
     if (buffer.size() >= (1 << 16)) {
       ok = ok && WriteAll(out.get(), buffer.data(), buffer.size());
       buffer.clear();
@@ -102,7 +116,6 @@ int32_t WriteNew(int in, const char* name, const JpegHead& head) {
   }
   ok = ok && WriteAll(out.get(), buffer.data(), buffer.size());
   // The rest of the file as it is, in large chunks.
-  std::vector<uint8_t> chunk(1 << 20);
   for (int64_t at = head.tailOffset; ok && at < head.fileSize;) {
     size_t n = static_cast<size_t>(std::min<int64_t>(chunk.size(), head.fileSize - at));
     ok = ReadAt(in, at, chunk.data(), n) && WriteAll(out.get(), chunk.data(), n);
@@ -132,7 +145,8 @@ namespace {
 // small segments cost no system call each.
 class HeadReader {
  public:
-  HeadReader(int fd, int64_t size) : fd_(fd), size_(size) {}
+  HeadReader(int fd, int64_t size, int64_t at = 0, bool scrambled = false)
+      : fd_(fd), size_(size), at_(at), scrambled_(scrambled) {}
   int64_t position() const { return at_; }
   // n bytes at the position, advancing; false at the end of the file.
   bool Read(void* out, size_t n) {
@@ -146,6 +160,8 @@ class HeadReader {
       }
       size_t take = std::min(n, static_cast<size_t>(start_ + static_cast<int64_t>(filled_) - at_));
       memcpy(p, window_ + (at_ - start_), take);
+      if (scrambled_)
+        CmpScrambleRange(p, take, 0, 0);
       p += take, at_ += static_cast<int64_t>(take), n -= take;
     }
     return true;
@@ -155,6 +171,7 @@ class HeadReader {
  private:
   int fd_;
   int64_t size_, at_ = 0, start_ = 0;
+  bool scrambled_ = false;
   size_t filled_ = 0;
   uint8_t window_[1 << 16];
 };
@@ -165,21 +182,11 @@ constexpr size_t kMaxSegments = 65536;
 
 }  // namespace
 
-int32_t JpegReadHead(const char* path, JpegHead* head) {
-  if (!path || !head)
-    return VK_ERR_INVALID_PARAMETER;
-  Fd fd(open(path, O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0)
-    return VK_ERR_FILE_NOT_OPENED;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-    return VK_ERR_FILE_NOT_OPENED;
-  head->segments.clear();
-  head->fileSize = st.st_size;
-  std::unique_ptr<HeadReader> in(new HeadReader(fd.get(), st.st_size));
+namespace {
+
+// The segments from the reader's position up to the first SOS or EOI.
+int32_t ReadSegments(HeadReader* in, JpegHead* head) {
   uint8_t h[4];
-  if (!in->Read(h, 2) || h[0] != 0xFF || h[1] != 0xD8)
-    return VK_ERR_FORMAT;
   for (;;) {
     // Fill bytes before a marker are allowed; they are not kept.
     if (!in->Read(h, 2) || h[0] != 0xFF)
@@ -208,6 +215,56 @@ int32_t JpegReadHead(const char* path, JpegHead* head) {
       return VK_ERR_FORMAT;
     head->segments.push_back(std::move(s));
   }
+}
+
+// The open regular file's size, or -1.
+int64_t RegularSize(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+}
+
+}  // namespace
+
+int32_t JpegReadHead(const char* path, JpegHead* head) {
+  if (!path || !head)
+    return VK_ERR_INVALID_PARAMETER;
+  Fd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  *head = JpegHead{};
+  if ((head->fileSize = RegularSize(fd.get())) < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  std::unique_ptr<HeadReader> in(new HeadReader(fd.get(), head->fileSize));
+  uint8_t h[2];
+  if (!in->Read(h, 2) || h[0] != 0xFF || h[1] != 0xD8)
+    return VK_ERR_FORMAT;
+  return ReadSegments(in.get(), head);
+}
+
+int32_t CmpReadMarkerHead(const char* path, JpegHead* head) {
+  if (!path || !head)
+    return VK_ERR_INVALID_PARAMETER;
+  Fd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  *head = JpegHead{};
+  head->cmp = true;
+  if ((head->fileSize = RegularSize(fd.get())) < 0)
+    return VK_ERR_FILE_NOT_OPENED;
+  // The header, the extension and an old-form stamp block's 3-byte head.
+  uint8_t b[kCmpNewFormBytes + 3] = {};
+  const size_t got = static_cast<size_t>(std::min<int64_t>(sizeof b, head->fileSize));
+  CmpHeaderInfo info;
+  if (!ReadAt(fd.get(), 0, b, got) || CmpParseHeader(b, got, &info) != 0 || info.DataStart > head->fileSize)
+    return VK_ERR_FORMAT;
+  head->prefixEnd = head->tailOffset = head->fileSize;
+  // The old form and new-form files without segments hold no marker part.
+  if (!info.NewForm || !(info.ExtensionFlags & 0x08))
+    return 0;
+  head->cmpMarkers = true;
+  head->prefixEnd = info.DataStart;
+  std::unique_ptr<HeadReader> in(new HeadReader(fd.get(), head->fileSize, info.DataStart, true));
+  return ReadSegments(in.get(), head);
 }
 
 int32_t JpegRewriteFile(const char* path, const JpegHead& head) { return JpegRewriteInto(path, path, head); }

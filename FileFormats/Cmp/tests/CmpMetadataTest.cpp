@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -1251,6 +1252,201 @@ TEST_F(CmpMetadata, ConcurrentReadsOfOneFileAgree) {
   for (std::thread& t : threads)
     t.join();
   EXPECT_EQ(good.load(), 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A 64 x 48 CMP save, with a 20 x 10 stamp block when asked.
+std::vector<uint8_t> SaveCmp(const std::string& path, bool stamp) {
+  StampBitmap image(64, 48), thumb(20, 10);
+  FilterSaveExtras extras = {&thumb.bitmap, 0, 0};
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.FileName = path.c_str();
+  r.Bitmap = &image.bitmap;
+  r.Format = 5;
+  r.Quality = 20;
+  if (stamp)
+    r.Extras = &extras;
+  return fltSaveCMP(&r) == 1 ? ReadFile(path) : std::vector<uint8_t>();
+}
+
+size_t MarkerPart(const std::vector<uint8_t>& cmp) { return cmp[34] | cmp[35] << 8 | cmp[36] << 16; }
+
+std::vector<uint8_t> Descrambled(std::vector<uint8_t> bytes) {
+  for (uint8_t& b : bytes)
+    b ^= 0xA5;
+  return bytes;
+}
+
+// A CMP file's comment is a COM segment at the front of its marker part
+// (after the header, extension and stamp block, scrambled like the rest):
+// setting one inserts the segment there and changes nothing else, a second
+// set rewrites it, and the image and stamp stay as they were.
+TEST_F(CmpMetadata, CmpCommentsLiveInTheMarkerPart) {
+  for (bool stamped : {false, true}) {
+    SCOPED_TRACE(stamped);
+    const std::string path = scratch.dir() + "/c" + std::to_string(stamped) + ".cmp";
+    const std::vector<uint8_t> saved = SaveCmp(path, stamped);
+    ASSERT_FALSE(saved.empty());
+    const size_t part = MarkerPart(saved);
+    ASSERT_EQ(part, stamped ? 46u + 3 + 20 * 10 * 3 : 46u);
+    const std::vector<uint8_t> decoded = DecodeCmp64x48(path);
+    ASSERT_FALSE(decoded.empty());
+    EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG), std::make_pair(0, std::string()));
+
+    for (const std::string& text : {std::string("A CMP comment"), std::string(300, 'x'), std::string()}) {
+      Comments com;
+      com.Set(CMP_COMMENT_JPEG, text);
+      ASSERT_EQ(SetComment(path, com), 1);
+      const std::vector<uint8_t> now = ReadFile(path);
+      ASSERT_EQ(now.size(), saved.size() + 4 + text.size());
+      EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + part, now.begin()));  // header, extension, stamp
+      std::vector<uint8_t> segment = {0xFF, 0xFE, uint8_t((text.size() + 2) >> 8), uint8_t(text.size() + 2)};
+      segment.insert(segment.end(), text.begin(), text.end());
+      EXPECT_EQ(Descrambled(std::vector<uint8_t>(now.begin() + part, now.begin() + part + segment.size())), segment);
+      EXPECT_TRUE(std::equal(saved.begin() + part, saved.end(), now.begin() + part + segment.size()));
+      EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG), std::make_pair(int(text.size()), text));
+      EXPECT_EQ(DecodeCmp64x48(path), decoded);
+      Stamp back(path);
+      EXPECT_EQ(back.status, stamped ? 1 : -65);
+    }
+    // Cutting the comment back out of the file gives the save's bytes.
+    std::vector<uint8_t> now = ReadFile(path);
+    now.erase(now.begin() + part, now.begin() + part + 4);
+    EXPECT_EQ(now, saved);
+    // A stamp set afterwards moves the marker part, comment and all.
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "beside a new stamp");
+    ASSERT_EQ(SetComment(path, com), 1);
+    StampBitmap small(5, 4);
+    CmpStampRecord set = {path.c_str(), &small.bitmap, nullptr, 0};
+    ASSERT_EQ(fltSetStampCMP(&set), 1);
+    EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG).second, "beside a new stamp");
+    EXPECT_EQ(DecodeCmp64x48(path), decoded);
+    EXPECT_EQ(MarkerPart(ReadFile(path)), 46u + 3 + 5 * 4 * 3);
+  }
+}
+
+// What the other exports answer for a CMP file: those that choose by
+// format walk its marker part (no Exif or IPTC there), those that choose by
+// probe refuse it (-16); IPTC items and APPn segments have no place in it.
+TEST_F(CmpMetadata, CmpFilesAnswerWhatTheirMarkerPartHolds) {
+  const std::string path = scratch.dir() + "/t.cmp";
+  ASSERT_FALSE(SaveCmp(path, true).empty());
+  Comments com;
+  com.Set(CMP_COMMENT_JPEG, "kept");
+  ASSERT_EQ(SetComment(path, com), 1);
+  const std::vector<uint8_t> before = ReadFile(path);
+  const std::vector<uint8_t> decoded = DecodeCmp64x48(path);
+
+  EXPECT_EQ(GetComment(path, 222).first, -404);  // IPTC caption
+  EXPECT_EQ(GetComment(path, 270).first, -404);  // ImageDescription
+  Comments iptc;
+  iptc.Set(222, "a caption");
+  EXPECT_EQ(SetComment(path, iptc), -809);
+  // A marker list: its COM goes in front of the tables, its APP5 not.
+  const uint8_t segments[] = {0xFF, 0xE5, 0x00, 0x06, 'a', 'b', 'c', 'd', 0xFF, 0xFE, 0x00, 0x04, 'h', 'i'};
+  std::vector<uint8_t> list(8);
+  memcpy(list.data(), "VMRK", 4);
+  uint32_t size = sizeof segments;
+  memcpy(list.data() + 4, &size, 4);
+  list.insert(list.end(), segments, segments + sizeof segments);
+  const std::string listed = scratch.dir() + "/listed.cmp";
+  system(("cp '" + path + "' '" + listed + "'").c_str());
+  Comments none;
+  ASSERT_EQ(SetComment(listed, none, list.data()), 1);
+  EXPECT_EQ(ReadFile(listed).size(), before.size() + 6);
+  EXPECT_EQ(GetComment(listed, CMP_COMMENT_JPEG), std::make_pair(2, std::string("hi")));
+  EXPECT_EQ(DecodeCmp64x48(listed), decoded);
+
+  char buffer[64];
+  CmpTagRecord tag = TagRecord(path, 0, 271);
+  tag.Data = buffer, tag.DataSize = sizeof buffer;
+  EXPECT_EQ(fltGetTagCMP(&tag), -404);
+  tag.Type = 2, tag.Count = 4, tag.DataSize = 4;
+  memcpy(buffer, "Cam", 4);
+  EXPECT_EQ(fltSetTagCMP(&tag), -1893);
+  EXPECT_EQ(fltDeleteTagCMP(&tag), -16);
+  CmpTagRecord all = TagRecord(path, 0, 0);
+  all.Callback = LogTag;
+  TagLog log;
+  all.User = &log;
+  EXPECT_EQ(fltEnumTagsCMP(&all), -16);
+  CmpCommentRecord del = {};
+  del.FileName = path.c_str();
+  del.CommentNumber = CMP_COMMENT_JPEG;
+  EXPECT_EQ(fltDeleteCommentCMP(&del), -16);
+  MarkerLog markers;
+  CmpMarkerRecord walk = {path.c_str(), LogMarker, &markers};
+  EXPECT_EQ(fltGetMarkersCMP(&walk), -16);
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+// Forms without a marker part have no comment place; hostile heads and
+// marker parts are refused without touching the file; a failed write
+// leaves the original and no partial copy.
+TEST_F(CmpMetadata, CmpHeadsOutsideTheMarkerReadersReach) {
+  const std::string path = scratch.dir() + "/h.cmp";
+  const std::vector<uint8_t> saved = SaveCmp(path, false);
+  ASSERT_FALSE(saved.empty());
+  auto with = [&](const std::function<void(std::vector<uint8_t>&)>& edit) {
+    std::vector<uint8_t> b = saved;
+    edit(b);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> edit;
+    int get, set;
+  } cases[] = {
+      {"old form", [](std::vector<uint8_t>& b) { memcpy(b.data(), "VORK", 4); }, 0, -809},
+      {"no marker segments", [](std::vector<uint8_t>& b) { b[24] = 0; }, 0, -809},
+      {"marker part past the end", [](std::vector<uint8_t>& b) { b[36] = 0x7F; }, -9, -9},
+      {"marker part inside the extension", [](std::vector<uint8_t>& b) { b[34] = 40; }, -9, -9},
+      {"bad magic", [](std::vector<uint8_t>& b) { b[3] = 'x'; }, -9, -9},
+      {"segment past the end", [](std::vector<uint8_t>& b) { b[48] = 0xFF ^ 0xA5, b[49] = 0xF0 ^ 0xA5; }, -9, -9},
+      {"cut in the marker part", [](std::vector<uint8_t>& b) { b.resize(60); }, -9, -9},
+      {"no marker at the start", [](std::vector<uint8_t>& b) { b[46] = 0; }, -9, -9},
+      {"70,000 empty comments",
+       [](std::vector<uint8_t>& b) {
+         std::vector<uint8_t> com;
+         for (int i = 0; i < 70000; i++)
+           com.insert(com.end(), {0xFF ^ 0xA5, 0xFE ^ 0xA5, 0 ^ 0xA5, 2 ^ 0xA5});
+         b.insert(b.begin() + 46, com.begin(), com.end());
+       },
+       -9, -9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = with(c.edit);
+    EXPECT_EQ(GetComment(path, CMP_COMMENT_JPEG).first, c.get);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "no place");
+    EXPECT_EQ(SetComment(path, com), c.set);
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(scratch.Count(), 1u);
+  }
+  // A write that fails half way, as on a full disk.
+  with([](std::vector<uint8_t>&) {});
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {saved.size() / 2, saved.size() / 2};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "cannot be written");
+    _exit(SetComment(path, com) == -5 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(path), saved);
+  EXPECT_EQ(scratch.Count(), 1u);
 }
 
 }  // namespace
