@@ -45,14 +45,17 @@ struct CmykSampler {
     const int32_t sx = x * h[c] / hmax, sy = y * v[c] / vmax;
     return blocks[offset[c] + ((sy >> 3) * h[c] + (sx >> 3)) * 64 + (sy & 7) * 8 + (sx & 7)];
   }
-  int32_t Stored(int32_t c, int32_t x, int32_t y) const { return CmykClamp8((At(c, x, y) >> 8) + 128); }
+  // Rounded, as the grey and colour converters round: a floored sample
+  // would darken every level by half a step.
+  int32_t Stored(int32_t c, int32_t x, int32_t y) const { return CmykClamp8(((At(c, x, y) + 128) >> 8) + 128); }
 };
 
 // Ink of the pixel's four components (0 = none): Adobe streams store ink
 // inverted, and their YCCK colour decodes straight to ink.
 void InkOf(const DctCodec* codec, const CmykSampler& s, int32_t x, int32_t y, uint8_t* ink) {
   const bool adobe = (codec->Flags & kDctFlagAdobe) != 0;
-  if (codec->Flags2 & 0x80) {
+  // The reader takes any non-zero Adobe transform of four components as YCCK.
+  if ((codec->Flags2 & 0x80) || (adobe && codec->AdobeTransform != 0)) {
     const ChromaTables& t = DecodeChromaTables();
     const int32_t y14 = CmykY14(s.At(0, x, y));
     const int32_t cb = (s.At(1, x, y) >> 6) & 1023, cr = (s.At(2, x, y) >> 6) & 1023;

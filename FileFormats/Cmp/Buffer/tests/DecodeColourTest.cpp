@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <csetjmp>
+
+#include <jpeglib.h>
+
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/DctCodec.h"
@@ -91,6 +95,15 @@ std::vector<uint8_t> ReadPpmBgr(const std::string& path) {
     out[i] = p[i + 2], out[i + 1] = p[i + 1], out[i + 2] = p[i];
   return out;
 }
+
+// A converter handle freed whatever happens.
+struct Handle {
+  void* h = nullptr;
+  ~Handle() {
+    if (h)
+      TifComClrFree(h);
+  }
+};
 
 struct Rows {
   std::vector<uint8_t> pixels;
@@ -401,6 +414,243 @@ TEST_F(DecodeColour, LibraryAbsentRecordsMinus807) {
   EXPECT_EQ(st, VK_ERR_ICC_NOT_BOUND);
   EXPECT_EQ(got.pixels, untouched.pixels);
   EXPECT_EQ(TifComBindColorConverter(nullptr), 1);
+}
+
+// libjpeg's samples of a stream in the given output space (JCS_UNKNOWN
+// keeps the coded samples).
+struct LibjpegTrap {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+void LibjpegError(j_common_ptr c) { longjmp(reinterpret_cast<LibjpegTrap*>(c->err)->jump, 1); }
+
+bool LibjpegSamples(const std::vector<uint8_t>& bytes, J_COLOR_SPACE coded, J_COLOR_SPACE out,
+                    std::vector<uint8_t>* samples, int* components) {
+  jpeg_decompress_struct d;
+  LibjpegTrap trap;
+  d.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = LibjpegError;
+  if (setjmp(trap.jump)) {
+    jpeg_destroy_decompress(&d);
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d, TRUE);
+  if (coded != JCS_UNKNOWN)
+    d.jpeg_color_space = coded;
+  d.out_color_space = out;
+  d.dct_method = JDCT_ISLOW;
+  d.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&d);
+  *components = d.output_components;
+  samples->resize(static_cast<size_t>(d.output_width) * d.output_height * d.output_components);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = samples->data() + static_cast<size_t>(d.output_scanline) * d.output_width * d.output_components;
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return true;
+}
+
+// A 24-bit source bitmap of SourceRgb's colours, held inside the gamut of
+// the colour-fax segments (no deep blue).
+struct Source {
+  std::vector<uint8_t> bgr;
+  BITMAPHANDLE bm;
+  Source() {
+    const int stride = (kW * 3 + 3) & ~3;
+    bgr.resize(static_cast<size_t>(stride) * kH);
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++) {
+        uint8_t* px = &bgr[static_cast<size_t>(y) * stride + x * 3];
+        px[0] = static_cast<uint8_t>(170 - x - y), px[1] = static_cast<uint8_t>(50 + y * 3);
+        px[2] = static_cast<uint8_t>(40 + x * 3);
+      }
+    memset(&bm, 0, sizeof bm);
+    bm.uStructSize = VK_BITMAPHANDLE_SIZE;
+    bm.Data = bgr.data();
+    bm.BytesPerLine = stride;
+    bm.Width = kW;
+    bm.Height = kH;
+    bm.BitsPerPixel = 24;
+    bm.DataSize = static_cast<int64_t>(bgr.size());
+    bm.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+    bm.ViewPerspective = VK_VIEW_TOPLEFT;
+    bm.Order = VK_ORDER_BGR;
+  }
+  const uint8_t* Pixel(int x, int y) const { return &bgr[static_cast<size_t>(y) * bm.BytesPerLine + x * 3]; }
+  int Save(const std::string& path, int32_t format, int32_t quality) const {
+    FilterSaveRecord r;
+    memset(&r, 0, sizeof r);
+    r.FileName = path.c_str();
+    r.Bitmap = const_cast<BITMAPHANDLE*>(&bm);
+    r.Format = format;
+    r.Quality = quality;
+    return fltSaveCMP(&r);
+  }
+};
+
+// The built-in levels of a CIELab pixel, computed here with the single and
+// double precision of the rule (gamut 0, 100, 128, 170, 96, 200; D50).
+void ExpectedLab(int d, int sa, int sb, int* bgr) {
+  float L = static_cast<float>(d - 0) * 100.0f / 255.0f;
+  float a = static_cast<float>(sa - 128) * 170.0f / 255.0f;
+  float b = static_cast<float>(sb - 96) * 200.0f / 255.0f;
+  float Lp = (L - 11.171234f) * 100.0f / 81.19675f, fy, Y, ac, bc;
+  if (Lp >= 100.0f)
+    fy = 1.0f, Y = 255.0f, ac = 0.652877f, bc = 4.0012283f;
+  else if (Lp < 0.0f)
+    fy = 0.13793103f, Y = 255.0f * fy * fy * fy, ac = 0.242278f, bc = 0.0f;
+  else
+    fy = (Lp + 16.0f) / 116.0f, Y = 255.0f * fy * fy * fy, ac = 0.00410599f * Lp + 0.242278f, bc = 0.04001228f * Lp;
+  a -= ac, b += bc;
+  float X = 250.155f * std::pow(0.002f * a + fy, 3.0f), Z = 300.135f * std::pow(fy - 0.005f * b, 3.0f);
+  double r = static_cast<double>(1.91f * X) - 0.534 * static_cast<double>(Y) - 0.289 * static_cast<double>(Z);
+  double g = static_cast<double>(-0.984f * X) + 1.999 * static_cast<double>(Y) - 0.028 * static_cast<double>(Z);
+  double bl = static_cast<double>(0.058f * X) - 0.119 * static_cast<double>(Y) + 0.902 * static_cast<double>(Z);
+  auto lv = [](double v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<int>(v); };
+  bgr[0] = lv(bl), bgr[1] = lv(g), bgr[2] = lv(r);
+}
+
+// The built-in rule over a table of L, a, b bytes; L' above 100 gives
+// Y = 255 whatever a and b; grey L 0 is level 0.
+TEST(DecodeColourLab, BuiltInLevelsFollowTheRule) {
+  DctCodec* c = DctCodecCreate();
+  ASSERT_NE(c, nullptr);
+  c->SetDefaults(0);
+  c->LabIlluminant = 0;
+  int worst = 0;
+  for (int d = 0; d < 256; d += 15)
+    for (int sa = 0; sa < 256; sa += 17)
+      for (int sb = 0; sb < 256; sb += 17) {
+        uint8_t got[3];
+        int want[3];
+        LabPixelToBgr(c, d, sa, sb, got);
+        ExpectedLab(d, sa, sb, want);
+        for (int k = 0; k < 3; k++)
+          worst = std::max(worst, abs(got[k] - want[k]));
+      }
+  EXPECT_LE(worst, 1);  // pow against three products: the last float bit
+  uint8_t hi1[3], hi2[3];
+  LabPixelToBgr(c, 255, 0, 0, hi1);
+  LabPixelToBgr(c, 255, 255, 255, hi2);
+  int e1[3], e2[3];
+  ExpectedLab(255, 0, 0, e1);
+  ExpectedLab(255, 255, 255, e2);
+  EXPECT_NEAR(hi1[1], e1[1], 1);
+  EXPECT_NEAR(hi2[1], e2[1], 1);
+  EXPECT_EQ(LabGreyLevel(0), 0);
+  EXPECT_EQ(LabGreyLevel(255), 255);
+  c->Close();
+  DctCodecDelete(c);
+}
+
+// CIELab saves 171-173 read back through the library: the library's
+// colour of libjpeg's coded samples (chroma replicated, as ours) within a
+// mean of one level, and the source within a mean of 1.6 levels; without the library
+// the built-in rule gives the levels of libjpeg's coded samples (4:4:4).
+TEST_F(DecodeColour, CielabFilesReadBackThroughTheLibraryAndBuiltIn) {
+  Source src;
+  Handle toBgr;
+  VK_CLR_OPTIONS o;
+  memset(&o, 0, sizeof o);
+  o.uStructSize = sizeof o;
+  o.Mode = VK_CLR_MODE_LAB;
+  o.WhitePoint = 50;
+  const int32_t gamut[6] = {0, 100, 128, 170, 96, 200};
+  memcpy(o.Gamut, gamut, sizeof gamut);
+  ASSERT_EQ(TifComClrInit(&toBgr.h, VK_CLR_KIND_LAB, VK_CLR_KIND_BGR, &o), 1);
+  for (int32_t format : {171, 172, 173}) {
+    const std::string path = dir.path + "/lab" + std::to_string(format) + ".jpg";
+    ASSERT_EQ(src.Save(path, format, 2), VK_SUCCESS);
+    Rows got;
+    int32_t st = 0;
+    ASSERT_EQ(Load(path, 24, &got, &st), VK_SUCCESS) << format;
+    EXPECT_EQ(st, 1);
+    std::vector<uint8_t> coded;
+    int comps = 0;
+    ASSERT_TRUE(LibjpegSamples(ReadFile(path), JCS_YCbCr, JCS_YCbCr, &coded, &comps));
+    ASSERT_EQ(comps, 3);
+    std::vector<uint8_t> theirs(coded.size());
+    ASSERT_EQ(TifComClrConvert(toBgr.h, coded.data(), theirs.data(), kW, kH, 0, 0), 1);
+    // The decoders' samples differ by up to two levels, which the CIELab
+    // conversion steepens.
+    EXPECT_LE(MaxDiff(got.pixels, theirs), 8) << format;
+    double apart = 0;
+    for (size_t i = 0; i < theirs.size(); i++)
+      apart += abs(got.pixels[i] - theirs[i]);
+    EXPECT_LE(apart / theirs.size(), 1.0) << format;
+    double sum = 0;
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++)
+        for (int c = 0; c < 3; c++)
+          sum += abs(got.pixels[(static_cast<size_t>(y) * kW + x) * 3 + c] - src.Pixel(x, y)[c]);
+    EXPECT_LE(sum / (kW * kH * 3), 1.6) << format;
+  }
+  // The handle goes before the library is unloaded.
+  TifComClrFree(toBgr.h);
+  toBgr.h = nullptr;
+  const std::string path = dir.path + "/lab171.jpg";
+  std::vector<uint8_t> coded;
+  int comps = 0;
+  ASSERT_TRUE(LibjpegSamples(ReadFile(path), JCS_YCbCr, JCS_YCbCr, &coded, &comps));
+  ASSERT_EQ(comps, 3);
+  { std::ofstream(dir.path + "/libvkclrcnv.so") << "not a library"; }
+  V_SetLibraryPath(dir.path.c_str());
+  TifComUnbindColorConverter();
+  Rows builtIn;
+  int32_t st = 0;
+  const int32_t status = Load(path, 24, &builtIn, &st);
+  V_SetLibraryPath(nullptr);
+  TifComUnbindColorConverter();
+  ASSERT_EQ(status, VK_SUCCESS);
+  EXPECT_EQ(st, 1);
+  double sum = 0;
+  for (size_t i = 0; i < coded.size(); i += 3) {
+    int want[3];
+    ExpectedLab(coded[i], coded[i + 1], coded[i + 2], want);
+    for (int c = 0; c < 3; c++)
+      sum += abs(builtIn.pixels[i + c] - want[c]);
+  }
+  EXPECT_LE(sum / coded.size(), 1.5);
+}
+
+// CMYK and YCCK saves (391-393) decode to colour through the library's
+// plain ink rule and, with option 0x400000, the built-in rule: the same
+// bytes; both are the rule applied to libjpeg's CMYK samples (Adobe
+// inverted) within 4 levels.
+TEST_F(DecodeColour, CmykFilesDecodeThroughTheLibraryAsTheBuiltInRule) {
+  Source src;
+  for (int32_t format : {391, 392, 393}) {
+    const std::string path = dir.path + "/ink" + std::to_string(format) + ".jpg";
+    ASSERT_EQ(src.Save(path, format, 10), VK_SUCCESS) << format;
+    Rows library, builtIn;
+    int32_t st = 0;
+    ASSERT_EQ(Load(path, 24, &library, &st), VK_SUCCESS) << format;
+    EXPECT_EQ(st, 1);
+    ASSERT_EQ(Load(path, 24, &builtIn, &st, 0x400000), VK_SUCCESS) << format;
+    EXPECT_EQ(library.pixels, builtIn.pixels) << format;
+    std::vector<uint8_t> cmyk;
+    int comps = 0;
+    ASSERT_TRUE(LibjpegSamples(ReadFile(path), JCS_UNKNOWN, JCS_CMYK, &cmyk, &comps)) << format;
+    ASSERT_EQ(comps, 4);
+    int worst = 0;
+    double sum = 0;
+    for (size_t p = 0; p < static_cast<size_t>(kW) * kH; p++) {
+      const uint8_t* v = &cmyk[p * 4];
+      const int k = 255 - v[3];
+      const int want[3] = {std::max(0, 255 - (255 - v[2]) - k), std::max(0, 255 - (255 - v[1]) - k),
+                           std::max(0, 255 - (255 - v[0]) - k)};
+      for (int c = 0; c < 3; c++) {
+        const int d = abs(library.pixels[p * 3 + c] - want[c]);
+        worst = std::max(worst, d), sum += d;
+      }
+    }
+    EXPECT_LE(worst, 4) << format;
+    EXPECT_LE(sum / (kW * kH * 3.0), 1.5) << format;
+  }
 }
 
 }  // namespace decode_colour_test
