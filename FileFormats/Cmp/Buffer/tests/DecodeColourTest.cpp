@@ -653,4 +653,34 @@ TEST_F(DecodeColour, CmykFilesDecodeThroughTheLibraryAsTheBuiltInRule) {
   }
 }
 
+// A CMYK JPEG carrying Ghostscript's CMYK profile (ImageMagick) goes through
+// the profile: jpgicc's sRGB of the same file (re-encoded at quality 100,
+// decoded by djpeg) within a mean of one level and 8 at worst, far from the plain ink
+// rule that option 0x400000 asks for.
+TEST_F(DecodeColour, CmykProfileConvertsAsJpgiccDoes) {
+  if (!Have("convert") || !Have("jpgicc"))
+    GTEST_SKIP() << "ImageMagick or liblcms2-utils missing";
+  const std::string cmyk = dir.path + "/cmyk.jpg", srgb = dir.path + "/cmyk_srgb.jpg";
+  ASSERT_EQ(system(("convert '" + ppm + "' -profile '" + kGs + "srgb.icc' -profile '" + kGs +
+                    "default_cmyk.icc' -quality 95 -sampling-factor 1x1 '" + cmyk + "'")
+                       .c_str()),
+            0);
+  ASSERT_EQ(system(("jpgicc -q 100 '" + cmyk + "' '" + srgb + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(system(("djpeg -dct int -nosmooth -ppm -outfile '" + dir.path + "/cmyk_srgb.ppm' '" + srgb + "'").c_str()),
+            0);
+  const std::vector<uint8_t> want = ReadPpmBgr(dir.path + "/cmyk_srgb.ppm");
+  ASSERT_FALSE(want.empty());
+  Rows ours, plainRule;
+  int32_t st = 0;
+  ASSERT_EQ(Load(cmyk, 24, &ours, &st), VK_SUCCESS);
+  EXPECT_EQ(st, 1);
+  ASSERT_EQ(Load(cmyk, 24, &plainRule, &st, 0x400000), VK_SUCCESS);
+  double sum = 0;
+  for (size_t i = 0; i < want.size(); i++)
+    sum += abs(ours.pixels[i] - want[i]);
+  EXPECT_LE(sum / want.size(), 1.0);
+  EXPECT_LE(MaxDiff(ours.pixels, want), 8);
+  EXPECT_GE(MaxDiff(plainRule.pixels, want), 10) << "the profile must matter";
+}
+
 }  // namespace decode_colour_test
