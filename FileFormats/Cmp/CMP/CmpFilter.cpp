@@ -154,6 +154,8 @@ int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const
   }
   if (status != 0)
     return status;
+  // Four components with an Adobe transform are YCCK, else CMYK.
+  c->SelectFourComponentMode();
   if (c->ImageWidth == 0 || c->ImageHeight == 0 || c->ComponentsInFrame == 0 || c->BitsPerPixel == 0)
     return VK_ERR_FORMAT;
   // The pixels a header claims must be within reach of its coded bytes.
@@ -184,8 +186,8 @@ int32_t FormatId(const DctCodec* c) {
   auto trio = [h, v](int32_t first) { return h != 2 ? first : v == 2 ? first + 1 : first + 2; };
   if (c->Flags & kDctFlagExif)
     return h * v == 4 ? 101 : 98;
-  if (c->Flags2 & 0x40)
-    return trio(391);
+  if (c->Flags2 & 0xC0)
+    return trio(391);  // CMYK, or YCCK (CMYK with a colour transform)
   if (c->Flags & kDctFlagG3Fax)
     return trio(171);
   if (c->Flags & kDctFlagRgb)

@@ -27,6 +27,7 @@
 #include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
+#include "vkkrn_io.h"
 #include "vkkrn_loader.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -626,6 +627,19 @@ TEST_F(DecodeColour, CmykFilesDecodeThroughTheLibraryAsTheBuiltInRule) {
   for (int32_t format : {391, 392, 393}) {
     const std::string path = dir.path + "/ink" + std::to_string(format) + ".jpg";
     ASSERT_EQ(src.Save(path, format, 10), VK_SUCCESS) << format;
+    FilterFileInfo info;
+    memset(&info, 0, sizeof info);
+    info.uStructSize = sizeof info;
+    FilterInfoRecord record;
+    memset(&record, 0, sizeof record);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0x8000, 0x100);
+    ASSERT_NE(file, VK_INVALID_RHANDLE);
+    record.File = file;
+    record.FileInfo = &info;
+    EXPECT_EQ(fltInfoCMP(&record), VK_SUCCESS);
+    V_RedirectedClose(file);
+    EXPECT_EQ(info.Format, format);
+    EXPECT_EQ(info.ColorSpace, 2);
     Rows library, builtIn;
     int32_t st = 0;
     ASSERT_EQ(Load(path, 24, &library, &st), VK_SUCCESS) << format;
