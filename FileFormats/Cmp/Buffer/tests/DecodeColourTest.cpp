@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csetjmp>
@@ -695,6 +696,27 @@ TEST_F(DecodeColour, CmykProfileConvertsAsJpgiccDoes) {
   EXPECT_LE(sum / want.size(), 1.0);
   EXPECT_LE(MaxDiff(ours.pixels, want), 8);
   EXPECT_GE(MaxDiff(plainRule.pixels, want), 10) << "the profile must matter";
+}
+
+// Loads of one file with a profile, at once on four threads, give the
+// serial load's rows.
+TEST_F(DecodeColour, ConcurrentProfileLoadsMatchTheSerialLoad) {
+  const std::string icc = Variant("icc.jpg", Chunks(ReadFile(kGs + "a98.icc"), 200));
+  Rows serial;
+  int32_t st = 0;
+  ASSERT_EQ(Load(icc, 24, &serial, &st), VK_SUCCESS);
+  std::vector<Rows> got(4);
+  std::vector<int32_t> status(4, 0), load(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] { status[t] = Load(icc, 24, &got[t], &load[t]); });
+  for (std::thread& t : threads)
+    t.join();
+  for (int t = 0; t < 4; t++) {
+    EXPECT_EQ(status[t], VK_SUCCESS);
+    EXPECT_EQ(load[t], 1);
+    EXPECT_EQ(got[t].pixels, serial.pixels);
+  }
 }
 
 }  // namespace decode_colour_test
