@@ -8,6 +8,7 @@
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
 #include "Jfif/Jfifread.h"
+#include "Swcu/CUCMYK.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 #include "vkfil.h"
@@ -106,6 +107,8 @@ void ApplyLoadOptions(DctCodec* c, const FilterLoadOptions* o) {
     c->Flags2 |= 0x02;
   if (f & 0x4000000)
     c->Flags3 |= 0x01;
+  if (f & 0x400000)
+    c->Flags2 &= static_cast<uint8_t>(~0x10);
   c->ScanCount = o->ProgressivePasses;
   if (f & 0x8000) {
     c->Region[0] = o->RoiLeft, c->Region[1] = o->RoiTop, c->Region[2] = o->RoiSize;
@@ -151,6 +154,8 @@ int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const
   }
   if (status != 0)
     return status;
+  // Four components with an Adobe transform are YCCK, else CMYK.
+  c->SelectFourComponentMode();
   if (c->ImageWidth == 0 || c->ImageHeight == 0 || c->ComponentsInFrame == 0 || c->BitsPerPixel == 0)
     return VK_ERR_FORMAT;
   // The pixels a header claims must be within reach of its coded bytes.
@@ -181,8 +186,8 @@ int32_t FormatId(const DctCodec* c) {
   auto trio = [h, v](int32_t first) { return h != 2 ? first : v == 2 ? first + 1 : first + 2; };
   if (c->Flags & kDctFlagExif)
     return h * v == 4 ? 101 : 98;
-  if (c->Flags2 & 0x40)
-    return trio(391);
+  if (c->Flags2 & 0xC0)
+    return trio(391);  // CMYK, or YCCK (CMYK with a colour transform)
   if (c->Flags & kDctFlagG3Fax)
     return trio(171);
   if (c->Flags & kDctFlagRgb)
@@ -244,7 +249,7 @@ struct Window {
 // The band's rows inside the window to the host's row callback, one call
 // for the band; rows are numbered from the window's top.
 int32_t CmpDeliverRows(FilterLoadRecord* r, const Window& w, uint8_t* rows, int32_t first, int32_t count,
-                       int32_t stride, int32_t bpp, uint32_t rowBytes, uint8_t* packed) {
+                       int32_t stride, int32_t bpp, uint32_t rowBytes, uint8_t* packed, void* icc_) {
   int32_t from = first > w.top ? first : w.top;
   int32_t to = first + count < w.top + w.height ? first + count : w.top + w.height;
   if (from >= to)
@@ -263,6 +268,14 @@ int32_t CmpDeliverRows(FilterLoadRecord* r, const Window& w, uint8_t* rows, int3
              rowBytes);
     out = packed;
   }
+  if (IccTransform* icc = static_cast<IccTransform*>(icc_)) {
+    if (bpp == 24) {
+      for (int32_t y = 0; y < to - from; y++)
+        ApplyIccTransform(icc, out + static_cast<size_t>(y) * (out == packed ? rowBytes : stride), w.width, 3);
+    } else if (icc->Status == 1) {
+      icc->Status = VK_ERR_UNSUPPORTED_DEPTH;  // once; the rows go as decoded
+    }
+  }
   int status = r->Callback(r->FileInfo, r->Bitmap, out, flags, from - w.top, to - from, r->UserData);
   if (status != 1)
     return status;
@@ -277,6 +290,13 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   int32_t status = OpenRedirected(in, r->FileName, offset);
   if (status != 0)
     return status;
+  // Embedded profiles are collected unless the options ask for no ICC
+  // handling; they cannot be larger than the stream.
+  const FilterLoadOptions* o = r->Options && r->Options->uStructSize >= sizeof(FilterLoadOptions) ? r->Options : nullptr;
+  if (!o || (!(o->CodecFlags & 0x400000) && !(o->CodecFlags2 & 0x20))) {
+    c->IccChunkCallback = CmpCollectIccChunk;
+    c->IccProfileLimit = in->length;
+  }
   status = CmpOpenStream(in, c, static_cast<uint32_t>(r->ReadBufferSize), r->Options);
   if (status != 0)
     return status;
@@ -314,6 +334,9 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   c->OutputPixelCode = pixelCode;
   if ((status = c->PrepareDecode()) != 0)
     return status;
+  // A profile that could not be used is recorded; the page still loads.
+  if (c->IccOpenStatus < 0 && r->LoadStatus == 1)
+    r->LoadStatus = c->IccOpenStatus;
   const uint32_t rowBytes = (static_cast<uint32_t>(bitmap->Width) * bpp + 7) / 8;
   const uint32_t frameRowBytes = (c->ImageWidth * static_cast<uint32_t>(bpp) + 7) / 8;
   const int32_t bandRows = c->McuHeightPx;
@@ -348,7 +371,7 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     if (done[0] > done[2])
       break;  // the image is finished
     int32_t delivered = CmpDeliverRows(r, w, table[done[1]], done[1], done[3] - done[1],
-                                       static_cast<int32_t>(frameRowBytes), bpp, rowBytes, packed);
+                                       static_cast<int32_t>(frameRowBytes), bpp, rowBytes, packed, c->IccTransform);
     if (delivered != 1 && delivered != 2) {
       result = delivered;
       break;
@@ -370,6 +393,9 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     r->LoadStatus = c->FirstDamageStatus;
   if (result == 1 && c->DataEnded && r->LoadStatus == 1)
     r->LoadStatus = VK_ERR_FILE_READ;
+  if (const IccTransform* icc = static_cast<const IccTransform*>(c->IccTransform))
+    if (icc->Status != 1 && icc->Status != 2 && r->LoadStatus == 1)
+      r->LoadStatus = icc->Status;
   return result;
 }
 

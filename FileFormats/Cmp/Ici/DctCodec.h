@@ -338,6 +338,15 @@ struct DctCodec {
   // Coefficient runs (lossless transforms, CMYK planes): the run decodes
   // into the coefficient store only, so no colour converter is needed.
   int32_t CoefficientsOnly;
+
+  // Colour-converter library on decode: the four-component or CIELab
+  // handle, and the embedded ICC profile with its transform.
+  DctMarkerCallback IccChunkCallback;  // called for every APP2 segment
+  uint32_t IccProfileSize, IccProfileCapacity;
+  int64_t IccProfileLimit;  // the profile cannot outgrow the stream
+  void* IccTransform;
+  int32_t IccOpenStatus;  // what opening the transform answered (0 none)
+  void* ConverterHandle;
 };
 
 DctCodec* DctCodecCreate();

@@ -16,6 +16,7 @@
 #include "Ici/InverseDct.h"
 #include "Jfif/Jfifread.h"
 #include "Swcu/CUBUILD.h"
+#include "Swcu/CUCMYK.h"
 #include "Swcu/CUCOLOR.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -1063,7 +1064,9 @@ int32_t SelectDecodeLayout(DctCodec* c, int32_t pixelCode) {
   c->McuWidthPx = 8 * hmax;
   c->McuHeightPx = 8 * vmax;
   c->PixelCode = pixelCode;
-  if (count == 1)
+  if (c->Flags & kDctFlagG3Fax)
+    c->ConvertLayout = 13;  // CIELab
+  else if (count == 1)
     c->ConvertLayout = 0;
   else if (count == 4)
     c->ConvertLayout = 7;
@@ -1156,6 +1159,8 @@ int32_t DctCodec::PrepareDecode() {
       PixelBytes(c->PixelCode, &s->bytesPerPixelNum, &s->bytesPerPixelDen);
   } else {
     status = SelectDecodeLayout(c, pixelCode);
+    if (status == 0)
+      status = OpenDecodeColourConverters(c);
     if (status == 0) {
       s->convert = ChooseDecodeConverter(c);
       if (!s->convert && !c->CoefficientsOnly)
@@ -1338,6 +1343,7 @@ bool DecodeLastPass(DctCodec* c) {
 
 void FinishDecode(DctCodec* c) {
   StopDecodeThreads(c);
+  ReleaseDecodeColourConverter(c);
   DecodeState* s = State(c);
   if (!s)
     return;

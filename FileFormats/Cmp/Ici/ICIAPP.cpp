@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Ici/DctCodec.h"
+#include "Swcu/CUCMYK.h"
 #include "Ici/DecodeRun.h"
 #include "Swcu/CUBUILD.h"
 #include "vkstatus.h"
@@ -213,6 +214,8 @@ int32_t DctCodec::Close() {
   }
   V_LocalFree(IccProfile, __LINE__, __FILE__);
   IccProfile = nullptr;
+  IccProfileSize = IccProfileCapacity = 0;
+  ReleaseIccTransform(this);
   FinishDecode(this);
   return 0;
 }

@@ -733,6 +733,9 @@ int32_t JpegReadHeaders(DctCodec* c, int32_t strict) {
     default:
       if (marker >= 0xE0 && marker <= 0xEF) {
         ParseApp(c, marker);
+        if (marker == 0xE2 && c->IccChunkCallback &&
+            (status = c->IccChunkCallback(c, marker, c->SegmentLength, c->SegmentBuffer, 0)) != 0)
+          return status;
         c->MarkerSearchLimit = 150000;
         resync = 1;
       } else if ((marker >= 0xD0 && marker <= 0xD7) || (marker >= 0xF0 && marker <= 0xFD)) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "Ici/DctCodec.h"
+#include "Swcu/CUCMYK.h"
 
 const uint8_t kDitherMatrix[8][8] = {
     {0, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
@@ -264,9 +265,9 @@ DecodeConverter ChooseDecodeConverter(const DctCodec* codec) {
   case 7:
   case 15:
   case 16:
-    return nullptr;  // four components
+    return ChooseFourComponentConverter(codec);
   case 13:
-    return codec->PixelCode == 1 ? RowsFromBlocksGrey : nullptr;
+    return ChooseLabConverter(codec);
   default:
     break;
   }
