@@ -333,6 +333,40 @@ void ForwardQuantise8(const int16_t* at, size_t stride, const int16_t* step, con
     zz[kZigZagIndex[k]] = natural[k];
 }
 
+// Eight RGB pixels to Y, Cb and Cr in 32-bit lanes: the scalar road's
+// 16-bit fixed-point sums exactly (a factor of 32768 by shifting, as madd's
+// factors stop at 32767).
+inline void YccEight(const uint8_t* p, uint16_t* py, uint16_t* pb, uint16_t* pr) {
+  const __m128i R = _mm_setr_epi16(p[0], p[3], p[6], p[9], p[12], p[15], p[18], p[21]);
+  const __m128i G = _mm_setr_epi16(p[1], p[4], p[7], p[10], p[13], p[16], p[19], p[22]);
+  const __m128i B = _mm_setr_epi16(p[2], p[5], p[8], p[11], p[14], p[17], p[20], p[23]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kY = _mm_set_epi16(38470 - 32768, 19595, 38470 - 32768, 19595, 38470 - 32768, 19595,
+                                   38470 - 32768, 19595);
+  const __m128i kYb = _mm_set_epi16(0, 7471, 0, 7471, 0, 7471, 0, 7471);
+  const __m128i kCb = _mm_set_epi16(-21709, -11059, -21709, -11059, -21709, -11059, -21709, -11059);
+  const __m128i kCr = _mm_set_epi16(-5329, -27439, -5329, -27439, -5329, -27439, -5329, -27439);
+  const __m128i yRound = _mm_set1_epi32(32768), cRound = _mm_set1_epi32((128 << 16) + 32767);
+  __m128i y[2], cb[2], cr[2];
+  for (int h = 0; h < 2; h++) {
+    const __m128i rg = h ? _mm_unpackhi_epi16(R, G) : _mm_unpacklo_epi16(R, G);
+    const __m128i gb = h ? _mm_unpackhi_epi16(G, B) : _mm_unpacklo_epi16(G, B);
+    const __m128i r32 = h ? _mm_unpackhi_epi16(R, zero) : _mm_unpacklo_epi16(R, zero);
+    const __m128i g32 = h ? _mm_unpackhi_epi16(G, zero) : _mm_unpacklo_epi16(G, zero);
+    const __m128i b32 = h ? _mm_unpackhi_epi16(B, zero) : _mm_unpacklo_epi16(B, zero);
+    y[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, kY), _mm_madd_epi16(b32, kYb)),
+                         _mm_add_epi32(_mm_slli_epi32(g32, 15), yRound));
+    cb[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, kCb), _mm_slli_epi32(b32, 15)), cRound);
+    cr[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(gb, kCr), _mm_slli_epi32(r32, 15)), cRound);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(py),
+                   _mm_packs_epi32(_mm_srli_epi32(y[0], 16), _mm_srli_epi32(y[1], 16)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pb),
+                   _mm_packs_epi32(_mm_srai_epi32(cb[0], 16), _mm_srai_epi32(cb[1], 16)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pr),
+                   _mm_packs_epi32(_mm_srai_epi32(cr[0], 16), _mm_srai_epi32(cr[1], 16)));
+}
+
 struct Layout {
   int32_t comps, h[3], v[3], quant[3], huff[3];
   int32_t maxH, maxV;
@@ -717,7 +751,10 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
         uint16_t* pb = py + plane;
         uint16_t* pr = pb + plane;
         const uint8_t* p = row.data();
-        for (int32_t x = 0; x < rq.Width; x++, p += 3) {
+        int32_t x = 0;
+        for (; x + 8 <= rq.Width; x += 8, p += 24)
+          YccEight(p, py + x, pb + x, pr + x);
+        for (; x < rq.Width; x++, p += 3) {
           const int32_t R = p[0], G = p[1], B = p[2];
           py[x] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
           pb[x] = static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);

@@ -495,7 +495,8 @@ std::vector<uint8_t> LibjpegEncode(const Image& im, const unsigned int* quant) {
 TEST(JpegSave, CoefficientsEqualLibjpegsAccurateDct) {
   for (int channels : {1, 3})
     for (int quality : {2, 25, 255}) {
-      Image im{64, 48, channels, std::vector<uint8_t>(64 * 48 * channels)};
+      // Sizes off the block grid: the edge pixels repeat into the padding.
+      Image im{61, 45, channels, std::vector<uint8_t>(61 * 45 * channels)};
       uint32_t seed = 11;
       for (int y = 0; y < im.height; y++)
         for (int x = 0; x < im.width; x++)
