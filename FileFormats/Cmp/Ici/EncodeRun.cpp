@@ -118,8 +118,13 @@ void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeT
   const uint32_t* a = codes ? codes->ac[table] : nullptr;
   // The non-zero coefficients by a mask, visited in order: most are zero.
   uint64_t mask = 0;
-  for (int k = 1; k < 64; k++)
-    mask |= static_cast<uint64_t>(zz[k] != 0) << k;
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zz + k)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zz + k + 8)), zero);
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << k;
+  }
+  mask &= ~uint64_t{1};
   int32_t last = 0;
   while (mask) {
     const int32_t k = __builtin_ctzll(mask);
