@@ -305,6 +305,11 @@ inline void ForwardPass(__m128i* d, bool first) {
   d[3] = Rotate2(tmp5, tmp6, -F2562, F3072 - F2562, z3lo, z3hi, n);
 }
 
+constexpr uint8_t kZigZagLocal[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+                                      3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+                                      10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+                                      21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+
 // One 8-bit block: eight rows of level-shifted samples (stride apart) to
 // quantised, clamped coefficients in zig-zag order, as the scalar road makes
 // them. floor(a / step) comes from a reciprocal product corrected by one
@@ -334,8 +339,11 @@ void ForwardQuantise8(const int16_t* at, size_t stride, const int16_t* step, con
     q = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
     _mm_store_si128(reinterpret_cast<__m128i*>(natural + 8 * y), q);
   }
+  // kZigZagIndex with its values known here, so the 64 moves unroll to
+  // fixed offsets (the libjpeg coefficient test holds the two equal).
+#pragma GCC unroll 64
   for (int k = 0; k < 64; k++)
-    zz[kZigZagIndex[k]] = natural[k];
+    zz[kZigZagLocal[k]] = natural[k];
 }
 
 // Eight RGB pixels to Y, Cb and Cr in 32-bit lanes: the scalar road's
