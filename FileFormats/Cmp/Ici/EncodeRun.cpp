@@ -818,7 +818,24 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
           } else {
             const uint16_t* p0 = plane + static_cast<size_t>(2 * y) * padW;
             const uint16_t* p1 = p0 + padW;
-            for (int32_t x = 0; x < w; x++) {
+            int32_t x = 0;
+            if (!twelve) {
+              // Eight averages at once: pair sums by madd, the bias alternating by lane.
+              const __m128i ones = _mm_set1_epi16(1);
+              const __m128i bias = (y & 1) ? _mm_set_epi32(2, 1, 2, 1) : _mm_set_epi32(1, 2, 1, 2);
+              const __m128i level = _mm_set1_epi32(128);
+              for (; x + 8 <= w; x += 8) {
+                __m128i s[2];
+                for (int h = 0; h < 2; h++) {
+                  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 2 * x + 8 * h));
+                  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 2 * x + 8 * h));
+                  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(a, ones), _mm_madd_epi16(b, ones));
+                  s[h] = _mm_sub_epi32(_mm_srai_epi32(_mm_add_epi32(sum, bias), 2), level);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(s[0], s[1]));
+              }
+            }
+            for (; x < w; x++) {
               const int32_t sum = p0[2 * x] + p0[2 * x + 1] + p1[2 * x] + p1[2 * x + 1];
               out[x] = static_cast<int16_t>(((sum + 2 - ((x + y) & 1)) >> 2) - shift);
             }
