@@ -79,8 +79,17 @@ int main() {
     }
     ours = std::min(ours, Seconds() - start);
   }
+  // A digest of the encoded file, so speed work can show it left the bytes alone.
+  uint64_t digest = 1469598103934665603ull;
+  size_t size = 0;
+  {
+    std::ifstream in(jpg, std::ios::binary);
+    for (char ch; in.get(ch); size++)
+      digest = (digest ^ static_cast<uint8_t>(ch)) * 1099511628211ull;
+  }
   unlink(ppm.c_str());
   unlink(jpg.c_str());
+  printf("cmp_encode: %zu bytes, FNV-1a %016llx\n", size, static_cast<unsigned long long>(digest));
   const double ratio = ours / anchor;
   printf("cmp_encode: %dx%d 4:2:0 quality factor 25; cjpeg %.3f s, fltSaveCMP %.3f s, ratio %.2f (goal %.2f)\n", kWidth,
          kHeight, anchor, ours, ratio, kGoal);

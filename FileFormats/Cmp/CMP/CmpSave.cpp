@@ -114,6 +114,16 @@ int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row) {
   if (bytesPerPixel >= 3) {
     // Colour rows without a branch a pixel.
     const int32_t r = b->Order == VK_ORDER_RGB ? 0 : 2;
+    if (bytesPerPixel == 3 && r == 0) {
+      memcpy(row, src, static_cast<size_t>(w) * 3);
+      return VK_SUCCESS;
+    }
+    if (bytesPerPixel == 3) {
+      // The usual BGR rows with the pixel size fixed, so the loop unrolls.
+      for (int32_t x = 0; x < w; x++, src += 3)
+        row[3 * x] = src[2], row[3 * x + 1] = src[1], row[3 * x + 2] = src[0];
+      return VK_SUCCESS;
+    }
     for (int32_t x = 0; x < w; x++, src += bytesPerPixel)
       row[3 * x] = src[r], row[3 * x + 1] = src[1], row[3 * x + 2] = src[2 - r];
     return VK_SUCCESS;

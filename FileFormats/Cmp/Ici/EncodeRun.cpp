@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "Jfif/JFIFWRIT.h"
 #include "Swcu/CUBUILD.h"
 #include "vkkrn_memory.h"
@@ -116,8 +118,13 @@ void CodeBlock(const int16_t* zz, int32_t* predictor, int32_t table, const CodeT
   const uint32_t* a = codes ? codes->ac[table] : nullptr;
   // The non-zero coefficients by a mask, visited in order: most are zero.
   uint64_t mask = 0;
-  for (int k = 1; k < 64; k++)
-    mask |= static_cast<uint64_t>(zz[k] != 0) << k;
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zz + k)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zz + k + 8)), zero);
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(~_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << k;
+  }
+  mask &= ~uint64_t{1};
   int32_t last = 0;
   while (mask) {
     const int32_t k = __builtin_ctzll(mask);
@@ -229,6 +236,148 @@ void ForwardDctIslow(int32_t* d) {
       p[step] = descale(t7 + z1 + z4, shiftOdd);
     }
   }
+}
+
+// Eight rows of eight 16-bit lanes, transposed in place.
+inline void Transpose8(__m128i* r) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
+  r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
+  r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
+  r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// a * c0 + b * c1 a lane in 32 bits, rounded and shifted right by n, packed
+// back to 16 bits: the sums are formed in 32 bits so no 16-bit lane overflows.
+inline __m128i Rotate2(__m128i a, __m128i b, int16_t c0, int16_t c1, __m128i extra, __m128i extraHi, int n) {
+  const __m128i k = _mm_set_epi16(c1, c0, c1, c0, c1, c0, c1, c0);
+  const __m128i round = _mm_set1_epi32(1 << (n - 1));
+  __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), k), extra);
+  __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), k), extraHi);
+  lo = _mm_srai_epi32(_mm_add_epi32(lo, round), n);
+  hi = _mm_srai_epi32(_mm_add_epi32(hi, round), n);
+  return _mm_packs_epi32(lo, hi);
+}
+
+// One 8-point pass of the accurate forward DCT across the lanes: d[k] holds
+// sample k of eight lines. Exactly ForwardDctIslow's integer arithmetic for
+// 8-bit samples (every intermediate fits its lane).
+inline void ForwardPass(__m128i* d, bool first) {
+  constexpr int32_t kBits = 13, kPass = 2;
+  constexpr int16_t F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
+                    F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172;
+  const int n = first ? kBits - kPass : kBits + kPass;
+  const __m128i tmp0 = _mm_add_epi16(d[0], d[7]), tmp7 = _mm_sub_epi16(d[0], d[7]);
+  const __m128i tmp1 = _mm_add_epi16(d[1], d[6]), tmp6 = _mm_sub_epi16(d[1], d[6]);
+  const __m128i tmp2 = _mm_add_epi16(d[2], d[5]), tmp5 = _mm_sub_epi16(d[2], d[5]);
+  const __m128i tmp3 = _mm_add_epi16(d[3], d[4]), tmp4 = _mm_sub_epi16(d[3], d[4]);
+  const __m128i tmp10 = _mm_add_epi16(tmp0, tmp3), tmp13 = _mm_sub_epi16(tmp0, tmp3);
+  const __m128i tmp11 = _mm_add_epi16(tmp1, tmp2), tmp12 = _mm_sub_epi16(tmp1, tmp2);
+  const __m128i zero = _mm_setzero_si128();
+  if (first) {
+    d[0] = _mm_slli_epi16(_mm_add_epi16(tmp10, tmp11), kPass);
+    d[4] = _mm_slli_epi16(_mm_sub_epi16(tmp10, tmp11), kPass);
+  } else {
+    d[0] = Rotate2(tmp10, tmp11, 1, 1, zero, zero, kPass);
+    d[4] = Rotate2(tmp10, tmp11, 1, -1, zero, zero, kPass);
+  }
+  d[2] = Rotate2(tmp12, tmp13, F0541, F0541 + F0765, zero, zero, n);
+  d[6] = Rotate2(tmp12, tmp13, F0541 - F1847, F0541, zero, zero, n);
+  // z3 and z4 with z5 folded in, in 32 bits: lo and hi halves.
+  const __m128i z34lo = _mm_unpacklo_epi16(_mm_add_epi16(tmp4, tmp6), _mm_add_epi16(tmp5, tmp7));
+  const __m128i z34hi = _mm_unpackhi_epi16(_mm_add_epi16(tmp4, tmp6), _mm_add_epi16(tmp5, tmp7));
+  const __m128i k3 = _mm_set_epi16(F1175, F1175 - F1961, F1175, F1175 - F1961, F1175, F1175 - F1961, F1175,
+                                   F1175 - F1961);
+  const __m128i k4 = _mm_set_epi16(F1175 - F0390, F1175, F1175 - F0390, F1175, F1175 - F0390, F1175,
+                                   F1175 - F0390, F1175);
+  const __m128i z3lo = _mm_madd_epi16(z34lo, k3), z3hi = _mm_madd_epi16(z34hi, k3);
+  const __m128i z4lo = _mm_madd_epi16(z34lo, k4), z4hi = _mm_madd_epi16(z34hi, k4);
+  d[7] = Rotate2(tmp4, tmp7, F0298 - F0899, -F0899, z3lo, z3hi, n);
+  d[1] = Rotate2(tmp4, tmp7, -F0899, F1501 - F0899, z4lo, z4hi, n);
+  d[5] = Rotate2(tmp5, tmp6, F2053 - F2562, -F2562, z4lo, z4hi, n);
+  d[3] = Rotate2(tmp5, tmp6, -F2562, F3072 - F2562, z3lo, z3hi, n);
+}
+
+constexpr uint8_t kZigZagLocal[64] = {0,  1,  5,  6,  14, 15, 27, 28, 2,  4,  7,  13, 16, 26, 29, 42,
+                                      3,  8,  12, 17, 25, 30, 41, 43, 9,  11, 18, 24, 31, 40, 44, 53,
+                                      10, 19, 23, 32, 39, 45, 52, 54, 20, 22, 33, 38, 46, 51, 55, 60,
+                                      21, 34, 37, 47, 50, 56, 59, 61, 35, 36, 48, 49, 57, 58, 62, 63};
+
+// One 8-bit block: eight rows of level-shifted samples (stride apart) to
+// quantised, clamped coefficients in zig-zag order, as the scalar road makes
+// them. floor(a / step) comes from a reciprocal product corrected by one
+// step, exact for every a.
+void ForwardQuantise8(const int16_t* at, size_t stride, const int16_t* step, const int16_t* half,
+                      const int16_t* recip, int16_t* zz) {
+  __m128i d[8];
+  for (int y = 0; y < 8; y++)
+    d[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * stride));
+  Transpose8(d);
+  ForwardPass(d, true);
+  Transpose8(d);
+  ForwardPass(d, false);
+  alignas(16) int16_t natural[64];
+  const __m128i acMax = _mm_set1_epi16(1023), dcMax = _mm_set_epi16(1023, 1023, 1023, 1023, 1023, 1023, 1023, 2047);
+  for (int y = 0; y < 8; y++) {
+    const __m128i v = d[y];
+    const __m128i sign = _mm_srai_epi16(v, 15);
+    const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(step + 8 * y));
+    const __m128i a = _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(v, sign), sign),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(half + 8 * y)));
+    __m128i q = _mm_mulhi_epu16(a, _mm_load_si128(reinterpret_cast<const __m128i*>(recip + 8 * y)));
+    const __m128i rest = _mm_sub_epi16(a, _mm_mullo_epi16(q, s));
+    q = _mm_sub_epi16(q, _mm_cmpgt_epi16(rest, _mm_sub_epi16(s, _mm_set1_epi16(1))));
+    const __m128i limit = y == 0 ? dcMax : acMax;
+    q = _mm_min_epi16(q, limit);
+    q = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+    _mm_store_si128(reinterpret_cast<__m128i*>(natural + 8 * y), q);
+  }
+  // kZigZagIndex with its values known here, so the 64 moves unroll to
+  // fixed offsets (the libjpeg coefficient test holds the two equal).
+#pragma GCC unroll 64
+  for (int k = 0; k < 64; k++)
+    zz[kZigZagLocal[k]] = natural[k];
+}
+
+// Eight RGB pixels to Y, Cb and Cr in 32-bit lanes: the scalar road's
+// 16-bit fixed-point sums exactly (a factor of 32768 by shifting, as madd's
+// factors stop at 32767).
+inline void YccEight(const uint8_t* p, uint16_t* py, uint16_t* pb, uint16_t* pr) {
+  const __m128i R = _mm_setr_epi16(p[0], p[3], p[6], p[9], p[12], p[15], p[18], p[21]);
+  const __m128i G = _mm_setr_epi16(p[1], p[4], p[7], p[10], p[13], p[16], p[19], p[22]);
+  const __m128i B = _mm_setr_epi16(p[2], p[5], p[8], p[11], p[14], p[17], p[20], p[23]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i kY = _mm_set_epi16(38470 - 32768, 19595, 38470 - 32768, 19595, 38470 - 32768, 19595,
+                                   38470 - 32768, 19595);
+  const __m128i kYb = _mm_set_epi16(0, 7471, 0, 7471, 0, 7471, 0, 7471);
+  const __m128i kCb = _mm_set_epi16(-21709, -11059, -21709, -11059, -21709, -11059, -21709, -11059);
+  const __m128i kCr = _mm_set_epi16(-5329, -27439, -5329, -27439, -5329, -27439, -5329, -27439);
+  const __m128i yRound = _mm_set1_epi32(32768), cRound = _mm_set1_epi32((128 << 16) + 32767);
+  __m128i y[2], cb[2], cr[2];
+  for (int h = 0; h < 2; h++) {
+    const __m128i rg = h ? _mm_unpackhi_epi16(R, G) : _mm_unpacklo_epi16(R, G);
+    const __m128i gb = h ? _mm_unpackhi_epi16(G, B) : _mm_unpacklo_epi16(G, B);
+    const __m128i r32 = h ? _mm_unpackhi_epi16(R, zero) : _mm_unpacklo_epi16(R, zero);
+    const __m128i g32 = h ? _mm_unpackhi_epi16(G, zero) : _mm_unpacklo_epi16(G, zero);
+    const __m128i b32 = h ? _mm_unpackhi_epi16(B, zero) : _mm_unpacklo_epi16(B, zero);
+    y[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, kY), _mm_madd_epi16(b32, kYb)),
+                         _mm_add_epi32(_mm_slli_epi32(g32, 15), yRound));
+    cb[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(rg, kCb), _mm_slli_epi32(b32, 15)), cRound);
+    cr[h] = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(gb, kCr), _mm_slli_epi32(r32, 15)), cRound);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(py),
+                   _mm_packs_epi32(_mm_srli_epi32(y[0], 16), _mm_srli_epi32(y[1], 16)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pb),
+                   _mm_packs_epi32(_mm_srai_epi32(cb[0], 16), _mm_srai_epi32(cb[1], 16)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pr),
+                   _mm_packs_epi32(_mm_srai_epi32(cr[0], 16), _mm_srai_epi32(cr[1], 16)));
 }
 
 struct Layout {
@@ -521,6 +670,9 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   // floor(x / step) = (x * ceil(2^32 / step)) >> 32 exactly for the x that occur (below 2^18).
   uint64_t reciprocal[2][64];
   int32_t half[2][64];
+  // The same in 16-bit lanes for the vector road: floor(2^16 / step) is
+  // at most one short of the quotient, which one step's check mends.
+  alignas(16) int16_t step16[2][64], half16[2][64], recip16[2][64];
   for (int t = 0; t < tables && status == 0; t++) {
     if (rq.Quant)
       memcpy(quant[t], rq.Quant[t], sizeof quant[t]);
@@ -530,6 +682,9 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
       const int32_t step = 8 * quant[t][kZigZagIndex[k]];
       reciprocal[t][k] = ((uint64_t{1} << 32) + step - 1) / step;
       half[t][k] = step / 2;
+      step16[t][k] = static_cast<int16_t>(step);
+      half16[t][k] = static_cast<int16_t>(step / 2);
+      recip16[t][k] = static_cast<int16_t>((1 << 16) / step);
     }
   }
   if (status != 0)
@@ -609,7 +764,10 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
         uint16_t* pb = py + plane;
         uint16_t* pr = pb + plane;
         const uint8_t* p = row.data();
-        for (int32_t x = 0; x < rq.Width; x++, p += 3) {
+        int32_t x = 0;
+        for (; x + 8 <= rq.Width; x += 8, p += 24)
+          YccEight(p, py + x, pb + x, pr + x);
+        for (; x < rq.Width; x++, p += 3) {
           const int32_t R = p[0], G = p[1], B = p[2];
           py[x] = static_cast<uint8_t>((19595 * R + 38470 * G + 7471 * B + 32768) >> 16);
           pb[x] = static_cast<uint8_t>((-11059 * R - 21709 * G + 32768 * B + (128 << 16) + 32767) >> 16);
@@ -660,7 +818,24 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
           } else {
             const uint16_t* p0 = plane + static_cast<size_t>(2 * y) * padW;
             const uint16_t* p1 = p0 + padW;
-            for (int32_t x = 0; x < w; x++) {
+            int32_t x = 0;
+            if (!twelve) {
+              // Eight averages at once: pair sums by madd, the bias alternating by lane.
+              const __m128i ones = _mm_set1_epi16(1);
+              const __m128i bias = (y & 1) ? _mm_set_epi32(2, 1, 2, 1) : _mm_set_epi32(1, 2, 1, 2);
+              const __m128i level = _mm_set1_epi32(128);
+              for (; x + 8 <= w; x += 8) {
+                __m128i s[2];
+                for (int h = 0; h < 2; h++) {
+                  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + 2 * x + 8 * h));
+                  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + 2 * x + 8 * h));
+                  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(a, ones), _mm_madd_epi16(b, ones));
+                  s[h] = _mm_sub_epi32(_mm_srai_epi32(_mm_add_epi32(sum, bias), 2), level);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(s[0], s[1]));
+              }
+            }
+            for (; x < w; x++) {
               const int32_t sum = p0[2 * x] + p0[2 * x + 1] + p1[2 * x] + p1[2 * x + 1];
               out[x] = static_cast<int16_t>(((sum + 2 - ((x + y) & 1)) >> 2) - shift);
             }
@@ -691,6 +866,11 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
         for (int bv = 0; bv < L.v[c]; bv++)
           for (int bh = 0; bh < L.h[c]; bh++, b += 64) {
             const int16_t* at = src + static_cast<size_t>(bv * 8) * w + (mx * L.h[c] + bh) * 8;
+            if (!twelve) {
+              const int32_t t = L.quant[c];
+              ForwardQuantise8(at, static_cast<size_t>(w), step16[t], half16[t], recip16[t], b);
+              continue;
+            }
             for (int yy = 0; yy < 8; yy++)
               for (int xx = 0; xx < 8; xx++)
                 input[yy * 8 + xx] = at[static_cast<size_t>(yy) * w + xx];

@@ -422,6 +422,111 @@ TEST(JpegSave, HighFrequencyKeepsItsAmplitudeAtTopQualityFactor) {
   jpeg_destroy_decompress(&info);
 }
 
+// The coefficients of one component of a JPEG in memory, block rows joined,
+// with that component's quantisation table (natural order).
+bool ReadCoefficients(const std::vector<uint8_t>& bytes, int component, std::vector<int16_t>* out,
+                      unsigned int* quant) {
+  jpeg_decompress_struct info;
+  ErrorTrap trap;
+  info.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = OnError;
+  if (setjmp(trap.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+  const jpeg_component_info& comp = info.comp_info[component];
+  for (int k = 0; k < 64; k++)
+    quant[k] = comp.quant_table->quantval[k];
+  out->clear();
+  for (JDIMENSION by = 0; by < comp.height_in_blocks; by++) {
+    JBLOCKARRAY row =
+        (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[component], by, 1, FALSE);
+    for (JDIMENSION bx = 0; bx < comp.width_in_blocks; bx++)
+      out->insert(out->end(), row[0][bx], row[0][bx] + 64);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// libjpeg's own baseline encoding of the image with the accurate integer DCT
+// and the given luminance table (component 0 judged only).
+std::vector<uint8_t> LibjpegEncode(const Image& im, const unsigned int* quant) {
+  jpeg_compress_struct info;
+  ErrorTrap trap;
+  info.err = jpeg_std_error(&trap.mgr);
+  trap.mgr.error_exit = OnError;
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  if (setjmp(trap.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    free(mem);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &mem, &size);
+  info.image_width = im.width;
+  info.image_height = im.height;
+  info.input_components = im.channels;
+  info.in_color_space = im.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  info.dct_method = JDCT_ISLOW;
+  jpeg_add_quant_table(&info, 0, quant, 100, FALSE);
+  jpeg_start_compress(&info, TRUE);
+  const int stride = im.width * im.channels;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&im.rgb[static_cast<size_t>(info.next_scanline) * stride]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> bytes(mem, mem + size);
+  free(mem);
+  return bytes;
+}
+
+// The forward transform and quantisation give libjpeg's accurate-DCT
+// coefficients exactly (and the colour rows its luminance), on content at
+// the sample range's ends where a narrow intermediate would overflow.
+TEST(JpegSave, CoefficientsEqualLibjpegsAccurateDct) {
+  for (int channels : {1, 3})
+    for (int quality : {2, 25, 255}) {
+      // Sizes off the block grid: the edge pixels repeat into the padding.
+      Image im{61, 45, channels, std::vector<uint8_t>(61 * 45 * channels)};
+      uint32_t seed = 11;
+      for (int y = 0; y < im.height; y++)
+        for (int x = 0; x < im.width; x++)
+          for (int c = 0; c < channels; c++) {
+            seed = seed * 1103515245u + 12345u;
+            const int region = (y / 8) % 6;
+            const int v = region == 0   ? 0
+                          : region == 1 ? 255
+                          : region == 2 ? (((x + y + c) & 1) ? 255 : 0)
+                          : region == 3 ? ((seed >> 16) & 1 ? 255 : 0)
+                          : region == 4 ? static_cast<int>((seed >> 16) & 255)
+                                        : (x * 4 + c * 40) & 255;
+            im.rgb[(static_cast<size_t>(y) * im.width + x) * channels + c] = static_cast<uint8_t>(v);
+          }
+      Bitmap bitmap;
+      ToBitmap(im, &bitmap);
+      const std::string name = TempDir() + "/coefficients.jpg";
+      ASSERT_EQ(Save(&bitmap.handle, name, channels == 1 ? 10 : 21, quality), VK_SUCCESS);
+      std::vector<int16_t> ours, theirs;
+      unsigned int quant[64], same[64];
+      ASSERT_TRUE(ReadCoefficients(ReadFile(name), 0, &ours, quant));
+      const std::vector<uint8_t> reference = LibjpegEncode(im, quant);
+      ASSERT_TRUE(ReadCoefficients(reference, 0, &theirs, same));
+      ASSERT_EQ(ours.size(), theirs.size());
+      for (size_t i = 0; i < ours.size(); i++)
+        ASSERT_EQ(ours[i], theirs[i]) << "channels " << channels << " quality " << quality << " block " << i / 64
+                                      << " coefficient " << i % 64;
+    }
+}
+
 TEST(JpegSave, RestartAfterEveryMcuRowAndOneByOne) {
   if (!HaveTool("djpeg"))
     GTEST_SKIP();
