@@ -59,9 +59,9 @@ void InkOf(const DctCodec* codec, const CmykSampler& s, int32_t x, int32_t y, ui
     const ChromaTables& t = DecodeChromaTables();
     const int32_t y14 = CmykY14(s.At(0, x, y));
     const int32_t cb = (s.At(1, x, y) >> 6) & 1023, cr = (s.At(2, x, y) >> 6) & 1023;
-    ink[0] = static_cast<uint8_t>(CmykLevel(y14 + t.cr[cr][1]));
-    ink[1] = static_cast<uint8_t>(CmykLevel(y14 + t.cb[cb][1] + t.cr[cr][0]));
-    ink[2] = static_cast<uint8_t>(CmykLevel(y14 + t.cb[cb][0]));
+    ink[0] = static_cast<uint8_t>(CmykLevel(y14 + t.red[cr]));
+    ink[1] = static_cast<uint8_t>(CmykLevel(y14 + ((t.greenCb[cb] + t.greenCr[cr]) >> 12)));
+    ink[2] = static_cast<uint8_t>(CmykLevel(y14 + t.blue[cb]));
     ink[3] = static_cast<uint8_t>(255 - s.Stored(3, x, y));
   } else {
     for (int32_t c = 0; c < 4; c++) {
