@@ -1156,15 +1156,16 @@ static int32_t PlanDecode(DctCodec* c, DecodeState* s) {
   s->colFirst = left / mw, s->colEnd = (right + mw - 1) / mw;
   s->rowFirst = top / mh, s->rowEnd = (bottom + mh - 1) / mh;
   c->TileWidth = static_cast<int32_t>(W), c->TileHeight = static_cast<int32_t>(H);
-  c->StripWidthRequest = c->StripHeightRequest = 0;
-  c->StripByteBudget = 0;
+  // The caller's strip wishes (StripWidthRequest and StripHeightRequest, or
+  // StripByteBudget) stay; without them a strip is one MCU row.
   c->RowBitsPerPixel = 8 * s->bytesPerPixelNum / s->bytesPerPixelDen;
   c->BandLimit = static_cast<int32_t>(s->mcusX * mw);  // the converters take any count of MCUs
   const int32_t planned = c->PlanStrips();
   if (planned != 0)
     return planned;
-  // One MCU row (mode 1), or the whole frame when it is one MCU row high
-  // (mode 3); strips narrower than the frame are rows this run cannot give.
+  // Strips of whole MCU rows over the full width (mode 1), or the whole
+  // frame (mode 3); strips narrower than the frame are rows this run
+  // cannot give.
   if (c->StripMode == 0 || c->BandWidth < mw)
     return VK_ERR_CODEC_SIZE;
   c->McusPerBand = static_cast<int32_t>(c->BandWidth / mw);
@@ -1342,10 +1343,19 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
     if (!ended) {
       if (!rows)
         return VK_ERR_INVALID_PARAMETER;
-      status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
-      s->nextMcuRow++;
-      if (s->mode == kSequential && status == 0)
-        NextBand();  // the planned band position follows the decoded band
+      if (s->mode == kLossless) {
+        status = DecodeBandLossless(this, s, rows);
+        s->nextMcuRow++;
+      } else {
+        // The bands of one planned strip.
+        do {
+          status = DecodeBandSingle(this, s, rows);
+          s->nextMcuRow++;
+          if (status == 0)
+            NextBand();
+        } while (status == 0 && s->nextMcuRow < lastRow && CurY < StripEndY);
+        StartStrip();
+      }
     }
     if (status == 0 && s->nextMcuRow >= lastRow && ThreadsActive(this))
       status = FinishDecodeThreads(this);
@@ -1370,7 +1380,8 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
   }
   // The band's part inside the region (no rows for a band above it).
   const int64_t top = row * McuHeightPx;
-  const int64_t bottom = top + McuHeightPx < ImageHeight ? top + McuHeightPx : ImageHeight;
+  const int64_t rowsDone = s->mode == kSequential ? (s->nextMcuRow - row) * McuHeightPx : McuHeightPx;
+  const int64_t bottom = top + rowsDone < ImageHeight ? top + rowsDone : ImageHeight;
   int64_t from = top > Region[1] ? top : Region[1], to = bottom < Region[3] ? bottom : Region[3];
   if (to < from)
     from = to = top;

@@ -478,7 +478,7 @@ struct RegionRun {
 };
 
 RegionRun DecodeRegion(const std::vector<uint8_t>& file, const int32_t region[4], bool threads, bool progressive,
-                       int32_t pixelCode = 3) {
+                       int32_t stripRows = 0, int32_t budget = 0) {
   RegionRun run;
   DctCodec* c = DctCodecCreate();
   if (!c) {
@@ -496,7 +496,10 @@ RegionRun DecodeRegion(const std::vector<uint8_t>& file, const int32_t region[4]
       c->Flags3 |= 0x40;
     if (progressive)
       c->ScanCount = 1;
-    c->OutputPixelCode = pixelCode;
+    c->OutputPixelCode = 3;
+    if (stripRows)
+      c->StripWidthRequest = static_cast<int32_t>(c->ImageWidth), c->StripHeightRequest = stripRows;
+    c->StripByteBudget = budget;
     if (region)
       memcpy(c->Region, region, sizeof(c->Region));
     run.status = c->PrepareDecode();
@@ -590,6 +593,44 @@ TEST(CmpDecodeThreads, RegionsConvertOnlyTheirMcus) {
     // A region starting outside the frame.
     for (const auto& r : {std::array<int32_t, 4>{W, 0, W + 4, 4}, std::array<int32_t, 4>{0, H, 4, H + 1}})
       EXPECT_EQ(DecodeRegion(file, r.data(), false, k.progressive).status, VK_ERR_CODEC_56) << k.name;
+  }
+  // Every plan of strips gives the same pixels, a strip per call: strips of
+  // several MCU rows (a request rounded down to whole rows), the whole
+  // frame, a byte budget; with a region and with workers too.
+  {
+    const std::vector<uint8_t> file = f.Read("noise_257x131_422.jpg");
+    const RegionRun plain = DecodeRegion(file, nullptr, false, false);
+    ASSERT_EQ(plain.status, 0);
+    const int32_t mh = plain.mh, W = plain.width, H = plain.height;
+    struct Plan {
+      int32_t rows, budget, strip;  // requested rows, budget, planned strip height
+    } plans[] = {{2 * mh, 0, 2 * mh}, {3 * mh + 5, 0, 3 * mh}, {H, 0, H}, {0, 4 * mh * ((W + 15) / 16 * 16) * 3, 4 * mh}};
+    const int32_t region[4] = {9, 13, 200, 101};
+    for (const Plan& p : plans)
+      for (bool threads : {false, true})
+        for (const int32_t* r : {static_cast<const int32_t*>(nullptr), region}) {
+          const RegionRun run = DecodeRegion(file, r, threads, false, p.rows, p.budget);
+          ASSERT_EQ(run.status, 0) << p.rows << " " << p.budget;
+          EXPECT_EQ(run.stripMode, p.strip >= H ? 3 : 1) << p.rows << " " << p.budget;
+          const int32_t top = r ? r[1] : 0, bottom = r ? r[3] : H, left = r ? r[0] : 0, right = r ? r[2] : W;
+          for (int32_t y = top; y < bottom; y++)
+            ASSERT_EQ(memcmp(&run.pixels[(static_cast<size_t>(y) * W + left) * 3],
+                             &plain.pixels[(static_cast<size_t>(y) * W + left) * 3], static_cast<size_t>(right - left) * 3),
+                      0)
+                << p.rows << " " << p.budget << " row " << y;
+          if (threads)
+            continue;  // workers report the rows they finished
+          // Whole strips per call, the last one clipped.
+          int32_t next = top;
+          for (const auto& d : run.done) {
+            if (d[3] == d[1])
+              continue;
+            EXPECT_EQ(d[1], next) << p.rows << " " << p.budget;
+            EXPECT_EQ(d[3], std::min({bottom, (d[1] / p.strip + 1) * p.strip})) << p.rows << " " << p.budget;
+            next = d[3];
+          }
+          EXPECT_EQ(next, bottom);
+        }
   }
   // A sequential region ends the run at its last band: the bands below it
   // are neither reported nor decoded.
