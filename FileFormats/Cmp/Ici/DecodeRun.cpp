@@ -1133,9 +1133,10 @@ int32_t PrepareLossless(DctCodec* c, DecodeState* s, int32_t pixelCode) {
 
 }  // namespace
 
-// The strip plan of a decode (one MCU row over the full width: the frame's
-// rows fit 1 MB) and the region's MCU columns and rows. A region is left,
-// top, right, bottom; a negative left or top asks for the whole frame.
+// The strip plan of a decode (full-width strips of whole MCU rows: a JPEG
+// row never reaches 1 MB) and the region's MCU columns and rows. A region
+// is left, top, right, bottom; a negative left or top asks for the whole
+// frame.
 static int32_t PlanDecode(DctCodec* c, DecodeState* s) {
   const int64_t W = c->ImageWidth, H = c->ImageHeight;
   int64_t left = c->Region[0], top = c->Region[1], right = c->Region[2], bottom = c->Region[3];
