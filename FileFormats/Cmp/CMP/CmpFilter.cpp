@@ -332,6 +332,8 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     return VK_ERR_CODEC_SIZE;
   }
   c->OutputPixelCode = pixelCode;
+  // Only the region's MCUs are transformed and converted.
+  c->Region[0] = w.left, c->Region[1] = w.top, c->Region[2] = w.left + w.width, c->Region[3] = w.top + w.height;
   if ((status = c->PrepareDecode()) != 0)
     return status;
   // A profile that could not be used is recorded; the page still loads.

@@ -54,6 +54,9 @@ struct DecodeState {
   int32_t blocksH[4] = {}, blocksV[4] = {}, blockBase[4] = {};
   int32_t compBlocksX[4] = {}, compBlocksY[4] = {};
   int64_t mcusX = 0, mcusY = 0, nextMcuRow = 0;
+  // The region's MCU columns [colFirst, colEnd) and rows [rowFirst, rowEnd):
+  // only those are transformed and converted; rows below end the run.
+  int64_t colFirst = 0, colEnd = 0, rowFirst = 0, rowEnd = 0;
   int32_t bytesPerPixelNum = 0, bytesPerPixelDen = 1;
   int32_t scratchStride = 0;
   ScanCursor scan;
@@ -203,6 +206,10 @@ int32_t BandInside(const DctCodec* c, int64_t bandRow) {
 int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
                         int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
   const DecodeState* s = State(c);
+  if (bandRow < s->rowFirst || bandRow >= s->rowEnd)
+    return 0;
+  first = first > s->colFirst ? first : s->colFirst;
+  end = end < s->colEnd ? end : s->colEnd;
   const int32_t inside = BandInside(c, bandRow);
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
   for (int64_t mx = first; mx < end; mx++) {
@@ -498,6 +505,9 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
     return VK_ERR_NO_MEMORY;
   memset(s->lost, 0, static_cast<size_t>(s->mcusX));
   s->bandFirstUnit = s->nextMcuRow * s->mcusX;
+  // Columns outside the region are entropy-decoded only.
+  const bool rowWanted = s->nextMcuRow >= s->rowFirst && s->nextMcuRow < s->rowEnd;
+  const int64_t convertFirst = rowWanted ? s->colFirst : 0, convertEnd = rowWanted ? s->colEnd : 0;
   bool anyLost = false;
   for (int64_t mx = 0; mx < s->mcusX; mx++) {
     const int64_t unit = s->bandFirstUnit + mx;
@@ -530,7 +540,7 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
         return status;
       }
     }
-    if (!threads && !s->lost[mx])
+    if (!threads && !s->lost[mx] && mx >= convertFirst && mx < convertEnd)
       ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
   }
   if (threads)
@@ -538,7 +548,7 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
   for (int64_t mx = 0; mx < s->mcusX; mx++)
     anyLost = anyLost || s->lost[mx];
   if (anyLost)
-    for (int64_t mx = 0; mx < s->mcusX; mx++)
+    for (int64_t mx = convertFirst; mx < convertEnd; mx++)
       if (s->lost[mx])
         PaintMcu(c, s, bandRows, inside, mx, s->scratchRows);
   return 0;
@@ -1123,6 +1133,46 @@ int32_t PrepareLossless(DctCodec* c, DecodeState* s, int32_t pixelCode) {
 
 }  // namespace
 
+// The strip plan of a decode (full-width strips of whole MCU rows: a JPEG
+// row never reaches 1 MB) and the region's MCU columns and rows. A region
+// is left, top, right, bottom; a negative left or top asks for the whole
+// frame.
+static int32_t PlanDecode(DctCodec* c, DecodeState* s) {
+  const int64_t W = c->ImageWidth, H = c->ImageHeight;
+  int64_t left = c->Region[0], top = c->Region[1], right = c->Region[2], bottom = c->Region[3];
+  if (left < 0 || top < 0)
+    left = 0, top = 0, right = W, bottom = H;
+  right = right < W ? right : W;
+  bottom = bottom < H ? bottom : H;
+  if (left >= W || top >= H || right <= left || bottom <= top ||
+      (left * s->bytesPerPixelNum) % s->bytesPerPixelDen != 0)
+    return VK_ERR_CODEC_56;
+  c->Region[0] = static_cast<int32_t>(left), c->Region[1] = static_cast<int32_t>(top);
+  c->Region[2] = static_cast<int32_t>(right), c->Region[3] = static_cast<int32_t>(bottom);
+  if (s->mode == kLossless) {
+    s->colFirst = 0, s->colEnd = s->mcusX, s->rowFirst = 0, s->rowEnd = s->mcusY;
+    return 0;
+  }
+  const int64_t mw = c->McuWidthPx, mh = c->McuHeightPx;
+  s->colFirst = left / mw, s->colEnd = (right + mw - 1) / mw;
+  s->rowFirst = top / mh, s->rowEnd = (bottom + mh - 1) / mh;
+  c->TileWidth = static_cast<int32_t>(W), c->TileHeight = static_cast<int32_t>(H);
+  // The caller's strip wishes (StripWidthRequest and StripHeightRequest, or
+  // StripByteBudget) stay; without them a strip is one MCU row.
+  c->RowBitsPerPixel = 8 * s->bytesPerPixelNum / s->bytesPerPixelDen;
+  c->BandLimit = static_cast<int32_t>(s->mcusX * mw);  // the converters take any count of MCUs
+  const int32_t planned = c->PlanStrips();
+  if (planned != 0)
+    return planned;
+  // Strips of whole MCU rows over the full width (mode 1), or the whole
+  // frame (mode 3); strips narrower than the frame are rows this run
+  // cannot give.
+  if (c->StripMode == 0 || c->BandWidth < mw)
+    return VK_ERR_CODEC_SIZE;
+  c->McusPerBand = static_cast<int32_t>(c->BandWidth / mw);
+  return 0;
+}
+
 int32_t DctCodec::PrepareDecode() {
   DctCodec* c = this;
   const int32_t pixelCode = OutputPixelCode;
@@ -1197,6 +1247,8 @@ int32_t DctCodec::PrepareDecode() {
   if (status == 0 && (static_cast<int64_t>(c->ImageWidth) * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) /
                              s->bytesPerPixelDen > kDctWindowMax)
     status = VK_ERR_CODEC_SIZE;
+  if (status == 0)
+    status = PlanDecode(c, s);
   const int64_t perMcuBytes = static_cast<int64_t>(c->BlocksPerMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
   if (status == 0 && s->mode == kSequential) {
     void* band = nullptr;
@@ -1286,14 +1338,27 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
       s->finished = s->scansDone;
     }
   } else {
-    const bool ended = s->nextMcuRow >= s->mcusY;
+    // Bands below the region are not decoded.
+    const int64_t lastRow = s->mode == kSequential ? s->rowEnd : s->mcusY;
+    const bool ended = s->nextMcuRow >= lastRow;
     if (!ended) {
       if (!rows)
         return VK_ERR_INVALID_PARAMETER;
-      status = s->mode == kLossless ? DecodeBandLossless(this, s, rows) : DecodeBandSingle(this, s, rows);
-      s->nextMcuRow++;
+      if (s->mode == kLossless) {
+        status = DecodeBandLossless(this, s, rows);
+        s->nextMcuRow++;
+      } else {
+        // The bands of one planned strip.
+        do {
+          status = DecodeBandSingle(this, s, rows);
+          s->nextMcuRow++;
+          if (status == 0)
+            NextBand();
+        } while (status == 0 && s->nextMcuRow < lastRow && CurY < StripEndY);
+        StartStrip();
+      }
     }
-    if (status == 0 && s->nextMcuRow >= s->mcusY && ThreadsActive(this))
+    if (status == 0 && s->nextMcuRow >= lastRow && ThreadsActive(this))
       status = FinishDecodeThreads(this);
     // A band tracker reports the rows the workers have finished.
     int32_t finished[4];
@@ -1314,10 +1379,14 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
     FinishDecode(this);
     return status;
   }
-  int64_t top = row * McuHeightPx;
-  int64_t bottom = top + McuHeightPx < ImageHeight ? top + McuHeightPx : ImageHeight;
-  done[0] = 0, done[1] = static_cast<int32_t>(top), done[2] = static_cast<int32_t>(ImageWidth),
-  done[3] = static_cast<int32_t>(bottom);
+  // The band's part inside the region (no rows for a band above it).
+  const int64_t top = row * McuHeightPx;
+  const int64_t rowsDone = s->mode == kSequential ? (s->nextMcuRow - row) * McuHeightPx : McuHeightPx;
+  const int64_t bottom = top + rowsDone < ImageHeight ? top + rowsDone : ImageHeight;
+  int64_t from = top > Region[1] ? top : Region[1], to = bottom < Region[3] ? bottom : Region[3];
+  if (to < from)
+    from = to = top;
+  done[0] = Region[0], done[1] = static_cast<int32_t>(from), done[2] = Region[2], done[3] = static_cast<int32_t>(to);
   return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -460,6 +462,184 @@ TEST(CmpHugeMemory, TheKernelsBooksShowTheCodecsReservations) {
   EXPECT_EQ(V_GetMemoryReserved(), before + (1 << 16));
   ASSERT_EQ(KernelManageMemory(VK_MEM_RELEASE, 1 << 16, 0), 1);
   EXPECT_EQ(V_GetMemoryReserved(), before);
+}
+
+
+// A region decode through the codec: the rows reported are the bands' parts
+// inside the region, its pixels equal the whole decode's, and MCUs outside
+// the region's MCU columns and rows are never converted (their bytes keep
+// the fill); with workers too. The run's strips come from the planner: one
+// MCU row over the width rounded to whole MCUs.
+struct RegionRun {
+  int32_t status = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<std::array<int32_t, 4>> done;
+  int32_t stripMode = -1, stripWidth = 0, tileWidthMcu = 0, mcusPerBand = 0, mw = 0, mh = 0, width = 0, height = 0;
+};
+
+RegionRun DecodeRegion(const std::vector<uint8_t>& file, const int32_t region[4], bool threads, bool progressive,
+                       int32_t stripRows = 0, int32_t budget = 0) {
+  RegionRun run;
+  DctCodec* c = DctCodecCreate();
+  if (!c) {
+    run.status = VK_ERR_NO_MEMORY;
+    return run;
+  }
+  c->SetDefaults(0);
+  MemoryInput in;
+  in.data = file.data();
+  in.size = static_cast<int64_t>(file.size());
+  AttachMemory(c, &in);
+  run.status = JpegReadHeaders(c, 1);
+  if (run.status == 0) {
+    if (threads)
+      c->Flags3 |= 0x40;
+    if (progressive)
+      c->ScanCount = 1;
+    c->OutputPixelCode = 3;
+    if (stripRows)
+      c->StripWidthRequest = static_cast<int32_t>(c->ImageWidth), c->StripHeightRequest = stripRows;
+    c->StripByteBudget = budget;
+    if (region)
+      memcpy(c->Region, region, sizeof(c->Region));
+    run.status = c->PrepareDecode();
+  }
+  if (run.status == 0) {
+    run.stripMode = c->StripMode, run.stripWidth = c->StripWidth, run.tileWidthMcu = c->TileWidthMcu;
+    run.mcusPerBand = c->McusPerBand, run.mw = c->McuWidthPx, run.mh = c->McuHeightPx;
+    run.width = static_cast<int32_t>(c->ImageWidth), run.height = static_cast<int32_t>(c->ImageHeight);
+    const size_t stride = static_cast<size_t>(c->ImageWidth) * 3;
+    run.pixels.assign(stride * c->ImageHeight, 0xA5);
+    std::vector<uint8_t*> rows(c->ImageHeight);
+    for (uint32_t y = 0; y < c->ImageHeight; y++)
+      rows[y] = run.pixels.data() + y * stride;
+    for (int guard = 0; guard < 100000; guard++) {
+      int32_t done[4];
+      run.status = c->ReadRows(rows.data(), done, 0);
+      if (run.status != 0 || done[0] > done[2])
+        break;
+      run.done.push_back({done[0], done[1], done[2], done[3]});
+    }
+    if (run.status == 0)
+      run.status = c->WaitForRows();
+  }
+  c->Close();
+  DctCodecDelete(c);
+  return run;
+}
+
+TEST(CmpDecodeThreads, RegionsConvertOnlyTheirMcus) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::string progressive = f.dir() + "/region_progressive.jpg";
+  ASSERT_EQ(system(("jpegtran -progressive -outfile '" + progressive + "' '" + f.dir() + "/grad_257x131_420.jpg'").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool progressive;
+  } files[] = {{"grad_257x131_420.jpg", false}, {"noise_257x131_422.jpg", false}, {"edges_257x131_rst.jpg", false},
+               {"noise_7x9_444.jpg", false}, {"region_progressive.jpg", true}};
+  const int32_t big32 = 0x7FFFFFFF;
+  for (const Case& k : files) {
+    const std::vector<uint8_t> file = f.Read(k.name);
+    ASSERT_FALSE(file.empty()) << k.name;
+    const RegionRun whole = DecodeRegion(file, nullptr, false, k.progressive);
+    ASSERT_EQ(whole.status, 0) << k.name;
+    // The planned strips: one MCU row over the width in whole MCUs.
+    EXPECT_EQ(whole.stripMode, whole.height > whole.mh ? 1 : 3) << k.name;
+    EXPECT_EQ(whole.tileWidthMcu, (whole.width + whole.mw - 1) / whole.mw * whole.mw) << k.name;
+    EXPECT_EQ(whole.stripWidth, whole.tileWidthMcu) << k.name;
+    EXPECT_EQ(whole.mcusPerBand, whole.tileWidthMcu / whole.mw) << k.name;
+    const int32_t W = whole.width, H = whole.height;
+    // Odd offsets, across MCU edges, the last pixels, past the frame (clamped).
+    const int32_t regions[][4] = {{1, 1, 6, 4}, {15, 7, 34, 40}, {W - 3, H - 2, W, H}, {W / 2, H / 2, big32, big32},
+                                  {0, H - 1, 1, H}};
+    for (const auto& r : regions) {
+      if (r[0] >= W || r[1] >= H)
+        continue;
+      for (bool threads : {false, true}) {
+        const RegionRun part = DecodeRegion(file, r, threads, k.progressive);
+        ASSERT_EQ(part.status, 0) << k.name << " " << r[0] << "," << r[1];
+        const int32_t right = std::min(r[2], W), bottom = std::min(r[3], H);
+        // Reported rectangles: the region's columns, rows inside it, in order, covering it.
+        int32_t next = r[1];
+        for (const auto& d : part.done) {
+          EXPECT_EQ(d[0], r[0]) << k.name;
+          EXPECT_EQ(d[2], right) << k.name;
+          if (d[3] > d[1]) {
+            EXPECT_GE(d[1], r[1]) << k.name;
+            EXPECT_LE(d[3], bottom) << k.name;
+            if (!threads && !k.progressive)
+              EXPECT_EQ(d[1], next) << k.name;
+            next = std::max(next, d[3]);
+          }
+        }
+        EXPECT_EQ(next, bottom) << k.name << " " << r[0] << "," << r[1];
+        const int32_t x0 = r[0] / part.mw * part.mw, x1 = std::min((right + part.mw - 1) / part.mw * part.mw, W);
+        const int32_t y0 = r[1] / part.mh * part.mh, y1 = std::min((bottom + part.mh - 1) / part.mh * part.mh, H);
+        for (int32_t y = 0; y < H; y++)
+          for (int32_t x = 0; x < W; x++) {
+            const size_t at = (static_cast<size_t>(y) * W + x) * 3;
+            const bool inMcus = x >= x0 && x < x1 && y >= y0 && y < y1;
+            const bool inRegion = x >= r[0] && x < right && y >= r[1] && y < bottom;
+            if (inRegion)
+              ASSERT_EQ(memcmp(&part.pixels[at], &whole.pixels[at], 3), 0)
+                  << k.name << " region " << r[0] << "," << r[1] << " pixel " << x << "," << y;
+            else if (!inMcus)
+              ASSERT_TRUE(part.pixels[at] == 0xA5 && part.pixels[at + 1] == 0xA5 && part.pixels[at + 2] == 0xA5)
+                  << k.name << " region " << r[0] << "," << r[1] << " converted " << x << "," << y;
+          }
+      }
+    }
+    // A region starting outside the frame.
+    for (const auto& r : {std::array<int32_t, 4>{W, 0, W + 4, 4}, std::array<int32_t, 4>{0, H, 4, H + 1}})
+      EXPECT_EQ(DecodeRegion(file, r.data(), false, k.progressive).status, VK_ERR_CODEC_56) << k.name;
+  }
+  // Every plan of strips gives the same pixels, a strip per call: strips of
+  // several MCU rows (a request rounded down to whole rows), the whole
+  // frame, a byte budget; with a region and with workers too.
+  {
+    const std::vector<uint8_t> file = f.Read("noise_257x131_422.jpg");
+    const RegionRun plain = DecodeRegion(file, nullptr, false, false);
+    ASSERT_EQ(plain.status, 0);
+    const int32_t mh = plain.mh, W = plain.width, H = plain.height;
+    struct Plan {
+      int32_t rows, budget, strip;  // requested rows, budget, planned strip height
+    } plans[] = {{2 * mh, 0, 2 * mh}, {3 * mh + 5, 0, 3 * mh}, {H, 0, H}, {0, 4 * mh * ((W + 15) / 16 * 16) * 3, 4 * mh}};
+    const int32_t region[4] = {9, 13, 200, 101};
+    for (const Plan& p : plans)
+      for (bool threads : {false, true})
+        for (const int32_t* r : {static_cast<const int32_t*>(nullptr), region}) {
+          const RegionRun run = DecodeRegion(file, r, threads, false, p.rows, p.budget);
+          ASSERT_EQ(run.status, 0) << p.rows << " " << p.budget;
+          EXPECT_EQ(run.stripMode, p.strip >= H ? 3 : 1) << p.rows << " " << p.budget;
+          const int32_t top = r ? r[1] : 0, bottom = r ? r[3] : H, left = r ? r[0] : 0, right = r ? r[2] : W;
+          for (int32_t y = top; y < bottom; y++)
+            ASSERT_EQ(memcmp(&run.pixels[(static_cast<size_t>(y) * W + left) * 3],
+                             &plain.pixels[(static_cast<size_t>(y) * W + left) * 3], static_cast<size_t>(right - left) * 3),
+                      0)
+                << p.rows << " " << p.budget << " row " << y;
+          if (threads)
+            continue;  // workers report the rows they finished
+          // Whole strips per call, the last one clipped.
+          int32_t next = top;
+          for (const auto& d : run.done) {
+            if (d[3] == d[1])
+              continue;
+            EXPECT_EQ(d[1], next) << p.rows << " " << p.budget;
+            EXPECT_EQ(d[3], std::min({bottom, (d[1] / p.strip + 1) * p.strip})) << p.rows << " " << p.budget;
+            next = d[3];
+          }
+          EXPECT_EQ(next, bottom);
+        }
+  }
+  // A sequential region ends the run at its last band: the bands below it
+  // are neither reported nor decoded.
+  const std::vector<uint8_t> file = f.Read("grad_257x131_420.jpg");
+  const int32_t top[4] = {0, 0, 20, 20};
+  const RegionRun part = DecodeRegion(file, top, false, false);
+  ASSERT_EQ(part.status, 0);
+  EXPECT_EQ(part.done.size(), 2u);
+  unlink(progressive.c_str());
 }
 
 }  // namespace cmp_threads_test
