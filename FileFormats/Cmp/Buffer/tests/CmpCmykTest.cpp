@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Buffer/CmpCmyk.h"
+#include "BufferTestBitmap.h"
 #include "CMP/CmpSave.h"
 #include "CMP/CmpSaveCmyk.h"
 #include "CMP/CmpTransform.h"
@@ -285,28 +286,10 @@ TEST(CmykPlanes, BitmapSavesAsCmykAndYcck) {
       const uint8_t* k = &ink[(static_cast<size_t>(y) * kW + x) * 4];
       ASSERT_EQ(255 - std::min(255, k[0] + k[3]), r);  // the conversion is exact
     }
-  BITMAPHANDLE bm;
-  memset(&bm, 0, sizeof bm);
-  bm.uStructSize = VK_BITMAPHANDLE_SIZE;
-  bm.Data = bgr.data();
-  bm.BytesPerLine = stride;
-  bm.Width = kW;
-  bm.Height = kH;
-  bm.BitsPerPixel = 24;
-  bm.DataSize = static_cast<int64_t>(bgr.size());
-  bm.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
-  bm.ViewPerspective = VK_VIEW_TOPLEFT;
-  bm.Order = VK_ORDER_BGR;
-  bm.XResolution = bm.YResolution = 200;
+  BITMAPHANDLE bm = buffer_test_support::Bgr24Bitmap(bgr, kW, kH, stride, 200);
   for (int format : {391, 392, 393}) {
     const std::string out = fx.dir + "/bitmap_" + std::to_string(format) + ".jpg";
-    FilterSaveRecord r;
-    memset(&r, 0, sizeof r);
-    r.FileName = out.c_str();
-    r.Bitmap = &bm;
-    r.Format = format;
-    r.Quality = 10;
-    ASSERT_EQ(fltSaveCMP(&r), VK_SUCCESS) << format;
+    ASSERT_EQ(buffer_test_support::SaveBitmapCmp(&bm, out, format, 10), VK_SUCCESS) << format;
     EXPECT_TRUE(DjpegClean(out)) << format;
     const std::vector<uint8_t> back = Reference(out);
     ASSERT_EQ(back.size(), ink.size()) << format;
@@ -321,20 +304,12 @@ TEST(CmykPlanes, BitmapSavesAsCmykAndYcck) {
     // The accurate integer transform, the YCCK conversion and replicated
     // chroma: ImageMagick's samples exactly.
     EXPECT_EQ(worst, 0) << format;
-    r.Quality = 0;
-    EXPECT_EQ(fltSaveCMP(&r), VK_ERR_CODEC_QUALITY);
+    EXPECT_EQ(buffer_test_support::SaveBitmapCmp(&bm, out, format, 0), VK_ERR_CODEC_QUALITY);
   }
   BITMAPHANDLE grey = bm;
   grey.BitsPerPixel = 8;
   grey.BytesPerLine = kW;
-  FilterSaveRecord r;
-  memset(&r, 0, sizeof r);
-  const std::string out = fx.dir + "/grey_cmyk.jpg";
-  r.FileName = out.c_str();
-  r.Bitmap = &grey;
-  r.Format = 391;
-  r.Quality = 10;
-  EXPECT_EQ(fltSaveCMP(&r), VK_ERR_UNSUPPORTED_DEPTH);
+  EXPECT_EQ(buffer_test_support::SaveBitmapCmp(&grey, fx.dir + "/grey_cmyk.jpg", 391, 10), VK_ERR_UNSUPPORTED_DEPTH);
 }
 
 // A CMYK file rotated losslessly decodes as jpegtran's rotation of it.

@@ -21,6 +21,7 @@
 #include <jpeglib.h>
 
 #include "Buffer/CmpBuffer.h"
+#include "BufferTestBitmap.h"
 #include "CMP/CmpSave.h"
 #include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
@@ -277,18 +278,11 @@ struct JpegRead {
   std::vector<uint8_t> samples;
 };
 
-struct ErrorTrap {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void OnError(j_common_ptr c) { longjmp(reinterpret_cast<ErrorTrap*>(c->err)->jump, 1); }
-
 bool ReadJpeg(const std::vector<uint8_t>& bytes, JpegRead* out) {
   jpeg_decompress_struct d;
-  ErrorTrap trap;
+  buffer_test_support::LibjpegTrap trap;
   d.err = jpeg_std_error(&trap.mgr);
-  trap.mgr.error_exit = OnError;
+  trap.mgr.error_exit = buffer_test_support::LibjpegTrapExit;
   if (setjmp(trap.jump)) {
     jpeg_destroy_decompress(&d);
     return false;
@@ -320,45 +314,9 @@ bool ReadJpeg(const std::vector<uint8_t>& bytes, JpegRead* out) {
 
 constexpr int kW = 61, kH = 43;
 
-struct Picture {
-  std::vector<uint8_t> bgr;
-  BITMAPHANDLE bm;
-  Picture() {
-    const int stride = (kW * 3 + 3) & ~3;
-    bgr.resize(static_cast<size_t>(stride) * kH);
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) {
-        uint8_t* px = &bgr[static_cast<size_t>(y) * stride + x * 3];
-        // Smooth colour, so halved chroma loses little, inside the gamut
-        // the G3FAX segment declares (b from -75 to 125: no deep blue).
-        px[0] = static_cast<uint8_t>(170 - x - y), px[1] = static_cast<uint8_t>(50 + y * 3);
-        px[2] = static_cast<uint8_t>(40 + x * 3);
-      }
-    memset(&bm, 0, sizeof bm);
-    bm.uStructSize = VK_BITMAPHANDLE_SIZE;
-    bm.Data = bgr.data();
-    bm.BytesPerLine = stride;
-    bm.Width = kW;
-    bm.Height = kH;
-    bm.BitsPerPixel = 24;
-    bm.DataSize = static_cast<int64_t>(bgr.size());
-    bm.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
-    bm.ViewPerspective = VK_VIEW_TOPLEFT;
-    bm.Order = VK_ORDER_BGR;
-    bm.XResolution = bm.YResolution = 200;
-  }
-  const uint8_t* Pixel(int x, int y) const { return &bgr[static_cast<size_t>(y) * bm.BytesPerLine + x * 3]; }
+struct Picture : buffer_test_support::SmoothBgr {
+  Picture() : SmoothBgr(kW, kH, 200) {}
 };
-
-int Save(const Picture& p, const std::string& path, int32_t format, int32_t quality) {
-  FilterSaveRecord r;
-  memset(&r, 0, sizeof r);
-  r.FileName = path.c_str();
-  r.Bitmap = const_cast<BITMAPHANDLE*>(&p.bm);
-  r.Format = format;
-  r.Quality = quality;
-  return fltSaveCMP(&r);
-}
 
 TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
   TempDir dir;
@@ -376,7 +334,7 @@ TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
   const Case cases[] = {{171, 1, 1, 0.8, 5}, {172, 2, 2, 1.0, 8}, {173, 2, 1, 1.0, 8}};
   for (const Case& c : cases) {
     const std::string path = dir.path + "/lab" + std::to_string(c.format) + ".jpg";
-    ASSERT_EQ(Save(pic, path, c.format, 2), VK_SUCCESS) << c.format;
+    ASSERT_EQ(pic.Save(path, c.format, 2), VK_SUCCESS) << c.format;
     JpegRead jr;
     ASSERT_TRUE(ReadJpeg(ReadFile(path), &jr)) << c.format;
     EXPECT_EQ(jr.warnings, 0) << c.format;
@@ -413,7 +371,7 @@ TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
   // Colour fax takes 24-bit bitmaps only.
   Picture grey;
   grey.bm.BitsPerPixel = 8;
-  EXPECT_EQ(Save(grey, dir.path + "/grey.jpg", 171, 10), VK_ERR_UNSUPPORTED_DEPTH);
+  EXPECT_EQ(grey.Save(dir.path + "/grey.jpg", 171, 10), VK_ERR_UNSUPPORTED_DEPTH);
 }
 
 // fltSaveBuffer of the same picture: the file save's bytes.
@@ -442,7 +400,7 @@ TEST_F(ColorConverter, CielabBufferSavesAreTheFileSavesBytes) {
   Picture pic;
   for (int32_t format : {171, 172, 173}) {
     const std::string path = dir.path + "/lab.jpg";
-    ASSERT_EQ(Save(pic, path, format, 20), VK_SUCCESS) << format;
+    ASSERT_EQ(pic.Save(path, format, 20), VK_SUCCESS) << format;
     std::vector<uint8_t> bytes;
     ASSERT_EQ(BufferSave(pic, format, 20, 24, &bytes), VK_SUCCESS) << format;
     EXPECT_EQ(bytes, ReadFile(path)) << format;
@@ -461,7 +419,7 @@ TEST_F(ColorConverter, LosslessCielabSaveKeepsEveryLabByte) {
   ASSERT_FALSE(dir.path.empty());
   Picture pic;
   const std::string path = dir.path + "/lab0.jpg", ppm = dir.path + "/lab0.ppm";
-  ASSERT_EQ(Save(pic, path, 171, 0), VK_SUCCESS);
+  ASSERT_EQ(pic.Save(path, 171, 0), VK_SUCCESS);
   ASSERT_EQ(system(("jpeg -c '" + path + "' '" + ppm + "' >/dev/null 2>&1").c_str()), 0);
   const std::vector<uint8_t> file = ReadFile(ppm);
   int w = 0, h = 0, maxval = 0, used = 0;
@@ -543,7 +501,7 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
   Picture pic;
   // CMYK saves take the library's plain ink rule, or the same rule built in.
   ASSERT_EQ(TifComBindColorConverter(nullptr), 1);
-  ASSERT_EQ(Save(pic, dir.path + "/ink.jpg", 392, 20), VK_SUCCESS);
+  ASSERT_EQ(pic.Save(dir.path + "/ink.jpg", 392, 20), VK_SUCCESS);
   const std::vector<uint8_t> ink = ReadFile(dir.path + "/ink.jpg");
   for (const std::string& folder : {dir.path, std::string(incomplete)}) {
     V_SetLibraryPath(folder.c_str());
@@ -555,20 +513,20 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
     uint8_t px[4] = {};
     EXPECT_EQ(TifComClrConvert(h, px, px, 1, 1, 0, 0), VK_ERR_TIFF_COLOR);
     const std::string out = dir.path + "/lab.jpg";
-    EXPECT_EQ(Save(pic, out, 172, 20), VK_ERR_TIFF_COLOR) << folder;
+    EXPECT_EQ(pic.Save(out, 172, 20), VK_ERR_TIFF_COLOR) << folder;
     struct stat st;
     EXPECT_NE(stat(out.c_str(), &st), 0) << "a failed save left a file";
     std::vector<uint8_t> bytes;
     EXPECT_EQ(BufferSave(pic, 171, 20, 24, &bytes), VK_ERR_TIFF_COLOR) << folder;
     // A 4:2:0 colour save does not need the library.
-    EXPECT_EQ(Save(pic, dir.path + "/plain.jpg", 21, 20), VK_SUCCESS);
-    ASSERT_EQ(Save(pic, dir.path + "/ink_builtin.jpg", 392, 20), VK_SUCCESS);
+    EXPECT_EQ(pic.Save(dir.path + "/plain.jpg", 21, 20), VK_SUCCESS);
+    ASSERT_EQ(pic.Save(dir.path + "/ink_builtin.jpg", 392, 20), VK_SUCCESS);
     EXPECT_EQ(ReadFile(dir.path + "/ink_builtin.jpg"), ink) << folder;
   }
   V_SetLibraryPath(nullptr);
   TifComUnbindColorConverter();
   EXPECT_EQ(TifComBindColorConverter(nullptr), 1);
-  EXPECT_EQ(Save(pic, dir.path + "/lab.jpg", 172, 20), VK_SUCCESS);
+  EXPECT_EQ(pic.Save(dir.path + "/lab.jpg", 172, 20), VK_SUCCESS);
 }
 
 }  // namespace clrcnv_test

@@ -21,6 +21,7 @@
 
 #include <jpeglib.h>
 
+#include "BufferTestBitmap.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/DctCodec.h"
@@ -420,18 +421,12 @@ TEST_F(DecodeColour, LibraryAbsentRecordsMinus807) {
 
 // libjpeg's samples of a stream in the given output space (JCS_UNKNOWN
 // keeps the coded samples).
-struct LibjpegTrap {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-void LibjpegError(j_common_ptr c) { longjmp(reinterpret_cast<LibjpegTrap*>(c->err)->jump, 1); }
-
 bool LibjpegSamples(const std::vector<uint8_t>& bytes, J_COLOR_SPACE coded, J_COLOR_SPACE out,
                     std::vector<uint8_t>* samples, int* components) {
   jpeg_decompress_struct d;
-  LibjpegTrap trap;
+  buffer_test_support::LibjpegTrap trap;
   d.err = jpeg_std_error(&trap.mgr);
-  trap.mgr.error_exit = LibjpegError;
+  trap.mgr.error_exit = buffer_test_support::LibjpegTrapExit;
   if (setjmp(trap.jump)) {
     jpeg_destroy_decompress(&d);
     return false;
@@ -458,40 +453,8 @@ bool LibjpegSamples(const std::vector<uint8_t>& bytes, J_COLOR_SPACE coded, J_CO
 
 // A 24-bit source bitmap of SourceRgb's colours, held inside the gamut of
 // the colour-fax segments (no deep blue).
-struct Source {
-  std::vector<uint8_t> bgr;
-  BITMAPHANDLE bm;
-  Source() {
-    const int stride = (kW * 3 + 3) & ~3;
-    bgr.resize(static_cast<size_t>(stride) * kH);
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++) {
-        uint8_t* px = &bgr[static_cast<size_t>(y) * stride + x * 3];
-        px[0] = static_cast<uint8_t>(170 - x - y), px[1] = static_cast<uint8_t>(50 + y * 3);
-        px[2] = static_cast<uint8_t>(40 + x * 3);
-      }
-    memset(&bm, 0, sizeof bm);
-    bm.uStructSize = VK_BITMAPHANDLE_SIZE;
-    bm.Data = bgr.data();
-    bm.BytesPerLine = stride;
-    bm.Width = kW;
-    bm.Height = kH;
-    bm.BitsPerPixel = 24;
-    bm.DataSize = static_cast<int64_t>(bgr.size());
-    bm.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
-    bm.ViewPerspective = VK_VIEW_TOPLEFT;
-    bm.Order = VK_ORDER_BGR;
-  }
-  const uint8_t* Pixel(int x, int y) const { return &bgr[static_cast<size_t>(y) * bm.BytesPerLine + x * 3]; }
-  int Save(const std::string& path, int32_t format, int32_t quality) const {
-    FilterSaveRecord r;
-    memset(&r, 0, sizeof r);
-    r.FileName = path.c_str();
-    r.Bitmap = const_cast<BITMAPHANDLE*>(&bm);
-    r.Format = format;
-    r.Quality = quality;
-    return fltSaveCMP(&r);
-  }
+struct Source : buffer_test_support::SmoothBgr {
+  Source() : SmoothBgr(kW, kH, 0) {}
 };
 
 // The built-in levels of a CIELab pixel, computed here with the single and

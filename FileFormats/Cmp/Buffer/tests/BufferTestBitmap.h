@@ -1,0 +1,80 @@
+// Source bitmaps, their save through fltSaveCMP and a libjpeg error trap,
+// shared by this folder's tests (one unity executable: inline, one name).
+#pragma once
+
+#include <stdio.h>
+#include <string.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "CMP/CmpSave.h"
+#include "vkbitmap.h"
+
+namespace buffer_test_support {
+
+// A conventional top-left 24-bit BGR handle over caller-held rows.
+inline BITMAPHANDLE Bgr24Bitmap(std::vector<uint8_t>& bgr, int width, int height, int stride, int dpi) {
+  BITMAPHANDLE bm;
+  memset(&bm, 0, sizeof bm);
+  bm.uStructSize = VK_BITMAPHANDLE_SIZE;
+  bm.Data = bgr.data();
+  bm.BytesPerLine = stride;
+  bm.Width = width;
+  bm.Height = height;
+  bm.BitsPerPixel = 24;
+  bm.DataSize = static_cast<int64_t>(bgr.size());
+  bm.Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+  bm.ViewPerspective = VK_VIEW_TOPLEFT;
+  bm.Order = VK_ORDER_BGR;
+  if (dpi)
+    bm.XResolution = bm.YResolution = dpi;
+  return bm;
+}
+
+inline int SaveBitmapCmp(const BITMAPHANDLE* bm, const std::string& path, int32_t format, int32_t quality) {
+  FilterSaveRecord r;
+  memset(&r, 0, sizeof r);
+  r.FileName = path.c_str();
+  r.Bitmap = const_cast<BITMAPHANDLE*>(bm);
+  r.Format = format;
+  r.Quality = quality;
+  return fltSaveCMP(&r);
+}
+
+// Smooth colour, so halved chroma loses little, inside the gamut the
+// colour-fax segments declare (b from -75 to 125: no deep blue).
+struct SmoothBgr {
+  std::vector<uint8_t> bgr;
+  BITMAPHANDLE bm;
+  SmoothBgr(int width, int height, int dpi) {
+    const int stride = (width * 3 + 3) & ~3;
+    bgr.resize(static_cast<size_t>(stride) * height);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        uint8_t* px = &bgr[static_cast<size_t>(y) * stride + x * 3];
+        px[0] = static_cast<uint8_t>(170 - x - y), px[1] = static_cast<uint8_t>(50 + y * 3);
+        px[2] = static_cast<uint8_t>(40 + x * 3);
+      }
+    bm = Bgr24Bitmap(bgr, width, height, stride, dpi);
+  }
+  SmoothBgr(const SmoothBgr&) = delete;  // bm points into bgr
+  SmoothBgr& operator=(const SmoothBgr&) = delete;
+  const uint8_t* Pixel(int x, int y) const { return &bgr[static_cast<size_t>(y) * bm.BytesPerLine + x * 3]; }
+  int Save(const std::string& path, int32_t format, int32_t quality) const {
+    return SaveBitmapCmp(&bm, path, format, quality);
+  }
+};
+
+// libjpeg's error_exit jumps back to the caller's setjmp.
+struct LibjpegTrap {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+};
+inline void LibjpegTrapExit(j_common_ptr c) { longjmp(reinterpret_cast<LibjpegTrap*>(c->err)->jump, 1); }
+
+}  // namespace buffer_test_support
