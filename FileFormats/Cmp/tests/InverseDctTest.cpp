@@ -100,10 +100,10 @@ std::vector<uint8_t> ReadPgm(const std::string& path, int* width, int* height) {
   return pixels;
 }
 
-TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
-  JpegFixtures& f = JpegFixtures::Get();
-  ASSERT_TRUE(f.ok());
-  int files = 0;
+// Each fixture whose grey plane djpeg stores, decoded to blocks: visit gets
+// its name, djpeg's grey samples, the luminance blocks and their table.
+template <typename Visit>
+void ForEachLuminancePlane(JpegFixtures& f, int* files, Visit visit) {
   for (const std::string& name : f.names()) {
     int width = 0, height = 0;
     std::vector<uint8_t> want = ReadPgm(f.dir() + "/" + name + ".grey.pgm", &width, &height);
@@ -125,8 +125,22 @@ TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
     ASSERT_EQ(c->BuildTables(2, 0), 0) << name;
     const int32_t* table = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[0]][1]);
     ASSERT_NE(table, nullptr);
+    visit(name, want, width, height, blocks[0], table);
+    c->Close();
+    DctCodecDelete(c);
+    if (::testing::Test::HasFatalFailure())
+      return;
+    (*files)++;
+  }
+}
+
+TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  ForEachLuminancePlane(f, &files, [](const std::string& name, const std::vector<uint8_t>& want, int width,
+                                      int height, ComponentBlocks& y, const int32_t* table) {
     // Luminance samples of the whole plane.
-    ComponentBlocks& y = blocks[0];
     int maxDiff = 0;
     double squared = 0;
     int32_t out[64];
@@ -146,10 +160,7 @@ TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
     double psnr = mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse);
     EXPECT_LE(maxDiff, 2) << name;
     EXPECT_GE(psnr, 45) << name;
-    c->Close();
-    DctCodecDelete(c);
-    files++;
-  }
+  });
   EXPECT_GT(files, 60);
 }
 
@@ -158,26 +169,8 @@ TEST(InverseDct, ExactTransformEqualsDjpegLuminance) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
   int files = 0;
-  for (const std::string& name : f.names()) {
-    int width = 0, height = 0;
-    std::vector<uint8_t> want = ReadPgm(f.dir() + "/" + name + ".grey.pgm", &width, &height);
-    if (want.empty() || name == "cmyk.jpg" || name.find("_rgb") != std::string::npos || name == "nodht.jpg" ||
-        name == "arith.jpg" || name == "compound.jpg" || name == "prefix5000.jpg")
-      continue;
-    std::vector<uint8_t> data = f.Read(name);
-    DctCodec* c = DctCodecCreate();
-    c->SetDefaults(0);
-    MemoryInput in;
-    in.data = data.data();
-    in.size = static_cast<int64_t>(data.size());
-    AttachMemory(c, &in);
-    std::vector<ComponentBlocks> blocks;
-    ASSERT_EQ(JpegReadHeaders(c, 1), 0) << name;
-    ASSERT_EQ(DecodeSequentialScan(c, BlockDecoder::Auto, &blocks), 0) << name;
-    ASSERT_EQ(c->BuildTables(2, 0), 0) << name;
-    const int32_t* table = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[0]][1]);
-    ASSERT_NE(table, nullptr);
-    ComponentBlocks& y = blocks[0];
+  ForEachLuminancePlane(f, &files, [](const std::string& name, const std::vector<uint8_t>& want, int width,
+                                      int height, ComponentBlocks& y, const int32_t* table) {
     int32_t out[64];
     int differing = 0;
     for (int by = 0; by < y.heightBlocks && by * 8 < height; by++)
@@ -190,10 +183,7 @@ TEST(InverseDct, ExactTransformEqualsDjpegLuminance) {
           }
       }
     EXPECT_EQ(differing, 0) << name;
-    c->Close();
-    DctCodecDelete(c);
-    files++;
-  }
+  });
   EXPECT_GT(files, 60);
 }
 
