@@ -68,6 +68,33 @@ std::string LayoutClean(const std::string& word) {
   return out;
 }
 
+// A scratch folder under /tmp; VK_RTF_WORDS_KEEP=1 keeps it, with the
+// placed words, for a look at a fixture.
+struct LayoutScratch {
+  std::string path;
+  explicit LayoutScratch(const std::string& stem) {
+    std::string pattern = "/tmp/" + stem + "_XXXXXX";
+    if (mkdtemp(&pattern[0])) path = pattern;
+  }
+  ~LayoutScratch() {
+    if (path.empty()) return;
+    if (std::getenv("VK_RTF_WORDS_KEEP")) std::printf("placed words kept in %s\n", path.c_str());
+    else std::system(("rm -rf " + path).c_str());
+  }
+};
+
+// The lines one of our comparison scripts prints over a folder; false when
+// it cannot start or ends in failure.
+bool LayoutCompare(const std::string& script, const std::string& folder, std::vector<std::string>* lines) {
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
+                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" + script + " " + folder;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) lines->push_back(line);
+  return pclose(pipe) == 0;
+}
+
 std::vector<std::string> LayoutWords(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -421,18 +448,9 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
     GTEST_SKIP() << "mutool or pdftotext is missing";
   const std::string& dir = LayoutFixtures();
   ASSERT_FALSE(dir.empty());
-  char pattern[] = "/tmp/rtf_word_pos_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const std::string out = made;
-  // VK_RTF_WORDS_KEEP=1 keeps the placed words for a look at a fixture.
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() {
-      if (std::getenv("VK_RTF_WORDS_KEEP")) std::printf("placed words kept in %s\n", path.c_str());
-      else std::system(("rm -rf " + path).c_str());
-    }
-  } cleanup{out};
+  const LayoutScratch scratch("rtf_word_pos");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string& out = scratch.path;
   // Every page where the page counts agree, page 1 of the others.
   for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
     if (name.empty() || name == "length_300") continue;
@@ -447,15 +465,13 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
     }
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
   }
-  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
-                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_word_positions.py " + out;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[512];
+  std::vector<std::string> printed;
+  const bool compared = LayoutCompare("compare_rtf_word_positions.py", out, &printed);
   long paired = 0, near = 0;
   int pages = 0, wordsAtGoal = 0;
   double lowestF1 = 1;
-  while (std::fgets(line, sizeof line, pipe)) {
+  for (const std::string& text : printed) {
+    const char* line = text.c_str();
     char stem[256];
     int page = 0;
     long p = 0, n = 0;
@@ -475,7 +491,7 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
     if (f1 >= 0.97) ++wordsAtGoal;
     lowestF1 = std::min(lowestF1, f1);
   }
-  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_TRUE(compared);
   ASSERT_GE(pages, 40);
   ASSERT_GT(paired, 10000);
   std::printf("words paired %ld, left edge and baseline within 3 px: %ld (%.1f %%); pages with words F1 >= 0.97: "
@@ -488,10 +504,9 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = LayoutFixtures();
   ASSERT_FALSE(dir.empty());
-  char pattern[] = "/tmp/rtf_render_cmp_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const std::string out = made;
+  const LayoutScratch scratch("rtf_render_cmp");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string& out = scratch.path;
   int rendered = 0;
   for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
     if (name.empty() || name == "length_300") continue;
@@ -502,14 +517,12 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
     ++rendered;
   }
   ASSERT_GE(rendered, 20);
-  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
-                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_pages.py " + out;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[512];
+  std::vector<std::string> printed;
+  const bool compared = LayoutCompare("compare_rtf_pages.py", out, &printed);
   int count = 0, atGoal = 0;
   double sum = 0, lowest = 1;
-  while (std::fgets(line, sizeof line, pipe)) {
+  for (const std::string& text : printed) {
+    const char* line = text.c_str();
     char stem[256];
     int page = 0;
     double ssim = 0;
@@ -520,8 +533,7 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
     sum += ssim;
     lowest = std::min(lowest, ssim);
   }
-  EXPECT_EQ(pclose(pipe), 0);
-  std::system(("rm -rf " + out).c_str());
+  EXPECT_TRUE(compared);
   ASSERT_GE(count, 2 * rendered - 2);
   std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f, %d at 0.85 or more\n", count, sum / count, lowest,
               atGoal);
@@ -638,17 +650,9 @@ TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
   const std::string& dir = RtlFixtures();
   ASSERT_FALSE(dir.empty());
-  char pattern[] = "/tmp/rtf_rtl_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const std::string out = made;
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() {
-      if (std::getenv("VK_RTF_WORDS_KEEP")) std::printf("placed words kept in %s\n", path.c_str());
-      else std::system(("rm -rf " + path).c_str());
-    }
-  } cleanup{out};
+  const LayoutScratch scratch("rtf_rtl");
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string& out = scratch.path;
   int fixtures = 0;
   for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
     if (name.empty()) continue;
@@ -661,13 +665,11 @@ TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
     ++fixtures;
   }
   ASSERT_GE(fixtures, 2);
-  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
-                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_rtl_lines.py " + out;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[512];
+  std::vector<std::string> printed;
+  const bool compared = LayoutCompare("compare_rtf_rtl_lines.py", out, &printed);
   long lines = 0, ordered = 0, words = 0, near = 0, sameWords = 0, sameOrder = 0;
-  while (std::fgets(line, sizeof line, pipe)) {
+  for (const std::string& text : printed) {
+    const char* line = text.c_str();
     char stem[256];
     int page = 0;
     long l = 0, o = 0, w = 0, n = 0, b = 0, bo = 0;
@@ -681,7 +683,7 @@ TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
     sameWords += b;
     sameOrder += bo;
   }
-  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_TRUE(compared);
   ASSERT_GT(lines, 10);
   std::printf("lines %ld, in LibreOffice's word order %ld (%.1f %%); words %ld, within 3 px %ld (%.1f %%)\n", lines,
               ordered, 100.0 * ordered / lines, words, near, 100.0 * near / words);
