@@ -203,6 +203,67 @@ int64_t ColourPixels(const BITMAPHANDLE& bitmap, const std::array<int, 3>& rgb) 
   return count;
 }
 
+// Words of a page of LibreOffice's PDF with their top left corner at 150 dpi.
+std::vector<std::pair<std::string, std::array<double, 2>>> PdfWords(const std::string& pdf, int32_t page,
+                                                                    const std::string& bbox) {
+  std::vector<std::pair<std::string, std::array<double, 2>>> words;
+  const std::string command =
+      "pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" + bbox + "'";
+  if (std::system(command.c_str()) != 0) return words;
+  std::ifstream in(bbox);
+  for (std::string line; std::getline(in, line);) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char word[64] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1, &y1,
+                    word) == 5)
+      words.push_back({word, {x0 * 150 / 72, y0 * 150 / 72}});
+  }
+  return words;
+}
+
+// LibreOffice's nearest word, not yet used, that a drawn string starts
+// with; words.size() when none stands within 80 pixels.
+size_t NearestWord(const std::vector<std::pair<std::string, std::array<double, 2>>>& words,
+                   const std::vector<bool>& used, const DrawnString& d) {
+  const std::string first = d.text.substr(0, d.text.find(' '));
+  size_t best = words.size();
+  double distance = 80;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const double v = std::fabs(words[k].second[0] - d.x) + std::fabs(words[k].second[1] - d.y);
+    if (!used[k] && words[k].first == first && v < distance) {
+      distance = v;
+      best = k;
+    }
+  }
+  return best;
+}
+
+// A fixture opened through the file host, its page count against
+// LibreOffice's, and its first page drawn into the recording engine.
+void OpenAndDrawFirstPage(const std::string& stem, VkFileHostDocument** document, HostPage* drawn) {
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(*document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/" + stem + ".pages").c_str()));
+  *drawn = DrawIntoEngine(*document, 1);
+  ASSERT_EQ(drawn->status, VK_SUCCESS) << V_FileHostLastError();
+}
+
+// Page 1 as a 24-bit bitmap at 96 dpi (freed by the caller), the document
+// closed, and the bitmap written as a PPM.
+void LoadFirstPageAndClose(VkFileHostDocument* document, const std::string& picture, BITMAPHANDLE* ours) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  ASSERT_EQ(V_FileHostLoadPage(document, &request, ours), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_TRUE(WritePpm(*ours, picture));
+}
+
 // Shaded cells, border styles, alignments, height rules, a vertical merge,
 // vertical text, a nested table and a right-to-left table: the page's
 // words and picture are LibreOffice's, and each shading covers the area
@@ -210,14 +271,8 @@ int64_t ColourPixels(const BITMAPHANDLE& bitmap, const std::array<int, 3>& rgb) 
 TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
-      << V_FileHostLastError();
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
-  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/grid.pages").c_str()));
-  const HostPage drawn = DrawIntoEngine(document, 1);
-  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("grid", &document, &drawn));
   const std::multiset<std::string> mine = Words(drawn.text), lo = Words(Read(Folder() + "/grid-1.txt"));
   EXPECT_GE(F1(mine, lo), 0.97) << drawn.text;
   // The right-to-left table's first cell stands rightmost, the nested
@@ -247,29 +302,12 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   // of the page's offset between a line's top and its glyphs' top for nine
   // in ten (the bottom-aligned cell under a 2-point border sits lower).
   const std::string bbox = Folder() + "/grid-1.bbox";
-  ASSERT_EQ(std::system(("pdftotext -bbox -f 1 -l 1 '" + Folder() + "/grid.pdf' '" + bbox + "'").c_str()), 0);
-  std::vector<std::pair<std::string, std::array<double, 2>>> words;
-  std::ifstream in(bbox);
-  for (std::string line; std::getline(in, line);) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    char word[64] = {};
-    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1, &y1,
-                    word) == 5)
-      words.push_back({word, {x0 * 150 / 72, y0 * 150 / 72}});
-  }
+  const auto words = PdfWords(Folder() + "/grid.pdf", 1, bbox);
+  ASSERT_FALSE(words.empty()) << "pdftotext -bbox of grid.pdf";
   std::vector<bool> used(words.size());
   std::vector<double> across, down;
   for (const DrawnString& d : strings) {
-    const std::string first = d.text.substr(0, d.text.find(' '));
-    size_t best = words.size();
-    double distance = 80;
-    for (size_t k = 0; k < words.size(); ++k) {
-      const double v = std::fabs(words[k].second[0] - d.x) + std::fabs(words[k].second[1] - d.y);
-      if (!used[k] && words[k].first == first && v < distance) {
-        distance = v;
-        best = k;
-      }
-    }
+    const size_t best = NearestWord(words, used, d);
     if (best == words.size()) continue;
     used[best] = true;
     across.push_back(d.x - words[best].second[0]);
@@ -285,21 +323,17 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
     close += std::fabs(down[k] - offset) <= 3;
   }
   EXPECT_GE(close * 10, across.size() * 9) << close << " of " << across.size();
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  request.BitsPerPixel = 24;
-  request.Settings = At96();
-  BITMAPHANDLE ours{};
-  ASSERT_EQ(V_FileHostLoadPage(document, &request, &ours), VK_SUCCESS) << V_FileHostLastError();
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   const std::string picture = Folder() + "/ours-grid-1.ppm";
-  ASSERT_TRUE(WritePpm(ours, picture));
+  BITMAPHANDLE ours{};
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, picture, &ours));
   // LibreOffice's raster, read back through the file host's PNG decoding.
   VkFileHostDocument* png = nullptr;
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/grid-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
   BITMAPHANDLE theirs{};
-  request.Settings = RenderSettings{};
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
   ASSERT_EQ(V_FileHostLoadPage(png, &request, &theirs), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
   for (const std::array<int, 3>& colour : {std::array<int, 3>{0xe0, 0x60, 0x40}, std::array<int, 3>{0x60, 0xc0, 0x80},
@@ -326,24 +360,6 @@ size_t Count(const std::string& text, const std::string& what) {
 // columns, the vertical merge over three rows as one cell, the table nested
 // in its cell between the cell's paragraphs, the cells' shading colours and
 // the thick border's colour.
-// Words of a page of LibreOffice's PDF with their top left corner at 150 dpi.
-std::vector<std::pair<std::string, std::array<double, 2>>> PdfWords(const std::string& pdf, int32_t page,
-                                                                    const std::string& bbox) {
-  std::vector<std::pair<std::string, std::array<double, 2>>> words;
-  const std::string command =
-      "pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" + bbox + "'";
-  if (std::system(command.c_str()) != 0) return words;
-  std::ifstream in(bbox);
-  for (std::string line; std::getline(in, line);) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    char word[64] = {};
-    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1, &y1,
-                    word) == 5)
-      words.push_back({word, {x0 * 150 / 72, y0 * 150 / 72}});
-  }
-  return words;
-}
-
 // A table whose rows carry a position code (from the margin across, from
 // the paragraph down: the script puts it in LibreOffice's DOC), which
 // LibreOffice draws as a floating table with the next paragraph beside it.
@@ -353,29 +369,15 @@ std::vector<std::pair<std::string, std::array<double, 2>>> PdfWords(const std::s
 TEST(DocTablePages, PositionedTablesMatchLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/positioned.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
-      << V_FileHostLastError();
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
-  EXPECT_EQ(info.TotalPages, std::atoi(Read(Folder() + "/positioned.pages").c_str()));
-  const HostPage drawn = DrawIntoEngine(document, 1);
-  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("positioned", &document, &drawn));
   EXPECT_GE(F1(Words(drawn.text), Words(Read(Folder() + "/positioned-1.txt"))), 0.97) << drawn.text;
   const auto words = PdfWords(Folder() + "/positioned.pdf", 1, Folder() + "/positioned-1.bbox");
   std::vector<bool> used(words.size());
   int32_t matched = 0, close = 0, beside = 0;
   for (const DrawnString& d : DrawnStrings(drawn.calls)) {
     const std::string first = d.text.substr(0, d.text.find(' '));
-    size_t best = words.size();
-    double distance = 80;
-    for (size_t k = 0; k < words.size(); ++k) {
-      const double v = std::fabs(words[k].second[0] - d.x) + std::fabs(words[k].second[1] - d.y);
-      if (!used[k] && words[k].first == first && v < distance) {
-        distance = v;
-        best = k;
-      }
-    }
+    const size_t best = NearestWord(words, used, d);
     ASSERT_LT(best, words.size()) << "no word of LibreOffice's page near " << d.text;
     used[best] = true;
     ++matched;
@@ -391,16 +393,9 @@ TEST(DocTablePages, PositionedTablesMatchLibreOffice) {
   EXPECT_GE(matched, 20);
   EXPECT_GE(close * 10, matched * 9) << close << " of " << matched;
   EXPECT_GE(beside, 5);
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  request.BitsPerPixel = 24;
-  request.Settings = At96();
-  BITMAPHANDLE ours{};
-  ASSERT_EQ(V_FileHostLoadPage(document, &request, &ours), VK_SUCCESS) << V_FileHostLastError();
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   const std::string picture = Folder() + "/ours-positioned-1.ppm";
-  ASSERT_TRUE(WritePpm(ours, picture));
+  BITMAPHANDLE ours{};
+  ASSERT_NO_FATAL_FAILURE(LoadFirstPageAndClose(document, picture, &ours));
   V_FreeBitmap(&ours);
   const std::vector<double> ssim = Similarities({picture, Folder() + "/positioned-1.png"});
   ASSERT_EQ(ssim.size(), 1u);
