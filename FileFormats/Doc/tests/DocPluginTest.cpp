@@ -719,6 +719,24 @@ TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
   }
 }
 
+// Page 1 laid out again after a test's edits to the story: line and column
+// ends cleared (and the first wrap marks, when asked), the caches freed.
+int32_t RepaginateFirstPage(DocLayout* layout, DocStory* story, bool clearWrap) {
+  for (int32_t k = 0; k < story->charCount; ++k) {
+    story->chars[k].lineEnd = story->chars[k].columnEnd = 0;
+    if (clearWrap) story->chars[k].wrapFlags[0] = 0;
+  }
+  layout->allPages = 0;
+  layout->requestedPage = 1;
+  DocReader reader;
+  reader.layout = layout;
+  const int32_t status = CpsProp_Paginate(&reader, story, 0, 1);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeGlyphCache(&reader);
+  return status;
+}
+
 // A floating shape anchored in the third paragraph but placed at the top of
 // the page (square wrapping, 2 by 1 inches at the column's left): the lines
 // laid out before its anchor was reached are laid out again around it, once.
@@ -749,18 +767,7 @@ TEST(DocPluginPages, ShapeAboveItsAnchorLaysTheColumnOutAgain) {
   c.object = f;
   c.fineWidth = c.width = 0;
   ++story.attachments;  // freed with the story
-  for (int32_t k = 0; k < story.charCount; ++k) {
-    story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
-    story.chars[k].wrapFlags[0] = 0;
-  }
-  layout->allPages = 0;
-  layout->requestedPage = 1;
-  DocReader reader;
-  reader.layout = layout;
-  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
-  CpsProp_FreeExclusions(&reader);
-  CpsProp_FreeRowCache(&reader);
-  CpsProp_FreeGlyphCache(&reader);
+  ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
   ASSERT_GE(layout->pageCount, 1);
   ASSERT_GT(layout->pages[0].lastChar, anchor);
   // Lines beside the inch-high shape resume past its right edge, those before
@@ -802,15 +809,7 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
   frame.vAlign = 255;
   frame.pcVert = 2;
   story.chars[last].kind = kDocCharFrameParaMark;
-  for (int32_t k = 0; k < story.charCount; ++k) story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
-  layout->allPages = 0;
-  layout->requestedPage = 1;
-  DocReader reader;
-  reader.layout = layout;
-  ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
-  CpsProp_FreeExclusions(&reader);
-  CpsProp_FreeRowCache(&reader);
-  CpsProp_FreeGlyphCache(&reader);
+  ASSERT_EQ(RepaginateFirstPage(layout, &story, false), VK_SUCCESS);
   vkdrw::Engine* real = nullptr;
   ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
   std::vector<std::string> calls;
@@ -908,18 +907,7 @@ TEST(DocPluginPages, PositionedTablesLetTheTextFlowBesideThem) {
       row.vPosition = c.vPosition;
       row.fromText[2] = 144;
     }
-    for (int32_t k = 0; k < story.charCount; ++k) {
-      story.chars[k].lineEnd = story.chars[k].columnEnd = 0;
-      story.chars[k].wrapFlags[0] = 0;
-    }
-    layout->allPages = 0;
-    layout->requestedPage = 1;
-    DocReader reader;
-    reader.layout = layout;
-    ASSERT_EQ(CpsProp_Paginate(&reader, &story, 0, 1), VK_SUCCESS);
-    CpsProp_FreeExclusions(&reader);
-    CpsProp_FreeRowCache(&reader);
-    CpsProp_FreeGlyphCache(&reader);
+    ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
     const std::vector<DrawnString> drawn = draw();
     // The rows one under another at the table's place.
     double previousY = -1;
