@@ -315,6 +315,16 @@ TEST_F(CmpMetadata, MarkerListGoesInFrontOfTheTables) {
 
 namespace {
 
+// The lines a Python filter prints over exiftool's JSON of a file.
+std::set<std::string> ExiftoolJsonLines(const std::string& path, const std::string& py) {
+  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
+  std::set<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.insert(out.substr(at, nl - at));
+  return lines;
+}
+
 // exiftool's view of a file: "group tag value" for IFD0, ExifIFD and GPS
 // (values only for text and single integers).
 std::set<std::string> ExiftoolTags(const std::string& path, bool values) {
@@ -329,12 +339,7 @@ std::set<std::string> ExiftoolTags(const std::string& path, bool values) {
       std::string(values ? "True" : "False") +
       " else ''\n"
       "    print('%s %s %s'%(g,v['id'],s))\n";
-  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
-  std::set<std::string> lines;
-  size_t at = 0;
-  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
-    lines.insert(out.substr(at, nl - at));
-  return lines;
+  return ExiftoolJsonLines(path, py);
 }
 
 struct TagLog {
@@ -875,12 +880,7 @@ std::set<std::string> ExiftoolPageTags(const std::string& path, int page) {
       "for k,v in d.items():\n"
       "  if k.split(':')[0]=='IFD" + std::to_string(page - 1) + "' and isinstance(v,dict):\n"
       "    print('IFD0 %s '%v['id'])\n";
-  std::string out = Shell("exiftool -j -n -G1 -D '" + path + "' | /usr/bin/python3 -c \"" + py + "\"");
-  std::set<std::string> lines;
-  size_t at = 0;
-  for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
-    lines.insert(out.substr(at, nl - at));
-  return lines;
+  return ExiftoolJsonLines(path, py);
 }
 
 std::pair<int, std::string> GetPageComment(const std::string& path, int number, int page) {
