@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include "Jfif/JFIFWRIT.h"
+#include "Ici/Sse2Transpose.h"
 #include "Swcu/CUBUILD.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -238,22 +239,6 @@ void ForwardDctIslow(int32_t* d) {
   }
 }
 
-// Eight rows of eight 16-bit lanes, transposed in place.
-inline void Transpose8(__m128i* r) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // a * c0 + b * c1 a lane in 32 bits, rounded and shifted right by n, packed
 // back to 16 bits: the sums are formed in 32 bits so no 16-bit lane overflows.
 inline __m128i Rotate2(__m128i a, __m128i b, int16_t c0, int16_t c1, __m128i extra, __m128i extraHi, int n) {
@@ -319,9 +304,9 @@ void ForwardQuantise8(const int16_t* at, size_t stride, const int16_t* step, con
   __m128i d[8];
   for (int y = 0; y < 8; y++)
     d[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + y * stride));
-  Transpose8(d);
+  vk_ici::Transpose8x8Epi16(d);
   ForwardPass(d, true);
-  Transpose8(d);
+  vk_ici::Transpose8x8Epi16(d);
   ForwardPass(d, false);
   alignas(16) int16_t natural[64];
   const __m128i acMax = _mm_set1_epi16(1023), dcMax = _mm_set_epi16(1023, 1023, 1023, 1023, 1023, 1023, 1023, 2047);

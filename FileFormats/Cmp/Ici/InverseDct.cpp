@@ -7,6 +7,7 @@
 
 #include <emmintrin.h>
 
+#include "Ici/Sse2Transpose.h"
 #include "Swcu/CUBUILD.h"
 
 namespace {
@@ -266,21 +267,6 @@ inline void LanePass(const __m128i x[8], __m128i lo[8], __m128i hi[8]) {
   }
 }
 
-inline void Transpose(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // Values that pass through 16 bits unchanged: x + 2^15 within 0..65535.
 inline __m128i Outside16(__m128i lo, __m128i hi) {
   const __m128i bias = _mm_set1_epi32(32768);
@@ -331,7 +317,7 @@ bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* de
   }
   if (_mm_movemask_epi8(_mm_cmpeq_epi32(outside, zero)) != 0xFFFF)
     return false;
-  Transpose(x);
+  vk_ici::Transpose8x8Epi16(x);
   LanePass<kConstBits + 2 + 3>(x, lo, hi);
   // The limit table's wrap: u = (v + 128) mod 1024 is the sample below 256,
   // 255 below 640, else 0.
@@ -341,7 +327,7 @@ bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* de
     const __m128i u = _mm_and_si128(_mm_add_epi16(_mm_packs_epi32(lo[k], hi[k]), centre), mask);
     x[k] = _mm_and_si128(_mm_min_epi16(u, top), _mm_cmplt_epi16(u, wrap));
   }
-  Transpose(x);
+  vk_ici::Transpose8x8Epi16(x);
   for (int r = 0; r < 8; r++) {
     // (sample - 128) x 256, widened with its sign.
     const __m128i d = _mm_slli_epi16(_mm_sub_epi16(x[r], centre), 8);
