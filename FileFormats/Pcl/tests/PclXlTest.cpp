@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <atomic>
 #include <thread>
@@ -406,6 +407,20 @@ Grey LoadGrey(const std::string& bytes, int32_t page, int32_t* count, int32_t dp
   return g;
 }
 
+// Whether each point (page units at 300 dpi, a pixel of 4 at 75 dpi) of the
+// stream's first page is inked.
+struct InkProbe {
+  int ux, uy;
+  bool ink;
+};
+void ExpectInk(Xl& x, std::initializer_list<InkProbe> probes) {
+  int32_t count = 0;
+  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
+  ASSERT_GT(g.w, 0);
+  for (const InkProbe& pr : probes)
+    EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << pr.ux << "," << pr.uy;
+}
+
 // Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred images.
 double BlurredSsim(const Grey& a, const Grey& b) {
   auto blur = [](const Grey& g, int w, int h) {
@@ -669,15 +684,8 @@ TEST(PclXl, ClipsOfAnyTwoFiguresIntersect) {
       EXPECT_GE(qy, 200 + 2 * std::fabs(qx - 600) - 1) << circleFirst;
       EXPECT_LE(qy, 1000.5) << circleFirst;
     }
-    int32_t count = 0;
-    const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
-    ASSERT_GT(g.w, 0);
-    const struct {
-      int ux, uy;
-      bool ink;
-    } probes[] = {{600, 700, true}, {600, 420, true}, {450, 350, false}, {850, 950, false}, {1100, 1100, false}};
-    for (const auto& pr : probes)
-      EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << circleFirst << " at " << pr.ux << "," << pr.uy;
+    SCOPED_TRACE(circleFirst);
+    ExpectInk(x, {{600, 700, true}, {600, 420, true}, {450, 350, false}, {850, 950, false}, {1100, 1100, false}});
   }
 }
 
@@ -852,15 +860,7 @@ TEST(PclXl, ScanLinesFillTheirRunsWithTheBrush) {
   EXPECT_EQ(p.objs[0].pts.size(), 80u * 5);
   EXPECT_EQ(box(p.objs[0]), (std::vector<double>{100, 200, 350, 240}));
   EXPECT_EQ(box(p.objs[1]), (std::vector<double>{408, 299, 808, 300}));
-  int32_t count = 0;
-  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + x.End(), 1, &count);
-  ASSERT_GT(g.w, 0);
-  const struct {
-    int ux, uy;
-    bool ink;
-  } probes[] = {{150, 220, true}, {300, 220, true}, {225, 220, false}, {150, 260, false}, {150, 180, false}};
-  for (const auto& pr : probes)
-    EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << pr.ux << "," << pr.uy;
+  ExpectInk(x, {{150, 220, true}, {300, 220, true}, {225, 220, false}, {150, 260, false}, {150, 180, false}});
 }
 
 TEST(PclXl, JpegImagesGoToTheHostDecoderWhole) {
