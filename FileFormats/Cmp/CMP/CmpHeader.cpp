@@ -94,6 +94,17 @@ int32_t SetDerivedFrame(DctCodec* c, const CmpHeaderInfo& h) {
   return c->SeekRead(h.DataStart, 0);
 }
 
+// The header's mode byte of a pixel type; -1 for types it cannot carry.
+int32_t CmpModeOfPixelType(int32_t type) {
+  switch (type) {
+  case 0: return 0x60;
+  case 1: return 0x00;
+  case 2: return 0x20;
+  case 3: return 0x10;
+  default: return -1;
+  }
+}
+
 }  // namespace
 
 void CmpScrambleRange(uint8_t* bytes, size_t count, int64_t position, int64_t start) {
@@ -173,14 +184,9 @@ int32_t CmpDerivedQuantTables(int32_t quality, int32_t (*tables)[64]) {
 }
 
 int32_t CmpWrapJpegFrame(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
-  int32_t mode;
-  switch (p.PixelType) {
-  case 0: mode = 0x60; break;
-  case 1: mode = 0x00; break;
-  case 2: mode = 0x20; break;
-  case 3: mode = 0x10; break;
-  default: return VK_ERR_CODEC_38;
-  }
+  const int32_t mode = CmpModeOfPixelType(p.PixelType);
+  if (mode < 0)
+    return VK_ERR_CODEC_38;
   if (p.Quality < 1 || p.Quality > 255 || jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
     return VK_ERR_FORMAT;
   size_t at = 2;
@@ -245,14 +251,9 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
     return VK_ERR_BAD_POSITION;
   if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
     return VK_ERR_FORMAT;
-  int32_t mode;
-  switch (p.PixelType) {
-  case 0: mode = 0x60; break;
-  case 1: mode = 0x00; break;
-  case 2: mode = 0x20; break;
-  case 3: mode = 0x10; break;
-  default: return VK_ERR_CODEC_38;
-  }
+  const int32_t mode = CmpModeOfPixelType(p.PixelType);
+  if (mode < 0)
+    return VK_ERR_CODEC_38;
   out.assign(kCmpNewFormBytes, 0);
   uint8_t* h = out.data();
   memcpy(h, "Vork", 4);
