@@ -233,6 +233,29 @@ void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
   }
 }
 
+// Whether the shape (or line) by already restarted this page's column; the
+// list starts afresh on each page.
+bool RestartedThisPage(Pager& g, int32_t by) {
+  if (g.restartedPage != g.count) {
+    g.restartedPage = g.count;
+    g.restartedBy.clear();
+  }
+  return std::find(g.restartedBy.begin(), g.restartedBy.end(), by) != g.restartedBy.end();
+}
+
+// The column is laid out again from its first line; returns where to resume.
+int32_t RewindColumn(Pager& g, DocStory* story, int32_t cur, bool rows) {
+  ClearMarks(story, g.columnFirst, cur - 1, rows);
+  DropItems(g, g.columnFirst);
+  cur = g.columnFirst;
+  g.y = g.columnTop;
+  g.notes = g.columnNotes;
+  ResetColumn(g);
+  g.para = -1;
+  g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+  return cur;
+}
+
 // The next hard break (page, section or column break) in [from, limit), else limit.
 int32_t NextBreak(const DocStory* s, int32_t from, int32_t limit) {
   for (int32_t k = from; k < limit; ++k)
@@ -524,21 +547,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       // once: its area stays listed.
       if (reader->exclusionCount > listed && rewindable && cur > g.columnFirst) {
         const DocExclusion& area = reader->exclusions[reader->exclusionCount - 1];
-        if (g.restartedPage != g.count) {
-          g.restartedPage = g.count;
-          g.restartedBy.clear();
-        }
-        const bool again = std::find(g.restartedBy.begin(), g.restartedBy.end(), cur) != g.restartedBy.end();
+        const bool again = RestartedThisPage(g, cur);
         if (!again && area.top < g.y - 0.5 && area.top + area.height > g.columnTop && g.restartedBy.size() < 64) {
           g.restartedBy.push_back(cur);
-          ClearMarks(story, g.columnFirst, cur - 1, rows);
-          DropItems(g, g.columnFirst);
-          cur = g.columnFirst;
-          g.y = g.columnTop;
-          g.notes = g.columnNotes;
-          ResetColumn(g);
-          g.para = -1;
-          g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+          cur = RewindColumn(g, story, cur, rows);
           breakAt = -1;
           if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
           continue;
@@ -672,22 +684,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     int32_t end = CpsProp_BuildLine(reader, story, &q, heights);
     if (end < 0) return end;
     if (restart) {
-      if (g.restartedPage != g.count) {
-        g.restartedPage = g.count;
-        g.restartedBy.clear();
-      }
-      const bool again = std::find(g.restartedBy.begin(), g.restartedBy.end(), pendingObject) != g.restartedBy.end();
+      const bool again = RestartedThisPage(g, pendingObject);
       if (!again && g.columnRewindable && cur > g.columnFirst && g.restartedBy.size() < 64) {
         // The shape's area stays listed: the column's lines flow around it now.
         g.restartedBy.push_back(pendingObject);
-        ClearMarks(story, g.columnFirst, cur - 1, rows);
-        DropItems(g, g.columnFirst);
-        cur = g.columnFirst;
-        g.y = g.columnTop;
-        g.notes = g.columnNotes;
-        ResetColumn(g);
-        g.para = -1;
-        g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+        cur = RewindColumn(g, story, cur, rows);
         breakAt = -1;
         if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
         continue;
