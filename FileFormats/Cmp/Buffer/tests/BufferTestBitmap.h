@@ -13,9 +13,19 @@
 #include <jpeglib.h>
 
 #include "CMP/CmpSave.h"
+#include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
 
 namespace buffer_test_support {
+
+// A colour-converter handle freed whatever happens.
+struct ConverterHandle {
+  void* h = nullptr;
+  ~ConverterHandle() {
+    if (h)
+      TifComClrFree(h);
+  }
+};
 
 // A conventional top-left 24-bit BGR handle over caller-held rows.
 inline BITMAPHANDLE Bgr24Bitmap(std::vector<uint8_t>& bgr, int width, int height, int stride, int dpi) {

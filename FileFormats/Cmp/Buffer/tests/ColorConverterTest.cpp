@@ -78,14 +78,7 @@ VK_CLR_OPTIONS Options(int32_t mode, int32_t white = 50) {
   return o;
 }
 
-// One handle for a test, freed whatever happens.
-struct Handle {
-  void* h = nullptr;
-  ~Handle() {
-    if (h)
-      TifComClrFree(h);
-  }
-};
+using Handle = buffer_test_support::ConverterHandle;
 
 struct Rgb {
   int r, g, b;

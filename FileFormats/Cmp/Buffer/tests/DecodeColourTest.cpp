@@ -99,14 +99,7 @@ std::vector<uint8_t> ReadPpmBgr(const std::string& path) {
   return out;
 }
 
-// A converter handle freed whatever happens.
-struct Handle {
-  void* h = nullptr;
-  ~Handle() {
-    if (h)
-      TifComClrFree(h);
-  }
-};
+using Handle = buffer_test_support::ConverterHandle;
 
 struct Rows {
   std::vector<uint8_t> pixels;
