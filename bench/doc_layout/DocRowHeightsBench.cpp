@@ -29,10 +29,13 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Writes over a buffer twice the last-level cache, so that what set-up left
-// in the caches is gone.
+// Writes over a buffer far larger than any cache, so that what set-up left
+// in the caches is gone. The machines the benches ran on report a 32 MB
+// last-level cache, yet after writing 96 or 192 MB the small table still ran
+// warm (the row heights of 500 rows 0.20 and 0.24 ms, against 0.25-0.27 ms
+// after 384 MB or more).
 void EmptyCaches() {
-  static std::vector<unsigned char> flush(96u << 20);
+  static std::vector<unsigned char> flush(512u << 20);
   static unsigned char round = 0;
   ++round;
   for (size_t i = 0; i < flush.size(); i += 64) flush[i] = static_cast<unsigned char>(flush[i] + round);
