@@ -5,8 +5,8 @@
 //
 // Both sizes start from the same cache state: each round builds its table,
 // then empties the caches before the clock starts. Built and timed at once,
-// the 500-row table's records (0.7 MB) stayed in the processor's cache from
-// set-up while the 5,000-row one's (7 MB) did not, and the 500-row run takes
+// the 500-row table's records (1 MB) stayed in the processor's cache from
+// set-up while the 5,000-row one's (10 MB) did not, and the 500-row run takes
 // 0.2 ms, so the ratio measured cache size rather than growth. The sizes
 // alternate over many rounds (small, large, large, small, ...) so a busy
 // spell of the machine falls on both alike, and the ratio is that of the

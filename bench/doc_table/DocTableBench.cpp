@@ -10,8 +10,8 @@
 //
 // Both sizes start from the same cache state: each round builds its table,
 // then empties the caches before the clock starts. Built and timed at once,
-// the 500-row table (2 MB of records) stayed in the processor's cache from
-// set-up while the 5,000-row one (20 MB) did not, and the ratio measured
+// the 500-row table (2.2 MB of records) stayed in the processor's cache from
+// set-up while the 5,000-row one (22 MB) did not, and the ratio measured
 // cache size rather than growth (10.3-10.4x then, most of the excess the
 // first touch of the large table's records). The sizes alternate over many
 // rounds (small, large, large, small, ...) so a busy spell of the machine
@@ -135,9 +135,9 @@ struct Page {
 
 // Writes over a buffer far larger than any cache, so that what set-up left
 // in the caches is gone. The machines the benches ran on report a 32 MB
-// last-level cache, yet after writing 96 or 192 MB the small table still ran
-// warm (the row heights of 500 rows 0.20 and 0.24 ms, against 0.25-0.27 ms
-// after 384 MB or more).
+// last-level cache, yet a 96 MB write left part of the small table cached
+// (500 rows in 4.05-4.15 ms after it, 4.12-4.29 ms after 512 MB; the row
+// heights bench shows it more plainly).
 void EmptyCaches() {
   static std::vector<unsigned char> flush(512u << 20);
   static unsigned char round = 0;
