@@ -1,12 +1,21 @@
 // Splitting and drawing a long DOC table over its pages: rows of three cells
 // of two lines, the first column one vertical merge down the whole table,
-// paginated at a 1,030-pixel page body (each row that passes the bottom is
+// paginated at a 500-pixel page body (each row that passes the bottom is
 // split and its continuation starts the next page, every row's merged
 // heights refreshed as the pagination does) and every row record drawn at
 // 150 dpi into a page bitmap. The anchor is the same work on a tenth of the
 // rows, side by side in one run; goal: 5,000 rows cost at most 10x 500.
 // The layout's line metrics and line drawing are the recording doubles of
 // the tests. Exits non-zero on a miss.
+//
+// Both sizes start from the same cache state: each round builds its table,
+// then empties the caches before the clock starts. Built and timed at once,
+// the 500-row table (2.2 MB of records) stayed in the processor's cache from
+// set-up while the 5,000-row one (22 MB) did not, and the ratio measured
+// cache size rather than growth (10.3-10.4x then, most of the excess the
+// first touch of the large table's records). The sizes alternate over many
+// rounds (small, large, large, small, ...) so a busy spell of the machine
+// falls on both alike, and the ratio is that of the medians.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -20,9 +29,13 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 24;  // 12 of each size
 constexpr double kGoal = 10.0;
-constexpr double kBody = 1030;  // 25 rows and the first line of the 26th
+// 12 rows and the first line of the 13th; the next page its second line and
+// 12 rows. Each 25 rows fill two pages alike, so 500 rows are exactly a tenth
+// of the work of 5,000 (40 pages against 400, a split on each); a body of
+// 1,030 pixels gave 20 pages against 197.
+constexpr double kBody = 500;
 
 struct Table {
   DocStory story{};
@@ -120,11 +133,31 @@ struct Page {
   ~Page() { V_Drw_Destroy(engine); }
 };
 
-// Paginates and draws a table made beforehand (its records are not timed);
-// the number of pages and the seconds taken.
+// Writes over a buffer far larger than any cache, so that what set-up left
+// in the caches is gone. The machines the benches ran on report a 32 MB
+// last-level cache, yet a 96 MB write left part of the small table cached
+// (500 rows in 4.05-4.15 ms after it, 4.12-4.29 ms after 512 MB; the row
+// heights bench shows it more plainly).
+void EmptyCaches() {
+  static std::vector<unsigned char> flush(512u << 20);
+  static unsigned char round = 0;
+  ++round;
+  for (size_t i = 0; i < flush.size(); i += 64) flush[i] = static_cast<unsigned char>(flush[i] + round);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Paginates and draws a table made beforehand (its records are not timed,
+// and the caches are emptied after making them); the number of pages and
+// the seconds taken.
 int32_t SplitAndDraw(int32_t count, long* check, double* seconds) {
   Table table(count);
   Page page;
+  EmptyCaches();
   const auto started = vkbench::Clock::now();
   DocStory* story = &table.story;
   std::vector<int32_t> onPage;
@@ -174,21 +207,20 @@ int32_t SplitAndDraw(int32_t count, long* check, double* seconds) {
 int main() {
   long check = 0;
   int32_t smallPages = 0, largePages = 0;
-  double small = 1e9, large = 1e9;
+  std::vector<double> smalls, larges;
   for (int round = 0; round < kRounds; ++round) {
-    double s = 0, l = 0;
-    if (round % 2) {
-      smallPages = SplitAndDraw(500, &check, &s);
-      largePages = SplitAndDraw(5000, &check, &l);
+    double t = 0;
+    if ((round & 1) == (round >> 1 & 1)) {
+      smallPages = SplitAndDraw(500, &check, &t);
+      smalls.push_back(t);
     } else {
-      largePages = SplitAndDraw(5000, &check, &l);
-      smallPages = SplitAndDraw(500, &check, &s);
+      largePages = SplitAndDraw(5000, &check, &t);
+      larges.push_back(t);
     }
-    small = std::min(small, s);
-    large = std::min(large, l);
   }
+  const double small = Median(smalls), large = Median(larges);
   const double ratio = large / small;
-  std::printf("doc_table: 500 rows on %d pages %.2f ms, 5,000 rows on %d pages %.2f ms, ratio %.2f (goal <= %.1f) [%ld]\n",
-              smallPages, small * 1e3, largePages, large * 1e3, ratio, kGoal, check / kRounds);
+  std::printf("doc_table: 500 rows on %d pages %.2f ms, 5,000 rows on %d pages %.2f ms (medians), ratio %.2f (goal <= %.1f) [%ld]\n",
+              smallPages, small * 1e3, largePages, large * 1e3, ratio, kGoal, check / (kRounds / 2));
   return ratio <= kGoal ? 0 : 1;
 }
