@@ -1096,6 +1096,13 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   }
   int status = VK_SUCCESS;
   try {
+    // The sums too, for as many lines: no chain of copies as they grow.
+    b.sums.heights.reserve(static_cast<size_t>(paragraphs) + 1);
+    b.sums.befores.reserve(static_cast<size_t>(paragraphs) + 1);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  try {
     for (pugi::xml_node p = firstParagraph; p && status == VK_SUCCESS; p = p.next_sibling()) {
       if (p.type() != pugi::node_element) continue;
       status = Paragraph(b, p);

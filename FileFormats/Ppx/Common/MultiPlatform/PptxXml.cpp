@@ -10,9 +10,13 @@
 
 namespace {
 
+// ASCII folding inline: names are compared for every attribute of every
+// run, and the C library's tolower is a call per byte that heeds the locale.
+inline unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c | 0x20) : c; }
+
 int EqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return 0;
+    if (*a != *b && FoldAscii(static_cast<unsigned char>(*a)) != FoldAscii(static_cast<unsigned char>(*b))) return 0;
   }
   return *a == *b;
 }

@@ -644,6 +644,36 @@ TEST(ChartRadar, MissingPointKeepsLaterValuesOnTheirSpokes) {
   EXPECT_TRUE(southToWest);
 }
 
+// A flat pie without axes, automatic plot: 18 points (24 pixels at 96 dpi,
+// not scaled with the chart) off every side, the circle the square of the
+// smaller side centred in what is left; a manual plot layout is measured on
+// the chart rectangle instead and the circle centred in it.
+TEST(ChartPie, PlotMarginAndManualLayout) {
+  struct PieCase {
+    const char* layout;
+    double width, height;
+    double x, y, side;
+  };
+  const PieCase cases[] = {
+      {"", 604, 378, (604 - 330) / 2.0, 24, 330},
+      {"", 300, 500, 24, 24 + (452 - 252) / 2.0, 252},
+      {"<c:layout><c:manualLayout><c:layoutTarget val='inner'/><c:xMode val='edge'/><c:yMode val='edge'/>"
+       "<c:x val='0.1'/><c:y val='0.05'/><c:w val='0.8'/><c:h val='0.9'/></c:manualLayout></c:layout>",
+       600, 400, 60 + (480 - 360) / 2.0, 20, 360},
+  };
+  for (const PieCase& c : cases) {
+    int status = 0;
+    const auto calls =
+        RecordChart(ChartTestPart(std::string(c.layout) + "<c:pieChart>" + ChartTestSeries(0, "3,7,4,9") + "</c:pieChart>"),
+                    c.width, c.height, &status);
+    EXPECT_EQ(status, 1);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "pie %.2f,%.2f %.2fx%.2f from", c.x, c.y, c.side, c.side);
+    ASSERT_EQ(CountPrefix(calls, "pie "), 4) << c.width;
+    EXPECT_EQ(CountPrefix(calls, expected), 4) << c.width << "x" << c.height << ": " << calls[0];
+  }
+}
+
 TEST(ChartPie3D, ShadeStepsAndSideColour) {
   std::string values;
   for (int i = 0; i < 13; ++i) values += (i ? "," : "") + std::to_string(i + 1);
