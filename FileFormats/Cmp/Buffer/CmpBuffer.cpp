@@ -405,7 +405,9 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   // A field is an image of at most half the buffer's rows; buffers of 16
   // rows or fewer always take whole frames.
   bool oneField = false;
-  if (!(static_cast<int64_t>(c->ImageHeight) > ((((t.rows + 1) / 2) + 7) & ~int64_t{7}) || t.rows <= 16)) {
+  // A two-field CMP image goes into every second row at any buffer height.
+  const bool cmpFields = cmp && c->TwoFields && t.rows > 1;
+  if (cmpFields || !(static_cast<int64_t>(c->ImageHeight) > ((((t.rows + 1) / 2) + 7) & ~int64_t{7}) || t.rows <= 16)) {
     oneField = true;
     if (c->ImageHeight > static_cast<uint32_t>((t.rows + 1) / 2))
       c->ImageHeight = static_cast<uint32_t>((t.rows + 1) / 2);
@@ -438,8 +440,10 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
       const uint8_t* above = t.Row(r - 1);
       if (r + 1 < t.rows) {
         const uint8_t* below = t.Row(r + 1);
+        // A two-field CMP image gets the file road's rows ((a + b) >> 1).
+        const int32_t half = cmpFields ? 0 : 1;
         for (int64_t i = 0; i < t.rowBytes; i++)
-          row[i] = static_cast<uint8_t>((above[i] + below[i] + 1) >> 1);
+          row[i] = static_cast<uint8_t>((above[i] + below[i] + half) >> 1);
       } else {
         memcpy(row, above, static_cast<size_t>(t.rowBytes));
       }

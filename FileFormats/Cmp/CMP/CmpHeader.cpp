@@ -219,16 +219,24 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
     c->DensityUnits = 1, c->XDensity = h.XResolution, c->YDensity = h.YResolution;
   if (h.Flags & 0x10)
     c->Flags |= kDctFlagThumbnail;
-  // Two interlaced fields are not decoded here.
-  if (h.TwoFields)
-    return VK_ERR_NOT_AVAILABLE;
+  // Two fields: the old form's header holds one field's height, the new
+  // form's the frame's; the stream codes the field rows.
+  const int32_t fieldRows = !h.TwoFields ? h.Height : h.NewForm ? (h.Height + 1) / 2 : h.Height;
+  const int32_t frameRows = h.TwoFields && !h.NewForm ? 2 * h.Height : h.Height;
+  if (frameRows > 65535 * 2)
+    return VK_ERR_FORMAT;
   c->Flags |= kDctFlagCmpImage;
+  // The frame segment states the coded rows; they are checked below.
+  c->TwoFields = 0;
+  c->FrameHeight = 0;
   int32_t status;
   if (!h.NewForm || !(h.ExtensionFlags & 0x08)) {
     // Without marker segments a progressive file has no scan script.
     if (h.NewForm && (h.ExtensionFlags & 0x04))
       return VK_ERR_FORMAT;
-    if ((status = SetDerivedFrame(c, h)) != 0)
+    CmpHeaderInfo coded = h;
+    coded.Height = fieldRows;
+    if ((status = SetDerivedFrame(c, coded)) != 0)
       return status;
   } else {
     if (h.ExtensionFlags & 0x04)
@@ -239,10 +247,11 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
       return status;
   }
   // The frame the markers state must be the header's.
-  if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(h.Height) ||
+  if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(fieldRows) ||
       c->ComponentsInFrame != h.Components)
     return VK_ERR_FORMAT;
-  c->FrameHeight = h.Height;
+  c->FrameHeight = frameRows;
+  c->TwoFields = h.TwoFields;
   return 0;
 }
 
@@ -257,7 +266,7 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
   out.assign(kCmpNewFormBytes, 0);
   uint8_t* h = out.data();
   memcpy(h, "Vork", 4);
-  h[6] = static_cast<uint8_t>(mode);
+  h[6] = static_cast<uint8_t>(mode | (p.TwoFields ? 0x80 : 0));
   if (p.XResolution > 0 && p.YResolution > 0 && p.XResolution <= 65535 && p.YResolution <= 65535)
     Put16(h + 7, static_cast<uint32_t>(p.XResolution)), Put16(h + 9, static_cast<uint32_t>(p.YResolution));
   if (p.Orientation >= 1 && p.Orientation <= 8)

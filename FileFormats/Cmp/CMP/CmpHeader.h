@@ -47,7 +47,8 @@ int32_t CmpParseHeader(const uint8_t* bytes, size_t size, CmpHeaderInfo* info);
 /* Sets the codec's frame, quality, orientation and resolution from the
  * header; a new-form file with marker segments then reads them (the codec
  * positioned at DataStart); files and frames without them get the tables
- * derived from the quality factor. Two-field images answer -16. */
+ * derived from the quality factor. Two-field images (mode bit 0x80) code
+ * field rows: `ImageHeight` counts them, `FrameHeight` the frame's rows. */
 int32_t CmpReadHeader(DctCodec* codec, const CmpHeaderInfo& info);
 
 struct CmpWriteParams {
@@ -56,6 +57,7 @@ struct CmpWriteParams {
   int32_t XResolution = 0, YResolution = 0;  // dots per inch
   int32_t Orientation = 0;                   // 0 not given, else 1-8
   bool Progressive = false;
+  bool TwoFields = false;  // the stream codes the even rows; Height is the frame's
   const std::vector<uint8_t>* Stamp = nullptr;  // a stamp block after the extension (header flag 0x10)
 };
 

@@ -1168,6 +1168,7 @@ int InfoOf(const std::string& path, FilterFileInfo* info) {
 struct CmpCase {
   int format, channels, quality, passes;
   int storedQuality, mode;  // what the header must hold
+  int height = 45;          // 8 rows or fewer: one field whatever the preset
 };
 
 class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
@@ -1177,7 +1178,7 @@ class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
 // layout, quality and resolution, the data region scrambled.
 TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   const CmpCase& k = GetParam();
-  const Image src = MakeImage(61, 45, k.channels);
+  const Image src = MakeImage(61, k.height, k.channels);
   Bitmap bitmap;
   ToBitmap(src, &bitmap);
   FilterSaveOptions options;
@@ -1192,7 +1193,7 @@ TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   EXPECT_EQ(bytes[6], k.mode);
   EXPECT_EQ(Le16At(bytes, 7), 150u);
   EXPECT_EQ(Le16At(bytes, 16), 61u);
-  EXPECT_EQ(Le16At(bytes, 18), 45u);
+  EXPECT_EQ(Le16At(bytes, 18), static_cast<uint32_t>(k.height));
   EXPECT_EQ(bytes[20], k.channels == 1 ? 8 : 24);
   EXPECT_EQ(bytes[21], 0x20);
   EXPECT_EQ(static_cast<int>(Le16At(bytes, 22)), k.storedQuality);
@@ -1207,12 +1208,12 @@ TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
   EXPECT_EQ(info.Format, 5);
   EXPECT_EQ(info.Width, 61);
-  EXPECT_EQ(info.Height, 45);
+  EXPECT_EQ(info.Height, k.height);
   EXPECT_EQ(info.XResolution, 150);
   EXPECT_EQ(info.ViewPerspective, 1);
   EXPECT_STREQ(info.Compression, "CMP");
   Image own;
-  ASSERT_TRUE(OwnDecode(path, 61, 45, k.channels, &own));
+  ASSERT_TRUE(OwnDecode(path, 61, k.height, k.channels, &own));
   EXPECT_NEAR(Psnr(own, src), Psnr(reference.image, src), 0.1);
   EXPECT_LE(MaxDifference(own, reference.image), k.channels == 1 ? 2 : 4);
 }
@@ -1221,7 +1222,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CmpSaveTable,
                          ::testing::Values(CmpCase{5, 3, 25, 0, 31, 0x00}, CmpCase{20, 3, 60, 0, 66, 0x10},
                                            CmpCase{5, 3, 5, 0, 11, 0x20}, CmpCase{5, 1, 25, 0, 31, 0x60},
                                            CmpCase{5, 3, -1, 0, 5, 0x20}, CmpCase{5, 3, -5, 0, 45, 0x10},
-                                           CmpCase{5, 3, -7, 0, 110, 0x00}, CmpCase{5, 3, 255, 0, 255, 0x00},
+                                           CmpCase{5, 3, -7, 0, 110, 0x00, 8}, CmpCase{5, 3, 255, 0, 255, 0x00, 8},
                                            CmpCase{20, 1, 2, 0, 8, 0x60}, CmpCase{5, 3, 25, 3, 31, 0x00}));
 
 TEST(CmpSave, RefusedRequestsAndDamagedFiles) {
@@ -1392,6 +1393,158 @@ TEST(CmpSave, HeaderForms) {
   CmpScrambleRange(run, 256, 100, 110);
   for (int i = 0; i < 256; i++)
     EXPECT_EQ(run[i], i);
+}
+
+// Rows [top, top + height) and columns [left, left + width) of a file
+// through a region load.
+bool OwnDecodeRegion(const std::string& path, int left, int top, int width, int height, int channels, Image* image) {
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, channels == 1 ? 8 : 24);
+  OwnRows rows;
+  rows.rowBytes = width * channels;
+  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
+  record.RegionFlag = 1;
+  record.RegionLeft = left, record.RegionTop = top, record.RegionWidth = width, record.RegionHeight = height;
+  const int32_t status = fltLoadCMP(&record);
+  const bool bgr = bitmap.Order != VK_ORDER_RGB;
+  V_FreeBitmap(&bitmap);
+  if (status != VK_SUCCESS)
+    return false;
+  *image = Image{width, height, channels, rows.pixels};
+  if (channels == 3 && bgr)
+    for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
+      std::swap(image->rgb[i], image->rgb[i + 2]);
+  return true;
+}
+
+// Rows `first`, `first` + `step`, ... of an image.
+Image RowsOf(const Image& im, int first, int step) {
+  Image out{im.width, 0, im.channels, {}};
+  const size_t rb = static_cast<size_t>(im.width) * im.channels;
+  for (int y = first; y < im.height; y += step, out.height++)
+    out.rgb.insert(out.rgb.end(), im.rgb.begin() + static_cast<std::ptrdiff_t>(y * rb),
+                   im.rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * rb));
+  return out;
+}
+
+// Every odd row the byte-wise average (a + b) >> 1 of the rows beside it,
+// the last row of an even height a copy of the row above.
+void ExpectAveragedOddRows(const Image& im, const char* what) {
+  const size_t rb = static_cast<size_t>(im.width) * im.channels;
+  for (int y = 1; y < im.height; y += 2)
+    for (size_t i = 0; i < rb; i++) {
+      const uint8_t above = im.rgb[(y - 1) * rb + i];
+      const int want = y + 1 < im.height ? (above + im.rgb[(y + 1) * rb + i]) >> 1 : above;
+      ASSERT_EQ(im.rgb[y * rb + i], want) << what << " row " << y << " byte " << i;
+    }
+}
+
+struct FieldCase {
+  int channels, quality, height, passes;
+  int storedQuality, mode;
+};
+
+class CmpTwoFieldTable : public ::testing::TestWithParam<FieldCase> {};
+
+// The presets that ask for two fields, and quality factors above 100, on
+// images taller than 8 rows: the header states the frame's height, mode bit
+// 0x80 and the quality used; the carried stream codes the even rows, which
+// our decoder gives at the PSNR libjpeg reaches on that stream; the odd
+// rows are averages; a field-height bitmap takes the field rows themselves;
+// a region gives the frame's rows.
+TEST_P(CmpTwoFieldTable, EvenRowsCodedOddRowsAveraged) {
+  const FieldCase& k = GetParam();
+  const Image src = MakeImage(61, k.height, k.channels);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.ProgressivePasses = k.passes;
+  const std::string path = TempDir() + "/fields_" + std::to_string(k.channels) + "_" + std::to_string(k.quality) +
+                           "_" + std::to_string(k.height) + "_" + std::to_string(k.passes) + ".cmp";
+  ASSERT_EQ(Save(&bitmap.handle, path, 5, k.quality, &options), VK_SUCCESS);
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes[6], k.mode);
+  EXPECT_EQ(Le16At(bytes, 18), static_cast<uint32_t>(k.height));
+  EXPECT_EQ(static_cast<int>(Le16At(bytes, 22)), k.storedQuality);
+  EXPECT_EQ(bytes[24], k.passes > 1 ? 12 : 8);
+  const int fieldRows = (k.height + 1) / 2;
+  const Decoded reference = Decode(CmpAsJpeg(bytes));
+  ASSERT_TRUE(reference.ok);
+  EXPECT_EQ(reference.warnings, 0);
+  EXPECT_EQ(reference.image.height, fieldRows);
+  FilterFileInfo info;
+  ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
+  EXPECT_EQ(info.Height, k.height);
+  EXPECT_EQ(info.Width, 61);
+  Image own;
+  ASSERT_TRUE(OwnDecode(path, 61, k.height, k.channels, &own));
+  const Image even = RowsOf(own, 0, 2), sourceEven = RowsOf(src, 0, 2);
+  ASSERT_EQ(even.height, fieldRows);
+  EXPECT_NEAR(Psnr(even, sourceEven), Psnr(reference.image, sourceEven), 0.1);
+  EXPECT_LE(MaxDifference(even, reference.image), k.channels == 1 ? 2 : 4);
+  ExpectAveragedOddRows(own, "frame");
+  Image field;
+  ASSERT_TRUE(OwnDecode(path, 61, fieldRows, k.channels, &field));
+  EXPECT_EQ(MaxDifference(field, even), 0);
+  // Regions starting on odd and even rows, one reaching the last row.
+  const int regions[][4] = {{3, 5, 40, std::min(20, k.height - 5)}, {0, k.height - 7, 61, 7}, {10, 0, 1, 2}};
+  for (const auto& g : regions) {
+    Image part;
+    ASSERT_TRUE(OwnDecodeRegion(path, g[0], g[1], g[2], g[3], k.channels, &part)) << g[1];
+    const size_t rb = static_cast<size_t>(g[2]) * k.channels;
+    for (int y = 0; y < g[3]; y++)
+      ASSERT_EQ(0, memcmp(&part.rgb[y * rb], &own.rgb[((g[1] + y) * 61 + g[0]) * k.channels], rb))
+          << "region at " << g[1] << " row " << y;
+  }
+  unlink(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, CmpTwoFieldTable,
+                         ::testing::Values(FieldCase{3, -7, 48, 0, 55, 0x80}, FieldCase{3, -8, 45, 0, 93, 0x80},
+                                           FieldCase{1, -9, 45, 0, 93, 0xE0}, FieldCase{3, 150, 48, 0, 75, 0x80},
+                                           FieldCase{3, 255, 45, 0, 127, 0x80}, FieldCase{1, 101, 48, 0, 50, 0xE0},
+                                           FieldCase{3, -7, 9, 0, 55, 0x80}, FieldCase{3, -9, 48, 3, 93, 0x80}));
+
+// The old form's header holds one field's height: a two-field "VORK" file
+// of 24 rows is a 48-row frame whose even rows are the 24 rows its data
+// code (here our 4:2:2 JPEG at quality factor 50, whose tables the header's
+// quality factor derives), the odd rows their averages.
+TEST(CmpSave, OldFormTwoFieldsDoubleTheHeight) {
+  const Image src = MakeImage(40, 24, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string jpeg = TempDir() + "/oldfields.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, jpeg, 23, 50), VK_SUCCESS);
+  Image want;
+  ASSERT_TRUE(OwnDecode(jpeg, 40, 24, 3, &want));
+  const std::vector<uint8_t> bytes = ReadFile(jpeg);
+  size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
+    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  ASSERT_LT(at + 4, bytes.size());
+  at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  std::vector<uint8_t> f(24, 0);
+  memcpy(f.data(), "VORK", 4);
+  f[6] = 0x80;  // 4:2:2, two fields
+  f[16] = 40, f[18] = 24, f[20] = 24, f[21] = 0x20, f[22] = 50;
+  for (size_t i = at; i < bytes.size(); i++)
+    f.push_back(CmpScrambleByte(bytes[i]));
+  const std::string path = TempDir() + "/oldfields.cmp";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+  FilterFileInfo info;
+  ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
+  EXPECT_EQ(info.Height, 48);
+  Image got;
+  ASSERT_TRUE(OwnDecode(path, 40, 48, 3, &got));
+  EXPECT_EQ(MaxDifference(RowsOf(got, 0, 2), want), 0);
+  ExpectAveragedOddRows(got, "old form");
+  unlink(path.c_str());
+  unlink(jpeg.c_str());
 }
 
 TEST(CmpSave, CheckSaveParamsPresets) {

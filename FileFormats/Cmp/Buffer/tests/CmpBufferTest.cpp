@@ -393,6 +393,26 @@ TEST(BufferFields, OneFieldIsLineAveraged) {
   EXPECT_EQ(sixteen[16 * 9], 0x77);  // rows past the image untouched
 }
 
+// A two-field CMP file (preset -7 on 48 and 12 rows) into a buffer of the
+// frame's height: the rows fltLoadCMP delivers, odd rows averaged alike;
+// a 48-row file with its stream's scrambled bytes left as they were.
+TEST(BufferFields, TwoFieldCmpEqualsTheFileRoad) {
+  for (int h : {48, 12}) {
+    const int w = 40;
+    const std::vector<uint8_t> rgb = Pattern(w, h, 3, 11);
+    const std::vector<uint8_t> file = FileSave(rgb.data(), w, h, 24, 5, -7);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(file[6], 0x80) << h;
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(FileLoad(file, w, h, 24, &want)) << h;
+    std::vector<uint8_t> got(static_cast<size_t>(w) * 3 * h, 0x5A);
+    ASSERT_EQ(fltLoadBuffer(file.data(), static_cast<int64_t>(file.size()), got.data(), 0, w, h, 24, nullptr, 0),
+              VK_SUCCESS)
+        << h;
+    EXPECT_TRUE(got == want) << h;
+  }
+}
+
 TEST(BufferSave, CapacityIsCheckedBeforeAnyByteIsWritten) {
   const Frame& f = TwoFieldFrame();
   CmpBitmapInfoHeader header = Header(f.w, f.h, 24);
