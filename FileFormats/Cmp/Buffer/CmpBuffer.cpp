@@ -729,8 +729,10 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     return VK_ERR_UNSUPPORTED_DEPTH;
   if (format == 182 && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
-  int32_t q = quality, pixelType = 0;
-  int32_t status = CmpCheckSaveParams(format, bpp, &q, &pixelType, nullptr);
+  int32_t q = quality, pixelType = 0, presetFields = 0;
+  // A CMP file (not a frame) of 9 rows or more takes the two fields its
+  // quality asks for, as the file save does: one stream of the even rows.
+  int32_t status = CmpCheckSaveParams(format, bpp, &q, &pixelType, cmp && !cmpFrame && height >= 9 ? &presetFields : nullptr);
   if (status != 0)
     return status;
   const bool lossless = q == 0;
@@ -773,7 +775,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     rows.kind = kind;
     rows.width = h->biWidth;
     rows.lab = converter.handle;
-    const int32_t first = twoFields ? field : 0, step = twoFields ? 2 : 1;
+    const int32_t first = twoFields ? field : 0, step = twoFields || presetFields ? 2 : 1;
     for (int32_t y = first; y < height; y += step) {
       const int32_t stored = bottomUp ? height - 1 - y : y;
       rows.table.push_back(base + static_cast<size_t>(stored) * rowBytes);
@@ -793,6 +795,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       wp.PixelType = pixelType;
       wp.Width = h->biWidth;
       wp.Height = height;
+      wp.TwoFields = presetFields != 0;
       wp.Quality = q;
       wp.XResolution = rq.XDensity;
       wp.YResolution = rq.YDensity;

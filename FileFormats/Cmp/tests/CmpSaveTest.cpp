@@ -1241,6 +1241,10 @@ TEST(CmpSave, RefusedRequestsAndDamagedFiles) {
   wide.handle.Width = 65536;  // never written cut to 16 bits
   EXPECT_EQ(Save(&wide.handle, path, 5, 25), VK_ERR_BAD_POSITION);
   EXPECT_FALSE(Exists(path));
+  // The "VC" frame form is not written: its frame descriptor has no place
+  // in a file.
+  EXPECT_EQ(Save(&bitmap.handle, path, 165, 25), VK_ERR_NOT_AVAILABLE);
+  EXPECT_FALSE(Exists(path));
 
   ASSERT_EQ(Save(&bitmap.handle, path, 5, 25), VK_SUCCESS);
   const std::vector<uint8_t> good = ReadFile(path);

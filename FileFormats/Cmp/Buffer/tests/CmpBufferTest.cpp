@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"Bgr24TopDown", 24, 24, 25, 23, false},
                       SourceCase{"Bgr24Lossless", 24, 24, 0, 10, false},
                       SourceCase{"Bgrx32", 32, 24, 25, 10, true}, SourceCase{"CmpBgr24", 24, 24, 25, 5, true},
-                      SourceCase{"CmpGrey8", 8, 8, 60, 20, false}, SourceCase{"CmpPreset", 24, 24, -5, 5, false}),
+                      SourceCase{"CmpGrey8", 8, 8, 60, 20, false}, SourceCase{"CmpPreset", 24, 24, -5, 5, false},
+                      SourceCase{"CmpTwoFieldPreset", 24, 24, -7, 5, true}),
     [](const ::testing::TestParamInfo<SourceCase>& i) { return std::string(i.param.name); });
 
 uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
@@ -1087,7 +1088,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IncrementalCase{"Progressive", 24, 3, 21, 25, 8, 4},
                       IncrementalCase{"Lossless", 24, 1, 10, 0, 8, 0}, IncrementalCase{"Cmp", 24, 0, 5, 25, 8, 0},
                       IncrementalCase{"CmpGreyPreset", 8, 0, 5, -3, 16, 0},
-                      IncrementalCase{"CmpProgressive", 32, 0, 5, 60, 8, 3}),
+                      IncrementalCase{"CmpProgressive", 32, 0, 5, 60, 8, 3},
+                      IncrementalCase{"CmpTwoFields", 24, 0, 5, -7, 16, 0}),
     [](const ::testing::TestParamInfo<IncrementalCase>& i) { return std::string(i.param.name); });
 
 TEST(IncrementalStart, RefusedRequests) {
