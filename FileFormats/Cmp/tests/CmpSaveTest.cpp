@@ -20,6 +20,9 @@
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
+#include "CMP/CmpHeader.h"
+#include "Ici/DctCodec.h"
+#include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
 #include "Swcu/CUBUILD.h"
 #include "vkbitmap.h"
@@ -1549,6 +1552,163 @@ TEST(CmpSave, OldFormTwoFieldsDoubleTheHeight) {
   ExpectAveragedOddRows(got, "old form");
   unlink(path.c_str());
   unlink(jpeg.c_str());
+}
+
+struct StripReader {
+  const std::vector<uint8_t>* strip;
+  int64_t pos = 0, scrambleStart = 0;
+  std::vector<uint8_t> window = std::vector<uint8_t>(65536);
+};
+
+// The codec's window over a strip in memory, descrambled from its data
+// region on.
+int32_t StripRead(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
+  StripReader* in = static_cast<StripReader*>(c->CallbackData);
+  const int64_t total = static_cast<int64_t>(in->strip->size());
+  if (position != -1)
+    in->pos = std::max<int64_t>(0, std::min(position, total));
+  const int64_t n = std::min<int64_t>({static_cast<int64_t>(*size), 65536, total - in->pos});
+  memcpy(in->window.data(), in->strip->data() + in->pos, static_cast<size_t>(n));
+  CmpScrambleRange(in->window.data(), static_cast<size_t>(n), in->pos, in->scrambleStart);
+  *buffer = in->window.data();
+  *size = static_cast<uint32_t>(n);
+  in->pos += n;
+  *endFlag = 0;
+  return 0;
+}
+
+// A strip of the embedded form read by CmpReadEmbeddedHeader, then decoded
+// into R, G, B rows; the codec's frame sizes out.
+int32_t DecodeStrip(const std::vector<uint8_t>& strip, int width, int height, Image* out, uint32_t* rows = nullptr,
+                    int32_t* frameRows = nullptr) {
+  CmpHeaderInfo info;
+  int32_t status = CmpParseEmbeddedHeader(strip.data(), strip.size(), width, height, &info);
+  if (status != 0)
+    return status;
+  DctCodec* c = DctCodecCreate();
+  c->SetDefaults(0);
+  StripReader in;
+  in.strip = &strip;
+  in.scrambleStart = info.DataStart;
+  c->CallbackData = &in;
+  c->ReadCallback = StripRead;
+  c->StartInput();
+  status = CmpReadEmbeddedHeader(c, info);
+  if (status == 0 && c->Container != 4)
+    status = -1000;
+  if (rows)
+    *rows = c->ImageHeight;
+  if (frameRows)
+    *frameRows = c->FrameHeight;
+  const int channels = c->ComponentsInFrame == 1 ? 1 : 3;
+  *out = Image{width, static_cast<int>(c->ImageHeight), channels, {}};
+  if (status == 0) {
+    c->OutputPixelCode = channels == 1 ? 1 : 3;
+    status = c->PrepareDecode();
+  }
+  if (status == 0) {
+    const size_t rb = static_cast<size_t>(width) * channels;
+    out->rgb.assign(rb * c->ImageHeight, 0);
+    std::vector<uint8_t*> table(c->ImageHeight);
+    for (uint32_t y = 0; y < c->ImageHeight; y++)
+      table[y] = &out->rgb[y * rb];
+    for (;;) {
+      int32_t done[4];
+      const int32_t read = c->ReadRows(table.data(), done, 0);
+      if (read < 0) {
+        status = read;
+        break;
+      }
+      if (done[0] > done[2] || (done[3] >= static_cast<int32_t>(c->ImageHeight) && DecodeLastPass(c)))
+        break;
+    }
+    if (channels == 3)
+      for (size_t i = 0; i + 2 < out->rgb.size(); i += 3)
+        std::swap(out->rgb[i], out->rgb[i + 2]);
+  }
+  FinishDecode(c);
+  c->Close();
+  DctCodecDelete(c);
+  return status;
+}
+
+// The form CMP takes inside TIFF strips: our JPEG's tables, frame and scans
+// behind the 14-byte header (with a stamp block, a longer header, two
+// fields, progressive) decode to that JPEG's pixels; damaged headers are
+// refused.
+TEST(CmpSave, EmbeddedStripsDecodeAsTheJpegTheyCarry) {
+  const Image src = MakeImage(40, 24, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string jpeg = TempDir() + "/embedded.jpg", progressive = TempDir() + "/embedded_prog.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, jpeg, 21, 25), VK_SUCCESS);
+  FilterSaveOptions passes;
+  memset(&passes, 0, sizeof passes);
+  passes.ProgressivePasses = 3;
+  ASSERT_EQ(Save(&bitmap.handle, progressive, 21, 25, &passes), VK_SUCCESS);
+  Image want;
+  ASSERT_TRUE(OwnDecode(jpeg, 40, 24, 3, &want));
+  const std::vector<uint8_t> stamp = {2, 2, 24, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  CmpWriteParams wp;
+  wp.PixelType = 3;
+  wp.Width = 40, wp.Height = 24, wp.Quality = 31;
+  wp.Stamp = &stamp;
+  std::vector<uint8_t> strip;
+  ASSERT_EQ(CmpWrapJpegEmbedded(ReadFile(jpeg), wp, strip), 0);
+  EXPECT_EQ(strip[0], 14);
+  EXPECT_EQ(strip[4], 0x10);
+  EXPECT_EQ(strip[5], 0x10);
+  EXPECT_EQ(strip[6], 0x08);
+  EXPECT_EQ(strip[8], 31);
+  EXPECT_EQ(strip[10], 14 + stamp.size());
+  EXPECT_NE(strip[14 + stamp.size()], 0xFF) << "the marker part is stored scrambled";
+  Image got;
+  ASSERT_EQ(DecodeStrip(strip, 40, 24, &got), 0);
+  EXPECT_EQ(MaxDifference(got, want), 0);
+  // A longer header is skipped to its stated length.
+  std::vector<uint8_t> longer(strip.begin(), strip.begin() + 14);
+  longer[0] = 20;
+  longer.insert(longer.end(), 6, 0x77);
+  longer.insert(longer.end(), strip.begin() + 14, strip.end());  // the scramble does not depend on the position
+  ASSERT_EQ(DecodeStrip(longer, 40, 24, &got), 0);
+  EXPECT_EQ(MaxDifference(got, want), 0);
+  // Progressive: extension flags 0x0C.
+  Image wantProgressive;
+  ASSERT_TRUE(OwnDecode(progressive, 40, 24, 3, &wantProgressive));
+  wp.Progressive = true;
+  ASSERT_EQ(CmpWrapJpegEmbedded(ReadFile(progressive), wp, strip), 0);
+  EXPECT_EQ(strip[6], 0x0C);
+  ASSERT_EQ(DecodeStrip(strip, 40, 24, &got), 0);
+  EXPECT_EQ(MaxDifference(got, wantProgressive), 0);
+  // Two fields: the 24 coded rows of a 47-row TIFF image.
+  wp.Progressive = false;
+  wp.TwoFields = true;
+  wp.Height = 47;
+  ASSERT_EQ(CmpWrapJpegEmbedded(ReadFile(jpeg), wp, strip), 0);
+  EXPECT_EQ(strip[5], 0x90);
+  uint32_t rows = 0;
+  int32_t frame = 0;
+  ASSERT_EQ(DecodeStrip(strip, 40, 47, &got, &rows, &frame), 0);
+  EXPECT_EQ(rows, 24u);
+  EXPECT_EQ(frame, 47);
+  EXPECT_EQ(MaxDifference(got, want), 0);
+  // Refused: a short or cut header, an unknown layout, quality 0, sizes
+  // the TIFF file cannot have, a frame other than the TIFF image's.
+  CmpHeaderInfo info;
+  EXPECT_EQ(CmpParseEmbeddedHeader(strip.data(), 10, 40, 47, &info), VK_ERR_FILE_READ);
+  std::vector<uint8_t> bad = strip;
+  bad[0] = 13;
+  EXPECT_EQ(CmpParseEmbeddedHeader(bad.data(), bad.size(), 40, 47, &info), VK_ERR_FORMAT);
+  bad = strip;
+  bad[5] = 0x30;
+  EXPECT_EQ(CmpParseEmbeddedHeader(bad.data(), bad.size(), 40, 47, &info), VK_ERR_FORMAT);
+  bad = strip;
+  bad[8] = 0;
+  EXPECT_EQ(CmpParseEmbeddedHeader(bad.data(), bad.size(), 40, 47, &info), VK_ERR_FORMAT);
+  EXPECT_EQ(CmpParseEmbeddedHeader(strip.data(), strip.size(), 0, 47, &info), VK_ERR_FORMAT);
+  EXPECT_EQ(DecodeStrip(strip, 41, 47, &got), VK_ERR_FORMAT);
+  unlink(jpeg.c_str());
+  unlink(progressive.c_str());
 }
 
 TEST(CmpSave, CheckSaveParamsPresets) {
