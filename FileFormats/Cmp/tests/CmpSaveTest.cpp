@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CmpLoadRecord.h"
@@ -1516,6 +1517,29 @@ INSTANTIATE_TEST_SUITE_P(Presets, CmpTwoFieldTable,
                                            FieldCase{1, -9, 45, 0, 93, 0xE0}, FieldCase{3, 150, 48, 0, 75, 0x80},
                                            FieldCase{3, 255, 45, 0, 127, 0x80}, FieldCase{1, 101, 48, 0, 50, 0xE0},
                                            FieldCase{3, -7, 9, 0, 55, 0x80}, FieldCase{3, -9, 48, 3, 93, 0x80}));
+
+// Four loads of one two-field file at once give the serial load's rows.
+TEST(CmpSave, ConcurrentTwoFieldLoadsMatchTheSerialLoad) {
+  const Image src = MakeImage(61, 48, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string path = TempDir() + "/fields_concurrent.cmp";
+  ASSERT_EQ(Save(&bitmap.handle, path, 5, -8), VK_SUCCESS);
+  Image serial;
+  ASSERT_TRUE(OwnDecode(path, 61, 48, 3, &serial));
+  std::vector<Image> got(4);
+  bool ok[4] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] { ok[t] = OwnDecode(path, 61, 48, 3, &got[t]); });
+  for (std::thread& t : threads)
+    t.join();
+  for (int t = 0; t < 4; t++) {
+    EXPECT_TRUE(ok[t]);
+    EXPECT_EQ(got[t].rgb, serial.rgb);
+  }
+  unlink(path.c_str());
+}
 
 // The old form's header holds one field's height: a two-field "VORK" file
 // of 24 rows is a 48-row frame whose even rows are the 24 rows its data
