@@ -10,7 +10,8 @@ CMP head ("VO") and the frame forms without a descriptor; CMP frames with
 a descriptor (byte 7 set, the 20 bytes before the stream) of header kinds
 16, 32 and 33, coded by cjpeg with the quality factor's tables, and a
 two-field pair of frames; CMP files
-of the plug-in's saves from fuzz/cmp_load's seeds."""
+of the plug-in's saves, two-field CMP files and files with embedded
+profiles from fuzz/cmp_load's seeds."""
 import os
 import shutil
 import struct
@@ -134,6 +135,20 @@ def main():
             if os.path.exists(path):
                 with open(path, "rb") as f:
                     seeds["cmp_file_form" + ("_grey" if "grey" in name else "")] = head + f.read()
+        # Embedded profiles (fuzz/cmp_load's colour seeds), applied and, with
+        # flag 0x400000, left alone.
+        for name, flags in (("colour_icc_chunked.jpg", 0), ("colour_icc_missing.jpg", 0),
+                            ("colour_cmyk_profile.jpg", 0), ("colour_icc_chunked.jpg", 0x400000)):
+            path = os.path.join(saves, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    seeds["colour_" + name[7:-4] + ("_off" if flags else "")] = params(flags=flags) + f.read()
+        # Two-field CMP files (fuzz/cmp_load's form seeds) into frame buffers.
+        for name in ("form_new_two_fields.cmp", "form_old_two_fields.cmp"):
+            path = os.path.join(saves, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    seeds["cmp_" + name[5:-4]] = params(height=0) + f.read()
         # CMP frames with their descriptor (formats -5 and -20).
         seeds["cmp_frame_kind16_420"] = params(fmt=4, described=1) + cmp_frame(tmp, "k16", 48, 32, 30, 16, 0x10, "2x2")
         seeds["cmp_frame_kind16_grey"] = params(fmt=5, depth=1, described=1) + cmp_frame(tmp, "k16g", 40, 24, 20, 16, 0x60, "1x1")

@@ -2,8 +2,8 @@
 """Writes the CMP-form and colour-fax seeds: the entropy-coded data of
 cjpeg files at quality 50 (whose tables are Annex K's, which a CMP file
 without marker segments derives from its quality factor) in old "VORK"
-headers (one with a stamp block and a palette) and in a new-form header
-without marker segments, and a cjpeg file carrying the three G3FAX segments
+headers (one with a stamp block and a palette, one of two fields) and in
+new-form headers without marker segments (one of two fields), and a cjpeg file carrying the three G3FAX segments
 of a CIELab stream."""
 import os
 import struct
@@ -67,6 +67,12 @@ def main():
                 struct.pack_into("<I", ext, 10, 46)
                 open(os.path.join(out, "form_new_tableless.cmp"), "wb").write(
                     header(b"Vork", 0, mode, w, h, 50) + bytes(ext) + scramble(data))
+                # Two fields: the old form's header holds the field's 24
+                # rows (a 48-row frame), the new form's the frame's 47.
+                open(os.path.join(out, "form_old_two_fields.cmp"), "wb").write(
+                    header(b"VORK", 0, mode | 0x80, w, h, 50) + scramble(data))
+                open(os.path.join(out, "form_new_two_fields.cmp"), "wb").write(
+                    header(b"Vork", 0, mode | 0x80, w, 2 * h - 1, 50) + bytes(ext) + scramble(data))
         jpeg = cjpeg("1x1")
         g3 = b""
         for kind, body in ((0, bytes([7, 0xCA, 0, 200])), (1, bytes([0, 0, 0, 100, 0, 128, 0, 170, 0, 96, 0, 200])),

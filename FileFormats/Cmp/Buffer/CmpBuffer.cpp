@@ -15,6 +15,7 @@
 #include "Ici/EncodeRun.h"
 #include "Jfif/Jfifread.h"
 #include "Swcu/CUBUILD.h"
+#include "Swcu/CUCMYK.h"
 #include "vkexport.h"
 #include "vkstatus.h"
 
@@ -26,6 +27,7 @@ constexpr int64_t kMaxPixelsPerByte = 4096;
 constexpr uint32_t kFieldFirst = kDctFlagAviOddFirst;  // first image: rows 0, 2, 4 ...
 constexpr uint32_t kFieldSecond = kDctFlagAviEvenFirst;  // first image: rows 1, 3, 5 ...
 constexpr uint32_t kFieldBits = kFieldFirst | kFieldSecond;
+constexpr uint32_t kNoIccHandling = 0x400000;  // caller flag: embedded profiles ignored
 
 // The caller's stream is only ever copied from: the codec works in a window
 // of its own, so a read-only or shared stream stays as it was.
@@ -127,6 +129,14 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
     c->Flags |= kFieldFirst;
   if (callerFlags & 0x10000000)
     c->Flags |= 0x40000000u;
+  // Embedded profiles are collected (no larger than the stream) unless the
+  // caller asks for no ICC handling, as the file road's option 0x400000.
+  if (callerFlags & kNoIccHandling) {
+    c->Flags2 &= static_cast<uint8_t>(~0x10);
+  } else {
+    c->IccChunkCallback = CmpCollectIccChunk;
+    c->IccProfileLimit = size;
+  }
   int32_t status;
   if (cmp) {
     // The header is read from the stream itself; the data region reaches
@@ -193,6 +203,28 @@ int32_t DecodeImage(DctCodec* c, const LoadTarget& t, int64_t first, int64_t ste
   const int32_t waited = c->WaitForRows();
   if (result == 0 && waited < 0)
     result = waited;
+  // An embedded RGB profile converts every decoded colour row, as the file
+  // road's rows; a profile that cannot be used leaves them as decoded.
+  IccTransform* icc = static_cast<IccTransform*>(c->IccTransform);
+  if (icc && icc->Handle && (bpp == 24 || bpp == 32)) {
+    const int32_t width = static_cast<int32_t>(c->ImageWidth);
+    std::vector<uint8_t> packed(bpp == 32 ? static_cast<size_t>(width) * 3 : 0);
+    for (uint32_t y = 0; y < c->ImageHeight && icc->Status == 1; y++) {
+      const int64_t r = first + step * y;
+      if (r >= t.rows)
+        break;
+      uint8_t* row = t.Row(r);
+      if (bpp == 24) {
+        ApplyIccTransform(icc, row, width, 3);
+        continue;
+      }
+      for (int32_t x = 0; x < width; x++)
+        memcpy(&packed[3 * static_cast<size_t>(x)], row + 4 * static_cast<size_t>(x), 3);
+      ApplyIccTransform(icc, packed.data(), width, 3);
+      for (int32_t x = 0; x < width; x++)
+        memcpy(row + 4 * static_cast<size_t>(x), &packed[3 * static_cast<size_t>(x)], 3);
+    }
+  }
   if (result == 0 && c->WorkerError < 0)
     result = c->WorkerError;
   if (result == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
@@ -405,7 +437,9 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
   // A field is an image of at most half the buffer's rows; buffers of 16
   // rows or fewer always take whole frames.
   bool oneField = false;
-  if (!(static_cast<int64_t>(c->ImageHeight) > ((((t.rows + 1) / 2) + 7) & ~int64_t{7}) || t.rows <= 16)) {
+  // A two-field CMP image goes into every second row at any buffer height.
+  const bool cmpFields = cmp && c->TwoFields && t.rows > 1;
+  if (cmpFields || !(static_cast<int64_t>(c->ImageHeight) > ((((t.rows + 1) / 2) + 7) & ~int64_t{7}) || t.rows <= 16)) {
     oneField = true;
     if (c->ImageHeight > static_cast<uint32_t>((t.rows + 1) / 2))
       c->ImageHeight = static_cast<uint32_t>((t.rows + 1) / 2);
@@ -438,8 +472,10 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
       const uint8_t* above = t.Row(r - 1);
       if (r + 1 < t.rows) {
         const uint8_t* below = t.Row(r + 1);
+        // A two-field CMP image gets the file road's rows ((a + b) >> 1).
+        const int32_t half = cmpFields ? 0 : 1;
         for (int64_t i = 0; i < t.rowBytes; i++)
-          row[i] = static_cast<uint8_t>((above[i] + below[i] + 1) >> 1);
+          row[i] = static_cast<uint8_t>((above[i] + below[i] + half) >> 1);
       } else {
         memcpy(row, above, static_cast<size_t>(t.rowBytes));
       }
@@ -693,8 +729,10 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     return VK_ERR_UNSUPPORTED_DEPTH;
   if (format == 182 && bpp != 24)
     return VK_ERR_UNSUPPORTED_DEPTH;
-  int32_t q = quality, pixelType = 0;
-  int32_t status = CmpCheckSaveParams(format, bpp, &q, &pixelType, nullptr);
+  int32_t q = quality, pixelType = 0, presetFields = 0;
+  // A CMP file (not a frame) of 9 rows or more takes the two fields its
+  // quality asks for, as the file save does: one stream of the even rows.
+  int32_t status = CmpCheckSaveParams(format, bpp, &q, &pixelType, cmp && !cmpFrame && height >= 9 ? &presetFields : nullptr);
   if (status != 0)
     return status;
   const bool lossless = q == 0;
@@ -737,7 +775,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
     rows.kind = kind;
     rows.width = h->biWidth;
     rows.lab = converter.handle;
-    const int32_t first = twoFields ? field : 0, step = twoFields ? 2 : 1;
+    const int32_t first = twoFields ? field : 0, step = twoFields || presetFields ? 2 : 1;
     for (int32_t y = first; y < height; y += step) {
       const int32_t stored = bottomUp ? height - 1 - y : y;
       rows.table.push_back(base + static_cast<size_t>(stored) * rowBytes);
@@ -757,6 +795,7 @@ int32_t SaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* h, uint8_t*
       wp.PixelType = pixelType;
       wp.Width = h->biWidth;
       wp.Height = height;
+      wp.TwoFields = presetFields != 0;
       wp.Quality = q;
       wp.XResolution = rq.XDensity;
       wp.YResolution = rq.YDensity;

@@ -145,9 +145,8 @@ int32_t Start(CmpCompressStart* r) {
   if (paramBits == 16 && quality != 0)
     return VK_ERR_CODEC_QUALITY;
   int32_t offered = 0;
-  // CMP is written in one field (the presets that ask for two get the
-  // doubled quality).
-  int32_t status = CmpCheckSaveParams(format, paramBits, &quality, &pixelType, cmp ? nullptr : &offered);
+  // Two fields are offered to images taller than 8 rows.
+  int32_t status = CmpCheckSaveParams(format, paramBits, &quality, &pixelType, im->Height > 8 ? &offered : nullptr);
   if (status != 0)
     return status;
   r->Quality = static_cast<uint32_t>(quality);
@@ -198,6 +197,7 @@ int32_t Start(CmpCompressStart* r) {
     s->cmpParams.XResolution = im->XResolution;
     s->cmpParams.YResolution = im->YResolution;
     s->cmpParams.Progressive = rq.Passes > 1;
+    s->cmpParams.TwoFields = twoFields;
   }
   try {
     s->worker = std::thread(RunEncoder, s);

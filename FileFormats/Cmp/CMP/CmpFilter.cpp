@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "CMP/CmpHeader.h"
 #include "Ici/DctCodec.h"
 #include "Ici/DecodeRun.h"
@@ -282,6 +284,66 @@ int32_t CmpDeliverRows(FilterLoadRecord* r, const Window& w, uint8_t* rows, int3
   return last ? 2 : 1;
 }
 
+// Two-field images: field row k is frame row 2k, the row between two field
+// rows their byte-wise average, the last field row repeated below itself
+// when the frame has a row there. Frame rows go one a call, clipped to the
+// window (in frame rows).
+struct FieldDelivery {
+  FilterLoadRecord* record;
+  Window frame;             // the rows and columns delivered
+  int32_t frameRows = 0;    // rows of the whole frame
+  uint32_t rowBytes = 0;
+  std::vector<uint8_t> previous, current, between;
+  int32_t previousRow = -1;  // the field row kept from the last band
+
+  int32_t Emit(int32_t y, const uint8_t* row) {
+    if (y < frame.top || y >= frame.top + frame.height)
+      return 1;
+    uint32_t flags = 3;
+    if (y == frame.top)
+      flags |= 4;
+    const bool last = y == frame.top + frame.height - 1;
+    if (last)
+      flags |= 8;
+    int status = record->Callback(record->FileInfo, record->Bitmap, const_cast<uint8_t*>(row), flags, y - frame.top,
+                                  1, record->UserData);
+    if (status != 1)
+      return status;
+    return last ? 2 : 1;
+  }
+
+  // One band of decoded field rows [first, first + count).
+  int32_t Band(uint8_t** table, int32_t first, int32_t count, int32_t fieldEnd, int32_t bpp, void* icc_) {
+    IccTransform* icc = static_cast<IccTransform*>(icc_);
+    const size_t skip = static_cast<size_t>(frame.left) * bpp / 8;
+    // A progressive pass starts the frame again.
+    if (first <= previousRow)
+      previousRow = -1;
+    for (int32_t k = first; k < first + count; k++) {
+      memcpy(current.data(), table[k] + skip, rowBytes);
+      if (icc && bpp == 24)
+        ApplyIccTransform(icc, current.data(), frame.width, 3);
+      else if (icc && icc->Status == 1)
+        icc->Status = VK_ERR_UNSUPPORTED_DEPTH;
+      int32_t status;
+      if (previousRow == k - 1 && k > 0) {
+        for (uint32_t i = 0; i < rowBytes; i++)
+          between[i] = static_cast<uint8_t>((previous[i] + current[i]) >> 1);
+        if ((status = Emit(2 * k - 1, between.data())) != 1)
+          return status;
+      }
+      if ((status = Emit(2 * k, current.data())) != 1)
+        return status;
+      // The last decoded field row stands in for the one below it.
+      if (k == fieldEnd - 1 && 2 * k + 1 < frameRows && (status = Emit(2 * k + 1, current.data())) != 1)
+        return status;
+      previous.swap(current);
+      previousRow = k;
+    }
+    return 1;
+  }
+};
+
 int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   BITMAPHANDLE* bitmap = r->Bitmap;
   if (!bitmap || !r->Callback)
@@ -316,13 +378,17 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   else
     return VK_ERR_UNSUPPORTED_DEPTH;
   // A region request takes a bitmap of the region's size; the region must
-  // lie inside the frame.
-  Window w = {0, 0, static_cast<int32_t>(c->ImageWidth), static_cast<int32_t>(c->ImageHeight)};
+  // lie inside the frame. Two-field images are delivered as whole frames
+  // (a bitmap of the field's height takes the field rows as they are).
+  const bool fields = c->TwoFields && c->FrameHeight != static_cast<int32_t>(c->ImageHeight) &&
+                      (r->RegionFlag || bitmap->Height == c->FrameHeight);
+  const int32_t rowsOfFrame = fields ? c->FrameHeight : static_cast<int32_t>(c->ImageHeight);
+  Window w = {0, 0, static_cast<int32_t>(c->ImageWidth), rowsOfFrame};
   if (r->RegionFlag) {
     const int64_t right = static_cast<int64_t>(r->RegionLeft) + r->RegionWidth;
     const int64_t bottom = static_cast<int64_t>(r->RegionTop) + r->RegionHeight;
     if (r->RegionLeft < 0 || r->RegionTop < 0 || r->RegionWidth < 1 || r->RegionHeight < 1 ||
-        right > static_cast<int64_t>(c->ImageWidth) || bottom > static_cast<int64_t>(c->ImageHeight))
+        right > static_cast<int64_t>(c->ImageWidth) || bottom > rowsOfFrame)
       return VK_ERR_CODEC_SIZE;
     w = {r->RegionLeft, r->RegionTop, r->RegionWidth, r->RegionHeight};
     if (bitmap->Width != w.width || bitmap->Height != w.height)
@@ -332,8 +398,15 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     return VK_ERR_CODEC_SIZE;
   }
   c->OutputPixelCode = pixelCode;
-  // Only the region's MCUs are transformed and converted.
-  c->Region[0] = w.left, c->Region[1] = w.top, c->Region[2] = w.left + w.width, c->Region[3] = w.top + w.height;
+  // Only the region's MCUs are transformed and converted; a two-field
+  // region takes the field rows around it.
+  int32_t top = w.top, bottom = w.top + w.height;
+  if (fields) {
+    top = w.top / 2 - 1 < 0 ? 0 : w.top / 2 - 1;
+    bottom = (bottom + 1) / 2 + 1 < static_cast<int32_t>(c->ImageHeight) ? (bottom + 1) / 2 + 1
+                                                                           : static_cast<int32_t>(c->ImageHeight);
+  }
+  c->Region[0] = w.left, c->Region[1] = top, c->Region[2] = w.left + w.width, c->Region[3] = bottom;
   if ((status = c->PrepareDecode()) != 0)
     return status;
   // A profile that could not be used is recorded; the page still loads.
@@ -362,6 +435,17 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     bitmap->XResolution = Resolution(c->DensityUnits, c->XDensity, nullptr);
     bitmap->YResolution = Resolution(c->DensityUnits, c->YDensity, nullptr);
   }
+  FieldDelivery interlaced;
+  if (fields) {
+    interlaced.record = r;
+    interlaced.frame = w;
+    interlaced.frameRows = c->FrameHeight;
+    interlaced.rowBytes = rowBytes;
+    interlaced.previous.resize(rowBytes);
+    interlaced.current.resize(rowBytes);
+    interlaced.between.resize(rowBytes);
+  }
+  const Window fieldWindow = {w.left, top, w.width, bottom - top};
   int32_t result = 1;
   for (;;) {
     int32_t done[4];
@@ -372,8 +456,14 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
     }
     if (done[0] > done[2])
       break;  // the image is finished
-    int32_t delivered = CmpDeliverRows(r, w, table[done[1]], done[1], done[3] - done[1],
-                                       static_cast<int32_t>(frameRowBytes), bpp, rowBytes, packed, c->IccTransform);
+    int32_t delivered;
+    if (fields) {
+      const int32_t from = done[1] > top ? done[1] : top, to = done[3] < bottom ? done[3] : bottom;
+      delivered = from < to ? interlaced.Band(table, from, to - from, bottom, bpp, c->IccTransform) : 1;
+    } else {
+      delivered = CmpDeliverRows(r, fieldWindow, table[done[1]], done[1], done[3] - done[1],
+                                 static_cast<int32_t>(frameRowBytes), bpp, rowBytes, packed, c->IccTransform);
+    }
     if (delivered != 1 && delivered != 2) {
       result = delivered;
       break;

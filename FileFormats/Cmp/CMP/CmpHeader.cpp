@@ -16,6 +16,40 @@ uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
 void Put16(uint8_t* p, uint32_t v) { p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8); }
 void Put32(uint8_t* p, uint32_t v) { Put16(p, v & 0xFFFF), Put16(p + 2, v >> 16); }
 
+// The stream's segments after SOI, without APPn and COM, then all from the
+// first SOS on, appended to `out`. 0 or -9.
+int32_t AppendCodedPart(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& out) {
+  size_t at = 2;
+  for (;;) {
+    if (at + 4 > jpeg.size() || jpeg[at] != 0xFF)
+      return VK_ERR_FORMAT;
+    const uint8_t marker = jpeg[at + 1];
+    if (marker == 0xDA)
+      break;
+    const size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size())
+      return VK_ERR_FORMAT;
+    const bool keep = !((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE);
+    if (keep)
+      out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(at + 2 + length));
+    at += 2 + length;
+  }
+  out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  return 0;
+}
+
+// Layout, colour space and components of the mode byte; false for codes
+// the form does not define.
+bool SetLayout(CmpHeaderInfo* h) {
+  switch (h->Mode & 0x70) {
+  case 0x60: h->PixelType = 0, h->ColourSpace = 0, h->Components = 1; return true;
+  case 0x00: h->PixelType = 1, h->ColourSpace = 2, h->Components = 3; return true;
+  case 0x20: h->PixelType = 2, h->ColourSpace = 2, h->Components = 3; return true;
+  case 0x10: h->PixelType = 3, h->ColourSpace = 2, h->Components = 3; return true;
+  default: return false;
+  }
+}
+
 // Bytes of the stamp block whose 3-byte head is given.
 int64_t StampBlockSize(const uint8_t* head) {
   const int64_t bpp = head[2];
@@ -127,13 +161,8 @@ int32_t CmpParseHeader(const uint8_t* b, size_t size, CmpHeaderInfo* h) {
     return VK_ERR_FORMAT;
   h->Flags = b[5];
   h->Mode = b[6];
-  switch (h->Mode & 0x70) {
-  case 0x60: h->PixelType = 0, h->ColourSpace = 0, h->Components = 1; break;
-  case 0x00: h->PixelType = 1, h->ColourSpace = 2, h->Components = 3; break;
-  case 0x20: h->PixelType = 2, h->ColourSpace = 2, h->Components = 3; break;
-  case 0x10: h->PixelType = 3, h->ColourSpace = 2, h->Components = 3; break;
-  default: return VK_ERR_FORMAT;
-  }
+  if (!SetLayout(h))
+    return VK_ERR_FORMAT;
   h->XResolution = static_cast<int32_t>(Le16(b + 7));
   h->YResolution = static_cast<int32_t>(Le16(b + 9));
   const int32_t stored = static_cast<int32_t>(Le16(b + 12));
@@ -219,16 +248,24 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
     c->DensityUnits = 1, c->XDensity = h.XResolution, c->YDensity = h.YResolution;
   if (h.Flags & 0x10)
     c->Flags |= kDctFlagThumbnail;
-  // Two interlaced fields are not decoded here.
-  if (h.TwoFields)
-    return VK_ERR_NOT_AVAILABLE;
+  // Two fields: the old form's header holds one field's height, the new
+  // form's the frame's; the stream codes the field rows.
+  const int32_t fieldRows = !h.TwoFields ? h.Height : h.NewForm ? (h.Height + 1) / 2 : h.Height;
+  const int32_t frameRows = h.TwoFields && !h.NewForm ? 2 * h.Height : h.Height;
+  if (frameRows > 65535 * 2)
+    return VK_ERR_FORMAT;
   c->Flags |= kDctFlagCmpImage;
+  // The frame segment states the coded rows; they are checked below.
+  c->TwoFields = 0;
+  c->FrameHeight = 0;
   int32_t status;
   if (!h.NewForm || !(h.ExtensionFlags & 0x08)) {
     // Without marker segments a progressive file has no scan script.
     if (h.NewForm && (h.ExtensionFlags & 0x04))
       return VK_ERR_FORMAT;
-    if ((status = SetDerivedFrame(c, h)) != 0)
+    CmpHeaderInfo coded = h;
+    coded.Height = fieldRows;
+    if ((status = SetDerivedFrame(c, coded)) != 0)
       return status;
   } else {
     if (h.ExtensionFlags & 0x04)
@@ -239,10 +276,11 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
       return status;
   }
   // The frame the markers state must be the header's.
-  if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(h.Height) ||
+  if (c->ImageWidth != static_cast<uint32_t>(h.Width) || c->ImageHeight != static_cast<uint32_t>(fieldRows) ||
       c->ComponentsInFrame != h.Components)
     return VK_ERR_FORMAT;
-  c->FrameHeight = h.Height;
+  c->FrameHeight = frameRows;
+  c->TwoFields = h.TwoFields;
   return 0;
 }
 
@@ -257,7 +295,7 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
   out.assign(kCmpNewFormBytes, 0);
   uint8_t* h = out.data();
   memcpy(h, "Vork", 4);
-  h[6] = static_cast<uint8_t>(mode);
+  h[6] = static_cast<uint8_t>(mode | (p.TwoFields ? 0x80 : 0));
   if (p.XResolution > 0 && p.YResolution > 0 && p.XResolution <= 65535 && p.YResolution <= 65535)
     Put16(h + 7, static_cast<uint32_t>(p.XResolution)), Put16(h + 9, static_cast<uint32_t>(p.YResolution));
   if (p.Orientation >= 1 && p.Orientation <= 8)
@@ -275,24 +313,80 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
     h[5] |= 0x10;
     out.insert(out.end(), p.Stamp->begin(), p.Stamp->end());
   }
-  // The stream's segments after SOI, without APPn and COM, then all from
-  // the first SOS on.
-  size_t at = 2;
-  for (;;) {
-    if (at + 4 > jpeg.size() || jpeg[at] != 0xFF)
-      return VK_ERR_FORMAT;
-    const uint8_t marker = jpeg[at + 1];
-    if (marker == 0xDA)
-      break;
-    const size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
-    if (length < 2 || at + 2 + length > jpeg.size())
-      return VK_ERR_FORMAT;
-    const bool keep = !((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE);
-    if (keep)
-      out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(at + 2 + length));
-    at += 2 + length;
+  const int32_t status = AppendCodedPart(jpeg, out);
+  if (status != 0)
+    return status;
+  CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
+  return 0;
+}
+
+int32_t CmpParseEmbeddedHeader(const uint8_t* b, size_t size, int32_t width, int32_t height, CmpHeaderInfo* h) {
+  if (!b || !h)
+    return VK_ERR_INVALID_PARAMETER;
+  *h = CmpHeaderInfo{};
+  if (size < static_cast<size_t>(kCmpEmbeddedHeaderBytes))
+    return VK_ERR_FILE_READ;
+  const int64_t headerBytes = Le32(b);
+  if (headerBytes < kCmpEmbeddedHeaderBytes || headerBytes > static_cast<int64_t>(size))
+    return headerBytes < kCmpEmbeddedHeaderBytes ? VK_ERR_FORMAT : VK_ERR_FILE_READ;
+  if (width < 1 || width > 65535 || height < 1 || height > 65535)
+    return VK_ERR_FORMAT;
+  h->NewForm = true;  // tables and scans as marker segments, as the new file form
+  h->Flags = b[4];
+  h->Mode = b[5];
+  if (!SetLayout(h))
+    return VK_ERR_FORMAT;
+  h->ExtensionFlags = static_cast<int32_t>(Le16(b + 6));
+  h->Quality = static_cast<int32_t>(Le16(b + 8));
+  if (h->Quality < 1 || h->Quality > 255)
+    return VK_ERR_FORMAT;
+  h->Width = width;
+  h->Height = height;
+  h->BitsPerPixel = h->Components == 1 ? 8 : 24;
+  h->TwoFields = (h->Mode & 0x80) ? 1 : 0;
+  h->Orientation = 1;
+  int64_t at = headerBytes;
+  if (h->Flags & 0x10) {
+    if (size < static_cast<size_t>(at) + 3)
+      return VK_ERR_FILE_READ;
+    h->StampOffset = at;
+    h->StampSize = StampBlockSize(b + at);
+    at += h->StampSize;
   }
-  out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  h->DataStart = at;
+  return 0;
+}
+
+int32_t CmpReadEmbeddedHeader(DctCodec* c, const CmpHeaderInfo& h) {
+  const int32_t status = CmpReadHeader(c, h);
+  c->Container = 4;
+  return status;
+}
+
+int32_t CmpWrapJpegEmbedded(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
+  if (p.Width < 1 || p.Height < 1 || p.Width > 65535 || p.Height > 65535)
+    return VK_ERR_BAD_POSITION;
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+    return VK_ERR_FORMAT;
+  const int32_t mode = CmpModeOfPixelType(p.PixelType);
+  if (mode < 0)
+    return VK_ERR_CODEC_38;
+  if (p.Quality < 1 || p.Quality > 255)
+    return VK_ERR_FORMAT;
+  out.assign(kCmpEmbeddedHeaderBytes, 0);
+  const size_t stampBytes = p.Stamp ? p.Stamp->size() : 0;
+  const size_t start = kCmpEmbeddedHeaderBytes + stampBytes;
+  Put32(out.data(), kCmpEmbeddedHeaderBytes);
+  out[4] = p.Stamp ? 0x10 : 0;
+  out[5] = static_cast<uint8_t>(mode | (p.TwoFields ? 0x80 : 0));
+  Put16(out.data() + 6, p.Progressive ? 0x0C : 0x08);
+  Put16(out.data() + 8, static_cast<uint32_t>(p.Quality));
+  Put32(out.data() + 10, static_cast<uint32_t>(start));
+  if (p.Stamp)
+    out.insert(out.end(), p.Stamp->begin(), p.Stamp->end());
+  const int32_t status = AppendCodedPart(jpeg, out);
+  if (status != 0)
+    return status;
   CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
   return 0;
 }

@@ -47,7 +47,8 @@ int32_t CmpParseHeader(const uint8_t* bytes, size_t size, CmpHeaderInfo* info);
 /* Sets the codec's frame, quality, orientation and resolution from the
  * header; a new-form file with marker segments then reads them (the codec
  * positioned at DataStart); files and frames without them get the tables
- * derived from the quality factor. Two-field images answer -16. */
+ * derived from the quality factor. Two-field images (mode bit 0x80) code
+ * field rows: `ImageHeight` counts them, `FrameHeight` the frame's rows. */
 int32_t CmpReadHeader(DctCodec* codec, const CmpHeaderInfo& info);
 
 struct CmpWriteParams {
@@ -56,6 +57,7 @@ struct CmpWriteParams {
   int32_t XResolution = 0, YResolution = 0;  // dots per inch
   int32_t Orientation = 0;                   // 0 not given, else 1-8
   bool Progressive = false;
+  bool TwoFields = false;  // the stream codes the even rows; Height is the frame's
   const std::vector<uint8_t>* Stamp = nullptr;  // a stamp block after the extension (header flag 0x10)
 };
 
@@ -82,5 +84,26 @@ int32_t CmpDerivedQuantTables(int32_t quality, int32_t (*tables)[64]);
  * length, field flags 0, the layout's mode, the quality factor), then the
  * entropy-coded data up to EOI, scrambled from byte 8. 0 or -9. */
 int32_t CmpWrapJpegFrame(const std::vector<uint8_t>& jpeg, const CmpWriteParams& params, std::vector<uint8_t>& out);
+
+/* The form embedded in TIFF strips: a 14-byte header, little-endian as the
+ * file form's (uint32 header length,
+ * 14 or more; flags, 0x10 a stamp block follows; mode; uint16 extension
+ * flags, 0x04 progressive, 0x08 marker segments follow; uint16 quality
+ * factor; uint32 offset of the marker segments), the stamp block, then the
+ * marker segments and coded data, scrambled from the end of the stamp
+ * block on. Width and height come from the TIFF file. */
+constexpr int32_t kCmpEmbeddedHeaderBytes = 14;
+
+/* Parses a strip's header; `width` and `height` are the TIFF image's. 0,
+ * -7 when too few bytes were given, -9 for what the form refuses. */
+int32_t CmpParseEmbeddedHeader(const uint8_t* bytes, size_t size, int32_t width, int32_t height, CmpHeaderInfo* info);
+/* The codec set up from a parsed strip header as CmpReadHeader sets it
+ * up, `Container` 4. */
+int32_t CmpReadEmbeddedHeader(DctCodec* codec, const CmpHeaderInfo& info);
+/* A strip of the embedded form from an encoded JPEG stream: the header
+ * (extension flags 0x08, 0x0C when progressive), the stamp block, then
+ * the stream's table, frame and scan segments up to EOI, scrambled. 0,
+ * -9 for a stream that is not one, -11 beyond 65535 pixels. */
+int32_t CmpWrapJpegEmbedded(const std::vector<uint8_t>& jpeg, const CmpWriteParams& params, std::vector<uint8_t>& out);
 
 #endif

@@ -32,6 +32,7 @@ struct RowFeed {
   uint32_t saveFlags;
   int32_t components;
   bool wide;  // 16-bit grey rows as 16-bit samples (12- and 16-bit lossless)
+  bool evenRows;  // two-field CMP: field row i is the bitmap's row 2i
   std::vector<uint8_t> raw;
   void* lab = nullptr;  // B, G, R to CIELab converter of a colour-fax save
 };
@@ -41,7 +42,7 @@ int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row);
 // CIELab saves: the R, G, B row through the converter library, in place.
 int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
   RowFeed* f = static_cast<RowFeed*>(context);
-  const int32_t status = FillRow(f, index, row);
+  const int32_t status = FillRow(f, f->evenRows ? 2 * index : index, row);
   return status != VK_SUCCESS || !f->lab ? status : CmpLabRow(f->lab, row, f->working->Width);
 }
 
@@ -300,8 +301,9 @@ int32_t CmpSave(FilterSaveRecord* r) {
   // 16-bit samples are only coded losslessly.
   if (bpp == 16 && r->Quality != 0)
     return VK_ERR_CODEC_QUALITY;
-  int32_t quality = r->Quality, pixelType = 0;
-  int32_t status = CmpCheckSaveParams(format, bpp, &quality, &pixelType, nullptr);
+  int32_t quality = r->Quality, pixelType = 0, twoFields = 0;
+  // CMP offers two fields to images taller than 8 rows.
+  int32_t status = CmpCheckSaveParams(format, bpp, &quality, &pixelType, cmp && source->Height > 8 ? &twoFields : nullptr);
   if (status != 0)
     return status;
   const bool lossless = quality == 0;
@@ -325,12 +327,13 @@ int32_t CmpSave(FilterSaveRecord* r) {
   if (rows->Width != source->Width || rows->Height != source->Height || !depthFits) {
     status = VK_ERR_UNSUPPORTED_DEPTH;
   } else {
-    RowFeed feed{r, rows, saveFlags, pixelType == 0 || (pixelType >= 9 && pixelType <= 11) ? 1 : 3, wide, {}};
+    RowFeed feed{r, rows, saveFlags, pixelType == 0 || (pixelType >= 9 && pixelType <= 11) ? 1 : 3, wide,
+                 twoFields != 0, {}};
     feed.raw.resize(static_cast<size_t>(rows->BytesPerLine > 0 ? rows->BytesPerLine : 0) +
                     static_cast<size_t>(rows->Width) * 4);
     EncodeRequest rq;
     rq.Width = source->Width;
-    rq.Height = source->Height;
+    rq.Height = twoFields ? (source->Height + 1) / 2 : source->Height;
     rq.PixelType = pixelType;
     rq.Quality = quality;
     rq.Optimise = r->Options && (r->Options->ExtraFlags & 0x10);
@@ -370,6 +373,7 @@ int32_t CmpSave(FilterSaveRecord* r) {
       wp.XResolution = source->XResolution;
       wp.YResolution = source->YResolution;
       wp.Progressive = rq.Passes > 1;
+      wp.TwoFields = twoFields != 0;
       // The thumbnail goes into the CMP stamp block.
       std::vector<uint8_t> stamp;
       int32_t stampStatus = VK_SUCCESS;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CmpLoadRecord.h"
@@ -20,6 +21,9 @@
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
+#include "CMP/CmpHeader.h"
+#include "Ici/DctCodec.h"
+#include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
 #include "Swcu/CUBUILD.h"
 #include "vkbitmap.h"
@@ -1168,6 +1172,7 @@ int InfoOf(const std::string& path, FilterFileInfo* info) {
 struct CmpCase {
   int format, channels, quality, passes;
   int storedQuality, mode;  // what the header must hold
+  int height = 45;          // 8 rows or fewer: one field whatever the preset
 };
 
 class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
@@ -1177,7 +1182,7 @@ class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
 // layout, quality and resolution, the data region scrambled.
 TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   const CmpCase& k = GetParam();
-  const Image src = MakeImage(61, 45, k.channels);
+  const Image src = MakeImage(61, k.height, k.channels);
   Bitmap bitmap;
   ToBitmap(src, &bitmap);
   FilterSaveOptions options;
@@ -1192,7 +1197,7 @@ TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   EXPECT_EQ(bytes[6], k.mode);
   EXPECT_EQ(Le16At(bytes, 7), 150u);
   EXPECT_EQ(Le16At(bytes, 16), 61u);
-  EXPECT_EQ(Le16At(bytes, 18), 45u);
+  EXPECT_EQ(Le16At(bytes, 18), static_cast<uint32_t>(k.height));
   EXPECT_EQ(bytes[20], k.channels == 1 ? 8 : 24);
   EXPECT_EQ(bytes[21], 0x20);
   EXPECT_EQ(static_cast<int>(Le16At(bytes, 22)), k.storedQuality);
@@ -1207,12 +1212,12 @@ TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
   EXPECT_EQ(info.Format, 5);
   EXPECT_EQ(info.Width, 61);
-  EXPECT_EQ(info.Height, 45);
+  EXPECT_EQ(info.Height, k.height);
   EXPECT_EQ(info.XResolution, 150);
   EXPECT_EQ(info.ViewPerspective, 1);
   EXPECT_STREQ(info.Compression, "CMP");
   Image own;
-  ASSERT_TRUE(OwnDecode(path, 61, 45, k.channels, &own));
+  ASSERT_TRUE(OwnDecode(path, 61, k.height, k.channels, &own));
   EXPECT_NEAR(Psnr(own, src), Psnr(reference.image, src), 0.1);
   EXPECT_LE(MaxDifference(own, reference.image), k.channels == 1 ? 2 : 4);
 }
@@ -1221,7 +1226,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CmpSaveTable,
                          ::testing::Values(CmpCase{5, 3, 25, 0, 31, 0x00}, CmpCase{20, 3, 60, 0, 66, 0x10},
                                            CmpCase{5, 3, 5, 0, 11, 0x20}, CmpCase{5, 1, 25, 0, 31, 0x60},
                                            CmpCase{5, 3, -1, 0, 5, 0x20}, CmpCase{5, 3, -5, 0, 45, 0x10},
-                                           CmpCase{5, 3, -7, 0, 110, 0x00}, CmpCase{5, 3, 255, 0, 255, 0x00},
+                                           CmpCase{5, 3, -7, 0, 110, 0x00, 8}, CmpCase{5, 3, 255, 0, 255, 0x00, 8},
                                            CmpCase{20, 1, 2, 0, 8, 0x60}, CmpCase{5, 3, 25, 3, 31, 0x00}));
 
 TEST(CmpSave, RefusedRequestsAndDamagedFiles) {
@@ -1239,6 +1244,10 @@ TEST(CmpSave, RefusedRequestsAndDamagedFiles) {
   ToBitmap(MakeImage(8, 1, 3), &wide);
   wide.handle.Width = 65536;  // never written cut to 16 bits
   EXPECT_EQ(Save(&wide.handle, path, 5, 25), VK_ERR_BAD_POSITION);
+  EXPECT_FALSE(Exists(path));
+  // The "VC" frame form is not written: its frame descriptor has no place
+  // in a file.
+  EXPECT_EQ(Save(&bitmap.handle, path, 165, 25), VK_ERR_NOT_AVAILABLE);
   EXPECT_FALSE(Exists(path));
 
   ASSERT_EQ(Save(&bitmap.handle, path, 5, 25), VK_SUCCESS);
@@ -1392,6 +1401,338 @@ TEST(CmpSave, HeaderForms) {
   CmpScrambleRange(run, 256, 100, 110);
   for (int i = 0; i < 256; i++)
     EXPECT_EQ(run[i], i);
+}
+
+// Rows [top, top + height) and columns [left, left + width) of a file
+// through a region load.
+bool OwnDecodeRegion(const std::string& path, int left, int top, int width, int height, int channels, Image* image) {
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, channels == 1 ? 8 : 24);
+  OwnRows rows;
+  rows.rowBytes = width * channels;
+  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof(info));
+  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
+  record.RegionFlag = 1;
+  record.RegionLeft = left, record.RegionTop = top, record.RegionWidth = width, record.RegionHeight = height;
+  const int32_t status = fltLoadCMP(&record);
+  const bool bgr = bitmap.Order != VK_ORDER_RGB;
+  V_FreeBitmap(&bitmap);
+  if (status != VK_SUCCESS)
+    return false;
+  *image = Image{width, height, channels, rows.pixels};
+  if (channels == 3 && bgr)
+    for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
+      std::swap(image->rgb[i], image->rgb[i + 2]);
+  return true;
+}
+
+// Rows `first`, `first` + `step`, ... of an image.
+Image RowsOf(const Image& im, int first, int step) {
+  Image out{im.width, 0, im.channels, {}};
+  const size_t rb = static_cast<size_t>(im.width) * im.channels;
+  for (int y = first; y < im.height; y += step, out.height++)
+    out.rgb.insert(out.rgb.end(), im.rgb.begin() + static_cast<std::ptrdiff_t>(y * rb),
+                   im.rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * rb));
+  return out;
+}
+
+// Every odd row the byte-wise average (a + b) >> 1 of the rows beside it,
+// the last row of an even height a copy of the row above.
+void ExpectAveragedOddRows(const Image& im, const char* what) {
+  const size_t rb = static_cast<size_t>(im.width) * im.channels;
+  for (int y = 1; y < im.height; y += 2)
+    for (size_t i = 0; i < rb; i++) {
+      const uint8_t above = im.rgb[(y - 1) * rb + i];
+      const int want = y + 1 < im.height ? (above + im.rgb[(y + 1) * rb + i]) >> 1 : above;
+      ASSERT_EQ(im.rgb[y * rb + i], want) << what << " row " << y << " byte " << i;
+    }
+}
+
+struct FieldCase {
+  int channels, quality, height, passes;
+  int storedQuality, mode;
+};
+
+class CmpTwoFieldTable : public ::testing::TestWithParam<FieldCase> {};
+
+// The presets that ask for two fields, and quality factors above 100, on
+// images taller than 8 rows: the header states the frame's height, mode bit
+// 0x80 and the quality used; the carried stream codes the even rows, which
+// our decoder gives at the PSNR libjpeg reaches on that stream; the odd
+// rows are averages; a field-height bitmap takes the field rows themselves;
+// a region gives the frame's rows.
+TEST_P(CmpTwoFieldTable, EvenRowsCodedOddRowsAveraged) {
+  const FieldCase& k = GetParam();
+  const Image src = MakeImage(61, k.height, k.channels);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.ProgressivePasses = k.passes;
+  const std::string path = TempDir() + "/fields_" + std::to_string(k.channels) + "_" + std::to_string(k.quality) +
+                           "_" + std::to_string(k.height) + "_" + std::to_string(k.passes) + ".cmp";
+  ASSERT_EQ(Save(&bitmap.handle, path, 5, k.quality, &options), VK_SUCCESS);
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), 100u);
+  EXPECT_EQ(bytes[6], k.mode);
+  EXPECT_EQ(Le16At(bytes, 18), static_cast<uint32_t>(k.height));
+  EXPECT_EQ(static_cast<int>(Le16At(bytes, 22)), k.storedQuality);
+  EXPECT_EQ(bytes[24], k.passes > 1 ? 12 : 8);
+  const int fieldRows = (k.height + 1) / 2;
+  const Decoded reference = Decode(CmpAsJpeg(bytes));
+  ASSERT_TRUE(reference.ok);
+  EXPECT_EQ(reference.warnings, 0);
+  EXPECT_EQ(reference.image.height, fieldRows);
+  FilterFileInfo info;
+  ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
+  EXPECT_EQ(info.Height, k.height);
+  EXPECT_EQ(info.Width, 61);
+  Image own;
+  ASSERT_TRUE(OwnDecode(path, 61, k.height, k.channels, &own));
+  const Image even = RowsOf(own, 0, 2), sourceEven = RowsOf(src, 0, 2);
+  ASSERT_EQ(even.height, fieldRows);
+  EXPECT_NEAR(Psnr(even, sourceEven), Psnr(reference.image, sourceEven), 0.1);
+  EXPECT_LE(MaxDifference(even, reference.image), k.channels == 1 ? 2 : 4);
+  ExpectAveragedOddRows(own, "frame");
+  Image field;
+  ASSERT_TRUE(OwnDecode(path, 61, fieldRows, k.channels, &field));
+  EXPECT_EQ(MaxDifference(field, even), 0);
+  // Regions starting on odd and even rows, one reaching the last row.
+  const int regions[][4] = {{3, 5, 40, std::min(20, k.height - 5)}, {0, k.height - 7, 61, 7}, {10, 0, 1, 2}};
+  for (const auto& g : regions) {
+    Image part;
+    ASSERT_TRUE(OwnDecodeRegion(path, g[0], g[1], g[2], g[3], k.channels, &part)) << g[1];
+    const size_t rb = static_cast<size_t>(g[2]) * k.channels;
+    for (int y = 0; y < g[3]; y++)
+      ASSERT_EQ(0, memcmp(&part.rgb[y * rb], &own.rgb[((g[1] + y) * 61 + g[0]) * k.channels], rb))
+          << "region at " << g[1] << " row " << y;
+  }
+  unlink(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, CmpTwoFieldTable,
+                         ::testing::Values(FieldCase{3, -7, 48, 0, 55, 0x80}, FieldCase{3, -8, 45, 0, 93, 0x80},
+                                           FieldCase{1, -9, 45, 0, 93, 0xE0}, FieldCase{3, 150, 48, 0, 75, 0x80},
+                                           FieldCase{3, 255, 45, 0, 127, 0x80}, FieldCase{1, 101, 48, 0, 50, 0xE0},
+                                           FieldCase{3, -7, 9, 0, 55, 0x80}, FieldCase{3, -9, 48, 3, 93, 0x80}));
+
+// Four loads of one two-field file at once give the serial load's rows.
+TEST(CmpSave, ConcurrentTwoFieldLoadsMatchTheSerialLoad) {
+  const Image src = MakeImage(61, 48, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string path = TempDir() + "/fields_concurrent.cmp";
+  ASSERT_EQ(Save(&bitmap.handle, path, 5, -8), VK_SUCCESS);
+  Image serial;
+  ASSERT_TRUE(OwnDecode(path, 61, 48, 3, &serial));
+  std::vector<Image> got(4);
+  bool ok[4] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] { ok[t] = OwnDecode(path, 61, 48, 3, &got[t]); });
+  for (std::thread& t : threads)
+    t.join();
+  for (int t = 0; t < 4; t++) {
+    EXPECT_TRUE(ok[t]);
+    EXPECT_EQ(got[t].rgb, serial.rgb);
+  }
+  unlink(path.c_str());
+}
+
+// The old form's header holds one field's height: a two-field "VORK" file
+// of 24 rows is a 48-row frame whose even rows are the 24 rows its data
+// code (here our 4:2:2 JPEG at quality factor 50, whose tables the header's
+// quality factor derives), the odd rows their averages.
+TEST(CmpSave, OldFormTwoFieldsDoubleTheHeight) {
+  const Image src = MakeImage(40, 24, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string jpeg = TempDir() + "/oldfields.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, jpeg, 23, 50), VK_SUCCESS);
+  Image want;
+  ASSERT_TRUE(OwnDecode(jpeg, 40, 24, 3, &want));
+  const std::vector<uint8_t> bytes = ReadFile(jpeg);
+  size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
+    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  ASSERT_LT(at + 4, bytes.size());
+  at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  std::vector<uint8_t> f(24, 0);
+  memcpy(f.data(), "VORK", 4);
+  f[6] = 0x80;  // 4:2:2, two fields
+  f[16] = 40, f[18] = 24, f[20] = 24, f[21] = 0x20, f[22] = 50;
+  for (size_t i = at; i < bytes.size(); i++)
+    f.push_back(CmpScrambleByte(bytes[i]));
+  const std::string path = TempDir() + "/oldfields.cmp";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+  FilterFileInfo info;
+  ASSERT_EQ(InfoOf(path, &info), VK_SUCCESS);
+  EXPECT_EQ(info.Height, 48);
+  Image got;
+  ASSERT_TRUE(OwnDecode(path, 40, 48, 3, &got));
+  EXPECT_EQ(MaxDifference(RowsOf(got, 0, 2), want), 0);
+  ExpectAveragedOddRows(got, "old form");
+  unlink(path.c_str());
+  unlink(jpeg.c_str());
+}
+
+struct StripReader {
+  const std::vector<uint8_t>* strip;
+  int64_t pos = 0, scrambleStart = 0;
+  std::vector<uint8_t> window = std::vector<uint8_t>(65536);
+};
+
+// The codec's window over a strip in memory, descrambled from its data
+// region on.
+int32_t StripRead(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
+  StripReader* in = static_cast<StripReader*>(c->CallbackData);
+  const int64_t total = static_cast<int64_t>(in->strip->size());
+  if (position != -1)
+    in->pos = std::max<int64_t>(0, std::min(position, total));
+  const int64_t n = std::min<int64_t>({static_cast<int64_t>(*size), 65536, total - in->pos});
+  memcpy(in->window.data(), in->strip->data() + in->pos, static_cast<size_t>(n));
+  CmpScrambleRange(in->window.data(), static_cast<size_t>(n), in->pos, in->scrambleStart);
+  *buffer = in->window.data();
+  *size = static_cast<uint32_t>(n);
+  in->pos += n;
+  *endFlag = 0;
+  return 0;
+}
+
+// A strip of the embedded form read by CmpReadEmbeddedHeader, then decoded
+// into R, G, B rows; the codec's frame sizes out.
+int32_t DecodeStrip(const std::vector<uint8_t>& strip, int width, int height, Image* out, uint32_t* rows = nullptr,
+                    int32_t* frameRows = nullptr) {
+  CmpHeaderInfo info;
+  int32_t status = CmpParseEmbeddedHeader(strip.data(), strip.size(), width, height, &info);
+  if (status != 0)
+    return status;
+  DctCodec* c = DctCodecCreate();
+  c->SetDefaults(0);
+  StripReader in;
+  in.strip = &strip;
+  in.scrambleStart = info.DataStart;
+  c->CallbackData = &in;
+  c->ReadCallback = StripRead;
+  c->StartInput();
+  status = CmpReadEmbeddedHeader(c, info);
+  if (status == 0 && c->Container != 4)
+    status = -1000;
+  if (rows)
+    *rows = c->ImageHeight;
+  if (frameRows)
+    *frameRows = c->FrameHeight;
+  const int channels = c->ComponentsInFrame == 1 ? 1 : 3;
+  *out = Image{width, static_cast<int>(c->ImageHeight), channels, {}};
+  if (status == 0) {
+    c->OutputPixelCode = channels == 1 ? 1 : 3;
+    status = c->PrepareDecode();
+  }
+  if (status == 0) {
+    const size_t rb = static_cast<size_t>(width) * channels;
+    out->rgb.assign(rb * c->ImageHeight, 0);
+    std::vector<uint8_t*> table(c->ImageHeight);
+    for (uint32_t y = 0; y < c->ImageHeight; y++)
+      table[y] = &out->rgb[y * rb];
+    for (;;) {
+      int32_t done[4];
+      const int32_t read = c->ReadRows(table.data(), done, 0);
+      if (read < 0) {
+        status = read;
+        break;
+      }
+      if (done[0] > done[2] || (done[3] >= static_cast<int32_t>(c->ImageHeight) && DecodeLastPass(c)))
+        break;
+    }
+    if (channels == 3)
+      for (size_t i = 0; i + 2 < out->rgb.size(); i += 3)
+        std::swap(out->rgb[i], out->rgb[i + 2]);
+  }
+  FinishDecode(c);
+  c->Close();
+  DctCodecDelete(c);
+  return status;
+}
+
+// The form CMP takes inside TIFF strips: our JPEG's tables, frame and scans
+// behind the 14-byte header (with a stamp block, a longer header, two
+// fields, progressive) decode to that JPEG's pixels; damaged headers are
+// refused.
+TEST(CmpSave, EmbeddedStripsDecodeAsTheJpegTheyCarry) {
+  const Image src = MakeImage(40, 24, 3);
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  const std::string jpeg = TempDir() + "/embedded.jpg", progressive = TempDir() + "/embedded_prog.jpg";
+  ASSERT_EQ(Save(&bitmap.handle, jpeg, 21, 25), VK_SUCCESS);
+  FilterSaveOptions passes;
+  memset(&passes, 0, sizeof passes);
+  passes.ProgressivePasses = 3;
+  ASSERT_EQ(Save(&bitmap.handle, progressive, 21, 25, &passes), VK_SUCCESS);
+  Image want;
+  ASSERT_TRUE(OwnDecode(jpeg, 40, 24, 3, &want));
+  const std::vector<uint8_t> stamp = {2, 2, 24, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  CmpWriteParams wp;
+  wp.PixelType = 3;
+  wp.Width = 40, wp.Height = 24, wp.Quality = 31;
+  wp.Stamp = &stamp;
+  std::vector<uint8_t> strip;
+  ASSERT_EQ(CmpWrapJpegEmbedded(ReadFile(jpeg), wp, strip), 0);
+  EXPECT_EQ(strip[0], 14);
+  EXPECT_EQ(strip[4], 0x10);
+  EXPECT_EQ(strip[5], 0x10);
+  EXPECT_EQ(strip[6], 0x08);
+  EXPECT_EQ(strip[8], 31);
+  EXPECT_EQ(strip[10], 14 + stamp.size());
+  EXPECT_NE(strip[14 + stamp.size()], 0xFF) << "the marker part is stored scrambled";
+  Image got;
+  ASSERT_EQ(DecodeStrip(strip, 40, 24, &got), 0);
+  EXPECT_EQ(MaxDifference(got, want), 0);
+  // A longer header is skipped to its stated length.
+  std::vector<uint8_t> longer(strip.begin(), strip.begin() + 14);
+  longer[0] = 20;
+  longer.insert(longer.end(), 6, 0x77);
+  longer.insert(longer.end(), strip.begin() + 14, strip.end());  // the scramble does not depend on the position
+  ASSERT_EQ(DecodeStrip(longer, 40, 24, &got), 0);
+  EXPECT_EQ(MaxDifference(got, want), 0);
+  // Progressive: extension flags 0x0C.
+  Image wantProgressive;
+  ASSERT_TRUE(OwnDecode(progressive, 40, 24, 3, &wantProgressive));
+  wp.Progressive = true;
+  ASSERT_EQ(CmpWrapJpegEmbedded(ReadFile(progressive), wp, strip), 0);
+  EXPECT_EQ(strip[6], 0x0C);
+  ASSERT_EQ(DecodeStrip(strip, 40, 24, &got), 0);
+  EXPECT_EQ(MaxDifference(got, wantProgressive), 0);
+  // Two fields: the 24 coded rows of a 47-row TIFF image.
+  wp.Progressive = false;
+  wp.TwoFields = true;
+  wp.Height = 47;
+  ASSERT_EQ(CmpWrapJpegEmbedded(ReadFile(jpeg), wp, strip), 0);
+  EXPECT_EQ(strip[5], 0x90);
+  uint32_t rows = 0;
+  int32_t frame = 0;
+  ASSERT_EQ(DecodeStrip(strip, 40, 47, &got, &rows, &frame), 0);
+  EXPECT_EQ(rows, 24u);
+  EXPECT_EQ(frame, 47);
+  EXPECT_EQ(MaxDifference(got, want), 0);
+  // Refused: a short or cut header, an unknown layout, quality 0, sizes
+  // the TIFF file cannot have, a frame other than the TIFF image's.
+  CmpHeaderInfo info;
+  EXPECT_EQ(CmpParseEmbeddedHeader(strip.data(), 10, 40, 47, &info), VK_ERR_FILE_READ);
+  std::vector<uint8_t> bad = strip;
+  bad[0] = 13;
+  EXPECT_EQ(CmpParseEmbeddedHeader(bad.data(), bad.size(), 40, 47, &info), VK_ERR_FORMAT);
+  bad = strip;
+  bad[5] = 0x30;
+  EXPECT_EQ(CmpParseEmbeddedHeader(bad.data(), bad.size(), 40, 47, &info), VK_ERR_FORMAT);
+  bad = strip;
+  bad[8] = 0;
+  EXPECT_EQ(CmpParseEmbeddedHeader(bad.data(), bad.size(), 40, 47, &info), VK_ERR_FORMAT);
+  EXPECT_EQ(CmpParseEmbeddedHeader(strip.data(), strip.size(), 0, 47, &info), VK_ERR_FORMAT);
+  EXPECT_EQ(DecodeStrip(strip, 41, 47, &got), VK_ERR_FORMAT);
+  unlink(jpeg.c_str());
+  unlink(progressive.c_str());
 }
 
 TEST(CmpSave, CheckSaveParamsPresets) {

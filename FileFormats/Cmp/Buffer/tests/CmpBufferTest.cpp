@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SourceCase{"Bgr24TopDown", 24, 24, 25, 23, false},
                       SourceCase{"Bgr24Lossless", 24, 24, 0, 10, false},
                       SourceCase{"Bgrx32", 32, 24, 25, 10, true}, SourceCase{"CmpBgr24", 24, 24, 25, 5, true},
-                      SourceCase{"CmpGrey8", 8, 8, 60, 20, false}, SourceCase{"CmpPreset", 24, 24, -5, 5, false}),
+                      SourceCase{"CmpGrey8", 8, 8, 60, 20, false}, SourceCase{"CmpPreset", 24, 24, -5, 5, false},
+                      SourceCase{"CmpTwoFieldPreset", 24, 24, -7, 5, true}),
     [](const ::testing::TestParamInfo<SourceCase>& i) { return std::string(i.param.name); });
 
 uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
@@ -391,6 +392,26 @@ TEST(BufferFields, OneFieldIsLineAveraged) {
   std::vector<uint8_t> sixteen(16 * 16, 0x77);
   ASSERT_EQ(fltLoadBuffer(ss.data(), static_cast<int64_t>(sn), sixteen.data(), 0, 16, 16, 8, nullptr, 0), VK_SUCCESS);
   EXPECT_EQ(sixteen[16 * 9], 0x77);  // rows past the image untouched
+}
+
+// A two-field CMP file (preset -7 on 48 and 12 rows) into a buffer of the
+// frame's height: the rows fltLoadCMP delivers, odd rows averaged alike;
+// a 48-row file with its stream's scrambled bytes left as they were.
+TEST(BufferFields, TwoFieldCmpEqualsTheFileRoad) {
+  for (int h : {48, 12}) {
+    const int w = 40;
+    const std::vector<uint8_t> rgb = Pattern(w, h, 3, 11);
+    const std::vector<uint8_t> file = FileSave(rgb.data(), w, h, 24, 5, -7);
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(file[6], 0x80) << h;
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(FileLoad(file, w, h, 24, &want)) << h;
+    std::vector<uint8_t> got(static_cast<size_t>(w) * 3 * h, 0x5A);
+    ASSERT_EQ(fltLoadBuffer(file.data(), static_cast<int64_t>(file.size()), got.data(), 0, w, h, 24, nullptr, 0),
+              VK_SUCCESS)
+        << h;
+    EXPECT_TRUE(got == want) << h;
+  }
 }
 
 TEST(BufferSave, CapacityIsCheckedBeforeAnyByteIsWritten) {
@@ -1067,7 +1088,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IncrementalCase{"Progressive", 24, 3, 21, 25, 8, 4},
                       IncrementalCase{"Lossless", 24, 1, 10, 0, 8, 0}, IncrementalCase{"Cmp", 24, 0, 5, 25, 8, 0},
                       IncrementalCase{"CmpGreyPreset", 8, 0, 5, -3, 16, 0},
-                      IncrementalCase{"CmpProgressive", 32, 0, 5, 60, 8, 3}),
+                      IncrementalCase{"CmpProgressive", 32, 0, 5, 60, 8, 3},
+                      IncrementalCase{"CmpTwoFields", 24, 0, 5, -7, 16, 0}),
     [](const ::testing::TestParamInfo<IncrementalCase>& i) { return std::string(i.param.name); });
 
 TEST(IncrementalStart, RefusedRequests) {

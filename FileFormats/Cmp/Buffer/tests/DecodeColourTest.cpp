@@ -22,6 +22,7 @@
 #include <jpeglib.h>
 
 #include "BufferTestBitmap.h"
+#include "Buffer/CmpBuffer.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Ici/DctCodec.h"
@@ -673,6 +674,44 @@ TEST_F(DecodeColour, ConcurrentProfileLoadsMatchTheSerialLoad) {
     EXPECT_EQ(load[t], 1);
     EXPECT_EQ(got[t].pixels, serial.pixels);
   }
+}
+
+// fltLoadBuffer takes an embedded profile as the file road does: an RGB
+// profile's rows (24- and 32-bit buffers) and a CMYK profile's equal
+// fltLoadCMP's; caller flag 0x400000 equals the file road's option 0x400000.
+TEST_F(DecodeColour, BufferLoadsTakeTheProfileAsTheFileRoad) {
+  Source src;
+  const std::string ink = dir.path + "/ink_buffer.jpg";
+  ASSERT_EQ(src.Save(ink, 391, 10), VK_SUCCESS);
+  const std::string rgbPath = Variant("icc_buffer.jpg", Chunks(ReadFile(kGs + "a98.icc"), 200));
+  const std::string cmykPath = dir.path + "/ink_icc.jpg";
+  WriteFile(cmykPath, WithSegments(ReadFile(ink), Chunks(ReadFile(kGs + "default_cmyk.icc"), 60000)));
+  for (const std::string& path : {rgbPath, cmykPath}) {
+    const std::vector<uint8_t> stream = ReadFile(path);
+    for (uint32_t off : {0u, 0x400000u}) {
+      Rows file;
+      int32_t st = 0;
+      ASSERT_EQ(Load(path, 24, &file, &st, off), VK_SUCCESS) << path;
+      EXPECT_EQ(st, 1);
+      std::vector<uint8_t> got(static_cast<size_t>(kW) * kH * 3, 0x5A), wide(static_cast<size_t>(kW) * kH * 4, 0x5A);
+      ASSERT_EQ(fltLoadBuffer(stream.data(), static_cast<int64_t>(stream.size()), got.data(), 0, kW, kH, 24, nullptr, off),
+                VK_SUCCESS)
+          << path << " " << off;
+      EXPECT_TRUE(got == file.pixels) << path << " flags " << off << " worst " << MaxDiff(got, file.pixels);
+      if (path == cmykPath)
+        continue;
+      ASSERT_EQ(fltLoadBuffer(stream.data(), static_cast<int64_t>(stream.size()), wide.data(), 0, kW, kH, 32, nullptr, off),
+                VK_SUCCESS);
+      for (size_t p = 0; p < static_cast<size_t>(kW) * kH; p++)
+        ASSERT_EQ(0, memcmp(&wide[4 * p], &file.pixels[3 * p], 3)) << "pixel " << p << " flags " << off;
+    }
+  }
+  // The profile matters, so the check above can fail.
+  Rows on, off;
+  int32_t st = 0;
+  ASSERT_EQ(Load(rgbPath, 24, &on, &st), VK_SUCCESS);
+  ASSERT_EQ(Load(rgbPath, 24, &off, &st, 0x400000), VK_SUCCESS);
+  EXPECT_GE(MaxDiff(on.pixels, off.pixels), 20);
 }
 
 }  // namespace decode_colour_test
