@@ -75,6 +75,10 @@ struct DecodeState {
   // within the pass that delivers it: its next unit.
   bool interleaved = false;
   int64_t scanNext = 0;
+  // Earlier scans are decoded one band a call as well: the scan under way,
+  // its next band and whether its coefficients are delivered after it.
+  bool scanActive = false, scanDelivers = false;
+  int64_t scanBand = 0;
   int32_t passesDelivered = 0;
   // Lossless: the previous and the current line of every component.
   int32_t* lines = nullptr;
@@ -870,6 +874,50 @@ int32_t DecodeScans(DctCodec* c, DecodeState* s, bool interleave) {
   }
 }
 
+// One band of the current scan into the store (the scan header checked at
+// its first): 3 when the call is done and the scan, or the next, goes on;
+// otherwise as DecodeScans.
+int32_t DecodeScanBand(DctCodec* c, DecodeState* s) {
+  constexpr int32_t kBandDone = 3;
+  if (!s->scanActive) {
+    const int32_t status = CheckProgressiveScan(c, s);
+    s->scanDelivers = c->DeliverAfterScan != 0;
+    if (status == 0 && CoefficientsComplete(c, s))
+      return 2;
+    if (status == 0) {
+      BeginProgressiveScan(c, s);
+      s->scanActive = true;
+      s->scanBand = 0;
+    } else if (Tolerant(c)) {
+      RecordDamage(c, status);  // a scan that adds nothing is passed over
+    } else {
+      return status;
+    }
+  }
+  if (s->scanActive) {
+    const int64_t end = s->scanBand + 1 >= s->mcusY ? s->scan.units : UnitsForBand(c, s, s->scanBand);
+    s->scanBand++;
+    const int32_t status = DecodeProgressiveUnits(c, s, end);
+    if (status != 0)
+      return status;
+    if (s->scanNext < s->scan.units)
+      return kBandDone;
+    s->scanActive = false;
+  }
+  const int32_t next = AfterScan(c, s);
+  if (next < 0)
+    return next;
+  if (next == 1) {
+    // Passes before the last are held to a few, as in DecodeScans.
+    if (s->scanDelivers && s->passesDelivered < kMaxEarlyPasses) {
+      s->passesDelivered++;
+      return 1;
+    }
+    return kBandDone;
+  }
+  return 0;
+}
+
 int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int64_t row = s->passRow;
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
@@ -1477,7 +1525,12 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
     if (!rows)
       return VK_ERR_INVALID_PARAMETER;
     if (!s->passActive) {
-      status = DecodeScans(this, s, true);
+      // A scan before the completing one: one band a call, no rows yet.
+      status = DecodeScanBand(this, s);
+      if (status == 3) {
+        done[0] = Region[0], done[1] = Region[1], done[2] = Region[2], done[3] = Region[1];
+        return 0;
+      }
       if (status >= 0) {
         s->passActive = true;
         s->passRow = 0;

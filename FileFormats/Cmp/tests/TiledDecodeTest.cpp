@@ -211,8 +211,9 @@ TEST(CmpTiledDecode, TilesAndRegionsEqualTheTilesOwnDecodes) {
       for (int x = 0; x < kWidth; x++) {
         const bool tileTouched = x / kTile >= r[0] / kTile && x / kTile <= (r[2] - 1) / kTile &&
                                  y / kTile >= r[1] / kTile && y / kTile <= (r[3] - 1) / kTile;
-        if (!tileTouched)
+        if (!tileTouched) {
           ASSERT_EQ(run.pixels[(static_cast<size_t>(y) * kWidth + x) * 3], 0xAA) << x << "," << y;
+        }
       }
     // The rows reported cover the region, tile row by tile row, and the run
     // ends after the region's last tile row.
