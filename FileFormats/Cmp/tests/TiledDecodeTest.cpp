@@ -67,14 +67,20 @@ struct TileStreams {
   }
 };
 
-// A whole stream decoded into BGR rows.
-std::vector<uint8_t> PlainDecode(const std::vector<uint8_t>& file) {
+// A codec with its defaults reading the bytes (which outlive it).
+DctCodec* CodecOver(const std::vector<uint8_t>& file, MemoryInput* in) {
   DctCodec* c = DctCodecCreate();
   c->SetDefaults(0);
+  in->data = file.data();
+  in->size = static_cast<int64_t>(file.size());
+  AttachMemory(c, in);
+  return c;
+}
+
+// A whole stream decoded into BGR rows.
+std::vector<uint8_t> PlainDecode(const std::vector<uint8_t>& file) {
   MemoryInput in;
-  in.data = file.data();
-  in.size = static_cast<int64_t>(file.size());
-  AttachMemory(c, &in);
+  DctCodec* c = CodecOver(file, &in);
   std::vector<uint8_t> pixels;
   if (JpegReadHeaders(c, 1) == 0) {
     c->OutputPixelCode = 3;
@@ -115,12 +121,8 @@ TiledRun TiledDecode(const int32_t* region, int tables, uint8_t flags3 = 0) {
     file.insert(file.end(), 3, 0x5A);
   }
   TiledRun run;
-  DctCodec* c = DctCodecCreate();
-  c->SetDefaults(0);
   MemoryInput in;
-  in.data = file.data();
-  in.size = static_cast<int64_t>(file.size());
-  AttachMemory(c, &in);
+  DctCodec* c = CodecOver(file, &in);
   c->Flags |= kDctFlagInTiff;
   c->Flags3 |= flags3;
   c->ImageWidth = kWidth;
