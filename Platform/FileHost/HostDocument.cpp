@@ -143,7 +143,11 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   doc->m_damage = VisibleDamage(sample);
   const std::string ext = LowerExtension(path);
   const bool imageBytes = DetectCodec(sample.head.data(), sample.head.size()) != Codec::None;
-  const bool imageWanted = params.expectedFormat > 0 && CodecForFormat(params.expectedFormat) != Codec::None;
+  const Codec codec = DetectCodec(sample.head.data(), sample.head.size());
+  // The JPEG plug-in's own ids (Exif, RGB, CMYK) name JPEG files too.
+  const bool imageWanted = params.expectedFormat > 0 &&
+                           (CodecForFormat(params.expectedFormat) != Codec::None ||
+                            (codec == Codec::Jpeg && IsPluginJpegFormat(params.expectedFormat)));
   if (imageBytes && (params.expectedFormat <= 0 || imageWanted)) {
     st = doc->OpenImage(params);
   } else if (params.expectedFormat <= 0 && FilterRegistry::IsEncryptedPackage(sample)) {
@@ -192,7 +196,6 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_image = true;
   int st = m_bytes.Load(m_file.Handle());
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", m_path.c_str());
-  m_file.Close();
   const int32_t page = params.options && params.options->PageNumber > 1 &&
                                params.options->PageNumber != VK_PAGE_FIRST_ALIAS
                            ? params.options->PageNumber
@@ -202,9 +205,16 @@ int HostDocument::OpenImage(const OpenParams& params) {
   pic.headerOnly = true;
   ImageDetails details;
   st = DecodeImage(m_bytes.Data(), m_bytes.Size(), page, pic, details, &m_pages);
+  // A JPEG file is described by the JPEG plug-in where it is installed.
+  FilterFileInfo described;
+  const bool byPlugin = st == VK_SUCCESS && details.codec == Codec::Jpeg && page == 1 &&
+                        JpegDescribeFile(static_cast<int64_t>(m_file.Handle()), params.options, described) ==
+                            VK_SUCCESS;
+  m_file.Close();
   if (st != VK_SUCCESS)
     return HostError(st, st == VK_ERR_PAGE_RANGE ? "%s: no page %d" : "%s: damaged or truncated image (page %d)",
                      m_path.c_str(), page);
+  if (byPlugin) return TakePluginDescription(described, params, page);
   m_info.Format = details.format;
   std::snprintf(m_info.Name, sizeof m_info.Name, "%s", m_path.c_str());
   m_info.Width = pic.width;
@@ -223,6 +233,34 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_info.HasInches = pic.xdpi > 0 && pic.ydpi > 0 ? 1 : 0;
   m_info.PageWidthInches = static_cast<double>(pic.width) / m_info.XResolution;
   m_info.PageHeightInches = static_cast<double>(pic.height) / m_info.YResolution;
+  m_info.InchesUnit = 1;
+  return VK_SUCCESS;
+}
+
+int HostDocument::TakePluginDescription(const FilterFileInfo& d, const OpenParams& params, int32_t page) {
+  m_info.Format = d.Format;
+  std::snprintf(m_info.Name, sizeof m_info.Name, "%s", m_path.c_str());
+  m_info.Width = d.Width;
+  m_info.Height = d.Height;
+  m_info.BitsPerPixel = d.BitsPerPixel;
+  m_info.SizeDisk = d.SizeDisk;
+  std::memcpy(m_info.Compression, d.Compression, sizeof m_info.Compression);
+  m_info.Compression[sizeof m_info.Compression - 1] = 0;
+  m_info.One = 1;
+  m_info.PageNumber = page;
+  m_info.TotalPages = d.TotalPages > 0 ? d.TotalPages : 1;
+  m_info.ViewPerspective = d.ViewPerspective;
+  m_info.Order = d.Order;
+  m_info.ColorSpace = d.ColorSpace;
+  m_info.Flags = params.infoFlags | d.Flags;
+  // Flag 0x20000: the stream's density has no unit, so no real size: the
+  // resolution is the host's nominal one, as for every such picture.
+  const bool stored = !(d.Flags & 0x20000) && d.XResolution > 0 && d.YResolution > 0;
+  m_info.XResolution = stored ? d.XResolution : kDefaultPictureDpi;
+  m_info.YResolution = stored ? d.YResolution : kDefaultPictureDpi;
+  m_info.HasInches = stored ? 1 : 0;
+  m_info.PageWidthInches = static_cast<double>(m_info.Width) / m_info.XResolution;
+  m_info.PageHeightInches = static_cast<double>(m_info.Height) / m_info.YResolution;
   m_info.InchesUnit = 1;
   return VK_SUCCESS;
 }

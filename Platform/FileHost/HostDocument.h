@@ -89,6 +89,7 @@ class HostDocument {
  private:
   HostDocument();
   int OpenImage(const OpenParams& params);
+  int TakePluginDescription(const FilterFileInfo& described, const OpenParams& params, int32_t page);
   static int OpenEncryptedPackage(const char* path, const std::string& ext, const OpenParams& params,
                                   std::unique_ptr<HostDocument>& out);
   int OpenWithPlugin(const OpenParams& params);

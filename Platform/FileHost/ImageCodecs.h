@@ -9,6 +9,7 @@
 
 #include "ByteSink.h"
 #include "Picture.h"
+#include "vkfil.h"
 
 namespace vkfil {
 
@@ -60,6 +61,12 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
 // A JPEG file's pixels come from the JPEG plug-in when it is installed
 // (CMYK files excepted); without it, or for header reads, JpegDecode.
 int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// A JPEG file's description from the plug-in's fltInfoCMP over the open
+// redirected file (format ids 98/101 for Exif, view perspective, Exif
+// resolution); VK_ERR_NOT_AVAILABLE without the plug-in.
+int JpegDescribeFile(int64_t file, const FilterLoadOptions* options, FilterFileInfo& info);
+// The format ids the JPEG plug-in reports for JPEG streams.
+bool IsPluginJpegFormat(int32_t format);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
                PageIndex* index = nullptr);

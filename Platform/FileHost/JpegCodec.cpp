@@ -121,10 +121,16 @@ int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetai
 // The JPEG plug-in's decoder of streams in memory (its fltLoadBuffer).
 using LoadBufferProc = int (*)(const uint8_t* stream, int64_t size, uint8_t* pixels, int32_t format, int32_t width,
                                int32_t height, int32_t bitsPerPixel, const void* frame, uint32_t flags);
+using InfoProc = int (*)(FilterInfoRecord* record);
+
+struct PluginCalls {
+  LoadBufferProc load = nullptr;
+  InfoProc info = nullptr;
+};
 
 // The plug-in is looked for once: a host without it decodes every file
 // itself, and the search leaves no failure text behind.
-bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& load) {
+bool FindPlugin(std::shared_ptr<FilterModule>& module, PluginCalls& calls) {
   static std::atomic<int> state{0};  // 0 not looked for, 1 installed, 2 absent
   if (state.load(std::memory_order_acquire) == 2) return false;
   FilterEntry entry;
@@ -134,7 +140,8 @@ bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& lo
   }
   const std::string kept = HostErrorText();
   if (FilterModule::Get(entry, module) != VK_SUCCESS ||
-      !(load = reinterpret_cast<LoadBufferProc>(module->Symbol("fltLoadBuffer")))) {
+      !(calls.load = reinterpret_cast<LoadBufferProc>(module->Symbol("fltLoadBuffer"))) ||
+      !(calls.info = reinterpret_cast<InfoProc>(module->Symbol("fltInfoCMP")))) {
     module.reset();
     if (kept.empty()) ClearHostError();
     else HostError(VK_ERR_FORMAT, "%s", kept.c_str());  // the caller's text, not ours
@@ -142,6 +149,13 @@ bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& lo
     return false;
   }
   state.store(1, std::memory_order_release);
+  return true;
+}
+
+bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& load) {
+  PluginCalls calls;
+  if (!FindPlugin(module, calls)) return false;
+  load = calls.load;
   return true;
 }
 
@@ -186,6 +200,29 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
   if (!packed.empty())
     for (int32_t y = 0; y < head.height; ++y) std::memcpy(pic.Row(y), packed.data() + tight * y, tight);
   return VK_SUCCESS;
+}
+
+bool IsPluginJpegFormat(int32_t format) {
+  switch (format) {
+    case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: case 98: case 101: case 171: case 172: case 173:
+    case 182: case 391: case 392: case 393: return true;
+    default: return false;
+  }
+}
+
+int JpegDescribeFile(int64_t file, const FilterLoadOptions* options, FilterFileInfo& info) {
+  std::shared_ptr<FilterModule> module;
+  PluginCalls calls;
+  if (!FindPlugin(module, calls)) return VK_ERR_NOT_AVAILABLE;
+  FilterInfoRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.File = file;
+  record.FileInfo = &info;
+  record.Options = const_cast<FilterLoadOptions*>(options);  // read only
+  std::memset(&info, 0, sizeof info);
+  info.uStructSize = sizeof info;
+  const int st = calls.info(&record);
+  return st == VK_SUCCESS ? VK_SUCCESS : st < 0 ? st : VK_ERR_FORMAT;
 }
 
 namespace {

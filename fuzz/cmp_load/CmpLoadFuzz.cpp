@@ -67,15 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (info.BitsPerPixel == 12 || info.BitsPerPixel == 16) bpp = 16;
       int32_t width = pick == 2 ? info.Width + 1 : info.Width;
       int32_t height = info.Height;
-      int32_t left = 0, top = 0;
+      int32_t left = 0, top = 0, regionWidth = 0, regionHeight = 0;
       if (pick == 3) {
+        // A region is asked as the picture is viewed (turned for views 5-8).
+        const bool turned = info.ViewPerspective >= 5;
+        const int32_t vw = turned ? info.Height : info.Width, vh = turned ? info.Width : info.Height;
         const uint8_t a = size > 1 ? data[size - 2] : 0;
-        left = info.Width / 2 - (a & 1 ? 300 : 0);
-        top = info.Height / 3;
-        width = info.Width - left < 256 ? info.Width - left + (a & 2) : 256;
-        height = info.Height - top < 256 ? info.Height - top : 256;
-        if (width < 1) width = 1;
-        if (height < 1) height = 1;
+        left = vw / 2 - (a & 1 ? 300 : 0);
+        top = vh / 3;
+        regionWidth = vw - left < 256 ? vw - left + (a & 2) : 256;
+        regionHeight = vh - top < 256 ? vh - top : 256;
+        if (regionWidth < 1) regionWidth = 1;
+        if (regionHeight < 1) regionHeight = 1;
+        width = turned ? regionHeight : regionWidth;
+        height = turned ? regionWidth : regionHeight;
       }
       BITMAPHANDLE target;
       std::memset(&target, 0, sizeof(target));
@@ -92,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         load.LoadStatus = 1;
         if (pick == 3) {
           load.RegionFlag = 1;
-          load.RegionLeft = left, load.RegionTop = top, load.RegionWidth = width, load.RegionHeight = height;
+          load.RegionLeft = left, load.RegionTop = top, load.RegionWidth = regionWidth, load.RegionHeight = regionHeight;
         }
         const int st = fltLoadCMP(&load);
         if (st != 1 && st >= 0)

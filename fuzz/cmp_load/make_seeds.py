@@ -260,6 +260,12 @@ def main():
         # Regions: inside, and reaching past the left edge.
         seeds["c420_region"] = files["c420_opt"] + bytes([0, 3])
         seeds["c420_region_outside"] = files["c420_opt"] + bytes([1, 3])
+        # The same regions of a picture stored turned (Exif orientation 6):
+        # they are asked as it is viewed.
+        exif = b"Exif\0\0II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHII", 0x0112, 3, 1, 6) + b"\0" * 4
+        turned = files["c420_opt"][:2] + b"\xFF\xE1" + struct.pack(">H", len(exif) + 2) + exif + files["c420_opt"][2:]
+        seeds["c420_o6_region"] = turned + bytes([0, 3])
+        seeds["c420_o6_region_outside"] = turned + bytes([1, 3])
         seeds.update(scan_seeds(tmp, grey, colour))
         seeds.update(script_seeds(tmp))
         for name, data in seeds.items():

@@ -32,7 +32,9 @@ int StatusPoll(int32_t, void*) { return vkdoc::StopSignal() ? VK_ERR_USER_ABORT 
 const char* FormatName(int32_t format) {
   switch (format) {
     case VK_FMT_PNG: return "PNG";
-    case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: return "JPEG";
+    // The JPEG plug-in's ids: Exif, CIELab fax, RGB and CMYK streams.
+    case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: case 98: case 101: case 171: case 172: case 173:
+    case 182: case 391: case 392: case 393: return "JPEG";
     case VK_FMT_GIF: return "GIF";
     case VK_FMT_BMP: return "BMP";
     case VK_FMT_WMF: return "Windows metafile (WMF)";
@@ -67,12 +69,14 @@ const char* FormatName(int32_t format) {
   }
 }
 
+bool IsJpeg(int32_t format) { return std::strcmp(FormatName(format), "JPEG") == 0; }
+
 bool IsPictureFormat(int32_t format) {
   switch (format) {
-    case VK_FMT_PNG: case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: case VK_FMT_GIF: case VK_FMT_BMP:
+    case VK_FMT_PNG: case VK_FMT_GIF: case VK_FMT_BMP:
     case VK_FMT_TIFF: case VK_FMT_TIFF_LZW: case VK_FMT_CCITT_G4: case VK_FMT_CCITT_G3_1D:
     case VK_FMT_WMF: case VK_FMT_EMF: return true;
-    default: return false;
+    default: return IsJpeg(format);
   }
 }
 
@@ -312,6 +316,8 @@ int RunInfo(const vkdoc::Options& o) {
   char compression[sizeof s.info.Compression + 1] = {0};
   std::memcpy(compression, s.info.Compression, sizeof s.info.Compression);
   if (*compression) std::printf("compression: %s\n", compression);
+  // Pictures stored turned (Exif orientation): how they are to be viewed.
+  if (s.info.ViewPerspective > 1) std::printf("view:        %d\n", s.info.ViewPerspective);
   MetaDataItem items[16];
   int32_t count = 0;
   st = V_FileHostGetMetaData(s.doc, items, 16, &count);
@@ -380,10 +386,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
-}
-
-bool IsJpeg(int32_t format) {
-  return format == VK_FMT_JPEG || format == VK_FMT_JPEG_420 || format == VK_FMT_JPEG_422;
 }
 
 // Every page (or the asked one) as a page image of a PDF written through the

@@ -385,12 +385,31 @@ int32_t LoadPage(FilterLoadRecord* r, DctCodec* c, CmpReader* in) {
   const int32_t rowsOfFrame = fields ? c->FrameHeight : static_cast<int32_t>(c->ImageHeight);
   Window w = {0, 0, static_cast<int32_t>(c->ImageWidth), rowsOfFrame};
   if (r->RegionFlag) {
+    // The region is given as the picture is viewed (its orientation), and
+    // loads the stored rows and columns that show it.
+    const int32_t view = c->Orientation >= 2 && c->Orientation <= 8 && !(o && (o->CodecFlags & 0x200000))
+                             ? c->Orientation : 1;
+    const bool turned = view >= 5;
+    const int64_t viewWidth = turned ? rowsOfFrame : c->ImageWidth;
+    const int64_t viewHeight = turned ? c->ImageWidth : rowsOfFrame;
     const int64_t right = static_cast<int64_t>(r->RegionLeft) + r->RegionWidth;
     const int64_t bottom = static_cast<int64_t>(r->RegionTop) + r->RegionHeight;
-    if (r->RegionLeft < 0 || r->RegionTop < 0 || r->RegionWidth < 1 || r->RegionHeight < 1 ||
-        right > static_cast<int64_t>(c->ImageWidth) || bottom > rowsOfFrame)
+    if (r->RegionLeft < 0 || r->RegionTop < 0 || r->RegionWidth < 1 || r->RegionHeight < 1 || right > viewWidth ||
+        bottom > viewHeight)
       return VK_ERR_CODEC_SIZE;
-    w = {r->RegionLeft, r->RegionTop, r->RegionWidth, r->RegionHeight};
+    VK_RECT rect = {r->RegionLeft, r->RegionTop, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    if (view != 1) {
+      BITMAPHANDLE stored;
+      if (V_InitBitmap(&stored, sizeof(stored), static_cast<int32_t>(c->ImageWidth), rowsOfFrame, bpp) !=
+          VK_SUCCESS)
+        return VK_ERR_CODEC_SIZE;
+      stored.ViewPerspective = view;
+      status = V_RectToBitmap(&stored, &rect);
+      V_FreeBitmap(&stored);
+      if (status != VK_SUCCESS)
+        return VK_ERR_CODEC_SIZE;
+    }
+    w = {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
     if (bitmap->Width != w.width || bitmap->Height != w.height)
       return VK_ERR_CODEC_SIZE;
   } else if (bitmap->Width != static_cast<int32_t>(c->ImageWidth) ||

@@ -75,6 +75,10 @@ struct DecodeState {
   // within the pass that delivers it: its next unit.
   bool interleaved = false;
   int64_t scanNext = 0;
+  // Earlier scans are decoded one band a call as well: the scan under way,
+  // its next band and whether its coefficients are delivered after it.
+  bool scanActive = false, scanDelivers = false;
+  int64_t scanBand = 0;
   int32_t passesDelivered = 0;
   // Lossless: the previous and the current line of every component.
   int32_t* lines = nullptr;
@@ -82,6 +86,11 @@ struct DecodeState {
   int32_t lineFirstOfInterval = 1;  // the next sample opens a restart interval
   uint8_t* scratch = nullptr;
   uint8_t* scratchRows[32] = {};
+  // Tiled sequential frames: each tile an entropy-coded stream of its own
+  // (the tile tables give where), decoded one tile row per call.
+  bool tiled = false;
+  int64_t tileWidth = 0, tileHeight = 0, tilesX = 0, tilesY = 0, tileMcusX = 0, tileMcusY = 0;
+  int64_t tileRow = 0, tileCurrent = 0;
   alignas(16) int32_t samples[64 * kMaxBlocksPerMcu];
 };
 
@@ -489,11 +498,28 @@ void StartScanCursor(DctCodec* c, DecodeState* s, int64_t units) {
 
 // Sequential bands.
 
+// One MCU's blocks of the sequential scan, then the unit's end (its
+// restart marker); damage is handled as the scan's.
+int32_t DecodeMcu(DctCodec* c, DecodeState* s, int16_t* block, int64_t unit) {
+  int32_t status = 0;
+  for (int32_t ci = 0; ci < c->ComponentsInFrame && status == 0; ci++)
+    for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++, block += 64) {
+      if (c->BitsPerPixel == 12)
+        status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+      else if (c->ByteEnd - c->ByteCursor >= 640)
+        status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+      else
+        status = c->DecodeBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+    }
+  if (status == VK_ERR_CODEC_DAMAGED)
+    return Damage(c, s, unit);
+  return status == 0 ? EndUnit(c, s, unit) : status;
+}
+
 // On the calling thread each MCU is converted as soon as it is decoded and
 // the lost ones are painted over at the band's end (damage found later in
 // the interval reaches back); with workers the band goes to a task whole.
 int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
-  const int32_t count = c->ComponentsInFrame;
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
   const bool threads = ThreadsActive(c);
   uint8_t** bandRows = rows + s->nextMcuRow * c->McuHeightPx;
@@ -520,25 +546,9 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
     int16_t* first = threads ? band + mx * perMcu : band;
     if (!threads)
       memset(first, 0, static_cast<size_t>(perMcu) * sizeof(int16_t));
-    if (!skip) {
-      int16_t* block = first;
-      for (int32_t ci = 0; ci < count && status == 0; ci++)
-        for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++, block += 64) {
-          if (c->BitsPerPixel == 12)
-            status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-          else if (c->ByteEnd - c->ByteCursor >= 640)
-            status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-          else
-            status = c->DecodeBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-        }
-      if (status == VK_ERR_CODEC_DAMAGED)
-        status = Damage(c, s, unit);
-      else if (status == 0)
-        status = EndUnit(c, s, unit);
-      if (status != 0) {
-        ReturnBandTask(c, task);
-        return status;
-      }
+    if (!skip && (status = DecodeMcu(c, s, first, unit)) != 0) {
+      ReturnBandTask(c, task);
+      return status;
     }
     if (!threads && !s->lost[mx] && mx >= convertFirst && mx < convertEnd)
       ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
@@ -864,6 +874,50 @@ int32_t DecodeScans(DctCodec* c, DecodeState* s, bool interleave) {
   }
 }
 
+// One band of the current scan into the store (the scan header checked at
+// its first): 3 when the call is done and the scan, or the next, goes on;
+// otherwise as DecodeScans.
+int32_t DecodeScanBand(DctCodec* c, DecodeState* s) {
+  constexpr int32_t kBandDone = 3;
+  if (!s->scanActive) {
+    const int32_t status = CheckProgressiveScan(c, s);
+    s->scanDelivers = c->DeliverAfterScan != 0;
+    if (status == 0 && CoefficientsComplete(c, s))
+      return 2;
+    if (status == 0) {
+      BeginProgressiveScan(c, s);
+      s->scanActive = true;
+      s->scanBand = 0;
+    } else if (Tolerant(c)) {
+      RecordDamage(c, status);  // a scan that adds nothing is passed over
+    } else {
+      return status;
+    }
+  }
+  if (s->scanActive) {
+    const int64_t end = s->scanBand + 1 >= s->mcusY ? s->scan.units : UnitsForBand(c, s, s->scanBand);
+    s->scanBand++;
+    const int32_t status = DecodeProgressiveUnits(c, s, end);
+    if (status != 0)
+      return status;
+    if (s->scanNext < s->scan.units)
+      return kBandDone;
+    s->scanActive = false;
+  }
+  const int32_t next = AfterScan(c, s);
+  if (next < 0)
+    return next;
+  if (next == 1) {
+    // Passes before the last are held to a few, as in DecodeScans.
+    if (s->scanDelivers && s->passesDelivered < kMaxEarlyPasses) {
+      s->passesDelivered++;
+      return 1;
+    }
+    return kBandDone;
+  }
+  return 0;
+}
+
 int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
   const int64_t row = s->passRow;
   const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
@@ -1133,6 +1187,137 @@ int32_t PrepareLossless(DctCodec* c, DecodeState* s, int32_t pixelCode) {
 
 }  // namespace
 
+namespace {
+
+// Moves the stream to tile t (tiles between are passed over) and starts its
+// scan: its markers are read, its tables built, the reader primed.
+int32_t EnterTile(DctCodec* c, DecodeState* s, int64_t t) {
+  if (t == s->tileCurrent)
+    return 0;
+  if (!c->TileOffsets || !c->TileSizes)
+    return VK_ERR_NULL_POINTER;
+  const int64_t step = t - s->tileCurrent;
+  if (step < 0 || step > c->TilesLeft || t >= c->TileCount)
+    return VK_ERR_CODEC_35;
+  c->TilesLeft -= static_cast<int32_t>(step);
+  s->tileCurrent = t;
+  c->TileIndex = static_cast<int32_t>(t + 1);
+  const int64_t start = static_cast<int64_t>(c->TileOffsets[t]);
+  const int64_t end = start + static_cast<int64_t>(c->TileSizes[t]);
+  c->ByteWindow = c->ByteCursor = c->ByteEnd = nullptr;
+  c->InputState = 0;
+  c->DataEnded = 0;
+  c->MarkerSeen = 0;
+  c->TileBytesLeft = kDctMaxInt;
+  int32_t status = c->SeekRead(start, static_cast<int64_t>(c->TileSizes[t]));
+  if (status != 0)
+    return status;
+  // The tile's own markers: the frame must stay the first tile's. The
+  // profile and marker callbacks had the first tile's; the reader's jump
+  // back to the first tile serves a container's shared tables only.
+  int32_t sampling[8];
+  for (int32_t ci = 0; ci < 4; ci++)
+    sampling[ci] = c->HSampling[ci], sampling[4 + ci] = c->VSampling[ci];
+  const int32_t components = c->ComponentsInFrame, tiles = c->TileCount;
+  const uint32_t flags = c->Flags;
+  auto marker = c->MarkerCallback;
+  auto icc = c->IccChunkCallback;
+  c->MarkerCallback = nullptr;
+  c->IccChunkCallback = nullptr;
+  c->TileCount = 0;
+  c->RestartInterval = 0;  // each tile's stream declares its own
+  status = JpegReadHeaders(c, 1);
+  c->TileCount = tiles;
+  c->MarkerCallback = marker;
+  c->IccChunkCallback = icc;
+  if (status != 0)
+    return status;
+  const uint32_t kind = kDctFlagProgressive | kDctFlagLossless | kDctFlagMultiScan;
+  bool same = c->ComponentsInFrame == components && ((c->Flags ^ flags) & kind) == 0 && c->TileWidth == s->tileWidth &&
+              c->TileHeight == s->tileHeight;
+  for (int32_t ci = 0; ci < 4; ci++)
+    same = same && c->HSampling[ci] == sampling[ci] && c->VSampling[ci] == sampling[4 + ci];
+  if (!same)
+    return VK_ERR_BAD_POSITION;
+  const int64_t left = end - c->IoPosition();
+  if (left < 0)
+    return VK_ERR_FORMAT;
+  c->TileBytesLeft = left;
+  if ((status = BuildScanTables(c, s)) != 0)
+    return status;
+  ResetScanPredictors(c, s);
+  c->RestartsToGo = c->RestartInterval;
+  StartScanCursor(c, s, s->tileMcusX * s->tileMcusY);
+  return PrimeReader(c);
+}
+
+// Every MCU row of tile (tx, ty); MCUs inside the frame and the region are
+// converted into the rows, the others only entropy-decoded.
+int32_t DecodeTile(DctCodec* c, DecodeState* s, uint8_t** rows, int64_t tx, int64_t ty) {
+  const int64_t perMcu = static_cast<int64_t>(c->BlocksPerMcu) * 64;
+  for (int64_t my = 0; my < s->tileMcusY; my++) {
+    const int64_t gy = ty * s->tileMcusY + my;
+    const bool rowWanted = gy < s->mcusY && gy >= s->rowFirst && gy < s->rowEnd;
+    uint8_t** bandRows = rowWanted ? rows + gy * c->McuHeightPx : nullptr;
+    const int32_t inside = rowWanted ? BandInside(c, gy) : 0;
+    memset(s->lost, 0, static_cast<size_t>(s->tileMcusX));
+    s->bandFirstUnit = my * s->tileMcusX;
+    for (int64_t mx = 0; mx < s->tileMcusX; mx++) {
+      const int64_t gx = tx * s->tileMcusX + mx;
+      bool skip = false;
+      int32_t status = BeginUnit(c, s, s->bandFirstUnit + mx, &skip);
+      memset(s->band, 0, static_cast<size_t>(perMcu) * sizeof(int16_t));
+      if (status == 0 && !skip)
+        status = DecodeMcu(c, s, s->band, s->bandFirstUnit + mx);
+      if (status != 0)
+        return status;
+      if (rowWanted && !s->lost[mx] && gx >= s->colFirst && gx < s->colEnd)
+        ConvertMcu(c, s, s->band, bandRows, inside, gx, s->samples, s->scratchRows);
+    }
+    // Damage found later in an interval reaches back over MCUs converted.
+    for (int64_t mx = 0; rowWanted && mx < s->tileMcusX; mx++) {
+      const int64_t gx = tx * s->tileMcusX + mx;
+      if (s->lost[mx] && gx >= s->colFirst && gx < s->colEnd)
+        PaintMcu(c, s, bandRows, inside, gx, s->scratchRows);
+    }
+  }
+  return 0;
+}
+
+// One tile row of the region: tiles beside the region are passed over,
+// rows above it report no rows, a row at or below its bottom ends the run.
+int32_t ReadTileRow(DctCodec* c, DecodeState* s, uint8_t** rows, int32_t* done) {
+  const int64_t ty = s->tileRow;
+  const int64_t top = ty * s->tileHeight;
+  if (ty >= s->tilesY || top >= c->Region[3])
+    return 0;
+  if (!rows)
+    return VK_ERR_INVALID_PARAMETER;
+  s->tileRow++;
+  const int64_t bottom = top + s->tileHeight < c->ImageHeight ? top + s->tileHeight : c->ImageHeight;
+  int32_t status = 0;
+  if (bottom > c->Region[1])
+    for (int64_t tx = 0; tx < s->tilesX && status == 0; tx++) {
+      const int64_t left = tx * s->tileWidth;
+      if (left >= c->Region[2] || left + s->tileWidth <= c->Region[0])
+        continue;
+      status = EnterTile(c, s, ty * s->tilesX + tx);
+      if (status == 0)
+        status = DecodeTile(c, s, rows, tx, ty);
+    }
+  if (status != 0) {
+    FinishDecode(c);
+    return status;
+  }
+  const int64_t from = top > c->Region[1] ? top : c->Region[1];
+  const int64_t to = bottom < c->Region[3] ? bottom : c->Region[3];
+  done[0] = c->Region[0], done[2] = c->Region[2];
+  done[1] = static_cast<int32_t>(to < from ? top : from), done[3] = static_cast<int32_t>(to < from ? top : to);
+  return 0;
+}
+
+}  // namespace
+
 // The strip plan of a decode (full-width strips of whole MCU rows: a JPEG
 // row never reaches 1 MB) and the region's MCU columns and rows. A region
 // is left, top, right, bottom; a negative left or top asks for the whole
@@ -1247,19 +1432,38 @@ int32_t DctCodec::PrepareDecode() {
   if (status == 0 && (static_cast<int64_t>(c->ImageWidth) * s->bytesPerPixelNum + s->bytesPerPixelDen - 1) /
                              s->bytesPerPixelDen > kDctWindowMax)
     status = VK_ERR_CODEC_SIZE;
+  // Tiles narrower or shorter than the frame: whole MCUs each, sequential
+  // frames only.
+  const int64_t tileWidth = c->TileWidth, tileHeight = c->TileHeight;
+  const bool tiled = tileWidth > 0 && tileHeight > 0 &&
+                     (tileWidth < static_cast<int64_t>(c->ImageWidth) || tileHeight < static_cast<int64_t>(c->ImageHeight));
+  if (status == 0 && tiled && s->mode != kSequential)
+    status = VK_ERR_NOT_AVAILABLE;
+  if (status == 0 && tiled && (tileWidth % c->McuWidthPx != 0 || tileHeight % c->McuHeightPx != 0))
+    status = VK_ERR_CODEC_45;
   if (status == 0)
     status = PlanDecode(c, s);
+  if (status == 0 && tiled) {
+    s->tiled = true;
+    s->tileWidth = tileWidth, s->tileHeight = tileHeight;
+    c->TileWidth = static_cast<int32_t>(tileWidth), c->TileHeight = static_cast<int32_t>(tileHeight);
+    s->tilesX = (c->ImageWidth + tileWidth - 1) / tileWidth;
+    s->tilesY = (c->ImageHeight + tileHeight - 1) / tileHeight;
+    s->tileMcusX = tileWidth / c->McuWidthPx;
+    s->tileMcusY = tileHeight / c->McuHeightPx;
+  }
   const int64_t perMcuBytes = static_cast<int64_t>(c->BlocksPerMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
   if (status == 0 && s->mode == kSequential) {
     void* band = nullptr;
     void* lost = nullptr;
     status = AllocBlock(static_cast<size_t>(perMcuBytes), &band);  // one MCU
     if (status == 0)
-      status = AllocBlock(static_cast<size_t>(s->mcusX), &lost);
+      status = AllocBlock(static_cast<size_t>(s->mcusX > s->tileMcusX ? s->mcusX : s->tileMcusX), &lost);
     s->band = static_cast<int16_t*>(band);
     s->lost = static_cast<uint8_t*>(lost);
     c->CoeffBytesPerMcuRow = static_cast<int32_t>(s->mcusX * perMcuBytes);
-    if (status == 0)
+    // Tiles decode on the calling thread.
+    if (status == 0 && !s->tiled)
       status = StartDecodeThreads(c);
   } else if (status == 0 && s->mode == kProgressive) {
     c->CoeffBytesPerMcuRow = static_cast<int32_t>(s->mcusX * perMcuBytes);
@@ -1276,11 +1480,24 @@ int32_t DctCodec::PrepareDecode() {
     c->InputState = 0;
     c->DataEnded = 0;
     c->RowFlags = 7;
+    // The first tile's data end where its table entry says; without tables
+    // the stream is read on, and the next tile cannot be found.
+    if (s->tiled) {
+      c->TileBytesLeft = kDctMaxInt;
+      c->TilesLeft = 0;
+      if (c->TileOffsets && c->TileSizes && c->TileCount > 0) {
+        c->TilesLeft = c->TileCount - 1;
+        c->TileIndex = 1;
+        const int64_t left = static_cast<int64_t>(c->TileOffsets[0] + c->TileSizes[0]) - c->IoPosition();
+        c->TileBytesLeft = left > 0 ? left : 0;
+      }
+    }
     status = PrimeReader(c);
   }
   if (status == 0) {
     int64_t units = s->mode == kLossless ? static_cast<int64_t>(c->ImageWidth) * c->ImageHeight
-                                         : s->mcusX * s->mcusY;
+                    : s->tiled          ? s->tileMcusX * s->tileMcusY
+                                        : s->mcusX * s->mcusY;
     StartScanCursor(c, s, units);
   }
   if (status != 0) {
@@ -1298,6 +1515,8 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
   done[0] = 1, done[1] = 0, done[2] = 0, done[3] = 0;
   if (!s)
     return 0;
+  if (s->tiled)
+    return ReadTileRow(this, s, rows, done);
   int32_t status = 0;
   int64_t row = s->nextMcuRow;
   if (s->mode == kProgressive) {
@@ -1306,7 +1525,12 @@ int32_t DctCodec::ReadRows(uint8_t** rows, int32_t* done, int32_t resume) {
     if (!rows)
       return VK_ERR_INVALID_PARAMETER;
     if (!s->passActive) {
-      status = DecodeScans(this, s, true);
+      // A scan before the completing one: one band a call, no rows yet.
+      status = DecodeScanBand(this, s);
+      if (status == 3) {
+        done[0] = Region[0], done[1] = Region[1], done[2] = Region[2], done[3] = Region[1];
+        return 0;
+      }
       if (status >= 0) {
         s->passActive = true;
         s->passRow = 0;

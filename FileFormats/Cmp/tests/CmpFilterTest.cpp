@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -270,6 +274,133 @@ TEST(CmpFilter, RegionsEqualCropsOfTheWholePage) {
   }
   const Region r = {3, 3, 10, 10};
   EXPECT_EQ(Load(path, 11, 10, 24, &rows, nullptr, &r), VK_ERR_CODEC_SIZE);
+}
+
+// The file with its Exif orientation set to view (IFD0 tag 0x0112 patched).
+std::vector<uint8_t> WithOrientation(const std::string& path, int view) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string exif("Exif\0\0", 6);
+  const auto at = std::search(d.begin(), d.end(), exif.begin(), exif.end());
+  if (at == d.end())
+    return {};
+  const size_t tiff = static_cast<size_t>(at - d.begin()) + 6;
+  const bool little = d[tiff] == 'I';
+  auto get = [&](size_t p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++)
+      v |= static_cast<uint32_t>(d[p + (little ? i : n - 1 - i)]) << (8 * i);
+    return v;
+  };
+  const size_t ifd = tiff + get(tiff + 4, 4);
+  for (uint32_t i = 0, n = get(ifd, 2); i < n; i++) {
+    const size_t e = ifd + 2 + 12 * i;
+    if (get(e, 2) == 0x0112) {
+      d[e + 8 + (little ? 0 : 1)] = static_cast<uint8_t>(view);
+      d[e + 8 + (little ? 1 : 0)] = 0;
+      return d;
+    }
+  }
+  return {};
+}
+
+// Stored 24-bit rows as they are viewed in the given perspective.
+std::vector<uint8_t> Viewed(const Rows& rows, int width, int height, int view, int* viewWidth, int* viewHeight) {
+  const bool turned = view >= 5;
+  const int dw = turned ? height : width, dh = turned ? width : height;
+  std::vector<uint8_t> out(static_cast<size_t>(dw) * dh * 3);
+  for (int y = 0; y < dh; y++)
+    for (int x = 0; x < dw; x++) {
+      int c = x, r = y;
+      switch (view) {
+        case 2: c = dw - 1 - x; break;
+        case 3: c = dw - 1 - x, r = dh - 1 - y; break;
+        case 4: r = dh - 1 - y; break;
+        case 5: c = y, r = x; break;
+        case 6: c = y, r = dw - 1 - x; break;
+        case 7: c = dh - 1 - y, r = dw - 1 - x; break;
+        case 8: c = dh - 1 - y, r = x; break;
+      }
+      memcpy(&out[(static_cast<size_t>(y) * dw + x) * 3], &rows.pixels[static_cast<size_t>(r) * rows.rowBytes + c * 3], 3);
+    }
+  *viewWidth = dw, *viewHeight = dh;
+  return out;
+}
+
+// A region is asked as the picture is viewed: in each of the eight view
+// perspectives, sequential and progressive, the region loaded and viewed
+// equals the crop of the whole page viewed; option 0x200000 takes it as
+// stored.
+TEST(CmpFilter, RegionsFollowTheViewPerspective) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const char* tmp = getenv("TMPDIR");
+  const std::string base = std::string(tmp ? tmp : "/tmp") + "/cmp_view_" + std::to_string(getpid());
+  struct Remove {
+    std::vector<std::string> paths;
+    ~Remove() {
+      for (const std::string& p : paths)
+        unlink(p.c_str());
+    }
+  } remove;
+  const std::string progressive = base + "_prog.jpg";
+  remove.paths.push_back(progressive);
+  ASSERT_EQ(system(("jpegtran -progressive -copy all -outfile '" + progressive + "' '" + f.dir() + "/exif_o6.jpg'").c_str()), 0);
+  for (const std::string& source : {f.dir() + "/exif_o6.jpg", progressive}) {
+    FilterFileInfo info;
+    ASSERT_EQ(Info(source, &info), 1);
+    const int width = info.Width, height = info.Height;
+    Rows whole;
+    ASSERT_EQ(Load(source, width, height, 24, &whole), 1);
+    for (int view = 1; view <= 8; view++) {
+      const std::string path = base + "_v" + std::to_string(view) + ".jpg";
+      remove.paths.push_back(path);
+      const std::vector<uint8_t> bytes = WithOrientation(source, view);
+      ASSERT_FALSE(bytes.empty());
+      WriteFile(path, bytes);
+      ASSERT_EQ(Info(path, &info), 1);
+      ASSERT_EQ(info.ViewPerspective, view);
+      int dw = 0, dh = 0;
+      const std::vector<uint8_t> page = Viewed(whole, width, height, view, &dw, &dh);
+      const Region regions[] = {{1, 1, 5, 3}, {15, 7, 19, 33}, {dw - 3, dh - 2, 3, 2}, {0, 0, dw, 1}, {9, 0, 1, dh}};
+      for (const Region& r : regions) {
+        SCOPED_TRACE(source + " view " + std::to_string(view) + " region " + std::to_string(r.left) + "," +
+                     std::to_string(r.top) + " " + std::to_string(r.width) + "x" + std::to_string(r.height));
+        const int sw = view >= 5 ? r.height : r.width, sh = view >= 5 ? r.width : r.height;
+        Rows part;
+        ASSERT_EQ(Load(path, sw, sh, 24, &part, nullptr, &r), 1);
+        int pw = 0, ph = 0;
+        const std::vector<uint8_t> seen = Viewed(part, sw, sh, view, &pw, &ph);
+        ASSERT_EQ(pw, r.width);
+        ASSERT_EQ(ph, r.height);
+        for (int y = 0; y < r.height; y++)
+          ASSERT_EQ(memcmp(&seen[static_cast<size_t>(y) * pw * 3],
+                           &page[(static_cast<size_t>(r.top + y) * dw + r.left) * 3], static_cast<size_t>(pw) * 3),
+                    0)
+              << "row " << y;
+      }
+      // Past the viewed picture's edge; and a bitmap of the region's viewed size when turned.
+      const Region past = {0, 0, dw + 1, 1};
+      Rows rows;
+      EXPECT_EQ(Load(path, dw + 1, 1, 24, &rows, nullptr, &past), VK_ERR_CODEC_SIZE);
+      if (view >= 5) {
+        const Region wide = {0, 0, 7, 2};
+        EXPECT_EQ(Load(path, 7, 2, 24, &rows, nullptr, &wide), VK_ERR_CODEC_SIZE);
+      }
+    }
+    // Orientation ignored: the region is taken in stored rows and columns.
+    FilterLoadOptions options;
+    memset(&options, 0, sizeof(options));
+    options.uStructSize = sizeof(options);
+    options.CodecFlags = 0x200000;
+    const Region r = {200, 3, 50, 4};
+    Rows part;
+    ASSERT_EQ(Load(base + "_v6.jpg", r.width, r.height, 24, &part, nullptr, &r, &options), 1);
+    for (int y = 0; y < r.height; y++)
+      ASSERT_EQ(memcmp(&part.pixels[static_cast<size_t>(y) * part.rowBytes],
+                       &whole.pixels[static_cast<size_t>(r.top + y) * whole.rowBytes + r.left * 3], r.width * 3),
+                0);
+  }
 }
 
 TEST(CmpFilter, ParallelLoadsEqualOneByOne) {

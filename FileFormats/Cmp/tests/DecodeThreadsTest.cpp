@@ -90,10 +90,11 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
   return status;
 }
 
-// The scan that completes a progressive image is decoded band by band as
-// its pass delivers the rows: the pass's first band is out when little of
-// that scan's data has been read (the whole file was read before), and the
-// rows equal djpeg's decode of the sequential source.
+// Every scan of a progressive image is decoded band by band, one band a
+// call, and the completing one as its pass delivers the rows: the first call
+// reads little, the pass's first band is out when little of that scan's
+// data has been read, and the rows equal djpeg's decode of the sequential
+// source.
 TEST(CmpDecodeThreads, CompletingScanIsDecodedWithItsPass) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
@@ -136,9 +137,12 @@ TEST(CmpDecodeThreads, CompletingScanIsDecodedWithItsPass) {
     for (uint32_t y = 0; y < c->ImageHeight; y++)
       rows[y] = pixels.data() + y * stride;
     std::vector<int64_t> readAt;  // input consumed when each band was reported
+    int64_t firstCall = -1;       // input consumed by the first call
     for (;;) {
       int32_t done[4];
       ASSERT_EQ(c->ReadRows(rows.data(), done, 0), 0) << options;
+      if (firstCall < 0)
+        firstCall = in.next;
       if (done[0] > done[2])
         break;
       if (done[3] > done[1])
@@ -147,6 +151,8 @@ TEST(CmpDecodeThreads, CompletingScanIsDecodedWithItsPass) {
         break;
     }
     ASSERT_EQ(readAt.size(), (c->ImageHeight + c->McuHeightPx - 1) / c->McuHeightPx) << options;
+    // The earlier scans go one band a call too: the first call reads little.
+    EXPECT_LT(firstCall, in.size / 8) << options;
     EXPECT_LT(readAt.front(), in.size * 9 / 10) << options;
     EXPECT_EQ(readAt.back(), in.size) << options;
     EXPECT_LT(readAt.front(), readAt.back()) << options;

@@ -168,6 +168,46 @@ TEST(JpegFileRoads, ConcurrentLoadsGiveTheSerialPixels) {
   for (int t = 0; t < 8; ++t) EXPECT_EQ(0, mismatches[t]) << "thread " << t;
 }
 
+// The file's description on both roads: the plug-in's (Exif id, orientation
+// as view perspective, Exif resolution, option 0x200000 forcing view 1), or
+// without it the host's own header reader (ids 10/21/23, nothing turned).
+TEST(JpegFileRoads, DescribedByThePluginWhereInstalled) {
+  if (!HaveTool("cjpeg") || !HaveTool("exiftool")) GTEST_SKIP() << "cjpeg or exiftool missing";
+  const bool plugin = !InChild();
+  ScratchDir dir;
+  const std::string jpg = MakeJpeg(dir, kJpegs[0]);
+  ASSERT_FALSE(jpg.empty());
+  ASSERT_EQ(0, std::system(("exiftool -q -n -overwrite_original -Orientation=6 -XResolution=300 -YResolution=300 "
+                            "-ResolutionUnit=3 '" + jpg + "'").c_str()));
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(VK_SUCCESS, V_FileInfoA(jpg.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr)) << V_FileHostLastError();
+  EXPECT_EQ(plugin ? 101 : VK_FMT_JPEG_420, info.Format);
+  EXPECT_EQ(kJpegWidth, info.Width);
+  EXPECT_EQ(kJpegHeight, info.Height);
+  EXPECT_EQ(24, info.BitsPerPixel);
+  EXPECT_STREQ("JPEG", info.Compression);
+  EXPECT_EQ(plugin ? 6 : 0, info.ViewPerspective);
+  // 300 dots per centimetre in the Exif block; the host reads JFIF only.
+  EXPECT_EQ(plugin ? 762 : 96, info.XResolution);
+  EXPECT_EQ(plugin ? 1 : 0, info.HasInches);
+  FilterLoadOptions options;
+  std::memset(&options, 0, sizeof options);
+  options.uStructSize = sizeof options;
+  options.CodecFlags = 0x200000;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(VK_SUCCESS, V_FileInfoA(jpg.c_str(), &info, VK_FILEINFO_SIZE, 0, &options));
+  EXPECT_EQ(plugin ? 1 : 0, info.ViewPerspective);
+  // The plug-in's id names the file again, and its pixels load on either road.
+  V_InitFileInfo(&info);
+  info.Format = 101;
+  EXPECT_EQ(VK_SUCCESS, V_FileInfoA(jpg.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr));
+  EXPECT_EQ(plugin ? 101 : VK_FMT_JPEG_420, info.Format);
+  Bitmap b;
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(jpg.c_str(), &b.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr));
+  EXPECT_EQ(kJpegWidth, b.h.Width);
+}
+
 // The child run: the kernel's folder lacks the plug-in.
 TEST(JpegFileRoads, HostDecoderAlone) {
   if (!InChild()) GTEST_SKIP() << "runs inside the test below";
@@ -213,11 +253,11 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
   self[n] = '\0';
   // The cases that load JPEG files, run again on the host's own decoder.
   const std::string filter =
-      "JpegFileRoads.HostDecoderAlone:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
+      "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
   const std::string cmd = "VK_TEST_JPEG_ROAD=host LD_LIBRARY_PATH='" + lib + "' '" + self +
                           "' --gtest_filter='" + filter + "' > '" + dir / "child.log" + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   const std::string log = ReadFile(dir / "child.log");
   EXPECT_EQ(0, rc) << log;
-  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 4 tests")) << log;
+  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 5 tests")) << log;
 }

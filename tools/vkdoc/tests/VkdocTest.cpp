@@ -933,3 +933,54 @@ TEST_F(Vkdoc, SignalsStopAPageInTheMiddleOfItsDrawing) {
     EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << "no page file, no temporary file";
   }
 }
+
+// JPEG files made by cjpeg and exiftool, described by the JPEG plug-in: its
+// format ids (Exif ones too), sizes, depth, the JFIF or Exif resolution (dots
+// per centimetre as dots per inch) and the Exif orientation.
+TEST_F(Vkdoc, InfoDescribesJpegFilesThroughThePlugin) {
+  if (Shell("command -v cjpeg && command -v exiftool").code != 0) GTEST_SKIP() << "cjpeg or exiftool missing";
+  {
+    std::ofstream ppm(P("src.ppm"), std::ios::binary);
+    ppm << "P6\n41 23\n255\n";
+    for (int i = 0; i < 41 * 23 * 3; ++i) ppm.put(static_cast<char>((i * 7) & 255));
+  }
+  const struct {
+    const char* name;
+    const char* cjpeg;
+    const char* exiftool;  // nullptr: the file as cjpeg wrote it
+    const char* format;
+    const char* bits;
+    const char* resolution;
+    const char* view;  // nullptr: no view line
+  } cases[] = {
+      {"s444", "-sample 1x1", nullptr, "JPEG (10)", "24", "(not stored in the file; assumed)", nullptr},
+      {"s420", "-sample 2x2", nullptr, "JPEG (21)", "24", "(not stored in the file; assumed)", nullptr},
+      {"s422", "-sample 2x1", nullptr, "JPEG (23)", "24", "(not stored in the file; assumed)", nullptr},
+      {"grey", "-grayscale", nullptr, "JPEG (10)", "8", "(not stored in the file; assumed)", nullptr},
+      {"jfifcm", "-sample 2x2", "-JFIF:ResolutionUnit=2 -JFIF:XResolution=40 -JFIF:YResolution=40", "JPEG (21)", "24",
+       "102 x 102 dpi", nullptr},
+      {"exif6", "-sample 2x2", "-Orientation=6 -XResolution=300 -YResolution=300 -ResolutionUnit=3", "JPEG (101)",
+       "24", "762 x 762 dpi", "view:        6\n"},
+      {"exif422", "-sample 2x1", "-Orientation=1 -XResolution=200 -YResolution=200 -ResolutionUnit=2", "JPEG (98)",
+       "24", "200 x 200 dpi", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string jpg = P(std::string(c.name) + ".jpg");
+    ASSERT_EQ(0, Shell(std::string("cjpeg ") + c.cjpeg + " -outfile '" + jpg + "' '" + P("src.ppm") + "'").code);
+    if (c.exiftool)
+      ASSERT_EQ(0, Shell(std::string("exiftool -q -n -overwrite_original ") + c.exiftool + " '" + jpg + "'").code);
+    const Result r = RunVkdoc("info '" + jpg + "'");
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(std::string("format:      ") + c.format + "\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("page size:   41 x 23 pixels")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(std::string("bits/pixel:  ") + c.bits + "\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.resolution)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("compression: JPEG\n")) << r.out;
+    if (c.view) {
+      EXPECT_NE(std::string::npos, r.out.find(c.view)) << r.out;
+    } else {
+      EXPECT_EQ(std::string::npos, r.out.find("view:")) << r.out;
+    }
+  }
+}
