@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 #include <cctype>
@@ -400,6 +401,274 @@ TEST(DocTablePages, PositionedTablesMatchLibreOffice) {
   const std::vector<double> ssim = Similarities({picture, Folder() + "/positioned-1.png"});
   ASSERT_EQ(ssim.size(), 1u);
   EXPECT_GE(ssim[0], 0.9);
+}
+
+// A box on the page at 150 dpi: left, top, right, bottom.
+using Box = std::array<double, 4>;
+
+void Grow(Box* box, const Box& more) {
+  (*box)[0] = std::min((*box)[0], more[0]);
+  (*box)[1] = std::min((*box)[1], more[1]);
+  (*box)[2] = std::max((*box)[2], more[2]);
+  (*box)[3] = std::max((*box)[3], more[3]);
+}
+
+// The words of a page of a PDF by mutool's structured text: each the union
+// of its glyphs' boxes, which span the font's ascender to its descender
+// (the same box a laid-out line takes at single spacing); at 150 dpi.
+// Lines that do not run across (turned text) are left out.
+std::vector<std::pair<std::string, Box>> GlyphWords(const std::string& pdf, int32_t page, const std::string& out) {
+  std::vector<std::pair<std::string, Box>> words;
+  const std::string command =
+      "mutool draw -q -F stext -o '" + out + "' '" + pdf + "' " + std::to_string(page) + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return words;
+  std::ifstream in(out);
+  bool open = false, across = true;
+  for (std::string line; std::getline(in, line);) {
+    const size_t quad = line.find("<char quad=\""), c = line.find(" c=\"");
+    if (quad == std::string::npos || c == std::string::npos) {
+      if (line.find("<line") != std::string::npos) {
+        open = false;
+        across = line.find("dir=\"1 0\"") != std::string::npos || line.find("dir=\"-1 0\"") != std::string::npos;
+      }
+      continue;
+    }
+    if (!across) continue;
+    double q[8] = {};
+    if (std::sscanf(line.c_str() + quad + 12, "%lf %lf %lf %lf %lf %lf %lf %lf", &q[0], &q[1], &q[2], &q[3], &q[4],
+                    &q[5], &q[6], &q[7]) != 8)
+      continue;
+    const std::string ch = line.substr(c + 4, line.find('"', c + 4) - c - 4);
+    if (ch == " ") {
+      open = false;
+      continue;
+    }
+    const double k = 150.0 / 72;
+    Box glyph{1e9, 1e9, -1e9, -1e9};
+    for (int i = 0; i < 8; i += 2) Grow(&glyph, {q[i] * k, q[i + 1] * k, q[i] * k, q[i + 1] * k});
+    if (!open) words.push_back({"", glyph});
+    open = true;
+    words.back().first += ch.size() == 1 ? ch : "&";
+    Grow(&words.back().second, glyph);
+  }
+  return words;
+}
+
+// The cells of LibreOffice's page: its raster at 150 dpi with its words'
+// boxes blanked, and each point's cell found by walking from it to the
+// table rules round it (dark runs of 40 pixels or more, gaps of up to 7
+// bridged for dotted and dashed rules).
+class CellMap {
+ public:
+  bool Load(const std::string& pdf, int32_t page, const std::string& stem,
+            const std::vector<std::pair<std::string, Box>>& words) {
+    const std::string p = std::to_string(page);
+    if (std::system(("pdftoppm -r 150 -singlefile -f " + p + " -l " + p + " '" + pdf + "' '" + stem + "'").c_str()) !=
+        0)
+      return false;
+    std::ifstream in(stem + ".ppm", std::ios::binary);
+    int top = 0;
+    std::string magic;
+    in >> magic >> width_ >> height_ >> top;
+    in.get();
+    if (magic != "P6" || width_ <= 0 || height_ <= 0) return false;
+    std::vector<unsigned char> rgb(static_cast<size_t>(width_) * height_ * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    std::vector<uint8_t> dark(static_cast<size_t>(width_) * height_);
+    for (size_t i = 0; i < dark.size(); ++i) dark[i] = rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2] < 300;
+    // Long runs of the whole raster (a rule that clipped text overlaps) ...
+    across_ = Runs(dark, true, 150, 3);
+    down_ = Runs(dark, false, 150, 3);
+    // ... and shorter ones once the words are blanked.
+    for (const auto& w : words)
+      for (int32_t y = std::max(0, int32_t(w.second[1]) - 1); y <= std::min(height_ - 1, int32_t(w.second[3]) + 1); ++y)
+        for (int32_t x = std::max(0, int32_t(w.second[0]) - 1); x <= std::min(width_ - 1, int32_t(w.second[2]) + 1); ++x)
+          dark[At(x, y)] = 0;
+    const std::vector<uint8_t> across = Runs(dark, true, 40, 7), down = Runs(dark, false, 40, 7);
+    for (size_t i = 0; i < dark.size(); ++i) {
+      across_[i] |= across[i];
+      down_[i] |= down[i];
+    }
+    return true;
+  }
+
+  // The cell round (x, y) as its four rules; false outside a table.
+  // (Its left and top rules name it: rules below may be broken where clipped
+  // text overlaps them.)
+  bool Cell(double x, double y, std::array<int32_t, 4>* cell) const {
+    int32_t cx = static_cast<int32_t>(x), cy = static_cast<int32_t>(y);
+    if (cx < 0 || cy < 0 || cx >= width_ || cy >= height_) return false;
+    int32_t l = cx, r = cx, t = cy, b = cy;
+    while (l >= 0 && !down_[At(l, cy)]) --l;
+    while (r < width_ && !down_[At(r, cy)]) ++r;
+    while (t >= 0 && !across_[At(cx, t)]) --t;
+    while (b < height_ && !across_[At(cx, b)]) ++b;
+    *cell = {l, t, 0, 0};
+    return l >= 0 && t >= 0 && r < width_ && b < height_;
+  }
+
+ private:
+  size_t At(int32_t x, int32_t y) const { return static_cast<size_t>(y) * width_ + x; }
+
+  // Dark runs of at least `least` pixels, gaps of up to `bridged` bridged.
+  std::vector<uint8_t> Runs(const std::vector<uint8_t>& dark, bool horizontal, int32_t least, int32_t bridged) const {
+    std::vector<uint8_t> rule(dark.size());
+    const int32_t lines = horizontal ? height_ : width_, along = horizontal ? width_ : height_;
+    for (int32_t i = 0; i < lines; ++i) {
+      auto at = [&](int32_t k) { return horizontal ? At(k, i) : At(i, k); };
+      for (int32_t k = 0; k < along;) {
+        if (!dark[at(k)]) {
+          ++k;
+          continue;
+        }
+        int32_t end = k, gap = 0;
+        for (int32_t j = k; j < along && gap <= bridged; ++j) {
+          gap = dark[at(j)] ? 0 : gap + 1;
+          if (!gap) end = j;
+        }
+        if (end - k + 1 >= least)
+          for (int32_t j = k; j <= end; ++j) rule[at(j)] = 1;
+        k = end + 1;
+      }
+    }
+    return rule;
+  }
+
+  int32_t width_ = 0, height_ = 0;
+  std::vector<uint8_t> across_, down_;
+};
+
+// The share of a line's height that a Liberation Serif glyph box (ascender
+// to descender) takes, from the face's hhea table; the rest is the line gap,
+// which the engine leaves below the descender. 0 when the face is missing.
+double GlyphShare() {
+  FILE* pipe = popen("fc-match -f '%{file}' 'Liberation Serif' 2>/dev/null", "r");
+  if (!pipe) return 0;
+  char file[512] = {};
+  const bool named = std::fgets(file, sizeof file, pipe) != nullptr;
+  pclose(pipe);
+  const std::string face = named ? Read(file) : std::string();
+  auto u16 = [&](size_t at) { return at + 2 <= face.size() ? (uint8_t(face[at]) << 8) | uint8_t(face[at + 1]) : 0; };
+  auto u32 = [&](size_t at) { return (uint32_t(u16(at)) << 16) | uint32_t(u16(at + 2)); };
+  for (size_t k = 0, n = u16(4); k < n && face.size() > 12 + 16 * k + 16; ++k) {
+    const size_t record = 12 + 16 * k;
+    if (face.compare(record, 4, "hhea") != 0) continue;
+    const size_t hhea = u32(record + 8);
+    const double ascender = int16_t(u16(hhea + 4)), descender = int16_t(u16(hhea + 6)), gap = int16_t(u16(hhea + 8));
+    return ascender - descender > 0 ? (ascender - descender) / (ascender - descender + gap) : 0;
+  }
+  return 0;
+}
+
+// The recording engine, which also measures each string it draws with the
+// font it is drawn in (trailing spaces left out): where the text's box ends.
+class MeasuringEngine : public RecordingEngine {
+ public:
+  explicit MeasuringEngine(vkdrw::Engine* real) : RecordingEngine(real), real_(real) {}
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                       vkdrw::StringFormat* fm) override {
+    const int32_t status = RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
+    int32_t used = n;
+    while (used > 0 && t[used - 1] == ' ') --used;
+    double size[2] = {};
+    if (used > 0 && real_->MeasureString(t, used, f, size) == VK_SUCCESS)
+      strings.push_back({std::string(t, static_cast<size_t>(used)), p->x, p->y, size[0], size[1]});
+    return status;
+  }
+  std::vector<DrawnString> strings;
+
+ private:
+  vkdrw::Engine* real_;
+};
+
+// A page drawn into the measuring engine; its strings with their boxes.
+std::vector<DrawnString> MeasuredStrings(VkFileHostDocument* document, int32_t page) {
+  std::vector<DrawnString> out;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
+  {
+    MeasuringEngine engine(real);
+    if (LoadPage(document, page, &engine) == VK_SUCCESS) out = engine.strings;
+  }
+  V_Drw_Destroy(real);
+  return out;
+}
+
+// Each table cell's text box, ours (the union of the strings drawn in it)
+// against LibreOffice's (the union of its words' glyph boxes), cells found
+// on LibreOffice's raster; turned text left out. Pairs of boxes.
+std::vector<std::pair<Box, Box>> CellTextBoxes(const std::vector<DrawnString>& strings,
+                                               const std::vector<std::pair<std::string, Box>>& words,
+                                               const CellMap& cells, double glyphShare) {
+  std::map<std::array<int32_t, 4>, std::pair<Box, Box>> boxes;
+  const Box none{1e9, 1e9, -1e9, -1e9};
+  std::array<int32_t, 4> cell{};
+  for (const auto& w : words) {
+    const Box& b = w.second;
+    if (!cells.Cell((b[0] + b[2]) / 2, (b[1] + b[3]) / 2, &cell)) continue;
+    auto& pair = boxes.emplace(cell, std::make_pair(none, none)).first->second;
+    Grow(&pair.second, b);
+  }
+  for (const DrawnString& d : strings) {
+    if (d.width <= 0 || d.height <= 0 || d.height > d.width * 2) continue;
+    // The engine sets a string's ascender on its point.
+    const Box b{d.x, d.y, d.x + d.width, d.y + d.height * glyphShare};
+    if (!cells.Cell((b[0] + b[2]) / 2, (b[1] + b[3]) / 2, &cell)) continue;
+    const auto at = boxes.find(cell);
+    if (at != boxes.end()) Grow(&at->second.first, b);
+  }
+  std::vector<std::pair<Box, Box>> out;
+  for (const auto& b : boxes)
+    if (b.second.first[0] < 1e8) out.push_back(b.second);
+  return out;
+}
+
+// Every cell's text box against LibreOffice's on the same page at 150 dpi,
+// glyph boxes against glyph boxes (pdftotext -bbox spans the font's whole
+// bounding box, 1.3 em, against a line's 1.15: its boxes end 3 to 4 pixels
+// below any line's). grid.doc's page and split.doc's pages: every cell's
+// left and right edges and its height within 2 pixels; split.doc's cells
+// (single borders, top alignment) within 2 pixels on every edge. grid.doc's
+// rows under thicker borders, its exact and at-least heights, the nested
+// table and middle and bottom alignment stand 2 to 4 pixels off down, so
+// half the cells are counted there.
+TEST(DocTablePages, CellTextBoxesMatchLibreOffice) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const double share = GlyphShare();
+  if (share <= 0) GTEST_SKIP() << "Liberation Serif unavailable";
+  size_t cells = 0, within = 0;
+  for (const auto& [stem, pages] : {std::make_pair(std::string("grid"), 1), std::make_pair(std::string("split"), 4)}) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    for (int32_t page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(stem + " page " + std::to_string(page));
+      const std::vector<DrawnString> strings = MeasuredStrings(document, page);
+      ASSERT_FALSE(strings.empty());
+      const std::string base = Folder() + "/cells-" + stem + "-" + std::to_string(page);
+      const auto words = GlyphWords(Folder() + "/" + stem + ".pdf", page, base + ".stext");
+      ASSERT_FALSE(words.empty());
+      CellMap map;
+      ASSERT_TRUE(map.Load(Folder() + "/" + stem + ".pdf", page, base, words));
+      std::remove((base + ".ppm").c_str());
+      for (const auto& [ours, theirs] : CellTextBoxes(strings, words, map, share)) {
+        ++cells;
+        const std::string at = std::to_string(theirs[0]) + "," + std::to_string(theirs[1]);
+        EXPECT_LE(std::fabs(ours[0] - theirs[0]), 2) << at;
+        EXPECT_LE(std::fabs(ours[2] - theirs[2]), 2) << at;
+        EXPECT_LE(std::fabs((ours[3] - ours[1]) - (theirs[3] - theirs[1])), 2) << at;
+        double worst = 0;
+        for (int k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(ours[k] - theirs[k]));
+        within += worst <= 2;
+        if (stem == "split") {
+          EXPECT_LE(worst, 2) << at << " down " << ours[1] - theirs[1];
+        }
+      }
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+  EXPECT_GE(cells, 30u);
+  EXPECT_GE(within * 2, cells) << within << " of " << cells << " cells within 2 pixels";
+  std::printf("cell text boxes within 2 pixels on every edge: %zu of %zu\n", within, cells);
 }
 
 TEST(DocTablePages, DocumentCoreHoldsEveryTable) {
