@@ -294,7 +294,7 @@ int32_t Save(CmpCmykSaveRecord* r) {
       im.Planes[k] = ink.data() + k * pixels;
     im.PixelType = pixelType;
     im.Quality = quality;
-    im.Optimise = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) && (r->Options->ExtraFlags & 0x10);
+    im.Optimise = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 && (r->Options->ExtraFlags & 0x10);
     im.XDensity = planes[0].XResolution;
     im.YDensity = planes[0].YResolution;
     std::vector<uint8_t> bytes;
@@ -357,7 +357,7 @@ int32_t Save(CmpCmykSaveRecord* r) {
   f.XDensity = planes[0].XResolution;
   f.YDensity = planes[0].YResolution;
   f.AdobeTransform = 0;
-  f.Optimise = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) && (r->Options->ExtraFlags & 0x10);
+  f.Optimise = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 && (r->Options->ExtraFlags & 0x10);
   std::vector<uint8_t> bytes;
   if ((status = EncodeCoefficientJpeg(f, bytes)) != 0)
     return status;

@@ -176,7 +176,7 @@ int32_t Start(CmpCompressStart* r) {
   rq.Height = twoFields ? (im->Height + 1) / 2 : im->Height;
   rq.PixelType = pixelType;
   rq.Quality = quality;
-  const FilterSaveOptions* o = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) ? r->Options : nullptr;
+  const FilterSaveOptions* o = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 ? r->Options : nullptr;
   const bool passes = o && o->ProgressivePasses > 1;
   if (passes && !s->lossless)
     rq.Passes = o->ProgressivePasses > 10 ? 10 : o->ProgressivePasses;
