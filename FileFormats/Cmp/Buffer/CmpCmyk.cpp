@@ -25,6 +25,7 @@
 #include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
 #include "Ici/InverseDct.h"
+#include "Jfif/JFIFWRIT.h"
 #include "Jfif/Jfifread.h"
 #include "Swcu/CUBUILD.h"
 #include "vkexport.h"
@@ -260,6 +261,11 @@ int32_t Save(CmpCmykSaveRecord* r) {
   // The TIFF forms are not written here.
   if (r->Format > 393)
     return VK_ERR_NOT_AVAILABLE;
+  // The options' marker list: checked first, copied behind the Adobe segment.
+  std::vector<uint8_t> listed;
+  if (const uint8_t* list = CmpSaveMarkerList(r->Options))
+    if ((status = JpegMarkerListSegments(list, listed)) != 0)
+      return status;
   BITMAPHANDLE* planes = r->Planes;
   const int32_t w = planes[0].Width, h = planes[0].Height;
   if (w < 1 || h < 1)
@@ -298,7 +304,8 @@ int32_t Save(CmpCmykSaveRecord* r) {
     im.XDensity = planes[0].XResolution;
     im.YDensity = planes[0].YResolution;
     std::vector<uint8_t> bytes;
-    if ((status = EncodeInkJpeg(im, bytes)) != 0)
+    if ((status = EncodeInkJpeg(im, bytes)) != 0 ||
+        (!listed.empty() && (status = JpegInsertAfterAppSegments(bytes, listed)) != 0))
       return status;
     status = CmpWriteReplacing(r->FileName, bytes);
     return status == 0 ? VK_SUCCESS : status;
@@ -359,6 +366,8 @@ int32_t Save(CmpCmykSaveRecord* r) {
   f.AdobeTransform = 0;
   f.Optimise = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 && (r->Options->ExtraFlags & 0x10);
   std::vector<uint8_t> bytes;
+  f.Segments = listed.data();
+  f.SegmentBytes = listed.size();
   if ((status = EncodeCoefficientJpeg(f, bytes)) != 0)
     return status;
   status = CmpWriteReplacing(r->FileName, bytes);

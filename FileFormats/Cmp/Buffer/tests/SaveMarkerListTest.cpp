@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BufferTestBitmap.h"
+#include "Buffer/CmpCmyk.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "TifCom/TifComColor.h"
@@ -319,6 +320,55 @@ TEST_F(SaveMarkerList, MalformedListsRefuseTheSaveAndOldOptionsIgnoreIt) {
   EXPECT_TRUE(ReadAll(shared->dir + "/old.jpg") == plain);
   const std::vector<uint8_t> withNote = ReadAll(shared->dir + "/odd.jpg");
   EXPECT_EQ(withNote.size(), plain.size() + com.size());
+}
+
+// Four-plane saves (CMYK 391, YCCK 392) copy the list behind their Adobe
+// segment; a malformed list refuses them too.
+TEST_F(SaveMarkerList, PlaneSavesCopyTheListToo) {
+  std::vector<uint8_t> ink[4];
+  BITMAPHANDLE planes[4];
+  for (int k = 0; k < 4; k++) {
+    ink[k].resize(static_cast<size_t>(kW) * kH);
+    for (size_t i = 0; i < ink[k].size(); i++)
+      ink[k][i] = static_cast<uint8_t>(i * (k + 3) + k * 40);
+    memset(&planes[k], 0, sizeof planes[k]);
+    planes[k].uStructSize = VK_BITMAPHANDLE_SIZE;
+    planes[k].Width = kW;
+    planes[k].Height = kH;
+    planes[k].BitsPerPixel = 8;
+    planes[k].Data = ink[k].data();
+    planes[k].BytesPerLine = kW;
+    planes[k].ViewPerspective = VK_VIEW_TOPLEFT;
+  }
+  const std::vector<uint8_t> broken = List({0xFF, 0xE2, 0x00, 0x01});
+  for (int32_t format : {391, 392}) {
+    SCOPED_TRACE(format);
+    std::vector<uint8_t> files[3];
+    const uint8_t* lists[3] = {shared->list.data(), nullptr, broken.data()};
+    for (int i = 0; i < 3; i++) {
+      const std::string path = shared->dir + "/planes" + std::to_string(i) + ".jpg";
+      const FilterSaveOptions o = Options(lists[i]);
+      CmpCmykSaveRecord s;
+      memset(&s, 0, sizeof s);
+      s.FileName = path.c_str();
+      s.Planes = planes;
+      s.BitsPerPixel = 8;
+      s.Format = format;
+      s.Quality = 10;
+      s.Options = &o;
+      ASSERT_EQ(fltSaveCMYKArrayCMP(&s), i == 2 ? VK_ERR_INVALID_PARAMETER : VK_SUCCESS);
+      EXPECT_EQ(Exists(path), i != 2);
+      files[i] = ReadAll(path);
+      remove(path.c_str());
+    }
+    const auto head = HeadSegments(files[1]);
+    ASSERT_GE(head.size(), 2u);
+    ASSERT_EQ(head[0][1], 0xEE);  // Adobe first, then the tables
+    std::vector<uint8_t> want = files[1];
+    want.insert(want.begin() + 2 + static_cast<std::ptrdiff_t>(head[0].size()), shared->copied.begin(),
+                shared->copied.end());
+    EXPECT_TRUE(files[0] == want);
+  }
 }
 
 }  // namespace save_marker_list_test
