@@ -583,9 +583,11 @@ typedef struct FilterSlideOptions {
 /* FilterSaveOptions.Flags: a JPEG save through the host with quality 0 is
  * lossless (quality 0 is otherwise the host's default quality). */
 #define VK_SO_JPEG_LOSSLESS 0x80000000u
+/* uStructSize of save options without the marker list (older callers). */
+#define VK_SAVE_OPTIONS_SIZE_32 32u
 /* ours: save options of the CMP, PPT and host codecs. */
 struct FilterSaveOptions {
-  uint32_t uStructSize;        /*  0: 32 */
+  uint32_t uStructSize;        /*  0: 40 (32: no MarkerList) */
   uint32_t Flags;              /*  4: 0x4000, 0x1000 JPEG stamp, 0x40000 big-endian TIFF, 0x4000000 tiled TIFF */
   int32_t ProgressivePasses;   /*  8 */
   int32_t TileWidth;           /* 12 */
@@ -593,6 +595,8 @@ struct FilterSaveOptions {
   uint32_t ExtraFlags;         /* 20: 0x01, 0x10 */
   int32_t PageNumber;          /* 24: PPT: -1 or > 1 appends */
   int32_t Reserved;            /* 28 */
+  /* Read only when uStructSize >= 40: */
+  const uint8_t* MarkerList;   /* 32: "VMRK" block whose APPn and COM segments JPEG saves copy, or null */
 };
 
 typedef struct FilterSaveExtras {
@@ -865,13 +869,14 @@ VKFIL_AT(FilterLoadRecord, SlideOptions, 2336);
 VKFIL_AT(FilterLoadRecord, PclOptions, 2352);
 VKFIL_AT(FilterSlideOptions, Flags, 4);
 VK_LAYOUT_ASSERT(sizeof(FilterSlideOptions) == 8, "FilterSlideOptions size");
-VK_LAYOUT_ASSERT(sizeof(FilterSaveOptions) == 32, "FilterSaveOptions size");
+VK_LAYOUT_ASSERT(sizeof(FilterSaveOptions) == 40, "FilterSaveOptions size");
 VKFIL_AT(FilterSaveOptions, Flags, 4);
 VKFIL_AT(FilterSaveOptions, ProgressivePasses, 8);
 VKFIL_AT(FilterSaveOptions, TileWidth, 12);
 VKFIL_AT(FilterSaveOptions, TileHeight, 16);
 VKFIL_AT(FilterSaveOptions, ExtraFlags, 20);
 VKFIL_AT(FilterSaveOptions, PageNumber, 24);
+VKFIL_AT(FilterSaveOptions, MarkerList, 32);
 VK_LAYOUT_ASSERT(sizeof(FilterSaveExtras) == 24, "FilterSaveExtras size");
 VKFIL_AT(FilterSaveRecord, Bitmap, 8);
 VKFIL_AT(FilterSaveRecord, BitsPerPixel, 16);

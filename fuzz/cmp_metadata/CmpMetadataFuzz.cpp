@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Jfif/JFIFWRIT.h"
 #include "Meta/CmpMetaRecords.h"
 #include "Meta/JpegSegments.h"
 #include "vkbitmap.h"
@@ -77,6 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       list.insert(list.end(), data + i + 4, data + size);
       break;
     }
+  // What a save would copy of the list: whole APPn and COM segments only,
+  // none the writer owns, no more bytes than the list holds.
+  std::vector<uint8_t> kept;
+  if (!list.empty() && JpegMarkerListSegments(list.data(), kept) == 0) {
+    if (kept.size() + 8 > list.size())
+      abort();
+    for (size_t at = 0; at < kept.size();) {
+      if (at + 4 > kept.size() || kept[at] != 0xFF)
+        abort();
+      const size_t whole = 2 + ((static_cast<size_t>(kept[at + 2]) << 8) | kept[at + 3]);
+      if (whole < 4 || at + whole > kept.size() ||
+          JpegIsCodecOwnedMarker(kept[at + 1], static_cast<uint32_t>(whole), &kept[at]))
+        abort();
+      at += whole;
+    }
+  }
   std::string path = dir + "/in.jpg", copy = dir + "/out.jpg";
   Write(path, data, size);
   const char* name = path.c_str();

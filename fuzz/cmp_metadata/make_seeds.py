@@ -79,6 +79,12 @@ def main():
     for n, length in ((0, 0), (1, 1), (2, 65535)):
         lst = b"\xff\xe5" + struct.pack(">H", length) + b"abc"
         put("vmrk_%d.jpg" % n, tail=b"VMRK" + lst)
+    # A save's list: owned segments (JFIF, Exif, Adobe, RST, DQT) among
+    # copied ones (ICC, COM), one byte over.
+    owned = (segment(0xE0, b"JFIF\0\1\2\0\0\1\0\1\0\0") + segment(0xE2, b"ICC_PROFILE\0\1\1" + bytes(40))
+             + segment(0xE1, b"Exif\0\0MM") + b"\xff\xd3" + segment(0xEE, b"Adobe\0d\0\0\0\0\0")
+             + segment(0xDB, bytes(65)) + segment(0xFE, b"kept") + b"\xff")
+    put("vmrk_save.jpg", tail=b"VMRK" + owned)
 
     # CMP files of the new form made from bare.jpg: comments in the marker
     # part (one, two, after a stamp block), and hostile marker parts.

@@ -25,6 +25,7 @@
 #include "Ici/DecodeRun.h"
 #include "Ici/EncodeRun.h"
 #include "Ici/InverseDct.h"
+#include "Jfif/JFIFWRIT.h"
 #include "Jfif/Jfifread.h"
 #include "Swcu/CUBUILD.h"
 #include "vkexport.h"
@@ -260,6 +261,11 @@ int32_t Save(CmpCmykSaveRecord* r) {
   // The TIFF forms are not written here.
   if (r->Format > 393)
     return VK_ERR_NOT_AVAILABLE;
+  // The options' marker list: checked first, copied behind the Adobe segment.
+  std::vector<uint8_t> listed;
+  if (const uint8_t* list = CmpSaveMarkerList(r->Options))
+    if ((status = JpegMarkerListSegments(list, listed)) != 0)
+      return status;
   BITMAPHANDLE* planes = r->Planes;
   const int32_t w = planes[0].Width, h = planes[0].Height;
   if (w < 1 || h < 1)
@@ -294,11 +300,12 @@ int32_t Save(CmpCmykSaveRecord* r) {
       im.Planes[k] = ink.data() + k * pixels;
     im.PixelType = pixelType;
     im.Quality = quality;
-    im.Optimise = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) && (r->Options->ExtraFlags & 0x10);
+    im.Optimise = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 && (r->Options->ExtraFlags & 0x10);
     im.XDensity = planes[0].XResolution;
     im.YDensity = planes[0].YResolution;
     std::vector<uint8_t> bytes;
-    if ((status = EncodeInkJpeg(im, bytes)) != 0)
+    if ((status = EncodeInkJpeg(im, bytes)) != 0 ||
+        (!listed.empty() && (status = JpegInsertAfterAppSegments(bytes, listed)) != 0))
       return status;
     status = CmpWriteReplacing(r->FileName, bytes);
     return status == 0 ? VK_SUCCESS : status;
@@ -357,8 +364,10 @@ int32_t Save(CmpCmykSaveRecord* r) {
   f.XDensity = planes[0].XResolution;
   f.YDensity = planes[0].YResolution;
   f.AdobeTransform = 0;
-  f.Optimise = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) && (r->Options->ExtraFlags & 0x10);
+  f.Optimise = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 && (r->Options->ExtraFlags & 0x10);
   std::vector<uint8_t> bytes;
+  f.Segments = listed.data();
+  f.SegmentBytes = listed.size();
   if ((status = EncodeCoefficientJpeg(f, bytes)) != 0)
     return status;
   status = CmpWriteReplacing(r->FileName, bytes);

@@ -14,6 +14,7 @@
 #include "CMP/CmpHeader.h"
 #include "CMP/CmpSave.h"
 #include "Ici/EncodeRun.h"
+#include "Jfif/JFIFWRIT.h"
 #include "vkexport.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -36,6 +37,7 @@ struct CompressState {
   bool lossless = false;
   EncodeRequest request;
   bool cmp = false;  // the stream is wrapped into a CMP file
+  std::vector<uint8_t> listed;  // the options' marker list: segments to copy
   CmpWriteParams cmpParams;
 
   std::mutex lock;
@@ -84,6 +86,8 @@ void RunEncoder(CompressState* s) {
   int32_t status;
   try {
     status = s->lossless ? EncodeLosslessJpeg(s->request, bytes) : EncodeBaselineJpeg(s->request, bytes);
+    if (status == 0 && !s->cmp && !s->listed.empty())
+      status = JpegInsertAfterAppSegments(bytes, s->listed);
     if (status == 0 && s->cmp) {
       std::vector<uint8_t> plain;
       plain.swap(bytes);
@@ -156,9 +160,15 @@ int32_t Start(CmpCompressStart* r) {
   if (rowsPerInput == 0 || rowsPerInput % (twoFields ? 16 : 8) != 0)
     return VK_ERR_BAD_POSITION;
 
+  // A malformed marker list refuses the start.
+  std::vector<uint8_t> listed;
+  if (const uint8_t* list = CmpSaveMarkerList(r->Options))
+    if ((status = JpegMarkerListSegments(list, listed)) != 0)
+      return status;
   CompressState* s = new (std::nothrow) CompressState();
   if (!s)
     return VK_ERR_NO_MEMORY;
+  s->listed.swap(listed);
   V_ResourceAdd(VK_RESOURCE_OBJECT, s, __LINE__, __FILE__);
   s->image = *im;
   s->output = r->Output;
@@ -176,7 +186,7 @@ int32_t Start(CmpCompressStart* r) {
   rq.Height = twoFields ? (im->Height + 1) / 2 : im->Height;
   rq.PixelType = pixelType;
   rq.Quality = quality;
-  const FilterSaveOptions* o = r->Options && r->Options->uStructSize >= sizeof(FilterSaveOptions) ? r->Options : nullptr;
+  const FilterSaveOptions* o = r->Options && r->Options->uStructSize >= VK_SAVE_OPTIONS_SIZE_32 ? r->Options : nullptr;
   const bool passes = o && o->ProgressivePasses > 1;
   if (passes && !s->lossless)
     rq.Passes = o->ProgressivePasses > 10 ? 10 : o->ProgressivePasses;

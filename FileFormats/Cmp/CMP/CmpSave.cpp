@@ -4,6 +4,7 @@
 #include "CMP/CmpSave.h"
 
 #include <errno.h>
+#include <stddef.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <stdio.h>
@@ -18,6 +19,7 @@
 #include "CMP/CmpHeader.h"
 #include "CMP/CmpSaveCmyk.h"
 #include "Ici/EncodeRun.h"
+#include "Jfif/JFIFWRIT.h"
 #include "Meta/ExifWriter.h"
 #include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
@@ -240,6 +242,12 @@ int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, st
 
 }  // namespace
 
+const uint8_t* CmpSaveMarkerList(const FilterSaveOptions* options) {
+  return options && options->uStructSize >= offsetof(FilterSaveOptions, MarkerList) + sizeof options->MarkerList
+             ? options->MarkerList
+             : nullptr;
+}
+
 int32_t CmpReadWholeFile(const char* path, std::vector<uint8_t>* out) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -301,6 +309,14 @@ int32_t CmpSave(FilterSaveRecord* r) {
   // 16-bit samples are only coded losslessly.
   if (bpp == 16 && r->Quality != 0)
     return VK_ERR_CODEC_QUALITY;
+  // APPn and COM segments of the options' marker list (save records carry
+  // no tag set): checked before anything is prepared or written.
+  std::vector<uint8_t> listed;
+  if (const uint8_t* list = CmpSaveMarkerList(r->Options)) {
+    const int32_t parsed = JpegMarkerListSegments(list, listed);
+    if (parsed != 0)
+      return parsed;
+  }
   int32_t quality = r->Quality, pixelType = 0, twoFields = 0;
   // CMP offers two fields to images taller than 8 rows.
   int32_t status = CmpCheckSaveParams(format, bpp, &quality, &pixelType, cmp && source->Height > 8 ? &twoFields : nullptr);
@@ -394,6 +410,9 @@ int32_t CmpSave(FilterSaveRecord* r) {
     // Exif streams carry the thumbnail in their Exif block, others as JFXX.
     const int32_t inserted = exif ? CmpInsertExifSegment(r, &bytes) : CmpInsertStampSegment(r, &bytes);
     status = inserted == VK_SUCCESS ? 0 : inserted;
+    // Behind the writer's own segments, in front of the tables.
+    if (status == 0 && !listed.empty())
+      status = JpegInsertAfterAppSegments(bytes, listed);
   }
   if (status != 0)
     return status;

@@ -25,6 +25,8 @@ int32_t CmpLabRow(void* handle, uint8_t* row, int32_t width);
  * complete (a replaced file keeps its permissions): a failed write leaves
  * the previous file as it was and no temporary. 0 or a status. */
 int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes);
+/* The options' "VMRK" marker list, or null (none, or options of 32 bytes). */
+const uint8_t* CmpSaveMarkerList(const FilterSaveOptions* options);
 /* A regular file of at most 1 GB whole into *out. 0 or a status. */
 int32_t CmpReadWholeFile(const char* path, std::vector<uint8_t>* out);
 #endif

@@ -156,3 +156,61 @@ int32_t JpegWriteSos(std::vector<uint8_t>& out, const JpegFrameSpec& frame, cons
   out.push_back(static_cast<uint8_t>(ah << 4 | al));
   return 0;
 }
+
+bool JpegIsCodecOwnedMarker(int32_t marker, uint32_t size, const uint8_t* segment) {
+  if (marker < 0xE0 || marker > 0xFE)
+    return true;
+  const uint8_t* payload = segment + 4;
+  if (marker == 0xE0)
+    return size > 10 && (memcmp(payload, "JFIF", 4) == 0 || memcmp(payload, "JFXX", 4) == 0);
+  if (marker == 0xE1)
+    return size > 9 && memcmp(payload, "Exif", 5) == 0;
+  if (marker == 0xEE)
+    return size > 9 && memcmp(payload, "Adobe", 5) == 0;
+  return false;
+}
+
+int32_t JpegMarkerListSegments(const uint8_t* list, std::vector<uint8_t>& out) {
+  if (!list || memcmp(list, "VMRK", 4) != 0)
+    return VK_ERR_INVALID_PARAMETER;
+  uint32_t size;
+  memcpy(&size, list + 4, 4);
+  if (size > (1u << 24))
+    return VK_ERR_INVALID_PARAMETER;
+  const uint8_t* p = list + 8;
+  std::vector<uint8_t> kept;
+  // A single byte left over ends the walk.
+  for (uint32_t at = 0; at + 2 <= size;) {
+    const uint8_t marker = p[at + 1];
+    if (p[at] != 0xFF || marker == 0 || marker == 0xFF)
+      return VK_ERR_INVALID_PARAMETER;
+    uint32_t whole = 2;
+    if (marker < 0xD0 || marker > 0xD9) {
+      if (at + 4 > size)
+        return VK_ERR_INVALID_PARAMETER;
+      const uint32_t length = (static_cast<uint32_t>(p[at + 2]) << 8) | p[at + 3];
+      // A segment cut off by the list's end would spoil the file it went into.
+      if (length < 2 || length + 2 > size - at)
+        return VK_ERR_INVALID_PARAMETER;
+      whole = length + 2;
+    }
+    if (!JpegIsCodecOwnedMarker(marker, whole, p + at))
+      kept.insert(kept.end(), p + at, p + at + whole);
+    at += whole;
+  }
+  out.insert(out.end(), kept.begin(), kept.end());
+  return 0;
+}
+
+int32_t JpegInsertAfterAppSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& segments) {
+  if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+    return VK_ERR_FORMAT;
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF &&
+         ((jpeg[at + 1] >= 0xE0 && jpeg[at + 1] <= 0xEF) || jpeg[at + 1] == 0xFE))
+    at += 2 + ((static_cast<size_t>(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+  if (at > jpeg.size())
+    return VK_ERR_FORMAT;
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segments.begin(), segments.end());
+  return 0;
+}

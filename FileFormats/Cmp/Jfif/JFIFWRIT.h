@@ -42,4 +42,17 @@ int32_t JpegWriteSof(std::vector<uint8_t>& out, const JpegFrameSpec& frame);
 int32_t JpegWriteSos(std::vector<uint8_t>& out, const JpegFrameSpec& frame, const int32_t* components,
                      int32_t count, int32_t ss, int32_t se, int32_t ah, int32_t al);
 
+/* Whether the marker writer keeps a segment for itself, so that a marker
+ * list never repeats it: APP0 "JFIF"/"JFXX", APP1 "Exif\0", APP14 "Adobe",
+ * and every marker that is not APPn or COM. `segment` starts at its 0xFF;
+ * `size` counts the whole segment. */
+bool JpegIsCodecOwnedMarker(int32_t marker, uint32_t size, const uint8_t* segment);
+/* Appends to out the segments of a "VMRK" marker list ("VMRK", 32-bit
+ * byte count in host order, whole segments) that a save copies, as they
+ * are and in order. 0, or -13 for a malformed list (out unchanged). */
+int32_t JpegMarkerListSegments(const uint8_t* list, std::vector<uint8_t>& out);
+/* Inserts whole segments behind the APPn and COM segments that follow SOI
+ * (in front of DRI, DQT, DHT or SOF). 0, or -9 when jpeg has no SOI. */
+int32_t JpegInsertAfterAppSegments(std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& segments);
+
 #endif

@@ -1032,6 +1032,7 @@ struct IncrementalCase {
   int quality;
   int rowsPerInput;
   int passes;
+  bool markerList = false;  // options carry a list of an APP2 and a COM
 };
 
 class Incremental : public ::testing::TestWithParam<IncrementalCase> {};
@@ -1044,6 +1045,11 @@ TEST_P(Incremental, BandByBandEqualsTheWholeBitmapSave) {
   memset(&options, 0, sizeof options);
   options.uStructSize = sizeof options;
   options.ProgressivePasses = k.passes;
+  std::vector<uint8_t> list = {'V', 'M', 'R', 'K', 20, 0, 0, 0, 0xFF, 0xE2, 0, 10};
+  list.insert(list.end(), {'I', 'C', 'C', '_', 'x', 'y', 'z', 0, 0xFF, 0xFE, 0, 6, 'n', 'o', 't', 'e'});
+  if (k.markerList)
+    options.MarkerList = list.data();
+  const bool withOptions = k.passes || k.markerList;
   // The file save takes the same options through its record.
   BITMAPHANDLE b = Description(w, h, k.bits);
   b.Data = const_cast<uint8_t*>(px.data());
@@ -1057,13 +1063,16 @@ TEST_P(Incremental, BandByBandEqualsTheWholeBitmapSave) {
   r.Bitmap = &b;
   r.Format = k.format;
   r.Quality = k.quality;
-  r.Options = k.passes ? &options : nullptr;
+  r.Options = withOptions ? &options : nullptr;
   ASSERT_EQ(fltSaveCMP(&r), VK_SUCCESS);
   const std::vector<uint8_t> whole = cmpbuffer_test::ReadFile(path);
+  // JPEG streams carry the list's segments; CMP files none.
+  const bool carried = std::search(whole.begin(), whole.end(), list.begin() + 8, list.end()) != whole.end();
+  EXPECT_EQ(carried, k.markerList && k.kind != 0);
 
   const int64_t base = V_ResourceCount(0);
   Compression c(w, h, k.bits, k.kind, static_cast<uint32_t>(k.quality), static_cast<uint64_t>(k.rowsPerInput),
-                k.passes ? &options : nullptr);
+                withOptions ? &options : nullptr);
   ASSERT_EQ(fltStartCompressBufferCMP(&c.start), VK_SUCCESS);
   const size_t rb = static_cast<size_t>(w) * (k.bits / 8);
   for (int y = 0; y < h; y += k.rowsPerInput) {
@@ -1089,7 +1098,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IncrementalCase{"Lossless", 24, 1, 10, 0, 8, 0}, IncrementalCase{"Cmp", 24, 0, 5, 25, 8, 0},
                       IncrementalCase{"CmpGreyPreset", 8, 0, 5, -3, 16, 0},
                       IncrementalCase{"CmpProgressive", 32, 0, 5, 60, 8, 3},
-                      IncrementalCase{"CmpTwoFields", 24, 0, 5, -7, 16, 0}),
+                      IncrementalCase{"CmpTwoFields", 24, 0, 5, -7, 16, 0},
+                      IncrementalCase{"Jpeg420MarkerList", 24, 3, 21, 25, 8, 0, true},
+                      IncrementalCase{"LosslessMarkerList", 24, 1, 10, 0, 8, 0, true},
+                      IncrementalCase{"CmpMarkerList", 24, 0, 5, 25, 8, 0, true}),
     [](const ::testing::TestParamInfo<IncrementalCase>& i) { return std::string(i.param.name); });
 
 TEST(IncrementalStart, RefusedRequests) {
@@ -1123,6 +1135,17 @@ TEST(IncrementalStart, RefusedRequests) {
     EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_BAD_POSITION);
     c.start.OutputBuffer = nullptr;
     EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_INVALID_PARAMETER);
+  }
+  {
+    // A marker list whose segment has a length of 1.
+    const uint8_t list[12] = {'V', 'M', 'R', 'K', 4, 0, 0, 0, 0xFF, 0xE2, 0, 1};
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.uStructSize = sizeof options;
+    options.MarkerList = list;
+    Compression c(40, 32, 24, 1, 25, 8, &options);
+    EXPECT_EQ(fltStartCompressBufferCMP(&c.start), VK_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(c.start.Handle, nullptr);
   }
   EXPECT_EQ(fltStartCompressBufferCMP(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(fltCompressBufferCMP(nullptr), VK_ERR_INVALID_PARAMETER);
