@@ -120,64 +120,118 @@ double RtfNotes_PlaceParagraphNotes(RtfLayoutContext* context, RtfParagraph* par
 }
 
 namespace {
-// Numbers the marks in document order. With `pagesKnown` a section that
-// restarts each page (\sftnrstpg) starts again on every page that shows
-// notes, which only the page calculation knows.
+// Nested tables deeper than this keep their notes unnumbered and unplaced.
+constexpr int kMaxCellDepth = 32;
+
+// Calls `f` on each paragraph of the row's cells in reading order (cell by
+// cell, nested rows included); stops at the first status other than success.
+template <typename F>
+int EachCellParagraph(RtfTableRow* row, F&& f, int depth = 0) {
+  if (!row || !row->cells || depth > kMaxCellDepth) return VK_SUCCESS;
+  for (int32_t c = 0; c < row->cellCount; ++c) {
+    const RtfTableCell& cell = row->cells[c];
+    for (int32_t k = 0; cell.items && k < cell.itemCount; ++k) {
+      const RtfContentItem& item = cell.items[k];
+      int status = VK_SUCCESS;
+      if (item.kind == kRtfItemParagraph && item.paragraph) status = f(item.paragraph);
+      else if (item.kind == kRtfItemRow && item.row) status = EachCellParagraph(item.row, f, depth + 1);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+// The running counters of a numbering walk.
+struct NoteCounters {
+  const RtfNoteSettings* notes;
+  int32_t footnote, endnote, notePage;
+};
+
+int NumberParagraph(RtfDocument* document, RtfParagraph* p, bool pagesKnown, bool* resized, NoteCounters& n) {
+  const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+  char text[128] = {0};
+  for (int32_t r = 0; r < p->runCount; ++r) {
+    RtfRun& run = p->runs[r];
+    int status = VK_SUCCESS;
+    if (run.kind == kRtfRunFootnoteMark && pagesKnown && n.notes->footnoteRestart == 2) {
+      // The page of the note that follows the mark.
+      int32_t page = 0;
+      for (int32_t k = r + 1; k < p->runCount && !page; ++k)
+        if (p->runs[k].kind == kRtfRunFootnote) page = NotePage(p->runs[k], layout);
+      if (page > 0 && page != n.notePage) {
+        if (n.notePage > 0) n.footnote = n.notes->footnoteStart;
+        n.notePage = page;
+      }
+    }
+    if (run.kind == kRtfRunFootnoteMark) {
+      NoteNumberText(n.footnote, n.notes->footnoteNumbering, text, sizeof text);
+      if (n.footnote < INT32_MAX) ++n.footnote;
+      status = SetMarkText(&run, text, resized);
+    } else if (run.kind == kRtfRunEndnoteMark) {
+      NoteNumberText(n.endnote, n.notes->endnoteNumbering, text, sizeof text);
+      if (n.endnote < INT32_MAX) ++n.endnote;
+      status = SetMarkText(&run, text, resized);
+    } else if ((run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote) && run.note && text[0]) {
+      status = NumberNoteStory(document, run.note->story, text, resized);
+      text[0] = 0;
+    }
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+// Numbers the marks in document order, those in table cells too. With
+// `pagesKnown` a section that restarts each page (\sftnrstpg) starts again
+// on every page that shows notes, which only the page calculation knows.
 int NumberMarks(RtfDocument* document, bool pagesKnown, bool* resized) {
   if (!document || !document->body || !document->sections || document->sectionCount <= 0) return VK_SUCCESS;
   int32_t section = 0;
-  const RtfNoteSettings* notes = &document->sections[0].props.notes;
-  int32_t footnote = notes->footnoteStart;
-  int32_t endnote = notes->endnoteStart;
-  int32_t notePage = 0;
+  NoteCounters n{&document->sections[0].props.notes, 0, 0, 0};
+  n.footnote = n.notes->footnoteStart;
+  n.endnote = n.notes->endnoteStart;
   RtfParserState* body = document->body;
   for (int32_t i = 0; i < body->itemCount; ++i) {
     RtfContentItem& item = body->items[i];
     if (item.kind == kRtfItemBreak && item.breakKind && *item.breakKind == kRtfBreakSection &&
         section + 1 < document->sectionCount) {
-      notes = &document->sections[++section].props.notes;
-      if (notes->footnoteRestart) footnote = notes->footnoteStart;
-      if (notes->endnoteRestart) endnote = notes->endnoteStart;
-      notePage = 0;
+      n.notes = &document->sections[++section].props.notes;
+      if (n.notes->footnoteRestart) n.footnote = n.notes->footnoteStart;
+      if (n.notes->endnoteRestart) n.endnote = n.notes->endnoteStart;
+      n.notePage = 0;
       continue;
     }
-    RtfParagraph* p = item.kind == kRtfItemParagraph ? item.paragraph : nullptr;
-    if (!p) continue;
-    const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
-    char text[128] = {0};
-    for (int32_t r = 0; r < p->runCount; ++r) {
-      RtfRun& run = p->runs[r];
-      int status = VK_SUCCESS;
-      if (run.kind == kRtfRunFootnoteMark && pagesKnown && notes->footnoteRestart == 2) {
-        // The page of the note that follows the mark.
-        int32_t page = 0;
-        for (int32_t n = r + 1; n < p->runCount && !page; ++n)
-          if (p->runs[n].kind == kRtfRunFootnote) page = NotePage(p->runs[n], layout);
-        if (page > 0 && page != notePage) {
-          if (notePage > 0) footnote = notes->footnoteStart;
-          notePage = page;
-        }
-      }
-      if (run.kind == kRtfRunFootnoteMark) {
-        NoteNumberText(footnote, notes->footnoteNumbering, text, sizeof text);
-        if (footnote < INT32_MAX) ++footnote;
-        status = SetMarkText(&run, text, resized);
-      } else if (run.kind == kRtfRunEndnoteMark) {
-        NoteNumberText(endnote, notes->endnoteNumbering, text, sizeof text);
-        if (endnote < INT32_MAX) ++endnote;
-        status = SetMarkText(&run, text, resized);
-      } else if ((run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote) && run.note && text[0]) {
-        status = NumberNoteStory(document, run.note->story, text, resized);
-        text[0] = 0;
-      }
-      if (status != VK_SUCCESS) return status;
+    int status = VK_SUCCESS;
+    if (item.kind == kRtfItemParagraph && item.paragraph) {
+      status = NumberParagraph(document, item.paragraph, pagesKnown, resized, n);
+    } else if (item.kind == kRtfItemRow && item.row) {
+      status = EachCellParagraph(
+          item.row, [&](RtfParagraph* p) { return NumberParagraph(document, p, pagesKnown, resized, n); });
     }
-    const int status = Rtf_StatusCheck(document->statusRecord);
+    if (status == VK_SUCCESS) status = Rtf_StatusCheck(document->statusRecord);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }
 }  // namespace
+
+int RtfNotes_MeasureRowNotes(RtfDocument* document, RtfLayoutContext* context, RtfTableRow* row, double* height) {
+  *height = 0;
+  return EachCellParagraph(row, [&](RtfParagraph* p) -> int {
+    double h = 0;
+    const int status = RtfNotes_MeasureFootnotes(document, context, p, &h);
+    *height += h;
+    return status;
+  });
+}
+
+void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page) {
+  EachCellParagraph(row, [&](RtfParagraph* p) -> int {
+    for (int32_t r = 0; r < p->runCount; ++r)
+      if (IsNote(p->runs[r])) p->runs[r].note->page = page;
+    if (auto* layout = static_cast<RtfParaLayout*>(p->layout)) layout->notePage = page;
+    return VK_SUCCESS;
+  });
+}
 
 int RtfNotes_NumberMarks(RtfDocument* document) {
   bool resized = false;
@@ -267,13 +321,13 @@ int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32
       if (status != VK_SUCCESS) return status;
       y += RtfNotes_SeparatorHeight(document, c->resolution);
     }
-    for (int32_t i = firstItem; i <= lastItem; ++i) {
-      const RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
-      const auto* layout = p ? static_cast<const RtfParaLayout*>(p->layout) : nullptr;
-      if (!layout || layout->noteHeight <= 0) continue;
+    // A cell's notes show on the page their row placed them on.
+    auto drawNotes = [&](const RtfParagraph* p, bool inCell) -> int {
+      const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+      if (!layout || (!inCell && layout->noteHeight <= 0)) return VK_SUCCESS;
       for (int32_t r = 0; r < p->runCount; ++r) {
         const RtfRun& run = p->runs[r];
-        if (!IsNote(run) || NotePage(run, layout) != pageIndex + 1) continue;
+        if (!IsNote(run) || (inCell ? run.note->page : NotePage(run, layout)) != pageIndex + 1) continue;
         const RtfParserState* story = run.note->story;
         for (int32_t k = 0; k < story->itemCount; ++k) {
           const RtfParagraph* np = story->items[k].kind == kRtfItemParagraph ? story->items[k].paragraph : nullptr;
@@ -289,6 +343,14 @@ int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32
           y += h;
         }
       }
+      return VK_SUCCESS;
+    };
+    for (int32_t i = firstItem; i <= lastItem; ++i) {
+      int status = VK_SUCCESS;
+      if (items[i].kind == kRtfItemParagraph && items[i].paragraph) status = drawNotes(items[i].paragraph, false);
+      else if (items[i].kind == kRtfItemRow && items[i].row)
+        status = EachCellParagraph(items[i].row, [&](RtfParagraph* p) { return drawNotes(p, true); });
+      if (status != VK_SUCCESS) return status;
     }
     if (pass == 0) {
       if (!any) return VK_SUCCESS;

@@ -20,6 +20,10 @@ int RtfNotes_NumberPageMarks(RtfDocument* document, bool* resized);
 // Height of the paragraph's footnote texts at the column width (0 without).
 int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
                               double* height);
+// Height of the footnote texts of the row's cells (nested rows too).
+int RtfNotes_MeasureRowNotes(RtfDocument* document, RtfLayoutContext* context, RtfTableRow* row, double* height);
+// Puts the footnotes of the row's cells at the bottom of 1-based `page`.
+void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page);
 // Height of the paragraph's footnotes whose references stand on lines 0 to
 // `line` (as last measured).
 double RtfNotes_HeightToLine(const RtfParagraph* paragraph, int32_t line);

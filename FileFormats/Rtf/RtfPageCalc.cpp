@@ -462,6 +462,52 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
   }
 }
 
+// Places a row with the footnotes of its cells: their room is taken with
+// the row's, so that a row moves on when its notes do not fit under it. The
+// notes stand on the page where the row begins.
+int PlaceRowWithNotes(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
+                      int32_t index) {
+  double notes = 0;
+  int status = RtfNotes_MeasureRowNotes(document, context, items[index].row, &notes);
+  if (status != VK_SUCCESS) return status;
+  auto noteNeed = [&]() {
+    if (!(notes > 0)) return 0.0;
+    double need = notes + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+    return need > context->bodyHeight / 2 ? context->bodyHeight / 2 : need;
+  };
+  const double need = noteNeed();
+  const int32_t pagesBefore = context->pageCount;
+  const int32_t columnBefore = context->column;
+  context->footnoteHeight += need;
+  status = PlaceRow(document, context, items, count, index);
+  if (status != VK_SUCCESS || !(notes > 0)) return status;
+  // The first page holding a part of the row: the last one it moved to
+  // whole (every cell from its start) before a cut.
+  int32_t page = pagesBefore;
+  for (int32_t q = pagesBefore + 1; q <= context->pageCount; ++q) {
+    const RtfLayoutPos& start = context->pages[q - 1].start;
+    bool continues = false;
+    for (int32_t c = 0; start.index == index && start.rowSplit && c < start.rowSplit->cellCount; ++c)
+      continues = continues || !start.rowSplit->cells[c].fresh || start.rowSplit->cells[c].endsHere;
+    if (continues) break;
+    page = q;
+  }
+  RtfNotes_SetRowNotePage(items[index].row, page);
+  if (page != pagesBefore && pagesBefore > 0) {
+    double& left = context->pages[pagesBefore - 1].footnoteHeight;
+    left = left > need ? left - need : 0;
+    if (page == context->pageCount) {
+      context->footnoteHeight += noteNeed();
+    } else {
+      double& room = context->pages[page - 1].footnoteHeight;
+      room += notes + (room > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+    }
+  } else if (page == context->pageCount && context->column != columnBefore) {
+    context->footnoteHeight += noteNeed();
+  }
+  return VK_SUCCESS;
+}
+
 // A paragraph that moves whole takes the \keepn paragraphs (and rows) before
 // it along to the next page when they fit there with it.
 bool KeepChainMoves(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
@@ -1101,7 +1147,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         continue;
       }
       if (section) section->contentHeight += RtfTables_RowHeight(item.row);
-      status = PlaceRow(document, context, items, count, i);
+      status = PlaceRowWithNotes(document, context, items, count, i);
       context->prevSpaceAfter = 0;
       context->prevStyle = -1;
       continue;

@@ -622,6 +622,46 @@ TEST(RtfLayout, FootnoteNumbersRestartByPageOrSection) {
 }  // namespace
 
 namespace {
+// Footnotes in table cells count with the body's in reading order and stand
+// at the bottom of their row's page; a row whose notes do not fit under it
+// moves on with them.
+TEST(RtfLayout, CellFootnotesNumberInOrderAndMoveWithTheirRow) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  const std::string row = "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\sl-300 A" + note +
+                          "\\cell\\pard\\intbl\\sl-300 B" + note + "\\cell\\row ";
+  for (const int before : {1, 7}) {
+    Parsed parsed =
+        Parse(std::string(kTenLinePage) + Para(Lines(before, "P") + note) + row + Para("Z" + note) + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << before;
+    const RtfParserState* body = parsed.document->body;
+    ASSERT_GE(body->itemCount, 3);
+    ASSERT_EQ(body->items[1].kind, kRtfItemRow);
+    std::vector<std::string> marks;
+    std::vector<int32_t> pages;
+    auto take = [&](const RtfParagraph* p) {
+      for (int32_t r = 0; r + 1 < p->runCount; ++r) {
+        if (p->runs[r].kind != kRtfRunFootnoteMark || !p->runs[r].text) continue;
+        marks.push_back(p->runs[r].text->utf8);
+        const RtfNote* n = p->runs[r + 1].note;
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(std::string(n->story->items[0].paragraph->runs[0].text->utf8), marks.back());
+        pages.push_back(n->page ? n->page : static_cast<const RtfParaLayout*>(p->layout)->notePage);
+      }
+    };
+    take(body->items[0].paragraph);
+    for (int32_t c = 0; c < 2; ++c) take(body->items[1].row->cells[c].items[0].paragraph);
+    take(body->items[2].paragraph);
+    EXPECT_EQ(marks, (std::vector<std::string>{"1", "2", "3", "4"})) << before;
+    // Seven lines and a note leave room for the row but not its two notes.
+    const std::vector<int32_t> expected =
+        before == 1 ? std::vector<int32_t>{1, 1, 1, 1} : std::vector<int32_t>{1, 2, 2, 2};
+    EXPECT_EQ(pages, expected) << before;
+    EXPECT_EQ(parsed.document->pageCount, before == 1 ? 1 : 2) << before;
+  }
+}
+}  // namespace
+
+namespace {
 // A cut paragraph's note goes to the page of its reference's line, and the
 // room of the notes that move on is given back to the lines on the page.
 TEST(RtfLayout, CutParagraphNotesFollowTheirLines) {
