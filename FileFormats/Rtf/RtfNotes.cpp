@@ -51,8 +51,8 @@ int SetMarkText(RtfRun* run, const char* text, bool* resized = nullptr) {
 }
 
 // The marks at the start of a note's text show the note's number, at the
-// document's default size whatever the note's own (LibreOffice sets it in
-// its footnote character style).
+// document's default size whatever the note's own and on the baseline
+// (LibreOffice sets it in its footnote character style).
 int NumberNoteStory(const RtfDocument* document, RtfParserState* story, const char* text, bool* resized) {
   const int32_t size = document->defaultCharProps.fontSize > 0 ? document->defaultCharProps.fontSize : 24;
   for (int32_t i = 0; story && i < story->itemCount; ++i) {
@@ -63,6 +63,7 @@ int NumberNoteStory(const RtfDocument* document, RtfParserState* story, const ch
         const int status = SetMarkText(&run, text, resized);
         if (status != VK_SUCCESS) return status;
         run.charProps.fontSize = size;
+        run.charProps.superscript = run.charProps.subscript = 0;
       }
     }
   }
@@ -117,6 +118,25 @@ double RtfNotes_PlaceParagraphNotes(RtfLayoutContext* context, RtfParagraph* par
     if (page > firstPage) moved += StoryHeight(run.note->story);
   }
   return std::isfinite(moved) ? moved : 0;
+}
+
+double RtfNotes_PlaceColumnNotes(RtfParagraph* paragraph, int32_t pageAtStart, int32_t columnAtStart, int32_t page,
+                                 int32_t column, int32_t firstLine) {
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  const bool moved = page != pageAtStart || column != columnAtStart;
+  double carried = 0;
+  for (int32_t r = 0; r < paragraph->runCount; ++r) {
+    RtfRun& run = paragraph->runs[r];
+    if (!IsNote(run)) continue;
+    const int32_t notePage = NotePage(run, layout);
+    if (notePage == page && (!moved || run.note->anchorLine >= firstLine)) {
+      run.note->column = column;
+      if (page == pageAtStart && column != columnAtStart) carried += StoryHeight(run.note->story);
+    } else {
+      run.note->column = notePage == pageAtStart ? columnAtStart : 1;
+    }
+  }
+  return std::isfinite(carried) ? carried : 0;
 }
 
 namespace {
@@ -224,10 +244,13 @@ int RtfNotes_MeasureRowNotes(RtfDocument* document, RtfLayoutContext* context, R
   });
 }
 
-void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page) {
+void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page, int32_t column) {
   EachCellParagraph(row, [&](RtfParagraph* p) -> int {
-    for (int32_t r = 0; r < p->runCount; ++r)
-      if (IsNote(p->runs[r])) p->runs[r].note->page = page;
+    for (int32_t r = 0; r < p->runCount; ++r) {
+      if (!IsNote(p->runs[r])) continue;
+      p->runs[r].note->page = page;
+      p->runs[r].note->column = column;
+    }
     if (auto* layout = static_cast<RtfParaLayout*>(p->layout)) layout->notePage = page;
     return VK_SUCCESS;
   });
@@ -265,6 +288,7 @@ int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, 
     const RtfRun& run = paragraph->runs[r];
     if (!IsNote(run)) continue;
     run.note->page = 0;  // placed again with its paragraph
+    run.note->column = 0;
     const int32_t saved = context->noteMode;
     context->noteMode = 4;
     double h = 0;
@@ -311,50 +335,68 @@ int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32
   const int32_t pageIndex = c->pageNumber - 1;
   if (firstItem < 0) firstItem = 0;
   if (lastItem >= count) lastItem = count - 1;
-  double total = 0;
-  bool any = false;
-  for (int32_t pass = 0; pass < 2; ++pass) {
-    double y = c->bodyHeight - total;
-    if (pass == 1) {
-      // A short rule at the top of the notes, as word processors draw it.
-      const int status = DrawRule(document, c, y);
-      if (status != VK_SUCCESS) return status;
-      y += RtfNotes_SeparatorHeight(document, c->resolution);
-    }
+  // Calls `f` on each of the page's notes.
+  auto eachNote = [&](auto&& f) -> int {
     // A cell's notes show on the page their row placed them on.
-    auto drawNotes = [&](const RtfParagraph* p, bool inCell) -> int {
+    auto ofParagraph = [&](const RtfParagraph* p, bool inCell) -> int {
       const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
       if (!layout || (!inCell && layout->noteHeight <= 0)) return VK_SUCCESS;
       for (int32_t r = 0; r < p->runCount; ++r) {
         const RtfRun& run = p->runs[r];
         if (!IsNote(run) || (inCell ? run.note->page : NotePage(run, layout)) != pageIndex + 1) continue;
-        const RtfParserState* story = run.note->story;
+        const int status = f(*run.note);
+        if (status != VK_SUCCESS) return status;
+      }
+      return VK_SUCCESS;
+    };
+    for (int32_t i = firstItem; i <= lastItem; ++i) {
+      int status = VK_SUCCESS;
+      if (items[i].kind == kRtfItemParagraph && items[i].paragraph) status = ofParagraph(items[i].paragraph, false);
+      else if (items[i].kind == kRtfItemRow && items[i].row)
+        status = EachCellParagraph(items[i].row, [&](RtfParagraph* p) { return ofParagraph(p, true); });
+      if (status != VK_SUCCESS) return status;
+    }
+    return VK_SUCCESS;
+  };
+  // The columns whose bottoms show notes (0: across the page).
+  uint32_t columns = 0;
+  int status = eachNote([&](const RtfNote& note) -> int {
+    if (note.column >= 0 && note.column <= kRtfMaxColumns) columns |= 1u << note.column;
+    return VK_SUCCESS;
+  });
+  if (status != VK_SUCCESS) return status;
+  const double r = c->resolution / kNoteTwips;
+  for (int32_t column = 0; column <= kRtfMaxColumns; ++column) {
+    if (!(columns & (1u << column))) continue;
+    const double x = column > 0 ? RtfLoad_ColumnLeft(c->section->props, column, r) : 0;
+    double total = RtfNotes_SeparatorHeight(document, c->resolution);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      double y = c->bodyHeight - total;
+      if (pass == 1) {
+        // A short rule at the top of the page's notes, as word processors
+        // draw it; LibreOffice draws none over a column's.
+        if (column == 0) status = DrawRule(document, c, y);
+        if (status != VK_SUCCESS) return status;
+        y += RtfNotes_SeparatorHeight(document, c->resolution);
+      }
+      status = eachNote([&](const RtfNote& note) -> int {
+        if (note.column != column) return VK_SUCCESS;
+        const RtfParserState* story = note.story;
         for (int32_t k = 0; k < story->itemCount; ++k) {
           const RtfParagraph* np = story->items[k].kind == kRtfItemParagraph ? story->items[k].paragraph : nullptr;
           if (!np || !np->layout) continue;
           const double h = ParagraphHeight(np);
           if (pass == 0) {
             total += h;
-            any = true;
             continue;
           }
-          const int status = RtfLoad_DrawParagraph(document, c, np, nullptr, 0, 0, y);
-          if (status != VK_SUCCESS) return status;
+          const int drawn = RtfLoad_DrawParagraph(document, c, np, nullptr, 0, x, y);
+          if (drawn != VK_SUCCESS) return drawn;
           y += h;
         }
-      }
-      return VK_SUCCESS;
-    };
-    for (int32_t i = firstItem; i <= lastItem; ++i) {
-      int status = VK_SUCCESS;
-      if (items[i].kind == kRtfItemParagraph && items[i].paragraph) status = drawNotes(items[i].paragraph, false);
-      else if (items[i].kind == kRtfItemRow && items[i].row)
-        status = EachCellParagraph(items[i].row, [&](RtfParagraph* p) { return drawNotes(p, true); });
+        return VK_SUCCESS;
+      });
       if (status != VK_SUCCESS) return status;
-    }
-    if (pass == 0) {
-      if (!any) return VK_SUCCESS;
-      total += RtfNotes_SeparatorHeight(document, c->resolution);
     }
   }
   return Rtf_StatusCheck(c->status);

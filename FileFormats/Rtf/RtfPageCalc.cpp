@@ -462,6 +462,27 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
   }
 }
 
+// On a page of several columns a note stands under the column of its
+// reference's line: the notes of a paragraph's lines that went on to a later
+// column take their room there.
+void PlaceColumnNotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, int32_t index,
+                      int32_t pageAtStart, int32_t columnAtStart) {
+  RtfColumnBlock* block = CurrentBlock(document, context);
+  const int32_t column = context->column;
+  if (!block || column < 1 || column > kRtfMaxColumns) return;
+  const RtfLayoutPos& start = block->columns[column - 1].start;
+  const int32_t firstLine = start.index == index && start.hasParaSplit ? start.paraSplit.firstLine : 0;
+  const double carried =
+      RtfNotes_PlaceColumnNotes(paragraph, pageAtStart, columnAtStart, context->pageCount, column, firstLine);
+  if (!(carried > 0)) return;
+  if (columnAtStart >= 1 && columnAtStart <= kRtfMaxColumns) {
+    double& left = block->columns[columnAtStart - 1].footnoteHeight;
+    left = left > carried ? left - carried : 0;
+  }
+  context->footnoteHeight +=
+      carried + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+}
+
 // Places a row with the footnotes of its cells: their room is taken with
 // the row's, so that a row moves on when its notes do not fit under it. The
 // notes stand on the page where the row begins.
@@ -492,7 +513,10 @@ int PlaceRowWithNotes(RtfDocument* document, RtfLayoutContext* context, RtfConte
     if (continues) break;
     page = q;
   }
-  RtfNotes_SetRowNotePage(items[index].row, page);
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  const int32_t column =
+      ColumnCount(props) > 1 && !context->balancing ? (page == context->pageCount ? context->column : 1) : 0;
+  RtfNotes_SetRowNotePage(items[index].row, page, column);
   if (page != pagesBefore && pagesBefore > 0) {
     double& left = context->pages[pagesBefore - 1].footnoteHeight;
     left = left > need ? left - need : 0;
@@ -1226,6 +1250,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight - hang >
                          context->bodyHeight - context->footnoteHeight - (context->curY > 0 ? need : 0);
     const bool noFit = (tooTall && paragraph->runCount > 0) || (layout->pageBreakBefore && !firstOnPage);
+    const int32_t pageAtStart = context->pageCount, columnAtStart = context->column;
     if (noFit) {
       if (!context->balancing && !(ColumnCount(props) > 1 && context->column < ColumnCount(props)) &&
           layout->lineCount == 1 && context->curY == 0 && layout->textHeight > context->bodyHeight &&
@@ -1281,6 +1306,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       layout->notePage = notes > 0 ? context->pageCount : 0;
       context->footnoteHeight += need;
     }
+    if (notes > 0 && ColumnCount(props) > 1 && !context->balancing) PlaceColumnNotes(document, context, paragraph, i,
+                                                                                      pageAtStart, columnAtStart);
     context->prevSpaceAfter = layout->spaceAfter;
     context->prevStyle = paragraph->props.style;
   }

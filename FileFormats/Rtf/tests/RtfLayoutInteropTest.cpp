@@ -468,34 +468,35 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
   std::vector<std::string> printed;
   const bool compared = LayoutCompare("compare_rtf_word_positions.py", out, &printed);
   long paired = 0, near = 0;
-  int pages = 0, wordsAtGoal = 0;
+  int pages = 0, wordsAtGoal = 0, pdftotextAtGoal = 0;
   double lowestF1 = 1;
   for (const std::string& text : printed) {
     const char* line = text.c_str();
     char stem[256];
     int page = 0;
     long p = 0, n = 0;
-    double f1 = 0;
-    if (std::sscanf(line, "%255s %d %ld %ld %lf", stem, &page, &p, &n, &f1) != 5) continue;
-    std::printf("%-24s page %d  words paired %4ld, within 3 px %4ld (%5.1f %%), words F1 %.3f\n", stem, page, p, n,
-                p ? 100.0 * n / p : 0.0, f1);
+    double f1 = 0, f1Pdftotext = 0;
+    if (std::sscanf(line, "%255s %d %ld %ld %lf %lf", stem, &page, &p, &n, &f1, &f1Pdftotext) != 6) continue;
+    std::printf("%-24s page %d  words paired %4ld, within 3 px %4ld (%5.1f %%), words F1 %.3f (pdftotext's %.3f)\n",
+                stem, page, p, n, p ? 100.0 * n / p : 0.0, f1, f1Pdftotext);
     paired += p;
     near += n;
     ++pages;
-    // Listed: pdftotext spells expanded text letter by letter; the tabbed
-    // page holds 276 words here, 236 in LibreOffice's (its page end is a
-    // listed difference); later pages of fixtures whose page ends differ.
+    // Words as mutool reads LibreOffice's lines (pdftotext spells expanded
+    // text letter by letter), parted at tab leaders; later pages of fixtures
+    // whose page ends differ are listed.
     const std::string fixture = stem;
-    if (fixture != "char_formats" && fixture != "tabs" && (page == 1 || !KnownPageEndDifferences().count(fixture)))
-      EXPECT_GE(f1, 0.97) << fixture << " page " << page;
+    if (page == 1 || !KnownPageEndDifferences().count(fixture)) EXPECT_GE(f1, 0.97) << fixture << " page " << page;
     if (f1 >= 0.97) ++wordsAtGoal;
+    if (f1Pdftotext >= 0.97) ++pdftotextAtGoal;
     lowestF1 = std::min(lowestF1, f1);
   }
   EXPECT_TRUE(compared);
   ASSERT_GE(pages, 40);
   ASSERT_GT(paired, 10000);
   std::printf("words paired %ld, left edge and baseline within 3 px: %ld (%.1f %%); pages with words F1 >= 0.97: "
-              "%d / %d, lowest F1 %.3f\n", paired, near, 100.0 * near / paired, wordsAtGoal, pages, lowestF1);
+              "%d / %d (against pdftotext's words %d), lowest F1 %.3f\n", paired, near, 100.0 * near / paired,
+              wordsAtGoal, pages, pdftotextAtGoal, lowestF1);
   // The goal: nine words in ten within 3 px.
   EXPECT_GE(near * 100, paired * 90);
 }
@@ -590,6 +591,7 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
     EXPECT_EQ(parsed.document->pageCount, pages) << name;
     const std::vector<std::string> theirPages = LayoutReadLines(dir + "/" + name + ".words");
     std::map<std::string, std::string> ours, theirs;
+    std::map<std::string, double> ourLefts;  // "note7 p1" -> its left edge
     double lowest = 1;
     for (int32_t p = 1; p <= pages && p <= static_cast<int32_t>(theirPages.size()); ++p) {
       std::vector<std::string> drawn;
@@ -602,7 +604,10 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
         const size_t cut = line.find(' ', line.find(' ') + 1);
         if (cut == std::string::npos) continue;
         const std::string w = LayoutClean(line.substr(cut + 1));
-        if (!w.empty()) drawn.push_back(w);
+        if (w.empty()) continue;
+        drawn.push_back(w);
+        if (w.compare(0, 4, "note") == 0 || w.compare(0, 7, "endnote") == 0)
+          ourLefts.emplace(w + " p" + std::to_string(p), std::atof(line.c_str()));
       }
       const std::vector<std::string> their = LayoutWords(theirPages[p - 1]);
       for (const auto& place : NotePlaces(drawn, p)) ours.insert(place);
@@ -619,6 +624,20 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
       same += it != ours.end() && it->second == place.second;
       EXPECT_EQ(it != ours.end() ? it->second : std::string("missing"), place.second) << name << " " << place.first;
     }
+    // Each footnote's text under LibreOffice's column: its left edge within
+    // 4 px. (LibreOffice sets endnote pages with margins of 2 cm.)
+    int near = 0, placedNotes = 0;
+    for (const std::string& line : LayoutReadLines(dir + "/" + name + ".notes")) {
+      char word[64];
+      int page = 0;
+      double left = 0;
+      if (std::sscanf(line.c_str(), "%63s %d %lf", word, &page, &left) != 3 || word[0] == 'e') continue;
+      const auto it = ourLefts.find(std::string(word) + " p" + std::to_string(page));
+      ++placedNotes;
+      near += it != ourLefts.end() && std::fabs(it->second - left) <= 4;
+      EXPECT_NEAR(it != ourLefts.end() ? it->second : -100, left, 4) << name << " " << word;
+    }
+    std::printf("%-24s note texts at LibreOffice's left edge: %d / %d\n", name.c_str(), near, placedNotes);
     allSame += same;
     allNotes += static_cast<int>(theirs.size());
     std::printf("%-24s pages %d, notes with LibreOffice's number and page %d / %zu, lowest page words F1 %.3f\n",

@@ -662,6 +662,39 @@ TEST(RtfLayout, CellFootnotesNumberInOrderAndMoveWithTheirRow) {
 }  // namespace
 
 namespace {
+// On a page of two columns a note stands under the column of its reference's
+// line: a paragraph cut at the first column's end leaves its first note
+// there and takes the second, with its room, to the next column.
+TEST(RtfLayout, ColumnNotesFollowTheirLines) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  std::string cut = "X0" + note;
+  for (int i = 1; i < 6; ++i) cut += "\\line X" + std::to_string(i);
+  cut += note;
+  Parsed parsed = Parse(std::string(kTenLinePage) + "\\sectd\\cols2 " + Para(Lines(4, "P")) + Para(cut) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_EQ(parsed.document->pageCount, 1);
+  const RtfParagraph* p = parsed.document->body->items[1].paragraph;
+  std::vector<std::pair<int32_t, int32_t>> places;  // page, column
+  for (int32_t r = 0; r < p->runCount; ++r)
+    if (p->runs[r].kind == kRtfRunFootnote && p->runs[r].note)
+      places.emplace_back(p->runs[r].note->page ? p->runs[r].note->page
+                                                : static_cast<const RtfParaLayout*>(p->layout)->notePage,
+                          p->runs[r].note->column);
+  EXPECT_EQ(places, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 2}}));
+  // One column's notes do not take room from the other.
+  const auto* section = static_cast<const RtfSectionLayout*>(parsed.document->sections[0].layout);
+  ASSERT_NE(section, nullptr);
+  ASSERT_GE(section->blockCount, 1);
+  const RtfColumnBlock& block = section->blocks[0];
+  ASSERT_EQ(block.columnsUsed, 2);
+  EXPECT_EQ(block.columns[1].start.index, 1);
+  EXPECT_GT(block.columns[1].start.paraSplit.firstLine, 0);
+  EXPECT_NEAR(block.columns[0].footnoteHeight, block.columns[1].footnoteHeight, 1e-6);
+  EXPECT_GT(block.columns[1].footnoteHeight, 31.25);
+}
+}  // namespace
+
+namespace {
 // A cut paragraph's note goes to the page of its reference's line, and the
 // room of the notes that move on is given back to the lines on the page.
 TEST(RtfLayout, CutParagraphNotesFollowTheirLines) {
