@@ -1048,6 +1048,13 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         if (ColumnCount(props) > 1 && context->column < ColumnCount(props)) {
           status = RtfPageCalc_NextColumn(document, context, items, count, i);
           if (section) section->explicitColumnBreak = 1;
+        } else if (ColumnCount(props) > 1 && !context->balancing) {
+          // A break in the last column starts the next page, as in
+          // LibreOffice.
+          const double previous = context->bodyHeight;
+          status = PrepareNextPage(document, context);
+          if (status == VK_SUCCESS) status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
+          if (section) section->explicitColumnBreak = 1;
         }
       } else {
         if (section) section->lastItem = i - 1;

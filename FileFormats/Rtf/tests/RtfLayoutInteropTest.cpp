@@ -247,7 +247,6 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 // Fixtures whose page count differs from LibreOffice's, with the reason.
 const std::map<std::string, std::string>& KnownPageCountDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
       {"keeps_nowidows", "LibreOffice moves a \\keepn paragraph cut at the page end along with the next one; it is cut here"},
   };
   return known;
@@ -259,7 +258,6 @@ const std::map<std::string, std::string>& KnownPageEndDifferences() {
   static const std::map<std::string, std::string> known = {
       {"keeps_widows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
       {"keeps_nowidows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
-      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
       {"char_formats", "super- and subscript at two thirds here, 58 % in LibreOffice; pdftotext spells expanded text letter by letter"},
       {"tabs", "pdftotext reads the tabbed columns in an order of its own"},
   };
@@ -392,7 +390,10 @@ bool RenderToPpm(const std::string& rtf, int32_t page, const std::string& out) {
 class WordPlaceEngine : public RecordingEngine {
  public:
   static constexpr double kTo96 = 96.0 / 150.0;
-  explicit WordPlaceEngine(vkdrw::Engine* wrapped) : RecordingEngine(wrapped), inner_(wrapped) {}
+  // `to` turns the page's 150 per inch into the pixels written (96 dpi by
+  // default).
+  explicit WordPlaceEngine(vkdrw::Engine* wrapped, double to = kTo96)
+      : RecordingEngine(wrapped), to_(to), inner_(wrapped) {}
   std::string placed;  // "x baseline word" lines
   int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
                        vkdrw::StringFormat* fm) override {
@@ -407,7 +408,7 @@ class WordPlaceEngine : public RecordingEngine {
           double size[2] = {0, 0};
           if (i > 0) inner_->MeasureString(t, i, f, size);
           char line[64];
-          std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + size[0]) * kTo96, baseline * kTo96);
+          std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + size[0]) * to_, baseline * to_);
           placed += line + std::string(t + i, static_cast<size_t>(j - i)) + "\n";
         }
         i = j;
@@ -417,24 +418,26 @@ class WordPlaceEngine : public RecordingEngine {
   }
 
  private:
+  double to_;
   vkdrw::Engine* inner_;
 };
 
 int PlaceNoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
-// One page at 96 dpi through the host's engine: "x baseline word" lines.
-std::string PlacedWords(const std::string& rtf, int32_t page) {
+// One page at 96 dpi (or `dpi`) through the host's engine: "x baseline
+// word" lines, in pixels at that resolution.
+std::string PlacedWords(const std::string& rtf, int32_t page, int32_t dpi = 96) {
   rtf_test::MemoryFile file(LayoutSlurp(rtf));
-  DrawingCanvas canvas(816, 1056, false);
-  WordPlaceEngine engine(canvas.engine);
+  DrawingCanvas canvas(dpi * 17 / 2, dpi * 11, false);
+  WordPlaceEngine engine(canvas.engine, dpi / 150.0);
   FilterFileInfo info{};
   info.uStructSize = VK_FILEINFO_SIZE;
   info.PageNumber = page;
-  info.XResolution = info.YResolution = 96;
+  info.XResolution = info.YResolution = dpi;
   FilterLoadRecord load{};
   load.FileName = file.name();
   load.FileInfo = &info;
-  load.Resolution = 96;
+  load.Resolution = dpi;
   load.Callback = PlaceNoRows;
   load.Engine = &engine;
   return fltLoad(&load) == VK_SUCCESS ? engine.placed : std::string();
@@ -544,6 +547,35 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   EXPECT_GE(sum / count, 0.9);
   EXPECT_GE(atGoal * 100, count * 85);
   EXPECT_GE(lowest, 0.6);
+}
+}  // namespace
+
+namespace {
+// At 300 dpi each word stands where it stands at 96 dpi, times 300 / 96,
+// within 2 px: the page is laid out once at 150 per inch and only scaled.
+TEST(RtfRenderInterop, WordsAt300DpiAreThoseAt96Scaled) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = LayoutFixtures();
+  ASSERT_FALSE(dir.empty());
+  long words = 0, near = 0;
+  for (const char* name : {"alignments", "char_formats", "tabs", "columns2", "headers", "east_asian"}) {
+    std::istringstream low(PlacedWords(dir + "/" + name + ".rtf", 1)), high(PlacedWords(dir + "/" + name + ".rtf", 1, 300));
+    long here = 0, close = 0;
+    for (std::string a, b; std::getline(low, a) && std::getline(high, b);) {
+      double x96 = 0, y96 = 0, x300 = 0, y300 = 0;
+      char w96[128] = {0}, w300[128] = {0};
+      if (std::sscanf(a.c_str(), "%lf %lf %127s", &x96, &y96, w96) != 3 ||
+          std::sscanf(b.c_str(), "%lf %lf %127s", &x300, &y300, w300) != 3)
+        continue;
+      ++here;
+      close += std::string(w96) == w300 && std::fabs(x96 * 300 / 96 - x300) <= 2 && std::fabs(y96 * 300 / 96 - y300) <= 2;
+    }
+    EXPECT_GT(here, 50) << name;
+    EXPECT_EQ(close, here) << name;
+    words += here;
+    near += close;
+  }
+  std::printf("words at 300 dpi within 2 px of 96 dpi x 300 / 96: %ld / %ld\n", near, words);
 }
 }  // namespace
 

@@ -98,9 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         PageCountCase{"PageBreakBeforeAfterPageBreak", "{\\rtf1 a\\page\\pard\\pagebb b\\par}", VK_SUCCESS, 2},
         PageCountCase{"LineTallerThanBodyStays", "{\\rtf1\\paperh3000\\margt100\\margb100 {\\fs600 X}\\par}", VK_SUCCESS, 1},
         PageCountCase{"TallLineAfterTextMoves", "{\\rtf1\\paperh3000\\margt100\\margb100 a\\par{\\fs600 X}\\par}", VK_SUCCESS, 2},
-        PageCountCase{"ThirteenColumns", Columns(12), VK_SUCCESS, 1},
+        // The twelfth break stands in the last column: "end" starts page 2.
+        PageCountCase{"ThirteenColumns", Columns(12), VK_SUCCESS, 2},
         PageCountCase{"FourteenthColumnRefused", Columns(14), VK_ERR_FORMAT, 0},
         PageCountCase{"ColumnBreakInOneColumn", "{\\rtf1 a\\column b\\par}", VK_SUCCESS, 1},
+        PageCountCase{"ColumnBreakInLastColumnStartsAPage", "{\\rtf1\\cols2 a\\column b\\column c\\par}", VK_SUCCESS, 2},
+        PageCountCase{"ColumnBreakInFirstColumnStays", "{\\rtf1\\cols2 a\\column b\\par}", VK_SUCCESS, 1},
         PageCountCase{"NoBodyLeftStillEnds", "{\\rtf1\\margt31681\\margb31681 " + Lines(40) + "\\par}", VK_SUCCESS, 20},
         PageCountCase{"PaperOfNoHeight", "{\\rtf1\\paperh0 " + Lines(6) + "\\par}", VK_SUCCESS, 3},
         PageCountCase{"PagePerLetter", LetterPages(50), VK_SUCCESS, 50},

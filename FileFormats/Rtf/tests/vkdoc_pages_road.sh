@@ -15,7 +15,7 @@ for name in $(cat "$dir/fixtures.list"); do
   want=$(cat "$dir/$name.pages")
   got=$("$vkdoc" info "$dir/$name.rtf" | sed -n 's/^pages: *//p')
   case "$name" in
-    columns3_breaks|keeps_nowidows) slack=1 ;;
+    keeps_nowidows) slack=1 ;;
     *) slack=0 ;;
   esac
   diff=$((got - want))
