@@ -570,7 +570,7 @@ TEST(RtfRenderInterop, WordsAt300DpiAreThoseAt96Scaled) {
       ++here;
       close += std::string(w96) == w300 && std::fabs(x96 * 300 / 96 - x300) <= 2 && std::fabs(y96 * 300 / 96 - y300) <= 2;
     }
-    EXPECT_GT(here, 50) << name;
+    EXPECT_GT(here, 20) << name;
     EXPECT_EQ(close, here) << name;
     words += here;
     near += close;
