@@ -247,7 +247,6 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 // Fixtures whose page count differs from LibreOffice's, with the reason.
 const std::map<std::string, std::string>& KnownPageCountDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"keeps_nowidows", "LibreOffice moves a \\keepn paragraph cut at the page end along with the next one; it is cut here"},
   };
   return known;
 }
@@ -256,8 +255,6 @@ const std::map<std::string, std::string>& KnownPageCountDifferences() {
 // the page-end figure is given with and without them.
 const std::map<std::string, std::string>& KnownPageEndDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"keeps_widows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
-      {"keeps_nowidows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
       {"char_formats", "super- and subscript at two thirds here, 58 % in LibreOffice; pdftotext spells expanded text letter by letter"},
       {"tabs", "pdftotext reads the tabbed columns in an order of its own"},
   };
@@ -541,12 +538,10 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   ASSERT_GE(count, 2 * rendered - 2);
   std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f, %d at 0.85 or more\n", count, sum / count, lowest,
               atGoal);
-  // The pages under the goal are last pages whose page ends differ by a
-  // listed rule (keeps, a column break in the last column) and pages of
-  // lines spaced a little differently; East-Asian text meets it.
-  EXPECT_GE(sum / count, 0.9);
-  EXPECT_GE(atGoal * 100, count * 85);
-  EXPECT_GE(lowest, 0.6);
+  // Every page meets the goal, East-Asian text too.
+  EXPECT_GE(sum / count, 0.95);
+  EXPECT_EQ(atGoal, count);
+  EXPECT_GE(lowest, 0.85);
 }
 }  // namespace
 

@@ -109,6 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
         PageCountCase{"PagePerLetter", LetterPages(50), VK_SUCCESS, 50},
         PageCountCase{"PageCapStops", LetterPages(kRtfMaxPages + 1), VK_ERR_FORMAT, 0}));
 
+// A \keepn paragraph that would be cut at the page end goes whole to the next
+// page with the paragraph it keeps with, as LibreOffice lays it out; one
+// taller than a page is still cut.
+TEST(RtfPagination, KeepWithNextParagraphMovesWhole) {
+  struct Case {
+    int lines;
+    const char* props;
+    int32_t secondStartsAt;  // item that starts page 2
+    int32_t firstLine;       // its first line there
+  } cases[] = {{4, "", 1, 2}, {4, "\\keepn", 1, 0}, {14, "\\keepn", 1, 2}};
+  for (const Case& c : cases) {
+    Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(8, "P")) + Para(Lines(c.lines, "K"), c.props) +
+                          Para("N") + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.lines << c.props;
+    ASSERT_GE(parsed.document->layout->pageCount, 2) << c.lines << c.props;
+    const RtfLayoutPos& start = parsed.document->layout->pages[1].start;
+    EXPECT_EQ(start.index, c.secondStartsAt) << c.lines << c.props;
+    EXPECT_EQ(start.hasParaSplit ? start.paraSplit.firstLine : 0, c.firstLine) << c.lines << c.props;
+  }
+}
+
 TEST(RtfPagination, TenExactLinesFillOnePage) {
   Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(10)) + "}");
   ASSERT_EQ(parsed.status, VK_SUCCESS);
