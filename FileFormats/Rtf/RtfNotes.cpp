@@ -11,6 +11,7 @@
 #include "RtfLoad.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
+#include "RtfTableLayout.h"
 #include "vkstatus.h"
 
 namespace {
@@ -116,6 +117,26 @@ double RtfNotes_PlaceParagraphNotes(RtfLayoutContext* context, RtfParagraph* par
     }
     run.note->page = page;
     if (page > firstPage) moved += StoryHeight(run.note->story);
+  }
+  return std::isfinite(moved) ? moved : 0;
+}
+
+double RtfNotes_PlaceCutRowNotes(RtfTableRow* row, const RtfRowSplit* start, int32_t page, int32_t column) {
+  double moved = 0;
+  for (int32_t c = 0; row && row->cells && start && c < row->cellCount && c < start->cellCount; ++c) {
+    const RtfCellSplit& from = start->cells[c];
+    if (from.endsHere) continue;
+    const RtfTableCell& cell = row->cells[c];
+    for (int32_t k = from.item; cell.items && k >= 0 && k < cell.itemCount; ++k) {
+      RtfParagraph* p = cell.items[k].kind == kRtfItemParagraph ? cell.items[k].paragraph : nullptr;
+      for (int32_t r = 0; p && r < p->runCount; ++r) {
+        RtfRun& run = p->runs[r];
+        if (!IsNote(run) || run.note->page >= page || (k == from.item && run.note->anchorLine < from.line)) continue;
+        run.note->page = page;
+        run.note->column = column;
+        moved += StoryHeight(run.note->story);
+      }
+    }
   }
   return std::isfinite(moved) ? moved : 0;
 }

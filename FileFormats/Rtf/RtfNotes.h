@@ -25,6 +25,10 @@ int RtfNotes_MeasureRowNotes(RtfDocument* document, RtfLayoutContext* context, R
 // Puts the footnotes of the row's cells at the bottom of 1-based `page`
 // (and `column`, 0 for across the page).
 void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page, int32_t column);
+// The footnotes of a row cut over pages whose references stand in the part
+// that `start` begins on 1-based `page` go to that page's bottom (and
+// `column`); returns their height.
+double RtfNotes_PlaceCutRowNotes(RtfTableRow* row, const struct RtfRowSplit* start, int32_t page, int32_t column);
 // On a page of several columns: each footnote of the paragraph, placed from
 // `columnAtStart` of `pageAtStart` on and now ending in `column` of `page`,
 // whose lines from `firstLine` stand there, goes to the bottom of the column

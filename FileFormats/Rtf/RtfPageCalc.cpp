@@ -517,6 +517,20 @@ int PlaceRowWithNotes(RtfDocument* document, RtfLayoutContext* context, RtfConte
   const int32_t column =
       ColumnCount(props) > 1 && !context->balancing ? (page == context->pageCount ? context->column : 1) : 0;
   RtfNotes_SetRowNotePage(items[index].row, page, column);
+  // The notes of the lines a cut took on go with them (the last part first,
+  // so that each note moves once).
+  const double sep = RtfNotes_SeparatorHeight(document, PageRes(context));
+  for (int32_t q = context->pageCount; q > page; --q) {
+    const RtfLayoutPos& start = context->pages[q - 1].start;
+    if (start.index != index || !start.rowSplit) continue;
+    const int32_t at = ColumnCount(props) > 1 && !context->balancing ? (q == context->pageCount ? context->column : 1) : 0;
+    const double moved = RtfNotes_PlaceCutRowNotes(items[index].row, start.rowSplit, q, at);
+    if (!(moved > 0)) continue;
+    double& from = page == context->pageCount ? context->footnoteHeight : context->pages[page - 1].footnoteHeight;
+    from = from > moved ? from - moved : 0;
+    double& to = q == context->pageCount ? context->footnoteHeight : context->pages[q - 1].footnoteHeight;
+    to += moved + (to > 0 ? 0 : sep);
+  }
   if (page != pagesBefore && pagesBefore > 0) {
     double& left = context->pages[pagesBefore - 1].footnoteHeight;
     left = left > need ? left - need : 0;

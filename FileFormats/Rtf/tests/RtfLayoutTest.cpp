@@ -686,6 +686,32 @@ TEST(RtfLayout, CellFootnotesNumberInOrderAndMoveWithTheirRow) {
 }  // namespace
 
 namespace {
+// A row cut at the page end: a note whose reference line goes on with the
+// cut goes to the next page with it, and takes its room there.
+TEST(RtfLayout, CutRowNotesFollowTheirLines) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  std::string cell = "X0" + note;
+  for (int i = 1; i < 6; ++i) cell += "\\line X" + std::to_string(i);
+  cell += note;
+  Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(4, "P")) + "\\trowd\\cellx4000\\pard\\intbl\\sl-300 " +
+                        cell + "\\cell\\row " + Para("Z") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->pageCount, 2);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  ASSERT_NE(c->pages[1].start.rowSplit, nullptr);
+  const RtfParagraph* p = parsed.document->body->items[1].row->cells[0].items[0].paragraph;
+  std::vector<int32_t> pages;
+  for (int32_t r = 0; r < p->runCount; ++r)
+    if (p->runs[r].kind == kRtfRunFootnote && p->runs[r].note) pages.push_back(p->runs[r].note->page);
+  EXPECT_EQ(pages, (std::vector<int32_t>{1, 2}));
+  // One note and its separator on each page.
+  EXPECT_NEAR(c->pages[0].footnoteHeight, c->footnoteHeight, 1e-6);
+  EXPECT_GT(c->footnoteHeight, 31.25);
+}
+}  // namespace
+
+namespace {
 // On a page of two columns a note stands under the column of its reference's
 // line: a paragraph cut at the first column's end leaves its first note
 // there and takes the second, with its room, to the next column.
