@@ -685,6 +685,16 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   return status;
 }
 
+double RtfLoad_ColumnLeft(const RtfSectionProps& props, int32_t column, double r) {
+  double x = 0;
+  for (int32_t k = 1; k < column && k <= kRtfMaxColumns; ++k) x += ColumnWidthPx(props, k, r) + ColumnSpacePx(props, k, r);
+  return LoadFinite(x);
+}
+
+double RtfLoad_ColumnWidth(const RtfSectionProps& props, int32_t column, double r) {
+  return ColumnWidthPx(props, column, r);
+}
+
 int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   const RtfLayoutContext* layout = document->layout;
   const RtfPage& page = *c->page;

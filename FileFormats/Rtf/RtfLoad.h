@@ -63,6 +63,9 @@ int RtfLoad_DeliverRows(FilterLoadRecord* load, BITMAPHANDLE* bitmap);
 // left at (x, y) from the left margin and the body top.
 int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, const RtfParagraph* paragraph,
                           const RtfParaSplit* split, int32_t continuation, double x, double y);
+// Left edge of 1-based `column` from the left margin, and its width.
+double RtfLoad_ColumnLeft(const RtfSectionProps& props, int32_t column, double r);
+double RtfLoad_ColumnWidth(const RtfSectionProps& props, int32_t column, double r);
 int RtfLoad_FillRect(RtfPageRenderContext* context, uint32_t color, double x, double y, double width, double height);
 // Row flags of row r of a bitmap of the height: 3, plus 4 first, plus 8 last.
 uint32_t RtfLoad_RowFlags(int32_t row, int32_t height);

@@ -43,6 +43,9 @@ struct RtfNote {
   // The 1-based page whose bottom shows the footnote: that of its
   // reference's line (0 until the page calculation has placed it).
   int32_t page;
+  // On a page of several columns, the 1-based column whose bottom shows it
+  // (0: across the page).
+  int32_t column;
 };
 
 struct RtfPositionalTab {

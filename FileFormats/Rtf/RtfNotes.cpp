@@ -11,6 +11,7 @@
 #include "RtfLoad.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
+#include "RtfTableLayout.h"
 #include "vkstatus.h"
 
 namespace {
@@ -51,8 +52,8 @@ int SetMarkText(RtfRun* run, const char* text, bool* resized = nullptr) {
 }
 
 // The marks at the start of a note's text show the note's number, at the
-// document's default size whatever the note's own (LibreOffice sets it in
-// its footnote character style).
+// document's default size whatever the note's own and on the baseline
+// (LibreOffice sets it in its footnote character style).
 int NumberNoteStory(const RtfDocument* document, RtfParserState* story, const char* text, bool* resized) {
   const int32_t size = document->defaultCharProps.fontSize > 0 ? document->defaultCharProps.fontSize : 24;
   for (int32_t i = 0; story && i < story->itemCount; ++i) {
@@ -63,6 +64,7 @@ int NumberNoteStory(const RtfDocument* document, RtfParserState* story, const ch
         const int status = SetMarkText(&run, text, resized);
         if (status != VK_SUCCESS) return status;
         run.charProps.fontSize = size;
+        run.charProps.superscript = run.charProps.subscript = 0;
       }
     }
   }
@@ -119,65 +121,161 @@ double RtfNotes_PlaceParagraphNotes(RtfLayoutContext* context, RtfParagraph* par
   return std::isfinite(moved) ? moved : 0;
 }
 
+double RtfNotes_PlaceCutRowNotes(RtfTableRow* row, const RtfRowSplit* start, int32_t page, int32_t column) {
+  double moved = 0;
+  for (int32_t c = 0; row && row->cells && start && c < row->cellCount && c < start->cellCount; ++c) {
+    const RtfCellSplit& from = start->cells[c];
+    if (from.endsHere) continue;
+    const RtfTableCell& cell = row->cells[c];
+    for (int32_t k = from.item; cell.items && k >= 0 && k < cell.itemCount; ++k) {
+      RtfParagraph* p = cell.items[k].kind == kRtfItemParagraph ? cell.items[k].paragraph : nullptr;
+      for (int32_t r = 0; p && r < p->runCount; ++r) {
+        RtfRun& run = p->runs[r];
+        if (!IsNote(run) || run.note->page >= page || (k == from.item && run.note->anchorLine < from.line)) continue;
+        run.note->page = page;
+        run.note->column = column;
+        moved += StoryHeight(run.note->story);
+      }
+    }
+  }
+  return std::isfinite(moved) ? moved : 0;
+}
+
+double RtfNotes_PlaceColumnNotes(RtfParagraph* paragraph, int32_t pageAtStart, int32_t columnAtStart, int32_t page,
+                                 int32_t column, int32_t firstLine) {
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  const bool moved = page != pageAtStart || column != columnAtStart;
+  double carried = 0;
+  for (int32_t r = 0; r < paragraph->runCount; ++r) {
+    RtfRun& run = paragraph->runs[r];
+    if (!IsNote(run)) continue;
+    const int32_t notePage = NotePage(run, layout);
+    if (notePage == page && (!moved || run.note->anchorLine >= firstLine)) {
+      run.note->column = column;
+      if (page == pageAtStart && column != columnAtStart) carried += StoryHeight(run.note->story);
+    } else {
+      run.note->column = notePage == pageAtStart ? columnAtStart : 1;
+    }
+  }
+  return std::isfinite(carried) ? carried : 0;
+}
+
 namespace {
-// Numbers the marks in document order. With `pagesKnown` a section that
-// restarts each page (\sftnrstpg) starts again on every page that shows
-// notes, which only the page calculation knows.
+// Nested tables deeper than this keep their notes unnumbered and unplaced.
+constexpr int kMaxCellDepth = 32;
+
+// Calls `f` on each paragraph of the row's cells in reading order (cell by
+// cell, nested rows included); stops at the first status other than success.
+template <typename F>
+int EachCellParagraph(RtfTableRow* row, F&& f, int depth = 0) {
+  if (!row || !row->cells || depth > kMaxCellDepth) return VK_SUCCESS;
+  for (int32_t c = 0; c < row->cellCount; ++c) {
+    const RtfTableCell& cell = row->cells[c];
+    for (int32_t k = 0; cell.items && k < cell.itemCount; ++k) {
+      const RtfContentItem& item = cell.items[k];
+      int status = VK_SUCCESS;
+      if (item.kind == kRtfItemParagraph && item.paragraph) status = f(item.paragraph);
+      else if (item.kind == kRtfItemRow && item.row) status = EachCellParagraph(item.row, f, depth + 1);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+// The running counters of a numbering walk.
+struct NoteCounters {
+  const RtfNoteSettings* notes;
+  int32_t footnote, endnote, notePage;
+};
+
+int NumberParagraph(RtfDocument* document, RtfParagraph* p, bool pagesKnown, bool* resized, NoteCounters& n) {
+  const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+  char text[128] = {0};
+  for (int32_t r = 0; r < p->runCount; ++r) {
+    RtfRun& run = p->runs[r];
+    int status = VK_SUCCESS;
+    if (run.kind == kRtfRunFootnoteMark && pagesKnown && n.notes->footnoteRestart == 2) {
+      // The page of the note that follows the mark.
+      int32_t page = 0;
+      for (int32_t k = r + 1; k < p->runCount && !page; ++k)
+        if (p->runs[k].kind == kRtfRunFootnote) page = NotePage(p->runs[k], layout);
+      if (page > 0 && page != n.notePage) {
+        if (n.notePage > 0) n.footnote = n.notes->footnoteStart;
+        n.notePage = page;
+      }
+    }
+    if (run.kind == kRtfRunFootnoteMark) {
+      NoteNumberText(n.footnote, n.notes->footnoteNumbering, text, sizeof text);
+      if (n.footnote < INT32_MAX) ++n.footnote;
+      status = SetMarkText(&run, text, resized);
+    } else if (run.kind == kRtfRunEndnoteMark) {
+      NoteNumberText(n.endnote, n.notes->endnoteNumbering, text, sizeof text);
+      if (n.endnote < INT32_MAX) ++n.endnote;
+      status = SetMarkText(&run, text, resized);
+    } else if ((run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote) && run.note && text[0]) {
+      status = NumberNoteStory(document, run.note->story, text, resized);
+      text[0] = 0;
+    }
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+// Numbers the marks in document order, those in table cells too. With
+// `pagesKnown` a section that restarts each page (\sftnrstpg) starts again
+// on every page that shows notes, which only the page calculation knows.
 int NumberMarks(RtfDocument* document, bool pagesKnown, bool* resized) {
   if (!document || !document->body || !document->sections || document->sectionCount <= 0) return VK_SUCCESS;
   int32_t section = 0;
-  const RtfNoteSettings* notes = &document->sections[0].props.notes;
-  int32_t footnote = notes->footnoteStart;
-  int32_t endnote = notes->endnoteStart;
-  int32_t notePage = 0;
+  NoteCounters n{&document->sections[0].props.notes, 0, 0, 0};
+  n.footnote = n.notes->footnoteStart;
+  n.endnote = n.notes->endnoteStart;
   RtfParserState* body = document->body;
   for (int32_t i = 0; i < body->itemCount; ++i) {
     RtfContentItem& item = body->items[i];
     if (item.kind == kRtfItemBreak && item.breakKind && *item.breakKind == kRtfBreakSection &&
         section + 1 < document->sectionCount) {
-      notes = &document->sections[++section].props.notes;
-      if (notes->footnoteRestart) footnote = notes->footnoteStart;
-      if (notes->endnoteRestart) endnote = notes->endnoteStart;
-      notePage = 0;
+      n.notes = &document->sections[++section].props.notes;
+      if (n.notes->footnoteRestart) n.footnote = n.notes->footnoteStart;
+      if (n.notes->endnoteRestart) n.endnote = n.notes->endnoteStart;
+      n.notePage = 0;
       continue;
     }
-    RtfParagraph* p = item.kind == kRtfItemParagraph ? item.paragraph : nullptr;
-    if (!p) continue;
-    const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
-    char text[128] = {0};
-    for (int32_t r = 0; r < p->runCount; ++r) {
-      RtfRun& run = p->runs[r];
-      int status = VK_SUCCESS;
-      if (run.kind == kRtfRunFootnoteMark && pagesKnown && notes->footnoteRestart == 2) {
-        // The page of the note that follows the mark.
-        int32_t page = 0;
-        for (int32_t n = r + 1; n < p->runCount && !page; ++n)
-          if (p->runs[n].kind == kRtfRunFootnote) page = NotePage(p->runs[n], layout);
-        if (page > 0 && page != notePage) {
-          if (notePage > 0) footnote = notes->footnoteStart;
-          notePage = page;
-        }
-      }
-      if (run.kind == kRtfRunFootnoteMark) {
-        NoteNumberText(footnote, notes->footnoteNumbering, text, sizeof text);
-        if (footnote < INT32_MAX) ++footnote;
-        status = SetMarkText(&run, text, resized);
-      } else if (run.kind == kRtfRunEndnoteMark) {
-        NoteNumberText(endnote, notes->endnoteNumbering, text, sizeof text);
-        if (endnote < INT32_MAX) ++endnote;
-        status = SetMarkText(&run, text, resized);
-      } else if ((run.kind == kRtfRunFootnote || run.kind == kRtfRunEndnote) && run.note && text[0]) {
-        status = NumberNoteStory(document, run.note->story, text, resized);
-        text[0] = 0;
-      }
-      if (status != VK_SUCCESS) return status;
+    int status = VK_SUCCESS;
+    if (item.kind == kRtfItemParagraph && item.paragraph) {
+      status = NumberParagraph(document, item.paragraph, pagesKnown, resized, n);
+    } else if (item.kind == kRtfItemRow && item.row) {
+      status = EachCellParagraph(
+          item.row, [&](RtfParagraph* p) { return NumberParagraph(document, p, pagesKnown, resized, n); });
     }
-    const int status = Rtf_StatusCheck(document->statusRecord);
+    if (status == VK_SUCCESS) status = Rtf_StatusCheck(document->statusRecord);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
 }
 }  // namespace
+
+int RtfNotes_MeasureRowNotes(RtfDocument* document, RtfLayoutContext* context, RtfTableRow* row, double* height) {
+  *height = 0;
+  return EachCellParagraph(row, [&](RtfParagraph* p) -> int {
+    double h = 0;
+    const int status = RtfNotes_MeasureFootnotes(document, context, p, &h);
+    *height += h;
+    return status;
+  });
+}
+
+void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page, int32_t column) {
+  EachCellParagraph(row, [&](RtfParagraph* p) -> int {
+    for (int32_t r = 0; r < p->runCount; ++r) {
+      if (!IsNote(p->runs[r])) continue;
+      p->runs[r].note->page = page;
+      p->runs[r].note->column = column;
+    }
+    if (auto* layout = static_cast<RtfParaLayout*>(p->layout)) layout->notePage = page;
+    return VK_SUCCESS;
+  });
+}
 
 int RtfNotes_NumberMarks(RtfDocument* document) {
   bool resized = false;
@@ -211,6 +309,7 @@ int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, 
     const RtfRun& run = paragraph->runs[r];
     if (!IsNote(run)) continue;
     run.note->page = 0;  // placed again with its paragraph
+    run.note->column = 0;
     const int32_t saved = context->noteMode;
     context->noteMode = 4;
     double h = 0;
@@ -257,42 +356,68 @@ int RtfNotes_DrawPageNotes(RtfDocument* document, RtfPageRenderContext* c, int32
   const int32_t pageIndex = c->pageNumber - 1;
   if (firstItem < 0) firstItem = 0;
   if (lastItem >= count) lastItem = count - 1;
-  double total = 0;
-  bool any = false;
-  for (int32_t pass = 0; pass < 2; ++pass) {
-    double y = c->bodyHeight - total;
-    if (pass == 1) {
-      // A short rule at the top of the notes, as word processors draw it.
-      const int status = DrawRule(document, c, y);
-      if (status != VK_SUCCESS) return status;
-      y += RtfNotes_SeparatorHeight(document, c->resolution);
-    }
-    for (int32_t i = firstItem; i <= lastItem; ++i) {
-      const RtfParagraph* p = items[i].kind == kRtfItemParagraph ? items[i].paragraph : nullptr;
-      const auto* layout = p ? static_cast<const RtfParaLayout*>(p->layout) : nullptr;
-      if (!layout || layout->noteHeight <= 0) continue;
+  // Calls `f` on each of the page's notes.
+  auto eachNote = [&](auto&& f) -> int {
+    // A cell's notes show on the page their row placed them on.
+    auto ofParagraph = [&](const RtfParagraph* p, bool inCell) -> int {
+      const auto* layout = static_cast<const RtfParaLayout*>(p->layout);
+      if (!layout || (!inCell && layout->noteHeight <= 0)) return VK_SUCCESS;
       for (int32_t r = 0; r < p->runCount; ++r) {
         const RtfRun& run = p->runs[r];
-        if (!IsNote(run) || NotePage(run, layout) != pageIndex + 1) continue;
-        const RtfParserState* story = run.note->story;
+        if (!IsNote(run) || (inCell ? run.note->page : NotePage(run, layout)) != pageIndex + 1) continue;
+        const int status = f(*run.note);
+        if (status != VK_SUCCESS) return status;
+      }
+      return VK_SUCCESS;
+    };
+    for (int32_t i = firstItem; i <= lastItem; ++i) {
+      int status = VK_SUCCESS;
+      if (items[i].kind == kRtfItemParagraph && items[i].paragraph) status = ofParagraph(items[i].paragraph, false);
+      else if (items[i].kind == kRtfItemRow && items[i].row)
+        status = EachCellParagraph(items[i].row, [&](RtfParagraph* p) { return ofParagraph(p, true); });
+      if (status != VK_SUCCESS) return status;
+    }
+    return VK_SUCCESS;
+  };
+  // The columns whose bottoms show notes (0: across the page).
+  uint32_t columns = 0;
+  int status = eachNote([&](const RtfNote& note) -> int {
+    if (note.column >= 0 && note.column <= kRtfMaxColumns) columns |= 1u << note.column;
+    return VK_SUCCESS;
+  });
+  if (status != VK_SUCCESS) return status;
+  const double r = c->resolution / kNoteTwips;
+  for (int32_t column = 0; column <= kRtfMaxColumns; ++column) {
+    if (!(columns & (1u << column))) continue;
+    const double x = column > 0 ? RtfLoad_ColumnLeft(c->section->props, column, r) : 0;
+    double total = RtfNotes_SeparatorHeight(document, c->resolution);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      double y = c->bodyHeight - total;
+      if (pass == 1) {
+        // A short rule at the top of the page's notes, as word processors
+        // draw it; LibreOffice draws none over a column's.
+        if (column == 0) status = DrawRule(document, c, y);
+        if (status != VK_SUCCESS) return status;
+        y += RtfNotes_SeparatorHeight(document, c->resolution);
+      }
+      status = eachNote([&](const RtfNote& note) -> int {
+        if (note.column != column) return VK_SUCCESS;
+        const RtfParserState* story = note.story;
         for (int32_t k = 0; k < story->itemCount; ++k) {
           const RtfParagraph* np = story->items[k].kind == kRtfItemParagraph ? story->items[k].paragraph : nullptr;
           if (!np || !np->layout) continue;
           const double h = ParagraphHeight(np);
           if (pass == 0) {
             total += h;
-            any = true;
             continue;
           }
-          const int status = RtfLoad_DrawParagraph(document, c, np, nullptr, 0, 0, y);
-          if (status != VK_SUCCESS) return status;
+          const int drawn = RtfLoad_DrawParagraph(document, c, np, nullptr, 0, x, y);
+          if (drawn != VK_SUCCESS) return drawn;
           y += h;
         }
-      }
-    }
-    if (pass == 0) {
-      if (!any) return VK_SUCCESS;
-      total += RtfNotes_SeparatorHeight(document, c->resolution);
+        return VK_SUCCESS;
+      });
+      if (status != VK_SUCCESS) return status;
     }
   }
   return Rtf_StatusCheck(c->status);

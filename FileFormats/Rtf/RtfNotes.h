@@ -20,6 +20,22 @@ int RtfNotes_NumberPageMarks(RtfDocument* document, bool* resized);
 // Height of the paragraph's footnote texts at the column width (0 without).
 int RtfNotes_MeasureFootnotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
                               double* height);
+// Height of the footnote texts of the row's cells (nested rows too).
+int RtfNotes_MeasureRowNotes(RtfDocument* document, RtfLayoutContext* context, RtfTableRow* row, double* height);
+// Puts the footnotes of the row's cells at the bottom of 1-based `page`
+// (and `column`, 0 for across the page).
+void RtfNotes_SetRowNotePage(RtfTableRow* row, int32_t page, int32_t column);
+// The footnotes of a row cut over pages whose references stand in the part
+// that `start` begins on 1-based `page` go to that page's bottom (and
+// `column`); returns their height.
+double RtfNotes_PlaceCutRowNotes(RtfTableRow* row, const struct RtfRowSplit* start, int32_t page, int32_t column);
+// On a page of several columns: each footnote of the paragraph, placed from
+// `columnAtStart` of `pageAtStart` on and now ending in `column` of `page`,
+// whose lines from `firstLine` stand there, goes to the bottom of the column
+// holding its reference's line. Returns the height of the notes that moved to
+// a later column of the same page.
+double RtfNotes_PlaceColumnNotes(RtfParagraph* paragraph, int32_t pageAtStart, int32_t columnAtStart, int32_t page,
+                                 int32_t column, int32_t firstLine);
 // Height of the paragraph's footnotes whose references stand on lines 0 to
 // `line` (as last measured).
 double RtfNotes_HeightToLine(const RtfParagraph* paragraph, int32_t line);

@@ -462,6 +462,90 @@ int PlaceRow(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* i
   }
 }
 
+// On a page of several columns a note stands under the column of its
+// reference's line: the notes of a paragraph's lines that went on to a later
+// column take their room there.
+void PlaceColumnNotes(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, int32_t index,
+                      int32_t pageAtStart, int32_t columnAtStart) {
+  RtfColumnBlock* block = CurrentBlock(document, context);
+  const int32_t column = context->column;
+  if (!block || column < 1 || column > kRtfMaxColumns) return;
+  const RtfLayoutPos& start = block->columns[column - 1].start;
+  const int32_t firstLine = start.index == index && start.hasParaSplit ? start.paraSplit.firstLine : 0;
+  const double carried =
+      RtfNotes_PlaceColumnNotes(paragraph, pageAtStart, columnAtStart, context->pageCount, column, firstLine);
+  if (!(carried > 0)) return;
+  if (columnAtStart >= 1 && columnAtStart <= kRtfMaxColumns) {
+    double& left = block->columns[columnAtStart - 1].footnoteHeight;
+    left = left > carried ? left - carried : 0;
+  }
+  context->footnoteHeight +=
+      carried + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+}
+
+// Places a row with the footnotes of its cells: their room is taken with
+// the row's, so that a row moves on when its notes do not fit under it. The
+// notes stand on the page where the row begins.
+int PlaceRowWithNotes(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
+                      int32_t index) {
+  double notes = 0;
+  int status = RtfNotes_MeasureRowNotes(document, context, items[index].row, &notes);
+  if (status != VK_SUCCESS) return status;
+  auto noteNeed = [&]() {
+    if (!(notes > 0)) return 0.0;
+    double need = notes + (context->footnoteHeight > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+    return need > context->bodyHeight / 2 ? context->bodyHeight / 2 : need;
+  };
+  const double need = noteNeed();
+  const int32_t pagesBefore = context->pageCount;
+  const int32_t columnBefore = context->column;
+  context->footnoteHeight += need;
+  status = PlaceRow(document, context, items, count, index);
+  if (status != VK_SUCCESS || !(notes > 0)) return status;
+  // The first page holding a part of the row: the last one it moved to
+  // whole (every cell from its start) before a cut.
+  int32_t page = pagesBefore;
+  for (int32_t q = pagesBefore + 1; q <= context->pageCount; ++q) {
+    const RtfLayoutPos& start = context->pages[q - 1].start;
+    bool continues = false;
+    for (int32_t c = 0; start.index == index && start.rowSplit && c < start.rowSplit->cellCount; ++c)
+      continues = continues || !start.rowSplit->cells[c].fresh || start.rowSplit->cells[c].endsHere;
+    if (continues) break;
+    page = q;
+  }
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  const int32_t column =
+      ColumnCount(props) > 1 && !context->balancing ? (page == context->pageCount ? context->column : 1) : 0;
+  RtfNotes_SetRowNotePage(items[index].row, page, column);
+  // The notes of the lines a cut took on go with them (the last part first,
+  // so that each note moves once).
+  const double sep = RtfNotes_SeparatorHeight(document, PageRes(context));
+  for (int32_t q = context->pageCount; q > page; --q) {
+    const RtfLayoutPos& start = context->pages[q - 1].start;
+    if (start.index != index || !start.rowSplit) continue;
+    const int32_t at = ColumnCount(props) > 1 && !context->balancing ? (q == context->pageCount ? context->column : 1) : 0;
+    const double moved = RtfNotes_PlaceCutRowNotes(items[index].row, start.rowSplit, q, at);
+    if (!(moved > 0)) continue;
+    double& from = page == context->pageCount ? context->footnoteHeight : context->pages[page - 1].footnoteHeight;
+    from = from > moved ? from - moved : 0;
+    double& to = q == context->pageCount ? context->footnoteHeight : context->pages[q - 1].footnoteHeight;
+    to += moved + (to > 0 ? 0 : sep);
+  }
+  if (page != pagesBefore && pagesBefore > 0) {
+    double& left = context->pages[pagesBefore - 1].footnoteHeight;
+    left = left > need ? left - need : 0;
+    if (page == context->pageCount) {
+      context->footnoteHeight += noteNeed();
+    } else {
+      double& room = context->pages[page - 1].footnoteHeight;
+      room += notes + (room > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+    }
+  } else if (page == context->pageCount && context->column != columnBefore) {
+    context->footnoteHeight += noteNeed();
+  }
+  return VK_SUCCESS;
+}
+
 // A paragraph that moves whole takes the \keepn paragraphs (and rows) before
 // it along to the next page when they fit there with it.
 bool KeepChainMoves(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
@@ -978,6 +1062,13 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         if (ColumnCount(props) > 1 && context->column < ColumnCount(props)) {
           status = RtfPageCalc_NextColumn(document, context, items, count, i);
           if (section) section->explicitColumnBreak = 1;
+        } else if (ColumnCount(props) > 1 && !context->balancing) {
+          // A break in the last column starts the next page, as in
+          // LibreOffice.
+          const double previous = context->bodyHeight;
+          status = PrepareNextPage(document, context);
+          if (status == VK_SUCCESS) status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
+          if (section) section->explicitColumnBreak = 1;
         }
       } else {
         if (section) section->lastItem = i - 1;
@@ -1101,7 +1192,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
         continue;
       }
       if (section) section->contentHeight += RtfTables_RowHeight(item.row);
-      status = PlaceRow(document, context, items, count, i);
+      status = PlaceRowWithNotes(document, context, items, count, i);
       context->prevSpaceAfter = 0;
       context->prevStyle = -1;
       continue;
@@ -1180,6 +1271,7 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
     const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight - hang >
                          context->bodyHeight - context->footnoteHeight - (context->curY > 0 ? need : 0);
     const bool noFit = (tooTall && paragraph->runCount > 0) || (layout->pageBreakBefore && !firstOnPage);
+    const int32_t pageAtStart = context->pageCount, columnAtStart = context->column;
     if (noFit) {
       if (!context->balancing && !(ColumnCount(props) > 1 && context->column < ColumnCount(props)) &&
           layout->lineCount == 1 && context->curY == 0 && layout->textHeight > context->bodyHeight &&
@@ -1235,6 +1327,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       layout->notePage = notes > 0 ? context->pageCount : 0;
       context->footnoteHeight += need;
     }
+    if (notes > 0 && ColumnCount(props) > 1 && !context->balancing) PlaceColumnNotes(document, context, paragraph, i,
+                                                                                      pageAtStart, columnAtStart);
     context->prevSpaceAfter = layout->spaceAfter;
     context->prevStyle = paragraph->props.style;
   }

@@ -361,8 +361,10 @@ int RtfPageCalc_SplitParagraph(RtfDocument* document, RtfLayoutContext* context,
       if (inCell || context->inColumnMode) whole = true;
       else if (!(firstStep > body && context->curY == 0) && !forced) whole = true;
     }
-    // 2: keep-together and page-break-before paragraphs move whole.
-    if (!whole && (props.keep || layout->pageBreakBefore) && !forced) {
+    // 2: keep-together and page-break-before paragraphs move whole; so does
+    // a keep-with-next one that a page holds, as LibreOffice lays it out.
+    const bool keptWhole = props.keepNext && layout->spaceBefore + layout->textHeight <= body;
+    if (!whole && (props.keep || keptWhole || layout->pageBreakBefore) && !forced) {
       whole = true;
       byRule = true;
     }

@@ -178,6 +178,17 @@ save("dbch_font_negative", doc("\\pard\\dbch\\af-5\\hich\\af-3\\loch\\af-1 " + C
 save("dbch_bordered", doc("\\pard\\chbrdr\\brdrs\\brdrw32767\\dbch\\af1 " + CJK + "\\par",
                           "{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Noto Sans CJK JP;}}"))
 
+# Footnotes in table cells (many, and one taller than the page), on pages of
+# 13 columns with breaks in the last column, and a chain of \keepn
+# paragraphs longer than a page.
+NOTE = "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n}"
+CELLS = "\\trowd\\cellx2000\\cellx4000\\cellx6000 " + ("\\pard\\intbl c" + NOTE * 20 + "\\cell ") * 3 + "\\row "
+save("cell_notes_many", doc(CELLS * 50))
+save("cell_note_taller_than_page", doc("\\trowd\\cellx4000\\pard\\intbl c{\\super\\chftn}{\\footnote\\pard "
+                                       + "tall\\line " * 300 + "}\\cell\\row "))
+save("column_notes_breaks", doc("\\sectd\\cols13 " + ("\\pard w" + NOTE + " w\\column " * 3) * 700))
+save("keepn_chain", doc(("\\pard\\keepn " + "k\\line " * 3 + "k\\par ") * 500))
+
 with tempfile.TemporaryDirectory() as tmp:
     if shutil.which("soffice"):
         script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_layout_fixtures.py")

@@ -247,8 +247,6 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 // Fixtures whose page count differs from LibreOffice's, with the reason.
 const std::map<std::string, std::string>& KnownPageCountDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
-      {"keeps_nowidows", "LibreOffice moves a \\keepn paragraph cut at the page end along with the next one; it is cut here"},
   };
   return known;
 }
@@ -257,9 +255,6 @@ const std::map<std::string, std::string>& KnownPageCountDifferences() {
 // the page-end figure is given with and without them.
 const std::map<std::string, std::string>& KnownPageEndDifferences() {
   static const std::map<std::string, std::string> known = {
-      {"keeps_widows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
-      {"keeps_nowidows", "a \\keepn paragraph at the page end is cut here and moved whole by LibreOffice"},
-      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
       {"char_formats", "super- and subscript at two thirds here, 58 % in LibreOffice; pdftotext spells expanded text letter by letter"},
       {"tabs", "pdftotext reads the tabbed columns in an order of its own"},
   };
@@ -392,7 +387,10 @@ bool RenderToPpm(const std::string& rtf, int32_t page, const std::string& out) {
 class WordPlaceEngine : public RecordingEngine {
  public:
   static constexpr double kTo96 = 96.0 / 150.0;
-  explicit WordPlaceEngine(vkdrw::Engine* wrapped) : RecordingEngine(wrapped), inner_(wrapped) {}
+  // `to` turns the page's 150 per inch into the pixels written (96 dpi by
+  // default).
+  explicit WordPlaceEngine(vkdrw::Engine* wrapped, double to = kTo96)
+      : RecordingEngine(wrapped), to_(to), inner_(wrapped) {}
   std::string placed;  // "x baseline word" lines
   int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
                        vkdrw::StringFormat* fm) override {
@@ -407,7 +405,7 @@ class WordPlaceEngine : public RecordingEngine {
           double size[2] = {0, 0};
           if (i > 0) inner_->MeasureString(t, i, f, size);
           char line[64];
-          std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + size[0]) * kTo96, baseline * kTo96);
+          std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + size[0]) * to_, baseline * to_);
           placed += line + std::string(t + i, static_cast<size_t>(j - i)) + "\n";
         }
         i = j;
@@ -417,24 +415,26 @@ class WordPlaceEngine : public RecordingEngine {
   }
 
  private:
+  double to_;
   vkdrw::Engine* inner_;
 };
 
 int PlaceNoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
-// One page at 96 dpi through the host's engine: "x baseline word" lines.
-std::string PlacedWords(const std::string& rtf, int32_t page) {
+// One page at 96 dpi (or `dpi`) through the host's engine: "x baseline
+// word" lines, in pixels at that resolution.
+std::string PlacedWords(const std::string& rtf, int32_t page, int32_t dpi = 96) {
   rtf_test::MemoryFile file(LayoutSlurp(rtf));
-  DrawingCanvas canvas(816, 1056, false);
-  WordPlaceEngine engine(canvas.engine);
+  DrawingCanvas canvas(dpi * 17 / 2, dpi * 11, false);
+  WordPlaceEngine engine(canvas.engine, dpi / 150.0);
   FilterFileInfo info{};
   info.uStructSize = VK_FILEINFO_SIZE;
   info.PageNumber = page;
-  info.XResolution = info.YResolution = 96;
+  info.XResolution = info.YResolution = dpi;
   FilterLoadRecord load{};
   load.FileName = file.name();
   load.FileInfo = &info;
-  load.Resolution = 96;
+  load.Resolution = dpi;
   load.Callback = PlaceNoRows;
   load.Engine = &engine;
   return fltLoad(&load) == VK_SUCCESS ? engine.placed : std::string();
@@ -468,34 +468,35 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
   std::vector<std::string> printed;
   const bool compared = LayoutCompare("compare_rtf_word_positions.py", out, &printed);
   long paired = 0, near = 0;
-  int pages = 0, wordsAtGoal = 0;
+  int pages = 0, wordsAtGoal = 0, pdftotextAtGoal = 0;
   double lowestF1 = 1;
   for (const std::string& text : printed) {
     const char* line = text.c_str();
     char stem[256];
     int page = 0;
     long p = 0, n = 0;
-    double f1 = 0;
-    if (std::sscanf(line, "%255s %d %ld %ld %lf", stem, &page, &p, &n, &f1) != 5) continue;
-    std::printf("%-24s page %d  words paired %4ld, within 3 px %4ld (%5.1f %%), words F1 %.3f\n", stem, page, p, n,
-                p ? 100.0 * n / p : 0.0, f1);
+    double f1 = 0, f1Pdftotext = 0;
+    if (std::sscanf(line, "%255s %d %ld %ld %lf %lf", stem, &page, &p, &n, &f1, &f1Pdftotext) != 6) continue;
+    std::printf("%-24s page %d  words paired %4ld, within 3 px %4ld (%5.1f %%), words F1 %.3f (pdftotext's %.3f)\n",
+                stem, page, p, n, p ? 100.0 * n / p : 0.0, f1, f1Pdftotext);
     paired += p;
     near += n;
     ++pages;
-    // Listed: pdftotext spells expanded text letter by letter; the tabbed
-    // page holds 276 words here, 236 in LibreOffice's (its page end is a
-    // listed difference); later pages of fixtures whose page ends differ.
+    // Words as mutool reads LibreOffice's lines (pdftotext spells expanded
+    // text letter by letter), parted at tab leaders; later pages of fixtures
+    // whose page ends differ are listed.
     const std::string fixture = stem;
-    if (fixture != "char_formats" && fixture != "tabs" && (page == 1 || !KnownPageEndDifferences().count(fixture)))
-      EXPECT_GE(f1, 0.97) << fixture << " page " << page;
+    if (page == 1 || !KnownPageEndDifferences().count(fixture)) EXPECT_GE(f1, 0.97) << fixture << " page " << page;
     if (f1 >= 0.97) ++wordsAtGoal;
+    if (f1Pdftotext >= 0.97) ++pdftotextAtGoal;
     lowestF1 = std::min(lowestF1, f1);
   }
   EXPECT_TRUE(compared);
   ASSERT_GE(pages, 40);
   ASSERT_GT(paired, 10000);
   std::printf("words paired %ld, left edge and baseline within 3 px: %ld (%.1f %%); pages with words F1 >= 0.97: "
-              "%d / %d, lowest F1 %.3f\n", paired, near, 100.0 * near / paired, wordsAtGoal, pages, lowestF1);
+              "%d / %d (against pdftotext's words %d), lowest F1 %.3f\n", paired, near, 100.0 * near / paired,
+              wordsAtGoal, pages, pdftotextAtGoal, lowestF1);
   // The goal: nine words in ten within 3 px.
   EXPECT_GE(near * 100, paired * 90);
 }
@@ -537,12 +538,39 @@ TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
   ASSERT_GE(count, 2 * rendered - 2);
   std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f, %d at 0.85 or more\n", count, sum / count, lowest,
               atGoal);
-  // The pages under the goal are last pages whose page ends differ by a
-  // listed rule (keeps, a column break in the last column) and pages of
-  // lines spaced a little differently; East-Asian text meets it.
-  EXPECT_GE(sum / count, 0.9);
-  EXPECT_GE(atGoal * 100, count * 85);
-  EXPECT_GE(lowest, 0.6);
+  // Every page meets the goal, East-Asian text too.
+  EXPECT_GE(sum / count, 0.95);
+  EXPECT_EQ(atGoal, count);
+  EXPECT_GE(lowest, 0.85);
+}
+}  // namespace
+
+namespace {
+// At 300 dpi each word stands where it stands at 96 dpi, times 300 / 96,
+// within 2 px: the page is laid out once at 150 per inch and only scaled.
+TEST(RtfRenderInterop, WordsAt300DpiAreThoseAt96Scaled) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = LayoutFixtures();
+  ASSERT_FALSE(dir.empty());
+  long words = 0, near = 0;
+  for (const char* name : {"alignments", "char_formats", "tabs", "columns2", "headers", "east_asian"}) {
+    std::istringstream low(PlacedWords(dir + "/" + name + ".rtf", 1)), high(PlacedWords(dir + "/" + name + ".rtf", 1, 300));
+    long here = 0, close = 0;
+    for (std::string a, b; std::getline(low, a) && std::getline(high, b);) {
+      double x96 = 0, y96 = 0, x300 = 0, y300 = 0;
+      char w96[128] = {0}, w300[128] = {0};
+      if (std::sscanf(a.c_str(), "%lf %lf %127s", &x96, &y96, w96) != 3 ||
+          std::sscanf(b.c_str(), "%lf %lf %127s", &x300, &y300, w300) != 3)
+        continue;
+      ++here;
+      close += std::string(w96) == w300 && std::fabs(x96 * 300 / 96 - x300) <= 2 && std::fabs(y96 * 300 / 96 - y300) <= 2;
+    }
+    EXPECT_GT(here, 20) << name;
+    EXPECT_EQ(close, here) << name;
+    words += here;
+    near += close;
+  }
+  std::printf("words at 300 dpi within 2 px of 96 dpi x 300 / 96: %ld / %ld\n", near, words);
 }
 }  // namespace
 
@@ -590,6 +618,7 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
     EXPECT_EQ(parsed.document->pageCount, pages) << name;
     const std::vector<std::string> theirPages = LayoutReadLines(dir + "/" + name + ".words");
     std::map<std::string, std::string> ours, theirs;
+    std::map<std::string, double> ourLefts;  // "note7 p1" -> its left edge
     double lowest = 1;
     for (int32_t p = 1; p <= pages && p <= static_cast<int32_t>(theirPages.size()); ++p) {
       std::vector<std::string> drawn;
@@ -602,7 +631,10 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
         const size_t cut = line.find(' ', line.find(' ') + 1);
         if (cut == std::string::npos) continue;
         const std::string w = LayoutClean(line.substr(cut + 1));
-        if (!w.empty()) drawn.push_back(w);
+        if (w.empty()) continue;
+        drawn.push_back(w);
+        if (w.compare(0, 4, "note") == 0 || w.compare(0, 7, "endnote") == 0)
+          ourLefts.emplace(w + " p" + std::to_string(p), std::atof(line.c_str()));
       }
       const std::vector<std::string> their = LayoutWords(theirPages[p - 1]);
       for (const auto& place : NotePlaces(drawn, p)) ours.insert(place);
@@ -619,6 +651,20 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
       same += it != ours.end() && it->second == place.second;
       EXPECT_EQ(it != ours.end() ? it->second : std::string("missing"), place.second) << name << " " << place.first;
     }
+    // Each footnote's text under LibreOffice's column: its left edge within
+    // 4 px. (LibreOffice sets endnote pages with margins of 2 cm.)
+    int near = 0, placedNotes = 0;
+    for (const std::string& line : LayoutReadLines(dir + "/" + name + ".notes")) {
+      char word[64];
+      int page = 0;
+      double left = 0;
+      if (std::sscanf(line.c_str(), "%63s %d %lf", word, &page, &left) != 3 || word[0] == 'e') continue;
+      const auto it = ourLefts.find(std::string(word) + " p" + std::to_string(page));
+      ++placedNotes;
+      near += it != ourLefts.end() && std::fabs(it->second - left) <= 4;
+      EXPECT_NEAR(it != ourLefts.end() ? it->second : -100, left, 4) << name << " " << word;
+    }
+    std::printf("%-24s note texts at LibreOffice's left edge: %d / %d\n", name.c_str(), near, placedNotes);
     allSame += same;
     allNotes += static_cast<int>(theirs.size());
     std::printf("%-24s pages %d, notes with LibreOffice's number and page %d / %zu, lowest page words F1 %.3f\n",

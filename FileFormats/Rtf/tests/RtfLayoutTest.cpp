@@ -98,13 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
         PageCountCase{"PageBreakBeforeAfterPageBreak", "{\\rtf1 a\\page\\pard\\pagebb b\\par}", VK_SUCCESS, 2},
         PageCountCase{"LineTallerThanBodyStays", "{\\rtf1\\paperh3000\\margt100\\margb100 {\\fs600 X}\\par}", VK_SUCCESS, 1},
         PageCountCase{"TallLineAfterTextMoves", "{\\rtf1\\paperh3000\\margt100\\margb100 a\\par{\\fs600 X}\\par}", VK_SUCCESS, 2},
-        PageCountCase{"ThirteenColumns", Columns(12), VK_SUCCESS, 1},
+        // The twelfth break stands in the last column: "end" starts page 2.
+        PageCountCase{"ThirteenColumns", Columns(12), VK_SUCCESS, 2},
         PageCountCase{"FourteenthColumnRefused", Columns(14), VK_ERR_FORMAT, 0},
         PageCountCase{"ColumnBreakInOneColumn", "{\\rtf1 a\\column b\\par}", VK_SUCCESS, 1},
+        PageCountCase{"ColumnBreakInLastColumnStartsAPage", "{\\rtf1\\cols2 a\\column b\\column c\\par}", VK_SUCCESS, 2},
+        PageCountCase{"ColumnBreakInFirstColumnStays", "{\\rtf1\\cols2 a\\column b\\par}", VK_SUCCESS, 1},
         PageCountCase{"NoBodyLeftStillEnds", "{\\rtf1\\margt31681\\margb31681 " + Lines(40) + "\\par}", VK_SUCCESS, 20},
         PageCountCase{"PaperOfNoHeight", "{\\rtf1\\paperh0 " + Lines(6) + "\\par}", VK_SUCCESS, 3},
         PageCountCase{"PagePerLetter", LetterPages(50), VK_SUCCESS, 50},
         PageCountCase{"PageCapStops", LetterPages(kRtfMaxPages + 1), VK_ERR_FORMAT, 0}));
+
+// A \keepn paragraph that would be cut at the page end goes whole to the next
+// page with the paragraph it keeps with, as LibreOffice lays it out; one
+// taller than a page is still cut.
+TEST(RtfPagination, KeepWithNextParagraphMovesWhole) {
+  struct Case {
+    int lines;
+    const char* props;
+    int32_t secondStartsAt;  // item that starts page 2
+    int32_t firstLine;       // its first line there
+  } cases[] = {{4, "", 1, 2}, {4, "\\keepn", 1, 0}, {14, "\\keepn", 1, 2}};
+  for (const Case& c : cases) {
+    Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(8, "P")) + Para(Lines(c.lines, "K"), c.props) +
+                          Para("N") + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.lines << c.props;
+    ASSERT_GE(parsed.document->layout->pageCount, 2) << c.lines << c.props;
+    const RtfLayoutPos& start = parsed.document->layout->pages[1].start;
+    EXPECT_EQ(start.index, c.secondStartsAt) << c.lines << c.props;
+    EXPECT_EQ(start.hasParaSplit ? start.paraSplit.firstLine : 0, c.firstLine) << c.lines << c.props;
+  }
+}
 
 TEST(RtfPagination, TenExactLinesFillOnePage) {
   Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(10)) + "}");
@@ -618,6 +642,105 @@ TEST(RtfLayout, FootnoteNumbersRestartByPageOrSection) {
     }
     EXPECT_EQ(got, c.expected) << c.head;
   }
+}
+}  // namespace
+
+namespace {
+// Footnotes in table cells count with the body's in reading order and stand
+// at the bottom of their row's page; a row whose notes do not fit under it
+// moves on with them.
+TEST(RtfLayout, CellFootnotesNumberInOrderAndMoveWithTheirRow) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  const std::string row = "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\sl-300 A" + note +
+                          "\\cell\\pard\\intbl\\sl-300 B" + note + "\\cell\\row ";
+  for (const int before : {1, 7}) {
+    Parsed parsed =
+        Parse(std::string(kTenLinePage) + Para(Lines(before, "P") + note) + row + Para("Z" + note) + "}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << before;
+    const RtfParserState* body = parsed.document->body;
+    ASSERT_GE(body->itemCount, 3);
+    ASSERT_EQ(body->items[1].kind, kRtfItemRow);
+    std::vector<std::string> marks;
+    std::vector<int32_t> pages;
+    auto take = [&](const RtfParagraph* p) {
+      for (int32_t r = 0; r + 1 < p->runCount; ++r) {
+        if (p->runs[r].kind != kRtfRunFootnoteMark || !p->runs[r].text) continue;
+        marks.push_back(p->runs[r].text->utf8);
+        const RtfNote* n = p->runs[r + 1].note;
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(std::string(n->story->items[0].paragraph->runs[0].text->utf8), marks.back());
+        pages.push_back(n->page ? n->page : static_cast<const RtfParaLayout*>(p->layout)->notePage);
+      }
+    };
+    take(body->items[0].paragraph);
+    for (int32_t c = 0; c < 2; ++c) take(body->items[1].row->cells[c].items[0].paragraph);
+    take(body->items[2].paragraph);
+    EXPECT_EQ(marks, (std::vector<std::string>{"1", "2", "3", "4"})) << before;
+    // Seven lines and a note leave room for the row but not its two notes.
+    const std::vector<int32_t> expected =
+        before == 1 ? std::vector<int32_t>{1, 1, 1, 1} : std::vector<int32_t>{1, 2, 2, 2};
+    EXPECT_EQ(pages, expected) << before;
+    EXPECT_EQ(parsed.document->pageCount, before == 1 ? 1 : 2) << before;
+  }
+}
+}  // namespace
+
+namespace {
+// A row cut at the page end: a note whose reference line goes on with the
+// cut goes to the next page with it, and takes its room there.
+TEST(RtfLayout, CutRowNotesFollowTheirLines) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  std::string cell = "X0" + note;
+  for (int i = 1; i < 6; ++i) cell += "\\line X" + std::to_string(i);
+  cell += note;
+  Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(4, "P")) + "\\trowd\\cellx4000\\pard\\intbl\\sl-300 " +
+                        cell + "\\cell\\row " + Para("Z") + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->pageCount, 2);
+  const RtfLayoutContext* c = parsed.document->layout;
+  ASSERT_EQ(c->pages[1].start.index, 1);
+  ASSERT_NE(c->pages[1].start.rowSplit, nullptr);
+  const RtfParagraph* p = parsed.document->body->items[1].row->cells[0].items[0].paragraph;
+  std::vector<int32_t> pages;
+  for (int32_t r = 0; r < p->runCount; ++r)
+    if (p->runs[r].kind == kRtfRunFootnote && p->runs[r].note) pages.push_back(p->runs[r].note->page);
+  EXPECT_EQ(pages, (std::vector<int32_t>{1, 2}));
+  // One note and its separator on each page.
+  EXPECT_NEAR(c->pages[0].footnoteHeight, c->footnoteHeight, 1e-6);
+  EXPECT_GT(c->footnoteHeight, 31.25);
+}
+}  // namespace
+
+namespace {
+// On a page of two columns a note stands under the column of its reference's
+// line: a paragraph cut at the first column's end leaves its first note
+// there and takes the second, with its room, to the next column.
+TEST(RtfLayout, ColumnNotesFollowTheirLines) {
+  const std::string note = "{\\super\\chftn}{\\footnote\\pard\\sl-300 {\\super\\chftn} N}";
+  std::string cut = "X0" + note;
+  for (int i = 1; i < 6; ++i) cut += "\\line X" + std::to_string(i);
+  cut += note;
+  Parsed parsed = Parse(std::string(kTenLinePage) + "\\sectd\\cols2 " + Para(Lines(4, "P")) + Para(cut) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_EQ(parsed.document->pageCount, 1);
+  const RtfParagraph* p = parsed.document->body->items[1].paragraph;
+  std::vector<std::pair<int32_t, int32_t>> places;  // page, column
+  for (int32_t r = 0; r < p->runCount; ++r)
+    if (p->runs[r].kind == kRtfRunFootnote && p->runs[r].note)
+      places.emplace_back(p->runs[r].note->page ? p->runs[r].note->page
+                                                : static_cast<const RtfParaLayout*>(p->layout)->notePage,
+                          p->runs[r].note->column);
+  EXPECT_EQ(places, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 2}}));
+  // One column's notes do not take room from the other.
+  const auto* section = static_cast<const RtfSectionLayout*>(parsed.document->sections[0].layout);
+  ASSERT_NE(section, nullptr);
+  ASSERT_GE(section->blockCount, 1);
+  const RtfColumnBlock& block = section->blocks[0];
+  ASSERT_EQ(block.columnsUsed, 2);
+  EXPECT_EQ(block.columns[1].start.index, 1);
+  EXPECT_GT(block.columns[1].start.paraSplit.firstLine, 0);
+  EXPECT_NEAR(block.columns[0].footnoteHeight, block.columns[1].footnoteHeight, 1e-6);
+  EXPECT_GT(block.columns[1].footnoteHeight, 31.25);
 }
 }  // namespace
 

@@ -1,7 +1,6 @@
 #!/bin/sh
-# vkdoc info of the RTF layout fixtures reports LibreOffice's page count
-# (within one page for the fixtures whose difference RtfLayoutInteropTest
-# lists). Skips (77) without vkdoc in this tree or without soffice.
+# vkdoc info of the RTF layout fixtures reports LibreOffice's page count.
+# Skips (77) without vkdoc in this tree or without soffice.
 vkdoc="$1"
 scripts="$2"
 python="${3:-/usr/bin/python3}"
@@ -14,10 +13,7 @@ failed=0
 for name in $(cat "$dir/fixtures.list"); do
   want=$(cat "$dir/$name.pages")
   got=$("$vkdoc" info "$dir/$name.rtf" | sed -n 's/^pages: *//p')
-  case "$name" in
-    columns3_breaks|keeps_nowidows) slack=1 ;;
-    *) slack=0 ;;
-  esac
+  slack=0
   diff=$((got - want))
   [ "$diff" -lt 0 ] && diff=$((-diff))
   echo "$name: vkdoc $got, LibreOffice $want"
