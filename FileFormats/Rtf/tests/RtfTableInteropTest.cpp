@@ -218,6 +218,17 @@ const std::map<std::string, std::string>& KnownDifferences() {
   return known;
 }
 
+// Fixtures whose words stand on other pages than LibreOffice's for a listed
+// cause; their words over the whole document still agree.
+const std::map<std::string, std::string>& KnownWordPageDifferences() {
+  static const std::map<std::string, std::string> known = {
+      {"tbl_heights", "a row of minimum height is not cut where less than its minimum height is left, and moves "
+                      "whole (8 words); LibreOffice cuts it after its first line. pdftotext also joins words of the "
+                      "text that row draws clipped (basilhotel, quebecamber, saffronnectar)"},
+  };
+  return known;
+}
+
 TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = TableFixtures();
@@ -275,19 +286,37 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
       const std::vector<std::string> b = p < theirPages.size() ? Words(theirPages[p]) : std::vector<std::string>();
       const double f = F1(a, b);
       sum += f;
-      if (detail == name) std::printf("  page %zu: ours %zu words, theirs %zu, F1 %.3f\n", p + 1, a.size(), b.size(), f);
+      if (detail == name) {
+        std::printf("  page %zu: ours %zu words, theirs %zu, F1 %.3f\n", p + 1, a.size(), b.size(), f);
+        // The words one side has more of than the other.
+        std::map<std::string, int> count;
+        for (const std::string& w : a) ++count[w];
+        for (const std::string& w : b) --count[w];
+        for (const auto& entry : count)
+          if (entry.second) std::printf("    %s %+d\n", entry.first.c_str(), entry.second);
+      }
     }
     const double f1 = n ? sum / n : 1.0;
     f1Sum += sum;
     f1Pages += static_cast<int>(n);
     std::printf("%-20s pages %3d / %3d  words per page F1 %.3f\n", name.c_str(), ours, theirs, f1);
-    if (!KnownDifferences().count(name)) {
-      EXPECT_GE(f1, 0.95) << name;
+    if (KnownWordPageDifferences().count(name)) {
+      std::vector<std::string> ourWords, theirWords;
+      for (const std::vector<std::string>& page : ourPages) ourWords.insert(ourWords.end(), page.begin(), page.end());
+      for (const std::string& page : theirPages)
+        for (const std::string& w : Words(page)) theirWords.push_back(w);
+      const double whole = F1(ourWords, theirWords);
+      std::printf("%-20s words over the document F1 %.3f (%s)\n", name.c_str(), whole,
+                  KnownWordPageDifferences().at(name).c_str());
+      EXPECT_GE(whole, 0.97) << name;
+    } else if (!KnownDifferences().count(name)) {
+      EXPECT_GE(f1, 0.97) << name;
       judgedSum += sum;
       judgedPages += static_cast<int>(n);
     }
   }
-  std::printf("page counts equal %d / %d, words per page F1 %.3f\n", equalCounts, fixtures, f1Sum / f1Pages);
+  std::printf("page counts equal %d / %d, words per page F1 %.3f; over the fixtures of no listed difference %.3f\n",
+              equalCounts, fixtures, f1Sum / f1Pages, judgedSum / judgedPages);
   // The goal over the fixtures whose differences are not explained.
   EXPECT_GE(judgedSum / judgedPages, 0.97);
 }
@@ -519,7 +548,10 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
 }
 
 // Our cells of page 1: every word of a cell with the cell's rectangle on the
-// page (pixels at 150 dpi), as the page is drawn.
+// page (pixels at 150 dpi), as the page is drawn, 1 for the words of lines
+// that an exact row height clips (else 0) and the top of the word's line. A row cut at the page end ends
+// where its piece on the page ends; the last line, "#bottom Y", is where the
+// page's last row ends.
 void DumpCells(const RtfDocument* d, const std::string& path) {
   std::ofstream out(path);
   const RtfLayoutContext* c = d->layout;
@@ -528,8 +560,9 @@ void DumpCells(const RtfDocument* d, const std::string& path) {
   const double left = props.marginLeft * r, top = props.marginTop * r;
   const RtfContentItem* items = d->body->items;
   const int32_t count = d->body->itemCount;
-  const int32_t last = c->pageCount > 1 && c->pages[0].end.valid ? c->pages[0].end.index : count - 1;
-  double y = 0;
+  const bool cut = c->pageCount > 1 && c->pages[0].end.valid;
+  const int32_t last = cut ? c->pages[0].end.index : count - 1;
+  double y = 0, bottom = 0;
   for (int32_t i = 0; i <= last && i < count; ++i) {
     const RtfContentItem& item = items[i];
     if (item.kind != kRtfItemRow || !item.row || !item.row->layout) {
@@ -537,24 +570,45 @@ void DumpCells(const RtfDocument* d, const std::string& path) {
       continue;
     }
     const auto* rl = static_cast<const RtfRowLayout*>(item.row->layout);
+    const RtfRowSplit* split = cut && i == last && c->pages[0].end.kind == 1 ? c->pages[0].end.rowSplit : nullptr;
+    const double rowHeight = split ? split->height : rl->height;
     double x = left + rl->rowX + rl->alignOffset;
     for (int32_t k = 0; k < item.row->cellCount; ++k) {
       const RtfTableCell& cell = item.row->cells[k];
       const auto* cl = static_cast<const RtfCellLayout*>(cell.layout);
       if (cell.mergedAway || !cl) continue;
-      double h = rl->height;
-      if (cell.cellDef.vMergeFirst && !cell.cellDef.vMerged && cell.cellDef.vMergeSpan > 1)
+      double h = rowHeight;
+      if (!split && cell.cellDef.vMergeFirst && !cell.cellDef.vMerged && cell.cellDef.vMergeSpan > 1)
         h = RtfTables_MergedHeight(items, count, i, k, last);
-      std::vector<std::string> words;
-      for (int32_t n = 0; n < cell.itemCount && !cell.cellDef.vMerged; ++n)
-        if (cell.items[n].kind == kRtfItemParagraph && cell.items[n].paragraph)
-          ParagraphWords(cell.items[n].paragraph, 0, -1, &words);
-      for (const std::string& w : words)
-        out << w << " " << x << " " << top + y << " " << x + cl->width << " " << top + y + h << "\n";
+      // Lines below this height are clipped by an exact row height.
+      const double limit = item.row->rowProps.height < 0
+                               ? rl->height - rl->topBorderPart - rl->bottomBorderPart - cl->paddingTop - cl->paddingBottom
+                               : -1;
+      double lineY = 0;
+      const double lineTop = top + y + rl->topBorderPart + cl->paddingTop;
+      for (int32_t n = 0; n < cell.itemCount && !cell.cellDef.vMerged; ++n) {
+        if (cell.items[n].kind != kRtfItemParagraph || !cell.items[n].paragraph) continue;
+        const auto* layout = static_cast<const RtfParaLayout*>(cell.items[n].paragraph->layout);
+        if (!layout) continue;
+        lineY += layout->spaceBefore;
+        int32_t index = 0;
+        for (const RtfLine* line = layout->firstLine; line; line = line->next, ++index) {
+          const bool clipped = limit >= 0 && lineY + line->height > limit + 0.5;
+          std::vector<std::string> words;
+          ParagraphWords(cell.items[n].paragraph, index, index, &words);
+          for (const std::string& w : words)
+            out << w << " " << x << " " << top + y << " " << x + cl->width << " " << top + y + h << " "
+                << (clipped ? 1 : 0) << " " << lineTop + lineY << "\n";
+          lineY += line->height + line->verticalGap;
+        }
+        lineY += layout->spaceAfter;
+      }
       x += cl->width;
     }
-    y += rl->height;
+    y += rowHeight;
+    bottom = top + y;
   }
+  out << "#bottom " << bottom << "\n";
 }
 
 // Every word found in both lies in the same cell: our cells against
@@ -583,22 +637,29 @@ TEST(RtfTableInterop, WordsStandInTheSameCells) {
   int hit = 0, total = 0, count = 0;
   while (std::fgets(line, sizeof line, pipe)) {
     char stem[256];
-    int h = 0, t = 0;
-    if (std::sscanf(line, "%255s %d %d", stem, &h, &t) != 3) continue;
-    std::printf("%-20s words in the same cell %d / %d\n", stem, h, t);
+    int h = 0, t = 0, hidden = 0, later = 0;
+    if (std::sscanf(line, "%255s %d %d %d %d", stem, &h, &t, &hidden, &later) != 5) continue;
+    // Left out by the script: words pdftotext reads from text that an exact
+    // row height clips, and words of rows that stand on our next page (see
+    // KnownWordPageDifferences).
+    std::printf("%-20s words in the same cell %d / %d (clipped text left out %d, rows on our next page %d)\n", stem,
+                h, t, hidden, later);
     ++count;
-    // LibreOffice's cells come from its ruling lines, which thick, double
-    // and dotted borders and dark fills blur: those pages are reported only.
-    if (std::string(stem) == "tbl_borders" || std::string(stem) == "tbl_shading") continue;
+    // Reported only: LibreOffice gives an edge between two cells the wider
+    // of their borders and counts that width in both rows' heights, where
+    // each row here takes its own cells' border parts, so its rows drift
+    // down by up to 25 px by the table's end; and its coloured borders are
+    // no near-black ruling lines.
+    if (std::string(stem) == "tbl_borders") continue;
+    EXPECT_EQ(h, t) << stem;
     hit += h;
     total += t;
   }
   EXPECT_EQ(pclose(pipe), 0);
   if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
   ASSERT_EQ(count, static_cast<int>(sizeof names / sizeof names[0]));
-  ASSERT_GT(total, 0);
+  ASSERT_GT(total, 1200);
   std::printf("words in the same cell %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
-  EXPECT_GE(static_cast<double>(hit) / total, 0.95);
 }
 
 // The first and last pages of every fixture look like LibreOffice's
