@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "DrawingCanvas.h"
+#include "RecordingEngine.h"
 #include "RtfLayout.h"
 #include "RtfTableLayout.h"
 #include "RtfTestSupport.h"
@@ -545,6 +547,139 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
                 theirs.size());
     EXPECT_GE(f1, c.floor) << c.name << " page " << c.page + 1;
   }
+}
+
+// Words as the page draws them: each word's left edge and baseline in
+// pixels at 96 dpi (the page draws at 150 per inch under the engine's scale).
+class FrameWordEngine : public RecordingEngine {
+ public:
+  static constexpr double kTo96 = 96.0 / 150.0;
+  struct Word {
+    double x, baseline, top;
+    std::string text;
+  };
+  explicit FrameWordEngine(vkdrw::Engine* wrapped) : RecordingEngine(wrapped), inner_(wrapped) {}
+  std::vector<Word> words;
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                       vkdrw::StringFormat* fm) override {
+    if (t && n > 0 && f && p) {
+      const double baseline = p->y + f->GetMetrics(inner_, 96).ascent;
+      for (int32_t i = 0; i < n;) {
+        while (i < n && t[i] == ' ') ++i;
+        int32_t j = i;
+        while (j < n && t[j] != ' ') ++j;
+        if (j > i) {
+          double size[2] = {0, 0};
+          if (i > 0) inner_->MeasureString(t, i, f, size);
+          words.push_back({(p->x + size[0]) * kTo96, baseline * kTo96, p->y * kTo96, std::string(t + i, j - i)});
+        }
+        i = j;
+      }
+    }
+    return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
+  }
+
+ private:
+  vkdrw::Engine* inner_;
+};
+
+int DropRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+// The frames' word boxes: the words our page `page` (1-based) draws inside
+// the frames of its framed paragraphs lie within 4 px of LibreOffice's.
+TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  if (std::system("command -v mutool >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is missing";
+  const std::string& dir = TableFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_frame_words_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  const struct {
+    const char* name;
+    int32_t page;
+  } pages[] = {{"rtf_frames", 1}, {"rtf_frames", 2}, {"rtf_frames_sections", 1}, {"rtf_frames_sections", 2}};
+  int frameWords = 0;
+  for (const auto& p : pages) {
+    const std::string rtf = Slurp(dir + "/" + p.name + ".rtf");
+    rtf_test::Parsed parsed = rtf_test::Parse(rtf);
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << p.name;
+    const RtfDocument* d = parsed.document;
+    ASSERT_GE(d->layout->pageCount, p.page) << p.name;
+    // The page's frames, in pixels at 96 dpi on the page.
+    const RtfPage& page = d->layout->pages[p.page - 1];
+    const RtfSectionProps& props = d->sections[page.section].props;
+    const double k = 96.0 / 150.0, left = props.marginLeft * 96.0 / 1440, top = props.marginTop * 96.0 / 1440;
+    const int32_t last = p.page == d->layout->pageCount || !page.end.valid ? d->body->itemCount - 1 : page.end.index;
+    struct Box {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Box> frames;
+    for (int32_t i = std::max(page.start.index, 0); i <= last && i < d->body->itemCount; ++i) {
+      const RtfContentItem& item = d->body->items[i];
+      if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+      const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+      if (!layout->isFramed || !layout->frame) continue;
+      const RtfFrameLayout& f = *layout->frame;
+      if (!Env("VK_RTF_TABLE_DETAIL", "").empty())
+        std::printf("  item %d frame y %.1f h %.1f stack %.1f T %.1f lines %d\n", i, f.y, f.height, f.stackOffset, layout->textHeight, layout->lineCount);
+      frames.push_back({left + f.x * k - 1, top + f.y * k - 1, left + (f.x + f.width) * k + 1,
+                        top + (f.y + f.height) * k + 1});
+    }
+    ASSERT_FALSE(frames.empty()) << p.name << " page " << p.page;
+    if (!Env("VK_RTF_TABLE_DETAIL", "").empty())
+      for (const Box& b : frames) std::printf("  frame %.1f %.1f %.1f %.1f\n", b.x0, b.y0, b.x1, b.y1);
+    rtf_test::MemoryFile file(rtf);
+    DrawingCanvas canvas(816, 1056, false);
+    FrameWordEngine engine(canvas.engine);
+    FilterFileInfo info{};
+    info.uStructSize = VK_FILEINFO_SIZE;
+    info.PageNumber = p.page;
+    info.XResolution = info.YResolution = 96;
+    FilterLoadRecord load{};
+    load.FileName = file.name();
+    load.FileInfo = &info;
+    load.Resolution = 96;
+    load.Callback = DropRows;
+    load.Engine = &engine;
+    ASSERT_EQ(fltLoad(&load), VK_SUCCESS) << p.name;
+    std::ofstream words(out + "/" + p.name + ".p" + std::to_string(p.page) + ".words");
+    for (const FrameWordEngine::Word& w : engine.words)
+      for (const Box& b : frames)
+        if (w.x >= b.x0 && w.x < b.x1 && w.top >= b.y0 && w.top < b.y1) {
+          words << w.x << " " << w.baseline << " " << w.text << "\n";
+          ++frameWords;
+          break;
+        }
+    const std::string link = out + "/" + p.name + ".pdf";
+    if (access(link.c_str(), F_OK) != 0) ASSERT_EQ(symlink((dir + "/" + p.name + ".pdf").c_str(), link.c_str()), 0);
+  }
+  if (!Env("VK_RTF_TABLE_DETAIL", "").empty()) std::printf("frame words %d\n", frameWords);
+  ASSERT_GE(frameWords, 40);
+  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+                              "/compare_rtf_frame_words.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int ours = 0, paired = 0, near = 0, count = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0, o = 0, pa = 0, n = 0;
+    if (std::sscanf(line, "%255s %d %d %d %d", stem, &page, &o, &pa, &n) != 5) continue;
+    std::printf("%-20s page %d  frame words %d, paired %d, within 4 px %d\n", stem, page, o, pa, n);
+    ours += o;
+    paired += pa;
+    near += n;
+    ++count;
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  else std::printf("words kept in %s\n", out.c_str());
+  ASSERT_EQ(count, static_cast<int>(sizeof pages / sizeof pages[0]));
+  std::printf("frame words %d, paired %d, within 4 px %d (%.3f)\n", ours, paired, near,
+              paired ? static_cast<double>(near) / paired : 0.0);
+  EXPECT_EQ(paired, ours);
 }
 
 // Our cells of page 1: every word of a cell with the cell's rectangle on the
