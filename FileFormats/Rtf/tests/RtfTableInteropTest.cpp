@@ -475,7 +475,7 @@ TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
 // Text flowing beside frames: the first and last words of the lines of
 // page 1 agree with LibreOffice's.
 // "^first" and "last$" of every line of our page `p` (0-based) that holds a word.
-std::vector<std::string> OurLineEnds(const RtfDocument* d, int32_t p) {
+std::vector<std::string> OurLineEnds(const RtfDocument* d, int32_t p, const std::vector<int32_t>& skip = {}) {
   std::vector<std::string> ends;
   const RtfLayoutContext* c = d->layout;
   const RtfPage& page = c->pages[p];
@@ -484,6 +484,7 @@ std::vector<std::string> OurLineEnds(const RtfDocument* d, int32_t p) {
   for (int32_t i = page.start.index < 0 ? 0 : page.start.index; i <= last; ++i) {
     const RtfContentItem& item = d->body->items[i];
     if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+    if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
     const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
     const int32_t from = i == page.start.index && page.start.hasParaSplit ? page.start.paraSplit.firstLine : 0;
     const int32_t to = i == last && !lastPage && page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1;
@@ -513,12 +514,71 @@ std::vector<std::string> TheirLineEnds(const std::string& path, const std::strin
   return ends;
 }
 
+// Body paragraphs of page `p` (0-based) beside a frame without a wrap kind
+// (not a drop cap): those whose lines reach into its band, and the first one
+// after the frame's paragraph, which starts below it here.
+std::vector<int32_t> BesideUnwrappedFrames(const RtfDocument* d, int32_t p) {
+  const RtfLayoutContext* c = d->layout;
+  const RtfPage& page = c->pages[p];
+  const int32_t last = p < c->pageCount - 1 && page.end.valid ? page.end.index : d->body->itemCount - 1;
+  const double bodyTop = d->sections[page.section].props.marginTop * 150.0 / 1440;
+  auto layoutOf = [d](int32_t i) {
+    const RtfContentItem& item = d->body->items[i];
+    return item.kind == kRtfItemParagraph && item.paragraph ? static_cast<const RtfParaLayout*>(item.paragraph->layout)
+                                                             : nullptr;
+  };
+  std::vector<int32_t> beside;
+  for (int32_t f = std::max(page.start.index, 0); f <= last; ++f) {
+    const RtfParaLayout* frame = layoutOf(f);
+    if (!frame || !frame->isFramed || !frame->frame || frame->frame->wrap != 0 || frame->frame->hasDropCap) continue;
+    const double bandTop = frame->frame->y - frame->frame->distY;
+    const double bandBottom = frame->frame->y + frame->frame->height + frame->frame->distY;
+    bool nextTaken = false;
+    for (int32_t i = std::max(page.start.index, 0); i <= last; ++i) {
+      const RtfParaLayout* layout = layoutOf(i);
+      if (!layout || layout->isFramed) continue;
+      const double top = layout->y - bodyTop, bottom = top + layout->spaceBefore + layout->textHeight;
+      const bool next = i > f && !nextTaken;
+      nextTaken |= next;
+      if ((next || (top < bandBottom && bottom > bandTop)) && std::find(beside.begin(), beside.end(), i) == beside.end())
+        beside.push_back(i);
+    }
+  }
+  return beside;
+}
+
+// LibreOffice's lines ("first last" pairs, in page order from `from`) that
+// tile `words` from `pos` on: each line starts with the next word and ends
+// with a later one, and the next line starts after it (lines of other text,
+// such as a frame's beside, may stand between). A last line of one word is
+// not listed; the page may end before the paragraph. `used` gets the lines' indexes.
+bool TileWords(const std::vector<std::pair<std::string, std::string>>& lines, size_t from,
+               const std::vector<std::string>& words, size_t pos, std::vector<size_t>* used) {
+  // The paragraph ends, or the page does (no later line goes on with it).
+  if (pos + 1 >= words.size()) return true;
+  bool goesOn = false;
+  for (size_t k = from; k < lines.size() && !goesOn; ++k) goesOn = lines[k].first == words[pos];
+  if (!goesOn) return true;
+  for (size_t k = from; k < lines.size() && k < from + 8; ++k) {
+    if (lines[k].first != words[pos]) continue;
+    for (size_t b = pos + 1; b < words.size() && b < pos + 40; ++b) {
+      if (words[b] != lines[k].second) continue;
+      used->push_back(k);
+      if (TileWords(lines, k + 1, words, b + 1, used)) return true;
+      used->pop_back();
+    }
+  }
+  return false;
+}
+
 TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = TableFixtures();
   ASSERT_FALSE(dir.empty());
-  // rtf_frames has a frame without a wrap kind, which blocks its column here
-  // and which LibreOffice flows beside: its floor sits under today's 0.87.
+  // rtf_frames has frames without a wrap kind, which block their column
+  // here and which LibreOffice flows beside: its whole page sits at 0.87,
+  // and its lines without the paragraphs beside those frames are judged at
+  // the goal below.
   // rtf_frames_sections holds frames anchored below the text they stand
   // beside, on a page of two sections and on a page of two columns;
   // rtf_floating floating tables (LibreOffice's PDF of the same document as
@@ -546,6 +606,40 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
     std::printf("%s page %d: line starts and ends F1 %.3f (%zu / %zu)\n", c.name, c.page + 1, f1, ours.size(),
                 theirs.size());
     EXPECT_GE(f1, c.floor) << c.name << " page " << c.page + 1;
+    // Without the paragraphs beside frames without a wrap kind, which such
+    // a frame keeps below it here and LibreOffice narrows beside it.
+    const std::vector<int32_t> beside = BesideUnwrappedFrames(parsed.document, c.page);
+    if (beside.empty()) continue;
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (size_t k = 0; k + 1 < theirs.size(); k += 2) lines.emplace_back(theirs[k].substr(1), theirs[k + 1].substr(0, theirs[k + 1].size() - 1));
+    std::vector<bool> drop(lines.size(), false);
+    for (int32_t item : beside) {
+      std::vector<std::string> words;
+      ParagraphWords(parsed.document->body->items[item].paragraph, 0, -1, &words);
+      bool tiled = false;
+      for (size_t start = 0; start < lines.size() && !tiled; ++start) {
+        std::vector<size_t> used;
+        if (lines[start].first == words.front() && TileWords(lines, start, words, 0, &used) && !used.empty()) {
+          for (size_t k : used) drop[k] = true;
+          tiled = true;
+        }
+      }
+      EXPECT_TRUE(tiled) << c.name << ": paragraph " << item << " not found among LibreOffice's lines";
+    }
+    std::vector<std::string> rest;
+    for (size_t k = 0; k < lines.size(); ++k)
+      if (!drop[k]) {
+        rest.push_back("^" + lines[k].first);
+        rest.push_back(lines[k].second + "$");
+      }
+    const std::vector<std::string> oursRest = OurLineEnds(parsed.document, c.page, beside);
+    const double f1Rest = F1(oursRest, rest);
+    if (Env("VK_RTF_TABLE_DETAIL", "") == c.name)
+      for (size_t k = 0; k < std::max(oursRest.size(), rest.size()); ++k)
+        std::printf("  rest %-20s %s\n", k < oursRest.size() ? oursRest[k].c_str() : "", k < rest.size() ? rest[k].c_str() : "");
+    std::printf("%s page %d without the %zu paragraphs beside a frame of no wrap kind: F1 %.3f (%zu / %zu)\n", c.name,
+                c.page + 1, beside.size(), f1Rest, oursRest.size(), rest.size());
+    EXPECT_GE(f1Rest, 0.9) << c.name << " page " << c.page + 1;
   }
 }
 
