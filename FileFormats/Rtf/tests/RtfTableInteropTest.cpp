@@ -213,7 +213,8 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
 const std::map<std::string, std::string>& KnownDifferences() {
   static const std::map<std::string, std::string> known = {
       {"tbl_nested", "LibreOffice writes tables nested three deep with stray \\cell words and the middle "
-                     "table's cell definitions inside the inner one's"},
+                     "table's cell definitions inside the inner one's; its PDF of that RTF holds 70 of the "
+                     "document's 166 words (its PDF of the source document: all 166 on 1 page), ours 166 on 2"},
       {"rtf_vertical_tall", "LibreOffice clips a row with vertical text taller than a page at the end of the page it "
                             "starts; we cut it and show the rest on the next page"},
   };
