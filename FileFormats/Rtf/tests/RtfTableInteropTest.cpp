@@ -703,10 +703,19 @@ TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
   if (std::system("command -v mutool >/dev/null 2>&1") != 0) GTEST_SKIP() << "mutool is missing";
   const std::string& dir = TableFixtures();
   ASSERT_FALSE(dir.empty());
-  char pattern[] = "/tmp/rtf_frame_words_XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const std::string out = made;
+  // Removed however the test ends, unless its words are to be kept.
+  struct Scratch {
+    std::string path;
+    Scratch() {
+      char pattern[] = "/tmp/rtf_frame_words_XXXXXX";
+      if (const char* made = mkdtemp(pattern)) path = made;
+    }
+    ~Scratch() {
+      if (!path.empty() && Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + path).c_str());
+    }
+  } scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string& out = scratch.path;
   const struct {
     const char* name;
     int32_t page;
@@ -797,8 +806,7 @@ TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
     near += n;
   }
   EXPECT_EQ(pclose(pipe), 0);
-  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
-  else std::printf("words kept in %s\n", out.c_str());
+  if (!Env("VK_RTF_TABLE_DETAIL", "").empty()) std::printf("words kept in %s\n", out.c_str());
   ASSERT_EQ(count, 2 * static_cast<int>(sizeof pages / sizeof pages[0]));
   for (const ListedFrame& listed : kListedFrames)
     std::printf("listed: %s page %d, the frame of item %d: %s\n", listed.name, listed.page, listed.item, listed.why);
