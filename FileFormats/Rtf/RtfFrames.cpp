@@ -138,7 +138,15 @@ int RtfPageCalc_PlaceFrame(RtfDocument* document, RtfLayoutContext* context, Rtf
   const double py = p.frameY != 0 ? p.frameY * r : p.frameNegY * r;
   frame->x = RtfPageCalc_FrameX(context, p.frameHRef, p.frameHAlign, context->curX, px, frame->width);
   frame->y = RtfPageCalc_FrameY(context, p.frameVRef, p.frameVAlign, context->curY, py, frame->height);
-  if (stacked) frame->y += context->prevFrameStack;
+  if (stacked) {
+    frame->y += context->prevFrameStack;
+    // The paragraphs of one frame stay one under the other even when the
+    // flow moved after the first was placed (a page laid out again keeps
+    // the first where it stood).
+    const auto* prev = static_cast<const RtfParaLayout*>(context->prevFrameParagraph->layout);
+    if (prev && prev->isFramed && prev->frame)
+      frame->y = prev->frame->y + prev->textHeight;
+  }
   frame->width = FrameFinite(frame->width);
   frame->height = FrameFinite(frame->height);
   context->prevFrameParagraph = paragraph;
@@ -167,8 +175,10 @@ int RtfPageCalc_PlaceFrame(RtfDocument* document, RtfLayoutContext* context, Rtf
   const int32_t columns = context->curSectionProps && context->curSectionProps->columnCount > 1
                               ? context->curSectionProps->columnCount
                               : 1;
-  if (rect.top < context->curY && !firstOnPage && !context->balancing && (columns == 1 || rect.left <= context->curX) &&
-      context->relayoutPending == 0) {
+  // A frame's later paragraphs continue the first one's place: the page was
+  // laid out again for the first, if at all.
+  if (rect.top < context->curY && !firstOnPage && !stacked && !context->balancing &&
+      (columns == 1 || rect.left <= context->curX) && context->relayoutPending == 0) {
     frame->placed = 1;
     context->relayoutPending = 1;
     context->relayoutAnchor = context->curItem;

@@ -566,6 +566,25 @@ TEST(RtfFrames, ParagraphsOfOneFrameStack) {
   EXPECT_NEAR(b->stackOffset, 2 * 300 * kPx, 1e-9);
 }
 
+TEST(RtfFrames, ParagraphsOfOneFrameStayStackedWhenThePageIsLaidOutAgain) {
+  // The first paragraph of the frame stands over the last line of the text
+  // before it (its distance from text reaches up): the page is laid out
+  // again, that text wraps beside the frame and grows, and the flow moves
+  // down; the frame's second paragraph still stands under its first.
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word" + std::to_string(i) + " ";
+  const std::string frame = "\\pard\\absw7000\\phmrg\\posx0\\pvpara\\posy0\\dxfrtext400\\wraparound ";
+  Parsed parsed = Parse("{\\rtf1 \\pard " + text + "\\par " + frame + "one two three\\par " + frame +
+                        "four five six\\par \\pard " + text + "\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfFrameLayout* a = ParaLayout(parsed.document, 1)->frame;
+  const RtfFrameLayout* b = ParaLayout(parsed.document, 2)->frame;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NEAR(b->x, a->x, 1e-9);
+  EXPECT_NEAR(b->y, a->y + ParaLayout(parsed.document, 1)->textHeight, 1e-9);
+}
+
 struct FrameHeightCase {
   const char* name;
   const char* words;
