@@ -285,6 +285,9 @@ struct DocStory {
   int32_t noFieldMarks;
   // Story reading: the characters whose floating object it prepared.
   int32_t preparedObjects;
+  // Story reading: 1 when it marked no table row start and read no page or
+  // column break, so pagination need not look for them (0: not known).
+  uint8_t noRowStarts, noHardBreaks;
 };
 
 // A section's header or footer story.

@@ -217,6 +217,7 @@ int32_t NextColumn(Pager& g, int32_t next) {
 
 // 1 when the story's table rows carry their layouts (cells laid out by the row layout).
 bool RowsLaidOut(const DocStory* s) {
+  if (s->noRowStarts) return false;
   for (int32_t k = 0; k < s->charCount; ++k)
     if (s->chars[k].rowStart) return s->chars[k].rowLayouts != nullptr;
   return false;
@@ -258,6 +259,7 @@ int32_t RewindColumn(Pager& g, DocStory* story, int32_t cur, bool rows) {
 
 // The next hard break (page, section or column break) in [from, limit), else limit.
 int32_t NextBreak(const DocStory* s, int32_t from, int32_t limit) {
+  if (s->noHardBreaks) return limit;
   for (int32_t k = from; k < limit; ++k)
     if (s->chars[k].kind == kDocCharPageBreak || s->chars[k].kind == kDocCharColumnBreak) return k;
   return limit;

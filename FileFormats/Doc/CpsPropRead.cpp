@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "FIBProp.h"
@@ -18,6 +22,22 @@
 using namespace docread;
 
 namespace {
+
+// Zeroes one character record with plain vector stores: a string
+// instruction's start-up costs more than the record's few cache lines, and
+// this runs once for every character of the document.
+inline void ClearRecord(DocCharRecord* rec) {
+#if defined(__SSE2__)
+  static_assert(sizeof(DocCharRecord) % 8 == 0, "whole words");
+  unsigned char* p = reinterpret_cast<unsigned char*>(rec);
+  const __m128i zero = _mm_setzero_si128();
+  size_t k = 0;
+  for (; k + 16 <= sizeof(DocCharRecord); k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), zero);
+  if (k < sizeof(DocCharRecord)) _mm_storel_epi64(reinterpret_cast<__m128i*>(p + k), zero);
+#else
+  std::memset(rec, 0, sizeof *rec);
+#endif
+}
 
 // The piece that holds cp, searching forward from the cursor's piece.
 const DocPiece* PieceOf(const DocReader* reader, const DocPiece* from, int32_t cp) {
@@ -228,6 +248,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   DocFrameRecord lastFrame{};
   DocSection* current = section;
   bool fieldMarks = false;  // what the field pass acts on: field marks, hidden or deleted runs
+  bool rowStarts = false, hardBreaks = false;
   const int32_t range[2] = {firstCp, firstCp + count};
   // Footnote references of the main story are matched in order.
   while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
@@ -237,7 +258,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   for (int32_t n = 0; n < count; ++n) {
     const int32_t cp = firstCp + n;
     DocCharRecord& rec = story->chars[n];
-    std::memset(&rec, 0, sizeof rec);
+    ClearRecord(&rec);
     rest.next = n + 1;
     current = CpsProp_FindSectionForPosition(reader, story, cp, current);
     // Piece change.
@@ -345,6 +366,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       }
       if (rec.rowEnd && w.pap.itap <= 1) {
         story->chars[rowFirst].rowStart = 1;
+        rowStarts = true;
         if (mode == 1 || mode == 2) {
           // The row's properties go with it; the next row resolves its own.
           w.closedRows.push_back(Work::ClosedRow{rowFirst, n, w.levels[0].tap, 1});
@@ -495,12 +517,15 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     if (textBoxes) rec.textBoxChar = 1;
     const uint16_t kept = rec.ch;
     if (kept == 0x13 || kept == 0x14 || kept == 0x15 || kept == 0x1F || kept == 0x200D) fieldMarks = true;
+    if (rec.kind == kDocCharPageBreak || rec.kind == kDocCharColumnBreak) hardBreaks = true;
   }
   if (para) para->limit = count;
   if (run) run->limit = count;
   for (int32_t r = 0; r < story->runCount && !fieldMarks; ++r)
     fieldMarks = story->runs[r].hidden || story->runs[r].deleted;
   story->noFieldMarks = fieldMarks ? 0 : 1;
+  story->noRowStarts = rowStarts ? 0 : 1;
+  story->noHardBreaks = hardBreaks ? 0 : 1;
   if ((!w.closedRows.empty() || !w.nestedRows.empty()) && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS)
     return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   const double perPage = ours / pages, theirsPerPage = theirs / pages;
   const double ratio = theirsPerPage > 0 ? perPage / theirsPerPage : 0;
   const double resume = first > 0 ? fiftieth / first : 0;
-  std::printf("doc_render: %d pages, ours %.4f s per page, LibreOffice %.4f s, ratio %.3f (goal %.2f)\n", pages,
+  std::printf("doc_render: %d pages, ours %.5f s per page, LibreOffice %.5f s, ratio %.3f (goal %.2f)\n", pages,
               perPage, theirsPerPage, ratio, kGoal);
   std::printf("doc_render: page 1 %.4f s, page 50 after 49 %.4f s, ratio %.2f (goal %.1f)\n", first, fiftieth,
               resume, kResumeGoal);

@@ -186,6 +186,29 @@ TEST(CoverageRows, PaddedCoverageBlendsLikeThePixelLoopWhateverLiesPastTheRows) 
   }
 }
 
+// Black text over a white page takes a shortcut where a row's pixels are
+// all white; a pixel of earlier ink under the row must send it the long way.
+TEST(CoverageRows, BlackOverWhiteWithOrWithoutEarlierInkBlendsLikeThePixelLoop) {
+  std::mt19937 rng(31);
+  for (int width = 1; width <= 40; ++width) {
+    for (int ink = -1; ink < 3 * width; ink += ink < 0 ? 1 : 1 + width / 4) {
+      for (bool padded : {false, true}) {
+        constexpr int kHeight = 3;
+        std::vector<uint8_t> pixels(size_t(width * 3 * kHeight), 255);
+        if (ink >= 0) pixels[size_t(width * 3 + ink)] = uint8_t(rng() % 255);  // middle row
+        std::vector<uint8_t> cover(size_t(width * kHeight + 16));
+        for (uint8_t& c : cover) c = uint8_t(rng() % 3 == 0 ? 0 : rng() & 255);
+        std::vector<uint8_t> vec = pixels, ref = pixels;
+        CoverageBlock24 block{vec.data(), width * 3, cover.data(), width, width, kHeight};
+        block.paddedCoverage = padded;
+        BlendCoverage24(block, 0, 0, 0, 255);
+        BlendCoverage24Scalar({ref.data(), width * 3, cover.data(), width, width, kHeight}, 0, 0, 0, 255);
+        ASSERT_EQ(vec, ref) << "width " << width << " ink at " << ink << (padded ? " padded" : "");
+      }
+    }
+  }
+}
+
 TEST(CoverageRows, FullCoverageGivesTheColourAndNoneLeavesThePixels) {
   const uint8_t full[20] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                             255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
