@@ -1,6 +1,7 @@
 #include "BitmapPixels.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vkimg {
 
@@ -26,8 +27,8 @@ namespace {
 constexpr size_t kCacheSize = 4096;
 }
 
-PaletteMatcher::PaletteMatcher(const VK_RGBQUAD* palette, int count)
-    : palette_(palette), count_(std::max(1, count)), cache_(kCacheSize, 0) {
+PaletteMatcher::PaletteMatcher(const VK_RGBQUAD* palette, int count, bool remember)
+    : palette_(palette), count_(std::max(1, count)), cache_(remember ? kCacheSize : 0, 0) {
   if (IsGrayRamp(palette, count)) rampLevels_ = count;
 }
 
@@ -56,6 +57,8 @@ int PaletteMatcher::Nearest(uint8_t r, uint8_t g, uint8_t b) {
     // The closest grey to (r, g, b) is their mean; then the closest level.
     const int mean = (r + g + b + 1) / 3;
     index = (mean * (rampLevels_ - 1) + 127) / 255;
+  } else if (cache_.empty()) {
+    index = Search(r, g, b);
   } else {
     const size_t slot = (key * 2654435761u) >> 20 & (kCacheSize - 1);
     if ((cache_[slot] >> 8) == key) {
@@ -269,10 +272,11 @@ uint64_t RawFromColor(const PixelFormat& f, PaletteMatcher* matcher, uint32_t co
   const uint8_t px[4] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
                          static_cast<uint8_t>(colour), alpha};
   uint8_t tmp[8] = {};
-  std::unique_ptr<PaletteMatcher> own;
+  // Callers put pixel by pixel: a matcher of their own costs no allocation.
+  std::optional<PaletteMatcher> own;
   if (IsIndexedDepth(f.bpp) && !matcher && f.palette) {
-    own = std::make_unique<PaletteMatcher>(f.palette, 1 << f.bpp);
-    matcher = own.get();
+    own.emplace(f.palette, 1 << f.bpp, false);
+    matcher = &*own;
   }
   WriteBGRA8(f, matcher, px, 1, tmp, 0);
   return GetRaw(tmp, f.bpp, 0);

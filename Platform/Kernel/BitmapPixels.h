@@ -24,7 +24,9 @@ PixelFormat FormatOf(const BITMAPHANDLE& b);
 // tie). Remembers recent answers; exact and fast for ordered grey ramps.
 class PaletteMatcher {
  public:
-  PaletteMatcher(const VK_RGBQUAD* palette, int count);
+  // remember: keep a table of answers (worth its set-up for whole rows, not
+  // for one pixel).
+  PaletteMatcher(const VK_RGBQUAD* palette, int count, bool remember = true);
   int Nearest(uint8_t r, uint8_t g, uint8_t b);
 
  private:

@@ -342,11 +342,11 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
   DocxDocument* document = s.document;
   const char* name = child.name();
   int status = VK_SUCCESS;
-  if (std::strcmp(name, "w:pPr") == 0) {
+  if (DocxRead_NameIs(name, "w:pPr")) {
     status = ReadParagraphProperties(s, child);
     return status;
   }
-  if (std::strcmp(name, "w:br") == 0) {
+  if (DocxRead_NameIs(name, "w:br")) {
     if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
     const char* type = child.attribute("w:type").value();
     const int32_t kind = std::strcmp(type, "page") == 0 ? 1 : std::strcmp(type, "column") == 0 ? 2 : 0;
@@ -355,7 +355,7 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     if (kind == 0 && document->builder) return EmitBuilderLineBreak(document, document->currentRun);
     return VK_SUCCESS;
   }
-  if (std::strcmp(name, "w:r") == 0) {
+  if (DocxRead_NameIs(name, "w:r")) {
     if (document->rendering && !s.pPrApplied) {
       const pugi::xml_node pPr = child.parent().child("w:pPr");
       if (pPr && (status = ReadParagraphProperties(s, pPr)) != VK_SUCCESS) return status;
@@ -372,10 +372,10 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     if (status == kDocxParseTableInRun) DocxParser_ResetParagraphState(document, s.baseRun, s.local, s.background);
     return status == VK_ERR_EXCEPTION ? VK_SUCCESS : status;
   }
-  const bool smartTag = std::strcmp(name, "w:smartTag") == 0;
-  const bool field = std::strcmp(name, "w:fldSimple") == 0;
-  const bool link = std::strcmp(name, "w:hyperlink") == 0;
-  const bool tag = std::strcmp(name, "w:sdt") == 0;
+  const bool smartTag = DocxRead_NameIs(name, "w:smartTag");
+  const bool field = DocxRead_NameIs(name, "w:fldSimple");
+  const bool link = DocxRead_NameIs(name, "w:hyperlink");
+  const bool tag = DocxRead_NameIs(name, "w:sdt");
   if (smartTag || field || link || tag) {
     if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
     const DocxRunProps* start = smartTag ? s.baseRun : s.paraRun;
@@ -410,7 +410,7 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     if (link && s.flow) return ReadHyperlink(s, child, start);
     return ReadInlineContainer(s, child, start);
   }
-  if (std::strcmp(name, "w:ins") == 0) {
+  if (DocxRead_NameIs(name, "w:ins")) {
     if ((status = Flush(document, s.flow)) != VK_SUCCESS) return status;
     DocxRunProps::CopyFrom(document->currentRun, s.baseRun, 1);
     DocxParaProps::CopyFrom(document->currentPara, s.local);
@@ -422,16 +422,16 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     --document->reader.bodyNesting;
     return status;
   }
-  if (std::strcmp(name, "w:del") == 0) return Flush(document, s.flow);  // deleted text is not shown
-  if (std::strcmp(name, "a:pPr") == 0) {
+  if (DocxRead_NameIs(name, "w:del")) return Flush(document, s.flow);  // deleted text is not shown
+  if (DocxRead_NameIs(name, "a:pPr")) {
     ReadDrawingParagraphProperties(s, child);
     return VK_SUCCESS;
   }
-  if (std::strcmp(name, "a:r") == 0) {
+  if (DocxRead_NameIs(name, "a:r")) {
     s.empty = 0;
     return ReadDrawingRun(s, child);
   }
-  if (std::strcmp(name, "m:oMath") == 0 || std::strcmp(name, "m:oMathPara") == 0) {
+  if (DocxRead_NameIs(name, "m:oMath") || DocxRead_NameIs(name, "m:oMathPara")) {
     // Math is laid out by its own reader, after the text before it; its
     // result does not end the paragraph.
     s.empty = 0;

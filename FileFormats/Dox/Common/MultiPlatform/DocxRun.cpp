@@ -548,13 +548,13 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
     if (runOffset > 0 && runOffset >= document->runCharCounter) document->para.partialRun = 1;
     const char* name = child.name();
     int step = VK_SUCCESS;
-    if (std::strcmp(name, "w:t") == 0) {
+    if (DocxRead_NameIs(name, "w:t")) {
       step = ReadText(document, child, flow, run, runOffset);
       if (step == VK_ERR_EXCEPTION) {
         result = VK_ERR_EXCEPTION;
         continue;
       }
-    } else if (std::strcmp(name, "w:noBreakHyphen") == 0) {
+    } else if (DocxRead_NameIs(name, "w:noBreakHyphen")) {
       if (document->builder && (step = document->builder->AddText("-")) != VK_SUCCESS) return step;
       if (document->collecting) {
         if (!FieldTextFull(document->fieldText, 1)) step = DocxConv_AppendText(&document->fieldText, "-");
@@ -563,65 +563,65 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
         document->reader.paraHasText = 1;
         step = LayOutText(document, flow, run, "-", 1, 0, runOffset);
       }
-    } else if (std::strcmp(name, "w:rPr") == 0) {
+    } else if (DocxRead_NameIs(name, "w:rPr")) {
       step = DocxParser_ParseRunProps(document, child.first_child().internal_object(), run, 0, nullptr);
       if (step == VK_SUCCESS && document->builder) step = SetBuilderTextProps(document, run, flow);
       if (step != VK_SUCCESS) return step;
-    } else if (std::strcmp(name, "w:drawing") == 0) {
+    } else if (DocxRead_NameIs(name, "w:drawing")) {
       if ((step = FlushWithTabFlag(document, flow)) == kCancelled) return step;
       const DocxBodyCalls* calls = Calls(document);
       const int32_t count = static_cast<int32_t>(std::distance(child.begin(), child.end()));
       step = calls->DocxDrawing_ParseDrawing(calls->user, document, child.first_child().internal_object(), flow, count);
-    } else if (std::strcmp(name, "w:pict") == 0) {
+    } else if (DocxRead_NameIs(name, "w:pict")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       const DocxBodyCalls* calls = Calls(document);
       const int32_t count = static_cast<int32_t>(std::distance(child.begin(), child.end()));
       step = calls->DocxVml_ParseShapes(calls->user, document, child.first_child().internal_object(), flow, count, 0, 1);
-    } else if (std::strcmp(name, "w:object") == 0) {
+    } else if (DocxRead_NameIs(name, "w:object")) {
       if ((step = FlushWithTabFlag(document, flow)) == kCancelled) return step;
       const DocxBodyCalls* calls = Calls(document);
       const int32_t count = static_cast<int32_t>(std::distance(child.begin(), child.end()));
       if (flow) flow->objectFlag = 1;
       step = calls->DocxVml_ParseShape(calls->user, document, child.first_child().internal_object(), flow, count);
       if (flow) flow->objectFlag = 0;
-    } else if (std::strcmp(name, "w:fldChar") == 0) {
+    } else if (DocxRead_NameIs(name, "w:fldChar")) {
       step = FlushWithTabFlag(document, flow);
       if (step == VK_SUCCESS) step = DocxParser_FieldChar(document, child.internal_object(), flow, run);
-    } else if (std::strcmp(name, "w:instrText") == 0) {
+    } else if (DocxRead_NameIs(name, "w:instrText")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = ReadInstructionText(document, child, run);
       if (step != VK_SUCCESS) return step;
-    } else if (std::strcmp(name, "w:lastRenderedPageBreak") == 0) {
+    } else if (DocxRead_NameIs(name, "w:lastRenderedPageBreak")) {
       step = Flush(document, flow);
-    } else if (std::strcmp(name, "w:cr") == 0) {
+    } else if (DocxRead_NameIs(name, "w:cr")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = DocxParser_Break(document, 0, 0, run);
       if (step == VK_SUCCESS && document->builder) step = document->builder->AddText("\n");
-    } else if (std::strcmp(name, "w:br") == 0) {
+    } else if (DocxRead_NameIs(name, "w:br")) {
       step = ReadBreak(document, child, flow, run);
-    } else if (std::strcmp(name, "w:tab") == 0) {
+    } else if (DocxRead_NameIs(name, "w:tab")) {
       step = ReadTab(document, flow, run);
-    } else if (std::strcmp(name, "w:sym") == 0) {
+    } else if (DocxRead_NameIs(name, "w:sym")) {
       step = ReadSymbol(document, child, flow, run);
-    } else if (std::strcmp(name, "mc:AlternateContent") == 0) {
+    } else if (DocxRead_NameIs(name, "mc:AlternateContent")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = DocxParser_ResolveAlternateContent(document, child.first_child().internal_object(), flow);
-    } else if (std::strcmp(name, "w:ptab") == 0) {
+    } else if (DocxRead_NameIs(name, "w:ptab")) {
       step = ReadPositionalTab(document, child, flow, run);
-    } else if (std::strcmp(name, "w:footnoteReference") == 0) {
+    } else if (DocxRead_NameIs(name, "w:footnoteReference")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = DocxParser_FootnoteReference(document, child.internal_object(), run, flow);
-    } else if (std::strcmp(name, "w:endnoteReference") == 0) {
+    } else if (DocxRead_NameIs(name, "w:endnoteReference")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = DocxParser_EndnoteReference(document, child.internal_object(), run, flow);
-    } else if (std::strcmp(name, "w:footnoteRef") == 0 || std::strcmp(name, "w:endnoteRef") == 0) {
+    } else if (DocxRead_NameIs(name, "w:footnoteRef") || DocxRead_NameIs(name, "w:endnoteRef")) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = ReadNoteMark(document, flow, run, name[2] == 'f');
-    } else if (std::strcmp(name, "w:tbl") == 0) {
+    } else if (DocxRead_NameIs(name, "w:tbl")) {
       ClearCharacterStyleToggles(run);
       document->backgroundColour = background;
       return kDocxParseTableInRun;
-    } else if (std::strcmp(name, "w:r") == 0) {
+    } else if (DocxRead_NameIs(name, "w:r")) {
       result = step = DocxParser_ParseRun(document, child.first_child().internal_object(), flow, run, runOffset);
       if (step == kDocxParseTableInRun || step == VK_ERR_FORMAT) return step;
     }

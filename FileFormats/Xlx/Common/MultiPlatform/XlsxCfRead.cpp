@@ -168,8 +168,12 @@ int CfReadBlock(VuviVodurezeduzov::XlsxCfBlock* format, const char* sqref, const
   }
   std::string item;
   while (*p && format->ranges.size() < kXlsxMaxCfRanges) {
-    const char* end = std::strchr(p, ' ');
-    item.assign(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
+    // The item's end found by hand: a library search would measure the rest
+    // of a long text again for each item (the sanitizers' checked one does).
+    const char* stop = p;
+    while (*stop && *stop != ' ') ++stop;
+    const char* end = *stop ? stop : nullptr;
+    item.assign(p, static_cast<size_t>(stop - p));
     VuviVodurezeduzov::XlsxCfRange range;
     range.valid = XlsxParseCellRange(item.c_str(), &range.firstColumn, &range.firstRow, &range.lastColumn,
                                      &range.lastRow);
