@@ -1391,6 +1391,8 @@ int32_t DctCodec::PrepareDecode() {
   if (lossless) {
     status = PrepareLossless(c, s, pixelCode);
     if (status == 0)
+      status = OpenLosslessIccTransform(c);
+    if (status == 0)
       PixelBytes(c->PixelCode, &s->bytesPerPixelNum, &s->bytesPerPixelDen);
   } else {
     status = SelectDecodeLayout(c, pixelCode);

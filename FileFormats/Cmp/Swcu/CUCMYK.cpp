@@ -308,6 +308,13 @@ int32_t OpenDecodeColourConverters(DctCodec* c) {
   return 0;
 }
 
+int32_t OpenLosslessIccTransform(DctCodec* c) {
+  // Lossless colour-fax samples are not RGB; everything else is, or grey.
+  if ((c->Flags2 & 0x10) && !c->CoefficientsOnly && !(c->Flags & kCmykFlagColourFax) && !c->IccTransform)
+    OpenIccTransform(c);
+  return 0;
+}
+
 void ReleaseDecodeColourConverter(DctCodec* c) {
   if (c->ConverterHandle)
     TifComClrFree(c->ConverterHandle);

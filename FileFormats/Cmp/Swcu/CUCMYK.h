@@ -30,6 +30,9 @@ void ApplyIccTransform(IccTransform* transform, uint8_t* row, int32_t width, int
  * CMYK converter, else the ICC transform (whose answer goes to
  * IccOpenStatus and never fails the run). 0 or a negative status. */
 int32_t OpenDecodeColourConverters(DctCodec* codec);
+/* The embedded RGB profile's transform for a lossless frame, whose rows
+ * take no other converter (as OpenDecodeColourConverters records it). */
+int32_t OpenLosslessIccTransform(DctCodec* codec);
 /* Frees the CMYK/CIELab handle (the ICC transform lives until
  * ReleaseIccTransform). */
 void ReleaseDecodeColourConverter(DctCodec* codec);

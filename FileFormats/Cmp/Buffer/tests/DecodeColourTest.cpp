@@ -212,12 +212,52 @@ class DecodeColour : public ::testing::Test {
   std::vector<uint8_t> decoded;  // djpeg's pixels, B, G, R
 };
 
+// The framed APP2 segments of a stream's head, in order.
+std::vector<uint8_t> App2Segments(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> out;
+  for (size_t i = 2; i + 4 <= jpeg.size() && jpeg[i] == 0xFF && jpeg[i + 1] != 0xDA;) {
+    const size_t n = static_cast<size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3];
+    if (i + 2 + n > jpeg.size())
+      break;
+    if (jpeg[i + 1] == 0xE2)
+      out.insert(out.end(), jpeg.begin() + i, jpeg.begin() + i + 2 + n);
+    i += 2 + n;
+  }
+  return out;
+}
+
+// 24-bit rows of the region (x, y, w, h) through the file road.
+int32_t LoadRegion(const std::string& path, int x, int y, int w, int h, Rows* out, int32_t* loadStatus) {
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), w, h, 24);
+  out->rowBytes = static_cast<size_t>(w) * 3;
+  out->pixels.assign(out->rowBytes * h, 0);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof info);
+  FilterLoadRecord r;
+  memset(&r, 0, sizeof r);
+  r.FileName = path.c_str();
+  r.Bitmap = &bitmap;
+  r.Callback = RowSink;
+  r.UserData = out;
+  r.FileInfo = &info;
+  r.LoadStatus = 1;
+  r.RegionFlag = 1, r.RegionLeft = x, r.RegionTop = y, r.RegionWidth = w, r.RegionHeight = h;
+  const int32_t status = fltLoadCMP(&r);
+  *loadStatus = r.LoadStatus;
+  V_FreeBitmap(&bitmap);
+  return status;
+}
+
 // ImageMagick converts decoded pixels from the Adobe-RGB-like profile to
-// sRGB. Of our own untransformed pixels its result is ours within 2 levels;
-// of djpeg's, ours within a mean of one level (the profile steepens the
-// decoders' small differences near the gamut's edge), and the profile's
-// effect is far larger than that. Option 0x400000 and bit 0x20 of the
-// second flag word leave the pixels as decoded.
+// sRGB. Of our own untransformed pixels its result is ours within 2 levels,
+// for a cjpeg -icc DCT file and for our lossless save of djpeg's pixels
+// carrying that file's APP2 segments in its marker list (whose untransformed
+// rows are those pixels exactly); of djpeg's, ours within a mean of one
+// level for the DCT file (the profile steepens the decoders' small
+// differences near the gamut's edge), and the profile's effect is far larger
+// than that. Option 0x400000 and bit 0x20 of the second flag word leave the
+// pixels as decoded; a region and fltLoadBuffer give the same rows.
 TEST_F(DecodeColour, EmbeddedRgbProfileConvertsAsImageMagickDoes) {
   if (!Have("convert"))
     GTEST_SKIP() << "ImageMagick missing";
@@ -225,36 +265,92 @@ TEST_F(DecodeColour, EmbeddedRgbProfileConvertsAsImageMagickDoes) {
   ASSERT_EQ(system(("cjpeg -quality 95 -sample 1x1 -icc '" + kGs + "a98.icc' -outfile '" + icc + "' '" + ppm + "'")
                        .c_str()),
             0);
-  Rows ours, none, none2;
-  int32_t st = 0;
-  ASSERT_EQ(Load(icc, 24, &ours, &st), VK_SUCCESS);
-  EXPECT_EQ(st, 1);
-  ASSERT_EQ(Load(icc, 24, &none, &st, 0x400000), VK_SUCCESS);
-  EXPECT_EQ(st, 1);
-  EXPECT_LE(MaxDiff(none.pixels, decoded), 4);
-  ASSERT_EQ(Load(icc, 24, &none2, &st, 0, 0x20), VK_SUCCESS);
-  EXPECT_EQ(none2.pixels, none.pixels);
-  // Our untransformed pixels as a P6 file.
-  std::string head = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
-  std::vector<uint8_t> own(head.begin(), head.end());
-  for (size_t i = 0; i < none.pixels.size(); i += 3)
-    own.insert(own.end(), {none.pixels[i + 2], none.pixels[i + 1], none.pixels[i]});
-  WriteFile(dir.path + "/own.ppm", own);
-  auto convert = [&](const std::string& from, const std::string& to) {
-    return system(("convert '" + from + "' -profile '" + kGs + "a98.icc' -profile '" + kGs + "srgb.icc' '" + to + "'")
-                      .c_str());
-  };
-  ASSERT_EQ(convert(dir.path + "/own.ppm", dir.path + "/own_srgb.ppm"), 0);
-  ASSERT_EQ(convert(dir.path + "/plain.ppm", dir.path + "/ref.ppm"), 0);
-  const std::vector<uint8_t> exact = ReadPpmBgr(dir.path + "/own_srgb.ppm"), want = ReadPpmBgr(dir.path + "/ref.ppm");
-  ASSERT_FALSE(exact.empty());
-  ASSERT_FALSE(want.empty());
-  EXPECT_LE(MaxDiff(ours.pixels, exact), 2);
-  double sum = 0;
-  for (size_t i = 0; i < want.size(); i++)
-    sum += abs(ours.pixels[i] - want[i]);
-  EXPECT_LE(sum / want.size(), 1.0);
-  EXPECT_GE(MaxDiff(decoded, want), 20) << "the profile must matter";
+  // The lossless save: djpeg's pixels, the profile through the marker list.
+  const std::vector<uint8_t> app2 = App2Segments(ReadFile(icc));
+  ASSERT_GT(app2.size(), 500u);
+  std::vector<uint8_t> list = {'V', 'M', 'R', 'K', 0, 0, 0, 0};
+  const uint32_t listBytes = static_cast<uint32_t>(app2.size());
+  memcpy(&list[4], &listBytes, 4);
+  list.insert(list.end(), app2.begin(), app2.end());
+  std::vector<uint8_t> source = decoded;
+  BITMAPHANDLE bm = buffer_test_support::Bgr24Bitmap(source, kW, kH, kW * 3, 96);
+  const std::string lossless = dir.path + "/lossless_icc.jpg";
+  FilterSaveOptions so;
+  memset(&so, 0, sizeof so);
+  so.uStructSize = sizeof so;
+  so.MarkerList = list.data();
+  FilterSaveRecord save;
+  memset(&save, 0, sizeof save);
+  save.FileName = lossless.c_str();
+  save.Bitmap = &bm;
+  save.Format = 10;
+  save.Quality = 0;
+  save.Options = &so;
+  ASSERT_EQ(fltSaveCMP(&save), VK_SUCCESS);
+  ASSERT_EQ(App2Segments(ReadFile(lossless)), app2);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    int untransformed;  // worst level of the untransformed rows against djpeg's
+  } cases[] = {{"dct", icc, 4}, {"lossless", lossless, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Rows ours, none, none2;
+    int32_t st = 0;
+    ASSERT_EQ(Load(k.path, 24, &ours, &st), VK_SUCCESS);
+    EXPECT_EQ(st, 1);
+    ASSERT_EQ(Load(k.path, 24, &none, &st, 0x400000), VK_SUCCESS);
+    EXPECT_EQ(st, 1);
+    EXPECT_LE(MaxDiff(none.pixels, decoded), k.untransformed);
+    ASSERT_EQ(Load(k.path, 24, &none2, &st, 0, 0x20), VK_SUCCESS);
+    EXPECT_EQ(none2.pixels, none.pixels);
+    // Our untransformed pixels as a P6 file.
+    std::string head = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    std::vector<uint8_t> own(head.begin(), head.end());
+    for (size_t i = 0; i < none.pixels.size(); i += 3)
+      own.insert(own.end(), {none.pixels[i + 2], none.pixels[i + 1], none.pixels[i]});
+    const std::string ownPath = dir.path + "/own_" + k.name + ".ppm", exactPath = dir.path + "/own_srgb.ppm";
+    WriteFile(ownPath, own);
+    auto convert = [&](const std::string& from, const std::string& to) {
+      return system(("convert '" + from + "' -profile '" + kGs + "a98.icc' -profile '" + kGs + "srgb.icc' '" + to +
+                     "'")
+                        .c_str());
+    };
+    ASSERT_EQ(convert(ownPath, exactPath), 0);
+    const std::vector<uint8_t> exact = ReadPpmBgr(exactPath);
+    ASSERT_FALSE(exact.empty());
+    EXPECT_LE(MaxDiff(ours.pixels, exact), 2);
+    EXPECT_GE(MaxDiff(ours.pixels, none.pixels), 20) << "the profile must matter";
+    // A region's rows are the whole load's.
+    Rows part;
+    const int rx = 7, ry = 18, rw = 30, rh = 21;
+    ASSERT_EQ(LoadRegion(k.path, rx, ry, rw, rh, &part, &st), VK_SUCCESS);
+    EXPECT_EQ(st, 1);
+    for (int y = 0; y < rh; y++)
+      ASSERT_EQ(0, memcmp(&part.pixels[static_cast<size_t>(y) * rw * 3],
+                          &ours.pixels[(static_cast<size_t>(ry + y) * kW + rx) * 3], static_cast<size_t>(rw) * 3))
+          << "region row " << y;
+    // The buffer road, with and without the profile.
+    const std::vector<uint8_t> stream = ReadFile(k.path);
+    for (uint32_t flags : {0u, 0x400000u}) {
+      std::vector<uint8_t> got(static_cast<size_t>(kW) * kH * 3, 0x5A);
+      ASSERT_EQ(fltLoadBuffer(stream.data(), static_cast<int64_t>(stream.size()), got.data(), 0, kW, kH, 24, nullptr,
+                              flags),
+                VK_SUCCESS);
+      EXPECT_TRUE(got == (flags ? none.pixels : ours.pixels)) << "buffer flags " << flags;
+    }
+    if (k.untransformed == 0)
+      continue;
+    ASSERT_EQ(convert(dir.path + "/plain.ppm", dir.path + "/ref.ppm"), 0);
+    const std::vector<uint8_t> want = ReadPpmBgr(dir.path + "/ref.ppm");
+    ASSERT_FALSE(want.empty());
+    double sum = 0;
+    for (size_t i = 0; i < want.size(); i++)
+      sum += abs(ours.pixels[i] - want[i]);
+    EXPECT_LE(sum / want.size(), 1.0);
+    EXPECT_GE(MaxDiff(decoded, want), 20) << "the profile must matter";
+  }
 }
 
 // One profile in 200-byte chunks over three segments, and the same profile
