@@ -631,7 +631,10 @@ std::vector<std::pair<Box, Box>> CellTextBoxes(const std::vector<DrawnString>& s
 // (single borders, top alignment) within 2 pixels on every edge.
 // Every line of the page stands 1.1 pixels above LibreOffice's (it puts the
 // font's line gap above the ascender). grid.doc's cells stand further off
-// down where the table rules draw what LibreOffice does not:
+// down where the table rules draw what LibreOffice does not (a row's
+// border allowance takes the thickest border of its cells: LibreOffice's
+// DOC sets no borders on the table itself, and allowances from those alone
+// leave 1 cell of 38 within 2 pixels):
 // - at-least row under a 2-point border (first row): the text area starts
 //   below the table's top border and the row height counts from there, so
 //   middle-aligned text stands (row - content) / 2 and bottom-aligned
