@@ -628,10 +628,31 @@ std::vector<std::pair<Box, Box>> CellTextBoxes(const std::vector<DrawnString>& s
 // bounding box, 1.3 em, against a line's 1.15: its boxes end 3 to 4 pixels
 // below any line's). grid.doc's page and split.doc's pages: every cell's
 // left and right edges and its height within 2 pixels; split.doc's cells
-// (single borders, top alignment) within 2 pixels on every edge. grid.doc's
-// rows under thicker borders, its exact and at-least heights, the nested
-// table and middle and bottom alignment stand 2 to 4 pixels off down, so
-// half the cells are counted there.
+// (single borders, top alignment) within 2 pixels on every edge.
+// Every line of the page stands 1.1 pixels above LibreOffice's (it puts the
+// font's line gap above the ascender). grid.doc's cells stand further off
+// down where the table rules draw what LibreOffice does not (a row's
+// border allowance takes the thickest border of its cells: LibreOffice's
+// DOC sets no borders on the table itself, and allowances from those alone
+// leave 1 cell of 38 within 2 pixels):
+// - at-least row under a 2-point border (first row): the text area starts
+//   below the table's top border and the row height counts from there, so
+//   middle-aligned text stands (row - content) / 2 and bottom-aligned
+//   row - content - bottom margin below that border: 2.0 and 4.0 pixels
+//   below LibreOffice's, which takes the border out of the row's height;
+// - the exact row under it: its text stands the top margin below the row's
+//   top, 4.2 pixels above LibreOffice's, which keeps the 2-point border
+//   above the text. Adding the border allowances (whole at the table's
+//   edges, half between rows) to rows of a stated height as to automatic
+//   ones puts this text within 1 pixel, but LibreOffice's stated rows hold
+//   their borders, so everything below the table would stand 6 pixels low:
+//   rows of a stated height keep their borders inside, as LibreOffice's do;
+// - the merged table's first row: allowances are whole pixels (a 0.5-point
+//   border counts 1, half of it 0.5 between rows): 0.5 pixels shorter;
+// - the nested table: the outer cell moves on by the nested row's fitted
+//   height, its border allowances left out: 2.1 pixels less than
+//   LibreOffice's (two 0.5-point borders).
+// The offsets add up down the page to 5.3 pixels at most.
 TEST(DocTablePages, CellTextBoxesMatchLibreOffice) {
   if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   const double share = GlyphShare();
@@ -661,13 +682,15 @@ TEST(DocTablePages, CellTextBoxesMatchLibreOffice) {
         within += worst <= 2;
         if (stem == "split") {
           EXPECT_LE(worst, 2) << at << " down " << ours[1] - theirs[1];
+        } else {
+          EXPECT_LE(std::fabs(ours[1] - theirs[1]), 6) << at;
         }
       }
     }
     EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   }
   EXPECT_GE(cells, 30u);
-  EXPECT_GE(within * 2, cells) << within << " of " << cells << " cells within 2 pixels";
+  EXPECT_GE(within, 20u) << within << " of " << cells << " cells within 2 pixels";
   std::printf("cell text boxes within 2 pixels on every edge: %zu of %zu\n", within, cells);
 }
 
