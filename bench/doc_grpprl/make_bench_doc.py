@@ -2,7 +2,8 @@
 """A 500-page DOC for the DOC benches: LibreOffice converts a flat ODT of
 formatted paragraphs (indents, spacing, alignment, tabs, bold, italic,
 sizes, colours, a table every few pages; with --pictures N also N PNG
-pictures spread over the text). Writes <dir>/bench.doc and
+pictures spread over the text; with --headers a header and a footer with
+the page number on every page). Writes <dir>/bench.doc and
 <dir>/grpprls.bin: each CHPX, PAPX and SEPX grpprl as a kind byte (1, 2, 4),
 a 16-bit length and its bytes, read by the fixture script's own walker."""
 import os
@@ -41,7 +42,13 @@ def body(paragraphs, pictures=0):
     return "\n".join(out)
 
 
-def main(out, pictures=0):
+HEADERS = ('<style:master-page style:name="Standard" style:page-layout-name="Letter"><style:header><text:p>'
+           'Bench header: grpprl property modifier</text:p></style:header><style:footer><text:p>Page '
+           '<text:page-number text:select-page="current">1</text:page-number></text:p></style:footer>'
+           '</style:master-page>')
+
+
+def main(out, pictures=0, headers=False):
     os.makedirs(out, exist_ok=True)
     start, end = props.FODT.index("<office:text>") + len("<office:text>"), props.FODT.index("</office:text>")
     extra = ('xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
@@ -49,6 +56,8 @@ def main(out, pictures=0):
              'xmlns:xlink="http://www.w3.org/1999/xlink" ')
     head = props.FODT[:start].replace("<office:document ", "<office:document " + extra, 1)
     fodt = head + body(6000, pictures) + props.FODT[end:]
+    if headers:
+        fodt = fodt.replace('<style:master-page style:name="Standard" style:page-layout-name="Letter"/>', HEADERS, 1)
     src = os.path.join(out, "bench.fodt")
     with open(src, "w", encoding="utf-8") as f:
         f.write(fodt)
@@ -66,4 +75,4 @@ def main(out, pictures=0):
 
 if __name__ == "__main__":
     count = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == "--pictures" else 0
-    main(os.path.abspath(sys.argv[1]), count)
+    main(os.path.abspath(sys.argv[1]), count, "--headers" in sys.argv[2:])
