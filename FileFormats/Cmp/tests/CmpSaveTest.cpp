@@ -1169,6 +1169,19 @@ int InfoOf(const std::string& path, FilterFileInfo* info) {
   return status;
 }
 
+// The image saved with that many progressive passes; the file's bytes.
+int SaveWithPasses(const Image& src, const std::string& path, int format, int quality, int passes,
+                   std::vector<uint8_t>* bytes) {
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.ProgressivePasses = passes;
+  const int status = Save(&bitmap.handle, path, format, quality, &options);
+  *bytes = ReadFile(path);
+  return status;
+}
+
 struct CmpCase {
   int format, channels, quality, passes;
   int storedQuality, mode;  // what the header must hold
@@ -1183,15 +1196,10 @@ class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
 TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   const CmpCase& k = GetParam();
   const Image src = MakeImage(61, k.height, k.channels);
-  Bitmap bitmap;
-  ToBitmap(src, &bitmap);
-  FilterSaveOptions options;
-  memset(&options, 0, sizeof options);
-  options.ProgressivePasses = k.passes;
   const std::string path = TempDir() + "/cmp_" + std::to_string(k.format) + "_" + std::to_string(k.channels) + "_" +
                            std::to_string(k.quality) + "_" + std::to_string(k.passes) + ".cmp";
-  ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS);
-  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(SaveWithPasses(src, path, k.format, k.quality, k.passes, &bytes), VK_SUCCESS);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vork");
   EXPECT_EQ(bytes[6], k.mode);
@@ -1466,15 +1474,10 @@ class CmpTwoFieldTable : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(CmpTwoFieldTable, EvenRowsCodedOddRowsAveraged) {
   const FieldCase& k = GetParam();
   const Image src = MakeImage(61, k.height, k.channels);
-  Bitmap bitmap;
-  ToBitmap(src, &bitmap);
-  FilterSaveOptions options;
-  memset(&options, 0, sizeof options);
-  options.ProgressivePasses = k.passes;
   const std::string path = TempDir() + "/fields_" + std::to_string(k.channels) + "_" + std::to_string(k.quality) +
                            "_" + std::to_string(k.height) + "_" + std::to_string(k.passes) + ".cmp";
-  ASSERT_EQ(Save(&bitmap.handle, path, 5, k.quality, &options), VK_SUCCESS);
-  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(SaveWithPasses(src, path, 5, k.quality, k.passes, &bytes), VK_SUCCESS);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes[6], k.mode);
   EXPECT_EQ(Le16At(bytes, 18), static_cast<uint32_t>(k.height));
