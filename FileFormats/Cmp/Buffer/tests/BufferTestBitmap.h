@@ -6,7 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,6 +136,16 @@ inline int32_t LoadCmpFile(const std::string& path, int width, int height, int b
   *loadStatus = r.LoadStatus;
   V_FreeBitmap(&bitmap);
   return status;
+}
+
+// The largest byte difference of two buffers; 1000 when their sizes differ.
+inline int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size())
+    return 1000;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    worst = std::max(worst, abs(a[i] - b[i]));
+  return worst;
 }
 
 // libjpeg's error_exit jumps back to the caller's setjmp.

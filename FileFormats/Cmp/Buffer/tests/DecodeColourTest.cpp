@@ -110,14 +110,7 @@ int32_t Load(const std::string& path, int bpp, Rows* out, int32_t* loadStatus, u
   return buffer_test_support::LoadCmpFile(path, kW, kH, bpp, out, loadStatus, &o);
 }
 
-int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size())
-    return 1000;
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); i++)
-    worst = std::max(worst, abs(a[i] - b[i]));
-  return worst;
-}
+using buffer_test_support::MaxDiff;
 
 // A stream's bytes with APP2 segments (already framed) after SOI.
 std::vector<uint8_t> WithSegments(const std::vector<uint8_t>& jpeg, const std::vector<std::vector<uint8_t>>& payloads) {

@@ -77,14 +77,7 @@ int32_t Load(const std::string& path, Rows* out, uint32_t flags, int32_t* loadSt
   return buffer_test_support::LoadCmpFile(path, kW, kH, 24, out, loadStatus, &o);
 }
 
-int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size())
-    return 1000;
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); i++)
-    worst = std::max(worst, abs(a[i] - b[i]));
-  return worst;
-}
+using buffer_test_support::MaxDiff;
 
 class SaveMarkerList : public ::testing::Test {
  protected:
