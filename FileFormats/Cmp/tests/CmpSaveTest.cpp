@@ -204,25 +204,31 @@ int OwnRowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t 
   return 1;
 }
 
-// Our own decoder's rows of a file, as R, G, B (or grey), top row first.
-bool OwnDecode(const std::string& path, int width, int height, int channels, Image* image) {
+// Our own decoder's rows of a file, as R, G, B (or grey), top row first;
+// with region, rows [top, top + height) and columns [left, left + width).
+bool OwnDecode(const std::string& path, int width, int height, int channels, Image* image, bool region = false,
+               int left = 0, int top = 0) {
   BITMAPHANDLE bitmap;
-  const int bpp = channels == 1 ? 8 : 24;
-  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, channels == 1 ? 8 : 24);
   OwnRows rows;
   rows.rowBytes = width * channels;
   rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
   FilterFileInfo info;
   memset(&info, 0, sizeof(info));
   FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
+  if (region) {
+    record.RegionFlag = 1;
+    record.RegionLeft = left, record.RegionTop = top, record.RegionWidth = width, record.RegionHeight = height;
+  }
   const int32_t status = fltLoadCMP(&record);
+  const bool bgr = bitmap.Order != VK_ORDER_RGB;
   V_FreeBitmap(&bitmap);
   if (status != VK_SUCCESS) {
     fprintf(stderr, "load of %s: %d\n", path.c_str(), status);
     return false;
   }
   *image = Image{width, height, channels, rows.pixels};
-  if (channels == 3 && bitmap.Order != VK_ORDER_RGB)
+  if (channels == 3 && bgr)
     for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
       std::swap(image->rgb[i], image->rgb[i + 2]);
   return true;
@@ -1414,26 +1420,7 @@ TEST(CmpSave, HeaderForms) {
 // Rows [top, top + height) and columns [left, left + width) of a file
 // through a region load.
 bool OwnDecodeRegion(const std::string& path, int left, int top, int width, int height, int channels, Image* image) {
-  BITMAPHANDLE bitmap;
-  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, channels == 1 ? 8 : 24);
-  OwnRows rows;
-  rows.rowBytes = width * channels;
-  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
-  FilterFileInfo info;
-  memset(&info, 0, sizeof(info));
-  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
-  record.RegionFlag = 1;
-  record.RegionLeft = left, record.RegionTop = top, record.RegionWidth = width, record.RegionHeight = height;
-  const int32_t status = fltLoadCMP(&record);
-  const bool bgr = bitmap.Order != VK_ORDER_RGB;
-  V_FreeBitmap(&bitmap);
-  if (status != VK_SUCCESS)
-    return false;
-  *image = Image{width, height, channels, rows.pixels};
-  if (channels == 3 && bgr)
-    for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
-      std::swap(image->rgb[i], image->rgb[i + 2]);
-  return true;
+  return OwnDecode(path, width, height, channels, image, true, left, top);
 }
 
 // Rows `first`, `first` + `step`, ... of an image.
