@@ -234,6 +234,17 @@ bool OwnDecode(const std::string& path, int width, int height, int channels, Ima
   return true;
 }
 
+// Where a JPEG stream's first scan data starts, behind its SOS segment; 0
+// when the stream has none.
+size_t ScanDataStart(const std::vector<uint8_t>& bytes) {
+  size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
+    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  if (at + 4 >= bytes.size())
+    return 0;
+  return at + 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+}
+
 int MaxDifference(const Image& a, const Image& b) {
   int worst = 0;
   for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i++)
@@ -1321,11 +1332,8 @@ TEST(CmpSave, TableLessFormsDecodeWithDerivedTables) {
       Image want;
       ASSERT_TRUE(OwnDecode(jpeg, 40, 24, c.channels, &want));
       const std::vector<uint8_t> bytes = ReadFile(jpeg);
-      size_t at = 2;
-      while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
-        at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
-      ASSERT_LT(at + 4, bytes.size());
-      at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+      const size_t at = ScanDataStart(bytes);
+      ASSERT_GT(at, 0u);
       const std::vector<uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
       for (int form = 0; form < 3; form++) {
         // 0: old form; 1: old form with a stamp block and a palette; 2: new
@@ -1544,11 +1552,8 @@ TEST(CmpSave, OldFormTwoFieldsDoubleTheHeight) {
   Image want;
   ASSERT_TRUE(OwnDecode(jpeg, 40, 24, 3, &want));
   const std::vector<uint8_t> bytes = ReadFile(jpeg);
-  size_t at = 2;
-  while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
-    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
-  ASSERT_LT(at + 4, bytes.size());
-  at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  const size_t at = ScanDataStart(bytes);
+  ASSERT_GT(at, 0u);
   std::vector<uint8_t> f(24, 0);
   memcpy(f.data(), "VORK", 4);
   f[6] = 0x80;  // 4:2:2, two fields
