@@ -105,6 +105,21 @@ inline bool FileHostRenderPage(const std::string& path, int32_t page, int32_t dp
   return ok;
 }
 
+// Draws page `page` of an open document as 24-bit rows at dpi (unit 1)
+// into *bitmap, which the caller frees when VK_BMF_ALLOCATED is set; false
+// when the draw fails.
+inline bool FileHostDrawPageAt(VkFileHostDocument* document, int32_t page, int32_t dpi, BITMAPHANDLE* bitmap) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.BitsPerPixel = 24;
+  request.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  request.Settings.Unit = 1;
+  request.Settings.XResolution = request.Settings.YResolution = dpi;
+  *bitmap = BITMAPHANDLE{};
+  return V_FileHostLoadPage(document, &request, bitmap) == 1;
+}
+
 }  // namespace vkbench
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "BenchChild.h"
 #include "BenchTiming.h"
+#include "FileHostPages.h"
 #include "OfficePdfAnchor.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -27,15 +28,8 @@ constexpr double kMemoryGoal = 1.5;
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 bool Page(VkFileHostDocument* document, int32_t page) {
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = page;
-  request.BitsPerPixel = 24;
-  request.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-  request.Settings.Unit = 1;
-  request.Settings.XResolution = request.Settings.YResolution = 96;
-  BITMAPHANDLE bitmap{};
-  const bool ok = V_FileHostLoadPage(document, &request, &bitmap) == 1;
+  BITMAPHANDLE bitmap;
+  const bool ok = vkbench::FileHostDrawPageAt(document, page, 96, &bitmap);
   if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
   return ok;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "FileHostPages.h"
 #include "OfficePdfAnchor.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -56,15 +57,8 @@ int64_t PpmInk(const std::string& path) {
 
 // Draws page p at 150 dpi; false when it fails. *ink: its dark samples.
 bool DrawPage(VkFileHostDocument* document, int32_t p, int64_t* ink) {
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = p;
-  request.BitsPerPixel = 24;
-  request.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-  request.Settings.Unit = 1;
-  request.Settings.XResolution = request.Settings.YResolution = 150;
-  BITMAPHANDLE bitmap{};
-  bool ok = V_FileHostLoadPage(document, &request, &bitmap) == 1;
+  BITMAPHANDLE bitmap;
+  const bool ok = vkbench::FileHostDrawPageAt(document, p, 150, &bitmap);
   if (ok && ink) *ink = bitmap.Width == 1275 ? Ink(&bitmap) : -1;
   if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
   return ok;

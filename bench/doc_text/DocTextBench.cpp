@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../BenchTiming.h"
+#include "../FileHostPages.h"
 #include "../OfficePdfAnchor.h"
 #include "DocBenchInk.h"
 #include "DocText.h"
@@ -91,15 +92,8 @@ bool PluginPages(const std::string& doc, const std::string& pdf, const std::stri
   *paginate = vkbench::Seconds(started);
   auto ours = [&] {
     for (int32_t p = 1; ok && p <= *pages; ++p) {
-      FileHostLoadRequest request{};
-      request.uStructSize = sizeof request;
-      request.Page = p;
-      request.BitsPerPixel = 24;
-      request.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-      request.Settings.Unit = 1;
-      request.Settings.XResolution = request.Settings.YResolution = 150;
-      BITMAPHANDLE bitmap{};
-      ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && ok;
+      BITMAPHANDLE bitmap;
+      ok = vkbench::FileHostDrawPageAt(document, p, 150, &bitmap) && ok;
       // Pages that drew nothing would time nothing: the last must carry ink.
       if (ok && p == *pages && (bitmap.Width != 1275 || DocBenchInk(&bitmap) < 1000)) ok = false;
       if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);

@@ -284,14 +284,35 @@ int32_t CmpReadHeader(DctCodec* c, const CmpHeaderInfo& h) {
   return 0;
 }
 
-int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
+namespace {
+
+// Both header forms take the same sizes, stream and pixel types.
+int32_t CheckWrapInput(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, int32_t* mode) {
   if (p.Width < 1 || p.Height < 1 || p.Width > 65535 || p.Height > 65535)
     return VK_ERR_BAD_POSITION;
   if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
     return VK_ERR_FORMAT;
-  const int32_t mode = CmpModeOfPixelType(p.PixelType);
-  if (mode < 0)
+  *mode = CmpModeOfPixelType(p.PixelType);
+  if (*mode < 0)
     return VK_ERR_CODEC_38;
+  return 0;
+}
+
+// The coded part behind the header and stamp, scrambled from its start on.
+int32_t AppendScrambledPart(const std::vector<uint8_t>& jpeg, size_t start, std::vector<uint8_t>& out) {
+  const int32_t status = AppendCodedPart(jpeg, out);
+  if (status != 0)
+    return status;
+  CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
+  return 0;
+}
+
+}  // namespace
+
+int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
+  int32_t mode = 0;
+  if (const int32_t status = CheckWrapInput(jpeg, p, &mode))
+    return status;
   out.assign(kCmpNewFormBytes, 0);
   uint8_t* h = out.data();
   memcpy(h, "Vork", 4);
@@ -313,11 +334,7 @@ int32_t CmpWrapJpeg(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, s
     h[5] |= 0x10;
     out.insert(out.end(), p.Stamp->begin(), p.Stamp->end());
   }
-  const int32_t status = AppendCodedPart(jpeg, out);
-  if (status != 0)
-    return status;
-  CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
-  return 0;
+  return AppendScrambledPart(jpeg, start, out);
 }
 
 int32_t CmpParseEmbeddedHeader(const uint8_t* b, size_t size, int32_t width, int32_t height, CmpHeaderInfo* h) {
@@ -364,13 +381,9 @@ int32_t CmpReadEmbeddedHeader(DctCodec* c, const CmpHeaderInfo& h) {
 }
 
 int32_t CmpWrapJpegEmbedded(const std::vector<uint8_t>& jpeg, const CmpWriteParams& p, std::vector<uint8_t>& out) {
-  if (p.Width < 1 || p.Height < 1 || p.Width > 65535 || p.Height > 65535)
-    return VK_ERR_BAD_POSITION;
-  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
-    return VK_ERR_FORMAT;
-  const int32_t mode = CmpModeOfPixelType(p.PixelType);
-  if (mode < 0)
-    return VK_ERR_CODEC_38;
+  int32_t mode = 0;
+  if (const int32_t status = CheckWrapInput(jpeg, p, &mode))
+    return status;
   if (p.Quality < 1 || p.Quality > 255)
     return VK_ERR_FORMAT;
   out.assign(kCmpEmbeddedHeaderBytes, 0);
@@ -384,11 +397,7 @@ int32_t CmpWrapJpegEmbedded(const std::vector<uint8_t>& jpeg, const CmpWritePara
   Put32(out.data() + 10, static_cast<uint32_t>(start));
   if (p.Stamp)
     out.insert(out.end(), p.Stamp->begin(), p.Stamp->end());
-  const int32_t status = AppendCodedPart(jpeg, out);
-  if (status != 0)
-    return status;
-  CmpScrambleRange(out.data() + start, out.size() - start, static_cast<int64_t>(start), static_cast<int64_t>(start));
-  return 0;
+  return AppendScrambledPart(jpeg, start, out);
 }
 
 int32_t CmpReplaceStamp(const std::vector<uint8_t>& file, const std::vector<uint8_t>& stamp, std::vector<uint8_t>* out) {

@@ -204,28 +204,45 @@ int OwnRowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t 
   return 1;
 }
 
-// Our own decoder's rows of a file, as R, G, B (or grey), top row first.
-bool OwnDecode(const std::string& path, int width, int height, int channels, Image* image) {
+// Our own decoder's rows of a file, as R, G, B (or grey), top row first;
+// with region, rows [top, top + height) and columns [left, left + width).
+bool OwnDecode(const std::string& path, int width, int height, int channels, Image* image, bool region = false,
+               int left = 0, int top = 0) {
   BITMAPHANDLE bitmap;
-  const int bpp = channels == 1 ? 8 : 24;
-  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, channels == 1 ? 8 : 24);
   OwnRows rows;
   rows.rowBytes = width * channels;
   rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
   FilterFileInfo info;
   memset(&info, 0, sizeof(info));
   FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
+  if (region) {
+    record.RegionFlag = 1;
+    record.RegionLeft = left, record.RegionTop = top, record.RegionWidth = width, record.RegionHeight = height;
+  }
   const int32_t status = fltLoadCMP(&record);
+  const bool bgr = bitmap.Order != VK_ORDER_RGB;
   V_FreeBitmap(&bitmap);
   if (status != VK_SUCCESS) {
     fprintf(stderr, "load of %s: %d\n", path.c_str(), status);
     return false;
   }
   *image = Image{width, height, channels, rows.pixels};
-  if (channels == 3 && bitmap.Order != VK_ORDER_RGB)
+  if (channels == 3 && bgr)
     for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
       std::swap(image->rgb[i], image->rgb[i + 2]);
   return true;
+}
+
+// Where a JPEG stream's first scan data starts, behind its SOS segment; 0
+// when the stream has none.
+size_t ScanDataStart(const std::vector<uint8_t>& bytes) {
+  size_t at = 2;
+  while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
+    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  if (at + 4 >= bytes.size())
+    return 0;
+  return at + 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
 }
 
 int MaxDifference(const Image& a, const Image& b) {
@@ -1169,6 +1186,19 @@ int InfoOf(const std::string& path, FilterFileInfo* info) {
   return status;
 }
 
+// The image saved with that many progressive passes; the file's bytes.
+int SaveWithPasses(const Image& src, const std::string& path, int format, int quality, int passes,
+                   std::vector<uint8_t>* bytes) {
+  Bitmap bitmap;
+  ToBitmap(src, &bitmap);
+  FilterSaveOptions options;
+  memset(&options, 0, sizeof options);
+  options.ProgressivePasses = passes;
+  const int status = Save(&bitmap.handle, path, format, quality, &options);
+  *bytes = ReadFile(path);
+  return status;
+}
+
 struct CmpCase {
   int format, channels, quality, passes;
   int storedQuality, mode;  // what the header must hold
@@ -1183,15 +1213,10 @@ class CmpSaveTable : public ::testing::TestWithParam<CmpCase> {};
 TEST_P(CmpSaveTable, ReadsBackAsTheJpegItCarries) {
   const CmpCase& k = GetParam();
   const Image src = MakeImage(61, k.height, k.channels);
-  Bitmap bitmap;
-  ToBitmap(src, &bitmap);
-  FilterSaveOptions options;
-  memset(&options, 0, sizeof options);
-  options.ProgressivePasses = k.passes;
   const std::string path = TempDir() + "/cmp_" + std::to_string(k.format) + "_" + std::to_string(k.channels) + "_" +
                            std::to_string(k.quality) + "_" + std::to_string(k.passes) + ".cmp";
-  ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options), VK_SUCCESS);
-  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(SaveWithPasses(src, path, k.format, k.quality, k.passes, &bytes), VK_SUCCESS);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vork");
   EXPECT_EQ(bytes[6], k.mode);
@@ -1307,11 +1332,8 @@ TEST(CmpSave, TableLessFormsDecodeWithDerivedTables) {
       Image want;
       ASSERT_TRUE(OwnDecode(jpeg, 40, 24, c.channels, &want));
       const std::vector<uint8_t> bytes = ReadFile(jpeg);
-      size_t at = 2;
-      while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
-        at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
-      ASSERT_LT(at + 4, bytes.size());
-      at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+      const size_t at = ScanDataStart(bytes);
+      ASSERT_GT(at, 0u);
       const std::vector<uint8_t> data(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
       for (int form = 0; form < 3; form++) {
         // 0: old form; 1: old form with a stamp block and a palette; 2: new
@@ -1406,26 +1428,7 @@ TEST(CmpSave, HeaderForms) {
 // Rows [top, top + height) and columns [left, left + width) of a file
 // through a region load.
 bool OwnDecodeRegion(const std::string& path, int left, int top, int width, int height, int channels, Image* image) {
-  BITMAPHANDLE bitmap;
-  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, channels == 1 ? 8 : 24);
-  OwnRows rows;
-  rows.rowBytes = width * channels;
-  rows.pixels.assign(static_cast<size_t>(rows.rowBytes) * height, 0);
-  FilterFileInfo info;
-  memset(&info, 0, sizeof(info));
-  FilterLoadRecord record = CmpLoadRecord(path.c_str(), &bitmap, OwnRowSink, &rows, &info);
-  record.RegionFlag = 1;
-  record.RegionLeft = left, record.RegionTop = top, record.RegionWidth = width, record.RegionHeight = height;
-  const int32_t status = fltLoadCMP(&record);
-  const bool bgr = bitmap.Order != VK_ORDER_RGB;
-  V_FreeBitmap(&bitmap);
-  if (status != VK_SUCCESS)
-    return false;
-  *image = Image{width, height, channels, rows.pixels};
-  if (channels == 3 && bgr)
-    for (size_t i = 0; i + 2 < image->rgb.size(); i += 3)
-      std::swap(image->rgb[i], image->rgb[i + 2]);
-  return true;
+  return OwnDecode(path, width, height, channels, image, true, left, top);
 }
 
 // Rows `first`, `first` + `step`, ... of an image.
@@ -1466,15 +1469,10 @@ class CmpTwoFieldTable : public ::testing::TestWithParam<FieldCase> {};
 TEST_P(CmpTwoFieldTable, EvenRowsCodedOddRowsAveraged) {
   const FieldCase& k = GetParam();
   const Image src = MakeImage(61, k.height, k.channels);
-  Bitmap bitmap;
-  ToBitmap(src, &bitmap);
-  FilterSaveOptions options;
-  memset(&options, 0, sizeof options);
-  options.ProgressivePasses = k.passes;
   const std::string path = TempDir() + "/fields_" + std::to_string(k.channels) + "_" + std::to_string(k.quality) +
                            "_" + std::to_string(k.height) + "_" + std::to_string(k.passes) + ".cmp";
-  ASSERT_EQ(Save(&bitmap.handle, path, 5, k.quality, &options), VK_SUCCESS);
-  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(SaveWithPasses(src, path, 5, k.quality, k.passes, &bytes), VK_SUCCESS);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes[6], k.mode);
   EXPECT_EQ(Le16At(bytes, 18), static_cast<uint32_t>(k.height));
@@ -1554,11 +1552,8 @@ TEST(CmpSave, OldFormTwoFieldsDoubleTheHeight) {
   Image want;
   ASSERT_TRUE(OwnDecode(jpeg, 40, 24, 3, &want));
   const std::vector<uint8_t> bytes = ReadFile(jpeg);
-  size_t at = 2;
-  while (at + 4 <= bytes.size() && bytes[at + 1] != 0xDA)
-    at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
-  ASSERT_LT(at + 4, bytes.size());
-  at += 2 + (bytes[at + 2] << 8 | bytes[at + 3]);
+  const size_t at = ScanDataStart(bytes);
+  ASSERT_GT(at, 0u);
   std::vector<uint8_t> f(24, 0);
   memcpy(f.data(), "VORK", 4);
   f[6] = 0x80;  // 4:2:2, two fields

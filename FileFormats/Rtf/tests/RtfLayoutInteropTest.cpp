@@ -396,20 +396,11 @@ class WordPlaceEngine : public RecordingEngine {
                        vkdrw::StringFormat* fm) override {
     if (t && n > 0 && f && p) {
       const double baseline = p->y + f->GetMetrics(inner_, 96).ascent;
-      int32_t i = 0;
-      while (i < n) {
-        while (i < n && t[i] == ' ') ++i;
-        int32_t j = i;
-        while (j < n && t[j] != ' ') ++j;
-        if (j > i) {
-          double size[2] = {0, 0};
-          if (i > 0) inner_->MeasureString(t, i, f, size);
-          char line[64];
-          std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + size[0]) * to_, baseline * to_);
-          placed += line + std::string(t + i, static_cast<size_t>(j - i)) + "\n";
-        }
-        i = j;
-      }
+      rtf_test::ForEachDrawnWord(inner_, t, n, f, [&](double left, const std::string& word) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.2f %.2f ", (p->x + left) * to_, baseline * to_);
+        placed += line + word + "\n";
+      });
     }
     return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
   }

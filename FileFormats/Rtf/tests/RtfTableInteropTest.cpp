@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -659,17 +660,9 @@ class FrameWordEngine : public RecordingEngine {
                        vkdrw::StringFormat* fm) override {
     if (t && n > 0 && f && p) {
       const double baseline = p->y + f->GetMetrics(inner_, 96).ascent;
-      for (int32_t i = 0; i < n;) {
-        while (i < n && t[i] == ' ') ++i;
-        int32_t j = i;
-        while (j < n && t[j] != ' ') ++j;
-        if (j > i) {
-          double size[2] = {0, 0};
-          if (i > 0) inner_->MeasureString(t, i, f, size);
-          words.push_back({(p->x + size[0]) * kTo96, baseline * kTo96, p->y * kTo96, std::string(t + i, j - i)});
-        }
-        i = j;
-      }
+      rtf_test::ForEachDrawnWord(inner_, t, n, f, [&](double left, std::string word) {
+        words.push_back({(p->x + left) * kTo96, baseline * kTo96, p->y * kTo96, std::move(word)});
+      });
     }
     return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
   }

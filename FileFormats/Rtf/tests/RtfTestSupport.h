@@ -123,6 +123,23 @@ inline std::vector<std::string> BodyParagraphs(const RtfDocument* document) {
   return out;
 }
 
+// Each space-separated word of a drawn run with its left edge from the
+// run's origin, as the engine measures the text before it.
+template <class Engine, class Font, class Each>
+void ForEachDrawnWord(Engine* engine, const char* t, int32_t n, Font* f, Each each) {
+  for (int32_t i = 0; i < n;) {
+    while (i < n && t[i] == ' ') ++i;
+    int32_t j = i;
+    while (j < n && t[j] != ' ') ++j;
+    if (j > i) {
+      double size[2] = {0, 0};
+      if (i > 0) engine->MeasureString(t, i, f, size);
+      each(size[0], std::string(t + i, static_cast<size_t>(j - i)));
+    }
+    i = j;
+  }
+}
+
 }  // namespace rtf_test
 
 #endif

@@ -1,20 +1,26 @@
-// Source bitmaps, their save through fltSaveCMP and a libjpeg error trap,
-// shared by this folder's tests (one unity executable: inline, one name).
+// Source bitmaps, their save through fltSaveCMP, their load back through
+// fltLoadCMP and a libjpeg error trap, shared by this folder's tests (one
+// unity executable: inline, one name).
 #pragma once
 
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "TifCom/TifComColor.h"
 #include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkstatus.h"
 
 namespace buffer_test_support {
 
@@ -79,6 +85,68 @@ struct SmoothBgr {
     return SaveBitmapCmp(&bm, path, format, quality);
   }
 };
+
+// Rows a file load hands back through its row callback.
+struct LoadedRows {
+  std::vector<uint8_t> pixels;
+  size_t rowBytes = 0;
+};
+
+inline int LoadedRowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count,
+                         void* user) {
+  LoadedRows* out = static_cast<LoadedRows*>(user);
+  if (static_cast<size_t>(row + count) * out->rowBytes > out->pixels.size())
+    return VK_ERR_BAD_POSITION;
+  memcpy(&out->pixels[static_cast<size_t>(row) * out->rowBytes], rows, static_cast<size_t>(count) * out->rowBytes);
+  return 1;
+}
+
+inline FilterLoadOptions CodecLoadOptions(uint32_t flags, uint32_t flags2 = 0) {
+  FilterLoadOptions o;
+  memset(&o, 0, sizeof o);
+  o.uStructSize = sizeof o;
+  o.CodecFlags = flags;
+  o.CodecFlags2 = flags2;
+  return o;
+}
+
+// Width x height rows of bpp bits through the file road; options and the
+// region (x, y, width, height) only where given.
+inline int32_t LoadCmpFile(const std::string& path, int width, int height, int bpp, LoadedRows* out,
+                           int32_t* loadStatus, FilterLoadOptions* options = nullptr, bool region = false,
+                           int x = 0, int y = 0) {
+  BITMAPHANDLE bitmap;
+  V_InitBitmap(&bitmap, sizeof(bitmap), width, height, bpp);
+  out->rowBytes = static_cast<size_t>(width * bpp + 7) / 8;
+  out->pixels.assign(out->rowBytes * height, 0);
+  FilterFileInfo info;
+  memset(&info, 0, sizeof info);
+  FilterLoadRecord r;
+  memset(&r, 0, sizeof r);
+  r.FileName = path.c_str();
+  r.Bitmap = &bitmap;
+  r.Callback = LoadedRowSink;
+  r.UserData = out;
+  r.FileInfo = &info;
+  r.LoadStatus = 1;
+  r.Options = options;
+  if (region)
+    r.RegionFlag = 1, r.RegionLeft = x, r.RegionTop = y, r.RegionWidth = width, r.RegionHeight = height;
+  const int32_t status = fltLoadCMP(&r);
+  *loadStatus = r.LoadStatus;
+  V_FreeBitmap(&bitmap);
+  return status;
+}
+
+// The largest byte difference of two buffers; 1000 when their sizes differ.
+inline int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size())
+    return 1000;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    worst = std::max(worst, abs(a[i] - b[i]));
+  return worst;
+}
 
 // libjpeg's error_exit jumps back to the caller's setjmp.
 struct LibjpegTrap {

@@ -102,55 +102,15 @@ std::vector<uint8_t> ReadPpmBgr(const std::string& path) {
 
 using Handle = buffer_test_support::ConverterHandle;
 
-struct Rows {
-  std::vector<uint8_t> pixels;
-  size_t rowBytes = 0;
-};
-
-int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
-  Rows* out = static_cast<Rows*>(user);
-  if (static_cast<size_t>(row + count) * out->rowBytes > out->pixels.size())
-    return VK_ERR_BAD_POSITION;
-  memcpy(&out->pixels[static_cast<size_t>(row) * out->rowBytes], rows, static_cast<size_t>(count) * out->rowBytes);
-  return 1;
-}
+using Rows = buffer_test_support::LoadedRows;
 
 int32_t Load(const std::string& path, int bpp, Rows* out, int32_t* loadStatus, uint32_t flags = 0,
              uint32_t flags2 = 0) {
-  BITMAPHANDLE bitmap;
-  V_InitBitmap(&bitmap, sizeof(bitmap), kW, kH, bpp);
-  out->rowBytes = static_cast<size_t>(kW * bpp + 7) / 8;
-  out->pixels.assign(out->rowBytes * kH, 0);
-  FilterFileInfo info;
-  memset(&info, 0, sizeof info);
-  FilterLoadOptions o;
-  memset(&o, 0, sizeof o);
-  o.uStructSize = sizeof o;
-  o.CodecFlags = flags;
-  o.CodecFlags2 = flags2;
-  FilterLoadRecord r;
-  memset(&r, 0, sizeof r);
-  r.FileName = path.c_str();
-  r.Bitmap = &bitmap;
-  r.Callback = RowSink;
-  r.UserData = out;
-  r.FileInfo = &info;
-  r.LoadStatus = 1;
-  r.Options = &o;
-  const int32_t status = fltLoadCMP(&r);
-  *loadStatus = r.LoadStatus;
-  V_FreeBitmap(&bitmap);
-  return status;
+  FilterLoadOptions o = buffer_test_support::CodecLoadOptions(flags, flags2);
+  return buffer_test_support::LoadCmpFile(path, kW, kH, bpp, out, loadStatus, &o);
 }
 
-int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size())
-    return 1000;
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); i++)
-    worst = std::max(worst, abs(a[i] - b[i]));
-  return worst;
-}
+using buffer_test_support::MaxDiff;
 
 // A stream's bytes with APP2 segments (already framed) after SOI.
 std::vector<uint8_t> WithSegments(const std::vector<uint8_t>& jpeg, const std::vector<std::vector<uint8_t>>& payloads) {
@@ -228,25 +188,7 @@ std::vector<uint8_t> App2Segments(const std::vector<uint8_t>& jpeg) {
 
 // 24-bit rows of the region (x, y, w, h) through the file road.
 int32_t LoadRegion(const std::string& path, int x, int y, int w, int h, Rows* out, int32_t* loadStatus) {
-  BITMAPHANDLE bitmap;
-  V_InitBitmap(&bitmap, sizeof(bitmap), w, h, 24);
-  out->rowBytes = static_cast<size_t>(w) * 3;
-  out->pixels.assign(out->rowBytes * h, 0);
-  FilterFileInfo info;
-  memset(&info, 0, sizeof info);
-  FilterLoadRecord r;
-  memset(&r, 0, sizeof r);
-  r.FileName = path.c_str();
-  r.Bitmap = &bitmap;
-  r.Callback = RowSink;
-  r.UserData = out;
-  r.FileInfo = &info;
-  r.LoadStatus = 1;
-  r.RegionFlag = 1, r.RegionLeft = x, r.RegionTop = y, r.RegionWidth = w, r.RegionHeight = h;
-  const int32_t status = fltLoadCMP(&r);
-  *loadStatus = r.LoadStatus;
-  V_FreeBitmap(&bitmap);
-  return status;
+  return buffer_test_support::LoadCmpFile(path, w, h, 24, out, loadStatus, nullptr, true, x, y);
 }
 
 // ImageMagick converts decoded pixels from the Adobe-RGB-like profile to

@@ -69,53 +69,15 @@ std::vector<uint8_t> List(const std::vector<uint8_t>& body) {
   return l;
 }
 
-struct Rows {
-  std::vector<uint8_t> pixels;
-};
-
-int RowSink(FilterFileInfo*, BITMAPHANDLE*, uint8_t* rows, uint32_t, int32_t row, int32_t count, void* user) {
-  Rows* out = static_cast<Rows*>(user);
-  const size_t rowBytes = kW * 3;
-  if (static_cast<size_t>(row + count) * rowBytes > out->pixels.size())
-    return VK_ERR_BAD_POSITION;
-  memcpy(&out->pixels[static_cast<size_t>(row) * rowBytes], rows, static_cast<size_t>(count) * rowBytes);
-  return 1;
-}
+using Rows = buffer_test_support::LoadedRows;
 
 // 24-bit rows; flags 0x400000 leaves the embedded profile unapplied.
 int32_t Load(const std::string& path, Rows* out, uint32_t flags, int32_t* loadStatus) {
-  BITMAPHANDLE bitmap;
-  V_InitBitmap(&bitmap, sizeof(bitmap), kW, kH, 24);
-  out->pixels.assign(static_cast<size_t>(kW) * 3 * kH, 0);
-  FilterFileInfo info;
-  memset(&info, 0, sizeof info);
-  FilterLoadOptions o;
-  memset(&o, 0, sizeof o);
-  o.uStructSize = sizeof o;
-  o.CodecFlags = flags;
-  FilterLoadRecord r;
-  memset(&r, 0, sizeof r);
-  r.FileName = path.c_str();
-  r.Bitmap = &bitmap;
-  r.Callback = RowSink;
-  r.UserData = out;
-  r.FileInfo = &info;
-  r.LoadStatus = 1;
-  r.Options = &o;
-  const int32_t status = fltLoadCMP(&r);
-  *loadStatus = r.LoadStatus;
-  V_FreeBitmap(&bitmap);
-  return status;
+  FilterLoadOptions o = buffer_test_support::CodecLoadOptions(flags);
+  return buffer_test_support::LoadCmpFile(path, kW, kH, 24, out, loadStatus, &o);
 }
 
-int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  if (a.size() != b.size())
-    return 1000;
-  int worst = 0;
-  for (size_t i = 0; i < a.size(); i++)
-    worst = std::max(worst, abs(a[i] - b[i]));
-  return worst;
-}
+using buffer_test_support::MaxDiff;
 
 class SaveMarkerList : public ::testing::Test {
  protected:
