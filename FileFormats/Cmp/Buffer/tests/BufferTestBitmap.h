@@ -10,6 +10,8 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,5 +156,26 @@ struct LibjpegTrap {
   jmp_buf jump;
 };
 inline void LibjpegTrapExit(j_common_ptr c) { longjmp(reinterpret_cast<LibjpegTrap*>(c->err)->jump, 1); }
+
+// A scratch folder under TMPDIR, removed with everything in it however the
+// test ends.
+struct ScratchDir {
+  std::string path;
+  explicit ScratchDir(const char* prefix) {
+    const char* tmp = getenv("TMPDIR");
+    std::string t = std::string(tmp ? tmp : "/tmp") + "/" + prefix + "_XXXXXX";
+    if (mkdtemp(&t[0]))
+      path = t;
+  }
+  ~ScratchDir() {
+    if (!path.empty())
+      system(("rm -rf '" + path + "'").c_str());
+  }
+};
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
 
 }  // namespace buffer_test_support

@@ -32,18 +32,8 @@ namespace clrcnv_test {
 
 const char kProfiles[] = "/usr/share/color/icc/ghostscript/";
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    const char* tmp = getenv("TMPDIR");
-    std::string t = std::string(tmp ? tmp : "/tmp") + "/vk_clr_XXXXXX";
-    if (mkdtemp(&t[0]))
-      path = t;
-  }
-  ~TempDir() {
-    if (!path.empty())
-      system(("rm -rf '" + path + "'").c_str());
-  }
+struct TempDir : buffer_test_support::ScratchDir {
+  TempDir() : ScratchDir("vk_clr") {}
 };
 
 bool HaveImageMagick() { return system("convert -version >/dev/null 2>&1") == 0; }
@@ -61,10 +51,7 @@ std::string Output(const std::string& cmd) {
   return out;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using buffer_test_support::ReadBytes;
 
 VK_CLR_OPTIONS Options(int32_t mode, int32_t white = 50) {
   VK_CLR_OPTIONS o;
@@ -172,7 +159,7 @@ TEST_F(ColorConverter, LabMatchesImageMagickAtD65AndPublishedValuesAtD50) {
 TEST_F(ColorConverter, ProfilesConvertAsImageMagickDoes) {
   const std::string a98 = std::string(kProfiles) + "a98.icc", cmyk = std::string(kProfiles) + "default_cmyk.icc",
                     srgb = std::string(kProfiles) + "srgb.icc";
-  const std::vector<uint8_t> a98Bytes = ReadFile(a98), cmykBytes = ReadFile(cmyk), srgbBytes = ReadFile(srgb);
+  const std::vector<uint8_t> a98Bytes = ReadBytes(a98), cmykBytes = ReadBytes(cmyk), srgbBytes = ReadBytes(srgb);
   if (a98Bytes.empty() || cmykBytes.empty() || srgbBytes.empty() || !HaveImageMagick())
     GTEST_SKIP() << "Ghostscript's profiles or ImageMagick missing";
   VK_ICC_PROFILE info;
@@ -228,7 +215,7 @@ TEST_F(ColorConverter, ProfilesConvertAsImageMagickDoes) {
 }
 
 TEST_F(ColorConverter, BrokenOrMismatchedProfilesAndRequestsAreRefused) {
-  const std::vector<uint8_t> cmykBytes = ReadFile(std::string(kProfiles) + "default_cmyk.icc");
+  const std::vector<uint8_t> cmykBytes = ReadBytes(std::string(kProfiles) + "default_cmyk.icc");
   VK_CLR_OPTIONS o = Options(VK_CLR_MODE_PROFILE);
   Handle h;
   // Mode 4 without a profile record, then a CMYK profile for an RGB source.
@@ -329,7 +316,7 @@ TEST_F(ColorConverter, CielabSavesReadBackThroughLibjpeg) {
     const std::string path = dir.path + "/lab" + std::to_string(c.format) + ".jpg";
     ASSERT_EQ(pic.Save(path, c.format, 2), VK_SUCCESS) << c.format;
     JpegRead jr;
-    ASSERT_TRUE(ReadJpeg(ReadFile(path), &jr)) << c.format;
+    ASSERT_TRUE(ReadJpeg(ReadBytes(path), &jr)) << c.format;
     EXPECT_EQ(jr.warnings, 0) << c.format;
     EXPECT_EQ(jr.g3fax, 3) << c.format;
     ASSERT_EQ(jr.width, kW);
@@ -396,7 +383,7 @@ TEST_F(ColorConverter, CielabBufferSavesAreTheFileSavesBytes) {
     ASSERT_EQ(pic.Save(path, format, 20), VK_SUCCESS) << format;
     std::vector<uint8_t> bytes;
     ASSERT_EQ(BufferSave(pic, format, 20, 24, &bytes), VK_SUCCESS) << format;
-    EXPECT_EQ(bytes, ReadFile(path)) << format;
+    EXPECT_EQ(bytes, ReadBytes(path)) << format;
   }
   std::vector<uint8_t> bytes;
   EXPECT_EQ(BufferSave(pic, 172, 20, 8, &bytes), VK_ERR_UNSUPPORTED_DEPTH);
@@ -414,7 +401,7 @@ TEST_F(ColorConverter, LosslessCielabSaveKeepsEveryLabByte) {
   const std::string path = dir.path + "/lab0.jpg", ppm = dir.path + "/lab0.ppm";
   ASSERT_EQ(pic.Save(path, 171, 0), VK_SUCCESS);
   ASSERT_EQ(system(("jpeg -c '" + path + "' '" + ppm + "' >/dev/null 2>&1").c_str()), 0);
-  const std::vector<uint8_t> file = ReadFile(ppm);
+  const std::vector<uint8_t> file = ReadBytes(ppm);
   int w = 0, h = 0, maxval = 0, used = 0;
   ASSERT_EQ(sscanf(reinterpret_cast<const char*>(file.data()), "P6 %d %d %d%n", &w, &h, &maxval, &used), 3);
   ASSERT_EQ(w, kW);
@@ -433,7 +420,7 @@ TEST_F(ColorConverter, LosslessCielabSaveKeepsEveryLabByte) {
   }
   EXPECT_EQ(differing, 0);
   // The segments before the frame: JFIF, COM, the three G3FAX, then SOF3.
-  const std::vector<uint8_t> bytes = ReadFile(path);
+  const std::vector<uint8_t> bytes = ReadBytes(path);
   std::string walk;
   for (size_t at = 2; at + 4 <= bytes.size() && bytes[at] == 0xFF;) {
     const int marker = bytes[at + 1];
@@ -495,7 +482,7 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
   // CMYK saves take the library's plain ink rule, or the same rule built in.
   ASSERT_EQ(TifComBindColorConverter(nullptr), 1);
   ASSERT_EQ(pic.Save(dir.path + "/ink.jpg", 392, 20), VK_SUCCESS);
-  const std::vector<uint8_t> ink = ReadFile(dir.path + "/ink.jpg");
+  const std::vector<uint8_t> ink = ReadBytes(dir.path + "/ink.jpg");
   for (const std::string& folder : {dir.path, std::string(incomplete)}) {
     V_SetLibraryPath(folder.c_str());
     TifComUnbindColorConverter();
@@ -514,7 +501,7 @@ TEST(ColorConverterBinding, AbsentOrIncompleteLibraryLeavesItUnbound) {
     // A 4:2:0 colour save does not need the library.
     EXPECT_EQ(pic.Save(dir.path + "/plain.jpg", 21, 20), VK_SUCCESS);
     ASSERT_EQ(pic.Save(dir.path + "/ink_builtin.jpg", 392, 20), VK_SUCCESS);
-    EXPECT_EQ(ReadFile(dir.path + "/ink_builtin.jpg"), ink) << folder;
+    EXPECT_EQ(ReadBytes(dir.path + "/ink_builtin.jpg"), ink) << folder;
   }
   V_SetLibraryPath(nullptr);
   TifComUnbindColorConverter();

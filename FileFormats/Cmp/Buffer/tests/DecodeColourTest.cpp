@@ -39,24 +39,11 @@ namespace decode_colour_test {
 
 const std::string kGs = "/usr/share/color/icc/ghostscript/";
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    const char* tmp = getenv("TMPDIR");
-    std::string t = std::string(tmp ? tmp : "/tmp") + "/vk_dcol_XXXXXX";
-    if (mkdtemp(&t[0]))
-      path = t;
-  }
-  ~TempDir() {
-    if (!path.empty())
-      system(("rm -rf '" + path + "'").c_str());
-  }
+struct TempDir : buffer_test_support::ScratchDir {
+  TempDir() : ScratchDir("vk_dcol") {}
 };
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
+using buffer_test_support::ReadBytes;
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   std::ofstream f(path, std::ios::binary);
@@ -88,7 +75,7 @@ std::string WritePpm(const std::string& path) {
 
 // B, G, R of a P6 file.
 std::vector<uint8_t> ReadPpmBgr(const std::string& path) {
-  const std::vector<uint8_t> f = ReadFile(path);
+  const std::vector<uint8_t> f = ReadBytes(path);
   int w = 0, h = 0, maxval = 0, used = 0;
   if (f.empty() || sscanf(reinterpret_cast<const char*>(f.data()), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 ||
       w != kW || h != kH || f.size() < static_cast<size_t>(used + 1 + w * h * 3))
@@ -164,7 +151,7 @@ class DecodeColour : public ::testing::Test {
   // A file of the plain stream with these APP2 payloads.
   std::string Variant(const std::string& name, const std::vector<std::vector<uint8_t>>& payloads) {
     const std::string path = dir.path + "/" + name;
-    WriteFile(path, WithSegments(ReadFile(plain), payloads));
+    WriteFile(path, WithSegments(ReadBytes(plain), payloads));
     return path;
   }
   TempDir dir;
@@ -208,7 +195,7 @@ TEST_F(DecodeColour, EmbeddedRgbProfileConvertsAsImageMagickDoes) {
                        .c_str()),
             0);
   // The lossless save: djpeg's pixels, the profile through the marker list.
-  const std::vector<uint8_t> app2 = App2Segments(ReadFile(icc));
+  const std::vector<uint8_t> app2 = App2Segments(ReadBytes(icc));
   ASSERT_GT(app2.size(), 500u);
   std::vector<uint8_t> list = {'V', 'M', 'R', 'K', 0, 0, 0, 0};
   const uint32_t listBytes = static_cast<uint32_t>(app2.size());
@@ -229,7 +216,7 @@ TEST_F(DecodeColour, EmbeddedRgbProfileConvertsAsImageMagickDoes) {
   save.Quality = 0;
   save.Options = &so;
   ASSERT_EQ(fltSaveCMP(&save), VK_SUCCESS);
-  ASSERT_EQ(App2Segments(ReadFile(lossless)), app2);
+  ASSERT_EQ(App2Segments(ReadBytes(lossless)), app2);
 
   struct Case {
     const char* name;
@@ -274,7 +261,7 @@ TEST_F(DecodeColour, EmbeddedRgbProfileConvertsAsImageMagickDoes) {
                           &ours.pixels[(static_cast<size_t>(ry + y) * kW + rx) * 3], static_cast<size_t>(rw) * 3))
           << "region row " << y;
     // The buffer road, with and without the profile.
-    const std::vector<uint8_t> stream = ReadFile(k.path);
+    const std::vector<uint8_t> stream = ReadBytes(k.path);
     for (uint32_t flags : {0u, 0x400000u}) {
       std::vector<uint8_t> got(static_cast<size_t>(kW) * kH * 3, 0x5A);
       ASSERT_EQ(fltLoadBuffer(stream.data(), static_cast<int64_t>(stream.size()), got.data(), 0, kW, kH, 24, nullptr,
@@ -298,7 +285,7 @@ TEST_F(DecodeColour, EmbeddedRgbProfileConvertsAsImageMagickDoes) {
 // One profile in 200-byte chunks over three segments, and the same profile
 // stored right after the signature, give the one-segment result exactly.
 TEST_F(DecodeColour, ChunkedProfileAndProfileAfterSignature) {
-  const std::vector<uint8_t> profile = ReadFile(kGs + "a98.icc");
+  const std::vector<uint8_t> profile = ReadBytes(kGs + "a98.icc");
   ASSERT_GT(profile.size(), 400u);
   Rows one, chunked, bare;
   int32_t st = 0;
@@ -322,7 +309,7 @@ TEST_F(DecodeColour, ChunkedProfileAndProfileAfterSignature) {
 // loads; a profile that cannot be read records its failure and leaves the
 // pixels as decoded; segments that are not profile chunks are ignored.
 TEST_F(DecodeColour, BrokenChunkSequencesRecordTheirStatusAndThePageLoads) {
-  const std::vector<uint8_t> profile = ReadFile(kGs + "a98.icc");
+  const std::vector<uint8_t> profile = ReadBytes(kGs + "a98.icc");
   Rows untouched;
   int32_t st = 0;
   ASSERT_EQ(Load(plain, 24, &untouched, &st), VK_SUCCESS);
@@ -403,7 +390,7 @@ TEST(DecodeColourCollector, ProfileCannotOutgrowTheStream) {
 // not RGB 2, a broken one the library's failure.
 TEST_F(DecodeColour, PrepareIccTransformAnswers) {
   IccTransform t = {nullptr, 0};
-  const std::vector<uint8_t> rgb = ReadFile(kGs + "a98.icc"), cmyk = ReadFile(kGs + "default_cmyk.icc");
+  const std::vector<uint8_t> rgb = ReadBytes(kGs + "a98.icc"), cmyk = ReadBytes(kGs + "default_cmyk.icc");
   EXPECT_EQ(PrepareIccTransform(&t, 1, rgb.data(), static_cast<uint32_t>(rgb.size())), VK_ERR_ICC_FLAGS);
   EXPECT_EQ(PrepareIccTransform(&t, 0, nullptr, 0), 2);
   if (!cmyk.empty()) {
@@ -435,7 +422,7 @@ TEST_F(DecodeColour, ProfileOnOtherDepthsRecordsMinus27) {
 // Without the library the profile's status -807 is recorded and the page
 // loads as decoded; the library then binds again.
 TEST_F(DecodeColour, LibraryAbsentRecordsMinus807) {
-  const std::string icc = Variant("icc.jpg", Chunks(ReadFile(kGs + "a98.icc"), 200));
+  const std::string icc = Variant("icc.jpg", Chunks(ReadBytes(kGs + "a98.icc"), 200));
   Rows untouched, got;
   int32_t st = 0;
   ASSERT_EQ(Load(plain, 24, &untouched, &st), VK_SUCCESS);
@@ -568,7 +555,7 @@ TEST_F(DecodeColour, CielabFilesReadBackThroughTheLibraryAndBuiltIn) {
     EXPECT_EQ(st, 1);
     std::vector<uint8_t> coded;
     int comps = 0;
-    ASSERT_TRUE(LibjpegSamples(ReadFile(path), JCS_YCbCr, JCS_YCbCr, &coded, &comps));
+    ASSERT_TRUE(LibjpegSamples(ReadBytes(path), JCS_YCbCr, JCS_YCbCr, &coded, &comps));
     ASSERT_EQ(comps, 3);
     std::vector<uint8_t> theirs(coded.size());
     ASSERT_EQ(TifComClrConvert(toBgr.h, coded.data(), theirs.data(), kW, kH, 0, 0), 1);
@@ -592,7 +579,7 @@ TEST_F(DecodeColour, CielabFilesReadBackThroughTheLibraryAndBuiltIn) {
   const std::string path = dir.path + "/lab171.jpg";
   std::vector<uint8_t> coded;
   int comps = 0;
-  ASSERT_TRUE(LibjpegSamples(ReadFile(path), JCS_YCbCr, JCS_YCbCr, &coded, &comps));
+  ASSERT_TRUE(LibjpegSamples(ReadBytes(path), JCS_YCbCr, JCS_YCbCr, &coded, &comps));
   ASSERT_EQ(comps, 3);
   { std::ofstream(dir.path + "/libvkclrcnv.so") << "not a library"; }
   V_SetLibraryPath(dir.path.c_str());
@@ -644,7 +631,7 @@ TEST_F(DecodeColour, CmykFilesDecodeThroughTheLibraryAsTheBuiltInRule) {
     EXPECT_EQ(library.pixels, builtIn.pixels) << format;
     std::vector<uint8_t> cmyk;
     int comps = 0;
-    ASSERT_TRUE(LibjpegSamples(ReadFile(path), JCS_UNKNOWN, JCS_CMYK, &cmyk, &comps)) << format;
+    ASSERT_TRUE(LibjpegSamples(ReadBytes(path), JCS_UNKNOWN, JCS_CMYK, &cmyk, &comps)) << format;
     ASSERT_EQ(comps, 4);
     int worst = 0;
     double sum = 0;
@@ -696,7 +683,7 @@ TEST_F(DecodeColour, CmykProfileConvertsAsJpgiccDoes) {
 // Loads of one file with a profile, at once on four threads, give the
 // serial load's rows.
 TEST_F(DecodeColour, ConcurrentProfileLoadsMatchTheSerialLoad) {
-  const std::string icc = Variant("icc.jpg", Chunks(ReadFile(kGs + "a98.icc"), 200));
+  const std::string icc = Variant("icc.jpg", Chunks(ReadBytes(kGs + "a98.icc"), 200));
   Rows serial;
   int32_t st = 0;
   ASSERT_EQ(Load(icc, 24, &serial, &st), VK_SUCCESS);
@@ -721,11 +708,11 @@ TEST_F(DecodeColour, BufferLoadsTakeTheProfileAsTheFileRoad) {
   Source src;
   const std::string ink = dir.path + "/ink_buffer.jpg";
   ASSERT_EQ(src.Save(ink, 391, 10), VK_SUCCESS);
-  const std::string rgbPath = Variant("icc_buffer.jpg", Chunks(ReadFile(kGs + "a98.icc"), 200));
+  const std::string rgbPath = Variant("icc_buffer.jpg", Chunks(ReadBytes(kGs + "a98.icc"), 200));
   const std::string cmykPath = dir.path + "/ink_icc.jpg";
-  WriteFile(cmykPath, WithSegments(ReadFile(ink), Chunks(ReadFile(kGs + "default_cmyk.icc"), 60000)));
+  WriteFile(cmykPath, WithSegments(ReadBytes(ink), Chunks(ReadBytes(kGs + "default_cmyk.icc"), 60000)));
   for (const std::string& path : {rgbPath, cmykPath}) {
-    const std::vector<uint8_t> stream = ReadFile(path);
+    const std::vector<uint8_t> stream = ReadBytes(path);
     for (uint32_t off : {0u, 0x400000u}) {
       Rows file;
       int32_t st = 0;
