@@ -42,26 +42,6 @@ struct Reports {
   int early = 0;  // rows reported before they were complete
 };
 
-// Every band of a prepared decode into *pixels (3 bytes a pixel, filled
-// with `fill` first), each band's report to `band`; then the workers' wait.
-template <typename Band>
-int32_t ReadAllRows(DctCodec* c, std::vector<uint8_t>* pixels, uint8_t fill, Band band) {
-  const size_t stride = static_cast<size_t>(c->ImageWidth) * 3;
-  pixels->assign(stride * c->ImageHeight, fill);
-  std::vector<uint8_t*> rows(c->ImageHeight);
-  for (uint32_t y = 0; y < c->ImageHeight; y++)
-    rows[y] = pixels->data() + y * stride;
-  int32_t status = 0;
-  for (int guard = 0; guard < 100000; guard++) {
-    int32_t done[4];
-    status = c->ReadRows(rows.data(), done, 0);
-    if (status != 0 || done[0] > done[2])
-      break;
-    band(done, stride);
-  }
-  return status == 0 ? c->WaitForRows() : status;
-}
-
 int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<uint8_t>* pixels, int* width = nullptr,
                     int* height = nullptr, uint8_t flags3 = 0x40, Reports* reports = nullptr, uint8_t flags2 = 0,
                     int32_t restartInterval = 0) {
