@@ -127,6 +127,24 @@ int SetComment(const std::string& path, Comments& c, const uint8_t* list = nullp
   return fltSetCommentCMP(&r);
 }
 
+// Whether a comment write under a file-size limit of `bytes` (a disk that
+// fills part way) answers -5; run in a child so the limit stays there.
+bool SetCommentReportsFullDisk(const std::string& path, rlim_t bytes) {
+  pid_t child = fork();
+  if (child < 0)
+    return false;
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Comments com;
+    com.Set(CMP_COMMENT_JPEG, "cannot be written");
+    _exit(SetComment(path, com) == -5 ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::pair<int, std::string> GetComment(const std::string& path, int number) {
   char buf[70000];
   CmpCommentRecord r = {};
@@ -234,19 +252,7 @@ TEST_F(CmpMetadata, FailedEditLeavesTheFileAsItWas) {
   std::string path = scratch.Copy("two_com.jpg");
   std::vector<uint8_t> before = ReadFile(path);
   ASSERT_GT(before.size(), 1000u);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    Comments com;
-    com.Set(CMP_COMMENT_JPEG, "cannot be written");
-    _exit(SetComment(path, com) == -5 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);  // the write failure, reported
+  EXPECT_TRUE(SetCommentReportsFullDisk(path, 1000));  // the write failure, reported
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(scratch.Count(), 1u);  // no partial copy beside it
 }
@@ -1432,19 +1438,7 @@ TEST_F(CmpMetadata, CmpHeadsOutsideTheMarkerReadersReach) {
   }
   // A write that fails half way, as on a full disk.
   with([](std::vector<uint8_t>&) {});
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {saved.size() / 2, saved.size() / 2};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    Comments com;
-    com.Set(CMP_COMMENT_JPEG, "cannot be written");
-    _exit(SetComment(path, com) == -5 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(SetCommentReportsFullDisk(path, saved.size() / 2));
   EXPECT_EQ(ReadFile(path), saved);
   EXPECT_EQ(scratch.Count(), 1u);
 }

@@ -64,26 +64,15 @@ int32_t DecodeImage(const std::vector<uint8_t>& file, bool threads, std::vector<
     status = c->PrepareDecode();
   }
   if (status == 0) {
-    const size_t stride = static_cast<size_t>(c->ImageWidth) * 3;
-    pixels->assign(stride * c->ImageHeight, 0);
-    std::vector<uint8_t*> rows(c->ImageHeight);
-    for (uint32_t y = 0; y < c->ImageHeight; y++)
-      rows[y] = pixels->data() + y * stride;
     if (width)
       *width = static_cast<int>(c->ImageWidth), *height = static_cast<int>(c->ImageHeight);
-    for (;;) {
-      int32_t done[4];
-      status = c->ReadRows(rows.data(), done, 0);
-      if (status != 0 || done[0] > done[2])
-        break;
+    status = ReadAllRows(c, pixels, 0, [&](const int32_t* done, size_t stride) {
       if (reports && done[3] > done[1]) {
         reports->ranges.push_back({done[1], done[3]});
         const size_t from = done[1] * stride, to = done[3] * stride;
         reports->early += memcmp(pixels->data() + from, reports->reference->data() + from, to - from) != 0;
       }
-    }
-    if (status == 0)
-      status = c->WaitForRows();
+    });
   }
   c->Close();
   DctCodecDelete(c);
@@ -514,20 +503,9 @@ RegionRun DecodeRegion(const std::vector<uint8_t>& file, const int32_t region[4]
     run.stripMode = c->StripMode, run.stripWidth = c->StripWidth, run.tileWidthMcu = c->TileWidthMcu;
     run.mcusPerBand = c->McusPerBand, run.mw = c->McuWidthPx, run.mh = c->McuHeightPx;
     run.width = static_cast<int32_t>(c->ImageWidth), run.height = static_cast<int32_t>(c->ImageHeight);
-    const size_t stride = static_cast<size_t>(c->ImageWidth) * 3;
-    run.pixels.assign(stride * c->ImageHeight, 0xA5);
-    std::vector<uint8_t*> rows(c->ImageHeight);
-    for (uint32_t y = 0; y < c->ImageHeight; y++)
-      rows[y] = run.pixels.data() + y * stride;
-    for (int guard = 0; guard < 100000; guard++) {
-      int32_t done[4];
-      run.status = c->ReadRows(rows.data(), done, 0);
-      if (run.status != 0 || done[0] > done[2])
-        break;
+    run.status = ReadAllRows(c, &run.pixels, 0xA5, [&](const int32_t* done, size_t) {
       run.done.push_back({done[0], done[1], done[2], done[3]});
-    }
-    if (run.status == 0)
-      run.status = c->WaitForRows();
+    });
   }
   c->Close();
   DctCodecDelete(c);

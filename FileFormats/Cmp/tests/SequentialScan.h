@@ -57,6 +57,26 @@ inline void AttachMemory(DctCodec* codec, MemoryInput* in) {
   codec->StartInput();
 }
 
+// Every band of a prepared decode into *pixels (3 bytes a pixel, filled
+// with `fill` first), each band's report to `band`; then the workers' wait.
+template <typename Band>
+inline int32_t ReadAllRows(DctCodec* c, std::vector<uint8_t>* pixels, uint8_t fill, Band band) {
+  const size_t stride = static_cast<size_t>(c->ImageWidth) * 3;
+  pixels->assign(stride * c->ImageHeight, fill);
+  std::vector<uint8_t*> rows(c->ImageHeight);
+  for (uint32_t y = 0; y < c->ImageHeight; y++)
+    rows[y] = pixels->data() + y * stride;
+  int32_t status = 0;
+  for (int guard = 0; guard < 100000; guard++) {
+    int32_t done[4];
+    status = c->ReadRows(rows.data(), done, 0);
+    if (status != 0 || done[0] > done[2])
+      break;
+    band(done, stride);
+  }
+  return status == 0 ? c->WaitForRows() : status;
+}
+
 // Blocks of one component over its MCU grid, 64 zig-zag coefficients each.
 // Blocks start cleared, as the codec's callers hand them over.
 struct ComponentBlocks {

@@ -143,17 +143,9 @@ TiledRun TiledDecode(const int32_t* region, int tables, uint8_t flags3 = 0) {
     run.status = c->PrepareDecode();
   }
   if (run.status == 0) {
-    run.pixels.assign(static_cast<size_t>(kWidth) * kHeight * 3, 0xAA);
-    std::vector<uint8_t*> rows(kHeight);
-    for (int y = 0; y < kHeight; y++)
-      rows[y] = run.pixels.data() + static_cast<size_t>(y) * kWidth * 3;
-    for (int guard = 0; guard < 100; guard++) {
-      int32_t done[4];
-      run.status = c->ReadRows(rows.data(), done, 0);
-      if (run.status != 0 || done[0] > done[2])
-        break;
+    run.status = ReadAllRows(c, &run.pixels, 0xAA, [&](const int32_t* done, size_t) {
       run.done.push_back({done[0], done[1], done[2], done[3]});
-    }
+    });
   }
   c->Close();
   DctCodecDelete(c);

@@ -17,6 +17,7 @@
 
 #include <jpeglib.h>
 
+#include "Buffer/CmpCmyk.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "TifCom/TifComColor.h"
@@ -176,6 +177,20 @@ struct ScratchDir {
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Four 8-bit planes saved as one CMYK JPEG or TIFF (format 391-396).
+inline int32_t SaveCmykPlanes(const std::string& path, BITMAPHANDLE* planes, int32_t format, int32_t quality,
+                              const FilterSaveOptions* options = nullptr) {
+  CmpCmykSaveRecord s;
+  memset(&s, 0, sizeof s);
+  s.FileName = path.c_str();
+  s.Planes = planes;
+  s.BitsPerPixel = 8;
+  s.Format = format;
+  s.Quality = quality;
+  s.Options = options;
+  return fltSaveCMYKArrayCMP(&s);
 }
 
 }  // namespace buffer_test_support

@@ -234,14 +234,7 @@ TEST(CmykPlanes, YcckSavesReadBackInImageMagick) {
   PlaneViews(p, views);
   for (int format : {392, 393}) {
     const std::string out = fx.dir + "/ycck_" + std::to_string(format) + ".jpg";
-    CmpCmykSaveRecord s;
-    memset(&s, 0, sizeof s);
-    s.FileName = out.c_str();
-    s.Planes = views;
-    s.BitsPerPixel = 8;
-    s.Format = format;
-    s.Quality = 8;
-    ASSERT_EQ(fltSaveCMYKArrayCMP(&s), VK_SUCCESS) << format;
+    ASSERT_EQ(buffer_test_support::SaveCmykPlanes(out, views, format, 8), VK_SUCCESS) << format;
     EXPECT_TRUE(DjpegClean(out)) << format;
     const std::vector<uint8_t> back = Reference(out);
     ASSERT_EQ(back.size(), static_cast<size_t>(kW) * kH * 4);

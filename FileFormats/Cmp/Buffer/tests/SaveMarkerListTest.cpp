@@ -310,15 +310,7 @@ TEST_F(SaveMarkerList, PlaneSavesCopyTheListToo) {
     for (int i = 0; i < 3; i++) {
       const std::string path = shared->dir + "/planes" + std::to_string(i) + ".jpg";
       const FilterSaveOptions o = Options(lists[i]);
-      CmpCmykSaveRecord s;
-      memset(&s, 0, sizeof s);
-      s.FileName = path.c_str();
-      s.Planes = planes;
-      s.BitsPerPixel = 8;
-      s.Format = format;
-      s.Quality = 10;
-      s.Options = &o;
-      ASSERT_EQ(fltSaveCMYKArrayCMP(&s), i == 2 ? VK_ERR_INVALID_PARAMETER : VK_SUCCESS);
+      ASSERT_EQ(buffer_test_support::SaveCmykPlanes(path, planes, format, 10, &o), i == 2 ? VK_ERR_INVALID_PARAMETER : VK_SUCCESS);
       EXPECT_EQ(Exists(path), i != 2);
       files[i] = ReadAll(path);
       remove(path.c_str());
