@@ -142,8 +142,8 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   if (sample.head.empty()) return HostError(VK_ERR_FORMAT, "%s is empty", path);
   doc->m_damage = VisibleDamage(sample);
   const std::string ext = LowerExtension(path);
-  const bool imageBytes = DetectCodec(sample.head.data(), sample.head.size()) != Codec::None;
   const Codec codec = DetectCodec(sample.head.data(), sample.head.size());
+  const bool imageBytes = codec != Codec::None;
   // The JPEG plug-in's own ids (Exif, RGB, CMYK) name JPEG files too.
   const bool imageWanted = params.expectedFormat > 0 &&
                            (CodecForFormat(params.expectedFormat) != Codec::None ||

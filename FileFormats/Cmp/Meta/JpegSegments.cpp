@@ -66,6 +66,17 @@ bool WriteAll(int fd, const void* buffer, size_t count) {
 // Markers without a length field: TEM, RST0..7 (and SOI/EOI, handled apart).
 bool Standalone(uint8_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
 
+// Bytes [from, to) of in onto out, in chunk-sized pieces.
+bool CopyRange(int in, int out, int64_t from, int64_t to, std::vector<uint8_t>& chunk) {
+  bool ok = true;
+  for (int64_t at = from; ok && at < to;) {
+    size_t n = static_cast<size_t>(std::min<int64_t>(chunk.size(), to - at));
+    ok = ReadAt(in, at, chunk.data(), n) && WriteAll(out, chunk.data(), n);
+    at += static_cast<int64_t>(n);
+  }
+  return ok;
+}
+
 int32_t WriteNew(int in, const char* name, const JpegHead& head) {
   // Through a link the file it names is replaced, and the link stays.
   std::string target = name;
@@ -88,11 +99,7 @@ int32_t WriteNew(int in, const char* name, const JpegHead& head) {
   buffer.reserve(1 << 16);
   // A CMP file's header part as it is; a JPEG file's SOI.
   std::vector<uint8_t> chunk(1 << 20);
-  for (int64_t at = 0; ok && at < head.prefixEnd;) {
-    size_t n = static_cast<size_t>(std::min<int64_t>(chunk.size(), head.prefixEnd - at));
-    ok = ReadAt(in, at, chunk.data(), n) && WriteAll(out.get(), chunk.data(), n);
-    at += static_cast<int64_t>(n);
-  }
+  ok = CopyRange(in, out.get(), 0, head.prefixEnd, chunk);
   if (!head.cmp)
     buffer.push_back(0xFF), buffer.push_back(0xD8);
   for (const JpegSegment& s : head.segments) {
@@ -116,11 +123,7 @@ int32_t WriteNew(int in, const char* name, const JpegHead& head) {
   }
   ok = ok && WriteAll(out.get(), buffer.data(), buffer.size());
   // The rest of the file as it is, in large chunks.
-  for (int64_t at = head.tailOffset; ok && at < head.fileSize;) {
-    size_t n = static_cast<size_t>(std::min<int64_t>(chunk.size(), head.fileSize - at));
-    ok = ReadAt(in, at, chunk.data(), n) && WriteAll(out.get(), chunk.data(), n);
-    at += static_cast<int64_t>(n);
-  }
+  ok = ok && CopyRange(in, out.get(), head.tailOffset, head.fileSize, chunk);
   int fd = out.release();
   if (close(fd) != 0)
     ok = false;
