@@ -514,17 +514,18 @@ int PlaceRowWithNotes(RtfDocument* document, RtfLayoutContext* context, RtfConte
     page = q;
   }
   const RtfSectionProps& props = document->sections[context->curSection].props;
-  const int32_t column =
-      ColumnCount(props) > 1 && !context->balancing ? (page == context->pageCount ? context->column : 1) : 0;
-  RtfNotes_SetRowNotePage(items[index].row, page, column);
+  // The column whose bottom shows the notes of a part on page q.
+  auto columnOf = [&](int32_t q) {
+    return ColumnCount(props) > 1 && !context->balancing ? (q == context->pageCount ? context->column : 1) : 0;
+  };
+  RtfNotes_SetRowNotePage(items[index].row, page, columnOf(page));
   // The notes of the lines a cut took on go with them (the last part first,
   // so that each note moves once).
   const double sep = RtfNotes_SeparatorHeight(document, PageRes(context));
   for (int32_t q = context->pageCount; q > page; --q) {
     const RtfLayoutPos& start = context->pages[q - 1].start;
     if (start.index != index || !start.rowSplit) continue;
-    const int32_t at = ColumnCount(props) > 1 && !context->balancing ? (q == context->pageCount ? context->column : 1) : 0;
-    const double moved = RtfNotes_PlaceCutRowNotes(items[index].row, start.rowSplit, q, at);
+    const double moved = RtfNotes_PlaceCutRowNotes(items[index].row, start.rowSplit, q, columnOf(q));
     if (!(moved > 0)) continue;
     double& from = page == context->pageCount ? context->footnoteHeight : context->pages[page - 1].footnoteHeight;
     from = from > moved ? from - moved : 0;
@@ -538,7 +539,7 @@ int PlaceRowWithNotes(RtfDocument* document, RtfLayoutContext* context, RtfConte
       context->footnoteHeight += noteNeed();
     } else {
       double& room = context->pages[page - 1].footnoteHeight;
-      room += notes + (room > 0 ? 0 : RtfNotes_SeparatorHeight(document, PageRes(context)));
+      room += notes + (room > 0 ? 0 : sep);
     }
   } else if (page == context->pageCount && context->column != columnBefore) {
     context->footnoteHeight += noteNeed();
