@@ -15,9 +15,6 @@ constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
 
 bool EndsLine(const DocCharRecord& c) { return c.ch == 0x0B || c.ch == 0x0A || c.kind == kDocCharLineEnd; }
 
-// No East Asian block lies below U+1100: most text never makes the call.
-inline bool IsEastAsian(uint16_t ch) { return ch >= 0x1100 && Doc_IsEastAsianChar(ch); }
-
 bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
   const DocCharRecord& c = s->chars[k];
   if (cellMode && (c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark)) return false;
@@ -211,7 +208,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       hardEnd = i;
       break;
     }
-    if (c.kind == kDocCharText && IsEastAsian(c.ch) && i > start) lastBreak = i - 1;
+    if (c.kind == kDocCharText && Doc_IsEastAsian(c.ch) && i > start) lastBreak = i - 1;
     if (line + c.fineWidth > available && c.ch != 0x20 && !noBreak) {
       const double overflow = line + c.fineWidth - available, w = word + c.fineWidth;
       const bool tolerated = w > 0 && available > 0 && overflow / w > 0.0075 && overflow / w < 0.0085 &&
@@ -223,7 +220,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     }
     // East Asian text breaks between any two of its characters, so that it
     // also fills the line after Latin text.
-    const bool eastAsian = c.kind == kDocCharText && IsEastAsian(c.ch);
+    const bool eastAsian = c.kind == kDocCharText && Doc_IsEastAsian(c.ch);
     if ((c.kind != kDocCharText && c.kind != kDocCharOpenParen) || eastAsian) {
       lastBreak = i;
       word = 0;
@@ -246,7 +243,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (overflowAt == start || c.fineWidth >= available) {
       end = start;
     } else {
-      end = IsEastAsian(c.ch) ? overflowAt - 1 : overflowAt;
+      end = Doc_IsEastAsian(c.ch) ? overflowAt - 1 : overflowAt;
     }
   } else {
     end = limit - 1;

@@ -475,7 +475,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&
         rec.kind != kDocCharCheckBox && rec.kind != kDocCharObject && run) {
       const bool grid = current && (current->gridType == 1 || current->gridType == 3);
-      if ((rec.ch >= 0x1100 && Doc_IsEastAsianChar(rec.ch)) || (grid && rec.kind == kDocCharText)) {
+      if (Doc_IsEastAsian(rec.ch) || (grid && rec.kind == kDocCharText)) {
         if (emBox[0] < 0) {
           int64_t size = run->size;
           if (grid) {
@@ -485,7 +485,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
           }
           EmBox(reader, *run, static_cast<int32_t>(std::min<int64_t>(size, INT16_MAX)), emBox);
         }
-        if (Doc_IsEastAsianChar(rec.ch) || current->gridType == 1) {
+        if (Doc_IsEastAsian(rec.ch) || current->gridType == 1) {
           rec.width = emBox[0];
           rec.fineWidth = 2.56 * emBox[0];
           rec.height = rec.lineHeight = emBox[1];

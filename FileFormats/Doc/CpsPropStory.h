@@ -48,6 +48,8 @@ int32_t CpsProp_DecodeParaShading(DocShading* out, const DocPap* pap);
 int32_t CpsProp_DecodeRunShading(DocShading* out, const DocChp* chp);
 int32_t CpsProp_ClassifyChar(DocReader* reader, DocCharRecord* record, const DocPap* pap, int32_t cp);
 int32_t Doc_IsEastAsianChar(uint16_t ch);
+// No East Asian block lies below U+1100: most text never makes the call.
+inline bool Doc_IsEastAsian(uint16_t ch) { return ch >= 0x1100 && Doc_IsEastAsianChar(ch); }
 int32_t CpsProp_HideFieldCode(DocStory* story, int32_t limit, int32_t* index, int32_t* nested);
 
 // ---- measuring ----

@@ -305,17 +305,6 @@ int GetInfo(FilterInfoRecord* record) {
   return Filter_PollStatus(record->Status);
 }
 
-// Rows back to back with nothing between them, as most page widths give:
-// the page is whitened in one pass rather than row by row. False when the
-// rows are padded (the kernel's fill leaves padding alone).
-bool FillWhite(BITMAPHANDLE* bitmap) {
-  if (!bitmap->Data || bitmap->BitsPerPixel != 24 || bitmap->Region ||
-      static_cast<int64_t>(bitmap->BytesPerLine) != static_cast<int64_t>(bitmap->Width) * 3)
-    return false;
-  std::memset(bitmap->Data, 0xFF, static_cast<size_t>(bitmap->BytesPerLine) * static_cast<size_t>(bitmap->Height));
-  return true;
-}
-
 int DrawAndDeliver(FilterLoadRecord* record, DocLayout* layout, int32_t page, int32_t resolution) {
   const DocPageRecord& p = layout->pages[page - 1];
   const DocSection* s = p.section ? p.section : layout->sections;
@@ -332,7 +321,7 @@ int DrawAndDeliver(FilterLoadRecord* record, DocLayout* layout, int32_t page, in
                                            width, height, 24, 1, nullptr, 1, nullptr, 0);
   if (status != VK_SUCCESS) return hostEngine ? status : Doc_ReportAllocationFailure(static_cast<size_t>(width) * height * 3);
   bitmap.XResolution = bitmap.YResolution = resolution;
-  if ((bitmap.Flags & VK_BMF_ALLOCATED) && !FillWhite(&bitmap) && (status = V_FillBitmap(&bitmap, 0xFFFFFFu)) != VK_SUCCESS) {
+  if ((bitmap.Flags & VK_BMF_ALLOCATED) && (status = V_FillBitmap(&bitmap, 0xFFFFFFu)) != VK_SUCCESS) {
     V_FreeBitmap(&bitmap);
     return status;
   }

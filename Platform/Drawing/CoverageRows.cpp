@@ -92,10 +92,6 @@ __attribute__((target("ssse3"))) inline bool Full(__m128i a) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(char(0xFF)))) == 0xFFFF;
 }
 
-// Black over white, most of a page's text: 255 less 255 x a / 255 rounded
-// is 255 - a exactly, so the mix is one saturating subtraction.
-__attribute__((target("ssse3"))) inline bool White(__m128i d) { return Full(d); }
-
 // Partial vectors: the first n (1..15) bytes at p, read or written with
 // two overlapping moves of 8 or 4 bytes (or bytes), so nothing outside the
 // n is touched, and put in place by one shuffle. Register to register: a
@@ -202,6 +198,8 @@ __attribute__((target("ssse3"))) inline void Store16(uint8_t* p, __m128i v) {
 
 // kPadded: 16 coverage bytes can be read from any pixel of the row (the
 // bytes past it are never used), so a tail needs no partial coverage load.
+// Black over white (all bytes full), most of a page's text: 255 less
+// 255 x a / 255 rounded is 255 - a exactly, one saturating subtraction.
 template <bool kBlack, bool kPadded>
 __attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, const uint8_t* m, int32_t w,
                                                                 const Pattern& pat, const PartialTables& t) {
@@ -214,7 +212,7 @@ __attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, co
     const __m128i d = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(last)));
     const __m128i spread = _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(kOverlap.narrow[w])));
-    const __m128i r = kBlack && White(d) ? _mm_subs_epu8(d, spread) : Mix16<kBlack>(d, pat.halves, spread);
+    const __m128i r = kBlack && Full(d) ? _mm_subs_epu8(d, spread) : Mix16<kBlack>(d, pat.halves, spread);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(row), r);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(last), _mm_unpackhi_epi64(r, r));
     return;
@@ -231,14 +229,14 @@ __attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, co
     const __m128i sl = _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(kOverlap.last[w])));
     if (w >= 11) {
       const __m128i d1 = Load16(row + 16), s1 = _mm_shuffle_epi8(a, pat.spread[1]);
-      if (kBlack && White(_mm_and_si128(_mm_and_si128(d0, d1), dl))) {
+      if (kBlack && Full(_mm_and_si128(_mm_and_si128(d0, d1), dl))) {
         Store16(row + 16, _mm_subs_epu8(d1, s1));
         Store16(row, _mm_subs_epu8(d0, s0));
         Store16(last, _mm_subs_epu8(dl, sl));
         return;
       }
       Store16(row + 16, Mix16<kBlack>(d1, pat.colour[1], s1));
-    } else if (kBlack && White(_mm_and_si128(d0, dl))) {
+    } else if (kBlack && Full(_mm_and_si128(d0, dl))) {
       Store16(row, _mm_subs_epu8(d0, s0));
       Store16(last, _mm_subs_epu8(dl, sl));
       return;

@@ -15,9 +15,6 @@ namespace vkdrw {
 
 namespace {
 
-using Key = GlyphKey;
-using KeyHash = GlyphKeyHash;
-
 // FreeType faces for rendering, one per face, used under the cache lock.
 class Renderer {
  public:
@@ -26,7 +23,7 @@ class Renderer {
     return *r;
   }
 
-  std::shared_ptr<const GlyphImage> Get(const Key& key) {
+  std::shared_ptr<const GlyphImage> Get(const GlyphKey& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = cache_.find(key);
     if (it != cache_.end()) return it->second;
@@ -51,7 +48,7 @@ class Renderer {
     return ft;
   }
 
-  std::shared_ptr<const GlyphImage> Render(const Key& k) {
+  std::shared_ptr<const GlyphImage> Render(const GlyphKey& k) {
     auto image = std::make_shared<GlyphImage>();
     FT_Face ft = FaceFor(k.face);
     if (!ft || FT_Set_Char_Size(ft, 0, k.size64(), 72, 72)) return image;
@@ -90,7 +87,7 @@ class Renderer {
   std::mutex mutex_;
   FT_Library library_ = nullptr;
   std::unordered_map<const Face*, FT_Face> faces_;
-  std::unordered_map<Key, std::shared_ptr<const GlyphImage>, KeyHash> cache_;
+  std::unordered_map<GlyphKey, std::shared_ptr<const GlyphImage>, GlyphKeyHash> cache_;
 };
 
 }  // namespace

@@ -58,6 +58,15 @@ int Fill(BITMAPHANDLE* bitmap, uint32_t colour, uint8_t alpha, bool allowIndex) 
     const PixelFormat f = FormatOf(*bitmap);
     const uint32_t c = allowIndex ? colour : (colour & 0xFFFFFFu);
     const uint64_t raw = RawFromColor(f, nullptr, c, alpha);
+    // Unpadded rows of one repeated byte (white, black, greys), no region:
+    // the whole bitmap is one store-only run rather than row by row.
+    const int n = f.bpp / 8;
+    if (!BitmapRegionOf(*bitmap) && f.bpp % 8 == 0 &&
+        static_cast<int64_t>(bitmap->BytesPerLine) == static_cast<int64_t>(bitmap->Width) * n && SameBytes(raw, n)) {
+      std::memset(bitmap->Data, static_cast<int>(raw & 0xFF),
+                  static_cast<size_t>(bitmap->BytesPerLine) * static_cast<size_t>(bitmap->Height));
+      return static_cast<int>(VK_SUCCESS);
+    }
     ForEachSpan(*bitmap, [&](int32_t y, int32_t x0, int32_t x1) { FillSpan(RowPtr(*bitmap, y), f.bpp, x0, x1, raw); });
     return static_cast<int>(VK_SUCCESS);
   });

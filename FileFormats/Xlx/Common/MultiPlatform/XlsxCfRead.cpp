@@ -172,15 +172,14 @@ int CfReadBlock(VuviVodurezeduzov::XlsxCfBlock* format, const char* sqref, const
     // of a long text again for each item (the sanitizers' checked one does).
     const char* stop = p;
     while (*stop && *stop != ' ') ++stop;
-    const char* end = *stop ? stop : nullptr;
     item.assign(p, static_cast<size_t>(stop - p));
     VuviVodurezeduzov::XlsxCfRange range;
     range.valid = XlsxParseCellRange(item.c_str(), &range.firstColumn, &range.firstRow, &range.lastColumn,
                                      &range.lastRow);
     range.single = range.valid && range.firstColumn == range.lastColumn && range.firstRow == range.lastRow;
     format->ranges.push_back(range);
-    if (!end) break;
-    p = end;
+    if (!*stop) break;
+    p = stop;
     while (*p == ' ') ++p;
   }
   size_t read = 0;
