@@ -6,7 +6,6 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WriterSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WriterFunctionTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VKDocWriter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SafeSave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LinkFinder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureResolution.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VKDocWriterPages.cpp
@@ -17,4 +16,4 @@ list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OcrBridge.cpp)
 list(APPEND VKDOCWRT_LIBS vkdoccore vkfil vkdrw)
 list(APPEND VKDOCWRT_PRIVATE_LIBS vkcommon)
-list(APPEND VKDOCWRT_PRIVATE_LIBS vkaccountedbuffer)
+list(APPEND VKDOCWRT_PRIVATE_LIBS vkaccountedbuffer vk_safe_save)
