@@ -1,5 +1,7 @@
 # Two commands matter: `make demo` and `make test` (see README.md).
 JOBS ?= $(shell nproc)
+# The build script and the benches read it too: `JOBS=2 make demo` caps them.
+export JOBS
 # One test more than there are cores: a test waiting on a tool it runs
 # (LibreOffice, a judge script, the disk) leaves its core to another.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))

@@ -39,5 +39,5 @@ cmake -S . -B "$dir" "${gen[@]}" "${opts[@]}" >/dev/null
 shift || true
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
-# VK_JOBS caps the compile jobs where several builds share the machine.
-cmake --build "$dir" -j "${VK_JOBS:-$(nproc)}" "${targets[@]}"
+# JOBS caps the compile jobs (make passes its own JOBS; default: every core).
+cmake --build "$dir" -j "${JOBS:-$(nproc)}" "${targets[@]}"

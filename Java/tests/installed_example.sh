@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
 # installed_example.sh <cmake> <build tree> <source tree>
 # The Java binding's form of the README's example (Java/examples/OcrToPdf.java):
-# compiled against the binding's classes of the tree, run by the JVM on the
-# libraries of a fresh installed prefix, on a page drawn here with known
-# text; the searchable PDF it writes is judged by poppler's pdftotext.
-# Environment: VK_JAVAC, VK_JAVA, VK_JAVA_CLASSES, VK_JAVA_LOADER_DIR, and
-# VK_JAVA_LD_PRELOAD / VK_JAVA_ASAN_OPTIONS for a sanitized tree.
+# compiled against the installed share/java/vkocr.jar and run by the JVM on
+# the installed lib/ alone, from a prefix moved after installing, with an
+# emptied environment, on a page drawn here with known text; the searchable
+# PDF it writes is judged by poppler's pdftotext.
+# Environment: VK_JAVAC, VK_JAVA, and VK_JAVA_LD_PRELOAD /
+# VK_JAVA_ASAN_OPTIONS for a sanitized tree.
 set -euo pipefail
 cmake=$1 tree=$2 src=$3
 py=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-"$cmake" --install "$tree" --prefix "$prefix" > /dev/null
+"$cmake" --install "$tree" --prefix "$work/installed" > /dev/null
+mv "$work/installed" "$prefix"
+jar=$prefix/share/java/vkocr.jar
+test -f "$jar" || { echo "no $jar installed" >&2; exit 1; }
 "$py" "$src/tools/ocrtruth/truth.py" page --seed 5 --out "$work/page" \
   --design '{"kind":"prose","font":"liberation-serif","size_pt":12,"dpi":300,"page_in":[4.0,2.5]}' > /dev/null
 cd "$work"
-"$VK_JAVAC" -encoding UTF-8 -cp "$VK_JAVA_CLASSES" -d java "$src/Java/examples/OcrToPdf.java"
-env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ${VK_JAVA_LD_PRELOAD:+LD_PRELOAD=$VK_JAVA_LD_PRELOAD} \
+"$VK_JAVAC" -encoding UTF-8 -cp "$jar" -d java "$src/Java/examples/OcrToPdf.java"
+env -i PATH=/usr/bin:/bin HOME="$work" ${VK_JAVA_LD_PRELOAD:+LD_PRELOAD=$VK_JAVA_LD_PRELOAD} \
   ${VK_JAVA_ASAN_OPTIONS:+ASAN_OPTIONS=$VK_JAVA_ASAN_OPTIONS} \
-  "$VK_JAVA" -Xcheck:jni -Djava.library.path="$prefix/lib:$VK_JAVA_LOADER_DIR" -cp "java:$VK_JAVA_CLASSES" \
+  "$VK_JAVA" -Xcheck:jni -Djava.library.path="$prefix/lib" -cp "java:$jar" \
   vorksuite.ocr.OcrToPdf "$work/page.png" java.pdf
 pdftotext -layout java.pdf java.txt
 # The character error rate against the truth, at most 5%.

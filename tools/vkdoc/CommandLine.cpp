@@ -55,7 +55,8 @@ const char* UsageText() {
          "become page images with their words as searchable text under them.\n"
          "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
          "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
-         "xml or alto (ALTO XML).\n"
+         "xml, alto (ALTO XML) or vkd (the intermediate OCR document, which convert turns into a\n"
+         "searchable PDF later).\n"
          "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
          "with --progress.\n"
          "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n"
@@ -80,6 +81,7 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
     if (a == "-o" || a == "--output") {
       const char* v = value("-o");
       if (!v || !*v) return a + " needs a file name";
+      if (!o.output.empty()) return "-o given twice ('" + o.output + "' and '" + v + "'); give one output";
       o.output = v;
     } else if (a == "--page") {
       if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";

@@ -22,7 +22,7 @@ struct FormatName {
 };
 // The document writer's format numbers (vkocr.h).
 const FormatName kFormats[] = {{"pdf", 1},  {"rtf", 3},   {"html", 4},  {"htm", 4},  {"txt", 5},   {"docx", 8},
-                               {"xls", 9},  {"epub", 10}, {"mobi", 11}, {"xml", 13}, {"alto", 13}};
+                               {"xls", 9},  {"epub", 10}, {"mobi", 11}, {"xml", 13}, {"alto", 13}, {"vkd", 0}};
 
 // The engine directories: VKDOC_OCR_DATA, else the build's langdata folder
 // (recognition data) and share/spell folder (the dictionaries the
@@ -52,7 +52,7 @@ int OcrFormatForOutput(const std::string& name) {
   return -1;
 }
 
-const char* OcrFormatList() { return "pdf, docx, rtf, txt, html (htm), xls, epub, mobi, xml or alto (ALTO XML)"; }
+const char* OcrFormatList() { return "pdf, docx, rtf, txt, html (htm), xls, epub, mobi, xml, alto (ALTO XML) or vkd (intermediate OCR document)"; }
 
 struct OcrSession::State {
   VKOCRENGINE engine = nullptr;

@@ -156,6 +156,16 @@ void EndCompletedRun() {
 #endif
 }
 
+// An output that is the input itself (by device and inode, whatever the
+// names) is refused: replacing it would destroy the document being read.
+int RefuseInputAsOutput(const vkdoc::Options& o, const std::string& target) {
+  struct stat in, out;
+  if (target.empty() || ::stat(o.input.c_str(), &in) != 0 || ::stat(target.c_str(), &out) != 0) return 0;
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return 0;
+  std::fprintf(stderr, "vkdoc: %s is the input file; write the output under another name\n", target.c_str());
+  return 1;
+}
+
 int CannotWrite(const std::string& target) {
   std::fprintf(stderr, "vkdoc: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
   return 1;
@@ -524,6 +534,7 @@ int WritePages(const vkdoc::Options& o, int pages, bool all, bool direct, Write&
   for (int page = first; page <= last; ++page) {
     if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
     const std::string target = all ? PageFileName(o.output, page) : o.output;
+    if (const int code = RefuseInputAsOutput(o, target)) return dropDrawings(), code;
     if (!direct) {
       outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
       if (!outputs.back()->Reserve()) return dropDrawings(), CannotWrite(target);
@@ -564,8 +575,13 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   if (o.command == "convert" && IsPptName(o.output)) return RunConvertToPpt(o);
   const int32_t format = FormatForOutput(o.output);
   if (!format) {
-    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json, .ppt, .dxf, .plt and .pcl)\n",
-                 o.output.c_str());
+    const std::string ext = vkdoc::LowerExtension(o.output);
+    if (o.command == "render" && (ext == "pdf" || ext == "json" || ext == "ppt"))
+      std::fprintf(stderr, "vkdoc: render writes one page as a picture (.png, .jpg, .tif, .bmp, .gif or .dxf); "
+                           "to write '%s', use vkdoc convert\n", o.output.c_str());
+    else
+      std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json, .ppt, .dxf, .plt and .pcl)\n",
+                   o.output.c_str());
     return 2;
   }
   Session s;
@@ -650,11 +666,14 @@ int RunVkd(const vkdoc::Options& o, const DOCWRTVKDFILEINFO& info) {
   return 2;
 }
 
-// Only regular files are read: a FIFO or a device would block or never
-// end, and a folder is not a document. 0, or the exit code.
+// Only regular files that can be read are opened: a FIFO or a device would
+// block or never end, and a folder is not a document. 0, or the exit code.
 int CheckInput(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return 0;  // the host says why it cannot open it
+  if (::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) != 0)) {
+    std::fprintf(stderr, "vkdoc: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
   if (S_ISREG(st.st_mode)) return 0;
   std::fprintf(stderr, "vkdoc: %s is %s, not a regular file\n", path.c_str(),
                S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a pipe (FIFO)" : "a device or socket");
@@ -676,7 +695,7 @@ int main(int argc, char** argv) {
   vkdoc::Options options;
   const std::string error = vkdoc::ParseCommandLine(argc, argv, options);
   if (!error.empty()) {
-    std::fprintf(stderr, "vkdoc: %s\n%s", error.c_str(), vkdoc::UsageText());
+    std::fprintf(stderr, "vkdoc: %s\nsee 'vkdoc --help' for the commands and options\n", error.c_str());
     return 2;
   }
   if (options.command == "version") {
@@ -689,6 +708,7 @@ int main(int argc, char** argv) {
   }
   vkdoc::InstallStopHandlers();
   if (const int code = CheckInput(options.input)) return code;
+  if (const int code = RefuseInputAsOutput(options, options.output)) return code;
   DOCWRTVKDFILEINFO vkd;
   int code;
   if (vkdoc::ReadVkdInfo(options.input, &vkd)) {
