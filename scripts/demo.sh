@@ -17,14 +17,15 @@ run() { echo "+ vkdoc $*"; "$vkdoc" "$@"; }
 
 # Documents written by independent tools: a PDF by reportlab, a DOCX by
 # python3-docx, an XLSX by openpyxl, an XLS by xlwt, an XLSB by our
-# record writer, a PPTX by our package writer, a DOC, an RTF and a PPT by
-# LibreOffice, a text file, a DXF drawing by ezdxf and a PCL job by
-# Ghostscript's ljet4 printer, an HTML page and an EPUB book by LibreOffice
-# (both drawn through headless Chromium), each holding one invoice. Each is described, its pages
+# record writer (Debian packages no XLSB writer), a PPTX, a PPT, a DOC, an
+# RTF and an EPUB book by LibreOffice, a text file, a DXF drawing by ezdxf,
+# a PCL job by Ghostscript's ljet4 printer, an HTML page (HTML and EPUB are
+# drawn through headless Chromium) and a mail by Python's email package,
+# each holding one invoice. Each is described, its pages
 # drawn as PNG pictures (convert numbers them: NAME-1.png, ...) and
 # converted to a PDF of page images.
 /usr/bin/python3 scripts/fixtures/make_sample_documents.py "$samples"
-for kind in pdf docx xlsx xls xlsb pptx doc ppt rtf txt dxf pcl html epub; do
+for kind in pdf docx xlsx xls xlsb pptx doc ppt rtf txt dxf pcl html epub eml; do
   # Those by LibreOffice, ezdxf and Ghostscript are made only where they are installed.
   [ -f "$samples/sample.$kind" ] || continue
   run info "$samples/sample.$kind"
@@ -140,6 +141,16 @@ for line in "Searchable PDF from the vkdoc writer" "The quick brown fox jumps ov
   esac
 done
 echo "demo: the words of the recognised page come back from $out/searchable.pdf"
+# The same road from a recognised page: vkdoc ocr writes the intermediate
+# document, which convert turns into a searchable PDF later.
+rm -f "$out/recognised.vkd" "$out/recognised.pdf"
+run ocr "$samples/sample.docx" --page 1 -o "$out/recognised.vkd"
+run info "$out/recognised.vkd"
+run convert "$out/recognised.vkd" -o "$out/recognised.pdf"
+case "$(pdftotext "$out/recognised.pdf" -)" in
+  *"Toner cartridge"*) echo "demo: the recognised words come back from $out/recognised.pdf" ;;
+  *) echo "demo: 'Toner cartridge' is not in the text of $out/recognised.pdf" >&2; exit 1 ;;
+esac
 
 # Recognition: a page drawn by the OCR test-page tool (its truth known) read
 # by `vkdoc ocr`, its character error rate beside ocrad's on the same page.
@@ -157,17 +168,17 @@ if command -v ocrad > /dev/null; then
 fi
 
 # The Java road, when the tree has the binding (a JDK was found): the SDK
-# installed into out/sdk, the example compiled against the binding's classes
-# and run on those libraries, reading the same page.
-classes="$dir/Java/java-classes"
-if [ -d "$classes" ] && command -v javac > /dev/null && command -v java > /dev/null; then
+# installed into out/sdk, the example compiled against its vkocr.jar and
+# run on its libraries alone, reading the same page.
+if [ -f "$dir/Java/vkocr.jar" ] && command -v javac > /dev/null && command -v java > /dev/null; then
   echo "+ cmake --install $dir --prefix $out/sdk"
   cmake --install "$dir" --prefix "$out/sdk" > /dev/null
+  jar="$out/sdk/share/java/vkocr.jar"
   rm -rf "$out/java"
-  echo "+ javac -cp $classes -d $out/java Java/examples/OcrToPdf.java"
-  javac -encoding UTF-8 -cp "$classes" -d "$out/java" Java/examples/OcrToPdf.java
-  echo "+ java -Djava.library.path=$out/sdk/lib:$dir/lib -cp $out/java:$classes vorksuite.ocr.OcrToPdf ..."
-  java -Djava.library.path="$out/sdk/lib:$dir/lib" -cp "$out/java:$classes" vorksuite.ocr.OcrToPdf \
+  echo "+ javac -cp $jar -d $out/java Java/examples/OcrToPdf.java"
+  javac -encoding UTF-8 -cp "$jar" -d "$out/java" Java/examples/OcrToPdf.java
+  echo "+ java -Djava.library.path=$out/sdk/lib -cp $out/java:$jar vorksuite.ocr.OcrToPdf ..."
+  java -Djava.library.path="$out/sdk/lib" -cp "$out/java:$jar" vorksuite.ocr.OcrToPdf \
     "$ocrpage.png" "$out/ocrpage-java.pdf"
   pdftotext "$out/ocrpage-java.pdf" - | head -3
 else

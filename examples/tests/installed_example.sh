@@ -89,8 +89,8 @@ score "installed vkdoc" vkdoc.txt
 # its first page, which must show ink.
 "$py" "$src/scripts/fixtures/make_sample_documents.py" "$work/docs"
 for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls sample.pptx sample.doc sample.ppt sample.rtf \
-    sample.txt sample.dxf sample.pcl sample.html sample.epub; do
-  # The DOC, RTF and PPT are LibreOffice's, the DXF ezdxf's and the PCL Ghostscript's, made only where they are installed.
+    sample.txt sample.dxf sample.pcl sample.html sample.epub sample.eml; do
+  # The PPTX, DOC, RTF, PPT and EPUB are LibreOffice's, the DXF ezdxf's and the PCL Ghostscript's, made only where they are installed.
   [ -f "$work/docs/$doc" ] || continue
   env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" info "$work/docs/$doc" > info.txt ||
     { echo "installed vkdoc cannot describe $doc" >&2; cat info.txt >&2; exit 1; }

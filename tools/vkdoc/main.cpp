@@ -671,7 +671,7 @@ int RunVkd(const vkdoc::Options& o, const DOCWRTVKDFILEINFO& info) {
 int CheckInput(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) != 0)) {
-    std::fprintf(stderr, "vkdoc: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vkdoc: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;
   }
   if (S_ISREG(st.st_mode)) return 0;

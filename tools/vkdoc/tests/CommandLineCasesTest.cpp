@@ -69,6 +69,10 @@ class VkdocCommandLine : public ::testing::Test {
     std::ifstream docx(D("sample.docx"), std::ios::binary);
     bytes.assign((std::istreambuf_iterator<char>(docx)), std::istreambuf_iterator<char>());
     Write(D("cut.docx"), bytes.substr(0, bytes.size() / 2));
+    link(D("sample.pdf").c_str(), D("pdf-link.pdf").c_str());
+    // A page picture whose numbered output name is the input's own.
+    Vkdoc("render " + D("sample.pdf") + " --dpi 20 -o " + D("page-1.png"));
+    symlink("page-1.png", D("page.png").c_str());
     mkdir(D("folder.txt").c_str(), 0700);
     mkdir(D("readonly").c_str(), 0500);
   }
@@ -149,6 +153,24 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"render " + D("deck.pptx") + " -o " + D("deck.png"), 1,
        {"deck.pptx: cannot read this PowerPoint presentation: it is cut short (no zip directory at its end)"}, {}, {},
        {D("deck.png")}},
+      // Usage errors say what is wrong in one line and where the options are.
+      {"convert " + pdf + " --pages 2 -o " + D("typo.png"), 2,
+       {"unknown option '--pages'", "see 'vkdoc --help'"}, {"usage: vkdoc"}, {}, {D("typo-1.png")}},
+      {"convert " + pdf + " -o " + D("first.png") + " -o " + D("second.png"), 2,
+       {"-o given twice ('" + D("first.png") + "' and '" + D("second.png") + "')"}, {}, {},
+       {D("first-1.png"), D("second-1.png")}},
+      // render writes pictures; documents are convert's.
+      {"render " + pdf + " -o " + D("render.pdf"), 2, {"render writes one page as a picture", "use vkdoc convert"}, {},
+       {}, {D("render.pdf")}},
+      // The input is never the output, whatever name reaches it.
+      {"convert " + pdf + " --page 1 -o " + pdf, 1, {"is the input file"}, {}, {pdf}, {}},
+      {"convert " + D("pdf-link.pdf") + " --page 1 -o " + pdf, 1, {"is the input file"}, {}, {pdf}, {}},
+      {"convert " + D("page.png") + " -o " + D("page-1.png"), 1, {"is the input file"}, {}, {D("page-1.png")}, {}},
+      // A missing input is said to be missing, whatever its kind.
+      {"info " + D("missing.vkd"), 1, {"cannot open " + D("missing.vkd") + ": No such file or directory"},
+       {"not a readable"}, {}, {}},
+      {"render " + D("missing.pdf") + " -o " + D("missing.png"), 1,
+       {"cannot open " + D("missing.pdf") + ": No such file or directory"}, {}, {}, {D("missing.png")}},
   };
   for (const Case& c : cases) {
     const vkdoc_test::ShellResult r = Vkdoc(c.args);

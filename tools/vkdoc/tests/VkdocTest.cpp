@@ -360,6 +360,23 @@ TEST_F(Vkdoc, RecognisedDocumentBecomesSearchablePdf) {
   EXPECT_GT(ink, 300);
 }
 
+// vkdoc ocr writes the intermediate document itself, and convert makes the
+// searchable PDF of it later, with the words the recogniser found.
+TEST_F(Vkdoc, OcrWritesTheIntermediateDocument) {
+  std::ofstream(P("words.txt")) << "The quick brown fox jumps over the lazy dog.\nInvoice total 1234.56 EUR\n";
+  ASSERT_EQ(0, RunVkdoc("render " + P("words.txt") + " --dpi 200 -o " + P("words.png")).code);
+  Result r = RunVkdoc("ocr " + P("words.png") + " -o " + P("words.vkd"));
+  ASSERT_EQ(0, r.code) << r.out;
+  r = RunVkdoc("info " + P("words.vkd"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("kind:        recognised pages")) << r.out;
+  r = RunVkdoc("convert " + P("words.vkd") + " -o " + P("words.pdf"));
+  ASSERT_EQ(0, r.code) << r.out;
+  const std::string text = Squeezed(Shell("pdftotext -q '" + P("words.pdf") + "' -").out);
+  for (const char* line : {"The quick brown fox jumps over the lazy dog.", "Invoice total 1234.56 EUR"})
+    EXPECT_NE(std::string::npos, text.find(line)) << text;
+}
+
 TEST_F(Vkdoc, RecognisedDocumentFailuresLeaveNoOutput) {
   ASSERT_EQ(0, Shell(BinDir() + "/vkdoc_make_ocr_sample " + P("page.vkd")).code);
   struct stat st;
@@ -378,6 +395,7 @@ TEST_F(Vkdoc, RecognisedDocumentFailuresLeaveNoOutput) {
   }
   const FailureCase cases[] = {
       {"info " + P("head.vkd"), 1, "not a readable intermediate OCR document", ""},
+      {"info " + P("absent.vkd"), 1, "absent.vkd: No such file or directory", ""},
       {"convert " + P("head.vkd") + " -o " + P("head.pdf"), 1, "not a readable", P("head.pdf")},
       {"convert " + P("half.vkd") + " -o " + P("half.pdf"), 1, "not a readable", P("half.pdf")},
       {"convert " + P("fonts.vkd") + " -o " + P("fonts.pdf"), 1, "cannot convert", P("fonts.pdf")},
