@@ -529,8 +529,8 @@ VK_API(int) V_FileHostGetInfo(VkFileHostDocument* document, FilterFileInfo* info
   ClearHostError();
   const int st = document->doc->EnsureCounted(document->password, document->status);
   if (st != VK_SUCCESS) return st;
-  std::memcpy(reinterpret_cast<uint8_t*>(info) + 4, reinterpret_cast<const uint8_t*>(&document->doc->Info()) + 4,
-              infoSize - 4);
+  const FilterFileInfo described = document->doc->DescribedInfo();
+  std::memcpy(reinterpret_cast<uint8_t*>(info) + 4, reinterpret_cast<const uint8_t*>(&described) + 4, infoSize - 4);
   return VK_SUCCESS;
   VK_GUARD_END
 }

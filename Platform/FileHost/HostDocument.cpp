@@ -445,6 +445,36 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
   return st;
 }
 
+namespace {
+
+// A page measured in inches drawn at xdpi x ydpi: its size in pixels.
+void PagePixels(const FilterFileInfo& info, int32_t xdpi, int32_t ydpi, int32_t* w, int32_t* h) {
+  if (!info.HasInches || info.PageWidthInches <= 0 || info.PageHeightInches <= 0) return;
+  *w = static_cast<int32_t>(info.PageWidthInches * xdpi + 0.5);
+  *h = static_cast<int32_t>(info.PageHeightInches * ydpi + 0.5);
+}
+
+}  // namespace
+
+FilterFileInfo HostDocument::DescribedInfo() const {
+  FilterFileInfo info = m_info;
+  if (m_image || !info.HasInches) return info;
+  // Plug-ins may describe a page in their own units (CSS pixels, points at
+  // 96 dpi); the page is drawn at the host's resolution, which is what a
+  // caller sizing it needs.
+  const RenderSettings& settings = ThreadRasterizeOptions();
+  const int32_t xdpi = settings.XResolution > 0 ? settings.XResolution : kDefaultRasterDpi;
+  const int32_t ydpi = settings.YResolution > 0 ? settings.YResolution : kDefaultRasterDpi;
+  int32_t w = info.Width, h = info.Height;
+  PagePixels(info, xdpi, ydpi, &w, &h);
+  if (w <= 0 || h <= 0) return info;
+  info.Width = w;
+  info.Height = h;
+  info.XResolution = xdpi;
+  info.YResolution = ydpi;
+  return info;
+}
+
 int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   if (params.page < 1 || params.page > m_info.TotalPages)
     return HostError(VK_ERR_PAGE_RANGE, "%s has %d page(s); page %d asked", m_path.c_str(), m_info.TotalPages,
@@ -504,10 +534,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   const int32_t xdpi = settings.XResolution > 0 ? settings.XResolution : kDefaultRasterDpi;
   const int32_t ydpi = settings.YResolution > 0 ? settings.YResolution : kDefaultRasterDpi;
   int32_t w = info.Width, h = info.Height;
-  if (info.HasInches && info.PageWidthInches > 0 && info.PageHeightInches > 0) {
-    w = static_cast<int32_t>(info.PageWidthInches * xdpi + 0.5);
-    h = static_cast<int32_t>(info.PageHeightInches * ydpi + 0.5);
-  }
+  PagePixels(info, xdpi, ydpi, &w, &h);
   if (w <= 0 || h <= 0) w = 1, h = 1;
   // A page no picture may hold is refused before the plug-in draws it.
   if (static_cast<int64_t>(w) * h > kMaxPixels)

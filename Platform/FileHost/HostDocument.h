@@ -63,6 +63,9 @@ class HostDocument {
   static int Open(const char* path, const OpenParams& params, std::unique_ptr<HostDocument>& out);
 
   const FilterFileInfo& Info() const { return m_info; }
+  // Info() as callers see it: a document measured in inches is described at
+  // the resolution and page size a load without settings draws it at.
+  FilterFileInfo DescribedInfo() const;
   // Counts the pages a plug-in left for later (VK_FI_PAGES_PENDING), once;
   // a failure is returned and the count tried again by the next call.
   int EnsureCounted(PasswordSource* password, StatusCallbackRecord* status);

@@ -159,8 +159,10 @@ TEST_F(PubProductRoad, PagesAreTheChaptersOwnConversionsInSpineOrder) {
   ASSERT_EQ(V_FileHostGetInfo(book.handle, &info, sizeof info), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(info.Format, VK_FMT_EPUB);
   EXPECT_EQ(info.TotalPages, static_cast<int32_t>(chapters.size()));
-  EXPECT_EQ(info.Width, 816);
-  EXPECT_EQ(info.Height, 1056);
+  // Letter pages, described at the resolution a load without settings draws.
+  EXPECT_EQ(info.Width, 1275);
+  EXPECT_EQ(info.Height, 1650);
+  EXPECT_EQ(info.XResolution, 150);
   for (size_t i = 0; i < chapters.size(); ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
     Grey ours, theirs;

@@ -85,7 +85,8 @@ bool ReadPng(const std::string& png, int* w, int* h, std::vector<uint8_t>* rgb) 
 
 namespace road = pdf_filter_road_test;
 
-TEST(PdfFilterRoad, InfoGivesPdfinfosPagesAndSizeAt96Dpi) {
+// The size info gives is the size render draws at its default resolution.
+TEST(PdfFilterRoad, InfoGivesPdfinfosPagesAndTheSizeRenderDraws) {
   ASSERT_FALSE(road::FixtureDir().empty());
   for (const char* name : {"report.pdf", "geometry.pdf", "type3.pdf"}) {
     SCOPED_TRACE(name);
@@ -104,8 +105,9 @@ TEST(PdfFilterRoad, InfoGivesPdfinfosPagesAndSizeAt96Dpi) {
     ASSERT_EQ(1, sscanf(strstr(info.c_str(), "pages:"), "pages: %d", &got));
     ASSERT_EQ(2, sscanf(strstr(info.c_str(), "page size:"), "page size: %d x %d", &w, &h));
     EXPECT_EQ(pages, got);
-    EXPECT_EQ(static_cast<int>(std::ceil(wpt * 96 / 72 - 0.001)), w);
-    EXPECT_EQ(static_cast<int>(std::ceil(hpt * 96 / 72 - 0.001)), h);
+    EXPECT_EQ(static_cast<int>(wpt * 150 / 72 + 0.5), w);
+    EXPECT_EQ(static_cast<int>(hpt * 150 / 72 + 0.5), h);
+    EXPECT_NE(nullptr, strstr(info.c_str(), "resolution:  150 x 150 dpi")) << info;
   }
 }
 

@@ -195,6 +195,41 @@ TEST_F(VkdocCommandLine, ReadOnlyFolderIsRefusedBeforeTheWork) {
   EXPECT_FALSE(Exists(out));
 }
 
+// The page size info reports (at its resolution) is the size render draws
+// by default, for every kind of document.
+TEST_F(VkdocCommandLine, InfoAndRenderAgreeOnEveryFormat) {
+  ASSERT_TRUE(s_made);
+  int checked = 0;
+  for (const char* kind : {"pdf", "docx", "xlsx", "xls", "xlsb", "pptx", "doc", "ppt", "rtf", "txt", "dxf", "pcl",
+                           "html", "epub"}) {
+    const std::string file = D(std::string("sample.") + kind);
+    if (!Exists(file)) continue;
+    SCOPED_TRACE(file);
+    const vkdoc_test::ShellResult info = Vkdoc("info " + file);
+    ASSERT_EQ(0, info.code) << info.out;
+    int w = 0, h = 0, xdpi = 0, ydpi = 0;
+    const size_t size = info.out.find("page size:"), dpi = info.out.find("resolution:");
+    ASSERT_NE(std::string::npos, size) << info.out;
+    ASSERT_NE(std::string::npos, dpi) << info.out;
+    ASSERT_EQ(2, std::sscanf(info.out.c_str() + size, "page size: %d x %d", &w, &h));
+    ASSERT_EQ(2, std::sscanf(info.out.c_str() + dpi, "resolution: %d x %d", &xdpi, &ydpi));
+    const std::string png = D(std::string("agree-") + kind + ".png");
+    const vkdoc_test::ShellResult render = Vkdoc("render " + file + " -o " + png);
+    ASSERT_EQ(0, render.code) << render.out;
+    std::ifstream in(png, std::ios::binary);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const int pw = head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19];
+    const int ph = head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
+    // One pixel of rounding between a page's inches and its drawing.
+    EXPECT_LE(std::abs(pw - w), 1) << info.out;
+    EXPECT_LE(std::abs(ph - h), 1) << info.out;
+    EXPECT_EQ(xdpi, ydpi);
+    ++checked;
+  }
+  EXPECT_GE(checked, 10);
+}
+
 // Every page of a many-page run is counted, in order, on its own line.
 TEST_F(VkdocCommandLine, ProgressCountsEveryPage) {
   ASSERT_TRUE(s_made);
