@@ -7,6 +7,7 @@
 // run side by side.
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
 
@@ -284,6 +285,61 @@ int Load(FilterLoadRecord* record) {
                                    DeliverBand, &sink, flags, nullptr);
 }
 
+// The document information dictionary's texts as the host's named items,
+// with the item names the Office plug-ins give the same properties.
+void PutItem(MetaDataItem* item, const char* name, const char* value) {
+  std::memset(item, 0, sizeof *item);
+  std::strncpy(item->Name, name, sizeof item->Name - 1);
+  std::strncpy(item->Value, value, sizeof item->Value - 1);
+}
+
+// A date as local time, in the form the Office plug-ins use.
+bool FormatTime(int64_t seconds, char* out, size_t size) {
+  if (seconds <= 0) return false;
+  const time_t when = static_cast<time_t>(seconds);
+  struct tm local;
+  return localtime_r(&when, &local) && std::strftime(out, size, "%m/%d/%Y %I:%M:%S %p", &local) > 0;
+}
+
+int ReadMetaData(MetaDataRequest* request) {
+  if (!request->FileName || !request->Callback || !request->Holder) return VK_ERR_INVALID_PARAMETER;
+  PdfEngineFileObject* file = FileFor(request->FileName, nullptr);
+  if (!file) return VK_ERR_FILE_OPEN;
+  PasswordState state{request->Password, request->FileName, 0, nullptr};
+  PdfEngineDocumentProperties properties;
+  std::memset(&properties, 0, sizeof properties);
+  properties.structSize = sizeof properties;
+  int status = V_PdfEngineGetDocumentInformation(file, HasPassword(request->Password) ? AskHost : nullptr, &state,
+                                                 &properties, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+  if (status != 1) return status;
+  char created[128] = {}, modified[128] = {};
+  const bool hasCreated = FormatTime(properties.creationTime, created, sizeof created);
+  const bool hasModified = FormatTime(properties.modTime, modified, sizeof modified);
+  const struct {
+    const char* name;
+    const char* value;
+  } texts[] = {{"title", properties.title},       {"author", properties.author},
+               {"subject", properties.subject},   {"keywords", properties.keywords},
+               {"creator", properties.creator},   {"producer", properties.producer},
+               {"create_date", hasCreated ? created : nullptr}, {"modified_date", hasModified ? modified : nullptr}};
+  int32_t count = 0;
+  for (const auto& t : texts) count += t.value && *t.value ? 1 : 0;
+  if (count > 0) {
+    status = request->Callback(request->Holder, count);
+    MetaDataItem* items = nullptr;
+    if (status == VK_SUCCESS) std::memcpy(&items, static_cast<uint8_t*>(request->Holder) + 12, sizeof items);
+    if (status == VK_SUCCESS && !items) status = VK_ERR_INVALID_PARAMETER;
+    int32_t at = 0;
+    for (const auto& t : texts)
+      if (status == VK_SUCCESS && t.value && *t.value) PutItem(&items[at++], t.name, t.value);
+  } else {
+    status = VK_SUCCESS;
+  }
+  V_PdfEngineFreeDocumentProperties(&properties);
+  return status;
+}
+
 }  // namespace pdf_filter_detail
 
 extern "C" {
@@ -301,6 +357,15 @@ VK_EXPORT int fltLoad(FilterLoadRecord* record) {
   if (!record) return VK_ERR_INVALID_PARAMETER;
   try {
     return pdf_filter_detail::Load(record);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltReadFileMetaDataItems(MetaDataRequest* request) {
+  if (!request) return VK_ERR_INVALID_PARAMETER;
+  try {
+    return pdf_filter_detail::ReadMetaData(request);
   } catch (...) {
     return VK_ERR_EXCEPTION;
   }

@@ -334,7 +334,8 @@ int RunInfo(const vkdoc::Options& o) {
   if (st != VK_SUCCESS && st != VK_ERR_BUFFER_TOO_SMALL) return Fail(st, o.input.c_str());
   for (int32_t i = 0; i < count && i < 16; ++i) {
     const std::string label = std::string(items[i].Name) + ":";
-    std::printf("%-13s%s\n", label.c_str(), items[i].Value);
+    // Long names keep a space before their value.
+    std::printf("%-13s%s%s\n", label.c_str(), label.size() >= 13 ? " " : "", items[i].Value);
   }
   return 0;
 }

@@ -111,6 +111,39 @@ TEST(PdfFilterRoad, InfoGivesPdfinfosPagesAndTheSizeRenderDraws) {
   }
 }
 
+// info lists the document information dictionary as pdfinfo reads it, of
+// a plain file and of one opened with its password.
+TEST(PdfFilterRoad, InfoShowsTheDocumentProperties) {
+  const std::string plain = road::Scratch("props.pdf"), locked = road::Scratch("props-locked.pdf");
+  int rc = 1;
+  road::Output("/usr/bin/python3 -c \"import sys, pikepdf; from reportlab.pdfgen import canvas; "
+               "c = canvas.Canvas(sys.argv[1]); c.setTitle('Quarterly report'); c.setAuthor('Ana Souza'); "
+               "c.setSubject('Sales by region'); c.setKeywords('sales, regions'); c.setCreator('report tool 2'); "
+               "c.drawString(72, 720, 'Sales'); c.save(); "
+               "p = pikepdf.open(sys.argv[1]); p.save(sys.argv[2], encryption=pikepdf.Encryption(user='u', owner='o'))\" '" +
+                   plain + "' '" + locked + "'",
+               &rc);
+  ASSERT_EQ(0, rc);
+  const std::string reference = road::Output("pdfinfo '" + plain + "'");
+  for (const std::string& run : {"info '" + plain + "'", "info '" + locked + "' --password u"}) {
+    SCOPED_TRACE(run);
+    const std::string info = road::Output("'" + road::Vkdoc() + "' " + run, &rc);
+    ASSERT_EQ(0, rc) << info;
+    for (const char* expected : {"title:       Quarterly report", "author:      Ana Souza", "subject:     Sales by region",
+                                 "keywords:    sales, regions", "creator:     report tool 2", "producer:    ",
+                                 "create_date: ", "modified_date: "})
+      EXPECT_NE(std::string::npos, info.find(expected)) << info;
+    // The producer is the writer's own text, as pdfinfo shows it.
+    const size_t at = reference.find("Producer:");
+    ASSERT_NE(std::string::npos, at) << reference;
+    std::string producer = reference.substr(at + 9, reference.find('\n', at) - at - 9);
+    producer.erase(0, producer.find_first_not_of(' '));
+    EXPECT_NE(std::string::npos, info.find("producer:    " + producer)) << info;
+  }
+  std::remove(plain.c_str());
+  std::remove(locked.c_str());
+}
+
 TEST(PdfFilterRoad, RenderWritesTheEnginesPixels) {
   ASSERT_FALSE(road::FixtureDir().empty());
   const std::string file = road::FixtureDir() + "/report.pdf";
