@@ -6,14 +6,20 @@
 # poppler's pdftotext) and the DOCX (its document.xml) against that text.
 # The installed vkdoc reads the same page, and a page of a PDF, DOCX, XLSX,
 # XLSB and XLS a script writes; a program built from the PDF engine's
-# pkg-config file runs.
+# pkg-config file runs. The prefix is moved after installing and vkdoc runs
+# with an emptied environment.
 set -euo pipefail
 cmake=$1 tree=$2 src=$3 cc=$4 flags=${5:-}
 py=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-"$cmake" --install "$tree" --prefix "$prefix" > /dev/null
+"$cmake" --install "$tree" --prefix "$work/installed" > /dev/null
+mv "$work/installed" "$prefix"
+# What a user's shell may not have: no library path, no data folder, no
+# settings of ours (the sanitizers' own options pass, for a checked tree).
+clean=(env -i PATH=/usr/bin:/bin HOME="$work" ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS}
+       ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS})
 
 for f in lib/libvkocr.so lib/libvkfil.so lib/libvkkrn.so lib/libvkdocwrt.so bin/vkdoc include/vkocr.h \
          include/vkfil.h share/vkdoc/langdata/VORK.en.bin share/vkdoc/spell/VORK.en.dic \
@@ -81,7 +87,7 @@ score "DOCX" docx.txt
 # The image over the text: the PDF's page shows the picture.
 pdfimages -list page.pdf | grep -q image || { echo "the PDF holds no page image" >&2; exit 1; }
 
-env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA "$prefix/bin/vkdoc" ocr "$work/page.png" -o vkdoc.txt > /dev/null
+"${clean[@]}" "$prefix/bin/vkdoc" ocr "$work/page.png" -o vkdoc.txt > /dev/null
 score "installed vkdoc" vkdoc.txt
 
 # The installed vkdoc reads every kind of document the build has a plug-in
@@ -92,21 +98,40 @@ for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls sample.pptx
     sample.txt sample.dxf sample.pcl sample.html sample.epub sample.eml; do
   # The PPTX, DOC, RTF, PPT and EPUB are LibreOffice's, the DXF ezdxf's and the PCL Ghostscript's, made only where they are installed.
   [ -f "$work/docs/$doc" ] || continue
-  env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" info "$work/docs/$doc" > info.txt ||
+  "${clean[@]}" "$prefix/bin/vkdoc" info "$work/docs/$doc" > info.txt ||
     { echo "installed vkdoc cannot describe $doc" >&2; cat info.txt >&2; exit 1; }
   grep -q '^pages: *[1-9]' info.txt || { echo "$doc: no page count" >&2; cat info.txt >&2; exit 1; }
-  env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" render "$work/docs/$doc" --page 1 -o "$doc.png" ||
+  "${clean[@]}" "$prefix/bin/vkdoc" render "$work/docs/$doc" --page 1 -o "$doc.png" ||
     { echo "installed vkdoc cannot render $doc" >&2; exit 1; }
-  "$py" - "$doc.png" <<'PY'
-import sys
+  # Ink on the page, and the page the size info gave (one pixel of rounding).
+  "$py" - "$doc.png" info.txt <<'PY'
+import re, sys
 from PIL import Image
 page = Image.open(sys.argv[1]).convert("L")
 dark = sum(page.histogram()[:128])
 share = dark / (page.width * page.height)
-print("%s: page 1 %dx%d, %.2f%% ink" % (sys.argv[1], page.width, page.height, 100 * share))
-sys.exit(0 if 0.0005 < share < 0.5 else 1)
+w, h = map(int, re.search(r"page size: +(\d+) x (\d+)", open(sys.argv[2]).read()).groups())
+print("%s: page 1 %dx%d (info %dx%d), %.2f%% ink" % (sys.argv[1], page.width, page.height, w, h, 100 * share))
+sys.exit(0 if 0.0005 < share < 0.5 and abs(page.width - w) <= 1 and abs(page.height - h) <= 1 else 1)
 PY
 done
+# A PDF's document properties, as pdfinfo reads them.
+"${clean[@]}" "$prefix/bin/vkdoc" info "$work/docs/sample.pdf" > info.txt
+title=$(pdfinfo "$work/docs/sample.pdf" | sed -n 's/^Title: *//p')
+grep -q "^title: *$title\$" info.txt || { echo "no title '$title' in info" >&2; cat info.txt >&2; exit 1; }
+# The input is never the output, whatever the name.
+cp "$work/docs/sample.pdf" before.pdf
+ln -s "$work/docs/sample.pdf" same.pdf
+if "${clean[@]}" "$prefix/bin/vkdoc" convert same.pdf --page 1 -o "$work/docs/sample.pdf" 2> refused.txt; then
+  echo "an output onto the input was accepted" >&2; exit 1
+fi
+grep -q "is the input file" refused.txt && cmp -s before.pdf "$work/docs/sample.pdf" ||
+  { echo "the input was not kept" >&2; cat refused.txt >&2; exit 1; }
+# The intermediate OCR document: written by ocr, made a searchable PDF later.
+"${clean[@]}" "$prefix/bin/vkdoc" ocr "$work/page.png" -o page.vkd > /dev/null
+"${clean[@]}" "$prefix/bin/vkdoc" convert page.vkd -o vkd.pdf > /dev/null
+pdftotext -layout vkd.pdf vkd.txt
+score "installed vkdoc through .vkd" vkd.txt
 
 # The PDF engine as a library of its own: a program built from its
 # pkg-config file alone opens the PDF made above.

@@ -230,6 +230,20 @@ TEST_F(VkdocCommandLine, InfoAndRenderAgreeOnEveryFormat) {
   EXPECT_GE(checked, 10);
 }
 
+// A file the user may not read is named with the reason (root reads
+// anything, so the case needs another user).
+TEST_F(VkdocCommandLine, UnreadableInputSaysWhy) {
+  ASSERT_TRUE(s_made);
+  if (geteuid() == 0) GTEST_SKIP() << "root may read a file without read permission";
+  const std::string locked = D("locked.pdf");
+  std::system(("cp '" + D("sample.pdf") + "' '" + locked + "'").c_str());
+  chmod(locked.c_str(), 0200);
+  const vkdoc_test::ShellResult r = Vkdoc("info " + locked);
+  chmod(locked.c_str(), 0600);
+  EXPECT_EQ(1, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("cannot open " + locked + ": Permission denied")) << r.out;
+}
+
 // Every page of a many-page run is counted, in order, on its own line.
 TEST_F(VkdocCommandLine, ProgressCountsEveryPage) {
   ASSERT_TRUE(s_made);
