@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AfpDocument.h"
+#include "FilterContract.h"
 #include "vkkrn.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
@@ -131,6 +132,12 @@ int AfpReadFieldData(AfpDocument* d, uint8_t* buffer, int32_t capacity, int32_t*
 }
 
 int ReadStructuredFieldHeader(AfpDocument* d, StructuredFieldHeader* h) {
+  // Every field read asks whether the host wants the work stopped, so a
+  // long page answers a stop within one field's work.
+  if (d->loadRecord) {
+    const int stop = Filter_PollStatus(d->loadRecord->Status);
+    if (stop != VK_SUCCESS) return stop;
+  }
   const int status = ReadIntroducer(d, h);
   if (status != 1) return status;
   if (h->code == kFieldBeginDocument) {

@@ -492,20 +492,27 @@ int DrawImRasterData(AfpDocument* d) {
     ch = static_cast<int32_t>(rows < 65535 ? rows : 65535);
   }
   const uint8_t* data = r->data;
+  // Rows of cw / 8 bytes one after another, or packed without padding.
+  const bool byteRows = cw % 8 == 0 || r->replicate;
+  const int64_t rowBits = byteRows ? static_cast<int64_t>(cw / 8) * 8 : cw;
+  // Only what shows is built: the cell's part inside the image (a tile
+  // reaching past the image's edge has no second tile there) and the rows
+  // the data holds (past them a cell is white). Sizes come from the file.
+  const int32_t shownWidth = cw < W - cellX ? cw : (W - cellX > 0 ? W - cellX : 0);
+  const int32_t shownHeight = ch < b->Height - cellY ? ch : (b->Height - cellY > 0 ? b->Height - cellY : 0);
+  const int64_t dataRows = rowBits > 0 ? (static_cast<int64_t>(length) * 8 + rowBits - 1) / rowBits : 0;
+  const int32_t filledRows = static_cast<int32_t>(dataRows < shownHeight ? dataRows : shownHeight);
+  if (shownWidth <= 0 || shownHeight <= 0) {
+    r->loaded = 1;
+    return 1;
+  }
+  if (shownWidth < cw || shownHeight < ch) cw = shownWidth, ch = shownHeight;
   Bits cell;
   if (!cell.Make(cw, ch)) return VK_ERR_NO_MEMORY;
-  if (cw % 8 == 0 || r->replicate) {
-    // Rows of cw / 8 bytes one after another.
-    const int32_t rowBytes = cw / 8;
-    for (int32_t y = 0; y < ch; ++y)
-      for (int32_t x = 0; x < rowBytes * 8 && x < cw; ++x)
-        if (BitAt(data, length, static_cast<int64_t>(y) * rowBytes * 8 + x)) cell.Set(x, y);
-  } else {
-    // Rows packed without padding.
-    for (int32_t y = 0; y < ch; ++y)
-      for (int32_t x = 0; x < cw; ++x)
-        if (BitAt(data, length, static_cast<int64_t>(y) * cw + x)) cell.Set(x, y);
-  }
+  const int32_t rowEnd = byteRows ? static_cast<int32_t>(rowBits < cw ? rowBits : cw) : cw;
+  for (int32_t y = 0; y < filledRows; ++y)
+    for (int32_t x = 0; x < rowEnd; ++x)
+      if (BitAt(data, length, static_cast<int64_t>(y) * rowBits + x)) cell.Set(x, y);
   if (r->replicate && cw % 8 != 0) {
     // The cell is brought to whole bytes before it is tiled.
     const bool up = cw % 8 > 2;

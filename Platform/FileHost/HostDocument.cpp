@@ -458,7 +458,9 @@ void PagePixels(const FilterFileInfo& info, int32_t xdpi, int32_t ydpi, int32_t*
 
 FilterFileInfo HostDocument::DescribedInfo() const {
   FilterFileInfo info = m_info;
-  if (m_image || !info.HasInches) return info;
+  // PTK pages take the size and resolution of their overlay pictures, not
+  // the host's: the plug-in's own description stands.
+  if (m_image || !info.HasInches || info.Format == VK_FMT_PTK) return info;
   // Plug-ins may describe a page in their own units (CSS pixels, points at
   // 96 dpi); the page is drawn at the host's resolution, which is what a
   // caller sizing it needs.

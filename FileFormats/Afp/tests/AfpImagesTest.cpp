@@ -366,6 +366,35 @@ TEST(AfpImagePages, HostileImageSizesAreBoundedBeforeAnyBitmap) {
   }
 }
 
+// A cell far larger than its image (65471 x 65471 over a 64 x 16 image)
+// is built only where it shows and where its data reaches: the page draws
+// the data's first row at once instead of walking four billion bits.
+TEST(AfpImagePages, HugeCellOverASmallImageDrawsItsData) {
+  std::string b;
+  AfpTest_Field(b, 0xA87B, AfpTest_Name("IM1"));
+  AfpTest_Field(b, 0xA67B, std::string(14, '\0') + ImB16(2400) + ImB16(2400) + ImB16(64) + ImB16(16) + std::string(14, '\0'));
+  AfpTest_Field(b, 0xAC7B, ImB16(0) + ImB16(0) + ImB16(65471) + ImB16(65471) + ImB16(65535) + ImB16(65535));
+  AfpTest_Field(b, 0xEE7B, std::string(16, '\xFF'));
+  AfpTest_Field(b, 0xA97B, AfpTest_Name("IM1"));
+  ImPage rendered;
+  ASSERT_EQ(ImRender(WriteStream("im_cell_over_image", PageAround(b)), 96, &rendered), 1);
+  // 64 image points at 240 dpi are about 25 page pixels at 96 dpi.
+  EXPECT_GT(InkCount(rendered), 10);
+  EXPECT_LT(InkCount(rendered), 200);
+}
+
+// The host's stop is answered between fields: a walk told to stop ends
+// with the stop status and sends no page.
+TEST(AfpImagePages, HostStopEndsTheWalk) {
+  const std::string path = ImageFixtureDir() + "/containers.afp";
+  ASSERT_FALSE(ImageFixtureDir().empty());
+  AfpLoadCall call(path, 1, 816, 1056, 96);
+  StatusCallbackRecord stop{};
+  stop.Callback = [](int32_t, void*) -> int { return VK_ERR_USER_ABORT; };
+  call.record.Status = &stop;
+  EXPECT_EQ(call.Run(), VK_ERR_USER_ABORT);
+}
+
 TEST(AfpImagePages, ConcurrentLoadsOfOneStreamAgree) {
   const std::string path = ImageFixtureDir() + "/containers.afp";
   ImPage alone;
