@@ -296,7 +296,8 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
   EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
   const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
-                         "long_path",   "shape_types",   "empty_background", "tiny_tiles", "dot_background"};
+                         "long_path",   "shape_types",   "empty_background", "tiny_tiles", "dot_background",
+                         "picture_levels"};
   for (const char* name : names) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
