@@ -393,10 +393,21 @@ TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
 
 // v:imagedata crops: the kept half of each picture fills its box where
 // LibreOffice's does, and the cropped halves show nowhere.
+// Our page of a fixture at 150 dpi and LibreOffice's.
+struct VmlRenderPair {
+  VmlPageRender ours;
+  DocxTestRgbPage theirs;
+};
+
+VmlRenderPair VmlRenderPairOf(const std::string& stem) {
+  return VmlRenderPair{RenderVmlPageAt(stem + ".docx", 150), DocxTest_ReadPpm(stem + "-1.ppm")};
+}
+
 TEST(DocxVmlRender, CroppedPicturesShowTheirKeptPart) {
   const std::string stem = VmlPageFixtureDir() + "/crops";
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  const VmlRenderPair pages = VmlRenderPairOf(stem);
+  const VmlPageRender& ours = pages.ours;
+  const DocxTestRgbPage& theirs = pages.theirs;
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
   for (const VmlPageColour& c : VmlPageColours(stem)) {
@@ -415,9 +426,9 @@ TEST(DocxVmlRender, CroppedPicturesShowTheirKeptPart) {
 // picture is light where the plain one is dark, as in LibreOffice's page,
 // and keeps its blue half bluer than its black half.
 TEST(DocxVmlRender, WashedOutPictureIsDrawnLight) {
-  const std::string stem = VmlPageFixtureDir() + "/washout";
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  const VmlRenderPair pages = VmlRenderPairOf(VmlPageFixtureDir() + "/washout");
+  const VmlPageRender& ours = pages.ours;
+  const DocxTestRgbPage& theirs = pages.theirs;
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
   // Mean R, G, B over the middle of a picture half (points placed(x, 72, 144, 72)).
