@@ -230,7 +230,7 @@ int DrawTextEffect(DocxDocument* d, const DocxRunProps* run, const char* text, i
     if (*status == 1) *status = VK_SUCCESS;
     DrawObjs_DisposeIfSet(d->pageEngine, pen);
   } else {
-    const double offset = (static_cast<int32_t>(desc->height / 25) + 1) * (run->emboss ? 1 : -1);
+    const double offset = (static_cast<int32_t>(desc->height / 50) + 1) * (run->emboss ? 1 : -1);
     *status = VK_SUCCESS;
     if (vkdrw::GraphicsPath* shade = TextPath(d, text, n, desc, x + offset, y + offset)) {
       *status = FillTextPath(d, shade, 0xFF808080u);

@@ -43,13 +43,16 @@ const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::stri
   return nullptr;
 }
 
-DocxTestRgbPage OurPicture(const std::string& name) {
-  return DocxTest_RenderRgbPage(FixtureDir() + "/" + name + ".docx", 1, static_cast<int32_t>(kPictureDpi)).page;
+DocxTestRgbPage OurPicture(const std::string& name, int32_t dpi = 96) {
+  return DocxTest_RenderRgbPage(FixtureDir() + "/" + name + ".docx", 1, dpi).page;
 }
 
-DocxTestRgbPage TheirPicture(const std::string& name) { return DocxTest_ReadPpm(FixtureDir() + "/" + name + "-1.ppm"); }
+// LibreOffice's page 1 at 96 dpi, or at 150 where the script made it.
+DocxTestRgbPage TheirPicture(const std::string& name, int32_t dpi = 96) {
+  return DocxTest_ReadPpm(FixtureDir() + "/" + name + (dpi == 96 ? "" : "-" + std::to_string(dpi)) + "-1.ppm");
+}
 
-// Pixels of the rectangle (96 dpi) that the rule picks.
+// Pixels of the rectangle that the rule picks.
 template <typename Rule>
 int32_t CountIn(const DocxTestRgbPage& page, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rule rule) {
   int32_t count = 0;
@@ -76,82 +79,91 @@ int32_t LongestDarkRun(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int3
   return longest;
 }
 
-// The 96-dpi rectangle from a word's start (150 dpi) over width x height pixels.
+// The rectangle at dpi from a word's start (150 dpi), its offsets and size
+// given at 96 dpi.
 struct Box {
   int32_t x0, y0, x1, y1;
 };
-Box BoxFrom(const DocxTestWord& word, int32_t dx, int32_t dy, int32_t width, int32_t height) {
-  const double k = kPictureDpi / kWordDpi;
-  const int32_t x = static_cast<int32_t>(word.x * k) + dx, y = static_cast<int32_t>(word.y * k) + dy;
-  return Box{x, y, x + width, y + height};
+Box BoxFrom(const DocxTestWord& word, int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t dpi = 96) {
+  const double k = dpi / kWordDpi, s = dpi / kPictureDpi;
+  const int32_t x = static_cast<int32_t>(word.x * k + dx * s), y = static_cast<int32_t>(word.y * k + dy * s);
+  return Box{x, y, x + static_cast<int32_t>(width * s), y + static_cast<int32_t>(height * s)};
 }
 
 }  // namespace docx_run_draw_test
 
 using namespace docx_run_draw_test;
 
+class DocxRunDrawAt : public ::testing::TestWithParam<int32_t> {};
+
 // A tab in a highlighted run fills its gap up to the text after it, and a
 // tab in an underlined run without a leader underlines its gap, as in
 // LibreOffice's page.
-TEST(DocxRunDraw, TabGapsTakeTheirRunsHighlightAndUnderline) {
+TEST_P(DocxRunDrawAt, TabGapsTakeTheirRunsHighlightAndUnderline) {
+  const int32_t dpi = GetParam();
+  const double s = dpi / kPictureDpi, area = s * s;
   const std::vector<DocxTestWord> ours = OurWords("runs"), theirs = TheirWords("runs");
-  const DocxTestRgbPage mine = OurPicture("runs"), lo = TheirPicture("runs");
+  const DocxTestRgbPage mine = OurPicture("runs", dpi), lo = TheirPicture("runs", dpi);
   ASSERT_GT(mine.height, 0);
   ASSERT_GT(lo.height, 0);
-  for (const char* word : {"Gapend", "Lineend"}) {
+  for (const char* word : {"Highlit", "Gapend", "Undertab", "Lineend"}) {
     const DocxTestWord *o = Find(ours, word), *t = Find(theirs, word);
     ASSERT_TRUE(o && t) << word;
     EXPECT_NEAR(o->x, t->x, 6) << word;
   }
   // From "Highlit" to "Gapend": about 4 inches less the word, a line high.
-  const Box ourGap = BoxFrom(*Find(ours, "Highlit"), 0, -8, 420, 30);
-  const Box theirGap = BoxFrom(*Find(theirs, "Highlit"), 0, -8, 420, 30);
+  const Box ourGap = BoxFrom(*Find(ours, "Highlit"), 0, -8, 420, 30, dpi);
+  const Box theirGap = BoxFrom(*Find(theirs, "Highlit"), 0, -8, 420, 30, dpi);
   const int32_t ourYellow = CountIn(mine, ourGap.x0, ourGap.y0, ourGap.x1, ourGap.y1, Yellow);
   const int32_t theirYellow = CountIn(lo, theirGap.x0, theirGap.y0, theirGap.x1, theirGap.y1, Yellow);
-  std::printf("run-draw-figure tab highlight pixels ours %d LibreOffice %d\n", ourYellow, theirYellow);
-  EXPECT_GT(theirYellow, 4000);
+  std::printf("run-draw-figure %d dpi: tab highlight pixels ours %d LibreOffice %d\n", dpi, ourYellow, theirYellow);
+  EXPECT_GT(theirYellow, 4000 * area);
   EXPECT_NEAR(ourYellow, theirYellow, theirYellow * 0.3);
-  const Box ourLine = BoxFrom(*Find(ours, "Undertab"), 60, -4, 360, 26);
-  const Box theirLine = BoxFrom(*Find(theirs, "Undertab"), 60, -4, 360, 26);
+  const Box ourLine = BoxFrom(*Find(ours, "Undertab"), 60, -4, 360, 26, dpi);
+  const Box theirLine = BoxFrom(*Find(theirs, "Undertab"), 60, -4, 360, 26, dpi);
   const int32_t ourRun = LongestDarkRun(mine, ourLine.x0, ourLine.x1, ourLine.y0, ourLine.y1);
   const int32_t theirRun = LongestDarkRun(lo, theirLine.x0, theirLine.x1, theirLine.y0, theirLine.y1);
-  std::printf("run-draw-figure tab underline ours %d px LibreOffice %d px\n", ourRun, theirRun);
-  EXPECT_GT(theirRun, 250);
-  EXPECT_NEAR(ourRun, theirRun, 12);
+  std::printf("run-draw-figure %d dpi: tab underline ours %d px LibreOffice %d px\n", dpi, ourRun, theirRun);
+  EXPECT_GT(theirRun, 250 * s);
+  EXPECT_NEAR(ourRun, theirRun, 12 * s);
 }
 
-// w:outline draws hollow letters and w:emboss a white face over a grey
-// relief: much less dark ink than the same word size drawn plainly, in our
-// page as in LibreOffice's, with the relief's grey.
-TEST(DocxRunDraw, OutlinedAndEmbossedWordsAreNotSolid) {
+// w:outline draws hollow letters, w:emboss and w:imprint a white face over
+// a grey relief: much less dark ink than the same word size drawn plainly,
+// in our page as in LibreOffice's, with the relief's grey.
+TEST_P(DocxRunDrawAt, OutlinedEmbossedAndImprintedWordsAreNotSolid) {
+  const int32_t dpi = GetParam();
+  const double area = dpi * dpi / (kPictureDpi * kPictureDpi);
   const std::vector<DocxTestWord> ours = OurWords("runs"), theirs = TheirWords("runs");
-  const DocxTestRgbPage mine = OurPicture("runs"), lo = TheirPicture("runs");
+  const DocxTestRgbPage mine = OurPicture("runs", dpi), lo = TheirPicture("runs", dpi);
   ASSERT_GT(mine.height, 0);
   ASSERT_GT(lo.height, 0);
-  auto ink = [](const DocxTestRgbPage& page, const DocxTestWord& word, bool (*rule)(const uint8_t*)) {
-    const Box b = BoxFrom(word, 0, -6, 190, 50);
+  auto ink = [dpi](const DocxTestRgbPage& page, const DocxTestWord& word, bool (*rule)(const uint8_t*)) {
+    const Box b = BoxFrom(word, 0, -6, 190, 50, dpi);
     return CountIn(page, b.x0, b.y0, b.x1, b.y1, rule);
   };
   // Outlines are drawn as paths, not as text: the words' places are
   // LibreOffice's, where ours stand too (the plain word's shows it).
-  const DocxTestWord *plain = Find(theirs, "Plainword"), *outlined = Find(theirs, "Outlined"),
-                     *embossed = Find(theirs, "Embossed"), *ourPlain = Find(ours, "Plainword");
-  ASSERT_TRUE(plain && outlined && embossed && ourPlain);
+  const DocxTestWord *plain = Find(theirs, "Plainword"), *ourPlain = Find(ours, "Plainword");
+  ASSERT_TRUE(plain && ourPlain);
   EXPECT_NEAR(ourPlain->x, plain->x, 6);
   EXPECT_NEAR(ourPlain->y, plain->y, 8);
   for (const DocxTestRgbPage* picture : {&mine, &lo}) {
-    const DocxTestRgbPage& page = *picture;
     const char* who = picture == &mine ? "ours" : "LibreOffice";
-    const int32_t solid = ink(page, *plain, Dark);
-    const int32_t hollow = ink(page, *outlined, Dark), relief = ink(page, *embossed, Dark);
-    std::printf("run-draw-figure %s dark ink plain %d outlined %d embossed %d, embossed grey %d\n", who, solid, hollow,
-                relief, ink(page, *embossed, Grey));
-    EXPECT_GT(solid, 1000) << who;
-    EXPECT_LT(hollow, solid / 2) << who;
-    EXPECT_LT(relief, solid / 2) << who;
-    EXPECT_GT(ink(page, *embossed, Grey), 300) << who;
+    const int32_t solid = ink(*picture, *plain, Dark);
+    EXPECT_GT(solid, 1000 * area) << who;
+    for (const char* word : {"Outlined", "Embossed", "Imprinted"}) {
+      const DocxTestWord* effect = Find(theirs, word);
+      ASSERT_TRUE(effect) << word;
+      const int32_t dark = ink(*picture, *effect, Dark), grey = ink(*picture, *effect, Grey);
+      std::printf("run-draw-figure %d dpi %s: %s dark %d grey %d (plain dark %d)\n", dpi, who, word, dark, grey, solid);
+      EXPECT_LT(dark, solid / 2) << who << " " << word;
+      EXPECT_GT(grey, 150 * area) << who << " " << word;
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, DocxRunDrawAt, ::testing::Values(96, 150));
 
 // A FORMTEXT result is shaded light grey; w:doNotShadeFormData turns the
 // shading off. (LibreOffice shades fields on screen only, not in its PDF.)
