@@ -270,3 +270,11 @@ TEST(DocxRunDraw, SpaceBalanceFactorRules) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(DocxText_SpaceBalanceFactor(c.space, c.eastAsian, c.em), c.factor) << c.space;
 }
+
+// Eight threads loading pages of one open package get the pixels one
+// thread gets: tab gaps, effects, shading, the character grid, washed-out
+// pictures alike.
+TEST(DocxRunDraw, EightThreadsDrawTheSamePages) {
+  for (const char* name : {"runs", "chargrid", "balance"})
+    DocxTest_HostPagesAgreeOnEightThreads(FixtureDir() + "/" + name + ".docx", 1, 1);
+}
