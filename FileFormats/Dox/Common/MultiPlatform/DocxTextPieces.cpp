@@ -106,6 +106,7 @@ void ApplyShiftedExtents(DocxTextLine* line) {
 
 
 constexpr int64_t kMaxScale = 600;  // w:w's largest percentage
+constexpr double kMaxGridPoints = 1638;  // the largest w:sz, as a grid cell
 
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
   m->document = d;
@@ -132,6 +133,10 @@ void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
     d->currentRun = run;
     DocxDocument::MakeGridFontDesc(&m->grid, d, &m->desc);
     d->currentRun = current;
+    // A hostile w:charSpace asks for cells of kilometres: no grid then.
+    if (!(m->grid.height > 0) || m->grid.height > kMaxGridPoints / 72.0 * d->resolution) m->gridType = 0;
+  }
+  if (m->gridType) {
     DrawTextSize em{};
     DocxMeasure_Text(d, "\xE2\x80\x83", 3, &m->grid, &em);
     m->gridEm = em.width > 0 ? em.width : m->grid.height;

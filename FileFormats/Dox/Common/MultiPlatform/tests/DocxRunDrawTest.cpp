@@ -218,6 +218,17 @@ TEST(DocxRunDraw, CharacterGridSpacesEastAsianText) {
   EXPECT_GT(gridRight - plainRight, 100);
 }
 
+// Grids of cells too large or below nothing: the text is laid out and drawn
+// as without a grid, on one page.
+TEST(DocxRunDraw, HostileCharacterGridsDrawPlainly) {
+  for (const char* name : {"chargrid-huge", "chargrid-negative"}) {
+    const DocxTestRgbRender render = DocxTest_RenderRgbPage(FixtureDir() + "/" + name + ".docx", 1, 96);
+    EXPECT_EQ(render.loadStatus, VK_SUCCESS) << name;
+    EXPECT_EQ(render.renderStatus, VK_SUCCESS) << name;
+    EXPECT_EQ(render.pageCount, 1) << name;
+  }
+}
+
 // w:adjustLineHeightInTable puts a table cell's lines on the section's
 // line grid (720 twips, 36 pt) as LibreOffice does; without it they keep
 // their own height (LibreOffice 7.4 snaps them either way).
