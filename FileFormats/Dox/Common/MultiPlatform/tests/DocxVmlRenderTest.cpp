@@ -342,14 +342,29 @@ TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
+// Our words of page 1 of a fixture and LibreOffice's (pdftotext).
+struct VmlWordPair {
+  int status = 0;
+  std::vector<DocxTestWord> ours, theirs;
+};
+
+VmlWordPair VmlWordsOf(const std::string& stem) {
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  VmlWordPair out;
+  out.status = loaded.page.status;
+  out.ours = DocxTest_DrawnWords(loaded.page.calls);
+  out.theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  return out;
+}
+
 // A rectangle's text box: the words drawn are LibreOffice's (pdftotext),
 // bag-of-words F1.
 TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
   const std::string stem = VmlPageFixtureDir() + "/textbox";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  const VmlWordPair words = VmlWordsOf(stem);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<DocxTestWord>& ours = words.ours;
+  const std::vector<DocxTestWord>& theirs = words.theirs;
   ASSERT_GE(theirs.size(), 4u);
   EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
 }
@@ -360,10 +375,10 @@ TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
 // band, the same words.
 TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
   const std::string stem = VmlPageFixtureDir() + "/wraps";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  const VmlWordPair words = VmlWordsOf(stem);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<DocxTestWord>& ours = words.ours;
+  const std::vector<DocxTestWord>& theirs = words.theirs;
   ASSERT_GE(theirs.size(), 40u);
   EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
   auto lineTops = [](const std::vector<DocxTestWord>& words) {
@@ -459,10 +474,10 @@ TEST(DocxVmlRender, WashedOutPictureIsDrawnLight) {
 // where its margins put it.
 TEST(DocxVmlRender, WrapcoordsShapeLeavesTheTextInPlace) {
   const std::string stem = VmlPageFixtureDir() + "/wrapcoords";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  const VmlWordPair words = VmlWordsOf(stem);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<DocxTestWord>& ours = words.ours;
+  const std::vector<DocxTestWord>& theirs = words.theirs;
   for (const char* text : {"Anchor", "after", "Following"}) {
     const DocxTestWord *o = nullptr, *t = nullptr;
     for (const DocxTestWord& w : ours) o = !o && w.text == text ? &w : o;
