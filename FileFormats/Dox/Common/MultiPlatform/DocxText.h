@@ -174,6 +174,10 @@ double DocxText_PositionalStop(int32_t alignment, int32_t base, double area, dou
 // character measures nothing; at most kDocxMaxLeaderCharacters.
 constexpr int32_t kDocxMaxLeaderCharacters = 4096;
 int32_t DocxText_LeaderCount(double gap, double characterWidth);
+// The widening of a run of two or more spaces under
+// w:balanceSingleByteDoubleByteWidth with w:useFELayout, from the widths of
+// a space in the run's face and in its East Asian face and of "M".
+double DocxText_SpaceBalanceFactor(double space, double eastAsianSpace, double em);
 
 // 1 when a run's hyperlink target goes to the text drawing with its text:
 // http and https targets (any case) of at least 9 characters.

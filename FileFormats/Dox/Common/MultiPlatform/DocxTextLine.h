@@ -12,6 +12,7 @@
 #include "DocxStructs.h"
 #include "DocxWrapArea.h"
 #include "DrawText.h"
+#include "OfficeUtf8Text.h"
 #include "vkstatus.h"
 
 // One stretch of same-format text on a line, x relative to the line start.
@@ -31,6 +32,7 @@ struct DocxTextPiece {
   double mathAscent;
   int32_t mathDisplay;
   int32_t textsInline;  // piece, text and link live in a line's piece blocks
+  int32_t formShade;    // a form field's result: shaded grey unless the settings forbid it
 };
 
 // Storage of a line's text pieces, freed with the lines: each block twice
@@ -49,6 +51,12 @@ struct DocxLineTab {
   int32_t kind;    // 0 left, 1 right, 2 centre, 3 decimal
   int32_t leader;  // w:leader: 1 dot, 2 hyphen, 3 underscore, 4 heavy, 5 middle dot
   DocxTextPiece* before;  // the last piece before the tab, or null
+  // The tab's own run: its highlight or shading fills the gap, its
+  // underline draws a line through a gap without a leader.
+  int32_t filled;
+  uint32_t fill;
+  int32_t underline;
+  uint32_t colour;
 };
 
 constexpr int32_t kDocxLineTabs = 63;
@@ -115,6 +123,12 @@ struct DocxRunMeasure {
   int32_t smallCaps;
   double spacing;  // pixels after every character
   double scale;    // 1 unscaled
+  // A section grid of characters (2 linesAndChars, 3 snapToChars; else 0):
+  // an East Asian character advances one em space of the grid font, other
+  // text measures in the grid font under linesAndChars.
+  int32_t gridType;
+  DrawFontDesc grid;
+  double gridEm;
 };
 
 double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line);
@@ -127,6 +141,28 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run);
 void ApplyShiftedExtents(DocxTextLine* line);
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run);
 bool IsLowerAscii(char c);
+double GridStretchWidth(const DocxRunMeasure* m, const char* text, int32_t n, bool eastAsian,
+                        const DrawFontDesc* desc);
+
+// Calls out(stretch, length, eastAsian) for every stretch of East Asian or
+// of other characters.
+template <class Out>
+int ForEachScriptStretch(const char* text, int32_t length, Out out) {
+  for (int32_t i = 0; i < length;) {
+    int32_t step = DocxUtf8CharLength(text + i, length - i);
+    const bool eastAsian = DocxHasEastAsianText(text + i, step) != 0;
+    int32_t end = i + step;
+    while (end < length) {
+      step = DocxUtf8CharLength(text + end, length - end);
+      if ((DocxHasEastAsianText(text + end, step) != 0) != eastAsian) break;
+      end += step;
+    }
+    const int status = out(text + i, end - i, eastAsian);
+    if (status != VK_SUCCESS) return status;
+    i = end;
+  }
+  return VK_SUCCESS;
+}
 int32_t CharacterCount(const char* text, int32_t length);
 double MeasureSpan(void* user, const char* text, int32_t length);
 bool IsBreakByte(char c);
@@ -190,6 +226,9 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
                   uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics);
 int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
               double width, double top, double baseline);
+void RecordTabRun(DocxLineTab* tab, const DocxRunProps* run);
+int DrawTabGap(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double top,
+               double baseline);
 int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double baseline);
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top);
 double PointsPx(const DocxDocument* d, double points);

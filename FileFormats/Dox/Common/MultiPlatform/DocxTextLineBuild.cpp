@@ -306,6 +306,36 @@ char* CapsCopy(const char* text, int32_t length) {
   return copy;
 }
 
+}  // namespace docx_text_detail
+
+// w:balanceSingleByteDoubleByteWidth: a run of spaces widens by how much
+// narrower the run's space is than the East Asian face's (both at 100 times
+// the size, so that whole-pixel widths compare); 1 for a monospaced face.
+double DocxText_SpaceBalanceFactor(double space, double eastAsianSpace, double em) {
+  if (!(space > 0) || space == em) return 1;
+  if (0.89 * eastAsianSpace >= space) return 2.7;
+  if (space <= 0.91 * eastAsianSpace) return 2.4;
+  return 1.61;
+}
+
+namespace docx_text_detail {
+
+double SpaceBalanceFactor(DocxDocument* d, const DocxRunMeasure& m, const DocxRunProps* run) {
+  DrawFontDesc large = m.desc;
+  large.height *= 100;
+  large.logHeight = -static_cast<int32_t>(large.height + 0.5);
+  DrawFontDesc eastAsian = large;
+  if (run->fontEastAsia[0]) {
+    std::strncpy(eastAsian.faceName, run->fontEastAsia, sizeof eastAsian.faceName - 1);
+    eastAsian.faceName[sizeof eastAsian.faceName - 1] = 0;
+  }
+  DrawTextSize space{}, wide{}, em{};
+  DrawObjs_MeasureText(d->measureEngine, " ", 1, &large, &space);
+  DrawObjs_MeasureText(d->measureEngine, " ", 1, &eastAsian, &wide);
+  DrawObjs_MeasureText(d->measureEngine, "M", 1, &large, &em);
+  return DocxText_SpaceBalanceFactor(space.width, wide.width, em.width);
+}
+
 int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   DocxParaLayout& layout = d->para;
   DocxParaProps* para = d->currentPara;
@@ -317,9 +347,10 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   RaiseHeight(d, line, run);
   DocxRunMeasure user;
   InitRunMeasure(&user, d, run);
+  const int32_t formShade = d->formTextFlag && !d->formShadingOff ? 1 : 0;
   int32_t p = 0;
   int32_t wordInk = 0, wordEnd = 0;  // the word being cut over lines keeps its ends
-  double oneSpace = -1;
+  double oneSpace = -1, balance = -1;
   while (p < length) {
     if (layout.renderLineLimit > 0 && layout.lineCount >= layout.renderLineLimit) return VK_SUCCESS;
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
@@ -346,7 +377,12 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       if (oneSpace < 0) oneSpace = MeasureSpan(&user, text + ink, 1);
       full += oneSpace;
     } else if (end > ink) {
-      full += MeasureSpan(&user, text + ink, end - ink);
+      double spaces = MeasureSpan(&user, text + ink, end - ink);
+      if (d->widthBalance && d->eastAsianLayout) {
+        if (balance < 0) balance = SpaceBalanceFactor(d, user, run);
+        spaces *= balance;
+      }
+      full += spaces;
     }
     const bool bounded = line->availWidth >= 0;
     // A word goes to a new line when it passes the line's end or cannot
@@ -379,6 +415,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
         const int status = AddPiece(line, run, text + p, cut - p, fitted, link);
         if (status != VK_SUCCESS) return status;
+        line->lastPiece->formShade = formShade;
         line->endsAtBreak = 1;
         p = cut;
         if (p < length) {
@@ -394,6 +431,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     if (run->vanish) full = 0;
     const int status = AddPiece(line, run, text + p, end - p, full, link);
     if (status != VK_SUCCESS) return status;
+    line->lastPiece->formShade = formShade;
     line->lastPiece->trailingWidth = full > inkWidth ? full - inkWidth : 0;
     line->endsAtBreak = IsBreakByte(text[end - 1]);
     p = end;
@@ -554,6 +592,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
     tab.kind = alignment;
     tab.leader = leader;
     tab.before = line->lastPiece;
+    RecordTabRun(&tab, d->currentRun);
     if (alignment != 0) {
       tab.textStart = tab.start;
       line->pendingTab = line->tabCount;
@@ -806,6 +845,7 @@ int DocxText_PositionalTab(DocxDocument* d, int32_t alignment, int32_t leader, i
     tab.kind = kind;
     tab.leader = leader >= 0 && leader <= 4 ? kLeaders[leader] : 0;
     tab.before = line->lastPiece;
+    RecordTabRun(&tab, d->currentRun);
     if (kind != 0) line->pendingTab = line->tabCount;
   }
   if (kind == 0 && at > line->usedWidth) line->usedWidth = at;

@@ -6,6 +6,7 @@
 
 #include "DocxFlow.h"
 #include "DocxMeasureCache.h"
+#include "DocxSection.h"
 #include "DocxTextLine.h"
 #include "DocxTool.h"
 
@@ -105,6 +106,7 @@ void ApplyShiftedExtents(DocxTextLine* line) {
 
 
 constexpr int64_t kMaxScale = 600;  // w:w's largest percentage
+constexpr double kMaxGridPoints = 1638;  // the largest w:sz, as a grid cell
 
 void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
   m->document = d;
@@ -122,6 +124,31 @@ void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
   }
   m->spacing = run->spacing / 1440.0 * d->resolution;
   m->scale = run->scale > 0 && run->scale != 100 && run->scale <= kMaxScale ? run->scale / 100.0 : 1.0;
+  const DocxSectionProps* section = d->currentSection;
+  m->gridType = section && (section->gridType == 2 || section->gridType == 3) ? section->gridType : 0;
+  m->gridEm = 0;
+  if (m->gridType) {
+    // The grid font follows the run being measured.
+    DocxRunProps* const current = d->currentRun;
+    d->currentRun = run;
+    DocxDocument::MakeGridFontDesc(&m->grid, d, &m->desc);
+    d->currentRun = current;
+    // A hostile w:charSpace asks for cells of kilometres: no grid then.
+    if (!(m->grid.height > 0) || m->grid.height > kMaxGridPoints / 72.0 * d->resolution) m->gridType = 0;
+  }
+  if (m->gridType) {
+    DrawTextSize em{};
+    DocxMeasure_Text(d, "\xE2\x80\x83", 3, &m->grid, &em);
+    m->gridEm = em.width > 0 ? em.width : m->grid.height;
+  }
+}
+
+double GridStretchWidth(const DocxRunMeasure* m, const char* text, int32_t n, bool eastAsian,
+                        const DrawFontDesc* desc) {
+  if (eastAsian) return m->gridEm * CharacterCount(text, n);
+  DrawTextSize size{};
+  DocxMeasure_Text(m->document, text, n, m->gridType == 2 ? &m->grid : desc, &size);
+  return size.width > 0 ? size.width : 0;
 }
 
 bool IsLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
@@ -136,7 +163,12 @@ int32_t CharacterCount(const char* text, int32_t length) {
 double MeasureSpan(void* user, const char* text, int32_t length) {
   auto* m = static_cast<DocxRunMeasure*>(user);
   double width = 0;
-  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) {
+  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) -> int {
+    if (m->gridType)
+      return ForEachScriptStretch(piece, n, [&](const char* stretch, int32_t k, bool eastAsian) -> int {
+        width += GridStretchWidth(m, stretch, k, eastAsian, desc);
+        return VK_SUCCESS;
+      });
     DrawTextSize size{};
     DocxMeasure_Text(m->document, piece, n, desc, &size);
     if (size.width > 0) width += size.width;

@@ -19,11 +19,12 @@ namespace docx_text_detail {
 
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
 
-// The height under the line rule, then on the section's document grid.
+// The height under the line rule, then on the section's document grid
+// (in table cells only under w:adjustLineHeightInTable).
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const DocxSectionProps* section = d->currentSection;
   const double spaced = RuleHeight(d, para, height);
-  if (!section || d->inTableCell) return spaced;
+  if (!section || (d->inTableCell && !d->adjustLineHeightInTable)) return spaced;
   return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
 }
 
@@ -127,6 +128,8 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
   }
 }
 
+constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
+
 int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height) {
   if (!(width > 0) || !(height > 0)) return VK_SUCCESS;
   vkdrw::Brush* brush = nullptr;
@@ -192,12 +195,84 @@ int DrawWord(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* d
   return DrawObjs_DrawTextKept(d->keptText, d->pageEngine, text, n, desc, colour, option, x, y);
 }
 
+// The glyph outlines of a text at (x, y), or null.
+vkdrw::GraphicsPath* TextPath(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc, double x,
+                              double y) {
+  vkdrw::GraphicsPath* path = nullptr;
+  const int made = DrawObjs_AddTextToPath(d->pageEngine, desc, text, n, static_cast<int32_t>(std::lround(x)),
+                                          static_cast<int32_t>(std::lround(y)), 1, 1, 0, &path);
+  if (made == 1 && path) return path;
+  if (path) DrawObjs_DisposeObject(d->pageEngine, path);
+  return nullptr;
+}
+
+int FillTextPath(DocxDocument* d, vkdrw::GraphicsPath* path, uint32_t colour) {
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(d->pageEngine, colour, 0, 0, &brush);
+  const int status = brush ? DrawObjs_FillPath(d->pageEngine, path, brush) : VK_ERR_NO_MEMORY;
+  DrawObjs_DisposeIfSet(d->pageEngine, brush);
+  return status == 1 ? VK_SUCCESS : status;
+}
+
+// w:outline, w:emboss and w:imprint from the text's glyph outlines: an
+// outline stroked with a 1-pixel pen and not filled; embossed and imprinted
+// text as a relief, a grey copy below right (emboss) or above left
+// (imprint) under the face, which is white for black or automatic text.
+// 0 when no path can be made, so that the caller draws plain text.
+int DrawTextEffect(DocxDocument* d, const DocxRunProps* run, const char* text, int32_t n, const DrawFontDesc* desc,
+                   uint32_t colour, double x, double y, int* status) {
+  vkdrw::GraphicsPath* path = TextPath(d, text, n, desc, x, y);
+  if (!path) return 0;
+  if (run->outline) {
+    vkdrw::Pen* pen = nullptr;
+    DrawObjs_MakePen(d->pageEngine, colour, 0, &pen, nullptr, 1);
+    *status = pen ? DrawObjs_StrokePath(d->pageEngine, path, pen) : VK_ERR_NO_MEMORY;
+    if (*status == 1) *status = VK_SUCCESS;
+    DrawObjs_DisposeIfSet(d->pageEngine, pen);
+  } else {
+    const double offset = (static_cast<int32_t>(desc->height / 50) + 1) * (run->emboss ? 1 : -1);
+    *status = VK_SUCCESS;
+    if (vkdrw::GraphicsPath* shade = TextPath(d, text, n, desc, x + offset, y + offset)) {
+      *status = FillTextPath(d, shade, 0xFF808080u);
+      DrawObjs_DisposeObject(d->pageEngine, shade);
+    }
+    const uint32_t face = (colour & 0x00FFFFFFu) == 0 ? 0xFFFFFFFFu : colour;
+    if (*status == VK_SUCCESS) *status = FillTextPath(d, path, face);
+  }
+  DrawObjs_DisposeObject(d->pageEngine, path);
+  return 1;
+}
+
+// Text on the section's character grid: East Asian characters one by one,
+// each advancing one em space of the grid font; other stretches whole, as
+// wide as they measure on the grid (MeasureSpan's widths).
+int DrawOnGrid(DocxDocument* d, const DocxRunMeasure& m, const char* text, int32_t n, const DrawFontDesc* desc,
+               uint32_t colour, int32_t option, double* x, double y) {
+  return ForEachScriptStretch(text, n, [&](const char* stretch, int32_t k, bool eastAsian) -> int {
+    int status = VK_SUCCESS;
+    if (!eastAsian) {
+      status = DrawWord(d, stretch, k, desc, colour, option, *x, y);
+      *x += GridStretchWidth(&m, stretch, k, false, desc) + m.spacing / m.scale * CharacterCount(stretch, k);
+      return status == 1 ? VK_SUCCESS : status;
+    }
+    for (int32_t i = 0; i < k && status == VK_SUCCESS;) {
+      const int32_t step = DocxUtf8CharLength(stretch + i, k - i);
+      status = DrawWord(d, stretch + i, step, desc, colour, option, *x, y);
+      if (status == 1) status = VK_SUCCESS;
+      *x += m.gridEm + m.spacing / m.scale;
+      i += step;
+    }
+    return status;
+  });
+}
+
 // Draws the stretches of one piece from x with the top of the tallest font
 // at baseline - ascent; spacing per character, small capitals per stretch.
 // metrics: those of m.desc (the document's cached ones when they match).
 int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece* p, double x, double baseline,
                   uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics) {
   int status = VK_SUCCESS;
+  const bool effect = p->run.outline || p->run.emboss || p->run.imprint;
   ForEachCapsStretch(&m, p->text, p->length, [&](const char* text, int32_t n, const DrawFontDesc* desc) {
     DrawTextMetrics tm = metrics;
     if (desc != &m.desc) {
@@ -210,7 +285,11 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
     // Trailing spaces are measured (option 4) so that a fill or a link box
     // covers them.
     const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
-    if (m.spacing != 0) {
+    if (effect && DrawTextEffect(d, &p->run, text, n, desc, colour, x, y, &status)) {
+      x += size.width;
+    } else if (m.gridType && !link) {
+      status = DrawOnGrid(d, m, text, n, desc, colour, option, &x, y);
+    } else if (m.spacing != 0) {
       status = DrawObjs_DrawTextCharSpaced(d->pageEngine, text, n, desc, option, colour, x, y, m.spacing / m.scale);
       x += size.width + m.spacing / m.scale * CharacterCount(text, n);
     } else if (link) {
@@ -232,7 +311,8 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
               double width, double top, double baseline) {
   DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
   uint32_t fill = 0;
-  const bool filled = RunFill(run, &fill);
+  bool filled = RunFill(run, &fill);
+  if (!filled && p->formShade) fill = kFormFieldShade, filled = true;
   int status = VK_SUCCESS;
   if (filled) status = FillRect(d, fill, x, top, width, line->lineHeight);
   if (status == VK_SUCCESS && run->border.present)
@@ -285,6 +365,33 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn);
   if (scaled) d->pageEngine->SetTransform(&saved);
   return status;
+}
+
+void RecordTabRun(DocxLineTab* tab, const DocxRunProps* run) {
+  tab->filled = run && RunFill(run, &tab->fill) ? 1 : 0;
+  tab->underline = run && !run->vanish ? run->underline : 0;
+  tab->colour = run && !run->colourAuto ? run->colour | 0xFF000000u : 0xFF000000u;
+}
+
+// The gap of a tab up to its text: filled with the tab run's highlight or
+// shading; without a leader, an underlined tab draws its line across it.
+int DrawTabGap(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double top,
+               double baseline) {
+  const double width = tab.textStart - tab.start;
+  if (!(width > 0)) return VK_SUCCESS;
+  int status = VK_SUCCESS;
+  if (tab.filled) status = FillRect(d, tab.fill, x0 + tab.start, top, width, line->lineHeight);
+  if (status != VK_SUCCESS || tab.leader != 0 || tab.underline == 0) return status;
+  const double natural = line->fontHeight;
+  const double thickness = 0.13106 * natural;
+  const double descent = natural - line->ascent - line->leading;
+  const double y = baseline + (descent > 0 ? descent : 0) - thickness;
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakePen(d->pageEngine, tab.colour, 0, &pen, nullptr, thickness / 2);
+  if (!pen) return VK_ERR_NO_MEMORY;
+  status = d->pageEngine->DrawLine(pen, x0 + tab.start, y, x0 + tab.textStart, y);
+  d->pageEngine->DisposeObject(pen);
+  return status == 1 ? VK_SUCCESS : status;
 }
 
 // The leader of a tab from its start to the start of its text, in the font
@@ -344,7 +451,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (spaces > 0 && AlignWidth(line) > visible) perSpace = (AlignWidth(line) - visible) / spaces;
   }
   for (int32_t i = 0; i < line->tabCount; ++i) {
-    const int status = DrawTabLeader(d, line, line->tabs[i], x0, baseline);
+    int status = DrawTabGap(d, line, line->tabs[i], x0, top, baseline);
+    if (status == VK_SUCCESS) status = DrawTabLeader(d, line, line->tabs[i], x0, baseline);
     if (status != VK_SUCCESS) return status;
   }
   double added = 0;

@@ -187,7 +187,10 @@ DrawFontDesc* DocxDocument::MakeGridFontDesc(DrawFontDesc* out, const DocxDocume
   // A negative w:charSpace can bring the unit to 0 or below: no grid then.
   if (!(unit > 0) || !document->currentRun) return out;
   const double n = std::ceil(document->currentRun->size / unit);
-  out->height = n * unit * 0.5 * document->resolution / 72.0;
+  const double height = n * unit * 0.5 * document->resolution / 72.0;
+  // Sizes read from the file: a height past what an int holds keeps the source's.
+  if (!std::isfinite(height) || std::fabs(height) > 1e8) return out;
+  out->height = height;
   out->logHeight = -static_cast<int32_t>(out->height + 0.5);
   return out;
 }

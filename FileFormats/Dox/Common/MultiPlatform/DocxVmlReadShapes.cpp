@@ -132,6 +132,36 @@ bool Rotate(vkdrw::Engine* engine, const VmlBox& box, double degrees, vkdrw::Mat
   return true;
 }
 
+// A v:imagedata fraction: "6554f" is 6554/65536; a bare number stays.
+bool ReadFraction(const pugi::xml_attribute& a, double* out) {
+  if (!a) return false;
+  const char* text = a.value();
+  double v = std::strtod(text, nullptr);
+  const size_t n = std::strlen(text);
+  if (n > 0 && text[n - 1] == 'f') v /= 65536.0;
+  if (!std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// gain scales the picture's contrast about the middle grey and blacklevel
+// lifts every level (a "washout" picture: gain 0.3, blacklevel 0.35), as
+// two tone curves of the kernel: contrast first, then the added intensity.
+void ApplyGainAndBlackLevel(DocxImageSource* source, const pugi::xml_node& imageData) {
+  double gain = 1, black = 0;
+  const bool hasGain = ReadFraction(imageData.attribute("gain"), &gain) && gain >= 0 && gain != 1;
+  const bool hasBlack = ReadFraction(imageData.attribute("blacklevel"), &black) && black != 0;
+  if (source->kind != 1 || (!hasGain && !hasBlack)) return;
+  auto bounded = [](double v) { return static_cast<int32_t>(v > 1000 ? 1000 : v < -1000 ? -1000 : v); };
+  // The kernel's contrast c scales by (1000 + c) / 1000 below 0 and by
+  // 1000 / (1000 - c) above.
+  if (hasGain) {
+    const int32_t c = bounded(gain < 1 ? (gain - 1) * 1000 : 1000 - 1000 / gain);
+    V_ContBrightIntBitmap(&source->bitmap, c, 0, 0, 0);
+  }
+  if (hasBlack) V_ContBrightIntBitmap(&source->bitmap, 0, 0, bounded(black * 1000), 0);
+}
+
 int DrawPictureRel(DocxDocument* d, const char* relId, const VmlBox& box, const pugi::xml_node& imageData) {
   if (!relId || !relId[0] || !d->pageEngine) return VK_SUCCESS;
   DocxDrawingObject object;
@@ -143,14 +173,8 @@ int DrawPictureRel(DocxDocument* d, const char* relId, const VmlBox& box, const 
     const char* names[4] = {"cropleft", "croptop", "cropright", "cropbottom"};
     float* fields[4] = {&object.cropLeft, &object.cropTop, &object.cropRight, &object.cropBottom};
     for (int i = 0; i < 4; ++i) {
-      const pugi::xml_attribute a = imageData.attribute(names[i]);
-      if (!a) continue;
-      // "6554f" is 6554/65536 of the picture; a bare fraction stays.
-      const char* text = a.value();
-      double v = std::strtod(text, nullptr);
-      const size_t n = std::strlen(text);
-      if (n > 0 && text[n - 1] == 'f') v /= 65536.0;
-      if (std::isfinite(v) && v > -1 && v < 1) {
+      double v = 0;
+      if (ReadFraction(imageData.attribute(names[i]), &v) && v > -1 && v < 1) {
         *fields[i] = static_cast<float>(v);
         object.cropSet = 1;
       }
@@ -159,6 +183,7 @@ int DrawPictureRel(DocxDocument* d, const char* relId, const VmlBox& box, const 
   DocxImageSource source;
   const int loaded = DocxDrawing_LoadPicture(d, Story(d), &object, &source);
   if (loaded != VK_SUCCESS) return loaded == VK_ERR_NO_MEMORY ? loaded : VK_SUCCESS;
+  if (imageData) ApplyGainAndBlackLevel(&source, imageData);
   const int status = DocxDrawing_DrawPicture(d, d->pageEngine, &object, &source, box.x, box.y);
   Docx_FreeImageSource(&source);
   return status;

@@ -293,6 +293,12 @@ TEST(DocxLayoutFonts, GridUnitAndNegativeCharacterSpace) {
     EXPECT_DOUBLE_EQ(grid.height, 25.0) << space;
     EXPECT_EQ(grid.logHeight, -25) << space;
   }
+  // A run size read as 2^31 - 1 half-points: a height no int holds keeps the source's.
+  section.gridCharSpace = 0;
+  current.size = 2147483647;
+  DocxDocument::MakeGridFontDesc(&grid, document, &source);
+  EXPECT_DOUBLE_EQ(grid.height, 25.0);
+  EXPECT_EQ(grid.logHeight, -25);
   document->defaultRun = document->currentRun = nullptr;
   DocxDocument::Delete(VK_SRC, document);
 }

@@ -296,7 +296,8 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
   EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
   const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
-                         "long_path",   "shape_types",   "empty_background", "tiny_tiles", "dot_background"};
+                         "long_path",   "shape_types",   "empty_background", "tiny_tiles", "dot_background",
+                         "picture_levels"};
   for (const char* name : names) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
@@ -341,14 +342,29 @@ TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
+// Our words of page 1 of a fixture and LibreOffice's (pdftotext).
+struct VmlWordPair {
+  int status = 0;
+  std::vector<DocxTestWord> ours, theirs;
+};
+
+VmlWordPair VmlWordsOf(const std::string& stem) {
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  VmlWordPair out;
+  out.status = loaded.page.status;
+  out.ours = DocxTest_DrawnWords(loaded.page.calls);
+  out.theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  return out;
+}
+
 // A rectangle's text box: the words drawn are LibreOffice's (pdftotext),
 // bag-of-words F1.
 TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
   const std::string stem = VmlPageFixtureDir() + "/textbox";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  const VmlWordPair words = VmlWordsOf(stem);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<DocxTestWord>& ours = words.ours;
+  const std::vector<DocxTestWord>& theirs = words.theirs;
   ASSERT_GE(theirs.size(), 4u);
   EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
 }
@@ -359,10 +375,10 @@ TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
 // band, the same words.
 TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
   const std::string stem = VmlPageFixtureDir() + "/wraps";
-  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
-  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  const VmlWordPair words = VmlWordsOf(stem);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<DocxTestWord>& ours = words.ours;
+  const std::vector<DocxTestWord>& theirs = words.theirs;
   ASSERT_GE(theirs.size(), 40u);
   EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
   auto lineTops = [](const std::vector<DocxTestWord>& words) {
@@ -392,10 +408,21 @@ TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
 
 // v:imagedata crops: the kept half of each picture fills its box where
 // LibreOffice's does, and the cropped halves show nowhere.
+// Our page of a fixture at 150 dpi and LibreOffice's.
+struct VmlRenderPair {
+  VmlPageRender ours;
+  DocxTestRgbPage theirs;
+};
+
+VmlRenderPair VmlRenderPairOf(const std::string& stem) {
+  return VmlRenderPair{RenderVmlPageAt(stem + ".docx", 150), DocxTest_ReadPpm(stem + "-1.ppm")};
+}
+
 TEST(DocxVmlRender, CroppedPicturesShowTheirKeptPart) {
   const std::string stem = VmlPageFixtureDir() + "/crops";
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  const VmlRenderPair pages = VmlRenderPairOf(stem);
+  const VmlPageRender& ours = pages.ours;
+  const DocxTestRgbPage& theirs = pages.theirs;
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
   for (const VmlPageColour& c : VmlPageColours(stem)) {
@@ -408,6 +435,63 @@ TEST(DocxVmlRender, CroppedPicturesShowTheirKeptPart) {
     EXPECT_LT(VmlPageColourBox(*page, blue).count, 50) << (page == &theirs ? "LibreOffice" : "ours");
     EXPECT_LT(VmlPageColourBox(*page, green).count, 50) << (page == &theirs ? "LibreOffice" : "ours");
   }
+}
+
+// v:imagedata gain and blacklevel: the washed-out copy of a black | blue
+// picture is light where the plain one is dark, as in LibreOffice's page,
+// and keeps its blue half bluer than its black half.
+TEST(DocxVmlRender, WashedOutPictureIsDrawnLight) {
+  const VmlRenderPair pages = VmlRenderPairOf(VmlPageFixtureDir() + "/washout");
+  const VmlPageRender& ours = pages.ours;
+  const DocxTestRgbPage& theirs = pages.theirs;
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  // Mean R, G, B over the middle of a picture half (points placed(x, 72, 144, 72)).
+  auto mean = [](const DocxTestRgbPage& page, double leftPoints, int32_t channel) {
+    const int32_t x0 = static_cast<int32_t>((leftPoints + 12) * 150 / 72), x1 = x0 + 100;
+    const int32_t y0 = static_cast<int32_t>(84 * 150 / 72), y1 = y0 + 100;
+    double sum = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) sum += page.At(x, y)[channel];
+    return sum / (100.0 * 100.0);
+  };
+  for (const DocxTestRgbPage* page : {&ours.page, &theirs}) {
+    const char* who = page == &theirs ? "LibreOffice" : "ours";
+    const double plainBlack = mean(*page, 72, 0), washedBlack = mean(*page, 288, 0);
+    const double washedBlueRed = mean(*page, 360, 0), washedBlue = mean(*page, 360, 2);
+    std::printf("vml-figure washout %s: black %.0f -> %.0f, blue half R %.0f B %.0f\n", who, plainBlack, washedBlack,
+                washedBlueRed, washedBlue);
+    EXPECT_LT(plainBlack, 20) << who;
+    EXPECT_GT(washedBlack, 150) << who;
+    EXPECT_GT(washedBlue, washedBlueRed + 20) << who;
+  }
+  EXPECT_NEAR(mean(ours.page, 288, 0), mean(theirs, 288, 0), 45);
+  EXPECT_NEAR(mean(ours.page, 360, 2), mean(theirs, 360, 2), 30);
+}
+
+// A floating shape with wrapcoords moves no text: the word after it on its
+// line and the next paragraph stand where LibreOffice has them, the shape
+// where its margins put it.
+TEST(DocxVmlRender, WrapcoordsShapeLeavesTheTextInPlace) {
+  const std::string stem = VmlPageFixtureDir() + "/wrapcoords";
+  const VmlWordPair words = VmlWordsOf(stem);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const std::vector<DocxTestWord>& ours = words.ours;
+  const std::vector<DocxTestWord>& theirs = words.theirs;
+  for (const char* text : {"Anchor", "after", "Following"}) {
+    const DocxTestWord *o = nullptr, *t = nullptr;
+    for (const DocxTestWord& w : ours) o = !o && w.text == text ? &w : o;
+    for (const DocxTestWord& w : theirs) t = !t && w.text == text ? &w : t;
+    ASSERT_TRUE(o && t) << text;
+    EXPECT_NEAR(o->x, t->x, 8) << text;
+    EXPECT_NEAR(o->y, t->y, 8) << text;
+  }
+  const VmlPageRender page = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(page.renderStatus, VK_SUCCESS);
+  const int blue[3] = {40, 60, 220};
+  const double iou = VmlPageMaskIoU(page.page, DocxTest_ReadPpm(stem + "-1.ppm"), blue);
+  std::printf("vml-figure wrapcoords shape IoU %.3f\n", iou);
+  EXPECT_GE(iou, 0.9);
 }
 
 // An o:hr rule spans the text area, as LibreOffice draws it.

@@ -1,0 +1,291 @@
+// How run text is drawn, on make_docx_run_draw_fixtures.py's packages beside
+// LibreOffice's pages of them: tab gaps, text effects, form-field shading,
+// the character and line grids and the balancing of space runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxTestSupport.h"
+#include "DocxText.h"
+#include "vkstatus.h"
+
+namespace docx_run_draw_test {
+
+// Words at 150 dpi (pdftotext's and the recording engine's), pictures at 96.
+constexpr double kWordDpi = 150, kPictureDpi = 96;
+
+const std::string& FixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_run_draw", "make_docx_run_draw_fixtures.py");
+  return dir;
+}
+
+std::vector<DocxTestWord> OurWords(const std::string& name) {
+  const std::string path = FixtureDir() + "/" + name + ".docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return {};
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  return render.status == VK_SUCCESS ? DocxTest_DrawnWords(render.calls) : std::vector<DocxTestWord>{};
+}
+
+std::vector<DocxTestWord> TheirWords(const std::string& name) {
+  return DocxTest_PdfPageWords(FixtureDir() + "/" + name + ".pdf", 1);
+}
+
+const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {
+  for (const DocxTestWord& word : words)
+    if (word.text == text) return &word;
+  return nullptr;
+}
+
+DocxTestRgbPage OurPicture(const std::string& name, int32_t dpi = 96) {
+  return DocxTest_RenderRgbPage(FixtureDir() + "/" + name + ".docx", 1, dpi).page;
+}
+
+// LibreOffice's page 1 at 96 dpi, or at 150 where the script made it.
+DocxTestRgbPage TheirPicture(const std::string& name, int32_t dpi = 96) {
+  return DocxTest_ReadPpm(FixtureDir() + "/" + name + (dpi == 96 ? "" : "-" + std::to_string(dpi)) + "-1.ppm");
+}
+
+// Pixels of the rectangle that the rule picks.
+template <typename Rule>
+int32_t CountIn(const DocxTestRgbPage& page, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Rule rule) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, y0); y < std::min(y1, page.height); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) count += rule(page.At(x, y)) ? 1 : 0;
+  return count;
+}
+
+bool Yellow(const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] < 60; }
+bool Dark(const uint8_t* p) { return p[0] < 96 && p[1] < 96 && p[2] < 96; }
+bool Grey(const uint8_t* p) { return p[0] > 100 && p[0] < 220 && std::abs(p[0] - p[2]) < 12 && std::abs(p[0] - p[1]) < 12; }
+bool FormGrey(const uint8_t* p) { return std::abs(p[0] - 0xD3) < 8 && std::abs(p[1] - 0xD3) < 8 && std::abs(p[2] - 0xD3) < 8; }
+
+// The longest horizontal run of dark pixels in rows [y0, y1) between x0 and x1.
+int32_t LongestDarkRun(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  int32_t longest = 0;
+  for (int32_t y = std::max(0, y0); y < std::min(y1, page.height); ++y) {
+    int32_t run = 0;
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) {
+      run = Dark(page.At(x, y)) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// The rectangle at dpi from a word's start (150 dpi), its offsets and size
+// given at 96 dpi.
+struct Box {
+  int32_t x0, y0, x1, y1;
+};
+Box BoxFrom(const DocxTestWord& word, int32_t dx, int32_t dy, int32_t width, int32_t height, int32_t dpi = 96) {
+  const double k = dpi / kWordDpi, s = dpi / kPictureDpi;
+  const int32_t x = static_cast<int32_t>(word.x * k + dx * s), y = static_cast<int32_t>(word.y * k + dy * s);
+  return Box{x, y, x + static_cast<int32_t>(width * s), y + static_cast<int32_t>(height * s)};
+}
+
+}  // namespace docx_run_draw_test
+
+using namespace docx_run_draw_test;
+
+class DocxRunDrawAt : public ::testing::TestWithParam<int32_t> {};
+
+// A tab in a highlighted run fills its gap up to the text after it, and a
+// tab in an underlined run without a leader underlines its gap, as in
+// LibreOffice's page.
+TEST_P(DocxRunDrawAt, TabGapsTakeTheirRunsHighlightAndUnderline) {
+  const int32_t dpi = GetParam();
+  const double s = dpi / kPictureDpi, area = s * s;
+  const std::vector<DocxTestWord> ours = OurWords("runs"), theirs = TheirWords("runs");
+  const DocxTestRgbPage mine = OurPicture("runs", dpi), lo = TheirPicture("runs", dpi);
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  for (const char* word : {"Highlit", "Gapend", "Undertab", "Lineend"}) {
+    const DocxTestWord *o = Find(ours, word), *t = Find(theirs, word);
+    ASSERT_TRUE(o && t) << word;
+    EXPECT_NEAR(o->x, t->x, 6) << word;
+  }
+  // From "Highlit" to "Gapend": about 4 inches less the word, a line high.
+  const Box ourGap = BoxFrom(*Find(ours, "Highlit"), 0, -8, 420, 30, dpi);
+  const Box theirGap = BoxFrom(*Find(theirs, "Highlit"), 0, -8, 420, 30, dpi);
+  const int32_t ourYellow = CountIn(mine, ourGap.x0, ourGap.y0, ourGap.x1, ourGap.y1, Yellow);
+  const int32_t theirYellow = CountIn(lo, theirGap.x0, theirGap.y0, theirGap.x1, theirGap.y1, Yellow);
+  std::printf("run-draw-figure %d dpi: tab highlight pixels ours %d LibreOffice %d\n", dpi, ourYellow, theirYellow);
+  EXPECT_GT(theirYellow, 4000 * area);
+  EXPECT_NEAR(ourYellow, theirYellow, theirYellow * 0.3);
+  const Box ourLine = BoxFrom(*Find(ours, "Undertab"), 60, -4, 360, 26, dpi);
+  const Box theirLine = BoxFrom(*Find(theirs, "Undertab"), 60, -4, 360, 26, dpi);
+  const int32_t ourRun = LongestDarkRun(mine, ourLine.x0, ourLine.x1, ourLine.y0, ourLine.y1);
+  const int32_t theirRun = LongestDarkRun(lo, theirLine.x0, theirLine.x1, theirLine.y0, theirLine.y1);
+  std::printf("run-draw-figure %d dpi: tab underline ours %d px LibreOffice %d px\n", dpi, ourRun, theirRun);
+  EXPECT_GT(theirRun, 250 * s);
+  EXPECT_NEAR(ourRun, theirRun, 12 * s);
+}
+
+// w:outline draws hollow letters, w:emboss and w:imprint a white face over
+// a grey relief: much less dark ink than the same word size drawn plainly,
+// in our page as in LibreOffice's, with the relief's grey.
+TEST_P(DocxRunDrawAt, OutlinedEmbossedAndImprintedWordsAreNotSolid) {
+  const int32_t dpi = GetParam();
+  const double area = dpi * dpi / (kPictureDpi * kPictureDpi);
+  const std::vector<DocxTestWord> ours = OurWords("runs"), theirs = TheirWords("runs");
+  const DocxTestRgbPage mine = OurPicture("runs", dpi), lo = TheirPicture("runs", dpi);
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  auto ink = [dpi](const DocxTestRgbPage& page, const DocxTestWord& word, bool (*rule)(const uint8_t*)) {
+    const Box b = BoxFrom(word, 0, -6, 190, 50, dpi);
+    return CountIn(page, b.x0, b.y0, b.x1, b.y1, rule);
+  };
+  // Outlines are drawn as paths, not as text: the words' places are
+  // LibreOffice's, where ours stand too (the plain word's shows it).
+  const DocxTestWord *plain = Find(theirs, "Plainword"), *ourPlain = Find(ours, "Plainword");
+  ASSERT_TRUE(plain && ourPlain);
+  EXPECT_NEAR(ourPlain->x, plain->x, 6);
+  EXPECT_NEAR(ourPlain->y, plain->y, 8);
+  for (const DocxTestRgbPage* picture : {&mine, &lo}) {
+    const char* who = picture == &mine ? "ours" : "LibreOffice";
+    const int32_t solid = ink(*picture, *plain, Dark);
+    EXPECT_GT(solid, 1000 * area) << who;
+    for (const char* word : {"Outlined", "Embossed", "Imprinted"}) {
+      const DocxTestWord* effect = Find(theirs, word);
+      ASSERT_TRUE(effect) << word;
+      const int32_t dark = ink(*picture, *effect, Dark), grey = ink(*picture, *effect, Grey);
+      std::printf("run-draw-figure %d dpi %s: %s dark %d grey %d (plain dark %d)\n", dpi, who, word, dark, grey, solid);
+      EXPECT_LT(dark, solid / 2) << who << " " << word;
+      EXPECT_GT(grey, 150 * area) << who << " " << word;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, DocxRunDrawAt, ::testing::Values(96, 150));
+
+// A FORMTEXT result is shaded light grey; w:doNotShadeFormData turns the
+// shading off. (LibreOffice shades fields on screen only, not in its PDF.)
+TEST(DocxRunDraw, FormFieldResultIsShadedUnlessTheSettingsForbid) {
+  for (const char* name : {"runs", "formnoshade"}) {
+    const std::vector<DocxTestWord> words = OurWords(name);
+    const DocxTestWord* result = Find(words, "Formresult");
+    ASSERT_TRUE(result) << name;
+    const DocxTestRgbPage page = OurPicture(name);
+    const Box b = BoxFrom(*result, -4, -6, 90, 30);
+    const int32_t grey = CountIn(page, b.x0, b.y0, b.x1, b.y1, FormGrey);
+    std::printf("run-draw-figure %s form shading pixels %d\n", name, grey);
+    // Without shading only the letters' antialiased edges come near its grey.
+    if (std::string(name) == "runs") EXPECT_GT(grey, 600) << name;
+    else EXPECT_LT(grey, 60) << name;
+  }
+}
+
+// Under a grid of lines and characters, East Asian characters stand one grid
+// cell apart (12 pt text, w:charSpace 40960: 22 pt cells), as LibreOffice
+// places them; without the grid they stand at their own widths.
+TEST(DocxRunDraw, CharacterGridSpacesEastAsianText) {
+  auto starts = [](const std::vector<DocxTestWord>& words) {
+    std::vector<double> xs;
+    for (const DocxTestWord& w : words)
+      if (!w.text.empty() && static_cast<uint8_t>(w.text[0]) >= 0xE3) xs.push_back(w.x);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  };
+  const std::vector<double> ours = starts(OurWords("chargrid")), theirs = starts(TheirWords("chargrid"));
+  ASSERT_EQ(theirs.size(), 10u);
+  ASSERT_EQ(ours.size(), 10u);
+  const double cell = 22.0 / 72 * kWordDpi;
+  double worst = 0;
+  for (size_t i = 1; i < ours.size(); ++i) {
+    worst = std::max(worst, std::abs((ours[i] - ours[i - 1]) - (theirs[i] - theirs[i - 1])));
+    EXPECT_NEAR(ours[i] - ours[i - 1], cell, 1.5) << i;
+  }
+  std::printf("run-draw-figure grid pitch ours %.2f LibreOffice %.2f px (150 dpi), worst step difference %.2f\n",
+              (ours.back() - ours.front()) / 9, (theirs.back() - theirs.front()) / 9, worst);
+  // Without the grid the ten characters take 10 em of 12 pt, as in LibreOffice.
+  const DocxTestRgbPage plain = OurPicture("chargrid-off"), grid = OurPicture("chargrid");
+  auto inkRight = [](const DocxTestRgbPage& page) {
+    int32_t right = -1;
+    for (int32_t y = 60; y < 140 && y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x)
+        if (Dark(page.At(x, y))) right = std::max(right, x);
+    return right;
+  };
+  const int32_t plainRight = inkRight(plain), gridRight = inkRight(grid), theirPlain = inkRight(TheirPicture("chargrid-off"));
+  EXPECT_NEAR(plainRight, theirPlain, 6);
+  EXPECT_GT(gridRight - plainRight, 100);
+}
+
+// Grids of cells too large or below nothing: the text is laid out and drawn
+// as without a grid, on one page.
+TEST(DocxRunDraw, HostileCharacterGridsDrawPlainly) {
+  for (const char* name : {"chargrid-huge", "chargrid-negative"}) {
+    const DocxTestRgbRender render = DocxTest_RenderRgbPage(FixtureDir() + "/" + name + ".docx", 1, 96);
+    EXPECT_EQ(render.loadStatus, VK_SUCCESS) << name;
+    EXPECT_EQ(render.renderStatus, VK_SUCCESS) << name;
+    EXPECT_EQ(render.pageCount, 1) << name;
+  }
+}
+
+// w:adjustLineHeightInTable puts a table cell's lines on the section's
+// line grid (720 twips, 36 pt) as LibreOffice does; without it they keep
+// their own height (LibreOffice 7.4 snaps them either way).
+TEST(DocxRunDraw, TableLinesSnapToTheGridOnlyWhenAdjusted) {
+  auto step = [](const std::vector<DocxTestWord>& words) {
+    const DocxTestWord *one = Find(words, "Cellone"), *two = Find(words, "Celltwo");
+    return one && two ? two->y - one->y : -1.0;
+  };
+  const double pitch = 720.0 / 1440 * kWordDpi;
+  const double adjusted = step(OurWords("tablegrid")), plain = step(OurWords("tablegrid-off"));
+  const double theirs = step(TheirWords("tablegrid"));
+  std::printf("run-draw-figure cell line step adjusted %.2f plain %.2f LibreOffice %.2f px (150 dpi)\n", adjusted, plain,
+              theirs);
+  EXPECT_NEAR(adjusted, pitch, 0.5);
+  EXPECT_NEAR(adjusted, theirs, 5);
+  EXPECT_GT(plain, 15);
+  EXPECT_LT(plain, pitch * 0.6);
+}
+
+// w:balanceSingleByteDoubleByteWidth with w:useFELayout widens a run of
+// spaces by the balancing factor (LibreOffice 7.4 has no such setting and
+// keeps both pages alike).
+TEST(DocxRunDraw, BalancedSpaceRunsAreWidened) {
+  const DocxTestWord *balanced = nullptr, *plain = nullptr;
+  const std::vector<DocxTestWord> on = OurWords("balance"), off = OurWords("balance-off");
+  balanced = Find(on, "Omega");
+  plain = Find(off, "Omega");
+  const DocxTestWord* alpha = Find(off, "Alpha");
+  ASSERT_TRUE(balanced && plain && alpha);
+  // Five spaces of 12 pt Liberation Serif (0.25 em) at 150 dpi.
+  const double spaces = 5 * 0.25 * 12 / 72 * kWordDpi;
+  const double factor = 1 + (balanced->x - plain->x) / spaces;
+  std::printf("run-draw-figure balanced space run factor %.3f\n", factor);
+  EXPECT_GT(factor, 1.5);
+  EXPECT_LT(factor, 2.8);
+}
+
+TEST(DocxRunDraw, SpaceBalanceFactorRules) {
+  struct Case {
+    double space, eastAsian, em, factor;
+  } const cases[] = {
+      {25, 50, 60, 2.7},    // half as wide as the East Asian space
+      {44.4, 50, 60, 2.7},  // just under 0.89 of it
+      {45, 50, 60, 2.4},    // between 0.89 and 0.91
+      {45.4, 50, 60, 2.4},
+      {46, 50, 60, 1.61},   // nearly as wide
+      {60, 50, 60, 1},      // as wide as "M": monospaced
+      {0, 50, 60, 1},       // nothing measured
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_SpaceBalanceFactor(c.space, c.eastAsian, c.em), c.factor) << c.space;
+}
+
+// Eight threads loading pages of one open package get the pixels one
+// thread gets: tab gaps, effects, shading, the character grid, washed-out
+// pictures alike.
+TEST(DocxRunDraw, EightThreadsDrawTheSamePages) {
+  for (const char* name : {"runs", "chargrid", "balance"})
+    DocxTest_HostPagesAgreeOnEightThreads(FixtureDir() + "/" + name + ".docx", 1, 1);
+}
