@@ -18,7 +18,8 @@ struct NbtNode {
 struct BbtNode {
   uint64_t key = 0;   // bid
   uint64_t ib = 0;    // file offset of the block
-  uint32_t cb = 0;    // byte count of a leaf
+  uint32_t cb = 0;    // byte count of a leaf, as stored
+  uint32_t cbInflated = 0;  // its size once inflated (the 2013 OST form)
   std::vector<BbtNode> children;
 };
 
@@ -47,6 +48,9 @@ struct PstStore {
   int unicode = 1;
   int cryptMethod = 0;
   int width = 8;
+  // The 2013 OST form: 4096-byte pages, 512-byte block slots, data blocks
+  // that may be zlib-compressed.
+  bool fourK = false;
   NbtNode nbtRoot;
   BbtNode bbtRoot;
   // Message model, built lazily.

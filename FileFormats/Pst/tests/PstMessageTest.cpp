@@ -231,7 +231,8 @@ TEST_P(MessageStores, ExportCallbacksFillTheRecordAndTheEntryList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MessageStores,
-                         ::testing::Values("unicode_plain.pst", "unicode_cyclic.pst", "unicode_deep.pst"));
+                         ::testing::Values("unicode_plain.pst", "unicode_cyclic.pst", "unicode_deep.pst",
+                                           "ost2013.ost"));
 
 TEST(PstMessage, OtherFormatsAndMissingFilesFail) {
   PstBlock block;

@@ -196,7 +196,8 @@ TEST_P(ModelStores, PropertyListsTakeTextsAndTimes) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ModelStores,
                          ::testing::Values("unicode_plain.pst", "unicode_permute.pst",
-                                           "unicode_cyclic.pst", "unicode_deep.pst"));
+                                           "unicode_cyclic.pst", "unicode_deep.pst", "ost2013.ost",
+                                           "ost2013_deep.ost"));
 
 TEST(PstModel, AnsiStoreOpensButItsTablesFail) {
   const auto& fx = GetFixtures();
@@ -217,17 +218,20 @@ std::string Slurp(const std::string& path) {
 }
 
 // The independent reader's export of the same store gives the same
-// subjects and bodies message for message.
-TEST(PstModel, AgreesWithPffexport) {
+// subjects and bodies message for message. (It decodes only the stored
+// bytes of a compressed permuted block, so the OST judged is the cyclic one.)
+class PffexportStores : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PffexportStores, AgreesWithPffexport) {
   const auto& fx = GetFixtures();
   if (!fx.ok) GTEST_SKIP() << fx.error;
   if (std::system("command -v pffexport >/dev/null 2>&1") != 0) GTEST_SKIP() << "pffexport missing";
-  const std::string out = fx.dir + "/export";
-  const std::string cmd = "pffexport -q -m items -f text -t " + out + " " + fx.dir +
-                          "/unicode_cyclic.pst >/dev/null 2>&1";
+  const std::string out = fx.dir + "/export_" + GetParam();
+  const std::string cmd = "pffexport -q -m items -f text -t " + out + " " + fx.dir + "/" + GetParam() +
+                          " >/dev/null 2>&1";
   ASSERT_EQ(0, std::system(cmd.c_str()));
   PstStore s;
-  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/unicode_cyclic.pst").c_str()));
+  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/" + GetParam()).c_str()));
   const char* paths[][2] = {{"Inbox", "Top of Personal Folders/Inbox"},
                             {"Sent Items", "Top of Personal Folders/Sent Items"},
                             {"Deep", "Top of Personal Folders/Inbox/Projects/Deep"}};
@@ -261,6 +265,8 @@ TEST(PstModel, AgreesWithPffexport) {
   }
   EXPECT_EQ(5, compared);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, PffexportStores, ::testing::Values("unicode_cyclic.pst", "ost2013_deep.ost"));
 
 }  // namespace
 
@@ -361,9 +367,23 @@ std::string WithBase64PartsDecoded(const std::string& raw) {
   return out;
 }
 
-// The second independent reader turns the store into .eml files with the
-// model's subjects and bodies.
-TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
+int MessageTotal(PstStore& s) {
+  int folders = 0, total = 0;
+  if (PstStore_GetFolderCount(s, &folders) != VK_SUCCESS) return -1;
+  for (int i = 0; i < folders; ++i) {
+    FolderRecord* f = nullptr;
+    int n = 0;
+    if (PstStore_GetFolder(s, i, &f) != VK_SUCCESS || PstStore_GetMessageCount(s, *f, &n) != VK_SUCCESS) return -1;
+    total += n;
+  }
+  return total;
+}
+
+// The second independent reader turns the store into .eml files, one per
+// message we list, with the model's subjects and bodies.
+class ReadpstStores : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadpstStores, ReadpstExportsTheModelsSubjectsAndBodies) {
   const auto& fx = GetFixtures();
   if (!fx.ok) GTEST_SKIP() << fx.error;
   if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
@@ -373,9 +393,17 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
   std::vector<std::string> missing;
   int checked = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::string out = fx.dir + "/readpst" + std::to_string(attempt);
-    ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir +
-                              "/unicode_permute.pst >/dev/null 2>&1").c_str()));
+    const std::string out = fx.dir + "/readpst_" + GetParam() + std::to_string(attempt);
+    ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir + "/" + GetParam() +
+                              " >/dev/null 2>&1").c_str()));
+    if (attempt == 0) {
+      PstStore s;
+      ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/" + GetParam()).c_str()));
+      const int files = std::system(("test $(find " + out + " -name '*.eml' | wc -l) -eq " +
+                                     std::to_string(MessageTotal(s))).c_str());
+      EXPECT_EQ(0, files) << "readpst lists another number of messages than " << MessageTotal(s);
+      EXPECT_EQ(7, MessageTotal(s));
+    }
     const std::string all = out + "/all.txt";
     // One message a file, in a fixed order, each ending its line.
     ASSERT_EQ(0, std::system(("find " + out + " -name '*.eml' | sort | while read -r f; do cat \"$f\"; echo; done > " +
@@ -399,6 +427,8 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
   EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
   EXPECT_GE(checked, 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReadpstStores, ::testing::Values("unicode_permute.pst", "ost2013.ost"));
 
 }  // namespace
 
