@@ -90,12 +90,24 @@ TEST_P(MessageStores, HtmlBodyCarriesTheHeaderTableAfterItsBodyTag) {
   ASSERT_NE(std::string::npos, end);
   EXPECT_EQ(html.substr(bodyTag), inner.substr(end + tail.size()));
   const std::string table = inner.substr(bodyTag, end - bodyTag);
-  const char* order[][2] = {{"From:      ", "Sender 1"}, {"Sent:      ", "Wed Jan 01, 2020 01:00 AM"},
-                            {"To:        ", "Alice"},    {"Cc:        ", "Bob"},
-                            {"Bcc:       ", "Carol"},    {"Subject:   ", "Message 1"}};
+  // The attachments row: the model's names in table order, with the sizes
+  // of their data (an embedded message has none).
+  std::string attached;
+  for (const auto& a : ModelMessage(0)["attachments"].GetArray()) {
+    if (!attached.empty()) attached += "; ";
+    attached += a["name"].GetString();
+    const size_t n = strlen(a["data"].GetString()) / 2;
+    if (a["method"].GetInt() != 5)
+      attached += n < 1024 ? " (" + std::to_string(n) + " B)" : " (" + std::to_string((n + 1023) / 1024) + " KB)";
+  }
+  EXPECT_EQ("notes.txt (300 B); large.bin (20 KB); Embedded inside; object.bin (256 B); chunked.bin (9 KB)", attached);
+  const std::string order[][2] = {{"From:      ", "Sender 1"}, {"Sent:      ", "Wed Jan 01, 2020 01:00 AM"},
+                                  {"To:        ", "Alice"},    {"Cc:        ", "Bob"},
+                                  {"Bcc:       ", "Carol"},    {"Subject:   ", "Message 1"},
+                                  {"Attachments:", attached}};
   size_t at = 0;
   for (const auto& row : order) {
-    const size_t found = table.find(Row(row[0], row[1]), at);
+    const size_t found = table.find(Row(row[0].c_str(), row[1]), at);
     EXPECT_NE(std::string::npos, found) << row[0];
     if (found != std::string::npos) at = found;
   }
@@ -369,7 +381,14 @@ TEST(PstMessage, HeaderValuesAreEscapedAndUtf8IsChecked) {
   EXPECT_EQ("Wed Jan 01, 2020 01:00 AM", pstmsg::Date_FormatFileTime(132223104000000000ull + 36000000000ull));
   // Five-digit years and times before 1601 format without failing.
   EXPECT_NE(std::string::npos, pstmsg::Date_FormatFileTime(0x7FFFFFFFFFFFFFFFull).find("30828"));
-  pstmsg::Date_FormatFileTime(~0ull);
+  // Stored times of 2^63 and more are dates too (GNU date gives the same).
+  const struct {
+    uint64_t fileTime;
+    const char* text;
+  } wide[] = {{1ull << 63, "Thu Sep 14, 30828 02:48 AM"},
+              {~0ull, "Sun May 28, 60056 05:36 AM"},
+              {0, "Mon Jan 01, 1601 12:00 AM"}};
+  for (const auto& w : wide) EXPECT_EQ(w.text, pstmsg::Date_FormatFileTime(w.fileTime)) << w.fileTime;
 }
 
 }  // namespace

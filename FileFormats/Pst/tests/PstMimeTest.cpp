@@ -167,7 +167,25 @@ struct HeaderName {
 const HeaderName kHeaders[] = {{"From", "From:", "From:   \t"},      {"To", "To:", "To:     \t"},
                                {"Date", "Sent:", "Sent:   \t"},      {"CC", "Cc:", "Cc:     \t"},
                                {"BCC", "Bcc:", "Bcc:    \t"},      {"Subject", "Subject:", "Subject:\t"},
+                               {"Attachments", "Attachments:", "Attachments:\t"},
                                {"Importance", "Importance:", "Importance: "}};
+
+// The attachments row as Python's email parser names and sizes the parts
+// whose disposition is "attachment" (a part it names not is "Attach" and
+// its place in the row, counted from 0).
+std::string AttachmentsRow(const rapidjson::Value& attachments) {
+  std::string listed;
+  int k = 0;
+  for (const auto& a : attachments.GetArray()) {
+    if (!a["disposition"].IsString() || std::string(a["disposition"].GetString()) != "attachment") continue;
+    if (!listed.empty()) listed += "; ";
+    listed += a["filename"].IsString() ? a["filename"].GetString() : "Attach" + std::to_string(k);
+    ++k;
+    const size_t n = strlen(a["data"].GetString()) / 2;
+    listed += n < 1024 ? " (" + std::to_string(n) + " B)" : " (" + std::to_string((n + 1023) / 1024) + " KB)";
+  }
+  return listed;
+}
 
 const char kHtmlCell[] =
     "</span></b></td><td style = 'padding: 0px'><span lang = EN-US style = "
@@ -204,9 +222,11 @@ TEST_F(MimeMessages, EveryFixtureReadsAsPythonsEmailParserReadsIt) {
     const bool block = headers.HasMember("From") || headers.HasMember("To") || headers.HasMember("Date") ||
                        headers.HasMember("CC");
     std::string header;
+    const std::string attached = AttachmentsRow(e["attachments"]);
     for (const HeaderName& h : kHeaders) {
-      if (!headers.HasMember(h.key)) continue;
-      const std::string v = headers[h.key].GetString();
+      const bool row = std::string(h.key) == "Attachments";
+      if (row ? attached.empty() : !headers.HasMember(h.key)) continue;
+      const std::string v = row ? attached : headers[h.key].GetString();
       if (html) {
         EXPECT_NE(std::string::npos, r.body.find(std::string(h.row) + kHtmlCell + Escape(v) + "</span></td></tr>\r\n"))
             << h.key << " = " << v;
