@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AttachmentsRow.h"
 #include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -95,10 +96,8 @@ TEST_P(MessageStores, HtmlBodyCarriesTheHeaderTableAfterItsBodyTag) {
   std::string attached;
   for (const auto& a : ModelMessage(0)["attachments"].GetArray()) {
     if (!attached.empty()) attached += "; ";
-    attached += a["name"].GetString();
-    const size_t n = strlen(a["data"].GetString()) / 2;
-    if (a["method"].GetInt() != 5)
-      attached += n < 1024 ? " (" + std::to_string(n) + " B)" : " (" + std::to_string((n + 1023) / 1024) + " KB)";
+    attached += a["method"].GetInt() == 5 ? a["name"].GetString()
+                                          : psttest::SizedName(a["name"].GetString(), strlen(a["data"].GetString()) / 2);
   }
   EXPECT_EQ("notes.txt (300 B); large.bin (20 KB); Embedded inside; object.bin (256 B); chunked.bin (9 KB)", attached);
   const std::string order[][2] = {{"From:      ", "Sender 1"}, {"Sent:      ", "Wed Jan 01, 2020 01:00 AM"},

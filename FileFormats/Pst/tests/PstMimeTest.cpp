@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AttachmentsRow.h"
 #include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -170,23 +171,6 @@ const HeaderName kHeaders[] = {{"From", "From:", "From:   \t"},      {"To", "To:
                                {"Attachments", "Attachments:", "Attachments:\t"},
                                {"Importance", "Importance:", "Importance: "}};
 
-// The attachments row as Python's email parser names and sizes the parts
-// whose disposition is "attachment" (a part it names not is "Attach" and
-// its place in the row, counted from 0).
-std::string AttachmentsRow(const rapidjson::Value& attachments) {
-  std::string listed;
-  int k = 0;
-  for (const auto& a : attachments.GetArray()) {
-    if (!a["disposition"].IsString() || std::string(a["disposition"].GetString()) != "attachment") continue;
-    if (!listed.empty()) listed += "; ";
-    listed += a["filename"].IsString() ? a["filename"].GetString() : "Attach" + std::to_string(k);
-    ++k;
-    const size_t n = strlen(a["data"].GetString()) / 2;
-    listed += n < 1024 ? " (" + std::to_string(n) + " B)" : " (" + std::to_string((n + 1023) / 1024) + " KB)";
-  }
-  return listed;
-}
-
 const char kHtmlCell[] =
     "</span></b></td><td style = 'padding: 0px'><span lang = EN-US style = "
     "'font-family:\"Calibri\",\"sans-serif\";mso-bidi-font-family:Calibri; color:black; mso-ansi-language:EN-US; "
@@ -222,7 +206,7 @@ TEST_F(MimeMessages, EveryFixtureReadsAsPythonsEmailParserReadsIt) {
     const bool block = headers.HasMember("From") || headers.HasMember("To") || headers.HasMember("Date") ||
                        headers.HasMember("CC");
     std::string header;
-    const std::string attached = AttachmentsRow(e["attachments"]);
+    const std::string attached = psttest::AttachmentsRow(e["attachments"]);
     for (const HeaderName& h : kHeaders) {
       const bool row = std::string(h.key) == "Attachments";
       if (row ? attached.empty() : !headers.HasMember(h.key)) continue;

@@ -23,6 +23,7 @@
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
+#include "AttachmentsRow.h"
 #include "PstFixtures.h"
 #include <rapidjson/document.h>
 #include "PstModel.h"
@@ -314,9 +315,7 @@ TEST(MsgWriters, OxmsgFilesShowTheSenderAddressAndNameTheirAttachments) {
     std::string row;
     for (const auto& a : olefile["attachments"].GetArray()) {
       if (!row.empty()) row += "; ";
-      const int64_t n = a["size"].GetInt64();
-      row += std::string(a["name"].GetString()) +
-             (n < 1024 ? " (" + std::to_string(n) + " B)" : " (" + std::to_string((n + 1023) / 1024) + " KB)");
+      row += psttest::SizedName(a["name"].GetString(), static_cast<size_t>(a["size"].GetInt64()));
     }
     ASSERT_EQ(c.kind == kBodyText ? 2u : 1u, olefile["attachments"].Size());
     const std::string sender = olefile["sender"].GetString(), address = olefile["address"].GetString();
