@@ -45,14 +45,28 @@ struct Document {
   }
 };
 
+// Why the road cannot be walked here, or "" when vkdoc, the fixture
+// writer and the browser for HTML bodies are all at hand.
+std::string MissingForRoad(const std::string& vkdoc, const std::string& python, const std::string& writer) {
+  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0 || python.empty() || writer.empty()) return "no vkdoc";
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) return "no browser for HTML bodies";
+  return "";
+}
+
+// A new folder holding what the fixture writer writes; "" on failure.
+std::string WriteFixtures(const std::string& python, const std::string& writer) {
+  char pattern[] = "/tmp/vk_pst_product_XXXXXX";
+  if (!mkdtemp(pattern)) return "";
+  const std::string dir = pattern;
+  return std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()) == 0 ? dir : "";
+}
+
 TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
   const std::string vkdoc = Env("VK_VKDOC"), python = Env("VK_PYTHON"), writer = Env("VK_MIME_WRITER");
-  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0 || python.empty() || writer.empty()) GTEST_SKIP() << "no vkdoc";
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no browser for HTML bodies";
-  char pattern[] = "/tmp/vk_pst_product_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string missing = MissingForRoad(vkdoc, python, writer);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string dir = WriteFixtures(python, writer);
+  ASSERT_FALSE(dir.empty());
   for (const char* name : {"alt_html_first", "alt_plain_first", "nested", "related_cid", "rfc822"}) {
     SCOPED_TRACE(name);
     const std::string mail = dir + "/" + name + ".eml";
@@ -97,12 +111,10 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
 // vkdoc refuses.
 TEST(PstProductRoad, OstMessagesShowTheirAttachmentsOnThePage) {
   const std::string vkdoc = Env("VK_VKDOC"), python = Env("VK_PYTHON"), writer = Env("VK_PST_WRITER");
-  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0 || python.empty() || writer.empty()) GTEST_SKIP() << "no vkdoc";
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no browser for HTML bodies";
-  char pattern[] = "/tmp/vk_pst_ost_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern, store = dir + "/ost2013.ost";
-  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string missing = MissingForRoad(vkdoc, python, writer);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string dir = WriteFixtures(python, writer), store = dir + "/ost2013.ost";
+  ASSERT_FALSE(dir.empty());
   const struct {
     int message;
     const char* words;
@@ -137,10 +149,8 @@ TEST(PstProductRoad, OstMessagesShowTheirAttachmentsOnThePage) {
 TEST(PstProductRoad, AttachmentsThroughTheHost) {
   const std::string python = Env("VK_PYTHON"), writer = Env("VK_MIME_WRITER");
   if (python.empty() || writer.empty()) GTEST_SKIP() << "no fixture writer";
-  char pattern[] = "/tmp/vk_pst_attach_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string dir = WriteFixtures(python, writer);
+  ASSERT_FALSE(dir.empty());
   const std::string expected = Shell(
       python + " -c \"import json, sys; e = json.load(open(sys.argv[1]))['related_cid']; "
                "print(len(e['attachments'])); [print(a['filename'], a['data']) for a in e['attachments']]\" '" +

@@ -100,6 +100,16 @@ Ink InkOf(const BITMAPHANDLE& b) {
   return ink;
 }
 
+// Page 1 of an open document as a 24-bit BGR bitmap.
+int LoadFirstPage(VkFileHostDocument* document, BITMAPHANDLE* bitmap) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Order = VK_ORDER_BGR;
+  return V_FileHostLoadPage(document, &request, bitmap);
+}
+
 // Plain text stays inside margins of `inches` on every side.
 void ExpectInsideMargins(const BITMAPHANDLE& b, double inches) {
   const Ink ink = InkOf(b);
@@ -146,13 +156,8 @@ TEST(PstRoad, PlainMimeMessagesAreDrawnThroughTheTextLoader) {
     ASSERT_EQ(VK_SUCCESS, V_FileHostGetInfo(document, &info, sizeof info)) << V_FileHostLastError();
     EXPECT_EQ(VK_FMT_MIME, info.Format);
     EXPECT_GE(info.TotalPages, 1);
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = 1;
-    request.BitsPerPixel = 24;
-    request.Order = VK_ORDER_BGR;
     BITMAPHANDLE bitmap{};
-    ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(document, &request, &bitmap)) << V_FileHostLastError();
+    ASSERT_EQ(VK_SUCCESS, LoadFirstPage(document, &bitmap)) << V_FileHostLastError();
     EXPECT_GT(InkOf(bitmap).dark, 150u) << "the header lines and the body are drawn";
     // The host gives no margins: the mail page's 0.75 inch.
     ExpectInsideMargins(bitmap, 0.75);
@@ -225,13 +230,8 @@ TEST(PstRoad, PlainMsgMessagesAreDrawnThroughTheTextLoaderInsideMargins) {
     ASSERT_EQ(VK_SUCCESS, V_SetRasterizeDocOptions(&s));
     VkFileHostDocument* document = nullptr;
     ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document)) << V_FileHostLastError();
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = 1;
-    request.BitsPerPixel = 24;
-    request.Order = VK_ORDER_BGR;
     BITMAPHANDLE bitmap{};
-    ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(document, &request, &bitmap)) << V_FileHostLastError();
+    ASSERT_EQ(VK_SUCCESS, LoadFirstPage(document, &bitmap)) << V_FileHostLastError();
     EXPECT_GT(InkOf(bitmap).dark, 150u);
     ExpectInsideMargins(bitmap, c.expected);
     V_FreeBitmap(&bitmap);
