@@ -156,11 +156,12 @@ class TextBodyMargins {
     if (saved_.LeftMargin != 0 || saved_.TopMargin != 0 || saved_.RightMargin != 0 || saved_.BottomMargin != 0)
       return;
     RenderSettings s = saved_;
-    // In the settings' own unit: pixels at their resolution, millimetres, inches.
-    const double x = s.Unit == 0 ? kInches * (s.XResolution > 0 ? s.XResolution : 96) : s.Unit == 2 ? kInches * 25.4 : kInches;
-    const double y = s.Unit == 0 ? kInches * (s.YResolution > 0 ? s.YResolution : 96) : s.Unit == 2 ? kInches * 25.4 : kInches;
-    s.LeftMargin = s.RightMargin = x;
-    s.TopMargin = s.BottomMargin = y;
+    // In the settings' own unit: pixels at their resolution, millimetres or inches.
+    const auto inUnit = [&s](int32_t dpi) {
+      return s.Unit == 0 ? kInches * (dpi > 0 ? dpi : 96) : s.Unit == 2 ? kInches * 25.4 : kInches;
+    };
+    s.LeftMargin = s.RightMargin = inUnit(s.XResolution);
+    s.TopMargin = s.BottomMargin = inUnit(s.YResolution);
     changed_ = set_(&s) == VK_SUCCESS;
   }
   ~TextBodyMargins() {

@@ -363,7 +363,7 @@ int CollectAttachmentNotes(MessageObject& m, PstStore& s, View& v) {
   for (int32_t k = 0; k < m.attachmentCount; ++k) {
     v.attachments.emplace_back();
     AttachmentNote& note = v.attachments.back();
-    if (k >= 100) continue;  // counted only
+    if (static_cast<size_t>(k) >= kListedAttachments) continue;  // counted only
     AttachmentObject& a = m.attachments[static_cast<size_t>(k)];
     if (pst::PstStore_LoadAttachmentContext(s, a.pc) != VK_SUCCESS) continue;
     for (uint16_t id : {0x3707, 0x3704, 0x3001})
@@ -932,9 +932,8 @@ const char* HeaderRowLabel(int index, uint16_t language) {
 }
 
 std::string Attachments_FormatList(const std::vector<AttachmentNote>& notes) {
-  constexpr size_t kListed = 100;
   std::string out;
-  for (size_t i = 0; i < notes.size() && i < kListed; ++i) {
+  for (size_t i = 0; i < notes.size() && i < kListedAttachments; ++i) {
     if (i) out += "; ";
     out += notes[i].name.empty() ? "Attach" + std::to_string(i) : notes[i].name;
     const int64_t n = notes[i].size;
@@ -948,7 +947,7 @@ std::string Attachments_FormatList(const std::vector<AttachmentNote>& notes) {
       snprintf(size, sizeof size, " (%.1f MB)", static_cast<double>(n) / (1024.0 * 1024.0));
     out += size;
   }
-  if (notes.size() > kListed) out += "; " + std::to_string(notes.size() - kListed) + " more";
+  if (notes.size() > kListedAttachments) out += "; " + std::to_string(notes.size() - kListedAttachments) + " more";
   return out;
 }
 

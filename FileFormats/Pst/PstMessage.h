@@ -68,8 +68,9 @@ struct AttachmentNote {
 constexpr int kAttachmentsRow = 9;
 // HeaderLabel_Get, and the attachments label for kAttachmentsRow.
 const char* HeaderRowLabel(int index, uint16_t language);
-// "a.pdf (12 KB); notes.txt (300 B)": names in order, sizes where known;
-// past the first 100 the rest are counted.
+// Attachments named in the header block; those past them are counted.
+constexpr size_t kListedAttachments = 100;
+// "a.pdf (12 KB); notes.txt (300 B)": names in order, sizes where known.
 std::string Attachments_FormatList(const std::vector<AttachmentNote>& notes);
 std::string Date_FormatFileTime(uint64_t fileTime);
 std::string Html_Escape(const std::string& s);

@@ -266,7 +266,7 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
     ++s.attachmentCount;
     counted = true;
     s.attachments.emplace_back();
-    if (s.attachments.size() <= 100) {
+    if (s.attachments.size() <= kListedAttachments) {
       AttachmentNote& note = s.attachments.back();
       const int found = Parameter(db, de, "filename=", note.name);
       if (found < 0) return found;

@@ -204,8 +204,6 @@ int WalkAttachments(CfbFile** file, const AttachmentRequest& req, PstBlock* bloc
   return VK_SUCCESS;
 }
 
-// Pictures of the HTML body and BMPs at the RTF placeholders; the first
-// failure becomes the deferred status.
 // Names and data sizes of the attachment storages, for the header block.
 int ListAttachments(CfbFile** file, MessageView& v) {
   std::vector<std::string> names;
@@ -214,7 +212,7 @@ int ListAttachments(CfbFile** file, MessageView& v) {
     if (!IsAttachmentStorage(file, entry)) continue;
     v.attachments.emplace_back();
     AttachmentNote& note = v.attachments.back();
-    if (v.attachments.size() > 100) continue;  // counted only
+    if (v.attachments.size() > kListedAttachments) continue;  // counted only
     const std::string storage = "/" + entry + "/";
     int st = ReadFileName(file, storage, note.name);
     if (st < 1) return st;
@@ -229,6 +227,8 @@ int ListAttachments(CfbFile** file, MessageView& v) {
   return VK_SUCCESS;
 }
 
+// Pictures of the HTML body and BMPs at the RTF placeholders; the first
+// failure becomes the deferred status.
 int ApplyAttachments(CfbFile** file, MessageView& v, PstBlock* block) {
   std::vector<std::string> names;
   CfbFile::ListEntries(names, file, "/");

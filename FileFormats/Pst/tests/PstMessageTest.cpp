@@ -2,6 +2,8 @@
 // documents with the header block, text mode, the index clamp, compressed
 // RTF, character sets and the attachment hand-out.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -368,6 +370,30 @@ TEST(PstMessage, LabelsFollowTheLanguageAndItsFoldedForms) {
                {11265, 7, "عالية"},       {5121, 7, "عالية"},       {9999, 6, "Importance:"},
                {1033, 9, "Unknown"}};
   for (const auto& c : cases) EXPECT_STREQ(c.label, pstmsg::HeaderLabel_Get(c.index, c.lang)) << c.lang;
+}
+
+TEST(PstMessage, AttachmentsRowNamesSizesAndCountsTheRest) {
+  using pstmsg::AttachmentNote;
+  const struct {
+    std::vector<AttachmentNote> notes;
+    const char* row;
+  } cases[] = {
+      {{}, ""},
+      {{{"a.txt", 0}, {"", -1}, {"b", 1023}}, "a.txt (0 B); Attach1; b (1023 B)"},
+      {{{"k", 1024}, {"k2", 1025}, {"m", 1048576}, {"m2", 5767168}}, "k (1 KB); k2 (2 KB); m (1.0 MB); m2 (5.5 MB)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.row, pstmsg::Attachments_FormatList(c.notes));
+  std::vector<AttachmentNote> many(pstmsg::kListedAttachments + 3, AttachmentNote{"x", 1});
+  const std::string row = pstmsg::Attachments_FormatList(many);
+  EXPECT_EQ("; 3 more", row.substr(row.size() - 8));
+  EXPECT_EQ(pstmsg::kListedAttachments, static_cast<size_t>(std::count(row.begin(), row.end(), '(')));
+  // Its label follows the kernel's language; the nine labels stay as they are.
+  EXPECT_STREQ("Attachments:", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 1033));
+  EXPECT_STREQ("Anlagen:   ", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 1031));
+  EXPECT_STREQ("附件:     ", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 4));
+  EXPECT_STREQ("Attachments:", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 9999));
+  EXPECT_STREQ("Subject:   ", pstmsg::HeaderRowLabel(5, 1033));
+  EXPECT_STREQ("Unknown", pstmsg::HeaderRowLabel(10, 1033));
 }
 
 TEST(PstMessage, HeaderValuesAreEscapedAndUtf8IsChecked) {
