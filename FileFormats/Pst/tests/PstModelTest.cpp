@@ -430,6 +430,43 @@ TEST_P(ReadpstStores, ReadpstExportsTheModelsSubjectsAndBodies) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReadpstStores, ::testing::Values("unicode_permute.pst", "ost2013.ost"));
 
+// An OST of 183 messages whose trees outgrow one 4 KiB page: we list the
+// messages readpst lists, subject for subject.
+TEST(PstModel, LargeOstListsTheMessagesReadpstLists) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
+  const std::string store = fx.dir + "/ost2013_many.ost", out = fx.dir + "/readpst_many";
+  EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][0].GetInt(), 1);
+  EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][1].GetInt(), 1);
+  ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + store + " >/dev/null 2>&1 && "
+                            "find " + out + " -name '*.eml' -exec grep -h '^Subject: ' {} + | sort > " + out +
+                            "/subjects.txt").c_str()));
+  std::vector<std::string> theirs, ours;
+  std::istringstream lines(Slurp(out + "/subjects.txt"));
+  for (std::string line; std::getline(lines, line);) theirs.push_back(line.substr(9));
+  PstStore s;
+  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, store.c_str()));
+  int folders = 0;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s, &folders));
+  for (int i = 0; i < folders; ++i) {
+    FolderRecord* f = nullptr;
+    int n = 0;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s, i, &f));
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s, *f, &n));
+    for (int k = 0; k < n; ++k) {
+      MessageObject* m = nullptr;
+      std::string subject;
+      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s, *f, k, &m));
+      ASSERT_EQ(VK_SUCCESS, Message_ReadSubject(*m, s, subject));
+      ours.push_back(subject);
+    }
+  }
+  std::sort(ours.begin(), ours.end());
+  EXPECT_EQ(183u, ours.size());
+  EXPECT_EQ(theirs, ours);
+}
+
 }  // namespace
 
 namespace {
