@@ -384,6 +384,10 @@ TEST_F(MsgFiles, BitmapReplacesThePlaceholderAndPicturesGoIntoTheHtml) {
   EXPECT_NE(std::string::npos, r.body.find("{\\pict\\dibitmap0\\picw16\\pich8\\picwgoal240\\pichgoal120 "));
   EXPECT_EQ(std::string::npos, r.body.find("objattph"));
   EXPECT_NE(std::string::npos, r.body.find("Subject:"));
+  // The embedded object has no file name: the RTF header row names it by its
+  // display name, without a size (it has no data stream).
+  EXPECT_NE(std::string::npos, r.body.find("Attachments:\\tab }{\\rtlch\\fcs1 \\af37 \\ltrch\\fcs0 \\cf0 Bitmap Image\\insrsid"))
+      << r.body.substr(0, 2000);
   r = Load("html_pictures");
   ASSERT_EQ(VK_SUCCESS, r.status);
   EXPECT_EQ(kBodyHtml, r.kind);
