@@ -368,10 +368,11 @@ int CollectAttachmentNotes(MessageObject& m, PstStore& s, View& v) {
     if (pst::PstStore_LoadAttachmentContext(s, a.pc) != VK_SUCCESS) continue;
     for (uint16_t id : {0x3707, 0x3704, 0x3001})
       if (note.name.empty() && ReadText(a.pc, s, id, note.name) != VK_SUCCESS) note.name.clear();
-    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
     uint16_t t = 0;
-    if (pst::PropertyContext_ReadValue(a.pc, s, 0x3701, bytes, &t) == VK_SUCCESS && t != pst::kPtypObject)
-      note.size = static_cast<int64_t>(bytes.size());
+    if (pst::PropertyContext_ValueSize(a.pc, s, 0x3701, &size, &t) == VK_SUCCESS && t != pst::kPtypObject &&
+        size <= INT64_MAX)
+      note.size = static_cast<int64_t>(size);
   }
   return VK_SUCCESS;
 }

@@ -452,4 +452,30 @@ int PstStore_ReadStream(PstStore& s, uint64_t bid, std::vector<uint8_t>& out) {
   return VK_SUCCESS;
 }
 
+int PstStore_StreamSize(PstStore& s, uint64_t bid, uint64_t* size) {
+  if (!size) return VK_ERR_NULL_POINTER;
+  *size = 0;
+  // A block's size once inflated: what ReadBlockById gives.
+  const auto blockSize = [&s](const BbtNode& e) -> uint64_t {
+    return s.fourK && e.cbInflated != 0 ? e.cbInflated : e.cb;
+  };
+  const BbtNode* e = Bbt_Find(s.bbtRoot, bid);
+  if (!e) return VK_ERR_DUMP_CHUNKS;
+  if (!Bid_IsInternal(bid)) {
+    *size = blockSize(*e);
+    return VK_SUCCESS;
+  }
+  std::vector<uint8_t> block;
+  std::vector<uint64_t> ids;
+  int st = PstStore_ReadBlockById(s, bid, block);
+  if (st == VK_SUCCESS) st = PstStore_CollectDataTree(s, block.data(), block.size(), ids);
+  if (st != VK_SUCCESS) return st;
+  for (uint64_t id : ids) {
+    const BbtNode* leaf = Bbt_Find(s.bbtRoot, id);
+    if (!leaf) return VK_ERR_DUMP_CHUNKS;
+    *size += blockSize(*leaf);
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace pst

@@ -75,6 +75,9 @@ int PstStore_CollectSubnodes(PstStore& store, const uint8_t* block, size_t cb,
                              std::vector<SlEntry>& list);
 // Reads a node's whole data stream: one block, or the blocks of its data tree.
 int PstStore_ReadStream(PstStore& store, uint64_t bid, std::vector<uint8_t>& out);
+// The byte count of that stream, from the block tree (only the data tree's
+// lists are read).
+int PstStore_StreamSize(PstStore& store, uint64_t bid, uint64_t* size);
 
 const NbtNode* Nbt_Find(const NbtNode& root, uint64_t nid);
 const BbtNode* Bbt_Find(const BbtNode& root, uint64_t bid);

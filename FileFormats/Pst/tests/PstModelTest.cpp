@@ -134,6 +134,47 @@ TEST_P(ModelStores, FoldersMessagesRecipientsAndAttachmentsMatchTheModel) {
   EXPECT_EQ(VK_ERR_NULL_POINTER, PstStore_GetFolder(s_, 0, nullptr));
 }
 
+// Value sizes from the trees alone equal the bytes read, for every
+// attachment's data and every message's body (heap items, one block, data
+// trees of both levels, compressed OST blocks).
+TEST_P(ModelStores, ValueSizesEqualTheBytesRead) {
+  int folders = 0, compared = 0;
+  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s_, &folders));
+  const auto same = [this, &compared](PropertyContext& pc, uint16_t id) {
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    uint16_t t1 = 0, t2 = 0;
+    const int read = PropertyContext_ReadValue(pc, s_, id, bytes, &t1);
+    ASSERT_EQ(read, PropertyContext_ValueSize(pc, s_, id, &size, &t2)) << id;
+    if (read != VK_SUCCESS) return;
+    EXPECT_EQ(t1, t2);
+    EXPECT_EQ(bytes.size(), size) << id;
+    ++compared;
+  };
+  for (int i = 0; i < folders; ++i) {
+    FolderRecord* f = nullptr;
+    int n = 0;
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s_, i, &f));
+    ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s_, *f, &n));
+    for (int k = 0; k < n; ++k) {
+      MessageObject* m = nullptr;
+      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s_, *f, k, &m));
+      same(m->pc, 0x1000);
+      same(m->pc, 0x0017);
+      ASSERT_EQ(VK_SUCCESS, Message_LoadAttachments(*m, s_));
+      for (auto& a : m->attachments) {
+        ASSERT_EQ(VK_SUCCESS, PstStore_LoadAttachmentContext(s_, a.pc));
+        same(a.pc, 0x3701);
+      }
+    }
+  }
+  EXPECT_GE(compared, 19);
+  uint64_t size = 0;
+  PropertyContext none;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, PropertyContext_ValueSize(none, s_, 0x3001, nullptr, nullptr));
+  EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PstStore_StreamSize(s_, 1, &size));
+}
+
 TEST_P(ModelStores, NamedPropertiesResolveToTheModelsGuidAndName) {
   NameIdMap* map = nullptr;
   ASSERT_EQ(VK_SUCCESS, PstStore_GetNameIdMap(s_, &map));
