@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,23 @@ std::string Text(PropertyContext& pc, PstStore& s, uint16_t id) {
   std::string out;
   int st = PropertyContext_ReadText(pc, s, id, out);
   return st == VK_SUCCESS ? out : "<" + std::to_string(st) + ">";
+}
+
+// Calls `visit` for every message in folder order; 1 or the first failure.
+int ForEachMessage(PstStore& s, const std::function<void(MessageObject&)>& visit) {
+  int folders = 0, st = PstStore_GetFolderCount(s, &folders);
+  for (int i = 0; st == VK_SUCCESS && i < folders; ++i) {
+    FolderRecord* f = nullptr;
+    int n = 0;
+    st = PstStore_GetFolder(s, i, &f);
+    if (st == VK_SUCCESS) st = PstStore_GetMessageCount(s, *f, &n);
+    for (int k = 0; st == VK_SUCCESS && k < n; ++k) {
+      MessageObject* m = nullptr;
+      st = PstStore_GetMessage(s, *f, k, &m);
+      if (st == VK_SUCCESS) visit(*m);
+    }
+  }
+  return st;
 }
 
 class ModelStores : public ::testing::TestWithParam<const char*> {
@@ -138,8 +156,7 @@ TEST_P(ModelStores, FoldersMessagesRecipientsAndAttachmentsMatchTheModel) {
 // attachment's data and every message's body (heap items, one block, data
 // trees of both levels, compressed OST blocks).
 TEST_P(ModelStores, ValueSizesEqualTheBytesRead) {
-  int folders = 0, compared = 0;
-  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s_, &folders));
+  int compared = 0;
   const auto same = [this, &compared](PropertyContext& pc, uint16_t id) {
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
@@ -151,23 +168,15 @@ TEST_P(ModelStores, ValueSizesEqualTheBytesRead) {
     EXPECT_EQ(bytes.size(), size) << id;
     ++compared;
   };
-  for (int i = 0; i < folders; ++i) {
-    FolderRecord* f = nullptr;
-    int n = 0;
-    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s_, i, &f));
-    ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s_, *f, &n));
-    for (int k = 0; k < n; ++k) {
-      MessageObject* m = nullptr;
-      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s_, *f, k, &m));
-      same(m->pc, 0x1000);
-      same(m->pc, 0x0017);
-      ASSERT_EQ(VK_SUCCESS, Message_LoadAttachments(*m, s_));
-      for (auto& a : m->attachments) {
-        ASSERT_EQ(VK_SUCCESS, PstStore_LoadAttachmentContext(s_, a.pc));
-        same(a.pc, 0x3701);
-      }
-    }
-  }
+  ASSERT_EQ(VK_SUCCESS, ForEachMessage(s_, [&](MessageObject& m) {
+              same(m.pc, 0x1000);
+              same(m.pc, 0x0017);
+              ASSERT_EQ(VK_SUCCESS, Message_LoadAttachments(m, s_));
+              for (auto& a : m.attachments) {
+                ASSERT_EQ(VK_SUCCESS, PstStore_LoadAttachmentContext(s_, a.pc));
+                same(a.pc, 0x3701);
+              }
+            }));
   EXPECT_GE(compared, 19);
   uint64_t size = 0;
   PropertyContext none;
@@ -409,15 +418,8 @@ std::string WithBase64PartsDecoded(const std::string& raw) {
 }
 
 int MessageTotal(PstStore& s) {
-  int folders = 0, total = 0;
-  if (PstStore_GetFolderCount(s, &folders) != VK_SUCCESS) return -1;
-  for (int i = 0; i < folders; ++i) {
-    FolderRecord* f = nullptr;
-    int n = 0;
-    if (PstStore_GetFolder(s, i, &f) != VK_SUCCESS || PstStore_GetMessageCount(s, *f, &n) != VK_SUCCESS) return -1;
-    total += n;
-  }
-  return total;
+  int total = 0;
+  return ForEachMessage(s, [&total](MessageObject&) { ++total; }) == VK_SUCCESS ? total : -1;
 }
 
 // The second independent reader turns the store into .eml files, one per
@@ -488,21 +490,11 @@ TEST(PstModel, LargeOstListsTheMessagesReadpstLists) {
   for (std::string line; std::getline(lines, line);) theirs.push_back(line.substr(9));
   PstStore s;
   ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, store.c_str()));
-  int folders = 0;
-  ASSERT_EQ(VK_SUCCESS, PstStore_GetFolderCount(s, &folders));
-  for (int i = 0; i < folders; ++i) {
-    FolderRecord* f = nullptr;
-    int n = 0;
-    ASSERT_EQ(VK_SUCCESS, PstStore_GetFolder(s, i, &f));
-    ASSERT_EQ(VK_SUCCESS, PstStore_GetMessageCount(s, *f, &n));
-    for (int k = 0; k < n; ++k) {
-      MessageObject* m = nullptr;
-      std::string subject;
-      ASSERT_EQ(VK_SUCCESS, PstStore_GetMessage(s, *f, k, &m));
-      ASSERT_EQ(VK_SUCCESS, Message_ReadSubject(*m, s, subject));
-      ours.push_back(subject);
-    }
-  }
+  ASSERT_EQ(VK_SUCCESS, ForEachMessage(s, [&](MessageObject& m) {
+              std::string subject;
+              EXPECT_EQ(VK_SUCCESS, Message_ReadSubject(m, s, subject));
+              ours.push_back(subject);
+            }));
   std::sort(ours.begin(), ours.end());
   EXPECT_EQ(183u, ours.size());
   EXPECT_EQ(theirs, ours);
