@@ -40,8 +40,9 @@ std::string Text(PropertyContext& pc, PstStore& s, uint16_t id) {
   return st == VK_SUCCESS ? out : "<" + std::to_string(st) + ">";
 }
 
-// Calls `visit` for every message in folder order; 1 or the first failure.
-int ForEachMessage(PstStore& s, const std::function<void(MessageObject&)>& visit) {
+// Calls `visit` for every message in folder order until one answers other
+// than 1; 1 or the first failure.
+int ForEachMessage(PstStore& s, const std::function<int(MessageObject&)>& visit) {
   int folders = 0, st = PstStore_GetFolderCount(s, &folders);
   for (int i = 0; st == VK_SUCCESS && i < folders; ++i) {
     FolderRecord* f = nullptr;
@@ -51,7 +52,7 @@ int ForEachMessage(PstStore& s, const std::function<void(MessageObject&)>& visit
     for (int k = 0; st == VK_SUCCESS && k < n; ++k) {
       MessageObject* m = nullptr;
       st = PstStore_GetMessage(s, *f, k, &m);
-      if (st == VK_SUCCESS) visit(*m);
+      if (st == VK_SUCCESS) st = visit(*m);
     }
   }
   return st;
@@ -171,11 +172,12 @@ TEST_P(ModelStores, ValueSizesEqualTheBytesRead) {
   ASSERT_EQ(VK_SUCCESS, ForEachMessage(s_, [&](MessageObject& m) {
               same(m.pc, 0x1000);
               same(m.pc, 0x0017);
-              ASSERT_EQ(VK_SUCCESS, Message_LoadAttachments(m, s_));
+              int st = Message_LoadAttachments(m, s_);
               for (auto& a : m.attachments) {
-                ASSERT_EQ(VK_SUCCESS, PstStore_LoadAttachmentContext(s_, a.pc));
-                same(a.pc, 0x3701);
+                if (st == VK_SUCCESS) st = PstStore_LoadAttachmentContext(s_, a.pc);
+                if (st == VK_SUCCESS) same(a.pc, 0x3701);
               }
+              return st;
             }));
   EXPECT_GE(compared, 19);
   uint64_t size = 0;
@@ -323,30 +325,21 @@ INSTANTIATE_TEST_SUITE_P(Stores, PffexportStores, ::testing::Values("unicode_cyc
 namespace {
 
 int WalkStore(PstStore& s) {
-  int folders = 0, st = PstStore_GetFolderCount(s, &folders);
-  for (int i = 0; st == VK_SUCCESS && i < folders; ++i) {
-    FolderRecord* f = nullptr;
-    int n = 0;
-    st = PstStore_GetFolder(s, i, &f);
-    if (st == VK_SUCCESS) st = PstStore_GetMessageCount(s, *f, &n);
-    for (int k = 0; st == VK_SUCCESS && k < n; ++k) {
-      MessageObject* m = nullptr;
-      std::string text;
-      st = PstStore_GetMessage(s, *f, k, &m);
-      if (st == VK_SUCCESS) st = Message_ReadSubject(*m, s, text);
-      if (st == VK_SUCCESS) st = Message_LoadAttachments(*m, s);
-      if (st == VK_SUCCESS) st = Message_LoadRecipients(*m, s);
-      if (st == VK_SUCCESS) st = PropertyContext_ReadText(m->pc, s, 0x1000, text);
-      for (auto& a : m->attachments) {
-        std::vector<uint8_t> data;
-        uint16_t t = 0;
-        if (st == VK_SUCCESS) st = PropertyContext_ReadValue(a.pc, s, 0x3701, data, &t);
-        MessageObject* e = nullptr;
-        if (Attachment_IsEmbeddedMessage(a, s)) Attachment_OpenEmbeddedMessage(a, s, &e);
-      }
+  return ForEachMessage(s, [&s](MessageObject& m) {
+    std::string text;
+    int st = Message_ReadSubject(m, s, text);
+    if (st == VK_SUCCESS) st = Message_LoadAttachments(m, s);
+    if (st == VK_SUCCESS) st = Message_LoadRecipients(m, s);
+    if (st == VK_SUCCESS) st = PropertyContext_ReadText(m.pc, s, 0x1000, text);
+    for (auto& a : m.attachments) {
+      std::vector<uint8_t> data;
+      uint16_t t = 0;
+      if (st == VK_SUCCESS) st = PropertyContext_ReadValue(a.pc, s, 0x3701, data, &t);
+      MessageObject* e = nullptr;
+      if (Attachment_IsEmbeddedMessage(a, s)) Attachment_OpenEmbeddedMessage(a, s, &e);
     }
-  }
-  return st;
+    return st;
+  });
 }
 
 TEST(PstModel, CloseLeavesKernelMemoryAndResourcesAsTheyWere) {
@@ -419,7 +412,11 @@ std::string WithBase64PartsDecoded(const std::string& raw) {
 
 int MessageTotal(PstStore& s) {
   int total = 0;
-  return ForEachMessage(s, [&total](MessageObject&) { ++total; }) == VK_SUCCESS ? total : -1;
+  const int st = ForEachMessage(s, [&total](MessageObject&) {
+    ++total;
+    return VK_SUCCESS;
+  });
+  return st == VK_SUCCESS ? total : -1;
 }
 
 // The second independent reader turns the store into .eml files, one per
@@ -492,8 +489,9 @@ TEST(PstModel, LargeOstListsTheMessagesReadpstLists) {
   ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, store.c_str()));
   ASSERT_EQ(VK_SUCCESS, ForEachMessage(s, [&](MessageObject& m) {
               std::string subject;
-              EXPECT_EQ(VK_SUCCESS, Message_ReadSubject(m, s, subject));
+              const int st = Message_ReadSubject(m, s, subject);
               ours.push_back(subject);
+              return st;
             }));
   std::sort(ours.begin(), ours.end());
   EXPECT_EQ(183u, ours.size());
