@@ -2,6 +2,7 @@
 // loaders of the converted message.
 #include "PstFilter.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -135,6 +136,47 @@ int WithRedirect(F call) {
   return st;
 }
 
+// The text loader lays a page out inside the margins of the page settings
+// the host's thread holds for nested loads; settings without margins (the
+// host's default) leave a plain-text mail at the page edge. Around the
+// host's calls for a text body, such settings get a mail page's margins.
+// A host without these settings functions leaves the page as it is.
+class TextBodyMargins {
+ public:
+  static constexpr double kInches = 0.75;
+  explicit TextBodyMargins(bool text) {
+    if (!text) return;
+    using Get = int (*)(RenderSettings*);
+    const auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "V_GetRasterizeDocOptions"));
+    set_ = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "V_SetRasterizeDocOptions"));
+    if (!get || !set_) return;
+    memset(&saved_, 0, sizeof saved_);
+    saved_.uStructSize = sizeof saved_;
+    if (get(&saved_) != VK_SUCCESS) return;
+    if (saved_.LeftMargin != 0 || saved_.TopMargin != 0 || saved_.RightMargin != 0 || saved_.BottomMargin != 0)
+      return;
+    RenderSettings s = saved_;
+    // In the settings' own unit: pixels at their resolution, millimetres or inches.
+    const auto inUnit = [&s](int32_t dpi) {
+      return s.Unit == 0 ? kInches * (dpi > 0 ? dpi : 96) : s.Unit == 2 ? kInches * 25.4 : kInches;
+    };
+    s.LeftMargin = s.RightMargin = inUnit(s.XResolution);
+    s.TopMargin = s.BottomMargin = inUnit(s.YResolution);
+    changed_ = set_(&s) == VK_SUCCESS;
+  }
+  ~TextBodyMargins() {
+    if (changed_) set_(&saved_);
+  }
+  TextBodyMargins(const TextBodyMargins&) = delete;
+  TextBodyMargins& operator=(const TextBodyMargins&) = delete;
+
+ private:
+  using Set = int (*)(const RenderSettings*);
+  Set set_ = nullptr;
+  RenderSettings saved_;
+  bool changed_ = false;
+};
+
 int AskHostInfo(FilterInfoRecord* record, PstBlock* block, int32_t index, bool fresh) {
   FilterFileInfo info;
   memset(&info, 0, sizeof info);
@@ -150,6 +192,7 @@ int AskHostInfo(FilterInfoRecord* record, PstBlock* block, int32_t index, bool f
     st = WithRedirect([&] { return record->FileInfoByPath(block->htmlTempFile, &info, kInfoSize, flags, &options); });
   } else {
     if (!record->InfoFromMemory) return VK_ERR_NULL_POINTER;
+    const TextBodyMargins margins(block->documentFormat == kPstDocText);
     st = record->InfoFromMemory(block->body.Bytes(), &info, kInfoSize, block->body.Size(), flags, &options);
   }
   if (st != VK_SUCCESS) {
@@ -349,6 +392,7 @@ int Pst_LoadPage(FilterLoadRecord* record) {
   const bool docCore = record->Engine &&
                        static_cast<vkdrw::Engine*>(record->Engine)->GetEngineKind() == kEngineKindDocCore;
   int st;
+  const TextBodyMargins margins(block->documentFormat == kPstDocText);
   if (block->documentFormat == kPstDocHtml && block->tempFileMode == 1 && block->htmlTempFile[0]) {
     st = WithRedirect([&] {
       if (docCore)

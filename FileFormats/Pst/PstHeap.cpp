@@ -325,23 +325,61 @@ int PropertyContext_ReadHnid(PropertyContext& pc, PstStore& s, uint32_t hnid, st
   return VK_SUCCESS;
 }
 
-int PropertyContext_ReadValue(PropertyContext& pc, PstStore& s, uint16_t propId,
-                              std::vector<uint8_t>& out, uint16_t* type) {
+namespace {
+// The record of a property: its type, its HNID (or inline value) and the
+// size of a value kept inline (-1 when it is not).
+int FindValue(PropertyContext& pc, PstStore& s, uint16_t propId, uint16_t* type, uint32_t* hnid, int* inlineSize) {
   int st = PropertyContext_Load(pc, s);
   if (st != VK_SUCCESS) return st;
   const PcRecord* r = FindRecord(pc, propId);
   if (!r) return VK_ERR_PST_ABSENT;
   const uint16_t t = static_cast<uint16_t>(r->value);
-  const uint32_t hnid = static_cast<uint32_t>(r->value >> 16);
+  *hnid = static_cast<uint32_t>(r->value >> 16);
   if (type) *type = t;
   const int fixed = FixedSize(t);
-  if (fixed >= 0 && fixed <= 4) {
+  *inlineSize = fixed >= 0 && fixed <= 4 ? fixed : -1;
+  return VK_SUCCESS;
+}
+}  // namespace
+
+int PropertyContext_ReadValue(PropertyContext& pc, PstStore& s, uint16_t propId,
+                              std::vector<uint8_t>& out, uint16_t* type) {
+  uint32_t hnid = 0;
+  int fixed = -1;
+  const int st = FindValue(pc, s, propId, type, &hnid, &fixed);
+  if (st != VK_SUCCESS) return st;
+  if (fixed >= 0) {
     uint8_t b[4];
     for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(hnid >> (8 * i));
     out.assign(b, b + fixed);
     return VK_SUCCESS;
   }
   return PropertyContext_ReadHnid(pc, s, hnid, out);
+}
+
+int PropertyContext_ValueSize(PropertyContext& pc, PstStore& s, uint16_t propId, uint64_t* size,
+                              uint16_t* type) {
+  if (!size) return VK_ERR_NULL_POINTER;
+  *size = 0;
+  uint32_t hnid = 0;
+  int fixed = -1;
+  int st = FindValue(pc, s, propId, type, &hnid, &fixed);
+  if (st != VK_SUCCESS) return st;
+  if (fixed >= 0) {
+    *size = static_cast<uint64_t>(fixed);
+    return VK_SUCCESS;
+  }
+  if (hnid == 0) return VK_SUCCESS;
+  if (IsNid(hnid)) {
+    SlEntry e;
+    if ((st = PropertyContext_FindSubnode(pc, s, hnid, &e)) != VK_SUCCESS) return st;
+    return PstStore_StreamSize(s, e.bidData, size);
+  }
+  const uint8_t* d = nullptr;
+  size_t n = 0;
+  if ((st = ResolveHid(pc, s, hnid, &d, &n)) != VK_SUCCESS) return st;
+  *size = n;
+  return VK_SUCCESS;
 }
 
 int PropertyContext_ReadInteger(PropertyContext& pc, PstStore& s, uint16_t propId,

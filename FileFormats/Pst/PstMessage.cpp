@@ -244,15 +244,16 @@ std::string HeaderTable(const View& v, uint16_t lang) {
   static const char kCell2[] =
       "</span></b></td><td style = 'padding: 0px'><span style = "
       "'font-family:\"Calibri\",\"sans-serif\";mso-bidi-font-family:Calibri; color:black; word-wrap: break-word;'>";
-  const std::pair<int, const std::string*> rows[] = {{0, &v.sender}, {4, &v.date},    {1, &v.to},
-                                                     {3, &v.cc},     {2, &v.bcc},     {5, &v.subject},
-                                                     {6, &v.importance}};
+  const std::string attached = Attachments_FormatList(v.attachments);
+  const std::pair<int, const std::string*> rows[] = {{0, &v.sender},  {4, &v.date},     {1, &v.to},
+                                                     {3, &v.cc},      {2, &v.bcc},      {5, &v.subject},
+                                                     {kAttachmentsRow, &attached}, {6, &v.importance}};
   std::string t;
   for (const auto& r : rows) {
     if (r.second->empty()) continue;
     if (t.empty()) t += kStart;
     t += kCell1;
-    t += HeaderLabel_Get(r.first, lang);
+    t += HeaderRowLabel(r.first, lang);
     t += kCell2;
     t += Html_Escape(*r.second);
     if (r.first == 0 && !v.author.empty() && v.author != v.sender) {
@@ -267,18 +268,22 @@ std::string HeaderTable(const View& v, uint16_t lang) {
 }
 
 std::string TextHeader(const View& v, uint16_t lang) {
-  const std::pair<int, const std::string*> rows[] = {{0, &v.sender}, {4, &v.date},    {1, &v.to},
-                                                     {3, &v.cc},     {2, &v.bcc},     {5, &v.subject},
-                                                     {6, &v.importance}};
+  const std::string attached = Attachments_FormatList(v.attachments);
+  const std::pair<int, const std::string*> rows[] = {{0, &v.sender},  {4, &v.date},     {1, &v.to},
+                                                     {3, &v.cc},      {2, &v.bcc},      {5, &v.subject},
+                                                     {kAttachmentsRow, &attached}, {6, &v.importance}};
   std::string t;
   for (const auto& r : rows) {
     if (r.second->empty()) continue;
-    t += HeaderLabel_Get(r.first, lang);
+    t += HeaderRowLabel(r.first, lang);
     t += '\t';
     t += *r.second;
     if (r.first == 0 && !v.address.empty()) t += " <" + v.address + ">";
     t += "\r\n";
-    if (r.first == 6 || (r.first == 5 && v.importance.empty())) t += "\r\n";
+    // One blank line after the last of Subject, Attachments and Importance.
+    const bool last = r.first == 6 || (r.first == kAttachmentsRow && v.importance.empty()) ||
+                      (r.first == 5 && attached.empty() && v.importance.empty());
+    if (last) t += "\r\n";
   }
   return t;
 }
@@ -347,6 +352,27 @@ int ReadHeader(MessageObject& m, PstStore& s, View& v, uint16_t lang) {
   if (pst::PropertyContext_ReadInteger(m.pc, s, 0x0017, &imp, &t) == VK_SUCCESS) {
     if (imp == 0) v.importance = HeaderLabel_Get(8, lang);
     if (imp == 2) v.importance = HeaderLabel_Get(7, lang);
+  }
+  return VK_SUCCESS;
+}
+
+// Names and sizes of a store message's attachments for its header block.
+// An attachment that cannot be read is listed under its number, without
+// failing the message.
+int CollectAttachmentNotes(MessageObject& m, PstStore& s, View& v) {
+  for (int32_t k = 0; k < m.attachmentCount; ++k) {
+    v.attachments.emplace_back();
+    AttachmentNote& note = v.attachments.back();
+    if (static_cast<size_t>(k) >= kListedAttachments) continue;  // counted only
+    AttachmentObject& a = m.attachments[static_cast<size_t>(k)];
+    if (pst::PstStore_LoadAttachmentContext(s, a.pc) != VK_SUCCESS) continue;
+    for (uint16_t id : {0x3707, 0x3704, 0x3001})
+      if (note.name.empty() && ReadText(a.pc, s, id, note.name) != VK_SUCCESS) note.name.clear();
+    uint64_t size = 0;
+    uint16_t t = 0;
+    if (pst::PropertyContext_ValueSize(a.pc, s, 0x3701, &size, &t) == VK_SUCCESS && t != pst::kPtypObject &&
+        size <= INT64_MAX)
+      note.size = static_cast<int64_t>(size);
   }
   return VK_SUCCESS;
 }
@@ -572,6 +598,7 @@ int BuildMsgDocument(View& v, PstBlock* block, int32_t* bodyKind, int32_t plainT
   try {
     if (!plainText && !v.body.empty()) {
       if (v.body.compare(0, 5, "{\\rtf") == 0) {
+        const std::string attached = Attachments_FormatList(v.attachments);
         RtfHeaderValues hv;
         hv.sender = &v.sender;
         hv.address = &v.address;
@@ -581,6 +608,7 @@ int BuildMsgDocument(View& v, PstBlock* block, int32_t* bodyKind, int32_t plainT
         hv.bcc = &v.bcc;
         hv.subject = &v.subject;
         hv.importance = &v.importance;
+        hv.attachments = &attached;
         if (Body_InsertRtfHeaderBlock(v.body, hv, lang) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
         if ((st = PutBody(block, v.body)) != VK_SUCCESS) return st;
         *bodyKind = kBodyRtf;
@@ -664,6 +692,7 @@ int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKin
   View v;
   try {
     if ((st = ReadHeader(*m, s, v, lang)) != VK_SUCCESS) return st;
+    if ((st = CollectAttachmentNotes(*m, s, v)) != VK_SUCCESS) return st;
     if ((st = ReadBodies(*m, s, v)) != VK_SUCCESS) return st;
     // A message with no HTML or RTF body shows its plain body, as an MSG
     // file of it does (it failed as a damaged file).
@@ -673,6 +702,7 @@ int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKin
         if ((st = InsertHeaderIntoHtml(v.body, HeaderTable(v, lang))) != VK_SUCCESS) return st;
         st = PutBody(block, "<html>" + v.body + "</html>");
       } else {
+        const std::string attached = Attachments_FormatList(v.attachments);
         RtfHeaderValues hv;
         hv.sender = &v.sender;
         hv.date = &v.date;
@@ -681,6 +711,7 @@ int LoadOpenStore(PstStore& s, PstBlock* block, int32_t* index, int32_t* bodyKin
         hv.bcc = &v.bcc;
         hv.subject = &v.subject;
         hv.importance = &v.importance;
+        hv.attachments = &attached;
         if ((st = Body_InsertRtfHeaderBlock(v.body, hv, lang)) != VK_SUCCESS) return st;
         st = PutBody(block, v.body);
       }
@@ -887,8 +918,45 @@ const char* HeaderLabel_Get(int index, uint16_t language) {
   return kRows[0].labels[index];
 }
 
+const char* HeaderRowLabel(int index, uint16_t language) {
+  if (index != kAttachmentsRow) return HeaderLabel_Get(index, language);
+  static const struct {
+    uint16_t lang;
+    const char* label;
+  } kLabels[] = {{1033, "Attachments:"}, {1031, "Anlagen:   "}, {1048, "Atașamente:"}, {1036, "Pièces jointes:"},
+                 {1041, "添付ファイル:"}, {2052, "附件:     "}, {1028, "附件:     "}, {1042, "첨부 파일:"},
+                 {11265, "المرفقات:"}};
+  const uint16_t lang = FoldLanguage(language);
+  for (const auto& l : kLabels)
+    if (l.lang == lang) return l.label;
+  return kLabels[0].label;
+}
+
+std::string Attachments_FormatList(const std::vector<AttachmentNote>& notes) {
+  std::string out;
+  for (size_t i = 0; i < notes.size() && i < kListedAttachments; ++i) {
+    if (i) out += "; ";
+    out += notes[i].name.empty() ? "Attach" + std::to_string(i) : notes[i].name;
+    const int64_t n = notes[i].size;
+    if (n < 0) continue;
+    char size[48];
+    if (n < 1024)
+      snprintf(size, sizeof size, " (%lld B)", static_cast<long long>(n));
+    else if (n < 1024 * 1024)
+      snprintf(size, sizeof size, " (%lld KB)", static_cast<long long>((n + 1023) / 1024));
+    else
+      snprintf(size, sizeof size, " (%.1f MB)", static_cast<double>(n) / (1024.0 * 1024.0));
+    out += size;
+  }
+  if (notes.size() > kListedAttachments) out += "; " + std::to_string(notes.size() - kListedAttachments) + " more";
+  return out;
+}
+
 std::string Date_FormatFileTime(uint64_t fileTime) {
-  const int64_t secs = (static_cast<int64_t>(fileTime) - 116444736000000000ll) / 10000000ll;
+  // Unsigned arithmetic: a stored time of 2^63 or more must not overflow.
+  const uint64_t epoch = 116444736000000000ull;
+  const int64_t secs = fileTime >= epoch ? static_cast<int64_t>((fileTime - epoch) / 10000000ull)
+                                         : -static_cast<int64_t>((epoch - fileTime) / 10000000ull);
   const time_t t = static_cast<time_t>(secs);
   struct tm tm;
   if (!localtime_r(&t, &tm)) return std::string();

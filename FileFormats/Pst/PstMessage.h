@@ -58,6 +58,20 @@ int Charset_ConvertToUtf8(std::string& text, uint64_t charset);
 bool IsUtf8(const std::string& s);
 int Html_InsertCharsetMeta(std::string& html);
 const char* HeaderLabel_Get(int index, uint16_t language);
+
+// An attachment as the header block names it; size -1 when not known.
+struct AttachmentNote {
+  std::string name;
+  int64_t size = -1;
+};
+// The header row of the attachments, beside the nine labels of the header.
+constexpr int kAttachmentsRow = 9;
+// HeaderLabel_Get, and the attachments label for kAttachmentsRow.
+const char* HeaderRowLabel(int index, uint16_t language);
+// Attachments named in the header block; those past them are counted.
+constexpr size_t kListedAttachments = 100;
+// "a.pdf (12 KB); notes.txt (300 B)": names in order, sizes where known.
+std::string Attachments_FormatList(const std::vector<AttachmentNote>& notes);
 std::string Date_FormatFileTime(uint64_t fileTime);
 std::string Html_Escape(const std::string& s);
 std::string Base64_Encode(const uint8_t* data, size_t size);

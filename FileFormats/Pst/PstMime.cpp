@@ -168,6 +168,7 @@ struct EmlParseState {
   std::string from, to, subject, date, cc, bcc, importance;
   bool converted = false;
   int32_t inlineCount = 0, attachmentCount = 0;
+  std::vector<AttachmentNote> attachments;  // named in the header block
   PstBlock* block = nullptr;
 };
 
@@ -264,6 +265,14 @@ int ProcessPart(EmlParseState& s, const char* p, const char* partEnd, const Atta
   if (attachment) {
     ++s.attachmentCount;
     counted = true;
+    s.attachments.emplace_back();
+    if (s.attachments.size() <= kListedAttachments) {
+      AttachmentNote& note = s.attachments.back();
+      const int found = Parameter(db, de, "filename=", note.name);
+      if (found < 0) return found;
+      if (note.name.empty()) note.name = name;
+      note.size = static_cast<int64_t>(bytes.size());
+    }
   } else if (hasDisposition && StartsNoCase(db, de, "inline") && (!bytes.empty() || kind > 1) &&
              (s.bodyKind != kBodyText || kind != 0)) {
     ++s.inlineCount;
@@ -401,7 +410,8 @@ int Mime_ParseParts(EmlParseState& s, const char* p, const char* end, std::strin
   return VK_SUCCESS;
 }
 
-const char* kRowNames[7] = {"From:", "To:", "Bcc:", "Cc:", "Sent:", "Subject:", "Importance:"};
+// Rows 0-6 as the header labels number them; row 7 lists the attachments.
+const char* kRowNames[8] = {"From:", "To:", "Bcc:", "Cc:", "Sent:", "Subject:", "Importance:", "Attachments:"};
 
 void MimeHeader_AppendRow(std::string& out, const std::string& value, int32_t kind, int label) {
   if (kind == kBodyHtml) {
@@ -421,13 +431,13 @@ void MimeHeader_AppendRow(std::string& out, const std::string& value, int32_t ki
   } else if (kind == kBodyRtf) {
     out += "{\\rtlch\\fcs1 \\ab\\af37 \\ltrch\\fcs0 \\b\\cf0\\insrsid5716485 ";
     out += kRowNames[label];
-    out += label == 2 || label == 5 ? "\\tab \\tab \\tab " : "\\tab \\tab \\tab \\tab ";
+    out += label == 7 ? "\\tab \\tab " : label == 2 || label == 5 ? "\\tab \\tab \\tab " : "\\tab \\tab \\tab \\tab ";
     out += "}{\\rtlch\\fcs1 \\af37 \\ltrch\\fcs0 \\cf0 ";
     out += value;
     out += "\\insrsid5716485 \\par }\r\n";
   } else {
-    static const char* const kText[7] = {"From:   \t", "To:     \t", "Bcc:    \t", "Cc:     \t",
-                                         "Sent:   \t", "Subject:\t", "Importance: "};
+    static const char* const kText[8] = {"From:   \t", "To:     \t", "Bcc:    \t", "Cc:     \t",
+                                         "Sent:   \t", "Subject:\t", "Importance: ", "Attachments:\t"};
     out += kText[label];
     out += value;
     out += "\r\n";
@@ -442,9 +452,10 @@ int InsertHeaderBlock(EmlParseState& s, std::string& text) {
   std::string block;
   if (s.bodyKind == kBodyHtml)
     block = "<table style = 'border-collapse: collapse ; table-layout: fixed; width: 100%'>\r\n";
-  const std::pair<int, const std::string*> rows[] = {{0, &s.from}, {1, &s.to},      {4, &s.date},
-                                                     {3, &s.cc},   {2, &s.bcc},     {5, &s.subject},
-                                                     {6, &s.importance}};
+  const std::string attached = Attachments_FormatList(s.attachments);
+  const std::pair<int, const std::string*> rows[] = {{0, &s.from}, {1, &s.to},       {4, &s.date},
+                                                     {3, &s.cc},   {2, &s.bcc},      {5, &s.subject},
+                                                     {7, &attached}, {6, &s.importance}};
   for (const auto& r : rows)
     if (Present(*r.second)) MimeHeader_AppendRow(block, *r.second, s.bodyKind, r.first);
   if (s.bodyKind == kBodyHtml) {

@@ -107,6 +107,9 @@ int PropertyContext_ReadValue(PropertyContext& pc, PstStore& s, uint16_t propId,
                               std::vector<uint8_t>& out, uint16_t* type);
 int PropertyContext_ReadInteger(PropertyContext& pc, PstStore& s, uint16_t propId,
                                 uint64_t* value, uint16_t* type);
+// The byte count ReadValue would give, without reading a subnode's data.
+int PropertyContext_ValueSize(PropertyContext& pc, PstStore& s, uint16_t propId, uint64_t* size,
+                              uint16_t* type);
 int PropertyContext_GetType(PropertyContext& pc, PstStore& s, uint16_t propId, uint16_t* type);
 int PropertyContext_HasProperty(PropertyContext& pc, PstStore& s, uint16_t propId);
 int PropertyContext_ReadText(PropertyContext& pc, PstStore& s, uint16_t propId, std::string& out);

@@ -204,6 +204,29 @@ int WalkAttachments(CfbFile** file, const AttachmentRequest& req, PstBlock* bloc
   return VK_SUCCESS;
 }
 
+// Names and data sizes of the attachment storages, for the header block.
+int ListAttachments(CfbFile** file, MessageView& v) {
+  std::vector<std::string> names;
+  CfbFile::ListEntries(names, file, "/");
+  for (const std::string& entry : names) {
+    if (!IsAttachmentStorage(file, entry)) continue;
+    v.attachments.emplace_back();
+    AttachmentNote& note = v.attachments.back();
+    if (v.attachments.size() > kListedAttachments) continue;  // counted only
+    const std::string storage = "/" + entry + "/";
+    int st = ReadFileName(file, storage, note.name);
+    if (st < 1) return st;
+    if (note.name.empty() && (st = MsgStream_ReadString(file, storage, 0x3001, note.name)) < 1) return st;
+    while (!note.name.empty() && note.name.back() == 0) note.name.pop_back();
+    const std::string data = storage + "__substg1.0_37010102";
+    if (CfbFile::IsStorage(file, data) || !CfbFile::Exists(file, data)) continue;
+    StreamCloser s;
+    CfbFile_OpenStreamTo(&s.stream, file, data, false, 0);
+    if (s.stream) note.size = static_cast<int64_t>(CfbStream::Size(s.stream));
+  }
+  return VK_SUCCESS;
+}
+
 // Pictures of the HTML body and BMPs at the RTF placeholders; the first
 // failure becomes the deferred status.
 int ApplyAttachments(CfbFile** file, MessageView& v, PstBlock* block) {
@@ -295,11 +318,14 @@ int ReadView(CfbFile** file, MessageView& v, PstBlock* block) {
       {0x1000, &v.plain}, {0x0037, &v.subject}, {0x0C1A, &v.sender}};
   for (const auto& t : texts)
     if ((st = MsgStream_ReadString(file, "/", t.first, *t.second)) < 1) return st;
-  if ((st = MsgStream_ReadString(file, "/", 0x5D01, v.address)) < 1) return st;
-  while (!v.address.empty() && v.address.back() == 0) v.address.pop_back();
-  if (v.address.empty() && (st = MsgStream_ReadString(file, "/", 0x0065, v.address)) < 1) return st;
-  while (!v.address.empty() && v.address.back() == 0) v.address.pop_back();
-  if (v.address.find('@') == std::string::npos) v.address.clear();
+  // The sender's address: the SMTP forms first, then the stored address
+  // types (an Exchange "/O=..." address has no "@" and is passed over).
+  for (uint16_t id : {0x5D01, 0x0C1F, 0x5D02, 0x0065}) {
+    if ((st = MsgStream_ReadString(file, "/", id, v.address)) < 1) return st;
+    while (!v.address.empty() && v.address.back() == 0) v.address.pop_back();
+    if (v.address.find('@') != std::string::npos) break;
+    v.address.clear();
+  }
   const std::pair<uint16_t, std::string*> more[] = {
       {0x004D, &v.author}, {0x0E04, &v.to}, {0x0E03, &v.cc}, {0x0E02, &v.bcc}};
   for (const auto& t : more)
@@ -319,6 +345,7 @@ int ReadView(CfbFile** file, MessageView& v, PstBlock* block) {
       if ((e.value & 0xFFFFFFFF) == 2) v.importance = HeaderLabel_Get(7, lang);
     }
   }
+  if ((st = ListAttachments(file, v)) < 1) return st;
   if (block->inlineItems.empty()) {
     block->attachmentCount = 0;
     const int a = ApplyAttachments(file, v, block);

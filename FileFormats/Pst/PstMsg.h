@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "PendingPstLoader.h"
+#include "PstMessage.h"
 
 struct PstBlock;
 class CfbFile;
@@ -19,6 +21,7 @@ struct MessageView {
   int32_t kind = 3;  // BodyKind: none yet
   int32_t deferredStatus = 1;
   int32_t attachmentCount = 0;
+  std::vector<AttachmentNote> attachments;  // named in the header block
 };
 
 // Where an attachment is referred to in an HTML body: "cid:" + content id

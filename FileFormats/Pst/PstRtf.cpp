@@ -396,7 +396,7 @@ int RtfTextWriter::AddHeaderLine(const std::string& value, int label, const std:
   if (n == 0) return VK_SUCCESS;
   try {
     out += "\r{\\rtlch\\fcs1 \\ab\\af37 \\ltrch\\fcs0 \\b\\cf0\\insrsid5716485 ";
-    const char* name = label >= 0 && label <= 8 ? HeaderLabel_Get(label, language) : "Unknown";
+    const char* name = HeaderRowLabel(label, language);
     int st = AppendText(name, strlen(name));
     if (st != VK_SUCCESS) return st;
     out += "\\tab }{\\rtlch\\fcs1 \\af37 \\ltrch\\fcs0 \\cf0 ";
@@ -447,8 +447,10 @@ int Body_InsertRtfHeaderRows(std::string& body, const std::string& rows, const R
 int Body_InsertRtfHeaderBlock(std::string& body, const RtfHeaderValues& v, uint16_t language) {
   RtfTextWriter w;
   if (w.fonts.Scan(body.data(), body.size()) != VK_SUCCESS) return VK_SUCCESS;  // no place for a table
-  const std::pair<int, const std::string*> rows[] = {{0, v.sender}, {4, v.date}, {1, v.to},      {3, v.cc},
-                                                     {2, v.bcc},    {5, v.subject}, {6, v.importance}};
+  const std::pair<int, const std::string*> rows[] = {{0, v.sender},  {4, v.date},
+                                                     {1, v.to},      {3, v.cc},
+                                                     {2, v.bcc},     {5, v.subject},
+                                                     {kAttachmentsRow, v.attachments}, {6, v.importance}};
   for (const auto& r : rows) {
     if (!r.second) continue;
     const int st = w.AddHeaderLine(*r.second, r.first, r.first == 0 ? v.address : nullptr, language);

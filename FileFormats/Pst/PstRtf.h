@@ -73,6 +73,7 @@ struct RtfHeaderValues {
   const std::string* bcc = nullptr;
   const std::string* subject = nullptr;
   const std::string* importance = nullptr;
+  const std::string* attachments = nullptr;  // the listed names and sizes
 };
 int Body_InsertRtfHeaderBlock(std::string& body, const RtfHeaderValues& values, uint16_t language);
 

@@ -5,6 +5,8 @@
 #include <new>
 #include <unordered_set>
 
+#include <zlib.h>
+
 #include "PstModel.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -84,6 +86,7 @@ class MemorySource : public PstSource {
 };
 
 constexpr size_t kPageSize = 512;
+constexpr size_t kPageSize4K = 4096;
 
 struct PageWalk {
   PstStore& store;
@@ -91,21 +94,29 @@ struct PageWalk {
 };
 
 struct PageFacts {
-  uint8_t bytes[kPageSize];
+  uint8_t bytes[kPageSize4K];
   int cEnt = 0, cbEnt = 0, cLevel = 0;
 };
 
 int ReadPage(PageWalk& walk, uint64_t ib, int ptype, PageFacts& page) {
   PstStore& s = walk.store;
   if (!walk.visited.insert(ib).second) return VK_ERR_DUMP_CHUNKS;  // a page met twice: cycle
-  int st = s.source->ReadAt(ib, page.bytes, kPageSize);
+  int st = s.source->ReadAt(ib, page.bytes, s.fourK ? kPageSize4K : kPageSize);
   if (st != VK_SUCCESS) return st;
-  const size_t trailer = s.unicode ? 496 : 500;
-  const size_t counts = s.unicode ? 488 : 496;
+  // 4 KiB pages count their entries in 16 bits, with cbEnt and cLevel after
+  // the two counts.
+  const size_t trailer = s.fourK ? 4072 : s.unicode ? 496 : 500;
+  const size_t counts = s.fourK ? 4056 : s.unicode ? 488 : 496;
   if (page.bytes[trailer] != ptype) return VK_ERR_DUMP_CHUNKS;
-  page.cEnt = page.bytes[counts];
-  page.cbEnt = page.bytes[counts + 2];
-  page.cLevel = page.bytes[counts + 3];
+  if (s.fourK) {
+    page.cEnt = page.bytes[counts] | (page.bytes[counts + 1] << 8);
+    page.cbEnt = page.bytes[counts + 4];
+    page.cLevel = page.bytes[counts + 5];
+  } else {
+    page.cEnt = page.bytes[counts];
+    page.cbEnt = page.bytes[counts + 2];
+    page.cLevel = page.bytes[counts + 3];
+  }
   // The entries must lie within the page's entry area.
   if (static_cast<size_t>(page.cEnt) * page.cbEnt > counts) return VK_ERR_DUMP_CHUNKS;
   if (page.cLevel > kPstMaxTreeDepth) return VK_ERR_DUMP_CHUNKS;
@@ -149,9 +160,11 @@ int ReadHeader(PstStore& s) {
   if (size < 12) return VK_ERR_FILE_READ;
   int st = s.source->ReadAt(0, h, 12);
   if (st != VK_SUCCESS) return st;
-  if (memcmp(h, "!BDN", 4) != 0 || h[8] != 0x53 || h[9] != 0x4D) return VK_ERR_FORMAT;
+  // wMagicClient: "SM" for a PST, "SO" for an OST.
+  if (memcmp(h, "!BDN", 4) != 0 || h[8] != 0x53 || (h[9] != 0x4D && h[9] != 0x4F)) return VK_ERR_FORMAT;
   const unsigned wVer = static_cast<unsigned>(h[10] | (h[11] << 8));
   s.unicode = wVer > 22 ? 1 : 0;
+  s.fourK = wVer >= 36;
   s.width = s.unicode ? 8 : 4;
   const size_t headerSize = s.unicode ? 564 : 512;
   st = s.source->ReadAt(0, h, headerSize);
@@ -173,11 +186,14 @@ int ReadHeader(PstStore& s) {
     if (st != VK_SUCCESS) return st;
   }
   PageWalk walk{s, {}};
+  const bool fourK = s.fourK;
   return ReadTreePage(walk, bbtIb, 0x80, -1, s.bbtRoot, static_cast<size_t>(3 * w),
-                      [w](const uint8_t* e, BbtNode& n) {
+                      [w, fourK](const uint8_t* e, BbtNode& n) {
                         n.key = ReadLittleEndian(e, w);
                         n.ib = ReadLittleEndian(e + w, w);
                         n.cb = static_cast<uint32_t>(e[2 * w] | (e[2 * w + 1] << 8));
+                        // The inflated size follows the stored one.
+                        n.cbInflated = fourK ? static_cast<uint32_t>(e[2 * w + 2] | (e[2 * w + 3] << 8)) : n.cb;
                       });
 }
 
@@ -291,12 +307,31 @@ void PstStore_Close(PstStore& store) {
 const NbtNode* Nbt_Find(const NbtNode& root, uint64_t nid) { return FindLeaf(root, nid); }
 const BbtNode* Bbt_Find(const BbtNode& root, uint64_t bid) { return FindLeaf(root, bid); }
 
+namespace {
+// A compressed block of the 2013 OST form: one zlib stream that must give
+// exactly the inflated size the tree records.
+int InflateBlock(std::vector<uint8_t>& block, uint32_t inflated) {
+  std::vector<uint8_t> out;
+  try {
+    out.resize(inflated);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  uLongf got = inflated;
+  if (uncompress(out.data(), &got, block.data(), static_cast<uLong>(block.size())) != Z_OK || got != inflated)
+    return VK_ERR_DUMP_CHUNKS;
+  block.swap(out);
+  return VK_SUCCESS;
+}
+}  // namespace
+
 int PstStore_ReadBlockById(PstStore& s, uint64_t bid, std::vector<uint8_t>& out) {
   if (!s.source) return VK_ERR_NULL_POINTER;
   const BbtNode* e = Bbt_Find(s.bbtRoot, bid);
   if (!e) return VK_ERR_DUMP_CHUNKS;
-  const size_t trailer = s.unicode ? 16 : 12;
-  const size_t total = (e->cb + trailer + 63) / 64 * 64;
+  const size_t trailer = s.fourK ? 24 : s.unicode ? 16 : 12;
+  const size_t align = s.fourK ? 512 : 64;
+  const size_t total = (e->cb + trailer + align - 1) / align * align;
   try {
     out.resize(total);
   } catch (const std::bad_alloc&) {
@@ -308,6 +343,10 @@ int PstStore_ReadBlockById(PstStore& s, uint64_t bid, std::vector<uint8_t>& out)
   const uint64_t trailerBid = s.unicode ? ReadLittleEndian(t + 8, 8) : ReadLittleEndian(t + 4, 4);
   if (trailerBid != bid) return VK_ERR_DUMP_CHUNKS;
   out.resize(e->cb);
+  // Inflated first, then decoded: the store encodes a block before it
+  // compresses it.
+  if (s.fourK && e->cbInflated != 0 && e->cbInflated != e->cb &&
+      (st = InflateBlock(out, e->cbInflated)) != VK_SUCCESS) return st;
   if (!Bid_IsInternal(bid)) return PstStore_DecodeBlock(s, out.data(), out.size(), bid);
   return VK_SUCCESS;
 }
@@ -409,6 +448,32 @@ int PstStore_ReadStream(PstStore& s, uint64_t bid, std::vector<uint8_t>& out) {
     }
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+int PstStore_StreamSize(PstStore& s, uint64_t bid, uint64_t* size) {
+  if (!size) return VK_ERR_NULL_POINTER;
+  *size = 0;
+  // A block's size once inflated: what ReadBlockById gives.
+  const auto blockSize = [&s](const BbtNode& e) -> uint64_t {
+    return s.fourK && e.cbInflated != 0 ? e.cbInflated : e.cb;
+  };
+  const BbtNode* e = Bbt_Find(s.bbtRoot, bid);
+  if (!e) return VK_ERR_DUMP_CHUNKS;
+  if (!Bid_IsInternal(bid)) {
+    *size = blockSize(*e);
+    return VK_SUCCESS;
+  }
+  std::vector<uint8_t> block;
+  std::vector<uint64_t> ids;
+  int st = PstStore_ReadBlockById(s, bid, block);
+  if (st == VK_SUCCESS) st = PstStore_CollectDataTree(s, block.data(), block.size(), ids);
+  if (st != VK_SUCCESS) return st;
+  for (uint64_t id : ids) {
+    const BbtNode* leaf = Bbt_Find(s.bbtRoot, id);
+    if (!leaf) return VK_ERR_DUMP_CHUNKS;
+    *size += blockSize(*leaf);
   }
   return VK_SUCCESS;
 }

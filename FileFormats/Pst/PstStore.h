@@ -18,7 +18,8 @@ struct NbtNode {
 struct BbtNode {
   uint64_t key = 0;   // bid
   uint64_t ib = 0;    // file offset of the block
-  uint32_t cb = 0;    // byte count of a leaf
+  uint32_t cb = 0;    // byte count of a leaf, as stored
+  uint32_t cbInflated = 0;  // its size once inflated (the 2013 OST form)
   std::vector<BbtNode> children;
 };
 
@@ -47,6 +48,9 @@ struct PstStore {
   int unicode = 1;
   int cryptMethod = 0;
   int width = 8;
+  // The 2013 OST form: 4096-byte pages, 512-byte block slots, data blocks
+  // that may be zlib-compressed.
+  bool fourK = false;
   NbtNode nbtRoot;
   BbtNode bbtRoot;
   // Message model, built lazily.
@@ -71,6 +75,9 @@ int PstStore_CollectSubnodes(PstStore& store, const uint8_t* block, size_t cb,
                              std::vector<SlEntry>& list);
 // Reads a node's whole data stream: one block, or the blocks of its data tree.
 int PstStore_ReadStream(PstStore& store, uint64_t bid, std::vector<uint8_t>& out);
+// The byte count of that stream, from the block tree (only the data tree's
+// lists are read).
+int PstStore_StreamSize(PstStore& store, uint64_t bid, uint64_t* size);
 
 const NbtNode* Nbt_Find(const NbtNode& root, uint64_t nid);
 const BbtNode* Bbt_Find(const BbtNode& root, uint64_t bid);

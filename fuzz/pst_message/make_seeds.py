@@ -11,7 +11,7 @@ out = os.path.join(here, "seeds")
 os.makedirs(out, exist_ok=True)
 with tempfile.TemporaryDirectory() as tmp:
     subprocess.check_call([sys.executable, writer, tmp])
-    for name in ("unicode_plain.pst", "unicode_cyclic.pst", "pictures.pst"):
+    for name in ("unicode_plain.pst", "unicode_cyclic.pst", "pictures.pst", "ost2013.ost"):
         data = open(os.path.join(tmp, name), "rb").read()
         open(os.path.join(out, name), "wb").write(data)
         for cut in (len(data) // 2, len(data) - 512):

@@ -31,8 +31,8 @@ def small_model():
                                   {"number": 5, "guid_index": 2, "index": 1}]}
 
 
-def build(model, crypt=0, leaf=None):
-    store, _ = w.build_store(model, True, crypt, leaf)
+def build(model, crypt=0, leaf=None, ost=False):
+    store, _ = w.build_store(model, True, crypt, leaf, ost)
     fd, path = tempfile.mkstemp(suffix=".pst")
     os.close(fd)
     placed = store.write(path)
@@ -124,6 +124,24 @@ def main():
             which = turn % 2
             edit("bth_%s255_%s.pst" % (("key", "ent")[which], tag), data,
                  lambda b: b.__setitem__(ib + start + 1 + which, 255))
+    # OSTs of the 2013 form: 4 KiB pages, compressed blocks; cut at their
+    # pages and blocks, and their own fields broken.
+    ost, oplaced, ostore = build(small_model(), 1, None, True)
+    seeds["ost_whole.ost"] = ost
+    seeds["ost_deep.ost"] = build(small_model(), 2, 2, True)[0]
+    for c in sorted({ib for ib, _ in oplaced.values()} | set(range(0x4400, len(ost), 4096)))[::3]:
+        seeds["ost_cut_%06x.ost" % c] = ost[:c]
+    onbt = struct.unpack_from("<Q", ost, 180 + 44)[0]
+    edit("ost_cent_ffff.ost", ost, lambda b: b.__setitem__(slice(onbt + 4056, onbt + 4058), b"\xff\xff"))
+    edit("ost_wrong_type.ost", ost, lambda b: b.__setitem__(onbt + 4072, 0x80))
+    packed = [(bid, ib, cb) for bid, (ib, cb) in sorted(oplaced.items()) if ostore.inflated[bid] != cb]
+    for k, (bid, ib, cb) in enumerate(packed[:6]):
+        tag = "%x" % bid
+        edit("ost_zlib_%s.ost" % tag, ost, lambda b: b.__setitem__(ib + cb // 2, b[ib + cb // 2] ^ 0x5A))
+        entry = ost.find(struct.pack("<QQH", bid, ib, cb))
+        if entry > 0:
+            size = (b"\xff\xff", b"\0\0", struct.pack("<H", cb))[k % 3]
+            edit("ost_inflated_%s.ost" % tag, ost, lambda b: b.__setitem__(slice(entry + 18, entry + 20), size))
     for name, blob in seeds.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(blob)

@@ -62,7 +62,7 @@ const char* UsageText() {
          "with --progress.\n"
          "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n"
          "--hidden-slides: a presentation's hidden slides are pages too (left out by default).\n"
-         "--message N: the Nth message of a mail store (.pst, .ost; the first by default, the last past it).\n";
+         "--message N: the Nth message of a mail store (.pst, .ost; the first by default).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {

@@ -268,10 +268,27 @@ struct Session {
     }
     return Fail(st, o.input.c_str());
   }
+  // --message past the last message fails, as --page past the last page
+  // does (the plug-in itself would draw the last one); 0, or the exit code.
+  int CheckMessage(const vkdoc::Options& o) const {
+    if (o.message <= 0) return 0;
+    const bool store = info.Format == VK_FMT_PST;
+    if (!store && info.Format != VK_FMT_MSG && info.Format != VK_FMT_MIME) {
+      std::fprintf(stderr, "vkdoc: %s is not a mail store or message; --message does not apply\n", o.input.c_str());
+      return 1;
+    }
+    const int count = store ? info.MessageCount : 1;
+    if (o.message > count) {
+      std::fprintf(stderr, "vkdoc: %s has %d message(s); there is no message %d\n", o.input.c_str(), count, o.message);
+      return 1;
+    }
+    return 0;
+  }
   // Opens the input and checks the asked page; 0, or the exit code.
   int OpenPages(const vkdoc::Options& o, int* pages) {
     const int st = Open(o);
     if (st != VK_SUCCESS) return OpenFailed(o, st);
+    if (const int code = CheckMessage(o)) return code;
     *pages = info.TotalPages > 0 ? info.TotalPages : 1;
     if (o.page > *pages) {
       std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), *pages, o.page);
@@ -307,6 +324,7 @@ int RunInfo(const vkdoc::Options& o) {
   Session s;
   int st = s.Open(o);
   if (st != VK_SUCCESS) return s.OpenFailed(o, st);
+  if (const int code = s.CheckMessage(o)) return code;
   std::printf("file:        %s\n", o.input.c_str());
   std::printf("format:      %s (%d)\n", FormatName(s.info.Format), s.info.Format);
   std::printf("pages:       %d\n", s.info.TotalPages);
@@ -466,8 +484,10 @@ bool IsJsonName(const std::string& name) { return vkdoc::LowerExtension(name) ==
 // host; staged so that a failure leaves no file.
 int RunConvertToJson(const vkdoc::Options& o) {
   Session s;
-  const int opened = s.Open(o, false);
+  // The file is described only when a message number is to be checked.
+  const int opened = s.Open(o, o.message > 0);
   if (opened != VK_SUCCESS) return s.OpenFailed(o, opened);
+  if (const int code = s.CheckMessage(o)) return code;
   vkdoc::StagedOutput out(o.output);
   if (!out.Reserve()) return CannotWrite(o.output);
   DocCoreOutputRecord record;

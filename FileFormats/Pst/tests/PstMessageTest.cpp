@@ -2,6 +2,8 @@
 // documents with the header block, text mode, the index clamp, compressed
 // RTF, character sets and the attachment hand-out.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "AttachmentsRow.h"
 #include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -90,12 +93,22 @@ TEST_P(MessageStores, HtmlBodyCarriesTheHeaderTableAfterItsBodyTag) {
   ASSERT_NE(std::string::npos, end);
   EXPECT_EQ(html.substr(bodyTag), inner.substr(end + tail.size()));
   const std::string table = inner.substr(bodyTag, end - bodyTag);
-  const char* order[][2] = {{"From:      ", "Sender 1"}, {"Sent:      ", "Wed Jan 01, 2020 01:00 AM"},
-                            {"To:        ", "Alice"},    {"Cc:        ", "Bob"},
-                            {"Bcc:       ", "Carol"},    {"Subject:   ", "Message 1"}};
+  // The attachments row: the model's names in table order, with the sizes
+  // of their data (an embedded message has none).
+  std::string attached;
+  for (const auto& a : ModelMessage(0)["attachments"].GetArray()) {
+    if (!attached.empty()) attached += "; ";
+    attached += a["method"].GetInt() == 5 ? a["name"].GetString()
+                                          : psttest::SizedName(a["name"].GetString(), strlen(a["data"].GetString()) / 2);
+  }
+  EXPECT_EQ("notes.txt (300 B); large.bin (20 KB); Embedded inside; object.bin (256 B); chunked.bin (9 KB)", attached);
+  const std::string order[][2] = {{"From:      ", "Sender 1"}, {"Sent:      ", "Wed Jan 01, 2020 01:00 AM"},
+                                  {"To:        ", "Alice"},    {"Cc:        ", "Bob"},
+                                  {"Bcc:       ", "Carol"},    {"Subject:   ", "Message 1"},
+                                  {"Attachments:", attached}};
   size_t at = 0;
   for (const auto& row : order) {
-    const size_t found = table.find(Row(row[0], row[1]), at);
+    const size_t found = table.find(Row(row[0].c_str(), row[1]), at);
     EXPECT_NE(std::string::npos, found) << row[0];
     if (found != std::string::npos) at = found;
   }
@@ -231,7 +244,8 @@ TEST_P(MessageStores, ExportCallbacksFillTheRecordAndTheEntryList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, MessageStores,
-                         ::testing::Values("unicode_plain.pst", "unicode_cyclic.pst", "unicode_deep.pst"));
+                         ::testing::Values("unicode_plain.pst", "unicode_cyclic.pst", "unicode_deep.pst",
+                                           "ost2013.ost"));
 
 TEST(PstMessage, OtherFormatsAndMissingFilesFail) {
   PstBlock block;
@@ -358,6 +372,30 @@ TEST(PstMessage, LabelsFollowTheLanguageAndItsFoldedForms) {
   for (const auto& c : cases) EXPECT_STREQ(c.label, pstmsg::HeaderLabel_Get(c.index, c.lang)) << c.lang;
 }
 
+TEST(PstMessage, AttachmentsRowNamesSizesAndCountsTheRest) {
+  using pstmsg::AttachmentNote;
+  const struct {
+    std::vector<AttachmentNote> notes;
+    const char* row;
+  } cases[] = {
+      {{}, ""},
+      {{{"a.txt", 0}, {"", -1}, {"b", 1023}}, "a.txt (0 B); Attach1; b (1023 B)"},
+      {{{"k", 1024}, {"k2", 1025}, {"m", 1048576}, {"m2", 5767168}}, "k (1 KB); k2 (2 KB); m (1.0 MB); m2 (5.5 MB)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.row, pstmsg::Attachments_FormatList(c.notes));
+  std::vector<AttachmentNote> many(pstmsg::kListedAttachments + 3, AttachmentNote{"x", 1});
+  const std::string row = pstmsg::Attachments_FormatList(many);
+  EXPECT_EQ("; 3 more", row.substr(row.size() - 8));
+  EXPECT_EQ(pstmsg::kListedAttachments, static_cast<size_t>(std::count(row.begin(), row.end(), '(')));
+  // Its label follows the kernel's language; the nine labels stay as they are.
+  EXPECT_STREQ("Attachments:", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 1033));
+  EXPECT_STREQ("Anlagen:   ", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 1031));
+  EXPECT_STREQ("附件:     ", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 4));
+  EXPECT_STREQ("Attachments:", pstmsg::HeaderRowLabel(pstmsg::kAttachmentsRow, 9999));
+  EXPECT_STREQ("Subject:   ", pstmsg::HeaderRowLabel(5, 1033));
+  EXPECT_STREQ("Unknown", pstmsg::HeaderRowLabel(10, 1033));
+}
+
 TEST(PstMessage, HeaderValuesAreEscapedAndUtf8IsChecked) {
   EXPECT_EQ("x &lt; y &amp; &lt;/table&gt;", pstmsg::Html_Escape("x < y & </table>"));
   EXPECT_TRUE(pstmsg::IsUtf8("caf\xC3\xA9"));
@@ -368,7 +406,14 @@ TEST(PstMessage, HeaderValuesAreEscapedAndUtf8IsChecked) {
   EXPECT_EQ("Wed Jan 01, 2020 01:00 AM", pstmsg::Date_FormatFileTime(132223104000000000ull + 36000000000ull));
   // Five-digit years and times before 1601 format without failing.
   EXPECT_NE(std::string::npos, pstmsg::Date_FormatFileTime(0x7FFFFFFFFFFFFFFFull).find("30828"));
-  pstmsg::Date_FormatFileTime(~0ull);
+  // Stored times of 2^63 and more are dates too (GNU date gives the same).
+  const struct {
+    uint64_t fileTime;
+    const char* text;
+  } wide[] = {{1ull << 63, "Thu Sep 14, 30828 02:48 AM"},
+              {~0ull, "Sun May 28, 60056 05:36 AM"},
+              {0, "Mon Jan 01, 1601 12:00 AM"}};
+  for (const auto& w : wide) EXPECT_EQ(w.text, pstmsg::Date_FormatFileTime(w.fileTime)) << w.fileTime;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AttachmentsRow.h"
 #include "PstAttachments.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
@@ -167,6 +168,7 @@ struct HeaderName {
 const HeaderName kHeaders[] = {{"From", "From:", "From:   \t"},      {"To", "To:", "To:     \t"},
                                {"Date", "Sent:", "Sent:   \t"},      {"CC", "Cc:", "Cc:     \t"},
                                {"BCC", "Bcc:", "Bcc:    \t"},      {"Subject", "Subject:", "Subject:\t"},
+                               {"Attachments", "Attachments:", "Attachments:\t"},
                                {"Importance", "Importance:", "Importance: "}};
 
 const char kHtmlCell[] =
@@ -204,9 +206,11 @@ TEST_F(MimeMessages, EveryFixtureReadsAsPythonsEmailParserReadsIt) {
     const bool block = headers.HasMember("From") || headers.HasMember("To") || headers.HasMember("Date") ||
                        headers.HasMember("CC");
     std::string header;
+    const std::string attached = psttest::AttachmentsRow(e["attachments"]);
     for (const HeaderName& h : kHeaders) {
-      if (!headers.HasMember(h.key)) continue;
-      const std::string v = headers[h.key].GetString();
+      const bool row = std::string(h.key) == "Attachments";
+      if (row ? attached.empty() : !headers.HasMember(h.key)) continue;
+      const std::string v = row ? attached : headers[h.key].GetString();
       if (html) {
         EXPECT_NE(std::string::npos, r.body.find(std::string(h.row) + kHtmlCell + Escape(v) + "</span></td></tr>\r\n"))
             << h.key << " = " << v;

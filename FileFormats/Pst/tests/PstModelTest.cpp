@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,24 @@ std::string Text(PropertyContext& pc, PstStore& s, uint16_t id) {
   std::string out;
   int st = PropertyContext_ReadText(pc, s, id, out);
   return st == VK_SUCCESS ? out : "<" + std::to_string(st) + ">";
+}
+
+// Calls `visit` for every message in folder order until one answers other
+// than 1; 1 or the first failure.
+int ForEachMessage(PstStore& s, const std::function<int(MessageObject&)>& visit) {
+  int folders = 0, st = PstStore_GetFolderCount(s, &folders);
+  for (int i = 0; st == VK_SUCCESS && i < folders; ++i) {
+    FolderRecord* f = nullptr;
+    int n = 0;
+    st = PstStore_GetFolder(s, i, &f);
+    if (st == VK_SUCCESS) st = PstStore_GetMessageCount(s, *f, &n);
+    for (int k = 0; st == VK_SUCCESS && k < n; ++k) {
+      MessageObject* m = nullptr;
+      st = PstStore_GetMessage(s, *f, k, &m);
+      if (st == VK_SUCCESS) st = visit(*m);
+    }
+  }
+  return st;
 }
 
 class ModelStores : public ::testing::TestWithParam<const char*> {
@@ -134,6 +153,39 @@ TEST_P(ModelStores, FoldersMessagesRecipientsAndAttachmentsMatchTheModel) {
   EXPECT_EQ(VK_ERR_NULL_POINTER, PstStore_GetFolder(s_, 0, nullptr));
 }
 
+// Value sizes from the trees alone equal the bytes read, for every
+// attachment's data and every message's body (heap items, one block, data
+// trees of both levels, compressed OST blocks).
+TEST_P(ModelStores, ValueSizesEqualTheBytesRead) {
+  int compared = 0;
+  const auto same = [this, &compared](PropertyContext& pc, uint16_t id) {
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    uint16_t t1 = 0, t2 = 0;
+    const int read = PropertyContext_ReadValue(pc, s_, id, bytes, &t1);
+    ASSERT_EQ(read, PropertyContext_ValueSize(pc, s_, id, &size, &t2)) << id;
+    if (read != VK_SUCCESS) return;
+    EXPECT_EQ(t1, t2);
+    EXPECT_EQ(bytes.size(), size) << id;
+    ++compared;
+  };
+  ASSERT_EQ(VK_SUCCESS, ForEachMessage(s_, [&](MessageObject& m) {
+              same(m.pc, 0x1000);
+              same(m.pc, 0x0017);
+              int st = Message_LoadAttachments(m, s_);
+              for (auto& a : m.attachments) {
+                if (st == VK_SUCCESS) st = PstStore_LoadAttachmentContext(s_, a.pc);
+                if (st == VK_SUCCESS) same(a.pc, 0x3701);
+              }
+              return st;
+            }));
+  EXPECT_GE(compared, 19);
+  uint64_t size = 0;
+  PropertyContext none;
+  EXPECT_EQ(VK_ERR_NULL_POINTER, PropertyContext_ValueSize(none, s_, 0x3001, nullptr, nullptr));
+  EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PstStore_StreamSize(s_, 1, &size));
+}
+
 TEST_P(ModelStores, NamedPropertiesResolveToTheModelsGuidAndName) {
   NameIdMap* map = nullptr;
   ASSERT_EQ(VK_SUCCESS, PstStore_GetNameIdMap(s_, &map));
@@ -196,7 +248,8 @@ TEST_P(ModelStores, PropertyListsTakeTextsAndTimes) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, ModelStores,
                          ::testing::Values("unicode_plain.pst", "unicode_permute.pst",
-                                           "unicode_cyclic.pst", "unicode_deep.pst"));
+                                           "unicode_cyclic.pst", "unicode_deep.pst", "ost2013.ost",
+                                           "ost2013_deep.ost"));
 
 TEST(PstModel, AnsiStoreOpensButItsTablesFail) {
   const auto& fx = GetFixtures();
@@ -217,17 +270,20 @@ std::string Slurp(const std::string& path) {
 }
 
 // The independent reader's export of the same store gives the same
-// subjects and bodies message for message.
-TEST(PstModel, AgreesWithPffexport) {
+// subjects and bodies message for message. (It decodes only the stored
+// bytes of a compressed permuted block, so the OST judged is the cyclic one.)
+class PffexportStores : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PffexportStores, AgreesWithPffexport) {
   const auto& fx = GetFixtures();
   if (!fx.ok) GTEST_SKIP() << fx.error;
   if (std::system("command -v pffexport >/dev/null 2>&1") != 0) GTEST_SKIP() << "pffexport missing";
-  const std::string out = fx.dir + "/export";
-  const std::string cmd = "pffexport -q -m items -f text -t " + out + " " + fx.dir +
-                          "/unicode_cyclic.pst >/dev/null 2>&1";
+  const std::string out = fx.dir + "/export_" + GetParam();
+  const std::string cmd = "pffexport -q -m items -f text -t " + out + " " + fx.dir + "/" + GetParam() +
+                          " >/dev/null 2>&1";
   ASSERT_EQ(0, std::system(cmd.c_str()));
   PstStore s;
-  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/unicode_cyclic.pst").c_str()));
+  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/" + GetParam()).c_str()));
   const char* paths[][2] = {{"Inbox", "Top of Personal Folders/Inbox"},
                             {"Sent Items", "Top of Personal Folders/Sent Items"},
                             {"Deep", "Top of Personal Folders/Inbox/Projects/Deep"}};
@@ -262,35 +318,28 @@ TEST(PstModel, AgreesWithPffexport) {
   EXPECT_EQ(5, compared);
 }
 
+INSTANTIATE_TEST_SUITE_P(Stores, PffexportStores, ::testing::Values("unicode_cyclic.pst", "ost2013_deep.ost"));
+
 }  // namespace
 
 namespace {
 
 int WalkStore(PstStore& s) {
-  int folders = 0, st = PstStore_GetFolderCount(s, &folders);
-  for (int i = 0; st == VK_SUCCESS && i < folders; ++i) {
-    FolderRecord* f = nullptr;
-    int n = 0;
-    st = PstStore_GetFolder(s, i, &f);
-    if (st == VK_SUCCESS) st = PstStore_GetMessageCount(s, *f, &n);
-    for (int k = 0; st == VK_SUCCESS && k < n; ++k) {
-      MessageObject* m = nullptr;
-      std::string text;
-      st = PstStore_GetMessage(s, *f, k, &m);
-      if (st == VK_SUCCESS) st = Message_ReadSubject(*m, s, text);
-      if (st == VK_SUCCESS) st = Message_LoadAttachments(*m, s);
-      if (st == VK_SUCCESS) st = Message_LoadRecipients(*m, s);
-      if (st == VK_SUCCESS) st = PropertyContext_ReadText(m->pc, s, 0x1000, text);
-      for (auto& a : m->attachments) {
-        std::vector<uint8_t> data;
-        uint16_t t = 0;
-        if (st == VK_SUCCESS) st = PropertyContext_ReadValue(a.pc, s, 0x3701, data, &t);
-        MessageObject* e = nullptr;
-        if (Attachment_IsEmbeddedMessage(a, s)) Attachment_OpenEmbeddedMessage(a, s, &e);
-      }
+  return ForEachMessage(s, [&s](MessageObject& m) {
+    std::string text;
+    int st = Message_ReadSubject(m, s, text);
+    if (st == VK_SUCCESS) st = Message_LoadAttachments(m, s);
+    if (st == VK_SUCCESS) st = Message_LoadRecipients(m, s);
+    if (st == VK_SUCCESS) st = PropertyContext_ReadText(m.pc, s, 0x1000, text);
+    for (auto& a : m.attachments) {
+      std::vector<uint8_t> data;
+      uint16_t t = 0;
+      if (st == VK_SUCCESS) st = PropertyContext_ReadValue(a.pc, s, 0x3701, data, &t);
+      MessageObject* e = nullptr;
+      if (Attachment_IsEmbeddedMessage(a, s)) Attachment_OpenEmbeddedMessage(a, s, &e);
     }
-  }
-  return st;
+    return st;
+  });
 }
 
 TEST(PstModel, CloseLeavesKernelMemoryAndResourcesAsTheyWere) {
@@ -361,9 +410,20 @@ std::string WithBase64PartsDecoded(const std::string& raw) {
   return out;
 }
 
-// The second independent reader turns the store into .eml files with the
-// model's subjects and bodies.
-TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
+int MessageTotal(PstStore& s) {
+  int total = 0;
+  const int st = ForEachMessage(s, [&total](MessageObject&) {
+    ++total;
+    return VK_SUCCESS;
+  });
+  return st == VK_SUCCESS ? total : -1;
+}
+
+// The second independent reader turns the store into .eml files, one per
+// message we list, with the model's subjects and bodies.
+class ReadpstStores : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadpstStores, ReadpstExportsTheModelsSubjectsAndBodies) {
   const auto& fx = GetFixtures();
   if (!fx.ok) GTEST_SKIP() << fx.error;
   if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
@@ -373,9 +433,17 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
   std::vector<std::string> missing;
   int checked = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::string out = fx.dir + "/readpst" + std::to_string(attempt);
-    ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir +
-                              "/unicode_permute.pst >/dev/null 2>&1").c_str()));
+    const std::string out = fx.dir + "/readpst_" + GetParam() + std::to_string(attempt);
+    ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir + "/" + GetParam() +
+                              " >/dev/null 2>&1").c_str()));
+    if (attempt == 0) {
+      PstStore s;
+      ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, (fx.dir + "/" + GetParam()).c_str()));
+      const int files = std::system(("test $(find " + out + " -name '*.eml' | wc -l) -eq " +
+                                     std::to_string(MessageTotal(s))).c_str());
+      EXPECT_EQ(0, files) << "readpst lists another number of messages than " << MessageTotal(s);
+      EXPECT_EQ(7, MessageTotal(s));
+    }
     const std::string all = out + "/all.txt";
     // One message a file, in a fixed order, each ending its line.
     ASSERT_EQ(0, std::system(("find " + out + " -name '*.eml' | sort | while read -r f; do cat \"$f\"; echo; done > " +
@@ -398,6 +466,36 @@ TEST(PstModel, ReadpstExportsTheModelsSubjectsAndBodies) {
   }
   EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
   EXPECT_GE(checked, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReadpstStores, ::testing::Values("unicode_permute.pst", "ost2013.ost"));
+
+// An OST of 183 messages whose trees outgrow one 4 KiB page: we list the
+// messages readpst lists, subject for subject.
+TEST(PstModel, LargeOstListsTheMessagesReadpstLists) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst missing";
+  const std::string store = fx.dir + "/ost2013_many.ost", out = fx.dir + "/readpst_many";
+  EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][0].GetInt(), 1);
+  EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][1].GetInt(), 1);
+  ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + store + " >/dev/null 2>&1 && "
+                            "find " + out + " -name '*.eml' -exec grep -h '^Subject: ' {} + | sort > " + out +
+                            "/subjects.txt").c_str()));
+  std::vector<std::string> theirs, ours;
+  std::istringstream lines(Slurp(out + "/subjects.txt"));
+  for (std::string line; std::getline(lines, line);) theirs.push_back(line.substr(9));
+  PstStore s;
+  ASSERT_EQ(VK_SUCCESS, PstStore_Open(s, store.c_str()));
+  ASSERT_EQ(VK_SUCCESS, ForEachMessage(s, [&](MessageObject& m) {
+              std::string subject;
+              const int st = Message_ReadSubject(m, s, subject);
+              ours.push_back(subject);
+              return st;
+            }));
+  std::sort(ours.begin(), ours.end());
+  EXPECT_EQ(183u, ours.size());
+  EXPECT_EQ(theirs, ours);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "CompoundFile.h"
 #include "PstBuffers.h"
 #include "PstFilter.h"
+#include "AttachmentsRow.h"
 #include "PstFixtures.h"
 #include <rapidjson/document.h>
 #include "PstModel.h"
@@ -289,6 +290,54 @@ TEST_F(MsgFiles, MsgconvertReadsTheSubjectSenderAndBody) {
   EXPECT_NE(std::string::npos, r.body.find("Plain body text."));
 }
 
+// MSG files of an independent writer (npm @tutao/oxmsg, which stores the
+// sender's address as PR_SENDER_EMAIL_ADDRESS only): the header block shows
+// the sender with the address and names each attachment with its size, as
+// olefile reads them (sizes below 1 KiB in bytes, else in KiB rounded up).
+TEST(MsgWriters, OxmsgFilesShowTheSenderAddressAndNameTheirAttachments) {
+  const char* dir = std::getenv("VK_PST_FIXTURES");
+  const char* judge = std::getenv("VK_MSG_JUDGE");
+  const char* py = std::getenv("VK_PYTHON");
+  if (!dir || !judge || !py) GTEST_SKIP() << "VK_PST_FIXTURES, VK_MSG_JUDGE or VK_PYTHON not set";
+  const struct {
+    const char* file;
+    int32_t kind;
+  } cases[] = {{"oxmsg_text.msg", kBodyText}, {"oxmsg_html.msg", kBodyHtml}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(dir) + "/" + c.file;
+    const std::string json = std::string(::testing::TempDir()) + "/" + c.file + ".json";
+    ASSERT_EQ(0, std::system((std::string(py) + " " + judge + " '" + path + "' > '" + json + "'").c_str()));
+    const std::string text = Slurp(json);
+    rapidjson::Document olefile;
+    olefile.Parse(text.c_str());
+    ASSERT_FALSE(olefile.HasParseError()) << text;
+    std::string row;
+    for (const auto& a : olefile["attachments"].GetArray()) {
+      if (!row.empty()) row += "; ";
+      row += psttest::SizedName(a["name"].GetString(), static_cast<size_t>(a["size"].GetInt64()));
+    }
+    ASSERT_EQ(c.kind == kBodyText ? 2u : 1u, olefile["attachments"].Size());
+    const std::string sender = olefile["sender"].GetString(), address = olefile["address"].GetString();
+    ASSERT_FALSE(address.empty());
+    PstBlock block;
+    block.tempFileMode = 0;
+    int32_t format = kPstFormatMsg, index = 0, kind = kBodyNone;
+    ASSERT_EQ(VK_SUCCESS, pstmsg::LoadMessage(path.c_str(), &block, &format, &index, &kind, 0, -1, nullptr));
+    EXPECT_EQ(c.kind, kind);
+    const std::string body(reinterpret_cast<char*>(block.body.Bytes()), block.body.Size());
+    if (kind == kBodyText) {
+      EXPECT_NE(std::string::npos, body.find("From:      \t" + sender + " <" + address + ">\r\n")) << body;
+      EXPECT_NE(std::string::npos, body.find("Attachments:\t" + row + "\r\n\r\n")) << body;
+    } else {
+      EXPECT_NE(std::string::npos, body.find(pstmsg::Html_Escape(sender) + " &lt;" + address + "&gt;</span>")) << body;
+      EXPECT_NE(std::string::npos, body.find(">Attachments:</span></b></td><td")) << body;
+      EXPECT_NE(std::string::npos, body.find(">" + pstmsg::Html_Escape(row) + "</span></td></tr>")) << body;
+    }
+    EXPECT_EQ(static_cast<int32_t>(olefile["attachments"].Size()), block.attachmentCount);
+  }
+}
+
 TEST_F(MsgFiles, HtmlTakenFromCompressedRtfWinsAndCarriesTheHeaderTable) {
   Loaded r = Load("html_rtf");
   ASSERT_EQ(VK_SUCCESS, r.status);
@@ -335,6 +384,10 @@ TEST_F(MsgFiles, BitmapReplacesThePlaceholderAndPicturesGoIntoTheHtml) {
   EXPECT_NE(std::string::npos, r.body.find("{\\pict\\dibitmap0\\picw16\\pich8\\picwgoal240\\pichgoal120 "));
   EXPECT_EQ(std::string::npos, r.body.find("objattph"));
   EXPECT_NE(std::string::npos, r.body.find("Subject:"));
+  // The embedded object has no file name: the RTF header row names it by its
+  // display name, without a size (it has no data stream).
+  EXPECT_NE(std::string::npos, r.body.find("Attachments:\\tab }{\\rtlch\\fcs1 \\af37 \\ltrch\\fcs0 \\cf0 Bitmap Image\\insrsid"))
+      << r.body.substr(0, 2000);
   r = Load("html_pictures");
   ASSERT_EQ(VK_SUCCESS, r.status);
   EXPECT_EQ(kBodyHtml, r.kind);

@@ -45,14 +45,28 @@ struct Document {
   }
 };
 
+// Why the road cannot be walked here, or "" when vkdoc, the fixture
+// writer and the browser for HTML bodies are all at hand.
+std::string MissingForRoad(const std::string& vkdoc, const std::string& python, const std::string& writer) {
+  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0 || python.empty() || writer.empty()) return "no vkdoc";
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) return "no browser for HTML bodies";
+  return "";
+}
+
+// A new folder holding what the fixture writer writes; "" on failure.
+std::string WriteFixtures(const std::string& python, const std::string& writer) {
+  char pattern[] = "/tmp/vk_pst_product_XXXXXX";
+  if (!mkdtemp(pattern)) return "";
+  const std::string dir = pattern;
+  return std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()) == 0 ? dir : "";
+}
+
 TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
   const std::string vkdoc = Env("VK_VKDOC"), python = Env("VK_PYTHON"), writer = Env("VK_MIME_WRITER");
-  if (vkdoc.empty() || access(vkdoc.c_str(), X_OK) != 0 || python.empty() || writer.empty()) GTEST_SKIP() << "no vkdoc";
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no browser for HTML bodies";
-  char pattern[] = "/tmp/vk_pst_product_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string missing = MissingForRoad(vkdoc, python, writer);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string dir = WriteFixtures(python, writer);
+  ASSERT_FALSE(dir.empty());
   for (const char* name : {"alt_html_first", "alt_plain_first", "nested", "related_cid", "rfc822"}) {
     SCOPED_TRACE(name);
     const std::string mail = dir + "/" + name + ".eml";
@@ -65,12 +79,18 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
       EXPECT_EQ(info.Format, VK_FMT_MIME);
       EXPECT_GE(info.TotalPages, 1);
     }
-    // The header block's labels and Python's decoded values, then the body's
-    // text without its markup.
+    // The header block's labels and Python's decoded values, the attachments
+    // as it names and sizes them (accents folded, as the recogniser reads
+    // them), then the body's text without its markup.
     const std::string expected = Shell(
-        python + " -c \"import json, re, sys; e = json.load(open(sys.argv[1]))[sys.argv[2]]; h = e['headers']; "
+        python + " -c \"import json, re, sys, unicodedata; e = json.load(open(sys.argv[1]))[sys.argv[2]]; h = e['headers']; "
                  "labels = {'From': 'From', 'To': 'To', 'CC': 'Cc', 'Date': 'Sent', 'Subject': 'Subject', 'Importance': 'Importance'}; "
                  "print(' '.join(labels[k] + ' ' + v for k, v in h.items() if k in labels)); "
+                 "att = [a for a in e['attachments'] if a['disposition'] == 'attachment']; "
+                 "size = lambda n: '(%d B)' % n if n < 1024 else '(%d KB)' % ((n + 1023) // 1024); "
+                 "fold = lambda t: ''.join(c for c in unicodedata.normalize('NFKD', t) if not unicodedata.combining(c)); "
+                 "print(fold('Attachments ' + '; '.join((a['filename'] or 'Attach%d' % i) + ' ' + size(len(a['data']) // 2) "
+                 "for i, a in enumerate(att))) if att else ''); "
                  "print(re.sub(r'<title>.*?</title>|<[^>]*>', ' ', e['body']))\" '" +
         dir + "/expected.json' '" + name + "'");
     ASSERT_FALSE(expected.empty());
@@ -78,8 +98,48 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
     ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + mail + "' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
     std::ifstream in(ocr);
     const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_GE(vk_words::F1(vk_words::Bag(ours), vk_words::Bag(expected)), 0.9) << ours << "\n--- expected ---\n" << expected;
+    const double f1 = vk_words::F1(vk_words::Bag(ours), vk_words::Bag(expected));
+    std::printf("%s: OCR word F1 %.3f\n", name, f1);
+    EXPECT_GE(f1, 0.9) << ours << "\n--- expected ---\n" << expected;
   }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// An OST of the 2013 form through vkdoc: the HTML message lists its
+// attachments on the page (the recogniser reads their names and sizes), the
+// plain one its header and body inside the page, and past the last message
+// vkdoc refuses.
+TEST(PstProductRoad, OstMessagesShowTheirAttachmentsOnThePage) {
+  const std::string vkdoc = Env("VK_VKDOC"), python = Env("VK_PYTHON"), writer = Env("VK_PST_WRITER");
+  const std::string missing = MissingForRoad(vkdoc, python, writer);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string dir = WriteFixtures(python, writer), store = dir + "/ost2013.ost";
+  ASSERT_FALSE(dir.empty());
+  const struct {
+    int message;
+    const char* words;
+  } cases[] = {{1, "Subject Message 1 Attachments notes.txt (300 B); large.bin (20 KB); Embedded inside; "
+                   "object.bin (256 B); chunked.bin (9 KB) Hello one"},
+               {4, "From Sender 4 To To 4 Subject Message 4 Body of message 4. Second line."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string ocr = dir + "/m" + std::to_string(c.message) + ".txt";
+    ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + store + "' --message " + std::to_string(c.message) +
+                           " --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
+    std::ifstream in(ocr);
+    const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Every expected word is on the page (recall), whatever else it shows.
+    const auto want = vk_words::Bag(c.words), got = vk_words::Bag(ours);
+    long found = 0, total = 0;
+    for (const auto& w : want) {
+      total += w.second;
+      const auto it = got.find(w.first);
+      if (it != got.end()) found += std::min(w.second, it->second);
+    }
+    std::printf("message %d: OCR word recall %.3f\n", c.message, static_cast<double>(found) / total);
+    EXPECT_GE(static_cast<double>(found) / total, 0.9) << ours;
+  }
+  EXPECT_NE(std::system(("'" + vkdoc + "' info '" + store + "' --message 8 >/dev/null 2>&1").c_str()), 0);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
@@ -89,10 +149,8 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
 TEST(PstProductRoad, AttachmentsThroughTheHost) {
   const std::string python = Env("VK_PYTHON"), writer = Env("VK_MIME_WRITER");
   if (python.empty() || writer.empty()) GTEST_SKIP() << "no fixture writer";
-  char pattern[] = "/tmp/vk_pst_attach_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  ASSERT_EQ(std::system((python + " '" + writer + "' '" + dir + "' >/dev/null 2>&1").c_str()), 0);
+  const std::string dir = WriteFixtures(python, writer);
+  ASSERT_FALSE(dir.empty());
   const std::string expected = Shell(
       python + " -c \"import json, sys; e = json.load(open(sys.argv[1]))['related_cid']; "
                "print(len(e['attachments'])); [print(a['filename'], a['data']) for a in e['attachments']]\" '" +

@@ -7,6 +7,8 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AttachmentsRow.h"
 #include "CompoundFile.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -77,6 +80,48 @@ double F1(const std::map<std::string, int>& a, const std::map<std::string, int>&
   return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
+// The dark pixels of a page and the box around them.
+struct Ink {
+  size_t dark = 0;
+  int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+};
+Ink InkOf(const BITMAPHANDLE& b) {
+  Ink ink;
+  for (int32_t y = 0; y < b.Height; ++y)
+    for (int32_t x = 0; x < b.Width; ++x) {
+      const uint8_t* px = static_cast<const uint8_t*>(b.Data) + static_cast<size_t>(y) * b.BytesPerLine + 3 * x;
+      if (px[0] >= 128 && px[1] >= 128 && px[2] >= 128) continue;
+      ++ink.dark;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  return ink;
+}
+
+// Page 1 of an open document as a 24-bit BGR bitmap.
+int LoadFirstPage(VkFileHostDocument* document, BITMAPHANDLE* bitmap) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Order = VK_ORDER_BGR;
+  return V_FileHostLoadPage(document, &request, bitmap);
+}
+
+// Plain text stays inside margins of `inches` on every side.
+void ExpectInsideMargins(const BITMAPHANDLE& b, double inches) {
+  const Ink ink = InkOf(b);
+  ASSERT_GT(ink.dark, 0u);
+  const int32_t mx = static_cast<int32_t>(inches * b.XResolution), my = static_cast<int32_t>(inches * b.YResolution);
+  EXPECT_GE(ink.left, mx - 1);
+  EXPECT_GE(ink.top, my - 1);
+  EXPECT_LE(ink.right, b.Width - mx);
+  EXPECT_LE(ink.bottom, b.Height - my);
+  EXPECT_LE(ink.left, mx + b.XResolution / 10) << "the text starts at the margin, not further in";
+}
+
 TEST(PstRoad, PlainMimeMessagesAreDrawnThroughTheTextLoader) {
   const char* py = std::getenv("VK_PYTHON");
   const char* script = std::getenv("VK_MIME_WRITER");
@@ -100,6 +145,8 @@ TEST(PstRoad, PlainMimeMessagesAreDrawnThroughTheTextLoader) {
     std::string want;
     for (const auto& l : kLabels)
       if (e["headers"].HasMember(l.first)) want += std::string(l.second) + " " + e["headers"][l.first].GetString() + " ";
+    const std::string attached = psttest::AttachmentsRow(e["attachments"]);
+    if (!attached.empty()) want += "Attachments: " + attached + " ";
     want += e["body"].GetString();
     VkFileHostDocument* document = nullptr;
     const std::string path = dir + "/" + name + ".eml";
@@ -109,18 +156,11 @@ TEST(PstRoad, PlainMimeMessagesAreDrawnThroughTheTextLoader) {
     ASSERT_EQ(VK_SUCCESS, V_FileHostGetInfo(document, &info, sizeof info)) << V_FileHostLastError();
     EXPECT_EQ(VK_FMT_MIME, info.Format);
     EXPECT_GE(info.TotalPages, 1);
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = 1;
-    request.BitsPerPixel = 24;
-    request.Order = VK_ORDER_BGR;
     BITMAPHANDLE bitmap{};
-    ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(document, &request, &bitmap)) << V_FileHostLastError();
-    size_t dark = 0;
-    for (int32_t y = 0; y < bitmap.Height; ++y)
-      for (int32_t x = 0; x < bitmap.Width * 3; ++x)
-        dark += static_cast<const uint8_t*>(bitmap.Data)[static_cast<size_t>(y) * bitmap.BytesPerLine + x] < 128;
-    EXPECT_GT(dark, 500u) << "the header lines and the body are drawn";
+    ASSERT_EQ(VK_SUCCESS, LoadFirstPage(document, &bitmap)) << V_FileHostLastError();
+    EXPECT_GT(InkOf(bitmap).dark, 150u) << "the header lines and the body are drawn";
+    // The host gives no margins: the mail page's 0.75 inch.
+    ExpectInsideMargins(bitmap, 0.75);
     V_FreeBitmap(&bitmap);
     // The document core is refused cleanly, never reported done without output.
     const std::string out = dir + "/" + name + ".json";
@@ -150,11 +190,7 @@ std::string U16(const std::string& a) {
   return out + std::string(2, '\0');
 }
 
-// A plain MSG message through the host: the text loader draws its page.
-TEST(PstRoad, PlainMsgMessagesAreDrawnThroughTheTextLoader) {
-  char tmpl[] = "/tmp/vk_pst_msgroad_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(tmpl));
-  const std::string dir = tmpl, path = dir + "/plain.msg";
+void WritePlainMsg(const std::string& path) {
   CfbFile* f = nullptr;
   CfbFile_NewFromPath(&f, path.c_str());
   ASSERT_TRUE(f && CfbFile_OpenPtr(&f, true, true));
@@ -170,22 +206,43 @@ TEST(PstRoad, PlainMsgMessagesAreDrawnThroughTheTextLoader) {
   }
   ASSERT_TRUE(CfbFile_Flush(&f));
   CfbFile_Delete(&f);
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document)) << V_FileHostLastError();
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  request.BitsPerPixel = 24;
-  request.Order = VK_ORDER_BGR;
-  BITMAPHANDLE bitmap{};
-  ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(document, &request, &bitmap)) << V_FileHostLastError();
-  size_t dark = 0;
-  for (int32_t y = 0; y < bitmap.Height; ++y)
-    for (int32_t x = 0; x < bitmap.Width * 3; ++x)
-      dark += static_cast<const uint8_t*>(bitmap.Data)[static_cast<size_t>(y) * bitmap.BytesPerLine + x] < 128;
-  EXPECT_GT(dark, 500u);
-  V_FreeBitmap(&bitmap);
-  V_FileHostClose(document);
+}
+
+// A plain MSG message through the host: the text loader draws its page
+// inside the margins the host's settings give, or the mail page's 0.75
+// inch when they give none.
+TEST(PstRoad, PlainMsgMessagesAreDrawnThroughTheTextLoaderInsideMargins) {
+  char tmpl[] = "/tmp/vk_pst_msgroad_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl, path = dir + "/plain.msg";
+  WritePlainMsg(path);
+  RenderSettings saved{};
+  saved.uStructSize = sizeof saved;
+  ASSERT_EQ(VK_SUCCESS, V_GetRasterizeDocOptions(&saved));
+  const struct {
+    double given, expected;  // inches
+  } cases[] = {{0, 0.75}, {0.25, 0.25}, {1.5, 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    RenderSettings s = saved;
+    s.Unit = 1;
+    s.LeftMargin = s.TopMargin = s.RightMargin = s.BottomMargin = c.given;
+    ASSERT_EQ(VK_SUCCESS, V_SetRasterizeDocOptions(&s));
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document)) << V_FileHostLastError();
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(VK_SUCCESS, LoadFirstPage(document, &bitmap)) << V_FileHostLastError();
+    EXPECT_GT(InkOf(bitmap).dark, 150u);
+    ExpectInsideMargins(bitmap, c.expected);
+    V_FreeBitmap(&bitmap);
+    V_FileHostClose(document);
+    // The host's settings are the caller's again after the load.
+    RenderSettings after{};
+    after.uStructSize = sizeof after;
+    ASSERT_EQ(VK_SUCCESS, V_GetRasterizeDocOptions(&after));
+    EXPECT_EQ(c.given, after.LeftMargin);
+  }
+  V_SetRasterizeDocOptions(&saved);
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 

@@ -19,7 +19,7 @@ using psttest::ReadFile;
 namespace {
 
 const char* kStores[] = {"unicode_plain.pst", "unicode_permute.pst", "unicode_cyclic.pst",
-                         "unicode_deep.pst", "ansi_plain.pst"};
+                         "unicode_deep.pst", "ansi_plain.pst", "ost2013.ost", "ost2013_deep.ost"};
 
 class StoreFiles : public ::testing::TestWithParam<const char*> {
  protected:
@@ -182,6 +182,55 @@ TEST_F(DamagedStore, PagesPointingAtThemselvesOrTooDeepAreRefused) {
   f[ib + 491] = 9;
   PstStore t;
   EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PstStore_OpenMemory(t, f.data(), f.size()));
+}
+
+// The 2013 OST form: "SO" stores of 4 KiB pages whose data blocks are
+// compressed; a compressed block that does not inflate to its recorded size,
+// or names another id in its 24-byte trailer, is refused.
+TEST(OstStore, CompressedBlocksInflateAndDamagedOnesAreRefused) {
+  const auto& fx = GetFixtures();
+  if (!fx.ok) GTEST_SKIP() << fx.error;
+  const std::vector<uint8_t> bytes = ReadFile(fx.dir + "/ost2013.ost");
+  ASSERT_GT(bytes.size(), 4096u);
+  EXPECT_EQ('O', bytes[9]);
+  PstStore s;
+  ASSERT_EQ(VK_SUCCESS, PstStore_OpenMemory(s, bytes.data(), bytes.size()));
+  EXPECT_TRUE(s.fourK);
+  const BbtNode* packed = nullptr;
+  int compressed = 0;
+  for (const auto& b : fx.stores["ost2013.ost"]["blocks"].GetArray()) {
+    const BbtNode* e = Bbt_Find(s.bbtRoot, b[0].GetUint64());
+    ASSERT_NE(nullptr, e);
+    if (e->cbInflated != e->cb) {
+      ++compressed;
+      EXPECT_EQ(FromHex(b[3].GetString()).size(), e->cbInflated);
+      if (!packed || e->cb > packed->cb) packed = e;
+    }
+  }
+  ASSERT_NE(nullptr, packed);
+  EXPECT_GT(compressed, 10);
+  const uint64_t bid = packed->key;
+  std::vector<uint8_t> buf;
+  ASSERT_EQ(VK_SUCCESS, PstStore_ReadBlockById(s, bid, buf));
+  EXPECT_EQ(packed->cbInflated, buf.size());
+  const struct {
+    size_t offset;  // from the block's start; past the data: from its slot's end
+    bool fromEnd;
+  } faults[] = {{packed->cb / 2, false}, {1, false}, {16, true}};
+  for (const auto& fault : faults) {
+    std::vector<uint8_t> f = bytes;
+    const size_t slot = (packed->cb + 24 + 511) / 512 * 512;
+    f[packed->ib + (fault.fromEnd ? slot - fault.offset : fault.offset)] ^= 0x5A;
+    PstStore t;
+    ASSERT_EQ(VK_SUCCESS, PstStore_OpenMemory(t, f.data(), f.size()));
+    EXPECT_EQ(VK_ERR_DUMP_CHUNKS, PstStore_ReadBlockById(t, bid, buf)) << fault.offset;
+  }
+  // A PST header with the OST's signature still opens as a store; any other
+  // client signature does not.
+  std::vector<uint8_t> f = bytes;
+  f[9] = 'X';
+  PstStore u;
+  EXPECT_EQ(VK_ERR_FORMAT, PstStore_OpenMemory(u, f.data(), f.size()));
 }
 
 TEST_F(DamagedStore, BlockTrailerNamingAnotherIdIsRefused) {

@@ -1,5 +1,6 @@
 // vkdoc on a mail store: info gives the message and attachment counts, and
-// --message N draws the Nth message (the last one past the end).
+// --message N draws the Nth message; past the last one it fails, as --page
+// past the last page does.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,9 +40,9 @@ TEST(VkdocMail, MessageOptionChoosesTheStoresMessage) {
   EXPECT_NE(vkdoc_test::RunShell(vkdoc + " info " + store + " --message 2").out.find("attachments: 0\n"),
             std::string::npos);
   // Messages 2 to 7 have plain bodies only: drawn by the text loader.
-  std::string pages[4];
-  const int numbers[4] = {2, 3, 7, 99};
-  for (int i = 0; i < 4; ++i) {
+  std::string pages[3];
+  const int numbers[3] = {2, 3, 7};
+  for (int i = 0; i < 3; ++i) {
     const std::string png = dir + "/m" + std::to_string(numbers[i]) + ".png";
     const vkdoc_test::ShellResult r =
         vkdoc_test::RunShell(vkdoc + " render " + store + " --message " + std::to_string(numbers[i]) + " --dpi 50 -o " + png);
@@ -51,7 +52,22 @@ TEST(VkdocMail, MessageOptionChoosesTheStoresMessage) {
   }
   EXPECT_NE(pages[0], pages[1]);
   EXPECT_NE(pages[1], pages[2]);
-  EXPECT_EQ(pages[2], pages[3]) << "past the last message: the last";
+  // Past the last message, every command refuses with the count and leaves
+  // no output; a file that is no mail refuses the option.
+  const std::string late = dir + "/m8.png";
+  std::ofstream(dir + "/note.txt") << "not a mail\n";
+  const std::string commands[] = {"render " + store + " --message 8 -o " + late, "info " + store + " --message 8",
+                                  "convert " + store + " --message 99 -o " + dir + "/m99.json",
+                                  "render " + dir + "/note.txt --message 1 -o " + late};
+  const char* said[] = {"has 7 message(s); there is no message 8", "has 7 message(s); there is no message 8",
+                        "has 7 message(s); there is no message 99", "--message does not apply"};
+  for (size_t i = 0; i < 4; ++i) {
+    const vkdoc_test::ShellResult r = vkdoc_test::RunShell(vkdoc + " " + commands[i]);
+    EXPECT_EQ(r.code, 1) << commands[i] << ": " << r.out;
+    EXPECT_NE(r.out.find(said[i]), std::string::npos) << commands[i] << ": " << r.out;
+  }
+  EXPECT_NE(0, access(late.c_str(), F_OK));
+  EXPECT_NE(0, access((dir + "/m99.json").c_str(), F_OK));
   // The document-core road of a plain-body message: the header block's
   // labels and values and the body, as the model has them.
   const std::string json = dir + "/m2.json";
