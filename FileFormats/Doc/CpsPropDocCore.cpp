@@ -1,7 +1,7 @@
 // Document-core output: the first section's page setup, its headers and
 // footers by kind, then the main story paragraph by paragraph, its tables on
-// a merged column grid, runs with their properties, tabs, breaks, hyperlink
-// targets and inline pictures (compressed metafiles inflated, bounded).
+// a merged column grid (row heights, cell alignment), runs with their
+// properties, tabs, breaks, hyperlink targets and pictures (CpsPropDocCorePictures).
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,9 +17,7 @@
 #include "DocLoad.h"
 #include "DocFloatingObject.h"
 #include "DocPictures.h"
-#include "DocShapeDrawing.h"
 #include "DocTable.h"
-#include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 

@@ -129,6 +129,13 @@ int32_t Emit(DocReader* reader, DocBuilderImage* image, int32_t format, const Bl
   if ((floating && metafile) || (!turned && (!cropped || metafile))) return BuilderStatus(reader->docCore->AddImage(image));
   const FilterInfoRecord* host = reader->infoRecord;
   if (!host || !host->LoadFromMemory) return VK_SUCCESS;  // no service: the altered picture is left out
+  if (!(boxWidth > 0 && boxHeight > 0) || !std::isfinite(boxWidth * boxHeight)) return VK_SUCCESS;
+  // A box of any size gets a bitmap no larger than the page drawing's bound.
+  double resolution = std::fmin(kDocLayoutDpi, kDocPictureMaxSide / std::fmax(boxWidth, boxHeight));
+  resolution = std::fmin(resolution, std::sqrt(kDocPictureMaxPixels / (boxWidth * boxHeight)));
+  // Every side keeps a pixel, however thin the box.
+  boxWidth = std::fmax(boxWidth, 1 / resolution);
+  boxHeight = std::fmax(boxHeight, 1 / resolution);
   Rendered rendered;
   rendered.info.rotation = image->rotation;
   rendered.info.mirror = image->flipHorizontal ? 1 : 0;
@@ -139,7 +146,7 @@ int32_t Emit(DocReader* reader, DocBuilderImage* image, int32_t format, const Bl
   rendered.info.cropBottom = image->cropBottom;
   rendered.info.width = boxWidth;
   rendered.info.height = boxHeight;
-  rendered.info.resolution = kDocLayoutDpi;
+  rendered.info.resolution = resolution;
   const int32_t status = DrawObjs_LoadPicture(host->LoadFromMemory, host->GetService, bytes.data, bytes.size,
                                               &rendered.info);
   if (status != VK_SUCCESS) return status;
@@ -147,7 +154,7 @@ int32_t Emit(DocReader* reader, DocBuilderImage* image, int32_t format, const Bl
   image->bytes = static_cast<const uint8_t*>(WinGlobalLock(rendered.info.handle));
   image->size = image->bytes ? rendered.info.dataSize : 0;
   image->rendered = 1;
-  image->resolution = kDocLayoutDpi;
+  image->resolution = resolution;
   return image->bytes ? BuilderStatus(reader->docCore->AddImage(image)) : VK_SUCCESS;
 }
 
@@ -162,7 +169,8 @@ void Turn(DocBuilderImage* image, double rotation, int32_t flipH, int32_t flipV)
   image->flipVertical = flipV ? 1 : 0;
 }
 
-double Crop(double v) { return std::isfinite(v) ? v : 0; }
+// A crop fraction the picture can take: nothing added around it, at most all of it.
+double Crop(double v) { return std::isfinite(v) ? std::fmin(std::fmax(v, 0.0), 1.0) : 0; }
 
 }  // namespace
 

@@ -372,6 +372,19 @@ TEST_F(InlinePicture, TurnedPictureIsDrawnTurnedWithSidesSwapped) {
   EXPECT_GT(row[3 * 75], 200) << "red at the top";
   EXPECT_LT(row[3 * 75 + 2], 60);
   V_FreeBitmap(&bitmap);
+
+  // A box of 20,000 inches gets a bitmap within the page drawing's bound.
+  chars_[0].width = 3.0e6;
+  const std::string huge = Emit(HalvesDib(), 6, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  EXPECT_EQ(Attribute(huge, "height", 1), "20000");
+  const std::vector<uint8_t> bounded = FromBase64(Attribute(huge, "imageUrl").substr(18));
+  BITMAPHANDLE big{};
+  ASSERT_EQ(V_LoadBitmapMemoryA(bounded.data(), &big, sizeof big, 24, VK_ORDER_RGB, bounded.size(), nullptr, nullptr),
+            VK_SUCCESS);
+  EXPECT_LE(std::max(big.Width, big.Height), kDocPictureMaxSide);
+  EXPECT_LE(static_cast<double>(big.Width) * big.Height, kDocPictureMaxPixels * 1.01);
+  V_FreeBitmap(&big);
 }
 
 // A compressed metafile with a crop goes inflated and uncropped, its crop
