@@ -203,7 +203,9 @@ int32_t CpsProp_OutputInlinePicture(DocReader* reader, const DocSection*, DocSto
   bool usable = true;
   if ((status = Prepare(format, &bytes, true, &usable)) != VK_SUCCESS || !usable) return status;
   DocBuilderImage image{};
-  const double width = c.width / kDocLayoutDpi, height = c.lineHeight / kDocLayoutDpi;
+  // The line height is laid out only when pages are: without it the
+  // picture's own height serves.
+  const double width = c.width / kDocLayoutDpi, height = (c.lineHeight > 0 ? c.lineHeight : c.height) / kDocLayoutDpi;
   image.width = width;
   image.height = height;
   Turn(&image, pic->rotation, pic->flipH, pic->flipV);

@@ -9,7 +9,8 @@ away from the left margin, a box that the text passes above and below),
 each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones; for doc_doccore also those
 of scripts/fixtures/make_doc_doccore_fixtures.py (row heights and cell
-alignments, a turned, flipped and cropped floating picture), whole and cut.
+alignments, a turned, flipped and cropped floating picture, a formula
+object), whole and cut.
 
 Usage: make_seeds.py  (writes doc_plugin/seeds and doc_doccore/seeds)
 """
@@ -62,7 +63,7 @@ def main():
             open(os.path.join(folder, name + "_cut.bin"), "wb").write(bytes([0]) + data[:len(data) * 2 // 3])
         for label, option in requests.items():
             open(os.path.join(plugin, "%s_%s.bin" % (name, label)), "wb").write(bytes([option]) + data)
-    for name in ("cells", "turned"):
+    for name in ("cells", "turned", "formula"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         open(os.path.join(doccore, name + ".doc"), "wb").write(data)
         open(os.path.join(doccore, name + "_cut.bin"), "wb").write(bytes([0]) + data[:len(data) * 2 // 3])

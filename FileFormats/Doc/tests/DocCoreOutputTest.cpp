@@ -85,6 +85,8 @@ double Stated(const std::string& json, const std::string& key, size_t* at) {
   return json.compare(*at, 4, "null") == 0 ? NAN : std::atof(json.c_str() + *at);
 }
 
+std::vector<uint8_t> FromBase64(const std::string& text);
+
 // Every cell keeps its row's height (exact or at least, in inches) and its
 // column's vertical alignment, as the ODT states them.
 TEST(DocCoreOutput, CellsKeepRowHeightsAndVerticalAlignment) {
@@ -171,6 +173,37 @@ TEST(DocCoreOutput, FloatingPicturesTurnFlipCropAndPlaceAsLibreOfficeShows) {
   std::printf("turned picture SSIM %.4f against the ODT's page (%.4f against LibreOffice's DOC page, which "
               "drops the turn); centred picture SSIM %.4f\n",
               turned[12], reread[0][12], centred[12]);
+}
+
+// LibreOffice's formula object: its metafile picture in the frame's size
+// (the picture's own height, no line being laid out), drawn with ink.
+TEST(DocCoreOutput, FormulaPictureKeepsItsFrameSize) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string out = JsonOf("formula");
+  ASSERT_FALSE(out.empty()) << V_FileHostLastError();
+  const std::string stated = Read(Folder() + "/formula.json");
+  const auto pictures = Judged(out, "", "picture");
+  ASSERT_EQ(pictures.size(), 1u);
+  size_t at = 0;
+  EXPECT_NEAR(pictures[0][2], Stated(stated, "width", &at), 0.02);
+  EXPECT_NEAR(pictures[0][3], Stated(stated, "height", &at), 0.02);
+  const std::string json = Read(out);
+  const size_t url = json.find("data:image;base64,");
+  ASSERT_NE(url, std::string::npos);
+  const std::vector<uint8_t> bytes = FromBase64(json.substr(url + 18, json.find('"', url) - url - 18));
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_LoadBitmapMemoryA(bytes.data(), &bitmap, sizeof bitmap, 24, VK_ORDER_BGR, bytes.size(), nullptr, nullptr),
+            VK_SUCCESS);
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  size_t ink = 0;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) ink += row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 300;
+  }
+  EXPECT_GT(ink, 20u) << "the formula's strokes";
+  std::printf("formula picture %.3f x %.3f in, %zu dark pixels of %d x %d\n", pictures[0][2], pictures[0][3], ink,
+              bitmap.Width, bitmap.Height);
+  V_FreeBitmap(&bitmap);
 }
 
 // The placement table: Letter page, margins 1 in left, 1.25 in right,
@@ -298,12 +331,13 @@ class InlinePicture : public ::testing::Test {
 
   // Emits the picture whose bytes lie at 16 in the Data stream; the JSON,
   // and the picture output's status in *status.
-  std::string Emit(const std::vector<uint8_t>& bytes, int32_t format, int32_t* status, int64_t extra = 0) {
+  std::string Emit(const std::vector<uint8_t>& bytes, int32_t format, int32_t* status, int64_t extra = 0,
+                   int32_t location = 16) {
     std::vector<uint8_t> stream(16, 0);
     stream.insert(stream.end(), bytes.begin(), bytes.end());
     doc_fixtures::StreamFile data(stream);
     layout_.dataHandle = data.handle();
-    run_.pictureLocation = 16;
+    run_.pictureLocation = location;
     picture_.dataOffset = 0;
     picture_.dataEnd = static_cast<int64_t>(bytes.size()) + extra;
     picture_.format = format;
@@ -330,6 +364,34 @@ class InlinePicture : public ::testing::Test {
   DocStory story_{};
   std::string path_;
 };
+
+// An OLE object shows the picture the reader prepared from its ObjectPool
+// storage, whatever the Data stream holds; an object without one shows nothing.
+TEST_F(InlinePicture, ObjectShowsItsObjectPoolPicture) {
+  const std::vector<uint8_t> prepared = {'O', 'L', 'E', '!', 1, 2, 3};
+  char path[] = "/tmp/vk-doc-doccore-ole-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, prepared.data(), prepared.size()), static_cast<ssize_t>(prepared.size()));
+  close(fd);
+  DocEmbeddedObject object{};
+  object.id = 77;
+  std::strcpy(object.path, path);
+  layout_.embeddedObjects = &object;
+  layout_.embeddedObjectCount = 1;
+  run_.ole2 = 1;
+  int32_t status = 0;
+  std::string json = Emit(HalvesDib(), 6, &status, 0, 77);
+  EXPECT_EQ(status, VK_SUCCESS);
+  const std::vector<uint8_t> bytes = FromBase64(Attribute(json, "imageUrl").substr(18));
+  EXPECT_EQ(bytes, prepared);
+  json = Emit(HalvesDib(), 6, &status, 0, 78);
+  EXPECT_EQ(status, VK_SUCCESS);
+  EXPECT_EQ(json.find("imageUrl"), std::string::npos);
+  layout_.embeddedObjects = nullptr;
+  layout_.embeddedObjectCount = 0;
+  std::remove(path);
+}
 
 // A plain DIB goes as it is behind its bitmap file header.
 TEST_F(InlinePicture, DibGetsItsFileHeader) {
