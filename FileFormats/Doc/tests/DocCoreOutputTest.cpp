@@ -53,10 +53,13 @@ std::string JsonOf(const std::string& stem) {
   return status == VK_SUCCESS ? out : "";
 }
 
-// The judge's lines of the given kind, as numbers.
-std::vector<std::vector<double>> Judged(const std::string& json, const std::string& page, const char* kind) {
-  const std::string command = std::string(std::getenv("VK_PYTHON")) + " '" + std::getenv("VK_FIXTURE_SCRIPTS") +
-                              "/judge_doc_doccore.py' '" + json + "'" + (page.empty() ? "" : " '" + page + "'");
+// The judge's lines of the given kind, as numbers; pages: LibreOffice's
+// page, then ours, when given.
+std::vector<std::vector<double>> Judged(const std::string& json, const std::vector<std::string>& pages,
+                                        const char* kind) {
+  std::string command = std::string(std::getenv("VK_PYTHON")) + " '" + std::getenv("VK_FIXTURE_SCRIPTS") +
+                        "/judge_doc_doccore.py' '" + json + "'";
+  for (const std::string& page : pages) command += " '" + page + "'";
   std::vector<std::vector<double>> out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -116,7 +119,7 @@ TEST(DocCoreOutput, CellsKeepRowHeightsAndVerticalAlignment) {
     at = best + 1;
   }
   ASSERT_EQ(aligns.size(), 3u);
-  const auto cells = Judged(json, "", "cell");
+  const auto cells = Judged(json, {}, "cell");
   ASSERT_EQ(cells.size(), 9u);
   double worst = 0;
   for (const auto& c : cells) {
@@ -139,12 +142,12 @@ TEST(DocCoreOutput, FloatingPicturesTurnFlipCropAndPlaceAsLibreOfficeShows) {
   const std::string json = JsonOf("turned");
   ASSERT_FALSE(json.empty()) << V_FileHostLastError();
   const std::string stated = Read(Folder() + "/turned.json");
-  const auto author = Judged(json, Folder() + "/turned-source-1.png", "picture");
-  const auto reread = Judged(json, Folder() + "/turned-1.png", "picture");
+  const auto author = Judged(json, {Folder() + "/turned-source-1.png"}, "picture");
+  const auto reread = Judged(json, {Folder() + "/turned-1.png"}, "picture");
   ASSERT_EQ(author.size(), 2u);
   ASSERT_EQ(reread.size(), 2u);
   const std::vector<double>& turned = author[0];
-  ASSERT_EQ(turned.size(), 13u);
+  ASSERT_EQ(turned.size(), 14u);
   size_t at = 0;
   for (int k = 0; k < 4; ++k) {
     static const char* const kKeys[] = {"x", "y", "width", "height"};
@@ -162,7 +165,7 @@ TEST(DocCoreOutput, FloatingPicturesTurnFlipCropAndPlaceAsLibreOfficeShows) {
   EXPECT_EQ(turned[11], 1) << "the bytes show the effects";
   EXPECT_GE(turned[12], 0.9) << "turned picture against the author's page";
   const std::vector<double>& centred = reread[1];
-  ASSERT_EQ(centred.size(), 13u);
+  ASSERT_EQ(centred.size(), 14u);
   at = stated.find("\"centred\"");
   EXPECT_NEAR(centred[2], Stated(stated, "width", &at), 0.02);
   EXPECT_NEAR(centred[3], Stated(stated, "height", &at), 0.02);
@@ -175,6 +178,37 @@ TEST(DocCoreOutput, FloatingPicturesTurnFlipCropAndPlaceAsLibreOfficeShows) {
               turned[12], reread[0][12], centred[12]);
 }
 
+// The turned and cropped picture without a flip, on both roads: the JSON's
+// picture and the page drawn at 96 dpi, each where the author's page shows
+// it (LibreOffice's page of the ODT; its page of the DOC is also measured,
+// which shows the picture unturned).
+TEST(DocCoreOutput, TurnedPictureShowsOnBothRoadsWhereTheAuthorSawIt) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string json = JsonOf("rotated");
+  ASSERT_FALSE(json.empty()) << V_FileHostLastError();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/rotated.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  BITMAPHANDLE page{};
+  ASSERT_EQ(LoadPage(document, 1, nullptr, &page), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::string drawn = Folder() + "/rotated-ours-1.ppm";
+  ASSERT_TRUE(WritePpm(page, drawn));
+  V_FreeBitmap(&page);
+  const auto author = Judged(json, {Folder() + "/rotated-source-1.png"}, "picture");
+  const auto reread = Judged(json, {Folder() + "/rotated-1.png"}, "picture");
+  const auto pageRoad = Judged(json, {Folder() + "/rotated-source-1.png", drawn}, "picture");
+  ASSERT_EQ(author.size(), 2u);
+  ASSERT_EQ(pageRoad.size(), 2u);
+  ASSERT_EQ(author[0].size(), 14u);
+  EXPECT_NEAR(author[0][4], 270, 0.5);
+  EXPECT_EQ(author[0][5], 0);
+  EXPECT_GE(author[0][12], 0.9) << "the JSON's picture";
+  EXPECT_GE(pageRoad[0][13], 0.9) << "the drawn page's picture";
+  EXPECT_GE(pageRoad[1][13], 0.9) << "the drawn page's centred picture";
+  std::printf("turned picture SSIM against the ODT's page: JSON %.4f, drawn page %.4f (LibreOffice's DOC page %.4f)\n",
+              author[0][12], pageRoad[0][13], reread[0][12]);
+}
+
 // LibreOffice's formula object: its metafile picture in the frame's size
 // (the picture's own height, no line being laid out), drawn with ink.
 TEST(DocCoreOutput, FormulaPictureKeepsItsFrameSize) {
@@ -182,7 +216,7 @@ TEST(DocCoreOutput, FormulaPictureKeepsItsFrameSize) {
   const std::string out = JsonOf("formula");
   ASSERT_FALSE(out.empty()) << V_FileHostLastError();
   const std::string stated = Read(Folder() + "/formula.json");
-  const auto pictures = Judged(out, "", "picture");
+  const auto pictures = Judged(out, {}, "picture");
   ASSERT_EQ(pictures.size(), 1u);
   size_t at = 0;
   EXPECT_NEAR(pictures[0][2], Stated(stated, "width", &at), 0.02);
