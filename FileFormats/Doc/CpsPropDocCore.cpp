@@ -1,7 +1,7 @@
 // Document-core output: the first section's page setup, its headers and
 // footers by kind, then the main story paragraph by paragraph, its tables on
-// a merged column grid, runs with their properties, tabs, breaks, hyperlink
-// targets and inline pictures (compressed metafiles inflated, bounded).
+// a merged column grid (row heights, cell alignment), runs with their
+// properties, tabs, breaks, hyperlink targets and pictures (CpsPropDocCorePictures).
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "CpsPropDocCore.h"
 #include "CpsPropLayout.h"
 #include "DocBuilder.h"
 #include "DocFlow.h"
 #include "DocLoad.h"
 #include "DocFloatingObject.h"
 #include "DocPictures.h"
-#include "DocShapeDrawing.h"
 #include "DocTable.h"
-#include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -130,60 +129,6 @@ void QuotedTarget(const std::u16string& code, DocBuilderTextProps* props) {
   if (link.size() < sizeof props->hyperlink) std::memcpy(props->hyperlink, link.c_str(), link.size() + 1);
 }
 
-int32_t OutputInlinePicture(Output& o, DocStory* story, int32_t index) {
-  const DocCharRecord& c = story->chars[index];
-  const DocPictureRecord* pic = c.picture;
-  const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-  if (!pic || !run || pic->dataOffset < 0 || pic->dataEnd <= pic->dataOffset || pic->format == 0) return VK_SUCCESS;
-  const VKRHANDLE data = o.reader->layout->dataHandle;
-  if (data == VK_INVALID_RHANDLE) return VK_SUCCESS;
-  const int64_t size = pic->dataEnd - pic->dataOffset;
-  if (size > static_cast<int64_t>(kInflateLimit)) return VK_ERR_FILE_READ;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (V_RedirectedSeek(data, run->pictureLocation + pic->dataOffset, VK_SEEK_SET) < 0 ||
-      V_RedirectedRead(data, bytes.data(), static_cast<uint32_t>(size)) != static_cast<int64_t>(size))
-    return VK_ERR_FILE_READ;
-  uint8_t* inflated = nullptr;
-  uint64_t inflatedSize = 0;
-  const bool metafile = pic->format == 116 || pic->format == 15 || pic->format == 56;
-  if (metafile && bytes.size() > 2 && bytes[0] == 0x78) {
-    // Compressed metafile pictures: a damaged stream leaves the picture out.
-    if (CpsProp_Inflate(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, &inflated, &inflatedSize) != VK_SUCCESS)
-      return VK_SUCCESS;
-  }
-  DocBuilderImage image{};
-  image.width = c.width / kDocLayoutDpi;
-  image.height = c.lineHeight / kDocLayoutDpi;
-  image.bytes = inflated ? inflated : bytes.data();
-  image.size = inflated ? inflatedSize : bytes.size();
-  const int32_t status = o.builder->AddImage(&image);
-  if (inflated) V_LocalFree(inflated, VK_SRC);
-  return Ok(status);
-}
-
-// A floating picture anchored at the character: its bytes where the
-// drawing keeps them, its size and its offset from its anchor (inches).
-int32_t OutputFloatingPicture(Output& o, const DocCharRecord& c) {
-  const auto* f = static_cast<const DocFloatingObject*>(c.object);
-  if (!f || !f->pictureFormat || !f->pictureFile[0] || f->width <= 0 || f->height <= 0) return VK_SUCCESS;
-  uint8_t* bytes = nullptr;
-  int64_t size = 0;
-  const int32_t read = DocShapes_ReadPictureFile(f->pictureFile, f->pictureFormat, &bytes, &size);
-  // A picture that cannot be had is left out; running out of memory is not.
-  if (read != VK_SUCCESS || !bytes) return read == VK_ERR_NO_MEMORY ? read : VK_SUCCESS;
-  DocBuilderImage image{};
-  image.anchored = 1;
-  image.x = f->xaLeft / 1440.0;
-  image.y = f->yaTop / 1440.0;
-  image.width = f->width / 1440.0;
-  image.height = f->height / 1440.0;
-  image.bytes = bytes;
-  image.size = static_cast<uint64_t>(size);
-  const int32_t status = Ok(o.builder->AddImage(&image));
-  V_LocalFree(bytes, VK_SRC);
-  return status;
-}
-
 // One run's part of a paragraph.
 int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, FieldState& field, bool firstRun) {
   const DocCharRecord& head = story->chars[first];
@@ -243,10 +188,10 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
     if (run && run->hidden) continue;
     switch (c.kind) {
       case kDocCharPicture:
-        status = OutputInlinePicture(o, story, i);
+        status = CpsProp_OutputInlinePicture(o.reader, o.section, story, i);
         continue;
       case kDocCharObject:
-        status = OutputFloatingPicture(o, c);
+        status = CpsProp_OutputFloatingPicture(o.reader, o.section, static_cast<const DocFloatingObject*>(c.object));
         continue;
       case kDocCharTab: {
         const DocSection* s = o.section;
@@ -354,8 +299,10 @@ DocBuilderBorder BuilderBorder(const DocBorderRecord& side) {
   return out;
 }
 
-// The cell's margins, the borders it is drawn with and its shading.
-int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, int32_t r, int32_t column) {
+// The cell's margins, the borders it is drawn with, its shading, its
+// vertical alignment and fitting, and the nesting index of its table.
+int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, int32_t r, int32_t column,
+                        int32_t nesting) {
   const int32_t cells = DocTableRow_CellCount(&row);
   DocBuilderCellProps props{};
   props.row = static_cast<uint32_t>(r);
@@ -375,6 +322,10 @@ int32_t OutputCellProps(Output& o, const DocTableRowLayout& row, int32_t cell, i
     props.backgroundSet = 1;
     props.backgroundColor = static_cast<int32_t>(c.shadingColour & 0x00FFFFFFu);
   }
+  const int32_t vertical = DocTable_VerticalAlignment(c.flags);
+  props.verticalAlignment = vertical <= 2 ? vertical : 0;
+  props.fitText = (c.flags >> 12) & 1;
+  props.nestingIndex = nesting;
   return Ok(o.builder->SetCellProps(&props));
 }
 
@@ -442,7 +393,7 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
       while (last + 1 < columns && grid[last] < x - 5) ++last;
       const int32_t merge = row.cells[c].verticalMerge;
       placed[r].push_back(Placed{column, last, merge});
-      status = OutputCellProps(o, row, c, r, column);
+      status = OutputCellProps(o, row, c, r, column, level - 1);
       const int32_t cellLimit = std::min(ends[c], row.lastChar + 1);
       // A cell that a vertical merge covers holds no text of its own.
       const bool covered = merge == kDocMergeContinues || merge == kDocMergeEnds;
@@ -460,6 +411,13 @@ int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t limit, in
   for (int32_t g = 0; g < columns && status == VK_SUCCESS; ++g) {
     DocBuilderRowColumn width{static_cast<uint32_t>(g), (grid[g] - (g ? grid[g - 1] : 0)) / 1440.0};
     status = Ok(o.builder->SetColumnWidth(&width));
+  }
+  // Rows of a specified height, exact or at least, keep it (pixels to inches).
+  for (int32_t r = 0; r < rows && status == VK_SUCCESS; ++r) {
+    const double specified = std::fabs(RowAt(story, rowFirst[r], level)->specifiedHeight);
+    if (!(specified > 0) || !std::isfinite(specified)) continue;
+    DocBuilderRowColumn height{static_cast<uint32_t>(r), specified / kDocLayoutDpi};
+    status = Ok(o.builder->SetRowHeight(&height));
   }
   // Merged regions, inclusive last indexes: a cell that starts a vertical
   // merge takes the rows below that continue it at its columns; other cells

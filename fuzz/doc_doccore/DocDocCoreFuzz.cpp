@@ -11,6 +11,7 @@
 #include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "../doc_plugin/DocInfoCall.h"
+#include "../../FileFormats/Doc/tests/DocPictureServices.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocInfoCall call(name);
     call.record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
     call.record.DocCore = &output;
+    doc_picture_services::Install(&call.record);  // turned and cropped pictures are drawn
     fltInfo(&call.record);
     call.CloseFile();
     if (call.slot.Block) std::abort();

@@ -7,7 +7,10 @@ split over pages, tables of every kind, form fields and a floating
 picture, a positioned table) and of scripts/fixtures/make_doc_text_page_fixtures.py (a Word frame
 away from the left margin, a box that the text passes above and below),
 each also cut short and behind option bytes that ask for pages
-0, -5, 32000 and pages past the laid-out ones.
+0, -5, 32000 and pages past the laid-out ones; for doc_doccore also those
+of scripts/fixtures/make_doc_doccore_fixtures.py (row heights and cell
+alignments, a turned, flipped and cropped floating picture, a formula
+object), whole and cut.
 
 Usage: make_seeds.py  (writes doc_plugin/seeds and doc_doccore/seeds)
 """
@@ -22,6 +25,7 @@ sys.path.insert(0, os.path.join(ROOT, "scripts", "fixtures"))
 import make_doc_page_fixtures as pages  # noqa: E402
 import make_doc_table_fixtures as tables  # noqa: E402
 import make_doc_text_page_fixtures as text_pages  # noqa: E402
+import make_doc_doccore_fixtures as doccore_fixtures  # noqa: E402
 
 
 def tall_doc():
@@ -38,6 +42,7 @@ def main():
     pages.main(work)
     tables.main(work)
     text_pages.main(work)
+    doccore_fixtures.main(work)
     with open(os.path.join(work, "tall.fodt"), "w", encoding="utf-8") as f:
         f.write(tall_doc())
     office = ["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to",
@@ -58,6 +63,10 @@ def main():
             open(os.path.join(folder, name + "_cut.bin"), "wb").write(bytes([0]) + data[:len(data) * 2 // 3])
         for label, option in requests.items():
             open(os.path.join(plugin, "%s_%s.bin" % (name, label)), "wb").write(bytes([option]) + data)
+    for name in ("cells", "turned", "formula"):
+        data = open(os.path.join(work, name + ".doc"), "rb").read()
+        open(os.path.join(doccore, name + ".doc"), "wb").write(data)
+        open(os.path.join(doccore, name + "_cut.bin"), "wb").write(bytes([0]) + data[:len(data) * 2 // 3])
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 // characters, and their page positions.
 #include "DocFloatingObject.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "DocShapes.h"
@@ -86,8 +88,13 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
   f->yaTop = a->ownRect[1];
   f->xaRight = a->ownRect[2];
   f->yaBottom = a->ownRect[3];
-  f->width = f->xaRight - f->xaLeft;
-  f->height = f->yaBottom - f->yaTop;
+  // A damaged anchor may span more than 32 bits of twips.
+  const auto extent = [](int32_t from, int32_t to) {
+    const int64_t v = static_cast<int64_t>(to) - from;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  f->width = extent(f->xaLeft, f->xaRight);
+  f->height = extent(f->yaTop, f->yaBottom);
   const uint16_t flags = a->fspaFlags;
   f->bx = (flags >> 1) & 3;
   f->by = (flags >> 3) & 3;

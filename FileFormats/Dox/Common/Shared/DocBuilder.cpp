@@ -774,6 +774,10 @@ int32_t DocCoreBuilder::SetCellProps(const DocBuilderCellProps* cellProps) {
     key.backgroundSet = 1;
     key.backgroundColor = cellProps->backgroundColor;
   }
+  key.verticalAlignment = cellProps->verticalAlignment == 1 || cellProps->verticalAlignment == 2
+                              ? cellProps->verticalAlignment
+                              : 0;
+  key.fitText = cellProps->fitText ? 1 : 0;
   return ApplyShape(cellShapes_, c, key, &DocCoreBuilder::WriteCellProps);
 }
 
@@ -797,6 +801,9 @@ int32_t DocCoreBuilder::WriteCellProps(_DocCoreHandle* c, const DocBuilderCellKe
   if ((st = e->SetDOUBLE(c, "_marginBottom", key.margins[1])) <= 0) return st;
   if ((st = e->SetDOUBLE(c, "_marginLeft", key.margins[2])) <= 0) return st;
   if ((st = e->SetDOUBLE(c, "_marginRight", key.margins[3])) <= 0) return st;
+  // Top alignment and plain fitting are the defaults and stay unwritten.
+  if (key.verticalAlignment && (st = e->SetUINT32(c, "_verticalAlignment", key.verticalAlignment)) <= 0) return st;
+  if (key.fitText && (st = e->SetBOOL(c, "_fitText", 1)) <= 0) return st;
   return VK_SUCCESS;
 }
 
@@ -874,10 +881,32 @@ int32_t DocCoreBuilder::PlaceImage(const DocBuilderImage* image, int32_t placeme
   CVKDocCoreAutoHandle picture;
   st = e->CreateImage(document_.get(), text, placement, wrap, picture.Out(e), x, y, image->width, image->height);
   if (st <= 0) return st;
+  if ((st = WritePictureEffects(picture.get(), image)) <= 0) return st;
   st = e->AppendToContent(document_.get(), paragraph_.get(), picture.get());
   if (st <= 0) return st;
   estimate_ += static_cast<int64_t>(encodedSize) + kPictureCost;
   return VK_SUCCESS;
+}
+
+// What the source picture had: unwritten when it had nothing, so that
+// pictures without effects keep their attributes as they were.
+int32_t DocCoreBuilder::WritePictureEffects(_DocCoreHandle* picture, const DocBuilderImage* image) {
+  vkdoccore::DocCoreEngine* e = engine();
+  int32_t st = VK_SUCCESS;
+  if (image->anchored && image->xRelative && (st = e->SetBOOL(picture, "_xRelative", 1)) <= 0) return st;
+  if (image->anchored && image->yRelative && (st = e->SetBOOL(picture, "_yRelative", 1)) <= 0) return st;
+  const bool effects = image->rotation != 0 || image->flipHorizontal || image->flipVertical || image->cropLeft != 0 ||
+                       image->cropTop != 0 || image->cropRight != 0 || image->cropBottom != 0;
+  if (!effects) return VK_SUCCESS;
+  if (image->rotation != 0 && (st = e->SetDOUBLE(picture, "_rotation", image->rotation)) <= 0) return st;
+  if (image->flipHorizontal && (st = e->SetBOOL(picture, "_flipHorizontal", 1)) <= 0) return st;
+  if (image->flipVertical && (st = e->SetBOOL(picture, "_flipVertical", 1)) <= 0) return st;
+  const double crops[4] = {image->cropLeft, image->cropTop, image->cropRight, image->cropBottom};
+  static const char* const kCropKeys[4] = {"_cropLeft", "_cropTop", "_cropRight", "_cropBottom"};
+  for (int side = 0; side < 4; ++side)
+    if (crops[side] != 0 && (st = e->SetDOUBLE(picture, kCropKeys[side], crops[side])) <= 0) return st;
+  // A consumer must not apply what the bytes already show a second time.
+  return e->SetBOOL(picture, "_effectsApplied", image->rendered ? 1 : 0);
 }
 
 int32_t DocCoreBuilder::Base64Encode(const uint8_t* bytes, int64_t count, char* buffer, int64_t bufferSize,

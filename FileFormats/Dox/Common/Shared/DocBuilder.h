@@ -79,6 +79,9 @@ struct DocBuilderCellProps {
   DocBuilderBorder borders[4];  // top, bottom, left, right
   int32_t backgroundSet;
   int32_t backgroundColor;
+  int32_t verticalAlignment;  // 0 top, 1 centre, 2 bottom
+  int32_t fitText;
+  int32_t nestingIndex;  // 0 for an outermost table
 };
 
 struct DocBuilderImage {
@@ -88,6 +91,15 @@ struct DocBuilderImage {
   int32_t svg;
   const uint8_t* bytes;
   uint64_t size;
+  // Position relative to the anchor rather than the page, per axis.
+  int32_t xRelative, yRelative;
+  // The source picture's turn (degrees clockwise), flips and crop fractions;
+  // rendered is 1 when the bytes already show them (drawn at resolution dpi).
+  double rotation;
+  int32_t flipHorizontal, flipVertical;
+  double cropLeft, cropTop, cropRight, cropBottom;
+  int32_t rendered;
+  double resolution;
 };
 
 struct DocBuilderTableProps {
@@ -148,6 +160,7 @@ struct DocBuilderCellKey {
   uint32_t borderStyles[4];
   int32_t borderPresent[4];
   int32_t backgroundSet, backgroundColor;
+  int32_t verticalAlignment, fitText;
 };
 
 // What SetParagraphProps writes for a record after the list: final values.
@@ -245,6 +258,7 @@ private:
   int32_t AddInlineImage(const DocBuilderImage* image);
   int32_t AddAnchoredImage(const DocBuilderImage* image);
   int32_t PlaceImage(const DocBuilderImage* image, int32_t placement, int32_t wrap, double x, double y);
+  int32_t WritePictureEffects(_DocCoreHandle* picture, const DocBuilderImage* image);
   // The container of the current content (a cell stays held by the builder).
   int32_t CurrentContainer(_DocCoreHandle** container, bool forList);
   int32_t AppendToContainer(_DocCoreHandle* child);

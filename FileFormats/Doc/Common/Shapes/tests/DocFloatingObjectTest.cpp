@@ -3,6 +3,7 @@
 // the positioning properties for every alignment and relation.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "DocFloatingObject.h"
@@ -102,6 +103,19 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   EXPECT_EQ(none.object, nullptr);
   EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 5, 7, nullptr), 1);  // other story kinds do nothing
   EXPECT_EQ(none.object, nullptr);
+
+  // A damaged anchor spanning more than 32 bits keeps the widest extent.
+  anchors[0].ownRect[0] = INT32_MIN + 100;
+  anchors[0].ownRect[2] = 7200;
+  anchors[0].ownRect[1] = 7200;
+  anchors[0].ownRect[3] = INT32_MIN;
+  DocCharRecord wide{};
+  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &wide, 5, 1, nullptr), 1);
+  const auto* w = static_cast<const DocFloatingObject*>(wide.object);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->width, INT32_MAX);
+  EXPECT_EQ(w->height, INT32_MIN);
+  DocShapes_FreeFloatingObject(&wide);
 }
 
 TEST(DocFloatingObject, PositionsForEachAlignmentAndRelation) {
