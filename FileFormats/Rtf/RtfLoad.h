@@ -49,6 +49,10 @@ struct RtfPageRenderContext {
   // band (cellClipX, cellClipWidth) when cellClip is 1.
   int32_t cellClip;
   double cellClipX, cellClipWidth;
+  // A header or footer is being drawn; its own paragraphs' shapes are drawn
+  // by it, before and after all its content, not by each paragraph.
+  int32_t inHeaderFooter;
+  int32_t storyShapesApart;
 };
 
 // Largest side of a page bitmap in pixels; larger pages are refused (-9).

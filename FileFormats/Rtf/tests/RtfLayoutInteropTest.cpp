@@ -21,6 +21,7 @@
 #include "RecordingEngine.h"
 #include "RtfHeaders.h"
 #include "RtfLayout.h"
+#include "RtfPageLoads.h"
 #include "RtfTestSupport.h"
 #include "VkFixtureCache.h"
 #include "vkstatus.h"
@@ -343,41 +344,8 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
 }  // namespace
 
 namespace {
-struct PageRows {
-  std::vector<uint8_t> rgb;
-  int32_t width = 0, height = 0;
-};
-
-int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
-  auto* page = static_cast<PageRows*>(user);
-  page->width = bitmap->Width;
-  ++page->height;
-  // Rows come blue, green, red.
-  for (int32_t x = 0; x < bitmap->Width; ++x) {
-    page->rgb.push_back(row[x * 3 + 2]);
-    page->rgb.push_back(row[x * 3 + 1]);
-    page->rgb.push_back(row[x * 3]);
-  }
-  return 1;
-}
-
 bool RenderToPpm(const std::string& rtf, int32_t page, const std::string& out) {
-  rtf_test::MemoryFile file(LayoutSlurp(rtf));
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = page;
-  PageRows rows;
-  FilterLoadRecord load{};
-  load.FileName = file.name();
-  load.FileInfo = &info;
-  load.Resolution = 96;
-  load.Callback = KeepRow;
-  load.UserData = &rows;
-  if (fltLoad(&load) != VK_SUCCESS || rows.height == 0) return false;
-  std::ofstream ppm(out, std::ios::binary);
-  ppm << "P6\n" << rows.width << " " << rows.height << "\n255\n";
-  ppm.write(reinterpret_cast<const char*>(rows.rgb.data()), static_cast<std::streamsize>(rows.rgb.size()));
-  return static_cast<bool>(ppm);
+  return rtf_test::RenderPpm(rtf, page, out, 96);
 }
 
 // Words as the page draws them on the host's engine: each word's left edge

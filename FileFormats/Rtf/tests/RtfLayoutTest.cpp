@@ -9,6 +9,7 @@
 
 #include "RtfLayout.h"
 #include "RtfMemory.h"
+#include "RtfTableLayout.h"
 #include "RtfTestSupport.h"
 #include "RtfText.h"
 #include "vkstatus.h"
@@ -523,6 +524,71 @@ TEST(RtfHeaders, HeaderPushesTheBodyDown) {
   // The body starts below \headery plus the header: 75 + 125 pixels.
   EXPECT_DOUBLE_EQ(parsed.document->layout->bodyTop, 200);
   EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 200);
+}
+
+// Rows of a header count with its paragraphs; a positioned table's rows take
+// no height. Lines of 31.25 pixels (\\sl-300), rows of 62.5 (\\trrh-600).
+TEST(RtfHeaders, TableRowsAddTheirHeight) {
+  const std::string row = "\\trowd\\trrh-600%s\\cellx3000\\cellx6000\\pard\\intbl\\sl-300 A\\cell B\\cell\\row ";
+  struct Case {
+    const char* what;
+    const char* rowWords;
+    int rows;
+    double height;  // of the header
+  } cases[] = {
+      {"two rows in the flow", "", 2, 2 * 31.25 + 2 * 62.5},
+      {"a positioned table", "\\tposx1440\\tposy200", 2, 2 * 31.25},
+  };
+  for (const Case& c : cases) {
+    char rowText[256];
+    std::snprintf(rowText, sizeof rowText, row.c_str(), c.rowWords);
+    std::string header = "{\\header \\pard\\sl-300 Top\\par ";
+    for (int i = 0; i < c.rows; ++i) header += rowText;
+    header += "\\pard\\sl-300 Bottom\\par}";
+    Parsed parsed = Parse("{\\rtf1\\margt720\\headery360" + header + "\\pard\\sl-300 Body\\par}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.what;
+    const RtfHeaderFooter* record = parsed.document->sections[0].slots[kRtfHeader].record;
+    ASSERT_NE(record, nullptr) << c.what;
+    EXPECT_DOUBLE_EQ(record->height, c.height) << c.what;
+    // The body starts below \\headery plus the header.
+    EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 37.5 + c.height) << c.what;
+  }
+}
+
+// A header measured at a page end inside a body table leaves the body
+// table's measure as it was: the autofit widths that widen its narrow
+// cells hold on the later pages too, and its pages end where they end
+// without that header (the top margin holds either header).
+TEST(RtfHeaders, AHeaderTableInsideABodyTableKeepsTheBodysRows) {
+  std::string rows;
+  for (int i = 0; i < 80; ++i)
+    rows += "\\trowd\\trautofit1\\cellx400\\cellx800\\pard\\intbl\\sl-300 word" + std::to_string(i) +
+            "\\cell longerword\\cell\\row ";
+  const std::string head = "{\\rtf1\\margt1440\\margb720\\headery360\\facingp{\\headerr \\pard\\sl-300 Right\\par}";
+  const std::string body = "\\pard\\sl-300 Body\\par " + rows + "\\pard\\sl-300 End\\par}";
+  Parsed plain = Parse(head + body);
+  Parsed tabled = Parse(head + "{\\headerl \\trowd\\trautofit1\\trrh-600\\cellx500\\pard\\intbl\\sl-300 L\\cell\\row }" +
+                        body);
+  ASSERT_EQ(plain.status, VK_SUCCESS);
+  ASSERT_EQ(tabled.status, VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(tabled.document->sections[0].slots[kRtfHeaderLeft].record->height, 62.5);
+  ASSERT_GE(plain.document->pageCount, 2);
+  ASSERT_EQ(tabled.document->pageCount, plain.document->pageCount);
+  for (int32_t p = 0; p < plain.document->pageCount; ++p)
+    EXPECT_EQ(tabled.document->layout->pages[p].start.index, plain.document->layout->pages[p].start.index) << p;
+  const RtfParserState* a = plain.document->body;
+  const RtfParserState* b = tabled.document->body;
+  ASSERT_EQ(a->itemCount, b->itemCount);
+  for (int32_t i = 0; i < a->itemCount; ++i) {
+    if (a->items[i].kind != kRtfItemRow) continue;
+    const auto* ra = static_cast<const RtfRowLayout*>(a->items[i].row->layout);
+    const auto* rb = static_cast<const RtfRowLayout*>(b->items[i].row->layout);
+    ASSERT_NE(ra, nullptr);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_DOUBLE_EQ(ra->height, rb->height) << i;
+    EXPECT_DOUBLE_EQ(ra->width, rb->width) << i;
+    EXPECT_GT(ra->width, 800 * 150 / 1440.0) << i;  // widened to its words
+  }
 }
 
 TEST(RtfHeaders, TitlePageWithoutFirstHeaderShowsNone) {

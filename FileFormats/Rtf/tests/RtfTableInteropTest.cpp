@@ -19,6 +19,7 @@
 #include "DrawingCanvas.h"
 #include "RecordingEngine.h"
 #include "RtfLayout.h"
+#include "RtfPageLoads.h"
 #include "RtfTableLayout.h"
 #include "RtfTestSupport.h"
 #include "VkFixtureCache.h"
@@ -389,40 +390,8 @@ TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
   }
 }
 
-struct PageImage {
-  std::vector<uint8_t> rgb;
-  int32_t width = 0, height = 0;
-};
-
-int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
-  auto* page = static_cast<PageImage*>(user);
-  page->width = bitmap->Width;
-  ++page->height;
-  for (int32_t x = 0; x < bitmap->Width; ++x) {
-    page->rgb.push_back(row[x * 3 + 2]);
-    page->rgb.push_back(row[x * 3 + 1]);
-    page->rgb.push_back(row[x * 3]);
-  }
-  return 1;
-}
-
 bool RenderPpm(const std::string& rtf, int32_t page, const std::string& out, int32_t resolution = 150) {
-  rtf_test::MemoryFile file(Slurp(rtf));
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = page;
-  PageImage image;
-  FilterLoadRecord load{};
-  load.FileName = file.name();
-  load.FileInfo = &info;
-  load.Resolution = resolution;
-  load.Callback = KeepRow;
-  load.UserData = &image;
-  if (fltLoad(&load) != VK_SUCCESS || image.height == 0) return false;
-  std::ofstream ppm(out, std::ios::binary);
-  ppm << "P6\n" << image.width << " " << image.height << "\n255\n";
-  ppm.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  return static_cast<bool>(ppm);
+  return rtf_test::RenderPpm(rtf, page, out, resolution);
 }
 
 // Cell borders drawn where LibreOffice draws them: the long ruling lines of
