@@ -17,60 +17,31 @@
 #include <unistd.h>
 
 #include "DrawingCanvas.h"
+#include "RtfFixtureFiles.h"
 #include "RecordingEngine.h"
 #include "RtfPageLoads.h"
 #include "RtfTestSupport.h"
-#include "VkFixtureCache.h"
 #include "vkstatus.h"
 
 namespace rtf_header_interop_test {
 namespace {
 
-std::string Env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
-
-bool HaveSoffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+using rtf_test::EnvOr;
+using rtf_test::FoldedWords;
+using rtf_test::HaveSoffice;
+using rtf_test::Slurp;
 
 const std::string& HeaderFixtures() {
-  static const std::string dir = [] {
-    const std::string scripts = Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-    const std::string script = scripts + "/make_rtf_header_fixtures.py";
-    const uint64_t key = vk_fixture_cache::HashFile(scripts + "/lo_convert.py", vk_fixture_cache::HashFile(script));
-    const std::string out = vk_fixture_cache::KeyedFolder("rtf_header_fixtures", key);
-    const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
-    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
-  }();
+  static const std::string dir =
+      rtf_test::ScriptFixtures("make_rtf_header_fixtures.py", "rtf_header_fixtures", {"lo_convert.py"});
   return dir;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
+  for (std::string& line : rtf_test::ReadLines(path))
     if (!line.empty()) lines.push_back(line);
   return lines;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Words as the comparison sees them: lower case, letters and digits.
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) {
-    std::string c;
-    for (unsigned char ch : w)
-      if (std::isalnum(ch)) c += static_cast<char>(std::tolower(ch));
-    if (!c.empty()) out.push_back(c);
-  }
-  return out;
 }
 
 double BagF1(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
@@ -84,31 +55,18 @@ double BagF1(const std::vector<std::string>& ours, const std::vector<std::string
   return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
-int NoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
 // The words page 1 draws with their line tops, in points, at `dpi`.
 std::vector<std::pair<double, std::string>> DrawnWords(const std::string& rtf, int32_t dpi) {
-  rtf_test::MemoryFile file(rtf);
   DrawingCanvas canvas(dpi * 9, dpi * 12, false);
   RecordingEngine engine{canvas.engine};
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = 1;
-  info.XResolution = info.YResolution = dpi;
-  FilterLoadRecord load{};
-  load.FileName = file.name();
-  load.FileInfo = &info;
-  load.Resolution = dpi;
-  load.Callback = NoRows;
-  load.Engine = &engine;
   std::vector<std::pair<double, std::string>> out;
-  if (fltLoad(&load) != VK_SUCCESS) return out;
+  if (rtf_test::LoadOnEngine(rtf, 1, dpi, &engine) != VK_SUCCESS) return out;
   // The page draws at 150 per inch under the engine's scale to `dpi`.
   for (const std::string& call : engine.calls) {
     char text[256] = {};
     double x = 0, y = 0;
     if (std::sscanf(call.c_str(), "text '%255[^']' at %lf,%lf", text, &x, &y) == 3)
-      for (const std::string& w : Words(text)) out.emplace_back(y * 72 / 150, w);
+      for (const std::string& w : FoldedWords(text)) out.emplace_back(y * 72 / 150, w);
   }
   return out;
 }
@@ -144,7 +102,7 @@ TEST(RtfHeaderInterop, WordsOfTheBandsAreLibreOffices) {
         std::vector<std::string> ours;
         for (const auto& word : drawn)
           if (word.first >= band.top && word.first < band.bottom) ours.push_back(word.second);
-        const std::vector<std::string> theirs = Words(Slurp(dir + "/" + name + "." + band.name));
+        const std::vector<std::string> theirs = FoldedWords(Slurp(dir + "/" + name + "." + band.name));
         const double f1 = BagF1(ours, theirs);
         std::printf("%-12s %s at %3d dpi: words %zu, LibreOffice's %zu, F1 %.3f\n", name.c_str(), band.name.c_str(),
                     dpi, ours.size(), theirs.size(), f1);
@@ -173,8 +131,8 @@ TEST(RtfHeaderInterop, BandsLookLikeLibreOffices) {
     for (const char* ext : {".pdf", ".bands"})
       ASSERT_EQ(symlink((dir + "/" + name + ext).c_str(), (out + "/" + name + ext).c_str()), 0);
   }
-  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " +
-                              Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_header_bands.py " + out;
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
+                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_header_bands.py " + out;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[512];
@@ -196,7 +154,7 @@ TEST(RtfHeaderInterop, BandsLookLikeLibreOffices) {
     }
   }
   EXPECT_EQ(pclose(pipe), 0);
-  if (Env("VK_RTF_HEADER_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  if (EnvOr("VK_RTF_HEADER_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
   else std::printf("pages kept in %s\n", out.c_str());
   EXPECT_EQ(count, 4);
   EXPECT_EQ(shapes, 3);

@@ -1,7 +1,7 @@
 // Pages of an in-memory RTF loaded through fltLoad for the rendering
-// tests: the rows with their flags, one page call, a page written as a PPM
-// file for the judges, and the same pages loaded on eight threads from one
-// cached parse against one by one.
+// tests: the rows with their flags, one page call, a page drawn through the
+// host's engine, a page written as a PPM file for the judges, and the same
+// pages loaded on eight threads from one cached parse against one by one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,10 @@
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkstatus.h"
+
+namespace vkdrw {
+class Engine;
+}
 
 namespace rtf_test {
 
@@ -66,6 +70,25 @@ struct LoadCall {
   }
   int Run() { return fltLoad(&load); }
 };
+
+inline int NoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+// Page `page` of the RTF bytes drawn at `dpi` through the host's engine (no
+// rows come back); fltLoad's status.
+inline int LoadOnEngine(const std::string& rtf, int32_t page, int32_t dpi, vkdrw::Engine* engine) {
+  MemoryFile file(rtf);
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = page;
+  info.XResolution = info.YResolution = dpi;
+  FilterLoadRecord load{};
+  load.FileName = file.name();
+  load.FileInfo = &info;
+  load.Resolution = dpi;
+  load.Callback = NoRows;
+  load.Engine = engine;
+  return fltLoad(&load);
+}
 
 // Page `page` of the RTF file at `path`, drawn at `dpi`, written to `out`
 // as a binary PPM (rows come blue, green, red).
