@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfMemory.h"
 #include "RtfTableLayout.h"
@@ -524,6 +525,53 @@ TEST(RtfHeaders, HeaderPushesTheBodyDown) {
   // The body starts below \headery plus the header: 75 + 125 pixels.
   EXPECT_DOUBLE_EQ(parsed.document->layout->bodyTop, 200);
   EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 200);
+}
+
+// The header and footer a page shows (drawing) and measures: first pages
+// take the first-page stories, left pages of facing pages the left ones,
+// other pages the plain ones; all fall back to the right story, and a story
+// not measured yet is drawn nowhere.
+TEST(RtfHeaders, ChoiceOfThePageStories) {
+  RtfDocument document{};
+  RtfHeaderFooter slots[kRtfHeaderSlotCount] = {};
+  struct Case {
+    const char* what;
+    int32_t facing, titlePage, page, forDrawing;
+    std::vector<int> present, measured;
+    int header, footer;  // slot index, -1 for none
+  } cases[] = {
+      {"plain story", 0, 0, 3, 1, {kRtfHeader, kRtfHeaderRight, kRtfFooter}, {kRtfHeader, kRtfHeaderRight, kRtfFooter},
+       kRtfHeader, kRtfFooter},
+      {"right story without a plain one", 0, 0, 3, 1, {kRtfHeaderRight, kRtfFooterRight},
+       {kRtfHeaderRight, kRtfFooterRight}, kRtfHeaderRight, kRtfFooterRight},
+      {"left page of facing pages", 1, 0, 2, 1, {kRtfHeaderLeft, kRtfHeaderRight, kRtfFooterLeft},
+       {kRtfHeaderLeft, kRtfHeaderRight, kRtfFooterLeft}, kRtfHeaderLeft, kRtfFooterLeft},
+      {"right page of facing pages", 1, 0, 3, 1, {kRtfHeaderLeft, kRtfHeaderRight}, {kRtfHeaderLeft, kRtfHeaderRight},
+       kRtfHeaderRight, -1},
+      {"left story not measured: the right one", 1, 0, 2, 1, {kRtfHeaderLeft, kRtfHeaderRight}, {kRtfHeaderRight},
+       kRtfHeaderRight, -1},
+      {"first page without a first-page header", 0, 1, 1, 1, {kRtfHeader, kRtfFooterFirst},
+       {kRtfHeader, kRtfFooterFirst}, -1, kRtfFooterFirst},
+      {"measuring: the plain story while not measured", 0, 0, 3, 0, {kRtfHeader, kRtfHeaderRight}, {},
+       kRtfHeader, -1},
+      {"measuring: the right story once the plain one is", 0, 0, 3, 0, {kRtfHeader, kRtfHeaderRight}, {kRtfHeader},
+       kRtfHeaderRight, -1},
+      {"measuring: a footer measured or not", 0, 0, 3, 0, {kRtfFooter}, {kRtfFooter}, -1, kRtfFooter},
+  };
+  for (const Case& c : cases) {
+    RtfSection section{};
+    section.props.titlePage = c.titlePage;
+    section.hasHeaderOrFooter = 1;
+    document.settings.facingPages = c.facing;
+    for (int i = 0; i < kRtfHeaderSlotCount; ++i) slots[i].height = 0;
+    for (int i : c.present) section.slots[i].record = &slots[i];
+    for (int i : c.measured) slots[i].height = 10;
+    RtfHeaderFooter* header = nullptr;
+    RtfHeaderFooter* footer = nullptr;
+    RtfSection_ChooseHeaderFooter(&document, &section, c.page, c.forDrawing, &header, &footer);
+    EXPECT_EQ(header, c.header < 0 ? nullptr : &slots[c.header]) << c.what;
+    EXPECT_EQ(footer, c.footer < 0 ? nullptr : &slots[c.footer]) << c.what;
+  }
 }
 
 // Rows of a header count with its paragraphs; a positioned table's rows take
