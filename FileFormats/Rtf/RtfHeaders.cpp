@@ -195,7 +195,6 @@ int RtfHeaderFooter_Draw(RtfDocument* document, RtfPageRenderContext* context, c
                          const RtfHeaderFooter* record, int32_t isHeader) {
   if (!record || !record->story || !Measured(record)) return VK_SUCCESS;
   const double r = context->resolution / kHeaderTwips;
-  context->inHeaderFooter = 1;
   context->topOfBody = isHeader ? context->headerY : context->footerTop;
   context->leftMargin = section->props.marginLeft * r;
   // The body's last row on the page limits merges of body rows only.
@@ -225,7 +224,6 @@ int RtfHeaderFooter_Draw(RtfDocument* document, RtfPageRenderContext* context, c
   }
   if (status == VK_SUCCESS) status = DrawStoryShapes(document, context, story, 0);
   context->pageLastRow = savedLastRow;
-  context->inHeaderFooter = 0;
   return status == VK_SUCCESS ? Rtf_StatusCheck(context->status) : status;
 }
 

@@ -49,9 +49,8 @@ struct RtfPageRenderContext {
   // band (cellClipX, cellClipWidth) when cellClip is 1.
   int32_t cellClip;
   double cellClipX, cellClipWidth;
-  // A header or footer is being drawn; its own paragraphs' shapes are drawn
-  // by it, before and after all its content, not by each paragraph.
-  int32_t inHeaderFooter;
+  // A header or footer draws its own paragraphs' shapes before and after
+  // all its content, not each paragraph with its lines.
   int32_t storyShapesApart;
 };
 
