@@ -166,6 +166,14 @@ VK_API(int32_t) V_OcrLanguageManager_GetEnabledLanguages(VKOCRLANGUAGEMANAGER ma
                                                          uint32_t* count);
 VK_API(int32_t) V_OcrLanguageManager_EnableLanguages(VKOCRLANGUAGEMANAGER manager, const int32_t* languages,
                                                      uint32_t count);
+/* Scores the page (its zones and results are removed) in each candidate
+   language in order, one score per candidate (-1: not supported), until one
+   scores above the threshold; *bestIndex is that candidate, else the first
+   of the highest score. Scores of candidates not reached are left as they
+   were; scores may be null. */
+VK_API(int32_t) V_OcrLanguageManager_DetectLanguage(VKOCRLANGUAGEMANAGER manager, VKOCRPAGE page,
+                                                    const int32_t* languages, uint32_t count, int32_t* scores,
+                                                    int32_t threshold, int32_t* bestIndex);
 
 /* Settings. */
 VK_API(int32_t) V_OcrSettingManager_GetSettingCount(VKOCRSETTINGMANAGER manager, int32_t* count);

@@ -6,6 +6,9 @@
 #include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfLoad.h"
+#include "RtfMemory.h"
+#include "RtfShapes.h"
+#include "RtfTableLayout.h"
 #include "vkstatus.h"
 
 namespace {
@@ -14,6 +17,36 @@ constexpr double kHeaderTwips = 1440.0;
 const RtfHeaderFooter* Slot(const RtfSection* section, int index) { return section->slots[index].record; }
 
 bool Measured(const RtfHeaderFooter* record) { return record && record->height != 0; }
+
+// A row of a positioned table stands where it is placed and takes no height.
+bool RowInFlow(const RtfContentItem* items, int32_t index) {
+  const RtfTableRow* first = items[RtfTables_FirstRowIndex(items, index)].row;
+  return !(first && first->rowProps.positioned);
+}
+
+// The shapes anchored in the story's own paragraphs, behind the text or in
+// front of it: each at the top its paragraph is drawn at.
+int DrawStoryShapes(RtfDocument* document, RtfPageRenderContext* context, const RtfParserState* story,
+                    int32_t behindText) {
+  double y = 0;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < story->itemCount && status == VK_SUCCESS; ++i) {
+    const RtfContentItem& item = story->items[i];
+    if (item.kind == kRtfItemRow && item.row) {
+      if (RowInFlow(story->items, i)) y += RtfTables_RowHeight(item.row);
+      continue;
+    }
+    if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    if (!layout) continue;
+    if (layout->firstLine)
+      status = RtfDrawing_DrawParagraphShapes(document, context, item.paragraph,
+                                              y + context->topOfBody + layout->wrapOffset + layout->spaceBefore,
+                                              context->leftMargin, layout->width, behindText);
+    if (!layout->isFramed) y += layout->spaceBefore + layout->textHeight + layout->spaceAfter;
+  }
+  return status;
+}
 
 // The section's own first page: \titlepg counts from there.
 bool FirstPageOf(const RtfSection* section, int32_t page) {
@@ -27,31 +60,46 @@ void RtfSection_ChooseHeaderFooter(const RtfDocument* document, const RtfSection
                                    int32_t forDrawing, RtfHeaderFooter** header, RtfHeaderFooter** footer) {
   *header = *footer = nullptr;
   const bool facing = document->settings.facingPages != 0;
-  (void)forDrawing;
-  // Left pages take the left story when there is one; others the plain one;
-  // both fall back to the right story.
-  auto pick = [&](int left, int plain, int right) -> RtfHeaderFooter* {
-    const RtfHeaderFooter* chosen = facing && page % 2 == 0 ? Slot(section, left) : Slot(section, plain);
-    return const_cast<RtfHeaderFooter*>(chosen ? chosen : Slot(section, right));
-  };
+  auto slot = [&](int index) { return const_cast<RtfHeaderFooter*>(Slot(section, index)); };
   if (FirstPageOf(section, page)) {
-    *header = const_cast<RtfHeaderFooter*>(Slot(section, kRtfHeaderFirst));
-    *footer = const_cast<RtfHeaderFooter*>(Slot(section, kRtfFooterFirst));
-    return;
+    *header = slot(kRtfHeaderFirst);
+    *footer = slot(kRtfFooterFirst);
+  } else {
+    const bool left = facing && page % 2 == 0;
+    const int headerSlot = left ? kRtfHeaderLeft : kRtfHeader;
+    const int footerSlot = left ? kRtfFooterLeft : kRtfFooter;
+    // Measuring takes a left or plain header not measured yet (a measured one
+    // lets the right story be measured too); drawing takes it once measured.
+    // Both fall back to the right story.
+    const RtfHeaderFooter* h = Slot(section, headerSlot);
+    const RtfHeaderFooter* f = Slot(section, footerSlot);
+    const bool takeHeader = forDrawing ? Measured(h) : h && !Measured(h);
+    const bool takeFooter = forDrawing ? Measured(f) : f != nullptr;
+    *header = takeHeader ? slot(headerSlot) : slot(kRtfHeaderRight);
+    *footer = takeFooter ? slot(footerSlot) : slot(kRtfFooterRight);
   }
-  *header = pick(kRtfHeaderLeft, kRtfHeader, kRtfHeaderRight);
-  *footer = pick(kRtfFooterLeft, kRtfFooter, kRtfFooterRight);
+  if (forDrawing) {
+    if (!Measured(*header)) *header = nullptr;
+    if (!Measured(*footer)) *footer = nullptr;
+  }
 }
 
 int RtfHeaderFooter_Measure(RtfDocument* document, RtfLayoutContext* context, RtfHeaderFooter* record,
                             const RtfSection* section, int32_t isHeader) {
   if (!record || !record->story) return VK_SUCCESS;
   const double r = context->layoutResolution / kHeaderTwips;
+  // The story is measured in the middle of the body's pagination, perhaps
+  // inside a body table: everything its paragraphs and rows touch goes back.
   const int32_t savedMode = context->noteMode;
   const double savedY = context->curY, savedX = context->curX, savedLeft = context->leftMargin;
   const double savedTop = context->bodyTop, savedWidth = context->columnWidth, savedAfter = context->prevSpaceAfter;
   const int16_t savedStyle = context->prevStyle, savedNext = context->nextStyle;
   const int32_t savedItem = context->curItem, savedPrevList = context->prevIsList, savedNextList = context->nextIsList;
+  const double savedRowBorder = context->prevRowBottomBorder;
+  double* const savedAutofit = context->autofitWidths;
+  const int32_t savedAutofitCount = context->autofitCount;
+  context->autofitWidths = nullptr;
+  context->autofitCount = 0;
   context->noteMode = 3;
   context->inHeaderFooter = 1;
   context->curY = 0;
@@ -59,14 +107,39 @@ int RtfHeaderFooter_Measure(RtfDocument* document, RtfLayoutContext* context, Rt
   context->curItem = -1;
   context->prevSpaceAfter = 0;
   context->prevStyle = -1;
+  context->prevRowBottomBorder = 0;
   context->bodyTop = isHeader ? section->props.headerY * r : context->footerTop;
   const RtfSectionProps& props = section->props;
   context->columnWidth = props.pageWidth * r - (props.marginLeft * r + props.marginRight * r);
-  const RtfParserState* story = record->story;
+  RtfParserState* story = record->story;
   double sum = 0;
   int status = VK_SUCCESS;
   for (int32_t i = 0; i < story->itemCount && status == VK_SUCCESS; ++i) {
-    const RtfContentItem& item = story->items[i];
+    RtfContentItem& item = story->items[i];
+    if (item.kind == kRtfItemRow && item.row) {
+      if (i == RtfTables_FirstRowIndex(story->items, i)) {
+        context->prevRowBottomBorder = 0;
+        status = RtfPageCalc_AutofitWidths(document, context, story->items, i, story->itemCount);
+        if (status != VK_SUCCESS) break;
+      }
+      status = RtfTables_LayoutRow(document, context, story->items, i, story->itemCount, item.row,
+                                   context->columnWidth);
+      if (status != VK_SUCCESS) break;
+      if (item.row->lastRow) {
+        RtfMem_Free(context->autofitWidths, __LINE__);
+        context->autofitWidths = nullptr;
+        context->autofitCount = 0;
+      }
+      context->prevSpaceAfter = 0;
+      context->prevStyle = -1;
+      context->prevIsList = 0;
+      if (RowInFlow(story->items, i)) {
+        const double height = RtfTables_RowHeight(item.row);
+        context->curY += height;
+        sum += height;
+      }
+      continue;
+    }
     if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
     // The story's closing brace leaves a last paragraph without runs: no line.
     if (i == story->itemCount - 1 && i > 0 && item.paragraph->runCount == 0) continue;
@@ -84,6 +157,9 @@ int RtfHeaderFooter_Measure(RtfDocument* document, RtfLayoutContext* context, Rt
     context->prevSpaceAfter = layout->spaceAfter;
     context->prevStyle = item.paragraph->props.style;
   }
+  RtfMem_Free(context->autofitWidths, __LINE__);
+  context->autofitWidths = savedAutofit;
+  context->autofitCount = savedAutofitCount;
   // A story of paragraphs without runs still measures their marks; an empty
   // story reserves nothing.
   record->height = status == VK_SUCCESS ? sum : 0;
@@ -100,6 +176,7 @@ int RtfHeaderFooter_Measure(RtfDocument* document, RtfLayoutContext* context, Rt
   context->curItem = savedItem;
   context->prevIsList = savedPrevList;
   context->nextIsList = savedNextList;
+  context->prevRowBottomBorder = savedRowBorder;
   return status == VK_SUCCESS ? Rtf_StatusCheck(document->statusRecord) : status;
 }
 
@@ -119,19 +196,34 @@ int RtfHeaderFooter_Draw(RtfDocument* document, RtfPageRenderContext* context, c
   if (!record || !record->story || !Measured(record)) return VK_SUCCESS;
   const double r = context->resolution / kHeaderTwips;
   context->topOfBody = isHeader ? context->headerY : context->footerTop;
-  context->curX = context->curY = 0;
   context->leftMargin = section->props.marginLeft * r;
+  // The body's last row on the page limits merges of body rows only.
+  const int32_t savedLastRow = context->pageLastRow;
+  context->pageLastRow = -1;
   const RtfParserState* story = record->story;
-  int status = VK_SUCCESS;
+  int status = DrawStoryShapes(document, context, story, 1);
+  context->curX = context->curY = 0;
   for (int32_t i = 0; i < story->itemCount && status == VK_SUCCESS; ++i) {
     const RtfContentItem& item = story->items[i];
+    if (item.kind == kRtfItemRow && item.row) {
+      double drawn = 0;
+      status = RtfTables_DrawRow(document, context, story->items, i, story->itemCount, nullptr, nullptr,
+                                 context->curX, context->curY, 0, &drawn);
+      context->curY += drawn;
+      continue;
+    }
     if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) continue;
     if (i == story->itemCount - 1 && i > 0 && item.paragraph->runCount == 0) continue;
     const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
     if (!layout) continue;
+    // The story's own shapes are drawn in the two passes around its content.
+    context->storyShapesApart = 1;
     status = RtfLoad_DrawParagraph(document, context, item.paragraph, nullptr, 0, context->curX, context->curY);
+    context->storyShapesApart = 0;
     if (!layout->isFramed) context->curY += layout->spaceBefore + layout->textHeight + layout->spaceAfter;
   }
+  if (status == VK_SUCCESS) status = DrawStoryShapes(document, context, story, 0);
+  context->pageLastRow = savedLastRow;
   return status == VK_SUCCESS ? Rtf_StatusCheck(context->status) : status;
 }
 

@@ -641,7 +641,7 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   else if (continuation && !layout->pageBreakBefore) top -= layout->spaceBefore;
   if (first == 0 && layout->firstLine) {
     status = DrawBordersAndShading(context, paragraph, layout, left, top + layout->spaceBefore);
-    if (status == VK_SUCCESS)
+    if (status == VK_SUCCESS && !context->storyShapesApart)
       status = RtfDrawing_DrawParagraphShapes(document, context, paragraph, top + layout->spaceBefore, left,
                                               layout->width, 1);
     if (status != VK_SUCCESS) return status;
@@ -678,7 +678,7 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   }
   DrawObjs_ReleaseKeptText(&d.kept);
   // Shapes in front of the text, once for the paragraph's first part.
-  if (status == VK_SUCCESS && first == 0 && layout->firstLine)
+  if (status == VK_SUCCESS && first == 0 && layout->firstLine && !context->storyShapesApart)
     status = RtfDrawing_DrawParagraphShapes(document, context, paragraph, y + context->topOfBody + layout->wrapOffset +
                                                                     layout->spaceBefore,
                                             left, layout->width, 0);

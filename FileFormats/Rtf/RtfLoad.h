@@ -49,6 +49,9 @@ struct RtfPageRenderContext {
   // band (cellClipX, cellClipWidth) when cellClip is 1.
   int32_t cellClip;
   double cellClipX, cellClipWidth;
+  // A header or footer draws its own paragraphs' shapes before and after
+  // all its content, not each paragraph with its lines.
+  int32_t storyShapesApart;
 };
 
 // Largest side of a page bitmap in pixels; larger pages are refused (-9).

@@ -356,13 +356,33 @@ VKOCR_NATIVE(jint, OcrLanguageManagerEnableLanguages)(JNIEnv* env, jclass, jlong
   }
 }
 
-// The library has no detection over a language manager: pages detect their
-// own languages (OcrPageDetectLanguages).
 VKOCR_NATIVE(jint, OcrLanguageManagerDetectLanguage)(JNIEnv* env, jclass, jlong manager, jlong page,
                                                      jintArray languages, jintArray results, jint value,
                                                      jintArray count) {
   if (!manager || !page || !languages || !results || !count) return VK_ERR_INVALID_PARAMETER;
-  return VK_ERR_NOT_AVAILABLE;
+  const jsize n = env->GetArrayLength(languages);
+  // One score per language and the best index come back in the caller's arrays.
+  if (env->GetArrayLength(results) < n || env->GetArrayLength(count) < 1) return VK_ERR_INVALID_PARAMETER;
+  try {
+    std::vector<int32_t> values(static_cast<size_t>(n)), scores(static_cast<size_t>(n));
+    if (n) {
+      env->GetIntArrayRegion(languages, 0, n, reinterpret_cast<jint*>(values.data()));
+      env->GetIntArrayRegion(results, 0, n, reinterpret_cast<jint*>(scores.data()));
+    }
+    jint best = 0;
+    env->GetIntArrayRegion(count, 0, 1, &best);
+    int32_t index = best;
+    const int32_t status = V_OcrLanguageManager_DetectLanguage(
+        Pointer<OcrLanguageManager>(manager), Pointer<OcrPage>(page), values.data(), static_cast<uint32_t>(n),
+        scores.data(), value, &index);
+    if (status == 1) {
+      if (n) env->SetIntArrayRegion(results, 0, n, reinterpret_cast<const jint*>(scores.data()));
+      Store(env, count, index);
+    }
+    return status;
+  } catch (...) {
+    return -1;
+  }
 }
 
 // ---- Text encoding ------------------------------------------------------------------

@@ -216,4 +216,34 @@ int32_t OcrPage_DetectLanguages(OcrPage* page, const int32_t* languages, int32_t
   return hand(chosen, n);
 }
 
+int32_t OcrLanguageManager_DetectLanguage(OcrLanguageManager* manager, OcrPage* page, const int32_t* languages,
+                                          uint32_t count, int32_t* scores, int32_t threshold, int32_t* best) {
+  auto clear = [&] { return page->ReplaceZones(nullptr, 0); };
+  int32_t status = clear();
+  if (status != 1) return status;
+  std::vector<int32_t> found;
+  try {
+    found.assign(count, -1);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  // Scoring needs the page's own engine started as well as the language.
+  const bool readable = page->CheckEngine() == 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const bool supported = readable && manager->IsLanguageSupported(languages[i]) == 1;
+    // A failed scoring leaves the score at -1 and the next candidate is tried.
+    if (supported) OcrPage_ScoreLanguage(page, languages[i], &found[i]);
+    if (scores) scores[i] = found[i];
+    if (supported && found[i] > threshold) {
+      *best = static_cast<int32_t>(i);
+      return clear();
+    }
+  }
+  uint32_t chosen = 0;
+  for (uint32_t i = 1; i < count; ++i)
+    if (found[i] > found[chosen]) chosen = i;
+  *best = static_cast<int32_t>(chosen);
+  return clear();
+}
+
 }  // namespace vkocr

@@ -5,6 +5,7 @@
 
 #include "OcrApiGuard.h"
 #include "OcrEngine.h"
+#include "OcrLanguageDetection.h"
 #include "OcrLanguageManager.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
@@ -237,6 +238,15 @@ VK_API(int32_t) V_OcrLanguageManager_EnableLanguages(VKOCRLANGUAGEMANAGER manage
                                                      uint32_t count) {
   if (!manager) return VK_ERR_INVALID_PARAMETER;
   OCR_API_GUARD(return manager->EnableLanguages(languages, count);)
+}
+
+VK_API(int32_t) V_OcrLanguageManager_DetectLanguage(VKOCRLANGUAGEMANAGER manager, VKOCRPAGE page,
+                                                    const int32_t* languages, uint32_t count, int32_t* scores,
+                                                    int32_t threshold, int32_t* bestIndex) {
+  if (!manager || !page || !languages || !bestIndex) return VK_ERR_INVALID_PARAMETER;
+  // No candidate has an index to answer with.
+  if (count == 0) return VK_ERR_INVALID_PARAMETER;
+  OCR_API_GUARD(return OcrLanguageManager_DetectLanguage(manager, page, languages, count, scores, threshold, bestIndex);)
 }
 
 #define SETTING_EXPORT(name, params, call)                    \

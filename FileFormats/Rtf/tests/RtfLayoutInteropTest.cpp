@@ -19,45 +19,24 @@
 
 #include "DrawingCanvas.h"
 #include "RecordingEngine.h"
+#include "RtfFixtureFiles.h"
 #include "RtfHeaders.h"
 #include "RtfLayout.h"
+#include "RtfPageLoads.h"
 #include "RtfTestSupport.h"
 #include "VkFixtureCache.h"
 #include "vkstatus.h"
 
 namespace {
 
-std::string EnvOr(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
-
-bool LayoutHaveSoffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+using rtf_test::EnvOr;
+using rtf_test::HaveSoffice;
+using rtf_test::ReadLines;
+using rtf_test::Slurp;
 
 const std::string& LayoutFixtures() {
-  static const std::string dir = [] {
-    const std::string scripts = EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-    const std::string script = scripts + "/make_rtf_layout_fixtures.py";
-    const uint64_t key = vk_fixture_cache::HashFile(script);
-    const std::string out = vk_fixture_cache::KeyedFolder("rtf_layout_fixtures", key);
-    const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
-    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
-  }();
+  static const std::string dir = rtf_test::ScriptFixtures("make_rtf_layout_fixtures.py", "rtf_layout_fixtures");
   return dir;
-}
-
-std::vector<std::string> LayoutReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string LayoutSlurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Words as the comparison sees them: lower case, without punctuation.
@@ -270,22 +249,22 @@ const std::set<std::string>& KnownLineStartDifferences() {
 }
 
 TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
-  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = LayoutFixtures();
   ASSERT_FALSE(dir.empty());
-  const std::vector<std::string> names = LayoutReadLines(dir + "/fixtures.list");
+  const std::vector<std::string> names = ReadLines(dir + "/fixtures.list");
   ASSERT_GE(names.size(), 20u);
   int equalCounts = 0, fixtures = 0, pagesCompared = 0, pagesEqual = 0, plainCompared = 0, plainEqual = 0;
   double f1Sum = 0;
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
     ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
     ++fixtures;
-    const int32_t theirCount = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
+    const int32_t theirCount = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
     const int32_t ourCount = parsed.document->pageCount;
     if (ourCount == theirCount) ++equalCounts;
-    const std::vector<std::string> theirPages = LayoutReadLines(dir + "/" + name + ".words");
+    const std::vector<std::string> theirPages = ReadLines(dir + "/" + name + ".words");
     const std::vector<std::vector<std::string>> ourPages = OurPages(parsed.document);
     int same = 0;
     const size_t n = std::min(theirPages.size(), ourPages.size());
@@ -316,7 +295,7 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
       plainEqual += same;
     }
     std::vector<std::string> theirStarts;
-    for (const std::string& w : LayoutReadLines(dir + "/" + name + ".starts")) {
+    for (const std::string& w : ReadLines(dir + "/" + name + ".starts")) {
       const std::string c = LayoutClean(w);
       if (!c.empty()) theirStarts.push_back(c);
     }
@@ -343,41 +322,8 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
 }  // namespace
 
 namespace {
-struct PageRows {
-  std::vector<uint8_t> rgb;
-  int32_t width = 0, height = 0;
-};
-
-int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
-  auto* page = static_cast<PageRows*>(user);
-  page->width = bitmap->Width;
-  ++page->height;
-  // Rows come blue, green, red.
-  for (int32_t x = 0; x < bitmap->Width; ++x) {
-    page->rgb.push_back(row[x * 3 + 2]);
-    page->rgb.push_back(row[x * 3 + 1]);
-    page->rgb.push_back(row[x * 3]);
-  }
-  return 1;
-}
-
 bool RenderToPpm(const std::string& rtf, int32_t page, const std::string& out) {
-  rtf_test::MemoryFile file(LayoutSlurp(rtf));
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = page;
-  PageRows rows;
-  FilterLoadRecord load{};
-  load.FileName = file.name();
-  load.FileInfo = &info;
-  load.Resolution = 96;
-  load.Callback = KeepRow;
-  load.UserData = &rows;
-  if (fltLoad(&load) != VK_SUCCESS || rows.height == 0) return false;
-  std::ofstream ppm(out, std::ios::binary);
-  ppm << "P6\n" << rows.width << " " << rows.height << "\n255\n";
-  ppm.write(reinterpret_cast<const char*>(rows.rgb.data()), static_cast<std::streamsize>(rows.rgb.size()));
-  return static_cast<bool>(ppm);
+  return rtf_test::RenderPpm(rtf, page, out, 96);
 }
 
 // Words as the page draws them on the host's engine: each word's left edge
@@ -410,31 +356,18 @@ class WordPlaceEngine : public RecordingEngine {
   vkdrw::Engine* inner_;
 };
 
-int PlaceNoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
 // One page at 96 dpi (or `dpi`) through the host's engine: "x baseline
 // word" lines, in pixels at that resolution.
 std::string PlacedWords(const std::string& rtf, int32_t page, int32_t dpi = 96) {
-  rtf_test::MemoryFile file(LayoutSlurp(rtf));
   DrawingCanvas canvas(dpi * 17 / 2, dpi * 11, false);
   WordPlaceEngine engine(canvas.engine, dpi / 150.0);
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = page;
-  info.XResolution = info.YResolution = dpi;
-  FilterLoadRecord load{};
-  load.FileName = file.name();
-  load.FileInfo = &info;
-  load.Resolution = dpi;
-  load.Callback = PlaceNoRows;
-  load.Engine = &engine;
-  return fltLoad(&load) == VK_SUCCESS ? engine.placed : std::string();
+  return rtf_test::LoadOnEngine(Slurp(rtf), page, dpi, &engine) == VK_SUCCESS ? engine.placed : std::string();
 }
 
 // Each word's left edge and baseline against LibreOffice's PDF: pdftotext's
 // left edges, mutool's glyph origins for the baselines.
 TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
-  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   if (std::system("command -v mutool >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "mutool or pdftotext is missing";
   const std::string& dir = LayoutFixtures();
@@ -443,10 +376,10 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
   ASSERT_FALSE(scratch.path.empty());
   const std::string& out = scratch.path;
   // Every page where the page counts agree, page 1 of the others.
-  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+  for (const std::string& name : ReadLines(dir + "/fixtures.list")) {
     if (name.empty() || name == "length_300") continue;
-    const int32_t theirs = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
-    const rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    const int32_t theirs = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
+    const rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
     ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
     const int32_t pages = parsed.document->pageCount == theirs ? theirs : 1;
     for (int32_t page = 1; page <= pages; ++page) {
@@ -493,16 +426,16 @@ TEST(RtfRenderInterop, WordsStandWhereLibreOfficesStand) {
 }
 
 TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
-  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = LayoutFixtures();
   ASSERT_FALSE(dir.empty());
   const LayoutScratch scratch("rtf_render_cmp");
   ASSERT_FALSE(scratch.path.empty());
   const std::string& out = scratch.path;
   int rendered = 0;
-  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+  for (const std::string& name : ReadLines(dir + "/fixtures.list")) {
     if (name.empty() || name == "length_300") continue;
-    const int32_t pages = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
+    const int32_t pages = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
     ASSERT_TRUE(RenderToPpm(dir + "/" + name + ".rtf", 1, out + "/" + name + ".p1.ppm")) << name;
     if (pages > 1) ASSERT_TRUE(RenderToPpm(dir + "/" + name + ".rtf", pages, out + "/" + name + ".p" + std::to_string(pages) + ".ppm")) << name;
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
@@ -540,7 +473,7 @@ namespace {
 // At 300 dpi each word stands where it stands at 96 dpi, times 300 / 96,
 // within 2 px: the page is laid out once at 150 per inch and only scaled.
 TEST(RtfRenderInterop, WordsAt300DpiAreThoseAt96Scaled) {
-  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = LayoutFixtures();
   ASSERT_FALSE(dir.empty());
   long words = 0, near = 0;
@@ -595,19 +528,19 @@ std::map<std::string, std::string> NotePlaces(const std::vector<std::string>& wo
 // body: each note on LibreOffice's page with LibreOffice's number, and the
 // words of every page drawn on the host's engine as LibreOffice's.
 TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
-  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = NoteFixtures();
   ASSERT_FALSE(dir.empty());
-  const std::vector<std::string> names = LayoutReadLines(dir + "/fixtures.list");
+  const std::vector<std::string> names = ReadLines(dir + "/fixtures.list");
   ASSERT_GE(names.size(), 4u);
   int allSame = 0, allNotes = 0;
   for (const std::string& name : names) {
     if (name.empty()) continue;
-    const int32_t pages = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
-    rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    const int32_t pages = std::atoi(Slurp(dir + "/" + name + ".pages").c_str());
+    rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
     ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
     EXPECT_EQ(parsed.document->pageCount, pages) << name;
-    const std::vector<std::string> theirPages = LayoutReadLines(dir + "/" + name + ".words");
+    const std::vector<std::string> theirPages = ReadLines(dir + "/" + name + ".words");
     std::map<std::string, std::string> ours, theirs;
     std::map<std::string, double> ourLefts;  // "note7 p1" -> its left edge
     double lowest = 1;
@@ -645,7 +578,7 @@ TEST(RtfRenderInterop, NotesStandOnLibreOfficesPagesWithItsNumbers) {
     // Each footnote's text under LibreOffice's column: its left edge within
     // 4 px. (LibreOffice sets endnote pages with margins of 2 cm.)
     int near = 0, placedNotes = 0;
-    for (const std::string& line : LayoutReadLines(dir + "/" + name + ".notes")) {
+    for (const std::string& line : ReadLines(dir + "/" + name + ".notes")) {
       char word[64];
       int page = 0;
       double left = 0;
@@ -683,7 +616,7 @@ const std::string& RtlFixtures() {
 // of Latin words and numbers in its own order, end marks on the left), and
 // the lines where LibreOffice sets them.
 TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
-  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  if (!HaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
   const std::string& dir = RtlFixtures();
   ASSERT_FALSE(dir.empty());
@@ -691,9 +624,9 @@ TEST(RtfRenderInterop, RightToLeftLinesRunAsLibreOffices) {
   ASSERT_FALSE(scratch.path.empty());
   const std::string& out = scratch.path;
   int fixtures = 0;
-  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+  for (const std::string& name : ReadLines(dir + "/fixtures.list")) {
     if (name.empty()) continue;
-    const rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    const rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
     ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
     for (int32_t page = 1; page <= parsed.document->pageCount; ++page)
       std::ofstream(out + "/" + name + ".p" + std::to_string(page) + ".words")

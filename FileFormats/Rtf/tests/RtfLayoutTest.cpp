@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfMemory.h"
+#include "RtfTableLayout.h"
 #include "RtfTestSupport.h"
 #include "RtfText.h"
 #include "vkstatus.h"
@@ -523,6 +525,118 @@ TEST(RtfHeaders, HeaderPushesTheBodyDown) {
   // The body starts below \headery plus the header: 75 + 125 pixels.
   EXPECT_DOUBLE_EQ(parsed.document->layout->bodyTop, 200);
   EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 200);
+}
+
+// The header and footer a page shows (drawing) and measures: first pages
+// take the first-page stories, left pages of facing pages the left ones,
+// other pages the plain ones; all fall back to the right story, and a story
+// not measured yet is drawn nowhere.
+TEST(RtfHeaders, ChoiceOfThePageStories) {
+  RtfDocument document{};
+  RtfHeaderFooter slots[kRtfHeaderSlotCount] = {};
+  struct Case {
+    const char* what;
+    int32_t facing, titlePage, page, forDrawing;
+    std::vector<int> present, measured;
+    int header, footer;  // slot index, -1 for none
+  } cases[] = {
+      {"plain story", 0, 0, 3, 1, {kRtfHeader, kRtfHeaderRight, kRtfFooter}, {kRtfHeader, kRtfHeaderRight, kRtfFooter},
+       kRtfHeader, kRtfFooter},
+      {"right story without a plain one", 0, 0, 3, 1, {kRtfHeaderRight, kRtfFooterRight},
+       {kRtfHeaderRight, kRtfFooterRight}, kRtfHeaderRight, kRtfFooterRight},
+      {"left page of facing pages", 1, 0, 2, 1, {kRtfHeaderLeft, kRtfHeaderRight, kRtfFooterLeft},
+       {kRtfHeaderLeft, kRtfHeaderRight, kRtfFooterLeft}, kRtfHeaderLeft, kRtfFooterLeft},
+      {"right page of facing pages", 1, 0, 3, 1, {kRtfHeaderLeft, kRtfHeaderRight}, {kRtfHeaderLeft, kRtfHeaderRight},
+       kRtfHeaderRight, -1},
+      {"left story not measured: the right one", 1, 0, 2, 1, {kRtfHeaderLeft, kRtfHeaderRight}, {kRtfHeaderRight},
+       kRtfHeaderRight, -1},
+      {"first page without a first-page header", 0, 1, 1, 1, {kRtfHeader, kRtfFooterFirst},
+       {kRtfHeader, kRtfFooterFirst}, -1, kRtfFooterFirst},
+      {"measuring: the plain story while not measured", 0, 0, 3, 0, {kRtfHeader, kRtfHeaderRight}, {},
+       kRtfHeader, -1},
+      {"measuring: the right story once the plain one is", 0, 0, 3, 0, {kRtfHeader, kRtfHeaderRight}, {kRtfHeader},
+       kRtfHeaderRight, -1},
+      {"measuring: a footer measured or not", 0, 0, 3, 0, {kRtfFooter}, {kRtfFooter}, -1, kRtfFooter},
+  };
+  for (const Case& c : cases) {
+    RtfSection section{};
+    section.props.titlePage = c.titlePage;
+    section.hasHeaderOrFooter = 1;
+    document.settings.facingPages = c.facing;
+    for (int i = 0; i < kRtfHeaderSlotCount; ++i) slots[i].height = 0;
+    for (int i : c.present) section.slots[i].record = &slots[i];
+    for (int i : c.measured) slots[i].height = 10;
+    RtfHeaderFooter* header = nullptr;
+    RtfHeaderFooter* footer = nullptr;
+    RtfSection_ChooseHeaderFooter(&document, &section, c.page, c.forDrawing, &header, &footer);
+    EXPECT_EQ(header, c.header < 0 ? nullptr : &slots[c.header]) << c.what;
+    EXPECT_EQ(footer, c.footer < 0 ? nullptr : &slots[c.footer]) << c.what;
+  }
+}
+
+// Rows of a header count with its paragraphs; a positioned table's rows take
+// no height. Lines of 31.25 pixels (\\sl-300), rows of 62.5 (\\trrh-600).
+TEST(RtfHeaders, TableRowsAddTheirHeight) {
+  const std::string row = "\\trowd\\trrh-600%s\\cellx3000\\cellx6000\\pard\\intbl\\sl-300 A\\cell B\\cell\\row ";
+  struct Case {
+    const char* what;
+    const char* rowWords;
+    int rows;
+    double height;  // of the header
+  } cases[] = {
+      {"two rows in the flow", "", 2, 2 * 31.25 + 2 * 62.5},
+      {"a positioned table", "\\tposx1440\\tposy200", 2, 2 * 31.25},
+  };
+  for (const Case& c : cases) {
+    char rowText[256];
+    std::snprintf(rowText, sizeof rowText, row.c_str(), c.rowWords);
+    std::string header = "{\\header \\pard\\sl-300 Top\\par ";
+    for (int i = 0; i < c.rows; ++i) header += rowText;
+    header += "\\pard\\sl-300 Bottom\\par}";
+    Parsed parsed = Parse("{\\rtf1\\margt720\\headery360" + header + "\\pard\\sl-300 Body\\par}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.what;
+    const RtfHeaderFooter* record = parsed.document->sections[0].slots[kRtfHeader].record;
+    ASSERT_NE(record, nullptr) << c.what;
+    EXPECT_DOUBLE_EQ(record->height, c.height) << c.what;
+    // The body starts below \\headery plus the header.
+    EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 37.5 + c.height) << c.what;
+  }
+}
+
+// A header measured at a page end inside a body table leaves the body
+// table's measure as it was: the autofit widths that widen its narrow
+// cells hold on the later pages too, and its pages end where they end
+// without that header (the top margin holds either header).
+TEST(RtfHeaders, AHeaderTableInsideABodyTableKeepsTheBodysRows) {
+  std::string rows;
+  for (int i = 0; i < 80; ++i)
+    rows += "\\trowd\\trautofit1\\cellx400\\cellx800\\pard\\intbl\\sl-300 word" + std::to_string(i) +
+            "\\cell longerword\\cell\\row ";
+  const std::string head = "{\\rtf1\\margt1440\\margb720\\headery360\\facingp{\\headerr \\pard\\sl-300 Right\\par}";
+  const std::string body = "\\pard\\sl-300 Body\\par " + rows + "\\pard\\sl-300 End\\par}";
+  Parsed plain = Parse(head + body);
+  Parsed tabled = Parse(head + "{\\headerl \\trowd\\trautofit1\\trrh-600\\cellx500\\pard\\intbl\\sl-300 L\\cell\\row }" +
+                        body);
+  ASSERT_EQ(plain.status, VK_SUCCESS);
+  ASSERT_EQ(tabled.status, VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(tabled.document->sections[0].slots[kRtfHeaderLeft].record->height, 62.5);
+  ASSERT_GE(plain.document->pageCount, 2);
+  ASSERT_EQ(tabled.document->pageCount, plain.document->pageCount);
+  for (int32_t p = 0; p < plain.document->pageCount; ++p)
+    EXPECT_EQ(tabled.document->layout->pages[p].start.index, plain.document->layout->pages[p].start.index) << p;
+  const RtfParserState* a = plain.document->body;
+  const RtfParserState* b = tabled.document->body;
+  ASSERT_EQ(a->itemCount, b->itemCount);
+  for (int32_t i = 0; i < a->itemCount; ++i) {
+    if (a->items[i].kind != kRtfItemRow) continue;
+    const auto* ra = static_cast<const RtfRowLayout*>(a->items[i].row->layout);
+    const auto* rb = static_cast<const RtfRowLayout*>(b->items[i].row->layout);
+    ASSERT_NE(ra, nullptr);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_DOUBLE_EQ(ra->height, rb->height) << i;
+    EXPECT_DOUBLE_EQ(ra->width, rb->width) << i;
+    EXPECT_GT(ra->width, 800 * 150 / 1440.0) << i;  // widened to its words
+  }
 }
 
 TEST(RtfHeaders, TitlePageWithoutFirstHeaderShowsNone) {

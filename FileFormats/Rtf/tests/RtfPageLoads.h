@@ -1,11 +1,14 @@
 // Pages of an in-memory RTF loaded through fltLoad for the rendering
-// tests: the rows with their flags, one page call, and the same pages
-// loaded on eight threads from one cached parse against one by one.
+// tests: the rows with their flags, one page call, a page drawn through the
+// host's engine, a page written as a PPM file for the judges, and the same
+// pages loaded on eight threads from one cached parse against one by one.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +17,10 @@
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkstatus.h"
+
+namespace vkdrw {
+class Engine;
+}
 
 namespace rtf_test {
 
@@ -63,6 +70,46 @@ struct LoadCall {
   }
   int Run() { return fltLoad(&load); }
 };
+
+inline int NoRows(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+// Page `page` of the RTF bytes drawn at `dpi` through the host's engine (no
+// rows come back); fltLoad's status.
+inline int LoadOnEngine(const std::string& rtf, int32_t page, int32_t dpi, vkdrw::Engine* engine) {
+  MemoryFile file(rtf);
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = page;
+  info.XResolution = info.YResolution = dpi;
+  FilterLoadRecord load{};
+  load.FileName = file.name();
+  load.FileInfo = &info;
+  load.Resolution = dpi;
+  load.Callback = NoRows;
+  load.Engine = engine;
+  return fltLoad(&load);
+}
+
+// Page `page` of the RTF file at `path`, drawn at `dpi`, written to `out`
+// as a binary PPM (rows come blue, green, red).
+inline bool RenderPpm(const std::string& path, int32_t page, const std::string& out, int32_t dpi) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  MemoryFile file(bytes.str());
+  LoadCall call(file, page, dpi);
+  call.load.Resolution = dpi;
+  if (call.Run() != VK_SUCCESS || call.rows.rows.empty()) return false;
+  std::ofstream ppm(out, std::ios::binary);
+  ppm << "P6\n" << call.rows.width << " " << call.rows.height << "\n255\n";
+  for (const std::vector<uint8_t>& row : call.rows.rows)
+    for (int32_t x = 0; x < call.rows.width; ++x) {
+      const char rgb[3] = {static_cast<char>(row[x * 3 + 2]), static_cast<char>(row[x * 3 + 1]),
+                           static_cast<char>(row[x * 3])};
+      ppm.write(rgb, 3);
+    }
+  return static_cast<bool>(ppm);
+}
 
 // Pages loaded on eight threads from one cached parse equal the same pages
 // loaded one after another.

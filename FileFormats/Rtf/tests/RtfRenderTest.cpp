@@ -149,6 +149,65 @@ TEST(RtfRender, HeaderAndFooterAreDrawn) {
 }  // namespace
 
 namespace {
+// A ruled one-row table in a header and in a footer: its text and borders
+// where the rows stand (96 dpi: \headery 48 pixels down, lines of 20
+// pixels (\sl-300), rows of 40 (\trrh-600)).
+TEST(RtfRender, TablesOfHeaderAndFooterAreDrawn) {
+  const std::string row = "\\trowd\\trrh-600\\clbrdrt\\brdrs\\brdrw20\\clbrdrb\\brdrs\\brdrw20\\cellx4320"
+                          "\\pard\\intbl\\sl-300 Cell\\cell\\row ";
+  MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt1440\\margb1440\\headery720\\footery720"
+                  "{\\header \\pard\\sl-300 Head\\par " + row + "\\pard\\sl-300 After\\par}"
+                  "{\\footer " + row + "\\pard\\sl-300 Foot\\par}\\pard\\sl-300 Body\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // The row's top and bottom borders run across its cell, 288 pixels wide.
+  EXPECT_GT(call.rows.Dark(96, 66, 384, 70), 250);
+  EXPECT_GT(call.rows.Dark(96, 106, 384, 110), 250);
+  EXPECT_GT(call.rows.Dark(96, 72, 200, 104), 20);   // its text
+  EXPECT_GT(call.rows.Dark(96, 110, 200, 130), 20);  // the paragraph after it
+  // The footer's row stands above its last line, which ends 48 above the bottom.
+  const int bottom = 1056 - 48;
+  EXPECT_GT(call.rows.Dark(96, bottom - 62, 384, bottom - 58), 250);
+  EXPECT_GT(call.rows.Dark(96, bottom - 22, 384, bottom - 18), 250);
+  EXPECT_GT(call.rows.Dark(96, bottom - 20, 200, bottom), 20);
+}
+
+// The header's shapes are drawn behind all its text first and in front of
+// it last: a white rectangle anchored in the second paragraph and standing
+// over the first hides the first's text only in front of the text.
+TEST(RtfRender, HeaderShapesBehindAndInFrontOfAllItsText) {
+  auto page = [](int behind) {
+    const std::string shape = std::string("{\\shp{\\*\\shpinst\\shpleft0\\shptop-300\\shpright4320\\shpbottom0") +
+                              "\\shpwr3\\shpfblwtxt" + std::to_string(behind) +
+                              "{\\sp{\\sn shapeType}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 2}}{\\sp{\\sn fillColor}"
+                              "{\\sv 16777215}}{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn fBehindDocument}{\\sv " +
+                              std::to_string(behind) + "}}}}";
+    MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt1440\\headery720"
+                    "{\\header \\pard\\sl-300 Hidden words\\par \\pard\\sl-300 " + shape + "Second\\par}"
+                    "\\pard\\sl-300 Body\\par}");
+    LoadCall call(file, 1, 96);
+    EXPECT_EQ(call.Run(), VK_SUCCESS);
+    // The first line: 48 to 68 pixels down; the second below it.
+    return std::make_pair(call.rows.Dark(96, 48, 384, 68), call.rows.Dark(96, 68, 384, 88));
+  };
+  const auto behind = page(1), front = page(0);
+  EXPECT_GT(behind.first, 20);
+  EXPECT_EQ(front.first, 0);
+  EXPECT_GT(behind.second, 20);
+  EXPECT_GT(front.second, 20);
+}
+
+// Pages with a header table loaded on eight threads from one parse.
+TEST(RtfRender, PagesWithAHeaderTableLoadTogether) {
+  std::string rtf = "{\\rtf1{\\header \\trowd\\clbrdrb\\brdrs\\cellx3000\\cellx6000\\pard\\intbl Left\\cell "
+                    "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\cell\\row \\pard\\par}";
+  for (int i = 0; i < 4; ++i) rtf += "\\pard Page " + std::to_string(i) + "\\page ";
+  rtf += "\\pard last\\par}";
+  LoadPagesTogether(rtf);
+}
+}  // namespace
+
+namespace {
 TEST(RtfRender, SpaceBeforeOnceAndBordersAroundTheText) {
   MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440 "
                   "\\pard\\sb1440\\brdrb\\brdrs\\brdrw30\\brsp20 Text\\par}");

@@ -18,7 +18,9 @@
 
 #include "DrawingCanvas.h"
 #include "RecordingEngine.h"
+#include "RtfFixtureFiles.h"
 #include "RtfLayout.h"
+#include "RtfPageLoads.h"
 #include "RtfTableLayout.h"
 #include "RtfTestSupport.h"
 #include "VkFixtureCache.h"
@@ -26,46 +28,14 @@
 
 namespace rtf_table_interop_test {
 
-std::string Env(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : fallback;
-}
+using rtf_test::EnvOr;
+using rtf_test::FoldedWords;
+using rtf_test::ReadLines;
+using rtf_test::Slurp;
 
 const std::string& TableFixtures() {
-  static const std::string dir = [] {
-    const std::string script = Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_table_fixtures.py";
-    const uint64_t key = vk_fixture_cache::HashFile(script);
-    const std::string out = vk_fixture_cache::KeyedFolder("rtf_table_fixtures", key);
-    const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
-    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
-  }();
+  static const std::string dir = rtf_test::ScriptFixtures("make_rtf_table_fixtures.py", "rtf_table_fixtures");
   return dir;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) {
-    std::string c;
-    for (unsigned char ch : w)
-      if (std::isalnum(ch) || ch >= 0x80) c += static_cast<char>(std::tolower(ch));
-    if (!c.empty()) out.push_back(c);
-  }
-  return out;
 }
 
 std::string Characters(const RtfParagraph* paragraph) {
@@ -88,7 +58,7 @@ void ParagraphWords(const RtfParagraph* paragraph, int32_t first, int32_t last, 
   for (const RtfLine* line = layout->firstLine; line; line = line->next, ++index) {
     if (index < first || (last >= 0 && index > last)) continue;
     if (line->lastChar < line->firstChar || line->firstChar >= static_cast<int32_t>(chars.size())) continue;
-    for (const std::string& w : Words(chars.substr(line->firstChar, line->lastChar - line->firstChar + 1)))
+    for (const std::string& w : FoldedWords(chars.substr(line->firstChar, line->lastChar - line->firstChar + 1)))
       out->push_back(w);
   }
 }
@@ -242,7 +212,7 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
   int fixtures = 0, equalCounts = 0;
   double f1Sum = 0, judgedSum = 0;
   int f1Pages = 0, judgedPages = 0;
-  const std::string detail = Env("VK_RTF_TABLE_DETAIL", "");
+  const std::string detail = EnvOr("VK_RTF_TABLE_DETAIL", "");
   for (const std::string& name : names) {
     if (name.empty()) continue;
     rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
@@ -287,7 +257,7 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
     const size_t n = std::max(theirPages.size(), ourPages.size());
     for (size_t p = 0; p < n; ++p) {
       const std::vector<std::string> a = p < ourPages.size() ? ourPages[p] : std::vector<std::string>();
-      const std::vector<std::string> b = p < theirPages.size() ? Words(theirPages[p]) : std::vector<std::string>();
+      const std::vector<std::string> b = p < theirPages.size() ? FoldedWords(theirPages[p]) : std::vector<std::string>();
       const double f = F1(a, b);
       sum += f;
       if (detail == name) {
@@ -308,7 +278,7 @@ TEST(RtfTableInterop, PagesAndWordsAgreeWithLibreOffice) {
       std::vector<std::string> ourWords, theirWords;
       for (const std::vector<std::string>& page : ourPages) ourWords.insert(ourWords.end(), page.begin(), page.end());
       for (const std::string& page : theirPages)
-        for (const std::string& w : Words(page)) theirWords.push_back(w);
+        for (const std::string& w : FoldedWords(page)) theirWords.push_back(w);
       const double whole = F1(ourWords, theirWords);
       std::printf("%-20s words over the document F1 %.3f (%s)\n", name.c_str(), whole,
                   KnownWordPageDifferences().at(name).c_str());
@@ -347,7 +317,7 @@ TEST(RtfTableInterop, LabelledCellParagraphsLandOnLibreOfficesPages) {
     rtf_test::Parsed parsed = rtf_test::Parse(Slurp(dir + "/" + name + ".rtf"));
     ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
     std::vector<std::vector<std::string>> theirs;
-    for (const std::string& line : ReadLines(dir + "/" + name + ".words")) theirs.push_back(Words(line));
+    for (const std::string& line : ReadLines(dir + "/" + name + ".words")) theirs.push_back(FoldedWords(line));
     const std::map<std::string, int> ourPage = SinglePages(OurPages(parsed.document));
     const std::map<std::string, int> theirPage = SinglePages(theirs);
     int labels = 0, same = 0;
@@ -381,7 +351,7 @@ TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
     ASSERT_GE(theirs.size(), 4u) << c.name;
     ASSERT_EQ(ours.size(), theirs.size()) << c.name;
     for (size_t p = 0; p < ours.size(); ++p) {
-      const std::vector<std::string> words = Words(theirs[p]);
+      const std::vector<std::string> words = FoldedWords(theirs[p]);
       const bool theyRepeat = std::find(words.begin(), words.end(), c.word) != words.end();
       const bool weRepeat = std::find(ours[p].begin(), ours[p].end(), c.word) != ours[p].end();
       EXPECT_EQ(weRepeat, theyRepeat) << c.name << " page " << p + 1;
@@ -389,40 +359,8 @@ TEST(RtfTableInterop, HeaderRowsRepeatOnTheSamePages) {
   }
 }
 
-struct PageImage {
-  std::vector<uint8_t> rgb;
-  int32_t width = 0, height = 0;
-};
-
-int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
-  auto* page = static_cast<PageImage*>(user);
-  page->width = bitmap->Width;
-  ++page->height;
-  for (int32_t x = 0; x < bitmap->Width; ++x) {
-    page->rgb.push_back(row[x * 3 + 2]);
-    page->rgb.push_back(row[x * 3 + 1]);
-    page->rgb.push_back(row[x * 3]);
-  }
-  return 1;
-}
-
 bool RenderPpm(const std::string& rtf, int32_t page, const std::string& out, int32_t resolution = 150) {
-  rtf_test::MemoryFile file(Slurp(rtf));
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  info.PageNumber = page;
-  PageImage image;
-  FilterLoadRecord load{};
-  load.FileName = file.name();
-  load.FileInfo = &info;
-  load.Resolution = resolution;
-  load.Callback = KeepRow;
-  load.UserData = &image;
-  if (fltLoad(&load) != VK_SUCCESS || image.height == 0) return false;
-  std::ofstream ppm(out, std::ios::binary);
-  ppm << "P6\n" << image.width << " " << image.height << "\n255\n";
-  ppm.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  return static_cast<bool>(ppm);
+  return rtf_test::RenderPpm(rtf, page, out, resolution);
 }
 
 // Cell borders drawn where LibreOffice draws them: the long ruling lines of
@@ -446,7 +384,7 @@ TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
     const std::string link = out + "/" + p.name + ".pdf";
     if (access(link.c_str(), F_OK) != 0) ASSERT_EQ(symlink((dir + "/" + p.name + ".pdf").c_str(), link.c_str()), 0);
   }
-  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                               "/compare_rtf_table_lines.py " + out;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -466,7 +404,7 @@ TEST(RtfTableInterop, BordersLieWhereLibreOfficeDrawsThem) {
     total += t;
   }
   EXPECT_EQ(pclose(pipe), 0);
-  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  if (EnvOr("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
   else std::printf("pages kept in %s\n", out.c_str());
   ASSERT_EQ(count, static_cast<int>(sizeof pages / sizeof pages[0]));
   ASSERT_GT(total, 0);
@@ -507,7 +445,7 @@ std::vector<std::string> TheirLineEnds(const std::string& path, const std::strin
   std::vector<std::string> ends;
   for (const std::string& line : ReadLines(path)) {
     std::vector<std::string> words;
-    for (const std::string& w : Words(line))
+    for (const std::string& w : FoldedWords(line))
       if (skip.empty() || w.compare(0, skip.size(), skip) != 0) words.push_back(w);
     if (words.size() < 2) continue;
     ends.push_back("^" + words.front());
@@ -602,7 +540,7 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
     const std::vector<std::string> theirs = TheirLineEnds(dir + "/" + c.name + c.lines, "tc");
     ASSERT_GE(theirs.size(), 40u) << c.name;
     const double f1 = F1(ours, theirs);
-    if (Env("VK_RTF_TABLE_DETAIL", "") == c.name)
+    if (EnvOr("VK_RTF_TABLE_DETAIL", "") == c.name)
       for (size_t k = 0; k < std::max(ours.size(), theirs.size()); ++k)
         std::printf("  %-20s %s\n", k < ours.size() ? ours[k].c_str() : "", k < theirs.size() ? theirs[k].c_str() : "");
     std::printf("%s page %d: line starts and ends F1 %.3f (%zu / %zu)\n", c.name, c.page + 1, f1, ours.size(),
@@ -636,7 +574,7 @@ TEST(RtfTableInterop, LinesBesideFramesStartAndEndAsLibreOffices) {
       }
     const std::vector<std::string> oursRest = OurLineEnds(parsed.document, c.page, beside);
     const double f1Rest = F1(oursRest, rest);
-    if (Env("VK_RTF_TABLE_DETAIL", "") == c.name)
+    if (EnvOr("VK_RTF_TABLE_DETAIL", "") == c.name)
       for (size_t k = 0; k < std::max(oursRest.size(), rest.size()); ++k)
         std::printf("  rest %-20s %s\n", k < oursRest.size() ? oursRest[k].c_str() : "", k < rest.size() ? rest[k].c_str() : "");
     std::printf("%s page %d without the %zu paragraphs beside a frame of no wrap kind: F1 %.3f (%zu / %zu)\n", c.name,
@@ -704,7 +642,7 @@ TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
       if (const char* made = mkdtemp(pattern)) path = made;
     }
     ~Scratch() {
-      if (!path.empty() && Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + path).c_str());
+      if (!path.empty() && EnvOr("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + path).c_str());
     }
   } scratch;
   ASSERT_FALSE(scratch.path.empty());
@@ -764,7 +702,7 @@ TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
     const std::string page1 = ".p" + std::to_string(p.page) + ".words";
     std::ofstream judged(out + "/" + p.name + page1), listed(out + "/" + p.name + "_listed" + page1);
     for (const FrameWordEngine::Word& w : engine.words) {
-      const std::vector<std::string> clean = Words(w.text);
+      const std::vector<std::string> clean = FoldedWords(w.text);
       if (clean.size() != 1) continue;
       for (Frame& f : frames) {
         auto it = f.words.find(clean[0]);
@@ -780,7 +718,7 @@ TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
       if (access(link.c_str(), F_OK) != 0) ASSERT_EQ(symlink((dir + "/" + p.name + ".pdf").c_str(), link.c_str()), 0);
     }
   }
-  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                               "/compare_rtf_frame_words.py " + out;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -799,7 +737,7 @@ TEST(RtfTableInterop, FrameParagraphWordsStandWhereLibreOfficesStand) {
     near += n;
   }
   EXPECT_EQ(pclose(pipe), 0);
-  if (!Env("VK_RTF_TABLE_DETAIL", "").empty()) std::printf("words kept in %s\n", out.c_str());
+  if (!EnvOr("VK_RTF_TABLE_DETAIL", "").empty()) std::printf("words kept in %s\n", out.c_str());
   ASSERT_EQ(count, 2 * static_cast<int>(sizeof pages / sizeof pages[0]));
   for (const ListedFrame& listed : kListedFrames)
     std::printf("listed: %s page %d, the frame of item %d: %s\n", listed.name, listed.page, listed.item, listed.why);
@@ -891,7 +829,7 @@ TEST(RtfTableInterop, WordsStandInTheSameCells) {
     DumpCells(parsed.document, out + "/" + name + ".cells");
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
   }
-  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                               "/compare_rtf_table_cells.py " + out;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -918,7 +856,7 @@ TEST(RtfTableInterop, WordsStandInTheSameCells) {
     total += t;
   }
   EXPECT_EQ(pclose(pipe), 0);
-  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  if (EnvOr("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
   ASSERT_EQ(count, static_cast<int>(sizeof names / sizeof names[0]));
   ASSERT_GT(total, 1200);
   std::printf("words in the same cell %d / %d (%.3f)\n", hit, total, static_cast<double>(hit) / total);
@@ -947,7 +885,7 @@ TEST(RtfTableInterop, PagesLookLikeLibreOffices) {
     ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
     ++rendered;
   }
-  const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                               "/compare_rtf_pages.py " + out;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -965,7 +903,7 @@ TEST(RtfTableInterop, PagesLookLikeLibreOffices) {
     lowest = std::min(lowest, ssim);
   }
   EXPECT_EQ(pclose(pipe), 0);
-  if (Env("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
+  if (EnvOr("VK_RTF_TABLE_DETAIL", "").empty()) std::system(("rm -rf " + out).c_str());
   else std::printf("pages kept in %s\n", out.c_str());
   ASSERT_GE(count, rendered);
   std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f\n", count, sum / count, lowest);

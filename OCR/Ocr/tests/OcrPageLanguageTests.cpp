@@ -22,7 +22,7 @@ namespace unit_OcrPageLanguageTests {
 
 namespace {
 
-constexpr int32_t kEnglish = 1, kGerman = 4;
+constexpr int32_t kEnglish = 1, kSpanish = 2, kFrench = 3, kGerman = 4;
 
 // A 150 dpi page: a heading, a paragraph, a ruled 2 x 2 table and a last paragraph.
 void DrawPage(Page& p) {
@@ -298,6 +298,137 @@ TEST_F(LanguageDetection, OneCandidateAndBadArguments) {
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(out[0], kEnglish);
   V_OcrMemory_Free(out);
+}
+
+// The language manager's detection: every candidate scored in order up to
+// the first above the threshold, the first highest otherwise.
+TEST_F(LanguageDetection, TheManagerScoresUpToTheThreshold) {
+  pipeline_.words[kEnglish] = Words(english_, 7, 10);  // 70
+  pipeline_.words[kGerman] = Words(german_, 9, 10);    // 90
+  struct Case {
+    const char* what;
+    std::vector<int32_t> candidates;
+    int32_t threshold;
+    std::vector<int32_t> scores;  // 55: not written
+    int32_t best;
+    size_t recognitions;
+  } cases[] = {
+      {"both scored, the higher wins", {kEnglish, kGerman}, 100, {70, 90}, 1, 2},
+      {"a tie keeps the earlier", {kEnglish, kEnglish}, 100, {70, 70}, 0, 2},
+      {"the first above the threshold ends it", {kEnglish, kGerman}, -2, {70, 55}, 0, 1},
+      {"one not supported scores -1 and never ends it", {0, kGerman, kEnglish}, -2, {-1, 90, 55}, 1, 1},
+      {"a single candidate", {kGerman}, 100, {90}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    pipeline_.languages.clear();
+    std::vector<int32_t> scores(c.candidates.size(), 55);
+    int32_t best = -7;
+    EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine_.languages, page_, c.candidates.data(),
+                                                  uint32_t(c.candidates.size()), scores.data(), c.threshold, &best),
+              1)
+        << c.what;
+    EXPECT_EQ(scores, c.scores) << c.what;
+    EXPECT_EQ(best, c.best) << c.what;
+    EXPECT_EQ(pipeline_.languages.size(), c.recognitions) << c.what;
+    EXPECT_EQ(ZoneCount(page_), 0u) << c.what;  // zones and results are removed
+  }
+  // Scores may be left out; bad arguments change nothing.
+  const int32_t two[] = {kEnglish, kGerman};
+  int32_t best = -7;
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine_.languages, page_, two, 2, nullptr, 100, &best), 1);
+  EXPECT_EQ(best, 1);
+  best = -7;
+  int32_t scores[2] = {55, 55};
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(nullptr, page_, two, 2, scores, 100, &best), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine_.languages, nullptr, two, 2, scores, 100, &best),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine_.languages, page_, nullptr, 2, scores, 100, &best),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine_.languages, page_, two, 2, scores, 100, nullptr),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine_.languages, page_, two, 0, scores, 100, &best),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(best, -7);
+  EXPECT_EQ(scores[0], 55);
+}
+
+// An engine that is not started supports no language: every score is -1 and
+// the first candidate is the answer.
+TEST(LanguageManagerDetection, AnEngineNotStartedScoresNothing) {
+  OcrTestEngine started;
+  Page p(600, 400);
+  p.Text(Prose(30, 4), 40, 40, 520, 300);
+  VKOCRPAGE page = MakePage(started, p.b);
+  OcrTestEngine idle(nullptr, false);
+  const int32_t candidates[] = {kEnglish, kGerman};
+  int32_t scores[2] = {55, 55}, best = -7;
+  EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(idle.languages, page, candidates, 2, scores, 100, &best), 1);
+  EXPECT_EQ(scores[0], -1);
+  EXPECT_EQ(scores[1], -1);
+  EXPECT_EQ(best, 0);
+  V_OcrPage_Destroy(page);
+}
+
+// Pages drawn from text in four languages (Liberation Serif, 12 point),
+// read by the library's own pipeline over the real engine and judged by
+// the installed dictionaries: each page names its own language, at 300 and
+// at 200 dpi.
+TEST(LanguageManagerDetection, PagesOfFourLanguagesNameTheirLanguage) {
+  OcrTestEngine engine;
+  VKOCRSPELLCHECKMANAGER spelling = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetSpellCheckManager(engine.engine, &spelling), 1);
+  ASSERT_EQ(V_OcrSpellCheckManager_SetSpellCheckEngine(spelling, 2), 1);
+  const int32_t candidates[] = {kEnglish, kGerman, kFrench, kSpanish};
+  for (int32_t language : candidates)
+    if (V_OcrSpellCheckManager_IsLanguageSupported(spelling, language) != 1)
+      GTEST_SKIP() << "no dictionary of language " << language;
+  const struct {
+    int32_t language;
+    const char* text;
+  } pages[] = {
+      {kEnglish,
+       "The committee met on Tuesday morning to discuss the budget for next year. Most members agreed that the "
+       "town should spend more money on schools, roads and the public library, while a few asked for lower taxes. "
+       "A final decision will be made at the next meeting in early spring."},
+      {kGerman,
+       "Der Ausschuss traf sich am Dienstag, um den Haushalt f\xc3\xbcr das n\xc3\xa4" "chste Jahr zu besprechen. Die "
+       "meisten Mitglieder waren der Meinung, dass die Stadt mehr Geld f\xc3\xbcr Schulen, Stra\xc3\x9f" "en und die "
+       "Bibliothek ausgeben sollte, w\xc3\xa4hrend einige niedrigere Steuern forderten. Eine Entscheidung wird bei "
+       "der n\xc3\xa4" "chsten Sitzung im Fr\xc3\xbchjahr getroffen."},
+      {kFrench,
+       "Le comit\xc3\xa9 s'est r\xc3\xa9uni mardi matin pour discuter du budget de l'ann\xc3\xa9" "e prochaine. La "
+       "plupart des membres pensent que la ville doit d\xc3\xa9penser plus d'argent pour les \xc3\xa9" "coles, les "
+       "routes et la biblioth\xc3\xa8que, tandis que certains demandent une baisse des imp\xc3\xb4ts. Une "
+       "d\xc3\xa9" "cision sera prise lors de la prochaine r\xc3\xa9union au printemps."},
+      {kSpanish,
+       "El comit\xc3\xa9 se reuni\xc3\xb3 el martes por la ma\xc3\xb1" "ana para hablar del presupuesto del "
+       "pr\xc3\xb3ximo a\xc3\xb1o. La mayor\xc3\xad" "a de los miembros cree que la ciudad debe gastar m\xc3\xa1s "
+       "dinero en escuelas, carreteras y la biblioteca p\xc3\xba" "blica, mientras que algunos piden impuestos "
+       "m\xc3\xa1s bajos. La decisi\xc3\xb3n final se tomar\xc3\xa1 en la pr\xc3\xb3xima reuni\xc3\xb3n de "
+       "primavera."},
+  };
+  for (int32_t dpi : {300, 200}) {
+    for (const auto& c : pages) {
+      Page p(dpi * 6, dpi * 3, dpi);
+      p.Text(c.text, dpi / 2, dpi / 2, dpi * 5, dpi * 2, 12);
+      VKOCRPAGE page = MakePage(engine, p.b);
+      int32_t scores[4] = {55, 55, 55, 55}, best = -1;
+      EXPECT_EQ(V_OcrLanguageManager_DetectLanguage(engine.languages, page, candidates, 4, scores, 100, &best), 1);
+      std::printf("%d dpi, page of language %d: scores en %d, de %d, fr %d, es %d\n", dpi, c.language, scores[0],
+                  scores[1], scores[2], scores[3]);
+      ASSERT_GE(best, 0);
+      EXPECT_EQ(candidates[best], c.language) << dpi << " dpi";
+      // Every candidate was scored, and the winner stands clear of the others
+      // (English words like "la", "de" and "plus" keep English close on the
+      // French and Spanish pages).
+      for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_GE(scores[i], 0) << dpi << " dpi, page " << c.language;
+        if (i != best) EXPECT_GE(scores[best], scores[i] + 3) << dpi << " dpi, page " << c.language;
+      }
+      EXPECT_EQ(ZoneCount(page), 0u);
+      V_OcrPage_Destroy(page);
+    }
+  }
 }
 
 }  // namespace

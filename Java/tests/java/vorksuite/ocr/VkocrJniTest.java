@@ -587,6 +587,25 @@ public final class VkocrJniTest {
     // Destroying the document releases the objects of the document and its page.
     same(1, Vkocr.OcrDocumentDestroy(doc[0]), "destroy document");
 
+    // Language detection over the manager: English (the data here) is scored
+    // on the blank page, which gives no zone (-1), German has no data (-1);
+    // both scores and the first index come back, and the page keeps no zones.
+    long[] languageManager = new long[1];
+    same(1, Vkocr.OcrEngineGetLanguageManager(engine, languageManager), "language manager");
+    int[] candidates = {1, 4};
+    int[] scores = {55, 55};
+    int[] bestIndex = {7};
+    same(1, Vkocr.OcrLanguageManagerDetectLanguage(languageManager[0], page, candidates, scores, 100, bestIndex),
+         "detect language");
+    same(-1, scores[0], "English score of a blank page");
+    same(-1, scores[1], "German score without data");
+    same(0, bestIndex[0], "best index");
+    same(0, CApi.zoneCount(page), "detection removes the zones");
+    same(-13, Vkocr.OcrLanguageManagerDetectLanguage(languageManager[0], page, candidates, new int[1], 100, bestIndex),
+         "a score array shorter than the languages");
+    same(-13, Vkocr.OcrLanguageManagerDetectLanguage(languageManager[0], page, new int[0], new int[0], 100, bestIndex),
+         "no candidate");
+
     same(1, Vkocr.OcrPageDestroy(page), "destroy page");
     CApi.freeBitmap(bitmap);
   }
