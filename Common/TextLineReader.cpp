@@ -63,6 +63,29 @@ int64_t UnitSize(int32_t encoding) {
   return IsSixteenBit(encoding) ? 2 : 1;
 }
 
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// values past U+10FFFF).
+bool IsValidUtf8(const uint8_t* b, int64_t n) {
+  for (int64_t i = 0; i < n;) {
+    const uint8_t c = b[i];
+    int extra;
+    uint32_t low;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) extra = 1, low = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) extra = 2, low = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) extra = 3, low = 0x10000;
+    else return false;
+    uint32_t v = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= n || (b[i + k] & 0xC0) != 0x80) return false;
+      v = v << 6 | (b[i + k] & 0x3F);
+    }
+    if (v < low || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 int32_t HintToEncoding(int32_t hint) {
   switch (hint) {
     case 1: return TEXT_ENCODING_HINTED;
@@ -447,6 +470,7 @@ int TextLineReader_LineToWide(TextLineReader* r, const TextLine* line, wchar_t**
       r->wide[i] = (wchar_t)((unsigned)line->data[2 * i] | (unsigned)line->data[2 * i + 1] << 8);
   } else {
     r->codePage = r->encoding == TEXT_ENCODING_UTF7 ? VK_CP_UTF7 : VK_CP_UTF8;
+    uint32_t lineCodePage = (uint32_t)r->codePage;
     // Plain ASCII is the same in UTF-8: widened without the converter.
     if (r->codePage == VK_CP_UTF8) {
       int64_t i = 0;
@@ -458,8 +482,11 @@ int TextLineReader_LineToWide(TextLineReader* r, const TextLine* line, wchar_t**
         *count = (int32_t)line->length;
         return VK_SUCCESS;
       }
+      // Text without a mark that is no UTF-8 is taken as Windows-1252, the
+      // code page such files are written in, rather than shown as U+FFFD.
+      if (!r->hasMark && !IsValidUtf8(line->data + i, line->length - i)) lineCodePage = 1252;
     }
-    n = MultiByteToWideChar((uint32_t)r->codePage, 0, (const char*)line->data, (int)line->length,
+    n = MultiByteToWideChar(lineCodePage, 0, (const char*)line->data, (int)line->length,
                             r->wide, (int)(r->wideBytes / sizeof(wchar_t)) - 1);
     if (n <= 0) return VK_ERR_NO_MEMORY;
   }

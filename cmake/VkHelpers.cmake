@@ -203,10 +203,14 @@ endfunction()
 # With VK_FUZZ: a libFuzzer binary. Otherwise: linked with the replay driver
 # and registered as a test that replays every seed file.
 function(vk_add_fuzzer name)
-  cmake_parse_arguments(A "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   if(NOT A_SEEDS)
     set(A_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/seeds)
   endif()
+  # The seed folders, one a line, for scripts/fuzz.sh: a target may take
+  # another folder's seeds, or several folders'.
+  list(JOIN A_SEEDS "\n" _vk_seed_lines)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${name} "${_vk_seed_lines}\n")
   if(VK_FUZZ)
     add_executable(${name} ${A_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -18,14 +18,23 @@ failed=()
 for f in "$dir"/bin/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
-  seeds=fuzz/${name#fuzz_}/seeds
+  # The seed folders the target's build names (fuzz-seeds/<target>), else
+  # its own folder's.
+  seeds=()
+  if [ -f "$dir/fuzz-seeds/$name" ]; then
+    while IFS= read -r folder; do
+      [ -n "$folder" ] && [ -d "$folder" ] && seeds+=("$folder")
+    done < "$dir/fuzz-seeds/$name"
+  elif [ -d "fuzz/${name#fuzz_}/seeds" ]; then
+    seeds=("fuzz/${name#fuzz_}/seeds")
+  fi
   corpus=$dir/corpus/$name
   out=$findings/$name
   rm -rf "$out"  # what an earlier run found is found again or gone
   mkdir -p "$corpus" "$out" "$logs"
   echo "== $name ($secs s)"
   args=(-max_total_time="$secs" -timeout="$timeout" -rss_limit_mb="$rss" -artifact_prefix="$out/")
-  if "$f" "${args[@]}" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) >"$logs/$name.log" 2>&1; then
+  if "$f" "${args[@]}" "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1; then
     rmdir "$out" 2>/dev/null || true  # nothing found: no folder
   else
     failed+=("$name")

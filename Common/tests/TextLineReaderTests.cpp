@@ -88,6 +88,12 @@ TEST(TextLineReader, EncodingsAndLineEnds) {
       {"utf16be mark", utf16be, TEXT_ENCODING_UTF16BE, {L"a", L"b"}},
       // Characters above U+FFFF come out as a surrogate pair.
       {"utf32le", utf32le, TEXT_ENCODING_UTF32LE, {L"a\xD83D\xDE00", L"b"}},
+      // Eight-bit text that is no UTF-8 reads as Windows-1252, line by line:
+      // accents, the euro sign and smart quotes; an overlong form too.
+      {"cp1252", "Caf\xE9 \x80 5 \x93q\x94\r\nna\xEFve", TEXT_ENCODING_UTF8,
+       {L"Caf\u00e9 \u20ac 5 \u201cq\u201d", L"na\u00efve"}},
+      {"utf8 beside cp1252", "caf\xC3\xA9\ncaf\xE9\n\xC0\xAF", TEXT_ENCODING_UTF8,
+       {L"caf\u00e9", L"caf\u00e9", L"\u00c0\u00af"}},
   };
   for (const Case& c : cases) {
     ReadResult res = ReadAll(c.bytes);

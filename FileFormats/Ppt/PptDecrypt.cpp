@@ -116,6 +116,13 @@ int32_t PptPrser_OpenStreams(PptPresentation* p) {
   int32_t status = Decrypter::DetectEncryptedCompoundFile(p->handle, &kind, &encrypted);
   if (status != VK_SUCCESS || kind != kOfficePowerPointBinary || !encrypted) return status;
   p->encrypted = 1;
+  // The whole streams are decrypted into buffers of their directory sizes,
+  // which come from the file: none can hold more than the file itself.
+  const int64_t here = V_RedirectedSeek(p->handle, 0, VK_SEEK_CUR);
+  const int64_t fileSize = V_RedirectedSeek(p->handle, 0, VK_SEEK_END);
+  if (here >= 0) V_RedirectedSeek(p->handle, here, VK_SEEK_SET);
+  const uint64_t limit = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
+  if (p->documentSize > limit || CfbStream::Size(p->pictures) > limit) return VK_ERR_FORMAT;
   if ((status = PptPrser_ReadPersistDirectory(p)) != VK_SUCCESS) return status;
   CryptBuffer session;
   uint32_t sessionLength = 0;

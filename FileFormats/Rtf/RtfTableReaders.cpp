@@ -183,8 +183,12 @@ int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
 namespace {
 int AppendStyleToken(RtfStyle* style, const RtfToken& token) {
   if (style->tokenCount >= style->tokenCapacity) {
-    const int32_t grown = style->tokenCapacity ? style->tokenCapacity + 1 : 256;
-    if (grown > 100000) return VK_SUCCESS;  // a style's words beyond this are dropped
+    // Doubling, so a long style costs linear time; a style's words beyond
+    // the cap are dropped.
+    constexpr int32_t kMaxStyleTokens = 100000;
+    if (style->tokenCapacity >= kMaxStyleTokens) return VK_SUCCESS;
+    int32_t grown = style->tokenCapacity ? style->tokenCapacity * 2 : 256;
+    if (grown > kMaxStyleTokens) grown = kMaxStyleTokens;
     auto* bigger = static_cast<RtfToken*>(RtfMem_Realloc(style->tokens, sizeof(RtfToken) * grown, __LINE__));
     if (!bigger) return RtfMem_Failed(sizeof(RtfToken) * grown);
     style->tokens = bigger;

@@ -122,6 +122,12 @@ int TxtPage_Create(TxtPage** out, const RenderSettings* settings, UnitConvertFun
   p->right = Pixels(convert, 1, dpi, unit, settings->RightMargin);
   p->top = Pixels(convert, 0, dpi, unit, settings->TopMargin);
   p->bottom = Pixels(convert, 0, dpi, unit, settings->BottomMargin);
+  // A host that gives no margins gets those of a new text document in
+  // LibreOffice Writer, 2 cm on every side, rather than text at the edge.
+  if (p->left == 0 && p->right == 0 && p->top == 0 && p->bottom == 0 && !(options->AutoSize & (kTxtAutoWidth | kTxtAutoHeight))) {
+    const int32_t margin = static_cast<int32_t>(dpi * 2.0 / 2.54 + 0.5);
+    p->left = p->right = p->top = p->bottom = margin;
+  }
 
   // Automatic sizes replace the page size before any bitmap is made.
   if (options->AutoSize & kTxtAutoWidth) {

@@ -29,10 +29,10 @@ int main() {
   char pattern[] = "/tmp/bench_docx_table_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   g_dir = pattern;
-  const char* root = std::getenv("VK_SOURCE_ROOT");
-  const std::string script = std::string(root ? root : ".") + "/scripts/fixtures/make_docx_table_fixtures.py";
+  // The fixture scripts of the source tree this bench was built from.
+  const std::string script = std::string(VK_FIXTURE_SCRIPTS) + "/make_docx_table_fixtures.py";
   if (vkbench::RunShell("/usr/bin/python3 " + script + " " + g_dir + " --bench-package") != 0) {
-    std::fprintf(stderr, "docx_table_render: the fixture script failed (set VK_SOURCE_ROOT)\n");
+    std::fprintf(stderr, "docx_table_render: the fixture script %s failed\n", script.c_str());
     return 1;
   }
   const std::string package = g_dir + "/bench.docx";

@@ -6,10 +6,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,22 +389,66 @@ std::future<LoadedPage> LoadAhead(Session& s, const vkdoc::Options& o, int page)
   });
 }
 
-// Waits for a page read ahead and frees it.
-void DropAhead(std::future<LoadedPage>& next) {
-  if (!next.valid()) return;
-  LoadedPage loaded = next.get();
-  V_FreeBitmap(&loaded.bitmap);
+// How many pages of a long run are drawn at once: one a core (at most 8),
+// and no more than 1 GiB of page pixels in flight.
+int PagesInFlight(const vkdoc::Options& o, const FilterFileInfo& info, int pages) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  int depth = cores == 0 ? 1 : static_cast<int>(cores < 8 ? cores : 8);
+  double w = info.Width, h = info.Height;
+  if (o.dpi && info.HasInches) w = info.PageWidthInches * o.dpi, h = info.PageHeightInches * o.dpi;
+  const double bytes = std::max(1.0, w * h * 4);
+  const double byMemory = static_cast<double>(1u << 30) / bytes;
+  if (byMemory < depth) depth = static_cast<int>(byMemory);
+  return std::max(1, std::min(depth, pages));
 }
 
-// The page read ahead, with the page after it started: -1 when it is good,
-// else the exit code the run ends with (its page and the next one freed).
-int TakePage(Session& s, const vkdoc::Options& o, std::future<LoadedPage>& next, int page, int last,
-             LoadedPage* loaded) {
-  *loaded = next.get();
-  if (page < last) next = LoadAhead(s, o, page + 1);
+// Pages first..last read on up to `depth` threads at once and taken in
+// page order: the pages in flight bound the memory.
+class PageLoads {
+ public:
+  PageLoads(Session& s, const vkdoc::Options& o, int first, int last, int depth)
+      : s_(s), o_(o), next_(first), last_(last), depth_(static_cast<size_t>(depth < 1 ? 1 : depth)) {
+    Fill();
+  }
+  ~PageLoads() { Drop(); }
+  PageLoads(const PageLoads&) = delete;
+  PageLoads& operator=(const PageLoads&) = delete;
+
+  // The next page in order, with another load started in its place.
+  LoadedPage Take() {
+    LoadedPage loaded = inFlight_.front().get();
+    inFlight_.pop_front();
+    Fill();
+    return loaded;
+  }
+  // Waits for every page still in flight and frees it.
+  void Drop() {
+    for (std::future<LoadedPage>& f : inFlight_) {
+      LoadedPage loaded = f.get();
+      V_FreeBitmap(&loaded.bitmap);
+    }
+    inFlight_.clear();
+  }
+
+ private:
+  void Fill() {
+    while (inFlight_.size() < depth_ && next_ <= last_ && !vkdoc::StopSignal())
+      inFlight_.push_back(LoadAhead(s_, o_, next_++));
+  }
+  Session& s_;
+  const vkdoc::Options& o_;
+  int next_, last_;
+  size_t depth_;
+  std::deque<std::future<LoadedPage>> inFlight_;
+};
+
+// The next page of the loads: -1 when it is good, else the exit code the
+// run ends with (it and the pages in flight freed).
+int TakePage(PageLoads& loads, const vkdoc::Options& o, LoadedPage* loaded) {
+  *loaded = loads.Take();
   if (!vkdoc::StopSignal() && loaded->status == VK_SUCCESS) return -1;
   V_FreeBitmap(&loaded->bitmap);
-  DropAhead(next);
+  loads.Drop();
   if (vkdoc::StopSignal()) return Stopped();
   return Fail(loaded->status, o.input.c_str(), loaded->error.c_str());
 }
@@ -444,20 +491,19 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   const int last = o.page ? o.page : pages;
   std::vector<uint8_t> jpeg;
   if (IsJpeg(s.info.Format) && pages == 1 && !ReadWholeFile(o.input, &jpeg)) jpeg.clear();
-  // The next page is read while the writer codes this one.
+  // The next pages are drawn while the writer codes this one.
   const Progress progress(o, pages);
-  std::future<LoadedPage> next = LoadAhead(s, o, first);
+  PageLoads loads(s, o, first, last, PagesInFlight(o, s.info, last - first + 1));
   for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
     progress.Page(page);
-    LoadedPage loaded = next.get();
-    if (page < last) next = LoadAhead(s, o, page + 1);
+    LoadedPage loaded = loads.Take();
     if (vkdoc::StopSignal()) {
       V_FreeBitmap(&loaded.bitmap);
       st = VK_ERR_USER_ABORT;
       break;
     }
     if (loaded.status != VK_SUCCESS) {
-      DropAhead(next);
+      loads.Drop();
       // Said before the writer ends, whose work would replace the host's text.
       const int code = Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
       V_DocWriterFinishA(writer);
@@ -469,7 +515,7 @@ int RunConvertToPdf(const vkdoc::Options& o) {
     st = V_DocWriterAddRasterPage(writer, 0, &raster, nullptr);
     V_FreeBitmap(&loaded.bitmap);
   }
-  DropAhead(next);
+  loads.Drop();
   const int finish = V_DocWriterFinishA(writer);
   if (st == VK_SUCCESS) st = finish;
   if (st == VK_SUCCESS && vkdoc::StopSignal()) st = VK_ERR_USER_ABORT;
@@ -516,12 +562,12 @@ int RunConvertToPpt(const vkdoc::Options& o) {
   const int first = o.page ? o.page : 1;
   const int last = o.page ? o.page : pages;
   const Progress progress(o, pages);
-  // The next page is read while this one is saved.
-  std::future<LoadedPage> next = LoadAhead(s, o, first);
+  // The next pages are drawn while this one is saved.
+  PageLoads loads(s, o, first, last, PagesInFlight(o, s.info, last - first + 1));
   for (int page = first; page <= last; ++page) {
     progress.Page(page);
     LoadedPage loaded;
-    if (const int code = TakePage(s, o, next, page, last, &loaded); code >= 0) return code;
+    if (const int code = TakePage(loads, o, &loaded); code >= 0) return code;
     FilterSaveOptions options;
     std::memset(&options, 0, sizeof options);
     options.uStructSize = sizeof options;
@@ -529,7 +575,7 @@ int RunConvertToPpt(const vkdoc::Options& o) {
     const int st = V_SaveBitmapA(out.Path().c_str(), &loaded.bitmap, VK_FMT_PPT_PNG, 0, 0, &options);
     V_FreeBitmap(&loaded.bitmap);
     if (st != VK_SUCCESS) {
-      DropAhead(next);
+      loads.Drop();
       return Fail(st, o.output.c_str());
     }
   }
@@ -539,33 +585,66 @@ int RunConvertToPpt(const vkdoc::Options& o) {
 }
 
 // Pages first..last, each written by write(page, path, target) (0 or the
-// exit code of its failure). Every page file is staged and they all appear
-// together once every page is written, none when one fails; DXF pages
-// (direct) keep the picture folder named after them, so are written in place.
+// exit code of its failure), up to `depth` pages at once on threads of
+// their own (write must then be safe to run side by side). Every page file
+// is staged and they all appear together once every page is written, none
+// when one fails; DXF pages (direct) keep the picture folder named after
+// them, so are written in place, one at a time.
 template <typename Write>
-int WritePages(const vkdoc::Options& o, int pages, bool all, bool direct, Write&& write) {
+int WritePages(const vkdoc::Options& o, int pages, bool all, bool direct, int depth, Write&& write) {
   const int first = o.page ? o.page : 1;
   const int last = all ? pages : first;
+  if (direct) depth = 1;
   const Progress progress(o, pages);
   std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
   std::vector<std::string> drawings;
-  auto dropDrawings = [&drawings]() {
-    for (const std::string& d : drawings) RemoveDxfPage(d);
+  struct Running {
+    int page;
+    std::string target;
+    std::future<int> code;
   };
-  for (int page = first; page <= last; ++page) {
-    if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
+  std::deque<Running> running;
+  auto finish = [&](int code) {
+    for (Running& r : running) r.code.wait();
+    running.clear();
+    for (const std::string& d : drawings) RemoveDxfPage(d);
+    return code;
+  };
+  int next = first;
+  // Starts the next page; 0, or the exit code when its output cannot be made.
+  auto start = [&]() -> int {
+    const int page = next++;
     const std::string target = all ? PageFileName(o.output, page) : o.output;
-    if (const int code = RefuseInputAsOutput(o, target)) return dropDrawings(), code;
+    if (const int code = RefuseInputAsOutput(o, target)) return code;
+    std::string path = target;
     if (!direct) {
       outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
-      if (!outputs.back()->Reserve()) return dropDrawings(), CannotWrite(target);
+      if (!outputs.back()->Reserve()) return CannotWrite(target);
+      path = outputs.back()->Path();
     }
-    progress.Page(page);
-    const int code = write(page, direct ? target : outputs.back()->Path(), target);
-    if (code != 0) return dropDrawings(), code;
-    if (direct) drawings.push_back(target);
+    if (depth == 1) {
+      std::promise<int> done;
+      done.set_value(write(page, path, target));
+      running.push_back({page, target, done.get_future()});
+    } else {
+      running.push_back({page, target, std::async(std::launch::async, [&write, page, path, target] {
+                           return write(page, path, target);
+                         })});
+    }
+    return 0;
+  };
+  while (next <= last || !running.empty()) {
+    while (next <= last && static_cast<int>(running.size()) < depth && !vkdoc::StopSignal())
+      if (const int code = start()) return finish(code);
+    if (vkdoc::StopSignal() || running.empty()) return finish(Stopped());
+    Running done = std::move(running.front());
+    running.pop_front();
+    const int code = done.code.get();
+    if (code != 0) return finish(code);
+    progress.Page(done.page);
+    if (direct) drawings.push_back(done.target);
   }
-  if (vkdoc::StopSignal()) return dropDrawings(), Stopped();
+  if (vkdoc::StopSignal()) return finish(Stopped());
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i]->Commit()) continue;
     const int code = CannotWrite(outputs[i]->Target());
@@ -580,7 +659,7 @@ int WritePages(const vkdoc::Options& o, int pages, bool all, bool direct, Write&
 int ConvertDrawings(const vkdoc::Options& o, Session& s, int32_t format, int pages) {
   if (format == VK_FMT_DXF && o.dxfVersion == 12) format = VK_FMT_DXF_R12;
   const bool direct = format == VK_FMT_DXF || format == VK_FMT_DXF_R12;
-  return WritePages(o, pages, o.page == 0, direct, [&](int page, const std::string& path, const std::string& target) {
+  return WritePages(o, pages, o.page == 0, direct, 1, [&](int page, const std::string& path, const std::string& target) {
     void* drawing = nullptr;
     int st = V_FileHostLoadVector(s.doc, page, &drawing);
     if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
@@ -617,7 +696,9 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   }
   // One naming rule whatever the page count: convert numbers every page.
   const bool all = o.command == "convert" && o.page == 0;
-  return WritePages(o, pages, all, format == VK_FMT_DXF, [&](int page, const std::string& path, const std::string& target) {
+  // Pictures are drawn and written on several pages at once.
+  const int depth = all ? PagesInFlight(o, s.info, pages) : 1;
+  return WritePages(o, pages, all, format == VK_FMT_DXF, depth, [&](int page, const std::string& path, const std::string& target) {
     BITMAPHANDLE bitmap;
     int st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
@@ -652,21 +733,22 @@ int RunOcr(const vkdoc::Options& o) {
   const Progress progress(o, pages);
   // The first page is read while the engine starts, each next one while
   // the one before is recognised.
-  std::future<LoadedPage> next = LoadAhead(s, o, first);
+  // One page ahead: recognition takes the cores.
+  PageLoads loads(s, o, first, last, 1);
   vkdoc::OcrSession ocr;
   int st = ocr.Start();
   if (st != VK_SUCCESS) {
-    DropAhead(next);
+    loads.Drop();
     return Fail(st, "OCR engine");
   }
   for (int page = first; page <= last; ++page) {
     progress.Page(page);
     LoadedPage loaded;
-    if (const int code = TakePage(s, o, next, page, last, &loaded); code >= 0) return code;
+    if (const int code = TakePage(loads, o, &loaded); code >= 0) return code;
     std::string note;
     st = ocr.AddPage(loaded.bitmap, &note);
     if (st != VK_SUCCESS) {
-      DropAhead(next);
+      loads.Drop();
       return Fail(st, o.input.c_str());
     }
     if (!note.empty()) std::fprintf(stderr, "vkdoc: %s: page %d: %s\n", o.input.c_str(), page, note.c_str());

@@ -225,6 +225,37 @@ TEST_P(PptProtected, DecryptedStreamsEqualThePlainObjectsAndPictures) {
   EXPECT_STREQ(deck.p.tempName[0] ? "made" : "", "made");
 }
 
+// A directory that claims a stream larger than the whole file is refused
+// before any buffer of that size is made (4 GB here).
+TEST_P(PptProtected, StreamSizesPastTheFileAreRefused) {
+  if (std::string(GetParam()) == "protected_nopics.ppt") GTEST_SKIP() << "no pictures stream";
+  std::string bytes = vk_fixture_cache::FileBytes(PptTest_Fixture(GetParam()));
+  // The directory entry named "Pictures" (UTF-16, name length 18), at a
+  // 128-byte step after the 512-byte header.
+  const std::string name("P\0i\0c\0t\0u\0r\0e\0s\0\0\0", 18);
+  size_t entry = std::string::npos;
+  for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1))
+    if (at >= 512 && (at - 512) % 128 == 0 && at + 128 <= bytes.size() && bytes[at + 0x40] == 18) entry = at;
+  ASSERT_NE(entry, std::string::npos);
+  const uint32_t huge = 0xFFFFFF00u;
+  std::memcpy(&bytes[entry + 0x78], &huge, 4);
+  const std::string path = TempPath("huge-pictures.ppt");
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  {
+    PptCall call(path, 96, 1, kPptTestPassword);
+    const int status = call.Info();
+    EXPECT_TRUE(status == VK_ERR_FORMAT || (status == VK_ERR_DETAIL_STORED && call.record.DetailStatus == VK_ERR_FORMAT))
+        << status << " " << call.record.DetailStatus;
+    EXPECT_EQ(call.slot.Block, nullptr);
+  }
+  std::remove(path.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, PptProtected,
                          ::testing::Values("protected40.ppt", "protected128.ppt", "protected_nopics.ppt"));
 

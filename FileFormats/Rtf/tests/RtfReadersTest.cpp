@@ -151,6 +151,22 @@ TEST(RtfTablesOfTheDocument, StyleSheetAndInfo) {
   EXPECT_EQ(rtf_test::BodyParagraphs(d), std::vector<std::string>({"after"}));
 }
 
+// A style's formatting words are kept up to 100,000; the rest are dropped
+// and the parse goes on.
+TEST(RtfTablesOfTheDocument, LongStylesKeepTheirFirstHundredThousandWords) {
+  for (int words : {25000, 120000}) {
+    SCOPED_TRACE(words);
+    std::string sheet = "{\\rtf1{\\stylesheet{\\s1";
+    for (int i = 0; i < words; ++i) sheet += i % 2 ? "\\b" : "\\i";
+    Parsed parsed = Parse(sheet + " Long;}}after}");
+    ASSERT_EQ(parsed.status, VK_SUCCESS);
+    ASSERT_EQ(parsed.document->styleCount, 1);
+    EXPECT_EQ(parsed.document->styles->tokenCount, words < 100000 ? words : 100000);
+    EXPECT_STREQ(parsed.document->styles->name, "Long");
+    EXPECT_EQ(rtf_test::BodyParagraphs(parsed.document), std::vector<std::string>({"after"}));
+  }
+}
+
 TEST(RtfParagraphWords, TabStopsBordersAndFrames) {
   Parsed tabs = Parse("{\\rtf1\\tqc\\tx2880\\tx5760\\tldot\\tqr\\tx9000\\tqr a\\par}");
   const RtfParaProps p = FirstParagraphProps(tabs);

@@ -417,3 +417,53 @@ TEST(TxtFilter, FreeingTheBlocksGivesTheMemoryBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The left and top edges of a page picture's ink, in inches (PIL reads it).
+bool InkCorner(const std::string& png, double dpi, double* left, double* top) {
+  const std::string out = Capture("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                  "im = Image.open(sys.argv[1]).convert('L'); box = im.point(lambda v: 255 if v < 128 else 0).getbbox(); "
+                                  "print(box[0], box[1])\" '" + png + "'");
+  int x = -1, y = -1;
+  if (std::sscanf(out.c_str(), "%d %d", &x, &y) != 2) return false;
+  *left = x / dpi;
+  *top = y / dpi;
+  return true;
+}
+
+// A text file's page has LibreOffice Writer's margins when the host gives
+// none: its first line starts where LibreOffice's PDF of the file starts it
+// (within 0.1 inch), at two resolutions.
+TEST(TxtFilter, PagesWithoutHostMarginsTakeLibreOfficesMargins) {
+  const std::string vkdoc = Vkdoc();
+  if (vkdoc.empty()) GTEST_SKIP() << "vkdoc is not built in this tree";
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "no LibreOffice";
+  const std::string dir = ::testing::TempDir() + "/txt_margins_" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  {
+    std::FILE* f = std::fopen((dir + "/page.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    for (int i = 1; i <= 30; ++i) std::fprintf(f, "Line %d: the quick brown fox jumps over the lazy dog.\n", i);
+    std::fclose(f);
+  }
+  ASSERT_EQ(std::system(("cd '" + txt_test::SourceDir() + "/../../../scripts/fixtures' && /usr/bin/python3 -c "
+                         "\"import lo_convert; lo_convert.convert('" + dir + "/page.txt', 'pdf', '" + dir + "')\"")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 -png '" + dir + "/page.pdf' '" + dir + "/lo'").c_str()), 0);
+  double loLeft = 0, loTop = 0;
+  ASSERT_TRUE(InkCorner(dir + "/lo-1.png", 96, &loLeft, &loTop));
+  for (int dpi : {96, 150}) {
+    SCOPED_TRACE(dpi);
+    const std::string png = dir + "/ours-" + std::to_string(dpi) + ".png";
+    ASSERT_EQ(std::system((vkdoc + " render '" + dir + "/page.txt' --dpi " + std::to_string(dpi) + " -o '" + png + "'").c_str()), 0);
+    double left = 0, top = 0;
+    ASSERT_TRUE(InkCorner(png, dpi, &left, &top));
+    EXPECT_NEAR(left, loLeft, 0.1);
+    EXPECT_NEAR(top, loTop, 0.1);
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace

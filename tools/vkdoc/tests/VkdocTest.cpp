@@ -830,7 +830,9 @@ TEST_F(Vkdoc, AFailureOnPageTwoLeavesNoOutput) {
 }
 
 TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
-  MakeBigTiff(P("big.tif"), 40, 1200);
+  // Enough pages that a run drawing them on every core is still at work
+  // when the signal comes.
+  MakeBigTiff(P("big.tif"), 200, 1600);
   for (const int signal : {SIGTERM, SIGINT}) {
     for (const char* out : {"big.pdf", "big.png"}) {
       const std::vector<std::string> before = Listing(m_dir);
@@ -845,7 +847,7 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (Listing(m_dir).size() == before.size() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       ASSERT_EQ(0, kill(child, signal));
       const auto sent = std::chrono::steady_clock::now();
       int status = 0;

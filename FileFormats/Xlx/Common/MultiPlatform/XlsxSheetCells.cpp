@@ -244,8 +244,9 @@ std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& k
     const XlsxCell* there = chunks_[chunk]->cells[at];
     if (there->row == key.row && there->column == key.column) return {iterator(this, chunk, at), false};
   }
-  // Room first, so a failure leaves the map as it was.
-  chunks_.reserve(chunks_.size() + 1);
+  // Room first, so a failure leaves the map as it was; doubling, since a
+  // reserve of one more reallocates the whole list every time.
+  if (chunks_.size() == chunks_.capacity()) chunks_.reserve(chunks_.capacity() < 16 ? 16 : chunks_.capacity() * 2);
   Chunk* spare = nullptr;
   if (chunk == chunks_.size() || chunks_[chunk]->count == kChunk)
     spare = static_cast<Chunk*>(arena_->Allocate(sizeof(Chunk), alignof(Chunk)));
