@@ -40,10 +40,8 @@ struct EngineSaveOptions {
 // Saves the document to path (null options: the library's defaults): 1,
 // -13 without a document or path, -727 for an incremental save of a
 // repaired document or with garbage collection or linearisation, -1490 when
-// the output cannot be written, -16 for a linearised save (the linked
-// writer damages its cross-reference data), other statuses from library
-// errors. A
-// plain file is written beside the target and renamed over it when
+// the output cannot be written, the linearised writer's statuses, other
+// statuses from library errors. A plain file is written beside the target and renamed over it when
 // complete, so a failure leaves no partial file (and the target as it was).
 int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, const EngineSaveOptions* options);
 

@@ -724,12 +724,64 @@ TEST_F(EngineWritersTest, RemovingAnnotationsLeavesOnlyWidgets) {
             "0 0 1\n0 0 1\n0 0 1\n");
 }
 
-// The linked library's linearised writer damages the cross-reference data
-// (poppler reconstructs, qpdf flags the hint tables): not offered.
-TEST_F(EngineWritersTest, LinearisedSavesAreNotAvailable) {
-  const std::string out = Fresh("linear.pdf");
-  EXPECT_EQ(V_PdfEngineLinearizeDocument(FormsFile("annots.pdf"), out.c_str(), nullptr, nullptr, nullptr, 3),
-            VK_ERR_NOT_AVAILABLE);
+// Linearised saves judged by qpdf: hint tables, first-page section and
+// cross-reference data, on documents with forms, outlines, shared fonts,
+// inherited attributes and pictures; the text and pages stay as they were.
+TEST_F(EngineWritersTest, LinearisedSavesPassQpdfChecks) {
+  // Later pages sharing a picture the first page lacks; outlines shown on
+  // opening, so that they join the first page's part.
+  const std::string shared = OutPath("linear-shared.pdf");
+  ASSERT_EQ(Python("import sys\nfrom reportlab.pdfgen import canvas\nfrom reportlab.lib.utils import ImageReader\n"
+                   "from PIL import Image\nc = canvas.Canvas(sys.argv[1], pageCompression=1)\n"
+                   "c.setPageMode('UseOutlines') if hasattr(c, 'setPageMode') else None\n"
+                   "c._doc.Catalog.PageMode = '/UseOutlines'\n"
+                   "img = ImageReader(Image.new('RGB', (32, 32), (200, 30, 30)))\n"
+                   "for p in range(5):\n    c.bookmarkPage('p%d' % p)\n    c.addOutlineEntry('Page %d' % (p + 1), 'p%d' % p)\n"
+                   "    c.drawString(72, 720, 'Page %d of five' % (p + 1))\n"
+                   "    if p > 0: c.drawImage(img, 72, 500, 64, 64)\n    c.showPage()\nc.save()\nprint('ok')\n",
+                   shared),
+            "ok\n");
+  struct Case {
+    std::string input;
+    int32_t version;
+    const char* header;
+  };
+  const Case cases[] = {
+      {FormsPath("annots.pdf"), 3, "%PDF-1.4"},
+      {FormsPath("lo-form.pdf"), 0, nullptr},
+      {FormsPath("picture.pdf"), 5, "%PDF-1.5"},
+      {engine_fixtures::EnginePath("report.pdf"), 1, "%PDF-1.2"},
+      {engine_fixtures::EnginePath("inherited.pdf"), 9, "%PDF-1.5"},
+      {shared, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string out = Fresh("linear.pdf");
+    ASSERT_EQ(V_PdfEngineLinearizeDocument(V_PdfFileCreateFromPath(c.input.c_str()), out.c_str(), nullptr, nullptr,
+                                           nullptr, c.version),
+              VK_SUCCESS);
+    const std::string lin = Capture("qpdf --check-linearization '" + out + "' 2>&1");
+    EXPECT_NE(lin.find("no linearization errors"), std::string::npos) << lin;
+    EXPECT_EQ(lin.find("WARNING"), std::string::npos) << lin;
+    const std::string check = Capture("qpdf --check '" + out + "' 2>&1; echo rc=$?");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_NE(check.find("rc=0"), std::string::npos) << check;
+    const std::string pages = Capture("qpdf --show-npages '" + c.input + "'");
+    EXPECT_EQ(Capture("qpdf --show-npages '" + out + "'"), pages);
+    EXPECT_EQ(Capture("pdftotext -layout '" + out + "' - 2>&1"), Capture("pdftotext -layout '" + c.input + "' - 2>&1"));
+    FILE* f = fopen(out.c_str(), "rb");
+    ASSERT_TRUE(f);
+    char head[9] = {};
+    EXPECT_EQ(fread(head, 1, 8, f), 8u);
+    fclose(f);
+    if (c.header) EXPECT_STREQ(head, c.header);
+  }
+  // Encryption would not survive the plain save the layout starts from.
+  const std::string out = Fresh("linear-encrypted.pdf");
+  engine_fixtures::PasswordScript user{{{"user", 1}}};
+  const int status = V_PdfEngineLinearizeDocument(engine_fixtures::FileFor("report_rc4_128.pdf"), out.c_str(),
+                                                  engine_fixtures::ScriptedPassword, &user, nullptr, 0);
+  EXPECT_EQ(status, VK_ERR_NOT_AVAILABLE);
   EXPECT_FALSE(Exists(out));
 }
 
