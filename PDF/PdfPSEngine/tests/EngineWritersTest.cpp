@@ -1037,6 +1037,58 @@ TEST_F(EngineWritersTest, TouchedImagesAreBlankedAndRepaintedByTheCallback) {
   EXPECT_FALSE(Exists(none));
 }
 
+// Records the requests and gives nothing back: the blanked samples stay.
+int32_t KeepBlanked(PdfEngineRedactionImageRequest* r, void* user) {
+  static_cast<RedactionCalls*>(user)->requests.push_back(*r);
+  return 1;
+}
+
+// A picture with a soft mask (page 1) and with a stencil mask (page 2) over
+// a green box: the mask is redacted with the picture, so the picture's
+// transparent half still shows the box and the area is cleared.
+TEST_F(EngineWritersTest, RedactedPicturesKeepTheirMasks) {
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    PdfEngineRedactionRect rect{};
+    rect.structSize = sizeof rect;
+    rect.page = page;
+    rect.x0 = 100, rect.y0 = 540, rect.x1 = 150, rect.y1 = 590;
+    PdfEngineRedactionList list{sizeof list, 1, &rect};
+    RedactionCalls calls;
+    const std::string out = Fresh("redacted-masked.pdf");
+    ASSERT_EQ(V_PdfEngineRedactDocument(FormsFile("picture-masked.pdf"), out.c_str(), nullptr, nullptr, &list,
+                                        nullptr, KeepBlanked, &calls),
+              VK_SUCCESS);
+    ASSERT_EQ(calls.requests.size(), 2u);
+    EXPECT_EQ(calls.requests[0].part, 0);
+    EXPECT_EQ(calls.requests[0].secondPart, 1);
+    EXPECT_EQ(calls.requests[1].part, 1);
+    EXPECT_EQ(calls.requests[1].gray, 1);
+    EXPECT_EQ(calls.requests[1].width, 100);
+    engine_fixtures::RgbImage shown;
+    ASSERT_TRUE(engine_fixtures::PdftoppmRgb(out, page, 72, &shown));
+    auto at = [&](int x, int y) {
+      const uint8_t* p = &shown.rgb[(size_t(y) * shown.w + x) * 3];
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(230, 620), (std::array<int, 3>{0, 204, 0}));  // transparent half: the box
+    EXPECT_EQ(at(80, 700), (std::array<int, 3>{0, 0, 255}));   // opaque half untouched
+    EXPECT_EQ(at(125, 565), (std::array<int, 3>{0, 0, 0}));    // the area
+    // The mask itself: cleared under the area (pixels 14-39 across, 15-40
+    // down), as it was elsewhere.
+    const std::string mask = Python(
+        "import sys, pikepdf\nfrom pikepdf import PdfImage\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "x = pdf.pages[" + std::to_string(page - 1) + "].Resources.XObject\nimg = x[list(x.keys())[0]]\n"
+        "m = PdfImage(img.SMask).as_pil_image().convert('L')\n"
+        "print(m.getpixel((25, 25)), m.getpixel((5, 5)), m.getpixel((45, 90)), m.getpixel((75, 25)), "
+        "'Mask' in img)\n",
+        out);
+    EXPECT_EQ(mask, "0 255 255 0 False\n");
+    EXPECT_NE(Capture("qpdf --check '" + out + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  }
+}
+
 TEST_F(EngineWritersTest, HostileEditsAnswerCleanly) {
   // 100,000 small areas on one page.
   std::vector<PdfEngineRedactionRect> rects(100000);
