@@ -48,6 +48,16 @@ std::string OnePageFile() {
                                        kTextPage, kText, kFont});
 }
 
+// A subtree that claims a million pages over one, before a second page.
+std::string NestedCountFile() {
+  std::string second = kTextPage;
+  second.replace(second.find("/Parent 2 0 R"), 13, "/Parent 6 0 R");
+  return WriteScratch("nested_count.pdf", {"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [6 0 R 3 0 R] /Count 1000001 >>", kTextPage, kText,
+                                           kFont, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1000000 >>",
+                                           second});
+}
+
 // One page listed 200,000 times in one Kids array.
 std::string RepeatedKidsFile() {
   std::string kids;
@@ -215,17 +225,26 @@ std::vector<WholeDocumentCall> WholeDocumentCalls() {
 
 class EngineBounds : public engine_fixtures::EngineFixtureTest {};
 
+int32_t DropBand(PdfEngineBand* band, void*);
+
 TEST_F(EngineBounds, HostilePageTreesCountWhatTheFileHolds) {
-  const std::string files[] = {HugeCountFile(), RepeatedKidsFile()};
-  for (const std::string& path : files) {
+  // The pages a tree holds, whatever its Counts claim (0: a page listed
+  // more often than the file has objects counts once per object).
+  const std::pair<std::string, int> files[] = {{HugeCountFile(), 1}, {NestedCountFile(), 2}, {RepeatedKidsFile(), 0}};
+  for (const auto& [path, held] : files) {
     ASSERT_FALSE(path.empty());
     SCOPED_TRACE(path);
     int32_t bpp = 24, pages = 0, objects = 0;
     ASSERT_EQ(1, V_PdfEngineGetInfo(V_PdfFileCreateFromPath(path.c_str()), 1, &bpp, &pages, nullptr, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &objects, nullptr));
-    // Every page is an object of its own.
-    EXPECT_GE(pages, 1);
-    EXPECT_LE(pages, objects);
+    EXPECT_EQ(pages, held ? held : objects);
+    // Each counted page draws: a whole-document walk has every page.
+    for (int page = 1; page <= pages; ++page) {
+      int32_t rect[4] = {0, 0, 612, 792};
+      EXPECT_EQ(1, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, page, 0, 72, 72, nullptr,
+                                             nullptr, rect, 792, DropBand, nullptr, 0, nullptr))
+          << page;
+    }
     // A call that walked the claimed or repeated pages would take thousands
     // of times the one-page file's time; a slow machine slows both alike, and
     // the one-page call, made first, takes the engine's one-time start-up.
