@@ -1148,3 +1148,32 @@ TEST(EngineWritersText, Utf16UnitsPairSurrogates) {
 }
 
 }  // namespace engine_writers_test_detail
+
+namespace engine_writers_test_detail {
+
+// A combo box whose font's codes are not ASCII (code c draws the character
+// two after c): the chosen text is written in the font's own codes, so the
+// independent readers see it and the glyphs drawn are its letters.
+TEST_F(EngineWritersTest, ChosenTextIsWrittenInTheFontsOwnCodes) {
+  for (const char* chosen : {"Metz", "three"}) {
+    SCOPED_TRACE(chosen);
+    LoadedForm form("shifted-combo.pdf");
+    ASSERT_EQ(form.status, VK_SUCCESS);
+    PdfEngineFormField* city = const_cast<PdfEngineFormField*>(form.Find("city"));
+    ASSERT_TRUE(city);
+    ASSERT_GT(city->selectedCount, 0);
+    free(city->selectedValues[0]);
+    city->selectedValues[0] = strdup(chosen);
+    const std::string out = Fresh("shifted-combo-filled.pdf");
+    ASSERT_EQ(V_PdfEngineFillFormFields(FormsFile("shifted-combo.pdf"), out.c_str(), nullptr, nullptr, nullptr, 0,
+                                        &form.list),
+              VK_SUCCESS);
+    EXPECT_EQ(Capture("pdftotext -q '" + out + "' - | tr -d ' \n\f'"), chosen);
+    EXPECT_EQ(Capture("mutool draw -q -F txt -o - '" + out + "' 1 2>/dev/null | tr -d ' \n\f'"), chosen);
+    const std::string trace = Capture("mutool draw -q -F trace -o - '" + out + "' 1 2>/dev/null");
+    for (const char* p = chosen; *p; ++p)
+      EXPECT_NE(trace.find(std::string("unicode=\"") + *p + "\" glyph=\"" + *p + "\""), std::string::npos) << *p;
+  }
+}
+
+}  // namespace engine_writers_test_detail
