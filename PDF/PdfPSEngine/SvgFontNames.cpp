@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "CompatibleFonts.h"
+#include "PdfFontConfig.h"
 #include "PdfAdaptations.h"
 #include "PdfSvg.h"
 #include "PdfSvgInternal.h"
@@ -95,10 +96,12 @@ struct InstalledFace {
 // The face fontconfig gives for the pattern, when its PostScript name is
 // the one asked for.
 FcPattern* MatchNamed(FcPattern* pattern, const char* postscript) {
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfig* config = v_pdf_font_config();
+  if (!config) return nullptr;
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcChar8* got = nullptr;
   if (match && FcPatternGetString(match, FC_POSTSCRIPT_NAME, 0, &got) == FcResultMatch && got &&
       !strcasecmp(reinterpret_cast<const char*>(got), postscript))
