@@ -322,8 +322,11 @@ Layout Arrange(fz_context* ctx, pdf_document* doc, int* rootNum) {
     layout.pageObjects.push_back(pdf_to_num(ctx, page));
     pageMet[size_t(i)] = walker.Walk(page, ++user, i, false, nullptr, false);
   }
-  for (int i = 1; i < pageCount; ++i)
-    if (layout.pageObjects[size_t(i)] == layout.pageObjects[0]) throw LibraryError{VK_ERR_DUMP_CHUNKS};
+  std::vector<char> isPage(static_cast<size_t>(objects), 0);
+  for (int num : layout.pageObjects) {
+    if (num <= 0 || num >= objects || isPage[size_t(num)]) throw LibraryError{VK_ERR_DUMP_CHUNKS};
+    isPage[size_t(num)] = 1;
+  }
   for (int i = 0, n = pdf_dict_len(ctx, trailer); i < n; ++i) {
     pdf_obj* key = pdf_dict_get_key(ctx, trailer, i);
     if (pdf_name_eq(ctx, key, PDF_NAME(Root))) continue;
@@ -636,9 +639,45 @@ std::string LinearizedBytes(fz_context* ctx, pdf_document* doc, int version) {
   return file;
 }
 
+// A page listed twice in the tree becomes two pages of their own: each
+// page of a linearised file has its own place in it. Kids met again (a
+// loop) are left to the page count.
+void SplitRepeatedPages(fz_context* ctx, pdf_document* doc) {
+  std::vector<char> seen(size_t(pdf_xref_len(ctx, doc)), 0);
+  std::vector<pdf_obj*> nodes;
+  pdf_obj* root = nullptr;
+  Lib(ctx, [&] { root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"); });
+  if (pdf_is_dict(ctx, root)) nodes.push_back(root);
+  while (!nodes.empty()) {
+    pdf_obj* node = nodes.back();
+    nodes.pop_back();
+    pdf_obj* kids = nullptr;
+    Lib(ctx, [&] { kids = pdf_dict_get(ctx, node, PDF_NAME(Kids)); });
+    for (int i = 0, n = pdf_array_len(ctx, kids); i < n; ++i) {
+      pdf_obj* ref = pdf_array_get(ctx, kids, i);
+      const int num = pdf_to_num(ctx, ref);
+      pdf_obj* kid = Resolve(ctx, ref);
+      if (num <= 0 || size_t(num) >= seen.size() || !pdf_is_dict(ctx, kid)) continue;
+      const bool repeated = seen[size_t(num)];
+      seen[size_t(num)] = 1;
+      if (pdf_dict_get(ctx, kid, PDF_NAME(Kids))) {
+        if (!repeated) nodes.push_back(kid);
+      } else if (repeated) {
+        Lib(ctx, [&] {
+          pdf_obj* copy = pdf_copy_dict(ctx, kid);
+          fz_try(ctx) pdf_array_put_drop(ctx, kids, i, pdf_add_object(ctx, doc, copy));
+          fz_always(ctx) pdf_drop_obj(ctx, copy);
+          fz_catch(ctx) fz_rethrow(ctx);
+        });
+      }
+    }
+  }
+}
+
 // Inherited page attributes move onto the pages, as linearised readers
 // take each page's objects from the page alone.
 void FlattenPages(fz_context* ctx, pdf_document* doc) {
+  SplitRepeatedPages(ctx, doc);
   Lib(ctx, [&] {
     const int count = pdf_count_pages(ctx, doc);
     for (int i = 0; i < count; ++i) {

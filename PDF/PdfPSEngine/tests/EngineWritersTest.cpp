@@ -741,6 +741,20 @@ TEST_F(EngineWritersTest, LinearisedSavesPassQpdfChecks) {
                    "    if p > 0: c.drawImage(img, 72, 500, 64, 64)\n    c.showPage()\nc.save()\nprint('ok')\n",
                    shared),
             "ok\n");
+  // One page object listed twice: two pages in the linearised file.
+  const std::string twice = OutPath("linear-twice.pdf");
+  ASSERT_EQ(Python("import sys\nobjs = [b'<< /Type /Catalog /Pages 2 0 R >>', "
+                   "b'<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>', "
+                   "b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>', "
+                   "b'<< /Length 23 >>\\nstream\\n0 0 1 rg 0 0 50 50 re f\\nendstream']\n"
+                   "out = bytearray(b'%PDF-1.4\\n'); offs = []\n"
+                   "for i, o in enumerate(objs, 1):\n    offs.append(len(out)); out += b'%d 0 obj\\n' % i + o + b'\\nendobj\\n'\n"
+                   "x = len(out); out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+                   "for o in offs: out += b'%010d 00000 n \\n' % o\n"
+                   "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, x)\n"
+                   "open(sys.argv[1], 'wb').write(out)\nprint('ok')\n",
+                   twice),
+            "ok\n");
   struct Case {
     std::string input;
     int32_t version;
@@ -753,6 +767,7 @@ TEST_F(EngineWritersTest, LinearisedSavesPassQpdfChecks) {
       {engine_fixtures::EnginePath("report.pdf"), 1, "%PDF-1.2"},
       {engine_fixtures::EnginePath("inherited.pdf"), 9, "%PDF-1.5"},
       {shared, 0, nullptr},
+      {twice, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
