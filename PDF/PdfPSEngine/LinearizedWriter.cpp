@@ -567,8 +567,10 @@ std::string LinearizedBytes(fz_context* ctx, pdf_document* doc, int version) {
   pdf_obj* trailer = pdf_trailer(ctx, doc);
   std::string trailerKeys = "/Root " + std::to_string(numbers[size_t(rootNum)]) + " 0 R";
   pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
-  if (pdf_is_indirect(ctx, info) && numbers[size_t(pdf_to_num(ctx, info))])
-    trailerKeys += "/Info " + std::to_string(numbers[size_t(pdf_to_num(ctx, info))]) + " 0 R";
+  if (pdf_is_indirect(ctx, info) || pdf_is_dict(ctx, info)) {
+    trailerKeys += "/Info ";
+    printer.Print(info, &trailerKeys);
+  }
   pdf_obj* id = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
   std::string idText;
   if (pdf_is_array(ctx, id)) {
