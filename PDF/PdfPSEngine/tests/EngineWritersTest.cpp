@@ -791,6 +791,17 @@ TEST_F(EngineWritersTest, LinearisedSavesPassQpdfChecks) {
     fclose(f);
     if (c.header) EXPECT_STREQ(head, c.header);
   }
+  // The properties record reaches Info (and the XMP packet) of the linearised file.
+  PdfEngineDocumentProperties props{};
+  props.structSize = sizeof props;
+  char title[] = "Linear title";
+  props.title = title;
+  const std::string titled = Fresh("linear-titled.pdf");
+  ASSERT_EQ(V_PdfEngineLinearizeDocument(FormsFile("annots.pdf"), titled.c_str(), nullptr, nullptr, &props, 0),
+            VK_SUCCESS);
+  EXPECT_NE(Capture("pdfinfo '" + titled + "'").find("Linear title"), std::string::npos);
+  EXPECT_NE(Capture("qpdf --check-linearization '" + titled + "' 2>&1").find("no linearization errors"),
+            std::string::npos);
   // Encryption would not survive the plain save the layout starts from.
   const std::string out = Fresh("linear-encrypted.pdf");
   engine_fixtures::PasswordScript user{{{"user", 1}}};
