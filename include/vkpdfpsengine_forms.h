@@ -119,8 +119,10 @@ typedef struct PdfEngineRedactionList {
   PdfEngineRedactionRect* items;
 } PdfEngineRedactionList;
 
-/* An image a redaction touched, handed to the caller to repaint. The pixels
- * under the areas are already blanked (black). The callback answers 1 with
+/* An image a redaction touched, handed to the caller to repaint: the picture
+ * (part 0), then its mask (part 1, gray coverage) when secondPart is set. The
+ * pixels under the areas are already blanked (black; transparent in a mask).
+ * The callback answers 1 with
  * new encoded data in outputHandle (kernel handle) or outputBuffer (malloc)
  * of outputSize bytes, encoded as formatCode says. */
 typedef struct PdfEngineRedactionImageRequest {

@@ -26,11 +26,18 @@
 
 namespace pdf_engine_redaction_detail {
 
-// An image an area touched: its object and the areas in its pixels.
+// An image an area touched: its object and the areas in its pixels, and
+// its mask stream (SMask or Mask) with the areas in the mask's pixels.
 struct TouchedImage {
   int num = 0, gen = 0;
   std::vector<fz_rect> pixels;
+  int maskNum = -1, maskGen = 0;
+  std::vector<fz_rect> maskPixels;
 };
+
+fz_rect ToRect(const VRedactPixelRect& r) {
+  return fz_make_rect(float(r.x0), float(r.y0), float(r.x1), float(r.y1));
+}
 
 // The table's entries as the image pass takes them.
 std::vector<TouchedImage> TouchedFromTable(const VRedactImageTable& table) {
@@ -40,9 +47,12 @@ std::vector<TouchedImage> TouchedFromTable(const VRedactImageTable& table) {
     TouchedImage t;
     t.num = e.image_num;
     t.gen = e.image_gen;
-    for (int k = 0; k < e.rect_count; ++k)
-      t.pixels.push_back(fz_make_rect(float(e.rects[k].x0), float(e.rects[k].y0), float(e.rects[k].x1),
-                                      float(e.rects[k].y1)));
+    for (int k = 0; k < e.rect_count; ++k) t.pixels.push_back(ToRect(e.rects[k]));
+    if (e.has_mask && e.mask_num > 0 && e.mask_rects) {
+      t.maskNum = e.mask_num;
+      t.maskGen = e.mask_gen;
+      for (int k = 0; k < e.rect_count; ++k) t.maskPixels.push_back(ToRect(e.mask_rects[k]));
+    }
     touched.push_back(std::move(t));
   }
   return touched;
@@ -101,6 +111,50 @@ pdf_obj* FilterName(int format) {
   }
 }
 
+// Raw samples, flate-compressed, in a new buffer.
+fz_buffer* FlateBuffer(fz_context* ctx, const unsigned char* samples, size_t length) {
+  fz_buffer* data = fz_new_buffer(ctx, compressBound(uLong(length)));
+  uLongf size = uLongf(data->cap);
+  if (compress2(data->data, &size, samples, uLong(length), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    fz_drop_buffer(ctx, data);
+    fz_throw(ctx, FZ_ERROR_MEMORY, "cannot compress the image");
+  }
+  data->len = size;
+  return data;
+}
+
+// A colour-key mask no longer matches the rewritten samples: the pixels it
+// keyed out become a soft mask (alpha, 0 under the areas) in its place.
+void ReplaceColourKey(fz_context* ctx, pdf_document* doc, pdf_obj* ref, const std::vector<unsigned char>& alpha,
+                      int width, int height) {
+  if (!pdf_is_array(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Mask)))) return;
+  pdf_dict_del(ctx, ref, PDF_NAME(Mask));
+  if (alpha.empty()) return;
+  fz_buffer* data = FlateBuffer(ctx, alpha.data(), alpha.size());
+  pdf_obj* dict = nullptr;
+  pdf_obj* smask = nullptr;
+  fz_var(dict);
+  fz_var(smask);
+  fz_try(ctx) {
+    dict = pdf_new_dict(ctx, doc, 8);
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Width), width);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Height), height);
+    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    smask = pdf_add_stream(ctx, doc, data, dict, 1);
+    pdf_dict_put(ctx, ref, PDF_NAME(SMask), smask);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, smask);
+    pdf_drop_obj(ctx, dict);
+    fz_drop_buffer(ctx, data);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
 // Replaces the image object's data: encoded with the format's filter (raw
 // samples flate-compressed when the caller gave nothing).
 void StoreImage(fz_context* ctx, pdf_document* doc, pdf_obj* ref, fz_buffer* data, int format, int width,
@@ -110,8 +164,8 @@ void StoreImage(fz_context* ctx, pdf_document* doc, pdf_obj* ref, fz_buffer* dat
   pdf_dict_del(ctx, ref, PDF_NAME(Decode));
   pdf_dict_del(ctx, ref, PDF_NAME(DecodeParms));
   pdf_dict_del(ctx, ref, PDF_NAME(BitsPerComponent));
-  pdf_dict_del(ctx, ref, PDF_NAME(SMask));
-  pdf_dict_del(ctx, ref, PDF_NAME(Mask));
+  // A stencil mask comes back as the soft mask of the same pixels.
+  pdf_dict_del(ctx, ref, PDF_NAME(ImageMask));
   pdf_dict_put(ctx, ref, PDF_NAME(Filter), FilterName(format));
   if (format == 68) {
     pdf_obj* parms = pdf_dict_put_dict(ctx, ref, PDF_NAME(DecodeParms), 2);
@@ -123,11 +177,12 @@ void StoreImage(fz_context* ctx, pdf_document* doc, pdf_obj* ref, fz_buffer* dat
   pdf_update_stream(ctx, doc, ref, data, 1);
 }
 
-// One image: its pixels blanked under the areas (so the redaction holds
-// whatever the callback does), handed to the callback, written back.
-// 1, the callback's answer, or a status.
-int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
-                 PdfEngineRedactionImageCallback callback, void* user) {
+// One part of a touched image (0 the picture, 1 its mask): its pixels
+// blanked under the areas (black in the picture, transparent in the mask,
+// so the redaction holds whatever the callback does), handed to the
+// callback, written back. 1, the callback's answer, or a status.
+int RewritePart(fz_context* ctx, pdf_document* doc, int num, int gen, const std::vector<fz_rect>& pixels, int part,
+                bool secondPart, PdfEngineRedactionImageCallback callback, void* user) {
   int status = VK_SUCCESS;
   fz_image* image = nullptr;
   fz_pixmap* pix = nullptr;
@@ -135,6 +190,7 @@ int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
   fz_buffer* data = nullptr;
   pdf_obj* ref = nullptr;
   std::vector<double> rects;
+  std::vector<unsigned char> keyedAlpha, raw;
   PdfEngineRedactionImageRequest request{};
   fz_var(image);
   fz_var(pix);
@@ -143,27 +199,39 @@ int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
   fz_var(ref);
   fz_var(status);
   fz_try(ctx) {
-    ref = pdf_new_indirect(ctx, doc, entry.num, entry.gen);
+    ref = pdf_new_indirect(ctx, doc, num, gen);
     const int typeCode = pdfengine::FilterTypeCode(ctx, ref);
     image = pdf_load_image(ctx, doc, ref);
     pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    const bool gray = pix->n - pix->alpha == 1;
-    if (!gray && (pix->n - pix->alpha != 3 || pix->alpha)) {
+    // A stencil mask decodes to coverage alone: its samples are the gray.
+    const bool coverage = part == 1 && pix->n == 1 && pix->alpha;
+    const bool gray = coverage || pix->n - pix->alpha == 1;
+    if (part == 0 && pix->alpha) {
+      // Colour-keyed pixels: their alpha becomes the soft mask.
+      keyedAlpha.resize(size_t(pix->w) * pix->h);
+      for (int y = 0; y < pix->h; ++y)
+        for (int x = 0; x < pix->w; ++x)
+          keyedAlpha[size_t(y) * pix->w + x] = pix->samples[size_t(y) * pix->stride + size_t(x) * pix->n + pix->n - 1];
+    }
+    if (!coverage && !gray && (pix->n - pix->alpha != 3 || pix->alpha)) {
       converted = fz_convert_pixmap(ctx, pix, fz_device_rgb(ctx), nullptr, nullptr, fz_default_color_params, 0);
       fz_drop_pixmap(ctx, pix);
       pix = converted;
       converted = nullptr;
-    } else if (pix->alpha) {
+    } else if (!coverage && pix->alpha) {
       converted = fz_convert_pixmap(ctx, pix, fz_device_gray(ctx), nullptr, nullptr, fz_default_color_params, 0);
       fz_drop_pixmap(ctx, pix);
       pix = converted;
       converted = nullptr;
     }
     const int n = pix->n;
-    for (const fz_rect& r : entry.pixels) {
+    for (const fz_rect& r : pixels) {
       const fz_irect area = fz_intersect_irect(fz_round_rect(r), fz_make_irect(0, 0, pix->w, pix->h));
-      for (int y = area.y0; y < area.y1; ++y) memset(pix->samples + size_t(y) * pix->stride + size_t(area.x0) * n, 0,
-                                                     size_t(area.x1 - area.x0) * n);
+      for (int y = area.y0; y < area.y1; ++y) {
+        memset(pix->samples + size_t(y) * pix->stride + size_t(area.x0) * n, 0, size_t(area.x1 - area.x0) * n);
+        if (!keyedAlpha.empty())
+          memset(keyedAlpha.data() + size_t(y) * pix->w + area.x0, 0, size_t(area.x1 - area.x0));
+      }
       rects.insert(rects.end(), {r.x0, r.y0, r.x1, r.y1});
     }
     int format = FormatCode(typeCode);
@@ -175,9 +243,11 @@ int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
       request.bitsPerPixel = std::max(8 * n, int(8 * pix->stride / std::max(pix->w, 1)));
       request.formatCode = format;
       request.sampleSize = int64_t(pix->w) * n * pix->h;
-      request.rectCount = int32_t(entry.pixels.size());
+      request.rectCount = int32_t(pixels.size());
       request.rects = rects.data();
       request.gray = gray ? 1 : 0;
+      request.secondPart = secondPart ? 1 : 0;
+      request.part = part;
       request.samples = pix->samples;
       status = callback(&request, user);
     }
@@ -189,22 +259,13 @@ int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
       } else {
         // Nothing new from the caller: the blanked samples are written.
         format = 381;
-        const size_t length = size_t(pix->w) * n * pix->h;
-        fz_buffer* raw = fz_new_buffer(ctx, length ? length : 1);
-        for (int y = 0; y < pix->h; ++y) fz_append_data(ctx, raw, pix->samples + size_t(y) * pix->stride, size_t(pix->w) * n);
-        fz_try(ctx) data = fz_new_buffer(ctx, compressBound(uLong(raw->len)));
-        fz_always(ctx) {}
-        fz_catch(ctx) {
-          fz_drop_buffer(ctx, raw);
-          fz_rethrow(ctx);
-        }
-        uLongf size = uLongf(data->cap);
-        const int z = compress2(data->data, &size, raw->data, uLong(raw->len), Z_DEFAULT_COMPRESSION);
-        fz_drop_buffer(ctx, raw);
-        if (z != Z_OK) fz_throw(ctx, FZ_ERROR_MEMORY, "cannot compress the image");
-        data->len = size;
+        const size_t row = size_t(pix->w) * n;
+        raw.resize(row * size_t(pix->h));
+        for (int y = 0; y < pix->h; ++y) memcpy(raw.data() + row * size_t(y), pix->samples + size_t(y) * pix->stride, row);
+        data = FlateBuffer(ctx, raw.data(), raw.size());
       }
       StoreImage(ctx, doc, ref, data, format, pix->w, bpc, gray);
+      if (part == 0) ReplaceColourKey(ctx, doc, ref, keyedAlpha, pix->w, pix->h);
     }
   }
   fz_always(ctx) {
@@ -217,6 +278,31 @@ int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   if (request.outputHandle) V_GlobalFree(request.outputHandle);
   if (request.outputBuffer) free(request.outputBuffer);
+  return status;
+}
+
+// The picture, then its mask with it: a transparent picture stays
+// transparent where nothing was redacted. A stencil mask, rewritten as
+// gray coverage, becomes the picture's soft mask.
+int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
+                 PdfEngineRedactionImageCallback callback, void* user) {
+  const bool masked = entry.maskNum > 0;
+  int status = RewritePart(ctx, doc, entry.num, entry.gen, entry.pixels, 0, masked, callback, user);
+  if (status != VK_SUCCESS || !masked) return status;
+  status = RewritePart(ctx, doc, entry.maskNum, entry.maskGen, entry.maskPixels, 1, true, callback, user);
+  if (status != VK_SUCCESS) return status;
+  pdf_obj* picture = nullptr;
+  fz_var(picture);
+  fz_try(ctx) {
+    picture = pdf_new_indirect(ctx, doc, entry.num, entry.gen);
+    pdf_obj* mask = pdf_dict_get(ctx, picture, PDF_NAME(Mask));
+    if (pdf_is_indirect(ctx, mask) && pdf_to_num(ctx, mask) == entry.maskNum) {
+      pdf_dict_put(ctx, picture, PDF_NAME(SMask), mask);
+      pdf_dict_del(ctx, picture, PDF_NAME(Mask));
+    }
+  }
+  fz_always(ctx) pdf_drop_obj(ctx, picture);
+  fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   return status;
 }
 

@@ -150,19 +150,25 @@ int CachePageList(PdfEngineDocument* record, int index, int flags, int* interpre
   fz_var(list);
   fz_var(dev);
   v_pdf_clear_damaged_stream(ctx);
-  fz_try(ctx) {
-    list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
-    dev = fz_new_list_device(ctx, list);
-    RunPageForEngine(ctx, page, dev, &cookie.cookie);
-    fz_close_device(ctx, dev);
+  {
+    // A stop during interpretation ends it at the next operator; the part
+    // read so far is not kept as the page.
+    VPdfStoppableDraw stoppable(ctx, &cookie.cookie.abort);
+    fz_try(ctx) {
+      list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
+      dev = fz_new_list_device(ctx, list);
+      RunPageForEngine(ctx, page, dev, &cookie.cookie);
+      fz_close_device(ctx, dev);
+    }
+    fz_catch(ctx) status = v_pdf_status_from_error(ctx);
+    if (stoppable.stopped != VK_SUCCESS) status = stoppable.stopped;
   }
-  fz_catch(ctx) {
-    status = v_pdf_status_from_error(ctx);
+  if (status != VK_SUCCESS) {
     fz_drop_device(ctx, dev);
     fz_drop_display_list(ctx, list);
     fz_drop_page(ctx, page);
+    return status;
   }
-  if (status != VK_SUCCESS) return status;
   record->cachedPageDamaged = v_pdf_damaged_stream_seen(ctx);
   if (cookie.cookie.errors > 0 || record->cachedPageDamaged) cookie.status = VK_ERR_PDF_NO_PAGES;
   if (interpretationStatus && cookie.status != 1) *interpretationStatus = cookie.status;

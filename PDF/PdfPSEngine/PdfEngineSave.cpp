@@ -22,6 +22,7 @@
 #include "vkpdf.h"
 #include "PdfEngineWriters.h"
 #include "PdfFontServices.h"
+#include "PdfLinearizedWriter.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
 
@@ -71,11 +72,16 @@ int WriteToHandle(fz_context* ctx, pdf_document* doc, intptr_t handle, const pdf
   int status = VK_SUCCESS;
   fz_output* out = nullptr;
   fz_var(out);
+  fz_var(status);
   fz_try(ctx) {
     out = v_pdf_new_redirected_output(ctx, handle, 1);
-    pdf_write_options copy = *options;
-    pdf_write_document(ctx, doc, out, &copy);
-    fz_close_output(ctx, out);
+    if (!options->do_linear) {
+      pdf_write_options copy = *options;
+      pdf_write_document(ctx, doc, out, &copy);
+    } else {
+      status = pdfengine::WriteLinearized(ctx, doc, out, options);
+    }
+    if (status == VK_SUCCESS) fz_close_output(ctx, out);
   }
   fz_always(ctx) fz_drop_output(ctx, out);
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
@@ -96,8 +102,6 @@ int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, con
   if (!ctx || !doc || !path || !*path) return VK_ERR_INVALID_PARAMETER;
   pdf_write_options w = svd::WriterOptions(options);
   if (w.do_incremental && (doc->repair_attempted || w.do_garbage || w.do_linear)) return VK_ERR_PDF_INCREMENTAL;
-  // The linked writer's linearised form has damaged cross-reference data.
-  if (w.do_linear) return VK_ERR_NOT_AVAILABLE;
   // Changed annotations get our appearances (a page that fails keeps the
   // old ones, as the dispatcher does); the writer's own generation stays off.
   w.do_appearance = 0;

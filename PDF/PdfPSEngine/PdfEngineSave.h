@@ -17,8 +17,9 @@ typedef struct pdf_obj pdf_obj;
 namespace pdfengine {
 
 // The save option words, in the order callers hand them over. The linked
-// library's writer has no object-stream, cross-reference-stream or
-// continue-on-error form: those words are accepted and have no effect.
+// library's writer (and the linearised layout over it) has no object-stream,
+// cross-reference-stream or continue-on-error form: those words are
+// accepted and have no effect.
 struct EngineSaveOptions {
   int32_t incremental;
   int32_t pretty;
@@ -40,11 +41,10 @@ struct EngineSaveOptions {
 // Saves the document to path (null options: the library's defaults): 1,
 // -13 without a document or path, -727 for an incremental save of a
 // repaired document or with garbage collection or linearisation, -1490 when
-// the output cannot be written, -16 for a linearised save (the linked
-// writer damages its cross-reference data), other statuses from library
-// errors. A
-// plain file is written beside the target and renamed over it when
-// complete, so a failure leaves no partial file (and the target as it was).
+// the output cannot be written, the linearised writer's statuses, other
+// statuses from library errors. A plain file is written beside the target
+// and renamed over it when complete, so a failure leaves no partial file
+// (and the target as it was).
 int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, const EngineSaveOptions* options);
 
 // An entry's context and document for a writer: the system-font loaders

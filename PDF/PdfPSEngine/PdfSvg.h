@@ -66,6 +66,10 @@ fz_device* v_new_svg_device_xy(fz_context* ctx, fz_output* out, int reserved, in
 // font mapper when given, style suffix cut. Both buffers hold 100 bytes.
 // *status: 0 alias or unchanged, 1 substituted, 2 no substitute known.
 void svg_map_font_name(char* mapped, char* family, const char* fontName, void* fontMapper, int* status);
+// The installed face whose PostScript name is the font's own (prefix
+// dropped): its family as the font configuration names it back to that very
+// face (100 bytes), bold and italic. False when no installed face has it.
+bool svg_installed_face(const char* fontName, char* family, int* bold, int* italic);
 int svg_font_is_scaled_family(const char* name);
 // The font-size factor of the writer for a font.
 float v_svg_font_size_factor(const char* fontName, const char* mappedName, int embedded, float size);

@@ -28,6 +28,7 @@ struct FontNames {
   fz_font* font;
   char family[kNameSize];
   char mapped[kNameSize];
+  int bold, italic;
 };
 
 struct TilePending {
@@ -235,6 +236,11 @@ const FontNames* NamesOf(fz_context* ctx, SvgWriter* w, fz_font* font) {
   names.font = font;
   int status = 0;
   svg_map_font_name(names.mapped, names.family, fz_font_name(ctx, font), w->mapper, &status);
+  // A font installed here under the PDF's own name is named by its family,
+  // weight and style, so a reader draws that face and not a substitute.
+  names.bold = fz_font_is_bold(ctx, font);
+  names.italic = fz_font_is_italic(ctx, font);
+  (void)svg_installed_face(fz_font_name(ctx, font), names.family, &names.bold, &names.italic);
   bool ok = true;
   try {
     w->st->fonts.push_back(names);
@@ -345,8 +351,8 @@ void WriteText(fz_context* ctx, SvgWriter* w, const fz_text* text, const fz_stro
       fz_write_string(ctx, out, " font-family=\"");
       WriteXmlEscaped(ctx, out, names->family);
       fz_write_printf(ctx, out, "\" font-size=\"%g\"", fontSize);
-      if (fz_font_is_bold(ctx, span->font)) fz_write_string(ctx, out, " font-weight=\"bold\"");
-      if (fz_font_is_italic(ctx, span->font)) fz_write_string(ctx, out, " font-style=\"italic\"");
+      if (names->bold) fz_write_string(ctx, out, " font-weight=\"bold\"");
+      if (names->italic) fz_write_string(ctx, out, " font-style=\"italic\"");
       if (paint == kPaintFill) {
         WriteRgb(ctx, out, "fill", cs, color, cp);
         WriteAlpha(ctx, out, "fill-opacity", alpha);

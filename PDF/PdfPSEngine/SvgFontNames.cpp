@@ -1,6 +1,9 @@
 // Font family names and size factors of the SVG writer, and the page
 // conversion that strings the recording, the passes and the writer together.
+#include <fontconfig/fontconfig.h>
 #include <mupdf/fitz.h>
+
+#include <strings.h>
 
 #include <cstring>
 #include <mutex>
@@ -8,6 +11,7 @@
 #include <unordered_map>
 
 #include "CompatibleFonts.h"
+#include "PdfFontConfig.h"
 #include "PdfAdaptations.h"
 #include "PdfSvg.h"
 #include "PdfSvgInternal.h"
@@ -83,7 +87,100 @@ int CachedSubstitute(void* mapper, const char* name, char* out) {
   }
 }
 
+struct InstalledFace {
+  bool found = false;
+  std::string family;
+  int bold = 0, italic = 0;
+};
+
+// The face fontconfig gives for the pattern, when its PostScript name is
+// the one asked for.
+FcPattern* MatchNamed(FcPattern* pattern, const char* postscript) {
+  FcConfig* config = v_pdf_font_config();
+  if (!config) return nullptr;
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcChar8* got = nullptr;
+  if (match && FcPatternGetString(match, FC_POSTSCRIPT_NAME, 0, &got) == FcResultMatch && got &&
+      !strcasecmp(reinterpret_cast<const char*>(got), postscript))
+    return match;
+  if (match) FcPatternDestroy(match);
+  return nullptr;
+}
+
+InstalledFace LookUpFace(const char* postscript) {
+  InstalledFace face;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return face;
+  FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(postscript));
+  FcPattern* match = MatchNamed(pattern, postscript);
+  FcPatternDestroy(pattern);
+  if (!match) return face;
+  int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+  face.found = true;
+  face.bold = weight >= FC_WEIGHT_DEMIBOLD;
+  face.italic = slant != FC_SLANT_ROMAN;
+  // Of the face's family names, the first that brings a reader back to
+  // this face (an optical size of Latin Modern, not its neighbour).
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    if (face.family.empty()) face.family = reinterpret_cast<const char*>(family);
+    FcPattern* back = FcPatternCreate();
+    if (!back) break;
+    FcPatternAddString(back, FC_FAMILY, family);
+    FcPatternAddInteger(back, FC_WEIGHT, weight);
+    FcPatternAddInteger(back, FC_SLANT, slant);
+    FcPattern* again = MatchNamed(back, postscript);
+    FcPatternDestroy(back);
+    if (again) {
+      FcPatternDestroy(again);
+      face.family = reinterpret_cast<const char*>(family);
+      break;
+    }
+  }
+  FcPatternDestroy(match);
+  return face;
+}
+
+// Per process, as the mapper's answers: one lookup per font name.
+bool CachedFace(const char* postscript, InstalledFace* out) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, InstalledFace> faces;
+  try {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = faces.find(postscript);
+    if (it == faces.end()) {
+      InstalledFace face = LookUpFace(postscript);
+      if (faces.size() >= 4096) faces.clear();
+      it = faces.emplace(postscript, face).first;
+    }
+    *out = it->second;
+    return out->found;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace svg_font_names_detail
+
+bool svg_installed_face(const char* fontName, char* family, int* bold, int* italic) {
+  using namespace svg_font_names_detail;  // NOLINT
+  if (!fontName || !family) return false;
+  const char* plus = strchr(fontName, '+');
+  const char* name = plus ? plus + 1 : fontName;
+  // PostScript names carry no spaces: anything else is a family name.
+  if (!*name || strpbrk(name, " ,")) return false;
+  InstalledFace face;
+  if (!CachedFace(name, &face)) return false;
+  CopyName(family, face.family.c_str());
+  if (bold) *bold = face.bold;
+  if (italic) *italic = face.italic;
+  return true;
+}
 
 void svg_map_font_name(char* mapped, char* family, const char* fontName, void* fontMapper, int* status) {
   using namespace svg_font_names_detail;  // NOLINT

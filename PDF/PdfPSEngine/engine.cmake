@@ -21,6 +21,7 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineAttachments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VKPdfEngine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineSave.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LinearizedWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineForms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineProperties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XmpPacket.cpp

@@ -6,7 +6,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/../../scripts/fixtures/make_pdfforms_fixtures.py" "$work"
 rm -f "$here"/seeds/*
-for f in widgets names info annots; do
+for f in widgets names info annots picture-masked; do
   cp "$work/$f.pdf" "$here/seeds/$f.pdf"
 done
 for f in widgets names; do

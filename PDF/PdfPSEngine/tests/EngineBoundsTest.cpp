@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "vkpdfpsengine_forms.h"
 #include "vkpdfpsengine_objects.h"
 #include "vkkrn_memory.h"
+#include "vkkrn_misc.h"
 #include "vkstatus.h"
 
 namespace {
@@ -46,6 +48,32 @@ std::string HugeCountFile() {
 std::string OnePageFile() {
   return WriteScratch("one_page.pdf", {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                        kTextPage, kText, kFont});
+}
+
+// A subtree that claims a million pages over one, before a second page.
+std::string NestedCountFile() {
+  std::string second = kTextPage;
+  second.replace(second.find("/Parent 2 0 R"), 13, "/Parent 6 0 R");
+  return WriteScratch("nested_count.pdf", {"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [6 0 R 3 0 R] /Count 1000001 >>", kTextPage, kText,
+                                           kFont, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1000000 >>",
+                                           second});
+}
+
+// A page of 300,000 small fills: costly to read and to draw.
+std::string ManyFillsFile() {
+  std::string ops;
+  ops.reserve(300000 * 20);
+  for (int i = 0; i < 300000; ++i) {
+    char op[40];
+    snprintf(op, sizeof op, "%d %d 2 2 re f\n", i % 600, (i / 600) % 780);
+    ops += op;
+  }
+  return WriteScratch("many_fills.pdf", {"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                         "<< /Length " + std::to_string(ops.size()) + " >>\nstream\n" + ops +
+                                             "endstream"});
 }
 
 // One page listed 200,000 times in one Kids array.
@@ -215,17 +243,26 @@ std::vector<WholeDocumentCall> WholeDocumentCalls() {
 
 class EngineBounds : public engine_fixtures::EngineFixtureTest {};
 
+int32_t DropBand(PdfEngineBand* band, void*);
+
 TEST_F(EngineBounds, HostilePageTreesCountWhatTheFileHolds) {
-  const std::string files[] = {HugeCountFile(), RepeatedKidsFile()};
-  for (const std::string& path : files) {
+  // The pages a tree holds, whatever its Counts claim (0: a page listed
+  // more often than the file has objects counts once per object).
+  const std::pair<std::string, int> files[] = {{HugeCountFile(), 1}, {NestedCountFile(), 2}, {RepeatedKidsFile(), 0}};
+  for (const auto& [path, held] : files) {
     ASSERT_FALSE(path.empty());
     SCOPED_TRACE(path);
     int32_t bpp = 24, pages = 0, objects = 0;
     ASSERT_EQ(1, V_PdfEngineGetInfo(V_PdfFileCreateFromPath(path.c_str()), 1, &bpp, &pages, nullptr, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &objects, nullptr));
-    // Every page is an object of its own.
-    EXPECT_GE(pages, 1);
-    EXPECT_LE(pages, objects);
+    EXPECT_EQ(pages, held ? held : objects);
+    // Each counted page draws: a whole-document walk has every page.
+    for (int page = 1; page <= pages; ++page) {
+      int32_t rect[4] = {0, 0, 612, 792};
+      EXPECT_EQ(1, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, page, 0, 72, 72, nullptr,
+                                             nullptr, rect, 792, DropBand, nullptr, 0, nullptr))
+          << page;
+    }
     // A call that walked the claimed or repeated pages would take thousands
     // of times the one-page file's time; a slow machine slows both alike, and
     // the one-page call, made first, takes the engine's one-time start-up.
@@ -352,6 +389,57 @@ TEST_F(EngineBounds, AHugeType3GlyphStaysWithinTheMemoryLimit) {
   EXPECT_GT(seen.blue, 5000) << "the rest of the page is drawn";
   EXPECT_LT(seconds, 10.0);
   EXPECT_LT(PeakResidentKiB() - before, int64_t(1) << 20) << "grew by less than 1 GiB";
+}
+
+}  // namespace
+
+namespace {
+
+// A program's stop road: its SIGTERM handler sets a flag that the thread's
+// kernel status callback (or the engine's stop callback) reads.
+volatile sig_atomic_t g_terminated = 0;
+void OnTerminate(int) { g_terminated = 1; }
+
+struct TerminatingPoll {
+  int calls = 0;
+};
+
+// The signal arrives while the page is being read: at the second question.
+int32_t AskAfterSignal(TerminatingPoll* poll) {
+  if (++poll->calls == 2) raise(SIGTERM);
+  return g_terminated ? VK_ERR_USER_ABORT : VK_SUCCESS;
+}
+
+TEST_F(EngineBounds, ASignalThroughTheStopRoadEndsACostlyPage) {
+  const std::string path = ManyFillsFile();
+  ASSERT_FALSE(path.empty());
+  struct sigaction handler {}, previous{};
+  handler.sa_handler = OnTerminate;
+  sigemptyset(&handler.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGTERM, &handler, &previous));
+  int32_t rect[4] = {0, 0, 612, 792};
+  for (const bool kernelRoad : {true, false}) {
+    SCOPED_TRACE(kernelRoad ? "kernel status callback" : "engine stop callback");
+    g_terminated = 0;
+    TerminatingPoll poll;
+    if (kernelRoad)
+      V_SetStatusCallBack([](int, void* user) { return AskAfterSignal(static_cast<TerminatingPoll*>(user)); }, &poll);
+    else
+      V_PdfEngineSetStopCallback([](void* user) { return AskAfterSignal(static_cast<TerminatingPoll*>(user)); },
+                                 &poll);
+    const int rc = V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, 0, 72, 72, nullptr,
+                                             nullptr, rect, 792, DropBand, nullptr, 0, nullptr);
+    V_SetStatusCallBack(nullptr, nullptr);
+    V_PdfEngineSetStopCallback(nullptr, nullptr);
+    EXPECT_EQ(VK_ERR_USER_ABORT, rc);
+    // Stopped inside the page's reading, at the question after the signal
+    // (the whole page would ask more than a thousand times).
+    EXPECT_EQ(2, poll.calls);
+  }
+  sigaction(SIGTERM, &previous, nullptr);
+  // Unasked, the same page draws.
+  EXPECT_EQ(1, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, 0, 72, 72, nullptr, nullptr,
+                                         rect, 792, DropBand, nullptr, 0, nullptr));
 }
 
 }  // namespace

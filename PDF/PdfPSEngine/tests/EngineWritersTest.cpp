@@ -724,12 +724,90 @@ TEST_F(EngineWritersTest, RemovingAnnotationsLeavesOnlyWidgets) {
             "0 0 1\n0 0 1\n0 0 1\n");
 }
 
-// The linked library's linearised writer damages the cross-reference data
-// (poppler reconstructs, qpdf flags the hint tables): not offered.
-TEST_F(EngineWritersTest, LinearisedSavesAreNotAvailable) {
-  const std::string out = Fresh("linear.pdf");
-  EXPECT_EQ(V_PdfEngineLinearizeDocument(FormsFile("annots.pdf"), out.c_str(), nullptr, nullptr, nullptr, 3),
-            VK_ERR_NOT_AVAILABLE);
+// Linearised saves judged by qpdf: hint tables, first-page section and
+// cross-reference data, on documents with forms, outlines, shared fonts,
+// inherited attributes and pictures; the text and pages stay as they were.
+TEST_F(EngineWritersTest, LinearisedSavesPassQpdfChecks) {
+  // Later pages sharing a picture the first page lacks; outlines shown on
+  // opening, so that they join the first page's part.
+  const std::string shared = OutPath("linear-shared.pdf");
+  ASSERT_EQ(Python("import sys\nfrom reportlab.pdfgen import canvas\nfrom reportlab.lib.utils import ImageReader\n"
+                   "from PIL import Image\nc = canvas.Canvas(sys.argv[1], pageCompression=1)\n"
+                   "c.setPageMode('UseOutlines') if hasattr(c, 'setPageMode') else None\n"
+                   "c._doc.Catalog.PageMode = '/UseOutlines'\n"
+                   "img = ImageReader(Image.new('RGB', (32, 32), (200, 30, 30)))\n"
+                   "for p in range(5):\n    c.bookmarkPage('p%d' % p)\n    c.addOutlineEntry('Page %d' % (p + 1), 'p%d' % p)\n"
+                   "    c.drawString(72, 720, 'Page %d of five' % (p + 1))\n"
+                   "    if p > 0: c.drawImage(img, 72, 500, 64, 64)\n    c.showPage()\nc.save()\nprint('ok')\n",
+                   shared),
+            "ok\n");
+  // One page object listed twice: two pages in the linearised file.
+  const std::string twice = OutPath("linear-twice.pdf");
+  ASSERT_EQ(Python("import sys\nobjs = [b'<< /Type /Catalog /Pages 2 0 R >>', "
+                   "b'<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>', "
+                   "b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>', "
+                   "b'<< /Length 23 >>\\nstream\\n0 0 1 rg 0 0 50 50 re f\\nendstream']\n"
+                   "out = bytearray(b'%PDF-1.4\\n'); offs = []\n"
+                   "for i, o in enumerate(objs, 1):\n    offs.append(len(out)); out += b'%d 0 obj\\n' % i + o + b'\\nendobj\\n'\n"
+                   "x = len(out); out += b'xref\\n0 %d\\n0000000000 65535 f \\n' % (len(objs) + 1)\n"
+                   "for o in offs: out += b'%010d 00000 n \\n' % o\n"
+                   "out += b'trailer\\n<< /Size %d /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n' % (len(objs) + 1, x)\n"
+                   "open(sys.argv[1], 'wb').write(out)\nprint('ok')\n",
+                   twice),
+            "ok\n");
+  struct Case {
+    std::string input;
+    int32_t version;
+    const char* header;
+  };
+  const Case cases[] = {
+      {FormsPath("annots.pdf"), 3, "%PDF-1.4"},
+      {FormsPath("lo-form.pdf"), 0, nullptr},
+      {FormsPath("picture.pdf"), 5, "%PDF-1.5"},
+      {engine_fixtures::EnginePath("report.pdf"), 1, "%PDF-1.2"},
+      {engine_fixtures::EnginePath("inherited.pdf"), 9, "%PDF-1.5"},
+      {shared, 0, nullptr},
+      {twice, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string out = Fresh("linear.pdf");
+    ASSERT_EQ(V_PdfEngineLinearizeDocument(V_PdfFileCreateFromPath(c.input.c_str()), out.c_str(), nullptr, nullptr,
+                                           nullptr, c.version),
+              VK_SUCCESS);
+    const std::string lin = Capture("qpdf --check-linearization '" + out + "' 2>&1");
+    EXPECT_NE(lin.find("no linearization errors"), std::string::npos) << lin;
+    EXPECT_EQ(lin.find("WARNING"), std::string::npos) << lin;
+    const std::string check = Capture("qpdf --check '" + out + "' 2>&1; echo rc=$?");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_NE(check.find("rc=0"), std::string::npos) << check;
+    const std::string pages = Capture("qpdf --show-npages '" + c.input + "'");
+    EXPECT_EQ(Capture("qpdf --show-npages '" + out + "'"), pages);
+    EXPECT_EQ(Capture("pdftotext -layout '" + out + "' - 2>&1"), Capture("pdftotext -layout '" + c.input + "' - 2>&1"));
+    FILE* f = fopen(out.c_str(), "rb");
+    ASSERT_TRUE(f);
+    char head[9] = {};
+    EXPECT_EQ(fread(head, 1, 8, f), 8u);
+    fclose(f);
+    if (c.header) EXPECT_STREQ(head, c.header);
+  }
+  // The properties record reaches Info (and the XMP packet) of the linearised file.
+  PdfEngineDocumentProperties props{};
+  props.structSize = sizeof props;
+  char title[] = "Linear title";
+  props.title = title;
+  const std::string titled = Fresh("linear-titled.pdf");
+  ASSERT_EQ(V_PdfEngineLinearizeDocument(FormsFile("annots.pdf"), titled.c_str(), nullptr, nullptr, &props, 0),
+            VK_SUCCESS);
+  EXPECT_NE(Capture("pdfinfo '" + titled + "'").find("Linear title"), std::string::npos);
+  EXPECT_NE(Capture("qpdf --check-linearization '" + titled + "' 2>&1").find("no linearization errors"),
+            std::string::npos);
+  // Encryption would not survive the plain save the layout starts from.
+  const std::string out = Fresh("linear-encrypted.pdf");
+  engine_fixtures::PasswordScript user{{{"user", 1}}};
+  const int status = V_PdfEngineLinearizeDocument(engine_fixtures::FileFor("report_rc4_128.pdf"), out.c_str(),
+                                                  engine_fixtures::ScriptedPassword, &user, nullptr, 0);
+  EXPECT_EQ(status, VK_ERR_NOT_AVAILABLE);
   EXPECT_FALSE(Exists(out));
 }
 
@@ -985,6 +1063,58 @@ TEST_F(EngineWritersTest, TouchedImagesAreBlankedAndRepaintedByTheCallback) {
   EXPECT_FALSE(Exists(none));
 }
 
+// Records the requests and gives nothing back: the blanked samples stay.
+int32_t KeepBlanked(PdfEngineRedactionImageRequest* r, void* user) {
+  static_cast<RedactionCalls*>(user)->requests.push_back(*r);
+  return 1;
+}
+
+// A picture with a soft mask (page 1) and with a stencil mask (page 2) over
+// a green box: the mask is redacted with the picture, so the picture's
+// transparent half still shows the box and the area is cleared.
+TEST_F(EngineWritersTest, RedactedPicturesKeepTheirMasks) {
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    PdfEngineRedactionRect rect{};
+    rect.structSize = sizeof rect;
+    rect.page = page;
+    rect.x0 = 100, rect.y0 = 540, rect.x1 = 150, rect.y1 = 590;
+    PdfEngineRedactionList list{sizeof list, 1, &rect};
+    RedactionCalls calls;
+    const std::string out = Fresh("redacted-masked.pdf");
+    ASSERT_EQ(V_PdfEngineRedactDocument(FormsFile("picture-masked.pdf"), out.c_str(), nullptr, nullptr, &list,
+                                        nullptr, KeepBlanked, &calls),
+              VK_SUCCESS);
+    ASSERT_EQ(calls.requests.size(), 2u);
+    EXPECT_EQ(calls.requests[0].part, 0);
+    EXPECT_EQ(calls.requests[0].secondPart, 1);
+    EXPECT_EQ(calls.requests[1].part, 1);
+    EXPECT_EQ(calls.requests[1].gray, 1);
+    EXPECT_EQ(calls.requests[1].width, 100);
+    engine_fixtures::RgbImage shown;
+    ASSERT_TRUE(engine_fixtures::PdftoppmRgb(out, page, 72, &shown));
+    auto at = [&](int x, int y) {
+      const uint8_t* p = &shown.rgb[(size_t(y) * shown.w + x) * 3];
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(230, 620), (std::array<int, 3>{0, 204, 0}));  // transparent half: the box
+    EXPECT_EQ(at(80, 700), (std::array<int, 3>{0, 0, 255}));   // opaque half untouched
+    EXPECT_EQ(at(125, 565), (std::array<int, 3>{0, 0, 0}));    // the area
+    // The mask itself: cleared under the area (pixels 14-39 across, 15-40
+    // down), as it was elsewhere.
+    const std::string mask = Python(
+        "import sys, pikepdf\nfrom pikepdf import PdfImage\n"
+        "pdf = pikepdf.open(sys.argv[1])\n"
+        "x = pdf.pages[" + std::to_string(page - 1) + "].Resources.XObject\nimg = x[list(x.keys())[0]]\n"
+        "m = PdfImage(img.SMask).as_pil_image().convert('L')\n"
+        "print(m.getpixel((25, 25)), m.getpixel((5, 5)), m.getpixel((45, 90)), m.getpixel((75, 25)), "
+        "'Mask' in img)\n",
+        out);
+    EXPECT_EQ(mask, "0 255 255 0 False\n");
+    EXPECT_NE(Capture("qpdf --check '" + out + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  }
+}
+
 TEST_F(EngineWritersTest, HostileEditsAnswerCleanly) {
   // 100,000 small areas on one page.
   std::vector<PdfEngineRedactionRect> rects(100000);
@@ -1041,6 +1171,35 @@ TEST(EngineWritersText, Utf16UnitsPairSurrogates) {
   char* none = pdfengine::utf16_units_to_utf8(units, 0, nullptr);
   EXPECT_STREQ(none, "");
   free(none);
+}
+
+}  // namespace engine_writers_test_detail
+
+namespace engine_writers_test_detail {
+
+// A combo box whose font's codes are not ASCII (code c draws the character
+// two after c): the chosen text is written in the font's own codes, so the
+// independent readers see it and the glyphs drawn are its letters.
+TEST_F(EngineWritersTest, ChosenTextIsWrittenInTheFontsOwnCodes) {
+  for (const char* chosen : {"Metz", "three"}) {
+    SCOPED_TRACE(chosen);
+    LoadedForm form("shifted-combo.pdf");
+    ASSERT_EQ(form.status, VK_SUCCESS);
+    PdfEngineFormField* city = const_cast<PdfEngineFormField*>(form.Find("city"));
+    ASSERT_TRUE(city);
+    ASSERT_GT(city->selectedCount, 0);
+    free(city->selectedValues[0]);
+    city->selectedValues[0] = strdup(chosen);
+    const std::string out = Fresh("shifted-combo-filled.pdf");
+    ASSERT_EQ(V_PdfEngineFillFormFields(FormsFile("shifted-combo.pdf"), out.c_str(), nullptr, nullptr, nullptr, 0,
+                                        &form.list),
+              VK_SUCCESS);
+    EXPECT_EQ(Capture("pdftotext -q '" + out + "' - | tr -d ' \n\f'"), chosen);
+    EXPECT_EQ(Capture("mutool draw -q -F txt -o - '" + out + "' 1 2>/dev/null | tr -d ' \n\f'"), chosen);
+    const std::string trace = Capture("mutool draw -q -F trace -o - '" + out + "' 1 2>/dev/null");
+    for (const char* p = chosen; *p; ++p)
+      EXPECT_NE(trace.find(std::string("unicode=\"") + *p + "\" glyph=\"" + *p + "\""), std::string::npos) << *p;
+  }
 }
 
 }  // namespace engine_writers_test_detail

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,49 @@ TEST(SvgLines, TextElementsPerLineReadAndDrawLikeThePage) {
     EXPECT_GE(f1, 0.99);
     EXPECT_GE(ssim, 0.9);
     printf("%s: text F1 %.4f, blurred SSIM %.4f\n", c.file, f1, ssim);
+  }
+}
+
+// A page set in TeX Gyre Bonum and Latin Modern Roman, regular and bold
+// (subset Type 1 fonts, as TeX documents embed them): each text element
+// names the font's own installed family and weight, so rsvg-convert draws
+// the page as pdftoppm and mutool do.
+TEST(SvgFonts, EmbeddedFontsAreNamedByTheirOwnFamilyAndWeight) {
+  ASSERT_FALSE(SvgFixtureDir().empty()) << "fixture script failed";
+  const char* dir = getenv("VK_TEST_SOURCE_DIR");
+  const std::string tests = dir ? dir : ".";
+  pdf_fixtures::ScopedContext scoped;
+  const std::string pdf = SvgFixture("texfonts.pdf");
+  fz_document* doc = pdf_fixtures::OpenDocument(scoped.ctx, pdf);
+  ASSERT_NE(nullptr, doc);
+  int status = 0;
+  const std::string svg = PageSvg(scoped.ctx, doc, 0, 144, 0, &status);
+  fz_drop_document(scoped.ctx, doc);
+  ASSERT_EQ(1, status);
+  ASSERT_TRUE(WellFormed(svg));
+  std::set<std::string> faces;
+  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+    const std::string element = svg.substr(at, svg.find('>', at) - at);
+    const size_t family = element.find("font-family=\"");
+    ASSERT_NE(family, std::string::npos) << element;
+    std::string face = element.substr(family + 13, element.find('"', family + 13) - family - 13);
+    face += element.find("font-weight=\"bold\"") != std::string::npos ? " bold" : " regular";
+    faces.insert(face);
+  }
+  const std::set<std::string> expected = {"TeX Gyre Bonum regular", "TeX Gyre Bonum bold",
+                                          "Latin Modern Roman regular", "Latin Modern Roman bold"};
+  EXPECT_EQ(faces, expected);
+  const std::string path = pdf_fixtures::ScratchDir() + "/texfonts.svg";
+  std::ofstream(path) << svg;
+  for (const char* reference : {"mutool", "pdftoppm"}) {
+    const std::string figures = pdf_fixtures::CommandText("VK_SVG_REFERENCE=" + std::string(reference) +
+                                                          " /usr/bin/python3 '" + tests + "/check_svg.py' '" + pdf +
+                                                          "' 144 - '" + path + "' 2>&1");
+    double precision = 0, recall = 0, f1 = 0, ssim = 0;
+    ASSERT_EQ(4, sscanf(figures.c_str(), "%lf %lf %lf %lf", &precision, &recall, &f1, &ssim)) << figures;
+    EXPECT_GE(f1, 0.98) << reference;
+    EXPECT_GE(ssim, 0.95) << reference;
+    printf("texfonts.pdf against %s: text F1 %.4f, blurred SSIM %.4f\n", reference, f1, ssim);
   }
 }
 

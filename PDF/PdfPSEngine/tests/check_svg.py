@@ -4,7 +4,8 @@ check_svg.py PDF DPI DECORATED_LIST SVG... ; prints one line of figures:
 precision recall f1 min_ssim, where precision and recall are those of the
 words carrying text-decoration against DECORATED_LIST ('-' for none), f1 is
 the bag-of-words F1 of the SVG text against pdftotext, and min_ssim the
-lowest blurred SSIM of rsvg-convert against mutool draw over the pages."""
+lowest blurred SSIM of rsvg-convert against mutool draw over the pages
+(pdftoppm instead when VK_SVG_REFERENCE=pdftoppm)."""
 import collections
 import os
 import re
@@ -113,8 +114,13 @@ def main():
     decorated = set()
     min_ssim = 1.0
     # The reference pages in one run.
-    subprocess.run(["mutool", "draw", "-q", "-r", dpi, "-o", os.path.join(tmp, "ref%d.png"), pdf,
-                    "1-%d" % len(svgs)], check=True, stderr=subprocess.DEVNULL)
+    if os.environ.get("VK_SVG_REFERENCE") == "pdftoppm":
+        for i in range(1, len(svgs) + 1):
+            subprocess.run(["pdftoppm", "-r", dpi, "-f", str(i), "-l", str(i), "-singlefile", "-png", pdf,
+                            os.path.join(tmp, "ref%d" % i)], check=True, stderr=subprocess.DEVNULL)
+    else:
+        subprocess.run(["mutool", "draw", "-q", "-r", dpi, "-o", os.path.join(tmp, "ref%d.png"), pdf,
+                        "1-%d" % len(svgs)], check=True, stderr=subprocess.DEVNULL)
     for i, svg in enumerate(svgs, 1):
         words, deco = svg_words(svg)
         bag_svg.update(words)

@@ -160,12 +160,39 @@ with open(os.path.join(OUT, "writer20.fodt"), "w") as f:
     f.write(FODT_HEAD + "\n".join(pages) + "\n</office:text></office:body></office:document>\n")
 with open(os.path.join(OUT, "decorated.txt"), "w") as f:
     f.write("\n".join(decorated) + "\n")
+# Pages set in TeX Gyre Bonum and Latin Modern Roman, regular and bold, the
+# fonts TeX documents embed (LibreOffice embeds their subsets alike).
+TEX_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls><style:font-face style:name="TeX Gyre Bonum" svg:font-family="'TeX Gyre Bonum'"/>
+<style:font-face style:name="Latin Modern Roman" svg:font-family="'Latin Modern Roman'"/></office:font-face-decls>
+<office:automatic-styles>
+<style:style style:name="G" style:family="paragraph"><style:text-properties style:font-name="TeX Gyre Bonum" fo:font-size="13pt"/></style:style>
+<style:style style:name="L" style:family="paragraph"><style:text-properties style:font-name="Latin Modern Roman" fo:font-size="13pt"/></style:style>
+<style:style style:name="W" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+"""
+tex = []
+for i in range(14):
+    style = "G" if i % 2 == 0 else "L"
+    tex.append('<text:p text:style-name="%s">Paragraph %d sets %s in regular type, <text:span text:style-name="W">'
+               'then bold words %s %s</text:span> and regular again to the end of the line.</text:p>'
+               % (style, i, words[i % len(words)], words[(i + 3) % len(words)], words[(i + 5) % len(words)]))
+with open(os.path.join(OUT, "texfonts.fodt"), "w") as f:
+    f.write(TEX_HEAD + "\n".join(tex) + "\n</office:text></office:body></office:document>\n")
 profile = os.path.join(OUT, "lo-profile")
 subprocess.run(["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to", "pdf",
-                "--outdir", OUT, os.path.join(OUT, "writer.fodt"), os.path.join(OUT, "writer20.fodt")],
+                "--outdir", OUT, os.path.join(OUT, "writer.fodt"), os.path.join(OUT, "writer20.fodt"),
+                os.path.join(OUT, "texfonts.fodt")],
                check=True, stdout=subprocess.DEVNULL,
                stderr=subprocess.DEVNULL, timeout=300)
 subprocess.run(["rm", "-rf", profile])
-if not all(os.path.exists(os.path.join(OUT, n)) for n in ("writer.pdf", "writer20.pdf")):
+if not all(os.path.exists(os.path.join(OUT, n)) for n in ("writer.pdf", "writer20.pdf", "texfonts.pdf")):
     sys.exit(1)
 open(STAMP, "w").close()
