@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DocWrt/WriterSettings.h"
+#include "DocxColumns.h"
 #include "DocxWriter.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -104,6 +105,14 @@ void AppendSectionBreak(DocxWriterState& s) {
   WriteSectionProperties(s, p.append_child("w:pPr").append_child("w:sectPr"), false);
 }
 
+// Ends a section inside the page; the next one continues on the page.
+void EndSectionOnPage(DocxWriterState& s) {
+  AppendSectionBreak(s);
+  ++s.sectionsOnPage;
+  s.columnWidths.clear();
+  s.columnSpaces.clear();
+}
+
 void CloseTextParagraph(DocxWriterState& s) {
   if (s.flowOpen) s.main.Leave();
   s.flowOpen = 0;
@@ -113,6 +122,9 @@ void EndPageSection(DocxWriterState& s) {
   CloseShapeParagraph(s);
   CloseTextParagraph(s);
   if (!(s.firstPage && s.firstLine)) AppendSectionBreak(s);
+  s.sectionsOnPage = 0;
+  s.columnWidths.clear();
+  s.columnSpaces.clear();
   s.firstPage = 0;
   s.paragraphStarted = 0;
   s.flowOpen = 0;
@@ -149,10 +161,13 @@ bool Recognised(const TxtOrgItem& a, const TxtOrgItem& b) { return (a.nUser2 & 4
 // with a tab: columns inside one zone, not the gaps of a justified line.
 constexpr double kDocxTabBlanks = 6;
 
-int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
+// Items [begin, end) of the organised list, moved left by shift points (a
+// column's text then starts where its column does).
+int GroupedLayout(DocxWriterState& s, TxtOrg& org, const std::vector<TxtOrgItem>& all, uint32_t begin,
+                  uint32_t end, double shift) {
   const int mode = s.framed ? 1 : 2;
-  std::vector<TxtOrgItem> items(org.Count);
-  for (uint32_t i = 0; i < org.Count; ++i) org.GetItem(i, &items[i]);
+  std::vector<TxtOrgItem> items(all.begin() + begin, all.begin() + end);
+  for (TxtOrgItem& item : items) item.dX -= shift;
   const double toPixels = s.xResolution / 72.0;
   double tabs[256] = {};
   int tabTotal = 0;
@@ -196,10 +211,11 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
     double left = 0;
     int32_t continues = 0;
     if (paragraphStarts) {
-      if (org.GetLineEndGap(static_cast<uint32_t>(i), &frameWidth) != VK_SUCCESS) frameWidth = 10;
-      if (org.GetSpaceAfter(static_cast<uint32_t>(i), &pitch) != VK_SUCCESS) pitch = 0;
+      if (org.GetLineEndGap(begin + static_cast<uint32_t>(i), &frameWidth) != VK_SUCCESS) frameWidth = 10;
+      if (org.GetSpaceAfter(begin + static_cast<uint32_t>(i), &pitch) != VK_SUCCESS) pitch = 0;
     }
-    org.GetLineExtent(static_cast<uint32_t>(i), &left, &continues);
+    org.GetLineExtent(begin + static_cast<uint32_t>(i), &left, &continues);
+    left -= shift;
     line.frameWidth = frameWidth;
     line.pitch = pitch;
     line.continues = continues;
@@ -302,6 +318,50 @@ int ItemLayout(DocxWriterState& s, TxtOrg& org) {
   return VK_SUCCESS;
 }
 
+// A page of columns: the blocks above them, a section of columns (each
+// column's blocks, then a column break), the blocks below them.
+int ColumnLayout(DocxWriterState& s, const std::vector<TxtOrgItem>& items, const DocxColumnPlan& plan) {
+  auto write = [&](const std::vector<DocxItemRange>& ranges, double shift) {
+    for (const DocxItemRange& r : ranges) {
+      const int status = GroupedLayout(s, s.textA, items, r.begin, r.end, shift);
+      if (status != VK_SUCCESS) return status;
+      CloseTextParagraph(s);
+    }
+    return static_cast<int>(VK_SUCCESS);
+  };
+  int status = write(plan.before, 0);
+  if (status != VK_SUCCESS) return status;
+  if (!plan.before.empty()) EndSectionOnPage(s);
+  // Every column starts at the top of the section: its first paragraph is
+  // spaced from what came before the columns.
+  const int started = s.paragraphStarted, baseline = s.lastBaseline;
+  const double lastY = s.lastY, lastX = s.lastX;
+  for (size_t c = 0; c < plan.columns.size(); ++c) {
+    if (c > 0) {
+      pugi::xml_node p = s.main.cursor.append_child("w:p");
+      pugi::xml_node spacing = p.append_child("w:pPr").append_child("w:spacing");
+      SetAttr(spacing, "w:after", 0LL);
+      SetAttr(spacing, "w:before", 0LL);
+      SetAttr(spacing, "w:line", 1LL);
+      SetAttr(spacing, "w:lineRule", "exact");
+      SetAttr(p.append_child("w:r").append_child("w:br"), "w:type", "column");
+      s.paragraphStarted = started;
+      s.lastBaseline = baseline;
+      s.lastY = lastY;
+      s.lastX = lastX;
+      s.breakPending = 0;
+      s.lastEndedWithBreak = 1;
+    }
+    status = write(plan.columns[c], plan.starts[c] - plan.starts[0]);
+    if (status != VK_SUCCESS) return status;
+  }
+  s.columnWidths = plan.widths;
+  s.columnSpaces = plan.spaces;
+  if (plan.after.empty()) return VK_SUCCESS;  // the page's own section break ends the columns
+  EndSectionOnPage(s);
+  return write(plan.after, 0);
+}
+
 int FlushPage(DocxWriterState& s) {
   if (s.textA.Count == 0 && s.textB.Count == 0) return VK_SUCCESS;
   for (uint32_t i = 0; i < s.textB.Count; ++i) {
@@ -320,7 +380,14 @@ int FlushPage(DocxWriterState& s) {
     } else if (s.textA.Organize() != VK_SUCCESS) {
       return VK_SUCCESS;
     }
-    return GroupedLayout(s, s.textA);
+    std::vector<TxtOrgItem> items(s.textA.Count);
+    for (uint32_t i = 0; i < s.textA.Count; ++i) s.textA.GetItem(i, &items[i]);
+    DocxColumnPlan plan;
+    const double area = 72.0 / s.resolution;
+    if (!s.framed && PlanColumns(s.textA, items, s.yResolution, s.marginLeft * area,
+                                 (static_cast<double>(s.pageWidth) - s.marginRight) * area, &plan))
+      return ColumnLayout(s, items, plan);
+    return GroupedLayout(s, s.textA, items, 0, s.textA.Count, 0);
   }
   if (s.textA.Organize() != VK_SUCCESS) return VK_SUCCESS;
   return ItemLayout(s, s.textA);
