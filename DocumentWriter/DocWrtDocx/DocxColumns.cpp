@@ -11,7 +11,7 @@ namespace {
 struct Block {
   DocxItemRange range;
   double left, right, top, bottom;
-  int column = -1;  // -1: across the columns
+  bool beside = false;  // another block stands beside it
 };
 
 struct Interval {
@@ -62,10 +62,17 @@ bool PlanColumns(const TxtOrg& org, const std::vector<TxtOrgItem>& items, int yR
   }
   // Columns: the union of the blocks that have another beside them.
   std::vector<Interval> columns;
+  bool any = false;
+  double regionTop = 0, regionBottom = 0;
   for (size_t a = 0; a < blocks.size(); ++a) {
     bool beside = false;
     for (size_t b = 0; b < blocks.size() && !beside; ++b) beside = a != b && SideBySide(blocks[a], blocks[b]);
-    if (beside) columns.push_back({blocks[a].left, blocks[a].right});
+    if (!beside) continue;
+    blocks[a].beside = true;
+    columns.push_back({blocks[a].left, blocks[a].right});
+    regionTop = any ? std::min(regionTop, blocks[a].top) : blocks[a].top;
+    regionBottom = any ? std::max(regionBottom, blocks[a].bottom) : blocks[a].bottom;
+    any = true;
   }
   if (columns.empty()) return false;
   std::sort(columns.begin(), columns.end(), [](const Interval& a, const Interval& b) { return a.left < b.left; });
@@ -75,9 +82,18 @@ bool PlanColumns(const TxtOrg& org, const std::vector<TxtOrgItem>& items, int yR
     else merged.push_back(c);
   }
   if (merged.size() < 2 || merged.size() > kMostColumns) return false;
-  double regionTop = 0, regionBottom = 0;
-  bool any = false;
-  for (Block& b : blocks) {
+  plan->columns.resize(merged.size());
+  for (const Block& b : blocks) {
+    // Blocks with none beside them above or below the columns (a title, a
+    // closing line) stand across them, wherever they are centred.
+    if (!b.beside && b.bottom <= regionTop) {
+      plan->before.push_back(b.range);
+      continue;
+    }
+    if (!b.beside && b.top >= regionBottom) {
+      plan->after.push_back(b.range);
+      continue;
+    }
     // A line reaching a little into the next column still belongs to its own.
     int overlaps = 0, most = -1;
     double best = 0;
@@ -89,19 +105,8 @@ bool PlanColumns(const TxtOrg& org, const std::vector<TxtOrgItem>& items, int yR
         most = static_cast<int>(c);
       }
     }
-    if (overlaps > 1) continue;
-    if (most < 0) return false;  // a block in a gutter
-    b.column = most;
-    regionTop = any ? std::min(regionTop, b.top) : b.top;
-    regionBottom = any ? std::max(regionBottom, b.bottom) : b.bottom;
-    any = true;
-  }
-  plan->columns.resize(merged.size());
-  for (const Block& b : blocks) {
-    if (b.column >= 0) plan->columns[b.column].push_back(b.range);
-    else if (b.bottom <= regionTop) plan->before.push_back(b.range);
-    else if (b.top >= regionBottom) plan->after.push_back(b.range);
-    else return false;  // across the columns and between them: no clean columns
+    if (overlaps > 1 || most < 0) return false;  // across the columns between them, or in a gutter
+    plan->columns[most].push_back(b.range);
   }
   // Spanning blocks above and below keep their reading order only when
   // they come before and after every column block.

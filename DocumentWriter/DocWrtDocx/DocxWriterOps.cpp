@@ -100,17 +100,20 @@ namespace {
 
 DocxWriterState* State(void* data) { return static_cast<DocxWriterState*>(data); }
 
-void AppendSectionBreak(DocxWriterState& s) {
+pugi::xml_node AppendSectionBreak(DocxWriterState& s) {
   pugi::xml_node p = s.main.cursor.append_child("w:p");
   WriteSectionProperties(s, p.append_child("w:pPr").append_child("w:sectPr"), false);
+  return p;
 }
 
-// Ends a section inside the page; the next one continues on the page.
-void EndSectionOnPage(DocxWriterState& s) {
-  AppendSectionBreak(s);
+// Ends a section inside the page; the next one continues on the page. The
+// paragraph that ends it.
+pugi::xml_node EndSectionOnPage(DocxWriterState& s) {
+  pugi::xml_node p = AppendSectionBreak(s);
   ++s.sectionsOnPage;
   s.columnWidths.clear();
   s.columnSpaces.clear();
+  return p;
 }
 
 void CloseTextParagraph(DocxWriterState& s) {
@@ -318,6 +321,15 @@ int ItemLayout(DocxWriterState& s, TxtOrg& org) {
   return VK_SUCCESS;
 }
 
+// Paragraph spacing of an empty paragraph of the given exact height (twips).
+void SetExactSpacing(pugi::xml_node pPr, long long twips) {
+  pugi::xml_node spacing = pPr.prepend_child("w:spacing");
+  SetAttr(spacing, "w:after", 0LL);
+  SetAttr(spacing, "w:before", 0LL);
+  SetAttr(spacing, "w:line", twips);
+  SetAttr(spacing, "w:lineRule", "exact");
+}
+
 // A page of columns: the blocks above them, a section of columns (each
 // column's blocks, then a column break), the blocks below them.
 int ColumnLayout(DocxWriterState& s, const std::vector<TxtOrgItem>& items, const DocxColumnPlan& plan) {
@@ -331,19 +343,17 @@ int ColumnLayout(DocxWriterState& s, const std::vector<TxtOrgItem>& items, const
   };
   int status = write(plan.before, 0);
   if (status != VK_SUCCESS) return status;
-  if (!plan.before.empty()) EndSectionOnPage(s);
-  // Every column starts at the top of the section: its first paragraph is
-  // spaced from what came before the columns.
+  // The section before the columns (empty when nothing stands above them)
+  // ends in a paragraph that also holds the room above the columns: readers
+  // differ in where a column's first paragraph puts its space before.
+  pugi::xml_node above = EndSectionOnPage(s);
   const int started = s.paragraphStarted, baseline = s.lastBaseline;
   const double lastY = s.lastY, lastX = s.lastX;
+  long long room = 0;
   for (size_t c = 0; c < plan.columns.size(); ++c) {
     if (c > 0) {
       pugi::xml_node p = s.main.cursor.append_child("w:p");
-      pugi::xml_node spacing = p.append_child("w:pPr").append_child("w:spacing");
-      SetAttr(spacing, "w:after", 0LL);
-      SetAttr(spacing, "w:before", 0LL);
-      SetAttr(spacing, "w:line", 1LL);
-      SetAttr(spacing, "w:lineRule", "exact");
+      SetExactSpacing(p.append_child("w:pPr"), 1);
       SetAttr(p.append_child("w:r").append_child("w:br"), "w:type", "column");
       s.paragraphStarted = started;
       s.lastBaseline = baseline;
@@ -352,9 +362,15 @@ int ColumnLayout(DocxWriterState& s, const std::vector<TxtOrgItem>& items, const
       s.breakPending = 0;
       s.lastEndedWithBreak = 1;
     }
+    const pugi::xml_node last = s.main.cursor.last_child();
     status = write(plan.columns[c], plan.starts[c] - plan.starts[0]);
     if (status != VK_SUCCESS) return status;
+    pugi::xml_node first = last ? last.next_sibling("w:p") : s.main.cursor.child("w:p");
+    pugi::xml_attribute before = first.child("w:pPr").child("w:spacing").attribute("w:before");
+    if (c == 0) room = before.as_llong();
+    if (before) before.set_value("0");
   }
+  SetExactSpacing(above.child("w:pPr"), std::max(1LL, room));
   s.columnWidths = plan.widths;
   s.columnSpaces = plan.spaces;
   if (plan.after.empty()) return VK_SUCCESS;  // the page's own section break ends the columns
