@@ -461,7 +461,11 @@ TEST_F(CaseChecker, VerdictsAroundPunctuationAndCase) {
   } const cases[] = {
       // Capitals of capitalised entries; capitalised words before punctuation.
       {L"PARIS", 1}, {L"MEXICAN", 1}, {L"MARIADB", 1}, {L"mariadb", 0}, {L"paris", 0}, {L"However,", 1}, {L"Today.", 1}, {L"however,", 1},
-      {L"Stop!", 1}, {L"Stpo!", 0},
+      // "!" and the marks outside the punctuation set stay with the word.
+      {L"Stop!", 0}, {L"Stpo!", 0}, {L"hello!", 0}, {L"\u00ABreceive\u00BB", 0}, {L"\u201Creceive\u201D", 0},
+      // A comma, a period or a closing bracket ends the word; addresses are not checked.
+      {L"hello,", 1}, {L"Hello.", 1}, {L"receive)", 1}, {L"recieve,", 0}, {L"http://vork.example/a?b=1", 1},
+      {L"user@vork.example", 1}, {L"vorkexample.org", 1},
       // An entry that exists only with its "'s".
       {L"McDonald's", 1}, {L"McDonald", 0},
       // A prefix with a suffix needs both flags on the stem.
@@ -469,7 +473,7 @@ TEST_F(CaseChecker, VerdictsAroundPunctuationAndCase) {
       // Repeated letters in real words.
       {L"senselessness", 1},
       // Misspellings behind punctuation, in joined words and in mixed case.
-      {L"(recieve)", 0}, {L"(receive)", 1}, {L"\"recieve\"", 0}, {L"\"receive\"", 1}, {L"\u201Creceive\u201D", 1},
+      {L"(recieve)", 0}, {L"(receive)", 1}, {L"\"recieve\"", 0}, {L"\"receive\"", 1},
       {L"coudl've", 0}, {L"could've", 1}, {L"teh.cat", 0}, {L"the.cat", 1}, {L"e.g.", 1}, {L"hello wrld", 0},
       {L"hello world", 1}, {L"hELLO", 0}, {L"HELLO", 1}, {L"Hello", 1},
       // Letters of another script are checked; U+FFFD is no letter of any.
