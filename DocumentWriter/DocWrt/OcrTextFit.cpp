@@ -181,6 +181,11 @@ constexpr size_t kOcrShortRun = 4;
 // How far a short run's own fit may lie from its line's height. Text
 // extraction already parts words whose heights differ by a few percent.
 constexpr double kOcrLineHeightSlack = 1.02;
+// How far a longer run's fit may lie from the line before and still take
+// that line's height: the rounding of heights to pixels.
+constexpr double kOcrLineHeightSpread = 1.12;
+// The same for a run recognised at the same size as that line.
+constexpr double kOcrSameSizeSpread = 1.3;
 
 // The same for documents that readers lay out again: a word or two.
 constexpr size_t kOcrShortLaidOutRun = 9;
@@ -323,36 +328,51 @@ void OcrFitTextRun(vkdrw::Engine* engine, int engineType, const VK_RECT& rect, c
   // the height of the well-measured runs of its size keeps that height and
   // is stretched across its extent instead.
   double scaleX = 0;  // horizontal scale of a stretched run
+  // The run at another height, stretched so that its cells keep the extent:
+  // its bearings at their natural width on either side of the extent, so
+  // that the gaps between words stay as they are. False (and the run as it
+  // was) when the run cannot be measured at that height.
+  auto stretchTo = [&](int to) {
+    const int fitted = height;
+    height = to;
+    Measurement at = Measure(engine, engineType, rect, text, c->font, horizontal, format, trialInts.data(),
+                             trialDoubles.data(), startX);
+    long cells = 0;
+    for (size_t j = 0; j < n; ++j) cells += trialInts[j];
+    const long bearings = cells - at.total;
+    if (!(at.total > 0 && cells > 0 && extent > 0 && extent + bearings > 0)) {
+      height = fitted;
+      return false;
+    }
+    scaleX = static_cast<double>(extent + bearings) / cells;
+    ints.swap(trialInts);
+    doubles.swap(trialDoubles);
+    total = extent;
+    d = 0;
+    xPrime = at.x;
+    return true;
+  };
   if (format == DOCUMENTFORMAT_PDF && horizontal && !c->handwriting && !c->narrow) {
+    const bool steady = c->steadyHeight != 0 && c->steadyKey == sizeKey;
+    const double own = std::abs(height), line = std::abs(c->steadyHeight);
     if (n > kOcrShortRun) {
-      if (!OneCharacterRepeated(text, n)) {
+      // Lines of one size fit at heights a pixel or two apart (and their
+      // recognised sizes differ by a point now and then), and pdftotext
+      // reads a paragraph whose first line is set larger than the one above
+      // it after the column beside: such lines take the height of the first
+      // and are stretched to their extent instead.
+      // A word in another face fits its extent at a height further off.
+      const double spread = steady ? kOcrSameSizeSpread : kOcrLineHeightSpread;
+      const bool near = c->steadyHeight != 0 && own <= line * spread && own * spread >= line;
+      if (near) {
+        if (own != line) stretchTo(c->steadyHeight);
+        c->steadyKey = sizeKey;
+      } else if (!OneCharacterRepeated(text, n)) {
         c->steadyKey = sizeKey;
         c->steadyHeight = height;
       }
-    } else if (c->steadyHeight != 0 && c->steadyKey == sizeKey) {
-      const double own = std::abs(height), line = std::abs(c->steadyHeight);
-      if (own > line * kOcrLineHeightSlack || own * kOcrLineHeightSlack < line) {
-        const int fitted = height;
-        height = c->steadyHeight;
-        Measurement at = Measure(engine, engineType, rect, text, c->font, horizontal, format, trialInts.data(),
-                                 trialDoubles.data(), startX);
-        // The stretched run takes the cells a run fitted at this height
-        // would take: its bearings at their natural width on either side of
-        // the extent, so that the gaps between words stay as they are.
-        long cells = 0;
-        for (size_t j = 0; j < n; ++j) cells += trialInts[j];
-        const long bearings = cells - at.total;
-        if (at.total > 0 && cells > 0 && extent > 0 && extent + bearings > 0) {
-          scaleX = static_cast<double>(extent + bearings) / cells;
-          ints.swap(trialInts);
-          doubles.swap(trialDoubles);
-          total = extent;
-          d = 0;
-          xPrime = at.x;
-        } else {
-          height = fitted;
-        }
-      }
+    } else if (steady && (own > line * kOcrLineHeightSlack || own * kOcrLineHeightSlack < line)) {
+      stretchTo(c->steadyHeight);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DocWrt/TxtOrg.h"
 #include "DocxPackage.h"
@@ -91,6 +92,10 @@ struct DocxWriterState {
   vkdrw::Engine* engine = nullptr;
   std::map<std::string, MeasuredFont> fonts;
   int drawText = 1, drawImages = 1, drawShapes = 1;
+  // Sections already ended on the page (the next one continues on it), and
+  // the text columns of the section being written (points; none: one).
+  int sectionsOnPage = 0;
+  std::vector<double> columnWidths, columnSpaces;
 
   ~DocxWriterState();
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DocWrt/WriterSettings.h"
+#include "DocxColumns.h"
 #include "DocxWriter.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -99,9 +100,20 @@ namespace {
 
 DocxWriterState* State(void* data) { return static_cast<DocxWriterState*>(data); }
 
-void AppendSectionBreak(DocxWriterState& s) {
+pugi::xml_node AppendSectionBreak(DocxWriterState& s) {
   pugi::xml_node p = s.main.cursor.append_child("w:p");
   WriteSectionProperties(s, p.append_child("w:pPr").append_child("w:sectPr"), false);
+  return p;
+}
+
+// Ends a section inside the page; the next one continues on the page. The
+// paragraph that ends it.
+pugi::xml_node EndSectionOnPage(DocxWriterState& s) {
+  pugi::xml_node p = AppendSectionBreak(s);
+  ++s.sectionsOnPage;
+  s.columnWidths.clear();
+  s.columnSpaces.clear();
+  return p;
 }
 
 void CloseTextParagraph(DocxWriterState& s) {
@@ -113,6 +125,9 @@ void EndPageSection(DocxWriterState& s) {
   CloseShapeParagraph(s);
   CloseTextParagraph(s);
   if (!(s.firstPage && s.firstLine)) AppendSectionBreak(s);
+  s.sectionsOnPage = 0;
+  s.columnWidths.clear();
+  s.columnSpaces.clear();
   s.firstPage = 0;
   s.paragraphStarted = 0;
   s.flowOpen = 0;
@@ -149,10 +164,13 @@ bool Recognised(const TxtOrgItem& a, const TxtOrgItem& b) { return (a.nUser2 & 4
 // with a tab: columns inside one zone, not the gaps of a justified line.
 constexpr double kDocxTabBlanks = 6;
 
-int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
+// Items [begin, end) of the organised list, moved left by shift points (a
+// column's text then starts where its column does).
+int GroupedLayout(DocxWriterState& s, TxtOrg& org, const std::vector<TxtOrgItem>& all, uint32_t begin,
+                  uint32_t end, double shift) {
   const int mode = s.framed ? 1 : 2;
-  std::vector<TxtOrgItem> items(org.Count);
-  for (uint32_t i = 0; i < org.Count; ++i) org.GetItem(i, &items[i]);
+  std::vector<TxtOrgItem> items(all.begin() + begin, all.begin() + end);
+  for (TxtOrgItem& item : items) item.dX -= shift;
   const double toPixels = s.xResolution / 72.0;
   double tabs[256] = {};
   int tabTotal = 0;
@@ -196,10 +214,11 @@ int GroupedLayout(DocxWriterState& s, TxtOrg& org) {
     double left = 0;
     int32_t continues = 0;
     if (paragraphStarts) {
-      if (org.GetLineEndGap(static_cast<uint32_t>(i), &frameWidth) != VK_SUCCESS) frameWidth = 10;
-      if (org.GetSpaceAfter(static_cast<uint32_t>(i), &pitch) != VK_SUCCESS) pitch = 0;
+      if (org.GetLineEndGap(begin + static_cast<uint32_t>(i), &frameWidth) != VK_SUCCESS) frameWidth = 10;
+      if (org.GetSpaceAfter(begin + static_cast<uint32_t>(i), &pitch) != VK_SUCCESS) pitch = 0;
     }
-    org.GetLineExtent(static_cast<uint32_t>(i), &left, &continues);
+    org.GetLineExtent(begin + static_cast<uint32_t>(i), &left, &continues);
+    left -= shift;
     line.frameWidth = frameWidth;
     line.pitch = pitch;
     line.continues = continues;
@@ -302,6 +321,63 @@ int ItemLayout(DocxWriterState& s, TxtOrg& org) {
   return VK_SUCCESS;
 }
 
+// Paragraph spacing of an empty paragraph of the given exact height (twips).
+void SetExactSpacing(pugi::xml_node pPr, long long twips) {
+  pugi::xml_node spacing = pPr.prepend_child("w:spacing");
+  SetAttr(spacing, "w:after", 0LL);
+  SetAttr(spacing, "w:before", 0LL);
+  SetAttr(spacing, "w:line", twips);
+  SetAttr(spacing, "w:lineRule", "exact");
+}
+
+// A page of columns: the blocks above them, a section of columns (each
+// column's blocks, then a column break), the blocks below them.
+int ColumnLayout(DocxWriterState& s, const std::vector<TxtOrgItem>& items, const DocxColumnPlan& plan) {
+  auto write = [&](const std::vector<DocxItemRange>& ranges, double shift) {
+    for (const DocxItemRange& r : ranges) {
+      const int status = GroupedLayout(s, s.textA, items, r.begin, r.end, shift);
+      if (status != VK_SUCCESS) return status;
+      CloseTextParagraph(s);
+    }
+    return static_cast<int>(VK_SUCCESS);
+  };
+  int status = write(plan.before, 0);
+  if (status != VK_SUCCESS) return status;
+  // The section before the columns (empty when nothing stands above them)
+  // ends in a paragraph that also holds the room above the columns: readers
+  // differ in where a column's first paragraph puts its space before.
+  pugi::xml_node above = EndSectionOnPage(s);
+  const int started = s.paragraphStarted, baseline = s.lastBaseline;
+  const double lastY = s.lastY, lastX = s.lastX;
+  long long room = 0;
+  for (size_t c = 0; c < plan.columns.size(); ++c) {
+    if (c > 0) {
+      pugi::xml_node p = s.main.cursor.append_child("w:p");
+      SetExactSpacing(p.append_child("w:pPr"), 1);
+      SetAttr(p.append_child("w:r").append_child("w:br"), "w:type", "column");
+      s.paragraphStarted = started;
+      s.lastBaseline = baseline;
+      s.lastY = lastY;
+      s.lastX = lastX;
+      s.breakPending = 0;
+      s.lastEndedWithBreak = 1;
+    }
+    const pugi::xml_node last = s.main.cursor.last_child();
+    status = write(plan.columns[c], plan.starts[c] - plan.starts[0]);
+    if (status != VK_SUCCESS) return status;
+    pugi::xml_node first = last ? last.next_sibling("w:p") : s.main.cursor.child("w:p");
+    pugi::xml_attribute before = first.child("w:pPr").child("w:spacing").attribute("w:before");
+    if (c == 0) room = before.as_llong();
+    if (before) before.set_value("0");
+  }
+  SetExactSpacing(above.child("w:pPr"), std::max(1LL, room));
+  s.columnWidths = plan.widths;
+  s.columnSpaces = plan.spaces;
+  if (plan.after.empty()) return VK_SUCCESS;  // the page's own section break ends the columns
+  EndSectionOnPage(s);
+  return write(plan.after, 0);
+}
+
 int FlushPage(DocxWriterState& s) {
   if (s.textA.Count == 0 && s.textB.Count == 0) return VK_SUCCESS;
   for (uint32_t i = 0; i < s.textB.Count; ++i) {
@@ -320,7 +396,14 @@ int FlushPage(DocxWriterState& s) {
     } else if (s.textA.Organize() != VK_SUCCESS) {
       return VK_SUCCESS;
     }
-    return GroupedLayout(s, s.textA);
+    std::vector<TxtOrgItem> items(s.textA.Count);
+    for (uint32_t i = 0; i < s.textA.Count; ++i) s.textA.GetItem(i, &items[i]);
+    DocxColumnPlan plan;
+    const double area = 72.0 / s.resolution;
+    if (!s.framed && PlanColumns(s.textA, items, s.yResolution, s.marginLeft * area,
+                                 (static_cast<double>(s.pageWidth) - s.marginRight) * area, &plan))
+      return ColumnLayout(s, items, plan);
+    return GroupedLayout(s, s.textA, items, 0, s.textA.Count, 0);
   }
   if (s.textA.Organize() != VK_SUCCESS) return VK_SUCCESS;
   return ItemLayout(s, s.textA);

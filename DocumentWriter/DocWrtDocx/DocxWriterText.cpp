@@ -433,8 +433,24 @@ void WriteSectionProperties(DocxWriterState& s, pugi::xml_node sectPr, bool fina
   SetAttr(margins, "w:header", Trunc(720 * s.scale));
   SetAttr(margins, "w:footer", Trunc(720 * s.scale));
   SetAttr(margins, "w:gutter", 0LL);
-  SetAttr(sectPr.append_child("w:cols"), "w:space", 720LL);
+  pugi::xml_node cols = sectPr.append_child("w:cols");
+  if (s.columnWidths.size() > 1) {
+    // Columns as the page had them: each starts where its text started.
+    const auto twips = [&](double points) { return std::max(0LL, Trunc(points * 20 * s.scale + 0.5)); };
+    SetAttr(cols, "w:num", static_cast<long long>(s.columnWidths.size()));
+    SetAttr(cols, "w:space", s.columnSpaces.empty() ? 0LL : twips(s.columnSpaces[0]));
+    SetAttr(cols, "w:equalWidth", "0");
+    for (size_t c = 0; c < s.columnWidths.size(); ++c) {
+      pugi::xml_node col = cols.append_child("w:col");
+      SetAttr(col, "w:w", twips(s.columnWidths[c]));
+      SetAttr(col, "w:space", c < s.columnSpaces.size() ? twips(s.columnSpaces[c]) : 0LL);
+    }
+  } else {
+    SetAttr(cols, "w:space", 720LL);
+  }
   SetAttr(sectPr.append_child("w:docGrid"), "w:linePitch", 360LL);
+  // A section after another on the same page starts where that one ended.
+  if (s.sectionsOnPage > 0) SetAttr(sectPr.prepend_child("w:type"), "w:val", "continuous");
 }
 
 void OpenShapeParagraph(DocxWriterState& s) {

@@ -3,6 +3,7 @@ find_package(ZLIB REQUIRED)
 list(APPEND VKDOCWRT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DocxPackage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocxTheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocxColumns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocxWriterOps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocxWriterText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocxWriterShapes.cpp

@@ -31,7 +31,12 @@ namespace {
 
 bool AcceptedSize(uint32_t size) { return size == SPELL_OPTIONS_SIZE || size == SPELL_OPTIONS_SHORT_SIZE; }
 
+// A limit below one letter would leave every word without a verdict.
+bool UsableOptions(const SpellCheckerOptionsRecord& options) { return options.MaximumWordLength >= 1; }
+
 }  // namespace
+
+bool IsStandaloneLanguage(int32_t language) { return language >= 1 && language <= 5; }
 
 VorkSpellChecker::VorkSpellChecker()
     : language_(0),
@@ -120,8 +125,9 @@ void VorkSpellChecker::FormatFileName(char* out, const char* format, const char*
 
 int32_t VorkSpellChecker::Startup(int32_t language, const char* path) {
   Shutdown();
-  // Ids outside the OCR engine's language list name no dictionary rules.
-  if (language < 0 || language >= OCR_LANGUAGE_COUNT) return VK_ERR_INVALID_PARAMETER;
+  // Ids outside the OCR engine's language list name no dictionary rules,
+  // and "none" (0) names no language at all.
+  if (language < 1 || language >= OCR_LANGUAGE_COUNT) return VK_ERR_INVALID_PARAMETER;
   Internal::Spelling* engine = new (std::nothrow) Internal::Spelling();
   if (!engine) return VK_ERR_NO_MEMORY;
   V_ResourceAdd(VK_RESOURCE_OBJECT, engine, __LINE__, __FILE__);
@@ -267,7 +273,10 @@ int32_t VorkSpellChecker::SetOptions(const SpellCheckerOptionsRecord* options) {
   if (!options) return VK_ERR_INVALID_PARAMETER;
   if (!AcceptedSize(options->uStructSize)) return VK_ERR_RECORD_SIZE;
   std::lock_guard<std::mutex> hold(lock_);
-  memcpy((char*)&options_ + 4, (const char*)options + 4, options->uStructSize - 4);
+  SpellCheckerOptionsRecord merged = options_;
+  memcpy((char*)&merged + 4, (const char*)options + 4, options->uStructSize - 4);
+  if (!UsableOptions(merged)) return VK_ERR_INVALID_PARAMETER;  // the stored options stay
+  options_ = merged;
   return VK_SUCCESS;
 }
 
@@ -276,6 +285,7 @@ int32_t VorkSpellChecker::Check(const wchar_t* word, SpellResultRecord* result,
   if (!result) return VK_ERR_INVALID_PARAMETER;
   if (result->uStructSize != SPELL_RESULT_SIZE) return VK_ERR_RECORD_SIZE;
   if (options && !AcceptedSize(options->uStructSize)) return VK_ERR_RECORD_SIZE;
+  if (options && !UsableOptions(*options)) return VK_ERR_INVALID_PARAMETER;
   size_t n = word ? wcslen(word) : 0;
   if (n > SPELL_WORD_CHARS - 1) n = SPELL_WORD_CHARS - 1;
   wmemcpy(result->Word, word ? word : L"", n);

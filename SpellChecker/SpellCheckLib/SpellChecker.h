@@ -30,6 +30,11 @@ typedef int32_t (*SpellDictionaryFileCallback)(DictionaryFileRecord* record, voi
 
 enum { kDictionaryProbe = 0, kDictionaryLoad = 1, kDictionaryLoaded = 2 };
 
+// Languages a stand-alone checker is made for: those whose rules the
+// checker knows and whose dictionaries the build converts (English,
+// Spanish, French, German and Italian).
+bool IsStandaloneLanguage(int32_t language);
+
 class VorkSpellChecker : public ISpellChecker {
  public:
   VorkSpellChecker();

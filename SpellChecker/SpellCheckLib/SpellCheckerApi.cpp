@@ -11,7 +11,7 @@
 using vkspellchecker::VorkSpellChecker;
 
 VK_API(int32_t) V_SpellChecker_Create(VKSPELLCHECKER* out, int32_t language, const char* path) {
-  if (!out || !path) return VK_ERR_INVALID_PARAMETER;
+  if (!out || !path || !vkspellchecker::IsStandaloneLanguage(language)) return VK_ERR_INVALID_PARAMETER;
   try {
     VorkSpellChecker* checker = new (std::nothrow) VorkSpellChecker();
     if (!checker) return VK_ERR_NO_MEMORY;

@@ -33,26 +33,23 @@ inline bool InP1(wchar_t c) {
 }
 inline bool InP2(wchar_t c) { return IsDigit(c) || InP1(c); }
 
-inline bool IsQuotationMark(wchar_t c) {
-  return c == 0x201C || c == 0x201D || c == 0x201E || c == 0x2039 || c == 0x203A || c == 0xAB;
-}
-
-// "!" ends a word like "?" does ("Stop!"), and so do typographic quotes.
+// What ends the word that is checked: punctuation of P1 but "!" and "_"
+// (a word written against "!" is checked with it), in French a smaller set
+// without ":", ";", "!" and the quotes, which French sets apart with a space.
 inline bool IsCleaningDelimiter(wchar_t c, bool french) {
-  if (IsQuotationMark(c)) return true;
-  if (!french) return InP1(c) && c != L'_';
-  // French sets ";", ":", "!" and "?" apart with a space, but a word written
-  // against one is still a word before punctuation.
-  static const AsciiSet kFrench("!#$%&()+,-./:;<=>?@[]_{}~|");
+  if (!french) return InP1(c) && c != L'!' && c != L'_';
+  static const AsciiSet kFrench("#$%&()+,-./<=>?@[]_{}~|");
   if (c < 0x80) return kFrench.Has(c);
   return c == 0xB0 || c == 0xA9 || c == 0xA3 || c == 0xAE || c == 0xBB || c == 0xA2;
 }
 
-// Brackets and quotes that open a word: the word behind them is checked.
+// Brackets and quotes of P1 that open a word: the word behind them is what
+// is checked. Marks outside P1 (typographic quotes, guillemets) stay with
+// the word.
 inline bool IsOpeningMark(wchar_t c) {
-  static const AsciiSet kAscii("([{\"'`");
+  static const AsciiSet kAscii("([{\"`");
   if (c < 0x80) return kAscii.Has(c);
-  return IsQuotationMark(c) || c == 0x2018 || c == 0xBB || c == 0xBF || c == 0xA1 || c == 0xB4;
+  return c == 0x2018 || c == 0xBB || c == 0xB4;
 }
 
 // Clitics of English contractions ("could've", "we'll").

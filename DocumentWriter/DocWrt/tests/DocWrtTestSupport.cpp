@@ -88,6 +88,21 @@ TestPage::TestPage(int zoneCount, int cellsPerZone, int charsPerList, int fontCo
   record.BackgroundColor = 0xFFFFFF;
 }
 
+const char* const kOcrDefaultFaces[14] = {"Times New Roman", "Arial", "Courier New", "Roboto Mono",
+                                          "DejaVu Serif", "Arial", "DejaVu Serif", "Verdana", "Courier New",
+                                          "Roboto Mono", "Crimson Text", "PT Sans Narrow", "Courier New",
+                                          "Roboto Mono"};
+
+void SetDefaultFaces(TestPage* page) {
+  page->fonts.assign(14 * LD_FONTNAME_CHARS, 0);
+  for (int f = 0; f < 14; ++f)
+    for (int k = 0; kOcrDefaultFaces[f][k]; ++k)
+      page->fonts[f * LD_FONTNAME_CHARS + k] = static_cast<uint8_t>(kOcrDefaultFaces[f][k]);
+  page->record.nFontCount = 14;
+  page->record.pFontNames = page->fonts.data();
+  page->record.uFontBlockBytes = 4 + 7168;
+}
+
 void ExpectSamePage(const LdPageRecord& a, const LdPageRecord& b) {
   ASSERT_EQ(a.nZoneCount, b.nZoneCount);
   for (uint32_t z = 0; z < a.nZoneCount; ++z) {

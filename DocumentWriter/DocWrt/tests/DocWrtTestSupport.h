@@ -30,6 +30,11 @@ struct TestPage {
 // Expects two page records to carry the same zones, cells, characters, fonts and trailer.
 void ExpectSamePage(const LdPageRecord& a, const LdPageRecord& b);
 
+// The OCR library's default font set: the page font table of recognised pages.
+extern const char* const kOcrDefaultFaces[14];
+// Sets the page's font table to the default font set.
+void SetDefaultFaces(TestPage* page);
+
 // A small 24-bit bitmap with a gradient; free with V_FreeBitmap.
 void MakeBitmap(BITMAPHANDLE* bitmap, int width, int height, int bits);
 

@@ -41,11 +41,6 @@ const std::vector<std::vector<std::wstring>> kLines = {
 };
 constexpr size_t kSteadyWords = 2;
 
-// The OCR library's default font set.
-const char* const kFaces[14] = {"Times New Roman", "Arial", "Courier New", "Roboto Mono", "DejaVu Serif", "Arial",
-                                "DejaVu Serif", "Verdana", "Courier New", "Roboto Mono", "Crimson Text",
-                                "PT Sans Narrow", "Courier New", "Roboto Mono"};
-
 struct Glyph {
   double left, right, top, bottom, baseline;
   std::string c;
@@ -68,7 +63,7 @@ class OcrPdfTextLayerTest : public ::testing::Test {
   void Ink(wchar_t c, int* a, int* b, int* advance) {
     vkdrw::Font* font = nullptr;
     vkdrw::AbcWidth abc{0, 0, 0};
-    if (engine_->CreateFont(&font, nullptr, kFaces[kTimes], 0, kEm * 72.0 / engine_->GetDpi()) == VK_SUCCESS) {
+    if (engine_->CreateFont(&font, nullptr, kOcrDefaultFaces[kTimes], 0, kEm * 72.0 / engine_->GetDpi()) == VK_SUCCESS) {
       font->GetCharABCWidths(engine_, static_cast<uint32_t>(c), static_cast<uint32_t>(c), &abc);
       engine_->DisposeObject(font);
     }
@@ -122,12 +117,7 @@ class OcrPdfTextLayerTest : public ::testing::Test {
     page->record.uCharBlockBytes = 4 + 4 + 184 * page->lists[0].Count;
     page->zones[0].Zone.Bounds = {left - 10, 140, 2300, baseline};
     page->zones[0].Zone.ViewPerspective = 1;
-    page->fonts.assign(14 * LD_FONTNAME_CHARS, 0);
-    for (int f = 0; f < 14; ++f)
-      for (int k = 0; kFaces[f][k]; ++k) page->fonts[f * LD_FONTNAME_CHARS + k] = static_cast<uint8_t>(kFaces[f][k]);
-    page->record.nFontCount = 14;
-    page->record.pFontNames = page->fonts.data();
-    page->record.uFontBlockBytes = 4 + 7168;
+    SetDefaultFaces(page);
     page->record.Info.nWidth = 2400;
     page->record.Info.nHeight = baseline + 100;
     page->record.Info.nXResolution = page->record.Info.nYResolution = kResolution;

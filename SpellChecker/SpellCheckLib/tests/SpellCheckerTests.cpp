@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cwctype>
 #include <memory>
@@ -460,7 +461,11 @@ TEST_F(CaseChecker, VerdictsAroundPunctuationAndCase) {
   } const cases[] = {
       // Capitals of capitalised entries; capitalised words before punctuation.
       {L"PARIS", 1}, {L"MEXICAN", 1}, {L"MARIADB", 1}, {L"mariadb", 0}, {L"paris", 0}, {L"However,", 1}, {L"Today.", 1}, {L"however,", 1},
-      {L"Stop!", 1}, {L"Stpo!", 0},
+      // "!" and the marks outside the punctuation set stay with the word.
+      {L"Stop!", 0}, {L"Stpo!", 0}, {L"hello!", 0}, {L"\u00ABreceive\u00BB", 0}, {L"\u201Creceive\u201D", 0},
+      // A comma, a period or a closing bracket ends the word; addresses are not checked.
+      {L"hello,", 1}, {L"Hello.", 1}, {L"receive)", 1}, {L"recieve,", 0}, {L"http://vork.example/a?b=1", 1},
+      {L"user@vork.example", 1}, {L"vorkexample.org", 1},
       // An entry that exists only with its "'s".
       {L"McDonald's", 1}, {L"McDonald", 0},
       // A prefix with a suffix needs both flags on the stem.
@@ -468,7 +473,7 @@ TEST_F(CaseChecker, VerdictsAroundPunctuationAndCase) {
       // Repeated letters in real words.
       {L"senselessness", 1},
       // Misspellings behind punctuation, in joined words and in mixed case.
-      {L"(recieve)", 0}, {L"(receive)", 1}, {L"\"recieve\"", 0}, {L"\"receive\"", 1}, {L"\u201Creceive\u201D", 1},
+      {L"(recieve)", 0}, {L"(receive)", 1}, {L"\"recieve\"", 0}, {L"\"receive\"", 1},
       {L"coudl've", 0}, {L"could've", 1}, {L"teh.cat", 0}, {L"the.cat", 1}, {L"e.g.", 1}, {L"hello wrld", 0},
       {L"hello world", 1}, {L"hELLO", 0}, {L"HELLO", 1}, {L"Hello", 1},
       // Letters of another script are checked; U+FFFD is no letter of any.
@@ -537,7 +542,9 @@ TEST_F(CaseChecker, SuggestionsKeepTheDictionaryCase) {
 }
 
 TEST_F(CaseChecker, UnknownLanguagesAreRefused) {
-  for (int32_t language : {-1, OCR_LANGUAGE_COUNT, 999}) {
+  // "none", a language without the checker's rules (Bulgarian, Korean) and
+  // ids outside the OCR engine's list.
+  for (int32_t language : {-1, 0, 6, 30, OCR_LANGUAGE_COUNT - 1, OCR_LANGUAGE_COUNT, 999, INT32_MIN}) {
     VKSPELLCHECKER other = reinterpret_cast<VKSPELLCHECKER>(0x1);
     EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_Create(&other, language, words_.path())) << language;
     EXPECT_EQ(reinterpret_cast<VKSPELLCHECKER>(0x1), other);
@@ -579,4 +586,39 @@ TEST_F(CaseChecker, ShutdownWhileOtherThreadsCheck) {
   EXPECT_EQ(0, checker_->IsStarted());
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, checker_->AddUserWord(L"word"));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, checker_->RemoveUserWords(L"word\0"));
+}
+
+// A word-length limit below one letter would leave every word unchecked:
+// it is refused, and the checker keeps the limit it had.
+TEST_F(Checker, WordLengthLimitsBelowOneAreRefused) {
+  SpellCheckerOptionsRecord set = Defaults();
+  set.MaximumWordLength = 12;
+  ASSERT_EQ(VK_SUCCESS, V_SpellChecker_SetOptions(checker_, &set));
+  for (int32_t limit : {0, -1, INT32_MIN}) {
+    for (uint32_t size : {SPELL_OPTIONS_SIZE, SPELL_OPTIONS_SHORT_SIZE}) {
+      SpellCheckerOptionsRecord bad = Defaults();
+      bad.uStructSize = size;
+      bad.MaximumWordLength = limit;
+      bad.IgnoreWordsWithDigits = 1;  // nothing of a refused record is taken
+      EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_SetOptions(checker_, &bad)) << limit << " " << size;
+      SpellCheckerOptionsRecord got;
+      memset(&got, 0, sizeof got);
+      got.uStructSize = SPELL_OPTIONS_SIZE;
+      ASSERT_EQ(VK_SUCCESS, V_SpellChecker_GetOptions(checker_, &got));
+      EXPECT_EQ(12, got.MaximumWordLength) << limit;
+      EXPECT_EQ(0, got.IgnoreWordsWithDigits) << limit;
+      // Passed with a check, it is refused there too and no verdict is made.
+      auto r = NewResult();
+      r->IsWordCorrect = 7;
+      EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_IsWordCorrect(checker_, L"word", r.get(), &bad)) << limit;
+      EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SpellChecker_Spell(checker_, L"word", r.get(), &bad)) << limit;
+    }
+  }
+  // The checker still answers with the limit it kept; one letter is a limit.
+  EXPECT_EQ(1, Correct(L"word"));
+  SpellCheckerOptionsRecord one = Defaults();
+  one.MaximumWordLength = 1;
+  EXPECT_EQ(VK_SUCCESS, V_SpellChecker_SetOptions(checker_, &one));
+  auto r = NewResult();
+  EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_IsWordCorrect(checker_, L"wrod", r.get(), &one));
 }
