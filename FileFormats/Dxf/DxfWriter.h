@@ -35,6 +35,10 @@ struct DxfWriter {
   uint32_t nextHandle = 0;
   std::string output;
   std::string layerName;
+  // AC1012: the owner (330) of the records written now, 0 for none; and
+  // whether they go into a block.
+  uint32_t owner = 0;
+  bool inBlock = false;
   // Text objects hold an em and the top of their first line; DXF wants the
   // capitals' height and the base line, one ascent of the face lower.
   vkdrw::Engine* engine = nullptr;

@@ -332,7 +332,15 @@ void Face(DxfWriter& w, const VecPoint* p, const VecPenDesc* pen, const VecBrush
 
 void Polyline(DxfWriter& w, const VecPoint* pts, int count, const DxfStyle& style, bool threeD) {
   if (count < 2) return;
+  // ezdxf mistakes the end of an AC1009 POLYLINE inside a block for a stray
+  // record: there, its segments go out as lines.
+  if (w.olderForm && w.inBlock && !threeD) {
+    for (int i = 0; i + 1 < count; i++) Line(w, pts[i], pts[i + 1], style);
+    return;
+  }
+  const uint32_t owner = w.owner, self = w.nextHandle;
   w.Head("POLYLINE", threeD ? "AcDb3dPolyline" : "AcDb2dPolyline", style);
+  w.owner = self;
   w.Int(66, 1);
   w.Point(10, VecPoint{0, 0, 0, 0});
   w.Int(70, threeD ? 8 : 0);
@@ -344,8 +352,12 @@ void Polyline(DxfWriter& w, const VecPoint* pts, int count, const DxfStyle& styl
   }
   w.Group(0, "SEQEND");
   w.Handle();
-  if (!w.olderForm) w.Group(100, "AcDbEntity");
+  if (!w.olderForm) {
+    w.Record("330\n%X\n", self);
+    w.Group(100, "AcDbEntity");
+  }
   w.Group(8, w.layerName);
+  w.owner = owner;
 }
 
 void Arc(DxfWriter& w, const VecPoint& centre, double radius, double start, double sweep, const DxfStyle& style) {
@@ -635,7 +647,13 @@ int DxfWriteEntity(DxfWriter& w, VecObject* h) {
     V_VecFreePolyPoint(&own);
     return same;
   };
+  // A curve as the kernel draws it (turned where it was turned), else as
+  // its own record gives it.
   auto flattened = [&](const DxfStyle& style) {
+    if (outline() && outline()->count > 0) {
+      WalkList(w, outline(), style);
+      return;
+    }
     VecPolyPoint own = {};
     if (V_VecCreatePolyPoint(o, &own) == kOk) WalkList(w, &own, style);
     V_VecFreePolyPoint(&own);
@@ -707,7 +725,7 @@ int DxfWriteEntity(DxfWriter& w, VecObject* h) {
     case VEC_KIND_ARC: {
       auto* a = reinterpret_cast<VecArcObject*>(o);
       const DxfStyle style = DxfStyleOf(w, &a->pen);
-      if (!unturned()) WalkList(w, outline(), style);
+      if (!unturned()) flattened(style);
       else Arc(w, a->centre, a->radius, a->start, a->sweep, style);
       break;
     }
@@ -752,12 +770,8 @@ int DxfWriteEntity(DxfWriter& w, VecObject* h) {
       FillOutline(w, o, brush, pen);
       const DxfStyle style = DxfStyleOf(w, pen, brush);
       // AC1009 has no ELLIPSE: its curve pieces as lines, as where the kernel turned it.
-      if (w.olderForm || rx <= 0 || ry <= 0) {
+      if (w.olderForm || rx <= 0 || ry <= 0 || !unturned()) {
         flattened(style);
-        break;
-      }
-      if (!unturned()) {
-        WalkList(w, outline(), style);
         break;
       }
       const bool wide = rx >= ry;

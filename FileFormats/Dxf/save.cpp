@@ -72,6 +72,7 @@ void DxfWriter::Point(int code, const VecPoint& p) {
 void DxfWriter::Head(const char* name, const char* subclass, const DxfStyle& style) {
   Group(0, name);
   Handle();
+  if (!olderForm && owner) Record("330\n%X\n", owner);
   if (!olderForm) Group(100, "AcDbEntity");
   Group(8, layerName);
   if (style.colour >= 0) Int(62, style.colour);
@@ -142,6 +143,11 @@ struct LayerInfo {
 struct GroupInfo {
   VecGroup group;
   std::string name;
+  uint32_t record = 0;  // handle of its BLOCK_RECORD (AC1012)
+};
+
+struct SpaceRecords {
+  uint32_t model = 0, paper = 0;
 };
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -187,23 +193,35 @@ struct ClonePass {
   int status = 1;
 };
 
-int ExplodeClone(VecDrawing* d, VecObject* h, void* user) {
-  if (h->kind != VEC_KIND_CLONE || h->layer < 0) return 1;
-  auto* pass = static_cast<ClonePass*>(user);
+// A clone DXF can insert: placed about its group's origin, turned about Z only.
+int CloneKept(VecDrawing* d, VecObject* h, bool* keep) {
   alignas(16) uint8_t buf[1024];
   std::memset(buf, 0, sizeof buf);
   const int got = V_VecGetObjectA(d, h, VEC_KIND_CLONE, buf);
-  if (got != 1) {
-    pass->status = got < 0 ? got : VK_ERR_INVALID_PARAMETER;
-    return pass->status;
-  }
+  if (got != 1) return got < 0 ? got : VK_ERR_INVALID_PARAMETER;
   const auto* c = reinterpret_cast<const VecCloneObject*>(buf);
-  const bool keep = (c->cloneFlags & 4) && c->rotation.x == 0 && c->rotation.y == 0;
+  *keep = (c->cloneFlags & 4) && c->rotation.x == 0 && c->rotation.y == 0;
   V_VecFreeObject(VEC_KIND_CLONE, buf);
-  if (keep) return 1;
-  const int st = V_VecExplodeObject(d, h, 0);
-  pass->status = st == kOk ? 0 : st;
+  return kOk;
+}
+
+int ExplodeClone(VecDrawing* d, VecObject* h, void* user) {
+  if (h->kind != VEC_KIND_CLONE || h->layer < 0) return 1;
+  auto* pass = static_cast<ClonePass*>(user);
+  bool keep = true;
+  int st = CloneKept(d, h, &keep);
+  if (st == kOk && !keep) st = V_VecExplodeObject(d, h, 0);
+  pass->status = st != kOk ? st : keep ? 1 : 0;
   return pass->status;
+}
+
+int FindExplodable(VecDrawing* d, VecObject* h, void* user) {
+  if (h->kind != VEC_KIND_CLONE || h->layer < 0) return 1;
+  bool keep = true;
+  const int st = CloneKept(d, h, &keep);
+  if (st != kOk) return st;
+  if (!keep) *static_cast<bool*>(user) = true;
+  return keep ? 1 : 0;
 }
 
 void Header(DxfWriter& w) {
@@ -273,7 +291,7 @@ void LayerTable(DxfWriter& w, const std::vector<LayerInfo>& layers) {
 }
 
 // The other tables of the AC1012 form: one standard record each.
-void StandardTables(DxfWriter& w, const std::vector<GroupInfo>& groups) {
+void StandardTables(DxfWriter& w, std::vector<GroupInfo>* groups, SpaceRecords* spaces) {
   Table(w, "STYLE", 1);
   TableRecord(w, "STYLE", "AcDbTextStyleTableRecord");
   w.Record("2\nSTANDARD\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\ntxt\n4\n\n");
@@ -292,12 +310,15 @@ void StandardTables(DxfWriter& w, const std::vector<GroupInfo>& groups) {
   w.Group(100, "AcDbSymbolTableRecord");
   w.Record("100\nAcDbDimStyleTableRecord\n2\nISO-25\n70\n0\n");
   w.Group(0, "ENDTAB");
-  Table(w, "BLOCK_RECORD", (int)groups.size() + 2);
-  for (const char* space : {"*MODEL_SPACE", "*PAPER_SPACE"}) {
-    TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
-    w.Group(2, space);
-  }
-  for (const GroupInfo& g : groups) {
+  Table(w, "BLOCK_RECORD", (int)groups->size() + 2);
+  spaces->model = w.nextHandle;
+  TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
+  w.Group(2, "*MODEL_SPACE");
+  spaces->paper = w.nextHandle;
+  TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
+  w.Group(2, "*PAPER_SPACE");
+  for (GroupInfo& g : *groups) {
+    g.record = w.nextHandle;
     TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
     w.Group(2, g.name);
   }
@@ -307,6 +328,7 @@ void StandardTables(DxfWriter& w, const std::vector<GroupInfo>& groups) {
 void BlockBegin(DxfWriter& w, const std::string& name, int flags, bool paper) {
   w.Group(0, "BLOCK");
   w.Handle();
+  if (!w.olderForm && w.owner) w.Record("330\n%X\n", w.owner);
   if (!w.olderForm) w.Group(100, "AcDbEntity");
   if (paper) w.Int(67, 1);
   w.Group(8, w.layerName);
@@ -321,6 +343,7 @@ void BlockBegin(DxfWriter& w, const std::string& name, int flags, bool paper) {
 void BlockEnd(DxfWriter& w, bool paper) {
   w.Group(0, "ENDBLK");
   w.Handle();
+  if (!w.olderForm && w.owner) w.Record("330\n%X\n", w.owner);
   if (!w.olderForm) w.Group(100, "AcDbEntity");
   if (paper) w.Int(67, 1);
   w.Group(8, w.layerName);
@@ -328,23 +351,29 @@ void BlockEnd(DxfWriter& w, bool paper) {
 }
 
 // BLOCKS: the fixed spaces of the AC1012 form, then a block per group.
-int Blocks(DxfWriter& w, const std::vector<LayerInfo>& layers, const std::vector<GroupInfo>& groups) {
+int Blocks(DxfWriter& w, const std::vector<LayerInfo>& layers, const std::vector<GroupInfo>& groups,
+           const SpaceRecords& spaces) {
   Section(w, "BLOCKS");
   if (!w.olderForm) {
     w.layerName = "0";
+    w.owner = spaces.model;
     BlockBegin(w, "*MODEL_SPACE", 0, false);
     BlockEnd(w, false);
+    w.owner = spaces.paper;
     BlockBegin(w, "*PAPER_SPACE", 0, true);
     BlockEnd(w, true);
   }
   if (!layers.empty()) {
+    w.inBlock = true;
     for (const GroupInfo& g : groups) {
       w.layerName = layers[0].name;
+      w.owner = g.record;
       BlockBegin(w, g.name, 64 | (g.name[0] == '*' ? 1 : 0), false);
       const int st = V_VecEnumObjectsInGroup(w.drawing, &g.group, DxfWriteBlockEntity, &w, 0);
       if (st < 0) return st;
       BlockEnd(w, false);
     }
+    w.inBlock = false;
   }
   w.Group(0, "ENDSEC");
   return kOk;
@@ -381,51 +410,61 @@ void Objects(DxfWriter& w) {
 
 int DxfWriteDrawing(VecDrawing* source, bool older, std::string* text, DxfImageOutput* images) {
   if (!source || !text) return VK_ERR_INVALID_PARAMETER;
-  // A private copy: the clone pass changes it.
+  // Clones DXF cannot insert are exploded in a private copy; a drawing
+  // without them is written as it is (the kernel's copy drops the turns of
+  // single objects).
+  bool explode = false;
+  int st = V_VecEnumObjects(source, FindExplodable, &explode, 0);
+  if (st < 0) return st;
   VecDrawing copy;
   std::memset(&copy, 0, sizeof(copy));
-  int st = V_VecInit(&copy);
+  st = V_VecInit(&copy);
   if (st != kOk) return st;
   struct Release {
     VecDrawing* d;
     ~Release() { V_VecFree(d); }
   } release{&copy};
-  st = V_VecCopy(&copy, source, 0);
-  if (st != kOk) return st;
-  for (;;) {
-    ClonePass pass;
-    V_VecEnumObjects(&copy, ExplodeClone, &pass, 0);
-    if (pass.status == 0) continue;
-    if (pass.status != 1) return pass.status;
-    break;
+  VecDrawing* d = source;
+  if (explode) {
+    st = V_VecCopy(&copy, source, 0);
+    if (st != kOk) return st;
+    for (;;) {
+      ClonePass pass;
+      V_VecEnumObjects(&copy, ExplodeClone, &pass, 0);
+      if (pass.status == 0) continue;
+      if (pass.status != 1) return pass.status;
+      break;
+    }
+    V_VecSetParallelogram(&copy, nullptr, nullptr);
+    V_VecSetOrigin(&copy, nullptr);
+    d = &copy;
   }
-  V_VecSetParallelogram(&copy, nullptr, nullptr);
-  V_VecSetOrigin(&copy, nullptr);
 
   DxfWriter w;
-  w.drawing = &copy;
+  w.drawing = d;
   w.olderForm = older;
   w.images = images;
   w.nextHandle = older ? 0x1000 : 8;
   std::vector<LayerInfo> layers;
-  for (int i = 0; i < V_VecGetLayerCount(&copy); i++) {
+  for (int i = 0; i < V_VecGetLayerCount(d); i++) {
     VecLayer l;
     VecLayerDesc desc = {};
     desc.uStructSize = sizeof(desc);
-    if (V_VecGetLayerByIndex(&copy, i, &l) != 1 || V_VecGetLayerA(&copy, &l, &desc) != 1) continue;
+    if (V_VecGetLayerByIndex(d, i, &l) != 1 || V_VecGetLayerA(d, &l, &desc) != 1) continue;
     layers.push_back({l, DxfName(desc.name), desc.visible != 0});
     V_VecFreeLayerA(&desc);
   }
   std::vector<GroupInfo> groups;
-  for (int i = 0; i < V_VecGetGroupCount(&copy); i++) {
+  for (int i = 0; i < V_VecGetGroupCount(d); i++) {
     VecGroup g;
     VecGroupDesc desc = {};
     desc.uStructSize = sizeof(desc);
-    if (V_VecGetGroupByIndex(&copy, i, &g) != 1 || V_VecGetGroupA(&copy, &g, &desc) != 1) continue;
+    if (V_VecGetGroupByIndex(d, i, &g) != 1 || V_VecGetGroupA(d, &g, &desc) != 1) continue;
     GroupInfo info{g, DxfName(desc.name)};
     if (!IsSpace(info.name)) groups.push_back(info);
   }
 
+  SpaceRecords spaces;
   Header(w);
   Section(w, "TABLES");
   if (older) {
@@ -436,10 +475,10 @@ int DxfWriteDrawing(VecDrawing* source, bool older, std::string* text, DxfImageO
     ViewportTable(w);
     LineTypeTable(w);
     LayerTable(w, layers);
-    StandardTables(w, groups);
+    StandardTables(w, &groups, &spaces);
   }
   w.Group(0, "ENDSEC");
-  st = Blocks(w, layers, groups);
+  st = Blocks(w, layers, groups, spaces);
   if (st != kOk) return st;
   if (!older) {
     Section(w, "CLASSES");
@@ -447,12 +486,14 @@ int DxfWriteDrawing(VecDrawing* source, bool older, std::string* text, DxfImageO
     w.Group(0, "ENDSEC");
   }
   Section(w, "ENTITIES");
+  w.owner = spaces.model;
   for (const LayerInfo& l : layers) {
     w.layerName = l.name;
-    st = V_VecEnumObjectsInLayer(&copy, &l.layer, DxfWriteBlockEntity, &w, 0);
+    st = V_VecEnumObjectsInLayer(d, &l.layer, DxfWriteBlockEntity, &w, 0);
     if (st < 0) return st;
   }
   w.Group(0, "ENDSEC");
+  w.owner = 0;
   if (!older) Objects(w);
   w.Group(0, "EOF");
   if (!older) {
