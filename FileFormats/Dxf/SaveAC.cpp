@@ -779,8 +779,11 @@ int DxfWriteEntity(DxfWriter& w, VecObject* h) {
       w.Point(10, c);
       w.Point(11, wide ? VecPoint{rx, 0, 0, 0} : VecPoint{0, ry, 0, 0});
       w.Real(40, wide ? ry / rx : rx / ry);
-      w.Real(41, wide ? p0 : p0 - kPi / 2);
-      w.Real(42, wide ? p1 : p1 - kPi / 2);
+      // A full ellipse needs no parameters: readers take 0 to 2 pi.
+      if (kind == VEC_KIND_ELLIPTICAL_ARC) {
+        w.Real(41, wide ? p0 : p0 - kPi / 2);
+        w.Real(42, wide ? p1 : p1 - kPi / 2);
+      }
       break;
     }
     case VEC_KIND_POLYDRAW: {
