@@ -993,7 +993,8 @@ TEST(PclRaster, RasterPagesComposedRowByRowEqualTheDrawnPage) {
 // A raster block over ink drawn before it: by the transparency modes, its
 // white pixels leave the ink (source transparent, the default) or paint over
 // it (ESC * v 1 N); a white pattern on its ink paints white only when the
-// pattern is opaque (ESC * v 1 O). Both ways of drawing agree.
+// pattern is opaque (ESC * v 1 O); a colour raster's white shows the page
+// under it while the pattern is transparent. Both ways of drawing agree.
 TEST(PclRaster, WhitePixelsFollowTheTransparencyModes) {
   auto at = [](const std::string& xy) { return kE + "*p" + xy; };
   // 40 rows of 80 pixels at (400, 290) dots, over the rule's y 300..330.
@@ -1003,6 +1004,11 @@ TEST(PclRaster, WhitePixelsFollowTheTransparencyModes) {
     return b + kE + "*rB";
   };
   const std::string white = std::string(9, '\0') + "\x01", black(10, '\xFF');
+  // The same block as 24-bit colour (ESC * v 6 W: RGB, direct by pixel): white, its last pixel black.
+  std::string colour = kE + "*v6W" + std::string("\x00\x03\x08\x08\x08\x08", 6) + at("400x290Y") + kE + "*t300R" +
+                       kE + "*r80S" + kE + "*r1A";
+  for (int y = 0; y < 40; ++y) colour += kE + "*b240W" + std::string(237, '\xFF') + std::string(3, '\0');
+  colour += kE + "*rC";
   const std::string rule = at("300x300Y") + kE + "*c600a30b0P";
   struct Case {
     std::string name, modes, under, over;
@@ -1013,6 +1019,8 @@ TEST(PclRaster, WhitePixelsFollowTheTransparencyModes) {
       {"rule, white raster, opaque source", kE + "*v1N", rule, block(white), false, false},
       {"rule, black raster in a transparent white pattern", kE + "*v1T", rule, block(black), true, false},
       {"rule, black raster in an opaque white pattern", kE + "*v1T" + kE + "*v1O", rule, block(black), false, false},
+      {"rule, white colour raster", "", rule, colour, true, false},
+      {"rule, white colour raster, opaque pattern", kE + "*v1O", rule, colour, false, false},
       {"black raster, white raster", "", block(black), block(white), true, true},
       {"black raster, white raster, opaque source", kE + "*v1N", block(black), block(white), false, true},
   };
@@ -1032,7 +1040,7 @@ TEST(PclRaster, WhitePixelsFollowTheTransparencyModes) {
     for (int y = 305; y < 325; ++y)
       for (int x = 410; x < 470; ++x) inkUnder += dark(x, y);
     EXPECT_EQ(inkUnder, c.keepsInk ? 20 * 60 : 0) << c.name;
-    if (c.over == block(white)) {
+    if (c.over == block(white) || c.over == colour) {
       EXPECT_TRUE(dark(479, 315)) << c.name;
     }
     if (c.under == rule) {
