@@ -290,20 +290,23 @@ void LayerTable(DxfWriter& w, const std::vector<LayerInfo>& layers) {
   w.Group(0, "ENDTAB");
 }
 
+// A table of one record (body: its own groups), or of none.
+void SmallTable(DxfWriter& w, const char* name, const char* subclass, const char* body) {
+  Table(w, name, body ? 1 : 0);
+  if (body) {
+    TableRecord(w, name, subclass);
+    w.Record("%s", body);
+  }
+  w.Group(0, "ENDTAB");
+}
+
 // The other tables of the AC1012 form: one standard record each.
 void StandardTables(DxfWriter& w, std::vector<GroupInfo>* groups, SpaceRecords* spaces) {
-  Table(w, "STYLE", 1);
-  TableRecord(w, "STYLE", "AcDbTextStyleTableRecord");
-  w.Record("2\nSTANDARD\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\ntxt\n4\n\n");
-  w.Group(0, "ENDTAB");
-  Table(w, "VIEW", 0);
-  w.Group(0, "ENDTAB");
-  Table(w, "UCS", 0);
-  w.Group(0, "ENDTAB");
-  Table(w, "APPID", 1);
-  TableRecord(w, "APPID", "AcDbRegAppTableRecord");
-  w.Record("2\nACAD\n70\n0\n");
-  w.Group(0, "ENDTAB");
+  SmallTable(w, "STYLE", "AcDbTextStyleTableRecord",
+             "2\nSTANDARD\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\ntxt\n4\n\n");
+  SmallTable(w, "VIEW", nullptr, nullptr);
+  SmallTable(w, "UCS", nullptr, nullptr);
+  SmallTable(w, "APPID", "AcDbRegAppTableRecord", "2\nACAD\n70\n0\n");
   Table(w, "DIMSTYLE", 1);
   w.Group(0, "DIMSTYLE");
   w.Handle(105);
@@ -325,14 +328,19 @@ void StandardTables(DxfWriter& w, std::vector<GroupInfo>* groups, SpaceRecords* 
   w.Group(0, "ENDTAB");
 }
 
-void BlockBegin(DxfWriter& w, const std::string& name, int flags, bool paper) {
-  w.Group(0, "BLOCK");
+// The head of a BLOCK or ENDBLK record (paper: of the paper space).
+void BlockHead(DxfWriter& w, const char* record, const char* subclass, bool paper) {
+  w.Group(0, record);
   w.Handle();
   if (!w.olderForm && w.owner) w.Record("330\n%X\n", w.owner);
   if (!w.olderForm) w.Group(100, "AcDbEntity");
   if (paper) w.Int(67, 1);
   w.Group(8, w.layerName);
-  if (!w.olderForm) w.Group(100, "AcDbBlockBegin");
+  if (!w.olderForm) w.Group(100, subclass);
+}
+
+void BlockBegin(DxfWriter& w, const std::string& name, int flags, bool paper) {
+  BlockHead(w, "BLOCK", "AcDbBlockBegin", paper);
   w.Group(2, name);
   w.Int(70, flags);
   w.Record("10\n0.0\n20\n0.0\n30\n0.0\n");
@@ -340,15 +348,7 @@ void BlockBegin(DxfWriter& w, const std::string& name, int flags, bool paper) {
   w.Group(1, "");
 }
 
-void BlockEnd(DxfWriter& w, bool paper) {
-  w.Group(0, "ENDBLK");
-  w.Handle();
-  if (!w.olderForm && w.owner) w.Record("330\n%X\n", w.owner);
-  if (!w.olderForm) w.Group(100, "AcDbEntity");
-  if (paper) w.Int(67, 1);
-  w.Group(8, w.layerName);
-  if (!w.olderForm) w.Group(100, "AcDbBlockEnd");
-}
+void BlockEnd(DxfWriter& w, bool paper) { BlockHead(w, "ENDBLK", "AcDbBlockEnd", paper); }
 
 // BLOCKS: the fixed spaces of the AC1012 form, then a block per group.
 int Blocks(DxfWriter& w, const std::vector<LayerInfo>& layers, const std::vector<GroupInfo>& groups,
