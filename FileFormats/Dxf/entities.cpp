@@ -356,7 +356,8 @@ VecObject* TransformObject(VecObject* o, const VecMatrix* m) {
 
 int FreeTransformedObject(VecObject* o) {
   if (!o) return VK_ERR_INVALID_PARAMETER;
-  if (o->kind != VEC_KIND_POLYDRAW || o->flags != 0x80) return kOk;
+  // The roads into the drawing add their own flag bits to the copy.
+  if (o->kind != VEC_KIND_POLYDRAW || !(o->flags & 0x80)) return kOk;
   auto* pd = reinterpret_cast<VecPolyDrawObject*>(o);
   if (pd->points) V_LocalFree(pd->points, VK_SRC);
   if (pd->types) V_LocalFree(pd->types, VK_SRC);

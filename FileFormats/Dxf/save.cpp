@@ -1,123 +1,103 @@
 // The DXF writer: a vector drawing as an AC1009 (R12) or AC1012 (R13) text
-// drawing. The whole text is built in memory and reaches the target only
+// drawing. The writer works on a private copy (clones that DXF cannot insert
+// exploded); the whole text is built in memory and reaches the target only
 // once complete, through a file beside it renamed over it.
-#include <errno.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "EntityRecord.h"
+#include "DxfWriter.h"
 #include "SafeSave.h"
 #include "vkdrw.h"
-#include "vkkrn_memory.h"
 
 namespace vfdxf {
 
-namespace {
+DxfWriter::~DxfWriter() {
+  if (engine) V_Drw_Destroy(engine);
+}
 
-// An image definition of the AC1012 form: the picture file written beside
-// the drawing and the handle its IMAGE record names.
-struct ImageDef {
-  std::string name, path;
-  int32_t width = 0, height = 0;
-  uint32_t handle = 0;
-};
+FaceShape DxfWriter::Shape(const VecFontDesc* font) {
+  if (!engineTried) {
+    engineTried = true;
+    if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1) engine = nullptr;
+  }
+  return FaceProportions(engine, &shapes, font);
+}
 
-struct Writer {
-  VecDrawing* d = nullptr;
-  bool older = false;
-  DxfImageOutput* images = nullptr;
-  std::vector<ImageDef> defs;
-  uint32_t nextImageHandle = 1000000;
-  uint32_t handle = 0;
-  std::string out;
-  std::string layer;
-  // Text objects hold an em and the top of their first line; DXF wants the
-  // capitals' height and the base line, one ascent of the face lower.
-  vkdrw::Engine* engine = nullptr;
-  bool engineTried = false;
-  std::unordered_map<std::string, FaceShape> shapes;
-  ~Writer() {
-    if (engine) V_Drw_Destroy(engine);
-  }
-  FaceShape Shape(const VecFontDesc* font) {
-    if (!engineTried) {
-      engineTried = true;
-      if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != 1) engine = nullptr;
-    }
-    return FaceProportions(engine, &shapes, font);
-  }
+void DxfWriter::Record(const char* fmt, ...) {
+  char buf[800];
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (n > 0) output.append(buf, (size_t)std::min(n, (int)sizeof buf - 1));
+}
 
-  void Put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    const int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n > 0) out.append(buf, (size_t)std::min(n, (int)sizeof buf - 1));
-  }
-  void Group(int code, const std::string& value) {
-    char buf[16];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, code);
-    *r.ptr++ = '\n';
-    out.append(buf, (size_t)(r.ptr - buf));
-    out += value;
-    out += '\n';
-  }
-  void Real(int code, double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, code);
-    *r.ptr++ = '\n';
-    r = std::to_chars(r.ptr, buf + sizeof buf - 1, std::isfinite(v) ? v : 0.0, std::chars_format::general, 10);
-    *r.ptr++ = '\n';
-    out.append(buf, (size_t)(r.ptr - buf));
-  }
-  void Int(int code, long v) {
-    char buf[48];
-    auto r = std::to_chars(buf, buf + sizeof buf, code);
-    *r.ptr++ = '\n';
-    r = std::to_chars(r.ptr, buf + sizeof buf - 1, v);
-    *r.ptr++ = '\n';
-    out.append(buf, (size_t)(r.ptr - buf));
-  }
-  void Point(int code, const VecPoint& p) {
-    Real(code, p.x);
-    Real(code + 10, p.y);
-    Real(code + 20, p.z);
-  }
-  void Head(const char* type, const char* subclass) {
-    Group(0, type);
-    Put("5\n%X\n", handle++);
-    if (!older) Group(100, "AcDbEntity");
-    Group(8, layer);
-    if (!older && subclass) Group(100, subclass);
-  }
-};
+void DxfWriter::Group(int code, const std::string& value) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, code);
+  *r.ptr++ = '\n';
+  output.append(buf, (size_t)(r.ptr - buf));
+  output += value;
+  output += '\n';
+}
 
-// Names keep their text but no control characters, which would break the
-// group structure; an empty name becomes "0".
-std::string CleanName(const char* s) {
+void DxfWriter::Real(int code, double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, code);
+  *r.ptr++ = '\n';
+  r = std::to_chars(r.ptr, buf + sizeof buf - 1, std::isfinite(v) ? v : 0.0, std::chars_format::general, 12);
+  *r.ptr++ = '\n';
+  output.append(buf, (size_t)(r.ptr - buf));
+}
+
+void DxfWriter::Int(int code, long v) {
+  char buf[48];
+  auto r = std::to_chars(buf, buf + sizeof buf, code);
+  *r.ptr++ = '\n';
+  r = std::to_chars(r.ptr, buf + sizeof buf - 1, v);
+  *r.ptr++ = '\n';
+  output.append(buf, (size_t)(r.ptr - buf));
+}
+
+void DxfWriter::Point(int code, const VecPoint& p) {
+  Real(code, p.x);
+  Real(code + 10, p.y);
+  Real(code + 20, p.z);
+}
+
+void DxfWriter::Head(const char* name, const char* subclass, const DxfStyle& style) {
+  Group(0, name);
+  Handle();
+  if (!olderForm && owner) Record("330\n%X\n", owner);
+  if (!olderForm) Group(100, "AcDbEntity");
+  Group(8, layerName);
+  if (style.colour >= 0) Int(62, style.colour);
+  if (!olderForm && style.lineWeight >= 0) Int(370, style.lineWeight);
+  if (!olderForm && subclass) Group(100, subclass);
+}
+
+std::string DxfName(const char* s) {
   std::string r;
-  for (const unsigned char* p = (const unsigned char*)s; p && *p; p++) r += *p < 0x20 || *p == 0x7F ? '_' : (char)*p;
+  for (const unsigned char* p = (const unsigned char*)s; p && *p; p++)
+    r += *p < 0x20 || *p == 0x7F || *p == ' ' ? '_' : (char)*p;
   return r.empty() ? "0" : r;
 }
 
-// The default table, never 0 (BYBLOCK): black and white are colour 7.
-int ColourNumber(uint32_t rgb) {
+// The exact entry of the colour table, the lowest index from 1 first (the
+// standard colours keep their numbers: red is 1, not its twin 10), entry 0
+// last; else the nearest entry other than 0 (BYBLOCK).
+int DxfColourNumber(uint32_t rgb) {
+  rgb &= 0xFFFFFF;
+  for (int i = 1; i <= 256; i++)
+    if (ColourOfIndex((int16_t)(i & 255)) == rgb) return i & 255;
   const int r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-  if ((r == 0 && g == 0 && b == 0) || (r == 255 && g == 255 && b == 255)) return 7;
   int best = 7;
   long bestD = -1;
   for (int i = 1; i <= 255; i++) {
-    if (i == 7) continue;
     const uint32_t c = ColourOfIndex((int16_t)i);
     const long dr = r - (int)(c & 0xFF), dg = g - (int)((c >> 8) & 0xFF), db = b - (int)((c >> 16) & 0xFF);
     const long dist = dr * dr + dg * dg + db * db;
@@ -126,431 +106,33 @@ int ColourNumber(uint32_t rgb) {
   return best;
 }
 
-void Colour(Writer& w, const VecPenDesc* pen) {
-  w.Int(62, pen ? ColourNumber(pen->extended ? pen->u.ext.colour : pen->u.log.colour) : 7);
+// The largest DXF lineweight not above the pen's width; none from 211 on.
+int DxfLineWeight(int32_t width) {
+  static const int kWeights[] = {0,  5,  9,  13, 15, 18, 20,  25,  30,  35,  40,  50,
+                                 53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
+  if (width >= 211) return -1;
+  int weight = 0;
+  for (int v : kWeights)
+    if (v <= width) weight = v;
+  return weight;
 }
 
-void Polyline(Writer& w, const VecPoint* pts, int count, bool closed, const VecPenDesc* pen) {
-  if (count < 2) return;
-  w.Head("POLYLINE", "AcDb2dPolyline");
-  Colour(w, pen);
-  w.Int(66, 1);
-  w.Point(10, VecPoint{0, 0, 0, 0});
-  w.Int(70, closed ? 1 : 0);
-  for (int i = 0; i < count; i++) {
-    w.Head("VERTEX", "AcDbVertex");
-    if (!w.older) w.Group(100, "AcDb2dVertex");
-    w.Point(10, pts[i]);
+DxfStyle DxfStyleOf(const DxfWriter& w, const VecPenDesc* pen, const VecBrushDesc* brush) {
+  DxfStyle s;
+  VecLogPen lp = {};
+  const bool havePen = pen && V_VecGetLogPen(pen, &lp) == kOk;
+  uint32_t colour = havePen ? lp.colour : 0;
+  if (brush) {
+    VecLogBrush lb = {};
+    if (brush->kind == 3) colour = brush->u.pattern.linePen.colour;
+    else if (V_VecGetLogBrush(brush, &lb) == kOk && lb.style != 1) colour = lb.colour;
   }
-  w.Group(0, "SEQEND");
-  w.Put("5\n%X\n", w.handle++);
-  if (!w.older) w.Group(100, "AcDbEntity");
-  w.Group(8, w.layer);
+  s.colour = havePen || brush ? DxfColourNumber(colour) : 7;
+  if (!w.olderForm && havePen) s.lineWeight = DxfLineWeight(lp.widthX);
+  return s;
 }
 
-// A path of figures (a move starts one) as polylines.
-void Figures(Writer& w, const VecPoint* pts, const uint8_t* types, int count, const VecPenDesc* pen) {
-  int start = 0;
-  for (int i = 1; i <= count; i++) {
-    if (i == count || (types && (types[i] & ~1u) == 6)) {
-      const bool closed = types && (types[i - 1] & 1);
-      Polyline(w, pts + start, i - start, closed, pen);
-      start = i;
-    }
-  }
-}
-
-bool SameOutline(const VecPolyPoint& a, const VecPolyPoint* b) {
-  if (!b || a.count != b->count) return false;
-  for (int i = 0; i < a.count; i++)
-    if (std::fabs(a.points[i].x - b->points[i].x) > 1e-6 || std::fabs(a.points[i].y - b->points[i].y) > 1e-6)
-      return false;
-  return true;
-}
-
-// Non-ASCII as \U+XXXX, line feeds as \P, backslashes doubled; in chunks
-// of at most 250 characters that never cut an escape (groups 3, then 1).
-std::vector<std::string> MTextOf(const char* s) {
-  std::vector<std::string> chunks(1);
-  std::string r;
-  auto flush = [&]() {
-    if (chunks.back().size() + r.size() > 250) chunks.emplace_back();
-    chunks.back() += r;
-    r.clear();
-  };
-  const unsigned char* p = (const unsigned char*)s;
-  while (p && *p) {
-    uint32_t cp = *p;
-    int n = 1;
-    if (cp >= 0xF0 && p[1] && p[2] && p[3]) cp = ((cp & 7) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F), n = 4;
-    else if (cp >= 0xE0 && p[1] && p[2]) cp = ((cp & 15) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F), n = 3;
-    else if (cp >= 0xC0 && p[1]) cp = ((cp & 31) << 6) | (p[1] & 0x3F), n = 2;
-    if (cp == '\n') r += "\\P";
-    else if (cp == '\\') r += "\\\\";
-    else if (cp < 0x20) r += ' ';
-    else if (cp < 0x80) r += (char)cp;
-    else {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\U+%04X", cp & 0x1FFFFF);
-      r += buf;
-    }
-    p += n;
-    flush();
-  }
-  return chunks;
-}
-
-// A TEXT value on one line of the reader's length, not cut inside a character.
-std::string OneLine(const char* s) {
-  std::string line(s);
-  for (char& ch : line)
-    if ((unsigned char)ch < 0x20) ch = ' ';
-  if (line.size() > 1000) {
-    size_t n = 1000;
-    while (n > 0 && ((unsigned char)line[n] & 0xC0) == 0x80) n--;
-    line.resize(n);
-  }
-  return line;
-}
-
-int WriteObject(Writer& w, VecObject* h);
-
-// The folder of a drawing's pictures: its name without the extension, or
-// with ".DIR" when it has none.
-std::string ImageFolder(const std::string& file) {
-  const size_t slash = file.find_last_of('/');
-  const size_t dot = file.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-    return file + ".DIR";
-  return file.substr(0, dot);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int WriteWhole(const std::string& path, const uint8_t* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return VK_ERR_FILE_CREATE;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += (size_t)n;
-  }
-  const bool closed = ::close(fd) == 0;
-  if (done != size || !closed) {
-    ::unlink(path.c_str());
-    return VK_ERR_FILE_WRITE;
-  }
-  return kOk;
-}
-
-// IMAGE: the raster's bitmap as a PNG in the picture folder, named by an
-// IMAGEDEF of the OBJECTS section by its path relative to the drawing (the
-// way readers resolve it beside the file).
-int WriteImage(Writer& w, VecRasterObject* r) {
-  BITMAPHANDLE* bitmap = &r->bitmap.bitmap;
-  const int32_t width = bitmap->Width, height = bitmap->Height;
-  if (width <= 0 || height <= 0) return kOk;
-  DxfImageOutput& out = *w.images;
-  const std::string folder = ImageFolder(out.fileName);
-  if (!out.folderMade) {
-    if (::mkdir(folder.c_str(), 0755) == 0) {
-      out.madeFolder = folder;
-    } else {
-      struct stat st;
-      if (errno != EEXIST || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return VK_ERR_FILE_CREATE;
-    }
-    out.folderMade = true;
-  }
-  void* memory = nullptr;
-  uint64_t size = 0;
-  const int encoded = out.toMemory(&memory, bitmap, 75, 24, 0, &size, nullptr);
-  if (encoded <= 0 || !memory) {
-    if (memory) V_GlobalFree(memory);
-    return encoded < 0 ? encoded : VK_ERR_FORMAT;
-  }
-  const std::string name = BaseName(folder) + "-" + std::to_string(w.defs.size() + 1) + ".png";
-  const std::string path = folder + "/" + name;
-  const int st = WriteWhole(path, static_cast<const uint8_t*>(memory), (size_t)size);
-  V_GlobalFree(memory);
-  if (st != kOk) return st;
-  out.written.push_back(path);
-  ImageDef def;
-  def.name = CleanName(name.c_str());
-  def.path = CleanName((BaseName(folder) + "/" + name).c_str());
-  def.width = width;
-  def.height = height;
-  def.handle = w.nextImageHandle++;
-  const double x0 = std::fmin(r->p1.x, r->p2.x), y0 = std::fmin(r->p1.y, r->p2.y);
-  w.Head("IMAGE", "AcDbRasterImage");
-  w.Int(90, 0);
-  w.Point(10, VecPoint{x0, y0, r->p1.z, 0});
-  w.Point(11, VecPoint{std::fabs(r->p2.x - r->p1.x) / width, 0, 0, 0});
-  w.Point(12, VecPoint{0, std::fabs(r->p2.y - r->p1.y) / height, 0, 0});
-  w.Real(13, width);
-  w.Real(23, height);
-  w.Put("340\n%X\n", def.handle);
-  w.Int(70, 7);
-  w.Int(280, 0);
-  w.Int(281, 50);
-  w.Int(282, 50);
-  w.Int(283, 0);
-  w.Int(71, 1);
-  w.Int(91, 2);
-  w.Real(14, -0.5);
-  w.Real(24, -0.5);
-  w.Real(14, width);  // as the reader takes it: the far corner at u times the width
-  w.Real(24, height);
-  w.defs.push_back(std::move(def));
-  return kOk;
-}
-
-// OBJECTS of the AC1012 form with pictures: the root dictionary, the image
-// dictionary naming each definition, and the definitions.
-void ImageObjects(Writer& w) {
-  const uint32_t root = w.handle++, images = w.handle++;
-  w.Group(0, "SECTION");
-  w.Group(2, "OBJECTS");
-  w.Group(0, "DICTIONARY");
-  w.Put("5\n%X\n", root);
-  w.Group(100, "AcDbDictionary");
-  w.Group(3, "ACAD_IMAGE_DICT");
-  w.Put("350\n%X\n", images);
-  w.Group(0, "DICTIONARY");
-  w.Put("5\n%X\n330\n%X\n", images, root);
-  w.Group(100, "AcDbDictionary");
-  for (const ImageDef& def : w.defs) {
-    w.Group(3, def.name);
-    w.Put("350\n%X\n", def.handle);
-  }
-  for (const ImageDef& def : w.defs) {
-    w.Group(0, "IMAGEDEF");
-    w.Put("5\n%X\n330\n%X\n", def.handle, images);
-    w.Group(100, "AcDbRasterImageDef");
-    w.Int(90, 0);
-    w.Group(1, def.path);
-    w.Real(10, def.width);
-    w.Real(20, def.height);
-    w.Real(11, 1);
-    w.Real(21, 1);
-    w.Int(280, 1);
-    w.Int(281, 0);
-  }
-  w.Group(0, "ENDSEC");
-}
-
-int WriteObjects(VecDrawing*, VecObject* h, void* user) {
-  const int st = WriteObject(*static_cast<Writer*>(user), h);
-  return st == kOk ? 1 : st;
-}
-
-int WriteObject(Writer& w, VecObject* h) {
-  alignas(16) uint8_t buf[1024];
-  std::memset(buf, 0, sizeof buf);
-  if (V_VecGetObjectA(w.d, h, h->kind, buf) != 1) return kOk;
-  VecObject* o = reinterpret_cast<VecObject*>(buf);
-  // The outline the kernel draws, asked for only where a curve needs it.
-  const VecPolyPoint* world = nullptr;
-  bool asked = false;
-  auto outline = [&]() {
-    if (!asked) world = V_VecObjectGetPolyPoint(w.d, h), asked = true;
-    return world;
-  };
-  auto flattened = [&]() {
-    outline();
-    if (world && world->count > 0) Figures(w, world->points, world->types, world->count, PenOfObject(o));
-  };
-  // Curves keep their own record only where nothing turned them.
-  auto unturned = [&]() {
-    VecPolyPoint own = {};
-    const bool same = V_VecCreatePolyPoint(o, &own) == kOk && SameOutline(own, outline());
-    V_VecFreePolyPoint(&own);
-    return same;
-  };
-  switch (h->kind) {
-    case VEC_KIND_VERTEX: {
-      auto* v = reinterpret_cast<VecVertexObject*>(o);
-      w.Head("POINT", "AcDbPoint");
-      Colour(w, &v->pen);
-      w.Point(10, v->point);
-      break;
-    }
-    case VEC_KIND_LINE: {
-      auto* l = reinterpret_cast<VecLineObject*>(o);
-      w.Head("LINE", "AcDbLine");
-      Colour(w, &l->pen);
-      w.Point(10, l->p1);
-      w.Point(11, l->p2);
-      break;
-    }
-    case VEC_KIND_POLYLINE: {
-      auto* p = reinterpret_cast<VecPolylineObject*>(o);
-      Polyline(w, p->points, p->count, false, &p->pen);
-      break;
-    }
-    case VEC_KIND_POLYGON: {
-      auto* p = reinterpret_cast<VecPolygonObject*>(o);
-      Polyline(w, p->points, p->count, true, &p->pen);
-      break;
-    }
-    case VEC_KIND_CIRCLE: {
-      auto* c = reinterpret_cast<VecCircleObject*>(o);
-      w.Head("CIRCLE", "AcDbCircle");
-      Colour(w, &c->pen);
-      w.Point(10, c->centre);
-      w.Real(40, c->radius);
-      break;
-    }
-    case VEC_KIND_ARC: {
-      auto* a = reinterpret_cast<VecArcObject*>(o);
-      if (!unturned()) {
-        flattened();
-        break;
-      }
-      double s = a->start, e = a->start + a->sweep;
-      if (a->sweep < 0) std::swap(s, e);
-      w.Head("ARC", "AcDbCircle");
-      Colour(w, &a->pen);
-      w.Point(10, a->centre);
-      w.Real(40, a->radius);
-      if (!w.older) w.Group(100, "AcDbArc");
-      w.Real(50, s);
-      w.Real(51, e);
-      break;
-    }
-    case VEC_KIND_ELLIPSE:
-    case VEC_KIND_ELLIPTICAL_ARC: {
-      // R12 has no ELLIPSE: lines there, and wherever the kernel turned it.
-      double rx, ry, p0 = 0, p1 = 2 * kPi;
-      VecPoint c;
-      const VecPenDesc* pen = PenOfObject(o);
-      if (h->kind == VEC_KIND_ELLIPSE) {
-        auto* e = reinterpret_cast<VecEllipseObject*>(o);
-        rx = e->radiusX, ry = e->radiusY, c = e->centre;
-      } else {
-        auto* e = reinterpret_cast<VecEllipticalArcObject*>(o);
-        rx = e->radiusX, ry = e->radiusY, c = e->centre;
-        double s = e->start, t = e->start + e->sweep;
-        if (e->sweep < 0) std::swap(s, t);
-        // Angles back into parameters of the axis ratio.
-        auto param = [&](double deg) {
-          const double a = deg * kPi / 180;
-          return std::atan2(std::sin(a) * rx, std::cos(a) * (ry != 0 ? ry : 1));
-        };
-        p0 = param(s), p1 = param(t);
-        if (p1 <= p0) p1 += 2 * kPi;
-      }
-      if (w.older || !unturned() || rx <= 0 || ry <= 0) {
-        flattened();
-        break;
-      }
-      const bool wide = rx >= ry;
-      w.Head("ELLIPSE", "AcDbEllipse");
-      Colour(w, pen);
-      w.Point(10, c);
-      w.Point(11, wide ? VecPoint{rx, 0, 0, 0} : VecPoint{0, ry, 0, 0});
-      w.Real(40, wide ? ry / rx : rx / ry);
-      w.Real(41, wide ? p0 : p0 - kPi / 2);
-      w.Real(42, wide ? p1 : p1 - kPi / 2);
-      break;
-    }
-    case VEC_KIND_TEXT: {
-      auto* t = reinterpret_cast<VecTextObject*>(o);
-      if (!t->text || !t->text[0]) break;
-      const double rot = t->font.font.escapement / 10.0;
-      const double em = t->height > 0 ? t->height : 1;
-      const FaceShape shape = w.Shape(&t->font);
-      const double cap = em * shape.cap;
-      const double ascent = shape.ascent * em;
-      const double down = (rot - 90) * kPi / 180;
-      auto below = [&](double by) {
-        return VecPoint{t->base.x + by * std::cos(down), t->base.y + by * std::sin(down), t->base.z, 0};
-      };
-      // The column the kernel aligns the lines by: left, centred (2), right (1).
-      const uint32_t column = t->flags & 3;
-      if (w.older) {
-        w.Head("TEXT", "AcDbText");
-        Colour(w, &t->pen);
-        w.Point(10, below(ascent));
-        w.Real(40, cap);
-        w.Group(1, OneLine(t->text));
-        w.Real(50, rot);
-        if (column == 1 || column == 2) {
-          w.Int(72, column == 2 ? 1 : 2);
-          w.Point(11, below(ascent));
-        }
-      } else {
-        // Attached at the top: the first line's capitals, in its column.
-        w.Head("MTEXT", "AcDbMText");
-        Colour(w, &t->pen);
-        w.Point(10, below(ascent - cap));
-        w.Real(40, cap);
-        w.Int(71, column == 2 ? 2 : column == 1 ? 3 : 1);
-        // The direction as well as the angle: readers take either.
-        w.Point(11, VecPoint{std::cos(rot * kPi / 180), std::sin(rot * kPi / 180), 0, 0});
-        const std::vector<std::string> chunks = MTextOf(t->text);
-        for (size_t i = 0; i + 1 < chunks.size(); i++) w.Group(3, chunks[i]);
-        w.Group(1, chunks.back());
-        w.Real(50, rot);
-      }
-      break;
-    }
-    case VEC_KIND_CLONE: {
-      auto* c = reinterpret_cast<VecCloneObject*>(o);
-      VecGroupDesc g = {};
-      g.uStructSize = sizeof(g);
-      if (V_VecGetGroupA(w.d, &c->group, &g) != 1) break;
-      w.Head("INSERT", "AcDbBlockReference");
-      Colour(w, &c->pen);
-      w.Group(2, CleanName(g.name));
-      w.Point(10, c->position);
-      w.Real(41, c->scale.x != 0 ? c->scale.x : 1);
-      w.Real(42, c->scale.y != 0 ? c->scale.y : 1);
-      w.Real(43, c->scale.z != 0 ? c->scale.z : 1);
-      w.Real(50, c->rotation.z);
-      break;
-    }
-    case VEC_KIND_RASTER: {
-      // R12 has no IMAGE; without the host's encoder there is no picture.
-      if (w.older || !w.images || !w.images->toMemory) break;
-      const int st = WriteImage(w, reinterpret_cast<VecRasterObject*>(o));
-      if (st != kOk) {
-        V_VecFreeObject(h->kind, buf);
-        return st;
-      }
-      break;
-    }
-    default: flattened(); break;
-  }
-  V_VecFreeObject(h->kind, buf);
-  return kOk;
-}
-
-void Header(Writer& w) {
-  w.Group(0, "SECTION");
-  w.Group(2, "HEADER");
-  w.Group(9, "$ACADVER");
-  w.Group(1, w.older ? "AC1009" : "AC1012");
-  if (!w.older) {
-    w.Group(9, "$HANDSEED");
-    w.Group(5, "FFFFFF");
-  }
-  // The drawing's extents: readers that place a drawing by them (LibreOffice
-  // does) otherwise guess, and cut what lies on the edge.
-  VecPoint lower = {}, upper = {};
-  if (V_VecGetParallelogram(w.d, &lower, &upper) == kOk && upper.x >= lower.x && upper.y >= lower.y &&
-      std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(upper.x) && std::isfinite(upper.y)) {
-    w.Group(9, "$EXTMIN");
-    w.Point(10, lower);
-    w.Group(9, "$EXTMAX");
-    w.Point(10, upper);
-  }
-  w.Group(0, "ENDSEC");
-}
+namespace {
 
 struct LayerInfo {
   VecLayer layer;
@@ -558,104 +140,369 @@ struct LayerInfo {
   bool visible;
 };
 
+struct GroupInfo {
+  VecGroup group;
+  std::string name;
+  uint32_t record = 0;  // handle of its BLOCK_RECORD (AC1012)
+};
+
+struct SpaceRecords {
+  uint32_t model = 0, paper = 0;
+};
+
+bool StartsWithNoCase(const std::string& s, const char* prefix) {
+  const size_t n = std::strlen(prefix);
+  return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
+}
+
+// The model and paper spaces are the fixed blocks of the AC1012 form and
+// no blocks of the AC1009 form: their groups are not written again.
+bool IsSpace(const std::string& name) {
+  return StartsWithNoCase(name, "*model_space") || StartsWithNoCase(name, "$model_space") ||
+         StartsWithNoCase(name, "*paper_space") || StartsWithNoCase(name, "$paper_space");
+}
+
+void Section(DxfWriter& w, const char* name) {
+  w.Group(0, "SECTION");
+  w.Group(2, name);
+}
+
+void Table(DxfWriter& w, const char* name, int count) {
+  w.Group(0, "TABLE");
+  w.Group(2, name);
+  if (!w.olderForm) {
+    w.Handle();
+    w.Group(100, "AcDbSymbolTable");
+  }
+  w.Int(70, count);
+}
+
+void TableRecord(DxfWriter& w, const char* name, const char* subclass) {
+  w.Group(0, name);
+  if (!w.olderForm) {
+    w.Handle();
+    w.Group(100, "AcDbSymbolTableRecord");
+    w.Group(100, subclass);
+  }
+}
+
+// Clones DXF cannot insert (a turn about X or Y, or placed otherwise than
+// about the block's origin) become their group's objects; those inside
+// groups stay inserts.
+struct ClonePass {
+  int status = 1;
+};
+
+// A clone DXF can insert: placed about its group's origin, turned about Z only.
+int CloneKept(VecDrawing* d, VecObject* h, bool* keep) {
+  alignas(16) uint8_t buf[1024];
+  std::memset(buf, 0, sizeof buf);
+  const int got = V_VecGetObjectA(d, h, VEC_KIND_CLONE, buf);
+  if (got != 1) return got < 0 ? got : VK_ERR_INVALID_PARAMETER;
+  const auto* c = reinterpret_cast<const VecCloneObject*>(buf);
+  *keep = (c->cloneFlags & 4) && c->rotation.x == 0 && c->rotation.y == 0;
+  V_VecFreeObject(VEC_KIND_CLONE, buf);
+  return kOk;
+}
+
+int ExplodeClone(VecDrawing* d, VecObject* h, void* user) {
+  if (h->kind != VEC_KIND_CLONE || h->layer < 0) return 1;
+  auto* pass = static_cast<ClonePass*>(user);
+  bool keep = true;
+  int st = CloneKept(d, h, &keep);
+  if (st == kOk && !keep) st = V_VecExplodeObject(d, h, 0);
+  pass->status = st != kOk ? st : keep ? 1 : 0;
+  return pass->status;
+}
+
+int FindExplodable(VecDrawing* d, VecObject* h, void* user) {
+  if (h->kind != VEC_KIND_CLONE || h->layer < 0) return 1;
+  bool keep = true;
+  const int st = CloneKept(d, h, &keep);
+  if (st != kOk) return st;
+  if (!keep) *static_cast<bool*>(user) = true;
+  return keep ? 1 : 0;
+}
+
+void Header(DxfWriter& w) {
+  Section(w, "HEADER");
+  w.Group(9, "$ACADVER");
+  w.Group(1, w.olderForm ? "AC1009" : "AC1012");
+  // The drawing's extents: readers that place a drawing by them (LibreOffice
+  // does) otherwise guess, and cut what lies on the edge.
+  VecPoint lower = {}, upper = {};
+  if (V_VecGetParallelogram(w.drawing, &lower, &upper) == kOk && upper.x >= lower.x && upper.y >= lower.y &&
+      std::isfinite(lower.x) && std::isfinite(lower.y) && std::isfinite(upper.x) && std::isfinite(upper.y)) {
+    w.Group(9, "$EXTMIN");
+    w.Point(10, lower);
+    w.Group(9, "$EXTMAX");
+    w.Point(10, upper);
+  }
+  // The real seed is known once every handle is given out.
+  if (!w.olderForm) w.Record("9\n$HANDSEED\n5\n%s\n", "@HANDSEED@");
+  w.Group(0, "ENDSEC");
+}
+
+void ViewportTable(DxfWriter& w) {
+  VecPoint lo = {}, hi = {};
+  V_VecGetParallelogram(w.drawing, &lo, &hi);
+  Table(w, "VPORT", 1);
+  TableRecord(w, "VPORT", "AcDbViewportTableRecord");
+  w.Record("2\n*ACTIVE\n70\n0\n10\n0.0\n20\n0.0\n11\n1.0\n21\n1.0\n");
+  w.Real(12, (lo.x + hi.x) / 2);
+  w.Real(22, (lo.y + hi.y) / 2);
+  w.Record("13\n0.0\n23\n0.0\n14\n10.0\n24\n10.0\n15\n10.0\n25\n10.0\n16\n0.0\n26\n0.0\n36\n1.0\n17\n0.0\n27\n0.0\n"
+           "37\n0.0\n");
+  const double height = 1.2 * std::fabs(hi.y - lo.y);
+  w.Real(40, height > 0 && std::isfinite(height) ? height : 1.0);
+  w.Record("41\n2.107632093933463\n42\n50.0\n43\n0.0\n44\n0.0\n50\n0.0\n51\n0.0\n71\n0\n72\n100\n73\n1\n74\n3\n75\n0\n"
+           "76\n0\n77\n0\n78\n0\n");
+  w.Group(0, "ENDTAB");
+}
+
+void LineTypeTable(DxfWriter& w) {
+  const char* names[] = {"BYBLOCK", "BYLAYER", "CONTINUOUS"};
+  Table(w, "LTYPE", w.olderForm ? 1 : 3);
+  for (const char* name : names) {
+    if (w.olderForm && std::strcmp(name, "CONTINUOUS") != 0) continue;
+    TableRecord(w, "LTYPE", "AcDbLinetypeTableRecord");
+    w.Group(2, name);
+    w.Int(70, 0);
+    w.Group(3, std::strcmp(name, "CONTINUOUS") == 0 ? "Solid line" : "");
+    w.Record("72\n65\n73\n0\n40\n0.0\n");
+  }
+  w.Group(0, "ENDTAB");
+}
+
+void LayerTable(DxfWriter& w, const std::vector<LayerInfo>& layers) {
+  bool hasZero = false;
+  for (const LayerInfo& l : layers) hasZero |= l.name == "0";
+  Table(w, "LAYER", (int)layers.size() + (hasZero ? 0 : 1));
+  auto record = [&](const std::string& name, bool visible) {
+    TableRecord(w, "LAYER", "AcDbLayerTableRecord");
+    w.Group(2, name);
+    w.Int(70, 0);
+    w.Int(62, visible ? 7 : -7);  // a negative colour: the layer is off
+    w.Group(6, "CONTINUOUS");
+  };
+  if (!hasZero) record("0", true);
+  for (const LayerInfo& l : layers) record(l.name, l.visible);
+  w.Group(0, "ENDTAB");
+}
+
+// A table of one record (body: its own groups), or of none.
+void SmallTable(DxfWriter& w, const char* name, const char* subclass, const char* body) {
+  Table(w, name, body ? 1 : 0);
+  if (body) {
+    TableRecord(w, name, subclass);
+    w.Record("%s", body);
+  }
+  w.Group(0, "ENDTAB");
+}
+
+// The other tables of the AC1012 form: one standard record each.
+void StandardTables(DxfWriter& w, std::vector<GroupInfo>* groups, SpaceRecords* spaces) {
+  SmallTable(w, "STYLE", "AcDbTextStyleTableRecord",
+             "2\nSTANDARD\n70\n0\n40\n0.0\n41\n1.0\n50\n0.0\n71\n0\n42\n2.5\n3\ntxt\n4\n\n");
+  SmallTable(w, "VIEW", nullptr, nullptr);
+  SmallTable(w, "UCS", nullptr, nullptr);
+  SmallTable(w, "APPID", "AcDbRegAppTableRecord", "2\nACAD\n70\n0\n");
+  Table(w, "DIMSTYLE", 1);
+  w.Group(0, "DIMSTYLE");
+  w.Handle(105);
+  w.Group(100, "AcDbSymbolTableRecord");
+  w.Record("100\nAcDbDimStyleTableRecord\n2\nISO-25\n70\n0\n");
+  w.Group(0, "ENDTAB");
+  Table(w, "BLOCK_RECORD", (int)groups->size() + 2);
+  spaces->model = w.nextHandle;
+  TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
+  w.Group(2, "*MODEL_SPACE");
+  spaces->paper = w.nextHandle;
+  TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
+  w.Group(2, "*PAPER_SPACE");
+  for (GroupInfo& g : *groups) {
+    g.record = w.nextHandle;
+    TableRecord(w, "BLOCK_RECORD", "AcDbBlockTableRecord");
+    w.Group(2, g.name);
+  }
+  w.Group(0, "ENDTAB");
+}
+
+// The head of a BLOCK or ENDBLK record (paper: of the paper space).
+void BlockHead(DxfWriter& w, const char* record, const char* subclass, bool paper) {
+  w.Group(0, record);
+  w.Handle();
+  if (!w.olderForm && w.owner) w.Record("330\n%X\n", w.owner);
+  if (!w.olderForm) w.Group(100, "AcDbEntity");
+  if (paper) w.Int(67, 1);
+  w.Group(8, w.layerName);
+  if (!w.olderForm) w.Group(100, subclass);
+}
+
+void BlockBegin(DxfWriter& w, const std::string& name, int flags, bool paper) {
+  BlockHead(w, "BLOCK", "AcDbBlockBegin", paper);
+  w.Group(2, name);
+  w.Int(70, flags);
+  w.Record("10\n0.0\n20\n0.0\n30\n0.0\n");
+  w.Group(3, name);
+  w.Group(1, "");
+}
+
+void BlockEnd(DxfWriter& w, bool paper) { BlockHead(w, "ENDBLK", "AcDbBlockEnd", paper); }
+
+// BLOCKS: the fixed spaces of the AC1012 form, then a block per group.
+int Blocks(DxfWriter& w, const std::vector<LayerInfo>& layers, const std::vector<GroupInfo>& groups,
+           const SpaceRecords& spaces) {
+  Section(w, "BLOCKS");
+  if (!w.olderForm) {
+    w.layerName = "0";
+    w.owner = spaces.model;
+    BlockBegin(w, "*MODEL_SPACE", 0, false);
+    BlockEnd(w, false);
+    w.owner = spaces.paper;
+    BlockBegin(w, "*PAPER_SPACE", 0, true);
+    BlockEnd(w, true);
+  }
+  if (!layers.empty()) {
+    w.inBlock = true;
+    for (const GroupInfo& g : groups) {
+      w.layerName = layers[0].name;
+      w.owner = g.record;
+      BlockBegin(w, g.name, 64 | (g.name[0] == '*' ? 1 : 0), false);
+      const int st = V_VecEnumObjectsInGroup(w.drawing, &g.group, DxfWriteBlockEntity, &w, 0);
+      if (st < 0) return st;
+      BlockEnd(w, false);
+    }
+    w.inBlock = false;
+  }
+  w.Group(0, "ENDSEC");
+  return kOk;
+}
+
+// OBJECTS of the AC1012 form: the root dictionary with the group and
+// multiline-style dictionaries, and the image dictionary of the pictures.
+void Objects(DxfWriter& w) {
+  const uint32_t root = w.nextHandle++, groups = w.nextHandle++, styles = w.nextHandle++,
+                 standard = w.nextHandle++;
+  const uint32_t images = w.imageDefs.empty() ? 0 : w.nextHandle++;
+  Section(w, "OBJECTS");
+  w.Record("0\nDICTIONARY\n5\n%X\n330\n0\n100\nAcDbDictionary\n3\nACAD_GROUP\n350\n%X\n3\nACAD_MLINESTYLE\n350\n%X\n",
+           root, groups, styles);
+  if (images) w.Record("3\nACAD_IMAGE_DICT\n350\n%X\n", images);
+  w.Record("0\nDICTIONARY\n5\n%X\n102\n{ACAD_REACTORS\n330\n%X\n102\n}\n330\n%X\n100\nAcDbDictionary\n", groups, root,
+           root);
+  w.Record("0\nDICTIONARY\n5\n%X\n102\n{ACAD_REACTORS\n330\n%X\n102\n}\n330\n%X\n100\nAcDbDictionary\n3\nSTANDARD\n"
+           "350\n%X\n",
+           styles, root, root, standard);
+  // The standard multiline style with its two lines, half a unit either side.
+  w.Record("0\nMLINESTYLE\n5\n%X\n102\n{ACAD_REACTORS\n330\n%X\n102\n}\n330\n%X\n100\nAcDbMlineStyle\n2\nSTANDARD\n"
+           "70\n0\n3\n\n62\n256\n51\n90.0\n52\n90.0\n71\n2\n49\n0.5\n62\n256\n6\nBYLAYER\n49\n-0.5\n62\n256\n6\n"
+           "BYLAYER\n",
+           standard, styles, styles);
+  if (images) {
+    w.Record("0\nDICTIONARY\n5\n%X\n330\n%X\n100\nAcDbDictionary\n", images, root);
+    DxfWriteImageEntries(w, images);
+  }
+  w.Group(0, "ENDSEC");
+}
+
 }  // namespace
 
-int DxfWriteDrawing(VecDrawing* d, bool older, std::string* text, DxfImageOutput* images) {
-  if (!d || !text) return VK_ERR_INVALID_PARAMETER;
-  Writer w;
-  w.d = d;
-  w.older = older;
+int DxfWriteDrawing(VecDrawing* source, bool older, std::string* text, DxfImageOutput* images) {
+  if (!source || !text) return VK_ERR_INVALID_PARAMETER;
+  // Clones DXF cannot insert are exploded in a private copy; a drawing
+  // without them is written as it is (the kernel's copy drops the turns of
+  // single objects).
+  bool explode = false;
+  int st = V_VecEnumObjects(source, FindExplodable, &explode, 0);
+  if (st < 0) return st;
+  VecDrawing copy;
+  std::memset(&copy, 0, sizeof(copy));
+  st = V_VecInit(&copy);
+  if (st != kOk) return st;
+  struct Release {
+    VecDrawing* d;
+    ~Release() { V_VecFree(d); }
+  } release{&copy};
+  VecDrawing* d = source;
+  if (explode) {
+    st = V_VecCopy(&copy, source, 0);
+    if (st != kOk) return st;
+    for (;;) {
+      ClonePass pass;
+      V_VecEnumObjects(&copy, ExplodeClone, &pass, 0);
+      if (pass.status == 0) continue;
+      if (pass.status != 1) return pass.status;
+      break;
+    }
+    V_VecSetParallelogram(&copy, nullptr, nullptr);
+    V_VecSetOrigin(&copy, nullptr);
+    d = &copy;
+  }
+
+  DxfWriter w;
+  w.drawing = d;
+  w.olderForm = older;
   w.images = images;
-  w.handle = older ? 0x1000 : 0x100;
+  w.nextHandle = older ? 0x1000 : 8;
   std::vector<LayerInfo> layers;
   for (int i = 0; i < V_VecGetLayerCount(d); i++) {
     VecLayer l;
     VecLayerDesc desc = {};
     desc.uStructSize = sizeof(desc);
     if (V_VecGetLayerByIndex(d, i, &l) != 1 || V_VecGetLayerA(d, &l, &desc) != 1) continue;
-    layers.push_back({l, CleanName(desc.name), desc.visible != 0});
+    layers.push_back({l, DxfName(desc.name), desc.visible != 0});
     V_VecFreeLayerA(&desc);
   }
-  Header(w);
-  w.Group(0, "SECTION");
-  w.Group(2, "TABLES");
-  w.Group(0, "TABLE");
-  w.Group(2, "LTYPE");
-  if (!older) {
-    w.Put("5\n%X\n", w.handle++);
-    w.Group(100, "AcDbSymbolTable");
-  }
-  w.Int(70, 1);
-  w.Group(0, "LTYPE");
-  if (!older) {
-    w.Put("5\n%X\n", w.handle++);
-    w.Group(100, "AcDbSymbolTableRecord");
-    w.Group(100, "AcDbLinetypeTableRecord");
-  }
-  w.Group(2, "CONTINUOUS");
-  w.Int(70, 0);
-  w.Group(3, "Solid line");
-  w.Int(72, 65);
-  w.Int(73, 0);
-  w.Real(40, 0);
-  w.Group(0, "ENDTAB");
-  w.Group(0, "TABLE");
-  w.Group(2, "LAYER");
-  if (!older) {
-    w.Put("5\n%X\n", w.handle++);
-    w.Group(100, "AcDbSymbolTable");
-  }
-  w.Int(70, (long)layers.size() + 1);
-  bool hasZero = false;
-  for (const LayerInfo& l : layers) hasZero |= l.name == "0";
-  auto layerRecord = [&](const std::string& name, bool visible) {
-    w.Group(0, "LAYER");
-    if (!older) {
-      w.Put("5\n%X\n", w.handle++);
-      w.Group(100, "AcDbSymbolTableRecord");
-      w.Group(100, "AcDbLayerTableRecord");
-    }
-    w.Group(2, name);
-    w.Int(70, 0);
-    w.Int(62, visible ? 7 : -7);  // a negative colour: the layer is off
-    w.Group(6, "CONTINUOUS");
-  };
-  if (!hasZero) layerRecord("0", true);
-  for (const LayerInfo& l : layers) layerRecord(l.name, l.visible);
-  w.Group(0, "ENDTAB");
-  w.Group(0, "ENDSEC");
-  // Groups become blocks, so clones can be written as inserts.
-  w.Group(0, "SECTION");
-  w.Group(2, "BLOCKS");
+  std::vector<GroupInfo> groups;
   for (int i = 0; i < V_VecGetGroupCount(d); i++) {
     VecGroup g;
     VecGroupDesc desc = {};
     desc.uStructSize = sizeof(desc);
     if (V_VecGetGroupByIndex(d, i, &g) != 1 || V_VecGetGroupA(d, &g, &desc) != 1) continue;
-    const std::string name = CleanName(desc.name);
-    if (name[0] == '*') continue;  // the model and paper spaces are not blocks of their own
-    w.layer = "0";
-    w.Head("BLOCK", "AcDbBlockBegin");
-    w.Group(2, name);
-    w.Int(70, 0);
-    w.Point(10, VecPoint{0, 0, 0, 0});
-    w.Group(3, name);
-    const int st = V_VecEnumObjectsInGroup(d, &g, WriteObjects, &w, 0);
-    if (st < 0) return st;
-    w.Head("ENDBLK", "AcDbBlockEnd");
+    GroupInfo info{g, DxfName(desc.name)};
+    if (!IsSpace(info.name)) groups.push_back(info);
+  }
+
+  SpaceRecords spaces;
+  Header(w);
+  Section(w, "TABLES");
+  if (older) {
+    LineTypeTable(w);
+    LayerTable(w, layers);
+    ViewportTable(w);
+  } else {
+    ViewportTable(w);
+    LineTypeTable(w);
+    LayerTable(w, layers);
+    StandardTables(w, &groups, &spaces);
   }
   w.Group(0, "ENDSEC");
-  w.Group(0, "SECTION");
-  w.Group(2, "ENTITIES");
+  st = Blocks(w, layers, groups, spaces);
+  if (st != kOk) return st;
+  if (!older) {
+    Section(w, "CLASSES");
+    w.Record("0\nCLASS\n1\nRASTERVARIABLES\n2\nAcDbRasterVariables\n3\nISM\n90\n0\n280\n0\n281\n0\n");
+    w.Group(0, "ENDSEC");
+  }
+  Section(w, "ENTITIES");
+  w.owner = spaces.model;
   for (const LayerInfo& l : layers) {
-    w.layer = l.name;
-    const int st = V_VecEnumObjectsInLayer(d, &l.layer, WriteObjects, &w, 0);
+    w.layerName = l.name;
+    st = V_VecEnumObjectsInLayer(d, &l.layer, DxfWriteBlockEntity, &w, 0);
     if (st < 0) return st;
   }
   w.Group(0, "ENDSEC");
-  if (!w.defs.empty()) ImageObjects(w);
+  w.owner = 0;
+  if (!older) Objects(w);
   w.Group(0, "EOF");
-  text->swap(w.out);
+  if (!older) {
+    char seed[16];
+    std::snprintf(seed, sizeof seed, "%X", w.nextHandle);
+    const size_t at = w.output.find("@HANDSEED@");
+    if (at != std::string::npos) w.output.replace(at, 10, seed);
+  }
+  text->swap(w.output);
   return kOk;
 }
 

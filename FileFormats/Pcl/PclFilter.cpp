@@ -432,6 +432,7 @@ struct DirectRaster {
   int32_t sourceWidth = 0, sourceHeight = 0;
   std::vector<uint8_t> bits;  // rows of (source width + 7) / 8 bytes, set bits black
   std::vector<int32_t> columns;  // first source column of each device column, and the end
+  bool transparent = false;      // white pixels leave what lies below
 };
 
 struct DirectPage {
@@ -451,7 +452,8 @@ bool Whole(double v, int32_t* out) {
 int CollectDirectRaster(VecDrawing*, void* descriptor, void* user) {
   auto* page = static_cast<DirectPage*>(user);
   auto* header = static_cast<VecObject*>(descriptor);
-  if (header->kind != VEC_KIND_RASTER || header->flags != 0 || (page->layer != -2 && header->layer != page->layer)) {
+  if (header->kind != VEC_KIND_RASTER || (header->flags & ~kRasterTransparent) != 0 ||
+      (page->layer != -2 && header->layer != page->layer)) {
     page->usable = false;
     return 0;
   }
@@ -467,7 +469,11 @@ int CollectDirectRaster(VecDrawing*, void* descriptor, void* user) {
   const double x0 = std::fmin(o->p1.x, o->p2.x) * sx, x1 = std::fmax(o->p1.x, o->p2.x) * sx;
   const double y0 = (page->pageHeight - std::fmax(o->p1.y, o->p2.y)) * sy;
   const double y1 = (page->pageHeight - std::fmin(o->p1.y, o->p2.y)) * sy;
-  bool placed = b.BitsPerPixel == 1 && whiteBlack && !(b.Flags & VK_BMF_TRANSPARENT) && !b.Region && b.Data &&
+  // Transparent only by its white (index 0) pixels, or opaque.
+  d.transparent = (header->flags & kRasterTransparent) && (b.Flags & VK_BMF_TRANSPARENT);
+  const bool plain = d.transparent ? static_cast<uint32_t>(b.TransparentColor) == VK_PALETTEINDEX(0)
+                                   : !(header->flags & kRasterTransparent) || !(b.Flags & VK_BMF_TRANSPARENT);
+  bool placed = b.BitsPerPixel == 1 && whiteBlack && plain && !b.Region && b.Data &&
                 b.ViewPerspective == VK_VIEW_TOPLEFT && b.Width > 0 && b.Height > 0;
   if (placed && sx == 1 && sy == 1) {
     // Dot for dot: whole device positions and the bitmap's own size.
@@ -552,9 +558,10 @@ int RenderRasterPageDirect(FilterLoadRecord* r, VecDrawing* d) {
         const uint8_t* bits = &ras.bits[static_cast<size_t>(y - ras.top) * ras.stride];
         for (int32_t x = x0; x < x1; ++x) {
           const int32_t i = x - ras.left;
-          const uint8_t v = (bits[i >> 3] >> (7 - (i & 7))) & 1 ? 0 : 255;
+          const bool black = (bits[i >> 3] >> (7 - (i & 7))) & 1;
+          if (!black && ras.transparent) continue;
           uint8_t* p = &row[static_cast<size_t>(x) * 3];
-          p[0] = p[1] = p[2] = v;
+          p[0] = p[1] = p[2] = black ? 0 : 255;
         }
         continue;
       }
@@ -571,8 +578,10 @@ int RenderRasterPageDirect(FilterLoadRecord* r, VecDrawing* d) {
           for (int32_t sx = sx0; sx < sx1 && sx < ras.sourceWidth; ++sx) black += (bits[sx >> 3] >> (7 - (sx & 7))) & 1;
         }
         const int32_t area = (sy1 - sy0) * (sx1 - sx0);
-        const uint8_t v = static_cast<uint8_t>(255 - (255 * black + area / 2) / area);
         uint8_t* p = &row[static_cast<size_t>(x) * 3];
+        // Transparent: the white share of the box keeps the grey below.
+        const uint8_t v = ras.transparent ? static_cast<uint8_t>((p[0] * (area - black) + area / 2) / area)
+                                          : static_cast<uint8_t>(255 - (255 * black + area / 2) / area);
         p[0] = p[1] = p[2] = v;
       }
     }

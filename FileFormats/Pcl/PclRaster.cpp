@@ -125,6 +125,7 @@ int PlaceRasterBitmap(PclInterpreterState* s, VecRasterObject* o, int32_t width,
   const double y = r.originY;
   o->p1 = {x, s->pageLength - y, 0, 0};
   o->p2 = {x + w, s->pageLength - y - h, 0, 0};
+  if (s->sourceTransparent || s->patternTransparent) o->header.flags |= kRasterTransparent;
   int st = EnsurePclLayer(s);
   if (st == VK_SUCCESS) {
     VecObject handle{};
@@ -412,6 +413,11 @@ int EndColorRaster(PclInterpreterState* s) {
                                      static_cast<uint32_t>(3 * r.imageWidth));
       if (put < 0) st = put;
     }
+    // Pattern transparency lets the page show through the image's white.
+    if (st == VK_SUCCESS && s->patternTransparent) {
+      o.bitmap.bitmap.Flags |= VK_BMF_TRANSPARENT;
+      o.bitmap.bitmap.TransparentColor = 0xFFFFFF;
+    }
     if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, r.imageWidth, r.imageRows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }
@@ -533,13 +539,37 @@ int FlushPendingRaster(PclInterpreterState* s) {
         if (put < 0) st = put;
       }
     }
-    // White, shading and cross-hatch patterns fill the raster's black pixels.
+    // White, shading and cross-hatch patterns fill the raster's ink.
     static const uint16_t kWhite[16] = {};
-    if (st == VK_SUCCESS && s->patternType == 1) FillBitmapWithPattern(&o.bitmap.bitmap, kWhite, 0);
-    if (st == VK_SUCCESS && s->patternType == 2 && GetShadingPattern(s->patternId))
-      FillBitmapWithPattern(&o.bitmap.bitmap, GetShadingPattern(s->patternId), 0);
-    if (st == VK_SUCCESS && s->patternType == 3)
-      FillBitmapWithPattern(&o.bitmap.bitmap, GetCrossHatchPattern(s->patternId), 0);
+    const uint16_t* pattern = s->patternType == 1   ? kWhite
+                              : s->patternType == 2 ? GetShadingPattern(s->patternId)
+                              : s->patternType == 3 ? GetCrossHatchPattern(s->patternId)
+                                                    : nullptr;
+    BITMAPHANDLE& bm = o.bitmap.bitmap;
+    // Source transparency: the white (index 0) pixels let the page show through.
+    bool keyed = s->sourceTransparent != 0;
+    if (st == VK_SUCCESS && pattern && keyed && !s->patternTransparent) {
+      // An opaque pattern paints its white cells over what lies below, the
+      // source's white stays see-through: the ink before the fill becomes
+      // the alpha channel.
+      keyed = false;
+      BITMAPHANDLE mask{};
+      st = V_CopyBitmap(&mask, &bm, sizeof(BITMAPHANDLE), 0);
+      if (st == VK_SUCCESS) {
+        VK_RGBQUAD alpha[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        st = V_PutBitmapColors(&mask, 0, 2, alpha);
+        if (st == VK_SUCCESS) st = FillBitmapWithPattern(&bm, pattern, 0);
+        if (st == VK_SUCCESS) st = V_ColorResBitmap(&bm, nullptr, sizeof(BITMAPHANDLE), 32, 0, nullptr, nullptr, 0);
+        if (st == VK_SUCCESS) st = V_SetBitmapAlpha(&bm, &mask);
+        V_FreeBitmap(&mask);
+      }
+    } else if (st == VK_SUCCESS && pattern) {
+      st = FillBitmapWithPattern(&bm, pattern, 0);
+    }
+    if (st == VK_SUCCESS && keyed) {
+      bm.Flags |= VK_BMF_TRANSPARENT;
+      bm.TransparentColor = static_cast<int32_t>(VK_PALETTEINDEX(0));
+    }
     if (st == VK_SUCCESS) st = PlaceRasterBitmap(s, &o, width, rows);
     V_FreeBitmap(&o.bitmap.bitmap);
   }

@@ -316,6 +316,9 @@ int StorePattern(PclInterpreterState* s, int64_t offset, int32_t length, int32_t
 int MakeUserPatternBitmap(PclInterpreterState* s, int32_t id, uint32_t colour, BITMAPHANDLE* out);
 // Fills a 1-bit bitmap with the 16 x 16 pattern, rows repeated down the target.
 int FillBitmapWithPattern(BITMAPHANDLE* bitmap, const uint16_t* rows, int32_t inverted);
+// Raster object flag: the kernel paints the bitmap's transparent colour (or
+// what lies outside its region) see-through.
+constexpr uint32_t kRasterTransparent = 0x20;
 void ResetColourState(PclInterpreterState* s);
 
 // The PLT writer: 1, -14 when the file cannot be created, -13 for a point

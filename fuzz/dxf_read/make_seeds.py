@@ -8,7 +8,8 @@ extrusion of (0, 0, 0); the polyline fixture cut at 50 places, LWPOLYLINE
 group 90 of 2^31-1, -1 and 5 with 3 vertices, polyface indices 0, -7 and
 40,000, a 32767 x 32767 polygon mesh of 4 points, the insert fixture cut at
 50 places, a 32767 x 32767 MINSERT, a block that inserts itself and ten
-blocks each inserting the next ten times."""
+blocks each inserting the next ten times; and python3-ezdxf's block of a
+circle and an ellipse with an extrusion, inserted once."""
 import os
 import shutil
 import subprocess
@@ -108,6 +109,18 @@ def main():
     write("mtext_long.dxf", entities("0", "MTEXT", "40", "1", "41", "0.2", *sum((("3", "w " * 500),) * 50, ())))
     write("extrusion_odd.dxf", entities("0", "ELLIPSE", "11", "3", "40", "0.5", "210", "1", "220", "1", "230", "1",
                                         "0", "CIRCLE", "40", "2", "39", "5", "210", "1e-300", "220", "0", "230", "0"))
+    extruded_block()
+
+
+def extruded_block():
+    import ezdxf
+    doc = ezdxf.new("R2010")
+    block = doc.blocks.new("TILTED")
+    tilt = {"extrusion": (0, 1, 1), "color": 1}
+    block.add_circle((5, 0), 2, dxfattribs=tilt)
+    block.add_ellipse((0, 5), major_axis=(3, 0, 0), ratio=0.5, dxfattribs=tilt)
+    doc.modelspace().add_blockref("TILTED", (10, 10))
+    doc.saveas(os.path.join(seeds, "ezdxf_extruded_block.dxf"))
 
 
 if __name__ == "__main__":

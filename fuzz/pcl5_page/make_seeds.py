@@ -46,6 +46,10 @@ def hostile():
                            ESC + b"*b3W\x01\xaa\xbb" + ESC + b"*b9M" + ESC + b"*b2Wab" + ESC + b"*t72r300R" + b"x")
     yield "raster_methods", (e + ESC + b"*t300R" + ESC + b"*r1A" + b"".join(
         ESC + b"*b%dM" % m + ESC + b"*b4W\x02\xaa\x00\xbb" for m in range(0, 6)) + ESC + b"*rC")
+    # A raster over a rule under every transparency mode, plain and in a white pattern.
+    yield "raster_transparency", e + b"".join(
+        ESC + b"*v%dn%do%dT" % (n, o, t) + ESC + b"*p300x300Y" + ESC + b"*c600a30b0P" + ESC + b"*p400x290Y" + ESC +
+        b"*r1A" + (ESC + b"*b2W\x00\x01") * 4 + ESC + b"*rB" for n in (0, 1) for o in (0, 1) for t in (0, 1))
     yield "raster_colour", e + ESC + b"*r-4U" + ESC + b"*r1A" + ESC + b"*b3V\x01\x02\x03" + ESC + b"*b2Wab" + ESC + b"*rC"
     # User patterns as fills: a checker, a 65535-square header, 8 bits a dot, data cut short; PCL and HP-GL/2.
     for name, pattern in (("checker", b"\x00\x00\x01\x00\x00\x08\x00\x08" + b"\xaa\x55" * 4),

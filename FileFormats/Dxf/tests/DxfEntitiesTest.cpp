@@ -243,4 +243,35 @@ TEST(DxfEntities, ExtrusionTest) {
   for (const VecPoint& p : some) EXPECT_TRUE(IsArbitraryExtrusion(&p));
 }
 
+// Curves with an extrusion inside a block (as ezdxf writes them) go into the
+// block's group as flattened copies; the copies the reader made are freed
+// (the sanitizer's leak check holds it to that).
+TEST(DxfEntities, ExtrudedCurvesInsideABlock) {
+  const std::vector<std::string> extruded = {"210", "0", "220", "1", "230", "1"};
+  std::vector<std::string> lines = {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "70", "0", "10", "0",
+                                    "20", "0", "0", "CIRCLE", "8", "0", "62", "1", "10", "5", "20", "0", "40", "2"};
+  lines.insert(lines.end(), extruded.begin(), extruded.end());
+  lines.insert(lines.end(), {"0", "ELLIPSE", "8", "0", "10", "0", "20", "5", "11", "3", "21", "0", "40", "0.5"});
+  lines.insert(lines.end(), extruded.begin(), extruded.end());
+  lines.insert(lines.end(), {"0", "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "2", "B",
+                             "0", "ENDSEC", "0", "EOF"});
+  Drawing d;
+  ASSERT_EQ(dxftest::Read(dxftest::Dxf(lines), d.get()), 1);
+  VecGroup g;
+  ASSERT_EQ(V_VecGetGroupByNameA(d.get(), "B", &g), 1);
+  auto inBlock = dxftest::ObjectsOf(d.get(), nullptr, &g);
+  ASSERT_EQ(inBlock.size(), 2u);
+  for (const auto& o : inBlock) {
+    EXPECT_EQ(o.kind, (uint32_t)VEC_KIND_POLYDRAW);
+    // Tilted out of the plane: points leave z = 0.
+    const auto& pd = o.As<VecPolyDrawObject>();
+    double maxZ = 0;
+    for (int i = 0; i < pd.count; i++) maxZ = std::fmax(maxZ, std::fabs(pd.points[i].z));
+    EXPECT_GT(maxZ, 1);
+  }
+  dxftest::FreeObjects(inBlock);
+  AllObjects all(d.get());
+  EXPECT_EQ(all.Count(VEC_KIND_CLONE), 1u);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // (scripts/fixtures/make_dxf_property_fixtures.py), in two time zones.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 
 #include <cstdlib>

@@ -95,10 +95,18 @@ TEST_P(DxfWriterForms, EzdxfReadsTheOutputAndSoDoesTheReader) {
     const std::string version = judged["version"].GetString();
     EXPECT_TRUE(older ? version == "AC1009" : (version == "AC1012" || version == "AC1015")) << version;
     EXPECT_EQ(judged["errors"].GetInt(), 0) << path;
+    EXPECT_EQ(judged["fixes"].GetInt(), 0) << path;
     EXPECT_TRUE(judged["layers"].HasMember("SPLINE3")) << path;
     EXPECT_TRUE(judged["layers"].HasMember("ATTRIBS")) << path;
-    EXPECT_GE(judged["counts"]["POLYLINE"].GetInt(), 5) << path;  // splines and hatch outlines
+    EXPECT_GE(judged["counts"]["POLYLINE"].GetInt(), 5) << path;
     EXPECT_EQ(judged["counts"].HasMember("ELLIPSE"), false) << path;
+    // Hatches: HATCH records in R13, SOLID strips in R12.
+    if (older) {
+      EXPECT_FALSE(judged["counts"].HasMember("HATCH")) << path;
+      EXPECT_GT(judged["counts"]["SOLID"].GetInt(), 10) << path;
+    } else {
+      EXPECT_GE(judged["counts"]["HATCH"].GetInt(), 2) << path;
+    }
     // The reader finds as many objects on each layer as it first made.
     dxftest::Drawing back;
     ASSERT_EQ(dxftest::Read(text, back.get()), 1) << path;
@@ -184,17 +192,22 @@ TEST(DxfWriter, CurvesAndTextsOfEachForm) {
   // The arc's end goes back as the parameter it was read from, not its angle.
   EXPECT_NEAR(GroupAfter(r13, "ELLIPSE", 42), p1, 1e-6);
   EXPECT_NEAR(GroupAfter(r13, "ELLIPSE", 40), 0.5, 1e-9);
-  // R12 has no ELLIPSE: both go out as lines.
+  // R12 has no ELLIPSE: both go out as their curve pieces, eleven lines each.
   EXPECT_EQ(r12.find("\nELLIPSE\n"), std::string::npos);
-  EXPECT_NE(r12.find("\nPOLYLINE\n"), std::string::npos);
-  // Non-ASCII as an escape, and the rotation kept.
+  size_t lines = 0;
+  for (size_t at = r12.find("\n0\nLINE\n"); at != std::string::npos; at = r12.find("\n0\nLINE\n", at + 1)) lines++;
+  EXPECT_GE(lines, 4u * 11 + 1 * 11);
+  // A one-line text stays a TEXT in both forms (readers without MTEXT show
+  // it); non-ASCII as an escape, and the rotation kept.
+  EXPECT_EQ(r13.find("\nMTEXT\n"), std::string::npos);
   EXPECT_NE(r13.find("Caf\\U+00E9"), std::string::npos);
-  EXPECT_NEAR(GroupAfter(r13, "MTEXT", 50), 30, 1e-6);
+  EXPECT_NE(r12.find("Caf\\U+00E9"), std::string::npos);
+  EXPECT_NEAR(GroupAfter(r13, "TEXT", 50), 30, 1e-6);
   // TEXT stands on its insertion point with its capitals' height.
   EXPECT_NEAR(GroupAfter(r12, "TEXT", 10), 1, 1e-6);
   EXPECT_NEAR(GroupAfter(r12, "TEXT", 20), 1, 1e-6);
   EXPECT_NEAR(GroupAfter(r12, "TEXT", 40), 2, 1e-6);
-  EXPECT_NEAR(GroupAfter(r13, "MTEXT", 40), 2, 1e-6);
+  EXPECT_NEAR(GroupAfter(r13, "TEXT", 40), 2, 1e-6);
   dxftest::AllObjects first(d.get());
   const VecTextObject* was = nullptr;
   for (const auto& o : first.objects)

@@ -11,6 +11,8 @@ dxf_lo_compare.py ezdxf OURS DXF [LAYOUT]   the same against ezdxf's own
     the viewport frames drawn from ezdxf's viewport parameters.
 dxf_lo_compare.py filled OURS DXF   the IoU of the filled areas alone (pixels
     inside a run of ink, lines opened away), against ezdxf's drawing.
+dxf_lo_compare.py draw DXF PNG WIDTH HEIGHT   ezdxf's drawing of the model
+    space as a picture of that size (to compare two drawings by it).
 
 The lo_ fixtures hold what LibreOffice's DXF import draws as DXF defines it
 (lines, circles, arcs, straight polylines, blocks inserted scaled, turned,
@@ -295,6 +297,10 @@ if __name__ == "__main__":
         print("%.4f %.4f" % iou(sys.argv[2], sys.argv[3]))
     elif len(sys.argv) in (4, 5) and sys.argv[1] == "ezdxf":
         print("%.4f %.4f" % against_ezdxf(sys.argv[2], sys.argv[3], sys.argv[4] if len(sys.argv) == 5 else None))
+    elif len(sys.argv) == 6 and sys.argv[1] == "draw":
+        made = ezdxf_ink(sys.argv[2], None, (int(sys.argv[5]), int(sys.argv[4])), os.path.splitext(sys.argv[3])[0])
+        if made != sys.argv[3]:
+            os.replace(made, sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "filled":
         print("%.4f" % filled_iou(sys.argv[2], sys.argv[3]))
     else:

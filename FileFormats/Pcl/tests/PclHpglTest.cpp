@@ -990,6 +990,68 @@ TEST(PclRaster, RasterPagesComposedRowByRowEqualTheDrawnPage) {
   }
 }
 
+// A raster block over ink drawn before it: by the transparency modes, its
+// white pixels leave the ink (source transparent, the default) or paint over
+// it (ESC * v 1 N); a white pattern on its ink paints white only when the
+// pattern is opaque (ESC * v 1 O); a colour raster's white shows the page
+// under it while the pattern is transparent. Both ways of drawing agree.
+TEST(PclRaster, WhitePixelsFollowTheTransparencyModes) {
+  auto at = [](const std::string& xy) { return kE + "*p" + xy; };
+  // 40 rows of 80 pixels at (400, 290) dots, over the rule's y 300..330.
+  auto block = [&](const std::string& row) {
+    std::string b = at("400x290Y") + kE + "*t300R" + kE + "*r1A";
+    for (int y = 0; y < 40; ++y) b += kE + "*b10W" + row;
+    return b + kE + "*rB";
+  };
+  const std::string white = std::string(9, '\0') + "\x01", black(10, '\xFF');
+  // The same block as 24-bit colour (ESC * v 6 W: RGB, direct by pixel): white, its last pixel black.
+  std::string colour = kE + "*v6W" + std::string("\x00\x03\x08\x08\x08\x08", 6) + at("400x290Y") + kE + "*t300R" +
+                       kE + "*r80S" + kE + "*r1A";
+  for (int y = 0; y < 40; ++y) colour += kE + "*b240W" + std::string(237, '\xFF') + std::string(3, '\0');
+  colour += kE + "*rC";
+  const std::string rule = at("300x300Y") + kE + "*c600a30b0P";
+  struct Case {
+    std::string name, modes, under, over;
+    bool keepsInk, direct;
+  };
+  const std::vector<Case> cases = {
+      {"rule, white raster", "", rule, block(white), true, false},
+      {"rule, white raster, opaque source", kE + "*v1N", rule, block(white), false, false},
+      {"rule, black raster in a transparent white pattern", kE + "*v1T", rule, block(black), true, false},
+      {"rule, black raster in an opaque white pattern", kE + "*v1T" + kE + "*v1O", rule, block(black), false, false},
+      {"rule, white colour raster", "", rule, colour, true, false},
+      {"rule, white colour raster, opaque pattern", kE + "*v1O", rule, colour, false, false},
+      {"black raster, white raster", "", block(black), block(white), true, true},
+      {"black raster, white raster, opaque source", kE + "*v1N", block(black), block(white), false, true},
+  };
+  for (const Case& c : cases) {
+    const int64_t before = PclDirectPageCount();
+    const TwoWays t = RenderBothWays(kE + "E" + c.modes + c.under + c.over, 1);
+    ASSERT_EQ(t.direct, VK_SUCCESS) << c.name;
+    ASSERT_EQ(t.drawn, VK_SUCCESS) << c.name;
+    EXPECT_EQ(PclDirectPageCount() - before, c.direct ? 1 : 0) << c.name;
+    const auto& rows = t.painted.rows;
+    ASSERT_GT(rows.size(), 340u) << c.name;
+    // PCL positions start at the printable area, 75 dots in and 150 down.
+    auto dark = [&](int x, int y) { return rows[y + 150][(x + 75) * 3] < 128; };
+    // Under the raster's white, at the rule's (or first raster's) rows; its
+    // own black column at x 479 and the rule beside it always show.
+    int inkUnder = 0;
+    for (int y = 305; y < 325; ++y)
+      for (int x = 410; x < 470; ++x) inkUnder += dark(x, y);
+    EXPECT_EQ(inkUnder, c.keepsInk ? 20 * 60 : 0) << c.name;
+    if (c.over == block(white) || c.over == colour) {
+      EXPECT_TRUE(dark(479, 315)) << c.name;
+    }
+    if (c.under == rule) {
+      EXPECT_TRUE(dark(700, 315)) << c.name;
+    }
+    int64_t differ = 0;
+    for (size_t y = 0; y < rows.size(); ++y) differ += t.composed.rows[y] != rows[y];
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+}
+
 TEST(PclRaster, RasterPagesComposedAtLowerResolutionsLookLikeTheDrawnPage) {
   if (!pcl_test::HaveFixture("gs_ljet4.pcl")) GTEST_SKIP() << "Ghostscript or LibreOffice missing";
   for (const char* device : {"gs_ljet4.pcl", "gs_ljet2p.pcl"})
