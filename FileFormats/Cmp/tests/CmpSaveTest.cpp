@@ -18,6 +18,7 @@
 
 #include "CmpLoadRecord.h"
 #include "CmpPnm.h"
+#include "Buffer/CmpBuffer.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
@@ -893,6 +894,26 @@ bool OwnSamples(const std::string& path, const Samples& like, Samples* out) {
   return true;
 }
 
+// The same file's samples through the memory road (top-down rows; 12-bit
+// samples read as 16-bit ones).
+bool OwnBufferSamples(const std::string& path, const Samples& like, Samples* out) {
+  const int bpp = like.channels == 3 ? 24 : like.maxval > 255 ? 16 : 8;
+  const std::vector<uint8_t> file = ReadFile(path);
+  const size_t rowBytes = static_cast<size_t>(like.width) * bpp / 8;
+  std::vector<uint8_t> pixels(rowBytes * like.height, 0x5A);
+  if (fltLoadBuffer(file.data(), static_cast<int64_t>(file.size()), pixels.data(), 0, like.width, like.height, bpp,
+                    nullptr, 0) != VK_SUCCESS)
+    return false;
+  *out = Samples{like.width, like.height, like.channels, like.maxval, {}};
+  for (int y = 0; y < like.height; y++)
+    for (int x = 0; x < like.width; x++)
+      for (int c = 0; c < like.channels; c++) {
+        const uint8_t* p = &pixels[static_cast<size_t>(y) * rowBytes];
+        out->samples.push_back(bpp == 16 ? p[2 * x] | (p[2 * x + 1] << 8) : bpp == 24 ? p[3 * x + 2 - c] : p[x]);
+      }
+  return true;
+}
+
 // The frame header's marker and precision.
 bool Sof3(const std::vector<uint8_t>& bytes, int* precision) {
   for (size_t i = 0; i + 4 < bytes.size(); i++)
@@ -943,6 +964,9 @@ TEST_P(JpegLosslessSave, JpegToolAndOurDecoderGiveTheSourceBack) {
   EXPECT_TRUE(theirs.samples == src.samples) << "jpeg decodes " << c.name << " differently";
   ASSERT_TRUE(OwnSamples(name, src, &ours));
   EXPECT_TRUE(ours.samples == src.samples) << "our decoder reads " << c.name << " differently";
+  Samples fromMemory;
+  ASSERT_TRUE(OwnBufferSamples(name, src, &fromMemory)) << c.name;
+  EXPECT_TRUE(fromMemory.samples == src.samples) << "our memory load reads " << c.name << " differently";
   const std::vector<uint8_t> standard(kLosslessDcTable, kLosslessDcTable + sizeof kLosslessDcTable);
   const bool ownTable = c.extraFlags || c.passes;
   const bool hasStandard = std::search(bytes.begin(), bytes.end(), standard.begin(), standard.end()) != bytes.end();
@@ -1103,8 +1127,8 @@ TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
 namespace cmpsave_test {
 
 // With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
-// load fuzzer (fuzz/cmp_load/seeds); each must load back here, the lossless
-// ones exactly.
+// load fuzzer (fuzz/cmp_load/seeds); each must load back here through the
+// file and the memory road alike, the lossless ones exactly.
 TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
   const char* seeds = getenv("VK_CMP_SEED_DIR");
   const std::string dir = seeds ? seeds : TempDir();
@@ -1144,8 +1168,10 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
     r.BitsPerPixel = k.bpp == 12 || k.bpp == 16 ? k.bpp : 0;
     const std::string path = dir + "/" + k.name + ".jpg";
     ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options, &r), VK_SUCCESS) << k.name;
-    Samples own;
+    Samples own, fromMemory;
     ASSERT_TRUE(OwnSamples(path, src, &own)) << k.name;
+    ASSERT_TRUE(OwnBufferSamples(path, src, &fromMemory)) << k.name;
+    EXPECT_TRUE(fromMemory.samples == own.samples) << k.name;
     if (k.quality == 0)
       EXPECT_TRUE(own.samples == src.samples) << k.name;
     else
