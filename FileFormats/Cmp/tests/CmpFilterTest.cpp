@@ -111,7 +111,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-const std::set<std::string> kNotSequential = {"cmyk.jpg", "nodht.jpg", "arith.jpg", "compound.jpg",
+const std::set<std::string> kNotSequential = {"cmyk.jpg", "nodht.jpg", "compound.jpg",
                                               "prefix5000.jpg"};
 
 TEST(CmpFilter, LoadsEqualDjpeg) {
