@@ -231,6 +231,50 @@ TEST(CmpFilter, InformationFields) {
   EXPECT_STREQ(info.Compression, "Progressive JPEG");
 }
 
+// Densities as JFIF and Exif store them: dots per inch as they are, per
+// centimetre converted, and without a unit (JFIF unit 0, Exif resolution
+// unit 1) an aspect ratio: small values scaled by 150, info flag 0x20000
+// telling the host the resolution is its default.
+TEST(CmpFilter, DensityWithAndWithoutUnit) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::string src = f.dir() + "/grad_257x131.ppm";
+  struct Case {
+    const char* name;
+    const char* make;  // the command after the source, writing to the name
+    int x, y;
+    bool aspect;
+  } cases[] = {
+      {"dens_none_1x1.jpg", "convert SRC -units Undefined -density 1x1 OUT", 150, 150, true},
+      {"dens_none_2x1.jpg", "convert SRC -units Undefined -density 2x1 OUT", 300, 150, true},
+      {"dens_none_72.jpg", "convert SRC -units Undefined -density 72x72 OUT", 72, 72, true},
+      {"dens_inch.jpg", "convert SRC -units PixelsPerInch -density 200x100 OUT", 200, 100, false},
+      {"dens_cm.jpg", "convert SRC -units PixelsPerCentimeter -density 100 OUT", 254, 254, false},
+      {"dens_exif_none.jpg",
+       "cjpeg -outfile OUT SRC && exiftool -q -overwrite_original -JFIF:all= -XResolution=1 -YResolution=1 "
+       "-ResolutionUnit=None OUT",
+       150, 150, true},
+      {"dens_exif_inch.jpg",
+       "cjpeg -outfile OUT SRC && exiftool -q -overwrite_original -JFIF:all= -XResolution=96 -YResolution=96 "
+       "-ResolutionUnit=inches OUT",
+       96, 96, false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = f.dir() + "/" + c.name;
+    std::string cmd = c.make;
+    for (size_t at; (at = cmd.find("SRC")) != std::string::npos;)
+      cmd.replace(at, 3, "'" + src + "'");
+    for (size_t at; (at = cmd.find("OUT")) != std::string::npos;)
+      cmd.replace(at, 3, "'" + out + "'");
+    ASSERT_EQ(system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
+    FilterFileInfo info;
+    ASSERT_EQ(Info(out, &info), 1) << c.name;
+    EXPECT_EQ(info.XResolution, c.x) << c.name;
+    EXPECT_EQ(info.YResolution, c.y) << c.name;
+    EXPECT_EQ((info.Flags & 0x20000) != 0, c.aspect) << c.name;
+  }
+}
+
 TEST(CmpFilter, RegionsEqualCropsOfTheWholePage) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
