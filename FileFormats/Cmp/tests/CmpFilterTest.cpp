@@ -15,8 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <functional>
+#include "Buffer/CmpBuffer.h"
+#include "Buffer/CmpCmyk.h"
 #include "CmpLoadRecord.h"
 #include "CMP/CmpFilter.h"
+#include "Meta/CmpMetaRecords.h"
 #include "JpegFixtures.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
@@ -109,6 +113,11 @@ int32_t Load(const std::string& path, int width, int height, int bpp, Rows* out,
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 const std::set<std::string> kNotSequential = {"cmyk.jpg", "nodht.jpg", "compound.jpg",
@@ -542,6 +551,138 @@ TEST(CmpFilter, ExportsAndForwarders) {
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(info(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(load(nullptr), VK_ERR_INVALID_PARAMETER);
+  dlclose(module);
+}
+
+// Every family-name export hands its record to the plug-in's own entry
+// point: on copies of one Exif file both answer alike and leave the same
+// bytes (reads, edits and refusals alike); a null record is -13.
+TEST(CmpFilter, EveryForwarderAnswersAsItsTarget) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  Dl_info where;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&fltInfoCMP), &where), 0);
+  void* module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  const std::vector<uint8_t> source = f.Read("exif_o6.jpg");
+  static CmpCommentEntry comments[CMP_COMMENT_COUNT];
+  comments[CMP_COMMENT_JPEG] = {"forwarded", 9};
+  static uint16_t orientation = 3;
+  static char buffer[4096];
+  using Call = std::function<int(void*, const char*)>;
+  auto tag = [](int (*fn)(CmpTagRecord*), const char* path) {
+    CmpTagRecord r = {};
+    r.FileName = path;
+    r.Tag = 274;
+    r.Type = 3;
+    r.Count = 1;
+    r.Data = &orientation;
+    r.DataSize = 2;
+    r.Callback = [](int32_t, uint16_t, uint16_t, uint32_t, const void*, uint32_t, void*) { return 1; };
+    return fn(&r);
+  };
+  auto comment = [](int (*fn)(CmpCommentRecord*), const char* path) {
+    CmpCommentRecord r = {path, CMP_COMMENT_JPEG, buffer, sizeof buffer, nullptr, nullptr};
+    return fn(&r);
+  };
+  auto stamp = [](int (*fn)(CmpStampRecord*), const char* path) {
+    BITMAPHANDLE b;
+    memset(&b, 0, sizeof b);
+    CmpStampRecord r = {path, &b, nullptr, 0};
+    const int status = fn(&r);
+    V_FreeBitmap(&b);
+    return status;
+  };
+  struct Pair {
+    const char* forwarder;
+    const char* target;
+    Call call;
+  } pairs[] = {
+      {"fltComment", "fltCommentCMP", [&](void* fn, const char* p) { return comment(reinterpret_cast<int (*)(CmpCommentRecord*)>(fn), p); }},
+      {"fltDeleteComment", "fltDeleteCommentCMP", [&](void* fn, const char* p) { return comment(reinterpret_cast<int (*)(CmpCommentRecord*)>(fn), p); }},
+      {"fltSetComment", "fltSetCommentCMP",
+       [](void* fn, const char* p) {
+         CmpSetCommentRecord r = {};
+         r.FileName = p;
+         r.Comments = comments;
+         return reinterpret_cast<int (*)(CmpSetCommentRecord*)>(fn)(&r);
+       }},
+      {"fltGetTag", "fltGetTagCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltSetTag", "fltSetTagCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltEnumTags2", "fltEnumTagsCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltDeleteTag", "fltDeleteTagCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltGetMarkers", "fltGetMarkersCMP",
+       [](void* fn, const char* p) {
+         CmpMarkerRecord r = {p, [](int32_t, uint32_t, const uint8_t*, void*, void*) { return 0; }, nullptr};
+         return reinterpret_cast<int (*)(CmpMarkerRecord*)>(fn)(&r);
+       }},
+      {"fltGetStamp", "fltGetStampCMP", [&](void* fn, const char* p) { return stamp(reinterpret_cast<int (*)(CmpStampRecord*)>(fn), p); }},
+      {"fltSetStamp", "fltSetStampCMP", [&](void* fn, const char* p) { return stamp(reinterpret_cast<int (*)(CmpStampRecord*)>(fn), p); }},
+      {"fltGetExtension", "fltGetExtensionCMP",
+       [](void* fn, const char* p) {
+         CmpExtensionRecord r = {p, nullptr, nullptr};
+         const int status = reinterpret_cast<int (*)(CmpExtensionRecord*)>(fn)(&r);
+         fltFreeExtensionCMP(r.List);
+         return status;
+       }},
+      {"fltDeletePage", "fltDeletePage",
+       [](void* fn, const char* p) {
+         CmpDeletePageRecord r = {p, 1};
+         return reinterpret_cast<int (*)(CmpDeletePageRecord*)>(fn)(&r);
+       }},
+      {"fltLoadCMYKArray", "fltLoadCMYKArrayCMP",
+       [](void* fn, const char* p) {
+         CmpCmykLoadRecord r = {};
+         r.FileName = p;
+         return reinterpret_cast<int (*)(CmpCmykLoadRecord*)>(fn)(&r);
+       }},
+      {"fltSaveCMYKArray", "fltSaveCMYKArrayCMP",
+       [](void* fn, const char* p) {
+         CmpCmykSaveRecord r = {};
+         r.FileName = p;
+         return reinterpret_cast<int (*)(CmpCmykSaveRecord*)>(fn)(&r);
+       }},
+      {"fltSave", "fltSaveCMP",
+       [](void* fn, const char* p) {
+         FilterSaveRecord r;
+         memset(&r, 0, sizeof r);
+         r.FileName = p;
+         return reinterpret_cast<int (*)(FilterSaveRecord*)>(fn)(&r);
+       }},
+      {"fltStartCompressBuffer", "fltStartCompressBufferCMP",
+       [](void* fn, const char*) {
+         CmpCompressStart r = {};
+         return reinterpret_cast<int (*)(CmpCompressStart*)>(fn)(&r);
+       }},
+      {"fltCompressBuffer", "fltCompressBufferCMP",
+       [](void* fn, const char*) {
+         CmpCompressRecord r = {};
+         return reinterpret_cast<int (*)(CmpCompressRecord*)>(fn)(&r);
+       }},
+      {"fltEndCompressBuffer", "fltEndCompressBufferCMP",
+       [](void* fn, const char*) {
+         void* handle = nullptr;
+         return reinterpret_cast<int (*)(void**)>(fn)(&handle);
+       }},
+  };
+  int succeeded = 0;
+  for (const Pair& p : pairs) {
+    void* forwarder = dlsym(module, p.forwarder);
+    void* target = dlsym(module, p.target);
+    ASSERT_NE(forwarder, nullptr) << p.forwarder;
+    ASSERT_NE(target, nullptr) << p.target;
+    EXPECT_EQ(reinterpret_cast<int (*)(void*)>(forwarder)(nullptr), VK_ERR_INVALID_PARAMETER) << p.forwarder;
+    const std::string a = f.dir() + "/forward_a.jpg", b = f.dir() + "/forward_b.jpg";
+    WriteFile(a, source);
+    WriteFile(b, source);
+    const int viaForwarder = p.call(forwarder, a.c_str()), viaTarget = p.call(target, b.c_str());
+    EXPECT_EQ(viaForwarder, viaTarget) << p.forwarder;
+    EXPECT_TRUE(ReadFile(a) == ReadFile(b)) << p.forwarder;
+    succeeded += viaForwarder == VK_SUCCESS;
+  }
+  // The comment and tag edits, tag reads and the marker walk succeed; the
+  // other calls refuse these records alike.
+  EXPECT_EQ(succeeded, 6);
   dlclose(module);
 }
 
