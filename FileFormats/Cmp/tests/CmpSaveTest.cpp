@@ -362,16 +362,23 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   const double reference = Psnr(theirs.image, src);
   EXPECT_GE(psnr, reference - 0.3) << "ours " << psnr << " cjpeg " << reference;
   if (c.passes) {
-    // The same coefficients as the sequential save, in 1 + (passes - 1) x
-    // components scans.
+    // The same coefficients as the sequential save. Two passes: the DC scan
+    // and a scan per component; more: the DC and passes - 2 bands per
+    // component at point transform 1, then the DC refined and each
+    // component's 1..63 refined.
     const std::string plain = name + ".plain.jpg";
     ASSERT_EQ(Save(&bitmap.handle, plain, c.format, c.quality), VK_SUCCESS);
     EXPECT_EQ(Decode(ReadFile(plain)).image.rgb, ours.image.rgb);
     EXPECT_NE(trace.find("Start Of Frame 0xc2"), std::string::npos);
-    size_t scans = 0;
+    size_t scans = 0, refinements = 0;
     for (size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1))
       scans++;
-    EXPECT_EQ(scans, static_cast<size_t>(1 + (c.passes - 1) * c.channels));
+    for (size_t at = trace.find("Ah=1, Al=0"); at != std::string::npos; at = trace.find("Ah=1, Al=0", at + 1))
+      refinements++;
+    const bool refined = c.passes >= 3;
+    EXPECT_EQ(scans, static_cast<size_t>((refined ? 2 : 1) + (c.passes - 1) * c.channels));
+    EXPECT_EQ(refinements, refined ? static_cast<size_t>(1 + c.channels) : 0u);
+    EXPECT_EQ(trace.find("Al=1") != std::string::npos, refined);
     unlink(plain.c_str());
   } else if (c.optimise) {
     // Optimised tables code shorter than the standard ones, the same pixels.
@@ -385,6 +392,47 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   unlink(pnm.c_str());
   unlink(ref.c_str());
   unlink(name.c_str());
+}
+
+// Refinement scans over a flat page (EOB runs reaching 32767 blocks), a
+// pixel checkerboard (runs of blocks holding a correction bit only, flushed
+// before the bit buffer overflows) and colour noise at a fine step: djpeg
+// reads them cleanly and the coefficients are those of the sequential save.
+TEST(JpegSave, RefinementRunsOfLongAndBusyScans) {
+  if (!HaveTool("djpeg"))
+    GTEST_SKIP() << "libjpeg-turbo-progs missing";
+  enum Pattern { kNoise, kFlat, kChecker };
+  struct Case {
+    const char* name;
+    int width, height, channels, quality;
+    Pattern pattern;
+  } cases[] = {{"flat", 2048, 1100, 1, 25, kFlat}, {"checker", 1024, 512, 1, 25, kChecker},
+               {"noise", 640, 480, 3, 2, kNoise}};
+  for (const Case& k : cases) {
+    Image src = MakeImage(k.width, k.height, k.channels);
+    for (int y = 0; y < src.height && k.pattern != kNoise; y++)
+      for (int x = 0; x < src.width; x++)
+        src.rgb[static_cast<size_t>(y) * src.width + x] = k.pattern == kFlat ? 97 : ((x + y) & 1) ? 248 : 8;
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.uStructSize = sizeof options;
+    options.ProgressivePasses = 3;
+    const std::string name = TempDir() + "/refine_" + k.name + ".jpg", plain = name + ".plain.jpg";
+    ASSERT_EQ(Save(&bitmap.handle, name, 10, k.quality, &options), VK_SUCCESS) << k.name;
+    ASSERT_EQ(Save(&bitmap.handle, plain, 10, k.quality), VK_SUCCESS) << k.name;
+    std::string trace;
+    EXPECT_TRUE(DjpegClean(name, &trace)) << k.name << trace;
+    const Decoded progressive = Decode(ReadFile(name)), sequential = Decode(ReadFile(plain));
+    ASSERT_TRUE(progressive.ok && sequential.ok) << k.name;
+    EXPECT_TRUE(progressive.image.rgb == sequential.image.rgb) << k.name;
+    Image own;
+    ASSERT_TRUE(OwnDecode(name, src.width, src.height, k.channels, &own)) << k.name;
+    EXPECT_LE(MaxDifference(own, progressive.image), k.channels == 1 ? 2 : 4) << k.name;
+    unlink(name.c_str());
+    unlink(plain.c_str());
+  }
 }
 
 std::vector<SaveCase> AllCases() {
