@@ -564,6 +564,12 @@ void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se) {
 
 namespace {
 
+// The standard's Huffman tables of table number t (0 luminance).
+void StandardHuffman(int32_t t, uint8_t* dc, uint8_t* ac) {
+  memcpy(dc, t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
+  memcpy(ac, t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
+}
+
 void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32_t tables, int32_t restart,
                       std::vector<uint8_t>& out) {
   JpegPutMarker(out, 0xD8);
@@ -574,7 +580,8 @@ void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32
     JpegWriteG3Fax(out, rq.XDensity);
   if (restart)
     JpegWriteDri(out, restart);
-  JpegWriteDqt(out, quant, tables);
+  if (!rq.OmitTables)
+    JpegWriteDqt(out, quant, tables);
 }
 
 JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
@@ -727,6 +734,33 @@ int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_
 
 }  // namespace
 
+int32_t EncodeJpegTables(const EncodeRequest& rq, std::vector<uint8_t>& out) {
+  if (rq.PixelType != 0 && rq.PixelType != 1 && rq.PixelType != 2 && rq.PixelType != 3 && rq.PixelType != 6)
+    return VK_ERR_CODEC_38;
+  if (rq.Precision != 8 || rq.Optimise || rq.Passes >= 2)
+    return VK_ERR_INVALID_PARAMETER;  // their tables come from the image
+  const Layout L = LayoutFor(rq.PixelType);
+  const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
+  int32_t quant[2][64];
+  for (int t = 0; t < tables; t++) {
+    int32_t status = 0;
+    if (rq.Quant)
+      memcpy(quant[t], rq.Quant[t], sizeof quant[t]);
+    else if ((status = EncoderQuantTable(t, rq.Quality, quant[t])) != 0)
+      return status;
+  }
+  JpegPutMarker(out, 0xD8);
+  JpegWriteDqt(out, quant, tables);
+  uint8_t dc[16 + 257], ac[16 + 257];
+  for (int t = 0; t < tables; t++) {
+    StandardHuffman(t, dc, ac);
+    JpegWriteDht(out, 0, t, dc);
+    JpegWriteDht(out, 1, t, ac);
+  }
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}
+
 int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   if (!rq.Source || rq.Width < 1 || rq.Height < 1 || rq.Width > 65535 || rq.Height > 65535)
     return VK_ERR_INVALID_PARAMETER;
@@ -746,7 +780,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   for (int c = 0; c < L.comps; c++)
     blocksPerMcu += L.h[c] * L.v[c];
   const bool progressive = rq.Passes >= 2;
-  if (progressive && rq.Passes > 10)
+  if ((progressive && rq.Passes > 10) || (rq.OmitTables && (progressive || optimise)))
     return VK_ERR_INVALID_PARAMETER;
   // Progressive scans carry no restart intervals here.
   const int32_t restart = progressive ? 0 : rq.RestartInterval < 0 ? mcusX : rq.RestartInterval;
@@ -792,10 +826,8 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   Stats* stats = nullptr;
   CodeTables codes;
   uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
-  for (int t = 0; t < 2; t++) {
-    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
-    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
-  }
+  for (int t = 0; t < 2; t++)
+    StandardHuffman(t, dcSpec[t], acSpec[t]);
 
   BitSink sink;
   std::vector<uint8_t> data;
@@ -1012,9 +1044,9 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   // Markers, then the data.
   WriteHeadMarkers(rq, quant, tables, restart, out);
-  for (int t = 0; t < tables; t++)
+  for (int t = 0; t < tables && !rq.OmitTables; t++)
     JpegWriteDht(out, 0, t, dcSpec[t]);
-  for (int t = 0; t < tables; t++)
+  for (int t = 0; t < tables && !rq.OmitTables; t++)
     JpegWriteDht(out, 1, t, acSpec[t]);
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
@@ -1199,10 +1231,8 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
   // The standard's tables code every symbol in one pass; optimised tables
   // take a counting pass first.
   uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
-  for (int32_t t = 0; t < 2; t++) {
-    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
-    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
-  }
+  for (int32_t t = 0; t < 2; t++)
+    StandardHuffman(t, dcSpec[t], acSpec[t]);
   for (int32_t pass = f.Optimise ? 0 : 1; pass < 2; pass++) {
     if (pass == 1) {
       for (int32_t t = 0; t < tables; t++) {

@@ -149,8 +149,9 @@ struct Decoded {
   J_COLOR_SPACE space = JCS_UNKNOWN;
 };
 
-// libjpeg's decode (islow, no fancy upsampling) of a stream.
-Decoded Decode(const std::vector<uint8_t>& bytes) {
+// libjpeg's decode (islow, no fancy upsampling) of a stream; an
+// abbreviated one after the table-specification stream `tables`.
+Decoded Decode(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>* tables = nullptr) {
   Decoded d;
   jpeg_decompress_struct info;
   ErrorTrap trap;
@@ -162,6 +163,13 @@ Decoded Decode(const std::vector<uint8_t>& bytes) {
     return d;
   }
   jpeg_create_decompress(&info);
+  if (tables) {
+    jpeg_mem_src(&info, tables->data(), static_cast<unsigned long>(tables->size()));
+    if (jpeg_read_header(&info, FALSE) != JPEG_HEADER_TABLES_ONLY) {
+      jpeg_destroy_decompress(&info);
+      return d;
+    }
+  }
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   d.space = info.jpeg_color_space;
@@ -1039,6 +1047,58 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegLosslessSave,
                                            LosslessCase{"colour_422", 23, 24, 3, 0, 0},
                                            LosslessCase{"rgb_ids", 182, 24, 3, 0, 0}),
                          [](const ::testing::TestParamInfo<LosslessCase>& info) { return std::string(info.param.name); });
+
+// A table-specification stream and the abbreviated image streams coded
+// with it (the JPEG-in-TIFF pair): libjpeg reads the tables, then the image
+// without DQT or DHT, to the pixels of the whole stream; requests whose
+// tables come from the image refuse both.
+TEST(JpegSave, TablesStreamAndAbbreviatedImage) {
+  const Image src = MakeImage(75, 41, 3);
+  struct Feed {
+    const Image* image;
+  } feed{&src};
+  EncodeRequest rq;
+  rq.Width = src.width;
+  rq.Height = src.height;
+  rq.Context = &feed;
+  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
+    const Image* im = static_cast<Feed*>(context)->image;
+    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
+    return 1;
+  };
+  for (int pixelType : {2, 3, 1, 6}) {
+    rq.PixelType = pixelType;
+    rq.Quality = 30;
+    rq.OmitTables = false;
+    std::vector<uint8_t> whole, tables, image;
+    ASSERT_EQ(EncodeBaselineJpeg(rq, whole), 0);
+    ASSERT_EQ(EncodeJpegTables(rq, tables), 0);
+    rq.OmitTables = true;
+    ASSERT_EQ(EncodeBaselineJpeg(rq, image), 0);
+    auto has = [](const std::vector<uint8_t>& b, uint8_t marker) {
+      for (size_t i = 0; i + 1 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == marker)
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(has(tables, 0xDB) && has(tables, 0xC4) && !has(tables, 0xC0) && !has(tables, 0xDA)) << pixelType;
+    EXPECT_TRUE(tables.size() >= 4 && tables[tables.size() - 2] == 0xFF && tables.back() == 0xD9);
+    EXPECT_FALSE(has(image, 0xDB) || has(image, 0xC4)) << pixelType;
+    const Decoded reference = Decode(whole), abbreviated = Decode(image, &tables);
+    ASSERT_TRUE(reference.ok && abbreviated.ok) << pixelType;
+    EXPECT_TRUE(abbreviated.image.rgb == reference.image.rgb) << pixelType;
+    EXPECT_FALSE(Decode(image).ok) << "an abbreviated stream alone has no tables";
+  }
+  std::vector<uint8_t> out;
+  rq.OmitTables = true;
+  rq.Optimise = true;
+  EXPECT_EQ(EncodeBaselineJpeg(rq, out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(EncodeJpegTables(rq, out), VK_ERR_INVALID_PARAMETER);
+  rq.Optimise = false;
+  rq.Passes = 3;
+  EXPECT_EQ(EncodeBaselineJpeg(rq, out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(EncodeJpegTables(rq, out), VK_ERR_INVALID_PARAMETER);
+}
 
 // Restart intervals of whole rows: every row, or every fifth, decoded back
 // exactly by jpeg and by us; an interval that ends inside a row is refused.
