@@ -107,17 +107,7 @@ int Measure(const char* name, bool sharp, const std::string& base) {
         pixels[static_cast<size_t>(y) * stride + 3 * x + c] = row[3 * x + 2 - c];
   }
   f.close();
-  BITMAPHANDLE bitmap;
-  memset(&bitmap, 0, sizeof bitmap);
-  bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
-  bitmap.Data = pixels.data();
-  bitmap.BytesPerLine = stride;
-  bitmap.Width = kWidth;
-  bitmap.Height = kHeight;
-  bitmap.BitsPerPixel = 24;
-  bitmap.DataSize = static_cast<int64_t>(pixels.size());
-  bitmap.ViewPerspective = VK_VIEW_TOPLEFT;
-  bitmap.Order = VK_ORDER_BGR;
+  BITMAPHANDLE bitmap = vkbench::BgrBitmap(pixels, stride, kWidth, kHeight);
   FilterSaveOptions options;
   memset(&options, 0, sizeof options);
   options.uStructSize = sizeof options;

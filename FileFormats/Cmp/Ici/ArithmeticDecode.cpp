@@ -50,50 +50,45 @@ constexpr QeState kQe[114] = {
 
 constexpr uint8_t kFixedBin = 113;
 
+// A byte at the cursor, the next window loaded when needed: 1, 0 at the
+// end of the data, or a status.
+int32_t HaveByte(DctCodec* c) {
+  if (c->ByteCursor != c->ByteEnd)
+    return 1;
+  if (c->InputState == 1)
+    return 0;
+  int32_t status = c->LoadNextWindow();
+  if (status != 0)
+    return status;
+  return c->ByteCursor != c->ByteEnd ? 1 : 0;
+}
+
 // The next data byte: 0xFF for a stuffed FF 00, zeros once a marker (the
 // cursor left on its code) or the end of the data is reached.
 int32_t ByteIn(DctCodec* c, uint32_t* byte) {
   *byte = 0;
-  for (;;) {
-    if (c->MarkerSeen)
-      return 0;
-    if (c->ByteCursor == c->ByteEnd) {
-      if (c->InputState == 1)
-        return 0;
-      int32_t status = c->LoadNextWindow();
-      if (status != 0)
-        return status;
-      if (c->ByteCursor == c->ByteEnd)
-        return 0;
-    }
-    const uint8_t b = *c->ByteCursor++;
-    if (b != 0xFF) {
-      *byte = b;
-      return 0;
-    }
-    // Fill bytes before a marker; FF 00 is a data byte FF.
-    for (;;) {
-      if (c->ByteCursor == c->ByteEnd) {
-        if (c->InputState == 1)
-          return 0;
-        int32_t status = c->LoadNextWindow();
-        if (status != 0)
-          return status;
-        if (c->ByteCursor == c->ByteEnd)
-          return 0;
-      }
-      if (*c->ByteCursor != 0xFF)
-        break;
-      c->ByteCursor++;
-    }
-    if (*c->ByteCursor == 0x00) {
-      c->ByteCursor++;
-      *byte = 0xFF;
-      return 0;
-    }
-    c->MarkerSeen = 1;
+  if (c->MarkerSeen)
+    return 0;
+  int32_t have = HaveByte(c);
+  if (have <= 0)
+    return have;
+  const uint8_t b = *c->ByteCursor++;
+  if (b != 0xFF) {
+    *byte = b;
     return 0;
   }
+  // Fill bytes before a marker; FF 00 is a data byte FF.
+  while ((have = HaveByte(c)) == 1 && *c->ByteCursor == 0xFF)
+    c->ByteCursor++;
+  if (have <= 0)
+    return have;
+  if (*c->ByteCursor == 0x00) {
+    c->ByteCursor++;
+    *byte = 0xFF;
+    return 0;
+  }
+  c->MarkerSeen = 1;
+  return 0;
 }
 
 // One decision of bin *bin.

@@ -605,25 +605,28 @@ TEST(JpegSave, CoefficientsEqualLibjpegsAccurateDct) {
     }
 }
 
+// An encode request over a colour image's R, G, B rows.
+EncodeRequest ColourRequest(const Image& src) {
+  EncodeRequest rq;
+  rq.Width = src.width;
+  rq.Height = src.height;
+  rq.Context = const_cast<Image*>(&src);
+  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
+    const Image* im = static_cast<const Image*>(context);
+    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
+    return 1;
+  };
+  return rq;
+}
+
 TEST(JpegSave, RestartAfterEveryMcuRowAndOneByOne) {
   if (!HaveTool("djpeg"))
     GTEST_SKIP();
   const Image src = MakeImage(100, 70, 3);
-  struct Feed {
-    const Image* im;
-  } feed{&src};
-  EncodeRequest rq;
-  rq.Width = src.width;
-  rq.Height = src.height;
+  EncodeRequest rq = ColourRequest(src);
   rq.PixelType = 3;
   rq.Quality = 25;
   rq.RestartInterval = -1;
-  rq.Context = &feed;
-  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
-    const Image* im = static_cast<Feed*>(context)->im;
-    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
-    return 1;
-  };
   std::vector<uint8_t> plain;
   rq.RestartInterval = 0;
   ASSERT_EQ(EncodeBaselineJpeg(rq, plain), 0);
@@ -1054,18 +1057,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegLosslessSave,
 // tables come from the image refuse both.
 TEST(JpegSave, TablesStreamAndAbbreviatedImage) {
   const Image src = MakeImage(75, 41, 3);
-  struct Feed {
-    const Image* image;
-  } feed{&src};
-  EncodeRequest rq;
-  rq.Width = src.width;
-  rq.Height = src.height;
-  rq.Context = &feed;
-  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
-    const Image* im = static_cast<Feed*>(context)->image;
-    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
-    return 1;
-  };
+  EncodeRequest rq = ColourRequest(src);
   for (int pixelType : {2, 3, 1, 6}) {
     rq.PixelType = pixelType;
     rq.Quality = 30;

@@ -173,17 +173,23 @@ void ExpectAsDjpeg(const ScanFixtures& f, const std::string& name, const std::st
   EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << name;
 }
 
-TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
-  ScanFixtures& f = ScanFixtures::Get();
-  ASSERT_TRUE(f.ok());
+// Every case of a kind against its djpeg reference, nothing left allocated;
+// the number of files.
+int ExpectCasesAsDjpeg(const ScanFixtures& f, const std::string& kind) {
   int files = 0;
   const int64_t memoryBefore = V_GetMemoryInUse();
-  for (const auto& c : f.Cases("DJPEG")) {
+  for (const auto& c : f.Cases(kind)) {
     ExpectAsDjpeg(f, c[0], c[1]);
     files++;
   }
-  EXPECT_EQ(files, 16);
-  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
+  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore) << kind;
+  return files;
+}
+
+TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ExpectCasesAsDjpeg(f, "DJPEG"), 16);
 }
 
 // Arithmetic-coded frames: sequential and progressive, 4:2:0, 4:2:2, 4:4:4
@@ -191,14 +197,7 @@ TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
 TEST(CmpScanDecode, ArithmeticCodedFilesEqualDjpeg) {
   ScanFixtures& f = ScanFixtures::Get();
   ASSERT_TRUE(f.ok());
-  int files = 0;
-  const int64_t memoryBefore = V_GetMemoryInUse();
-  for (const auto& c : f.Cases("ARITHMETIC")) {
-    ExpectAsDjpeg(f, c[0], c[1]);
-    files++;
-  }
-  EXPECT_EQ(files, 6);
-  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
+  EXPECT_EQ(ExpectCasesAsDjpeg(f, "ARITHMETIC"), 6);
 }
 
 // A DAC segment's conditioning other than the defaults (no tool's option
