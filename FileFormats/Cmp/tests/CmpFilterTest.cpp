@@ -459,26 +459,27 @@ TEST(CmpFilter, RegionsFollowTheViewPerspective) {
 TEST(CmpFilter, ParallelLoadsEqualOneByOne) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
-  // Two threads share a file.
-  const char* names[8] = {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
-                          "grad_257x131_grey.jpg", "noise_257x131_444.jpg", "edges_257x131_opt.jpg",
-                          "big_2000x1500.jpg", "big_2000x1500.jpg"};
-  std::vector<Rows> alone(8), together(8);
-  std::vector<FilterFileInfo> info(8);
-  for (int i = 0; i < 8; i++) {
+  // Two threads share a file; one file is arithmetic-coded.
+  constexpr int kFiles = 9;
+  const char* names[kFiles] = {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
+                               "grad_257x131_grey.jpg", "noise_257x131_444.jpg", "edges_257x131_opt.jpg",
+                               "big_2000x1500.jpg",    "big_2000x1500.jpg",    "arith.jpg"};
+  std::vector<Rows> alone(kFiles), together(kFiles);
+  std::vector<FilterFileInfo> info(kFiles);
+  for (int i = 0; i < kFiles; i++) {
     ASSERT_EQ(Info(f.dir() + "/" + names[i], &info[i]), 1) << names[i];
     ASSERT_EQ(Load(f.dir() + "/" + names[i], info[i].Width, info[i].Height, info[i].BitsPerPixel, &alone[i]), 1);
   }
   int64_t memoryBefore = V_GetMemoryInUse();
-  std::vector<int32_t> results(8, 0);
+  std::vector<int32_t> results(kFiles, 0);
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; i++)
+  for (int i = 0; i < kFiles; i++)
     threads.emplace_back([&, i] {
       results[i] = Load(f.dir() + "/" + names[i], info[i].Width, info[i].Height, info[i].BitsPerPixel, &together[i]);
     });
   for (std::thread& t : threads)
     t.join();
-  for (int i = 0; i < 8; i++) {
+  for (int i = 0; i < kFiles; i++) {
     EXPECT_EQ(results[i], 1) << names[i];
     EXPECT_TRUE(together[i].pixels == alone[i].pixels) << names[i];
   }
