@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "vkbitmap.h"
 
 namespace vkbench {
 
@@ -49,6 +52,23 @@ inline bool MakePhotoJpeg(const std::string& jpg, int width, int height,
   ok = ok && std::system(("cjpeg " + options + " -outfile '" + jpg + "' '" + ppm + "'").c_str()) == 0;
   unlink(ppm.c_str());
   return ok;
+}
+
+// A top-down 24-bit B, G, R bitmap over the caller's rows (300 dpi).
+inline BITMAPHANDLE BgrBitmap(std::vector<uint8_t>& pixels, int stride, int width, int height) {
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
+  bitmap.Data = pixels.data();
+  bitmap.BytesPerLine = stride;
+  bitmap.Width = width;
+  bitmap.Height = height;
+  bitmap.BitsPerPixel = 24;
+  bitmap.DataSize = static_cast<int64_t>(pixels.size());
+  bitmap.ViewPerspective = VK_VIEW_TOPLEFT;
+  bitmap.Order = VK_ORDER_BGR;
+  bitmap.XResolution = bitmap.YResolution = 300;
+  return bitmap;
 }
 
 }  // namespace vkbench

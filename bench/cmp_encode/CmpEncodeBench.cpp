@@ -43,18 +43,7 @@ int main() {
       p[0] = rgb[3 * x + 2], p[1] = rgb[3 * x + 1], p[2] = rgb[3 * x];
     }
   });
-  BITMAPHANDLE bitmap;
-  memset(&bitmap, 0, sizeof bitmap);
-  bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
-  bitmap.Data = pixels.data();
-  bitmap.BytesPerLine = stride;
-  bitmap.Width = kWidth;
-  bitmap.Height = kHeight;
-  bitmap.BitsPerPixel = 24;
-  bitmap.DataSize = static_cast<int64_t>(pixels.size());
-  bitmap.ViewPerspective = VK_VIEW_TOPLEFT;
-  bitmap.Order = VK_ORDER_BGR;
-  bitmap.XResolution = bitmap.YResolution = 300;
+  BITMAPHANDLE bitmap = vkbench::BgrBitmap(pixels, stride, kWidth, kHeight);
   double anchor = 1e9, ours = 1e9;
   for (int run = 0; run < kRuns; run++) {
     double start = Seconds();

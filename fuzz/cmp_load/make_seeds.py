@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the seeds: small cjpeg files (grey, 4:4:4, 4:2:2, 4:2:0 with
-restarts and optimised) and the restart file cut inside its scan, and hostile
+restarts and optimised, arithmetic-coded sequential and progressive) and the
+restart and arithmetic progressive files cut inside their scans, and hostile
 frames: 65535 x 65535 over a few hundred bytes, sampling factors 0 and 5, a
 1x2 / 2x1 mix, four components with 2x2 chroma; last bytes ask the harness
 for a bitmap of the wrong depth or size, or for a region inside or reaching
@@ -229,7 +230,9 @@ def main():
         for name, src, args in [("grey", grey, []), ("c444", colour, ["-sample", "1x1"]),
                                 ("c422", colour, ["-sample", "2x1"]),
                                 ("c420_rst", colour, ["-sample", "2x2", "-restart", "1"]),
-                                ("c420_opt", colour, ["-sample", "2x2", "-optimize"])]:
+                                ("c420_opt", colour, ["-sample", "2x2", "-optimize"]),
+                                ("arith_rst", colour, ["-arithmetic", "-restart", "1"]),
+                                ("arith_prog", colour, ["-arithmetic", "-progressive", "-restart", "2"])]:
             path = os.path.join(tmp, name + ".jpg")
             subprocess.run(["cjpeg", "-quality", "80"] + args + ["-outfile", path, src], check=True)
             with open(path, "rb") as f:
@@ -238,6 +241,7 @@ def main():
         base = files["c420_rst"]
         for k, cut in enumerate((0.5, 0.8, 0.95)):
             seeds["c420_cut%d" % k] = base[:int(len(base) * cut)]
+            seeds["arith_prog_cut%d" % k] = files["arith_prog"][:int(len(files["arith_prog"]) * cut)]
         sof = sof_at(base)
         huge = bytearray(base)
         huge[sof + 5:sof + 9] = b"\xFF\xFF\xFF\xFF"

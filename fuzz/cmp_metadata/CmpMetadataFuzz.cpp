@@ -54,6 +54,17 @@ void Write(const std::string& path, const uint8_t* data, size_t size) {
   fclose(f);
 }
 
+std::vector<uint8_t> ReadAll(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = fopen(path, "rb")) {
+    uint8_t chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(f);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string g_dir;
@@ -155,6 +166,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fltCompact(&cc);
   CmpCompactRecord inPlace = {name, name, nullptr};
   fltCompact(&inPlace);
+  // A page out of a TIFF chain changes one offset and nothing else; a
+  // refusal changes nothing.
+  const std::vector<uint8_t> unpaged = ReadAll(name);
+  CmpDeletePageRecord dp = {name, size ? 1 + data[size - 1] % 4 : 1};
+  const int deleted = fltDeletePage(&dp);
+  const std::vector<uint8_t> left = ReadAll(name);
+  size_t changed = 0;
+  for (size_t i = 0; i < left.size() && i < unpaged.size(); i++)
+    changed += left[i] != unpaged[i];
+  if (left.size() != unpaged.size() || (deleted != 1 && changed != 0) || changed > 8)
+    __builtin_trap();
   JpegHead after;
   if (jpeg) {
     // Edited or not, the file is still a JPEG stream with the same image.

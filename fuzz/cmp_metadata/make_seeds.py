@@ -50,6 +50,10 @@ def main():
     put("exif_loop.jpg", exif(loop))
     open(os.path.join(out, "tiff_loop.tif"), "wb").write(loop)
     open(os.path.join(out, "tiff_count65535.tif"), "wb").write(b"MM\0*" + struct.pack(">IH", 8, 65535) + b"\0" * 40)
+    # Pages to remove: three of classic TIFF, three of big-endian BigTIFF.
+    for name, kind in (("tiff_pages3.tif", "TIFF:"), ("bigtiff_pages3_mm.tif", "TIFF64:")):
+        subprocess.run(["convert", "-size", "4x2", "xc:red", "xc:lime", "xc:blue", "-define", "tiff:endian=msb",
+                        kind + os.path.join(out, name)], check=True)
     put("exif_count65535.jpg", exif(b"MM\0*" + struct.pack(">IH", 8, 65535) + b"\0" * 40))
     past = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHII", 271, 2, 400, 60000) + struct.pack("<I", 0)
     put("exif_offset_past.jpg", exif(past))

@@ -575,10 +575,6 @@ VK_EXPORT int fltLoadCMP(FilterLoadRecord* record) {
   }
 }
 
-VK_EXPORT int fltInfo(FilterInfoRecord* record) { return record ? fltInfoCMP(record) : VK_ERR_INVALID_PARAMETER; }
-
-VK_EXPORT int fltLoad(FilterLoadRecord* record) { return record ? fltLoadCMP(record) : VK_ERR_INVALID_PARAMETER; }
-
 // The family name for other libraries; it grants every request. The
 // plug-in's own code reaches the kernel's function (KernelManageMemory).
 VK_EXPORT int V_ManageMemory(int request, intptr_t size, intptr_t reserved) {

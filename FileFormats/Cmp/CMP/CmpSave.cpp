@@ -432,6 +432,4 @@ VK_EXPORT int fltSaveCMP(FilterSaveRecord* record) {
   }
 }
 
-VK_EXPORT int fltSave(FilterSaveRecord* record) { return record ? fltSaveCMP(record) : VK_ERR_INVALID_PARAMETER; }
-
 }  // extern "C"

@@ -318,6 +318,10 @@ struct DctCodec {
   // Progressive and multi-scan state, damaged data, worker threads.
   int32_t EobRun;
   int32_t ScansDecoded;
+  // Arithmetic-coded frames (SOF9, SOF10) and the DAC conditioning of
+  // their tables.
+  int32_t Arithmetic;
+  uint8_t ArithDcL[4], ArithDcU[4], ArithAcK[4];
   int32_t FirstDamageStatus;  // the first damage a tolerant decode met (0 none)
   void* ThreadPool;           // worker threads of a sequential decode
   int32_t WorkerError;

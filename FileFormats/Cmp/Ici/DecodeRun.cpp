@@ -11,6 +11,7 @@
 #include <new>
 
 #include "Codec1/HugeMemory.h"
+#include "Ici/ArithmeticDecode.h"
 #include "Ici/DctCodec.h"
 #include "Ici/IciMultithreaded.h"
 #include "Ici/InverseDct.h"
@@ -91,6 +92,7 @@ struct DecodeState {
   bool tiled = false;
   int64_t tileWidth = 0, tileHeight = 0, tilesX = 0, tilesY = 0, tileMcusX = 0, tileMcusY = 0;
   int64_t tileRow = 0, tileCurrent = 0;
+  ArithmeticDecoder arith;  // arithmetic-coded frames
   alignas(16) int32_t samples[64 * kMaxBlocksPerMcu];
 };
 
@@ -111,6 +113,8 @@ void PixelBytes(int32_t code, int32_t* num, int32_t* den) {
 }
 
 int32_t PrimeReader(DctCodec* c) {
+  if (c->Arithmetic)
+    return ArithmeticStart(c, &State(c)->arith);
   c->BitBuffer = 0;
   c->DecBitCount = 0;
   c->DecBitsFree = 32;
@@ -133,7 +137,9 @@ int32_t PointDecodeTables(DctCodec* c, DecodeState* s, bool needAc) {
     s->quant[ci] = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[ci]][1]);
     s->dc[ci] = static_cast<const uint32_t*>(c->Tables[1].BuiltTables[c->Tables[1].ComponentSlot[ci]][1]);
     s->ac[ci] = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[ci]][1]);
-    if (!s->dc[ci] || (needAc && (!s->quant[ci] || !s->ac[ci])))
+    // Arithmetic coding has statistics, not code tables.
+    const bool coded = c->Arithmetic != 0;
+    if ((!s->dc[ci] && !coded) || (needAc && (!s->quant[ci] || (!s->ac[ci] && !coded))))
       return VK_ERR_CODEC_NO_TABLE;
   }
   return 0;
@@ -144,9 +150,9 @@ int32_t BuildScanTables(DctCodec* c, DecodeState* s) {
   int32_t status = 0;
   if (!lossless && (status = c->BuildTables(2, 0)) != 0)
     return status;
-  if ((status = c->BuildTables(2, 1)) != 0)
+  if (!c->Arithmetic && (status = c->BuildTables(2, 1)) != 0)
     return status;
-  if (!lossless && (status = c->BuildTables(2, 2)) != 0)
+  if (!lossless && !c->Arithmetic && (status = c->BuildTables(2, 2)) != 0)
     return status;
   return PointDecodeTables(c, s, !lossless);
 }
@@ -356,7 +362,7 @@ int32_t BeginUnit(DctCodec* c, DecodeState* s, int64_t i, bool* skip) {
       return status;
   }
   // No unit takes fewer than two bits: a reader without bits is past its data.
-  if (c->DecBitCount < 16 && !c->MarkerSeen && c->DecBitCount >= 0) {
+  if (c->DecBitCount < 16 && !c->MarkerSeen && c->DecBitCount >= 0 && !c->Arithmetic) {
     int32_t status = c->RefillBits();
     if (status != 0)
       return status;
@@ -426,6 +432,12 @@ int32_t EndUnit(DctCodec* c, DecodeState* s, int64_t i) {
     return 0;
   const int64_t j = i / sc.interval;
   const int32_t expect = static_cast<int32_t>(j & 7);
+  // The arithmetic decoder leaves the interval's last bytes unread.
+  if (c->Arithmetic) {
+    int32_t status = ArithmeticEndInterval(c);
+    if (status != 0)
+      return status;
+  }
   // The decoders refill before a code, not after: look at what follows.
   if (!c->MarkerSeen && c->DecBitCount >= 0) {
     int32_t status = c->RefillBits();
@@ -504,7 +516,9 @@ int32_t DecodeMcu(DctCodec* c, DecodeState* s, int16_t* block, int64_t unit) {
   int32_t status = 0;
   for (int32_t ci = 0; ci < c->ComponentsInFrame && status == 0; ci++)
     for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci] && status == 0; b++, block += 64) {
-      if (c->BitsPerPixel == 12)
+      if (c->Arithmetic)
+        status = ArithmeticDecodeSequential(c, &s->arith, block, &s->predictors[ci], ci);
+      else if (c->BitsPerPixel == 12)
         status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
       else if (c->ByteEnd - c->ByteCursor >= 640)
         status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
@@ -609,6 +623,14 @@ void BeginProgressiveScan(DctCodec* c, DecodeState* s) {
   s->scanNext = 0;
 }
 
+int32_t DecodeProgressiveBlock(DctCodec* c, DecodeState* s, int16_t* block, int32_t ci, bool refine) {
+  if (c->Arithmetic)
+    return refine ? ArithmeticDecodeRefine(c, &s->arith, block, ci)
+                  : ArithmeticDecodeFirst(c, &s->arith, block, &s->predictors[ci], ci);
+  return refine ? c->DecodeRefineScanBlock(block, s->ac[ci])
+                : c->DecodeFirstScanBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+}
+
 // Units [scanNext, end) of the current scan into the store.
 int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const int32_t ns = c->ScanComponents[0];
@@ -634,8 +656,7 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
       int16_t* block = StoreBlock(s, mcu, inMcu, c->BlocksPerMcu);
       if (!block)
         return VK_ERR_NO_MEMORY;
-      status = refine ? c->DecodeRefineScanBlock(block, s->ac[ci])
-                      : c->DecodeFirstScanBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+      status = DecodeProgressiveBlock(c, s, block, ci, refine);
     } else {
       for (int32_t j = 0; j < ns && status == 0; j++) {
         const int32_t ci = c->ScanComponents[1 + j];
@@ -643,8 +664,7 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
           int16_t* block = StoreBlock(s, u, s->blockBase[ci] + b, c->BlocksPerMcu);
           if (!block)
             return VK_ERR_NO_MEMORY;
-          status = refine ? c->DecodeRefineScanBlock(block, s->ac[ci])
-                          : c->DecodeFirstScanBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+          status = DecodeProgressiveBlock(c, s, block, ci, refine);
         }
       }
     }
@@ -740,7 +760,9 @@ int32_t BuildScanHuffman(DctCodec* c, int32_t kind) {
 int32_t RebuildBetweenScans(DctCodec* c, DecodeState* s, uint32_t changed) {
   const bool lossless = s->mode == kLossless;
   int32_t status = 0;
-  if ((c->Flags & kDctFlagProgressive) && !lossless) {
+  if (c->Arithmetic) {
+    // Statistics start afresh with every scan: no tables to build.
+  } else if ((c->Flags & kDctFlagProgressive) && !lossless) {
     if (c->ScanSs == 0 && (status = BuildScanHuffman(c, 1)) != 0)
       return status;
     if (c->ScanSe > 0 && (status = BuildScanHuffman(c, 2)) != 0)
@@ -807,6 +829,9 @@ int32_t ReadMarkersBetweenScans(DctCodec* c, DecodeState* s) {
       break;
     case 0xDD:
       status = JpegParseDri(c, &c->RestartsToGo);
+      break;
+    case 0xCC:
+      status = JpegParseDac(c);
       break;
     case 0xDA:
       status = JpegParseSos(c);

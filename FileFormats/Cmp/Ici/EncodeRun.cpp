@@ -160,30 +160,118 @@ void FlushEobRun(int32_t* eobRun, int32_t table, const CodeTables* codes, Stats*
   *eobRun = 0;
 }
 
-// Coefficients Ss..Se of one block in a first AC scan without point transform.
-void CodeAcFirst(const int16_t* zz, int32_t ss, int32_t se, int32_t* eobRun, int32_t table, const CodeTables* codes,
-                 Stats* stats, BitSink* sink) {
+// Coefficients Ss..Se of one block in a first AC scan at point transform
+// Al: magnitudes shifted, signs kept.
+void CodeAcFirst(const int16_t* zz, int32_t ss, int32_t se, int32_t al, int32_t* eobRun, int32_t table,
+                 const CodeTables* codes, Stats* stats, BitSink* sink) {
   int32_t run = 0;
   const uint32_t* a = codes ? codes->ac[table] : nullptr;
   for (int k = ss; k <= se; k++) {
-    const int32_t v = zz[k];
-    if (v == 0) {
+    const int32_t magnitude = (zz[k] < 0 ? -zz[k] : zz[k]) >> al;
+    if (magnitude == 0) {
       run++;
       continue;
     }
     FlushEobRun(eobRun, table, codes, stats, sink);
-    CodeAcCoefficient(v, run, table, a, stats, sink);
+    CodeAcCoefficient(zz[k] < 0 ? -magnitude : magnitude, run, table, a, stats, sink);
     run = 0;
   }
   if (run && ++*eobRun == 0x7FFF)
     FlushEobRun(eobRun, table, codes, stats, sink);
 }
 
-// The DC difference of one block (a progressive DC scan without point transform).
-void CodeBlockDc(const int16_t* zz, int32_t* predictor, int32_t table, const CodeTables* codes, Stats* stats,
-                 BitSink* sink) {
-  const int32_t diff = zz[0] - *predictor;
-  *predictor = zz[0];
+// Correction bits of an AC refinement scan waiting for the symbol they
+// follow: those of the blocks in the pending EOB run, then this block's.
+struct RefineBits {
+  std::vector<uint8_t> earlier;
+  uint8_t current[64];
+  int32_t count = 0;
+  void Write(const uint8_t* bits, size_t n, BitSink* sink) {
+    for (size_t i = 0; i < n; i++)
+      sink->Put(bits[i], 1);
+  }
+};
+
+// The pending EOB run and the correction bits of its blocks.
+void FlushRefineRun(int32_t* eobRun, RefineBits* bits, int32_t table, const CodeTables* codes, Stats* stats,
+                    BitSink* sink) {
+  const bool pending = *eobRun != 0;
+  FlushEobRun(eobRun, table, codes, stats, sink);
+  if (pending && !stats)
+    bits->Write(bits->earlier.data(), bits->earlier.size(), sink);
+  if (pending)
+    bits->earlier.clear();
+}
+
+// Coefficients Ss..Se of one block in an AC refinement scan (Ah = Al + 1):
+// bit Al of coefficients already significant as correction bits, the
+// newly significant ones (magnitude 1 at Al) as run/size symbols of size 1
+// with their sign.
+void EncodeAcRefine(const int16_t* zz, int32_t ss, int32_t se, int32_t al, int32_t* eobRun, RefineBits* bits,
+                    int32_t table, const CodeTables* codes, Stats* stats, BitSink* sink) {
+  const uint32_t* a = codes ? codes->ac[table] : nullptr;
+  int32_t magnitude[64], lastNew = 0;
+  for (int k = ss; k <= se; k++) {
+    magnitude[k] = (zz[k] < 0 ? -zz[k] : zz[k]) >> al;
+    if (magnitude[k] == 1)
+      lastNew = k;
+  }
+  auto put = [&](int32_t symbol) {
+    if (stats)
+      stats->ac[table][symbol]++;
+    else
+      sink->Put(a[2 * symbol + 1], static_cast<int32_t>(a[2 * symbol]));
+  };
+  int32_t run = 0;
+  bits->count = 0;
+  for (int k = ss; k <= se; k++) {
+    if (magnitude[k] == 0) {
+      run++;
+      continue;
+    }
+    // A ZRL only before a newly significant coefficient: after the last one
+    // the zeros go into the end of block.
+    while (run > 15 && k <= lastNew) {
+      FlushRefineRun(eobRun, bits, table, codes, stats, sink);
+      put(0xF0);
+      run -= 16;
+      if (!stats)
+        bits->Write(bits->current, static_cast<size_t>(bits->count), sink);
+      bits->count = 0;
+    }
+    if (magnitude[k] > 1) {
+      bits->current[bits->count++] = static_cast<uint8_t>(magnitude[k] & 1);
+      continue;
+    }
+    FlushRefineRun(eobRun, bits, table, codes, stats, sink);
+    put(run << 4 | 1);
+    if (!stats) {
+      sink->Put(zz[k] > 0 ? 1 : 0, 1);
+      bits->Write(bits->current, static_cast<size_t>(bits->count), sink);
+    }
+    bits->count = 0;
+    run = 0;
+  }
+  if (run > 0 || bits->count > 0) {
+    ++*eobRun;
+    bits->earlier.insert(bits->earlier.end(), bits->current, bits->current + bits->count);
+    bits->count = 0;
+    // The run stays open across blocks while its bits fit the buffer.
+    if (*eobRun == 0x7FFF || bits->earlier.size() > 1935)
+      FlushRefineRun(eobRun, bits, table, codes, stats, sink);
+  }
+}
+
+// Bit Al of one block's DC value (a DC refinement scan).
+void EncodeDcRefine(const int16_t* zz, int32_t al, BitSink* sink) { sink->Put((zz[0] >> al) & 1, 1); }
+
+// The DC difference of one block at point transform Al (a progressive DC
+// scan).
+void CodeBlockDc(const int16_t* zz, int32_t al, int32_t* predictor, int32_t table, const CodeTables* codes,
+                 Stats* stats, BitSink* sink) {
+  const int32_t value = zz[0] >> al;
+  const int32_t diff = value - *predictor;
+  *predictor = value;
   const int32_t cat = Category(diff);
   if (stats) {
     stats->dc[table][cat]++;
@@ -476,6 +564,12 @@ void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se) {
 
 namespace {
 
+// The standard's Huffman tables of table number t (0 luminance).
+void StandardHuffman(int32_t t, uint8_t* dc, uint8_t* ac) {
+  memcpy(dc, t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
+  memcpy(ac, t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
+}
+
 void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32_t tables, int32_t restart,
                       std::vector<uint8_t>& out) {
   JpegPutMarker(out, 0xD8);
@@ -486,7 +580,8 @@ void WriteHeadMarkers(const EncodeRequest& rq, const int32_t (*quant)[64], int32
     JpegWriteG3Fax(out, rq.XDensity);
   if (restart)
     JpegWriteDri(out, restart);
-  JpegWriteDqt(out, quant, tables);
+  if (!rq.OmitTables)
+    JpegWriteDqt(out, quant, tables);
 }
 
 JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
@@ -505,8 +600,37 @@ JpegFrameSpec FrameFor(const EncodeRequest& rq, const Layout& L) {
   return frame;
 }
 
-// Progressive frame: one interleaved DC scan, then per spectral band one
-// scan per component; every scan gets tables of its own statistics.
+// One scan of a progressive save: its components, spectral range and
+// successive approximation.
+struct ScanSpec {
+  int32_t count;
+  int32_t comps[3];
+  int32_t ss, se, ah, al;
+};
+
+// The scans of n passes (2 to 10): with 2, the DC scan and the whole
+// spectrum; with more, the DC and n - 2 spectral bands at point transform 1,
+// then the refinement of the DC and of each component's spectrum.
+std::vector<ScanSpec> ProgressiveScript(int32_t passes, int32_t comps) {
+  std::vector<ScanSpec> script;
+  const bool refine = passes >= 3;
+  const int32_t al = refine ? 1 : 0, bands = refine ? passes - 2 : passes - 1;
+  script.push_back({comps, {0, 1, 2}, 0, 0, 0, al});
+  int32_t ss[9], se[9];
+  ProgressiveBands(bands, ss, se);
+  for (int32_t b = 0; b < bands; b++)
+    for (int32_t c = 0; c < comps; c++)
+      script.push_back({1, {c, 0, 0}, ss[b], se[b], 0, al});
+  if (refine) {
+    script.push_back({comps, {0, 1, 2}, 0, 0, 1, 0});
+    for (int32_t c = 0; c < comps; c++)
+      script.push_back({1, {c, 0, 0}, 1, 63, 1, 0});
+  }
+  return script;
+}
+
+// Progressive frame of the script above; every scan that codes symbols
+// gets tables of its own statistics (counted in a first round).
 int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_t (*quant)[64], int32_t tables,
                           const std::vector<int16_t>& store, int32_t mcusX, int32_t mcusY, int32_t blocksPerMcu,
                           std::vector<uint8_t>& out) {
@@ -537,44 +661,66 @@ int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_
   sink.out = &data;
   std::unique_ptr<Stats> stats(new Stats());
   uint8_t huffman[2][16 + 257];
-  // DC scan.
-  {
-    int32_t all[3] = {0, 1, 2};
-    for (int round = 0; round < 2; round++) {
+  RefineBits bits;
+  for (const ScanSpec& scan : ProgressiveScript(rq.Passes, L.comps)) {
+    const bool dc = scan.ss == 0;
+    // A DC refinement codes bare bits: no statistics, no tables.
+    const int32_t firstRound = dc && scan.ah ? 1 : 0;
+    for (int round = firstRound; round < 2; round++) {
       CodeTables codes;
       Stats* counting = round == 0 ? stats.get() : nullptr;
-      if (round == 0)
+      if (round == 0) {
         memset(stats.get(), 0, sizeof(Stats));
-      else {
+      } else if (dc && !scan.ah) {
         for (int t = 0; t < tables; t++) {
           BuildHuffmanFromCounts(stats->dc[t], huffman[t]);
           if ((status = BuildEncodeCodes(huffman[t], 17, &codes.dc[t])) != 0)
             return status;
           JpegWriteDht(out, 0, t, huffman[t]);
         }
-        if ((status = JpegWriteSos(out, frame, all, L.comps, 0, 0, 0, 0)) != 0)
+      } else if (!dc) {
+        const int32_t table = L.huff[scan.comps[0]];
+        BuildHuffmanFromCounts(stats->ac[table], huffman[table]);
+        if ((status = BuildEncodeCodes(huffman[table], 256, &codes.ac[table])) != 0)
           return status;
+        JpegWriteDht(out, 1, table, huffman[table]);
       }
-      int32_t predictors[3] = {0, 0, 0};
+      if (round == 1 &&
+          (status = JpegWriteSos(out, frame, scan.comps, scan.count, scan.ss, scan.se, scan.ah, scan.al)) != 0)
+        return status;
+      const CodeTables* coding = round ? &codes : nullptr;
+      int32_t predictors[3] = {0, 0, 0}, eobRun = 0;
+      bits.earlier.clear();
       data.clear();
       sink.acc = 0;
       sink.count = 0;
-      if (L.comps == 1) {
-        for (int32_t by = 0; by < blocksHigh(0); by++)
-          for (int32_t bx = 0; bx < blocksWide(0); bx++) {
-            const int16_t* b = block(0, bx, by);
-            int16_t dcOnly[64] = {b[0]};
-            CodeBlockDc(dcOnly, &predictors[0], 0, round ? &codes : nullptr, counting, &sink);
-          }
-      } else {
+      auto dcBlock = [&](int32_t c, const int16_t* b) {
+        if (scan.ah)
+          EncodeDcRefine(b, scan.al, &sink);
+        else
+          CodeBlockDc(b, scan.al, &predictors[c], L.huff[c], coding, counting, &sink);
+      };
+      if (dc && scan.count > 1) {
         for (int32_t my = 0; my < mcusY; my++)
           for (int32_t mx = 0; mx < mcusX; mx++)
             for (int c = 0; c < L.comps; c++)
               for (int bv = 0; bv < L.v[c]; bv++)
-                for (int bh = 0; bh < L.h[c]; bh++) {
-                  const int16_t* b = block(c, mx * L.h[c] + bh, my * L.v[c] + bv);
-                  CodeBlockDc(b, &predictors[c], L.huff[c], round ? &codes : nullptr, counting, &sink);
-                }
+                for (int bh = 0; bh < L.h[c]; bh++)
+                  dcBlock(c, block(c, mx * L.h[c] + bh, my * L.v[c] + bv));
+      } else {
+        const int32_t c = scan.comps[0], table = L.huff[c];
+        for (int32_t by = 0; by < blocksHigh(c); by++)
+          for (int32_t bx = 0; bx < blocksWide(c); bx++) {
+            const int16_t* b = block(c, bx, by);
+            if (dc)
+              dcBlock(c, b);
+            else if (scan.ah)
+              EncodeAcRefine(b, scan.ss, scan.se, scan.al, &eobRun, &bits, table, coding, counting, &sink);
+            else
+              CodeAcFirst(b, scan.ss, scan.se, scan.al, &eobRun, table, coding, counting, &sink);
+          }
+        if (!dc)
+          FlushRefineRun(&eobRun, &bits, table, coding, counting, &sink);
       }
       if (round) {
         sink.Pad();
@@ -582,45 +728,38 @@ int32_t EncodeProgressive(const EncodeRequest& rq, const Layout& L, const int32_
       }
     }
   }
-  // AC scans.
-  int32_t ss[9], se[9];
-  const int32_t bands = rq.Passes - 1;
-  ProgressiveBands(bands, ss, se);
-  for (int32_t b = 0; b < bands; b++)
-    for (int32_t c = 0; c < L.comps; c++) {
-      const int32_t table = L.huff[c];
-      for (int round = 0; round < 2; round++) {
-        CodeTables codes;
-        Stats* counting = round == 0 ? stats.get() : nullptr;
-        if (round == 0)
-          memset(stats.get(), 0, sizeof(Stats));
-        else {
-          BuildHuffmanFromCounts(stats->ac[table], huffman[table]);
-          if ((status = BuildEncodeCodes(huffman[table], 256, &codes.ac[table])) != 0)
-            return status;
-          JpegWriteDht(out, 1, table, huffman[table]);
-          if ((status = JpegWriteSos(out, frame, &c, 1, ss[b], se[b], 0, 0)) != 0)
-            return status;
-        }
-        data.clear();
-        sink.acc = 0;
-        sink.count = 0;
-        int32_t eobRun = 0;
-        for (int32_t by = 0; by < blocksHigh(c); by++)
-          for (int32_t bx = 0; bx < blocksWide(c); bx++)
-            CodeAcFirst(block(c, bx, by), ss[b], se[b], &eobRun, table, round ? &codes : nullptr, counting, &sink);
-        FlushEobRun(&eobRun, table, round ? &codes : nullptr, counting, &sink);
-        if (round) {
-          sink.Pad();
-          out.insert(out.end(), data.begin(), data.end());
-        }
-      }
-    }
   JpegPutMarker(out, 0xD9);
   return 0;
 }
 
 }  // namespace
+
+int32_t EncodeJpegTables(const EncodeRequest& rq, std::vector<uint8_t>& out) {
+  if (rq.PixelType != 0 && rq.PixelType != 1 && rq.PixelType != 2 && rq.PixelType != 3 && rq.PixelType != 6)
+    return VK_ERR_CODEC_38;
+  if (rq.Precision != 8 || rq.Optimise || rq.Passes >= 2)
+    return VK_ERR_INVALID_PARAMETER;  // their tables come from the image
+  const Layout L = LayoutFor(rq.PixelType);
+  const int32_t tables = L.comps > 1 && rq.PixelType != 6 ? 2 : 1;
+  int32_t quant[2][64];
+  for (int t = 0; t < tables; t++) {
+    int32_t status = 0;
+    if (rq.Quant)
+      memcpy(quant[t], rq.Quant[t], sizeof quant[t]);
+    else if ((status = EncoderQuantTable(t, rq.Quality, quant[t])) != 0)
+      return status;
+  }
+  JpegPutMarker(out, 0xD8);
+  JpegWriteDqt(out, quant, tables);
+  uint8_t dc[16 + 257], ac[16 + 257];
+  for (int t = 0; t < tables; t++) {
+    StandardHuffman(t, dc, ac);
+    JpegWriteDht(out, 0, t, dc);
+    JpegWriteDht(out, 1, t, ac);
+  }
+  JpegPutMarker(out, 0xD9);
+  return 0;
+}
 
 int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   if (!rq.Source || rq.Width < 1 || rq.Height < 1 || rq.Width > 65535 || rq.Height > 65535)
@@ -641,7 +780,7 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   for (int c = 0; c < L.comps; c++)
     blocksPerMcu += L.h[c] * L.v[c];
   const bool progressive = rq.Passes >= 2;
-  if (progressive && rq.Passes > 10)
+  if ((progressive && rq.Passes > 10) || (rq.OmitTables && (progressive || optimise)))
     return VK_ERR_INVALID_PARAMETER;
   // Progressive scans carry no restart intervals here.
   const int32_t restart = progressive ? 0 : rq.RestartInterval < 0 ? mcusX : rq.RestartInterval;
@@ -687,10 +826,8 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
   Stats* stats = nullptr;
   CodeTables codes;
   uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
-  for (int t = 0; t < 2; t++) {
-    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
-    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
-  }
+  for (int t = 0; t < 2; t++)
+    StandardHuffman(t, dcSpec[t], acSpec[t]);
 
   BitSink sink;
   std::vector<uint8_t> data;
@@ -907,9 +1044,9 @@ int32_t EncodeBaselineJpeg(const EncodeRequest& rq, std::vector<uint8_t>& out) {
 
   // Markers, then the data.
   WriteHeadMarkers(rq, quant, tables, restart, out);
-  for (int t = 0; t < tables; t++)
+  for (int t = 0; t < tables && !rq.OmitTables; t++)
     JpegWriteDht(out, 0, t, dcSpec[t]);
-  for (int t = 0; t < tables; t++)
+  for (int t = 0; t < tables && !rq.OmitTables; t++)
     JpegWriteDht(out, 1, t, acSpec[t]);
   JpegFrameSpec frame{};
   frame.Width = rq.Width;
@@ -1094,10 +1231,8 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
   // The standard's tables code every symbol in one pass; optimised tables
   // take a counting pass first.
   uint8_t dcSpec[2][16 + 257], acSpec[2][16 + 257];
-  for (int32_t t = 0; t < 2; t++) {
-    memcpy(dcSpec[t], t ? kAnnexKDcChrominance : kAnnexKDcLuminance, sizeof kAnnexKDcLuminance);
-    memcpy(acSpec[t], t ? kAnnexKAcChrominance : kAnnexKAcLuminance, sizeof kAnnexKAcLuminance);
-  }
+  for (int32_t t = 0; t < 2; t++)
+    StandardHuffman(t, dcSpec[t], acSpec[t]);
   for (int32_t pass = f.Optimise ? 0 : 1; pass < 2; pass++) {
     if (pass == 1) {
       for (int32_t t = 0; t < tables; t++) {

@@ -34,6 +34,10 @@ struct EncodeRequest {
   int32_t DensityUnits = 1, XDensity = 72, YDensity = 72;
   const char* Comment = nullptr;
   uint32_t CommentLength = 0;
+  // An abbreviated image stream (JPEG in TIFF): no DQT and no DHT, the
+  // tables being those of EncodeJpegTables for the same request; sequential
+  // streams with the standard's Huffman tables only (-13 otherwise).
+  bool OmitTables = false;
   EncodeRowSource Source = nullptr;
   void* Context = nullptr;
 };
@@ -52,6 +56,10 @@ void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se);
 
 /* Encodes the whole stream into out; 0 or a negative status. */
 int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
+/* The table-specification stream of a request (SOI, DQT, DHT of the
+ * standard's Huffman tables, EOI) that its abbreviated image streams
+ * (OmitTables) decode with; 0 or a negative status. */
+int32_t EncodeJpegTables(const EncodeRequest& request, std::vector<uint8_t>& out);
 
 /* Lossless (SOF3) stream of pixel types 9 to 12: predictor 1 (the left
  * sample; a row's first sample from the one above, 2^(P-1) on the first row

@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "Ici/ArithmeticDecode.h"
 #include "Ici/DctCodec.h"
 #include "Swcu/CUBUILD.h"
 #include "TifCom/TifCom.h"
@@ -274,7 +275,8 @@ int32_t ScanForDnl(DctCodec* c) {
 int32_t EndOfHeaders(DctCodec* c) {
   bool lossless = (c->Flags & kDctFlagLossless) != 0;
   if (!(c->Flags & kDctFlagInTiff)) {
-    if (!c->DhtSeen) {
+    // Arithmetic coding needs no code tables.
+    if (!c->DhtSeen && !c->Arithmetic) {
       if ((c->Flags & (kDctFlagAvi1 | kDctFlagNitf)) && !lossless) {
         int32_t status = LoadDefaultHuffman(c);
         if (status != 0)
@@ -418,11 +420,12 @@ int32_t JpegParseSof(DctCodec* c, int32_t check) {
 
 namespace {
 
-// A start-of-frame marker (C0-C3): progressive and lossless frames are
-// noted, then the frame is read.
+// A start-of-frame marker (C0-C3, C9-CA): progressive, lossless and
+// arithmetic-coded frames are noted, then the frame is read.
 int32_t ParseFrameMarker(DctCodec* c, int32_t marker) {
-  if (marker == 0xC2)
+  if (marker == 0xC2 || marker == 0xCA)
     c->Flags |= kDctFlagProgressive;
+  c->Arithmetic = marker == 0xC9 || marker == 0xCA;
   if (marker == 0xC3)
     c->Flags |= kDctFlagLossless;
   return JpegParseSof(c, 0);
@@ -629,6 +632,8 @@ int32_t JpegReadHeaders(DctCodec* c, int32_t strict) {
     c->QuantSelector[i] = c->DcSelector[i] = c->AcSelector[i] = 0;
   c->DhtSeen = c->DqtSeen = 0;
   c->LastMarker = 0;
+  c->Arithmetic = 0;
+  ArithmeticDefaultConditioning(c);
   if (!c->ReadCallback)
     return VK_ERR_CODEC_NO_READ_CALLBACK;
   uint8_t b[2];
@@ -689,8 +694,13 @@ int32_t JpegReadHeaders(DctCodec* c, int32_t strict) {
     case 0xC1:
     case 0xC2:
     case 0xC3:
+    case 0xC9:
+    case 0xCA:
       status = ParseFrameMarker(c, marker);
       resync = 1;
+      break;
+    case 0xCC:
+      status = JpegParseDac(c);
       break;
     case 0xC4:
       if (c->SegmentLength > 833) {

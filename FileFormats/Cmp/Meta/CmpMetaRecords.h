@@ -147,6 +147,19 @@ typedef struct ExifThumbnailDescription {
 /* Bytes of one row (one row of data units for YCbCr). */
 int GetBytesPerRead(const ExifThumbnailDescription* description);
 
+/* A page of a TIFF file to remove (PageNumber 1 is the first). */
+typedef struct CmpDeletePageRecord {
+  const char* FileName;
+  int32_t PageNumber;
+} CmpDeletePageRecord;
+
+/* The TIFF engine's page removal, behind the export fltDeletePage: 1, -404
+ * beyond the last page, -16 for the only page or a file that is no TIFF
+ * file, -13 for a null record, name or a page below 1. */
+int fltDeletePageTIF(CmpDeletePageRecord* record);
+/* The export: fltDeletePageTIF after the record check. */
+int fltDeletePage(CmpDeletePageRecord* record);
+
 int fltCommentCMP(CmpCommentRecord* record);
 int fltSetCommentCMP(CmpSetCommentRecord* record);
 int fltDeleteCommentCMP(CmpCommentRecord* record);

@@ -94,7 +94,9 @@ int32_t CmpParseExifIfd(DctCodec* codec, const uint8_t* block, int32_t length, i
         if (v >= 0)
           (tag == 282 ? codec->XDensity : codec->YDensity) = v;
       } else if (tag == 296) {
-        codec->DensityUnits = t.U16(e + 8) == 3 ? 2 : 1;
+        // Unit 1 (none): the densities are an aspect ratio, as JFIF's unit 0.
+        const uint32_t unit = t.U16(e + 8);
+        codec->DensityUnits = unit == 3 ? 2 : unit == 1 ? 0 : 1;
       }
     }
   }

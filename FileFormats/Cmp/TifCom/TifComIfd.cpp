@@ -384,6 +384,36 @@ int32_t TifComCountPages(const uint8_t* block, size_t length) {
   return static_cast<int32_t>(chain.size());
 }
 
+int32_t TifComDeletePage(const uint8_t* block, size_t length, int32_t page, std::vector<uint8_t>* out) {
+  bool motorola = false, big = false;
+  uint64_t first = 0;
+  if (page < 1)
+    return VK_ERR_INVALID_PARAMETER;
+  if (!ReadHeader(block, length, true, &motorola, &big, &first))
+    return VK_ERR_FORMAT;
+  const BlockReader r(block, length, motorola, big);
+  const std::vector<uint64_t> chain = IfdChain(r, first, UINT64_MAX);
+  if (chain.empty())
+    return VK_ERR_FORMAT;
+  if (static_cast<size_t>(page) > chain.size())
+    return VK_ERR_TAG_ABSENT;
+  if (chain.size() == 1)
+    return VK_ERR_NOT_AVAILABLE;  // a TIFF file keeps one page at least
+  const uint32_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, offsetBytes = r.OffsetBytes();
+  auto tailOf = [&](uint64_t at) { return at + countBytes + (big ? r.U64(at) : r.U16(at)) * entryBytes; };
+  // The page's IFD leaves the chain: whatever pointed at it points at the
+  // IFD after it (0 after the last). Its data stay as unused bytes.
+  const size_t k = static_cast<size_t>(page) - 1;
+  const uint64_t next = k + 1 < chain.size() ? chain[k + 1] : 0;
+  const uint64_t slot = k == 0 ? (big ? 8 : 4) : tailOf(chain[k - 1]);
+  out->assign(block, block + length);
+  for (uint32_t i = 0; i < offsetBytes; i++) {
+    const uint32_t shift = 8 * (motorola ? offsetBytes - 1 - i : i);
+    (*out)[slot + i] = static_cast<uint8_t>(next >> shift);
+  }
+  return VK_SUCCESS;
+}
+
 int32_t TifComBuildPageIfd(const TifComExif& source, std::vector<uint8_t>* block) {
   TifComExif x = source;
   // Pointer entries follow the sub-IFDs that are present.

@@ -58,6 +58,11 @@ int32_t TifComReadPageFromBuffer(const uint8_t* block, size_t length, int32_t pa
  * first IFD. */
 int32_t TifComCountPages(const uint8_t* block, size_t length);
 
+/* The block without page `page` (from 1): the pointer to its IFD takes the
+ * next IFD's offset, the rest stays byte for byte. 1, -404 beyond the last
+ * page, -16 for the only page, -9 for no TIFF block, -13 below 1. */
+int32_t TifComDeletePage(const uint8_t* block, size_t length, int32_t page, std::vector<uint8_t>* out);
+
 /* A page of a classic or BigTIFF file, read through a read-only mapping
  * (nothing copied but the entries). 1, -10, -404 or -9. */
 int32_t TifComReadFileIfd(const char* path, TifComExif* out, int32_t page = 1);

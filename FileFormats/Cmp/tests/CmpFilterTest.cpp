@@ -15,8 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include <functional>
+#include "Buffer/CmpBuffer.h"
+#include "Buffer/CmpCmyk.h"
 #include "CmpLoadRecord.h"
 #include "CMP/CmpFilter.h"
+#include "Meta/CmpMetaRecords.h"
 #include "JpegFixtures.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
@@ -111,7 +115,12 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-const std::set<std::string> kNotSequential = {"cmyk.jpg", "nodht.jpg", "arith.jpg", "compound.jpg",
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+const std::set<std::string> kNotSequential = {"cmyk.jpg", "nodht.jpg", "compound.jpg",
                                               "prefix5000.jpg"};
 
 TEST(CmpFilter, LoadsEqualDjpeg) {
@@ -229,6 +238,50 @@ TEST(CmpFilter, InformationFields) {
   ASSERT_EQ(system(("cjpeg -progressive -outfile '" + progressive + "' '" + f.dir() + "/grad_257x131.ppm'").c_str()), 0);
   ASSERT_EQ(Info(progressive, &info), 1);
   EXPECT_STREQ(info.Compression, "Progressive JPEG");
+}
+
+// Densities as JFIF and Exif store them: dots per inch as they are, per
+// centimetre converted, and without a unit (JFIF unit 0, Exif resolution
+// unit 1) an aspect ratio: small values scaled by 150, info flag 0x20000
+// telling the host the resolution is its default.
+TEST(CmpFilter, DensityWithAndWithoutUnit) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  const std::string src = f.dir() + "/grad_257x131.ppm";
+  struct Case {
+    const char* name;
+    const char* make;  // the command after the source, writing to the name
+    int x, y;
+    bool aspect;
+  } cases[] = {
+      {"dens_none_1x1.jpg", "convert SRC -units Undefined -density 1x1 OUT", 150, 150, true},
+      {"dens_none_2x1.jpg", "convert SRC -units Undefined -density 2x1 OUT", 300, 150, true},
+      {"dens_none_72.jpg", "convert SRC -units Undefined -density 72x72 OUT", 72, 72, true},
+      {"dens_inch.jpg", "convert SRC -units PixelsPerInch -density 200x100 OUT", 200, 100, false},
+      {"dens_cm.jpg", "convert SRC -units PixelsPerCentimeter -density 100 OUT", 254, 254, false},
+      {"dens_exif_none.jpg",
+       "cjpeg -outfile OUT SRC && exiftool -q -overwrite_original -JFIF:all= -XResolution=1 -YResolution=1 "
+       "-ResolutionUnit=None OUT",
+       150, 150, true},
+      {"dens_exif_inch.jpg",
+       "cjpeg -outfile OUT SRC && exiftool -q -overwrite_original -JFIF:all= -XResolution=96 -YResolution=96 "
+       "-ResolutionUnit=inches OUT",
+       96, 96, false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = f.dir() + "/" + c.name;
+    std::string cmd = c.make;
+    for (size_t at; (at = cmd.find("SRC")) != std::string::npos;)
+      cmd.replace(at, 3, "'" + src + "'");
+    for (size_t at; (at = cmd.find("OUT")) != std::string::npos;)
+      cmd.replace(at, 3, "'" + out + "'");
+    ASSERT_EQ(system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
+    FilterFileInfo info;
+    ASSERT_EQ(Info(out, &info), 1) << c.name;
+    EXPECT_EQ(info.XResolution, c.x) << c.name;
+    EXPECT_EQ(info.YResolution, c.y) << c.name;
+    EXPECT_EQ((info.Flags & 0x20000) != 0, c.aspect) << c.name;
+  }
 }
 
 TEST(CmpFilter, RegionsEqualCropsOfTheWholePage) {
@@ -406,26 +459,27 @@ TEST(CmpFilter, RegionsFollowTheViewPerspective) {
 TEST(CmpFilter, ParallelLoadsEqualOneByOne) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
-  // Two threads share a file.
-  const char* names[8] = {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
-                          "grad_257x131_grey.jpg", "noise_257x131_444.jpg", "edges_257x131_opt.jpg",
-                          "big_2000x1500.jpg", "big_2000x1500.jpg"};
-  std::vector<Rows> alone(8), together(8);
-  std::vector<FilterFileInfo> info(8);
-  for (int i = 0; i < 8; i++) {
+  // Two threads share a file; one file is arithmetic-coded.
+  constexpr int kFiles = 9;
+  const char* names[kFiles] = {"grad_257x131_420.jpg", "noise_257x131_422.jpg", "edges_257x131_rst.jpg",
+                               "grad_257x131_grey.jpg", "noise_257x131_444.jpg", "edges_257x131_opt.jpg",
+                               "big_2000x1500.jpg",    "big_2000x1500.jpg",    "arith.jpg"};
+  std::vector<Rows> alone(kFiles), together(kFiles);
+  std::vector<FilterFileInfo> info(kFiles);
+  for (int i = 0; i < kFiles; i++) {
     ASSERT_EQ(Info(f.dir() + "/" + names[i], &info[i]), 1) << names[i];
     ASSERT_EQ(Load(f.dir() + "/" + names[i], info[i].Width, info[i].Height, info[i].BitsPerPixel, &alone[i]), 1);
   }
   int64_t memoryBefore = V_GetMemoryInUse();
-  std::vector<int32_t> results(8, 0);
+  std::vector<int32_t> results(kFiles, 0);
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; i++)
+  for (int i = 0; i < kFiles; i++)
     threads.emplace_back([&, i] {
       results[i] = Load(f.dir() + "/" + names[i], info[i].Width, info[i].Height, info[i].BitsPerPixel, &together[i]);
     });
   for (std::thread& t : threads)
     t.join();
-  for (int i = 0; i < 8; i++) {
+  for (int i = 0; i < kFiles; i++) {
     EXPECT_EQ(results[i], 1) << names[i];
     EXPECT_TRUE(together[i].pixels == alone[i].pixels) << names[i];
   }
@@ -498,6 +552,138 @@ TEST(CmpFilter, ExportsAndForwarders) {
   ASSERT_NE(load, nullptr);
   EXPECT_EQ(info(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(load(nullptr), VK_ERR_INVALID_PARAMETER);
+  dlclose(module);
+}
+
+// Every family-name export hands its record to the plug-in's own entry
+// point: on copies of one Exif file both answer alike and leave the same
+// bytes (reads, edits and refusals alike); a null record is -13.
+TEST(CmpFilter, EveryForwarderAnswersAsItsTarget) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  Dl_info where;
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&fltInfoCMP), &where), 0);
+  void* module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  const std::vector<uint8_t> source = f.Read("exif_o6.jpg");
+  static CmpCommentEntry comments[CMP_COMMENT_COUNT];
+  comments[CMP_COMMENT_JPEG] = {"forwarded", 9};
+  static uint16_t orientation = 3;
+  static char buffer[4096];
+  using Call = std::function<int(void*, const char*)>;
+  auto tag = [](int (*fn)(CmpTagRecord*), const char* path) {
+    CmpTagRecord r = {};
+    r.FileName = path;
+    r.Tag = 274;
+    r.Type = 3;
+    r.Count = 1;
+    r.Data = &orientation;
+    r.DataSize = 2;
+    r.Callback = [](int32_t, uint16_t, uint16_t, uint32_t, const void*, uint32_t, void*) { return 1; };
+    return fn(&r);
+  };
+  auto comment = [](int (*fn)(CmpCommentRecord*), const char* path) {
+    CmpCommentRecord r = {path, CMP_COMMENT_JPEG, buffer, sizeof buffer, nullptr, nullptr};
+    return fn(&r);
+  };
+  auto stamp = [](int (*fn)(CmpStampRecord*), const char* path) {
+    BITMAPHANDLE b;
+    memset(&b, 0, sizeof b);
+    CmpStampRecord r = {path, &b, nullptr, 0};
+    const int status = fn(&r);
+    V_FreeBitmap(&b);
+    return status;
+  };
+  struct Pair {
+    const char* forwarder;
+    const char* target;
+    Call call;
+  } pairs[] = {
+      {"fltComment", "fltCommentCMP", [&](void* fn, const char* p) { return comment(reinterpret_cast<int (*)(CmpCommentRecord*)>(fn), p); }},
+      {"fltDeleteComment", "fltDeleteCommentCMP", [&](void* fn, const char* p) { return comment(reinterpret_cast<int (*)(CmpCommentRecord*)>(fn), p); }},
+      {"fltSetComment", "fltSetCommentCMP",
+       [](void* fn, const char* p) {
+         CmpSetCommentRecord r = {};
+         r.FileName = p;
+         r.Comments = comments;
+         return reinterpret_cast<int (*)(CmpSetCommentRecord*)>(fn)(&r);
+       }},
+      {"fltGetTag", "fltGetTagCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltSetTag", "fltSetTagCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltEnumTags2", "fltEnumTagsCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltDeleteTag", "fltDeleteTagCMP", [&](void* fn, const char* p) { return tag(reinterpret_cast<int (*)(CmpTagRecord*)>(fn), p); }},
+      {"fltGetMarkers", "fltGetMarkersCMP",
+       [](void* fn, const char* p) {
+         CmpMarkerRecord r = {p, [](int32_t, uint32_t, const uint8_t*, void*, void*) { return 0; }, nullptr};
+         return reinterpret_cast<int (*)(CmpMarkerRecord*)>(fn)(&r);
+       }},
+      {"fltGetStamp", "fltGetStampCMP", [&](void* fn, const char* p) { return stamp(reinterpret_cast<int (*)(CmpStampRecord*)>(fn), p); }},
+      {"fltSetStamp", "fltSetStampCMP", [&](void* fn, const char* p) { return stamp(reinterpret_cast<int (*)(CmpStampRecord*)>(fn), p); }},
+      {"fltGetExtension", "fltGetExtensionCMP",
+       [](void* fn, const char* p) {
+         CmpExtensionRecord r = {p, nullptr, nullptr};
+         const int status = reinterpret_cast<int (*)(CmpExtensionRecord*)>(fn)(&r);
+         fltFreeExtensionCMP(r.List);
+         return status;
+       }},
+      {"fltDeletePage", "fltDeletePage",
+       [](void* fn, const char* p) {
+         CmpDeletePageRecord r = {p, 1};
+         return reinterpret_cast<int (*)(CmpDeletePageRecord*)>(fn)(&r);
+       }},
+      {"fltLoadCMYKArray", "fltLoadCMYKArrayCMP",
+       [](void* fn, const char* p) {
+         CmpCmykLoadRecord r = {};
+         r.FileName = p;
+         return reinterpret_cast<int (*)(CmpCmykLoadRecord*)>(fn)(&r);
+       }},
+      {"fltSaveCMYKArray", "fltSaveCMYKArrayCMP",
+       [](void* fn, const char* p) {
+         CmpCmykSaveRecord r = {};
+         r.FileName = p;
+         return reinterpret_cast<int (*)(CmpCmykSaveRecord*)>(fn)(&r);
+       }},
+      {"fltSave", "fltSaveCMP",
+       [](void* fn, const char* p) {
+         FilterSaveRecord r;
+         memset(&r, 0, sizeof r);
+         r.FileName = p;
+         return reinterpret_cast<int (*)(FilterSaveRecord*)>(fn)(&r);
+       }},
+      {"fltStartCompressBuffer", "fltStartCompressBufferCMP",
+       [](void* fn, const char*) {
+         CmpCompressStart r = {};
+         return reinterpret_cast<int (*)(CmpCompressStart*)>(fn)(&r);
+       }},
+      {"fltCompressBuffer", "fltCompressBufferCMP",
+       [](void* fn, const char*) {
+         CmpCompressRecord r = {};
+         return reinterpret_cast<int (*)(CmpCompressRecord*)>(fn)(&r);
+       }},
+      {"fltEndCompressBuffer", "fltEndCompressBufferCMP",
+       [](void* fn, const char*) {
+         void* handle = nullptr;
+         return reinterpret_cast<int (*)(void**)>(fn)(&handle);
+       }},
+  };
+  int succeeded = 0;
+  for (const Pair& p : pairs) {
+    void* forwarder = dlsym(module, p.forwarder);
+    void* target = dlsym(module, p.target);
+    ASSERT_NE(forwarder, nullptr) << p.forwarder;
+    ASSERT_NE(target, nullptr) << p.target;
+    EXPECT_EQ(reinterpret_cast<int (*)(void*)>(forwarder)(nullptr), VK_ERR_INVALID_PARAMETER) << p.forwarder;
+    const std::string a = f.dir() + "/forward_a.jpg", b = f.dir() + "/forward_b.jpg";
+    WriteFile(a, source);
+    WriteFile(b, source);
+    const int viaForwarder = p.call(forwarder, a.c_str()), viaTarget = p.call(target, b.c_str());
+    EXPECT_EQ(viaForwarder, viaTarget) << p.forwarder;
+    EXPECT_TRUE(ReadFile(a) == ReadFile(b)) << p.forwarder;
+    succeeded += viaForwarder == VK_SUCCESS;
+  }
+  // The comment and tag edits, tag reads and the marker walk succeed; the
+  // other calls refuse these records alike.
+  EXPECT_EQ(succeeded, 6);
   dlclose(module);
 }
 

@@ -1444,3 +1444,71 @@ TEST_F(CmpMetadata, CmpHeadsOutsideTheMarkerReadersReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first pixel of every page, as ImageMagick reads the file.
+std::string PageColours(const std::string& path) {
+  return Shell("identify -format '%[pixel:p{0,0}] ' '" + path + "' 2>/dev/null");
+}
+
+int DeletePage(const std::string& path, int32_t page) {
+  CmpDeletePageRecord r = {path.c_str(), page};
+  return fltDeletePage(&r);
+}
+
+}  // namespace
+
+// Pages leave classic and BigTIFF files of either byte order (ImageMagick
+// reads the rest, and tiffinfo finds no fault); what cannot be removed
+// leaves the file as it was and no temporary beside it.
+TEST_F(CmpMetadata, DeletePageOfTiffFiles) {
+  struct Kind {
+    const char* name;
+    const char* output;
+  } kinds[] = {{"le.tif", "TIFF:"},
+               {"be.tif", "-define tiff:endian=msb TIFF:"},
+               {"big_le.tif", "TIFF64:"},
+               {"big_be.tif", "-define tiff:endian=msb TIFF64:"}};
+  struct Case {
+    int page;
+    int status;
+    const char* left;
+  } cases[] = {{2, VK_SUCCESS, "srgb(255,0,0) srgb(0,0,255) "},
+               {1, VK_SUCCESS, "srgb(0,255,0) srgb(0,0,255) "},
+               {3, VK_SUCCESS, "srgb(255,0,0) srgb(0,255,0) "},
+               {4, VK_ERR_TAG_ABSENT, nullptr},
+               {0, VK_ERR_INVALID_PARAMETER, nullptr}};
+  for (const Kind& k : kinds) {
+    const std::string path = scratch.dir() + "/" + k.name;
+    for (const Case& c : cases) {
+      ASSERT_EQ(system(("convert -size 16x8 xc:red xc:lime xc:blue " + std::string(k.output) + "'" + path + "'").c_str()),
+                0);
+      const std::vector<uint8_t> before = ReadFile(path);
+      const size_t files = scratch.Count();
+      EXPECT_EQ(DeletePage(path, c.page), c.status) << k.name << " page " << c.page;
+      EXPECT_EQ(scratch.Count(), files) << k.name;
+      if (!c.left) {
+        EXPECT_TRUE(ReadFile(path) == before) << k.name << " page " << c.page;
+        continue;
+      }
+      EXPECT_EQ(PageColours(path), c.left) << k.name << " page " << c.page;
+      EXPECT_EQ(TifComCountFilePages(path.c_str()), 2) << k.name;
+      EXPECT_EQ(Shell("tiffinfo '" + path + "' 2>&1 >/dev/null | grep -ci error"), "0\n") << k.name;
+    }
+    // Down to one page, which stays.
+    ASSERT_EQ(DeletePage(path, 1), VK_SUCCESS);
+    ASSERT_EQ(DeletePage(path, 2), VK_SUCCESS);
+    EXPECT_EQ(PageColours(path), "srgb(0,255,0) ") << k.name;
+    const std::vector<uint8_t> last = ReadFile(path);
+    EXPECT_EQ(DeletePage(path, 1), VK_ERR_NOT_AVAILABLE) << k.name;
+    EXPECT_TRUE(ReadFile(path) == last) << k.name;
+  }
+  // JPEG files hold their one page; no file, no record.
+  const std::string jpeg = scratch.Copy("plain.jpg");
+  const std::vector<uint8_t> before = ReadFile(jpeg);
+  EXPECT_EQ(DeletePage(jpeg, 1), VK_ERR_NOT_AVAILABLE);
+  EXPECT_TRUE(ReadFile(jpeg) == before);
+  EXPECT_EQ(DeletePage(scratch.dir() + "/absent.tif", 1), VK_ERR_FILE_NOT_OPENED);
+  EXPECT_EQ(fltDeletePage(nullptr), VK_ERR_INVALID_PARAMETER);
+}

@@ -18,6 +18,7 @@
 
 #include "CmpLoadRecord.h"
 #include "CmpPnm.h"
+#include "Buffer/CmpBuffer.h"
 #include "CMP/CmpFilter.h"
 #include "CMP/CmpSave.h"
 #include "Meta/CmpMetaRecords.h"
@@ -148,8 +149,9 @@ struct Decoded {
   J_COLOR_SPACE space = JCS_UNKNOWN;
 };
 
-// libjpeg's decode (islow, no fancy upsampling) of a stream.
-Decoded Decode(const std::vector<uint8_t>& bytes) {
+// libjpeg's decode (islow, no fancy upsampling) of a stream; an
+// abbreviated one after the table-specification stream `tables`.
+Decoded Decode(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>* tables = nullptr) {
   Decoded d;
   jpeg_decompress_struct info;
   ErrorTrap trap;
@@ -161,6 +163,13 @@ Decoded Decode(const std::vector<uint8_t>& bytes) {
     return d;
   }
   jpeg_create_decompress(&info);
+  if (tables) {
+    jpeg_mem_src(&info, tables->data(), static_cast<unsigned long>(tables->size()));
+    if (jpeg_read_header(&info, FALSE) != JPEG_HEADER_TABLES_ONLY) {
+      jpeg_destroy_decompress(&info);
+      return d;
+    }
+  }
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   d.space = info.jpeg_color_space;
@@ -361,16 +370,23 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   const double reference = Psnr(theirs.image, src);
   EXPECT_GE(psnr, reference - 0.3) << "ours " << psnr << " cjpeg " << reference;
   if (c.passes) {
-    // The same coefficients as the sequential save, in 1 + (passes - 1) x
-    // components scans.
+    // The same coefficients as the sequential save. Two passes: the DC scan
+    // and a scan per component; more: the DC and passes - 2 bands per
+    // component at point transform 1, then the DC refined and each
+    // component's 1..63 refined.
     const std::string plain = name + ".plain.jpg";
     ASSERT_EQ(Save(&bitmap.handle, plain, c.format, c.quality), VK_SUCCESS);
     EXPECT_EQ(Decode(ReadFile(plain)).image.rgb, ours.image.rgb);
     EXPECT_NE(trace.find("Start Of Frame 0xc2"), std::string::npos);
-    size_t scans = 0;
+    size_t scans = 0, refinements = 0;
     for (size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1))
       scans++;
-    EXPECT_EQ(scans, static_cast<size_t>(1 + (c.passes - 1) * c.channels));
+    for (size_t at = trace.find("Ah=1, Al=0"); at != std::string::npos; at = trace.find("Ah=1, Al=0", at + 1))
+      refinements++;
+    const bool refined = c.passes >= 3;
+    EXPECT_EQ(scans, static_cast<size_t>((refined ? 2 : 1) + (c.passes - 1) * c.channels));
+    EXPECT_EQ(refinements, refined ? static_cast<size_t>(1 + c.channels) : 0u);
+    EXPECT_EQ(trace.find("Al=1") != std::string::npos, refined);
     unlink(plain.c_str());
   } else if (c.optimise) {
     // Optimised tables code shorter than the standard ones, the same pixels.
@@ -384,6 +400,47 @@ TEST_P(JpegSaveTable, DjpegReadsItCleanlyAtCjpegQuality) {
   unlink(pnm.c_str());
   unlink(ref.c_str());
   unlink(name.c_str());
+}
+
+// Refinement scans over a flat page (EOB runs reaching 32767 blocks), a
+// pixel checkerboard (runs of blocks holding a correction bit only, flushed
+// before the bit buffer overflows) and colour noise at a fine step: djpeg
+// reads them cleanly and the coefficients are those of the sequential save.
+TEST(JpegSave, RefinementRunsOfLongAndBusyScans) {
+  if (!HaveTool("djpeg"))
+    GTEST_SKIP() << "libjpeg-turbo-progs missing";
+  enum Pattern { kNoise, kFlat, kChecker };
+  struct Case {
+    const char* name;
+    int width, height, channels, quality;
+    Pattern pattern;
+  } cases[] = {{"flat", 2048, 1100, 1, 25, kFlat}, {"checker", 1024, 512, 1, 25, kChecker},
+               {"noise", 640, 480, 3, 2, kNoise}};
+  for (const Case& k : cases) {
+    Image src = MakeImage(k.width, k.height, k.channels);
+    for (int y = 0; y < src.height && k.pattern != kNoise; y++)
+      for (int x = 0; x < src.width; x++)
+        src.rgb[static_cast<size_t>(y) * src.width + x] = k.pattern == kFlat ? 97 : ((x + y) & 1) ? 248 : 8;
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.uStructSize = sizeof options;
+    options.ProgressivePasses = 3;
+    const std::string name = TempDir() + "/refine_" + k.name + ".jpg", plain = name + ".plain.jpg";
+    ASSERT_EQ(Save(&bitmap.handle, name, 10, k.quality, &options), VK_SUCCESS) << k.name;
+    ASSERT_EQ(Save(&bitmap.handle, plain, 10, k.quality), VK_SUCCESS) << k.name;
+    std::string trace;
+    EXPECT_TRUE(DjpegClean(name, &trace)) << k.name << trace;
+    const Decoded progressive = Decode(ReadFile(name)), sequential = Decode(ReadFile(plain));
+    ASSERT_TRUE(progressive.ok && sequential.ok) << k.name;
+    EXPECT_TRUE(progressive.image.rgb == sequential.image.rgb) << k.name;
+    Image own;
+    ASSERT_TRUE(OwnDecode(name, src.width, src.height, k.channels, &own)) << k.name;
+    EXPECT_LE(MaxDifference(own, progressive.image), k.channels == 1 ? 2 : 4) << k.name;
+    unlink(name.c_str());
+    unlink(plain.c_str());
+  }
 }
 
 std::vector<SaveCase> AllCases() {
@@ -548,25 +605,28 @@ TEST(JpegSave, CoefficientsEqualLibjpegsAccurateDct) {
     }
 }
 
+// An encode request over a colour image's R, G, B rows.
+EncodeRequest ColourRequest(const Image& src) {
+  EncodeRequest rq;
+  rq.Width = src.width;
+  rq.Height = src.height;
+  rq.Context = const_cast<Image*>(&src);
+  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
+    const Image* im = static_cast<const Image*>(context);
+    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
+    return 1;
+  };
+  return rq;
+}
+
 TEST(JpegSave, RestartAfterEveryMcuRowAndOneByOne) {
   if (!HaveTool("djpeg"))
     GTEST_SKIP();
   const Image src = MakeImage(100, 70, 3);
-  struct Feed {
-    const Image* im;
-  } feed{&src};
-  EncodeRequest rq;
-  rq.Width = src.width;
-  rq.Height = src.height;
+  EncodeRequest rq = ColourRequest(src);
   rq.PixelType = 3;
   rq.Quality = 25;
   rq.RestartInterval = -1;
-  rq.Context = &feed;
-  rq.Source = [](void* context, int32_t index, uint8_t* row) -> int32_t {
-    const Image* im = static_cast<Feed*>(context)->im;
-    memcpy(row, &im->rgb[static_cast<size_t>(index) * im->width * 3], static_cast<size_t>(im->width) * 3);
-    return 1;
-  };
   std::vector<uint8_t> plain;
   rq.RestartInterval = 0;
   ASSERT_EQ(EncodeBaselineJpeg(rq, plain), 0);
@@ -893,6 +953,26 @@ bool OwnSamples(const std::string& path, const Samples& like, Samples* out) {
   return true;
 }
 
+// The same file's samples through the memory road (top-down rows; 12-bit
+// samples read as 16-bit ones).
+bool OwnBufferSamples(const std::string& path, const Samples& like, Samples* out) {
+  const int bpp = like.channels == 3 ? 24 : like.maxval > 255 ? 16 : 8;
+  const std::vector<uint8_t> file = ReadFile(path);
+  const size_t rowBytes = static_cast<size_t>(like.width) * bpp / 8;
+  std::vector<uint8_t> pixels(rowBytes * like.height, 0x5A);
+  if (fltLoadBuffer(file.data(), static_cast<int64_t>(file.size()), pixels.data(), 0, like.width, like.height, bpp,
+                    nullptr, 0) != VK_SUCCESS)
+    return false;
+  *out = Samples{like.width, like.height, like.channels, like.maxval, {}};
+  for (int y = 0; y < like.height; y++)
+    for (int x = 0; x < like.width; x++)
+      for (int c = 0; c < like.channels; c++) {
+        const uint8_t* p = &pixels[static_cast<size_t>(y) * rowBytes];
+        out->samples.push_back(bpp == 16 ? p[2 * x] | (p[2 * x + 1] << 8) : bpp == 24 ? p[3 * x + 2 - c] : p[x]);
+      }
+  return true;
+}
+
 // The frame header's marker and precision.
 bool Sof3(const std::vector<uint8_t>& bytes, int* precision) {
   for (size_t i = 0; i + 4 < bytes.size(); i++)
@@ -943,6 +1023,9 @@ TEST_P(JpegLosslessSave, JpegToolAndOurDecoderGiveTheSourceBack) {
   EXPECT_TRUE(theirs.samples == src.samples) << "jpeg decodes " << c.name << " differently";
   ASSERT_TRUE(OwnSamples(name, src, &ours));
   EXPECT_TRUE(ours.samples == src.samples) << "our decoder reads " << c.name << " differently";
+  Samples fromMemory;
+  ASSERT_TRUE(OwnBufferSamples(name, src, &fromMemory)) << c.name;
+  EXPECT_TRUE(fromMemory.samples == src.samples) << "our memory load reads " << c.name << " differently";
   const std::vector<uint8_t> standard(kLosslessDcTable, kLosslessDcTable + sizeof kLosslessDcTable);
   const bool ownTable = c.extraFlags || c.passes;
   const bool hasStandard = std::search(bytes.begin(), bytes.end(), standard.begin(), standard.end()) != bytes.end();
@@ -967,6 +1050,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegLosslessSave,
                                            LosslessCase{"colour_422", 23, 24, 3, 0, 0},
                                            LosslessCase{"rgb_ids", 182, 24, 3, 0, 0}),
                          [](const ::testing::TestParamInfo<LosslessCase>& info) { return std::string(info.param.name); });
+
+// A table-specification stream and the abbreviated image streams coded
+// with it (the JPEG-in-TIFF pair): libjpeg reads the tables, then the image
+// without DQT or DHT, to the pixels of the whole stream; requests whose
+// tables come from the image refuse both.
+TEST(JpegSave, TablesStreamAndAbbreviatedImage) {
+  const Image src = MakeImage(75, 41, 3);
+  EncodeRequest rq = ColourRequest(src);
+  for (int pixelType : {2, 3, 1, 6}) {
+    rq.PixelType = pixelType;
+    rq.Quality = 30;
+    rq.OmitTables = false;
+    std::vector<uint8_t> whole, tables, image;
+    ASSERT_EQ(EncodeBaselineJpeg(rq, whole), 0);
+    ASSERT_EQ(EncodeJpegTables(rq, tables), 0);
+    rq.OmitTables = true;
+    ASSERT_EQ(EncodeBaselineJpeg(rq, image), 0);
+    auto has = [](const std::vector<uint8_t>& b, uint8_t marker) {
+      for (size_t i = 0; i + 1 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == marker)
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(has(tables, 0xDB) && has(tables, 0xC4) && !has(tables, 0xC0) && !has(tables, 0xDA)) << pixelType;
+    EXPECT_TRUE(tables.size() >= 4 && tables[tables.size() - 2] == 0xFF && tables.back() == 0xD9);
+    EXPECT_FALSE(has(image, 0xDB) || has(image, 0xC4)) << pixelType;
+    const Decoded reference = Decode(whole), abbreviated = Decode(image, &tables);
+    ASSERT_TRUE(reference.ok && abbreviated.ok) << pixelType;
+    EXPECT_TRUE(abbreviated.image.rgb == reference.image.rgb) << pixelType;
+    EXPECT_FALSE(Decode(image).ok) << "an abbreviated stream alone has no tables";
+  }
+  std::vector<uint8_t> out;
+  rq.OmitTables = true;
+  rq.Optimise = true;
+  EXPECT_EQ(EncodeBaselineJpeg(rq, out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(EncodeJpegTables(rq, out), VK_ERR_INVALID_PARAMETER);
+  rq.Optimise = false;
+  rq.Passes = 3;
+  EXPECT_EQ(EncodeBaselineJpeg(rq, out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(EncodeJpegTables(rq, out), VK_ERR_INVALID_PARAMETER);
+}
 
 // Restart intervals of whole rows: every row, or every fifth, decoded back
 // exactly by jpeg and by us; an interval that ends inside a row is refused.
@@ -1103,8 +1227,8 @@ TEST(JpegSave, TwelveBitDctSavesDecodeInJpegWithinQuantisation) {
 namespace cmpsave_test {
 
 // With VK_CMP_SEED_DIR set, small saves of every kind become seeds of the
-// load fuzzer (fuzz/cmp_load/seeds); each must load back here, the lossless
-// ones exactly.
+// load fuzzer (fuzz/cmp_load/seeds); each must load back here through the
+// file and the memory road alike, the lossless ones exactly.
 TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
   const char* seeds = getenv("VK_CMP_SEED_DIR");
   const std::string dir = seeds ? seeds : TempDir();
@@ -1144,8 +1268,10 @@ TEST(JpegSave, SmallSavesOfEveryKindLoadBack) {
     r.BitsPerPixel = k.bpp == 12 || k.bpp == 16 ? k.bpp : 0;
     const std::string path = dir + "/" + k.name + ".jpg";
     ASSERT_EQ(Save(&bitmap.handle, path, k.format, k.quality, &options, &r), VK_SUCCESS) << k.name;
-    Samples own;
+    Samples own, fromMemory;
     ASSERT_TRUE(OwnSamples(path, src, &own)) << k.name;
+    ASSERT_TRUE(OwnBufferSamples(path, src, &fromMemory)) << k.name;
+    EXPECT_TRUE(fromMemory.samples == own.samples) << k.name;
     if (k.quality == 0)
       EXPECT_TRUE(own.samples == src.samples) << k.name;
     else

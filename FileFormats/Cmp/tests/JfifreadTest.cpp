@@ -67,7 +67,7 @@ void ExpectMatchesTrace(DctCodec* c, const DjpegTrace& t, const std::string& nam
 
 // Files whose reading ends otherwise than in the header values djpeg prints.
 const std::map<std::string, int32_t> kRefused = {
-    {"arith.jpg", VK_ERR_FORMAT},          {"compound.jpg", VK_ERR_FORMAT},
+    {"compound.jpg", VK_ERR_FORMAT},
     {"prefix5000.jpg", VK_ERR_FORMAT},     {"nodht.jpg", VK_ERR_CODEC_TABLE_MISSING},
 };
 
@@ -230,7 +230,15 @@ TEST(Jfifread, SegmentCases) {
        VK_ERR_CODEC_TABLE_MISSING},
       {"DHT class 2", Stream({Segment(0xC4, {0x20, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5})}),
        VK_ERR_FORMAT},
-      {"SOF9", Stream({Segment(0xC9, GreySof())}), VK_ERR_FORMAT},
+      {"SOF11 (lossless, arithmetic)", Stream({Segment(0xCB, GreySof())}), VK_ERR_FORMAT},
+      {"SOF5 (hierarchical)", Stream({Segment(0xC5, GreySof())}), VK_ERR_FORMAT},
+      {"SOF9 with DAC needs no DHT", Stream({Segment(0xDB, Dqt8(0)), Segment(0xCC, {0x00, 0x52, 0x10, 20}),
+                                             Segment(0xC9, GreySof()), Segment(0xDA, {1, 1, 0x00, 0, 63, 0})}),
+       0},
+      {"DAC with L above U", Stream({Segment(0xCC, {0x00, 0x25})}), VK_ERR_FORMAT},
+      {"DAC with Kx 0", Stream({Segment(0xCC, {0x10, 0})}), VK_ERR_FORMAT},
+      {"DAC of table 4", Stream({Segment(0xCC, {0x14, 5})}), VK_ERR_FORMAT},
+      {"DAC of odd length", Stream({Segment(0xCC, {0x10, 5, 0})}), VK_ERR_FORMAT},
       {"EOI ends the walk", Stream({{0xFF, 0xD9}}), 0},
       {"length 1 then resynchronised", Stream({{0xFF, 0xE1, 0x00, 0x01, 9, 9}, {0xFF, 0xD9}}), 0},
       {"truncated", Stream({{0xFF, 0xDB, 0x00, 0x43, 0x00, 1}}), VK_ERR_CODEC_34},
@@ -239,6 +247,26 @@ TEST(Jfifread, SegmentCases) {
     CodecHolder h(k.bytes);
     EXPECT_EQ(JpegReadHeaders(h.c, 1), k.status) << k.what;
   }
+}
+
+// An arithmetic-coded frame keeps the DAC's conditioning per table; the
+// tables it does not name keep the defaults.
+TEST(Jfifread, ArithmeticFrameAndDacConditioning) {
+  CodecHolder h(Stream({Segment(0xDB, Dqt8(0)), Segment(0xCC, {0x01, 0x52, 0x12, 20}), Segment(0xCA, GreySof()),
+                        Segment(0xDA, {1, 1, 0x00, 0, 0, 0})}));
+  ASSERT_EQ(JpegReadHeaders(h.c, 1), 0);
+  EXPECT_EQ(h.c->Arithmetic, 1);
+  EXPECT_NE(h.c->Flags & kDctFlagProgressive, 0u);
+  EXPECT_EQ(h.c->ArithDcL[1], 2);
+  EXPECT_EQ(h.c->ArithDcU[1], 5);
+  EXPECT_EQ(h.c->ArithAcK[2], 20);
+  EXPECT_EQ(h.c->ArithDcL[0], 0);
+  EXPECT_EQ(h.c->ArithDcU[0], 1);
+  EXPECT_EQ(h.c->ArithAcK[0], 5);
+  CodecHolder plain(Stream({Segment(0xDB, Dqt8(0)), Segment(0xC0, GreySof()), Segment(0xC4, Dht()),
+                            Segment(0xDA, {1, 1, 0x00, 0, 63, 0})}));
+  ASSERT_EQ(JpegReadHeaders(plain.c, 1), 0);
+  EXPECT_EQ(plain.c->Arithmetic, 0);
 }
 
 TEST(Jfifread, DqtOfTwoPrecisionsAndShortTable) {

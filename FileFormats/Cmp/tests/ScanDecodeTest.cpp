@@ -4,6 +4,7 @@
 // lossless files.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <math.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -172,17 +173,82 @@ void ExpectAsDjpeg(const ScanFixtures& f, const std::string& name, const std::st
   EXPECT_GE(mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse), 45) << name;
 }
 
-TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
-  ScanFixtures& f = ScanFixtures::Get();
-  ASSERT_TRUE(f.ok());
+// Every case of a kind against its djpeg reference, nothing left allocated;
+// the number of files.
+int ExpectCasesAsDjpeg(const ScanFixtures& f, const std::string& kind) {
   int files = 0;
   const int64_t memoryBefore = V_GetMemoryInUse();
-  for (const auto& c : f.Cases("DJPEG")) {
+  for (const auto& c : f.Cases(kind)) {
     ExpectAsDjpeg(f, c[0], c[1]);
     files++;
   }
-  EXPECT_EQ(files, 16);
-  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore);
+  EXPECT_EQ(V_GetMemoryInUse(), memoryBefore) << kind;
+  return files;
+}
+
+TEST(CmpScanDecode, RestartAndProgressiveFilesEqualDjpeg) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ExpectCasesAsDjpeg(f, "DJPEG"), 16);
+}
+
+// Arithmetic-coded frames: sequential and progressive, 4:2:0, 4:2:2, 4:4:4
+// and grey, restart intervals, a successive-approximation script.
+TEST(CmpScanDecode, ArithmeticCodedFilesEqualDjpeg) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(ExpectCasesAsDjpeg(f, "ARITHMETIC"), 6);
+}
+
+// A DAC segment's conditioning other than the defaults (no tool's option
+// writes one): libjpeg's arithmetic encoder with DC bounds L, U and AC Kx
+// per table, sequential and progressive, judged by djpeg.
+TEST(CmpScanDecode, ArithmeticConditioningOfTheDacSegment) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  Image src;
+  ASSERT_TRUE(ReadPnm(f.Path("big.ppm"), &src));
+  struct Case {
+    const char* name;
+    int dcL, dcU, acK;
+    bool progressive;
+  } cases[] = {{"ar_dac_seq.jpg", 2, 5, 20, false}, {"ar_dac_prog.jpg", 1, 1, 63, true}, {"ar_dac_k1.jpg", 0, 15, 1, false}};
+  for (const Case& k : cases) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    FILE* out = fopen(f.Path(k.name).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = static_cast<JDIMENSION>(src.width);
+    cinfo.image_height = static_cast<JDIMENSION>(src.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = TRUE;
+    for (int t = 0; t < NUM_ARITH_TBLS; t++) {
+      cinfo.arith_dc_L[t] = static_cast<UINT8>(k.dcL);
+      cinfo.arith_dc_U[t] = static_cast<UINT8>(k.dcU);
+      cinfo.arith_ac_K[t] = static_cast<UINT8>(k.acK);
+    }
+    if (k.progressive)
+      jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> line(static_cast<size_t>(src.width) * 3);
+    for (int y = 0; y < src.height; y++) {
+      for (size_t i = 0; i < line.size(); i++)
+        line[i] = static_cast<JSAMPLE>(src.samples[static_cast<size_t>(y) * line.size() + i]);
+      JSAMPROW row = line.data();
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    fclose(out);
+    const std::string ref = std::string(k.name) + ".ppm";
+    ASSERT_EQ(system(("djpeg -dct int -nosmooth -outfile '" + f.Path(ref) + "' '" + f.Path(k.name) + "'").c_str()), 0);
+    ExpectAsDjpeg(f, k.name, ref);
+  }
 }
 
 // jpegtran scan scripts (spectral bands, successive approximation, single
