@@ -153,6 +153,14 @@ void FillPageInfo(FilterFileInfo* info, VecDrawing* d, const PclInterpreterState
   info->TotalPages = count;
   info->XResolution = static_cast<int32_t>(w * 300.0 / s.pageWidth + 0.5);
   info->YResolution = static_cast<int32_t>(h * 300.0 / s.pageLength + 0.5);
+  // The paper in inches (the job's units are 300 a inch), so a host drawing
+  // at another resolution sizes the page from it.
+  if (s.pageWidth > 0 && s.pageLength > 0) {
+    info->HasInches = 1;
+    info->InchesUnit = 1;
+    info->PageWidthInches = s.pageWidth / 300.0;
+    info->PageHeightInches = s.pageLength / 300.0;
+  }
   info->HasExtents = 1;
   info->ExtentsSize = 64;
   VecPoint lo{}, hi{};
@@ -526,12 +534,14 @@ int RenderRasterPageDirect(FilterLoadRecord* r, VecDrawing* d) {
   }
   if (V_VecEnumObjectsRaw(d, CollectDirectRaster, &page) != VK_SUCCESS || !page.usable || page.rasters.empty()) return 2;
   if (r->Bitmap) {
-    if (r->FileInfo) {
-      r->Bitmap->XResolution = r->FileInfo->XResolution;
-      r->Bitmap->YResolution = r->FileInfo->YResolution;
-    } else if (r->Options) {
+    // The resolution the page was drawn at: the load's own, else the
+    // description's.
+    if (r->Options && r->Options->XResolution > 0 && r->Options->YResolution > 0) {
       r->Bitmap->XResolution = r->Options->XResolution;
       r->Bitmap->YResolution = r->Options->YResolution;
+    } else if (r->FileInfo) {
+      r->Bitmap->XResolution = r->FileInfo->XResolution;
+      r->Bitmap->YResolution = r->FileInfo->YResolution;
     }
   }
   for (DirectRaster& ras : page.rasters) {
@@ -630,12 +640,14 @@ int RenderPageToHost(FilterLoadRecord* r, VecDrawing* d, int allowDirect) {
   const int drawn = V_VecDraw(engine, d, 1);
   V_Drw_Destroy(engine);
   if (r->Bitmap) {
-    if (r->FileInfo) {
-      r->Bitmap->XResolution = r->FileInfo->XResolution;
-      r->Bitmap->YResolution = r->FileInfo->YResolution;
-    } else if (r->Options) {
+    // The resolution the page was drawn at: the load's own, else the
+    // description's.
+    if (r->Options && r->Options->XResolution > 0 && r->Options->YResolution > 0) {
       r->Bitmap->XResolution = r->Options->XResolution;
       r->Bitmap->YResolution = r->Options->YResolution;
+    } else if (r->FileInfo) {
+      r->Bitmap->XResolution = r->FileInfo->XResolution;
+      r->Bitmap->YResolution = r->FileInfo->YResolution;
     }
   }
   const int32_t bpp = r->Bitmap ? r->Bitmap->BitsPerPixel : 24;

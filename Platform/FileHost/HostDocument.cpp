@@ -537,6 +537,13 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   const int32_t ydpi = settings.YResolution > 0 ? settings.YResolution : kDefaultRasterDpi;
   int32_t w = info.Width, h = info.Height;
   PagePixels(info, xdpi, ydpi, &w, &h);
+  // A page described in pixels at a resolution (a drawing without paper)
+  // keeps its size in inches at another resolution.
+  if (!info.HasInches && info.XResolution > 0 && info.YResolution > 0 &&
+      (info.XResolution != xdpi || info.YResolution != ydpi)) {
+    w = static_cast<int32_t>(static_cast<double>(info.Width) * xdpi / info.XResolution + 0.5);
+    h = static_cast<int32_t>(static_cast<double>(info.Height) * ydpi / info.YResolution + 0.5);
+  }
   if (w <= 0 || h <= 0) w = 1, h = 1;
   // A page no picture may hold is refused before the plug-in draws it.
   if (static_cast<int64_t>(w) * h > kMaxPixels)

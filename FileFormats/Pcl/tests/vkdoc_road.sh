@@ -21,7 +21,8 @@ if [ -f "$dir/gs_ljet4.pcl" ]; then
   out=$("$vkdoc" info "$dir/gs_ljet4.pcl") || { echo "$out"; exit 1; }
   echo "$out"
   echo "$out" | grep -Eq 'pages: +12' || exit 1
-  echo "$out" | grep -Eq 'page size: +1240 x 1753 pixels' || exit 1
+  # 3507 job dots (A4 at 300 dpi) are 1753.5 pixels at 150 dpi: info and render both round it up.
+  echo "$out" | grep -Eq 'page size: +1240 x 1754 pixels' || exit 1
 fi
 "$python" "$scripts/make_hpgl_plots.py" "$dir/plots" || exit 1
 out=$("$vkdoc" info "$dir/plots/shapes.plt") || { echo "$out"; exit 1; }

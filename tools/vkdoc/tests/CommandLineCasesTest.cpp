@@ -230,6 +230,39 @@ TEST_F(VkdocCommandLine, InfoAndRenderAgreeOnEveryFormat) {
   EXPECT_GE(checked, 10);
 }
 
+// --dpi reaches every kind of page: print jobs and drawings too are drawn at
+// the asked resolution, their size in inches kept.
+TEST_F(VkdocCommandLine, DpiReachesPrintJobsAndDrawings) {
+  ASSERT_TRUE(s_made);
+  auto pngSize = [](const std::string& png, int* w, int* h) {
+    std::ifstream in(png, std::ios::binary);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    *w = head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19];
+    *h = head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
+  };
+  int checked = 0;
+  for (const char* kind : {"pcl", "dxf", "pdf", "docx", "txt"}) {
+    const std::string file = D(std::string("sample.") + kind);
+    if (!Exists(file)) continue;
+    SCOPED_TRACE(kind);
+    int w150 = 0, h150 = 0;
+    const std::string base = D(std::string("dpi-") + kind + "-150.png");
+    ASSERT_EQ(0, Vkdoc("render " + file + " --dpi 150 -o " + base).code);
+    pngSize(base, &w150, &h150);
+    for (int dpi : {72, 96, 300}) {
+      const std::string png = D(std::string("dpi-") + kind + "-" + std::to_string(dpi) + ".png");
+      ASSERT_EQ(0, Vkdoc("render " + file + " --dpi " + std::to_string(dpi) + " -o " + png).code) << dpi;
+      int w = 0, h = 0;
+      pngSize(png, &w, &h);
+      EXPECT_NEAR(w, w150 * dpi / 150.0, 1.5) << dpi;
+      EXPECT_NEAR(h, h150 * dpi / 150.0, 1.5) << dpi;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);
+}
+
 // A file the user may not read is named with the reason (root reads
 // anything, so the case needs another user).
 TEST_F(VkdocCommandLine, UnreadableInputSaysWhy) {
