@@ -204,7 +204,7 @@ int HostDocument::OpenImage(const OpenParams& params) {
   Picture pic;
   pic.headerOnly = true;
   ImageDetails details;
-  st = DecodeImage(m_bytes.Data(), m_bytes.Size(), page, pic, details, &m_pages);
+  st = DecodeImageFile(m_bytes.Data(), m_bytes.Size(), page, pic, details, &m_pages);
   // A JPEG file is described by the JPEG plug-in where it is installed.
   FilterFileInfo described;
   const bool byPlugin = st == VK_SUCCESS && details.codec == Codec::Jpeg && page == 1 &&

@@ -161,6 +161,45 @@ bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& lo
 
 }  // namespace
 
+namespace {
+
+// The frame header of a lossless (SOF3) 8-bit stream, which the host's
+// library cannot read: sizes and components from the marker walk.
+bool LosslessFrame(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, int* components) {
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  for (size_t at = 2; at + 4 <= size;) {
+    if (data[at] != 0xFF) return false;
+    const uint8_t marker = data[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;
+    const size_t length = static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2 || at + 2 + length > size) return false;
+    if (marker == 0xC3) {
+      if (length < 8) return false;
+      const uint8_t* f = data + at + 4;
+      const int32_t height = f[1] << 8 | f[2], width = f[3] << 8 | f[4], count = f[5];
+      if (f[0] != 8 || width < 1 || height < 1 || (count != 1 && count != 3)) return false;
+      head.width = width;
+      head.height = height;
+      head.bpp = count == 1 ? 8 : 24;
+      *components = count;
+      details.codec = Codec::Jpeg;
+      details.format = VK_FMT_JPEG;
+      details.pages = 1;
+      std::strcpy(details.compression, "Lossless JPEG");
+      return true;
+    }
+    if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)) return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
+}  // namespace
+
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   return DecodeWithLibjpeg(data, size, pic, details, nullptr);
 }
@@ -168,13 +207,20 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
 int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   std::shared_ptr<FilterModule> module;
   LoadBufferProc load = nullptr;
-  if (pic.headerOnly || !FindPluginDecoder(module, load)) return JpegDecode(data, size, pic, details);
-  // The header (sizes, resolution, format id) as the host has always told it.
+  if (!FindPluginDecoder(module, load)) return JpegDecode(data, size, pic, details);
+  // The header (sizes, resolution, format id) as the host has always told it;
+  // a lossless frame, which the host's library cannot read, is the plug-in's.
   Picture head;
   head.headerOnly = true;
   int components = 0;
-  int st = DecodeWithLibjpeg(data, size, head, details, &components);
-  if (st != VK_SUCCESS) return st;
+  int st = DecodeWithLibjpeg(data, size, pic.headerOnly ? pic : head, details, &components);
+  if (st != VK_SUCCESS && !LosslessFrame(data, size, head, details, &components)) return st;
+  if (pic.headerOnly) {
+    if (st == VK_SUCCESS) return st;
+    if (pic.Allocate(head.width, head.height, head.bpp) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+    if (head.bpp == 8) pic.SetGreyPalette();
+    return VK_SUCCESS;
+  }
   // Four-component (CMYK) files keep the host's own ink conversion.
   if (components != 1 && components != 3) return JpegDecode(data, size, pic, details);
   const int32_t bpp = components == 1 ? 8 : 24;

@@ -59,6 +59,15 @@ TEST(VkdocJpeg, QualityZeroIsLosslessAndTheDefaultIsBaseline) {
         "b = np.asarray(Image.open('" + dir + "/back.ppm').convert('RGB')); "
         "sys.exit(0 if a.shape == b.shape and (a == b).all() else 1)\"");
     EXPECT_EQ(same.code, 0) << same.out;
+    // vkdoc reads its own lossless file back to the same pixels.
+    const vkdoc_test::ShellResult read = vkdoc_test::RunShell(vkdoc + " convert " + out + " --page 1 -o " + dir + "/ours.png");
+    ASSERT_EQ(read.code, 0) << read.out;
+    const vkdoc_test::ShellResult ours = vkdoc_test::RunShell(
+        "/usr/bin/python3 -c \"import numpy as np, sys; from PIL import Image; "
+        "a = np.asarray(Image.open('" + dir + "/noise.png').convert('RGB')); "
+        "b = np.asarray(Image.open('" + dir + "/ours.png').convert('RGB')); "
+        "sys.exit(0 if a.shape == b.shape and (a == b).all() else 1)\"");
+    EXPECT_EQ(ours.code, 0) << ours.out;
   }
 }
 
