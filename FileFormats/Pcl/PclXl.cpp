@@ -1532,6 +1532,13 @@ void EndFontHeader(Xl& x) {
 
 // TrueType character data: format 1, class 0, 1 or 2 (a header of 6, 10 or
 // 12 bytes ending with the glyph id), then the glyph's outline bytes.
+// A character code from the stream as 0 to 65535: a negative, huge or NaN
+// value (hostile data types) is held to that range before any conversion.
+uint16_t CharCodeOf(double code) {
+  if (!(code > 0)) return 0;
+  return static_cast<uint16_t>(code < 65535.0 ? code : 65535.0);
+}
+
 int ReadTrueTypeChar(Xl& x, XlFont& f, double code) {
   const std::vector<uint8_t>& d = x.data;
   if (!f.tt || d.size() <= 10) return VK_SUCCESS;
@@ -1539,7 +1546,7 @@ int ReadTrueTypeChar(Xl& x, XlFont& f, double code) {
   if (cls < 0 || cls > 2) return VK_ERR_FORMAT;
   const size_t head = cls == 0 ? 6 : cls == 1 ? 10 : 12;
   const uint16_t gid = static_cast<uint16_t>(d[head - 2] << 8 | d[head - 1]);
-  const uint32_t c = static_cast<uint32_t>(std::max(0.0, std::min(code, 65535.0)));
+  const uint32_t c = CharCodeOf(code);
   AddTrueTypeGlyphBytes(f.tt.get(), static_cast<int32_t>(c), gid, d.data() + head, static_cast<int32_t>(d.size() - head));
   return VK_SUCCESS;
 }
@@ -1562,7 +1569,7 @@ int ReadChar(Xl& x) {
   const size_t need = static_cast<size_t>((g.width + 7) / 8) * g.height;
   if (d.size() - 10 < need) return VK_SUCCESS;
   g.bits.assign(d.begin() + 10, d.begin() + 10 + static_cast<std::ptrdiff_t>(need));
-  const uint16_t c = static_cast<uint16_t>(static_cast<uint32_t>(code->v[0]) & 0xFFFF);
+  const uint16_t c = CharCodeOf(code->v[0]);
   auto it = std::lower_bound(f->glyphs.begin(), f->glyphs.end(), c,
                              [](const std::pair<uint16_t, BitmapGlyph>& a, uint16_t k) { return a.first < k; });
   if (it != f->glyphs.end() && it->first == c) it->second = std::move(g);

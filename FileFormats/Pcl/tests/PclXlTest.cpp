@@ -268,6 +268,26 @@ TEST(PclXl, BuiltInFontTextAndDownloadedBitmapGlyphs) {
   EXPECT_NEAR(p.objs[3].pts[0].x, 422, 0.5);
 }
 
+// A glyph downloaded under a negative (sint16) or NaN-free out-of-range
+// character code is kept under code 0, the range's end, and drawn there.
+TEST(PclXl, OutOfRangeCharacterCodesAreHeldToTheRange) {
+  Xl x;
+  x.Session().Page();
+  std::string hdr("\x00\x00\x00\x0e\xfe\x00\x00\x01", 8);
+  x.Bytes("F").A(168).Ub(0).A(169).Op(0x4F).Us(8).A(167).Op(0x50).Data(hdr).Op(0x51);
+  // CharCode -1 as a sint16 (data type 0xc3).
+  x.Bytes("F").A(168).Op(0x52);
+  x.b += std::string("\xc3\xff\xff", 3);
+  x.A(162).Us(12).A(163).Op(0x53);
+  x.Data(std::string("\x00\x00\x00\x02\x00\x05\x00\x08\x00\x02\xff\x81", 12)).Op(0x54);
+  x.Bytes("F").A(168).Us(50).A(166).Us(277).A(170).Op(0x6F).Xy(400, 300).A(76).Op(0x6B);
+  x.Bytes(std::string(1, '\0')).A(171).Op(0xA8);
+  const Parsed p = Parse(x.End());
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 1u);
+  EXPECT_EQ(p.objs[0].kind, static_cast<uint32_t>(VEC_KIND_RASTER));
+}
+
 TEST(PclXl, EveryPageOfAJobIsItsOwn) {
   Xl x;
   x.Session();
