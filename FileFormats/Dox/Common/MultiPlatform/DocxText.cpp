@@ -95,6 +95,13 @@ int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph) {
   return VK_SUCCESS;
 }
 
+// An empty paragraph whose properties end a section.
+bool OnlySectionBreak(const pugi::xml_node& paragraph) {
+  const pugi::xml_node properties = paragraph.first_child();
+  return properties && std::strcmp(properties.name(), "w:pPr") == 0 && !properties.next_sibling() &&
+         properties.child("w:sectPr");
+}
+
 bool OnValue(const pugi::xml_node& element) {
   const pugi::xml_attribute value = element.attribute("w:val");
   if (!value) return true;
@@ -670,6 +677,12 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   const bool finalBreak = bodyParagraph && DropLineAfterFinalBreak(&d->para);
   const DocxParaProps* para = d->currentPara;
+  if (!d->para.head && bodyParagraph && OnlySectionBreak(node)) {
+    // A paragraph that only carries a section break takes no room, as
+    // LibreOffice lays such files out.
+    DocxText_FreeLines(&d->para);
+    return VK_SUCCESS;
+  }
   if (!d->para.head) {
     // An empty paragraph is one line of its mark's height.
     DocxTextLine* line = NewLine(&d->para, AvailableWidth(d, para, true));
