@@ -409,3 +409,58 @@ TEST(DocxPageCompare, TableStylesBandRows) {
   EXPECT_GT(theirs, 20000);
   EXPECT_NEAR(ours, theirs, theirs * 0.25) << "LibreOffice " << theirs;
 }
+
+// Alternate content draws its DrawingML choice (a red triangle and a 4.5 pt
+// red line), as LibreOffice does, not the fallback's thin black rectangle.
+TEST(DocxPageCompare, AlternateContentDrawsItsDrawingChoice) {
+  const PagePictures pictures = PicturesOf("alternate");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
+  EXPECT_GT(theirs, 3000);
+  EXPECT_NEAR(ours, theirs, theirs * 0.25) << "LibreOffice " << theirs;
+  // The rectangle's 153-pixel edges would be the page's longest dark runs.
+  EXPECT_LT(LongestDarkRun(pictures.ours, 0, pictures.ours.height), 100);
+  EXPECT_LT(LongestDarkRun(pictures.theirs, 0, pictures.theirs.height), 100);
+}
+
+// Footers read "Page N": numbered through sections that do not restart,
+// from 1 again where one does (w:pgNumType w:start), as LibreOffice's.
+TEST(DocxPageCompare, PageNumbersRestartOnlyWhereASectionSaysSo) {
+  for (const char* name : {"sections", "restart"}) {
+    const std::string stem = CompareDir() + "/" + name;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GE(theirs, 5) << name;
+    int32_t restarts = 0;
+    for (int32_t page = 1; page <= theirs; ++page) {
+      const PageWords words = WordsOf(name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " " << page;
+      const std::string shown = After(words.theirs, "Page");
+      ASSERT_FALSE(shown.empty()) << name << " " << page;
+      EXPECT_EQ(After(words.ours, "Page"), shown) << name << " page " << page;
+      if (page > 1 && shown == "1") ++restarts;
+    }
+    EXPECT_EQ(restarts, std::string(name) == "restart" ? 1 : 0) << name;
+  }
+}
+
+// A paragraph that only carries a section break takes no room: the text
+// after each of page 1's two breaks stands where LibreOffice sets it.
+TEST(DocxPageCompare, SectionBreakParagraphsTakeNoRoom) {
+  const PageWords words = WordsOf("sections");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  ASSERT_FALSE(words.theirs.empty());
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+  // The page's last body word (the footer's "Page 1" after it).
+  const auto lastBody = [](const std::vector<DocxTestWord>& list) -> const DocxTestWord* {
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i].text != "Page" && list[i].text != "1" && list[i].placed) return &list[i];
+    return nullptr;
+  };
+  const DocxTestWord* ours = lastBody(words.ours);
+  const DocxTestWord* theirs = lastBody(words.theirs);
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_EQ(ours->text, theirs->text);
+  EXPECT_NEAR(ours->y, theirs->y, 8);  // 150 dpi: two empty lines would be 58 pixels
+}
