@@ -958,6 +958,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 1);
       if (result == VK_SUCCESS) result = document->LayoutBody(context);
+      if (result == VK_SUCCESS) result = DocxFlow_DrawColumnRules(document);
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);
       if (result == VK_SUCCESS) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxPageRender.h"
@@ -463,4 +464,32 @@ TEST(DocxPageCompare, SectionBreakParagraphsTakeNoRoom) {
   ASSERT_TRUE(ours && theirs);
   EXPECT_EQ(ours->text, theirs->text);
   EXPECT_NEAR(ours->y, theirs->y, 8);  // 150 dpi: two empty lines would be 58 pixels
+}
+
+// The longest vertical run of dark pixels in columns [left, right), and its x.
+std::pair<int32_t, int32_t> LongestDarkColumn(const DocxTestRgbPage& page, int32_t left, int32_t right) {
+  std::pair<int32_t, int32_t> best = {0, -1};
+  for (int32_t x = std::max(0, left); x < std::min(right, page.width); ++x) {
+    int32_t run = 0;
+    for (int32_t y = 0; y < page.height; ++y) {
+      const uint8_t* p = page.At(x, y);
+      run = p[0] < 160 && p[1] < 160 && p[2] < 160 ? run + 1 : 0;
+      if (run > best.first) best = {run, x};
+    }
+  }
+  return best;
+}
+
+// w:sep draws a line down the middle of the gap between the columns, as
+// long as the columns, where LibreOffice draws it (page 1's gap lies at
+// 10.5 cm, 397 pixels at 96 dpi).
+TEST(DocxPageCompare, ColumnSeparatorIsDrawn) {
+  const PagePictures pictures = PicturesOf("sections");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const auto theirs = LongestDarkColumn(pictures.theirs, 380, 415);
+  const auto ours = LongestDarkColumn(pictures.ours, 380, 415);
+  EXPECT_GT(theirs.first, 150);  // twelve lines of the columns
+  EXPECT_NEAR(ours.first, theirs.first, 20) << "LibreOffice " << theirs.first;
+  EXPECT_NEAR(ours.second, theirs.second, 3) << "LibreOffice " << theirs.second;
 }
