@@ -493,3 +493,54 @@ TEST(DocxPageCompare, ColumnSeparatorIsDrawn) {
   EXPECT_NEAR(ours.first, theirs.first, 20) << "LibreOffice " << theirs.first;
   EXPECT_NEAR(ours.second, theirs.second, 3) << "LibreOffice " << theirs.second;
 }
+
+// How far above the first text line's baseline a raised mark in columns
+// [left, right) ends: the lowest ink of the columns that stop short of it.
+int32_t RaiseBefore(const DocxTestRgbPage& page, int32_t left, int32_t right) {
+  const auto dark = [&page](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+  };
+  int32_t top = -1;
+  for (int32_t y = 0; y < page.height && top < 0; ++y)
+    for (int32_t x = 0; x < page.width && top < 0; ++x)
+      if (dark(x, y)) top = y;
+  if (top < 0) return -1;
+  int32_t baseline = top;  // the last row of the band of rows with ink
+  for (bool any = true; any && baseline + 1 < page.height;) {
+    any = false;
+    for (int32_t x = 0; x < page.width && !any; ++x) any = dark(x, baseline + 1);
+    if (any) ++baseline;
+  }
+  int32_t markBottom = -1;
+  for (int32_t x = std::max(0, left); x < std::min(right, page.width); ++x) {
+    int32_t lowest = -1;
+    for (int32_t y = top; y <= baseline; ++y)
+      if (dark(x, y)) lowest = y;
+    if (lowest >= 0 && lowest < baseline - 1) markBottom = std::max(markBottom, lowest);
+  }
+  return markBottom < 0 ? -1 : baseline - markBottom;
+}
+
+// A footnote reference whose run gives it no place of its own stands
+// raised after its word, as LibreOffice shows it; the note's own number
+// below stays on the line.
+TEST(DocxPageCompare, FootnoteReferenceStandsRaised) {
+  const PageWords words = WordsOf("footref");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+  const PagePictures pictures = PicturesOf("footref");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const DocxTestWord* ourNext = Find(words.ours, "after");
+  const DocxTestWord* theirNext = Find(words.theirs, "after");
+  ASSERT_TRUE(ourNext && theirNext);
+  // The 12 pixels (96 dpi) before the next word hold the mark and the space.
+  const auto before = [](const DocxTestRgbPage& page, const DocxTestWord& next) {
+    const int32_t x = static_cast<int32_t>(next.x * kPictureDpi / kWordDpi);
+    return RaiseBefore(page, x - 12, x - 3);
+  };
+  const int32_t theirs = before(pictures.theirs, *theirNext);
+  EXPECT_GE(theirs, 3);
+  EXPECT_NEAR(before(pictures.ours, *ourNext), theirs, 2) << "LibreOffice " << theirs;
+}
