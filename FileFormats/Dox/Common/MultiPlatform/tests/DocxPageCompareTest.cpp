@@ -102,6 +102,15 @@ bool Tinted(const uint8_t* p) {
   return hi > 180 && hi < 252 && hi - lo >= 12;
 }
 
+// LibreOffice's page has more than `least` red pixels, and ours as many
+// within the share of them.
+void ExpectRedInk(const PagePictures& pictures, int32_t least, double share) {
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
+  EXPECT_GT(theirs, least);
+  EXPECT_NEAR(ours, theirs, theirs * share) << "LibreOffice " << theirs;
+}
+
 }  // namespace docx_page_compare_test
 
 using namespace docx_page_compare_test;
@@ -231,10 +240,7 @@ TEST(DocxPageCompare, LineShapeIsDrawn) {
   const PagePictures pictures = PicturesOf("wrapbox");
   ASSERT_GT(pictures.ours.height, 0);
   ASSERT_GT(pictures.theirs.height, 0);
-  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
-  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
-  EXPECT_GT(theirs, 1000);
-  EXPECT_NEAR(ours, theirs, theirs * 0.35) << "LibreOffice " << theirs;
+  ExpectRedInk(pictures, 1000, 0.35);
 }
 
 // A chart whose axes give their labels a face and size but no colour:
@@ -417,10 +423,7 @@ TEST(DocxPageCompare, AlternateContentDrawsItsDrawingChoice) {
   const PagePictures pictures = PicturesOf("alternate");
   ASSERT_GT(pictures.ours.height, 0);
   ASSERT_GT(pictures.theirs.height, 0);
-  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
-  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
-  EXPECT_GT(theirs, 3000);
-  EXPECT_NEAR(ours, theirs, theirs * 0.25) << "LibreOffice " << theirs;
+  ExpectRedInk(pictures, 3000, 0.25);
   // The rectangle's 153-pixel edges would be the page's longest dark runs.
   EXPECT_LT(LongestDarkRun(pictures.ours, 0, pictures.ours.height), 100);
   EXPECT_LT(LongestDarkRun(pictures.theirs, 0, pictures.theirs.height), 100);
