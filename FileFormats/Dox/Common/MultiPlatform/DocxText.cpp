@@ -95,6 +95,12 @@ int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph) {
   return VK_SUCCESS;
 }
 
+// Whether the current section's first page is the page being laid out.
+bool SectionStartsOnPage(const DocxDocument* d) {
+  if (d->rendering) return d->sectionFirstPage == d->pageNumber;
+  return d->currentSection && d->currentSection->firstPage == d->pageNumber;
+}
+
 // An empty paragraph whose properties end a section.
 bool OnlySectionBreak(const pugi::xml_node& paragraph) {
   const pugi::xml_node properties = paragraph.first_child();
@@ -711,9 +717,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   if (sameStyle && para->contextualSpacing) before = 0;
   // Spacing between paragraphs is the larger of the two (their sum under the
-  // compatibility setting); none at the top of a page after the first.
+  // compatibility setting); at the top of a page only on the first page and
+  // on the page a section starts.
   double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
-  if (atTop) gap = d->pageNumber == 1 ? before : 0;
+  if (atTop) gap = d->pageNumber == 1 || SectionStartsOnPage(d) ? before : 0;
   // The top margins of the web-settings divs the paragraph enters.
   d->y = (atTop ? top : d->y) + gap + d->para.divTopSum;
   if (d->para.divTopSum != 0) DocxDivisions_BeginBelowTop(d, paragraph);

@@ -547,3 +547,15 @@ TEST(DocxPageCompare, FootnoteReferenceStandsRaised) {
   EXPECT_GE(theirs, 3);
   EXPECT_NEAR(before(pictures.ours, *ourNext), theirs, 2) << "LibreOffice " << theirs;
 }
+
+// The page a section starts on keeps its first paragraph's spacing before,
+// as LibreOffice does (0.5 cm: 30 pixels at 150 dpi).
+TEST(DocxPageCompare, SectionStartPageKeepsTheSpacingBefore) {
+  const PageWords words = WordsOf("sections", 2);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const DocxTestWord* ours = Find(words.ours, "Section");
+  const DocxTestWord* theirs = Find(words.theirs, "Section");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_NEAR(ours->y, theirs->y, 8);
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.9);
+}
