@@ -542,7 +542,11 @@ int32_t DocxDocument::NewPage() {
   columnOffsetX = columnsTopY = 0;
   balancingPass = 0;
   balancedHeight = 0;
-  if (flowState) flowState->lineCount = 0;
+  if (flowState) {
+    // The lowest column of the page before says nothing of this page's.
+    flowState->lineCount = 0;
+    flowState->tallestY = 0;
+  }
   return 1;
 }
 

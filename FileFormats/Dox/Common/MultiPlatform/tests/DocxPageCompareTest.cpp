@@ -126,10 +126,12 @@ TEST(DocxPageCompare, WordsOfEveryFixtureAgree) {
 }
 
 // Every fixture has LibreOffice's page count: the math document's accents
-// and group characters leave it one page. LibreOffice sets the notes'
+// and group characters leave it one page; the sections' column parts that
+// run on to a page end there, the text after them below. LibreOffice sets the notes'
 // endnotes on a page of their own, we after the text (docEnd): one less.
 TEST(DocxPageCompare, PageCountsAgree) {
-  for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl"}) {
+  for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl", "alternate",
+                           "sections", "restart", "footref"}) {
     const std::string stem = CompareDir() + "/" + name;
     DocxTestLoadedFixture loaded(stem + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
