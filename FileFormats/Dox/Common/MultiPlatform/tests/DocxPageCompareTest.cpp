@@ -561,3 +561,17 @@ TEST(DocxPageCompare, SectionStartPageKeepsTheSpacingBefore) {
   EXPECT_NEAR(ours->y, theirs->y, 8);
   EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.9);
 }
+
+// Every page of the section-rich packages holds LibreOffice's words: their
+// pages break where LibreOffice's do.
+TEST(DocxPageCompare, SectionPagesHoldLibreOfficesWords) {
+  for (const char* name : {"sections", "restart"}) {
+    const int32_t pages = DocxTest_LibreOfficePageCount(CompareDir() + "/" + name);
+    ASSERT_GE(pages, 5) << name;
+    for (int32_t page = 1; page <= pages; ++page) {
+      const PageWords words = WordsOf(name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " " << page;
+      EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << name << " page " << page;
+    }
+  }
+}
