@@ -37,6 +37,15 @@ HOSTILE = {
                                         for r in ("margin", "indent", "") for l in ("dot", "middleDot", "9"))
                  * 10 + "</w:r></w:p>",
     "wide.xml": "<w:p>" + "<w:r><w:t>w</w:t></w:r>" * 5000 + "</w:p>",
+    # Alternate content whose choices name understood, unknown, blank and
+    # endless namespace lists, many choices, empty drawings and nested content.
+    "alternate.xml": "<w:p><w:r>" + "".join(
+        '<mc:AlternateContent><mc:Choice Requires="%s"><w:drawing>%s</w:drawing></mc:Choice>'
+        '<mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent>' % (r, d)
+        for r in ("wps", " wpg\twpc ", "wps w14", "", "wps " * 2000, "wpsx")
+        for d in ("", "<wp:anchor/>", "<wp:inline><a:graphic/></wp:inline>")) + "".join(
+        '<mc:AlternateContent><mc:Choice Requires="x%d"/></mc:AlternateContent>' % i for i in range(300)) +
+        "</w:r></w:p>",
     # Framed paragraphs stacked in one frame, and paragraphs without lines
     # whose marks carry borders, with sizes far out of range.
     "frames_marks.xml": "".join('<w:p><w:pPr><w:framePr w:w="3000" w:h="%s" w:hRule="exact" w:y="%s"/></w:pPr>'

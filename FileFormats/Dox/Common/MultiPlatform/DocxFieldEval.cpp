@@ -269,6 +269,9 @@ int32_t DocxParser_PageNumberFormatSwitch(const char* instruction, int32_t defau
 int32_t DocxParser_PageInSection(const DocxDocument* document) {
   if (!document) return 1;
   const DocxSectionProps* section = document->currentSection;
+  // A section without a restart numbers on from the one before it: the
+  // number its page was given when it opened.
+  if (!(section && section->hasNumberingStart) && document->displayPageNumber > 0) return document->displayPageNumber;
   int32_t first = section ? section->firstPage : 1;
   if (document->rendering && document->sectionFirstPage > 0) first = document->sectionFirstPage;
   const int64_t start = section && section->hasNumberingStart ? section->numberingStart : 1;

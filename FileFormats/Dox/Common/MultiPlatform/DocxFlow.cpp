@@ -228,6 +228,46 @@ double DocxFlow_ColumnOffset(const DocxSectionProps* section, int32_t column) {
   return std::min(x, TextWidthOf(section));
 }
 
+namespace docx_flow_detail {
+
+// Render, before column `event` opens: a section with separators gets a line
+// in the middle of the gap before that column.
+void NoteColumnRule(DocxDocument* d, DocxFlowState* fs, const DocxFlowEvent& event) {
+  const DocxSectionProps* section = d->currentSection;
+  if (!section || !section->columnSeparator || section->columnCount < 2 || event.column < 2 ||
+      event.column > section->columnCount || fs->ruleCount >= kDocxColumnRecords)
+    return;
+  const double before = DocxFlow_ColumnOffset(section, event.column - 1) + DocxFlow_ColumnWidth(section, event.column - 1);
+  const double gapMiddle = (before + DocxFlow_ColumnOffset(section, event.column)) / 2;
+  fs->ruleBottom = std::max(fs->ruleBottom, d->y);
+  fs->ruleTop = fs->ruleCount ? std::min(fs->ruleTop, event.y) : event.y;
+  fs->ruleX[fs->ruleCount++] = section->marginLeft + gapMiddle;
+}
+
+}  // namespace docx_flow_detail
+
+int DocxFlow_DrawColumnRules(DocxDocument* d) {
+  if (!d || !d->rendering || !d->flowState) return VK_SUCCESS;
+  DocxFlowState* fs = d->flowState;
+  const int32_t count = std::min(fs->ruleCount, kDocxColumnRecords);
+  fs->ruleCount = 0;
+  const double top = fs->ruleTop, bottom = std::max(fs->ruleBottom, d->y);
+  fs->ruleBottom = 0;
+  vkdrw::Engine* engine = d->pageEngine;
+  if (count <= 0 || !engine || !(bottom > top)) return VK_SUCCESS;
+  const vkdrw::Color black = {0xFF, 0, 0, 0};
+  vkdrw::Pen* pen = nullptr;
+  // Half a point, as word processors draw the line between columns.
+  if (engine->CreatePen(&pen, &black, 0, d->resolution / 144.0) != 1 || !pen) return VK_SUCCESS;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
+    const vkdrw::PointD from = {fs->ruleX[i], top}, to = {fs->ruleX[i], bottom};
+    if (engine->DrawLinePoints(pen, &from, &to) < 0) status = -100;
+  }
+  engine->DisposeObject(pen);
+  return status;
+}
+
 DocxFlowState* DocxFlow_State(DocxDocument* d) {
   if (!d) return nullptr;
   if (!d->flowState) {
@@ -405,6 +445,7 @@ void DocxFlow_RenderRowPart(DocxDocument* d, int32_t element, int32_t line, int3
          (event.child == fs->child &&
           (event.line > line || (event.line == line && event.rowPart.part > (part > 0 ? part : 0))))))
       break;
+    docx_flow_detail::NoteColumnRule(d, fs, event);
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
@@ -512,11 +553,14 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
     // A section top inside a control: the section end there applies it.
     if (event.kind == kDocxFlowSectionTop && event.child > 0) continue;
     if (event.kind == kDocxFlowSectionTop) {
+      const int status = DocxFlow_DrawColumnRules(d);
+      if (status != VK_SUCCESS) return status;
       d->y = d->columnsTopY = d->sectionTopY = event.y;
     } else if (event.kind == kDocxFlowNotes) {
       const int status = DocxFlow_DrawNoteBlock(d, states, event);
       if (status != VK_SUCCESS) return status;
     } else if (event.kind == kDocxFlowColumn) {
+      NoteColumnRule(d, fs, event);
       d->currentColumn = event.column;
       d->columnOffsetX = event.x;
       d->y = event.y;

@@ -118,6 +118,11 @@ struct DocxFlowState {
   // again balanced (DocxFlow_SectionEndInControl's kDocxFlowRestart).
   DocxNode restartNode;
   int32_t restartIndex;
+  // Render: the separator lines (w:sep) of the column part being drawn,
+  // drawn from its top to its lowest column once the part ends on the page.
+  int32_t ruleCount;
+  double ruleX[kDocxColumnRecords];
+  double ruleTop, ruleBottom;
 };
 
 // Pagination of a body paragraph in a section whose columns differ in
@@ -270,6 +275,9 @@ int DocxFlow_BodyEnd(DocxDocument* document, int32_t elementCount);
 int DocxFlow_PlaceNotes(DocxDocument* document, const DocxEndnoteList* source, int32_t beforeElement, DocxNode next,
                         int32_t endOfDocument);
 // Render: draws the separator and the notes of one recorded block.
+// Render: draws the separator lines of the column part that ends here
+// (its section's next part or the page's end); -100 when the host stops.
+int DocxFlow_DrawColumnRules(DocxDocument* document);
 int DocxFlow_DrawNoteBlock(DocxDocument* document, const DocxColumnStates* states, const DocxFlowEvent& block);
 
 // The display number of the first page of a section that starts a new page

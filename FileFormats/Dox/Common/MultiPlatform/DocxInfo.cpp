@@ -542,7 +542,11 @@ int32_t DocxDocument::NewPage() {
   columnOffsetX = columnsTopY = 0;
   balancingPass = 0;
   balancedHeight = 0;
-  if (flowState) flowState->lineCount = 0;
+  if (flowState) {
+    // The lowest column of the page before says nothing of this page's.
+    flowState->lineCount = 0;
+    flowState->tallestY = 0;
+  }
   return 1;
 }
 
@@ -958,6 +962,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 1);
       if (result == VK_SUCCESS) result = document->LayoutBody(context);
+      if (result == VK_SUCCESS) result = DocxFlow_DrawColumnRules(document);
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);
       if (result == VK_SUCCESS) {

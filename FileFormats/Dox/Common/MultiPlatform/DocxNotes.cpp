@@ -429,6 +429,21 @@ int LoadNote(DocxDocument* document, int32_t noteId, double* height, bool footno
 
 }  // namespace docx_notes_detail
 
+namespace docx_notes_detail {
+
+// A reference mark its run does not place stands raised, as in the note
+// reference style word processors give such marks by default.
+int LayOutReferenceMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* mark) {
+  if (!run) return DocxNotes_LayOutMark(document, flow, run, mark);
+  const int32_t placed = run->vertAlign;
+  if (placed == 0) run->vertAlign = 1;
+  const int status = DocxNotes_LayOutMark(document, flow, run, mark);
+  run->vertAlign = placed;
+  return status;
+}
+
+}  // namespace docx_notes_detail
+
 int DocxNotes_LayOutMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* mark) {
   if (!document || !mark || document->collecting || !mark[0]) return VK_SUCCESS;
   const int32_t literal = document->literalText;
@@ -521,7 +536,7 @@ int DocxParser_FootnoteReference(DocxDocument* document, DocxNode reference, Doc
       std::snprintf(mark, sizeof mark, "%d", document->footnoteCounter + 1);
   }
   document->footnoteId = noteId;
-  int status = DocxNotes_LayOutMark(document, flow, run ? run : document->currentRun, mark);
+  int status = docx_notes_detail::LayOutReferenceMark(document, flow, run ? run : document->currentRun, mark);
   if (status == kCancelled) return status;
   // A reference met inside a note shows its mark only: a note that refers to
   // itself, or two that refer to each other, must not be laid out again.
@@ -603,7 +618,7 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   }
   char mark[kDocxNoteMarkCapacity];
   DocxNotes_FormatEndnoteMark(number, document->endnoteFormat, mark, sizeof mark);
-  int status = DocxNotes_LayOutMark(document, flow, run ? run : document->currentRun, mark);
+  int status = docx_notes_detail::LayOutReferenceMark(document, flow, run ? run : document->currentRun, mark);
   if (status == kCancelled) return status;
   if (list && !nested && !again) {
     document->endnoteNumber = number;

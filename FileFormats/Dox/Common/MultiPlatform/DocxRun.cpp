@@ -304,6 +304,25 @@ pugi::xml_node ChoiceShape(const pugi::xml_node& alternate, pugi::xml_node* anch
   return anchor.child("a:graphic").child("a:graphicData").child("wps:wsp");
 }
 
+// A choice whose every required namespace is one the DrawingML reader draws
+// (shapes, groups, canvases); a choice that names none is not understood.
+bool UnderstoodChoice(const pugi::xml_node& choice) {
+  const char* p = choice.attribute("Requires").value();
+  bool any = false;
+  while (*p) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    const char* end = p;
+    while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r') ++end;
+    const size_t n = static_cast<size_t>(end - p);
+    if (n == 0) break;
+    if (!(n == 3 && (std::strncmp(p, "wps", 3) == 0 || std::strncmp(p, "wpg", 3) == 0 || std::strncmp(p, "wpc", 3) == 0)))
+      return false;
+    any = true;
+    p = end;
+  }
+  return any;
+}
+
 }  // namespace docx_run_detail
 
 // ---- Entries ----------------------------------------------------------------------
@@ -486,6 +505,20 @@ int DocxParser_ResolveAlternateContent(DocxDocument* document, DocxNode firstChi
   const int32_t autoFit = DocxParser_ChoiceIsAutoFitShape(alternate.internal_object());
   const int32_t upright = DocxParser_ChoiceIsUpright(alternate.internal_object());
   int result = VK_SUCCESS;
+  // The DrawingML choice where it is understood: its fallback is a poorer copy.
+  for (pugi::xml_node choice = alternate.child("mc:Choice"); choice; choice = choice.next_sibling("mc:Choice")) {
+    if (!docx_run_detail::UnderstoodChoice(choice)) continue;
+    bool drew = false;
+    for (pugi::xml_node drawing = choice.child("w:drawing"); drawing; drawing = drawing.next_sibling("w:drawing")) {
+      if (!drawing.first_child()) continue;
+      const int32_t count = static_cast<int32_t>(std::distance(drawing.begin(), drawing.end()));
+      result = calls->DocxDrawing_ParseDrawing(calls->user, document, drawing.first_child().internal_object(), flow,
+                                               count);
+      drew = true;
+      if (result == -100) return result;
+    }
+    if (drew) return result;
+  }
   bool laid = false, emptyPict = false, sawFallback = false;
   for (pugi::xml_node fallback = alternate.child("mc:Fallback"); fallback;
        fallback = fallback.next_sibling("mc:Fallback")) {

@@ -95,6 +95,19 @@ int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph) {
   return VK_SUCCESS;
 }
 
+// Whether the current section's first page is the page being laid out.
+bool SectionStartsOnPage(const DocxDocument* d) {
+  if (d->rendering) return d->sectionFirstPage == d->pageNumber;
+  return d->currentSection && d->currentSection->firstPage == d->pageNumber;
+}
+
+// An empty paragraph whose properties end a section.
+bool OnlySectionBreak(const pugi::xml_node& paragraph) {
+  const pugi::xml_node properties = paragraph.first_child();
+  return properties && std::strcmp(properties.name(), "w:pPr") == 0 && !properties.next_sibling() &&
+         properties.child("w:sectPr");
+}
+
 bool OnValue(const pugi::xml_node& element) {
   const pugi::xml_attribute value = element.attribute("w:val");
   if (!value) return true;
@@ -670,6 +683,12 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   const bool finalBreak = bodyParagraph && DropLineAfterFinalBreak(&d->para);
   const DocxParaProps* para = d->currentPara;
+  if (!d->para.head && bodyParagraph && OnlySectionBreak(node)) {
+    // A paragraph that only carries a section break takes no room, as
+    // LibreOffice lays such files out.
+    DocxText_FreeLines(&d->para);
+    return VK_SUCCESS;
+  }
   if (!d->para.head) {
     // An empty paragraph is one line of its mark's height.
     DocxTextLine* line = NewLine(&d->para, AvailableWidth(d, para, true));
@@ -698,9 +717,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   }
   if (sameStyle && para->contextualSpacing) before = 0;
   // Spacing between paragraphs is the larger of the two (their sum under the
-  // compatibility setting); none at the top of a page after the first.
+  // compatibility setting); at the top of a page only on the first page and
+  // on the page a section starts.
   double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
-  if (atTop) gap = d->pageNumber == 1 ? before : 0;
+  if (atTop) gap = d->pageNumber == 1 || SectionStartsOnPage(d) ? before : 0;
   // The top margins of the web-settings divs the paragraph enters.
   d->y = (atTop ? top : d->y) + gap + d->para.divTopSum;
   if (d->para.divTopSum != 0) DocxDivisions_BeginBelowTop(d, paragraph);

@@ -175,6 +175,27 @@ TEST(DocxBodyParser, TextTabsBreaksAndSymbolsInDocumentOrder) {
        "<mc:Fallback><w:pict/></mc:Fallback></mc:AlternateContent></w:r></w:p>",
        {"DRAWING:1"}, 0},
       {"<w:p><w:r><mc:AlternateContent><mc:Choice><w:drawing/></mc:Choice></mc:AlternateContent></w:r></w:p>", {}, 0},
+      // A choice whose namespaces are all understood is drawn, its fallback not.
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor/></w:drawing></mc:Choice>"
+       "<mc:Fallback><w:pict><v:rect/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"DRAWING:1"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\" wpg  wpc \"><w:drawing><wp:anchor/></w:drawing>"
+       "</mc:Choice><mc:Fallback><w:pict><v:group/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"DRAWING:1"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:drawing><wp:anchor/></w:drawing></mc:Choice>"
+       "<mc:Choice Requires=\"wps\"><w:drawing><wp:inline/></w:drawing></mc:Choice>"
+       "<mc:Fallback><w:pict><v:rect/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"DRAWING:1"}, 0},
+      // One namespace not understood sends the whole choice to its fallback.
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps wp15\"><w:drawing><wp:anchor/></w:drawing>"
+       "</mc:Choice><mc:Fallback><w:pict><v:rect/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"SHAPES:v:rect"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wpsx\"><w:drawing><wp:anchor/></w:drawing>"
+       "</mc:Choice><mc:Fallback><w:pict><v:rect/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"SHAPES:v:rect"}, 0},
+      {"<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing/></mc:Choice>"
+       "<mc:Fallback><w:pict><v:rect/></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+       {"SHAPES:v:rect"}, 0},
       {"<w:p><w:r><w:t>before</w:t><w:tbl/><w:t>after</w:t></w:r><w:r><w:t>next</w:t></w:r></w:p>",
        {"T:before"}, 0},
       {"<w:p><w:r><w:instrText> PAGE </w:instrText><w:t>7</w:t></w:r></w:p>", {"T:7"}, 0},

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxPageRender.h"
@@ -101,6 +102,15 @@ bool Tinted(const uint8_t* p) {
   return hi > 180 && hi < 252 && hi - lo >= 12;
 }
 
+// LibreOffice's page has more than `least` red pixels, and ours as many
+// within the share of them.
+void ExpectRedInk(const PagePictures& pictures, int32_t least, double share) {
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
+  EXPECT_GT(theirs, least);
+  EXPECT_NEAR(ours, theirs, theirs * share) << "LibreOffice " << theirs;
+}
+
 }  // namespace docx_page_compare_test
 
 using namespace docx_page_compare_test;
@@ -116,10 +126,12 @@ TEST(DocxPageCompare, WordsOfEveryFixtureAgree) {
 }
 
 // Every fixture has LibreOffice's page count: the math document's accents
-// and group characters leave it one page. LibreOffice sets the notes'
+// and group characters leave it one page; the sections' column parts that
+// run on to a page end there, the text after them below. LibreOffice sets the notes'
 // endnotes on a page of their own, we after the text (docEnd): one less.
 TEST(DocxPageCompare, PageCountsAgree) {
-  for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl"}) {
+  for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl", "alternate",
+                           "sections", "restart", "footref"}) {
     const std::string stem = CompareDir() + "/" + name;
     DocxTestLoadedFixture loaded(stem + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
@@ -230,10 +242,7 @@ TEST(DocxPageCompare, LineShapeIsDrawn) {
   const PagePictures pictures = PicturesOf("wrapbox");
   ASSERT_GT(pictures.ours.height, 0);
   ASSERT_GT(pictures.theirs.height, 0);
-  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
-  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
-  EXPECT_GT(theirs, 1000);
-  EXPECT_NEAR(ours, theirs, theirs * 0.35) << "LibreOffice " << theirs;
+  ExpectRedInk(pictures, 1000, 0.35);
 }
 
 // A chart whose axes give their labels a face and size but no colour:
@@ -408,4 +417,161 @@ TEST(DocxPageCompare, TableStylesBandRows) {
   const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Tinted);
   EXPECT_GT(theirs, 20000);
   EXPECT_NEAR(ours, theirs, theirs * 0.25) << "LibreOffice " << theirs;
+}
+
+// Alternate content draws its DrawingML choice (a red triangle and a 4.5 pt
+// red line), as LibreOffice does, not the fallback's thin black rectangle.
+TEST(DocxPageCompare, AlternateContentDrawsItsDrawingChoice) {
+  const PagePictures pictures = PicturesOf("alternate");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  ExpectRedInk(pictures, 3000, 0.25);
+  // The rectangle's 153-pixel edges would be the page's longest dark runs.
+  EXPECT_LT(LongestDarkRun(pictures.ours, 0, pictures.ours.height), 100);
+  EXPECT_LT(LongestDarkRun(pictures.theirs, 0, pictures.theirs.height), 100);
+}
+
+// Footers read "Page N": numbered through sections that do not restart,
+// from 1 again where one does (w:pgNumType w:start), as LibreOffice's.
+TEST(DocxPageCompare, PageNumbersRestartOnlyWhereASectionSaysSo) {
+  for (const char* name : {"sections", "restart"}) {
+    const std::string stem = CompareDir() + "/" + name;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GE(theirs, 5) << name;
+    int32_t restarts = 0;
+    for (int32_t page = 1; page <= theirs; ++page) {
+      const PageWords words = WordsOf(name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " " << page;
+      const std::string shown = After(words.theirs, "Page");
+      ASSERT_FALSE(shown.empty()) << name << " " << page;
+      EXPECT_EQ(After(words.ours, "Page"), shown) << name << " page " << page;
+      if (page > 1 && shown == "1") ++restarts;
+    }
+    EXPECT_EQ(restarts, std::string(name) == "restart" ? 1 : 0) << name;
+  }
+}
+
+// A paragraph that only carries a section break takes no room: the text
+// after each of page 1's two breaks stands where LibreOffice sets it.
+TEST(DocxPageCompare, SectionBreakParagraphsTakeNoRoom) {
+  const PageWords words = WordsOf("sections");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  ASSERT_FALSE(words.theirs.empty());
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+  // The page's last body word (the footer's "Page 1" after it).
+  const auto lastBody = [](const std::vector<DocxTestWord>& list) -> const DocxTestWord* {
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i].text != "Page" && list[i].text != "1" && list[i].placed) return &list[i];
+    return nullptr;
+  };
+  const DocxTestWord* ours = lastBody(words.ours);
+  const DocxTestWord* theirs = lastBody(words.theirs);
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_EQ(ours->text, theirs->text);
+  EXPECT_NEAR(ours->y, theirs->y, 8);  // 150 dpi: two empty lines would be 58 pixels
+}
+
+// The longest vertical run of dark pixels in columns [left, right), and its x.
+std::pair<int32_t, int32_t> LongestDarkColumn(const DocxTestRgbPage& page, int32_t left, int32_t right) {
+  std::pair<int32_t, int32_t> best = {0, -1};
+  for (int32_t x = std::max(0, left); x < std::min(right, page.width); ++x) {
+    int32_t run = 0;
+    for (int32_t y = 0; y < page.height; ++y) {
+      const uint8_t* p = page.At(x, y);
+      run = p[0] < 160 && p[1] < 160 && p[2] < 160 ? run + 1 : 0;
+      if (run > best.first) best = {run, x};
+    }
+  }
+  return best;
+}
+
+// w:sep draws a line down the middle of the gap between the columns, as
+// long as the columns, where LibreOffice draws it (page 1's gap lies at
+// 10.5 cm, 397 pixels at 96 dpi).
+TEST(DocxPageCompare, ColumnSeparatorIsDrawn) {
+  const PagePictures pictures = PicturesOf("sections");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const auto theirs = LongestDarkColumn(pictures.theirs, 380, 415);
+  const auto ours = LongestDarkColumn(pictures.ours, 380, 415);
+  EXPECT_GT(theirs.first, 150);  // twelve lines of the columns
+  EXPECT_NEAR(ours.first, theirs.first, 20) << "LibreOffice " << theirs.first;
+  EXPECT_NEAR(ours.second, theirs.second, 3) << "LibreOffice " << theirs.second;
+}
+
+// How far above the first text line's baseline a raised mark in columns
+// [left, right) ends: the lowest ink of the columns that stop short of it.
+int32_t RaiseBefore(const DocxTestRgbPage& page, int32_t left, int32_t right) {
+  const auto dark = [&page](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+  };
+  int32_t top = -1;
+  for (int32_t y = 0; y < page.height && top < 0; ++y)
+    for (int32_t x = 0; x < page.width && top < 0; ++x)
+      if (dark(x, y)) top = y;
+  if (top < 0) return -1;
+  int32_t baseline = top;  // the last row of the band of rows with ink
+  for (bool any = true; any && baseline + 1 < page.height;) {
+    any = false;
+    for (int32_t x = 0; x < page.width && !any; ++x) any = dark(x, baseline + 1);
+    if (any) ++baseline;
+  }
+  int32_t markBottom = -1;
+  for (int32_t x = std::max(0, left); x < std::min(right, page.width); ++x) {
+    int32_t lowest = -1;
+    for (int32_t y = top; y <= baseline; ++y)
+      if (dark(x, y)) lowest = y;
+    if (lowest >= 0 && lowest < baseline - 1) markBottom = std::max(markBottom, lowest);
+  }
+  return markBottom < 0 ? -1 : baseline - markBottom;
+}
+
+// A footnote reference whose run gives it no place of its own stands
+// raised after its word, as LibreOffice shows it; the note's own number
+// below stays on the line.
+TEST(DocxPageCompare, FootnoteReferenceStandsRaised) {
+  const PageWords words = WordsOf("footref");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+  const PagePictures pictures = PicturesOf("footref");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const DocxTestWord* ourNext = Find(words.ours, "after");
+  const DocxTestWord* theirNext = Find(words.theirs, "after");
+  ASSERT_TRUE(ourNext && theirNext);
+  // The 12 pixels (96 dpi) before the next word hold the mark and the space.
+  const auto before = [](const DocxTestRgbPage& page, const DocxTestWord& next) {
+    const int32_t x = static_cast<int32_t>(next.x * kPictureDpi / kWordDpi);
+    return RaiseBefore(page, x - 12, x - 3);
+  };
+  const int32_t theirs = before(pictures.theirs, *theirNext);
+  EXPECT_GE(theirs, 3);
+  EXPECT_NEAR(before(pictures.ours, *ourNext), theirs, 2) << "LibreOffice " << theirs;
+}
+
+// The page a section starts on keeps its first paragraph's spacing before,
+// as LibreOffice does (0.5 cm: 30 pixels at 150 dpi).
+TEST(DocxPageCompare, SectionStartPageKeepsTheSpacingBefore) {
+  const PageWords words = WordsOf("sections", 2);
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const DocxTestWord* ours = Find(words.ours, "Section");
+  const DocxTestWord* theirs = Find(words.theirs, "Section");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_NEAR(ours->y, theirs->y, 8);
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.9);
+}
+
+// Every page of the section-rich packages holds LibreOffice's words: their
+// pages break where LibreOffice's do.
+TEST(DocxPageCompare, SectionPagesHoldLibreOfficesWords) {
+  for (const char* name : {"sections", "restart"}) {
+    const int32_t pages = DocxTest_LibreOfficePageCount(CompareDir() + "/" + name);
+    ASSERT_GE(pages, 5) << name;
+    for (int32_t page = 1; page <= pages; ++page) {
+      const PageWords words = WordsOf(name, page);
+      ASSERT_EQ(words.status, VK_SUCCESS) << name << " " << page;
+      EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << name << " page " << page;
+    }
+  }
 }
