@@ -18,6 +18,8 @@ constexpr double kPatternPi = 3.142857142857143;
 constexpr double kMaxLines = 1 << 20;
 // Pieces of one dashed hatch line.
 constexpr int kMaxDashPieces = 1 << 20;
+// Dash pieces one pattern fill draws at most, over all its lines.
+constexpr int64_t kMaxPatternDashPieces = int64_t(1) << 22;
 
 double Radians(double degrees) { return degrees * kPatternPi / 180; }
 
@@ -123,11 +125,17 @@ void Render::ResetFillBrush(int useOverride, const VecMarker* marker) {
 }
 
 int Render::DashAlongLine(const double start[2], const double end[2], const double* lengths, int count,
-                          int firstDrawn, double a) {
+                          int firstDrawn, double a, int64_t& budget) {
   if (!lengths || count < 1) return VK_SUCCESS;
   double total = 0;
   for (int i = 0; i < count; i++) total += std::fabs(lengths[i]);
   if (!(total > 0) || !std::isfinite(total)) return VK_SUCCESS;
+  // A period under a pixel shows as a whole line, and so does every line
+  // once the pattern has drawn its budget of pieces (lengths come from files).
+  if (total < 1.0 || budget <= 0) {
+    LineTo(Trunc(end[0]), Trunc(end[1]));
+    return VK_SUCCESS;
+  }
   double fx = std::fabs(std::cos(a)), fy = std::fabs(std::sin(a));
   if (fx < 1e-9) fx = 0;
   if (fy < 1e-9) fy = 0;
@@ -143,6 +151,7 @@ int Render::DashAlongLine(const double start[2], const double end[2], const doub
     y += dirY * fy * L;
     if (drawn) LineTo(Trunc(x), Trunc(y));
     else MoveTo(Trunc(x), Trunc(y), nullptr);
+    --budget;
     if (passedX()) break;
     drawn = !drawn;
     g = (g + 1) % count;
@@ -239,6 +248,7 @@ int Render::DrawPattern(const double min[2], const double max[2], const VecPatte
   const auto* slots = static_cast<const uint64_t*>(pattern->slots);
   const int64_t count = pattern->count;
   double angle = Radians(pattern->angle), originX = 0, originY = 0, offsetX = 0, offsetY = 0, k = 0;
+  int64_t dashBudget = kMaxPatternDashPieces;
   try {
     for (int64_t index = 0; index < count;) {
       int32_t c;
@@ -263,7 +273,8 @@ int Render::DrawPattern(const double min[2], const double max[2], const VecPatte
         for (size_t i = 0; i < lines.left.size() && i < lines.right.size(); i++) {
           const double from[2] = {lines.left[i].x, lines.left[i].y}, to[2] = {lines.right[i].x, lines.right[i].y};
           MoveTo(Trunc(from[0]), Trunc(from[1]), nullptr);
-          if (dashes.size() >= 2) DashAlongLine(from, to, dashes.data(), static_cast<int>(dashes.size()), 1, angle);
+          if (dashes.size() >= 2)
+            DashAlongLine(from, to, dashes.data(), static_cast<int>(dashes.size()), 1, angle, dashBudget);
           else LineTo(Trunc(to[0]), Trunc(to[1]));
         }
       }
