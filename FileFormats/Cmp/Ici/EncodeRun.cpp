@@ -1249,7 +1249,8 @@ int32_t EncodeCoefficientJpeg(const CoefficientFrame& f, std::vector<uint8_t>& o
     int32_t predictors[4] = {0, 0, 0, 0};
     int16_t mcuBlocks[64 * 64];
     for (int64_t m = 0; m < mcus; m++) {
-      const int16_t* b = f.Blocks + m * f.BlocksPerMcu * 64;
+      // Blocks come from memory or from the source (no pointer offset from null).
+      const int16_t* b = f.Blocks ? f.Blocks + m * f.BlocksPerMcu * 64 : nullptr;
       if (f.Source) {
         const int32_t status = f.Source(f.Context, m, mcuBlocks);
         if (status != 0)
