@@ -244,6 +244,7 @@ int PclGetInfo(FilterInfoRecord* r) {
   StateHolder holder;
   PclInterpreterState* s = holder.s.get();
   InitInterpreterState(s, r->PclOptions);
+  s->status = r->Status;
   s->loadFromMemory = r->LoadFromMemory;
   const VKRHANDLE file = static_cast<VKRHANDLE>(r->File);
   if (!ProbePclStream(s, file)) return VK_ERR_FORMAT;
@@ -689,6 +690,7 @@ int PclLoadPage(FilterLoadRecord* r) {
   StateHolder holder;
   PclInterpreterState* s = holder.s.get();
   InitInterpreterState(s, r->PclOptions);
+  s->status = r->Status;
   SetPenSetup(s, &r->PenOptions);
   if (r->Mode == 0) {
     s->drawing = NewDrawing();

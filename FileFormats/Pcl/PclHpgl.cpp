@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FilterContract.h"
 #include "PclState.h"
 #include "vkstatus.h"
 
@@ -645,7 +646,13 @@ int RunHpgl2(PclInterpreterState* s, const uint8_t* block, int32_t length) {
   int32_t at = 0;
   int st = VK_SUCCESS;
   bool leave = false;
+  int32_t commands = 0;
   while (at < length && !h.stop && !leave) {
+    // A long plot answers the host's stop within a few thousand commands.
+    if ((++commands & 4095) == 0 && s->status) {
+      st = Filter_PollStatus(s->status);
+      if (st != VK_SUCCESS) break;
+    }
     const int32_t used = ParseHpglCommand(block, length, at, &c);
     if (used <= 0) break;
     const int32_t commandAt = at;

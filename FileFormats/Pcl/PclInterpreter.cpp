@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FilterContract.h"
 #include "PclState.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -360,8 +361,11 @@ int PclByte(Loop* L, uint8_t b) {
 int RunPageBody(Loop* L) {
   PclInterpreterState* s = L->s;
   L->pageComplete = false;
+  uint32_t steps = 0;
   while (!L->pageComplete) {
     int st;
+    // A long job answers the host's stop between its commands.
+    if ((++steps & 0xFFFF) == 0 && s->status && (st = Filter_PollStatus(s->status)) != VK_SUCCESS) return st;
     if (L->personality == kPjl) {
       st = RunPjl(L);
       if (st == VK_ERR_END_OF_DATA) L->pageComplete = true;

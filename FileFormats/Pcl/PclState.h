@@ -131,8 +131,12 @@ constexpr uint8_t kFlagDPerfSkip = 0x40, kFlagDHmiFollowsFont = 0x80;
 // Flags E.
 constexpr uint8_t kFlagEPrimary = 0x01, kFlagEHome = 0x02;
 
+struct StatusCallbackRecord;
+
 struct PclInterpreterState {
   VecDrawing* drawing = nullptr;
+  // The host's stop check for this call (its status callback), or none.
+  const StatusCallbackRecord* status = nullptr;
   int32_t ejectCount = 0;
   int32_t pageNumber = 1;
   uint8_t flagsA = 0, flagsB = 0, flagsC = 0, flagsD = 0, flagsE = 0;

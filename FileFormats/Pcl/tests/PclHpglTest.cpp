@@ -766,6 +766,30 @@ const std::string& PlotDir() {
   return dir;
 }
 
+// A long plot answers the host's stop while it is read, and a plot whose
+// stop check says go on reads whole.
+TEST(PclHpgl, LongPlotsAnswerTheHostsStop) {
+  std::string plot = "IN;SP1;";
+  for (int i = 0; i < 50000; ++i) plot += "PU" + std::to_string(i % 1000) + ",0;PD" + std::to_string(i % 1000) + ",500;";
+  MemoryFile file(plot);
+  struct Case {
+    int answer;
+    int status;
+  };
+  for (const Case c : {Case{VK_ERR_USER_ABORT, VK_ERR_USER_ABORT}, Case{VK_SUCCESS, VK_SUCCESS}}) {
+    SCOPED_TRACE(c.answer);
+    static int answer;
+    answer = c.answer;
+    StatusCallbackRecord stop{};
+    stop.Callback = [](int32_t, void*) -> int { return answer; };
+    HostCall call;
+    call.status = &stop;
+    const VKRHANDLE h = file.Open();
+    EXPECT_EQ(call.Info(h, 1), c.status);
+    V_RedirectedClose(h);
+  }
+}
+
 // Renders a plot through the entries at the given resolution into a PGM file.
 bool RenderPlot(const std::string& bytes, int32_t dpi, const std::string& out, int32_t* format) {
   MemoryFile file(bytes);

@@ -118,6 +118,7 @@ struct HostCall {
   FilterFileInfo info{};
   FilterLoadOptions options{};
   FilterInfoRecord infoRecord{};
+  StatusCallbackRecord* status = nullptr;  // the host's stop check, when set
   HostCall() {
     info.uStructSize = sizeof info;
     options.uStructSize = sizeof options;
@@ -135,6 +136,7 @@ struct HostCall {
     options.PageNumber = page;
     infoRecord.Options = &options;
     infoRecord.GetService = Services;
+    infoRecord.Status = status;
     return fltInfo(&infoRecord);
   }
 };
