@@ -84,10 +84,10 @@ TEST_F(MobProductRoad, WordsOfEveryPageAreLibmobisText) {
 
 TEST_F(MobProductRoad, CodePage1252LettersDrawAsTheirUtf8Twin) {
   // The book's own markup, decoded from code page 1252 and printed by the
-  // browser at the engine's paper (8.5 x 11 in, no margins).
+  // browser at the engine's paper (8.5 x 11 in, its own print margins).
   const std::string twin = *dir_ + "/twin.html";
   const std::string convert = Env("VK_PYTHON") + " -c \"import sys; t = open(sys.argv[1], encoding='cp1252').read(); "
-                              "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in; margin: 0 }</style>', 1); "
+                              "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in }</style>', 1); "
                               "open(sys.argv[2], 'w', encoding='utf-8').write(t)\" '" +
                               *dir_ + "/palmdoc_1252.txt' '" + twin + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
@@ -113,7 +113,7 @@ TEST_F(MobProductRoad, PicturesTheTextShowsAreDrawnAtTheirPlaces) {
   const std::string convert =
       Env("VK_PYTHON") + " -c \"import re, sys; t = open(sys.argv[1], encoding='utf-8').read(); "
       "t = re.sub(r'<img recindex=.0*([0-9]+). */>', lambda m: '<img src=\\\"picture%s.bin\\\">' % m.group(1), t); "
-      "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in; margin: 0 }</style>', 1); "
+      "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in }</style>', 1); "
       "open(sys.argv[2], 'w', encoding='utf-8').write(t)\" '" +
       *dir_ + "/palmdoc_utf8.txt' '" + twin + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
