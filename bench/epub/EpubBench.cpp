@@ -3,15 +3,20 @@
 // 2x). The anchor runs as a whole process, start-up included. Then
 // `vkdoc info` of a 50-chapter book (every chapter converted through the
 // product engine to count its pages) against `unzip -q` of the book and 50
-// direct browser prints of its chapter files (goal: at most 1.15x).
+// direct browser prints of its chapter files (goal: at most 1.15x). Last,
+// page 30 of a 40-page book once the book is open and its first page drawn,
+// against opening the book and drawing all 40 pages (goal: at most 0.3x).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "EpubBook.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
@@ -68,6 +73,77 @@ bool ChaptersGoal(const std::string& dir) {
   return Goal("fltInfo of 50 chapters", ours / anchor, 1.15);
 }
 
+bool DrawPage(VkFileHostDocument* document, int page) {
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  const bool ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.Width > 0 && bitmap.Height > 0;
+  if (ok) V_FreeBitmap(&bitmap);
+  return ok;
+}
+
+// Opens the book and reads its information; null when it fails.
+VkFileHostDocument* OpenBook(const std::string& book, int* pages) {
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(book.c_str(), nullptr, nullptr, &document) != 1) return nullptr;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  if (V_FileHostGetInfo(document, &info, sizeof info) != 1) {
+    V_FileHostClose(document);
+    return nullptr;
+  }
+  *pages = info.TotalPages;
+  return document;
+}
+
+// Four chapters of ten pages each (a forced break after every page).
+bool PageGoal(const std::string& dir) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    std::printf("page 30 of 40: skipped (no chromium)\n");
+    return true;
+  }
+  const std::string book = dir + "/forty.epub";
+  const std::string make =
+      "/usr/bin/python3 -c \"import zipfile\nz = zipfile.ZipFile('" + book +
+      "', 'w')\nz.writestr(zipfile.ZipInfo('mimetype'), 'application/epub+zip')\n"
+      "z.writestr('META-INF/container.xml', '<?xml version=\\\"1.0\\\"?><container version=\\\"1.0\\\" "
+      "xmlns=\\\"urn:oasis:names:tc:opendocument:xmlns:container\\\"><rootfiles><rootfile full-path=\\\"c.opf\\\" "
+      "media-type=\\\"application/oebps-package+xml\\\"/></rootfiles></container>')\n"
+      "items = ''.join('<item id=\\\"c%d\\\" href=\\\"c%d.xhtml\\\" media-type=\\\"application/xhtml+xml\\\"/>' % (i, i) for i in range(4))\n"
+      "refs = ''.join('<itemref idref=\\\"c%d\\\"/>' % i for i in range(4))\n"
+      "z.writestr('c.opf', '<?xml version=\\\"1.0\\\"?><package xmlns=\\\"http://www.idpf.org/2007/opf\\\" version=\\\"2.0\\\">"
+      "<metadata/><manifest>' + items + '</manifest><spine>' + refs + '</spine></package>')\n"
+      "page = '<p>Words of a page of the book.</p>' * 10 + '<div style=\\\"page-break-after: always\\\"></div>'\n"
+      "for i in range(4):\n    z.writestr('c%d.xhtml' % i, '<?xml version=\\\"1.0\\\"?><html xmlns=\\\"http://www.w3.org/1999/xhtml\\\">"
+      "<head><title>c</title></head><body><h1>Chapter %d</h1>' % i + page * 9 + page[:-52] + '</body></html>')\n"
+      "z.close()\"";
+  if (std::system(make.c_str()) != 0) return false;
+  int pages = 0;
+  auto a = Clock::now();
+  VkFileHostDocument* whole = OpenBook(book, &pages);
+  bool ok = whole != nullptr;
+  for (int n = 1; ok && n <= pages; ++n) ok = DrawPage(whole, n);
+  const double all = Ms(a, Clock::now());
+  if (whole) V_FileHostClose(whole);
+  if (!ok || pages < 30) {
+    std::printf("page 30 of 40: the book did not draw (%d pages)\n", pages);
+    return false;
+  }
+  VkFileHostDocument* document = OpenBook(book, &pages);
+  if (!document || !DrawPage(document, 1)) return false;
+  // Once: a second draw of the same page would measure the host's cache.
+  a = Clock::now();
+  ok = DrawPage(document, 30);
+  const double page30 = Ms(a, Clock::now());
+  V_FileHostClose(document);
+  std::printf("%d-page book: opened and every page drawn %.0f ms; page 30 after the first %.1f ms\n", pages, all,
+              page30);
+  return ok && Goal("page 30 of 40", page30 / all, 0.3);
+}
+
 }  // namespace
 
 int main() {
@@ -105,6 +181,7 @@ int main() {
   std::printf("5,000-entry book: ours %.1f ms; anchor: unzip -q %.1f ms\n", ours, theirs);
   const bool ok = Goal("unpack time", ours / theirs, 2.0);
   const bool chapters = ChaptersGoal(dir);
+  const bool page = PageGoal(dir);
   std::system(("rm -rf '" + dir + "'").c_str());
-  return ok && chapters ? 0 : 1;
+  return ok && chapters && page ? 0 : 1;
 }
