@@ -392,16 +392,12 @@ TEST(HtmlProductRoad, ABrowserThatCannotRunIsNotAvailableAndNamed) {
   }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_ROAD_SANITIZED 1
-#endif
-#endif
+}  // namespace
+extern "C" void __asan_init() __attribute__((weak));
+namespace {
 
 TEST(HtmlProductRoad, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
-#if defined(VK_ROAD_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a 4 GB limit is below the sanitizer's own reservations";
-#else
+  if (&__asan_init) GTEST_SKIP() << "a 4 GB limit is below the sanitizer's own reservations";
   if (wkhtmltopdf_init(0) != 1) GTEST_SKIP() << "no browser";
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -426,7 +422,6 @@ TEST(HtmlProductRoad, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the library refuses to start the browser";
   EXPECT_NE(text.find("address-space limit of 4.0 GB"), std::string::npos) << text;
   EXPECT_NE(text.find("must be raised"), std::string::npos) << text;
-#endif
 }
 
 TEST(HtmlProductRoad, ThreadsLoadingOneFileEqualTheSerialLoads) {
