@@ -492,6 +492,10 @@ struct LocalAccess {
   }
 };
 
+bool HasString(const rapidjson::Value& object, const char* name) {
+  return object.IsObject() && object.HasMember(name) && object[name].IsString();
+}
+
 class Conversion {
  public:
   explicit Conversion(Browser* browser) : browser_(browser) {}
@@ -537,13 +541,13 @@ class Conversion {
     rapidjson::Document params(rapidjson::kObjectType);
     auto& a = params.GetAllocator();
     params.AddMember("url", "about:blank", a);
-    if (!Call("Target.createTarget", &params, &answer) || !answer["result"].HasMember("targetId"))
+    if (!Call("Target.createTarget", &params, &answer) || !HasString(answer["result"], "targetId"))
       return Fail("no page target");
     const std::string target = answer["result"]["targetId"].GetString();
     params.SetObject();
     params.AddMember("targetId", rapidjson::Value(target.c_str(), a), a);
     params.AddMember("flatten", true, a);
-    if (!Call("Target.attachToTarget", &params, &answer) || !answer["result"].HasMember("sessionId"))
+    if (!Call("Target.attachToTarget", &params, &answer) || !HasString(answer["result"], "sessionId"))
       return Fail("no session");
     session_ = answer["result"]["sessionId"].GetString();
     if (!javascript) {
@@ -752,6 +756,8 @@ WK_EXPORT int wkhtmltopdf_convert(wkhtmltopdf_converter* converter) {
     if (done && !out.empty() && out != "-" && !WriteWhole(out, pdf)) done = Fail("cannot write the PDF", out);
   } catch (const std::bad_alloc&) {
     done = Fail("out of memory");
+  } catch (const std::exception& e) {
+    done = Fail("unexpected answer from headless Chromium", e.what());
   }
   if (!done) {
     if (t_reason.empty()) t_reason = "headless Chromium made no PDF";
