@@ -145,6 +145,19 @@ TEST(WKHtmlToPdfJob, RunConvertsWithThePagesGeometry) {
   EXPECT_STREQ(job.OutputPath(), "");
   EXPECT_EQ(WkHtmlToX().object.find("web.enableJavascript")->second, "true") << "scripts on without options";
   EXPECT_EQ(job.Finish(), 1);
+
+  // No margins from the host: the browser's own print margins.
+  Reset bare;
+  RenderSettings inches{};
+  inches.uStructSize = sizeof inches;
+  inches.PageWidth = 8.5;
+  inches.PageHeight = 11;
+  ASSERT_EQ(job.Prepare(source.c_str(), &inches, nullptr, nullptr, &block), 1);
+  ASSERT_EQ(job.Run(), 1);
+  for (const char* side : {"margin.left", "margin.top", "margin.right", "margin.bottom"})
+    EXPECT_EQ(WkHtmlToX().global[side], "0.4in") << side;
+  ASSERT_EQ(job.Finish(), 1);
+  V_DeleteTempFileUTF8(block.pdfPath);
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
@@ -186,29 +199,6 @@ TEST(WKHtmlFunctions, ConversionsRunOnTheWorkerOneAtATime) {
   EXPECT_EQ(WKHtmlFunctions_ConvertOnWorker(source.c_str(), nullptr, nullptr, nullptr, &again), 1);
   V_DeleteTempFileUTF8(again.pdfPath);
   EXPECT_EQ(WKHtmlFunctions_StopWorker(), 1);
-  std::system(("rm -rf " + std::string(dir)).c_str());
-}
-
-// Without margins from the host the page gets the browser's own print
-// margins; margins the host gives are kept.
-TEST(WKHtmlToPdfJob, NoMarginsFromTheHostAreTheBrowsersOwn) {
-  Reset reset;
-  char dir[] = "/tmp/vk_wkmargin_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string source = std::string(dir) + "/page.html";
-  std::ofstream(source) << "<html><body><p>words</p></body></html>\n";
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  settings.PageWidth = 8.5;
-  settings.PageHeight = 11;
-  VwktBlock block{};
-  WKHtmlToPdfJob job;
-  ASSERT_EQ(job.Prepare(source.c_str(), &settings, nullptr, nullptr, &block), 1);
-  ASSERT_EQ(job.Run(), 1);
-  for (const char* side : {"margin.left", "margin.top", "margin.right", "margin.bottom"})
-    EXPECT_EQ(WkHtmlToX().global[side], "0.4in") << side;
-  job.Finish();
-  V_DeleteTempFileUTF8(block.pdfPath);
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
