@@ -312,6 +312,7 @@ int Mobi_BuildBook(VKRHANDLE file, MobiBlock* block, bool forInfo) {
   }
   st = MobiReader_ClassifyRecords(file, &reader);
   if (st == 1) st = MobiReader_DecompressText(file, &reader);
+  if (st == 1) st = MobiReader_InlineStyleFlows(file, &reader);
   if (st != 1) return st;
   if (forInfo) HtmlPrep_NulToSpace(reinterpret_cast<char*>(reader.text.data), reader.text.length);
   if (reader.imageCount > 0) {

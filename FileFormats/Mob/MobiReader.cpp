@@ -1,6 +1,12 @@
 // PDB and MOBI headers, EXTH cover and thumbnail, the record table and the
 // kind of every record.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "MobiReader.h"
 #include "vkkrn.h"
@@ -91,6 +97,7 @@ int MobiReader_ReadHeader(VKRHANDLE file, MobiReader* reader) {
   if (std::memcmp(h + 16, "MOBI", 4) != 0) return VK_ERR_FORMAT;
   const uint32_t headerLength = MobiBe32(h + 20);
   reader->utf8 = MobiBe32(h + 28) == 65001 ? 1 : 0;
+  reader->version = MobiBe32(h + 36);
   reader->firstImageIndex = static_cast<int32_t>(MobiBe32(h + 108));
   reader->huffCdicCount = MobiBe32(h + 116);
   reader->exthPresent = (MobiBe32(h + 128) & 0x40) ? 1 : 0;
@@ -176,4 +183,86 @@ void MobiReader_Free(MobiReader* reader) {
   reader->recordOffsets = nullptr;
   reader->recordKinds = nullptr;
   reader->recordCount = 0;
+}
+
+namespace {
+
+// The flows' [start, end) ranges from the FDST record, clipped to the text;
+// empty when there is none.
+std::vector<std::pair<uint64_t, uint64_t>> FlowRanges(VKRHANDLE file, const MobiReader* reader) {
+  std::vector<std::pair<uint64_t, uint64_t>> flows;
+  for (uint32_t i = reader->textRecordCount + 1u; i < reader->recordCount; ++i) {
+    const int64_t length = MobiReader_RecordLength(reader, i);
+    uint8_t head[12];
+    if (length < 12 || MobiReader_ReadAt(file, reader->recordOffsets[i], head, 12) != 1) continue;
+    if (std::memcmp(head, "FDST", 4) != 0) continue;
+    const uint64_t start = MobiBe32(head + 4), count = MobiBe32(head + 8);
+    // Every entry takes 8 bytes of the record: the count is bounded by it.
+    if (start < 12 || count == 0 || start + 8 * count > static_cast<uint64_t>(length)) return flows;
+    std::vector<uint8_t> table(static_cast<size_t>(8 * count));
+    if (MobiReader_ReadAt(file, reader->recordOffsets[i] + start, table.data(), static_cast<int64_t>(table.size())) != 1)
+      return flows;
+    const uint64_t size = reader->text.length;
+    for (uint64_t k = 0; k < count; ++k) {
+      const uint64_t from = std::min<uint64_t>(MobiBe32(&table[8 * k]), size);
+      const uint64_t to = std::min<uint64_t>(MobiBe32(&table[8 * k + 4]), size);
+      flows.emplace_back(from, std::max(from, to));
+    }
+    return flows;
+  }
+  return flows;
+}
+
+// The flow number of "kindle:flow:NNNN?mime=text/css" (base 32 digits) in
+// the tag, or -1.
+int64_t StyleFlowOf(const std::string& tag) {
+  static const char kLink[] = "kindle:flow:";
+  const size_t at = tag.find(kLink);
+  if (at == std::string::npos) return -1;
+  size_t p = at + sizeof kLink - 1;
+  int64_t number = 0;
+  int digits = 0;
+  for (; p < tag.size() && digits < 8; ++p, ++digits) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(tag[p])));
+    if (c >= '0' && c <= '9') number = number * 32 + (c - '0');
+    else if (c >= 'A' && c <= 'V') number = number * 32 + (c - 'A' + 10);
+    else break;
+  }
+  if (digits == 0 || tag.compare(p, 14, "?mime=text/css") != 0) return -1;
+  return number;
+}
+
+}  // namespace
+
+int MobiReader_InlineStyleFlows(VKRHANDLE file, MobiReader* reader) {
+  if (!reader || reader->version < 8 || !reader->text.Bytes()) return 1;
+  try {
+    const auto flows = FlowRanges(file, reader);
+    if (flows.size() < 2) return 1;
+    const char* text = reinterpret_cast<const char*>(reader->text.Bytes());
+    const std::string markup(text + flows[0].first, flows[0].second - flows[0].first);
+    std::string out;
+    out.reserve(markup.size());
+    size_t at = 0;
+    for (size_t link; (link = markup.find("<link", at)) != std::string::npos;) {
+      const size_t close = markup.find('>', link);
+      if (close == std::string::npos) break;
+      const int64_t flow = StyleFlowOf(markup.substr(link, close + 1 - link));
+      out.append(markup, at, link - at);
+      if (flow > 0 && static_cast<uint64_t>(flow) < flows.size()) {
+        const auto& range = flows[static_cast<size_t>(flow)];
+        out += "<style>";
+        out.append(text + range.first, range.second - range.first);
+        out += "</style>";
+      } else {
+        out.append(markup, link, close + 1 - link);
+      }
+      at = close + 1;
+    }
+    out.append(markup, at, std::string::npos);
+    reader->text.length = 0;
+    return reader->text.AppendBytes(out.data(), out.size());
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
 }

@@ -43,6 +43,7 @@ struct MobiReader {
   int32_t coverOffset = -1;
   int32_t thumbnailOffset = -1;
   uint32_t textLength = 0;  // as the header says
+  uint32_t version = 0;     // the MOBI header's file version (8: KF8)
   uint64_t fileSize = 0;    // the end of the last record
   GrowBuffer text;
 };
@@ -55,6 +56,12 @@ inline uint16_t MobiBe16(const uint8_t* b) { return static_cast<uint16_t>(b[0] <
 int MobiReader_ReadHeader(VKRHANDLE file, MobiReader* reader);
 int MobiReader_ClassifyRecords(VKRHANDLE file, MobiReader* reader);
 int MobiReader_DecompressText(VKRHANDLE file, MobiReader* reader);
+// KF8 books (version 8) keep their style sheets as further flows of the
+// text, listed by the FDST record and linked from the markup as
+// "kindle:flow:N?mime=text/css": the text becomes its first flow with each
+// such link replaced by a style element holding the flow. Other books, and
+// books without a usable FDST record, stay as they are. 1 or -1.
+int MobiReader_InlineStyleFlows(VKRHANDLE file, MobiReader* reader);
 void MobiReader_Free(MobiReader* reader);
 // Bytes of record i: up to the next record's offset (the file's end for the
 // last), never past the file's end; 0 or less for records out of order.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "EpubBook.h"
+#include "FilterContract.h"
 #include "HtmlRedirectSwitch.h"
 #include "vkdrw.h"
 #include "vkexport.h"
@@ -73,7 +74,11 @@ int Epub_PrepareBook(EpubBlock* block, const char* path, FilterInfoRecord* info,
       return VK_ERR_NO_MEMORY;
     }
     block->totalPages = 0;
+    // The host's nested requests carry no status record: its stop is
+    // asked here, between chapters.
+    const StatusCallbackRecord* status = info ? info->Status : load ? load->Status : nullptr;
     for (int32_t p = 1; p <= book->spineCount; ++p) {
+      if (Filter_PollStatus(status) != VK_SUCCESS) return VK_ERR_USER_ABORT;
       book->currentPosition = p;
       GrowBuffer html;
       std::string file;

@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <set>
@@ -49,6 +51,8 @@ struct wkhtmltopdf_converter {
   const wkhtmltopdf_global_settings* global = nullptr;
   std::vector<std::pair<wkhtmltopdf_object_settings, std::string>> objects;
   std::string output;
+  wkhtmltopdf_str_callback error = nullptr;
+  wkhtmltopdf_cancel_callback cancel = nullptr;
 };
 
 namespace {
@@ -65,10 +69,14 @@ const std::set<std::string> kObjectNames = {"page",
                                             "useExternalLinks",
                                             "useLocalLinks"};
 
-// Why a conversion failed, on standard error when $VK_HTML_CONVERTER_TRACE
-// is set (the browser's own output goes nowhere).
+// The first reason a conversion of this thread failed, for the error
+// callback; also on standard error when $VK_HTML_CONVERTER_TRACE is set (the
+// browser's own output goes nowhere).
+thread_local std::string t_reason;
+
 bool Fail(const char* why, const std::string& detail = "") {
   if (std::getenv("VK_HTML_CONVERTER_TRACE")) std::fprintf(stderr, "wkhtmltox: %s %s\n", why, detail.c_str());
+  if (t_reason.empty()) t_reason = detail.empty() ? why : std::string(why) + " (" + detail + ")";
   return false;
 }
 
@@ -150,7 +158,31 @@ double TimeLimitSeconds() {
     const double v = std::strtod(set, nullptr);
     if (std::isfinite(v) && v > 0) return v;
   }
-  return 120;
+  return 60;
+}
+
+// Measured: the browser traps at start below about 64 GB of address space
+// and its page process never answers at 80 GB; 96 GB suffices. No flag of
+// the browser shrinks its reservations (the script engine's cage and the
+// allocator's pools are fixed).
+constexpr unsigned long long kBrowserAddressSpace = 96ull << 30;
+
+std::string UnavailableReason() {
+  if (ConverterCommand().empty()) {
+    const char* set = std::getenv("VK_HTML_CONVERTER");
+    return set ? std::string("headless Chromium not found ($VK_HTML_CONVERTER names no program: ") + set + ")"
+               : "headless Chromium not found (no chromium on PATH)";
+  }
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kBrowserAddressSpace) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "headless Chromium cannot run under the address-space limit of %.1f GB (ulimit -v): it reserves "
+                  "large virtual ranges; the limit must be raised to at least %llu GB or lifted",
+                  static_cast<double>(limit.rlim_cur) / (1ull << 30), kBrowserAddressSpace >> 30);
+    return text;
+  }
+  return "";
 }
 
 std::string PercentEncodePath(const std::string& path) {
@@ -248,8 +280,9 @@ class Browser {
   // scratch becomes the browser's temporary folder, so what it leaves there
   // goes with the conversion's own folder.
   bool Start(const std::string& command, const std::string& profile, const std::string& scratch,
-             Clock::time_point deadline) {
+             Clock::time_point deadline, std::function<bool()> cancelled) {
     deadline_ = deadline;
+    cancelled_ = std::move(cancelled);
     // Commands go over a socket, so writing to a browser that died fails
     // with EPIPE (MSG_NOSIGNAL) instead of raising SIGPIPE in the caller.
     int toBrowser[2], fromBrowser[2];
@@ -356,36 +389,45 @@ class Browser {
         buffer_.erase(0, end + 1);
         return !message->HasParseError() && message->IsObject();
       }
+      // The caller's stop is asked on every wake, a signal's included.
+      if (cancelled_ && cancelled_()) {
+        stopped_ = true;
+        return Fail("cancelled");
+      }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-      if (left <= 0) return false;
+      if (left <= 0)
+        return Fail("headless Chromium did not finish the page within the time limit",
+                    std::to_string(static_cast<long long>(TimeLimitSeconds())) + " s, $VK_HTML_CONVERT_TIMEOUT");
       pollfd p{read_, POLLIN, 0};
-      const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+      const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return false;
       if (ready == 0) continue;
       char chunk[65536];
       const ssize_t n = read(read_, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n == 0) return Fail("headless Chromium ended", EndOfChild());
+      if (n < 0) return false;
       buffer_.append(chunk, static_cast<size_t>(n));
       if (buffer_.size() > (size_t{1} << 31)) return false;  // no message is that large
     }
   }
 
-  // Closes the browser, waiting a little for it, then ends its group.
+  // Closes the browser, waiting a little for it unless the caller stopped
+  // the conversion, then ends its group.
   void Stop() {
     if (write_ >= 0) {
-      if (pid_ > 0) Send("Browser.close", nullptr, "");
+      if (pid_ > 0 && !stopped_) Send("Browser.close", nullptr, "");
       close(write_);
       write_ = -1;
     }
     if (pid_ > 0) {
-      const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+      const Clock::time_point until = Clock::now() + std::chrono::seconds(stopped_ ? 0 : 5);
       siginfo_t info;
       for (;;) {
         info.si_pid = 0;
         if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) break;
-        if (Clock::now() >= until) break;
+        if (Clock::now() >= until || (cancelled_ && cancelled_())) break;
         usleep(20000);
       }
       // Still unreaped, so the group id cannot belong to anyone else yet.
@@ -402,11 +444,29 @@ class Browser {
   }
 
  private:
+  // How the browser ended, when it has (left unreaped for Stop).
+  std::string EndOfChild() const {
+    siginfo_t info{};
+    if (pid_ <= 0) return "";
+    for (int i = 0; i < 25; ++i) {
+      info.si_pid = 0;
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return "";
+      if (info.si_pid != 0) break;
+      usleep(20000);
+    }
+    if (info.si_pid == 0) return "closed its pipe";
+    if (info.si_code == CLD_EXITED) return "exit status " + std::to_string(info.si_status);
+    const char* name = strsignal(info.si_status);
+    return std::string("signal ") + (name ? name : std::to_string(info.si_status));
+  }
+
   pid_t pid_ = -1;
   int read_ = -1, write_ = -1;
   int lastId_ = 0;
   std::string buffer_;
   Clock::time_point deadline_;
+  std::function<bool()> cancelled_;
+  bool stopped_ = false;
 };
 
 // The folders a page may read local files from, and the page itself.
@@ -431,6 +491,10 @@ struct LocalAccess {
     return false;
   }
 };
+
+bool HasString(const rapidjson::Value& object, const char* name) {
+  return object.IsObject() && object.HasMember(name) && object[name].IsString();
+}
 
 class Conversion {
  public:
@@ -477,13 +541,13 @@ class Conversion {
     rapidjson::Document params(rapidjson::kObjectType);
     auto& a = params.GetAllocator();
     params.AddMember("url", "about:blank", a);
-    if (!Call("Target.createTarget", &params, &answer) || !answer["result"].HasMember("targetId"))
+    if (!Call("Target.createTarget", &params, &answer) || !HasString(answer["result"], "targetId"))
       return Fail("no page target");
     const std::string target = answer["result"]["targetId"].GetString();
     params.SetObject();
     params.AddMember("targetId", rapidjson::Value(target.c_str(), a), a);
     params.AddMember("flatten", true, a);
-    if (!Call("Target.attachToTarget", &params, &answer) || !answer["result"].HasMember("sessionId"))
+    if (!Call("Target.attachToTarget", &params, &answer) || !HasString(answer["result"], "sessionId"))
       return Fail("no session");
     session_ = answer["result"]["sessionId"].GetString();
     if (!javascript) {
@@ -545,9 +609,10 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
 
 // One object of a converter into its PDF bytes.
 bool ConvertObject(const wkhtmltopdf_global_settings& global, const wkhtmltopdf_object_settings& object,
-                   const std::string& html, std::string* pdf) {
+                   const std::string& html, const std::function<bool()>& cancelled, std::string* pdf) {
+  const std::string unavailable = UnavailableReason();
+  if (!unavailable.empty()) return Fail(unavailable.c_str());
   const std::string command = ConverterCommand();
-  if (command.empty()) return false;
   // The browser makes its own temporary files (a socket among them) under
   // the folder, and a socket path may not exceed 107 bytes: a long
   // temporary folder gives way to /tmp.
@@ -603,14 +668,17 @@ bool ConvertObject(const wkhtmltopdf_global_settings& global, const wkhtmltopdf_
   print.AddMember("marginRight", margins[2], a);
   print.AddMember("marginBottom", margins[3], a);
   print.AddMember("printBackground", IsTrue(Lookup(object.values, "web.background", "true")), a);
-  print.AddMember("preferCSSPageSize", false, a);
+  // A page's own @page size and margins win over the settings', as in
+  // the browser's own print.
+  print.AddMember("preferCSSPageSize", true, a);
 
   const bool javascript = IsTrue(Lookup(object.values, "web.enableJavascript", "true"));
   const double jsDelay = std::strtod(Lookup(object.values, "load.jsdelay", "200").c_str(), nullptr);
   const auto deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<long long>(TimeLimitSeconds() * 1000));
   Browser browser;
-  if (!browser.Start(command, scratch + "/profile", scratch, deadline)) return Fail("browser not started", command);
+  if (!browser.Start(command, scratch + "/profile", scratch, deadline, cancelled))
+    return Fail("headless Chromium not started", command);
   Conversion conversion(&browser);
   const bool done = conversion.Run(url, access, javascript, std::isfinite(jsDelay) ? jsDelay : 200, print, pdf);
   browser.Stop();
@@ -619,7 +687,13 @@ bool ConvertObject(const wkhtmltopdf_global_settings& global, const wkhtmltopdf_
 
 }  // namespace
 
-WK_EXPORT int wkhtmltopdf_init(int) { return ConverterCommand().empty() ? 0 : 1; }
+WK_EXPORT int wkhtmltopdf_init(int) { return UnavailableReason().empty() ? 1 : 0; }
+
+WK_EXPORT const char* wkhtmltopdf_unavailable_reason() {
+  thread_local std::string reason;
+  reason = UnavailableReason();
+  return reason.empty() ? nullptr : reason.c_str();
+}
 
 WK_EXPORT int wkhtmltopdf_deinit() { return 1; }
 
@@ -658,14 +732,38 @@ WK_EXPORT void wkhtmltopdf_add_object(wkhtmltopdf_converter* converter, wkhtmlto
   if (converter && settings) converter->objects.emplace_back(*settings, data ? data : "");
 }
 
+WK_EXPORT void wkhtmltopdf_set_error_callback(wkhtmltopdf_converter* converter, wkhtmltopdf_str_callback callback) {
+  if (converter) converter->error = callback;
+}
+
+WK_EXPORT void wkhtmltopdf_set_cancel_callback(wkhtmltopdf_converter* converter,
+                                               wkhtmltopdf_cancel_callback callback) {
+  if (converter) converter->cancel = callback;
+}
+
 WK_EXPORT int wkhtmltopdf_convert(wkhtmltopdf_converter* converter) {
   if (!converter || converter->objects.size() != 1) return 0;  // one page source a conversion
   converter->output.clear();
+  t_reason.clear();
   std::string pdf;
   const auto& object = converter->objects.front();
-  if (!ConvertObject(*converter->global, object.first, object.second, &pdf)) return 0;
-  const std::string out = Lookup(converter->global->values, "out", "");
-  if (!out.empty() && out != "-" && !WriteWhole(out, pdf)) return 0;
+  const auto cancel = converter->cancel;
+  const std::function<bool()> cancelled = [converter, cancel] { return cancel && cancel(converter) != 0; };
+  bool done = false;
+  try {
+    done = ConvertObject(*converter->global, object.first, object.second, cancelled, &pdf);
+    const std::string out = Lookup(converter->global->values, "out", "");
+    if (done && !out.empty() && out != "-" && !WriteWhole(out, pdf)) done = Fail("cannot write the PDF", out);
+  } catch (const std::bad_alloc&) {
+    done = Fail("out of memory");
+  } catch (const std::exception& e) {
+    done = Fail("unexpected answer from headless Chromium", e.what());
+  }
+  if (!done) {
+    if (t_reason.empty()) t_reason = "headless Chromium made no PDF";
+    if (converter->error) converter->error(converter, t_reason.c_str());
+    return 0;
+  }
   converter->output.swap(pdf);
   return 1;
 }

@@ -54,7 +54,8 @@ class BlockLock {
 
 // A block for the request: the cached one (rescaled) or a new converted one.
 int BlockFor(FilterDataSlot* slot, const char* fileName, const RenderSettings* settings,
-             const HtmlLoadOptions* options, PageSettingsNormaliser normaliser, VwktBlock** out, bool* cached) {
+             const HtmlLoadOptions* options, PageSettingsNormaliser normaliser, const StatusCallbackRecord* status,
+             VwktBlock** out, bool* cached) {
   *out = VwktBlock_Find(slot);
   *cached = *out != nullptr;
   if (*cached) {
@@ -65,7 +66,7 @@ int BlockFor(FilterDataSlot* slot, const char* fileName, const RenderSettings* s
   *out = VwktBlock_New();
   if (!*out) return VK_ERR_NO_MEMORY;
   // The converter answers 0 when it made nothing; callers test for < 0.
-  const int st = WKHtmlFunctions_ConvertOnWorker(fileName, settings, options, normaliser, *out);
+  const int st = WKHtmlFunctions_ConvertOnWorker(fileName, settings, options, normaliser, *out, status);
   return st == 0 ? VK_ERR_CONVERSION_EMPTY : st;
 }
 
@@ -143,7 +144,7 @@ int Engine_GetInfo(FilterInfoRecord* request) {
   bool cached = false;
   const RenderSettings* settings = &request->Settings;
   int result = BlockFor(request->Slot, request->FileName, settings, request->HtmlOptions,
-                        request->NormaliseSettings, &block, &cached);
+                        request->NormaliseSettings, request->Status, &block, &cached);
   if (result == 1) {
     FilterFileInfo local;
     {
@@ -162,7 +163,7 @@ int Engine_LoadPage(FilterLoadRecord* request) {
   VwktBlock* block = nullptr;
   bool cached = false;
   int result = BlockFor(request->Slot, request->FileName, &request->Settings, request->HtmlOptions,
-                        request->NormaliseSettings, &block, &cached);
+                        request->NormaliseSettings, request->Status, &block, &cached);
   if (result == 1) {
     FilterFileInfo local;
     {

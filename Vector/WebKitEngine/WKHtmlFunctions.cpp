@@ -3,7 +3,11 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <cstdio>
 #include <new>
+#include <string>
+
+#include "FilterContract.h"
 
 #include "ModuleGlue.h"
 #include "wkhtmltox/pdf.h"
@@ -23,6 +27,10 @@ VK_THREAD_RECORD g_thread = {};
 VKWaitEvent* g_request = nullptr;
 VKWaitEvent* g_done = nullptr;
 volatile int32_t g_stop = 0;
+// Set by the waiting caller, read by the converter's cancel callback on the
+// worker; the reason is written on the worker before the done event.
+int32_t g_stopRequested = 0;
+std::string g_failure;
 
 pthread_mutex_t g_conversion;
 volatile int32_t g_conversionCreated = 0;
@@ -143,10 +151,24 @@ int WKHtmlFunctions_StopWorker() {
   return 1;
 }
 
+int WKHtmlFunctions_StopRequested() { return __atomic_load_n(&g_stopRequested, __ATOMIC_ACQUIRE); }
+
+void WKHtmlFunctions_NoteFailure(const char* reason) {
+  try {
+    g_failure = reason ? reason : "";
+  } catch (...) {
+    g_failure.clear();
+  }
+}
+
+const char* WKHtmlFunctions_LastFailure() { return g_failure.c_str(); }
+
 int WKHtmlFunctions_ConvertOnWorker(const char* fileName, const RenderSettings* settings,
                                     const HtmlLoadOptions* options, PageSettingsNormaliser normaliser,
-                                    VwktBlock* block) {
+                                    VwktBlock* block, const StatusCallbackRecord* status) {
   ConversionLock lock;
+  g_failure.clear();
+  __atomic_store_n(&g_stopRequested, 0, __ATOMIC_RELEASE);
   int st = g_job.Prepare(fileName, settings, options, normaliser, block);
   if (st != 1) return st;
   st = WKHtmlFunctions_StartWorker();
@@ -155,8 +177,17 @@ int WKHtmlFunctions_ConvertOnWorker(const char* fileName, const RenderSettings* 
     return st;
   }
   g_request->Set();
-  g_done->WaitOne(VK_INFINITE);
-  const int result = g_workerResult;
+  // The host's stop is asked here, on its own thread, a tenth of a second
+  // at a time; the worker's converter sees the flag.
+  while (g_done->WaitOne(50) == 0)
+    if (!WKHtmlFunctions_StopRequested() && Filter_PollStatus(status) != VK_SUCCESS)
+      __atomic_store_n(&g_stopRequested, 1, __ATOMIC_RELEASE);
+  int result = g_workerResult;
   const int finished = g_job.Finish();
+  if (result != 1 && WKHtmlFunctions_StopRequested()) result = VK_ERR_USER_ABORT;
+  // The host has no road for a plug-in's words: the cause goes to standard
+  // error, beside the host's status.
+  if (result != 1 && result != VK_ERR_USER_ABORT && !g_failure.empty())
+    std::fprintf(stderr, "HTML converter: %s\n", g_failure.c_str());
   return result != 1 ? result : finished;
 }

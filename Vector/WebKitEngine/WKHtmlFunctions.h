@@ -15,9 +15,16 @@ int WKHtmlFunctions_DeinitLibrary();
 // One conversion of the file into the block's PDF, on the plug-in's one
 // worker thread and one at a time in the process: the job's status (1, 5 for
 // a mail message, or a failure).
+// The caller waits in short slices, asking the host's status callback
+// (status may be null): a stop ends the browser and gives VK_ERR_USER_ABORT.
 int WKHtmlFunctions_ConvertOnWorker(const char* fileName, const RenderSettings* settings,
                                     const HtmlLoadOptions* options, PageSettingsNormaliser normaliser,
-                                    VwktBlock* block);
+                                    VwktBlock* block, const StatusCallbackRecord* status = nullptr);
+// The running conversion's stop, as the host's caller asked it: 1 stop.
+int WKHtmlFunctions_StopRequested();
+// Why the running conversion failed (the converter's words); "" when it did not.
+void WKHtmlFunctions_NoteFailure(const char* reason);
+const char* WKHtmlFunctions_LastFailure();
 // Starts the worker once: 1 or the kernel's status.
 int WKHtmlFunctions_StartWorker();
 // Ends the worker and waits for its thread to finish; the next conversion

@@ -4,9 +4,19 @@
 #include <cstring>
 
 #include "ApiUtils.h"
+#include "WKHtmlFunctions.h"
 #include "vkkrn.h"
 
 namespace vkkwhtml {
+
+namespace {
+
+// One conversion runs at a time in the process: the callbacks need no
+// converter of their own.
+void NoteError(wkhtmltopdf_converter*, const char* text) { WKHtmlFunctions_NoteFailure(text); }
+int StopAsked(wkhtmltopdf_converter*) { return WKHtmlFunctions_StopRequested(); }
+
+}  // namespace
 
 std::string WKHtmlConverter::FormatLength(double value, const char* unit) {
   char text[64];
@@ -59,6 +69,8 @@ int WKHtmlToPdf::Init() {
   if (!m_object) return VK_ERR_NO_MEMORY;
   m_converter = wkhtmltopdf_create_converter(m_global);
   if (!m_converter) return VK_ERR_NO_MEMORY;
+  wkhtmltopdf_set_error_callback(m_converter, NoteError);
+  wkhtmltopdf_set_cancel_callback(m_converter, StopAsked);
   int st = SetObjectSetting("useExternalLinks", "true");
   if (st == 1) st = SetObjectSetting("useLocalLinks", "true");
   return st;

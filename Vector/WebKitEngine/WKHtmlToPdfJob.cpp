@@ -17,6 +17,9 @@ namespace vkkwhtml {
 
 namespace {
 
+// Inches: what the browser's own print leaves around a page (1 cm).
+constexpr double kBrowserPrintMargin = 0.4;
+
 bool SameNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if ((*a | 0x20) != (*b | 0x20)) return false;
@@ -146,10 +149,15 @@ int WKHtmlToPdfJob::Run() {
     if (page.PageWidth <= 0) page.PageWidth = 8.5;
     if (page.PageHeight <= 0) page.PageHeight = 11.0;
   }
+  // Chromium's own print margins when the request gives none.
+  if (page.LeftMargin <= 0 && page.TopMargin <= 0 && page.RightMargin <= 0 && page.BottomMargin <= 0)
+    page.LeftMargin = page.TopMargin = page.RightMargin = page.BottomMargin = kBrowserPrintMargin;
   int st = WKHtmlFunctions_InitLibrary();
   if (st != 1) {
+    // The browser cannot run here: not available, with the library's reason.
     m_pending = 0;
-    return st;
+    WKHtmlFunctions_NoteFailure(wkhtmltopdf_unavailable_reason());
+    return WKHtmlFunctions_LastFailure()[0] ? VK_ERR_NOT_AVAILABLE : st;
   }
   {
     WKHtmlToPdf converter;
@@ -168,6 +176,11 @@ int WKHtmlToPdfJob::Run() {
         m_outputPath[0] = 0;
       } else {
         st = converter.Convert(m_inputPath, m_outputPath, 3, 0, nullptr, nullptr, nullptr);
+        // The browser gone since the library started (PATH, a limit).
+        if (st != 1 && wkhtmltopdf_unavailable_reason()) {
+          WKHtmlFunctions_NoteFailure(wkhtmltopdf_unavailable_reason());
+          st = VK_ERR_NOT_AVAILABLE;
+        }
         if (st != 1) {
           V_DeleteTempFileUTF8(m_outputPath);
           m_outputPath[0] = 0;

@@ -3,15 +3,21 @@
 // 2x). The anchor runs as a whole process, start-up included. Then
 // `vkdoc info` of a 50-chapter book (every chapter converted through the
 // product engine to count its pages) against `unzip -q` of the book and 50
-// direct browser prints of its chapter files (goal: at most 1.15x).
+// direct browser prints of its chapter files (goal: at most 1.15x). Last,
+// page 30 of a 40-page book once the book is open and its first page drawn,
+// against opening the book and drawing all 40 pages (goal: at most 0.3x).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "EpubBook.h"
+#include "FileHostPages.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
@@ -24,6 +30,26 @@ bool Goal(const char* what, double ratio, double goal) {
   return ratio <= goal;
 }
 
+// An EPUB 2 book of the given chapters, each "Chapter N" and the body the
+// Python expression makes.
+bool WriteBook(const std::string& book, int chapters, const std::string& body) {
+  const std::string count = std::to_string(chapters);
+  const std::string make =
+      "/usr/bin/python3 -c \"import zipfile\nz = zipfile.ZipFile('" + book +
+      "', 'w')\nz.writestr(zipfile.ZipInfo('mimetype'), 'application/epub+zip')\n"
+      "z.writestr('META-INF/container.xml', '<?xml version=\\\"1.0\\\"?><container version=\\\"1.0\\\" "
+      "xmlns=\\\"urn:oasis:names:tc:opendocument:xmlns:container\\\"><rootfiles><rootfile full-path=\\\"c.opf\\\" "
+      "media-type=\\\"application/oebps-package+xml\\\"/></rootfiles></container>')\n"
+      "items = ''.join('<item id=\\\"c%d\\\" href=\\\"c%d.xhtml\\\" media-type=\\\"application/xhtml+xml\\\"/>' % (i, i) for i in range(" +
+      count + "))\nrefs = ''.join('<itemref idref=\\\"c%d\\\"/>' % i for i in range(" + count + "))\n"
+      "z.writestr('c.opf', '<?xml version=\\\"1.0\\\"?><package xmlns=\\\"http://www.idpf.org/2007/opf\\\" version=\\\"2.0\\\">"
+      "<metadata/><manifest>' + items + '</manifest><spine>' + refs + '</spine></package>')\n"
+      "for i in range(" + count + "):\n    z.writestr('c%d.xhtml' % i, '<?xml version=\\\"1.0\\\"?><html xmlns=\\\"http://www.w3.org/1999/xhtml\\\">"
+      "<head><title>c</title></head><body><h1>Chapter %d</h1>' % i + " + body + " + '</body></html>')\n"
+      "z.close()\"";
+  return std::system(make.c_str()) == 0;
+}
+
 // 50 chapters of a few paragraphs each.
 bool ChaptersGoal(const std::string& dir) {
   if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
@@ -31,20 +57,7 @@ bool ChaptersGoal(const std::string& dir) {
     return true;
   }
   const std::string book = dir + "/fifty.epub";
-  const std::string make =
-      "/usr/bin/python3 -c \"import zipfile\nz = zipfile.ZipFile('" + book +
-      "', 'w')\nz.writestr(zipfile.ZipInfo('mimetype'), 'application/epub+zip')\n"
-      "z.writestr('META-INF/container.xml', '<?xml version=\\\"1.0\\\"?><container version=\\\"1.0\\\" "
-      "xmlns=\\\"urn:oasis:names:tc:opendocument:xmlns:container\\\"><rootfiles><rootfile full-path=\\\"c.opf\\\" "
-      "media-type=\\\"application/oebps-package+xml\\\"/></rootfiles></container>')\n"
-      "items = ''.join('<item id=\\\"c%d\\\" href=\\\"c%d.xhtml\\\" media-type=\\\"application/xhtml+xml\\\"/>' % (i, i) for i in range(50))\n"
-      "refs = ''.join('<itemref idref=\\\"c%d\\\"/>' % i for i in range(50))\n"
-      "z.writestr('c.opf', '<?xml version=\\\"1.0\\\"?><package xmlns=\\\"http://www.idpf.org/2007/opf\\\" version=\\\"2.0\\\">"
-      "<metadata/><manifest>' + items + '</manifest><spine>' + refs + '</spine></package>')\n"
-      "for i in range(50):\n    z.writestr('c%d.xhtml' % i, '<?xml version=\\\"1.0\\\"?><html xmlns=\\\"http://www.w3.org/1999/xhtml\\\">"
-      "<head><title>c</title></head><body><h1>Chapter %d</h1>' % i + '<p>Words of a chapter, enough for a page.</p>' * 20 + '</body></html>')\n"
-      "z.close()\"";
-  if (std::system(make.c_str()) != 0) return false;
+  if (!WriteBook(book, 50, "'<p>Words of a chapter, enough for a page.</p>' * 20")) return false;
   const std::string vkdoc = [] {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -66,6 +79,42 @@ bool ChaptersGoal(const std::string& dir) {
   const double anchor = Ms(a, Clock::now());
   std::printf("50-chapter book: vkdoc info %.0f ms; anchor: unzip -q and 50 browser prints %.0f ms\n", ours, anchor);
   return Goal("fltInfo of 50 chapters", ours / anchor, 1.15);
+}
+
+// Four chapters of ten pages each.
+bool PageGoal(const std::string& dir) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    std::printf("page 30 of 40: skipped (no chromium)\n");
+    return true;
+  }
+  const std::string book = dir + "/forty.epub";
+  // Ten pages a chapter: a forced break after each of the first nine.
+  const std::string page = "'<p>Words of a page of the book.</p>' * 10";
+  if (!WriteBook(book, 4, "(" + page + " + '<div style=\\\"page-break-after: always\\\"></div>') * 9 + " + page))
+    return false;
+  const auto drawn = [](const BITMAPHANDLE& bitmap) { return bitmap.Width > 0 && bitmap.Height > 0; };
+  int32_t pages = 0;
+  auto a = Clock::now();
+  bool ok = vkbench::FileHostRenderAll(book, &pages, drawn);
+  const double all = Ms(a, Clock::now());
+  if (!ok || pages < 30) {
+    std::printf("page 30 of 40: the book did not draw (%d pages)\n", pages);
+    return false;
+  }
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(book.c_str(), nullptr, nullptr, &document) != 1) return false;
+  BITMAPHANDLE first, thirtieth;
+  ok = vkbench::FileHostDrawPageAt(document, 1, 150, &first) && drawn(first);
+  V_FreeBitmap(&first);
+  // Once: a second draw of the same page would measure the host's cache.
+  a = Clock::now();
+  ok = ok && vkbench::FileHostDrawPageAt(document, 30, 150, &thirtieth) && drawn(thirtieth);
+  const double page30 = Ms(a, Clock::now());
+  V_FreeBitmap(&thirtieth);
+  V_FileHostClose(document);
+  std::printf("%d-page book: opened and every page drawn %.0f ms; page 30 after the first %.1f ms\n", pages, all,
+              page30);
+  return ok && Goal("page 30 of 40", page30 / all, 0.3);
 }
 
 }  // namespace
@@ -105,6 +154,7 @@ int main() {
   std::printf("5,000-entry book: ours %.1f ms; anchor: unzip -q %.1f ms\n", ours, theirs);
   const bool ok = Goal("unpack time", ours / theirs, 2.0);
   const bool chapters = ChaptersGoal(dir);
+  const bool page = PageGoal(dir);
   std::system(("rm -rf '" + dir + "'").c_str());
-  return ok && chapters ? 0 : 1;
+  return ok && chapters && page ? 0 : 1;
 }

@@ -84,10 +84,10 @@ TEST_F(MobProductRoad, WordsOfEveryPageAreLibmobisText) {
 
 TEST_F(MobProductRoad, CodePage1252LettersDrawAsTheirUtf8Twin) {
   // The book's own markup, decoded from code page 1252 and printed by the
-  // browser at the engine's paper (8.5 x 11 in, no margins).
+  // browser at the engine's paper (8.5 x 11 in, its own print margins).
   const std::string twin = *dir_ + "/twin.html";
   const std::string convert = Env("VK_PYTHON") + " -c \"import sys; t = open(sys.argv[1], encoding='cp1252').read(); "
-                              "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in; margin: 0 }</style>', 1); "
+                              "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in }</style>', 1); "
                               "open(sys.argv[2], 'w', encoding='utf-8').write(t)\" '" +
                               *dir_ + "/palmdoc_1252.txt' '" + twin + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
@@ -106,6 +106,38 @@ TEST_F(MobProductRoad, CodePage1252LettersDrawAsTheirUtf8Twin) {
   EXPECT_GE(vk_ink::InkF1(ours, theirs), 0.97) << "\"Caf\xC3\xA9 cr\xC3\xA8me\" as the browser draws it";
 }
 
+// A KF8 book keeps its style sheets as further flows of the text: the page
+// is the browser's print of the markup with them in place (a heading rule,
+// square bullets, large bold items), not of the bare markup.
+TEST_F(MobProductRoad, Kf8StyleSheetFlowsStyleThePage) {
+  const std::string twin = *dir_ + "/kf8_twin.html", bare = *dir_ + "/kf8_bare.html";
+  std::string styled = ReadAll(*dir_ + "/kf8_css.txt");
+  ASSERT_NE(styled.find("<style>"), std::string::npos);
+  const std::string paper = "<style>@page { size: 8.5in 11in }</style>";
+  styled.insert(styled.find("<head>") + 6, paper);
+  std::string unstyled = styled;
+  for (size_t at; (at = unstyled.find("<style>h1")) != std::string::npos || (at = unstyled.find("<style>li")) != std::string::npos;)
+    unstyled.erase(at, unstyled.find("</style>", at) + 8 - at);
+  std::ofstream(twin) << styled;
+  std::ofstream(bare) << unstyled;
+  vk_ink::Grey theirs, plain, ours;
+  for (const auto& [html, grey] : {std::pair<std::string, vk_ink::Grey*>{twin, &theirs}, {bare, &plain}}) {
+    const std::string pdf = html + ".pdf";
+    ASSERT_EQ(std::system(("TMPDIR=/tmp chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --user-data-dir='" +
+                           *dir_ + "/profile' --print-to-pdf='" + pdf + "' 'file://" + html + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("pdftoppm -gray -r 96 -f 1 -l 1 -singlefile '" + pdf + "' '" + html + "'").c_str()), 0);
+    ASSERT_TRUE(vk_ink::ReadPgm(html + ".pgm", grey));
+  }
+  Document book;
+  ASSERT_EQ(V_FileHostOpenA((*dir_ + "/kf8_css.mobi").c_str(), nullptr, nullptr, &book.handle), VK_SUCCESS)
+      << V_FileHostLastError();
+  ASSERT_TRUE(vk_ink::LoadGreyPage(book.handle, 1, 96, &ours)) << V_FileHostLastError();
+  EXPECT_GE(vk_ink::InkF1(ours, theirs), 0.97);
+  EXPECT_LT(vk_ink::InkF1(plain, theirs), 0.9) << "the style sheets change the page";
+}
+
 TEST_F(MobProductRoad, PicturesTheTextShowsAreDrawnAtTheirPlaces) {
   // The markup with each recindex pointing at the picture the script stored
   // for that record, printed by the browser.
@@ -113,7 +145,7 @@ TEST_F(MobProductRoad, PicturesTheTextShowsAreDrawnAtTheirPlaces) {
   const std::string convert =
       Env("VK_PYTHON") + " -c \"import re, sys; t = open(sys.argv[1], encoding='utf-8').read(); "
       "t = re.sub(r'<img recindex=.0*([0-9]+). */>', lambda m: '<img src=\\\"picture%s.bin\\\">' % m.group(1), t); "
-      "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in; margin: 0 }</style>', 1); "
+      "t = t.replace('<head>', '<head><meta charset=\\\"utf-8\\\"><style>@page { size: 8.5in 11in }</style>', 1); "
       "open(sys.argv[2], 'w', encoding='utf-8').write(t)\" '" +
       *dir_ + "/palmdoc_utf8.txt' '" + twin + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);

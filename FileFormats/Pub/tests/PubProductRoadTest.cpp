@@ -118,7 +118,9 @@ class PubProductRoad : public ::testing::Test {
     std::ifstream in(source);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t head = text.find("<head>");
-    text.insert(head + 6, "<style>@page { size: 8.5in 11in; margin: 0 }</style>");
+    // Letter paper and the browser's own print margins, as a host that
+    // gives no page settings gets.
+    text.insert(head + 6, "<style>@page { size: 8.5in 11in }</style>");
     const std::string twin = source + ".twin.xhtml";
     std::ofstream(twin) << text;
     const std::string pdf = source + ".pdf";

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +52,9 @@ struct Document {
   }
 };
 
-// The browser's own print of a page with CSS that gives the engine's
-// default paper (8.5 x 11 in, no margins).
-std::string DirectPrint(const Scratch& s, const std::string& name, const std::string& body) {
-  const std::string twin = s.Write(name + ".twin.html", "<html><head><style>@page { size: 8.5in 11in; margin: 0; }</style>"
-                                                        "</head><body>" + body + "</body></html>");
+// The browser's own print of the same page: its Letter paper and print
+// margins are what a host that gives no page settings gets.
+std::string DirectPrint(const Scratch& s, const std::string& name, const std::string& twin) {
   const std::string browser = wktest::Browser();
   const std::string pdf = s.dir() + "/" + name + ".direct.pdf";
   // (A short temporary folder: the browser's socket path is limited.)
@@ -93,7 +96,7 @@ TEST(HtmlProductRoad, PagesAreTheBrowsersOwnPrint) {
       "<h2 style='page-break-before:always'>Third part</h2><p id=js></p>"
       "<script>document.getElementById('js').textContent='Written by a script';</script>";
   const std::string page = s.Write("report.html", "<html><body>" + body + "</body></html>");
-  const std::string direct = DirectPrint(s, "report", body);
+  const std::string direct = DirectPrint(s, "report", page);
   ASSERT_FALSE(direct.empty());
   const int pages = PdfPages(direct);
   ASSERT_EQ(pages, 3);
@@ -254,6 +257,171 @@ TEST(HtmlProductRoad, AConverterThatDiesLeavesNothing) {
   unsetenv("VK_HTML_CONVERTER");
   EXPECT_EQ(Runs(s), 2) << "each open started the converter";
   EXPECT_EQ(TempNames(), before);
+}
+
+// The ink's box: left, top, right, bottom in pixels (-1 when blank).
+struct InkBox {
+  int left = -1, top = -1, right = -1, bottom = -1;
+};
+InkBox BoxOf(const Grey& g) {
+  InkBox b;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x)
+      if (g.v[static_cast<size_t>(y) * g.width + x] < 128) {
+        if (b.left < 0 || x < b.left) b.left = x;
+        if (b.top < 0) b.top = y;
+        b.right = std::max(b.right, x);
+        b.bottom = y;
+      }
+  return b;
+}
+
+TEST(HtmlProductRoad, PaperAndMarginsAreTheBrowsersOwnPrint) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const struct {
+    const char* name;
+    const char* style;  // the page's own CSS
+    double width, height;  // inches
+  } cases[] = {
+      {"plain", "", 8.5, 11},
+      {"a4", "@page { size: A4; margin: 20mm 15mm; }", 8.2677, 11.6929},
+      {"a4-no-margin-rule", "@page { size: A4; }", 8.2677, 11.6929},
+      {"landscape", "@page { size: 6in 4in; margin: 0.5in; } body { margin: 0 }", 6, 4},
+  };
+  const int dpi = 96;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page =
+        s.Write(std::string(c.name) + ".html", std::string("<html><head><style>") + c.style +
+                                                   "</style></head><body><h1>Heading</h1><p>Body text of the page.</p>"
+                                                   "<p style='text-align:right'>Right edge</p></body></html>");
+    const std::string direct = DirectPrint(s, c.name, page);
+    ASSERT_FALSE(direct.empty());
+    const std::string stem = s.dir() + "/" + c.name + "-ref";
+    ASSERT_EQ(system(("pdftoppm -gray -singlefile -r 96 '" + direct + "' '" + stem + "'").c_str()), 0);
+    Grey theirs, ours;
+    ASSERT_TRUE(ReadPgm(stem + ".pgm", &theirs));
+    Document doc;
+    ASSERT_EQ(V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle), VK_SUCCESS) << V_FileHostLastError();
+    ASSERT_TRUE(LoadPage(doc.handle, 1, dpi, &ours)) << V_FileHostLastError();
+    EXPECT_NEAR(ours.width, c.width * dpi, 1);
+    EXPECT_NEAR(ours.height, c.height * dpi, 1);
+    EXPECT_EQ(ours.width, theirs.width);
+    EXPECT_EQ(ours.height, theirs.height);
+    const InkBox a = BoxOf(ours), b = BoxOf(theirs);
+    ASSERT_GE(a.left, 0);
+    const int tenth = dpi / 10;  // margins within 0.1 in
+    EXPECT_NEAR(a.left, b.left, tenth);
+    EXPECT_NEAR(a.top, b.top, tenth);
+    EXPECT_NEAR(a.right, b.right, tenth);
+    EXPECT_GE(InkF1(ours, theirs), 0.97);
+  }
+}
+
+// A browser that never answers: it records its process and sleeps.
+std::string HangingBrowser(const Scratch& s) {
+  const std::string script = s.Write("hang.sh", "#!/bin/sh\necho $$ > '" + s.dir() + "/hang.pid'\nexec sleep 600\n");
+  chmod(script.c_str(), 0755);
+  return script;
+}
+
+struct StopAfter {
+  std::chrono::steady_clock::time_point at;
+  static int Poll(int32_t, void* user) {
+    return std::chrono::steady_clock::now() >= static_cast<StopAfter*>(user)->at ? VK_ERR_USER_ABORT : VK_SUCCESS;
+  }
+};
+
+TEST(HtmlProductRoad, TheHostsStopEndsAHungBrowserAtOnce) {
+  if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
+  Scratch s;
+  const std::string page = s.Write("stop.html", "<html><body><p>words</p></body></html>");
+  setenv("VK_HTML_CONVERTER", HangingBrowser(s).c_str(), 1);
+  const std::set<std::string> before = TempNames();
+  StopAfter stop{std::chrono::steady_clock::now() + std::chrono::milliseconds(800)};
+  StatusCallbackRecord status{0, StopAfter::Poll, &stop};
+  int st;
+  {
+    Document doc;
+    st = V_FileHostOpenA(page.c_str(), nullptr, &status, &doc.handle);
+    if (st == VK_SUCCESS) {
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      st = V_FileHostGetInfo(doc.handle, &info, sizeof info);
+    }
+  }
+  const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop.at).count();
+  unsetenv("VK_HTML_CONVERTER");
+  EXPECT_EQ(st, VK_ERR_USER_ABORT) << V_FileHostLastError();
+  EXPECT_LT(late, 5) << "seconds between the stop and the answer";
+  std::ifstream pidFile(s.dir() + "/hang.pid");
+  pid_t pid = 0;
+  ASSERT_TRUE(pidFile >> pid) << "the double ran";
+  EXPECT_NE(kill(pid, 0), 0) << "the browser's process is gone";
+  EXPECT_EQ(TempNames(), before);
+}
+
+TEST(HtmlProductRoad, ABrowserThatCannotRunIsNotAvailableAndNamed) {
+  Scratch s;
+  const std::string page = s.Write("none.html", "<html><body><p>words</p></body></html>");
+  const struct {
+    const char* converter;  // $VK_HTML_CONVERTER, or null for an empty PATH
+    const char* reason;
+  } cases[] = {{"/nonexistent/chromium", "headless Chromium not found"}, {nullptr, "headless Chromium not found"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.converter ? c.converter : "empty PATH");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    if (c.converter) setenv("VK_HTML_CONVERTER", c.converter, 1);
+    else setenv("PATH", s.dir().c_str(), 1);
+    const char* why = wkhtmltopdf_unavailable_reason();
+    EXPECT_NE(why ? std::string(why).find(c.reason) : std::string::npos, std::string::npos) << (why ? why : "");
+    int st;
+    {
+      Document doc;
+      st = V_FileHostOpenA(page.c_str(), nullptr, nullptr, &doc.handle);
+      if (st == VK_SUCCESS) {
+        FilterFileInfo info;
+        V_InitFileInfo(&info);
+        st = V_FileHostGetInfo(doc.handle, &info, sizeof info);
+      }
+    }
+    unsetenv("VK_HTML_CONVERTER");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(st, VK_ERR_NOT_AVAILABLE) << V_FileHostLastError();
+  }
+}
+
+}  // namespace
+extern "C" void __asan_init() __attribute__((weak));
+namespace {
+
+TEST(HtmlProductRoad, AnAddressSpaceLimitTheBrowserCannotStartUnderIsNamed) {
+  if (&__asan_init) GTEST_SKIP() << "a 4 GB limit is below the sanitizer's own reservations";
+  if (wkhtmltopdf_init(0) != 1) GTEST_SKIP() << "no browser";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{4ull << 30, 4ull << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    const char* why = wkhtmltopdf_unavailable_reason();
+    const std::string text = why ? why : "";
+    const bool refused = wkhtmltopdf_init(0) == 0;
+    if (write(out[1], text.data(), text.size()) < 0) _exit(2);
+    _exit(refused ? 0 : 1);
+  }
+  close(out[1]);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the library refuses to start the browser";
+  EXPECT_NE(text.find("address-space limit of 4.0 GB"), std::string::npos) << text;
+  EXPECT_NE(text.find("must be raised"), std::string::npos) << text;
 }
 
 TEST(HtmlProductRoad, ThreadsLoadingOneFileEqualTheSerialLoads) {

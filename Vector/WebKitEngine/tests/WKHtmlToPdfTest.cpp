@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -144,6 +145,19 @@ TEST(WKHtmlToPdfJob, RunConvertsWithThePagesGeometry) {
   EXPECT_STREQ(job.OutputPath(), "");
   EXPECT_EQ(WkHtmlToX().object.find("web.enableJavascript")->second, "true") << "scripts on without options";
   EXPECT_EQ(job.Finish(), 1);
+
+  // No margins from the host: the browser's own print margins.
+  Reset bare;
+  RenderSettings inches{};
+  inches.uStructSize = sizeof inches;
+  inches.PageWidth = 8.5;
+  inches.PageHeight = 11;
+  ASSERT_EQ(job.Prepare(source.c_str(), &inches, nullptr, nullptr, &block), 1);
+  ASSERT_EQ(job.Run(), 1);
+  for (const char* side : {"margin.left", "margin.top", "margin.right", "margin.bottom"})
+    EXPECT_EQ(WkHtmlToX().global[side], "0.4in") << side;
+  ASSERT_EQ(job.Finish(), 1);
+  V_DeleteTempFileUTF8(block.pdfPath);
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
@@ -184,6 +198,58 @@ TEST(WKHtmlFunctions, ConversionsRunOnTheWorkerOneAtATime) {
   VwktBlock again{};
   EXPECT_EQ(WKHtmlFunctions_ConvertOnWorker(source.c_str(), nullptr, nullptr, nullptr, &again), 1);
   V_DeleteTempFileUTF8(again.pdfPath);
+  EXPECT_EQ(WKHtmlFunctions_StopWorker(), 1);
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+struct StopAfter {
+  std::chrono::steady_clock::time_point at;
+  static int Poll(int32_t, void* user) {
+    return std::chrono::steady_clock::now() >= static_cast<StopAfter*>(user)->at ? VK_ERR_USER_ABORT : VK_SUCCESS;
+  }
+};
+
+// What ended a conversion reaches the caller: the host's stop as a user
+// abort (the hung converter asked to cancel), a browser that cannot run as
+// not available, any other failure as the converter's own words.
+TEST(WKHtmlFunctions, TheConversionsEndIsTheCallersStatusAndWords) {
+  char dir[] = "/tmp/vk_wkend_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string source = std::string(dir) + "/page.html";
+  std::ofstream(source) << "<html><body><p>words</p></body></html>\n";
+  const struct {
+    const char* name;
+    bool hang;
+    const char* unavailable;
+    int expected;
+    const char* words;
+  } cases[] = {
+      {"stopped while hung", true, "", VK_ERR_USER_ABORT, "cancelled"},
+      {"no browser", false, "headless Chromium not found (no chromium on PATH)", VK_ERR_NOT_AVAILABLE,
+       "headless Chromium not found (no chromium on PATH)"},
+      {"page failed", false, "", 0, "the page did not load"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WkHtmlToX() = WkHtmlToXRecord();
+    WkHtmlToX().hangConvert = c.hang;
+    WkHtmlToX().unavailable = c.unavailable;
+    WkHtmlToX().convertResult = 0;
+    StopAfter stop{std::chrono::steady_clock::now() + std::chrono::milliseconds(300)};
+    StatusCallbackRecord status{0, StopAfter::Poll, &stop};
+    VwktBlock block{};
+    const int st = WKHtmlFunctions_ConvertOnWorker(source.c_str(), nullptr, nullptr, nullptr, &block,
+                                                   c.hang ? &status : nullptr);
+    const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop.at).count();
+    EXPECT_EQ(st, c.expected);
+    EXPECT_STREQ(WKHtmlFunctions_LastFailure(), c.words);
+    EXPECT_STREQ(block.pdfPath, "") << "nothing kept";
+    if (c.hang) {
+      EXPECT_LT(late, 5) << "seconds between the stop and the answer";
+      EXPECT_GT(WkHtmlToX().cancelAsked, 1) << "the converter was asked while it ran";
+    }
+  }
+  WkHtmlToX() = WkHtmlToXRecord();
   EXPECT_EQ(WKHtmlFunctions_StopWorker(), 1);
   std::system(("rm -rf " + std::string(dir)).c_str());
 }

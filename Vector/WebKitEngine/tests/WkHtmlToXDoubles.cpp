@@ -19,7 +19,8 @@ struct wkhtmltopdf_object_settings {
   int unused;
 };
 struct wkhtmltopdf_converter {
-  int unused;
+  wkhtmltopdf_str_callback error = nullptr;
+  wkhtmltopdf_cancel_callback cancel = nullptr;
 };
 
 #define VK_WEAK extern "C" __attribute__((weak))
@@ -29,6 +30,15 @@ VK_WEAK int wkhtmltopdf_init(int) {
   return WkHtmlToX().initResult;
 }
 VK_WEAK int wkhtmltopdf_deinit() { return 1; }
+VK_WEAK const char* wkhtmltopdf_unavailable_reason() {
+  return WkHtmlToX().unavailable.empty() ? nullptr : WkHtmlToX().unavailable.c_str();
+}
+VK_WEAK void wkhtmltopdf_set_error_callback(wkhtmltopdf_converter* c, wkhtmltopdf_str_callback callback) {
+  c->error = callback;
+}
+VK_WEAK void wkhtmltopdf_set_cancel_callback(wkhtmltopdf_converter* c, wkhtmltopdf_cancel_callback callback) {
+  c->cancel = callback;
+}
 VK_WEAK wkhtmltopdf_global_settings* wkhtmltopdf_create_global_settings() { return new wkhtmltopdf_global_settings(); }
 VK_WEAK wkhtmltopdf_object_settings* wkhtmltopdf_create_object_settings() { return new wkhtmltopdf_object_settings(); }
 VK_WEAK int wkhtmltopdf_set_global_setting(wkhtmltopdf_global_settings*, const char* name, const char* value) {
@@ -47,8 +57,17 @@ VK_WEAK wkhtmltopdf_converter* wkhtmltopdf_create_converter(wkhtmltopdf_global_s
 VK_WEAK void wkhtmltopdf_add_object(wkhtmltopdf_converter*, wkhtmltopdf_object_settings*, const char* data) {
   WkHtmlToX().addedData = data ? data : "";
 }
-VK_WEAK int wkhtmltopdf_convert(wkhtmltopdf_converter*) {
+VK_WEAK int wkhtmltopdf_convert(wkhtmltopdf_converter* c) {
   WkHtmlToXRecord& r = WkHtmlToX();
+  // A browser that never answers: only the caller's stop ends it.
+  while (r.hangConvert) {
+    ++r.cancelAsked;
+    if (c->cancel && c->cancel(c)) {
+      if (c->error) c->error(c, "cancelled");
+      return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   {
     std::lock_guard<std::mutex> hold(r.threadsLock);
     r.threads.insert(std::this_thread::get_id());
@@ -69,6 +88,7 @@ VK_WEAK int wkhtmltopdf_convert(wkhtmltopdf_converter*) {
       std::ofstream(out->second, std::ios::binary) << WkHtmlToX().output;
     }
   }
+  if (WkHtmlToX().convertResult != 1 && c->error) c->error(c, WkHtmlToX().failure.c_str());
   return WkHtmlToX().convertResult;
 }
 VK_WEAK long wkhtmltopdf_get_output(wkhtmltopdf_converter*, const unsigned char** data) {

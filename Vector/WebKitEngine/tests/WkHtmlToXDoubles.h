@@ -20,6 +20,10 @@ struct WkHtmlToXRecord {
   int outputCalls = 0;
   std::string output = "%PDF-1.4\n%%EOF\n";
   bool slowConvert = false;                // each conversion takes 30 ms
+  bool hangConvert = false;                // converts until the cancel callback stops it
+  std::string unavailable;                 // the library's reason it cannot run
+  std::string failure = "the page did not load";  // given to the error callback on failure
+  int cancelAsked = 0;
   std::atomic<int> running{0};
   std::atomic<int> maxConcurrent{0};
   std::mutex threadsLock;
@@ -37,6 +41,10 @@ struct WkHtmlToXRecord {
     outputCalls = other.outputCalls;
     output = other.output;
     slowConvert = other.slowConvert;
+    hangConvert = other.hangConvert;
+    unavailable = other.unavailable;
+    failure = other.failure;
+    cancelAsked = other.cancelAsked;
     running = 0;
     maxConcurrent = 0;
     threads.clear();
