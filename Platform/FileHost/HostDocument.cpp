@@ -407,6 +407,7 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, c
   password.Bind(params.password);
   record.Password = &password.record;
   ScopedRasterizeOptions nested(record.Settings);
+  ScopedCallerStatus nestedStatus(record.Status);
   int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
@@ -588,6 +589,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   InstallHostFunctions(record);
   {
     ScopedRasterizeOptions nested(settings);
+    ScopedCallerStatus nestedStatus(record.Status);
     st = CallPlugin([&] { return m_module->load(&record); });
   }
   if (st != VK_SUCCESS) {

@@ -16,6 +16,11 @@ static RenderSettings DefaultRasterize() {
   return s;
 }
 
+StatusCallbackRecord*& ThreadCallerStatus() {
+  thread_local StatusCallbackRecord* status = nullptr;
+  return status;
+}
+
 RenderSettings& ThreadRasterizeOptions() {
   // Pages rasterised on one thread must not see another thread's choice.
   thread_local RenderSettings settings = DefaultRasterize();

@@ -27,6 +27,22 @@ class ScopedRasterizeOptions {
  private:
   RenderSettings saved_;
 };
+// The status callback of the request a plug-in serves on this thread, so
+// that files it asks the host for meanwhile (a book's chapters, a mail's
+// body) answer the same stop.
+StatusCallbackRecord*& ThreadCallerStatus();
+class ScopedCallerStatus {
+ public:
+  explicit ScopedCallerStatus(StatusCallbackRecord* status) : saved_(ThreadCallerStatus()) {
+    if (status) ThreadCallerStatus() = status;
+  }
+  ~ScopedCallerStatus() { ThreadCallerStatus() = saved_; }
+  ScopedCallerStatus(const ScopedCallerStatus&) = delete;
+  ScopedCallerStatus& operator=(const ScopedCallerStatus&) = delete;
+
+ private:
+  StatusCallbackRecord* saved_;
+};
 void DefaultLoadOptions(FilterLoadOptions& options);
 // Text options the calling thread set, or null (the plug-in's defaults).
 TxtLoadOptions* ThreadTextOptions();

@@ -7,6 +7,7 @@
 #include "FilterSlot.h"
 #include "HostDocument.h"
 #include "HostError.h"
+#include "HostOptions.h"
 #include "vkkrn_io.h"
 #include "vkkrn_loader.h"
 #include "vkstatus.h"
@@ -58,6 +59,7 @@ int FileInfoByPath(const char* path, FilterFileInfo* info, uint32_t size, uint32
     if (!path || !info) return VK_ERR_INVALID_PARAMETER;
     if (size < VK_FILEINFO_SIZE_BASIC || info->uStructSize < VK_FILEINFO_SIZE_BASIC) return VK_ERR_RECORD_SIZE;
     OpenParams params;
+    params.status = ThreadCallerStatus();
     params.expectedFormat = info->Format;
     params.slotFlags = flags & (VK_SLOT_COUNT_PAGES | VK_SLOT_KEEP_BLOCK);
     params.options = options;
@@ -107,6 +109,7 @@ int LoadBitmapPath(const char* path, BITMAPHANDLE* bitmap, uint32_t bitmapSize, 
     if (!path || !callback) return VK_ERR_INVALID_PARAMETER;
     if (bitmap && bitmapSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
     OpenParams params;
+    params.status = ThreadCallerStatus();
     params.expectedFormat = info ? info->Format : 0;
     params.options = options;
     params.infoFlags = info ? info->Flags : 0;
@@ -114,6 +117,7 @@ int LoadBitmapPath(const char* path, BITMAPHANDLE* bitmap, uint32_t bitmapSize, 
     int st = HostDocument::Open(path, params, doc);
     if (st != VK_SUCCESS) return st;
     PageParams page;
+    page.status = params.status;
     page.page = options && options->PageNumber > 0 && options->PageNumber != VK_PAGE_FIRST_ALIAS ? options->PageNumber : 1;
     page.bpp = bpp;
     page.order = order;
@@ -148,6 +152,7 @@ int LoadEngineMemory(const void* data, void*, uint64_t length, FilterLoadOptions
     int st = name.Start(data, length);
     if (st != VK_SUCCESS) return st;
     OpenParams params;
+    params.status = ThreadCallerStatus();
     params.expectedFormat = info ? info->Format : 0;
     params.options = options;
     params.infoFlags = info ? info->Flags : 0;
@@ -155,6 +160,7 @@ int LoadEngineMemory(const void* data, void*, uint64_t length, FilterLoadOptions
     st = HostDocument::Open(name.Name(), params, doc);
     if (st != VK_SUCCESS) return st;
     PageParams page;
+    page.status = params.status;
     page.page = options && options->PageNumber > 0 && options->PageNumber != VK_PAGE_FIRST_ALIAS ? options->PageNumber : 1;
     page.engine = engine;
     page.options = options;
@@ -168,6 +174,7 @@ int DocCoreLoadFile(const char* path, uint64_t target, FilterLoadOptions* option
   try {
     if (!path || !target) return VK_ERR_NULL_POINTER;
     OpenParams params;
+    params.status = ThreadCallerStatus();
     params.expectedFormat = info ? info->Format : 0;
     params.options = options;
     params.infoFlags = info ? info->Flags : 0;

@@ -333,33 +333,45 @@ struct StopAfter {
   }
 };
 
+// The host's stop ends a hung browser at once, also when the page is a
+// chapter of a book the host reads for the EPUB plug-in.
 TEST(HtmlProductRoad, TheHostsStopEndsAHungBrowserAtOnce) {
   if (!HaveTools()) GTEST_SKIP() << "no browser or poppler";
   Scratch s;
-  const std::string page = s.Write("stop.html", "<html><body><p>words</p></body></html>");
+  std::vector<std::string> files = {s.Write("stop.html", "<html><body><p>words</p></body></html>")};
+  const char* python = std::getenv("VK_PYTHON");
+  const std::string scripts = std::getenv("VK_FIXTURE_SCRIPTS") ? std::getenv("VK_FIXTURE_SCRIPTS") : "scripts/fixtures";
+  if (system(((python ? std::string(python) : "/usr/bin/python3") + " '" + scripts + "/make_epub_fixtures.py' '" +
+              s.dir() + "' >/dev/null 2>&1").c_str()) == 0)
+    files.push_back(s.dir() + "/book.epub");
+  EXPECT_EQ(files.size(), 2u) << "the EPUB fixture script did not run";
   setenv("VK_HTML_CONVERTER", HangingBrowser(s).c_str(), 1);
-  const std::set<std::string> before = TempNames();
-  StopAfter stop{std::chrono::steady_clock::now() + std::chrono::milliseconds(800)};
-  StatusCallbackRecord status{0, StopAfter::Poll, &stop};
-  int st;
-  {
-    Document doc;
-    st = V_FileHostOpenA(page.c_str(), nullptr, &status, &doc.handle);
-    if (st == VK_SUCCESS) {
-      FilterFileInfo info;
-      V_InitFileInfo(&info);
-      st = V_FileHostGetInfo(doc.handle, &info, sizeof info);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::set<std::string> before = TempNames();
+    StopAfter stop{std::chrono::steady_clock::now() + std::chrono::milliseconds(800)};
+    StatusCallbackRecord status{0, StopAfter::Poll, &stop};
+    int st;
+    {
+      Document doc;
+      st = V_FileHostOpenA(file.c_str(), nullptr, &status, &doc.handle);
+      if (st == VK_SUCCESS) {
+        FilterFileInfo info;
+        V_InitFileInfo(&info);
+        st = V_FileHostGetInfo(doc.handle, &info, sizeof info);
+      }
     }
+    const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop.at).count();
+    EXPECT_EQ(st, VK_ERR_USER_ABORT) << V_FileHostLastError();
+    EXPECT_LT(late, 5) << "seconds between the stop and the answer";
+    std::ifstream pidFile(s.dir() + "/hang.pid");
+    pid_t pid = 0;
+    ASSERT_TRUE(pidFile >> pid) << "the double ran";
+    EXPECT_NE(kill(pid, 0), 0) << "the browser's process is gone";
+    EXPECT_EQ(TempNames(), before);
+    std::remove((s.dir() + "/hang.pid").c_str());
   }
-  const double late = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop.at).count();
   unsetenv("VK_HTML_CONVERTER");
-  EXPECT_EQ(st, VK_ERR_USER_ABORT) << V_FileHostLastError();
-  EXPECT_LT(late, 5) << "seconds between the stop and the answer";
-  std::ifstream pidFile(s.dir() + "/hang.pid");
-  pid_t pid = 0;
-  ASSERT_TRUE(pidFile >> pid) << "the double ran";
-  EXPECT_NE(kill(pid, 0), 0) << "the browser's process is gone";
-  EXPECT_EQ(TempNames(), before);
 }
 
 TEST(HtmlProductRoad, ABrowserThatCannotRunIsNotAvailableAndNamed) {
