@@ -1,0 +1,132 @@
+// Line pitch and East Asian advances through the plug-in, against
+// LibreOffice's PDF of the same DOC (scripts/fixtures/make_doc_pitch_fixtures.py):
+// single-spaced Liberation Serif lines and lines of Chinese text in the
+// run's East Asian font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_line_pitch_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", "make_doc_lo_steps.py");
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+// The page is drawn in layout pixels of 150 dpi; the judge is 96 dpi.
+constexpr double kToPx96 = 96.0 / 150.0;
+
+struct TheirLine {
+  double top = 0, bottom = 0, left = 0, right = 0, secondLeft = 0;
+  std::string first;
+  int chars = 0;
+};
+
+std::vector<TheirLine> TheirLines(const std::string& name, int32_t page) {
+  std::vector<TheirLine> lines;
+  std::istringstream in(Read(Folder() + "/" + name + "-" + std::to_string(page) + ".lines"));
+  for (std::string row; std::getline(in, row);) {
+    std::istringstream f(row);
+    TheirLine l;
+    if (f >> l.top >> l.bottom >> l.first >> l.left >> l.right >> l.chars >> l.secondLeft) lines.push_back(l);
+  }
+  return lines;
+}
+
+struct Opened {
+  VkFileHostDocument* document = nullptr;
+  int32_t pages = 0;
+};
+
+Opened Open(const std::string& name) {
+  Opened o;
+  if (V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &o.document) != VK_SUCCESS)
+    return o;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  if (V_FileHostGetInfo(o.document, &info, VK_FILEINFO_SIZE) == VK_SUCCESS) o.pages = info.TotalPages;
+  return o;
+}
+
+// The distinct tops of the strings of a page, top to bottom (96 dpi px).
+std::vector<double> LineTops(const std::vector<DrawnString>& strings) {
+  std::vector<double> tops;
+  for (const DrawnString& s : strings) tops.push_back(s.y * kToPx96);
+  std::sort(tops.begin(), tops.end());
+  std::vector<double> lines;
+  for (double y : tops)
+    if (lines.empty() || y - lines.back() > 2) lines.push_back(y);
+  return lines;
+}
+
+// The smallest step between consecutive line tops: the pitch of a page's
+// single-spaced lines (column and paragraph changes only add to it).
+double Pitch(const std::vector<double>& tops) {
+  double pitch = 0;
+  for (size_t k = 1; k < tops.size(); ++k)
+    if (tops[k] - tops[k - 1] > 0 && (pitch == 0 || tops[k] - tops[k - 1] < pitch)) pitch = tops[k] - tops[k - 1];
+  return pitch;
+}
+
+// Words per page against pdftotext: 0.98 where line breaks agree; Carlito
+// and Caladea lines still break a few words apart from LibreOffice's (their
+// widths, not their pitch), which moves words across the page ends.
+// Without section breaks every page but the last is full.
+struct PitchCase {
+  const char* name;
+  double f1;
+  bool fullPages;
+};
+
+class LinePitch : public ::testing::TestWithParam<PitchCase> {};
+
+// Single-spaced Liberation Serif 12 pt in one section and in several: the
+// pitch of LibreOffice's lines on every page (its font's horizontal-header
+// height), its page count and its words on every page.
+TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
+  NEED_FIXTURES();
+  const std::string name = GetParam().name;
+  Opened doc = Open(name);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  EXPECT_EQ(doc.pages, expected);
+  for (int32_t page = 1; page <= std::min(doc.pages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<double> theirs;
+    for (const TheirLine& l : TheirLines(name, page)) theirs.push_back(l.top * 96 / 72);
+    std::sort(theirs.begin(), theirs.end());
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<double> ours = LineTops(DrawnStrings(drawn.calls));
+    ASSERT_GT(theirs.size(), 4u);
+    EXPECT_NEAR(Pitch(ours), Pitch(theirs), 0.5);
+    const std::string lo = Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt");
+    EXPECT_GE(F1(Words(drawn.text), Words(lo)), GetParam().f1);
+    // A full page holds as many lines as LibreOffice's.
+    if (GetParam().fullPages && page < expected) EXPECT_EQ(ours.size(), theirs.size());
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch", 0.98, true}, PitchCase{"sections", 0.98, false},
+                                                        PitchCase{"caladea", 0.9, true},
+                                                        PitchCase{"carlito", 0.85, true}));
+
+}  // namespace doc_line_pitch_test
