@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -128,5 +129,53 @@ TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch", 0.98, true}, PitchCase{"sections", 0.98, false},
                                                         PitchCase{"caladea", 0.9, true},
                                                         PitchCase{"carlito", 0.85, true}));
+
+// Chinese text in the run's East Asian font (Noto CJK): each ideograph
+// advances its full width as LibreOffice's glyph boxes do, is drawn in that
+// face, and the lines keep LibreOffice's pitch (the East Asian font's).
+TEST(DocLinePitch, EastAsianCharactersAdvanceTheirFullWidthInTheirOwnFont) {
+  NEED_FIXTURES();
+  const std::vector<TheirLine> theirs = TheirLines("cjk", 1);
+  ASSERT_GT(theirs.size(), 4u);
+  ASSERT_GT(theirs[0].chars, 10);
+  const double theirAdvance = (theirs[0].right - theirs[0].secondLeft) / theirs[0].chars * 96 / 72;
+  std::vector<double> theirTops;
+  for (const TheirLine& l : theirs) theirTops.push_back(l.top * 96 / 72);
+  Opened doc = Open("cjk");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/cjk.pages").c_str()));
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  // The ideographs of the first line, left to right, and the faces drawing them.
+  std::vector<double> xs;
+  std::vector<DrawnString> ideographs;
+  double firstY = -1;
+  std::string face, faces;
+  for (const std::string& c : drawn.calls) {
+    if (c.compare(0, 6, "font '") == 0) face = c.substr(6, c.find('\'', 6) - 6);
+    if (c.compare(0, 6, "text '") != 0) continue;
+    const std::vector<DrawnString> one = DrawnStrings({c});
+    if (one.empty() || one[0].text.size() != 3 || static_cast<unsigned char>(one[0].text[0]) < 0xE4) continue;
+    ideographs.push_back(one[0]);
+    if (firstY < 0) firstY = one[0].y;
+    if (one[0].y != firstY) continue;
+    xs.push_back(one[0].x * kToPx96);
+    if (faces.find(face) == std::string::npos) faces += face + ";";
+  }
+  ASSERT_GT(xs.size(), 10u);
+  EXPECT_NEAR((xs.back() - xs.front()) / (xs.size() - 1), theirAdvance, 0.5);
+  for (size_t k = 1; k < xs.size(); ++k) EXPECT_NEAR(xs[k] - xs[k - 1], theirAdvance, 0.5) << "ideograph " << k;
+  EXPECT_EQ(faces, "Noto Serif CJK SC;");
+  EXPECT_NEAR(Pitch(LineTops(ideographs)), Pitch(theirTops), 0.5);
+  // The same text, read without its spaces and line ends.
+  auto bare = [](const std::string& text) {
+    std::string out;
+    for (const char ch : text)
+      if (!std::isspace(static_cast<unsigned char>(ch))) out += ch;
+    return out;
+  };
+  EXPECT_EQ(bare(drawn.text), bare(Read(Folder() + "/cjk-1.txt")));
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
 
 }  // namespace doc_line_pitch_test
