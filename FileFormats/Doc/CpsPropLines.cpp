@@ -243,7 +243,10 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (overflowAt == start || c.fineWidth >= available) {
       end = start;
     } else {
-      end = Doc_IsEastAsian(c.ch) ? overflowAt - 1 : overflowAt;
+      // The overflowing character starts the next line, as LibreOffice cuts
+      // a word longer than the line: kept, it would run past the margin or
+      // the cell's border.
+      end = overflowAt - 1;
     }
   } else {
     end = limit - 1;
