@@ -51,20 +51,7 @@ std::vector<TheirLine> TheirLines(const std::string& name, int32_t page) {
   return lines;
 }
 
-struct Opened {
-  VkFileHostDocument* document = nullptr;
-  int32_t pages = 0;
-};
-
-Opened Open(const std::string& name) {
-  Opened o;
-  if (V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &o.document) != VK_SUCCESS)
-    return o;
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  if (V_FileHostGetInfo(o.document, &info, VK_FILEINFO_SIZE) == VK_SUCCESS) o.pages = info.TotalPages;
-  return o;
-}
+OpenedDocument Open(const std::string& name) { return OpenDocument(Folder() + "/" + name + ".doc"); }
 
 // The distinct tops of the strings of a page, top to bottom (96 dpi px).
 std::vector<double> LineTops(const std::vector<DrawnString>& strings) {
@@ -104,7 +91,7 @@ class LinePitch : public ::testing::TestWithParam<PitchCase> {};
 TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
   NEED_FIXTURES();
   const std::string name = GetParam().name;
-  Opened doc = Open(name);
+  OpenedDocument doc = Open(name);
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
   const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
   EXPECT_EQ(doc.pages, expected);
@@ -141,7 +128,7 @@ TEST(DocLinePitch, EastAsianCharactersAdvanceTheirFullWidthInTheirOwnFont) {
   const double theirAdvance = (theirs[0].right - theirs[0].secondLeft) / theirs[0].chars * 96 / 72;
   std::vector<double> theirTops;
   for (const TheirLine& l : theirs) theirTops.push_back(l.top * 96 / 72);
-  Opened doc = Open("cjk");
+  OpenedDocument doc = Open("cjk");
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
   EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/cjk.pages").c_str()));
   const HostPage drawn = DrawIntoEngine(doc.document, 1);

@@ -27,20 +27,7 @@ const std::string& Folder() {
   do {                                                                        \
   } while (0)
 
-struct Opened {
-  VkFileHostDocument* document = nullptr;
-  int32_t pages = 0;
-};
-
-Opened Open(const std::string& name) {
-  Opened o;
-  if (V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &o.document) != VK_SUCCESS)
-    return o;
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  if (V_FileHostGetInfo(o.document, &info, VK_FILEINFO_SIZE) == VK_SUCCESS) o.pages = info.TotalPages;
-  return o;
-}
+OpenedDocument Open(const std::string& name) { return OpenDocument(Folder() + "/" + name + ".doc"); }
 
 // The reference marks of the body stand raised as LibreOffice's: each
 // digit's top as far from its word's top as in LibreOffice's PDF (within a
@@ -49,7 +36,7 @@ Opened Open(const std::string& name) {
 // LibreOffice's.
 TEST(DocNotesLists, ReferenceMarksAreRaisedAndLabelsAreLibreOffices) {
   NEED_FIXTURES();
-  Opened doc = Open("notes");
+  OpenedDocument doc = Open("notes");
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
   const int32_t pages = std::atoi(Read(Folder() + "/notes.pages").c_str());
   EXPECT_EQ(doc.pages, pages);
