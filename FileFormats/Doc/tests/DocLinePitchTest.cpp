@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -163,6 +164,62 @@ TEST(DocLinePitch, EastAsianCharactersAdvanceTheirFullWidthInTheirOwnFont) {
   };
   EXPECT_EQ(bare(drawn.text), bare(Read(Folder() + "/cjk-1.txt")));
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+// The box of a colour's pixels in a 24-bit page: {left, top, right, bottom}.
+std::array<int, 4> ColourBox(const BITMAPHANDLE& bitmap, int r, int g, int b) {
+  std::array<int, 4> box{1 << 30, 1 << 30, -1, -1};
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  const int red = bitmap.Order == VK_ORDER_BGR ? 2 : 0;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x)
+      if (std::abs(row[3 * x + red] - r) < 20 && std::abs(row[3 * x + 1] - g) < 20 &&
+          std::abs(row[3 * x + 2 - red] - b) < 20) {
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+      }
+  }
+  return box;
+}
+
+// Pictures as characters stand on the baseline as LibreOffice's: one among
+// words tops its line and keeps the text's descent below it, one alone in
+// its paragraph is the whole line. Each picture's box within a pixel of
+// LibreOffice's (96 dpi), and the lines after them where LibreOffice's are.
+TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open("inline");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/inline.pages").c_str()));
+  BITMAPHANDLE ours{};
+  ASSERT_EQ(LoadPage(doc.document, 1, nullptr, &ours), VK_SUCCESS) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/inline-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  BITMAPHANDLE theirs{};
+  ASSERT_EQ(LoadPage(png, 1, nullptr, &theirs), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  for (const std::array<int, 3>& colour : {std::array<int, 3>{48, 96, 192}, std::array<int, 3>{192, 64, 48}}) {
+    SCOPED_TRACE(colour[0]);
+    const std::array<int, 4> a = ColourBox(ours, colour[0], colour[1], colour[2]),
+                             b = ColourBox(theirs, colour[0], colour[1], colour[2]);
+    ASSERT_GE(b[2], b[0]);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(a[k], b[k], 1) << "side " << k;
+  }
+  V_FreeBitmap(&ours);
+  V_FreeBitmap(&theirs);
+  // The first string of each line after the pictures.
+  for (const TheirLine& line : TheirLines("inline", 1)) {
+    if (line.first != "I07" && line.first != "I08") continue;
+    bool found = false;
+    for (const DrawnString& d : DrawnStrings(drawn.calls))
+      if (d.text.compare(0, 3, line.first) == 0) {
+        EXPECT_NEAR(d.y * kToPx96, line.top * 96 / 72, 1) << line.first;
+        found = true;
+      }
+    EXPECT_TRUE(found) << line.first;
+  }
 }
 
 }  // namespace doc_line_pitch_test
