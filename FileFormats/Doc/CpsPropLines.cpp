@@ -281,6 +281,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       heights[1] += c.descentPart;
     }
   }
+  // The picture that gives the line its height stands on the baseline.
+  double below = 0;
+  if (basis && CpsProp_PictureLineDescent(story, static_cast<int32_t>(basis - story->chars), start, end, &below)) {
+    heights[0] += below;
+    heights[1] += below;
+  }
   // A list paragraph's first line is as tall as its label.
   if (q->firstLine && reader && story->chars[start].listLabel) {
     double label[2] = {0, 0};
