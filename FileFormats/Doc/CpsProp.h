@@ -250,6 +250,12 @@ struct DocRunRecord {
   DocShading shading;
   // Text drawing: the run takes part in the justification of its line.
   uint8_t justify;
+  // The font of the run's East Asian characters (its ideographs, kana and
+  // hangul), into the font table, and its description for drawing (set
+  // when it is another face than the run's).
+  int16_t eastAsianFontIndex;
+  uint8_t hasEastAsianFont;
+  DrawFontDesc eastAsianFont;
 };
 
 enum DocStoryKind : int32_t {

@@ -243,7 +243,10 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     } else if (overflowAt == start || c.fineWidth >= available) {
       end = start;
     } else {
-      end = Doc_IsEastAsian(c.ch) ? overflowAt - 1 : overflowAt;
+      // The overflowing character starts the next line, as LibreOffice cuts
+      // a word longer than the line: kept, it would run past the margin or
+      // the cell's border.
+      end = overflowAt - 1;
     }
   } else {
     end = limit - 1;
@@ -277,6 +280,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       heights[0] += c.descentPart;
       heights[1] += c.descentPart;
     }
+  }
+  // The picture that gives the line its height stands on the baseline.
+  double below = 0;
+  if (basis && CpsProp_PictureLineDescent(story, static_cast<int32_t>(basis - story->chars), start, end, &below)) {
+    heights[0] += below;
+    heights[1] += below;
   }
   // A list paragraph's first line is as tall as its label.
   if (q->firstLine && reader && story->chars[start].listLabel) {

@@ -25,6 +25,10 @@ void ApplyFixedWidths(DocCharRecord* r) {
   r->baseLineHeight = r->lineHeight;
 }
 
+bool IsMeasuredText(const DocCharRecord& c) {
+  return c.kind != kDocCharPicture && c.kind != kDocCharHidden && c.kind != kDocCharField;
+}
+
 }  // namespace
 
 DocPageContext CpsProp_MeasureContext(DocReader* reader) {
@@ -129,6 +133,21 @@ int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunReco
     return status;
   }
   return CpsProp_MeasureCharCached(reader, record, run, *font);
+}
+
+bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent) {
+  *descent = 0;
+  if (!story || !story->chars || !story->paras || picture < 0 || picture >= story->charCount) return false;
+  const DocCharRecord& p = story->chars[picture];
+  if (p.kind != kDocCharPicture || p.paragraph < 0 || p.paragraph >= story->paraCount) return false;
+  const uint8_t rule = story->paras[p.paragraph].lineRule;
+  if (rule != 0 && rule != 2 && rule <= 4) return false;
+  for (int32_t k = first < 0 ? 0 : first; k <= last && k < story->charCount; ++k) {
+    const DocCharRecord& c = story->chars[k];
+    const bool mark = c.ch == 0x0D || c.ch == 0x07 || c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark;
+    if (IsMeasuredText(c) && !mark && c.descentPart > *descent) *descent = c.descentPart;
+  }
+  return true;
 }
 
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,

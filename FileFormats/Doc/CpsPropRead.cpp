@@ -190,6 +190,9 @@ bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {
 }
 
 // The em box of a run: its font at the size given, measured on U+2003.
+// An ideograph: its advance is the full width of an East Asian face.
+constexpr uint16_t kDocFullWidthSample = 0x4E00;
+
 void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[2]) {
   DocRunRecord copy = run;
   copy.size = static_cast<int16_t>(std::min<int32_t>(size, INT16_MAX));
@@ -245,6 +248,9 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   int32_t previousIstd = -1;
   int64_t bytes = 0;
   double emBox[2] = {0, 0};
+  // The East Asian font's full-width cell for the current run, measured once.
+  DocCharRecord fullWidth{};
+  bool fullWidthMeasured = false;
   DocFrameRecord lastFrame{};
   DocSection* current = section;
   bool fieldMarks = false;  // what the field pass acts on: field marks, hidden or deleted runs
@@ -423,7 +429,15 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if ((status = CpsProp_BuildRunRecord(reader, run, &w.chp)) != VK_SUCCESS) return status;
       if (run->fontIndex >= 0 && run->fontIndex < reader->fontCount)
         DocText_SetupRunFont(&measure, &reader->fonts[run->fontIndex], run, static_cast<uint8_t>(ch));
+      if (run->eastAsianFontIndex != run->fontIndex) {
+        DocRunRecord eastAsian = *run;
+        if (DocText_SetupRunFont(&measure, &reader->fonts[run->eastAsianFontIndex], &eastAsian, 0) == VK_SUCCESS) {
+          run->eastAsianFont = eastAsian.fontDesc;
+          run->hasEastAsianFont = 1;
+        }
+      }
       emBox[0] = emBox[1] = -1;
+      fullWidthMeasured = false;
     }
     // Framed paragraphs with the same frame share one.
     if (rec.kind == kDocCharFrameParaMark) {
@@ -476,7 +490,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         rec.kind != kDocCharCheckBox && rec.kind != kDocCharObject && run) {
       const bool grid = current && (current->gridType == 1 || current->gridType == 3);
       if (Doc_IsEastAsian(rec.ch) || (grid && rec.kind == kDocCharText)) {
-        if (emBox[0] < 0) {
+        if (grid && emBox[0] < 0) {
           int64_t size = run->size;
           if (grid) {
             // The grid pitch: Normal's size plus the character spacing; none or below 1 keeps the run's size.
@@ -485,7 +499,24 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
           }
           EmBox(reader, *run, static_cast<int32_t>(std::min<int64_t>(size, INT16_MAX)), emBox);
         }
-        if (Doc_IsEastAsian(rec.ch) || current->gridType == 1) {
+        if (!grid) {
+          // Ideographs, kana and hangul take the full width and the line
+          // metrics of the face that draws them, the run's East Asian font.
+          if (!fullWidthMeasured) {
+            DocRunRecord eastAsian = *run;
+            eastAsian.fontIndex = run->eastAsianFontIndex;
+            fullWidth = rec;
+            fullWidth.ch = kDocFullWidthSample;
+            if ((status = CpsProp_MeasureChar(reader, &fullWidth, &eastAsian, nullptr)) != VK_SUCCESS) return status;
+            fullWidthMeasured = true;
+          }
+          rec.width = fullWidth.width;
+          rec.fineWidth = fullWidth.fineWidth;
+          rec.height = rec.baseHeight = fullWidth.height;
+          rec.lineHeight = rec.baseLineHeight = fullWidth.lineHeight;
+          rec.ascentPart = fullWidth.ascentPart;
+          rec.descentPart = fullWidth.descentPart;
+        } else if (Doc_IsEastAsian(rec.ch) || current->gridType == 1) {
           rec.width = emBox[0];
           rec.fineWidth = 2.56 * emBox[0];
           rec.height = rec.lineHeight = emBox[1];

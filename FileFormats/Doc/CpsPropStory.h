@@ -80,6 +80,11 @@ DocPageContext CpsProp_MeasureContext(DocReader* reader);
 int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font);
 int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font);
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry);
+// A line whose height the picture at `picture` gives, under the single and
+// at-least rules, has the picture stand on the baseline with the descent of
+// the line's text (its marks aside) below it: true with that descent, else
+// false.
+bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent);
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
 // The mode a story's lines are measured in, its read mode: 1 for the main

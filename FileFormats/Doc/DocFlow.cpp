@@ -65,6 +65,7 @@ double DocFlow_SpaceAfter(const DocStory* s, int32_t p, int32_t next) {
 double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
                           double* descent) {
   double h = 0, a = 0, d = 0, tallest = -1;
+  int32_t tallestAt = -1;
   if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = s->chars[k];
@@ -76,7 +77,13 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
     // Only a taller character changes the line: equal ones give its height again.
     if (c.height < h || c.height <= tallest) continue;
     tallest = c.height;
+    tallestAt = k;
     h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s));
+  }
+  double below = 0;
+  if (tallestAt >= 0 && CpsProp_PictureLineDescent(s, tallestAt, first, last, &below)) {
+    h += below;
+    d = below;
   }
   if (h <= 0) {
     // An empty line (a lone paragraph mark) keeps its mark's height.

@@ -76,7 +76,7 @@ TEST(DocLines, OverflowToleranceWindow) {
 
 TEST(DocLines, WordsLongerThanTheLine) {
   Line latin(u"abcdefgh");
-  EXPECT_EQ(latin.Build(35), 3);  // cut after the overflowing character
+  EXPECT_EQ(latin.Build(35), 2);  // cut before the overflowing character, as LibreOffice cuts it
   Line cjk(u"\u4e00\u4e01\u4e02\u4e03\u4e04");
   EXPECT_EQ(cjk.Build(35), 2);  // cut before it
   Line wide(u"ab");

@@ -129,6 +129,22 @@ inline HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
   return out;
 }
 
+// A document opened through the file host with its page count (0 when the
+// file host cannot count them; no document when it cannot open it).
+struct OpenedDocument {
+  VkFileHostDocument* document = nullptr;
+  int32_t pages = 0;
+};
+
+inline OpenedDocument OpenDocument(const std::string& path) {
+  OpenedDocument o;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &o.document) != VK_SUCCESS) return o;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  if (V_FileHostGetInfo(o.document, &info, VK_FILEINFO_SIZE) == VK_SUCCESS) o.pages = info.TotalPages;
+  return o;
+}
+
 // The strings drawn with their place on the page (the engine's units).
 struct DrawnString {
   std::string text;

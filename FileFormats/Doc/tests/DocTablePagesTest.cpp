@@ -292,14 +292,16 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   EXPECT_LT(at("inner two"), at("outer right"));
   // The turned cell's word runs along its row's height, broken in two as
   // LibreOffice breaks it (the letter at the break may differ).
+  const double upper = at("upper");
+  const auto turned = [&](const DrawnString& d) {
+    return !d.text.empty() && d.text.size() < 6 && std::string("turned").find(d.text) != std::string::npos &&
+           d.x > upper;
+  };
   int32_t turnedParts = 0;
-  for (const DrawnString& d : strings)
-    if (!d.text.empty() && d.text.size() < 6 && std::string("turned").find(d.text) != std::string::npos &&
-        d.x > at("upper"))
-      ++turnedParts;
+  for (const DrawnString& d : strings) turnedParts += turned(d);
   EXPECT_EQ(turnedParts, 2);
   // Every string starts where LibreOffice's first word of it does, against
-  // pdftotext -bbox at 150 dpi: across within 2 pixels; down within 3 pixels
+  // pdftotext -bbox at 150 dpi (the turned cell's parts aside): across within 2 pixels; down within 3 pixels
   // of the page's offset between a line's top and its glyphs' top for nine
   // in ten (the bottom-aligned cell under a 2-point border sits lower).
   const std::string bbox = Folder() + "/grid-1.bbox";
@@ -308,6 +310,9 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   std::vector<bool> used(words.size());
   std::vector<double> across, down;
   for (const DrawnString& d : strings) {
+    // The turned parts are placed under a rotation: their start is not a
+    // point of the page.
+    if (turned(d)) continue;
     const size_t best = NearestWord(words, used, d);
     if (best == words.size()) continue;
     used[best] = true;
@@ -348,6 +353,51 @@ TEST(DocTablePages, TablesOfEveryKindMatchLibreOffice) {
   const std::vector<double> ssim = Similarities({picture, Folder() + "/grid-1.png"});
   ASSERT_EQ(ssim.size(), 1u);
   EXPECT_GE(ssim[0], 0.85);
+}
+
+// A report table: a column 0.6 in wide whose long words are cut where
+// LibreOffice cuts them (the overflowing letter starts the next line, none
+// runs past the border), and "Region" cells merged over two rows that show
+// their text at the top of the merged cell. Every page's words as
+// LibreOffice's (the cut words among them), and every
+// string's start within 2 pixels across and 3 down of LibreOffice's word.
+TEST(DocTablePages, ReportTableCellsWrapInsideTheirBorders) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("report", &document, &drawn));
+  const int32_t pages = std::atoi(Read(Folder() + "/report.pages").c_str());
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage each = page == 1 ? drawn : DrawIntoEngine(document, page);
+    const std::multiset<std::string> mine = Words(each.text),
+                                     lo = Words(Read(Folder() + "/report-" + std::to_string(page) + ".txt"));
+    EXPECT_EQ(mine, lo) << each.text;
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  for (const char* region : {"North", "South"})
+    EXPECT_EQ(std::count_if(strings.begin(), strings.end(), [&](const DrawnString& d) { return d.text == region; }), 1)
+        << region;
+  const auto words = PdfWords(Folder() + "/report.pdf", 1, Folder() + "/report-1.bbox");
+  ASSERT_FALSE(words.empty()) << "pdftotext -bbox of report.pdf";
+  std::vector<bool> used(words.size());
+  std::vector<double> across, down;
+  for (const DrawnString& d : strings) {
+    const size_t best = NearestWord(words, used, d);
+    if (best == words.size()) continue;
+    used[best] = true;
+    across.push_back(d.x - words[best].second[0]);
+    down.push_back(d.y - words[best].second[1]);
+  }
+  ASSERT_GE(across.size() * 10, strings.size() * 9) << across.size() << " of " << strings.size() << " matched";
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  for (size_t k = 0; k < across.size(); ++k) {
+    EXPECT_LE(std::fabs(across[k]), 2) << k;
+    EXPECT_LE(std::fabs(down[k] - offset), 3) << k;
+  }
 }
 
 // Occurrences of the text in the string.

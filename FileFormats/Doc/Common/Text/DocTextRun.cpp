@@ -286,10 +286,20 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
   double width = size.width + spacing / OutputDivisor(layout);
   DrawTextSize mark{};
   MeasureAtOutput(engine, "\r", 1, run, dpi, &mark);
-  const double lineHeight = mark.height;
+  double lineHeight = mark.height;
   const double sum = static_cast<double>(metrics.ascent) + metrics.descent;
-  const double ascent = sum > 0 ? metrics.ascent * lineHeight / sum : lineHeight;
-  const double descent = sum > 0 ? metrics.descent * lineHeight / sum : 0;
+  double ascent = sum > 0 ? metrics.ascent * lineHeight / sum : lineHeight;
+  double descent = sum > 0 ? metrics.descent * lineHeight / sum : 0;
+  // The font's own line metrics, as LibreOffice lays lines out: the engine's
+  // height takes the taller Windows values of some faces (Caladea 1.3 em
+  // where its horizontal header gives 1.15). The gap stands above the text.
+  double ownAscent = 0, ownDescent = 0, gap = 0;
+  const bool own = DrawObjs_GetFontLineMetrics(engine, &run->fontDesc, &ownAscent, &ownDescent, &gap) == 1;
+  if (own) {
+    lineHeight = ownAscent + ownDescent + gap;
+    ascent = ownAscent + gap;
+    descent = ownDescent;
+  }
   double fine = 0;
   if (dpi != 384.0) {
     DrawTextSize at384{};
@@ -297,7 +307,7 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
     fine = at384.width + spacing / kDocTwipsPerFineUnit;
   }
   DrawTextSize layoutMark{};
-  DocText_MeasureRun(engine, "\r", 1, run, &layoutMark, kDocLayoutDpi);
+  if (!own) DocText_MeasureRun(engine, "\r", 1, run, &layoutMark, kDocLayoutDpi);
   if (record->kind == kDocCharTab) {
     fine = 720.0 / kDocTwipsPerFineUnit;
     width = 720.0 / OutputDivisor(layout);
@@ -306,7 +316,7 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
   record->width = width;
   record->fineWidth = fine;
   record->height = lineHeight;
-  record->lineHeight = layoutMark.height;
+  record->lineHeight = own ? lineHeight * kDocLayoutDpi / dpi : layoutMark.height;
   record->ascentPart = ascent;
   record->descentPart = descent;
   record->baseHeight = record->height;

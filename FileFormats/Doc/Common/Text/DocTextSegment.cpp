@@ -80,6 +80,17 @@ double ScriptGap(DocPageContext* layout, DocRunRecord* run, int32_t fullSize) {
   return ascent * (ratio - 1);
 }
 
+// The run drawn in its East Asian font, when that is another face.
+bool EastAsianRun(const DocPageContext* layout, const DocRunRecord* run, DocRunRecord* out) {
+  if (!run->hasEastAsianFont) return false;
+  *out = *run;
+  out->fontDesc = run->eastAsianFont;
+  double pixels = 0;
+  out->fontDesc.logHeight = DocText_FontHeightFromSize(out, static_cast<uint16_t>(out->size), &pixels, LayoutDpi(layout));
+  out->fontDesc.height = pixels;
+  return true;
+}
+
 // Small capitals among [first, last] of a small-caps run.
 bool HasSmallCaps(const DocStory* story, int32_t first, int32_t last) {
   for (int32_t i = first; i <= last && i < story->charCount; ++i)
@@ -203,14 +214,20 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
         if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width);
       } else {
         double runX = x;
+        DocRunRecord eastAsian{};
+        const bool ownFont = segment.eastAsian && EastAsianRun(layout, run, &eastAsian);
+        const double firstAscent = story->chars[first].ascentPart;
         for (int32_t i = first; i <= last; ++i) {
           const DocCharRecord& c = story->chars[i];
           char one[8];
           const int32_t n = c.ch ? CodeToUtf8(c.ch, one) : 1;
           if (!c.ch) one[0] = 0;
           const double at = rtl ? runX + c.width : runX;
-          status = scale == 100 ? DrawWhole(layout, target, run, one, n, at, y, rtl, nullptr, 0)
-                                : DocText_DrawScaledRun(layout, target, run, paragraph, one, n, at, y, 1);
+          DocRunRecord* drawn = ownFont && Doc_IsEastAsianChar(c.ch) ? &eastAsian : run;
+          // Each character stands on the baseline of the segment's first.
+          const double top = ownFont && firstAscent > 0 && c.ascentPart > 0 ? y + firstAscent - c.ascentPart : y;
+          status = scale == 100 ? DrawWhole(layout, target, drawn, one, n, at, top, rtl, nullptr, 0)
+                                : DocText_DrawScaledRun(layout, target, drawn, paragraph, one, n, at, top, 1);
           if (status != VK_SUCCESS) break;
           if (c.kind == kDocCharTab) break;
           DocPage_AdvanceX(layout, c.width);

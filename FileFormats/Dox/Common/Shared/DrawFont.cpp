@@ -178,6 +178,61 @@ int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* des
   return ReadTextMetrics(engine, desc, out, true);
 }
 
+namespace {
+
+// Big-endian fields of one font table, 0 past its end.
+struct FontTable {
+  uint8_t bytes[96] = {};
+  uint32_t length = 0;
+  bool Read(vkdrw::Font* font, vkdrw::Engine* engine, uint32_t table) {
+    uint32_t available = 0;
+    length = 0;
+    if (font->GetFontData(engine, table, 0, nullptr, &available) != 1) return false;
+    uint32_t want = available < sizeof bytes ? available : uint32_t(sizeof bytes);
+    if (font->GetFontData(engine, table, 0, bytes, &want) != 1) return false;
+    length = want;
+    return length > 0;
+  }
+  int32_t U16(uint32_t at) const { return at + 2 <= length ? bytes[at] << 8 | bytes[at + 1] : 0; }
+  int32_t S16(uint32_t at) const { return static_cast<int16_t>(U16(at)); }
+};
+
+}  // namespace
+
+int32_t DrawObjs_GetFontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent,
+                                    double* descent, double* lineGap) {
+  if (!engine || !desc || !ascent || !descent || !lineGap) return VK_ERR_INVALID_PARAMETER;
+  *ascent = *descent = *lineGap = 0;
+  if (!(desc->height > 0)) return 0;
+  vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
+  if (!font) return 0;
+  FontTable head, hhea, os2;
+  const bool any = head.Read(font, engine, vkdrw::FontTableHead);
+  hhea.Read(font, engine, vkdrw::FontTableHhea);
+  os2.Read(font, engine, vkdrw::FontTableOs2);
+  engine->DisposeObject(font);
+  const int32_t upem = any ? head.U16(18) : 0;
+  if (upem <= 0) return 0;
+  int32_t a = hhea.S16(4), d = -hhea.S16(6), gap = hhea.S16(8);
+  if (a == 0 && d == 0) {
+    a = os2.U16(74);
+    d = os2.U16(76);
+    gap = 0;
+  }
+  // USE_TYPO_METRICS (fsSelection bit 7).
+  if ((os2.U16(62) & 0x80) && (os2.S16(68) || os2.S16(70))) {
+    a = os2.S16(68);
+    d = -os2.S16(70);
+    gap = os2.S16(72);
+  }
+  if (a < 0 || d < 0 || a + d <= 0) return 0;
+  const double scale = desc->height / upem;
+  *ascent = a * scale;
+  *descent = d * scale;
+  *lineGap = gap > 0 ? gap * scale : 0;
+  return 1;
+}
+
 int32_t DrawObjs_SaveTextState(vkdrw::Engine*, const DrawFontDesc*) { return 1; }
 
 void DrawObjs_RestoreTextState(vkdrw::Engine*, int32_t, const DrawFontDesc*) {}

@@ -63,6 +63,12 @@ int32_t DrawObjs_GetTextMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc,
                                 DrawTextMetrics* out);
 int32_t DrawObjs_GetTextMetricsEx(vkdrw::Engine* engine, const DrawFontDesc* desc,
                                   DrawTextMetrics* out);
+// The font's own line metrics at desc->height (pixels): the horizontal
+// header's ascent, descent and line gap, the Windows values where it has
+// none, the typographic ones where the font asks for them. 0 when the
+// font's tables give none.
+int32_t DrawObjs_GetFontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent,
+                                    double* descent, double* lineGap);
 // The estimate from the font height alone.
 void DrawObjs_EstimateFontMetrics(const DrawFontDesc* desc, DrawTextMetrics* out);
 int32_t DrawObjs_SaveTextState(vkdrw::Engine* engine, const DrawFontDesc* desc);

@@ -214,6 +214,32 @@ TEST(DrawText, MetricsAndTheirEstimate) {
   EXPECT_EQ(widths.widths, nullptr);
 }
 
+// Line metrics from the font's own tables (values as fontTools reads them):
+// the horizontal header with its gap, not the taller Windows values
+// (Caladea 1.3 em, Carlito 1.22 em plus gap against 1.27 em).
+TEST(DrawText, FontLineMetricsComeFromTheHorizontalHeader) {
+  Fixture f;
+  struct Case {
+    const char* face;
+    double height, ascent, descent, gap;
+  };
+  for (const Case& c : {Case{"Liberation Serif", 2048, 1825, 443, 87}, Case{"Carlito", 2048, 1536, 512, 452},
+                        Case{"Caladea", 1000, 900, 250, 0}}) {
+    SCOPED_TRACE(c.face);
+    const DrawFontDesc d = Desc(c.face, c.height);
+    double ascent = -1, descent = -1, gap = -1;
+    ASSERT_EQ(DrawObjs_GetFontLineMetrics(&f.engine, &d, &ascent, &descent, &gap), 1);
+    EXPECT_NEAR(ascent, c.ascent, 1e-9);
+    EXPECT_NEAR(descent, c.descent, 1e-9);
+    EXPECT_NEAR(gap, c.gap, 1e-9);
+  }
+  const DrawFontDesc none = Desc("Liberation Serif", 0);
+  double ascent = -1, descent = -1, gap = -1;
+  EXPECT_EQ(DrawObjs_GetFontLineMetrics(&f.engine, &none, &ascent, &descent, &gap), 0);
+  EXPECT_EQ(ascent + descent + gap, 0);
+  EXPECT_EQ(DrawObjs_GetFontLineMetrics(nullptr, &none, &ascent, &descent, &gap), VK_ERR_INVALID_PARAMETER);
+}
+
 TEST(DrawText, StandInForSegoeUiIsScaledOnRasterEnginesOnly) {
   Fixture f;
   const DrawFontDesc asked = Desc("Tahoma", 40);

@@ -1,0 +1,225 @@
+// Line pitch and East Asian advances through the plug-in, against
+// LibreOffice's PDF of the same DOC (scripts/fixtures/make_doc_pitch_fixtures.py):
+// single-spaced Liberation Serif lines and lines of Chinese text in the
+// run's East Asian font.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_line_pitch_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder =
+      ScriptFixtures("vk-doc-pitch-pages", "make_doc_pitch_fixtures.py", "make_doc_lo_steps.py");
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+// The page is drawn in layout pixels of 150 dpi; the judge is 96 dpi.
+constexpr double kToPx96 = 96.0 / 150.0;
+
+struct TheirLine {
+  double top = 0, bottom = 0, left = 0, right = 0, secondLeft = 0;
+  std::string first;
+  int chars = 0;
+};
+
+std::vector<TheirLine> TheirLines(const std::string& name, int32_t page) {
+  std::vector<TheirLine> lines;
+  std::istringstream in(Read(Folder() + "/" + name + "-" + std::to_string(page) + ".lines"));
+  for (std::string row; std::getline(in, row);) {
+    std::istringstream f(row);
+    TheirLine l;
+    if (f >> l.top >> l.bottom >> l.first >> l.left >> l.right >> l.chars >> l.secondLeft) lines.push_back(l);
+  }
+  return lines;
+}
+
+OpenedDocument Open(const std::string& name) { return OpenDocument(Folder() + "/" + name + ".doc"); }
+
+// The distinct tops of the strings of a page, top to bottom (96 dpi px).
+std::vector<double> LineTops(const std::vector<DrawnString>& strings) {
+  std::vector<double> tops;
+  for (const DrawnString& s : strings) tops.push_back(s.y * kToPx96);
+  std::sort(tops.begin(), tops.end());
+  std::vector<double> lines;
+  for (double y : tops)
+    if (lines.empty() || y - lines.back() > 2) lines.push_back(y);
+  return lines;
+}
+
+// The smallest step between consecutive line tops: the pitch of a page's
+// single-spaced lines (column and paragraph changes only add to it).
+double Pitch(const std::vector<double>& tops) {
+  double pitch = 0;
+  for (size_t k = 1; k < tops.size(); ++k)
+    if (tops[k] - tops[k - 1] > 0 && (pitch == 0 || tops[k] - tops[k - 1] < pitch)) pitch = tops[k] - tops[k - 1];
+  return pitch;
+}
+
+// Words per page against pdftotext: 0.98 where line breaks agree; Carlito
+// and Caladea lines still break a few words apart from LibreOffice's (their
+// widths, not their pitch), which moves words across the page ends.
+// Without section breaks every page but the last is full.
+struct PitchCase {
+  const char* name;
+  double f1;
+  bool fullPages;
+};
+
+class LinePitch : public ::testing::TestWithParam<PitchCase> {};
+
+// Single-spaced Liberation Serif 12 pt in one section and in several: the
+// pitch of LibreOffice's lines on every page (its font's horizontal-header
+// height), its page count and its words on every page.
+TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
+  NEED_FIXTURES();
+  const std::string name = GetParam().name;
+  OpenedDocument doc = Open(name);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  EXPECT_EQ(doc.pages, expected);
+  for (int32_t page = 1; page <= std::min(doc.pages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<double> theirs;
+    for (const TheirLine& l : TheirLines(name, page)) theirs.push_back(l.top * 96 / 72);
+    std::sort(theirs.begin(), theirs.end());
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<double> ours = LineTops(DrawnStrings(drawn.calls));
+    ASSERT_GT(theirs.size(), 4u);
+    EXPECT_NEAR(Pitch(ours), Pitch(theirs), 0.5);
+    const std::string lo = Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt");
+    EXPECT_GE(F1(Words(drawn.text), Words(lo)), GetParam().f1);
+    // A full page holds as many lines as LibreOffice's.
+    if (GetParam().fullPages && page < expected) EXPECT_EQ(ours.size(), theirs.size());
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch", 0.98, true}, PitchCase{"sections", 0.98, false},
+                                                        PitchCase{"caladea", 0.9, true},
+                                                        PitchCase{"carlito", 0.85, true}));
+
+// Chinese text in the run's East Asian font (Noto CJK): each ideograph
+// advances its full width as LibreOffice's glyph boxes do, is drawn in that
+// face, and the lines keep LibreOffice's pitch (the East Asian font's).
+TEST(DocLinePitch, EastAsianCharactersAdvanceTheirFullWidthInTheirOwnFont) {
+  NEED_FIXTURES();
+  const std::vector<TheirLine> theirs = TheirLines("cjk", 1);
+  ASSERT_GT(theirs.size(), 4u);
+  ASSERT_GT(theirs[0].chars, 10);
+  const double theirAdvance = (theirs[0].right - theirs[0].secondLeft) / theirs[0].chars * 96 / 72;
+  std::vector<double> theirTops;
+  for (const TheirLine& l : theirs) theirTops.push_back(l.top * 96 / 72);
+  OpenedDocument doc = Open("cjk");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/cjk.pages").c_str()));
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  // The ideographs of the first line, left to right, and the faces drawing them.
+  std::vector<double> xs;
+  std::vector<DrawnString> ideographs;
+  double firstY = -1;
+  std::string face, faces;
+  for (const std::string& c : drawn.calls) {
+    if (c.compare(0, 6, "font '") == 0) face = c.substr(6, c.find('\'', 6) - 6);
+    if (c.compare(0, 6, "text '") != 0) continue;
+    const std::vector<DrawnString> one = DrawnStrings({c});
+    if (one.empty() || one[0].text.size() != 3 || static_cast<unsigned char>(one[0].text[0]) < 0xE4) continue;
+    ideographs.push_back(one[0]);
+    if (firstY < 0) firstY = one[0].y;
+    if (one[0].y != firstY) continue;
+    xs.push_back(one[0].x * kToPx96);
+    if (faces.find(face) == std::string::npos) faces += face + ";";
+  }
+  ASSERT_GT(xs.size(), 10u);
+  EXPECT_NEAR((xs.back() - xs.front()) / (xs.size() - 1), theirAdvance, 0.5);
+  for (size_t k = 1; k < xs.size(); ++k) EXPECT_NEAR(xs[k] - xs[k - 1], theirAdvance, 0.5) << "ideograph " << k;
+  EXPECT_EQ(faces, "Noto Serif CJK SC;");
+  EXPECT_NEAR(Pitch(LineTops(ideographs)), Pitch(theirTops), 0.5);
+  // The same text, read without its spaces and line ends.
+  auto bare = [](const std::string& text) {
+    std::string out;
+    for (const char ch : text)
+      if (!std::isspace(static_cast<unsigned char>(ch))) out += ch;
+    return out;
+  };
+  EXPECT_EQ(bare(drawn.text), bare(Read(Folder() + "/cjk-1.txt")));
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+// The box of a colour's pixels in a 24-bit page: {left, top, right, bottom}.
+std::array<int, 4> ColourBox(const BITMAPHANDLE& bitmap, int r, int g, int b) {
+  std::array<int, 4> box{1 << 30, 1 << 30, -1, -1};
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  const int red = bitmap.Order == VK_ORDER_BGR ? 2 : 0;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x)
+      if (std::abs(row[3 * x + red] - r) < 20 && std::abs(row[3 * x + 1] - g) < 20 &&
+          std::abs(row[3 * x + 2 - red] - b) < 20) {
+        box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+      }
+  }
+  return box;
+}
+
+// Pictures as characters stand on the baseline as LibreOffice's: one among
+// words tops its line and keeps the text's descent below it, one alone in
+// its paragraph is the whole line. Each picture's box within a pixel of
+// LibreOffice's (96 dpi), and the lines after them where LibreOffice's are.
+TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open("inline");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/inline.pages").c_str()));
+  BITMAPHANDLE ours{};
+  ASSERT_EQ(LoadPage(doc.document, 1, nullptr, &ours), VK_SUCCESS) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  VkFileHostDocument* png = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/inline-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+  BITMAPHANDLE theirs{};
+  ASSERT_EQ(LoadPage(png, 1, nullptr, &theirs), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+  for (const std::array<int, 3>& colour : {std::array<int, 3>{48, 96, 192}, std::array<int, 3>{192, 64, 48}}) {
+    SCOPED_TRACE(colour[0]);
+    const std::array<int, 4> a = ColourBox(ours, colour[0], colour[1], colour[2]),
+                             b = ColourBox(theirs, colour[0], colour[1], colour[2]);
+    ASSERT_GE(b[2], b[0]);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(a[k], b[k], 1) << "side " << k;
+  }
+  V_FreeBitmap(&ours);
+  V_FreeBitmap(&theirs);
+  // The first string of each line after the pictures.
+  for (const TheirLine& line : TheirLines("inline", 1)) {
+    if (line.first != "I07" && line.first != "I08") continue;
+    bool found = false;
+    for (const DrawnString& d : DrawnStrings(drawn.calls))
+      if (d.text.compare(0, 3, line.first) == 0) {
+        EXPECT_NEAR(d.y * kToPx96, line.top * 96 / 72, 1) << line.first;
+        found = true;
+      }
+    EXPECT_TRUE(found) << line.first;
+  }
+}
+
+}  // namespace doc_line_pitch_test

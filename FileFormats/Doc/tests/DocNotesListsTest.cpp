@@ -1,0 +1,86 @@
+// Footnote reference marks and list labels through the plug-in, against
+// LibreOffice's PDF of the same DOC (scripts/fixtures/make_doc_notes_lists_fixtures.py).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocHostPages.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace doc_notes_lists_test {
+
+using namespace doc_host_pages;
+
+const std::string& Folder() {
+  static const std::string folder = ScriptFixtures("vk-doc-notes-lists", "make_doc_notes_lists_fixtures.py",
+                                                   "make_doc_pitch_fixtures.py");
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+OpenedDocument Open(const std::string& name) { return OpenDocument(Folder() + "/" + name + ".doc"); }
+
+// The reference marks of the body stand raised as LibreOffice's: each
+// digit's top as far from its word's top as in LibreOffice's PDF (within a
+// point; on the baseline it would sit 3.7 points lower), the pages' words,
+// and the labels of a list and of its restart under the next section as
+// LibreOffice's.
+TEST(DocNotesLists, ReferenceMarksAreRaisedAndLabelsAreLibreOffices) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open("notes");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t pages = std::atoi(Read(Folder() + "/notes.pages").c_str());
+  EXPECT_EQ(doc.pages, pages);
+  std::vector<double> theirs;
+  std::istringstream in(Read(Folder() + "/notes-1.marks"));
+  for (double top, bottom, wordTop, wordBottom; in >> top >> bottom >> wordTop >> wordBottom;)
+    theirs.push_back(top - wordTop);
+  ASSERT_EQ(theirs.size(), 3u);
+  const HostPage first = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(first.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::vector<DrawnString> strings = DrawnStrings(first.calls);
+  std::vector<double> ours;
+  for (size_t k = 1; k < strings.size(); ++k) {
+    const std::string& before = strings[k - 1].text;
+    if (before.size() == 7 && before.compare(0, 6, "Marked") == 0 && strings[k].text == before.substr(6))
+      ours.push_back((strings[k].y - strings[k - 1].y) * 72 / 150);  // layout pixels of 150 dpi
+  }
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t k = 0; k < ours.size(); ++k) EXPECT_NEAR(ours[k], theirs[k], 1.0) << "mark " << k + 1;
+  for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string base = Folder() + "/notes-" + std::to_string(page);
+    const HostPage drawn = page == 1 ? first : DrawIntoEngine(doc.document, page);
+    // pdftotext joins each mark to its word ("Marked11"): a few words apart.
+    EXPECT_GE(F1(Words(drawn.text), Words(Read(base + ".txt"))), 0.94);
+    // The list labels, top to bottom: LibreOffice's first words "N.", ours
+    // the number drawn before its full stop.
+    std::vector<std::string> theirLabels, ourLabels;
+    std::istringstream lines(Read(base + ".lines"));
+    for (std::string row; std::getline(lines, row);) {
+      std::istringstream f(row);
+      std::string top, bottom, word;
+      if (f >> top >> bottom >> word && word.size() > 1 && word.back() == '.' &&
+          word.find_first_not_of("0123456789") == word.size() - 1)
+        theirLabels.push_back(word.substr(0, word.size() - 1));
+    }
+    const std::vector<DrawnString> drawnStrings = DrawnStrings(drawn.calls);
+    for (size_t k = 0; k + 1 < drawnStrings.size(); ++k)
+      if (!drawnStrings[k].text.empty() && drawnStrings[k].text.find_first_not_of("0123456789") == std::string::npos &&
+          drawnStrings[k + 1].text == ".")
+        ourLabels.push_back(drawnStrings[k].text);
+    EXPECT_EQ(ourLabels, theirLabels);
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+}  // namespace doc_notes_lists_test
