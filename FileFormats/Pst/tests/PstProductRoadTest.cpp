@@ -94,8 +94,10 @@ TEST(PstProductRoad, MailMessagesAreFoundByNameAndDrawTheirHeadersAndBody) {
                  "print(re.sub(r'<title>.*?</title>|<[^>]*>', ' ', e['body']))\" '" +
         dir + "/expected.json' '" + name + "'");
     ASSERT_FALSE(expected.empty());
+    // Read at 200 dpi: at 150 the recogniser's misreadings of the header's
+    // accented attachment names, not the page, decide the figure.
     const std::string ocr = dir + "/" + name + ".txt";
-    ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + mail + "' --dpi 150 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + vkdoc + "' ocr '" + mail + "' --dpi 200 -o '" + ocr + "' >/dev/null 2>&1").c_str()), 0);
     std::ifstream in(ocr);
     const std::string ours((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const double f1 = vk_words::F1(vk_words::Bag(ours), vk_words::Bag(expected));
