@@ -708,7 +708,9 @@ void HpglInitialize(PclInterpreterState* s) {
   h.pens[0].colour = 0xFFFFFF;
   h.pens[1].colour = 0;
   h.penCount = 8;
-  h.pen = 0;
+  // Pen 1 (black) until the plot selects one: a plot that draws without SP
+  // shows its lines, as plotter drivers and viewers draw it, not in white.
+  h.pen = 1;
   h.fill = {1, 0xFFFFFF, 0};
   h.rotation = 0;
   if (h.charWidth == 0) h.charWidth = 40;

@@ -181,7 +181,11 @@ TEST(PclHpgl, StateCommandsAndPenTable) {
   const Page big = RunJob("IN;SP1000000000;PC2000000000,255,0,0;NP99999999999;", true);
   EXPECT_EQ(big.status, VK_SUCCESS);
   EXPECT_LE(big.hpgl.pens.size(), static_cast<size_t>(kHpglMaxPens));
-  EXPECT_EQ(big.hpgl.pen, 0);
+  // The pen IN chose stays: pen 1, black, so a plot that never selects a
+  // pen draws in black.
+  EXPECT_EQ(big.hpgl.pen, 1);
+  EXPECT_EQ(RunJob("IN;", true).hpgl.pen, 1);
+  EXPECT_EQ(RunJob("IN;SP0;", true).hpgl.pen, 0);
   // "SI;" changes nothing, "SR;" sets 0.75 and 1.5 percent of P2 - P1.
   const Page si = RunJob("IN;SI;", true);
   EXPECT_EQ(si.hpgl.charWidth, 40);
