@@ -50,6 +50,9 @@ int Mem_IsAllZero(const void* data, size_t size);
 // colour (may be null): the palette index of the section's colour tag
 // ([Red] 10, [ColorN] 7 + N), -1 without one.
 int NumFmt_FormatCode(const char* code, double value, char* out, int outSize, int32_t* colour);
+// A text cell's text under the code's text section (the fourth, or a single
+// section holding "@"): 1 with out set, 0 when the code has none.
+int NumFmt_FormatText(const char* code, const char* text, char* out, int outSize);
 // The palette index of the colour tag of the section value takes, or -1.
 int32_t NumFmt_SectionColour(const char* code, double value);
 

@@ -218,6 +218,7 @@ TEST(XlsxSheetPass, FormulasWithoutStoredResultsAreComputed) {
   ASSERT_EQ(book.loadStatus, VK_SUCCESS);
   int matched = 0, cases = 0;
   for (const PassRecord& r : xlsx_test::ReadRecordTable("formula_uncached_expected.tsv")) {
+    if (r.field != "csv") continue;
     ++cases;
     XlsxCell* cell = book.Cell(r.sheet, r.cell);
     ASSERT_NE(cell, nullptr) << r.cell;
@@ -227,6 +228,23 @@ TEST(XlsxSheetPass, FormulasWithoutStoredResultsAreComputed) {
   }
   EXPECT_EQ(cases, 25);
   EXPECT_EQ(matched, cases);
+}
+
+// Text cells take their format's text section, as LibreOffice shows them; a
+// code without one leaves the text alone.
+TEST(XlsxSheetPass, TextCellsTakeTheirFormatsTextSection) {
+  PassWorkbook book("formula_uncached.xlsx");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  int cases = 0;
+  for (const PassRecord& r : xlsx_test::ReadRecordTable("formula_uncached_expected.tsv")) {
+    if (r.field != "text") continue;
+    ++cases;
+    XlsxCell* cell = book.Cell(r.sheet, r.cell);
+    ASSERT_NE(cell, nullptr) << r.cell;
+    const char* shown = cell->text ? cell->text : cell->rich ? cell->rich->text : nullptr;
+    EXPECT_EQ(std::string(shown ? shown : ""), r.value) << r.cell;
+  }
+  EXPECT_EQ(cases, 5);
 }
 
 }  // namespace xlsx_sheet_pass_test
