@@ -567,6 +567,75 @@ bool CellPastLastColumn(uint16_t type, const uint8_t* d, uint16_t n) {
   }
 }
 
+// The span of an axis holding position x, or -1 outside them all.
+int32_t SpanAt(const XlsPageRect* spans, int32_t count, double x) {
+  int32_t low = 0, high = count - 1, found = -1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (spans[mid].xShift <= x) {
+      found = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (found >= 0 && x >= spans[found].xShift + spans[found].width) return -1;
+  return found;
+}
+
+// Which pages of the grid of spans show something: a value, a border or a
+// drawing. A spreadsheet prints no others.
+void MarkContentPages(const XlsWorkbook* wb, const XlsSheet* sheet, const XlsPageRect* columnSpans, int32_t across,
+                      const XlsPageRect* rowSpans, int32_t down, std::vector<uint8_t>* marked) {
+  const XlsSheetGeometry* g = sheet->geometry;
+  if (!g || !g->columns || !g->rows || across < 1 || down < 1) return;
+  auto mark = [&](int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
+    c1 = std::max<int64_t>(0, std::min<int64_t>(c1, g->columnCount - 1));
+    c2 = std::max<int64_t>(c1, std::min<int64_t>(c2, g->columnCount - 1));
+    r1 = std::max<int64_t>(0, std::min<int64_t>(r1, g->rowCount - 1));
+    r2 = std::max<int64_t>(r1, std::min<int64_t>(r2, g->rowCount - 1));
+    const double x1 = g->columns[c1].x, x2 = g->columns[c2].x + g->columns[c2].width;
+    const double y1 = g->rows[r1].y, y2 = g->rows[r2].y + g->rows[r2].height;
+    if (!(x2 > x1) || !(y2 > y1)) return;  // hidden
+    int32_t a = SpanAt(columnSpans, across, x1), b = SpanAt(columnSpans, across, x2 - 1e-6);
+    int32_t top = SpanAt(rowSpans, down, y1), bottom = SpanAt(rowSpans, down, y2 - 1e-6);
+    if (a < 0) a = x1 < columnSpans[0].xShift ? 0 : across;
+    if (b < 0) b = x2 <= columnSpans[0].xShift ? -1 : across - 1;
+    if (top < 0) top = y1 < rowSpans[0].xShift ? 0 : down;
+    if (bottom < 0) bottom = y2 <= rowSpans[0].xShift ? -1 : down - 1;
+    for (int32_t j = top; j <= bottom; ++j)
+      for (int32_t i = a; i <= b; ++i) (*marked)[static_cast<size_t>(j) * across + i] = 1;
+  };
+  for (int32_t k = 0; sheet->cells && k < sheet->cellCount; ++k) {
+    const XlsCell& cell = sheet->cells[k];
+    bool shows = cell.kind != kXlsCellBlank && cell.kind != kXlsCellNone && !cell.blank;
+    if (!shows) {
+      const XlsXf* xf = SheetXf(wb, cell.xfIndex);
+      for (int e = 0; xf && e < 5 && !shows; ++e) shows = xf->edges[e].kind != 5;
+    }
+    if (!shows) continue;
+    int64_t c2 = cell.column, r2 = cell.row;
+    const int32_t range = XlsCellMergedRange(sheet, cell);
+    if (range >= 0 && range < sheet->mergedCount && sheet->merged) {
+      c2 = sheet->merged[range].lastColumn;
+      r2 = sheet->merged[range].lastRow;
+    }
+    mark(cell.column, cell.row, c2, r2);
+  }
+  if (const XlsDrawing* d = sheet->drawing) {
+    const int32_t shapes = d->shapes ? std::min(d->current + 1, d->capacity) : 0;
+    for (int32_t k = 0; k < shapes; ++k) {
+      const XlsShape& shape = d->shapes[k];
+      if (shape.hasClientAnchor)
+        mark(shape.clientAnchor[1], shape.clientAnchor[3], shape.clientAnchor[5], shape.clientAnchor[7]);
+    }
+  }
+  for (int32_t k = 0; sheet->objects && k < sheet->objectCount; ++k) {
+    const XlsObject5& o = sheet->objects[k];
+    mark(o.anchor[0], o.anchor[2], o.anchor[4], o.anchor[6]);
+  }
+}
+
 int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
   const double resolution = wb->resolution > 0 ? wb->resolution : 96;
   double PW0 = wb->pageWidth * resolution, PH = wb->pageHeight * resolution;
@@ -640,13 +709,23 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       return status;
     }
   }
-  const int64_t n = static_cast<int64_t>(across) * down;
+  int64_t n = static_cast<int64_t>(across) * down;
   // Page rectangles are bounded: a sheet no printer would print in a lifetime
   // (ranges and column infos reaching column 65535) is refused.
   if (n > kMaxSheetPages) {
     FreeBlock(columnSpans);
     FreeBlock(rowSpans);
     return VK_ERR_FORMAT;
+  }
+  std::vector<uint8_t> marked;
+  if (!wb->uniformGrid) {
+    marked.assign(static_cast<size_t>(n), 0);
+    MarkContentPages(wb, sheet, columnSpans, across, rowSpans, down, &marked);
+    int64_t shown = 0;
+    for (uint8_t m : marked) shown += m;
+    // A sheet whose content lies on no page keeps them all.
+    if (shown == 0) marked.clear();
+    else n = shown;
   }
   sheet->pages = NewZeroed<XlsPageRect>(n);
   if (!sheet->pages) {
@@ -655,14 +734,16 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     return VK_ERR_NO_MEMORY;
   }
   int32_t k = 0;
+  auto put = [&](int32_t i, int32_t j) {
+    if (!marked.empty() && !marked[static_cast<size_t>(j) * across + i]) return;
+    sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+  };
   if (wb->downThenAcross) {
     for (int32_t i = 0; i < across; ++i)
-      for (int32_t j = 0; j < down; ++j)
-        sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+      for (int32_t j = 0; j < down; ++j) put(i, j);
   } else {
     for (int32_t j = 0; j < down; ++j)
-      for (int32_t i = 0; i < across; ++i)
-        sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+      for (int32_t i = 0; i < across; ++i) put(i, j);
   }
   sheet->pageCount = k;
   FreeBlock(columnSpans);

@@ -144,4 +144,10 @@ TEST(XlsHostPages, SheetPageModeOutsideTheThreeIsRefused) {
   EXPECT_EQ(mode, VK_SHEET_PAGES_WHOLE);
 }
 
+// Sheets whose content lies in blocks far apart: printed, the pages without a
+// value, border or drawing are left out, as LibreOffice prints them.
+TEST(XlsHostPages, PrintedSheetsLeaveOutEmptyPages) {
+  EXPECT_EQ(sheet_page_modes::ExpectBlankPageFixtures(FixtureDir(), ".xls"), 4);
+}
+
 }  // namespace xls_host_pages_test

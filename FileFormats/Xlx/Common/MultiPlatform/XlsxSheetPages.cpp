@@ -2,12 +2,17 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
 #include "FormulaTypes.h"
 #include "SheetPaper.h"
+#include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxStyles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 #include "Xlsb/XlsbReader.h"
@@ -122,6 +127,89 @@ struct PageBreakList {
     return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
   }
 };
+
+// The break holding position x, or -1 outside them all.
+int32_t BreakAt(const PageBreakList& list, double x) {
+  int32_t low = 0, high = list.count - 1, found = -1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (list.items[mid].start <= x) {
+      found = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (found >= 0 && x >= static_cast<double>(list.items[found].start) + list.items[found].size) return -1;
+  return found;
+}
+
+// Which pages of the grid of breaks show something: a value, a border, a
+// drawing or an object. A spreadsheet prints no others.
+struct PageMarks {
+  const XlsxSheetGeometry& g;
+  const PageBreakList& columns;
+  const PageBreakList& rows;
+  std::vector<uint8_t> marked;
+
+  PageMarks(const XlsxSheetGeometry& geometry, const PageBreakList& c, const PageBreakList& r)
+      : g(geometry), columns(c), rows(r), marked(static_cast<size_t>(c.count) * static_cast<size_t>(r.count), 0) {}
+  // Cells (1-based) from column c1, row r1 to c2, r2.
+  void Mark(int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
+    auto clampColumn = [](int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); };
+    auto clampRow = [](int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); };
+    const double x1 = g.ColumnX(clampColumn(c1)), x2 = g.ColumnX(clampColumn(c2)) + g.ColumnWidth(clampColumn(c2));
+    const double y1 = g.RowY(clampRow(r1)), y2 = g.RowY(clampRow(r2)) + g.RowHeight(clampRow(r2));
+    if (!(x2 > x1) || !(y2 > y1)) return;  // hidden
+    int32_t a = BreakAt(columns, x1), b = BreakAt(columns, x2 - 1);
+    int32_t top = BreakAt(rows, y1), bottom = BreakAt(rows, y2 - 1);
+    if (a < 0) a = x1 < columns.items[0].start ? 0 : columns.count;
+    if (b < 0) b = x2 - 1 < columns.items[0].start ? -1 : columns.count - 1;
+    if (top < 0) top = y1 < rows.items[0].start ? 0 : rows.count;
+    if (bottom < 0) bottom = y2 - 1 < rows.items[0].start ? -1 : rows.count - 1;
+    for (int32_t j = top; j <= bottom; ++j)
+      for (int32_t i = a; i <= b; ++i) marked[static_cast<size_t>(j) * columns.count + i] = 1;
+  }
+};
+
+void MarkContent(const XlsxSheet* sheet, const XlsxWorkbook* workbook, PageMarks* marks) {
+  if (!sheet->cells) return;
+  for (const XlsxCell* cell : sheet->cells->list) {
+    if (!cell || cell->placeholder) continue;
+    const bool border = workbook->styles && workbook->styles->HasVisibleBorder(cell->style);
+    if (cell->noValue && !border) continue;
+    int64_t c2 = cell->column, r2 = cell->row;
+    if (cell->mergedIndex >= 0 && cell->mergedIndex < sheet->mergedRangeCount && sheet->mergedRanges) {
+      c2 = sheet->mergedRanges[cell->mergedIndex].lastColumn;
+      r2 = sheet->mergedRanges[cell->mergedIndex].lastRow;
+    }
+    marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
+  }
+  for (pugi::xml_node_struct* raw : sheet->cells->anchors) {
+    pugi::xml_node a(raw);
+    if (a.child("mc:Choice")) a = a.child("mc:Choice").first_child();
+    auto corner = [&](const char* name, int64_t* c, int64_t* r) {
+      char prefixed[16];
+      std::snprintf(prefixed, sizeof prefixed, "xdr:%s", name);
+      pugi::xml_node n = a.child(prefixed);
+      if (!n) n = a.child(name);
+      pugi::xml_node col = n.child("xdr:col"), row = n.child("xdr:row");
+      if (!col) col = n.child("col");
+      if (!row) row = n.child("row");
+      *c = col.text().as_llong() + 1;
+      *r = row.text().as_llong() + 1;
+      return static_cast<bool>(n);
+    };
+    int64_t c1 = 1, r1 = 1, c2, r2;
+    corner("from", &c1, &r1);
+    if (!corner("to", &c2, &r2)) {
+      c2 = c1;
+      r2 = r1;
+    }
+    marks->Mark(c1, r1, c2, r2);
+  }
+  for (const XlsxOleAnchor& o : sheet->cells->oleObjects) marks->Mark(o.fromColumn, o.fromRow, o.toColumn, o.toRow);
+}
 
 int AllocatePages(XlsxSheet* sheet, int64_t count) {
   if (count < 1 || count > kXlsxMaxPagesPerSheet) return VK_ERR_INVALID_PARAMETER;
@@ -354,13 +442,21 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     sheet->pageCount = 0;
     return VK_SUCCESS;
   }
-  const int status = AllocatePages(sheet, count);
+  PageMarks marks(g, columns, rows);
+  MarkContent(sheet, workbook, &marks);
+  int64_t shown = 0;
+  for (uint8_t m : marks.marked) shown += m;
+  // A sheet whose content lies on no page keeps them all.
+  const bool every = shown == 0;
+  const int status = AllocatePages(sheet, every ? count : shown);
   if (status != VK_SUCCESS) return status;
   int32_t n = 0;
   for (int32_t outer = 0; outer < (order ? columns.count : rows.count); ++outer)
     for (int32_t inner = 0; inner < (order ? rows.count : columns.count); ++inner) {
-      const PageBreak& rowBreak = rows.items[order ? inner : outer];
-      const PageBreak& columnBreak = columns.items[order ? outer : inner];
+      const int32_t r = order ? inner : outer, c = order ? outer : inner;
+      if (!every && !marks.marked[static_cast<size_t>(r) * columns.count + c]) continue;
+      const PageBreak& rowBreak = rows.items[r];
+      const PageBreak& columnBreak = columns.items[c];
       sheet->pages[n++] = {columnBreak.size, rowBreak.size, columnBreak.start, rowBreak.start};
     }
   return VK_SUCCESS;

@@ -543,4 +543,10 @@ TEST(XlsxDocumentCoreRoad, ChartTitlesAndAxisLabelsAppear) {
   }
 }
 
+// Sheets whose content lies in blocks far apart: printed, the pages without a
+// value, border or drawing are left out, as LibreOffice prints them.
+TEST(XlsxHost, PrintedSheetsLeaveOutEmptyPages) {
+  EXPECT_EQ(sheet_page_modes::ExpectBlankPageFixtures(HostFixture(""), ".xlsx"), 4);
+}
+
 }  // namespace xlsx_host_test
