@@ -118,6 +118,11 @@ struct PageBreakList {
       accumulator += item;
     }
   }
+  // A manual break: the next item starts a page.
+  void Break() {
+    if (accumulator > 0) Emit(accumulator);
+    accumulator = 0;
+  }
   void Finish(double page) {
     if (accumulator > 0) Emit(page);
   }
@@ -209,6 +214,23 @@ void MarkContent(const XlsxSheet* sheet, const XlsxWorkbook* workbook, PageMarks
     marks->Mark(c1, r1, c2, r2);
   }
   for (const XlsxOleAnchor& o : sheet->cells->oleObjects) marks->Mark(o.fromColumn, o.fromRow, o.toColumn, o.toRow);
+}
+
+// The rows (or columns) after which the sheet's page set-up breaks a page,
+// sorted: the ids of rowBreaks (colBreaks) brk elements.
+std::vector<int32_t> ManualBreaks(const XlsxSheet* sheet, const char* list) {
+  std::vector<int32_t> ids;
+  for (pugi::xml_node brk = WorksheetOf(sheet).child(list).child("brk"); brk; brk = brk.next_sibling("brk")) {
+    const long long id = brk.attribute("id").as_llong(-1);
+    if (id >= 1 && id < kXlsxMaxRows && ids.size() < static_cast<size_t>(kXlsxMaxPagesPerSheet))
+      ids.push_back(static_cast<int32_t>(id));
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+bool BreaksBefore(const std::vector<int32_t>& breaks, int32_t item) {
+  return std::binary_search(breaks.begin(), breaks.end(), item - 1);
 }
 
 int AllocatePages(XlsxSheet* sheet, int64_t count) {
@@ -382,7 +404,20 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double printableW = area.printableW, printableH = area.printableH;
   // Margins may eat the whole page; a side below one pixel has no pages.
   if (!(printableW >= 1) || !(printableH >= 1)) return VK_ERR_INVALID_PARAMETER;
-  if (workbook->pageMode == 1) return OnePage(sheet, printableW, printableH);
+  const int32_t* printed = sheet->printArea;
+  const bool hasArea = printed[0] >= 1 && printed[1] >= 1 && printed[2] >= printed[0] && printed[3] >= printed[1];
+  if (workbook->pageMode == 1) {
+    if (!hasArea) return OnePage(sheet, printableW, printableH);
+    // The print area from its first cell, no larger than the printable area.
+    const double x = g.ColumnX(printed[0]), y = g.RowY(printed[1]);
+    const double w = g.ColumnX(printed[2]) + g.ColumnWidth(printed[2]) - x, h = g.RowY(printed[3]) + g.RowHeight(printed[3]) - y;
+    const int status = OnePage(sheet, std::fmin(w > 1 ? w : 1, printableW), std::fmin(h > 1 ? h : 1, printableH));
+    if (status == VK_SUCCESS) {
+      sheet->pages[0].x = RoundHalfAway(x);
+      sheet->pages[0].y = RoundHalfAway(y);
+    }
+    return status;
+  }
 
   const double usedW = RoundHalfAway(sheet->usedWidth), usedH = RoundHalfAway(sheet->usedHeight);
   const double pageP = workbook->fitOnePageWide ? (usedW > 0 ? usedW : 1) : printableW;
@@ -409,27 +444,39 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // The pages begin at the content's first column and row, as a spreadsheet
   // prints its used area: a sheet of one cell at XFD30 is one page that
   // shows it (the same as before for content from A1).
-  const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
-  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
+  // A print area is the part that prints, cut by the page and by the
+  // sheet's manual breaks.
+  const int32_t first = hasArea ? printed[0] : (sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1);
+  const int32_t firstRow = hasArea ? printed[1] : (sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1);
+  const std::vector<int32_t> rowBreaks = ManualBreaks(sheet, "rowBreaks");
+  const std::vector<int32_t> columnBreaks = ManualBreaks(sheet, "colBreaks");
   PageBreakList columns, rows;
   columns.StartAt(first > 1 ? RoundHalfAway(g.ColumnX(first)) : 0);
   rows.StartAt(firstRow > 1 ? RoundHalfAway(g.RowY(firstRow)) : 0);
-  const double contentW = usedW - columns.start;
-  if (workbook->fitOnePageWide || contentW <= pageP) {
-    columns.Emit(pageP);
-  } else if (contentW <= 1.3 * pageP) {
+  const double areaRight = hasArea ? RoundHalfAway(g.ColumnX(printed[2]) + g.ColumnWidth(printed[2])) : usedW;
+  const double contentW = areaRight - columns.start;
+  if (workbook->fitOnePageWide || (columnBreaks.empty() && contentW <= pageP)) {
+    columns.Emit(hasArea && !workbook->fitOnePageWide ? contentW : pageP);
+  } else if (columnBreaks.empty() && contentW <= 1.3 * pageP) {
     columns.Emit(contentW);
   } else {
     double sum = 0;
     for (int32_t c = first; c <= kXlsxMaxColumns && sum < contentW && columns.status == VK_SUCCESS; ++c) {
       const double width = g.ColumnWidth(c);
       sum += width;
+      if (c > first && BreaksBefore(columnBreaks, c)) columns.Break();
       columns.Add(width, pageP);
     }
+    if (hasArea) columns.Break();
     columns.Finish(pageP);
   }
-  const int32_t lastRow = sheet->contentLastRow < kXlsxMaxRows ? sheet->contentLastRow : kXlsxMaxRows;
-  for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) rows.Add(g.RowHeight(r), printableH);
+  const int32_t contentLast = hasArea ? printed[3] : sheet->contentLastRow;
+  const int32_t lastRow = contentLast < kXlsxMaxRows ? contentLast : kXlsxMaxRows;
+  for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) {
+    if (r > firstRow && BreaksBefore(rowBreaks, r)) rows.Break();
+    rows.Add(g.RowHeight(r), printableH);
+  }
+  if (hasArea) rows.Break();
   rows.Finish(printableH);
   if (columns.status != VK_SUCCESS) return columns.status;
   if (rows.status != VK_SUCCESS) return rows.status;
@@ -443,9 +490,12 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     return VK_SUCCESS;
   }
   PageMarks marks(g, columns, rows);
-  MarkContent(sheet, workbook, &marks);
   int64_t shown = 0;
-  for (uint8_t m : marks.marked) shown += m;
+  // Binary sheets keep every page: their cells are placed otherwise.
+  if (!sheet->xlsbTable) {
+    MarkContent(sheet, workbook, &marks);
+    for (uint8_t m : marks.marked) shown += m;
+  }
   // A sheet whose content lies on no page keeps them all.
   const bool every = shown == 0;
   const int status = AllocatePages(sheet, every ? count : shown);

@@ -549,4 +549,45 @@ TEST(XlsxHost, PrintedSheetsLeaveOutEmptyPages) {
   EXPECT_EQ(sheet_page_modes::ExpectBlankPageFixtures(HostFixture(""), ".xlsx"), 4);
 }
 
+// A print area and manual row and column breaks (make_sheet_print_area_fixtures.py):
+// printed, the pages are LibreOffice's; the print-area mode gives the print
+// area alone, as the printed sheet's one page shows it.
+TEST(XlsxHost, PrintAreasAndManualBreaksCutThePages) {
+  int fixtures = 0;
+  for (const char* name : {"print_area.xlsx", "print_breaks.xlsx", "print_area_breaks.xlsx"}) {
+    SCOPED_TRACE(name);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(HostFixture("print_area_pages_lo.tsv"), name);
+    ASSERT_GE(expected, 1);
+    std::vector<int32_t> firstPage;
+    for (const int32_t mode : {VK_SHEET_PAGES_PRINTED, VK_SHEET_PAGES_PRINTABLE}) {
+      sheet_page_modes::SheetPageMode scope(mode);
+      VkFileHostDocument* document = nullptr;
+      ASSERT_EQ(V_FileHostOpenA(HostFixture(name).c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+      EXPECT_EQ(info.TotalPages, mode == VK_SHEET_PAGES_PRINTED ? expected : 1);
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = 1;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      firstPage.push_back(bitmap.Width);
+      firstPage.push_back(bitmap.Height);
+      V_FreeBitmap(&bitmap);
+      EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    }
+    // G28:M39 is 7 columns of 8.43 characters and 12 rows of 15 points at 150 dpi.
+    if (std::string(name) == "print_area.xlsx") {
+      EXPECT_NEAR(firstPage[0], 7 * 98.7, 8);
+      EXPECT_NEAR(firstPage[1], 12 * 31.25, 2);
+      EXPECT_EQ(firstPage[2], firstPage[0]);
+      EXPECT_EQ(firstPage[3], firstPage[1]);
+    }
+    ++fixtures;
+  }
+  EXPECT_EQ(fixtures, 3);
+}
+
 }  // namespace xlsx_host_test
