@@ -177,6 +177,9 @@ class FormulaEvaluator {
                      FormulaValue* out);
   int LookupPosition(FormulaWorkbook* workbook, const FormulaCell& cell, const FormulaValue& wanted,
                      const int64_t box[4], bool down, int type, int64_t* found);
+  // The cell a lookup found as the call's result (an empty cell as 0).
+  int ReadFoundCell(FormulaWorkbook* workbook, const FormulaCell& cell, int64_t column, int64_t row,
+                    FormulaValue* result);
 
   // The numbers of one aggregate call (a kernel block).
   struct NumberArray {

@@ -118,6 +118,24 @@ int FormulaEvaluator::ReadLookupCell(FormulaWorkbook* workbook, const FormulaCel
   return status;
 }
 
+int FormulaEvaluator::ReadFoundCell(FormulaWorkbook* workbook, const FormulaCell& cell, int64_t column, int64_t row,
+                                    FormulaValue* result) {
+  FormulaValue v;
+  FormulaValue_Reset(&v);
+  const int status = ReadLookupCell(workbook, cell, column, row, &v);
+  if (status == 1) {
+    FormulaValue_FreeTexts(result);
+    FormulaValue_Move(result, &v);
+    // An empty cell shows as 0, as the cell it is read into is a value.
+    if (result->kind == kFormulaEmpty || result->kind == kFormulaRange) {
+      FormulaValue_Clear(result);
+      result->kind = kFormulaNumber;
+    }
+  }
+  FormulaValue_Clear(&v);
+  return status;
+}
+
 // The position (0-based) in a row or column of the box of the value looked
 // for: type 0 equal, 1 the last not above it, -1 the last not below it (in
 // the order sorted data has); -1 when none.
@@ -182,20 +200,7 @@ int FormulaEvaluator::FnIndex(FormulaWorkbook* workbook, FormulaArgList* args, c
   if (column == 0) column = 1;
   if (row < 0 || column < 0) return d::SetError(result, "#VALUE!");
   if (row > box[3] - box[1] + 1 || column > box[2] - box[0] + 1) return d::SetError(result, "#REF!");
-  FormulaValue v;
-  FormulaValue_Reset(&v);
-  const int status = ReadLookupCell(workbook, cell, box[0] + column - 1, box[1] + row - 1, &v);
-  if (status == 1) {
-    FormulaValue_FreeTexts(result);
-    FormulaValue_Move(result, &v);
-    // An empty cell shows as 0, as the cell it is read into is a value.
-    if (result->kind == kFormulaEmpty || result->kind == kFormulaRange) {
-      FormulaValue_Clear(result);
-      result->kind = kFormulaNumber;
-    }
-  }
-  FormulaValue_Clear(&v);
-  return status;
+  return ReadFoundCell(workbook, cell, box[0] + column - 1, box[1] + row - 1, result);
 }
 
 int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
@@ -245,19 +250,7 @@ int FormulaEvaluator::FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args,
   int status = LookupPosition(workbook, cell, wanted, box, true, sorted ? 1 : 0, &found);
   if (status != 1) return status;
   if (found < 0) return d::SetError(result, "#N/A");
-  FormulaValue v;
-  FormulaValue_Reset(&v);
-  status = ReadLookupCell(workbook, cell, box[0] + column - 1, box[1] + found, &v);
-  if (status == 1) {
-    FormulaValue_FreeTexts(result);
-    FormulaValue_Move(result, &v);
-    if (result->kind == kFormulaEmpty || result->kind == kFormulaRange) {
-      FormulaValue_Clear(result);
-      result->kind = kFormulaNumber;
-    }
-  }
-  FormulaValue_Clear(&v);
-  return status;
+  return ReadFoundCell(workbook, cell, box[0] + column - 1, box[1] + found, result);
 }
 
 }  // namespace VuviVodurezeduzov

@@ -44,11 +44,16 @@ inline int32_t LibreOfficePages(const std::string& tsvPath, const std::string& f
   return -1;
 }
 
-// The dark pixels (text, black borders; not light gridlines) of each page
-// of the file in the calling thread's sheet page mode; empty when it does
-// not open.
-inline std::vector<int64_t> PageInk(const std::string& path) {
-  std::vector<int64_t> pages;
+// Each page of a file in the calling thread's sheet page mode: its size and
+// its dark pixels (text, black borders; not light gridlines; -1 when it does
+// not load). Empty when the file does not open.
+struct PageShot {
+  int32_t width = 0, height = 0;
+  int64_t ink = -1;
+};
+
+inline std::vector<PageShot> PageShots(const std::string& path) {
+  std::vector<PageShot> pages;
   VkFileHostDocument* document = nullptr;
   if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != VK_SUCCESS) return pages;
   FilterFileInfo info;
@@ -60,17 +65,19 @@ inline std::vector<int64_t> PageInk(const std::string& path) {
       request.Page = page;
       request.BitsPerPixel = 24;
       BITMAPHANDLE bitmap{};
-      int64_t ink = -1;
+      PageShot shot;
       if (V_FileHostLoadPage(document, &request, &bitmap) == VK_SUCCESS) {
-        ink = 0;
+        shot.width = bitmap.Width;
+        shot.height = bitmap.Height;
+        shot.ink = 0;
         std::string row(static_cast<size_t>(bitmap.BytesPerLine), '\0');
         for (int32_t y = 0; y < bitmap.Height; ++y) {
           V_GetBitmapRow(&bitmap, reinterpret_cast<uint8_t*>(&row[0]), y, static_cast<uint32_t>(row.size()));
-          for (int32_t x = 0; x < bitmap.Width * 3; ++x) ink += static_cast<uint8_t>(row[x]) < 128;
+          for (int32_t x = 0; x < bitmap.Width * 3; ++x) shot.ink += static_cast<uint8_t>(row[x]) < 128;
         }
       }
       if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-      pages.push_back(ink);
+      pages.push_back(shot);
     }
   }
   V_FileHostClose(document);
@@ -88,9 +95,9 @@ inline int ExpectBlankPageFixtures(const std::string& dir, const std::string& ex
     SCOPED_TRACE(file);
     const int32_t expected = LibreOfficePages(folder + "blank_pages_lo.tsv", file);
     EXPECT_GT(expected, 1);
-    const std::vector<int64_t> ink = PageInk(folder + file);
-    EXPECT_EQ(static_cast<int32_t>(ink.size()), expected);
-    for (size_t page = 0; page < ink.size(); ++page) EXPECT_GT(ink[page], 20) << "page " << page + 1;
+    const std::vector<PageShot> pages = PageShots(folder + file);
+    EXPECT_EQ(static_cast<int32_t>(pages.size()), expected);
+    for (size_t page = 0; page < pages.size(); ++page) EXPECT_GT(pages[page].ink, 20) << "page " << page + 1;
     ++fixtures;
   }
   return fixtures;

@@ -558,32 +558,24 @@ TEST(XlsxHost, PrintAreasAndManualBreaksCutThePages) {
     SCOPED_TRACE(name);
     const int32_t expected = sheet_page_modes::LibreOfficePages(HostFixture("print_area_pages_lo.tsv"), name);
     ASSERT_GE(expected, 1);
-    std::vector<int32_t> firstPage;
-    for (const int32_t mode : {VK_SHEET_PAGES_PRINTED, VK_SHEET_PAGES_PRINTABLE}) {
-      sheet_page_modes::SheetPageMode scope(mode);
-      VkFileHostDocument* document = nullptr;
-      ASSERT_EQ(V_FileHostOpenA(HostFixture(name).c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-      FilterFileInfo info;
-      V_InitFileInfo(&info);
-      ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
-      EXPECT_EQ(info.TotalPages, mode == VK_SHEET_PAGES_PRINTED ? expected : 1);
-      FileHostLoadRequest request{};
-      request.uStructSize = sizeof request;
-      request.Page = 1;
-      request.BitsPerPixel = 24;
-      BITMAPHANDLE bitmap{};
-      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
-      firstPage.push_back(bitmap.Width);
-      firstPage.push_back(bitmap.Height);
-      V_FreeBitmap(&bitmap);
-      EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    std::vector<sheet_page_modes::PageShot> printed, area;
+    {
+      sheet_page_modes::SheetPageMode scope(VK_SHEET_PAGES_PRINTED);
+      printed = sheet_page_modes::PageShots(HostFixture(name));
     }
+    {
+      sheet_page_modes::SheetPageMode scope(VK_SHEET_PAGES_PRINTABLE);
+      area = sheet_page_modes::PageShots(HostFixture(name));
+    }
+    EXPECT_EQ(static_cast<int32_t>(printed.size()), expected);
+    ASSERT_EQ(area.size(), 1u);
+    for (const sheet_page_modes::PageShot& page : printed) EXPECT_GT(page.ink, 20);
     // G28:M39 is 7 columns of 8.43 characters and 12 rows of 15 points at 150 dpi.
     if (std::string(name) == "print_area.xlsx") {
-      EXPECT_NEAR(firstPage[0], 7 * 98.7, 8);
-      EXPECT_NEAR(firstPage[1], 12 * 31.25, 2);
-      EXPECT_EQ(firstPage[2], firstPage[0]);
-      EXPECT_EQ(firstPage[3], firstPage[1]);
+      EXPECT_NEAR(area[0].width, 7 * 98.7, 8);
+      EXPECT_NEAR(area[0].height, 12 * 31.25, 2);
+      EXPECT_EQ(printed[0].width, area[0].width);
+      EXPECT_EQ(printed[0].height, area[0].height);
     }
     ++fixtures;
   }
