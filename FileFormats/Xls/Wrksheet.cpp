@@ -111,19 +111,42 @@ double MeasureWidth(const XlsWorkbook* wb, const char* text, const DrawFontDesc&
   return size.width;
 }
 
-// The built-in Print_Area of sheet index: its last row and column.
-bool PrintArea(const XlsWorkbook* wb, int32_t sheet, uint16_t* lastRow, uint16_t* lastColumn) {
+// The built-in Print_Area of sheet index: its range.
+const XlsNameArea3d* PrintAreaRange(const XlsWorkbook* wb, int32_t sheet) {
   const XlsGlobals* g = wb->globals;
-  if (!g || !g->names) return false;
+  if (!g || !g->names) return nullptr;
   for (int32_t i = 0; i < g->nameCount; ++i) {
     const XlsName& n = g->names[i];
     if (!(n.flags & 0x20) || n.sheet != sheet + 1 || !n.text || n.text[0] != 6 || n.text[1] != 0) continue;
     if (n.tokenCount != 1 || !n.tokens || !n.tokens[0].area) continue;
-    *lastRow = n.tokens[0].area->lastRow;
-    *lastColumn = n.tokens[0].area->lastColumn;
-    return true;
+    return n.tokens[0].area;
   }
-  return false;
+  return nullptr;
+}
+
+// Its last row and column.
+bool PrintArea(const XlsWorkbook* wb, int32_t sheet, uint16_t* lastRow, uint16_t* lastColumn) {
+  const XlsNameArea3d* area = PrintAreaRange(wb, sheet);
+  if (!area) return false;
+  *lastRow = area->lastRow;
+  *lastColumn = area->lastColumn;
+  return true;
+}
+
+// The breaks of a HORIZONTALPAGEBREAKS or VERTICALPAGEBREAKS record: a count,
+// then 6 bytes a break (BIFF8) whose first field is the row or column.
+int ReadPageBreaks(const uint8_t* d, uint16_t n, uint16_t** out, int32_t* count) {
+  if (n < 2 || *out) return VK_SUCCESS;
+  const int32_t listed = SheetU16(d);
+  const int32_t fit = (n - 2) / 6;
+  const int32_t k = listed < fit ? listed : fit;
+  if (k <= 0) return VK_SUCCESS;
+  *out = NewZeroed<uint16_t>(k);
+  if (!*out) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < k; ++i) (*out)[i] = SheetU16(d + 2 + 6 * i);
+  std::sort(*out, *out + k);
+  *count = k;
+  return VK_SUCCESS;
 }
 
 uint16_t Clip(uint16_t value, bool area, uint16_t areaLast) {
@@ -133,7 +156,8 @@ uint16_t Clip(uint16_t value, bool area, uint16_t areaLast) {
 // Cuts one axis into page spans: sizes of entries 0..last (beyond known
 // entries: fallback), page length P. rounded: the row rule.
 int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, double P, bool rows,
-            XlsPageRect** out, int32_t* count, double* total) {
+            XlsPageRect** out, int32_t* count, double* total, int32_t first = 0, const uint16_t* breaks = nullptr,
+            int32_t breakCount = 0, bool bounded = false) {
   constexpr double e = 1e-5;
   int32_t capacity = 5 + 5;
   int32_t n = 0;
@@ -162,11 +186,22 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
     return true;
   };
   double acc = 0, x = 0, sum = 0;
+  // A print area starts at its first entry.
+  for (int32_t i = 0; i < first; ++i) sum += i < known ? sizes[i] : fallback;
+  if (first > 0) x = rows ? sum : std::round(sum);
   bool ok = true;
-  for (int32_t i = 0; i <= last && ok; ++i) {
+  for (int32_t i = first; i <= last && ok; ++i) {
     // Rows keep their exact heights: rounding each one would let the page
     // edges drift off the row boundaries (a third of a pixel per row).
     const double w = i < known ? sizes[i] : fallback;
+    if (i > first && acc > 0 && breaks && std::binary_search(breaks, breaks + breakCount, static_cast<uint16_t>(i))) {
+      // A manual break: this entry starts a page.
+      ok = push(acc, x);
+      sum += acc;
+      x = rows ? sum : std::round(sum);
+      acc = 0;
+      if (!ok) break;
+    }
     if (std::fabs(acc) < e && (std::fabs(w - P) < e || w > P)) {
       ok = push(w, x);
       sum += w;
@@ -181,8 +216,9 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
     }
   }
   if (ok && acc > 0) {
-    ok = push(P, x);
-    if (!rows) sum += P;
+    // A print area ends where it ends.
+    ok = push(bounded ? acc : P, x);
+    if (!rows || bounded) sum += bounded ? acc : P;
   }
   // An axis whose entries are all of size 0 closes no page: one page of P.
   if (ok && n == 0) {
@@ -332,6 +368,11 @@ int XlsSheet::IndexColumnInfos() {
 void XlsSheet::Free() {
   XlsFreeChart(chart);
   chart = nullptr;
+  wsd::FreeBlock(rowBreaks);
+  rowBreaks = nullptr;
+  wsd::FreeBlock(columnBreaks);
+  columnBreaks = nullptr;
+  rowBreakCount = columnBreakCount = 0;
   if (cells) {
     wsd::FreeBlock(cells);
     cells = nullptr;
@@ -678,7 +719,11 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     sheet->height = down * PH;
   } else {
     const XlsSheetGeometry* g = sheet->geometry;
-    const int32_t lastColumn = sheet->usedRange[3], lastRow = sheet->usedRange[1];
+    const XlsNameArea3d* area = PrintAreaRange(wb, wb->loadingSheet);
+    const bool bounded = area && area->firstRow <= area->lastRow && area->firstColumn <= area->lastColumn;
+    const int32_t lastColumn = bounded ? area->lastColumn : sheet->usedRange[3];
+    const int32_t lastRow = bounded ? area->lastRow : sheet->usedRange[1];
+    const int32_t firstColumn = bounded ? area->firstColumn : 0, firstRow = bounded ? area->firstRow : 0;
     double* widths = NewZeroed<double>(g ? g->columnCount : 0);
     double* heights = NewZeroed<double>(g ? g->rowCount : 0);
     for (int32_t i = 0; widths && i < g->columnCount; ++i) widths[i] = g->columns[i].width;
@@ -693,12 +738,12 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       across = 1;
     } else {
       status = CutAxis(widths, widths ? g->columnCount : 0, lastColumn, defaultWidth, PW, false, &columnSpans,
-                       &across, &total);
+                       &across, &total, firstColumn, sheet->columnBreaks, sheet->columnBreakCount, bounded);
       if (status == VK_SUCCESS) sheet->width = total;
     }
     if (status == VK_SUCCESS) {
       status = CutAxis(heights, heights ? g->rowCount : 0, lastRow, defaultHeight, PH, true, &rowSpans, &down,
-                       &total);
+                       &total, firstRow, sheet->rowBreaks, sheet->rowBreakCount, bounded);
       if (status == VK_SUCCESS) sheet->height = total;
     }
     FreeBlock(widths);
@@ -1056,6 +1101,12 @@ int XlsWorkbook::ReadSheetRecords() {
             sheet->landscape = (wsd::SheetU16(d + 10) & 2) ? 0 : 1;
           }
         }
+        break;
+      case 0x001B:
+        if (layoutMode == 2) status = wsd::ReadPageBreaks(d, n, &sheet->rowBreaks, &sheet->rowBreakCount);
+        break;
+      case 0x001A:
+        if (layoutMode == 2) status = wsd::ReadPageBreaks(d, n, &sheet->columnBreaks, &sheet->columnBreakCount);
         break;
       case 0x0026:
       case 0x0027:

@@ -150,4 +150,22 @@ TEST(XlsHostPages, PrintedSheetsLeaveOutEmptyPages) {
   EXPECT_EQ(sheet_page_modes::ExpectBlankPageFixtures(FixtureDir(), ".xls"), 4);
 }
 
+// LibreOffice's XLS copies of a print area and of manual row and column
+// breaks (make_sheet_print_area_fixtures.py): printed, the pages are
+// LibreOffice's, each with the cells it shows.
+TEST(XlsHostPages, PrintAreasAndManualBreaksCutThePages) {
+  sheet_page_modes::SheetPageMode mode(VK_SHEET_PAGES_PRINTED);
+  int fixtures = 0;
+  for (const char* name : {"print_area.xls", "print_breaks.xls", "print_area_breaks.xls"}) {
+    SCOPED_TRACE(name);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(FixtureDir() + "/print_area_pages_lo.tsv", name);
+    ASSERT_GE(expected, 1);
+    const std::vector<sheet_page_modes::PageShot> pages = sheet_page_modes::PageShots(FixtureDir() + "/" + name);
+    EXPECT_EQ(static_cast<int32_t>(pages.size()), expected);
+    for (const sheet_page_modes::PageShot& page : pages) EXPECT_GT(page.ink, 20);
+    ++fixtures;
+  }
+  EXPECT_EQ(fixtures, 3);
+}
+
 }  // namespace xls_host_pages_test
