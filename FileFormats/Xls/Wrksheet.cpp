@@ -696,6 +696,16 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       sheet->height = PH;
     }
     sheet->pages[0] = {sheet->width, sheet->height, 0, 0};
+    // The printable-area page of a sheet with a print area shows the area.
+    const XlsNameArea3d* area = wb->sheetPaper ? PrintAreaRange(wb, wb->loadingSheet) : nullptr;
+    const XlsSheetGeometry* g = sheet->geometry;
+    if (area && g && g->columns && g->rows && area->firstColumn <= area->lastColumn &&
+        area->firstRow <= area->lastRow && area->lastColumn < g->columnCount && area->lastRow < g->rowCount) {
+      const double x = g->columns[area->firstColumn].x, y = g->rows[area->firstRow].y;
+      const double w = g->columns[area->lastColumn].x + g->columns[area->lastColumn].width - x;
+      const double h = g->rows[area->lastRow].y + g->rows[area->lastRow].height - y;
+      if (w > 0 && h > 0) sheet->pages[0] = {std::min(w, PW0), std::min(h, PH), -x, -y};
+    }
     return VK_SUCCESS;
   }
   const double PW = wb->onePageAcross ? sheet->width : PW0;

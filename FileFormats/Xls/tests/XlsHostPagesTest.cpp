@@ -152,7 +152,8 @@ TEST(XlsHostPages, PrintedSheetsLeaveOutEmptyPages) {
 
 // LibreOffice's XLS copies of a print area and of manual row and column
 // breaks (make_sheet_print_area_fixtures.py): printed, the pages are
-// LibreOffice's, each with the cells it shows.
+// LibreOffice's, each with the cells it shows; the printable-area mode
+// shows the print area.
 TEST(XlsHostPages, PrintAreasAndManualBreaksCutThePages) {
   sheet_page_modes::SheetPageMode mode(VK_SHEET_PAGES_PRINTED);
   int fixtures = 0;
@@ -166,6 +167,16 @@ TEST(XlsHostPages, PrintAreasAndManualBreaksCutThePages) {
     ++fixtures;
   }
   EXPECT_EQ(fixtures, 3);
+  // The printable-area mode shows the print area G28:M39 alone, as printed.
+  sheet_page_modes::SheetPageMode area(VK_SHEET_PAGES_PRINTABLE);
+  const std::vector<sheet_page_modes::PageShot> shown = sheet_page_modes::PageShots(FixtureDir() + "/print_area.xls");
+  ASSERT_EQ(shown.size(), 1u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  const std::vector<sheet_page_modes::PageShot> pages = sheet_page_modes::PageShots(FixtureDir() + "/print_area.xls");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(shown[0].width, pages[0].width);
+  EXPECT_EQ(shown[0].height, pages[0].height);
+  EXPECT_NEAR(shown[0].height, 12 * 31.25, 2);  // 12 rows of 15 points at 150 dpi
 }
 
 }  // namespace xls_host_pages_test
