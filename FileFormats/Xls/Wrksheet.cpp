@@ -111,19 +111,42 @@ double MeasureWidth(const XlsWorkbook* wb, const char* text, const DrawFontDesc&
   return size.width;
 }
 
-// The built-in Print_Area of sheet index: its last row and column.
-bool PrintArea(const XlsWorkbook* wb, int32_t sheet, uint16_t* lastRow, uint16_t* lastColumn) {
+// The built-in Print_Area of sheet index: its range.
+const XlsNameArea3d* PrintAreaRange(const XlsWorkbook* wb, int32_t sheet) {
   const XlsGlobals* g = wb->globals;
-  if (!g || !g->names) return false;
+  if (!g || !g->names) return nullptr;
   for (int32_t i = 0; i < g->nameCount; ++i) {
     const XlsName& n = g->names[i];
     if (!(n.flags & 0x20) || n.sheet != sheet + 1 || !n.text || n.text[0] != 6 || n.text[1] != 0) continue;
     if (n.tokenCount != 1 || !n.tokens || !n.tokens[0].area) continue;
-    *lastRow = n.tokens[0].area->lastRow;
-    *lastColumn = n.tokens[0].area->lastColumn;
-    return true;
+    return n.tokens[0].area;
   }
-  return false;
+  return nullptr;
+}
+
+// Its last row and column.
+bool PrintArea(const XlsWorkbook* wb, int32_t sheet, uint16_t* lastRow, uint16_t* lastColumn) {
+  const XlsNameArea3d* area = PrintAreaRange(wb, sheet);
+  if (!area) return false;
+  *lastRow = area->lastRow;
+  *lastColumn = area->lastColumn;
+  return true;
+}
+
+// The breaks of a HORIZONTALPAGEBREAKS or VERTICALPAGEBREAKS record: a count,
+// then 6 bytes a break (BIFF8) whose first field is the row or column.
+int ReadPageBreaks(const uint8_t* d, uint16_t n, uint16_t** out, int32_t* count) {
+  if (n < 2 || *out) return VK_SUCCESS;
+  const int32_t listed = SheetU16(d);
+  const int32_t fit = (n - 2) / 6;
+  const int32_t k = listed < fit ? listed : fit;
+  if (k <= 0) return VK_SUCCESS;
+  *out = NewZeroed<uint16_t>(k);
+  if (!*out) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < k; ++i) (*out)[i] = SheetU16(d + 2 + 6 * i);
+  std::sort(*out, *out + k);
+  *count = k;
+  return VK_SUCCESS;
 }
 
 uint16_t Clip(uint16_t value, bool area, uint16_t areaLast) {
@@ -133,7 +156,8 @@ uint16_t Clip(uint16_t value, bool area, uint16_t areaLast) {
 // Cuts one axis into page spans: sizes of entries 0..last (beyond known
 // entries: fallback), page length P. rounded: the row rule.
 int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, double P, bool rows,
-            XlsPageRect** out, int32_t* count, double* total) {
+            XlsPageRect** out, int32_t* count, double* total, int32_t first = 0, const uint16_t* breaks = nullptr,
+            int32_t breakCount = 0, bool bounded = false) {
   constexpr double e = 1e-5;
   int32_t capacity = 5 + 5;
   int32_t n = 0;
@@ -162,11 +186,22 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
     return true;
   };
   double acc = 0, x = 0, sum = 0;
+  // A print area starts at its first entry.
+  for (int32_t i = 0; i < first; ++i) sum += i < known ? sizes[i] : fallback;
+  if (first > 0) x = rows ? sum : std::round(sum);
   bool ok = true;
-  for (int32_t i = 0; i <= last && ok; ++i) {
+  for (int32_t i = first; i <= last && ok; ++i) {
     // Rows keep their exact heights: rounding each one would let the page
     // edges drift off the row boundaries (a third of a pixel per row).
     const double w = i < known ? sizes[i] : fallback;
+    if (i > first && acc > 0 && breaks && std::binary_search(breaks, breaks + breakCount, static_cast<uint16_t>(i))) {
+      // A manual break: this entry starts a page.
+      ok = push(acc, x);
+      sum += acc;
+      x = rows ? sum : std::round(sum);
+      acc = 0;
+      if (!ok) break;
+    }
     if (std::fabs(acc) < e && (std::fabs(w - P) < e || w > P)) {
       ok = push(w, x);
       sum += w;
@@ -181,8 +216,9 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
     }
   }
   if (ok && acc > 0) {
-    ok = push(P, x);
-    if (!rows) sum += P;
+    // A print area ends where it ends.
+    ok = push(bounded ? acc : P, x);
+    if (!rows || bounded) sum += bounded ? acc : P;
   }
   // An axis whose entries are all of size 0 closes no page: one page of P.
   if (ok && n == 0) {
@@ -332,6 +368,11 @@ int XlsSheet::IndexColumnInfos() {
 void XlsSheet::Free() {
   XlsFreeChart(chart);
   chart = nullptr;
+  wsd::FreeBlock(rowBreaks);
+  rowBreaks = nullptr;
+  wsd::FreeBlock(columnBreaks);
+  columnBreaks = nullptr;
+  rowBreakCount = columnBreakCount = 0;
   if (cells) {
     wsd::FreeBlock(cells);
     cells = nullptr;
@@ -567,6 +608,75 @@ bool CellPastLastColumn(uint16_t type, const uint8_t* d, uint16_t n) {
   }
 }
 
+// The span of an axis holding position x, or -1 outside them all.
+int32_t SpanAt(const XlsPageRect* spans, int32_t count, double x) {
+  int32_t low = 0, high = count - 1, found = -1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (spans[mid].xShift <= x) {
+      found = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (found >= 0 && x >= spans[found].xShift + spans[found].width) return -1;
+  return found;
+}
+
+// Which pages of the grid of spans show something: a value, a border or a
+// drawing. A spreadsheet prints no others.
+void MarkContentPages(const XlsWorkbook* wb, const XlsSheet* sheet, const XlsPageRect* columnSpans, int32_t across,
+                      const XlsPageRect* rowSpans, int32_t down, std::vector<uint8_t>* marked) {
+  const XlsSheetGeometry* g = sheet->geometry;
+  if (!g || !g->columns || !g->rows || across < 1 || down < 1) return;
+  auto mark = [&](int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
+    c1 = std::max<int64_t>(0, std::min<int64_t>(c1, g->columnCount - 1));
+    c2 = std::max<int64_t>(c1, std::min<int64_t>(c2, g->columnCount - 1));
+    r1 = std::max<int64_t>(0, std::min<int64_t>(r1, g->rowCount - 1));
+    r2 = std::max<int64_t>(r1, std::min<int64_t>(r2, g->rowCount - 1));
+    const double x1 = g->columns[c1].x, x2 = g->columns[c2].x + g->columns[c2].width;
+    const double y1 = g->rows[r1].y, y2 = g->rows[r2].y + g->rows[r2].height;
+    if (!(x2 > x1) || !(y2 > y1)) return;  // hidden
+    int32_t a = SpanAt(columnSpans, across, x1), b = SpanAt(columnSpans, across, x2 - 1e-6);
+    int32_t top = SpanAt(rowSpans, down, y1), bottom = SpanAt(rowSpans, down, y2 - 1e-6);
+    if (a < 0) a = x1 < columnSpans[0].xShift ? 0 : across;
+    if (b < 0) b = x2 <= columnSpans[0].xShift ? -1 : across - 1;
+    if (top < 0) top = y1 < rowSpans[0].xShift ? 0 : down;
+    if (bottom < 0) bottom = y2 <= rowSpans[0].xShift ? -1 : down - 1;
+    for (int32_t j = top; j <= bottom; ++j)
+      for (int32_t i = a; i <= b; ++i) (*marked)[static_cast<size_t>(j) * across + i] = 1;
+  };
+  for (int32_t k = 0; sheet->cells && k < sheet->cellCount; ++k) {
+    const XlsCell& cell = sheet->cells[k];
+    bool shows = cell.kind != kXlsCellBlank && cell.kind != kXlsCellNone && !cell.blank;
+    if (!shows) {
+      const XlsXf* xf = SheetXf(wb, cell.xfIndex);
+      for (int e = 0; xf && e < 5 && !shows; ++e) shows = xf->edges[e].kind != 5;
+    }
+    if (!shows) continue;
+    int64_t c2 = cell.column, r2 = cell.row;
+    const int32_t range = XlsCellMergedRange(sheet, cell);
+    if (range >= 0 && range < sheet->mergedCount && sheet->merged) {
+      c2 = sheet->merged[range].lastColumn;
+      r2 = sheet->merged[range].lastRow;
+    }
+    mark(cell.column, cell.row, c2, r2);
+  }
+  if (const XlsDrawing* d = sheet->drawing) {
+    const int32_t shapes = d->shapes ? std::min(d->current + 1, d->capacity) : 0;
+    for (int32_t k = 0; k < shapes; ++k) {
+      const XlsShape& shape = d->shapes[k];
+      if (shape.hasClientAnchor)
+        mark(shape.clientAnchor[1], shape.clientAnchor[3], shape.clientAnchor[5], shape.clientAnchor[7]);
+    }
+  }
+  for (int32_t k = 0; sheet->objects && k < sheet->objectCount; ++k) {
+    const XlsObject5& o = sheet->objects[k];
+    mark(o.anchor[0], o.anchor[2], o.anchor[4], o.anchor[6]);
+  }
+}
+
 int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
   const double resolution = wb->resolution > 0 ? wb->resolution : 96;
   double PW0 = wb->pageWidth * resolution, PH = wb->pageHeight * resolution;
@@ -586,6 +696,16 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       sheet->height = PH;
     }
     sheet->pages[0] = {sheet->width, sheet->height, 0, 0};
+    // The printable-area page of a sheet with a print area shows the area.
+    const XlsNameArea3d* area = wb->sheetPaper ? PrintAreaRange(wb, wb->loadingSheet) : nullptr;
+    const XlsSheetGeometry* g = sheet->geometry;
+    if (area && g && g->columns && g->rows && area->firstColumn <= area->lastColumn &&
+        area->firstRow <= area->lastRow && area->lastColumn < g->columnCount && area->lastRow < g->rowCount) {
+      const double x = g->columns[area->firstColumn].x, y = g->rows[area->firstRow].y;
+      const double w = g->columns[area->lastColumn].x + g->columns[area->lastColumn].width - x;
+      const double h = g->rows[area->lastRow].y + g->rows[area->lastRow].height - y;
+      if (w > 0 && h > 0) sheet->pages[0] = {std::min(w, PW0), std::min(h, PH), -x, -y};
+    }
     return VK_SUCCESS;
   }
   const double PW = wb->onePageAcross ? sheet->width : PW0;
@@ -609,7 +729,11 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     sheet->height = down * PH;
   } else {
     const XlsSheetGeometry* g = sheet->geometry;
-    const int32_t lastColumn = sheet->usedRange[3], lastRow = sheet->usedRange[1];
+    const XlsNameArea3d* area = PrintAreaRange(wb, wb->loadingSheet);
+    const bool bounded = area && area->firstRow <= area->lastRow && area->firstColumn <= area->lastColumn;
+    const int32_t lastColumn = bounded ? area->lastColumn : sheet->usedRange[3];
+    const int32_t lastRow = bounded ? area->lastRow : sheet->usedRange[1];
+    const int32_t firstColumn = bounded ? area->firstColumn : 0, firstRow = bounded ? area->firstRow : 0;
     double* widths = NewZeroed<double>(g ? g->columnCount : 0);
     double* heights = NewZeroed<double>(g ? g->rowCount : 0);
     for (int32_t i = 0; widths && i < g->columnCount; ++i) widths[i] = g->columns[i].width;
@@ -624,12 +748,12 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       across = 1;
     } else {
       status = CutAxis(widths, widths ? g->columnCount : 0, lastColumn, defaultWidth, PW, false, &columnSpans,
-                       &across, &total);
+                       &across, &total, firstColumn, sheet->columnBreaks, sheet->columnBreakCount, bounded);
       if (status == VK_SUCCESS) sheet->width = total;
     }
     if (status == VK_SUCCESS) {
       status = CutAxis(heights, heights ? g->rowCount : 0, lastRow, defaultHeight, PH, true, &rowSpans, &down,
-                       &total);
+                       &total, firstRow, sheet->rowBreaks, sheet->rowBreakCount, bounded);
       if (status == VK_SUCCESS) sheet->height = total;
     }
     FreeBlock(widths);
@@ -640,13 +764,23 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       return status;
     }
   }
-  const int64_t n = static_cast<int64_t>(across) * down;
+  int64_t n = static_cast<int64_t>(across) * down;
   // Page rectangles are bounded: a sheet no printer would print in a lifetime
   // (ranges and column infos reaching column 65535) is refused.
   if (n > kMaxSheetPages) {
     FreeBlock(columnSpans);
     FreeBlock(rowSpans);
     return VK_ERR_FORMAT;
+  }
+  std::vector<uint8_t> marked;
+  if (!wb->uniformGrid) {
+    marked.assign(static_cast<size_t>(n), 0);
+    MarkContentPages(wb, sheet, columnSpans, across, rowSpans, down, &marked);
+    int64_t shown = 0;
+    for (uint8_t m : marked) shown += m;
+    // A sheet whose content lies on no page keeps them all.
+    if (shown == 0) marked.clear();
+    else n = shown;
   }
   sheet->pages = NewZeroed<XlsPageRect>(n);
   if (!sheet->pages) {
@@ -655,14 +789,16 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     return VK_ERR_NO_MEMORY;
   }
   int32_t k = 0;
+  auto put = [&](int32_t i, int32_t j) {
+    if (!marked.empty() && !marked[static_cast<size_t>(j) * across + i]) return;
+    sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+  };
   if (wb->downThenAcross) {
     for (int32_t i = 0; i < across; ++i)
-      for (int32_t j = 0; j < down; ++j)
-        sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+      for (int32_t j = 0; j < down; ++j) put(i, j);
   } else {
     for (int32_t j = 0; j < down; ++j)
-      for (int32_t i = 0; i < across; ++i)
-        sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+      for (int32_t i = 0; i < across; ++i) put(i, j);
   }
   sheet->pageCount = k;
   FreeBlock(columnSpans);
@@ -975,6 +1111,12 @@ int XlsWorkbook::ReadSheetRecords() {
             sheet->landscape = (wsd::SheetU16(d + 10) & 2) ? 0 : 1;
           }
         }
+        break;
+      case 0x001B:
+        if (layoutMode == 2) status = wsd::ReadPageBreaks(d, n, &sheet->rowBreaks, &sheet->rowBreakCount);
+        break;
+      case 0x001A:
+        if (layoutMode == 2) status = wsd::ReadPageBreaks(d, n, &sheet->columnBreaks, &sheet->columnBreakCount);
         break;
       case 0x0026:
       case 0x0027:

@@ -249,6 +249,12 @@ struct XlsSheet {
   XlsPageRect* pages = nullptr;
   int32_t pageCount = 0;
   double printScale = 1.0;
+  // Manual page breaks: the 0-based rows (columns) that start a page, as the
+  // break records list them (V_LocalFree).
+  uint16_t* rowBreaks = nullptr;
+  int32_t rowBreakCount = 0;
+  uint16_t* columnBreaks = nullptr;
+  int32_t columnBreakCount = 0;
   // Page set-up: paper-size code, orientation, margins in inches (left,
   // right, top, bottom; the format's defaults when no record gives them).
   int32_t paperSize = 1, landscape = 0;

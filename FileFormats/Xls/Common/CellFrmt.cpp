@@ -452,6 +452,25 @@ void SplitDigits(const wchar_t* text, size_t length, std::wstring_view* i, std::
   *hasF = !f->empty();
 }
 
+// A text of the shared General rules, widened.
+void PutNarrow(const char* text, wchar_t* out, int count) {
+  int i = 0;
+  for (; text[i] && i < count - 1; ++i) out[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+  out[i] = 0;
+}
+
+void PrintGeneral(wchar_t* out, int count, double x) {
+  char text[64];
+  NumFmt_FormatGeneral(x, text, int(sizeof text));
+  PutNarrow(text, out, count);
+}
+
+void PrintMantissa(wchar_t* out, int count, int precision, double x) {
+  char text[64];
+  NumFmt_FormatMantissa(x, precision, text, int(sizeof text));
+  PutNarrow(text, out, count);
+}
+
 }  // namespace cellfrmt_detail
 
 int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, wchar_t* out, double x,
@@ -474,7 +493,8 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, w
   const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
   if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
-    d::PrintNumber(out, kXlsTextBuffer, 'G', 0, 10, x);
+    if (std::isfinite(x)) d::PrintGeneral(out, kXlsTextBuffer, x);
+    else d::PrintNumber(out, kXlsTextBuffer, 'G', 0, 10, x);
     return 0;
   }
   const int32_t fit = d::RoundToInt(W / w0);
@@ -495,22 +515,30 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, w
       return 1;
     }
     const int precision = fit > 11 ? 4 : (fit > 8 ? fit : 8) - 8;
-    d::PrintNumber(out, kXlsTextBuffer, 'E', 0, precision, x);
+    d::PrintMantissa(out, kXlsTextBuffer, precision, x);
     return 1;
   }
   const double ax = std::fabs(x);
   if (ax == std::floor(ax)) {
-    if (digits > 11) {
-      d::PrintNumber(out, kXlsTextBuffer, 'E', 0, 4, x);
+    // A whole number that fits is shown whole while its digits are exact.
+    if (digits > 15) {
+      d::PrintGeneral(out, kXlsTextBuffer, x);
       return 1;
     }
     d::PrintWhole(out, kXlsTextBuffer, static_cast<long long>(x));
     return 0;
   }
+  if (fit > 10 && ax <= 1e-10) {
+    // Too small for its digits to show as decimals: mantissa and exponent.
+    d::PrintGeneral(out, kXlsTextBuffer, x);
+    return 1;
+  }
   int32_t p = 0;
   if (fit > 10) {
-    p = 10 - digits > 0 ? 10 - digits : 0;
-    if (fit - digits < p) p = fit - digits;
+    // Up to the value's 15 significant digits, as far as the cell holds them.
+    p = 15 - digits > 0 ? 15 - digits : 0;
+    if (fit - digits - 1 < p) p = fit - digits - 1;
+    if (p < 0) p = 0;
   } else if (digits == 1) {
     const double wp = memo ? memo->pointWidth : d::MeasureNarrow(workbook, ".", font);
     const double q = std::trunc((W - wp) / w0);
@@ -587,7 +615,10 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, double width,
   if (!section) return;
   const size_t nLength = std::wcslen(n);
   if (section->textOnly) {
-    std::wmemcpy(out, n, nLength + 1);
+    // A number under "@" keeps its sign.
+    size_t at = 0;
+    if (sign && nLength + 1 < size_t(kXlsTextBuffer)) out[at++] = L'-';
+    std::wmemcpy(out + at, n, nLength + 1);
     return;
   }
   const bool thousands = section->thousands != 0;

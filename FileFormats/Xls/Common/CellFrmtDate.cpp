@@ -121,8 +121,13 @@ void TokenPass(const wchar_t* format, const NumFmtDateParts& parts, wchar_t* out
   for (size_t i = 0; i < n;) {
     const wchar_t c = format[i];
     if (c == L';') break;
-    if (std::wcschr(L" $+,-/:", c)) {
+    if (std::wcschr(L" $+,-./:()!^&'~{}<>=", c)) {
+      // Characters shown as written, unescaped.
       AppendChar(s, c);
+      ++i;
+    } else if (c == L'0') {
+      // The tenths of "ss.0".
+      if (i >= 2 && format[i - 1] == L'.' && Lower(format[i - 2]) == L's') AppendNumber(s, L"%d", parts.tenths);
       ++i;
     } else if (c == L'"') {
       size_t close = i + 1;

@@ -142,7 +142,9 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
     const double w = line.width;
     int align = xf ? xf->horizontal : 255;
     if (align != 1 && align != 2 && align != 3) {
-      if (!std::isnan(cell.value) || font.desc.charSet == 177 || font.desc.charSet == 178) align = 3;
+      // Booleans and errors are centred, as in the XLSX plug-in.
+      if (cell.kind == kXlsCellBoolean || cell.kind == kXlsCellError) align = 2;
+      else if (!std::isnan(cell.value) || font.desc.charSet == 177 || font.desc.charSet == 178) align = 3;
       else if (const char* text = XlsCellText(&sheet->cellTexts, cell); text && std::strcmp(text, "#REF!") == 0)
         align = 2;
       else align = 1;

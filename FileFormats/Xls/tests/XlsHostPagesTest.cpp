@@ -144,4 +144,39 @@ TEST(XlsHostPages, SheetPageModeOutsideTheThreeIsRefused) {
   EXPECT_EQ(mode, VK_SHEET_PAGES_WHOLE);
 }
 
+// Sheets whose content lies in blocks far apart: printed, the pages without a
+// value, border or drawing are left out, as LibreOffice prints them.
+TEST(XlsHostPages, PrintedSheetsLeaveOutEmptyPages) {
+  EXPECT_EQ(sheet_page_modes::ExpectBlankPageFixtures(FixtureDir(), ".xls"), 4);
+}
+
+// LibreOffice's XLS copies of a print area and of manual row and column
+// breaks (make_sheet_print_area_fixtures.py): printed, the pages are
+// LibreOffice's, each with the cells it shows; the printable-area mode
+// shows the print area.
+TEST(XlsHostPages, PrintAreasAndManualBreaksCutThePages) {
+  sheet_page_modes::SheetPageMode mode(VK_SHEET_PAGES_PRINTED);
+  int fixtures = 0;
+  for (const char* name : {"print_area.xls", "print_breaks.xls", "print_area_breaks.xls"}) {
+    SCOPED_TRACE(name);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(FixtureDir() + "/print_area_pages_lo.tsv", name);
+    ASSERT_GE(expected, 1);
+    const std::vector<sheet_page_modes::PageShot> pages = sheet_page_modes::PageShots(FixtureDir() + "/" + name);
+    EXPECT_EQ(static_cast<int32_t>(pages.size()), expected);
+    for (const sheet_page_modes::PageShot& page : pages) EXPECT_GT(page.ink, 20);
+    ++fixtures;
+  }
+  EXPECT_EQ(fixtures, 3);
+  // The printable-area mode shows the print area G28:M39 alone, as printed.
+  sheet_page_modes::SheetPageMode area(VK_SHEET_PAGES_PRINTABLE);
+  const std::vector<sheet_page_modes::PageShot> shown = sheet_page_modes::PageShots(FixtureDir() + "/print_area.xls");
+  ASSERT_EQ(shown.size(), 1u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  const std::vector<sheet_page_modes::PageShot> pages = sheet_page_modes::PageShots(FixtureDir() + "/print_area.xls");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(shown[0].width, pages[0].width);
+  EXPECT_EQ(shown[0].height, pages[0].height);
+  EXPECT_NEAR(shown[0].height, 12 * 31.25, 2);  // 12 rows of 15 points at 150 dpi
+}
+
 }  // namespace xls_host_pages_test

@@ -91,19 +91,26 @@ std::vector<DrawnText> DrawnTexts(const std::string& path) {
   return out;
 }
 
-TEST(XlsAgainstXlsx, CellTextsStartWithinATwentiethOfAnInch) {
+// Page 1 of the fixture through both roads: the XLS file and LibreOffice's
+// XLSX copy of it.
+void DrawBothRoads(const std::string& name, std::vector<DrawnText>* ours, std::vector<DrawnText>* theirs) {
   const char* tmp = std::getenv("TMPDIR");
   char dir[256];
   std::snprintf(dir, sizeof dir, "%s/xls_xlsx_positions_XXXXXX", tmp && *tmp ? tmp : "/tmp");
   ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string xls = PositionsFixture("paint.xls");
+  const std::string xls = PositionsFixture(name + ".xls");
   const std::string command = std::string("cd '") + dir + "' && soffice --headless --norestore " +
                               "-env:UserInstallation=file://" + dir + "/profile --convert-to xlsx --outdir . '" + xls +
                               "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::vector<DrawnText> ours = DrawnTexts(xls);
-  const std::vector<DrawnText> theirs = DrawnTexts(std::string(dir) + "/paint.xlsx");
+  *ours = DrawnTexts(xls);
+  *theirs = DrawnTexts(std::string(dir) + "/" + name + ".xlsx");
   std::system((std::string("rm -rf '") + dir + "'").c_str());
+}
+
+TEST(XlsAgainstXlsx, CellTextsStartWithinATwentiethOfAnInch) {
+  std::vector<DrawnText> ours, theirs;
+  DrawBothRoads("paint", &ours, &theirs);
   ASSERT_FALSE(ours.empty());
   ASSERT_FALSE(theirs.empty());
   // Texts drawn once on each road, matched by their text.
@@ -125,6 +132,29 @@ TEST(XlsAgainstXlsx, CellTextsStartWithinATwentiethOfAnInch) {
   }
   std::printf("%zu texts on both roads, farthest apart %.2f px\n", compared, worst);
   EXPECT_GE(compared * 10, ours.size() * 9);  // nearly every text is drawn once on both
+}
+
+// Booleans and errors (formula results) are centred on both
+// roads; a number stays right and a text left.
+TEST(XlsAgainstXlsx, BooleansAndErrorsAreCentredAsInXlsx) {
+  std::vector<DrawnText> ours, theirs;
+  DrawBothRoads("bool_error", &ours, &theirs);
+  int compared = 0;
+  for (const char* text : {"TRUE", "FALSE", "#DIV/0!", "#N/A", "42", "left"}) {
+    std::vector<const DrawnText*> a, b;
+    for (const DrawnText& t : ours)
+      if (t.text == text) a.push_back(&t);
+    for (const DrawnText& t : theirs)
+      if (t.text == text) b.push_back(&t);
+    ASSERT_EQ(a.size(), b.size()) << text;
+    ASSERT_FALSE(a.empty()) << text;
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_LE(std::hypot(a[i]->x - b[i]->x, a[i]->y - b[i]->y), 0.05 * 96)
+          << "'" << text << "' at " << a[i]->x << " and " << b[i]->x;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 6);
 }
 
 }  // namespace xls_xlsx_positions_test

@@ -59,6 +59,7 @@ class FormulaEvaluator {
       kColumn = 65,
       kConcatenate = 71,
       kCountIf = 84,
+      kDate = 107,
       kDateDif = 108,
       kEven = 150,
       kFalse = 157,
@@ -85,7 +86,9 @@ class FormulaEvaluator {
       kSum = 415,
       kToday = 442,
       kTrue = 447,
+      kVlookup = 464,
       kWeekday = 466,
+      kYear = 475,
     };
   };
   struct OperatorRank {
@@ -161,6 +164,22 @@ class FormulaEvaluator {
   int FnToday(FormulaArgList* args, FormulaValue* result);
   int FnDatedif(FormulaArgList* args, FormulaValue* result);
   int FnWeekday(FormulaArgList* args, FormulaValue* result);
+  int FnDate(FormulaArgList* args, FormulaValue* result);
+  int FnYear(FormulaArgList* args, FormulaValue* result);
+  int FnIndex(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  int FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
+  // A range argument's cells (first column, first row, last column, last
+  // row); 0 when the result is set instead (another sheet, no range).
+  int LookupBox(FormulaWorkbook* workbook, const FormulaValue& range, const FormulaCell& cell, int64_t box[4],
+                FormulaValue* result);
+  int ReadLookupCell(FormulaWorkbook* workbook, const FormulaCell& cell, int64_t column, int64_t row,
+                     FormulaValue* out);
+  int LookupPosition(FormulaWorkbook* workbook, const FormulaCell& cell, const FormulaValue& wanted,
+                     const int64_t box[4], bool down, int type, int64_t* found);
+  // The cell a lookup found as the call's result (an empty cell as 0).
+  int ReadFoundCell(FormulaWorkbook* workbook, const FormulaCell& cell, int64_t column, int64_t row,
+                    FormulaValue* result);
 
   // The numbers of one aggregate call (a kernel block).
   struct NumberArray {

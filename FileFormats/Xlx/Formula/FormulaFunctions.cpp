@@ -41,6 +41,8 @@ const DispatchRow kDispatchRows[] = {
     {F::kRow, kArgsRange, 0, 1},           {F::kSearch, kArgsRange, 2, 3},
     {F::kSum, kArgsRange, 1, 255},         {F::kToday, kArgsNoneOrOneEmpty, 0, 1},
     {F::kTrue, kArgsNoneOrOneEmpty, 0, 1}, {F::kWeekday, kArgsRange, 1, 2},
+    {F::kVlookup, kArgsRange, 3, 4},       {F::kDate, kArgsRange, 3, 3},
+    {F::kYear, kArgsRange, 1, 1},
 };
 
 const DispatchRow* FindRow(uint16_t id) {
@@ -73,9 +75,10 @@ int FormulaEvaluator::CallFunction(FormulaWorkbook* workbook, FormulaArgs* recor
           result->boolean = row->id == ExcelFunction::kTrue ? 1 : 0;
           result->number = result->boolean;
           return 1;
+        case ExcelFunction::kIndex: return FnIndex(workbook, args, cell, result);
+        case ExcelFunction::kMatch: return FnMatch(workbook, args, cell, result);
+        case ExcelFunction::kVlookup: return FnVlookup(workbook, args, cell, result);
         case ExcelFunction::kCountIf:
-        case ExcelFunction::kIndex:
-        case ExcelFunction::kMatch:
           result->kind = kFormulaNumber;
           result->number = 0.0;
           return 1;
@@ -106,6 +109,8 @@ int FormulaEvaluator::CallFunction(FormulaWorkbook* workbook, FormulaArgs* recor
         case ExcelFunction::kToday: return FnToday(args, result);
         case ExcelFunction::kDateDif: return FnDatedif(args, result);
         case ExcelFunction::kWeekday: return FnWeekday(args, result);
+        case ExcelFunction::kDate: return FnDate(args, result);
+        case ExcelFunction::kYear: return FnYear(args, result);
         default: break;
       }
     }

@@ -64,7 +64,69 @@ int32_t DaysInMonth(int32_t year, int32_t month) {
   return kDays[(month - 1) % 12];
 }
 
+// Days from 1 January 1970 of a proleptic Gregorian date.
+int64_t CivilDays(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// A whole-number argument of DATE; 0 when the result is set.
+int DatePart(const FormulaValue& a, FormulaValue* result, int64_t* out) {
+  double x;
+  switch (a.kind) {
+    case kFormulaNumber: x = a.number; break;
+    case kFormulaBoolean: x = a.boolean ? 1 : 0; break;
+    case kFormulaEmpty: x = 0; break;
+    case kFormulaUnresolved: result->kind = kFormulaUnresolved; return 0;
+    case kFormulaError: FormulaValue_CopyInto(result, a); return 0;
+    default: SetError(result, "#VALUE!"); return 0;
+  }
+  if (!(std::fabs(x) < 1e9)) {
+    SetError(result, "#NUM!");
+    return 0;
+  }
+  *out = static_cast<int64_t>(std::trunc(x));
+  return 1;
+}
+
 }  // namespace formula_fn_date_detail
+
+int FormulaEvaluator::FnDate(FormulaArgList* args, FormulaValue* result) {
+  namespace d = formula_fn_date_detail;
+  int64_t part[3];
+  auto it = args->values.begin();
+  for (int64_t& p : part)
+    if (!d::DatePart(*it++, result, &p)) return 1;
+  int64_t year = part[0] < 1900 ? part[0] + 1900 : part[0];
+  if (part[0] < 0 || year > 9999) return d::SetError(result, "#NUM!");
+  // Months and days past their ends carry into the next year and month.
+  const int64_t months = year * 12 + part[1] - 1;
+  year = months >= 0 ? months / 12 : (months - 11) / 12;
+  const int64_t month = months - year * 12 + 1;
+  const int64_t days = d::CivilDays(year, month, 1) + part[2] - 1;
+  // Serial 61 is 1 March 1900; the system counts a 29 February 1900 before it.
+  const int64_t march1900 = d::CivilDays(1900, 3, 1);
+  const double serial = static_cast<double>(days - march1900 + (days >= march1900 ? 61 : 60));
+  if (serial < 0 || serial > d::kLastSerial) return d::SetError(result, "#NUM!");
+  result->kind = kFormulaNumber;
+  result->number = serial;
+  return 1;
+}
+
+int FormulaEvaluator::FnYear(FormulaArgList* args, FormulaValue* result) {
+  namespace d = formula_fn_date_detail;
+  double serial;
+  if (!d::DateArgument(shiftMode, args->values.front(), result, &serial)) return 1;
+  NumFmtDateParts parts{};
+  NumFmt_SerialToDate(0, &parts, serial);
+  result->kind = kFormulaNumber;
+  result->number = parts.year;
+  return 1;
+}
 
 double FormulaEvaluator::TimeToSerial(const struct tm& t) {
   double days = static_cast<double>(t.tm_year) * 365 + t.tm_yday + 2;

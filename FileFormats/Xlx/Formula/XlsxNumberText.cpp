@@ -56,6 +56,26 @@ size_t WriteWhole(double v, char* out) {
   return at;
 }
 
+// A code of one text section ("@", "\"Note: \"@"): a number under it shows
+// as General, sign and all.
+bool TextOnlyCode(const char* code) {
+  bool quoted = false, text = false;
+  for (const char* p = code; *p; ++p) {
+    if (quoted) {
+      quoted = *p != '"';
+    } else if (*p == '"') {
+      quoted = true;
+    } else if (*p == '\\' && p[1]) {
+      ++p;
+    } else if (*p == ';') {
+      return false;
+    } else if (*p == '@') {
+      text = true;
+    }
+  }
+  return text;
+}
+
 }  // namespace xlsx_number_text_detail
 
 void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* out, size_t outSize) {
@@ -64,7 +84,7 @@ void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* ou
   const double dw = d::Measure(measure, "0");
   // No digit width (no font to measure): the plain text.
   if (!(dw > 0)) {
-    std::snprintf(out, outSize, "%.10G", v);
+    NumFmt_FormatGeneral(v, out, static_cast<int>(outSize));
     return;
   }
   const int64_t avail = d::RoundHalfAway((w - 4) / dw);
@@ -88,21 +108,26 @@ void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* ou
       return;
     }
     int precision = avail >= 12 ? 4 : (avail >= 9 ? static_cast<int>(avail - 8) : 0);
-    std::snprintf(out, outSize, "%.*E", precision, v);
+    NumFmt_FormatMantissa(v, precision, out, static_cast<int>(outSize));
     return;
   }
   if (v == std::floor(v)) {
-    if (n < 12 && outSize >= 20)
+    // A whole number that fits is shown whole while its digits are exact.
+    if (std::fabs(v) < 1e15 && outSize >= 20)
       d::WriteWhole(v, out);
-    else if (n < 12)
-      std::snprintf(out, outSize, "%lld", static_cast<long long>(v));
     else
-      std::snprintf(out, outSize, "%.4E", v);
+      NumFmt_FormatGeneral(v, out, static_cast<int>(outSize));
     return;
   }
   int64_t decimals;
+  if (avail >= 12 && std::fabs(v) <= 1e-10) {
+    // Too small for its digits to show as decimals: mantissa and exponent.
+    NumFmt_FormatGeneral(v, out, static_cast<int>(outSize));
+    return;
+  }
   if (avail >= 12) {
-    decimals = std::min<int64_t>(std::max<int64_t>(0, 10 - n), avail - n);
+    // Up to the value's 15 significant digits, as far as the column holds them.
+    decimals = std::min<int64_t>(std::max<int64_t>(0, 15 - n), avail - n - 1);
   } else if (n == 1) {
     const double pw = d::Measure(measure, ".");
     decimals = static_cast<int64_t>(std::floor((w - pw) / dw)) - 2;
@@ -132,6 +157,10 @@ int XlsxSheet_NumberDisplayText(const XlsxNumberTextInput& input, char* out, siz
   const double v = input.number;
   uint8_t kind = kNumFmtGeneral;
   NumFmt_Classify(code, &kind);
+  if (xlsx_number_text_detail::TextOnlyCode(code)) {
+    code = "General";
+    kind = kNumFmtGeneral;
+  }
   out[0] = '\0';
   // Sections, conditions, currency, scaling, fractions, exponents and
   // elapsed time by the code's full rules; the renderers below for the rest.

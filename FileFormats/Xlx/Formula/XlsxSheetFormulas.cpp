@@ -92,8 +92,9 @@ int XlsxSheet_EvaluateCellFormula(FormulaEvaluator* evaluator, XlsxFormulaSheet*
   namespace d = xlsx_sheet_formulas_detail;
   if (!evaluator || !sheet || !sheet->Formulas()) return VK_ERR_INVALID_PARAMETER;
   XlsxFormulaState state;
-  if (sheet->FormulaState(cell, &state) != 1 || state.evaluated || !d::Considered(cell.kind)) return 1;
-  if (state.type == kXlsxFormulaNone || !state.recalc || state.type == kXlsxFormulaArray) {
+  if (sheet->FormulaState(cell, &state) != 1 || state.evaluated) return 1;
+  if (!state.uncomputed && !d::Considered(cell.kind)) return 1;
+  if (state.type == kXlsxFormulaNone || (!state.recalc && !state.uncomputed) || state.type == kXlsxFormulaArray) {
     sheet->MarkEvaluated(cell);
     return 1;
   }

@@ -26,6 +26,7 @@ struct XlsxFormulaState {
   uint8_t type = kXlsxFormulaNone;
   int32_t recalc = 0;     // ca of the f element; the evaluate flag of a binary cell
   int32_t evaluated = 0;  // dealt with in this load
+  int32_t uncomputed = 0;  // written without a result: evaluated whatever ca says
   int32_t sharedIndex = -1;
   const char* text = nullptr;  // the formula text (normal formulas, binary cells)
 };

@@ -272,6 +272,7 @@ int XlsxWorkbookFormulas::FormulaState(const FormulaCell& cell, VuviVodurezeduzo
     out->type = !std::strcmp(type, "array") ? kXlsxFormulaArray : kXlsxFormulaNormal;
   }
   out->recalc = f.attribute("ca").as_bool() ? 1 : 0;
+  out->uncomputed = c->noValue ? 1 : 0;
   out->text = *f.child_value() ? f.child_value() : nullptr;
   return 1;
 }
@@ -312,6 +313,7 @@ int XlsxWorkbookFormulas::ApplyResult(const FormulaCell& cell, const VuviVodurez
   }
   if (update.setKind) c->kind = update.kind;
   if (update.setNumber) c->number = update.number;
+  c->noValue = 0;
   return 1;
 }
 

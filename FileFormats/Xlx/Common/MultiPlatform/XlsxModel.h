@@ -189,6 +189,8 @@ struct XlsxSheet {
   double scale;  // page scale, kept across reads
   int32_t empty;
   int32_t contentFirstRow, contentLastRow, contentFirstColumn, contentLastColumn;
+  // The print area: first column, first row, last column, last row (1-based); zeros for none.
+  int32_t printArea[4];
   double textExtent;  // right edge of the widest cell text
   double usedWidth, usedHeight;
   // First row, last row, first column, last column of the cells worth showing.

@@ -130,6 +130,13 @@ int SheetCellPartsEmpty(const SheetCellParts& parts) {
   return (t && *t.child_value()) ? 0 : 1;
 }
 
+// An f element that names a formula: its own text, or a share of a block.
+bool FormulaToCompute(const pugi::xml_node& f) {
+  if (!f) return false;
+  if (*f.child_value()) return true;
+  return !std::strcmp(f.attribute("t").as_string(), "shared") && f.attribute("si");
+}
+
 }  // namespace xlsx_sheet_cells_detail
 
 void XlsxCellData_Free(XlsxCell* cell) {
@@ -700,9 +707,12 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   if (f) XlsxSheet::ReadSharedFormula(sheet, workbook, f);
   if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
   const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
-  if (noValue && plain) {
+  // A formula written without its result (as generators write them) gets one
+  // from the formula pass: it is a cell with a value.
+  const bool uncomputed = noValue && FormulaToCompute(f);
+  if (noValue && !uncomputed && plain) {
     if (!styledRow && !XlsxSheet::IsInMergedRange(sheet, static_cast<uint32_t>(column), cellRow)) return VK_SUCCESS;
-  } else if (noValue && f) {
+  } else if (noValue && !uncomputed && f) {
     if (!range.Holds(cellRow, static_cast<uint32_t>(column))) return VK_SUCCESS;
   } else if (showHidden || (!rowHidden && !columnHidden)) {
     if (printArea && (cellRow > printLastRow + 2000 || static_cast<uint32_t>(column) > printLastColumn + 2000))

@@ -2,6 +2,7 @@
 // OLE objects and controls, used range, content extent and geometry.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -183,6 +184,7 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     // Print area of this sheet, unless it spans whole columns.
     int32_t printArea = 0;
     uint32_t printLastColumn = 1, printLastRow = 1;
+    std::memset(sheet->printArea, 0, sizeof sheet->printArea);
     const char* area = XlsxWorkbook_PrintArea(workbook);
     if (area && *area) {
       ChartCellRange range = {};
@@ -192,6 +194,14 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         printArea = 1;
         printLastColumn = static_cast<uint32_t>(range.singleCell ? range.firstCol : range.lastCol);
         printLastRow = static_cast<uint32_t>(range.singleCell ? range.firstRow : range.lastRow);
+        const int32_t c1 = range.firstCol, r1 = range.firstRow;
+        const int32_t c2 = static_cast<int32_t>(printLastColumn), r2 = static_cast<int32_t>(printLastRow);
+        if (c1 >= 1 && r1 >= 1 && c2 <= kXlsxMaxColumns && r2 <= kXlsxMaxRows) {
+          sheet->printArea[0] = std::min(c1, c2);
+          sheet->printArea[1] = std::min(r1, r2);
+          sheet->printArea[2] = std::max(c1, c2);
+          sheet->printArea[3] = std::max(r1, r2);
+        }
       }
       ChartMem_Free(range.sheet);
     }

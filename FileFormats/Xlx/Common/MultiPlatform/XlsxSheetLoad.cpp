@@ -9,6 +9,7 @@
 #include "XlsxFormulaAdapter.h"
 #include "XlsxModel.h"
 #include "XlsxNumberText.h"
+#include "NumFmt.h"
 #include "XlsxStyles.h"
 #include "XlsxTables.h"
 #include "XlsxView.h"
@@ -66,8 +67,39 @@ int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
 
 }  // namespace xlsx_sheet_load_detail
 
+namespace xlsx_sheet_load_detail {
+
+// A string cell's text under its format's text section ("txt:"@), once: the
+// shown text goes to the cell's text, its source stays in the string table.
+int FormatStringCell(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell* cell) {
+  if (cell->text || cell->noValue || !workbook->styles) return VK_SUCCESS;
+  const char* source = nullptr;
+  if (cell->kind == kXlsxCellInlineString && cell->rich) {
+    source = cell->rich->text;
+  } else if (cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
+             cell->sharedString < workbook->sharedStrings->count) {
+    source = workbook->sharedStrings->items[cell->sharedString].text;
+  }
+  if (!source) return VK_SUCCESS;
+  const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
+  const char* code = workbook->styles->GetNumberFormat(workbook, ref);
+  char text[512];
+  if (!code || !std::strchr(code, '@') || !NumFmt_FormatText(code, source, text, int(sizeof text))) return VK_SUCCESS;
+  if (!std::strcmp(text, source)) return VK_SUCCESS;
+  char* copy = sheet->cells ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
+  if (!copy) return VK_ERR_NO_MEMORY;
+  cell->text = copy;
+  cell->storeBits = static_cast<uint8_t>(sheet->cells ? (cell->storeBits | kXlsxCellTextInArena)
+                                                      : (cell->storeBits & ~kXlsxCellTextInArena));
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_sheet_load_detail
+
 int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell* cell) {
   if (!sheet || !workbook || !cell) return VK_ERR_INVALID_PARAMETER;
+  if (cell->kind == kXlsxCellSharedString || cell->kind == kXlsxCellInlineString)
+    return xlsx_sheet_load_detail::FormatStringCell(sheet, workbook, cell);
   if ((cell->kind != kXlsxCellNumber && cell->kind != kXlsxCellDate) || std::isnan(cell->number)) return VK_SUCCESS;
   const XlsxSheetGeometry& geometry = sheet->geometry;
   const double perChar = geometry.engineResolution > 0

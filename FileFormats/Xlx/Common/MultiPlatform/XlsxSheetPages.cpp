@@ -2,12 +2,17 @@
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
 #include "FormulaTypes.h"
 #include "SheetPaper.h"
+#include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxStyles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 #include "Xlsb/XlsbReader.h"
@@ -113,6 +118,11 @@ struct PageBreakList {
       accumulator += item;
     }
   }
+  // A manual break: the next item starts a page.
+  void Break() {
+    if (accumulator > 0) Emit(accumulator);
+    accumulator = 0;
+  }
   void Finish(double page) {
     if (accumulator > 0) Emit(page);
   }
@@ -122,6 +132,106 @@ struct PageBreakList {
     return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
   }
 };
+
+// The break holding position x, or -1 outside them all.
+int32_t BreakAt(const PageBreakList& list, double x) {
+  int32_t low = 0, high = list.count - 1, found = -1;
+  while (low <= high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (list.items[mid].start <= x) {
+      found = mid;
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  if (found >= 0 && x >= static_cast<double>(list.items[found].start) + list.items[found].size) return -1;
+  return found;
+}
+
+// Which pages of the grid of breaks show something: a value, a border, a
+// drawing or an object. A spreadsheet prints no others.
+struct PageMarks {
+  const XlsxSheetGeometry& g;
+  const PageBreakList& columns;
+  const PageBreakList& rows;
+  std::vector<uint8_t> marked;
+
+  PageMarks(const XlsxSheetGeometry& geometry, const PageBreakList& c, const PageBreakList& r)
+      : g(geometry), columns(c), rows(r), marked(static_cast<size_t>(c.count) * static_cast<size_t>(r.count), 0) {}
+  // Cells (1-based) from column c1, row r1 to c2, r2.
+  void Mark(int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
+    auto clampColumn = [](int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); };
+    auto clampRow = [](int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); };
+    const double x1 = g.ColumnX(clampColumn(c1)), x2 = g.ColumnX(clampColumn(c2)) + g.ColumnWidth(clampColumn(c2));
+    const double y1 = g.RowY(clampRow(r1)), y2 = g.RowY(clampRow(r2)) + g.RowHeight(clampRow(r2));
+    if (!(x2 > x1) || !(y2 > y1)) return;  // hidden
+    int32_t a = BreakAt(columns, x1), b = BreakAt(columns, x2 - 1);
+    int32_t top = BreakAt(rows, y1), bottom = BreakAt(rows, y2 - 1);
+    if (a < 0) a = x1 < columns.items[0].start ? 0 : columns.count;
+    if (b < 0) b = x2 - 1 < columns.items[0].start ? -1 : columns.count - 1;
+    if (top < 0) top = y1 < rows.items[0].start ? 0 : rows.count;
+    if (bottom < 0) bottom = y2 - 1 < rows.items[0].start ? -1 : rows.count - 1;
+    for (int32_t j = top; j <= bottom; ++j)
+      for (int32_t i = a; i <= b; ++i) marked[static_cast<size_t>(j) * columns.count + i] = 1;
+  }
+};
+
+void MarkContent(const XlsxSheet* sheet, const XlsxWorkbook* workbook, PageMarks* marks) {
+  if (!sheet->cells) return;
+  for (const XlsxCell* cell : sheet->cells->list) {
+    if (!cell || cell->placeholder) continue;
+    const bool border = workbook->styles && workbook->styles->HasVisibleBorder(cell->style);
+    if (cell->noValue && !border) continue;
+    int64_t c2 = cell->column, r2 = cell->row;
+    if (cell->mergedIndex >= 0 && cell->mergedIndex < sheet->mergedRangeCount && sheet->mergedRanges) {
+      c2 = sheet->mergedRanges[cell->mergedIndex].lastColumn;
+      r2 = sheet->mergedRanges[cell->mergedIndex].lastRow;
+    }
+    marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
+  }
+  for (pugi::xml_node_struct* raw : sheet->cells->anchors) {
+    pugi::xml_node a(raw);
+    if (a.child("mc:Choice")) a = a.child("mc:Choice").first_child();
+    auto corner = [&](const char* name, int64_t* c, int64_t* r) {
+      char prefixed[16];
+      std::snprintf(prefixed, sizeof prefixed, "xdr:%s", name);
+      pugi::xml_node n = a.child(prefixed);
+      if (!n) n = a.child(name);
+      pugi::xml_node col = n.child("xdr:col"), row = n.child("xdr:row");
+      if (!col) col = n.child("col");
+      if (!row) row = n.child("row");
+      *c = col.text().as_llong() + 1;
+      *r = row.text().as_llong() + 1;
+      return static_cast<bool>(n);
+    };
+    int64_t c1 = 1, r1 = 1, c2, r2;
+    corner("from", &c1, &r1);
+    if (!corner("to", &c2, &r2)) {
+      c2 = c1;
+      r2 = r1;
+    }
+    marks->Mark(c1, r1, c2, r2);
+  }
+  for (const XlsxOleAnchor& o : sheet->cells->oleObjects) marks->Mark(o.fromColumn, o.fromRow, o.toColumn, o.toRow);
+}
+
+// The rows (or columns) after which the sheet's page set-up breaks a page,
+// sorted: the ids of rowBreaks (colBreaks) brk elements.
+std::vector<int32_t> ManualBreaks(const XlsxSheet* sheet, const char* list) {
+  std::vector<int32_t> ids;
+  for (pugi::xml_node brk = WorksheetOf(sheet).child(list).child("brk"); brk; brk = brk.next_sibling("brk")) {
+    const long long id = brk.attribute("id").as_llong(-1);
+    if (id >= 1 && id < kXlsxMaxRows && ids.size() < static_cast<size_t>(kXlsxMaxPagesPerSheet))
+      ids.push_back(static_cast<int32_t>(id));
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+bool BreaksBefore(const std::vector<int32_t>& breaks, int32_t item) {
+  return std::binary_search(breaks.begin(), breaks.end(), item - 1);
+}
 
 int AllocatePages(XlsxSheet* sheet, int64_t count) {
   if (count < 1 || count > kXlsxMaxPagesPerSheet) return VK_ERR_INVALID_PARAMETER;
@@ -294,7 +404,20 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double printableW = area.printableW, printableH = area.printableH;
   // Margins may eat the whole page; a side below one pixel has no pages.
   if (!(printableW >= 1) || !(printableH >= 1)) return VK_ERR_INVALID_PARAMETER;
-  if (workbook->pageMode == 1) return OnePage(sheet, printableW, printableH);
+  const int32_t* printed = sheet->printArea;
+  const bool hasArea = printed[0] >= 1 && printed[1] >= 1 && printed[2] >= printed[0] && printed[3] >= printed[1];
+  if (workbook->pageMode == 1) {
+    if (!hasArea) return OnePage(sheet, printableW, printableH);
+    // The print area from its first cell, no larger than the printable area.
+    const double x = g.ColumnX(printed[0]), y = g.RowY(printed[1]);
+    const double w = g.ColumnX(printed[2]) + g.ColumnWidth(printed[2]) - x, h = g.RowY(printed[3]) + g.RowHeight(printed[3]) - y;
+    const int status = OnePage(sheet, std::fmin(w > 1 ? w : 1, printableW), std::fmin(h > 1 ? h : 1, printableH));
+    if (status == VK_SUCCESS) {
+      sheet->pages[0].x = RoundHalfAway(x);
+      sheet->pages[0].y = RoundHalfAway(y);
+    }
+    return status;
+  }
 
   const double usedW = RoundHalfAway(sheet->usedWidth), usedH = RoundHalfAway(sheet->usedHeight);
   const double pageP = workbook->fitOnePageWide ? (usedW > 0 ? usedW : 1) : printableW;
@@ -321,27 +444,39 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // The pages begin at the content's first column and row, as a spreadsheet
   // prints its used area: a sheet of one cell at XFD30 is one page that
   // shows it (the same as before for content from A1).
-  const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
-  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
+  // A print area is the part that prints, cut by the page and by the
+  // sheet's manual breaks.
+  const int32_t first = hasArea ? printed[0] : (sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1);
+  const int32_t firstRow = hasArea ? printed[1] : (sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1);
+  const std::vector<int32_t> rowBreaks = ManualBreaks(sheet, "rowBreaks");
+  const std::vector<int32_t> columnBreaks = ManualBreaks(sheet, "colBreaks");
   PageBreakList columns, rows;
   columns.StartAt(first > 1 ? RoundHalfAway(g.ColumnX(first)) : 0);
   rows.StartAt(firstRow > 1 ? RoundHalfAway(g.RowY(firstRow)) : 0);
-  const double contentW = usedW - columns.start;
-  if (workbook->fitOnePageWide || contentW <= pageP) {
-    columns.Emit(pageP);
-  } else if (contentW <= 1.3 * pageP) {
+  const double areaRight = hasArea ? RoundHalfAway(g.ColumnX(printed[2]) + g.ColumnWidth(printed[2])) : usedW;
+  const double contentW = areaRight - columns.start;
+  if (workbook->fitOnePageWide || (columnBreaks.empty() && contentW <= pageP)) {
+    columns.Emit(hasArea && !workbook->fitOnePageWide ? contentW : pageP);
+  } else if (columnBreaks.empty() && contentW <= 1.3 * pageP) {
     columns.Emit(contentW);
   } else {
     double sum = 0;
     for (int32_t c = first; c <= kXlsxMaxColumns && sum < contentW && columns.status == VK_SUCCESS; ++c) {
       const double width = g.ColumnWidth(c);
       sum += width;
+      if (c > first && BreaksBefore(columnBreaks, c)) columns.Break();
       columns.Add(width, pageP);
     }
+    if (hasArea) columns.Break();
     columns.Finish(pageP);
   }
-  const int32_t lastRow = sheet->contentLastRow < kXlsxMaxRows ? sheet->contentLastRow : kXlsxMaxRows;
-  for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) rows.Add(g.RowHeight(r), printableH);
+  const int32_t contentLast = hasArea ? printed[3] : sheet->contentLastRow;
+  const int32_t lastRow = contentLast < kXlsxMaxRows ? contentLast : kXlsxMaxRows;
+  for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) {
+    if (r > firstRow && BreaksBefore(rowBreaks, r)) rows.Break();
+    rows.Add(g.RowHeight(r), printableH);
+  }
+  if (hasArea) rows.Break();
   rows.Finish(printableH);
   if (columns.status != VK_SUCCESS) return columns.status;
   if (rows.status != VK_SUCCESS) return rows.status;
@@ -354,13 +489,24 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     sheet->pageCount = 0;
     return VK_SUCCESS;
   }
-  const int status = AllocatePages(sheet, count);
+  PageMarks marks(g, columns, rows);
+  int64_t shown = 0;
+  // Binary sheets keep every page: their cells are placed otherwise.
+  if (!sheet->xlsbTable) {
+    MarkContent(sheet, workbook, &marks);
+    for (uint8_t m : marks.marked) shown += m;
+  }
+  // A sheet whose content lies on no page keeps them all.
+  const bool every = shown == 0;
+  const int status = AllocatePages(sheet, every ? count : shown);
   if (status != VK_SUCCESS) return status;
   int32_t n = 0;
   for (int32_t outer = 0; outer < (order ? columns.count : rows.count); ++outer)
     for (int32_t inner = 0; inner < (order ? rows.count : columns.count); ++inner) {
-      const PageBreak& rowBreak = rows.items[order ? inner : outer];
-      const PageBreak& columnBreak = columns.items[order ? outer : inner];
+      const int32_t r = order ? inner : outer, c = order ? outer : inner;
+      if (!every && !marks.marked[static_cast<size_t>(r) * columns.count + c]) continue;
+      const PageBreak& rowBreak = rows.items[r];
+      const PageBreak& columnBreak = columns.items[c];
       sheet->pages[n++] = {columnBreak.size, rowBreak.size, columnBreak.start, rowBreak.start};
     }
   return VK_SUCCESS;

@@ -519,13 +519,17 @@ const char* VuviVodurezeduzov::StyleSheet::GetNumberFormat(const XlsxWorkbook* w
   return found != numberFormats.end() && found->second ? found->second : "General";
 }
 
+int VuviVodurezeduzov::StyleSheet::HasVisibleBorder(int32_t index) const {
+  if (!cellFormats || cellFormatCount < 1) return 0;
+  const XlsxCellFormat& format = cellFormats[index >= 0 && index < cellFormatCount ? index : 0];
+  if (!format.applyBorder || format.borderId < 0 || !borders || borderCount < 1) return 0;
+  return borders[format.borderId < borderCount ? format.borderId : 0].noVisibleEdge == 0 ? 1 : 0;
+}
+
 int VuviVodurezeduzov::StyleSheet::IsPlainStyle(int32_t index, int32_t differential, uint32_t backgroundColor) const {
   if (!cellFormats || cellFormatCount < 1) return 1;
   const XlsxCellFormat& format = cellFormats[index >= 0 && index < cellFormatCount ? index : 0];
-  if (format.applyBorder && format.borderId >= 0 && borders && borderCount > 0) {
-    const XlsxBorder& border = borders[format.borderId < borderCount ? format.borderId : 0];
-    if (border.noVisibleEdge == 0) return 0;
-  }
+  if (HasVisibleBorder(index)) return 0;
   if (!format.applyFill || format.fillId < 0 || !fills || fillCount < 1) return 1;
   const XlsxFill& fill = fills[format.fillId < fillCount ? format.fillId : 0];
   if (fill.kind == kFillNone) return 1;

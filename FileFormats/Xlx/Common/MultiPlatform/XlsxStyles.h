@@ -259,6 +259,8 @@ class StyleSheet {
   // Borrowed text, never null.
   const char* GetNumberFormat(const XlsxWorkbook* workbook, const XlsxCellStyleRef& cell) const;
   int IsPlainStyle(int32_t index, int32_t differential, uint32_t backgroundColor) const;
+  // 1 when the cell format draws at least one border edge.
+  int HasVisibleBorder(int32_t index) const;
 
   // The differential format of an id (dxfs, then the inline ones), null for
   // none; with fallback an id past them all gives the first dxf.

@@ -50,7 +50,8 @@ const CompileCase kCompileCases[] = {
     {"Twice+A1", "name:Twice ref:A1 op:9", "n:2"},
     {"A1:C3 B2", "range ref:B2 op:3", "n:20"},
     {"'Q1 Data'!A1+1", "unresolved", "unresolved"},
-    {"A1+VLOOKUP(1,A1:B2,2)", "unresolved", "unresolved"},
+    {"A1+HLOOKUP(1,A1:B2,2)", "unresolved", "unresolved"},
+    {"A1+VLOOKUP(1,A1:B2,2)", "ref:A1 call:464[n:1 range n:2] op:9", "n:11"},
     {"\"a\"&B3&1", "s:a ref:B3 op:11 n:1 op:11", "s:aabc1"},
 };
 INSTANTIATE_TEST_SUITE_P(Recording, FormulaCompileTest, ValuesIn(kCompileCases));

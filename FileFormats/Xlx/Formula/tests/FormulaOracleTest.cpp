@@ -140,7 +140,7 @@ TEST_F(FormulaOracleTest, OwnRulesGiveTheirValueWhereSpreadsheetsDiffer) {
     EXPECT_PRED2(SameValue, Shown(row), expected) << row.sheet << "!" << row.cell << ": " << row.formula;
     EXPECT_FALSE(SameValue(expected, row.libreoffice)) << row.formula << " is no longer a difference";
   }
-  EXPECT_GE(count, 15);
+  EXPECT_GE(count, 13);
 }
 
 TEST_F(FormulaOracleTest, DatedifOverRandomPairsInAllUnitsEqualsBothSpreadsheets) {

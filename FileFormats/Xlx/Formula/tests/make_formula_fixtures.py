@@ -96,8 +96,8 @@ ANCHORED = [
     # catalogued functions not computed yet
     ("IF(A1>0,1,#N/A)", "oracle"), ("SUM(A1:A3)", "oracle"), ("A1+ABS(-2)", "unresolved"),
     ("_xlfn.CONCAT(\"a\",\"b\")", "unresolved"), ("COUNTIF(A1:A3,1)", "part=0"),
-    ("IF(ISERROR(SEARCH(\"x\",B4)),1,2)", "oracle"), ("MATCH(2,A1:A3,0)", "part=0"),
-    ("INDEX(A1:A3,2)", "part=0"), ("FIND(\"b\",B4)", "unresolved"), ("LEN(B4)", "unresolved"),
+    ("IF(ISERROR(SEARCH(\"x\",B4)),1,2)", "oracle"), ("MATCH(2,A1:A3,0)", "oracle"),
+    ("INDEX(A1:A3,2)", "oracle"), ("FIND(\"b\",B4)", "unresolved"), ("LEN(B4)", "unresolved"),
 ]
 
 # The function tables of sheet "Functions" over FUNCTION_INPUTS.

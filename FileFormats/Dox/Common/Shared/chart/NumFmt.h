@@ -34,6 +34,11 @@ static_assert(sizeof(NumFmtDateParts) == 32, "eight 32-bit parts");
 void NumFmt_FormatNumber(const char* code, char* out, int outSize, double value);
 void NumFmt_Classify(const char* code, uint8_t* outClass);
 void NumFmt_ApproxFraction(int* outNumerator, int* outDenominator, double x);
+// General without a width: the value's 15 significant digits, in decimals
+// above 1E-10 and below 1E15, else as mantissa and exponent.
+void NumFmt_FormatGeneral(double v, char* out, int outSize);
+// A mantissa of up to `precision` decimals without trailing zeros ("5E+10").
+void NumFmt_FormatMantissa(double v, int precision, char* out, int outSize);
 int Mem_IsAllZero(const void* data, size_t size);
 
 // A cell's text under the parts of a code the plain renderer leaves out:
@@ -45,6 +50,9 @@ int Mem_IsAllZero(const void* data, size_t size);
 // colour (may be null): the palette index of the section's colour tag
 // ([Red] 10, [ColorN] 7 + N), -1 without one.
 int NumFmt_FormatCode(const char* code, double value, char* out, int outSize, int32_t* colour);
+// A text cell's text under the code's text section (the fourth, or a single
+// section holding "@"): 1 with out set, 0 when the code has none.
+int NumFmt_FormatText(const char* code, const char* text, char* out, int outSize);
 // The palette index of the colour tag of the section value takes, or -1.
 int32_t NumFmt_SectionColour(const char* code, double value);
 

@@ -208,7 +208,8 @@ void NumFmt_FormatDateTime(int dateSystem1904, const char* code, char* out, int 
     } else if (c == '[') {
       while (code[i] && code[i] != ']') ++i;
       if (code[i]) ++i;
-    } else if (std::strchr(" $+-./:", c)) {
+    } else if (std::strchr(" $+-./:,()!^&'~{}<>=", c)) {
+      // Characters shown as written, unescaped.
       if (length + 1 < room) out[length++] = c;
       ++i;
     } else if (c == '0') {

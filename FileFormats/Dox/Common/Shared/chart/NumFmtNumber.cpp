@@ -400,3 +400,44 @@ int Mem_IsAllZero(const void* data, size_t size) {
     if (bytes[i]) return 0;
   return 1;
 }
+
+void NumFmt_FormatMantissa(double v, int precision, char* out, int outSize) {
+  if (!out || outSize <= 0) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*E", precision < 0 ? 0 : (precision > 20 ? 20 : precision), v);
+  char* e = std::strchr(text, 'E');
+  if (!e) {
+    std::snprintf(out, size_t(outSize), "%s", text);
+    return;
+  }
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "%s", e);
+  *e = 0;
+  if (std::strchr(text, '.')) {
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == '0') text[--n] = 0;
+    if (n > 0 && text[n - 1] == '.') text[--n] = 0;
+  }
+  std::snprintf(out, size_t(outSize), "%s%s", text, exponent);
+}
+
+void NumFmt_FormatGeneral(double v, char* out, int outSize) {
+  if (!out || outSize <= 0) return;
+  const double a = std::fabs(v);
+  if (a == 0 || !std::isfinite(v)) {
+    std::snprintf(out, size_t(outSize), "%s", a == 0 ? "0" : "");
+    return;
+  }
+  if (a <= 1e-10 || a >= 1e15) {
+    NumFmt_FormatMantissa(v, 14, out, outSize);
+    return;
+  }
+  const int whole = static_cast<int>(std::floor(std::log10(a))) + 1;
+  const int decimals = 15 - whole < 0 ? 0 : (15 - whole > 20 ? 20 : 15 - whole);
+  std::snprintf(out, size_t(outSize), "%.*f", decimals, v);
+  if (std::strchr(out, '.')) {
+    size_t n = std::strlen(out);
+    while (n > 0 && out[n - 1] == '0') out[--n] = 0;
+    if (n > 0 && out[n - 1] == '.') out[--n] = 0;
+  }
+}

@@ -610,6 +610,35 @@ int NumFmt_FormatCode(const char* code, double value, char* out, int outSize, in
   return 1;
 }
 
+int NumFmt_FormatText(const char* code, const char* text, char* out, int outSize) {
+  namespace d = numfmt_sections_detail;
+  if (!code || !text || !out || outSize <= 0) return 0;
+  out[0] = 0;
+  d::Section sections[d::kMaxSections];
+  const int count = d::Split(code, sections);
+  const d::Section* section = nullptr;
+  if (count >= 4) section = &sections[3];
+  else if (count == 1 && d::ShapeOf(sections[0].code).text) section = &sections[0];
+  if (!section) return 0;
+  // The section's literals, the text in place of each "@".
+  d::Text result;
+  const char* s = section->code.data;
+  const size_t n = section->code.length;
+  size_t start = 0;
+  for (size_t i = 0; i < n;) {
+    if (s[i] == '@') {
+      d::PutLiteral(s + start, i - start, &result);
+      result.Put(text, std::strlen(text));
+      start = ++i;
+      continue;
+    }
+    i = d::SkipUnit(s, n, i);
+  }
+  d::PutLiteral(s + start, n - start, &result);
+  d::Copy(result, out, outSize);
+  return 1;
+}
+
 int32_t NumFmt_SectionColour(const char* code, double value) {
   namespace d = numfmt_sections_detail;
   if (!code || !std::strchr(code, '[') || !std::isfinite(value)) return -1;

@@ -1,13 +1,20 @@
 // Helpers of the sheet page-mode tests of the XLS and XLSX plug-ins: the
 // calling thread's sheet page mode for the length of a test, and the page
-// counts of LibreOffice's PDF export that make_sheet_page_fixtures.py wrote.
+// counts of LibreOffice's PDF export that the page fixture scripts wrote,
+// and the ink of each printed page.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "vkbitmap.h"
 #include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
 
 namespace sheet_page_modes {
 
@@ -35,6 +42,65 @@ inline int32_t LibreOfficePages(const std::string& tsvPath, const std::string& f
     if (line.compare(0, tab, fixture) == 0) return std::atoi(line.c_str() + tab + 1);
   }
   return -1;
+}
+
+// Each page of a file in the calling thread's sheet page mode: its size and
+// its dark pixels (text, black borders; not light gridlines; -1 when it does
+// not load). Empty when the file does not open.
+struct PageShot {
+  int32_t width = 0, height = 0;
+  int64_t ink = -1;
+};
+
+inline std::vector<PageShot> PageShots(const std::string& path) {
+  std::vector<PageShot> pages;
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != VK_SUCCESS) return pages;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  if (V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE) == VK_SUCCESS) {
+    for (int32_t page = 1; page <= info.TotalPages; ++page) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      PageShot shot;
+      if (V_FileHostLoadPage(document, &request, &bitmap) == VK_SUCCESS) {
+        shot.width = bitmap.Width;
+        shot.height = bitmap.Height;
+        shot.ink = 0;
+        std::string row(static_cast<size_t>(bitmap.BytesPerLine), '\0');
+        for (int32_t y = 0; y < bitmap.Height; ++y) {
+          V_GetBitmapRow(&bitmap, reinterpret_cast<uint8_t*>(&row[0]), y, static_cast<uint32_t>(row.size()));
+          for (int32_t x = 0; x < bitmap.Width * 3; ++x) shot.ink += static_cast<uint8_t>(row[x]) < 128;
+        }
+      }
+      if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+      pages.push_back(shot);
+    }
+  }
+  V_FileHostClose(document);
+  return pages;
+}
+
+// The fixtures of make_sheet_blank_page_fixtures.py in dir, printed: each
+// has LibreOffice's page count and ink on every page. The fixtures checked.
+inline int ExpectBlankPageFixtures(const std::string& dir, const std::string& extension) {
+  SheetPageMode mode(VK_SHEET_PAGES_PRINTED);
+  const std::string folder = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  int fixtures = 0;
+  for (const char* name : {"blank_blocks", "blank_corners", "blank_border", "blank_fill"}) {
+    const std::string file = name + extension;
+    SCOPED_TRACE(file);
+    const int32_t expected = LibreOfficePages(folder + "blank_pages_lo.tsv", file);
+    EXPECT_GT(expected, 1);
+    const std::vector<PageShot> pages = PageShots(folder + file);
+    EXPECT_EQ(static_cast<int32_t>(pages.size()), expected);
+    for (size_t page = 0; page < pages.size(); ++page) EXPECT_GT(pages[page].ink, 20) << "page " << page + 1;
+    ++fixtures;
+  }
+  return fixtures;
 }
 
 }  // namespace sheet_page_modes

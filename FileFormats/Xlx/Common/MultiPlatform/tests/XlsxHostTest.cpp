@@ -543,4 +543,43 @@ TEST(XlsxDocumentCoreRoad, ChartTitlesAndAxisLabelsAppear) {
   }
 }
 
+// Sheets whose content lies in blocks far apart: printed, the pages without a
+// value, border or drawing are left out, as LibreOffice prints them.
+TEST(XlsxHost, PrintedSheetsLeaveOutEmptyPages) {
+  EXPECT_EQ(sheet_page_modes::ExpectBlankPageFixtures(HostFixture(""), ".xlsx"), 4);
+}
+
+// A print area and manual row and column breaks (make_sheet_print_area_fixtures.py):
+// printed, the pages are LibreOffice's; the print-area mode gives the print
+// area alone, as the printed sheet's one page shows it.
+TEST(XlsxHost, PrintAreasAndManualBreaksCutThePages) {
+  int fixtures = 0;
+  for (const char* name : {"print_area.xlsx", "print_breaks.xlsx", "print_area_breaks.xlsx"}) {
+    SCOPED_TRACE(name);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(HostFixture("print_area_pages_lo.tsv"), name);
+    ASSERT_GE(expected, 1);
+    std::vector<sheet_page_modes::PageShot> printed, area;
+    {
+      sheet_page_modes::SheetPageMode scope(VK_SHEET_PAGES_PRINTED);
+      printed = sheet_page_modes::PageShots(HostFixture(name));
+    }
+    {
+      sheet_page_modes::SheetPageMode scope(VK_SHEET_PAGES_PRINTABLE);
+      area = sheet_page_modes::PageShots(HostFixture(name));
+    }
+    EXPECT_EQ(static_cast<int32_t>(printed.size()), expected);
+    ASSERT_EQ(area.size(), 1u);
+    for (const sheet_page_modes::PageShot& page : printed) EXPECT_GT(page.ink, 20);
+    // G28:M39 is 7 columns of 8.43 characters and 12 rows of 15 points at 150 dpi.
+    if (std::string(name) == "print_area.xlsx") {
+      EXPECT_NEAR(area[0].width, 7 * 98.7, 8);
+      EXPECT_NEAR(area[0].height, 12 * 31.25, 2);
+      EXPECT_EQ(printed[0].width, area[0].width);
+      EXPECT_EQ(printed[0].height, area[0].height);
+    }
+    ++fixtures;
+  }
+  EXPECT_EQ(fixtures, 3);
+}
+
 }  // namespace xlsx_host_test

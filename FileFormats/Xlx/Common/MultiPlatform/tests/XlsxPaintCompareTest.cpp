@@ -270,7 +270,7 @@ TEST(XlsxPaint, NumberFormatTextsAndColourTagsOfTheSheet) {
     }
     XlsxTextLines_Free(lines);
   }
-  EXPECT_EQ(compared, 74);
+  EXPECT_EQ(compared, 92);
   EXPECT_EQ(coloured, int(tagged.size()));
 }
 

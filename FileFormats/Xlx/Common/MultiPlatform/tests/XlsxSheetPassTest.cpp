@@ -209,4 +209,42 @@ TEST(XlsxSheetPass, ANameOverATableColumnResolvesBeforeItsSheetLoads) {
   EXPECT_EQ(values, 9);
 }
 
+// Formulas written without results (python3-openpyxl's habit), some with
+// ca="1": every cell is computed and drawn with the text of LibreOffice's
+// CSV of the same file (numbers, texts of lookups, booleans, errors,
+// formatted dates, cells over other such cells).
+TEST(XlsxSheetPass, FormulasWithoutStoredResultsAreComputed) {
+  PassWorkbook book("formula_uncached.xlsx");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  int matched = 0, cases = 0;
+  for (const PassRecord& r : xlsx_test::ReadRecordTable("formula_uncached_expected.tsv")) {
+    if (r.field != "csv") continue;
+    ++cases;
+    XlsxCell* cell = book.Cell(r.sheet, r.cell);
+    ASSERT_NE(cell, nullptr) << r.cell;
+    EXPECT_EQ(cell->noValue, 0) << r.cell << " is not drawn";
+    EXPECT_EQ(ShownText(*cell), r.value) << r.cell;
+    matched += ShownText(*cell) == r.value && !cell->noValue;
+  }
+  EXPECT_EQ(cases, 25);
+  EXPECT_EQ(matched, cases);
+}
+
+// Text cells take their format's text section, as LibreOffice shows them; a
+// code without one leaves the text alone.
+TEST(XlsxSheetPass, TextCellsTakeTheirFormatsTextSection) {
+  PassWorkbook book("formula_uncached.xlsx");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  int cases = 0;
+  for (const PassRecord& r : xlsx_test::ReadRecordTable("formula_uncached_expected.tsv")) {
+    if (r.field != "text") continue;
+    ++cases;
+    XlsxCell* cell = book.Cell(r.sheet, r.cell);
+    ASSERT_NE(cell, nullptr) << r.cell;
+    const char* shown = cell->text ? cell->text : cell->rich ? cell->rich->text : nullptr;
+    EXPECT_EQ(std::string(shown ? shown : ""), r.value) << r.cell;
+  }
+  EXPECT_EQ(cases, 5);
+}
+
 }  // namespace xlsx_sheet_pass_test

@@ -86,7 +86,9 @@ TEST(NumFmtDate, Codes) {
       {45000 + (60 * 7 + 9) / 86400.0, "mm:ss", "07:09"},
       {45000.9999996, "yyyy-mm-dd h:mm", "2023-03-16 0:00"},
       {45000, "dddd", "Wednesday"},
-      {45000, "ddd, d mmm", "Wed 15 Mar"},  // commas print nothing
+      {45000, "ddd, d mmm", "Wed, 15 Mar"},
+      {45000, "mmmm d, yyyy", "March 15, 2023"},
+      {45000, "d.m.yyyy (ddd)", "15.3.2023 (Wed)"},
       {45000, "dddd, mmmm dd, yyyy", "March 15, 2023"},
       {45002, "yyyy \"Q\"\\1 mmm;@", "2023 Q1 Mar"},
       {45000, "[$-409]d/m/yy", "15/3/23"},

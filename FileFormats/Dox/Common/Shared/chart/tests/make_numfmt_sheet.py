@@ -45,7 +45,6 @@ OWN = [
     ("date", "[h]:mm", 1.25, ":01", "elapsed time in brackets prints nothing; the mm is then a month"),
     ("date", "[mm]:ss", 0.5, ":00", "elapsed time in brackets prints nothing"),
     ("date", "dddd, mmmm dd, yyyy", 45000.0, "March 15, 2023", "a code with dddd, mmmm and yyyy is the locale's long date"),
-    ("date", "mmm d, yyyy", 45000.0, "Mar 15 2023", "commas in date codes print nothing"),
     ("date", "ss.00", 45000 + 12.34 / 86400, "12.3", "only the tenth follows s."),
 ]
 

@@ -348,7 +348,8 @@ TEST(XlsbWorkbook, PageSetupViewsAndNamesMatchLibreOfficeReading) {
 
 // The page setup decides the pages: at 50% fewer than as it is, as many as
 // LibreOffice's XLSX of it; fit to page gives one beside a stored scale of
-// 100 (LibreOffice prints that sheet on one page too).
+// 100 (LibreOffice prints that sheet on one page too); a print area prints
+// alone.
 TEST(XlsbWorkbook, PageSetupGivesTheTwinsPageCounts) {
   LoadedFixture binary("xlsb_pages.xlsb", 2);
   LoadedFixture twin("xlsb_pages_lo.xlsx", 2);
@@ -359,10 +360,13 @@ TEST(XlsbWorkbook, PageSetupGivesTheTwinsPageCounts) {
   XlsxSheet* fit = binary.Sheet("Fit");
   ASSERT_TRUE(plain && scaled && fit);
   EXPECT_DOUBLE_EQ(scaled->scale, 0.5);
-  EXPECT_GT(plain->pageCount, 2);
-  EXPECT_LT(scaled->pageCount, plain->pageCount);
+  // Plain prints its print area, A1:C10, on one page; LibreOffice's copy
+  // lost the area's range and prints the whole sheet.
+  EXPECT_EQ(plain->pageCount, 1);
+  EXPECT_GT(twin.Sheet("Plain")->pageCount, 2);
+  EXPECT_LT(scaled->pageCount, twin.Sheet("Plain")->pageCount);
   EXPECT_EQ(fit->pageCount, 1);
-  for (const char* name : {"Plain", "Scaled", "Fit", "Zeros"})
+  for (const char* name : {"Scaled", "Fit", "Zeros"})
     EXPECT_EQ(binary.Sheet(name)->pageCount, twin.Sheet(name)->pageCount) << name;
   // A zero of the sheet that hides them shows no text (LibreOffice keeps
   // one such setting for the whole document, so the model decides).
