@@ -203,14 +203,26 @@ int FormulaEvaluator::FnIndex(FormulaWorkbook* workbook, FormulaArgList* args, c
   return ReadFoundCell(workbook, cell, box[0] + column - 1, box[1] + row - 1, result);
 }
 
+int FormulaEvaluator::LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
+                                     const FormulaValue** wanted, int64_t box[4], std::list<FormulaValue>::iterator* next,
+                                     FormulaValue* result) {
+  namespace d = formula_fn_lookup_detail;
+  auto it = args->values.begin();
+  *wanted = &*it++;
+  if (!d::Usable(**wanted, result)) return 0;
+  if (!LookupBox(workbook, *it++, cell, box, result)) return 0;
+  *next = it;
+  return 1;
+}
+
 int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
                               FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
-  auto it = args->values.begin();
-  const FormulaValue& wanted = *it++;
-  if (!d::Usable(wanted, result)) return 1;
+  const FormulaValue* wantedAt = nullptr;
   int64_t box[4];
-  if (!LookupBox(workbook, *it++, cell, box, result)) return 1;
+  std::list<FormulaValue>::iterator it;
+  if (!LookupWantedIn(workbook, args, cell, &wantedAt, box, &it, result)) return 1;
+  const FormulaValue& wanted = *wantedAt;
   int64_t type = 1;
   if (it != args->values.end() && it->kind != kFormulaEmpty) {
     if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &type)) return 1;
@@ -229,11 +241,11 @@ int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, c
 int FormulaEvaluator::FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
                                 FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
-  auto it = args->values.begin();
-  const FormulaValue& wanted = *it++;
-  if (!d::Usable(wanted, result)) return 1;
+  const FormulaValue* wantedAt = nullptr;
   int64_t box[4];
-  if (!LookupBox(workbook, *it++, cell, box, result)) return 1;
+  std::list<FormulaValue>::iterator it;
+  if (!LookupWantedIn(workbook, args, cell, &wantedAt, box, &it, result)) return 1;
+  const FormulaValue& wanted = *wantedAt;
   int64_t column = 0;
   if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &column)) return 1;
   ++it;
