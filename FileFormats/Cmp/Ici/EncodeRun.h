@@ -56,7 +56,7 @@ void ProgressiveBands(int32_t bands, int32_t* ss, int32_t* se);
 
 /* Encodes the whole stream into out; 0 or a negative status. */
 int32_t EncodeBaselineJpeg(const EncodeRequest& request, std::vector<uint8_t>& out);
-/* The table-specification stream of a request (SOI, DQT, DHT of the
+/* The tables-only stream of a request (SOI, DQT, DHT of the
  * standard's Huffman tables, EOI) that its abbreviated image streams
  * (OmitTables) decode with; 0 or a negative status. */
 int32_t EncodeJpegTables(const EncodeRequest& request, std::vector<uint8_t>& out);

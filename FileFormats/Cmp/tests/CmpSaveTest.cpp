@@ -150,7 +150,7 @@ struct Decoded {
 };
 
 // libjpeg's decode (islow, no fancy upsampling) of a stream; an
-// abbreviated one after the table-specification stream `tables`.
+// abbreviated one after the tables-only stream `tables`.
 Decoded Decode(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>* tables = nullptr) {
   Decoded d;
   jpeg_decompress_struct info;
@@ -1051,7 +1051,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegLosslessSave,
                                            LosslessCase{"rgb_ids", 182, 24, 3, 0, 0}),
                          [](const ::testing::TestParamInfo<LosslessCase>& info) { return std::string(info.param.name); });
 
-// A table-specification stream and the abbreviated image streams coded
+// A tables-only stream and the abbreviated image streams coded
 // with it (the JPEG-in-TIFF pair): libjpeg reads the tables, then the image
 // without DQT or DHT, to the pixels of the whole stream; requests whose
 // tables come from the image refuse both.

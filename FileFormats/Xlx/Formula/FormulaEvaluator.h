@@ -173,10 +173,16 @@ class FormulaEvaluator {
   // row); 0 when the result is set instead (another sheet, no range).
   int LookupBox(FormulaWorkbook* workbook, const FormulaValue& range, const FormulaCell& cell, int64_t box[4],
                 FormulaValue* result);
-  // MATCH's and VLOOKUP's first two arguments: the value looked for and the
-  // range's box; *next points past them. 0 when the result is set instead.
-  int LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, const FormulaValue** wanted,
-                     int64_t box[4], std::list<FormulaValue>::iterator* next, FormulaValue* result);
+  // MATCH's and VLOOKUP's first two arguments: the value looked for, the
+  // range's box, and the arguments after them.
+  struct LookupArgs {
+    const FormulaValue* wanted = nullptr;
+    int64_t box[4] = {0, 0, 0, 0};
+    std::list<FormulaValue>::iterator next;
+  };
+  // 0 when the result is set instead.
+  int LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, LookupArgs* out,
+                     FormulaValue* result);
   int ReadLookupCell(FormulaWorkbook* workbook, const FormulaCell& cell, int64_t column, int64_t row,
                      FormulaValue* out);
   int LookupPosition(FormulaWorkbook* workbook, const FormulaCell& cell, const FormulaValue& wanted,

@@ -204,25 +204,24 @@ int FormulaEvaluator::FnIndex(FormulaWorkbook* workbook, FormulaArgList* args, c
 }
 
 int FormulaEvaluator::LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
-                                     const FormulaValue** wanted, int64_t box[4], std::list<FormulaValue>::iterator* next,
-                                     FormulaValue* result) {
+                                     LookupArgs* out, FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
   auto it = args->values.begin();
-  *wanted = &*it++;
-  if (!d::Usable(**wanted, result)) return 0;
-  if (!LookupBox(workbook, *it++, cell, box, result)) return 0;
-  *next = it;
+  out->wanted = &*it++;
+  if (!d::Usable(*out->wanted, result)) return 0;
+  if (!LookupBox(workbook, *it++, cell, out->box, result)) return 0;
+  out->next = it;
   return 1;
 }
 
 int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
                               FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
-  const FormulaValue* wantedAt = nullptr;
-  int64_t box[4];
-  std::list<FormulaValue>::iterator it;
-  if (!LookupWantedIn(workbook, args, cell, &wantedAt, box, &it, result)) return 1;
-  const FormulaValue& wanted = *wantedAt;
+  LookupArgs a;
+  if (!LookupWantedIn(workbook, args, cell, &a, result)) return 1;
+  const FormulaValue& wanted = *a.wanted;
+  const int64_t* box = a.box;
+  auto it = a.next;
   int64_t type = 1;
   if (it != args->values.end() && it->kind != kFormulaEmpty) {
     if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &type)) return 1;
@@ -241,11 +240,11 @@ int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, c
 int FormulaEvaluator::FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
                                 FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
-  const FormulaValue* wantedAt = nullptr;
-  int64_t box[4];
-  std::list<FormulaValue>::iterator it;
-  if (!LookupWantedIn(workbook, args, cell, &wantedAt, box, &it, result)) return 1;
-  const FormulaValue& wanted = *wantedAt;
+  LookupArgs a;
+  if (!LookupWantedIn(workbook, args, cell, &a, result)) return 1;
+  const FormulaValue& wanted = *a.wanted;
+  const int64_t* box = a.box;
+  auto it = a.next;
   int64_t column = 0;
   if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &column)) return 1;
   ++it;
