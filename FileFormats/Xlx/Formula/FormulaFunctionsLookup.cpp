@@ -217,18 +217,15 @@ int FormulaEvaluator::LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* 
 int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
                               FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
-  LookupArgs a;
-  if (!LookupWantedIn(workbook, args, cell, &a, result)) return 1;
-  const FormulaValue& wanted = *a.wanted;
-  const int64_t* box = a.box;
-  auto it = a.next;
+  LookupArgs call;
+  if (!LookupWantedIn(workbook, args, cell, &call, result)) return 1;
   int64_t type = 1;
-  if (it != args->values.end() && it->kind != kFormulaEmpty) {
-    if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &type)) return 1;
+  if (call.next != args->values.end() && call.next->kind != kFormulaEmpty) {
+    if (!d::Usable(*call.next, result) || !d::WholeNumber(*call.next, result, &type)) return 1;
   }
-  if (box[0] != box[2] && box[1] != box[3]) return d::SetError(result, "#N/A");
+  if (call.box[0] != call.box[2] && call.box[1] != call.box[3]) return d::SetError(result, "#N/A");
   int64_t found;
-  const int status = LookupPosition(workbook, cell, wanted, box, box[0] == box[2],
+  const int status = LookupPosition(workbook, cell, *call.wanted, call.box, call.box[0] == call.box[2],
                                     type == 0 ? 0 : type > 0 ? 1 : -1, &found);
   if (status != 1) return status;
   if (found < 0) return d::SetError(result, "#N/A");
@@ -240,28 +237,25 @@ int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, c
 int FormulaEvaluator::FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
                                 FormulaValue* result) {
   namespace d = formula_fn_lookup_detail;
-  LookupArgs a;
-  if (!LookupWantedIn(workbook, args, cell, &a, result)) return 1;
-  const FormulaValue& wanted = *a.wanted;
-  const int64_t* box = a.box;
-  auto it = a.next;
+  LookupArgs call;
+  if (!LookupWantedIn(workbook, args, cell, &call, result)) return 1;
   int64_t column = 0;
-  if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &column)) return 1;
-  ++it;
+  if (!d::Usable(*call.next, result) || !d::WholeNumber(*call.next, result, &column)) return 1;
+  ++call.next;
   bool sorted = true;
-  if (it != args->values.end() && it->kind != kFormulaEmpty) {
-    if (!d::Usable(*it, result)) return 1;
+  if (call.next != args->values.end() && call.next->kind != kFormulaEmpty) {
+    if (!d::Usable(*call.next, result)) return 1;
     int64_t flag = 0;
-    if (!d::WholeNumber(*it, result, &flag)) return 1;
+    if (!d::WholeNumber(*call.next, result, &flag)) return 1;
     sorted = flag != 0;
   }
   if (column < 1) return d::SetError(result, "#VALUE!");
-  if (column > box[2] - box[0] + 1) return d::SetError(result, "#REF!");
+  if (column > call.box[2] - call.box[0] + 1) return d::SetError(result, "#REF!");
   int64_t found;
-  int status = LookupPosition(workbook, cell, wanted, box, true, sorted ? 1 : 0, &found);
+  int status = LookupPosition(workbook, cell, *call.wanted, call.box, true, sorted ? 1 : 0, &found);
   if (status != 1) return status;
   if (found < 0) return d::SetError(result, "#N/A");
-  return ReadFoundCell(workbook, cell, box[0] + column - 1, box[1] + found, result);
+  return ReadFoundCell(workbook, cell, call.box[0] + column - 1, call.box[1] + found, result);
 }
 
 }  // namespace VuviVodurezeduzov
