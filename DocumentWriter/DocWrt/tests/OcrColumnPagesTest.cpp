@@ -23,7 +23,6 @@ namespace columnpages {
 constexpr int kResolution = 300;
 constexpr int kWidth = 2550, kHeight = 1650;  // 8.5 by 5.5 inches
 constexpr int kMargin = 150;
-constexpr int kGutter = 90;  // 0.3 inch
 constexpr int kEm = 42;      // 10 points
 constexpr int kPitch = 50;
 constexpr int kParagraphs = 3;
@@ -41,6 +40,7 @@ std::wstring WordAt(size_t i) {
 struct Layout {
   const char* name;
   int columns;
+  int gutter;  // pixels between columns: 0.3 or 0.15 inch
 };
 
 class OcrColumnPagesTest : public ::testing::TestWithParam<Layout> {
@@ -106,10 +106,10 @@ class OcrColumnPagesTest : public ::testing::TestWithParam<Layout> {
 
   // The page: a title across the columns, then each column's paragraphs;
   // the words in reading order.
-  std::vector<std::string> MakePage(TestPage* page, BITMAPHANDLE* image, int columns) {
+  std::vector<std::string> MakePage(TestPage* page, BITMAPHANDLE* image, int columns, int gutter) {
     std::vector<std::string> words;
     const int zones = 1 + columns * kParagraphs;
-    const int columnWidth = (kWidth - 2 * kMargin - (columns - 1) * kGutter) / columns;
+    const int columnWidth = (kWidth - 2 * kMargin - (columns - 1) * gutter) / columns;
     size_t next = 0;
     for (int z = 0; z < zones; ++z) {
       std::vector<LdCharacterRecord>& chars = page->chars[z];
@@ -124,7 +124,7 @@ class OcrColumnPagesTest : public ::testing::TestWithParam<Layout> {
       } else {
         const int column = (z - 1) / kParagraphs, paragraph = (z - 1) % kParagraphs;
         if (paragraph == 0) columnFirst_.push_back(words.size());
-        left = kMargin + column * (columnWidth + kGutter);
+        left = kMargin + column * (columnWidth + gutter);
         right = left + columnWidth;
         // Paragraphs of 4 to 6 lines, so that no row of them runs across
         // the page.
@@ -215,7 +215,7 @@ TEST_P(OcrColumnPagesTest, EveryConsumerReadsTheColumnsInOrder) {
   const Layout layout = GetParam();
   TestPage page(1 + layout.columns * kParagraphs, 0, 0, 0);
   BITMAPHANDLE image;
-  const std::vector<std::string> expected = MakePage(&page, &image, layout.columns);
+  const std::vector<std::string> expected = MakePage(&page, &image, layout.columns, layout.gutter);
   if (HasFatalFailure()) return;
   ASSERT_GT(expected.size(), 60u);
   const std::string pdf = Save(&page, DOCUMENTFORMAT_PDF, false, "columns.pdf");
@@ -274,5 +274,6 @@ TEST_P(OcrColumnPagesTest, EveryConsumerReadsTheColumnsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, OcrColumnPagesTest,
-                         ::testing::Values(Layout{"two", 2}, Layout{"three", 3}),
+                         ::testing::Values(Layout{"two", 2, 90}, Layout{"three", 3, 90}, Layout{"two_narrow", 2, 45},
+                                           Layout{"three_narrow", 3, 45}),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
