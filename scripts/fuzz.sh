@@ -3,24 +3,30 @@
 # corpus. A target that finds something does not stop the others: each
 # finding lands in one folder (FUZZ_FINDINGS, default <dir>/findings/<target>),
 # each run's output in <dir>/fuzz-logs, and the script exits non-zero at the
-# end when there was any finding.
+# end when there was any finding. FUZZ_TARGETS (names, blank-separated) limits
+# the run to those targets; FUZZ_JOBS runs that many targets at once (1).
 set -uo pipefail
 dir=${1:-build/fuzz}
 secs=${FUZZ_SECONDS:-60}
 timeout=${FUZZ_TIMEOUT:-25}      # seconds for one input
 rss=${FUZZ_RSS_MB:-2048}         # resident memory limit of a run
 findings=${FUZZ_FINDINGS:-$dir/findings}
+jobs=${FUZZ_JOBS:-1}
 # Undefined behaviour is a finding too; leaks are checked at every exit.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 logs=$dir/fuzz-logs
-failed=()
-for f in "$dir"/bin/fuzz_*; do
-  [ -x "$f" ] || continue
+status=$dir/fuzz-status
+mkdir -p "$logs"
+rm -rf "$status" && mkdir -p "$status"
+
+# One target's run; its verdict goes to $status/<name> (ok or failed) and
+# a line of its figures to the log's end.
+run_one() {
+  local f=$1 name seeds=() corpus out
   name=$(basename "$f")
   # The seed folders the target's build names (fuzz-seeds/<target>), else
   # its own folder's.
-  seeds=()
   if [ -f "$dir/fuzz-seeds/$name" ]; then
     while IFS= read -r folder; do
       [ -n "$folder" ] && [ -d "$folder" ] && seeds+=("$folder")
@@ -31,21 +37,36 @@ for f in "$dir"/bin/fuzz_*; do
   corpus=$dir/corpus/$name
   out=$findings/$name
   rm -rf "$out"  # what an earlier run found is found again or gone
-  mkdir -p "$corpus" "$out" "$logs"
-  echo "== $name ($secs s)"
-  args=(-max_total_time="$secs" -timeout="$timeout" -rss_limit_mb="$rss" -artifact_prefix="$out/")
+  mkdir -p "$corpus" "$out"
+  local args=(-max_total_time="$secs" -timeout="$timeout" -rss_limit_mb="$rss" -artifact_prefix="$out/")
   if "$f" "${args[@]}" "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1; then
     rmdir "$out" 2>/dev/null || true  # nothing found: no folder
+    echo ok >"$status/$name"
+    echo "== $name ($secs s): $(grep -E '^#[0-9]+.*cov:' "$logs/$name.log" | tail -1 | cut -c1-60); $(grep -E '^Done' "$logs/$name.log" | tail -1)"
   else
-    failed+=("$name")
+    echo failed >"$status/$name"
     cp "$logs/$name.log" "$out/log.txt"
     # A target that never got past its seeds did not fuzz at all: say so.
     if ! grep -q "INITED" "$logs/$name.log" || grep -q "in the initial corpus" "$logs/$name.log"; then
-      echo "   cannot start: stopped on its seeds (see $out/log.txt)"
+      echo "== $name: cannot start: stopped on its seeds (see $out/log.txt)"
     else
-      echo "   finding in $out (see log.txt)"
+      echo "== $name: finding in $out (see log.txt)"
     fi
   fi
+}
+
+wanted=" ${FUZZ_TARGETS:-} "
+for f in "$dir"/bin/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  [ -z "${FUZZ_TARGETS:-}" ] || [[ "$wanted" == *" $name "* || "$wanted" == *" ${name#fuzz_} "* ]] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  run_one "$f" &
+done
+wait
+failed=()
+for s in "$status"/*; do
+  [ -f "$s" ] && [ "$(cat "$s")" = failed ] && failed+=("$(basename "$s")")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "findings in ${#failed[@]} target(s): ${failed[*]}" >&2
