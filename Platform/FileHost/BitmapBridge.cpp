@@ -77,7 +77,7 @@ int PictureToBitmap(Picture&& source, BITMAPHANDLE* bitmap, int32_t bpp, int32_t
   return VK_SUCCESS;
 }
 
-int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic) {
+int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic, bool borrow) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (!(bitmap->Flags & VK_BMF_ALLOCATED) || !bitmap->Data) return VK_ERR_NO_BITMAP_DATA;
@@ -93,12 +93,26 @@ int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic) {
     return st;
   }
   const bool gray16 = bitmap->BitsPerPixel == 16 && (bitmap->Flags & VK_BMF_GRAY16);
-  int st = pic.Allocate(bitmap->Width, bitmap->Height, gray16 ? 48 : bitmap->BitsPerPixel);
-  if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_UNSUPPORTED_DEPTH : st;
-  st = V_IntAccessBitmap(bitmap, 0);
-  if (st != VK_SUCCESS) return st;
-  std::vector<uint8_t> row(static_cast<size_t>(bitmap->BytesPerLine));
-  for (int32_t y = 0; y < pic.height && st == VK_SUCCESS; ++y) {
+  const bool asStored = borrow && view == VK_VIEW_TOPLEFT && !gray16 && (bitmap->Flags & VK_BMF_CONVENTIONAL) &&
+                        !(bitmap->Order == VK_ORDER_RGB && bitmap->BitsPerPixel >= 24) && bitmap->Width > 0 &&
+                        bitmap->Height > 0 && IsSupportedDepth(bitmap->BitsPerPixel) &&
+                        bitmap->BytesPerLine == Picture::StrideFor(bitmap->Width, bitmap->BitsPerPixel);
+  if (asStored) {
+    pic.headerOnly = true;
+    int st = pic.Allocate(bitmap->Width, bitmap->Height, bitmap->BitsPerPixel);
+    pic.headerOnly = false;
+    if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_UNSUPPORTED_DEPTH : st;
+    pic.pixels.Borrow(bitmap->Data, static_cast<size_t>(pic.stride) * static_cast<size_t>(pic.height));
+  }
+  int st = VK_SUCCESS;
+  if (!asStored) {
+    st = pic.Allocate(bitmap->Width, bitmap->Height, gray16 ? 48 : bitmap->BitsPerPixel);
+    if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_UNSUPPORTED_DEPTH : st;
+    st = V_IntAccessBitmap(bitmap, 0);
+    if (st != VK_SUCCESS) return st;
+  }
+  std::vector<uint8_t> row(asStored ? 0 : static_cast<size_t>(bitmap->BytesPerLine));
+  for (int32_t y = 0; !asStored && y < pic.height && st == VK_SUCCESS; ++y) {
     const int32_t stored = view == VK_VIEW_BOTTOMLEFT ? pic.height - 1 - y : y;
     const int got = V_GetBitmapRow(bitmap, row.data(), stored, static_cast<uint32_t>(row.size()));
     if (got <= 0) {
@@ -113,7 +127,7 @@ int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic) {
       std::memcpy(pic.Row(y), row.data(), static_cast<size_t>(pic.stride));
     }
   }
-  st = V_IntReleaseBitmap(bitmap, 1, st);
+  if (!asStored) st = V_IntReleaseBitmap(bitmap, 1, st);
   if (st != VK_SUCCESS) return st;
   if (pic.bpp <= 8) {
     V_GetBitmapColors(bitmap, 0, 1 << pic.bpp, pic.palette.data());

@@ -13,6 +13,9 @@ namespace vkfil {
 // and description but no pixels promised.
 int PictureToBitmap(Picture&& pic, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view);
 // Reads an allocated bitmap into a top-down, B,G,R-ordered picture.
-int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic);
+// borrow: pic reads the bitmap's own rows (no copy) when they are stored as a
+// picture's are (top-down conventional memory, B,G,R order, 1-64 bits but
+// 16-bit grey); pic must then only be read, and not outlive the bitmap.
+int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic, bool borrow = false);
 
 }  // namespace vkfil

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ByteReader.h"
+#include "ByteSink.h"
 #include "ImageCodecs.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -198,7 +199,7 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   return VK_SUCCESS;
 }
 
-int BmpEncode(const Picture& src, std::vector<uint8_t>& out) {
+int BmpEncodeTo(const Picture& src, ByteSink& sink) {
   Picture converted;
   const Picture* pic = &src;
   const int want = src.bpp == 2 ? 4 : src.bpp == 48 ? 24 : src.bpp == 64 ? 32 : src.bpp;
@@ -214,8 +215,8 @@ int BmpEncode(const Picture& src, std::vector<uint8_t>& out) {
   const uint32_t offBits = 14 + headerSize + colors * 4;
   const uint64_t imageSize = static_cast<uint64_t>(pic->stride) * pic->height;
   if (offBits + imageSize > 0xFFFFFFFFull) return VK_ERR_BAD_POSITION;
-  out.clear();
-  out.reserve(static_cast<size_t>(offBits + imageSize));
+  std::vector<uint8_t> out;
+  out.reserve(offBits);
   Put16(out, 0x4D42);
   Put32(out, static_cast<uint32_t>(offBits + imageSize));
   Put32(out, 0);
@@ -240,8 +241,17 @@ int BmpEncode(const Picture& src, std::vector<uint8_t>& out) {
     const VK_RGBQUAD q = i < pic->palette.size() ? pic->palette[i] : VK_RGBQUAD{};
     out.push_back(q.rgbBlue), out.push_back(q.rgbGreen), out.push_back(q.rgbRed), out.push_back(0);
   }
-  for (int32_t y = pic->height - 1; y >= 0; --y) out.insert(out.end(), pic->Row(y), pic->Row(y) + pic->stride);
+  if (!sink.Put(out.data(), out.size())) return VK_ERR_FILE_WRITE;
+  // Rows bottom-up, as the file stores them, straight from the picture.
+  for (int32_t y = pic->height - 1; y >= 0; --y)
+    if (!sink.Put(pic->Row(y), static_cast<size_t>(pic->stride))) return VK_ERR_FILE_WRITE;
   return VK_SUCCESS;
+}
+
+int BmpEncode(const Picture& src, std::vector<uint8_t>& out) {
+  out.clear();
+  VectorSink sink(out);
+  return BmpEncodeTo(src, sink);
 }
 
 }  // namespace vkfil

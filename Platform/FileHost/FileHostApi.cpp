@@ -67,7 +67,8 @@ int PictureToSave(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, Picture& pi
   const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000 || format == VK_FMT_JBIG2;
   if (!saveOnly && CodecForFormat(format) == Codec::None)
     return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
-  int st = BitmapToPicture(bitmap, pic);
+  // The encoders only read: the picture borrows the page's rows when it can.
+  int st = BitmapToPicture(bitmap, pic, true);
   if (st != VK_SUCCESS) return st;
   if (bpp != 0 && bpp != pic.bpp) {
     Picture converted;
@@ -250,13 +251,15 @@ int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t 
   // The host's own encoder writes no lossless JPEG.
   if (!alphaOnly && IsCmpSaveFormat(format) && lossless)
     return HostError(VK_ERR_NOT_AVAILABLE, "lossless JPEG files are written by the JPEG plug-in only");
-  // PNG rows go to the file as they are coded; a failure removes it.
-  if (!alphaOnly && CodecForFormat(format) == Codec::Png) {
+  // PNG and BMP rows go to the file as they are coded, from the page itself
+  // where it is stored as the file wants it; a failure removes the file.
+  const bool png = CodecForFormat(format) == Codec::Png;
+  if (!alphaOnly && (png || format == VK_FMT_BMP)) {
     Picture pic;
     int st = PictureToSave(bitmap, format, bpp, pic);
     if (st != VK_SUCCESS) return st;
     if (pic.width <= 0 || pic.height <= 0) return VK_ERR_EMPTY_BITMAP;
-    st = WriteFileStreamed(name, [&](ByteSink& sink) { return PngEncodeTo(pic, sink); });
+    st = WriteFileStreamed(name, [&](ByteSink& sink) { return png ? PngEncodeTo(pic, sink) : BmpEncodeTo(pic, sink); });
     return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", name);
   }
   std::vector<uint8_t> bytes;

@@ -77,6 +77,8 @@ int TiffEncode(const Picture& pic, int compression, uint32_t group3Options, bool
                std::vector<uint8_t>& out);
 int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int BmpEncode(const Picture& pic, std::vector<uint8_t>& out);
+// The same, the rows going to sink as they are coded.
+int BmpEncodeTo(const Picture& pic, ByteSink& sink);
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
 int GifEncode(const Picture& pic, std::vector<uint8_t>& out);
 // JP2 file; quality is the toolkit factor (2 best .. 255 smallest).

@@ -33,16 +33,33 @@ PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
     clear();
     m_data = other.m_data;
     m_size = other.m_size;
+    m_borrowed = other.m_borrowed;
     other.m_data = nullptr;
     other.m_size = 0;
+    other.m_borrowed = false;
   }
   return *this;
 }
 
 void PixelStore::clear() {
-  if (m_data) V_LocalFree(m_data, __LINE__, __FILE__);
+  if (m_data && !m_borrowed) V_LocalFree(m_data, __LINE__, __FILE__);
   m_data = nullptr;
   m_size = 0;
+  m_borrowed = false;
+}
+
+void PixelStore::Borrow(const uint8_t* data, size_t n) {
+  clear();
+  if (!data || n == 0) return;
+  m_data = const_cast<uint8_t*>(data);
+  m_size = n;
+  m_borrowed = true;
+}
+
+void PixelStore::Own() {
+  if (!m_borrowed) return;
+  PixelStore copy(*this);
+  *this = std::move(copy);
 }
 
 void PixelStore::assign(size_t n, uint8_t v) {
@@ -62,6 +79,7 @@ void PixelStore::assign(size_t n, uint8_t v) {
 
 void PixelStore::resize(size_t n) {
   if (n == m_size) return;
+  Own();
   if (n == 0) {
     clear();
     return;
@@ -73,6 +91,7 @@ void PixelStore::resize(size_t n) {
 }
 
 uint8_t* PixelStore::Release() {
+  Own();
   uint8_t* out = m_data;
   m_data = nullptr;
   m_size = 0;

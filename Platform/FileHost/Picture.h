@@ -19,9 +19,11 @@ class PixelStore {
  public:
   PixelStore() = default;
   PixelStore(const PixelStore& other);
-  PixelStore(PixelStore&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+  PixelStore(PixelStore&& other) noexcept
+      : m_data(other.m_data), m_size(other.m_size), m_borrowed(other.m_borrowed) {
     other.m_data = nullptr;
     other.m_size = 0;
+    other.m_borrowed = false;
   }
   PixelStore& operator=(const PixelStore& other);
   PixelStore& operator=(PixelStore&& other) noexcept;
@@ -43,12 +45,19 @@ class PixelStore {
   // Keeps the first bytes; new ones are zero.
   void resize(size_t n);
   // The kernel block (V_LocalFree releases it), now the caller's; the store
-  // is left empty.
+  // is left empty. A borrowed store hands over a copy.
   uint8_t* Release();
+  // Reads n bytes that stay the owner's (a bitmap being saved), so that a
+  // save codes a page without a second copy of it; the store never frees
+  // or writes them, and resize/assign make it an owned copy first.
+  void Borrow(const uint8_t* data, size_t n);
+  bool Borrowed() const { return m_borrowed; }
 
  private:
+  void Own();
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
+  bool m_borrowed = false;
 };
 
 struct Picture {

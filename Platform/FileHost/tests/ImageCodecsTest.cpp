@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -373,6 +374,57 @@ TEST(SaveBitmap, FailuresLeaveNoFile) {
   EXPECT_FALSE(Exists(dir / "e.png"));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SaveBitmapA(nullptr, &src.h, VK_FMT_PNG, 0, 0, nullptr));
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_SaveBitmapA("x.png", nullptr, VK_FMT_PNG, 0, 0, nullptr));
+}
+
+// PNG and BMP saves code a page from its own rows where they are stored as
+// the coder wants them and from a converted copy where not (bottom-up rows,
+// R,G,B order): every storage gives the same file, and the page is left as
+// it was. A device that takes no bytes fails the save.
+TEST(SaveBitmap, EveryRowStorageGivesThePage) {
+  ScratchDir dir;
+  struct Storage {
+    const char* name;
+    int32_t view;
+    int32_t order;
+  };
+  const Storage storages[] = {{"top-bgr", VK_VIEW_TOPLEFT, VK_ORDER_BGR},
+                              {"bottom-bgr", VK_VIEW_BOTTOMLEFT, VK_ORDER_BGR},
+                              {"top-rgb", VK_VIEW_TOPLEFT, VK_ORDER_RGB},
+                              {"bottom-rgb", VK_VIEW_BOTTOMLEFT, VK_ORDER_RGB}};
+  Bitmap pattern;
+  MakePattern(&pattern.h, 24);
+  for (const int32_t format : {VK_FMT_PNG, VK_FMT_BMP}) {
+    std::string first;
+    for (const Storage& s : storages) {
+      Bitmap page;
+      ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&page.h, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, kW, kH, 24, s.order,
+                                           nullptr, s.view, nullptr, 0));
+      page.h.XResolution = 200;
+      page.h.YResolution = 300;
+      // Pixel calls address stored rows: a bottom-up page stores row y last.
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const int stored = s.view == VK_VIEW_BOTTOMLEFT ? kH - 1 - y : y;
+          V_PutPixelColor(&page.h, stored, x, V_GetPixelColor(&pattern.h, y, x));
+        }
+      const std::string before(reinterpret_cast<const char*>(page.h.Data),
+                               static_cast<size_t>(page.h.BytesPerLine) * kH);
+      const std::string path = dir / (std::string(s.name) + (format == VK_FMT_PNG ? ".png" : ".bmp"));
+      ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(path.c_str(), &page.h, format, 0, 0, nullptr)) << s.name;
+      EXPECT_EQ(before, std::string(reinterpret_cast<const char*>(page.h.Data), before.size())) << s.name;
+      const std::string bytes = ReadFile(path);
+      if (first.empty()) first = bytes;
+      EXPECT_EQ(first, bytes) << s.name << " format " << format;
+      Bitmap back;
+      ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(path.c_str(), &back.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr));
+      int maxErr = 0;
+      double mean = 0;
+      ColourError(&pattern.h, &back.h, maxErr, mean);
+      EXPECT_EQ(0, maxErr) << s.name;
+    }
+    if (access("/dev/full", W_OK) == 0)
+      EXPECT_EQ(VK_ERR_FILE_WRITE, V_SaveBitmapA("/dev/full", &pattern.h, format, 0, 0, nullptr)) << format;
+  }
 }
 
 TEST(LoadBitmap, TruncatedAndForeignFilesFailCleanly) {
