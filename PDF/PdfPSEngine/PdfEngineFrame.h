@@ -15,9 +15,9 @@ typedef struct pdf_obj pdf_obj;
 
 namespace pdfengine {
 
-constexpr size_t kEngineStoreBytes = size_t(256) << 20;
+constexpr size_t kEngineStoreBytes = size_t(64) << 20;
 
-// A context for one entry (256 MiB store): null with *status.
+// A context for one entry (64 MiB store): null with *status.
 fz_context* NewEngineContext(int* status);
 void DropEngineContext(fz_context* ctx);
 

@@ -390,14 +390,17 @@ std::future<LoadedPage> LoadAhead(Session& s, const vkdoc::Options& o, int page)
 }
 
 // How many pages of a long run are drawn at once: one a core (at most 8),
-// and no more than 1 GiB of page pixels in flight.
+// and no more than 256 MiB of page work in flight: a page's pixels and what
+// its encoder holds beside them (a PNG's filtered rows and coded bytes), 8
+// bytes a pixel. Screen pages all run at once; a 300 dpi Letter page takes
+// 67 MB, so three run side by side.
 int PagesInFlight(const vkdoc::Options& o, const FilterFileInfo& info, int pages) {
   const unsigned cores = std::thread::hardware_concurrency();
   int depth = cores == 0 ? 1 : static_cast<int>(cores < 8 ? cores : 8);
   double w = info.Width, h = info.Height;
   if (o.dpi && info.HasInches) w = info.PageWidthInches * o.dpi, h = info.PageHeightInches * o.dpi;
-  const double bytes = std::max(1.0, w * h * 4);
-  const double byMemory = static_cast<double>(1u << 30) / bytes;
+  const double bytes = std::max(1.0, w * h * 8);
+  const double byMemory = static_cast<double>(256u << 20) / bytes;
   if (byMemory < depth) depth = static_cast<int>(byMemory);
   return std::max(1, std::min(depth, pages));
 }
