@@ -493,6 +493,8 @@ int RenderGlyph(const RasterCharacterSet* cs, PatternMapEntry* p, int32_t resolu
   }
   // The pattern must be there before any bitmap of its box is made.
   const int64_t row = (static_cast<int64_t>(p->width) + 7) / 8;
+  // The alignment comes from the file: a shift past 31 finds no pattern.
+  if (cs->patternAlignment > 31) return kAfpPatternShort;
   const int64_t from = static_cast<int64_t>(p->offset) << cs->patternAlignment;
   if (from < 0 || static_cast<int64_t>(p->height) * row + from > cs->patternLength) return kAfpPatternShort;
   const double l = PatternResolution(cs);
