@@ -183,12 +183,14 @@ int RtfText_CharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uint32_t 
   return VK_SUCCESS;
 }
 
-// 2 when the face cannot be cached (it does not begin with a letter).
-int RtfText_CachedCharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uint32_t code,
-                            const DrawFontDesc* desc, DrawTextSize* out) {
+namespace {
+
+// The cache entry of desc's face, size and style, made when new: 2 when the
+// face cannot be cached (it does not begin with a letter).
+int CacheEntry(RtfCharWidthCache* cache, const DrawFontDesc* desc, RtfCharWidthEntry** out) {
   const char first = desc->faceName[0];
   const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
-  if (upper < 'A' || upper > 'Z' || code >= 0x100) return 2;
+  if (upper < 'A' || upper > 'Z') return 2;
   const int32_t style = (desc->weight >= 700 ? 1 : 0) | (desc->italic ? 2 : 0);
   RtfCharWidthEntry* entry = cache->last;
   if (!(entry && entry->height == desc->height && entry->style == style &&
@@ -224,6 +226,12 @@ int RtfText_CachedCharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uin
     }
     cache->last = entry;
   }
+  *out = entry;
+  return VK_SUCCESS;
+}
+
+// The slot of a Latin-1 code in entry, measured when first asked.
+RtfCharSlot& CachedSlot(RtfCharWidthEntry* entry, vkdrw::Engine* engine, uint32_t code, const DrawFontDesc* desc) {
   RtfCharSlot& slot = entry->slots[code];
   if (!slot.valid) {
     const wchar_t wide = static_cast<wchar_t>(code);
@@ -233,6 +241,19 @@ int RtfText_CachedCharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uin
     slot.height = std::isfinite(size.height) && size.height > 0 ? size.height : 0;
     slot.valid = 1;
   }
+  return slot;
+}
+
+}  // namespace
+
+// 2 when the face cannot be cached (it does not begin with a letter).
+int RtfText_CachedCharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uint32_t code,
+                            const DrawFontDesc* desc, DrawTextSize* out) {
+  if (code >= 0x100) return 2;
+  RtfCharWidthEntry* entry = nullptr;
+  const int status = CacheEntry(cache, desc, &entry);
+  if (status != VK_SUCCESS) return status;
+  const RtfCharSlot& slot = CachedSlot(entry, engine, code, desc);
   out->width = slot.width;
   out->height = slot.height;
   return VK_SUCCESS;
@@ -256,9 +277,16 @@ int RtfText_MeasureRunAt(RtfCharWidthCache* cache, vkdrw::Engine* engine, const 
   double width = 0, height = 0;
   const KernFace* pairs = kern && length > 1 ? FindKernFace(engine, desc) : nullptr;
   uint32_t previous = 0;
+  // One run is one face: its cache entry is looked up once, not per letter.
+  RtfCharWidthEntry* entry = nullptr;
+  if (cache) {
+    const int status = CacheEntry(cache, desc, &entry);
+    if (status != VK_SUCCESS && status != 2) return status;
+  }
   for (int32_t i = 0; i < length;) {
-    const int32_t n = CharLength(text + i, length - i);
-    const uint32_t code = DocxUtf8Decode(text + i, n);
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const int32_t n = lead < 0x80 ? 1 : CharLength(text + i, length - i);
+    const uint32_t code = lead < 0x80 ? lead : DocxUtf8Decode(text + i, n);
     if (code >= 0x100) {
       // Text beyond Latin-1 is measured whole.
       DrawObjs_MeasureText(engine, text, length, desc, out);
@@ -267,8 +295,14 @@ int RtfText_MeasureRunAt(RtfCharWidthCache* cache, vkdrw::Engine* engine, const 
       return VK_SUCCESS;
     }
     DrawTextSize size{};
-    const int status = RtfText_CharWidth(cache, engine, code, desc, &size);
-    if (status != VK_SUCCESS) return status;
+    if (entry) {
+      const RtfCharSlot& slot = CachedSlot(entry, engine, code, desc);
+      size.width = slot.width;
+      size.height = slot.height;
+    } else {
+      const int status = RtfText_CharWidth(cache, engine, code, desc, &size);
+      if (status != VK_SUCCESS) return status;
+    }
     const double pair = pairs ? KernPairPx(pairs, previous, code, desc->height) : 0;
     previous = code;
     width += RtfText_RoundAdvance(size.width + pair, resolution);

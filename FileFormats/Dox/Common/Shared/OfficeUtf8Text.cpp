@@ -43,6 +43,10 @@ uint32_t DocxUtf8Decode(const char* text, int32_t length) {
 int32_t DocxHasEastAsianText(const char* text, int32_t length) {
   if (!text) return 0;
   for (int32_t at = 0; at < length;) {
+    if (static_cast<uint8_t>(text[at]) < 0x80) {  // ASCII: never East Asian
+      ++at;
+      continue;
+    }
     const int32_t step = CharLength(text + at, length - at);
     if (InEastAsianRange(DocxUtf8Decode(text + at, step))) return 1;
     at += step;
