@@ -174,6 +174,8 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       case kDocCharTab:
         {
           const double x = ctx->currentX;
+          // Leaders stand on the line's baseline as the text beside them.
+          const TopPlacement top(ctx, c.ascentPart > 0 ? c.ascentPart : FirstAscent(story, i, last));
           status = CpsProp_DrawTabLeader(ctx, target, story, first, i, context);
           if (ctx->currentX <= x) DocPage_SetX(ctx, x + c.width);
         }
