@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,16 +36,11 @@ TEST(DocShapeText, LabelsStandWhereTheirAnchorPutsThem) {
   for (const char* name : {"Upper", "Middle", "Lower"}) {
     SCOPED_TRACE(name);
     double x = -1, y = -1;
-    std::istringstream words(Read(Folder() + "/labels-1.words"));
-    for (std::string row; std::getline(words, row);) {
-      std::istringstream f(row);
-      double xMin, yMin, xMax, yMax;
-      std::string word;
-      if (f >> xMin >> yMin >> xMax >> yMax >> word && word == name) {
-        x = xMin;
-        y = yMin;
+    for (const PdfWord& w : PdfWords(Folder() + "/labels-1.words"))
+      if (w.text == name) {
+        x = w.xMin;
+        y = w.yMin;
       }
-    }
     ASSERT_GE(y, 0);
     const std::string label = std::string(name) + " label";
     int found = 0;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,18 +19,6 @@ const std::string& Folder() {
   static const std::string folder =
       ScriptFixtures("vk-doc-tabs", "make_doc_tab_fixtures.py", "make_doc_pitch_fixtures.py");
   return folder;
-}
-
-struct LoWord {
-  double xMin, yMin, xMax, yMax;
-  std::string text;
-};
-
-std::vector<LoWord> LoWords(const std::string& path) {
-  std::vector<LoWord> words;
-  std::istringstream in(Read(path));
-  for (LoWord w; in >> w.xMin >> w.yMin >> w.xMax >> w.yMax >> w.text;) words.push_back(w);
-  return words;
 }
 
 bool IsAnchor(const std::string& w) { return w == "Page" || w == "Sheet" || w.compare(0, 6, "Middle") == 0; }
@@ -52,14 +39,14 @@ TEST(DocTabStops, TextAfterRightAndCentreStopsStartsWhereLibreOfficesDoes) {
   EXPECT_EQ(doc.pages, pages);
   for (int32_t page = 1; page <= std::min(doc.pages, pages); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
-    const std::vector<LoWord> theirs = LoWords(Folder() + "/tabs-" + std::to_string(page) + ".words");
+    const std::vector<PdfWord> theirs = PdfWords(Folder() + "/tabs-" + std::to_string(page) + ".words");
     ASSERT_FALSE(theirs.empty());
     // LibreOffice's anchors with the page number after each "Page" or
     // "Sheet"; a digit's width from the header's number.
     std::vector<std::pair<std::string, double>> loAnchors, loNumbers;
     double digit = 0;
     for (size_t k = 0; k < theirs.size(); ++k) {
-      const LoWord& w = theirs[k];
+      const PdfWord& w = theirs[k];
       if (IsAnchor(w.text)) loAnchors.push_back({w.text, w.xMin});
       if (k > 0 && Digits(w.text) && (theirs[k - 1].text == "Page" || theirs[k - 1].text == "Sheet")) {
         loAnchors.push_back({w.text, w.xMin});
@@ -67,7 +54,7 @@ TEST(DocTabStops, TextAfterRightAndCentreStopsStartsWhereLibreOfficesDoes) {
       }
     }
     ASSERT_GT(digit, 0);
-    for (const LoWord& w : theirs) {
+    for (const PdfWord& w : theirs) {
       const size_t dots = w.text.find("..");
       const size_t digits = w.text.find_last_not_of("0123456789");
       if (dots != std::string::npos && digits != std::string::npos && digits + 1 < w.text.size())
