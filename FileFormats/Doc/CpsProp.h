@@ -146,6 +146,8 @@ struct DocCharExtra {
   // Text drawing: the edges of a text-box character and the list label's
   // position override.
   double boxLeft, boxRight;
+  // The text box's vertical anchor (kDocTextAnchor...).
+  int32_t boxAnchor;
   double labelOverride;
   // Wrapping: on a line's first character, the x (pixels from the text's
   // left) where a floating shape ends the line; 0 when none does.
@@ -159,6 +161,16 @@ struct DocCharExtra {
   int32_t fieldType, fieldEnd;
   int32_t fieldTextLength;
   DocFrameRecord frame;
+};
+
+// Where a shape's text stands in its box (the shape's anchorText property).
+enum DocTextAnchor : int32_t {
+  kDocTextAnchorTop = 0,
+  kDocTextAnchorMiddle = 1,
+  kDocTextAnchorBottom = 2,
+  kDocTextAnchorTopCentred = 3,
+  kDocTextAnchorMiddleCentred = 4,
+  kDocTextAnchorBottomCentred = 5,
 };
 
 // The record's extra fields; all zero when it has none.

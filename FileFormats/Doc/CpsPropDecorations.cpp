@@ -190,9 +190,15 @@ double LineIndent(const DocPageContext* ctx, const DocParaRecord* para) {
   return para->leftIndent + (shifted ? para->firstLineIndent : 0);
 }
 
-const DocTabStop* CustomStop(const DocStory* story, int32_t tab, const DocParaRecord* para) {
+const DocTabStop* StopOf(const DocStory* story, int32_t tab, const DocParaRecord* para) {
   const int32_t k = story->chars[tab].tabStop;
   return para->tabs && k >= 0 && k < para->tabCount ? &para->tabs[k] : nullptr;
+}
+
+// Only a tab still marked as using its stop ends there: right, centre and
+// decimal stops were turned into widths that leave room for the text after.
+const DocTabStop* CustomStop(const DocStory* story, int32_t tab, const DocParaRecord* para) {
+  return story->chars[tab].tabFlag ? StopOf(story, tab, para) : nullptr;
 }
 
 double TabWidth(const DocPageContext* ctx, const DocCharRecord& c) {
@@ -261,12 +267,13 @@ int32_t CpsProp_DrawTabLeader(DocPageContext* ctx, const DocDrawTarget* target, 
   const DocParaRecord* para = ParaAt(story, tab);
   const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   const DocTabStop* stop = CustomStop(story, tab, para);
+  const DocTabStop* own = StopOf(story, tab, para);
   const double u = UnitOf(ctx);
   const double stopX = stop ? (stop->position - LineIndent(ctx, para)) / u : 0;
   const double startX = ctx->currentX;
   uint16_t leader = 0;
   int32_t underline = 0;
-  if (run && run->underline && !(stop && stop->alignment == 3)) {
+  if (run && run->underline && !(own && own->alignment == 3)) {
     leader = 0x5F;
     underline = 1;
   } else {

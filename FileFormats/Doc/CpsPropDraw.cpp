@@ -174,6 +174,8 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       case kDocCharTab:
         {
           const double x = ctx->currentX;
+          // Leaders stand on the line's baseline as the text beside them.
+          const TopPlacement top(ctx, c.ascentPart > 0 ? c.ascentPart : FirstAscent(story, i, last));
           status = CpsProp_DrawTabLeader(ctx, target, story, first, i, context);
           if (ctx->currentX <= x) DocPage_SetX(ctx, x + c.width);
         }
@@ -282,18 +284,13 @@ int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStor
 // Text-box text: its lines are broken here by the box's text width (the
 // shape drawing gave every character its box), from the box's top; a line
 // ends at a line or paragraph end, or at the last break opportunity before
-// the width runs out. Lines below the box's bottom are not drawn.
-static int32_t DrawBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode,
-                            const double box[4]) {
+// the width runs out. Lines below the box's bottom are not drawn. Without
+// drawing, the walk only measures: the pen ends below the last line.
+static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode,
+                            double left, double width, double bottom, bool draw) {
   const DocDrawTarget target{kDocTargetEngine, nullptr};
-  const double left = box[0], top = box[1], right = box[2], bottom = box[3];
-  const double width = right - left;
-  if (!(width > 0) || !std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom)) return VK_SUCCESS;
-  ctx->penY = top;
-  ctx->frameBase = static_cast<int32_t>(std::fmax(std::fmin(left, 1e9), -1e9));
   int32_t previous = -1;
-  int32_t status = VK_SUCCESS;
-  for (int32_t i = first; i < limit && ctx->penY < bottom;) {
+  for (int32_t i = first; i < limit && (!draw || ctx->penY < bottom);) {
     const int32_t p = DocFlow_Paragraph(story, i);
     const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
     if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(ctx->layout, story, p, previous, i == first ? 1 : 0);
@@ -314,21 +311,24 @@ static int32_t DrawBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
     if (j >= limit) j = limit - 1;
     double ascent = 0, descent = 0;
     const double h = DocFlow_LineHeight(story, i, j, ctx->section, &ascent, &descent);
-    ctx->lineWidth = width;
-    ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
-    ctx->firstLine = i == paraFirst ? 1 : 0;
-    ctx->lineHeight = ctx->lineBoxHeight = h;
-    ctx->ascent = ascent;
-    ctx->descent = descent;
-    ctx->baselineAtBottom = 0;
-    ctx->spaceCount = 0;
-    ctx->spaceExtra = ctx->justificationBase = 0;
-    ctx->listIndent = 0;
-    ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
-    const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= limit;
-    if ((status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceFrame, 0, 0, 0, 0, finalLine ? 1 : 0,
-                                        mode)) != VK_SUCCESS)
-      return status;
+    if (draw) {
+      ctx->frameBase = static_cast<int32_t>(std::fmax(std::fmin(left, 1e9), -1e9));
+      ctx->lineWidth = width;
+      ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
+      ctx->firstLine = i == paraFirst ? 1 : 0;
+      ctx->lineHeight = ctx->lineBoxHeight = h;
+      ctx->ascent = ascent;
+      ctx->descent = descent;
+      ctx->baselineAtBottom = 0;
+      ctx->spaceCount = 0;
+      ctx->spaceExtra = ctx->justificationBase = 0;
+      ctx->listIndent = 0;
+      ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
+      const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= limit;
+      const int32_t status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceFrame, 0, 0, 0, 0,
+                                                   finalLine ? 1 : 0, mode);
+      if (status != VK_SUCCESS) return status;
+    }
     ctx->penY += h > 0 ? h : 1;
     if (story->chars[j].ch == 0x0D) {
       const int32_t next = j + 1 < story->charCount ? DocFlow_Paragraph(story, j + 1) : -1;
@@ -337,6 +337,30 @@ static int32_t DrawBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
     }
     i = j + 1;
   }
+  return VK_SUCCESS;
+}
+
+// The box's text from its top, or, anchored in the middle or at the bottom,
+// moved down by half or all of the room its lines leave.
+static int32_t DrawBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode,
+                            const double box[4], int32_t anchor) {
+  const double left = box[0], right = box[2], bottom = box[3];
+  double top = box[1];
+  const double width = right - left;
+  if (!(width > 0) || !std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom)) return VK_SUCCESS;
+  const bool middle = anchor == kDocTextAnchorMiddle || anchor == kDocTextAnchorMiddleCentred;
+  const bool low = anchor == kDocTextAnchorBottom || anchor == kDocTextAnchorBottomCentred;
+  if (middle || low) {
+    ctx->penY = top;
+    int32_t status = WalkBoxLines(ctx, story, first, limit, mode, left, width, bottom, false);
+    if (status != VK_SUCCESS) return status;
+    // Text taller than its box stays at the top, where the clip keeps it.
+    const double room = bottom - ctx->penY;
+    if (std::isfinite(room) && room > 0) top += middle ? room / 2 : room;
+  }
+  ctx->penY = top;
+  const int32_t status = WalkBoxLines(ctx, story, first, limit, mode, left, width, bottom, true);
+  if (status != VK_SUCCESS) return status;
   DocPage_SetX(ctx, 0);
   return Doc_CallStatusCallback(ctx->status);
 }
@@ -347,7 +371,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   if (limit > story->charCount) limit = story->charCount;
   if (first < 0) first = 0;
   if (mode != 1 && first < limit && story->chars[first].textBoxChar)
-    return DrawBoxLines(ctx, story, first, limit, mode, DocChar_Extra(story->chars[first]).frameBox);
+    return DrawBoxLines(ctx, story, first, limit, mode, DocChar_Extra(story->chars[first]).frameBox,
+                        DocChar_Extra(story->chars[first]).boxAnchor);
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);
@@ -406,7 +431,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const double box[4] = {x + e.frameBox[0], ctx->topLimit + e.frameBox[1], x + e.frameBox[2],
                              ctx->topLimit + e.frameBox[3]};
       const double y = ctx->penY;
-      if ((status = DrawBoxLines(ctx, story, i, j + 1, mode, box)) != VK_SUCCESS) return status;
+      if ((status = DrawBoxLines(ctx, story, i, j + 1, mode, box, kDocTextAnchorTop)) != VK_SUCCESS) return status;
       ctx->penY = y;
       ctx->penY += e.frame.pcVert == 2 ? 0 : e.frameBox[3] - e.frameBox[1] + e.frame.dyaFromText / kDocTwipsPerPixel;
       previous = DocFlow_Paragraph(story, j);

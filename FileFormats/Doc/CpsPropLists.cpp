@@ -164,8 +164,12 @@ int32_t CpsProp_BuildLabelRunRecord(DocReader* reader, DocListLabel* label, cons
   run.shading = DocShading{};
   run.baselineOffset = 0;
   run.size = chp->fComplexScripts == 1 || chp->idctHint == 2 ? chp->hpsBi : chp->hps;
-  if (reader && run.fontIndex >= 0 && run.fontIndex < fontCount)
+  if (reader && run.fontIndex >= 0 && run.fontIndex < fontCount) {
     DocList_MapBulletFont(reader, &reader->fonts[run.fontIndex], label);
+    // The label's own face: without it the number is drawn in the engine's
+    // default face. A face that cannot be named leaves the default.
+    DocList_PrepareLabel(reader, &reader->fonts[run.fontIndex], label);
+  }
   return VK_SUCCESS;
 }
 

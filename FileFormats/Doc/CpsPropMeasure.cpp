@@ -262,9 +262,14 @@ double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int
   if (mode == 2 || stop.alignment == 0 || stop.alignment == 4) return v;
   tab.tabFlag = 0;
   double sum = 0;
+  // Fields after the tab (a PAGE in "Page 3 of 9") stay in the aligned text;
+  // the end of a field holding the tab ends it.
+  int32_t fieldDepth = 0;
   for (int32_t i = index + 1; i < story->charCount; ++i) {
     const DocCharRecord& c = story->chars[i];
-    if (c.ch == 0x09 || c.ch == 0x15 || c.kind == kDocCharCellMark) break;
+    if (c.ch == 0x13) ++fieldDepth;
+    if (c.ch == 0x15 && fieldDepth-- == 0) break;
+    if (c.ch == 0x09 || c.kind == kDocCharCellMark) break;
     if (c.kind == kDocCharLineEnd || c.kind == kDocCharPageBreak) break;
     if (stop.alignment != 3 && c.kind == kDocCharCellParaMark) break;
     if (stop.alignment == 3 && c.ch == 0x2E) break;

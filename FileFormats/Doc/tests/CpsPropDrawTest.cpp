@@ -246,6 +246,8 @@ class DocLeaders : public DocDecorations {
     DocCharRecord& tab = story.chars[1];
     tab.kind = kDocCharTab;
     tab.tabStop = 0;
+    // As the tab advance leaves it: only left and bar stops keep their stop.
+    tab.tabFlag = alignment == 0 || alignment == 4;
     ctx.currentX = 20;
     tab.width = 4320 / kDocTwipsPerPixel - ctx.currentX;
   }
@@ -301,6 +303,22 @@ TEST_F(DocLeaders, LeaderKindsAndUnderlinedTabs) {
     }
     EXPECT_DOUBLE_EQ(ctx.currentX, 4320 / kDocTwipsPerPixel) << int(k.leader);
     EXPECT_EQ(story.runs[0].size, 24);  // the run's font comes back
+  }
+}
+
+// Right and centre stops were turned into widths: the text after the tab
+// starts where the width ends, not at the stop.
+TEST_F(DocLeaders, RightAndCentreStopsAdvanceByTheirWidth) {
+  for (uint8_t alignment : {1, 2}) {
+    for (uint8_t leader : {0, 1}) {
+      if (story.paras) story.paras[0].tabs = nullptr;
+      DocStory_Free(&story);
+      MakeTabLine(alignment, leader);
+      story.chars[1].width = 100;
+      story.chars[1].fineWidth = 100 * kDocTwipsPerPixel / kDocTwipsPerFineUnit;
+      ASSERT_EQ(CpsProp_DrawTabLeader(&ctx, &target, &story, 0, 1, 1), 1);
+      EXPECT_NEAR(ctx.currentX, 20 + 100, 1e-9) << int(alignment) << " " << int(leader);
+    }
   }
 }
 

@@ -428,6 +428,42 @@ TEST(DocTabs, DefaultStepsAndCustomStops) {
   EXPECT_DOUBLE_EQ(CpsProp_TabAdvance(&reader, &decimal.story, 0, 0, 0, 100, 0), 450 - 100 - 20);
   Story centre(u"\tabcd", 10, {{4320, 1, 0}});
   EXPECT_DOUBLE_EQ(CpsProp_TabAdvance(&reader, &centre.story, 0, 0, 0, 100, 0), 450 - 100 - 20);
+  // Right and centre stops give up their stop: the width leaves room for the text.
+  EXPECT_EQ(right.story.chars[0].tabFlag, 0);
+  Story left(u"\tab", 10, {{4320, 0, 0}});
+  EXPECT_DOUBLE_EQ(CpsProp_TabAdvance(&reader, &left.story, 0, 0, 0, 100, 0), 450 - 100);
+  EXPECT_EQ(left.story.chars[0].tabFlag, 1);
+}
+
+// "Page {PAGE} of 9" after a right tab ends at the stop as a whole; a field
+// holding the tab (a contents entry's link) ends the text at its end.
+TEST(DocTabs, RightStopsAndFields) {
+  DocLayout layout{};
+  DocReader reader{};
+  reader.layout = &layout;
+  layout.defaultTab = 720;
+  const struct {
+    const char16_t* text;
+    double counted;  // pixels of text that the stop aligns
+  } cases[] = {
+      {u"\tab\x13PAGE\x14" u"2\x15 of 9", 2 + 1 + 5},  // the instruction is hidden, the result counts
+      {u"\tab\x15 of 9", 2},                              // the field around the tab ends here
+      {u"\tab\x13X\x13Y\x15Z\x15" u"cd", 2 + 1 + 2},    // nested fields after the tab
+  };
+  for (const auto& k : cases) {
+    Story s(k.text, 10, {{4320, 2, 0}});
+    bool instruction = false;
+    for (int32_t i = 0; i < s.story.charCount; ++i) {
+      DocCharRecord& c = s.story.chars[i];
+      if (c.ch == 0x13 || c.ch == 0x14 || c.ch == 0x15) {
+        instruction = c.ch == 0x13;
+        c.kind = kDocCharField;
+      } else if (instruction) {
+        c.kind = kDocCharHidden;
+      }
+    }
+    EXPECT_DOUBLE_EQ(CpsProp_TabAdvance(&reader, &s.story, 0, 0, 0, 100, 0), 450 - 100 - 10 * k.counted);
+  }
 }
 
 TEST(DocLineHeights, RulesAndTheDocumentGrid) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ inline std::string ScriptFixtures(const char* name, const char* script, const ch
 inline std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A word of a page as pdftotext -bbox gives it (points), from a fixture's
+// NAME-N.words file: xMin yMin xMax yMax word, one a line.
+struct PdfWord {
+  double xMin, yMin, xMax, yMax;
+  std::string text;
+};
+
+inline std::vector<PdfWord> PdfWords(const std::string& path) {
+  std::vector<PdfWord> words;
+  std::istringstream in(Read(path));
+  for (PdfWord w; in >> w.xMin >> w.yMin >> w.xMax >> w.yMax >> w.text;) words.push_back(w);
+  return words;
 }
 
 inline std::multiset<std::string> Words(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -79,6 +80,22 @@ TEST(DocNotesLists, ReferenceMarksAreRaisedAndLabelsAreLibreOffices) {
           drawnStrings[k + 1].text == ".")
         ourLabels.push_back(drawnStrings[k].text);
     EXPECT_EQ(ourLabels, theirLabels);
+    // The labels' numbers in the paragraph's face, as LibreOffice draws them
+    // (the engine's default face before).
+    std::string face;
+    int labelsSeen = 0;
+    for (size_t k = 0; k + 1 < drawn.calls.size(); ++k) {
+      const std::string& call = drawn.calls[k];
+      if (call.compare(0, 6, "font '") == 0) face = call.substr(6, call.find('\'', 6) - 6);
+      size_t n = k + 1;
+      while (n < drawn.calls.size() && drawn.calls[n].compare(0, 6, "text '") != 0) ++n;
+      if (call.compare(0, 6, "text '") == 0 && std::isdigit(static_cast<unsigned char>(call[6])) &&
+          n < drawn.calls.size() && drawn.calls[n].compare(0, 9, "text '.' ") == 0) {
+        EXPECT_EQ(face, "Liberation Serif") << call;
+        ++labelsSeen;
+      }
+    }
+    EXPECT_EQ(labelsSeen, int(ourLabels.size()));
   }
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }

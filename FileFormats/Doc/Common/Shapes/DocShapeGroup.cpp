@@ -140,6 +140,7 @@ int32_t DocShapes_DrawTextBoxStory(DocPageContext* page, DocShapeStyle* style, d
       c->frameBox[3] = b;
       c->boxLeft = l;
       c->boxRight = r;
+      c->boxAnchor = style->textAnchor;
     }
     if (r - l > 0 && b - t > 0 && page->engine) {
       const vkdrw::RectD clip{l, t, r - l, b - t};

@@ -77,6 +77,7 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
       case 130: style->textTop = EmuToPixels(v, walk->dpi); break;
       case 131: style->textRight = EmuToPixels(v, walk->dpi); break;
       case 132: style->textBottom = EmuToPixels(v, walk->dpi); break;
+      case 135: style->textAnchor = v <= 9 ? static_cast<int32_t>(v) : 0; break;
       case 136: style->textFlow = static_cast<int32_t>(v); break;
       case 138: style->nextTextBox = static_cast<int32_t>(v); break;
       case 192:

@@ -34,6 +34,7 @@ struct DocShapeStyle {
   int32_t geoRight, geoLeft;
   int32_t flipH, flipV;
   int32_t textFlow;
+  int32_t textAnchor;  // anchorText: 0 top (the default), 1 middle, 2 bottom, 3-5 the same centred
   DocWordArtText wordArt;
   double rotation;  // degrees
   int32_t endArrow, startArrow;

@@ -556,6 +556,7 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
       const int status = DocxFlow_DrawColumnRules(d);
       if (status != VK_SUCCESS) return status;
       d->y = d->columnsTopY = d->sectionTopY = event.y;
+      d->spacingDebt = event.spacingDebt;
     } else if (event.kind == kDocxFlowNotes) {
       const int status = DocxFlow_DrawNoteBlock(d, states, event);
       if (status != VK_SUCCESS) return status;
@@ -671,7 +672,11 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     }
     fs->tallestY = std::max(fs->tallestY, d->y);
     if (d->balancingPass) {
-      d->y = std::max(d->y, ColumnsTop(d) + d->balancedHeight);
+      // Below a taller earlier column the last paragraph's spacing after is
+      // not inside y: the spacing before of what follows is not cut by it.
+      const double balancedBottom = ColumnsTop(d) + d->balancedHeight;
+      if (balancedBottom > d->y) d->spacingDebt = 0;
+      d->y = std::max(d->y, balancedBottom);
     } else if (multi && continuous) {
       // Below the taller column, with the spacing after the section's last
       // paragraph when a column break ended a column.
@@ -705,6 +710,7 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
         const DocxFlowEvent& event = states->events[i];
         if (event.kind == kDocxFlowSectionTop && event.element == index && event.child == after.child) {
           d->y = d->columnsTopY = d->sectionTopY = event.y;
+          d->spacingDebt = event.spacingDebt;
           break;
         }
       }
@@ -722,6 +728,7 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
       event.element = after.element;
       event.child = inControl ? after.child : 0;
       event.y = d->y;
+      event.spacingDebt = d->spacingDebt;
       status = AddEvent(d, event);
       if (status != VK_SUCCESS) return status;
     }

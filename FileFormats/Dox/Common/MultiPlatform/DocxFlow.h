@@ -43,6 +43,7 @@ struct DocxFlowEvent {
   int32_t planned;  // a column switch the paragraph's lines were laid out again for
   double noteMark;  // column: the page's footnote room of the columns before it (-1: notes not per column)
   int32_t headerRows;  // column: a table's rows [0, headerRows) repeated at its top
+  double spacingDebt;  // section top: the spacing after of the paragraph before, already below y
   DocxFlowRowPart rowPart;  // column: the table row `line` continues in it
 };
 

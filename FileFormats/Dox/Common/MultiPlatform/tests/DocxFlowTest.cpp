@@ -339,6 +339,28 @@ TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow
   EXPECT_GT(after->y, lines[4]->y);
 }
 
+// Below a balanced section whose left column ends lower, the next
+// paragraph keeps its whole spacing before: the spacing after of the
+// section's last paragraph (in the shorter right column) does not eat it.
+TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/colspacing.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/colspacing.pdf", 1);
+  for (const char* word : {"deltaspcol", "spacedhead", "mikesp3p"}) {
+    const FlowWord* w = docx_flow_test::FindWord(ours.words, word);
+    const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
+    ASSERT_NE(w, nullptr) << word;
+    ASSERT_NE(reference, nullptr) << word;
+    EXPECT_NEAR(w->x, reference->x, 3) << word;
+    EXPECT_NEAR(w->y, reference->y, 3) << word;
+  }
+}
+
 // The footer numbers LibreOffice shows on its pages with ink: odd and even
 // section breaks skip a number, w:pgNumType w:start restarts it.
 TEST(DocxFlowPages, ShownPageNumbersEqualLibreOffice) {

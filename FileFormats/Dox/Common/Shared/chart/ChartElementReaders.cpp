@@ -201,7 +201,9 @@ void Chart_ReadTickMark(const pugi::xml_node& element, int32_t* tickMark) {
 void Chart_ReadTickLabelPos(ChartAxis* axis, const pugi::xml_node& element) {
   if (!axis) return;
   const char* val = element.attribute("val").value();
-  if (!std::strcmp(val, "none")) axis->tickLabelPos = 0;
+  // The file format's default: labels next to the axis.
+  if (!element.attribute("val")) axis->tickLabelPos = 3;
+  else if (!std::strcmp(val, "none")) axis->tickLabelPos = 0;
   else if (!std::strcmp(val, "high")) axis->tickLabelPos = 2;
   else if (!std::strcmp(val, "low")) axis->tickLabelPos = 1;
   else if (!std::strcmp(val, "nextTo")) axis->tickLabelPos = 3;
@@ -536,6 +538,9 @@ int Chart_ReadAxis(ChartAxis* axis, ChartDrawContext* context, const pugi::xml_n
     axis->line.lineWidth = 1;
     axis->line.lineColour = d::kAxisGrey;
   }
+  // Writers that leave the element out mean labels next to the axis, as
+  // other readers draw them; an axis without labels is asked for by "none".
+  axis->tickLabelPos = 3;
   if (const pugi::xml_node pos2 = element.child("c:tickLblPos")) Chart_ReadTickLabelPos(axis, pos2);
   if (const pugi::xml_node titleElement = element.child("c:title")) {
     axis->title = ChartTitle_New();

@@ -222,12 +222,32 @@ struct ReadAxisResult {
   }
 };
 
+TEST(ChartElementReaders, TickLabelPositions) {
+  const struct {
+    const char* xml;
+    int32_t before, after;
+  } cases[] = {
+      {"<c:tickLblPos val='none'/>", 3, 0},   {"<c:tickLblPos val='low'/>", 0, 1},
+      {"<c:tickLblPos val='high'/>", 0, 2},   {"<c:tickLblPos val='nextTo'/>", 0, 3},
+      {"<c:tickLblPos/>", 0, 3},              {"<c:tickLblPos val='sideways'/>", 2, 2},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(c.xml));
+    ChartAxis axis{};
+    axis.tickLabelPos = c.before;
+    Chart_ReadTickLabelPos(&axis, doc.first_child());
+    EXPECT_EQ(axis.tickLabelPos, c.after) << c.xml;
+  }
+  Chart_ReadTickLabelPos(nullptr, pugi::xml_node());
+}
+
 TEST(ChartElementReaders, Axes) {
   ReadAxisResult bare("<c:valAx><c:axId val='7'/><c:crossAx val='9'/></c:valAx>");
   EXPECT_EQ(bare.status, 1);
   EXPECT_EQ(bare.axis.kind, 3);
   EXPECT_EQ(bare.axis.deleted, 1);
-  EXPECT_EQ(bare.axis.tickLabelPos, 0);
+  EXPECT_EQ(bare.axis.tickLabelPos, 3);
   EXPECT_STREQ(bare.axis.formatCode, "General");
   EXPECT_EQ(bare.axis.formatClass, 0);
   EXPECT_EQ(bare.axis.axisId, 7u);
