@@ -228,11 +228,35 @@ int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeConte
   return VK_SUCCESS;
 }
 
+namespace {
+// A line end of the shape's properties, for the preset drawer.
+PresetArrowEnd LineEnd(uint32_t style, uint32_t length, uint32_t width) {
+  return PresetArrowEnd{style ? 1 : 0, static_cast<int32_t>(style), static_cast<int32_t>(length),
+                        static_cast<int32_t>(width)};
+}
+
+// The preset drawer sizes line ends in whole steps of 150 dpi and draws
+// none below it; slides drawn at screen resolution keep theirs at the first
+// step, as LibreOffice shows them.
+int32_t LineEndDpi(const PptPresentation* p) {
+  return p->settings.XResolution < 150 ? 150 : p->settings.XResolution;
+}
+}  // namespace
+
 int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
   Tools t(p, e, c, false);
   if (!t.pen) return VK_SUCCESS;
   // The engine's transform carries the flips: a flipped line runs the other diagonal.
-  return DrawObjs_Line(e, t.pen, c->left, c->top, c->left + c->width, c->top + c->height);
+  const double x1 = c->left, y1 = c->top, x2 = c->left + c->width, y2 = c->top + c->height;
+  int32_t status = DrawObjs_Line(e, t.pen, x1, y1, x2, y2);
+  if (status < 1) return status;
+  // Its arrowheads, as on every other line the preset drawer draws.
+  const PresetArrowEnd start = LineEnd(c->lineStartArrowhead, c->lineStartArrowLength, c->lineStartArrowWidth);
+  const PresetArrowEnd end = LineEnd(c->lineEndArrowhead, c->lineEndArrowLength, c->lineEndArrowWidth);
+  const int32_t dpi = LineEndDpi(p);
+  if (start.present) PresetArrow_Draw(e, t.pen, &start, dpi, x2, y2, x1, y1);
+  if (end.present) PresetArrow_Draw(e, t.pen, &end, dpi, x1, y1, x2, y2);
+  return status;
 }
 
 int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
@@ -587,13 +611,10 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
       if (sized) {
         Tools t(p, e, &c, true);
         double textRect[4] = {};
-        const PresetArrowEnd start{c.lineStartArrowhead ? 1 : 0, static_cast<int32_t>(c.lineStartArrowhead),
-                                   static_cast<int32_t>(c.lineStartArrowLength),
-                                   static_cast<int32_t>(c.lineStartArrowWidth)};
-        const PresetArrowEnd end{c.lineEndArrowhead ? 1 : 0, static_cast<int32_t>(c.lineEndArrowhead),
-                                 static_cast<int32_t>(c.lineEndArrowLength), static_cast<int32_t>(c.lineEndArrowWidth)};
+        const PresetArrowEnd start = LineEnd(c.lineStartArrowhead, c.lineStartArrowLength, c.lineStartArrowWidth);
+        const PresetArrowEnd end = LineEnd(c.lineEndArrowhead, c.lineEndArrowLength, c.lineEndArrowWidth);
         PresetShape_Draw(e, t.brush, t.pen, c.adjust, 0, c.shapeType, c.left, c.top, c.width, c.height, textRect,
-                         &start, &end, p->settings.XResolution);
+                         &start, &end, LineEndDpi(p));
       }
       break;
   }
