@@ -363,14 +363,28 @@ int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShap
   if (blip < 1 || ODrawRec_FindBlip(p->blips, p->blipCount, &p->pictureList, static_cast<int32_t>(blip), &found) != 1)
     return VK_SUCCESS;
   const ODrawBlip* held = found.recType == kODrawFbse ? (found.bse ? &found.bse->blip : nullptr) : found.blip;
-  if (!held || !held->data || held->size == 0) return VK_SUCCESS;  // metafiles carry no data here
-  const ODrawBlip& picture = *held;
+  const uint8_t* bytes = held ? held->data : nullptr;
+  uint64_t size = held ? held->size : 0;
+  // Metafiles (an embedded chart's preview among them) are read from the
+  // pictures stream here: the drawing's records carry none of their data.
+  uint8_t* metafile = nullptr;
+  struct Release {
+    uint8_t*& block;
+    ~Release() {
+      if (block) V_LocalFree(block, __LINE__, __FILE__);
+    }
+  } release{metafile};
+  if (!bytes || size == 0) {
+    if (PptViwer_ReadMetafileBlip(p, blip, &metafile, &size) != VK_SUCCESS || !metafile) return VK_SUCCESS;
+    bytes = metafile;
+  }
+  if (size > 0xFFFFFFFFu) return VK_SUCCESS;
   if (!p->load || !p->load->LoadFromMemory) return VK_SUCCESS;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   FilterFileInfo info{};
   info.uStructSize = sizeof info;
-  int32_t status = p->load->LoadFromMemory(picture.data, &bitmap, sizeof bitmap, 0, 1, picture.size, nullptr, &info);
+  int32_t status = p->load->LoadFromMemory(bytes, &bitmap, sizeof bitmap, 0, 1, size, nullptr, &info);
   if (status != VK_SUCCESS) {
     V_FreeBitmap(&bitmap);
     return status;
