@@ -59,6 +59,14 @@ int Filter_PollStatus(const StatusCallbackRecord* status) {
   return status->Callback(0, status->UserData);
 }
 
+bool Filter_NoteFailure(ServiceGetter getService, const char* cause) {
+  if (!getService || !cause || !*cause) return false;
+  auto note = reinterpret_cast<FailureNoteFunction>(getService(VK_SVC_NOTE_FAILURE));
+  if (!note) return false;
+  note(cause);
+  return true;
+}
+
 void Filter_ApplyRequestedPage(FilterLoadOptions* options, FilterFileInfo* info) {
   if (!options || options->PageNumber >= 1) return;
   options->PageNumber = 1;

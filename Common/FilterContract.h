@@ -21,6 +21,10 @@ int Filter_SendBitmapRows(BITMAPHANDLE* bitmap, const FilterLoadRecord* load, in
 // 1 to go on, else the callback's answer; a missing record or function is 1.
 int Filter_PollStatus(const StatusCallbackRecord* status);
 
+// Hands the host a plug-in's words for why the request fails, through its
+// service table; false when the host offers no such service.
+bool Filter_NoteFailure(ServiceGetter getService, const char* cause);
+
 // A requested page below 1 becomes 1 in the options and in the file
 // information's page-number word.
 void Filter_ApplyRequestedPage(FilterLoadOptions* options, FilterFileInfo* info);

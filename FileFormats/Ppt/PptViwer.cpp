@@ -228,11 +228,35 @@ int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeConte
   return VK_SUCCESS;
 }
 
+namespace {
+// A line end of the shape's properties, for the preset drawer.
+PresetArrowEnd LineEnd(uint32_t style, uint32_t length, uint32_t width) {
+  return PresetArrowEnd{style ? 1 : 0, static_cast<int32_t>(style), static_cast<int32_t>(length),
+                        static_cast<int32_t>(width)};
+}
+
+// The preset drawer sizes line ends in whole steps of 150 dpi and draws
+// none below it; slides drawn at screen resolution keep theirs at the first
+// step, as LibreOffice shows them.
+int32_t LineEndDpi(const PptPresentation* p) {
+  return p->settings.XResolution < 150 ? 150 : p->settings.XResolution;
+}
+}  // namespace
+
 int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
   Tools t(p, e, c, false);
   if (!t.pen) return VK_SUCCESS;
   // The engine's transform carries the flips: a flipped line runs the other diagonal.
-  return DrawObjs_Line(e, t.pen, c->left, c->top, c->left + c->width, c->top + c->height);
+  const double x1 = c->left, y1 = c->top, x2 = c->left + c->width, y2 = c->top + c->height;
+  int32_t status = DrawObjs_Line(e, t.pen, x1, y1, x2, y2);
+  if (status < 1) return status;
+  // Its arrowheads, as on every other line the preset drawer draws.
+  const PresetArrowEnd start = LineEnd(c->lineStartArrowhead, c->lineStartArrowLength, c->lineStartArrowWidth);
+  const PresetArrowEnd end = LineEnd(c->lineEndArrowhead, c->lineEndArrowLength, c->lineEndArrowWidth);
+  const int32_t dpi = LineEndDpi(p);
+  if (start.present) PresetArrow_Draw(e, t.pen, &start, dpi, x2, y2, x1, y1);
+  if (end.present) PresetArrow_Draw(e, t.pen, &end, dpi, x1, y1, x2, y2);
+  return status;
 }
 
 int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
@@ -339,14 +363,28 @@ int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShap
   if (blip < 1 || ODrawRec_FindBlip(p->blips, p->blipCount, &p->pictureList, static_cast<int32_t>(blip), &found) != 1)
     return VK_SUCCESS;
   const ODrawBlip* held = found.recType == kODrawFbse ? (found.bse ? &found.bse->blip : nullptr) : found.blip;
-  if (!held || !held->data || held->size == 0) return VK_SUCCESS;  // metafiles carry no data here
-  const ODrawBlip& picture = *held;
+  const uint8_t* bytes = held ? held->data : nullptr;
+  uint64_t size = held ? held->size : 0;
+  // Metafiles (an embedded chart's preview among them) are read from the
+  // pictures stream here: the drawing's records carry none of their data.
+  uint8_t* metafile = nullptr;
+  struct Release {
+    uint8_t*& block;
+    ~Release() {
+      if (block) V_LocalFree(block, __LINE__, __FILE__);
+    }
+  } release{metafile};
+  if (!bytes || size == 0) {
+    if (PptViwer_ReadMetafileBlip(p, blip, &metafile, &size) != VK_SUCCESS || !metafile) return VK_SUCCESS;
+    bytes = metafile;
+  }
+  if (size > 0xFFFFFFFFu) return VK_SUCCESS;
   if (!p->load || !p->load->LoadFromMemory) return VK_SUCCESS;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   FilterFileInfo info{};
   info.uStructSize = sizeof info;
-  int32_t status = p->load->LoadFromMemory(picture.data, &bitmap, sizeof bitmap, 0, 1, picture.size, nullptr, &info);
+  int32_t status = p->load->LoadFromMemory(bytes, &bitmap, sizeof bitmap, 0, 1, size, nullptr, &info);
   if (status != VK_SUCCESS) {
     V_FreeBitmap(&bitmap);
     return status;
@@ -587,13 +625,10 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
       if (sized) {
         Tools t(p, e, &c, true);
         double textRect[4] = {};
-        const PresetArrowEnd start{c.lineStartArrowhead ? 1 : 0, static_cast<int32_t>(c.lineStartArrowhead),
-                                   static_cast<int32_t>(c.lineStartArrowLength),
-                                   static_cast<int32_t>(c.lineStartArrowWidth)};
-        const PresetArrowEnd end{c.lineEndArrowhead ? 1 : 0, static_cast<int32_t>(c.lineEndArrowhead),
-                                 static_cast<int32_t>(c.lineEndArrowLength), static_cast<int32_t>(c.lineEndArrowWidth)};
+        const PresetArrowEnd start = LineEnd(c.lineStartArrowhead, c.lineStartArrowLength, c.lineStartArrowWidth);
+        const PresetArrowEnd end = LineEnd(c.lineEndArrowhead, c.lineEndArrowLength, c.lineEndArrowWidth);
         PresetShape_Draw(e, t.brush, t.pen, c.adjust, 0, c.shapeType, c.left, c.top, c.width, c.height, textRect,
-                         &start, &end, p->settings.XResolution);
+                         &start, &end, LineEndDpi(p));
       }
       break;
   }

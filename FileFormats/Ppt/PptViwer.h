@@ -60,6 +60,10 @@ int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeC
 // sized and treated by the context's picture properties.
 int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c, uint32_t blip,
                              double x, double y, double w, double h);
+// A metafile picture of the 1-based store entry from the pictures stream
+// (kernel block in *out, V_LocalFree), inflated when it is deflated; null
+// when the entry holds none or it is damaged. 1, or -1 out of memory.
+int32_t PptViwer_ReadMetafileBlip(PptPresentation* p, uint32_t blip, uint8_t** out, uint64_t* outSize);
 int32_t PptViwer_ApplyPictureEffects(const PptShapeContext* c, BITMAPHANDLE* bitmap);
 // The contrast of the kernel (-1000 to 1000) for a picture contrast in
 // 16.16: 0x10000 is 0, below it down to -1000 at 0, above it

@@ -65,6 +65,8 @@ struct EpubBlock {
   char* chapterHtml = nullptr;  // memory mode (V_LocalFree)
   uint64_t chapterHtmlLength = 0;
   int32_t htmlChapter = 0;
+  uint64_t cacheKey = 0;         // the page counts' entry across processes (0 none)
+  bool countsFromCache = false;  // not measured by this block yet
 };
 
 // ---- Container (EpubUnZip.cpp).
@@ -90,6 +92,15 @@ int Epub_EmbedResource(GrowBuffer* buffer, const char* name, const uint8_t* data
 int Epub_InlineStylesheet(GrowBuffer* buffer, const char* name, const uint8_t* data, uint64_t size,
                           const EpubPackage* package);
 void Epub_DecodePercent(const char* source, char* destination, size_t capacity);
+
+// ---- Page counts across processes (EpubPageCache.cpp).
+// 0 when no cache folder is set or the book cannot be read.
+uint64_t EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
+                           uint32_t storageMode);
+bool EpubPageCache_Read(uint64_t key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
+                        int32_t* width, int32_t* height);
+void EpubPageCache_Write(uint64_t key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height);
+void EpubPageCache_Forget(uint64_t key);
 
 // ---- Release (EpubFree.cpp).
 void Epub_FreePackage(EpubPackage* package);

@@ -56,44 +56,44 @@ EpubBlock* NewBlock() {
 
 bool FolderMode(const EpubBlock* block) { return block->package->storageMode == 1; }
 
-// Unpacks, reads the package and measures every chapter (first), then maps
-// the requested page to a chapter and a page inside it. *reported: the page
-// the book reports.
-int Epub_PrepareBook(EpubBlock* block, const char* path, FilterInfoRecord* info, FilterLoadRecord* load,
-                     bool first, int32_t requested, int32_t* reported) {
-  EpubPackage* package = block->package;
+// Lays out every chapter through the host to count its pages, in spine
+// order, and keeps the counts for later processes.
+int MeasureChapters(EpubBlock* block, FilterInfoRecord* info, FilterLoadRecord* load) {
   EpubBook* book = block->book;
-  if (first) {
-    int st = EpubZip_Unpack(path, package);
-    if (st == 1) st = Epub_ReadContainer(path, package, &book->packagePath);
-    if (st == 1) st = Epub_ReadPackage(path, package, book);
-    if (st != 1) return st;
-    try {
-      block->pages.assign(static_cast<size_t>(book->spineCount), EpubChapterPages{0, 0});
-    } catch (...) {
-      return VK_ERR_NO_MEMORY;
-    }
-    block->totalPages = 0;
-    // The host's nested requests carry no status record: its stop is
-    // asked here, between chapters.
-    const StatusCallbackRecord* status = info ? info->Status : load ? load->Status : nullptr;
-    for (int32_t p = 1; p <= book->spineCount; ++p) {
-      if (Filter_PollStatus(status) != VK_SUCCESS) return VK_ERR_USER_ABORT;
-      book->currentPosition = p;
-      GrowBuffer html;
-      std::string file;
-      if (Epub_LoadChapter(&html, package, book, nullptr, &file) != 1) return VK_ERR_NO_MEMORY;
-      const char* source = FolderMode(block) ? file.c_str() : "";
-      st = HtmlPrep_InfoThroughHost(info, load, &block->layout, &html, source, p, 1);
-      if (st != 1) return st;
-      int32_t count = block->layout.pageCount < 0 ? 0 : block->layout.pageCount;
-      if (count > 1000000 - block->totalPages) count = 1000000 - block->totalPages;
-      block->pages[static_cast<size_t>(p - 1)] = {p - 1, count};
-      block->totalPages += count;
-      block->width = block->layout.pageWidth;
-      block->height = block->layout.pageHeight;
-    }
+  try {
+    block->pages.assign(static_cast<size_t>(book->spineCount), EpubChapterPages{0, 0});
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
   }
+  block->totalPages = 0;
+  block->countsFromCache = false;
+  // The host's nested requests carry no status record: its stop is
+  // asked here, between chapters.
+  const StatusCallbackRecord* status = info ? info->Status : load ? load->Status : nullptr;
+  for (int32_t p = 1; p <= book->spineCount; ++p) {
+    if (Filter_PollStatus(status) != VK_SUCCESS) return VK_ERR_USER_ABORT;
+    book->currentPosition = p;
+    GrowBuffer html;
+    std::string file;
+    if (Epub_LoadChapter(&html, block->package, book, nullptr, &file) != 1) return VK_ERR_NO_MEMORY;
+    const char* source = FolderMode(block) ? file.c_str() : "";
+    const int st = HtmlPrep_InfoThroughHost(info, load, &block->layout, &html, source, p, 1);
+    if (st != 1) return st;
+    int32_t count = block->layout.pageCount < 0 ? 0 : block->layout.pageCount;
+    if (count > 1000000 - block->totalPages) count = 1000000 - block->totalPages;
+    block->pages[static_cast<size_t>(p - 1)] = {p - 1, count};
+    block->totalPages += count;
+    block->width = block->layout.pageWidth;
+    block->height = block->layout.pageHeight;
+  }
+  EpubPageCache_Write(block->cacheKey, block->pages, block->width, block->height);
+  return 1;
+}
+
+// Maps the requested page to a chapter and a page inside it; *reported: the
+// page the book reports.
+void MapPage(EpubBlock* block, int32_t requested, int32_t* reported) {
+  EpubBook* book = block->book;
   if (requested < 1) requested = 1;
   const int32_t total = block->totalPages;
   if (block->pages.empty()) {
@@ -115,6 +115,31 @@ int Epub_PrepareBook(EpubBlock* block, const char* path, FilterInfoRecord* info,
     }
   }
   if (reported) *reported = requested;
+}
+
+// Unpacks, reads the package and counts every chapter's pages (first): from
+// an earlier process's counts of the same book and settings when there are
+// some, else by measuring. Then maps the requested page.
+int Epub_PrepareBook(EpubBlock* block, const char* path, FilterInfoRecord* info, FilterLoadRecord* load,
+                     bool first, int32_t requested, int32_t* reported) {
+  EpubPackage* package = block->package;
+  EpubBook* book = block->book;
+  if (first) {
+    int st = EpubZip_Unpack(path, package);
+    if (st == 1) st = Epub_ReadContainer(path, package, &book->packagePath);
+    if (st == 1) st = Epub_ReadPackage(path, package, book);
+    if (st != 1) return st;
+    const RenderSettings* settings = info ? &info->Settings : &load->Settings;
+    const HtmlLoadOptions* options = info ? info->HtmlOptions : load->HtmlOptions;
+    block->cacheKey = EpubPageCache_Key(path, settings, options, package->storageMode);
+    block->countsFromCache = EpubPageCache_Read(block->cacheKey, book->spineCount, &block->pages,
+                                                &block->totalPages, &block->width, &block->height);
+    if (!block->countsFromCache) {
+      st = MeasureChapters(block, info, load);
+      if (st != 1) return st;
+    }
+  }
+  MapPage(block, requested, reported);
   return 1;
 }
 
@@ -138,6 +163,20 @@ int TakeChapter(EpubBlock* block) {
   }
   block->htmlChapter = block->chapter;
   return 1;
+}
+
+// The chosen chapter through the host's information call, which keeps the
+// engine's converted chapter for the load.
+int MeasureChosenChapter(EpubBlock* block, FilterInfoRecord* record) {
+  GrowBuffer measured;
+  if (FolderMode(block)) {
+    // The text only has to be non-empty here; the host reads the file.
+    if (measured.AppendBytes(" ", 1) != 1) return VK_ERR_NO_MEMORY;
+  } else if (block->chapterHtml && measured.AppendBytes(block->chapterHtml, block->chapterHtmlLength) != 1) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return HtmlPrep_InfoThroughHostI(record, &block->layout, &measured, FolderMode(block) ? block->chapterPath.c_str() : "",
+                                   block->chapter, block->pageInChapter);
 }
 
 int Epub_GetInfo(FilterInfoRecord* record) {
@@ -178,16 +217,25 @@ int Epub_GetInfo(FilterInfoRecord* record) {
     if (y <= 0) y = 96;
     resolution = x > y ? x : y;
   }
-  GrowBuffer measured;
-  if (FolderMode(block)) {
-    // The text only has to be non-empty here; the host reads the file.
-    if (measured.AppendBytes(" ", 1) != 1) return fail(VK_ERR_NO_MEMORY);
-  } else if (block->chapterHtml && measured.AppendBytes(block->chapterHtml, block->chapterHtmlLength) != 1) {
-    return fail(VK_ERR_NO_MEMORY);
-  }
-  st = HtmlPrep_InfoThroughHostI(record, &block->layout, &measured, FolderMode(block) ? block->chapterPath.c_str() : "",
-                                 block->chapter, block->pageInChapter);
+  st = MeasureChosenChapter(block, record);
   if (st != 1) return fail(st);
+  // Counts of an earlier process that this chapter's layout contradicts
+  // (fonts or browser changed since): dropped, and the book counted anew.
+  if (block->countsFromCache && block->chapter >= 1 && block->chapter <= static_cast<int32_t>(block->pages.size())) {
+    const int32_t counted = block->pages[static_cast<size_t>(block->chapter - 1)].pages;
+    if (block->layout.pageCount != counted || block->layout.pageWidth != block->width ||
+        block->layout.pageHeight != block->height) {
+      EpubPageCache_Forget(block->cacheKey);
+      HtmlPrep_FreeLayout(&block->layout);
+      st = MeasureChapters(block, record, nullptr);
+      if (st != 1) return fail(st);
+      MapPage(block, requested, &reported);
+      block->htmlChapter = 0;
+      st = TakeChapter(block);
+      if (st == 1) st = MeasureChosenChapter(block, record);
+      if (st != 1) return fail(st);
+    }
+  }
   const int32_t total = block->totalPages;
   int32_t page = reported < 1 ? 1 : (reported > total ? total : reported);
   if (page < 1) page = 1;

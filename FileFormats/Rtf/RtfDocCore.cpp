@@ -572,7 +572,7 @@ double RowMargin(const RtfRowProps& r, int index, bool gapDefault) {
 }
 
 void Border(const RtfBorder& from, DocBuilderBorder* to) {
-  if (!from.present || from.width == 0) return;
+  if (!RtfBorder_Shows(from) || from.width == 0) return;
   to->present = 1;
   to->style = static_cast<uint32_t>(from.style);
   to->color = static_cast<int32_t>(from.color);

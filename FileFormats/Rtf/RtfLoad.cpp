@@ -482,9 +482,9 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       }
       i = k;
     }
-    // A character border boxes the run's part of the line (style 13 is none).
+    // A character border boxes the run's part of the line.
     const RtfBorder& box = run.charProps.border;
-    if (status == VK_SUCCESS && box.present && box.style != 13 && x > runStartX) {
+    if (status == VK_SUCCESS && RtfBorder_Shows(box) && x > runStartX) {
       const double x1 = left + runStartX, x2 = left + x, y1 = top + line->top, y2 = y1 + line->height;
       status = DrawBorderLine(d->context, box, 0, x1, y1, x2, y1);
       if (status == VK_SUCCESS) status = DrawBorderLine(d->context, box, 1, x1, y1, x1, y2);
@@ -522,7 +522,7 @@ int DrawBordersAndShading(RtfPageRenderContext* c, const RtfParagraph* paragraph
   const RtfParaProps& p = paragraph->props;
   const double r = c->resolution / kLoadTwips;
   const double boxLeft = left + layout->leftIndent;
-  const double right = left + layout->firstLine->rightLimit + (p.borderRight.present ? p.borderRight.spacing * r : 0);
+  const double right = left + layout->firstLine->rightLimit + (RtfBorder_Shows(p.borderRight) ? p.borderRight.spacing * r : 0);
   const double bottom = top + layout->textHeight;
   int status = VK_SUCCESS;
   const bool background = p.patternBackground != 0 && (p.patternBackground & 0xFFFFFFu) != 0xFFFFFFu;
@@ -540,11 +540,11 @@ int DrawBordersAndShading(RtfPageRenderContext* c, const RtfParagraph* paragraph
   }
   if (status == 1) status = VK_SUCCESS;
   if (status != VK_SUCCESS) return status;
-  const double sideBottom = p.borderBottom.present ? bottom : bottom + layout->spaceAfter;
-  if (p.borderTop.present) status = DrawBorderLine(c, p.borderTop, 0, boxLeft, top, right, top);
-  if (status == VK_SUCCESS && p.borderLeft.present) status = DrawBorderLine(c, p.borderLeft, 1, boxLeft, top, boxLeft, sideBottom);
-  if (status == VK_SUCCESS && p.borderRight.present) status = DrawBorderLine(c, p.borderRight, 2, right, top, right, sideBottom);
-  if (status == VK_SUCCESS && p.borderBottom.present) {
+  const double sideBottom = RtfBorder_Shows(p.borderBottom) ? bottom : bottom + layout->spaceAfter;
+  if (RtfBorder_Shows(p.borderTop)) status = DrawBorderLine(c, p.borderTop, 0, boxLeft, top, right, top);
+  if (status == VK_SUCCESS && RtfBorder_Shows(p.borderLeft)) status = DrawBorderLine(c, p.borderLeft, 1, boxLeft, top, boxLeft, sideBottom);
+  if (status == VK_SUCCESS && RtfBorder_Shows(p.borderRight)) status = DrawBorderLine(c, p.borderRight, 2, right, top, right, sideBottom);
+  if (status == VK_SUCCESS && RtfBorder_Shows(p.borderBottom)) {
     const double w = std::trunc(p.borderBottom.width * r);
     status = DrawBorderLine(c, p.borderBottom, 3, boxLeft, bottom - w, right, bottom - w);
   }

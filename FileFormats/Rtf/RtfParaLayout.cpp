@@ -23,7 +23,7 @@ double ParaRes(const RtfLayoutContext* context) {
 }
 
 double BorderExtent(const RtfBorder& border, double r) {
-  return border.present ? (border.spacing + border.width) * r : 0.0;
+  return RtfBorder_Shows(border) ? (border.spacing + border.width) * r : 0.0;
 }
 
 // The paragraph mark's character properties: the first run's with the

@@ -18,6 +18,12 @@ struct RtfBorder {
   int16_t spacing;
 };
 
+// Style 13 is \brdrnone: writers name every side and mark the unused ones so.
+constexpr int32_t kRtfBorderStyleNone = 13;
+inline bool RtfBorder_Shows(const RtfBorder& border) {
+  return border.present && border.style != kRtfBorderStyleNone;
+}
+
 struct RtfCharProps {
   int16_t charStyle;
   int16_t animText;

@@ -34,8 +34,7 @@ double CellValue(int16_t value, int16_t unit, double rowDefault, double r) {
 }
 
 void SetBorder(RtfCellBorderLayout* side, const RtfBorder& border, double r) {
-  // \brdrnone draws nothing.
-  side->present = border.present && border.style != 13 ? 1 : 0;
+  side->present = RtfBorder_Shows(border) ? 1 : 0;
   side->width = side->present ? TableFin(border.width * r) : 0;
   if (side->width < 0) side->width = 0;
   side->style = border.style;

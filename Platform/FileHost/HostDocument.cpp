@@ -412,7 +412,7 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, c
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
     return HostError(st, "%s: cannot read this %s: %s (plug-in %s)", m_path.c_str(),
-                     KindOfFile(m_entry, m_path).name.c_str(), *m_damage ? m_damage : V_StatusText(st),
+                     KindOfFile(m_entry, m_path).name.c_str(), PluginCauseOr(*m_damage ? m_damage : V_StatusText(st)),
                      m_entry.library.c_str());
   }
   return VK_SUCCESS;
@@ -595,7 +595,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_USER_ABORT) return HostError(st, "cancelled");
     return HostError(st, "%s: %s could not render page %d (%s)", m_path.c_str(), m_entry.library.c_str(),
-                     params.page, V_StatusText(st));
+                     params.page, PluginCauseOr(V_StatusText(st)));
   }
   if (params.engine) return VK_SUCCESS;
   return sink.Finish();

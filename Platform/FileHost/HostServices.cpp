@@ -247,6 +247,7 @@ void* GetHostService(int32_t number) {
     case VK_SVC_RELEASE_SUBBLOCK: return reinterpret_cast<void*>(&ReleaseSubBlock);
     case VK_SVC_RESTORE_STATE: return reinterpret_cast<void*>(&RestoreState);
     case VK_SVC_SAVE_STATE: return reinterpret_cast<void*>(&SaveState);
+    case VK_SVC_NOTE_FAILURE: return reinterpret_cast<void*>(&NotePluginCause);
     default: return nullptr;
   }
 }

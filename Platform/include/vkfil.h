@@ -146,6 +146,7 @@ extern "C" {
 #define VK_SVC_RELEASE_SUBBLOCK    12
 #define VK_SVC_RESTORE_STATE       13
 #define VK_SVC_SAVE_STATE          14
+#define VK_SVC_NOTE_FAILURE        15  /* FailureNoteFunction */
 
 /* ---- Forward declarations ---------------------------------------------- */
 
@@ -212,6 +213,9 @@ typedef int (*DocCoreLoadMemoryFunction)(const void* data, uint64_t target, uint
                                          FilterLoadOptions* options, FilterFileInfo* info);
 /* Service table: a function for the number, or null. */
 typedef void* (*ServiceGetter)(int32_t number);
+/* Service 15: a plug-in's words for why the call fails (UTF-8), which the
+ * host's failure message then carries; the first one of a request stays. */
+typedef void (*FailureNoteFunction)(const char* cause);
 /* Service 7 and the save-record bitmap-to-memory function: a kernel global
  * handle holding the encoded picture and its size; result <= 0 is failure. */
 typedef int (*BitmapToGlobalFunction)(void** handle, BITMAPHANDLE* bitmap, int32_t format,

@@ -1,7 +1,9 @@
 #include "Front.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "FilterContract.h"
 #include "HtmlPrepareTools.h"
 #include "ReaderWriterLock.h"
 #include "WKHtmlFunctions.h"
@@ -68,6 +70,15 @@ int BlockFor(FilterDataSlot* slot, const char* fileName, const RenderSettings* s
   // The converter answers 0 when it made nothing; callers test for < 0.
   const int st = WKHtmlFunctions_ConvertOnWorker(fileName, settings, options, normaliser, *out, status);
   return st == 0 ? VK_ERR_CONVERSION_EMPTY : st;
+}
+
+// The converter's words for a failure go into the host's message; a host
+// without that service gets them on standard error.
+void TellFailure(int result, ServiceGetter getService) {
+  if (result == 1 || result == VK_ERR_USER_ABORT) return;
+  const char* cause = WKHtmlFunctions_LastFailure();
+  if (!*cause || Filter_NoteFailure(getService, cause)) return;
+  std::fprintf(stderr, "HTML converter: %s\n", cause);
 }
 
 }  // namespace
@@ -145,6 +156,7 @@ int Engine_GetInfo(FilterInfoRecord* request) {
   const RenderSettings* settings = &request->Settings;
   int result = BlockFor(request->Slot, request->FileName, settings, request->HtmlOptions,
                         request->NormaliseSettings, request->Status, &block, &cached);
+  TellFailure(result, request->GetService);
   if (result == 1) {
     FilterFileInfo local;
     {
@@ -164,6 +176,7 @@ int Engine_LoadPage(FilterLoadRecord* request) {
   bool cached = false;
   int result = BlockFor(request->Slot, request->FileName, &request->Settings, request->HtmlOptions,
                         request->NormaliseSettings, request->Status, &block, &cached);
+  TellFailure(result, request->GetService);
   if (result == 1) {
     FilterFileInfo local;
     {

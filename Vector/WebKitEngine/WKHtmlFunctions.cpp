@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <time.h>
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -185,9 +184,5 @@ int WKHtmlFunctions_ConvertOnWorker(const char* fileName, const RenderSettings* 
   int result = g_workerResult;
   const int finished = g_job.Finish();
   if (result != 1 && WKHtmlFunctions_StopRequested()) result = VK_ERR_USER_ABORT;
-  // The host has no road for a plug-in's words: the cause goes to standard
-  // error, beside the host's status.
-  if (result != 1 && result != VK_ERR_USER_ABORT && !g_failure.empty())
-    std::fprintf(stderr, "HTML converter: %s\n", g_failure.c_str());
   return result != 1 ? result : finished;
 }

@@ -6,6 +6,9 @@
 // direct browser prints of its chapter files (goal: at most 1.15x). Last,
 // page 30 of a 40-page book once the book is open and its first page drawn,
 // against opening the book and drawing all 40 pages (goal: at most 0.3x).
+// And `vkdoc render --page 30` of the 50-chapter book in a fresh process
+// that finds the page counts an earlier process kept, against the first
+// process, which counts every chapter (goal: at most 0.3x).
 #include <unistd.h>
 
 #include <chrono>
@@ -50,6 +53,13 @@ bool WriteBook(const std::string& book, int chapters, const std::string& body) {
   return std::system(make.c_str()) == 0;
 }
 
+std::string VkdocPath() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.rfind('/')) + "/vkdoc";
+}
+
 // 50 chapters of a few paragraphs each.
 bool ChaptersGoal(const std::string& dir) {
   if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
@@ -58,12 +68,7 @@ bool ChaptersGoal(const std::string& dir) {
   }
   const std::string book = dir + "/fifty.epub";
   if (!WriteBook(book, 50, "'<p>Words of a chapter, enough for a page.</p>' * 20")) return false;
-  const std::string vkdoc = [] {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/')) + "/vkdoc";
-  }();
+  const std::string vkdoc = VkdocPath();
   auto a = Clock::now();
   if (std::system(("'" + vkdoc + "' info '" + book + "' >/dev/null 2>&1").c_str()) != 0) return false;
   const double ours = Ms(a, Clock::now());
@@ -117,9 +122,43 @@ bool PageGoal(const std::string& dir) {
   return ok && Goal("page 30 of 40", page30 / all, 0.3);
 }
 
+// Page 30 of a book through vkdoc, each run a process of its own: the first
+// counts every chapter, later ones lay out the chapter of page 30 only.
+double FreshProcessRatio(const std::string& dir, const char* book) {
+  const std::string run = "VK_EPUB_PAGE_CACHE='" + dir + "/pages' '" + VkdocPath() + "' render '" + dir + "/" + book +
+                          "' --page 30 -o '" + dir + "/p30.png' >/dev/null 2>&1";
+  auto a = Clock::now();
+  if (std::system(run.c_str()) != 0) return -1;
+  const double first = Ms(a, Clock::now());
+  double later = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    a = Clock::now();
+    if (std::system(run.c_str()) != 0) return -1;
+    const double ms = Ms(a, Clock::now());
+    if (ms < later) later = ms;
+  }
+  std::printf("%s: vkdoc render --page 30: first process %.0f ms; a later one (best of 3) %.0f ms (%.2f)\n", book,
+              first, later, later / first);
+  return later / first;
+}
+
+// The goal on the 50-chapter book; the 4-chapter one still lays out a
+// quarter of its book and starts the browser.
+bool FreshProcessGoal(const std::string& dir) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    std::printf("page 30 in a fresh process: skipped (no chromium)\n");
+    return true;
+  }
+  const double four = FreshProcessRatio(dir, "forty.epub");
+  const double fifty = FreshProcessRatio(dir, "fifty.epub");
+  return four > 0 && Goal("page 30 of 50 chapters in a fresh process", fifty, 0.3);
+}
+
 }  // namespace
 
 int main() {
+  // The figures below measure the counting itself: no counts of earlier runs.
+  setenv("VK_EPUB_PAGE_CACHE", "off", 1);
   char pattern[] = "/tmp/vk_bench_epub_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
@@ -155,6 +194,7 @@ int main() {
   const bool ok = Goal("unpack time", ours / theirs, 2.0);
   const bool chapters = ChaptersGoal(dir);
   const bool page = PageGoal(dir);
+  const bool fresh = FreshProcessGoal(dir);
   std::system(("rm -rf '" + dir + "'").c_str());
-  return ok && chapters && page ? 0 : 1;
+  return ok && chapters && page && fresh ? 0 : 1;
 }

@@ -399,4 +399,27 @@ TEST(PptViwer, FlippedLinesRunTheOtherDiagonal) {
   EXPECT_EQ(at(0xA40, 100, 100), std::make_pair(255, 255));
 }
 
+// A line's arrowheads are drawn at screen resolution too (the preset
+// drawer sizes them in steps of 150 dpi): ink spreads beside the line near
+// the end that has one, and only there.
+TEST(PptViwer, LineArrowheadsAtScreenResolution) {
+  const auto darkNear = [](const Bytes& props, uint16_t count, int cx, int cy) {
+    const std::vector<uint8_t> pixels = ViwerRenderDeck("arrow.ppt", OneShape(20, 0xA00, props, count));
+    int dark = 0;
+    for (int y = cy - 8; y <= cy + 8; ++y)
+      for (int x = cx - 8; x <= cx + 8; ++x)
+        if (pixels.size() >= 960u * 720 * 3 && pixels[(static_cast<size_t>(y) * 960 + x) * 3] < 128) ++dark;
+    return dark;
+  };
+  const Bytes plain = Prop(0x01FF, 0x00080008);
+  const Bytes atEnd = PptCat({Prop(0x01D1, 1), Prop(0x01FF, 0x00080008)});
+  const Bytes atStart = PptCat({Prop(0x01D0, 1), Prop(0x01FF, 0x00080008)});
+  // The line runs from (96, 96) to (192, 192).
+  const int line = darkNear(plain, 1, 186, 186);
+  EXPECT_GT(line, 5);
+  EXPECT_GT(darkNear(atEnd, 2, 186, 186), line + 20);
+  EXPECT_LE(darkNear(atEnd, 2, 102, 102), darkNear(plain, 1, 102, 102) + 2);
+  EXPECT_GT(darkNear(atStart, 2, 102, 102), darkNear(plain, 1, 102, 102) + 20);
+}
+
 }  // namespace

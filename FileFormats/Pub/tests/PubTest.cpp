@@ -268,6 +268,79 @@ TEST_F(EpubPlugin, EveryLoadDeliversItsOwnPage) {
   host.Free();
 }
 
+// A later process opening the same book with the same settings lays out
+// only the chapter it draws: the counts of the first are kept in the page
+// cache. Counts the drawn chapter contradicts are dropped and measured anew.
+TEST_F(EpubPlugin, PageCountsOfAnEarlierProcessSpareTheMeasuring) {
+  const auto spine = Lines(Fixture("spine.txt"));
+  char made[] = "/tmp/vk-epub-pages-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = std::string(made) + "/cache";
+  setenv("VK_EPUB_PAGE_CACHE", folder.c_str(), 1);
+  struct Restore {
+    std::string folder;
+    ~Restore() {
+      setenv("VK_EPUB_PAGE_CACHE", "off", 1);
+      std::system(("rm -rf '" + folder + "'").c_str());
+    }
+  } restore{made};
+  auto entry = [&] {
+    std::string name;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') name = folder + "/" + e->d_name;
+      closedir(d);
+    }
+    return name;
+  };
+  const int total = ExpectedTotal(spine);
+  {
+    Host first(Fixture("book.epub"));
+    ASSERT_EQ(first.Info(1), 1);
+    EXPECT_EQ(first.info.TotalPages, total);
+    EXPECT_EQ(g_info.size(), 13u);  // every chapter, then the chosen one
+  }
+  const std::string kept = entry();
+  ASSERT_FALSE(kept.empty());
+  struct stat st;
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The last page: only the last chapter is laid out.
+  g_info.clear();
+  {
+    Host later(Fixture("book.epub"));
+    ASSERT_EQ(later.Info(total), 1);
+    EXPECT_EQ(later.info.TotalPages, total);
+    EXPECT_EQ(later.info.PageNumber, total);
+    ASSERT_EQ(g_info.size(), 1u);
+    EXPECT_EQ(Marker(g_info[0].text), Marker(spine.back()));
+    g_loads.clear();
+    ASSERT_EQ(later.Load(total), 1);
+    ASSERT_EQ(g_loads.size(), 1u);
+    EXPECT_EQ(g_loads[0].page, Marker(spine.back()) % 3 + 1);
+    EXPECT_TRUE(g_loads[0].cached);
+  }
+  // Counts that the first chapter's layout contradicts, and a damaged entry.
+  const std::string good = ReadFile(kept);
+  const size_t counts = good.find('\n', good.find('\n', good.find('\n', good.find('\n') + 1) + 1) + 1) + 1;
+  const std::string wrong = good.substr(0, counts) + "9" + good.substr(good.find('\n', counts));
+  for (const std::string& bad : {wrong, good.substr(0, good.size() / 2), std::string("vk-epub-pages 1\n99999999999\n")}) {
+    std::ofstream(kept, std::ios::binary | std::ios::trunc) << bad;
+    g_info.clear();
+    Host again(Fixture("book.epub"));
+    ASSERT_EQ(again.Info(1), 1);
+    EXPECT_EQ(again.info.TotalPages, total);
+    EXPECT_GE(g_info.size(), 13u);
+    EXPECT_EQ(ReadFile(kept), good);  // counted anew and kept again
+  }
+  // Other settings are another entry.
+  g_info.clear();
+  Host wider(Fixture("book.epub"));
+  wider.infoRecord.Settings.PageWidth = 11;
+  ASSERT_EQ(wider.Info(1), 1);
+  EXPECT_EQ(g_info.size(), 13u);
+}
+
 TEST_F(EpubPlugin, PagesOutsideTheBookAreClamped) {
   const auto spine = Lines(Fixture("spine.txt"));
   Host host(Fixture("book.epub"));

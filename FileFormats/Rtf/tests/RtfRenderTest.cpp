@@ -221,6 +221,30 @@ TEST(RtfRender, SpaceBeforeOnceAndBordersAroundTheText) {
   EXPECT_EQ(call.rows.Dark(500, 150, 700, 205), 0);
 }
 
+// Writers name all four sides and mark the unused ones \brdrnone: only the
+// sides with a style are drawn, and only they take room.
+TEST(RtfRender, ParagraphBorderDrawsOnlyItsStyledSides) {
+  struct Case {
+    const char* words;
+    bool top, right, bottom;
+  } cases[] = {
+      {"\\brdrt\\brdrnone\\brdrl\\brdrnone\\brdrb\\brdrs\\brdrw30\\brsp20\\brdrr\\brdrnone", false, false, true},
+      {"\\brdrb\\brdrs\\brdrw30", false, false, true},
+      {"\\box\\brdrs\\brdrw30", true, true, true},
+      {"\\brdrt\\brdrs\\brdrw30\\brdrb\\brdrnone\\brdrr\\brdrs\\brdrw30", true, true, false},
+  };
+  for (const Case& c : cases) {
+    MemoryFile file(std::string("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440 \\pard\\sb960") +
+                    c.words + " Text\\par}");
+    LoadCall call(file, 1, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    // Far from the word: the top edge at y 160, the right edge at x 720.
+    EXPECT_EQ(call.rows.Dark(500, 156, 700, 164) > 100, c.top) << c.words;
+    EXPECT_EQ(call.rows.Dark(714, 164, 726, 176) > 5, c.right) << c.words;
+    EXPECT_EQ(call.rows.Dark(500, 166, 700, 200) > 100, c.bottom) << c.words;
+  }
+}
+
 TEST(RtfRender, ShadedParagraph) {
   MemoryFile file("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\paperw12240\\margl1440\\margr1440\\margt1440 "
                   "\\pard\\cbpat1 Shaded\\par}");

@@ -286,4 +286,27 @@ TEST_F(VkdocCommandLine, ProgressCountsEveryPage) {
   for (const char* page : {"pages-1.png", "pages-2.png", "pages-3.png"}) EXPECT_TRUE(Exists(D(page))) << page;
 }
 
+// A plug-in's own words for a failure reach vkdoc's message, however deep
+// the request that met it: the browser's absence under an HTML page and
+// under an EPUB book's chapter.
+TEST_F(VkdocCommandLine, PluginCauseReachesTheMessage) {
+  ASSERT_TRUE(s_made);
+  int checked = 0;
+  for (const char* name : {"sample.html", "sample.epub"}) {
+    if (!Exists(D(name))) continue;
+    const vkdoc_test::ShellResult r = vkdoc_test::RunShell(
+        "VK_HTML_CONVERTER=/nonexistent/chromium " + std::string(std::getenv("VK_BIN_DIR") ? std::getenv("VK_BIN_DIR") : "bin") +
+        "/vkdoc info " + D(name));
+    EXPECT_EQ(1, r.code) << r.out;
+    const size_t line = r.out.find("vkdoc: " + D(name));
+    ASSERT_NE(std::string::npos, line) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("headless Chromium not found", line)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("status -16", line)) << r.out;
+    // Said once, in the message, not also on the side.
+    EXPECT_EQ(std::string::npos, r.out.find("HTML converter:")) << r.out;
+    ++checked;
+  }
+  EXPECT_GE(checked, 1);
+}
+
 }  // namespace vkdoc_cases

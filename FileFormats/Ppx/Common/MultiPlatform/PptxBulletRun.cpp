@@ -12,6 +12,7 @@
 #include "PptxText.h"
 #include "PptxTextStyles.h"
 #include "PptxView.h"
+#include "SymbolFaceCodes.h"
 #include "vkkrn_memory.h"
 
 namespace {
@@ -82,11 +83,31 @@ void PptxView_MakeBulletRun(PptxView* view, vkdrw::Engine* engine, const Paragra
   } else if (number) {
     PptxView_AdvanceAutoNumber(view);
   }
+  const char* typeface = properties->buFont ? AttributeText(properties->buFont, "typeface") : nullptr;
+  // Symbol and Wingdings are not installed: their bullet codes (writers
+  // store Wingdings' "l" as U+F06C) become the characters they show, in a
+  // face that has them, as LibreOffice draws them.
+  bool standIn = false;
+  if (text && !number && room >= 4) {
+    if (const uint32_t shown = SymbolFace_BulletCodePoint(first, SymbolFace_Kind(typeface))) {
+      first = shown;
+      int32_t n = 0;
+      if (shown < 0x800) {
+        text[n++] = static_cast<char>(0xC0 | (shown >> 6));
+      } else {
+        text[n++] = static_cast<char>(0xE0 | (shown >> 12));
+        text[n++] = static_cast<char>(0x80 | ((shown >> 6) & 0x3F));
+      }
+      text[n++] = static_cast<char>(0x80 | (shown & 0x3F));
+      text[n] = '\0';
+      standIn = true;
+    }
+  }
   if (text) run->used = static_cast<int32_t>(std::strlen(text));
 
-  const char* typeface = properties->buFont ? AttributeText(properties->buFont, "typeface") : nullptr;
-  PptxView_BulletFace(typeface, number, first, PptxView_ThemeTypeface(view, "+mj-lt"),
-                      PptxView_ThemeTypeface(view, "+mn-lt"), run->font.faceName);
+  PptxView_BulletFace(standIn ? kSymbolFaceStandIn : typeface, number, standIn ? 0 : first,
+                      PptxView_ThemeTypeface(view, "+mj-lt"), PptxView_ThemeTypeface(view, "+mn-lt"),
+                      run->font.faceName);
 
   const int32_t state = engine ? DrawObjs_SaveTextState(engine, &run->font) : 0;
   const double space = Width(engine, "0 0", &run->font) - Width(engine, "00", &run->font);

@@ -389,7 +389,14 @@ TEST(PptxBulletRun, FaceSizeColourAndUnderline) {
     double height;
     uint32_t colour;
   } const cases[] = {
-      {"><a:buFont typeface=\"Wingdings\"/><a:buChar char=\"\xC2\xA7\"/>", "\xC2\xA7", "Wingdings", 32, 0xFF112233u},
+      // Symbol and Wingdings codes as the characters they show, in a face
+      // installed here: Wingdings' "\xC2\xA7" and U+F06C, Symbol's U+F0B7.
+      {"><a:buFont typeface=\"Wingdings\"/><a:buChar char=\"\xC2\xA7\"/>", "\xE2\x96\xAA", "DejaVu Sans", 32,
+       0xFF112233u},
+      {"><a:buFont typeface=\"Wingdings\" charset=\"2\"/><a:buChar char=\"\xEF\x81\xAC\"/>", "\xE2\x97\x8F",
+       "DejaVu Sans", 32, 0xFF112233u},
+      {"><a:buFont typeface=\"Symbol\"/><a:buChar char=\"\xEF\x82\xB7\"/>", "\xE2\x80\xA2", "DejaVu Sans", 32,
+       0xFF112233u},
       {"><a:buFont typeface=\"Wingdings\"/><a:buChar char=\"\xE2\x80\x93\"/>", "\xE2\x80\x93", "Calibri", 32,
        0xFF112233u},
       {"><a:buFont typeface=\"+mj-lt\"/><a:buSzPct val=\"75000\"/><a:buChar char=\"o\"/>", "o", "Liberation Serif",

@@ -1,0 +1,164 @@
+// Chapter page counts kept across processes. Counting a book's pages lays
+// out every chapter in the browser, which costs as much as the whole book;
+// a later process that opens the same book with the same page settings
+// reads the counts instead and lays out only the chapter it draws. An entry
+// is named by a hash of the book's bytes, the settings and the converter
+// named in the environment; the drawn chapter's own count is checked against
+// it, and an entry that disagrees is dropped (fonts or browser changed).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "EpubBook.h"
+#include "HtmlLoadOptions.h"
+#include "vkkrn.h"
+
+namespace {
+
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+// The counts of a book at most this large in text: one number a line.
+constexpr size_t kMaxEntryBytes = 16u * kEpubMaxChapters + 64;
+const char kHead[] = "vk-epub-pages 1";
+
+uint64_t Mix(uint64_t hash, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * kFnvPrime;
+  return hash;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The folder: VK_EPUB_PAGE_CACHE when it names one, none when it is "off",
+// else the user's cache ($XDG_CACHE_HOME or ~/.cache, "vk/epub-pages").
+std::string Folder() {
+  const std::string set = Env("VK_EPUB_PAGE_CACHE");
+  if (set == "off") return "";
+  if (!set.empty()) return set[0] == '/' ? set : "";
+  const std::string xdg = Env("XDG_CACHE_HOME"), home = Env("HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg + "/vk/epub-pages";
+  if (!home.empty() && home[0] == '/') return home + "/.cache/vk/epub-pages";
+  return "";
+}
+
+void MakeFolders(const std::string& folder) {
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    mkdir(folder.substr(0, at).c_str(), 0700);
+    if (at == std::string::npos) break;
+  }
+}
+
+std::string EntryPath(uint64_t key) {
+  const std::string folder = Folder();
+  if (folder.empty() || key == 0) return "";
+  char name[24];
+  std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(key));
+  return folder + name;
+}
+
+}  // namespace
+
+uint64_t EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
+                           uint32_t storageMode) {
+  if (!path || Folder().empty()) return 0;
+  const VKRHANDLE file = V_RedirectedOpenA(path, 0, 0600);
+  if (file == VK_INVALID_RHANDLE || file == 0) return 0;
+  uint64_t hash = kFnvBasis;
+  static thread_local uint8_t chunk[1 << 16];
+  int32_t got = 0;
+  uint64_t total = 0;
+  while ((got = V_RedirectedRead(file, chunk, static_cast<int32_t>(sizeof chunk))) > 0) {
+    hash = Mix(hash, chunk, static_cast<size_t>(got));
+    total += static_cast<uint64_t>(got);
+  }
+  V_RedirectedClose(file);
+  if (got < 0 || total == 0) return 0;
+  hash = Mix(hash, &total, sizeof total);
+  if (settings) hash = Mix(hash, settings, sizeof *settings);
+  if (options) {
+    hash = Mix(hash, options->ImageHosts, strnlen(options->ImageHosts, sizeof options->ImageHosts));
+    hash = Mix(hash, &options->JavaScript, sizeof options->JavaScript);
+  }
+  hash = Mix(hash, &storageMode, sizeof storageMode);
+  const std::string converter = Env("VK_HTML_CONVERTER");
+  hash = Mix(hash, converter.data(), converter.size());
+  return hash ? hash : 1;
+}
+
+bool EpubPageCache_Read(uint64_t key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
+                        int32_t* width, int32_t* height) {
+  const std::string path = EntryPath(key);
+  if (path.empty() || chapters < 1 || chapters > kEpubMaxChapters) return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string text(kMaxEntryBytes + 1, '\0');
+  const size_t n = std::fread(&text[0], 1, text.size(), f);
+  std::fclose(f);
+  if (n == 0 || n > kMaxEntryBytes) return false;
+  text.resize(n);
+  // head, chapter count, width and height, then one count a line
+  size_t at = 0;
+  auto line = [&](std::string* out) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) return false;
+    *out = text.substr(at, end - at);
+    at = end + 1;
+    return true;
+  };
+  auto number = [](const std::string& s, long long low, long long high, long long* out) {
+    if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::atoll(s.c_str());
+    return *out >= low && *out <= high;
+  };
+  std::string s;
+  long long count = 0, w = 0, h = 0;
+  if (!line(&s) || s != kHead) return false;
+  if (!line(&s) || !number(s, chapters, chapters, &count)) return false;
+  if (!line(&s) || !number(s, 1, 1000000, &w) || !line(&s) || !number(s, 1, 1000000, &h)) return false;
+  std::vector<EpubChapterPages> read;
+  read.reserve(static_cast<size_t>(chapters));
+  long long sum = 0;
+  for (int32_t i = 0; i < chapters; ++i) {
+    long long c = 0;
+    if (!line(&s) || !number(s, 0, 1000000, &c)) return false;
+    sum += c;
+    if (sum > 1000000) return false;
+    read.push_back({i, static_cast<int32_t>(c)});
+  }
+  if (at != text.size()) return false;
+  *pages = std::move(read);
+  *total = static_cast<int32_t>(sum);
+  *width = static_cast<int32_t>(w);
+  *height = static_cast<int32_t>(h);
+  return true;
+}
+
+void EpubPageCache_Write(uint64_t key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height) {
+  const std::string path = EntryPath(key);
+  if (path.empty() || pages.empty() || width < 1 || height < 1) return;
+  std::string text = std::string(kHead) + "\n" + std::to_string(pages.size()) + "\n" + std::to_string(width) +
+                     "\n" + std::to_string(height) + "\n";
+  for (const EpubChapterPages& p : pages) text += std::to_string(p.pages) + "\n";
+  MakeFolders(path.substr(0, path.rfind('/')));
+  // Written whole under another name, then renamed: a reader never sees
+  // half an entry.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(&temporary[0]);
+  if (fd < 0) return;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+}
+
+void EpubPageCache_Forget(uint64_t key) {
+  const std::string path = EntryPath(key);
+  if (!path.empty()) unlink(path.c_str());
+}
