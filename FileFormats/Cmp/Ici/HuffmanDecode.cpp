@@ -199,10 +199,6 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     int32_t run = symbol >> 4;
     size = symbol & 0x0F;
     if (size != 0) {
-      if (k + run > 63) {  // the position would leave the block
-        s.Store(c);
-        return VK_ERR_CODEC_DAMAGED;
-      }
       int32_t value = 0;
       if (length + size <= s.count) {
         uint32_t bits = (s.buffer << length) >> (32 - size);
@@ -211,13 +207,11 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
       } else if ((status = magnitude(length, size, &value)) != 0) {
         return status;
       }
-      block[k + run] = static_cast<int16_t>(value);
+      // A run past the block's end lands on its last coefficient, as
+      // libjpeg decodes such data: damaged bits still give a picture.
+      block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(value);
       k += run + 1;
     } else {
-      if (k + 16 > 64) {
-        s.Store(c);
-        return VK_ERR_CODEC_DAMAGED;
-      }
       s.Take(length);
       k += 16;
     }
@@ -340,12 +334,12 @@ int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predic
     const int32_t r = rs >> 4, size = rs & 0x0F;
     if (size != 0) {
       k += r;
-      if (k > se)
-        return VK_ERR_CODEC_DAMAGED;  // past the band: never outside the block
       int32_t value = 0;
       if ((status = SignedBits(c, s, size, &value)) != 0)
         return status;
-      block[k++] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
+      // Past the block's end: its last coefficient, as in sequential blocks.
+      block[k > 63 ? 63 : k] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
+      k++;
     } else if (r == 15) {
       k += 16;
     } else {
