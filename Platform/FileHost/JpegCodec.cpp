@@ -118,7 +118,9 @@ int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetai
   return VK_SUCCESS;
 }
 
-// The JPEG plug-in's decoder of streams in memory (its fltLoadBuffer).
+// The JPEG plug-in's decoder of streams in memory (its fltLoadBuffer), and
+// its flag for decoding over damaged data.
+constexpr uint32_t kTolerantDecode = 0x1000000;
 using LoadBufferProc = int (*)(const uint8_t* stream, int64_t size, uint8_t* pixels, int32_t format, int32_t width,
                                int32_t height, int32_t bitsPerPixel, const void* frame, uint32_t flags);
 using InfoProc = int (*)(FilterInfoRecord* record);
@@ -238,6 +240,12 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
     target = packed.data();
   }
   st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, 0);
+  // Damaged entropy data still make a page, as libjpeg draws them: the
+  // plug-in's tolerant decode paints the MCUs it lost and goes on. A file
+  // cut short (no EOI at its end) stays refused.
+  const bool whole = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+  if (st == VK_ERR_CODEC_DAMAGED || st == VK_ERR_JPEG_RESTART || (st == VK_ERR_FILE_READ && whole))
+    st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, kTolerantDecode);
   if (st != VK_SUCCESS) {
     pic.pixels.clear();
     // Damage is told as the host's own decoder tells it.

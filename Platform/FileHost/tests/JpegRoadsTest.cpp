@@ -126,6 +126,32 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
     EXPECT_EQ(expected, PackedRows(&fromMemory.h));
     // Subsampled colour tells the two decoders apart: djpeg smooths chroma.
     if (std::string(c.name) == "colour420") EXPECT_NE(Djpeg(dir, jpg, c.grey), expected);
+    // One damaged byte in the scan data: the page is the plug-in's tolerant
+    // decode (lost MCUs painted), not a refusal. The first position past the
+    // middle of the first scan's data whose change the strict decode refuses.
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.end()), strict(expected.size()), tolerant(expected.size());
+    size_t at = 2;
+    while (at + 4 < damaged.size() && damaged[at + 1] != 0xDA) at += 2 + (damaged[at + 2] << 8 | damaged[at + 3]);
+    at += (damaged.size() - at) / 2;
+    int refused = VK_SUCCESS;
+    for (; at + 2 < damaged.size(); ++at) {
+      damaged[at] = static_cast<uint8_t>(~bytes[at]);
+      refused = load(damaged.data(), static_cast<int64_t>(damaged.size()), strict.data(), 0, kJpegWidth, kJpegHeight,
+                     bpp, nullptr, 0);
+      if (refused != VK_SUCCESS) break;
+      damaged[at] = static_cast<uint8_t>(bytes[at]);
+    }
+    ASSERT_LT(at + 2, damaged.size());
+    ASSERT_EQ(VK_SUCCESS, load(damaged.data(), static_cast<int64_t>(damaged.size()), tolerant.data(), 0, kJpegWidth,
+                               kJpegHeight, bpp, nullptr, 0x1000000))
+        << "byte " << at << " refused with " << refused;
+    const std::string hurt = dir / (std::string(c.name) + "_damaged.jpg");
+    WriteFile(hurt, std::string(damaged.begin(), damaged.end()));
+    Bitmap fromDamaged;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(hurt.c_str(), &fromDamaged.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr,
+                                        nullptr))
+        << V_FileHostLastError();
+    EXPECT_EQ(tolerant, PackedRows(&fromDamaged.h));
     // A cut file fails on this road too, leaving no bitmap.
     const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
     WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
