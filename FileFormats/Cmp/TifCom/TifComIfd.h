@@ -126,4 +126,16 @@ struct TifComStripPage {
 int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStripPage& page,
                               const std::vector<uint8_t>& strip, std::vector<uint8_t>* out);
 
+struct TifComJpegPageInfo {
+  int32_t pages = 1;        // pages of the file
+  int32_t photometric = 6;  // the page's colour interpretation
+};
+/* The JPEG stream of page `page` (from 1) of a TIFF file in memory whose
+ * compression is JPEG (7): the JPEGTables stream joined to its strips,
+ * several strips as the restart intervals of one frame. 1; -9 for another
+ * compression or a damaged page, -404 for a page the file lacks, -16 for
+ * tiles and strips that cannot be joined. */
+int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::vector<uint8_t>* jpeg,
+                         TifComJpegPageInfo* info);
+
 #endif

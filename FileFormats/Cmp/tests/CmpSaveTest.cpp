@@ -1854,14 +1854,57 @@ TEST(CmpSave, TiffPagesReadByLibtiffAndPil) {
     EXPECT_NE(info.find(k.photometric), std::string::npos) << info;
     EXPECT_NE(info.find("Image Width: 61 Image Length: 37"), std::string::npos) << info;
     int page = 0;
+    Image pilFirst;
     for (const Image* want : {&first, &second}) {
       Image got;
       ASSERT_TRUE(PilPage(path, page, k.channels, &got)) << "page " << page;
       ASSERT_EQ(got.width, want->width);
       ASSERT_EQ(got.height, want->height);
       EXPECT_GT(Psnr(got, *want), k.psnr) << "page " << page;
+      if (page == 0)
+        pilFirst = got;
       page++;
     }
+    // Our own reader reads the page back: libjpeg's pixels where no chroma
+    // is interpolated, within its smoothing where it is.
+    Image own;
+    ASSERT_TRUE(OwnDecode(path, first.width, first.height, k.channels, &own));
+    if (k.format == 11)
+      EXPECT_EQ(MaxDifference(own, pilFirst), 0);
+    else
+      EXPECT_GT(Psnr(own, pilFirst), 30.0);
+  }
+  // libtiff's own JPEG pages read as PIL reads them: PIL's (tables in
+  // JPEGTables, RGB or grey in one strip) and tiffcp's (YCbCr 4:2:0 in
+  // strips of one MCU row, joined as restart intervals).
+  for (const int kind : {3, 1, 0}) {
+    const int channels = kind == 1 ? 1 : 3;
+    const Image src = MakeImage(90, 70, channels);
+    const std::string pnm = TempDir() + "/libtiff_src.pnm", plain = TempDir() + "/libtiff_plain.tif",
+                      tif = TempDir() + "/libtiff_" + std::to_string(kind) + ".tif";
+    WritePnm(src, pnm);
+    const std::string pil = std::string("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                        "Image.open(sys.argv[1]).save(sys.argv[2]") +
+                            (kind ? ", compression='jpeg', quality=90" : "") + ")\" '" + pnm + "' '" +
+                            (kind ? tif : plain) + "'";
+    ASSERT_EQ(system(pil.c_str()), 0);
+    if (kind == 0)
+      ASSERT_EQ(system(("tiffcp -c jpeg:90 -r 16 '" + plain + "' '" + tif + "'").c_str()), 0);
+    Image theirs, own;
+    ASSERT_TRUE(PilPage(tif, 0, channels, &theirs));
+    ASSERT_TRUE(OwnDecode(tif, src.width, src.height, channels, &own)) << kind;
+    EXPECT_GT(Psnr(own, theirs), kind == 1 ? 50.0 : 30.0) << kind;
+    EXPECT_GT(Psnr(own, src), 28.0) << kind;
+    if (kind != 0)
+      continue;
+    // tiffcp's BigTIFF copy (strip offsets of 8 bytes; the strips coded
+    // anew) reads as PIL reads it too.
+    const std::string big = TempDir() + "/libtiff_big.tif";
+    ASSERT_EQ(system(("tiffcp -8 '" + tif + "' '" + big + "'").c_str()), 0);
+    Image fromBig, pilBig;
+    ASSERT_TRUE(OwnDecode(big, src.width, src.height, channels, &fromBig));
+    ASSERT_TRUE(PilPage(big, 0, channels, &pilBig));
+    EXPECT_GT(Psnr(fromBig, pilBig), 30.0);
   }
   // A page is never added to what is not a TIFF file's chain: a file with a
   // TIFF header and a broken chain is refused and kept.
