@@ -3,6 +3,7 @@
 #include "Swcu/CUCOLOR.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -42,6 +43,34 @@ const ChromaTables& DecodeChromaTables() {
 }
 
 namespace {
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+// Sixteen pixels of three planes as 48 bytes of B, G, R triples: output
+// vector v takes byte i from plane (16v + i) mod 3, pixel (16v + i) / 3.
+alignas(16) const int8_t kInterleavePick[9][16] = {
+    {0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128, 5},
+    {-128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128},
+    {-128, -128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128},
+    {-128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10, -128},
+    {5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10},
+    {-128, 5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128},
+    {-128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128, -128},
+    {-128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128},
+    {10, -128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15}};
+
+__attribute__((target("ssse3"))) void InterleaveSixteen(const uint8_t (*planes)[16], uint8_t* out) {
+  const __m128i p[3] = {_mm_load_si128(reinterpret_cast<const __m128i*>(planes[0])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]))};
+  for (int32_t v = 0; v < 3; v++) {
+    __m128i word = _mm_setzero_si128();
+    for (int32_t k = 0; k < 3; k++)
+      word = _mm_or_si128(word, _mm_shuffle_epi8(p[k], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                          kInterleavePick[3 * v + k]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * v), word);
+  }
+}
 
 inline int32_t Level(int32_t sum) { return sum < 0 ? 0 : sum >= 16384 ? 255 : sum >> 6; }
 inline int32_t Y14(int32_t v) { return ((v >> 2) + 8192) & 16383; }
@@ -205,6 +234,10 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
           _mm_store_si128(reinterpret_cast<__m128i*>(levels[k]), _mm_packus_epi16(half[0], half[1]));
         }
         uint8_t* out = rows[y + r];
+        if (step == 3 && kHaveSsse3) {
+          InterleaveSixteen(levels, out);
+          continue;
+        }
         for (int32_t x = 0; x < 16; x++, out += step) {
           out[0] = levels[0][x];
           out[1] = levels[1][x];
