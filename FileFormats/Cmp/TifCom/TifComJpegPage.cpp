@@ -98,14 +98,7 @@ int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::
     rowsPerStrip = height;
   if ((height + rowsPerStrip - 1) / rowsPerStrip != strips)
     return VK_ERR_FORMAT;
-  auto strip = [&](uint32_t i, const uint8_t** data, size_t* size) {
-    const uint64_t at = EntryValue(x, offsets, i), n = EntryValue(x, counts, i);
-    if (at > length || n > length - at || n < 4)
-      return false;
-    *data = file + at, *size = static_cast<size_t>(n);
-    return true;
-  };
-  // The tables stream without its EOI, then the first strip without SOI.
+  // The tables stream without its EOI, then each strip without its SOI.
   const TifComEntry* tables = ifd.Find(347);
   std::vector<uint8_t> head;
   if (tables && tables->data.size() >= 4) {
@@ -116,17 +109,20 @@ int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::
       keep -= 2;
     head.assign(tables->data.begin(), tables->data.begin() + static_cast<long>(keep));
   }
-  const uint8_t* s = nullptr;
-  size_t n = 0;
-  if (!strip(0, &s, &n))
-    return VK_ERR_FORMAT;
+  auto stripStream = [&](uint32_t i, std::vector<uint8_t>* stream, StreamParts* parts) {
+    const uint64_t at = EntryValue(x, offsets, i), n = EntryValue(x, counts, i);
+    if (at > length || n > length - at || n < 4)
+      return false;
+    const uint8_t* s = file + at;
+    if (head.empty())
+      stream->assign(s, s + n);
+    else
+      *stream = head, stream->insert(stream->end(), s + 2, s + n);
+    return Split(stream->data(), stream->size(), parts);
+  };
   std::vector<uint8_t> first;
-  if (head.empty())
-    first.assign(s, s + n);
-  else
-    first = head, first.insert(first.end(), s + 2, s + n);
   StreamParts p;
-  if (!Split(first.data(), first.size(), &p))
+  if (!stripStream(0, &first, &p))
     return VK_ERR_FORMAT;
   if (strips == 1) {
     *jpeg = std::move(first);
@@ -152,15 +148,9 @@ int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::
   jpeg->insert(jpeg->end(), dri, dri + 6);
   jpeg->insert(jpeg->end(), first.begin() + static_cast<long>(p.sos), first.begin() + static_cast<long>(p.end));
   for (uint32_t i = 1; i < strips; i++) {
-    if (!strip(i, &s, &n))
-      return VK_ERR_FORMAT;
     StreamParts q;
     std::vector<uint8_t> next;
-    if (head.empty())
-      next.assign(s, s + n);
-    else
-      next = head, next.insert(next.end(), s + 2, s + n);
-    if (!Split(next.data(), next.size(), &q))
+    if (!stripStream(i, &next, &q))
       return VK_ERR_FORMAT;
     jpeg->push_back(0xFF);
     jpeg->push_back(static_cast<uint8_t>(0xD0 + (i - 1) % 8));
