@@ -162,6 +162,45 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
   dlclose(plugin);
 }
 
+// Lossless grey of 12 and 16 bits from libjpeg-tools' jpeg, which the
+// host's library cannot read: the plug-in decodes it into 16-bit samples,
+// widened to the full 16-bit range, three a pixel.
+TEST(JpegFileRoads, WideLosslessGreyLoadsAsSixteenBitSamples) {
+  if (InChild()) GTEST_SKIP() << "the run without the plug-in";
+  if (!HaveTool("jpeg")) GTEST_SKIP() << "libjpeg-tools not installed";
+  ScratchDir dir;
+  for (const int bits : {12, 16}) {
+    SCOPED_TRACE(bits);
+    const int top = (1 << bits) - 1;
+    std::vector<int> source(static_cast<size_t>(kJpegWidth) * kJpegHeight);
+    for (int y = 0; y < kJpegHeight; ++y)
+      for (int x = 0; x < kJpegWidth; ++x)
+        source[static_cast<size_t>(y) * kJpegWidth + x] = (x * 977 + y * 4099 + x * y * 31) % (top + 1);
+    const std::string pgm = dir / ("wide" + std::to_string(bits) + ".pgm");
+    const std::string jpg = dir / ("wide" + std::to_string(bits) + ".jpg");
+    {
+      std::ofstream out(pgm, std::ios::binary);
+      out << "P5\n" << kJpegWidth << " " << kJpegHeight << "\n" << top << "\n";
+      for (int v : source) out.put(static_cast<char>(v >> 8)).put(static_cast<char>(v & 0xFF));
+    }
+    ASSERT_EQ(0, std::system(("jpeg -p -c '" + pgm + "' '" + jpg + "' >/dev/null 2>&1").c_str()));
+    Bitmap b;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(jpg.c_str(), &b.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr))
+        << V_FileHostLastError();
+    ASSERT_EQ(48, b.h.BitsPerPixel);
+    const std::vector<uint8_t> rows = PackedRows(&b.h);
+    int wrong = 0;
+    for (int y = 0; y < kJpegHeight; ++y)
+      for (int x = 0; x < kJpegWidth; ++x) {
+        const uint32_t want = (static_cast<uint32_t>(source[static_cast<size_t>(y) * kJpegWidth + x]) * 65535u +
+                               static_cast<uint32_t>(top) / 2) / static_cast<uint32_t>(top);
+        const uint8_t* p = &rows[(static_cast<size_t>(y) * kJpegWidth + x) * 6];
+        for (int c = 0; c < 3; ++c) wrong += static_cast<uint32_t>(p[2 * c] | p[2 * c + 1] << 8) != want;
+      }
+    EXPECT_EQ(0, wrong);
+  }
+}
+
 // Eight threads loading the files at once get the one-by-one bitmaps.
 TEST(JpegFileRoads, ConcurrentLoadsGiveTheSerialPixels) {
   if (InChild()) GTEST_SKIP() << "the run without the plug-in";
