@@ -136,7 +136,7 @@ void ApplyLoadOptions(DctCodec* c, const FilterLoadOptions* o) {
 
 // A JPEG-in-TIFF page: the file read whole, the page's stream made of its
 // tables and strips, and that stream read as a JPEG file. RGB pages carry
-// their samples untransformed.
+// their samples untransformed, separated ones their ink.
 int32_t OpenTiffPage(CmpReader* in, DctCodec* c, const FilterLoadOptions* options) {
   const int32_t page = options && options->uStructSize >= sizeof(FilterLoadOptions) && options->PageNumber > 0
                            ? options->PageNumber
@@ -164,6 +164,9 @@ int32_t OpenTiffPage(CmpReader* in, DctCodec* c, const FilterLoadOptions* option
     return status;
   if (in->tiffPage.photometric == 2)
     c->Flags |= kDctFlagRgb;
+  // A separated page's Adobe stream holds the ink itself, not inverted.
+  if (in->tiffPage.photometric == 5 && (c->Flags & kDctFlagAdobe))
+    c->Flags |= kDctFlagInTiff;
   return 0;
 }
 

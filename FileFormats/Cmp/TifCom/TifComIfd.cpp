@@ -661,10 +661,11 @@ int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStri
   for (size_t i = 0; i < entries.size(); i++) {
     const Entry& e = entries[i];
     w.U16(e.tag), w.U16(e.type);
+    const uint64_t count = e.type == 5 ? e.values.size() / 2 : e.values.size();  // a RATIONAL is two LONGs
     if (big)
-      putOffset(e.values.size());
+      putOffset(count);
     else
-      w.U32(static_cast<uint32_t>(e.values.size()));
+      w.U32(static_cast<uint32_t>(count));
     const size_t field = w.bytes.size();
     if (valueAt[i]) {
       putOffset(valueAt[i]);

@@ -1781,11 +1781,16 @@ int32_t DecodeStrip(const std::vector<uint8_t>& strip, int width, int height, Im
 // behind the 14-byte header (with a stamp block, a longer header, two
 // fields, progressive) decode to that JPEG's pixels; damaged headers are
 // refused.
-// PIL's pixels of page `page` (from 0) of a file, as R, G, B (or grey).
+// PIL's pixels of page `page` (from 0) of a file, as R, G, B (or grey); a
+// CMYK page by our rule (each channel white less its ink and the black).
 bool PilPage(const std::string& path, int page, int channels, Image* out) {
   const std::string pnm = path + ".page.pnm";
   const std::string cmd = std::string("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                      "im.seek(int(sys.argv[2])); im.convert(sys.argv[3]).save(sys.argv[4], 'PPM')\" '") +
+                                      "im.seek(int(sys.argv[2])); "
+                                      "ink = im.mode == 'CMYK'; c, m, y, k = im.split() if ink else (0, 0, 0, 0); "
+                                      "out = Image.merge('RGB', [Image.frombytes('L', im.size, bytes(max(0, 255 - a - b) "
+                                      "for a, b in zip(ch.tobytes(), k.tobytes()))) for ch in (c, m, y)]) if ink else "
+                                      "im.convert(sys.argv[3]); out.save(sys.argv[4], 'PPM')\" '") +
                           path + "' " + std::to_string(page) + " " + (channels == 1 ? "L" : "RGB") + " '" + pnm +
                           "' 2>/dev/null";
   if (system(cmd.c_str()) != 0)
@@ -1853,6 +1858,7 @@ TEST(CmpSave, TiffPagesReadByLibtiffAndPil) {
     EXPECT_NE(info.find("Compression Scheme: JPEG"), std::string::npos) << info;
     EXPECT_NE(info.find(k.photometric), std::string::npos) << info;
     EXPECT_NE(info.find("Image Width: 61 Image Length: 37"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 150, 150 pixels/inch"), std::string::npos) << info;
     int page = 0;
     Image pilFirst;
     for (const Image* want : {&first, &second}) {
@@ -1873,6 +1879,30 @@ TEST(CmpSave, TiffPagesReadByLibtiffAndPil) {
       EXPECT_EQ(MaxDifference(own, pilFirst), 0);
     else
       EXPECT_GT(Psnr(own, pilFirst), 30.0);
+  }
+  // CMYK pages (394): TIFF's separated ink, which libtiff hands PIL as
+  // stored; PIL's ink-to-RGB rule is ours, so its pixels are our reader's.
+  // YCCK pages (395, 396), which libtiff cannot read, are not written.
+  {
+    const Image src = MakeImage(48, 32, 3);
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    const std::string path = TempDir() + "/ink.tif";
+    unlink(path.c_str());
+    ASSERT_EQ(Save(&bitmap.handle, path, 394, 20), VK_SUCCESS);
+    const std::string log = path + ".info";
+    ASSERT_EQ(system(("tiffinfo -D '" + path + "' >'" + log + "' 2>&1").c_str()), 0);
+    const std::vector<uint8_t> text = ReadFile(log);
+    const std::string info(text.begin(), text.end());
+    unlink(log.c_str());
+    EXPECT_NE(info.find("separated"), std::string::npos) << info;
+    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    Image pil, own;
+    ASSERT_TRUE(PilPage(path, 0, 3, &pil));
+    ASSERT_TRUE(OwnDecode(path, src.width, src.height, 3, &own));
+    EXPECT_GT(Psnr(own, src), 22.0);
+    EXPECT_GT(Psnr(own, pil), 40.0);
+    EXPECT_EQ(Save(&bitmap.handle, TempDir() + "/ycck.tif", 395, 20), VK_ERR_CODEC_38);
   }
   // libtiff's own JPEG pages read as PIL reads them: PIL's (tables in
   // JPEGTables, RGB or grey in one strip) and tiffcp's (YCbCr 4:2:0 in
