@@ -1809,6 +1809,17 @@ bool PilPage(const std::string& path, int page, int channels, Image* out) {
   return true;
 }
 
+// tiffinfo -D's listing of a file (every page's strips decoded): true when
+// it ran without an error.
+bool TiffInfoClean(const std::string& path, std::string* info) {
+  const std::string log = path + ".info";
+  const int rc = system(("tiffinfo -D '" + path + "' >'" + log + "' 2>&1").c_str());
+  const std::vector<uint8_t> text = ReadFile(log);
+  unlink(log.c_str());
+  info->assign(text.begin(), text.end());
+  return rc == 0 && info->find("rror") == std::string::npos;
+}
+
 // JPEG-in-TIFF saves add a page holding one strip: libtiff's tools list
 // and decode every page, PIL's pixels are the picture's, and a save into
 // an existing file keeps its pages, byte order and form.
@@ -1845,12 +1856,8 @@ TEST(CmpSave, TiffPagesReadByLibtiffAndPil) {
     ASSERT_GT(bytes.size(), 8u);
     EXPECT_EQ(bytes[0], (k.flags & 0x40000) ? 'M' : 'I');
     // tiffinfo -D decodes each page's strip through libtiff's JPEG codec.
-    const std::string log = path + ".info";
-    ASSERT_EQ(system(("tiffinfo -D '" + path + "' >'" + log + "' 2>&1").c_str()), 0);
-    const std::vector<uint8_t> text = ReadFile(log);
-    const std::string info(text.begin(), text.end());
-    unlink(log.c_str());
-    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    std::string info;
+    ASSERT_TRUE(TiffInfoClean(path, &info)) << info;
     size_t pages = 0;
     for (size_t at = info.find("TIFF Directory"); at != std::string::npos; at = info.find("TIFF Directory", at + 1))
       pages++;
@@ -1890,13 +1897,9 @@ TEST(CmpSave, TiffPagesReadByLibtiffAndPil) {
     const std::string path = TempDir() + "/ink.tif";
     unlink(path.c_str());
     ASSERT_EQ(Save(&bitmap.handle, path, 394, 20), VK_SUCCESS);
-    const std::string log = path + ".info";
-    ASSERT_EQ(system(("tiffinfo -D '" + path + "' >'" + log + "' 2>&1").c_str()), 0);
-    const std::vector<uint8_t> text = ReadFile(log);
-    const std::string info(text.begin(), text.end());
-    unlink(log.c_str());
+    std::string info;
+    ASSERT_TRUE(TiffInfoClean(path, &info)) << info;
     EXPECT_NE(info.find("separated"), std::string::npos) << info;
-    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
     Image pil, own;
     ASSERT_TRUE(PilPage(path, 0, 3, &pil));
     ASSERT_TRUE(OwnDecode(path, src.width, src.height, 3, &own));
