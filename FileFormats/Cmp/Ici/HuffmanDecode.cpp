@@ -307,8 +307,9 @@ int32_t DctCodec::DecodeBlock12(int16_t* block, int32_t* predictor, const uint32
 // coefficient position leaves the block.
 namespace {
 
+// Whole words where the window holds them, as the sequential decoder.
 inline int32_t EnsureBits(DctCodec* c, BitState& s, int32_t n) {
-  return s.count < n ? Refill(c, s) : 0;
+  return s.count < n ? RefillFast(c, s) : 0;
 }
 
 // n (1 to 16) bits as an unsigned number; zeros past the data.
