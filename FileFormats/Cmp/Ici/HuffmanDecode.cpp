@@ -450,8 +450,10 @@ int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t
           break;
         }
       }
-      if (value != 0 && k <= se)
-        block[k] = static_cast<int16_t>(value);
+      // A run past the band lands on the block's last coefficient, as in
+      // libjpeg, so damaged scans decode to its picture.
+      if (value != 0)
+        block[k <= 63 ? k : 63] = static_cast<int16_t>(value);
     }
   }
   if (c->EobRun > 0) {

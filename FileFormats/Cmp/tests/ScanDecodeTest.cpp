@@ -339,8 +339,8 @@ TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
 // tolerant load draws every page djpeg draws, close to djpeg's picture, and
 // says so in the load record where the strict load refuses the file. The
 // MCUs lost up to the next restart are painted where djpeg decodes noise
-// (one MCU row of nine: 0.88 of the restart files' pixels stay), and the
-// noise a damaged progressive scan decodes to is not libjpeg's everywhere.
+// (one MCU row of nine: 0.88 of the restart files' pixels stay); where no
+// code is bad, the noise decoded is libjpeg's.
 TEST(CmpScanDecode, SingleByteMutantsDecodeAsDjpegDoes) {
   ScanFixtures& f = ScanFixtures::Get();
   ASSERT_TRUE(f.ok());
@@ -383,8 +383,8 @@ TEST(CmpScanDecode, SingleByteMutantsDecodeAsDjpegDoes) {
   EXPECT_GE(weDrew, djpegDrew);
   EXPECT_GT(refused, 5);  // the table holds real damage, not only silent changes
   similarity /= djpegDrew;
-  EXPECT_GE(similarity, 0.95) << "mean share of pixels within 16 of djpeg's";
-  EXPECT_GE(worst, 0.7);
+  EXPECT_GE(similarity, 0.97) << "mean share of pixels within 16 of djpeg's";
+  EXPECT_GE(worst, 0.85);
   RecordProperty("mutants_drawn", weDrew);
   RecordProperty("djpeg_drawn", djpegDrew);
   RecordProperty("mean_similarity", std::to_string(similarity));
