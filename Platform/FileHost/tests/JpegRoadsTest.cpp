@@ -162,16 +162,19 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
   dlclose(plugin);
 }
 
-// Lossless grey of 12 and 16 bits from libjpeg-tools' jpeg, which the
-// host's library cannot read: the plug-in decodes it into 16-bit samples,
-// widened to the full 16-bit range, three a pixel.
-TEST(JpegFileRoads, WideLosslessGreyLoadsAsSixteenBitSamples) {
+// Grey of more than 8 bits from libjpeg-tools' jpeg, which the host's
+// library cannot read (lossless of 12 and 16 bits, and a 12-bit DCT
+// stream): the plug-in decodes it into 16-bit samples, widened to the full
+// 16-bit range, three a pixel; the DCT stream's samples are jpeg's own
+// decode of it, within two levels.
+TEST(JpegFileRoads, WideGreyLoadsAsSixteenBitSamples) {
   if (InChild()) GTEST_SKIP() << "the run without the plug-in";
   if (!HaveTool("jpeg")) GTEST_SKIP() << "libjpeg-tools not installed";
   ScratchDir dir;
-  for (const int bits : {12, 16}) {
+  for (const int bits : {12, 16, -12}) {
     SCOPED_TRACE(bits);
-    const int top = (1 << bits) - 1;
+    const bool dct = bits < 0;
+    const int top = (1 << (dct ? -bits : bits)) - 1;
     std::vector<int> source(static_cast<size_t>(kJpegWidth) * kJpegHeight);
     for (int y = 0; y < kJpegHeight; ++y)
       for (int x = 0; x < kJpegWidth; ++x)
@@ -183,19 +186,41 @@ TEST(JpegFileRoads, WideLosslessGreyLoadsAsSixteenBitSamples) {
       out << "P5\n" << kJpegWidth << " " << kJpegHeight << "\n" << top << "\n";
       for (int v : source) out.put(static_cast<char>(v >> 8)).put(static_cast<char>(v & 0xFF));
     }
-    ASSERT_EQ(0, std::system(("jpeg -p -c '" + pgm + "' '" + jpg + "' >/dev/null 2>&1").c_str()));
+    ASSERT_EQ(0, std::system(("jpeg " + std::string(dct ? "-q 90" : "-p -c") + " '" + pgm + "' '" + jpg +
+                              "' >/dev/null 2>&1")
+                                 .c_str()));
+    if (dct) {
+      // The reference: jpeg's decode of its own stream.
+      const std::string back = dir / "wide_dct_back.pgm";
+      ASSERT_EQ(0, std::system(("jpeg '" + jpg + "' '" + back + "' >/dev/null 2>&1").c_str()));
+      std::ifstream in(back, std::ios::binary);
+      std::string magic;
+      int w = 0, h = 0, maxval = 0;
+      in >> magic >> w >> h >> maxval;
+      in.get();
+      ASSERT_EQ(w * h, kJpegWidth * kJpegHeight);
+      for (int& v : source) {
+        const int high = in.get(), low = in.get();
+        v = high << 8 | low;
+      }
+      ASSERT_TRUE(in.good());
+    }
     Bitmap b;
     ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(jpg.c_str(), &b.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr))
         << V_FileHostLastError();
     ASSERT_EQ(48, b.h.BitsPerPixel);
     const std::vector<uint8_t> rows = PackedRows(&b.h);
+    // jpeg's inverse transform is not libjpeg's: two levels of the source's
+    // precision (a level is 65535 / top of ours).
+    const int slack = dct ? 2 * 65535 / top + 1 : 0;
     int wrong = 0;
     for (int y = 0; y < kJpegHeight; ++y)
       for (int x = 0; x < kJpegWidth; ++x) {
         const uint32_t want = (static_cast<uint32_t>(source[static_cast<size_t>(y) * kJpegWidth + x]) * 65535u +
                                static_cast<uint32_t>(top) / 2) / static_cast<uint32_t>(top);
         const uint8_t* p = &rows[(static_cast<size_t>(y) * kJpegWidth + x) * 6];
-        for (int c = 0; c < 3; ++c) wrong += static_cast<uint32_t>(p[2 * c] | p[2 * c + 1] << 8) != want;
+        for (int c = 0; c < 3; ++c)
+          wrong += std::abs(static_cast<int>(p[2 * c] | p[2 * c + 1] << 8) - static_cast<int>(want)) > slack;
       }
     EXPECT_EQ(0, wrong);
   }
