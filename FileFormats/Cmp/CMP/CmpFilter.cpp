@@ -141,6 +141,9 @@ int32_t OpenTiffPage(CmpReader* in, DctCodec* c, const FilterLoadOptions* option
   const int32_t page = options && options->uStructSize >= sizeof(FilterLoadOptions) && options->PageNumber > 0
                            ? options->PageNumber
                            : 1;
+  // The file is held whole while its page is made a stream.
+  if (in->length > (int64_t{1} << 30))
+    return VK_ERR_MEMORY_LIMIT;
   std::vector<uint8_t> file(static_cast<size_t>(in->length));
   if (V_RedirectedSeek(in->file, in->base, 0) != in->base)
     return VK_ERR_FILE_READ;

@@ -37,7 +37,7 @@ struct StreamParts {
   size_t sof = 0, dri = 0, sos = 0, data = 0, end = 0;
 };
 
-bool Split(const uint8_t* s, size_t n, StreamParts* p) {
+bool Split(const uint8_t* s, size_t n, StreamParts* p, bool needFrame = true) {
   if (n < 4 || s[0] != 0xFF || s[1] != 0xD8)
     return false;
   for (size_t at = 2; at + 4 <= n;) {
@@ -65,7 +65,7 @@ bool Split(const uint8_t* s, size_t n, StreamParts* p) {
           p->end = e - 2;
           break;
         }
-      return p->sof != 0;
+      return p->sof != 0 || !needFrame;
     }
     at += 2 + length;
   }
@@ -98,6 +98,13 @@ int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::
     rowsPerStrip = height;
   if ((height + rowsPerStrip - 1) / rowsPerStrip != strips)
     return VK_ERR_FORMAT;
+  // Strips share no bytes: what they declare fits in the file, which keeps
+  // the work of joining them within its size.
+  uint64_t declared = 0;
+  for (uint32_t i = 0; i < strips; i++)
+    declared += EntryValue(x, counts, i);
+  if (declared > length)
+    return VK_ERR_FORMAT;
   // The tables stream without its EOI, then each strip without its SOI.
   const TifComEntry* tables = ifd.Find(347);
   std::vector<uint8_t> head;
@@ -109,16 +116,18 @@ int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::
       keep -= 2;
     head.assign(tables->data.begin(), tables->data.begin() + static_cast<long>(keep));
   }
+  // The first strip with the tables in front; the others alone, which
+  // need no frame header of their own.
   auto stripStream = [&](uint32_t i, std::vector<uint8_t>* stream, StreamParts* parts) {
     const uint64_t at = EntryValue(x, offsets, i), n = EntryValue(x, counts, i);
     if (at > length || n > length - at || n < 4)
       return false;
     const uint8_t* s = file + at;
-    if (head.empty())
+    if (head.empty() || i > 0)
       stream->assign(s, s + n);
     else
       *stream = head, stream->insert(stream->end(), s + 2, s + n);
-    return Split(stream->data(), stream->size(), parts);
+    return Split(stream->data(), stream->size(), parts, i == 0);
   };
   std::vector<uint8_t> first;
   StreamParts p;
