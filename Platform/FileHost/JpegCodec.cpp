@@ -118,7 +118,9 @@ int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetai
   return VK_SUCCESS;
 }
 
-// The JPEG plug-in's decoder of streams in memory (its fltLoadBuffer).
+// The JPEG plug-in's decoder of streams in memory (its fltLoadBuffer), and
+// its flag for decoding over damaged data.
+constexpr uint32_t kTolerantDecode = 0x1000000;
 using LoadBufferProc = int (*)(const uint8_t* stream, int64_t size, uint8_t* pixels, int32_t format, int32_t width,
                                int32_t height, int32_t bitsPerPixel, const void* frame, uint32_t flags);
 using InfoProc = int (*)(FilterInfoRecord* record);
@@ -163,9 +165,12 @@ bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& lo
 
 namespace {
 
-// The frame header of a lossless (SOF3) 8-bit stream, which the host's
-// library cannot read: sizes and components from the marker walk.
-bool LosslessFrame(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, int* components) {
+// The frame header of a stream the host's library cannot read: lossless
+// (SOF3) 8-bit grey or colour, lossless grey of 2 to 16 bits and 12-bit DCT
+// grey (SOF1, SOF2), whose samples come as 16-bit grey (a 48-bit picture).
+// Sizes, components and precision from the marker walk.
+bool PluginFrame(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, int* components,
+                 int* precision) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
   for (size_t at = 2; at + 4 <= size;) {
     if (data[at] != 0xFF) return false;
@@ -177,25 +182,58 @@ bool LosslessFrame(const uint8_t* data, size_t size, Picture& head, ImageDetails
     if (marker == 0xD9 || marker == 0xDA) return false;
     const size_t length = static_cast<size_t>(data[at + 2]) << 8 | data[at + 3];
     if (length < 2 || at + 2 + length > size) return false;
-    if (marker == 0xC3) {
+    if (marker == 0xC3 || marker == 0xC1 || marker == 0xC2) {
       if (length < 8) return false;
       const uint8_t* f = data + at + 4;
       const int32_t height = f[1] << 8 | f[2], width = f[3] << 8 | f[4], count = f[5];
-      if (f[0] != 8 || width < 1 || height < 1 || (count != 1 && count != 3)) return false;
+      const bool lossless = marker == 0xC3;
+      const bool wide = count == 1 && (lossless ? f[0] >= 2 && f[0] <= 16 && f[0] != 8 : f[0] == 12);
+      if (width < 1 || height < 1 || (count != 1 && count != 3) || !(wide || (lossless && f[0] == 8))) return false;
       head.width = width;
       head.height = height;
-      head.bpp = count == 1 ? 8 : 24;
+      head.bpp = wide ? 48 : count == 1 ? 8 : 24;
       *components = count;
+      *precision = f[0];
       details.codec = Codec::Jpeg;
       details.format = VK_FMT_JPEG;
       details.pages = 1;
-      std::strcpy(details.compression, "Lossless JPEG");
+      std::strcpy(details.compression, lossless ? "Lossless JPEG" : "JPEG");
       return true;
     }
     if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)) return false;
     at += 2 + length;
   }
   return false;
+}
+
+// Grey of more than 8 bits through the plug-in's 16-bit rows, widened to the
+// host's 16-bit samples (a P-bit value v becomes round(v x 65535 / (2^P - 1)))
+// and repeated into the three samples of a 48-bit picture.
+int DecodeWideGrey(LoadBufferProc load, const uint8_t* data, size_t size, const Picture& head, int precision,
+                   Picture& pic) {
+  std::vector<uint16_t> samples(static_cast<size_t>(head.width) * static_cast<size_t>(head.height));
+  int st = load(data, static_cast<int64_t>(size), reinterpret_cast<uint8_t*>(samples.data()), 0, head.width,
+                head.height, 16, nullptr, 0);
+  if (st == VK_ERR_CODEC_DAMAGED || st == VK_ERR_JPEG_RESTART)
+    st = load(data, static_cast<int64_t>(size), reinterpret_cast<uint8_t*>(samples.data()), 0, head.width,
+              head.height, 16, nullptr, kTolerantDecode);
+  if (st != VK_SUCCESS) return st == VK_ERR_NO_MEMORY ? st : VK_ERR_FORMAT;
+  if (pic.Allocate(head.width, head.height, 48) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  pic.xdpi = head.xdpi;
+  pic.ydpi = head.ydpi;
+  const uint32_t top = (1u << precision) - 1;
+  for (int32_t y = 0; y < head.height; ++y) {
+    uint8_t* row = pic.Row(y);
+    for (int32_t x = 0; x < head.width; ++x) {
+      const uint32_t v = samples[static_cast<size_t>(y) * static_cast<size_t>(head.width) + static_cast<size_t>(x)];
+      const uint32_t wide = ((v > top ? top : v) * 65535u + top / 2) / top;
+      for (int c = 0; c < 3; ++c) {
+        row[6 * x + 2 * c] = static_cast<uint8_t>(wide);
+        row[6 * x + 2 * c + 1] = static_cast<uint8_t>(wide >> 8);
+      }
+    }
+  }
+  return VK_SUCCESS;
 }
 
 }  // namespace
@@ -212,9 +250,9 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
   // a lossless frame, which the host's library cannot read, is the plug-in's.
   Picture head;
   head.headerOnly = true;
-  int components = 0;
+  int components = 0, precision = 8;
   int st = DecodeWithLibjpeg(data, size, pic.headerOnly ? pic : head, details, &components);
-  if (st != VK_SUCCESS && !LosslessFrame(data, size, head, details, &components)) return st;
+  if (st != VK_SUCCESS && !PluginFrame(data, size, head, details, &components, &precision)) return st;
   if (pic.headerOnly) {
     if (st == VK_SUCCESS) return st;
     if (pic.Allocate(head.width, head.height, head.bpp) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
@@ -223,6 +261,7 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
   }
   // Four-component (CMYK) files keep the host's own ink conversion.
   if (components != 1 && components != 3) return JpegDecode(data, size, pic, details);
+  if (head.bpp == 48) return DecodeWideGrey(load, data, size, head, precision, pic);
   const int32_t bpp = components == 1 ? 8 : 24;
   st = pic.Allocate(head.width, head.height, bpp);
   if (st != VK_SUCCESS) return VK_ERR_NO_MEMORY;
@@ -238,6 +277,12 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
     target = packed.data();
   }
   st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, 0);
+  // Damaged entropy data still make a page, as libjpeg draws them: the
+  // plug-in's tolerant decode paints the MCUs it lost and goes on. A file
+  // cut short (no EOI at its end) stays refused.
+  const bool whole = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+  if (st == VK_ERR_CODEC_DAMAGED || st == VK_ERR_JPEG_RESTART || (st == VK_ERR_FILE_READ && whole))
+    st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, kTolerantDecode);
   if (st != VK_SUCCESS) {
     pic.pixels.clear();
     // Damage is told as the host's own decoder tells it.

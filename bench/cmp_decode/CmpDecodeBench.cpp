@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000, kRuns = 3;
-constexpr double kGoal = 3.0;
+constexpr double kGoal = 2.2;
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

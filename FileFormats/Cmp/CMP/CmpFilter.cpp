@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "CMP/CmpHeader.h"
@@ -11,6 +12,7 @@
 #include "Ici/DecodeRun.h"
 #include "Jfif/Jfifread.h"
 #include "Swcu/CUCMYK.h"
+#include "TifCom/TifComIfd.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 #include "vkfil.h"
@@ -33,6 +35,10 @@ struct CmpReader {
   uint8_t* buffer = nullptr;
   uint32_t capacity = 0;
   int64_t scrambleStart = -1;  // stream position where a CMP file's scrambled data begin
+  // A TIFF page's JPEG stream, read from here instead of the file.
+  std::vector<uint8_t> memory;
+  TifComJpegPageInfo tiffPage;
+  bool fromTiff = false;
 };
 
 int32_t CmpReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_t* size, int32_t* endFlag) {
@@ -40,13 +46,22 @@ int32_t CmpReadCallback(DctCodec* c, uint8_t** buffer, int64_t position, uint32_
   int64_t at = position < 0 ? in->next : position;
   if (at > in->length)
     at = in->length;
-  if (at != in->next || position >= 0) {
+  if (!in->fromTiff && (at != in->next || position >= 0)) {
     if (V_RedirectedSeek(in->file, in->base + at, 0) != in->base + at)
       return VK_ERR_FILE_READ;
   }
   int64_t n = *size < in->capacity ? *size : in->capacity;
   if (n > in->length - at)
     n = in->length - at;
+  if (in->fromTiff) {
+    memcpy(in->buffer, in->memory.data() + at, static_cast<size_t>(n));
+    *buffer = in->buffer;
+    *size = static_cast<uint32_t>(n);
+    in->next = at + n;
+    if (in->next >= in->length)
+      *endFlag = 1;
+    return 0;
+  }
   int32_t got = n > 0 ? V_RedirectedRead(in->file, in->buffer, static_cast<int32_t>(n)) : 0;
   if (got < 0 || got != n)
     return VK_ERR_FILE_READ;
@@ -119,8 +134,47 @@ void ApplyLoadOptions(DctCodec* c, const FilterLoadOptions* o) {
   }
 }
 
-// Only the JPEG containers are read here: the CMP header and the TIFF
-// container come with their own readers.
+// A JPEG-in-TIFF page: the file read whole, the page's stream made of its
+// tables and strips, and that stream read as a JPEG file. RGB pages carry
+// their samples untransformed, separated ones their ink.
+int32_t OpenTiffPage(CmpReader* in, DctCodec* c, const FilterLoadOptions* options) {
+  const int32_t page = options && options->uStructSize >= sizeof(FilterLoadOptions) && options->PageNumber > 0
+                           ? options->PageNumber
+                           : 1;
+  // The file is held whole while its page is made a stream.
+  if (in->length > (int64_t{1} << 30))
+    return VK_ERR_MEMORY_LIMIT;
+  std::vector<uint8_t> file(static_cast<size_t>(in->length));
+  if (V_RedirectedSeek(in->file, in->base, 0) != in->base)
+    return VK_ERR_FILE_READ;
+  for (int64_t done = 0; done < in->length;) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(in->length - done, 1 << 30));
+    if (V_RedirectedRead(in->file, file.data() + done, want) != want)
+      return VK_ERR_FILE_READ;
+    done += want;
+  }
+  int32_t status = TifComJpegOfPage(file.data(), file.size(), page, &in->memory, &in->tiffPage);
+  if (status == VK_ERR_TAG_ABSENT)
+    return VK_ERR_PAGE_RANGE;
+  if (status != VK_SUCCESS)
+    return status;
+  in->fromTiff = true;
+  in->length = static_cast<int64_t>(in->memory.size());
+  in->next = 0;
+  c->StartInput();
+  c->Container = 1;
+  if ((status = JpegReadHeaders(c, 1)) != 0)
+    return status;
+  if (in->tiffPage.photometric == 2)
+    c->Flags |= kDctFlagRgb;
+  // A separated page's Adobe stream holds the ink itself, not inverted.
+  if (in->tiffPage.photometric == 5 && (c->Flags & kDctFlagAdobe))
+    c->Flags |= kDctFlagInTiff;
+  return 0;
+}
+
+// Only the JPEG containers are read here: the CMP header comes with its own
+// reader, a TIFF page is made a JPEG stream first.
 int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const FilterLoadOptions* options) {
   int32_t status = CmpProbeStream(in, c, readBufferSize);
   if (status != 0)
@@ -149,8 +203,11 @@ int32_t CmpOpenStream(CmpReader* in, DctCodec* c, uint32_t readBufferSize, const
     in->next = 0;
     if ((status = CmpReadHeader(c, header)) != 0)
       return status;
+  } else if (c->Container == 2) {
+    if ((status = OpenTiffPage(in, c, options)) != 0)
+      return status;
   } else if (c->Container != 1) {
-    return c->Container == 2 ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
+    return VK_ERR_FORMAT;
   } else {
     status = JpegReadHeaders(c, 1);
   }
@@ -528,6 +585,15 @@ int32_t CmpInfo(FilterInfoRecord* record) {
     status = CmpOpenStream(&in, c, kDefaultReadBuffer, record->Options);
     if (status == 0) {
       CmpFillFileInfo(c, record->FileInfo, record->Options);
+      if (in.fromTiff) {
+        // The JPEG ids' TIFF counterparts: 10, 21, 23 -> 11, 22, 24.
+        FilterFileInfo* info = record->FileInfo;
+        const int32_t id = info->Format;
+        info->Format = id == 10 ? 11 : id == 21 ? 22 : id == 23 ? 24 : id >= 391 && id <= 393 ? id + 3 : id;
+        const FilterLoadOptions* o = record->Options;
+        info->PageNumber = o && o->uStructSize >= sizeof(FilterLoadOptions) && o->PageNumber > 0 ? o->PageNumber : 1;
+        info->TotalPages = in.tiffPage.pages;
+      }
       status = 1;
     }
   }

@@ -22,6 +22,7 @@
 #include "Jfif/JFIFWRIT.h"
 #include "Meta/ExifWriter.h"
 #include "TifCom/TifComColor.h"
+#include "TifCom/TifComIfd.h"
 #include "vkbitmap.h"
 #include "vkexport.h"
 #include "vkstatus.h"
@@ -204,8 +205,10 @@ struct InkConverter {
 
 // The rows to ink through the colour converter's plain mode when the
 // library is there, else through the same fixed rule built in, into four
-// planes; then an Adobe CMYK or YCCK stream.
-int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, std::vector<uint8_t>& out) {
+// planes; then an Adobe CMYK or YCCK stream (of samples that are the ink
+// itself with plainInk, as TIFF's separated pages hold it).
+int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, bool plainInk,
+                   std::vector<uint8_t>& out) {
   const size_t w = static_cast<size_t>(rq.Width), pixels = w * static_cast<size_t>(rq.Height);
   std::vector<uint8_t> planes(pixels * 4), row(w * 4);
   InkConverter converter;
@@ -223,9 +226,11 @@ int32_t EncodeCmyk(const EncodeRequest& rq, RowFeed* feed, int32_t pixelType, st
       for (size_t x = w; x-- > 0;)
         RgbToInk(row[3 * x], row[3 * x + 1], row[3 * x + 2], &row[4 * x]);
     }
+    // The Adobe coder stores 255 - ink: inverted ink comes out as it is.
     for (size_t x = 0; x < w; x++)
       for (int32_t k = 0; k < 4; k++)
-        planes[k * pixels + static_cast<size_t>(y) * w + x] = row[4 * x + k];
+        planes[k * pixels + static_cast<size_t>(y) * w + x] =
+            static_cast<uint8_t>(plainInk ? 255 - row[4 * x + k] : row[4 * x + k]);
   }
   InkImage im;
   im.Width = rq.Width;
@@ -275,6 +280,43 @@ int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   return path ? WriteReplacing(path, bytes) : VK_ERR_INVALID_PARAMETER;
 }
 
+// The stream as the single strip of a page added to the file (a new file
+// when there is none, or when what is there is no TIFF): the whole file is
+// written again beside the old one, so a failed save leaves it as it was.
+int32_t SaveTiffPage(const FilterSaveRecord* r, int32_t format, int32_t bpp, bool lossless,
+                     const std::vector<uint8_t>& stream) {
+  const BITMAPHANDLE* source = r->Bitmap;
+  TifComStripPage page;
+  page.width = static_cast<uint32_t>(source->Width);
+  page.height = static_cast<uint32_t>(source->Height);
+  const bool ink = format >= 394;
+  page.samples = ink ? 4 : bpp == 24 ? 3 : 1;
+  page.bits = static_cast<uint16_t>(bpp == 24 ? 8 : bpp);
+  // Colour lossless streams hold R, G, B; the others luminance and chroma,
+  // or ink.
+  page.photometric = ink ? 5 : bpp != 24 ? 1 : lossless ? 2 : 6;
+  page.hSubsampling = format == 11 || lossless ? 1 : 2;
+  page.vSubsampling = format == 22 && !lossless ? 2 : 1;
+  page.xResolution = source->XResolution;
+  page.yResolution = source->YResolution;
+  page.motorola = r->Options && (r->Options->Flags & 0x40000);
+  std::vector<uint8_t> existing, file;
+  struct stat st;
+  if (stat(r->FileName, &st) == 0 && st.st_size >= 8) {
+    int32_t status = CmpReadWholeFile(r->FileName, &existing);
+    if (status != 0)
+      return status;
+    const bool tiffFile = (existing[0] == 'I' && existing[1] == 'I') || (existing[0] == 'M' && existing[1] == 'M');
+    if (!tiffFile)
+      existing.clear();
+  }
+  int32_t status = TifComAppendStripPage(existing, page, stream, &file);
+  if (status != VK_SUCCESS)
+    return status;
+  status = WriteReplacing(r->FileName, file);
+  return status == 0 ? VK_SUCCESS : status;
+}
+
 int32_t CmpSave(FilterSaveRecord* r) {
   if (!r || !r->FileName || !*r->FileName || !r->Bitmap)
     return VK_ERR_INVALID_PARAMETER;
@@ -284,11 +326,19 @@ int32_t CmpSave(FilterSaveRecord* r) {
   const int32_t format = r->Format;
   const bool exif = format == 98 || format == 101;
   const bool cmp = format == 5 || format == 20;
-  const bool cmyk = format >= 391 && format <= 393;
+  // CMYK in TIFF (394) is TIFF's ink as it is, not Adobe's inverted. YCCK
+  // pages (395, 396) are not written: libtiff refuses subsampled separated
+  // JPEG.
+  const bool tiffInk = format == 394;
+  const bool cmyk = (format >= 391 && format <= 393) || tiffInk;
   const bool lab = format >= 171 && format <= 173;
-  const bool jpeg = cmp || cmyk || exif || lab || format == 10 || format == 21 || format == 23 || format == 182;
+  // JPEG in a new page of a TIFF file: one strip holding the stream.
+  const bool tiff = format == 11 || format == 22 || format == 24 || tiffInk;
+  const bool jpeg = cmp || cmyk || exif || lab || tiff || format == 10 || format == 21 || format == 23 || format == 182;
   if (!jpeg)
     return format == 165 ? VK_ERR_NOT_AVAILABLE : VK_ERR_CODEC_38;
+  if (tiff && r->Quality == 0 && r->Options && (r->Options->Flags & 0x4000))
+    return VK_ERR_CODEC_QUALITY;
   int32_t bpp = r->BitsPerPixel ? r->BitsPerPixel : source->BitsPerPixel;
   if (bpp != 8 && bpp != 24 && bpp != 12 && bpp != 16)
     bpp = bpp < 8 ? 8 : 24;
@@ -361,7 +411,9 @@ int32_t CmpSave(FilterSaveRecord* r) {
     // tables instead.
     if (passes && lossless)
       rq.Optimise = true;
-    rq.Jfif = format != 182 && !exif;  // Exif streams carry no JFIF segment
+    // Exif streams carry no JFIF segment, nor do TIFF strips: the page's
+    // tags describe them.
+    rq.Jfif = format != 182 && !exif && !tiff;
     rq.RgbIds = format == 182;
     rq.Precision = bpp == 12 && !lossless ? 12 : 8;
     rq.XDensity = source->XResolution;
@@ -376,7 +428,7 @@ int32_t CmpSave(FilterSaveRecord* r) {
     if (lab)
       status = CmpOpenLabEncodeConverter(&feed.lab);
     if (status == 0)
-      status = cmyk ? EncodeCmyk(rq, &feed, pixelType, bytes)
+      status = cmyk ? EncodeCmyk(rq, &feed, pixelType, tiffInk, bytes)
                     : lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
     if (feed.lab)
       TifComClrFree(feed.lab);
@@ -405,6 +457,8 @@ int32_t CmpSave(FilterSaveRecord* r) {
   }
   if (r->Finish)
     r->Finish(rows, r);
+  if (status == 0 && tiff)
+    return SaveTiffPage(r, format, bpp, lossless, bytes);
   // A CMP file carries no JPEG segments: its thumbnail is its stamp block.
   if (status == 0 && !cmp) {
     // Exif streams carry the thumbnail in their Exif block, others as JFXX.

@@ -297,6 +297,11 @@ struct DctCodec {
                           const uint32_t* acTable);
   int32_t DecodeBlock12(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                         const uint32_t* acTable);
+  /* DecodeBlockFast with a run-and-value table of the AC table's first
+   * level (BuildAcRunValues): a code and its magnitude within its 10 bits
+   * in one look-up. */
+  int32_t DecodeBlockRunValues(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable,
+                               const uint32_t* runValues);
   // Progressive scans (Ss, Se, Ah, Al of the current scan; EobRun) and the
   // difference of a lossless sample (0 to 16 bits, 16 being 32768).
   int32_t DecodeFirstScanBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
@@ -365,5 +370,11 @@ int32_t MoveFileBytes(VKRHANDLE file, int64_t start, int64_t length, int64_t dis
 
 /* Layout record of each pixel type. */
 extern const PixelLayout kDctPixelLayouts[17];
+
+/* The run-and-value table of an AC decode table's first level (1024
+ * entries): end of block (run 64) or a run and the extended value of a code
+ * whose magnitude bits lie within the look-up bits, with the bits of both;
+ * 0 where the two-step decode must run. */
+void BuildAcRunValues(const uint32_t* acTable, uint32_t* runValues);
 
 #endif

@@ -51,6 +51,7 @@ struct DecodeState {
   const int32_t* quant[4] = {};
   const uint32_t* dc[4] = {};
   const uint32_t* ac[4] = {};
+  uint32_t acRunValues[4][1024] = {};  // of ac[], Huffman scans
   int32_t predictors[4] = {};
   int32_t blocksH[4] = {}, blocksV[4] = {}, blockBase[4] = {};
   int32_t compBlocksX[4] = {}, compBlocksY[4] = {};
@@ -141,6 +142,8 @@ int32_t PointDecodeTables(DctCodec* c, DecodeState* s, bool needAc) {
     const bool coded = c->Arithmetic != 0;
     if ((!s->dc[ci] && !coded) || (needAc && (!s->quant[ci] || (!s->ac[ci] && !coded))))
       return VK_ERR_CODEC_NO_TABLE;
+    if (needAc && !coded && s->mode == kSequential)
+      BuildAcRunValues(s->ac[ci], s->acRunValues[ci]);
   }
   return 0;
 }
@@ -520,10 +523,8 @@ int32_t DecodeMcu(DctCodec* c, DecodeState* s, int16_t* block, int64_t unit) {
         status = ArithmeticDecodeSequential(c, &s->arith, block, &s->predictors[ci], ci);
       else if (c->BitsPerPixel == 12)
         status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-      else if (c->ByteEnd - c->ByteCursor >= 640)
-        status = c->DecodeBlockFast(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
-      else
-        status = c->DecodeBlock(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
+      else  // its refill tests the window once per refill, so any margin will do
+        status = c->DecodeBlockRunValues(block, &s->predictors[ci], s->dc[ci], s->ac[ci], s->acRunValues[ci]);
     }
   if (status == VK_ERR_CODEC_DAMAGED)
     return Damage(c, s, unit);

@@ -135,6 +135,9 @@ inline int32_t RefillFast(DctCodec* c, BitState& s) {
   return 0;
 }
 
+// The run of a run-and-value entry that stands for the end of the block.
+constexpr int32_t kRunEndOfBlock = 64;
+
 inline uint32_t Lookup(const uint32_t* table, int32_t width, uint32_t buffer) {
   uint32_t e = table[buffer >> (32 - width)];
   if (e & kDecodeLink) {
@@ -150,7 +153,7 @@ inline int32_t Extend(uint32_t v, int32_t s) {
 
 template <bool kFast, bool kTwelve>
 int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
-                     const uint32_t* acTable) {
+                     const uint32_t* acTable, const uint32_t* runValues = nullptr) {
   BitState s(c);
   auto refill = [&]() -> int32_t { return kFast ? RefillFast(c, s) : Refill(c, s); };
   // Code and magnitude come from the buffer together when it holds both;
@@ -183,6 +186,22 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     return status;
 
   for (int32_t k = 1; k <= 63;) {
+    if (runValues) {
+      // Bits past the loaded ones are zeros in the buffer as the refill
+      // leaves it, so the value is what the two-step path would extract.
+      const uint32_t f = runValues[s.buffer >> (32 - kDecodeLookupAc)];
+      if (f != 0) {
+        s.Take(static_cast<int32_t>(f & 0xFF));
+        if ((status = refill()) != 0)
+          return status;
+        const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
+        if (run == kRunEndOfBlock)
+          break;
+        block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
+        k += run + 1;
+        continue;
+      }
+    }
     e = Lookup(acTable, kDecodeLookupAc, s.buffer);
     if (e & kDecodeNoCode) {
       s.Store(c);
@@ -199,10 +218,6 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     int32_t run = symbol >> 4;
     size = symbol & 0x0F;
     if (size != 0) {
-      if (k + run > 63) {  // the position would leave the block
-        s.Store(c);
-        return VK_ERR_CODEC_DAMAGED;
-      }
       int32_t value = 0;
       if (length + size <= s.count) {
         uint32_t bits = (s.buffer << length) >> (32 - size);
@@ -211,13 +226,11 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
       } else if ((status = magnitude(length, size, &value)) != 0) {
         return status;
       }
-      block[k + run] = static_cast<int16_t>(value);
+      // A run past the block's end lands on its last coefficient, as
+      // libjpeg decodes such data: damaged bits still give a picture.
+      block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(value);
       k += run + 1;
     } else {
-      if (k + 16 > 64) {
-        s.Store(c);
-        return VK_ERR_CODEC_DAMAGED;
-      }
       s.Take(length);
       k += 16;
     }
@@ -260,6 +273,30 @@ int32_t DctCodec::DecodeBlockFast(int16_t* block, int32_t* predictor, const uint
   return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable);
 }
 
+int32_t DctCodec::DecodeBlockRunValues(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                                       const uint32_t* acTable, const uint32_t* runValues) {
+  return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable, runValues);
+}
+
+void BuildAcRunValues(const uint32_t* acTable, uint32_t* runValues) {
+  constexpr int32_t width = kDecodeLookupAc;
+  for (uint32_t i = 0; i < (1u << width); i++) {
+    runValues[i] = 0;
+    const uint32_t e = acTable[i];
+    if (e & (kDecodeLink | kDecodeNoCode))
+      continue;
+    const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF, symbol = static_cast<int32_t>(e & 0xFF);
+    const int32_t run = symbol >> 4, size = symbol & 0x0F;
+    if (symbol == 0) {
+      runValues[i] = static_cast<uint32_t>(kRunEndOfBlock) << 8 | static_cast<uint32_t>(length);
+    } else if (size != 0 && length + size <= width) {
+      const uint32_t bits = (i >> (width - length - size)) & ((1u << size) - 1);
+      const uint32_t value = static_cast<uint16_t>(static_cast<int16_t>(Extend(bits, size)));
+      runValues[i] = value << 16 | static_cast<uint32_t>(run) << 8 | static_cast<uint32_t>(length + size);
+    }
+  }
+}
+
 int32_t DctCodec::DecodeBlock12(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                                 const uint32_t* acTable) {
   return DecodeBlockT<false, true>(this, block, predictor, dcTable, acTable);
@@ -270,8 +307,9 @@ int32_t DctCodec::DecodeBlock12(int16_t* block, int32_t* predictor, const uint32
 // coefficient position leaves the block.
 namespace {
 
+// Whole words where the window holds them, as the sequential decoder.
 inline int32_t EnsureBits(DctCodec* c, BitState& s, int32_t n) {
-  return s.count < n ? Refill(c, s) : 0;
+  return s.count < n ? RefillFast(c, s) : 0;
 }
 
 // n (1 to 16) bits as an unsigned number; zeros past the data.
@@ -340,12 +378,12 @@ int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predic
     const int32_t r = rs >> 4, size = rs & 0x0F;
     if (size != 0) {
       k += r;
-      if (k > se)
-        return VK_ERR_CODEC_DAMAGED;  // past the band: never outside the block
       int32_t value = 0;
       if ((status = SignedBits(c, s, size, &value)) != 0)
         return status;
-      block[k++] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
+      // Past the block's end: its last coefficient, as in sequential blocks.
+      block[k > 63 ? 63 : k] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
+      k++;
     } else if (r == 15) {
       k += 16;
     } else {
@@ -412,8 +450,10 @@ int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t
           break;
         }
       }
-      if (value != 0 && k <= se)
-        block[k] = static_cast<int16_t>(value);
+      // A run past the band lands on the block's last coefficient, as in
+      // libjpeg, so damaged scans decode to its picture.
+      if (value != 0)
+        block[k <= 63 ? k : 63] = static_cast<int16_t>(value);
     }
   }
   if (c->EobRun > 0) {

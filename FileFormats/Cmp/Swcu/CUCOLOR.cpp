@@ -2,6 +2,8 @@
 // bits plus chroma additions from tables, then packed per pixel code.
 #include "Swcu/CUCOLOR.h"
 
+#include <emmintrin.h>
+#include <tmmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -41,6 +43,34 @@ const ChromaTables& DecodeChromaTables() {
 }
 
 namespace {
+
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+// Sixteen pixels of three planes as 48 bytes of B, G, R triples: output
+// vector v takes byte i from plane (16v + i) mod 3, pixel (16v + i) / 3.
+alignas(16) const int8_t kInterleavePick[9][16] = {
+    {0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128, 5},
+    {-128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128, -128},
+    {-128, -128, 0, -128, -128, 1, -128, -128, 2, -128, -128, 3, -128, -128, 4, -128},
+    {-128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10, -128},
+    {5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128, 10},
+    {-128, 5, -128, -128, 6, -128, -128, 7, -128, -128, 8, -128, -128, 9, -128, -128},
+    {-128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128, -128},
+    {-128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15, -128},
+    {10, -128, -128, 11, -128, -128, 12, -128, -128, 13, -128, -128, 14, -128, -128, 15}};
+
+__attribute__((target("ssse3"))) void InterleaveSixteen(const uint8_t (*planes)[16], uint8_t* out) {
+  const __m128i p[3] = {_mm_load_si128(reinterpret_cast<const __m128i*>(planes[0])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]))};
+  for (int32_t v = 0; v < 3; v++) {
+    __m128i word = _mm_setzero_si128();
+    for (int32_t k = 0; k < 3; k++)
+      word = _mm_or_si128(word, _mm_shuffle_epi8(p[k], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                          kInterleavePick[3 * v + k]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * v), word);
+  }
+}
 
 inline int32_t Level(int32_t sum) { return sum < 0 ? 0 : sum >= 16384 ? 255 : sum >> 6; }
 inline int32_t Y14(int32_t v) { return ((v >> 2) + 8192) & 16383; }
@@ -170,33 +200,49 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
   if ((code == 3 || code == 4) && codec->McuWidthPx == 16 && codec->McuHeightPx == 16 && s.h[0] == 2 &&
       s.v[0] == 2 && s.h[1] == 1 && s.v[1] == 1 && s.h[2] == 1 && s.v[2] == 1) {
     // 4:2:0, the common case: each chroma pair serves a 2x2 square of
-    // pixels, so its table sums are made once for four.
+    // pixels, so its table sums are made once for four; the sums and their
+    // limits run on SSE2 lanes, sixteen pixels of a row at once (the
+    // saturating packs limit as Level does).
     const int32_t step = code;
+    const __m128i mask = _mm_set1_epi32(16383), bias = _mm_set1_epi32(8192);
     for (int32_t y = 0; y < 16; y += 2) {
       const int32_t* lum = blocks + (y >> 3) * 128 + (y & 7) * 8;
       const int32_t* blue = blocks + s.offset[1] + (y >> 1) * 8;
       const int32_t* red = blocks + s.offset[2] + (y >> 1) * 8;
-      uint8_t* top = rows[y];
-      uint8_t* bottom = rows[y + 1];
+      alignas(16) int32_t sums[3][8];
       for (int32_t cx = 0; cx < 8; cx++) {
         const int32_t cb = (blue[cx] >> 6) & 1023, cr = (red[cx] >> 6) & 1023;
-        const int32_t tb = t.blue[cb], tg = (t.greenCb[cb] + t.greenCr[cr]) >> 12, tr = t.red[cr];
-        const int32_t* l = lum + (cx >> 2) * 64 + (cx & 3) * 2;
-        const int32_t y0 = Y14(l[0]), y1 = Y14(l[1]), y2 = Y14(l[8]), y3 = Y14(l[9]);
-        uint8_t* a = top + 2 * cx * step;
-        uint8_t* b = bottom + 2 * cx * step;
-        a[0] = static_cast<uint8_t>(Level(y0 + tb));
-        a[1] = static_cast<uint8_t>(Level(y0 + tg));
-        a[2] = static_cast<uint8_t>(Level(y0 + tr));
-        a[step] = static_cast<uint8_t>(Level(y1 + tb));
-        a[step + 1] = static_cast<uint8_t>(Level(y1 + tg));
-        a[step + 2] = static_cast<uint8_t>(Level(y1 + tr));
-        b[0] = static_cast<uint8_t>(Level(y2 + tb));
-        b[1] = static_cast<uint8_t>(Level(y2 + tg));
-        b[2] = static_cast<uint8_t>(Level(y2 + tr));
-        b[step] = static_cast<uint8_t>(Level(y3 + tb));
-        b[step + 1] = static_cast<uint8_t>(Level(y3 + tg));
-        b[step + 2] = static_cast<uint8_t>(Level(y3 + tr));
+        sums[0][cx] = t.blue[cb], sums[1][cx] = (t.greenCb[cb] + t.greenCr[cr]) >> 12, sums[2][cx] = t.red[cr];
+      }
+      for (int32_t r = 0; r < 2; r++) {
+        const int32_t* l = lum + 8 * r;
+        __m128i luma[4];
+        for (int32_t q = 0; q < 4; q++) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + (q >> 1) * 64 + (q & 1) * 4));
+          luma[q] = _mm_and_si128(_mm_add_epi32(_mm_srai_epi32(v, 2), bias), mask);
+        }
+        alignas(16) uint8_t levels[3][16];
+        for (int32_t k = 0; k < 3; k++) {
+          __m128i half[2];
+          for (int32_t h = 0; h < 2; h++) {
+            // Chroma columns 4h .. 4h + 3, each for two pixels.
+            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(&sums[k][4 * h]));
+            const __m128i left = _mm_srai_epi32(_mm_add_epi32(luma[2 * h], _mm_unpacklo_epi32(c, c)), 6);
+            const __m128i right = _mm_srai_epi32(_mm_add_epi32(luma[2 * h + 1], _mm_unpackhi_epi32(c, c)), 6);
+            half[h] = _mm_packs_epi32(left, right);
+          }
+          _mm_store_si128(reinterpret_cast<__m128i*>(levels[k]), _mm_packus_epi16(half[0], half[1]));
+        }
+        uint8_t* out = rows[y + r];
+        if (step == 3 && kHaveSsse3) {
+          InterleaveSixteen(levels, out);
+          continue;
+        }
+        for (int32_t x = 0; x < 16; x++, out += step) {
+          out[0] = levels[0][x];
+          out[1] = levels[1][x];
+          out[2] = levels[2][x];
+        }
       }
     }
     return;

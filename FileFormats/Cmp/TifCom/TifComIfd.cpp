@@ -562,3 +562,124 @@ int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* bloc
   classic(page.gps, &x.gps);
   return TifComBuildPageIfd(x, block);
 }
+
+int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStripPage& page,
+                              const std::vector<uint8_t>& strip, std::vector<uint8_t>* out) {
+  bool motorola = page.motorola, big = false;
+  uint64_t first = 0, slot = 4;  // where the pointer to the new IFD goes
+  if (!file.empty()) {
+    if (!ReadHeader(file.data(), file.size(), true, &motorola, &big, &first))
+      return VK_ERR_FORMAT;
+    const BlockReader r(file.data(), file.size(), motorola, big);
+    const std::vector<uint64_t> chain = IfdChain(r, first, UINT64_MAX);
+    if (chain.empty())
+      return VK_ERR_FORMAT;
+    const uint64_t last = chain.back();
+    const uint64_t count = big ? r.U64(last) : r.U16(last);
+    const uint64_t tail = last + (big ? 8 : 2) + count * (big ? 20 : 12);
+    if (!r.Has(tail, r.OffsetBytes()) || r.Offset(tail) != 0)
+      return VK_ERR_FORMAT;  // a chain that ends in a loop or outside the file
+    slot = tail;
+  }
+  BlockWriter w(motorola);
+  w.bytes = file;
+  if (file.empty()) {
+    w.bytes.push_back(motorola ? 'M' : 'I'), w.bytes.push_back(motorola ? 'M' : 'I');
+    w.U16(42), w.U32(0);
+  }
+  const uint32_t offsetBytes = big ? 8 : 4;
+  auto putOffset = [&](uint64_t v) {
+    if (big) {
+      const uint32_t high = static_cast<uint32_t>(v >> 32), low = static_cast<uint32_t>(v);
+      w.U32(motorola ? high : low), w.U32(motorola ? low : high);
+    } else {
+      w.U32(static_cast<uint32_t>(v));
+    }
+  };
+  auto patchOffset = [&](uint64_t at, uint64_t v) {
+    for (uint32_t i = 0; i < offsetBytes; i++)
+      w.bytes[at + i] = static_cast<uint8_t>(v >> (8 * (motorola ? offsetBytes - 1 - i : i)));
+  };
+  w.Align();
+  const uint64_t stripAt = w.bytes.size();
+  w.bytes.insert(w.bytes.end(), strip.begin(), strip.end());
+  w.Align();
+  // Values, each a list of units in the file's byte order.
+  struct Entry {
+    uint16_t tag, type;
+    std::vector<uint64_t> values;
+  };
+  const uint16_t offsetType = big ? 16 : 4;
+  std::vector<Entry> entries = {
+      {256, 4, {page.width}},
+      {257, 4, {page.height}},
+      {258, 3, std::vector<uint64_t>(page.samples, page.bits)},
+      {259, 3, {page.compression}},
+      {262, 3, {page.photometric}},
+      {273, offsetType, {stripAt}},
+      {277, 3, {page.samples}},
+      {278, 4, {page.height}},
+      {279, offsetType, {strip.size()}},
+  };
+  if (page.xResolution > 0 && page.yResolution > 0) {
+    entries.push_back({282, 5, {static_cast<uint64_t>(page.xResolution), 1}});
+    entries.push_back({283, 5, {static_cast<uint64_t>(page.yResolution), 1}});
+  }
+  entries.push_back({284, 3, {1}});
+  if (page.xResolution > 0 && page.yResolution > 0)
+    entries.push_back({296, 3, {2}});
+  if (page.photometric == 5)
+    entries.push_back({332, 3, {1}});
+  if (page.photometric == 6)
+    entries.push_back({530, 3, {page.hSubsampling, page.vSubsampling}});
+  auto unitBytes = [&](uint16_t type) -> uint32_t { return type == 3 ? 2 : type == 16 ? 8 : 4; };
+  auto putUnit = [&](uint16_t type, uint64_t v) {
+    if (type == 3)
+      w.U16(static_cast<uint32_t>(v));
+    else if (type == 16)
+      putOffset(v);
+    else
+      w.U32(static_cast<uint32_t>(v));
+  };
+  // Values longer than the entry's field go before the IFD.
+  std::vector<uint64_t> valueAt(entries.size(), 0);
+  for (size_t i = 0; i < entries.size(); i++) {
+    const Entry& e = entries[i];
+    if (e.values.size() * unitBytes(e.type) <= offsetBytes)
+      continue;
+    w.Align();
+    valueAt[i] = w.bytes.size();
+    for (uint64_t v : e.values)
+      putUnit(e.type, v);
+  }
+  w.Align();
+  const uint64_t ifdAt = w.bytes.size();
+  if (big)
+    putOffset(entries.size());
+  else
+    w.U16(static_cast<uint32_t>(entries.size()));
+  for (size_t i = 0; i < entries.size(); i++) {
+    const Entry& e = entries[i];
+    w.U16(e.tag), w.U16(e.type);
+    const uint64_t count = e.type == 5 ? e.values.size() / 2 : e.values.size();  // a RATIONAL is two LONGs
+    if (big)
+      putOffset(count);
+    else
+      w.U32(static_cast<uint32_t>(count));
+    const size_t field = w.bytes.size();
+    if (valueAt[i]) {
+      putOffset(valueAt[i]);
+    } else {
+      for (uint64_t v : e.values)
+        putUnit(e.type, v);
+      while (w.bytes.size() < field + offsetBytes)
+        w.bytes.push_back(0);
+    }
+  }
+  putOffset(0);
+  if (!big && w.bytes.size() > 0xFFFFFFFFu)
+    return VK_ERR_BAD_POSITION;
+  patchOffset(slot, ifdAt);
+  *out = std::move(w.bytes);
+  return VK_SUCCESS;
+}

@@ -107,4 +107,35 @@ int32_t TifComPhotoshopForComment(const uint8_t* payload, size_t length, const C
 int32_t TifComBuildPhotoshopSegment(const CmpCommentEntry* comments, std::vector<uint8_t>* payload);
 int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t number, std::vector<uint8_t>* out);
 
+/* One page of a TIFF file whose single strip holds a complete JPEG (or
+ * embedded CMP) stream. */
+struct TifComStripPage {
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 8;
+  uint16_t compression = 7;  // 7 JPEG; the CMP stream's own id otherwise
+  uint16_t photometric = 1;  // 1 grey, 2 RGB, 5 CMYK, 6 YCbCr
+  uint16_t hSubsampling = 1, vSubsampling = 1;  // photometric 6
+  int32_t xResolution = 0, yResolution = 0;     // dots per inch; 0 none
+  bool motorola = false;                        // byte order of a new file
+};
+/* `file` (empty: a new file) with the page appended as its last: the
+ * strip, its values and its IFD after the old bytes, the IFD chain (or the
+ * header) pointing at it. Classic and BigTIFF files keep their form and
+ * byte order. 1, or -9 for a file that is no TIFF or whose chain cannot be
+ * walked, -11 when a classic file would pass 4 GB. */
+int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStripPage& page,
+                              const std::vector<uint8_t>& strip, std::vector<uint8_t>* out);
+
+struct TifComJpegPageInfo {
+  int32_t pages = 1;        // pages of the file
+  int32_t photometric = 6;  // the page's colour interpretation
+};
+/* The JPEG stream of page `page` (from 1) of a TIFF file in memory whose
+ * compression is JPEG (7): the JPEGTables stream joined to its strips,
+ * several strips as the restart intervals of one frame. 1; -9 for another
+ * compression or a damaged page, -404 for a page the file lacks, -16 for
+ * tiles and strips that cannot be joined. */
+int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::vector<uint8_t>* jpeg,
+                         TifComJpegPageInfo* info);
+
 #endif

@@ -1781,6 +1781,183 @@ int32_t DecodeStrip(const std::vector<uint8_t>& strip, int width, int height, Im
 // behind the 14-byte header (with a stamp block, a longer header, two
 // fields, progressive) decode to that JPEG's pixels; damaged headers are
 // refused.
+// PIL's pixels of page `page` (from 0) of a file, as R, G, B (or grey); a
+// CMYK page by our rule (each channel white less its ink and the black).
+bool PilPage(const std::string& path, int page, int channels, Image* out) {
+  const std::string pnm = path + ".page.pnm";
+  const std::string cmd = std::string("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                                      "im.seek(int(sys.argv[2])); "
+                                      "ink = im.mode == 'CMYK'; c, m, y, k = im.split() if ink else (0, 0, 0, 0); "
+                                      "out = Image.merge('RGB', [Image.frombytes('L', im.size, bytes(max(0, 255 - a - b) "
+                                      "for a, b in zip(ch.tobytes(), k.tobytes()))) for ch in (c, m, y)]) if ink else "
+                                      "im.convert(sys.argv[3]); out.save(sys.argv[4], 'PPM')\" '") +
+                          path + "' " + std::to_string(page) + " " + (channels == 1 ? "L" : "RGB") + " '" + pnm +
+                          "' 2>/dev/null";
+  if (system(cmd.c_str()) != 0)
+    return false;
+  const std::vector<uint8_t> bytes = ReadFile(pnm);
+  unlink(pnm.c_str());
+  std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 32));
+  int w = 0, h = 0, maxval = 0, used = 0;
+  char magic[3] = {};
+  if (sscanf(head.c_str(), "%2s %d %d %d%n", magic, &w, &h, &maxval, &used) != 4)
+    return false;
+  const size_t samples = static_cast<size_t>(w) * h * channels;
+  if (bytes.size() < static_cast<size_t>(used) + 1 + samples)
+    return false;
+  *out = Image{w, h, channels, std::vector<uint8_t>(bytes.end() - static_cast<long>(samples), bytes.end())};
+  return true;
+}
+
+// tiffinfo -D's listing of a file (every page's strips decoded): true when
+// it ran without an error.
+bool TiffInfoClean(const std::string& path, std::string* info) {
+  const std::string log = path + ".info";
+  const int rc = system(("tiffinfo -D '" + path + "' >'" + log + "' 2>&1").c_str());
+  const std::vector<uint8_t> text = ReadFile(log);
+  unlink(log.c_str());
+  info->assign(text.begin(), text.end());
+  return rc == 0 && info->find("rror") == std::string::npos;
+}
+
+// JPEG-in-TIFF saves add a page holding one strip: libtiff's tools list
+// and decode every page, PIL's pixels are the picture's, and a save into
+// an existing file keeps its pages, byte order and form.
+TEST(CmpSave, TiffPagesReadByLibtiffAndPil) {
+  if (!HaveTool("tiffinfo"))
+    GTEST_SKIP() << "libtiff-tools not installed";
+  struct Case {
+    int format, channels, quality;
+    uint32_t flags;
+    const char* photometric;
+    double psnr;  // subsampled chroma loses the picture's sharp colour edges
+  };
+  const Case cases[] = {
+      {11, 3, 25, 0, "YCbCr", 30},
+      {22, 3, 25, 0x40000, "YCbCr", 25},
+      {24, 3, 25, 0, "YCbCr", 26},
+      {11, 1, 25, 0, "min-is-black", 30},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.format) + "/" + std::to_string(k.channels));
+    const Image first = MakeImage(61, 37, k.channels), second = MakeImage(24, 80, k.channels);
+    Bitmap a, b;
+    ToBitmap(first, &a);
+    ToBitmap(second, &b);
+    const std::string path = TempDir() + "/page_" + std::to_string(k.format) + "_" + std::to_string(k.channels) + ".tif";
+    unlink(path.c_str());
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.uStructSize = sizeof options;
+    options.Flags = k.flags;
+    ASSERT_EQ(Save(&a.handle, path, k.format, k.quality, &options), VK_SUCCESS);
+    ASSERT_EQ(Save(&b.handle, path, k.format, k.quality, &options), VK_SUCCESS);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes[0], (k.flags & 0x40000) ? 'M' : 'I');
+    // tiffinfo -D decodes each page's strip through libtiff's JPEG codec.
+    std::string info;
+    ASSERT_TRUE(TiffInfoClean(path, &info)) << info;
+    size_t pages = 0;
+    for (size_t at = info.find("TIFF Directory"); at != std::string::npos; at = info.find("TIFF Directory", at + 1))
+      pages++;
+    EXPECT_EQ(pages, 2u) << info;
+    EXPECT_NE(info.find("Compression Scheme: JPEG"), std::string::npos) << info;
+    EXPECT_NE(info.find(k.photometric), std::string::npos) << info;
+    EXPECT_NE(info.find("Image Width: 61 Image Length: 37"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 150, 150 pixels/inch"), std::string::npos) << info;
+    int page = 0;
+    Image pilFirst;
+    for (const Image* want : {&first, &second}) {
+      Image got;
+      ASSERT_TRUE(PilPage(path, page, k.channels, &got)) << "page " << page;
+      ASSERT_EQ(got.width, want->width);
+      ASSERT_EQ(got.height, want->height);
+      EXPECT_GT(Psnr(got, *want), k.psnr) << "page " << page;
+      if (page == 0)
+        pilFirst = got;
+      page++;
+    }
+    // Our own reader reads the page back: libjpeg's pixels where no chroma
+    // is interpolated, within its smoothing where it is.
+    Image own;
+    ASSERT_TRUE(OwnDecode(path, first.width, first.height, k.channels, &own));
+    if (k.format == 11)
+      EXPECT_EQ(MaxDifference(own, pilFirst), 0);
+    else
+      EXPECT_GT(Psnr(own, pilFirst), 30.0);
+  }
+  // CMYK pages (394): TIFF's separated ink, which libtiff hands PIL as
+  // stored; PIL's ink-to-RGB rule is ours, so its pixels are our reader's.
+  // YCCK pages (395, 396), which libtiff cannot read, are not written.
+  {
+    const Image src = MakeImage(48, 32, 3);
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    const std::string path = TempDir() + "/ink.tif";
+    unlink(path.c_str());
+    ASSERT_EQ(Save(&bitmap.handle, path, 394, 20), VK_SUCCESS);
+    std::string info;
+    ASSERT_TRUE(TiffInfoClean(path, &info)) << info;
+    EXPECT_NE(info.find("separated"), std::string::npos) << info;
+    Image pil, own;
+    ASSERT_TRUE(PilPage(path, 0, 3, &pil));
+    ASSERT_TRUE(OwnDecode(path, src.width, src.height, 3, &own));
+    EXPECT_GT(Psnr(own, src), 22.0);
+    EXPECT_GT(Psnr(own, pil), 40.0);
+    EXPECT_EQ(Save(&bitmap.handle, TempDir() + "/ycck.tif", 395, 20), VK_ERR_CODEC_38);
+  }
+  // libtiff's own JPEG pages read as PIL reads them: PIL's (tables in
+  // JPEGTables, RGB or grey in one strip) and tiffcp's (YCbCr 4:2:0 in
+  // strips of one MCU row, joined as restart intervals).
+  for (const int kind : {3, 1, 0}) {
+    const int channels = kind == 1 ? 1 : 3;
+    const Image src = MakeImage(90, 70, channels);
+    const std::string pnm = TempDir() + "/libtiff_src.pnm", plain = TempDir() + "/libtiff_plain.tif",
+                      tif = TempDir() + "/libtiff_" + std::to_string(kind) + ".tif";
+    WritePnm(src, pnm);
+    const std::string pil = std::string("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                                        "Image.open(sys.argv[1]).save(sys.argv[2]") +
+                            (kind ? ", compression='jpeg', quality=90" : "") + ")\" '" + pnm + "' '" +
+                            (kind ? tif : plain) + "'";
+    ASSERT_EQ(system(pil.c_str()), 0);
+    if (kind == 0)
+      ASSERT_EQ(system(("tiffcp -c jpeg:90 -r 16 '" + plain + "' '" + tif + "'").c_str()), 0);
+    Image theirs, own;
+    ASSERT_TRUE(PilPage(tif, 0, channels, &theirs));
+    ASSERT_TRUE(OwnDecode(tif, src.width, src.height, channels, &own)) << kind;
+    EXPECT_GT(Psnr(own, theirs), kind == 1 ? 50.0 : 30.0) << kind;
+    EXPECT_GT(Psnr(own, src), 28.0) << kind;
+    if (kind != 0)
+      continue;
+    // tiffcp's BigTIFF copy (strip offsets of 8 bytes; the strips coded
+    // anew) reads as PIL reads it too.
+    const std::string big = TempDir() + "/libtiff_big.tif";
+    ASSERT_EQ(system(("tiffcp -8 '" + tif + "' '" + big + "'").c_str()), 0);
+    Image fromBig, pilBig;
+    ASSERT_TRUE(OwnDecode(big, src.width, src.height, channels, &fromBig));
+    ASSERT_TRUE(PilPage(big, 0, channels, &pilBig));
+    EXPECT_GT(Psnr(fromBig, pilBig), 30.0);
+  }
+  // A page is never added to what is not a TIFF file's chain: a file with a
+  // TIFF header and a broken chain is refused and kept.
+  Bitmap bitmap;
+  ToBitmap(MakeImage(16, 16, 3), &bitmap);
+  const std::string broken = TempDir() + "/broken.tif";
+  {
+    std::ofstream f(broken, std::ios::binary);
+    f.write("II*\0\xF0\xFF\0\0", 8);
+  }
+  EXPECT_EQ(Save(&bitmap.handle, broken, 11, 25), VK_ERR_FORMAT);
+  EXPECT_EQ(ReadFile(broken).size(), 8u);
+  // Quality 0 is refused where the options ask for it to be (flag 0x4000).
+  FilterSaveOptions strict;
+  memset(&strict, 0, sizeof strict);
+  strict.uStructSize = sizeof strict;
+  strict.Flags = 0x4000;
+  EXPECT_EQ(Save(&bitmap.handle, TempDir() + "/lossless.tif", 22, 0, &strict), VK_ERR_CODEC_QUALITY);
+}
+
 TEST(CmpSave, EmbeddedStripsDecodeAsTheJpegTheyCarry) {
   const Image src = MakeImage(40, 24, 3);
   Bitmap bitmap;

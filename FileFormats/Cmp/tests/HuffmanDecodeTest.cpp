@@ -208,8 +208,11 @@ TEST(HuffmanDecode, BlockShapes) {
       {"EOB first", {0x00}, 0, {{0, 0}}},
       // DC size 1 value 1 ("10 1"), 0x30 ("110": run 3 size 0 advances 16), 0x01 ("10"+"1"), EOB.
       {"run 3 size 0 advances 16", {0xBA, 0x80}, 0, {{0, 1}, {17, 1}}},
-      // Three ZRLs then 0x30 reach 64: the position would leave the block.
-      {"ZRL past the end", {0x77, 0x76}, VK_ERR_CODEC_DAMAGED, {}},
+      // Three ZRLs then 0x30 reach 65: the block ends, nothing written past it.
+      {"ZRL past the end", {0x77, 0x76}, 0, {{0, 0}, {63, 0}}},
+      // Three ZRLs, fourteen 0x01 (49 to 62), then 0x11 with value -1 would
+      // land on 64: it lands on the last coefficient, as libjpeg decodes it.
+      {"run past the end", {0x77, 0x75, 0xB6, 0xDB, 0x6D, 0xB6, 0xDB, 0xE0}, 0, {{49, 1}, {62, 1}, {63, -1}}},
       // Truncated: zeros after the end decode as DC 0 and EOB, DecBitCount negative.
       {"ended input", {}, 0, {{0, 0}}},
   };

@@ -335,6 +335,63 @@ TEST(CmpScanDecode, DamagedIntervalsArePaintedInTolerantLoads) {
   EXPECT_EQ(cases, 6);
 }
 
+// One changed byte in the entropy-coded data of cjpeg's and PIL's files: a
+// tolerant load draws every page djpeg draws, close to djpeg's picture, and
+// says so in the load record where the strict load refuses the file. The
+// MCUs lost up to the next restart are painted where djpeg decodes noise
+// (one MCU row of nine: 0.88 of the restart files' pixels stay); where no
+// code is bad, the noise decoded is libjpeg's.
+TEST(CmpScanDecode, SingleByteMutantsDecodeAsDjpegDoes) {
+  ScanFixtures& f = ScanFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int mutants = 0, djpegDrew = 0, weDrew = 0, refused = 0;
+  double similarity = 0, worst = 1;
+  for (const auto& c : f.Cases("MUTANT")) {
+    mutants++;
+    FilterLoadOptions tolerant = Options(0x10000, 0);
+    Rows rows, strict;
+    int32_t loadStatus = 0, strictStatus = 0;
+    FilterFileInfo info;
+    const int32_t status = Load(f.Path(c[0]), 24, &rows, &loadStatus, &tolerant, &info);
+    weDrew += status == 1;
+    const int32_t plain = Load(f.Path(c[0]), 24, &strict, &strictStatus);
+    if (plain != 1) {
+      refused++;
+      EXPECT_LT(loadStatus, 0) << c[0] << ": the damage is reported";
+    }
+    if (c[1] == "1")
+      continue;
+    djpegDrew++;
+    ASSERT_EQ(status, 1) << c[0];
+    ASSERT_EQ(rows.rowsSeen, info.Height) << c[0];
+    Image want;
+    ASSERT_TRUE(ReadPnm(f.Path(c[2]), &want)) << c[2];
+    ASSERT_EQ(want.width, info.Width);
+    size_t close = 0;
+    for (int y = 0; y < want.height; y++)
+      for (int x = 0; x < want.width; x++) {
+        int worstChannel = 0;
+        for (int ch = 0; ch < 3; ch++)
+          worstChannel = std::max(worstChannel, abs(Loaded(rows, 24, x, y, ch) - want.At(x, y, ch)));
+        close += worstChannel <= 16;
+      }
+    const double share = static_cast<double>(close) / (static_cast<double>(want.width) * want.height);
+    similarity += share;
+    worst = std::min(worst, share);
+  }
+  ASSERT_EQ(mutants, 80);
+  EXPECT_GE(weDrew, djpegDrew);
+  EXPECT_GT(refused, 5);  // the table holds real damage, not only silent changes
+  similarity /= djpegDrew;
+  EXPECT_GE(similarity, 0.97) << "mean share of pixels within 16 of djpeg's";
+  EXPECT_GE(worst, 0.85);
+  RecordProperty("mutants_drawn", weDrew);
+  RecordProperty("djpeg_drawn", djpegDrew);
+  RecordProperty("mean_similarity", std::to_string(similarity));
+  printf("mutants %d: djpeg draws %d, we draw %d (strict refuses %d); mean similarity %.4f, worst %.4f\n", mutants,
+         djpegDrew, weDrew, refused, similarity, worst);
+}
+
 TEST(CmpScanDecode, ScanCountChoosesThePassesDelivered) {
   ScanFixtures& f = ScanFixtures::Get();
   ASSERT_TRUE(f.ok());

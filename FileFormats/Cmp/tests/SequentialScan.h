@@ -89,6 +89,8 @@ struct ComponentBlocks {
   int16_t* Block(int32_t bx, int32_t by) { return coefficients.get() + (static_cast<size_t>(by) * widthBlocks + bx) * 64; }
 };
 
+// Slow and Fast: the block decoders with and without window-end tests; Auto:
+// the one the codec's sequential bands use.
 enum class BlockDecoder { Slow, Fast, Auto };
 
 inline int32_t PrimeScanReader(DctCodec* c) {
@@ -161,6 +163,12 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
     dc[i] = static_cast<const uint32_t*>(c->Tables[1].BuiltTables[c->Tables[1].ComponentSlot[i]][1]);
     ac[i] = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[i]][1]);
   }
+  // Auto decodes as the codec's sequential bands do: run-and-value tables.
+  std::vector<uint32_t> runValues[4];
+  for (int i = 0; i < count && kind == BlockDecoder::Auto; i++) {
+    runValues[i].resize(1u << kDecodeLookupAc);
+    BuildAcRunValues(ac[i], runValues[i].data());
+  }
   int32_t predictors[4] = {0, 0, 0, 0};
   c->ByteWindow = c->ByteCursor = c->ByteEnd = nullptr;
   c->InputState = 0;
@@ -193,11 +201,11 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
         for (int32_t v = 0; v < bv; v++)
           for (int32_t h = 0; h < bh; h++) {
             int16_t* block = (*out)[ci].Block(static_cast<int32_t>(mx * bh + h), static_cast<int32_t>(my * bv + v));
-            bool fast = kind == BlockDecoder::Fast ||
-                        (kind == BlockDecoder::Auto && c->ByteEnd - c->ByteCursor >= 640);
             if (c->BitsPerPixel == 12)
               status = c->DecodeBlock12(block, &predictors[j], dc[ci], ac[ci]);
-            else if (fast)
+            else if (kind == BlockDecoder::Auto)
+              status = c->DecodeBlockRunValues(block, &predictors[j], dc[ci], ac[ci], runValues[ci].data());
+            else if (kind == BlockDecoder::Fast)
               status = c->DecodeBlockFast(block, &predictors[j], dc[ci], ac[ci]);
             else
               status = c->DecodeBlock(block, &predictors[j], dc[ci], ac[ci]);

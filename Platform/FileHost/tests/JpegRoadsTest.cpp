@@ -126,6 +126,32 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
     EXPECT_EQ(expected, PackedRows(&fromMemory.h));
     // Subsampled colour tells the two decoders apart: djpeg smooths chroma.
     if (std::string(c.name) == "colour420") EXPECT_NE(Djpeg(dir, jpg, c.grey), expected);
+    // One damaged byte in the scan data: the page is the plug-in's tolerant
+    // decode (lost MCUs painted), not a refusal. The first position past the
+    // middle of the first scan's data whose change the strict decode refuses.
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.end()), strict(expected.size()), tolerant(expected.size());
+    size_t at = 2;
+    while (at + 4 < damaged.size() && damaged[at + 1] != 0xDA) at += 2 + (damaged[at + 2] << 8 | damaged[at + 3]);
+    at += (damaged.size() - at) / 2;
+    int refused = VK_SUCCESS;
+    for (; at + 2 < damaged.size(); ++at) {
+      damaged[at] = static_cast<uint8_t>(~bytes[at]);
+      refused = load(damaged.data(), static_cast<int64_t>(damaged.size()), strict.data(), 0, kJpegWidth, kJpegHeight,
+                     bpp, nullptr, 0);
+      if (refused != VK_SUCCESS) break;
+      damaged[at] = static_cast<uint8_t>(bytes[at]);
+    }
+    ASSERT_LT(at + 2, damaged.size());
+    ASSERT_EQ(VK_SUCCESS, load(damaged.data(), static_cast<int64_t>(damaged.size()), tolerant.data(), 0, kJpegWidth,
+                               kJpegHeight, bpp, nullptr, 0x1000000))
+        << "byte " << at << " refused with " << refused;
+    const std::string hurt = dir / (std::string(c.name) + "_damaged.jpg");
+    WriteFile(hurt, std::string(damaged.begin(), damaged.end()));
+    Bitmap fromDamaged;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(hurt.c_str(), &fromDamaged.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr,
+                                        nullptr))
+        << V_FileHostLastError();
+    EXPECT_EQ(tolerant, PackedRows(&fromDamaged.h));
     // A cut file fails on this road too, leaving no bitmap.
     const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
     WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
@@ -134,6 +160,70 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
     EXPECT_FALSE(back.Allocated());
   }
   dlclose(plugin);
+}
+
+// Grey of more than 8 bits from libjpeg-tools' jpeg, which the host's
+// library cannot read (lossless of 12 and 16 bits, and a 12-bit DCT
+// stream): the plug-in decodes it into 16-bit samples, widened to the full
+// 16-bit range, three a pixel; the DCT stream's samples are jpeg's own
+// decode of it, within two levels.
+TEST(JpegFileRoads, WideGreyLoadsAsSixteenBitSamples) {
+  if (InChild()) GTEST_SKIP() << "the run without the plug-in";
+  if (!HaveTool("jpeg")) GTEST_SKIP() << "libjpeg-tools not installed";
+  ScratchDir dir;
+  for (const int bits : {12, 16, -12}) {
+    SCOPED_TRACE(bits);
+    const bool dct = bits < 0;
+    const int top = (1 << (dct ? -bits : bits)) - 1;
+    std::vector<int> source(static_cast<size_t>(kJpegWidth) * kJpegHeight);
+    for (int y = 0; y < kJpegHeight; ++y)
+      for (int x = 0; x < kJpegWidth; ++x)
+        source[static_cast<size_t>(y) * kJpegWidth + x] = (x * 977 + y * 4099 + x * y * 31) % (top + 1);
+    const std::string pgm = dir / ("wide" + std::to_string(bits) + ".pgm");
+    const std::string jpg = dir / ("wide" + std::to_string(bits) + ".jpg");
+    {
+      std::ofstream out(pgm, std::ios::binary);
+      out << "P5\n" << kJpegWidth << " " << kJpegHeight << "\n" << top << "\n";
+      for (int v : source) out.put(static_cast<char>(v >> 8)).put(static_cast<char>(v & 0xFF));
+    }
+    ASSERT_EQ(0, std::system(("jpeg " + std::string(dct ? "-q 90" : "-p -c") + " '" + pgm + "' '" + jpg +
+                              "' >/dev/null 2>&1")
+                                 .c_str()));
+    if (dct) {
+      // The reference: jpeg's decode of its own stream.
+      const std::string back = dir / "wide_dct_back.pgm";
+      ASSERT_EQ(0, std::system(("jpeg '" + jpg + "' '" + back + "' >/dev/null 2>&1").c_str()));
+      std::ifstream in(back, std::ios::binary);
+      std::string magic;
+      int w = 0, h = 0, maxval = 0;
+      in >> magic >> w >> h >> maxval;
+      in.get();
+      ASSERT_EQ(w * h, kJpegWidth * kJpegHeight);
+      for (int& v : source) {
+        const int high = in.get(), low = in.get();
+        v = high << 8 | low;
+      }
+      ASSERT_TRUE(in.good());
+    }
+    Bitmap b;
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(jpg.c_str(), &b.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr))
+        << V_FileHostLastError();
+    ASSERT_EQ(48, b.h.BitsPerPixel);
+    const std::vector<uint8_t> rows = PackedRows(&b.h);
+    // jpeg's inverse transform is not libjpeg's: two levels of the source's
+    // precision (a level is 65535 / top of ours).
+    const int slack = dct ? 2 * 65535 / top + 1 : 0;
+    int wrong = 0;
+    for (int y = 0; y < kJpegHeight; ++y)
+      for (int x = 0; x < kJpegWidth; ++x) {
+        const uint32_t want = (static_cast<uint32_t>(source[static_cast<size_t>(y) * kJpegWidth + x]) * 65535u +
+                               static_cast<uint32_t>(top) / 2) / static_cast<uint32_t>(top);
+        const uint8_t* p = &rows[(static_cast<size_t>(y) * kJpegWidth + x) * 6];
+        for (int c = 0; c < 3; ++c)
+          wrong += std::abs(static_cast<int>(p[2 * c] | p[2 * c + 1] << 8) - static_cast<int>(want)) > slack;
+      }
+    EXPECT_EQ(0, wrong);
+  }
 }
 
 // Eight threads loading the files at once get the one-by-one bitmaps.
