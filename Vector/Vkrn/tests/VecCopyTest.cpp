@@ -63,22 +63,6 @@ VecGroup NewGroup(VecDrawing* d) {
   return g;
 }
 
-// A clone of `g` at `at` about the origin (flag 4), turned by `turn` degrees.
-VecCloneObject CloneOf(VecGroup g, VecPoint at, double turn) {
-  VecCloneObject cl{};
-  V_VecInitObject(&cl.header);
-  cl.header.uStructSize = sizeof(cl);
-  cl.header.kind = VEC_KIND_CLONE;
-  cl.position = at;
-  cl.group = g;
-  cl.pen = Pen(0);
-  cl.brush = Brush(0);
-  cl.scale = {1, 1, 1, 0};
-  cl.rotation = {0, 0, turn, 0};
-  cl.cloneFlags = 4;
-  return cl;
-}
-
 // Adds the case's object and returns its handle.
 VecObject Add(VecDrawing* d, const Case& c) {
   VecObject h{};

@@ -485,16 +485,8 @@ TEST(VecFillStyles, CustomHatchInAClone) {
     uint8_t types[4];
     VecPolyDrawObject o = Square(0, 10, Hatch({{0, 0, 0, 0, 2.5, {}}}, slots), pts, types);
     ASSERT_EQ(V_VecAddObjectToGroupA(v.d.get(), &g, VEC_KIND_POLYDRAW, &o, nullptr), 1);
-    VecCloneObject c{};
-    V_VecInitObject(&c.header);
-    c.header.uStructSize = sizeof(c);
-    c.header.kind = VEC_KIND_CLONE;
-    c.position = {10, 10, 0, 0};  // about the group's centre: the square spans 5 to 25
-    c.group = g;
-    c.pen = Pen(0x00FF00);
-    c.brush = Brush(0x00FF00);
-    c.scale = {2, 2, 1, 0};
-    c.rotation = {0, 0, turn, 0};
+    // About the group's centre: the square spans 5 to 25.
+    VecCloneObject c = CloneOf(g, {10, 10, 0, 0}, turn, 0, 2);
     ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_CLONE, &c, nullptr), 1);
     Image img(40, 40);
     ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
