@@ -1206,10 +1206,10 @@ TEST_F(EngineWritersTest, ChosenTextIsWrittenInTheFontsOwnCodes) {
 
 namespace engine_writers_test_detail {
 
-// Combo boxes in the standard symbolic fonts: the chosen text is drawn in
-// the fonts' own glyphs (Greek letters, dingbats), embedded in a form every
-// reader takes, so pdftoppm draws what mutool draws and both read back the
-// text of the glyphs drawn.
+// Combo boxes in fonts with Type 1 programs: the chosen text is drawn in
+// the fonts' own glyphs (Greek letters, dingbats, italic letters), embedded
+// in a form every reader takes, so pdftoppm draws what mutool draws and
+// both read back the text of the glyphs drawn.
 TEST_F(EngineWritersTest, SymbolicFontsAreEmbeddedAsEveryReaderDrawsThem) {
   const struct {
     const char* chosen;
@@ -1219,8 +1219,9 @@ TEST_F(EngineWritersTest, SymbolicFontsAreEmbeddedAsEveryReaderDrawsThem) {
     SCOPED_TRACE(c.chosen);
     LoadedForm form("symbol-combos.pdf");
     ASSERT_EQ(form.status, VK_SUCCESS);
-    for (const char* name : {"greek", "dingbats"}) {
+    for (const char* name : {"greek", "dingbats", "embedded"}) {
       PdfEngineFormField* field = const_cast<PdfEngineFormField*>(form.Find(name));
+      if (!field && std::string(name) == "embedded") continue;  // no URW Type 1 fonts installed
       ASSERT_TRUE(field && field->selectedCount > 0) << name;
       free(field->selectedValues[0]);
       field->selectedValues[0] = strdup(c.chosen);
@@ -1234,6 +1235,8 @@ TEST_F(EngineWritersTest, SymbolicFontsAreEmbeddedAsEveryReaderDrawsThem) {
     const std::string theirs = Capture("pdftotext -q '" + out + "' - | tr -d ' \\n\\f'");
     EXPECT_EQ(Capture("mutool draw -q -F txt -o - '" + out + "' 1 2>/dev/null | tr -d ' \\n\\f'"), theirs);
     EXPECT_EQ(theirs.rfind(c.greek, 0), 0u) << theirs;
+    if (form.Find("embedded"))
+      EXPECT_EQ(theirs.substr(theirs.size() - strlen(c.chosen)), c.chosen) << theirs;  // the italic letters
     const int dpi = 100;
     engine_fixtures::RgbImage mutool, poppler;
     ASSERT_TRUE(engine_fixtures::MutoolRgb(out, 1, dpi, &mutool));
