@@ -260,6 +260,7 @@ int Render::CustomHatch(const double min[2], const double max[2], const VecPatte
     for (int k = 0; k < 2; k++) lo[k] = std::max(lo[k], shown[0][k] - 1), hi[k] = std::min(hi[k], shown[1][k] + 1);
   if (!(lo[0] <= hi[0]) || !(lo[1] <= hi[1])) return VK_SUCCESS;
   const PointD corners[4] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}};
+  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
   const auto* slots = static_cast<const uint64_t*>(pattern->slots);
   const int64_t count = pattern->count;
   double angle = Radians(pattern->angle), originX = 0, originY = 0, offsetX = 0, offsetY = 0;
@@ -279,38 +280,50 @@ int Render::CustomHatch(const double min[2], const double max[2], const VecPatte
       }
       index += int64_t(c) + 1;
       angle = v[0], originX = v[1], originY = v[2], offsetX = v[3], offsetY = v[4];
-      PointD base, along, next;
-      if (!WorldToDevice(this, originX, originY, &base) ||
-          !WorldToDevice(this, originX + std::cos(angle), originY + std::sin(angle), &along) ||
-          !WorldToDevice(this, originX + offsetX, originY + offsetY, &next))
+      // Directions from the drawing's origin, so that a base point far out
+      // does not swallow them in rounding.
+      PointD zero, base, along, next;
+      if (!WorldToDevice(this, 0, 0, &zero) || !WorldToDevice(this, originX, originY, &base) ||
+          !WorldToDevice(this, std::cos(angle), std::sin(angle), &along) ||
+          !WorldToDevice(this, offsetX, offsetY, &next))
         continue;
       // Device direction of one unit along the lines, and of one offset.
-      const double ux = along.x - base.x, uy = along.y - base.y, unit = std::hypot(ux, uy);
-      const double sx = next.x - base.x, sy = next.y - base.y;
-      if (!(unit > 1e-12) || !std::isfinite(unit) || !std::isfinite(sx) || !std::isfinite(sy)) continue;
+      const double ux = along.x - zero.x, uy = along.y - zero.y, unit = std::hypot(ux, uy);
+      const double sx = next.x - zero.x, sy = next.y - zero.y;
+      if (!(unit > 1e-12) || !std::isfinite(unit) || !std::isfinite(sx) || !std::isfinite(sy) ||
+          !std::isfinite(base.x) || !std::isfinite(base.y))
+        continue;
       const double ex = ux / unit, ey = uy / unit;
+      for (double& d : dashes) d *= unit;
+      double period = 0;
+      for (double d : dashes) period += std::fabs(d);
+      // The base slid along its line, by whole dash periods, to the box.
+      double slide = (cx - base.x) * ex + (cy - base.y) * ey;
+      if (period > 0) slide = std::floor(slide / period) * period;
+      base.x += slide * ex, base.y += slide * ey;
       // Lines i whose band meets the box: i = cross(p - base, e) / cross(offset, e).
       const double across = sx * ey - sy * ex;
-      int64_t first = 0, last = 0;
+      int64_t first = 0, last = 0, stride = 1;
       if (std::fabs(across) > 1e-9) {
         double a = INFINITY, b = -INFINITY;
         for (const PointD& p : corners) {
           const double i = ((p.x - base.x) * ey - (p.y - base.y) * ex) / across;
           a = std::min(a, i), b = std::max(b, i);
         }
-        if (!(b - a <= kMaxLines)) continue;  // denser than any device shows
-        first = static_cast<int64_t>(std::ceil(a)), last = static_cast<int64_t>(std::floor(b));
+        // Lines under a pixel apart show as a tone: every line a pixel or
+        // so apart draws it, keeping the phase.
+        if (std::fabs(across) < 1) stride = static_cast<int64_t>(std::ceil(std::min(1 / std::fabs(across), 1e9)));
+        const double s = double(stride);
+        if (!(std::fabs(a) < 9e15 && std::fabs(b) < 9e15) || !((b - a) / s <= kMaxLines)) continue;
+        first = static_cast<int64_t>(std::ceil(a / s)) * stride, last = static_cast<int64_t>(std::floor(b));
       }
-      for (double& d : dashes) d *= unit;
-      for (int64_t i = first; i <= last; i++) {
+      for (int64_t i = first; i <= last; i += stride) {
         const double qx = base.x + double(i) * sx, qy = base.y + double(i) * sy;
         double t0 = INFINITY, t1 = -INFINITY;
         for (const PointD& p : corners) {
           const double t = (p.x - qx) * ex + (p.y - qy) * ey;
           t0 = std::min(t0, t), t1 = std::max(t1, t);
         }
-        double period = 0;
-        for (double d : dashes) period += std::fabs(d);
         // Dashes keep their phase from the line's own base point.
         if (dashes.size() >= 1 && period > 0) t0 = std::floor(t0 / period) * period;
         const double from[2] = {qx + t0 * ex, qy + t0 * ey}, to[2] = {qx + t1 * ex, qy + t1 * ey};

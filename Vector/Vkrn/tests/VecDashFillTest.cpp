@@ -517,3 +517,30 @@ TEST(VecFillStyles, NullPenDrawsNoOutline) {
   EXPECT_EQ(img.At(20, 20), 0x0000FFu);
   EXPECT_EQ(img.At(20, 2), kWhite);
 }
+
+// Lines far under a pixel apart show as a tone of the line colour, and a
+// base point far out of the view costs nothing and draws its lines.
+TEST(VecFillStyles, CustomHatchDenseOrFarOut) {
+  struct Case {
+    Family family;
+    int minInked;  // of the 24 x 24 pixels inside the square
+  } cases[] = {{{0, 0, 0, 0, 0.001, {}}, 500}, {{0, 1e18, 0, 0, 5, {}}, 50}, {{0.5, 3e15, -2e15, 0, 1e-6, {}}, 0}};
+  for (const Case& c : cases) {
+    View v;
+    std::vector<uint64_t> slots;
+    VecPoint pts[4];
+    uint8_t types[4];
+    VecPolyDrawObject o = Square(5, 35, Hatch({c.family}, slots), pts, types);
+    ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &o, nullptr), 1);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < 40; x++) {
+        if (x >= 8 && x < 32 && y >= 8 && y < 32) inked += Inked(img.At(x, y), 0x0000FF);
+        if (x < 3 || x > 37 || y < 3 || y > 37) outside += img.At(x, y) != kWhite;
+      }
+    EXPECT_GE(inked, c.minInked) << c.family.offsetY;
+    EXPECT_EQ(outside, 0);
+  }
+}
