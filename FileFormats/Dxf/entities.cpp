@@ -183,6 +183,21 @@ static double Converted(const DxfReader* r, double v, int from) {
   return p.x;
 }
 
+// A hatch pattern is laid out in the drawing's units: its base points,
+// offsets and dash lengths go with the points (the angles stay).
+static void ConvertPattern(const DxfReader* r, VecBrushDesc* brush, int from) {
+  if (brush->kind != 3 || brush->u.pattern.patternKind != 0xFFFFFF || !brush->u.pattern.slots) return;
+  auto* slots = static_cast<double*>(brush->u.pattern.slots);
+  const int32_t n = brush->u.pattern.count;
+  for (int32_t i = 0; i < n;) {
+    int32_t c = 0;
+    std::memcpy(&c, &slots[i], sizeof(c));
+    if (c < 0 || c > n - i - 1) break;
+    for (int32_t k = 2; k <= c; k++) slots[i + k] = Converted(r, slots[i + k], from);
+    i += c + 1;
+  }
+}
+
 void ConvertObjectUnits(DxfReader* reader, VecObject* o) {
   const int from = InsUnitsToVectorUnit(reader->header->Var("$INSUNITS").i16);
   switch (o->kind) {
@@ -204,6 +219,7 @@ void ConvertObjectUnits(DxfReader* reader, VecObject* o) {
     case VEC_KIND_POLYDRAW: {
       auto* p = reinterpret_cast<VecPolyDrawObject*>(o);
       ConvertPoints(reader, p->points, p->count, from);
+      ConvertPattern(reader, &p->brush, from);
       break;
     }
     case VEC_KIND_SPLINE: {
@@ -222,6 +238,7 @@ void ConvertObjectUnits(DxfReader* reader, VecObject* o) {
       auto* c = reinterpret_cast<VecCircleObject*>(o);
       ConvertPoints(reader, &c->centre, 1, from);
       c->radius = Converted(reader, c->radius, from);
+      ConvertPattern(reader, &c->brush, from);
       break;
     }
     case VEC_KIND_PIE:

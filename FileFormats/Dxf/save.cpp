@@ -411,8 +411,7 @@ void Objects(DxfWriter& w) {
 int DxfWriteDrawing(VecDrawing* source, bool older, std::string* text, DxfImageOutput* images) {
   if (!source || !text) return VK_ERR_INVALID_PARAMETER;
   // Clones DXF cannot insert are exploded in a private copy; a drawing
-  // without them is written as it is (the kernel's copy drops the turns of
-  // single objects).
+  // without them is written as it is.
   bool explode = false;
   int st = V_VecEnumObjects(source, FindExplodable, &explode, 0);
   if (st < 0) return st;

@@ -136,6 +136,8 @@ bool IsRotatingAnnot(fz_context* ctx, pdf_obj* annot) {
 // shares font objects by content) and the annotation keys are on it.
 void WriteAnnotFonts(fz_context* ctx, void* user, const fz_text* text) {
   auto* doc = static_cast<pdf_document*>(user);
+  // The display list replays this very text to the output device next.
+  v_pdf_replace_type1_text_fonts(ctx, const_cast<fz_text*>(text));
   for (const fz_text_span* span = text ? text->head : nullptr; span; span = span->next) {
     if (!span->font || !v_pdf_is_annot_font(ctx, span->font)) continue;
     // The glyphs shown are the ones the font's subset must keep.

@@ -17,6 +17,9 @@ typedef struct fz_display_list fz_display_list;
 // font and carries its used-glyph buffer of 16-bit ids: 1, or a status.
 int v_pdf_mark_annot_font(fz_context* ctx, fz_font* font);
 int v_pdf_is_annot_font(fz_context* ctx, fz_font* font);
+// Swaps the Type 1 faces of standard fonts in the text for the library's
+// CFF copies (glyphs found by name), which a Type0 font can embed.
+void v_pdf_replace_type1_text_fonts(fz_context* ctx, fz_text* text);
 // The used-glyph buffer of a marked font (borrowed), or null.
 fz_buffer* v_pdf_annot_font_glyphs(fz_context* ctx, fz_font* font);
 int v_pdf_annot_font_use_glyph(fz_context* ctx, fz_font* font, uint16_t glyph);

@@ -18,6 +18,9 @@ vkdrw::Color ToColor(uint32_t c, uint8_t alpha = 255) {
 
 uint32_t FromColorWord(uint32_t w) { return ((w >> 8) & 0xFF) | (((w >> 16) & 0xFF) << 8) | ((w >> 24) << 16); }
 
+// A null pen (style 5) outlines nothing: the engine gets a transparent one.
+uint8_t PenAlpha(unsigned style) { return (style & 0xF) == 5 ? 0 : 255; }
+
 int32_t EngineDash(unsigned style) {
   unsigned s = style & ~0x10000u;
   return (s >= 1 && s <= 4) ? static_cast<int32_t>(s) : 0;
@@ -206,13 +209,13 @@ int DRWRender::DeletePen(RenderPen* pen) { return engine_->DisposeObject(pen) ==
 
 RenderPen* DRWRender::CreatePenIndirect(unsigned style, unsigned width, const VecLogBrush* brush, unsigned,
                                         const unsigned*) {
-  vkdrw::Color c = ToColor(brush ? brush->colour : 0);
+  vkdrw::Color c = ToColor(brush ? brush->colour : 0, PenAlpha(style));
   vkdrw::Pen* p = nullptr;
   return engine_->CreatePen(&p, &c, EngineDash(style), static_cast<double>(width)) == VK_SUCCESS ? p : nullptr;
 }
 
 RenderPen* DRWRender::CreatePen(unsigned style, unsigned width, uint32_t colour) {
-  vkdrw::Color c = ToColor(colour);
+  vkdrw::Color c = ToColor(colour, PenAlpha(style));
   vkdrw::Pen* p = nullptr;
   return engine_->CreatePen(&p, &c, EngineDash(style), static_cast<double>(width)) == VK_SUCCESS ? p : nullptr;
 }
@@ -224,6 +227,7 @@ void DRWRender::GetLogPen(RenderLogPen* out) {
   out->style = (dash >= 1 && dash <= 4) ? dash : 0;
   out->width = static_cast<uint32_t>(VecClampRound(pen_->GetWidth()));
   out->colour = FromColorWord(pen_->GetColor());
+  if ((pen_->GetColor() & 0xFF) == 0) out->style = 5;
 }
 
 RenderBrush* DRWRender::SetBrush(RenderBrush* brush) {

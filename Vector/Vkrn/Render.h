@@ -111,10 +111,11 @@ class Render {
   int ClipToOutline(int on, const uint8_t* types, uint32_t outlineFlags);
   void ResetFillBrush(int useOverride, const VecMarker* marker);
   int DrawPattern(const double min[2], const double max[2], const VecPatternBrush* pattern);
-  // budget: dash pieces the pattern may still draw; a line past it, or whose
-  // dash period is under a pixel, is drawn whole.
-  int DashAlongLine(const double start[2], const double end[2], const double* lengths, int count, int firstDrawn,
-                    double angle, int64_t& budget);
+  int CustomHatch(const double min[2], const double max[2], const VecPatternBrush* pattern);
+  // Device lengths: positive dashes, negative gaps, zero dots, repeated from
+  // start. budget: dash pieces the pattern may still draw; a line past it,
+  // or whose dash period is under a pixel, is drawn whole.
+  int DashAlongLine(const double start[2], const double end[2], const double* lengths, int count, int64_t& budget);
 
   // State the kinds read.
   VecDrawing* drawing = nullptr;

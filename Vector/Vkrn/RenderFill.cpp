@@ -77,6 +77,14 @@ struct PointD {
   double x, y;
 };
 
+// Where a point of the drawing lands on the device, as the kinds' points do.
+bool WorldToDevice(const Render* r, double x, double y, PointD* out) {
+  const VecPoint in{x, y, 0, 0};
+  VecPoint t;
+  VecTransformPoint(&r->viewTransform, &t, &in);
+  return VecProjectPoint(&r->viewProjection, &t, &out->x, &out->y) != 0;
+}
+
 // Lines of a hatch, two columns of end points turned about the centre.
 struct HatchLines {
   std::vector<PointD> left, right;
@@ -125,37 +133,37 @@ void Render::ResetFillBrush(int useOverride, const VecMarker* marker) {
 }
 
 int Render::DashAlongLine(const double start[2], const double end[2], const double* lengths, int count,
-                          int firstDrawn, double a, int64_t& budget) {
+                          int64_t& budget) {
   if (!lengths || count < 1) return VK_SUCCESS;
-  double total = 0;
-  for (int i = 0; i < count; i++) total += std::fabs(lengths[i]);
-  if (!(total > 0) || !std::isfinite(total)) return VK_SUCCESS;
+  double period = 0;
+  for (int i = 0; i < count; i++) period += std::fabs(lengths[i]);
+  const double dx = end[0] - start[0], dy = end[1] - start[1], length = std::hypot(dx, dy);
+  if (!(length > 0) || !std::isfinite(length)) return VK_SUCCESS;
   // A period under a pixel shows as a whole line, and so does every line
   // once the pattern has drawn its budget of pieces (lengths come from files).
-  if (total < 1.0 || budget <= 0) {
-    LineTo(Trunc(end[0]), Trunc(end[1]));
+  if (!(period >= 1.0) || !std::isfinite(period) || budget <= 0 || length / period > kMaxDashPieces) {
+    MoveTo(VecClampRound(start[0]), VecClampRound(start[1]), nullptr);
+    LineTo(VecClampRound(end[0]), VecClampRound(end[1]));
     return VK_SUCCESS;
   }
-  double fx = std::fabs(std::cos(a)), fy = std::fabs(std::sin(a));
-  if (fx < 1e-9) fx = 0;
-  if (fy < 1e-9) fy = 0;
-  const double dirX = start[0] <= end[0] ? 1 : -1, dirY = start[1] <= end[1] ? 1 : -1;
-  double x = start[0], y = start[1];
-  bool drawn = firstDrawn != 0;
-  int g = 0;
-  auto passedX = [&] { return dirX > 0 ? x > end[0] : x < end[0]; };
-  auto passedY = [&] { return dirY > 0 ? y > end[1] : y < end[1]; };
-  for (int pieces = 0; pieces < kMaxDashPieces; pieces++) {
-    const double L = std::fabs(lengths[g]);
-    x += dirX * fx * L;
-    y += dirY * fy * L;
-    if (drawn) LineTo(Trunc(x), Trunc(y));
-    else MoveTo(Trunc(x), Trunc(y), nullptr);
-    --budget;
-    if (passedX()) break;
-    drawn = !drawn;
-    g = (g + 1) % count;
-    if (passedY()) break;
+  const double ux = dx / length, uy = dy / length;
+  auto at = [&](double t, int axis) { return axis == 0 ? start[0] + ux * t : start[1] + uy * t; };
+  // Positive lengths are dashes, negative ones gaps, zero a dot.
+  for (double t = 0; t < length && budget > 0;) {
+    for (int g = 0; g < count && t < length; g++) {
+      const double L = lengths[g];
+      if (L >= 0) {
+        const double to = std::min(t + std::max(L, 1.0), length);
+        MoveTo(VecClampRound(at(t, 0)), VecClampRound(at(t, 1)), nullptr);
+        LineTo(VecClampRound(at(to, 0)), VecClampRound(at(to, 1)));
+        --budget;
+      }
+      t += std::fabs(L);
+    }
+    if (budget <= 0 && t < length) {
+      MoveTo(VecClampRound(at(t, 0)), VecClampRound(at(t, 1)), nullptr);
+      LineTo(VecClampRound(end[0]), VecClampRound(end[1]));
+    }
   }
   return VK_SUCCESS;
 }
@@ -164,20 +172,14 @@ namespace {
 
 // Parallel lines `step` apart covering a square of side `side` about the
 // centre, turned by `a`; the clip trims them to the outline.
-// Row i is moved by scale x (origin + i x shift).
-bool TurnedLines(double cx, double cy, double side, double step, double a, double scale, const PointD& origin,
-                 const PointD& shift, HatchLines& out) {
+bool TurnedLines(double cx, double cy, double side, double step, double a, HatchLines& out) {
   if (!(step > 0) || !std::isfinite(step) || !std::isfinite(side) || side / step > kMaxLines) return false;
   const double c = std::cos(a), s = std::sin(a);
   for (int column = 0; column < 2; column++) {
     const double X = column == 0 ? cx - side / 2 : cx + side / 2;
     std::vector<PointD>& v = column == 0 ? out.left : out.right;
-    double ox = origin.x, oy = origin.y;
-    for (double y = cy - side / 2; y < cy + side / 2; y += step) {
-      v.push_back({(X - cx) * c - (y - cy) * s + cx + scale * ox, (X - cx) * s + (y - cy) * c + cy + scale * oy});
-      ox += shift.x;
-      oy += shift.y;
-    }
+    for (double y = cy - side / 2; y < cy + side / 2; y += step)
+      v.push_back({(X - cx) * c - (y - cy) * s + cx, (X - cx) * s + (y - cy) * c + cy});
   }
   return true;
 }
@@ -229,7 +231,7 @@ int Render::DrawPattern(const double min[2], const double max[2], const VecPatte
       if (D == 0 || size < 1) return VK_SUCCESS;
       HatchLines lines;
       try {
-        if (!TurnedLines(cx, cy, D, double(size), Radians(pattern->angle), 0, PointD{0, 0}, PointD{0, 0}, lines))
+        if (!TurnedLines(cx, cy, D, double(size), Radians(pattern->angle), lines))
           return VK_ERR_NO_MEMORY;
       } catch (const std::bad_alloc&) {
         return VK_ERR_NO_MEMORY;
@@ -243,11 +245,25 @@ int Render::DrawPattern(const double min[2], const double max[2], const VecPatte
     case 0xFFFFFF: break;
     default: return VK_SUCCESS;
   }
-  // Custom hatch: families of dashed parallel lines.
-  if (D == 0 || !pattern->slots || pattern->count < 1) return VK_SUCCESS;
+  return CustomHatch(min, max, pattern);
+}
+
+// Families of lines through base + i x offset, at the family's angle, in the
+// drawing's own units like the object's points, so a hatch keeps its scale
+// and phase whatever the outline's size; mapped to the device as the points
+// are (view transformation, a clone's placement, projection).
+int Render::CustomHatch(const double min[2], const double max[2], const VecPatternBrush* pattern) {
+  if (!pattern->slots || pattern->count < 1) return VK_SUCCESS;
+  // Only what the target shows needs lines; the clip hides the rest.
+  double lo[2] = {min[0], min[1]}, hi[2] = {max[0], max[1]}, shown[2][2];
+  if (VisibleBounds(shown[0], shown[1]) == VK_SUCCESS)
+    for (int k = 0; k < 2; k++) lo[k] = std::max(lo[k], shown[0][k] - 1), hi[k] = std::min(hi[k], shown[1][k] + 1);
+  if (!(lo[0] <= hi[0]) || !(lo[1] <= hi[1])) return VK_SUCCESS;
+  const PointD corners[4] = {{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}};
+  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
   const auto* slots = static_cast<const uint64_t*>(pattern->slots);
   const int64_t count = pattern->count;
-  double angle = Radians(pattern->angle), originX = 0, originY = 0, offsetX = 0, offsetY = 0, k = 0;
+  double angle = Radians(pattern->angle), originX = 0, originY = 0, offsetX = 0, offsetY = 0;
   int64_t dashBudget = kMaxPatternDashPieces;
   try {
     for (int64_t index = 0; index < count;) {
@@ -262,23 +278,62 @@ int Render::DrawPattern(const double min[2], const double max[2], const VecPatte
         if (i < 5) v[i] = value;
         else dashes.push_back(value);
       }
+      index += int64_t(c) + 1;
       angle = v[0], originX = v[1], originY = v[2], offsetX = v[3], offsetY = v[4];
-      if (index == 0) k = std::fabs(offsetX != 0 ? D / (10 * offsetX) : D / (10 * offsetY));
-      for (double& d : dashes) d *= k;
-      const double step = k * std::max(std::fabs(offsetX), std::fabs(offsetY));
-      HatchLines lines;
-      // Each family spans twice the diagonal, so that any turn covers the box.
-      if (TurnedLines(cx, cy, 2 * D, step, angle, k, PointD{originX, originY},
-                      PointD{offsetX * std::cos(angle), offsetY * std::sin(angle)}, lines)) {
-        for (size_t i = 0; i < lines.left.size() && i < lines.right.size(); i++) {
-          const double from[2] = {lines.left[i].x, lines.left[i].y}, to[2] = {lines.right[i].x, lines.right[i].y};
-          MoveTo(Trunc(from[0]), Trunc(from[1]), nullptr);
-          if (dashes.size() >= 2)
-            DashAlongLine(from, to, dashes.data(), static_cast<int>(dashes.size()), 1, angle, dashBudget);
-          else LineTo(Trunc(to[0]), Trunc(to[1]));
+      // Directions from the drawing's origin, so that a base point far out
+      // does not swallow them in rounding.
+      PointD zero, base, along, next;
+      if (!WorldToDevice(this, 0, 0, &zero) || !WorldToDevice(this, originX, originY, &base) ||
+          !WorldToDevice(this, std::cos(angle), std::sin(angle), &along) ||
+          !WorldToDevice(this, offsetX, offsetY, &next))
+        continue;
+      // Device direction of one unit along the lines, and of one offset.
+      const double ux = along.x - zero.x, uy = along.y - zero.y, unit = std::hypot(ux, uy);
+      const double sx = next.x - zero.x, sy = next.y - zero.y;
+      if (!(unit > 1e-12) || !std::isfinite(unit) || !std::isfinite(sx) || !std::isfinite(sy) ||
+          !std::isfinite(base.x) || !std::isfinite(base.y))
+        continue;
+      const double ex = ux / unit, ey = uy / unit;
+      for (double& d : dashes) d *= unit;
+      double period = 0;
+      for (double d : dashes) period += std::fabs(d);
+      // The base slid along its line, by whole dash periods, to the box.
+      double slide = (cx - base.x) * ex + (cy - base.y) * ey;
+      if (period > 0) slide = std::floor(slide / period) * period;
+      base.x += slide * ex, base.y += slide * ey;
+      // Lines i whose band meets the box: i = cross(p - base, e) / cross(offset, e).
+      const double across = sx * ey - sy * ex;
+      int64_t first = 0, last = 0, stride = 1;
+      if (std::fabs(across) > 1e-9) {
+        double a = INFINITY, b = -INFINITY;
+        for (const PointD& p : corners) {
+          const double i = ((p.x - base.x) * ey - (p.y - base.y) * ex) / across;
+          a = std::min(a, i), b = std::max(b, i);
+        }
+        // Lines under a pixel apart show as a tone: every line a pixel or
+        // so apart draws it, keeping the phase.
+        if (std::fabs(across) < 1) stride = static_cast<int64_t>(std::ceil(std::min(1 / std::fabs(across), 1e9)));
+        const double s = double(stride);
+        if (!(std::fabs(a) < 9e15 && std::fabs(b) < 9e15) || !((b - a) / s <= kMaxLines)) continue;
+        first = static_cast<int64_t>(std::ceil(a / s)) * stride, last = static_cast<int64_t>(std::floor(b));
+      }
+      for (int64_t i = first; i <= last; i += stride) {
+        const double qx = base.x + double(i) * sx, qy = base.y + double(i) * sy;
+        double t0 = INFINITY, t1 = -INFINITY;
+        for (const PointD& p : corners) {
+          const double t = (p.x - qx) * ex + (p.y - qy) * ey;
+          t0 = std::min(t0, t), t1 = std::max(t1, t);
+        }
+        // Dashes keep their phase from the line's own base point.
+        if (dashes.size() >= 1 && period > 0) t0 = std::floor(t0 / period) * period;
+        const double from[2] = {qx + t0 * ex, qy + t0 * ey}, to[2] = {qx + t1 * ex, qy + t1 * ey};
+        if (!dashes.empty()) {
+          DashAlongLine(from, to, dashes.data(), static_cast<int>(dashes.size()), dashBudget);
+        } else {
+          MoveTo(VecClampRound(from[0]), VecClampRound(from[1]), nullptr);
+          LineTo(VecClampRound(to[0]), VecClampRound(to[1]));
         }
       }
-      index += int64_t(c) + 1;
     }
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
@@ -332,9 +387,16 @@ int Render::FillObject(const VecBrushDesc* brush, int useOverride, const VecMark
       line.u.ext.style = p.linePen.style;
       line.u.ext.width = static_cast<uint32_t>(p.linePen.widthX);
       line.u.ext.colour = p.linePen.colour;
-      SelectObjectPen(&line, currentPass, drawing ? &drawing->marker : nullptr, 1);
+      // A figure that makes its clip is drawn as it does: filled with the
+      // background, its outline left to its own pen, not the pattern's.
+      VecPenDesc none;
+      std::memset(&none, 0, sizeof(none));
+      none.uStructSize = sizeof(none);
+      none.u.log.style = 5;
+      if (types) SelectObjectPen(&none, 0, nullptr, 1);
       SelectObjectBrush(brush, useOverride, marker);
       ClipToOutline(1, types, outlineFlags);
+      SelectObjectPen(&line, currentPass, drawing ? &drawing->marker : nullptr, 1);
       DrawPattern(min, max, &p);
       break;
     }

@@ -258,6 +258,7 @@ VK_API(int) V_VecCopyGroup(VecDrawing* dst, const VecGroup* target, VecDrawing* 
       status = V_VecEmptyGroup(dst, target);
       if (status == 2) skipped = true, status = VK_SUCCESS;
     }
+    bool reshaped = false;
     // Objects added while copying a group into itself are not walked again.
     VecContainer* from = VecGroupAt(src, source->index);
     const int32_t end = from ? from->objects.nSlotsInUse : 0;
@@ -283,10 +284,14 @@ VK_API(int) V_VecCopyGroup(VecDrawing* dst, const VecGroup* target, VecDrawing* 
           break;
         }
       }
-      status = V_VecAddObjectToGroupA(dst, target, kind, desc.bytes, nullptr);
+      VecObject made{};
+      const VecObject original = rec->header;  // adding may move the source's table
+      status = V_VecAddObjectToGroupA(dst, target, kind, desc.bytes, &made);
       V_VecFreeObject(kind, desc.bytes);
+      if (status == VK_SUCCESS) status = VecCopyCachedOutline(dst, &made, src, &original, &reshaped);
       if (status == 2) skipped = true, status = VK_SUCCESS;
     }
+    if (status == VK_SUCCESS && reshaped) status = VecUpdateGroupBounds(dst, target);
     if (status == VK_SUCCESS && skipped) status = 2;
     VecFireEvent(dst, 1, status, 10036, nullptr, nullptr, nullptr, nullptr, target, nullptr, nullptr, nullptr, flags);
     return status;

@@ -222,6 +222,11 @@ int VecPaintBitmapInPoints(Render* renderer, const BITMAPHANDLE* bitmap, const V
 // Objects.
 VecStoredObject* VecFindLayerObject(VecDrawing* d, const VecObject* handle);
 VecStoredObject* VecResolveObject(VecDrawing* d, const VecObject* handle, int checkLock, int32_t* status);
+// After a copy made from a descriptor: the copy takes the source's cached
+// outline and bounds, which carry turns its descriptor cannot express.
+// `copied` (when given) is set when the bounds were replaced.
+int VecCopyCachedOutline(VecDrawing* dst, const VecObject* copy, VecDrawing* src, const VecObject* source,
+                         bool* copied = nullptr);
 int VecStoreObject(VecDrawing* d, VecContainer* container, uint32_t kind, void* desc, VecObject* out, int32_t slot,
                    VecObject* scratch);
 int VecRemoveObject(VecDrawing* d, const VecObject* handle, int remove);
@@ -284,6 +289,8 @@ int VecEmptyDrawing(VecDrawing* d);
 void VecPolyPointInit(VecPolyPoint* list);
 void VecPolyPointClear(VecPolyPoint* list);
 int VecPolyPointAlloc(int count, VecPolyPoint* list);
+// Replaces dst's points and types by a copy of src's; dst is kept on failure.
+int VecPolyPointCopy(VecPolyPoint* dst, const VecPolyPoint* src);
 int VecPolyPointFromEllipse(VecPolyPoint* list, const VecPoint* centre, double rx, double ry);
 int VecPolyPointFromArc(VecPolyPoint* list, const VecPoint* centre, double rx, double ry, double start, double sweep);
 int VecPolyPointFromPieOrChord(VecPolyPoint* list, const VecPoint* centre, uint32_t kind, double radius,

@@ -571,6 +571,24 @@ VK_API(int) V_VecAddObjectToGroupA(VecDrawing* d, const VecGroup* group, uint32_
   });
 }
 
+int VecCopyCachedOutline(VecDrawing* dst, const VecObject* copy, VecDrawing* src, const VecObject* source,
+                         bool* copied) {
+  const VecPolyPoint* from = V_VecObjectGetPolyPoint(src, source);
+  VecPolyPoint* to = V_VecObjectGetPolyPoint(dst, copy);
+  if (!from || !to || from == to) return VK_SUCCESS;
+  int32_t st;
+  const VecStoredObject* a = ResolveLive(src, source, 0, &st);
+  VecStoredObject* b = ResolveLive(dst, copy, 0, &st);
+  if (!a || !b) return VK_SUCCESS;
+  const int r = VecPolyPointCopy(to, from);
+  if (r != VK_SUCCESS) return r;
+  b->boundsMin = a->boundsMin;
+  b->boundsMax = a->boundsMax;
+  std::memcpy(b->centre, a->centre, sizeof(b->centre));
+  if (copied) *copied = true;
+  return VK_SUCCESS;
+}
+
 VK_API(int) V_VecCopyObject(VecDrawing* dst, const VecLayer* layer, VecObject* out, VecDrawing* src,
                             const VecObject* sh) {
   if (!dst || !src || !sh || !out) return VK_ERR_INVALID_PARAMETER;
@@ -603,6 +621,7 @@ VK_API(int) V_VecCopyObject(VecDrawing* dst, const VecLayer* layer, VecObject* o
       status = VecStoreObject(dst, target, sh->kind, desc.bytes, out, -1, &scratch);
     }
     ops.FreeDescriptor(desc.bytes);
+    if (status == VK_SUCCESS) status = VecCopyCachedOutline(dst, out, src, sh);
     // The description travels with the copy.
     const int length = status == VK_SUCCESS ? V_VecGetObjectDescriptionA(src, sh, nullptr, 0) : 0;
     if (length > 0) {

@@ -37,6 +37,19 @@ int VecPolyPointAlloc(int count, VecPolyPoint* l) {
   return VK_SUCCESS;
 }
 
+int VecPolyPointCopy(VecPolyPoint* dst, const VecPolyPoint* src) {
+  VecPolyPoint made;
+  int r = VecPolyPointAlloc(src->count, &made);
+  if (r != VK_SUCCESS) return r;
+  if (made.count > 0) {
+    std::memcpy(made.points, src->points, sizeof(VecPoint) * size_t(made.count));
+    std::memcpy(made.types, src->types, size_t(made.count));
+  }
+  VecPolyPointClear(dst);
+  *dst = made;
+  return VK_SUCCESS;
+}
+
 int VecPolyPointFromEllipse(VecPolyPoint* l, const VecPoint* c, double rx, double ry) {
   int r = VecPolyPointAlloc(13, l);
   if (r != VK_SUCCESS) return r;

@@ -195,6 +195,33 @@ TEST(DxfEntities, DrawingUnits) {
   }
 }
 
+// A patterned hatch read in drawing units keeps its pattern in step with
+// its points: base point, offsets and dashes scaled alike, angles kept.
+TEST(DxfEntities, DrawingUnitsScaleHatchPatterns) {
+  const std::string text = dxftest::Dxf(
+      {"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "4", "9", "$EXTMIN", "10", "0", "20", "0", "30", "0", "9",
+       "$EXTMAX", "10", "10", "20", "10", "30", "0", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "HATCH", "70",
+       "0", "71", "0", "91", "1", "92", "3", "72", "0", "73", "1", "93", "4", "10", "0", "20", "0", "10", "10",
+       "20", "0", "10", "10", "20", "10", "10", "0", "20", "10", "97", "0", "75", "1", "76", "1", "52", "0", "41",
+       "1", "77", "0", "78", "1", "53", "45", "43", "1", "44", "2", "45", "-0.5", "46", "0.5", "79", "2", "49",
+       "0.25", "49", "-0.125", "0", "ENDSEC", "0", "EOF"});
+  std::vector<double> plain, scaled;
+  for (bool units : {false, true}) {
+    UnitsRead r(text, units);
+    ASSERT_EQ(r.status, 1);
+    AllObjects all(r.d.get());
+    ASSERT_EQ(all.Count(VEC_KIND_POLYDRAW), 1u);
+    const auto& p = all.objects[0].As<VecPolyDrawObject>();
+    ASSERT_EQ(p.brush.kind, 3u);
+    ASSERT_EQ(p.brush.u.pattern.count, 8);
+    const auto* slots = static_cast<const double*>(p.brush.u.pattern.slots);
+    (units ? scaled : plain).assign(slots + 1, slots + 8);
+    (units ? scaled : plain).push_back(p.points[1].x);
+  }
+  EXPECT_NEAR(scaled[0], plain[0], 1e-12);  // the angle
+  for (size_t k = 1; k < plain.size(); k++) EXPECT_NEAR(scaled[k], plain[k] * 1000, 1e-6) << k;
+}
+
 TEST(DxfEntities, LineWeights) {
   struct Case {
     const char* weight;

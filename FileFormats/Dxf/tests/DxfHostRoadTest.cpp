@@ -470,18 +470,9 @@ TEST_F(DxfHostRoad, SavedDrawingsReopenAndRedrawAsTheirSources) {
       if (want.HasMember("layers")) {
         for (const auto& layer : want["layers"].GetArray()) EXPECT_TRUE(judged["layers"].HasMember(layer.GetString()));
       }
-      // Drawn again like the source: by vkdoc, or, where our drawing shows a
-      // pattern by its own brush, by ezdxf's drawing of both files.
-      double similarity = 0;
-      if (r12 && want.HasMember("ezdxf12")) {
-        const std::string draw = Python() + " " + Here() + "/dxf_lo_compare.py draw ";
-        ASSERT_EQ(std::system((draw + source + " " + dir + "/" + name + ".ez.png 640 384").c_str()), 0);
-        ASSERT_EQ(std::system((draw + base + ".dxf " + base + ".ez.png 640 384").c_str()), 0);
-        similarity = ssim(base + ".ez.png", dir + "/" + name + ".ez.png");
-      } else {
-        ASSERT_EQ(std::system((vkdoc + " render " + base + ".dxf -o " + base + ".png >/dev/null 2>&1").c_str()), 0);
-        similarity = ssim(base + ".png", dir + "/" + name + ".png");
-      }
+      // Drawn again like the source, by vkdoc.
+      ASSERT_EQ(std::system((vkdoc + " render " + base + ".dxf -o " + base + ".png >/dev/null 2>&1").c_str()), 0);
+      const double similarity = ssim(base + ".png", dir + "/" + name + ".png");
       EXPECT_GE(similarity, 0.95);
       std::printf("%-14s R%s  SSIM %.4f\n", name.c_str(), v, similarity);
       if (want.HasMember("lo") || (r12 && want.HasMember("lo12"))) lo += " " + base + ".dxf";

@@ -1203,3 +1203,52 @@ TEST_F(EngineWritersTest, ChosenTextIsWrittenInTheFontsOwnCodes) {
 }
 
 }  // namespace engine_writers_test_detail
+
+namespace engine_writers_test_detail {
+
+// Combo boxes in fonts with Type 1 programs: the chosen text is drawn in
+// the fonts' own glyphs (Greek letters, dingbats, italic letters), embedded
+// in a form every reader takes, so pdftoppm draws what mutool draws and
+// both read back the text of the glyphs drawn.
+TEST_F(EngineWritersTest, SymbolicFontsAreEmbeddedAsEveryReaderDrawsThem) {
+  const struct {
+    const char* chosen;
+    const char* greek;  // what the Symbol field reads back as
+  } cases[] = {{"Metz", "\xce\x9c\xce\xb5\xcf\x84\xce\xb6"}, {"three", "\xcf\x84\xce\xb7\xcf\x81\xce\xb5\xce\xb5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    LoadedForm form("symbol-combos.pdf");
+    ASSERT_EQ(form.status, VK_SUCCESS);
+    for (const char* name : {"greek", "dingbats", "embedded"}) {
+      PdfEngineFormField* field = const_cast<PdfEngineFormField*>(form.Find(name));
+      if (!field && std::string(name) == "embedded") continue;  // no URW Type 1 fonts installed
+      ASSERT_TRUE(field && field->selectedCount > 0) << name;
+      free(field->selectedValues[0]);
+      field->selectedValues[0] = strdup(c.chosen);
+    }
+    const std::string out = Fresh(std::string("symbol-combos-") + c.chosen + ".pdf");
+    ASSERT_EQ(V_PdfEngineFillFormFields(FormsFile("symbol-combos.pdf"), out.c_str(), nullptr, nullptr, nullptr, 0,
+                                        &form.list),
+              VK_SUCCESS);
+    // No reader complains of the embedded programs.
+    EXPECT_EQ(Capture("pdftotext '" + out + "' /dev/null 2>&1"), "");
+    const std::string theirs = Capture("pdftotext -q '" + out + "' - | tr -d ' \\n\\f'");
+    EXPECT_EQ(Capture("mutool draw -q -F txt -o - '" + out + "' 1 2>/dev/null | tr -d ' \\n\\f'"), theirs);
+    EXPECT_EQ(theirs.rfind(c.greek, 0), 0u) << theirs;
+    if (form.Find("embedded"))
+      EXPECT_EQ(theirs.substr(theirs.size() - strlen(c.chosen)), c.chosen) << theirs;  // the italic letters
+    const int dpi = 100;
+    engine_fixtures::RgbImage mutool, poppler;
+    ASSERT_TRUE(engine_fixtures::MutoolRgb(out, 1, dpi, &mutool));
+    ASSERT_TRUE(engine_fixtures::PdftoppmRgb(out, 1, dpi, &poppler));
+    for (const std::array<int, 4>& box : WidgetBoxes(out, dpi)) {
+      const engine_fixtures::RgbImage a = Crop(mutool, box), b = Crop(poppler, box);
+      size_t inked = 0;
+      for (uint8_t v : a.rgb) inked += v < 160;
+      EXPECT_GT(inked, 30u) << "widget at " << box[0] << "," << box[1];
+      EXPECT_GE(engine_fixtures::BlurredSsim(a, b), 0.95) << "widget at " << box[0] << "," << box[1];
+    }
+  }
+}
+
+}  // namespace engine_writers_test_detail

@@ -301,7 +301,7 @@ TEST(VecFillStyles, PatternsDrawTheirFiguresInsideTheOutline) {
 
 TEST(VecFillStyles, CustomHatchAndBitmapTiles) {
   {
-    // One family: lines along x, one tenth of the diagonal apart, dashed.
+    // One family: lines along x one unit apart, dashes under a pixel drawn whole.
     View v;
     VecBrushDesc b = Pattern(0xFFFFFF, 4, 0, 0x0000FF, 0xFFFFFF);
     uint64_t slots[9] = {};
@@ -349,5 +349,198 @@ TEST(VecFillStyles, CustomHatchAndBitmapTiles) {
     Image blank(40, 40);
     ASSERT_EQ(V_VecRealize(&blank.h, e.d.get(), 1), 1);
     EXPECT_NE(blank.At(20, 20), 0x0000FFu);
+  }
+}
+
+namespace {
+
+// One hatch family: angle (radians), base point, offset, dash lengths.
+struct Family {
+  double angle, baseX, baseY, offsetX, offsetY;
+  std::vector<double> dashes;
+};
+
+// A custom hatch brush whose definition is copied into `slots`.
+VecBrushDesc Hatch(const std::vector<Family>& families, std::vector<uint64_t>& slots) {
+  slots.clear();
+  for (const Family& f : families) {
+    const int32_t c = 5 + static_cast<int32_t>(f.dashes.size());
+    uint64_t head = 0;
+    std::memcpy(&head, &c, 4);
+    slots.push_back(head);
+    std::vector<double> values = {f.angle, f.baseX, f.baseY, f.offsetX, f.offsetY};
+    values.insert(values.end(), f.dashes.begin(), f.dashes.end());
+    for (double v : values) {
+      uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      slots.push_back(bits);
+    }
+  }
+  VecBrushDesc b = Pattern(0xFFFFFF, 10, 0, 0x0000FF, 0xFFFFFF);
+  b.u.pattern.background.style = 1;
+  b.u.pattern.count = static_cast<int32_t>(slots.size());
+  b.u.pattern.slots = slots.data();
+  return b;
+}
+
+// A closed polydraw square from (lo, lo) to (hi, hi) without an outline.
+VecPolyDrawObject Square(double lo, double hi, const VecBrushDesc& brush, VecPoint pts[4], uint8_t types[4]) {
+  pts[0] = {lo, lo, 0, 0}, pts[1] = {hi, lo, 0, 0}, pts[2] = {hi, hi, 0, 0}, pts[3] = {lo, hi, 0, 0};
+  types[0] = 6, types[1] = 2, types[2] = 2, types[3] = 3;
+  VecPolyDrawObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof(o);
+  o.header.kind = VEC_KIND_POLYDRAW;
+  o.points = pts;
+  o.types = types;
+  o.count = 4;
+  o.pen = Pen(0x000000, 1, 5);
+  o.brush = brush;
+  return o;
+}
+
+// Device rows (columns) from `from` to `to` at column (row) `at` where a
+// run of the colour starts.
+std::vector<int> Runs(const Image& img, uint32_t colour, bool rows, int at, int from, int to) {
+  std::vector<int> starts;
+  bool inside = false;
+  for (int i = from; i <= to; i++) {
+    const bool ink = Inked(rows ? img.At(at, i) : img.At(i, at), colour);
+    if (ink && !inside) starts.push_back(i);
+    inside = ink;
+  }
+  return starts;
+}
+
+bool Dark(uint32_t pixel) { return (pixel & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && ((pixel >> 16) & 0xFF) < 0x80; }
+
+}  // namespace
+
+// Hatch families are laid out in the drawing's units from their base point,
+// whatever the outline's size, and drawn without the outline.
+TEST(VecFillStyles, CustomHatchKeepsItsScaleAndPhase) {
+  constexpr double kQuarter = 1.5707963267948966;
+  struct Case {
+    double lo, hi;
+    Family family;
+    bool rows;        // lines across rows (horizontal) or across columns
+    std::vector<int> lines;  // device rows (columns) at column (row) 20, each within a pixel
+  } cases[] = {
+      // Logical y runs up: logical y 10 is device row 30.
+      {5, 35, {0, 0, 0, 0, 5, {}}, true, {10, 15, 20, 25, 30}},
+      {12, 28, {0, 0, 0, 0, 5, {}}, true, {15, 20, 25}},  // a smaller outline, the same lines
+      {5, 35, {0, 0, 2, 0, 5, {}}, true, {8, 13, 18, 23, 28, 33}},  // moved by the base point
+      {5, 35, {kQuarter, 3, 0, -7, 0, {}}, false, {10, 17, 24, 31}},  // turned: columns 3 + 7k
+  };
+  for (const Case& c : cases) {
+    View v;
+    std::vector<uint64_t> slots;
+    VecPoint pts[4];
+    uint8_t types[4];
+    VecPolyDrawObject o = Square(c.lo, c.hi, Hatch({c.family}, slots), pts, types);
+    ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &o, nullptr), 1);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    const int from = int(40 - c.hi) + 2, to = int(40 - c.lo) - 2;
+    const std::vector<int> got = Runs(img, 0x0000FF, c.rows, 20, std::min(from, int(c.lo) + 2),
+                                      std::max(to, int(c.hi) - 2));
+    ASSERT_EQ(got.size(), c.lines.size()) << c.lo << " " << c.family.baseY;
+    for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], c.lines[i], 1) << i;
+    // No outline: the square's edge between two lines stays white.
+    const int edge = int(c.lo);
+    const int between = c.rows ? c.lines[0] + 2 : 40 - (c.lines[0] + 2);
+    EXPECT_EQ(c.rows ? img.At(edge, between) : img.At(between, 40 - edge), kWhite) << c.lo;
+  }
+}
+
+// Dashes follow their signs (dash, gap) from each line's base point.
+TEST(VecFillStyles, CustomHatchDashes) {
+  View v;
+  std::vector<uint64_t> slots;
+  VecPoint pts[4];
+  uint8_t types[4];
+  VecPolyDrawObject o = Square(5, 35, Hatch({{0, 0, 0, 0, 10, {4, -4}}}, slots), pts, types);
+  ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &o, nullptr), 1);
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  // Logical y 20 is device row 20; dashes on x in [8k, 8k + 4).
+  for (int x : {10, 18, 26}) EXPECT_TRUE(img.Near(x, 20, 0x0000FF)) << x;
+  for (int x : {14, 22, 30}) {
+    EXPECT_EQ(img.At(x, 19), kWhite) << x;
+    EXPECT_EQ(img.At(x, 20), kWhite) << x;
+  }
+}
+
+// Inside a clone the hatch takes the clone's scale and turn.
+TEST(VecFillStyles, CustomHatchInAClone) {
+  for (double turn : {0.0, 90.0}) {
+    View v;
+    VecGroupDesc desc{};
+    desc.uStructSize = sizeof(desc);
+    std::strncpy(desc.name, "H", 63);
+    VecGroup g{8, -1};
+    ASSERT_EQ(V_VecAddGroupA(v.d.get(), &desc, &g, 0), 1);
+    std::vector<uint64_t> slots;
+    VecPoint pts[4];
+    uint8_t types[4];
+    VecPolyDrawObject o = Square(0, 10, Hatch({{0, 0, 0, 0, 2.5, {}}}, slots), pts, types);
+    ASSERT_EQ(V_VecAddObjectToGroupA(v.d.get(), &g, VEC_KIND_POLYDRAW, &o, nullptr), 1);
+    // About the group's centre: the square spans 5 to 25.
+    VecCloneObject c = CloneOf(g, {10, 10, 0, 0}, turn, 0, 2);
+    ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_CLONE, &c, nullptr), 1);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    // Lines 5 apart (2.5 scaled by 2): rows 20, 25, 30 or columns 10, 15, 20.
+    const bool rows = turn == 0;
+    const std::vector<int> got = Runs(img, 0x0000FF, rows, rows ? 15 : 25, rows ? 17 : 7, rows ? 33 : 23);
+    const std::vector<int> want = rows ? std::vector<int>{20, 25, 30} : std::vector<int>{10, 15, 20};
+    ASSERT_EQ(got.size(), want.size()) << turn;
+    for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], want[i], 1) << turn;
+  }
+}
+
+// A pen of style 5 (null) outlines nothing: the fill alone shows.
+TEST(VecFillStyles, NullPenDrawsNoOutline) {
+  View v;
+  VecRectangleObject r = Rect(5, 5, 35, 35, 0x0000FF, 0x000000);
+  r.pen = Pen(0x000000, 1, 5);
+  ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_RECTANGLE, &r, nullptr), 1);
+  VecLineObject l = Line(2, 38, 38, 38, 0x000000);
+  l.pen = Pen(0x000000, 1, 5);
+  ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_LINE, &l, nullptr), 1);
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  int dark = 0;
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 40; x++) dark += Dark(img.At(x, y));
+  EXPECT_EQ(dark, 0);
+  EXPECT_EQ(img.At(20, 20), 0x0000FFu);
+  EXPECT_EQ(img.At(20, 2), kWhite);
+}
+
+// Lines far under a pixel apart show as a tone of the line colour, and a
+// base point far out of the view costs nothing and draws its lines.
+TEST(VecFillStyles, CustomHatchDenseOrFarOut) {
+  struct Case {
+    Family family;
+    int minInked;  // of the 24 x 24 pixels inside the square
+  } cases[] = {{{0, 0, 0, 0, 0.001, {}}, 500}, {{0, 1e18, 0, 0, 5, {}}, 50}, {{0.5, 3e15, -2e15, 0, 1e-6, {}}, 0}};
+  for (const Case& c : cases) {
+    View v;
+    std::vector<uint64_t> slots;
+    VecPoint pts[4];
+    uint8_t types[4];
+    VecPolyDrawObject o = Square(5, 35, Hatch({c.family}, slots), pts, types);
+    ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_POLYDRAW, &o, nullptr), 1);
+    Image img(40, 40);
+    ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < 40; x++) {
+        if (x >= 8 && x < 32 && y >= 8 && y < 32) inked += Inked(img.At(x, y), 0x0000FF);
+        if (x < 3 || x > 37 || y < 3 || y > 37) outside += img.At(x, y) != kWhite;
+      }
+    EXPECT_GE(inked, c.minInked) << c.family.offsetY;
+    EXPECT_EQ(outside, 0);
   }
 }

@@ -76,3 +76,20 @@ inline void FitView(VecDrawing* d, int w, int h) {
   VecRect vp{0, 0, w, h};
   V_VecSetViewport(d, &vp);
 }
+
+// A clone of `g` at `at`, scaled and turned (degrees about Z); flag 4 turns
+// it about the origin rather than the group's centre.
+inline VecCloneObject CloneOf(VecGroup g, VecPoint at, double turn, uint32_t flags = 4, double scale = 1) {
+  VecCloneObject c{};
+  V_VecInitObject(&c.header);
+  c.header.uStructSize = sizeof(c);
+  c.header.kind = VEC_KIND_CLONE;
+  c.position = at;
+  c.group = g;
+  c.pen = Pen(0);
+  c.brush = Brush(0);
+  c.scale = {scale, scale, 1, 0};
+  c.rotation = {0, 0, turn, 0};
+  c.cloneFlags = flags;
+  return c;
+}
