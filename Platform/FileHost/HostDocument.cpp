@@ -174,6 +174,7 @@ int HostDocument::OpenEncryptedPackage(const char* path, const std::string& ext,
     const int opened = doc->m_file.OpenRead(path);
     if (opened != VK_SUCCESS) return HostError(opened, "cannot open %s", path);
     doc->m_entry = entry;
+    doc->m_sheetFlags = ThreadSheetRenderFlags();
     doc->m_message = ThreadMailMessage();
     doc->m_slides.Flags = params.slideFlags;
     st = doc->OpenWithPlugin(params);

@@ -134,7 +134,7 @@ int Fail(int status, const char* what, const char* detail = nullptr) {
   else
     std::fprintf(stderr, "vkdoc: %s: failed (status %d: %s)\n", what, status, V_StatusText(status));
   if (status == VK_ERR_PAGE_TOO_LARGE)
-    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed\n");
+    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed (the default)\n");
   return 1;
 }
 

@@ -148,7 +148,10 @@ TEST(XlsxHost, EncryptedWorkbooksOpenWithTheirPassword) {
   std::remove(unnamed.c_str());
 }
 
+// The host's page size is the page of the whole-sheet mode (printed pages
+// take each sheet's own paper).
 TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
+  sheet_page_modes::SheetPageMode whole(VK_SHEET_PAGES_WHOLE);
   const RenderSettings settings = PageSettings(150, 8.27, 11.69);
   RasterizeOptions scope(settings);
   VkFileHostDocument* document = nullptr;
