@@ -447,7 +447,13 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double pageP = workbook->fitOnePageWide ? (usedW > 0 ? usedW : 1) : printableW;
   const int64_t pageRows = usedH > printableH ? static_cast<int64_t>(std::ceil(usedH / printableH)) : 1;
   const int64_t pageColumns = usedW > pageP ? static_cast<int64_t>(std::ceil(usedW / pageP)) : 1;
-  const int order = workbook->pageOrder ? 1 : 0;
+  // 1 down, then over: a sheet printed on its own paper takes its own page
+  // order (down first unless it says otherwise, as spreadsheets print).
+  int order = workbook->pageOrder ? 1 : 0;
+  if (workbook->pageMode == 2 && workbook->sheetPaper && !sheet->xlsbTable) {
+    const pugi::xml_node setup = WorksheetOf(sheet).child("pageSetup");
+    order = std::strcmp(setup.attribute("pageOrder").as_string(), "overThenDown") == 0 ? 0 : 1;
+  }
   if (workbook->pageGrid) {
     if (pageRows * pageColumns > kXlsxMaxPagesPerSheet) return VK_ERR_INVALID_PARAMETER;
     const int status = AllocatePages(sheet, pageRows * pageColumns);
