@@ -291,9 +291,10 @@ int XlsxView_IsRectVisible(const XlsxWorkbook* workbook, const double topLeft[2]
   const double x1 = workbook->pageContent[2], y1 = workbook->pageContent[3];
   const double left = topLeft[0], top = topLeft[1], right = bottomRight[0], bottom = bottomRight[1];
   if (x0 < right && left < x1 && top < y1 && bottom > y0) return 1;
-  // A rectangle of no size shows on the page it lies on; one that only
-  // touches the page's edge belongs to the next page.
-  if (right > left && bottom > top) return 0;
+  // A printed page's cut lies between cells: one that only touches it is
+  // the neighbour page's (a recording engine, which keeps no clip, would
+  // hold it twice).
+  if (workbook->pageMode == kXlsxPrintPages && right > left && bottom > top) return 0;
   if (left >= x0 && left <= x1 && top >= y0 && top <= y1) return 1;
   if (right >= x0 && right <= x1 && bottom >= y0 && bottom <= y1) return 1;
   return 0;
