@@ -255,22 +255,20 @@ const FormulaTokenList* FormulaEvaluator::FindCompiledName(FormulaWorkbook* work
   return it == compiledNames.end() ? nullptr : it->second;
 }
 
-const char* FormulaEvaluator::GetPrintArea(FormulaWorkbook* workbook) {
+// The current sheet's entry of a table of sheet-level built-in names.
+static const char* CurrentSheetEntry(FormulaWorkbook* workbook, const std::map<int32_t, char*>& names) {
   if (!workbook) return nullptr;
   int32_t sheet = workbook->CurrentSheetIndex();
   RwLockGuard read;
   read.AcquireRead(workbook->Lock());
-  auto it = printAreas.find(sheet);
-  return it == printAreas.end() ? nullptr : it->second;
+  auto it = names.find(sheet);
+  return it == names.end() ? nullptr : it->second;
 }
 
+const char* FormulaEvaluator::GetPrintArea(FormulaWorkbook* workbook) { return CurrentSheetEntry(workbook, printAreas); }
+
 const char* FormulaEvaluator::GetPrintTitles(FormulaWorkbook* workbook) {
-  if (!workbook) return nullptr;
-  int32_t sheet = workbook->CurrentSheetIndex();
-  RwLockGuard read;
-  read.AcquireRead(workbook->Lock());
-  auto it = printTitles.find(sheet);
-  return it == printTitles.end() ? nullptr : it->second;
+  return CurrentSheetEntry(workbook, printTitles);
 }
 
 }  // namespace VuviVodurezeduzov
