@@ -77,7 +77,7 @@ int PictureToBitmap(Picture&& source, BITMAPHANDLE* bitmap, int32_t bpp, int32_t
   return VK_SUCCESS;
 }
 
-int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic) {
+int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic, bool borrow) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (!(bitmap->Flags & VK_BMF_ALLOCATED) || !bitmap->Data) return VK_ERR_NO_BITMAP_DATA;
@@ -93,6 +93,28 @@ int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic) {
     return st;
   }
   const bool gray16 = bitmap->BitsPerPixel == 16 && (bitmap->Flags & VK_BMF_GRAY16);
+  const int32_t bpp = bitmap->BitsPerPixel;
+  // A save codes the page where it lies: no second copy of a large page.
+  if (borrow && view == VK_VIEW_TOPLEFT && !gray16 && (bitmap->Flags & VK_BMF_CONVENTIONAL) && IsSupportedDepth(bpp) &&
+      (bitmap->Order != VK_ORDER_RGB || bpp < 24) && bitmap->Width > 0 && bitmap->Height > 0 &&
+      bitmap->BytesPerLine == Picture::StrideFor(bitmap->Width, bpp)) {
+    pic = Picture();
+    pic.width = bitmap->Width;
+    pic.height = bitmap->Height;
+    pic.bpp = bpp;
+    pic.stride = bitmap->BytesPerLine;
+    pic.pixels.Borrow(static_cast<uint8_t*>(bitmap->Data), static_cast<size_t>(pic.stride) * pic.height);
+    if (bpp <= 8) {
+      pic.palette.assign(1u << bpp, VK_RGBQUAD{});
+      V_GetBitmapColors(bitmap, 0, 1 << bpp, pic.palette.data());
+      if ((bitmap->Flags & VK_BMF_TRANSPARENT) && (bitmap->TransparentColor & 0x01000000))
+        pic.transparentIndex = bitmap->TransparentColor & 0xFF;
+    }
+    pic.hasAlpha = HasMeaningfulAlpha(pic);
+    pic.xdpi = bitmap->XResolution;
+    pic.ydpi = bitmap->YResolution;
+    return VK_SUCCESS;
+  }
   int st = pic.Allocate(bitmap->Width, bitmap->Height, gray16 ? 48 : bitmap->BitsPerPixel);
   if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_UNSUPPORTED_DEPTH : st;
   st = V_IntAccessBitmap(bitmap, 0);

@@ -13,6 +13,8 @@ namespace vkfil {
 // and description but no pixels promised.
 int PictureToBitmap(Picture&& pic, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view);
 // Reads an allocated bitmap into a top-down, B,G,R-ordered picture.
-int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic);
+// borrow: a top-down page in conventional memory whose rows are laid out as
+// the picture's is read in place (the picture must not outlive the bitmap).
+int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic, bool borrow = false);
 
 }  // namespace vkfil

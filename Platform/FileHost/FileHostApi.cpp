@@ -67,7 +67,7 @@ int PictureToSave(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, Picture& pi
   const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000 || format == VK_FMT_JBIG2;
   if (!saveOnly && CodecForFormat(format) == Codec::None)
     return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
-  int st = BitmapToPicture(bitmap, pic);
+  int st = BitmapToPicture(bitmap, pic, true);
   if (st != VK_SUCCESS) return st;
   if (bpp != 0 && bpp != pic.bpp) {
     Picture converted;

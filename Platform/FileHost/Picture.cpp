@@ -33,16 +33,26 @@ PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
     clear();
     m_data = other.m_data;
     m_size = other.m_size;
+    m_borrowed = other.m_borrowed;
     other.m_data = nullptr;
     other.m_size = 0;
+    other.m_borrowed = false;
   }
   return *this;
 }
 
 void PixelStore::clear() {
-  if (m_data) V_LocalFree(m_data, __LINE__, __FILE__);
+  if (m_data && !m_borrowed) V_LocalFree(m_data, __LINE__, __FILE__);
   m_data = nullptr;
   m_size = 0;
+  m_borrowed = false;
+}
+
+void PixelStore::Borrow(uint8_t* data, size_t size) {
+  clear();
+  m_data = size ? data : nullptr;
+  m_size = data ? size : 0;
+  m_borrowed = m_data != nullptr;
 }
 
 void PixelStore::assign(size_t n, uint8_t v) {
@@ -66,6 +76,15 @@ void PixelStore::resize(size_t n) {
     clear();
     return;
   }
+  if (m_borrowed) {
+    auto* own = static_cast<uint8_t*>(V_LocalAllocInit(n, 1, __LINE__, __FILE__));
+    if (!own) throw std::bad_alloc();
+    std::memcpy(own, m_data, n < m_size ? n : m_size);
+    m_data = own;
+    m_size = n;
+    m_borrowed = false;
+    return;
+  }
   auto* grown = static_cast<uint8_t*>(V_LocalReallocInit(m_data, m_size, n, __LINE__, __FILE__));
   if (!grown) throw std::bad_alloc();
   m_data = grown;
@@ -73,6 +92,12 @@ void PixelStore::resize(size_t n) {
 }
 
 uint8_t* PixelStore::Release() {
+  if (m_borrowed) {
+    auto* copy = static_cast<uint8_t*>(V_LocalAlloc(m_size, 1, __LINE__, __FILE__));
+    if (copy) std::memcpy(copy, m_data, m_size);
+    clear();
+    return copy;
+  }
   uint8_t* out = m_data;
   m_data = nullptr;
   m_size = 0;

@@ -19,9 +19,11 @@ class PixelStore {
  public:
   PixelStore() = default;
   PixelStore(const PixelStore& other);
-  PixelStore(PixelStore&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+  PixelStore(PixelStore&& other) noexcept
+      : m_data(other.m_data), m_size(other.m_size), m_borrowed(other.m_borrowed) {
     other.m_data = nullptr;
     other.m_size = 0;
+    other.m_borrowed = false;
   }
   PixelStore& operator=(const PixelStore& other);
   PixelStore& operator=(PixelStore&& other) noexcept;
@@ -43,12 +45,16 @@ class PixelStore {
   // Keeps the first bytes; new ones are zero.
   void resize(size_t n);
   // The kernel block (V_LocalFree releases it), now the caller's; the store
-  // is left empty.
+  // is left empty. A borrowed store hands over a copy.
   uint8_t* Release();
+  // Pixels someone else owns and keeps for the store's life, read in place
+  // (a page saved as it is drawn); resize makes them the store's own.
+  void Borrow(uint8_t* data, size_t size);
 
  private:
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
+  bool m_borrowed = false;
 };
 
 struct Picture {
