@@ -174,6 +174,7 @@ int HostDocument::OpenEncryptedPackage(const char* path, const std::string& ext,
     const int opened = doc->m_file.OpenRead(path);
     if (opened != VK_SUCCESS) return HostError(opened, "cannot open %s", path);
     doc->m_entry = entry;
+    doc->m_sheetFlags = ThreadSheetRenderFlags();
     doc->m_message = ThreadMailMessage();
     doc->m_slides.Flags = params.slideFlags;
     st = doc->OpenWithPlugin(params);
@@ -497,8 +498,9 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   FilterFileInfo info = m_info;  // per call: the row callback's first argument
   // Sheets on their own paper differ page by page: the page's own size,
   // asked with the page's settings (a plug-in keeps its parse for them).
+  // Page 1 too: the open described it at the open's resolution.
   const bool sheet = m_info.Format == VK_FMT_XLSX || m_info.Format == VK_FMT_XLSB || m_info.Format == VK_FMT_XLS;
-  if (sheet && m_sheetFlags != 0 && params.page != 1) {
+  if (sheet && m_sheetFlags != 0) {
     FilterLoadOptions asked = options;
     OpenParams describe;
     describe.options = &asked;

@@ -50,8 +50,10 @@ void SeedCsvOptions(CsvOptions& options) {
   std::memcpy(options.Bytes + 112, &noFill, 4);
 }
 
+// Sheets print as their page set-up cuts them unless a caller asks for more:
+// a whole sheet of a large used range is one huge picture.
 static int32_t& ThreadSheetPageMode() {
-  thread_local int32_t mode = VK_SHEET_PAGES_WHOLE;
+  thread_local int32_t mode = VK_SHEET_PAGES_PRINTED;
   return mode;
 }
 

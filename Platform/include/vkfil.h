@@ -982,8 +982,8 @@ VK_EXPORT int V_SetTextLoadOptions(const TxtLoadOptions* options);
 /* How spreadsheets (XLSX, XLSB, XLS) become pages, for documents the calling
  * thread opens afterwards (a document keeps the mode it was opened with):
  * one page per sheet of its used size; one page of the printable area of the
- * sheet's paper; or the pages as printed, cut by the sheet's paper size,
- * margins and scale (or fit-to-page). */
+ * sheet's paper; or (the default) the pages as printed, cut by the sheet's
+ * paper size, margins and scale (or fit-to-page). */
 #define VK_SHEET_PAGES_WHOLE     0
 #define VK_SHEET_PAGES_PRINTABLE 1
 #define VK_SHEET_PAGES_PRINTED   2

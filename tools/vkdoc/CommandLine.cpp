@@ -60,7 +60,8 @@ const char* UsageText() {
          "searchable PDF later).\n"
          "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
          "with --progress.\n"
-         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n"
+         "--sheet-pages printed|area|whole: sheets as printed (default), one printable area each, or\n"
+         "whole (one page per sheet of its used size).\n"
          "--hidden-slides: a presentation's hidden slides are pages too (left out by default).\n"
          "--message N: the Nth message of a mail store (.pst, .ost; the first by default).\n";
 }

@@ -17,7 +17,7 @@ struct Options {
   int dxfVersion = 13;   // --dxf-version: 12 writes AC1009 (format 58), 13 AC1012 (290)
   int quality = -1;      // --quality F: JPEG quality factor (0 lossless, 2-255); -1 = default
   bool progress = false; // "page N of M" on stderr even when it is no terminal
-  int sheetPages = 0;    // VK_SHEET_PAGES_*: how spreadsheets become pages
+  int sheetPages = 2;    // VK_SHEET_PAGES_*: how spreadsheets become pages
   int message = 0;       // --message N: a mail store's Nth message (0 = the first)
   bool hiddenSlides = false;  // --hidden-slides: a presentation's hidden slides become pages too
 };

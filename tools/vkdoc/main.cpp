@@ -134,7 +134,7 @@ int Fail(int status, const char* what, const char* detail = nullptr) {
   else
     std::fprintf(stderr, "vkdoc: %s: failed (status %d: %s)\n", what, status, V_StatusText(status));
   if (status == VK_ERR_PAGE_TOO_LARGE)
-    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed\n");
+    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed (the default)\n");
   return 1;
 }
 
@@ -197,6 +197,14 @@ class Progress {
   int m_pages;
 };
 
+bool NamesWorkbook(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "xls";
+}
+
 // A document page at --dpi larger than the host's page picture cap is
 // refused before any rendering, with the limit and the resolution that fits.
 int CheckResolution(const vkdoc::Options& o, const FilterFileInfo& info) {
@@ -249,6 +257,18 @@ struct Session {
     V_SetSheetPageMode(o.sheetPages);
     V_SetHiddenSlides(o.hiddenSlides ? 1 : 0);
     V_SetMailMessage(o.message);
+    if (o.dpi && NamesWorkbook(o.input)) {
+      // A workbook's open describes its pages at the resolution they are
+      // drawn at, so the plug-in keeps the parse it made for the open (the
+      // sheets' parse is most of the run).
+      RenderSettings settings;
+      std::memset(&settings, 0, sizeof settings);
+      settings.uStructSize = sizeof settings;
+      V_GetRasterizeDocOptions(&settings);
+      settings.XResolution = o.dpi;
+      settings.YResolution = o.dpi;
+      V_SetRasterizeDocOptions(&settings);
+    }
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);

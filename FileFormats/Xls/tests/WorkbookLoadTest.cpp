@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -314,6 +315,50 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
     EXPECT_GT(compared, 0) << base;
   }
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// Formulas that read other sheets (make_sheet_cross_reference_fixtures.py):
+// LibreOffice's XLS copy of an openpyxl workbook written without results
+// shows, cell by cell, what LibreOffice's CSV of the openpyxl file shows.
+TEST(XlsWorkbookLoad, CrossSheetFormulasShowWhatLibreOfficeComputes) {
+  LoadedBook book(LoadFixture("fixtures/formula_cross_sheet.xls"));
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  int cases = 0;
+  for (const std::string& line : LinesOf(LoadFixture("fixtures/formula_cross_sheet_expected.tsv"))) {
+    // fixture, sheet, cell, field, value
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+      if (c == '\t') fields.emplace_back();
+      else fields.back().push_back(c);
+    }
+    ASSERT_EQ(fields.size(), 5u) << line;
+    int32_t column = 0, row = 0;
+    size_t i = 0;
+    for (; i < fields[2].size() && std::isupper(static_cast<unsigned char>(fields[2][i])); ++i)
+      column = column * 26 + (fields[2][i] - 'A' + 1);
+    row = std::atoi(fields[2].c_str() + i);
+    const XlsSheet* sheet = nullptr;
+    for (int32_t s = 0; s < book.wb.sheetCount && !sheet; ++s) {
+      char* name = nullptr;
+      XlsWideToUtf8(&name, book.wb.globals->sheets[s].name);
+      if (name && fields[1] == name) sheet = &book.wb.sheets[s];
+      if (name) V_LocalFree(name, __LINE__, __FILE__);
+    }
+    ASSERT_NE(sheet, nullptr) << line;
+    const char* text = nullptr;
+    for (int32_t k = 0; k < sheet->cellCount && !text; ++k) {
+      const XlsCell& c = sheet->cells[k];
+      if (c.row != row - 1 || c.column != column - 1) continue;
+      text = XlsCellText(&sheet->cellTexts, c);
+      const int32_t shared = XlsCellSharedString(c);
+      if (shared >= 0 && book.wb.sharedStrings && shared < book.wb.sharedStrings->unique)
+        text = book.wb.sharedStrings->entries[shared].text;
+      if (!text) text = "";
+    }
+    EXPECT_EQ(std::string(text ? text : "<none>"), fields[4]) << fields[1] << "!" << fields[2];
+    ++cases;
+  }
+  EXPECT_EQ(cases, 18);
 }
 
 // The workbook stream as the file stores it (the compound-file copy alone).

@@ -38,7 +38,9 @@ std::vector<std::string> XlsFixtures() {
   return names;
 }
 
+// Whole sheets, each one page (huge.xls too large for one).
 TEST(XlsHostPages, EveryFixturePageRendersThroughTheHost) {
+  sheet_page_modes::SheetPageMode whole(VK_SHEET_PAGES_WHOLE);
   const std::vector<std::string> names = XlsFixtures();
   ASSERT_GE(names.size(), 20u);
   int32_t pages = 0;
@@ -141,7 +143,7 @@ TEST(XlsHostPages, SheetPageModeOutsideTheThreeIsRefused) {
   EXPECT_EQ(V_GetSheetPageMode(nullptr), VK_ERR_INVALID_PARAMETER);
   int32_t mode = -1;
   EXPECT_EQ(V_GetSheetPageMode(&mode), VK_SUCCESS);
-  EXPECT_EQ(mode, VK_SHEET_PAGES_WHOLE);
+  EXPECT_EQ(mode, VK_SHEET_PAGES_PRINTED);
 }
 
 // Sheets whose content lies in blocks far apart: printed, the pages without a

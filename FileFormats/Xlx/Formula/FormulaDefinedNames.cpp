@@ -137,18 +137,20 @@ int FormulaEvaluator::BuildNameText(FormulaWorkbook* workbook, const char* formu
 int FormulaEvaluator::StoreName(FormulaWorkbook* workbook, const char* name, int isPrintArea, int32_t sheetIndex,
                                 ChartString* text) {
   ReaderWriterLock* lock = workbook->Lock();
+  // 1 a sheet's print area, 2 its print titles.
+  std::map<int32_t, char*>* sheetNames = isPrintArea == 1 ? &printAreas : isPrintArea == 2 ? &printTitles : nullptr;
   bool present;
   {
     RwLockGuard read;
     read.AcquireRead(lock);
-    present = isPrintArea ? printAreas.count(sheetIndex) != 0
-                          : (definedNames.count(name) != 0 || unresolvedNames.count(name) != 0);
+    present = sheetNames ? sheetNames->count(sheetIndex) != 0
+                         : (definedNames.count(name) != 0 || unresolvedNames.count(name) != 0);
   }
   if (present) return 0;
   RwLockGuard write;
   write.AcquireWrite(lock);
-  if (isPrintArea) {
-    if (printAreas.emplace(sheetIndex, text->text).second) text->text = nullptr, text->length = -1;
+  if (sheetNames) {
+    if (sheetNames->emplace(sheetIndex, text->text).second) text->text = nullptr, text->length = -1;
   } else if (definedNames.count(name) == 0 && unresolvedNames.count(name) == 0) {
     if (definedNames.emplace(name, text->text).second) text->text = nullptr, text->length = -1;
   }
@@ -177,8 +179,11 @@ int FormulaEvaluator::LoadDefinedNames(FormulaWorkbook* workbook) {
           if (!definedNames.count(entry.name)) unresolvedNames.insert(entry.name);
           continue;
         }
-        bool printArea = std::strcmp(entry.name, "Print_Area") == 0 && entry.sheetIndex != -1;
-        if (!printArea || StoreName(workbook, entry.name, 1, entry.sheetIndex, &text) == 0)
+        const int sheetName = entry.sheetIndex == -1                       ? 0
+                              : std::strcmp(entry.name, "Print_Area") == 0   ? 1
+                              : std::strcmp(entry.name, "Print_Titles") == 0 ? 2
+                                                                             : 0;
+        if (!sheetName || StoreName(workbook, entry.name, sheetName, entry.sheetIndex, &text) == 0)
           StoreName(workbook, entry.name, 0, 0, &text);
         ChartString::Free(&text);
       }
@@ -201,6 +206,8 @@ int FormulaEvaluator::LoadDefinedNames(FormulaWorkbook* workbook) {
         }
         if (std::strcmp(name, "_xlnm.Print_Area") == 0)
           StoreName(workbook, name, 1, node.attribute("localSheetId").as_int(0), &text);
+        else if (std::strcmp(name, "_xlnm.Print_Titles") == 0)
+          StoreName(workbook, name, 2, node.attribute("localSheetId").as_int(0), &text);
         else
           StoreName(workbook, name, 0, 0, &text);
         ChartString::Free(&text);
@@ -248,13 +255,20 @@ const FormulaTokenList* FormulaEvaluator::FindCompiledName(FormulaWorkbook* work
   return it == compiledNames.end() ? nullptr : it->second;
 }
 
-const char* FormulaEvaluator::GetPrintArea(FormulaWorkbook* workbook) {
+// The current sheet's entry of a table of sheet-level built-in names.
+static const char* CurrentSheetEntry(FormulaWorkbook* workbook, const std::map<int32_t, char*>& names) {
   if (!workbook) return nullptr;
   int32_t sheet = workbook->CurrentSheetIndex();
   RwLockGuard read;
   read.AcquireRead(workbook->Lock());
-  auto it = printAreas.find(sheet);
-  return it == printAreas.end() ? nullptr : it->second;
+  auto it = names.find(sheet);
+  return it == names.end() ? nullptr : it->second;
+}
+
+const char* FormulaEvaluator::GetPrintArea(FormulaWorkbook* workbook) { return CurrentSheetEntry(workbook, printAreas); }
+
+const char* FormulaEvaluator::GetPrintTitles(FormulaWorkbook* workbook) {
+  return CurrentSheetEntry(workbook, printTitles);
 }
 
 }  // namespace VuviVodurezeduzov

@@ -124,9 +124,14 @@ class FormulaEvaluator {
   int CallFunction(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell, FormulaValue* result);
 
   // References and names.
-  int PushVisit(int32_t cellIndex);
+  // A cell is known by its sheet and its index there.
+  int PushVisit(int32_t cellIndex, int32_t sheet = 0);
   void ResetVisits();
   int ResolveCellRef(FormulaWorkbook* workbook, const FormulaCell& cell, FormulaValue* value);
+  // The workbook whose current sheet holds the reference's cells: the one
+  // given when the reference names no other sheet; null when the named
+  // sheet cannot be read (the cell then keeps its value).
+  static FormulaWorkbook* SheetOf(FormulaWorkbook* workbook, const FormulaRef& ref);
   int Intersect(FormulaWorkbook* workbook, FormulaValue* left, FormulaValue* right, const FormulaCell& cell);
   int EvaluateName(FormulaWorkbook* workbook, const char* name, const char* formula, const FormulaCell& cell,
                    FormulaValue* result);
@@ -170,14 +175,16 @@ class FormulaEvaluator {
   int FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
   int FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell, FormulaValue* result);
   // A range argument's cells (first column, first row, last column, last
-  // row); 0 when the result is set instead (another sheet, no range).
+  // row) and the sheet that holds them; 0 when the result is set instead
+  // (an unreadable sheet, no range).
   int LookupBox(FormulaWorkbook* workbook, const FormulaValue& range, const FormulaCell& cell, int64_t box[4],
-                FormulaValue* result);
+                FormulaWorkbook** cells, FormulaValue* result);
   // MATCH's and VLOOKUP's first two arguments: the value looked for, the
   // range's box, and the arguments after them.
   struct LookupArgs {
     const FormulaValue* wanted = nullptr;
     int64_t box[4] = {0, 0, 0, 0};
+    FormulaWorkbook* cells = nullptr;  // the sheet of the box
     std::list<FormulaValue>::iterator next;
   };
   // 0 when the result is set instead.
@@ -213,13 +220,14 @@ class FormulaEvaluator {
   const char* FindDefinedName(FormulaWorkbook* workbook, const char* name);
   const FormulaTokenList* FindCompiledName(FormulaWorkbook* workbook, const char* name);
   const char* GetPrintArea(FormulaWorkbook* workbook);
+  const char* GetPrintTitles(FormulaWorkbook* workbook);
   // A name whose text the evaluator cannot resolve here (a structured or
   // external reference): it evaluates to the unresolved value.
   bool IsUnresolvedName(FormulaWorkbook* workbook, const char* name);
 
   // Working state (the sheet load pass sets the origin and the modes).
   OperatorRank operatorRank[18];
-  int32_t visitChain[kVisitDepth];
+  int64_t visitChain[kVisitDepth];
   int32_t visitCount;
   int32_t recordMode;
   uint8_t shiftMode;
@@ -274,6 +282,7 @@ class FormulaEvaluator {
 
  public:
   std::map<int32_t, char*> printAreas;
+  std::map<int32_t, char*> printTitles;  // rows and columns repeated on every printed page
   std::map<std::string, char*, TextLess> definedNames;
   std::map<std::string, FormulaTokenList*, TextLess> compiledNames;
   std::map<std::string, uint8_t, TextLess> errorIds;

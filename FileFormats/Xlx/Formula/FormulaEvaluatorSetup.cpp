@@ -41,7 +41,7 @@ int FormulaEvaluator::Init(FormulaWorkbook* workbook) {
     operatorRank[i].precedence = formula_setup_detail::kOperatorRows[i].precedence;
     operatorRank[i].associativity = formula_setup_detail::kOperatorRows[i].associativity;
   }
-  for (int32_t& entry : visitChain) entry = 0;
+  for (int64_t& entry : visitChain) entry = 0;
   visitCount = 0;
   recordMode = 0;
   shiftMode = 0;
@@ -77,6 +77,8 @@ void FormulaEvaluator::AddOperators(FormulaWorkbook* workbook) {
 void FormulaEvaluator::ClearMaps() {
   for (auto& entry : printAreas) V_LocalFree(entry.second, __LINE__, __FILE__);
   printAreas.clear();
+  for (auto& entry : printTitles) V_LocalFree(entry.second, __LINE__, __FILE__);
+  printTitles.clear();
   for (auto& entry : definedNames) V_LocalFree(entry.second, __LINE__, __FILE__);
   definedNames.clear();
   for (auto& entry : compiledNames) delete entry.second;

@@ -1,4 +1,4 @@
-// INDEX, MATCH and VLOOKUP over ranges of the current sheet.
+// INDEX, MATCH and VLOOKUP over ranges of any sheet.
 #include <strings.h>
 
 #include <algorithm>
@@ -69,19 +69,19 @@ int Compare(const FormulaValue& a, const FormulaValue& b) {
 }  // namespace formula_fn_lookup_detail
 
 int FormulaEvaluator::LookupBox(FormulaWorkbook* workbook, const FormulaValue& range, const FormulaCell& cell,
-                                int64_t box[4], FormulaValue* result) {
+                                int64_t box[4], FormulaWorkbook** cells, FormulaValue* result) {
   if (range.kind != kFormulaRange || !range.ref.validRange) {
     if (range.kind == kFormulaUnresolved || range.kind == kFormulaError)
       return formula_fn_lookup_detail::Usable(range, result);
     formula_fn_lookup_detail::SetError(result, "#VALUE!");
     return 0;
   }
-  const char* sheet = range.ref.sheetName;
-  const char* current = workbook->CurrentSheetName();
-  if (sheet && *sheet && (!current || std::strcmp(sheet, current) != 0)) {
+  workbook = SheetOf(workbook, range.ref);
+  if (!workbook) {
     result->kind = kFormulaUnresolved;
     return 0;
   }
+  *cells = workbook;
   PlaceCell(range.ref.first, cell, &box[0], &box[1]);
   PlaceCell(range.ref.single ? range.ref.first : range.ref.last, cell, &box[2], &box[3]);
   if (range.ref.first.row == 0) box[1] = 1;
@@ -174,7 +174,8 @@ int FormulaEvaluator::FnIndex(FormulaWorkbook* workbook, FormulaArgList* args, c
   auto it = args->values.begin();
   const FormulaValue& range = *it++;
   int64_t box[4];
-  if (!LookupBox(workbook, range, cell, box, result)) return 1;
+  FormulaWorkbook* cells = workbook;
+  if (!LookupBox(workbook, range, cell, box, &cells, result)) return 1;
   int64_t row = 0, column = 0;
   if (!d::Usable(*it, result) || !d::WholeNumber(*it, result, &row)) return 1;
   ++it;
@@ -200,7 +201,7 @@ int FormulaEvaluator::FnIndex(FormulaWorkbook* workbook, FormulaArgList* args, c
   if (column == 0) column = 1;
   if (row < 0 || column < 0) return d::SetError(result, "#VALUE!");
   if (row > box[3] - box[1] + 1 || column > box[2] - box[0] + 1) return d::SetError(result, "#REF!");
-  return ReadFoundCell(workbook, cell, box[0] + column - 1, box[1] + row - 1, result);
+  return ReadFoundCell(cells, cell, box[0] + column - 1, box[1] + row - 1, result);
 }
 
 int FormulaEvaluator::LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* args, const FormulaCell& cell,
@@ -209,7 +210,7 @@ int FormulaEvaluator::LookupWantedIn(FormulaWorkbook* workbook, FormulaArgList* 
   auto it = args->values.begin();
   out->wanted = &*it++;
   if (!d::Usable(*out->wanted, result)) return 0;
-  if (!LookupBox(workbook, *it++, cell, out->box, result)) return 0;
+  if (!LookupBox(workbook, *it++, cell, out->box, &out->cells, result)) return 0;
   out->next = it;
   return 1;
 }
@@ -225,7 +226,7 @@ int FormulaEvaluator::FnMatch(FormulaWorkbook* workbook, FormulaArgList* args, c
   }
   if (call.box[0] != call.box[2] && call.box[1] != call.box[3]) return d::SetError(result, "#N/A");
   int64_t found;
-  const int status = LookupPosition(workbook, cell, *call.wanted, call.box, call.box[0] == call.box[2],
+  const int status = LookupPosition(call.cells, cell, *call.wanted, call.box, call.box[0] == call.box[2],
                                     type == 0 ? 0 : type > 0 ? 1 : -1, &found);
   if (status != 1) return status;
   if (found < 0) return d::SetError(result, "#N/A");
@@ -252,10 +253,10 @@ int FormulaEvaluator::FnVlookup(FormulaWorkbook* workbook, FormulaArgList* args,
   if (column < 1) return d::SetError(result, "#VALUE!");
   if (column > call.box[2] - call.box[0] + 1) return d::SetError(result, "#REF!");
   int64_t found;
-  int status = LookupPosition(workbook, cell, *call.wanted, call.box, true, sorted ? 1 : 0, &found);
+  int status = LookupPosition(call.cells, cell, *call.wanted, call.box, true, sorted ? 1 : 0, &found);
   if (status != 1) return status;
   if (found < 0) return d::SetError(result, "#N/A");
-  return ReadFoundCell(workbook, cell, call.box[0] + column - 1, call.box[1] + found, result);
+  return ReadFoundCell(call.cells, cell, call.box[0] + column - 1, call.box[1] + found, result);
 }
 
 }  // namespace VuviVodurezeduzov

@@ -183,7 +183,7 @@ int FormulaEvaluator::GatherRangeNumbers(FormulaWorkbook* workbook, FormulaRef* 
   uint32_t column = static_cast<uint32_t>(firstColumn), row = static_cast<uint32_t>(firstRow);
   while (workbook->NextCellInRange(static_cast<uint32_t>(firstColumn), static_cast<uint32_t>(lastColumn),
                                    static_cast<uint32_t>(lastRow), &column, &row) == 1) {
-    int status = PushVisit(cell.index);
+    int status = PushVisit(cell.index, cell.sheet);
     if (status != 1) return status;
     FormulaCell target;
     {
@@ -228,16 +228,12 @@ int FormulaEvaluator::GatherNumbers(FormulaWorkbook* workbook, FormulaArgList* a
         *errorFlag = 1;
         break;
       case kFormulaRange: {
-        const char* sheet = a.ref.sheetName;
-        if (sheet && *sheet) {
-          // Another sheet's cells are not read here: the cell keeps its value.
-          const char* current = workbook->CurrentSheetName();
-          if (!current || std::strcmp(sheet, current) != 0) {
-            result->kind = kFormulaUnresolved;
-            return 1;
-          }
+        FormulaWorkbook* cells = SheetOf(workbook, a.ref);
+        if (!cells) {
+          result->kind = kFormulaUnresolved;
+          return 1;
         }
-        int status = GatherRangeNumbers(workbook, &a.ref, cell, numbers, errorFlag);
+        int status = GatherRangeNumbers(cells, &a.ref, cell, numbers, errorFlag);
         if (status != 1) return status;
         break;
       }

@@ -20,23 +20,25 @@ void FormulaRef_ShiftCell(int32_t originColumn, int32_t originRow, const Formula
   if (!ref.absRow) *row = static_cast<int64_t>(ref.row) + cell.row - originRow;
 }
 
-int FormulaEvaluator::PushVisit(int32_t cellIndex) {
+int FormulaEvaluator::PushVisit(int32_t cellIndex, int32_t sheet) {
+  const int64_t key = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 |
+                                           static_cast<uint32_t>(cellIndex));
   // Every entry is compared, so a cell that refers to itself is caught at
   // its second visit.
   bool repeat = visitCount >= kVisitDepth;
-  for (int32_t i = 0; !repeat && i < visitCount; ++i) repeat = visitChain[i] == cellIndex;
+  for (int32_t i = 0; !repeat && i < visitCount; ++i) repeat = visitChain[i] == key;
   if (repeat) {
-    for (int32_t& entry : visitChain) entry = 0;
+    for (int64_t& entry : visitChain) entry = 0;
     visitCount = 0;
     circular_ = 1;
     return 2;
   }
-  visitChain[visitCount++] = cellIndex;
+  visitChain[visitCount++] = key;
   return 1;
 }
 
 void FormulaEvaluator::ResetVisits() {
-  for (int32_t& entry : visitChain) entry = 0;
+  for (int64_t& entry : visitChain) entry = 0;
   visitCount = 0;
   circular_ = 0;
   nameCount_ = 0;
@@ -102,21 +104,26 @@ int FormulaEvaluator::RefreshCell(FormulaWorkbook* workbook, uint32_t column, ui
   return workbook->FindCell(column, row, target) ? 1 : 0;
 }
 
+FormulaWorkbook* FormulaEvaluator::SheetOf(FormulaWorkbook* workbook, const FormulaRef& ref) {
+  const char* sheet = ref.sheetName;
+  if (!sheet || !*sheet) return workbook;
+  const char* current = workbook->CurrentSheetName();
+  if (current && XlsxCompareText(sheet, current) == 0) return workbook;
+  return workbook->SheetNamed(sheet);
+}
+
 int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCell& cell, FormulaValue* value) {
   namespace d = formula_references_detail;
-  int status = PushVisit(cell.index);
+  int status = PushVisit(cell.index, cell.sheet);
   if (status != 1) {
     value->kind = kFormulaUnresolved;
     return status;
   }
   d::VisitPop pop{&visitCount};
-  const char* sheet = value->ref.sheetName;
-  if (sheet && *sheet) {
-    const char* current = workbook->CurrentSheetName();
-    if (!current || std::strcmp(sheet, current) != 0) {
-      value->kind = kFormulaUnresolved;
-      return 1;
-    }
+  workbook = SheetOf(workbook, value->ref);
+  if (!workbook) {
+    value->kind = kFormulaUnresolved;
+    return 1;
   }
   const FormulaCellRef& ref = value->ref.first;
   int64_t column, row;

@@ -639,11 +639,7 @@ int FormulaEvaluator::ParseOperand(FormulaWorkbook* workbook, const char* formul
     if (parsed == VK_ERR_NO_MEMORY) return parsed;
     if (parsed == 1) {
       if (result->ref.single) return ResolveCellRef(workbook, cell, result);
-      const char* current = workbook->CurrentSheetName();
-      if (result->ref.sheetName && *result->ref.sheetName && XlsxCompareText(result->ref.sheetName, current) != 0)
-        result->kind = kFormulaUnresolved;
-      else
-        result->kind = kFormulaRange;
+      result->kind = SheetOf(workbook, result->ref) ? kFormulaRange : kFormulaUnresolved;
       return 1;
     }
     // Not reference syntax after all: read on as a word.

@@ -37,6 +37,7 @@ struct FormulaCell {
   const char* text = nullptr;  // display, error or formula-string text; plain text of an inline string
   int32_t sharedString = -1;
   int32_t placeholder = 0;
+  int32_t sheet = 0;  // the sheet of the cell, as CurrentSheetIndex counts
   // Non-zero while the cell holds a formula the sheet pass has not dealt
   // with yet; only then is it brought up to date before it is read.
   int32_t pendingFormula = 1;
@@ -90,6 +91,14 @@ class FormulaWorkbook {
   virtual int32_t BinaryNameCount() = 0;
   virtual int ReadBinaryName(int32_t index, FormulaBinaryName* out) = 0;
   virtual pugi::xml_node WorkbookDocument() = 0;
+
+  // The workbook as seen from the sheet of this name (its cells become the
+  // current sheet's), owned by this object; null when no sheet has the name
+  // or it cannot be read.
+  virtual FormulaWorkbook* SheetNamed(const char* name) {
+    (void)name;
+    return nullptr;
+  }
 
   virtual int32_t TableCount() = 0;  // -1 when the workbook has no table list
   virtual const FormulaTableInfo* Table(int32_t index) = 0;

@@ -25,9 +25,14 @@ bool Considered(uint8_t kind) {
 }
 
 // Marked once evaluated (not before: a cell met again while its own formula
-// runs is a circle, and keeps its value).
-int Store(XlsxFormulaSheet* sheet, const FormulaCell& cell, int status, FormulaValue* result) {
+// runs is a circle, and keeps its value). A formula with no stored result
+// that reads an empty cell shows 0, as spreadsheets show it.
+int Store(XlsxFormulaSheet* sheet, const FormulaCell& cell, int status, FormulaValue* result, bool uncomputed) {
   sheet->MarkEvaluated(cell);
+  if (status == 1 && uncomputed && result->kind == kFormulaEmpty) {
+    result->kind = kFormulaNumber;
+    result->number = 0.0;
+  }
   int applied = 1;
   XlsxResultUpdate update;
   if (status == 1 && XlsxSheet_ResultUpdate(*result, cell.kind, &update)) applied = sheet->ApplyResult(cell, update);
@@ -36,7 +41,8 @@ int Store(XlsxFormulaSheet* sheet, const FormulaCell& cell, int status, FormulaV
 }
 
 // A failing formula keeps the stored value: its status is not passed on.
-int EvaluateAndStore(FormulaEvaluator* ev, XlsxFormulaSheet* sheet, const FormulaCell& cell, const char* text) {
+int EvaluateAndStore(FormulaEvaluator* ev, XlsxFormulaSheet* sheet, const FormulaCell& cell, const char* text,
+                     bool uncomputed) {
   if (!text) {
     sheet->MarkEvaluated(cell);
     return 1;
@@ -44,7 +50,7 @@ int EvaluateAndStore(FormulaEvaluator* ev, XlsxFormulaSheet* sheet, const Formul
   FormulaValue result;
   FormulaValue_Reset(&result);
   int status = ev->Evaluate(sheet->Formulas(), text, cell, &result, nullptr);
-  return Store(sheet, cell, status, &result);
+  return Store(sheet, cell, status, &result, uncomputed);
 }
 
 }  // namespace xlsx_sheet_formulas_detail
@@ -99,7 +105,8 @@ int XlsxSheet_EvaluateCellFormula(FormulaEvaluator* evaluator, XlsxFormulaSheet*
     return 1;
   }
   FormulaWorkbook* book = sheet->Formulas();
-  if (state.type != kXlsxFormulaShared) return d::EvaluateAndStore(evaluator, sheet, cell, state.text);
+  if (state.type != kXlsxFormulaShared)
+    return d::EvaluateAndStore(evaluator, sheet, cell, state.text, state.uncomputed != 0);
   XlsxSharedFormula shared;
   if (sheet->SharedFormula(state.sharedIndex, &shared) != 1 || !shared.compiled || !shared.text) {
     sheet->MarkEvaluated(cell);
@@ -119,7 +126,7 @@ int XlsxSheet_EvaluateCellFormula(FormulaEvaluator* evaluator, XlsxFormulaSheet*
       status = evaluator->EvalCompiled(book, *shared.compiled, cell, &result);
     }
   }
-  return d::Store(sheet, cell, status, &result);
+  return d::Store(sheet, cell, status, &result, state.uncomputed != 0);
 }
 
 int XlsxSheet_EvaluateXlsbCell(FormulaEvaluator* evaluator, XlsxFormulaSheet* sheet, const FormulaCell& cell) {
@@ -131,7 +138,7 @@ int XlsxSheet_EvaluateXlsbCell(FormulaEvaluator* evaluator, XlsxFormulaSheet* sh
     sheet->MarkEvaluated(cell);
     return 1;
   }
-  return d::EvaluateAndStore(evaluator, sheet, cell, state.text);
+  return d::EvaluateAndStore(evaluator, sheet, cell, state.text, state.uncomputed != 0);
 }
 
 int XlsxSheet_EvaluateFormulas(FormulaEvaluator* evaluator, XlsxFormulaSheet* sheet, int binary) {

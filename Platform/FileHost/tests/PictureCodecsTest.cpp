@@ -13,6 +13,7 @@
 #include "BitmapBridge.h"
 #include "ImageCodecs.h"
 #include "TestSupport.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 using namespace vkfil;
@@ -737,5 +738,50 @@ TEST(PngRoads, AReservedLengthCodeWithARightChecksumIsReadAsLength258) {
       EXPECT_EQ(VK_SUCCESS, PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, details)) << what;
     else
       EXPECT_EQ(VK_ERR_FORMAT, PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, details)) << what;
+  }
+}
+
+// A page read for a save borrows the bitmap's rows where they are laid out
+// as a picture's (top-down, B,G,R, conventional memory): the same pixels,
+// no copy; other layouts are still copied. A borrowed picture that must own
+// its pixels (a hand-over, a resize) copies them.
+TEST(BitmapToPictureBorrow, TopDownPagesAreReadInPlace) {
+  using vkfil::Picture;
+  const struct {
+    int32_t bpp, view;
+    bool inPlace;
+  } cases[] = {{24, VK_VIEW_TOPLEFT, true}, {8, VK_VIEW_TOPLEFT, true}, {24, VK_VIEW_BOTTOMLEFT, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bpp * 10 + c.view);
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 37, 5, c.bpp, VK_ORDER_BGR, nullptr,
+                             c.view, nullptr, 0),
+              VK_SUCCESS);
+    for (int32_t y = 0; y < 5; ++y)
+      for (int32_t x = 0; x < bitmap.BytesPerLine; ++x) bitmap.Data[y * bitmap.BytesPerLine + x] = uint8_t(y * 40 + x);
+    Picture copied, borrowed;
+    ASSERT_EQ(vkfil::BitmapToPicture(&bitmap, copied), VK_SUCCESS);
+    ASSERT_EQ(vkfil::BitmapToPicture(&bitmap, borrowed, true), VK_SUCCESS);
+    EXPECT_EQ(borrowed.pixels.data() == bitmap.Data, c.inPlace);
+    EXPECT_NE(copied.pixels.data(), bitmap.Data);
+    ASSERT_EQ(borrowed.pixels.size(), copied.pixels.size());
+    EXPECT_EQ(0, std::memcmp(borrowed.pixels.data(), copied.pixels.data(), copied.pixels.size()));
+    EXPECT_EQ(borrowed.palette.size(), copied.palette.size());
+    std::vector<uint8_t> a, b;
+    ASSERT_EQ(vkfil::BmpEncode(copied, a), VK_SUCCESS);
+    ASSERT_EQ(vkfil::BmpEncode(borrowed, b), VK_SUCCESS);
+    EXPECT_EQ(a, b);
+    const size_t size = borrowed.pixels.size();
+    uint8_t* handed = borrowed.pixels.Release();
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed != bitmap.Data, true);
+    EXPECT_EQ(0, std::memcmp(handed, copied.pixels.data(), size));
+    V_LocalFree(handed, __LINE__, __FILE__);
+    ASSERT_EQ(vkfil::BitmapToPicture(&bitmap, borrowed, true), VK_SUCCESS);
+    borrowed.pixels.resize(size + 8);
+    EXPECT_NE(borrowed.pixels.data(), bitmap.Data);
+    EXPECT_EQ(0, std::memcmp(borrowed.pixels.data(), copied.pixels.data(), size));
+    V_FreeBitmap(&bitmap);  // the borrowing pictures freed nothing of it
   }
 }

@@ -116,7 +116,9 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
        {}, {}, {D("big.png")}},
       {"convert " + docx + " --dpi 2400 -o " + D("big.pdf"), 1, {"more than the 268435456 pixels", "--dpi 1694 or less"},
        {}, {}, {D("big.pdf")}},
-      {"ocr " + xlsx + " --dpi 2400 -o " + D("big.txt"), 1, {"use --dpi 1694 or less"}, {}, {}, {D("big.txt")}},
+      // A sheet's printed page: the printable part of its paper.
+      {"ocr " + xlsx + " --dpi 2400 -o " + D("big.txt"), 1, {"a 7.00 x 9.00 inch page", "use --dpi 2064 or less"}, {},
+       {}, {D("big.txt")}},
       // Progress on standard error when asked (standard error is no
       // terminal here), and none otherwise.
       {"convert " + pdf + " --dpi 30 --progress -o " + D("progress.png"), 0, {"page 1 of 1"}, {}, {D("progress-1.png")},

@@ -512,7 +512,7 @@ TEST_F(Vkdoc, OcrRunEndsWithItsOutputWholeAndNoTemporaryFiles) {
 }
 
 // A binary workbook is named as such, not as an unknown format, and has the
-// pages of the XLSX that LibreOffice made of it.
+// pages (a page a whole sheet) of the XLSX that LibreOffice made of it.
 TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
   const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/";
   const struct {
@@ -522,11 +522,11 @@ TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
   } cases[] = {{"xlsb_basic.xlsb", "xlsb_basic_lo.xlsx", "pages:       3\n"},
                {"xlsb_pages.xlsb", "xlsb_pages_lo.xlsx", "pages:       4\n"}};
   for (const auto& c : cases) {
-    Result r = RunVkdoc("info " + dir + c.binary);
+    Result r = RunVkdoc("info " + dir + c.binary + " --sheet-pages whole");
     ASSERT_EQ(0, r.code) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("format:      Excel binary workbook (XLSB) (403)")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find(c.pages)) << r.out;
-    Result twin = RunVkdoc("info " + dir + c.twin);
+    Result twin = RunVkdoc("info " + dir + c.twin + " --sheet-pages whole");
     ASSERT_EQ(0, twin.code) << twin.out;
     EXPECT_NE(std::string::npos, twin.out.find("(351)")) << twin.out;
     EXPECT_NE(std::string::npos, twin.out.find(c.pages)) << twin.out;
@@ -535,18 +535,20 @@ TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
 
 // A BIFF8 workbook: its format, page count and page size; every page
 // rendered and converted; a protected one opens with its password only.
+// Whole sheets, a page each.
 TEST_F(Vkdoc, BinaryXlsWorkbooksShowRenderAndConvertTheirPages) {
   const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xls/tests/fixtures/";
-  Result r = RunVkdoc("info " + dir + "cells.xls");
+  const std::string whole = " --sheet-pages whole";
+  Result r = RunVkdoc("info " + dir + "cells.xls" + whole);
   ASSERT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("format:      Excel 97-2003 workbook (XLS) (341)")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("pages:       2\n")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("page size:   1275 x 1650 pixels")) << r.out;
-  r = RunVkdoc("convert " + dir + "cells.xls -o " + P("cells.pdf"));
+  r = RunVkdoc("convert " + dir + "cells.xls" + whole + " -o " + P("cells.pdf"));
   ASSERT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, Shell("pdfinfo '" + P("cells.pdf") + "'").out.find("Pages:           2\n"));
   for (const char* page : {"1", "2"}) {
-    r = RunVkdoc("render " + dir + "shapes.xls --page " + page + " --dpi 96 -o " + P("shapes.png"));
+    r = RunVkdoc("render " + dir + "shapes.xls" + whole + " --page " + page + " --dpi 96 -o " + P("shapes.png"));
     ASSERT_EQ(0, r.code) << page << ": " << r.out;
     BITMAPHANDLE b;
     std::memset(&b, 0, sizeof b);
@@ -557,7 +559,7 @@ TEST_F(Vkdoc, BinaryXlsWorkbooksShowRenderAndConvertTheirPages) {
     V_FreeBitmap(&b);
   }
   const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
-  r = RunVkdoc("info " + fixtures + "/rc4.xls --password Secret-42");
+  r = RunVkdoc("info " + fixtures + "/rc4.xls --password Secret-42" + whole);
   ASSERT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("(341)")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("title:       Protected calc")) << r.out;
@@ -860,16 +862,17 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
   }
 }
 
-// --sheet-pages: a 3,000-row sheet openpyxl wrote on A4 is one page whole and
-// LibreOffice's 60 pages printed (make_sheet_page_fixtures.py); a whole
-// sheet of one cell at XFD1048576 is described, refused when drawn with a
-// status that says so and the printed mode suggested, and drawn printed.
+// --sheet-pages: a 3,000-row sheet openpyxl wrote on A4 is LibreOffice's 60
+// pages printed (the default) and one page whole (make_sheet_page_fixtures.py);
+// a whole sheet of one cell at XFD1048576 is described, refused when drawn
+// with a status that says so and the printed mode suggested, and drawn
+// printed.
 TEST_F(Vkdoc, SheetPagesChooseHowSheetsBecomePages) {
   const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/tests/fixtures/";
   const struct {
     const char* mode;
     const char* pages;
-  } cases[] = {{"", "pages:       1\n"}, {" --sheet-pages whole", "pages:       1\n"},
+  } cases[] = {{"", "pages:       60\n"}, {" --sheet-pages whole", "pages:       1\n"},
                {" --sheet-pages area", "pages:       1\n"}, {" --sheet-pages printed", "pages:       60\n"}};
   for (const auto& c : cases) {
     Result r = RunVkdoc("info " + dir + "pages_long.xlsx" + c.mode);
@@ -882,12 +885,12 @@ TEST_F(Vkdoc, SheetPagesChooseHowSheetsBecomePages) {
   const std::string far = dir + "far_cell_xfd1048576.xlsx";
   Result info = RunVkdoc("info " + far);
   ASSERT_EQ(0, info.code) << info.out;
-  Result whole = RunVkdoc("render " + far + " -o " + P("far.png"));
+  Result whole = RunVkdoc("render " + far + " --sheet-pages whole -o " + P("far.png"));
   EXPECT_EQ(1, whole.code);
   EXPECT_NE(std::string::npos, whole.out.find("the page is too large to render")) << whole.out;
   EXPECT_NE(std::string::npos, whole.out.find("--sheet-pages printed")) << whole.out;
   EXPECT_NE(0, access(P("far.png").c_str(), F_OK));
-  Result printed = RunVkdoc("render " + far + " --sheet-pages printed -o " + P("far.png"));
+  Result printed = RunVkdoc("render " + far + " -o " + P("far.png"));
   ASSERT_EQ(0, printed.code) << printed.out;
   EXPECT_EQ(0, access(P("far.png").c_str(), F_OK));
 }

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,9 +23,15 @@ using VuviVodurezeduzov::FormulaEvaluator;
 
 namespace xlsx_formula_adapter_detail {
 
-void FillFormulaCell(const XlsxCell& c, FormulaCell* out) {
+// Sheets loaded ahead of their turn, one inside another, at most this deep on
+// one thread: a chain of references through many sheets stays on the stack.
+constexpr int kMaxNestedSheetLoads = 8;
+thread_local int gNestedSheetLoads = 0;
+
+void FillFormulaCell(const XlsxCell& c, int32_t sheet, FormulaCell* out) {
   *out = FormulaCell();
   out->index = c.ordinal;
+  out->sheet = sheet;
   out->column = c.column;
   out->row = c.row;
   out->kind = static_cast<uint8_t>(c.kind);
@@ -70,7 +78,53 @@ const char* XlsxWorkbookFormulas::CurrentSheetName() {
   return sheet ? sheet->name : nullptr;
 }
 
-int32_t XlsxWorkbookFormulas::CurrentSheetIndex() { return workbook_ ? workbook_->currentSheet : -1; }
+int32_t XlsxWorkbookFormulas::CurrentSheetIndex() {
+  XlsxSheet* sheet = Sheet();
+  return sheet ? static_cast<int32_t>(sheet - workbook_->sheets) : -1;
+}
+
+int XlsxWorkbookFormulas::LoadReferencedSheet(int32_t index) {
+  namespace d = xlsx_formula_adapter_detail;
+  if (d::gNestedSheetLoads >= d::kMaxNestedSheetLoads) return VK_FALSE_OR_NOT_FOUND;
+  // The evaluator in use is in the middle of a formula: the sheet's own pass
+  // runs on another, which the names and print areas are read into again.
+  VuviVodurezeduzov::FormulaEvaluator* outer = workbook_->evaluator;
+  const int32_t current = workbook_->currentSheet;
+  workbook_->evaluator = nullptr;
+  workbook_->currentSheet = index;
+  ++d::gNestedSheetLoads;
+  int status = XlsxWorkbook_CreateEvaluator(workbook_);
+  if (status == VK_SUCCESS) status = XlsxSheet_LoadFromPackage(&workbook_->sheets[index], workbook_);
+  --d::gNestedSheetLoads;
+  FormulaEvaluator_Free(VK_SRC, workbook_->evaluator);
+  workbook_->evaluator = outer;
+  workbook_->currentSheet = current;
+  return status;
+}
+
+VuviVodurezeduzov::FormulaWorkbook* XlsxWorkbookFormulas::SheetNamed(const char* name) {
+  if (!name || !workbook_ || !workbook_->sheets) return nullptr;
+  int32_t index = -1;
+  for (int32_t i = 0; i < workbook_->sheetCount && index < 0; ++i)
+    if (workbook_->sheets[i].name && !strcasecmp(workbook_->sheets[i].name, name)) index = i;
+  if (index < 0) return nullptr;
+  XlsxSheet* sheet = &workbook_->sheets[index];
+  if (sheet == Sheet()) return this;
+  if (sheet->loadState == kXlsxSheetNotLoaded && !sheet->cells && workbook_->package) {
+    const int status = LoadReferencedSheet(index);
+    if (status != VK_SUCCESS && status != VK_FALSE_OR_NOT_FOUND && root_->failure_ == VK_SUCCESS)
+      root_->failure_ = status;
+  }
+  // A sheet whose load is under way shows the cells it has read.
+  if (sheet->loadState != kXlsxSheetLoaded && sheet->loadState != kXlsxSheetLoading) return nullptr;
+  if (!sheet->cells) return nullptr;
+  std::unique_ptr<XlsxWorkbookFormulas>& view = others_[index];
+  if (!view) {
+    view.reset(new XlsxWorkbookFormulas(workbook_, sheet));
+    view->root_ = root_;
+  }
+  return view.get();
+}
 
 int XlsxWorkbookFormulas::FindCell(uint32_t column, uint32_t row, FormulaCell* out) {
   if (!out) return 0;
@@ -79,7 +133,7 @@ int XlsxWorkbookFormulas::FindCell(uint32_t column, uint32_t row, FormulaCell* o
   // Only a value never read is read: a read after a result was stored would
   // bring the stale stored value back.
   if (c->kind == kXlsxCellUnknown && XlsxWorkbook_ReadCellValueIfPresent(workbook_, c) != VK_SUCCESS) return 0;
-  xlsx_formula_adapter_detail::FillFormulaCell(*c, out);
+  xlsx_formula_adapter_detail::FillFormulaCell(*c, CurrentSheetIndex(), out);
   return 1;
 }
 
@@ -246,7 +300,7 @@ int XlsxWorkbookFormulas::CellAt(int32_t index, FormulaCell* out) {
     return 0;
   const XlsxCell* c = sheet->cells->list[static_cast<size_t>(index)];
   if (!c) return 0;
-  xlsx_formula_adapter_detail::FillFormulaCell(*c, out);
+  xlsx_formula_adapter_detail::FillFormulaCell(*c, CurrentSheetIndex(), out);
   return 1;
 }
 
@@ -317,7 +371,10 @@ int XlsxWorkbookFormulas::ApplyResult(const FormulaCell& cell, const VuviVodurez
   return 1;
 }
 
-int XlsxWorkbookFormulas::Status() { return XlsxCallStatusCallback(workbook_ ? workbook_->statusCallback : nullptr); }
+int XlsxWorkbookFormulas::Status() {
+  if (failure_ != VK_SUCCESS) return failure_;
+  return XlsxCallStatusCallback(workbook_ ? workbook_->statusCallback : nullptr);
+}
 
 int XlsxWorkbook_CreateEvaluator(XlsxWorkbook* workbook) {
   if (!workbook) return VK_ERR_INVALID_PARAMETER;
@@ -343,6 +400,12 @@ const char* XlsxWorkbook_PrintArea(XlsxWorkbook* workbook) {
   if (!workbook || !workbook->evaluator) return nullptr;
   XlsxWorkbookFormulas book(workbook, nullptr);
   return workbook->evaluator->GetPrintArea(&book);
+}
+
+const char* XlsxWorkbook_PrintTitles(XlsxWorkbook* workbook) {
+  if (!workbook || !workbook->evaluator) return nullptr;
+  XlsxWorkbookFormulas book(workbook, nullptr);
+  return workbook->evaluator->GetPrintTitles(&book);
 }
 
 void FormulaEvaluator_Free(int line, const char* file, FormulaEvaluator* evaluator) {

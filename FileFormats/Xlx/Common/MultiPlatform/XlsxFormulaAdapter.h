@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "FormulaWorkbook.h"
 #include "XlsxSheetFormulas.h"
+#include "vkstatus.h"
 
 struct XlsxWorkbook;
 struct XlsxSheet;
@@ -42,6 +44,7 @@ class XlsxWorkbookFormulas final : public VuviVodurezeduzov::FormulaWorkbook,
   pugi::xml_node WorkbookDocument() override;
   int32_t TableCount() override;
   const VuviVodurezeduzov::FormulaTableInfo* Table(int32_t index) override;
+  VuviVodurezeduzov::FormulaWorkbook* SheetNamed(const char* name) override;
 
   VuviVodurezeduzov::FormulaWorkbook* Formulas() override;
   int32_t CellCount() override;
@@ -56,8 +59,17 @@ class XlsxWorkbookFormulas final : public VuviVodurezeduzov::FormulaWorkbook,
  private:
   XlsxSheet* Sheet() const;
   XlsxCell* CellOf(const VuviVodurezeduzov::FormulaCell& cell) const;
+  // Loads a sheet the workbook's load has not reached yet, for a reference
+  // into it; its load pass keeps an evaluator of its own.
+  int LoadReferencedSheet(int32_t index);
   XlsxWorkbook* workbook_;
   XlsxSheet* sheet_;
+  // Views of the other sheets formulas refer to, by sheet index.
+  std::map<int32_t, std::unique_ptr<XlsxWorkbookFormulas>> others_;
+  // The view the sheet pass holds, which answers its Status(): a referenced
+  // sheet that failed to load ends the pass with its status.
+  XlsxWorkbookFormulas* root_ = this;
+  int failure_ = VK_SUCCESS;
   std::map<int32_t, ::FormulaTokenList*> compiled_;
   // Used extent, valid while the cell count is unchanged (cells are only added).
   size_t extentCount_ = 0;
@@ -73,6 +85,9 @@ class XlsxWorkbookFormulas final : public VuviVodurezeduzov::FormulaWorkbook,
 int XlsxWorkbook_CreateEvaluator(XlsxWorkbook* workbook);
 // The print area of the workbook's current sheet, or null.
 const char* XlsxWorkbook_PrintArea(XlsxWorkbook* workbook);
+// The print titles (rows and columns repeated on every printed page) of the
+// workbook's current sheet, or null.
+const char* XlsxWorkbook_PrintTitles(XlsxWorkbook* workbook);
 void FormulaEvaluator_Free(int line, const char* file, VuviVodurezeduzov::FormulaEvaluator* evaluator);
 
 #endif

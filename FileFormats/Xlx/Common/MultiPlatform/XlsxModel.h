@@ -151,6 +151,15 @@ struct XlsxPageRect {
   int32_t width, height;  // content size in pixels
   int32_t x, y;           // offset inside the sheet
 };
+
+// The print titles of a sheet in sheet pixels: the band of title rows (y,
+// height) and of title columns (x, width); a size of 0 when there is none.
+// A printed page that starts past a band shows it before its own cells.
+struct PrintTitleBands {
+  int32_t x = 0, width = 0, y = 0, height = 0;
+};
+struct XlsxSheet;
+PrintTitleBands PrintTitleBandsOf(const XlsxSheet* sheet);
 // More pages than this for one sheet are refused.
 constexpr int32_t kXlsxMaxPagesPerSheet = 100000;
 
@@ -191,6 +200,8 @@ struct XlsxSheet {
   int32_t contentFirstRow, contentLastRow, contentFirstColumn, contentLastColumn;
   // The print area: first column, first row, last column, last row (1-based); zeros for none.
   int32_t printArea[4];
+  // Rows and columns printed on every page (first, last; 0 when none).
+  int32_t titleRows[2], titleColumns[2];
   double textExtent;  // right edge of the widest cell text
   double usedWidth, usedHeight;
   // First row, last row, first column, last column of the cells worth showing.
@@ -213,6 +224,7 @@ struct XlsxSheet {
   // The sheet's conditional formats in priority order, owned here
   // (XlsxSheet_LoadConditionalFormats); null when it has none.
   struct XlsxSheetCfList* conditionalFormats;
+  int32_t loadState;  // XlsxSheetLoadState
 
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);
@@ -260,6 +272,15 @@ struct XlsxSheet {
 };
 
 // The owned members of a parsed workbook, kept in the context.
+// A sheet is loaded in the workbook's order, or earlier when a formula of a
+// sheet before it refers to it.
+enum XlsxSheetLoadState : int32_t {
+  kXlsxSheetNotLoaded = 0,
+  kXlsxSheetLoading = 1,
+  kXlsxSheetLoaded = 2,
+  kXlsxSheetLoadFailed = 3,
+};
+
 struct XlsxWorkbookSnapshot {
   XlsxPackage* package;
   XlsxSheet* sheets;

@@ -205,8 +205,11 @@ int LoadSheets(XlsxWorkbook* workbook) {
   workbook->pageCount = 0;
   for (int32_t j = 0; j < workbook->sheetCount; ++j) {
     workbook->currentSheet = j;
-    status = XlsxSheet_LoadFromPackage(&workbook->sheets[j], workbook);
-    if (status != VK_SUCCESS) return status;
+    // A sheet an earlier sheet's formulas read is loaded already.
+    if (workbook->sheets[j].loadState != kXlsxSheetLoaded) {
+      status = XlsxSheet_LoadFromPackage(&workbook->sheets[j], workbook);
+      if (status != VK_SUCCESS) return status;
+    }
     if (workbook->pageMode == 2) {
       workbook->sheets[j].firstPage = workbook->pageCount + 1;
       workbook->pageCount += workbook->sheets[j].pageCount;
@@ -394,12 +397,16 @@ int XlsxWorkbook::ReadSheetList() {
 
 int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
-  // One worksheet tree at a time: parsed for its load, released after it. A
-  // value is kept in its element (`v`, `t`) rather than in a text node of its own.
+  sheet->loadState = kXlsxSheetLoading;
+  // One worksheet tree at a time (two or more only while a formula reads a
+  // later sheet): parsed for its load, released after it. A value is kept in
+  // its element (`v`, `t`) rather than in a text node of its own.
   int status = sheet->xml || sheet->xlsbTable ? VK_SUCCESS : xlsx_prsr_detail::LoadSheetPart(workbook, sheet);
   if (status == VK_SUCCESS) status = XlsxSheet::Load(sheet, workbook);
   const int released = XlsxSheet_ReleaseXml(sheet, workbook);
-  return status == VK_SUCCESS ? released : status;
+  if (status == VK_SUCCESS) status = released;
+  sheet->loadState = status == VK_SUCCESS ? kXlsxSheetLoaded : kXlsxSheetLoadFailed;
+  return status;
 }
 
 int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams* view, XlsxWorkbookOutput* output,

@@ -1,11 +1,14 @@
-// A sheet's content load: sheet format, print area, cells, drawing anchors,
+// A sheet's content load: sheet format, print area and titles, cells, drawing anchors,
 // OLE objects and controls, used range, content extent and geometry.
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "ChartReaders.h"
 #include "FormulaTypes.h"
@@ -87,6 +90,49 @@ int AddTwoCellAnchor(XlsxSheet* sheet, const pugi::xml_node& anchor, const pugi:
   sheet->empty = 0;
   extent->Widen(r1 + 1, r2 + 1, c1 + 1, c2 + 1);
   return VK_SUCCESS;
+}
+
+// One side of a title range: a row number or a column's letters.
+bool TitleEdge(const std::string& text, bool* isRow, int64_t* value) {
+  std::string s;
+  for (char c : text)
+    if (c != '$') s += c;
+  if (s.empty() || s.size() > 8) return false;
+  const bool digits = std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool letters = std::all_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  if (!digits && !letters) return false;
+  int64_t v = 0;
+  for (char c : s) v = digits ? v * 10 + (c - '0') : v * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1);
+  *isRow = digits;
+  *value = v;
+  return v >= 1 && v <= (digits ? kXlsxMaxRows : kXlsxMaxColumns);
+}
+
+// The print titles text ("Sheet!$1:$2", "'A b'!$A:$A,'A b'!$1:$1"): whole
+// rows and whole columns repeated on every page.
+void ReadPrintTitles(const char* text, XlsxSheet* sheet) {
+  sheet->titleRows[0] = sheet->titleRows[1] = sheet->titleColumns[0] = sheet->titleColumns[1] = 0;
+  if (!text) return;
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\'') quoted = !quoted;
+    if (*p == ',' && !quoted) parts.emplace_back();
+    else parts.back() += *p;
+  }
+  for (const std::string& part : parts) {
+    const size_t bang = part.rfind('!');
+    const std::string ref = bang == std::string::npos ? part : part.substr(bang + 1);
+    const size_t colon = ref.find(':');
+    bool rowA = false, rowB = false;
+    int64_t a = 0, b = 0;
+    if (colon == std::string::npos || !TitleEdge(ref.substr(0, colon), &rowA, &a) ||
+        !TitleEdge(ref.substr(colon + 1), &rowB, &b) || rowA != rowB)
+      continue;
+    int32_t* target = rowA ? sheet->titleRows : sheet->titleColumns;
+    target[0] = static_cast<int32_t>(std::min(a, b));
+    target[1] = static_cast<int32_t>(std::max(a, b));
+  }
 }
 
 void ApplyPrintAreaLimit(uint32_t* last, uint32_t limit) {
@@ -205,6 +251,7 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       }
       ChartMem_Free(range.sheet);
     }
+    ReadPrintTitles(XlsxWorkbook_PrintTitles(workbook), sheet);
     status = ReadSheetData(sheet, workbook, printArea, printLastColumn, printLastRow);
     if (status != VK_SUCCESS) return status;
     if (!sheet->cells) {

@@ -134,6 +134,30 @@ struct PageBreakList {
 };
 
 // The break holding position x, or -1 outside them all.
+}  // namespace xlsx_sheet_pages_detail
+
+PrintTitleBands PrintTitleBandsOf(const XlsxSheet* sheet) {
+  using xlsx_sheet_pages_detail::RoundHalfAway;
+  PrintTitleBands bands;
+  if (!sheet) return bands;
+  const XlsxSheetGeometry& g = sheet->geometry;
+  const int32_t* rows = sheet->titleRows;
+  const int32_t* columns = sheet->titleColumns;
+  if (rows[0] >= 1 && rows[1] >= rows[0]) {
+    bands.y = RoundHalfAway(g.RowY(rows[0]));
+    bands.height = RoundHalfAway(g.RowY(rows[1]) + g.RowHeight(rows[1])) - bands.y;
+    if (bands.height < 0) bands.height = 0;
+  }
+  if (columns[0] >= 1 && columns[1] >= columns[0]) {
+    bands.x = RoundHalfAway(g.ColumnX(columns[0]));
+    bands.width = RoundHalfAway(g.ColumnX(columns[1]) + g.ColumnWidth(columns[1])) - bands.x;
+    if (bands.width < 0) bands.width = 0;
+  }
+  return bands;
+}
+
+namespace xlsx_sheet_pages_detail {
+
 int32_t BreakAt(const PageBreakList& list, double x) {
   int32_t low = 0, high = list.count - 1, found = -1;
   while (low <= high) {
@@ -423,7 +447,13 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double pageP = workbook->fitOnePageWide ? (usedW > 0 ? usedW : 1) : printableW;
   const int64_t pageRows = usedH > printableH ? static_cast<int64_t>(std::ceil(usedH / printableH)) : 1;
   const int64_t pageColumns = usedW > pageP ? static_cast<int64_t>(std::ceil(usedW / pageP)) : 1;
-  const int order = workbook->pageOrder ? 1 : 0;
+  // 1 down, then over: a sheet printed on its own paper takes its own page
+  // order (down first unless it says otherwise, as spreadsheets print).
+  int order = workbook->pageOrder ? 1 : 0;
+  if (workbook->pageMode == 2 && workbook->sheetPaper && !sheet->xlsbTable) {
+    const pugi::xml_node setup = WorksheetOf(sheet).child("pageSetup");
+    order = std::strcmp(setup.attribute("pageOrder").as_string(), "overThenDown") == 0 ? 0 : 1;
+  }
   if (workbook->pageGrid) {
     if (pageRows * pageColumns > kXlsxMaxPagesPerSheet) return VK_ERR_INVALID_PARAMETER;
     const int status = AllocatePages(sheet, pageRows * pageColumns);
@@ -453,31 +483,53 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   PageBreakList columns, rows;
   columns.StartAt(first > 1 ? RoundHalfAway(g.ColumnX(first)) : 0);
   rows.StartAt(firstRow > 1 ? RoundHalfAway(g.RowY(firstRow)) : 0);
+  // A page that starts past the print titles shows them first: its own
+  // cells get the room they leave.
+  const PrintTitleBands titles = PrintTitleBandsOf(sheet);
+  auto columnRoom = [&](int32_t start) {
+    return titles.width > 0 && start > sheet->titleColumns[1] ? std::fmax(1.0, pageP - titles.width) : pageP;
+  };
+  auto rowRoom = [&](int32_t start) {
+    return titles.height > 0 && start > sheet->titleRows[1] ? std::fmax(1.0, printableH - titles.height) : printableH;
+  };
   const double areaRight = hasArea ? RoundHalfAway(g.ColumnX(printed[2]) + g.ColumnWidth(printed[2])) : usedW;
   const double contentW = areaRight - columns.start;
-  if (workbook->fitOnePageWide || (columnBreaks.empty() && contentW <= pageP)) {
-    columns.Emit(hasArea && !workbook->fitOnePageWide ? contentW : pageP);
-  } else if (columnBreaks.empty() && contentW <= 1.3 * pageP) {
+  const double firstRoom = columnRoom(first);
+  if (workbook->fitOnePageWide || (columnBreaks.empty() && contentW <= firstRoom)) {
+    columns.Emit(hasArea && !workbook->fitOnePageWide ? contentW : firstRoom);
+  } else if (columnBreaks.empty() && contentW <= 1.3 * firstRoom && titles.width <= 0) {
     columns.Emit(contentW);
   } else {
     double sum = 0;
+    int32_t pageStart = first;
     for (int32_t c = first; c <= kXlsxMaxColumns && sum < contentW && columns.status == VK_SUCCESS; ++c) {
       const double width = g.ColumnWidth(c);
       sum += width;
-      if (c > first && BreaksBefore(columnBreaks, c)) columns.Break();
-      columns.Add(width, pageP);
+      if (c > first && BreaksBefore(columnBreaks, c)) {
+        columns.Break();
+        pageStart = c;
+      }
+      const int32_t before = columns.count;
+      columns.Add(width, columnRoom(pageStart));
+      if (columns.count > before) pageStart = columns.accumulator > 0 ? c : c + 1;
     }
     if (hasArea) columns.Break();
-    columns.Finish(pageP);
+    columns.Finish(columnRoom(pageStart));
   }
   const int32_t contentLast = hasArea ? printed[3] : sheet->contentLastRow;
   const int32_t lastRow = contentLast < kXlsxMaxRows ? contentLast : kXlsxMaxRows;
+  int32_t pageStart = firstRow;
   for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) {
-    if (r > firstRow && BreaksBefore(rowBreaks, r)) rows.Break();
-    rows.Add(g.RowHeight(r), printableH);
+    if (r > firstRow && BreaksBefore(rowBreaks, r)) {
+      rows.Break();
+      pageStart = r;
+    }
+    const int32_t before = rows.count;
+    rows.Add(g.RowHeight(r), rowRoom(pageStart));
+    if (rows.count > before) pageStart = rows.accumulator > 0 ? r : r + 1;
   }
   if (hasArea) rows.Break();
-  rows.Finish(printableH);
+  rows.Finish(rowRoom(pageStart));
   if (columns.status != VK_SUCCESS) return columns.status;
   if (rows.status != VK_SUCCESS) return rows.status;
   sheet->usedWidth = columns.Sum();

@@ -207,6 +207,53 @@ int DrawEmbeddedObjects(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
   return VK_SUCCESS;
 }
 
+// The part of the sheet in band, drawn with its top-left corner moved by
+// (dx, dy) on the page and clipped to it in printed pages.
+int PaintBand(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const VK_MATRIX& base,
+              const XlsxPageRect& band, int32_t dx, int32_t dy) {
+  VK_MATRIX transform = base;
+  V_Matrix_TranslatePrepend(&transform, dx - band.x, dy - band.y);
+  engine->SetTransform(&transform);
+  workbook->pageClipResult = 0;
+  if (workbook->pageMode == kXlsxPrintPages) {
+    workbook->pageClip[0] = workbook->marginLeftPx + band.x;
+    workbook->pageClip[1] = workbook->marginTopPx + band.y;
+    workbook->pageClip[2] = workbook->pageClip[0] + band.width;
+    workbook->pageClip[3] = workbook->pageClip[1] + band.height;
+    workbook->pageClipResult = DrawObjs_SetClipRect(engine, workbook->pageClip[0], workbook->pageClip[1],
+                                                    workbook->pageClip[2], workbook->pageClip[3]);
+  }
+  int status = VK_SUCCESS;
+  const uint32_t background = sheet->backgroundColor;
+  if ((background & 0xFFFFFFu) != 0xFFFFFFu && (background >> 24) != 0) {
+    vkdrw::Brush* brush = nullptr;
+    DrawObjs_MakeBrush(engine, background, 0, 0, &brush);
+    status = DrawObjs_Rectangle(engine, nullptr, brush, RoundHalfAway(workbook->marginLeftPx) + band.x,
+                                RoundHalfAway(workbook->marginTopPx) + band.y, band.width, band.height);
+    DrawObjs_DisposeHeld(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&brush));
+  }
+  workbook->pageContent[0] = static_cast<int32_t>(workbook->marginLeftPx + 0.5) + band.x;
+  workbook->pageContent[1] = static_cast<int32_t>(workbook->marginTopPx + 0.5) + band.y;
+  workbook->pageContent[2] = workbook->pageContent[0] + band.width;
+  workbook->pageContent[3] = workbook->pageContent[1] + band.height;
+
+  try {
+    if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
+    if (status == VK_SUCCESS) status = DrawBackgroundPicture(workbook, sheet, engine, band);
+    if (status == VK_SUCCESS && workbook->showGridLines) status = DrawGridLines(workbook, sheet, engine, band);
+    if (status == VK_SUCCESS) status = XlsxView_PaintTables(workbook, sheet, engine);
+    if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
+    if (status == VK_SUCCESS) status = XlsxView_PaintCells(workbook, sheet, engine);
+    if (status == VK_SUCCESS) status = DrawEmbeddedObjects(workbook, sheet, engine);
+    if (status == VK_SUCCESS) status = XlsxView_DrawDrawings(workbook, sheet, engine);
+  } catch (...) {
+    status = VK_ERR_READER_EXCEPTION;
+  }
+  engine->ResetTransform();
+  DrawObjs_ResetClip(engine, workbook->pageClipResult);
+  return status;
+}
+
 }  // namespace xlsx_view_page_detail
 
 void XlsxView_PageScale(int32_t pageMode, int32_t fitMode, double pageWidth, double pageHeight, double contentWidth,
@@ -244,6 +291,10 @@ int XlsxView_IsRectVisible(const XlsxWorkbook* workbook, const double topLeft[2]
   const double x1 = workbook->pageContent[2], y1 = workbook->pageContent[3];
   const double left = topLeft[0], top = topLeft[1], right = bottomRight[0], bottom = bottomRight[1];
   if (x0 < right && left < x1 && top < y1 && bottom > y0) return 1;
+  // A printed page's cut lies between cells: one that only touches it is
+  // the neighbour page's (a recording engine, which keeps no clip, would
+  // hold it twice).
+  if (workbook->pageMode == kXlsxPrintPages && right > left && bottom > top) return 0;
   if (left >= x0 && left <= x1 && top >= y0 && top <= y1) return 1;
   if (right >= x0 && right <= x1 && bottom >= y0 && bottom <= y1) return 1;
   return 0;
@@ -305,48 +356,23 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
   double sx = 1, sy = 1;
   XlsxView_PageScale(static_cast<int32_t>(workbook->pageMode), static_cast<int32_t>(workbook->pageSizeMode), page.width,
                      page.height, sheet->usedWidth, sheet->usedHeight, &sx, &sy);
-  VK_MATRIX transform;
-  V_Matrix_Identity(&transform);
-  engine->GetTransform(&transform);
-  V_Matrix_ScalePrepend(&transform, sx, sy);
-  V_Matrix_TranslatePrepend(&transform, -page.x, -page.y);
-  engine->SetTransform(&transform);
-  workbook->pageClipResult = 0;
-  if (workbook->pageMode == kXlsxPrintPages) {
-    workbook->pageClip[0] = workbook->marginLeftPx + page.x;
-    workbook->pageClip[1] = workbook->marginTopPx + page.y;
-    workbook->pageClip[2] = workbook->pageClip[0] + page.width;
-    workbook->pageClip[3] = workbook->pageClip[1] + page.height;
-    workbook->pageClipResult = DrawObjs_SetClipRect(engine, workbook->pageClip[0], workbook->pageClip[1],
-                                                    workbook->pageClip[2], workbook->pageClip[3]);
-  }
-  const uint32_t background = sheet->backgroundColor;
-  if ((background & 0xFFFFFFu) != 0xFFFFFFu && (background >> 24) != 0) {
-    vkdrw::Brush* brush = nullptr;
-    DrawObjs_MakeBrush(engine, background, 0, 0, &brush);
-    status = DrawObjs_Rectangle(engine, nullptr, brush, d::RoundHalfAway(workbook->marginLeftPx) + page.x,
-                                d::RoundHalfAway(workbook->marginTopPx) + page.y, page.width, page.height);
-    DrawObjs_DisposeHeld(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&brush));
-  }
-  workbook->pageContent[0] = static_cast<int32_t>(workbook->marginLeftPx + 0.5) + page.x;
-  workbook->pageContent[1] = static_cast<int32_t>(workbook->marginTopPx + 0.5) + page.y;
-  workbook->pageContent[2] = workbook->pageContent[0] + page.width;
-  workbook->pageContent[3] = workbook->pageContent[1] + page.height;
-
-  try {
-    if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
-    if (status == VK_SUCCESS) status = d::DrawBackgroundPicture(workbook, sheet, engine, page);
-    if (status == VK_SUCCESS && workbook->showGridLines) status = d::DrawGridLines(workbook, sheet, engine, page);
-    if (status == VK_SUCCESS) status = XlsxView_PaintTables(workbook, sheet, engine);
-    if (status == VK_SUCCESS) status = XlsxCallStatusCallback(workbook->statusCallback);
-    if (status == VK_SUCCESS) status = XlsxView_PaintCells(workbook, sheet, engine);
-    if (status == VK_SUCCESS) status = d::DrawEmbeddedObjects(workbook, sheet, engine);
-    if (status == VK_SUCCESS) status = XlsxView_DrawDrawings(workbook, sheet, engine);
-  } catch (...) {
-    status = VK_ERR_READER_EXCEPTION;
-  }
-  engine->ResetTransform();
-  DrawObjs_ResetClip(engine, workbook->pageClipResult);
+  VK_MATRIX base;
+  V_Matrix_Identity(&base);
+  engine->GetTransform(&base);
+  V_Matrix_ScalePrepend(&base, sx, sy);
+  // A printed page past its sheet's print titles shows them above and left
+  // of its own cells, as each band of the sheet moved into place.
+  PrintTitleBands titles;
+  if (workbook->pageMode == kXlsxPrintPages && pageRect) titles = PrintTitleBandsOf(sheet);
+  const int32_t titleH = titles.height > 0 && page.y >= titles.y + titles.height ? titles.height : 0;
+  const int32_t titleW = titles.width > 0 && page.x >= titles.x + titles.width ? titles.width : 0;
+  status = d::PaintBand(workbook, sheet, engine, base, page, titleW, titleH);
+  if (status == VK_SUCCESS && titleH > 0)
+    status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{page.width, titleH, page.x, titles.y}, titleW, 0);
+  if (status == VK_SUCCESS && titleW > 0)
+    status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{titleW, page.height, titles.x, page.y}, 0, titleH);
+  if (status == VK_SUCCESS && titleW > 0 && titleH > 0)
+    status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{titleW, titleH, titles.x, titles.y}, 0, 0);
   DrawObjs_EndDrawingHook(engine);
   if (ownEngine) V_Drw_Destroy(engine);
   if (status != VK_SUCCESS) return status;

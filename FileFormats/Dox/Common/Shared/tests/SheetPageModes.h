@@ -29,7 +29,7 @@ class SheetPageMode {
   SheetPageMode& operator=(const SheetPageMode&) = delete;
 
  private:
-  int32_t saved_ = VK_SHEET_PAGES_WHOLE;
+  int32_t saved_ = VK_SHEET_PAGES_PRINTED;
 };
 
 // The count of fixture in the table at tsvPath, -1 when it has none.

@@ -3,10 +3,15 @@
 // document properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,7 +153,10 @@ TEST(XlsxHost, EncryptedWorkbooksOpenWithTheirPassword) {
   std::remove(unnamed.c_str());
 }
 
+// The host's page size is the page of the whole-sheet mode (printed pages
+// take each sheet's own paper).
 TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
+  sheet_page_modes::SheetPageMode whole(VK_SHEET_PAGES_WHOLE);
   const RenderSettings settings = PageSettings(150, 8.27, 11.69);
   RasterizeOptions scope(settings);
   VkFileHostDocument* document = nullptr;
@@ -415,8 +423,9 @@ void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<Plac
   measurer->DisposeObject(font);
 }
 
-// Page 1 of a paint fixture on the document-core road, as a user calls it.
-std::vector<PlacedWord> DocumentCoreWords(const std::string& name) {
+// A page of a fixture on the document-core road, as a user calls it (page 1
+// of a paint fixture by default).
+std::vector<PlacedWord> DocumentCoreWords(const std::string& name, int32_t page = 1, const std::string& path = "") {
   std::vector<PlacedWord> words;
   const RenderSettings settings = PageSettings(96, 8.5, 11);
   DocCoreHandle doc = nullptr;
@@ -424,12 +433,12 @@ std::vector<PlacedWord> DocumentCoreWords(const std::string& name) {
   DocCoreDrawEngine* engine = nullptr;
   EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
   VkFileHostDocument* document = nullptr;
-  EXPECT_EQ(V_FileHostOpenA(HostFixture("paint/" + name + ".xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
-      << V_FileHostLastError();
+  const std::string file = path.empty() ? HostFixture("paint/" + name + ".xlsx") : path;
+  EXPECT_EQ(V_FileHostOpenA(file.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
   if (document && engine) {
     FileHostLoadRequest request{};
     request.uStructSize = sizeof request;
-    request.Page = 1;
+    request.Page = page;
     request.Settings = settings;
     request.Engine = engine;
     BITMAPHANDLE bitmap{};
@@ -476,6 +485,75 @@ std::vector<PlacedWord> Inside(const std::vector<PlacedWord>& words, const Named
   for (const PlacedWord& word : words)
     if (box.Holds(word)) kept.push_back(word);
   return kept;
+}
+
+// The title words a printed page lacks: each cell word (column letters and
+// row, "K47") needs its column's title words ("Head11", and "Unit11" under
+// two title rows) and, under title columns, its row's ("Row47").
+std::vector<std::string> MissingTitles(const std::set<std::string>& words, bool titleColumns) {
+  std::vector<std::string> missing;
+  for (const std::string& word : words) {
+    size_t letters = 0;
+    while (letters < word.size() && std::isupper(static_cast<unsigned char>(word[letters]))) ++letters;
+    if (letters == 0 || letters == word.size() || word.compare(0, letters, "Row") == 0) continue;
+    if (!std::all_of(word.begin() + letters, word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      continue;
+    int column = 0;
+    for (size_t i = 0; i < letters; ++i) column = column * 26 + (word[i] - 'A' + 1);
+    std::vector<std::string> needed = {"Head" + std::to_string(column)};
+    if (titleColumns) needed.push_back("Row" + word.substr(letters));
+    else needed.push_back("Unit" + std::to_string(column));
+    for (const std::string& title : needed)
+      if (!words.count(title)) missing.push_back(title + " for " + word);
+  }
+  return missing;
+}
+
+// Print titles (make_sheet_print_title_fixtures.py): printed, every page
+// shows the title rows and columns of the cells it prints, as every page of
+// LibreOffice's PDF export of the same file does; the pages together hold
+// every word of LibreOffice's, and there are as many pages.
+TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
+  std::ifstream in(HostFixture("print_titles_lo.tsv"));
+  std::map<std::string, std::vector<std::set<std::string>>> expected;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string fixture, page, word;
+    std::getline(fields, fixture, '\t');
+    std::getline(fields, page, '\t');
+    if (fixture.size() < 5 || fixture.compare(fixture.size() - 5, 5, ".xlsx") != 0) continue;
+    std::set<std::string> words;
+    while (fields >> word) words.insert(word);
+    expected[fixture].push_back(words);
+  }
+  ASSERT_EQ(expected.size(), 2u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  for (const auto& entry : expected) {
+    SCOPED_TRACE(entry.first);
+    const bool titleColumns = entry.first.find("columns") != std::string::npos;
+    const std::string path = HostFixture(entry.first);
+    const std::vector<std::set<std::string>>& theirs = entry.second;
+    std::set<std::string> all, ours;
+    for (const std::set<std::string>& page : theirs) {
+      EXPECT_TRUE(MissingTitles(page, titleColumns).empty());  // the judge's own pages
+      all.insert(page.begin(), page.end());
+    }
+    EXPECT_EQ(sheet_page_modes::PageShots(path).size(), theirs.size());
+    for (size_t page = 0; page < theirs.size(); ++page) {
+      std::set<std::string> words;
+      for (const PlacedWord& word : DocumentCoreWords(entry.first, static_cast<int32_t>(page + 1), path))
+        words.insert(word.text);
+      const std::vector<std::string> missing = MissingTitles(words, titleColumns);
+      EXPECT_TRUE(missing.empty()) << "page " << page + 1 << ": " << missing.size() << " titles missing, e.g. "
+                                   << missing.front();
+      EXPECT_GT(words.size(), 20u) << "page " << page + 1;
+      ours.insert(words.begin(), words.end());
+    }
+    std::vector<std::string> lost;
+    std::set_difference(all.begin(), all.end(), ours.begin(), ours.end(), std::back_inserter(lost));
+    EXPECT_TRUE(lost.empty()) << lost.size() << " words not printed, e.g. " << lost.front();
+  }
 }
 
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {

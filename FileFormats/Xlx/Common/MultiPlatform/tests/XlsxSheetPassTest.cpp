@@ -230,6 +230,25 @@ TEST(XlsxSheetPass, FormulasWithoutStoredResultsAreComputed) {
   EXPECT_EQ(matched, cases);
 }
 
+// Formulas that read later sheets (a quoted name, another letter case, whole
+// columns, lookups) and a later sheet's formulas that read the first one
+// back, none with a stored result: every drawn text is LibreOffice's.
+TEST(XlsxSheetPass, CrossSheetReferencesShowWhatLibreOfficeComputes) {
+  PassWorkbook book("formula_cross_sheet.xlsx");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  int matched = 0, cases = 0;
+  for (const PassRecord& r : xlsx_test::ReadRecordTable("formula_cross_sheet_expected.tsv")) {
+    ++cases;
+    XlsxCell* cell = book.Cell(r.sheet, r.cell);
+    ASSERT_NE(cell, nullptr) << r.sheet << "!" << r.cell;
+    EXPECT_EQ(cell->noValue, 0) << r.sheet << "!" << r.cell << " is not drawn";
+    EXPECT_EQ(ShownText(*cell), r.value) << r.sheet << "!" << r.cell;
+    matched += ShownText(*cell) == r.value && !cell->noValue;
+  }
+  EXPECT_EQ(cases, 18);
+  EXPECT_EQ(matched, cases);
+}
+
 // Text cells take their format's text section, as LibreOffice shows them; a
 // code without one leaves the text alone.
 TEST(XlsxSheetPass, TextCellsTakeTheirFormatsTextSection) {
