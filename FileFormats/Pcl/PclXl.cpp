@@ -1474,10 +1474,10 @@ XlFont* FindFont(Xl& x, const std::string& name) {
   return nullptr;
 }
 
-// The GT segment after the 8-byte descriptor: segments are a 2-byte id and a
-// 4-byte size; streams with 2-byte sizes are read too when the 4-byte walk
-// does not fit the header.
-bool TrueTypeSegment(const std::vector<uint8_t>& h, std::vector<uint8_t>* gt) {
+// A segment of the font header after the 8-byte descriptor: segments are a
+// 2-byte id and a 4-byte size; streams with 2-byte sizes are read too when
+// the 4-byte walk does not find it.
+bool FontSegment(const std::vector<uint8_t>& h, uint32_t want, size_t minLen, std::vector<uint8_t>* out) {
   for (int width : {4, 2}) {
     size_t i = 8;
     while (i + 2 + width <= h.size()) {
@@ -1487,8 +1487,8 @@ bool TrueTypeSegment(const std::vector<uint8_t>& h, std::vector<uint8_t>* gt) {
       i += 2 + width;
       if (id == 0xFFFF) break;
       if (len > h.size() - i) break;
-      if (id == 0x4754 && len >= 12) {
-        gt->assign(h.begin() + static_cast<std::ptrdiff_t>(i), h.begin() + static_cast<std::ptrdiff_t>(i + len));
+      if (id == want && len >= minLen) {
+        out->assign(h.begin() + static_cast<std::ptrdiff_t>(i), h.begin() + static_cast<std::ptrdiff_t>(i + len));
         return true;
       }
       i += static_cast<size_t>(len);
@@ -1504,21 +1504,18 @@ void EndFontHeader(Xl& x) {
   if (f.header.size() < 8 || f.header[0] != 0) return;
   f.type = f.header[4] == 254 ? 254 : f.header[4] == 1 ? 1 : 0;
   if (!f.type) return;
-  // The bitmap resolution segment ("BR", size, x, y).
-  for (size_t i = 8; i + 8 <= f.header.size();) {
-    const uint32_t id = f.header[i] << 8 | f.header[i + 1];
-    const uint32_t len = f.header[i + 2] << 8 | f.header[i + 3];
-    if (id == 0x4252 && len >= 4) {
-      const double rx = f.header[i + 4] << 8 | f.header[i + 5], ry = f.header[i + 6] << 8 | f.header[i + 7];
-      if (rx > 0) f.resX = rx;
-      if (ry > 0) f.resY = ry;
-    }
-    i += 4 + len;
+  // The bitmap resolution segment ("BR": x and y dots per inch): glyphs are
+  // scaled from it to the session's units.
+  std::vector<uint8_t> br;
+  if (FontSegment(f.header, 0x4252, 4, &br)) {
+    const double rx = br[0] << 8 | br[1], ry = br[2] << 8 | br[3];
+    if (rx > 0) f.resX = rx;
+    if (ry > 0) f.resY = ry;
   }
   if (f.type == 1) {
     // The GT segment's tables make the font object; outlines come with ReadChar.
     std::vector<uint8_t> gt;
-    if (!TrueTypeSegment(f.header, &gt)) return;
+    if (!FontSegment(f.header, 0x4754, 12, &gt)) return;
     auto sf = std::make_shared<PclSoftFont>();
     sf->format = 15;
     sf->tt = std::make_shared<PclTrueTypeFont>();
