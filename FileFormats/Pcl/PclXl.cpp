@@ -1645,7 +1645,7 @@ int TextBuiltIn(Xl& x, const std::vector<uint16_t>& codes, const std::vector<dou
   return VK_SUCCESS;
 }
 
-// A glyph is a 1-bit raster: set bits in the text colour, clear bits white.
+// A glyph is a 1-bit raster: set bits in the text colour, clear bits transparent.
 int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   if (g.width <= 0 || g.height <= 0) return VK_SUCCESS;
   const double sx = x.upmX / f.resX, sy = x.upmY / f.resY;
@@ -1666,6 +1666,11 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
     if (put < 0) st = put;
   }
   if (st == VK_SUCCESS) {
+    // Clear bits are see-through: glyph boxes overlap their neighbours
+    // (kerning, italics, small sizes) and must not erase their ink.
+    o.bitmap.bitmap.Flags |= VK_BMF_TRANSPARENT;
+    o.bitmap.bitmap.TransparentColor = static_cast<int32_t>(VK_PALETTEINDEX(0));
+    o.header.flags |= kRasterTransparent;
     const VecPoint a = Map(x, ox, oy), b = Map(x, ox + g.width * sx, oy + g.height * sy);
     o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
     o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
