@@ -1,7 +1,8 @@
-// GOCA drawing orders: lines, boxes, full arcs and the areas they bound,
-// with line type, width, pattern and an RGB or CMYK process colour, drawn
-// through the window transform of the graphics object. Every other order is stepped over; an
-// order cut by the end of the collected data waits for the next field.
+// GOCA drawing orders: the current position, lines, boxes, full arcs and
+// the areas they bound, with line type, width, pattern and an RGB or CMYK
+// process colour, drawn through the window transform of the graphics object
+// at its object area. Every other order is stepped over; an order cut by
+// the end of the collected data waits for the next field.
 #include <cstring>
 
 #include "AfpDocument.h"
@@ -17,6 +18,7 @@ enum : uint8_t {
   kSetFractionalLineWidth = 0x11,
   kBeginSegment = 0x70,
   kSetLineType = 0x18,
+  kSetCurrentPosition = 0x21,
   kSetLineWidth = 0x19,
   kSetArcParameters = 0x22,
   kSetPatternSymbol = 0x28,
@@ -238,6 +240,12 @@ void HandleOrder(AfpGraphicsObject* g, vkdrw::Engine* engine, const uint8_t* p, 
     case kSetFractionalLineWidth:
       // Multiples of the normal line width, 1/180 inch (resolution pixels per inch).
       if (n >= 2) SetWidth(g, (v[0] + v[1] / 256.0) * resolution / 180 / sx);
+      break;
+    case kSetCurrentPosition:
+      if (n >= 4) {
+        g->currentX = Signed16(v), g->currentY = Signed16(v + 2);
+        g->positionValid = 1;
+      }
       break;
     case kSetArcParameters:
       if (n >= 8) {
