@@ -195,7 +195,8 @@ void FullArc(AfpGraphicsObject* g, vkdrw::Engine* engine, const uint8_t* v, int3
   const double k = m[0] + m[1] / 256.0;
   const double rx = k * (g->arcP ? g->arcP : g->arcR), ry = k * (g->arcQ ? g->arcQ : g->arcS);
   const double ax = rx < 0 ? -rx : rx, ay = ry < 0 ? -ry : ry;
-  if (ax > 0 && ay > 0) {
+  // Axes past twice the 16-bit coordinate range reach no window: not drawn.
+  if (ax > 0 && ay > 0 && ax <= 65536 && ay <= 65536) {
     if (g->path) {
       g->path->AddArc(cx - ax, cy - ay, 2 * ax, 2 * ay, 0, 360);
     } else {
