@@ -539,6 +539,36 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
   }
 }
 
+// Pattern and halftone fills come as filled rectangles one row tall: rows
+// that continue one another with one brush become one rectangle, drawn in
+// the brush's grey at any resolution; a row of another width, colour or a
+// gap starts another.
+TEST(PclXl, RowRectanglesOfOneBrushAreDrawnAsOne) {
+  Xl x;
+  x.Session().Page().Ub(1).A(3).Op(0x6A).Ub(0).A(5).Op(0x79).Ub(127).A(9).Op(0x63);
+  for (int r = 0; r < 40; ++r) x.Box(300, 600 + r, 600, 601 + r).A(66).Op(0xA0);
+  x.Box(300, 642, 600, 643).A(66).Op(0xA0);  // after a gap
+  x.Ub(0).A(9).Op(0x63);
+  for (int r = 0; r < 40; ++r) x.Box(700, 600 + r, 900, 601 + r).A(66).Op(0xA0);
+  const std::string job = x.End();
+  const Parsed p = Parse(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 3u);
+  const uint32_t brushes[3] = {0x7F7F7F, 0x7F7F7F, 0};
+  const double heights[3] = {40, 1, 40};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.objs[i].brush, brushes[i]) << i;
+    double lo = 1e9, hi = -1e9;
+    for (const VecPoint& q : p.objs[i].pts) lo = std::min(lo, q.y), hi = std::max(hi, q.y);
+    EXPECT_NEAR(hi - lo, heights[i], 1e-9) << i;
+  }
+  int32_t count = 0;
+  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + job, 1, &count);
+  ASSERT_GT(g.w, 0);
+  EXPECT_NEAR(g.At(110, 155), 127, 12);  // the grey rows at 75 dpi
+  EXPECT_NEAR(g.At(200, 155), 0, 12);    // the black rows
+}
+
 // A printer's fixed offset from the paper's edge: the page moved (rows and
 // columns, at most a fortieth of the page) to where its ink profile best
 // meets the reference's.
