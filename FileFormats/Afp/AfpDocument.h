@@ -206,9 +206,17 @@ struct AfpGraphicsObject {
   vkdrw::Engine* pathEngine;
   vkdrw::GraphicsPath* path;
   uint8_t areaFlags;
+  // Arc parameters (P, Q, R, S) of full arcs, and where the object area
+  // lies on the page (its position's page units), when one was given.
+  int32_t arcP, arcQ, arcR, arcS;
+  int32_t areaX, areaY;
+  int32_t areaPlaced;
 };
 // Releases the pen, brush and open path of the object through their engines.
 void ReleaseGraphicsDrawing(AfpGraphicsObject* graphics);
+// The drawing attributes every segment starts with: black, solid lines of
+// width 1, solid fill, no arc parameters.
+void ResetGraphicsAttributes(AfpGraphicsObject* graphics);
 
 struct AfpDocument {
   VKRHANDLE file;

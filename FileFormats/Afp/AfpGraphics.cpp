@@ -1,6 +1,7 @@
 // The GOCA object of a page: its window and units from the descriptor and
 // the drawing orders of its Graphics Data fields, gathered for the drawer.
 #include <cstring>
+#include <vector>
 
 #include "AfpDocument.h"
 #include "vkkrn.h"
@@ -38,28 +39,32 @@ int BeginGraphicsObject(AfpDocument* d) {
   if (!g) return VK_ERR_NO_MEMORY;
   V_ResourceAdd(VK_RESOURCE_HANDLE, g, VK_SRC);
   g->unitBase = -1;
-  g->lineWidth = 1.0;
-  g->lineColour[0] = g->fillColour[0] = 255;
-  g->penStale = g->brushStale = 1;
+  ResetGraphicsAttributes(g);
   d->graphicsObject = g;
   return 1;
 }
 
+// The descriptor is a list of self-defining parameters (id, length, data);
+// writers put others (the drawing-order subset X'F7', current defaults
+// X'21') before the window specification X'F6', which is the one read here.
 int ReadGraphicsDataDescriptor(AfpDocument* d) {
   AfpGraphicsObject* g = d->graphicsObject;
   if (!g) return 1;
   const int32_t n = d->header.DataLength();
   if (n <= 19) return kAfpBadGraphics;
-  uint8_t data[20];
-  if (AfpReadExact(d, data, 20) != 1) return kAfpShortRead;
-  if (data[0] != 0xF6) return kAfpBadGraphics;
-  g->unitBase = data[5];
-  g->xUnits = GraphicsBe16(data + 6);
-  g->yUnits = GraphicsBe16(data + 8);
-  g->windowLeft = static_cast<int16_t>(GraphicsBe16(data + 12));
-  g->windowRight = static_cast<int16_t>(GraphicsBe16(data + 14));
-  g->windowBottom = static_cast<int16_t>(GraphicsBe16(data + 16));
-  g->windowTop = static_cast<int16_t>(GraphicsBe16(data + 18));
+  std::vector<uint8_t> data(static_cast<size_t>(n));
+  if (AfpReadExact(d, data.data(), n) != 1) return kAfpShortRead;
+  size_t at = 0;
+  while (at + 20 <= data.size() && data[at] != 0xF6) at += 2 + static_cast<size_t>(data[at + 1]);
+  if (at + 20 > data.size()) return kAfpBadGraphics;
+  const uint8_t* w = data.data() + at;
+  g->unitBase = w[5];
+  g->xUnits = GraphicsBe16(w + 6);
+  g->yUnits = GraphicsBe16(w + 8);
+  g->windowLeft = static_cast<int16_t>(GraphicsBe16(w + 12));
+  g->windowRight = static_cast<int16_t>(GraphicsBe16(w + 14));
+  g->windowBottom = static_cast<int16_t>(GraphicsBe16(w + 16));
+  g->windowTop = static_cast<int16_t>(GraphicsBe16(w + 18));
   return 1;
 }
 
@@ -71,7 +76,10 @@ int ReadGraphicsData(AfpDocument* d) {
   if (AfpReadExact(d, begin, 14) != 1) return kAfpShortRead;
   if (begin[0] != 0x70) return kAfpBadGraphics;
   if (begin[7] & 0x80) return 1;
-  if (!(begin[7] & 0x06)) g->segmentLength = 0;
+  if (!(begin[7] & 0x06)) {
+    g->segmentLength = 0;
+    ResetGraphicsAttributes(g);
+  }
   const int32_t rest = n - 14;
   if (rest <= 0) return 1;
   const int status = Grow(g, g->segmentLength + rest);

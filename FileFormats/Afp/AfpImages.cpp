@@ -275,11 +275,19 @@ int ReadObjectAreaDescriptor(AfpDocument* d) {
 
 int ReadObjectAreaPosition(AfpDocument* d) {
   AfpResource* r = Current(d);
-  if (!r) return 1;
+  AfpGraphicsObject* g = d->graphicsObject;
+  if (!r && !g) return 1;
   uint8_t data[10];
   int32_t n = 0;
   const int status = ReadSmall(d, data, 10, &n);
   if (status != 1) return status;
+  if (g) {
+    // Inside a graphics object the position places its window on the page.
+    g->areaX = ImgBe16(data + 3);
+    g->areaY = ImgBe16(data + 6);
+    g->areaPlaced = 1;
+    return 1;
+  }
   r->outputX = ImgBe16(data + 3);
   r->outputY = ImgBe16(data + 6);
   r->outputPlaced = 1;

@@ -292,6 +292,20 @@ int SelectFontByFgid(AfpDocument* d, int32_t value, int32_t points, int32_t) {
   return 1;
 }
 
+namespace {
+
+// The point size a character-set name's size code gives: digits 6 to 9
+// (0 for 10), letters from A for 11 up, followed by 0; else 0.
+int32_t SizeOfNameCode(char size, char next) {
+  if (next != '0') return 0;
+  if (size >= '6' && size <= '9') return size - '0';
+  if (size == '0') return 10;
+  if (size >= 'A' && size <= 'Z') return size - 'A' + 11;
+  return 0;
+}
+
+}  // namespace
+
 int SelectFontByCharacterSetName(AfpDocument* d, const char* characterSetName, uint16_t entryPoints, int32_t format) {
   const char* key = characterSetName + 2;
   const char c = key[0];
@@ -309,6 +323,16 @@ int SelectFontByCharacterSetName(AfpDocument* d, const char* characterSetName, u
       int32_t points = row.points;
       if (table == 0 && format == 2 && entryPoints > 0) points = entryPoints;
       return SelectFontByFgid(d, row.fgid, points, 0);
+    }
+    // A size the table does not list: the typeface of a listed size of the
+    // same set, at the size the name's size letter gives.
+    const int32_t named = SizeOfNameCode(key[4], key[5]);
+    if (named > 0) {
+      for (const NameRow& row : kNameRows) {
+        if (row.table != table || std::memcmp(row.key, key, 4) != 0) continue;
+        const int32_t points = table == 0 && format == 2 && entryPoints > 0 ? entryPoints : named;
+        return SelectFontByFgid(d, row.fgid, points, 0);
+      }
     }
   }
   return SelectFontByFgid(d, 2308, 8, 0);

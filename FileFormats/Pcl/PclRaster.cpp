@@ -677,7 +677,9 @@ int HandleRasterData(PclInterpreterState* s) {
           break;
         }
         st = FlushPendingRaster(s);
-        const double dy = std::fmax(-1e6, std::fmin(1e6, g.value));
+        // Rows of the raster resolution, in the page's 300-a-inch units.
+        const double rows = std::fmax(-1e6, std::fmin(1e6, g.value));
+        const double dy = rows * 300.0 / (r.resolution > 0 ? r.resolution : 75);
         s->cursorY += dy;
         r.originY = s->topOffset + s->topMargin + s->cursorY;
         break;

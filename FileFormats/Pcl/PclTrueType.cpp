@@ -284,6 +284,10 @@ int RenderTrueTypeGlyph(PclInterpreterState* s, PclSoftFont* f, int32_t code, ui
       const vkdrw::Color white{255, 255, 255, 255}, black{255, 0, 0, 0};
       draw->Clear(&white);
       draw->SetDpi(300);
+      // Pixels whose centres the outline covers, as a printer sets them:
+      // a one-pixel stem stays whole instead of splitting into two greys
+      // that the mask below would drop.
+      draw->SetRenderingHint(vkdrw::TextHintPlain);
       vkdrw::Font* drawFont = nullptr;
       vkdrw::SolidBrush* brush = nullptr;
       vkdrw::StringFormat* format = nullptr;

@@ -146,6 +146,16 @@ struct Xl {
   std::vector<XlPattern> patterns;
   bool inPattern = false;
   int patternId = 0;
+  // Filled rectangles without a pen that continue one another row by row
+  // (how printer drivers send pattern and halftone fills), gathered into one
+  // rectangle: rows thinner than a device pixel would otherwise be drawn
+  // one by one at the renderer's mercy.
+  struct RowRun {
+    bool live = false;
+    double r[4] = {0, 0, 0, 0};  // drawing points: left, bottom, right, top
+    uint32_t brush = 0;
+    int fillMode = 0;
+  } run;
 };
 
 const Attr* A(Xl& x, int id) { return x.attrs[id].set ? &x.attrs[id] : nullptr; }
@@ -522,10 +532,58 @@ void AppendRectangle(Xl& x, double x1, double y1, double x2, double y2) {
   ClosePath(x);
 }
 
+bool RectOf(const std::vector<VecPoint>& p, const std::vector<uint8_t>& t, double r[4]);
+void RectPath(const double r[4], std::vector<VecPoint>* p, std::vector<uint8_t>* t);
+
+int FlushRowRun(Xl& x) {
+  if (!x.run.live) return VK_SUCCESS;
+  x.run.live = false;
+  std::vector<VecPoint> pts;
+  std::vector<uint8_t> types;
+  RectPath(x.run.r, &pts, &types);
+  VecPenDesc none{};
+  none.uStructSize = sizeof none;
+  none.u.log = {5, 0, 0, 0};
+  return AddPolyDraw(x, pts, types, x.run.fillMode == 1 ? 32 : 0, none, BrushDesc(x, true, x.run.brush));
+}
+
+// A pen-less solid rectangle joins the run it continues (same brush, same
+// left and right, touching above or below), or starts a run of its own.
+int AddToRowRun(Xl& x, const double r[4]) {
+  Xl::RowRun& run = x.run;
+  if (run.live && run.brush == x.gs.brush && run.fillMode == x.gs.fillMode && run.r[0] == r[0] && run.r[2] == r[2] &&
+      (run.r[1] == r[3] || run.r[3] == r[1])) {
+    run.r[1] = std::min(run.r[1], r[1]);
+    run.r[3] = std::max(run.r[3], r[3]);
+    return VK_SUCCESS;
+  }
+  const int st = FlushRowRun(x);
+  if (st != VK_SUCCESS) return st;
+  run.live = true;
+  std::copy(r, r + 4, run.r);
+  run.brush = x.gs.brush;
+  run.fillMode = x.gs.fillMode;
+  return VK_SUCCESS;
+}
+
 // Shapes: appended to the path (the ...Path forms) or drawn on their own.
 int Shape(Xl& x, uint8_t op) {
   double x1, y1, x2, y2;
   if (!Box(x, &x1, &y1, &x2, &y2)) return VK_SUCCESS;
+  if (op == 0xA0 && x.drawing && x.gs.nullPen && !x.gs.nullBrush && x.gs.brushPattern < 0) {
+    std::vector<VecPoint> savedPath;
+    std::vector<uint8_t> savedTypes;
+    savedPath.swap(x.path);
+    savedTypes.swap(x.types);
+    AppendRectangle(x, x1, y1, x2, y2);
+    double r[4];
+    const bool axisAligned = RectOf(x.path, x.types, r);
+    x.path.swap(savedPath);
+    x.types.swap(savedTypes);
+    if (axisAligned) return AddToRowRun(x, r);
+  }
+  const int flushed = FlushRowRun(x);
+  if (flushed != VK_SUCCESS) return flushed;
   const bool pathOnly = (op & 1) != 0;
   std::vector<VecPoint> savedPath;
   std::vector<uint8_t> savedTypes;
@@ -1474,10 +1532,10 @@ XlFont* FindFont(Xl& x, const std::string& name) {
   return nullptr;
 }
 
-// The GT segment after the 8-byte descriptor: segments are a 2-byte id and a
-// 4-byte size; streams with 2-byte sizes are read too when the 4-byte walk
-// does not fit the header.
-bool TrueTypeSegment(const std::vector<uint8_t>& h, std::vector<uint8_t>* gt) {
+// A segment of the font header after the 8-byte descriptor: segments are a
+// 2-byte id and a 4-byte size; streams with 2-byte sizes are read too when
+// the 4-byte walk does not find it.
+bool FontSegment(const std::vector<uint8_t>& h, uint32_t want, size_t minLen, std::vector<uint8_t>* out) {
   for (int width : {4, 2}) {
     size_t i = 8;
     while (i + 2 + width <= h.size()) {
@@ -1487,8 +1545,8 @@ bool TrueTypeSegment(const std::vector<uint8_t>& h, std::vector<uint8_t>* gt) {
       i += 2 + width;
       if (id == 0xFFFF) break;
       if (len > h.size() - i) break;
-      if (id == 0x4754 && len >= 12) {
-        gt->assign(h.begin() + static_cast<std::ptrdiff_t>(i), h.begin() + static_cast<std::ptrdiff_t>(i + len));
+      if (id == want && len >= minLen) {
+        out->assign(h.begin() + static_cast<std::ptrdiff_t>(i), h.begin() + static_cast<std::ptrdiff_t>(i + len));
         return true;
       }
       i += static_cast<size_t>(len);
@@ -1504,21 +1562,18 @@ void EndFontHeader(Xl& x) {
   if (f.header.size() < 8 || f.header[0] != 0) return;
   f.type = f.header[4] == 254 ? 254 : f.header[4] == 1 ? 1 : 0;
   if (!f.type) return;
-  // The bitmap resolution segment ("BR", size, x, y).
-  for (size_t i = 8; i + 8 <= f.header.size();) {
-    const uint32_t id = f.header[i] << 8 | f.header[i + 1];
-    const uint32_t len = f.header[i + 2] << 8 | f.header[i + 3];
-    if (id == 0x4252 && len >= 4) {
-      const double rx = f.header[i + 4] << 8 | f.header[i + 5], ry = f.header[i + 6] << 8 | f.header[i + 7];
-      if (rx > 0) f.resX = rx;
-      if (ry > 0) f.resY = ry;
-    }
-    i += 4 + len;
+  // The bitmap resolution segment ("BR": x and y dots per inch): glyphs are
+  // scaled from it to the session's units.
+  std::vector<uint8_t> br;
+  if (FontSegment(f.header, 0x4252, 4, &br)) {
+    const double rx = br[0] << 8 | br[1], ry = br[2] << 8 | br[3];
+    if (rx > 0) f.resX = rx;
+    if (ry > 0) f.resY = ry;
   }
   if (f.type == 1) {
     // The GT segment's tables make the font object; outlines come with ReadChar.
     std::vector<uint8_t> gt;
-    if (!TrueTypeSegment(f.header, &gt)) return;
+    if (!FontSegment(f.header, 0x4754, 12, &gt)) return;
     auto sf = std::make_shared<PclSoftFont>();
     sf->format = 15;
     sf->tt = std::make_shared<PclTrueTypeFont>();
@@ -1648,7 +1703,7 @@ int TextBuiltIn(Xl& x, const std::vector<uint16_t>& codes, const std::vector<dou
   return VK_SUCCESS;
 }
 
-// A glyph is a 1-bit raster: set bits in the text colour, clear bits white.
+// A glyph is a 1-bit raster: set bits in the text colour, clear bits transparent.
 int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   if (g.width <= 0 || g.height <= 0) return VK_SUCCESS;
   const double sx = x.upmX / f.resX, sy = x.upmY / f.resY;
@@ -1669,6 +1724,11 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
     if (put < 0) st = put;
   }
   if (st == VK_SUCCESS) {
+    // Clear bits are see-through: glyph boxes overlap their neighbours
+    // (kerning, italics, small sizes) and must not erase their ink.
+    o.bitmap.bitmap.Flags |= VK_BMF_TRANSPARENT;
+    o.bitmap.bitmap.TransparentColor = static_cast<int32_t>(VK_PALETTEINDEX(0));
+    o.header.flags |= kRasterTransparent;
     const VecPoint a = Map(x, ox, oy), b = Map(x, ox + g.width * sx, oy + g.height * sy);
     o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
     o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};
@@ -1740,6 +1800,11 @@ void SetFont(Xl& x) {
 
 int Operator(Xl& x, uint8_t op) {
   Gs& g = x.gs;
+  // Every other operator may draw or change what a gathered run is drawn with.
+  if (op != 0xA0) {
+    const int st = FlushRowRun(x);
+    if (st != VK_SUCCESS) return st;
+  }
   switch (op) {
     case 0x41: {  // BeginSession
       if (const Attr* u = A(x, 137)) {
@@ -1946,6 +2011,7 @@ int ParseBuffer(PclInterpreterState* s, const uint8_t* data, int64_t size, int32
     // White space and reserved bytes are passed over.
     if (st != VK_SUCCESS) break;
   }
+  if (st == VK_SUCCESS) st = FlushRowRun(x);
   if (pageCount) *pageCount = x.pageIndex;
   // A truncated stream keeps what its pages drew.
   if (st == VK_ERR_FILE_READ && x.pageIndex >= x.target) st = VK_SUCCESS;

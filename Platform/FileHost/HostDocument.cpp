@@ -500,7 +500,9 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   // asked with the page's settings (a plug-in keeps its parse for them).
   // Page 1 too: the open described it at the open's resolution.
   const bool sheet = m_info.Format == VK_FMT_XLSX || m_info.Format == VK_FMT_XLSB || m_info.Format == VK_FMT_XLS;
-  if (sheet && m_sheetFlags != 0) {
+  // Print jobs change paper and orientation page by page too.
+  const bool job = m_info.Format == VK_FMT_PCL || m_info.Format == VK_FMT_PCLXL;
+  if ((sheet && m_sheetFlags != 0) || (job && params.page != 1)) {
     FilterLoadOptions asked = options;
     OpenParams describe;
     describe.options = &asked;

@@ -3,7 +3,9 @@
 scripts/fixtures/make_afp_image_fixtures.py behind the harness's 12-byte
 header, split at several places, and hostile orders: an extended order of
 length 65535 that never completes, long orders of length 255, lines of
-extreme points, areas never closed, Begin Area without any line.
+extreme points, areas never closed, Begin Area without any line; boxes,
+full arcs of extreme axes and multipliers, positions, fractional widths,
+CMYK colours and segments that begin inside the data.
 
 Usage: make_seeds.py  (writes afp_goca/seeds)
 """
@@ -52,6 +54,17 @@ def main():
         'area_empty': b'\x28\x09\x68\x60\x60\x00\x60\x00\x68\x00',
         'colour_short': b'\xB2\x05\x00\x01\x00\x00\x00',
         'zero_units': b'\x81\x04\x00\x10\x00\x10',
+        'boxes_arcs_extreme': (b'\x22\x08' + struct.pack('>hhhh', 32767, 32767, -32768, 0) +
+                               b'\xC7\x06' + struct.pack('>hh', 0, 0) + b'\xFF\xFF' +
+                               b'\xC0\x0A\x20\x00' + struct.pack('>hhhh', -32768, -32768, 32767, 32767) +
+                               b'\x80\x06\x20\x00' + struct.pack('>hh', 10, 10) + b'\x87\x02\x01\x00' +
+                               b'\x21\x04' + struct.pack('>hh', 5, 5) + b'\x11\x02\xFF\xFF' +
+                               b'\xB2\x0E\x00\x04\x00\x00\x00\x00\x08\x08\x08\x08\x10\x20\x30\x40' +
+                               b'\x70\x0C' + b'\x00' * 12 + b'\xC7\x04\x00\x00'),
+        'area_boxes_arcs': (b'\x68\x80\xC0\x0A\x20\x00' + struct.pack('>hhhh', 0, 0, 500, -500) +
+                            b'\x22\x08' + struct.pack('>hhhh', 100, 50, 0, 0) + b'\xC7\x06' +
+                            struct.pack('>hh', 200, -200) + b'\x01\x80' + b'\x21\x04' + struct.pack('>hh', 0, 0) +
+                            b'\x81\x04' + struct.pack('>hh', 300, -300) + b'\x60\x00'),
     }
     for name, body in hostile.items():
         h = header(xu=0) if name == 'zero_units' else header()

@@ -4,7 +4,8 @@ whole and cut at each of its field boundaries, and hostile streams: field
 lengths 0-7, lengths past the file, extension lengths past the field, many
 empty pages, a 24-bit page extent at one unit per ten inches, segments and
 overlays that include themselves or each other, and Map Medium Overlay
-groups of length 0.
+groups of length 0; and Apache FOP's pages of text and GOCA graphics
+(scripts/fixtures/make_afp_fop_fixtures.py) whole and cut alike.
 
 Usage: make_seeds.py  (writes afp_plugin/seeds)
 """
@@ -93,6 +94,12 @@ def main():
     work = tempfile.mkdtemp(prefix="afp-seeds-")
     sys.argv = [sys.argv[0], work]
     afp.main()
+    # Apache FOP's text and graphics pages, when FOP is installed.
+    import make_afp_fop_fixtures as fop
+    sys.argv = [sys.argv[0], os.path.join(work, "fop")]
+    fop.main()
+    if os.path.exists(os.path.join(work, "fop", "fop.afp")):
+        shutil.move(os.path.join(work, "fop", "fop.afp"), os.path.join(work, "fop_pages.afp"))
     out = os.path.join(HERE, "seeds")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -268,6 +269,44 @@ TEST(PclXl, BuiltInFontTextAndDownloadedBitmapGlyphs) {
   EXPECT_NEAR(p.objs[3].pts[0].x, 422, 0.5);
 }
 
+// Bitmap glyphs are drawn at the font's resolution (its "BR" segment, with
+// a 4-byte or an older 2-byte size; 300 dpi without one) in the session's
+// units, and leave their clear bits see-through.
+TEST(PclXl, BitmapGlyphsScaleByTheFontAndSessionResolutions) {
+  const std::string br600 = std::string("BR\x00\x00\x00\x04\x02\x58\x02\x58", 10);
+  const std::string br150Short = std::string("BR\x00\x04\x00\x96\x00\x96", 8);
+  const std::string end = std::string("\xff\xff\x00\x00\x00\x00", 6);
+  struct Case {
+    int session;
+    std::string segments;
+    double width, height;  // of the 8 x 2 glyph, in session units
+  } cases[] = {
+      {600, br600 + end, 8, 2}, {300, br600 + end, 4, 1}, {600, "", 16, 4},
+      {600, br150Short + end, 32, 8}, {150, br600 + end, 2, 0.5},
+  };
+  for (const Case& c : cases) {
+    Xl x;
+    x.Session(c.session).Page();
+    const std::string hdr = std::string("\x00\x00\x00\x0e\xfe\x00\x00\x01", 8) + c.segments;
+    x.Bytes("F").A(168).Ub(0).A(169).Op(0x4F).Us(static_cast<int>(hdr.size())).A(167).Op(0x50).Data(hdr).Op(0x51);
+    x.Bytes("F").A(168).Op(0x52).Ub('x').A(162).Us(12).A(163).Op(0x53);
+    x.Data(std::string("\x00\x00\x00\x02\x00\x05\x00\x08\x00\x02\xff\x81", 12)).Op(0x54);
+    x.Bytes("F").A(168).Us(50).A(166).Us(277).A(170).Op(0x6F).Xy(400, 300).A(76).Op(0x6B);
+    x.Bytes("xx").A(171).Op(0xA8);
+    const Parsed p = Parse(x.End());
+    ASSERT_EQ(p.status, VK_SUCCESS) << c.session;
+    ASSERT_EQ(p.objs.size(), 2u) << c.session;
+    for (const Obj& o : p.objs) {
+      EXPECT_EQ(o.kind, static_cast<uint32_t>(VEC_KIND_RASTER));
+      EXPECT_NEAR(std::fabs(o.pts[1].x - o.pts[0].x), c.width, 1e-6) << c.session << " " << c.segments.size();
+      EXPECT_NEAR(std::fabs(o.pts[1].y - o.pts[0].y), c.height, 1e-6) << c.session << " " << c.segments.size();
+      EXPECT_TRUE(o.flags & kRasterTransparent);
+    }
+    // The second glyph follows the first by its width and left offset, scaled alike.
+    EXPECT_NEAR(p.objs[1].pts[0].x - p.objs[0].pts[0].x, c.width * 10 / 8, 1e-6) << c.session;
+  }
+}
+
 // A glyph downloaded under a negative (sint16) or NaN-free out-of-range
 // character code is kept under code 0, the range's end, and drawn there.
 TEST(PclXl, OutOfRangeCharacterCodesAreHeldToTheRange) {
@@ -496,6 +535,97 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
       const double ssim = BlurredSsim(got, ref);
       std::printf("%s page %d: blurred SSIM %.4f\n", device, page, ssim);
       EXPECT_GE(ssim, 0.9) << device << " page " << page;
+    }
+  }
+}
+
+// Pattern and halftone fills come as filled rectangles one row tall: rows
+// that continue one another with one brush become one rectangle, drawn in
+// the brush's grey at any resolution; a row of another width, colour or a
+// gap starts another.
+TEST(PclXl, RowRectanglesOfOneBrushAreDrawnAsOne) {
+  Xl x;
+  x.Session().Page().Ub(1).A(3).Op(0x6A).Ub(0).A(5).Op(0x79).Ub(127).A(9).Op(0x63);
+  for (int r = 0; r < 40; ++r) x.Box(300, 600 + r, 600, 601 + r).A(66).Op(0xA0);
+  x.Box(300, 642, 600, 643).A(66).Op(0xA0);  // after a gap
+  x.Ub(0).A(9).Op(0x63);
+  for (int r = 0; r < 40; ++r) x.Box(700, 600 + r, 900, 601 + r).A(66).Op(0xA0);
+  const std::string job = x.End();
+  const Parsed p = Parse(job);
+  ASSERT_EQ(p.status, VK_SUCCESS);
+  ASSERT_EQ(p.objs.size(), 3u);
+  const uint32_t brushes[3] = {0x7F7F7F, 0x7F7F7F, 0};
+  const double heights[3] = {40, 1, 40};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.objs[i].brush, brushes[i]) << i;
+    double lo = 1e9, hi = -1e9;
+    for (const VecPoint& q : p.objs[i].pts) lo = std::min(lo, q.y), hi = std::max(hi, q.y);
+    EXPECT_NEAR(hi - lo, heights[i], 1e-9) << i;
+  }
+  int32_t count = 0;
+  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + job, 1, &count);
+  ASSERT_GT(g.w, 0);
+  EXPECT_NEAR(g.At(110, 155), 127, 12);  // the grey rows at 75 dpi
+  EXPECT_NEAR(g.At(200, 155), 0, 12);    // the black rows
+}
+
+// A printer's fixed offset from the paper's edge: the page moved (rows and
+// columns, at most a fortieth of the page) to where its ink profile best
+// meets the reference's.
+Grey Aligned(const Grey& got, const Grey& ref) {
+  auto best = [](const std::vector<double>& a, const std::vector<double>& b, int limit) {
+    int arg = 0;
+    double least = -1;
+    for (int d = -limit; d <= limit; ++d) {
+      double e = 0;
+      int n = 0;
+      for (int i = std::max(0, -d); i < static_cast<int>(b.size()) && i + d < static_cast<int>(a.size()); ++i, ++n)
+        e += (a[size_t(i + d)] - b[size_t(i)]) * (a[size_t(i + d)] - b[size_t(i)]);
+      if (n > 0 && (least < 0 || e / n < least)) least = e / n, arg = d;
+    }
+    return arg;
+  };
+  auto profiles = [](const Grey& g, std::vector<double>* rows, std::vector<double>* cols) {
+    rows->assign(size_t(g.h), 0);
+    cols->assign(size_t(g.w), 0);
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) (*rows)[size_t(y)] += g.v[size_t(y) * g.w + x] / g.w, (*cols)[size_t(x)] += g.v[size_t(y) * g.w + x] / g.h;
+  };
+  std::vector<double> gr, gc, rr, rc;
+  profiles(got, &gr, &gc);
+  profiles(ref, &rr, &rc);
+  const int dy = best(gr, rr, got.h / 40), dx = best(gc, rc, got.w / 40);
+  Grey out;
+  out.w = got.w, out.h = got.h;
+  out.v.resize(got.v.size());
+  for (int y = 0; y < got.h; ++y)
+    for (int x = 0; x < got.w; ++x) out.v[size_t(y) * got.w + x] = got.At(x + dx, y + dy);
+  return out;
+}
+
+// One job of a landscape page then a portrait page, printed at 150, 300 and
+// 600 dpi: each page keeps its own orientation and agrees with
+// Ghostscript's rendering of the PDF (PCL XL glyphs at the job's
+// resolution, PCL 5 raster rows skipped at the raster's).
+TEST(PclXl, GhostscriptJobsAtEachResolutionKeepEveryPagesOrientation) {
+  if (GsDir().empty() || access((GsDir() + "/mixed_pxlmono_600.prn").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript or reportlab missing";
+  for (const char* job : {"pxlmono_150", "pxlmono_300", "pxlmono_600", "pxlcolor_150", "pxlcolor_300", "pxlcolor_600",
+                          "ljet4_150", "ljet4_300", "ljet4_600"}) {
+    const std::string bytes = pcl_test::Slurp(GsDir() + "/mixed_" + job + ".prn");
+    for (int32_t page = 1; page <= 2; ++page) {
+      const Grey ref = ReadPgm(GsDir() + "/mixed_ref_" + std::to_string(page) + ".pgm");
+      int32_t count = 0;
+      const Grey got = LoadGrey(bytes, page, &count, 150);
+      ASSERT_GT(ref.w, 0);
+      ASSERT_GT(got.w, 0) << job << " page " << page;
+      EXPECT_EQ(count, 2) << job;
+      EXPECT_NEAR(got.w, ref.w, 2) << job << " page " << page;
+      EXPECT_NEAR(got.h, ref.h, 2) << job << " page " << page;
+      const double ssim = BlurredSsim(Aligned(got, ref), ref);
+      std::printf("%s page %d: blurred SSIM %.4f\n", job, page, ssim);
+      // ljet4 halftones the grey squares into dots the blur does not fully even out.
+      EXPECT_GE(ssim, std::strncmp(job, "ljet4", 5) == 0 ? 0.82 : 0.95) << job << " page " << page;
     }
   }
 }

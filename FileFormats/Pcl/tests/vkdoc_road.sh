@@ -4,7 +4,8 @@
 # 150 dpi with its ink only inside its two text objects' parallelograms,
 # scaled to 150 dpi, and some in each; a plot file is reported as HP-GL/2
 # (137) and renders with ink; page 2 of Ghostscript's ljet4 job renders
-# with ink. Skips (77) when vkdoc was not built here.
+# with ink; a job whose page 1 is landscape and page 2 portrait renders each
+# page at its own orientation. Skips (77) when vkdoc was not built here.
 vkdoc="$1"
 python="$2"
 scripts="$3"
@@ -73,3 +74,22 @@ first, second = baseline(56, 100), baseline(100, 125)
 assert abs(first - 93) <= 1 and abs(second - 118) <= 1, (first, second)
 print("ink", len(ys), "in", xs.min(), xs.max(), ys.min(), ys.max())
 PY
+# A job of a landscape page then a portrait page (PCL XL at 600 dpi, PCL 5
+# at 300): each page is rendered at its own orientation.
+"$python" "$scripts/make_pclxl_fixtures.py" "$dir/xl" || exit 1
+if [ -f "$dir/xl/mixed_pxlmono_600.prn" ]; then
+  for job in mixed_pxlmono_600 mixed_ljet4_300; do
+    for page in 1 2; do
+      "$vkdoc" render "$dir/xl/$job.prn" --page $page --dpi 100 -o "$dir/$job-$page.png" || exit 1
+    done
+  done
+  "$python" - "$dir" <<'PY' || exit 1
+import sys
+from skimage import io
+for job in ("mixed_pxlmono_600", "mixed_ljet4_300"):
+    for page, shape in ((1, (850, 1100)), (2, (1100, 850))):
+        a = io.imread("%s/%s-%d.png" % (sys.argv[1], job, page))
+        print(job, page, a.shape[:2])
+        assert a.shape[:2] == shape, (job, page, a.shape)
+PY
+fi
