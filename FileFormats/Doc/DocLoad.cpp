@@ -3,6 +3,7 @@
 // pagination or the document-core output; and the freeing of a layout.
 #include "DocLoad.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "CpsPropLayout.h"
@@ -44,7 +45,9 @@ int32_t CpsProp_ReadStories(DocReader* reader) {
   DocTextCursor cursor{};
   int32_t status = VK_SUCCESS;
   int32_t cp = 0;
-  const auto length = [&](int k) { return lw[k] > 0 ? lw[k] : 0; };
+  // A story that would start past the largest character position (lengths
+  // from a damaged FIB) is absent.
+  const auto length = [&](int k) { return lw[k] > 0 && lw[k] <= INT32_MAX - cp ? lw[k] : 0; };
   if (length(kFibCcpText) > 0 && (status = ReadStory(reader, &cursor, kDocStoryMain, cp, length(kFibCcpText), 1)) != VK_SUCCESS)
     return status;
   cp += length(kFibCcpText);
