@@ -237,18 +237,89 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
     EXPECT_NEAR(up.hpgl.pos.x, -10, 1e-9);
     EXPECT_EQ(up.Of(VEC_KIND_ARC).size(), down ? 1u : 0u);
   }
-  // RA right after IN: null pen, the fill state's style 1 kept.
-  const Page ra = RunJob("IN;RA100,100;", true);
-  const std::vector<Item> r = ra.Of(VEC_KIND_RECTANGLE);
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].pen.u.log.style, 5u);
-  EXPECT_EQ(r[0].brush.u.plain.style, 1u);
+  // RA and RR right after IN: null pen, filled solid in the pen's colour (the default fill type);
+  // EA keeps a hollow brush.
+  for (const char* shape : {"RA100,100;", "RR100,100;", "EA100,100;"}) {
+    const Page ra = RunJob(std::string("IN;SP1;PC1,0,0,255;") + shape, true);
+    const std::vector<Item> r = ra.Of(VEC_KIND_RECTANGLE);
+    ASSERT_EQ(r.size(), 1u) << shape;
+    const bool edge = shape[0] == 'E';
+    EXPECT_EQ(r[0].pen.u.log.style, edge ? 0u : 5u) << shape;
+    EXPECT_EQ(r[0].brush.u.plain.style, edge ? 1u : 0u) << shape;
+  }
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;CI20;", true).Of(VEC_KIND_CIRCLE).size(), 1u);
   // AT through (0, 10) from (10, 0) to (-10, 0): half a turn counter-clockwise about the origin.
   const Page at = RunJob("IN;SP1;PA10,0;PD;AT0,10,-10,0;", true);
   ASSERT_EQ(at.Of(VEC_KIND_ARC).size(), 1u);
   EXPECT_NEAR(at.hpgl.pos.x, -10, 1e-9);
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;WG20,0,90;", true).Of(VEC_KIND_PIE).size(), 1u);
+}
+
+// Labels: DI; returns to horizontal, CR and LF start a new line under the
+// first, SM marks every point of a pen move, SR sizes from P1-P2 in plotter
+// units whatever SC makes of the user units.
+TEST(PclHpgl, LabelDirectionLinesSymbolsAndRelativeSize) {
+  struct Text {
+    std::string text;
+    double x, y, height;
+    int32_t escapement;
+  };
+  auto texts = [](const std::string& plot) {
+    std::vector<Text> out;
+    MemoryFile file(plot);
+    const VKRHANDLE h = file.Open();
+    PclLoadOptions options{};
+    PageList pages;
+    BuildPageList(h, options, &pages, 1);
+    auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+    InitInterpreterState(s.get(), options);
+    s->flagsB |= kFlagBHpglStream;
+    VecDrawing d{};
+    V_VecInit(&d);
+    s->drawing = &d;
+    EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, 1), VK_SUCCESS);
+    V_VecEnumObjectsRaw(&d, [](VecDrawing*, void* o, void* user) {
+      if (static_cast<VecObject*>(o)->kind == VEC_KIND_TEXT) {
+        auto* t = static_cast<VecTextObject*>(o);
+        static_cast<std::vector<Text>*>(user)->push_back({t->text, t->base.x, t->base.y, t->height, t->font.font.escapement});
+      }
+      return 1;
+    }, &out);
+    ReleaseInterpreterState(s.get());
+    V_VecFree(&d);
+    V_RedirectedClose(h);
+    return out;
+  };
+  std::vector<Text> t = texts("IN;SP1;SI0.3,0.5;PA1000,1000;DI0,1;LBUp\x03;DI;LBFlat\x03;");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].escapement, 900);
+  EXPECT_EQ(t[1].escapement, 0);
+  // Two lines: the second starts under the first, two character heights down.
+  t = texts("IN;SP1;SI0.3,0.5;PA1000,3000;LBOne\r\nTwo\x03;");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].text, "One");
+  EXPECT_EQ(t[1].text, "Two");
+  EXPECT_NEAR(t[1].x, t[0].x, 1e-6);
+  const double height = 0.5 * 400 * kHpglPlotterToDots;
+  EXPECT_NEAR(t[0].height, height, 1e-6);
+  EXPECT_NEAR(t[0].y - t[1].y, 2 * height, 1e-3);
+  // LF alone keeps the pen's column: the next line starts where the first ended.
+  t = texts("IN;SP1;SI0.3,0.5;PA1000,3000;LBOne\nTwo\x03;");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_GT(t[1].x, t[0].x + 10);
+  // SM draws its symbol at each point reached, and SM; ends it.
+  t = texts("IN;SP1;SM*;PA100,100;PD200,100,300,200;PU;SM;PA400,400;PD500,500;");
+  ASSERT_EQ(t.size(), 3u);
+  for (const Text& x : t) EXPECT_EQ(x.text, "*");
+  EXPECT_NEAR(t[2].x - t[0].x, 200 * kHpglPlotterToDots, 1e-6);
+  // SR: 1.5 % of P2y - P1y, the same with and without scaling.
+  for (const char* sc : {"", "SC0,100,0,100;"}) {
+    t = texts(std::string("IN;") + sc + "SP1;SR1,1.5;PA10,10;LBText\x03;");
+    ASSERT_EQ(t.size(), 1u) << sc;
+    const Page p = RunJob(std::string("IN;") + sc, true);
+    EXPECT_NEAR(t[0].height, 0.015 * (p.hpgl.p2y - p.hpgl.p1y) * kHpglPlotterToDots, 1e-6) << sc;
+    EXPECT_LT(t[0].height, 100) << sc;
+  }
 }
 
 TEST(PclHpgl, EncodedPolylineInBothForms) {

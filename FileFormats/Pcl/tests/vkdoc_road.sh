@@ -29,10 +29,30 @@ out=$("$vkdoc" info "$dir/plots/shapes.plt") || { echo "$out"; exit 1; }
 echo "$out"
 echo "$out" | grep -q '(137)' || exit 1
 "$vkdoc" render "$dir/plots/shapes.plt" --dpi 100 -o "$dir/plot.png" || exit 1
+# Plots are recognised under every usual name and by their content alone,
+# also when they do not begin with IN; text and other bytes are not plots.
+mkdir "$dir/named" || exit 1
+for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat; do cp "$dir/plots/shapes.plt" "$dir/named/$name"; done
+printf 'PU;SP1;PA1000,1000;PD2000,2000,3000,1000;PU;PA4000,4000;CI500;SP2;PA5000,5000;EA6000,6000;PU;' > "$dir/named/noin"
+for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat noin; do
+  out=$("$vkdoc" info "$dir/named/$name") || { echo "$name: $out"; exit 1; }
+  echo "$out" | grep -q '(137)' || { echo "$name: $out"; exit 1; }
+done
+"$vkdoc" render "$dir/named/noin" --dpi 50 -o "$dir/noin.png" || exit 1
+printf 'INSPECTION SCHEDULE FOR SPRING; SEE PAGE 2.\nSPARE PARTS ARE IN STOCK.\n' > "$dir/named/upper"
+printf 'IN SC PA PD are plotter words; this is prose about them.\n' > "$dir/named/prose"
+printf 'PA,PD,PU\n1,2,3\n4,5,6\n' > "$dir/named/table"
+printf 'int main() { return 0; }\n' > "$dir/named/code"
+printf 'IN;\n' > "$dir/named/short"
+head -c 600 /dev/urandom > "$dir/named/noise"
+for name in upper prose table code short noise; do
+  if out=$("$vkdoc" info "$dir/named/$name" 2>&1); then echo "$name taken as $out"; exit 1; fi
+  echo "$out" | grep -q 'unknown file format' || { echo "$name: $out"; exit 1; }
+done
 if [ -f "$dir/gs_ljet4.pcl" ]; then
   "$vkdoc" render "$dir/gs_ljet4.pcl" --page 2 --dpi 150 -o "$dir/lj2.png" || exit 1
 fi
-"$python" - "$dir/plot.png" "$dir/lj2.png" <<'PY' || exit 1
+"$python" - "$dir/plot.png" "$dir/lj2.png" "$dir/noin.png" <<'PY' || exit 1
 import os
 import sys
 import numpy as np
@@ -45,7 +65,7 @@ for path in sys.argv[1:]:
         a = a[..., :3].max(axis=2)
     ink = int((a < 128).sum())
     print(path, a.shape, "ink", ink)
-    assert ink > 500, (path, ink)
+    assert ink > (100 if "noin" in path else 500), (path, ink)
 PY
 "$vkdoc" render "$dir/pages50.pcl" --page 2 --dpi 150 -o "$dir/p2.png" || exit 1
 "$python" - "$dir/p2.png" <<'PY' || exit 1
