@@ -294,6 +294,85 @@ int ReadHatchGroups(DxfReader* reader, DxfEntityProps* props, Hatch* h) {
   });
 }
 
+// Pattern lines cut by the boundary rings (even-odd), in drawing units, as
+// moves and lines; their spacing and dashes are the entity's own, already
+// scaled. False when they would exceed the budget.
+constexpr size_t kMaxPatternSegments = 1u << 19;
+
+bool PatternStrokes(const std::vector<PatternLine>& lines, const std::vector<VecPoint>& ring,
+                    const std::vector<uint8_t>& ringTypes, std::vector<VecPoint>* out, std::vector<uint8_t>* outTypes) {
+  struct Side {
+    VecPoint a, b;
+  };
+  std::vector<Side> sides;
+  size_t start = 0;
+  for (size_t i = 0; i < ring.size(); i++) {
+    if ((ringTypes[i] & ~1) == 6) start = i;
+    const bool last = i + 1 == ring.size() || (ringTypes[i + 1] & ~1) == 6;
+    sides.push_back({ring[i], last ? ring[start] : ring[i + 1]});
+  }
+  size_t segments = 0;
+  std::vector<double> cuts;
+  auto emit = [&](const VecPoint& o, double dx, double dy, double t0, double t1) {
+    if (++segments > kMaxPatternSegments) return false;
+    out->push_back({o.x + dx * t0, o.y + dy * t0, 0, 0});
+    out->push_back({o.x + dx * t1, o.y + dy * t1, 0, 0});
+    outTypes->push_back(6);
+    outTypes->push_back(2);
+    return true;
+  };
+  for (const PatternLine& l : lines) {
+    const double dx = std::cos(l.angle * kDeg), dy = std::sin(l.angle * kDeg);
+    const double nx = -dy, ny = dx;
+    const double spacing = l.offsetX * nx + l.offsetY * ny, shift = l.offsetX * dx + l.offsetY * dy;
+    if (!(std::fabs(spacing) > 1e-12) || !std::isfinite(spacing) || !std::isfinite(shift)) continue;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const VecPoint& p : ring) {
+      const double d = (p.x - l.baseX) * nx + (p.y - l.baseY) * ny;
+      lo = std::fmin(lo, d), hi = std::fmax(hi, d);
+    }
+    double k0 = std::ceil(lo / spacing), k1 = std::floor(hi / spacing);
+    if (k0 > k1) std::swap(k0, k1);
+    if (k1 - k0 > (double)kMaxPatternSegments) return false;
+    double period = 0;
+    for (double d : l.dashes) period += std::fabs(d);
+    const bool dashed = l.dashes.size() >= 1 && period > 1e-12;
+    for (double k = k0; k <= k1; k++) {
+      const double s = k * spacing;
+      const VecPoint o = {l.baseX + k * l.offsetX, l.baseY + k * l.offsetY, 0, 0};
+      cuts.clear();
+      for (const Side& e : sides) {
+        const double sa = (e.a.x - l.baseX) * nx + (e.a.y - l.baseY) * ny;
+        const double sb = (e.b.x - l.baseX) * nx + (e.b.y - l.baseY) * ny;
+        if ((sa <= s) == (sb <= s)) continue;
+        const double u = (s - sa) / (sb - sa);
+        const double x = e.a.x + (e.b.x - e.a.x) * u, y = e.a.y + (e.b.y - e.a.y) * u;
+        cuts.push_back((x - o.x) * dx + (y - o.y) * dy);
+      }
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t c = 0; c + 1 < cuts.size(); c += 2) {
+        const double t0 = cuts[c], t1 = cuts[c + 1];
+        if (!dashed) {
+          if (!emit(o, dx, dy, t0, t1)) return false;
+          continue;
+        }
+        // Dashes run from the line's origin: positive drawn, negative gaps, 0 a dot.
+        double t = std::floor(t0 / period) * period;
+        while (t < t1) {
+          for (double d : l.dashes) {
+            const double a = t, b = t + std::fabs(d);
+            t = b;
+            if (d < 0 || b < t0 || a > t1) continue;
+            const double from = std::fmax(a, t0), to = d == 0 ? from + period * 1e-3 : std::fmin(b, t1);
+            if (from <= t1 && !emit(o, dx, dy, from, to)) return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
 bool IsCircleShortcut(const Hatch& h) {
   if (h.paths.size() != 1 || !h.paths[0].Polyline()) return false;
   const Path& p = h.paths[0];
@@ -373,6 +452,29 @@ int ReadHatchEntity(DxfReader* reader) {
   }
   if (pts.empty() || pts.size() > (size_t)INT32_MAX) return kOk;
   if (pattern) {
+    std::vector<VecPoint> strokes;
+    std::vector<uint8_t> strokeTypes;
+    bool fits = false;
+    try {
+      fits = PatternStrokes(h.lines, pts, types, &strokes, &strokeTypes);
+    } catch (...) {
+      return VK_ERR_NO_MEMORY;
+    }
+    if (fits) {
+      if (strokes.empty()) return kOk;
+      VecPolyDrawObject lines;
+      std::memset(&lines, 0, sizeof(lines));
+      InitHeader(&lines.header, sizeof(lines), VEC_KIND_POLYDRAW);
+      lines.points = strokes.data();
+      lines.types = strokeTypes.data();
+      lines.count = (int32_t)strokes.size();
+      lines.pen = pen;
+      lines.pen.u.log.style = 0;
+      lines.brush.uStructSize = sizeof(lines.brush);
+      lines.brush.u.plain.style = 1;
+      return AddEntityObject(reader, &props, &lines.header, nullptr, &h.extrusion);
+    }
+    // Too many lines to draw one by one: the brush's own pattern stands in.
     double x0 = pts[0].x, x1 = x0, y0 = pts[0].y, y1 = y0;
     for (const VecPoint& p : pts) {
       x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x), y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
