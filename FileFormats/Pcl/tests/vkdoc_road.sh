@@ -93,3 +93,81 @@ first, second = baseline(56, 100), baseline(100, 125)
 assert abs(first - 93) <= 1 and abs(second - 118) <= 1, (first, second)
 print("ink", len(ys), "in", xs.min(), xs.max(), ys.min(), ys.max())
 PY
+# Print pages to drawings: a raster page (ljet4) and a PCL XL page of text
+# become plots that draw them (ink boxes aligned, blurred SSIM >= 0.9, never
+# an empty plot); a Letter page with one wide line stays a portrait page in
+# PCL; a DXF's open curves are strokes in PCL, not filled shapes.
+if command -v gs >/dev/null 2>&1; then
+  "$python" - "$dir/conv.pdf" <<'PY' || exit 1
+import sys
+from reportlab.lib.pagesizes import letter
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=letter)
+c.setFont("Helvetica", 22)
+c.drawString(72, 700, "Plotted words across a printed page")
+c.setFont("Helvetica", 14)
+c.drawString(72, 660, "A second line of smaller text, also kept")
+c.rect(72, 480, 220, 120)
+c.showPage()
+c.save()
+PY
+  gs -q -dBATCH -dNOPAUSE -sDEVICE=pxlmono -r300 -sOutputFile="$dir/conv.pxl" "$dir/conv.pdf" || exit 1
+  gs -q -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r300 -sOutputFile="$dir/conv.pcl" "$dir/conv.pdf" || exit 1
+  for job in conv.pxl conv.pcl; do
+    "$vkdoc" convert "$dir/$job" -o "$dir/$job.plt" || exit 1
+    [ "$(wc -c < "$dir/$job-1.plt")" -gt 1000 ] || { echo "$job: empty plot"; exit 1; }
+    "$vkdoc" render "$dir/$job-1.plt" --dpi 100 -o "$dir/$job.plot.png" || exit 1
+    "$vkdoc" render "$dir/$job" --dpi 100 -o "$dir/$job.src.png" || exit 1
+  done
+  "$vkdoc" convert "$dir/conv.pxl" -o "$dir/back.pcl" || exit 1
+  out=$("$vkdoc" info "$dir/back-1.pcl") || exit 1
+  echo "$out" | grep -Eq 'page inches: +8.27 x 11.69' || { echo "$out"; exit 1; }
+  "$python" - "$dir" <<'PY' || exit 1
+import sys
+import numpy as np
+from skimage import io
+from skimage.filters import gaussian
+from skimage.metrics import structural_similarity
+from skimage.transform import resize
+def cropped(path):
+    a = io.imread(path)
+    if a.ndim == 3:
+        a = a[..., :3].max(axis=2)
+    ys, xs = np.nonzero(a < 128)
+    return a[ys.min():ys.max() + 1, xs.min():xs.max() + 1] / 255.0
+d = sys.argv[1]
+for job in ("conv.pxl", "conv.pcl"):
+    a, b = cropped(d + "/" + job + ".plot.png"), cropped(d + "/" + job + ".src.png")
+    a = resize(a, b.shape, anti_aliasing=True)
+    s = structural_similarity(gaussian(a, sigma=2), gaussian(b, sigma=2), data_range=1.0)
+    print(job, "as a plot: aligned blurred SSIM %.4f" % s)
+    assert s >= 0.9, (job, s)
+PY
+fi
+if "$python" -c 'import ezdxf' 2>/dev/null; then
+  "$python" - "$dir/curves.dxf" <<'PY' || exit 1
+import sys
+import ezdxf
+doc = ezdxf.new("R2010")
+m = doc.modelspace()
+m.add_spline([(0, 0), (10, 20), (20, -10), (30, 15), (40, 0)])
+m.add_ellipse((60, 0), major_axis=(15, 0), ratio=0.5, start_param=0, end_param=3.5)
+m.add_ellipse((60, 30), major_axis=(15, 0), ratio=0.5)
+doc.saveas(sys.argv[1])
+PY
+  "$vkdoc" convert "$dir/curves.dxf" -o "$dir/curves.pcl" || exit 1
+  "$vkdoc" render "$dir/curves-1.pcl" --dpi 50 -o "$dir/curves.png" || exit 1
+  "$python" - "$dir/curves.png" <<'PY' || exit 1
+import sys
+import numpy as np
+from skimage import io
+a = io.imread(sys.argv[1])
+if a.ndim == 3:
+    a = a[..., :3].max(axis=2)
+ink = a < 128
+ys, xs = np.nonzero(ink)
+fraction = ink[ys.min():ys.max() + 1, xs.min():xs.max() + 1].mean()
+print("DXF curves in PCL: ink fraction of their box %.3f" % fraction)
+assert 0 < fraction < 0.06, fraction
+PY
+fi
