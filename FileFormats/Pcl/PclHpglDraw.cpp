@@ -108,6 +108,33 @@ int AddPolyDraw(PclInterpreterState* s, std::vector<VecPoint> pts, std::vector<u
   return Add(s, VEC_KIND_POLYDRAW, &o);
 }
 
+// The pen path's figures as poly-lines: the kernel strokes a poly-line in
+// one pass, a poly-draw segment by segment (the slow part of large plots).
+// Moves alone draw nothing and are left out.
+int AddPenPathFigures(PclInterpreterState* s, std::vector<VecPoint>* pts, const std::vector<uint8_t>& types,
+                      const VecPenDesc& pen) {
+  if (pts->empty()) return VK_SUCCESS;
+  PlotterToPage(s, pts->data(), static_cast<int32_t>(pts->size()));
+  size_t i = 0;
+  while (i < pts->size()) {
+    size_t end = i + 1;
+    while (end < pts->size() && (types[end] & ~kClose) != kMove) ++end;
+    if (end - i >= 2) {
+      VecPolylineObject o{};
+      V_VecInitObject(&o.header);
+      o.header.uStructSize = sizeof o;
+      o.header.kind = VEC_KIND_POLYLINE;
+      o.points = pts->data() + i;
+      o.count = static_cast<int32_t>(end - i);
+      o.pen = pen;
+      const int st = Add(s, VEC_KIND_POLYLINE, &o);
+      if (st != VK_SUCCESS) return st;
+    }
+    i = end;
+  }
+  return VK_SUCCESS;
+}
+
 // Points of an arc (user units), the start point excluded.
 void ArcPoints(const VecPoint& c, double r, double startDeg, double sweepDeg, std::vector<VecPoint>* out) {
   int steps = static_cast<int>(std::ceil(std::fabs(sweepDeg) / 5));
@@ -781,7 +808,7 @@ int FlushPenPath(PclInterpreterState* s) {
   const VecPenDesc pen = Pen(s);
   Count(s, pts.size(), pen.u.log.colour);
   if (!s->drawing) return VK_SUCCESS;
-  return AddPolyDraw(s, pts, types, 32, pen, Hollow());
+  return AddPenPathFigures(s, &pts, types, pen);
 }
 
 int HpglDrawCommand(PclInterpreterState* s, const HpglCommand& c, const uint8_t* block, int32_t at) {

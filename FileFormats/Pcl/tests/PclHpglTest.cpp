@@ -48,6 +48,15 @@ int CollectAll(VecDrawing*, void* descriptor, void* user) {
       it.brush = o->brush;
       break;
     }
+    case VEC_KIND_POLYLINE: {
+      // A figure of the pen path: a move, then lines.
+      auto* o = static_cast<VecPolylineObject*>(descriptor);
+      it.points.assign(o->points, o->points + o->count);
+      it.types.assign(static_cast<size_t>(o->count), 2);
+      if (o->count > 0) it.types[0] = 6;
+      it.pen = o->pen;
+      break;
+    }
     case VEC_KIND_RECTANGLE: {
       auto* o = static_cast<VecRectangleObject*>(descriptor);
       it.points = {o->p1, o->p2};
@@ -198,16 +207,20 @@ TEST(PclHpgl, StateCommandsAndPenTable) {
 }
 
 TEST(PclHpgl, PenPathPolygonsAndShapes) {
-  // PD;PA100,0,100,100;PU; is one poly-draw of three points.
+  // PD;PA100,0,100,100;PU; is one figure of three points (a poly-line: the
+  // kernel strokes it in one pass).
   const Page a = RunJob("IN;SP1;PD;PA100,0,100,100;PU;", true);
-  std::vector<Item> d = a.Of(VEC_KIND_POLYDRAW);
+  std::vector<Item> d = a.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].types, (std::vector<uint8_t>{6, 2, 2}));
   // 100 plotter units are 29.5 dots.
   EXPECT_NEAR(d[0].points[1].x - d[0].points[0].x, 100 * 0.2952726843239732, 1e-6);
   EXPECT_NEAR(d[0].points[2].y - d[0].points[1].y, 100 * 0.2952726843239732, 1e-6);
   // A path of one point makes nothing.
-  EXPECT_TRUE(RunJob("IN;PU10,10;SP1;", true).Of(VEC_KIND_POLYDRAW).empty());
+  EXPECT_TRUE(RunJob("IN;PU10,10;SP1;", true).Of(VEC_KIND_POLYLINE).empty());
+  // Moves alone draw nothing and add nothing; each pen-down run is a figure of its own.
+  EXPECT_TRUE(RunJob("IN;PU0,0;PU10,10;SP1;", true).Of(VEC_KIND_POLYLINE).empty());
+  EXPECT_EQ(RunJob("IN;SP1;PU0,0;PD10,0;PU20,0;PD30,0,30,10;PU;", true).Of(VEC_KIND_POLYLINE).size(), 2u);
   // FP after PM2 fills in pen 1's colour, solid.
   const Page f = RunJob("IN;SP1;PM0;PD100,0,100,100;PM2;FP;", true);
   d = f.Of(VEC_KIND_POLYDRAW);
@@ -373,7 +386,7 @@ TEST(PclHpgl, PictureFrameInsidePclPlacesThePlot) {
                           "IN;SP1;PU0,0;PD1016,0;" + kE + "%1A" + "X";
   const Page p = RunJob(job);
   EXPECT_EQ(p.status, VK_SUCCESS);
-  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   const double left = 75 + 300, top = 150 + 300, size = 300;
   EXPECT_NEAR(d[0].points[0].x, left, 0.5);
@@ -397,13 +410,13 @@ TEST(PclHpgl, DefaultInputWindowIsAPlacedFrame) {
   const Item* window = nullptr;
   for (const Item& i : p.items) {
     if (i.kind == VEC_KIND_POLYDRAW && (i.flags & 16)) window = &i;
-    else if (i.kind == VEC_KIND_POLYDRAW) break;
+    else if (i.kind == VEC_KIND_POLYLINE) break;  // the pen path
   }
   ASSERT_NE(window, nullptr);
   double low = 1e9;
   for (const VecPoint& v : window->points) low = std::fmin(low, v.y);
   EXPECT_NEAR(low, p.pageLength - (p.hpgl.frameTop + p.hpgl.frameHeight), 0.5);
-  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_GE(d[0].points[0].y, low);
 }
@@ -413,7 +426,7 @@ TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
   const std::string job = kE + "E" + kE + "*p300x600Y" + kE + "%1B" + "SP1;PD;PR1016,0;PU;" + kE + "%1A" + "X";
   const Page p = RunJob(job);
   ASSERT_EQ(p.status, VK_SUCCESS);
-  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   ASSERT_GE(d[0].points.size(), 2u);
   EXPECT_NEAR(d[0].points[0].x, 75 + 300, 0.5);
@@ -421,7 +434,7 @@ TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
   EXPECT_NEAR(d[0].points.back().x, 75 + 600, 0.5);
   // ESC % 0 B keeps the pen where HP-GL/2 left it (the plot's origin after a reset).
   const Page zero = RunJob(kE + "E" + kE + "*p300x600Y" + kE + "%0B" + "SP1;PD;PR1016,0;PU;" + kE + "%0A");
-  const std::vector<Item> z = zero.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> z = zero.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(z.size(), 1u);
   EXPECT_GT(std::fabs(z[0].points[0].y - (zero.pageLength - (150 + 600))), 10);
 }
@@ -617,7 +630,7 @@ TEST(PclHpgl, WindowsClipAndAreNotContent) {
     }
   // The repeated rectangle adds nothing; IW without parameters adds the text area.
   EXPECT_EQ(windows, 2);
-  EXPECT_EQ(p.Of(VEC_KIND_POLYDRAW).size(), 1u);
+  EXPECT_EQ(p.Of(VEC_KIND_POLYLINE).size(), 1u);
   // Equal corners make no window.
   const Page e = RunJob("IN;SP1;IW5,5,5,5;PD10,10;", true);
   EXPECT_EQ(e.items.size(), 1u);
