@@ -274,6 +274,26 @@ int PclWriteText(PclWriterContext* c, VecTextObject* t) {
 
 }  // namespace
 
+namespace {
+
+int FindPrintedMatter(VecDrawing*, void* descriptor, void* user) {
+  const uint32_t kind = static_cast<VecObject*>(descriptor)->kind;
+  if (kind != VEC_KIND_TEXT && kind != VEC_KIND_RASTER) return 1;
+  *static_cast<bool*>(user) = true;
+  return 0;
+}
+
+}  // namespace
+
+bool PrintedPageFrame(VecDrawing* drawing, VecPoint* lo, VecPoint* hi) {
+  if (V_VecGetParallelogram(drawing, lo, hi) != VK_SUCCESS || !std::isfinite(lo->x) || !std::isfinite(lo->y) ||
+      !std::isfinite(hi->x) || !std::isfinite(hi->y) || !(hi->x > lo->x) || !(hi->y > lo->y))
+    return false;
+  bool printed = false;
+  V_VecEnumObjectsRaw(drawing, FindPrintedMatter, &printed);
+  return printed;
+}
+
 int HalftoneInkRows(const BITMAPHANDLE* source, int32_t w, int32_t h, std::vector<uint8_t>* rows, int32_t* line) {
   BITMAPHANDLE target{};
   int st = V_DupBitmapNewDim(&target, source, sizeof target, w, h);
@@ -490,12 +510,10 @@ int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName,
     V_LocalFree(copy, VK_SRC);
     return st;
   }
-  // A page keeps its frame: its orientation and the place of what is on it,
-  // not only the box of its ink (a wide line of text is no landscape page).
+  // A printed page keeps its frame: its orientation and the place of what is
+  // on it, not only the box of its ink (a wide line of text is no landscape page).
   VecPoint frameLo{}, frameHi{};
-  const bool framed = V_VecGetParallelogram(drawing, &frameLo, &frameHi) == VK_SUCCESS && std::isfinite(frameLo.x) &&
-                      std::isfinite(frameLo.y) && std::isfinite(frameHi.x) && std::isfinite(frameHi.y) &&
-                      frameHi.x > frameLo.x && frameHi.y > frameLo.y;
+  const bool framed = PrintedPageFrame(drawing, &frameLo, &frameHi);
   V_VecSetParallelogram(copy, nullptr, nullptr);
   VecPoint lo{}, hi{};
   double w = 0, h = 0, cx = 0, cy = 0;

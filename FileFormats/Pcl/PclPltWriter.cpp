@@ -520,10 +520,8 @@ int PltWriteDrawing(VecDrawing* drawing, const char* fileName) {
   }
   VecPoint lo{}, hi{};
   double w = 0, h = 0;
-  // The drawing's own frame (a page's) when it has one, else its objects' box.
-  const bool framed = V_VecGetParallelogram(drawing, &lo, &hi) == VK_SUCCESS && hi.x > lo.x && hi.y > lo.y &&
-                      std::isfinite(hi.x - lo.x) && std::isfinite(hi.y - lo.y);
-  if (framed || V_VecGetObjectParallelogram(drawing, nullptr, &lo, &hi, 0) == VK_SUCCESS) {
+  // A printed page's own frame, else the objects' box.
+  if (PrintedPageFrame(drawing, &lo, &hi) || V_VecGetObjectParallelogram(drawing, nullptr, &lo, &hi, 0) == VK_SUCCESS) {
     w = hi.x - lo.x;
     h = hi.y - lo.y;
     c.x0 = std::isfinite(lo.x) ? lo.x : 0;
