@@ -31,6 +31,8 @@ struct Item {
   int32_t bitmapWidth = 0, bitmapHeight = 0;
   std::vector<std::vector<uint8_t>> rows;
   std::string text;
+  double textHeight = 0;
+  int32_t escapement = 0;
 };
 
 int CollectAll(VecDrawing*, void* descriptor, void* user) {
@@ -76,7 +78,14 @@ int CollectAll(VecDrawing*, void* descriptor, void* user) {
       }
       break;
     }
-    case VEC_KIND_TEXT: it.text = static_cast<VecTextObject*>(descriptor)->text; break;
+    case VEC_KIND_TEXT: {
+      auto* t = static_cast<VecTextObject*>(descriptor);
+      it.text = t->text;
+      it.points = {t->base};
+      it.textHeight = t->height;
+      it.escapement = t->font.font.escapement;
+      break;
+    }
     default: break;
   }
   out->push_back(it);
@@ -279,28 +288,9 @@ TEST(PclHpgl, LabelDirectionLinesSymbolsAndRelativeSize) {
   };
   auto texts = [](const std::string& plot) {
     std::vector<Text> out;
-    MemoryFile file(plot);
-    const VKRHANDLE h = file.Open();
-    PclLoadOptions options{};
-    PageList pages;
-    BuildPageList(h, options, &pages, 1);
-    auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
-    InitInterpreterState(s.get(), options);
-    s->flagsB |= kFlagBHpglStream;
-    VecDrawing d{};
-    V_VecInit(&d);
-    s->drawing = &d;
-    EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, 1), VK_SUCCESS);
-    V_VecEnumObjectsRaw(&d, [](VecDrawing*, void* o, void* user) {
-      if (static_cast<VecObject*>(o)->kind == VEC_KIND_TEXT) {
-        auto* t = static_cast<VecTextObject*>(o);
-        static_cast<std::vector<Text>*>(user)->push_back({t->text, t->base.x, t->base.y, t->height, t->font.font.escapement});
-      }
-      return 1;
-    }, &out);
-    ReleaseInterpreterState(s.get());
-    V_VecFree(&d);
-    V_RedirectedClose(h);
+    const Page p = RunJob(plot, true);
+    EXPECT_EQ(p.status, VK_SUCCESS);
+    for (const Item& i : p.Of(VEC_KIND_TEXT)) out.push_back({i.text, i.points[0].x, i.points[0].y, i.textHeight, i.escapement});
     return out;
   };
   std::vector<Text> t = texts("IN;SP1;SI0.3,0.5;PA1000,1000;DI0,1;LBUp\x03;DI;LBFlat\x03;");

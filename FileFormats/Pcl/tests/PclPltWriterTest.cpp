@@ -64,6 +64,28 @@ void AddLine(Drawing* g, double x1, double y1, double x2, double y2, uint32_t co
   ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_LINE, &o, &h), VK_SUCCESS);
 }
 
+// A raster object of w x h pixels, white unless paint marks it, from p1 to p2.
+void AddRaster(Drawing* g, int32_t w, int32_t h, VecPoint p1, VecPoint p2,
+               void (*paint)(BITMAPHANDLE*) = nullptr) {
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 24, VK_ORDER_BGR,
+                           nullptr, 1, nullptr, 0),
+            VK_SUCCESS);
+  if (paint) {
+    V_FillBitmap(&o.bitmap.bitmap, 0xFFFFFF);
+    paint(&o.bitmap.bitmap);
+  }
+  o.p1 = p1;
+  o.p2 = p2;
+  VecObject handle{};
+  EXPECT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_RASTER, &o, &handle), VK_SUCCESS);
+  V_FreeBitmap(&o.bitmap.bitmap);
+}
+
 std::string TempPath(const char* name) {
   static const std::string dir = [] {
     const std::string made = pcl_test::MadeFolder("pcl_plt");
@@ -537,19 +559,7 @@ TEST(PclJobWriter, TextAsPclTextReadBack) {
 TEST(PclJobWriter, RasterRowsAndFltSave) {
   Drawing g;
   AddLine(&g, 0, 0, 2330, 3357);
-  VecRasterObject o{};
-  V_VecInitObject(&o.header);
-  o.header.uStructSize = sizeof o;
-  o.header.kind = VEC_KIND_RASTER;
-  o.bitmap.uStructSize = sizeof o.bitmap;
-  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 10, 4, 24, VK_ORDER_BGR,
-                           nullptr, 1, nullptr, 0),
-            VK_SUCCESS);
-  o.p1 = {100, 400, 0, 0};
-  o.p2 = {110, 396, 0, 0};
-  VecObject h{};
-  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RASTER, &o, &h), VK_SUCCESS);
-  V_FreeBitmap(&o.bitmap.bitmap);
+  AddRaster(&g, 10, 4, {100, 400, 0, 0}, {110, 396, 0, 0});
   FilterSaveRecord r{};
   const std::string path = TempPath("saved.pcl");
   r.FileName = path.c_str();
@@ -572,23 +582,12 @@ TEST(PclJobWriter, RasterRowsAndFltSave) {
 TEST(PclPltWriter, PicturesAsRunsAndUncarriedTextRefused) {
   Drawing g;
   AddLine(&g, 0, 0, 100, 100);
-  VecRasterObject o{};
-  V_VecInitObject(&o.header);
-  o.header.uStructSize = sizeof o;
-  o.header.kind = VEC_KIND_RASTER;
-  o.bitmap.uStructSize = sizeof o.bitmap;
-  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 8, 2, 24, VK_ORDER_BGR,
-                           nullptr, 1, nullptr, 0),
-            VK_SUCCESS);
-  V_FillBitmap(&o.bitmap.bitmap, 0xFFFFFF);
   // Row 0: two runs (columns 1-2 and 5); row 1: one run (columns 0-7).
-  for (int32_t x : {1, 2, 5}) V_PutPixelColor(&o.bitmap.bitmap, 0, x, 0);
-  for (int32_t x = 0; x < 8; ++x) V_PutPixelColor(&o.bitmap.bitmap, 1, x, 0);
-  o.p1 = {0, 100, 0, 0};
-  o.p2 = {100, 75, 0, 0};
+  AddRaster(&g, 8, 2, {0, 100, 0, 0}, {100, 75, 0, 0}, [](BITMAPHANDLE* b) {
+    for (int32_t x : {1, 2, 5}) V_PutPixelColor(b, 0, x, 0);
+    for (int32_t x = 0; x < 8; ++x) V_PutPixelColor(b, 1, x, 0);
+  });
   VecObject h{};
-  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RASTER, &o, &h), VK_SUCCESS);
-  V_FreeBitmap(&o.bitmap.bitmap);
   int st = 0;
   const std::string plot = Written(&g, "picture.plt", &st);
   ASSERT_EQ(st, VK_SUCCESS);
