@@ -185,6 +185,7 @@ struct DxfEntityProps {
   double lineTypeScale;
   int16_t invisible;
   int16_t lineWeight;
+  int32_t trueColour;  // group 420, 0x00RRGGBB; -1 none (the colour index holds)
 };
 void InitEntityProps(DxfEntityProps* props);
 
@@ -416,7 +417,19 @@ int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* ins
 
 int ReadMTextEntity(DxfReader* reader);
 std::string MTextToUtf8(const DxfReader* reader, const std::string& text);
-std::string ParseMTextCodes(const std::string& text, int* underline, std::string* face, int* charSet);
+// A stretch of MTEXT in one format: its height (a factor of the entity's
+// when relative), weight and slant; face empty for the style's.
+struct MTextRun {
+  std::string text;
+  double height = 1;
+  bool relative = true, bold = false, italic = false;
+  std::string face;
+  bool SameFormat(const MTextRun& o) const {
+    return height == o.height && relative == o.relative && bold == o.bold && italic == o.italic && face == o.face;
+  }
+};
+std::string ParseMTextCodes(const std::string& text, int* underline, std::string* face, int* charSet,
+                            std::vector<MTextRun>* runs = nullptr);
 std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
                       double height);
 double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height);

@@ -15,6 +15,7 @@ void InitEntityProps(DxfEntityProps* p) {
   std::strcpy(p->lineTypeName, "BYLAYER");
   p->colorIndex = 256;
   p->lineTypeScale = 1.0;
+  p->trueColour = -1;
 }
 
 int ReadEntitiesSection(DxfReader* reader) {
@@ -78,6 +79,12 @@ int ReadCommonEntityGroup(DxfReader* reader, DxfEntityProps* p, int32_t code, in
     case 62: return ReadValue(lr, code, &p->colorIndex, sizeof(p->colorIndex));
     case 67: return ReadValue(lr, code, &p->paperSpace, sizeof(p->paperSpace));
     case 370: return ReadValue(lr, code, &p->lineWeight, sizeof(p->lineWeight));
+    case 420: {
+      int32_t rgb = -1;
+      const int st = ReadValue(lr, code, &rgb, sizeof(rgb));
+      if (st == kOk && rgb >= 0) p->trueColour = rgb & 0xFFFFFF;
+      return st;
+    }
     default: *handled = 0; return kOk;
   }
 }
@@ -134,6 +141,11 @@ int ResolveEntityStyle(DxfReader* reader, DxfBlock* block, DxfEntityProps* props
     if (index == 256) index = layer ? layer->colour : 256;
     else if (index == 0 && !block) index = 7;
     pen->u.log.colour = ColourOfIndex(index);
+    // A true colour wins over the index, which stays for older readers.
+    if (props->trueColour >= 0) {
+      const uint32_t rgb = (uint32_t)props->trueColour;
+      pen->u.log.colour = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
   }
   if (brush) {
     brush->uStructSize = sizeof(VecBrushDesc);
@@ -368,6 +380,14 @@ VecObject* TransformObject(VecObject* o, const VecMatrix* m) {
   }
   pd->brush.uStructSize = sizeof(VecBrushDesc);
   pd->brush.u.plain.style = 1;
+  // A text's glyph outlines are filled in its colour, as the text was drawn.
+  if (o->kind == VEC_KIND_TEXT) {
+    pd->brush.u.plain.style = 0;
+    pd->brush.u.plain.colour = pd->pen.u.log.colour;
+    pd->header.flags |= 0x20;
+    pd->pen.extended = 0;
+    pd->pen.u.log.style = 5;
+  }
   return &pd->header;
 }
 

@@ -176,7 +176,7 @@ static int TypeOfCode(int32_t c) {
   if ((c >= 60 && c <= 79) || (c >= 170 && c <= 178) || (c >= 270 && c <= 275) || c == 370 ||
       (c >= 1060 && c <= 1070))
     return kTypeInt16;
-  if ((c >= 90 && c <= 99) || c == 1071) return kTypeInt32;
+  if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || c == 1071) return kTypeInt32;
   if (c >= 280 && c <= 289) return kTypeInt8;
   return -1;
 }

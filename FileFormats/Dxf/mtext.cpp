@@ -42,18 +42,41 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
-std::string ParseMTextCodes(const std::string& in, int* underline, std::string* face, int* charSet) {
+std::string ParseMTextCodes(const std::string& in, int* underline, std::string* face, int* charSet,
+                            std::vector<MTextRun>* runs) {
   std::string out;
   int depth = 0;
   const size_t n = in.size();
+  // The format in force, and the formats a brace group returns to.
+  MTextRun format;
+  std::vector<MTextRun> saved;
+  size_t runStart = 0;
+  auto cut = [&]() {
+    if (!runs) return;
+    if (out.size() > runStart) {
+      if (!runs->empty() && runs->back().SameFormat(format)) {
+        runs->back().text += out.substr(runStart);
+      } else {
+        runs->push_back(format);
+        runs->back().text = out.substr(runStart);
+      }
+    }
+    runStart = out.size();
+  };
   for (size_t i = 0; i < n; i++) {
     const char c = in[i];
     if (c == '{') {
       depth++;
+      if (saved.size() < 64) saved.push_back(format);
       continue;
     }
     if (c == '}') {
       if (depth > 0) depth--;
+      cut();
+      if (!saved.empty()) {
+        format = saved.back();
+        saved.pop_back();
+      }
       continue;
     }
     if (c == '%' && depth == 0 && i + 2 < n && in[i + 1] == '%') {
@@ -93,6 +116,26 @@ std::string ParseMTextCodes(const std::string& in, int* underline, std::string* 
         *face = fontCode.substr(0, std::min(fontCode.find('|'), (size_t)31));
         const size_t cs = fontCode.find("|c");
         if (depth > 0 && cs != std::string::npos) *charSet = std::atoi(fontCode.substr(cs + 2, 4).c_str());
+        cut();
+        format.face = *face;
+        format.bold = fontCode.find("|b1") != std::string::npos;
+        format.italic = fontCode.find("|i1") != std::string::npos;
+        i = semi == std::string::npos ? n : semi;
+        break;
+      }
+      case 'H': {
+        // \H<value>; is a height, \H<value>x; a factor of the one in force.
+        const std::string value = in.substr(i + 1, semi == std::string::npos ? std::string::npos : semi - i - 1);
+        const double v = std::atof(value.c_str());
+        if (v > 0 && v < 1e6) {
+          cut();
+          if (!value.empty() && (value.back() == 'x' || value.back() == 'X')) {
+            format.height *= v;
+          } else {
+            format.height = v;
+            format.relative = false;
+          }
+        }
         i = semi == std::string::npos ? n : semi;
         break;
       }
@@ -113,6 +156,7 @@ std::string ParseMTextCodes(const std::string& in, int* underline, std::string* 
         break;
     }
   }
+  cut();
   return out;
 }
 
@@ -243,6 +287,100 @@ std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontD
   return out;
 }
 
+namespace {
+
+// Text of several formats: one object per run, the runs of a line side by
+// side on a common base line, the lines spaced by their tallest run. Lines
+// break only where the text does (\P).
+int AddMTextRuns(DxfReader* reader, DxfEntityProps* props, const std::vector<MTextRun>& runs,
+                 const VecFontDesc& base, const VecPoint& at, double rotation, double height, int16_t attachment) {
+  struct Piece {
+    std::string text;
+    VecFontDesc font;
+    double cap, x;
+  };
+  std::vector<std::vector<Piece>> lines(1);
+  for (const MTextRun& r : runs) {
+    VecFontDesc font = base;
+    if (!r.face.empty()) {
+      std::memset(font.font.faceName, 0, sizeof(font.font.faceName));
+      std::strncpy(font.font.faceName, r.face.c_str(), sizeof(font.font.faceName) - 1);
+    }
+    font.font.weight = r.bold ? 700 : 400;
+    font.font.italic = r.italic ? 1 : 0;
+    const double cap = r.relative ? height * r.height : r.height;
+    size_t from = 0;
+    for (;;) {
+      const size_t end = r.text.find('\n', from);
+      const std::string part = r.text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      if (!part.empty()) lines.back().push_back({part, font, cap, 0});
+      if (end == std::string::npos) break;
+      if (lines.size() >= 4096) break;
+      lines.emplace_back();
+      from = end + 1;
+    }
+  }
+  const FaceShape shape = FaceProportions(reader, &base);
+  std::vector<double> baseLines, widths;
+  double y = 0, block = 0;
+  for (size_t i = 0; i < lines.size(); i++) {
+    double cap = 0, x = 0;
+    for (Piece& p : lines[i]) {
+      cap = std::max(cap, p.cap);
+      p.x = x;
+      x += MeasureTextWidth(reader, p.text.c_str(), (int)p.text.size(), &p.font, p.cap);
+    }
+    if (cap <= 0) cap = height;
+    y -= i == 0 ? cap : shape.line * cap / shape.cap;
+    baseLines.push_back(y);
+    widths.push_back(x);
+    block = -y;
+  }
+  const int column = Alignment(attachment) & 3, row = Alignment(attachment) & 0xC;
+  const double lift = row == 8 ? block / 2 : row == 4 ? block : 0;
+  const double a = rotation * kPi / 180, ca = std::cos(a), sa = std::sin(a);
+  VecPenDesc pen;
+  VecBrushDesc brush;
+  std::memset(&pen, 0, sizeof(pen));
+  std::memset(&brush, 0, sizeof(brush));
+  pen.u.log.widthX = 1;
+  int st = ResolveEntityStyle(reader, StyleBlock(reader), props, &pen, &brush);
+  if (st != kOk || props->invisible) return st;
+  for (size_t i = 0; i < lines.size(); i++) {
+    const double shift = column == 2 ? -widths[i] / 2 : column == 1 ? -widths[i] : 0;
+    for (Piece& p : lines[i]) {
+      VecTextObject t;
+      std::memset(&t, 0, sizeof(t));
+      V_VecInitObject(&t.header);
+      t.header.uStructSize = sizeof(t);
+      t.header.kind = VEC_KIND_TEXT;
+      t.font = p.font;
+      const FaceShape own = FaceProportions(reader, &p.font);
+      t.height = p.cap / own.cap;
+      // The object hangs from the top of its em, its ascent above the base line.
+      const double lx = shift + p.x, ly = baseLines[i] + lift + own.ascent * t.height;
+      t.base = {at.x + lx * ca - ly * sa, at.y + lx * sa + ly * ca, at.z, 0};
+      std::vector<char> chars(p.text.begin(), p.text.end());
+      chars.push_back(0);
+      t.text = chars.data();
+      t.pen = pen;
+      t.brush = brush;
+      VecObject handle;
+      st = AddEntityObject(reader, props, &t.header, &handle, nullptr);
+      if (st != kOk) return st;
+      if (handle.uStructSize != 0 && rotation != 0) {
+        const VecPoint angles = {0, 0, rotation, 0};
+        st = V_VecSetRotation(reader->vector, &angles, &handle, &t.base, 0);
+        if (st == VK_VEC_STEP_SKIPPED) st = kOk;
+        if (st != kOk) return st;
+      }
+    }
+  }
+  return kOk;
+}
+
+}  // namespace
+
 int ReadMTextEntity(DxfReader* reader) {
   DxfLineReader* lr = &reader->lineReader;
   DxfEntityProps props;
@@ -281,7 +419,8 @@ int ReadMTextEntity(DxfReader* reader) {
     if (st != kOk || skip) return st;
     int underline = 0, charSet = 1;
     std::string face;
-    const std::string text = ParseMTextCodes(MTextToUtf8(reader, joined), &underline, &face, &charSet);
+    std::vector<MTextRun> runs;
+    const std::string text = ParseMTextCodes(MTextToUtf8(reader, joined), &underline, &face, &charSet, &runs);
     if (text.find_first_not_of(" \t\n") == std::string::npos) return kOk;
     // Whole degrees, cut toward zero once the direction's rounding noise is
     // gone (a direction of 30 degrees gives 29.999999999999996).
@@ -298,6 +437,15 @@ int ReadMTextEntity(DxfReader* reader) {
     }
     t.font.font.underline = (uint8_t)underline;
     t.font.font.charSet = (uint8_t)charSet;
+    if (runs.size() > 1)
+      return AddMTextRuns(reader, &props, runs, t.font, at, rotation, height, attachment);
+    // One format for the whole text: its height and weight are the object's.
+    if (runs.size() == 1) {
+      const MTextRun& r = runs[0];
+      height = r.relative ? height * r.height : r.height;
+      if (r.bold) t.font.font.weight = 700;
+      if (r.italic) t.font.font.italic = 1;
+    }
     t.flags = (uint32_t)Alignment(attachment);
     t.base = at;
     t.base.word = 0;

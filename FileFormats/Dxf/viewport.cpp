@@ -104,7 +104,12 @@ int ShowObject(VecDrawing* d, const VecObject* h, Walk* walk) {
     VecObject* copy = TransformObject(object, &walk->m);
     if (copy) {
       if (!(h->flags & 0x40))
-        if (VecPenDesc* pen = PenOfObject(copy)) pen->u.log.colour = walk->colour;
+        if (VecPenDesc* pen = PenOfObject(copy)) {
+          pen->u.log.colour = walk->colour;
+          // Filled glyphs of a text follow the colour too.
+          if (h->kind == VEC_KIND_TEXT && copy->kind == VEC_KIND_POLYDRAW)
+            reinterpret_cast<VecPolyDrawObject*>(copy)->brush.u.plain.colour = walk->colour;
+        }
       VecObject added;
       st = V_VecAddObjectA(d, &walk->layer, copy->kind, copy, &added);
       if (st == VK_VEC_STEP_SKIPPED) st = kOk;

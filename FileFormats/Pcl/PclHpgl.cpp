@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double kDotsToPlotter = 3.3867;
-constexpr double kPlotterToDots = 0.2952726843239732;
+constexpr double kPlotterToDots = kHpglPlotterToDots;
 constexpr double kPi = 3.14159265358979323846;
 
 struct Mnemonic {
@@ -26,7 +26,7 @@ constexpr Mnemonic kMnemonics[] = {
     {'P', 'E', 28}, {'I', 'R', 29}, {'T', 'R', 30}, {'L', 'O', 31}, {'D', 'R', 33}, {'C', 'F', 34}, {'D', 'I', 35},
     {'P', 'M', 36}, {'R', 'O', 37}, {'F', 'P', 38}, {'C', 'O', 39}, {'P', 'C', 42}, {'N', 'P', 43}, {'P', 'W', 44},
     {'P', 'S', 45}, {'A', 'T', 46}, {'R', 'T', 47}, {'I', 'W', 48}, {'E', 'P', 49}, {'W', 'U', 50}, {'T', 'D', 51},
-    {'A', 'C', 52}, {'B', 'P', 53}, {'A', 'D', 56}, {'S', 'D', 57}, {'S', 'A', 58}, {'S', 'S', 59}};
+    {'A', 'C', 52}, {'B', 'P', 53}, {'A', 'D', 56}, {'S', 'D', 57}, {'S', 'A', 58}, {'S', 'S', 59}, {'S', 'M', 60}};
 
 bool FirstLetter(char c) {
   for (const Mnemonic& m : kMnemonics)
@@ -462,8 +462,11 @@ int StateCommand(PclInterpreterState* s, const HpglCommand& c, bool* leave) {
       }
       return VK_SUCCESS;
     }
+    case 60: h.symbol = c.text.empty() ? 0 : static_cast<uint8_t>(c.text[0]); return VK_SUCCESS;
     case 35:
-      if (n >= 2) h.direction = std::atan2(c.params[1], c.params[0]) * 57.29577951308232;
+      // DI without parameters returns to the default, horizontal.
+      if (n == 0) h.direction = 0;
+      else if (n >= 2) h.direction = std::atan2(c.params[1], c.params[0]) * 57.29577951308232;
       return VK_SUCCESS;
     case 33:
       if (n == 0) h.direction = 0;
@@ -611,6 +614,11 @@ int32_t ParseHpglCommand(const uint8_t* t, int32_t n, int32_t i, HpglCommand* c)
       case 21:
         if (i < n) c->text.push_back(static_cast<char>(t[i++]));
         return i - start;
+      case 60:
+        // SM takes the next byte as its symbol; SM; ends symbol mode.
+        if (i < n && t[i] != ';' && !Space(t[i]) && t[i] != 0x1B) c->text.push_back(static_cast<char>(t[i++]));
+        if (i < n && t[i] == ';') ++i;
+        return i - start;
       case 28: {
         while (i < n && t[i] != ';' && t[i] != 0) c->text.push_back(static_cast<char>(t[i++]));
         if (i < n && t[i] == ';') ++i;
@@ -698,6 +706,7 @@ void HpglInitialize(PclInterpreterState* s) {
   h.relative = 0;
   h.lineType = 0;
   h.terminator = 3;
+  h.symbol = 0;
   h.pos = VecPoint{};
   h.polygonMode = -1;
   h.pathPoints.clear();

@@ -25,6 +25,9 @@ struct HpglFont {
   int32_t spacing, weight, posture, symbolSet, spare;
 };
 
+// Plotter units (1016 per inch) to page dots (300 per inch).
+constexpr double kHpglPlotterToDots = 0.2952726843239732;
+
 // Pen numbers beyond what NP can ask for are ignored (SP, PC).
 constexpr int32_t kHpglMaxPens = 1024;
 
@@ -49,6 +52,7 @@ struct HpglState {
   VecLogBrush fill{1, 0xFFFFFF, 0};
   int32_t grayFill = 0;
   uint8_t terminator = 3;
+  uint8_t symbol = 0;  // SM: the character drawn at each point a pen move reaches, 0 none
   double charWidth = 0, charHeight = 0;
   double direction = 0;
   int32_t labelOrigin = 1;

@@ -108,6 +108,33 @@ int AddPolyDraw(PclInterpreterState* s, std::vector<VecPoint> pts, std::vector<u
   return Add(s, VEC_KIND_POLYDRAW, &o);
 }
 
+// The pen path's figures as poly-lines: the kernel strokes a poly-line in
+// one pass, a poly-draw segment by segment (the slow part of large plots).
+// Moves alone draw nothing and are left out.
+int AddPenPathFigures(PclInterpreterState* s, std::vector<VecPoint>* pts, const std::vector<uint8_t>& types,
+                      const VecPenDesc& pen) {
+  if (pts->empty()) return VK_SUCCESS;
+  PlotterToPage(s, pts->data(), static_cast<int32_t>(pts->size()));
+  size_t i = 0;
+  while (i < pts->size()) {
+    size_t end = i + 1;
+    while (end < pts->size() && (types[end] & ~kClose) != kMove) ++end;
+    if (end - i >= 2) {
+      VecPolylineObject o{};
+      V_VecInitObject(&o.header);
+      o.header.uStructSize = sizeof o;
+      o.header.kind = VEC_KIND_POLYLINE;
+      o.points = pts->data() + i;
+      o.count = static_cast<int32_t>(end - i);
+      o.pen = pen;
+      const int st = Add(s, VEC_KIND_POLYLINE, &o);
+      if (st != VK_SUCCESS) return st;
+    }
+    i = end;
+  }
+  return VK_SUCCESS;
+}
+
 // Points of an arc (user units), the start point excluded.
 void ArcPoints(const VecPoint& c, double r, double startDeg, double sweepDeg, std::vector<VecPoint>* out) {
   int steps = static_cast<int>(std::ceil(std::fabs(sweepDeg) / 5));
@@ -160,6 +187,8 @@ VecPoint Pair(const HpglState& h, const HpglCommand& c, size_t i, bool relative)
   }
   return p;
 }
+
+int DrawSymbol(PclInterpreterState* s, const VecPoint& at);
 
 int PenMove(PclInterpreterState* s, const HpglCommand& c) {
   HpglState& h = s->hpgl;
@@ -220,9 +249,15 @@ int PenMove(PclInterpreterState* s, const HpglCommand& c) {
     return AddOutline(s, pts, false);
   }
   int st = VK_SUCCESS;
+  auto mark = [&]() {
+    if (h.symbol && st == VK_SUCCESS) st = DrawSymbol(s, h.pos);
+  };
   if (c.code == 4) {
-    for (size_t i = 0; i < pairs; ++i) h.pos = Pair(h, c, 2 * i, relative);
-    if (pairs) st = PathAppend(h, h.pos, kMove);
+    for (size_t i = 0; i < pairs && st == VK_SUCCESS; ++i) {
+      h.pos = Pair(h, c, 2 * i, relative);
+      mark();
+    }
+    if (pairs && st == VK_SUCCESS) st = PathAppend(h, h.pos, kMove);
     h.penDown = 0;
     return st;
   }
@@ -231,6 +266,7 @@ int PenMove(PclInterpreterState* s, const HpglCommand& c) {
     for (size_t i = 0; i < pairs && st == VK_SUCCESS; ++i) {
       h.pos = Pair(h, c, 2 * i, relative);
       st = PathAppend(h, h.pos, kLine);
+      mark();
     }
     h.penDown = 1;
     return st;
@@ -239,6 +275,7 @@ int PenMove(PclInterpreterState* s, const HpglCommand& c) {
   for (size_t i = 0; i < pairs && st == VK_SUCCESS; ++i) {
     h.pos = Pair(h, c, 2 * i, relative);
     if (h.penDown) st = PathAppend(h, h.pos, kLine);
+    mark();
   }
   if (!h.penDown && pairs && st == VK_SUCCESS) st = PathAppend(h, h.pos, kMove);
   return st;
@@ -322,6 +359,8 @@ int Rectangle(PclInterpreterState* s, const HpglCommand& c, bool relative, bool 
   const uint32_t colour = CurrentPen(s).colour;
   VecLogBrush b = h.fill;
   b.colour = colour;
+  // The default fill type of a filled shape is solid in the pen's colour.
+  if (b.style == 1) b.style = 0;
   const FillBrush brush(s, filled ? b : VecLogBrush{1, 0, 0});
   if (filled) {
     o.pen = NullPen();
@@ -452,6 +491,7 @@ int Wedge(PclInterpreterState* s, const HpglCommand& c, bool filled) {
   o.sweep = std::fmax(-1e6, std::fmin(1e6, c.params[2]));
   o.pen = Pen(s);
   VecLogBrush b = h.fill;
+  if (filled && b.style == 1) b = {0, CurrentPen(s).colour, 0};
   if (!filled) b.style = 1;
   const FillBrush brush(s, b);
   o.brush = brush.desc;
@@ -608,9 +648,10 @@ int EncodedPolyline(PclInterpreterState* s, const HpglCommand& c, const uint8_t*
   return finish();
 }
 
-int Label(PclInterpreterState* s, const HpglCommand& c) {
+// One line of a label at the pen; the pen moves along it. *lineDots gets the text height.
+int LabelLine(PclInterpreterState* s, const std::string& label, double* lineDots) {
   HpglState& h = s->hpgl;
-  if (c.text.empty() || !s->drawing) return VK_SUCCESS;
+  if (label.empty() || !s->drawing) return VK_SUCCESS;
   const HpglFont& f = h.alternateSelected ? h.alternate : h.standard;
   FontSelection sel{};
   sel.typeface = f.typeface;
@@ -623,12 +664,14 @@ int Label(PclInterpreterState* s, const HpglCommand& c) {
   VecLogFont font{};
   double dots = 0;
   BuildLogFontForSelection(s, &font, &dots, &sel, 1);
-  // The character cell height of SI/SR gives the text height.
-  const double cell = PlotterLengthToPage(s, h.charHeight);
+  // The character height of SI/SR is in plotter units, whatever SC scales the
+  // user units to.
+  const double cell = h.charHeight * kHpglPlotterToDots;
   if (cell > 0) dots = cell;
-  std::string text(c.text.size() + 1, '\0');
-  int st = MapSymbolSetBytes(sel.symbolSet, reinterpret_cast<const uint8_t*>(c.text.data()),
-                             static_cast<int32_t>(c.text.size()), reinterpret_cast<uint8_t*>(&text[0]));
+  *lineDots = dots;
+  std::string text(label.size() + 1, '\0');
+  int st = MapSymbolSetBytes(sel.symbolSet, reinterpret_cast<const uint8_t*>(label.data()),
+                             static_cast<int32_t>(label.size()), reinterpret_cast<uint8_t*>(&text[0]));
   if (st <= 0) return st;
   std::string shown;
   for (char ch : text)
@@ -677,6 +720,56 @@ int Label(PclInterpreterState* s, const HpglCommand& c) {
   return st;
 }
 
+// Page dots per user unit along y, exactly (PlotterLengthToPage rounds).
+double DotsPerUserUnit(PclInterpreterState* s) {
+  VecPoint p[2] = {{0, 0, 0, 0}, {0, 1000, 0, 0}};
+  PlotterToPage(s, p, 2);
+  return std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) / 1000;
+}
+
+// CR returns the pen to the line's start, LF moves the start one line down
+// (across the label direction); the other control bytes are not drawn.
+int Label(PclInterpreterState* s, const HpglCommand& c) {
+  HpglState& h = s->hpgl;
+  VecPoint lineStart = h.pos;
+  std::string line;
+  double dots = 0;
+  for (size_t i = 0; i <= c.text.size(); ++i) {
+    const char ch = i < c.text.size() ? c.text[i] : '\0';
+    if (ch != '\r' && ch != '\n' && ch != '\0') {
+      line.push_back(ch);
+      continue;
+    }
+    int st = LabelLine(s, line, &dots);
+    if (st != VK_SUCCESS) return st;
+    line.clear();
+    if (ch == '\r') h.pos = lineStart;
+    if (ch == '\n') {
+      const double perUnit = DotsPerUserUnit(s);
+      if (perUnit > 0 && dots > 0) {
+        const double a = h.direction * kDrawPi / 180, step = 2 * dots / perUnit;
+        lineStart.x += step * std::sin(a), lineStart.y -= step * std::cos(a);
+        h.pos.x += step * std::sin(a), h.pos.y -= step * std::cos(a);
+      }
+    }
+  }
+  return VK_SUCCESS;
+}
+
+// SM: the symbol is drawn centred on every point a pen move reaches.
+int DrawSymbol(PclInterpreterState* s, const VecPoint& at) {
+  HpglState& h = s->hpgl;
+  const VecPoint pos = h.pos;
+  const int32_t origin = h.labelOrigin;
+  h.pos = at;
+  h.labelOrigin = 5;
+  double dots = 0;
+  const int st = LabelLine(s, std::string(1, static_cast<char>(h.symbol)), &dots);
+  h.labelOrigin = origin;
+  h.pos = pos;
+  return st;
+}
+
 }  // namespace
 
 int EnsurePclLayer(PclInterpreterState* s) {
@@ -715,7 +808,7 @@ int FlushPenPath(PclInterpreterState* s) {
   const VecPenDesc pen = Pen(s);
   Count(s, pts.size(), pen.u.log.colour);
   if (!s->drawing) return VK_SUCCESS;
-  return AddPolyDraw(s, pts, types, 32, pen, Hollow());
+  return AddPenPathFigures(s, &pts, types, pen);
 }
 
 int HpglDrawCommand(PclInterpreterState* s, const HpglCommand& c, const uint8_t* block, int32_t at) {

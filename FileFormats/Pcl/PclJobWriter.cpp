@@ -171,11 +171,50 @@ void PclWriteFilledPointList(PclWriterContext* c, const VecPolyPoint* list, cons
   Put(c, "PM1;PM2;FP;");
 }
 
-void WriteFlattened(PclWriterContext* c, const VecObject* h, const VecPenDesc* pen) {
+// An open or unfilled curve is its outline: strokes, not a filled polygon.
+void PclWriteStrokedPointList(PclWriterContext* c, const VecPolyPoint* list, const VecPenDesc* pen) {
+  PclSelectPenAndFill(c, pen, nullptr);
+  VecPoint current{}, start{};
+  for (int32_t i = 0; i < list->count && c->status == VK_SUCCESS;) {
+    const uint8_t t = list->types[i] & ~1;
+    bool close = (list->types[i] & 1) != 0;
+    if (t == 6) {
+      current = start = list->points[i++];
+      continue;
+    }
+    if (t == 4 && i + 2 < list->count) {
+      const VecPoint p[4] = {current, list->points[i], list->points[i + 1], list->points[i + 2]};
+      PclWriteBezier(c, p, pen, 0.1);
+      close = (list->types[i + 2] & 1) != 0;
+      current = list->points[i + 2];
+      i += 3;
+    } else if (t == 2) {
+      const VecPoint seg[2] = {current, list->points[i]};
+      PclWritePolyline(c, seg, 2, pen, true);
+      current = list->points[i++];
+    } else {
+      ++i;
+      continue;
+    }
+    if (close) {
+      const VecPoint back[2] = {current, start};
+      PclWritePolyline(c, back, 2, pen, true);
+      current = start;
+    }
+  }
+}
+
+void WriteFlattened(PclWriterContext* c, const VecObject* h, const VecPenDesc* pen, bool filled = true) {
   VecPolyPoint list{};
   if (V_VecCreatePolyPoint(h, &list) != VK_SUCCESS) return;
-  PclWriteFilledPointList(c, &list, pen);
+  if (filled) PclWriteFilledPointList(c, &list, pen);
+  else PclWriteStrokedPointList(c, &list, pen);
   V_VecFreePolyPoint(&list);
+}
+
+bool Hollow(const VecBrushDesc& brush) {
+  VecLogBrush lb{};
+  return V_VecGetLogBrush(&brush, &lb) != VK_SUCCESS || lb.style == 1;
 }
 
 struct Face {
@@ -233,6 +272,61 @@ int PclWriteText(PclWriterContext* c, VecTextObject* t) {
   return c->status;
 }
 
+}  // namespace
+
+namespace {
+
+int FindPrintedMatter(VecDrawing*, void* descriptor, void* user) {
+  const uint32_t kind = static_cast<VecObject*>(descriptor)->kind;
+  if (kind != VEC_KIND_TEXT && kind != VEC_KIND_RASTER) return 1;
+  *static_cast<bool*>(user) = true;
+  return 0;
+}
+
+}  // namespace
+
+bool PrintedPageFrame(VecDrawing* drawing, VecPoint* lo, VecPoint* hi) {
+  if (V_VecGetParallelogram(drawing, lo, hi) != VK_SUCCESS || !std::isfinite(lo->x) || !std::isfinite(lo->y) ||
+      !std::isfinite(hi->x) || !std::isfinite(hi->y) || !(hi->x > lo->x) || !(hi->y > lo->y))
+    return false;
+  bool printed = false;
+  V_VecEnumObjectsRaw(drawing, FindPrintedMatter, &printed);
+  return printed;
+}
+
+int HalftoneInkRows(const BITMAPHANDLE* source, int32_t w, int32_t h, std::vector<uint8_t>* rows, int32_t* line) {
+  BITMAPHANDLE target{};
+  int st = V_DupBitmapNewDim(&target, source, sizeof target, w, h);
+  if (st != VK_SUCCESS) return st;
+  st = V_ResizeBitmap(source, &target, 2);
+  if (st == VK_SUCCESS) st = V_HalfToneBitmap(&target, 1);
+  if (st == VK_SUCCESS) st = V_ChangeBitmapViewPerspective(nullptr, &target, sizeof target, 1);
+  if (st == VK_SUCCESS && (target.Width != w || target.Height != h)) st = VK_ERR_INVALID_PARAMETER;
+  if (st != VK_SUCCESS) {
+    V_FreeBitmap(&target);
+    return st;
+  }
+  *line = target.BytesPerLine;
+  const int32_t rowBytes = (target.Width + 7) / 8;
+  try {
+    rows->assign(static_cast<size_t>(*line) * target.Height, 0);
+  } catch (...) {
+    V_FreeBitmap(&target);
+    return VK_ERR_NO_MEMORY;
+  }
+  for (int32_t yy = 0; yy < target.Height; ++yy) {
+    uint8_t* r = &(*rows)[static_cast<size_t>(yy) * *line];
+    V_GetBitmapRow(&target, r, yy, static_cast<uint32_t>(*line));
+    // The halftone's set bits are white.
+    for (int32_t k = 0; k < *line; ++k) r[k] = static_cast<uint8_t>(~r[k]);
+    if (target.Width % 8) r[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - target.Width % 8));
+  }
+  V_FreeBitmap(&target);
+  return VK_SUCCESS;
+}
+
+namespace {
+
 int PclWriteRaster(PclWriterContext* c, VecRasterObject* o) {
   int x1, y1, x2, y2;
   Map(c, o->p1, &x1, &y1);
@@ -240,27 +334,13 @@ int PclWriteRaster(PclWriterContext* c, VecRasterObject* o) {
   const int w = std::abs(x2 - x1), h = std::abs(y2 - y1);
   // A raster that covers no dot, or more than the page, writes nothing.
   if (w <= 0 || h <= 0 || w > 30000 || h > 30000) return VK_SUCCESS;
-  BITMAPHANDLE target{};
-  int st = V_DupBitmapNewDim(&target, &o->bitmap.bitmap, sizeof target, w, h);
+  std::vector<uint8_t> rows;
+  int32_t line = 0;
+  const int st = HalftoneInkRows(&o->bitmap.bitmap, w, h, &rows, &line);
   if (st != VK_SUCCESS) return st;
-  st = V_ResizeBitmap(&o->bitmap.bitmap, &target, 2);
-  if (st == VK_SUCCESS) st = V_HalfToneBitmap(&target, 1);
-  if (st == VK_SUCCESS) st = V_ChangeBitmapViewPerspective(nullptr, &target, sizeof target, 1);
-  if (st != VK_SUCCESS) {
-    V_FreeBitmap(&target);
-    return st;
-  }
-  const int32_t line = target.BytesPerLine, rowBytes = (target.Width + 7) / 8;
-  std::vector<uint8_t> rows(static_cast<size_t>(line) * target.Height);
-  for (int32_t yy = 0; yy < target.Height; ++yy) {
-    uint8_t* r = &rows[static_cast<size_t>(yy) * line];
-    V_GetBitmapRow(&target, r, yy, static_cast<uint32_t>(line));
-    for (int32_t k = 0; k < line; ++k) r[k] = static_cast<uint8_t>(~r[k]);
-    if (target.Width % 8) r[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - target.Width % 8));
-  }
-  Putf(c, "\x1b%%A\x1b*p%dx%dY\x1b*r%ds%dt1A", std::min(x1, x2), Clamp(c->pageH - std::max(y1, y2)), target.Width,
-       target.Height);
-  for (int32_t yy = 0; yy < target.Height && c->status == VK_SUCCESS; ++yy) {
+  const int32_t rowBytes = (w + 7) / 8;
+  Putf(c, "\x1b%%A\x1b*p%dx%dY\x1b*r%ds%dt1A", std::min(x1, x2), Clamp(c->pageH - std::max(y1, y2)), w, h);
+  for (int32_t yy = 0; yy < h && c->status == VK_SUCCESS; ++yy) {
     uint8_t* packed = nullptr;
     int32_t n = 0;
     if (PackBitsEncode(&rows[static_cast<size_t>(yy) * line], rowBytes, &packed, &n) != VK_SUCCESS) break;
@@ -269,7 +349,6 @@ int PclWriteRaster(PclWriterContext* c, VecRasterObject* o) {
     V_LocalFree(packed, VK_SRC);
   }
   Add(c, "\x1b*rC\x1b%B", 7);
-  V_FreeBitmap(&target);
   return c->status;
 }
 
@@ -319,7 +398,16 @@ int PclWriteObject(VecDrawing*, void* descriptor, void* user) {
       PclWritePolyline(c, pts.data(), static_cast<int32_t>(pts.size()), &o->pen, false);
       break;
     }
-    case VEC_KIND_ELLIPSE: WriteFlattened(c, h, &static_cast<VecEllipseObject*>(descriptor)->pen); break;
+    case VEC_KIND_ELLIPSE: {
+      auto* o = static_cast<VecEllipseObject*>(descriptor);
+      WriteFlattened(c, h, &o->pen, !Hollow(o->brush));
+      break;
+    }
+    case VEC_KIND_ELLIPTICAL_ARC: {
+      if (VecPolyPoint* list = V_VecObjectGetPolyPoint(c->drawing, h))
+        PclWriteStrokedPointList(c, list, &static_cast<VecEllipticalArcObject*>(descriptor)->pen);
+      break;
+    }
     case VEC_KIND_CIRCLE: {
       auto* o = static_cast<VecCircleObject*>(descriptor);
       PclSelectPenAndFill(c, &o->pen, &o->brush);
@@ -398,8 +486,10 @@ int PclWriteObject(VecDrawing*, void* descriptor, void* user) {
       break;
     }
     case VEC_KIND_RASTER: st = PclWriteRaster(c, static_cast<VecRasterObject*>(descriptor)); break;
-    case VEC_KIND_TYPED_BEZIER: WriteFlattened(c, h, &static_cast<VecTypedBezierObject*>(descriptor)->pen); break;
-    case VEC_KIND_SPLINE: WriteFlattened(c, h, &static_cast<VecSplineObject*>(descriptor)->pen); break;
+    case VEC_KIND_TYPED_BEZIER:
+      WriteFlattened(c, h, &static_cast<VecTypedBezierObject*>(descriptor)->pen, false);
+      break;
+    case VEC_KIND_SPLINE: WriteFlattened(c, h, &static_cast<VecSplineObject*>(descriptor)->pen, false); break;
     default: break;
   }
   if (st != VK_SUCCESS) return st;
@@ -420,11 +510,20 @@ int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName,
     V_LocalFree(copy, VK_SRC);
     return st;
   }
+  // A printed page keeps its frame: its orientation and the place of what is
+  // on it, not only the box of its ink (a wide line of text is no landscape page).
+  VecPoint frameLo{}, frameHi{};
+  const bool framed = PrintedPageFrame(drawing, &frameLo, &frameHi);
   V_VecSetParallelogram(copy, nullptr, nullptr);
   VecPoint lo{}, hi{};
   double w = 0, h = 0, cx = 0, cy = 0;
   if (V_VecGetObjectParallelogram(copy, nullptr, &lo, &hi, 0) == VK_SUCCESS && std::isfinite(lo.x) &&
       std::isfinite(lo.y) && std::isfinite(hi.x) && std::isfinite(hi.y)) {
+    if (framed) {
+      const VecPoint a = lo, b = hi;
+      lo = {std::fmin(std::fmin(a.x, b.x), frameLo.x), std::fmin(std::fmin(a.y, b.y), frameLo.y), 0, 0};
+      hi = {std::fmax(std::fmax(a.x, b.x), frameHi.x), std::fmax(std::fmax(a.y, b.y), frameHi.y), 0, 0};
+    }
     w = std::fabs(hi.x - lo.x);
     h = std::fabs(hi.y - lo.y);
     cx = (lo.x + hi.x) / 2;

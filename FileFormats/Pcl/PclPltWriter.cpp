@@ -27,6 +27,9 @@ struct PltWriterContext {
   double s = 1, x0 = 0, y0 = 0;
   int lastPen = -1, lastLine = -1, lastFill = -1;
   int open = kNone;
+  // Objects a plot cannot carry (pictures, texts without outlines): a page
+  // holding one is refused rather than written without it.
+  int dropped = 0;
 };
 
 // The writer's flush: 0 when the bytes went out (a positive answer would ask
@@ -253,6 +256,60 @@ int WriteFlattened(PltWriterContext* c, const VecObject* object, const VecPenDes
   return st;
 }
 
+// A picture as filled rectangles, one per run of ink in each row of its
+// halftone at no more than 300 dots per inch; beyond the budget it is dropped.
+constexpr int64_t kMaxRasterRuns = 1 << 21;
+
+int PltWriteRaster(PltWriterContext* c, const VecRasterObject* o) {
+  const BITMAPHANDLE& b = o->bitmap.bitmap;
+  if (b.Width <= 0 || b.Height <= 0) return VK_SUCCESS;
+  const double left = std::fmin(o->p1.x, o->p2.x), top = std::fmax(o->p1.y, o->p2.y);
+  const double dx = std::fabs(o->p2.x - o->p1.x), dy = std::fabs(o->p2.y - o->p1.y);
+  // Plotter units per halftone dot: 3.3867 is one dot at 300 per inch.
+  const double plotW = dx * c->s, plotH = dy * c->s;
+  if (!(plotW >= 1) || !(plotH >= 1) || !std::isfinite(plotW) || !std::isfinite(plotH)) return VK_SUCCESS;
+  const int32_t w = static_cast<int32_t>(std::fmax(1, std::fmin(b.Width, std::fmin(30000.0, plotW / 3.3867))));
+  const int32_t h = static_cast<int32_t>(std::fmax(1, std::fmin(b.Height, std::fmin(30000.0, plotH / 3.3867))));
+  std::vector<uint8_t> rows;
+  int32_t line = 0;
+  if (HalftoneInkRows(&b, w, h, &rows, &line) != VK_SUCCESS) {
+    ++c->dropped;
+    return VK_SUCCESS;
+  }
+  int64_t runs = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if ((rows[static_cast<size_t>(y) * line + x / 8] >> (7 - x % 8) & 1) && (x == 0 || !(rows[static_cast<size_t>(y) * line + (x - 1) / 8] >> (7 - (x - 1) % 8) & 1)))
+        ++runs;
+  if (runs > kMaxRasterRuns) {
+    ++c->dropped;
+    return VK_SUCCESS;
+  }
+  if (runs == 0) return VK_SUCCESS;
+  VecBrushDesc ink{};
+  ink.uStructSize = sizeof ink;
+  ink.u.plain = {0, 0, 0};
+  PltSelectPenAndFill(c, nullptr, &ink);
+  const double cw = dx / w, ch = dy / h;
+  char buffer[96];
+  for (int32_t y = 0; y < h && c->status == VK_SUCCESS; ++y) {
+    const uint8_t* r = &rows[static_cast<size_t>(y) * line];
+    for (int32_t x = 0; x < w;) {
+      if (!(r[x / 8] >> (7 - x % 8) & 1)) {
+        ++x;
+        continue;
+      }
+      int32_t e = x;
+      while (e < w && (r[e / 8] >> (7 - e % 8) & 1)) ++e;
+      const VecPoint a{left + x * cw, top - y * ch, 0, 0}, z{left + e * cw, top - (y + 1) * ch, 0, 0};
+      std::snprintf(buffer, sizeof buffer, "PU%d,%d;RA%d,%d;", X(c, a), Y(c, a), X(c, z), Y(c, z));
+      Put(c, buffer);
+      x = e;
+    }
+  }
+  return VK_SUCCESS;
+}
+
 struct WalkState {
   PltWriterContext* c;
   VecDrawing* d;
@@ -357,6 +414,12 @@ int PltWriteObject(VecDrawing* d, void* descriptor, void* user) {
     }
     case VEC_KIND_POLYDRAW: {
       auto* o = static_cast<VecPolyDrawObject*>(descriptor);
+      // Nothing to see (a null pen, no fill: the reader's clip windows) writes nothing.
+      VecLogPen lp{};
+      VecLogBrush lb{};
+      if (V_VecGetLogPen(&o->pen, &lp) == VK_SUCCESS && lp.style == 5 &&
+          (V_VecGetLogBrush(&o->brush, &lb) != VK_SUCCESS || lb.style == 1))
+        break;
       VecPoint current{}, start{};
       for (int32_t i = 0; i < o->count && c->status == VK_SUCCESS;) {
         const uint8_t t = o->types[i];
@@ -392,9 +455,17 @@ int PltWriteObject(VecDrawing* d, void* descriptor, void* user) {
     case VEC_KIND_TEXT: {
       VecTextObject copy = *static_cast<VecTextObject*>(descriptor);
       copy.height = std::fabs(copy.height);
-      st = WriteFlattened(c, &copy.header, &copy.pen);
+      VecPolyPoint list{};
+      if (V_VecCreatePolyPoint(&copy.header, &list) != VK_SUCCESS) {
+        if (copy.text && copy.text[0] && std::strspn(copy.text, " \t\r\n") != std::strlen(copy.text)) ++c->dropped;
+        break;
+      }
+      WholeBeziersOnly(&list);
+      st = PltWritePointList(c, &list, &copy.pen);
+      V_VecFreePolyPoint(&list);
       break;
     }
+    case VEC_KIND_RASTER: st = PltWriteRaster(c, static_cast<VecRasterObject*>(descriptor)); break;
     case VEC_KIND_TYPED_BEZIER: st = WriteFlattened(c, h, &static_cast<VecTypedBezierObject*>(descriptor)->pen); break;
     case VEC_KIND_SPLINE: st = WriteFlattened(c, h, &static_cast<VecSplineObject*>(descriptor)->pen); break;
     default: break;
@@ -449,7 +520,8 @@ int PltWriteDrawing(VecDrawing* drawing, const char* fileName) {
   }
   VecPoint lo{}, hi{};
   double w = 0, h = 0;
-  if (V_VecGetObjectParallelogram(drawing, nullptr, &lo, &hi, 0) == VK_SUCCESS) {
+  // A printed page's own frame, else the objects' box.
+  if (PrintedPageFrame(drawing, &lo, &hi) || V_VecGetObjectParallelogram(drawing, nullptr, &lo, &hi, 0) == VK_SUCCESS) {
     w = hi.x - lo.x;
     h = hi.y - lo.y;
     c.x0 = std::isfinite(lo.x) ? lo.x : 0;
@@ -461,7 +533,8 @@ int PltWriteDrawing(VecDrawing* drawing, const char* fileName) {
   const int walked = V_VecEnumObjectsRaw(drawing, PltWriteObject, &walk);
   V_VecWriterClose(&c.writer);
   V_RedirectedClose(c.file);
-  const int result = c.status != VK_SUCCESS ? c.status : (walked < 0 ? walked : VK_SUCCESS);
+  int result = c.status != VK_SUCCESS ? c.status : (walked < 0 ? walked : VK_SUCCESS);
+  if (result == VK_SUCCESS && c.dropped > 0) result = VK_ERR_NOT_AVAILABLE;
   // A file that failed half-way is not left behind as if it were a plot.
   if (result != VK_SUCCESS) std::remove(fileName);
   return result;

@@ -335,6 +335,12 @@ int PltPointListText(const VecPolyPoint* list, double scale, std::string* out);
 // The PCL writer: a one-page PCL 5 job; option bit 23 writes BZ for curves;
 // format 299 keeps text as PCL text even when it fails.
 int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName, uint32_t optionWord);
+// A raster object's picture at w x h dots in 1-bit halftone, top row first,
+// a set bit for ink; rows of *line bytes. The writers' common step.
+int HalftoneInkRows(const BITMAPHANDLE* source, int32_t w, int32_t h, std::vector<uint8_t>* rows, int32_t* line);
+// The frame of a printed page (a drawing holding text or pictures, with a
+// frame of its own), which the writers keep; false for other drawings.
+bool PrintedPageFrame(VecDrawing* drawing, VecPoint* lo, VecPoint* hi);
 int PclTypefaceForFace(const char* face);
 
 // PJL: flags A bits 3 and 4, the HP-GL/2-stream flag and the end of job.

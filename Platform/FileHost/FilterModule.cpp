@@ -42,7 +42,7 @@ constexpr KindName kKindNames[] = {
     {"msg", "Outlook message"},
     {"eml", "mail message"},
     {"pcl;pxl;prn", "PCL print file"},
-    {"plt;hpgl", "HP-GL plot"},
+    {"plt;hpgl;hpg;hgl;hp;hp2", "HP-GL plot"},
     {"dxf", "DXF drawing"},
     {"afp;afpds", "AFP print file"},
     {"cmp", "CMP picture"},

@@ -69,7 +69,57 @@ struct Builtin {
   std::vector<std::string> markers;
   bool wide;
   std::vector<std::string> otherMagics = {};
+  bool (*looksLike)(const std::vector<uint8_t>&) = nullptr;
 };
+
+// HP-GL/2 plots have no magic: a plot is a run of known two-letter commands
+// with numeric parameters from its first byte. Plain text fails at its first
+// word that is not one, so at least a handful must parse and a ';' appear.
+bool LooksLikePrintJob(const std::vector<uint8_t>& head) {
+  static const char kCommands[] =
+      "AAACADARATBPBRBZCFCICOCPDFDIDRDTDVEAEPERESEWFIFNFPFTINIPIRIWLALBLOLTMCNPPAPCPDPEPGPMPRPSPUPWRARORRRT"
+      "SASCSDSISLSMSPSRSSSVTDTRULWGWU";
+  const size_t n = head.size();
+  size_t i = 0;
+  auto blank = [&](uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == 0x0C; };
+  while (i < n && blank(head[i])) ++i;
+  if (i + 1 < n && head[i] == 0x1B) {
+    // A PCL job's reset or universal exit, or a switch into HP-GL/2.
+    if (head[i + 1] == 'E' || (n - i >= 9 && std::memcmp(&head[i + 1], "%-12345X", 8) == 0)) return true;
+    size_t j = i + 2;
+    if (head[i + 1] != '%') return false;
+    if (j < n && (head[j] == '-' || head[j] == '+')) ++j;
+    while (j < n && std::isdigit(head[j])) ++j;
+    if (j >= n || head[j] != 'B') return false;
+    i = j + 1;
+  }
+  int commands = 0, separators = 0;
+  const size_t limit = std::min<size_t>(n, 2048);
+  while (commands < 24) {
+    while (i < limit && blank(head[i])) separators += head[i++] == ';';
+    if (i >= limit) break;
+    if (i + 1 >= limit) break;
+    const char a = static_cast<char>(head[i]), b = static_cast<char>(head[i + 1]);
+    bool known = false;
+    for (size_t k = 0; kCommands[k]; k += 2) known = known || (kCommands[k] == a && kCommands[k + 1] == b);
+    if (!known) return false;
+    i += 2;
+    ++commands;
+    if ((a == 'L' && b == 'B') || (a == 'P' && b == 'E')) {
+      const uint8_t end = a == 'L' ? 0x03 : ';';
+      const size_t stop = std::min(limit, i + 512);
+      while (i < stop && head[i] != end) ++i;
+      if (i >= stop) break;
+      ++i;
+    } else if ((a == 'D' && b == 'T') || (a == 'S' && b == 'M')) {
+      if (i < limit && head[i] != ';') ++i;
+    } else {
+      while (i < limit && (std::isdigit(head[i]) || std::strchr(".,+- \t\r\n", head[i]) != nullptr)) ++i;
+      if (i < limit && !blank(head[i]) && !std::isupper(head[i]) && head[i] != 0x1B) return false;
+    }
+  }
+  return commands >= 3 && separators >= 1;
+}
 
 }  // namespace
 
@@ -101,7 +151,8 @@ FilterRegistry::FilterRegistry() {
       {"libvfmob.so", VK_CONCURRENT_PER_FILE, "mobi;prc;azw", "BOOKMOBI", 8, 60, {VK_FMT_MOBI}, {}, false},
       {"libvfpdf.so", VK_CONCURRENT_PER_FILE, "pdf", "%PDF-", 5, 0, {VK_FMT_PDF}, {}, false},
       {"libvfhtm.so", VK_CONCURRENT_PER_FILE, "htm;html;xhtml", nullptr, 0, 0, {VK_FMT_HTML}, {}, false},
-      {"libvfpcl.so", VK_CONCURRENT_PARALLEL, "pcl;pxl;plt;hpgl;prn", nullptr, 0, 0, {VK_FMT_PCL, 137, 349}, {}, false},
+      {"libvfpcl.so", VK_CONCURRENT_PARALLEL, "pcl;pxl;plt;hpgl;hpg;hgl;hp;hp2;prn", nullptr, 0, 0, {VK_FMT_PCL, 137, 349}, {},
+       false, {}, LooksLikePrintJob},
       {"libvfdxf.so", VK_CONCURRENT_GLOBAL, "dxf", nullptr, 0, 0, {58, 290}, {}, false},
       {"libvfafp.so", VK_CONCURRENT_PARALLEL, "afp;afpds", nullptr, 0, 0, {252, 340}, {}, false},
       {"libvfptk.so", VK_CONCURRENT_PARALLEL, "ptk", nullptr, 0, 0, {VK_FMT_PTK}, {}, false},
@@ -124,6 +175,7 @@ FilterRegistry::FilterRegistry() {
     e.markers = b.markers;
     e.wideMarkers = b.wide;
     for (const std::string& m : b.otherMagics) e.otherMagics.emplace_back(m.begin(), m.end());
+    e.looksLike = b.looksLike;
     m_entries.push_back(std::move(e));
   }
 }
@@ -199,6 +251,8 @@ bool FilterRegistry::Identify(const FileSample& sample, const std::string& exten
     if (!e.magic.empty() && !MagicMatches(e, sample.head)) continue;
     if (std::find(e.extensions.begin(), e.extensions.end(), extension) != e.extensions.end()) return out = e, true;
   }
+  for (const FilterEntry& e : m_entries)
+    if (e.looksLike && e.looksLike(sample.head)) return out = e, true;
   return false;
 }
 

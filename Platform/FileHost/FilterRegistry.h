@@ -24,6 +24,9 @@ struct FilterEntry {
   bool wideMarkers = false;  // markers are UTF-16 stream names
   // Further magics at magicOffset (one plug-in reading several streams).
   std::vector<std::vector<uint8_t>> otherMagics;
+  // Content test for formats without a magic, asked when neither a magic nor
+  // the extension names a plug-in.
+  bool (*looksLike)(const std::vector<uint8_t>& head) = nullptr;
 };
 
 // Bytes identification looks at: the head and the tail of the file.

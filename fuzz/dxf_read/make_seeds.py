@@ -110,6 +110,24 @@ def main():
     write("extrusion_odd.dxf", entities("0", "ELLIPSE", "11", "3", "40", "0.5", "210", "1", "220", "1", "230", "1",
                                         "0", "CIRCLE", "40", "2", "39", "5", "210", "1e-300", "220", "0", "230", "0"))
     extruded_block()
+    drawing_codes()
+
+
+def drawing_codes():
+    """True colours, MTEXT height and bold runs, and pattern hatches with
+    hostile spacing and dashes."""
+    write("true_colour.dxf", entities("0", "CIRCLE", "40", "2", "62", "1", "420", "51200", "0", "LINE", "11", "1",
+                                      "420", "-5", "0", "ARC", "40", "1", "420", "99999999999"))
+    write("mtext_runs.dxf", entities("0", "MTEXT", "40", "2", "41", "50", "71", "5", "1",
+                                     "a\\H3x;b{\\fArial|b1|i1;c\\H0;d\\H1e300x;e}\\Pf" + "{\\H2x;" * 200 + "g"))
+    square = ("92", "2", "72", "0", "73", "1", "93", "4", "10", "0", "20", "0", "10", "4", "20", "0", "10", "4",
+              "20", "3", "10", "0", "20", "3")
+    for name, line in (("tiny_offset", ("53", "45", "43", "0", "44", "0", "45", "1e-9", "46", "1e-9", "79", "0")),
+                       ("dash_dots", ("53", "0", "43", "0", "44", "0", "45", "0", "46", "0.01", "79", "3", "49",
+                                      "0", "49", "-1e-9", "49", "1e-9")),
+                       ("nan_angle", ("53", "nan", "43", "inf", "44", "0", "45", "0", "46", "1", "79", "0"))):
+        write("hatch_%s.dxf" % name, entities("0", "HATCH", "70", "0", "71", "0", "91", "1", *square, "75", "0",
+                                                "76", "1", "78", "1", *line))
 
 
 def extruded_block():

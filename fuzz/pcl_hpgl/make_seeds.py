@@ -38,6 +38,8 @@ def plots():
     yield "bezier", b"IN;SP1;PA0,0;PD;BZ100,300,300,300,400,0;BR10,0,20,0,30,0,10,0,20,0,30,0;"
     yield "pens", b"IN;NP16;PC9,255,0,0;PC2000000000,255,0,0;SP9;PD100,100;SP1000000000;PD200,200;WU1;PW5;"
     yield "page", b"IN;PS10160,7620;SP1;PA0,0;PD10000,7000;PG;IN;SP1;PD100,100;PG;"
+    yield "symbols", b"IN;SP1;SM*;PA100,100;PD200,200,300,100;PU;SM;PA400,400;SM\x03PD500,500;SM"
+    yield "label_lines", b"IN;SP1;SI0.3,0.5;PA500,500;LBOne\r\nTwo\rThree\n\n\x03;DI;DI0,1;LB\r\n\r\n\x03;RA900,900;RR-50,-50;"
 
 
 def hostile():
@@ -48,6 +50,7 @@ def hostile():
     yield "int_range", b"IN;LT1e30;FT1e30,1e30;CF1e30,1e30;LO-1e30;RO1e30;PM1e30;SP-1e30;PD1e300,-1e300;"
     yield "angles", b"IN;SP1;PA0,0;AA1e10,1e10,1e300;WG1e300,1e300,1e300;CI1e300;"
     yield "escapes", b"IN;SP1;PD10,10\x1b%1A\x1bE\x1b%-1B\x1b%9B\x1b%xB;"
+    yield "label_feeds", b"IN;SP1;SC0,1,0,1;SR1e30,1e30;PA0,0;LB" + b"\n" * 50000 + b"\x03;"
 
 
 def main():

@@ -688,6 +688,12 @@ int ConvertDrawings(const vkdoc::Options& o, Session& s, int32_t format, int pag
     if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
     st = V_FileHostSaveVectorA(path.c_str(), drawing, format);
     V_FileHostFreeVector(drawing);
+    // The plot writer refuses pages it would write without their pictures or text.
+    if (st == VK_ERR_NOT_AVAILABLE && format == VK_FMT_HPGL) {
+      std::fprintf(stderr, "vkdoc: %s: page %d holds pictures or text that an HP-GL/2 plot cannot carry; nothing written\n",
+                   target.c_str(), page);
+      return 1;
+    }
     return st == VK_SUCCESS ? 0 : Fail(st, target.c_str());
   });
 }

@@ -141,6 +141,9 @@ TEST(DxfEntities, ColourResolution) {
       {{"8", "RED"}, ColourOfIndex(1)},            // by layer
       {{"8", "RED", "62", "3"}, ColourOfIndex(3)},  // its own
       {{"8", "RED", "62", "0"}, ColourOfIndex(7)},  // by block, outside a block
+      // A true colour (0x00RRGGBB) wins over the index and the layer; the pen holds red low.
+      {{"8", "RED", "62", "1", "420", std::to_string(0x00C800)}, 0x00C800u},
+      {{"8", "RED", "420", std::to_string(0x123456)}, 0x563412u},
   };
   for (const Case& c : cases) {
     std::vector<std::string> l = tables;

@@ -147,6 +147,42 @@ TEST(DxfMText, AttachmentRowsPlaceTheBlockOfLines) {
   }
 }
 
+// \H and \f...|b1 split the text into runs of their own height and weight,
+// side by side on one base line; a format for the whole text is the object's.
+TEST(DxfMText, HeightAndBoldCodesMakeRuns) {
+  {
+    Drawing d;
+    ASSERT_EQ(dxftest::Read(MTextFile({"1", "Ab\\H3x;Cd{\\fArial|b1|i0;Ef}Gh"}), d.get()), 1);
+    AllObjects all(d.get());
+    ASSERT_EQ(all.Count(VEC_KIND_TEXT), 4u);
+    std::vector<std::string> texts;
+    for (const auto& o : all.objects) texts.push_back(o.As<VecTextObject>().text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ab", "Cd", "Ef", "Gh"}));
+    const auto& ab = all.objects[0].As<VecTextObject>();
+    const auto& cd = all.objects[1].As<VecTextObject>();
+    const auto& ef = all.objects[2].As<VecTextObject>();
+    EXPECT_NEAR(cd.height / ab.height, 3, 1e-9);
+    EXPECT_NEAR(ef.height, cd.height, 1e-9);  // the group keeps the height in force
+    EXPECT_EQ(ef.font.font.weight, 700);
+    EXPECT_EQ(cd.font.font.weight, 400);
+    // Left to right on one base line: the top of each em less its ascent.
+    EXPECT_LT(ab.base.x, cd.base.x);
+    EXPECT_LT(cd.base.x, ef.base.x);
+    const vfdxf::FaceShape shape = dxftest::ShapeOf(ab.font);
+    EXPECT_NEAR(ab.base.y - shape.ascent * ab.height, cd.base.y - shape.ascent * cd.height, 1e-9);
+  }
+  {
+    // One format throughout: one object of that height, bold.
+    Drawing d;
+    ASSERT_EQ(dxftest::Read(MTextFile({"1", "\\H4;{\\fArial|b1;All}"}), d.get()), 1);
+    AllObjects all(d.get());
+    ASSERT_EQ(all.Count(VEC_KIND_TEXT), 1u);
+    const auto& t = all.objects[0].As<VecTextObject>();
+    EXPECT_NEAR(t.height, 4 / dxftest::ShapeOf(t.font).cap, 1e-9);
+    EXPECT_EQ(t.font.font.weight, 700);
+  }
+}
+
 TEST(DxfMText, WrapsAtTheReferenceWidth) {
   const char* words = "one two three four five six seven eight nine ten";
   Drawing wide, narrow;

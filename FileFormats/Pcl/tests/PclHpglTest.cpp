@@ -31,6 +31,8 @@ struct Item {
   int32_t bitmapWidth = 0, bitmapHeight = 0;
   std::vector<std::vector<uint8_t>> rows;
   std::string text;
+  double textHeight = 0;
+  int32_t escapement = 0;
 };
 
 int CollectAll(VecDrawing*, void* descriptor, void* user) {
@@ -46,6 +48,15 @@ int CollectAll(VecDrawing*, void* descriptor, void* user) {
       it.types.assign(o->types, o->types + o->count);
       it.pen = o->pen;
       it.brush = o->brush;
+      break;
+    }
+    case VEC_KIND_POLYLINE: {
+      // A figure of the pen path: a move, then lines.
+      auto* o = static_cast<VecPolylineObject*>(descriptor);
+      it.points.assign(o->points, o->points + o->count);
+      it.types.assign(static_cast<size_t>(o->count), 2);
+      if (o->count > 0) it.types[0] = 6;
+      it.pen = o->pen;
       break;
     }
     case VEC_KIND_RECTANGLE: {
@@ -67,7 +78,14 @@ int CollectAll(VecDrawing*, void* descriptor, void* user) {
       }
       break;
     }
-    case VEC_KIND_TEXT: it.text = static_cast<VecTextObject*>(descriptor)->text; break;
+    case VEC_KIND_TEXT: {
+      auto* t = static_cast<VecTextObject*>(descriptor);
+      it.text = t->text;
+      it.points = {t->base};
+      it.textHeight = t->height;
+      it.escapement = t->font.font.escapement;
+      break;
+    }
     default: break;
   }
   out->push_back(it);
@@ -198,16 +216,20 @@ TEST(PclHpgl, StateCommandsAndPenTable) {
 }
 
 TEST(PclHpgl, PenPathPolygonsAndShapes) {
-  // PD;PA100,0,100,100;PU; is one poly-draw of three points.
+  // PD;PA100,0,100,100;PU; is one figure of three points (a poly-line: the
+  // kernel strokes it in one pass).
   const Page a = RunJob("IN;SP1;PD;PA100,0,100,100;PU;", true);
-  std::vector<Item> d = a.Of(VEC_KIND_POLYDRAW);
+  std::vector<Item> d = a.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].types, (std::vector<uint8_t>{6, 2, 2}));
   // 100 plotter units are 29.5 dots.
   EXPECT_NEAR(d[0].points[1].x - d[0].points[0].x, 100 * 0.2952726843239732, 1e-6);
   EXPECT_NEAR(d[0].points[2].y - d[0].points[1].y, 100 * 0.2952726843239732, 1e-6);
   // A path of one point makes nothing.
-  EXPECT_TRUE(RunJob("IN;PU10,10;SP1;", true).Of(VEC_KIND_POLYDRAW).empty());
+  EXPECT_TRUE(RunJob("IN;PU10,10;SP1;", true).Of(VEC_KIND_POLYLINE).empty());
+  // Moves alone draw nothing and add nothing; each pen-down run is a figure of its own.
+  EXPECT_TRUE(RunJob("IN;PU0,0;PU10,10;SP1;", true).Of(VEC_KIND_POLYLINE).empty());
+  EXPECT_EQ(RunJob("IN;SP1;PU0,0;PD10,0;PU20,0;PD30,0,30,10;PU;", true).Of(VEC_KIND_POLYLINE).size(), 2u);
   // FP after PM2 fills in pen 1's colour, solid.
   const Page f = RunJob("IN;SP1;PM0;PD100,0,100,100;PM2;FP;", true);
   d = f.Of(VEC_KIND_POLYDRAW);
@@ -237,18 +259,70 @@ TEST(PclHpgl, PenPathPolygonsAndShapes) {
     EXPECT_NEAR(up.hpgl.pos.x, -10, 1e-9);
     EXPECT_EQ(up.Of(VEC_KIND_ARC).size(), down ? 1u : 0u);
   }
-  // RA right after IN: null pen, the fill state's style 1 kept.
-  const Page ra = RunJob("IN;RA100,100;", true);
-  const std::vector<Item> r = ra.Of(VEC_KIND_RECTANGLE);
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].pen.u.log.style, 5u);
-  EXPECT_EQ(r[0].brush.u.plain.style, 1u);
+  // RA and RR right after IN: null pen, filled solid in the pen's colour (the default fill type);
+  // EA keeps a hollow brush.
+  for (const char* shape : {"RA100,100;", "RR100,100;", "EA100,100;"}) {
+    const Page ra = RunJob(std::string("IN;SP1;PC1,0,0,255;") + shape, true);
+    const std::vector<Item> r = ra.Of(VEC_KIND_RECTANGLE);
+    ASSERT_EQ(r.size(), 1u) << shape;
+    const bool edge = shape[0] == 'E';
+    EXPECT_EQ(r[0].pen.u.log.style, edge ? 0u : 5u) << shape;
+    EXPECT_EQ(r[0].brush.u.plain.style, edge ? 1u : 0u) << shape;
+  }
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;CI20;", true).Of(VEC_KIND_CIRCLE).size(), 1u);
   // AT through (0, 10) from (10, 0) to (-10, 0): half a turn counter-clockwise about the origin.
   const Page at = RunJob("IN;SP1;PA10,0;PD;AT0,10,-10,0;", true);
   ASSERT_EQ(at.Of(VEC_KIND_ARC).size(), 1u);
   EXPECT_NEAR(at.hpgl.pos.x, -10, 1e-9);
   EXPECT_EQ(RunJob("IN;SP1;PA50,50;WG20,0,90;", true).Of(VEC_KIND_PIE).size(), 1u);
+}
+
+// Labels: DI; returns to horizontal, CR and LF start a new line under the
+// first, SM marks every point of a pen move, SR sizes from P1-P2 in plotter
+// units whatever SC makes of the user units.
+TEST(PclHpgl, LabelDirectionLinesSymbolsAndRelativeSize) {
+  struct Text {
+    std::string text;
+    double x, y, height;
+    int32_t escapement;
+  };
+  auto texts = [](const std::string& plot) {
+    std::vector<Text> out;
+    const Page p = RunJob(plot, true);
+    EXPECT_EQ(p.status, VK_SUCCESS);
+    for (const Item& i : p.Of(VEC_KIND_TEXT)) out.push_back({i.text, i.points[0].x, i.points[0].y, i.textHeight, i.escapement});
+    return out;
+  };
+  std::vector<Text> t = texts("IN;SP1;SI0.3,0.5;PA1000,1000;DI0,1;LBUp\x03;DI;LBFlat\x03;");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].escapement, 900);
+  EXPECT_EQ(t[1].escapement, 0);
+  // Two lines: the second starts under the first, two character heights down.
+  t = texts("IN;SP1;SI0.3,0.5;PA1000,3000;LBOne\r\nTwo\x03;");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].text, "One");
+  EXPECT_EQ(t[1].text, "Two");
+  EXPECT_NEAR(t[1].x, t[0].x, 1e-6);
+  const double height = 0.5 * 400 * kHpglPlotterToDots;
+  EXPECT_NEAR(t[0].height, height, 1e-6);
+  EXPECT_NEAR(t[0].y - t[1].y, 2 * height, 1e-3);
+  // LF alone keeps the pen's column: the next line starts where the first ended.
+  t = texts("IN;SP1;SI0.3,0.5;PA1000,3000;LBOne\nTwo\x03;");
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_GT(t[1].x, t[0].x + 10);
+  // SM draws its symbol at each point reached, and SM; ends it.
+  t = texts("IN;SP1;SM*;PA100,100;PD200,100,300,200;PU;SM;PA400,400;PD500,500;");
+  ASSERT_EQ(t.size(), 3u);
+  for (const Text& x : t) EXPECT_EQ(x.text, "*");
+  EXPECT_NEAR(t[2].x - t[0].x, 200 * kHpglPlotterToDots, 1e-6);
+  // SR: 1.5 % of P2y - P1y, the same with and without scaling.
+  for (const char* sc : {"", "SC0,100,0,100;"}) {
+    t = texts(std::string("IN;") + sc + "SP1;SR1,1.5;PA10,10;LBText\x03;");
+    ASSERT_EQ(t.size(), 1u) << sc;
+    const Page p = RunJob(std::string("IN;") + sc, true);
+    EXPECT_NEAR(t[0].height, 0.015 * (p.hpgl.p2y - p.hpgl.p1y) * kHpglPlotterToDots, 1e-6) << sc;
+    EXPECT_LT(t[0].height, 100) << sc;
+  }
 }
 
 TEST(PclHpgl, EncodedPolylineInBothForms) {
@@ -302,7 +376,7 @@ TEST(PclHpgl, PictureFrameInsidePclPlacesThePlot) {
                           "IN;SP1;PU0,0;PD1016,0;" + kE + "%1A" + "X";
   const Page p = RunJob(job);
   EXPECT_EQ(p.status, VK_SUCCESS);
-  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   const double left = 75 + 300, top = 150 + 300, size = 300;
   EXPECT_NEAR(d[0].points[0].x, left, 0.5);
@@ -326,13 +400,13 @@ TEST(PclHpgl, DefaultInputWindowIsAPlacedFrame) {
   const Item* window = nullptr;
   for (const Item& i : p.items) {
     if (i.kind == VEC_KIND_POLYDRAW && (i.flags & 16)) window = &i;
-    else if (i.kind == VEC_KIND_POLYDRAW) break;
+    else if (i.kind == VEC_KIND_POLYLINE) break;  // the pen path
   }
   ASSERT_NE(window, nullptr);
   double low = 1e9;
   for (const VecPoint& v : window->points) low = std::fmin(low, v.y);
   EXPECT_NEAR(low, p.pageLength - (p.hpgl.frameTop + p.hpgl.frameHeight), 0.5);
-  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_GE(d[0].points[0].y, low);
 }
@@ -342,7 +416,7 @@ TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
   const std::string job = kE + "E" + kE + "*p300x600Y" + kE + "%1B" + "SP1;PD;PR1016,0;PU;" + kE + "%1A" + "X";
   const Page p = RunJob(job);
   ASSERT_EQ(p.status, VK_SUCCESS);
-  const std::vector<Item> d = p.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> d = p.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(d.size(), 1u);
   ASSERT_GE(d[0].points.size(), 2u);
   EXPECT_NEAR(d[0].points[0].x, 75 + 300, 0.5);
@@ -350,7 +424,7 @@ TEST(PclHpgl, PenStartsAtTheCursorAfterEscPercentOneB) {
   EXPECT_NEAR(d[0].points.back().x, 75 + 600, 0.5);
   // ESC % 0 B keeps the pen where HP-GL/2 left it (the plot's origin after a reset).
   const Page zero = RunJob(kE + "E" + kE + "*p300x600Y" + kE + "%0B" + "SP1;PD;PR1016,0;PU;" + kE + "%0A");
-  const std::vector<Item> z = zero.Of(VEC_KIND_POLYDRAW);
+  const std::vector<Item> z = zero.Of(VEC_KIND_POLYLINE);
   ASSERT_EQ(z.size(), 1u);
   EXPECT_GT(std::fabs(z[0].points[0].y - (zero.pageLength - (150 + 600))), 10);
 }
@@ -546,7 +620,7 @@ TEST(PclHpgl, WindowsClipAndAreNotContent) {
     }
   // The repeated rectangle adds nothing; IW without parameters adds the text area.
   EXPECT_EQ(windows, 2);
-  EXPECT_EQ(p.Of(VEC_KIND_POLYDRAW).size(), 1u);
+  EXPECT_EQ(p.Of(VEC_KIND_POLYLINE).size(), 1u);
   // Equal corners make no window.
   const Page e = RunJob("IN;SP1;IW5,5,5,5;PD10,10;", true);
   EXPECT_EQ(e.items.size(), 1u);

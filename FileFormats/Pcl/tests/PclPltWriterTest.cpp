@@ -64,6 +64,28 @@ void AddLine(Drawing* g, double x1, double y1, double x2, double y2, uint32_t co
   ASSERT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_LINE, &o, &h), VK_SUCCESS);
 }
 
+// A raster object of w x h pixels, white unless paint marks it, from p1 to p2.
+void AddRaster(Drawing* g, int32_t w, int32_t h, VecPoint p1, VecPoint p2,
+               void (*paint)(BITMAPHANDLE*) = nullptr) {
+  VecRasterObject o{};
+  V_VecInitObject(&o.header);
+  o.header.uStructSize = sizeof o;
+  o.header.kind = VEC_KIND_RASTER;
+  o.bitmap.uStructSize = sizeof o.bitmap;
+  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 24, VK_ORDER_BGR,
+                           nullptr, 1, nullptr, 0),
+            VK_SUCCESS);
+  if (paint) {
+    V_FillBitmap(&o.bitmap.bitmap, 0xFFFFFF);
+    paint(&o.bitmap.bitmap);
+  }
+  o.p1 = p1;
+  o.p2 = p2;
+  VecObject handle{};
+  EXPECT_EQ(V_VecAddObjectA(&g->d, &g->layer, VEC_KIND_RASTER, &o, &handle), VK_SUCCESS);
+  V_FreeBitmap(&o.bitmap.bitmap);
+}
+
 std::string TempPath(const char* name) {
   static const std::string dir = [] {
     const std::string made = pcl_test::MadeFolder("pcl_plt");
@@ -463,6 +485,40 @@ TEST(PclJobWriter, CurvesArcsAndFills) {
   EXPECT_EQ(Count(bz, "BZ"), 2u);
 }
 
+// Open curves and unfilled ellipses are stroked; only a filled ellipse is a
+// filled polygon.
+TEST(PclJobWriter, UnfilledCurvesAreStrokes) {
+  for (uint32_t style : {1u, 0u}) {
+    Drawing g;
+    VecEllipseObject e{};
+    V_VecInitObject(&e.header);
+    e.header.uStructSize = sizeof e;
+    e.header.kind = VEC_KIND_ELLIPSE;
+    e.centre = {50, 25, 0, 0};
+    e.radiusX = 50;
+    e.radiusY = 25;
+    e.pen = Pen(0);
+    e.brush = Brush(style, 0);
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_ELLIPSE, &e, &h), VK_SUCCESS);
+    std::vector<VecPoint> pts = {{0, 0, 0, 0}, {30, 60, 0, 0}, {60, -20, 0, 0}, {100, 40, 0, 0}};
+    VecSplineObject sp{};
+    V_VecInitObject(&sp.header);
+    sp.header.uStructSize = sizeof sp;
+    sp.header.kind = VEC_KIND_SPLINE;
+    sp.points = pts.data();
+    sp.count = 4;
+    sp.pen = Pen(0);
+    const bool spline = V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_SPLINE, &sp, &h) == VK_SUCCESS;
+    int st = 0;
+    const std::string job = Job(&g, "ellipse.pcl", &st);
+    ASSERT_EQ(st, VK_SUCCESS);
+    EXPECT_EQ(Count(job, "FP;"), style == 0 ? 1u : 0u) << style;
+    EXPECT_EQ(Count(job, "PM0;"), style == 0 ? 1u : 0u) << style;
+    if (spline) EXPECT_GT(Count(job, "PD"), 20u);
+  }
+}
+
 TEST(PclJobWriter, TextAsPclTextReadBack) {
   EXPECT_EQ(PclTypefaceForFace("Times"), 16901);
   EXPECT_EQ(PclTypefaceForFace(""), 16602);
@@ -503,19 +559,7 @@ TEST(PclJobWriter, TextAsPclTextReadBack) {
 TEST(PclJobWriter, RasterRowsAndFltSave) {
   Drawing g;
   AddLine(&g, 0, 0, 2330, 3357);
-  VecRasterObject o{};
-  V_VecInitObject(&o.header);
-  o.header.uStructSize = sizeof o;
-  o.header.kind = VEC_KIND_RASTER;
-  o.bitmap.uStructSize = sizeof o.bitmap;
-  ASSERT_EQ(V_CreateBitmap(&o.bitmap.bitmap, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, 10, 4, 24, VK_ORDER_BGR,
-                           nullptr, 1, nullptr, 0),
-            VK_SUCCESS);
-  o.p1 = {100, 400, 0, 0};
-  o.p2 = {110, 396, 0, 0};
-  VecObject h{};
-  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_RASTER, &o, &h), VK_SUCCESS);
-  V_FreeBitmap(&o.bitmap.bitmap);
+  AddRaster(&g, 10, 4, {100, 400, 0, 0}, {110, 396, 0, 0});
   FilterSaveRecord r{};
   const std::string path = TempPath("saved.pcl");
   r.FileName = path.c_str();
@@ -532,6 +576,40 @@ TEST(PclJobWriter, RasterRowsAndFltSave) {
   r.FileName = "/nonexistent-dir/x/y.pcl";
   EXPECT_EQ(fltSave(&r), VK_ERR_FILE_OPEN);
 }
+// A picture goes into the plot as filled rectangles, one per run of ink in a
+// row; a page that holds a text the kernel cannot outline is refused and
+// leaves no file.
+TEST(PclPltWriter, PicturesAsRunsAndUncarriedTextRefused) {
+  Drawing g;
+  AddLine(&g, 0, 0, 100, 100);
+  // Row 0: two runs (columns 1-2 and 5); row 1: one run (columns 0-7).
+  AddRaster(&g, 8, 2, {0, 100, 0, 0}, {100, 75, 0, 0}, [](BITMAPHANDLE* b) {
+    for (int32_t x : {1, 2, 5}) V_PutPixelColor(b, 0, x, 0);
+    for (int32_t x = 0; x < 8; ++x) V_PutPixelColor(b, 1, x, 0);
+  });
+  VecObject h{};
+  int st = 0;
+  const std::string plot = Written(&g, "picture.plt", &st);
+  ASSERT_EQ(st, VK_SUCCESS);
+  EXPECT_EQ(Count(plot, "RA"), 3u);
+  // The full second row spans the picture's width (100 drawing units, 86.36 plotter units each)
+  // and its half of the picture's height (87.5 to 75).
+  EXPECT_NE(plot.find("PU0,7557;RA8636,6477;"), std::string::npos) << plot;
+  VecTextObject t{};
+  V_VecInitObject(&t.header);
+  t.header.uStructSize = sizeof t;
+  t.header.kind = VEC_KIND_TEXT;
+  char text[] = "lost";
+  t.text = text;
+  t.height = 0;  // no outline at height 0
+  t.font.uStructSize = sizeof t.font;
+  ASSERT_EQ(V_VecAddObjectA(&g.d, &g.layer, VEC_KIND_TEXT, &t, &h), VK_SUCCESS);
+  const std::string path = TempPath("refused.plt");
+  std::remove(path.c_str());
+  EXPECT_EQ(PltWriteDrawing(&g.d, path.c_str()), VK_ERR_NOT_AVAILABLE);
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
 TEST(PclPltWriter, TextAsOutlines) {
   Drawing g;
   AddLine(&g, 0, 0, 100, 50);

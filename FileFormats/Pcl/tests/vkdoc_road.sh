@@ -30,10 +30,30 @@ out=$("$vkdoc" info "$dir/plots/shapes.plt") || { echo "$out"; exit 1; }
 echo "$out"
 echo "$out" | grep -q '(137)' || exit 1
 "$vkdoc" render "$dir/plots/shapes.plt" --dpi 100 -o "$dir/plot.png" || exit 1
+# Plots are recognised under every usual name and by their content alone,
+# also when they do not begin with IN; text and other bytes are not plots.
+mkdir "$dir/named" || exit 1
+for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat; do cp "$dir/plots/shapes.plt" "$dir/named/$name"; done
+printf 'PU;SP1;PA1000,1000;PD2000,2000,3000,1000;PU;PA4000,4000;CI500;SP2;PA5000,5000;EA6000,6000;PU;' > "$dir/named/noin"
+for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat noin; do
+  out=$("$vkdoc" info "$dir/named/$name") || { echo "$name: $out"; exit 1; }
+  echo "$out" | grep -q '(137)' || { echo "$name: $out"; exit 1; }
+done
+"$vkdoc" render "$dir/named/noin" --dpi 50 -o "$dir/noin.png" || exit 1
+printf 'INSPECTION SCHEDULE FOR SPRING; SEE PAGE 2.\nSPARE PARTS ARE IN STOCK.\n' > "$dir/named/upper"
+printf 'IN SC PA PD are plotter words; this is prose about them.\n' > "$dir/named/prose"
+printf 'PA,PD,PU\n1,2,3\n4,5,6\n' > "$dir/named/table"
+printf 'int main() { return 0; }\n' > "$dir/named/code"
+printf 'IN;\n' > "$dir/named/short"
+head -c 600 /dev/urandom > "$dir/named/noise"
+for name in upper prose table code short noise; do
+  if out=$("$vkdoc" info "$dir/named/$name" 2>&1); then echo "$name taken as $out"; exit 1; fi
+  echo "$out" | grep -q 'unknown file format' || { echo "$name: $out"; exit 1; }
+done
 if [ -f "$dir/gs_ljet4.pcl" ]; then
   "$vkdoc" render "$dir/gs_ljet4.pcl" --page 2 --dpi 150 -o "$dir/lj2.png" || exit 1
 fi
-"$python" - "$dir/plot.png" "$dir/lj2.png" <<'PY' || exit 1
+"$python" - "$dir/plot.png" "$dir/lj2.png" "$dir/noin.png" <<'PY' || exit 1
 import os
 import sys
 import numpy as np
@@ -46,7 +66,7 @@ for path in sys.argv[1:]:
         a = a[..., :3].max(axis=2)
     ink = int((a < 128).sum())
     print(path, a.shape, "ink", ink)
-    assert ink > 500, (path, ink)
+    assert ink > (100 if "noin" in path else 500), (path, ink)
 PY
 "$vkdoc" render "$dir/pages50.pcl" --page 2 --dpi 150 -o "$dir/p2.png" || exit 1
 "$python" - "$dir/p2.png" <<'PY' || exit 1
@@ -91,5 +111,83 @@ for job in ("mixed_pxlmono_600", "mixed_ljet4_300"):
         a = io.imread("%s/%s-%d.png" % (sys.argv[1], job, page))
         print(job, page, a.shape[:2])
         assert a.shape[:2] == shape, (job, page, a.shape)
+PY
+fi
+# Print pages to drawings: a raster page (ljet4) and a PCL XL page of text
+# become plots that draw them (ink boxes aligned, blurred SSIM >= 0.9, never
+# an empty plot); a Letter page with one wide line stays a portrait page in
+# PCL; a DXF's open curves are strokes in PCL, not filled shapes.
+if command -v gs >/dev/null 2>&1; then
+  "$python" - "$dir/conv.pdf" <<'PY' || exit 1
+import sys
+from reportlab.lib.pagesizes import letter
+from reportlab.pdfgen import canvas
+c = canvas.Canvas(sys.argv[1], pagesize=letter)
+c.setFont("Helvetica", 22)
+c.drawString(72, 700, "Plotted words across a printed page")
+c.setFont("Helvetica", 14)
+c.drawString(72, 660, "A second line of smaller text, also kept")
+c.rect(72, 480, 220, 120)
+c.showPage()
+c.save()
+PY
+  gs -q -dBATCH -dNOPAUSE -sDEVICE=pxlmono -r300 -sOutputFile="$dir/conv.pxl" "$dir/conv.pdf" || exit 1
+  gs -q -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r300 -sOutputFile="$dir/conv.pcl" "$dir/conv.pdf" || exit 1
+  for job in conv.pxl conv.pcl; do
+    "$vkdoc" convert "$dir/$job" -o "$dir/$job.plt" || exit 1
+    [ "$(wc -c < "$dir/$job-1.plt")" -gt 1000 ] || { echo "$job: empty plot"; exit 1; }
+    "$vkdoc" render "$dir/$job-1.plt" --dpi 100 -o "$dir/$job.plot.png" || exit 1
+    "$vkdoc" render "$dir/$job" --dpi 100 -o "$dir/$job.src.png" || exit 1
+  done
+  "$vkdoc" convert "$dir/conv.pxl" -o "$dir/back.pcl" || exit 1
+  out=$("$vkdoc" info "$dir/back-1.pcl") || exit 1
+  echo "$out" | grep -Eq 'page inches: +8.27 x 11.69' || { echo "$out"; exit 1; }
+  "$python" - "$dir" <<'PY' || exit 1
+import sys
+import numpy as np
+from skimage import io
+from skimage.filters import gaussian
+from skimage.metrics import structural_similarity
+from skimage.transform import resize
+def cropped(path):
+    a = io.imread(path)
+    if a.ndim == 3:
+        a = a[..., :3].max(axis=2)
+    ys, xs = np.nonzero(a < 128)
+    return a[ys.min():ys.max() + 1, xs.min():xs.max() + 1] / 255.0
+d = sys.argv[1]
+for job in ("conv.pxl", "conv.pcl"):
+    a, b = cropped(d + "/" + job + ".plot.png"), cropped(d + "/" + job + ".src.png")
+    a = resize(a, b.shape, anti_aliasing=True)
+    s = structural_similarity(gaussian(a, sigma=2), gaussian(b, sigma=2), data_range=1.0)
+    print(job, "as a plot: aligned blurred SSIM %.4f" % s)
+    assert s >= 0.9, (job, s)
+PY
+fi
+if "$python" -c 'import ezdxf' 2>/dev/null; then
+  "$python" - "$dir/curves.dxf" <<'PY' || exit 1
+import sys
+import ezdxf
+doc = ezdxf.new("R2010")
+m = doc.modelspace()
+m.add_spline([(0, 0), (10, 20), (20, -10), (30, 15), (40, 0)])
+m.add_ellipse((60, 0), major_axis=(15, 0), ratio=0.5, start_param=0, end_param=3.5)
+m.add_ellipse((60, 30), major_axis=(15, 0), ratio=0.5)
+doc.saveas(sys.argv[1])
+PY
+  "$vkdoc" convert "$dir/curves.dxf" -o "$dir/curves.pcl" || exit 1
+  "$vkdoc" render "$dir/curves-1.pcl" --dpi 50 -o "$dir/curves.png" || exit 1
+  "$python" - "$dir/curves.png" <<'PY' || exit 1
+import sys
+import numpy as np
+from skimage import io
+a = io.imread(sys.argv[1])
+if a.ndim == 3:
+    a = a[..., :3].max(axis=2)
+ink = a < 128
+ys, xs = np.nonzero(ink)
+fraction = ink[ys.min():ys.max() + 1, xs.min():xs.max() + 1].mean()
+print("DXF curves in PCL: ink fraction of their box %.3f" % fraction)
+assert 0 < fraction < 0.06, fraction
 PY
 fi
