@@ -123,9 +123,7 @@ TEST_P(DxfEzdxfEntities, HatchBoundariesCoverEzdxfsOutlines) {
     EXPECT_NEAR(y1, box[3].GetDouble(), tol) << layer;
     if (mine.objects[0].kind == VEC_KIND_POLYDRAW) {
       const auto& pd = mine.objects[0].As<VecPolyDrawObject>();
-      // A pattern's strokes keep a hollow brush; a solid fill has its colour.
-      EXPECT_EQ(pd.brush.kind, 0u) << layer;
-      EXPECT_EQ(pd.brush.u.plain.style, layer == "HATCHANSI" ? 1u : 0u) << layer;
+      EXPECT_EQ(pd.brush.kind, layer == "HATCHANSI" ? 3u : 0u) << layer;
     } else {
       EXPECT_EQ(layer, "HATCHCIRCLE");
     }
