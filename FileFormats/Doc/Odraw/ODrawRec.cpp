@@ -173,6 +173,13 @@ int32_t ODrawRec_ReadHeader(ODrawRec_Reader* r, ODrawRecord* head) {
 
 namespace {
 
+void FreeRecord(ODrawRecord* record) {
+  if (record->IsContainer())
+    ODrawRec_FreeChildrenIfAny(record);
+  else
+    ODrawRec_FreeRecordData(record);
+}
+
 // Children read so far: a small container's on the stack until it ends,
 // then copied to an array of exactly their count; a large one's in an array
 // that grows by doubling.
@@ -187,7 +194,8 @@ struct ChildArray {
     if (!body->children) {
       // Spilled from the stack, or large from the start.
       const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
-      const int32_t first = step > 1 ? step : static_cast<int32_t>(std::max<int64_t>(count + 1, std::min<int64_t>(2 * kOnStack, most)));
+      const int32_t first =
+          step > 1 ? step : static_cast<int32_t>(std::max<int64_t>(count + 1, std::min<int64_t>(2 * kOnStack, most)));
       body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * first, status));
       if (!body->children) return nullptr;
       body->childCapacity = first;
@@ -221,12 +229,7 @@ struct ChildArray {
     int32_t kept = VK_SUCCESS;
     body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * (count ? count : 1), &kept));
     if (!body->children) {
-      for (int32_t i = 0; i < count; ++i) {
-        if (local[i].IsContainer())
-          ODrawRec_FreeChildrenIfAny(&local[i]);
-        else
-          ODrawRec_FreeRecordData(&local[i]);
-      }
+      for (int32_t i = 0; i < count; ++i) FreeRecord(&local[i]);
       return kept;
     }
     std::memcpy(body->children, local, sizeof(ODrawRecord) * count);
@@ -599,13 +602,7 @@ void ODrawRec_FreeRecordData(ODrawRecord* record) {
 void ODrawRec_FreeChildren(ODrawRecord* container) {
   if (!container || !container->IsContainer()) return;
   ODrawContainerBody& body = container->container;
-  for (int32_t i = 0; i < body.childCount && body.children; ++i) {
-    ODrawRecord& child = body.children[i];
-    if (child.IsContainer())
-      ODrawRec_FreeChildrenIfAny(&child);
-    else
-      ODrawRec_FreeRecordData(&child);
-  }
+  for (int32_t i = 0; i < body.childCount && body.children; ++i) FreeRecord(&body.children[i]);
   FreeBlock(body.children);
   body.children = nullptr;
 }
@@ -616,13 +613,7 @@ void ODrawRec_FreeChildrenIfAny(ODrawRecord* container) {
 
 void ODrawRecList_Free(ODrawRecList* list) {
   if (!list || !list->records) return;
-  for (int32_t i = 0; i < list->count; ++i) {
-    ODrawRecord& record = list->records[i];
-    if (record.IsContainer())
-      ODrawRec_FreeChildrenIfAny(&record);
-    else
-      ODrawRec_FreeRecordData(&record);
-  }
+  for (int32_t i = 0; i < list->count; ++i) FreeRecord(&list->records[i]);
   FreeBlock(list->records);
   list->records = nullptr;
 }
