@@ -127,8 +127,7 @@ int32_t DocShapes_SetupPicture(const ODrawRect* child, DocShapeOutput* out, DocS
   if (const ODrawRecord* blip = shape->blip; blip && blip->blip) {
     out->pictureData = blip->blip->data;
     out->pictureSize = blip->blip->size;
-    std::memcpy(out->pictureId, blip->blip->file, sizeof out->pictureId);
-    out->pictureId[sizeof out->pictureId - 1] = 0;
+    out->pictureId = blip->blip->file;
     static const int32_t kFormats[] = {116, 15, 56, 10, 75, 6, 3};  // EMF, WMF, PICT, JPEG, PNG, DIB, TIFF
     if (blip->recType >= kODrawBlipEmf && blip->recType <= kODrawBlipLast)
       out->imageFormat = kFormats[blip->recType - kODrawBlipEmf];

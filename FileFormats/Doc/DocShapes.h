@@ -51,7 +51,8 @@ struct DocShapeOutput {
   float crop[4];
   const uint8_t* pictureData;
   uint32_t pictureSize;
-  char pictureId[256];
+  // The picture's file, borrowed like pictureData; null or empty when in memory.
+  const char* pictureId;
   int32_t imageFormat;
   int64_t other;
   // A group child's own shape: rect is in twips from the anchor's top-left.

@@ -171,18 +171,84 @@ int32_t ODrawRec_ReadHeader(ODrawRec_Reader* r, ODrawRecord* head) {
   return VK_SUCCESS;
 }
 
+namespace {
+
+void FreeRecord(ODrawRecord* record) {
+  if (record->IsContainer())
+    ODrawRec_FreeChildrenIfAny(record);
+  else
+    ODrawRec_FreeRecordData(record);
+}
+
+// Children read so far: a small container's on the stack until it ends,
+// then copied to an array of exactly their count; a large one's in an array
+// that grows by doubling.
+struct ChildArray {
+  static constexpr int32_t kOnStack = 8;
+  ODrawRecord local[kOnStack];
+  ODrawContainerBody* body;
+  int32_t count = 0;
+
+  ODrawRecord* Next(const ODrawRecord* head, int32_t step, int32_t* status) {
+    if (!body->children && count < kOnStack && step == 1) return &local[count++];
+    if (!body->children) {
+      // Spilled from the stack, or large from the start.
+      const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
+      const int32_t first =
+          step > 1 ? step : static_cast<int32_t>(std::max<int64_t>(count + 1, std::min<int64_t>(2 * kOnStack, most)));
+      body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * first, status));
+      if (!body->children) return nullptr;
+      body->childCapacity = first;
+      std::memcpy(body->children, local, sizeof(ODrawRecord) * count);
+      body->childCount = count;
+    }
+    if (body->childCount >= body->childCapacity) {
+      // Doubling keeps a container of thousands of shapes from being copied
+      // once per step; each child takes at least its 8-byte header.
+      const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
+      const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(
+          body->childCount + 1, std::min<int64_t>(most, std::max<int64_t>(int64_t{body->childCapacity} + step,
+                                                                          int64_t{body->childCapacity} * 2))));
+      const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(capacity);
+      auto* grown = static_cast<ODrawRecord*>(
+          V_LocalReallocInit(body->children, sizeof(ODrawRecord) * body->childCapacity, bytes, __LINE__, __FILE__));
+      if (!grown) {
+        *status = VK_ERR_NO_MEMORY;
+        return nullptr;
+      }
+      body->children = grown;
+      body->childCapacity = capacity;
+    }
+    return &body->children[body->childCount++];
+  }
+
+  // The children read stay with the container, whatever ended the read, so
+  // that freeing it frees them.
+  int32_t Finish(int32_t status) {
+    if (body->children) return status;
+    int32_t kept = VK_SUCCESS;
+    body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * (count ? count : 1), &kept));
+    if (!body->children) {
+      for (int32_t i = 0; i < count; ++i) FreeRecord(&local[i]);
+      return kept;
+    }
+    std::memcpy(body->children, local, sizeof(ODrawRecord) * count);
+    body->childCapacity = count ? count : 1;
+    body->childCount = count;
+    return status;
+  }
+};
+
+}  // namespace
+
 int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
   if (r->depth >= kODrawMaxDepth) return VK_ERR_FORMAT;
   ODrawContainerBody& body = record->container;
   if (head->recLen == 0) return VK_SUCCESS;
   const int32_t step = ChildStep(head->recLen);
-  // A shape container holds a few records (shape, properties, anchors):
-  // room for four of them spares thousands of small shapes two growths each.
-  const int32_t first = step > 1 ? step : static_cast<int32_t>(std::min<uint32_t>(4, head->recLen / 8 + 1));
+  ChildArray children;
+  children.body = &body;
   int32_t status = VK_SUCCESS;
-  body.children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * first, &status));
-  if (!body.children) return status;
-  body.childCapacity = first;
   const uint64_t start = r->total;
   ++r->depth;
   while (r->total - start < head->recLen) {
@@ -193,30 +259,13 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
     // A stream region that has ended answers empty headers without reading:
     // a container claiming more than the region would take them for ever.
     if (r->total == before) break;
-    if (++body.childCount > body.childCapacity) {
-      // Doubling keeps a container of thousands of shapes from being copied
-      // once per step; each child takes at least its 8-byte header.
-      const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
-      const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(
-          body.childCount, std::min<int64_t>(most, std::max<int64_t>(int64_t{body.childCapacity} + step,
-                                                                       int64_t{body.childCapacity} * 2))));
-      const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(capacity);
-      auto* grown = static_cast<ODrawRecord*>(
-          V_LocalReallocInit(body.children, sizeof(ODrawRecord) * body.childCapacity, bytes, __LINE__, __FILE__));
-      if (!grown) {
-        --body.childCount;
-        ODrawRec_FreeChildren(record);
-        status = VK_ERR_NO_MEMORY;
-        break;
-      }
-      body.children = grown;
-      body.childCapacity = capacity;
-    }
-    status = ODrawRec_ReadRecord(r, &child, &body.children[body.childCount - 1]);
+    ODrawRecord* into = children.Next(head, step, &status);
+    if (!into) break;
+    status = ODrawRec_ReadRecord(r, &child, into);
     if (status != VK_SUCCESS) break;
   }
   --r->depth;
-  return status;
+  return children.Finish(status);
 }
 
 int32_t ODrawRec_ReadFdgg(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
@@ -553,13 +602,7 @@ void ODrawRec_FreeRecordData(ODrawRecord* record) {
 void ODrawRec_FreeChildren(ODrawRecord* container) {
   if (!container || !container->IsContainer()) return;
   ODrawContainerBody& body = container->container;
-  for (int32_t i = 0; i < body.childCount && body.children; ++i) {
-    ODrawRecord& child = body.children[i];
-    if (child.IsContainer())
-      ODrawRec_FreeChildrenIfAny(&child);
-    else
-      ODrawRec_FreeRecordData(&child);
-  }
+  for (int32_t i = 0; i < body.childCount && body.children; ++i) FreeRecord(&body.children[i]);
   FreeBlock(body.children);
   body.children = nullptr;
 }
@@ -570,13 +613,7 @@ void ODrawRec_FreeChildrenIfAny(ODrawRecord* container) {
 
 void ODrawRecList_Free(ODrawRecList* list) {
   if (!list || !list->records) return;
-  for (int32_t i = 0; i < list->count; ++i) {
-    ODrawRecord& record = list->records[i];
-    if (record.IsContainer())
-      ODrawRec_FreeChildrenIfAny(&record);
-    else
-      ODrawRec_FreeRecordData(&record);
-  }
+  for (int32_t i = 0; i < list->count; ++i) FreeRecord(&list->records[i]);
   FreeBlock(list->records);
   list->records = nullptr;
 }

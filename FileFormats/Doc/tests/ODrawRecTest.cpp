@@ -157,6 +157,51 @@ TEST(ODrawRecords, EmptyRegionUnknownTypesAndLabels) {
   EXPECT_LE(g.list.records[0].container.childCapacity, 150000 / 8 + 1);
 }
 
+// A property table of one complex property whose data carries `tag`.
+Bytes TaggedFopt(uint8_t tag) {
+  Bytes body;
+  Put16(body, 0x8000 | 325);
+  Put32(body, 8);
+  const Bytes data{1, 0, 1, 0, 2, 0, tag, 0};
+  body.insert(body.end(), data.begin(), data.end());
+  return Rec(kODrawFopt, 1, body, 3);
+}
+
+TEST(ODrawRecords, ContainersOfEverySizeKeepEveryChild) {
+  // Few children stay on the stack until the container ends; more spill
+  // into an array that grows. Each child owns an allocation, so a child lost
+  // on the way leaks (the sanitizer build fails) or reads wrong here.
+  for (int32_t n : {1, 2, 7, 8, 9, 16, 17, 40}) {
+    Bytes children;
+    for (int32_t i = 0; i < n; ++i) children = Cat({children, TaggedFopt(static_cast<uint8_t>(i + 1))});
+    Region r(Rec(kODrawSpContainer, 0, children, 15));
+    ASSERT_EQ(r.status, 1) << n;
+    const ODrawContainerBody& body = r.list.records[0].container;
+    ASSERT_EQ(body.childCount, n);
+    EXPECT_GE(body.childCapacity, n);
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(body.children[i].fopt.entryCount, 1) << n << " " << i;
+      ASSERT_EQ(body.children[i].fopt.entries[0].complexSize, 8);
+      EXPECT_EQ(body.children[i].fopt.entries[0].complex[6], i + 1) << n << " " << i;
+    }
+    EXPECT_EQ(ODrawRec_FindChild(&r.list.records[0], kODrawFopt), &body.children[0]);
+  }
+  // A child cut short after n whole ones: the read fails, and the n + 1
+  // children read stay with the container to be freed with it.
+  for (int32_t n : {0, 3, 8, 12}) {
+    Bytes children;
+    for (int32_t i = 0; i < n; ++i) children = Cat({children, TaggedFopt(static_cast<uint8_t>(i + 1))});
+    const Bytes last = TaggedFopt(0xEE);
+    const uint32_t claimed = static_cast<uint32_t>(children.size() + last.size());
+    Region r(Cat({Header(kODrawSpContainer, 0, claimed, 15), children, Bytes(last.begin(), last.begin() + 17)}));
+    EXPECT_EQ(r.status, VK_ERR_FILE_READ) << n;
+    ASSERT_EQ(r.list.count, 1);
+    EXPECT_EQ(r.list.records[0].container.childCount, n + 1) << n;
+    ASSERT_NE(r.list.records[0].container.children, nullptr);
+    if (n > 0) EXPECT_EQ(r.list.records[0].container.children[n - 1].fopt.entries[0].complex[6], n);
+  }
+}
+
 TEST(ODrawRecords, SheetChunksAndContinuationHeaders) {
   // A BLIP whose data runs over three 8224-byte chunks, each later chunk
   // behind a 4-byte continuation header.

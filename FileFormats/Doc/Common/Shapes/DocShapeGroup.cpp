@@ -221,7 +221,7 @@ int32_t DocShapes_DrawGroupChild(DocPageContext* page, DocShapeOutput* child, co
       }
       case kDocPictureFrame:
         status = DocShapes_DrawRect(page, &fill, &box, &line);
-        if (status == VK_SUCCESS && child->pictureId[0])
+        if (status == VK_SUCCESS && child->pictureId && child->pictureId[0])
           status = DocShapes_DrawPictureFile(page, target, child->pictureId, child->imageFormat,
                                              child->cropped ? child->crop : nullptr, box.left, box.top, box.right,
                                              box.bottom);

@@ -45,7 +45,7 @@ struct Drawing {
 
 int64_t FileSize(const char* path) {
   struct stat st {};
-  return path[0] && stat(path, &st) == 0 ? st.st_size : -1;
+  return path && path[0] && stat(path, &st) == 0 ? st.st_size : -1;
 }
 
 int32_t UsedChildren(const DocShapeRecord& a) {
