@@ -164,9 +164,11 @@ function(vk_register_test test exe files env)
     set(shared /tmp)
   endif()
   # LibreOffice conversions through scripts/testbin/soffice, kept for reuse.
+  # Tests keep no EPUB page counts in the user's cache folder (the test of
+  # that cache names a folder of its own).
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
     "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}"
-    "TMPDIR=set:${tmp}" "TEST_TMPDIR=set:${shared}")
+    "TMPDIR=set:${tmp}" "TEST_TMPDIR=set:${shared}" "VK_EPUB_PAGE_CACHE=set:off")
   if(VK_TSAN)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
@@ -217,6 +219,7 @@ function(vk_add_fuzzer name)
   else()
     add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:vk_fuzz_replay_main>)
     add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VK_EPUB_PAGE_CACHE=off")
     # The replaying harness is test code: the libraries it feeds keep their
     # tree's flags and sanitizers, and it compiles once for both trees.
     vk_test_code_options(${name})

@@ -65,7 +65,7 @@ struct EpubBlock {
   char* chapterHtml = nullptr;  // memory mode (V_LocalFree)
   uint64_t chapterHtmlLength = 0;
   int32_t htmlChapter = 0;
-  uint64_t cacheKey = 0;         // the page counts' entry across processes (0 none)
+  std::string cacheKey;          // the page counts' entry across processes (empty: none)
   bool countsFromCache = false;  // not measured by this block yet
 };
 
@@ -94,13 +94,14 @@ int Epub_InlineStylesheet(GrowBuffer* buffer, const char* name, const uint8_t* d
 void Epub_DecodePercent(const char* source, char* destination, size_t capacity);
 
 // ---- Page counts across processes (EpubPageCache.cpp).
-// 0 when no cache folder is set or the book cannot be read.
-uint64_t EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
+// The entry's name (a SHA-256 in hex); empty when no cache folder is set,
+// the book cannot be read or libcrypto is missing.
+std::string EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
                            uint32_t storageMode);
-bool EpubPageCache_Read(uint64_t key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
+bool EpubPageCache_Read(const std::string& key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
                         int32_t* width, int32_t* height);
-void EpubPageCache_Write(uint64_t key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height);
-void EpubPageCache_Forget(uint64_t key);
+void EpubPageCache_Write(const std::string& key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height);
+void EpubPageCache_Forget(const std::string& key);
 
 // ---- Release (EpubFree.cpp).
 void Epub_FreePackage(EpubPackage* package);

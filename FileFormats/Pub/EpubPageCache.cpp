@@ -2,8 +2,8 @@
 // out every chapter in the browser, which costs as much as the whole book;
 // a later process that opens the same book with the same page settings
 // reads the counts instead and lays out only the chapter it draws. An entry
-// is named by a hash of the book's bytes, the settings and the converter
-// named in the environment; the drawn chapter's own count is checked against
+// is named by the SHA-256 of the book's bytes, the settings and the
+// converter named in the environment (no entry without libcrypto); the drawn chapter's own count is checked against
 // it, and an entry that disagrees is dropped (fonts or browser changed).
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,23 +14,55 @@
 #include <cstring>
 #include <string>
 
+#include "CryptoLib.h"
 #include "EpubBook.h"
 #include "HtmlLoadOptions.h"
 #include "vkkrn.h"
 
 namespace {
 
-constexpr uint64_t kFnvBasis = 1469598103934665603ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
 // The counts of a book at most this large in text: one number a line.
 constexpr size_t kMaxEntryBytes = 16u * kEpubMaxChapters + 64;
 const char kHead[] = "vk-epub-pages 1";
 
-uint64_t Mix(uint64_t hash, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * kFnvPrime;
-  return hash;
-}
+// A SHA-256 of what is fed to it (an HMAC with an empty key, which is all
+// the bound library's digest calls offer here); false when libcrypto is
+// missing.
+class Digest {
+ public:
+  Digest() {
+    if (CryptoLib_Load() != 1) return;
+    const evp_md_st* sha256 = CryptoLib_EVP_sha256();
+    ctx_ = sha256 ? CryptoLib_HMAC_CTX_new() : nullptr;
+    if (ctx_ && CryptoLib_HMAC_Init_ex(ctx_, "", 0, sha256, nullptr) != 1) Drop();
+  }
+  ~Digest() { Drop(); }
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+  void Add(const void* data, size_t size) {
+    if (ctx_ && size && CryptoLib_HMAC_Update(ctx_, static_cast<const unsigned char*>(data), size) != 1) Drop();
+  }
+  // 64 hex digits, or empty.
+  std::string Hex() {
+    unsigned char md[64];
+    unsigned int n = 0;
+    if (!ctx_ || CryptoLib_HMAC_Final(ctx_, md, &n) != 1 || n != 32) return "";
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < n; ++i) {
+      std::snprintf(two, sizeof two, "%02x", md[i]);
+      hex += two;
+    }
+    return hex;
+  }
+
+ private:
+  void Drop() {
+    if (ctx_) CryptoLib_HMAC_CTX_free(ctx_);
+    ctx_ = nullptr;
+  }
+  hmac_ctx_st* ctx_ = nullptr;
+};
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -56,44 +88,42 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
-std::string EntryPath(uint64_t key) {
+std::string EntryPath(const std::string& key) {
   const std::string folder = Folder();
-  if (folder.empty() || key == 0) return "";
-  char name[24];
-  std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(key));
-  return folder + name;
+  if (folder.empty() || key.size() != 64 || key.find_first_not_of("0123456789abcdef") != std::string::npos) return "";
+  return folder + "/" + key;
 }
 
 }  // namespace
 
-uint64_t EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
+std::string EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
                            uint32_t storageMode) {
-  if (!path || Folder().empty()) return 0;
+  if (!path || Folder().empty()) return "";
   const VKRHANDLE file = V_RedirectedOpenA(path, 0, 0600);
-  if (file == VK_INVALID_RHANDLE || file == 0) return 0;
-  uint64_t hash = kFnvBasis;
+  if (file == VK_INVALID_RHANDLE || file == 0) return "";
+  Digest hash;
   static thread_local uint8_t chunk[1 << 16];
   int32_t got = 0;
   uint64_t total = 0;
   while ((got = V_RedirectedRead(file, chunk, static_cast<int32_t>(sizeof chunk))) > 0) {
-    hash = Mix(hash, chunk, static_cast<size_t>(got));
+    hash.Add(chunk, static_cast<size_t>(got));
     total += static_cast<uint64_t>(got);
   }
   V_RedirectedClose(file);
-  if (got < 0 || total == 0) return 0;
-  hash = Mix(hash, &total, sizeof total);
-  if (settings) hash = Mix(hash, settings, sizeof *settings);
+  if (got < 0 || total == 0) return "";
+  hash.Add(&total, sizeof total);
+  if (settings) hash.Add(settings, sizeof *settings);
   if (options) {
-    hash = Mix(hash, options->ImageHosts, strnlen(options->ImageHosts, sizeof options->ImageHosts));
-    hash = Mix(hash, &options->JavaScript, sizeof options->JavaScript);
+    hash.Add(options->ImageHosts, strnlen(options->ImageHosts, sizeof options->ImageHosts));
+    hash.Add(&options->JavaScript, sizeof options->JavaScript);
   }
-  hash = Mix(hash, &storageMode, sizeof storageMode);
+  hash.Add(&storageMode, sizeof storageMode);
   const std::string converter = Env("VK_HTML_CONVERTER");
-  hash = Mix(hash, converter.data(), converter.size());
-  return hash ? hash : 1;
+  hash.Add(converter.data(), converter.size());
+  return hash.Hex();
 }
 
-bool EpubPageCache_Read(uint64_t key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
+bool EpubPageCache_Read(const std::string& key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
                         int32_t* width, int32_t* height) {
   const std::string path = EntryPath(key);
   if (path.empty() || chapters < 1 || chapters > kEpubMaxChapters) return false;
@@ -141,7 +171,7 @@ bool EpubPageCache_Read(uint64_t key, int32_t chapters, std::vector<EpubChapterP
   return true;
 }
 
-void EpubPageCache_Write(uint64_t key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height) {
+void EpubPageCache_Write(const std::string& key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height) {
   const std::string path = EntryPath(key);
   if (path.empty() || pages.empty() || width < 1 || height < 1) return;
   std::string text = std::string(kHead) + "\n" + std::to_string(pages.size()) + "\n" + std::to_string(width) +
@@ -158,7 +188,7 @@ void EpubPageCache_Write(uint64_t key, const std::vector<EpubChapterPages>& page
   if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
 }
 
-void EpubPageCache_Forget(uint64_t key) {
+void EpubPageCache_Forget(const std::string& key) {
   const std::string path = EntryPath(key);
   if (!path.empty()) unlink(path.c_str());
 }
