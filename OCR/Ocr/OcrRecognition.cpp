@@ -31,6 +31,7 @@
 #include "ZoneCharacters.h"
 #include "ZoneLearningChains.h"
 #include "ZoneOverlaps.h"
+#include "Engine/preproc_instance.h"
 #include "ZonePostProcessing.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -735,6 +736,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   std::vector<WorkItem*> deferred;
   // Outlive the run's items: every job that holds one has ended before they go.
   std::vector<std::unique_ptr<ZoneLearningChain>> chains;
+  WorkItem* seed = nullptr;
   if (chainCount > 0) {
     std::vector<size_t> chained;
     std::vector<int64_t> weights;
@@ -745,6 +747,18 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
         chained.push_back(i);
         weights.push_back(area(i));
       }
+    }
+    // With several chains the largest zone is read first, alone, and every
+    // chain starts from what it learnt: no chain starts from nothing.
+    if (chainCount > 1 && chained.size() > 1) {
+      const size_t at = static_cast<size_t>(std::max_element(weights.begin(), weights.end()) - weights.begin());
+      seed = items[chained[at]].get();
+      chains.emplace_back(new ZoneLearningChain);
+      seed->job.learning = chains.back().get();
+      seed->job.learningTurn = 0;
+      seed->chainEnd = true;
+      chained.erase(chained.begin() + static_cast<std::ptrdiff_t>(at));
+      weights.erase(weights.begin() + static_cast<std::ptrdiff_t>(at));
     }
     std::vector<int64_t> chainWeights;
     for (const std::vector<size_t>& dealt : ZoneLearningChains_Deal(weights, chainCount)) {
@@ -768,6 +782,18 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     std::vector<std::vector<WorkItem*>> sorted;
     for (size_t i : byWeight) sorted.push_back(std::move(entries[i]));
     entries.swap(sorted);
+  }
+  if (seed) {
+    RunItem(seed);
+    PREPROC_ADAPTED_STATE* learnt = seed->job.learning->Take();
+    // chains[0] is the seed's own; the last chain takes the state itself.
+    for (size_t c = chains.size(); learnt && c-- > 1;) {
+      PREPROC_ADAPTED_STATE* start = learnt;
+      if (c > 1 && PreProcInstance::CopyAdaptedTemplates(learnt, &start) != 1) start = nullptr;
+      if (c == 1) learnt = nullptr;
+      chains[c]->Keep(start);
+    }
+    PreProcInstance::FreeAdaptedTemplates(learnt);
   }
   // Without chains: largest zones first, so the longest work starts early.
   std::vector<size_t> order(zoneCount);
@@ -805,7 +831,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   int32_t parallel = cores;
   if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
 
-  status = 1;
+  status = seed ? seed->status : 1;
   if (chainCount == 0) {
     for (size_t position = 0; position < zoneCount; ++position) {
       WorkItem* item = items[order[position]].get();
