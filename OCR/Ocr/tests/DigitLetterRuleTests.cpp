@@ -397,6 +397,35 @@ TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
   }
 }
 
+TEST(DigitLetterRules, ItalicBReadAsH) {
+  struct Case {
+    const wchar_t* text;
+    std::set<std::wstring> known;
+    const wchar_t* want;
+  } cases[] = {
+      // The fewest h made b that give a known word.
+      {L"latte hubhled.", {L"bubbled", L"hubbled"}, L"latte hubbled."},
+      {L"latte hubhled.", {L"bubbled"}, L"latte bubbled."},
+      {L"the fumhles", {L"fumbles"}, L"the fumbles"},
+      // A known word stays, and so does one no change makes known.
+      {L"the hunch", {L"hunch", L"bunch"}, L"the hunch"},
+      {L"the hunch", {}, L"the hunch"},
+      // Two readings as near: none is chosen.
+      {L"the ahhey", {L"abhey", L"ahbey"}, L"the ahhey"},
+      // Capitals, figures, short words and more than three h stay.
+      {L"the Hahhit", {L"Habbit"}, L"the Hahhit"},
+      {L"the h0hs", {L"b0bs"}, L"the h0hs"},
+      {L"the hoh", {L"bob"}, L"the hoh"},
+      {L"the hhhhs", {L"bbbbs"}, L"the hhhhs"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    WordSetChecker checker(1, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
 TEST(DigitLetterRules, StopBrokenOffATwoRejoinsIt) {
   // The stop follows the word's first figure (index 2 of "x 2.5", spaces
   // being no characters); boxes on
