@@ -605,6 +605,7 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
     else if (code == L'z' || code == L'Z') to = L'2', ++alike;
     else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
     else if ((code == L's' || code == L'S') && i == first) to = L'$', ++alike;
+    else if (code == L';' && i > first && i < last) to = L'5', ++alike;  // an old-style 5's bowl and tail
     else if (!In(L".,/-%$", code)) return 0;  // any other letter: a word, not a number
     form += to;
   }

@@ -257,6 +257,11 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       // A look-alike one between the parts of a date is its slash.
       {L"o5lo8lzoz6", L"05/08/2026", 7},
       {L"12/3o/2o2o", L"12/30/2020", 3},
+      // An old-style 5 read as a semicolon inside the number; one ending it is a mark.
+      {L"o;/o8/zoz6", L"05/08/2026", 6},
+      {L"o9/o;/2oo1", L"09/05/2001", 5},
+      {L"61.o%;", L"61.0%;", 1},
+      {L";1", L";1", 0},
       // An old-style 1's flag read as r or t: one, among two digits at least.
       {L"r988-o4-o6", L"1988-04-06", 3},
       {L"$r83.1o", L"$183.10", 2},
