@@ -31,7 +31,6 @@
 #include "ZoneCharacters.h"
 #include "ZoneLearningChains.h"
 #include "ZoneOverlaps.h"
-#include "Engine/preproc_instance.h"
 #include "ZonePostProcessing.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -351,10 +350,12 @@ WorkItem* TakeAhead(RecognitionRun* run, size_t* entry) {
   for (size_t e = 0; e < run->queue.size(); ++e) {
     const EntryProgress& at = run->entries[e];
     if (at.taken >= run->queue[e].size()) continue;
-    const ZoneLearningChain* chain = run->queue[e][at.taken]->job.learning;
+    const WorkItem* next = run->queue[e][at.taken];
+    const ZoneLearningChain* chain = next->job.learning;
     const size_t ended = chain ? chain->TurnsEnded() : at.done;
-    const bool ready = ended >= at.taken;
-    if (!ready && ended + 1 != at.taken) continue;
+    const size_t turn = chain ? next->job.learningTurn : at.taken;
+    const bool ready = ended >= turn;
+    if (!ready && ended + 1 != turn) continue;
     if (ready && e == last) {
       best = e;
       bestReady = true;
@@ -748,8 +749,9 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
         weights.push_back(area(i));
       }
     }
-    // With several chains the largest zone is read first, alone, and every
-    // chain starts from what it learnt: no chain starts from nothing.
+    // With several chains every chain starts from what the largest zone
+    // learnt: no chain starts from nothing. Their zones take turns from 1
+    // (turn 0 is that start), so they are prepared while it is read.
     if (chainCount > 1 && chained.size() > 1) {
       const size_t at = static_cast<size_t>(std::max_element(weights.begin(), weights.end()) - weights.begin());
       seed = items[chained[at]].get();
@@ -768,7 +770,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       for (size_t position : dealt) {
         WorkItem* item = items[chained[position]].get();
         item->job.learning = chains.back().get();
-        item->job.learningTurn = entries.back().size();
+        item->job.learningTurn = entries.back().size() + (seed ? 1 : 0);
         entries.back().push_back(item);
         chainWeights.back() += weights[position];
       }
@@ -780,20 +782,15 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     std::stable_sort(byWeight.begin(), byWeight.end(),
                      [&](size_t a, size_t b) { return chainWeights[a] > chainWeights[b]; });
     std::vector<std::vector<WorkItem*>> sorted;
+    // The seed zone before every chain: each waits for it.
+    if (seed) {
+      sorted.push_back({seed});
+      std::vector<ZoneLearningChain*> followers;
+      for (size_t c = 1; c < chains.size(); ++c) followers.push_back(chains[c].get());
+      chains[0]->HandFirstTurnTo(std::move(followers));
+    }
     for (size_t i : byWeight) sorted.push_back(std::move(entries[i]));
     entries.swap(sorted);
-  }
-  if (seed) {
-    RunItem(seed);
-    PREPROC_ADAPTED_STATE* learnt = seed->job.learning->Take();
-    // chains[0] is the seed's own; the last chain takes the state itself.
-    for (size_t c = chains.size(); learnt && c-- > 1;) {
-      PREPROC_ADAPTED_STATE* start = learnt;
-      if (c > 1 && PreProcInstance::CopyAdaptedTemplates(learnt, &start) != 1) start = nullptr;
-      if (c == 1) learnt = nullptr;
-      chains[c]->Keep(start);
-    }
-    PreProcInstance::FreeAdaptedTemplates(learnt);
   }
   // Without chains: largest zones first, so the longest work starts early.
   std::vector<size_t> order(zoneCount);
@@ -831,7 +828,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   int32_t parallel = cores;
   if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
 
-  status = seed ? seed->status : 1;
+  status = 1;
   if (chainCount == 0) {
     for (size_t position = 0; position < zoneCount; ++position) {
       WorkItem* item = items[order[position]].get();
@@ -852,6 +849,12 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     run.queue.swap(entries);
     size_t zonesQueued = 0;
     run.ahead = pipeline->PreparesChainZonesAhead();
+    // Zones that do not wait for their turn cannot start beside the seed
+    // zone: it is read first, alone.
+    if (seed && !run.ahead && !run.queue.empty()) {
+      RunItem(seed);
+      run.queue.erase(run.queue.begin());
+    }
     run.idleWork = true;
     run.entries.resize(run.queue.size());
     for (size_t e = 0; e < run.queue.size(); ++e) {

@@ -269,6 +269,37 @@ TEST(ZoneLearningChains, EachZoneLearnsInItsTurn) {
   }
 }
 
+TEST(ZoneLearningChains, FollowersStartWhenTheFirstTurnOfTheirLeadEnds) {
+  for (bool failed : {false, true}) {
+    SCOPED_TRACE(failed);
+    vkocr::ZoneLearningChain lead, first, second;
+    lead.HandFirstTurnTo({&first, &second});
+    EXPECT_EQ(first.TurnsEnded(), 0u);
+    PREPROC_ADAPTED_STATE* state = nullptr;
+    ASSERT_TRUE(lead.TakeInTurn(0, &state));
+    // A follower's first zone (turn 1) waits for the lead's first turn.
+    std::atomic<int> answer{-1};
+    std::thread waiting([&] {
+      PREPROC_ADAPTED_STATE* mine = nullptr;
+      answer = first.TakeInTurn(1, &mine) ? 1 : 0;
+      if (answer == 1) first.Keep(mine);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(answer.load(), -1);
+    if (failed)
+      lead.EndTurn(0, true);
+    else
+      lead.Keep(state);
+    waiting.join();
+    EXPECT_EQ(answer.load(), failed ? 0 : 1);
+    EXPECT_EQ(second.TurnsEnded(), 1u);
+    EXPECT_EQ(second.TakeInTurn(1, &state), !failed);
+    // The lead's later turns hand on nothing more.
+    lead.EndTurn(1, false);
+    EXPECT_EQ(first.TurnsEnded(), failed ? 1u : 2u);
+  }
+}
+
 // Learns as the library's own pipeline does: a zone is prepared, waits for
 // its turn in its chain, reads and learns, and ends its turn.
 class TurnTakingPipeline : public ScriptedPipeline {
@@ -281,6 +312,7 @@ class TurnTakingPipeline : public ScriptedPipeline {
   std::map<const void*, std::vector<int32_t>> learnt;  // each chain's zones, in the order they read
   std::map<const void*, int> reading;
   std::vector<int32_t> refused;
+  std::vector<int32_t> learntInOrder;  // every chain's zones, in the order they began to learn
   bool overlapped = false;  // a chain read two zones at once
   bool sawWaitFor = false;
 
@@ -306,6 +338,7 @@ class TurnTakingPipeline : public ScriptedPipeline {
       std::lock_guard<std::mutex> hold(turns);
       if (reading[chain]++ != 0) overlapped = true;
       learnt[chain].push_back(job.zoneIndex);
+      learntInOrder.push_back(job.zoneIndex);
     }
     const int32_t status = ScriptedPipeline::RecognizeZone(job);
     {
@@ -361,6 +394,22 @@ TEST_F(AheadPageRun, ChainZonesStartAheadAndLearnInReadingOrder) {
     if (ahead) EXPECT_TRUE(pipeline_.sawWaitFor);
     ExpectScriptedTexts(page_, 8);
   }
+}
+
+TEST_F(AheadPageRun, OtherChainsArePreparedWhileTheLargestZoneIsReadAndLearnAfterIt) {
+  if (!SeveralCores()) GTEST_SKIP() << "one core: no zone starts ahead";
+  AddZones(6);
+  SetRecognitionThreads(page_, 0);
+  // The largest zone reads only once another chain's first zone has
+  // started: a run that read it alone first would wait 5 s here.
+  pipeline_.waiter = 0;
+  pipeline_.waitFor = 1;
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  EXPECT_TRUE(pipeline_.sawWaitFor);
+  ASSERT_FALSE(pipeline_.learntInOrder.empty());
+  EXPECT_EQ(pipeline_.learntInOrder.front(), 0);
+  EXPECT_FALSE(pipeline_.overlapped);
+  ExpectScriptedTexts(page_, 6);
 }
 
 TEST_F(AheadPageRun, AFailureStopsTheZoneWaitingForItsTurn) {
