@@ -143,7 +143,7 @@ int main() {
   const std::string vkdoc = getenv("VK_BENCH_VKDOC") ? getenv("VK_BENCH_VKDOC") : bin + "/vkdoc";
   std::printf("whole pages: vkdoc ocr beside ocrad 0.28 (-l), both on %d cores and then on one, best of %d runs\n",
               kCores, kRuns);
-  bool met = true;
+  bool met = true, missedFourCores = false, missedOneCore = false;
   int n = 0;
   for (const Page& p : kPages) {
     const std::string base = dir + "/page-" + std::to_string(n++);
@@ -178,8 +178,16 @@ int main() {
     if (p.oneCoreGoal > 0) std::printf(" (goal <= %.1f)%s", p.oneCoreGoal, oneOk ? "" : ", TIME MISSED");
     std::printf("\n");
     met = met && timeOk && memoryOk && oneOk;
+    if (!timeOk || !memoryOk) missedFourCores = true;
+    if (!oneOk) missedOneCore = true;
   }
   std::system(("rm -rf '" + dir + "'").c_str());
-  std::printf("%s\n", met ? "goals met" : "goal missed");
+  // The one-core goal is not met yet (bench/README.md): said apart, so a
+  // four-core regression is not taken for it.
+  if (met)
+    std::printf("goals met\n");
+  else
+    std::printf("goal missed:%s%s\n", missedFourCores ? " four cores (time or memory)" : "",
+                missedOneCore ? " one core (<= 1.2x ocrad at 300 dpi, not met yet)" : "");
   return met ? 0 : 1;
 }
