@@ -349,6 +349,46 @@ int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language
   return 1;
 }
 
+// An italic b whose closed bowl the reading took for an open arch reads h
+// ("hubhled", "fumhles"): in a word of small letters the checker does not
+// know, the fewest of its (at most three) h made b that give a word it
+// knows; none when two such readings tie. The count changed.
+int32_t ArchedBInWord(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c, int32_t from,
+                      int32_t to) {
+  int32_t first = from, last = to;
+  while (first <= last && !IsLetter(c[first].Code)) ++first;
+  while (last >= first && !IsLetter(c[last].Code)) --last;
+  if (last - first < 3) return 0;
+  std::vector<int32_t> arches;
+  std::wstring word;
+  for (int32_t k = first; k <= last; ++k) {
+    const int32_t code = c[k].Code;
+    if (!IsLower(code)) return 0;
+    if (code == L'h') arches.push_back(k);
+    word += static_cast<wchar_t>(code);
+  }
+  if (arches.empty() || arches.size() > 3 || PagesHelper_IsWordCorrect(checker, word.c_str(), language)) return 0;
+  const uint32_t subsets = 1u << arches.size();
+  for (int32_t changes = 1; changes <= static_cast<int32_t>(arches.size()); ++changes) {
+    uint32_t found = 0;
+    int32_t matches = 0;
+    for (uint32_t mask = 1; mask < subsets; ++mask) {
+      if (__builtin_popcount(mask) != changes) continue;
+      std::wstring changed = word;
+      for (size_t a = 0; a < arches.size(); ++a)
+        if (mask & (1u << a)) changed[static_cast<size_t>(arches[a] - first)] = L'b';
+      if (PagesHelper_IsWordCorrect(checker, changed.c_str(), language)) found = mask, ++matches;
+    }
+    if (matches > 1) return 0;
+    if (matches == 1) {
+      for (size_t a = 0; a < arches.size(); ++a)
+        if (found & (1u << a)) OcrCharacters_ReplaceCode(c, arches[a], L'b');
+      return changes;
+    }
+  }
+  return 0;
+}
+
 int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
@@ -385,6 +425,7 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     while (lineLast + 1 < count && !LineEnd(c[lineLast])) ++lineLast;
     WordAround(c, lineFirst, lineLast, i, &from, &to);
     changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
+    changed += ArchedBInWord(checker, language, c, from, to);
     int32_t end = to;
     while (end > from && In(L"\"')\x201D\x2019", c[end].Code)) --end;
     sentenceStart = In(L".!?", c[end].Code);
@@ -564,6 +605,7 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
     else if (code == L'z' || code == L'Z') to = L'2', ++alike;
     else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
     else if ((code == L's' || code == L'S') && i == first) to = L'$', ++alike;
+    else if (code == L';' && i > first && i < last) to = L'5', ++alike;  // an old-style 5's bowl and tail
     else if (!In(L".,/-%$", code)) return 0;  // any other letter: a word, not a number
     form += to;
   }

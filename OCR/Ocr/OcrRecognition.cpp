@@ -350,10 +350,12 @@ WorkItem* TakeAhead(RecognitionRun* run, size_t* entry) {
   for (size_t e = 0; e < run->queue.size(); ++e) {
     const EntryProgress& at = run->entries[e];
     if (at.taken >= run->queue[e].size()) continue;
-    const ZoneLearningChain* chain = run->queue[e][at.taken]->job.learning;
+    const WorkItem* next = run->queue[e][at.taken];
+    const ZoneLearningChain* chain = next->job.learning;
     const size_t ended = chain ? chain->TurnsEnded() : at.done;
-    const bool ready = ended >= at.taken;
-    if (!ready && ended + 1 != at.taken) continue;
+    const size_t turn = chain ? next->job.learningTurn : at.taken;
+    const bool ready = ended >= turn;
+    if (!ready && ended + 1 != turn) continue;
     if (ready && e == last) {
       best = e;
       bestReady = true;
@@ -735,6 +737,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   std::vector<WorkItem*> deferred;
   // Outlive the run's items: every job that holds one has ended before they go.
   std::vector<std::unique_ptr<ZoneLearningChain>> chains;
+  WorkItem* seed = nullptr;
   if (chainCount > 0) {
     std::vector<size_t> chained;
     std::vector<int64_t> weights;
@@ -746,6 +749,19 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
         weights.push_back(area(i));
       }
     }
+    // With several chains every chain starts from what the largest zone
+    // learnt: no chain starts from nothing. Their zones take turns from 1
+    // (turn 0 is that start), so they are prepared while it is read.
+    if (chainCount > 1 && chained.size() > 1) {
+      const size_t at = static_cast<size_t>(std::max_element(weights.begin(), weights.end()) - weights.begin());
+      seed = items[chained[at]].get();
+      chains.emplace_back(new ZoneLearningChain);
+      seed->job.learning = chains.back().get();
+      seed->job.learningTurn = 0;
+      seed->chainEnd = true;
+      chained.erase(chained.begin() + static_cast<std::ptrdiff_t>(at));
+      weights.erase(weights.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     std::vector<int64_t> chainWeights;
     for (const std::vector<size_t>& dealt : ZoneLearningChains_Deal(weights, chainCount)) {
       chains.emplace_back(new ZoneLearningChain);
@@ -754,7 +770,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       for (size_t position : dealt) {
         WorkItem* item = items[chained[position]].get();
         item->job.learning = chains.back().get();
-        item->job.learningTurn = entries.back().size();
+        item->job.learningTurn = entries.back().size() + (seed ? 1 : 0);
         entries.back().push_back(item);
         chainWeights.back() += weights[position];
       }
@@ -766,6 +782,13 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     std::stable_sort(byWeight.begin(), byWeight.end(),
                      [&](size_t a, size_t b) { return chainWeights[a] > chainWeights[b]; });
     std::vector<std::vector<WorkItem*>> sorted;
+    // The seed zone before every chain: each waits for it.
+    if (seed) {
+      sorted.push_back({seed});
+      std::vector<ZoneLearningChain*> followers;
+      for (size_t c = 1; c < chains.size(); ++c) followers.push_back(chains[c].get());
+      chains[0]->HandFirstTurnTo(std::move(followers));
+    }
     for (size_t i : byWeight) sorted.push_back(std::move(entries[i]));
     entries.swap(sorted);
   }
@@ -826,6 +849,12 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     run.queue.swap(entries);
     size_t zonesQueued = 0;
     run.ahead = pipeline->PreparesChainZonesAhead();
+    // Zones that do not wait for their turn cannot start beside the seed
+    // zone: it is read first, alone.
+    if (seed && !run.ahead && !run.queue.empty()) {
+      RunItem(seed);
+      run.queue.erase(run.queue.begin());
+    }
     run.idleWork = true;
     run.entries.resize(run.queue.size());
     for (size_t e = 0; e < run.queue.size(); ++e) {

@@ -643,9 +643,26 @@ bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord&
     minimum = std::min(minimum, c[i].Confidence);
     upper += IsUpper(c[i].Code) ? 1 : 0;
   }
-  const bool capitalised = upper == 1 && IsUpper(c[tf].Code);
+  // "McCray", "MacLeod": the second capital of such a name is no misreading.
+  int32_t prefix = 0;
+  if (c[tf].Code == L'M' && c[tf + 1].Code == L'c')
+    prefix = 2;
+  else if (c[tf].Code == L'M' && n > 4 && c[tf + 1].Code == L'a' && c[tf + 2].Code == L'c')
+    prefix = 3;
+  const bool capitalised = IsUpper(c[tf].Code) &&
+                           (upper == 1 || (upper == 2 && prefix > 0 && n > prefix + 1 && IsUpper(c[tf + prefix].Code)));
   if (!(upper == 0 || capitalised || upper == n)) return false;  // mixed case is a misreading
   if (engineCertain_ && minimum >= kCertainWordConfidence) return true;
+  // The dictionary has few such names: a suggestion without the prefix and
+  // its capital ("Moray" for "McOray") would lose more than it mends.
+  if (capitalised && upper == 2) {
+    if (r.SuggestionCount <= 0) return true;
+    const wchar_t* s = r.Suggestions[0];
+    if (std::wcslen(s) <= static_cast<size_t>(prefix)) return true;
+    for (int32_t i = 0; i < prefix; ++i)
+      if (s[i] != c[tf + i].Code) return true;
+    return !IsUpper(s[prefix]);
+  }
   if (!capitalised || minimum < kClearNameConfidence || r.SuggestionCount <= 0) return false;
   const wchar_t* s = r.Suggestions[0];
   if (static_cast<int32_t>(std::wcslen(s)) != n) return true;

@@ -30,13 +30,15 @@ PREPROC_ADAPTED_STATE* ZoneLearningChain::Take() {
 
 void ZoneLearningChain::Keep(PREPROC_ADAPTED_STATE* state) {
   std::lock_guard<std::mutex> hold(mutex_);
+  // Held before the turn ends: followers take it then.
+  if (state != held_) {
+    PreProcInstance::FreeAdaptedTemplates(held_);
+    held_ = state;
+  }
   if (taken_) {
     taken_ = false;
     EndLocked(takenTurn_);
   }
-  if (state == held_) return;
-  PreProcInstance::FreeAdaptedTemplates(held_);
-  held_ = state;
 }
 
 bool ZoneLearningChain::TakeInTurn(size_t turn, PREPROC_ADAPTED_STATE** state) {
@@ -59,6 +61,7 @@ void ZoneLearningChain::EndTurn(size_t turn, bool failed) {
 }
 
 void ZoneLearningChain::EndLocked(size_t turn) {
+  const size_t before = turn_;
   // A zone that never learnt may end before the zones ahead of it.
   if (turn >= turn_) {
     if (ended_.size() <= turn) ended_.resize(turn + 1, false);
@@ -66,6 +69,35 @@ void ZoneLearningChain::EndLocked(size_t turn) {
     while (turn_ < ended_.size() && ended_[turn_]) ++turn_;
   }
   turned_.notify_all();
+  if (before == 0 && turn_ > 0 && !followers_.empty()) {
+    // Followers lock only themselves, never this chain: no lock order to break.
+    PREPROC_ADAPTED_STATE* learnt = broken_ ? nullptr : held_;
+    if (learnt) held_ = nullptr;
+    for (size_t c = followers_.size(); c-- > 0;) {
+      PREPROC_ADAPTED_STATE* start = learnt;
+      // The last follower takes the state itself; without memory a copy starts from nothing.
+      if (c > 0 && learnt && PreProcInstance::CopyAdaptedTemplates(learnt, &start) != 1) start = nullptr;
+      if (c == 0) learnt = nullptr;
+      followers_[c]->StartWith(start, broken_);
+    }
+    PreProcInstance::FreeAdaptedTemplates(learnt);
+    followers_.clear();
+  }
+}
+
+void ZoneLearningChain::HandFirstTurnTo(std::vector<ZoneLearningChain*> followers) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  followers_ = std::move(followers);
+}
+
+void ZoneLearningChain::StartWith(PREPROC_ADAPTED_STATE* state, bool failed) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (failed) broken_ = true;
+  if (state != held_) {
+    PreProcInstance::FreeAdaptedTemplates(held_);
+    held_ = state;
+  }
+  EndLocked(0);
 }
 
 void ZoneLearningChain::ReleaseAfter(size_t lastTurn) {

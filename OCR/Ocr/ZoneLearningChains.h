@@ -46,8 +46,17 @@ class ZoneLearningChain {
   // more. Otherwise it stays for the destructor.
   void ReleaseAfter(size_t lastTurn);
 
+  // Chains that start from what this chain's first zone learnt: when its
+  // turn ends, each follower's turn 0 ends holding a copy of the learning
+  // (a failure breaks them too). Their zones take turns from 1, so they
+  // may be prepared while that first zone is read.
+  void HandFirstTurnTo(std::vector<ZoneLearningChain*> followers);
+
  private:
   void EndLocked(size_t turn);
+  void StartWith(PREPROC_ADAPTED_STATE* state, bool failed);
+
+  std::vector<ZoneLearningChain*> followers_;
 
   mutable std::mutex mutex_;
   std::condition_variable turned_;

@@ -1,12 +1,14 @@
 // Whole pages through `vkdoc ocr PAGE -o OUT.txt` beside ocrad on the same
-// pages, both on the same 4 cores, their runs taken in turn: letter pages
-// of prose drawn by the test-page tool (grey and 1-bit at 300 dpi, grey at
-// 200 dpi, stored without a resolution, as the tool writes them; one and
+// pages, both on the same cores (4, then 1), their runs taken in turn: letter
+// pages of prose drawn by the test-page tool (grey and 1-bit at 300 dpi, grey
+// at 200 dpi, stored without a resolution, as the tool writes them; one and
 // two columns).
-// Goals, as ratios to ocrad's best wall time of the same page: grey 300 dpi
-// at most 3, 1-bit at most 2, grey 200 dpi at most 3; our peak memory on a
-// grey page at most 90 MB. The CER of both is printed beside. Exits 1 when
-// a goal is missed. VK_BENCH_VKDOC runs another build's vkdoc instead.
+// Goals, as ratios to ocrad's best wall time of the same page: on 4 cores
+// grey 300 dpi at most 3, 1-bit at most 2, grey 200 dpi at most 3; on one
+// core every 300 dpi page at most 1.2 (ocrad uses one core either way); our
+// peak memory on a grey page at most 90 MB. The CER of both is printed
+// beside. Exits 1 when a goal is missed. VK_BENCH_VKDOC runs another build's
+// vkdoc instead.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,24 +32,25 @@ struct Page {
   const char* name;
   const char* design;
   bool grey;
-  double timeGoal;  // ratio to ocrad
+  double timeGoal;     // ratio to ocrad on kCores
+  double oneCoreGoal;  // ratio to ocrad on one core; 0: none
   bool memoryGoal;
 };
 
 const Page kPages[] = {
-    {"grey 300 dpi", "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300}", true, 3.0, true},
+    {"grey 300 dpi", "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300}", true, 3.0, 1.2, true},
     {"grey 300 dpi, two columns",
-     "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300,\"columns\":2}", true, 3.0, true},
-    {"1-bit 300 dpi", "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300}", false, 2.0, false},
-    {"grey 200 dpi", "{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":200}", true, 3.0, true},
+     "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300,\"columns\":2}", true, 3.0, 1.2, true},
+    {"1-bit 300 dpi", "{\"kind\":\"prose\",\"font\":\"dejavu-serif\",\"size_pt\":10,\"dpi\":300}", false, 2.0, 1.2, false},
+    {"grey 200 dpi", "{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":10,\"dpi\":200}", true, 3.0, 0, true},
 };
 
-// The first kCores processors this process may use.
-cpu_set_t FourCores() {
+// The first `count` processors this process may use.
+cpu_set_t FirstCores(int count) {
   cpu_set_t allowed, chosen;
   CPU_ZERO(&chosen);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return chosen;
-  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < kCores; ++cpu)
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
     if (CPU_ISSET(cpu, &allowed)) {
       CPU_SET(cpu, &chosen);
       ++taken;
@@ -61,10 +64,10 @@ struct Run {
   bool failed = false;
 };
 
-// One run of argv on the chosen cores: wall time and the child's peak RSS.
-Run RunOnce(const std::vector<std::string>& argv) {
+// One run of argv on the first `cores` cores: wall time and the child's peak RSS.
+Run RunOnce(const std::vector<std::string>& argv, int coreCount) {
   Run run;
-  const cpu_set_t cores = FourCores();
+  const cpu_set_t cores = FirstCores(coreCount);
   std::fflush(stdout);  // the child must not print what this process holds
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -88,13 +91,13 @@ Run RunOnce(const std::vector<std::string>& argv) {
 
 // Best of kRuns runs of each, ours and the anchor's taken in turn (the order
 // alternating) so that a busy spell of the machine falls on both.
-void BestSideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& anchor, Run* oursBest,
-                    Run* anchorBest) {
+void BestSideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& anchor, int cores,
+                    Run* oursBest, Run* anchorBest) {
   *oursBest = Run{};
   *anchorBest = Run{};
-  auto take = [](const std::vector<std::string>& argv, Run* best) {
+  auto take = [cores](const std::vector<std::string>& argv, Run* best) {
     if (best->failed) return;
-    const Run r = RunOnce(argv);
+    const Run r = RunOnce(argv, cores);
     if (r.seconds < 0) {
       best->failed = true;
       return;
@@ -138,8 +141,9 @@ int main() {
   const std::string tool = VK_OCRTRUTH_TOOL;
   // VK_BENCH_VKDOC names another build's vkdoc, for a figure before a change.
   const std::string vkdoc = getenv("VK_BENCH_VKDOC") ? getenv("VK_BENCH_VKDOC") : bin + "/vkdoc";
-  std::printf("whole pages: vkdoc ocr beside ocrad 0.28 (-l), both on %d cores, best of %d runs\n", kCores, kRuns);
-  bool met = true;
+  std::printf("whole pages: vkdoc ocr beside ocrad 0.28 (-l), both on %d cores and then on one, best of %d runs\n",
+              kCores, kRuns);
+  bool met = true, missedFourCores = false, missedOneCore = false;
   int n = 0;
   for (const Page& p : kPages) {
     const std::string base = dir + "/page-" + std::to_string(n++);
@@ -149,10 +153,14 @@ int main() {
       std::fprintf(stderr, "cannot draw %s (is tools/ocrtruth there?)\n", p.name);
       return 1;
     }
-    Run ours, anchor;
-    BestSideBySide({vkdoc, "ocr", base + ".png", "-o", base + ".ours.txt"},
-                   {"ocrad", "-f", "-l", "-F", "utf8", "-o", base + ".ocrad.txt", base + ".png"}, &ours, &anchor);
-    if (ours.failed || anchor.failed || ours.seconds < 0 || anchor.seconds <= 0) {
+    const std::vector<std::string> oursArgv = {vkdoc, "ocr", base + ".png", "-o", base + ".ours.txt"};
+    const std::vector<std::string> anchorArgv = {"ocrad", "-f", "-l", "-F", "utf8", "-o", base + ".ocrad.txt",
+                                                 base + ".png"};
+    Run ours, anchor, oursOne, anchorOne;
+    BestSideBySide(oursArgv, anchorArgv, kCores, &ours, &anchor);
+    BestSideBySide(oursArgv, anchorArgv, 1, &oursOne, &anchorOne);
+    if (ours.failed || anchor.failed || ours.seconds < 0 || anchor.seconds <= 0 || oursOne.failed ||
+        anchorOne.failed || oursOne.seconds < 0 || anchorOne.seconds <= 0) {
       std::fprintf(stderr, "%s: a run failed (is ocrad installed?)\n", p.name);
       return 1;
     }
@@ -163,9 +171,23 @@ int main() {
                 100 * Cer(tool, base + ".json", base + ".ocrad.txt"), ratio, p.timeGoal,
                 p.memoryGoal ? (memoryOk ? ", memory ok (<= 90 MB)" : ", MEMORY ABOVE 90 MB") : "",
                 timeOk ? "" : ", TIME MISSED");
-    met = met && timeOk && memoryOk;
+    const double oneRatio = oursOne.seconds / anchorOne.seconds;
+    const bool oneOk = p.oneCoreGoal <= 0 || oneRatio <= p.oneCoreGoal;
+    std::printf("%-26s one core: ours %.3f s, ocrad %.3f s, time ratio %.2f", "", oursOne.seconds, anchorOne.seconds,
+                oneRatio);
+    if (p.oneCoreGoal > 0) std::printf(" (goal <= %.1f)%s", p.oneCoreGoal, oneOk ? "" : ", TIME MISSED");
+    std::printf("\n");
+    met = met && timeOk && memoryOk && oneOk;
+    if (!timeOk || !memoryOk) missedFourCores = true;
+    if (!oneOk) missedOneCore = true;
   }
   std::system(("rm -rf '" + dir + "'").c_str());
-  std::printf("%s\n", met ? "goals met" : "goal missed");
+  // The one-core goal is not met yet (bench/README.md): said apart, so a
+  // four-core regression is not taken for it.
+  if (met)
+    std::printf("goals met\n");
+  else
+    std::printf("goal missed:%s%s\n", missedFourCores ? " four cores (time or memory)" : "",
+                missedOneCore ? " one core (<= 1.2x ocrad at 300 dpi, not met yet)" : "");
   return met ? 0 : 1;
 }

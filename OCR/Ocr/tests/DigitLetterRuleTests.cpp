@@ -257,6 +257,11 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       // A look-alike one between the parts of a date is its slash.
       {L"o5lo8lzoz6", L"05/08/2026", 7},
       {L"12/3o/2o2o", L"12/30/2020", 3},
+      // An old-style 5 read as a semicolon inside the number; one ending it is a mark.
+      {L"o;/o8/zoz6", L"05/08/2026", 6},
+      {L"o9/o;/2oo1", L"09/05/2001", 5},
+      {L"61.o%;", L"61.0%;", 1},
+      {L";1", L";1", 0},
       // An old-style 1's flag read as r or t: one, among two digits at least.
       {L"r988-o4-o6", L"1988-04-06", 3},
       {L"$r83.1o", L"$183.10", 2},
@@ -391,6 +396,35 @@ TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
   for (const Case& k : cases) {
     ZoneList list(k.text);
     if (k.guessAt >= 0) list[static_cast<size_t>(k.guessAt)].GuessCode1 = L'I';
+    WordSetChecker checker(1, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
+TEST(DigitLetterRules, ItalicBReadAsH) {
+  struct Case {
+    const wchar_t* text;
+    std::set<std::wstring> known;
+    const wchar_t* want;
+  } cases[] = {
+      // The fewest h made b that give a known word.
+      {L"latte hubhled.", {L"bubbled", L"hubbled"}, L"latte hubbled."},
+      {L"latte hubhled.", {L"bubbled"}, L"latte bubbled."},
+      {L"the fumhles", {L"fumbles"}, L"the fumbles"},
+      // A known word stays, and so does one no change makes known.
+      {L"the hunch", {L"hunch", L"bunch"}, L"the hunch"},
+      {L"the hunch", {}, L"the hunch"},
+      // Two readings as near: none is chosen.
+      {L"the ahhey", {L"abhey", L"ahbey"}, L"the ahhey"},
+      // Capitals, figures, short words and more than three h stay.
+      {L"the Hahhit", {L"Habbit"}, L"the Hahhit"},
+      {L"the h0hs", {L"b0bs"}, L"the h0hs"},
+      {L"the hoh", {L"bob"}, L"the hoh"},
+      {L"the hhhhs", {L"bbbbs"}, L"the hhhhs"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
     WordSetChecker checker(1, k.known);
     PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
     EXPECT_EQ(list.Text(), k.want) << k.text;

@@ -146,6 +146,10 @@ TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem
       {L"then Narks came", 4, 5, false, 85, L"then Narks came"},
       {L"then Narks came", 4, 5, false, 70, L"then Marks came"},
       {L"the Bannisters came", 3, 10, false, 85, L"the Bannisters came"},
+      // A Mc or Mac name keeps its second capital and its prefix, however
+      // doubtfully read ("Moray" would lose two letters).
+      {L"we met McOray there", 5, 6, false, 60, L"we met McOray there"},
+      {L"we met MacOray there", 5, 7, false, 60, L"we met MacOray there"},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);

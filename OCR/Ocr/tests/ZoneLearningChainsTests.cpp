@@ -123,7 +123,8 @@ class ChainedPageRun : public ::testing::Test {
 TEST_F(ChainedPageRun, MoreChainsThanWorkersReadEveryChainInReadingOrder) {
   AddZones(8);
   pipeline_.workPerZone = 100000;
-  const std::vector<std::vector<int32_t>> expected = {{0, 3, 6}, {1, 4, 7}, {2, 5}};
+  // The largest zone (the first of equal ones) is read first, alone.
+  const std::vector<std::vector<int32_t>> expected = {{0}, {1, 4, 7}, {2, 5}, {3, 6}};
   for (int32_t threads : {2, 1, 0}) {
     SCOPED_TRACE(threads);
     pipeline_.order.clear();
@@ -148,13 +149,41 @@ TEST_F(ChainedPageRun, MoreChainsThanWorkersReadEveryChainInReadingOrder) {
   }
 }
 
+TEST_F(ChainedPageRun, TheLargestZoneIsReadFirstAloneAndTheOthersInChains) {
+  for (int32_t i = 0; i < 5; ++i) {
+    // Zone 2 twice as tall as the others.
+    OcrZoneRecord zone = MakeZone(50, 50 + 150 * i, 450, (i == 2 ? 210 : 130) + 150 * i);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
+    pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
+  }
+  const std::vector<std::vector<int32_t>> expected = {{0, 4}, {1}, {2}, {3}};
+  for (int32_t threads : {2, 1}) {
+    SCOPED_TRACE(threads);
+    pipeline_.order.clear();
+    pipeline_.chainOf.clear();
+    SetThreads(threads);
+    ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+    ASSERT_FALSE(pipeline_.order.empty());
+    EXPECT_EQ(pipeline_.order.front(), 2);
+    EXPECT_EQ(Chains(), expected);
+    ExpectScriptedTexts(page_, 5);
+  }
+  // One chain reads every zone in reading order, none apart.
+  ScopedLearningChains one("1");
+  pipeline_.order.clear();
+  pipeline_.chainOf.clear();
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  EXPECT_EQ(pipeline_.order, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(Chains(), (std::vector<std::vector<int32_t>>{{0, 1, 2, 3, 4}}));
+}
+
 TEST_F(ChainedPageRun, AFailureOrAStopEndsTheChainsWithoutReadingOn) {
   AddZones(6);
   for (int32_t threads : {1, 0}) {
     SCOPED_TRACE(threads);
     SetThreads(threads);
     pipeline_.order.clear();
-    pipeline_.failZone = 0;  // the first zone of the chain {0, 3}
+    pipeline_.failZone = 0;  // the zone read first, alone: no other zone reads after it
     pipeline_.failStatus = -1771;
     EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), -1771);
     for (int32_t zone : pipeline_.order) EXPECT_NE(zone, 3);
@@ -240,6 +269,37 @@ TEST(ZoneLearningChains, EachZoneLearnsInItsTurn) {
   }
 }
 
+TEST(ZoneLearningChains, FollowersStartWhenTheFirstTurnOfTheirLeadEnds) {
+  for (bool failed : {false, true}) {
+    SCOPED_TRACE(failed);
+    vkocr::ZoneLearningChain lead, first, second;
+    lead.HandFirstTurnTo({&first, &second});
+    EXPECT_EQ(first.TurnsEnded(), 0u);
+    PREPROC_ADAPTED_STATE* state = nullptr;
+    ASSERT_TRUE(lead.TakeInTurn(0, &state));
+    // A follower's first zone (turn 1) waits for the lead's first turn.
+    std::atomic<int> answer{-1};
+    std::thread waiting([&] {
+      PREPROC_ADAPTED_STATE* mine = nullptr;
+      answer = first.TakeInTurn(1, &mine) ? 1 : 0;
+      if (answer == 1) first.Keep(mine);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(answer.load(), -1);
+    if (failed)
+      lead.EndTurn(0, true);
+    else
+      lead.Keep(state);
+    waiting.join();
+    EXPECT_EQ(answer.load(), failed ? 0 : 1);
+    EXPECT_EQ(second.TurnsEnded(), 1u);
+    EXPECT_EQ(second.TakeInTurn(1, &state), !failed);
+    // The lead's later turns hand on nothing more.
+    lead.EndTurn(1, false);
+    EXPECT_EQ(first.TurnsEnded(), failed ? 1u : 2u);
+  }
+}
+
 // Learns as the library's own pipeline does: a zone is prepared, waits for
 // its turn in its chain, reads and learns, and ends its turn.
 class TurnTakingPipeline : public ScriptedPipeline {
@@ -252,6 +312,7 @@ class TurnTakingPipeline : public ScriptedPipeline {
   std::map<const void*, std::vector<int32_t>> learnt;  // each chain's zones, in the order they read
   std::map<const void*, int> reading;
   std::vector<int32_t> refused;
+  std::vector<int32_t> learntInOrder;  // every chain's zones, in the order they began to learn
   bool overlapped = false;  // a chain read two zones at once
   bool sawWaitFor = false;
 
@@ -277,6 +338,7 @@ class TurnTakingPipeline : public ScriptedPipeline {
       std::lock_guard<std::mutex> hold(turns);
       if (reading[chain]++ != 0) overlapped = true;
       learnt[chain].push_back(job.zoneIndex);
+      learntInOrder.push_back(job.zoneIndex);
     }
     const int32_t status = ScriptedPipeline::RecognizeZone(job);
     {
@@ -312,7 +374,8 @@ class AheadPageRun : public ::testing::Test {
 TEST_F(AheadPageRun, ChainZonesStartAheadAndLearnInReadingOrder) {
   AddZones(8);
   pipeline_.workPerZone = 20000;
-  const std::vector<std::vector<int32_t>> expected = {{0, 3, 6}, {1, 4, 7}, {2, 5}};
+  // The largest zone (the first of equal ones) is read first, alone.
+  const std::vector<std::vector<int32_t>> expected = {{0}, {1, 4, 7}, {2, 5}, {3, 6}};
   for (int32_t threads : {0, 2, 1}) {
     SCOPED_TRACE(threads);
     pipeline_.learnt.clear();
@@ -322,8 +385,8 @@ TEST_F(AheadPageRun, ChainZonesStartAheadAndLearnInReadingOrder) {
     // The first zone of a chain reads only once the chain's next zone has
     // started: a run that kept a chain on one worker would wait 5 s here.
     const bool ahead = threads != 1 && SeveralCores();
-    pipeline_.waiter = ahead ? 0 : -1;
-    pipeline_.waitFor = 3;
+    pipeline_.waiter = ahead ? 1 : -1;
+    pipeline_.waitFor = 4;
     SetRecognitionThreads(page_, threads);
     ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
     EXPECT_EQ(Learnt(), expected);
@@ -333,19 +396,35 @@ TEST_F(AheadPageRun, ChainZonesStartAheadAndLearnInReadingOrder) {
   }
 }
 
+TEST_F(AheadPageRun, OtherChainsArePreparedWhileTheLargestZoneIsReadAndLearnAfterIt) {
+  if (!SeveralCores()) GTEST_SKIP() << "one core: no zone starts ahead";
+  AddZones(6);
+  SetRecognitionThreads(page_, 0);
+  // The largest zone reads only once another chain's first zone has
+  // started: a run that read it alone first would wait 5 s here.
+  pipeline_.waiter = 0;
+  pipeline_.waitFor = 1;
+  ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+  EXPECT_TRUE(pipeline_.sawWaitFor);
+  ASSERT_FALSE(pipeline_.learntInOrder.empty());
+  EXPECT_EQ(pipeline_.learntInOrder.front(), 0);
+  EXPECT_FALSE(pipeline_.overlapped);
+  ExpectScriptedTexts(page_, 6);
+}
+
 TEST_F(AheadPageRun, AFailureStopsTheZoneWaitingForItsTurn) {
   if (!SeveralCores()) GTEST_SKIP() << "one core: no zone starts ahead";
   AddZones(6);
   SetRecognitionThreads(page_, 0);
-  pipeline_.waiter = 0;  // chain {0, 3}: zone 3 waits for zone 0, which fails
-  pipeline_.waitFor = 3;
-  pipeline_.failZone = 0;
+  pipeline_.waiter = 1;  // chain {1, 4} after the first zone: zone 4 waits for zone 1, which fails
+  pipeline_.waitFor = 4;
+  pipeline_.failZone = 1;
   pipeline_.failStatus = -1771;
   EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), -1771);
   EXPECT_TRUE(pipeline_.sawWaitFor);
-  EXPECT_EQ(pipeline_.refused, std::vector<int32_t>{3});
+  EXPECT_EQ(pipeline_.refused, std::vector<int32_t>{4});
   for (const auto& chain : pipeline_.learnt)
-    EXPECT_EQ(std::count(chain.second.begin(), chain.second.end(), 3), 0);
+    EXPECT_EQ(std::count(chain.second.begin(), chain.second.end(), 4), 0);
   int32_t recognized = 1;
   V_OcrPage_IsRecognized(page_.page, &recognized);
   EXPECT_EQ(recognized, 0);
@@ -419,22 +498,22 @@ class EndLeavingPageRun : public ::testing::Test {
 };
 
 TEST_F(EndLeavingPageRun, ChainZonesLeaveTheirEndsAndTheChainGoesOn) {
-  AddZones(8);  // chains {0, 3, 6}, {1, 4, 7}, {2, 5}: five zones before a chain's last
+  AddZones(8);  // zone 0 alone, then chains {1, 4, 7}, {2, 5}, {3, 6}: four zones before a chain's last
   pipeline_.workPerZone = 20000;
   for (int32_t threads : {0, 2, 1}) {
     SCOPED_TRACE(threads);
     pipeline_.learnt.clear();
     pipeline_.asked = pipeline_.left = pipeline_.ran = pipeline_.dropped = 0;
     pipeline_.endSawWaitFor = false;
-    // Zone 0's end waits until zone 3 of its chain has learnt: a run that
+    // Zone 1's end waits until zone 4 of its chain has learnt: a run that
     // read a zone's end before the chain's next turn would wait 5 s here.
     const bool threaded = threads != 1 && AheadPageRun_SeveralCores();
-    pipeline_.endWaiter = threaded ? 0 : -1;
-    pipeline_.endWaitFor = 3;
+    pipeline_.endWaiter = threaded ? 1 : -1;
+    pipeline_.endWaitFor = 4;
     SetRecognitionThreads(page_, threads);
     ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
     ExpectScriptedTexts(page_, 8);
-    EXPECT_EQ(pipeline_.asked.load(), threaded ? 5 : 0);
+    EXPECT_EQ(pipeline_.asked.load(), threaded ? 4 : 0);
     EXPECT_EQ(pipeline_.ran.load(), pipeline_.left.load());
     EXPECT_EQ(pipeline_.dropped.load(), 0);
     if (threaded) EXPECT_TRUE(pipeline_.endSawWaitFor);
@@ -486,6 +565,22 @@ TEST(ZoneLearningChains, InstancesHandTheirAdaptedTemplatesAlongAChain) {
   EXPECT_EQ(micr->GiveAdaptedTemplates(state), 0);
   EXPECT_EQ(second->GiveAdaptedTemplates(nullptr), 0);
   ASSERT_EQ(second->GiveAdaptedTemplates(state), 1);
+  // A copy goes to another instance beside the original.
+  {
+    PREPROC_ADAPTED_STATE* original = nullptr;
+    ASSERT_EQ(second->TakeAdaptedTemplates(&original), 1);
+    ASSERT_NE(original, nullptr);
+    PREPROC_ADAPTED_STATE* copy = reinterpret_cast<PREPROC_ADAPTED_STATE*>(&engine);
+    EXPECT_EQ(PreProcInstance::CopyAdaptedTemplates(nullptr, &copy), VK_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(PreProcInstance::CopyAdaptedTemplates(original, nullptr), VK_ERR_INVALID_PARAMETER);
+    ASSERT_EQ(PreProcInstance::CopyAdaptedTemplates(original, &copy), 1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(micr->GiveAdaptedTemplates(copy), 0);  // the copy keeps the original's mode
+    ASSERT_EQ(first->GiveAdaptedTemplates(copy), 1);
+    ASSERT_EQ(second->GiveAdaptedTemplates(original), 1);
+  }
   {
     vkocr::ZoneLearningChain chain;
     EXPECT_EQ(chain.Take(), nullptr);

@@ -131,6 +131,9 @@ class PreProcInstance {
   int32_t TakeAdaptedTemplates(PREPROC_ADAPTED_STATE** state);
   int32_t GiveAdaptedTemplates(PREPROC_ADAPTED_STATE* state);
   static void FreeAdaptedTemplates(PREPROC_ADAPTED_STATE* state);
+  // A deep copy of a state, for instances that each go on from the same
+  // learning: 1, 2 out of memory (*copy null), VK_ERR_INVALID_PARAMETER.
+  static int32_t CopyAdaptedTemplates(const PREPROC_ADAPTED_STATE* state, PREPROC_ADAPTED_STATE** copy);
 
   sdk_instance* instance = nullptr;  // owned
   int32_t setup = 0;

@@ -435,3 +435,19 @@ void PreProcInstance::FreeAdaptedTemplates(PREPROC_ADAPTED_STATE* state) {
   free_adapted_set(nullptr, state->set);
   delete state;
 }
+
+int32_t PreProcInstance::CopyAdaptedTemplates(const PREPROC_ADAPTED_STATE* state, PREPROC_ADAPTED_STATE** copy) {
+  if (!copy) return VK_ERR_INVALID_PARAMETER;
+  *copy = nullptr;
+  if (!state || !state->set) return VK_ERR_INVALID_PARAMETER;
+  auto* made = new (std::nothrow) PREPROC_ADAPTED_STATE(*state);
+  if (!made) return 2;
+  made->set = nullptr;
+  const int status = copy_adapted_set(state->set, &made->set);
+  if (status != ENGINE_OK) {
+    delete made;
+    return status;
+  }
+  *copy = made;
+  return 1;
+}

@@ -58,6 +58,85 @@ void free_adapted_set(sdk_instance* instance, ADAPTED_TEMPLATE_SET* set) {
   template_free(set);
 }
 
+namespace {
+
+template <typename T>
+T* copy_block(const T* source, size_t count) {
+  T* block = static_cast<T*>(template_block(sizeof(T) * count));
+  if (block) memcpy(block, source, sizeof(T) * count);
+  return block;
+}
+
+// Into `to`, made by new_adapted_class: every configuration and tentative
+// prototype of `from`, in the same order.
+int copy_adapted_class(const ADAPTED_CLASS* from, ADAPTED_CLASS* to) {
+  to->permanent_config_count = from->permanent_config_count;
+  memcpy(to->permanent_protos, from->permanent_protos, sizeof(uint32_t) * kProtoMaskWords);
+  memcpy(to->permanent_configs, from->permanent_configs, sizeof(uint32_t) * kConfigMaskWords);
+  for (int i = 0; i < MAX_NUM_CONFIGS; ++i) {
+    if (!from->configs[i]) continue;
+    if (config_is_permanent(from, i)) {
+      const int32_t* ambiguities = static_cast<const int32_t*>(from->configs[i]);
+      size_t n = 0;
+      while (ambiguities[n] != -1) ++n;
+      to->configs[i] = copy_block(ambiguities, n + 1);
+      if (!to->configs[i]) return ENGINE_NO_MEMORY;
+      continue;
+    }
+    const auto* config = static_cast<const TENTATIVE_CONFIG*>(from->configs[i]);
+    auto* copy = copy_block(config, 1);
+    if (!copy) return ENGINE_NO_MEMORY;
+    copy->contexts_seen = nullptr;
+    copy->protos = copy_block(config->protos, config->proto_words > 0 ? config->proto_words : 1);
+    to->configs[i] = copy;
+    if (!copy->protos) return ENGINE_NO_MEMORY;
+  }
+  LIST* tail = &to->tentative_protos;
+  for (LIST cell = from->tentative_protos; cell; cell = cell->next) {
+    TENTATIVE_PROTO* proto = copy_block(static_cast<const TENTATIVE_PROTO*>(cell->data), 1);
+    if (!proto) return ENGINE_NO_MEMORY;
+    LIST_CELL* added = new_list_cell();
+    if (!added) {
+      free_tentative_proto(proto);
+      return ENGINE_NO_MEMORY;
+    }
+    added->data = proto;
+    added->next = nullptr;
+    *tail = added;
+    tail = &added->next;
+  }
+  return ENGINE_OK;
+}
+
+}  // namespace
+
+int copy_adapted_set(const ADAPTED_TEMPLATE_SET* source, ADAPTED_TEMPLATE_SET** out) {
+  if (!source || !source->templates || !out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  ADAPTED_TEMPLATE_SET* set = static_cast<ADAPTED_TEMPLATE_SET*>(template_block(sizeof(ADAPTED_TEMPLATE_SET)));
+  if (!set) return ENGINE_NO_MEMORY;
+  note_adapted_set_change(set);
+  set->initialised_empty_count = source->initialised_empty_count;
+  set->permanent_class_count = source->permanent_class_count;
+  int status = CopyIntegerTemplatesData(source->templates, &set->templates);
+  const int count = set->templates ? set->templates->class_count : 0;
+  for (int id = 0; status == ENGINE_OK && id < count && id < MAX_NUM_CLASSES; ++id) {
+    if (!source->classes[id]) continue;
+    status = new_adapted_class(nullptr, &set->classes[id]);
+    if (status == ENGINE_OK) status = copy_adapted_class(source->classes[id], set->classes[id]);
+  }
+  if (status != ENGINE_OK) {
+    if (set->templates) {
+      free_adapted_set(nullptr, set);
+    } else {
+      template_free(set);
+    }
+    return status;
+  }
+  *out = set;
+  return ENGINE_OK;
+}
+
 int new_adapted_class(sdk_instance* /*instance*/, ADAPTED_CLASS** out) {
   if (!out) return VK_ERR_INVALID_PARAMETER;
   *out = nullptr;

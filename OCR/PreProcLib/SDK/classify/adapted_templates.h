@@ -71,6 +71,9 @@ inline bool adapted_class_is_empty(const ADAPTED_CLASS* cls) {
 // memory (nothing kept), or the first failing status.
 int new_adapted_set(sdk_instance* instance, int class_count, ADAPTED_TEMPLATE_SET** out);
 void free_adapted_set(sdk_instance* instance, ADAPTED_TEMPLATE_SET* set);
+// A deep copy of `source` with a version of its own: 1, 2 out of memory
+// (nothing kept), or VK_ERR_INVALID_PARAMETER for a null argument.
+int copy_adapted_set(const ADAPTED_TEMPLATE_SET* source, ADAPTED_TEMPLATE_SET** out);
 int new_adapted_class(sdk_instance* instance, ADAPTED_CLASS** out);
 void free_adapted_class(sdk_instance* instance, ADAPTED_CLASS* cls);
 // Appends an integer class for one prototype and one configuration at

@@ -106,6 +106,109 @@ TEST(AdaptedTemplatesTest, FreeingAClassFreesItsConfigurationsAndPrototypes) {
   EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
+// A set of two classes: class 1 with a tentative configuration, a permanent
+// one listing confusions, two tentative prototypes and a learnt prototype.
+ADAPTED_TEMPLATE_SET* LearntSet() {
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  if (new_adapted_set(nullptr, 2, &set) != 1) return nullptr;
+  ADAPTED_CLASS* cls = set->classes[1];
+  TENTATIVE_CONFIG* tentative = nullptr;
+  if (new_tentative_config(40, &tentative) != 1) return set;
+  set_bit(tentative->protos, 40);
+  tentative->times_seen = 3;
+  cls->configs[0] = tentative;
+  int32_t* permanent = static_cast<int32_t*>(template_block(3 * sizeof(int32_t)));
+  if (!permanent) return set;
+  permanent[0] = 0;
+  permanent[1] = 9;
+  permanent[2] = -1;
+  cls->configs[1] = permanent;
+  set_bit(cls->permanent_configs, 1);
+  set_bit(cls->permanent_protos, 7);
+  cls->permanent_config_count = 1;
+  set->permanent_class_count = 1;
+  for (int16_t id : {4, 6}) {
+    TENTATIVE_PROTO* proto = nullptr;
+    if (new_tentative_proto(&proto) != 1) return set;
+    proto->proto_id = id;
+    proto->proto.x = 0.25f * id;
+    if (push(cls->tentative_protos, proto, &cls->tentative_protos) != 1) free_tentative_proto(proto);
+  }
+  int proto_id = -1;
+  AppendIntegerProto(set->templates->classes[1], &proto_id);
+  set->templates->classes[1]->proto_lengths[0] = 3;
+  return set;
+}
+
+TEST(AdaptedTemplatesTest, ACopyHoldsTheSameLearningInBlocksOfItsOwn) {
+  ADAPTED_TEMPLATE_SET* set = LearntSet();
+  ASSERT_NE(set, nullptr);
+  ADAPTED_TEMPLATE_SET* copy = nullptr;
+  ASSERT_EQ(copy_adapted_set(set, &copy), 1);
+  EXPECT_NE(copy->version, set->version);
+  EXPECT_EQ(copy->permanent_class_count, 1);
+  ASSERT_EQ(copy->templates->class_count, 2);
+  EXPECT_NE(copy->templates, set->templates);
+  EXPECT_EQ(copy->templates->classes[1]->proto_count, set->templates->classes[1]->proto_count);
+  EXPECT_EQ(copy->templates->classes[1]->proto_lengths[0], 3);
+  const ADAPTED_CLASS* from = set->classes[1];
+  const ADAPTED_CLASS* to = copy->classes[1];
+  ASSERT_NE(to, from);
+  EXPECT_TRUE(adapted_class_is_empty(copy->classes[0]));
+  EXPECT_EQ(to->permanent_config_count, 1);
+  EXPECT_TRUE(test_bit(to->permanent_protos, 7));
+  EXPECT_TRUE(config_is_permanent(to, 1));
+  EXPECT_FALSE(config_is_permanent(to, 0));
+  const auto* tentative = static_cast<const TENTATIVE_CONFIG*>(to->configs[0]);
+  ASSERT_NE(tentative, from->configs[0]);
+  EXPECT_EQ(tentative->times_seen, 3);
+  EXPECT_EQ(tentative->max_proto_id, 40);
+  EXPECT_TRUE(test_bit(tentative->protos, 40));
+  const int32_t* permanent = static_cast<const int32_t*>(to->configs[1]);
+  ASSERT_NE(permanent, from->configs[1]);
+  EXPECT_EQ(permanent[0], 0);
+  EXPECT_EQ(permanent[1], 9);
+  EXPECT_EQ(permanent[2], -1);
+  // The tentative prototypes in the same order, newest first.
+  ASSERT_EQ(count_list_cells(to->tentative_protos), 2);
+  const auto* first = static_cast<const TENTATIVE_PROTO*>(to->tentative_protos->data);
+  EXPECT_NE(first, from->tentative_protos->data);
+  EXPECT_EQ(first->proto_id, 6);
+  EXPECT_EQ(first->proto.x, 1.5f);
+  EXPECT_EQ(static_cast<const TENTATIVE_PROTO*>(to->tentative_protos->next->data)->proto_id, 4);
+  // Each goes on its own: the original freed, the copy is whole.
+  free_adapted_set(nullptr, set);
+  EXPECT_TRUE(test_bit(static_cast<const TENTATIVE_CONFIG*>(copy->classes[1]->configs[0])->protos, 40));
+  free_adapted_set(nullptr, copy);
+  EXPECT_LT(copy_adapted_set(nullptr, &copy), 0);
+}
+
+TEST(AdaptedTemplatesTest, ACopyWithoutMemoryLeavesNothingBehind) {
+  ADAPTED_TEMPLATE_SET* set = LearntSet();
+  ASSERT_NE(set, nullptr);
+  const int64_t limit = V_GetMemoryLimit();
+  // Every budget short of the whole copy fails cleanly, at each block.
+  bool copied = false;
+  for (int64_t room = 0; room < 4 * 1024 * 1024 && !copied; room += 4096) {
+    const int64_t in_use = V_GetMemoryInUse(), blocks = V_GetMemoryBlockCount();
+    V_SetMemoryLimit(in_use + room);
+    ADAPTED_TEMPLATE_SET* copy = nullptr;
+    const int status = copy_adapted_set(set, &copy);
+    V_SetMemoryLimit(limit);
+    if (status == 1) {
+      copied = true;
+      free_adapted_set(nullptr, copy);
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(copy, nullptr);
+    }
+    EXPECT_EQ(V_GetMemoryInUse(), in_use);
+    EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+  }
+  EXPECT_TRUE(copied);
+  free_adapted_set(nullptr, set);
+}
+
 TEST(AdaptedTemplatesTest, PermanentClassCountGoesPast255) {
   ADAPTED_TEMPLATE_SET* set = nullptr;
   ASSERT_EQ(new_adapted_set(nullptr, 0, &set), 1);
