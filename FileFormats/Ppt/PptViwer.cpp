@@ -59,6 +59,13 @@ int32_t Dispose(vkdrw::Engine* e, vkdrw::Pen* pen, vkdrw::Brush* brush) {
   return 1;
 }
 
+// The stroke's own width, unrounded: the engine's antialiased pens draw a
+// 0.2 cm line 7.56 px wide at 96 dpi, as LibreOffice does; one pixel at least.
+double PenWidth(const PptPresentation* p, const PptShapeContext* c) {
+  const double width = double{c->lineWidth} * p->settings.XResolution / 914400;
+  return std::min(std::max(width, 1.0), 32767.0);
+}
+
 struct Tools {
   vkdrw::Engine* e;
   vkdrw::Pen* pen = nullptr;
@@ -67,7 +74,7 @@ struct Tools {
   Tools(PptPresentation* p, vkdrw::Engine* engine, const PptShapeContext* c, bool withBrush) : e(engine) {
     PptViwer_PenParams(p, c, &penParams);
     if (penParams.style != 5)
-      DrawObjs_MakePen(e, penParams.color, penParams.style, &pen, nullptr, std::max<double>(penParams.widthX, 1.0));
+      DrawObjs_MakePen(e, penParams.color, penParams.style, &pen, nullptr, PenWidth(p, c));
     if (withBrush) {
       PptBrushParams b;
       PptViwer_BrushParams(p, c, &b);
@@ -130,9 +137,13 @@ void PptViwer_PenParams(const PptPresentation* p, const PptShapeContext* c, PptP
   static const int32_t kStyles[] = {0, 1, 2, 3, 4, 2, 1, 1, 3, 3, 4};
   out->style = !drawn ? 5 : (c->lineDashing <= 10 ? kStyles[c->lineDashing] : 5);
   const uint32_t rx = static_cast<uint32_t>(p->settings.XResolution), ry = static_cast<uint32_t>(p->settings.YResolution);
-  // Computed in 64 bits: a width near 2^31 EMU stays a width.
-  out->widthX = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->lineWidth} * rx / 914400, 32767));
-  out->widthY = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c->lineWidth} * ry / 914400, 32767));
+  // Computed in 64 bits: a width near 2^31 EMU stays a width. Rounded, not
+  // truncated: a 0.05 cm line is 1.9 px at 96 dpi and must not draw as 1.
+  const auto pixels = [&](uint32_t dpi) {
+    return static_cast<uint32_t>(std::min<uint64_t>((uint64_t{c->lineWidth} * dpi + 457200) / 914400, 32767));
+  };
+  out->widthX = pixels(rx);
+  out->widthY = pixels(ry);
 }
 
 void PptViwer_BrushParams(const PptPresentation* p, const PptShapeContext* c, PptBrushParams* out) {

@@ -133,8 +133,8 @@ std::string PpmName(int page) {
   return PptTest_Fixture(name);
 }
 
-// Our page of a slide through the host at 96 dpi.
-bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out);
+// Our page of a slide through the host, at 96 dpi unless asked otherwise.
+bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out, int dpi = 96);
 
 TEST(PptHost, ShapeDeckDrawnAsLibreOfficesPdf) {
   // Presets, custom paths, rotated and flipped shapes and groups, lines with
@@ -162,12 +162,12 @@ TEST(PptHost, ShapeDeckDrawnAsLibreOfficesPdf) {
   V_FileHostClose(doc);
 }
 
-bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out) {
+bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out, int dpi) {
   FileHostLoadRequest request{};
   request.uStructSize = sizeof request;
   request.Page = slide;
   request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 96;
+  request.Settings.XResolution = request.Settings.YResolution = dpi;
   BITMAPHANDLE bitmap{};
   if (V_FileHostLoadPage(doc, &request, &bitmap) != VK_SUCCESS) return false;
   out->width = bitmap.Width;
@@ -471,6 +471,70 @@ TEST(PptHost, OneShapeSlidesAsLibreOfficeDrawsThem) {
   RecordProperty("least_picture_ssim", std::to_string(leastPicture));
   std::printf("one-shape slides: %d, least SSIM %.3f, mask IoU %.3f, picture box IoU %.3f, picture SSIM %.3f\n",
               slides, leastSsim, leastMask, leastBox, leastPicture);
+}
+
+// How many pixels of ink a stroke through (x, y) is thick: the darkness
+// summed across it, so that an antialiased 1.9 px stroke counts 1.9.
+double StrokeWidth(const PpmPage& p, bool horizontal, int32_t x, int32_t y, int32_t reach) {
+  double ink = 0;
+  for (int32_t d = -reach; d <= reach; ++d) {
+    const int32_t px = horizontal ? x : x + d, py = horizontal ? y + d : y;
+    if (px < 0 || py < 0 || px >= p.width || py >= p.height) continue;
+    const uint8_t* c = p.At(px, py);
+    ink += (255 - std::min({c[0], c[1], c[2]})) / 255.0;
+  }
+  return ink;
+}
+
+// Lines of 0.05, 0.1 and 0.2 cm are as thick as LibreOffice draws them, at
+// 96 and 150 dpi. A table's borders are measured and reported, not yet
+// judged: LibreOffice's PPT stores them twice as wide as it draws them.
+TEST(PptHost, StrokesAsThickAsLibreOfficeDrawsThem) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice or pdftoppm is missing";
+  std::ifstream strokes(ShapeFixtureDir() + "/strokes.txt");
+  ASSERT_TRUE(strokes.good()) << ShapeFixtureDir();
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((ShapeFixtureDir() + "/shapes.ppt").c_str(), nullptr, nullptr, &doc), VK_SUCCESS);
+  int measured = 0;
+  double worst = 0;
+  for (std::string line; std::getline(strokes, line);) {
+    std::istringstream in(line);
+    int slide = 0;
+    std::string name, direction;
+    double xCm = 0, yCm = 0, widthCm = 0;
+    if (!(in >> slide >> name >> direction >> xCm >> yCm >> widthCm)) continue;
+    const bool judged = name == "line-widths";
+    for (int dpi : {96, 150}) {
+      SCOPED_TRACE(line + " at " + std::to_string(dpi) + " dpi");
+      char file[32];
+      std::snprintf(file, sizeof file, dpi == 96 ? "/page-%02d.ppm" : "/page150-%02d.ppm", slide);
+      PpmPage theirs, ours;
+      ASSERT_TRUE(theirs.Read(ShapeFixtureDir() + file));
+      ASSERT_TRUE(RenderPage(doc, slide, &ours, dpi));
+      ASSERT_EQ(ours.width, theirs.width);
+      const double toPixels = dpi / 2.54;
+      const int32_t x = static_cast<int32_t>(xCm * toPixels), y = static_cast<int32_t>(yCm * toPixels);
+      // Far enough to hold the widest stroke and a misplacement of a few
+      // pixels, short of the next stroke.
+      const int32_t reach = static_cast<int32_t>(0.8 * toPixels);
+      const double want = StrokeWidth(theirs, direction == "h", x, y, reach);
+      const double got = StrokeWidth(ours, direction == "h", x, y, reach);
+      if (!judged) {
+        std::printf("%s: %.2f px against LibreOffice's %.2f\n", (line + " at " + std::to_string(dpi)).c_str(), got,
+                    want);
+        continue;
+      }
+      EXPECT_NEAR(want, widthCm * toPixels, 0.6);  // the judge measures what it drew
+      EXPECT_NEAR(got, want, 0.5);
+      worst = std::max(worst, std::abs(got - want));
+      ++measured;
+    }
+  }
+  V_FileHostClose(doc);
+  EXPECT_EQ(measured, 6);
+  RecordProperty("worst_stroke_width_difference", std::to_string(worst));
+  std::printf("strokes: %d measured, widest difference from LibreOffice's %.2f px\n", measured, worst);
 }
 
 }  // namespace

@@ -76,12 +76,22 @@ TEST(PptViwer, PensAndBrushes) {
     EXPECT_EQ(pen.style, t.style);
     EXPECT_EQ(pen.widthX, 1u);  // 9525 EMU at 96 dpi
   }
-  PptShapeContext c;
-  PptViwer_InitShapeContext(&c);
-  c.lineWidth = 0x7FFFFFFF;  // bounded, never wrapped
-  PptPenParams pen;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.widthX, 32767u);
+  // Widths round to the nearest pixel, as LibreOffice's antialiased strokes
+  // measure: 0.05, 0.1 and 0.2 cm lines at 96 dpi; huge widths are bounded,
+  // never wrapped.
+  const struct {
+    uint32_t emu, pixels;
+  } widths[] = {{18000, 2}, {36000, 4}, {72000, 8}, {4000, 0}, {4763, 1}, {0x7FFFFFFF, 32767}};
+  for (const auto& t : widths) {
+    SCOPED_TRACE(t.emu);
+    PptShapeContext c;
+    PptViwer_InitShapeContext(&c);
+    c.lineWidth = t.emu;
+    PptPenParams pen;
+    PptViwer_PenParams(&s.p, &c, &pen);
+    EXPECT_EQ(pen.widthX, t.pixels);
+    EXPECT_EQ(pen.widthY, t.pixels);
+  }
   // Solid white by default; a master shape, or the fill's use bit without
   // its fill bit, is no brush (1).
   const struct {
