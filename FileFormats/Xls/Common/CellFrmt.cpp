@@ -815,6 +815,13 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFo
       if (std::wcspbrk(entry->text, L";[/Ee,") &&
           WideCharToMultiByte(65001, 0, entry->text, -1, entry->utf8, int(sizeof entry->utf8), nullptr, nullptr) <= 0)
         entry->utf8[0] = 0;
+      // One section without tags takes the same road for every value: when
+      // the full rules leave such a code to the renderers below ("General",
+      // "#,##0"), they are not asked again for each cell.
+      char probe[kXlsTextBuffer * 3];
+      if (entry->utf8[0] && !std::wcspbrk(entry->text, L";[") &&
+          NumFmt_FormatCode(entry->utf8, 1.0, probe, int(sizeof probe), nullptr) != 1)
+        entry->utf8[0] = 0;
     }
     const wchar_t* format = entry->text;
     const double value = cell->value;
