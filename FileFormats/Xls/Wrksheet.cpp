@@ -1339,8 +1339,12 @@ int XlsWorkbook::LoadSheet() {
     wsd::FreeBlock(sheet->cellRanges);
     sheet->cellRanges = nullptr;
     sheet->cellRangeCount = 0;
-    int32_t textFontKey = INT32_MIN;  // the font of the last measured text (by XF font index)
-    DrawFontDesc textFont{};
+    // The fonts of the last few measured texts (by XF font index): neighbouring
+    // cells often take turns between styles that each name a copy of one font.
+    constexpr int32_t kTextFonts = 4;
+    int32_t textFontKeys[kTextFonts] = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    DrawFontDesc textFonts[kTextFonts]{};
+    int32_t nextTextFont = 0;
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
       c.inRange = 0;
@@ -1396,13 +1400,19 @@ int XlsWorkbook::LoadSheet() {
           text = sharedStrings->entries[shared].text;
         if (xf && !xf->wrap) {
           if (text) {
-            if (xf->font != textFontKey) {
-              textFontKey = xf->font;
-              textFont = wsd::FontOf(this, xf);
-              textFont.height *= sheet->printScale;
+            const DrawFontDesc* textFont = nullptr;
+            for (int32_t k = 0; k < kTextFonts && !textFont; ++k)
+              if (textFontKeys[k] == xf->font) textFont = &textFonts[k];
+            if (!textFont) {
+              const int32_t slot = nextTextFont;
+              nextTextFont = (nextTextFont + 1) % kTextFonts;
+              textFontKeys[slot] = xf->font;
+              textFonts[slot] = wsd::FontOf(this, xf);
+              textFonts[slot].height *= sheet->printScale;
+              textFont = &textFonts[slot];
             }
             lastTextRight = cellX + XlsView_MeasureWidth(this, nullptr, text, static_cast<int32_t>(std::strlen(text)),
-                                                       textFont, &measured);
+                                                       *textFont, &measured);
           }
           right = std::max(right, lastTextRight);
         }

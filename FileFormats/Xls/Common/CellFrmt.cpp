@@ -480,17 +480,22 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, w
   out[0] = 0;
   const XlsXf* xf = d::CellXf(workbook, cell);
   const int32_t fontKey = xf ? xf->font : -1;
-  const bool known = memo && memo->fontKey == fontKey;
+  XlsFormatMemo::FontWidths* widths = nullptr;
+  for (int k = 0; memo && !widths && k < XlsFormatMemo::kFonts; ++k)
+    if (memo->fonts[k].fontKey == fontKey) widths = &memo->fonts[k];
+  const bool known = widths != nullptr;
   const DrawFontDesc font = known ? DrawFontDesc{} : d::CellFont(workbook, cell);
   if (memo && !known) {
-    memo->fontKey = fontKey;
-    memo->zeroWidth = d::MeasureWide(workbook, L"0", font);
-    memo->hashWidth = d::MeasureNarrow(workbook, "#", font);
-    memo->pointWidth = d::MeasureNarrow(workbook, ".", font);
+    widths = &memo->fonts[memo->nextFont];
+    memo->nextFont = (memo->nextFont + 1) % XlsFormatMemo::kFonts;
+    widths->fontKey = fontKey;
+    widths->zeroWidth = d::MeasureWide(workbook, L"0", font);
+    widths->hashWidth = d::MeasureNarrow(workbook, "#", font);
+    widths->pointWidth = d::MeasureNarrow(workbook, ".", font);
   }
   const double W = cell ? width : 0;
   double ip = std::fabs(std::trunc(x));  // x less fmod(x, 1), exactly
-  const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
+  const double w0 = widths ? widths->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
   if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
     if (std::isfinite(x)) d::PrintGeneral(out, kXlsTextBuffer, x);
@@ -506,7 +511,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, w
   if (digits == 0) digits = 1;
   if (digits > fit) {
     if (fit <= 6) {
-      const double wh = memo ? memo->hashWidth : d::MeasureNarrow(workbook, "#", font);
+      const double wh = widths ? widths->hashWidth : d::MeasureNarrow(workbook, "#", font);
       int32_t k = wh > 0 ? d::RoundToInt(W / wh) - 2 : 0;
       if (k > d::kMax) k = d::kMax;
       int32_t n = 0;
@@ -540,7 +545,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, w
     if (fit - digits - 1 < p) p = fit - digits - 1;
     if (p < 0) p = 0;
   } else if (digits == 1) {
-    const double wp = memo ? memo->pointWidth : d::MeasureNarrow(workbook, ".", font);
+    const double wp = widths ? widths->pointWidth : d::MeasureNarrow(workbook, ".", font);
     const double q = std::trunc((W - wp) / w0);
     p = q > 300 ? 300 : int32_t(q > -300 ? q : -300) - 2;
     if (p == 3) p = 2;
@@ -814,6 +819,13 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFo
       entry->utf8[0] = 0;
       if (std::wcspbrk(entry->text, L";[/Ee,") &&
           WideCharToMultiByte(65001, 0, entry->text, -1, entry->utf8, int(sizeof entry->utf8), nullptr, nullptr) <= 0)
+        entry->utf8[0] = 0;
+      // One section without tags takes the same road for every value: when
+      // the full rules leave such a code to the renderers below ("General",
+      // "#,##0"), they are not asked again for each cell.
+      char probe[kXlsTextBuffer * 3];
+      if (entry->utf8[0] && !std::wcspbrk(entry->text, L";[") &&
+          NumFmt_FormatCode(entry->utf8, 1.0, probe, int(sizeof probe), nullptr) != 1)
         entry->utf8[0] = 0;
     }
     const wchar_t* format = entry->text;

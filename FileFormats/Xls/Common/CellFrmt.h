@@ -53,7 +53,7 @@ constexpr int kXlsTextBuffer = 256;
 
 // What the cells of one pass over a loaded sheet share: the texts and kinds
 // of the last few number formats looked up (neighbouring cells often take
-// turns between styles), and the digit, '#' and '.' widths of the last font.
+// turns between styles), and the digit, '#' and '.' widths of the last few fonts.
 // Only for a pass in which formats and fonts do not change.
 struct XlsFormatMemo {
   static constexpr int kFormats = 8;
@@ -76,8 +76,15 @@ struct XlsFormatMemo {
   };
   Format formats[kFormats];
   int32_t nextFormat = 0;  // the entry replaced next
-  int32_t fontKey = INT32_MIN;
-  double zeroWidth = 0, hashWidth = 0, pointWidth = 0;
+  // By XF font index: styles that differ only in their number format
+  // often each name their own copy of one font.
+  static constexpr int kFonts = 4;
+  struct FontWidths {
+    int32_t fontKey = INT32_MIN;
+    double zeroWidth = 0, hashWidth = 0, pointWidth = 0;
+  };
+  FontWidths fonts[kFonts];
+  int32_t nextFont = 0;  // the entry replaced next
 };
 
 // The texts of one sheet's cells back to back in one block, each found by

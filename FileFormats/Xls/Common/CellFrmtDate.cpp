@@ -101,9 +101,19 @@ void AppendChar(std::wstring& s, wchar_t c) {
   if (s.size() < size_t(kMax)) s.push_back(c);
 }
 
-void AppendNumber(std::wstring& s, const wchar_t* format, int value) {
-  wchar_t buf[32];
-  if (XlsFormatWide(buf, 32, format, value) > 0) AppendText(s, buf);
+// value as "%.*d" prints it with at least digits digits (every date part
+// of every date cell comes here: no format text is read).
+void AppendNumber(std::wstring& s, int digits, int value) {
+  wchar_t buf[16];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    buf[n++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  while (n < digits) buf[n++] = L'0';
+  if (value < 0) AppendChar(s, L'-');
+  while (n > 0) AppendChar(s, buf[--n]);
 }
 
 bool IsDateLetter(wchar_t c) { return c && std::wcschr(L"DHMSYdhmsy", c) != nullptr; }
@@ -127,7 +137,7 @@ void TokenPass(const wchar_t* format, const NumFmtDateParts& parts, wchar_t* out
       ++i;
     } else if (c == L'0') {
       // The tenths of "ss.0".
-      if (i >= 2 && format[i - 1] == L'.' && Lower(format[i - 2]) == L's') AppendNumber(s, L"%d", parts.tenths);
+      if (i >= 2 && format[i - 1] == L'.' && Lower(format[i - 2]) == L's') AppendNumber(s, 1, parts.tenths);
       ++i;
     } else if (c == L'"') {
       size_t close = i + 1;
@@ -162,30 +172,30 @@ void TokenPass(const wchar_t* format, const NumFmtDateParts& parts, wchar_t* out
         const bool minutes = previous == L'h' || previous == L'H' ||
                              (end < n && end + 1 < n && (format[end + 1] == L's' || format[end + 1] == L'S'));
         const int v = minutes ? parts.minute : parts.month;
-        if (run == 1) AppendNumber(s, L"%d", v);
-        else if (run == 2) AppendNumber(s, L"%.2d", v);
+        if (run == 1) AppendNumber(s, 1, v);
+        else if (run == 2) AppendNumber(s, 2, v);
         else if (run == 3 && parts.month >= 1 && parts.month <= 12) AppendText(s, kMonthShort[parts.month - 1]);
         else if (run == 4 && XlsFormatDateName(&parts, L"MMMM", name, kXlsTextBuffer) == 1) AppendText(s, name);
       } else if (letter == L'd') {
-        if (run == 1) AppendNumber(s, L"%d", parts.day);
-        else if (run == 2) AppendNumber(s, L"%.2d", parts.day);
+        if (run == 1) AppendNumber(s, 1, parts.day);
+        else if (run == 2) AppendNumber(s, 2, parts.day);
         else if (run == 3 && XlsFormatDateName(&parts, L"Ddd", name, kXlsTextBuffer) == 1) AppendText(s, name);
         else if (run == 4 && XlsFormatDateName(&parts, L"dddd", name, kXlsTextBuffer) == 1) AppendText(s, name);
       } else if (letter == L'y') {
-        if (run == 1) AppendNumber(s, L"%d", parts.year % 100);
-        else if (run == 2) AppendNumber(s, L"%.2d", parts.year % 100);
-        else if (run == 4) AppendNumber(s, L"%d", parts.year);
+        if (run == 1) AppendNumber(s, 1, parts.year % 100);
+        else if (run == 2) AppendNumber(s, 2, parts.year % 100);
+        else if (run == 4) AppendNumber(s, 1, parts.year);
       } else if (letter == L'h') {
         int hour = parts.hour;
         if (markerLength != 0) {
           if (hour == 0) hour = 12;
           else if (hour > 12) hour -= 12;
         }
-        if (run == 1) AppendNumber(s, L"%d", hour);
-        else if (run == 2) AppendNumber(s, L"%.2d", hour);
+        if (run == 1) AppendNumber(s, 1, hour);
+        else if (run == 2) AppendNumber(s, 2, hour);
       } else if (letter == L's') {
-        if (run == 1) AppendNumber(s, L"%d", parts.second);
-        else if (run == 2) AppendNumber(s, L"%.2d", parts.second);
+        if (run == 1) AppendNumber(s, 1, parts.second);
+        else if (run == 2) AppendNumber(s, 2, parts.second);
       }
       previous = c;
       i = end;
