@@ -62,7 +62,7 @@ int32_t Dispose(vkdrw::Engine* e, vkdrw::Pen* pen, vkdrw::Brush* brush) {
 // The stroke's own width, unrounded: the engine's antialiased pens draw a
 // 0.2 cm line 7.56 px wide at 96 dpi, as LibreOffice does; one pixel at least.
 double PenWidth(const PptPresentation* p, const PptShapeContext* c) {
-  const double width = double{c->lineWidth} * p->settings.XResolution / 914400;
+  const double width = static_cast<double>(c->lineWidth) * p->settings.XResolution / 914400;
   return std::min(std::max(width, 1.0), 32767.0);
 }
 
