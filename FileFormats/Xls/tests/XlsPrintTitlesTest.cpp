@@ -5,13 +5,10 @@
 // and together every word of LibreOffice's pages.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "SheetPageModes.h"
 #include "SheetPrintTitles.h"
@@ -70,29 +67,9 @@ TEST(XlsPrintTitles, TitlesRepeatOnEveryPrintedPage) {
   const auto expected = sheet_print_titles::LibreOfficePageWords(FixtureDir() + "/print_titles_lo.tsv", ".xls");
   ASSERT_EQ(expected.size(), 2u);
   sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
-  for (const auto& entry : expected) {
-    SCOPED_TRACE(entry.first);
-    const bool titleColumns = entry.first.find("columns") != std::string::npos;
-    const std::string path = FixtureDir() + "/" + entry.first;
-    const std::vector<std::set<std::string>>& theirs = entry.second;
-    std::set<std::string> all, ours;
-    for (const std::set<std::string>& page : theirs) {
-      EXPECT_TRUE(sheet_print_titles::MissingTitles(page, titleColumns).empty());  // the judge's own pages
-      all.insert(page.begin(), page.end());
-    }
-    ASSERT_EQ(sheet_page_modes::PageShots(path).size(), theirs.size());
-    for (size_t page = 0; page < theirs.size(); ++page) {
-      const std::set<std::string> words = DocumentCoreWords(path, static_cast<int32_t>(page + 1));
-      const std::vector<std::string> missing = sheet_print_titles::MissingTitles(words, titleColumns);
-      EXPECT_TRUE(missing.empty()) << "page " << page + 1 << ": " << missing.size() << " titles missing, e.g. "
-                                   << missing.front();
-      EXPECT_GT(words.size(), 20u) << "page " << page + 1;
-      ours.insert(words.begin(), words.end());
-    }
-    std::vector<std::string> lost;
-    std::set_difference(all.begin(), all.end(), ours.begin(), ours.end(), std::back_inserter(lost));
-    EXPECT_TRUE(lost.empty()) << lost.size() << " words not printed, e.g. " << lost.front();
-  }
+  sheet_print_titles::ExpectTitlesOnEveryPage(
+      expected, [](const std::string& name) { return FixtureDir() + "/" + name; },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords);
 }
 
 }  // namespace xls_print_titles_test

@@ -1,11 +1,15 @@
-// Helpers of the print-title tests of the XLS and XLSX plug-ins: the words
-// of each page of LibreOffice's PDF export that make_sheet_print_title_fixtures.py
-// recorded, and the title words a printed page lacks.
+// The print-title judge of the XLS and XLSX plug-ins: the words of each page
+// of LibreOffice's PDF export that make_sheet_print_title_fixtures.py
+// recorded, the title words a printed page lacks, and the judge itself.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -56,6 +60,39 @@ inline std::vector<std::string> MissingTitles(const std::set<std::string>& words
       if (!words.count(title)) missing.push_back(title + " for " + word);
   }
   return missing;
+}
+
+// Printed, every page of each fixture of the table (whose path pathOf gives)
+// shows the title rows and columns of the cells it prints, as every page of
+// LibreOffice's does; the pages together hold every word of LibreOffice's,
+// and there are as many pages (pageCount).
+inline void ExpectTitlesOnEveryPage(const std::map<std::string, std::vector<std::set<std::string>>>& expected,
+                                    const std::function<std::string(const std::string&)>& pathOf,
+                                    const std::function<size_t(const std::string&)>& pageCount,
+                                    const std::function<std::set<std::string>(const std::string&, int32_t)>& wordsOf) {
+  for (const auto& entry : expected) {
+    SCOPED_TRACE(entry.first);
+    const bool titleColumns = entry.first.find("columns") != std::string::npos;
+    const std::string path = pathOf(entry.first);
+    const std::vector<std::set<std::string>>& theirs = entry.second;
+    std::set<std::string> all, ours;
+    for (const std::set<std::string>& page : theirs) {
+      EXPECT_TRUE(MissingTitles(page, titleColumns).empty());  // the judge's own pages
+      all.insert(page.begin(), page.end());
+    }
+    EXPECT_EQ(pageCount(path), theirs.size());
+    for (size_t page = 0; page < theirs.size(); ++page) {
+      const std::set<std::string> words = wordsOf(path, static_cast<int32_t>(page + 1));
+      const std::vector<std::string> missing = MissingTitles(words, titleColumns);
+      EXPECT_TRUE(missing.empty()) << "page " << page + 1 << ": " << missing.size() << " titles missing, e.g. "
+                                   << missing.front();
+      EXPECT_GT(words.size(), 20u) << "page " << page + 1;
+      ours.insert(words.begin(), words.end());
+    }
+    std::vector<std::string> lost;
+    std::set_difference(all.begin(), all.end(), ours.begin(), ours.end(), std::back_inserter(lost));
+    EXPECT_TRUE(lost.empty()) << lost.size() << " words not printed, e.g. " << lost.front();
+  }
 }
 
 }  // namespace sheet_print_titles
