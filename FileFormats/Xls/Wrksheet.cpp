@@ -856,7 +856,10 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     sheet->pages[k++] = {columnSpans[i].width + titleW, rowSpans[j].width + titleH, -columnSpans[i].xShift,
                          -rowSpans[j].xShift};
   };
-  if (wb->downThenAcross) {
+  // A sheet printed on its own paper takes its own page order (down, then
+  // over, unless it says otherwise, as spreadsheets print).
+  const bool ownOrder = wb->sheetPaper && !wb->uniformGrid;
+  if (ownOrder ? !sheet->overThenDown : wb->downThenAcross) {
     for (int32_t i = 0; i < across; ++i)
       for (int32_t j = 0; j < down; ++j) put(i, j);
   } else {
@@ -1165,6 +1168,8 @@ int XlsWorkbook::ReadSheetRecords() {
             status = VK_ERR_FORMAT;
             break;
           }
+          // fLeftToRight: the pages go over, then down.
+          sheet->overThenDown = wsd::SheetU16(d + 10) & 1;
           // fNoPls: paper, scale and orientation were never set.
           if (!(wsd::SheetU16(d + 10) & 4)) {
             const uint16_t scale = wsd::SheetU16(d + 2);

@@ -270,7 +270,7 @@ struct XlsSheet {
   XlsPageRect titleBand;  // width: the columns' band, height: the rows'; shifts: where they start
   // Page set-up: paper-size code, orientation, margins in inches (left,
   // right, top, bottom; the format's defaults when no record gives them).
-  int32_t paperSize = 1, landscape = 0;
+  int32_t paperSize = 1, landscape = 0, overThenDown = 0;
   double margins[4] = {0.75, 0.75, 1.0, 1.0};
   XlsSheetGeometry* geometry = nullptr;
   XlsPivotView* pivotViews = nullptr;

@@ -1,8 +1,8 @@
 // Print titles of LibreOffice's XLS copies of the print-title fixtures
 // (make_sheet_print_title_fixtures.py), printed through the file host onto
 // the document-core road: as many pages as LibreOffice's PDF export of the
-// same XLS, each with the title rows and columns of the cells it prints,
-// and together every word of LibreOffice's pages.
+// same XLS, each with the title rows and columns of the cells it prints
+// and the words of LibreOffice's page of its number.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -69,7 +69,8 @@ TEST(XlsPrintTitles, TitlesRepeatOnEveryPrintedPage) {
   sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
   sheet_print_titles::ExpectTitlesOnEveryPage(
       expected, [](const std::string& name) { return FixtureDir() + "/" + name; },
-      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords);
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords,
+      true);
 }
 
 }  // namespace xls_print_titles_test

@@ -65,11 +65,13 @@ inline std::vector<std::string> MissingTitles(const std::set<std::string>& words
 // Printed, every page of each fixture of the table (whose path pathOf gives)
 // shows the title rows and columns of the cells it prints, as every page of
 // LibreOffice's does; the pages together hold every word of LibreOffice's,
-// and there are as many pages (pageCount).
+// and there are as many pages (pageCount). samePages: each page holds the
+// words of LibreOffice's page of its number (same cuts, same page order).
 inline void ExpectTitlesOnEveryPage(const std::map<std::string, std::vector<std::set<std::string>>>& expected,
                                     const std::function<std::string(const std::string&)>& pathOf,
                                     const std::function<size_t(const std::string&)>& pageCount,
-                                    const std::function<std::set<std::string>(const std::string&, int32_t)>& wordsOf) {
+                                    const std::function<std::set<std::string>(const std::string&, int32_t)>& wordsOf,
+                                    bool samePages) {
   for (const auto& entry : expected) {
     SCOPED_TRACE(entry.first);
     const bool titleColumns = entry.first.find("columns") != std::string::npos;
@@ -88,6 +90,12 @@ inline void ExpectTitlesOnEveryPage(const std::map<std::string, std::vector<std:
                                    << missing.front();
       EXPECT_GT(words.size(), 20u) << "page " << page + 1;
       ours.insert(words.begin(), words.end());
+      if (!samePages) continue;
+      std::vector<std::string> absent;
+      std::set_difference(theirs[page].begin(), theirs[page].end(), words.begin(), words.end(),
+                          std::back_inserter(absent));
+      EXPECT_TRUE(absent.empty()) << "page " << page + 1 << ": " << absent.size() << " of its words absent, e.g. "
+                                  << absent.front();
     }
     std::vector<std::string> lost;
     std::set_difference(all.begin(), all.end(), ours.begin(), ours.end(), std::back_inserter(lost));

@@ -503,7 +503,8 @@ TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
         std::set<std::string> words;
         for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
         return words;
-      });
+      },
+      false);
 }
 
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {
