@@ -124,6 +124,49 @@ const XlsNameArea3d* PrintAreaRange(const XlsWorkbook* wb, int32_t sheet) {
   return nullptr;
 }
 
+// The built-in Print_Titles of sheet index: a band of whole rows and one of
+// whole columns, each an area of the name's formula (a union of two).
+void PrintTitles(const XlsWorkbook* wb, int32_t sheet, int32_t rows[2], int32_t columns[2]) {
+  rows[0] = rows[1] = columns[0] = columns[1] = -1;
+  const XlsGlobals* g = wb->globals;
+  if (!g || !g->names) return;
+  for (int32_t i = 0; i < g->nameCount; ++i) {
+    const XlsName& n = g->names[i];
+    if (!(n.flags & 0x20) || n.sheet != sheet + 1 || !n.text || n.text[0] != 7 || n.text[1] != 0) continue;
+    for (int32_t t = 0; n.tokens && t < n.tokenCount; ++t) {
+      const XlsNameArea3d* a = n.tokens[t].area;
+      if (!a || a->firstRow > a->lastRow || a->firstColumn > a->lastColumn) continue;
+      if (a->firstColumn == 0 && a->lastColumn >= 0xFF && rows[0] < 0) {
+        rows[0] = a->firstRow;
+        rows[1] = a->lastRow;
+      } else if (a->firstRow == 0 && a->lastRow >= 0xFFFF && columns[0] < 0) {
+        columns[0] = a->firstColumn;
+        columns[1] = a->lastColumn;
+      }
+    }
+    return;
+  }
+}
+
+// The bands the print titles take, from the sheet's geometry: none when the
+// titles lie past it or would leave a page no room.
+void PlaceTitleBands(XlsSheet* sheet, double pageWidth, double pageHeight) {
+  sheet->titleBand = {};
+  const XlsSheetGeometry* g = sheet->geometry;
+  if (!g) return;
+  const int32_t* r = sheet->titleRows;
+  const int32_t* c = sheet->titleColumns;
+  if (r[0] >= 0 && g->rows && r[1] < g->rowCount) {
+    const double y = g->rows[r[0]].y, h = g->rows[r[1]].y + g->rows[r[1]].height - y;
+    if (h > 0 && h < pageHeight) sheet->titleBand.height = h, sheet->titleBand.yShift = y;
+  }
+  if (c[0] >= 0 && g->columns && c[1] < g->columnCount) {
+    const double x = std::round(g->columns[c[0]].x);
+    const double w = std::round(g->columns[c[1]].x + g->columns[c[1]].width) - x;
+    if (w > 0 && w < pageWidth) sheet->titleBand.width = w, sheet->titleBand.xShift = x;
+  }
+}
+
 // Its last row and column.
 bool PrintArea(const XlsWorkbook* wb, int32_t sheet, uint16_t* lastRow, uint16_t* lastColumn) {
   const XlsNameArea3d* area = PrintAreaRange(wb, sheet);
@@ -157,8 +200,13 @@ uint16_t Clip(uint16_t value, bool area, uint16_t areaLast) {
 // entries: fallback), page length P. rounded: the row rule.
 int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, double P, bool rows,
             XlsPageRect** out, int32_t* count, double* total, int32_t first = 0, const uint16_t* breaks = nullptr,
-            int32_t breakCount = 0, bool bounded = false) {
+            int32_t breakCount = 0, bool bounded = false, int32_t titleLast = -1, double titleSize = 0) {
   constexpr double e = 1e-5;
+  // A page that starts past the print titles shows them: its own entries
+  // get the room they leave.
+  const double P0 = P;
+  auto roomFrom = [&](int32_t start) { return titleSize > 0 && start > titleLast ? std::max(1.0, P0 - titleSize) : P0; };
+  P = roomFrom(first);
   int32_t capacity = 5 + 5;
   int32_t n = 0;
   double* starts = NewZeroed<double>(capacity);
@@ -200,17 +248,20 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
       sum += acc;
       x = rows ? sum : std::round(sum);
       acc = 0;
+      P = roomFrom(i);
       if (!ok) break;
     }
     if (std::fabs(acc) < e && (std::fabs(w - P) < e || w > P)) {
       ok = push(w, x);
       sum += w;
       x = sum;
+      P = roomFrom(i + 1);
     } else if (std::fabs(acc - P) < e || acc + w > P) {
       ok = push(acc, x);
       sum += acc;
       x = rows ? sum : std::round(sum);
       acc = w;
+      P = roomFrom(i);
     } else {
       acc += w;
     }
@@ -222,6 +273,7 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
   }
   // An axis whose entries are all of size 0 closes no page: one page of P.
   if (ok && n == 0) {
+    P = P0;
     ok = push(P, 0);
     sum = P;
   }
@@ -678,6 +730,7 @@ void MarkContentPages(const XlsWorkbook* wb, const XlsSheet* sheet, const XlsPag
 }
 
 int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
+  sheet->titleBand = {};
   const double resolution = wb->resolution > 0 ? wb->resolution : 96;
   double PW0 = wb->pageWidth * resolution, PH = wb->pageHeight * resolution;
   if (wb->sheetPaper) {
@@ -734,6 +787,9 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
     const int32_t lastColumn = bounded ? area->lastColumn : sheet->usedRange[3];
     const int32_t lastRow = bounded ? area->lastRow : sheet->usedRange[1];
     const int32_t firstColumn = bounded ? area->firstColumn : 0, firstRow = bounded ? area->firstRow : 0;
+    PrintTitles(wb, wb->loadingSheet, sheet->titleRows, sheet->titleColumns);
+    PlaceTitleBands(sheet, PW, PH);
+    const XlsPageRect& titles = sheet->titleBand;
     double* widths = NewZeroed<double>(g ? g->columnCount : 0);
     double* heights = NewZeroed<double>(g ? g->rowCount : 0);
     for (int32_t i = 0; widths && i < g->columnCount; ++i) widths[i] = g->columns[i].width;
@@ -748,12 +804,14 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
       across = 1;
     } else {
       status = CutAxis(widths, widths ? g->columnCount : 0, lastColumn, defaultWidth, PW, false, &columnSpans,
-                       &across, &total, firstColumn, sheet->columnBreaks, sheet->columnBreakCount, bounded);
+                       &across, &total, firstColumn, sheet->columnBreaks, sheet->columnBreakCount, bounded,
+                       sheet->titleColumns[1], titles.width);
       if (status == VK_SUCCESS) sheet->width = total;
     }
     if (status == VK_SUCCESS) {
       status = CutAxis(heights, heights ? g->rowCount : 0, lastRow, defaultHeight, PH, true, &rowSpans, &down,
-                       &total, firstRow, sheet->rowBreaks, sheet->rowBreakCount, bounded);
+                       &total, firstRow, sheet->rowBreaks, sheet->rowBreakCount, bounded, sheet->titleRows[1],
+                       titles.height);
       if (status == VK_SUCCESS) sheet->height = total;
     }
     FreeBlock(widths);
@@ -791,9 +849,17 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
   int32_t k = 0;
   auto put = [&](int32_t i, int32_t j) {
     if (!marked.empty() && !marked[static_cast<size_t>(j) * across + i]) return;
-    sheet->pages[k++] = {columnSpans[i].width, rowSpans[j].width, -columnSpans[i].xShift, -rowSpans[j].xShift};
+    // A page past the print titles grows by them; the painter puts them first.
+    const XlsPageRect& titles = sheet->titleBand;
+    const double titleW = XlsPageTitleWidth(titles, columnSpans[i].xShift);
+    const double titleH = XlsPageTitleHeight(titles, rowSpans[j].xShift);
+    sheet->pages[k++] = {columnSpans[i].width + titleW, rowSpans[j].width + titleH, -columnSpans[i].xShift,
+                         -rowSpans[j].xShift};
   };
-  if (wb->downThenAcross) {
+  // A sheet printed on its own paper takes its own page order (down, then
+  // over, unless it says otherwise, as spreadsheets print).
+  const bool ownOrder = wb->sheetPaper && !wb->uniformGrid;
+  if (ownOrder ? !sheet->overThenDown : wb->downThenAcross) {
     for (int32_t i = 0; i < across; ++i)
       for (int32_t j = 0; j < down; ++j) put(i, j);
   } else {
@@ -1102,6 +1168,8 @@ int XlsWorkbook::ReadSheetRecords() {
             status = VK_ERR_FORMAT;
             break;
           }
+          // fLeftToRight: the pages go over, then down.
+          sheet->overThenDown = wsd::SheetU16(d + 10) & 1;
           // fNoPls: paper, scale and orientation were never set.
           if (!(wsd::SheetU16(d + 10) & 4)) {
             const uint16_t scale = wsd::SheetU16(d + 2);

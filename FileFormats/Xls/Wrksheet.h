@@ -52,6 +52,15 @@ struct XlsPageRect {
   double width = 0, height = 0, xShift = 0, yShift = 0;
 };
 
+// The title band a printed page whose cells start at x (y) shows first:
+// none on the pages that hold the titles themselves.
+inline double XlsPageTitleWidth(const XlsPageRect& titles, double x) {
+  return titles.width > 0 && x >= titles.xShift + titles.width - 0.5 ? titles.width : 0;
+}
+inline double XlsPageTitleHeight(const XlsPageRect& titles, double y) {
+  return titles.height > 0 && y >= titles.yShift + titles.height - 0.5 ? titles.height : 0;
+}
+
 struct XlsGeometryColumn {
   double x = 0, width = 0;
   int32_t hidden = 0;
@@ -255,9 +264,13 @@ struct XlsSheet {
   int32_t rowBreakCount = 0;
   uint16_t* columnBreaks = nullptr;
   int32_t columnBreakCount = 0;
+  // Print titles: the 0-based rows and columns repeated on printed pages
+  // (-1 when none), and the bands they take on the sheet, in pixels.
+  int32_t titleRows[2] = {-1, -1}, titleColumns[2] = {-1, -1};
+  XlsPageRect titleBand;  // width: the columns' band, height: the rows'; shifts: where they start
   // Page set-up: paper-size code, orientation, margins in inches (left,
   // right, top, bottom; the format's defaults when no record gives them).
-  int32_t paperSize = 1, landscape = 0;
+  int32_t paperSize = 1, landscape = 0, overThenDown = 0;
   double margins[4] = {0.75, 0.75, 1.0, 1.0};
   XlsSheetGeometry* geometry = nullptr;
   XlsPivotView* pivotViews = nullptr;

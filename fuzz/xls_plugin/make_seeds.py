@@ -26,7 +26,8 @@ for name in sorted(os.listdir(WORKBOOK_SEEDS)):
     if len(data) <= 100000:
         save("workbook_" + name, data)
 for name in ("paint", "cells", "pages", "charts", "drawings", "default_password", "globals_biff5", "huge",
-             "shapes", "controls", "pictures", "textboxes", "print_breaks", "print_area", "blank_blocks"):
+             "shapes", "controls", "pictures", "textboxes", "print_breaks", "print_area", "blank_blocks",
+             "print_titles_columns"):
     with open(os.path.join(FIXTURES, name + ".xls"), "rb") as f:
         data = f.read()
     save(name, data)

@@ -123,6 +123,39 @@ int DrawGridLines(const XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* e
   return status;
 }
 
+// The part of the sheet in band (its shifts: the band's top-left on the
+// sheet), drawn with that corner at (dx, dy) of the page, clipped to it when
+// the page shows more than one band.
+int PaintBand(XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engine, const VK_MATRIX& base,
+              const XlsPageRect& band, double dx, double dy, bool clip, bool withPicture) {
+  VK_MATRIX transform = base;
+  V_Matrix_TranslatePrepend(&transform, dx - band.xShift, dy - band.yShift);
+  engine->SetTransform(&transform);
+  const int32_t clipped =
+      clip ? DrawObjs_SetClipRect(engine, band.xShift, band.yShift, band.xShift + band.width, band.yShift + band.height)
+           : 0;
+  wb->viewRegion[0] = band.xShift;
+  wb->viewRegion[1] = band.yShift;
+  wb->viewRegion[2] = band.xShift + band.width;
+  wb->viewRegion[3] = band.yShift + band.height;
+  wb->paintMode = wb->layoutMode;
+  wb->fitMode = wb->layoutMode != 2 ? wb->fitFlag : 0;
+  int status = withPicture ? DrawBackgroundPicture(wb, sheet, engine, band.width, band.height) : VK_SUCCESS;
+  if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
+  if (status == VK_SUCCESS && sheet->kind == 2) {
+    if (sheet->chart) status = XlsView_DrawChartSheet(wb, engine);
+  } else if (status == VK_SUCCESS) {
+    if (wb->gridLines && sheet->geometry) status = DrawGridLines(wb, sheet, engine);
+    if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
+    if (status == VK_SUCCESS) status = XlsView_DrawTableStyles(wb, engine);
+    if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, engine);
+    if (status == VK_SUCCESS) status = XlsView_DrawSheetObjects(wb, engine);
+  }
+  engine->ResetTransform();
+  if (clip) DrawObjs_ResetClip(engine, clipped);
+  return status;
+}
+
 }  // namespace xls_view_page_detail
 
 const XlsPageRect* XlsView_SelectedPage(const XlsWorkbook* workbook) {
@@ -266,31 +299,26 @@ int XlsView_PaintPage(XlsWorkbook* wb, int32_t outputWidth, int32_t outputHeight
     const double dpi = wb->resolution > 0 ? wb->resolution : 96;
     XlsView_PageScale(wb->layoutMode, wb->fitFlag, wb->pageWidth * dpi / sheet->width,
                       wb->pageHeight * dpi / sheet->height, &sx, &sy);
-    VK_MATRIX transform;
-    V_Matrix_Identity(&transform);
-    engine->GetTransform(&transform);
-    V_Matrix_ScalePrepend(&transform, sx, sy);
-    V_Matrix_TranslatePrepend(&transform, page->xShift, page->yShift);
-    engine->SetTransform(&transform);
-    wb->viewRegion[0] = -page->xShift;
-    wb->viewRegion[1] = -page->yShift;
-    wb->viewRegion[2] = page->width - page->xShift;
-    wb->viewRegion[3] = page->height - page->yShift;
-    wb->paintMode = wb->layoutMode;
-    wb->fitMode = wb->layoutMode != 2 ? wb->fitFlag : 0;
-    status = d::DrawBackgroundPicture(wb, sheet, engine, page->width, page->height);
+    VK_MATRIX base;
+    V_Matrix_Identity(&base);
+    engine->GetTransform(&base);
+    V_Matrix_ScalePrepend(&base, sx, sy);
+    // A printed page past its sheet's print titles shows them above and left
+    // of its own cells, as each band of the sheet moved into place.
+    const XlsPageRect& titles = sheet->titleBand;
+    const double titleW = wb->layoutMode == 2 ? XlsPageTitleWidth(titles, -page->xShift) : 0;
+    const double titleH = wb->layoutMode == 2 ? XlsPageTitleHeight(titles, -page->yShift) : 0;
+    const bool clip = titleW > 0 || titleH > 0;
+    const double x = -page->xShift, y = -page->yShift, w = page->width - titleW, h = page->height - titleH;
+    status = d::PaintBand(wb, sheet, engine, base, {w, h, x, y}, titleW, titleH, clip, true);
+    if (status == VK_SUCCESS && titleH > 0)
+      status = d::PaintBand(wb, sheet, engine, base, {w, titleH, x, titles.yShift}, titleW, 0, true, false);
+    if (status == VK_SUCCESS && titleW > 0)
+      status = d::PaintBand(wb, sheet, engine, base, {titleW, h, titles.xShift, y}, 0, titleH, true, false);
+    if (status == VK_SUCCESS && titleW > 0 && titleH > 0)
+      status = d::PaintBand(wb, sheet, engine, base, {titleW, titleH, titles.xShift, titles.yShift}, 0, 0, true,
+                            false);
   }
-  if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
-  if (status == VK_SUCCESS && sheet->kind == 2) {
-    if (sheet->chart) status = XlsView_DrawChartSheet(wb, engine);
-  } else if (status == VK_SUCCESS) {
-    if (wb->gridLines && sheet->geometry) status = d::DrawGridLines(wb, sheet, engine);
-    if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
-    if (status == VK_SUCCESS) status = XlsView_DrawTableStyles(wb, engine);
-    if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, engine);
-    if (status == VK_SUCCESS) status = XlsView_DrawSheetObjects(wb, engine);
-  }
-  engine->ResetTransform();
   DrawObjs_EndDrawingHook(engine);
   if (ownEngine) V_Drw_Destroy(engine);
   if (status == VK_SUCCESS && !hostEngine && keep) {

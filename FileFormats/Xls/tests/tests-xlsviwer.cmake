@@ -18,7 +18,8 @@ target_include_directories(xls_viwer_shape_style PRIVATE ${CMAKE_SOURCE_DIR}/Fil
 vk_add_test(xls_xlsx_positions SOURCES XlsXlsxPositionsTest.cpp LIBS vkfil vkdrw vkkrn ENV ${XLS_TEST_ENV})
 target_include_directories(xls_xlsx_positions PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
 add_dependencies(xls_xlsx_positions vfxls vfxlx)
-# Every page of every fixture through the file host, as `vkdoc render` takes it.
-vk_add_test(xls_host_pages SOURCES XlsHostPagesTest.cpp LIBS vkfil vkkrn ENV ${XLS_TEST_ENV})
+# Every page of every fixture through the file host, as `vkdoc render` takes it;
+# print titles judged by LibreOffice's PDF export of the same XLS.
+vk_add_test(xls_host_pages SOURCES XlsHostPagesTest.cpp XlsPrintTitlesTest.cpp LIBS vkfil vkkrn vkdoccore ENV ${XLS_TEST_ENV})
 add_dependencies(xls_host_pages vfxls)
 target_include_directories(xls_host_pages PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)

@@ -20,6 +20,7 @@
 
 #include "VkDocCoreText.h"
 #include "SheetPageModes.h"
+#include "SheetPrintTitles.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -487,73 +488,23 @@ std::vector<PlacedWord> Inside(const std::vector<PlacedWord>& words, const Named
   return kept;
 }
 
-// The title words a printed page lacks: each cell word (column letters and
-// row, "K47") needs its column's title words ("Head11", and "Unit11" under
-// two title rows) and, under title columns, its row's ("Row47").
-std::vector<std::string> MissingTitles(const std::set<std::string>& words, bool titleColumns) {
-  std::vector<std::string> missing;
-  for (const std::string& word : words) {
-    size_t letters = 0;
-    while (letters < word.size() && std::isupper(static_cast<unsigned char>(word[letters]))) ++letters;
-    if (letters == 0 || letters == word.size() || word.compare(0, letters, "Row") == 0) continue;
-    if (!std::all_of(word.begin() + letters, word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      continue;
-    int column = 0;
-    for (size_t i = 0; i < letters; ++i) column = column * 26 + (word[i] - 'A' + 1);
-    std::vector<std::string> needed = {"Head" + std::to_string(column)};
-    if (titleColumns) needed.push_back("Row" + word.substr(letters));
-    else needed.push_back("Unit" + std::to_string(column));
-    for (const std::string& title : needed)
-      if (!words.count(title)) missing.push_back(title + " for " + word);
-  }
-  return missing;
-}
-
 // Print titles (make_sheet_print_title_fixtures.py): printed, every page
 // shows the title rows and columns of the cells it prints, as every page of
 // LibreOffice's PDF export of the same file does; the pages together hold
 // every word of LibreOffice's, and there are as many pages.
 TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
-  std::ifstream in(HostFixture("print_titles_lo.tsv"));
-  std::map<std::string, std::vector<std::set<std::string>>> expected;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string fixture, page, word;
-    std::getline(fields, fixture, '\t');
-    std::getline(fields, page, '\t');
-    if (fixture.size() < 5 || fixture.compare(fixture.size() - 5, 5, ".xlsx") != 0) continue;
-    std::set<std::string> words;
-    while (fields >> word) words.insert(word);
-    expected[fixture].push_back(words);
-  }
+  const auto expected = sheet_print_titles::LibreOfficePageWords(HostFixture("print_titles_lo.tsv"), ".xlsx");
   ASSERT_EQ(expected.size(), 2u);
   sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
-  for (const auto& entry : expected) {
-    SCOPED_TRACE(entry.first);
-    const bool titleColumns = entry.first.find("columns") != std::string::npos;
-    const std::string path = HostFixture(entry.first);
-    const std::vector<std::set<std::string>>& theirs = entry.second;
-    std::set<std::string> all, ours;
-    for (const std::set<std::string>& page : theirs) {
-      EXPECT_TRUE(MissingTitles(page, titleColumns).empty());  // the judge's own pages
-      all.insert(page.begin(), page.end());
-    }
-    EXPECT_EQ(sheet_page_modes::PageShots(path).size(), theirs.size());
-    for (size_t page = 0; page < theirs.size(); ++page) {
-      std::set<std::string> words;
-      for (const PlacedWord& word : DocumentCoreWords(entry.first, static_cast<int32_t>(page + 1), path))
-        words.insert(word.text);
-      const std::vector<std::string> missing = MissingTitles(words, titleColumns);
-      EXPECT_TRUE(missing.empty()) << "page " << page + 1 << ": " << missing.size() << " titles missing, e.g. "
-                                   << missing.front();
-      EXPECT_GT(words.size(), 20u) << "page " << page + 1;
-      ours.insert(words.begin(), words.end());
-    }
-    std::vector<std::string> lost;
-    std::set_difference(all.begin(), all.end(), ours.begin(), ours.end(), std::back_inserter(lost));
-    EXPECT_TRUE(lost.empty()) << lost.size() << " words not printed, e.g. " << lost.front();
-  }
+  sheet_print_titles::ExpectTitlesOnEveryPage(
+      expected, [](const std::string& name) { return HostFixture(name); },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); },
+      [](const std::string& path, int32_t page) {
+        std::set<std::string> words;
+        for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
+        return words;
+      },
+      false);
 }
 
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {

@@ -1,0 +1,76 @@
+// Print titles of LibreOffice's XLS copies of the print-title fixtures
+// (make_sheet_print_title_fixtures.py), printed through the file host onto
+// the document-core road: as many pages as LibreOffice's PDF export of the
+// same XLS, each with the title rows and columns of the cells it prints
+// and the words of LibreOffice's page of its number.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "SheetPageModes.h"
+#include "SheetPrintTitles.h"
+#include "VkDocCoreText.h"
+#include "vkbitmap.h"
+#include "vkdoccore.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace xls_print_titles_test {
+
+std::string FixtureDir() {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/fixtures";
+}
+
+// The words of the texts a page records on the document-core road.
+std::set<std::string> DocumentCoreWords(const std::string& path, int32_t page) {
+  std::set<std::string> words;
+  DocCoreHandle doc = nullptr;
+  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
+  DocCoreDrawEngine* engine = nullptr;
+  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
+  VkFileHostDocument* document = nullptr;
+  EXPECT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  if (document && engine) {
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Engine = engine;
+    BITMAPHANDLE bitmap{};
+    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+  }
+  if (document) V_FileHostClose(document);
+  V_DC_DestroyDrawEngine(engine);
+  DocCoreHandle children = nullptr;
+  if (doc && V_DC_IterateElementChildren(doc, &children) == VK_SUCCESS) {
+    for (; V_DC_MoreElementChildren(children) == 1; V_DC_NextElementChild(children)) {
+      DocCoreHandle element = nullptr;
+      if (V_DC_GetElementChild(children, &element) != VK_SUCCESS) continue;
+      uint32_t kind = 0;
+      if (V_DC_GetUINT32(element, "#4", &kind) == VK_SUCCESS && (kind == 12 || kind == 13)) {
+        std::istringstream text(vk_doccore::TextOf(element, "#24"));
+        for (std::string word; text >> word;) words.insert(word);
+      }
+      V_DC_DeleteHandle(element);
+    }
+    V_DC_DeleteHandle(children);
+  }
+  if (doc) V_DC_DestroyDocument(doc);
+  return words;
+}
+
+TEST(XlsPrintTitles, TitlesRepeatOnEveryPrintedPage) {
+  const auto expected = sheet_print_titles::LibreOfficePageWords(FixtureDir() + "/print_titles_lo.tsv", ".xls");
+  ASSERT_EQ(expected.size(), 2u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  sheet_print_titles::ExpectTitlesOnEveryPage(
+      expected, [](const std::string& name) { return FixtureDir() + "/" + name; },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords,
+      true);
+}
+
+}  // namespace xls_print_titles_test
