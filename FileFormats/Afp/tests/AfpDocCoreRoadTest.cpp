@@ -80,27 +80,10 @@ std::vector<Recorded> TextElements(DocCoreHandle doc) {
 
 // One page of the text fixture drawn on the document-core road.
 std::vector<Recorded> PageThroughDocCore(int page) {
-  DocCoreHandle doc = nullptr;
-  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
-  DocCoreDrawEngine* engine = nullptr;
-  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
-  VkFileHostDocument* document = nullptr;
-  EXPECT_EQ(V_FileHostOpenA((AfpTest_TextFixtureDir() + "/text_pages.afp").c_str(), nullptr, nullptr, &document),
-            VK_SUCCESS)
-      << V_FileHostLastError();
-  if (document && engine) {
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    request.Settings.XResolution = request.Settings.YResolution = 96;
-    request.Engine = engine;
-    BITMAPHANDLE bitmap{};
-    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << page << ": " << V_FileHostLastError();
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-  }
-  if (document) V_FileHostClose(document);
-  V_DC_DestroyDrawEngine(engine);
+  RenderSettings settings{};
+  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  settings.XResolution = settings.YResolution = 96;
+  DocCoreHandle doc = vk_doccore::PageOntoDocCore(AfpTest_TextFixtureDir() + "/text_pages.afp", page, &settings);
   std::vector<Recorded> out;
   if (!doc) return out;
   // The recorded elements stay in the document after the engine is gone.

@@ -29,22 +29,7 @@ std::string FixtureDir() {
 // The words of the texts a page records on the document-core road.
 std::set<std::string> DocumentCoreWords(const std::string& path, int32_t page) {
   std::set<std::string> words;
-  DocCoreHandle doc = nullptr;
-  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
-  DocCoreDrawEngine* engine = nullptr;
-  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
-  VkFileHostDocument* document = nullptr;
-  EXPECT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
-  if (document && engine) {
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.Engine = engine;
-    BITMAPHANDLE bitmap{};
-    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
-  }
-  if (document) V_FileHostClose(document);
-  V_DC_DestroyDrawEngine(engine);
+  DocCoreHandle doc = vk_doccore::PageOntoDocCore(path, page, nullptr);
   DocCoreHandle children = nullptr;
   if (doc && V_DC_IterateElementChildren(doc, &children) == VK_SUCCESS) {
     for (; V_DC_MoreElementChildren(children) == 1; V_DC_NextElementChild(children)) {

@@ -83,25 +83,10 @@ inline void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vect
 
 inline std::vector<PlacedWord> DocumentCoreWords(const std::string& path, int32_t page) {
   std::vector<PlacedWord> words;
-  DocCoreHandle doc = nullptr;
-  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
-  DocCoreDrawEngine* engine = nullptr;
-  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
-  VkFileHostDocument* document = nullptr;
-  EXPECT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
-  if (document && engine) {
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.Settings.uStructSize = sizeof request.Settings;
-    request.Settings.XResolution = request.Settings.YResolution = 96;
-    request.Engine = engine;
-    BITMAPHANDLE bitmap{};
-    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << page << ": " << V_FileHostLastError();
-    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
-  }
-  if (document) V_FileHostClose(document);
-  V_DC_DestroyDrawEngine(engine);
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = 96;
+  DocCoreHandle doc = vk_doccore::PageOntoDocCore(path, page, &settings);
   vkdrw::Engine* measurer = nullptr;
   DocCoreHandle children = nullptr;
   if (doc && V_Drw_Create(V_Drw_GetDefaultEngine(), &measurer) == VK_SUCCESS &&

@@ -429,25 +429,10 @@ void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<Plac
 std::vector<PlacedWord> DocumentCoreWords(const std::string& name, int32_t page = 1, const std::string& path = "") {
   std::vector<PlacedWord> words;
   const RenderSettings settings = PageSettings(96, 8.5, 11);
-  DocCoreHandle doc = nullptr;
-  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
-  DocCoreDrawEngine* engine = nullptr;
-  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
-  VkFileHostDocument* document = nullptr;
   const std::string file = path.empty() ? HostFixture("paint/" + name + ".xlsx") : path;
-  EXPECT_EQ(V_FileHostOpenA(file.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
-  if (document && engine) {
-    FileHostLoadRequest request{};
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    request.Settings = settings;
-    request.Engine = engine;
-    BITMAPHANDLE bitmap{};
-    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << name << ": " << V_FileHostLastError();
-    EXPECT_FALSE(bitmap.Flags & VK_BMF_ALLOCATED) << name;  // nothing handed over as a bitmap
-  }
-  if (document) V_FileHostClose(document);
-  V_DC_DestroyDrawEngine(engine);  // the recorded elements stay in the document
+  bool handed = false;
+  DocCoreHandle doc = vk_doccore::PageOntoDocCore(file, page, &settings, &handed);
+  EXPECT_FALSE(handed) << name;  // nothing handed over as a bitmap
   vkdrw::Engine* measurer = nullptr;
   DocCoreHandle children = nullptr;
   if (doc && V_Drw_Create(V_Drw_GetDefaultEngine(), &measurer) == VK_SUCCESS &&
