@@ -177,19 +177,23 @@ uint32_t U32(Xl& x, const uint8_t* q) {
 }
 
 // One element of type t (0 ubyte, 1 uint16, 2 uint32, 3 sint16, 4 sint32, 5 real32).
+// Values beyond the 32-bit integer range (a uint32 past it, a huge real32)
+// are held at its ends, so that every later conversion to int is defined;
+// no page measure or count comes near them.
 int ElemSize(int t) { return t == 0 ? 1 : (t == 1 || t == 3) ? 2 : 4; }
 double Elem(Xl& x, int t, const uint8_t* q) {
+  constexpr double kLow = INT32_MIN, kHigh = INT32_MAX;
   switch (t) {
     case 0: return q[0];
     case 1: return U16(x, q);
-    case 2: return U32(x, q);
+    case 2: return std::min<double>(U32(x, q), kHigh);
     case 3: return static_cast<int16_t>(U16(x, q));
     case 4: return static_cast<int32_t>(U32(x, q));
     default: {
       const uint32_t u = U32(x, q);
       float f;
       std::memcpy(&f, &u, 4);
-      return std::isfinite(f) ? f : 0.0;
+      return std::isfinite(f) ? std::min(std::max(static_cast<double>(f), kLow), kHigh) : 0.0;
     }
   }
 }

@@ -33,16 +33,23 @@ std::vector<std::string> SplitLines(const char* text) {
   return lines;
 }
 
+// A size in device units as an int, held within its range (sizes from a
+// drawing can be anything; NaN gives 0).
+int32_t SizeToInt(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::min(std::max(v, -2147483648.0), 2147483647.0));
+}
+
 VecLogFont LogicalFont(Render* r, const VecFontDesc& font, bool widthFit, double width, double height) {
   VecLogFont L;
   std::memset(&L, 0, sizeof(L));
   if (std::fabs(height) < 0.001 && std::fabs(width) < 0.001) {
     L.height = -font.font.height;
   } else {
-    L.height = static_cast<int32_t>(height + 0.49);
+    L.height = SizeToInt(height + 0.49);
     if (L.height == 0) L.height = 1;
   }
-  if (width > 0) L.width = static_cast<int32_t>(width + (widthFit ? 0.1 : 0.5));
+  if (width > 0) L.width = SizeToInt(width + (widthFit ? 0.1 : 0.5));
   L.escapement = font.font.escapement;
   L.orientation = font.font.orientation;
   L.weight = font.font.weight;
