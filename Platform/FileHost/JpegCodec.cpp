@@ -18,6 +18,10 @@
 #include "vkfil.h"
 #include "vkstatus.h"
 
+// The plug-in's frame record, passed on by pointer only; the call's type
+// must be the plug-in's own.
+struct CmpFrameDescriptor;
+
 namespace vkfil {
 namespace {
 
@@ -122,7 +126,8 @@ int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetai
 // its flag for decoding over damaged data.
 constexpr uint32_t kTolerantDecode = 0x1000000;
 using LoadBufferProc = int (*)(const uint8_t* stream, int64_t size, uint8_t* pixels, int32_t format, int32_t width,
-                               int32_t height, int32_t bitsPerPixel, const void* frame, uint32_t flags);
+                               int32_t height, int32_t bitsPerPixel, const ::CmpFrameDescriptor* frame,
+                               uint32_t flags);
 using InfoProc = int (*)(FilterInfoRecord* record);
 
 struct PluginCalls {
