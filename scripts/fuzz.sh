@@ -16,9 +16,10 @@ jobs=${FUZZ_JOBS:-1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 logs=$dir/fuzz-logs
-status=$dir/fuzz-status
 mkdir -p "$logs"
-rm -rf "$status" && mkdir -p "$status"
+# Verdicts of this run only (another run may share the folder).
+status=$(mktemp -d "$dir/fuzz-status.XXXXXX") || exit 1
+trap 'rm -rf "$status"' EXIT
 
 # One target's run; its verdict goes to $status/<name> (ok or failed) and
 # a line of its figures to the log's end.
