@@ -46,7 +46,7 @@ int BeginGraphicsObject(AfpDocument* d) {
 
 // The descriptor is a list of self-defining parameters (id, length, data);
 // writers put others (the drawing-order subset X'F7', current defaults
-// X'21') before the window specification X'F6', which is the one read here.
+// X'21') before the graphics window parameter X'F6', which is the one read here.
 int ReadGraphicsDataDescriptor(AfpDocument* d) {
   AfpGraphicsObject* g = d->graphicsObject;
   if (!g) return 1;
