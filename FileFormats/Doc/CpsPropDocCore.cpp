@@ -18,6 +18,7 @@
 #include "DocFloatingObject.h"
 #include "DocPictures.h"
 #include "DocTable.h"
+#include "InflateBounded.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -507,46 +508,9 @@ int32_t OutputMarginals(Output& o, DocSection* section) {
 }  // namespace
 
 int32_t CpsProp_Inflate(const uint8_t* data, uint32_t size, uint64_t limit, uint8_t** out, uint64_t* outSize) {
-  if (!data || !out || !outSize) return VK_ERR_NULL_POINTER;
-  *out = nullptr;
-  *outSize = 0;
   if (limit == 0 || limit > kInflateLimit) limit = kInflateLimit;
-  z_stream z{};
-  if (inflateInit_(&z, zlibVersion(), static_cast<int>(sizeof(z_stream))) != Z_OK) return VK_ERR_NO_MEMORY;
-  std::vector<uint8_t> result;
-  std::vector<uint8_t> chunk(size < 4096 ? 4096 : std::min<uint32_t>(size, 1u << 20));
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = size;
-  int rc = Z_OK;
-  int32_t status = VK_SUCCESS;
-  while (rc != Z_STREAM_END) {
-    z.next_out = chunk.data();
-    z.avail_out = static_cast<uInt>(chunk.size());
-    rc = inflate(&z, Z_NO_FLUSH);
-    const size_t produced = chunk.size() - z.avail_out;
-    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
-      status = rc == Z_MEM_ERROR ? VK_ERR_NO_MEMORY : VK_ERR_FORMAT;
-      break;
-    }
-    if (result.size() + produced > limit) {
-      status = VK_ERR_FORMAT;  // inflates past what a picture may take
-      break;
-    }
-    result.insert(result.end(), chunk.data(), chunk.data() + produced);
-    // A stream cut short makes no more progress: stop instead of looping.
-    if (rc == Z_BUF_ERROR || (produced == 0 && z.avail_in == 0 && rc != Z_STREAM_END)) {
-      status = VK_ERR_FORMAT;
-      break;
-    }
-  }
-  inflateEnd(&z);
-  if (status != VK_SUCCESS) return status;
-  auto* copy = static_cast<uint8_t*>(V_LocalAllocInit(1, result.size() ? result.size() : 1, VK_SRC));
-  if (!copy) return Doc_ReportAllocationFailure(result.size());
-  if (!result.empty()) std::memcpy(copy, result.data(), result.size());
-  *out = copy;
-  *outSize = result.size();
-  return VK_SUCCESS;
+  const int32_t status = Inflate_Bounded(data, size, limit, out, outSize, &Doc_ReportAllocationFailure);
+  return status == Z_MEM_ERROR ? VK_ERR_NO_MEMORY : status;
 }
 
 int32_t CpsProp_OutputDocument(DocReader* reader) {
