@@ -289,6 +289,7 @@ void PptViwer_ReadShapeProperties(PptPresentation*, const ODrawRecord* fopt, Ppt
       case 0x01DF: c->prop1DF = v; break;
       case 0x01FF: c->lineFlags = v; break;
       case 0x0301: c->hspMaster = v; break;
+      case 0x039F: c->tableProperties = v; break;
       case 0x03BF: c->hidden = (v & 0x20002u) == 0x20002u ? 1 : 0; break;
       default:
         if (pid >= 0x0147 && pid <= 0x014E) c->adjust[pid - 0x0147] = static_cast<int32_t>(v);
@@ -308,4 +309,10 @@ void PptViwer_MergeTertiaryFill(PptPresentation*, const ODrawRecord* fopt, PptSh
       c->fillFlags = (c->fillFlags & ~(1u << bit)) | (e.op & (1u << bit)) | use;
     }
   }
+}
+
+void PptViwer_MergeTertiaryTable(const ODrawRecord* fopt, PptShapeContext* c) {
+  if (!fopt || !fopt->fopt.entries || !c) return;
+  for (int32_t i = 0; i < fopt->fopt.entryCount; ++i)
+    if (fopt->fopt.entries[i].pid == 0x039F) c->tableProperties = fopt->fopt.entries[i].op;
 }

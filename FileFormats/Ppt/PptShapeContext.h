@@ -39,6 +39,7 @@ struct PptShapeContext {
   uint32_t lineJoinStyle, lineEndCapStyle, lineFlags;
   uint32_t prop1DB, prop1DD, prop1DF;
   uint32_t hspMaster;
+  uint32_t tableProperties;  // bit 0: the group is a table of cell shapes and border lines
   int32_t hidden;
   struct {
     uint16_t count, allocated, elementSize;
@@ -64,6 +65,8 @@ struct PptShapeContext {
 void PptViwer_InitShapeContext(PptShapeContext* c);
 void PptViwer_ReadShapeProperties(PptPresentation* p, const ODrawRecord* fopt, PptShapeContext* c);
 void PptViwer_MergeTertiaryFill(PptPresentation* p, const ODrawRecord* fopt, PptShapeContext* c);
+// Writers that keep a group's table property in its tertiary FOPT.
+void PptViwer_MergeTertiaryTable(const ODrawRecord* fopt, PptShapeContext* c);
 void PptViwer_ReleaseShapeContext(PptShapeContext* c);
 // head and data: a pGuides array header (6 bytes) and its elements of dataSize bytes.
 void PptViwer_EvalGuides(const uint8_t head[6], const uint8_t* data, uint32_t dataSize, uint16_t* out,

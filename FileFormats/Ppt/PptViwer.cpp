@@ -543,8 +543,19 @@ int32_t DrawText(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, co
   return PptViwer_DrawShapeText(p, e, c, &drawn.list, 0);
 }
 
-int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, const ODrawRect* fspgr,
-                double groupX, double groupY, bool groupAnchored, uint32_t groupFlips, double groupAngle) {
+// What a shape takes from the group it is drawn in.
+struct GroupPlacement {
+  const ODrawRect* fspgr = nullptr;
+  double x = 0, y = 0;  // the group's position in master units, when anchored
+  bool anchored = false;
+  uint32_t flips = 0;
+  double angle = 0;
+  bool table = false;
+};
+
+int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, const GroupPlacement& group) {
+  const ODrawRect* fspgr = group.fspgr;
+  const uint32_t groupFlips = group.flips;
   const ODrawRecord* fsp = Child(sp, kODrawFsp);
   if (!fsp || fsp->fsp.shapeType > 202) return VK_SUCCESS;
   const ODrawRecord* fopt = Child(sp, kODrawFopt);
@@ -558,6 +569,8 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
   c.fspFlagsHigh = (fsp->fsp.flags >> 8) & 0xF;
   c.shapeId = fsp->fsp.spid;
   c.shapeType = fsp->fsp.shapeType;
+  // A table's border lines are stored twice as wide as they are drawn.
+  if (group.table && c.shapeType == 20) c.lineWidth /= 2;
   int32_t status = VK_SUCCESS;
   const double rx = p->settings.XResolution / 576.0, ry = p->settings.YResolution / 576.0;
   if (c.hidden) {
@@ -572,7 +585,7 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
     c.height = std::fabs(double(box.bottom) - box.top) * ry;
   } else if (childAnchor && fspgr) {
     box = childAnchor->childAnchor;
-    const double ox = groupAnchored ? groupX : fspgr->left, oy = groupAnchored ? groupY : fspgr->top;
+    const double ox = group.anchored ? group.x : fspgr->left, oy = group.anchored ? group.y : fspgr->top;
     c.left = ((box.left - double(fspgr->left)) / p->groupScaleX + ox) * rx;
     c.top = ((box.top - double(fspgr->top)) / p->groupScaleY + oy) * ry;
     c.width = std::fabs(double(box.right) - box.left) / p->groupScaleX * rx;
@@ -598,7 +611,7 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
   const int32_t groupH = (groupFlips & 0x40) ? 1 : 0, groupV = (groupFlips & 0x80) ? 1 : 0;
   double angle = c.rotation / 65536.0;
   if ((flipH + flipV + groupH + groupV) % 2) angle = -angle;
-  c.totalRotation = groupAngle + (((groupH + groupV) % 2) ? -c.rotation / 65536.0 : c.rotation / 65536.0);
+  c.totalRotation = group.angle + (((groupH + groupV) % 2) ? -c.rotation / 65536.0 : c.rotation / 65536.0);
   {
   SavedTransform transform(e);
   if (!transform.ok) {
@@ -660,17 +673,13 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
   const ODrawContainerBody& body = group->container;
   if (body.childCount <= 0) return VK_SUCCESS;
   const ODrawRecord& first = body.children[0];
-  const ODrawRect* fspgr = nullptr;
+  GroupPlacement g;
   ODrawRect rect{};
-  double groupX = 0, groupY = 0;
-  bool anchored = false;
   int32_t from = 0;
-  uint32_t groupFlips = 0;
-  double groupAngle = 0;
   SavedTransform transform(e);
   if (first.recType == kODrawSpContainer) {
     const ODrawRecord* f = Child(first, kODrawFspgr);
-    fspgr = f ? &f->fspgr : nullptr;
+    g.fspgr = f ? &f->fspgr : nullptr;
     const ODrawRecord* client = Child(first, kODrawClientAnchor);
     const ODrawRecord* child = Child(first, kODrawChildAnchor);
     const ODrawRecord* fopt = Child(first, kODrawFopt);
@@ -678,17 +687,19 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
     if (fopt) {
       PptShapeContext gc;
       PptViwer_ReadShapeProperties(p, fopt, &gc);
+      PptViwer_MergeTertiaryTable(Child(first, kODrawTertiaryFopt), &gc);
       rotation = gc.rotation;
+      g.table = (gc.tableProperties & 1) != 0;
       PptViwer_ReleaseShapeContext(&gc);
     }
     const bool swap = rotation != 0 && PptViwer_InSwapZone(rotation);
-    if (const ODrawRecord* groupFsp = Child(first, kODrawFsp)) groupFlips = groupFsp->fsp.flags & 0xC0;
-    groupAngle = rotation / 65536.0;
-    if (((groupFlips & 0x40) != 0) != ((groupFlips & 0x80) != 0)) groupAngle = -groupAngle;
+    if (const ODrawRecord* groupFsp = Child(first, kODrawFsp)) g.flips = groupFsp->fsp.flags & 0xC0;
+    g.angle = rotation / 65536.0;
+    if (((g.flips & 0x40) != 0) != ((g.flips & 0x80) != 0)) g.angle = -g.angle;
     ODrawRect box{};
     if ((nested || drawingMaster) && child) {
       box = swap ? PptViwer_SwapBox(child->childAnchor) : child->childAnchor;
-      anchored = true;
+      g.anchored = true;
       double x0 = 0, y0 = 0, w = 0, h = 0;
       if (parentFspgr) {
         x0 = (box.left - double(parentFspgr->left)) / p->groupScaleX;
@@ -696,38 +707,38 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
         w = (double(box.right) - box.left) / p->groupScaleX;
         h = (double(box.bottom) - box.top) / p->groupScaleY;
       }
-      groupX = parentX + x0;
-      groupY = parentY + y0;
-      rect = ODrawRect{static_cast<int32_t>(groupX), static_cast<int32_t>(groupY), static_cast<int32_t>(groupX + w),
-                       static_cast<int32_t>(groupY + h)};
+      g.x = parentX + x0;
+      g.y = parentY + y0;
+      rect = ODrawRect{static_cast<int32_t>(g.x), static_cast<int32_t>(g.y), static_cast<int32_t>(g.x + w),
+                       static_cast<int32_t>(g.y + h)};
       const double aw = double(box.right) - box.left, ah = double(box.bottom) - box.top;
-      if (fspgr && aw != 0 && ah != 0) {
-        p->groupScaleX = std::fabs(double(fspgr->right) - fspgr->left) * p->groupScaleX / aw;
-        p->groupScaleY = std::fabs(double(fspgr->bottom) - fspgr->top) * p->groupScaleY / ah;
+      if (g.fspgr && aw != 0 && ah != 0) {
+        p->groupScaleX = std::fabs(double(g.fspgr->right) - g.fspgr->left) * p->groupScaleX / aw;
+        p->groupScaleY = std::fabs(double(g.fspgr->bottom) - g.fspgr->top) * p->groupScaleY / ah;
       }
       from = 1;
     } else if (client && PptViwer_ClientAnchorBox(client, &box)) {
       if (swap) box = PptViwer_SwapBox(box);
-      anchored = true;
+      g.anchored = true;
       rect = box;
-      groupX = box.left;
-      groupY = box.top;
+      g.x = box.left;
+      g.y = box.top;
       const double aw = double(box.right) - box.left, ah = double(box.bottom) - box.top;
-      if (fspgr && aw != 0 && ah != 0) {
-        p->groupScaleX = std::fabs(double(fspgr->right) - fspgr->left) / aw * p->groupScaleX;
-        p->groupScaleY = std::fabs(double(fspgr->bottom) - fspgr->top) / ah * p->groupScaleY;
+      if (g.fspgr && aw != 0 && ah != 0) {
+        p->groupScaleX = std::fabs(double(g.fspgr->right) - g.fspgr->left) / aw * p->groupScaleX;
+        p->groupScaleY = std::fabs(double(g.fspgr->bottom) - g.fspgr->top) / ah * p->groupScaleY;
       }
       from = nested ? 1 : 0;
-    } else if (fspgr) {
-      rect = *fspgr;
+    } else if (g.fspgr) {
+      rect = *g.fspgr;
     }
   }
   (void)parentRect;
-  if (anchored) {
+  if (g.anchored) {
     const double rx = p->settings.XResolution / 576.0, ry = p->settings.YResolution / 576.0;
     const double cx = (rect.left + (double(rect.right) - rect.left) / 2) * rx;
     const double cy = (rect.top + (double(rect.bottom) - rect.top) / 2) * ry;
-    transform.Apply((groupFlips & 0x40) ? 1 : 0, (groupFlips & 0x80) ? 1 : 0, groupAngle, cx, cy);
+    transform.Apply((g.flips & 0x40) ? 1 : 0, (g.flips & 0x80) ? 1 : 0, g.angle, cx, cy);
   }
   if (!std::isfinite(p->groupScaleX) || !std::isfinite(p->groupScaleY) || p->groupScaleX <= 0 || p->groupScaleY <= 0)
     return VK_SUCCESS;
@@ -737,11 +748,11 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
     int32_t status = VK_SUCCESS;
     if (child.recType == kODrawSpContainer) {
       if (i == 0 && Child(child, kODrawFspgr)) continue;  // the group's own record
-      status = DrawOne(p, e, child, fspgr, groupX, groupY, anchored, groupFlips, groupAngle);
+      status = DrawOne(p, e, child, g);
     } else if (child.recType == kODrawSpgrContainer) {
       p->groupScaleX = scaleX;
       p->groupScaleY = scaleY;
-      status = PptViwer_DrawShapeTree(p, e, &child, fspgr, &rect, drawingMaster, 1, groupX, groupY, depth + 1);
+      status = PptViwer_DrawShapeTree(p, e, &child, g.fspgr, &rect, drawingMaster, 1, g.x, g.y, depth + 1);
       p->groupScaleX = scaleX;
       p->groupScaleY = scaleY;
     }

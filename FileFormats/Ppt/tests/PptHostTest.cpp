@@ -486,9 +486,11 @@ double StrokeWidth(const PpmPage& p, bool horizontal, int32_t x, int32_t y, int3
   return ink;
 }
 
-// Lines of 0.05, 0.1 and 0.2 cm are as thick as LibreOffice draws them, at
-// 96 and 150 dpi. A table's borders are measured and reported, not yet
-// judged: LibreOffice's PPT stores them twice as wide as it draws them.
+// Lines of 0.05, 0.1 and 0.2 cm and a table's borders of 0.05 and 0.15 cm
+// are as thick as LibreOffice draws them, at 96 and 150 dpi, and the table
+// looks like LibreOffice's. LibreOffice's PPT stores table borders twice as
+// wide as it draws them; pdftoppm snaps a border's edges to whole pixels,
+// so they are held to a pixel, lines to half of one.
 TEST(PptHost, StrokesAsThickAsLibreOfficeDrawsThem) {
   if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftoppm >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "LibreOffice or pdftoppm is missing";
@@ -496,15 +498,15 @@ TEST(PptHost, StrokesAsThickAsLibreOfficeDrawsThem) {
   ASSERT_TRUE(strokes.good()) << ShapeFixtureDir();
   VkFileHostDocument* doc = nullptr;
   ASSERT_EQ(V_FileHostOpenA((ShapeFixtureDir() + "/shapes.ppt").c_str(), nullptr, nullptr, &doc), VK_SUCCESS);
-  int measured = 0;
-  double worst = 0;
+  int measured = 0, tables = 0;
+  double worst = 0, worstBorder = 0, leastTableSsim = 1;
   for (std::string line; std::getline(strokes, line);) {
     std::istringstream in(line);
     int slide = 0;
     std::string name, direction;
     double xCm = 0, yCm = 0, widthCm = 0;
     if (!(in >> slide >> name >> direction >> xCm >> yCm >> widthCm)) continue;
-    const bool judged = name == "line-widths";
+    const bool border = name == "table-borders";
     for (int dpi : {96, 150}) {
       SCOPED_TRACE(line + " at " + std::to_string(dpi) + " dpi");
       char file[32];
@@ -520,21 +522,33 @@ TEST(PptHost, StrokesAsThickAsLibreOfficeDrawsThem) {
       const int32_t reach = static_cast<int32_t>(0.8 * toPixels);
       const double want = StrokeWidth(theirs, direction == "h", x, y, reach);
       const double got = StrokeWidth(ours, direction == "h", x, y, reach);
-      if (!judged) {
-        std::printf("%s: %.2f px against LibreOffice's %.2f\n", (line + " at " + std::to_string(dpi)).c_str(), got,
-                    want);
-        continue;
-      }
-      EXPECT_NEAR(want, widthCm * toPixels, 0.6);  // the judge measures what it drew
-      EXPECT_NEAR(got, want, 0.5);
-      worst = std::max(worst, std::abs(got - want));
+      const double tolerance = border ? 1.0 : 0.5;
+      EXPECT_NEAR(want, widthCm * toPixels, tolerance + 0.1);  // the judge measures what it drew
+      EXPECT_NEAR(got, want, tolerance);
+      (border ? worstBorder : worst) = std::max(border ? worstBorder : worst, std::abs(got - want));
       ++measured;
+      if (!border || direction != "h") continue;
+      // The table's area: LibreOffice's ink and a margin wider than any border.
+      const InkBox box = BoxOf(InkMask(theirs), theirs.width);
+      ASSERT_FALSE(box.Empty());
+      const int32_t m = reach;
+      const int32_t x0 = std::max(0, box.x0 - m), y0 = std::max(0, box.y0 - m);
+      const int32_t x1 = std::min(theirs.width - 1, box.x1 + m), y1 = std::min(theirs.height - 1, box.y1 + m);
+      const double ssim = Ssim(ours, theirs, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+      EXPECT_GE(ssim, 0.95);
+      leastTableSsim = std::min(leastTableSsim, ssim);
+      ++tables;
     }
   }
   V_FileHostClose(doc);
-  EXPECT_EQ(measured, 6);
+  EXPECT_EQ(measured, 10);
+  EXPECT_EQ(tables, 2);
   RecordProperty("worst_stroke_width_difference", std::to_string(worst));
-  std::printf("strokes: %d measured, widest difference from LibreOffice's %.2f px\n", measured, worst);
+  RecordProperty("worst_table_border_difference", std::to_string(worstBorder));
+  RecordProperty("least_table_ssim", std::to_string(leastTableSsim));
+  std::printf("strokes: %d measured, widest difference from LibreOffice's %.2f px for lines, %.2f px for table "
+              "borders; least table SSIM %.3f\n",
+              measured, worst, worstBorder, leastTableSsim);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Shape properties: the defaults, later entries winning, the hidden flag,
-// the tertiary fill merge, guide formulas and operands, and complex arrays
-// bounded by their data.
+// the tertiary fill and table merges, guide formulas and operands, and
+// complex arrays bounded by their data.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -77,6 +77,27 @@ TEST(PptShapeContext, TertiaryFillFlags) {
   EXPECT_FALSE(c.fillFlags & 0x10);
   EXPECT_TRUE(c.fillFlags & 0x00100000);
   EXPECT_NE(c.fillColor, 5u);
+}
+
+// A group is a table by its own FOPT or, as LibreOffice writes it, by its
+// tertiary one; the tertiary merge takes nothing else.
+TEST(PptShapeContext, TableGroupsByEitherFopt) {
+  PptShapeContext c;
+  Fopt plain;
+  PptViwer_ReadShapeProperties(nullptr, plain.Done(), &c);
+  EXPECT_EQ(c.tableProperties, 0u);
+  Fopt own;
+  own.Add(0x039F, 1);
+  PptViwer_ReadShapeProperties(nullptr, own.Done(), &c);
+  EXPECT_EQ(c.tableProperties, 1u);
+  PptViwer_ReadShapeProperties(nullptr, plain.Done(), &c);
+  Fopt tertiary;
+  tertiary.Add(0x03A0, 0x0E, Bytes(14, 0)).Add(0x039F, 1).Add(0x01CB, 1);
+  PptViwer_MergeTertiaryTable(tertiary.Done(), &c);
+  EXPECT_EQ(c.tableProperties, 1u);
+  EXPECT_EQ(c.lineWidth, 9525u);
+  PptViwer_MergeTertiaryTable(nullptr, &c);
+  EXPECT_EQ(c.tableProperties, 1u);
 }
 
 TEST(PptShapeContext, GuideFormulas) {
