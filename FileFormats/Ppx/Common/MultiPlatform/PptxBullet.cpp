@@ -9,6 +9,7 @@
 
 #include "Pptx.h"
 #include "PptxView.h"
+#include "SymbolFaceCodes.h"
 
 namespace {
 
@@ -193,7 +194,9 @@ void PptxView_BulletFace(const char* typeface, int32_t autoNumber, uint32_t firs
     else if (std::strcmp(typeface, "+mn-lt") == 0) chosen = minorFace;
     else chosen = typeface;
   }
-  if (firstChar > 0xFF) chosen = "Calibri";
+  // Only a symbol face cannot show a character past Latin-1; a text face
+  // (the deck's own or the text's) draws it, as LibreOffice does.
+  if (firstChar > 0xFF && SymbolFace_Kind(chosen ? chosen : face) != kSymbolFaceNone) chosen = "Calibri";
   if (!chosen) return;
   std::strncpy(face, chosen, 31);
   face[31] = '\0';

@@ -31,7 +31,8 @@ int32_t PptxView_BulletCharacter(const char* text, char* buffer, int32_t size, u
 // The bullet's face into face[32], which holds the text's face on entry:
 // the buFont typeface ("+mj-lt" and "+mn-lt" through the theme's major and
 // minor Latin faces) unless the bullet is a number or has no typeface; a
-// first character above U+00FF is drawn in "Calibri".
+// first character above U+00FF that would fall to a symbol face is drawn
+// in "Calibri".
 void PptxView_BulletFace(const char* typeface, int32_t autoNumber, uint32_t firstChar, const char* majorFace,
                          const char* minorFace, char face[32]);
 

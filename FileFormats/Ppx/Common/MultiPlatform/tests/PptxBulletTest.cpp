@@ -125,6 +125,8 @@ TEST(PptxBullet, FacesAndSizes) {
     const char* want;
   } const cases[] = {
       {"Wingdings", 0, 0xA7, "Wingdings"},  {"Wingdings", 0, 0x2013, "Calibri"},
+      {"Symbol", 0, 0x2022, "Calibri"},     {"Arial", 0, 0x2022, "Arial"},
+      {nullptr, 0, 0x2022, "Text Face"},
       {"+mj-lt", 0, 0x2022 & 0xFF, "Major"}, {"+mn-lt", 0, 'o', "Minor"},
       {"Symbol", 1, '1', "Text Face"},      {nullptr, 0, 'o', "Text Face"},
       {"A Face Name Longer Than Thirty-One Characters", 0, 'o', "A Face Name Longer Than Thirty-"},

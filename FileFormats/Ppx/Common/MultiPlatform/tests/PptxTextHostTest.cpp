@@ -66,6 +66,47 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   std::printf("%s", report.c_str());
 }
 
+// Bullets sized every way a deck sizes them (the text's size, buSzPct as
+// pptxgenjs writes it, 50 and 150 percent, a face of their own, a box's
+// lstStyle, numbers) are as tall and wide as LibreOffice draws them, within
+// a pixel at 96 dpi and its scale at 144.
+TEST(PptxTextHost, BulletsAsLargeAsLibreOfficeDrawsThem) {
+  int status = 0;
+  PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
+  if (status != 0) GTEST_SKIP() << "no soffice or pdftoppm here";
+  const std::string dir = PptxTest_FixtureDir() + "/bullets";
+  const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
+  const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+  PptxTest_Shell(python + " '" + scripts + "/make_pptx_bullets.py' '" + dir + "'", &status);
+  ASSERT_EQ(status, 0);
+  PptxTest_Shell("cd '" + dir + "' && timeout 300 soffice -env:UserInstallation=file://" + dir +
+                     "/lo_profile --headless --convert-to pdf bullets.pptx",
+                 &status);
+  ASSERT_EQ(status, 0);
+  const int count =
+      std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/bullets.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
+  ASSERT_EQ(count, 9);
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  for (int dpi : {96, 144}) {
+    const std::string d = std::to_string(dpi);
+    PptxTest_Shell("cd '" + dir + "' && pdftoppm -r " + d + " -png bullets.pdf lo" + d, &status);
+    ASSERT_EQ(status, 0);
+    for (int page = 1; page <= count; ++page) {
+      const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/bullets.pptx' --dpi " + d + " --page " +
+                                                 std::to_string(page) + " -o '" + dir + "/ours" + d + "_" +
+                                                 std::to_string(page) + ".png'",
+                                             &status);
+      ASSERT_EQ(status, 0) << page << ": " << out;
+    }
+    const std::string report =
+        PptxTest_Shell(python + " '" + scripts + "/compare_pptx_bullets.py' '" + dir + "/bullets.json' '" + dir +
+                           "/ours" + d + "_{n}.png' '" + dir + "/lo" + d + "-{n}.png' " + d,
+                       &status);
+    EXPECT_EQ(status, 0) << report;
+    std::printf("%s", report.c_str());
+  }
+}
+
 // Bar, line and pie charts with labelled axes that LibreOffice Impress wrote
 // into PPTX from a flat ODP: our chart ink stays inside its frame and its
 // box overlaps LibreOffice's by 0.9 (bar and line, 0.945 here). An automatic

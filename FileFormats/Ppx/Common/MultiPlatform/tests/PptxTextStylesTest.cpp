@@ -397,16 +397,18 @@ TEST(PptxBulletRun, FaceSizeColourAndUnderline) {
        "DejaVu Sans", 32, 0xFF112233u},
       {"><a:buFont typeface=\"Symbol\"/><a:buChar char=\"\xEF\x82\xB7\"/>", "\xE2\x80\xA2", "DejaVu Sans", 32,
        0xFF112233u},
+      // A character a symbol face cannot show is drawn in Calibri; without a
+      // bullet face the text's draws it, as LibreOffice does.
       {"><a:buFont typeface=\"Wingdings\"/><a:buChar char=\"\xE2\x80\x93\"/>", "\xE2\x80\x93", "Calibri", 32,
        0xFF112233u},
       {"><a:buFont typeface=\"+mj-lt\"/><a:buSzPct val=\"75000\"/><a:buChar char=\"o\"/>", "o", "Liberation Serif",
        24, 0xFF112233u},
       {"><a:buSzPts val=\"1200\"/><a:buClr><a:srgbClr val=\"FF0000\"/></a:buClr><a:buChar char=\"\"/>",
-       "\xE2\x80\xA2", "Calibri", 16, 0xFF0000FFu},
+       "\xE2\x80\xA2", "Liberation Sans", 16, 0xFF0000FFu},
       {"><a:buFont typeface=\"Symbol\"/><a:buAutoNum type=\"arabicPeriod\"/>", "1.", "Liberation Sans", 32,
        0xFF112233u},
-      {"><a:buBlip><a:blip/></a:buBlip>", "\xE2\x80\xA2", "Calibri", 32, 0xFF112233u},
-      {"><a:buChar char=\"\xFF\xFE\"/>", "\xE2\x80\xA2", "Calibri", 32, 0xFF112233u},  // invalid UTF-8
+      {"><a:buBlip><a:blip/></a:buBlip>", "\xE2\x80\xA2", "Liberation Sans", 32, 0xFF112233u},
+      {"><a:buChar char=\"\xFF\xFE\"/>", "\xE2\x80\xA2", "Liberation Sans", 32, 0xFF112233u},  // invalid UTF-8
   };
   for (const Case& c : cases) {
     b.Set(c.pPr);
