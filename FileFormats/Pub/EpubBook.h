@@ -100,6 +100,8 @@ std::string EpubPageCache_Key(const char* path, const RenderSettings* settings, 
                            uint32_t storageMode);
 bool EpubPageCache_Read(const std::string& key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
                         int32_t* width, int32_t* height);
+// Entries the folder keeps; a write past them drops the least recently used.
+constexpr size_t kEpubPageCacheMaxEntries = 256;
 void EpubPageCache_Write(const std::string& key, const std::vector<EpubChapterPages>& pages, int32_t width, int32_t height);
 void EpubPageCache_Forget(const std::string& key);
 

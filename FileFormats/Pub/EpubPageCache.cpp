@@ -3,16 +3,23 @@
 // a later process that opens the same book with the same page settings
 // reads the counts instead and lays out only the chapter it draws. An entry
 // is named by the SHA-256 of the book's bytes, the settings and the
-// converter named in the environment (no entry without libcrypto); the drawn chapter's own count is checked against
-// it, and an entry that disagrees is dropped (fonts or browser changed).
+// converter named in the environment (no entry without libcrypto); the
+// drawn chapter's own count is checked against it, and an entry that
+// disagrees is dropped (fonts or browser changed). The folder keeps a
+// bounded number of entries, the least recently used dropped first.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CryptoLib.h"
 #include "EpubBook.h"
@@ -88,9 +95,52 @@ void MakeFolders(const std::string& folder) {
   }
 }
 
+bool IsKey(const std::string& name) {
+  return name.size() == 64 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A temporary of a writer that died before its rename is dropped once it
+// is this old; a younger one may still be being written.
+constexpr time_t kStaleTemporarySeconds = 3600;
+
+// Keeps the folder to kEpubPageCacheMaxEntries entries, the least recently
+// used dropped first (reads refresh an entry's time), and drops stale
+// temporaries; other files are not ours and stay.
+void Trim(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::pair<struct timespec, std::string>> entries;
+  const time_t now = std::time(nullptr);
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    const bool temporary = name.size() == 64 + 7 && name[64] == '.' && IsKey(name.substr(0, 64));
+    if (!temporary && !IsKey(name)) continue;
+    struct stat st;
+    const std::string path = folder + "/" + name;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (temporary) {
+      if (now - st.st_mtime > kStaleTemporarySeconds) unlink(path.c_str());
+      continue;
+    }
+    entries.push_back({st.st_mtim, path});
+    // Bounded however many files another party left here.
+    if (entries.size() > 4 * kEpubPageCacheMaxEntries) break;
+  }
+  closedir(d);
+  if (entries.size() <= kEpubPageCacheMaxEntries) return;
+  auto older = [](const std::pair<struct timespec, std::string>& a, const std::pair<struct timespec, std::string>& b) {
+    if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec < b.first.tv_sec;
+    if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
+    return a.second < b.second;
+  };
+  const size_t drop = entries.size() - kEpubPageCacheMaxEntries;
+  std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop), entries.end(), older);
+  for (size_t i = 0; i < drop; ++i) unlink(entries[i].second.c_str());
+}
+
 std::string EntryPath(const std::string& key) {
   const std::string folder = Folder();
-  if (folder.empty() || key.size() != 64 || key.find_first_not_of("0123456789abcdef") != std::string::npos) return "";
+  if (folder.empty() || !IsKey(key)) return "";
   return folder + "/" + key;
 }
 
@@ -164,6 +214,7 @@ bool EpubPageCache_Read(const std::string& key, int32_t chapters, std::vector<Ep
     read.push_back({i, static_cast<int32_t>(c)});
   }
   if (at != text.size()) return false;
+  utimensat(AT_FDCWD, path.c_str(), nullptr, 0);  // recently used: the last to be dropped
   *pages = std::move(read);
   *total = static_cast<int32_t>(sum);
   *width = static_cast<int32_t>(w);
@@ -185,7 +236,11 @@ void EpubPageCache_Write(const std::string& key, const std::vector<EpubChapterPa
   if (fd < 0) return;
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const bool closed = close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return;
+  }
+  Trim(path.substr(0, path.rfind('/')));
 }
 
 void EpubPageCache_Forget(const std::string& key) {

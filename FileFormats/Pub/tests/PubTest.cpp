@@ -2,6 +2,7 @@
 // load functions played by recording doubles: page tables, page mapping,
 // folder and memory mode, clean-up and hostile books.
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -339,6 +340,64 @@ TEST_F(EpubPlugin, PageCountsOfAnEarlierProcessSpareTheMeasuring) {
   wider.infoRecord.Settings.PageWidth = 11;
   ASSERT_EQ(wider.Info(1), 1);
   EXPECT_EQ(g_info.size(), 13u);
+}
+
+// The page cache keeps a bounded number of entries: a write past the limit
+// drops the least recently used (a read counts as a use), and a writer's
+// temporary left behind long ago; files that are not entries stay.
+TEST(EpubParts, PageCacheDropsItsLeastRecentlyUsedEntries) {
+  char made[] = "/tmp/vk-epub-trim-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string folder = made;
+  setenv("VK_EPUB_PAGE_CACHE", folder.c_str(), 1);
+  struct Restore {
+    std::string folder;
+    ~Restore() {
+      setenv("VK_EPUB_PAGE_CACHE", "off", 1);
+      std::system(("rm -rf '" + folder + "'").c_str());
+    }
+  } restore{folder};
+  auto key = [](size_t i) {
+    char k[65];
+    std::snprintf(k, sizeof k, "%064zx", i);
+    return std::string(k);
+  };
+  // Each entry written a second after the one before, long ago.
+  const time_t longAgo = time(nullptr) - 100000;
+  auto age = [&](const std::string& name, time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    return utimensat(AT_FDCWD, (folder + "/" + name).c_str(), times, 0) == 0;
+  };
+  const std::vector<EpubChapterPages> pages = {{0, 2}, {1, 3}};
+  const size_t limit = kEpubPageCacheMaxEntries;
+  for (size_t i = 0; i < limit; ++i) {
+    EpubPageCache_Write(key(i), pages, 816, 1056);
+    ASSERT_TRUE(age(key(i), longAgo + static_cast<time_t>(i))) << i;
+  }
+  std::ofstream(folder + "/notes.txt") << "not an entry";
+  std::ofstream(folder + "/" + key(9000) + ".AbCdEf") << "half";  // a writer that died
+  std::ofstream(folder + "/" + key(9001) + ".GhIjKl") << "half";  // one still writing
+  ASSERT_TRUE(age(key(9000) + ".AbCdEf", longAgo));
+  // Entry 0 is read, so entry 1 is now the least recently used.
+  std::vector<EpubChapterPages> read;
+  int32_t total = 0, width = 0, height = 0;
+  ASSERT_TRUE(EpubPageCache_Read(key(0), 2, &read, &total, &width, &height));
+  EXPECT_EQ(total, 5);
+  const size_t extra = 5;
+  for (size_t i = limit; i < limit + extra; ++i) EpubPageCache_Write(key(i), pages, 816, 1056);
+  auto exists = [&](const std::string& name) { return access((folder + "/" + name).c_str(), F_OK) == 0; };
+  EXPECT_TRUE(exists(key(0)));
+  for (size_t i = 1; i <= extra; ++i) EXPECT_FALSE(exists(key(i))) << i;
+  for (size_t i = extra + 1; i < limit + extra; ++i) EXPECT_TRUE(exists(key(i))) << i;
+  EXPECT_TRUE(exists("notes.txt"));
+  EXPECT_FALSE(exists(key(9000) + ".AbCdEf"));
+  EXPECT_TRUE(exists(key(9001) + ".GhIjKl"));
+  size_t entries = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) entries += std::strlen(e->d_name) == 64;
+    closedir(d);
+  }
+  EXPECT_EQ(entries, limit);
 }
 
 TEST_F(EpubPlugin, PagesOutsideTheBookAreClamped) {
