@@ -220,17 +220,23 @@ int32_t PptViwer_DrawShadeScaleRect(PptPresentation* p, vkdrw::Engine* e, PptSha
   return status;
 }
 
-int32_t PptViwer_DrawRoundRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
-  Tools t(p, e, c, true);
+double PptViwer_RoundRectRadius(const PptShapeContext* c) {
   const double side = std::min(c->width, c->height);
   const double box = static_cast<double>(c->geoRight) - c->geoLeft;
-  const double r = c->adjust[0] == -1 || box == 0 ? side / 6 : c->adjust[0] * side / box;
+  return c->adjust[0] == -1 || box == 0 ? side / 6 : c->adjust[0] * side / box;
+}
+
+int32_t PptViwer_DrawRoundRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
+  Tools t(p, e, c, true);
+  const double r = PptViwer_RoundRectRadius(c);
   if (c->rotation != 0 || r == 0) {
     const vkdrw::PointD corners[4] = {{c->left, c->top}, {c->left + c->width, c->top},
                                       {c->left + c->width, c->top + c->height}, {c->left, c->top + c->height}};
     return DrawObjs_Polygon(e, t.pen, t.brush, corners, 4, 1);
   }
-  return DrawObjs_RoundRectangle(e, t.pen, t.brush, c->left, c->top, c->width, c->height, r, r);
+  // The adjust value is the corners' radius; the engine takes the size of
+  // the ellipse a corner is cut from, twice that.
+  return DrawObjs_RoundRectangle(e, t.pen, t.brush, c->left, c->top, c->width, c->height, 2 * r, 2 * r);
 }
 
 int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {

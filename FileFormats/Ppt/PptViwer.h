@@ -47,6 +47,8 @@ uint32_t PptViwer_WithOpacity(uint32_t color, uint32_t opacity);
 
 int32_t PptViwer_DrawRectShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c, int32_t background);
 int32_t PptViwer_DrawRoundRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
+// A rounded rectangle's corner radius in pixels.
+double PptViwer_RoundRectRadius(const PptShapeContext* c);
 int32_t PptViwer_DrawShadeScaleRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
 // The angles of the two halves of a shade-scale fill (fill angle in 16.16 degrees).
 void PptViwer_ShadeAngles(int32_t fillAngle, double* top, double* bottom);

@@ -504,12 +504,30 @@ int32_t PptViwer_HasCjkText(const wchar_t* s, int32_t n) {
   return 0;
 }
 
+namespace {
+
+// A rounded rectangle's text keeps clear of its corners: the square inside
+// each corner's arc, r (1 - sqrt(1/2)) in from both edges.
+double RoundRectInset(const PptShapeContext* c) {
+  // The engine cuts no corner wider than half the shape.
+  const double r = std::min(PptViwer_RoundRectRadius(c), std::min(c->width, c->height) / 2);
+  return std::isfinite(r) && r > 0 ? r * 0.29289321881 : 0;
+}
+
+}  // namespace
+
 void PptViwer_TextArea(const PptPresentation* p, const PptShapeContext* c, double* left, double* right) {
   const double rx = p->settings.XResolution;
   const double li = c->dxTextLeft * rx / 914400.0, ri = c->dxTextRight * rx / 914400.0;
   const double d = c->left + li, w = c->width - li - ri;
   const double geoW = double(c->geoRight) - c->geoLeft, geoH = double(c->geoBottom) - c->geoTop;
   switch (c->shapeType) {
+    case 2: {
+      const double inset = RoundRectInset(c);
+      *left = d + inset;
+      *right = d + w - inset;
+      return;
+    }
     case 3:
       *left = d + w / 6;
       *right = d + w / 6 + 0.66667 * w;
@@ -598,14 +616,15 @@ void LineOriginAt(const PptPresentation* p, const PptShapeContext* c, const PptT
   const double rx = p->settings.XResolution, ry = p->settings.YResolution;
   const int32_t li = static_cast<int32_t>(c->dxTextLeft * rx / 914400.0);
   const int32_t ri = static_cast<int32_t>(c->dxTextRight * rx / 914400.0);
-  const int32_t ti = static_cast<int32_t>(c->dyTextTop * ry / 914400.0);
-  const int32_t bi = static_cast<int32_t>(c->dyTextBottom * ry / 914400.0);
+  const int32_t corner = c->shapeType == 2 ? static_cast<int32_t>(RoundRectInset(c)) : 0;
+  const int32_t ti = static_cast<int32_t>(c->dyTextTop * ry / 914400.0) + corner;
+  const int32_t bi = static_cast<int32_t>(c->dyTextBottom * ry / 914400.0) + corner;
   double o = c->left + li;
   double e = c->width - li - ri;
   // Lines are broken in the shape type's text area (an ellipse's, a
   // triangle's) and start in it too, not at the shape's left edge.
-  if (c->shapeType == 3 || c->shapeType == 4 || c->shapeType == 5 || c->shapeType == 6 || c->shapeType == 16 ||
-      c->shapeType == 56) {
+  if (c->shapeType == 2 || c->shapeType == 3 || c->shapeType == 4 || c->shapeType == 5 || c->shapeType == 6 ||
+      c->shapeType == 16 || c->shapeType == 56) {
     double areaLeft = 0, areaRight = 0;
     PptViwer_TextArea(p, c, &areaLeft, &areaRight);
     if (std::isfinite(areaLeft) && std::isfinite(areaRight) && areaLeft < areaRight)

@@ -404,6 +404,26 @@ InkBox BoxOf(const std::vector<uint8_t>& mask, int32_t width) {
   return b;
 }
 
+// The square of a mask at (x0, y0), side pixels wide.
+std::vector<uint8_t> Corner(const std::vector<uint8_t>& mask, int32_t width, int32_t x0, int32_t y0, int32_t side) {
+  std::vector<uint8_t> out;
+  const int32_t height = static_cast<int32_t>(mask.size() / width);
+  for (int32_t y = y0; y < y0 + side && y < height; ++y)
+    for (int32_t x = x0; x < x0 + side && x < width; ++x) out.push_back(mask[size_t(y) * width + x]);
+  return out;
+}
+
+// Pixels dark enough to be text on any of the deck's fills.
+std::vector<uint8_t> DarkMask(const PpmPage& p) {
+  std::vector<uint8_t> mask(static_cast<size_t>(p.width) * p.height);
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.At(x, y);
+      mask[size_t(y) * p.width + x] = std::max({c[0], c[1], c[2]}) < 80;
+    }
+  return mask;
+}
+
 double BoxIou(const InkBox& a, const InkBox& b) {
   if (a.Empty() || b.Empty()) return 0;
   const double w = std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + 1);
@@ -426,7 +446,7 @@ TEST(PptHost, OneShapeSlidesAsLibreOfficeDrawsThem) {
   // at it; we draw all four at it.
   const std::vector<std::string> drawnOtherwise = {"groups"};
   int slides = 0;
-  double leastSsim = 1, leastMask = 1, leastBox = 1, leastPicture = 1;
+  double leastSsim = 1, leastMask = 1, leastBox = 1, leastPicture = 1, leastCorner = 1, leastCaption = 1;
   for (std::string line; std::getline(kinds, line);) {
     std::istringstream in(line);
     int slide = 0;
@@ -451,6 +471,22 @@ TEST(PptHost, OneShapeSlidesAsLibreOfficeDrawsThem) {
       leastMask = std::min(leastMask, iou);
       EXPECT_GE(iou, 0.92);
     }
+    if (name.rfind("rounded-", 0) == 0) {
+      // A corner's own square, where a radius of half LibreOffice's shows.
+      const InkBox bb = BoxOf(b, theirs.width);
+      const int32_t side = static_cast<int32_t>(0.3 * std::min(bb.x1 - bb.x0, bb.y1 - bb.y0));
+      const double iou = MaskIou(Corner(a, ours.width, bb.x0, bb.y0, side), Corner(b, theirs.width, bb.x0, bb.y0, side));
+      leastCorner = std::min(leastCorner, iou);
+      EXPECT_GE(iou, 0.95);
+    }
+    if (kind == "caption") {
+      // The caption's ink (dark on the shape's fill) where LibreOffice puts it.
+      const InkBox ta = BoxOf(DarkMask(ours), ours.width), tb = BoxOf(DarkMask(theirs), theirs.width);
+      const double iou = BoxIou(ta, tb);
+      leastCaption = std::min(leastCaption, iou);
+      EXPECT_GE(iou, 0.9) << ta.x0 << "," << ta.y0 << " " << ta.x1 << "," << ta.y1 << " against " << tb.x0 << ","
+                          << tb.y0 << " " << tb.x1 << "," << tb.y1;
+    }
     if (kind == "picture") {
       const InkBox ba = BoxOf(a, ours.width), bb = BoxOf(b, theirs.width);
       const double iou = BoxIou(ba, bb);
@@ -469,8 +505,11 @@ TEST(PptHost, OneShapeSlidesAsLibreOfficeDrawsThem) {
   RecordProperty("least_mask_iou", std::to_string(leastMask));
   RecordProperty("least_picture_box_iou", std::to_string(leastBox));
   RecordProperty("least_picture_ssim", std::to_string(leastPicture));
-  std::printf("one-shape slides: %d, least SSIM %.3f, mask IoU %.3f, picture box IoU %.3f, picture SSIM %.3f\n",
-              slides, leastSsim, leastMask, leastBox, leastPicture);
+  RecordProperty("least_corner_iou", std::to_string(leastCorner));
+  RecordProperty("least_caption_box_iou", std::to_string(leastCaption));
+  std::printf("one-shape slides: %d, least SSIM %.3f, mask IoU %.3f, picture box IoU %.3f, picture SSIM %.3f, "
+              "corner IoU %.3f, caption box IoU %.3f\n",
+              slides, leastSsim, leastMask, leastBox, leastPicture, leastCorner, leastCaption);
 }
 
 // How many pixels of ink a stroke through (x, y) is thick: the darkness

@@ -311,7 +311,9 @@ TEST(PptSlideText, TextAreaByShapeType) {
     int32_t type;
     double left, right;
   } kCases[] = {{1, 100, 400}, {3, 150, 150 + 0.66667 * 300}, {4, 175, 325}, {56, 175, 325},
-                {5, 175, 325}, {6, 137.5, 287.5}, {16, 100, 400 - 25}};
+                {5, 175, 325}, {6, 137.5, 287.5}, {16, 100, 400 - 25},
+                // clear of the corners: a sixth of the shorter side's radius, (1 - sqrt(1/2)) of it
+                {2, 100 + 100 / 6.0 * (1 - std::sqrt(0.5)), 400 - 100 / 6.0 * (1 - std::sqrt(0.5))}};
   for (const auto& k : kCases) {
     PptShapeContext c = Box(100, 50, 300, 100, k.type);
     double left = 0, right = 0;
@@ -450,14 +452,17 @@ TEST(PptSlideText, LineHeightsAndAnchors) {
   PptViwer_ReleaseShapeContext(&c);
 }
 
-// Text in an ellipse or a diamond starts in the shape type's text area,
-// where its lines were broken, not at the shape's left edge.
+// Text in an ellipse, a diamond or a rounded rectangle starts in the shape
+// type's text area, where its lines were broken, not at the shape's left
+// edge; a rounded rectangle's also keeps below its top corners.
 TEST(PptSlideText, TextInShapesStartsInTheirTextArea) {
   Page page;
+  const double corner = 200 / 6.0 * (1 - std::sqrt(0.5));
   const struct {
     int32_t type;
-    double left, width;
-  } kCases[] = {{3, 100, 0.66667 * 600}, {4, 150, 300}, {1, 0, 600}};
+    double left, width, down;
+  } kCases[] = {{3, 100, 0.66667 * 600, 0}, {4, 150, 300, 0}, {1, 0, 600, 0},
+                {2, corner, 600 - 2 * corner, std::trunc(corner)}};
   for (const auto& k : kCases) {
     PptShapeContext c = Box(0, 0, 600, 200, k.type);
     PptParaRun para = Para(4);
@@ -466,6 +471,7 @@ TEST(PptSlideText, TextInShapesStartsInTheirTextArea) {
     double x = 0, y = 0;
     PptViwer_LineOrigin(&page.p, &c, &lines, 1, &x, &y);
     EXPECT_NEAR(x, k.left, 1e-6) << k.type;
+    EXPECT_NEAR(y, k.down, 1e-6) << k.type;
     para.format.masks |= 1u << 11;
     para.format.textAlignment = 1;
     lines = Lay(page, c, L"abc", para);
