@@ -355,15 +355,23 @@ const std::string& ShapeFixtureDir() {
   return dir;
 }
 
-// Pixels that are not the page's white.
-std::vector<uint8_t> InkMask(const PpmPage& p) {
+// The pixels for which keep(pixel) holds.
+template <typename Keep>
+std::vector<uint8_t> MaskOf(const PpmPage& p, Keep keep) {
   std::vector<uint8_t> mask(static_cast<size_t>(p.width) * p.height);
   for (int32_t y = 0; y < p.height; ++y)
-    for (int32_t x = 0; x < p.width; ++x) {
-      const uint8_t* px = p.At(x, y);
-      mask[static_cast<size_t>(y) * p.width + x] = std::min({px[0], px[1], px[2]}) < 208;
-    }
+    for (int32_t x = 0; x < p.width; ++x) mask[static_cast<size_t>(y) * p.width + x] = keep(p.At(x, y));
   return mask;
+}
+
+// Pixels that are not the page's white.
+std::vector<uint8_t> InkMask(const PpmPage& p) {
+  return MaskOf(p, [](const uint8_t* c) { return std::min({c[0], c[1], c[2]}) < 208; });
+}
+
+// Pixels dark enough to be text on any of the deck's fills.
+std::vector<uint8_t> DarkMask(const PpmPage& p) {
+  return MaskOf(p, [](const uint8_t* c) { return std::max({c[0], c[1], c[2]}) < 80; });
 }
 
 // The mask grown by r pixels each way: dashes of two renderers differ in
@@ -411,17 +419,6 @@ std::vector<uint8_t> Corner(const std::vector<uint8_t>& mask, int32_t width, int
   for (int32_t y = y0; y < y0 + side && y < height; ++y)
     for (int32_t x = x0; x < x0 + side && x < width; ++x) out.push_back(mask[size_t(y) * width + x]);
   return out;
-}
-
-// Pixels dark enough to be text on any of the deck's fills.
-std::vector<uint8_t> DarkMask(const PpmPage& p) {
-  std::vector<uint8_t> mask(static_cast<size_t>(p.width) * p.height);
-  for (int32_t y = 0; y < p.height; ++y)
-    for (int32_t x = 0; x < p.width; ++x) {
-      const uint8_t* c = p.At(x, y);
-      mask[size_t(y) * p.width + x] = std::max({c[0], c[1], c[2]}) < 80;
-    }
-  return mask;
 }
 
 double BoxIou(const InkBox& a, const InkBox& b) {

@@ -269,22 +269,35 @@ TEST_F(EpubPlugin, EveryLoadDeliversItsOwnPage) {
   host.Free();
 }
 
+// The page cache in a temporary folder (below it when a sub-folder is
+// named) for one test; off again and removed afterwards.
+struct ScopedPageCache {
+  explicit ScopedPageCache(const std::string& below = "") {
+    char name[] = "/tmp/vk-epub-pages-XXXXXX";
+    if (!mkdtemp(name)) return;
+    root = name;
+    folder = root + below;
+    setenv("VK_EPUB_PAGE_CACHE", folder.c_str(), 1);
+    this->made = true;
+  }
+  ~ScopedPageCache() {
+    setenv("VK_EPUB_PAGE_CACHE", "off", 1);
+    if (made) std::system(("rm -rf '" + root + "'").c_str());
+  }
+  ScopedPageCache(const ScopedPageCache&) = delete;
+  ScopedPageCache& operator=(const ScopedPageCache&) = delete;
+  std::string root, folder;
+  bool made = false;
+};
+
 // A later process opening the same book with the same settings lays out
 // only the chapter it draws: the counts of the first are kept in the page
 // cache. Counts the drawn chapter contradicts are dropped and measured anew.
 TEST_F(EpubPlugin, PageCountsOfAnEarlierProcessSpareTheMeasuring) {
   const auto spine = Lines(Fixture("spine.txt"));
-  char made[] = "/tmp/vk-epub-pages-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = std::string(made) + "/cache";
-  setenv("VK_EPUB_PAGE_CACHE", folder.c_str(), 1);
-  struct Restore {
-    std::string folder;
-    ~Restore() {
-      setenv("VK_EPUB_PAGE_CACHE", "off", 1);
-      std::system(("rm -rf '" + folder + "'").c_str());
-    }
-  } restore{made};
+  const ScopedPageCache cache("/cache");
+  ASSERT_TRUE(cache.made);
+  const std::string& folder = cache.folder;
   auto entry = [&] {
     std::string name;
     if (DIR* d = opendir(folder.c_str())) {
@@ -346,17 +359,9 @@ TEST_F(EpubPlugin, PageCountsOfAnEarlierProcessSpareTheMeasuring) {
 // drops the least recently used (a read counts as a use), and a writer's
 // temporary left behind long ago; files that are not entries stay.
 TEST(EpubParts, PageCacheDropsItsLeastRecentlyUsedEntries) {
-  char made[] = "/tmp/vk-epub-trim-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string folder = made;
-  setenv("VK_EPUB_PAGE_CACHE", folder.c_str(), 1);
-  struct Restore {
-    std::string folder;
-    ~Restore() {
-      setenv("VK_EPUB_PAGE_CACHE", "off", 1);
-      std::system(("rm -rf '" + folder + "'").c_str());
-    }
-  } restore{folder};
+  const ScopedPageCache cache;
+  ASSERT_TRUE(cache.made);
+  const std::string& folder = cache.folder;
   auto key = [](size_t i) {
     char k[65];
     std::snprintf(k, sizeof k, "%064zx", i);

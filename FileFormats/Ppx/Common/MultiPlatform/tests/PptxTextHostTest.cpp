@@ -42,6 +42,35 @@ std::string MakeTextDeck() {
   return status == 0 ? out : std::string();
 }
 
+// A folder of the fixture folder that a fixture script of ours filled;
+// empty when the script failed.
+std::string DeckOfScript(const std::string& script, const std::string& folder) {
+  const std::string dir = PptxTest_FixtureDir() + "/" + folder;
+  int status = 0;
+  PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
+                     PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" + script + "' '" + dir + "'",
+                 &status);
+  return status == 0 ? dir : std::string();
+}
+
+// LibreOffice headless with a profile of the folder's own, its arguments to follow.
+std::string LibreOffice(const std::string& dir) {
+  return "timeout 300 soffice -env:UserInstallation=file://" + dir + "/lo_profile --headless ";
+}
+
+// Pages 1 to count of deck through vkdoc at dpi, as <prefix><page>.png.
+void RenderEveryPage(const std::string& deck, int count, int dpi, const std::string& prefix) {
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  for (int page = 1; page <= count; ++page) {
+    int status = 0;
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + deck + "' --dpi " + std::to_string(dpi) +
+                                               " --page " + std::to_string(page) + " -o '" + prefix +
+                                               std::to_string(page) + ".png'",
+                                           &status);
+    ASSERT_EQ(status, 0) << page << ": " << out;
+  }
+}
+
 TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   static const std::string dir = MakeTextDeck();
   if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
@@ -49,14 +78,7 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
   const int count =
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/text_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
   ASSERT_EQ(count, 11);
-  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
-  for (int page = 1; page <= count; ++page) {
-    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/text_deck.pptx' --dpi 96 --page " +
-                                               std::to_string(page) + " -o '" + dir + "/ours_" +
-                                               std::to_string(page) + ".png'",
-                                           &status);
-    ASSERT_EQ(status, 0) << page << ": " << out;
-  }
+  RenderEveryPage(dir + "/text_deck.pptx", count, 96, dir + "/ours_");
   const std::string report = PptxTest_Shell(
       PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
           "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir +
@@ -74,32 +96,22 @@ TEST(PptxTextHost, BulletsAsLargeAsLibreOfficeDrawsThem) {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
   if (status != 0) GTEST_SKIP() << "no soffice or pdftoppm here";
-  const std::string dir = PptxTest_FixtureDir() + "/bullets";
-  const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
-  const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-  PptxTest_Shell(python + " '" + scripts + "/make_pptx_bullets.py' '" + dir + "'", &status);
-  ASSERT_EQ(status, 0);
-  PptxTest_Shell("cd '" + dir + "' && timeout 300 soffice -env:UserInstallation=file://" + dir +
-                     "/lo_profile --headless --convert-to pdf bullets.pptx",
-                 &status);
+  const std::string dir = DeckOfScript("make_pptx_bullets.py", "bullets");
+  ASSERT_FALSE(dir.empty());
+  PptxTest_Shell("cd '" + dir + "' && " + LibreOffice(dir) + "--convert-to pdf bullets.pptx", &status);
   ASSERT_EQ(status, 0);
   const int count =
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/bullets.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
   ASSERT_EQ(count, 9);
-  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
   for (int dpi : {96, 144}) {
     const std::string d = std::to_string(dpi);
     PptxTest_Shell("cd '" + dir + "' && pdftoppm -r " + d + " -png bullets.pdf lo" + d, &status);
     ASSERT_EQ(status, 0);
-    for (int page = 1; page <= count; ++page) {
-      const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/bullets.pptx' --dpi " + d + " --page " +
-                                                 std::to_string(page) + " -o '" + dir + "/ours" + d + "_" +
-                                                 std::to_string(page) + ".png'",
-                                             &status);
-      ASSERT_EQ(status, 0) << page << ": " << out;
-    }
+    RenderEveryPage(dir + "/bullets.pptx", count, dpi, dir + "/ours" + d + "_");
     const std::string report =
-        PptxTest_Shell(python + " '" + scripts + "/compare_pptx_bullets.py' '" + dir + "/bullets.json' '" + dir +
+        PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
+                           PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_pptx_bullets.py' '" +
+                           dir + "/bullets.json' '" + dir +
                            "/ours" + d + "_{n}.png' '" + dir + "/lo" + d + "-{n}.png' " + d,
                        &status);
     EXPECT_EQ(status, 0) << report;
@@ -118,12 +130,11 @@ TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
   if (status != 0) GTEST_SKIP() << "no soffice or pdftoppm here";
-  const std::string dir = PptxTest_FixtureDir() + "/chart_odp";
+  const std::string dir = DeckOfScript("make_pptx_charts_odp.py", "chart_odp");
+  ASSERT_FALSE(dir.empty());
   const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
   const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-  PptxTest_Shell(python + " '" + scripts + "/make_pptx_charts_odp.py' '" + dir + "'", &status);
-  ASSERT_EQ(status, 0);
-  const std::string soffice = "timeout 300 soffice -env:UserInstallation=file://" + dir + "/lo_profile --headless ";
+  const std::string soffice = LibreOffice(dir);
   PptxTest_Shell("cd '" + dir + "' && " + soffice + "--convert-to pptx chart_odp.fodp && " + soffice +
                      "--convert-to pdf chart_odp.pptx && pdftoppm -r 96 -png chart_odp.pdf lo",
                  &status);
