@@ -213,6 +213,15 @@ bool NumberForm(const std::wstring& t) {
 
 }  // namespace
 
+bool OcrText_IsWholeDateOrAmount(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && In(L"(\"'\x201C", text[begin])) ++begin;
+  while (end > begin && In(L".,;:!?)\"'\x201D", text[end - 1])) --end;
+  std::wstring t = text.substr(begin, end - begin);
+  for (wchar_t& ch : t) ch = In(L"oO", ch) ? L'0' : In(L"zZ", ch) ? L'2' : In(L"lI", ch) ? L'1' : ch;
+  return DateForm(t) || (t.size() >= 5 && t[0] == L'$' && NumberForm(t) && t[t.size() - 3] == L'.');
+}
+
 bool OcrCharacters_ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
   return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
 }
