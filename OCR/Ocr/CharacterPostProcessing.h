@@ -39,6 +39,10 @@ std::wstring OcrText_TrimPunctuation(const std::wstring& text);
 // Two boxes lie on one line: tops within half a height of each other and
 // heights within a third of their sum.
 bool OcrBox_MatchVertically(const OcrRect& a, const OcrRect& b);
+// A whole date ("22/04/1986", "1961-07-22") or amount with cents
+// ("$3,855.15"), once its old-style look-alikes (o, z, l, I) are taken for
+// their figures and the marks around it are left out.
+bool OcrText_IsWholeDateOrAmount(const std::wstring& text);
 // Font height in pixels: the calculator's resolution (300 without one) x FontSize / 72.
 double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculator, const OcrCharacterRecord& c);
 

@@ -213,6 +213,15 @@ bool NumberForm(const std::wstring& t) {
 
 }  // namespace
 
+bool OcrText_IsWholeDateOrAmount(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && In(L"(\"'\x201C", text[begin])) ++begin;
+  while (end > begin && In(L".,;:!?)\"'\x201D", text[end - 1])) --end;
+  std::wstring t = text.substr(begin, end - begin);
+  for (wchar_t& ch : t) ch = In(L"oO", ch) ? L'0' : In(L"zZ", ch) ? L'2' : In(L"lI", ch) ? L'1' : ch;
+  return DateForm(t) || (t.size() >= 5 && t[0] == L'$' && NumberForm(t) && t[t.size() - 3] == L'.');
+}
+
 bool OcrCharacters_ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
   return list && list->Characters && first >= 0 && last >= first && static_cast<uint32_t>(last) < list->Count;
 }
@@ -349,6 +358,27 @@ int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language
   return 1;
 }
 
+// A sans capital I read as l at a word's start before a consonant
+// ("lmpeller", "lnspection"): no English word begins so (Czech and Welsh
+// ones do). The word is of small letters, four at least, and the engine
+// offered I or the checker knows the word with it. The count changed.
+int32_t CapitalIBeforeConsonant(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
+                                int32_t from, int32_t to) {
+  if (language != kPostLanguageEnglish) return 0;
+  while (from < to && In(L"(\"'\x201C\x2018", c[from].Code)) ++from;
+  while (to > from && !IsLetter(c[to].Code)) --to;
+  if (to - from < 3 || c[from].Code != L'l' || !In(L"bcdfghjkmnpqrstvwxz", c[from + 1].Code)) return 0;
+  std::wstring word;
+  for (int32_t k = from; k <= to; ++k) {
+    if (!IsLower(c[k].Code)) return 0;
+    word += static_cast<wchar_t>(c[k].Code);
+  }
+  word[0] = L'I';
+  if (!HasGuess(c[from], L'I') && !PagesHelper_IsWordCorrect(checker, word.c_str(), language)) return 0;
+  OcrCharacters_ReplaceCode(c, from, L'I');
+  return 1;
+}
+
 // An italic b whose closed bowl the reading took for an open arch reads h
 // ("hubhled", "fumhles"): in a word of small letters the checker does not
 // know, the fewest of its (at most three) h made b that give a word it
@@ -425,6 +455,7 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     while (lineLast + 1 < count && !LineEnd(c[lineLast])) ++lineLast;
     WordAround(c, lineFirst, lineLast, i, &from, &to);
     changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
+    changed += CapitalIBeforeConsonant(checker, language, c, from, to);
     changed += ArchedBInWord(checker, language, c, from, to);
     int32_t end = to;
     while (end > from && In(L"\"')\x201D\x2019", c[end].Code)) --end;

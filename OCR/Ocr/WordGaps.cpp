@@ -140,7 +140,15 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
   const double median = gaps[gaps.size() / 2];
   const int32_t gap = Gap(c[last], c[nextFirst]);
-  return median > 0 && gap < (a == L'1' || b == L'1' ? 0.9 : 0.8) * median;
+  if (median <= 0) return false;
+  if (gap < (a == L'1' || b == L'1' ? 0.9 : 0.8) * median) return true;
+  // Old-style figures sit in cells of their own widths, so the gap beside
+  // a narrow 1 can be near a space: narrower than the line's spaces, it is
+  // none where the pieces joined make a whole date or amount ("1 6/o7/1984").
+  if (gap >= median) return false;
+  std::wstring joined;
+  for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
+  return OcrText_IsWholeDateOrAmount(joined);
 }
 
 // Makes word and next one word (next's record takes both).

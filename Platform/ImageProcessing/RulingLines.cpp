@@ -160,30 +160,6 @@ void BridgedRowRuns(const InkMask& mask, int32_t from, int32_t to, int32_t minLe
   }
 }
 
-// The mask turned about its diagonal (columns become rows), by tiles.
-InkMask Transposed(const InkMask& mask, size_t bands) {
-  InkMask t;
-  t.width = mask.height;
-  t.height = mask.width;
-  t.px.resize(size_t(t.width) * size_t(t.height));
-  constexpr int32_t kTile = 64;
-  const int32_t tiles = (mask.width + kTile - 1) / kTile;
-  vk::OnWorkThreads(PassBands(int64_t(mask.width) * mask.height, tiles, bands), [&](size_t band) {
-    const size_t n = PassBands(int64_t(mask.width) * mask.height, tiles, bands);
-    for (int32_t tx = BandRow(tiles, n, band); tx < BandRow(tiles, n, band + 1); ++tx) {
-      const int32_t x0 = tx * kTile, x1 = std::min(mask.width, x0 + kTile);
-      for (int32_t y0 = 0; y0 < mask.height; y0 += kTile) {
-        const int32_t y1 = std::min(mask.height, y0 + kTile);
-        for (int32_t x = x0; x < x1; ++x) {
-          uint8_t* out = t.Row(x);
-          for (int32_t y = y0; y < y1; ++y) out[y] = mask.At(x, y);
-        }
-      }
-    }
-  });
-  return t;
-}
-
 // Lines of the bridged runs of a mask's rows, found by bands.
 std::vector<RulingLine> BridgedLines(const InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t asked) {
   const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
@@ -231,7 +207,9 @@ RulingLine TurnedBack(const RulingLine& turned) {
 // the line ends where the band begins.
 namespace {
 
-bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength, bool bridged) {
+// Mask: an InkMask, or TurnedMask for the lines of the columns.
+template <typename Mask>
+bool PaperAlongside(const Mask& mask, RulingLine& line, int32_t minLength, bool bridged) {
   const bool across = line.horizontal;
   const Rect& box = line.box;
   const int32_t a0 = across ? box.l : box.t, a1 = across ? box.r : box.b;  // along the line
@@ -346,6 +324,94 @@ void KeepInk(const InkMask& mask, RulingLine& line) {
   line.pixels = std::move(ink);
 }
 
+
+// The mask read turned about its diagonal (columns as rows), without a
+// turned copy of the page.
+struct TurnedMask {
+  const InkMask& mask;
+  int32_t width, height;
+  explicit TurnedMask(const InkMask& m) : mask(m), width(m.height), height(m.width) {}
+  uint8_t At(int32_t x, int32_t y) const { return mask.At(y, x); }
+};
+
+// Columns [from, to) (whole words of 64 but the page's last) bridged as
+// BridgedRowRuns bridges rows, read down the page a word of columns at a
+// time: only where a column's ink starts or ends is its state touched.
+// The runs are the turned mask's (y the column), in its row order.
+void BridgedColumnRuns(const InkMask& mask, int32_t from, int32_t to, int32_t minLength, int32_t maxGap,
+                       std::vector<Run>& runs) {
+  const int32_t n = to - from;
+  if (n <= 0) return;
+  struct Column {
+    int32_t start = 0, end = INT32_MIN / 2, pieces = 0;
+  };
+  std::vector<Column> columns(static_cast<size_t>(n));
+  const int32_t words = (n + 63) / 64;
+  std::vector<uint64_t> previous(static_cast<size_t>(words), 0);
+  auto close = [&](int32_t c) {
+    const Column& col = columns[size_t(c)];
+    if (col.pieces >= 3 && col.end - col.start >= minLength) runs.push_back(Run{from + c, col.start, col.end, 0});
+  };
+  alignas(16) uint8_t tail[64];
+  for (int32_t y = 0; y <= mask.height; ++y) {
+    const uint8_t* row = y < mask.height ? mask.Row(y) + from : nullptr;
+    for (int32_t w = 0; w < words; ++w) {
+      const int32_t c0 = 64 * w, count = std::min(64, n - c0);
+      uint64_t ink = 0;
+      if (row) {
+        if (count == 64) {
+          ink = pageink_detail::InkBits64(row + c0);
+        } else {
+          std::memset(tail, 0, sizeof tail);
+          std::memcpy(tail, row + c0, size_t(count));
+          ink = pageink_detail::InkBits64(tail);
+        }
+      }
+      uint64_t changed = ink ^ previous[size_t(w)];
+      previous[size_t(w)] = ink;
+      while (changed) {
+        const int32_t c = c0 + pageink_detail::LowestBit(changed);
+        changed &= changed - 1;
+        Column& col = columns[size_t(c)];
+        if (ink >> (c - c0) & 1) {  // a run starts
+          if (y - col.end > maxGap) {
+            close(c);
+            col.start = y;
+            col.pieces = 0;
+          }
+        } else {  // a run ends
+          col.end = y;
+          ++col.pieces;
+        }
+      }
+    }
+  }
+  for (int32_t c = 0; c < n; ++c) close(c);
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+}
+
+// BridgedLines of the turned mask, found in the mask itself.
+std::vector<RulingLine> BridgedColumnLines(const InkMask& mask, const LineLimits& limits, int32_t maxGap,
+                                           size_t asked) {
+  const int32_t words = (mask.width + 63) / 64;
+  const size_t bands = PassBands(int64_t(mask.width) * mask.height, words, asked);
+  std::vector<std::vector<Run>> columnRuns(bands);
+  vk::OnWorkThreads(bands, [&](size_t band) {
+    BridgedColumnRuns(mask, std::min(mask.width, 64 * BandRow(words, bands, band)),
+                      std::min(mask.width, 64 * BandRow(words, bands, band + 1)), limits.minLength, maxGap,
+                      columnRuns[band]);
+  });
+  std::vector<Run> runs = std::move(columnRuns[0]);
+  for (size_t band = 1; band < bands; ++band)
+    runs.insert(runs.end(), columnRuns[band].begin(), columnRuns[band].end());
+  std::vector<RulingLine> lines, kept;
+  Collect(runs, true, limits, asked, lines);
+  const TurnedMask turned(mask);
+  for (RulingLine& l : lines)
+    if (PaperAlongside(turned, l, limits.minLength, true)) kept.push_back(std::move(l));
+  return kept;
+}
+
 }  // namespace
 
 std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands) {
@@ -353,7 +419,7 @@ std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits,
   std::vector<RulingLine> lines = BridgedLines(mask, limits, maxGap, bands);
   for (RulingLine& l : lines) KeepInk(mask, l);
   EraseLines(mask, lines);
-  const std::vector<RulingLine> turned = BridgedLines(Transposed(mask, bands), limits, maxGap, bands);
+  const std::vector<RulingLine> turned = BridgedColumnLines(mask, limits, maxGap, bands);
   const size_t rows = lines.size();
   for (const RulingLine& t : turned) {
     lines.push_back(TurnedBack(t));

@@ -402,6 +402,35 @@ TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
   }
 }
 
+TEST(DigitLetterRules, CapitalIReadAsLBeforeAConsonant) {
+  struct Case {
+    const wchar_t* text;
+    int32_t guessAt;  // an l offered as I (spaces are no characters), or -1
+    std::set<std::wstring> known;
+    int32_t language;
+    const wchar_t* want;
+  } cases[] = {
+      // Offered as I, or known with it, anywhere in a line; in quotes too.
+      {L"2 lmpeller blade", 1, {}, 1, L"2 Impeller blade"},
+      {L"the lnspection", -1, {L"Inspection"}, 1, L"the Inspection"},
+      {L"(lmpeller) 4", 1, {}, 1, L"(Impeller) 4"},
+      // Neither offered nor known; l before a vowel or y; short words;
+      // a capital inside; another language.
+      {L"2 lmpeller blade", -1, {}, 1, L"2 lmpeller blade"},
+      {L"a lemon lying", 1, {L"Iemon"}, 1, L"a lemon lying"},
+      {L"5 lbs", 1, {L"Ibs"}, 1, L"5 lbs"},
+      {L"a lmPeller", 1, {}, 1, L"a lmPeller"},
+      {L"je lstivy", 2, {L"Istivy"}, 3, L"je lstivy"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    if (k.guessAt >= 0) list[static_cast<size_t>(k.guessAt)].GuessCode1 = L'I';
+    WordSetChecker checker(k.language, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, k.language);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
 TEST(DigitLetterRules, ItalicBReadAsH) {
   struct Case {
     const wchar_t* text;

@@ -206,6 +206,13 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
       // Old-style figures read as letters, outnumbered by digits, join too.
       {L"on 1 968-oz-18 we met", 2, 7, 1, L"on 1968-oz-18 we met"},
       {L"on 1 oz of it", 2, 7, 1, L"on 1 oz of it"},
+      // Nearer still but under the spaces, where the pieces make a whole
+      // date once joined; a plain number and a gap as wide as the spaces
+      // keep it.
+      {L"on 1 6/o7/1984 we met", 2, 11, 1, L"on 16/o7/1984 we met"},
+      {L"on 2027-1 1-23 we met", 7, 11, 1, L"on 2027-11-23 we met"},
+      {L"Jun 3 1 970 cash in", 4, 11, 2, L"Jun 3 1 970 cash in"},
+      {L"on 1 6/o7/1984 we met", 2, 12, 1, L"on 1 6/o7/1984 we met"},
       // Two figures without a narrow one between them keep their space.
       {L"got 12 35 of all", 4, 6, 1, L"got 12 35 of all"},
       // A word beside a number, and a sentence's end before one.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "RulingLines.h"
@@ -144,6 +146,51 @@ TEST(BrokenLines, RuleWithDotsWiderThanItsSolidStretchesIsOneLine) {
   EXPECT_EQ(lines[0].box.t, 20);
   EXPECT_EQ(lines[0].box.b, 259);
   EXPECT_EQ(k.Ink(), alone.Ink());
+}
+
+// The columns are searched down the page itself: each rule down a page is
+// found as the same rule across the page turned about its diagonal, with
+// the same box, thickness and pixels (rules at the page's edges, astride a
+// word of 64 columns, in the last column, beside text).
+TEST(BrokenLines, ColumnRulesAreTheRowRulesOfTheTurnedPage) {
+  const int w = 331, h = 420;
+  Mask k(w, h);
+  k.Dashed(false, 0, 0, h, 16, 5, 1);        // down the left edge, top to bottom
+  k.Dashed(false, 63, 30, 300, 1, 2, 2);     // dots of two astride a word's end
+  k.Dashed(false, 128, 10, 400, 3, 1, 1);    // a broken hairline
+  for (int y = 20; y < 380; y += 60) {       // solid and dotted by turns, text beside
+    k.Fill(200, y, 201, y + 30);
+    for (int d = y + 30; d < y + 60; d += 2) k.Fill(200, d, 202, d + 1);
+  }
+  k.Dashed(false, w - 1, 40, h, 16, 5, 1);   // the last column, to the bottom edge
+  for (int row = 0; row < 5; ++row) k.Text(206, 30 + row * 60, 10, 11);
+  Mask t(h, w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) t.m.px[size_t(x) * size_t(h) + size_t(y)] = k.m.At(x, y);
+  const std::vector<vkimgcor::RulingLine> down = vkimgcor::FindBrokenLines(k.m, kLimits, kGap);
+  const std::vector<vkimgcor::RulingLine> across = vkimgcor::FindBrokenLines(t.m, kLimits, kGap);
+  ASSERT_EQ(down.size(), 5u);
+  ASSERT_EQ(down.size(), across.size());
+  using Pixels = std::set<std::pair<int, int>>;
+  for (size_t i = 0; i < down.size(); ++i) {
+    SCOPED_TRACE(i);
+    const vkimgcor::RulingLine &d = down[i], &a = across[i];
+    EXPECT_FALSE(d.horizontal);
+    EXPECT_TRUE(a.horizontal);
+    EXPECT_EQ(d.box.l, a.box.t);
+    EXPECT_EQ(d.box.r, a.box.b);
+    EXPECT_EQ(d.box.t, a.box.l);
+    EXPECT_EQ(d.box.b, a.box.r);
+    EXPECT_EQ(d.thickness, a.thickness);
+    Pixels dp, ap;
+    for (const vkimgcor::Run& r : d.pixels)
+      for (int x = r.x0; x < r.x1; ++x) dp.insert({x, r.y});
+    for (const vkimgcor::Run& r : a.pixels)
+      for (int x = r.x0; x < r.x1; ++x) ap.insert({r.y, x});
+    EXPECT_EQ(dp, ap);
+    EXPECT_FALSE(dp.empty());
+  }
+  EXPECT_EQ(k.Ink(), t.Ink());
 }
 
 }  // namespace
