@@ -181,8 +181,15 @@ namespace {
 
 // One MCU's blocks through the inverse transform and the converter into the
 // band rows (an MCU cut by the frame's edge through the scratch rows).
+// The sequential Huffman decoder of 8-bit samples leaves its blocks in
+// natural order, which the transform dequantises on lanes; the others
+// (coefficient stores, arithmetic and 12-bit blocks) stay in zig-zag order.
+bool NaturalBlocks(const DctCodec* c) {
+  return !c->Arithmetic && c->BitsPerPixel != 12;
+}
+
 void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, uint8_t** bandRows, int32_t inside,
-                int64_t mx, int32_t* samples, uint8_t** scratchRows) {
+                int64_t mx, int32_t* samples, uint8_t** scratchRows, bool natural) {
   const int32_t count = c->ComponentsInFrame;
   const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
   int32_t* at = samples;
@@ -190,6 +197,8 @@ void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, ui
     for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
       if (c->BitsPerPixel == 12)
         InverseDctExact12(from, at, s->quant[ci]);
+      else if (natural)
+        InverseDctExact8Natural(from, at, s->quant[ci]);
       else
         InverseDctExact8(from, at, s->quant[ci]);
     }
@@ -218,11 +227,10 @@ int32_t BandInside(const DctCodec* c, int64_t bandRow) {
 
 }  // namespace
 
-// The inverse transform and colour conversion of MCUs [first, end) of a band
-// whose coefficients lie MCU after MCU; lost MCUs are painted. scratch is the
-// converting thread's own rows for MCUs cut by the frame's edge.
-int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
-                        int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
+namespace {
+
+int32_t ConvertMcus(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow, int64_t first,
+                    int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows, bool natural) {
   const DecodeState* s = State(c);
   if (bandRow < s->rowFirst || bandRow >= s->rowEnd)
     return 0;
@@ -234,9 +242,20 @@ int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* los
     if (lost && lost[mx])
       PaintMcu(c, s, bandRows, inside, mx, scratchRows);
     else
-      ConvertMcu(c, s, coefficients + mx * perMcu, bandRows, inside, mx, samples, scratchRows);
+      ConvertMcu(c, s, coefficients + mx * perMcu, bandRows, inside, mx, samples, scratchRows, natural);
   }
   return 0;
+}
+
+}  // namespace
+
+// The inverse transform and colour conversion of MCUs [first, end) of a
+// sequential band whose coefficients lie MCU after MCU; lost MCUs are
+// painted. scratch is the converting thread's own rows for MCUs cut by the
+// frame's edge.
+int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
+                        int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
+  return ConvertMcus(c, coefficients, lost, bandRow, first, end, bandRows, samples, scratchRows, NaturalBlocks(c));
 }
 
 namespace {
@@ -524,7 +543,7 @@ int32_t DecodeMcu(DctCodec* c, DecodeState* s, int16_t* block, int64_t unit) {
       else if (c->BitsPerPixel == 12)
         status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
       else  // its refill tests the window once per refill, so any margin will do
-        status = c->DecodeBlockRunValues(block, &s->predictors[ci], s->dc[ci], s->ac[ci], s->acRunValues[ci]);
+        status = c->DecodeBlockNatural(block, &s->predictors[ci], s->dc[ci], s->ac[ci], s->acRunValues[ci]);
     }
   if (status == VK_ERR_CODEC_DAMAGED)
     return Damage(c, s, unit);
@@ -566,7 +585,7 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
       return status;
     }
     if (!threads && !s->lost[mx] && mx >= convertFirst && mx < convertEnd)
-      ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
+      ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows, NaturalBlocks(c));
   }
   if (threads)
     return QueueBand(c, task, s->nextMcuRow, s->lost, rows);
@@ -954,7 +973,7 @@ int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
   // Lost MCUs are painted only once the image is complete (or in the pass
   // of the scan that completes it).
   const uint8_t* lost = (s->scansDone || s->interleaved) && s->lostMap ? s->lostMap + row * s->mcusX : nullptr;
-  return ConvertBand(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows);
+  return ConvertMcus(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows, false);
 }
 
 // Lossless frames.
@@ -1298,7 +1317,7 @@ int32_t DecodeTile(DctCodec* c, DecodeState* s, uint8_t** rows, int64_t tx, int6
       if (status != 0)
         return status;
       if (rowWanted && !s->lost[mx] && gx >= s->colFirst && gx < s->colEnd)
-        ConvertMcu(c, s, s->band, bandRows, inside, gx, s->samples, s->scratchRows);
+        ConvertMcu(c, s, s->band, bandRows, inside, gx, s->samples, s->scratchRows, NaturalBlocks(c));
     }
     // Damage found later in an interval reaches back over MCUs converted.
     for (int64_t mx = 0; rowWanted && mx < s->tileMcusX; mx++) {

@@ -151,11 +151,17 @@ inline int32_t Extend(uint32_t v, int32_t s) {
   return v >= (1u << (s - 1)) ? static_cast<int32_t>(v) : static_cast<int32_t>(v) - (1 << s) + 1;
 }
 
-template <bool kFast, bool kTwelve>
+template <bool kFast, bool kTwelve, bool kNatural = false>
 int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                      const uint32_t* acTable, const uint32_t* runValues = nullptr) {
   BitState s(c);
   auto refill = [&]() -> int32_t { return kFast ? RefillFast(c, s) : Refill(c, s); };
+  // A run past the block's end lands on its last coefficient, as libjpeg
+  // decodes such data: damaged bits still give a picture.
+  auto at = [](int32_t k) -> int32_t {
+    const int32_t zz = k > 63 ? 63 : k;
+    return kNatural ? kZigZagToNatural[zz] : zz;
+  };
   // Code and magnitude come from the buffer together when it holds both;
   // otherwise the code is taken and the buffer refilled first.
   auto magnitude = [&](int32_t length, int32_t size, int32_t* value) -> int32_t {
@@ -197,7 +203,7 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
         const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
         if (run == kRunEndOfBlock)
           break;
-        block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
+        block[at(k + run)] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
         k += run + 1;
         continue;
       }
@@ -226,9 +232,7 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
       } else if ((status = magnitude(length, size, &value)) != 0) {
         return status;
       }
-      // A run past the block's end lands on its last coefficient, as
-      // libjpeg decodes such data: damaged bits still give a picture.
-      block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(value);
+      block[at(k + run)] = static_cast<int16_t>(value);
       k += run + 1;
     } else {
       s.Take(length);
@@ -276,6 +280,11 @@ int32_t DctCodec::DecodeBlockFast(int16_t* block, int32_t* predictor, const uint
 int32_t DctCodec::DecodeBlockRunValues(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                                        const uint32_t* acTable, const uint32_t* runValues) {
   return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable, runValues);
+}
+
+int32_t DctCodec::DecodeBlockNatural(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                                     const uint32_t* acTable, const uint32_t* runValues) {
+  return DecodeBlockT<true, false, true>(this, block, predictor, dcTable, acTable, runValues);
 }
 
 void BuildAcRunValues(const uint32_t* acTable, uint32_t* runValues) {
