@@ -188,9 +188,12 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     return status;
   *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
   block[0] = static_cast<int16_t>(static_cast<uint16_t>(*predictor));
-  if ((status = refill()) != 0)
+  // Within the block the buffer is refilled only below 16 bits (a code's
+  // longest); the refill at its end, or before damage is reported, leaves
+  // the reader as a refill after every code would.
+  auto refillLow = [&]() -> int32_t { return s.count < 16 ? refill() : 0; };
+  if ((status = refillLow()) != 0)
     return status;
-
   for (int32_t k = 1; k <= 63;) {
     if (runValues) {
       // Bits past the loaded ones are zeros in the buffer as the refill
@@ -198,11 +201,11 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
       const uint32_t f = runValues[s.buffer >> (32 - kDecodeLookupAc)];
       if (f != 0) {
         s.Take(static_cast<int32_t>(f & 0xFF));
-        if ((status = refill()) != 0)
-          return status;
         const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
         if (run == kRunEndOfBlock)
           break;
+        if ((status = refillLow()) != 0)
+          return status;
         block[at(k + run)] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
         k += run + 1;
         continue;
@@ -210,6 +213,8 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     }
     e = Lookup(acTable, kDecodeLookupAc, s.buffer);
     if (e & kDecodeNoCode) {
+      if ((status = refill()) != 0)
+        return status;
       s.Store(c);
       return VK_ERR_CODEC_DAMAGED;
     }
@@ -217,8 +222,6 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     int32_t symbol = static_cast<int32_t>(e & 0xFF);
     if (symbol == 0) {
       s.Take(length);
-      if ((status = refill()) != 0)
-        return status;
       break;
     }
     int32_t run = symbol >> 4;
@@ -238,9 +241,11 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
       s.Take(length);
       k += 16;
     }
-    if ((status = refill()) != 0)
+    if ((status = refillLow()) != 0)
       return status;
   }
+  if ((status = refill()) != 0)
+    return status;
   s.Store(c);
   return 0;
 }
