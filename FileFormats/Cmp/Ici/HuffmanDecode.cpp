@@ -6,35 +6,61 @@
 
 namespace {
 
-// The reader state is kept in locals while a block decodes.
+// The reader state is kept in locals while a block decodes. The codec
+// holds at most 32 bits; here the buffer is 64 bits wide, and the refills
+// of the sequential blocks fill it past 32 bits with bytes that need no
+// unstuffing. Those can be handed back to the window, so the state stored
+// is the one refills to 32 bits would leave.
 struct BitState {
-  uint32_t buffer;
+  uint64_t buffer;
   int32_t count;
-  int32_t free;
+  int32_t free;  // of 64 bits
   uint8_t* cursor;
   uint8_t* end;
   int32_t marker;
   int32_t input;
+  int32_t plain = 0;  // the last bytes loaded that were neither 0xFF nor behind a window change
 
   explicit BitState(const DctCodec* c)
-      : buffer(c->BitBuffer), count(c->DecBitCount), free(c->DecBitsFree), cursor(c->ByteCursor), end(c->ByteEnd),
-        marker(c->MarkerSeen), input(c->InputState) {}
+      : buffer(static_cast<uint64_t>(c->BitBuffer) << 32), count(c->DecBitCount), free(c->DecBitsFree + 32),
+        cursor(c->ByteCursor), end(c->ByteEnd), marker(c->MarkerSeen), input(c->InputState) {}
 
-  void Store(DctCodec* c) const {
-    c->BitBuffer = buffer;
+  // The first 32 bits.
+  uint32_t Top() const { return static_cast<uint32_t>(buffer >> 32); }
+
+  void Store(DctCodec* c) {
+    if (count > 32) {
+      // Whole bytes beyond the least count of at least 25 go back: a
+      // 32-bit fill leaves no more than 32 bits, so they are plain ones.
+      int32_t back = (count - 25) >> 3;
+      back = back < plain ? back : plain;
+      cursor -= back;
+      count -= 8 * back;
+      free += 8 * back;
+      plain -= back;
+      buffer &= ~uint64_t{0} << (64 - count);
+    }
+    c->BitBuffer = Top();
     c->DecBitCount = count;
-    c->DecBitsFree = free;
+    c->DecBitsFree = free - 32;
     c->ByteCursor = cursor;
     c->ByteEnd = end;
     c->MarkerSeen = marker;
     c->InputState = input;
   }
 
-  // n is below 32: a code, a magnitude, or both.
+  // n is at most 32: a code, a magnitude, or both.
   void Take(int32_t n) {
     buffer <<= n;
     count -= n;
     free += n;
+  }
+
+  // One byte below the loaded bits.
+  void Load(uint8_t b) {
+    free -= 8;
+    buffer |= static_cast<uint64_t>(b) << free;
+    count += 8;
   }
 };
 
@@ -53,7 +79,8 @@ int32_t FetchWindow(DctCodec* c, BitState& s) {
 // Loads whole bytes until at most 7 bits are free, stopping at a marker or
 // the end of the input.
 int32_t Refill(DctCodec* c, BitState& s) {
-  while (s.free > 7 && !s.marker) {
+  while (s.free > 39 && !s.marker) {
+    s.plain = 0;
     if (s.cursor == s.end) {
       if (s.input == 1)
         return 0;
@@ -85,9 +112,7 @@ int32_t Refill(DctCodec* c, BitState& s) {
         return 0;
       }
     }
-    s.free -= 8;
-    s.buffer |= static_cast<uint32_t>(b) << s.free;
-    s.count += 8;
+    s.Load(b);
     if (s.cursor == s.end && s.input != 1) {
       int32_t status = FetchWindow(c, s);
       if (status != 0)
@@ -100,22 +125,24 @@ int32_t Refill(DctCodec* c, BitState& s) {
 // Without per-byte window tests while a refill cannot run out of the window:
 // at most four data bytes of up to three stream bytes each, and one look-ahead.
 inline int32_t RefillFast(DctCodec* c, BitState& s) {
-  if (s.free <= 7 || s.marker)
+  if (s.free <= 39 || s.marker)
     return 0;
   if (s.end - s.cursor < 16)
     return Refill(c, s);
   // Whole bytes at once when none of the next four is 0xFF.
   uint32_t word = (static_cast<uint32_t>(s.cursor[0]) << 24) | (s.cursor[1] << 16) | (s.cursor[2] << 8) | s.cursor[3];
   if ((((~word) - 0x01010101u) & word & 0x80808080u) == 0) {
-    int32_t n = s.free >> 3;
+    int32_t n = (s.free - 32) >> 3;
     s.free -= 8 * n;
-    s.buffer |= (word >> (32 - 8 * n)) << s.free;
+    s.buffer |= static_cast<uint64_t>(word >> (32 - 8 * n)) << s.free;
     s.count += 8 * n;
     s.cursor += n;
+    s.plain += n;
     return 0;
   }
-  while (s.free > 7) {
+  while (s.free > 39) {
     uint8_t b = *s.cursor++;
+    s.plain = b == 0xFF ? 0 : s.plain + 1;
     if (b == 0xFF) {
       uint8_t next = *s.cursor;
       if (next == 0x00) {
@@ -128,11 +155,31 @@ inline int32_t RefillFast(DctCodec* c, BitState& s) {
         return 0;
       }
     }
-    s.free -= 8;
-    s.buffer |= static_cast<uint32_t>(b) << s.free;
-    s.count += 8;
+    s.Load(b);
   }
   return 0;
+}
+
+// The sequential blocks' refill: up to 64 bits while the next eight bytes
+// hold no 0xFF, else as RefillFast.
+inline int32_t RefillWide(DctCodec* c, BitState& s) {
+  if (s.free <= 7 || s.marker)
+    return 0;
+  if (s.end - s.cursor >= 16) {
+    uint64_t word = 0;
+    for (int i = 0; i < 8; i++)
+      word = word << 8 | s.cursor[i];
+    if ((((~word) - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+      const int32_t n = s.free >> 3;
+      s.free -= 8 * n;
+      s.buffer |= (word >> (64 - 8 * n)) << s.free;
+      s.count += 8 * n;
+      s.cursor += n;
+      s.plain += n;
+      return 0;
+    }
+  }
+  return RefillFast(c, s);
 }
 
 // The run of a run-and-value entry that stands for the end of the block.
@@ -172,13 +219,13 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
         return status;
       length = 0;
     }
-    uint32_t bits = size ? static_cast<uint32_t>((static_cast<uint64_t>(s.buffer) << length) >> (32 - size)) & ((1u << size) - 1) : 0;
+    uint32_t bits = size ? static_cast<uint32_t>((s.buffer << length) >> (64 - size)) : 0;
     *value = size ? Extend(bits, size) : 0;
     s.Take(length + size);
     return 0;
   };
 
-  uint32_t e = Lookup(dcTable, kDecodeLookupDc, s.buffer);
+  uint32_t e = Lookup(dcTable, kDecodeLookupDc, s.Top());
   int32_t size = static_cast<int32_t>(e & 0xFF);
   if ((e & kDecodeNoCode) || size > (kTwelve ? 16 : 15))
     return VK_ERR_CODEC_DAMAGED;
@@ -191,14 +238,14 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
   // Within the block the buffer is refilled only below 16 bits (a code's
   // longest); the refill at its end, or before damage is reported, leaves
   // the reader as a refill after every code would.
-  auto refillLow = [&]() -> int32_t { return s.count < 16 ? refill() : 0; };
+  auto refillLow = [&]() -> int32_t { return s.count >= 16 ? 0 : kFast ? RefillWide(c, s) : Refill(c, s); };
   if ((status = refillLow()) != 0)
     return status;
   for (int32_t k = 1; k <= 63;) {
     if (runValues) {
       // Bits past the loaded ones are zeros in the buffer as the refill
       // leaves it, so the value is what the two-step path would extract.
-      const uint32_t f = runValues[s.buffer >> (32 - kDecodeLookupAc)];
+      const uint32_t f = runValues[s.buffer >> (64 - kDecodeLookupAc)];
       if (f != 0) {
         s.Take(static_cast<int32_t>(f & 0xFF));
         const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
@@ -211,7 +258,7 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
         continue;
       }
     }
-    e = Lookup(acTable, kDecodeLookupAc, s.buffer);
+    e = Lookup(acTable, kDecodeLookupAc, s.Top());
     if (e & kDecodeNoCode) {
       if ((status = refill()) != 0)
         return status;
@@ -229,7 +276,7 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     if (size != 0) {
       int32_t value = 0;
       if (length + size <= s.count) {
-        uint32_t bits = (s.buffer << length) >> (32 - size);
+        uint32_t bits = static_cast<uint32_t>((s.buffer << length) >> (64 - size));
         value = Extend(bits, size);
         s.Take(length + size);
       } else if ((status = magnitude(length, size, &value)) != 0) {
@@ -331,7 +378,7 @@ inline int32_t GetBits(DctCodec* c, BitState& s, int32_t n, uint32_t* value) {
   int32_t status = EnsureBits(c, s, n);
   if (status != 0)
     return status;
-  *value = s.buffer >> (32 - n);
+  *value = static_cast<uint32_t>(s.buffer >> (64 - n));
   s.Take(n);
   return 0;
 }
@@ -341,7 +388,7 @@ inline int32_t NextSymbol(DctCodec* c, BitState& s, const uint32_t* table, int32
   int32_t status = EnsureBits(c, s, 16);
   if (status != 0)
     return status;
-  uint32_t e = Lookup(table, width, s.buffer);
+  uint32_t e = Lookup(table, width, s.Top());
   if (e & kDecodeNoCode)
     return VK_ERR_CODEC_DAMAGED;
   int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
@@ -539,7 +586,7 @@ int32_t LeftPredictedRun(DctCodec* c, int32_t* const* lines, const uint32_t* con
     for (int ci = 0; ci < kComponents && plain; ci++) {
       if (s.count < 16)
         RefillFast(c, s);
-      const uint32_t e = Lookup(tables[ci], kDecodeLookupDc, s.buffer);
+      const uint32_t e = Lookup(tables[ci], kDecodeLookupDc, s.Top());
       const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF, size = static_cast<int32_t>(e & 0xFF);
       if (s.marker || (e & kDecodeNoCode) || length < 1 || length > 16 || size > 15) {
         plain = false;
@@ -552,10 +599,10 @@ int32_t LeftPredictedRun(DctCodec* c, int32_t* const* lines, const uint32_t* con
           plain = false;
           break;
         }
-        difference[ci] = size ? Extend(s.buffer >> (32 - size), size) : 0;
+        difference[ci] = size ? Extend(static_cast<uint32_t>(s.buffer >> (64 - size)), size) : 0;
         s.Take(size);
       } else {
-        difference[ci] = size ? Extend((s.buffer << length) >> (32 - size), size) : 0;
+        difference[ci] = size ? Extend(static_cast<uint32_t>((s.buffer << length) >> (64 - size)), size) : 0;
         s.Take(length + size);
       }
     }
