@@ -198,6 +198,17 @@ inline int32_t Extend(uint32_t v, int32_t s) {
   return v >= (1u << (s - 1)) ? static_cast<int32_t>(v) : static_cast<int32_t>(v) - (1 << s) + 1;
 }
 
+// Natural positions of zig-zag positions 0 to 79: a run past the block's
+// end (at most 15 beyond it) lands on its last coefficient without a test.
+struct PaddedNaturalOrder {
+  uint8_t at[80];
+  PaddedNaturalOrder() {
+    for (int32_t k = 0; k < 80; k++)
+      at[k] = kZigZagToNatural[k < 64 ? k : 63];
+  }
+};
+const PaddedNaturalOrder kPaddedNatural;
+
 template <bool kFast, bool kTwelve, bool kNatural = false>
 int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                      const uint32_t* acTable, const uint32_t* runValues = nullptr) {
@@ -205,10 +216,7 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
   auto refill = [&]() -> int32_t { return kFast ? RefillFast(c, s) : Refill(c, s); };
   // A run past the block's end lands on its last coefficient, as libjpeg
   // decodes such data: damaged bits still give a picture.
-  auto at = [](int32_t k) -> int32_t {
-    const int32_t zz = k > 63 ? 63 : k;
-    return kNatural ? kZigZagToNatural[zz] : zz;
-  };
+  auto at = [](int32_t k) -> int32_t { return kNatural ? kPaddedNatural.at[k] : k > 63 ? 63 : k; };
   // Code and magnitude come from the buffer together when it holds both;
   // otherwise the code is taken and the buffer refilled first.
   auto magnitude = [&](int32_t length, int32_t size, int32_t* value) -> int32_t {
@@ -242,21 +250,44 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
   if ((status = refillLow()) != 0)
     return status;
   for (int32_t k = 1; k <= 63;) {
-    if (runValues) {
+    if (kFast && runValues) {
+      // The codes the run-and-value table holds, with the buffer and its
+      // count in registers (the reader is written back around refills).
       // Bits past the loaded ones are zeros in the buffer as the refill
       // leaves it, so the value is what the two-step path would extract.
-      const uint32_t f = runValues[s.buffer >> (64 - kDecodeLookupAc)];
-      if (f != 0) {
-        s.Take(static_cast<int32_t>(f & 0xFF));
-        const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
-        if (run == kRunEndOfBlock)
+      uint64_t buffer = s.buffer;
+      int32_t count = s.count;
+      auto writeBack = [&]() {
+        s.free += s.count - count;
+        s.count = count;
+        s.buffer = buffer;
+      };
+      bool ended = false;
+      while (k <= 63) {
+        const uint32_t f = runValues[buffer >> (64 - kDecodeLookupAc)];
+        if (f == 0)
           break;
-        if ((status = refillLow()) != 0)
-          return status;
+        const int32_t n = static_cast<int32_t>(f & 0xFF);
+        buffer <<= n;
+        count -= n;
+        const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
+        if (run == kRunEndOfBlock) {
+          ended = true;
+          break;
+        }
         block[at(k + run)] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
         k += run + 1;
-        continue;
+        if (count < 16) {
+          writeBack();
+          if ((status = RefillWide(c, s)) != 0)
+            return status;
+          buffer = s.buffer;
+          count = s.count;
+        }
       }
+      writeBack();
+      if (ended || k > 63)
+        break;
     }
     e = Lookup(acTable, kDecodeLookupAc, s.Top());
     if (e & kDecodeNoCode) {
