@@ -489,45 +489,94 @@ int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predic
   return 0;
 }
 
-inline int32_t CorrectionBit(DctCodec* c, BitState& s, int16_t* coefficient, int32_t plus, int32_t minus) {
-  uint32_t bit = 0;
-  int32_t status = GetBits(c, s, 1, &bit);
-  if (status == 0 && bit && (*coefficient & plus) == 0)
-    *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
-  return status;
-}
+// The buffer and its count in registers for the bit-by-bit scans; the
+// reader state is written back around refills and at the end.
+struct RegisterBits {
+  DctCodec* c;
+  BitState& s;
+  uint64_t buffer;
+  int32_t count;
 
-int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t* acTable) {
+  RegisterBits(DctCodec* codec, BitState& state) : c(codec), s(state), buffer(state.buffer), count(state.count) {}
+
+  void WriteBack() {
+    s.free += s.count - count;
+    s.count = count;
+    s.buffer = buffer;
+  }
+
+  // At least n (up to 16) bits, or all the data have.
+  int32_t Ensure(int32_t n) {
+    if (count >= n)
+      return 0;
+    WriteBack();
+    const int32_t status = RefillWide(c, s);
+    buffer = s.buffer;
+    count = s.count;
+    return status;
+  }
+
+  // n (1 to 16) bits taken; zeros past the data.
+  uint32_t Take(int32_t n) {
+    const uint32_t v = static_cast<uint32_t>(buffer >> (64 - n));
+    buffer <<= n;
+    count -= n;
+    return v;
+  }
+
+  int32_t Bits(int32_t n, uint32_t* value) {
+    const int32_t status = Ensure(n);
+    *value = Take(n);
+    return status;
+  }
+};
+
+int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint32_t* acTable) {
+  RegisterBits b(c, state);
   const int32_t plus = 1 << c->ScanAl, minus = -plus;
   const int32_t se = c->ScanSe > 63 ? 63 : c->ScanSe;
   int32_t status;
   int32_t k = c->ScanSs;
+  // The correction bit of a coefficient that has a history.
+  auto correct = [&](int16_t* coefficient) -> int32_t {
+    uint32_t bit = 0;
+    const int32_t st = b.Bits(1, &bit);
+    if (bit && (*coefficient & plus) == 0)
+      *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
+    return st;
+  };
   if (k == 0) {
     uint32_t bit = 0;
-    if ((status = GetBits(c, s, 1, &bit)) != 0)
+    if ((status = b.Bits(1, &bit)) != 0)
       return status;
     if (bit)
       block[0] = static_cast<int16_t>(block[0] | plus);
+    b.WriteBack();
     if (se == 0)
       return 0;
     k = 1;
   }
   if (c->EobRun == 0) {
     for (; k <= se; k++) {
-      int32_t rs = 0;
-      if ((status = NextSymbol(c, s, acTable, kDecodeLookupAc, &rs)) != 0)
+      if ((status = b.Ensure(16)) != 0)
         return status;
+      const uint32_t e = Lookup(acTable, kDecodeLookupAc, static_cast<uint32_t>(b.buffer >> 32));
+      const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
+      if ((e & kDecodeNoCode) || length < 1 || length > 16)
+        return VK_ERR_CODEC_DAMAGED;
+      b.Take(length);
+      const int32_t rs = static_cast<int32_t>(e & 0xFF);
       int32_t r = rs >> 4, size = rs & 0x0F, value = 0;
       if (size != 0) {
         if (size != 1)
           return VK_ERR_CODEC_62;
         uint32_t bit = 0;
-        if ((status = GetBits(c, s, 1, &bit)) != 0)
+        if ((status = b.Bits(1, &bit)) != 0)
           return status;
         value = bit ? plus : minus;
       } else if (r != 15) {
         uint32_t extra = 0;
-        if (r > 0 && (status = GetBits(c, s, r, &extra)) != 0)
+        if (r > 0 && (status = b.Bits(r, &extra)) != 0)
           return status;
         c->EobRun = static_cast<int32_t>((1u << r) + extra);
         break;
@@ -536,7 +585,7 @@ int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t
       // bits, up to the r-th zero one.
       for (; k <= se; k++) {
         if (block[k] != 0) {
-          if ((status = CorrectionBit(c, s, &block[k], plus, minus)) != 0)
+          if ((status = correct(&block[k])) != 0)
             return status;
         } else if (--r < 0) {
           break;
@@ -550,10 +599,11 @@ int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t
   }
   if (c->EobRun > 0) {
     for (; k <= se; k++)
-      if (block[k] != 0 && (status = CorrectionBit(c, s, &block[k], plus, minus)) != 0)
+      if (block[k] != 0 && (status = correct(&block[k])) != 0)
         return status;
     c->EobRun--;
   }
+  b.WriteBack();
   return 0;
 }
 
