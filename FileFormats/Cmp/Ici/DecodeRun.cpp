@@ -652,6 +652,15 @@ int32_t DecodeProgressiveBlock(DctCodec* c, DecodeState* s, int16_t* block, int3
 }
 
 // Units [scanNext, end) of the current scan into the store.
+// The store offset of unit u's block in a scan of component ci alone.
+int64_t SingleBlockOffset(const DctCodec* c, const DecodeState* s, int32_t ci, int64_t u) {
+  const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
+  const int64_t mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
+  const int32_t inMcu =
+      s->blockBase[ci] + static_cast<int32_t>((by % s->blocksV[ci]) * s->blocksH[ci] + bx % s->blocksH[ci]);
+  return (mcu * c->BlocksPerMcu + inMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
+}
+
 int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const int32_t ns = c->ScanComponents[0];
   const bool single = ns == 1;
@@ -669,11 +678,12 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
       continue;
     if (single) {
       const int32_t ci = first;
-      const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
-      const int64_t mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
-      const int32_t inMcu = s->blockBase[ci] + static_cast<int32_t>((by % s->blocksV[ci]) * s->blocksH[ci] +
-                                                                    bx % s->blocksH[ci]);
-      int16_t* block = StoreBlock(s, mcu, inMcu, c->BlocksPerMcu);
+      // A scan of one component visits one block of each MCU or two: the
+      // blocks a few units ahead are fetched while this one decodes.
+      constexpr int64_t kAhead = 8;
+      if (u + kAhead < end)
+        __builtin_prefetch(HugeMemoryPeek(s->store, SingleBlockOffset(c, s, ci, u + kAhead)));
+      int16_t* block = static_cast<int16_t*>(HugeMemoryAt(s->store, SingleBlockOffset(c, s, ci, u), 128));
       if (!block)
         return VK_ERR_NO_MEMORY;
       status = DecodeProgressiveBlock(c, s, block, ci, refine);
