@@ -442,53 +442,6 @@ inline int32_t SignedBits(DctCodec* c, BitState& s, int32_t size, int32_t* value
   return status;
 }
 
-int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
-                       const uint32_t* acTable) {
-  const int32_t al = c->ScanAl, se = c->ScanSe > 63 ? 63 : c->ScanSe;
-  int32_t status;
-  if (c->ScanSs == 0) {
-    int32_t size = 0, difference = 0;
-    if ((status = NextSymbol(c, s, dcTable, kDecodeLookupDc, &size)) != 0)
-      return status;
-    if (size > 15)
-      return VK_ERR_CODEC_DAMAGED;
-    if ((status = SignedBits(c, s, size, &difference)) != 0)
-      return status;
-    *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
-    block[0] = static_cast<int16_t>(static_cast<uint32_t>(*predictor) << al);
-    if (se == 0)
-      return 0;
-  }
-  if (c->EobRun > 0) {
-    c->EobRun--;
-    return 0;
-  }
-  for (int32_t k = c->ScanSs == 0 ? 1 : c->ScanSs; k <= se;) {
-    int32_t rs = 0;
-    if ((status = NextSymbol(c, s, acTable, kDecodeLookupAc, &rs)) != 0)
-      return status;
-    const int32_t r = rs >> 4, size = rs & 0x0F;
-    if (size != 0) {
-      k += r;
-      int32_t value = 0;
-      if ((status = SignedBits(c, s, size, &value)) != 0)
-        return status;
-      // Past the block's end: its last coefficient, as in sequential blocks.
-      block[k > 63 ? 63 : k] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
-      k++;
-    } else if (r == 15) {
-      k += 16;
-    } else {
-      uint32_t extra = 0;
-      if (r > 0 && (status = GetBits(c, s, r, &extra)) != 0)
-        return status;
-      c->EobRun = static_cast<int32_t>((1u << r) + extra) - 1;
-      break;
-    }
-  }
-  return 0;
-}
-
 // The buffer and its count in registers for the bit-by-bit scans; the
 // reader state is written back around refills and at the end.
 struct RegisterBits {
@@ -529,7 +482,83 @@ struct RegisterBits {
     *value = Take(n);
     return status;
   }
+
+  // The symbol of the next code: 0, or -37 for a pattern no code begins.
+  int32_t Symbol(const uint32_t* table, int32_t width, int32_t* symbol) {
+    const int32_t status = Ensure(16);
+    if (status != 0)
+      return status;
+    const uint32_t e = Lookup(table, width, static_cast<uint32_t>(buffer >> 32));
+    const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
+    if ((e & kDecodeNoCode) || length < 1 || length > 16)
+      return VK_ERR_CODEC_DAMAGED;
+    Take(length);
+    *symbol = static_cast<int32_t>(e & 0xFF);
+    return 0;
+  }
+
+  // A magnitude of size bits (0 to 16) with its sign.
+  int32_t Signed(int32_t size, int32_t* value) {
+    if (size == 0) {
+      *value = 0;
+      return 0;
+    }
+    uint32_t bits = 0;
+    const int32_t status = Bits(size, &bits);
+    *value = Extend(bits, size);
+    return status;
+  }
 };
+
+int32_t FirstScanBlock(DctCodec* c, BitState& state, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                       const uint32_t* acTable) {
+  RegisterBits b(c, state);
+  const int32_t al = c->ScanAl, se = c->ScanSe > 63 ? 63 : c->ScanSe;
+  int32_t status;
+  if (c->ScanSs == 0) {
+    int32_t size = 0, difference = 0;
+    if ((status = b.Symbol(dcTable, kDecodeLookupDc, &size)) != 0)
+      return status;
+    if (size > 15)
+      return VK_ERR_CODEC_DAMAGED;
+    if ((status = b.Signed(size, &difference)) != 0)
+      return status;
+    *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
+    block[0] = static_cast<int16_t>(static_cast<uint32_t>(*predictor) << al);
+    b.WriteBack();
+    if (se == 0)
+      return 0;
+  }
+  if (c->EobRun > 0) {
+    c->EobRun--;
+    return 0;
+  }
+  for (int32_t k = c->ScanSs == 0 ? 1 : c->ScanSs; k <= se;) {
+    int32_t rs = 0;
+    if ((status = b.Symbol(acTable, kDecodeLookupAc, &rs)) != 0)
+      return status;
+    const int32_t r = rs >> 4, size = rs & 0x0F;
+    if (size != 0) {
+      k += r;
+      int32_t value = 0;
+      if ((status = b.Signed(size, &value)) != 0)
+        return status;
+      // Past the block's end: its last coefficient, as in sequential blocks.
+      block[k > 63 ? 63 : k] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
+      k++;
+    } else if (r == 15) {
+      k += 16;
+    } else {
+      uint32_t extra = 0;
+      if (r > 0 && (status = b.Bits(r, &extra)) != 0)
+        return status;
+      c->EobRun = static_cast<int32_t>((1u << r) + extra) - 1;
+      break;
+    }
+  }
+  b.WriteBack();
+  return 0;
+}
 
 int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint32_t* acTable) {
   RegisterBits b(c, state);
@@ -558,14 +587,9 @@ int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint
   }
   if (c->EobRun == 0) {
     for (; k <= se; k++) {
-      if ((status = b.Ensure(16)) != 0)
+      int32_t rs = 0;
+      if ((status = b.Symbol(acTable, kDecodeLookupAc, &rs)) != 0)
         return status;
-      const uint32_t e = Lookup(acTable, kDecodeLookupAc, static_cast<uint32_t>(b.buffer >> 32));
-      const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
-      if ((e & kDecodeNoCode) || length < 1 || length > 16)
-        return VK_ERR_CODEC_DAMAGED;
-      b.Take(length);
-      const int32_t rs = static_cast<int32_t>(e & 0xFF);
       int32_t r = rs >> 4, size = rs & 0x0F, value = 0;
       if (size != 0) {
         if (size != 1)
