@@ -1,5 +1,7 @@
 // The bit reader of the entropy decoders and the sequential block decoders
 // for 8- and 12-bit samples.
+#include <emmintrin.h>
+
 #include "Ici/DctCodec.h"
 #include "Swcu/CUBUILD.h"
 #include "vkstatus.h"
@@ -560,19 +562,46 @@ int32_t FirstScanBlock(DctCodec* c, BitState& state, int16_t* block, int32_t* pr
   return 0;
 }
 
+// Bit k set where coefficient k is not zero.
+inline uint64_t NonZeroMask(const int16_t* block) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; i++) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 8)), zero);
+    const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    mask |= static_cast<uint64_t>(~zeros & 0xFFFF) << (16 * i);
+  }
+  return mask;
+}
+
+// Positions lo to hi (lo up to 64, hi up to 63).
+inline uint64_t Positions(int32_t lo, int32_t hi) {
+  if (lo > hi)
+    return 0;
+  const uint64_t below = hi >= 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+  return below & (~uint64_t{0} << lo);
+}
+
 int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint32_t* acTable) {
   RegisterBits b(c, state);
   const int32_t plus = 1 << c->ScanAl, minus = -plus;
   const int32_t se = c->ScanSe > 63 ? 63 : c->ScanSe;
   int32_t status;
   int32_t k = c->ScanSs;
-  // The correction bit of a coefficient that has a history.
-  auto correct = [&](int16_t* coefficient) -> int32_t {
-    uint32_t bit = 0;
-    const int32_t st = b.Bits(1, &bit);
-    if (bit && (*coefficient & plus) == 0)
-      *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
-    return st;
+  // The correction bits of the coefficients with a history among the
+  // positions of mask, in order.
+  auto correct = [&](uint64_t mask) -> int32_t {
+    for (; mask != 0; mask &= mask - 1) {
+      int16_t* coefficient = block + __builtin_ctzll(mask);
+      uint32_t bit = 0;
+      const int32_t st = b.Bits(1, &bit);
+      if (st != 0)
+        return st;
+      if (bit && (*coefficient & plus) == 0)
+        *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
+    }
+    return 0;
   };
   if (k == 0) {
     uint32_t bit = 0;
@@ -585,6 +614,9 @@ int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint
       return 0;
     k = 1;
   }
+  // Which coefficients have a history: those set by earlier scans (the ones
+  // this scan sets lie behind k from then on).
+  const uint64_t history = NonZeroMask(block);
   if (c->EobRun == 0) {
     for (; k <= se; k++) {
       int32_t rs = 0;
@@ -606,15 +638,14 @@ int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint
         break;
       }
       // Past the coefficients that have a history, taking their correction
-      // bits, up to the r-th zero one.
-      for (; k <= se; k++) {
-        if (block[k] != 0) {
-          if ((status = correct(&block[k])) != 0)
-            return status;
-        } else if (--r < 0) {
-          break;
-        }
-      }
+      // bits, up to the r-th zero one (or past the band).
+      uint64_t zeros = ~history & Positions(k, se);
+      for (; r > 0 && zeros != 0; r--)
+        zeros &= zeros - 1;
+      const int32_t to = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
+      if ((status = correct(history & Positions(k, to - 1))) != 0)
+        return status;
+      k = to;
       // A run past the band lands on the block's last coefficient, as in
       // libjpeg, so damaged scans decode to its picture.
       if (value != 0)
@@ -622,9 +653,8 @@ int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint
     }
   }
   if (c->EobRun > 0) {
-    for (; k <= se; k++)
-      if (block[k] != 0 && (status = correct(&block[k])) != 0)
-        return status;
+    if ((status = correct(history & Positions(k, se))) != 0)
+      return status;
     c->EobRun--;
   }
   b.WriteBack();
