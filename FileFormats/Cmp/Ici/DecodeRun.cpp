@@ -652,14 +652,27 @@ int32_t DecodeProgressiveBlock(DctCodec* c, DecodeState* s, int16_t* block, int3
 }
 
 // Units [scanNext, end) of the current scan into the store.
-// The store offset of unit u's block in a scan of component ci alone.
-int64_t SingleBlockOffset(const DctCodec* c, const DecodeState* s, int32_t ci, int64_t u) {
-  const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
-  const int64_t mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
-  const int32_t inMcu =
-      s->blockBase[ci] + static_cast<int32_t>((by % s->blocksV[ci]) * s->blocksH[ci] + bx % s->blocksH[ci]);
-  return (mcu * c->BlocksPerMcu + inMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
-}
+// Block (bx, by) of a scan of component ci alone: a unit after unit walk of
+// its blocks, row by row, without a division a unit.
+struct SingleScanWalk {
+  int64_t bx, by;
+  const int64_t across;
+  SingleScanWalk(const DecodeState* s, int32_t ci, int64_t u)
+      : bx(0), by(0), across(s->compBlocksX[ci] > 0 ? s->compBlocksX[ci] : 1) {
+    bx = u % across, by = u / across;
+  }
+  void Next() {
+    if (++bx == across)
+      bx = 0, by++;
+  }
+  // The block's store offset.
+  int64_t Offset(const DctCodec* c, const DecodeState* s, int32_t ci) const {
+    const int32_t h = s->blocksH[ci], v = s->blocksV[ci];
+    const int64_t mcu = (by / v) * s->mcusX + bx / h;
+    const int32_t inMcu = s->blockBase[ci] + static_cast<int32_t>((by % v) * h + bx % h);
+    return (mcu * c->BlocksPerMcu + inMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
+  }
+};
 
 int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const int32_t ns = c->ScanComponents[0];
@@ -668,7 +681,11 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const bool refine = c->ScanAh != 0;
   if (end > s->scan.units)
     end = s->scan.units;
-  for (int64_t u = s->scanNext; u < end; u++) {
+  // A scan of one component visits one block of each MCU or two: the
+  // blocks a few units ahead are fetched while this one decodes.
+  constexpr int64_t kAhead = 8;
+  SingleScanWalk at(s, first, single ? s->scanNext : 0), ahead(s, first, single ? s->scanNext + kAhead : 0);
+  for (int64_t u = s->scanNext; u < end; u++, at.Next(), ahead.Next()) {
     s->scanNext = u + 1;
     bool skip = false;
     int32_t status = BeginUnit(c, s, u, &skip);
@@ -678,12 +695,9 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
       continue;
     if (single) {
       const int32_t ci = first;
-      // A scan of one component visits one block of each MCU or two: the
-      // blocks a few units ahead are fetched while this one decodes.
-      constexpr int64_t kAhead = 8;
       if (u + kAhead < end)
-        __builtin_prefetch(HugeMemoryPeek(s->store, SingleBlockOffset(c, s, ci, u + kAhead)));
-      int16_t* block = static_cast<int16_t*>(HugeMemoryAt(s->store, SingleBlockOffset(c, s, ci, u), 128));
+        __builtin_prefetch(HugeMemoryPeek(s->store, ahead.Offset(c, s, ci)));
+      int16_t* block = static_cast<int16_t*>(HugeMemoryAt(s->store, at.Offset(c, s, ci), 128));
       if (!block)
         return VK_ERR_NO_MEMORY;
       status = DecodeProgressiveBlock(c, s, block, ci, refine);
