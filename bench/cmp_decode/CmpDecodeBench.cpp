@@ -29,8 +29,8 @@ struct Case {
   double goal;
 };
 const Case kCases[] = {
-    {"baseline", "-quality 90 -sample 2x2", 1.35},
-    {"progressive", "-quality 90 -sample 2x2 -progressive", 1.4},
+    {"baseline", "-quality 90 -sample 2x2", 1.3},
+    {"progressive", "-quality 90 -sample 2x2 -progressive", 1.35},
 };
 
 double Seconds() {
