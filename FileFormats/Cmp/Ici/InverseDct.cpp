@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include "Ici/Sse2Transpose.h"
 #include "Swcu/CUBUILD.h"
@@ -347,7 +348,7 @@ bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* de
 // The same from coefficients in natural order: the dequantisation runs on
 // lanes too (a product fits 16 bits when its high half is the sign of its
 // low half; steps beyond 15 bits take the 64-bit path).
-bool ExactLanes8Natural(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+bool LanesFromNaturalRows(const __m128i* rows, int32_t* output, const int32_t* decoderTable) {
   const int32_t* steps = decoderTable + 192;
   __m128i lanes[8];
   __m128i wide = _mm_setzero_si128(), any = _mm_setzero_si128();
@@ -356,7 +357,7 @@ bool ExactLanes8Natural(const int16_t* coefficients, int32_t* output, const int3
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + 8 * r + 4));
     wide = _mm_or_si128(wide, _mm_srli_epi32(_mm_or_si128(lo, hi), 15));
     const __m128i step = _mm_packs_epi32(lo, hi);
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * r));
+    const __m128i c = rows[r];
     const __m128i low = _mm_mullo_epi16(c, step), high = _mm_mulhi_epi16(c, step);
     wide = _mm_or_si128(wide, _mm_xor_si128(high, _mm_srai_epi16(low, 15)));
     lanes[r] = low;
@@ -369,9 +370,68 @@ bool ExactLanes8Natural(const int16_t* coefficients, int32_t* output, const int3
   return LanePasses8(lanes, _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF, output);
 }
 
+bool ExactLanes8Natural(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  __m128i rows[8];
+  for (int r = 0; r < 8; r++)
+    rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * r));
+  return LanesFromNaturalRows(rows, output, decoderTable);
+}
+
+// Zig-zag blocks into natural rows by byte shuffles: for each natural row,
+// the zig-zag registers that feed it and where each lane comes from.
+struct ZigZagShuffles {
+  int32_t count[8];
+  int32_t source[8][8];
+  alignas(16) int8_t pick[8][8][16];
+  ZigZagShuffles() {
+    for (int r = 0; r < 8; r++) {
+      count[r] = 0;
+      for (int g = 0; g < 8; g++) {
+        int8_t bytes[16];
+        bool used = false;
+        for (int j = 0; j < 8; j++) {
+          const int zz = kZigZagIndex[8 * r + j];
+          const bool here = zz / 8 == g;
+          bytes[2 * j] = static_cast<int8_t>(here ? 2 * (zz % 8) : -128);
+          bytes[2 * j + 1] = static_cast<int8_t>(here ? 2 * (zz % 8) + 1 : -128);
+          used = used || here;
+        }
+        if (!used)
+          continue;
+        source[r][count[r]] = g;
+        memcpy(pick[r][count[r]], bytes, sizeof bytes);
+        count[r]++;
+      }
+    }
+  }
+};
+const ZigZagShuffles kZigZagShuffles;
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+__attribute__((target("ssse3"))) void NaturalRows(const int16_t* coefficients, __m128i* rows) {
+  __m128i zz[8];
+  for (int g = 0; g < 8; g++)
+    zz[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * g));
+  const ZigZagShuffles& t = kZigZagShuffles;
+  for (int r = 0; r < 8; r++) {
+    __m128i row = _mm_setzero_si128();
+    for (int i = 0; i < t.count[r]; i++)
+      row = _mm_or_si128(row, _mm_shuffle_epi8(zz[t.source[r][i]],
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(t.pick[r][i]))));
+    rows[r] = row;
+  }
+}
+
 }  // namespace
 
 void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  if (kHaveSsse3) {
+    __m128i rows[8];
+    NaturalRows(coefficients, rows);
+    if (!LanesFromNaturalRows(rows, output, decoderTable))
+      Exact<false>(coefficients, output, decoderTable);
+    return;
+  }
   if (!ExactLanes8(coefficients, output, decoderTable))
     Exact<false>(coefficients, output, decoderTable);
 }
