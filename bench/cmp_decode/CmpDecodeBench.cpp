@@ -30,7 +30,7 @@ struct Case {
 };
 const Case kCases[] = {
     {"baseline", "-quality 90 -sample 2x2", 1.3},
-    {"progressive", "-quality 90 -sample 2x2 -progressive", 1.35},
+    {"progressive", "-quality 90 -sample 2x2 -progressive", 1.3},
 };
 
 double Seconds() {
