@@ -319,35 +319,10 @@ bool LanePasses8(const __m128i* lanes, bool ac, int32_t* output) {
   return true;
 }
 
-// 0 when the block needs the 64-bit path (values beyond 16 bits).
-bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
-  const int32_t* steps = decoderTable + 192;
-  alignas(16) int16_t work[64];
-  __m128i* lanes = reinterpret_cast<__m128i*>(work);
-  const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 8; i++)
-    lanes[i] = zero;
-  bool ac = false;
-  for (int zz = 0; zz < 64; zz += 4) {
-    uint64_t four;
-    memcpy(&four, coefficients + zz, sizeof(four));
-    if (four == 0)
-      continue;
-    for (int k = zz; k < zz + 4; k++) {
-      const int natural = kZigZagToNatural[k];
-      const int64_t product = static_cast<int64_t>(coefficients[k]) * steps[natural];
-      if (product > 32767 || product < -32768)
-        return false;
-      work[natural] = static_cast<int16_t>(product);
-    }
-    ac = ac || zz > 0 || (four >> 16) != 0;
-  }
-  return LanePasses8(lanes, ac, output);
-}
-
-// The same from coefficients in natural order: the dequantisation runs on
-// lanes too (a product fits 16 bits when its high half is the sign of its
-// low half; steps beyond 15 bits take the 64-bit path).
+// Dequantisation of a block's natural rows on lanes, then both passes (a
+// product fits 16 bits when its high half is the sign of its low half);
+// false when a product, a step or a first-pass sum leaves 16 bits, for the
+// 64-bit path.
 bool LanesFromNaturalRows(const __m128i* rows, int32_t* output, const int32_t* decoderTable) {
   const int32_t* steps = decoderTable + 192;
   __m128i lanes[8];
@@ -425,14 +400,17 @@ __attribute__((target("ssse3"))) void NaturalRows(const int16_t* coefficients, _
 }  // namespace
 
 void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  __m128i rows[8];
   if (kHaveSsse3) {
-    __m128i rows[8];
     NaturalRows(coefficients, rows);
-    if (!LanesFromNaturalRows(rows, output, decoderTable))
-      Exact<false>(coefficients, output, decoderTable);
-    return;
+  } else {
+    alignas(16) int16_t natural[64];
+    for (int k = 0; k < 64; k++)
+      natural[kZigZagToNatural[k]] = coefficients[k];
+    for (int r = 0; r < 8; r++)
+      rows[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(natural + 8 * r));
   }
-  if (!ExactLanes8(coefficients, output, decoderTable))
+  if (!LanesFromNaturalRows(rows, output, decoderTable))
     Exact<false>(coefficients, output, decoderTable);
 }
 
