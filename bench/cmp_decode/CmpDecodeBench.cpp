@@ -1,8 +1,8 @@
-// Decoding a 24-megapixel 4:2:0 cjpeg -quality 90 file into 24-bit rows
-// through fltLoadCMP, against `djpeg -dct int -nosmooth -outfile /dev/null`
-// on the same file, side by side in one run: ours may take at most 3 times
-// as long (best of three each; the margin is libjpeg-turbo's SIMD).
-// Exits non-zero on a miss or a failed load.
+// Decoding 24-megapixel 4:2:0 cjpeg -quality 90 files (baseline and
+// progressive) into 24-bit rows through fltLoadCMP, against
+// `djpeg -dct int -nosmooth -outfile /dev/null` on the same file, side by
+// side in one run (best of three each). Exits non-zero on a miss or a
+// failed load.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,16 +22,21 @@
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000, kRuns = 3;
-constexpr double kGoal = 2.2;
+
+struct Case {
+  const char* name;
+  const char* options;
+  double goal;
+};
+const Case kCases[] = {
+    {"baseline", "-quality 90 -sample 2x2", 1.3},
+    {"progressive", "-quality 90 -sample 2x2 -progressive", 1.3},
+};
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Gradients with texture, so the entropy-coded data are photo-like in size.
-bool MakeFixture(const std::string& jpg) {
-  return vkbench::MakePhotoJpeg(jpg, kWidth, kHeight);
-}
 
 double Anchor(const std::string& jpg) {
   double start = Seconds();
@@ -71,25 +76,20 @@ double Ours(const std::string& jpg, Page* page) {
   return status == 1 ? Seconds() - start : -1;
 }
 
-}  // namespace
-
-int main() {
-  std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-  std::string jpg = dir + "/vk_cmp_decode_bench_" + std::to_string(getpid()) + ".jpg";
-  if (!MakeFixture(jpg)) {
+// One case: its file, best of kRuns each side; false on a failed load.
+bool RunCase(const Case& k, const std::string& jpg, Page* page, double* ratio) {
+  // Gradients with texture, so the entropy-coded data are photo-like in size.
+  if (!vkbench::MakePhotoJpeg(jpg, kWidth, kHeight, k.options)) {
     fprintf(stderr, "cjpeg could not make the fixture\n");
-    return 2;
+    return false;
   }
-  Page page;
-  page.rowBytes = static_cast<size_t>(kWidth) * 3;
-  page.pixels.resize(page.rowBytes * kHeight);
   double anchor = 1e9, ours = 1e9;
   for (int run = 0; run < kRuns; run++) {
-    double a = Anchor(jpg), o = Ours(jpg, &page);
+    double a = Anchor(jpg), o = Ours(jpg, page);
     if (a < 0 || o < 0) {
       fprintf(stderr, "decode failed\n");
       unlink(jpg.c_str());
-      return 1;
+      return false;
     }
     anchor = std::min(anchor, a);
     ours = std::min(ours, o);
@@ -97,11 +97,29 @@ int main() {
   unlink(jpg.c_str());
   // A digest of the pixels, so a change of speed can be shown to keep them.
   uint64_t digest = 1469598103934665603ull;
-  for (uint8_t b : page.pixels)
+  for (uint8_t b : page->pixels)
     digest = (digest ^ b) * 1099511628211ull;
-  printf("cmp_decode: pixel digest %016llx\n", static_cast<unsigned long long>(digest));
-  double ratio = ours / anchor;
-  printf("cmp_decode: %dx%d 4:2:0; djpeg %.3f s, fltLoadCMP %.3f s, ratio %.2f (goal %.2f)\n", kWidth, kHeight, anchor,
-         ours, ratio, kGoal);
-  return ratio <= kGoal ? 0 : 1;
+  *ratio = ours / anchor;
+  printf("cmp_decode: %s pixel digest %016llx\n", k.name, static_cast<unsigned long long>(digest));
+  printf("cmp_decode: %s %dx%d 4:2:0; djpeg %.3f s, fltLoadCMP %.3f s, ratio %.2f (goal %.2f)\n", k.name, kWidth,
+         kHeight, anchor, ours, *ratio, k.goal);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+  std::string jpg = dir + "/vk_cmp_decode_bench_" + std::to_string(getpid()) + ".jpg";
+  Page page;
+  page.rowBytes = static_cast<size_t>(kWidth) * 3;
+  page.pixels.resize(page.rowBytes * kHeight);
+  bool met = true;
+  for (const Case& k : kCases) {
+    double ratio = 0;
+    if (!RunCase(k, jpg, &page, &ratio))
+      return 1;
+    met = met && ratio <= k.goal;
+  }
+  return met ? 0 : 1;
 }

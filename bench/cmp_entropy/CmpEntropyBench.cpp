@@ -1,7 +1,7 @@
 // Header reading and entropy decoding of a 24-megapixel 4:2:0 cjpeg
 // -quality 90 file into coefficient blocks, against libjpeg-turbo's
 // jpeg_read_coefficients on the same bytes in memory, side by side in this
-// process: ours may take at most 1.3 times as long (best of five each).
+// process: ours may take at most 1.05 times as long (best of five each).
 // Exits non-zero on a miss or when the blocks differ in count.
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000, kRuns = 5;
-constexpr double kGoal = 1.3;
+constexpr double kGoal = 1.05;
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <new>
@@ -38,13 +39,50 @@ struct RowFeed {
   bool evenRows;  // two-field CMP: field row i is the bitmap's row 2i
   std::vector<uint8_t> raw;
   void* lab = nullptr;  // B, G, R to CIELab converter of a colour-fax save
+  // Tiled TIFF output: the rows of one tile, cut from a band of whole rows
+  // fetched once per row of tiles; past the image's right and bottom edges
+  // its last column and row repeat, as a tile is always whole.
+  struct Tile {
+    bool active = false;
+    int32_t x0 = 0, y0 = 0, width = 0, height = 0;
+    int32_t bandTop = -1;
+    std::vector<uint8_t> band;
+  } tile;
 };
+
+int32_t PixelBytes(const RowFeed* f) {
+  return f->wide ? 2 : f->components;
+}
 
 int32_t FillRow(RowFeed* f, int32_t index, uint8_t* row);
 
 // CIELab saves: the R, G, B row through the converter library, in place.
+int32_t TileRow(RowFeed* f, int32_t index, uint8_t* row) {
+  RowFeed::Tile& t = f->tile;
+  const int32_t imageWidth = f->working->Width, imageHeight = f->working->Height;
+  const size_t pixel = static_cast<size_t>(PixelBytes(f)), rowBytes = pixel * static_cast<size_t>(imageWidth);
+  const int32_t rows = std::min(t.height, imageHeight - t.y0);
+  if (t.bandTop != t.y0) {
+    t.band.resize(rowBytes * static_cast<size_t>(rows));
+    for (int32_t i = 0; i < rows; i++) {
+      const int32_t status = FillRow(f, t.y0 + i, t.band.data() + rowBytes * static_cast<size_t>(i));
+      if (status != VK_SUCCESS)
+        return status;
+    }
+    t.bandTop = t.y0;
+  }
+  const uint8_t* from = t.band.data() + rowBytes * static_cast<size_t>(std::min(index, rows - 1));
+  const int32_t inside = std::min(t.width, imageWidth - t.x0);
+  memcpy(row, from + pixel * static_cast<size_t>(t.x0), pixel * static_cast<size_t>(inside));
+  for (int32_t x = inside; x < t.width; x++)
+    memcpy(row + pixel * static_cast<size_t>(x), from + pixel * static_cast<size_t>(t.x0 + inside - 1), pixel);
+  return VK_SUCCESS;
+}
+
 int32_t FeedRow(void* context, int32_t index, uint8_t* row) {
   RowFeed* f = static_cast<RowFeed*>(context);
+  if (f->tile.active)
+    return TileRow(f, index, row);
   const int32_t status = FillRow(f, f->evenRows ? 2 * index : index, row);
   return status != VK_SUCCESS || !f->lab ? status : CmpLabRow(f->lab, row, f->working->Width);
 }
@@ -280,11 +318,12 @@ int32_t CmpWriteReplacing(const char* path, const std::vector<uint8_t>& bytes) {
   return path ? WriteReplacing(path, bytes) : VK_ERR_INVALID_PARAMETER;
 }
 
-// The stream as the single strip of a page added to the file (a new file
-// when there is none, or when what is there is no TIFF): the whole file is
-// written again beside the old one, so a failed save leaves it as it was.
+// The stream as the single strip of a page added to the file, or the tiles'
+// streams as its tiles (a new file when there is none, or when what is
+// there is no TIFF): the whole file is written again beside the old one, so
+// a failed save leaves it as it was.
 int32_t SaveTiffPage(const FilterSaveRecord* r, int32_t format, int32_t bpp, bool lossless,
-                     const std::vector<uint8_t>& stream) {
+                     const std::vector<std::vector<uint8_t>>& streams, int32_t tileWidth, int32_t tileHeight) {
   const BITMAPHANDLE* source = r->Bitmap;
   TifComStripPage page;
   page.width = static_cast<uint32_t>(source->Width);
@@ -300,6 +339,8 @@ int32_t SaveTiffPage(const FilterSaveRecord* r, int32_t format, int32_t bpp, boo
   page.xResolution = source->XResolution;
   page.yResolution = source->YResolution;
   page.motorola = r->Options && (r->Options->Flags & 0x40000);
+  page.tileWidth = static_cast<uint32_t>(tileWidth);
+  page.tileHeight = static_cast<uint32_t>(tileHeight);
   std::vector<uint8_t> existing, file;
   struct stat st;
   if (stat(r->FileName, &st) == 0 && st.st_size >= 8) {
@@ -310,7 +351,7 @@ int32_t SaveTiffPage(const FilterSaveRecord* r, int32_t format, int32_t bpp, boo
     if (!tiffFile)
       existing.clear();
   }
-  int32_t status = TifComAppendStripPage(existing, page, stream, &file);
+  int32_t status = TifComAppendStripPage(existing, page, streams, &file);
   if (status != VK_SUCCESS)
     return status;
   status = WriteReplacing(r->FileName, file);
@@ -374,6 +415,16 @@ int32_t CmpSave(FilterSaveRecord* r) {
     return status;
   const bool lossless = quality == 0;
   const bool wide = bpp == 12 || bpp == 16;
+  // Tiled TIFF pages: tiles of the options' size (0: the image's), rounded
+  // up to whole 16-pixel units as TIFF asks of tiles, each a JPEG stream.
+  const bool tiles = tiff && r->Options && (r->Options->Flags & 0x4000000);
+  auto tileSide = [](int32_t asked, int32_t image) {
+    const int64_t side = asked > 0 ? asked : image;
+    return static_cast<int32_t>(std::min<int64_t>((side + 15) / 16 * 16, (int64_t{image} + 15) / 16 * 16));
+  };
+  const int32_t tileWidth = tiles ? tileSide(r->Options->TileWidth, source->Width) : 0;
+  const int32_t tileHeight = tiles ? tileSide(r->Options->TileHeight, source->Height) : 0;
+  std::vector<std::vector<uint8_t>> tileStreams;
 
   uint32_t saveFlags = r->SaveFlags | (bpp == 24 ? 0x1000u : 0u);
   BITMAPHANDLE working;
@@ -427,9 +478,23 @@ int32_t CmpSave(FilterSaveRecord* r) {
     rq.G3Fax = lab;
     if (lab)
       status = CmpOpenLabEncodeConverter(&feed.lab);
-    if (status == 0)
-      status = cmyk ? EncodeCmyk(rq, &feed, pixelType, tiffInk, bytes)
-                    : lossless ? EncodeLosslessJpeg(rq, bytes) : EncodeBaselineJpeg(rq, bytes);
+    auto encode = [&](std::vector<uint8_t>& out) {
+      return cmyk ? EncodeCmyk(rq, &feed, pixelType, tiffInk, out)
+                  : lossless ? EncodeLosslessJpeg(rq, out) : EncodeBaselineJpeg(rq, out);
+    };
+    if (status == 0 && tiles) {
+      // A whole stream per tile, across then down.
+      feed.tile.active = true;
+      rq.Width = tileWidth, rq.Height = tileHeight;
+      for (int32_t y = 0; y < source->Height && status == 0; y += tileHeight)
+        for (int32_t x = 0; x < source->Width && status == 0; x += tileWidth) {
+          feed.tile.x0 = x, feed.tile.y0 = y, feed.tile.width = tileWidth, feed.tile.height = tileHeight;
+          tileStreams.emplace_back();
+          status = encode(tileStreams.back());
+        }
+    } else if (status == 0) {
+      status = encode(bytes);
+    }
     if (feed.lab)
       TifComClrFree(feed.lab);
     if (status == 0 && cmp) {
@@ -457,8 +522,11 @@ int32_t CmpSave(FilterSaveRecord* r) {
   }
   if (r->Finish)
     r->Finish(rows, r);
-  if (status == 0 && tiff)
-    return SaveTiffPage(r, format, bpp, lossless, bytes);
+  if (status == 0 && tiff) {
+    if (!tiles)
+      tileStreams.assign(1, std::move(bytes));
+    return SaveTiffPage(r, format, bpp, lossless, tileStreams, tiles ? tileWidth : 0, tiles ? tileHeight : 0);
+  }
   // A CMP file carries no JPEG segments: its thumbnail is its stamp block.
   if (status == 0 && !cmp) {
     // Exif streams carry the thumbnail in their Exif block, others as JFXX.

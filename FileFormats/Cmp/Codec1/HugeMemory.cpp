@@ -192,6 +192,17 @@ void* HugeMemoryAt(HugeMemoryHandle h, int64_t offset, int64_t length) {
   return at;
 }
 
+const void* HugeMemoryPeek(HugeMemoryHandle h, int64_t offset) {
+  if (!h || offset < 0 || static_cast<uint64_t>(offset) >= h->Size || !h->Data)
+    return nullptr;
+  const uint64_t at = static_cast<uint64_t>(offset);
+  if (!h->Mapped)
+    return static_cast<const uint8_t*>(h->Data) + at;
+  if (at < h->ViewOffset || at >= h->ViewOffset + h->ViewSize)
+    return nullptr;
+  return static_cast<const uint8_t*>(h->Data) + (at - h->ViewOffset);
+}
+
 int KernelManageMemory(int request, intptr_t size, intptr_t reserved) {
   using Manage = int (*)(int, intptr_t, intptr_t);
   static std::atomic<Manage> kernel{nullptr};

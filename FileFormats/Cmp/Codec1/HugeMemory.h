@@ -37,6 +37,9 @@ VK_EXPORT int V_ZeroHugeMemory(HugeMemoryHandle handle, uint64_t offset, uint64_
 
 /* The codec's own access: the pointer, or null on any failure. */
 void* HugeMemoryAt(HugeMemoryHandle handle, int64_t offset, int64_t length);
+/* The byte at offset where it can be reached without moving the mapped
+ * window, else null (for prefetching). */
+const void* HugeMemoryPeek(HugeMemoryHandle handle, int64_t offset);
 /* Tests: 0 makes allocations skip the anonymous mapping (the temporary-file
  * path); 1 restores it. */
 void HugeMemoryAllowAnonymous(int allow);

@@ -302,6 +302,9 @@ struct DctCodec {
    * in one look-up. */
   int32_t DecodeBlockRunValues(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable,
                                const uint32_t* runValues);
+  // The same with the coefficients in natural order, for the band decoders.
+  int32_t DecodeBlockNatural(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable,
+                             const uint32_t* runValues);
   // Progressive scans (Ss, Se, Ah, Al of the current scan; EobRun) and the
   // difference of a lossless sample (0 to 16 bits, 16 being 32768).
   int32_t DecodeFirstScanBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable,

@@ -181,8 +181,15 @@ namespace {
 
 // One MCU's blocks through the inverse transform and the converter into the
 // band rows (an MCU cut by the frame's edge through the scratch rows).
+// The sequential Huffman decoder of 8-bit samples leaves its blocks in
+// natural order, which the transform dequantises on lanes; the others
+// (coefficient stores, arithmetic and 12-bit blocks) stay in zig-zag order.
+bool NaturalBlocks(const DctCodec* c) {
+  return !c->Arithmetic && c->BitsPerPixel != 12;
+}
+
 void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, uint8_t** bandRows, int32_t inside,
-                int64_t mx, int32_t* samples, uint8_t** scratchRows) {
+                int64_t mx, int32_t* samples, uint8_t** scratchRows, bool natural) {
   const int32_t count = c->ComponentsInFrame;
   const int32_t mw = c->McuWidthPx, mh = c->McuHeightPx;
   int32_t* at = samples;
@@ -190,6 +197,8 @@ void ConvertMcu(const DctCodec* c, const DecodeState* s, const int16_t* from, ui
     for (int32_t b = 0; b < s->blocksH[ci] * s->blocksV[ci]; b++, at += 64, from += 64) {
       if (c->BitsPerPixel == 12)
         InverseDctExact12(from, at, s->quant[ci]);
+      else if (natural)
+        InverseDctExact8Natural(from, at, s->quant[ci]);
       else
         InverseDctExact8(from, at, s->quant[ci]);
     }
@@ -218,11 +227,10 @@ int32_t BandInside(const DctCodec* c, int64_t bandRow) {
 
 }  // namespace
 
-// The inverse transform and colour conversion of MCUs [first, end) of a band
-// whose coefficients lie MCU after MCU; lost MCUs are painted. scratch is the
-// converting thread's own rows for MCUs cut by the frame's edge.
-int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
-                        int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
+namespace {
+
+int32_t ConvertMcus(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow, int64_t first,
+                    int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows, bool natural) {
   const DecodeState* s = State(c);
   if (bandRow < s->rowFirst || bandRow >= s->rowEnd)
     return 0;
@@ -234,9 +242,20 @@ int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* los
     if (lost && lost[mx])
       PaintMcu(c, s, bandRows, inside, mx, scratchRows);
     else
-      ConvertMcu(c, s, coefficients + mx * perMcu, bandRows, inside, mx, samples, scratchRows);
+      ConvertMcu(c, s, coefficients + mx * perMcu, bandRows, inside, mx, samples, scratchRows, natural);
   }
   return 0;
+}
+
+}  // namespace
+
+// The inverse transform and colour conversion of MCUs [first, end) of a
+// sequential band whose coefficients lie MCU after MCU; lost MCUs are
+// painted. scratch is the converting thread's own rows for MCUs cut by the
+// frame's edge.
+int32_t ConvertBand(DctCodec* c, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,
+                        int64_t first, int64_t end, uint8_t** bandRows, int32_t* samples, uint8_t** scratchRows) {
+  return ConvertMcus(c, coefficients, lost, bandRow, first, end, bandRows, samples, scratchRows, NaturalBlocks(c));
 }
 
 namespace {
@@ -524,7 +543,7 @@ int32_t DecodeMcu(DctCodec* c, DecodeState* s, int16_t* block, int64_t unit) {
       else if (c->BitsPerPixel == 12)
         status = c->DecodeBlock12(block, &s->predictors[ci], s->dc[ci], s->ac[ci]);
       else  // its refill tests the window once per refill, so any margin will do
-        status = c->DecodeBlockRunValues(block, &s->predictors[ci], s->dc[ci], s->ac[ci], s->acRunValues[ci]);
+        status = c->DecodeBlockNatural(block, &s->predictors[ci], s->dc[ci], s->ac[ci], s->acRunValues[ci]);
     }
   if (status == VK_ERR_CODEC_DAMAGED)
     return Damage(c, s, unit);
@@ -566,7 +585,7 @@ int32_t DecodeBandSingle(DctCodec* c, DecodeState* s, uint8_t** rows) {
       return status;
     }
     if (!threads && !s->lost[mx] && mx >= convertFirst && mx < convertEnd)
-      ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows);
+      ConvertMcu(c, s, first, bandRows, inside, mx, s->samples, s->scratchRows, NaturalBlocks(c));
   }
   if (threads)
     return QueueBand(c, task, s->nextMcuRow, s->lost, rows);
@@ -633,6 +652,28 @@ int32_t DecodeProgressiveBlock(DctCodec* c, DecodeState* s, int16_t* block, int3
 }
 
 // Units [scanNext, end) of the current scan into the store.
+// Block (bx, by) of a scan of component ci alone: a unit after unit walk of
+// its blocks, row by row, without a division a unit.
+struct SingleScanWalk {
+  int64_t bx, by;
+  const int64_t across;
+  SingleScanWalk(const DecodeState* s, int32_t ci, int64_t u)
+      : bx(0), by(0), across(s->compBlocksX[ci] > 0 ? s->compBlocksX[ci] : 1) {
+    bx = u % across, by = u / across;
+  }
+  void Next() {
+    if (++bx == across)
+      bx = 0, by++;
+  }
+  // The block's store offset.
+  int64_t Offset(const DctCodec* c, const DecodeState* s, int32_t ci) const {
+    const int32_t h = s->blocksH[ci], v = s->blocksV[ci];
+    const int64_t mcu = (by / v) * s->mcusX + bx / h;
+    const int32_t inMcu = s->blockBase[ci] + static_cast<int32_t>((by % v) * h + bx % h);
+    return (mcu * c->BlocksPerMcu + inMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
+  }
+};
+
 int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const int32_t ns = c->ScanComponents[0];
   const bool single = ns == 1;
@@ -640,7 +681,11 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const bool refine = c->ScanAh != 0;
   if (end > s->scan.units)
     end = s->scan.units;
-  for (int64_t u = s->scanNext; u < end; u++) {
+  // A scan of one component visits one block of each MCU or two: the
+  // blocks a few units ahead are fetched while this one decodes.
+  constexpr int64_t kAhead = 8;
+  SingleScanWalk at(s, first, single ? s->scanNext : 0), ahead(s, first, single ? s->scanNext + kAhead : 0);
+  for (int64_t u = s->scanNext; u < end; u++, at.Next(), ahead.Next()) {
     s->scanNext = u + 1;
     bool skip = false;
     int32_t status = BeginUnit(c, s, u, &skip);
@@ -650,11 +695,9 @@ int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
       continue;
     if (single) {
       const int32_t ci = first;
-      const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
-      const int64_t mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
-      const int32_t inMcu = s->blockBase[ci] + static_cast<int32_t>((by % s->blocksV[ci]) * s->blocksH[ci] +
-                                                                    bx % s->blocksH[ci]);
-      int16_t* block = StoreBlock(s, mcu, inMcu, c->BlocksPerMcu);
+      if (u + kAhead < end)
+        __builtin_prefetch(HugeMemoryPeek(s->store, ahead.Offset(c, s, ci)));
+      int16_t* block = static_cast<int16_t*>(HugeMemoryAt(s->store, at.Offset(c, s, ci), 128));
       if (!block)
         return VK_ERR_NO_MEMORY;
       status = DecodeProgressiveBlock(c, s, block, ci, refine);
@@ -954,7 +997,7 @@ int32_t ConvertBandFromStore(DctCodec* c, DecodeState* s, uint8_t** rows) {
   // Lost MCUs are painted only once the image is complete (or in the pass
   // of the scan that completes it).
   const uint8_t* lost = (s->scansDone || s->interleaved) && s->lostMap ? s->lostMap + row * s->mcusX : nullptr;
-  return ConvertBand(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows);
+  return ConvertMcus(c, band, lost, row, 0, s->mcusX, rows + row * c->McuHeightPx, s->samples, s->scratchRows, false);
 }
 
 // Lossless frames.
@@ -1298,7 +1341,7 @@ int32_t DecodeTile(DctCodec* c, DecodeState* s, uint8_t** rows, int64_t tx, int6
       if (status != 0)
         return status;
       if (rowWanted && !s->lost[mx] && gx >= s->colFirst && gx < s->colEnd)
-        ConvertMcu(c, s, s->band, bandRows, inside, gx, s->samples, s->scratchRows);
+        ConvertMcu(c, s, s->band, bandRows, inside, gx, s->samples, s->scratchRows, NaturalBlocks(c));
     }
     // Damage found later in an interval reaches back over MCUs converted.
     for (int64_t mx = 0; rowWanted && mx < s->tileMcusX; mx++) {

@@ -12,7 +12,8 @@ struct DctCodec;
  * the decode side for a pixel code (1-4, 10, 11). */
 int32_t SelectDecodeLayout(DctCodec* codec, int32_t pixelCode);
 /* The inverse transform and colour conversion of MCUs [first, end) of a
- * band (coefficients MCU after MCU; lost MCUs painted) into the band's rows;
+ * sequential band (coefficients MCU after MCU, in the order the band decoder
+ * leaves them; lost MCUs painted) into the band's rows;
  * samples (640 values) and scratchRows (32 rows of 136 bytes) belong to the
  * converting thread. */
 int32_t ConvertBand(DctCodec* codec, const int16_t* coefficients, const uint8_t* lost, int64_t bandRow,

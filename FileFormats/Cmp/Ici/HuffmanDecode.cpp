@@ -1,40 +1,68 @@
 // The bit reader of the entropy decoders and the sequential block decoders
 // for 8- and 12-bit samples.
+#include <emmintrin.h>
+
 #include "Ici/DctCodec.h"
 #include "Swcu/CUBUILD.h"
 #include "vkstatus.h"
 
 namespace {
 
-// The reader state is kept in locals while a block decodes.
+// The reader state is kept in locals while a block decodes. The codec
+// holds at most 32 bits; here the buffer is 64 bits wide, and the refills
+// of the sequential blocks fill it past 32 bits with bytes that need no
+// unstuffing. Those can be handed back to the window, so the state stored
+// is the one refills to 32 bits would leave.
 struct BitState {
-  uint32_t buffer;
+  uint64_t buffer;
   int32_t count;
-  int32_t free;
+  int32_t free;  // of 64 bits
   uint8_t* cursor;
   uint8_t* end;
   int32_t marker;
   int32_t input;
+  int32_t plain = 0;  // the last bytes loaded that were neither 0xFF nor behind a window change
 
   explicit BitState(const DctCodec* c)
-      : buffer(c->BitBuffer), count(c->DecBitCount), free(c->DecBitsFree), cursor(c->ByteCursor), end(c->ByteEnd),
-        marker(c->MarkerSeen), input(c->InputState) {}
+      : buffer(static_cast<uint64_t>(c->BitBuffer) << 32), count(c->DecBitCount), free(c->DecBitsFree + 32),
+        cursor(c->ByteCursor), end(c->ByteEnd), marker(c->MarkerSeen), input(c->InputState) {}
 
-  void Store(DctCodec* c) const {
-    c->BitBuffer = buffer;
+  // The first 32 bits.
+  uint32_t Top() const { return static_cast<uint32_t>(buffer >> 32); }
+
+  void Store(DctCodec* c) {
+    if (count > 32) {
+      // Whole bytes beyond the least count of at least 25 go back: a
+      // 32-bit fill leaves no more than 32 bits, so they are plain ones.
+      int32_t back = (count - 25) >> 3;
+      back = back < plain ? back : plain;
+      cursor -= back;
+      count -= 8 * back;
+      free += 8 * back;
+      plain -= back;
+      buffer &= ~uint64_t{0} << (64 - count);
+    }
+    c->BitBuffer = Top();
     c->DecBitCount = count;
-    c->DecBitsFree = free;
+    c->DecBitsFree = free - 32;
     c->ByteCursor = cursor;
     c->ByteEnd = end;
     c->MarkerSeen = marker;
     c->InputState = input;
   }
 
-  // n is below 32: a code, a magnitude, or both.
+  // n is at most 32: a code, a magnitude, or both.
   void Take(int32_t n) {
     buffer <<= n;
     count -= n;
     free += n;
+  }
+
+  // One byte below the loaded bits.
+  void Load(uint8_t b) {
+    free -= 8;
+    buffer |= static_cast<uint64_t>(b) << free;
+    count += 8;
   }
 };
 
@@ -53,7 +81,8 @@ int32_t FetchWindow(DctCodec* c, BitState& s) {
 // Loads whole bytes until at most 7 bits are free, stopping at a marker or
 // the end of the input.
 int32_t Refill(DctCodec* c, BitState& s) {
-  while (s.free > 7 && !s.marker) {
+  while (s.free > 39 && !s.marker) {
+    s.plain = 0;
     if (s.cursor == s.end) {
       if (s.input == 1)
         return 0;
@@ -85,9 +114,7 @@ int32_t Refill(DctCodec* c, BitState& s) {
         return 0;
       }
     }
-    s.free -= 8;
-    s.buffer |= static_cast<uint32_t>(b) << s.free;
-    s.count += 8;
+    s.Load(b);
     if (s.cursor == s.end && s.input != 1) {
       int32_t status = FetchWindow(c, s);
       if (status != 0)
@@ -100,22 +127,24 @@ int32_t Refill(DctCodec* c, BitState& s) {
 // Without per-byte window tests while a refill cannot run out of the window:
 // at most four data bytes of up to three stream bytes each, and one look-ahead.
 inline int32_t RefillFast(DctCodec* c, BitState& s) {
-  if (s.free <= 7 || s.marker)
+  if (s.free <= 39 || s.marker)
     return 0;
   if (s.end - s.cursor < 16)
     return Refill(c, s);
   // Whole bytes at once when none of the next four is 0xFF.
   uint32_t word = (static_cast<uint32_t>(s.cursor[0]) << 24) | (s.cursor[1] << 16) | (s.cursor[2] << 8) | s.cursor[3];
   if ((((~word) - 0x01010101u) & word & 0x80808080u) == 0) {
-    int32_t n = s.free >> 3;
+    int32_t n = (s.free - 32) >> 3;
     s.free -= 8 * n;
-    s.buffer |= (word >> (32 - 8 * n)) << s.free;
+    s.buffer |= static_cast<uint64_t>(word >> (32 - 8 * n)) << s.free;
     s.count += 8 * n;
     s.cursor += n;
+    s.plain += n;
     return 0;
   }
-  while (s.free > 7) {
+  while (s.free > 39) {
     uint8_t b = *s.cursor++;
+    s.plain = b == 0xFF ? 0 : s.plain + 1;
     if (b == 0xFF) {
       uint8_t next = *s.cursor;
       if (next == 0x00) {
@@ -128,11 +157,31 @@ inline int32_t RefillFast(DctCodec* c, BitState& s) {
         return 0;
       }
     }
-    s.free -= 8;
-    s.buffer |= static_cast<uint32_t>(b) << s.free;
-    s.count += 8;
+    s.Load(b);
   }
   return 0;
+}
+
+// The sequential blocks' refill: up to 64 bits while the next eight bytes
+// hold no 0xFF, else as RefillFast.
+inline int32_t RefillWide(DctCodec* c, BitState& s) {
+  if (s.free <= 7 || s.marker)
+    return 0;
+  if (s.end - s.cursor >= 16) {
+    uint64_t word = 0;
+    for (int i = 0; i < 8; i++)
+      word = word << 8 | s.cursor[i];
+    if ((((~word) - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
+      const int32_t n = s.free >> 3;
+      s.free -= 8 * n;
+      s.buffer |= (word >> (64 - 8 * n)) << s.free;
+      s.count += 8 * n;
+      s.cursor += n;
+      s.plain += n;
+      return 0;
+    }
+  }
+  return RefillFast(c, s);
 }
 
 // The run of a run-and-value entry that stands for the end of the block.
@@ -151,11 +200,25 @@ inline int32_t Extend(uint32_t v, int32_t s) {
   return v >= (1u << (s - 1)) ? static_cast<int32_t>(v) : static_cast<int32_t>(v) - (1 << s) + 1;
 }
 
-template <bool kFast, bool kTwelve>
+// Natural positions of zig-zag positions 0 to 79: a run past the block's
+// end (at most 15 beyond it) lands on its last coefficient without a test.
+struct PaddedNaturalOrder {
+  uint8_t at[80];
+  PaddedNaturalOrder() {
+    for (int32_t k = 0; k < 80; k++)
+      at[k] = kZigZagToNatural[k < 64 ? k : 63];
+  }
+};
+const PaddedNaturalOrder kPaddedNatural;
+
+template <bool kFast, bool kTwelve, bool kNatural = false>
 int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                      const uint32_t* acTable, const uint32_t* runValues = nullptr) {
   BitState s(c);
   auto refill = [&]() -> int32_t { return kFast ? RefillFast(c, s) : Refill(c, s); };
+  // A run past the block's end lands on its last coefficient, as libjpeg
+  // decodes such data: damaged bits still give a picture.
+  auto at = [](int32_t k) -> int32_t { return kNatural ? kPaddedNatural.at[k] : k > 63 ? 63 : k; };
   // Code and magnitude come from the buffer together when it holds both;
   // otherwise the code is taken and the buffer refilled first.
   auto magnitude = [&](int32_t length, int32_t size, int32_t* value) -> int32_t {
@@ -166,13 +229,13 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
         return status;
       length = 0;
     }
-    uint32_t bits = size ? static_cast<uint32_t>((static_cast<uint64_t>(s.buffer) << length) >> (32 - size)) & ((1u << size) - 1) : 0;
+    uint32_t bits = size ? static_cast<uint32_t>((s.buffer << length) >> (64 - size)) : 0;
     *value = size ? Extend(bits, size) : 0;
     s.Take(length + size);
     return 0;
   };
 
-  uint32_t e = Lookup(dcTable, kDecodeLookupDc, s.buffer);
+  uint32_t e = Lookup(dcTable, kDecodeLookupDc, s.Top());
   int32_t size = static_cast<int32_t>(e & 0xFF);
   if ((e & kDecodeNoCode) || size > (kTwelve ? 16 : 15))
     return VK_ERR_CODEC_DAMAGED;
@@ -182,28 +245,56 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     return status;
   *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
   block[0] = static_cast<int16_t>(static_cast<uint16_t>(*predictor));
-  if ((status = refill()) != 0)
+  // Within the block the buffer is refilled only below 16 bits (a code's
+  // longest); the refill at its end, or before damage is reported, leaves
+  // the reader as a refill after every code would.
+  auto refillLow = [&]() -> int32_t { return s.count >= 16 ? 0 : kFast ? RefillWide(c, s) : Refill(c, s); };
+  if ((status = refillLow()) != 0)
     return status;
-
   for (int32_t k = 1; k <= 63;) {
-    if (runValues) {
+    if (kFast && runValues) {
+      // The codes the run-and-value table holds, with the buffer and its
+      // count in registers (the reader is written back around refills).
       // Bits past the loaded ones are zeros in the buffer as the refill
       // leaves it, so the value is what the two-step path would extract.
-      const uint32_t f = runValues[s.buffer >> (32 - kDecodeLookupAc)];
-      if (f != 0) {
-        s.Take(static_cast<int32_t>(f & 0xFF));
-        if ((status = refill()) != 0)
-          return status;
-        const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
-        if (run == kRunEndOfBlock)
+      uint64_t buffer = s.buffer;
+      int32_t count = s.count;
+      auto writeBack = [&]() {
+        s.free += s.count - count;
+        s.count = count;
+        s.buffer = buffer;
+      };
+      bool ended = false;
+      while (k <= 63) {
+        const uint32_t f = runValues[buffer >> (64 - kDecodeLookupAc)];
+        if (f == 0)
           break;
-        block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
+        const int32_t n = static_cast<int32_t>(f & 0xFF);
+        buffer <<= n;
+        count -= n;
+        const int32_t run = static_cast<int32_t>((f >> 8) & 0xFF);
+        if (run == kRunEndOfBlock) {
+          ended = true;
+          break;
+        }
+        block[at(k + run)] = static_cast<int16_t>(static_cast<uint16_t>(f >> 16));
         k += run + 1;
-        continue;
+        if (count < 16) {
+          writeBack();
+          if ((status = RefillWide(c, s)) != 0)
+            return status;
+          buffer = s.buffer;
+          count = s.count;
+        }
       }
+      writeBack();
+      if (ended || k > 63)
+        break;
     }
-    e = Lookup(acTable, kDecodeLookupAc, s.buffer);
+    e = Lookup(acTable, kDecodeLookupAc, s.Top());
     if (e & kDecodeNoCode) {
+      if ((status = refill()) != 0)
+        return status;
       s.Store(c);
       return VK_ERR_CODEC_DAMAGED;
     }
@@ -211,8 +302,6 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     int32_t symbol = static_cast<int32_t>(e & 0xFF);
     if (symbol == 0) {
       s.Take(length);
-      if ((status = refill()) != 0)
-        return status;
       break;
     }
     int32_t run = symbol >> 4;
@@ -220,23 +309,23 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
     if (size != 0) {
       int32_t value = 0;
       if (length + size <= s.count) {
-        uint32_t bits = (s.buffer << length) >> (32 - size);
+        uint32_t bits = static_cast<uint32_t>((s.buffer << length) >> (64 - size));
         value = Extend(bits, size);
         s.Take(length + size);
       } else if ((status = magnitude(length, size, &value)) != 0) {
         return status;
       }
-      // A run past the block's end lands on its last coefficient, as
-      // libjpeg decodes such data: damaged bits still give a picture.
-      block[k + run > 63 ? 63 : k + run] = static_cast<int16_t>(value);
+      block[at(k + run)] = static_cast<int16_t>(value);
       k += run + 1;
     } else {
       s.Take(length);
       k += 16;
     }
-    if ((status = refill()) != 0)
+    if ((status = refillLow()) != 0)
       return status;
   }
+  if ((status = refill()) != 0)
+    return status;
   s.Store(c);
   return 0;
 }
@@ -278,6 +367,11 @@ int32_t DctCodec::DecodeBlockRunValues(int16_t* block, int32_t* predictor, const
   return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable, runValues);
 }
 
+int32_t DctCodec::DecodeBlockNatural(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                                     const uint32_t* acTable, const uint32_t* runValues) {
+  return DecodeBlockT<true, false, true>(this, block, predictor, dcTable, acTable, runValues);
+}
+
 void BuildAcRunValues(const uint32_t* acTable, uint32_t* runValues) {
   constexpr int32_t width = kDecodeLookupAc;
   for (uint32_t i = 0; i < (1u << width); i++) {
@@ -317,7 +411,7 @@ inline int32_t GetBits(DctCodec* c, BitState& s, int32_t n, uint32_t* value) {
   int32_t status = EnsureBits(c, s, n);
   if (status != 0)
     return status;
-  *value = s.buffer >> (32 - n);
+  *value = static_cast<uint32_t>(s.buffer >> (64 - n));
   s.Take(n);
   return 0;
 }
@@ -327,7 +421,7 @@ inline int32_t NextSymbol(DctCodec* c, BitState& s, const uint32_t* table, int32
   int32_t status = EnsureBits(c, s, 16);
   if (status != 0)
     return status;
-  uint32_t e = Lookup(table, width, s.buffer);
+  uint32_t e = Lookup(table, width, s.Top());
   if (e & kDecodeNoCode)
     return VK_ERR_CODEC_DAMAGED;
   int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
@@ -350,20 +444,90 @@ inline int32_t SignedBits(DctCodec* c, BitState& s, int32_t size, int32_t* value
   return status;
 }
 
-int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+// The buffer and its count in registers for the bit-by-bit scans; the
+// reader state is written back around refills and at the end.
+struct RegisterBits {
+  DctCodec* c;
+  BitState& s;
+  uint64_t buffer;
+  int32_t count;
+
+  RegisterBits(DctCodec* codec, BitState& state) : c(codec), s(state), buffer(state.buffer), count(state.count) {}
+
+  void WriteBack() {
+    s.free += s.count - count;
+    s.count = count;
+    s.buffer = buffer;
+  }
+
+  // At least n (up to 16) bits, or all the data have.
+  int32_t Ensure(int32_t n) {
+    if (count >= n)
+      return 0;
+    WriteBack();
+    const int32_t status = RefillWide(c, s);
+    buffer = s.buffer;
+    count = s.count;
+    return status;
+  }
+
+  // n (1 to 16) bits taken; zeros past the data.
+  uint32_t Take(int32_t n) {
+    const uint32_t v = static_cast<uint32_t>(buffer >> (64 - n));
+    buffer <<= n;
+    count -= n;
+    return v;
+  }
+
+  int32_t Bits(int32_t n, uint32_t* value) {
+    const int32_t status = Ensure(n);
+    *value = Take(n);
+    return status;
+  }
+
+  // The symbol of the next code: 0, or -37 for a pattern no code begins.
+  int32_t Symbol(const uint32_t* table, int32_t width, int32_t* symbol) {
+    const int32_t status = Ensure(16);
+    if (status != 0)
+      return status;
+    const uint32_t e = Lookup(table, width, static_cast<uint32_t>(buffer >> 32));
+    const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
+    if ((e & kDecodeNoCode) || length < 1 || length > 16)
+      return VK_ERR_CODEC_DAMAGED;
+    Take(length);
+    *symbol = static_cast<int32_t>(e & 0xFF);
+    return 0;
+  }
+
+  // A magnitude of size bits (0 to 16) with its sign.
+  int32_t Signed(int32_t size, int32_t* value) {
+    if (size == 0) {
+      *value = 0;
+      return 0;
+    }
+    uint32_t bits = 0;
+    const int32_t status = Bits(size, &bits);
+    *value = Extend(bits, size);
+    return status;
+  }
+};
+
+int32_t FirstScanBlock(DctCodec* c, BitState& state, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                        const uint32_t* acTable) {
+  RegisterBits b(c, state);
   const int32_t al = c->ScanAl, se = c->ScanSe > 63 ? 63 : c->ScanSe;
   int32_t status;
   if (c->ScanSs == 0) {
     int32_t size = 0, difference = 0;
-    if ((status = NextSymbol(c, s, dcTable, kDecodeLookupDc, &size)) != 0)
+    if ((status = b.Symbol(dcTable, kDecodeLookupDc, &size)) != 0)
       return status;
     if (size > 15)
       return VK_ERR_CODEC_DAMAGED;
-    if ((status = SignedBits(c, s, size, &difference)) != 0)
+    if ((status = b.Signed(size, &difference)) != 0)
       return status;
     *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
     block[0] = static_cast<int16_t>(static_cast<uint32_t>(*predictor) << al);
+    b.WriteBack();
     if (se == 0)
       return 0;
   }
@@ -373,13 +537,13 @@ int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predic
   }
   for (int32_t k = c->ScanSs == 0 ? 1 : c->ScanSs; k <= se;) {
     int32_t rs = 0;
-    if ((status = NextSymbol(c, s, acTable, kDecodeLookupAc, &rs)) != 0)
+    if ((status = b.Symbol(acTable, kDecodeLookupAc, &rs)) != 0)
       return status;
     const int32_t r = rs >> 4, size = rs & 0x0F;
     if (size != 0) {
       k += r;
       int32_t value = 0;
-      if ((status = SignedBits(c, s, size, &value)) != 0)
+      if ((status = b.Signed(size, &value)) != 0)
         return status;
       // Past the block's end: its last coefficient, as in sequential blocks.
       block[k > 63 ? 63 : k] = static_cast<int16_t>(static_cast<uint32_t>(value) << al);
@@ -388,68 +552,100 @@ int32_t FirstScanBlock(DctCodec* c, BitState& s, int16_t* block, int32_t* predic
       k += 16;
     } else {
       uint32_t extra = 0;
-      if (r > 0 && (status = GetBits(c, s, r, &extra)) != 0)
+      if (r > 0 && (status = b.Bits(r, &extra)) != 0)
         return status;
       c->EobRun = static_cast<int32_t>((1u << r) + extra) - 1;
       break;
     }
   }
+  b.WriteBack();
   return 0;
 }
 
-inline int32_t CorrectionBit(DctCodec* c, BitState& s, int16_t* coefficient, int32_t plus, int32_t minus) {
-  uint32_t bit = 0;
-  int32_t status = GetBits(c, s, 1, &bit);
-  if (status == 0 && bit && (*coefficient & plus) == 0)
-    *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
-  return status;
+// Bit k set where coefficient k is not zero.
+inline uint64_t NonZeroMask(const int16_t* block) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t mask = 0;
+  for (int i = 0; i < 4; i++) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i + 8)), zero);
+    const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    mask |= static_cast<uint64_t>(~zeros & 0xFFFF) << (16 * i);
+  }
+  return mask;
 }
 
-int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t* acTable) {
+// Positions lo to hi (lo up to 64, hi up to 63).
+inline uint64_t Positions(int32_t lo, int32_t hi) {
+  if (lo > hi)
+    return 0;
+  const uint64_t below = hi >= 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+  return below & (~uint64_t{0} << lo);
+}
+
+int32_t RefineScanBlock(DctCodec* c, BitState& state, int16_t* block, const uint32_t* acTable) {
+  RegisterBits b(c, state);
   const int32_t plus = 1 << c->ScanAl, minus = -plus;
   const int32_t se = c->ScanSe > 63 ? 63 : c->ScanSe;
   int32_t status;
   int32_t k = c->ScanSs;
+  // The correction bits of the coefficients with a history among the
+  // positions of mask, in order.
+  auto correct = [&](uint64_t mask) -> int32_t {
+    for (; mask != 0; mask &= mask - 1) {
+      int16_t* coefficient = block + __builtin_ctzll(mask);
+      uint32_t bit = 0;
+      const int32_t st = b.Bits(1, &bit);
+      if (st != 0)
+        return st;
+      if (bit && (*coefficient & plus) == 0)
+        *coefficient = static_cast<int16_t>(*coefficient + (*coefficient >= 0 ? plus : minus));
+    }
+    return 0;
+  };
   if (k == 0) {
     uint32_t bit = 0;
-    if ((status = GetBits(c, s, 1, &bit)) != 0)
+    if ((status = b.Bits(1, &bit)) != 0)
       return status;
     if (bit)
       block[0] = static_cast<int16_t>(block[0] | plus);
+    b.WriteBack();
     if (se == 0)
       return 0;
     k = 1;
   }
+  // Which coefficients have a history: those set by earlier scans (the ones
+  // this scan sets lie behind k from then on).
+  const uint64_t history = NonZeroMask(block);
   if (c->EobRun == 0) {
     for (; k <= se; k++) {
       int32_t rs = 0;
-      if ((status = NextSymbol(c, s, acTable, kDecodeLookupAc, &rs)) != 0)
+      if ((status = b.Symbol(acTable, kDecodeLookupAc, &rs)) != 0)
         return status;
       int32_t r = rs >> 4, size = rs & 0x0F, value = 0;
       if (size != 0) {
         if (size != 1)
           return VK_ERR_CODEC_62;
         uint32_t bit = 0;
-        if ((status = GetBits(c, s, 1, &bit)) != 0)
+        if ((status = b.Bits(1, &bit)) != 0)
           return status;
         value = bit ? plus : minus;
       } else if (r != 15) {
         uint32_t extra = 0;
-        if (r > 0 && (status = GetBits(c, s, r, &extra)) != 0)
+        if (r > 0 && (status = b.Bits(r, &extra)) != 0)
           return status;
         c->EobRun = static_cast<int32_t>((1u << r) + extra);
         break;
       }
       // Past the coefficients that have a history, taking their correction
-      // bits, up to the r-th zero one.
-      for (; k <= se; k++) {
-        if (block[k] != 0) {
-          if ((status = CorrectionBit(c, s, &block[k], plus, minus)) != 0)
-            return status;
-        } else if (--r < 0) {
-          break;
-        }
-      }
+      // bits, up to the r-th zero one (or past the band).
+      uint64_t zeros = ~history & Positions(k, se);
+      for (; r > 0 && zeros != 0; r--)
+        zeros &= zeros - 1;
+      const int32_t to = zeros != 0 ? __builtin_ctzll(zeros) : se + 1;
+      if ((status = correct(history & Positions(k, to - 1))) != 0)
+        return status;
+      k = to;
       // A run past the band lands on the block's last coefficient, as in
       // libjpeg, so damaged scans decode to its picture.
       if (value != 0)
@@ -457,11 +653,11 @@ int32_t RefineScanBlock(DctCodec* c, BitState& s, int16_t* block, const uint32_t
     }
   }
   if (c->EobRun > 0) {
-    for (; k <= se; k++)
-      if (block[k] != 0 && (status = CorrectionBit(c, s, &block[k], plus, minus)) != 0)
-        return status;
+    if ((status = correct(history & Positions(k, se))) != 0)
+      return status;
     c->EobRun--;
   }
+  b.WriteBack();
   return 0;
 }
 
@@ -525,7 +721,7 @@ int32_t LeftPredictedRun(DctCodec* c, int32_t* const* lines, const uint32_t* con
     for (int ci = 0; ci < kComponents && plain; ci++) {
       if (s.count < 16)
         RefillFast(c, s);
-      const uint32_t e = Lookup(tables[ci], kDecodeLookupDc, s.buffer);
+      const uint32_t e = Lookup(tables[ci], kDecodeLookupDc, s.Top());
       const int32_t length = static_cast<int32_t>(e >> 8) & 0xFF, size = static_cast<int32_t>(e & 0xFF);
       if (s.marker || (e & kDecodeNoCode) || length < 1 || length > 16 || size > 15) {
         plain = false;
@@ -538,10 +734,10 @@ int32_t LeftPredictedRun(DctCodec* c, int32_t* const* lines, const uint32_t* con
           plain = false;
           break;
         }
-        difference[ci] = size ? Extend(s.buffer >> (32 - size), size) : 0;
+        difference[ci] = size ? Extend(static_cast<uint32_t>(s.buffer >> (64 - size)), size) : 0;
         s.Take(size);
       } else {
-        difference[ci] = size ? Extend((s.buffer << length) >> (32 - size), size) : 0;
+        difference[ci] = size ? Extend(static_cast<uint32_t>((s.buffer << length) >> (64 - size)), size) : 0;
         s.Take(length + size);
       }
     }

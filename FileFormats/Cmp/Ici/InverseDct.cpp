@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include "Ici/Sse2Transpose.h"
 #include "Swcu/CUBUILD.h"
@@ -273,32 +274,13 @@ inline __m128i Outside16(__m128i lo, __m128i hi) {
   return _mm_or_si128(_mm_srai_epi32(_mm_add_epi32(lo, bias), 16), _mm_srai_epi32(_mm_add_epi32(hi, bias), 16));
 }
 
-// 0 when the block needs the 64-bit path (values beyond 16 bits).
-bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
-  const int32_t* steps = decoderTable + 192;
-  alignas(16) int16_t work[64];
-  __m128i* lanes = reinterpret_cast<__m128i*>(work);
+// The two passes over a dequantised block (natural order, rows in
+// lanes[0..7]); false when the first pass leaves 16 bits.
+bool LanePasses8(const __m128i* lanes, bool ac, int32_t* output) {
   const __m128i zero = _mm_setzero_si128();
-  for (int i = 0; i < 8; i++)
-    lanes[i] = zero;
-  bool ac = false;
-  for (int zz = 0; zz < 64; zz += 4) {
-    uint64_t four;
-    memcpy(&four, coefficients + zz, sizeof(four));
-    if (four == 0)
-      continue;
-    for (int k = zz; k < zz + 4; k++) {
-      const int natural = kZigZagToNatural[k];
-      const int64_t product = static_cast<int64_t>(coefficients[k]) * steps[natural];
-      if (product > 32767 || product < -32768)
-        return false;
-      work[natural] = static_cast<int16_t>(product);
-    }
-    ac = ac || zz > 0 || (four >> 16) != 0;
-  }
   if (!ac) {
     // A flat block: both passes' shortcuts, which equal the full sums.
-    const int32_t v = (work[0] * 4 + 16) >> 5;
+    const int32_t v = (static_cast<int16_t>(_mm_cvtsi128_si32(lanes[0])) * 4 + 16) >> 5;
     const int32_t i = v & 1023;
     const int32_t sample = i < 128 ? i + 128 : i < 512 ? 255 : i < 896 ? 0 : i - 896;
     const __m128i fill = _mm_set1_epi32((sample - 128) * 256);
@@ -337,11 +319,108 @@ bool ExactLanes8(const int16_t* coefficients, int32_t* output, const int32_t* de
   return true;
 }
 
+// Dequantisation of a block's natural rows on lanes, then both passes (a
+// product fits 16 bits when its high half is the sign of its low half);
+// false when a product, a step or a first-pass sum leaves 16 bits, for the
+// 64-bit path.
+bool LanesFromNaturalRows(const __m128i* rows, int32_t* output, const int32_t* decoderTable) {
+  const int32_t* steps = decoderTable + 192;
+  __m128i lanes[8];
+  __m128i wide = _mm_setzero_si128(), any = _mm_setzero_si128();
+  for (int r = 0; r < 8; r++) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + 8 * r));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + 8 * r + 4));
+    wide = _mm_or_si128(wide, _mm_srli_epi32(_mm_or_si128(lo, hi), 15));
+    const __m128i step = _mm_packs_epi32(lo, hi);
+    const __m128i c = rows[r];
+    const __m128i low = _mm_mullo_epi16(c, step), high = _mm_mulhi_epi16(c, step);
+    wide = _mm_or_si128(wide, _mm_xor_si128(high, _mm_srai_epi16(low, 15)));
+    lanes[r] = low;
+    // The first row's DC lane leaves the test of AC coefficients.
+    any = _mm_or_si128(any, r == 0 ? _mm_srli_si128(c, 2) : c);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
+    return false;
+  return LanePasses8(lanes, _mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) != 0xFFFF, output);
+}
+
+bool ExactLanes8Natural(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  __m128i rows[8];
+  for (int r = 0; r < 8; r++)
+    rows[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * r));
+  return LanesFromNaturalRows(rows, output, decoderTable);
+}
+
+// Zig-zag blocks into natural rows by byte shuffles: for each natural row,
+// the zig-zag registers that feed it and where each lane comes from.
+struct ZigZagShuffles {
+  int32_t count[8];
+  int32_t source[8][8];
+  alignas(16) int8_t pick[8][8][16];
+  ZigZagShuffles() {
+    for (int r = 0; r < 8; r++) {
+      count[r] = 0;
+      for (int g = 0; g < 8; g++) {
+        int8_t bytes[16];
+        bool used = false;
+        for (int j = 0; j < 8; j++) {
+          const int zz = kZigZagIndex[8 * r + j];
+          const bool here = zz / 8 == g;
+          bytes[2 * j] = static_cast<int8_t>(here ? 2 * (zz % 8) : -128);
+          bytes[2 * j + 1] = static_cast<int8_t>(here ? 2 * (zz % 8) + 1 : -128);
+          used = used || here;
+        }
+        if (!used)
+          continue;
+        source[r][count[r]] = g;
+        memcpy(pick[r][count[r]], bytes, sizeof bytes);
+        count[r]++;
+      }
+    }
+  }
+};
+const ZigZagShuffles kZigZagShuffles;
+const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+
+__attribute__((target("ssse3"))) void NaturalRows(const int16_t* coefficients, __m128i* rows) {
+  __m128i zz[8];
+  for (int g = 0; g < 8; g++)
+    zz[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * g));
+  const ZigZagShuffles& t = kZigZagShuffles;
+  for (int r = 0; r < 8; r++) {
+    __m128i row = _mm_setzero_si128();
+    for (int i = 0; i < t.count[r]; i++)
+      row = _mm_or_si128(row, _mm_shuffle_epi8(zz[t.source[r][i]],
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(t.pick[r][i]))));
+    rows[r] = row;
+  }
+}
+
 }  // namespace
 
 void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
-  if (!ExactLanes8(coefficients, output, decoderTable))
+  __m128i rows[8];
+  if (kHaveSsse3) {
+    NaturalRows(coefficients, rows);
+  } else {
+    alignas(16) int16_t natural[64];
+    for (int k = 0; k < 64; k++)
+      natural[kZigZagToNatural[k]] = coefficients[k];
+    for (int r = 0; r < 8; r++)
+      rows[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(natural + 8 * r));
+  }
+  if (!LanesFromNaturalRows(rows, output, decoderTable))
     Exact<false>(coefficients, output, decoderTable);
+}
+
+void InverseDctExact8Natural(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  if (ExactLanes8Natural(coefficients, output, decoderTable))
+    return;
+  int16_t zigZag[64];
+  for (int k = 0; k < 64; k++)
+    zigZag[k] = coefficients[kZigZagToNatural[k]];
+  Exact<false>(zigZag, output, decoderTable);
 }
 
 void InverseDctExact12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {

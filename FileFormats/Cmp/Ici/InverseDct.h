@@ -13,6 +13,9 @@ void InverseDct12(const int16_t* coefficients, int32_t* output, const int32_t* d
  * sample levels. */
 void InverseDctExact8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
 void InverseDctExact12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
+/* InverseDctExact8 of coefficients in natural order, as the sequential
+ * decoder leaves them. */
+void InverseDctExact8Natural(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable);
 /* The forward transform and quantisation: 64 encoder samples in natural order
  * ((sample - 128) x 128, or (sample - 2048) x 8 with the wide flag) and the
  * encoder table of BuildQuantEncoder give 64 coefficients in zig-zag order. */

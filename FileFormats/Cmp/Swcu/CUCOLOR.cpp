@@ -3,6 +3,7 @@
 #include "Swcu/CUCOLOR.h"
 
 #include <emmintrin.h>
+#include <smmintrin.h>
 #include <tmmintrin.h>
 #include <math.h>
 #include <string.h>
@@ -45,6 +46,28 @@ const ChromaTables& DecodeChromaTables() {
 namespace {
 
 const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+const bool kHaveSse41 = __builtin_cpu_supports("sse4.1");
+
+// The chroma sums of eight chroma columns (blue, green, red), as
+// DecodeChromaTables' entries give them: the tables' products and shifts
+// on lanes (a chroma value's ten bits from bit 6, sign-extended, are its
+// table index's quarters).
+__attribute__((target("sse4.1"))) void ChromaSumsEight(const int32_t* blue, const int32_t* red, int32_t (*sums)[8]) {
+  const __m128i half = _mm_set1_epi32(32), bias = _mm_set1_epi32(1 << 17);
+  for (int32_t h = 0; h < 2; h++) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + 4 * h));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + 4 * h));
+    const __m128i qb = _mm_srai_epi32(_mm_slli_epi32(b, 16), 22), qr = _mm_srai_epi32(_mm_slli_epi32(r, 16), 22);
+    const __m128i sb = _mm_add_epi32(_mm_srai_epi32(_mm_mullo_epi32(qb, _mm_set1_epi32(116130)), 12), half);
+    const __m128i sr = _mm_add_epi32(_mm_srai_epi32(_mm_mullo_epi32(qr, _mm_set1_epi32(91881)), 12), half);
+    const __m128i sg = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(qb, _mm_set1_epi32(-22554)), bias),
+                                                    _mm_mullo_epi32(qr, _mm_set1_epi32(-46802))),
+                                      12);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[0][4 * h]), sb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[1][4 * h]), sg);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[2][4 * h]), sr);
+  }
+}
 
 // Sixteen pixels of three planes as 48 bytes of B, G, R triples: output
 // vector v takes byte i from plane (16v + i) mod 3, pixel (16v + i) / 3.
@@ -210,9 +233,13 @@ void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t**
       const int32_t* blue = blocks + s.offset[1] + (y >> 1) * 8;
       const int32_t* red = blocks + s.offset[2] + (y >> 1) * 8;
       alignas(16) int32_t sums[3][8];
-      for (int32_t cx = 0; cx < 8; cx++) {
-        const int32_t cb = (blue[cx] >> 6) & 1023, cr = (red[cx] >> 6) & 1023;
-        sums[0][cx] = t.blue[cb], sums[1][cx] = (t.greenCb[cb] + t.greenCr[cr]) >> 12, sums[2][cx] = t.red[cr];
+      if (kHaveSse41) {
+        ChromaSumsEight(blue, red, sums);
+      } else {
+        for (int32_t cx = 0; cx < 8; cx++) {
+          const int32_t cb = (blue[cx] >> 6) & 1023, cr = (red[cx] >> 6) & 1023;
+          sums[0][cx] = t.blue[cb], sums[1][cx] = (t.greenCb[cb] + t.greenCr[cr]) >> 12, sums[2][cx] = t.red[cr];
+        }
       }
       for (int32_t r = 0; r < 2; r++) {
         const int32_t* l = lum + 8 * r;

@@ -564,7 +564,10 @@ int32_t TifComFilterExifBlock(const TifComExif& page, std::vector<uint8_t>* bloc
 }
 
 int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStripPage& page,
-                              const std::vector<uint8_t>& strip, std::vector<uint8_t>* out) {
+                              const std::vector<std::vector<uint8_t>>& chunks, std::vector<uint8_t>* out) {
+  const bool tiled = page.tileWidth > 0 && page.tileHeight > 0;
+  if (chunks.empty() || (!tiled && chunks.size() != 1))
+    return VK_ERR_INVALID_PARAMETER;
   bool motorola = page.motorola, big = false;
   uint64_t first = 0, slot = 4;  // where the pointer to the new IFD goes
   if (!file.empty()) {
@@ -600,9 +603,13 @@ int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStri
     for (uint32_t i = 0; i < offsetBytes; i++)
       w.bytes[at + i] = static_cast<uint8_t>(v >> (8 * (motorola ? offsetBytes - 1 - i : i)));
   };
-  w.Align();
-  const uint64_t stripAt = w.bytes.size();
-  w.bytes.insert(w.bytes.end(), strip.begin(), strip.end());
+  std::vector<uint64_t> chunkAt, chunkSize;
+  for (const std::vector<uint8_t>& chunk : chunks) {
+    w.Align();
+    chunkAt.push_back(w.bytes.size());
+    chunkSize.push_back(chunk.size());
+    w.bytes.insert(w.bytes.end(), chunk.begin(), chunk.end());
+  }
   w.Align();
   // Values, each a list of units in the file's byte order.
   struct Entry {
@@ -616,11 +623,14 @@ int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStri
       {258, 3, std::vector<uint64_t>(page.samples, page.bits)},
       {259, 3, {page.compression}},
       {262, 3, {page.photometric}},
-      {273, offsetType, {stripAt}},
-      {277, 3, {page.samples}},
-      {278, 4, {page.height}},
-      {279, offsetType, {strip.size()}},
   };
+  if (!tiled)
+    entries.push_back({273, offsetType, chunkAt});
+  entries.push_back({277, 3, {page.samples}});
+  if (!tiled) {
+    entries.push_back({278, 4, {page.height}});
+    entries.push_back({279, offsetType, chunkSize});
+  }
   if (page.xResolution > 0 && page.yResolution > 0) {
     entries.push_back({282, 5, {static_cast<uint64_t>(page.xResolution), 1}});
     entries.push_back({283, 5, {static_cast<uint64_t>(page.yResolution), 1}});
@@ -628,6 +638,12 @@ int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStri
   entries.push_back({284, 3, {1}});
   if (page.xResolution > 0 && page.yResolution > 0)
     entries.push_back({296, 3, {2}});
+  if (tiled) {
+    entries.push_back({322, 4, {page.tileWidth}});
+    entries.push_back({323, 4, {page.tileHeight}});
+    entries.push_back({324, offsetType, chunkAt});
+    entries.push_back({325, offsetType, chunkSize});
+  }
   if (page.photometric == 5)
     entries.push_back({332, 3, {1}});
   if (page.photometric == 6)

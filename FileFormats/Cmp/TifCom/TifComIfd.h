@@ -108,7 +108,7 @@ int32_t TifComBuildPhotoshopSegment(const CmpCommentEntry* comments, std::vector
 int32_t TifComRemoveIptcComment(const uint8_t* payload, size_t length, int32_t number, std::vector<uint8_t>* out);
 
 /* One page of a TIFF file whose single strip holds a complete JPEG (or
- * embedded CMP) stream. */
+ * embedded CMP) stream, or whose tiles hold one each (tile sizes set). */
 struct TifComStripPage {
   uint32_t width = 0, height = 0;
   uint16_t samples = 1, bits = 8;
@@ -117,6 +117,7 @@ struct TifComStripPage {
   uint16_t hSubsampling = 1, vSubsampling = 1;  // photometric 6
   int32_t xResolution = 0, yResolution = 0;     // dots per inch; 0 none
   bool motorola = false;                        // byte order of a new file
+  uint32_t tileWidth = 0, tileHeight = 0;       // tiles across then down; 0: one strip
 };
 /* `file` (empty: a new file) with the page appended as its last: the
  * strip, its values and its IFD after the old bytes, the IFD chain (or the
@@ -124,7 +125,7 @@ struct TifComStripPage {
  * byte order. 1, or -9 for a file that is no TIFF or whose chain cannot be
  * walked, -11 when a classic file would pass 4 GB. */
 int32_t TifComAppendStripPage(const std::vector<uint8_t>& file, const TifComStripPage& page,
-                              const std::vector<uint8_t>& strip, std::vector<uint8_t>* out);
+                              const std::vector<std::vector<uint8_t>>& chunks, std::vector<uint8_t>* out);
 
 struct TifComJpegPageInfo {
   int32_t pages = 1;        // pages of the file

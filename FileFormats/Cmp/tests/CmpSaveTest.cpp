@@ -1820,6 +1820,65 @@ bool TiffInfoClean(const std::string& path, std::string* info) {
   return rc == 0 && info->find("rror") == std::string::npos;
 }
 
+// Tiled JPEG-in-TIFF pages (save option 0x4000000): tiles of the asked size
+// rounded up to 16-pixel units (0: the image's), each a whole JPEG stream of
+// the full tile, the edge tiles padded with the last column and row.
+// tiffinfo lists the tiles, tiffcp decodes every one through libtiff's JPEG
+// codec into a plain copy, and PIL's pixels of the page are the picture's.
+TEST(CmpSave, TiledTiffPagesReadByLibtiffAndPil) {
+  if (!HaveTool("tiffinfo") || !HaveTool("tiffcp"))
+    GTEST_SKIP() << "libtiff-tools not installed";
+  struct Case {
+    int format, channels, width, height, tileWidth, tileHeight;
+    const char* tiles;  // as tiffinfo lists them
+    const char* count;
+    double psnr;
+  };
+  const Case cases[] = {
+      {22, 3, 61, 37, 32, 32, "Tile Width: 32 Tile Length: 32", "4 Tiles:", 25},
+      {11, 3, 100, 50, 20, 40, "Tile Width: 32 Tile Length: 48", "8 Tiles:", 30},
+      {24, 3, 45, 70, 0, 0, "Tile Width: 48 Tile Length: 80", "1 Tiles:", 26},
+      {11, 1, 33, 17, 16, 16, "Tile Width: 16 Tile Length: 16", "6 Tiles:", 30},
+      {394, 3, 40, 24, 16, 16, "Tile Width: 16 Tile Length: 16", "6 Tiles:", 22},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.format) + " " + k.tiles);
+    const Image src = MakeImage(k.width, k.height, k.channels);
+    Bitmap bitmap;
+    ToBitmap(src, &bitmap);
+    const std::string path = TempDir() + "/tiled_" + std::to_string(k.format) + "_" + std::to_string(k.channels) + ".tif";
+    const std::string plain = path + ".plain.tif", log = path + ".log";
+    unlink(path.c_str());
+    FilterSaveOptions options;
+    memset(&options, 0, sizeof options);
+    options.uStructSize = sizeof options;
+    options.Flags = 0x4000000;
+    options.TileWidth = k.tileWidth;
+    options.TileHeight = k.tileHeight;
+    ASSERT_EQ(Save(&bitmap.handle, path, k.format, 25, &options), VK_SUCCESS);
+    const int listed = system(("tiffinfo -s '" + path + "' >'" + log + "' 2>&1").c_str());
+    const int copied = system(("tiffcp -c none '" + path + "' '" + plain + "' >>'" + log + "' 2>&1").c_str());
+    const std::vector<uint8_t> text = ReadFile(log);
+    const std::string info(text.begin(), text.end());
+    ASSERT_EQ(listed, 0) << info;
+    ASSERT_EQ(copied, 0) << info;
+    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    EXPECT_NE(info.find(k.tiles), std::string::npos) << info;
+    EXPECT_NE(info.find(k.count), std::string::npos) << info;
+    EXPECT_NE(info.find("Compression Scheme: JPEG"), std::string::npos) << info;
+    EXPECT_NE(info.find("Image Width: " + std::to_string(k.width) + " Image Length: " + std::to_string(k.height)),
+              std::string::npos)
+        << info;
+    for (const std::string& file : {path, plain}) {
+      Image pil;
+      ASSERT_TRUE(PilPage(file, 0, k.channels, &pil)) << file;
+      ASSERT_EQ(pil.width, src.width);
+      ASSERT_EQ(pil.height, src.height);
+      EXPECT_GT(Psnr(pil, src), k.psnr) << file;
+    }
+  }
+}
+
 // JPEG-in-TIFF saves add a page holding one strip: libtiff's tools list
 // and decode every page, PIL's pixels are the picture's, and a save into
 // an existing file keeps its pages, byte order and form.

@@ -90,7 +90,7 @@ int CompareBlocks(std::vector<ComponentBlocks>& ours, const std::vector<Referenc
 }
 
 int32_t DecodeFile(const std::vector<uint8_t>& data, uint32_t window, BlockDecoder kind,
-                   std::vector<ComponentBlocks>* out) {
+                   std::vector<ComponentBlocks>* out, std::vector<ReaderState>* trace = nullptr) {
   DctCodec* c = DctCodecCreate();
   c->SetDefaults(0);
   MemoryInput in;
@@ -101,7 +101,7 @@ int32_t DecodeFile(const std::vector<uint8_t>& data, uint32_t window, BlockDecod
   AttachMemory(c, &in);
   int32_t status = JpegReadHeaders(c, 1);
   if (status == 0)
-    status = DecodeSequentialScan(c, kind, out);
+    status = DecodeSequentialScan(c, kind, out, -1, trace);
   c->Close();
   DctCodecDelete(c);
   return status;
@@ -115,7 +115,7 @@ TEST(HuffmanDecode, BlocksEqualLibjpegForEveryWindow) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
   const uint32_t windows[] = {0, 1, 2, 3, 639, 640, 641, 700};
-  const BlockDecoder kinds[] = {BlockDecoder::Slow, BlockDecoder::Fast, BlockDecoder::Auto};
+  const BlockDecoder kinds[] = {BlockDecoder::Slow, BlockDecoder::Fast, BlockDecoder::Auto, BlockDecoder::Natural};
   int files = 0;
   for (const std::string& name : f.names()) {
     if (!Sequential8(name))
@@ -137,6 +137,34 @@ TEST(HuffmanDecode, BlocksEqualLibjpegForEveryWindow) {
         ASSERT_EQ(DecodeFile(data, window, kind, &ours), 0) << what;
         ASSERT_EQ(CompareBlocks(ours, ref, what), 0);
       }
+    files++;
+  }
+  EXPECT_GT(files, 75);
+}
+
+// The band decoder's 64-bit reader hands back what it read past 32 bits:
+// after every block its state is the byte-at-a-time decoder's, in whole
+// inputs and in windows that end inside codes, stuffing and markers.
+TEST(HuffmanDecode, WideReaderLeavesTheStateOfTheByteReader) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  for (const std::string& name : f.names()) {
+    if (!Sequential8(name))
+      continue;
+    std::vector<uint8_t> data = f.Read(name);
+    for (uint32_t window : {0u, 3u, 641u}) {
+      if (data.size() > 100000 && window == 3)
+        continue;
+      std::vector<ComponentBlocks> slow, natural;
+      std::vector<ReaderState> slowTrace, naturalTrace;
+      const std::string what = name + " window " + std::to_string(window);
+      ASSERT_EQ(DecodeFile(data, window, BlockDecoder::Slow, &slow, &slowTrace), 0) << what;
+      ASSERT_EQ(DecodeFile(data, window, BlockDecoder::Natural, &natural, &naturalTrace), 0) << what;
+      ASSERT_EQ(slowTrace.size(), naturalTrace.size()) << what;
+      for (size_t i = 0; i < slowTrace.size(); i++)
+        ASSERT_TRUE(slowTrace[i] == naturalTrace[i]) << what << " block " << i;
+    }
     files++;
   }
   EXPECT_GT(files, 75);

@@ -87,6 +87,40 @@ TEST(InverseDct, ExactTransformLimitsAsTheReference) {
     ASSERT_TRUE(out[i] >= -2048 * 16 && out[i] <= 2047 * 16 && out[i] % 16 == 0) << i;
 }
 
+// The natural-order entry equals the zig-zag one on every road: sparse and
+// dense blocks, products past 16 bits, first-pass sums past 16 bits, and
+// steps past 15 bits (the 64-bit path).
+TEST(InverseDct, NaturalOrderEqualsZigZag) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  struct Case {
+    const char* what;
+    int32_t quantiser, spread, filled;  // step, coefficient range, nonzero positions
+  } cases[] = {{"flat", 7, 200, 1},           {"sparse", 3, 100, 6},          {"dense", 2, 60, 64},
+               {"products past 16 bits", 200, 1000, 10}, {"first pass past 16 bits", 60, 500, 64},
+               {"steps past 15 bits", 40000, 3, 8}};
+  for (const Case& k : cases) {
+    DecoderTable table(k.quantiser);
+    for (int trial = 0; trial < 200; trial++) {
+      int16_t zigZag[64] = {}, natural[64] = {};
+      for (int n = 0; n < k.filled; n++) {
+        const int position = k.filled == 64 ? n : static_cast<int>(next() % (n == 0 ? 1 : 64));
+        zigZag[position] = static_cast<int16_t>(static_cast<int32_t>(next() % (2 * k.spread + 1)) - k.spread);
+      }
+      for (int i = 0; i < 64; i++)
+        natural[kZigZagToNatural[i]] = zigZag[i];
+      int32_t expected[64], got[64];
+      InverseDctExact8(zigZag, expected, table.table);
+      InverseDctExact8Natural(natural, got, table.table);
+      for (int i = 0; i < 64; i++)
+        ASSERT_EQ(got[i], expected[i]) << k.what << " trial " << trial << " at " << i;
+    }
+  }
+}
+
 std::vector<uint8_t> ReadPgm(const std::string& path, int* width, int* height) {
   std::ifstream f(path, std::ios::binary);
   std::string magic;

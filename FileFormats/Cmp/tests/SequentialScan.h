@@ -90,8 +90,20 @@ struct ComponentBlocks {
 };
 
 // Slow and Fast: the block decoders with and without window-end tests; Auto:
-// the one the codec's sequential bands use.
-enum class BlockDecoder { Slow, Fast, Auto };
+// run-and-value tables; Natural: the one the codec's sequential bands use
+// (its natural-order blocks put back into zig-zag order here).
+enum class BlockDecoder { Slow, Fast, Auto, Natural };
+
+// The reader state after a block: what the next block and the restart
+// handling see.
+struct ReaderState {
+  int64_t position;
+  uint32_t buffer;
+  int32_t count, free, marker;
+  bool operator==(const ReaderState& o) const {
+    return position == o.position && buffer == o.buffer && count == o.count && free == o.free && marker == o.marker;
+  }
+};
 
 inline int32_t PrimeScanReader(DctCodec* c) {
   c->BitBuffer = 0;
@@ -116,7 +128,7 @@ inline int32_t TakeRestartMarker(DctCodec* c, int32_t* predictors) {
 
 // Decodes the first scan after JpegReadHeaders; mcuRowLimit < 0 decodes all.
 inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<ComponentBlocks>* out,
-                                    int32_t mcuRowLimit = -1) {
+                                    int32_t mcuRowLimit = -1, std::vector<ReaderState>* trace = nullptr) {
   int32_t count = c->ComponentsInFrame;
   if (count < 1 || count > 4)
     return -9;
@@ -165,7 +177,7 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
   }
   // Auto decodes as the codec's sequential bands do: run-and-value tables.
   std::vector<uint32_t> runValues[4];
-  for (int i = 0; i < count && kind == BlockDecoder::Auto; i++) {
+  for (int i = 0; i < count && (kind == BlockDecoder::Auto || kind == BlockDecoder::Natural); i++) {
     runValues[i].resize(1u << kDecodeLookupAc);
     BuildAcRunValues(ac[i], runValues[i].data());
   }
@@ -205,12 +217,20 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
               status = c->DecodeBlock12(block, &predictors[j], dc[ci], ac[ci]);
             else if (kind == BlockDecoder::Auto)
               status = c->DecodeBlockRunValues(block, &predictors[j], dc[ci], ac[ci], runValues[ci].data());
+            else if (kind == BlockDecoder::Natural) {
+              int16_t natural[64] = {};
+              status = c->DecodeBlockNatural(natural, &predictors[j], dc[ci], ac[ci], runValues[ci].data());
+              for (int k = 0; k < 64; k++)
+                block[k] = natural[kZigZagToNatural[k]];
+            }
             else if (kind == BlockDecoder::Fast)
               status = c->DecodeBlockFast(block, &predictors[j], dc[ci], ac[ci]);
             else
               status = c->DecodeBlock(block, &predictors[j], dc[ci], ac[ci]);
             if (status != 0)
               return status;
+            if (trace)
+              trace->push_back({c->InputPosition(), c->BitBuffer, c->DecBitCount, c->DecBitsFree, c->MarkerSeen});
           }
       }
     }
