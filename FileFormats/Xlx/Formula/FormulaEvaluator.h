@@ -235,8 +235,13 @@ class FormulaEvaluator {
   int32_t originRow;
 
  private:
+  // Transparent: a lookup by a C string makes no std::string (one per name
+  // of every formula evaluated).
   struct TextLess {
+    using is_transparent = void;
     bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+    bool operator()(const std::string& a, const char* b) const { return a.compare(b) < 0; }
+    bool operator()(const char* a, const std::string& b) const { return b.compare(a) > 0; }
   };
   void AddErrorNames(FormulaWorkbook* workbook);
   void AddFunctionNames(FormulaWorkbook* workbook);

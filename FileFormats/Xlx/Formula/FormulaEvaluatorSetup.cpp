@@ -28,6 +28,7 @@ const char* const kErrorRows[7] = {"#N/A", "#VALUE!", "#REF!", "#DIV/0!", "#NUM!
 
 template <typename Map>
 typename Map::mapped_type FindLocked(FormulaWorkbook* workbook, const Map& map, const char* text) {
+  if (!text) return typename Map::mapped_type();
   RwLockGuard hold;
   hold.AcquireRead(workbook ? workbook->Lock() : nullptr);
   auto it = map.find(text);

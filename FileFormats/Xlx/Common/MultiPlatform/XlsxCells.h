@@ -114,7 +114,27 @@ constexpr uint8_t kXlsxCellTextInArena = 1;
 constexpr uint8_t kXlsxCellRichInArena = 2;
 // The cell's XML element has a formula (read once, with the cell).
 constexpr uint8_t kXlsxCellHasFormula = 4;
+// `formula` is the text of an XlsxCellFormula in the sheet arena.
+constexpr uint8_t kXlsxCellFormulaInArena = 8;
 void XlsxCellData_Free(XlsxCell* cell);
+
+// What the formula pass needs of an f element whose cell element went with
+// its batch of rows (a kept copy of each formula cell's element cost a few
+// hundred bytes). The text, zero-terminated, follows the record.
+class XlsxCellArena;
+struct XlsxCellFormula {
+  int32_t sharedIndex;  // si, or -1
+  uint8_t shared, array, recalc;
+  // A cell written without a result takes the kind of its empty value only
+  // if the formula pass leaves it unknown, as when its element stays.
+  int8_t emptyKind;
+};
+// The f element into the sheet arena, as the cell's formula: 1 or -1.
+int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena);
+// The cell's kept formula, or null.
+const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell);
+// At the tree's end: a kept-formula cell still unknown takes its empty value.
+void XlsxCell_FinishFormulaValue(XlsxCell* cell);
 
 struct XlsxSharedFormula {
   char* text;

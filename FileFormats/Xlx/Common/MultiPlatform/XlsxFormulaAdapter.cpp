@@ -39,7 +39,8 @@ void FillFormulaCell(const XlsxCell& c, int32_t sheet, FormulaCell* out) {
   out->text = c.kind == kXlsxCellInlineString ? (c.rich ? c.rich->text : nullptr) : c.text;
   out->sharedString = c.sharedString;
   out->placeholder = c.placeholder;
-  const bool hasFormula = (c.element && pugi::xml_node(c.element).child("f")) || (c.formula && *c.formula);
+  const bool hasFormula = (c.element && pugi::xml_node(c.element).child("f")) || (c.formula && *c.formula) ||
+                          XlsxCell_ArenaFormula(&c);
   out->pendingFormula = !c.evaluated && hasFormula ? 1 : 0;
 }
 
@@ -317,7 +318,16 @@ int XlsxWorkbookFormulas::FormulaState(const FormulaCell& cell, VuviVodurezeduzo
     return 1;
   }
   const pugi::xml_node f = c->element ? pugi::xml_node(c->element).child("f") : pugi::xml_node();
-  if (!f) return 1;
+  if (!f) {
+    const XlsxCellFormula* kept = XlsxCell_ArenaFormula(c);
+    if (!kept) return 1;
+    out->type = kept->shared ? kXlsxFormulaShared : kept->array ? kXlsxFormulaArray : kXlsxFormulaNormal;
+    out->sharedIndex = kept->shared ? kept->sharedIndex : -1;
+    out->recalc = kept->recalc;
+    out->uncomputed = c->noValue ? 1 : 0;
+    out->text = *c->formula ? c->formula : nullptr;
+    return 1;
+  }
   const char* type = f.attribute("t").as_string();
   if (!std::strcmp(type, "shared") && f.attribute("si")) {
     out->type = kXlsxFormulaShared;

@@ -201,6 +201,8 @@ int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
             status = VK_ERR_NO_MEMORY;  // the row stays until the tree goes
           }
         }
+      } else {
+        XlsxCell_FinishFormulaValue(&cell);
       }
       cell.element = nullptr;
     }

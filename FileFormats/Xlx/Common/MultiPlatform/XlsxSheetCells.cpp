@@ -142,6 +142,7 @@ bool FormulaToCompute(const pugi::xml_node& f) {
 void XlsxCellData_Free(XlsxCell* cell) {
   if (!cell) return;
   if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
+  if (cell->storeBits & kXlsxCellFormulaInArena) cell->formula = nullptr;
   XlsxStrFree(&cell->text);
   XlsxStrFree(&cell->formula);
   if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
@@ -150,6 +151,45 @@ void XlsxCellData_Free(XlsxCell* cell) {
   }
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
   cell->storeBits &= kXlsxCellHasFormula;
+}
+
+int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena) {
+  if (!cell || !f || !arena) return VK_ERR_INVALID_PARAMETER;
+  const char* text = f.child_value();
+  const size_t length = std::strlen(text);
+  char* block = nullptr;
+  try {
+    block = static_cast<char*>(arena->Allocate(sizeof(XlsxCellFormula) + length + 1, alignof(XlsxCellFormula)));
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  auto* record = reinterpret_cast<XlsxCellFormula*>(block);
+  const char* type = f.attribute("t").as_string();
+  record->shared = !std::strcmp(type, "shared") && f.attribute("si");
+  record->array = !std::strcmp(type, "array");
+  record->sharedIndex = record->shared ? f.attribute("si").as_int(-1) : -1;
+  record->recalc = f.attribute("ca").as_bool() ? 1 : 0;
+  record->emptyKind = kXlsxCellUnknown;
+  char* copy = block + sizeof(XlsxCellFormula);
+  std::memcpy(copy, text, length + 1);
+  if (cell->storeBits & kXlsxCellFormulaInArena) cell->formula = nullptr;
+  XlsxStrFree(&cell->formula);
+  cell->formula = copy;
+  cell->storeBits |= kXlsxCellFormulaInArena;
+  return VK_SUCCESS;
+}
+
+const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell) {
+  if (!cell || !cell->formula || !(cell->storeBits & kXlsxCellFormulaInArena)) return nullptr;
+  return reinterpret_cast<const XlsxCellFormula*>(cell->formula - sizeof(XlsxCellFormula));
+}
+
+void XlsxCell_FinishFormulaValue(XlsxCell* cell) {
+  const XlsxCellFormula* kept = XlsxCell_ArenaFormula(cell);
+  if (!kept || cell->kind != kXlsxCellUnknown || kept->emptyKind == kXlsxCellUnknown) return;
+  cell->kind = kept->emptyKind;
+  // An empty v element reads as zero.
+  if (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) cell->number = 0;
 }
 
 char* XlsxCellArena::CopyText(const char* text, size_t length) {
@@ -777,9 +817,10 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
     if (!kept) continue;
     bool keep = spanning;
     if (spanning && !(cell ? cell->noValue : XlsxCellNode_IsEmpty(c))) spanning = false;
+    const bool formula = cell && (cell->storeBits & kXlsxCellHasFormula);
     if (cell) {
       if (!fresh) ForgetValue(cell);
-      if (cell->noValue || (cell->storeBits & kXlsxCellHasFormula)) keep = true;
+      if (cell->noValue && !formula) keep = true;
       if (!cell->noValue && CentredAcross(workbook, cell->style)) keep = spanning = true;
     }
     if (keep) {
@@ -787,9 +828,20 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
       if (!copy) return VK_ERR_NO_MEMORY;
       if (cell) cell->element = copy.internal_object();
     } else if (cell) {
+      // A formula cell keeps its f element's facts in the arena; its stored
+      // result, or the empty one of a formula written without it, is read now
+      // as the tree's end would read it (the formula pass replaces it).
+      if (formula && (status = XlsxCell_KeepFormula(cell, c.child("f"), &sheet->cells->arena)) != VK_SUCCESS)
+        return status;
       status = XlsxWorkbook_ReadCellValue(workbook, cell, &sheet->cells->arena);
       cell->element = nullptr;
       if (status != VK_SUCCESS) return status;
+      if (formula && cell->noValue) {
+        auto* kept = const_cast<XlsxCellFormula*>(XlsxCell_ArenaFormula(cell));
+        kept->emptyKind = static_cast<int8_t>(cell->kind);
+        cell->kind = kXlsxCellUnknown;
+        cell->number = __builtin_nan("");
+      }
     }
   }
   previousRow = rowNumber;

@@ -387,6 +387,14 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
     rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
             "</v></c><c r=\"C" + n + "\" s=\"1\"/>";
     if (r % 500 == 0) rows += "<c r=\"D" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    // Formulas written without results (as generators write them): plain,
+    // a shared block's master and its sharers, one that cannot be read.
+    if (r % 300 == 0) rows += "<c r=\"I" + n + "\"><f>A" + n + "+1</f><v></v></c>";
+    if (r % 900 == 0) rows += "<c r=\"J" + n + "\" t=\"str\"><f>\"x\"&amp;A" + n + "</f></c>";
+    if (r >= 100 && r < 110)
+      rows += "<c r=\"K" + n + "\"><f t=\"shared\" si=\"0\"" + (r == 100 ? " ref=\"K100:K109\">A100*3</f>" : "/>") +
+              "<v></v></c>";
+    if (r == 2000) rows += "<c r=\"L" + n + "\"><f>SUM(</f><v></v></c><c r=\"M" + n + "\"><f/></c>";
     if (r % 700 == 0)
       rows += "<c r=\"E" + n + "\" s=\"2\" t=\"inlineStr\"><is><t>spanning text</t></is></c><c r=\"F" + n +
               "\" s=\"2\"/><c r=\"G" + n + "\" s=\"2\"/>";
@@ -458,6 +466,18 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
   EXPECT_EQ(sa->rowsText, nullptr);
   ASSERT_EQ(sa->cells->list.size(), sb->cells->list.size());
   EXPECT_GT(sa->cells->list.size(), 90000u);
+  // The formulas without results have theirs from the formula pass.
+  const struct {
+    uint32_t column, row;
+    double number;
+    const char* text;
+  } computed[] = {{9, 300, 301, nullptr}, {11, 100, 300, nullptr}, {11, 105, 315, nullptr}, {10, 900, 0, "x900"}};
+  for (const auto& c : computed) {
+    const auto found = sa->cells->map.find(XlsxCellKey{c.column, c.row});
+    ASSERT_NE(found, sa->cells->map.end()) << c.column << "," << c.row;
+    if (c.text) EXPECT_STREQ(found->second.text, c.text) << c.column << "," << c.row;
+    else EXPECT_EQ(found->second.number, c.number) << c.column << "," << c.row;
+  }
   for (size_t i = 0; i < sa->cells->list.size(); ++i) {
     const XlsxCell& x = *sa->cells->list[i];
     const XlsxCell& y = *sb->cells->list[i];
