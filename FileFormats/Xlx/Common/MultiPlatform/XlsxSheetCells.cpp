@@ -139,18 +139,85 @@ bool FormulaToCompute(const pugi::xml_node& f) {
 
 }  // namespace xlsx_sheet_cells_detail
 
+namespace xlsx_sheet_cells_detail {
+
+// The cell's rare block, made on first need; null without memory.
+XlsxCellRare* RareOf(XlsxCell* cell, XlsxCellArena* arena) {
+  if (cell->rare) return cell->rare;
+  XlsxCellRare* rare = nullptr;
+  if (arena) {
+    try {
+      rare = static_cast<XlsxCellRare*>(arena->Allocate(sizeof(XlsxCellRare), alignof(XlsxCellRare)));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    cell->storeBits |= kXlsxCellRareInArena;
+  } else {
+    rare = new (std::nothrow) XlsxCellRare;
+    if (!rare) return nullptr;
+    cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
+  }
+  *rare = XlsxCellRare{nullptr, nullptr, nullptr};
+  cell->rare = rare;
+  return rare;
+}
+
+void FreeFormula(XlsxCell* cell) {
+  if (!cell->rare) return;
+  if (cell->storeBits & kXlsxCellFormulaInArena) cell->rare->formula = nullptr;
+  XlsxStrFree(&cell->rare->formula);
+  cell->storeBits &= static_cast<uint8_t>(~kXlsxCellFormulaInArena);
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  if (!element && !cell->rare) return VK_SUCCESS;
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;
+  rare->element = element;
+  return VK_SUCCESS;
+}
+
+int XlsxCell_SetTableDxf(XlsxCell* cell, const XlsxDxf* dxf, XlsxCellArena* arena) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  if (!dxf && !cell->rare) return VK_SUCCESS;
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;
+  rare->tableDxf = dxf;
+  return VK_SUCCESS;
+}
+
+int XlsxCell_SetFormula(XlsxCell* cell, char* text, XlsxCellArena* arena) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  xlsx_sheet_cells_detail::FreeFormula(cell);
+  if (!text) return VK_SUCCESS;
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;  // the caller still owns the text
+  rare->formula = text;
+  return VK_SUCCESS;
+}
+
 void XlsxCellData_Free(XlsxCell* cell) {
   if (!cell) return;
   if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
-  if (cell->storeBits & kXlsxCellFormulaInArena) cell->formula = nullptr;
   XlsxStrFree(&cell->text);
-  XlsxStrFree(&cell->formula);
+  xlsx_sheet_cells_detail::FreeFormula(cell);
   if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
     XlsxRichString::Clear(cell->rich);  // its fonts; the block is the arena's
     cell->rich = nullptr;
   }
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
-  cell->storeBits &= kXlsxCellHasFormula;
+  cell->storeBits &= kXlsxCellHasFormula | kXlsxCellRareInArena;
+}
+
+void XlsxCell_Free(XlsxCell* cell) {
+  if (!cell) return;
+  XlsxCellData_Free(cell);
+  if (cell->rare && !(cell->storeBits & kXlsxCellRareInArena)) delete cell->rare;
+  cell->rare = nullptr;
+  cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
 }
 
 int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena) {
@@ -172,16 +239,18 @@ int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena*
   record->emptyKind = kXlsxCellUnknown;
   char* copy = block + sizeof(XlsxCellFormula);
   std::memcpy(copy, text, length + 1);
-  if (cell->storeBits & kXlsxCellFormulaInArena) cell->formula = nullptr;
-  XlsxStrFree(&cell->formula);
-  cell->formula = copy;
+  xlsx_sheet_cells_detail::FreeFormula(cell);
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;
+  rare->formula = copy;
   cell->storeBits |= kXlsxCellFormulaInArena;
   return VK_SUCCESS;
 }
 
 const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell) {
-  if (!cell || !cell->formula || !(cell->storeBits & kXlsxCellFormulaInArena)) return nullptr;
-  return reinterpret_cast<const XlsxCellFormula*>(cell->formula - sizeof(XlsxCellFormula));
+  const char* formula = cell ? XlsxCell_Formula(cell) : nullptr;
+  if (!formula || !(cell->storeBits & kXlsxCellFormulaInArena)) return nullptr;
+  return reinterpret_cast<const XlsxCellFormula*>(formula - sizeof(XlsxCellFormula));
 }
 
 void XlsxCell_FinishFormulaValue(XlsxCell* cell) {
@@ -327,7 +396,7 @@ std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& k
 
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
   if (!cells || !*cells) return;
-  for (auto& entry : (*cells)->map) XlsxCellData_Free(&entry.second);
+  for (auto& entry : (*cells)->map) XlsxCell_Free(&entry.second);
   for (auto& entry : (*cells)->sharedFormulas) xlsx_sheet_cells_detail::FreeSharedFormula(&entry.second);
   delete *cells;
   *cells = nullptr;
@@ -337,7 +406,7 @@ XlsxCellMap::iterator XlsxCellMap_Insert(XlsxCellMap* map, XlsxCellMap::iterator
                                          XlsxCell* cell) {
   const std::pair<XlsxCellMap::iterator, bool> placed = map->emplace(key, *cell);
   (void)hint;
-  if (!placed.second) XlsxCellData_Free(cell);  // the key was there: keep the first
+  if (!placed.second) XlsxCell_Free(cell);  // the key was there: keep the first
   return placed.first;
 }
 
@@ -573,12 +642,22 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
   return XlsxSharedStrings::Load(workbook->sharedStrings, workbook, document);
 }
 
+namespace xlsx_sheet_cells_detail {
+// The value fields from `element` (the cell's, or one of its row's batch).
+int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena);
+}  // namespace xlsx_sheet_cells_detail
+
 int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
-  using namespace xlsx_sheet_cells_detail;
   if (!cell) return VK_ERR_INVALID_PARAMETER;
+  return xlsx_sheet_cells_detail::ReadCellValueFrom(workbook, cell, XlsxCell_Element(cell), arena);
+}
+
+namespace xlsx_sheet_cells_detail {
+
+int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
   // A sheet cell whose tree was released after the sheet load holds its value.
-  if (!cell->element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
-  const pugi::xml_node c(cell->element);
+  if (!element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node c(element);
   const pugi::xml_attribute t = c.attribute("t");
   if (!t) {
     cell->kind = kXlsxCellNumber;
@@ -636,6 +715,8 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellA
   }
   return VK_SUCCESS;
 }
+
+}  // namespace xlsx_sheet_cells_detail
 
 int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
   if (cell && cell->noValue) return VK_SUCCESS;
@@ -772,7 +853,6 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   }
   *fresh = map.size() != before;
   // A repeated reference: the later element and style replace the earlier.
-  cell->element = c.internal_object();
   cell->style = style;
   cell->row = cellRow;
   cell->column = static_cast<uint32_t>(column);
@@ -814,7 +894,12 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
     bool fresh = false;
     int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cell, &fresh);
     if (status != VK_SUCCESS) return status;
-    if (!kept) continue;
+    // The whole part's tree stays: its cells are read from it later.
+    if (!kept) {
+      if (cell && XlsxCell_SetElement(cell, c.internal_object(), &sheet->cells->arena) != VK_SUCCESS)
+        return VK_ERR_NO_MEMORY;
+      continue;
+    }
     bool keep = spanning;
     if (spanning && !(cell ? cell->noValue : XlsxCellNode_IsEmpty(c))) spanning = false;
     const bool formula = cell && (cell->storeBits & kXlsxCellHasFormula);
@@ -826,15 +911,16 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
     if (keep) {
       const pugi::xml_node copy = kept.append_copy(c);
       if (!copy) return VK_ERR_NO_MEMORY;
-      if (cell) cell->element = copy.internal_object();
+      if (cell && XlsxCell_SetElement(cell, copy.internal_object(), &sheet->cells->arena) != VK_SUCCESS)
+        return VK_ERR_NO_MEMORY;
     } else if (cell) {
       // A formula cell keeps its f element's facts in the arena; its stored
       // result, or the empty one of a formula written without it, is read now
       // as the tree's end would read it (the formula pass replaces it).
       if (formula && (status = XlsxCell_KeepFormula(cell, c.child("f"), &sheet->cells->arena)) != VK_SUCCESS)
         return status;
-      status = XlsxWorkbook_ReadCellValue(workbook, cell, &sheet->cells->arena);
-      cell->element = nullptr;
+      XlsxCell_SetElement(cell, nullptr);  // a repeated reference's earlier element
+      status = ReadCellValueFrom(workbook, cell, c.internal_object(), &sheet->cells->arena);
       if (status != VK_SUCCESS) return status;
       if (formula && cell->noValue) {
         auto* kept = const_cast<XlsxCellFormula*>(XlsxCell_ArenaFormula(cell));

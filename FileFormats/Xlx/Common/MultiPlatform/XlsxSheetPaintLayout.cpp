@@ -246,10 +246,10 @@ int XlsxSheet::TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_
   // plain one and ends the span).
   if (!cell || cell->noValue || cell->merged || !centredAcross(cell)) return VK_SUCCESS;
   uint32_t column = cell->column;
-  if (cell->element) {
+  if (pugi::xml_node_struct* element = XlsxCell_Element(cell)) {
     // XML cells: the following c elements of the row, which hold the empty
     // followers a plain style keeps out of the cell list.
-    for (pugi::xml_node c = pugi::xml_node(cell->element).next_sibling("c"); c; c = c.next_sibling("c")) {
+    for (pugi::xml_node c = pugi::xml_node(element).next_sibling("c"); c; c = c.next_sibling("c")) {
       int32_t first = 0, row = 0, last = 0, lastRow = 0;
       if (!XlsxParseCellRange(c.attribute("r").as_string(), &first, &row, &last, &lastRow) ||
           static_cast<uint32_t>(first) != column + 1 || XlsxCellNode_IsEmpty(c) == 0)

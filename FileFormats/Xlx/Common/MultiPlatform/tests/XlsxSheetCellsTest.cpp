@@ -262,7 +262,7 @@ TEST(XlsxSheetCells, TheLoadedSheetsKeepValuesButNoWorksheetTree) {
     EXPECT_EQ(w.sheets[i].xml, nullptr) << w.sheets[i].name;
     if (!w.sheets[i].cells) continue;
     for (auto& entry : w.sheets[i].cells->map) {
-      EXPECT_EQ(entry.second.element, nullptr);
+      EXPECT_EQ(XlsxCell_Element(&entry.second), nullptr);
       EXPECT_EQ(XlsxWorkbook_ReadCellValue(&w, &entry.second), VK_SUCCESS);
       ++cells;
     }

@@ -405,7 +405,7 @@ TEST(XlsxSheetData, StoreKeepsValuesStylesAndOrderOfEverySheetShape) {
       if (cell.kind == kXlsxCellNumber) {
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;
         ASSERT_NE(cell.text, nullptr) << c.what;
-        const bool formula = static_cast<bool>(pugi::xml_node(cell.element).child("f"));
+        const bool formula = static_cast<bool>(pugi::xml_node(XlsxCell_Element(&cell)).child("f"));
         EXPECT_EQ((cell.storeBits & kXlsxCellHasFormula) != 0, formula) << c.what << " cell " << n;
         EXPECT_EQ((cell.storeBits & kXlsxCellTextInArena) != 0, !formula) << c.what << " cell " << n;
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;  // again: no leak
