@@ -105,7 +105,7 @@ class FormulaEvaluator {
   int Init(FormulaWorkbook* workbook);
   void Destroy();
 
-  // Lookups under the workbook's reader lock; 0 when absent.
+  // Lookups under the workbook's reader lock (operators: a fixed table); 0 when absent.
   uint8_t LookupErrorName(FormulaWorkbook* workbook, const char* text);
   uint8_t LookupOperator(FormulaWorkbook* workbook, const char* text);
   uint16_t LookupFunction(FormulaWorkbook* workbook, const char* text);

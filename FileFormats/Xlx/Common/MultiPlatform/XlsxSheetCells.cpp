@@ -792,6 +792,12 @@ struct SheetDataReader {
   XlsxCellMap::iterator hint;
   SheetDataRange range;
   uint32_t previousRow = 0;
+  // The cols element's answer per column, asked once each (-1: not yet):
+  // a walk of the worksheet's children and of cols for every cell was a few
+  // percent of a large sheet's load.
+  std::vector<int8_t> columnHidden;
+
+  bool ColumnHidden(uint32_t column);
 
   // keptRows: the sheet's sheetData for a row of a batch, else null.
   int Row(const pugi::xml_node& row, pugi::xml_node keptRows);
@@ -799,6 +805,14 @@ struct SheetDataReader {
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
            XlsxCell** made, bool* fresh);
 };
+
+bool SheetDataReader::ColumnHidden(uint32_t column) {
+  if (column > static_cast<uint32_t>(kXlsxMaxColumns)) return XlsxSheet::IsColumnHiddenInXml(sheet, column) != 0;
+  if (columnHidden.empty()) columnHidden.assign(static_cast<size_t>(kXlsxMaxColumns) + 1, -1);
+  int8_t& known = columnHidden[column];
+  if (known < 0) known = XlsxSheet::IsColumnHiddenInXml(sheet, column) != 0 ? 1 : 0;
+  return known != 0;
+}
 
 int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow,
                           uint32_t* previousColumn, XlsxCell** made, bool* fresh) {
@@ -820,7 +834,7 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   *previousColumn = static_cast<uint32_t>(column);
   const uint32_t cellRow = rowNumber;
   const int32_t showHidden = workbook->showHiddenRowsColumns;
-  const bool columnHidden = XlsxSheet::IsColumnHiddenInXml(sheet, static_cast<uint32_t>(column)) != 0;
+  const bool columnHidden = ColumnHidden(static_cast<uint32_t>(column));
   if (!range.started && !showHidden && columnHidden) return VK_SUCCESS;
   const int32_t style = parts.style;
   const int32_t noValue = SheetCellPartsEmpty(parts);
