@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormulaWorkbook.h"
@@ -108,7 +109,7 @@ struct XlsxCell {
   // Made by the conditional-format pass at an empty position of a range.
   int8_t placeholder = 0;
   // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula,
-  // kXlsxCellFormulaInArena, kXlsxCellRareInArena.
+  // kXlsxCellFormulaInArena, kXlsxCellRareInArena, kXlsxCellRichShared.
   uint8_t storeBits = 0;
   double number = __builtin_nan("");
   double x = 0, y = 0;
@@ -126,6 +127,8 @@ constexpr uint8_t kXlsxCellHasFormula = 4;
 constexpr uint8_t kXlsxCellFormulaInArena = 8;
 // The rare fields' block is the sheet arena's, else the heap's.
 constexpr uint8_t kXlsxCellRareInArena = 16;
+// The rich string is a plain one the arena shares among its cells.
+constexpr uint8_t kXlsxCellRichShared = 32;
 
 inline pugi::xml_node_struct* XlsxCell_Element(const XlsxCell* cell) {
   return cell->rare ? cell->rare->element : nullptr;
@@ -176,8 +179,16 @@ class XlsxCellArena {
   void* Allocate(size_t bytes, size_t alignment);
   // A copy of `length` bytes and a terminating zero, or null without memory.
   char* CopyText(const char* text, size_t length);
+  // Plain inline strings (one text, no runs of their own) are shared by the
+  // cells that repeat them, as a shared-string table would: the string met
+  // before with this text, or null.
+  static constexpr size_t kPlainStringLength = 64, kPlainStrings = 4096;
+  XlsxRichString* FindPlainString(std::string_view text) const;
+  // Throws std::bad_alloc; past kPlainStrings texts the new ones are not kept.
+  void KeepPlainString(std::string_view text, XlsxRichString* string);
 
  private:
+  std::map<std::string, XlsxRichString*, std::less<>> plainStrings_;
   std::vector<void*> blocks_;
   char* at_ = nullptr;
   size_t left_ = 0;

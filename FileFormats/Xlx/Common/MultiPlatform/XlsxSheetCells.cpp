@@ -204,6 +204,7 @@ void XlsxCellData_Free(XlsxCell* cell) {
   if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
   xlsx_sheet_cells_detail::FreeFormula(cell);
+  if (cell->storeBits & kXlsxCellRichShared) cell->rich = nullptr;  // the arena's, and others' too
   if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
     XlsxRichString::Clear(cell->rich);  // its fonts; the block is the arena's
     cell->rich = nullptr;
@@ -271,6 +272,15 @@ char* XlsxCellArena::CopyText(const char* text, size_t length) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+XlsxRichString* XlsxCellArena::FindPlainString(std::string_view text) const {
+  const auto found = plainStrings_.find(text);
+  return found == plainStrings_.end() ? nullptr : found->second;
+}
+
+void XlsxCellArena::KeepPlainString(std::string_view text, XlsxRichString* string) {
+  if (plainStrings_.size() < kPlainStrings) plainStrings_.emplace(std::string(text), string);
 }
 
 XlsxCellArena::~XlsxCellArena() {
@@ -515,8 +525,25 @@ constexpr size_t kRichRecordBytes = (sizeof(XlsxRichString) + alignof(XlsxTextRu
 // A cell's inline string: the record and its runs in one block, tracked as
 // an object. 1, or -1 without memory, or a font reader's failure.
 // With an arena the block is the arena's, and the cell says so.
+// The text of an is element that holds one t and nothing else, or null.
+const char* PlainStringText(const pugi::xml_node& element, const RichBlockSize& size) {
+  if (size.count != 1 || size.withText != 1 || size.total > XlsxCellArena::kPlainStringLength) return nullptr;
+  pugi::xml_node only = element.first_child();
+  while (only && only.type() != pugi::node_element) only = only.next_sibling();
+  const char* name = only.name();
+  return !std::strcmp(name, "t") || !std::strcmp(name, "x:t") ? only.child_value() : nullptr;
+}
+
 int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_node& element, XlsxCellArena* arena) {
   const RichBlockSize size = MeasureRichBlock(element);
+  const char* plain = arena ? PlainStringText(element, size) : nullptr;
+  if (plain) {
+    if (XlsxRichString* known = arena->FindPlainString(plain)) {
+      cell->rich = known;
+      cell->storeBits |= kXlsxCellRichInArena | kXlsxCellRichShared;
+      return VK_SUCCESS;
+    }
+  }
   const size_t runBytes = size.count ? size.Bytes() : 0;
   char* block = nullptr;
   if (arena) {
@@ -535,7 +562,16 @@ int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_n
   else V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
   cell->rich = string;
   if (size.count == 0) return VK_SUCCESS;
-  return FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
+  const int status = FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
+  if (status != VK_SUCCESS || !plain) return status;
+  // No fonts of its own: the cells that share it never clear it.
+  try {
+    arena->KeepPlainString(plain, string);
+  } catch (const std::bad_alloc&) {
+    return VK_SUCCESS;  // kept unshared
+  }
+  cell->storeBits |= kXlsxCellRichShared;
+  return VK_SUCCESS;
 }
 
 }  // namespace xlsx_sheet_cells_detail
