@@ -171,22 +171,26 @@ void FreeFormula(XlsxCell* cell) {
 
 }  // namespace xlsx_sheet_cells_detail
 
-int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
+namespace xlsx_sheet_cells_detail {
+
+template <typename Value>
+int SetRare(XlsxCell* cell, Value XlsxCellRare::*field, Value value, XlsxCellArena* arena) {
   if (!cell) return VK_ERR_INVALID_PARAMETER;
-  if (!element && !cell->rare) return VK_SUCCESS;
-  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!value && !cell->rare) return VK_SUCCESS;
+  XlsxCellRare* rare = RareOf(cell, arena);
   if (!rare) return VK_ERR_NO_MEMORY;
-  rare->element = element;
+  rare->*field = value;
   return VK_SUCCESS;
 }
 
+}  // namespace xlsx_sheet_cells_detail
+
+int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
+  return xlsx_sheet_cells_detail::SetRare(cell, &XlsxCellRare::element, element, arena);
+}
+
 int XlsxCell_SetTableDxf(XlsxCell* cell, const XlsxDxf* dxf, XlsxCellArena* arena) {
-  if (!cell) return VK_ERR_INVALID_PARAMETER;
-  if (!dxf && !cell->rare) return VK_SUCCESS;
-  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
-  if (!rare) return VK_ERR_NO_MEMORY;
-  rare->tableDxf = dxf;
-  return VK_SUCCESS;
+  return xlsx_sheet_cells_detail::SetRare(cell, &XlsxCellRare::tableDxf, dxf, arena);
 }
 
 int XlsxCell_SetFormula(XlsxCell* cell, char* text, XlsxCellArena* arena) {
