@@ -69,8 +69,9 @@ void XlsxSharedStrings_Free(XlsxSharedStrings* table);
 // The workbook's table from its shared-strings part, made and read once.
 int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook);
 
-// Row first, then column.
 class XlsxCellArena;
+
+// Row first, then column.
 struct XlsxCellKey {
   uint32_t column, row;
   bool operator<(const XlsxCellKey& other) const {
