@@ -702,17 +702,20 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
   if (!t) {
     cell->kind = kXlsxCellNumber;
   } else {
-    static const struct {
-      const char* name;
-      int32_t kind;
-    } kKinds[] = {{"s", kXlsxCellSharedString}, {"n", kXlsxCellNumber},  {"b", kXlsxCellBoolean},
-                  {"e", kXlsxCellError},        {"str", kXlsxCellFormulaString}, {"d", kXlsxCellDate},
-                  {"inlineStr", kXlsxCellInlineString}};
-    for (const auto& k : kKinds)
-      if (!std::strcmp(t.value(), k.name)) {
-        cell->kind = k.kind;
-        break;
-      }
+    // Read for every cell: the names told apart by their first letter. An
+    // unknown type leaves the kind as it was.
+    const char* type = t.value();
+    int32_t kind = -1;
+    switch (type[0]) {
+      case 's': kind = !type[1] ? kXlsxCellSharedString : !std::strcmp(type, "str") ? kXlsxCellFormulaString : -1; break;
+      case 'n': kind = !type[1] ? kXlsxCellNumber : -1; break;
+      case 'b': kind = !type[1] ? kXlsxCellBoolean : -1; break;
+      case 'e': kind = !type[1] ? kXlsxCellError : -1; break;
+      case 'd': kind = !type[1] ? kXlsxCellDate : -1; break;
+      case 'i': kind = !std::strcmp(type, "inlineStr") ? kXlsxCellInlineString : -1; break;
+      default: break;
+    }
+    if (kind >= 0) cell->kind = static_cast<int8_t>(kind);
   }
   const pugi::xml_node v = c.child("v");
   if (!v) {
