@@ -139,6 +139,7 @@ int FormulaEvaluator::StoreName(FormulaWorkbook* workbook, const char* name, int
   ReaderWriterLock* lock = workbook->Lock();
   // 1 a sheet's print area, 2 its print titles.
   std::map<int32_t, char*>* sheetNames = isPrintArea == 1 ? &printAreas : isPrintArea == 2 ? &printTitles : nullptr;
+  if (!sheetNames && !name) return 0;
   bool present;
   {
     RwLockGuard read;

@@ -105,7 +105,7 @@ class FormulaEvaluator {
   int Init(FormulaWorkbook* workbook);
   void Destroy();
 
-  // Lookups under the workbook's reader lock; 0 when absent.
+  // Lookups under the workbook's reader lock (operators: a fixed table); 0 when absent.
   uint8_t LookupErrorName(FormulaWorkbook* workbook, const char* text);
   uint8_t LookupOperator(FormulaWorkbook* workbook, const char* text);
   uint16_t LookupFunction(FormulaWorkbook* workbook, const char* text);
@@ -235,8 +235,13 @@ class FormulaEvaluator {
   int32_t originRow;
 
  private:
+  // Transparent: a lookup by a C string makes no std::string (one per name
+  // of every formula evaluated).
   struct TextLess {
+    using is_transparent = void;
     bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+    bool operator()(const std::string& a, const char* b) const { return a.compare(b) < 0; }
+    bool operator()(const char* a, const std::string& b) const { return b.compare(a) > 0; }
   };
   void AddErrorNames(FormulaWorkbook* workbook);
   void AddFunctionNames(FormulaWorkbook* workbook);

@@ -1,5 +1,6 @@
 // Evaluator set-up and teardown, the error and operator tables, lookups.
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -28,6 +29,7 @@ const char* const kErrorRows[7] = {"#N/A", "#VALUE!", "#REF!", "#DIV/0!", "#NUM!
 
 template <typename Map>
 typename Map::mapped_type FindLocked(FormulaWorkbook* workbook, const Map& map, const char* text) {
+  if (!text) return typename Map::mapped_type();
   RwLockGuard hold;
   hold.AcquireRead(workbook ? workbook->Lock() : nullptr);
   auto it = map.find(text);
@@ -96,7 +98,15 @@ uint8_t FormulaEvaluator::LookupErrorName(FormulaWorkbook* workbook, const char*
 }
 
 uint8_t FormulaEvaluator::LookupOperator(FormulaWorkbook* workbook, const char* text) {
-  return formula_setup_detail::FindLocked(workbook, operatorIds, text);
+  // The operators are the fixed rows the table is made of: the tokenizer asks
+  // for every character of every formula, so no lock and no map walk.
+  (void)workbook;
+  if (!text || !*text) return 0;
+  for (uint8_t i = 1; i < 18; ++i) {
+    const char* key = formula_setup_detail::kOperatorRows[i].key;
+    if (key[0] == text[0] && !std::strcmp(key, text)) return i;
+  }
+  return 0;
 }
 
 uint16_t FormulaEvaluator::LookupFunction(FormulaWorkbook* workbook, const char* text) {

@@ -150,10 +150,13 @@ int XlsxSheet_EvaluateFormulas(FormulaEvaluator* evaluator, XlsxFormulaSheet* sh
     for (int32_t i = 0; i < count; ++i) {
       FormulaCell cell;
       if (sheet->CellAt(i, &cell) != 1) break;
-      status = binary ? XlsxSheet_EvaluateXlsbCell(evaluator, sheet, cell)
-                      : XlsxSheet_EvaluateCellFormula(evaluator, sheet, cell);
-      evaluator->ResetVisits();
-      if (status != 1) return status;
+      // Most cells hold no formula left to deal with: nothing to ask of them.
+      if (cell.pendingFormula) {
+        status = binary ? XlsxSheet_EvaluateXlsbCell(evaluator, sheet, cell)
+                        : XlsxSheet_EvaluateCellFormula(evaluator, sheet, cell);
+        evaluator->ResetVisits();
+        if (status != 1) return status;
+      }
       if ((i + 1) % 1000 == 0) {
         status = sheet->Status();
         if (status != 1) return status;

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FormulaWorkbook.h"
@@ -68,6 +69,8 @@ void XlsxSharedStrings_Free(XlsxSharedStrings* table);
 // The workbook's table from its shared-strings part, made and read once.
 int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook);
 
+class XlsxCellArena;
+
 // Row first, then column.
 struct XlsxCellKey {
   uint32_t column, row;
@@ -76,9 +79,19 @@ struct XlsxCellKey {
   }
 };
 
-// A sheet holds hundreds of thousands of cells: the record is packed (112
+// What few cells have: the element of a cell read from the tree later, the
+// table style's font and number format over it (owned by the style sheet,
+// decided at sheet load), its formula text.
+struct XlsxCellRare {
+  pugi::xml_node_struct* element;
+  const XlsxDxf* tableDxf;
+  char* formula;
+};
+
+// A sheet holds hundreds of thousands of cells: the record is packed (96
 // bytes), small states side by side, sizes in single precision (row heights
-// are floats already), positions in double.
+// are floats already), positions in double, what few cells have behind one
+// pointer.
 struct XlsxCell {
   uint32_t column = 0, row = 0;
   int32_t ordinal = -1;
@@ -96,25 +109,59 @@ struct XlsxCell {
   int8_t evaluated = 0;
   // Made by the conditional-format pass at an empty position of a range.
   int8_t placeholder = 0;
-  // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula.
+  // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula,
+  // kXlsxCellFormulaInArena, kXlsxCellRareInArena, kXlsxCellRichShared.
   uint8_t storeBits = 0;
   double number = __builtin_nan("");
   double x = 0, y = 0;
   char* text = nullptr;
   XlsxRichString* rich = nullptr;
-  pugi::xml_node_struct* element = nullptr;
-  // The table style's font and number format over the cell (owned by the
-  // style sheet), decided at sheet load.
-  const XlsxDxf* tableDxf = nullptr;
-  char* formula = nullptr;
+  XlsxCellRare* rare = nullptr;  // see XlsxCell_Element and its kin
 };
-static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 112, "the cell record grew");
+static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 96, "the cell record grew");
 // The text, or the rich string's block, is the sheet arena's (freed with it).
 constexpr uint8_t kXlsxCellTextInArena = 1;
 constexpr uint8_t kXlsxCellRichInArena = 2;
 // The cell's XML element has a formula (read once, with the cell).
 constexpr uint8_t kXlsxCellHasFormula = 4;
+// The formula is the text of an XlsxCellFormula in the sheet arena.
+constexpr uint8_t kXlsxCellFormulaInArena = 8;
+// The rare fields' block is the sheet arena's, else the heap's.
+constexpr uint8_t kXlsxCellRareInArena = 16;
+// The rich string is a plain one the arena shares among its cells.
+constexpr uint8_t kXlsxCellRichShared = 32;
+
+inline pugi::xml_node_struct* XlsxCell_Element(const XlsxCell* cell) {
+  return cell->rare ? cell->rare->element : nullptr;
+}
+inline const XlsxDxf* XlsxCell_TableDxf(const XlsxCell* cell) { return cell->rare ? cell->rare->tableDxf : nullptr; }
+inline char* XlsxCell_Formula(const XlsxCell* cell) { return cell->rare ? cell->rare->formula : nullptr; }
+// Setters: 1, or -1 without memory (a null value needs none). The rare block
+// comes from `arena` when given (a sheet's cells), else from the heap.
+int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena = nullptr);
+int XlsxCell_SetTableDxf(XlsxCell* cell, const XlsxDxf* dxf, XlsxCellArena* arena = nullptr);
+// The cell takes `text` (a heap text, or null), freeing the formula it had.
+int XlsxCell_SetFormula(XlsxCell* cell, char* text, XlsxCellArena* arena = nullptr);
+// Texts, as XlsxCellData_Free, and the heap's rare block.
+void XlsxCell_Free(XlsxCell* cell);
 void XlsxCellData_Free(XlsxCell* cell);
+
+// What the formula pass needs of an f element whose cell element went with
+// its batch of rows (a kept copy of each formula cell's element cost a few
+// hundred bytes). The text, zero-terminated, follows the record.
+struct XlsxCellFormula {
+  int32_t sharedIndex;  // si, or -1
+  uint8_t shared, array, recalc;
+  // A cell written without a result takes the kind of its empty value only
+  // if the formula pass leaves it unknown, as when its element stays.
+  int8_t emptyKind;
+};
+// The f element into the sheet arena, as the cell's formula: 1 or -1.
+int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena);
+// The cell's kept formula, or null.
+const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell);
+// At the tree's end: a kept-formula cell still unknown takes its empty value.
+void XlsxCell_FinishFormulaValue(XlsxCell* cell);
 
 struct XlsxSharedFormula {
   char* text;
@@ -133,8 +180,16 @@ class XlsxCellArena {
   void* Allocate(size_t bytes, size_t alignment);
   // A copy of `length` bytes and a terminating zero, or null without memory.
   char* CopyText(const char* text, size_t length);
+  // Plain inline strings (one text, no runs of their own) are shared by the
+  // cells that repeat them, as a shared-string table would: the string met
+  // before with this text, or null.
+  static constexpr size_t kPlainStringLength = 64, kPlainStrings = 4096;
+  XlsxRichString* FindPlainString(std::string_view text) const;
+  // Throws std::bad_alloc; past kPlainStrings texts the new ones are not kept.
+  void KeepPlainString(std::string_view text, XlsxRichString* string);
 
  private:
+  std::map<std::string, XlsxRichString*, std::less<>> plainStrings_;
   std::vector<void*> blocks_;
   char* at_ = nullptr;
   size_t left_ = 0;

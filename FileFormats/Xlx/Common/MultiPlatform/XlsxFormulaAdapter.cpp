@@ -39,7 +39,10 @@ void FillFormulaCell(const XlsxCell& c, int32_t sheet, FormulaCell* out) {
   out->text = c.kind == kXlsxCellInlineString ? (c.rich ? c.rich->text : nullptr) : c.text;
   out->sharedString = c.sharedString;
   out->placeholder = c.placeholder;
-  const bool hasFormula = (c.element && pugi::xml_node(c.element).child("f")) || (c.formula && *c.formula);
+  const pugi::xml_node_struct* element = XlsxCell_Element(&c);
+  const char* formula = XlsxCell_Formula(&c);
+  const bool hasFormula = (element && pugi::xml_node(const_cast<pugi::xml_node_struct*>(element)).child("f")) ||
+                          (formula && *formula) || XlsxCell_ArenaFormula(&c);
   out->pendingFormula = !c.evaluated && hasFormula ? 1 : 0;
 }
 
@@ -311,13 +314,25 @@ int XlsxWorkbookFormulas::FormulaState(const FormulaCell& cell, VuviVodurezeduzo
   *out = XlsxFormulaState();
   out->evaluated = c->evaluated;
   if (IsBinary()) {
-    out->type = c->formula && *c->formula ? kXlsxFormulaNormal : kXlsxFormulaNone;
+    const char* formula = XlsxCell_Formula(c);
+    out->type = formula && *formula ? kXlsxFormulaNormal : kXlsxFormulaNone;
     out->recalc = c->formulaState;
-    out->text = c->formula;
+    out->text = formula;
     return 1;
   }
-  const pugi::xml_node f = c->element ? pugi::xml_node(c->element).child("f") : pugi::xml_node();
-  if (!f) return 1;
+  pugi::xml_node_struct* element = XlsxCell_Element(c);
+  const pugi::xml_node f = element ? pugi::xml_node(element).child("f") : pugi::xml_node();
+  if (!f) {
+    const XlsxCellFormula* kept = XlsxCell_ArenaFormula(c);
+    if (!kept) return 1;
+    out->type = kept->shared ? kXlsxFormulaShared : kept->array ? kXlsxFormulaArray : kXlsxFormulaNormal;
+    out->sharedIndex = kept->shared ? kept->sharedIndex : -1;
+    out->recalc = kept->recalc;
+    out->uncomputed = c->noValue ? 1 : 0;
+    const char* text = XlsxCell_Formula(c);
+    out->text = *text ? text : nullptr;
+    return 1;
+  }
   const char* type = f.attribute("t").as_string();
   if (!std::strcmp(type, "shared") && f.attribute("si")) {
     out->type = kXlsxFormulaShared;

@@ -189,11 +189,11 @@ int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         dropRows();
         currentRow = entry.first.row;
       }
-      if (cell.element) {
+      if (pugi::xml_node_struct* element = XlsxCell_Element(&cell)) {
         // A value the sheet pass has read or computed stands; only unread
         // cells take their stored value now.
         if (status == VK_SUCCESS && cell.kind == kXlsxCellUnknown) status = XlsxWorkbook_ReadCellValue(workbook, &cell);
-        pugi::xml_node_struct* row = pugi::xml_node(cell.element).parent().internal_object();
+        pugi::xml_node_struct* row = pugi::xml_node(element).parent().internal_object();
         if (row && std::find(rowElements.begin(), rowElements.end(), row) == rowElements.end()) {
           try {
             rowElements.push_back(row);
@@ -201,8 +201,10 @@ int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
             status = VK_ERR_NO_MEMORY;  // the row stays until the tree goes
           }
         }
+      } else {
+        XlsxCell_FinishFormulaValue(&cell);
       }
-      cell.element = nullptr;
+      XlsxCell_SetElement(&cell, nullptr);
     }
     dropRows();
   }

@@ -139,17 +139,131 @@ bool FormulaToCompute(const pugi::xml_node& f) {
 
 }  // namespace xlsx_sheet_cells_detail
 
+namespace xlsx_sheet_cells_detail {
+
+// The cell's rare block, made on first need; null without memory.
+XlsxCellRare* RareOf(XlsxCell* cell, XlsxCellArena* arena) {
+  if (cell->rare) return cell->rare;
+  XlsxCellRare* rare = nullptr;
+  if (arena) {
+    try {
+      rare = static_cast<XlsxCellRare*>(arena->Allocate(sizeof(XlsxCellRare), alignof(XlsxCellRare)));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    cell->storeBits |= kXlsxCellRareInArena;
+  } else {
+    rare = new (std::nothrow) XlsxCellRare;
+    if (!rare) return nullptr;
+    cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
+  }
+  *rare = XlsxCellRare{nullptr, nullptr, nullptr};
+  cell->rare = rare;
+  return rare;
+}
+
+void FreeFormula(XlsxCell* cell) {
+  if (!cell->rare) return;
+  if (cell->storeBits & kXlsxCellFormulaInArena) cell->rare->formula = nullptr;
+  XlsxStrFree(&cell->rare->formula);
+  cell->storeBits &= static_cast<uint8_t>(~kXlsxCellFormulaInArena);
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+namespace xlsx_sheet_cells_detail {
+
+template <typename Value>
+int SetRare(XlsxCell* cell, Value XlsxCellRare::*field, Value value, XlsxCellArena* arena) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  if (!value && !cell->rare) return VK_SUCCESS;
+  XlsxCellRare* rare = RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;
+  rare->*field = value;
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
+  return xlsx_sheet_cells_detail::SetRare(cell, &XlsxCellRare::element, element, arena);
+}
+
+int XlsxCell_SetTableDxf(XlsxCell* cell, const XlsxDxf* dxf, XlsxCellArena* arena) {
+  return xlsx_sheet_cells_detail::SetRare(cell, &XlsxCellRare::tableDxf, dxf, arena);
+}
+
+int XlsxCell_SetFormula(XlsxCell* cell, char* text, XlsxCellArena* arena) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  xlsx_sheet_cells_detail::FreeFormula(cell);
+  if (!text) return VK_SUCCESS;
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;  // the caller still owns the text
+  rare->formula = text;
+  return VK_SUCCESS;
+}
+
 void XlsxCellData_Free(XlsxCell* cell) {
   if (!cell) return;
   if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
-  XlsxStrFree(&cell->formula);
+  xlsx_sheet_cells_detail::FreeFormula(cell);
+  if (cell->storeBits & kXlsxCellRichShared) cell->rich = nullptr;  // the arena's, and others' too
   if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
     XlsxRichString::Clear(cell->rich);  // its fonts; the block is the arena's
     cell->rich = nullptr;
   }
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
-  cell->storeBits &= kXlsxCellHasFormula;
+  cell->storeBits &= kXlsxCellHasFormula | kXlsxCellRareInArena;
+}
+
+void XlsxCell_Free(XlsxCell* cell) {
+  if (!cell) return;
+  XlsxCellData_Free(cell);
+  if (cell->rare && !(cell->storeBits & kXlsxCellRareInArena)) delete cell->rare;
+  cell->rare = nullptr;
+  cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
+}
+
+int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena) {
+  if (!cell || !f || !arena) return VK_ERR_INVALID_PARAMETER;
+  const char* text = f.child_value();
+  const size_t length = std::strlen(text);
+  char* block = nullptr;
+  try {
+    block = static_cast<char*>(arena->Allocate(sizeof(XlsxCellFormula) + length + 1, alignof(XlsxCellFormula)));
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  auto* record = reinterpret_cast<XlsxCellFormula*>(block);
+  const char* type = f.attribute("t").as_string();
+  record->shared = !std::strcmp(type, "shared") && f.attribute("si");
+  record->array = !std::strcmp(type, "array");
+  record->sharedIndex = record->shared ? f.attribute("si").as_int(-1) : -1;
+  record->recalc = f.attribute("ca").as_bool() ? 1 : 0;
+  record->emptyKind = kXlsxCellUnknown;
+  char* copy = block + sizeof(XlsxCellFormula);
+  std::memcpy(copy, text, length + 1);
+  xlsx_sheet_cells_detail::FreeFormula(cell);
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;
+  rare->formula = copy;
+  cell->storeBits |= kXlsxCellFormulaInArena;
+  return VK_SUCCESS;
+}
+
+const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell) {
+  const char* formula = cell ? XlsxCell_Formula(cell) : nullptr;
+  if (!formula || !(cell->storeBits & kXlsxCellFormulaInArena)) return nullptr;
+  return reinterpret_cast<const XlsxCellFormula*>(formula - sizeof(XlsxCellFormula));
+}
+
+void XlsxCell_FinishFormulaValue(XlsxCell* cell) {
+  const XlsxCellFormula* kept = XlsxCell_ArenaFormula(cell);
+  if (!kept || cell->kind != kXlsxCellUnknown || kept->emptyKind == kXlsxCellUnknown) return;
+  cell->kind = kept->emptyKind;
+  // An empty v element reads as zero.
+  if (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) cell->number = 0;
 }
 
 char* XlsxCellArena::CopyText(const char* text, size_t length) {
@@ -162,6 +276,15 @@ char* XlsxCellArena::CopyText(const char* text, size_t length) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+XlsxRichString* XlsxCellArena::FindPlainString(std::string_view text) const {
+  const auto found = plainStrings_.find(text);
+  return found == plainStrings_.end() ? nullptr : found->second;
+}
+
+void XlsxCellArena::KeepPlainString(std::string_view text, XlsxRichString* string) {
+  if (plainStrings_.size() < kPlainStrings) plainStrings_.emplace(std::string(text), string);
 }
 
 XlsxCellArena::~XlsxCellArena() {
@@ -287,7 +410,7 @@ std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& k
 
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
   if (!cells || !*cells) return;
-  for (auto& entry : (*cells)->map) XlsxCellData_Free(&entry.second);
+  for (auto& entry : (*cells)->map) XlsxCell_Free(&entry.second);
   for (auto& entry : (*cells)->sharedFormulas) xlsx_sheet_cells_detail::FreeSharedFormula(&entry.second);
   delete *cells;
   *cells = nullptr;
@@ -297,7 +420,7 @@ XlsxCellMap::iterator XlsxCellMap_Insert(XlsxCellMap* map, XlsxCellMap::iterator
                                          XlsxCell* cell) {
   const std::pair<XlsxCellMap::iterator, bool> placed = map->emplace(key, *cell);
   (void)hint;
-  if (!placed.second) XlsxCellData_Free(cell);  // the key was there: keep the first
+  if (!placed.second) XlsxCell_Free(cell);  // the key was there: keep the first
   return placed.first;
 }
 
@@ -406,8 +529,25 @@ constexpr size_t kRichRecordBytes = (sizeof(XlsxRichString) + alignof(XlsxTextRu
 // A cell's inline string: the record and its runs in one block, tracked as
 // an object. 1, or -1 without memory, or a font reader's failure.
 // With an arena the block is the arena's, and the cell says so.
+// The text of an is element that holds one t and nothing else, or null.
+const char* PlainStringText(const pugi::xml_node& element, const RichBlockSize& size) {
+  if (size.count != 1 || size.withText != 1 || size.total > XlsxCellArena::kPlainStringLength) return nullptr;
+  pugi::xml_node only = element.first_child();
+  while (only && only.type() != pugi::node_element) only = only.next_sibling();
+  const char* name = only.name();
+  return !std::strcmp(name, "t") || !std::strcmp(name, "x:t") ? only.child_value() : nullptr;
+}
+
 int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_node& element, XlsxCellArena* arena) {
   const RichBlockSize size = MeasureRichBlock(element);
+  const char* plain = arena ? PlainStringText(element, size) : nullptr;
+  if (plain) {
+    if (XlsxRichString* known = arena->FindPlainString(plain)) {
+      cell->rich = known;
+      cell->storeBits |= kXlsxCellRichInArena | kXlsxCellRichShared;
+      return VK_SUCCESS;
+    }
+  }
   const size_t runBytes = size.count ? size.Bytes() : 0;
   char* block = nullptr;
   if (arena) {
@@ -426,7 +566,16 @@ int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_n
   else V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
   cell->rich = string;
   if (size.count == 0) return VK_SUCCESS;
-  return FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
+  const int status = FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
+  if (status != VK_SUCCESS || !plain) return status;
+  // No fonts of its own: the cells that share it never clear it.
+  try {
+    arena->KeepPlainString(plain, string);
+  } catch (const std::bad_alloc&) {
+    return VK_SUCCESS;  // kept unshared
+  }
+  cell->storeBits |= kXlsxCellRichShared;
+  return VK_SUCCESS;
 }
 
 }  // namespace xlsx_sheet_cells_detail
@@ -533,27 +682,40 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
   return XlsxSharedStrings::Load(workbook->sharedStrings, workbook, document);
 }
 
+namespace xlsx_sheet_cells_detail {
+// The value fields from `element` (the cell's, or one of its row's batch).
+int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena);
+}  // namespace xlsx_sheet_cells_detail
+
 int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
-  using namespace xlsx_sheet_cells_detail;
   if (!cell) return VK_ERR_INVALID_PARAMETER;
+  return xlsx_sheet_cells_detail::ReadCellValueFrom(workbook, cell, XlsxCell_Element(cell), arena);
+}
+
+namespace xlsx_sheet_cells_detail {
+
+int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
   // A sheet cell whose tree was released after the sheet load holds its value.
-  if (!cell->element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
-  const pugi::xml_node c(cell->element);
+  if (!element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node c(element);
   const pugi::xml_attribute t = c.attribute("t");
   if (!t) {
     cell->kind = kXlsxCellNumber;
   } else {
-    static const struct {
-      const char* name;
-      int32_t kind;
-    } kKinds[] = {{"s", kXlsxCellSharedString}, {"n", kXlsxCellNumber},  {"b", kXlsxCellBoolean},
-                  {"e", kXlsxCellError},        {"str", kXlsxCellFormulaString}, {"d", kXlsxCellDate},
-                  {"inlineStr", kXlsxCellInlineString}};
-    for (const auto& k : kKinds)
-      if (!std::strcmp(t.value(), k.name)) {
-        cell->kind = k.kind;
-        break;
-      }
+    // Read for every cell: the names told apart by their first letter. An
+    // unknown type leaves the kind as it was.
+    const char* type = t.value();
+    int32_t kind = -1;
+    switch (type[0]) {
+      case 's': kind = !type[1] ? kXlsxCellSharedString : !std::strcmp(type, "str") ? kXlsxCellFormulaString : -1; break;
+      case 'n': kind = !type[1] ? kXlsxCellNumber : -1; break;
+      case 'b': kind = !type[1] ? kXlsxCellBoolean : -1; break;
+      case 'e': kind = !type[1] ? kXlsxCellError : -1; break;
+      case 'd': kind = !type[1] ? kXlsxCellDate : -1; break;
+      case 'i': kind = !std::strcmp(type, "inlineStr") ? kXlsxCellInlineString : -1; break;
+      default: break;
+    }
+    if (kind >= 0) cell->kind = static_cast<int8_t>(kind);
   }
   const pugi::xml_node v = c.child("v");
   if (!v) {
@@ -596,6 +758,8 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellA
   }
   return VK_SUCCESS;
 }
+
+}  // namespace xlsx_sheet_cells_detail
 
 int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
   if (cell && cell->noValue) return VK_SUCCESS;
@@ -671,6 +835,12 @@ struct SheetDataReader {
   XlsxCellMap::iterator hint;
   SheetDataRange range;
   uint32_t previousRow = 0;
+  // The cols element's answer per column, asked once each (-1: not yet):
+  // a walk of the worksheet's children and of cols for every cell was a few
+  // percent of a large sheet's load.
+  std::vector<int8_t> columnHidden;
+
+  bool ColumnHidden(uint32_t column);
 
   // keptRows: the sheet's sheetData for a row of a batch, else null.
   int Row(const pugi::xml_node& row, pugi::xml_node keptRows);
@@ -678,6 +848,14 @@ struct SheetDataReader {
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
            XlsxCell** made, bool* fresh);
 };
+
+bool SheetDataReader::ColumnHidden(uint32_t column) {
+  if (column > static_cast<uint32_t>(kXlsxMaxColumns)) return XlsxSheet::IsColumnHiddenInXml(sheet, column) != 0;
+  if (columnHidden.empty()) columnHidden.assign(static_cast<size_t>(kXlsxMaxColumns) + 1, -1);
+  int8_t& known = columnHidden[column];
+  if (known < 0) known = XlsxSheet::IsColumnHiddenInXml(sheet, column) != 0 ? 1 : 0;
+  return known != 0;
+}
 
 int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow,
                           uint32_t* previousColumn, XlsxCell** made, bool* fresh) {
@@ -699,7 +877,7 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   *previousColumn = static_cast<uint32_t>(column);
   const uint32_t cellRow = rowNumber;
   const int32_t showHidden = workbook->showHiddenRowsColumns;
-  const bool columnHidden = XlsxSheet::IsColumnHiddenInXml(sheet, static_cast<uint32_t>(column)) != 0;
+  const bool columnHidden = ColumnHidden(static_cast<uint32_t>(column));
   if (!range.started && !showHidden && columnHidden) return VK_SUCCESS;
   const int32_t style = parts.style;
   const int32_t noValue = SheetCellPartsEmpty(parts);
@@ -732,7 +910,6 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   }
   *fresh = map.size() != before;
   // A repeated reference: the later element and style replace the earlier.
-  cell->element = c.internal_object();
   cell->style = style;
   cell->row = cellRow;
   cell->column = static_cast<uint32_t>(column);
@@ -774,22 +951,40 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
     bool fresh = false;
     int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cell, &fresh);
     if (status != VK_SUCCESS) return status;
-    if (!kept) continue;
+    // The whole part's tree stays: its cells are read from it later.
+    if (!kept) {
+      if (cell && XlsxCell_SetElement(cell, c.internal_object(), &sheet->cells->arena) != VK_SUCCESS)
+        return VK_ERR_NO_MEMORY;
+      continue;
+    }
     bool keep = spanning;
     if (spanning && !(cell ? cell->noValue : XlsxCellNode_IsEmpty(c))) spanning = false;
+    const bool formula = cell && (cell->storeBits & kXlsxCellHasFormula);
     if (cell) {
       if (!fresh) ForgetValue(cell);
-      if (cell->noValue || (cell->storeBits & kXlsxCellHasFormula)) keep = true;
+      if (cell->noValue && !formula) keep = true;
       if (!cell->noValue && CentredAcross(workbook, cell->style)) keep = spanning = true;
     }
     if (keep) {
       const pugi::xml_node copy = kept.append_copy(c);
       if (!copy) return VK_ERR_NO_MEMORY;
-      if (cell) cell->element = copy.internal_object();
+      if (cell && XlsxCell_SetElement(cell, copy.internal_object(), &sheet->cells->arena) != VK_SUCCESS)
+        return VK_ERR_NO_MEMORY;
     } else if (cell) {
-      status = XlsxWorkbook_ReadCellValue(workbook, cell, &sheet->cells->arena);
-      cell->element = nullptr;
+      // A formula cell keeps its f element's facts in the arena; its stored
+      // result, or the empty one of a formula written without it, is read now
+      // as the tree's end would read it (the formula pass replaces it).
+      if (formula && (status = XlsxCell_KeepFormula(cell, c.child("f"), &sheet->cells->arena)) != VK_SUCCESS)
+        return status;
+      XlsxCell_SetElement(cell, nullptr);  // a repeated reference's earlier element
+      status = ReadCellValueFrom(workbook, cell, c.internal_object(), &sheet->cells->arena);
       if (status != VK_SUCCESS) return status;
+      if (formula && cell->noValue) {
+        auto* kept = const_cast<XlsxCellFormula*>(XlsxCell_ArenaFormula(cell));
+        kept->emptyKind = static_cast<int8_t>(cell->kind);
+        cell->kind = kXlsxCellUnknown;
+        cell->number = __builtin_nan("");
+      }
     }
   }
   previousRow = rowNumber;

@@ -81,7 +81,7 @@ int FormatStringCell(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell* cell) {
     source = workbook->sharedStrings->items[cell->sharedString].text;
   }
   if (!source) return VK_SUCCESS;
-  const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
+  const XlsxCellStyleRef ref{cell->style, cell->dxf, XlsxCell_TableDxf(cell)};
   const char* code = workbook->styles->GetNumberFormat(workbook, ref);
   char text[512];
   if (!code || !std::strchr(code, '@') || !NumFmt_FormatText(code, source, text, int(sizeof text))) return VK_SUCCESS;
@@ -109,7 +109,7 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   VuviVodurezeduzov::XlsxNumberTextInput input;
   input.number = cell->number;
   if (workbook->styles) {
-    const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
+    const XlsxCellStyleRef ref{cell->style, cell->dxf, XlsxCell_TableDxf(cell)};
     input.formatCode = workbook->styles->GetNumberFormat(workbook, ref);
   }
   // A text left by the info call fits its column as it was before the scale.
@@ -126,7 +126,8 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   // Display texts of a loaded sheet live in its arena (a heap block each
   // would cost more than the text); formula cells keep a heap text, which
   // the evaluator may replace.
-  const bool formula = (cell->formula && *cell->formula) || (cell->storeBits & kXlsxCellHasFormula);
+  const char* formulaText = XlsxCell_Formula(cell);
+  const bool formula = (formulaText && *formulaText) || (cell->storeBits & kXlsxCellHasFormula);
   const bool pooled = sheet->cells && !formula;
   char* copy = pooled ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
   if (!copy) return VK_ERR_NO_MEMORY;

@@ -195,6 +195,33 @@ float TextWidthBound(const XlsxWorkbook* workbook, const XlsxCell* cell, double 
   return static_cast<float>(static_cast<double>(length) * font.height);
 }
 
+// A string cell whose lines are one line of its style's font whatever its
+// text: ASCII without line breaks, no run fonts, no conditional or table
+// format over it, not shrunk, turned, filled, justified or distributed.
+// Such cells of one style share one measured line height.
+bool PlainOneLine(const XlsxWorkbook* workbook, const XlsxCell* cell) {
+  if (cell->dxf >= 0 || XlsxCell_TableDxf(cell)) return false;
+  if (const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style)) {
+    const XlsxAlignment& a = format->alignment;
+    if (a.shrinkToFit || a.wrapText || a.textRotation != 0 || a.horizontal == 4 || a.horizontal == 5 ||
+        a.horizontal == 7 || a.vertical == 3 || a.vertical == 4)
+      return false;
+  }
+  const XlsxRichString* string = nullptr;
+  if (cell->kind == kXlsxCellInlineString) {
+    string = cell->rich;
+  } else if (workbook->sharedStrings && cell->sharedString >= 0 &&
+             cell->sharedString < workbook->sharedStrings->count) {
+    string = &workbook->sharedStrings->items[cell->sharedString];
+  }
+  if (!string || !string->text || !*string->text) return false;
+  for (int32_t i = 0; i < string->runCount && string->runs; ++i)
+    if (string->runs[i].font) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(string->text); *p; ++p)
+    if (*p >= 0x80 || *p == '\n' || *p == '\r') return false;
+  return true;
+}
+
 // The merged range of cells visited in row order: ranges join the active
 // list when their first row is reached and leave it after their last, so a
 // sheet of many small ranges costs what its cells cost.
@@ -246,10 +273,10 @@ int XlsxSheet::TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_
   // plain one and ends the span).
   if (!cell || cell->noValue || cell->merged || !centredAcross(cell)) return VK_SUCCESS;
   uint32_t column = cell->column;
-  if (cell->element) {
+  if (pugi::xml_node_struct* element = XlsxCell_Element(cell)) {
     // XML cells: the following c elements of the row, which hold the empty
     // followers a plain style keeps out of the cell list.
-    for (pugi::xml_node c = pugi::xml_node(cell->element).next_sibling("c"); c; c = c.next_sibling("c")) {
+    for (pugi::xml_node c = pugi::xml_node(element).next_sibling("c"); c; c = c.next_sibling("c")) {
       int32_t first = 0, row = 0, last = 0, lastRow = 0;
       if (!XlsxParseCellRange(c.attribute("r").as_string(), &first, &row, &last, &lastRow) ||
           static_cast<uint32_t>(first) != column + 1 || XlsxCellNode_IsEmpty(c) == 0)
@@ -325,6 +352,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     // the wrapped rows' spacing (a sheet without XML rows stores them all).
     if (worksheet) {
       std::map<int32_t, double> styleLines;  // line height of each style's font
+      std::map<int32_t, double> plainLines;  // of each style's plain one-line strings
       for (XlsxCell* cell : cells.list) {
         if (++n % 1000 == 0) {
           const int status = XlsxCallStatusCallback(workbook->statusCallback);
@@ -337,12 +365,17 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         if (format && format->alignment.wrapText) continue;  // grown above
         double line = 0;
         const bool rich = (cell->kind == kXlsxCellSharedString || cell->kind == kXlsxCellInlineString) && !cell->text;
-        if (rich) {
+        const bool plain = rich && d::PlainOneLine(workbook, cell);
+        const auto measured = plain ? plainLines.find(cell->style) : plainLines.end();
+        if (measured != plainLines.end()) {
+          line = measured->second;
+        } else if (rich) {
           XlsxTextLines* lines = nullptr;
           const int status = XlsxView_CellLines(workbook, sheet, workbook->drawEngine, cell, 0, &lines);
           if (status != VK_SUCCESS) return status;
           line = XlsxTextLines_LineHeightSum(lines);
           XlsxTextLines_Free(lines);
+          if (plain && line > 0) plainLines.emplace(cell->style, line);
         } else {
           auto known = styleLines.find(cell->style);
           if (known == styleLines.end()) {

@@ -2,6 +2,7 @@
 // format become the cell's table-style format, decided once in the sheet
 // load (the painter then only reads it).
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "XlsxCells.h"
@@ -92,7 +93,8 @@ void ApplyStripe(XlsxSheet* sheet, const XlsxDxf* dxf, const TsCellRange& range,
       const int32_t k = static_cast<int32_t>(key.column - c1) - stripe.skip;
       take = k >= 0 && k % (own + other) < own;
     }
-    if (take && !cell.noValue && cell.dxf < 0) cell.tableDxf = dxf;
+    if (take && !cell.noValue && cell.dxf < 0 && XlsxCell_SetTableDxf(&cell, dxf, &sheet->cells->arena) != VK_SUCCESS)
+      throw std::bad_alloc();
     ++it;
   }
 }
@@ -219,7 +221,7 @@ int XlsxSheet::ApplyTableStyles(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet->cells || sheet->cells->map.empty() || !sheet->tables) return VK_SUCCESS;
   try {
     for (XlsxCell* cell : sheet->cells->list)
-      if (cell) cell->tableDxf = nullptr;
+      if (cell) XlsxCell_SetTableDxf(cell, nullptr);
     int64_t budget = xlsx_sheet_table_styles_detail::kTsWorkBudget;
     for (int32_t i = 0; i < sheet->tableCount; ++i)
       if (const VuviVodurezeduzov::TableBase* entry = sheet->tables[i])

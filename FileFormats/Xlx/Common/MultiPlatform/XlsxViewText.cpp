@@ -282,7 +282,7 @@ int XlsxView_CellLines(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
   // font's colour; a conditional format's font colour still wins below.
   if ((cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) && !std::isnan(cell->number) &&
       workbook->styles) {
-    const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
+    const XlsxCellStyleRef ref{cell->style, cell->dxf, XlsxCell_TableDxf(cell)};
     const int32_t tag = NumFmt_SectionColour(workbook->styles->GetNumberFormat(workbook, ref), cell->number);
     if (tag >= 0) cellColor = workbook->ReadIndexedColor(tag);
   }
@@ -292,7 +292,8 @@ int XlsxView_CellLines(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
   if (const XlsxDxf* dxf = styles ? styles->Dxf(cell->dxf) : nullptr)
     if (dxf->flags & kDxfFont) dxfFont = &dxf->font;
   // Else the table style's font part over the cell.
-  if (!dxfFont && cell->tableDxf && (cell->tableDxf->flags & kDxfFont)) dxfFont = &cell->tableDxf->font;
+  const XlsxDxf* tableDxf = XlsxCell_TableDxf(cell);
+  if (!dxfFont && tableDxf && (tableDxf->flags & kDxfFont)) dxfFont = &tableDxf->font;
   std::vector<const char*> texts;
   std::vector<DrawFontDesc> fonts;
   std::vector<uint32_t> colors;

@@ -139,9 +139,8 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, int32_t key, const
   status = XlsbFormulaToText(workbook, &at, end, &where, &text);
   // A formula that cannot be written keeps the cell's cached value.
   if (status == VK_SUCCESS && text.text) {
-    XlsxStrFree(&cell->formula);
-    cell->formula = text.text;
-    text.text = nullptr;
+    if (XlsxCell_SetFormula(cell, text.text) != VK_SUCCESS) status = VK_ERR_NO_MEMORY;
+    else text.text = nullptr;
     cell->formulaState = (flags & 0x2) ? 1 : 0;
   }
   text.Release();
@@ -173,14 +172,14 @@ int ResolveRangeFormulas(XlsxWorkbook* workbook, XlsbRecordTable* table, const s
     const XlsbFormulaCell where{int32_t(cell->column), int32_t(cell->row)};
     ChartString text{nullptr, -1};
     const int status = XlsbFormulaToText(workbook, &at, end, &where, &text);
+    int placed = status;
     if (status == VK_SUCCESS && text.text) {
-      XlsxStrFree(&cell->formula);
-      cell->formula = text.text;
-      text.text = nullptr;
+      placed = XlsxCell_SetFormula(cell, text.text);
+      if (placed == VK_SUCCESS) text.text = nullptr;
       cell->formulaState = use.recalc;
     }
     text.Release();
-    if (status == VK_ERR_NO_MEMORY) return status;
+    if (status == VK_ERR_NO_MEMORY || placed == VK_ERR_NO_MEMORY) return VK_ERR_NO_MEMORY;
   }
   return VK_SUCCESS;
 }

@@ -262,7 +262,7 @@ TEST(XlsxSheetCells, TheLoadedSheetsKeepValuesButNoWorksheetTree) {
     EXPECT_EQ(w.sheets[i].xml, nullptr) << w.sheets[i].name;
     if (!w.sheets[i].cells) continue;
     for (auto& entry : w.sheets[i].cells->map) {
-      EXPECT_EQ(entry.second.element, nullptr);
+      EXPECT_EQ(XlsxCell_Element(&entry.second), nullptr);
       EXPECT_EQ(XlsxWorkbook_ReadCellValue(&w, &entry.second), VK_SUCCESS);
       ++cells;
     }
@@ -375,30 +375,10 @@ std::string WriteWorkbook(const std::string& path, const std::vector<std::pair<s
   return "";
 }
 
-// A sheet of several megabytes of rows is read a batch at a time: every cell,
-// formula, styled empty cell, centred-across span, repeated reference, row
-// height and merged range comes out as from the part parsed whole (which a
-// comment in the part forces).
-TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
-  std::string rows;
-  for (int32_t r = 1; r <= 30000; ++r) {
-    const std::string n = std::to_string(r);
-    rows += "<row r=\"" + n + "\" spans=\"1:7\"" + (r % 1000 == 0 ? " ht=\"30\" customHeight=\"1\"" : "") + ">";
-    rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
-            "</v></c><c r=\"C" + n + "\" s=\"1\"/>";
-    if (r % 500 == 0) rows += "<c r=\"D" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
-    if (r % 700 == 0)
-      rows += "<c r=\"E" + n + "\" s=\"2\" t=\"inlineStr\"><is><t>spanning text</t></is></c><c r=\"F" + n +
-              "\" s=\"2\"/><c r=\"G" + n + "\" s=\"2\"/>";
-    if (r == 20001) rows += "<c r=\"H" + n + "\"><v>1</v></c><c r=\"H" + n + "\" t=\"s\"><v>2</v></c>";
-    rows += "</row>";
-  }
-  rows += "<row><c r=\"A30001\"><v>7</v></c></row>";
-  const std::string head =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
-  const std::vector<std::pair<std::string, std::string>> common = {
+// The parts of a workbook of one sheet, "Rows", but the sheet's own part;
+// shared strings "zero", "one", "two"; style 1 bordered, 2 centred across.
+std::vector<std::pair<std::string, std::string>> OneSheetParts() {
+  return {
       {"[Content_Types].xml",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
@@ -441,6 +421,40 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
        "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment "
        "horizontal=\"centerContinuous\"/></xf></cellXfs></styleSheet>"},
   };
+}
+
+// A sheet of several megabytes of rows is read a batch at a time: every cell,
+// formula, styled empty cell, centred-across span, repeated reference, row
+// height and merged range comes out as from the part parsed whole (which a
+// comment in the part forces).
+TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
+  std::string rows;
+  for (int32_t r = 1; r <= 30000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\" spans=\"1:7\"" + (r % 1000 == 0 ? " ht=\"30\" customHeight=\"1\"" : "") + ">";
+    rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
+            "</v></c><c r=\"C" + n + "\" s=\"1\"/>";
+    if (r % 500 == 0) rows += "<c r=\"D" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    // Formulas written without results (as generators write them): plain,
+    // a shared block's master and its sharers, one that cannot be read.
+    if (r % 300 == 0) rows += "<c r=\"I" + n + "\"><f>A" + n + "+1</f><v></v></c>";
+    if (r % 900 == 0) rows += "<c r=\"J" + n + "\" t=\"str\"><f>\"x\"&amp;A" + n + "</f></c>";
+    if (r >= 100 && r < 110)
+      rows += "<c r=\"K" + n + "\"><f t=\"shared\" si=\"0\"" + (r == 100 ? " ref=\"K100:K109\">A100*3</f>" : "/>") +
+              "<v></v></c>";
+    if (r == 2000) rows += "<c r=\"L" + n + "\"><f>SUM(</f><v></v></c><c r=\"M" + n + "\"><f/></c>";
+    if (r % 700 == 0)
+      rows += "<c r=\"E" + n + "\" s=\"2\" t=\"inlineStr\"><is><t>spanning text</t></is></c><c r=\"F" + n +
+              "\" s=\"2\"/><c r=\"G" + n + "\" s=\"2\"/>";
+    if (r == 20001) rows += "<c r=\"H" + n + "\"><v>1</v></c><c r=\"H" + n + "\" t=\"s\"><v>2</v></c>";
+    rows += "</row>";
+  }
+  rows += "<row><c r=\"A30001\"><v>7</v></c></row>";
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
+  const std::vector<std::pair<std::string, std::string>> common = OneSheetParts();
   const std::string dir = testing::TempDir();
   const std::string batched = dir + "/rows_batched.xlsx", whole = dir + "/rows_whole.xlsx";
   auto parts = common;
@@ -458,6 +472,18 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
   EXPECT_EQ(sa->rowsText, nullptr);
   ASSERT_EQ(sa->cells->list.size(), sb->cells->list.size());
   EXPECT_GT(sa->cells->list.size(), 90000u);
+  // The formulas without results have theirs from the formula pass.
+  const struct {
+    uint32_t column, row;
+    double number;
+    const char* text;
+  } computed[] = {{9, 300, 301, nullptr}, {11, 100, 300, nullptr}, {11, 105, 315, nullptr}, {10, 900, 0, "x900"}};
+  for (const auto& c : computed) {
+    const auto found = sa->cells->map.find(XlsxCellKey{c.column, c.row});
+    ASSERT_NE(found, sa->cells->map.end()) << c.column << "," << c.row;
+    if (c.text) EXPECT_STREQ(found->second.text, c.text) << c.column << "," << c.row;
+    else EXPECT_EQ(found->second.number, c.number) << c.column << "," << c.row;
+  }
   for (size_t i = 0; i < sa->cells->list.size(); ++i) {
     const XlsxCell& x = *sa->cells->list[i];
     const XlsxCell& y = *sb->cells->list[i];
@@ -495,6 +521,38 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
   EXPECT_GT(spanning->width, sa->geometry.ColumnWidth(5) * 2.5);
   std::remove(batched.c_str());
   std::remove(whole.c_str());
+}
+
+// Rows without a stored height fit their texts: plain one-line strings of a
+// style share one measured height, which neither a larger run font nor a
+// line break of another string of the style takes.
+TEST(XlsxSheetCells, PlainStringRowsShareTheirStylesHeight) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  const char* rows[] = {
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>plain</t></is></c></row>",
+      "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><rPr><sz val=\"30\"/></rPr><t>large</t></r></is></c></row>",
+      "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>",
+      "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>two&#10;lines</t></is></c></row>",
+      "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>plain again</t></is></c></row>",
+  };
+  std::string sheetXml = head;
+  for (const char* row : rows) sheetXml += row;
+  sheetXml += "</sheetData></worksheet>";
+  auto parts = OneSheetParts();
+  parts.emplace_back("xl/worksheets/sheet1.xml", sheetXml);
+  const std::string path = testing::TempDir() + "/plain_rows.xlsx";
+  ASSERT_EQ(WriteWorkbook(path, parts), "");
+  xlsx_test::OpenedWorkbook opened(path);
+  ASSERT_EQ(opened.status(), VK_SUCCESS);
+  const XlsxSheet* sheet = opened.Sheet("Rows");
+  ASSERT_NE(sheet, nullptr);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  EXPECT_DOUBLE_EQ(g.RowHeight(3), g.RowHeight(1));  // a shared string of the style
+  EXPECT_DOUBLE_EQ(g.RowHeight(5), g.RowHeight(1));
+  EXPECT_GT(g.RowHeight(2), 1.5 * g.RowHeight(1));
+  EXPECT_GT(g.RowHeight(4), 1.5 * g.RowHeight(1));
 }
 
 }  // namespace xlsx_sheet_cells_test

@@ -405,7 +405,7 @@ TEST(XlsxSheetData, StoreKeepsValuesStylesAndOrderOfEverySheetShape) {
       if (cell.kind == kXlsxCellNumber) {
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;
         ASSERT_NE(cell.text, nullptr) << c.what;
-        const bool formula = static_cast<bool>(pugi::xml_node(cell.element).child("f"));
+        const bool formula = static_cast<bool>(pugi::xml_node(XlsxCell_Element(&cell)).child("f"));
         EXPECT_EQ((cell.storeBits & kXlsxCellHasFormula) != 0, formula) << c.what << " cell " << n;
         EXPECT_EQ((cell.storeBits & kXlsxCellTextInArena) != 0, !formula) << c.what << " cell " << n;
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;  // again: no leak
@@ -416,6 +416,43 @@ TEST(XlsxSheetData, StoreKeepsValuesStylesAndOrderOfEverySheetShape) {
       }
     }
   }
+}
+
+// Plain inline strings that repeat share one block of the sheet's arena; one
+// with runs of its own, a longer one and the cells freed keep the others.
+TEST(XlsxSheetData, RepeatedPlainInlineStringsShareOneBlock) {
+  const std::string longText(80, 'x');
+  const std::string xml =
+      "<worksheet><sheetData><row r='1'>"
+                "<c r='A1' t='inlineStr'><is><t>same</t></is></c><c r='B1' t='inlineStr'><is><t>same</t></is></c>"
+                "<c r='C1' t='inlineStr'><is><r><t>same</t></r></is></c>"
+                "<c r='D1' t='inlineStr'><is><t>other</t></is></c>"
+                "<c r='E1' t='inlineStr'><is><t>" + longText + "</t></is></c><c r='F1' t='inlineStr'><is><t>" +
+                longText + "</t></is></c></row></sheetData></worksheet>";
+  LayoutSheet s(xml.c_str());
+  s.Build(16384, 1048576, 8.43, 15);
+  XlsxWorkbook workbook = PageWorkbook(800, 1000, 0);
+  ASSERT_EQ(XlsxSheet::ReadSheetData(&s.sheet, &workbook, 0, 0, 0), 1);
+  ASSERT_NE(s.sheet.cells, nullptr);
+  std::vector<XlsxCell*> cells;
+  for (auto& entry : s.sheet.cells->map) {
+    ASSERT_EQ(XlsxWorkbook_ReadCellValue(&workbook, &entry.second, &s.sheet.cells->arena), 1);
+    cells.push_back(&entry.second);
+  }
+  ASSERT_EQ(cells.size(), 6u);
+  for (XlsxCell* cell : cells) ASSERT_NE(cell->rich, nullptr);
+  EXPECT_EQ(cells[0]->rich, cells[1]->rich);
+  EXPECT_NE(cells[0]->rich, cells[2]->rich);
+  EXPECT_NE(cells[0]->rich, cells[3]->rich);
+  EXPECT_NE(cells[4]->rich, cells[5]->rich);
+  EXPECT_EQ(StoredText(*cells[5]), longText);
+  // A cell's value freed (as a repeated reference frees it) leaves the string.
+  XlsxCellData_Free(cells[0]);
+  EXPECT_EQ(cells[0]->rich, nullptr);
+  EXPECT_EQ(StoredText(*cells[1]), "same");
+  EXPECT_EQ(StoredText(*cells[2]), "same");
+  ASSERT_EQ(cells[1]->rich->runCount, 1);
+  EXPECT_STREQ(cells[1]->rich->runs[0].text, "same");
 }
 
 // Positions beyond the sheet's limits refuse the sheet; what was stored

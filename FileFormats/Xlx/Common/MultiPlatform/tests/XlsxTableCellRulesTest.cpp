@@ -102,8 +102,8 @@ TEST_P(XlsxTableCellRules, TheLastElementCoversItsCells) {
   pivot.rowGroups = nullptr;  // the test's, not the pivot's to free
   std::set<std::string> got;
   for (const std::string& ref : refs)
-    if (f.Cell("Fonts", ref)->tableDxf == &formats.back()) got.insert(ref);
-  for (const std::string& ref : refs) f.Cell("Fonts", ref)->tableDxf = nullptr;
+    if (XlsxCell_TableDxf(f.Cell("Fonts", ref)) == &formats.back()) got.insert(ref);
+  for (const std::string& ref : refs) XlsxCell_SetTableDxf(f.Cell("Fonts", ref), nullptr);
   sheet->tables = saved;
   sheet->tableCount = savedCount;
   entry->style = nullptr;

@@ -324,7 +324,7 @@ TEST_P(XlsxTableCellFormats, EachCellKeepsTheFormatOfTheLastElementOverIt) {
   for (int32_t i = 0; i < style->elementCount; ++i)
     if (style->elements[i].kind == c.kind) want = style->elements[i].format;
   ASSERT_NE(want, nullptr);
-  EXPECT_EQ(cell->tableDxf, want) << c.ref;
+  EXPECT_EQ(XlsxCell_TableDxf(cell), want) << c.ref;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -359,11 +359,11 @@ TEST(XlsxTableCellFormats, ConditionalFormatsWinAndBadArgumentsAreRefused) {
   ASSERT_NE(sheet, nullptr);
   XlsxCell* cell = f.Cell("Fonts", "C3");
   ASSERT_NE(cell, nullptr);
-  ASSERT_NE(cell->tableDxf, nullptr);
+  ASSERT_NE(XlsxCell_TableDxf(cell), nullptr);
   cell->dxf = 0;
   EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
-  EXPECT_EQ(cell->tableDxf, nullptr);
-  EXPECT_NE(f.Cell("Fonts", "C4")->tableDxf, nullptr);
+  EXPECT_EQ(XlsxCell_TableDxf(cell), nullptr);
+  EXPECT_NE(XlsxCell_TableDxf(f.Cell("Fonts", "C4")), nullptr);
   cell->dxf = -1;
   EXPECT_EQ(XlsxSheet::ApplyTableStyles(nullptr, &f.workbook), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, nullptr), VK_ERR_INVALID_PARAMETER);
@@ -377,8 +377,8 @@ TEST(XlsxTableCellFormats, ConditionalFormatsWinAndBadArgumentsAreRefused) {
   first->lastColumn = first->firstColumn;
   first->lastRow = first->firstRow;
   EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
-  EXPECT_NE(f.Cell("Fonts", "B2")->tableDxf, nullptr);
-  EXPECT_EQ(f.Cell("Fonts", "C2")->tableDxf, nullptr);
+  EXPECT_NE(XlsxCell_TableDxf(f.Cell("Fonts", "B2")), nullptr);
+  EXPECT_EQ(XlsxCell_TableDxf(f.Cell("Fonts", "C2")), nullptr);
   first->lastColumn = c2;
   first->lastRow = r2;
   // Stripe sizes of 2^31 - 1 (and the sums of two) stay in range: the first
@@ -388,8 +388,8 @@ TEST(XlsxTableCellFormats, ConditionalFormatsWinAndBadArgumentsAreRefused) {
   ASSERT_NE(ours, nullptr);
   ours->firstRowStripeSize = ours->secondRowStripeSize = INT32_MAX;
   EXPECT_EQ(XlsxSheet::ApplyTableStyles(sheet, &f.workbook), VK_SUCCESS);
-  EXPECT_EQ(f.Cell("Fonts", "C17")->tableDxf, ours->elements[0].format);
-  EXPECT_EQ(f.Cell("Fonts", "C15")->tableDxf, ours->elements[1].format);
+  EXPECT_EQ(XlsxCell_TableDxf(f.Cell("Fonts", "C17")), ours->elements[0].format);
+  EXPECT_EQ(XlsxCell_TableDxf(f.Cell("Fonts", "C15")), ours->elements[1].format);
   EXPECT_EQ(XlsxTableStripeSize(INT32_MAX), 1048576);
 }
 

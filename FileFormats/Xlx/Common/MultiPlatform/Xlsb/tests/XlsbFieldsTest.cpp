@@ -509,8 +509,8 @@ TEST(XlsbFields, RangeFormulasOfHostileParts) {
       const auto found = sheet.cells->map.find(XlsxCellKey{1, 1});
       ASSERT_NE(found, sheet.cells->map.end()) << c.what;
       EXPECT_DOUBLE_EQ(found->second.number, 7) << c.what;
-      if (c.formula) EXPECT_STREQ(found->second.formula, c.formula) << c.what;
-      else EXPECT_EQ(found->second.formula, nullptr) << c.what;
+      if (c.formula) EXPECT_STREQ(XlsxCell_Formula(&found->second), c.formula) << c.what;
+      else EXPECT_EQ(XlsxCell_Formula(&found->second), nullptr) << c.what;
       if (c.formula) EXPECT_EQ(found->second.formulaState, 1) << c.what;
     }
     sheet.xlsbTable = nullptr;

@@ -154,8 +154,8 @@ TEST(XlsbWorkbook, FunctionNamesAsLibreOfficeReadsThem) {
   ASSERT_EQ(calls.loadStatus, VK_SUCCESS);
   XlsxCell* last = calls.Cell("Calls", "A485");
   ASSERT_NE(last, nullptr);
-  ASSERT_NE(last->formula, nullptr);
-  EXPECT_STREQ(last->formula, "AVERAGEIFS(1)");
+  ASSERT_NE(XlsxCell_Formula(last), nullptr);
+  EXPECT_STREQ(XlsxCell_Formula(last), "AVERAGEIFS(1)");
 }
 
 // Macro-command calls: LibreOffice's import knows eight of the commands, each
@@ -179,8 +179,8 @@ TEST(XlsbWorkbook, MacroCommandNamesAsLibreOfficeReadsThem) {
     if (!name) continue;
     XlsxCell* cell = calls.Cell("Commands", ("A" + std::to_string(i + 1)).c_str());
     ASSERT_NE(cell, nullptr) << i;
-    ASSERT_NE(cell->formula, nullptr) << i;
-    EXPECT_EQ(std::string(cell->formula), std::string(name) + "(1)") << i;
+    ASSERT_NE(XlsxCell_Formula(cell), nullptr) << i;
+    EXPECT_EQ(std::string(XlsxCell_Formula(cell)), std::string(name) + "(1)") << i;
     ++loaded;
   }
   EXPECT_EQ(loaded, 396);
@@ -307,8 +307,8 @@ void XlsbCompareWithExpected(const char* fixture, int minimum) {
         EXPECT_EQ(BorderText(border, r.value), r.value) << where;
       }
       if (r.field == "formula") {
-        ASSERT_NE(cell->formula, nullptr) << where;
-        EXPECT_EQ(NormalFormula(cell->formula), NormalFormula(r.value)) << where;
+        ASSERT_NE(XlsxCell_Formula(cell), nullptr) << where;
+        EXPECT_EQ(NormalFormula(XlsxCell_Formula(cell)), NormalFormula(r.value)) << where;
       }
     }
     ++compared;
@@ -452,7 +452,8 @@ TEST(XlsbWorkbook, SamePagesAndTextsAsTheXlsxTwin) {
         const std::string theirs = number && other->text ? other->text : CellValue(twin.Workbook(), *other);
         if (other->kind == kXlsxCellNumber && !number) continue;  // booleans LibreOffice stores as numbers
         // LibreOffice's import turns formulas of defined names into #NAME?.
-        if (cell.formula && (!std::strcmp(cell.formula, "Rate") || !std::strcmp(cell.formula, "Total"))) continue;
+        const char* formula = XlsxCell_Formula(&cell);
+        if (formula && (!std::strcmp(formula, "Rate") || !std::strcmp(formula, "Total"))) continue;
         EXPECT_EQ(ours, theirs) << sheet.name << "!" << ref;
         ++compared;
       }
