@@ -1684,13 +1684,17 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   return st;
 }
 
-// TrueType text: each glyph rendered at 300 dpi at the em size CharSize
-// gives, placed as a bitmap glyph from its ascent and left bearing.
+// TrueType text: each glyph rendered at the session's resolution (the
+// rasteriser draws a point size at 300 dpi, so the size is scaled to give
+// the session's dots), placed as a bitmap glyph from its ascent and left
+// bearing; a glyph of the stream's own dots keeps its thin strokes.
 int TextTrueType(Xl& x, XlFont& f, const std::vector<uint16_t>& codes, const std::vector<double>& dx) {
-  const double points = x.gs.charSize * 72 / x.upmY;
-  XlFont dots;
-  dots.resX = dots.resY = 300;
-  const double sx = x.upmX / 300;
+  const double perInch = x.upmY / MeasureFactor(x.measure);  // user units
+  const double dpi = std::max(72.0, std::min(1200.0, perInch));
+  const double points = x.gs.charSize * 72 / perInch * dpi / 300;
+  XlFont dots;  // dots per measure
+  dots.resX = dots.resY = dpi * MeasureFactor(x.measure);
+  const double sx = x.upmX / dots.resX;
   for (size_t i = 0; i < codes.size(); ++i) {
     const PclTrueTypeGlyphImage* img = nullptr;
     const bool have = f.tt && RenderTrueTypeGlyph(x.s, f.tt.get(), codes[i], x.gs.brush, points, &img) == VK_SUCCESS && img;

@@ -1213,26 +1213,35 @@ std::vector<std::vector<uint8_t>> ReadP4(const std::string& path, int* w, int* h
   return rows;
 }
 
+// At 300 and at 150 units per inch, each stream drawn at its own
+// resolution: glyphs are rasterised at the session's dots.
 TEST(PclXl, TrueTypeGlyphsOfEveryClassMatchAReferenceRendering) {
   if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
-  int w = 0, h = 0;
-  const auto reference = ReadP4(TrueTypeDir() + "/tt.pbm", &w, &h);
-  ASSERT_EQ(static_cast<int>(reference.size()), h);
-  int32_t count = 0;
-  const Grey got = LoadGrey(pcl_test::Slurp(TrueTypeDir() + "/tt.pxl"), 1, &count, 300);
-  ASSERT_EQ(got.w, w);
-  ASSERT_EQ(got.h, h);
-  int64_t both = 0, either = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int ink = got.At(x, y) < 128, ref = reference[static_cast<size_t>(y)][static_cast<size_t>(x)];
-      both += ink & ref;
-      either += ink | ref;
-    }
-  ASSERT_GT(either, 5000);
-  const double iou = static_cast<double>(both) / static_cast<double>(either);
-  std::printf("TrueType ink IoU %.4f\n", iou);
-  EXPECT_GE(iou, 0.9);
+  struct Case {
+    const char* stem;
+    int32_t dpi;
+    double least;
+  };
+  for (const Case& c : {Case{"tt", 300, 0.9}, Case{"tt_150", 150, 0.85}}) {
+    int w = 0, h = 0;
+    const auto reference = ReadP4(TrueTypeDir() + "/" + c.stem + ".pbm", &w, &h);
+    ASSERT_EQ(static_cast<int>(reference.size()), h) << c.stem;
+    int32_t count = 0;
+    const Grey got = LoadGrey(pcl_test::Slurp(TrueTypeDir() + "/" + c.stem + ".pxl"), 1, &count, c.dpi);
+    ASSERT_EQ(got.w, w) << c.stem;
+    ASSERT_EQ(got.h, h) << c.stem;
+    int64_t both = 0, either = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int ink = got.At(x, y) < 128, ref = reference[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        both += ink & ref;
+        either += ink | ref;
+      }
+    ASSERT_GT(either, 5000 * c.dpi * c.dpi / 90000) << c.stem;
+    const double iou = static_cast<double>(both) / static_cast<double>(either);
+    std::printf("%s: TrueType ink IoU %.4f at %d dpi\n", c.stem, iou, c.dpi);
+    EXPECT_GE(iou, c.least) << c.stem;
+  }
 }
 
 // Threads loading one file (one cache slot) whose page downloads a TrueType
