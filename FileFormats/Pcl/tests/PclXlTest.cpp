@@ -480,18 +480,20 @@ void ExpectInk(Xl& x, std::initializer_list<InkProbe> probes) {
     EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << pr.ux << "," << pr.uy;
 }
 
-// Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred images.
-double BlurredSsim(const Grey& a, const Grey& b) {
-  auto blur = [](const Grey& g, int w, int h) {
+// Mean SSIM over 8 x 8 windows of box-blurred images (3 x 3 by default; a
+// halftoned page is seen through a box as wide as its screen's cells).
+double BlurredSsim(const Grey& a, const Grey& b, int radius = 1) {
+  auto blur = [radius](const Grey& g, int w, int h) {
     Grey o;
     o.w = w, o.h = h;
     o.v.resize(size_t(w) * h);
+    const double n = double(2 * radius + 1) * (2 * radius + 1);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         double s = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) s += g.At(x + dx, y + dy);
-        o.v[size_t(y) * w + x] = s / 9;
+        for (int dy = -radius; dy <= radius; ++dy)
+          for (int dx = -radius; dx <= radius; ++dx) s += g.At(x + dx, y + dy);
+        o.v[size_t(y) * w + x] = s / n;
       }
     return o;
   };
@@ -644,10 +646,13 @@ TEST(PclXl, GhostscriptJobsAtEachResolutionKeepEveryPagesOrientation) {
       EXPECT_EQ(count, 2) << job;
       EXPECT_NEAR(got.w, ref.w, 2) << job << " page " << page;
       EXPECT_NEAR(got.h, ref.h, 2) << job << " page " << page;
-      const double ssim = BlurredSsim(Aligned(got, ref), ref);
-      std::printf("%s page %d: blurred SSIM %.4f\n", job, page, ssim);
-      // ljet4 halftones the grey squares into dots the blur does not fully even out.
-      EXPECT_GE(ssim, std::strncmp(job, "ljet4", 5) == 0 ? 0.82 : 0.95) << job << " page " << page;
+      // ljet4 halftones the grey squares: its dots are judged through a box
+      // of 7 x 7 pixels (a 21st of an inch), the others through 3 x 3.
+      const bool halftoned = std::strncmp(job, "ljet4", 5) == 0;
+      const Grey aligned = Aligned(got, ref);
+      const double ssim = BlurredSsim(aligned, ref, halftoned ? 3 : 1);
+      std::printf("%s page %d: blurred SSIM %.4f (3 x 3: %.4f)\n", job, page, ssim, BlurredSsim(aligned, ref));
+      EXPECT_GE(ssim, 0.95) << job << " page " << page;
     }
   }
 }
