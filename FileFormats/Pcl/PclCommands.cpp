@@ -98,6 +98,21 @@ int SetLineTermination(PclInterpreterState* s, int32_t mode) {
   return 1;
 }
 
+// The registration offsets move the logical page on the physical one, so
+// they act along the physical width (left) and length (top). Turned a
+// quarter (landscape, 90 degrees counter-clockwise), the logical X runs up
+// the physical length: a positive top offset moves the page against X and
+// the left offset along Y; three quarters turned, the other way round.
+void ApplyRegistration(PclInterpreterState* s, int32_t orientation, bool left, bool top) {
+  const bool landscape = Landscape(orientation);
+  const double sign = orientation == 1 ? -1 : 1;
+  if (landscape ? top : left) s->appliedLeft = landscape ? sign * s->topRegistration : s->leftRegistration;
+  if (landscape ? left : top) {
+    s->appliedTop = s->topOffset = landscape ? -sign * s->leftRegistration : s->topRegistration;
+    s->logicalLength = s->topOffset + s->pageLength;
+  }
+}
+
 void ResetPageFormat(PclInterpreterState* s) {
   s->flagsD &= static_cast<uint8_t>(~kFlagDHmiFollowsFont);
   s->leftRegistration = s->appliedLeft = s->topRegistration = s->appliedTop = s->topOffset = 0;
@@ -373,21 +388,11 @@ int HandlePageSetup(PclInterpreterState* s, PclStream*) {
         break;
       case 'u':
         s->leftRegistration = g.value / 2.4;
-        if (!Landscape(s->orientation)) {
-          s->appliedLeft = s->leftRegistration;
-        } else {
-          s->appliedTop = s->topOffset = s->leftRegistration;
-          s->logicalLength = s->leftRegistration + s->pageLength;
-        }
+        ApplyRegistration(s, s->orientation, true, false);
         break;
       case 'z':
         s->topRegistration = g.value / 2.4;
-        if (Landscape(s->orientation)) {
-          s->appliedLeft = s->topRegistration;
-        } else {
-          s->appliedTop = s->topOffset = s->topRegistration;
-          s->logicalLength = s->topRegistration + s->pageLength;
-        }
+        ApplyRegistration(s, s->orientation, false, true);
         break;
       default:
         break;

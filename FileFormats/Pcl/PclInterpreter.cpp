@@ -482,12 +482,7 @@ void RestorePageStart(PclInterpreterState* s, const PageStartRecord& r) {
   s->leftMargin = r.leftMargin;
   s->leftRegistration = r.leftRegistration;
   s->topRegistration = r.topRegistration;
-  const bool landscape = r.orientation == 1 || r.orientation == 3;
-  if (r.leftRegistration != 0 || r.topRegistration != 0) {
-    s->appliedLeft = landscape ? r.topRegistration : r.leftRegistration;
-    s->appliedTop = s->topOffset = landscape ? r.leftRegistration : r.topRegistration;
-    s->logicalLength = s->topOffset + s->pageLength;
-  }
+  if (r.leftRegistration != 0 || r.topRegistration != 0) ApplyRegistration(s, r.orientation, true, true);
   s->hmi = r.hmi;
   s->vmi = r.vmi;
   if (r.hmiFollowsFont) s->flagsD |= kFlagDHmiFollowsFont;

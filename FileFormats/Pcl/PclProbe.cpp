@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -32,6 +33,70 @@ const Mnemonic* FindMnemonic(uint8_t a, uint8_t b) {
   for (const Mnemonic& m : kMnemonics)
     if (m.a == a && m.b == b) return &m;
   return nullptr;
+}
+
+// Instructions a plot may hold beyond the scored ones.
+constexpr char kOtherInstructions[][3] = {"AC", "AD", "AT", "BP", "CR", "CT", "DC", "DL", "DP", "EC", "EP", "ES",
+                                          "FP", "FR", "LA", "LM", "MC", "MG", "MT", "NR", "OE", "OI", "OP", "OS",
+                                          "PP", "PS", "QL", "RF", "SB", "SM", "SV", "TD", "UL"};
+
+bool IsInstruction(uint8_t a, uint8_t b) {
+  if (FindMnemonic(a, b)) return true;
+  for (const char* m : kOtherInstructions)
+    if (m[0] == a && m[1] == b) return true;
+  return false;
+}
+
+bool IsDrawingInstruction(uint8_t a, uint8_t b) {
+  static constexpr char kDrawing[][3] = {"PD", "PA", "PR", "CI", "EA", "ER", "RA", "RR", "AA", "AR", "AT", "RT",
+                                         "EW", "WG", "PE", "BZ", "BR", "LB", "PM", "FP", "EP"};
+  for (const char* m : kDrawing)
+    if (m[0] == a && m[1] == b) return true;
+  return false;
+}
+
+// A plot too short for the mnemonic score, without IN ("SP1;PA10,10;PD20,20;"):
+// taken when every byte read belongs to an instruction of the language
+// (two capitals, numeric parameters, a label up to its end mark, an encoded
+// polyline up to its ';'), at least two instructions, one of them drawing,
+// and coordinates somewhere.
+// Text, tables and other languages' files break the grammar at once. A
+// window cut inside the last instruction is judged by what it holds.
+bool IsShortPlot(const uint8_t* w, int32_t n, bool cut) {
+  int instructions = 0;
+  bool draws = false, numbers = false;
+  int32_t i = 0;
+  auto separator = [](uint8_t c) { return c == ';' || c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
+  while (i < n) {
+    if (separator(w[i])) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) return cut && instructions >= 2 && draws && numbers;
+    const uint8_t a = w[i], b = w[i + 1];
+    if (!(a >= 'A' && a <= 'Z' && b >= 'A' && b <= 'Z') || !IsInstruction(a, b)) return false;
+    ++instructions;
+    draws = draws || IsDrawingInstruction(a, b);
+    i += 2;
+    if ((a == 'L' && b == 'B') || (a == 'P' && b == 'E')) {
+      const uint8_t end = a == 'L' ? 0x03 : ';';
+      while (i < n && w[i] != end) {
+        if (w[i] == 0 || (w[i] < 0x20 && w[i] != '\r' && w[i] != '\n' && end == 0x03)) return false;
+        ++i;
+      }
+      if (i >= n) return cut && instructions >= 2 && draws && numbers;
+      ++i;
+      continue;
+    }
+    while (i < n && ((w[i] >= '0' && w[i] <= '9') || w[i] == '.' || w[i] == ',' || w[i] == '+' || w[i] == '-' ||
+                     w[i] == ' ')) {
+      numbers = numbers || (w[i] >= '0' && w[i] <= '9');
+      ++i;
+    }
+    // An instruction ends at a separator or where the next one starts.
+    if (i < n && !separator(w[i]) && !(w[i] >= 'A' && w[i] <= 'Z')) return false;
+  }
+  return instructions >= 2 && draws && numbers;
 }
 
 bool IsRecognisedCode(int code) {
@@ -168,6 +233,20 @@ int ScoreHpgl2Mnemonics(const uint8_t* w, int32_t limit) {
   return score;
 }
 
+namespace {
+
+// The first kilobytes of the file through the short-plot grammar.
+bool ShortPlot(VKRHANDLE file, int64_t size) {
+  constexpr int32_t kWindow = 4096;
+  const int32_t n = size >= 0 && size < kWindow ? static_cast<int32_t>(size) : kWindow;
+  if (n < 4) return false;
+  std::unique_ptr<uint8_t[]> w(new (std::nothrow) uint8_t[static_cast<size_t>(n)]);
+  if (!w || V_RedirectedSeek(file, 0, VK_SEEK_SET) != 0 || V_RedirectedRead(file, w.get(), n) != n) return false;
+  return IsShortPlot(w.get(), n, size < 0 || size > n);
+}
+
+}  // namespace
+
 int ProbeShortPclStream(PclInterpreterState* s, VKRHANDLE file) { return ProbeEscapes(s, file, 200, 3, true); }
 
 int ProbeLongPclStream(PclInterpreterState* s, VKRHANDLE file) { return ProbeEscapes(s, file, 150, 6, false); }
@@ -213,7 +292,7 @@ int ProbePclStream(PclInterpreterState* s, VKRHANDLE file) {
                     At(w, n, 0, "IN;BEGMF \"HDI HP-GL/2") || At(w, n, 0, "BEGMF \"HDI HP-GL/2") ||
                     At(w, n, 0, "\x1B" "E\x1B%0B") || At(w, n, 0, "\x1B" "E\x1B%1B") ||
                     ScoreHpgl2Mnemonics(w, w[0] == kEsc ? 118 : 98) > 5;
-  if (hpgl) {
+  if (hpgl || (w[0] != kEsc && ShortPlot(file, size))) {
     s->flagsB |= kFlagBHpglStream;
     return 1;
   }

@@ -228,6 +228,9 @@ int32_t MapStrokeWeight(int32_t value);
 int RoundUpToStandardSize(double* width, double* length);
 int SetLineTermination(PclInterpreterState* s, int32_t mode);
 void ResetPageFormat(PclInterpreterState* s);
+// Applied offsets from the registration offsets for the orientation (the
+// left one, the top one or both).
+void ApplyRegistration(PclInterpreterState* s, int32_t orientation, bool left, bool top);
 void ApplyPageFormat(PclInterpreterState* s);
 void ResetOverlayEnvironment(PclInterpreterState* s);
 void ResetPrinterState(PclInterpreterState* s);

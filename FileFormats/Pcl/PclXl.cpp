@@ -146,16 +146,6 @@ struct Xl {
   std::vector<XlPattern> patterns;
   bool inPattern = false;
   int patternId = 0;
-  // Filled rectangles without a pen that continue one another row by row
-  // (how printer drivers send pattern and halftone fills), gathered into one
-  // rectangle: rows thinner than a device pixel would otherwise be drawn
-  // one by one at the renderer's mercy.
-  struct RowRun {
-    bool live = false;
-    double r[4] = {0, 0, 0, 0};  // drawing points: left, bottom, right, top
-    uint32_t brush = 0;
-    int fillMode = 0;
-  } run;
 };
 
 const Attr* A(Xl& x, int id) { return x.attrs[id].set ? &x.attrs[id] : nullptr; }
@@ -536,58 +526,10 @@ void AppendRectangle(Xl& x, double x1, double y1, double x2, double y2) {
   ClosePath(x);
 }
 
-bool RectOf(const std::vector<VecPoint>& p, const std::vector<uint8_t>& t, double r[4]);
-void RectPath(const double r[4], std::vector<VecPoint>* p, std::vector<uint8_t>* t);
-
-int FlushRowRun(Xl& x) {
-  if (!x.run.live) return VK_SUCCESS;
-  x.run.live = false;
-  std::vector<VecPoint> pts;
-  std::vector<uint8_t> types;
-  RectPath(x.run.r, &pts, &types);
-  VecPenDesc none{};
-  none.uStructSize = sizeof none;
-  none.u.log = {5, 0, 0, 0};
-  return AddPolyDraw(x, pts, types, x.run.fillMode == 1 ? 32 : 0, none, BrushDesc(x, true, x.run.brush));
-}
-
-// A pen-less solid rectangle joins the run it continues (same brush, same
-// left and right, touching above or below), or starts a run of its own.
-int AddToRowRun(Xl& x, const double r[4]) {
-  Xl::RowRun& run = x.run;
-  if (run.live && run.brush == x.gs.brush && run.fillMode == x.gs.fillMode && run.r[0] == r[0] && run.r[2] == r[2] &&
-      (run.r[1] == r[3] || run.r[3] == r[1])) {
-    run.r[1] = std::min(run.r[1], r[1]);
-    run.r[3] = std::max(run.r[3], r[3]);
-    return VK_SUCCESS;
-  }
-  const int st = FlushRowRun(x);
-  if (st != VK_SUCCESS) return st;
-  run.live = true;
-  std::copy(r, r + 4, run.r);
-  run.brush = x.gs.brush;
-  run.fillMode = x.gs.fillMode;
-  return VK_SUCCESS;
-}
-
 // Shapes: appended to the path (the ...Path forms) or drawn on their own.
 int Shape(Xl& x, uint8_t op) {
   double x1, y1, x2, y2;
   if (!Box(x, &x1, &y1, &x2, &y2)) return VK_SUCCESS;
-  if (op == 0xA0 && x.drawing && x.gs.nullPen && !x.gs.nullBrush && x.gs.brushPattern < 0) {
-    std::vector<VecPoint> savedPath;
-    std::vector<uint8_t> savedTypes;
-    savedPath.swap(x.path);
-    savedTypes.swap(x.types);
-    AppendRectangle(x, x1, y1, x2, y2);
-    double r[4];
-    const bool axisAligned = RectOf(x.path, x.types, r);
-    x.path.swap(savedPath);
-    x.types.swap(savedTypes);
-    if (axisAligned) return AddToRowRun(x, r);
-  }
-  const int flushed = FlushRowRun(x);
-  if (flushed != VK_SUCCESS) return flushed;
   const bool pathOnly = (op & 1) != 0;
   std::vector<VecPoint> savedPath;
   std::vector<uint8_t> savedTypes;
@@ -1742,13 +1684,17 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
   return st;
 }
 
-// TrueType text: each glyph rendered at 300 dpi at the em size CharSize
-// gives, placed as a bitmap glyph from its ascent and left bearing.
+// TrueType text: each glyph rendered at the session's resolution (the
+// rasteriser draws a point size at 300 dpi, so the size is scaled to give
+// the session's dots), placed as a bitmap glyph from its ascent and left
+// bearing; a glyph of the stream's own dots keeps its thin strokes.
 int TextTrueType(Xl& x, XlFont& f, const std::vector<uint16_t>& codes, const std::vector<double>& dx) {
-  const double points = x.gs.charSize * 72 / x.upmY;
-  XlFont dots;
-  dots.resX = dots.resY = 300;
-  const double sx = x.upmX / 300;
+  const double perInch = x.upmY / MeasureFactor(x.measure);  // user units
+  const double dpi = std::max(72.0, std::min(1200.0, perInch));
+  const double points = x.gs.charSize * 72 / perInch * dpi / 300;
+  XlFont dots;  // dots per measure
+  dots.resX = dots.resY = dpi * MeasureFactor(x.measure);
+  const double sx = x.upmX / dots.resX;
   for (size_t i = 0; i < codes.size(); ++i) {
     const PclTrueTypeGlyphImage* img = nullptr;
     const bool have = f.tt && RenderTrueTypeGlyph(x.s, f.tt.get(), codes[i], x.gs.brush, points, &img) == VK_SUCCESS && img;
@@ -1804,11 +1750,6 @@ void SetFont(Xl& x) {
 
 int Operator(Xl& x, uint8_t op) {
   Gs& g = x.gs;
-  // Every other operator may draw or change what a gathered run is drawn with.
-  if (op != 0xA0) {
-    const int st = FlushRowRun(x);
-    if (st != VK_SUCCESS) return st;
-  }
   switch (op) {
     case 0x41: {  // BeginSession
       if (const Attr* u = A(x, 137)) {
@@ -2015,7 +1956,6 @@ int ParseBuffer(PclInterpreterState* s, const uint8_t* data, int64_t size, int32
     // White space and reserved bytes are passed over.
     if (st != VK_SUCCESS) break;
   }
-  if (st == VK_SUCCESS) st = FlushRowRun(x);
   if (pageCount) *pageCount = x.pageIndex;
   // A truncated stream keeps what its pages drew.
   if (st == VK_ERR_FILE_READ && x.pageIndex >= x.target) st = VK_SUCCESS;

@@ -328,7 +328,7 @@ int Draw(Render* r, const VecStoredObject* rec) {
   const PolyDrawBody b = Read(rec);
   const uint32_t flags = rec->header.flags;
   if (flags & kClip) return ClipToSelf(r, rec, b);
-  if (VecDrawCullTest(r, rec, b.pen)) return VK_SUCCESS;
+  if (VecDrawCullTest(r, rec, b.pen, b.brush)) return VK_SUCCESS;
   if (!b.types || b.count <= 0) return VK_SUCCESS;
   if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, b.count, b.indices, nullptr,
                          &r->pointBuffer) != 1 ||

@@ -173,7 +173,7 @@ int HitTest(VecDrawing* d, const VecViewProjection* p, const VecTransformContext
 
 int Draw(Render* r, const VecStoredObject* rec) {
   PolyBody b = Read(rec);
-  if (VecDrawCullTest(r, rec, b.pen)) return VK_SUCCESS;
+  if (VecDrawCullTest(r, rec, b.pen, rec->header.kind == VEC_KIND_POLYGON ? b.brush : -1)) return VK_SUCCESS;
   if (VecProjectVertices(r->drawing, &r->viewProjection, &r->viewTransform, b.count, b.indices, nullptr,
                          &r->pointBuffer) != 1 ||
       !r->pointBuffer.inFront)

@@ -118,7 +118,7 @@ int Explode(VecDrawing* d, const VecObject* handle, uint32_t) {
 
 int Draw(Render* r, const VecStoredObject* rec) {
   const RectBody* b = Body(rec);
-  if (VecDrawCullTest(r, rec, b->pen)) return VK_SUCCESS;
+  if (VecDrawCullTest(r, rec, b->pen, b->brush)) return VK_SUCCESS;
   int p = VecProjectBox(r->drawing, &r->viewProjection, &r->viewTransform, b->vertices, nullptr, &r->pointBuffer);
   if (p != 1 || !r->pointBuffer.inFront) return VK_SUCCESS;
   bool withPen = r->useObjectPen || (rec->header.flags & 0x40);

@@ -115,4 +115,5 @@ int VecTwoPointSet(VecDrawing* d, VecStoredObject* rec, const void* desc);
 int VecTransformRecordVertices(VecDrawing* d, const VecTransformContext* ctx, VecStoredObject* rec,
                                int transformVertices);
 // Pre-draw test every kind's drawing starts with: 1 when the object is done.
-int VecDrawCullTest(Render* renderer, const VecStoredObject* rec, int32_t penIndex);
+// Kinds that fill pass their brush (-1: none).
+int VecDrawCullTest(Render* renderer, const VecStoredObject* rec, int32_t penIndex, int32_t brushIndex = -1);

@@ -4,7 +4,26 @@
 #include "Render.h"
 #include "VecKindOps.h"
 
-int VecDrawCullTest(Render* r, const VecStoredObject* rec, int32_t penIndex) {
+namespace {
+
+// Whether the object fills its inside with a brush that paints (not hollow).
+bool FillsWithBrush(Render* r, const VecStoredObject* rec, int32_t brushIndex) {
+  if (brushIndex == -1 || !(r->useObjectBrush || (rec->header.flags & 0x80))) return false;
+  VecBrushDesc brush;
+  if (VecGetBrush(r->drawing, brushIndex, &brush) != VK_SUCCESS) return false;
+  return brush.kind != 0 || brush.u.plain.style != 1;
+}
+
+// Whether the pen, as the renderer would select it, outlines nothing.
+bool PenIsNull(const Render* r, const VecPenDesc& pen) {
+  if (r->currentPass && (r->drawing->marker.style & 1)) return false;  // the marker's pen replaces it
+  const uint32_t style = pen.extended ? pen.u.ext.style : pen.u.log.style;
+  return (style & 0xF) == 5;
+}
+
+}  // namespace
+
+int VecDrawCullTest(Render* r, const VecStoredObject* rec, int32_t penIndex, int32_t brushIndex) {
   VecDrawing* d = r->drawing;
   VecPoint a, b;
   VecTransformPoint(&r->viewTransform, &a, &rec->boundsMin);
@@ -23,12 +42,16 @@ int VecDrawCullTest(Render* r, const VecStoredObject* rec, int32_t penIndex) {
   bottom = top + 1;
   if (!drawOutside && !meets()) return 1;
   if (hadWidth) return 0;
+  VecPenDesc pen;
+  const bool ownPen = r->useObjectPen && penIndex != -1 && VecGetPen(d, penIndex, &pen) == VK_SUCCESS;
+  // A filled object a pixel small or less without an outline is filled as a
+  // larger one is, in its brush's colour or pattern by the kind's own fill
+  // rule: the dot of its null pen below would leave it out.
+  if (ownPen && PenIsNull(r, pen) && FillsWithBrush(r, rec, brushIndex)) return 0;
   // One device pixel: drawn here with the marker as the pen override.
-  if (r->useObjectPen && penIndex != -1) {
-    VecPenDesc pen;
-    if (VecGetPen(d, penIndex, &pen) == VK_SUCCESS) r->SelectObjectPen(&pen, r->currentPass, &d->marker, 0);
+  if (ownPen) {
+    r->SelectObjectPen(&pen, r->currentPass, &d->marker, 0);
   } else if (r->useObjectPen && rec->header.kind == VEC_KIND_RASTER) {
-    VecPenDesc pen;
     if (VecRasterDotPen(d, rec, &pen) == VK_SUCCESS) r->SelectObjectPen(&pen, r->currentPass, &d->marker, 0);
   }
   r->MoveTo(static_cast<int>(left), static_cast<int>(top), nullptr);

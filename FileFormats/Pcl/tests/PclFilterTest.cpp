@@ -102,6 +102,29 @@ TEST(PclFilter, ProbeTable) {
       {"gerber", "G04 gerber*\n" + kE + "&l2A" + kE + "&l2A" + kE + "&l2A", 0, 0},
       {"cgm", "IN;BEGMF 'x';" + kE + "&l2A" + kE + "&l2A" + kE + "&l2A", 0, 0},
       {"empty", "", 0, 0},
+      // Plots too short to score, without IN, taken by their grammar.
+      {"short plot without IN", "SP1;PA100,100;PD2000,2000;PU;", 1, 1},
+      {"pen moves only", "PU100,100;PD2000,2000;", 1, 1},
+      {"a label", "SP1;PU10,10;LBHello\x03", 1, 1},
+      {"instructions on lines", "SP1\nPA10,10\nPD20,20\n", 1, 1},
+      {"long plot cut by the window", "SP1;PD" + [] {
+         std::string c;
+         for (int i = 0; c.size() < 5000; ++i) c += std::to_string(i % 97) + "," + std::to_string(i % 89) + ",";
+         return c + "0,0;";
+       }(), 1, 1},
+      // Near misses: other files with capitals, commas and semicolons.
+      {"prose in capitals", "PARTS LIST; QTY 10; PD 5", 0, 0},
+      {"table", "PA,PD,PU\n1,2,3\n", 0, 0},
+      {"instructions without coordinates", "PA;PD;PU;", 0, 0},
+      {"one instruction", "PD100,100;", 0, 0},
+      {"lower case", "sp1;pa10,10;pd20,20;", 0, 0},
+      {"gerber without its comment", "%FSLAX24Y24*%\nX0Y0D02*\nX100Y100D01*\nM02*\n", 0, 0},
+      {"json", "{\"PA\":[1,2],\"PD\":[3,4]}", 0, 0},
+      {"dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n", 0, 0},
+      {"svg path data", "M10 10 L20 20 Z", 0, 0},
+      {"unknown two-letter words", "XX10,10;YY20,20;", 0, 0},
+      {"a label never ended", "SP1;PA10,10;LBunended text", 0, 0},
+      {"control bytes after a plot", std::string("SP1;PD10,10;\x01\x02", 14), 0, 0},
   };
   for (const Case& c : cases) {
     MemoryFile f(c.bytes);

@@ -446,6 +446,31 @@ TEST(PclMacros, CursorPushAndPop) {
   EXPECT_EQ(RunPage(kE + "&f5y0X" + "A" + kE + "&f1X" + kE + "&f7X" + kE + "&f5y2X").Of(VEC_KIND_TEXT).size(), 1u);
 }
 
+// Registration offsets move the logical page along the physical width (U)
+// and length (Z); a landscape page runs its X up the physical length, so a
+// positive Z moves it against X (how Ghostscript's landscape jobs undo the
+// 60-dot boundary), and a reversed landscape page along X.
+TEST(PclRectangles, RegistrationOffsetsMoveThePageByOrientation) {
+  struct Case {
+    std::string setup;
+    double left, top;  // the rectangle's top-left corner, in page dots (Y down)
+  } cases[] = {
+      {"", 75, 150},
+      {kE + "&l-180u36Z", 0, 165},
+      {kE + "&l1O" + kE + "&l140Z", 60 - 140 / 2.4, 150},
+      {kE + "&l1O" + kE + "&l24U", 60, 160},
+      {kE + "&l3O" + kE + "&l140Z", 60 + 140 / 2.4, 150},
+      {kE + "&l3O" + kE + "&l24U", 60, 140},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunPage(c.setup + kE + "*p0x0Y" + kE + "*c30a30b0P");
+    const std::vector<Obj> o = r.Of(VEC_KIND_RECTANGLE);
+    ASSERT_EQ(o.size(), 1u) << c.setup;
+    EXPECT_NEAR(std::min(o[0].p1.x, o[0].p2.x), c.left, 1e-9) << c.setup;
+    EXPECT_NEAR(r.pageLength - std::max(o[0].p1.y, o[0].p2.y), c.top, 1e-9) << c.setup;
+  }
+}
+
 TEST(PclRectangles, AreaFillsByPatternType) {
   const Result black = RunPage(kE + "*p0x0Y" + kE + "*c720h720v0P");
   const std::vector<Obj> b = black.Of(VEC_KIND_RECTANGLE);

@@ -480,18 +480,20 @@ void ExpectInk(Xl& x, std::initializer_list<InkProbe> probes) {
     EXPECT_EQ(g.At(pr.ux / 4, pr.uy / 4) < 128, pr.ink) << pr.ux << "," << pr.uy;
 }
 
-// Mean SSIM over 8 x 8 windows of 3 x 3 box-blurred images.
-double BlurredSsim(const Grey& a, const Grey& b) {
-  auto blur = [](const Grey& g, int w, int h) {
+// Mean SSIM over 8 x 8 windows of box-blurred images (3 x 3 by default; a
+// halftoned page is seen through a box as wide as its screen's cells).
+double BlurredSsim(const Grey& a, const Grey& b, int radius = 1) {
+  auto blur = [radius](const Grey& g, int w, int h) {
     Grey o;
     o.w = w, o.h = h;
     o.v.resize(size_t(w) * h);
+    const double n = double(2 * radius + 1) * (2 * radius + 1);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         double s = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) s += g.At(x + dx, y + dy);
-        o.v[size_t(y) * w + x] = s / 9;
+        for (int dy = -radius; dy <= radius; ++dy)
+          for (int dx = -radius; dx <= radius; ++dx) s += g.At(x + dx, y + dy);
+        o.v[size_t(y) * w + x] = s / n;
       }
     return o;
   };
@@ -539,34 +541,56 @@ TEST(PclXl, GhostscriptStreamsMatchItsOwnRendering) {
   }
 }
 
-// Pattern and halftone fills come as filled rectangles one row tall: rows
-// that continue one another with one brush become one rectangle, drawn in
-// the brush's grey at any resolution; a row of another width, colour or a
-// gap starts another.
-TEST(PclXl, RowRectanglesOfOneBrushAreDrawnAsOne) {
-  Xl x;
-  x.Session().Page().Ub(1).A(3).Op(0x6A).Ub(0).A(5).Op(0x79).Ub(127).A(9).Op(0x63);
-  for (int r = 0; r < 40; ++r) x.Box(300, 600 + r, 600, 601 + r).A(66).Op(0xA0);
-  x.Box(300, 642, 600, 643).A(66).Op(0xA0);  // after a gap
-  x.Ub(0).A(9).Op(0x63);
-  for (int r = 0; r < 40; ++r) x.Box(700, 600 + r, 900, 601 + r).A(66).Op(0xA0);
-  const std::string job = x.End();
-  const Parsed p = Parse(job);
-  ASSERT_EQ(p.status, VK_SUCCESS);
-  ASSERT_EQ(p.objs.size(), 3u);
-  const uint32_t brushes[3] = {0x7F7F7F, 0x7F7F7F, 0};
-  const double heights[3] = {40, 1, 40};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(p.objs[i].brush, brushes[i]) << i;
-    double lo = 1e9, hi = -1e9;
-    for (const VecPoint& q : p.objs[i].pts) lo = std::min(lo, q.y), hi = std::max(hi, q.y);
-    EXPECT_NEAR(hi - lo, heights[i], 1e-9) << i;
+// Pattern and halftone fills come as filled rectangles one row tall, each
+// drawn on its own: rows of a sixteenth of a pixel up to a whole one, and
+// cells smaller than a pixel each way, paint their brush's grey at any
+// resolution, as one tall rectangle would.
+TEST(PclXl, RowRectanglesAreDrawnInTheirBrushesGrey) {
+  for (int upm : {300, 600, 1200}) {
+    const int k = upm / 300;  // stream units per 300 dpi dot
+    Xl x;
+    x.Session(upm).Page().Ub(1).A(3).Op(0x6A).Ub(0).A(5).Op(0x79).Ub(127).A(9).Op(0x63);
+    for (int r = 0; r < 40 * k; ++r) x.Box(300 * k, 600 * k + r, 600 * k, 600 * k + r + 1).A(66).Op(0xA0);
+    x.Ub(0).A(9).Op(0x63);
+    for (int r = 0; r < 40 * k; ++r) x.Box(700 * k, 600 * k + r, 900 * k, 600 * k + r + 1).A(66).Op(0xA0);
+    x.Ub(127).A(9).Op(0x63);
+    for (int r = 0; r < 20 * k; ++r)
+      for (int c = 0; c < 20 * k; ++c) x.Box(1000 * k + c, 600 * k + r, 1000 * k + c + 1, 600 * k + r + 1).A(66).Op(0xA0);
+    const std::string job = x.End();
+    const Parsed p = Parse(job);
+    ASSERT_EQ(p.status, VK_SUCCESS);
+    EXPECT_EQ(p.objs.size(), size_t(80 * k + 400 * k * k)) << upm;
+    for (int dpi : {75, 150, 300}) {
+      int32_t count = 0;
+      const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + job, 1, &count, dpi);
+      ASSERT_GT(g.w, 0);
+      const int y = 620 * dpi / 300;
+      EXPECT_NEAR(g.At(450 * dpi / 300, y), 127, 2) << upm << " units, " << dpi << " dpi";  // the grey rows
+      EXPECT_NEAR(g.At(800 * dpi / 300, y), 0, 2) << upm << " units, " << dpi << " dpi";    // the black rows
+      EXPECT_NEAR(g.At(1010 * dpi / 300, 610 * dpi / 300), 127, 2) << upm << " units, " << dpi << " dpi";  // cells
+      EXPECT_NEAR(g.At(450 * dpi / 300, 660 * dpi / 300), 255, 2) << upm << " units, " << dpi << " dpi";
+    }
   }
-  int32_t count = 0;
-  const Grey g = LoadGrey("\x1B%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n" + job, 1, &count);
-  ASSERT_GT(g.w, 0);
-  EXPECT_NEAR(g.At(110, 155), 127, 12);  // the grey rows at 75 dpi
-  EXPECT_NEAR(g.At(200, 155), 0, 12);    // the black rows
+}
+
+// Tiling patterns and smooth shadings, which Ghostscript sends as some
+// 220,000 rectangles one dot tall, agree with its rendering of the PDF at
+// the job's resolution, each rectangle drawn on its own.
+TEST(PclXl, GhostscriptPatternAndShadingFillsMatchItsRendering) {
+  if (GsDir().empty() || access((GsDir() + "/fills_pxlmono.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript or pikepdf missing";
+  const Grey ref = ReadPgm(GsDir() + "/fills_ref.pgm");
+  ASSERT_GT(ref.w, 0);
+  for (const char* device : {"fills_pxlmono.pxl", "fills_pxlcolor.pxl"}) {
+    int32_t count = 0;
+    const Grey got = LoadGrey(pcl_test::Slurp(GsDir() + "/" + device), 1, &count, 300);
+    ASSERT_GT(got.w, 0) << device;
+    EXPECT_EQ(count, 1) << device;
+    EXPECT_NEAR(got.w, ref.w, 2) << device;
+    const double ssim = BlurredSsim(got, ref);
+    std::printf("%s: blurred SSIM %.4f at 300 dpi\n", device, ssim);
+    EXPECT_GE(ssim, 0.97) << device;
+  }
 }
 
 // A printer's fixed offset from the paper's edge: the page moved (rows and
@@ -622,10 +646,13 @@ TEST(PclXl, GhostscriptJobsAtEachResolutionKeepEveryPagesOrientation) {
       EXPECT_EQ(count, 2) << job;
       EXPECT_NEAR(got.w, ref.w, 2) << job << " page " << page;
       EXPECT_NEAR(got.h, ref.h, 2) << job << " page " << page;
-      const double ssim = BlurredSsim(Aligned(got, ref), ref);
-      std::printf("%s page %d: blurred SSIM %.4f\n", job, page, ssim);
-      // ljet4 halftones the grey squares into dots the blur does not fully even out.
-      EXPECT_GE(ssim, std::strncmp(job, "ljet4", 5) == 0 ? 0.82 : 0.95) << job << " page " << page;
+      // ljet4 halftones the grey squares: its dots are judged through a box
+      // of 7 x 7 pixels (a 21st of an inch), the others through 3 x 3.
+      const bool halftoned = std::strncmp(job, "ljet4", 5) == 0;
+      const Grey aligned = Aligned(got, ref);
+      const double ssim = BlurredSsim(aligned, ref, halftoned ? 3 : 1);
+      std::printf("%s page %d: blurred SSIM %.4f (3 x 3: %.4f)\n", job, page, ssim, BlurredSsim(aligned, ref));
+      EXPECT_GE(ssim, 0.95) << job << " page " << page;
     }
   }
 }
@@ -1191,26 +1218,35 @@ std::vector<std::vector<uint8_t>> ReadP4(const std::string& path, int* w, int* h
   return rows;
 }
 
+// At 300 and at 150 units per inch, each stream drawn at its own
+// resolution: glyphs are rasterised at the session's dots.
 TEST(PclXl, TrueTypeGlyphsOfEveryClassMatchAReferenceRendering) {
   if (TrueTypeDir().empty()) GTEST_SKIP() << "fixture script failed (python3-fonttools?)";
-  int w = 0, h = 0;
-  const auto reference = ReadP4(TrueTypeDir() + "/tt.pbm", &w, &h);
-  ASSERT_EQ(static_cast<int>(reference.size()), h);
-  int32_t count = 0;
-  const Grey got = LoadGrey(pcl_test::Slurp(TrueTypeDir() + "/tt.pxl"), 1, &count, 300);
-  ASSERT_EQ(got.w, w);
-  ASSERT_EQ(got.h, h);
-  int64_t both = 0, either = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const int ink = got.At(x, y) < 128, ref = reference[static_cast<size_t>(y)][static_cast<size_t>(x)];
-      both += ink & ref;
-      either += ink | ref;
-    }
-  ASSERT_GT(either, 5000);
-  const double iou = static_cast<double>(both) / static_cast<double>(either);
-  std::printf("TrueType ink IoU %.4f\n", iou);
-  EXPECT_GE(iou, 0.9);
+  struct Case {
+    const char* stem;
+    int32_t dpi;
+    double least;
+  };
+  for (const Case& c : {Case{"tt", 300, 0.9}, Case{"tt_150", 150, 0.85}}) {
+    int w = 0, h = 0;
+    const auto reference = ReadP4(TrueTypeDir() + "/" + c.stem + ".pbm", &w, &h);
+    ASSERT_EQ(static_cast<int>(reference.size()), h) << c.stem;
+    int32_t count = 0;
+    const Grey got = LoadGrey(pcl_test::Slurp(TrueTypeDir() + "/" + c.stem + ".pxl"), 1, &count, c.dpi);
+    ASSERT_EQ(got.w, w) << c.stem;
+    ASSERT_EQ(got.h, h) << c.stem;
+    int64_t both = 0, either = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int ink = got.At(x, y) < 128, ref = reference[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        both += ink & ref;
+        either += ink | ref;
+      }
+    ASSERT_GT(either, 5000 * c.dpi * c.dpi / 90000) << c.stem;
+    const double iou = static_cast<double>(both) / static_cast<double>(either);
+    std::printf("%s: TrueType ink IoU %.4f at %d dpi\n", c.stem, iou, c.dpi);
+    EXPECT_GE(iou, c.least) << c.stem;
+  }
 }
 
 // Threads loading one file (one cache slot) whose page downloads a TrueType

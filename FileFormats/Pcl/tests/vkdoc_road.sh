@@ -35,7 +35,9 @@ echo "$out" | grep -q '(137)' || exit 1
 mkdir "$dir/named" || exit 1
 for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat; do cp "$dir/plots/shapes.plt" "$dir/named/$name"; done
 printf 'PU;SP1;PA1000,1000;PD2000,2000,3000,1000;PU;PA4000,4000;CI500;SP2;PA5000,5000;EA6000,6000;PU;' > "$dir/named/noin"
-for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat noin; do
+# Too short to score: taken by its grammar.
+printf 'SP1;PA100,100;PD2000,2000;PU;' > "$dir/named/tiny"
+for name in a.hp a.hpg a.hgl a.hp2 a.HPGL noname a.dat noin tiny; do
   out=$("$vkdoc" info "$dir/named/$name") || { echo "$name: $out"; exit 1; }
   echo "$out" | grep -q '(137)' || { echo "$name: $out"; exit 1; }
 done

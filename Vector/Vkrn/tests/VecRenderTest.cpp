@@ -104,6 +104,61 @@ TEST(VecRender, DrawWithoutEraseKeepsTargetAndTinyObjectIsOnePixel) {
   EXPECT_EQ(bm.At(12, 10), kBlue);
 }
 
+// A filled rectangle that projects to one device pixel or less is filled
+// with its brush as a larger one is; only its pen, when it outlines, makes
+// the one-pixel dot.
+TEST(VecRender, FilledObjectsOfAPixelOrLessTakeTheirBrush) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;
+    uint32_t brushStyle, penStyle;
+    uint32_t ink;   // the colour of every pixel drawn (white: none)
+    int pixels;          // how many (rectangle kind)
+    int polygonPixels;   // a path fill keeps to pixel centres
+  };
+  constexpr uint32_t kGrey = 0x808080;
+  const Case cases[] = {
+      {"grey dot, null pen", 10.1, 10.1, 10.4, 10.4, 0, 5, kGrey, 1, 0},
+      {"grey one pixel, null pen", 10, 10, 11, 11, 0, 5, kGrey, 1, 1},
+      {"grey row a third of a pixel tall", 10.1, 10.1, 14.4, 10.4, 0, 5, kGrey, 4, 0},
+      {"grey dot, black pen", 10.1, 10.1, 10.4, 10.4, 0, 0, kBlack, 1, 1},
+      {"hollow dot, null pen", 10.1, 10.1, 10.4, 10.4, 1, 5, kWhite, 0, 0},
+      {"hollow dot, black pen", 10.1, 10.1, 10.4, 10.4, 1, 0, kBlack, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t kind : {uint32_t(VEC_KIND_RECTANGLE), uint32_t(VEC_KIND_POLYGON)}) {
+      Drawing d;
+      FitView(d.get(), 40, 40);
+      AddLayer(d.get(), "A");
+      VecRectangleObject r = Rect(c.x1, c.y1, c.x2, c.y2, kGrey);
+      r.pen = Pen(kBlack, 1, c.penStyle);
+      r.brush = Brush(kGrey, c.brushStyle);
+      VecPoint corners[4] = {r.p1, {c.x1, c.y2, 0, 0}, r.p2, {c.x2, c.y1, 0, 0}};
+      VecPolygonObject poly{};
+      V_VecInitObject(&poly.header);
+      poly.header.uStructSize = sizeof(poly);
+      poly.header.kind = VEC_KIND_POLYGON;
+      poly.points = corners;
+      poly.count = 4;
+      poly.pen = r.pen;
+      poly.brush = r.brush;
+      void* object = kind == VEC_KIND_RECTANGLE ? static_cast<void*>(&r) : static_cast<void*>(&poly);
+      ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, kind, object, nullptr), 1);
+      Bitmap bm(40, 40);
+      V_FillBitmap(&bm.h, kWhite);
+      ASSERT_EQ(V_VecRealize(&bm.h, d.get(), 0), 1);
+      int inked = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+          if (bm.At(x, y) != kWhite) {
+            ++inked;
+            EXPECT_EQ(bm.At(x, y), c.ink) << c.name << " kind " << kind;
+          }
+      EXPECT_EQ(inked, kind == VEC_KIND_POLYGON ? c.polygonPixels : c.pixels) << c.name << " kind " << kind;
+    }
+  }
+}
+
 TEST(VecRender, DrawPaintClipsToTheTarget) {
   Drawing d;
   FitView(d.get(), 100, 100);
