@@ -58,4 +58,16 @@ TEST(XlsPrintTitles, TitlesRepeatOnEveryPrintedPage) {
       true);
 }
 
+// LibreOffice's XLS copies of the page-cut fixtures (Letter and A4, both
+// orientations, taller rows among its default ones): each printed page holds
+// the rows of LibreOffice's page of its number.
+TEST(XlsPrintTitles, PrintedPagesCutWhereLibreOfficeCuts) {
+  const auto expected = sheet_print_titles::LibreOfficePageWords(FixtureDir() + "/page_cuts_lo.tsv", ".xls");
+  ASSERT_EQ(expected.size(), 4u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  sheet_print_titles::ExpectLibreOfficePageCuts(
+      expected, [](const std::string& name) { return FixtureDir() + "/" + name; },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords);
+}
+
 }  // namespace xls_print_titles_test

@@ -290,11 +290,14 @@ int XlsxView_IsRectVisible(const XlsxWorkbook* workbook, const double topLeft[2]
   const double x0 = workbook->pageContent[0], y0 = workbook->pageContent[1];
   const double x1 = workbook->pageContent[2], y1 = workbook->pageContent[3];
   const double left = topLeft[0], top = topLeft[1], right = bottomRight[0], bottom = bottomRight[1];
-  if (x0 < right && left < x1 && top < y1 && bottom > y0) return 1;
-  // A printed page's cut lies between cells: one that only touches it is
-  // the neighbour page's (a recording engine, which keeps no clip, would
-  // hold it twice).
-  if (workbook->pageMode == kXlsxPrintPages && right > left && bottom > top) return 0;
+  // A printed page's cut lies between cells, rounded to a whole pixel: a
+  // cell that only touches it, or reaches past it by less than that
+  // rounding, is the neighbour page's (a recording engine, which keeps no
+  // clip, would hold it twice).
+  const bool printed = workbook->pageMode == kXlsxPrintPages;
+  const double slack = printed ? 0.5 : 0;
+  if (x0 + slack < right && left < x1 - slack && top < y1 - slack && bottom > y0 + slack) return 1;
+  if (printed && right > left && bottom > top) return 0;
   if (left >= x0 && left <= x1 && top >= y0 && top <= y1) return 1;
   if (right >= x0 && right <= x1 && bottom >= y0 && bottom <= y1) return 1;
   return 0;

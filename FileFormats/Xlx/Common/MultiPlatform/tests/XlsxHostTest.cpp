@@ -492,6 +492,24 @@ TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
       false);
 }
 
+// Page cuts (make_sheet_page_cut_fixtures.py): a long sheet with taller
+// rows on Letter and A4, portrait and landscape, from openpyxl (its default
+// margins) and LibreOffice (its default row height): printed, each page holds
+// the rows of LibreOffice's page of its number.
+TEST(XlsxDocumentCoreRoad, PrintedPagesCutWhereLibreOfficeCuts) {
+  const auto expected = sheet_print_titles::LibreOfficePageWords(HostFixture("page_cuts_lo.tsv"), ".xlsx");
+  ASSERT_EQ(expected.size(), 8u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  sheet_print_titles::ExpectLibreOfficePageCuts(
+      expected, [](const std::string& name) { return HostFixture(name); },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); },
+      [](const std::string& path, int32_t page) {
+        std::set<std::string> words;
+        for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
+        return words;
+      });
+}
+
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {
   const std::vector<PlacedWord> ours = DocumentCoreWords("draw_text"), theirs = LibreOfficeWords("draw_text");
   ASSERT_FALSE(theirs.empty());
