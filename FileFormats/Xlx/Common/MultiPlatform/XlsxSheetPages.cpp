@@ -450,7 +450,11 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // 1 down, then over: a sheet printed on its own paper takes its own page
   // order (down first unless it says otherwise, as spreadsheets print).
   int order = workbook->pageOrder ? 1 : 0;
-  if (workbook->pageMode == 2 && workbook->sheetPaper && !sheet->xlsbTable) {
+  if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->xlsbTable) {
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
+    order = setup.overThenDown ? 0 : 1;
+  } else if (workbook->pageMode == 2 && workbook->sheetPaper) {
     const pugi::xml_node setup = WorksheetOf(sheet).child("pageSetup");
     order = std::strcmp(setup.attribute("pageOrder").as_string(), "overThenDown") == 0 ? 0 : 1;
   }

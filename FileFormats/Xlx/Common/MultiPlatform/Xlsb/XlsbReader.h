@@ -269,6 +269,7 @@ struct XlsbPageSetup {
   int32_t fitToPage = 0;
   int32_t paperSize = 1;  // Letter without a record
   int32_t landscape = 0;
+  int32_t overThenDown = 0;  // page order: across first
   double margins[4] = {0.7, 0.7, 0.75, 0.75};  // left, right, top, bottom
 };
 void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup);

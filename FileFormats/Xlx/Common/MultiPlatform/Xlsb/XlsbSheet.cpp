@@ -435,10 +435,14 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     const XlsbRecord& record = table->records[page];
     setup->hasScale = 1;
     setup->scalePercent = record.data && record.stored >= 8 ? Le32(record.data + 4) : 0;
-    // iPaperSize first; fLandscape the second bit of the flags after the
-    // eight 4-byte fields. A code past any size keeps Letter when drawn.
+    // iPaperSize first; fLeftToRight and fLandscape the first two bits of
+    // the flags after the eight 4-byte fields. A code past any size keeps
+    // Letter when drawn.
     if (record.data && record.stored >= 4) setup->paperSize = static_cast<int32_t>(Le32(record.data) & 0x7FFFFFFF);
-    if (record.data && record.stored >= 34) setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+    if (record.data && record.stored >= 34) {
+      setup->overThenDown = (record.data[32] & 0x1) ? 1 : 0;
+      setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+    }
   }
   const int margins = XlsxMapLookupLocked(table, workbook, kKeyMargins);
   if (margins >= 0) {

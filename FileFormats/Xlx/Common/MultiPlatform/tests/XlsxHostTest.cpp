@@ -492,6 +492,35 @@ TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
       false);
 }
 
+// The XLSB twins of the print-title fixtures (their built-in name's titles,
+// the paper and margins the XLSX sheets take; LibreOffice's import of them
+// drops the titles' range): printed, every page shows its titles and every
+// word of LibreOffice's pages of the XLSX sheet is printed, and each page
+// holds the words of the XLSX sheet's page of its number.
+TEST(XlsxDocumentCoreRoad, BinaryPrintTitlesRepeatAsTheXmlOnes) {
+  const auto xml = sheet_print_titles::LibreOfficePageWords(HostFixture("print_titles_lo.tsv"), ".xlsx");
+  ASSERT_EQ(xml.size(), 2u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  auto wordsOf = [](const std::string& path, int32_t page) {
+    std::set<std::string> words;
+    for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
+    return words;
+  };
+  auto pageCount = [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); };
+  std::map<std::string, std::vector<std::set<std::string>>> theirs, xmlPages;
+  for (const auto& entry : xml) {
+    const std::string binary = entry.first.substr(0, entry.first.size() - 1) + "b";
+    theirs[binary] = entry.second;
+    const std::string path = HostFixture(entry.first);
+    for (size_t page = 1; page <= pageCount(path); ++page)
+      xmlPages[binary].push_back(wordsOf(path, static_cast<int32_t>(page)));
+    ASSERT_GT(xmlPages[binary].size(), 1u);
+  }
+  auto pathOf = [](const std::string& name) { return HostFixture(name); };
+  sheet_print_titles::ExpectTitlesOnEveryPage(theirs, pathOf, pageCount, wordsOf, false);
+  sheet_print_titles::ExpectLibreOfficePageCuts(xmlPages, pathOf, pageCount, wordsOf);
+}
+
 // Page cuts (make_sheet_page_cut_fixtures.py): a long sheet with taller
 // rows on Letter and A4, portrait and landscape, from openpyxl (its default
 // margins) and LibreOffice (its default row height): printed, each page holds
