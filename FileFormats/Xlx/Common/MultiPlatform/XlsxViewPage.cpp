@@ -367,6 +367,13 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
   // of its own cells, as each band of the sheet moved into place.
   PrintTitleBands titles;
   if (workbook->pageMode == kXlsxPrintPages && pageRect) titles = PrintTitleBandsOf(sheet);
+  // A page of the whole paper puts its cells inside the sheet's margins.
+  const bool framed = workbook->pageMode == kXlsxPrintPages && pageRect && sheet->paperFrame[2] > 0;
+  const double savedLeft = workbook->marginLeftPx, savedTop = workbook->marginTopPx;
+  if (framed) {
+    workbook->marginLeftPx += sheet->paperFrame[0];
+    workbook->marginTopPx += sheet->paperFrame[1];
+  }
   const int32_t titleH = titles.height > 0 && page.y >= titles.y + titles.height ? titles.height : 0;
   const int32_t titleW = titles.width > 0 && page.x >= titles.x + titles.width ? titles.width : 0;
   status = d::PaintBand(workbook, sheet, engine, base, page, titleW, titleH);
@@ -376,6 +383,15 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
     status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{titleW, page.height, titles.x, page.y}, 0, titleH);
   if (status == VK_SUCCESS && titleW > 0 && titleH > 0)
     status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{titleW, titleH, titles.x, titles.y}, 0, 0);
+  if (framed) {
+    workbook->marginLeftPx = savedLeft;
+    workbook->marginTopPx = savedTop;
+    if (status == VK_SUCCESS) {
+      engine->SetTransform(&base);
+      status = XlsxView_DrawHeaderFooter(workbook, sheet, engine);
+      engine->ResetTransform();
+    }
+  }
   DrawObjs_EndDrawingHook(engine);
   if (ownEngine) V_Drw_Destroy(engine);
   if (status != VK_SUCCESS) return status;

@@ -452,6 +452,13 @@ std::vector<PlacedWord> DocumentCoreWords(const std::string& name, int32_t page 
   return words;
 }
 
+// The words of a page of the file at path on the document-core road.
+std::set<std::string> DocumentCoreWordSet(const std::string& path, int32_t page) {
+  std::set<std::string> words;
+  for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
+  return words;
+}
+
 // Words of the same text whose centres lie within 0.1 inch, each used once.
 size_t MatchedWords(const std::vector<PlacedWord>& ours, const std::vector<PlacedWord>& theirs, double within) {
   std::vector<bool> used(theirs.size(), false);
@@ -484,11 +491,7 @@ TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
   sheet_print_titles::ExpectTitlesOnEveryPage(
       expected, [](const std::string& name) { return HostFixture(name); },
       [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); },
-      [](const std::string& path, int32_t page) {
-        std::set<std::string> words;
-        for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
-        return words;
-      },
+      DocumentCoreWordSet,
       false);
 }
 
@@ -501,11 +504,7 @@ TEST(XlsxDocumentCoreRoad, BinaryPrintTitlesRepeatAsTheXmlOnes) {
   const auto xml = sheet_print_titles::LibreOfficePageWords(HostFixture("print_titles_lo.tsv"), ".xlsx");
   ASSERT_EQ(xml.size(), 2u);
   sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
-  auto wordsOf = [](const std::string& path, int32_t page) {
-    std::set<std::string> words;
-    for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
-    return words;
-  };
+  const auto wordsOf = DocumentCoreWordSet;
   auto pageCount = [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); };
   std::map<std::string, std::vector<std::set<std::string>>> theirs, xmlPages;
   for (const auto& entry : xml) {
@@ -532,11 +531,64 @@ TEST(XlsxDocumentCoreRoad, PrintedPagesCutWhereLibreOfficeCuts) {
   sheet_print_titles::ExpectLibreOfficePageCuts(
       expected, [](const std::string& name) { return HostFixture(name); },
       [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); },
-      [](const std::string& path, int32_t page) {
-        std::set<std::string> words;
-        for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
-        return words;
-      });
+      DocumentCoreWordSet);
+}
+
+// Headers and footers (make_sheet_header_footer_fixtures.py): printed, each
+// page is its sheet's whole paper, as many as LibreOffice prints, and shows
+// the header and footer words of LibreOffice's page of its number (left,
+// centre and right sections, page fields, faces, sizes, bold, a first-page
+// header) within 4 px at 96 dpi, and every cell word of that page.
+TEST(XlsxDocumentCoreRoad, HeadersAndFootersStandWhereLibreOfficePrintsThem) {
+  std::map<std::string, std::vector<std::vector<PlacedWord>>> theirs;
+  std::ifstream in(HostFixture("header_footer_lo.tsv"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string fixture;
+    size_t page = 0;
+    PlacedWord word;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!(fields >> fixture >> page >> word.text >> x0 >> y0 >> x1 >> y1) || page < 1) continue;
+    word.cx = (x0 + x1) / 2 * 96 / 72;
+    word.cy = (y0 + y1) / 2 * 96 / 72;
+    std::vector<std::vector<PlacedWord>>& pages = theirs[fixture];
+    if (pages.size() < page) pages.resize(page);
+    pages[page - 1].push_back(word);
+  }
+  ASSERT_EQ(theirs.size(), 2u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  size_t marginWords = 0, placed = 0;
+  double worst = 0;
+  for (const auto& entry : theirs) {
+    SCOPED_TRACE(entry.first);
+    const std::string path = HostFixture(entry.first);
+    const std::vector<sheet_page_modes::PageShot> shots = sheet_page_modes::PageShots(path);
+    ASSERT_EQ(shots.size(), entry.second.size());
+    const bool a4 = entry.first.find("first") != std::string::npos;
+    // The paper at 150 dpi: A4 landscape or Letter portrait.
+    EXPECT_NEAR(shots[0].width, a4 ? 297 / 25.4 * 150 : 8.5 * 150, 1);
+    EXPECT_NEAR(shots[0].height, a4 ? 210 / 25.4 * 150 : 11 * 150, 1);
+    for (size_t page = 0; page < entry.second.size(); ++page) {
+      const std::vector<PlacedWord> ours = DocumentCoreWords(path, static_cast<int32_t>(page + 1), path);
+      for (const PlacedWord& word : entry.second[page]) {
+        const bool cell = word.text.size() > 1 && word.text[0] == 'r' && std::isdigit(static_cast<unsigned char>(word.text[1]));
+        double nearest = 1e9;
+        for (const PlacedWord& mine : ours)
+          if (mine.text == word.text) nearest = std::min(nearest, std::hypot(mine.cx - word.cx, mine.cy - word.cy));
+        if (cell) {
+          EXPECT_LT(nearest, 0.1 * 96) << "page " << page + 1 << ": " << word.text;
+          continue;
+        }
+        ++marginWords;
+        EXPECT_LE(nearest, 4) << "page " << page + 1 << ": " << word.text << " at " << word.cx << "," << word.cy;
+        if (nearest <= 4) ++placed;
+        worst = std::max(worst, nearest);
+      }
+    }
+  }
+  std::printf("header and footer words: %zu of %zu within 4 px, farthest %.1f px\n", placed, marginWords, worst);
+  EXPECT_GT(marginWords, 40u);
 }
 
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {
