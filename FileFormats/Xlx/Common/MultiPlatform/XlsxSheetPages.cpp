@@ -431,8 +431,8 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   }
   const double printableW = area.printableW, printableH = area.printableH;
   std::memset(sheet->paperFrame, 0, sizeof sheet->paperFrame);
-  if (workbook->pageMode == 2 && workbook->sheetPaper && !sheet->xlsbTable) {
-    const int read = XlsxSheet_ReadHeaderFooter(sheet);
+  if (workbook->pageMode == 2 && workbook->sheetPaper) {
+    const int read = XlsxSheet_ReadHeaderFooter(sheet, workbook);
     if (read != VK_SUCCESS) return read;
   }
   if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->headerFooter) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "SheetHeaderFooter.h"
 #include "XlsxModel.h"
 #include "XlsxView.h"
+#include "Xlsb/XlsbReader.h"
 #include "vkstatus.h"
 
 // What the sheet's tree said of its header and footer.
@@ -46,9 +48,50 @@ std::string Now(const char* format) {
 
 }  // namespace xlsx_header_footer_detail
 
-int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet) {
+namespace xlsx_header_footer_detail {
+
+// A binary sheet's header and footer record and margins.
+int ReadBinary(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  char* codes[6];
+  int32_t flags = 0;
+  const int found = XlsbSheet_ReadHeaderFooter(sheet, workbook, codes, &flags);
+  if (found != 1) return found == 0 ? VK_SUCCESS : found;
+  int status = VK_SUCCESS;
+  try {
+    auto kept = std::make_unique<XlsxHeaderFooter>();
+    bool text = false;
+    const SheetHeaderFields fields;
+    // The record's order: odd, even and first-page header and footer.
+    for (int i = 0; i < 6; ++i) {
+      if (codes[i]) kept->codes[i].assign(codes[i], std::min(std::strlen(codes[i]), kSheetHeaderMaxBytes));
+      text = text || !Parse(kept->codes[i], fields).Empty();
+    }
+    if (text) {
+      XlsbPageSetup setup;
+      XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
+      kept->differentOddEven = (flags & 1) != 0;
+      kept->differentFirst = (flags & 2) != 0;
+      kept->headerInches = setup.headerMargin;
+      kept->footerInches = setup.footerMargin;
+      kept->rightInches = setup.margins[1];
+      sheet->headerFooter = kept.release();
+    }
+  } catch (const std::bad_alloc&) {
+    status = VK_ERR_NO_MEMORY;
+  }
+  for (int i = 0; i < 6; ++i) XlsbText_Free(&codes[i]);
+  return status;
+}
+
+}  // namespace xlsx_header_footer_detail
+
+int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   namespace d = xlsx_header_footer_detail;
   if (!sheet) return VK_ERR_INVALID_PARAMETER;
+  if (sheet->xlsbTable) {
+    XlsxSheet_FreeHeaderFooter(sheet);
+    return d::ReadBinary(sheet, workbook);
+  }
   if (!sheet->xml) return VK_SUCCESS;
   XlsxSheet_FreeHeaderFooter(sheet);
   const pugi::xml_node worksheet = sheet->xml->document_element();

@@ -538,7 +538,8 @@ TEST(XlsxDocumentCoreRoad, PrintedPagesCutWhereLibreOfficeCuts) {
 // page is its sheet's whole paper, as many as LibreOffice prints, and shows
 // the header and footer words of LibreOffice's page of its number (left,
 // centre and right sections, page fields, faces, sizes, bold, a first-page
-// header) within 4 px at 96 dpi, and every cell word of that page.
+// header) within 4 px at 96 dpi, and every cell word of that page; an
+// XLSB twin of the first sheet those of the XLSX sheet.
 TEST(XlsxDocumentCoreRoad, HeadersAndFootersStandWhereLibreOfficePrintsThem) {
   std::map<std::string, std::vector<std::vector<PlacedWord>>> theirs;
   std::ifstream in(HostFixture("header_footer_lo.tsv"));
@@ -557,6 +558,9 @@ TEST(XlsxDocumentCoreRoad, HeadersAndFootersStandWhereLibreOfficePrintsThem) {
     pages[page - 1].push_back(word);
   }
   ASSERT_EQ(theirs.size(), 2u);
+  // The XLSB twin of the first (LibreOffice's import of it drops the header
+  // and footer) prints as the XLSX sheet does.
+  theirs["header_footer_sections.xlsb"] = theirs["header_footer_sections.xlsx"];
   sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
   size_t marginWords = 0, placed = 0;
   double worst = 0;
