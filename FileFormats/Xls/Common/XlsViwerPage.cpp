@@ -170,6 +170,7 @@ int DrawHeaderFooter(XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engi
   fields.page = static_cast<int32_t>(number);
   fields.pages = sheet->pageCount;
   fields.sheet = sheet->sheetName;
+  SheetHeader_FileFields(wb->loadRecord ? wb->loadRecord->FileName : nullptr, &fields);
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   char text[64];

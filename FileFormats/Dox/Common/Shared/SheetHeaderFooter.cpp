@@ -229,6 +229,17 @@ SheetHeaderText SheetHeader_Parse(const char* code, size_t length, const SheetHe
   return out;
 }
 
+void SheetHeader_FileFields(const char* path, SheetHeaderFields* fields) {
+  if (!fields) return;
+  fields->file.clear();
+  fields->path.clear();
+  if (!path) return;
+  const std::string whole(path, strnlen(path, 4096));
+  const size_t slash = whole.find_last_of("/\\");
+  fields->file = slash == std::string::npos ? whole : whole.substr(slash + 1);
+  if (slash != std::string::npos) fields->path = whole.substr(0, slash + 1);
+}
+
 std::string SheetHeader_SectionText(const std::vector<SheetHeaderRun>& runs) {
   std::string text;
   for (const SheetHeaderRun& run : runs) text += run.text;

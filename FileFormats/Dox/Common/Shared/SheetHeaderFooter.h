@@ -35,6 +35,10 @@ constexpr size_t kSheetHeaderMaxBytes = 8192;
 
 SheetHeaderText SheetHeader_Parse(const char* code, size_t length, const SheetHeaderFields& fields);
 
+// The file and path fields of the workbook at path: its name, and its
+// folder with the separator that ends it (nothing for a null path).
+void SheetHeader_FileFields(const char* path, SheetHeaderFields* fields);
+
 // The text of one section's runs, lines joined by '\n'.
 std::string SheetHeader_SectionText(const std::vector<SheetHeaderRun>& runs);
 

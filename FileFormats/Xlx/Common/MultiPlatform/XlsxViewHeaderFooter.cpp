@@ -145,6 +145,7 @@ int XlsxView_DrawHeaderFooter(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::E
   fields.date = d::Now("%m/%d/%Y");
   fields.time = d::Now("%H:%M:%S");
   fields.sheet = sheet->name ? sheet->name : "";
+  SheetHeader_FileFields(workbook->loadRecord ? workbook->loadRecord->FileName : nullptr, &fields);
   // The first page's and the even pages' own texts when the set-up keeps them.
   int variant = 0;
   if (kept->differentFirst && index == 0) variant = 4;

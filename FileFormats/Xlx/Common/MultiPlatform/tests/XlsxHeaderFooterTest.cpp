@@ -73,6 +73,21 @@ TEST(XlsxHeaderFooter, FontCodesStyleTheRunsAfterThem) {
   EXPECT_EQ(text.sections[2][0].points, 0);
 }
 
+TEST(XlsxHeaderFooter, FileFieldsAreTheNameAndItsFolder) {
+  SheetHeaderFields fields;
+  SheetHeader_FileFields("/data/books/q1.xlsx", &fields);
+  EXPECT_EQ(fields.file, "q1.xlsx");
+  EXPECT_EQ(fields.path, "/data/books/");
+  SheetHeader_FileFields("q1.xlsx", &fields);
+  EXPECT_EQ(fields.file, "q1.xlsx");
+  EXPECT_EQ(fields.path, "");
+  SheetHeader_FileFields("C:\\books\\q2.xls", &fields);
+  EXPECT_EQ(fields.file, "q2.xls");
+  EXPECT_EQ(fields.path, "C:\\books\\");
+  SheetHeader_FileFields(nullptr, &fields);
+  EXPECT_TRUE(fields.file.empty() && fields.path.empty());
+}
+
 TEST(XlsxHeaderFooter, BadCodesAreBounded) {
   EXPECT_TRUE(SheetHeader_Parse(nullptr, 10, Fields()).Empty());
   // Sizes outside 1-409 points are ignored; a code longer than the bound is cut.
