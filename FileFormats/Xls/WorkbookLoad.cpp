@@ -233,6 +233,16 @@ int LoadSheets(XlsWorkbook* wb, const XlsStreamView* view) {
     XlsCFile_DropViewPages(view);
     if (status != VK_SUCCESS) return status;
     wb->sheets[i].visible = wb->loadHidden ? 1 : wb->globals->sheets[i].visibility == 0;
+    char* name = nullptr;
+    if (wb->globals->sheets[i].name && XlsWideToUtf8(&name, wb->globals->sheets[i].name) == 1 && name) {
+      try {
+        wb->sheets[i].sheetName = name;
+      } catch (const std::bad_alloc&) {
+        V_LocalFree(name, __LINE__, __FILE__);
+        return VK_ERR_NO_MEMORY;
+      }
+    }
+    if (name) V_LocalFree(name, __LINE__, __FILE__);
   }
   // Sheet i is still the workbook's sheet i here, as chart references count them.
   const int chartStatus = XlsResolveChartData(wb);

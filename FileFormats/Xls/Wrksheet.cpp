@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DrawText.h"
+#include "SheetHeaderFooter.h"
 #include "SheetPaper.h"
 #include "Workbook.h"
 #include "Common/XlsViwer.h"
@@ -339,6 +340,22 @@ struct MergeRowIndex {
   }
 };
 
+// A header or footer text of n bytes at d: BIFF8's unicode string (count,
+// flags, 8- or 16-bit characters), BIFF5's byte-counted one; UTF-8, cut at
+// the record's end.
+std::string HeaderText(const uint8_t* d, uint32_t n, bool biff5) {
+  if (!d || n < (biff5 ? 1u : 3u)) return std::string();
+  const uint32_t count = biff5 ? d[0] : SheetU16(d);
+  const bool wide = !biff5 && (d[2] & 1);
+  const uint32_t start = biff5 ? 1 : 3;
+  const uint32_t fits = (n - start) / (wide ? 2 : 1);
+  std::vector<int32_t> chars(std::min(count, fits));
+  for (size_t i = 0; i < chars.size(); ++i) chars[i] = wide ? SheetU16(d + start + 2 * i) : d[start + i];
+  std::string out(chars.size() * 3 + 1, '\0');
+  out.resize(XlsWideToUtf8Into(&out[0], chars.data(), chars.size()));
+  return out;
+}
+
 }  // namespace wrksheet_detail
 
 namespace wsd = wrksheet_detail;
@@ -415,6 +432,14 @@ int XlsSheet::IndexColumnInfos() {
   }
   columnInfoOf = map;
   return VK_SUCCESS;
+}
+
+bool XlsSheetHasHeaderFooter(const XlsSheet* sheet) {
+  if (!sheet) return false;
+  const SheetHeaderFields fields;
+  for (const std::string& code : sheet->headerFooter)
+    if (!SheetHeader_Parse(code.c_str(), code.size(), fields).Empty()) return true;
+  return false;
 }
 
 void XlsSheet::Free() {
@@ -739,6 +764,15 @@ int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
                                              sheet->margins[1], sheet->margins[2], sheet->margins[3]);
     PW0 = std::floor((paper.width - paper.left - paper.right) * resolution + 0.5);
     PH = std::floor((paper.height - paper.top - paper.bottom) * resolution + 0.5);
+  }
+  std::memset(sheet->paperFrame, 0, sizeof sheet->paperFrame);
+  if (wb->sheetPaper && wb->layoutMode == 2 && XlsSheetHasHeaderFooter(sheet)) {
+    const SheetPaper paper = SheetPaper_Make(sheet->paperSize, sheet->landscape != 0, sheet->margins[0],
+                                             sheet->margins[1], sheet->margins[2], sheet->margins[3]);
+    sheet->paperFrame[0] = static_cast<int32_t>(std::floor(paper.left * resolution + 0.5));
+    sheet->paperFrame[1] = static_cast<int32_t>(std::floor(paper.top * resolution + 0.5));
+    sheet->paperFrame[2] = static_cast<int32_t>(std::floor(paper.width * resolution + 0.5));
+    sheet->paperFrame[3] = static_cast<int32_t>(std::floor(paper.height * resolution + 0.5));
   }
   if (wb->layoutMode != 2) {
     sheet->pages = NewZeroed<XlsPageRect>(1);
@@ -1170,6 +1204,10 @@ int XlsWorkbook::ReadSheetRecords() {
           }
           // fLeftToRight: the pages go over, then down.
           sheet->overThenDown = wsd::SheetU16(d + 10) & 1;
+          // The header and footer distances; fUsePage: the first page's own number.
+          std::memcpy(&sheet->headerMargin, d + 16, sizeof(double));
+          std::memcpy(&sheet->footerMargin, d + 24, sizeof(double));
+          if (wsd::SheetU16(d + 10) & 0x80) sheet->firstPageNumber = static_cast<int16_t>(wsd::SheetU16(d + 4));
           // fNoPls: paper, scale and orientation were never set.
           if (!(wsd::SheetU16(d + 10) & 4)) {
             const uint16_t scale = wsd::SheetU16(d + 2);
@@ -1177,6 +1215,28 @@ int XlsWorkbook::ReadSheetRecords() {
             if (layoutMode == 2) sheet->printScale = (scale < 10 || scale > 400) ? 1.0 : scale / 100.0;
             sheet->paperSize = wsd::SheetU16(d);
             sheet->landscape = (wsd::SheetU16(d + 10) & 2) ? 0 : 1;
+          }
+        }
+        break;
+      case 0x0014:
+      case 0x0015:
+        if (layoutMode == 2) sheet->headerFooter[r.h.type == 0x0014 ? 0 : 1] = wsd::HeaderText(d, n, biff5);
+        break;
+      case 0x089C:
+        // The first and even pages' own texts after the future-record
+        // header (12 bytes), a view id (16), flags and four counts.
+        if (layoutMode == 2 && n >= 38) {
+          const uint16_t flags = wsd::SheetU16(d + 28);
+          sheet->differentOddEven = flags & 1;
+          sheet->differentFirst = (flags >> 1) & 1;
+          uint32_t at = 38;
+          // Even header, even footer, first header, first footer.
+          for (int i = 0; i < 4; ++i) {
+            if (wsd::SheetU16(d + 30 + 2 * i) == 0 || at + 3 > n) continue;
+            const uint32_t count = wsd::SheetU16(d + at);
+            const uint32_t bytes = 3 + count * ((d[at + 2] & 1) ? 2 : 1);
+            sheet->headerFooter[2 + i] = wsd::HeaderText(d + at, n - at, false);
+            at = bytes > n - at ? n : at + bytes;
           }
         }
         break;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Common/CellFrmt.h"
 #include "RECORDS.h"
@@ -272,6 +273,18 @@ struct XlsSheet {
   // right, top, bottom; the format's defaults when no record gives them).
   int32_t paperSize = 1, landscape = 0, overThenDown = 0;
   double margins[4] = {0.75, 0.75, 1.0, 1.0};
+  // Header and footer codes (odd, even and first-page header and footer, in
+  // that order, UTF-8), their distances from the paper's edges in inches,
+  // whether the first and the even pages have their own, and the first
+  // page's number.
+  std::string headerFooter[6];
+  std::string sheetName;  // UTF-8, for the header's sheet field
+  double headerMargin = 0.5, footerMargin = 0.5;
+  int32_t differentFirst = 0, differentOddEven = 0, firstPageNumber = 1;
+  // A printed page of a sheet with a header or footer is its whole paper:
+  // the left and top margins and the paper's width and height in pixels
+  // (zeros: the page is its cells' part of the printable area).
+  int32_t paperFrame[4] = {0, 0, 0, 0};
   XlsSheetGeometry* geometry = nullptr;
   XlsPivotView* pivotViews = nullptr;
   int32_t pivotCount = 0;
@@ -293,6 +306,9 @@ struct XlsSheet {
   // Frees everything the sheet owns; harmless twice.
   void Free();
 };
+
+// Whether the sheet's page set-up has a header or footer with text.
+bool XlsSheetHasHeaderFooter(const XlsSheet* sheet);
 
 // Where a cell is drawn, in the geometry's pixels: x and y of its column and
 // row, the width of its column or of the merged range it spans, and its

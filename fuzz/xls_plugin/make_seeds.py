@@ -27,7 +27,7 @@ for name in sorted(os.listdir(WORKBOOK_SEEDS)):
         save("workbook_" + name, data)
 for name in ("paint", "cells", "pages", "charts", "drawings", "default_password", "globals_biff5", "huge",
              "shapes", "controls", "pictures", "textboxes", "print_breaks", "print_area", "blank_blocks",
-             "print_titles_columns"):
+             "print_titles_columns", "header_footer_first_own"):
     with open(os.path.join(FIXTURES, name + ".xls"), "rb") as f:
         data = f.read()
     save(name, data)

@@ -6,12 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
 
+#include "Common/CellFrmt.h"
 #include "Common/XlsViwer.h"
 #include "Common/XlsViwerShapeStyle.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "FilterContract.h"
+#include "SheetHeaderFooter.h"
+#include "SheetPaper.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
 #include "vkbitmap.h"
@@ -156,6 +162,50 @@ int PaintBand(XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engine, con
   return status;
 }
 
+// The header and footer of the page being painted, in the paper's margins.
+int DrawHeaderFooter(XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engine) {
+  const int32_t index = wb->sheetPage >= 0 && wb->sheetPage < sheet->pageCount ? wb->sheetPage : 0;
+  const int64_t number = int64_t{sheet->firstPageNumber} + index;
+  SheetHeaderFields fields;
+  fields.page = static_cast<int32_t>(number);
+  fields.pages = sheet->pageCount;
+  fields.sheet = sheet->sheetName;
+  SheetHeader_FileFields(wb->loadRecord ? wb->loadRecord->FileName : nullptr, &fields);
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  char text[64];
+  if (localtime_r(&now, &parts)) {
+    fields.date.assign(text, std::strftime(text, sizeof text, "%m/%d/%Y", &parts));
+    fields.time.assign(text, std::strftime(text, sizeof text, "%H:%M:%S", &parts));
+  }
+  // The first page's and the even pages' own texts when the set-up keeps them.
+  int variant = 0;
+  if (sheet->differentFirst && index == 0) variant = 4;
+  else if (sheet->differentOddEven && number % 2 == 0) variant = 2;
+  const double resolution = wb->resolution > 0 ? wb->resolution : 96;
+  const double pageW = sheet->paperFrame[2], pageH = sheet->paperFrame[3], left = sheet->paperFrame[0];
+  const SheetPaper paper = SheetPaper_Make(sheet->paperSize, sheet->landscape != 0, sheet->margins[0],
+                                           sheet->margins[1], sheet->margins[2], sheet->margins[3]);
+  const double right = paper.right * resolution;
+  double top = sheet->headerMargin * resolution, bottom = sheet->footerMargin * resolution;
+  if (!(top >= 0) || top > pageH / 2) top = 0;
+  if (!(bottom >= 0) || bottom > pageH / 2) bottom = 0;
+  DrawFontDesc base{};
+  XlsXfFont(wb, nullptr, &base);
+  try {
+    for (int part = 0; part < 2; ++part) {
+      const std::string& code = sheet->headerFooter[variant + part];
+      const SheetHeaderText header = SheetHeader_Parse(code.c_str(), code.size(), fields);
+      const int status = SheetHeader_Draw(engine, header, base, resolution / 72.0, left, pageW - right,
+                                          part == 0 ? top : pageH - bottom, part == 1);
+      if (status != VK_SUCCESS) return status;
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
 }  // namespace xls_view_page_detail
 
 const XlsPageRect* XlsView_SelectedPage(const XlsWorkbook* workbook) {
@@ -205,6 +255,12 @@ int XlsView_OutputSize(const XlsWorkbook* workbook, const RenderSettings& settin
   }
   const XlsPageRect* page = XlsView_SelectedPage(workbook);
   if (!page) return VK_ERR_FORMAT;
+  const XlsSheet* sheet = XlsView_CurrentSheet(workbook);
+  if (workbook->layoutMode == 2 && sheet && sheet->paperFrame[2] > 0 && sheet->paperFrame[3] > 0) {
+    *width = sheet->paperFrame[2];
+    *height = sheet->paperFrame[3];
+    return VK_SUCCESS;
+  }
   const double w = xls_view_page_detail::RoundHalfAway(page->width);
   const double h = xls_view_page_detail::RoundHalfAway(page->height);
   if (!(w >= 0 && w < 2147483647.0 && h >= 0 && h < 2147483647.0)) return VK_ERR_PAGE_TOO_LARGE;
@@ -302,6 +358,10 @@ int XlsView_PaintPage(XlsWorkbook* wb, int32_t outputWidth, int32_t outputHeight
     VK_MATRIX base;
     V_Matrix_Identity(&base);
     engine->GetTransform(&base);
+    const VK_MATRIX paper = base;
+    // A page of the whole paper puts its cells inside the sheet's margins.
+    const bool framed = wb->layoutMode == 2 && sheet->paperFrame[2] > 0;
+    if (framed) V_Matrix_TranslatePrepend(&base, sheet->paperFrame[0], sheet->paperFrame[1]);
     V_Matrix_ScalePrepend(&base, sx, sy);
     // A printed page past its sheet's print titles shows them above and left
     // of its own cells, as each band of the sheet moved into place.
@@ -318,6 +378,11 @@ int XlsView_PaintPage(XlsWorkbook* wb, int32_t outputWidth, int32_t outputHeight
     if (status == VK_SUCCESS && titleW > 0 && titleH > 0)
       status = d::PaintBand(wb, sheet, engine, base, {titleW, titleH, titles.xShift, titles.yShift}, 0, 0, true,
                             false);
+    if (status == VK_SUCCESS && framed) {
+      engine->SetTransform(&paper);
+      status = d::DrawHeaderFooter(wb, sheet, engine);
+      engine->ResetTransform();
+    }
   }
   DrawObjs_EndDrawingHook(engine);
   if (ownEngine) V_Drw_Destroy(engine);

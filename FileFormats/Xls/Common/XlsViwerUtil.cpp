@@ -36,7 +36,13 @@ int XlsView_IsVisible(const XlsWorkbook* workbook, XlsViewPoint a, XlsViewPoint 
   if (!workbook) return 0;
   const double left = workbook->viewRegion[0], top = workbook->viewRegion[1];
   const double right = workbook->viewRegion[2], bottom = workbook->viewRegion[3];
-  if (a.x < right && b.x > left && a.y < bottom && b.y > top) return 1;
+  // A printed page's cut lies between cells: one that only touches it, or
+  // reaches past it by less than a pixel's rounding, is the neighbour
+  // page's (a recording engine, which keeps no clip, would hold it twice).
+  const bool printed = workbook->layoutMode == 2;
+  const double slack = printed ? 0.5 : 0;
+  if (a.x < right - slack && b.x > left + slack && a.y < bottom - slack && b.y > top + slack) return 1;
+  if (printed && b.x > a.x && b.y > a.y) return 0;
   if (left <= a.x && a.x <= right && top <= a.y && a.y <= bottom) return 1;
   if (left <= b.x && b.x <= right && top <= b.y && b.y <= bottom) return 1;
   return 0;

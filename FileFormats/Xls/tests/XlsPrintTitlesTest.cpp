@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "SheetPageModes.h"
 #include "SheetPrintTitles.h"
@@ -56,6 +59,52 @@ TEST(XlsPrintTitles, TitlesRepeatOnEveryPrintedPage) {
       expected, [](const std::string& name) { return FixtureDir() + "/" + name; },
       [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords,
       true);
+}
+
+// LibreOffice's XLS copies of the page-cut fixtures (Letter and A4, both
+// orientations, taller rows among its default ones): each printed page holds
+// the rows of LibreOffice's page of its number.
+TEST(XlsPrintTitles, PrintedPagesCutWhereLibreOfficeCuts) {
+  const auto expected = sheet_print_titles::LibreOfficePageWords(FixtureDir() + "/page_cuts_lo.tsv", ".xls");
+  ASSERT_EQ(expected.size(), 4u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  sheet_print_titles::ExpectLibreOfficePageCuts(
+      expected, [](const std::string& name) { return FixtureDir() + "/" + name; },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords);
+}
+
+// LibreOffice's XLS copies of the header and footer fixtures (HEADER and
+// FOOTER records; the first-page texts of a header-footer record): printed,
+// each page is its sheet's paper, as many as LibreOffice prints, and holds
+// exactly the words of LibreOffice's page of its number, the header's and
+// footer's sections and fields with the cells.
+TEST(XlsPrintTitles, HeadersAndFootersPrintAsLibreOfficePrintsThem) {
+  std::map<std::string, std::vector<std::set<std::string>>> theirs;
+  std::ifstream in(FixtureDir() + "/header_footer_lo.tsv");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string fixture, word;
+    size_t page = 0;
+    if (!(fields >> fixture >> page >> word) || page < 1) continue;
+    std::vector<std::set<std::string>>& pages = theirs[fixture];
+    if (pages.size() < page) pages.resize(page);
+    pages[page - 1].insert(word);
+  }
+  // The third: LibreOffice's copy with a header-footer record added, judged
+  // by LibreOffice's pages of the XLSX file with those texts.
+  ASSERT_EQ(theirs.size(), 3u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  for (const auto& entry : theirs) {
+    const std::vector<sheet_page_modes::PageShot> shots = sheet_page_modes::PageShots(FixtureDir() + "/" + entry.first);
+    ASSERT_FALSE(shots.empty()) << entry.first;
+    const bool a4 = entry.first.find("first") != std::string::npos;
+    EXPECT_NEAR(shots[0].width, a4 ? 297 / 25.4 * 150 : 8.5 * 150, 1) << entry.first;
+    EXPECT_NEAR(shots[0].height, a4 ? 210 / 25.4 * 150 : 11 * 150, 1) << entry.first;
+  }
+  sheet_print_titles::ExpectLibreOfficePageCuts(
+      theirs, [](const std::string& name) { return FixtureDir() + "/" + name; },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); }, DocumentCoreWords);
 }
 
 }  // namespace xls_print_titles_test

@@ -10,6 +10,7 @@
 
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxView.h"
 #include "XlsxTables.h"
 #include "XlsxFormulaAdapter.h"
 #include "Xlsb/XlsbReader.h"
@@ -163,6 +164,7 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   XlsbRecordTable_Free(VK_SRC, static_cast<XlsbRecordTable*>(sheet->xlsbTable));
   sheet->xlsbTable = nullptr;
   XlsbSheetLayout_Free(&sheet->xlsbLayout);
+  XlsxSheet_FreeHeaderFooter(sheet);
 }
 
 int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {

@@ -202,6 +202,11 @@ struct XlsxSheet {
   int32_t printArea[4];
   // Rows and columns printed on every page (first, last; 0 when none).
   int32_t titleRows[2], titleColumns[2];
+  // A printed page of a sheet with a header or footer is its whole paper:
+  // the left and top margins and the paper's width and height in pixels
+  // (zeros: the page is its cells' part of the printable area).
+  int32_t paperFrame[4];
+  struct XlsxHeaderFooter* headerFooter;  // null without header or footer text
   double textExtent;  // right edge of the widest cell text
   double usedWidth, usedHeight;
   // First row, last row, first column, last column of the cells worth showing.

@@ -169,6 +169,11 @@ void MeasurePage(const XlsxWorkbook* workbook, const XlsxSheet* sheets, int32_t 
   if (!sheets || sheetIndex < 0 || sheetIndex >= sheetCount) return;
   const XlsxSheet& sheet = sheets[sheetIndex];
   if (!sheet.pages || pageInSheet < 0 || pageInSheet >= sheet.pageCount) return;
+  if (sheet.paperFrame[2] > 0 && sheet.paperFrame[3] > 0) {
+    *width = sheet.paperFrame[2];
+    *height = sheet.paperFrame[3];
+    return;
+  }
   const XlsxPageRect& rect = sheet.pages[pageInSheet];
   *width = static_cast<int32_t>(workbook->marginLeftPx + workbook->marginRightPx + 0.5) + rect.width;
   *height = static_cast<int32_t>(workbook->marginTopPx + workbook->marginBottomPx + 0.5) + rect.height;

@@ -108,6 +108,41 @@ bool TitleEdge(const std::string& text, bool* isRow, int64_t* value) {
   return v >= 1 && v <= (digits ? kXlsxMaxRows : kXlsxMaxColumns);
 }
 
+// One corner of a title range written as a cell ("$A$1"): its column's
+// letters, then its row.
+bool TitleCorner(const std::string& text, int64_t* column, int64_t* row) {
+  std::string s;
+  for (char c : text)
+    if (c != '$') s += c;
+  size_t letters = 0;
+  while (letters < s.size() && std::isalpha(static_cast<unsigned char>(s[letters]))) ++letters;
+  bool isRow = false, isColumn = true;
+  return letters > 0 && letters < s.size() && TitleEdge(s.substr(0, letters), &isColumn, column) && !isColumn &&
+         TitleEdge(s.substr(letters), &isRow, row) && isRow;
+}
+
+// The whole rows or columns of a title range's two sides; binary names
+// give them as cell ranges across the sheet ("$A$1:$XFD$2").
+bool TitleSpan(const std::string& first, const std::string& last, bool* isRow, int64_t* a, int64_t* b) {
+  bool rowB = false;
+  if (TitleEdge(first, isRow, a) && TitleEdge(last, &rowB, b)) return *isRow == rowB;
+  int64_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+  if (!TitleCorner(first, &c1, &r1) || !TitleCorner(last, &c2, &r2)) return false;
+  if (std::min(c1, c2) == 1 && std::max(c1, c2) == kXlsxMaxColumns) {
+    *isRow = true;
+    *a = r1;
+    *b = r2;
+    return true;
+  }
+  if (std::min(r1, r2) == 1 && std::max(r1, r2) == kXlsxMaxRows) {
+    *isRow = false;
+    *a = c1;
+    *b = c2;
+    return true;
+  }
+  return false;
+}
+
 // The print titles text ("Sheet!$1:$2", "'A b'!$A:$A,'A b'!$1:$1"): whole
 // rows and whole columns repeated on every page.
 void ReadPrintTitles(const char* text, XlsxSheet* sheet) {
@@ -124,11 +159,9 @@ void ReadPrintTitles(const char* text, XlsxSheet* sheet) {
     const size_t bang = part.rfind('!');
     const std::string ref = bang == std::string::npos ? part : part.substr(bang + 1);
     const size_t colon = ref.find(':');
-    bool rowA = false, rowB = false;
+    bool rowA = false;
     int64_t a = 0, b = 0;
-    if (colon == std::string::npos || !TitleEdge(ref.substr(0, colon), &rowA, &a) ||
-        !TitleEdge(ref.substr(colon + 1), &rowB, &b) || rowA != rowB)
-      continue;
+    if (colon == std::string::npos || !TitleSpan(ref.substr(0, colon), ref.substr(colon + 1), &rowA, &a, &b)) continue;
     int32_t* target = rowA ? sheet->titleRows : sheet->titleColumns;
     target[0] = static_cast<int32_t>(std::min(a, b));
     target[1] = static_cast<int32_t>(std::max(a, b));

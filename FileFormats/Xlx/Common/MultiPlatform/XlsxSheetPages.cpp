@@ -13,6 +13,7 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxView.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 #include "Xlsb/XlsbReader.h"
@@ -36,10 +37,11 @@ int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : 
 // own paper and margins when the host asks for them (XML and binary sheets).
 struct PageArea {
   double pageW, pageH, printableW, printableH;
+  double left, top;
 };
 
 PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
-  PageArea a{workbook->pageWidthPx, workbook->pageHeightPx, 0, 0};
+  PageArea a{workbook->pageWidthPx, workbook->pageHeightPx, 0, 0, 0, 0};
   double left = workbook->marginLeftPx, right = workbook->marginRightPx;
   double top = workbook->marginTopPx, bottom = workbook->marginBottomPx;
   auto apply = [&](const SheetPaper& paper) {
@@ -64,6 +66,8 @@ PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
         margins.attribute("left").as_double(0.7), margins.attribute("right").as_double(0.7),
         margins.attribute("top").as_double(0.75), margins.attribute("bottom").as_double(0.75)));
   }
+  a.left = left;
+  a.top = top;
   a.printableW = static_cast<int32_t>(a.pageW - (left + right) + 0.5);
   a.printableH = static_cast<int32_t>(a.pageH - (top + bottom) + 0.5);
   return a;
@@ -426,6 +430,17 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     return OnePage(sheet, w, h);
   }
   const double printableW = area.printableW, printableH = area.printableH;
+  std::memset(sheet->paperFrame, 0, sizeof sheet->paperFrame);
+  if (workbook->pageMode == 2 && workbook->sheetPaper) {
+    const int read = XlsxSheet_ReadHeaderFooter(sheet, workbook);
+    if (read != VK_SUCCESS) return read;
+  }
+  if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->headerFooter) {
+    sheet->paperFrame[0] = RoundHalfAway(area.left);
+    sheet->paperFrame[1] = RoundHalfAway(area.top);
+    sheet->paperFrame[2] = RoundHalfAway(area.pageW);
+    sheet->paperFrame[3] = RoundHalfAway(area.pageH);
+  }
   // Margins may eat the whole page; a side below one pixel has no pages.
   if (!(printableW >= 1) || !(printableH >= 1)) return VK_ERR_INVALID_PARAMETER;
   const int32_t* printed = sheet->printArea;
@@ -450,7 +465,11 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // 1 down, then over: a sheet printed on its own paper takes its own page
   // order (down first unless it says otherwise, as spreadsheets print).
   int order = workbook->pageOrder ? 1 : 0;
-  if (workbook->pageMode == 2 && workbook->sheetPaper && !sheet->xlsbTable) {
+  if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->xlsbTable) {
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
+    order = setup.overThenDown ? 0 : 1;
+  } else if (workbook->pageMode == 2 && workbook->sheetPaper) {
     const pugi::xml_node setup = WorksheetOf(sheet).child("pageSetup");
     order = std::strcmp(setup.attribute("pageOrder").as_string(), "overThenDown") == 0 ? 0 : 1;
   }

@@ -47,6 +47,13 @@ int XlsxView_TestsVisibility(const XlsxWorkbook* workbook);
 
 // Table-style fills and borders of the sheet's tables, under the cells.
 int XlsxView_PaintTables(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
+// A sheet's header and footer codes and distances, kept in the sheet (an
+// XML sheet's tree goes once the cells are read): 1, -1; no header or
+// footer text leaves none. A sheet whose tree is gone keeps what it has.
+int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook);
+void XlsxSheet_FreeHeaderFooter(XlsxSheet* sheet);
+// The header and footer of the page being painted, in the paper's margins.
+int XlsxView_DrawHeaderFooter(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell,
                       int32_t* fillKind);

@@ -290,11 +290,14 @@ int XlsxView_IsRectVisible(const XlsxWorkbook* workbook, const double topLeft[2]
   const double x0 = workbook->pageContent[0], y0 = workbook->pageContent[1];
   const double x1 = workbook->pageContent[2], y1 = workbook->pageContent[3];
   const double left = topLeft[0], top = topLeft[1], right = bottomRight[0], bottom = bottomRight[1];
-  if (x0 < right && left < x1 && top < y1 && bottom > y0) return 1;
-  // A printed page's cut lies between cells: one that only touches it is
-  // the neighbour page's (a recording engine, which keeps no clip, would
-  // hold it twice).
-  if (workbook->pageMode == kXlsxPrintPages && right > left && bottom > top) return 0;
+  // A printed page's cut lies between cells, rounded to a whole pixel: a
+  // cell that only touches it, or reaches past it by less than that
+  // rounding, is the neighbour page's (a recording engine, which keeps no
+  // clip, would hold it twice).
+  const bool printed = workbook->pageMode == kXlsxPrintPages;
+  const double slack = printed ? 0.5 : 0;
+  if (x0 + slack < right && left < x1 - slack && top < y1 - slack && bottom > y0 + slack) return 1;
+  if (printed && right > left && bottom > top) return 0;
   if (left >= x0 && left <= x1 && top >= y0 && top <= y1) return 1;
   if (right >= x0 && right <= x1 && bottom >= y0 && bottom <= y1) return 1;
   return 0;
@@ -364,6 +367,13 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
   // of its own cells, as each band of the sheet moved into place.
   PrintTitleBands titles;
   if (workbook->pageMode == kXlsxPrintPages && pageRect) titles = PrintTitleBandsOf(sheet);
+  // A page of the whole paper puts its cells inside the sheet's margins.
+  const bool framed = workbook->pageMode == kXlsxPrintPages && pageRect && sheet->paperFrame[2] > 0;
+  const double savedLeft = workbook->marginLeftPx, savedTop = workbook->marginTopPx;
+  if (framed) {
+    workbook->marginLeftPx += sheet->paperFrame[0];
+    workbook->marginTopPx += sheet->paperFrame[1];
+  }
   const int32_t titleH = titles.height > 0 && page.y >= titles.y + titles.height ? titles.height : 0;
   const int32_t titleW = titles.width > 0 && page.x >= titles.x + titles.width ? titles.width : 0;
   status = d::PaintBand(workbook, sheet, engine, base, page, titleW, titleH);
@@ -373,6 +383,15 @@ int XlsxView_PaintPage(XlsxWorkbook* workbook, XlsxSheet* sheet, BITMAPHANDLE* b
     status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{titleW, page.height, titles.x, page.y}, 0, titleH);
   if (status == VK_SUCCESS && titleW > 0 && titleH > 0)
     status = d::PaintBand(workbook, sheet, engine, base, XlsxPageRect{titleW, titleH, titles.x, titles.y}, 0, 0);
+  if (framed) {
+    workbook->marginLeftPx = savedLeft;
+    workbook->marginTopPx = savedTop;
+    if (status == VK_SUCCESS) {
+      engine->SetTransform(&base);
+      status = XlsxView_DrawHeaderFooter(workbook, sheet, engine);
+      engine->ResetTransform();
+    }
+  }
   DrawObjs_EndDrawingHook(engine);
   if (ownEngine) V_Drw_Destroy(engine);
   if (status != VK_SUCCESS) return status;

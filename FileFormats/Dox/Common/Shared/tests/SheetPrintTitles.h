@@ -103,4 +103,29 @@ inline void ExpectTitlesOnEveryPage(const std::map<std::string, std::vector<std:
   }
 }
 
+// Printed, each fixture of the table has LibreOffice's page count and every
+// page exactly the words of LibreOffice's page of its number: the pages are
+// cut after the same rows and columns.
+inline void ExpectLibreOfficePageCuts(const std::map<std::string, std::vector<std::set<std::string>>>& expected,
+                                      const std::function<std::string(const std::string&)>& pathOf,
+                                      const std::function<size_t(const std::string&)>& pageCount,
+                                      const std::function<std::set<std::string>(const std::string&, int32_t)>& wordsOf) {
+  for (const auto& entry : expected) {
+    SCOPED_TRACE(entry.first);
+    const std::string path = pathOf(entry.first);
+    const std::vector<std::set<std::string>>& theirs = entry.second;
+    EXPECT_EQ(pageCount(path), theirs.size());
+    for (size_t page = 0; page < theirs.size(); ++page) {
+      const std::set<std::string> ours = wordsOf(path, static_cast<int32_t>(page + 1));
+      std::vector<std::string> absent, extra;
+      std::set_difference(theirs[page].begin(), theirs[page].end(), ours.begin(), ours.end(), std::back_inserter(absent));
+      std::set_difference(ours.begin(), ours.end(), theirs[page].begin(), theirs[page].end(), std::back_inserter(extra));
+      EXPECT_TRUE(absent.empty()) << "page " << page + 1 << ": " << absent.size() << " of its words absent, e.g. "
+                                  << absent.front();
+      EXPECT_TRUE(extra.empty()) << "page " << page + 1 << ": " << extra.size() << " words LibreOffice prints elsewhere, e.g. "
+                                 << extra.front();
+    }
+  }
+}
+
 }  // namespace sheet_print_titles

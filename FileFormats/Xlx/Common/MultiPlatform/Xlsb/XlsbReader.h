@@ -269,9 +269,16 @@ struct XlsbPageSetup {
   int32_t fitToPage = 0;
   int32_t paperSize = 1;  // Letter without a record
   int32_t landscape = 0;
+  int32_t overThenDown = 0;  // page order: across first
   double margins[4] = {0.7, 0.7, 0.75, 0.75};  // left, right, top, bottom
+  double headerMargin = 0.3, footerMargin = 0.3;
 };
 void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup);
+// The sheet's header and footer record: its six codes (odd, even and first
+// page header and footer, UTF-8 in codes, V_LocalFree'd by XlsbText_Free)
+// and flags (1 different odd and even pages, 2 a different first page).
+// 1 with the record, 0 without, -1.
+int XlsbSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook, char* codes[6], int32_t* flags);
 void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsbSheetLayout_Free(XlsbSheetLayout** layout);
 struct XlsbSheetLayout {

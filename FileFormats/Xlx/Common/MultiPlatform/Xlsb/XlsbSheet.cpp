@@ -19,6 +19,7 @@ namespace xlsb_sheet_detail {
 constexpr int32_t kKeyWsFmtInfo = 997, kKeyMergeCell = 432, kKeyBeginMergeCells = 433;
 // Two-byte record keys: BrtWsProp, BrtBeginWsView, BrtPageSetup, BrtMargins.
 constexpr int32_t kKeyWsProp = 403, kKeyBeginWsView = 393, kKeyPageSetup = 990, kKeyMargins = 988;
+constexpr int32_t kKeyBeginHeaderFooter = 991;
 // BrtShrFmla and BrtArrFmla: a formula over a range, named by PtgExp cells.
 constexpr int32_t kKeyShrFmla = 939, kKeyArrFmla = 938;
 
@@ -434,10 +435,14 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     const XlsbRecord& record = table->records[page];
     setup->hasScale = 1;
     setup->scalePercent = record.data && record.stored >= 8 ? Le32(record.data + 4) : 0;
-    // iPaperSize first; fLandscape the second bit of the flags after the
-    // eight 4-byte fields. A code past any size keeps Letter when drawn.
+    // iPaperSize first; fLeftToRight and fLandscape the first two bits of
+    // the flags after the eight 4-byte fields. A code past any size keeps
+    // Letter when drawn.
     if (record.data && record.stored >= 4) setup->paperSize = static_cast<int32_t>(Le32(record.data) & 0x7FFFFFFF);
-    if (record.data && record.stored >= 34) setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+    if (record.data && record.stored >= 34) {
+      setup->overThenDown = (record.data[32] & 0x1) ? 1 : 0;
+      setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+    }
   }
   const int margins = XlsxMapLookupLocked(table, workbook, kKeyMargins);
   if (margins >= 0) {
@@ -445,12 +450,41 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     const XlsbRecord& record = table->records[margins];
     if (record.data && record.stored >= 32)
       for (int i = 0; i < 4; ++i) std::memcpy(&setup->margins[i], record.data + 8 * i, sizeof(double));
+    if (record.data && record.stored >= 48) {
+      std::memcpy(&setup->headerMargin, record.data + 32, sizeof(double));
+      std::memcpy(&setup->footerMargin, record.data + 40, sizeof(double));
+    }
   }
   const int properties = XlsxMapLookupLocked(table, workbook, kKeyWsProp);
   if (properties >= 0) {
     const XlsbRecord& record = table->records[properties];
     setup->fitToPage = record.data && record.stored >= 2 && (record.data[1] & 0x1) ? 1 : 0;
   }
+}
+
+int XlsbSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook, char* codes[6], int32_t* flags) {
+  using namespace xlsb_sheet_detail;
+  for (int i = 0; i < 6; ++i) codes[i] = nullptr;
+  *flags = 0;
+  auto* table = static_cast<XlsbRecordTable*>(sheet ? sheet->xlsbTable : nullptr);
+  if (!table || !workbook) return 0;
+  const int at = XlsxMapLookupLocked(table, workbook, kKeyBeginHeaderFooter);
+  if (at < 0) return 0;
+  const XlsbRecord& record = table->records[at];
+  if (!record.data || record.stored < 2) return 0;
+  *flags = record.data[0] & 0x3;
+  // Six nullable wide strings after the flags; a cut one ends the list.
+  const uint8_t* cursor = record.data + 2;
+  const uint8_t* end = record.data + record.stored;
+  for (int i = 0; i < 6; ++i) {
+    const int status = XlsbReadWideString(1, 0, &cursor, end, &codes[i]);
+    if (status == VK_ERR_NO_MEMORY) {
+      for (int k = 0; k < 6; ++k) XlsbText_Free(&codes[k]);
+      return VK_ERR_NO_MEMORY;
+    }
+    if (status != VK_SUCCESS) break;
+  }
+  return 1;
 }
 
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup) {

@@ -611,8 +611,8 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfAFormulaWorkbook) {
 
 // Every page of the file loaded by 8 threads at once, half through the shared
 // cached parse, half each through a fresh one: each page as loaded alone.
-void XlsxFilterLoadPagesConcurrently(const std::string& path, FilterDataSlot* slot) {
-  InfoCall info(path, slot);
+void XlsxFilterLoadPagesConcurrently(const std::string& path, FilterDataSlot* slot, uint32_t flags = 0) {
+  InfoCall info(path, slot, flags);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
   const int32_t pages = info.info.TotalPages;
   ASSERT_GT(pages, 0);
@@ -634,7 +634,7 @@ void XlsxFilterLoadPagesConcurrently(const std::string& path, FilterDataSlot* sl
             if (shared.Run() != VK_SUCCESS || shared.rows.hash != reference[page - 1]) ++failures;
           } else {
             FilterDataSlot own{};
-            InfoCall fresh(path, &own);
+            InfoCall fresh(path, &own, flags);
             LoadCall load(path, &own, page, 32, 24);
             if (fresh.Run() != VK_SUCCESS || load.Run() != VK_SUCCESS || load.rows.hash != reference[page - 1])
               ++failures;
@@ -646,6 +646,13 @@ void XlsxFilterLoadPagesConcurrently(const std::string& path, FilterDataSlot* sl
   });
   ASSERT_EQ(work.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "deadlock";
   EXPECT_EQ(failures, 0);
+}
+
+// Concurrent loads of a sheet printed on its paper with a header and footer:
+// the codes kept in the sheet serve every page of one cached parse.
+TEST_F(XlsxFilter, ConcurrentLoadsOfPrintedPagesWithHeaders) {
+  const std::string path = xlsx_test::FixturePath("header_footer_sections.xlsx");
+  XlsxFilterLoadPagesConcurrently(path, &slot_, kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper);
 }
 
 // Concurrent loads of a binary workbook: its record tables and lazily read

@@ -452,6 +452,13 @@ std::vector<PlacedWord> DocumentCoreWords(const std::string& name, int32_t page 
   return words;
 }
 
+// The words of a page of the file at path on the document-core road.
+std::set<std::string> DocumentCoreWordSet(const std::string& path, int32_t page) {
+  std::set<std::string> words;
+  for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
+  return words;
+}
+
 // Words of the same text whose centres lie within 0.1 inch, each used once.
 size_t MatchedWords(const std::vector<PlacedWord>& ours, const std::vector<PlacedWord>& theirs, double within) {
   std::vector<bool> used(theirs.size(), false);
@@ -484,12 +491,108 @@ TEST(XlsxDocumentCoreRoad, PrintTitlesRepeatOnEveryPrintedPage) {
   sheet_print_titles::ExpectTitlesOnEveryPage(
       expected, [](const std::string& name) { return HostFixture(name); },
       [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); },
-      [](const std::string& path, int32_t page) {
-        std::set<std::string> words;
-        for (const PlacedWord& word : DocumentCoreWords(path, page, path)) words.insert(word.text);
-        return words;
-      },
+      DocumentCoreWordSet,
       false);
+}
+
+// The XLSB twins of the print-title fixtures (their built-in name's titles,
+// the paper and margins the XLSX sheets take; LibreOffice's import of them
+// drops the titles' range): printed, every page shows its titles and every
+// word of LibreOffice's pages of the XLSX sheet is printed, and each page
+// holds the words of the XLSX sheet's page of its number.
+TEST(XlsxDocumentCoreRoad, BinaryPrintTitlesRepeatAsTheXmlOnes) {
+  const auto xml = sheet_print_titles::LibreOfficePageWords(HostFixture("print_titles_lo.tsv"), ".xlsx");
+  ASSERT_EQ(xml.size(), 2u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  const auto wordsOf = DocumentCoreWordSet;
+  auto pageCount = [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); };
+  std::map<std::string, std::vector<std::set<std::string>>> theirs, xmlPages;
+  for (const auto& entry : xml) {
+    const std::string binary = entry.first.substr(0, entry.first.size() - 1) + "b";
+    theirs[binary] = entry.second;
+    const std::string path = HostFixture(entry.first);
+    for (size_t page = 1; page <= pageCount(path); ++page)
+      xmlPages[binary].push_back(wordsOf(path, static_cast<int32_t>(page)));
+    ASSERT_GT(xmlPages[binary].size(), 1u);
+  }
+  auto pathOf = [](const std::string& name) { return HostFixture(name); };
+  sheet_print_titles::ExpectTitlesOnEveryPage(theirs, pathOf, pageCount, wordsOf, false);
+  sheet_print_titles::ExpectLibreOfficePageCuts(xmlPages, pathOf, pageCount, wordsOf);
+}
+
+// Page cuts (make_sheet_page_cut_fixtures.py): a long sheet with taller
+// rows on Letter and A4, portrait and landscape, from openpyxl (its default
+// margins) and LibreOffice (its default row height): printed, each page holds
+// the rows of LibreOffice's page of its number.
+TEST(XlsxDocumentCoreRoad, PrintedPagesCutWhereLibreOfficeCuts) {
+  const auto expected = sheet_print_titles::LibreOfficePageWords(HostFixture("page_cuts_lo.tsv"), ".xlsx");
+  ASSERT_EQ(expected.size(), 8u);
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  sheet_print_titles::ExpectLibreOfficePageCuts(
+      expected, [](const std::string& name) { return HostFixture(name); },
+      [](const std::string& path) { return sheet_page_modes::PageShots(path).size(); },
+      DocumentCoreWordSet);
+}
+
+// Headers and footers (make_sheet_header_footer_fixtures.py): printed, each
+// page is its sheet's whole paper, as many as LibreOffice prints, and shows
+// the header and footer words of LibreOffice's page of its number (left,
+// centre and right sections, page fields, faces, sizes, bold, a first-page
+// header) within 4 px at 96 dpi, and every cell word of that page; an
+// XLSB twin of the first sheet those of the XLSX sheet.
+TEST(XlsxDocumentCoreRoad, HeadersAndFootersStandWhereLibreOfficePrintsThem) {
+  std::map<std::string, std::vector<std::vector<PlacedWord>>> theirs;
+  std::ifstream in(HostFixture("header_footer_lo.tsv"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string fixture;
+    size_t page = 0;
+    PlacedWord word;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!(fields >> fixture >> page >> word.text >> x0 >> y0 >> x1 >> y1) || page < 1) continue;
+    word.cx = (x0 + x1) / 2 * 96 / 72;
+    word.cy = (y0 + y1) / 2 * 96 / 72;
+    std::vector<std::vector<PlacedWord>>& pages = theirs[fixture];
+    if (pages.size() < page) pages.resize(page);
+    pages[page - 1].push_back(word);
+  }
+  ASSERT_EQ(theirs.size(), 2u);
+  // The XLSB twin of the first (LibreOffice's import of it drops the header
+  // and footer) prints as the XLSX sheet does.
+  theirs["header_footer_sections.xlsb"] = theirs["header_footer_sections.xlsx"];
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  size_t marginWords = 0, placed = 0;
+  double worst = 0;
+  for (const auto& entry : theirs) {
+    SCOPED_TRACE(entry.first);
+    const std::string path = HostFixture(entry.first);
+    const std::vector<sheet_page_modes::PageShot> shots = sheet_page_modes::PageShots(path);
+    ASSERT_EQ(shots.size(), entry.second.size());
+    const bool a4 = entry.first.find("first") != std::string::npos;
+    // The paper at 150 dpi: A4 landscape or Letter portrait.
+    EXPECT_NEAR(shots[0].width, a4 ? 297 / 25.4 * 150 : 8.5 * 150, 1);
+    EXPECT_NEAR(shots[0].height, a4 ? 210 / 25.4 * 150 : 11 * 150, 1);
+    for (size_t page = 0; page < entry.second.size(); ++page) {
+      const std::vector<PlacedWord> ours = DocumentCoreWords(path, static_cast<int32_t>(page + 1), path);
+      for (const PlacedWord& word : entry.second[page]) {
+        const bool cell = word.text.size() > 1 && word.text[0] == 'r' && std::isdigit(static_cast<unsigned char>(word.text[1]));
+        double nearest = 1e9;
+        for (const PlacedWord& mine : ours)
+          if (mine.text == word.text) nearest = std::min(nearest, std::hypot(mine.cx - word.cx, mine.cy - word.cy));
+        if (cell) {
+          EXPECT_LT(nearest, 0.1 * 96) << "page " << page + 1 << ": " << word.text;
+          continue;
+        }
+        ++marginWords;
+        EXPECT_LE(nearest, 4) << "page " << page + 1 << ": " << word.text << " at " << word.cx << "," << word.cy;
+        if (nearest <= 4) ++placed;
+        worst = std::max(worst, nearest);
+      }
+    }
+  }
+  std::printf("header and footer words: %zu of %zu within 4 px, farthest %.1f px\n", placed, marginWords, worst);
+  EXPECT_GT(marginWords, 40u);
 }
 
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {
