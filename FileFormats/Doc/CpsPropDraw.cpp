@@ -229,7 +229,11 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++j;
     }
     {
-      const TopPlacement top(ctx, c.ascentPart);
+      // Raised and lowered characters are measured at the two thirds they are
+      // drawn at; the segment drawer places them from the full size's ascent.
+      const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+      const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
+      const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
       status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
     }
     if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) DocPage_AdvanceX(ctx, extra);
