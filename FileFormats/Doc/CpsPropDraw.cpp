@@ -199,7 +199,12 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
         ++i;
         continue;
       case kDocCharNoteReference: {
-        const TopPlacement top(ctx, c.ascentPart);
+        // A mark neither raised nor lowered (a note's own number) stands on
+        // the baseline of the text after it, whatever size it was measured in.
+        const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+        const double after = i < last ? FirstAscent(story, i + 1, last) : 0;
+        const bool level = run && run->subSuper == 0 && run->baselineOffset == 0;
+        const TopPlacement top(ctx, level && after > 0 ? after : c.ascentPart);
         status = DrawNoteReference(ctx, target, story, i, first, context);
       }
         ++i;
@@ -224,7 +229,11 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++j;
     }
     {
-      const TopPlacement top(ctx, c.ascentPart);
+      // Raised and lowered characters are measured at the two thirds they are
+      // drawn at; the segment drawer places them from the full size's ascent.
+      const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+      const bool script = run && (run->subSuper == 1 || run->subSuper == 2);
+      const TopPlacement top(ctx, script ? c.ascentPart * 1.5 : c.ascentPart);
       status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
     }
     if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) DocPage_AdvanceX(ctx, extra);

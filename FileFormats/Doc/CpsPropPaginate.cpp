@@ -107,7 +107,10 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
     if (end < i) end = i;
     notes->chars[end].lineEnd = 1;
     height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr);
-    if (notes->chars[end].ch == 0x0D && end + 1 < limit) height += DocFlow_SpaceAfter(notes, p, DocFlow_Paragraph(notes, end + 1));
+    // Each paragraph end adds its space after, the note's last too: it parts
+    // the note from the next.
+    if (notes->chars[end].ch == 0x0D)
+      height += DocFlow_SpaceAfter(notes, p, end + 1 < limit ? DocFlow_Paragraph(notes, end + 1) : -1);
     i = end + 1;
   }
   note->height = height;

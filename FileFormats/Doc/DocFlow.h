@@ -7,8 +7,11 @@
 
 #include "CpsProp.h"
 
-// Room above a page's footnotes for their separator line (pixels).
-constexpr double kDocNoteSeparatorSpace = 0.25 * kDocLayoutDpi;
+// Room above a page's footnotes for their separator line (pixels): a
+// tenth of an inch, the line standing nearer the notes, as in LibreOffice's
+// pages of these files.
+constexpr double kDocNoteSeparatorSpace = 0.1 * kDocLayoutDpi;
+constexpr double kDocNoteSeparatorAbove = 0.045 * kDocLayoutDpi;
 
 // Paragraph index of a character, held inside the story's paragraphs.
 int32_t DocFlow_Paragraph(const DocStory* story, int32_t index);

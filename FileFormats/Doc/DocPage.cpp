@@ -68,16 +68,25 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
   DocStory& notes = layout->stories[kDocStoryFootnotes];
   if (!notes.chars || notes.charCount <= 0 || record.lastChar < record.firstChar) return VK_SUCCESS;
   double total = 0;
+  const DocNoteRecord* lastNote = nullptr;
   const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
   for (int32_t k = record.firstChar; k <= last; ++k)
-    if (main.chars[k].kind == kDocCharNoteReference && main.chars[k].note) total += main.chars[k].note->height;
+    if (main.chars[k].kind == kDocCharNoteReference && main.chars[k].note) {
+      total += main.chars[k].note->height;
+      if (main.chars[k].note->height > 0) lastNote = main.chars[k].note;
+    }
   if (!(total > 0)) return VK_SUCCESS;
-  ctx->penY = ctx->bottomLimit - total;
+  // The last note's space after stands below the page's text: its lines
+  // end at the body's bottom.
+  double below = 0;
+  if (lastNote && lastNote->last >= 0 && lastNote->last < notes.charCount && notes.chars[lastNote->last].ch == 0x0D)
+    below = std::fmin(DocFlow_SpaceAfter(&notes, DocFlow_Paragraph(&notes, lastNote->last), -1), total);
+  ctx->penY = ctx->bottomLimit - total + below;
   // The separator: a short black line above the notes, from the text's left.
   if (ctx->engine && !ctx->textOutput && ctx->section) {
     vkdrw::Pen* pen = DrawObjs_CreatePen(ctx->engine, 0xFF000000u, 0, nullptr, 1.0);
     if (pen) {
-      const double x = ctx->section->leftMargin / kDocTwipsPerPixel, y = ctx->penY - kDocNoteSeparatorSpace / 2;
+      const double x = ctx->section->leftMargin / kDocTwipsPerPixel, y = ctx->penY - kDocNoteSeparatorAbove;
       DrawObjs_Line(ctx->engine, pen, x, y, x + 300, y);
       DrawObjs_DisposeObject(ctx->engine, pen);
     }

@@ -513,7 +513,9 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
   EXPECT_EQ(CpsProp_StoryLineMode(nullptr), 0);
 }
 
-// Widths through the glyph cache are the drawing engine's own, cached or not.
+// Widths through the glyph cache are the drawing engine's own, cached or not,
+// also for raised, lowered and capitals runs measured after plain runs of the
+// same face, size and style.
 TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
   DocLayout layout{};
   DocReader reader{};
@@ -534,10 +536,13 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
   DocPageContext context = CpsProp_MeasureContext(&reader);
   for (int f = 0; f < 4; ++f) {
     const char* face = faces[f];
-    for (int bold = 0; bold < 2; ++bold) {
+    for (int variant = 0; variant < 8; ++variant) {
+      const int bold = variant & 1, script = (variant >> 1) % 3, capitals = variant >= 6;
       DocRunRecord run{};
       run.size = 24;
       run.bold = static_cast<uint8_t>(bold);
+      run.subSuper = static_cast<uint8_t>(script);
+      run.allCaps = static_cast<uint8_t>(capitals);
       run.fontIndex = static_cast<int16_t>(f);
       DocText_SetupRunFont(&context, &fonts[f], &run, 'M');
       ASSERT_STREQ(run.fontDesc.faceName, face);
@@ -559,17 +564,19 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
           sum += cached.width;
         }
       }
+      if (capitals) continue;  // the sample itself is not in capitals
       DocRunRecord whole = run;
       DrawTextSize size{};
       DocText_MeasureRun(layout.engine, sample.data(), static_cast<int32_t>(sample.size()), &whole, &size, 150);
       ASSERT_GT(size.width, 0);
-      EXPECT_NEAR(sum, size.width, size.width * 0.005) << face << (bold ? " bold" : "");
+      EXPECT_NEAR(sum, size.width, size.width * 0.005) << face << " variant " << variant;
     }
   }
-  // Each face, size and style was measured once per character code.
+  // Each face, size and style was measured once per character code: plain,
+  // raised, lowered and capitals, each upright and bold, apart.
   ASSERT_NE(reader.glyphs, nullptr);
-  EXPECT_EQ(reader.glyphs->buckets['L' - 'A'].count, 4);
-  EXPECT_EQ(reader.glyphs->buckets['C' - 'A'].count, 4);
+  EXPECT_EQ(reader.glyphs->buckets['L' - 'A'].count, 16);
+  EXPECT_EQ(reader.glyphs->buckets['C' - 'A'].count, 16);
   CpsProp_FreeGlyphCache(&reader);
   reader.fonts = nullptr;
   reader.fontCount = 0;

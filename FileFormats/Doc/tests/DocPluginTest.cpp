@@ -61,6 +61,75 @@ const std::string& Folder() {
 
 int32_t LibreOfficePages(const std::string& name) { return std::atoi(Read(Folder() + "/" + name + ".pages").c_str()); }
 
+// Rows of [top, bottom) of a 24-bit page holding dark ink, as runs of
+// consecutive rows {first, last, widest dark run}.
+std::vector<std::array<int32_t, 3>> InkBands(const BITMAPHANDLE& bitmap, int32_t top, int32_t bottom) {
+  std::vector<std::array<int32_t, 3>> bands;
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.Width) * 3);
+  for (int32_t y = std::max(0, top); y < std::min(bottom, bitmap.Height); ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    int32_t run = 0, widest = 0;
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = &row[static_cast<size_t>(x) * 3];
+      run = p[0] < 160 && p[1] < 160 && p[2] < 160 ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+    if (widest == 0) continue;
+    if (!bands.empty() && bands.back()[1] == y - 1) {
+      bands.back()[1] = y;
+      bands.back()[2] = std::max(bands.back()[2], widest);
+    } else {
+      bands.push_back({y, y, widest});
+    }
+  }
+  return bands;
+}
+
+// The footnotes of a page stand where LibreOffice sets them: the separator
+// line (the band of one long run) a tenth of an inch above them, each note
+// parted from the next by its space after, the last one's lines ending at
+// the body's bottom, and the page's last body line above them as in
+// LibreOffice's page.
+TEST(DocPluginPages, FootnotesStandWhereLibreOfficeSetsThem) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/long.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  BITMAPHANDLE ours{}, theirs{};
+  ASSERT_EQ(LoadPage(document, 2, nullptr, &ours), VK_SUCCESS) << V_FileHostLastError();
+  ASSERT_EQ(V_LoadBitmapA((Folder() + "/long-2.png").c_str(), &theirs, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr,
+                          nullptr),
+            VK_SUCCESS);
+  const auto mine = InkBands(ours, 820, ours.Height), lo = InkBands(theirs, 820, theirs.Height);
+  V_FreeBitmap(&ours);
+  V_FreeBitmap(&theirs);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  // The separator: the first thin band of a long run; lines of text around it.
+  auto separator = [](const std::vector<std::array<int32_t, 3>>& bands) {
+    for (size_t k = 0; k < bands.size(); ++k)
+      if (bands[k][1] - bands[k][0] <= 2 && bands[k][2] >= 100) return static_cast<int32_t>(k);
+    return -1;
+  };
+  const int32_t a = separator(mine), b = separator(lo);
+  ASSERT_GE(a, 1);
+  ASSERT_GE(b, 1);
+  EXPECT_NEAR(mine[a][0], lo[b][0], 2);
+  // The body line above and the two notes below, text bands of 9 rows or more.
+  auto text = [](const std::vector<std::array<int32_t, 3>>& bands, int32_t from, int step) {
+    std::vector<int32_t> tops;
+    for (int32_t k = from; k >= 0 && k < static_cast<int32_t>(bands.size()) && tops.size() < 2; k += step)
+      if (bands[k][1] - bands[k][0] >= 8) tops.push_back(bands[k][0]);
+    return tops;
+  };
+  const std::vector<int32_t> aboveMine = text(mine, a - 1, -1), aboveLo = text(lo, b - 1, -1);
+  const std::vector<int32_t> notesMine = text(mine, a + 1, 1), notesLo = text(lo, b + 1, 1);
+  ASSERT_EQ(aboveMine.size(), 2u);
+  ASSERT_EQ(aboveLo.size(), 2u);
+  EXPECT_NEAR(aboveMine[0], aboveLo[0], 2);
+  ASSERT_EQ(notesMine.size(), 2u);
+  ASSERT_EQ(notesLo.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) EXPECT_NEAR(notesMine[k], notesLo[k], 2) << "note " << k + 1;
+}
+
 // Fixtures without floating objects: LibreOffice's page count exactly, every
 // page's words and its picture.
 TEST(DocPluginPages, PagesMatchLibreOffice) {

@@ -7,6 +7,8 @@
 #ifndef VK_CHART_DRAW_H
 #define VK_CHART_DRAW_H
 
+#include <string>
+
 #include "ChartModel.h"
 
 namespace pugi {
@@ -126,6 +128,20 @@ DrawTextSize Chart_MeasureText(const ChartDrawContext* context, vkdrw::Engine* f
 // Text at a point in a font and colour: alignment 0 near, 1 centre, 2 far.
 int Chart_DrawTextAt(vkdrw::Engine* engine, const char* text, int length, const DrawFontDesc* font, uint32_t colour,
                      double x, double y, int align, int lineAlign);
+// A category's text as legends and labels show it: its levels' texts, or
+// its number.
+std::string Chart_CategoryText(const ChartSeries* series, size_t point);
+// The data labels a series draws (its own, else its group's); null when
+// none are to be drawn.
+const ChartDataLabels* Chart_DrawnLabels(const ChartSpace* space, const ChartSeries* series);
+// A point's label text: series name, category, value and percentage as the
+// labels ask, joined by their separator.
+std::string Chart_DataLabelText(const ChartDataLabels& labels, const ChartSeries& series, size_t point, double value,
+                                double fraction);
+// A pie slice's label about the slice (angles in degrees, clockwise from
+// the right) at the labels' position.
+int Chart_DrawPieLabel(vkdrw::Engine* engine, const ChartDrawContext* context, const ChartDataLabels& labels,
+                       const std::string& text, const ChartRect& box, double start, double sweep);
 // Restores the plot clip's absence: reset, then the caller's clip when set.
 void Chart_RestoreContextClip(vkdrw::Engine* engine, const ChartDrawContext* context);
 

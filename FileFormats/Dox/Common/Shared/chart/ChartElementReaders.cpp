@@ -173,7 +173,7 @@ int Chart_ReadMarker(const pugi::xml_node& element, ChartMarker* marker, ChartDr
   return 1;
 }
 
-int Chart_ReadDataLabels(const pugi::xml_node& element, ChartDataLabels* labels) {
+int Chart_ReadDataLabels(const pugi::xml_node& element, ChartDataLabels* labels, ChartDrawContext* context) {
   if (!element || !labels) return -13;
   const struct {
     const char* name;
@@ -186,6 +186,60 @@ int Chart_ReadDataLabels(const pugi::xml_node& element, ChartDataLabels* labels)
     *s.field = 1;
     if (const pugi::xml_attribute val = element.child(s.name).attribute("val")) *s.field = val.as_bool();
   }
+  return Chart_ReadDataLabelLook(element, labels, context);
+}
+
+int Chart_ReadDataLabelLook(const pugi::xml_node& element, ChartDataLabels* labels, ChartDrawContext* context) {
+  namespace d = chart_element_detail;
+  if (!element || !labels) return -13;
+  labels->drawn = !element.child("c:delete").attribute("val").as_bool();
+  static const struct {
+    const char* name;
+    int32_t bit;
+  } kShows[] = {{"c:showSerName", kChartLabelShowsSeriesName},
+                {"c:showCatName", kChartLabelShowsCategory},
+                {"c:showVal", kChartLabelShowsValue},
+                {"c:showPercent", kChartLabelShowsPercent}};
+  labels->shown = 0;
+  for (const auto& show : kShows)
+    if (element.child(show.name).attribute("val").as_bool()) labels->shown |= show.bit;
+  static const struct {
+    const char* name;
+    int32_t position;
+  } kPositions[] = {{"ctr", kChartLabelCentre},      {"inEnd", kChartLabelInsideEnd}, {"outEnd", kChartLabelOutsideEnd},
+                    {"bestFit", kChartLabelBestFit}, {"inBase", kChartLabelInsideBase}, {"t", kChartLabelAbove},
+                    {"b", kChartLabelBelow},         {"l", kChartLabelLeft},         {"r", kChartLabelRight}};
+  labels->position = kChartLabelAuto;
+  const char* position = element.child("c:dLblPos").attribute("val").value();
+  for (const auto& p : kPositions)
+    if (!std::strcmp(position, p.name)) labels->position = p.position;
+  labels->formatCode[0] = '\0';
+  labels->sourceLinked = 1;
+  if (const pugi::xml_node numFmt = element.child("c:numFmt")) {
+    const char* code = numFmt.attribute("formatCode").value();
+    // A code too long for the record falls back to the source's.
+    if (std::strlen(code) < sizeof labels->formatCode) std::strcpy(labels->formatCode, code);
+    labels->sourceLinked = numFmt.attribute("sourceLinked").as_bool();
+  }
+  labels->hasSeparator = 0;
+  labels->separator[0] = '\0';
+  if (const pugi::xml_node separator = element.child("c:separator")) {
+    labels->hasSeparator = 1;
+    const char* text = separator.child_value();
+    // The parser drops a separator of white space alone: a space it was.
+    if (!text[0]) text = " ";
+    std::snprintf(labels->separator, sizeof labels->separator, "%s", text);
+  }
+  ChartRunProps& props = labels->textProps.runProps;
+  if (const pugi::xml_node txPr = element.child("c:txPr")) {
+    const int status = Chart_ReadTextProps(txPr, &labels->textProps, context);
+    if (status != 1) return status;
+  } else {
+    props.noFill = props.noSize = props.noFace = 1;
+  }
+  if (props.noFill) d::SetSolid(&props.fill, d::kOpaqueBlack);
+  if (props.noFace) d::SetFace(&props, "Calibri");
+  if (props.noSize) d::SetFontPixels(&props, 10, context);
   return 1;
 }
 

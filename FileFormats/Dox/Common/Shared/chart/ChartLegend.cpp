@@ -30,7 +30,10 @@ const ChartSeries* CategorySeries(ChartSeries* series, int count) {
   return &series[count - 1];
 }
 
-std::string CategoryText(const ChartSeries* s, size_t point) {
+}  // namespace chart_legend_detail
+
+std::string Chart_CategoryText(const ChartSeries* s, size_t point) {
+  if (!s) return std::string();
   std::string text;
   const auto& levels = s->data.levels;
   bool any = false;
@@ -52,8 +55,6 @@ std::string CategoryText(const ChartSeries* s, size_t point) {
   else std::snprintf(buffer, sizeof buffer, "%.2f", x);
   return buffer;
 }
-
-}  // namespace chart_legend_detail
 
 int ChartLegend_Draw(ChartLegend* legend, vkdrw::Engine* engine, const ChartRect* chart, ChartRect* remaining,
                      ChartSeries* series, int seriesCount, ChartDrawContext* context) {
@@ -90,7 +91,7 @@ int ChartLegend_Draw(ChartLegend* legend, vkdrw::Engine* engine, const ChartRect
       }
       d::LegendItem item{i, {}, props, 0, nullptr, nullptr, 0};
       if (perCategory) {
-        item.text = d::CategoryText(categorySource, size_t(i));
+        item.text = Chart_CategoryText(categorySource, size_t(i));
         const ChartPoint& point = categorySource->data.points[size_t(i)];
         item.lineFill = &categorySource->lineFill;
         item.marker = &categorySource->marker;

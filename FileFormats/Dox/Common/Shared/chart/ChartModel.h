@@ -75,11 +75,6 @@ struct ChartMarker {
   int32_t symbol;  // 0 none .. 11 automatic
 };
 
-struct ChartDataLabels {
-  int32_t deleted, showBubbleSize, showCatName, showLeaderLines, showLegendKey, showPercent, showSerName,
-      showVal;
-};
-
 struct ChartDataPoint {
   uint32_t idx;
   int32_t bubble3D;
@@ -102,6 +97,43 @@ struct ChartRunProps {
 struct ChartTextProps {
   double rotation;
   ChartRunProps runProps;
+};
+
+// Label positions (c:dLblPos).
+enum ChartLabelPosition : int32_t {
+  kChartLabelAuto = 0,
+  kChartLabelCentre = 1,
+  kChartLabelInsideEnd = 2,
+  kChartLabelOutsideEnd = 3,
+  kChartLabelBestFit = 4,
+  kChartLabelInsideBase = 5,
+  kChartLabelAbove = 6,
+  kChartLabelBelow = 7,
+  kChartLabelLeft = 8,
+  kChartLabelRight = 9,
+};
+
+enum ChartLabelShows : int32_t {
+  kChartLabelShowsSeriesName = 1,
+  kChartLabelShowsCategory = 2,
+  kChartLabelShowsValue = 4,
+  kChartLabelShowsPercent = 8,
+};
+
+struct ChartDataLabels {
+  int32_t deleted, showBubbleSize, showCatName, showLeaderLines, showLegendKey, showPercent, showSerName,
+      showVal;
+  // Set by the DrawingML reader only: other readers leave their labels
+  // undrawn. The switches above read 1 when absent; `shown` holds those the
+  // file turns on (kChartLabelShows...).
+  int32_t drawn;
+  int32_t shown;
+  int32_t position;  // ChartLabelPosition
+  int32_t sourceLinked;
+  int32_t hasSeparator;
+  char formatCode[64];  // empty: the source's
+  char separator[16];
+  ChartTextProps textProps;
 };
 
 struct ChartTextRun {
@@ -256,6 +288,7 @@ struct ChartSeries {
   int32_t smooth;
   uint32_t explosion;
   ChartDataLabels dataLabels;
+  char valueFormat[64];  // the value cache's format code, for data labels
   ChartLineFill lineFill;
   ChartMarker marker;
   ChartDataPoint* dataPoints;

@@ -36,7 +36,9 @@ int Chart_ReadDataPoint(ChartDataPoint* point, const pugi::xml_node& element, Ch
 int Chart_ReadManualLayout(const pugi::xml_node& element, ChartLayout* layout);
 int Chart_ReadSpPrLine(const pugi::xml_node& element, ChartLineFill* lineFill, ChartDrawContext* context);
 int Chart_ReadMarker(const pugi::xml_node& element, ChartMarker* marker, ChartDrawContext* context);
-int Chart_ReadDataLabels(const pugi::xml_node& element, ChartDataLabels* labels);
+int Chart_ReadDataLabels(const pugi::xml_node& element, ChartDataLabels* labels, ChartDrawContext* context = nullptr);
+// What the labels look like: position, number format, separator and text.
+int Chart_ReadDataLabelLook(const pugi::xml_node& element, ChartDataLabels* labels, ChartDrawContext* context);
 void Chart_ReadTickMark(const pugi::xml_node& element, int32_t* tickMark);
 int Chart_ReadRunProps(const pugi::xml_node& element, ChartRunProps* props, ChartDrawContext* context);
 int Chart_ReadTextProps(const pugi::xml_node& element, ChartTextProps* props, ChartDrawContext* context);

@@ -147,6 +147,12 @@ void SetPlotClip(vkdrw::Engine* engine, const ChartRect& plot) {
   engine->SetClipRect(&clip, 0);
 }
 
+// A slice drawn, for its label.
+struct LabelledSlice {
+  int point;
+  double start, sweep;
+};
+
 }  // namespace chart_series_draw_detail
 
 int Chart_DrawAreaSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRect* plot, ChartDrawContext* context) {
@@ -511,6 +517,7 @@ int Chart_DrawScatterSeries(ChartSpace* space, vkdrw::Engine* engine, const Char
 }
 
 int Chart_DrawPieSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRect* plot, ChartDrawContext* context) {
+  namespace d = chart_series_draw_detail;
   if (!engine || !space || !plot || !space->groupOptions) return -13;
   ChartSeries* drawn = &space->series[space->seriesCount - 1];
   for (int i = 0; i < space->seriesCount; ++i)
@@ -538,6 +545,9 @@ int Chart_DrawPieSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
   // Past the bound, runs of neighbouring slices are drawn as one in the
   // colour of the run's first.
   const int group = Chart_SpokeStride(N);
+  // Slices drawn in runs are too narrow for labels.
+  const ChartDataLabels* labels = group == 1 ? Chart_DrawnLabels(space, drawn) : nullptr;
+  std::vector<d::LabelledSlice> slices;
   for (int k = 0; k < N; ++k) {
     const ChartPoint& point = points[size_t(k)];
     if (!isNumber(point)) continue;
@@ -564,7 +574,18 @@ int Chart_DrawPieSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
     }
     const int status = engine->DrawPie(objects.pen, objects.brush, box.x, box.y, box.width, box.height, start, sweep);
     if (status != 1 && status != -1500) return status;
+    if (labels) slices.push_back({k, start, sweep});
     start += sweep;
+  }
+  if (!labels || slices.empty()) return 1;
+  // Labels outside the slices stand beyond the plot.
+  Chart_RestoreContextClip(engine, context);
+  for (const d::LabelledSlice& slice : slices) {
+    const ChartPoint& point = points[size_t(slice.point)];
+    const std::string text =
+        Chart_DataLabelText(*labels, *drawn, size_t(slice.point), point.y, std::fabs(point.y) / total);
+    const int status = Chart_DrawPieLabel(engine, context, *labels, text, box, slice.start, slice.sweep);
+    if (status != 1 && status != -1500) return status;
   }
   return 1;
 }

@@ -266,7 +266,7 @@ int Chart_ParseSeries(ChartSeries* series, const pugi::xml_node& element, int pi
   try {
     if (const pugi::xml_node labels = element.child("c:dLbls")) {
       series->hasDataLabels = 1;
-      const int status = Chart_ReadDataLabels(labels, &series->dataLabels);
+      const int status = Chart_ReadDataLabels(labels, &series->dataLabels, context);
       if (status != 1) return status;
     }
     if (const pugi::xml_attribute v = element.child("c:idx").attribute("val")) series->idx = v.as_uint();
@@ -298,6 +298,8 @@ int Chart_ParseSeries(ChartSeries* series, const pugi::xml_node& element, int pi
     const pugi::xml_node categories = yVal ? element.child("c:xVal") : element.child("c:cat");
     const pugi::xml_node values = yVal ? yVal : element.child("c:val");
     if (values) ChartParser_ReadSeriesData(&series->data, categories, values, pivot, dateAxis, previous, context);
+    const char* valueFormat = values.child("c:numRef").child("c:numCache").child("c:formatCode").child_value();
+    if (std::strlen(valueFormat) < sizeof series->valueFormat) std::strcpy(series->valueFormat, valueFormat);
 
     int count = 0;
     for (pugi::xml_node dPt = element.child("c:dPt"); dPt; dPt = dPt.next_sibling("c:dPt")) ++count;

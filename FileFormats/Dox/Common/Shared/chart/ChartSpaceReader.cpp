@@ -42,7 +42,7 @@ int ValInt(const pugi::xml_node& element, int fallback) {
   return val ? val.as_int() : fallback;
 }
 
-int ReadVaryAndLabels(ChartGroupOptions* options, const pugi::xml_node& group) {
+int ReadVaryAndLabels(ChartGroupOptions* options, const pugi::xml_node& group, ChartDrawContext* context) {
   options->varyColors = 1;
   if (const pugi::xml_node vary = group.child("c:varyColors")) {
     const pugi::xml_attribute val = vary.attribute("val");
@@ -50,7 +50,7 @@ int ReadVaryAndLabels(ChartGroupOptions* options, const pugi::xml_node& group) {
   }
   if (const pugi::xml_node labels = group.child("c:dLbls")) {
     options->hasDataLabels = 1;
-    return Chart_ReadDataLabels(labels, &options->dataLabels);
+    return Chart_ReadDataLabels(labels, &options->dataLabels, context);
   }
   return 1;
 }
@@ -115,7 +115,7 @@ void ReadRanges(ChartSpace* space) {
   }
 }
 
-int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group) {
+int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group, ChartDrawContext* context) {
   const int code = space->chartType;
   if (code == 1 || code >= 8) return 1;
   ChartGroupOptions* options = static_cast<ChartGroupOptions*>(ChartMem_Alloc(sizeof(ChartGroupOptions)));
@@ -124,7 +124,7 @@ int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group) {
   if (code == 3) {
     if (const pugi::xml_node marker = group.child("c:marker")) options->marker = marker.attribute("val").as_bool();
     if (const pugi::xml_node smooth = group.child("c:smooth")) options->smooth = smooth.attribute("val").as_bool();
-    return ReadVaryAndLabels(options, group);
+    return ReadVaryAndLabels(options, group, context);
   }
   if (code == 4) {
     const pugi::xml_attribute val = group.child("c:radarStyle").attribute("val");
@@ -132,19 +132,19 @@ int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group) {
     else if (!std::strcmp(val.value(), "marker")) options->radarStyle = 1;
     else if (!std::strcmp(val.value(), "standard")) options->radarStyle = 2;
     else options->radarStyle = 0;
-    return ReadVaryAndLabels(options, group);
+    return ReadVaryAndLabels(options, group, context);
   }
   if (code == 5) {
     static const char* const kStyles[6] = {"none", "line", "lineMarker", "marker", "smooth", "smoothMarker"};
     const char* style = group.child("c:scatterStyle").attribute("val").value();
     for (int i = 0; i < 6; ++i)
       if (!std::strcmp(style, kStyles[i])) options->scatterStyle = i;
-    return ReadVaryAndLabels(options, group);
+    return ReadVaryAndLabels(options, group, context);
   }
   if (code == 6) {
     options->firstSliceAngle = group.child("c:firstSliceAng").attribute("val").as_uint();
     if (space->seriesCount > 0) options->explosion = space->series[0].explosion;
-    return ReadVaryAndLabels(options, group);
+    return ReadVaryAndLabels(options, group, context);
   }
   options->is3D = code == 7;
   options->horizontal = !std::strcmp(group.child("c:barDir").attribute("val").value(), "bar");
@@ -154,7 +154,7 @@ int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group) {
     std::swap(space->xMin, space->yMin);
     std::swap(space->xMax, space->yMax);
   }
-  return ReadVaryAndLabels(options, group);
+  return ReadVaryAndLabels(options, group, context);
 }
 
 }  // namespace chart_space_reader_detail
@@ -275,5 +275,5 @@ int Chart_ReadChartSpace(const pugi::xml_node& chartSpace, ChartSpace* space, Ch
                     : !std::strcmp(grouping, "stacked") ? 3
                                                         : 0;
   d::ReadRanges(space);
-  return d::ReadGroupOptions(space, group);
+  return d::ReadGroupOptions(space, group, context);
 }

@@ -674,6 +674,49 @@ TEST(ChartPie, PlotMarginAndManualLayout) {
   }
 }
 
+// A pie's data labels: the parts they show, in their number format (or the
+// values' own), joined by their separator; labels that are deleted, show
+// nothing or belong to another reader's model draw no text.
+TEST(ChartPie, DataLabelTexts) {
+  const std::string flags = "<c:showLegendKey val='0'/><c:showSerName val='0'/><c:showBubbleSize val='0'/>";
+  auto labels = [&](const std::string& inner) { return "<c:dLbls>" + inner + flags + "</c:dLbls>"; };
+  struct LabelCase {
+    const char* name;
+    std::string labels;
+    std::vector<std::string> texts;
+  };
+  const LabelCase cases[] = {
+      {"percent", labels("<c:showVal val='0'/><c:showCatName val='0'/><c:showPercent val='1'/>"),
+       {"12%", "28%", "16%", "44%"}},
+      {"percent in its format",
+       labels("<c:numFmt formatCode='0.0%' sourceLinked='0'/><c:showVal val='0'/><c:showCatName val='0'/>"
+              "<c:showPercent val='1'/>"),
+       {"12.0%", "28.0%", "16.0%", "44.0%"}},
+      {"value and category",
+       labels("<c:separator>; </c:separator><c:showVal val='1'/><c:showCatName val='1'/><c:showPercent val='0'/>"),
+       {"1; 3", "2; 7", "3; 4", "4; 11"}},
+      {"value in its format",
+       labels("<c:numFmt formatCode='0.00' sourceLinked='0'/><c:showVal val='1'/><c:showCatName val='0'/>"
+              "<c:showPercent val='0'/>"),
+       {"3.00", "7.00", "4.00", "11.00"}},
+      {"deleted", "<c:dLbls><c:delete val='1'/></c:dLbls>", {}},
+      {"nothing shown", labels("<c:showVal val='0'/><c:showCatName val='0'/><c:showPercent val='0'/>"), {}},
+  };
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = 0;
+    const auto calls = RecordChart(
+        ChartTestPart("<c:pieChart><c:varyColors val='1'/>" + ChartTestSeries(0, "3,7,4,11", c.labels) +
+                      "</c:pieChart>"),
+        400, 300, &status);
+    EXPECT_EQ(status, 1);
+    std::vector<std::string> texts;
+    for (const std::string& call : calls)
+      if (call.compare(0, 6, "text '") == 0) texts.push_back(call.substr(6, call.rfind("' at") - 6));
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 TEST(ChartPie3D, ShadeStepsAndSideColour) {
   std::string values;
   for (int i = 0; i < 13; ++i) values += (i ? "," : "") + std::to_string(i + 1);
