@@ -262,7 +262,7 @@ class MergedRangeSweep {
 int XlsxSheet::TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t index) {
   if (!sheet || !workbook || !sheet->cells || index < 0 || static_cast<size_t>(index) >= sheet->cells->list.size())
     return VK_ERR_INVALID_PARAMETER;
-  const std::vector<XlsxCell*>& list = sheet->cells->list;
+  const XlsxCellList& list = sheet->cells->list;
   XlsxCell* cell = list[static_cast<size_t>(index)];
   auto centredAcross = [workbook](const XlsxCell* c) {
     const XlsxCellFormat* format = XlsxView_CellFormat(workbook, c->style);
