@@ -164,7 +164,10 @@ int XlsxSheet_NumberDisplayText(const XlsxNumberTextInput& input, char* out, siz
   out[0] = '\0';
   // Sections, conditions, currency, scaling, fractions, exponents and
   // elapsed time by the code's full rules; the renderers below for the rest.
-  const bool full = NumFmt_FormatCode(code, v, out, static_cast<int>(outSize), nullptr) == 1;
+  // The plain General code has no section the full rules render (most cells
+  // of a sheet carry it): its parse is skipped.
+  const bool plainGeneral = kind == kNumFmtGeneral && !std::strcmp(code, "General");
+  const bool full = !plainGeneral && NumFmt_FormatCode(code, v, out, static_cast<int>(outSize), nullptr) == 1;
   if (!full) {
     switch (kind) {
       case kNumFmtGeneral: XlsxSheet_FitGeneral(v, input.cellWidth, input.measure, out, outSize); break;

@@ -263,11 +263,52 @@ class XlsxCellMap {
   // cell already there. Throws std::bad_alloc.
   std::pair<iterator, bool> emplace(const XlsxCellKey& key, const XlsxCell& cell);
   iterator emplace_hint(iterator, const XlsxCellKey& key, const XlsxCell& cell) { return emplace(key, cell).first; }
+  // Fills every chunk but the last, so that the cell at a position is found
+  // by division; a chunk split by a later insertion undoes it.
+  void Compact();
+  // The cell at `position` (below size()) in key order.
+  XlsxCell* At(size_t position) const {
+    if (compact_) return chunks_[position / kChunk]->cells[position % kChunk];
+    return AtSlowly(position);
+  }
 
  private:
+  XlsxCell* AtSlowly(size_t position) const;
   XlsxCellArena* arena_;
   std::vector<Chunk*> chunks_;
   size_t size_ = 0;
+  bool compact_ = true;
+};
+
+// The sheet's cells by position in key order, read from the map's index (a
+// list of its own cost 8 bytes a cell). Cell ordinals are positions here.
+class XlsxCellList {
+ public:
+  class iterator {
+   public:
+    explicit iterator(XlsxCellMap::iterator at) : at_(at) {}
+    XlsxCell* operator*() const { return at_.Cell(); }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return at_ != other.at_; }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+   private:
+    XlsxCellMap::iterator at_;
+  };
+  explicit XlsxCellList(const XlsxCellMap* map) : map_(map) {}
+  XlsxCellList(const XlsxCellList&) = delete;
+  XlsxCellList& operator=(const XlsxCellList&) = delete;
+  size_t size() const { return map_->size(); }
+  bool empty() const { return map_->empty(); }
+  XlsxCell* operator[](size_t position) const { return map_->At(position); }
+  iterator begin() const { return iterator(map_->begin()); }
+  iterator end() const { return iterator(map_->end()); }
+
+ private:
+  const XlsxCellMap* map_;
 };
 using XlsxSharedFormulaMap = std::map<int32_t, XlsxSharedFormula>;
 
@@ -297,7 +338,7 @@ struct XlsxIconRule {
 struct XlsxSheetCells {
   XlsxCellArena arena;  // before the map, which it outlives
   XlsxCellMap map{&arena};
-  std::vector<XlsxCell*> list;
+  XlsxCellList list{&map};
   XlsxSharedFormulaMap sharedFormulas;
   std::vector<pugi::xml_node_struct*> anchors;
   std::vector<XlsxOleAnchor> oleObjects;

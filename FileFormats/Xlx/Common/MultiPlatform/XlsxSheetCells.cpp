@@ -395,6 +395,7 @@ std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& k
     spare->count = kChunk - half;
     full->count = half;
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, spare);
+    compact_ = false;
     if (at > half) {
       ++chunk;
       at -= half;
@@ -406,6 +407,34 @@ std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& k
   ++into->count;
   ++size_;
   return {iterator(this, chunk, at), true};
+}
+
+void XlsxCellMap::Compact() {
+  if (compact_) return;
+  // Cells move only towards the front, so one pass in place will do.
+  size_t into = 0;
+  uint32_t at = 0;
+  for (size_t from = 0; from < chunks_.size(); ++from) {
+    const Chunk* source = chunks_[from];
+    for (uint32_t i = 0; i < source->count; ++i) {
+      chunks_[into]->cells[at] = source->cells[i];
+      if (++at == kChunk) {
+        chunks_[into++]->count = kChunk;
+        at = 0;
+      }
+    }
+  }
+  if (at > 0) chunks_[into++]->count = at;
+  chunks_.resize(into);  // the emptied chunks stay in the arena until the sheet goes
+  compact_ = true;
+}
+
+XlsxCell* XlsxCellMap::AtSlowly(size_t position) const {
+  for (const Chunk* chunk : chunks_) {
+    if (position < chunk->count) return chunk->cells[position];
+    position -= chunk->count;
+  }
+  return nullptr;
 }
 
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {

@@ -58,18 +58,9 @@ class ReaderCfSheet final : public VuviVodurezeduzov::XlsxCfSheet {
     if (!cells) return;
     RwLockGuard hold;
     if (workbook_->lock) hold.AcquireWrite(workbook_->lock);
-    // Placeholders were added one by one, so the list only grows here; a
-    // failed resize keeps the old list, whose cells all still exist.
-    try {
-      cells->list.resize(cells->map.size());
-    } catch (const std::bad_alloc&) {
-      return;
-    }
+    cells->map.Compact();
     int32_t n = 0;
-    for (auto& entry : cells->map) {
-      entry.second.ordinal = n;
-      cells->list[static_cast<size_t>(n++)] = &entry.second;
-    }
+    for (XlsxCell* cell : cells->list) cell->ordinal = n++;
   }
 
   int Status() override { return XlsxCallStatusCallback(workbook_->statusCallback); }

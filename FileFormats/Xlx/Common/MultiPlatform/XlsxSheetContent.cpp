@@ -294,12 +294,9 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     XlsxSheetCells& cells = *sheet->cells;
     if (!cells.map.empty()) {
       sheet->empty = 0;
-      cells.list.resize(cells.map.size());
+      cells.map.Compact();
       int32_t n = 0;
-      for (auto& entry : cells.map) {
-        entry.second.ordinal = n;
-        cells.list[static_cast<size_t>(n++)] = &entry.second;
-      }
+      for (XlsxCell* cell : cells.list) cell->ordinal = n++;
     }
     // Used range.
     if (printArea) {

@@ -184,15 +184,40 @@ double SheetScale(const XlsxSheet* sheet) { return sheet->geometry.scaled ? shee
 
 // An upper bound of the text's width (an em per byte): it only widens the
 // visibility test of cells whose text may run onto the page.
-float TextWidthBound(const XlsxWorkbook* workbook, const XlsxCell* cell, double scale) {
-  DrawFontDesc font;
-  XlsxView_CellFont(workbook, cell->style, scale, &font, nullptr);
+// The font height comes once per style, as every cell is bounded.
+class TextWidthBound {
+ public:
+  TextWidthBound(const XlsxWorkbook* workbook, double scale) : workbook_(workbook), scale_(scale) {}
+  float operator()(const XlsxCell* cell);
+
+ private:
+  const XlsxWorkbook* workbook_;
+  double scale_;
+  std::map<int32_t, double> heights_;
+  int32_t lastStyle_ = 0;
+  double lastHeight_ = 0;
+  bool any_ = false;
+};
+
+float TextWidthBound::operator()(const XlsxCell* cell) {
+  const XlsxWorkbook* workbook = workbook_;
+  if (!any_ || cell->style != lastStyle_) {
+    auto known = heights_.find(cell->style);
+    if (known == heights_.end()) {
+      DrawFontDesc font;
+      XlsxView_CellFont(workbook, cell->style, scale_, &font, nullptr);
+      known = heights_.emplace(cell->style, font.height).first;
+    }
+    lastStyle_ = cell->style;
+    lastHeight_ = known->second;
+    any_ = true;
+  }
   const char* text = cell->text ? cell->text : cell->rich ? cell->rich->text : nullptr;
   size_t length = text ? std::strlen(text) : 0;
   if (!text && cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
       cell->sharedString < workbook->sharedStrings->count && workbook->sharedStrings->items[cell->sharedString].text)
     length = std::strlen(workbook->sharedStrings->items[cell->sharedString].text);
-  return static_cast<float>(static_cast<double>(length) * font.height);
+  return static_cast<float>(static_cast<double>(length) * lastHeight_);
 }
 
 // A string cell whose lines are one line of its style's font whatever its
@@ -262,7 +287,7 @@ class MergedRangeSweep {
 int XlsxSheet::TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t index) {
   if (!sheet || !workbook || !sheet->cells || index < 0 || static_cast<size_t>(index) >= sheet->cells->list.size())
     return VK_ERR_INVALID_PARAMETER;
-  const std::vector<XlsxCell*>& list = sheet->cells->list;
+  const XlsxCellList& list = sheet->cells->list;
   XlsxCell* cell = list[static_cast<size_t>(index)];
   auto centredAcross = [workbook](const XlsxCell* c) {
     const XlsxCellFormat* format = XlsxView_CellFormat(workbook, c->style);
@@ -393,6 +418,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     // Rectangles and merged sizes from the final geometry. The range records
     // take their last-row and last-column formats; whether a range is still
     // all empty is kept here, so the reader's records stay as they were.
+    d::TextWidthBound textWidthBound(workbook, scale);
     std::vector<int32_t> openBefore;
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
     d::MergedRangeSweep ranges(sheet);
@@ -424,7 +450,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         }
       }
       if (!cell->noValue) {
-        cell->textWidth = d::TextWidthBound(workbook, cell, scale);
+        cell->textWidth = textWidthBound(cell);
         const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
         const int32_t h = format && format->applyAlignment ? format->alignment.horizontal : -1;
         cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))
@@ -455,7 +481,7 @@ int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet->cells || !sheet->cells->textsPending) return VK_SUCCESS;
   try {
     XlsxSheetCells& cells = *sheet->cells;
-    const double scale = xlsx_paint_layout_detail::SheetScale(sheet);
+    xlsx_paint_layout_detail::TextWidthBound textWidthBound(workbook, xlsx_paint_layout_detail::SheetScale(sheet));
     int32_t n = 0;
     for (XlsxCell* cell : cells.list) {
       if (++n % 1000 == 0) {
@@ -465,7 +491,7 @@ int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       if (!cell || cell->text || (cell->kind != kXlsxCellNumber && cell->kind != kXlsxCellDate)) continue;
       const int status = XlsxSheet::FormatCellText(sheet, workbook, cell);
       if (status != VK_SUCCESS) return status;
-      if (!cell->noValue) cell->textWidth = xlsx_paint_layout_detail::TextWidthBound(workbook, cell, scale);
+      if (!cell->noValue) cell->textWidth = textWidthBound(cell);
     }
     cells.textsPending = 0;
     std::vector<double>().swap(cells.textColumnWidths);

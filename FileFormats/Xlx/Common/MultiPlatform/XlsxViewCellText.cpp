@@ -184,7 +184,7 @@ bool CellHasFill(const XlsxWorkbook* workbook, const XlsxCell* cell) {
 int CoverGridLines(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell,
                    double textLeft, double textRight, double limitLeft, double limitRight, size_t cellIndex) {
   const XlsxSheetGeometry& g = sheet->geometry;
-  const std::vector<XlsxCell*>& list = sheet->cells->list;
+  const XlsxCellList& list = sheet->cells->list;
   vkdrw::Pen* pen = nullptr;
   DrawObjs_MakePen(engine, sheet->backgroundColor, 0, &pen, nullptr, 3.0);
   const double y1 = workbook->marginTopPx + cell->y + 0.5, y2 = y1 + cell->height - 1;
@@ -194,11 +194,14 @@ int CoverGridLines(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engi
   while (rowFirst > 0 && list[rowFirst - 1] && list[rowFirst - 1]->row == cell->row) --rowFirst;
   while (rowEnd < list.size() && list[rowEnd] && list[rowEnd]->row == cell->row) ++rowEnd;
   auto filledEmpty = [&](uint32_t column) {
-    auto at = std::lower_bound(list.begin() + static_cast<ptrdiff_t>(rowFirst),
-                               list.begin() + static_cast<ptrdiff_t>(rowEnd), column,
-                               [](const XlsxCell* c, uint32_t value) { return c->column < value; });
-    if (at == list.begin() + static_cast<ptrdiff_t>(rowEnd) || (*at)->column != column) return false;
-    return (*at)->noValue && CellHasFill(workbook, *at);
+    size_t low = rowFirst, high = rowEnd;
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      if (list[mid]->column < column) low = mid + 1;
+      else high = mid;
+    }
+    if (low == rowEnd || list[low]->column != column) return false;
+    return list[low]->noValue && CellHasFill(workbook, list[low]);
   };
   // Boundaries are column lefts; walk the columns the text spans only.
   // Boundaries less than a pixel from the last one drawn are covered by its
@@ -274,7 +277,7 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
   namespace d = xlsx_view_cell_text_detail;
   if (!workbook || !sheet || !engine || !sheet->cells || cellIndex >= sheet->cells->list.size())
     return VK_ERR_INVALID_PARAMETER;
-  const std::vector<XlsxCell*>& list = sheet->cells->list;
+  const XlsxCellList& list = sheet->cells->list;
   const XlsxCell* cell = list[cellIndex];
   if (!cell) return VK_ERR_INVALID_PARAMETER;
   const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);

@@ -196,7 +196,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
   int status = XlsxCallStatusCallback(workbook->statusCallback);
   if (status != VK_SUCCESS) return status;
   try {
-    const std::vector<XlsxCell*>& list = sheet->cells->list;
+    const XlsxCellList& list = sheet->cells->list;
     const XlsxSheetGeometry& g = sheet->geometry;
     const bool test = XlsxView_TestsVisibility(workbook) != 0;
     const double bottomEdge = workbook->pageContent[3];

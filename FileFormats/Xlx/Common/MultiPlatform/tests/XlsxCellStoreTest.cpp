@@ -83,6 +83,29 @@ TEST(XlsxCellStoreTest, OrderLookupAndStableCellsForEveryInsertionOrder) {
       ++n;
     }
     EXPECT_EQ(n, sorted.size()) << c.what;
+    // The list by position, as inserted and once compacted, then with one
+    // more cell in the middle (which may split a full chunk again).
+    auto expectList = [&](const char* when) {
+      ASSERT_EQ(cells.list.size(), sorted.size()) << c.what << when;
+      size_t at = 0;
+      for (XlsxCell* cell : cells.list) {
+        ASSERT_EQ(cells.list[at], cell) << c.what << when << " at " << at;
+        EXPECT_EQ(cell->row, sorted[at].row) << c.what << when << " at " << at;
+        EXPECT_EQ(cell->column, sorted[at].column) << c.what << when << " at " << at;
+        ++at;
+      }
+      EXPECT_EQ(at, sorted.size()) << c.what << when;
+    };
+    expectList(", inserted");
+    cells.map.Compact();
+    expectList(", compacted");
+    const XlsxCellKey middle{20000, sorted[sorted.size() / 2].row};
+    if (cells.map.emplace(middle, XlsxCell()).second) {
+      sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), middle), middle);
+      expectList(", one more");
+      cells.map.Compact();
+      expectList(", compacted again");
+    }
     EXPECT_EQ(cells.map.begin()->first.row, sorted.front().row) << c.what;
     EXPECT_EQ(cells.map.rbegin()->first.row, sorted.back().row) << c.what;
     EXPECT_EQ(cells.map.rbegin()->first.column, sorted.back().column) << c.what;
