@@ -18,6 +18,15 @@ namespace vkdrw {
 
 class FontImpl;
 
+// Segments Cairo strokes at once when a long path is stroked piece by piece.
+constexpr size_t kStrokePieceSegments = 1024;
+
+// A convex piece of a stroke's outline in device pixels.
+struct SampledPiece {
+  PointD p[4];
+  int count;
+};
+
 struct GraphicsState {
   Affine world;
   int32_t pageUnit = PageWorld;
@@ -181,6 +190,9 @@ class EngineImpl : public Object<Engine> {
                            RectD* out, int32_t* charsFitted, int32_t* linesFilled);
   bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
   bool DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD deviceBounds);
+  // Solid strokes without antialiasing, sampled without Cairo; false
+  // (nothing drawn) for pens and paths it does not take.
+  bool DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color& color, bool inPieces);
 
   GraphicsState state_;
   double dpi_ = 96.0;
@@ -194,6 +206,8 @@ class EngineImpl : public Object<Engine> {
   std::vector<uint8_t> mask_;
   std::vector<uint8_t> ones_;  // full coverage for whole-pixel boxes
   std::vector<uint8_t> row_;   // one row of partial coverage
+  std::vector<SampledPiece> pieces_;  // a sampled stroke's pieces
+  std::vector<PointD> points_;        // one figure's device points
   bool exactBoxes_ = true;
 };
 

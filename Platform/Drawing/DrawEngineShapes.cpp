@@ -55,11 +55,6 @@ PenSetup ReadPen(Pen* pen) {
   return s;
 }
 
-// Strokes in the cairo source already set (the pen's colour is blended by
-// the solid-colour path).
-// Segments stroked at once when a path is stroked piece by piece.
-constexpr size_t kStrokePieceSegments = 1024;
-
 // Strokes g in pieces of a bounded number of segments: the stroker's outline
 // of a whole self-crossing path crosses itself about segments^2 times, each
 // crossing a cost of the scan conversion; pieces keep that linear. The
@@ -106,6 +101,8 @@ void StrokeInPieces(cairo_t* cr, const PathGeometry& g, const cairo_matrix_t& cm
   cairo_new_path(cr);
 }
 
+// Strokes in the cairo source already set (the pen's colour is blended by
+// the solid-colour path).
 void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g, const Affine& base,
                 bool smoothing, bool inPieces = false) {
   auto* impl = dynamic_cast<PenImpl*>(pen);
@@ -530,7 +527,8 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
         fillPath(cr, base);
       });
     }
-    if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()), b)) {
+    if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()), b) &&
+        !DrawSampledStroke(g, pen, ColorFromWord(pen->GetColor()), costly)) {
       rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
         StrokePath(cr, pen, ps, g, base, smoothing, costly);
       });

@@ -1,7 +1,9 @@
 // Pixels of shapes, pens, brushes, clips and banding in every target depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "DrawEngine.h"
@@ -508,4 +510,105 @@ TEST(DrawShapes, BoxesAtAnyPhaseEqualCairosPixels) {
                       << s.penWidth << " kind " << kind;
   }
   EXPECT_EQ(differ, 0);
+}
+
+namespace sampled_strokes {
+
+// A polyline or polygon drawn without antialiasing, by the engine's own
+// sampling or by Cairo; the number of pixels that differ.
+struct Stroke {
+  int points;
+  bool closed;
+  double penWidth, scale;
+  int join;  // vkdrw::JoinMiter or vkdrw::JoinBevel
+  bool clip;
+  uint8_t alpha;
+};
+
+std::vector<uint8_t> Draw(const Stroke& s, const std::vector<vkdrw::PointD>& pts, bool sampled) {
+  TestBitmap bmp(160, 120, 24, VK_VIEW_TOPLEFT, VK_ORDER_BGR, 255);
+  EngineHolder e(&bmp.h);
+  static_cast<vkdrw::EngineImpl*>(e.e)->SetExactBoxes(sampled);
+  vkdrw::Matrix m{};
+  m.m11 = m.m22 = s.scale;
+  m.dx = 3.25;
+  m.dy = 2.5;
+  e.e->SetTransform(&m);
+  if (s.clip) {
+    const vkdrw::RectD r{20, 15, 100, 70};
+    e.e->SetClipRect(&r, vkdrw::CombineReplace);
+  }
+  const vkdrw::Color pc{s.alpha, 0, 0, 200};
+  vkdrw::Pen* pen = nullptr;
+  e.e->CreatePen(&pen, &pc, 0, s.penWidth);
+  e.Keep(pen);
+  pen->Slot12(s.join);
+  if (s.closed)
+    e.e->DrawPolygon(pen, nullptr, pts.data(), int32_t(pts.size()), vkdrw::FillAlternate);
+  else
+    e.e->DrawLines(pen, pts.data(), int32_t(pts.size()));
+  return bmp.bytes;
+}
+
+}  // namespace sampled_strokes
+
+TEST(DrawShapes, SampledStrokesMatchCairosWholePixels) {
+  // Random walks (sharp turns, crossings, repeated points) with thin and
+  // wide pens, miters past their limit, scaled transforms, clips and a
+  // translucent pen: the engine's sampled stroke sets the pixels Cairo's
+  // whole-pixel scan conversion sets but for some along the edges (at most
+  // a tenth of the ink, most where the walk crosses itself), none away
+  // from the stroke.
+  using sampled_strokes::Stroke;
+  const Stroke strokes[] = {
+      {40, false, 1.2, 1, vkdrw::JoinMiter, false, 255}, {40, false, 0, 1, vkdrw::JoinMiter, false, 255},
+      {12, true, 3, 1, vkdrw::JoinMiter, false, 255},    {25, false, 5, 1, vkdrw::JoinBevel, false, 255},
+      {30, false, 0.7, 1.5, vkdrw::JoinMiter, true, 255}, {30, true, 2, 0.5, vkdrw::JoinMiter, false, 128},
+      {8, false, 9, 1, vkdrw::JoinMiter, true, 255},
+  };
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  double worst = 0;
+  for (const Stroke& s : strokes) {
+    for (int run = 0; run < 6; ++run) {
+      std::vector<vkdrw::PointD> pts;
+      double x = 40 + next() * 60, y = 30 + next() * 50;
+      for (int i = 0; i < s.points; ++i) {
+        pts.push_back({x / s.scale, y / s.scale});
+        if (next() < 0.1) continue;  // a repeated point
+        x = std::min(150.0, std::max(5.0, x + (next() - 0.5) * 40));
+        y = std::min(110.0, std::max(5.0, y + (next() - 0.5) * 40));
+      }
+      const std::vector<uint8_t> ours = sampled_strokes::Draw(s, pts, true);
+      const std::vector<uint8_t> cairo = sampled_strokes::Draw(s, pts, false);
+      auto ink = [](const std::vector<uint8_t>& b, int x, int y) {
+        if (x < 0 || y < 0 || x >= 160 || y >= 120) return false;
+        const size_t i = (size_t(y) * 160 + x) * 3;
+        return b[i] != 255 || b[i + 1] != 255 || b[i + 2] != 255;
+      };
+      int inked = 0, differ = 0, astray = 0;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const size_t i = (size_t(y) * 160 + x) * 3;
+          inked += ink(cairo, x, y);
+          const bool same = ink(ours, x, y) == ink(cairo, x, y) && std::memcmp(&ours[i], &cairo[i], 3) == 0;
+          if (same) continue;
+          ++differ;
+          // A differing pixel lies on the edge of ink both have.
+          bool beside = false;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) beside = beside || (ink(ours, x + dx, y + dy) && ink(cairo, x + dx, y + dy));
+          astray += !beside;
+        }
+      EXPECT_GT(inked, 20) << "pen " << s.penWidth << " run " << run;
+      EXPECT_EQ(astray, 0) << "pen " << s.penWidth << " run " << run;
+      worst = std::max(worst, double(differ) / inked);
+      EXPECT_LE(differ, std::max(2, inked / 10)) << "pen " << s.penWidth << " join " << s.join << " run " << run
+                                                       << ": " << differ << " of " << inked;
+    }
+  }
+  printf("sampled strokes: at most %.1f%% of the ink differs\n", worst * 100);
 }

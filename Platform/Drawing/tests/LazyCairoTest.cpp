@@ -1,6 +1,6 @@
 // Cairo is opened by the first drawing: a process that only measures text
 // (a page count, a description) never loads it, and drawing after that
-// still lands on the page, slanted shapes through cairo.
+// still lands on the page, curves through cairo.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -37,9 +37,10 @@ int MeasureThenDraw() {
   if (!f || drawing.e->DrawStringAt("Quick", -1, f, drawing.Brush(0), &at, nullptr) != 1) return 7;
   int x0, y0, x1, y1;
   if (!bmp.Ink(0xFFFFFF, x0, y0, x1, y1) || x0 < 5 || y0 < 10) return 8;
-  // Solid text and level lines go straight to the pixels; a slanted line
+  // Solid text and whole-pixel lines go straight to the pixels; a curve
   // through cairo.
-  if (drawing.e->DrawLine(drawing.Pen(0, 4), 0, 0, 200, 60) != 1 || bmp.Rgb(100, 30) == 0xFFFFFF) return 9;
+  if (drawing.e->DrawEllipse(drawing.Pen(0, 4), nullptr, 20, 10, 160, 40) != 1 || bmp.Rgb(100, 10) == 0xFFFFFF)
+    return 9;
   return CairoLoaded() ? 0 : 10;
 }
 

@@ -1,0 +1,169 @@
+// Solid strokes without antialiasing drawn without Cairo: the stroke's
+// pieces (a quadrilateral per segment, a miter or bevel wedge per join)
+// sampled at pixel centres, the outline and the sampling Cairo's
+// whole-pixel scan conversion uses. A polyline then costs a few spans per
+// row instead of a Cairo context, a stroker and a scan converter per call.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DrawEngine.h"
+
+namespace vkdrw {
+
+namespace {
+
+// Cairo keeps device coordinates in 24.8 fixed point.
+double Fixed(double v) { return std::nearbyint(v * 256) / 256; }
+PointD Fixed(const PointD& p) { return {Fixed(p.x), Fixed(p.y)}; }
+
+// Sets the mask bytes of the pixels whose centres lie in the convex polygon
+// q; a centre on a top or left edge is inside, on a bottom or right one
+// outside, so pieces sharing an edge leave no gap and the union is exact.
+void MarkConvex(const SampledPiece& piece, double ox, double oy, uint8_t* mask, int32_t stride, int32_t w,
+                int32_t h) {
+  // Each edge's rows and its x at a row's centre: a step per row.
+  struct Edge { double y0, y1, x0, dxdy; } edges[4];
+  int ne = 0;
+  double ymin = piece.p[0].y, ymax = ymin;
+  for (int i = 0; i < piece.count; ++i) {
+    const PointD& a = piece.p[i];
+    const PointD& b = piece.p[i + 1 == piece.count ? 0 : i + 1];
+    ymin = std::min(ymin, a.y);
+    ymax = std::max(ymax, a.y);
+    if (a.y == b.y) continue;
+    const PointD& top = a.y < b.y ? a : b;
+    const PointD& bottom = a.y < b.y ? b : a;
+    const double dxdy = (bottom.x - top.x) / (bottom.y - top.y);
+    edges[ne++] = {top.y, bottom.y, top.x - top.y * dxdy, dxdy};
+  }
+  const int32_t r0 = std::max<int32_t>(0, int32_t(std::ceil(ymin - oy - 0.5)));
+  const int32_t r1 = std::min<int32_t>(h, int32_t(std::ceil(ymax - oy - 0.5)));
+  for (int32_t r = r0; r < r1; ++r) {
+    const double yc = oy + r + 0.5;
+    double xl = 1e300, xr = -1e300;
+    for (int i = 0; i < ne; ++i) {
+      const Edge& e = edges[i];
+      if (yc < e.y0 || yc >= e.y1) continue;
+      const double x = e.x0 + yc * e.dxdy;
+      xl = std::min(xl, x);
+      xr = std::max(xr, x);
+    }
+    if (!(xr > xl)) continue;
+    const int32_t c0 = std::max<int32_t>(0, int32_t(std::ceil(xl - ox - 0.5)));
+    const int32_t c1 = std::min<int32_t>(w, int32_t(std::ceil(xr - ox - 0.5)));
+    if (c1 > c0) std::memset(mask + int64_t(r) * stride + c0, 255, size_t(c1 - c0));
+  }
+}
+
+}  // namespace
+
+bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color& color, bool inPieces) {
+  if (!exactBoxes_ || !target_ || state_.smoothing == SmoothingOn) return false;
+  auto* impl = dynamic_cast<PenImpl*>(pen);
+  if (!impl || impl->alignment == PenAlignInset || impl->lineCap != CapFlat ||
+      (impl->lineJoin != JoinMiter && impl->lineJoin != JoinBevel) || impl->dashStyle != 0 ||
+      !impl->Dashes().empty())
+    return false;
+  for (int32_t t : g.types)
+    if (PathGeometry::IsBezier(t)) return false;
+  // A pen that stays round under the transform; a hairline is one pixel.
+  const Affine device = DeviceTransform();
+  const double sx = std::hypot(device.a, device.b), sy = std::hypot(device.c, device.d);
+  if (!(sx > 0) || std::fabs(sx - sy) > 1e-9 * sx || std::fabs(device.a * device.c + device.b * device.d) > 1e-9 * sx * sy)
+    return false;
+  const double w = impl->width;
+  if (!std::isfinite(w) || w < 0) return false;
+  const double half = w == 0 ? 0.5 : w * sx / 2;
+  if (!(half > 0) || half > 8) return false;
+  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
+  if (state_.hasClip) {
+    RectD c{};
+    if (!state_.clip.IsRect(c)) return false;
+    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || c.width != std::floor(c.width) ||
+        c.height != std::floor(c.height))
+      return false;
+    cx0 = std::max(cx0, c.x), cy0 = std::max(cy0, c.y);
+    cx1 = std::min(cx1, c.x + c.width), cy1 = std::min(cy1, c.y + c.height);
+  }
+  if (!(cx1 > cx0) || !(cy1 > cy0)) return true;
+
+  // Cairo's stroker in pieces (see StrokeInPieces) starts every piece
+  // afresh: no join where a piece ends, a closed figure closed by a line.
+  const bool pieces = inPieces && g.points.size() > kStrokePieceSegments;
+  size_t inPiece = 0;
+  pieces_.clear();
+  std::vector<PathGeometry::Figure> figures;
+  g.Figures(figures);
+  double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+  auto add = [&](const PointD* q, int n) {
+    SampledPiece s;
+    s.count = n;
+    for (int i = 0; i < n; ++i) {
+      s.p[i] = Fixed(q[i]);
+      bx0 = std::min(bx0, s.p[i].x), by0 = std::min(by0, s.p[i].y);
+      bx1 = std::max(bx1, s.p[i].x), by1 = std::max(by1, s.p[i].y);
+    }
+    pieces_.push_back(s);
+  };
+  // The wedge on the outer side of the turn at a, from direction d1 to d2.
+  auto joinAt = [&](const PointD& a, const PointD& d1, const PointD& d2) {
+    const double cross = d1.x * d2.y - d1.y * d2.x;
+    const double dot = d1.x * d2.x + d1.y * d2.y;
+    if (cross == 0) return;
+    const double side = cross > 0 ? -half : half;
+    const PointD n1{-d1.y * side, d1.x * side}, n2{-d2.y * side, d2.x * side};
+    const PointD p1{a.x + n1.x, a.y + n1.y}, p2{a.x + n2.x, a.y + n2.y};
+    // Cairo's miter limit of 10: a miter while 1 / sin(angle / 2) <= 10.
+    if (impl->lineJoin == JoinMiter && 2 <= 100 * (1 + dot)) {
+      const PointD m{a.x + (n1.x + n2.x) / (1 + dot), a.y + (n1.y + n2.y) / (1 + dot)};
+      const PointD wedge[4] = {a, p1, m, p2};
+      add(wedge, 4);
+    } else {
+      const PointD wedge[3] = {a, p1, p2};
+      add(wedge, 3);
+    }
+  };
+  for (const PathGeometry::Figure& f : figures) {
+    points_.clear();
+    for (size_t i = f.begin; i < f.end; ++i) {
+      const PointD p = Fixed(device.Apply(g.points[i]));
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      if (points_.empty() || p.x != points_.back().x || p.y != points_.back().y) points_.push_back(p);
+    }
+    const bool closed = f.closed && points_.size() > 2;
+    if (closed && points_.back().x == points_.front().x && points_.back().y == points_.front().y) points_.pop_back();
+    if (points_.size() < 2) continue;
+    const size_t segments = closed ? points_.size() : points_.size() - 1;
+    PointD firstDir{}, prevDir{};
+    for (size_t s = 0; s < segments; ++s) {
+      const PointD a = points_[s], b = points_[(s + 1) % points_.size()];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const PointD d{(b.x - a.x) / len, (b.y - a.y) / len};
+      const PointD n{-d.y * half, d.x * half};
+      const PointD quad[4] = {{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y},
+                              {a.x - n.x, a.y - n.y}};
+      add(quad, 4);
+      if (s > 0 && !(pieces && inPiece == 0)) joinAt(a, prevDir, d);
+      if (s == 0) firstDir = d;
+      prevDir = d;
+      if (pieces && ++inPiece >= kStrokePieceSegments) inPiece = 0;
+    }
+    // The join where the figure closes, at its first point.
+    if (closed && !pieces) joinAt(points_[0], prevDir, firstDir);
+  }
+  if (pieces_.empty()) return true;
+  const double fx0 = std::max(cx0, std::floor(bx0)), fy0 = std::max(cy0, std::floor(by0));
+  const double fx1 = std::min(cx1, std::ceil(bx1) + 1), fy1 = std::min(cy1, std::ceil(by1) + 1);
+  if (!(fx1 > fx0) || !(fy1 > fy0)) return true;
+  if (fx1 - fx0 > tileLimit_ || fy1 - fy0 > tileLimit_) return false;
+  const int32_t x0 = int32_t(fx0), y0 = int32_t(fy0), mw = int32_t(fx1 - fx0), mh = int32_t(fy1 - fy0);
+  const size_t bytes = size_t(mw) * size_t(mh);
+  if (mask_.size() < bytes) mask_.resize(bytes);
+  std::memset(mask_.data(), 0, bytes);
+  for (const SampledPiece& s : pieces_) MarkConvex(s, x0, y0, mask_.data(), mw, mw, mh);
+  target_->BlendMask(x0, y0, mw, mh, mask_.data(), mw, color);
+  return true;
+}
+
+}  // namespace vkdrw
