@@ -246,17 +246,18 @@ int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeConte
 }
 
 namespace {
-// A line end of the shape's properties, for the preset drawer.
-PresetArrowEnd LineEnd(uint32_t style, uint32_t length, uint32_t width) {
-  return PresetArrowEnd{style ? 1 : 0, static_cast<int32_t>(style), static_cast<int32_t>(length),
-                        static_cast<int32_t>(width)};
-}
-
 // The preset drawer sizes line ends in whole steps of 150 dpi and draws
-// none below it; slides drawn at screen resolution keep theirs at the first
-// step, as LibreOffice shows them.
+// none below it; slides drawn below it take the first step scaled to their
+// resolution, the size LibreOffice shows them at.
 int32_t LineEndDpi(const PptPresentation* p) {
   return p->settings.XResolution < 150 ? 150 : p->settings.XResolution;
+}
+
+// A line end of the shape's properties, for the preset drawer.
+PresetArrowEnd LineEnd(const PptPresentation* p, uint32_t style, uint32_t length, uint32_t width) {
+  const double scale = p->settings.XResolution > 0 && p->settings.XResolution < 150 ? p->settings.XResolution / 150.0 : 1;
+  return PresetArrowEnd{style ? 1 : 0, static_cast<int32_t>(style), static_cast<int32_t>(length),
+                        static_cast<int32_t>(width), scale};
 }
 }  // namespace
 
@@ -268,8 +269,8 @@ int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeCon
   int32_t status = DrawObjs_Line(e, t.pen, x1, y1, x2, y2);
   if (status < 1) return status;
   // Its arrowheads, as on every other line the preset drawer draws.
-  const PresetArrowEnd start = LineEnd(c->lineStartArrowhead, c->lineStartArrowLength, c->lineStartArrowWidth);
-  const PresetArrowEnd end = LineEnd(c->lineEndArrowhead, c->lineEndArrowLength, c->lineEndArrowWidth);
+  const PresetArrowEnd start = LineEnd(p, c->lineStartArrowhead, c->lineStartArrowLength, c->lineStartArrowWidth);
+  const PresetArrowEnd end = LineEnd(p, c->lineEndArrowhead, c->lineEndArrowLength, c->lineEndArrowWidth);
   const int32_t dpi = LineEndDpi(p);
   if (start.present) PresetArrow_Draw(e, t.pen, &start, dpi, x2, y2, x1, y1);
   if (end.present) PresetArrow_Draw(e, t.pen, &end, dpi, x1, y1, x2, y2);
@@ -655,8 +656,8 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
       if (sized) {
         Tools t(p, e, &c, true);
         double textRect[4] = {};
-        const PresetArrowEnd start = LineEnd(c.lineStartArrowhead, c.lineStartArrowLength, c.lineStartArrowWidth);
-        const PresetArrowEnd end = LineEnd(c.lineEndArrowhead, c.lineEndArrowLength, c.lineEndArrowWidth);
+        const PresetArrowEnd start = LineEnd(p, c.lineStartArrowhead, c.lineStartArrowLength, c.lineStartArrowWidth);
+        const PresetArrowEnd end = LineEnd(p, c.lineEndArrowhead, c.lineEndArrowLength, c.lineEndArrowWidth);
         PresetShape_Draw(e, t.brush, t.pen, c.adjust, 0, c.shapeType, c.left, c.top, c.width, c.height, textRect,
                          &start, &end, LineEndDpi(p));
       }

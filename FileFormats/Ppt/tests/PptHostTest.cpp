@@ -428,6 +428,30 @@ double BoxIou(const InkBox& a, const InkBox& b) {
   return w * h / (a.Area() + b.Area() - w * h);
 }
 
+// An arrowhead whose tip is at (tx, ty) and which points right: the columns
+// left of the tip whose ink is thicker than the line.
+struct HeadInk {
+  int32_t columns = 0, tallest = 0, pixels = 0;
+  double rise = 0;  // the head ink's mean row less the tip's
+};
+
+HeadInk HeadOf(const std::vector<uint8_t>& ink, int32_t width, int32_t tx, int32_t ty) {
+  HeadInk h;
+  const int32_t height = static_cast<int32_t>(ink.size() / width);
+  double rows = 0;
+  for (int32_t x = std::max(0, tx - 40); x <= tx + 5 && x < width; ++x) {
+    int32_t n = 0;
+    for (int32_t y = std::max(0, ty - 20); y <= ty + 20 && y < height; ++y) n += ink[size_t(y) * width + x] != 0;
+    h.tallest = std::max(h.tallest, n);
+    if (n < 4) continue;
+    ++h.columns;
+    for (int32_t y = std::max(0, ty - 20); y <= ty + 20 && y < height; ++y)
+      if (ink[size_t(y) * width + x]) ++h.pixels, rows += y - ty;
+  }
+  h.rise = h.pixels ? rows / h.pixels : 0;
+  return h;
+}
+
 // Each slide looks like LibreOffice's (blurred SSIM); each shape covers what
 // LibreOffice's covers (filled-mask IoU); each picture is placed in
 // LibreOffice's box and looks like it there.
@@ -475,6 +499,25 @@ TEST(PptHost, OneShapeSlidesAsLibreOfficeDrawsThem) {
       const double iou = MaskIou(Corner(a, ours.width, bb.x0, bb.y0, side), Corner(b, theirs.width, bb.x0, bb.y0, side));
       leastCorner = std::min(leastCorner, iou);
       EXPECT_GE(iou, 0.95);
+    }
+    if (kind == "arrowhead") {
+      // A curved connector's head follows the curve's end (level here), not
+      // the chord of its last segment, at LibreOffice's size.
+      std::ifstream heads(ShapeFixtureDir() + "/heads.txt");
+      int head = 0;
+      double xcm = 0, ycm = 0;
+      while (heads >> head >> xcm >> ycm && head != slide) {
+      }
+      ASSERT_EQ(head, slide);
+      const int32_t tx = static_cast<int32_t>(std::lround(xcm * 96 / 2.54)), ty = static_cast<int32_t>(std::lround(ycm * 96 / 2.54));
+      const HeadInk ha = HeadOf(a, ours.width, tx, ty), hb = HeadOf(b, theirs.width, tx, ty);
+      ASSERT_GT(hb.pixels, 0);
+      EXPECT_NEAR(ha.rise, hb.rise, 1.5);
+      EXPECT_NEAR(ha.tallest, hb.tallest, 2);
+      EXPECT_GE(ha.pixels, hb.pixels * 0.6);
+      EXPECT_LE(ha.pixels, hb.pixels * 1.7);
+      std::printf("%s: head %d columns, %d tall, %d pixels, rise %.1f; LibreOffice's %d, %d, %d, %.1f\n", name.c_str(),
+                  ha.columns, ha.tallest, ha.pixels, ha.rise, hb.columns, hb.tallest, hb.pixels, hb.rise);
     }
     if (kind == "caption") {
       // The caption's ink (dark on the shape's fill) where LibreOffice puts it.

@@ -127,11 +127,15 @@ class Run {
     return 1;
   }
 
-  void Produce(IntPoint q) {
+  void Produce(IntPoint q) { Produce(q, q, last_); }
+  // q ends a segment that leaves its start towards `leave` and comes in from
+  // `approach`: a curve's control points, so that arrowheads follow the
+  // curve's tangents rather than its chord.
+  void Produce(IntPoint q, IntPoint leave, IntPoint approach) {
     if (produced_ == 0) first_ = q;
-    else if (produced_ == 1) second_ = q;
+    else if (produced_ == 1) second_ = leave;
     if (produced_ < 2) ++produced_;
-    previous_ = last_;
+    previous_ = approach;
     last_ = q;
   }
 
@@ -173,9 +177,14 @@ class Run {
         Add(q[0], 4);
         Add(q[1], 4);
         Add(q[2], 2);
+        const IntPoint from = cur_;
+        auto differs = [](IntPoint a, IntPoint b) { return a.x != b.x || a.y != b.y; };
+        const IntPoint leave = differs(q[0], from) ? q[0] : differs(q[1], from) ? q[1] : q[2];
+        const IntPoint approach = differs(q[1], q[2]) ? q[1] : differs(q[0], q[2]) ? q[0] : from;
         cur_ = q[2];
+        Produce(cur_, leave, approach);
       }
-      Produce(cur_);
+      if (c == 'l' || c == 'r') Produce(cur_);
       if (at <= before) break;
     } while (GroupContinues(text, at, length));
     *p = at;
@@ -360,7 +369,7 @@ int32_t PresetArrow_Draw(vkdrw::Engine* engine, vkdrw::Pen* pen, const PresetArr
   if (engine == nullptr || pen == nullptr || end == nullptr || end->present != 1) return 1;
   const int32_t style = end->style;
   if (style != 1 && style != 4 && style != 5) return 1;
-  const double base = (dpi / 150) * (style == 5 ? 18 : 11);
+  const double base = (dpi / 150) * (style == 5 ? 18 : 11) * (end->scale > 0 ? end->scale : 1);
   if (base <= 0) return 1;
   // Coinciding points have no direction; atan2 gives 0 there, so the end
   // points right rather than anywhere undefined.

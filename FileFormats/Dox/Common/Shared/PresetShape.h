@@ -16,6 +16,9 @@ struct PresetArrowEnd {
   int32_t style;        // 1 filled triangle, 4 oval, 5 open arrow
   int32_t lengthClass;  // 0 short, 1 medium, 2 long
   int32_t widthClass;   // 0 narrow, 1 medium, 2 wide
+  // The size of the drawer's dpi step times this (0 as 1): a host drawing
+  // below the first step keeps its ends in proportion to the page.
+  double scale;
 };
 
 struct PresetShapeRecord {
