@@ -13,8 +13,18 @@ namespace vkdrw {
 
 namespace {
 
-// Cairo keeps device coordinates in 24.8 fixed point.
-double Fixed(double v) { return std::nearbyint(v * 256) / 256; }
+// Cairo keeps device coordinates in 24.8 fixed point, rounded as its
+// conversion rounds (to nearest, ties to even, by the same magic number).
+double Fixed(double v) {
+  constexpr double kMagic = 6755399441055744.0;  // 1.5 * 2^52
+  return ((v * 256 + kMagic) - kMagic) / 256;
+}
+
+// ceil for the mask's coordinates (well inside int32_t), without a call.
+int32_t CeilInt(double v) {
+  const int32_t i = static_cast<int32_t>(v);
+  return i + (static_cast<double>(i) < v ? 1 : 0);
+}
 PointD Fixed(const PointD& p) { return {Fixed(p.x), Fixed(p.y)}; }
 
 // Sets the mask bytes of the pixels whose centres lie in the convex polygon
@@ -37,8 +47,8 @@ void MarkConvex(const SampledPiece& piece, double ox, double oy, uint8_t* mask, 
     const double dxdy = (bottom.x - top.x) / (bottom.y - top.y);
     edges[ne++] = {top.y, bottom.y, top.x - top.y * dxdy, dxdy};
   }
-  const int32_t r0 = std::max<int32_t>(0, int32_t(std::ceil(ymin - oy - 0.5)));
-  const int32_t r1 = std::min<int32_t>(h, int32_t(std::ceil(ymax - oy - 0.5)));
+  const int32_t r0 = std::max<int32_t>(0, CeilInt(ymin - oy - 0.5));
+  const int32_t r1 = std::min<int32_t>(h, CeilInt(ymax - oy - 0.5));
   for (int32_t r = r0; r < r1; ++r) {
     const double yc = oy + r + 0.5;
     double xl = 1e300, xr = -1e300;
@@ -50,8 +60,8 @@ void MarkConvex(const SampledPiece& piece, double ox, double oy, uint8_t* mask, 
       xr = std::max(xr, x);
     }
     if (!(xr > xl)) continue;
-    const int32_t c0 = std::max<int32_t>(0, int32_t(std::ceil(xl - ox - 0.5)));
-    const int32_t c1 = std::min<int32_t>(w, int32_t(std::ceil(xr - ox - 0.5)));
+    const int32_t c0 = std::max<int32_t>(0, CeilInt(xl - ox - 0.5));
+    const int32_t c1 = std::min<int32_t>(w, CeilInt(xr - ox - 0.5));
     if (c1 > c0) std::memset(mask + int64_t(r) * stride + c0, 255, size_t(c1 - c0));
   }
 }
@@ -138,7 +148,7 @@ bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color&
     PointD firstDir{}, prevDir{};
     for (size_t s = 0; s < segments; ++s) {
       const PointD a = points_[s], b = points_[(s + 1) % points_.size()];
-      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
       const PointD d{(b.x - a.x) / len, (b.y - a.y) / len};
       const PointD n{-d.y * half, d.x * half};
       const PointD quad[4] = {{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y},
