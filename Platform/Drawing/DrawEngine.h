@@ -190,6 +190,9 @@ class EngineImpl : public Object<Engine> {
                            RectD* out, int32_t* charsFitted, int32_t* linesFilled);
   bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
   bool DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD deviceBounds);
+  // The target's pixels the clip leaves; false when the clip is not a
+  // rectangle of whole pixels (only those keep Cairo's result exactly).
+  bool WholePixelClip(double& x0, double& y0, double& x1, double& y1) const;
   // Solid strokes without antialiasing, sampled without Cairo; false
   // (nothing drawn) for pens and paths it does not take.
   bool DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color& color, bool inPieces);

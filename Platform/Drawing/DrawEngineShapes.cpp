@@ -246,6 +246,19 @@ bool PixelEdge(double v, bool antialias, double& out) {
 
 }  // namespace
 
+bool EngineImpl::WholePixelClip(double& x0, double& y0, double& x1, double& y1) const {
+  x0 = 0, y0 = 0, x1 = target_->Width(), y1 = target_->Height();
+  if (!state_.hasClip) return true;
+  RectD c{};
+  if (!state_.clip.IsRect(c)) return false;
+  if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || c.width != std::floor(c.width) ||
+      c.height != std::floor(c.height))
+    return false;
+  x0 = std::max(x0, c.x), y0 = std::max(y0, c.y);
+  x1 = std::min(x1, c.x + c.width), y1 = std::min(y1, c.y + c.height);
+  return true;
+}
+
 // Solid fills of axis-aligned rectangles and solid strokes of single
 // axis-aligned segments or rectangles, under an axis-aligned transform: the
 // coverage Cairo's box rasteriser would give, blended straight into the
@@ -304,16 +317,8 @@ bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, co
     }
   }
   const bool antialias = state_.smoothing == SmoothingOn;
-  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
-  if (state_.hasClip) {
-    RectD c{};
-    if (!state_.clip.IsRect(c)) return false;
-    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || c.width != std::floor(c.width) ||
-        c.height != std::floor(c.height))
-      return false;
-    cx0 = std::max(cx0, c.x), cy0 = std::max(cy0, c.y);
-    cx1 = std::min(cx1, c.x + c.width), cy1 = std::min(cy1, c.y + c.height);
-  }
+  double cx0, cy0, cx1, cy1;
+  if (!WholePixelClip(cx0, cy0, cx1, cy1)) return false;
   // Every edge is checked before anything is drawn.
   PixelBox pixels[4];
   bool whole = true;

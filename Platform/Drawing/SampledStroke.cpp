@@ -86,16 +86,8 @@ bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color&
   if (!std::isfinite(w) || w < 0) return false;
   const double half = w == 0 ? 0.5 : w * sx / 2;
   if (!(half > 0) || half > 8) return false;
-  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
-  if (state_.hasClip) {
-    RectD c{};
-    if (!state_.clip.IsRect(c)) return false;
-    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || c.width != std::floor(c.width) ||
-        c.height != std::floor(c.height))
-      return false;
-    cx0 = std::max(cx0, c.x), cy0 = std::max(cy0, c.y);
-    cx1 = std::min(cx1, c.x + c.width), cy1 = std::min(cy1, c.y + c.height);
-  }
+  double cx0, cy0, cx1, cy1;
+  if (!WholePixelClip(cx0, cy0, cx1, cy1)) return false;
   if (!(cx1 > cx0) || !(cy1 > cy0)) return true;
 
   // Cairo's stroker in pieces (see StrokeInPieces) starts every piece

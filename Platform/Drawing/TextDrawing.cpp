@@ -231,20 +231,12 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
   if (font->style() & (FontStyleUnderline | FontStyleStrikeout)) return false;
   const double pixelSize = b.size * d.a;
   if (!(pixelSize > 0.5) || pixelSize > 256) return false;
-  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
+  double cx0, cy0, cx1, cy1;
+  if (!WholePixelClip(cx0, cy0, cx1, cy1)) return false;
   auto clipTo = [&](const RectD& r) {
     cx0 = std::max(cx0, r.x); cy0 = std::max(cy0, r.y);
     cx1 = std::min(cx1, r.x + r.width); cy1 = std::min(cy1, r.y + r.height);
   };
-  if (state_.hasClip) {
-    RectD r{};
-    if (!state_.clip.IsRect(r)) return false;
-    // Only whole-pixel clip edges keep the result identical to Cairo's.
-    if (r.x != std::floor(r.x) || r.y != std::floor(r.y) || r.width != std::floor(r.width) ||
-        r.height != std::floor(r.height))
-      return false;
-    clipTo(r);
-  }
   if (b.clip) {
     const PointD p0 = d.Apply({b.layout.x, b.layout.y});
     clipTo({std::ceil(p0.x - 1e-9), std::ceil(p0.y - 1e-9),
