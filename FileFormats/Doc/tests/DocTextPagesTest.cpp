@@ -361,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
                                            Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.85},
                                            Bounds{"framed", 0.98, 0.95, 0.98, 0.85},
-                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85}),
+                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85},
+                                           Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
@@ -387,6 +388,40 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   ASSERT_NE(next, drawn.words.end());
   EXPECT_EQ(next->text, "paragraph");
   EXPECT_NEAR(next->y, ours->y, 1);
+}
+
+// A capital dropped over three lines stands where LibreOffice draws it, on
+// the third line's baseline, and those three lines start beside it; the
+// paragraph takes no extra height for it.
+TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/dropcap.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/dropcap-1.words");
+  const auto at = [](const std::vector<Word>& words, const char* text) {
+    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+  };
+  for (const char* text : {"D", "ropped"}) {
+    SCOPED_TRACE(text);
+    const auto ours = at(drawn.words, text), lo = at(theirs, text);
+    ASSERT_NE(ours, drawn.words.end());
+    ASSERT_NE(lo, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
+  }
+  // Beside the letter (its three lines, 14 points apart) no word of ours
+  // starts left of LibreOffice's first word after it.
+  const auto word = at(drawn.words, "ropped"), lo = at(theirs, "ropped");
+  int beside = 0;
+  for (const Word& w : drawn.words) {
+    if (w.text == "D" || w.y < word->y - 2 || w.y > word->y + 2.5 * 14 * 96 / 72) continue;
+    ++beside;
+    EXPECT_GE(w.x * 72 / 96, lo->x - 6) << w.text;
+  }
+  EXPECT_GE(beside, 20);
 }
 
 // Text frames that LibreOffice writes as text boxes stand at their
