@@ -187,6 +187,11 @@ std::multiset<std::string> Bag(const std::vector<Word>& words) {
 }
 
 // LibreOffice's words of a page with their size, bold and italic.
+// The first word of the given text (the end when there is none).
+std::vector<Word>::const_iterator FirstWord(const std::vector<Word>& words, const char* text) {
+  return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+}
+
 std::vector<Word> TheirWords(const std::string& path) {
   std::vector<Word> words;
   std::ifstream in(path);
@@ -375,10 +380,7 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   ASSERT_EQ(drawn.status, VK_SUCCESS);
   const std::vector<Word> theirs = TheirWords(Folder() + "/framed-1.words");
-  const auto at = [](const std::vector<Word>& words, const char* text) {
-    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
-  };
-  const auto ours = at(drawn.words, "Framed"), lo = at(theirs, "Framed");
+  const auto ours = FirstWord(drawn.words, "Framed"), lo = FirstWord(theirs, "Framed");
   ASSERT_NE(ours, drawn.words.end());
   ASSERT_NE(lo, theirs.end());
   EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
@@ -401,12 +403,9 @@ TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   ASSERT_EQ(drawn.status, VK_SUCCESS);
   const std::vector<Word> theirs = TheirWords(Folder() + "/dropcap-1.words");
-  const auto at = [](const std::vector<Word>& words, const char* text) {
-    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
-  };
   for (const char* text : {"D", "ropped"}) {
     SCOPED_TRACE(text);
-    const auto ours = at(drawn.words, text), lo = at(theirs, text);
+    const auto ours = FirstWord(drawn.words, text), lo = FirstWord(theirs, text);
     ASSERT_NE(ours, drawn.words.end());
     ASSERT_NE(lo, theirs.end());
     EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
@@ -414,7 +413,7 @@ TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
   }
   // Beside the letter (its three lines, 14 points apart) no word of ours
   // starts left of LibreOffice's first word after it.
-  const auto word = at(drawn.words, "ropped"), lo = at(theirs, "ropped");
+  const auto word = FirstWord(drawn.words, "ropped"), lo = FirstWord(theirs, "ropped");
   int beside = 0;
   for (const Word& w : drawn.words) {
     if (w.text == "D" || w.y < word->y - 2 || w.y > word->y + 2.5 * 14 * 96 / 72) continue;
