@@ -98,8 +98,8 @@ double ShapeJumps(const DocPageContext* ctx, const DocStory* story, int32_t firs
   double x = ctx->currentX, jumps = 0;
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = story->chars[k];
-    const double resume = c.wrapFlags[0] == 2 ? DocChar_Extra(c).resume[1] : 0;
-    if (c.wrapFlags[0] == 2 && std::isfinite(resume) && resume > x) {
+    const double resume = c.wrapFlags[0] != 0 ? DocChar_Extra(c).resume[1] : 0;
+    if (c.wrapFlags[0] != 0 && std::isfinite(resume) && resume > x) {
       jumps += resume - x;
       x = resume;
     }
@@ -149,9 +149,10 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
   }
   for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
     DocCharRecord& c = story->chars[i];
-    // Text resumes after the floating shape the pagination kept it out of.
-    const double resume = c.wrapFlags[0] == 2 ? DocChar_Extra(c).resume[1] : 0;
-    if (c.wrapFlags[0] == 2 && context == kDocPlaceBody && std::isfinite(resume) && resume > ctx->currentX)
+    // Text resumes after the floating shape or dropped capital the pagination
+    // kept it out of.
+    const double resume = c.wrapFlags[0] != 0 ? DocChar_Extra(c).resume[1] : 0;
+    if (c.wrapFlags[0] != 0 && context == kDocPlaceBody && std::isfinite(resume) && resume > ctx->currentX)
       DocPage_SetX(ctx, resume);
     switch (c.kind) {
       case kDocCharField: {
@@ -225,7 +226,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
     int32_t j = i;
     while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
       const DocCharRecord& next = story->chars[j + 1];
-      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] == 2) break;
+      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run || next.wrapFlags[0] != 0) break;
       ++j;
     }
     {
@@ -462,6 +463,13 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       double ascent = 0, descent = 0;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;
+      // A line ending at a floating area on its right aligns at the area.
+      const double wrapLimit = marginal ? 0 : DocChar_Extra(c).wrapLimit;
+      ctx->rightCut = 0;
+      if (wrapLimit > 0 && std::isfinite(wrapLimit) && wrapLimit < ctx->lineWidth) {
+        ctx->rightCut = ctx->lineWidth - wrapLimit;
+        ctx->lineWidth = wrapLimit;
+      }
       ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
       ctx->firstLine = i == paraFirst ? 1 : 0;
       ctx->lineHeight = ctx->lineBoxHeight = h;
@@ -473,6 +481,19 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
           if (h - descent > ascent) ctx->ascent = h - descent;
           break;
         }
+      // A dropped capital stands on the baseline of the last line it drops
+      // beside, the following paragraph's first lines (text is placed by its
+      // top, so the letter's own ascent is taken off).
+      double dropShift = 0;
+      if (para.dropCapKind != 0 && para.dropCapLines > 1 && story->chars[j].ch == 0x0D && j + 1 < limit) {
+        int32_t nextEnd = j + 1, letter = i;
+        while (nextEnd + 1 < limit && !story->chars[nextEnd].lineEnd) ++nextEnd;
+        while (letter < j && story->chars[letter].kind == kDocCharHidden) ++letter;
+        double nextAscent = 0, nextDescent = 0;
+        const double pitch = DocFlow_LineHeight(story, j + 1, nextEnd, section, &nextAscent, &nextDescent);
+        const double shift = (para.dropCapLines - 1) * pitch + nextAscent - story->chars[letter].ascentPart;
+        if (std::isfinite(shift) && story->chars[letter].ascentPart > 0) dropShift = shift;
+      }
       ctx->baselineAtBottom = 0;
       ctx->spaceCount = 0;
       ctx->spaceExtra = ctx->justificationBase = 0;
@@ -492,11 +513,13 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       // Shapes anchored in a header or footer: placed from the line that
       // holds their anchor, under the line's text.
       if (mode == 0 && (status = DrawLineShapes(ctx, &target, story, i, j)) != VK_SUCCESS) return status;
-      if ((status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceBody, 0, 0, 0, 0, finalLine ? 1 : 0,
-                                          mode)) != VK_SUCCESS)
-        return status;
+      ctx->penY += dropShift;
+      status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceBody, 0, 0, 0, 0, finalLine ? 1 : 0, mode);
+      ctx->penY -= dropShift;
+      ctx->rightCut = 0;
+      if (status != VK_SUCCESS) return status;
       if (para.dropCapKind == 0) ctx->penY += h;
-      if (story->chars[j].ch == 0x0D) {
+      if (story->chars[j].ch == 0x0D && para.dropCapKind == 0) {
         const int32_t next = j + 1 < story->charCount ? DocFlow_Paragraph(story, j + 1) : -1;
         ctx->penY += DocFlow_SpaceAfter(story, p, next);
         previous = p;

@@ -295,6 +295,25 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       if (label[1] > heights[1]) heights[1] = label[1];
     }
   }
+  // A line that ends before a shape's or a frame's area with no room after
+  // it ends at the area: right-aligned and centred text aligns there.
+  if (reader && reader->exclusions && shift <= 0 && DocChar_Extra(story->chars[start]).wrapLimit == 0) {
+    const double bandTop = q->top, bandBottom = q->top + heights[0];
+    for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+      const DocExclusion& a = reader->exclusions[e];
+      if (!(a.top < bandBottom && a.top + a.height > bandTop) || a.left < line || a.left <= x) continue;
+      const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
+      const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;
+      const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
+      if (!shape && !frame) continue;
+      const double resume = a.left + a.width;
+      if (!(resume >= available || (frame && available - resume < a.left - x))) continue;
+      DocCharExtra* limited = DocStory_CharExtra(story, start);
+      if (!limited) return VK_ERR_NO_MEMORY;
+      limited->wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;
+      break;
+    }
+  }
   // Kept apart only where a line moves down (or moved before a relayout).
   if (shift > 0 || story->chars[start].extra) {
     DocCharExtra* dropped = DocStory_CharExtra(story, start);

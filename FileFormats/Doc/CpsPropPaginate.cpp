@@ -743,8 +743,18 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     story->chars[end].lineEnd = 1;
     g.notes += lineNotes;
-    g.y += before + lineHeight;
-    AddItem(g, cur, end, before + lineHeight);
+    // A dropped capital takes no height of its own: its letter becomes an
+    // area the next paragraph's first lines flow beside.
+    const bool dropCap = para.dropCapKind != 0 && (story->chars[end].ch == 0x0D || end + 1 >= q.paragraphLimit);
+    if (dropCap) {
+      int32_t letter = cur;
+      while (letter < end && story->chars[letter].kind == kDocCharHidden) ++letter;
+      if ((status = CpsProp_AddCharExclusion(reader, story, letter, g.y + before, q.leftOffset)) != VK_SUCCESS)
+        return status;
+    }
+    const double advance = dropCap ? before : before + lineHeight;
+    g.y += advance;
+    AddItem(g, cur, end, advance);
     g.beforePending = false;
     g.firstInColumn = false;
     g.lineBefore = g.lastLineStart;
@@ -753,7 +763,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     cur = end + 1;
     if (story->chars[end].ch == 0x0D || cur >= q.paragraphLimit) {
       const int32_t next = cur < n ? DocFlow_Paragraph(story, cur) : -1;
-      const double after = DocFlow_SpaceAfter(story, p, next);
+      const double after = dropCap ? 0 : DocFlow_SpaceAfter(story, p, next);
       g.y += after;
       if (!g.items.empty()) g.items.back().after += after;
       g.previousPara = p;

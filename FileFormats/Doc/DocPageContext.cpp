@@ -84,6 +84,7 @@ double PageStart(const DocPageContext* ctx, const DocParaRecord* p, int32_t type
     if (p->justification == 1) x -= std::trunc(w / 2 - a / 2);
   }
   if (type == kDocLinePage) x -= b;
+  if (ctx->rightCut > 0) x -= ctx->rightCut;
   return x - c;
 }
 

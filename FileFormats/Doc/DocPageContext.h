@@ -40,6 +40,7 @@ struct DocPageContext {
   uint32_t spaceCount;
   double spaceExtra;
   double lineWidth;
+  double rightCut;  // what a floating area on the right takes off this line's width
   double justificationBase;
   int32_t lineIndent;  // twips
   int32_t firstLine;

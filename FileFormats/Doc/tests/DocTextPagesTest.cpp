@@ -187,6 +187,11 @@ std::multiset<std::string> Bag(const std::vector<Word>& words) {
 }
 
 // LibreOffice's words of a page with their size, bold and italic.
+// The first word of the given text (the end when there is none).
+std::vector<Word>::const_iterator FirstWord(const std::vector<Word>& words, const char* text) {
+  return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+}
+
 std::vector<Word> TheirWords(const std::string& path) {
   std::vector<Word> words;
   std::ifstream in(path);
@@ -361,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            Bounds{"pagenum", 0.98, 0.98, 0.98, 0.85},
                                            Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.85},
                                            Bounds{"framed", 0.98, 0.95, 0.98, 0.85},
-                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85}),
+                                           Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85},
+                                           Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
@@ -374,10 +380,7 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   ASSERT_EQ(drawn.status, VK_SUCCESS);
   const std::vector<Word> theirs = TheirWords(Folder() + "/framed-1.words");
-  const auto at = [](const std::vector<Word>& words, const char* text) {
-    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
-  };
-  const auto ours = at(drawn.words, "Framed"), lo = at(theirs, "Framed");
+  const auto ours = FirstWord(drawn.words, "Framed"), lo = FirstWord(theirs, "Framed");
   ASSERT_NE(ours, drawn.words.end());
   ASSERT_NE(lo, theirs.end());
   EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
@@ -387,6 +390,37 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   ASSERT_NE(next, drawn.words.end());
   EXPECT_EQ(next->text, "paragraph");
   EXPECT_NEAR(next->y, ours->y, 1);
+}
+
+// A capital dropped over three lines stands where LibreOffice draws it, on
+// the third line's baseline, and those three lines start beside it; the
+// paragraph takes no extra height for it.
+TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/dropcap.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage drawn = DrawPage(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::vector<Word> theirs = TheirWords(Folder() + "/dropcap-1.words");
+  for (const char* text : {"D", "ropped"}) {
+    SCOPED_TRACE(text);
+    const auto ours = FirstWord(drawn.words, text), lo = FirstWord(theirs, text);
+    ASSERT_NE(ours, drawn.words.end());
+    ASSERT_NE(lo, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    EXPECT_NEAR(ours->y * 72 / 96, lo->y, 8);
+  }
+  // Beside the letter (its three lines, 14 points apart) no word of ours
+  // starts left of LibreOffice's first word after it.
+  const auto word = FirstWord(drawn.words, "ropped"), lo = FirstWord(theirs, "ropped");
+  int beside = 0;
+  for (const Word& w : drawn.words) {
+    if (w.text == "D" || w.y < word->y - 2 || w.y > word->y + 2.5 * 14 * 96 / 72) continue;
+    ++beside;
+    EXPECT_GE(w.x * 72 / 96, lo->x - 6) << w.text;
+  }
+  EXPECT_GE(beside, 20);
 }
 
 // Text frames that LibreOffice writes as text boxes stand at their
