@@ -21,6 +21,7 @@ inline void VkFuzzLeakCheckOn() {
 }
 
 #include "vkdrw.h"
+#include "vkdrw_objects.h"
 
 inline void FuzzWarmUpFonts() {
   VkFuzzLeakCheckOff();
@@ -31,6 +32,13 @@ inline void FuzzWarmUpFonts() {
       double size[4] = {};
       // Latin, Cyrillic and CJK: the last ones go through the fallback lookup.
       engine->MeasureStringW(L"Aa\u0416\u4E2D", 4, font, size);
+      // Glyph outlines: Cairo's font machinery is set up by the first one.
+      vkdrw::GraphicsPath* path = nullptr;
+      if (engine->CreatePath(&path) == 1 && path) {
+        const vkdrw::PointD origin{0, 0};
+        path->AddStringW(engine, L"Aa", 2, font, &origin, nullptr);
+        engine->DisposeObject(path);
+      }
       engine->DisposeObject(font);
     }
     V_Drw_Destroy(engine);

@@ -9,11 +9,20 @@
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
+#include "vkkrn_loader.h"
 
 extern "C" {
 int fltInfo(FilterInfoRecord* record);
 int fltLoad(FilterLoadRecord* record);
 int fltFreeData(void* block, int32_t flag);
+}
+
+// CMYK rasters load the colour converter and free it when they end. libFuzzer
+// keeps walking the coverage counters of every library it saw loaded, so one
+// unloaded under it is read after it is unmapped: held loaded for the process.
+inline void PclFuzzHoldConverter() {
+  static void* const held = LoadLibrary("VKDIS.so");
+  (void)held;
 }
 
 inline int PclFuzzDiscardRow(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }

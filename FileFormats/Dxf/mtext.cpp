@@ -258,23 +258,41 @@ std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontD
   MeasureFont f(reader, font);
   std::string out;
   size_t at = 0;
+  std::vector<size_t> ends;  // ends[i]: where the line's word i + 1 ends, blanks before it included
   while (at < text.size()) {
-    // Words are added while the line still fits; the first always is.
-    size_t k = at, lineEnd = at;
-    bool first = true;
-    while (k < text.size()) {
-      size_t e = k;
-      while (e < text.size() && IsBlank(text[e])) e++;
-      while (e < text.size() && !IsBlank(text[e])) e++;
-      if (!first && f.LinesWidth(text, at, e, height) > width) break;
-      if (first && f.LinesWidth(text, at, e, height) > width) {
-        lineEnd = e;
-        k = e;
+    // The most words that fit, the first always: found by doubling then
+    // halving the count, so a long line is measured a few times over and
+    // not once per word.
+    ends.clear();
+    auto words = [&](size_t wanted) {
+      while (ends.size() < wanted) {
+        size_t e = ends.empty() ? at : ends.back();
+        if (e >= text.size()) break;
+        while (e < text.size() && IsBlank(text[e])) e++;
+        while (e < text.size() && !IsBlank(text[e])) e++;
+        ends.push_back(e);
+      }
+      return ends.size() < wanted ? ends.size() : wanted;
+    };
+    auto fits = [&](size_t n) { return !(f.LinesWidth(text, at, ends[n - 1], height) > width); };
+    size_t good = words(1), bad = 0;
+    for (size_t probe = 2; good > 0;) {
+      const size_t n = words(probe);
+      if (n <= good) break;  // no word left
+      if (!fits(n)) {
+        bad = n;
         break;
       }
-      first = false;
-      lineEnd = k = e;
+      good = n;
+      if (n < probe) break;
+      probe *= 2;
     }
+    while (bad > good + 1) {
+      const size_t mid = good + (bad - good) / 2;
+      if (fits(mid)) good = mid;
+      else bad = mid;
+    }
+    const size_t lineEnd = good > 0 ? ends[good - 1] : text.size();
     if (lineEnd >= text.size()) {
       out += text.substr(at);
       break;

@@ -426,6 +426,7 @@ int DxfWriteDrawing(VecDrawing* source, bool older, std::string* text, DxfImageO
   VecDrawing* d = source;
   if (explode) {
     st = V_VecCopy(&copy, source, 0);
+    V_VecSetLocked(&copy, 0);  // the copy takes the source's lock; ours is edited and freed
     if (st != kOk) return st;
     for (;;) {
       ClonePass pass;

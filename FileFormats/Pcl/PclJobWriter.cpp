@@ -505,6 +505,8 @@ int PclWriteDrawing(VecDrawing* drawing, int32_t formatId, const char* fileName,
   if (!copy) return VK_ERR_NO_MEMORY;
   V_VecInit(copy);
   int st = V_VecCopy(copy, drawing, 0);
+  // The copy takes the source's lock; ours stays editable and can be freed.
+  V_VecSetLocked(copy, 0);
   if (st != VK_SUCCESS) {
     V_VecFree(copy);
     V_LocalFree(copy, VK_SRC);

@@ -14,7 +14,7 @@
 
 // Every cairo function the two libraries call.
 #define VKCAIRO_ENTRIES(X) \
-  X(cairo_clip) X(cairo_clip_preserve) X(cairo_close_path) X(cairo_copy_path) X(cairo_create) \
+  X(cairo_append_path) X(cairo_clip) X(cairo_clip_preserve) X(cairo_close_path) X(cairo_copy_path) X(cairo_create) \
   X(cairo_curve_to) X(cairo_destroy) X(cairo_fill) X(cairo_font_face_destroy) \
   X(cairo_font_face_set_user_data) X(cairo_font_face_status) X(cairo_font_options_create) \
   X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) X(cairo_font_options_set_hint_metrics) \
@@ -86,6 +86,7 @@ inline bool Ready() { return Table().loaded; }
 }  // namespace vkcairo
 
 #define VKCAIRO_CALL(name) (::vkcairo::Table().name)
+#define cairo_append_path VKCAIRO_CALL(cairo_append_path)
 #define cairo_clip VKCAIRO_CALL(cairo_clip)
 #define cairo_clip_preserve VKCAIRO_CALL(cairo_clip_preserve)
 #define cairo_close_path VKCAIRO_CALL(cairo_close_path)

@@ -100,6 +100,14 @@ void SetTextFont(cairo_t* cr, const Face* face, uint32_t style, double size, boo
   cairo_font_options_destroy(o);
 }
 
+// FreeType sizes glyphs below 2^16 pixels; past that Cairo's scaled font
+// fails (and loses its allocations). Larger text is outlined at a size it
+// takes and scaled back: the factor that brings `size` there.
+double OutlineScaleDown(double size) {
+  constexpr double kLargestOutlineSize = 16384;
+  return size > kLargestOutlineSize ? size / kLargestOutlineSize : 1;
+}
+
 // Each glyph of the visible lines in drawing order, with its face and
 // position; no run is gathered.
 template <class Emit>
@@ -335,9 +343,32 @@ int32_t EngineImpl::DrawTextLines(const DecodedText& text, FontImpl* font, Brush
     auto paint = [&](cairo_t* cr, const Affine& base) {
       const cairo_matrix_t cm = CairoMatrix(base);
       cairo_set_matrix(cr, &cm);
+      const bool huge = OutlineScaleDown(b.size * std::sqrt(std::fabs(base.a * base.d - base.b * base.c))) > 1;
+      const double k = OutlineScaleDown(b.size);
       ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
+        if (!huge) {
+          SetTextFont(cr, face, style, b.size, antialias);
+          cairo_show_glyphs(cr, run.data(), int(run.size()));
+          return;
+        }
+        // Too large for a scaled font on the device: outlined on a device k
+        // times smaller than user space (the outline read back in user space
+        // is the same), then filled through the real one.
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_scale(cr, 1 / k, 1 / k);
         SetTextFont(cr, face, style, b.size, antialias);
-        cairo_show_glyphs(cr, run.data(), int(run.size()));
+        cairo_new_path(cr);
+        cairo_glyph_path(cr, run.data(), int(run.size()));
+        cairo_path_t* outline = cairo_copy_path(cr);
+        cairo_restore(cr);
+        cairo_new_path(cr);
+        if (outline->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, outline);
+        cairo_path_destroy(outline);
+        cairo_save(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        cairo_restore(cr);
       });
       if (style & (FontStyleUnderline | FontStyleStrikeout)) {
         cairo_new_path(cr);
@@ -523,12 +554,21 @@ int32_t AddTextOutline(Engine* engine, const DecodedText& text, Font* font, cons
     LayoutTextBlock(text, f, EngineDpi(engine), format, origin, layout, b);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(s);
+    // Outlined at size / k in a space k times smaller, points scaled back below.
+    const double k = OutlineScaleDown(b.size);
+    std::vector<cairo_glyph_t> scaled;
     ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
-      SetTextFont(cr, face, f->style(), b.size, true);
-      cairo_glyph_path(cr, run.data(), int(run.size()));
+      SetTextFont(cr, face, f->style(), b.size / k, true);
+      if (k == 1) {
+        cairo_glyph_path(cr, run.data(), int(run.size()));
+        return;
+      }
+      scaled.assign(run.begin(), run.end());
+      for (cairo_glyph_t& g : scaled) g.x /= k, g.y /= k;
+      cairo_glyph_path(cr, scaled.data(), int(scaled.size()));
     });
     ForEachDecoration(b, f->face(), f->style(), [&](const RectD& r) {
-      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+      cairo_rectangle(cr, r.x / k, r.y / k, r.width / k, r.height / k);
     });
     cairo_path_t* path = cairo_copy_path(cr);
     int32_t rc = 1;
@@ -537,22 +577,23 @@ int32_t AddTextOutline(Engine* engine, const DecodedText& text, Font* font, cons
     } else {
       out.StartFigure();
       PointD current{0, 0};
+      auto at = [k](const cairo_path_data_t& p) { return PointD{p.point.x * k, p.point.y * k}; };
       for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
         switch (d->header.type) {
           case CAIRO_PATH_MOVE_TO:
             out.StartFigure();
-            current = {d[1].point.x, d[1].point.y};
+            current = at(d[1]);
             break;
           case CAIRO_PATH_LINE_TO: {
-            const PointD p{d[1].point.x, d[1].point.y};
+            const PointD p = at(d[1]);
             out.AddLine(current, p);
             current = p;
             break;
           }
           case CAIRO_PATH_CURVE_TO: {
-            const PointD p3{d[3].point.x, d[3].point.y};
-            out.AddBezier(current, {d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y}, p3);
+            const PointD p3 = at(d[3]);
+            out.AddBezier(current, at(d[1]), at(d[2]), p3);
             current = p3;
             break;
           }

@@ -6,6 +6,7 @@
 
 #include "vkbitmap.h"
 #include "vkfil.h"
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_io.h"
 
@@ -18,6 +19,11 @@ int fltFreeData(void* block, int32_t keep);
 namespace {
 int TakeRow(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWithRedirectedFile(data, size, [&](const char* name) {

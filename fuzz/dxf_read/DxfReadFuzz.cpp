@@ -5,9 +5,15 @@
 #include <cstring>
 
 #include "dxf.h"
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWithRedirectedFile(data, size, [&](const char* name) {

@@ -3,7 +3,7 @@
 // input's bytes (after a mode byte: 0 then closes, 1 then hangs until the
 // caller's stop, 2 then dies by a signal). Whatever the answers, the
 // conversion ends with a PDF or a failure and its reason, soon, and leaves
-// no process behind.
+// no browser unreaped.
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,13 +36,14 @@ const std::string& Folder() {
     if (!f) std::abort();
     std::fprintf(f,
                  "#!/bin/sh\n"
+                 "echo $$ > '%s/pid'\n"
                  "cat <&3 4>&- > '%s/commands' &\n"
                  "cat '%s/reply' >&4\n"
                  "case \"$(cat '%s/mode')\" in\n"
                  "  1) exec sleep 30 ;;\n"
                  "  2) kill -9 $$ ;;\n"
                  "esac\n",
-                 dir.c_str(), dir.c_str(), dir.c_str());
+                 dir.c_str(), dir.c_str(), dir.c_str(), dir.c_str());
     std::fclose(f);
     chmod(script.c_str(), 0755);
     setenv("VK_HTML_CONVERTER", script.c_str(), 1);
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char mode = static_cast<char>('0' + data[0] % 3);
   WriteFile(dir + "/mode", &mode, 1);
   WriteFile(dir + "/reply", data + 1, size - 1);
+  std::remove((dir + "/pid").c_str());
 
   wkhtmltopdf_global_settings* global = wkhtmltopdf_create_global_settings();
   wkhtmltopdf_object_settings* object = wkhtmltopdf_create_object_settings();
@@ -89,8 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (done != 1 && g_reason.empty()) std::abort();  // a failure always says why
   // The stop is asked every tenth of a second; the group is killed at once.
   if (seconds > 2) std::abort();
-  int status;
-  if (waitpid(-1, &status, WNOHANG) >= 0 || errno != ECHILD) std::abort();  // no child left
+  // The browser is reaped. Only its own process is asked: libFuzzer keeps
+  // a symbolizer child of its own.
+  if (FILE* f = std::fopen((dir + "/pid").c_str(), "r")) {
+    long pid = 0;
+    const bool read = std::fscanf(f, "%ld", &pid) == 1;
+    std::fclose(f);
+    int status;
+    if (read && pid > 0 && (waitpid(pid_t(pid), &status, WNOHANG) >= 0 || errno != ECHILD)) std::abort();
+  }
   wkhtmltopdf_destroy_converter(converter);
   wkhtmltopdf_destroy_object_settings(object);
   wkhtmltopdf_destroy_global_settings(global);

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzWarmUpFonts();
+  PclFuzzHoldConverter();
   return 0;
 }
 

@@ -32,6 +32,7 @@ void RunBlock(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzWarmUpFonts();
+  PclFuzzHoldConverter();
   return 0;
 }
 

@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     V_RedirectedClose(h);
   }
+  V_VecSetLocked(&d, 0);  // a dump may load locked; a locked drawing refuses to be freed
   V_VecFree(&d);
   V_StopRedirectToBuffer(redirect, nullptr, nullptr, nullptr);
   return 0;

@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzWarmUpFonts();
+  PclFuzzHoldConverter();
   return 0;
 }
 

@@ -6,9 +6,21 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../FontWarmUp.h"
 #include "../PdfFuzzContext.h"
 #include "PdfFontServices.h"
 #include "PdfSvg.h"
+
+// The installed-face lookup loads the engine's font configuration once for
+// the process: done here, with leak checking off (see FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VkFuzzLeakCheckOff();
+  char family[100];
+  int bold = 0, italic = 0;
+  svg_installed_face("DejaVuSans", family, &bold, &italic);
+  VkFuzzLeakCheckOn();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz_context* ctx = VkPdfFuzzContext();

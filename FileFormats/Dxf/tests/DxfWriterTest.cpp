@@ -138,6 +138,47 @@ TEST(DxfWriter, NamesAndColours) {
   EXPECT_NE(text.find("\n2\nA\n"), std::string::npos);  // the layer has its own LAYER record
 }
 
+// A locked drawing is written too: the writer's own copy, where a clone
+// placed by the group's centre is exploded, is edited and freed whatever
+// the source's lock.
+TEST(DxfWriter, LockedDrawingWithExplodedClones) {
+  dxftest::Drawing d;
+  ASSERT_EQ(dxftest::Read(dxftest::Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "11", "3", "21", "3", "0",
+                                        "ENDSEC", "0", "EOF"}),
+                          d.get()),
+            1);
+  VecGroupDesc desc{};
+  desc.uStructSize = sizeof(desc);
+  std::strncpy(desc.name, "Block", 63);
+  VecGroup g{8, -1};
+  ASSERT_EQ(V_VecAddGroupA(d.get(), &desc, &g, 0), 1);
+  VecLineObject line{};
+  V_VecInitObject(&line.header);
+  line.header.uStructSize = sizeof(line);
+  line.header.kind = VEC_KIND_LINE;
+  line.p2 = {10, 10, 0, 0};
+  line.pen.uStructSize = sizeof(line.pen);
+  line.pen.u.log = {0, 1, 0, 0};
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &g, VEC_KIND_LINE, &line, nullptr), 1);
+  VecCloneObject clone{};
+  V_VecInitObject(&clone.header);
+  clone.header.uStructSize = sizeof(clone);
+  clone.header.kind = VEC_KIND_CLONE;
+  clone.position = {20, 20, 0, 0};
+  clone.group = g;
+  clone.scale = {1, 1, 1, 0};
+  clone.rotation = {0, 0, 30, 0};
+  clone.pen.uStructSize = sizeof(clone.pen);
+  clone.brush.uStructSize = sizeof(clone.brush);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &clone, nullptr), 1);
+  V_VecSetLocked(d.get(), 1);
+  std::string text;
+  EXPECT_EQ(DxfWriteDrawing(d.get(), false, &text), 1);
+  EXPECT_EQ(text.find("\nINSERT\n"), std::string::npos);  // exploded
+  EXPECT_EQ(V_VecIsLocked(d.get()), 1);                     // the source keeps its lock
+  V_VecSetLocked(d.get(), 0);
+}
+
 TEST(DxfWriter, SaveRecordErrorsAndOverwrite) {
   dxftest::Drawing d;
   ASSERT_EQ(dxftest::Read(dxftest::EntitiesFile({"0", "LINE", "11", "3"}), d.get()), 1);

@@ -300,6 +300,53 @@ TEST(Text, ConcurrentMeasuringOnOneEngine) {
   EXPECT_EQ(bad.load(), 0);
 }
 
+// Text past the glyph sizes FreeType takes is outlined at one it takes and
+// scaled back: the outline keeps its proportion to the size.
+TEST(Text, HugeTextOutlinesScaleWithTheirSize) {
+  EngineHolder e(nullptr);
+  auto height = [&](double size) {
+    vkdrw::Font* f = e.Font("DejaVu Sans", size);
+    vkdrw::GraphicsPath* p = e.Path();
+    const vkdrw::PointD at{0, 0};
+    vkdrw::RectD b{};
+    if (p->AddString(e.e, "O", 1, f, &at, nullptr) != 1 || p->GetBounds(&b, nullptr, nullptr) != 1) return -1.0;
+    return b.height;
+  };
+  const double base = height(20);
+  ASSERT_GT(base, 15);
+  for (double size : {2e4, 6e4, 1e5, 1e6}) {
+    SCOPED_TRACE(size);
+    EXPECT_NEAR(height(size) / base, size / 20, size / 20 * 0.01);
+  }
+}
+
+// Text too large for a scaled font on the device is drawn as its filled
+// outline: a point inside a stem of a huge H is inked, one between its stems
+// is not.
+TEST(Text, HugeTextDrawsItsOutline) {
+  for (double size : {100.0, 2e5}) {
+    SCOPED_TRACE(size);
+    TestBitmap probe(20, 20, 24);
+    EngineHolder measure(&probe.h);
+    vkdrw::GraphicsPath* p = measure.Path();
+    const vkdrw::PointD origin{0, 0};
+    vkdrw::RectD b{};
+    ASSERT_EQ(p->AddString(measure.e, "H", 1, measure.Font("DejaVu Sans", size), &origin, nullptr), 1);
+    ASSERT_EQ(p->GetBounds(&b, nullptr, nullptr), 1);
+    const vkdrw::PointD inside{b.x + 0.05 * b.width, b.y + 0.5 * b.height};
+    const vkdrw::PointD between{b.x + 0.5 * b.width, b.y + 0.2 * b.height};
+    ASSERT_EQ(p->IsVisible(inside.x, inside.y), 1);
+    ASSERT_EQ(p->IsVisible(between.x, between.y), 0);
+    for (const vkdrw::PointD* target : {&inside, &between}) {
+      TestBitmap bmp(20, 20, 24);
+      EngineHolder e(&bmp.h);
+      const vkdrw::PointD at{10 - target->x, 10 - target->y};
+      ASSERT_EQ(e.e->DrawStringAt("H", 1, e.Font("DejaVu Sans", size), e.Brush(kBlack), &at, nullptr), 1);
+      EXPECT_EQ(bmp.Rgb(10, 10), target == &inside ? kBlack : kWhite);
+    }
+  }
+}
+
 TEST(Text, OutlinesCollectionsAndCoverage) {
   EngineHolder e(nullptr);
   vkdrw::Font* f = e.Font("DejaVu Sans", 20);

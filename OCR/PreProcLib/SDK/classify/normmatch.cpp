@@ -75,7 +75,10 @@ int read_norm_protos(sdk_instance* instance, const CHAR_CODE_SET* char_set, SDK_
     free_norm_protos(set);
     return -7;
   }
-  for (int32_t g = 0; g < groups && params; ++g) {
+  // Matching reads the y and first-moment dimensions of every prototype: a
+  // file with fewer dimensions has none that can be matched.
+  const bool matchable = count > kCharNormRx;
+  for (int32_t g = 0; g < groups && params && matchable; ++g) {
     char text[80];
     int protos = 0;
     if (binary) {

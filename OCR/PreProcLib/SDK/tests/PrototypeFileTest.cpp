@@ -190,6 +190,20 @@ TEST_F(NormProtoFileTest, TextComponent) {
   free_norm_protos(set);
 }
 
+// Matching reads the y and first-moment dimensions: prototypes of a file
+// with two dimensions are not taken (they were read past their vectors).
+TEST_F(NormProtoFileTest, TooFewDimensionsGiveNoPrototypes) {
+  const std::string text = "2\nlinear essential 0 1\nlinear essential 0 1\n"
+                           "a 1\nsignificant elliptical 5 0.2 0.1 0.01 0.01\n";
+  BytesFile f(text);
+  NORM_PROTO_SET* set = nullptr;
+  ASSERT_EQ(read_norm_protos(&instance_, &set_, f.file, -1, false, &set), 1);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->param_count, 2);
+  EXPECT_EQ(count_list_cells(set->protos[1]), 0);
+  free_norm_protos(set);
+}
+
 TEST_F(NormProtoFileTest, BinaryComponent) {
   std::string bytes = Raw<uint16_t>(4);
   for (int i = 0; i < 4; ++i) bytes += Field("linear") + Field("essential") + Raw(0.0f) + Raw(1.0f);
