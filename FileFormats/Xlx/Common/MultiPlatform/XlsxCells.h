@@ -88,13 +88,13 @@ struct XlsxCellRare {
   char* formula;
 };
 
-// A sheet holds hundreds of thousands of cells: the record is packed (96
-// bytes), small states side by side, sizes in single precision (row heights
-// are floats already), positions in double, what few cells have behind one
-// pointer.
+// A sheet holds hundreds of thousands of cells: the record is packed (88
+// bytes), yes-or-no states in single bits, sizes in single precision (row
+// heights are floats already), positions in double, what few cells have
+// behind one pointer. A cell's place in the list is not kept: it is found
+// from its row and column.
 struct XlsxCell {
   uint32_t column = 0, row = 0;
-  int32_t ordinal = -1;
   int32_t style = -1;
   int32_t sharedString = -1;
   int32_t mergedIndex = -1;  // into the sheet's merged ranges, or -1
@@ -102,23 +102,25 @@ struct XlsxCell {
   float width = 0, height = 0;
   float textWidth = 0;
   int8_t kind = kXlsxCellUnknown;
-  int8_t noValue = 1;
-  int8_t merged = 0;
-  uint8_t rightAligned = 0;
-  int8_t formulaState = 0;
-  int8_t evaluated = 0;
-  // Made by the conditional-format pass at an empty position of a range.
-  int8_t placeholder = 0;
   // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula,
   // kXlsxCellFormulaInArena, kXlsxCellRareInArena, kXlsxCellRichShared.
   uint8_t storeBits = 0;
+  uint8_t noValue : 1;
+  uint8_t merged : 1;
+  uint8_t rightAligned : 1;
+  uint8_t formulaState : 1;  // the formula asks to be calculated again
+  uint8_t evaluated : 1;
+  // Made by the conditional-format pass at an empty position of a range.
+  uint8_t placeholder : 1;
   double number = __builtin_nan("");
   double x = 0, y = 0;
   char* text = nullptr;
   XlsxRichString* rich = nullptr;
   XlsxCellRare* rare = nullptr;  // see XlsxCell_Element and its kin
+
+  XlsxCell() : noValue(1), merged(0), rightAligned(0), formulaState(0), evaluated(0), placeholder(0) {}
 };
-static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 96, "the cell record grew");
+static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 88, "the cell record grew");
 // The text, or the rich string's block, is the sheet arena's (freed with it).
 constexpr uint8_t kXlsxCellTextInArena = 1;
 constexpr uint8_t kXlsxCellRichInArena = 2;
@@ -281,7 +283,7 @@ class XlsxCellMap {
 };
 
 // The sheet's cells by position in key order, read from the map's index (a
-// list of its own cost 8 bytes a cell). Cell ordinals are positions here.
+// list of its own cost 8 bytes a cell).
 class XlsxCellList {
  public:
   class iterator {

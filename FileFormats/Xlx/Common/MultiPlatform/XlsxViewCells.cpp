@@ -263,7 +263,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       int32_t kind = 0, painted = 0;
       status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
-      if (status == VK_SUCCESS) status = XlsxView_DrawDataBar(workbook, sheet, engine, cell);
+      if (status == VK_SUCCESS) status = XlsxView_DrawDataBar(workbook, sheet, engine, i);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellText(workbook, sheet, engine, i);
       if (status != VK_SUCCESS) return status;
       mark(cell);
