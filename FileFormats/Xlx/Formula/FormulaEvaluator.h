@@ -124,8 +124,9 @@ class FormulaEvaluator {
   int CallFunction(FormulaWorkbook* workbook, FormulaArgs* record, const FormulaCell& cell, FormulaValue* result);
 
   // References and names.
-  // A cell is known by its sheet and its index there.
-  int PushVisit(int32_t cellIndex, int32_t sheet = 0);
+  // A cell is known by its sheet, row and column (not by its place in a
+  // list, which a caller may not keep).
+  int PushVisit(uint32_t column, uint32_t row, int32_t sheet = 0);
   void ResetVisits();
   int ResolveCellRef(FormulaWorkbook* workbook, const FormulaCell& cell, FormulaValue* value);
   // The workbook whose current sheet holds the reference's cells: the one
@@ -227,7 +228,11 @@ class FormulaEvaluator {
 
   // Working state (the sheet load pass sets the origin and the modes).
   OperatorRank operatorRank[18];
-  int64_t visitChain[kVisitDepth];
+  struct VisitKey {
+    uint32_t column, row;
+    int32_t sheet;
+  };
+  VisitKey visitChain[kVisitDepth];
   int32_t visitCount;
   int32_t recordMode;
   uint8_t shiftMode;

@@ -43,7 +43,7 @@ int FormulaEvaluator::Init(FormulaWorkbook* workbook) {
     operatorRank[i].precedence = formula_setup_detail::kOperatorRows[i].precedence;
     operatorRank[i].associativity = formula_setup_detail::kOperatorRows[i].associativity;
   }
-  for (int64_t& entry : visitChain) entry = 0;
+  for (VisitKey& entry : visitChain) entry = VisitKey{};
   visitCount = 0;
   recordMode = 0;
   shiftMode = 0;

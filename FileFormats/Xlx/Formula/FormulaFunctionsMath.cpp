@@ -183,7 +183,7 @@ int FormulaEvaluator::GatherRangeNumbers(FormulaWorkbook* workbook, FormulaRef* 
   uint32_t column = static_cast<uint32_t>(firstColumn), row = static_cast<uint32_t>(firstRow);
   while (workbook->NextCellInRange(static_cast<uint32_t>(firstColumn), static_cast<uint32_t>(lastColumn),
                                    static_cast<uint32_t>(lastRow), &column, &row) == 1) {
-    int status = PushVisit(cell.index, cell.sheet);
+    int status = PushVisit(cell.column, cell.row, cell.sheet);
     if (status != 1) return status;
     FormulaCell target;
     {

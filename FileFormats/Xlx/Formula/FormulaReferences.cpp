@@ -20,15 +20,17 @@ void FormulaRef_ShiftCell(int32_t originColumn, int32_t originRow, const Formula
   if (!ref.absRow) *row = static_cast<int64_t>(ref.row) + cell.row - originRow;
 }
 
-int FormulaEvaluator::PushVisit(int32_t cellIndex, int32_t sheet) {
-  const int64_t key = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(sheet)) << 32 |
-                                           static_cast<uint32_t>(cellIndex));
+int FormulaEvaluator::PushVisit(uint32_t column, uint32_t row, int32_t sheet) {
+  const VisitKey key{column, row, sheet};
   // Every entry is compared, so a cell that refers to itself is caught at
   // its second visit.
   bool repeat = visitCount >= kVisitDepth;
-  for (int32_t i = 0; !repeat && i < visitCount; ++i) repeat = visitChain[i] == key;
+  for (int32_t i = 0; !repeat && i < visitCount; ++i) {
+    const VisitKey& entry = visitChain[i];
+    repeat = entry.column == key.column && entry.row == key.row && entry.sheet == key.sheet;
+  }
   if (repeat) {
-    for (int64_t& entry : visitChain) entry = 0;
+    for (VisitKey& entry : visitChain) entry = VisitKey{};
     visitCount = 0;
     circular_ = 1;
     return 2;
@@ -38,7 +40,7 @@ int FormulaEvaluator::PushVisit(int32_t cellIndex, int32_t sheet) {
 }
 
 void FormulaEvaluator::ResetVisits() {
-  for (int64_t& entry : visitChain) entry = 0;
+  for (VisitKey& entry : visitChain) entry = VisitKey{};
   visitCount = 0;
   circular_ = 0;
   nameCount_ = 0;
@@ -114,7 +116,7 @@ FormulaWorkbook* FormulaEvaluator::SheetOf(FormulaWorkbook* workbook, const Form
 
 int FormulaEvaluator::ResolveCellRef(FormulaWorkbook* workbook, const FormulaCell& cell, FormulaValue* value) {
   namespace d = formula_references_detail;
-  int status = PushVisit(cell.index, cell.sheet);
+  int status = PushVisit(cell.column, cell.row, cell.sheet);
   if (status != 1) {
     value->kind = kFormulaUnresolved;
     return status;

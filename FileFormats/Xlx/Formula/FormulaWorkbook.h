@@ -27,9 +27,11 @@ enum XlsxCellKind : uint8_t {
 };
 
 // One cell of the current sheet as the evaluator sees it. The formula cell of
-// an evaluation is passed the same way (index, column and row matter then).
+// an evaluation is passed the same way (column and row matter then).
 struct FormulaCell {
-  int32_t index = -1;  // position in the sheet's cell order
+  // Position in the sheet's cell order, or -1: a hint for finding the cell,
+  // never its identity (the circle check keys on sheet, row and column).
+  int32_t index = -1;
   uint32_t column = 0;
   uint32_t row = 0;
   uint8_t kind = 0;

@@ -81,44 +81,53 @@ struct XlsxCellKey {
 
 // What few cells have: the element of a cell read from the tree later, the
 // table style's font and number format over it (owned by the style sheet,
-// decided at sheet load), its formula text.
+// decided at sheet load), its formula text, its merged range.
 struct XlsxCellRare {
   pugi::xml_node_struct* element;
   const XlsxDxf* tableDxf;
   char* formula;
+  int32_t mergedIndex;  // into the sheet's merged ranges, or -1
 };
 
-// A sheet holds hundreds of thousands of cells: the record is packed (96
-// bytes), small states side by side, sizes in single precision (row heights
-// are floats already), positions in double, what few cells have behind one
-// pointer.
+// A sheet holds hundreds of thousands of cells: the record is packed (80
+// bytes), the column in 16 bits (a sheet has 16,384), the kind and small
+// states in bits beside it, sizes in single precision (row heights are
+// floats already), positions in double, what few cells have behind one
+// pointer. A cell's place in the list is not kept: it is found from its row
+// and column.
 struct XlsxCell {
-  uint32_t column = 0, row = 0;
-  int32_t ordinal = -1;
+  uint16_t column = 0;
+  uint16_t kind : 4;  // kXlsxCellUnknown ... kXlsxCellFormulaString
+  // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula,
+  // kXlsxCellFormulaInArena, kXlsxCellRareInArena, kXlsxCellRichShared.
+  uint16_t storeBits : 6;
+  uint16_t noValue : 1;
+  uint16_t merged : 1;
+  uint16_t rightAligned : 1;
+  uint16_t formulaState : 1;  // the formula asks to be calculated again
+  uint16_t evaluated : 1;
+  // Made by the conditional-format pass at an empty position of a range.
+  uint16_t placeholder : 1;
+  uint32_t row = 0;
   int32_t style = -1;
   int32_t sharedString = -1;
-  int32_t mergedIndex = -1;  // into the sheet's merged ranges, or -1
   int32_t dxf = -1;
   float width = 0, height = 0;
   float textWidth = 0;
-  int8_t kind = kXlsxCellUnknown;
-  int8_t noValue = 1;
-  int8_t merged = 0;
-  uint8_t rightAligned = 0;
-  int8_t formulaState = 0;
-  int8_t evaluated = 0;
-  // Made by the conditional-format pass at an empty position of a range.
-  int8_t placeholder = 0;
-  // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula,
-  // kXlsxCellFormulaInArena, kXlsxCellRareInArena, kXlsxCellRichShared.
-  uint8_t storeBits = 0;
   double number = __builtin_nan("");
   double x = 0, y = 0;
   char* text = nullptr;
   XlsxRichString* rich = nullptr;
   XlsxCellRare* rare = nullptr;  // see XlsxCell_Element and its kin
+
+  XlsxCell()
+      : kind(kXlsxCellUnknown), storeBits(0), noValue(1), merged(0), rightAligned(0), formulaState(0), evaluated(0),
+        placeholder(0) {}
 };
-static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 96, "the cell record grew");
+static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 80, "the cell record grew");
+static_assert(kXlsxCellFormulaString < 16, "a cell kind needs more than four bits");
+// The map refuses columns past this (a sheet's columns end at 16,384).
+constexpr uint32_t kXlsxCellMaxColumn = 0xFFFF;
 // The text, or the rich string's block, is the sheet arena's (freed with it).
 constexpr uint8_t kXlsxCellTextInArena = 1;
 constexpr uint8_t kXlsxCellRichInArena = 2;
@@ -136,10 +145,12 @@ inline pugi::xml_node_struct* XlsxCell_Element(const XlsxCell* cell) {
 }
 inline const XlsxDxf* XlsxCell_TableDxf(const XlsxCell* cell) { return cell->rare ? cell->rare->tableDxf : nullptr; }
 inline char* XlsxCell_Formula(const XlsxCell* cell) { return cell->rare ? cell->rare->formula : nullptr; }
+inline int32_t XlsxCell_MergedIndex(const XlsxCell* cell) { return cell->rare ? cell->rare->mergedIndex : -1; }
 // Setters: 1, or -1 without memory (a null value needs none). The rare block
 // comes from `arena` when given (a sheet's cells), else from the heap.
 int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena = nullptr);
 int XlsxCell_SetTableDxf(XlsxCell* cell, const XlsxDxf* dxf, XlsxCellArena* arena = nullptr);
+int XlsxCell_SetMergedIndex(XlsxCell* cell, int32_t index, XlsxCellArena* arena = nullptr);
 // The cell takes `text` (a heap text, or null), freeing the formula it had.
 int XlsxCell_SetFormula(XlsxCell* cell, char* text, XlsxCellArena* arena = nullptr);
 // Texts, as XlsxCellData_Free, and the heap's rare block.
@@ -281,7 +292,7 @@ class XlsxCellMap {
 };
 
 // The sheet's cells by position in key order, read from the map's index (a
-// list of its own cost 8 bytes a cell). Cell ordinals are positions here.
+// list of its own cost 8 bytes a cell).
 class XlsxCellList {
  public:
   class iterator {

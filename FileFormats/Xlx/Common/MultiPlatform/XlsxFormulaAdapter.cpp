@@ -30,7 +30,6 @@ thread_local int gNestedSheetLoads = 0;
 
 void FillFormulaCell(const XlsxCell& c, int32_t sheet, FormulaCell* out) {
   *out = FormulaCell();
-  out->index = c.ordinal;
   out->sheet = sheet;
   out->column = c.column;
   out->row = c.row;

@@ -157,7 +157,7 @@ XlsxCellRare* RareOf(XlsxCell* cell, XlsxCellArena* arena) {
     if (!rare) return nullptr;
     cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
   }
-  *rare = XlsxCellRare{nullptr, nullptr, nullptr};
+  *rare = XlsxCellRare{nullptr, nullptr, nullptr, -1};
   cell->rare = rare;
   return rare;
 }
@@ -187,6 +187,15 @@ int SetRare(XlsxCell* cell, Value XlsxCellRare::*field, Value value, XlsxCellAre
 
 int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena) {
   return xlsx_sheet_cells_detail::SetRare(cell, &XlsxCellRare::element, element, arena);
+}
+
+int XlsxCell_SetMergedIndex(XlsxCell* cell, int32_t index, XlsxCellArena* arena) {
+  if (!cell) return VK_ERR_INVALID_PARAMETER;
+  if (index < 0 && !cell->rare) return VK_SUCCESS;
+  XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
+  if (!rare) return VK_ERR_NO_MEMORY;
+  rare->mergedIndex = index < 0 ? -1 : index;
+  return VK_SUCCESS;
 }
 
 int XlsxCell_SetTableDxf(XlsxCell* cell, const XlsxDxf* dxf, XlsxCellArena* arena) {
@@ -359,6 +368,8 @@ XlsxCellMap::iterator XlsxCellMap::find(const XlsxCellKey& key) const {
 
 std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& key, const XlsxCell& cell) {
   using namespace xlsx_sheet_cells_detail;
+  // The record holds 16 bits of column; the readers stop at 16,384.
+  if (key.column > kXlsxCellMaxColumn) throw std::bad_alloc();
   size_t chunk = chunks_.size();
   uint32_t at = 0;
   // Cells read in order go after the last one without a search.
@@ -382,7 +393,7 @@ std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& k
     spare = static_cast<Chunk*>(arena_->Allocate(sizeof(Chunk), alignof(Chunk)));
   XlsxCell* placed = static_cast<XlsxCell*>(arena_->Allocate(sizeof(XlsxCell), alignof(XlsxCell)));
   new (placed) XlsxCell(cell);
-  placed->column = key.column;
+  placed->column = static_cast<uint16_t>(key.column);
   placed->row = key.row;
   if (chunk == chunks_.size()) {
     spare->count = 0;
@@ -942,7 +953,6 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   cell->style = style;
   cell->row = cellRow;
   cell->column = static_cast<uint32_t>(column);
-  cell->mergedIndex = -1;
   cell->dxf = -1;
   cell->noValue = noValue;
   cell->storeBits = static_cast<uint8_t>(f ? (cell->storeBits | kXlsxCellHasFormula)

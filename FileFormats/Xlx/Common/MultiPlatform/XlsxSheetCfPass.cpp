@@ -59,8 +59,6 @@ class ReaderCfSheet final : public VuviVodurezeduzov::XlsxCfSheet {
     RwLockGuard hold;
     if (workbook_->lock) hold.AcquireWrite(workbook_->lock);
     cells->map.Compact();
-    int32_t n = 0;
-    for (XlsxCell* cell : cells->list) cell->ordinal = n++;
   }
 
   int Status() override { return XlsxCallStatusCallback(workbook_->statusCallback); }

@@ -295,8 +295,6 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     if (!cells.map.empty()) {
       sheet->empty = 0;
       cells.map.Compact();
-      int32_t n = 0;
-      for (XlsxCell* cell : cells.list) cell->ordinal = n++;
     }
     // Used range.
     if (printArea) {

@@ -212,9 +212,10 @@ void MarkContent(const XlsxSheet* sheet, const XlsxWorkbook* workbook, PageMarks
     const bool border = workbook->styles && workbook->styles->HasVisibleBorder(cell->style);
     if (cell->noValue && !border) continue;
     int64_t c2 = cell->column, r2 = cell->row;
-    if (cell->mergedIndex >= 0 && cell->mergedIndex < sheet->mergedRangeCount && sheet->mergedRanges) {
-      c2 = sheet->mergedRanges[cell->mergedIndex].lastColumn;
-      r2 = sheet->mergedRanges[cell->mergedIndex].lastRow;
+    const int32_t mergedIndex = XlsxCell_MergedIndex(cell);
+    if (mergedIndex >= 0 && mergedIndex < sheet->mergedRangeCount && sheet->mergedRanges) {
+      c2 = sheet->mergedRanges[mergedIndex].lastColumn;
+      r2 = sheet->mergedRanges[mergedIndex].lastRow;
     }
     marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
   }

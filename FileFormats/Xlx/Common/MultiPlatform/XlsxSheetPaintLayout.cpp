@@ -432,7 +432,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       // What the reader's merged-range step records, found by the sweep.
       const int32_t index = ranges.Find(cell->column, cell->row);
       cell->merged = index >= 0 ? 1 : 0;
-      cell->mergedIndex = index;
+      if (XlsxCell_SetMergedIndex(cell, index, &cells.arena) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
       if (index >= 0) {
         XlsxMergedRange& r = sheet->mergedRanges[index];
         if (cell->column == r.lastColumn) {

@@ -70,7 +70,7 @@ int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine,
                             double* y);
 // One cell's text: lines, alignment, overflow and clip; icon of an icon set.
 int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex);
-int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell);
+int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex);
 
 // The part at the package path decoded into bitmap (zeroed first); the caller
 // reads the loaded flag. Parts above the size limit and EMF parts are skipped.

@@ -160,8 +160,9 @@ int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
   }
   const XlsxBorder* bottom = border;
   const XlsxBorder* right = border;
-  if (cell->merged && sheet && cell->mergedIndex >= 0 && cell->mergedIndex < sheet->mergedRangeCount) {
-    const XlsxMergedRange& r = sheet->mergedRanges[cell->mergedIndex];
+  const int32_t mergedIndex = XlsxCell_MergedIndex(cell);
+  if (cell->merged && sheet && mergedIndex >= 0 && mergedIndex < sheet->mergedRangeCount) {
+    const XlsxMergedRange& r = sheet->mergedRanges[mergedIndex];
     if (const XlsxBorder* b = d::BorderOf(workbook, r.bottomStyle, r.bottomDifferential)) bottom = b;
     right = bottom;
     if (const XlsxBorder* b = d::BorderOf(workbook, r.rightStyle, r.rightDifferential)) right = b;
@@ -205,17 +206,17 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       return g.IsRowHidden(static_cast<int32_t>(c->row)) || g.IsColumnHidden(static_cast<int32_t>(c->column));
     };
     auto mark = [&marks](const XlsxCell* c) {
-      if (c->merged && c->mergedIndex >= 0 && static_cast<size_t>(c->mergedIndex) < marks.size())
-        marks[static_cast<size_t>(c->mergedIndex)] = 1;
+      if (c->merged && XlsxCell_MergedIndex(c) >= 0 && static_cast<size_t>(XlsxCell_MergedIndex(c)) < marks.size())
+        marks[static_cast<size_t>(XlsxCell_MergedIndex(c))] = 1;
     };
     auto marked = [&marks](const XlsxCell* c) {
-      return c->mergedIndex >= 0 && static_cast<size_t>(c->mergedIndex) < marks.size() &&
-             marks[static_cast<size_t>(c->mergedIndex)];
+      return XlsxCell_MergedIndex(c) >= 0 && static_cast<size_t>(XlsxCell_MergedIndex(c)) < marks.size() &&
+             marks[static_cast<size_t>(XlsxCell_MergedIndex(c))];
     };
     const std::vector<int32_t>& emptyRanges = sheet->cells->mergedAllEmpty;
     auto allEmpty = [&emptyRanges](const XlsxCell* c) {
-      return c->mergedIndex >= 0 && static_cast<size_t>(c->mergedIndex) < emptyRanges.size() &&
-             emptyRanges[static_cast<size_t>(c->mergedIndex)];
+      return XlsxCell_MergedIndex(c) >= 0 && static_cast<size_t>(XlsxCell_MergedIndex(c)) < emptyRanges.size() &&
+             emptyRanges[static_cast<size_t>(XlsxCell_MergedIndex(c))];
     };
     // First walk: row-style stretches and empty cells.
     const XlsxCell* previous = nullptr;
@@ -232,7 +233,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
         continue;
       }
       if (!cell->noValue) continue;
-      if (cell->merged && (cell->mergedIndex < 0 || marked(cell) || !allEmpty(cell))) continue;
+      if (cell->merged && (XlsxCell_MergedIndex(cell) < 0 || marked(cell) || !allEmpty(cell))) continue;
       int32_t kind = 0, painted = 0;
       status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
@@ -259,11 +260,11 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
         continue;
       }
       if (cell->noValue) continue;
-      if (cell->merged && (cell->mergedIndex < 0 || marked(cell))) continue;
+      if (cell->merged && (XlsxCell_MergedIndex(cell) < 0 || marked(cell))) continue;
       int32_t kind = 0, painted = 0;
       status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
-      if (status == VK_SUCCESS) status = XlsxView_DrawDataBar(workbook, sheet, engine, cell);
+      if (status == VK_SUCCESS) status = XlsxView_DrawDataBar(workbook, sheet, engine, i);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellText(workbook, sheet, engine, i);
       if (status != VK_SUCCESS) return status;
       mark(cell);

@@ -150,14 +150,13 @@ int XlsxView_DrawPicture(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
   return status > 0 ? VK_SUCCESS : status;
 }
 
-int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell) {
-  if (!workbook || !sheet || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
-  if (cell->noValue || !sheet->cells) return VK_SUCCESS;
+int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex) {
+  if (!workbook || !sheet || !engine || !sheet->cells || cellIndex >= sheet->cells->list.size())
+    return VK_ERR_INVALID_PARAMETER;
   const XlsxSheetCells& cells = *sheet->cells;
-  const int32_t position = cell->ordinal;
-  if (position < 0 || static_cast<size_t>(position) >= cells.cellDataBar.size() || cells.list[position] != cell)
-    return VK_SUCCESS;
-  const int32_t ruleIndex = cells.cellDataBar[static_cast<size_t>(position)];
+  const XlsxCell* cell = cells.list[cellIndex];
+  if (cell->noValue || cellIndex >= cells.cellDataBar.size()) return VK_SUCCESS;
+  const int32_t ruleIndex = cells.cellDataBar[cellIndex];
   if (ruleIndex < 0) return VK_SUCCESS;
   if (!(cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) || !std::isfinite(cell->number))
     return VK_SUCCESS;

@@ -140,15 +140,62 @@ TEST_F(FormulaVisitTest, TwentyNestedCellsEvaluateAndTwentyOneDoNot) {
 TEST_F(FormulaVisitTest, PushVisitFindsEveryRepeat) {
   ASSERT_EQ(book_.InitEvaluator(), 1);
   auto& ev = book_.Evaluator();
-  EXPECT_EQ(ev.PushVisit(7), 1);
-  EXPECT_EQ(ev.PushVisit(7), 2);
+  EXPECT_EQ(ev.PushVisit(7, 1), 1);
+  EXPECT_EQ(ev.PushVisit(7, 1), 2);
   EXPECT_EQ(ev.visitCount, 0);
-  EXPECT_EQ(ev.PushVisit(1), 1);
-  EXPECT_EQ(ev.PushVisit(2), 1);
-  EXPECT_EQ(ev.PushVisit(1), 2);
+  EXPECT_EQ(ev.PushVisit(1, 1), 1);
+  EXPECT_EQ(ev.PushVisit(2, 1), 1);
+  EXPECT_EQ(ev.PushVisit(1, 1), 2);
   ev.ResetVisits();
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(ev.PushVisit(i), 1);
-  EXPECT_EQ(ev.PushVisit(99), 2);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ev.PushVisit(static_cast<uint32_t>(i), 1), 1);
+  EXPECT_EQ(ev.PushVisit(99, 1), 2);
+}
+
+// A cell is its sheet, row and column: the same row and column on another
+// sheet, or the same column in another row, is another cell.
+TEST_F(FormulaVisitTest, PushVisitKeysOnSheetRowAndColumn) {
+  ASSERT_EQ(book_.InitEvaluator(), 1);
+  auto& ev = book_.Evaluator();
+  const struct {
+    uint32_t column, row;
+    int32_t sheet;
+    int expected;
+  } visits[] = {{0, 1, 0, 1}, {0, 2, 0, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 2, 1, 1}, {0, 2, 1, 1}, {1, 2, 1, 2}};
+  for (const auto& v : visits)
+    EXPECT_EQ(ev.PushVisit(v.column, v.row, v.sheet), v.expected) << v.column << "," << v.row << "," << v.sheet;
+  EXPECT_EQ(ev.visitCount, 0);
+}
+
+// Cells the reader hands over without a list position (index -1) are still
+// told apart, so a circle through them is caught and a chain is not.
+TEST_F(FormulaVisitTest, CirclesAreFoundWithoutListPositions) {
+  formula_test::FormulaTestWorkbook book;
+  book.AddSheet("Sheet1");
+  book.SetFormula("A1", "B1+1", 5);
+  book.SetFormula("B1", "C1+1", 6);
+  book.SetFormula("C1", "A1+1", 7);
+  book.SetFormula("A2", "B2+1", -1);
+  book.SetFormula("B2", "C2+1", -1);
+  book.SetNumber("C2", 1);
+  book.SetFormula("D1", "D1", 9);
+  for (const char* ref : {"A1", "B1", "C1", "A2", "B2", "C2", "D1"}) book.Find(ref)->cell.index = -1;
+  ASSERT_EQ(book.InitEvaluator(), 1);
+  book.EvaluateSheet();
+  EXPECT_DOUBLE_EQ(book.Find("A2")->cell.number, 3);
+  EXPECT_DOUBLE_EQ(book.Find("B2")->cell.number, 2);
+  EXPECT_DOUBLE_EQ(book.Find("D1")->cell.number, 9);
+  // Where the circle is cut depends on the order; each of its cells keeps its
+  // stored value or is its successor plus one.
+  const struct {
+    const char* ref;
+    const char* next;
+    double stored;
+  } circle[] = {{"A1", "B1", 5}, {"B1", "C1", 6}, {"C1", "A1", 7}};
+  for (const auto& c : circle) {
+    const double n = book.Find(c.ref)->cell.number, next = book.Find(c.next)->cell.number;
+    EXPECT_TRUE(n == c.stored || n == next + 1) << c.ref << " " << n;
+  }
+  EXPECT_EQ(book.Evaluator().visitCount, 0);
 }
 
 TEST_F(FormulaVisitTest, OnlyCellsWithPendingFormulasAreBroughtUpToDate) {

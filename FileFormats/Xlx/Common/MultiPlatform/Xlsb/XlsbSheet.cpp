@@ -391,7 +391,6 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
     cell->style = style;
     cell->row = row;
     cell->column = column;
-    cell->mergedIndex = -1;
     cell->dxf = -1;
     const XlsbFormulaCell where{int32_t(column), int32_t(row)};
     int32_t sharedUse = -1;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "XlsxCells.h"
+#include "vkstatus.h"
 
 using namespace testing;
 
@@ -185,6 +187,55 @@ TEST(XlsxCellStoreTest, ArenaTextsAndInsertOfAnExistingKey) {
   XlsxCellData_Free(&kept->second);
   EXPECT_EQ(kept->second.text, nullptr);
   EXPECT_EQ(kept->second.storeBits, 0);
+}
+
+// The record keeps 16 bits of column: the last column of a sheet is stored
+// whole, a key past what the record holds is refused (no memory, as any
+// failed insert) and the map stays as it was.
+TEST(XlsxCellStoreTest, ColumnsUpToTheRecordsWidth) {
+  XlsxSheetCells cells;
+  const XlsxCell fresh;
+  const XlsxCellKey keys[] = {{16384, 1048576}, {kXlsxCellMaxColumn, 2}};
+  for (const XlsxCellKey& key : keys) {
+    const auto placed = cells.map.emplace(key, fresh);
+    ASSERT_TRUE(placed.second);
+    EXPECT_EQ(placed.first->second.column, key.column);
+    EXPECT_EQ(cells.map.find(key).Cell(), &placed.first->second);
+  }
+  EXPECT_THROW(cells.map.emplace(XlsxCellKey{kXlsxCellMaxColumn + 1, 3}, fresh), std::bad_alloc);
+  EXPECT_EQ(cells.map.size(), 2u);
+  EXPECT_EQ(cells.map.find(XlsxCellKey{kXlsxCellMaxColumn + 1, 3}), cells.map.end());
+  EXPECT_EQ(cells.map.find(XlsxCellKey{0, 3}), cells.map.end());
+}
+
+// The small states share bits: setting one leaves the others, and the merged
+// range lives in the rare block only for the cells that are merged.
+TEST(XlsxCellStoreTest, PackedStatesAndTheMergedRange) {
+  XlsxSheetCells cells;
+  XlsxCell* cell = &cells.map.emplace(XlsxCellKey{3, 4}, XlsxCell()).first->second;
+  EXPECT_EQ(cell->kind, kXlsxCellUnknown);
+  EXPECT_EQ(cell->noValue, 1);
+  cell->kind = kXlsxCellFormulaString;
+  cell->storeBits |= kXlsxCellRichShared | kXlsxCellTextInArena;
+  cell->placeholder = 1;
+  EXPECT_EQ(cell->kind, kXlsxCellFormulaString);
+  EXPECT_EQ(cell->storeBits, kXlsxCellRichShared | kXlsxCellTextInArena);
+  EXPECT_EQ(cell->noValue, 1);
+  EXPECT_EQ(cell->merged, 0);
+  EXPECT_EQ(cell->evaluated, 0);
+  EXPECT_EQ(cell->column, 3u);
+  EXPECT_EQ(XlsxCell_MergedIndex(cell), -1);
+  ASSERT_EQ(XlsxCell_SetMergedIndex(cell, -1, &cells.arena), 1);
+  EXPECT_EQ(cell->rare, nullptr);
+  ASSERT_EQ(XlsxCell_SetMergedIndex(cell, 7, &cells.arena), 1);
+  ASSERT_NE(cell->rare, nullptr);
+  EXPECT_EQ(XlsxCell_MergedIndex(cell), 7);
+  EXPECT_EQ(XlsxCell_Element(cell), nullptr);
+  EXPECT_TRUE(cell->storeBits & kXlsxCellRareInArena);
+  EXPECT_TRUE(cell->storeBits & kXlsxCellRichShared);
+  ASSERT_EQ(XlsxCell_SetMergedIndex(cell, -1, &cells.arena), 1);
+  EXPECT_EQ(XlsxCell_MergedIndex(cell), -1);
+  EXPECT_EQ(XlsxCell_SetMergedIndex(nullptr, 1), VK_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace xlsx_cell_store_test

@@ -58,11 +58,20 @@ TEST(XlsxSheetCfPass, TheLoadFormatsTheCellsLibreOfficePaints) {
   EXPECT_GT(formatted, 40);
   // The blank cells of the blanks rule exist only as placeholders.
   EXPECT_GT(placeholders, 0);
-  // The cell order holds the placeholders, numbered in place.
+  // The cell order holds the placeholders in place: each position is the
+  // cell the map finds at its key, in row-then-column order.
   const XlsxSheet* sheet = f.Sheet("Grid");
   ASSERT_NE(sheet->cells, nullptr);
   ASSERT_EQ(sheet->cells->list.size(), sheet->cells->map.size());
-  for (size_t i = 0; i < sheet->cells->list.size(); ++i) ASSERT_EQ(sheet->cells->list[i]->ordinal, int32_t(i));
+  for (size_t i = 0; i < sheet->cells->list.size(); ++i) {
+    XlsxCell* cell = sheet->cells->list[i];
+    const XlsxCellKey key{cell->column, cell->row};
+    ASSERT_EQ(sheet->cells->map.find(key).Cell(), cell) << i;
+    if (i > 0) {
+      const XlsxCell* before = sheet->cells->list[i - 1];
+      ASSERT_TRUE((XlsxCellKey{before->column, before->row} < key)) << i;
+    }
+  }
 }
 
 std::map<std::string, int32_t> CellFormats(xlsx_test::LoadedFixture& f, const char* sheetName) {
