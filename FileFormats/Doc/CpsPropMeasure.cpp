@@ -172,7 +172,14 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
       case 1:
       case 4: {
         const double m = value / 240.0;
-        const double result = m * height;
+        double result = m * height;
+        // Whole twips, as the reference layouts keep them: the single height
+        // rounded, the multiple's product cut.
+        if (r > 0) {
+          const double twip = r / 1440.0;
+          const double twips = std::floor(std::round(height / twip) * m + 1e-6);
+          if (twips > 0) result = twips * twip;
+        }
         if (c.kind == kDocCharPicture) {
           const double e = m * a - a;
           if (extra) *extra = e;

@@ -148,6 +148,7 @@ int32_t CopyName(const std::string& s, char* buffer, int32_t capacity) {
 
 int Face::LineSpacing() const {
   const int cell = Ascent() + Descent();
+  if (useTypoMetrics) return std::max(cell, 1);
   const int hhea = hheaAscent + hheaDescent + hheaLineGap;
   return std::max({cell, hhea, 1});  // line layout divides by it
 }

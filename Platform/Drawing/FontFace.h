@@ -37,11 +37,21 @@ struct Face {
   int upem = 1000;
   // Design-unit metrics; descents positive.
   int winAscent = 0, winDescent = 0, hheaAscent = 0, hheaDescent = 0, hheaLineGap = 0;
-  int typoAscent = 0, typoDescent = 0, avgWidth = 0, maxAdvance = 0;
+  int typoAscent = 0, typoDescent = 0, typoLineGap = 0, avgWidth = 0, maxAdvance = 0;
+  // The font asks (OS/2 fsSelection bit 7) to be spaced by its typographic
+  // metrics rather than the Windows clipping ones.
+  bool useTypoMetrics = false;
   int underlinePos = 0, underlineSize = 0, strikePos = 0, strikeSize = 0;
 
-  int Ascent() const { return winAscent > 0 || winDescent > 0 ? winAscent : hheaAscent; }
-  int Descent() const { return winAscent > 0 || winDescent > 0 ? winDescent : hheaDescent; }
+  int Ascent() const {
+    // The gap above the text, as the line is laid out.
+    if (useTypoMetrics) return typoAscent + typoLineGap;
+    return winAscent > 0 || winDescent > 0 ? winAscent : hheaAscent;
+  }
+  int Descent() const {
+    if (useTypoMetrics) return typoDescent;
+    return winAscent > 0 || winDescent > 0 ? winDescent : hheaDescent;
+  }
   // Line spacing in design units.
   int LineSpacing() const;
   uint32_t Glyph(uint32_t codepoint) const;

@@ -81,6 +81,8 @@ void ReadFaceTables(Face& f) {
       if (sel & 0x20) f.style |= FontStyleBold;
       f.typoAscent = r.S16(68);
       f.typoDescent = -r.S16(70);
+      f.typoLineGap = std::max(0, int(r.S16(72)));
+      f.useTypoMetrics = (sel & 0x80) && f.typoAscent > 0 && f.typoDescent >= 0;
       f.winAscent = r.U16(74);
       f.winDescent = r.U16(76);
     }

@@ -38,9 +38,11 @@ double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double heigh
     }
     default: {
       const double factor = para->line > 0 && para->line < 240 * 100 ? para->line / 240.0 : 1.0;
-      // Whole twips, as the reference layouts keep them: otherwise a page
-      // of 40 lines loses its last line to a fraction of a pixel.
-      const double twips = std::floor(height * factor / twip + 1e-6);
+      // Whole twips, as the reference layouts keep them: the font's height
+      // rounded, then the multiple's product cut; otherwise a page of 40
+      // lines loses its last line to a fraction of a pixel.
+      const double single = std::round(height / twip);
+      const double twips = std::floor(single * factor + 1e-6);
       return twips > 0 ? twips * twip : height * factor;
     }
   }

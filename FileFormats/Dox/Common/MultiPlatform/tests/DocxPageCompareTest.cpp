@@ -575,3 +575,48 @@ TEST(DocxPageCompare, SectionPagesHoldLibreOfficesWords) {
     }
   }
 }
+
+namespace docx_page_compare_test {
+// The bottom row of every band of rows holding dark ink, top to bottom.
+std::vector<int32_t> InkBandBottoms(const DocxTestRgbPage& page) {
+  std::vector<int32_t> bottoms;
+  bool inBand = false;
+  for (int32_t y = 0; y < page.height; ++y) {
+    bool dark = false;
+    for (int32_t x = 0; x < page.width && !dark; ++x) {
+      const uint8_t* p = page.At(x, y);
+      dark = p[0] < 128 && p[1] < 128 && p[2] < 128;
+    }
+    if (!dark && inBand) bottoms.push_back(y - 1);
+    inBand = dark;
+  }
+  if (inBand) bottoms.push_back(page.height - 1);
+  return bottoms;
+}
+}  // namespace docx_page_compare_test
+
+// The default template's 1.15 lines in Carlito, Caladea and Liberation
+// Serif: LibreOffice's page count, and every line on every page within a
+// pixel of LibreOffice's, at 96 and 150 dpi.
+TEST(DocxPageCompare, LinePitchIsLibreOfficesInEachFace) {
+  for (const char* name : {"pitch_carlito", "pitch_caladea", "pitch_serif"}) {
+    const std::string stem = CompareDir() + "/" + name;
+    const int32_t pages = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GE(pages, 2) << name;
+    for (const int32_t dpi : {96, 150}) {
+      const std::string suffix = dpi == 96 ? "-" : "-150-";
+      for (int32_t page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(dpi) + " dpi, page " + std::to_string(page));
+        const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, dpi);
+        ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+        EXPECT_EQ(ours.pageCount, pages);
+        const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + suffix + std::to_string(page) + ".ppm");
+        ASSERT_GT(theirs.height, 0);
+        const std::vector<int32_t> a = InkBandBottoms(ours.page), b = InkBandBottoms(theirs);
+        ASSERT_GE(b.size(), 20u);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1) << "line " << k + 1;
+      }
+    }
+  }
+}

@@ -1055,14 +1055,13 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // each. Lines of the header rows' cell text are not table lines: dark
       // columns between the white letters of "text" on the dark header fill
       // (tables 4 and 6), where a pixel of anti-aliasing decides whether a
-      // column stays dark for 21 px; and the anti-aliased lower edge of table
-      // 4's header line, which LibreOffice puts on whole pixels inside the fill.
-      // h@427: the lower edge of table 1's column-band fills (columns 0 and
-      // 2), read as a line where they meet the unfilled row below.
+      // column stays dark for 21 px; and the anti-aliased lower edge of a
+      // header line (h@1060), which LibreOffice puts on whole
+      // pixels inside the fill.
       {"styles", true, 1,
        "v@243[707,728] v@243[1030,1051] v@543[707,728] v@543[1030,1051] v@843[707,728] v@843[1030,1051]",
-       "h@737[176,1076] v@253[707,728] v@253[1030,1052] v@553[707,728] v@553[1030,1052] v@853[707,728] "
-       "v@853[1030,1052] h@427[175,477] h@427[775,1076]",
+       "h@1060[176,1076] v@253[707,728] v@253[1030,1052] v@553[707,728] v@553[1030,1052] v@853[707,728] "
+       "v@853[1030,1052]",
        ""},
       // A cell bottom border "none" leaves the table's bottom line, where
       // LibreOffice removes it (only "nil" removes it here). A cell's top
@@ -1793,7 +1792,7 @@ TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
     const char* name;
     int32_t pages;
     size_t firstPageWords;
-  } const cases[] = {{"table_page_overrun", 2, 80}, {"table_page_room", 1, 20 + 18 + 1}};
+  } const cases[] = {{"table_page_overrun", 2, 76}, {"table_page_room", 1, 20 + 18 + 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
