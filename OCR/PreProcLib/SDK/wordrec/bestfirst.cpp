@@ -2,6 +2,7 @@
 
 #include <float.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,6 +16,7 @@
 #include "dict/choice_vector.h"
 #include "vkstatus.h"
 #include "wordrec/matchtab.h"
+#include "wordrec/seam.h"
 
 namespace {
 
@@ -40,6 +42,65 @@ int32_t span_width(const int32_t* widths, int32_t start, int32_t end) {
     if (i < end) sum += gap_after(widths, i);
   }
   return sum;
+}
+
+// A full stop beside a letter or figure is a character of its own: a small
+// round piece on the baseline (baseline 64, x-height 128 units), clear of the
+// rest of the span. Merged in, it reads as the letter alone and the point is
+// lost ("2766.16" as "2766 16"), most often before the page's own shapes are
+// learnt.
+bool span_swallows_full_stop(CHOP_BLOB* pieces, const SEAM_ARRAY* seams, int32_t start, int32_t end) {
+  if (end <= start) return false;
+  constexpr int16_t kBaseline = 64, kBaselineSlack = 16, kMostSize = 40;
+  auto box = [&](int32_t i, TPOINT* top_left, TPOINT* bottom_right) {
+    const CHOP_BLOB* blob = blob_at(pieces, i);
+    if (!blob) return false;
+    blob_bounding_box(blob, top_left, bottom_right);
+    return true;
+  };
+  // A piece the chopper cut off a ring (of a "%", say) is no point: only a
+  // whole blob, no seam with a cut on either side.
+  auto cut_at = [&](int32_t joint) {
+    if (joint < 0 || joint >= seam_count(seams)) return false;
+    const CHOP_SEAM* seam = seam_at(seams, joint);
+    return seam && seam_split_count(seam) > 0;
+  };
+  auto whole = [&](int32_t i) { return !cut_at(i - 1) && !cut_at(i); };
+  // A point is one solid outline: the ring of a "%" or an old-style "0" has a hole.
+  auto solid = [&](int32_t i) {
+    const CHOP_BLOB* blob = blob_at(pieces, i);
+    const CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr;
+    return o && !o->next_outline && !o->child_outlines;
+  };
+  auto stop_like = [&](const TPOINT& top_left, const TPOINT& bottom_right) {
+    const int32_t width = bottom_right.x - top_left.x, height = top_left.y - bottom_right.y;
+    if (width <= 0 || height <= 0 || width > kMostSize || height > kMostSize) return false;
+    if (2 * width > 3 * height || 2 * height > 3 * width) return false;
+    return bottom_right.y >= kBaseline - kBaselineSlack && bottom_right.y <= kBaseline + kBaselineSlack;
+  };
+  TPOINT tl, br, other_tl, other_br;
+  // The last piece after the others.
+  if (whole(end) && solid(end) && box(end, &tl, &br) && stop_like(tl, br)) {
+    int32_t right = INT16_MIN;
+    for (int32_t i = start; i < end; ++i)
+      if (box(i, &other_tl, &other_br) && other_br.x > right) right = other_br.x;
+    if (right != INT16_MIN && tl.x > right) return true;
+  }
+  // The first piece before the others.
+  if (whole(start) && solid(start) && box(start, &tl, &br) && stop_like(tl, br)) {
+    int32_t left = INT16_MAX;
+    for (int32_t i = start + 1; i <= end; ++i)
+      if (box(i, &other_tl, &other_br) && other_tl.x < left) left = other_tl.x;
+    if (left != INT16_MAX && br.x < left) return true;
+  }
+  return false;
+}
+
+// Characters drawn with a point of their own ("%" has its lower ring).
+bool holds_point(const SEARCH_DEPS& deps, int32_t id) {
+  const CHAR_CODE_SET* set = deps.dict ? &deps.dict->char_set() : nullptr;
+  const char* text = set && id >= 0 ? set->id_to_unichar(id) : nullptr;
+  return text && text[0] && !text[1] && strchr("%!?;:", text[0]);
 }
 
 uint64_t bits_of(const SegmentationState* s) { return (static_cast<uint64_t>(s->part1) << 32) | s->part2; }
@@ -98,6 +159,10 @@ int state_character_choices(const SEARCH_DEPS& deps, sdk_instance* instance, SEG
       return ENGINE_OK;
     }
     const BLOB_CHOICE* first = first_choice(list);
+    if (span_swallows_full_stop(ctx->pieces, ctx->seams, pos, end) && !holds_point(deps, first->unichar_id)) {
+      *rejected = true;
+      return ENGINE_OK;
+    }
     uint8_t& scaled = ctx->scaled_cells[pos + static_cast<size_t>(end) * dim];
     // Each rule scales a cell once: the cell is shared by every state that
     // holds the same character, and scaling it again at each evaluation
