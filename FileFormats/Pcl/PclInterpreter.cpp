@@ -146,19 +146,13 @@ int RunPjl(Loop* L) {
 
 // An HP-GL/2 block: the bytes up to the next escape, drawn unless scanning.
 int RunHpgl(Loop* L) {
-  uint8_t b = 0;
-  int st;
   std::string block;
   // PS sizes a plot's page only when nothing was drawn before the block.
   const uint8_t marked = L->s->flagsA & kFlagAMarked;
-  while ((st = ReadStreamByte(L->in, &b)) == VK_SUCCESS) {
-    if (b == kEsc) {
-      UnreadStreamByte(L->in);
-      break;
-    }
-    if (b > ' ') Mark(L);
-    block.push_back(static_cast<char>(b));
-  }
+  // The scan needs only whether the block carries ink, not its bytes.
+  bool ink = false;
+  const int st = ReadStreamUntil(L->in, kEsc, L->scanning ? nullptr : &block, &ink);
+  if (ink) Mark(L);
   L->personality = kPcl;
   if (!L->scanning && !block.empty() && block.size() < 0x7FFFFFFFu) {
     const uint8_t after = L->s->flagsA & kFlagAMarked;

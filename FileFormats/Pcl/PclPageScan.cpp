@@ -15,6 +15,9 @@ struct QuickScan {
   PageStartRecord defaults;
   bool content = false;
   int32_t advances = 0;
+  // A label's text is no command: "PG;" inside it advances nothing.
+  bool inLabel = false;
+  uint8_t terminator = 3;
 
   void AppendPageStart(int64_t offset) {
     if (list->empty()) list->push_back(defaults);
@@ -54,6 +57,12 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
     int32_t i = 0;
     while (i < stop) {
       const uint8_t b = w[i];
+      if (q.inLabel) {
+        // The text runs to the terminator, ";", a double quote, NUL or the block's end.
+        if (b == q.terminator || b == ';' || b == '"' || b == 0 || b == kEsc) q.inLabel = false;
+        if (b != kEsc) ++i;
+        continue;
+      }
       if (b == kEsc && i + 1 < got) {
         const uint8_t c = w[i + 1];
         if (c == '%') {
@@ -102,6 +111,13 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
             continue;
           }
           q.content = true;
+          if (Matches(w, got, i, "LB")) {
+            q.inLabel = true;
+            i += 2;
+            continue;
+          }
+          if (Matches(w, got, i, "IN")) q.terminator = 3;
+          if (Matches(w, got, i, "DT")) q.terminator = i + 2 >= got || w[i + 2] == ';' ? 3 : w[i + 2];
           if (i + 1 < got && ((w[i + 1] >= 'A' && w[i + 1] <= 'Z') || (w[i + 1] >= 'a' && w[i + 1] <= 'z'))) {
             i += 2;
             continue;

@@ -76,6 +76,30 @@ int ReadStreamBlock(PclStream* s, void* buffer, int64_t count) {
   return done == count ? VK_SUCCESS : VK_ERR_END_OF_DATA;
 }
 
+int ReadStreamUntil(PclStream* s, uint8_t stop, std::string* out, bool* ink) {
+  for (;;) {
+    if (s->remaining <= 0) return VK_ERR_END_OF_DATA;
+    s->lastPosition = s->position;
+    if (!Buffered(s) && !Fill(s)) {
+      if (s->position >= s->streamEnd) s->remaining = 0;
+      return VK_ERR_END_OF_DATA;
+    }
+    const uint8_t* p = s->buffer + (s->position - s->bufferStart);
+    int64_t avail = s->bufferStart + s->bufferLength - s->position;
+    if (avail > s->remaining) avail = s->remaining;
+    const auto* hit = static_cast<const uint8_t*>(std::memchr(p, stop, static_cast<size_t>(avail)));
+    const int64_t n = hit ? hit - p : avail;
+    for (int64_t i = 0; i < n && !*ink; ++i) *ink = p[i] > ' ';
+    if (out) out->append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+    s->position += n;
+    s->remaining -= n;
+    if (hit) {
+      s->lastPosition = s->position;
+      return VK_SUCCESS;
+    }
+  }
+}
+
 int SkipStreamBytes(PclStream* s, int64_t count) {
   if (count <= 0) return VK_SUCCESS;
   if (s->remaining <= 0) return VK_ERR_END_OF_DATA;

@@ -6,6 +6,7 @@
 #define VK_PCL_PCLSTREAM_H
 
 #include <cstdint>
+#include <string>
 
 #include "vkkrn_io.h"
 
@@ -36,6 +37,9 @@ int OpenPageStream(PclStream* s, VKRHANDLE handle, int64_t start);
 int ReadStreamByte(PclStream* s, uint8_t* out);
 void UnreadStreamByte(PclStream* s);
 int ReadStreamBlock(PclStream* s, void* buffer, int64_t count);
+// Reads up to the next stop byte (left unread) or the window's end, appending
+// to out when given; *ink becomes true once a byte above space is passed.
+int ReadStreamUntil(PclStream* s, uint8_t stop, std::string* out, bool* ink);
 // Passes over count bytes (as ReadStreamBlock without keeping them).
 int SkipStreamBytes(PclStream* s, int64_t count);
 int SetStreamPosition(PclStream* s, int64_t position);

@@ -1181,3 +1181,76 @@ TEST(PclRaster, RasterPagesComposedAtLowerResolutionsLookLikeTheDrawnPage) {
     }
 }
 
+
+namespace {
+
+struct PlotScan {
+  size_t pages = 0;
+  std::vector<size_t> objects;  // per page, from interpreting it
+  double width = 0, length = 0;  // of page 1
+};
+
+PlotScan ScanAndInterpret(const std::string& bytes, bool plot) {
+  PlotScan r;
+  MemoryFile file(bytes);
+  const VKRHANDLE h = file.Open();
+  PclLoadOptions options{};
+  PageList pages;
+  BuildPageList(h, options, &pages, plot ? 1 : 0);
+  r.pages = pages.size();
+  for (size_t page = 1; page <= pages.size(); ++page) {
+    auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
+    InitInterpreterState(s.get(), options);
+    if (plot) s->flagsB |= kFlagBHpglStream;
+    VecDrawing d{};
+    V_VecInit(&d);
+    s->drawing = &d;
+    EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, static_cast<int32_t>(page)), VK_SUCCESS);
+    std::vector<Item> items;
+    V_VecEnumObjectsRaw(&d, CollectAll, &items);
+    r.objects.push_back(items.size());
+    if (page == 1) r.width = s->pageWidth, r.length = s->pageLength;
+    ReleaseInterpreterState(s.get());
+    V_VecFree(&d);
+  }
+  V_RedirectedClose(h);
+  return r;
+}
+
+}  // namespace
+
+// The page scan reads plot blocks without keeping them: page counts and
+// sizes stay those the interpretation of each page finds, also when a block
+// spans the reader's buffers or an escape sits on a buffer's edge.
+TEST(PclHpgl, PageScanOfPlotBlocksAgreesWithTheInterpretation) {
+  const std::string pad(8186, ' ');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool plot;
+    size_t pages;
+    size_t blank = 0;  // the one page drawn empty, if any
+  } cases[] = {
+      {"one page", "IN;SP1;PA100,100;PD2000,2000;PU;", true, 1},
+      {"two advances", "IN;SP1;PD100,100;PG;SP1;PD300,300;PG;", true, 2},
+      {"blank page between", "IN;SP1;PD100,100;PG;PG;SP1;PD300,300;PG;", true, 3, 2},
+      {"advance in a label", "IN;SP1;PD100,100;LBPG;\x03PU;PD200,200;PG;", true, 1},
+      {"label across scan windows", "IN;SP1;PD100,100;LB" + std::string(5000, 'x') + "PG;PD200,200;PG;", true, 1},
+      {"after a label", "IN;SP1;LBab\x03PG;SP1;PD300,300;PG;", true, 2},
+      {"escape on a buffer edge", "IN;SP1;PD100,100;" + pad + "\x1b%0APU;", true, 1},
+      {"long block", "IN;SP1;PD" + std::string(20000, '1') + ",5;PG;", true, 1},
+      {"only spaces", std::string(9000, ' '), true, 1, 1},
+      {"inside a job", "\x1b" "E\x1b%0BIN;SP1;PD100,100;PU;\x1b%0A\x0c\x1b%0BIN;SP1;PD50,50;\x1b%0A\x0c", false, 2},
+      {"job block on a buffer edge", "\x1b" "E\x1b%0BIN;SP1;PD100,100;" + pad + "\x1b%0A\x0c" "abc\x0c", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlotScan r = ScanAndInterpret(c.bytes, c.plot);
+    EXPECT_EQ(r.pages, c.pages);
+    EXPECT_GT(r.width, 0);
+    EXPECT_GT(r.length, 0);
+    // Every page carries what was drawn on it, a blank one nothing.
+    for (size_t i = 0; i < r.objects.size(); ++i)
+      EXPECT_EQ(r.objects[i] > 0, i + 1 != c.blank) << "page " << i + 1;
+  }
+}
