@@ -55,6 +55,9 @@ enum VecKind {
 #define VEC_OBJ_EXCLUDED 0x004u
 #define VEC_OBJ_TRANSFORMED 0x200u
 #define VEC_OBJ_CLIP 0x400u
+/* A raster object that is a glyph: shrunk by more than half, its set pixels
+ * keep their ink as a font rasteriser's would. */
+#define VEC_OBJ_RASTER_GLYPH 0x2000u
 
 /* Drawing state flags. */
 #define VEC_STATE_CHANGED 0x01u

@@ -442,6 +442,7 @@ struct DirectRaster {
   std::vector<uint8_t> bits;  // rows of (source width + 7) / 8 bytes, set bits black
   std::vector<int32_t> columns;  // first source column of each device column, and the end
   bool transparent = false;      // white pixels leave what lies below
+  bool glyph = false;            // shrunk by more than half, set pixels keep their ink
 };
 
 struct DirectPage {
@@ -461,7 +462,7 @@ bool Whole(double v, int32_t* out) {
 int CollectDirectRaster(VecDrawing*, void* descriptor, void* user) {
   auto* page = static_cast<DirectPage*>(user);
   auto* header = static_cast<VecObject*>(descriptor);
-  if (header->kind != VEC_KIND_RASTER || (header->flags & ~kRasterTransparent) != 0 ||
+  if (header->kind != VEC_KIND_RASTER || (header->flags & ~(kRasterTransparent | VEC_OBJ_RASTER_GLYPH)) != 0 ||
       (page->layer != -2 && header->layer != page->layer)) {
     page->usable = false;
     return 0;
@@ -480,6 +481,7 @@ int CollectDirectRaster(VecDrawing*, void* descriptor, void* user) {
   const double y1 = (page->pageHeight - std::fmin(o->p1.y, o->p2.y)) * sy;
   // Transparent only by its white (index 0) pixels, or opaque.
   d.transparent = (header->flags & kRasterTransparent) && (b.Flags & VK_BMF_TRANSPARENT);
+  d.glyph = d.transparent && (header->flags & VEC_OBJ_RASTER_GLYPH);
   const bool plain = d.transparent ? static_cast<uint32_t>(b.TransparentColor) == VK_PALETTEINDEX(0)
                                    : !(header->flags & kRasterTransparent) || !(b.Flags & VK_BMF_TRANSPARENT);
   bool placed = b.BitsPerPixel == 1 && whiteBlack && plain && !b.Region && b.Data &&
@@ -590,7 +592,14 @@ int RenderRasterPageDirect(FilterLoadRecord* r, VecDrawing* d) {
         }
         const int32_t area = (sy1 - sy0) * (sx1 - sx0);
         uint8_t* p = &row[static_cast<size_t>(x) * 3];
-        // Transparent: the white share of the box keeps the grey below.
+        // Transparent: the white share of the box keeps the grey below. A
+        // glyph shrunk by more than half inks twice its covered share, as
+        // the vector renderer does, so thin strokes stay dark.
+        if (ras.glyph && ras.width * 2 < ras.sourceWidth && ras.height * 2 < ras.sourceHeight) {
+          const int32_t ink = std::min(255, (2 * 255 * black + area / 2) / area);
+          p[0] = p[1] = p[2] = static_cast<uint8_t>((p[0] * (255 - ink) + 127) / 255);
+          continue;
+        }
         const uint8_t v = ras.transparent ? static_cast<uint8_t>((p[0] * (area - black) + area / 2) / area)
                                           : static_cast<uint8_t>(255 - (255 * black + area / 2) / area);
         p[0] = p[1] = p[2] = v;

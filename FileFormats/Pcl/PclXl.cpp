@@ -1674,7 +1674,7 @@ int DrawBitmapGlyph(Xl& x, const XlFont& f, const BitmapGlyph& g) {
     // (kerning, italics, small sizes) and must not erase their ink.
     o.bitmap.bitmap.Flags |= VK_BMF_TRANSPARENT;
     o.bitmap.bitmap.TransparentColor = static_cast<int32_t>(VK_PALETTEINDEX(0));
-    o.header.flags |= kRasterTransparent;
+    o.header.flags |= kRasterTransparent | VEC_OBJ_RASTER_GLYPH;
     const VecPoint a = Map(x, ox, oy), b = Map(x, ox + g.width * sx, oy + g.height * sy);
     o.p1 = {std::min(a.x, b.x), std::max(a.y, b.y), 0, 0};
     o.p2 = {std::max(a.x, b.x), std::min(a.y, b.y), 0, 0};

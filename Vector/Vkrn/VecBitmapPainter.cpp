@@ -3,6 +3,7 @@
 // the view's rotation about Z.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Render.h"
 #include "VecInternal.h"
@@ -81,6 +82,49 @@ int Rotate(BITMAPHANDLE* bm, double z) {
   return r;
 }
 
+// A glyph's two-colour bitmap whose clear pixels are see-through, shrunk
+// by more than half each way: each device pixel takes the
+// set colour with the ink of its box of source pixels, raised as a font
+// rasteriser would so that a stroke a device pixel wide stays dark where an
+// average would leave it light grey. 32 bits with alpha; 1: not such a case.
+int ShrinkTransparentMono(BITMAPHANDLE* bm, int32_t w, int32_t h) {
+  const int32_t sw = bm->Width, sh = bm->Height;
+  if (bm->BitsPerPixel != 1 || !bm->Palette || !bm->Data || bm->Region || !(bm->Flags & VK_BMF_TRANSPARENT) ||
+      w <= 0 || h <= 0 || int64_t(w) * 2 >= sw || int64_t(h) * 2 >= sh)
+    return 1;
+  const uint32_t clear = static_cast<uint32_t>(bm->TransparentColor);
+  if ((clear & 0xFF000000u) != 0x01000000u || (clear & 0xFFFF) > 1) return 1;  // palette index 0 or 1
+  const int inkIndex = (clear & 0xFFFF) == 0 ? 1 : 0;
+  const VK_RGBQUAD ink = bm->Palette[inkIndex];
+  BITMAPHANDLE out{};
+  int r = V_CreateBitmap(&out, sizeof(BITMAPHANDLE), VK_MEMORY_CONVENTIONAL, w, h, 32, VK_ORDER_BGR, nullptr,
+                         VK_VIEW_TOPLEFT, nullptr, 0);
+  if (r != VK_SUCCESS) return r;
+  std::vector<int32_t> columns(static_cast<size_t>(w) + 1);
+  for (int32_t x = 0; x <= w; ++x) columns[size_t(x)] = static_cast<int32_t>(int64_t(x) * sw / w);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t y0 = static_cast<int32_t>(int64_t(y) * sh / h), y1 = static_cast<int32_t>(int64_t(y + 1) * sh / h);
+    uint8_t* dst = out.Data + int64_t(y) * out.BytesPerLine;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t x0 = columns[size_t(x)], x1 = columns[size_t(x) + 1];
+      int32_t set = 0;
+      for (int32_t sy = y0; sy < y1; ++sy) {
+        const int32_t row = bm->ViewPerspective == VK_VIEW_BOTTOMLEFT ? sh - 1 - sy : sy;
+        const uint8_t* bits = bm->Data + int64_t(row) * bm->BytesPerLine;
+        for (int32_t sx = x0; sx < x1; ++sx) set += ((bits[sx >> 3] >> (7 - (sx & 7))) & 1) == inkIndex;
+      }
+      const int32_t area = std::max(1, (y1 - y0) * (x1 - x0));
+      // Twice the covered share, so a box half covered is fully inked.
+      const int32_t alpha = std::min(255, (2 * 255 * set + area / 2) / area);
+      uint8_t* p = dst + int64_t(x) * 4;
+      p[0] = ink.rgbBlue, p[1] = ink.rgbGreen, p[2] = ink.rgbRed, p[3] = static_cast<uint8_t>(alpha);
+    }
+  }
+  V_FreeBitmap(bm);
+  *bm = out;
+  return VK_SUCCESS;
+}
+
 }  // namespace
 
 int VecPaintBitmap(Render* renderer, const BITMAPHANDLE* bitmap, const VecTransformContext* ctx,
@@ -96,7 +140,11 @@ int VecPaintBitmap(Render* renderer, const BITMAPHANDLE* bitmap, const VecTransf
   BITMAPHANDLE* bm = &copy.h;
   const double z = ctx->rotation.z;
   const int32_t w = rc.right - rc.left, h = rc.bottom - rc.top;
-  if ((flags & 0x20) && bm->BitsPerPixel != 32) {
+  int shrunk = 1;
+  if ((flags & 0x20) && (flags & VEC_OBJ_RASTER_GLYPH) && z == 0) shrunk = ShrinkTransparentMono(bm, w, h);
+  if (shrunk != 1) {
+    r = shrunk;
+  } else if ((flags & 0x20) && bm->BitsPerPixel != 32) {
     r = PrepareTransparency(bm);
   } else {
     if (z != 0 && std::fmod(z, 90) != 0 && bm->BitsPerPixel != 32)

@@ -301,6 +301,7 @@ TEST(PclXl, BitmapGlyphsScaleByTheFontAndSessionResolutions) {
       EXPECT_NEAR(std::fabs(o.pts[1].x - o.pts[0].x), c.width, 1e-6) << c.session << " " << c.segments.size();
       EXPECT_NEAR(std::fabs(o.pts[1].y - o.pts[0].y), c.height, 1e-6) << c.session << " " << c.segments.size();
       EXPECT_TRUE(o.flags & kRasterTransparent);
+      EXPECT_TRUE(o.flags & VEC_OBJ_RASTER_GLYPH);
     }
     // The second glyph follows the first by its width and left offset, scaled alike.
     EXPECT_NEAR(p.objs[1].pts[0].x - p.objs[0].pts[0].x, c.width * 10 / 8, 1e-6) << c.session;
@@ -654,6 +655,47 @@ TEST(PclXl, GhostscriptJobsAtEachResolutionKeepEveryPagesOrientation) {
       std::printf("%s page %d: blurred SSIM %.4f (3 x 3: %.4f)\n", job, page, ssim, BlurredSsim(aligned, ref));
       EXPECT_GE(ssim, 0.95) << job << " page " << page;
     }
+  }
+}
+
+// Ghostscript's downloaded bitmap glyphs of 12 pt text, 300 and 600 dpi,
+// drawn at 75 dpi: shrunk four and eight times, their strokes keep the
+// darkness of Ghostscript's own 75 dpi rendering (a box average left them
+// light grey, about half the ink), and the page agrees with it.
+TEST(PclXl, SmallBitmapGlyphsShrunkKeepTheirStrokesDark) {
+  if (GsDir().empty() || access((GsDir() + "/times_pxlmono_300.pxl").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "Ghostscript or reportlab missing";
+  const Grey ref = ReadPgm(GsDir() + "/times_ref.pgm");
+  ASSERT_GT(ref.w, 0);
+  // Mean ink (255 - grey) of the pixels darker than mid-grey, and all the page's ink.
+  auto ink = [](const Grey& g, double* total) {
+    double sum = 0;
+    int n = 0;
+    *total = 0;
+    for (double v : g.v) {
+      *total += 255 - v;
+      if (v < 128) sum += 255 - v, ++n;
+    }
+    return n ? sum / n : 0.0;
+  };
+  double refTotal = 0;
+  const double refInk = ink(ref, &refTotal);
+  ASSERT_GT(refInk, 0);
+  for (const char* job : {"pxlmono_300", "pxlmono_600", "pxlcolor_300", "pxlcolor_600"}) {
+    int32_t count = 0;
+    const Grey got = LoadGrey(pcl_test::Slurp(GsDir() + "/times_" + job + ".pxl"), 1, &count, 75);
+    ASSERT_GT(got.w, 0) << job;
+    EXPECT_NEAR(got.w, ref.w, 2) << job;
+    EXPECT_NEAR(got.h, ref.h, 2) << job;
+    double total = 0;
+    const double level = ink(got, &total);
+    const double ssim = BlurredSsim(got, ref);
+    std::printf("%s at 75 dpi: text ink %.1f (Ghostscript %.1f), page ink %.2f of its, blurred SSIM %.4f\n", job,
+                level, refInk, total / refTotal, ssim);
+    EXPECT_GE(level, 0.85 * refInk) << job;
+    EXPECT_GT(total, 0.8 * refTotal) << job;
+    EXPECT_LT(total, 1.4 * refTotal) << job;
+    EXPECT_GE(ssim, 0.92) << job;
   }
 }
 
