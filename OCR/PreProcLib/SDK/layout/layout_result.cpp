@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ccstruct/list_elements.h"
+#include "textord/row_lists.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ LAYOUT_RESULT* new_layout_result() { return static_cast<LAYOUT_RESULT*>(calloc(1
 
 void free_layout_blocks_in_progress(LAYOUT_RESULT* result) {
   if (!result || !result->blocks_in_progress) return;
+  // Row blobs that no word took still own their outlines.
+  cleanup_blocks(result->blocks_in_progress);
   delete result->blocks_in_progress;  // destroys every block in progress
   result->blocks_in_progress = nullptr;
 }
