@@ -276,6 +276,19 @@ int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
 }
 
 // The prepared floating shapes anchored in the line first..last.
+// A line's drawing state before its first character.
+void StartLine(DocPageContext* ctx, bool first, double height, double ascent, double descent) {
+  ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
+  ctx->firstLine = first ? 1 : 0;
+  ctx->lineHeight = ctx->lineBoxHeight = height;
+  ctx->ascent = ascent;
+  ctx->descent = descent;
+  ctx->baselineAtBottom = 0;
+  ctx->spaceCount = 0;
+  ctx->spaceExtra = ctx->justificationBase = 0;
+  ctx->listIndent = 0;
+}
+
 int32_t DrawLineShapes(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first, int32_t last) {
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = story->chars[k];
@@ -324,15 +337,7 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
     if (draw) {
       ctx->frameBase = static_cast<int32_t>(std::fmax(std::fmin(left, 1e9), -1e9));
       ctx->lineWidth = width;
-      ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
-      ctx->firstLine = i == paraFirst ? 1 : 0;
-      ctx->lineHeight = ctx->lineBoxHeight = h;
-      ctx->ascent = ascent;
-      ctx->descent = descent;
-      ctx->baselineAtBottom = 0;
-      ctx->spaceCount = 0;
-      ctx->spaceExtra = ctx->justificationBase = 0;
-      ctx->listIndent = 0;
+      StartLine(ctx, i == paraFirst, h, ascent, descent);
       ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
       const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= limit;
       const int32_t status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceFrame, 0, 0, 0, 0,
@@ -470,11 +475,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         ctx->rightCut = ctx->lineWidth - wrapLimit;
         ctx->lineWidth = wrapLimit;
       }
-      ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
-      ctx->firstLine = i == paraFirst ? 1 : 0;
-      ctx->lineHeight = ctx->lineBoxHeight = h;
-      ctx->ascent = ascent;
-      ctx->descent = descent;
+      StartLine(ctx, i == paraFirst, h, ascent, descent);
       // A line holding a picture stands on its baseline at the line's bottom.
       for (int32_t k = i; k <= j; ++k)
         if (story->chars[k].kind == kDocCharPicture) {
@@ -494,10 +495,6 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         const double shift = (para.dropCapLines - 1) * pitch + nextAscent - story->chars[letter].ascentPart;
         if (std::isfinite(shift) && story->chars[letter].ascentPart > 0) dropShift = shift;
       }
-      ctx->baselineAtBottom = 0;
-      ctx->spaceCount = 0;
-      ctx->spaceExtra = ctx->justificationBase = 0;
-      ctx->listIndent = 0;
       ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
       ctx->labelOriginY = ctx->penY;
       if (c.listParagraph && c.listLabel && i == paraFirst && !c.tableDepth) {

@@ -203,13 +203,13 @@ SheetHeaderText SheetHeader_Parse(const char* code, size_t length, const SheetHe
         // &"face,style"; "-" keeps the default face.
         size_t j = i;
         while (j < length && code[j] && code[j] != '"') ++j;
-        const std::string spec(code + i, j - i);
+        const std::string fontCode(code + i, j - i);
         i = j < length && code[j] ? j + 1 : j;
-        const size_t comma = spec.find(',');
-        const std::string face = spec.substr(0, comma);
+        const size_t comma = fontCode.find(',');
+        const std::string face = fontCode.substr(0, comma);
         style.face = face == "-" ? std::string() : face;
         if (comma != std::string::npos) {
-          const std::string words = spec.substr(comma + 1);
+          const std::string words = fontCode.substr(comma + 1);
           style.bold = d::ContainsWord(words, "bold");
           style.italic = d::ContainsWord(words, "italic") || d::ContainsWord(words, "oblique");
         }
