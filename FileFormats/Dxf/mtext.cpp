@@ -50,6 +50,7 @@ std::string ParseMTextCodes(const std::string& in, int* underline, std::string* 
   // The format in force, and the formats a brace group returns to.
   MTextRun format;
   std::vector<MTextRun> saved;
+  size_t unsaved = 0;  // groups opened past the saved depth
   size_t runStart = 0;
   auto cut = [&]() {
     if (!runs) return;
@@ -67,13 +68,18 @@ std::string ParseMTextCodes(const std::string& in, int* underline, std::string* 
     const char c = in[i];
     if (c == '{') {
       depth++;
-      if (saved.size() < 64) saved.push_back(format);
+      if (saved.size() < 64)
+        saved.push_back(format);
+      else
+        unsaved++;  // deeper groups keep the format they started in
       continue;
     }
     if (c == '}') {
       if (depth > 0) depth--;
       cut();
-      if (!saved.empty()) {
+      if (unsaved > 0) {
+        unsaved--;
+      } else if (!saved.empty()) {
         format = saved.back();
         saved.pop_back();
       }

@@ -691,9 +691,10 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
     const ODrawRecord* child = Child(first, kODrawChildAnchor);
     const ODrawRecord* fopt = Child(first, kODrawFopt);
     int32_t rotation = 0;
-    if (fopt) {
+    {
+      // The table mark may stand in the tertiary table alone.
       PptShapeContext gc;
-      PptViwer_ReadShapeProperties(p, fopt, &gc);
+      PptViwer_ReadShapeProperties(p, fopt, &gc);  // defaults without a record
       PptViwer_MergeTertiaryTable(Child(first, kODrawTertiaryFopt), &gc);
       rotation = gc.rotation;
       g.table = (gc.tableProperties & 1) != 0;

@@ -126,4 +126,22 @@ TEST(DxfGeometry, Vectors) {
   EXPECT_DOUBLE_EQ(a1, 0);
 }
 
+// Brace groups nested past the depth the parser keeps still close in step:
+// the text after the deep groups has its own group's format again.
+TEST(DxfMTextCodes, GroupsPastTheKeptDepthCloseInStep) {
+  const std::string in = "{\\H2x;a" + std::string(70, '{') + "b" + std::string(70, '}') + "c}d";
+  int underline = 0, charSet = 0;
+  std::string face;
+  std::vector<MTextRun> runs;
+  EXPECT_EQ(ParseMTextCodes(in, &underline, &face, &charSet, &runs), "abcd");
+  auto heightOf = [&](char c) {
+    for (const MTextRun& r : runs)
+      if (r.text.find(c) != std::string::npos) return r.height;
+    return -1.0;
+  };
+  EXPECT_DOUBLE_EQ(heightOf('a'), 2);
+  EXPECT_DOUBLE_EQ(heightOf('c'), 2);
+  EXPECT_DOUBLE_EQ(heightOf('d'), 1);
+}
+
 }  // namespace
