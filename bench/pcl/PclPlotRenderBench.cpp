@@ -31,11 +31,11 @@ int main() {
     vkbench::RunShell("rm -rf " + dir);
     return 1;
   }
-  int pages = 0;
+  int status = 0;
   double ours = 1e9, theirs = 1e9;
   bool ok = true;
   vkbench::BestAlternating(
-      3, [&] { ok = (pages = pcl_bench::AllPages(dir + "/bench.plt", 100)) == 1 && ok; },
+      3, [&] { ok = (status = pcl_bench::AllPages(dir + "/bench.plt", 100)) == 1 && ok; },
       [&] {
         ok = vkbench::RunShell("hp2xx -q -m png -d 100 -f " + dir + "/out.png " + dir + "/bench.plt > /dev/null 2>&1") ==
                  0 &&
@@ -44,7 +44,7 @@ int main() {
       &ours, &theirs);
   vkbench::RunShell("rm -rf " + dir);
   if (!ok || pcl_bench::Counted().dark < 100000) {
-    std::fprintf(stderr, "pcl_plot_render: a run failed (%d pages, %lld dark pixels)\n", pages,
+    std::fprintf(stderr, "pcl_plot_render: a run failed (status %d, %lld dark pixels)\n", status,
                  static_cast<long long>(pcl_bench::Counted().dark));
     return 1;
   }

@@ -1472,10 +1472,11 @@ int32_t DctCodec::PrepareDecode() {
       if (!s->convert && !c->CoefficientsOnly)
         status = VK_ERR_NOT_AVAILABLE;
     }
-    if (status == 0)
-      status = BuildScanTables(c, s);
     if (status == 0) {
-      s->mode = stored ? kProgressive : kSequential;
+      s->mode = stored ? kProgressive : kSequential;  // the tables built depend on it
+      status = BuildScanTables(c, s);
+    }
+    if (status == 0) {
       s->mcusX = (static_cast<int64_t>(c->ImageWidth) + c->McuWidthPx - 1) / c->McuWidthPx;
       s->mcusY = (static_cast<int64_t>(c->ImageHeight) + c->McuHeightPx - 1) / c->McuHeightPx;
       PixelBytes(pixelCode, &s->bytesPerPixelNum, &s->bytesPerPixelDen);

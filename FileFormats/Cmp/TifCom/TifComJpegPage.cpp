@@ -142,7 +142,7 @@ int32_t TifComJpegOfPage(const uint8_t* file, size_t length, int32_t page, std::
   // intervals of their own.
   const uint8_t* sof = first.data() + p.sof;
   const size_t sofLength = static_cast<size_t>(sof[2]) << 8 | sof[3];
-  if (p.dri || sofLength < 8 + 3u * sof[9] || sof[9] == 0)
+  if (p.dri || sofLength < 8 || sofLength < 8 + 3u * sof[9] || sof[9] == 0)  // sof[9] lies in the segment
     return VK_ERR_NOT_AVAILABLE;
   int32_t hmax = 1, vmax = 1;
   for (int32_t c = 0; c < sof[9]; c++)
