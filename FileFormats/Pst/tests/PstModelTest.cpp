@@ -434,7 +434,7 @@ TEST_P(ReadpstStores, ReadpstExportsTheModelsSubjectsAndBodies) {
   int checked = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::string out = fx.dir + "/readpst_" + GetParam() + std::to_string(attempt);
-    ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir + "/" + GetParam() +
+    ASSERT_EQ(0, std::system(("rm -rf " + out + " && mkdir -p " + out + " && readpst -q -e -o " + out + " " + fx.dir + "/" + GetParam() +
                               " >/dev/null 2>&1").c_str()));
     if (attempt == 0) {
       PstStore s;
@@ -479,7 +479,7 @@ TEST(PstModel, LargeOstListsTheMessagesReadpstLists) {
   const std::string store = fx.dir + "/ost2013_many.ost", out = fx.dir + "/readpst_many";
   EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][0].GetInt(), 1);
   EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][1].GetInt(), 1);
-  ASSERT_EQ(0, std::system(("mkdir -p " + out + " && readpst -q -e -o " + out + " " + store + " >/dev/null 2>&1 && "
+  ASSERT_EQ(0, std::system(("rm -rf " + out + " && mkdir -p " + out + " && readpst -q -e -o " + out + " " + store + " >/dev/null 2>&1 && "
                             "find " + out + " -name '*.eml' -exec grep -h '^Subject: ' {} + | sort > " + out +
                             "/subjects.txt").c_str()));
   std::vector<std::string> theirs, ours;
