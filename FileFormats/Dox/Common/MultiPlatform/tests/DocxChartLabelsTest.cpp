@@ -1,6 +1,6 @@
 // Pie charts of make_docx_pie_fixtures.py beside LibreOffice's pages of the
 // same files: every data label LibreOffice shows is drawn near where it
-// stands there, in the number format and with the parts the labels ask
+// stands there, in the number format and with the pieces the labels ask
 // for, and the chart area looks alike (blurred similarity at 96 dpi).
 #include <gtest/gtest.h>
 

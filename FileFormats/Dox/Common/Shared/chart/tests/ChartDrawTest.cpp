@@ -674,7 +674,7 @@ TEST(ChartPie, PlotMarginAndManualLayout) {
   }
 }
 
-// A pie's data labels: the parts they show, in their number format (or the
+// A pie's data labels: the pieces they show, in their number format (or the
 // values' own), joined by their separator; labels that are deleted, show
 // nothing or belong to another reader's model draw no text.
 TEST(ChartPie, DataLabelTexts) {
