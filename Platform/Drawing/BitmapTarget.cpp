@@ -211,6 +211,18 @@ void BitmapTarget::Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const {
   }
 }
 
+bool BitmapTarget::SolidSpansFor(const Color& c, SolidSpans& out) const {
+  const int32_t bpp = bitmap_->BitsPerPixel;
+  if (c.a != 255 || (bpp != 24 && bpp != 32)) return false;
+  const bool rgb = bitmap_->Order == VK_ORDER_RGB;
+  out.row0 = Row(0);
+  out.rowStep = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
+                                                               : int64_t(bitmap_->BytesPerLine);
+  out.bytes = bpp / 8;
+  out.pixel[0] = rgb ? c.r : c.b, out.pixel[1] = c.g, out.pixel[2] = rgb ? c.b : c.r, out.pixel[3] = 255;
+  return true;
+}
+
 void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
                              const Color& c, const int32_t* spans, int32_t spanShift, bool paddedCoverage) {
   if (w <= 0 || h <= 0) return;

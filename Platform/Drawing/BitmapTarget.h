@@ -12,6 +12,23 @@
 
 namespace vkdrw {
 
+// Rows an opaque colour is written into directly: the bytes blending it
+// through full coverage gives, without a coverage mask.
+struct SolidSpans {
+  uint8_t* row0 = nullptr;  // first byte of row 0
+  int64_t rowStep = 0;      // bytes from one row to the next
+  int32_t bytes = 0;        // per pixel: 3 or 4
+  uint8_t pixel[4] = {};
+  void Fill(int32_t x, int32_t y, int32_t w) const {
+    uint8_t* p = row0 + y * rowStep + int64_t(x) * bytes;
+    if (bytes == 3) {
+      for (int32_t i = 0; i < w; ++i, p += 3) p[0] = pixel[0], p[1] = pixel[1], p[2] = pixel[2];
+    } else {
+      for (int32_t i = 0; i < w; ++i, p += 4) p[0] = pixel[0], p[1] = pixel[1], p[2] = pixel[2], p[3] = pixel[3];
+    }
+  }
+};
+
 class BitmapTarget {
  public:
   // Checks the handle; returns a status (1 when it can be drawn into).
@@ -34,6 +51,8 @@ class BitmapTarget {
   void BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
                  const Color& color, const int32_t* spans = nullptr, int32_t spanShift = 0,
                  bool paddedCoverage = false);
+  // False unless the colour is opaque and the depth one SolidSpans writes.
+  bool SolidSpansFor(const Color& color, SolidSpans& out) const;
 
  private:
   uint8_t* Row(int32_t y) const;

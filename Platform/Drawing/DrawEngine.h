@@ -211,6 +211,8 @@ class EngineImpl : public Object<Engine> {
   std::vector<uint8_t> row_;   // one row of partial coverage
   std::vector<SampledPiece> pieces_;  // a sampled stroke's pieces
   std::vector<PointD> points_;        // one figure's device points
+  std::vector<size_t> pointPieces_;   // the stroke piece that reached each
+  std::vector<PathGeometry::Figure> figures_;
   bool exactBoxes_ = true;
 };
 

@@ -27,11 +27,14 @@ int32_t CeilInt(double v) {
 }
 PointD Fixed(const PointD& p) { return {Fixed(p.x), Fixed(p.y)}; }
 
-// Sets the mask bytes of the pixels whose centres lie in the convex polygon
-// q; a centre on a top or left edge is inside, on a bottom or right one
-// outside, so pieces sharing an edge leave no gap and the union is exact.
-void MarkConvex(const SampledPiece& piece, double ox, double oy, uint8_t* mask, int32_t stride, int32_t w,
-                int32_t h) {
+// Hands sink(row, c0, c1) the pixels [c0, c1) of each row whose centres lie
+// in the convex polygon q, rows [r0, r1) and columns [c0, c1) of a grid
+// whose pixel (0, 0) starts at (ox, oy); a centre on a top or left edge is
+// inside, on a bottom or right one outside, so pieces sharing an edge leave
+// no gap and the union is exact.
+template <class Sink>
+void SampleConvex(const SampledPiece& piece, double ox, double oy, int32_t rowLo, int32_t rowHi, int32_t colLo,
+                  int32_t colHi, Sink&& sink) {
   // Each edge's rows and its x at a row's centre: a step per row.
   struct Edge { double y0, y1, x0, dxdy; } edges[4];
   int ne = 0;
@@ -47,8 +50,8 @@ void MarkConvex(const SampledPiece& piece, double ox, double oy, uint8_t* mask, 
     const double dxdy = (bottom.x - top.x) / (bottom.y - top.y);
     edges[ne++] = {top.y, bottom.y, top.x - top.y * dxdy, dxdy};
   }
-  const int32_t r0 = std::max<int32_t>(0, CeilInt(ymin - oy - 0.5));
-  const int32_t r1 = std::min<int32_t>(h, CeilInt(ymax - oy - 0.5));
+  const int32_t r0 = std::max<int32_t>(rowLo, CeilInt(ymin - oy - 0.5));
+  const int32_t r1 = std::min<int32_t>(rowHi, CeilInt(ymax - oy - 0.5));
   for (int32_t r = r0; r < r1; ++r) {
     const double yc = oy + r + 0.5;
     double xl = 1e300, xr = -1e300;
@@ -60,9 +63,9 @@ void MarkConvex(const SampledPiece& piece, double ox, double oy, uint8_t* mask, 
       xr = std::max(xr, x);
     }
     if (!(xr > xl)) continue;
-    const int32_t c0 = std::max<int32_t>(0, CeilInt(xl - ox - 0.5));
-    const int32_t c1 = std::min<int32_t>(w, CeilInt(xr - ox - 0.5));
-    if (c1 > c0) std::memset(mask + int64_t(r) * stride + c0, 255, size_t(c1 - c0));
+    const int32_t c0 = std::max<int32_t>(colLo, CeilInt(xl - ox - 0.5));
+    const int32_t c1 = std::min<int32_t>(colHi, CeilInt(xr - ox - 0.5));
+    if (c1 > c0) sink(r, c0, c1);
   }
 }
 
@@ -90,19 +93,33 @@ bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color&
   if (!WholePixelClip(cx0, cy0, cx1, cy1)) return false;
   if (!(cx1 > cx0) || !(cy1 > cy0)) return true;
 
-  // Cairo's stroker in pieces (see StrokeInPieces) starts every piece
-  // afresh: no join where a piece ends, a closed figure closed by a line.
-  const bool pieces = inPieces && g.points.size() > kStrokePieceSegments;
-  size_t inPiece = 0;
+  // Nothing is drawn unless every point lands finite: the corners of the
+  // points' box do when they all do.
+  if (g.points.empty()) return true;
+  double wx0 = g.points[0].x, wy0 = g.points[0].y, wx1 = wx0, wy1 = wy0;
+  for (const PointD& p : g.points) {
+    wx0 = std::min(wx0, p.x), wy0 = std::min(wy0, p.y);
+    wx1 = std::max(wx1, p.x), wy1 = std::max(wy1, p.y);
+  }
+  for (const PointD& corner : {PointD{wx0, wy0}, PointD{wx1, wy0}, PointD{wx0, wy1}, PointD{wx1, wy1}})
+    if (!IsFinitePoint(device.Apply(corner))) return false;
+  // An opaque colour is written span by span (a pixel set twice where
+  // pieces overlap is set to the same bytes); any other is blended once
+  // through a mask of the pieces' union.
+  SolidSpans solid;
+  const bool direct = target_->SolidSpansFor(color, solid);
+  const int32_t ix0 = int32_t(cx0), iy0 = int32_t(cy0), ix1 = int32_t(cx1), iy1 = int32_t(cy1);
   pieces_.clear();
-  std::vector<PathGeometry::Figure> figures;
-  g.Figures(figures);
   double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
   auto add = [&](const PointD* q, int n) {
     SampledPiece s;
     s.count = n;
+    for (int i = 0; i < n; ++i) s.p[i] = Fixed(q[i]);
+    if (direct) {
+      SampleConvex(s, 0, 0, iy0, iy1, ix0, ix1, [&](int32_t r, int32_t c0, int32_t c1) { solid.Fill(c0, r, c1 - c0); });
+      return;
+    }
     for (int i = 0; i < n; ++i) {
-      s.p[i] = Fixed(q[i]);
       bx0 = std::min(bx0, s.p[i].x), by0 = std::min(by0, s.p[i].y);
       bx1 = std::max(bx1, s.p[i].x), by1 = std::max(by1, s.p[i].y);
     }
@@ -126,17 +143,43 @@ bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color&
       add(wedge, 3);
     }
   };
-  for (const PathGeometry::Figure& f : figures) {
+  // Cairo's stroker in pieces (see StrokeInPieces) starts a new piece after
+  // every kStrokePieceSegments segments of the path as given, repeated
+  // points and closing lines included: no join where a piece ends, a closed
+  // figure closed by a line. Each kept point carries the piece of the
+  // segment that reached it.
+  const bool pieces = inPieces && g.points.size() > kStrokePieceSegments;
+  size_t inPiece = 0, piece = 0;
+  g.Figures(figures_);
+  for (const PathGeometry::Figure& f : figures_) {
     points_.clear();
+    pointPieces_.clear();
+    size_t closing = piece;  // the piece of the line that closes the figure
     for (size_t i = f.begin; i < f.end; ++i) {
       const PointD p = Fixed(device.Apply(g.points[i]));
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-      if (points_.empty() || p.x != points_.back().x || p.y != points_.back().y) points_.push_back(p);
+      const size_t at = piece;
+      if (pieces) {
+        // The closing line counts with the segment it follows.
+        const int32_t t = g.types[i];
+        if (!PathGeometry::IsStart(t)) ++inPiece;
+        if (PathGeometry::IsClose(t)) closing = piece, ++inPiece;
+        if (inPiece >= kStrokePieceSegments) inPiece = 0, ++piece;
+      }
+      if (points_.empty() || p.x != points_.back().x || p.y != points_.back().y) {
+        points_.push_back(p);
+        pointPieces_.push_back(at);
+      }
     }
     const bool closed = f.closed && points_.size() > 2;
-    if (closed && points_.back().x == points_.front().x && points_.back().y == points_.front().y) points_.pop_back();
+    if (closed && points_.back().x == points_.front().x && points_.back().y == points_.front().y) {
+      // The kept line back to the start closes the figure.
+      closing = pointPieces_.back();
+      points_.pop_back();
+      pointPieces_.pop_back();
+    }
     if (points_.size() < 2) continue;
     const size_t segments = closed ? points_.size() : points_.size() - 1;
+    auto pieceOf = [&](size_t s) { return s + 1 < points_.size() ? pointPieces_[s + 1] : closing; };
     PointD firstDir{}, prevDir{};
     for (size_t s = 0; s < segments; ++s) {
       const PointD a = points_[s], b = points_[(s + 1) % points_.size()];
@@ -146,15 +189,14 @@ bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color&
       const PointD quad[4] = {{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y},
                               {a.x - n.x, a.y - n.y}};
       add(quad, 4);
-      if (s > 0 && !(pieces && inPiece == 0)) joinAt(a, prevDir, d);
+      if (s > 0 && pieceOf(s - 1) == pieceOf(s)) joinAt(a, prevDir, d);
       if (s == 0) firstDir = d;
       prevDir = d;
-      if (pieces && ++inPiece >= kStrokePieceSegments) inPiece = 0;
     }
     // The join where the figure closes, at its first point.
     if (closed && !pieces) joinAt(points_[0], prevDir, firstDir);
   }
-  if (pieces_.empty()) return true;
+  if (direct || pieces_.empty()) return true;
   const double fx0 = std::max(cx0, std::floor(bx0)), fy0 = std::max(cy0, std::floor(by0));
   const double fx1 = std::min(cx1, std::ceil(bx1) + 1), fy1 = std::min(cy1, std::ceil(by1) + 1);
   if (!(fx1 > fx0) || !(fy1 > fy0)) return true;
@@ -163,7 +205,10 @@ bool EngineImpl::DrawSampledStroke(const PathGeometry& g, Pen* pen, const Color&
   const size_t bytes = size_t(mw) * size_t(mh);
   if (mask_.size() < bytes) mask_.resize(bytes);
   std::memset(mask_.data(), 0, bytes);
-  for (const SampledPiece& s : pieces_) MarkConvex(s, x0, y0, mask_.data(), mw, mw, mh);
+  uint8_t* mask = mask_.data();
+  for (const SampledPiece& s : pieces_)
+    SampleConvex(s, x0, y0, 0, mh, 0, mw,
+                 [&](int32_t r, int32_t c0, int32_t c1) { std::memset(mask + int64_t(r) * mw + c0, 255, size_t(c1 - c0)); });
   target_->BlendMask(x0, y0, mw, mh, mask_.data(), mw, color);
   return true;
 }
