@@ -1,5 +1,6 @@
 // HP-GL/2: commands cut from a block, the state commands, the plotter
 // transform from user units to page dots, pens and the IN defaults.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,44 @@ bool Upper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 bool Letter(uint8_t c) { return Upper(c) || (c >= 'a' && c <= 'z'); }
 bool Space(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+}  // namespace
+
+double HpglNumber(const uint8_t* begin, const uint8_t* end) {
+  // Up to 15 digits without an exponent: the digits as a whole number and
+  // ten to the fraction's length are both exact doubles, so one division
+  // rounds as strtod does. Plots are almost all such numbers.
+  const uint8_t* p = begin;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  int64_t whole = 0;
+  int digits = 0, fraction = -1;
+  for (; p < end && digits <= 15; ++p) {
+    if (Digit(*p)) {
+      whole = whole * 10 + (*p - '0');
+      ++digits;
+      if (fraction >= 0) ++fraction;
+    } else if (*p == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      break;
+    }
+  }
+  if (p == end && digits <= 15) {
+    const double v = fraction > 0 ? static_cast<double>(whole) / kTens[fraction] : static_cast<double>(whole);
+    return negative ? -v : v;
+  }
+  char buf[64];
+  const size_t len = std::min<size_t>(static_cast<size_t>(end - begin), 63);
+  std::memcpy(buf, begin, len);
+  buf[len] = 0;
+  double v = std::strtod(buf, nullptr);
+  if (!std::isfinite(v)) v = v < 0 ? -1e300 : 1e300;
+  return v;
+}
+
+namespace {
+
 // Numbers separated by white space and at most one comma.
 int32_t ParseParameters(const uint8_t* t, int32_t n, int32_t i, std::vector<double>* out) {
   for (;;) {
@@ -71,13 +110,7 @@ int32_t ParseParameters(const uint8_t* t, int32_t n, int32_t i, std::vector<doub
       }
     }
     if (digits == 0) return start;  // not a number: the list ends here
-    char buf[64];
-    const int32_t len = i - start < 63 ? i - start : 63;
-    std::memcpy(buf, t + start, static_cast<size_t>(len));
-    buf[len] = 0;
-    double v = std::strtod(buf, nullptr);
-    if (!std::isfinite(v)) v = v < 0 ? -1e300 : 1e300;
-    out->push_back(v);
+    out->push_back(HpglNumber(t + start, t + i));
     while (i < n && Space(t[i])) ++i;
     if (i < n && t[i] == ',') {
       ++i;

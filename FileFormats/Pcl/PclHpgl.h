@@ -137,6 +137,10 @@ struct HpglCommand {
   std::string text;
 };
 int32_t ParseHpglCommand(const uint8_t* text, int32_t length, int32_t offset, HpglCommand* cmd);
+// The value strtod gives for a parameter token [begin, end) as the command
+// parser cuts it (sign, digits, point, fraction, exponent), not finite ones
+// clamped to +-1e300.
+double HpglNumber(const uint8_t* begin, const uint8_t* end);
 
 // Drawing (pen path, polygons, shapes, PE, labels).
 int FlushPenPath(PclInterpreterState* s);

@@ -27,16 +27,39 @@ int32_t CeilInt(double v) {
 }
 PointD Fixed(const PointD& p) { return {Fixed(p.x), Fixed(p.y)}; }
 
-// Hands sink(row, c0, c1) the pixels [c0, c1) of each row whose centres lie
-// in the convex polygon q, rows [r0, r1) and columns [c0, c1) of a grid
-// whose pixel (0, 0) starts at (ox, oy); a centre on a top or left edge is
-// inside, on a bottom or right one outside, so pieces sharing an edge leave
-// no gap and the union is exact.
+// An edge's rows [y0, y1) and its x at a row's centre yc: x0 + yc * dxdy,
+// from its upper end whichever way it runs.
+struct Edge {
+  double y0, y1, x0, dxdy;
+  static Edge Between(const PointD& a, const PointD& b) {
+    const PointD& top = a.y < b.y ? a : b;
+    const PointD& bottom = a.y < b.y ? b : a;
+    const double dxdy = (bottom.x - top.x) / (bottom.y - top.y);
+    return {top.y, bottom.y, top.x - top.y * dxdy, dxdy};
+  }
+};
+
+// The rows [r0, r1) of a grid whose pixel (0, 0) starts at (ox, oy) whose
+// centres lie in [ymin, ymax), within [rowLo, rowHi).
+void RowsOf(double ymin, double ymax, double oy, int32_t rowLo, int32_t rowHi, int32_t& r0, int32_t& r1) {
+  r0 = std::max<int32_t>(rowLo, CeilInt(ymin - oy - 0.5));
+  r1 = std::min<int32_t>(rowHi, CeilInt(ymax - oy - 0.5));
+}
+
 template <class Sink>
-void SampleConvex(const SampledPiece& piece, double ox, double oy, int32_t rowLo, int32_t rowHi, int32_t colLo,
-                  int32_t colHi, Sink&& sink) {
-  // Each edge's rows and its x at a row's centre: a step per row.
-  struct Edge { double y0, y1, x0, dxdy; } edges[4];
+void SpanOf(double xl, double xr, double ox, int32_t r, int32_t colLo, int32_t colHi, Sink& sink) {
+  if (!(xr > xl)) return;
+  const int32_t c0 = std::max<int32_t>(colLo, CeilInt(xl - ox - 0.5));
+  const int32_t c1 = std::min<int32_t>(colHi, CeilInt(xr - ox - 0.5));
+  if (c1 > c0) sink(r, c0, c1);
+}
+
+// Any polygon: a row's span runs from the leftmost to the rightmost x of
+// the edges across its centre.
+template <class Sink>
+void SampleAnyPiece(const SampledPiece& piece, double ox, double oy, int32_t rowLo, int32_t rowHi, int32_t colLo,
+                    int32_t colHi, Sink& sink) {
+  Edge edges[4];
   int ne = 0;
   double ymin = piece.p[0].y, ymax = ymin;
   for (int i = 0; i < piece.count; ++i) {
@@ -44,14 +67,10 @@ void SampleConvex(const SampledPiece& piece, double ox, double oy, int32_t rowLo
     const PointD& b = piece.p[i + 1 == piece.count ? 0 : i + 1];
     ymin = std::min(ymin, a.y);
     ymax = std::max(ymax, a.y);
-    if (a.y == b.y) continue;
-    const PointD& top = a.y < b.y ? a : b;
-    const PointD& bottom = a.y < b.y ? b : a;
-    const double dxdy = (bottom.x - top.x) / (bottom.y - top.y);
-    edges[ne++] = {top.y, bottom.y, top.x - top.y * dxdy, dxdy};
+    if (a.y != b.y) edges[ne++] = Edge::Between(a, b);
   }
-  const int32_t r0 = std::max<int32_t>(rowLo, CeilInt(ymin - oy - 0.5));
-  const int32_t r1 = std::min<int32_t>(rowHi, CeilInt(ymax - oy - 0.5));
+  int32_t r0, r1;
+  RowsOf(ymin, ymax, oy, rowLo, rowHi, r0, r1);
   for (int32_t r = r0; r < r1; ++r) {
     const double yc = oy + r + 0.5;
     double xl = 1e300, xr = -1e300;
@@ -62,10 +81,49 @@ void SampleConvex(const SampledPiece& piece, double ox, double oy, int32_t rowLo
       xl = std::min(xl, x);
       xr = std::max(xr, x);
     }
-    if (!(xr > xl)) continue;
-    const int32_t c0 = std::max<int32_t>(colLo, CeilInt(xl - ox - 0.5));
-    const int32_t c1 = std::min<int32_t>(colHi, CeilInt(xr - ox - 0.5));
-    if (c1 > c0) sink(r, c0, c1);
+    SpanOf(xl, xr, ox, r, colLo, colHi, sink);
+  }
+}
+
+// Hands sink(row, c0, c1) the pixels [c0, c1) of each row whose centres lie
+// in the piece, rows [rowLo, rowHi) and columns [colLo, colHi) of a grid
+// whose pixel (0, 0) starts at (ox, oy); a centre on a top or left edge is
+// inside, on a bottom or right one outside, so pieces sharing an edge leave
+// no gap and the union is exact. A piece whose two sides from its top to
+// its bottom vertex both run downwards (every convex one) is walked side by
+// side, one edge of each across a row: the spans SampleAnyPiece gives,
+// without testing every edge on every row.
+template <class Sink>
+void SampleConvex(const SampledPiece& piece, double ox, double oy, int32_t rowLo, int32_t rowHi, int32_t colLo,
+                  int32_t colHi, Sink&& sink) {
+  const int n = piece.count;
+  const PointD* p = piece.p;
+  int top = 0, bottom = 0;
+  for (int i = 1; i < n; ++i) {
+    if (p[i].y < p[top].y) top = i;
+    if (p[i].y > p[bottom].y) bottom = i;
+  }
+  Edge sides[2][4];
+  int count[2] = {0, 0};
+  for (int side = 0; side < 2; ++side) {
+    const int step = side == 0 ? 1 : n - 1;
+    for (int k = top; k != bottom;) {
+      const int next = (k + step) % n;
+      if (p[next].y < p[k].y) return SampleAnyPiece(piece, ox, oy, rowLo, rowHi, colLo, colHi, sink);
+      if (p[next].y != p[k].y) sides[side][count[side]++] = Edge::Between(p[k], p[next]);
+      k = next;
+    }
+  }
+  if (count[0] == 0 || count[1] == 0) return;  // no height
+  int32_t r0, r1;
+  RowsOf(p[top].y, p[bottom].y, oy, rowLo, rowHi, r0, r1);
+  int a = 0, b = 0;
+  for (int32_t r = r0; r < r1; ++r) {
+    const double yc = oy + r + 0.5;
+    while (a + 1 < count[0] && yc >= sides[0][a].y1) ++a;
+    while (b + 1 < count[1] && yc >= sides[1][b].y1) ++b;
+    const double xa = sides[0][a].x0 + yc * sides[0][a].dxdy, xb = sides[1][b].x0 + yc * sides[1][b].dxdy;
+    SpanOf(std::min(xa, xb), std::max(xa, xb), ox, r, colLo, colHi, sink);
   }
 }
 

@@ -172,13 +172,6 @@ int VecRoundPoints(const VecPoint* points, VecDevicePoint* out, int count) {
   return VK_SUCCESS;
 }
 
-int32_t VecRoundHalfTowardZero(double v) {
-  double f = std::floor(v), frac = v - f;
-  if (frac > 0.5) return static_cast<int32_t>(f + 1);
-  if (frac < 0.5) return static_cast<int32_t>(f);
-  return static_cast<int32_t>(v > 0 ? f : f + 1);
-}
-
 int32_t VecRoundHalfAway(double v) { return VecClampRound(v); }
 
 int32_t VecClampRound(double v) {

@@ -1,6 +1,7 @@
 // Records and routines shared inside the vector kernel.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -101,9 +102,11 @@ inline bool VecKindValid(uint32_t kind) { return kind - 1u <= 18u; }
 inline bool VecSlotLive(const void* slot, const VecArray& a) {
   return slot && *static_cast<const uint32_t*>(slot) != a.uEmptyMarker;
 }
+// V_VecArrayGet inline: slots are read per vertex drawn.
 template <typename T>
 inline T* VecAt(const VecArray& a, int32_t i) {
-  return static_cast<T*>(V_VecArrayGet(&a, i));
+  if (i < 0 || i >= a.nSlotsInUse || !a.pStorage) return nullptr;
+  return reinterpret_cast<T*>(static_cast<uint8_t*>(a.pStorage) + static_cast<size_t>(i) * a.uElementSize);
 }
 template <typename T>
 inline T* VecLiveAt(const VecArray& a, int32_t i) {
@@ -137,7 +140,36 @@ void VecResetContainerTable(VecArray* table);
 void VecResetObjectTable(VecArray* table, uint32_t containerKind);
 
 // Geometry.
-int32_t VecRoundHalfTowardZero(double v);
+// floor without a library call (the baseline instruction set has no
+// rounding instruction): the value std::floor gives, for every double.
+inline double VecFloor(double v) {
+  if (!(v < 4503599627370496.0 && v > -4503599627370496.0)) return std::floor(v);  // whole already, or NaN
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t - (t > v);
+}
+// Nearest integer, halves toward zero; inline and without branches, as
+// every projected point takes it at random fractions.
+inline int32_t VecRoundHalfTowardZero(double v) {
+  const double f = VecFloor(v), frac = v - f;
+  const bool up = (frac > 0.5) | ((frac == 0.5) & !(v > 0));
+  return static_cast<int32_t>(f + up);
+}
+// r = p x m (row vector, divided by w unless w is 0 or 1); r may be p.
+inline void VecMulByPoint(VecPoint& r, const VecMatrix& m, const VecPoint& p) {
+  const double x = p.x, y = p.y, z = p.z;
+  double rx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+  double ry = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+  double rz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+  double w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+  if (w != 0 && w != 1) {
+    rx /= w;
+    ry /= w;
+    rz /= w;
+  }
+  r.x = rx;
+  r.y = ry;
+  r.z = rz;
+}
 // Scale that fits an extent of W x H into w x h keeping its proportions.
 double VecFitScale(double w, double h, double W, double H);
 int32_t VecRoundHalfAway(double v);

@@ -45,19 +45,7 @@ VK_API(void) V_VecMatrixMultiply(VecMatrix* r, const VecMatrix* a, const VecMatr
 
 VK_API(void) V_VecMatrixMulByPoint(VecPoint* r, const VecMatrix* m, const VecPoint* p) {
   if (!r || !m || !p) return;
-  const double x = p->x, y = p->y, z = p->z;
-  double rx = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0] + m->m[3][0];
-  double ry = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1] + m->m[3][1];
-  double rz = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2] + m->m[3][2];
-  double w = x * m->m[0][3] + y * m->m[1][3] + z * m->m[2][3] + m->m[3][3];
-  if (w != 0 && w != 1) {
-    rx /= w;
-    ry /= w;
-    rz /= w;
-  }
-  r->x = rx;
-  r->y = ry;
-  r->z = rz;
+  VecMulByPoint(*r, *m, *p);
 }
 
 VK_API(void) V_VecMatrixInverse(VecMatrix* r, const VecMatrix* s) {
@@ -166,7 +154,7 @@ void VecBuildViewTransform(VecTransformContext* ctx, const VecDrawing* d) {
 }
 
 void VecTransformPoint(const VecTransformContext* ctx, VecPoint* out, const VecPoint* in) {
-  V_VecMatrixMulByPoint(out, &ctx->forward, in);
+  VecMulByPoint(*out, ctx->forward, *in);
 }
 
 void VecInvertTransform(VecTransformContext* ctx) { V_VecMatrixInverse(&ctx->inverse, &ctx->forward); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "VecInternal.h"
+#include "vkkrn_memory.h"
 
 void VecViewProjectionBuild(VecViewProjection* p, uint32_t viewMode, const VecCamera* camera, const VecPoint* centre,
                             const VecRect* vp, const VecDevicePoint* pan, const VecPoint* mn, const VecPoint* mx) {
@@ -42,9 +43,10 @@ void VecViewProjectionFromDrawing(VecViewProjection* p, const VecDrawing* d) {
 static inline double OffX(const VecViewProjection* p) { return static_cast<double>(p->halfWidth) - p->panX; }
 static inline double OffY(const VecViewProjection* p) { return static_cast<double>(p->halfHeight) - p->panY; }
 
-int VecProjectPoint(const VecViewProjection* p, const VecPoint* in, double* x, double* y) {
+// Inline in the files' own loops: a drawing projects every vertex it draws.
+static inline int ProjectPoint(const VecViewProjection* p, const VecPoint* in, double* x, double* y) {
   VecPoint rel{in->x - p->centre.x, in->y - p->centre.y, in->z - p->centre.z, 0}, v;
-  V_VecMatrixMulByPoint(&v, &p->rotation, &rel);
+  VecMulByPoint(v, p->rotation, rel);
   double a = v.x + p->camera.target.x - p->centre.x;
   double b = v.y + p->camera.target.y - p->centre.y;
   if (!p->camera.perspective) {
@@ -62,22 +64,30 @@ int VecProjectPoint(const VecViewProjection* p, const VecPoint* in, double* x, d
   return depth >= 0 ? 1 : 0;
 }
 
+int VecProjectPoint(const VecViewProjection* p, const VecPoint* in, double* x, double* y) {
+  return ProjectPoint(p, in, x, y);
+}
+
 // Clamps to the device range so that far-away points cannot overflow.
-static int32_t ToDevice(double v) {
+static inline int32_t ToDevice(double v) {
   if (!(v > -2147483648.0)) return INT32_MIN;
   if (!(v < 2147483647.0)) return INT32_MAX;
   return VecRoundHalfTowardZero(v);
 }
 
-int VecProjectPointToDevice(const VecViewProjection* p, const VecPoint* in, VecDevicePoint* out) {
+static inline int ProjectPointToDevice(const VecViewProjection* p, const VecPoint* in, VecDevicePoint* out) {
   double x, y;
-  if (!VecProjectPoint(p, in, &x, &y)) return 0;
+  if (!ProjectPoint(p, in, &x, &y)) return 0;
   const double ox = OffX(p), oy = OffY(p);
   int64_t dx = static_cast<int64_t>(ToDevice(x - ox)) + static_cast<int64_t>(ox);
   int64_t dy = static_cast<int64_t>(oy) - ToDevice(oy - y);
   out->x = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, dx)));
   out->y = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, dy)));
   return 1;
+}
+
+int VecProjectPointToDevice(const VecViewProjection* p, const VecPoint* in, VecDevicePoint* out) {
+  return ProjectPointToDevice(p, in, out);
 }
 
 int VecViewProjectionInvert(VecViewProjection* p) {
@@ -111,25 +121,32 @@ int VecProjectVertices(const VecDrawing* d, const VecViewProjection* p, const Ve
     uint32_t grow = std::max<uint32_t>(a.uGrowStep + a.nCapacity, static_cast<uint32_t>(count));
     V_VecArrayFree(&a);
     V_VecArrayReset(&a, sizeof(VecDevicePoint), grow, VEC_EMPTY_MARKER);
+    if (count > 0) {
+      a.pStorage = V_LocalAlloc(grow, sizeof(VecDevicePoint), VK_SRC);
+      if (!a.pStorage) return VK_ERR_NO_MEMORY;
+      a.nCapacity = static_cast<int32_t>(grow);
+    }
   } else {
     a.nSlotsInUse = a.nLive = 0;
     a.nLastRemoved = -1;
   }
   buf->inFront = 1;
   if (count <= 0) return 0;
+  // The buffer holds count points now: they are written in place.
+  auto* out = static_cast<VecDevicePoint*>(a.pStorage);
+  if (!out || a.uElementSize != sizeof(VecDevicePoint)) return VK_ERR_NO_MEMORY;
+  int32_t n = 0;
   for (int i = 0; i < count; i++) {
-    VecPoint src;
-    if (points) {
-      src = points[i];
-    } else if (VecGetVertex(d, indices[i], &src) != VK_SUCCESS) {
-      continue;
-    }
+    const VecPoint* src = points ? &points[i] : VecLiveAt<VecPoint>(d->attribs.vertices, indices[i]);
+    if (!src) continue;  // a vertex that is gone
     VecPoint t;
-    VecTransformPoint(ctx, &t, &src);
+    VecMulByPoint(t, ctx->forward, *src);
     VecDevicePoint dp{0, 0};
-    if (!VecProjectPointToDevice(p, &t, &dp)) buf->inFront = 0;
-    if (V_VecArrayAddFast(&a, &dp, sizeof(dp)) < 0) return VK_ERR_NO_MEMORY;
+    if (!ProjectPointToDevice(p, &t, &dp)) buf->inFront = 0;
+    out[n++] = dp;
   }
+  a.nLive = n;
+  if (a.nSlotsInUse < n) a.nSlotsInUse = n;
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -179,6 +180,41 @@ TEST(PclHpgl, CommandsAreCutFromTheText) {
   const std::vector<Item> texts = p.Of(VEC_KIND_TEXT);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "AB");
+}
+
+TEST(PclHpgl, NumbersAreStrtodsValues) {
+  // Each token as the parser cuts it: the value and the sign bit strtod
+  // gives, the short forms plots use read without it and the rest through it.
+  const char* tokens[] = {
+      "0", "-0", "+0", "7", "-7", "+12", "4000", "-32768", "2147483647", "-2147483649", "1.5", "-1.5", ".5",
+      "-.5", "+.25", "5.", "-5.", "0.1", "0.3", "2.675", "0.035", "1016.0000", "3.3867", "-0.0001",
+      "123456789012345", "1234567890.12345", "999999999999999", "0.000000000000001", "1234567890123456",
+      "12345678901234567890", "0.1234567890123456789", "9007199254740993", "1.5E+2", "1.5e-3", "2.5E+400",
+      "-2.5E+400", "1.0E-400", "000000000000000000001", "-00.50",
+  };
+  for (const char* token : tokens) {
+    const auto* b = reinterpret_cast<const uint8_t*>(token);
+    const double got = HpglNumber(b, b + std::strlen(token));
+    double want = std::strtod(token, nullptr);
+    if (!std::isfinite(want)) want = want < 0 ? -1e300 : 1e300;
+    EXPECT_EQ(got, want) << token;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << token;
+  }
+  // Exponents only right after a fraction digit and with a sign: otherwise
+  // the "E" ends the number (and starts another command).
+  struct Case {
+    const char* text;
+    std::vector<double> params;
+  } cases[] = {
+      {"PA1.25E+1,-.5;", {12.5, -0.5}},   {"PA1.5e-1,2;", {0.15, 2}}, {"PA1.E+2,3;", {1}},
+      {"PA1.5E2,3;", {1.5}},              {"PA15E+1,3;", {15}},       {"PA-0,+7.;", {-0.0, 7}},
+      {"PA 0.035 , 1016.5;", {0.035, 1016.5}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<HpglCommand> got = Parse(c.text);
+    ASSERT_FALSE(got.empty()) << c.text;
+    EXPECT_EQ(got[0].params, c.params) << c.text;
+  }
 }
 
 TEST(PclHpgl, StateCommandsAndPenTable) {
