@@ -612,3 +612,26 @@ TEST(DrawShapes, SampledStrokesMatchCairosWholePixels) {
   }
   printf("sampled strokes: at most %.1f%% of the ink differs\n", worst * 100);
 }
+
+TEST(DrawShapes, SampledStrokesSplitLongPathsWhereCairoDoes) {
+  // A zigzag of 17 corners, each point given 700 times: past the budget a
+  // path of 11,900 points is stroked in pieces of 1024 segments, counted
+  // with the repeated points, so the corners where a piece starts have no
+  // miter (Cairo's road). The sampled stroke drops the same miters: a
+  // corner's miter is some 40 pixels, so counting after dropping the
+  // repeats would differ by hundreds.
+  std::vector<vkdrw::PointD> pts;
+  for (int corner = 0; corner < 17; ++corner)
+    for (int k = 0; k < 700; ++k) pts.push_back({10 + corner * 8.75, corner % 2 ? 80.0 : 40.0});
+  const sampled_strokes::Stroke s{int(pts.size()), false, 6, 1, vkdrw::JoinMiter, false, 255};
+  const std::vector<uint8_t> ours = sampled_strokes::Draw(s, pts, true);
+  const std::vector<uint8_t> cairo = sampled_strokes::Draw(s, pts, false);
+  int inked = 0, differ = 0;
+  for (size_t i = 0; i < cairo.size(); i += 3) {
+    inked += cairo[i] != 255 || cairo[i + 1] != 255 || cairo[i + 2] != 255;
+    differ += std::memcmp(&ours[i], &cairo[i], 3) != 0;
+  }
+  printf("long zigzag: %d of %d inked pixels differ\n", differ, inked);
+  EXPECT_GT(inked, 2000);
+  EXPECT_LE(differ, inked / 50);
+}
