@@ -1,5 +1,6 @@
 // The quick page scan: plotter streams whose pages end with the HP-GL/2
-// page advance "PG;". PCL 5 jobs leave it empty and get the full scan.
+// page advance (PG, with or without parameters). PCL 5 jobs leave it empty
+// and get the full scan.
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,7 @@ struct QuickScan {
   PageStartRecord defaults;
   bool content = false;
   int32_t advances = 0;
+  bool pcl = false;  // any escape but one that selects HP-GL/2
   // A label's text is no command: "PG;" inside it advances nothing.
   bool inLabel = false;
   uint8_t terminator = 3;
@@ -54,7 +56,7 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
     const int32_t stop = last ? got : got - 4;
     const uint8_t* w = window.get();
     int personality = kQuickHpgl;
-    int32_t i = 0;
+    int32_t i = 0, resume = -1;
     while (i < stop) {
       const uint8_t b = w[i];
       if (q.inLabel) {
@@ -72,6 +74,7 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
             if (Matches(w, got, i + 1, t)) hpgl = true, len = static_cast<int32_t>(std::strlen(t));
           for (const char* t : {"%0A", "%1A", "%2A", "%3A", "%-1A", "%A"})
             if (Matches(w, got, i + 1, t)) pcl = true, len = static_cast<int32_t>(std::strlen(t));
+          q.pcl = q.pcl || !hpgl;
           if (hpgl || pcl) {
             personality = hpgl ? kQuickHpgl : kQuickPcl;
             i += 1 + len;
@@ -87,6 +90,7 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
           }
           continue;
         }
+        q.pcl = true;
         if (c == 'E') {
           if (q.content) {
             q.AppendPageStart(base + i + 1);
@@ -104,10 +108,19 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
         if (b != 0 && b != ' ') q.content = true;
       } else if (personality == kQuickHpgl) {
         if (b >= 'A' && b <= 'Z') {
-          if (Matches(w, got, i, "PG;")) {
-            q.AppendPageAtFormFeed(base + i + 3);
+          if (Matches(w, got, i, "PG")) {
+            // PG ends the page whatever follows (parameters, the next
+            // command, the block's end): the page after it starts where the
+            // interpreter's next command does.
+            HpglCommand pg;
+            const int32_t used = ParseHpglCommand(w, got, i, &pg);
+            if (i + used >= got && !last && i > 0) {
+              resume = i;  // its parameters may run on into the next window
+              break;
+            }
+            q.AppendPageAtFormFeed(base + i + used);
             ++q.advances;
-            i += 3;
+            i += used;
             continue;
           }
           q.content = true;
@@ -128,6 +141,10 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
       }
       ++i;
     }
+    if (resume >= 0) {
+      base += resume;
+      continue;
+    }
     if (last) break;
     base += stop;
   }
@@ -136,6 +153,11 @@ int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* 
     list->pop_back();
     if (list->size() >= 2 && list->back().pageOffset == -1) list->pop_back();
   }
-  if (q.advances < static_cast<int32_t>(list->size())) list->clear();
+  // A plot (no PCL around it) drawn on after its last advance has that
+  // drawing as its last page, which the full scan could not find: it cuts
+  // pages only at PCL's boundaries. Otherwise pages the advances do not
+  // account for are left to the full scan.
+  const int32_t trailing = !q.pcl && q.advances > 0 && q.content ? 1 : 0;
+  if (q.advances + trailing < static_cast<int32_t>(list->size())) list->clear();
   return VK_SUCCESS;
 }

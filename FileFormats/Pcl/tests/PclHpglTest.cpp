@@ -1257,7 +1257,9 @@ PlotScan ScanAndInterpret(const std::string& bytes, bool plot) {
 
 // The page scan reads plot blocks without keeping them: page counts and
 // sizes stay those the interpretation of each page finds, also when a block
-// spans the reader's buffers or an escape sits on a buffer's edge.
+// spans the reader's buffers or an escape sits on a buffer's edge; every
+// form of the page advance the interpreter obeys ends a page of the scan,
+// and drawing after a plot's last advance is its last page.
 TEST(PclHpgl, PageScanOfPlotBlocksAgreesWithTheInterpretation) {
   const std::string pad(8186, ' ');
   struct Case {
@@ -1278,6 +1280,15 @@ TEST(PclHpgl, PageScanOfPlotBlocksAgreesWithTheInterpretation) {
       {"only spaces", std::string(9000, ' '), true, 1, 1},
       {"inside a job", "\x1b" "E\x1b%0BIN;SP1;PD100,100;PU;\x1b%0A\x0c\x1b%0BIN;SP1;PD50,50;\x1b%0A\x0c", false, 2},
       {"job block on a buffer edge", "\x1b" "E\x1b%0BIN;SP1;PD100,100;" + pad + "\x1b%0A\x0c" "abc\x0c", false, 2},
+      {"advance with a parameter", "IN;SP1;PD100,100;PG1;SP1;PD300,300;PG;", true, 2},
+      {"advances of both forms", "IN;SP1;PD100,100;PG;SP1;PD200,200;PG 1 ;;SP1;PD300,300;PG;", true, 3},
+      {"advance before a command", "IN;SP1;PD100,100;PGSP1;PD300,300;PG;", true, 2},
+      {"advance at a block's end", "IN;SP1;PD100,100;PG\x1b%0BIN;SP1;PD300,300;PG;", true, 2},
+      // The advance is read whole from the next window: nothing of it is
+      // taken for drawing on the blank page after it.
+      {"advance's parameters across scan windows", "IN;SP1;PD100,100;" + std::string(4074, ' ') + "PG 1 ;PG;", true, 1},
+      {"drawing after the last advance", "IN;SP1;PD100,100;PG;SP1;PD300,300;", true, 2},
+      {"only a parameter advance", "IN;SP1;PD100,100;PG1;SP1;PD300,300;", true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
