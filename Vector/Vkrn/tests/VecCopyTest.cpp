@@ -176,3 +176,22 @@ TEST(VecCopy, TransformedObjectsDrawAsTheirSources) {
     EXPECT_EQ(differing, 0) << c.name;
   }
 }
+
+TEST(VecCopy, ACopyKeepsItsSourcesLock) {
+  // The copy is the source's replica, lock included: it draws but refuses
+  // edits and freeing until its owner unlocks it.
+  Drawing src;
+  AddLayer(src.get(), "A");
+  V_VecSetLocked(src.get(), 1);
+  Drawing copy;
+  ASSERT_EQ(V_VecCopy(copy.get(), src.get(), 0), VK_SUCCESS);
+  EXPECT_EQ(V_VecIsLocked(copy.get()), 1);
+  EXPECT_EQ(V_VecGetLayerCount(copy.get()), 1);
+  EXPECT_EQ(V_VecFree(copy.get()), VK_ERR_VEC_LOCKED);
+  EXPECT_EQ(V_VecSetLocked(copy.get(), 0), VK_SUCCESS);
+  EXPECT_EQ(V_VecFree(copy.get()), VK_SUCCESS);
+  EXPECT_EQ(V_VecGetLayerCount(copy.get()), 0);
+  // The source keeps its own.
+  EXPECT_EQ(V_VecIsLocked(src.get()), 1);
+  V_VecSetLocked(src.get(), 0);
+}
