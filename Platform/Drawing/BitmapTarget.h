@@ -21,10 +21,12 @@ struct SolidSpans {
   uint8_t pixel[4] = {};
   void Fill(int32_t x, int32_t y, int32_t w) const {
     uint8_t* p = row0 + y * rowStep + int64_t(x) * bytes;
+    // Locals: stores through p could otherwise alias the colour.
+    const uint8_t b0 = pixel[0], b1 = pixel[1], b2 = pixel[2], b3 = pixel[3];
     if (bytes == 3) {
-      for (int32_t i = 0; i < w; ++i, p += 3) p[0] = pixel[0], p[1] = pixel[1], p[2] = pixel[2];
+      for (int32_t i = 0; i < w; ++i, p += 3) p[0] = b0, p[1] = b1, p[2] = b2;
     } else {
-      for (int32_t i = 0; i < w; ++i, p += 4) p[0] = pixel[0], p[1] = pixel[1], p[2] = pixel[2], p[3] = pixel[3];
+      for (int32_t i = 0; i < w; ++i, p += 4) p[0] = b0, p[1] = b1, p[2] = b2, p[3] = b3;
     }
   }
 };

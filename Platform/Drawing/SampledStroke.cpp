@@ -47,7 +47,7 @@ void RowsOf(double ymin, double ymax, double oy, int32_t rowLo, int32_t rowHi, i
 }
 
 template <class Sink>
-void SpanOf(double xl, double xr, double ox, int32_t r, int32_t colLo, int32_t colHi, Sink& sink) {
+inline __attribute__((always_inline)) void SpanOf(double xl, double xr, double ox, int32_t r, int32_t colLo, int32_t colHi, Sink& sink) {
   if (!(xr > xl)) return;
   const int32_t c0 = std::max<int32_t>(colLo, CeilInt(xl - ox - 0.5));
   const int32_t c1 = std::min<int32_t>(colHi, CeilInt(xr - ox - 0.5));
@@ -106,9 +106,8 @@ void SampleConvex(const SampledPiece& piece, double ox, double oy, int32_t rowLo
   Edge sides[2][4];
   int count[2] = {0, 0};
   for (int side = 0; side < 2; ++side) {
-    const int step = side == 0 ? 1 : n - 1;
     for (int k = top; k != bottom;) {
-      const int next = (k + step) % n;
+      const int next = side == 0 ? (k + 1 == n ? 0 : k + 1) : (k == 0 ? n - 1 : k - 1);
       if (p[next].y < p[k].y) return SampleAnyPiece(piece, ox, oy, rowLo, rowHi, colLo, colHi, sink);
       if (p[next].y != p[k].y) sides[side][count[side]++] = Edge::Between(p[k], p[next]);
       k = next;
