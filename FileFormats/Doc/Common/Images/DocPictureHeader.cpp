@@ -391,6 +391,8 @@ int32_t DocPictures_ReadPictureHeader(DocReader* reader, DocCharRecord* c, DocRu
     if (U16(picf + 6) == kMmShape) p->dataOffset = DocPictures_FindBlip(h, location, cbHeader, lcb, p);
     // An embedded object's preview stands at the object's own size, as
     // LibreOffice draws it, whatever scale the header gives.
+    p->frameWidth = Truncate(dxaGoal * static_cast<double>(U16(picf + 32)) / 1000.0);
+    p->frameHeight = Truncate(dyaGoal * static_cast<double>(U16(picf + 34)) / 1000.0);
     const uint16_t mx = p->oleShape ? 1000 : U16(picf + 32), my = p->oleShape ? 1000 : U16(picf + 34);
     PictureSize(reader, c, dxaGoal * static_cast<double>(mx) / 1000.0, dyaGoal * static_cast<double>(my) / 1000.0);
     return Doc_CallStatusCallback(reader->status);

@@ -39,6 +39,7 @@ struct DocPictureRecord {
   int32_t grayscale, bilevel;
   int32_t flipH, flipV;
   int32_t oleShape;  // the shape of an embedded object's preview
+  int32_t frameWidth, frameHeight;  // twips: an object's frame, the header's scaled size
   // Horizontal rule.
   int32_t horizRule, standardHR, noshadeHR;
   int32_t pctHR, alignHR;
