@@ -209,6 +209,39 @@ std::vector<Word> TheirWords(const std::string& path) {
   return words;
 }
 
+// A fixture's first page as we draw it (and, when asked for, its bitmap)
+// beside LibreOffice's words of it.
+struct FirstPage {
+  int opened = VK_ERR_FILE_OPEN, closed = VK_SUCCESS;
+  DrawnPage drawn;
+  std::vector<Word> theirs;
+  bool Ok() const { return opened == VK_SUCCESS && closed == VK_SUCCESS && drawn.status == VK_SUCCESS; }
+};
+
+// The first word of the text in ours and in LibreOffice's, found in both.
+struct FirstWords {
+  std::vector<Word>::const_iterator ours, lo;
+  bool found;
+};
+
+FirstWords FindFirstWords(const FirstPage& page, const char* text) {
+  FirstWords out{FirstWord(page.drawn.words, text), FirstWord(page.theirs, text), false};
+  out.found = out.ours != page.drawn.words.end() && out.lo != page.theirs.end();
+  return out;
+}
+
+FirstPage DrawFirstPage(const std::string& name, BITMAPHANDLE* bitmap = nullptr) {
+  FirstPage out;
+  VkFileHostDocument* document = nullptr;
+  out.opened = V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &document);
+  if (out.opened != VK_SUCCESS) return out;
+  out.drawn = DrawPage(document, 1);
+  if (bitmap && out.drawn.status == VK_SUCCESS) out.drawn.status = LoadPage(document, 1, nullptr, bitmap);
+  out.closed = V_FileHostClose(document);
+  out.theirs = TheirWords(Folder() + "/" + name + "-1.words");
+  return out;
+}
+
 struct Agreement {
   double placed = 0;  // share of LibreOffice's words paired with one of ours within `reach` points of its place
   double styled = 0;  // share of the paired words whose size (within half a point), bold and italic are ours
@@ -375,15 +408,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
 // right of the margin, at its paragraph's place.
 TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framed.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/framed-1.words");
-  const auto ours = FirstWord(drawn.words, "Framed"), lo = FirstWord(theirs, "Framed");
-  ASSERT_NE(ours, drawn.words.end());
-  ASSERT_NE(lo, theirs.end());
+  const FirstPage page = DrawFirstPage("framed");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
+  const FirstWords first = FindFirstWords(page, "Framed");
+  ASSERT_TRUE(first.found);
+  const auto ours = first.ours, lo = first.lo;
   EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
   EXPECT_NEAR(ours->y * 72 / 96, lo->y, 6);
   // The word after it follows on its line.
@@ -398,12 +429,10 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
 // paragraph takes no extra height for it.
 TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/dropcap.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/dropcap-1.words");
+  const FirstPage page = DrawFirstPage("dropcap");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
   for (const char* text : {"D", "ropped"}) {
     SCOPED_TRACE(text);
     const auto ours = FirstWord(drawn.words, text), lo = FirstWord(theirs, text);
@@ -430,12 +459,10 @@ TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
 // of the body inside a box's width on the lines beside it.
 TEST(TextPagesFrames, TextBoxesStandAtTheirAnchorsWithTextAroundThem) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/frames.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/frames-1.words");
+  const FirstPage page = DrawFirstPage("frames");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
   std::vector<Word> ours, lo;
   for (const Word& w : drawn.words)
     if (w.text == "Framed") ours.push_back(w);
@@ -467,12 +494,10 @@ TEST(TextPagesFrames, TextBoxesStandAtTheirAnchorsWithTextAroundThem) {
 // of it (right only, left only, the wider side) and none inside it.
 TEST(TextPagesFrames, PicturesKeepTheirTextToOneSide) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wrapsides.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/wrapsides-1.words");
+  const FirstPage page = DrawFirstPage("wrapsides");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
   struct Case {
     const char* first;  // the paragraph's first word (paragraphs of 70 words)
     double left;        // the picture's left edge, points from the page's
@@ -515,15 +540,13 @@ TEST(TextPagesFrames, PicturesKeepTheirTextToOneSide) {
 // paragraph before them start right of it where LibreOffice's do.
 TEST(TextPagesFrames, LinesBesideARectangleStartRightOfIt) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wrapsides.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/wrapsides-1.words");
-  const auto ours = FirstWord(drawn.words, "Heading"), lo = FirstWord(theirs, "Heading");
-  ASSERT_NE(ours, drawn.words.end());
-  ASSERT_NE(lo, theirs.end());
+  const FirstPage page = DrawFirstPage("wrapsides");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
+  const FirstWords first = FindFirstWords(page, "Heading");
+  ASSERT_TRUE(first.found);
+  const auto ours = first.ours, lo = first.lo;
   // The first word of each of LibreOffice's heading lines that starts
   // right of the 2 in rectangle, and the same word of ours.
   int beside = 0;
@@ -545,14 +568,11 @@ TEST(TextPagesFrames, LinesBesideARectangleStartRightOfIt) {
 // stands where LibreOffice's does, and the line no taller than LibreOffice's.
 TEST(TextPagesFrames, InlineFormulaObjectIsDrawnAtItsSize) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/wrapsides.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
   BITMAPHANDLE bitmap{};
-  ASSERT_EQ(LoadPage(document, 1, nullptr, &bitmap), VK_SUCCESS);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/wrapsides-1.words");
+  const FirstPage page = DrawFirstPage("wrapsides", &bitmap);
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
   const auto formula = FirstWord(drawn.words, "Formula"), lo = FirstWord(theirs, "Formula");
   ASSERT_NE(formula, drawn.words.end());
   ASSERT_NE(lo, theirs.end());
