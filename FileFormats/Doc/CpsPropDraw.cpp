@@ -85,11 +85,16 @@ class TopPlacement {
 };
 
 // The ascent of the first measured character of [first, last].
-// A field whose result is a picture (an embedded object's preview).
-bool HoldsPicture(const DocStory* s, int32_t first, int32_t last) {
-  for (int32_t k = first; k <= last; ++k)
-    if (s->chars[k].kind == kDocCharPicture) return true;
-  return false;
+// A field whose result shows a picture and no text (an embedded object's
+// preview).
+bool ShowsOnlyPicture(const DocStory* s, int32_t first, int32_t last) {
+  bool picture = false;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = s->chars[k];
+    if (c.kind == kDocCharPicture) picture = true;
+    else if (c.kind == kDocCharText && c.width > 0) return false;
+  }
+  return picture;
 }
 
 double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
@@ -173,7 +178,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
             if (ch == 0x13) ++depth;
             if (ch == 0x15 && --depth == 0) break;
           }
-          const TopPlacement top(ctx, HoldsPicture(story, i, stop) ? -1 : FirstAscent(story, i, stop));
+          const TopPlacement top(ctx, ShowsOnlyPicture(story, i, stop) ? -1 : FirstAscent(story, i, stop));
           status = DocField_Draw(ctx, target, story, i, stop, context, 0);
           i = stop + 1;
         } else {
