@@ -204,8 +204,10 @@ int32_t CpsProp_OutputInlinePicture(DocReader* reader, const DocSection*, DocSto
   if ((status = Prepare(format, &bytes, true, &usable)) != VK_SUCCESS || !usable) return status;
   DocBuilderImage image{};
   // The line height is laid out only when pages are: without it the
-  // picture's own height serves.
-  const double width = c.width / kDocLayoutDpi, height = (c.lineHeight > 0 ? c.lineHeight : c.height) / kDocLayoutDpi;
+  // picture's own height serves. An object keeps its frame's size.
+  const double width = pic->oleShape ? pic->frameWidth / 1440.0 : c.width / kDocLayoutDpi;
+  const double height = pic->oleShape ? pic->frameHeight / 1440.0
+                                      : (c.lineHeight > 0 ? c.lineHeight : c.height) / kDocLayoutDpi;
   image.width = width;
   image.height = height;
   Turn(&image, pic->rotation, pic->flipH, pic->flipV);

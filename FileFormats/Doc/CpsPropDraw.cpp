@@ -60,11 +60,13 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
 
 // Text is placed by its top: while one is alive, a run of the given ascent
 // sits lower than the line's top by the difference of its ascent from the
-// line's (none when its ascent is not known).
+// line's (none when its ascent is not known); a negative ascent keeps the
+// line's own, for a picture that stands on the baseline.
 class TopPlacement {
  public:
   TopPlacement(DocPageContext* ctx, double ascent)
       : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight) {
+    if (ascent < 0) return;
     const double drop = ascent > 0 && ctx->ascent > ascent ? ctx->ascent - ascent : 0;
     ctx->ascent = ctx->lineBoxHeight = drop;
     ctx->descent = 0;
@@ -83,6 +85,18 @@ class TopPlacement {
 };
 
 // The ascent of the first measured character of [first, last].
+// A field whose result shows a picture and no text (an embedded object's
+// preview).
+bool ShowsOnlyPicture(const DocStory* s, int32_t first, int32_t last) {
+  bool picture = false;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = s->chars[k];
+    if (c.kind == kDocCharPicture) picture = true;
+    else if (c.kind == kDocCharText && c.width > 0) return false;
+  }
+  return picture;
+}
+
 double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
   for (int32_t k = first; k <= last; ++k)
     if (s->chars[k].ascentPart > 0 && s->chars[k].kind != kDocCharHidden) return s->chars[k].ascentPart;
@@ -164,7 +178,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
             if (ch == 0x13) ++depth;
             if (ch == 0x15 && --depth == 0) break;
           }
-          const TopPlacement top(ctx, FirstAscent(story, i, stop));
+          const TopPlacement top(ctx, ShowsOnlyPicture(story, i, stop) ? -1 : FirstAscent(story, i, stop));
           status = DocField_Draw(ctx, target, story, i, stop, context, 0);
           i = stop + 1;
         } else {

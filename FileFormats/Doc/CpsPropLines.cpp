@@ -81,6 +81,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   const int32_t p = q->paragraph >= 0 && q->paragraph < story->paraCount ? q->paragraph : 0;
   const DocParaRecord& para = story->paras[p];
   double available = q->available;
+  const double indent = para.leftIndent / kDocTwipsPerFineUnit;
   double x = q->leftOffset;
   if ((para.firstLineKind == 1 && q->firstLine) || (para.firstLineKind == 2 && !q->firstLine))
     x += para.firstLineIndent / kDocTwipsPerFineUnit;
@@ -161,7 +162,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (reader && reader->exclusions) {
       const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
       for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-        const DocExclusion& a = reader->exclusions[e];
+        const DocExclusion a = CpsProp_ExclusionForLine(reader->exclusions[e], indent, available);
         if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
         // A floating shape's, a Word frame's or a positioned table's area
         // keeps whole words out of it; another area moves the text at the
@@ -300,7 +301,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   if (reader && reader->exclusions && shift <= 0 && DocChar_Extra(story->chars[start]).wrapLimit == 0) {
     const double bandTop = q->top, bandBottom = q->top + heights[0];
     for (int32_t e = 0; e < reader->exclusionCount; ++e) {
-      const DocExclusion& a = reader->exclusions[e];
+      const DocExclusion a = CpsProp_ExclusionForLine(reader->exclusions[e], indent, available);
       if (!(a.top < bandBottom && a.top + a.height > bandTop) || a.left < line || a.left <= x) continue;
       const bool anchored = a.anchor >= 0 && a.anchor < story->charCount;
       const bool shape = anchored && story->chars[a.anchor].kind == kDocCharObject;

@@ -197,6 +197,21 @@ bool Listed(const DocReader* reader, int32_t index) {
 
 bool Within(double v, double from, double extent) { return v >= from && v <= from + extent; }
 
+// Text on one side of a shape only (wrk 1 left, 2 right): the area reaches
+// over the other side to the edge of the text.
+void WidenToWrapSide(DocExclusion* area, bool textLeft, bool textRight, double available) {
+  const double ratio = kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+  const double right = area->left + area->width;
+  if (textRight && area->left > -1) {
+    area->widthPixels += area->leftPixels + 1;
+    area->width = right + 1;
+    area->left = area->leftPixels = -1;
+  } else if (textLeft && right < available + 1) {
+    area->width = available + 1 - area->left;
+    area->widthPixels = available * ratio + 1 - area->leftPixels;
+  }
+}
+
 // Steps 2 to 4 for one shape: place it, build its area, move it below the
 // earlier areas it overlaps, and ask for a new layout when it starts above
 // the line.
@@ -252,6 +267,11 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     area.top = earlier.top + earlier.height;
     area.top2 = earlier.top2 + earlier.height2;
   }
+  // Shapes move apart by their own boxes; the side without text is blocked after.
+  if (f->wr != 1) {
+    WidenToWrapSide(&area, f->wrk == 1, f->wrk == 2, available);
+    area.widerSide = f->wrk == 3;
+  }
   const double baseHeight = story->chars[index].baseHeight;
   if (lineBottom - baseHeight > area.top) {
     int32_t c = section->currentColumn - 1;
@@ -265,6 +285,17 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 }
 
 }  // namespace
+
+DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available) {
+  DocExclusion line = area;
+  if (!area.widerSide) return line;
+  // Areas count from the margin, lines from their paragraph's indent; even
+  // sides keep the text on the left, as LibreOffice does.
+  const double left = area.left - indent, right = indent + available - (area.left + area.width);
+  const bool textRight = right > left + 1;
+  WidenToWrapSide(&line, !textRight, textRight, indent + available);
+  return line;
+}
 
 int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section, DocStory* story, int32_t* index,
                                    int32_t, int32_t* listed, double available, double lineTop, double lineBottom,

@@ -209,6 +209,39 @@ std::vector<Word> TheirWords(const std::string& path) {
   return words;
 }
 
+// A fixture's first page as we draw it (and, when asked for, its bitmap)
+// beside LibreOffice's words of it.
+struct FirstPage {
+  int opened = VK_ERR_FILE_OPEN, closed = VK_SUCCESS;
+  DrawnPage drawn;
+  std::vector<Word> theirs;
+  bool Ok() const { return opened == VK_SUCCESS && closed == VK_SUCCESS && drawn.status == VK_SUCCESS; }
+};
+
+// The first word of the text in ours and in LibreOffice's, found in both.
+struct FirstWords {
+  std::vector<Word>::const_iterator ours, lo;
+  bool found;
+};
+
+FirstWords FindFirstWords(const FirstPage& page, const char* text) {
+  FirstWords out{FirstWord(page.drawn.words, text), FirstWord(page.theirs, text), false};
+  out.found = out.ours != page.drawn.words.end() && out.lo != page.theirs.end();
+  return out;
+}
+
+FirstPage DrawFirstPage(const std::string& name, BITMAPHANDLE* bitmap = nullptr) {
+  FirstPage out;
+  VkFileHostDocument* document = nullptr;
+  out.opened = V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), nullptr, nullptr, &document);
+  if (out.opened != VK_SUCCESS) return out;
+  out.drawn = DrawPage(document, 1);
+  if (bitmap && out.drawn.status == VK_SUCCESS) out.drawn.status = LoadPage(document, 1, nullptr, bitmap);
+  out.closed = V_FileHostClose(document);
+  out.theirs = TheirWords(Folder() + "/" + name + "-1.words");
+  return out;
+}
+
 struct Agreement {
   double placed = 0;  // share of LibreOffice's words paired with one of ours within `reach` points of its place
   double styled = 0;  // share of the paired words whose size (within half a point), bold and italic are ours
@@ -367,22 +400,21 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TextPages,
                                            Bounds{"fields", 0.98, 0.9, 0.98, 0.85}, Bounds{"frames", 0.98, 0.8, 0.98, 0.85},
                                            Bounds{"framed", 0.98, 0.95, 0.98, 0.85},
                                            Bounds{"topbottom", 0.98, 0.9, 0.98, 0.85},
-                                           Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85}),
+                                           Bounds{"dropcap", 0.98, 0.9, 0.98, 0.85},
+                                           Bounds{"wrapsides", 0.98, 0.85, 0.98, 0.9}),
                          [](const ::testing::TestParamInfo<Bounds>& info) { return std::string(info.param.name); });
 
 // A Word frame's paragraph is drawn where LibreOffice draws it: 3 inches
 // right of the margin, at its paragraph's place.
 TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framed.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/framed-1.words");
-  const auto ours = FirstWord(drawn.words, "Framed"), lo = FirstWord(theirs, "Framed");
-  ASSERT_NE(ours, drawn.words.end());
-  ASSERT_NE(lo, theirs.end());
+  const FirstPage page = DrawFirstPage("framed");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
+  const FirstWords first = FindFirstWords(page, "Framed");
+  ASSERT_TRUE(first.found);
+  const auto ours = first.ours, lo = first.lo;
   EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
   EXPECT_NEAR(ours->y * 72 / 96, lo->y, 6);
   // The word after it follows on its line.
@@ -397,12 +429,10 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
 // paragraph takes no extra height for it.
 TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/dropcap.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/dropcap-1.words");
+  const FirstPage page = DrawFirstPage("dropcap");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
   for (const char* text : {"D", "ropped"}) {
     SCOPED_TRACE(text);
     const auto ours = FirstWord(drawn.words, text), lo = FirstWord(theirs, text);
@@ -429,12 +459,10 @@ TEST(TextPagesFrames, DroppedCapitalStandsBesideItsLines) {
 // of the body inside a box's width on the lines beside it.
 TEST(TextPagesFrames, TextBoxesStandAtTheirAnchorsWithTextAroundThem) {
   NEED_FIXTURES();
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((Folder() + "/frames.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  const DrawnPage drawn = DrawPage(document, 1);
-  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS);
-  const std::vector<Word> theirs = TheirWords(Folder() + "/frames-1.words");
+  const FirstPage page = DrawFirstPage("frames");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
   std::vector<Word> ours, lo;
   for (const Word& w : drawn.words)
     if (w.text == "Framed") ours.push_back(w);
@@ -459,6 +487,120 @@ TEST(TextPagesFrames, TextBoxesStandAtTheirAnchorsWithTextAroundThem) {
     EXPECT_GT(beside, 20);
     EXPECT_LE(inside, 12) << "the box's own words only";
   }
+}
+
+// Pictures 1.5 in wide whose text runs on one side only: on the lines
+// beside each picture, ours and LibreOffice's words stand on the same sides
+// of it (right only, left only, the wider side) and none inside it.
+TEST(TextPagesFrames, PicturesKeepTheirTextToOneSide) {
+  NEED_FIXTURES();
+  const FirstPage page = DrawFirstPage("wrapsides");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
+  struct Case {
+    const char* first;  // the paragraph's first word (paragraphs of 70 words)
+    double left;        // the picture's left edge, points from the page's
+    bool textLeft, textRight;
+  };
+  const Case cases[] = {{"kilo", 180, false, true}, {"romeo", 360, true, false}, {"yankee", 180, false, true}};
+  for (size_t k = 0; k < 3; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.first);
+    ASSERT_GT(drawn.words.size(), 70 * k);
+    ASSERT_GT(theirs.size(), 70 * k);
+    const auto ours = drawn.words.begin() + 70 * k, lo = theirs.begin() + 70 * k;
+    ASSERT_EQ(ours->text, c.first);
+    ASSERT_EQ(lo->text, c.first);
+    // The lines beside the 1 in high picture, which stands at its paragraph's top.
+    const auto sides = [&](const std::vector<Word>& words, double top, double scale, int* left, int* right) {
+      *left = *right = 0;
+      int inside = 0;
+      for (const Word& w : words) {
+        const double x = w.x / scale, y = w.y / scale;
+        if (y < top - 2 || y > top + 72 - 14) continue;
+        if (x < c.left) ++*left;
+        else if (x >= c.left + 108) ++*right;
+        else ++inside;
+      }
+      return inside;
+    };
+    int oursLeft = 0, oursRight = 0, loLeft = 0, loRight = 0;
+    EXPECT_EQ(sides(drawn.words, ours->y * 72 / 96, 96.0 / 72, &oursLeft, &oursRight), 0);
+    EXPECT_EQ(sides(theirs, lo->y, 1, &loLeft, &loRight), 0);
+    EXPECT_EQ(loLeft > 0, c.textLeft);
+    EXPECT_EQ(loRight > 0, c.textRight);
+    EXPECT_EQ(oursLeft > 0, c.textLeft) << oursLeft << " words left of the picture";
+    EXPECT_EQ(oursRight > 0, c.textRight) << oursRight << " words right of the picture";
+    EXPECT_NEAR(oursLeft + oursRight, loLeft + loRight, 4);
+  }
+}
+
+// Large bold lines beside a rectangle anchored 1 in below the top of the
+// paragraph before them start right of it where LibreOffice's do.
+TEST(TextPagesFrames, LinesBesideARectangleStartRightOfIt) {
+  NEED_FIXTURES();
+  const FirstPage page = DrawFirstPage("wrapsides");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
+  const FirstWords first = FindFirstWords(page, "Heading");
+  ASSERT_TRUE(first.found);
+  const auto ours = first.ours, lo = first.lo;
+  // The first word of each of LibreOffice's heading lines that starts
+  // right of the 2 in rectangle, and the same word of ours.
+  int beside = 0;
+  for (auto w = lo + 1; w != theirs.end() && w->size == lo->size; ++w) {
+    if (std::fabs(w->x - lo->x) < 1 || w->x < 72 + 144 || (w - 1)->y == w->y) continue;
+    ++beside;
+    SCOPED_TRACE(w->text);
+    const auto mine = std::find_if(ours, drawn.words.cend(), [&](const Word& o) {
+      return o.text == w->text && std::fabs(o.y * 72 / 96 - (w->y - lo->y) - ours->y * 72 / 96) < 8;
+    });
+    ASSERT_NE(mine, drawn.words.cend()) << "no line of ours starts with it";
+    EXPECT_NEAR(mine->x * 72 / 96, w->x, 6);
+  }
+  EXPECT_GE(beside, 3);
+}
+
+// An inline formula object is drawn from its preview metafile at the
+// object's own size: ink between "Formula" and the word after it, which
+// stands where LibreOffice's does, and the line no taller than LibreOffice's.
+TEST(TextPagesFrames, InlineFormulaObjectIsDrawnAtItsSize) {
+  NEED_FIXTURES();
+  BITMAPHANDLE bitmap{};
+  const FirstPage page = DrawFirstPage("wrapsides", &bitmap);
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  const DrawnPage& drawn = page.drawn;
+  const std::vector<Word>& theirs = page.theirs;
+  const auto formula = FirstWord(drawn.words, "Formula"), lo = FirstWord(theirs, "Formula");
+  ASSERT_NE(formula, drawn.words.end());
+  ASSERT_NE(lo, theirs.end());
+  const auto after = formula + 1, loAfter = lo + 1;
+  ASSERT_NE(after, drawn.words.end());
+  ASSERT_EQ(after->text, "after");
+  ASSERT_EQ(loAfter->text, "after");
+  EXPECT_NEAR(after->x * 72 / 96, loAfter->x, 4);
+  EXPECT_NEAR(after->y * 72 / 96 - formula->y * 72 / 96, loAfter->y - lo->y, 1);
+  // The words after the formula's line follow at LibreOffice's distance.
+  const auto next = std::find_if(after, drawn.words.cend(), [&](const Word& w) { return w.y > after->y + 4; });
+  const auto loNext = std::find_if(loAfter, theirs.cend(), [&](const Word& w) { return w.y > loAfter->y + 4; });
+  ASSERT_NE(next, drawn.words.cend());
+  ASSERT_NE(loNext, theirs.cend());
+  EXPECT_NEAR(next->y * 72 / 96 - after->y * 72 / 96, loNext->y - loAfter->y, 2);
+  // Ink in the gap before "after" (the word "Formula" is about 42 points wide).
+  const int x0 = static_cast<int>(formula->x + 44 * 96 / 72.0), x1 = static_cast<int>(after->x) - 2;
+  const int y0 = static_cast<int>(after->y) - 8, y1 = static_cast<int>(after->y) + 20;
+  ASSERT_LT(x0, x1);
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  int ink = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, bitmap.Height); ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int x = x0; x < x1 && x < bitmap.Width; ++x)
+      if (row[3 * x] < 160 && row[3 * x + 1] < 160 && row[3 * x + 2] < 160) ++ink;
+  }
+  V_FreeBitmap(&bitmap);
+  EXPECT_GE(ink, 20) << "the formula's preview is drawn";
 }
 
 // The first token of each line of LibreOffice's -layout text that the

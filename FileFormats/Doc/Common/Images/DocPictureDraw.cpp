@@ -31,6 +31,14 @@ uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_c
 
 int32_t Callback(const DocPageContext* page) { return Doc_CallStatusCallback(page ? page->status : nullptr); }
 
+// The metafile header's compression byte, two bytes before the data: 0xFE
+// for a metafile stored uncompressed (0 is deflate).
+bool MetafileStored(VKRHANDLE data, int64_t at) {
+  uint8_t compression = 0;
+  return V_RedirectedTempFileSeek(data, at - 2, VK_SEEK_SET) == at - 2 &&
+         V_RedirectedTempFileRead(data, &compression, 1) == 1 && compression == 0xFE;
+}
+
 struct Bitmap {
   BITMAPHANDLE b{};
   ~Bitmap() {
@@ -246,11 +254,18 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
   } else if (p->format == kFormatDib) {
     DocPictures_MakeBmpFileHeader(bytes, bytes + 14, static_cast<uint32_t>(count));
     loaded = LoadBytes(Loader(page), bytes, count + 14, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
-  } else if (p->format != 0 && p->format != kFormatEmf && p->format != kFormatWmf) {
+  } else if (p->format == kFormatEmf || p->format == kFormatWmf) {
+    // A metafile BLIP is deflated unless its header says it is stored as is;
+    // an object's preview (a formula's) is one.
+    const bool stored = p->dataOffset >= 2 && MetafileStored(data, at);
+    loaded = stored ? LoadBytes(Loader(page), bytes + 14, count, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS
+                    : DocPictures_InflateAndLoad(Loader(page), bytes + 14, static_cast<uint32_t>(count), p,
+                                                 &bitmap.b) == 0;
+  } else if (p->format != 0) {
     loaded = LoadBytes(Loader(page), bytes + 14, count, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
   }
   FreeBlock(bytes);
-  // Metafiles, unknown formats and failed loads leave a blank of the picture's size.
+  // Unknown formats and failed loads leave a blank of the picture's size.
   if (!loaded || !(bitmap.b.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
   return DrawLoaded(page, target, p, &bitmap.b, x, y, c);
 }

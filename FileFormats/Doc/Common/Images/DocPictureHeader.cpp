@@ -215,6 +215,7 @@ int64_t DocPictures_FindBlip(VKRHANDLE data, int64_t location, int64_t start, in
     } else if (type == 0xF00A) {
       uint8_t body[8];
       if (length < 8 || !Read(data, body, 8)) return -1;
+      if (body[4] & 0x10) p->oleShape = 1;
       if (body[4] & 0x40) p->flipH = 1;
       if (body[4] & 0x80) p->flipV = 1;
       if (!skipRest()) return -1;
@@ -383,13 +384,17 @@ int32_t DocPictures_ReadPictureHeader(DocReader* reader, DocCharRecord* c, DocRu
     // A damaged header: the picture is skipped (no width), the story goes on.
     if (lcb <= kDocPictureMinLcb || cbHeader > lcb) return Doc_CallStatusCallback(reader->status);
     const int32_t dxaGoal = static_cast<int16_t>(U16(picf + 28)), dyaGoal = static_cast<int16_t>(U16(picf + 30));
-    const uint16_t mx = U16(picf + 32), my = U16(picf + 34);
-    PictureSize(reader, c, dxaGoal * static_cast<double>(mx) / 1000.0, dyaGoal * static_cast<double>(my) / 1000.0);
     p->goalWidth = dxaGoal;
     p->goalHeight = dyaGoal;
     p->dataEnd = lcb;
     p->dataOffset = cbHeader;
     if (U16(picf + 6) == kMmShape) p->dataOffset = DocPictures_FindBlip(h, location, cbHeader, lcb, p);
+    // An embedded object's preview stands at the object's own size, as
+    // LibreOffice draws it, whatever scale the header gives.
+    p->frameWidth = Truncate(dxaGoal * static_cast<double>(U16(picf + 32)) / 1000.0);
+    p->frameHeight = Truncate(dyaGoal * static_cast<double>(U16(picf + 34)) / 1000.0);
+    const uint16_t mx = p->oleShape ? 1000 : U16(picf + 32), my = p->oleShape ? 1000 : U16(picf + 34);
+    PictureSize(reader, c, dxaGoal * static_cast<double>(mx) / 1000.0, dyaGoal * static_cast<double>(my) / 1000.0);
     return Doc_CallStatusCallback(reader->status);
   }
   uint8_t ff[6];

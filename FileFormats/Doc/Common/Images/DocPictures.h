@@ -38,6 +38,8 @@ struct DocPictureRecord {
   double cropTop, cropBottom, cropLeft, cropRight;
   int32_t grayscale, bilevel;
   int32_t flipH, flipV;
+  int32_t oleShape;  // the shape of an embedded object's preview
+  int32_t frameWidth, frameHeight;  // twips: an object's frame, the header's scaled size
   // Horizontal rule.
   int32_t horizRule, standardHR, noshadeHR;
   int32_t pctHR, alignHR;

@@ -39,7 +39,8 @@ double Value(const DocCharRecord& c, const std::string& key) {
       {"standardHR", p->standardHR}, {"noshadeHR", p->noshadeHR}, {"heightHR", p->heightHR},
       {"fillColor", p->fillColor}, {"fontNameLength", p->fontNameLength}, {"checked", p->checked},
       {"size", p->checkBoxSize}, {"selected", p->selected}, {"entries", p->entryCount},
-      {"entry2length", p->entryCount > 2 ? p->entries[2].length : -1},
+      {"entry2length", p->entryCount > 2 ? p->entries[2].length : -1}, {"oleShape", p->oleShape},
+      {"frameWidth", p->frameWidth},
   };
   const auto f = fields.find(key);
   return f == fields.end() ? NAN : f->second;
