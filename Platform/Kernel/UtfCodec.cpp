@@ -1,4 +1,4 @@
-// The code point coders of Utf.h: a static library of their own, so that
+// The code point coders of Utf.h, in the kernel's static helpers, so that
 // plug-ins outside the kernel encode and decode with the same code.
 #include "Utf.h"
 
