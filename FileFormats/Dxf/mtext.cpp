@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "EntityRecord.h"
 #include "vkdrw.h"
@@ -193,16 +196,6 @@ struct MeasureFont {
     double size[2] = {0, 0};
     return engine->MeasureString(text, length, font, size) == 1 ? size[0] / unit * height : 0;
   }
-  double LinesWidth(const std::string& text, size_t from, size_t to, double height) const {
-    double widest = 0;
-    while (from <= to) {
-      size_t end = text.find('\n', from);
-      if (end == std::string::npos || end > to) end = to;
-      widest = std::max(widest, Width(text.c_str() + from, (int)(end - from), height));
-      from = end + 1;
-    }
-    return widest;
-  }
 };
 
 }  // namespace
@@ -258,17 +251,24 @@ FaceShape FaceProportions(DxfReader* reader, const VecFontDesc* font) {
   return FaceProportions(reader->measureEngine, &reader->faceShapes, font);
 }
 
-std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
-                      double height) {
-  if (width < 0.1) return text;
-  MeasureFont f(reader, font);
-  std::string out;
+namespace {
+
+// A line break of a wrap: the line ends at `end`, the next starts at `next`
+// (the blanks between them dropped).
+struct WrapBreak {
+  size_t end, next;
+};
+
+// Where text breaks into lines that fit: fits(from, to) tells whether the
+// lines of text[from, to) fit the width. Each line takes the most words that
+// fit, the first always, found by doubling then halving the count, so a
+// long line is measured a few times over and not once per word.
+template <typename Fits>
+std::vector<WrapBreak> WrapBreaks(const std::string& text, Fits fits) {
+  std::vector<WrapBreak> breaks;
   size_t at = 0;
   std::vector<size_t> ends;  // ends[i]: where the line's word i + 1 ends, blanks before it included
   while (at < text.size()) {
-    // The most words that fit, the first always: found by doubling then
-    // halving the count, so a long line is measured a few times over and
-    // not once per word.
     ends.clear();
     auto words = [&](size_t wanted) {
       while (ends.size() < wanted) {
@@ -280,12 +280,12 @@ std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontD
       }
       return ends.size() < wanted ? ends.size() : wanted;
     };
-    auto fits = [&](size_t n) { return !(f.LinesWidth(text, at, ends[n - 1], height) > width); };
+    auto fitsWords = [&](size_t n) { return fits(at, ends[n - 1]); };
     size_t good = words(1), bad = 0;
     for (size_t probe = 2; good > 0;) {
       const size_t n = words(probe);
       if (n <= good) break;  // no word left
-      if (!fits(n)) {
+      if (!fitsWords(n)) {
         bad = n;
         break;
       }
@@ -295,35 +295,117 @@ std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontD
     }
     while (bad > good + 1) {
       const size_t mid = good + (bad - good) / 2;
-      if (fits(mid)) good = mid;
+      if (fitsWords(mid)) good = mid;
       else bad = mid;
     }
     const size_t lineEnd = good > 0 ? ends[good - 1] : text.size();
-    if (lineEnd >= text.size()) {
-      out += text.substr(at);
-      break;
-    }
-    out += text.substr(at, lineEnd - at);
-    out.push_back('\n');
+    if (lineEnd >= text.size()) break;
     at = lineEnd;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
+    breaks.push_back({lineEnd, at});
   }
+  return breaks;
+}
+
+// The widest line of text[from, to) (lines end at '\n'), by lineWidth(a, b)
+// of each line's [a, b).
+template <typename LineWidth>
+double WidestLine(const std::string& text, size_t from, size_t to, LineWidth lineWidth) {
+  double widest = 0;
+  while (from <= to) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos || end > to) end = to;
+    widest = std::max(widest, lineWidth(from, end));
+    from = end + 1;
+  }
+  return widest;
+}
+
+}  // namespace
+
+std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
+                      double height) {
+  if (width < 0.1) return text;
+  MeasureFont f(reader, font);
+  auto lineWidth = [&](size_t a, size_t b) { return f.Width(text.c_str() + a, (int)(b - a), height); };
+  const std::vector<WrapBreak> breaks =
+      WrapBreaks(text, [&](size_t from, size_t to) { return !(WidestLine(text, from, to, lineWidth) > width); });
+  std::string out;
+  size_t at = 0;
+  for (const WrapBreak& b : breaks) {
+    out.append(text, at, b.end - at);
+    out.push_back('\n');
+    at = b.next;
+  }
+  out.append(text, at, std::string::npos);
   return out;
 }
 
 namespace {
 
+// The runs' texts wrapped to width as one text, each run measured in its
+// own font and height (the words of a line may span runs).
+std::vector<std::string> WrapRuns(DxfReader* reader, const std::vector<MTextRun>& runs,
+                                  const std::vector<VecFontDesc>& fonts, const std::vector<double>& caps, double width) {
+  std::vector<std::string> texts;
+  for (const MTextRun& r : runs) texts.push_back(r.text);
+  if (width < 0.1) return texts;
+  std::string text;
+  std::vector<size_t> starts;  // starts[i]: where run i begins in text
+  for (const MTextRun& r : runs) {
+    starts.push_back(text.size());
+    text += r.text;
+  }
+  starts.push_back(text.size());
+  std::vector<std::unique_ptr<MeasureFont>> measures;
+  for (const VecFontDesc& font : fonts) measures.push_back(std::make_unique<MeasureFont>(reader, &font));
+  auto lineWidth = [&](size_t a, size_t b) {
+    double sum = 0;
+    for (size_t i = 0; i < runs.size(); i++) {
+      const size_t from = std::max(a, starts[i]), to = std::min(b, starts[i + 1]);
+      if (from < to) sum += measures[i]->Width(text.c_str() + from, (int)(to - from), caps[i]);
+    }
+    return sum;
+  };
+  const std::vector<WrapBreak> breaks = WrapBreaks(
+      text, [&](size_t from, size_t to) { return !(WidestLine(text, from, to, lineWidth) > width); });
+  if (breaks.empty()) return texts;
+  // Each run's share of the wrapped text: a line's end goes to the run
+  // that holds its last character, the blanks dropped after it to none.
+  for (size_t i = 0; i < runs.size(); i++) {
+    const size_t first = starts[i], last = starts[i + 1];
+    std::string& out = texts[i];
+    out.clear();
+    size_t at = first;
+    for (const WrapBreak& b : breaks) {
+      if (b.next <= first) continue;
+      if (b.end > last) break;
+      if (b.end > at) {
+        out.append(text, at, b.end - at);
+        at = b.end;
+      }
+      if (b.end > first) out.push_back('\n');
+      at = std::max(at, std::min(b.next, last));
+    }
+    if (at < last) out.append(text, at, last - at);
+  }
+  return texts;
+}
+
 // Text of several formats: one object per run, the runs of a line side by
 // side on a common base line, the lines spaced by their tallest run. Lines
-// break only where the text does (\P).
+// break where the text does (\P) and where a line would pass the
+// reference width.
 int AddMTextRuns(DxfReader* reader, DxfEntityProps* props, const std::vector<MTextRun>& runs,
-                 const VecFontDesc& base, const VecPoint& at, double rotation, double height, int16_t attachment) {
+                 const VecFontDesc& base, const VecPoint& at, double rotation, double height, double width,
+                 int16_t attachment) {
   struct Piece {
     std::string text;
     VecFontDesc font;
     double cap, x;
   };
-  std::vector<std::vector<Piece>> lines(1);
+  std::vector<VecFontDesc> fonts;
+  std::vector<double> caps;
   for (const MTextRun& r : runs) {
     VecFontDesc font = base;
     if (!r.face.empty()) {
@@ -332,11 +414,19 @@ int AddMTextRuns(DxfReader* reader, DxfEntityProps* props, const std::vector<MTe
     }
     font.font.weight = r.bold ? 700 : 400;
     font.font.italic = r.italic ? 1 : 0;
-    const double cap = r.relative ? height * r.height : r.height;
+    fonts.push_back(font);
+    caps.push_back(r.relative ? height * r.height : r.height);
+  }
+  const std::vector<std::string> texts = WrapRuns(reader, runs, fonts, caps, width);
+  std::vector<std::vector<Piece>> lines(1);
+  for (size_t k = 0; k < runs.size(); k++) {
+    const std::string& text = texts[k];
+    const VecFontDesc& font = fonts[k];
+    const double cap = caps[k];
     size_t from = 0;
     for (;;) {
-      const size_t end = r.text.find('\n', from);
-      const std::string part = r.text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      const size_t end = text.find('\n', from);
+      const std::string part = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
       if (!part.empty()) lines.back().push_back({part, font, cap, 0});
       if (end == std::string::npos) break;
       if (lines.size() >= 4096) break;
@@ -462,7 +552,7 @@ int ReadMTextEntity(DxfReader* reader) {
     t.font.font.underline = (uint8_t)underline;
     t.font.font.charSet = (uint8_t)charSet;
     if (runs.size() > 1)
-      return AddMTextRuns(reader, &props, runs, t.font, at, rotation, height, attachment);
+      return AddMTextRuns(reader, &props, runs, t.font, at, rotation, height, width, attachment);
     // One format for the whole text: its height and weight are the object's.
     if (runs.size() == 1) {
       const MTextRun& r = runs[0];

@@ -24,6 +24,7 @@ struct EpubEntry {
   std::string name;        // as stored (at most 255 bytes)
   uint8_t* data = nullptr; // memory mode: the whole entry and a zero (V_LocalFree)
   uint32_t size = 0;       // uncompressed size
+  uint32_t crc = 0;        // as the central directory gives it
   int32_t kind = 0;
   bool safe = false;       // a name that stays inside the book folder
   uint64_t position = 0;   // central-directory position, for one re-read
@@ -94,10 +95,11 @@ int Epub_InlineStylesheet(GrowBuffer* buffer, const char* name, const uint8_t* d
 void Epub_DecodePercent(const char* source, char* destination, size_t capacity);
 
 // ---- Page counts across processes (EpubPageCache.cpp).
-// The entry's name (a SHA-256 in hex); empty when no cache folder is set,
-// the book cannot be read or libcrypto is missing.
-std::string EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
-                           uint32_t storageMode);
+// The entry's name (a SHA-256 in hex) of the unpacked book at path; empty
+// when no cache folder is set, the book is no file on disk or libcrypto is
+// missing.
+std::string EpubPageCache_Key(const char* path, const EpubPackage* package, const RenderSettings* settings,
+                              const HtmlLoadOptions* options);
 bool EpubPageCache_Read(const std::string& key, int32_t chapters, std::vector<EpubChapterPages>* pages, int32_t* total,
                         int32_t* width, int32_t* height);
 // Entries the folder keeps; a write past them drops the least recently used.

@@ -2,11 +2,14 @@
 // out every chapter in the browser, which costs as much as the whole book;
 // a later process that opens the same book with the same page settings
 // reads the counts instead and lays out only the chapter it draws. An entry
-// is named by the SHA-256 of the book's bytes, the settings and the
-// converter named in the environment (no entry without libcrypto); the
-// drawn chapter's own count is checked against it, and an entry that
-// disagrees is dropped (fonts or browser changed). The folder keeps a
-// bounded number of entries, the least recently used dropped first.
+// is named by a SHA-256 of the book file's identity (device, inode, size,
+// modification and change times: any write gives another entry, and no
+// other file has them), its central directory as unpacked (each entry's
+// name, size and CRC), the settings and the converter named in the
+// environment (no entry without libcrypto); the book is not read again for
+// it. The drawn chapter's own count is checked against the entry, and an
+// entry that disagrees is dropped (fonts or browser changed). The folder
+// keeps a bounded number of entries, the least recently used dropped first.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +27,7 @@
 #include "CryptoLib.h"
 #include "EpubBook.h"
 #include "HtmlLoadOptions.h"
+#include "Kernel/UserCachePath.h"
 #include "vkkrn.h"
 
 namespace {
@@ -77,15 +81,21 @@ std::string Env(const char* name) {
 }
 
 // The folder: VK_EPUB_PAGE_CACHE when it names one, none when it is "off",
-// else the user's cache ($XDG_CACHE_HOME or ~/.cache, "vk/epub-pages").
+// else "epub-pages" in the user's cache.
 std::string Folder() {
   const std::string set = Env("VK_EPUB_PAGE_CACHE");
   if (set == "off") return "";
   if (!set.empty()) return set[0] == '/' ? set : "";
-  const std::string xdg = Env("XDG_CACHE_HOME"), home = Env("HOME");
-  if (!xdg.empty() && xdg[0] == '/') return xdg + "/vk/epub-pages";
-  if (!home.empty() && home[0] == '/') return home + "/.cache/vk/epub-pages";
-  return "";
+  return vkkrn::UserCachePath("epub-pages");
+}
+
+// The size of the book as the container was read (through redirection).
+int64_t RedirectedSize(const char* path) {
+  const VKRHANDLE file = V_RedirectedOpenA(path, 0, 0600);
+  if (file == VK_INVALID_RHANDLE || file == 0) return -1;
+  const int64_t size = V_RedirectedSeek(file, 0, SEEK_END);
+  V_RedirectedClose(file);
+  return size;
 }
 
 void MakeFolders(const std::string& folder) {
@@ -146,28 +156,33 @@ std::string EntryPath(const std::string& key) {
 
 }  // namespace
 
-std::string EpubPageCache_Key(const char* path, const RenderSettings* settings, const HtmlLoadOptions* options,
-                           uint32_t storageMode) {
-  if (!path || Folder().empty()) return "";
-  const VKRHANDLE file = V_RedirectedOpenA(path, 0, 0600);
-  if (file == VK_INVALID_RHANDLE || file == 0) return "";
+std::string EpubPageCache_Key(const char* path, const EpubPackage* package, const RenderSettings* settings,
+                              const HtmlLoadOptions* options) {
+  if (!path || !package || package->entries.empty() || Folder().empty()) return "";
+  // A file on disk only, and the one the container was read from: a name
+  // redirected elsewhere has no identity of its own here.
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || RedirectedSize(path) != st.st_size)
+    return "";
   Digest hash;
-  static thread_local uint8_t chunk[1 << 16];
-  int32_t got = 0;
-  uint64_t total = 0;
-  while ((got = V_RedirectedRead(file, chunk, static_cast<int32_t>(sizeof chunk))) > 0) {
-    hash.Add(chunk, static_cast<size_t>(got));
-    total += static_cast<uint64_t>(got);
+  const int64_t identity[] = {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+                              static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                              static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
+                              static_cast<int64_t>(st.st_ctim.tv_nsec)};
+  hash.Add(identity, sizeof identity);
+  for (const EpubEntry& e : package->entries) {
+    const uint64_t length = e.name.size();
+    hash.Add(&length, sizeof length);
+    hash.Add(e.name.data(), e.name.size());
+    hash.Add(&e.size, sizeof e.size);
+    hash.Add(&e.crc, sizeof e.crc);
   }
-  V_RedirectedClose(file);
-  if (got < 0 || total == 0) return "";
-  hash.Add(&total, sizeof total);
   if (settings) hash.Add(settings, sizeof *settings);
   if (options) {
     hash.Add(options->ImageHosts, strnlen(options->ImageHosts, sizeof options->ImageHosts));
     hash.Add(&options->JavaScript, sizeof options->JavaScript);
   }
-  hash.Add(&storageMode, sizeof storageMode);
+  hash.Add(&package->storageMode, sizeof package->storageMode);
   const std::string converter = Env("VK_HTML_CONVERTER");
   hash.Add(converter.data(), converter.size());
   return hash.Hex();

@@ -183,6 +183,7 @@ int EpubZip_Unpack(const char* path, EpubPackage* package) {
     EpubEntry entry;
     entry.name.assign(name, std::strlen(name));
     entry.size = static_cast<uint32_t>(info.uncompressed_size);
+    entry.crc = static_cast<uint32_t>(info.crc);
     entry.safe = EpubZip_IsSafeName(name, info.size_filename);
     unz64_file_pos pos;
     if (unzGetFilePos64(zip, &pos) == UNZ_OK) {

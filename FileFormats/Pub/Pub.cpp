@@ -131,7 +131,7 @@ int Epub_PrepareBook(EpubBlock* block, const char* path, FilterInfoRecord* info,
     if (st != 1) return st;
     const RenderSettings* settings = info ? &info->Settings : &load->Settings;
     const HtmlLoadOptions* options = info ? info->HtmlOptions : load->HtmlOptions;
-    block->cacheKey = EpubPageCache_Key(path, settings, options, package->storageMode);
+    block->cacheKey = EpubPageCache_Key(path, package, settings, options);
     block->countsFromCache = EpubPageCache_Read(block->cacheKey, book->spineCount, &block->pages,
                                                 &block->totalPages, &block->width, &block->height);
     if (!block->countsFromCache) {

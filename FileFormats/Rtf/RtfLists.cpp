@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Kernel/Utf.h"
 #include "RtfFilter.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
@@ -59,8 +61,17 @@ int ListAppendNumber(RtfListLevel* level, uint32_t value) {
   return VK_SUCCESS;
 }
 
+// The character a symbol face's bullet code shows; in a face of no known
+// kind, a private-area code is read as Wingdings' or else Symbol's.
+uint32_t ListBulletOf(uint32_t code, SymbolFaceKind face) {
+  if (face != kSymbolFaceNone) return SymbolFace_BulletCodePoint(code, face);
+  if ((code & 0xFF00) != 0xF000) return 0;
+  const uint32_t shown = SymbolFace_BulletCodePoint(code, kSymbolFaceWingdings);
+  return shown ? shown : SymbolFace_BulletCodePoint(code, kSymbolFaceSymbol);
+}
+
 // Appends one UTF-16 unit (a surrogate pair through `pending`) as UTF-8.
-void ListPutUnit(char* out, int32_t* at, int32_t limit, uint32_t unit, uint32_t* pending) {
+void ListPutUnit(char* out, int32_t* at, int32_t limit, uint32_t unit, uint32_t* pending, SymbolFaceKind face) {
   uint32_t code = unit;
   if (unit >= 0xD800 && unit < 0xDC00) {
     *pending = unit;
@@ -71,32 +82,13 @@ void ListPutUnit(char* out, int32_t* at, int32_t limit, uint32_t unit, uint32_t*
     code = 0x10000 + ((*pending - 0xD800) << 10) + (unit - 0xDC00);
   }
   *pending = 0;
-  // Symbol-font bullets in the private area, as the common faces show them.
-  if (code == 0xF0B7) code = 0x2022;
-  else if (code == 0xF0A7) code = 0x25AA;
-  else if (code == 0xF0D8) code = 0x27A2;
-  else if (code == 0xF076) code = 0x2756;
-  else if (code == 0xF0FC) code = 0x2714;
+  if (const uint32_t shown = ListBulletOf(code, face)) code = shown;
   else if (code >= 0xF020 && code < 0xF080) code -= 0xF000;
-  char bytes[4];
-  int32_t n = 0;
-  if (code < 0x80) bytes[n++] = static_cast<char>(code);
-  else if (code < 0x800) {
-    bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
-    bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
-    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
-    bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
-  }
-  if (*at + n > limit) return;
-  std::memcpy(out + *at, bytes, static_cast<size_t>(n));
-  *at += n;
+  std::string bytes;
+  vkkrn::AppendUtf8(bytes, code);
+  if (*at + static_cast<int32_t>(bytes.size()) > limit) return;
+  std::memcpy(out + *at, bytes.data(), bytes.size());
+  *at += static_cast<int32_t>(bytes.size());
 }
 
 void ListPutText(char* out, int32_t* at, int32_t limit, const char* text) {
@@ -185,7 +177,8 @@ void RtfList_FormatLetters(int32_t value, int32_t upperCase, char* buffer, int32
   buffer[at] = 0;
 }
 
-void RtfList_FormatNumberText(const RtfList* list, const RtfListLevel* level, int32_t paragraphLevel, char* buffer) {
+void RtfList_FormatNumberText(const RtfList* list, const RtfListLevel* level, int32_t paragraphLevel, char* buffer,
+                              SymbolFaceKind face) {
   constexpr int32_t kLimit = 127;
   int32_t at = 0;
   uint32_t pending = 0;
@@ -211,13 +204,13 @@ void RtfList_FormatNumberText(const RtfList* list, const RtfListLevel* level, in
         continue;
       }
     }
-    ListPutUnit(buffer, &at, kLimit, unit, &pending);
+    ListPutUnit(buffer, &at, kLimit, unit, &pending, face);
   }
   buffer[at] = 0;
 }
 
 void RtfList_BuildNumberText(const RtfList* list, const RtfListLevel* level, int32_t paragraphLevel, char* buffer,
-                             int32_t length) {
+                             int32_t length, SymbolFaceKind face) {
   if (!buffer || length <= 0) return;
   buffer[0] = 0;
   if (!level || !level->text) return;
@@ -225,12 +218,12 @@ void RtfList_BuildNumberText(const RtfList* list, const RtfListLevel* level, int
     int32_t at = 0;
     uint32_t pending = 0;
     const int32_t limit = length - 1 < 127 ? length - 1 : 127;
-    for (int32_t i = 0; i < level->textLength; ++i) ListPutUnit(buffer, &at, limit, level->text[i], &pending);
+    for (int32_t i = 0; i < level->textLength; ++i) ListPutUnit(buffer, &at, limit, level->text[i], &pending, face);
     buffer[at] = 0;
     return;
   }
   char expanded[128];
-  RtfList_FormatNumberText(list, level, paragraphLevel, expanded);
+  RtfList_FormatNumberText(list, level, paragraphLevel, expanded, face);
   std::snprintf(buffer, static_cast<size_t>(length), "%s", expanded);
 }
 
@@ -503,8 +496,10 @@ int ListNumberParagraph(RtfDocument* document, RtfParagraph* paragraph, std::vec
       }
     }
   }
+  const RtfCharProps labelProps = ListLabelProps(document, paragraph, level);
+  const RtfFont* labelFont = RtfFonts_Find(document->fonts, static_cast<uint32_t>(labelProps.font));
   char text[128];
-  RtfList_BuildNumberText(list, level, L, text, sizeof text);
+  RtfList_BuildNumberText(list, level, L, text, sizeof text, SymbolFace_Kind(labelFont ? labelFont->name : nullptr));
   auto* number = RtfMem_New<RtfListNumber>(__LINE__);
   if (!number) return RtfMem_Failed(sizeof(RtfListNumber));
   const size_t length = std::strlen(text);
@@ -517,7 +512,7 @@ int ListNumberParagraph(RtfDocument* document, RtfParagraph* paragraph, std::vec
   number->value = own->counter - 1;
   number->justify = level->justify >= 0 && level->justify <= 2 ? level->justify : 0;
   number->follow = level->follow >= 0 && level->follow <= 2 ? level->follow : 0;
-  number->charProps = ListLabelProps(document, paragraph, level);
+  number->charProps = labelProps;
   RtfListNumber_Free(static_cast<RtfListNumber*>(paragraph->listNumber));
   paragraph->listNumber = number;
   if (own->counter < INT32_MAX) ++own->counter;

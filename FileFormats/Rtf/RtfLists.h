@@ -8,6 +8,7 @@
 
 #include "RtfLayout.h"
 #include "RtfParser.h"
+#include "SymbolFaceCodes.h"
 
 struct RtfListToken {
   int32_t id;
@@ -88,10 +89,12 @@ int RtfList_ReadOverrideLevel(RtfDocument* document, RtfInputReader* reader, Rtf
 // Write a number into `length` bytes (a terminator included).
 void RtfList_FormatRoman(int32_t value, int32_t upperCase, char* buffer, int32_t length);
 void RtfList_FormatLetters(int32_t value, int32_t upperCase, char* buffer, int32_t length);
-// Template of `level` expanded with the counters of `list` (128 bytes).
-void RtfList_FormatNumberText(const RtfList* list, const RtfListLevel* level, int32_t paragraphLevel, char* buffer);
+// Template of `level` expanded with the counters of `list` (128 bytes); the
+// bullet codes of a symbol face become the characters they show.
+void RtfList_FormatNumberText(const RtfList* list, const RtfListLevel* level, int32_t paragraphLevel, char* buffer,
+                              SymbolFaceKind face = kSymbolFaceNone);
 void RtfList_BuildNumberText(const RtfList* list, const RtfListLevel* level, int32_t paragraphLevel, char* buffer,
-                             int32_t length);
+                             int32_t length, SymbolFaceKind face = kSymbolFaceNone);
 // Numbers every list paragraph of the body in document order.
 int RtfList_NumberParagraphs(RtfDocument* document);
 // The label's width and the first line's start; before the first line.

@@ -54,6 +54,19 @@ const char* StandardFaceFor(fz_context* ctx, fz_font* font) {
   return kSerif[index];
 }
 
+bool MapLocked(fz_context* ctx, FT_Face from, fz_font* copy, const fz_text_span* span, std::vector<int>* gids) {
+  bool mapped = false;
+  gids->clear();
+  ctx->locks.lock(ctx->locks.user, FZ_LOCK_FREETYPE);
+  try {
+    mapped = MapByName(from, static_cast<FT_Face>(fz_font_ft_face(ctx, copy)), span, gids);
+  } catch (...) {
+    mapped = false;
+  }
+  ctx->locks.unlock(ctx->locks.user, FZ_LOCK_FREETYPE);
+  return mapped;
+}
+
 // A built-in copy for the span: a new font and the glyphs mapped into
 // `gids`, or null when no candidate has every glyph.
 fz_font* BuiltinCopy(fz_context* ctx, fz_font* font, FT_Face face, const fz_text_span* span, std::vector<int>* gids) {
@@ -64,24 +77,43 @@ fz_font* BuiltinCopy(fz_context* ctx, fz_font* font, FT_Face face, const fz_text
     fz_font* copy = nullptr;
     fz_try(ctx) copy = fz_new_base14_font(ctx, name);
     fz_catch(ctx) continue;
-    bool mapped = false;
-    gids->clear();
-    ctx->locks.lock(ctx->locks.user, FZ_LOCK_FREETYPE);
-    try {
-      mapped = MapByName(face, static_cast<FT_Face>(fz_font_ft_face(ctx, copy)), span, gids);
-    } catch (...) {
-      mapped = false;
-    }
-    ctx->locks.unlock(ctx->locks.user, FZ_LOCK_FREETYPE);
-    if (mapped) return copy;
+    if (MapLocked(ctx, face, copy, span, gids)) return copy;
     fz_drop_font(ctx, copy);
   }
   return nullptr;
 }
 
+// A copy made earlier for the face that has the span's glyphs (a new
+// reference), or null.
+fz_font* SharedCopy(fz_context* ctx, AnnotType1Copies* copies, fz_font* font, FT_Face face, const fz_text_span* span,
+                    std::vector<int>* gids) {
+  if (!copies) return nullptr;
+  for (const AnnotType1Copies::Entry& e : copies->entries)
+    if (e.face == font && MapLocked(ctx, face, e.copy, span, gids)) return fz_keep_font(ctx, e.copy);
+  return nullptr;
+}
+
+void Remember(fz_context* ctx, AnnotType1Copies* copies, fz_font* font, fz_font* copy) {
+  if (!copies) return;
+  try {
+    copies->entries.push_back({font, copy});
+  } catch (...) {
+    return;  // the next span makes its own copy
+  }
+  fz_keep_font(ctx, font);
+  fz_keep_font(ctx, copy);
+}
+
 }  // namespace annot_type1_fonts_detail
 
-void v_pdf_replace_type1_text_fonts(fz_context* ctx, fz_text* text) {
+AnnotType1Copies::~AnnotType1Copies() {
+  for (const Entry& e : entries) {
+    fz_drop_font(ctx_, e.copy);
+    fz_drop_font(ctx_, e.face);
+  }
+}
+
+void v_pdf_replace_type1_text_fonts(fz_context* ctx, fz_text* text, AnnotType1Copies* copies) {
   namespace atf = annot_type1_fonts_detail;
   for (fz_text_span* span = text ? text->head : nullptr; span; span = span->next) {
     fz_font* font = span->font;
@@ -91,12 +123,16 @@ void v_pdf_replace_type1_text_fonts(fz_context* ctx, fz_text* text) {
     ctx->locks.unlock(ctx->locks.user, FZ_LOCK_FREETYPE);
     if (!type1) continue;
     std::vector<int> gids;
-    fz_font* copy = atf::BuiltinCopy(ctx, font, face, span, &gids);
-    if (!copy) continue;  // the face stays as it is
-    // The copy is written and subset as the annotation font it stands for.
-    if (v_pdf_is_annot_font(ctx, font) && v_pdf_mark_annot_font(ctx, copy) != 1) {
-      fz_drop_font(ctx, copy);
-      continue;
+    fz_font* copy = atf::SharedCopy(ctx, copies, font, face, span, &gids);
+    if (!copy) {
+      copy = atf::BuiltinCopy(ctx, font, face, span, &gids);
+      if (!copy) continue;  // the face stays as it is
+      // The copy is written and subset as the annotation font it stands for.
+      if (v_pdf_is_annot_font(ctx, font) && v_pdf_mark_annot_font(ctx, copy) != 1) {
+        fz_drop_font(ctx, copy);
+        continue;
+      }
+      atf::Remember(ctx, copies, font, copy);
     }
     for (int i = 0; i < span->len; ++i) span->items[i].gid = gids[size_t(i)];
     span->font = copy;  // the span's reference moves to the copy

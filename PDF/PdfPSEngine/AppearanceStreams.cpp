@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <cstring>
+#include <new>
 
 #include "PdfAnnotAppearance.h"
 #include "PdfAnnotFonts.h"
@@ -134,10 +135,16 @@ bool IsRotatingAnnot(fz_context* ctx, pdf_obj* annot) {
 // Annotation fonts the drawing shows, each written once before the output
 // device sees it: the device then finds that Type0 object (the library
 // shares font objects by content) and the annotation keys are on it.
+struct AnnotFontWriting {
+  pdf_document* doc;
+  AnnotType1Copies* copies;
+};
+
 void WriteAnnotFonts(fz_context* ctx, void* user, const fz_text* text) {
-  auto* doc = static_cast<pdf_document*>(user);
+  auto* writing = static_cast<AnnotFontWriting*>(user);
+  pdf_document* doc = writing->doc;
   // The display list replays this very text to the output device next.
-  v_pdf_replace_type1_text_fonts(ctx, const_cast<fz_text*>(text));
+  v_pdf_replace_type1_text_fonts(ctx, const_cast<fz_text*>(text), writing->copies);
   for (const fz_text_span* span = text ? text->head : nullptr; span; span = span->next) {
     if (!span->font || !v_pdf_is_annot_font(ctx, span->font)) continue;
     // The glyphs shown are the ones the font's subset must keep.
@@ -399,12 +406,19 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   fz_device* dev = nullptr;
   fz_var(buf);
   fz_var(dev);
+  // One copy of each Type 1 face for the whole appearance; on the heap, as
+  // an error leaves by a long jump, past any destructor here (without it
+  // each span makes its own copy).
+  auto* copies = new (std::nothrow) AnnotType1Copies(ctx);
+  appearance_streams_detail::AnnotFontWriting writing{doc, copies};
+  fz_var(copies);
   fz_try(ctx) {
     // Below 1 KB: a small-bin block (see the content writer's buffer).
     buf = fz_new_buffer(ctx, 512);
     dev = new_appearance_pdf_device(ctx, doc, res, buf);
     // The fonts are written in the pass that looks for substitutes.
-    v_pdf_run_list_embedding_substitutes_shown(ctx, list, dev, invCtm, appearance_streams_detail::WriteAnnotFonts, doc);
+    v_pdf_run_list_embedding_substitutes_shown(ctx, list, dev, invCtm, appearance_streams_detail::WriteAnnotFonts,
+                                               &writing);
     fz_close_device(ctx, dev);
     fz_trim_buffer(ctx, buf);
     update_plain_stream(ctx, doc, xobj, buf);
@@ -412,6 +426,7 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   fz_always(ctx) {
     fz_drop_device(ctx, dev);
     fz_drop_buffer(ctx, buf);
+    delete copies;
   }
   fz_catch(ctx) fz_rethrow(ctx);
   // The edited objects are the document's unsaved changes (this library

@@ -6,6 +6,8 @@
 #include <mupdf/fitz/buffer.h>
 #include <mupdf/fitz/geometry.h>
 
+#include <vector>
+
 #include "PdfAdaptations.h"
 
 extern "C" {
@@ -17,9 +19,28 @@ typedef struct fz_display_list fz_display_list;
 // font and carries its used-glyph buffer of 16-bit ids: 1, or a status.
 int v_pdf_mark_annot_font(fz_context* ctx, fz_font* font);
 int v_pdf_is_annot_font(fz_context* ctx, fz_font* font);
+// The built-in copies made for one appearance's Type 1 faces, each shared
+// by every span of its face that it has the glyphs of (so the appearance
+// writes one font per face); the references are dropped with it.
+class AnnotType1Copies {
+ public:
+  explicit AnnotType1Copies(fz_context* ctx) : ctx_(ctx) {}
+  ~AnnotType1Copies();
+  AnnotType1Copies(const AnnotType1Copies&) = delete;
+  AnnotType1Copies& operator=(const AnnotType1Copies&) = delete;
+  struct Entry {
+    fz_font* face;  // held, so that its address names no other font
+    fz_font* copy;
+  };
+  std::vector<Entry> entries;
+
+ private:
+  fz_context* ctx_;
+};
 // Swaps the Type 1 faces of standard fonts in the text for the library's
-// CFF copies (glyphs found by name), which a Type0 font can embed.
-void v_pdf_replace_type1_text_fonts(fz_context* ctx, fz_text* text);
+// CFF copies (glyphs found by name), which a Type0 font can embed; the
+// copies of `copies` first.
+void v_pdf_replace_type1_text_fonts(fz_context* ctx, fz_text* text, AnnotType1Copies* copies);
 // The used-glyph buffer of a marked font (borrowed), or null.
 fz_buffer* v_pdf_annot_font_glyphs(fz_context* ctx, fz_font* font);
 int v_pdf_annot_font_use_glyph(fz_context* ctx, fz_font* font, uint16_t glyph);

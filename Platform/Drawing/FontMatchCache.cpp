@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Kernel/UserCachePath.h"
+
 namespace vkdrw {
 
 namespace {
@@ -59,14 +61,7 @@ void MakeFolders(const std::string& file) {
 
 FontMatchCache& FontMatchCache::Instance() {
   static FontMatchCache* cache = [] {
-    std::string path;
-    if (Env("VK_FONT_MATCH_CACHE") != "off") {
-      const std::string xdg = Env("XDG_CACHE_HOME"), home = Env("HOME");
-      if (!xdg.empty() && xdg[0] == '/')
-        path = xdg + "/vk/font-matches";
-      else if (!home.empty() && home[0] == '/')
-        path = home + "/.cache/vk/font-matches";
-    }
+    const std::string path = Env("VK_FONT_MATCH_CACHE") != "off" ? vkkrn::UserCachePath("font-matches") : "";
     return new FontMatchCache(path);  // never destroyed: used until exit
   }();
   return *cache;

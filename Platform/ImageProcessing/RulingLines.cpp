@@ -297,14 +297,20 @@ bool PaperAlongside(const Mask& mask, RulingLine& line, int32_t minLength, bool 
   return true;
 }
 
+// The lines with paper alongside, of the page's rows or (turned) columns.
+template <typename Mask>
+void KeepAlongPaper(const Mask& mask, int32_t minLength, std::vector<RulingLine>& lines, bool bridged) {
+  std::vector<RulingLine> kept;
+  for (RulingLine& l : lines)
+    if (PaperAlongside(mask, l, minLength, bridged)) kept.push_back(std::move(l));
+  lines = std::move(kept);
+}
+
 }  // namespace
 
 void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines,
                          bool bridged) {
-  std::vector<RulingLine> kept;
-  for (RulingLine& l : lines)
-    if (PaperAlongside(mask, l, limits.minLength, bridged)) kept.push_back(std::move(l));
-  lines = std::move(kept);
+  KeepAlongPaper(mask, limits.minLength, lines, bridged);
 }
 
 namespace {
@@ -404,12 +410,10 @@ std::vector<RulingLine> BridgedColumnLines(const InkMask& mask, const LineLimits
   std::vector<Run> runs = std::move(columnRuns[0]);
   for (size_t band = 1; band < bands; ++band)
     runs.insert(runs.end(), columnRuns[band].begin(), columnRuns[band].end());
-  std::vector<RulingLine> lines, kept;
+  std::vector<RulingLine> lines;
   Collect(runs, true, limits, asked, lines);
-  const TurnedMask turned(mask);
-  for (RulingLine& l : lines)
-    if (PaperAlongside(turned, l, limits.minLength, true)) kept.push_back(std::move(l));
-  return kept;
+  KeepAlongPaper(TurnedMask(mask), limits.minLength, lines, true);
+  return lines;
 }
 
 }  // namespace

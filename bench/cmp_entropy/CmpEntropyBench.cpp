@@ -73,7 +73,7 @@ double Ours(const std::vector<uint8_t>& data, long* blocks) {
   std::vector<ComponentBlocks> out;
   int32_t status = JpegReadHeaders(codec, 1);
   if (status == 0)
-    status = DecodeSequentialScan(codec, BlockDecoder::Auto, &out);
+    status = DecodeSequentialScan(codec, BlockDecoder::Natural, &out);
   codec->Close();
   DctCodecDelete(codec);
   double took = Seconds() - start;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     if (status == 0) {
       std::vector<ComponentBlocks> out;
-      status = DecodeSequentialScan(codec, BlockDecoder::Auto, &out, 2);
+      status = DecodeSequentialScan(codec, BlockDecoder::Natural, &out, 2);
       if (status > 0)
         std::abort();
       // The inverse transform of what was decoded, with the stream's own tables.

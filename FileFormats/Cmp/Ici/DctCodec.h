@@ -291,18 +291,14 @@ struct DctCodec {
    * frame components, Ss, Se and Ah. */
   int32_t BuildOptimalScanTables(const int32_t* components, int32_t count, int32_t ss, int32_t se, int32_t ah);
 
-  // Entropy decoding of one sequential block.
-  int32_t DecodeBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable);
-  int32_t DecodeBlockFast(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
-                          const uint32_t* acTable);
+  // Entropy decoding of one sequential block of a 12-bit frame, the
+  // coefficients in zig-zag order, read a byte at a time.
   int32_t DecodeBlock12(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                         const uint32_t* acTable);
-  /* DecodeBlockFast with a run-and-value table of the AC table's first
-   * level (BuildAcRunValues): a code and its magnitude within its 10 bits
-   * in one look-up. */
-  int32_t DecodeBlockRunValues(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable,
-                               const uint32_t* runValues);
-  // The same with the coefficients in natural order, for the band decoders.
+  /* The same for an 8-bit frame with the coefficients in natural order, for
+   * the band decoders: a 64-bit reader and a run-and-value table of the AC
+   * table's first level (BuildAcRunValues), a code and its magnitude within
+   * its 10 bits in one look-up. */
   int32_t DecodeBlockNatural(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable,
                              const uint32_t* runValues);
   // Progressive scans (Ss, Se, Ah, Al of the current scan; EobRun) and the

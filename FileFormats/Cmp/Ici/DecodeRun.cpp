@@ -289,23 +289,54 @@ int32_t FindRestart(DctCodec* c, int32_t* number) {
   return 0;
 }
 
+// Block (bx, by) of a scan of component ci alone: a unit after unit walk of
+// its blocks, row by row, with counters for the MCU and the place in it, so
+// that no unit divides.
+struct SingleScanWalk {
+  const int64_t across;
+  const int32_t h, v;
+  int64_t bx = 0, mcuX = 0, mcuY = 0;
+  int32_t inX = 0, inY = 0;  // the block's column and row in its MCU
+  SingleScanWalk(const DecodeState* s, int32_t ci, int64_t u)
+      : across(s->compBlocksX[ci] > 0 ? s->compBlocksX[ci] : 1),
+        h(s->blocksH[ci] > 0 ? s->blocksH[ci] : 1),
+        v(s->blocksV[ci] > 0 ? s->blocksV[ci] : 1) {
+    bx = u % across;
+    const int64_t by = u / across;
+    mcuX = bx / h, inX = static_cast<int32_t>(bx % h);
+    mcuY = by / v, inY = static_cast<int32_t>(by % v);
+  }
+  void Next() {
+    if (++inX == h)
+      inX = 0, mcuX++;
+    if (++bx < across)
+      return;
+    bx = 0, mcuX = 0, inX = 0;
+    if (++inY == v)
+      inY = 0, mcuY++;
+  }
+  int64_t Mcu(const DecodeState* s) const { return mcuY * s->mcusX + mcuX; }
+  // The block's store offset.
+  int64_t Offset(const DctCodec* c, const DecodeState* s, int32_t ci) const {
+    const int32_t inMcu = s->blockBase[ci] + inY * h + inX;
+    return (Mcu(s) * c->BlocksPerMcu + inMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
+  }
+};
+
 // Units [from, to] lost: flagged in the band (sequential) or in the image's
 // MCU map (progressive).
 void MarkLost(DctCodec* c, DecodeState* s, int64_t from, int64_t to) {
   if (from < 0)
     from = 0;
-  for (int64_t u = from; u <= to && u < s->scan.units; u++) {
+  const bool single = c->ScanComponents[0] == 1;
+  SingleScanWalk at(s, c->ScanComponents[1], single ? from : 0);
+  for (int64_t u = from; u <= to && u < s->scan.units; u++, at.Next()) {
     if (s->mode == kSequential) {
       int64_t mx = u - s->bandFirstUnit;
       if (mx >= 0 && mx < s->mcusX)
         s->lost[mx] = 1;
     } else if (s->mode == kProgressive && s->lostMap) {
-      int64_t mcu = u;
-      if (c->ScanComponents[0] == 1) {
-        const int32_t ci = c->ScanComponents[1];
-        const int64_t bx = u % s->compBlocksX[ci], by = u / s->compBlocksX[ci];
-        mcu = (by / s->blocksV[ci]) * s->mcusX + bx / s->blocksH[ci];
-      }
+      const int64_t mcu = single ? at.Mcu(s) : u;
       if (mcu < s->mcusX * s->mcusY)
         s->lostMap[mcu] = 1;
     }
@@ -652,28 +683,6 @@ int32_t DecodeProgressiveBlock(DctCodec* c, DecodeState* s, int16_t* block, int3
 }
 
 // Units [scanNext, end) of the current scan into the store.
-// Block (bx, by) of a scan of component ci alone: a unit after unit walk of
-// its blocks, row by row, without a division a unit.
-struct SingleScanWalk {
-  int64_t bx, by;
-  const int64_t across;
-  SingleScanWalk(const DecodeState* s, int32_t ci, int64_t u)
-      : bx(0), by(0), across(s->compBlocksX[ci] > 0 ? s->compBlocksX[ci] : 1) {
-    bx = u % across, by = u / across;
-  }
-  void Next() {
-    if (++bx == across)
-      bx = 0, by++;
-  }
-  // The block's store offset.
-  int64_t Offset(const DctCodec* c, const DecodeState* s, int32_t ci) const {
-    const int32_t h = s->blocksH[ci], v = s->blocksV[ci];
-    const int64_t mcu = (by / v) * s->mcusX + bx / h;
-    const int32_t inMcu = s->blockBase[ci] + static_cast<int32_t>((by % v) * h + bx % h);
-    return (mcu * c->BlocksPerMcu + inMcu) * 64 * static_cast<int64_t>(sizeof(int16_t));
-  }
-};
-
 int32_t DecodeProgressiveUnits(DctCodec* c, DecodeState* s, int64_t end) {
   const int32_t ns = c->ScanComponents[0];
   const bool single = ns == 1;

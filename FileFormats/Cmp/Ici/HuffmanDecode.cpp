@@ -353,20 +353,6 @@ int32_t DctCodec::SkipBits(int32_t count) {
   return status;
 }
 
-int32_t DctCodec::DecodeBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable) {
-  return DecodeBlockT<false, false>(this, block, predictor, dcTable, acTable);
-}
-
-int32_t DctCodec::DecodeBlockFast(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
-                                  const uint32_t* acTable) {
-  return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable);
-}
-
-int32_t DctCodec::DecodeBlockRunValues(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
-                                       const uint32_t* acTable, const uint32_t* runValues) {
-  return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable, runValues);
-}
-
 int32_t DctCodec::DecodeBlockNatural(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
                                      const uint32_t* acTable, const uint32_t* runValues) {
   return DecodeBlockT<true, false, true>(this, block, predictor, dcTable, acTable, runValues);

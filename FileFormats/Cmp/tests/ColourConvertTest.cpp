@@ -31,7 +31,7 @@ bool DecodeImage(const std::vector<uint8_t>& data, int32_t pixelCode, Image* out
   in.size = static_cast<int64_t>(data.size());
   AttachMemory(c, &in);
   std::vector<ComponentBlocks> blocks;
-  bool ok = JpegReadHeaders(c, 1) == 0 && DecodeSequentialScan(c, BlockDecoder::Auto, &blocks) == 0 &&
+  bool ok = JpegReadHeaders(c, 1) == 0 && DecodeSequentialScan(c, BlockDecoder::Natural, &blocks) == 0 &&
             c->BuildTables(2, 0) == 0;
   if (ok) {
     int32_t count = c->ComponentsInFrame, hmax = 1, vmax = 1;

@@ -115,7 +115,7 @@ TEST(HuffmanDecode, BlocksEqualLibjpegForEveryWindow) {
   JpegFixtures& f = JpegFixtures::Get();
   ASSERT_TRUE(f.ok());
   const uint32_t windows[] = {0, 1, 2, 3, 639, 640, 641, 700};
-  const BlockDecoder kinds[] = {BlockDecoder::Slow, BlockDecoder::Fast, BlockDecoder::Auto, BlockDecoder::Natural};
+  const BlockDecoder kinds[] = {BlockDecoder::Twelve, BlockDecoder::Natural};
   int files = 0;
   for (const std::string& name : f.names()) {
     if (!Sequential8(name))
@@ -159,7 +159,7 @@ TEST(HuffmanDecode, WideReaderLeavesTheStateOfTheByteReader) {
       std::vector<ComponentBlocks> slow, natural;
       std::vector<ReaderState> slowTrace, naturalTrace;
       const std::string what = name + " window " + std::to_string(window);
-      ASSERT_EQ(DecodeFile(data, window, BlockDecoder::Slow, &slow, &slowTrace), 0) << what;
+      ASSERT_EQ(DecodeFile(data, window, BlockDecoder::Twelve, &slow, &slowTrace), 0) << what;
       ASSERT_EQ(DecodeFile(data, window, BlockDecoder::Natural, &natural, &naturalTrace), 0) << what;
       ASSERT_EQ(slowTrace.size(), naturalTrace.size()) << what;
       for (size_t i = 0; i < slowTrace.size(); i++)
@@ -248,7 +248,7 @@ TEST(HuffmanDecode, BlockShapes) {
     BitsCase b(k.bits, kDcOnes, kAcSmall);
     int16_t block[64] = {};
     int32_t predictor = 0;
-    EXPECT_EQ(b.c->DecodeBlock(block, &predictor, b.dc, b.ac), k.status) << k.what;
+    EXPECT_EQ(b.c->DecodeBlock12(block, &predictor, b.dc, b.ac), k.status) << k.what;
     for (auto [pos, value] : k.coefficients)
       EXPECT_EQ(block[pos], value) << k.what << " position " << pos;
     if (k.bits.empty()) {
@@ -265,14 +265,16 @@ TEST(HuffmanDecode, BadCodesLeaveTheReaderStateAndDcAbove15IsDamage) {
   int32_t count = k.c->DecBitCount;
   int16_t block[64] = {};
   int32_t predictor = 5;
-  EXPECT_EQ(k.c->DecodeBlock(block, &predictor, k.dc, k.ac), VK_ERR_CODEC_DAMAGED);
+  EXPECT_EQ(k.c->DecodeBlock12(block, &predictor, k.dc, k.ac), VK_ERR_CODEC_DAMAGED);
   EXPECT_EQ(k.c->BitBuffer, before);
   EXPECT_EQ(k.c->DecBitCount, count);
   EXPECT_EQ(predictor, 5);
   // A DC symbol 16 in an 8-bit scan.
   const uint8_t dc16[16 + 1] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
   BitsCase big({0x00, 0x00, 0x00, 0x00}, dc16, kAcSmall);
-  EXPECT_EQ(big.c->DecodeBlockFast(block, &predictor, big.dc, big.ac), VK_ERR_CODEC_DAMAGED);
+  std::vector<uint32_t> runValues(1u << kDecodeLookupAc);
+  BuildAcRunValues(big.ac, runValues.data());
+  EXPECT_EQ(big.c->DecodeBlockNatural(block, &predictor, big.dc, big.ac, runValues.data()), VK_ERR_CODEC_DAMAGED);
   EXPECT_EQ(big.c->DecodeBlock12(block, &predictor, big.dc, big.ac), 0);
 }
 

@@ -155,7 +155,7 @@ void ForEachLuminancePlane(JpegFixtures& f, int* files, Visit visit) {
     AttachMemory(c, &in);
     std::vector<ComponentBlocks> blocks;
     ASSERT_EQ(JpegReadHeaders(c, 1), 0) << name;
-    ASSERT_EQ(DecodeSequentialScan(c, BlockDecoder::Auto, &blocks), 0) << name;
+    ASSERT_EQ(DecodeSequentialScan(c, BlockDecoder::Natural, &blocks), 0) << name;
     ASSERT_EQ(c->BuildTables(2, 0), 0) << name;
     const int32_t* table = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[0]][1]);
     ASSERT_NE(table, nullptr);

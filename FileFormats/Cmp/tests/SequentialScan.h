@@ -89,10 +89,10 @@ struct ComponentBlocks {
   int16_t* Block(int32_t bx, int32_t by) { return coefficients.get() + (static_cast<size_t>(by) * widthBlocks + bx) * 64; }
 };
 
-// Slow and Fast: the block decoders with and without window-end tests; Auto:
-// run-and-value tables; Natural: the one the codec's sequential bands use
+// Twelve: the 12-bit frames' block decoder, a byte at a time (also right
+// for 8-bit data); Natural: the one the codec's 8-bit sequential bands use
 // (its natural-order blocks put back into zig-zag order here).
-enum class BlockDecoder { Slow, Fast, Auto, Natural };
+enum class BlockDecoder { Twelve, Natural };
 
 // The reader state after a block: what the next block and the restart
 // handling see.
@@ -175,9 +175,8 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
     dc[i] = static_cast<const uint32_t*>(c->Tables[1].BuiltTables[c->Tables[1].ComponentSlot[i]][1]);
     ac[i] = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[i]][1]);
   }
-  // Auto decodes as the codec's sequential bands do: run-and-value tables.
   std::vector<uint32_t> runValues[4];
-  for (int i = 0; i < count && (kind == BlockDecoder::Auto || kind == BlockDecoder::Natural); i++) {
+  for (int i = 0; i < count && kind == BlockDecoder::Natural; i++) {
     runValues[i].resize(1u << kDecodeLookupAc);
     BuildAcRunValues(ac[i], runValues[i].data());
   }
@@ -213,20 +212,14 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
         for (int32_t v = 0; v < bv; v++)
           for (int32_t h = 0; h < bh; h++) {
             int16_t* block = (*out)[ci].Block(static_cast<int32_t>(mx * bh + h), static_cast<int32_t>(my * bv + v));
-            if (c->BitsPerPixel == 12)
+            if (c->BitsPerPixel == 12 || kind == BlockDecoder::Twelve) {
               status = c->DecodeBlock12(block, &predictors[j], dc[ci], ac[ci]);
-            else if (kind == BlockDecoder::Auto)
-              status = c->DecodeBlockRunValues(block, &predictors[j], dc[ci], ac[ci], runValues[ci].data());
-            else if (kind == BlockDecoder::Natural) {
+            } else {
               int16_t natural[64] = {};
               status = c->DecodeBlockNatural(natural, &predictors[j], dc[ci], ac[ci], runValues[ci].data());
               for (int k = 0; k < 64; k++)
                 block[k] = natural[kZigZagToNatural[k]];
             }
-            else if (kind == BlockDecoder::Fast)
-              status = c->DecodeBlockFast(block, &predictors[j], dc[ci], ac[ci]);
-            else
-              status = c->DecodeBlock(block, &predictors[j], dc[ci], ac[ci]);
             if (status != 0)
               return status;
             if (trace)

@@ -2,7 +2,11 @@
 // ezdxf reads from the same files (scripts/fixtures/make_dxf_fixtures.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <cmath>
 #include <map>
@@ -579,6 +583,121 @@ TEST(DxfEzdxfFiles, LayoutCountWithoutBlocks) {
   EXPECT_EQ(V_VecGetLayoutCountA((FixtureDir() + "/ac1006.dxf").c_str(), &count), 1);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(V_VecGetLayoutCountA((FixtureDir() + "/no such file.dxf").c_str(), &count), VK_ERR_FILE_OPEN);
+}
+
+}  // namespace
+
+namespace {
+
+// One line of an MTEXT as read: its pieces (one a format) left to right.
+struct MTextLine {
+  struct Piece {
+    std::string text;
+    VecFontDesc font;
+    double cap, x;
+  };
+  std::vector<Piece> pieces;
+  std::string Text() const {
+    std::string s;
+    for (const Piece& p : pieces) s += p.text;
+    return s;
+  }
+};
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while ((at = s.find_first_not_of(" \t\n", at)) != std::string::npos) {
+    const size_t end = std::min(s.find_first_of(" \t\n", at), s.size());
+    out.push_back(s.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+// MTEXT of one format and of runs in other faces, weights and heights,
+// wrapped to the reference width ezdxf wrote: no line passes it, each line
+// broken before its width took the next word, and every word of ezdxf's
+// plain text is kept in order, each paragraph starting a line.
+TEST(DxfEzdxfFiles, MTextWrapsToItsReferenceWidthByRuns) {
+  NEED_FIXTURES();
+  for (const char* name : {"single", "bold", "heights", "paragraphs"}) {
+    SCOPED_TRACE(name);
+    const std::string stem = FixtureDir() + "/mtext_" + name + "_AC1024";
+    const rapidjson::Document j = Json(stem + ".json");
+    ASSERT_TRUE(j.IsObject());
+    const double width = j["width"].GetDouble();
+    dxftest::Reader reader;
+    Drawing d;
+    ASSERT_EQ(dxftest::ReadBytes(vk_fixture_cache::FileBytes(stem + ".dxf"), d.get(), &reader.r), 1);
+    AllObjects all(d.get());
+    ASSERT_GT(all.Count(VEC_KIND_TEXT), 0u);
+    // Lines by base line, top to bottom; an object's text holds lines of its own too.
+    std::map<double, MTextLine, std::greater<double>> byBase;
+    for (const auto& o : all.objects) {
+      const auto& t = o.As<VecTextObject>();
+      const vfdxf::FaceShape shape = dxftest::ShapeOf(t.font);
+      const double base = std::round((t.base.y - shape.ascent * t.height) * 1e6) / 1e6;
+      const double lineStep = shape.line * t.height;
+      const std::string text = t.text;
+      size_t from = 0, k = 0;
+      for (;; k++) {
+        const size_t end = text.find('\n', from);
+        const std::string part = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        byBase[std::round((base - k * lineStep) * 1e6) / 1e6].pieces.push_back({part, t.font, t.height * shape.cap, t.base.x});
+        if (end == std::string::npos) break;
+        from = end + 1;
+      }
+    }
+    std::vector<MTextLine> lines;
+    for (auto& [y, line] : byBase) {
+      std::sort(line.pieces.begin(), line.pieces.end(),
+                [](const MTextLine::Piece& a, const MTextLine::Piece& b) { return a.x < b.x; });
+      lines.push_back(line);
+    }
+    auto measure = [&](const std::string& s, const MTextLine::Piece& p) {
+      return vfdxf::MeasureTextWidth(&reader.r, s.c_str(), (int)s.size(), &p.font, p.cap);
+    };
+    auto lineWidth = [&](const MTextLine& l) {
+      double right = 0;
+      for (const MTextLine::Piece& p : l.pieces) right = std::max(right, p.x + measure(p.text, p));
+      return right - l.pieces.front().x;
+    };
+    // The paragraphs' words, and where each paragraph's first line is.
+    std::vector<std::vector<std::string>> paragraphs;
+    const std::string plain = j["plain"].GetString();
+    for (size_t at = 0;;) {
+      const size_t end = plain.find('\n', at);
+      paragraphs.push_back(Words(plain.substr(at, end == std::string::npos ? std::string::npos : end - at)));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    size_t paragraph = 0, word = 0;
+    std::vector<bool> opens(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); i++) {
+      ASSERT_LT(paragraph, paragraphs.size()) << lines[i].Text();
+      opens[i] = word == 0;
+      for (const std::string& w : Words(lines[i].Text())) {
+        ASSERT_LT(word, paragraphs[paragraph].size()) << lines[i].Text();
+        EXPECT_EQ(w, paragraphs[paragraph][word]) << lines[i].Text();
+        word++;
+      }
+      if (word == paragraphs[paragraph].size()) paragraph++, word = 0;
+    }
+    EXPECT_EQ(paragraph, paragraphs.size());
+    EXPECT_GT(lines.size(), paragraphs.size());  // wrapped, not only broken at \P
+    for (size_t i = 0; i < lines.size(); i++) {
+      const double w = lineWidth(lines[i]);
+      EXPECT_GT(w, 0);
+      EXPECT_LE(w, width + 1e-9) << lines[i].Text();
+      if (i + 1 < lines.size() && !opens[i + 1]) {
+        // The next line's first word, after a blank, would have passed it.
+        const MTextLine::Piece& next = lines[i + 1].pieces.front();
+        const std::string first = " " + Words(next.text).front();
+        EXPECT_GT(w + measure(first, next), width) << lines[i].Text() << " |" << first;
+      }
+    }
+  }
 }
 
 }  // namespace

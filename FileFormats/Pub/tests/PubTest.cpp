@@ -405,6 +405,61 @@ TEST(EpubParts, PageCacheDropsItsLeastRecentlyUsedEntries) {
   EXPECT_EQ(entries, limit);
 }
 
+// An entry's name comes from the book file's identity and its central
+// directory as unpacked, without reading the book again: the same file
+// names the same entry, and any change to the file (also one that puts the
+// same bytes and times back) or another copy of it names another.
+TEST_F(EpubPlugin, PageCacheKeyFollowsTheBookFile) {
+  const ScopedPageCache cache;
+  ASSERT_TRUE(cache.made);
+  const std::string book = cache.root + "/book.epub", copy = cache.root + "/copy.epub";
+  const std::string bytes = ReadFile(Fixture("book.epub"));
+  ASSERT_FALSE(bytes.empty());
+  std::ofstream(book, std::ios::binary) << bytes;
+  const RenderSettings settings{};
+  auto key = [&](const std::string& path, const RenderSettings* s = nullptr) {
+    EpubPackage package;
+    package.storageMode = 0;
+    std::string k;
+    if (EpubZip_Unpack(path.c_str(), &package) == 1) k = EpubPageCache_Key(path.c_str(), &package, s ? s : &settings, nullptr);
+    Epub_FreePackage(&package);
+    return k;
+  };
+  const std::string first = key(book);
+  ASSERT_EQ(first.size(), 64u);
+  EXPECT_EQ(key(book), first);
+  RenderSettings wider{};
+  wider.PageWidth = 11;
+  EXPECT_NE(key(book, &wider), first);
+  // A copy with the same bytes and times is another file.
+  std::ofstream(copy, std::ios::binary) << bytes;
+  struct stat st;
+  ASSERT_EQ(stat(book.c_str(), &st), 0);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  EXPECT_NE(key(copy), first);
+  // The book rewritten in place with its own bytes and modification time.
+  usleep(20000);
+  std::ofstream(book, std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_EQ(utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
+  const std::string rewritten = key(book);
+  EXPECT_EQ(rewritten.size(), 64u);
+  EXPECT_NE(rewritten, first);
+  // One entry's CRC differs: another central directory, another name.
+  EpubPackage package;
+  package.storageMode = 0;
+  ASSERT_EQ(EpubZip_Unpack(book.c_str(), &package), 1);
+  EXPECT_EQ(EpubPageCache_Key(book.c_str(), &package, &settings, nullptr), rewritten);
+  package.entries.back().crc ^= 1;
+  EXPECT_NE(EpubPageCache_Key(book.c_str(), &package, &settings, nullptr), rewritten);
+  // No file, no package or no folder: no entry.
+  EXPECT_EQ(EpubPageCache_Key((cache.root + "/missing.epub").c_str(), &package, &settings, nullptr), "");
+  EXPECT_EQ(EpubPageCache_Key(book.c_str(), nullptr, &settings, nullptr), "");
+  setenv("VK_EPUB_PAGE_CACHE", "off", 1);
+  EXPECT_EQ(EpubPageCache_Key(book.c_str(), &package, &settings, nullptr), "");
+  Epub_FreePackage(&package);
+}
+
 TEST_F(EpubPlugin, PagesOutsideTheBookAreClamped) {
   const auto spine = Lines(Fixture("spine.txt"));
   Host host(Fixture("book.epub"));

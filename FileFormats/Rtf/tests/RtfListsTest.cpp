@@ -149,6 +149,36 @@ TEST(RtfLists, RomanAndLetters) {
   EXPECT_EQ(std::string(buffer).size(), 15u);
 }
 
+// Symbol and Wingdings bullets become the characters LibreOffice draws for
+// them (its PDF of a Wingdings U+F0FC list shows OpenSymbol's U+2713).
+TEST(RtfLists, SymbolFaceBulletsShowTheirCharacters) {
+  struct Case {
+    const char* face;
+    const char* levelText;
+    const char* label;
+  } cases[] = {
+      {"Wingdings", "\\u-3844 ?", "\xE2\x9C\x93"},   // U+F0FC: check mark
+      {"Wingdings", "\\'6c", "\xE2\x97\x8F"},        // "l": black circle
+      {"Wingdings", "\\u-3929 ?", "\xE2\x96\xAA"},   // U+F0A7: small square
+      {"Symbol", "\\u-3913 ?", "\xE2\x80\xA2"},      // U+F0B7: bullet
+      {"Symbol", "\\u-3929 ?", "\xE2\x99\xA3"},      // U+F0A7: club
+      {"Times New Roman", "\\u-3929 ?", "\xE2\x96\xAA"},  // no symbol face: as Wingdings
+      {"Times New Roman", "\\u-3913 ?", "\xE2\x80\xA2"},  // and else as Symbol
+      {"Times New Roman", "\\'6c", "l"},
+  };
+  for (const Case& c : cases) {
+    const std::string rtf = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f7\\fcharset2 ") + c.face +
+                            ";}}{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01" + c.levelText +
+                            ";}{\\levelnumbers;}\\f7}\\listid1}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+                            "\\pard\\ls1 Item\\par}";
+    Parsed parsed = Parse(rtf);
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << c.face << " " << c.levelText;
+    EXPECT_EQ(ListLabels(parsed.document), std::vector<std::string>{std::string("[") + c.label + "]"})
+        << c.face << " " << c.levelText;
+  }
+}
+
 TEST(RtfLists, PlaceholderNamingNoLevelIsText) {
   RtfList list{};
   for (RtfListLevel& level : list.levels) level.counter = 2;

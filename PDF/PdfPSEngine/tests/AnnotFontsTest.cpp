@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "PdfAnnotFonts.h"
 #include "PdfFixtures.h"
 #include "vkstatus.h"
@@ -433,6 +435,57 @@ TEST(AnnotFonts, BuiltinAdvancesOfLoadedSimpleFontsEqualTheLibrarys) {
     pdf_drop_font(ctx, loaded[0]);
   }
   pdf_drop_document(ctx, doc);
+}
+
+// Spans of one Type 1 face, in one text and in the next text of the same
+// appearance, share one built-in copy, with their glyphs found by name.
+TEST(AnnotFonts, Type1SpansOfOneFaceShareOneCopy) {
+  const char kItalic[] = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Italic.t1";
+  if (access(kItalic, R_OK) != 0) GTEST_SKIP() << "no URW Type 1 fonts installed";
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  fz_font* face = fz_new_font_from_file(ctx, nullptr, kItalic, 0, 0);
+  ASSERT_EQ(VK_SUCCESS, v_pdf_mark_annot_font(ctx, face));
+  // Two sizes make two spans; the second text is another line.
+  auto show = [&](fz_text* text, const char* letters, float size, float y) {
+    float x = 72;
+    for (const char* p = letters; *p; ++p) {
+      const int gid = fz_encode_character(ctx, face, *p);
+      fz_show_glyph(ctx, text, face, fz_pre_translate(fz_scale(size, size), x / size, y / size), gid, *p, 0, 0,
+                    FZ_BIDI_LTR, FZ_LANG_UNSET);
+      x += size / 2;
+    }
+  };
+  fz_text* first = fz_new_text(ctx);
+  show(first, "Metz", 14, 700);
+  show(first, "Oslo", 20, 700);
+  fz_text* second = fz_new_text(ctx);
+  show(second, "three", 14, 680);
+  auto* copies = new AnnotType1Copies(ctx);
+  v_pdf_replace_type1_text_fonts(ctx, first, copies);
+  v_pdf_replace_type1_text_fonts(ctx, second, copies);
+  ASSERT_NE(first->head, first->tail);
+  std::vector<fz_font*> fonts;
+  for (fz_text* text : {first, second})
+    for (fz_text_span* span = text->head; span; span = span->next) fonts.push_back(span->font);
+  ASSERT_EQ(fonts.size(), 3u);
+  EXPECT_NE(fonts[0], face);
+  EXPECT_NE(nullptr, v_pdf_builtin_program(ctx, fonts[0]));
+  EXPECT_EQ(fonts[1], fonts[0]);
+  EXPECT_EQ(fonts[2], fonts[0]);
+  EXPECT_EQ(copies->entries.size(), 1u);
+  EXPECT_EQ(1, v_pdf_is_annot_font(ctx, fonts[0]));
+  // Each glyph is the copy's glyph of the same name.
+  const char* shown[] = {"Metz", "Oslo", "three"};
+  size_t k = 0;
+  for (fz_text* text : {first, second})
+    for (fz_text_span* span = text->head; span; span = span->next, ++k)
+      for (int i = 0; i < span->len; ++i)
+        EXPECT_EQ(span->items[i].gid, fz_encode_character(ctx, span->font, shown[k][i])) << shown[k] << " " << i;
+  delete copies;
+  fz_drop_text(ctx, second);
+  fz_drop_text(ctx, first);
+  fz_drop_font(ctx, face);
 }
 
 TEST(AnnotFonts, MarkingABuiltinFontFillsItsAdvancesAndOnlyThen) {

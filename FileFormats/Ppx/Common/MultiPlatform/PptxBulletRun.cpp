@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "DrawText.h"
+#include "Kernel/Utf.h"
 #include "Pptx.h"
 #include "PptxBullet.h"
 #include "PptxFill.h"
@@ -90,17 +92,13 @@ void PptxView_MakeBulletRun(PptxView* view, vkdrw::Engine* engine, const Paragra
   bool standIn = false;
   if (text && !number && room >= 4) {
     if (const uint32_t shown = SymbolFace_BulletCodePoint(first, SymbolFace_Kind(typeface))) {
-      first = shown;
-      int32_t n = 0;
-      if (shown < 0x800) {
-        text[n++] = static_cast<char>(0xC0 | (shown >> 6));
-      } else {
-        text[n++] = static_cast<char>(0xE0 | (shown >> 12));
-        text[n++] = static_cast<char>(0x80 | ((shown >> 6) & 0x3F));
+      std::string bytes;
+      vkkrn::AppendUtf8(bytes, shown);
+      if (bytes.size() < static_cast<size_t>(room)) {
+        std::memcpy(text, bytes.c_str(), bytes.size() + 1);
+        first = shown;
+        standIn = true;
       }
-      text[n++] = static_cast<char>(0x80 | (shown & 0x3F));
-      text[n] = '\0';
-      standIn = true;
     }
   }
   if (text) run->used = static_cast<int32_t>(std::strlen(text));
