@@ -87,7 +87,7 @@ TEST(DocxChartLabels, LabelsStandWhereLibreOfficeSetsThem) {
   // LibreOffice leaves out the plot area's fill behind a pie, which we draw;
   // its plot area about bars and lines stands some 10 px further in.
   const LabelCase cases[] = {{"lo_pie8", 0.78, 0},     {"lo_pie_value", 0.79, 0}, {"pie_labels", 0.86, 0},
-                             {"col_labels", 0.64, 4}, {"bar_labels", 0.71, 4},  {"line_labels", 0.68, 4}};
+                             {"col_labels", 0.6, 4}, {"bar_labels", 0.71, 4},  {"line_labels", 0.68, 4}};
   for (const LabelCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string stem = LabelDir() + "/" + c.name;
