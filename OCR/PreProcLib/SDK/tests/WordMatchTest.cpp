@@ -229,6 +229,41 @@ TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   release_seam_array(seams);
 }
 
+TEST(WordMatch, ABlobWithoutACutIsPassedOverWhileUnchanged) {
+  REQUIRE_DATA();
+  // One solid bar, read as a doubtful 'o': no cut is found for it.
+  Word w({});
+  w.word.first_blob = MakeBlob({Rect(10, 64, 40, 192)});
+  w.word.blob_count = 1;
+  w.Read(10, 40, "o", 9.0f, -9.0f);
+  BLOB_CHOICE_LIST_VECTOR v;
+  BLOB_CHOICE_LIST* first = nullptr;
+  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, w.word.first_blob, nullptr, &first), 1);
+  v.push_back(first);
+  SEAM_ARRAY* seams = nullptr;
+  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  CHOP_MISSES misses;
+  int32_t index = -1;
+  bool found = true;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(misses.count, 1);
+  EXPECT_EQ(misses.misses[0].blob, w.word.first_blob);
+  EXPECT_EQ(misses.misses[0].list, first);
+  // Unchanged: passed over, not searched and noted again.
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(misses.count, 1);
+  // Its best choice rated anew: searched again, with the same answer.
+  first_choice(v[0])->rating = 8.0f;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(misses.count, 2);
+  EXPECT_EQ(v.size(), 1);
+  for (int i = 0; i < v.size(); ++i) delete_blob_choice_list(v[i]);
+  release_seam_array(seams);
+}
+
 TEST(WordMatch, PassSwitches) {
   REQUIRE_DATA();
   English& e = Data();
