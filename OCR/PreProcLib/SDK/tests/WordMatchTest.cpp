@@ -191,6 +191,14 @@ TEST(WordMatch, PickBlobToChop) {
   }
 }
 
+// The word's one blob classified into v, and its seams.
+void StartChopping(Word* w, BLOB_CHOICE_LIST_VECTOR* v, SEAM_ARRAY** seams) {
+  BLOB_CHOICE_LIST* first = nullptr;
+  ASSERT_EQ(classify_segment_blob(&w->reader, &w->e.instance, nullptr, w->word.first_blob, nullptr, &first), 1);
+  v->push_back(first);
+  ASSERT_EQ(make_word_seams(&w->e.instance, w->word.first_blob, seams), 1);
+}
+
 TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   REQUIRE_DATA();
   // One blob of two tall bars 50 wide side by side, read as a doubtful 'x';
@@ -202,11 +210,9 @@ TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   w.Read(10, 60, "o", 1.0f, -1.0f);
   w.Read(70, 120, "n", 1.0f, -1.0f);
   BLOB_CHOICE_LIST_VECTOR v;
-  BLOB_CHOICE_LIST* first = nullptr;
-  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, w.word.first_blob, nullptr, &first), 1);
-  v.push_back(first);
   SEAM_ARRAY* seams = nullptr;
-  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  StartChopping(&w, &v, &seams);
+  if (HasFatalFailure()) return;
   int32_t index = -1;
   bool found = false;
   ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
@@ -237,11 +243,9 @@ TEST(WordMatch, ABlobWithoutACutIsPassedOverWhileUnchanged) {
   w.word.blob_count = 1;
   w.Read(10, 40, "o", 9.0f, -9.0f);
   BLOB_CHOICE_LIST_VECTOR v;
-  BLOB_CHOICE_LIST* first = nullptr;
-  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, w.word.first_blob, nullptr, &first), 1);
-  v.push_back(first);
   SEAM_ARRAY* seams = nullptr;
-  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  StartChopping(&w, &v, &seams);
+  if (HasFatalFailure()) return;
   CHOP_MISSES misses;
   int32_t index = -1;
   bool found = true;
@@ -249,7 +253,7 @@ TEST(WordMatch, ABlobWithoutACutIsPassedOverWhileUnchanged) {
   EXPECT_FALSE(found);
   ASSERT_EQ(misses.count, 1);
   EXPECT_EQ(misses.misses[0].blob, w.word.first_blob);
-  EXPECT_EQ(misses.misses[0].list, first);
+  EXPECT_EQ(misses.misses[0].list, v[0]);
   // Unchanged: passed over, not searched and noted again.
   ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
   EXPECT_FALSE(found);
