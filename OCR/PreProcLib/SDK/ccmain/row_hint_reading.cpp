@@ -134,13 +134,9 @@ int read_under_row_hint(Recognizer* r, sdk_instance* instance, WERD* word, const
     measure_row_hint_try(instance, word, t, &choice_in.counts[k]);
     rotate_choices_to_best(*t.best, t.lists, nullptr);
     choice_in.tries[k] = &t;
-    if (k == 0 && !choice_in.counts[0].position_mismatch && instance->word_pass.early_stop &&
-        count_listed_chars(t.best) != t.best->length()) {
-      // Uniform heights and matching ends bar the stop for a good reading but
-      // not for a sure dictionary word (-3 read some degraded pages worse).
-      if (!in.uniform_heights && !in.ends_agree && row_hint_reading_is_good(t)) break;
-      if (is_confident_dictionary_reading(t, -2.5f)) break;
-    }
+    if (k == 0 && !choice_in.counts[0].position_mismatch && !in.uniform_heights && !in.ends_agree &&
+        instance->word_pass.early_stop && row_hint_reading_is_good(t) && count_listed_chars(t.best) != t.best->length())
+      break;
   }
   HINT_CHOICE choice;
   choose_row_hint_reading(instance, &r->dict.char_set(), &choice_in, &choice);

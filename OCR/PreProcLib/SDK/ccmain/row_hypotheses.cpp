@@ -196,21 +196,11 @@ void rotate_choices_to_best(const WORD_CHOICE& best, BLOB_CHOICE_LIST_CLIST* lis
   }
 }
 
-bool is_confident_dictionary_reading(const HYPOTHESIS_TRY& t, float floor) {
-  if (!t.best || t.position_mismatch) return false;
-  const int32_t n = t.best->length();
-  return n > 1 && t.permuter >= PERMUTER_WORD_GRAPH && t.permuter <= PERMUTER_FREQUENT_WORDS && t.certainty > floor &&
-         t.best->certainty > floor && count_listed_chars(t.best) != n;
-}
-
 bool hypothesis_try_is_final(const sdk_instance* instance, const HYPOTHESIS_TRY& t, int32_t index, bool long_word,
                              bool uniform_heights) {
   if (!instance->word_pass.early_stop || !t.best) return false;
-  if (instance->recognition_image_type == 1) return false;
-  // Over the bench corpus a floor of -3 stops 5% of these readings early and
-  // reads no page worse; the uniform-heights bar is for readings less sure.
-  if (is_confident_dictionary_reading(t, -3.0f)) return true;
   if (index <= 1 && uniform_heights) return false;
+  if (instance->recognition_image_type == 1) return false;
   const int32_t n = t.best->length();
   const float k = t.certainty, r = t.rating;
   bool good = k > -1 || r < 3;

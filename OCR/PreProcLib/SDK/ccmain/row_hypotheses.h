@@ -100,12 +100,6 @@ void measure_hypothesis_try(const sdk_instance* instance, const CHAR_CODE_SET* s
 // certainty and rating in `t` when given.
 void rotate_choices_to_best(const WORD_CHOICE& best, BLOB_CHOICE_LIST_CLIST* lists, HYPOTHESIS_TRY* t);
 
-// A reading the dictionary knows (word graph, document, extra or frequent
-// words) of two characters or more, not all of them letters told apart by size
-// alone, whose every character is rated above `floor` and that sits where its
-// characters belong: another baseline would only read it again.
-bool is_confident_dictionary_reading(const HYPOTHESIS_TRY& t, float floor);
-
 // The early-stop test after try `index` (0-based).
 bool hypothesis_try_is_final(const sdk_instance* instance, const HYPOTHESIS_TRY& t, int32_t index, bool long_word,
                              bool uniform_heights);

@@ -190,7 +190,6 @@ TEST(RowHypotheses, EarlyStopRules) {
   t.best = new WORD_CHOICE;
   ASSERT_EQ(1, t.best->from_text("nnnn", &rig::Data().recogniser.char_set));
   t.case_distinct = 4;
-  ASSERT_EQ(0, count_listed_chars(t.best));  // so the sure-word cases are judged
   struct Case {
     const char* name;
     float certainty, rating;
@@ -211,19 +210,10 @@ TEST(RowHypotheses, EarlyStopRules) {
       {"mismatch of a long word", -0.5f, 1, 2, 0, false, true, true, 1, 0, true},
       {"switched off", -0.5f, 1, 2, 0, false, false, false, 0, 0, false},
       {"identity documents", -0.5f, 1, 2, 0, false, false, false, 1, 1, false},
-      // A sure dictionary word stops whatever the heights.
-      {"sure dictionary word, uniform heights", -2.9f, 12, 6, 1, true, false, false, 1, 0, true},
-      {"sure frequent word, uniform heights", -2.9f, 12, 9, 0, true, false, false, 1, 0, true},
-      {"less sure dictionary word, uniform heights", -3.1f, 12, 6, 1, true, false, false, 1, 0, false},
-      {"sure number, uniform heights", -2.9f, 12, 5, 1, true, false, false, 1, 0, false},
-      {"sure top choice, uniform heights", -2.9f, 12, 2, 1, true, false, false, 1, 0, false},
-      {"sure dictionary word out of place", -2.9f, 12, 6, 0, false, true, false, 1, 0, false},
-      {"sure dictionary word, switched off", -2.9f, 12, 6, 1, true, false, false, 0, 0, false},
-      {"sure dictionary word, identity documents", -2.9f, 12, 6, 1, true, false, false, 1, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    t.certainty = t.best->certainty = c.certainty;
+    t.certainty = c.certainty;
     t.rating = c.rating;
     t.permuter = c.permuter;
     t.position_mismatch = c.mismatch;
@@ -235,38 +225,6 @@ TEST(RowHypotheses, EarlyStopRules) {
   }
   in.word_pass.early_stop = 1;
   in.recognition_image_type = 0;
-}
-
-TEST(RowHypotheses, ConfidentDictionaryReadings) {
-  REQUIRE_DATA();
-  const CHAR_CODE_SET* set = &rig::Data().recogniser.char_set;
-  struct Case {
-    const char* text;
-    float certainty, word_certainty;
-    int permuter;
-    bool mismatch, sure;
-  } cases[] = {
-      {"band", -2.0f, -2.0f, 7, false, true},
-      {"band", -2.0f, -2.6f, 7, false, false},  // one character below the floor
-      {"band", -2.6f, -2.0f, 7, false, false},
-      {"band", -2.0f, -2.0f, 10, false, false},  // a compound is not one word
-      {"band", -2.0f, -2.0f, 8, true, false},
-      {"a", -0.5f, -0.5f, 6, false, false},  // one character says little
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.certainty) + " " + std::to_string(c.permuter));
-    HYPOTHESIS_TRY t;
-    t.best = new WORD_CHOICE;
-    ASSERT_EQ(1, t.best->from_text(c.text, set));
-    ASSERT_NE(count_listed_chars(t.best), t.best->length());
-    t.certainty = c.certainty;
-    t.best->certainty = c.word_certainty;
-    t.permuter = c.permuter;
-    t.position_mismatch = c.mismatch;
-    EXPECT_EQ(c.sure, is_confident_dictionary_reading(t, -2.5f));
-  }
-  HYPOTHESIS_TRY none;
-  EXPECT_FALSE(is_confident_dictionary_reading(none, -2.5f));
 }
 
 TEST(RowHypotheses, BlobChoiceIdsFollowTheBestChoice) {
