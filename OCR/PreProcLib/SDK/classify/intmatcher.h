@@ -126,6 +126,13 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
 // the default): the same results either way. Returns the previous choice.
 bool SetWideEvidence(bool on);
 
+// The roads of the match: plain code, 16-byte steps (any x86-64), 32-byte
+// steps (AVX2, the default where the processor has them); the same
+// ratings on all. A road the processor lacks is taken as the 16-byte one.
+// Returns the previous road.
+enum EVIDENCE_ROAD { SCALAR_EVIDENCE = 0, NARROW_EVIDENCE = 1, WIDE_EVIDENCE = 2 };
+EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road);
+
 // Masks with every prototype / configuration on.
 extern const uint32_t kAllProtosOn[MAX_NUM_PROTO_SETS * 2];
 extern const uint32_t kAllConfigsOn[2];
