@@ -872,10 +872,11 @@ EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road) {
 
 bool SetWideEvidence(bool on) { return SetEvidenceRoad(on ? WIDE_EVIDENCE : NARROW_EVIDENCE) == WIDE_EVIDENCE; }
 
-static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                       const uint32_t* config_mask, uint16_t blob_length, int feature_count,
-                       const MATCH_FEATURE* prepared, const INTEGER_FEATURE* raw, uint8_t norm_factor,
-                       INT_RESULT* result) {
+// The evidence of the features for the class, before the normalisation
+// factor and the blob length.
+static void match_raw(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                      const uint32_t* config_mask, int feature_count, const MATCH_FEATURE* prepared,
+                      const INTEGER_FEATURE* raw, RAW_MATCH* out) {
   EVIDENCE_SCRATCH* scratch = &matcher->match_scratch;
   clear_scratch(cls, scratch);
   int unmatched;
@@ -909,14 +910,32 @@ static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uin
       second_config = j;
     }
   }
-  double raw_rating = configs == 0 ? 1.0 : (65536.0 - best) / 65536.0;
+  out->best = best;
+  out->has_configs = configs > 0;
+  out->config = static_cast<uint8_t>(best_config);
+  out->config2 = static_cast<uint8_t>(second_config);
+  out->unmatched_features = static_cast<uint16_t>(unmatched);
+}
+
+void RateRawMatch(const INT_MATCHER* matcher, const RAW_MATCH& match, uint16_t blob_length, uint8_t norm_factor,
+                  INT_RESULT* result) {
+  double raw_rating = match.has_configs ? (65536.0 - match.best) / 65536.0 : 1.0;
   double w = matcher->norm_weight;
   double rating =
       w + blob_length > 0 ? (w * norm_factor / 256.0 + raw_rating * blob_length) / (w + blob_length) : raw_rating;
   result->rating = static_cast<float>(rating);
-  result->config = static_cast<uint8_t>(best_config);
-  result->config2 = static_cast<uint8_t>(second_config);
-  result->unmatched_features = static_cast<uint16_t>(unmatched);
+  result->config = match.config;
+  result->config2 = match.config2;
+  result->unmatched_features = match.unmatched_features;
+}
+
+static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                       const uint32_t* config_mask, uint16_t blob_length, int feature_count,
+                       const MATCH_FEATURE* prepared, const INTEGER_FEATURE* raw, uint8_t norm_factor,
+                       INT_RESULT* result) {
+  RAW_MATCH match;
+  match_raw(matcher, cls, proto_mask, config_mask, feature_count, prepared, raw, &match);
+  RateRawMatch(matcher, match, blob_length, norm_factor, result);
 }
 
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
@@ -932,6 +951,11 @@ bool PrepareMatchFeatures(int16_t feature_count, const INTEGER_FEATURE* features
   prepare_features(features, feature_count, out->of);
   out->count = feature_count;
   return true;
+}
+
+void MatchPreparedClassRaw(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                           const uint32_t* config_mask, const MATCH_FEATURES* features, RAW_MATCH* out) {
+  match_raw(matcher, cls, proto_mask, config_mask, features->count, features->of, nullptr, out);
 }
 
 void MatchPreparedClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -10,12 +11,51 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 
+namespace {
+
+// The raw class matches of one set of features, by class id: the same
+// glyph drawn again often gives the same features with another summary.
+struct RAW_MATCHES {
+  std::vector<uint8_t> key;  // the features and their count
+  std::vector<std::pair<int32_t, RAW_MATCH>> of;
+};
+
+using RAW_MATCH_MAP = std::unordered_multimap<uint64_t, std::unique_ptr<RAW_MATCHES>>;
+
+RAW_MATCHES* find_raw(const RAW_MATCH_MAP& map, uint64_t hash, const std::vector<uint8_t>& key) {
+  auto range = map.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second->key == key) return it->second.get();
+  return nullptr;
+}
+
+}  // namespace
+
+struct SHARED_RAW_MATCHES {
+  std::mutex lock;
+  // What the matches are made with besides the templates (the similarity
+  // table and the all-on masks), set by the first user; an instance with
+  // other values keeps its matches to itself.
+  std::vector<uint8_t> context;
+  RAW_MATCH_MAP of;
+  size_t bytes = 0;
+};
+
+std::shared_ptr<SHARED_RAW_MATCHES> new_shared_raw_matches() {
+  try {
+    return std::make_shared<SHARED_RAW_MATCHES>();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 struct TEMPLATE_MATCH {
   std::vector<uint8_t> key;  // features, their count, the blob length (static: the summary's measures)
   TEMPLATE_SET_KIND kind = STATIC_TEMPLATE_SET;
   int32_t pruned = -1;
   std::vector<PRUNER_RESULT> list;
   std::vector<uint8_t> matched;
+  RAW_MATCHES* raw = nullptr;  // static matches only; owned by the set's matches
 };
 
 namespace {
@@ -26,9 +66,13 @@ struct KEPT_MATCHES {
   // bytes: a difference starts the set's matches afresh.
   std::vector<uint8_t> context;
   std::unordered_multimap<uint64_t, std::unique_ptr<TEMPLATE_MATCH>> matches;
+  RAW_MATCH_MAP raw;
+  std::shared_ptr<SHARED_RAW_MATCHES> shared;  // the static set's, when usable
   size_t bytes = 0;
   void clear() {
     matches.clear();
+    raw.clear();
+    shared.reset();
     bytes = 0;
   }
 };
@@ -45,6 +89,7 @@ namespace {
 // A page holds a few thousand distinct blobs; past this a set's matches
 // start afresh rather than grow without bound.
 constexpr size_t kCacheBytes = 16u << 20;
+constexpr size_t kSharedCacheBytes = 32u << 20;
 
 void append(std::vector<uint8_t>* out, const void* data, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -84,6 +129,7 @@ void make_context(const sdk_instance* instance, const Classifier* classifier, TE
     append_value(out, *state.context->settings);
     append_value(out, classifier->all_protos_on);
     append_value(out, classifier->all_configs_on);
+    append_value(out, classifier->shared_raw_matches.get());
   } else {
     // The set's classes and their permanent masks change only with its version.
     append_value(out, classifier->adapted_templates);
@@ -140,11 +186,23 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     if (cache.scratch != kept.context) {
       kept.clear();
       kept.context.swap(cache.scratch);
+      if (kind == STATIC_TEMPLATE_SET && classifier->shared_raw_matches) {
+        std::vector<uint8_t>& values = cache.scratch;
+        values.clear();
+        append_value(&values, instance->classifier.matcher->similarity);
+        append(&values, classifier->all_protos_on, sizeof(uint32_t) * kProtoMaskWords);
+        append(&values, classifier->all_configs_on, sizeof(uint32_t) * kConfigMaskWords);
+        SHARED_RAW_MATCHES& shared = *classifier->shared_raw_matches;
+        std::lock_guard<std::mutex> hold(shared.lock);
+        if (shared.context.empty()) shared.context = values;
+        if (shared.context == values) kept.shared = classifier->shared_raw_matches;
+      }
     }
     std::vector<uint8_t>& key = cache.scratch;
     key.clear();
     append(&key, features, sizeof(INTEGER_FEATURE) * static_cast<size_t>(count));
     append_value(&key, count);
+    const size_t features_end = key.size();
     append_value(&key, blob_length);
     if (summary) {
       // What the normalisation factors are made of.
@@ -161,6 +219,23 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     fresh->key = key;
     fresh->kind = kind;
     kept.bytes += sizeof(TEMPLATE_MATCH) + key.size();
+    if (kind == STATIC_TEMPLATE_SET) {
+      // The static classes' raw matches depend on the features alone.
+      key.resize(features_end);
+      const uint64_t raw_hash = hash_of(key);
+      fresh->raw = find_raw(kept.raw, raw_hash, key);
+      if (!fresh->raw) {
+        std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+        made->key = key;
+        if (kept.shared) {
+          // What other instances matched of these features.
+          std::lock_guard<std::mutex> hold(kept.shared->lock);
+          if (const RAW_MATCHES* known = find_raw(kept.shared->of, raw_hash, key)) made->of = known->of;
+        }
+        kept.bytes += sizeof(RAW_MATCHES) + key.size() + made->of.size() * sizeof(made->of[0]);
+        fresh->raw = kept.raw.emplace(raw_hash, std::move(made))->second.get();
+      }
+    }
     return kept.matches.emplace(h, std::move(fresh))->second.get();
   } catch (...) {
     return nullptr;  // matched afresh, as without a cache
@@ -203,6 +278,46 @@ void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result) {
   if (!match || i < 0 || i >= match->pruned) return;
   match->list[static_cast<size_t>(i)].match = result;
   match->matched[static_cast<size_t>(i)] = 1;
+}
+
+bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, RAW_MATCH* out) {
+  if (!match || !match->raw) return false;
+  for (const auto& entry : match->raw->of)
+    if (entry.first == class_id) {
+      *out = entry.second;
+      return true;
+    }
+  return false;
+}
+
+void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const RAW_MATCH& raw) {
+  if (!instance || !instance->classifier.kept_matches || !match || !match->raw) return;
+  KEPT_MATCHES& kept = instance->classifier.kept_matches->of[match->kind];
+  try {
+    match->raw->of.emplace_back(class_id, raw);
+    kept.bytes += sizeof(match->raw->of[0]);
+    if (!kept.shared) return;
+    SHARED_RAW_MATCHES& shared = *kept.shared;
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (shared.bytes > kSharedCacheBytes) {
+      shared.of.clear();
+      shared.bytes = 0;
+    }
+    const uint64_t hash = hash_of(match->raw->key);
+    RAW_MATCHES* entry = find_raw(shared.of, hash, match->raw->key);
+    if (!entry) {
+      std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+      made->key = match->raw->key;
+      shared.bytes += sizeof(RAW_MATCHES) + made->key.size();
+      entry = shared.of.emplace(hash, std::move(made))->second.get();
+    }
+    for (const auto& known : entry->of)
+      if (known.first == class_id) return;
+    entry->of.emplace_back(class_id, raw);
+    shared.bytes += sizeof(entry->of[0]);
+  } catch (...) {
+    // Not kept (or not shared): matched afresh next time.
+  }
 }
 
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache) { delete cache; }
