@@ -83,7 +83,7 @@ void match_listed_classes(const Classifier* classifier, sdk_instance* inst, cons
     if (!known_class_match(kept, i, &entry.match)) {
       const uint8_t norm = norm_array ? norm_array[c] : 0;
       RAW_MATCH raw;
-      if (known_raw_match(kept, c, &raw)) {
+      if (known_raw_match(kept, c, cls, proto_mask, config_mask, &raw)) {
         RateRawMatch(matcher, raw, low_16(results->blob_length), norm, &entry.match);
       } else {
         if (!looked) {
@@ -92,7 +92,7 @@ void match_listed_classes(const Classifier* classifier, sdk_instance* inst, cons
         }
         if (prepared) {
           MatchPreparedClassRaw(matcher, cls, proto_mask, config_mask, ready, &raw);
-          keep_raw_match(inst, kept, c, raw);
+          keep_raw_match(inst, kept, c, cls, proto_mask, config_mask, raw);
           RateRawMatch(matcher, raw, low_16(results->blob_length), norm, &entry.match);
         } else {
           MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),

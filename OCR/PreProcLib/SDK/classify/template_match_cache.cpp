@@ -1,5 +1,6 @@
 #include "classify/template_match_cache.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include <memory>
@@ -13,11 +14,41 @@
 
 namespace {
 
-// The raw class matches of one set of features, by class id: the same
-// glyph drawn again often gives the same features with another summary.
+// A class's raw match with the class's state it was made with: its counts
+// and the masks it was matched with. An adapted class changes only by
+// learning, which changes one of them.
+struct RAW_CLASS_MATCH {
+  int32_t class_id;
+  int32_t proto_count;
+  int32_t config_count;
+  uint32_t protos_on[kProtoMaskWords];
+  uint32_t configs_on[kConfigMaskWords];
+  RAW_MATCH match;
+};
+constexpr size_t kClassStateBytes = offsetof(RAW_CLASS_MATCH, match);
+
+RAW_CLASS_MATCH class_state(int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                            const uint32_t* config_mask) {
+  RAW_CLASS_MATCH state{};
+  state.class_id = class_id;
+  state.proto_count = cls->proto_count;
+  state.config_count = cls->config_count;
+  memcpy(state.protos_on, proto_mask, sizeof(state.protos_on));
+  memcpy(state.configs_on, config_mask, sizeof(state.configs_on));
+  return state;
+}
+
+// The raw class matches of one set of features: the same glyph drawn
+// again often gives the same features with another summary, and an adapted
+// class met again is often unchanged while others learnt.
 struct RAW_MATCHES {
   std::vector<uint8_t> key;  // the features and their count
-  std::vector<std::pair<int32_t, RAW_MATCH>> of;
+  std::vector<RAW_CLASS_MATCH> of;
+  const RAW_CLASS_MATCH* find(const RAW_CLASS_MATCH& state) const {
+    for (const RAW_CLASS_MATCH& known : of)
+      if (memcmp(&known, &state, kClassStateBytes) == 0) return &known;
+    return nullptr;
+  }
 };
 
 using RAW_MATCH_MAP = std::unordered_multimap<uint64_t, std::unique_ptr<RAW_MATCHES>>;
@@ -55,7 +86,7 @@ struct TEMPLATE_MATCH {
   int32_t pruned = -1;
   std::vector<PRUNER_RESULT> list;
   std::vector<uint8_t> matched;
-  RAW_MATCHES* raw = nullptr;  // static matches only; owned by the set's matches
+  RAW_MATCHES* raw = nullptr;  // owned by the cache's raw matches of its kind
 };
 
 namespace {
@@ -79,8 +110,17 @@ struct KEPT_MATCHES {
 
 }  // namespace
 
+// The adapted classes' raw matches, kept over the set's changes (each
+// class's state tells whether one holds) for as long as the set is the same.
+struct ADAPTED_RAW_MATCHES {
+  std::vector<uint8_t> context;  // the classifier, the set's identity, the matcher's table
+  RAW_MATCH_MAP raw;
+  size_t bytes = 0;
+};
+
 struct TEMPLATE_MATCH_CACHE {
   KEPT_MATCHES of[2];  // by TEMPLATE_SET_KIND
+  ADAPTED_RAW_MATCHES adapted_raw;
   std::vector<uint8_t> scratch;
 };
 
@@ -182,6 +222,25 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     TEMPLATE_MATCH_CACHE& cache = *state.kept_matches;
     KEPT_MATCHES& kept = cache.of[kind];
     if (kept.bytes > kCacheBytes) kept.clear();
+    if (kind == ADAPTED_TEMPLATE_SET_KIND) {
+      ADAPTED_RAW_MATCHES& adapted = cache.adapted_raw;
+      std::vector<uint8_t>& values = cache.scratch;
+      values.clear();
+      append_value(&values, classifier);
+      append_value(&values, classifier->adapted_templates);
+      append_value(&values, classifier->adapted_templates->identity);
+      append_value(&values, classifier->adapted_templates->templates);
+      append_value(&values, state.matcher);
+      append_value(&values, state.matcher->similarity);
+      if (values != adapted.context || adapted.bytes > kCacheBytes) {
+        // The kept matches point into these raw ones.
+        kept.clear();
+        kept.context.clear();
+        adapted.raw.clear();
+        adapted.bytes = 0;
+        adapted.context.swap(values);
+      }
+    }
     make_context(instance, classifier, kind, &cache.scratch);
     if (cache.scratch != kept.context) {
       kept.clear();
@@ -219,22 +278,23 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     fresh->key = key;
     fresh->kind = kind;
     kept.bytes += sizeof(TEMPLATE_MATCH) + key.size();
-    if (kind == STATIC_TEMPLATE_SET) {
-      // The static classes' raw matches depend on the features alone.
-      key.resize(features_end);
-      const uint64_t raw_hash = hash_of(key);
-      fresh->raw = find_raw(kept.raw, raw_hash, key);
-      if (!fresh->raw) {
-        std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
-        made->key = key;
-        if (kept.shared) {
-          // What other instances matched of these features.
-          std::lock_guard<std::mutex> hold(kept.shared->lock);
-          if (const RAW_MATCHES* known = find_raw(kept.shared->of, raw_hash, key)) made->of = known->of;
-        }
-        kept.bytes += sizeof(RAW_MATCHES) + key.size() + made->of.size() * sizeof(made->of[0]);
-        fresh->raw = kept.raw.emplace(raw_hash, std::move(made))->second.get();
+    // The classes' raw matches depend on the features alone (and the
+    // adapted classes' states).
+    RAW_MATCH_MAP& raws = kind == STATIC_TEMPLATE_SET ? kept.raw : cache.adapted_raw.raw;
+    size_t& raw_bytes = kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes;
+    key.resize(features_end);
+    const uint64_t raw_hash = hash_of(key);
+    fresh->raw = find_raw(raws, raw_hash, key);
+    if (!fresh->raw) {
+      std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+      made->key = key;
+      if (kind == STATIC_TEMPLATE_SET && kept.shared) {
+        // What other instances matched of these features.
+        std::lock_guard<std::mutex> hold(kept.shared->lock);
+        if (const RAW_MATCHES* known = find_raw(kept.shared->of, raw_hash, key)) made->of = known->of;
       }
+      raw_bytes += sizeof(RAW_MATCHES) + key.size() + made->of.size() * sizeof(made->of[0]);
+      fresh->raw = raws.emplace(raw_hash, std::move(made))->second.get();
     }
     return kept.matches.emplace(h, std::move(fresh))->second.get();
   } catch (...) {
@@ -280,23 +340,25 @@ void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result) {
   match->matched[static_cast<size_t>(i)] = 1;
 }
 
-bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, RAW_MATCH* out) {
-  if (!match || !match->raw) return false;
-  for (const auto& entry : match->raw->of)
-    if (entry.first == class_id) {
-      *out = entry.second;
-      return true;
-    }
-  return false;
+bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                     const uint32_t* config_mask, RAW_MATCH* out) {
+  if (!match || !match->raw || !cls) return false;
+  const RAW_CLASS_MATCH* known = match->raw->find(class_state(class_id, cls, proto_mask, config_mask));
+  if (known) *out = known->match;
+  return known != nullptr;
 }
 
-void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const RAW_MATCH& raw) {
-  if (!instance || !instance->classifier.kept_matches || !match || !match->raw) return;
-  KEPT_MATCHES& kept = instance->classifier.kept_matches->of[match->kind];
+void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls,
+                    const uint32_t* proto_mask, const uint32_t* config_mask, const RAW_MATCH& raw) {
+  if (!instance || !instance->classifier.kept_matches || !match || !match->raw || !cls) return;
+  TEMPLATE_MATCH_CACHE& cache = *instance->classifier.kept_matches;
+  KEPT_MATCHES& kept = cache.of[match->kind];
+  RAW_CLASS_MATCH made = class_state(class_id, cls, proto_mask, config_mask);
+  made.match = raw;
   try {
-    match->raw->of.emplace_back(class_id, raw);
-    kept.bytes += sizeof(match->raw->of[0]);
-    if (!kept.shared) return;
+    match->raw->of.push_back(made);
+    (match->kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(made);
+    if (match->kind != STATIC_TEMPLATE_SET || !kept.shared) return;
     SHARED_RAW_MATCHES& shared = *kept.shared;
     std::lock_guard<std::mutex> hold(shared.lock);
     if (shared.bytes > kSharedCacheBytes) {
@@ -311,10 +373,9 @@ void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id,
       shared.bytes += sizeof(RAW_MATCHES) + made->key.size();
       entry = shared.of.emplace(hash, std::move(made))->second.get();
     }
-    for (const auto& known : entry->of)
-      if (known.first == class_id) return;
-    entry->of.emplace_back(class_id, raw);
-    shared.bytes += sizeof(entry->of[0]);
+    if (entry->find(made)) return;
+    entry->of.push_back(made);
+    shared.bytes += sizeof(made);
   } catch (...) {
     // Not kept (or not shared): matched afresh next time.
   }

@@ -48,10 +48,13 @@ bool kept_match_complete(const TEMPLATE_MATCH* match, int entries);
 bool known_class_match(const TEMPLATE_MATCH* match, int i, INT_RESULT* out);
 void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result);
 
-// The raw match of a static class kept for the match's features, met with
-// any summary and blob length; none for the adapted templates.
-bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, RAW_MATCH* out);
-void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const RAW_MATCH& raw);
+// The raw match of a class kept for the match's features, met with any
+// summary and blob length (an adapted class's while its counts and masks
+// stay as they were, over the set's other changes).
+bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                     const uint32_t* config_mask, RAW_MATCH* out);
+void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls,
+                    const uint32_t* proto_mask, const uint32_t* config_mask, const RAW_MATCH& raw);
 
 // Frees an instance's cache (with every match kept in it).
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache);
