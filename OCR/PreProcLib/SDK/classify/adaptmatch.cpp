@@ -85,6 +85,7 @@ void match_listed_classes(const Classifier* classifier, sdk_instance* inst, cons
       RAW_MATCH raw;
       if (known_raw_match(kept, c, cls, proto_mask, config_mask, &raw)) {
         RateRawMatch(matcher, raw, low_16(results->blob_length), norm, &entry.match);
+        ++inst->classifier.counters.raw_matches_reused;
       } else {
         if (!looked) {
           prepared = PrepareMatchFeatures(static_cast<int16_t>(feature_count), features, ready);

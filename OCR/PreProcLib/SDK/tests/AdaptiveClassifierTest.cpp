@@ -786,6 +786,53 @@ TEST_F(Learning, RepeatedBlobsReuseTheirStaticMatches) {
   classify_test::FreeBlob(a);
 }
 
+namespace {
+
+// The blob moved up by `dy` units: the same shape higher on its row.
+void ShiftOutlines(CHOP_OUTLINE* outline, int dy) {
+  for (; outline; outline = outline->next_outline) {
+    outline->box_top = static_cast<int16_t>(outline->box_top + dy);
+    outline->box_bottom = static_cast<int16_t>(outline->box_bottom + dy);
+    outline->start_point.y = static_cast<int16_t>(outline->start_point.y + dy);
+    EDGE_POINT* p = outline->first_point;
+    do {
+      p->y = static_cast<int16_t>(p->y + dy);
+      p = p->next_point;
+    } while (p && p != outline->first_point);
+    ShiftOutlines(outline->child_outlines, dy);
+  }
+}
+
+}  // namespace
+
+// The same glyph higher up has the same character-normalised features with
+// another summary: its static classes are rated from the raw matches kept
+// at the first meeting (not from the kept match, whose normalisation
+// factors differ), and it reads as a fresh classifier reads it.
+TEST_F(Learning, SameFeaturesWithAnotherSummaryReuseTheirRawMatches) {
+  English e, fresh;
+  ASSERT_TRUE(e.ok);
+  ASSERT_TRUE(fresh.ok);
+  e.classifier->prepare_pass2(&e.instance);
+  fresh.classifier->prepare_pass2(&fresh.instance);
+  const CLASSIFIER_COUNTERS& counters = e.instance.classifier.counters;
+  for (char c : std::string("oaI")) {
+    CHOP_BLOB* low = Blob(c);
+    CHOP_BLOB* high = Blob(c);
+    ShiftOutlines(high->first_outline, 8);
+    const std::string low_read = ChoicesOf(e, low);
+    ASSERT_NE(low_read, "failed");
+    const int64_t raw = counters.raw_matches_reused, kept = counters.static_matches_reused;
+    const std::string high_read = ChoicesOf(e, high);
+    EXPECT_GT(counters.raw_matches_reused, raw) << c;
+    EXPECT_EQ(counters.static_matches_reused, kept) << c;
+    EXPECT_EQ(high_read, ChoicesOf(fresh, high)) << c;
+    EXPECT_NE(high_read, low_read) << c;  // the summary counts
+    classify_test::FreeBlob(low);
+    classify_test::FreeBlob(high);
+  }
+}
+
 // A worker drops its kept matches when its last pass ends: the instance then
 // holds none, and a blob met again is matched afresh to the same choices and
 // kept anew.
@@ -811,8 +858,9 @@ TEST_F(Learning, DroppedMatchesAreMatchedAfresh) {
 }
 
 // Matches against the adapted templates are kept only while the set stays
-// as it was: after every further learning step a blob is matched afresh and
-// reads as it does on a classifier that learnt the same without ever
+// as it was: after every further learning step a blob is matched afresh
+// (only a class the step left as it was is rated from its kept raw match)
+// and reads as it does on a classifier that learnt the same without ever
 // classifying in between.
 TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
   English e, twin;
@@ -840,12 +888,18 @@ TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
   EXPECT_EQ(ChoicesOf(e, blobs.list[1]), first);
   EXPECT_EQ(counters.adapted_matches_reused, 1);
   EXPECT_EQ(e.classifier->adapted_templates->version, version);  // reading changes nothing
+  ChoicesOf(e, blobs.list[0]);  // "o" against the adapted "o", kept raw
 
-  // Learning "a" changes the set: "a" is matched afresh, as the twin reads it.
+  // Learning "a" changes the set: "a" is matched afresh, as the twin reads
+  // it; the unchanged "o" is rated from the raw matches kept before.
   learn(e, 1, "a");
   learn(twin, 1, "a");
   EXPECT_NE(e.classifier->adapted_templates->version, version);
   std::string after = ChoicesOf(e, blobs.list[1]);
+  EXPECT_EQ(counters.adapted_matches_reused, 1);
+  const int64_t raw = counters.raw_matches_reused;
+  EXPECT_EQ(ChoicesOf(e, blobs.list[0]), ChoicesOf(twin, blobs.list[0]));
+  EXPECT_EQ(counters.raw_matches_reused, raw + 1);
   EXPECT_EQ(counters.adapted_matches_reused, 1);
   EXPECT_EQ(after, ChoicesOf(twin, blobs.list[1]));
   EXPECT_NE(after, first);
