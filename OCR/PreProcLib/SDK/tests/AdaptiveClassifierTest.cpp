@@ -833,6 +833,45 @@ TEST_F(Learning, SameFeaturesWithAnotherSummaryReuseTheirRawMatches) {
   }
 }
 
+// Instances whose templates copy one engine-wide set share their static raw
+// matches: a glyph one instance read is rated from them in the next, which
+// reads it as an instance with templates of its own does.
+TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  shared.classifier->data_reader.End();
+  ASSERT_EQ(shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
+                                                           DataFile("VORK.en.bin").c_str()),
+            1);
+  ASSERT_NE(shared.classifier->shared_raw_matches, nullptr);
+  English first(DataFile("VORK.en.bin"), false, false), second(DataFile("VORK.en.bin"), false, false), own;
+  ASSERT_TRUE(first.ok && second.ok && own.ok);
+  for (English* copy : {&first, &second}) {
+    ASSERT_EQ(copy->classifier->init_for_special_memory(&copy->instance, copy->classifier.get(),
+                                                        shared.classifier.get()),
+              1);
+    EXPECT_EQ(copy->classifier->shared_raw_matches, shared.classifier->shared_raw_matches);
+  }
+  EXPECT_EQ(own.classifier->shared_raw_matches, nullptr);
+  for (English* reader : {&first, &second, &own}) reader->classifier->prepare_pass2(&reader->instance);
+  const CLASSIFIER_COUNTERS& counters = second.instance.classifier.counters;
+  for (char c : std::string("oaI")) {
+    CHOP_BLOB* blob = Blob(c);
+    const std::string want = ChoicesOf(own, blob);
+    ASSERT_NE(want, "failed");
+    EXPECT_EQ(ChoicesOf(first, blob), want) << c;
+    const int64_t raw = counters.raw_matches_reused;
+    EXPECT_EQ(ChoicesOf(second, blob), want) << c;
+    EXPECT_GT(counters.raw_matches_reused, raw) << c;
+    EXPECT_EQ(counters.static_matches_reused, 0) << c;
+    classify_test::FreeBlob(blob);
+  }
+  // Before the source that lends its font tables.
+  first.classifier->EndAdaptiveClassifier(&first.instance);
+  second.classifier->EndAdaptiveClassifier(&second.instance);
+  EXPECT_EQ(second.classifier->shared_raw_matches, nullptr);
+}
+
 // A worker drops its kept matches when its last pass ends: the instance then
 // holds none, and a blob met again is matched afresh to the same choices and
 // kept anew.
