@@ -62,6 +62,8 @@ RAW_MATCHES* find_raw(const RAW_MATCH_MAP& map, uint64_t hash, const std::vector
 
 }  // namespace
 
+// Entries are never dropped while the set lives (instances' matches point
+// into them); past its size no new features are taken in.
 struct SHARED_RAW_MATCHES {
   std::mutex lock;
   // What the matches are made with besides the templates (the similarity
@@ -86,7 +88,8 @@ struct TEMPLATE_MATCH {
   int32_t pruned = -1;
   std::vector<PRUNER_RESULT> list;
   std::vector<uint8_t> matched;
-  RAW_MATCHES* raw = nullptr;  // owned by the cache's raw matches of its kind
+  RAW_MATCHES* raw = nullptr;  // owned by the cache's raw matches of its kind, or by `shared`
+  SHARED_RAW_MATCHES* shared = nullptr;  // whose lock guards `raw`
 };
 
 namespace {
@@ -279,22 +282,31 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     fresh->kind = kind;
     kept.bytes += sizeof(TEMPLATE_MATCH) + key.size();
     // The classes' raw matches depend on the features alone (and the
-    // adapted classes' states).
-    RAW_MATCH_MAP& raws = kind == STATIC_TEMPLATE_SET ? kept.raw : cache.adapted_raw.raw;
-    size_t& raw_bytes = kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes;
+    // adapted classes' states): the static ones in the set shared by the
+    // instances when there is one.
     key.resize(features_end);
     const uint64_t raw_hash = hash_of(key);
-    fresh->raw = find_raw(raws, raw_hash, key);
-    if (!fresh->raw) {
-      std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
-      made->key = key;
-      if (kind == STATIC_TEMPLATE_SET && kept.shared) {
-        // What other instances matched of these features.
-        std::lock_guard<std::mutex> hold(kept.shared->lock);
-        if (const RAW_MATCHES* known = find_raw(kept.shared->of, raw_hash, key)) made->of = known->of;
+    if (kind == STATIC_TEMPLATE_SET && kept.shared) {
+      SHARED_RAW_MATCHES& shared = *kept.shared;
+      std::lock_guard<std::mutex> hold(shared.lock);
+      fresh->raw = find_raw(shared.of, raw_hash, key);
+      if (!fresh->raw && shared.bytes < kSharedCacheBytes) {
+        std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+        made->key = key;
+        shared.bytes += sizeof(RAW_MATCHES) + key.size();
+        fresh->raw = shared.of.emplace(raw_hash, std::move(made))->second.get();
       }
-      raw_bytes += sizeof(RAW_MATCHES) + key.size() + made->of.size() * sizeof(made->of[0]);
-      fresh->raw = raws.emplace(raw_hash, std::move(made))->second.get();
+      if (fresh->raw) fresh->shared = &shared;
+    }
+    if (!fresh->raw) {
+      RAW_MATCH_MAP& raws = kind == STATIC_TEMPLATE_SET ? kept.raw : cache.adapted_raw.raw;
+      fresh->raw = find_raw(raws, raw_hash, key);
+      if (!fresh->raw) {
+        std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+        made->key = key;
+        (kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(RAW_MATCHES) + key.size();
+        fresh->raw = raws.emplace(raw_hash, std::move(made))->second.get();
+      }
     }
     return kept.matches.emplace(h, std::move(fresh))->second.get();
   } catch (...) {
@@ -343,7 +355,10 @@ void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result) {
 bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                      const uint32_t* config_mask, RAW_MATCH* out) {
   if (!match || !match->raw || !cls) return false;
-  const RAW_CLASS_MATCH* known = match->raw->find(class_state(class_id, cls, proto_mask, config_mask));
+  const RAW_CLASS_MATCH state = class_state(class_id, cls, proto_mask, config_mask);
+  std::unique_lock<std::mutex> hold;
+  if (match->shared) hold = std::unique_lock<std::mutex>(match->shared->lock);
+  const RAW_CLASS_MATCH* known = match->raw->find(state);
   if (known) *out = known->match;
   return known != nullptr;
 }
@@ -356,28 +371,19 @@ void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id,
   RAW_CLASS_MATCH made = class_state(class_id, cls, proto_mask, config_mask);
   made.match = raw;
   try {
+    if (match->shared) {
+      // Another instance may have kept it meanwhile.
+      std::lock_guard<std::mutex> hold(match->shared->lock);
+      if (!match->raw->find(made)) {
+        match->raw->of.push_back(made);
+        match->shared->bytes += sizeof(made);
+      }
+      return;
+    }
     match->raw->of.push_back(made);
     (match->kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(made);
-    if (match->kind != STATIC_TEMPLATE_SET || !kept.shared) return;
-    SHARED_RAW_MATCHES& shared = *kept.shared;
-    std::lock_guard<std::mutex> hold(shared.lock);
-    if (shared.bytes > kSharedCacheBytes) {
-      shared.of.clear();
-      shared.bytes = 0;
-    }
-    const uint64_t hash = hash_of(match->raw->key);
-    RAW_MATCHES* entry = find_raw(shared.of, hash, match->raw->key);
-    if (!entry) {
-      std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
-      made->key = match->raw->key;
-      shared.bytes += sizeof(RAW_MATCHES) + made->key.size();
-      entry = shared.of.emplace(hash, std::move(made))->second.get();
-    }
-    if (entry->find(made)) return;
-    entry->of.push_back(made);
-    shared.bytes += sizeof(made);
   } catch (...) {
-    // Not kept (or not shared): matched afresh next time.
+    // Not kept: matched afresh next time.
   }
 }
 
