@@ -272,6 +272,14 @@ namespace {
 
 std::string DataFile(const char* name) { return Env("LANGDATA_DIR", "langdata") + "/" + name; }
 
+// The engine-wide static data read into `shared`, as the engine's set-up
+// reads them for the instances to copy.
+bool LoadSharedData(English& shared) {
+  shared.classifier->data_reader.End();
+  return shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
+                                                        DataFile("VORK.en.bin").c_str()) == 1;
+}
+
 // Glyphs of Caladea 12 pt drawn once for the learning tests.
 class Learning : public ::testing::Test {
  protected:
@@ -604,10 +612,7 @@ TEST(ClassifierSetUp, SpecialModesFromTheirOwnFiles) {
 TEST(ClassifierSetUp, CopyFromASharedRecogniser) {
   English shared(DataFile("VORK.en.bin"), false, false);
   ASSERT_TRUE(shared.ok);
-  shared.classifier->data_reader.End();
-  ASSERT_EQ(shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
-                                                           DataFile("VORK.en.bin").c_str()),
-            1);
+  ASSERT_TRUE(LoadSharedData(shared));
   ASSERT_TRUE(shared.classifier->static_templates_loaded);
   ASSERT_NE(shared.classifier->own_cutoffs, nullptr);
   EXPECT_EQ(shared.classifier->adapted_templates, nullptr);
@@ -839,10 +844,7 @@ TEST_F(Learning, SameFeaturesWithAnotherSummaryReuseTheirRawMatches) {
 TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
   English shared(DataFile("VORK.en.bin"), false, false);
   ASSERT_TRUE(shared.ok);
-  shared.classifier->data_reader.End();
-  ASSERT_EQ(shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
-                                                           DataFile("VORK.en.bin").c_str()),
-            1);
+  ASSERT_TRUE(LoadSharedData(shared));
   ASSERT_NE(shared.classifier->shared_raw_matches, nullptr);
   English first(DataFile("VORK.en.bin"), false, false), second(DataFile("VORK.en.bin"), false, false), own;
   ASSERT_TRUE(first.ok && second.ok && own.ok);
