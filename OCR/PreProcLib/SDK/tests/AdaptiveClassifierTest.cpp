@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -872,6 +873,62 @@ TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
   first.classifier->EndAdaptiveClassifier(&first.instance);
   second.classifier->EndAdaptiveClassifier(&second.instance);
   EXPECT_EQ(second.classifier->shared_raw_matches, nullptr);
+}
+
+// Copies of one set reading the same glyphs at once, on threads of their
+// own, share the raw matches under their lock and read as alone.
+TEST_F(Learning, CopiesReadingAtOnceReadAsAlone) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  ASSERT_TRUE(LoadSharedData(shared));
+  English own;
+  ASSERT_TRUE(own.ok);
+  own.classifier->prepare_pass2(&own.instance);
+  const std::string letters = "oaIlie";
+  std::vector<CHOP_BLOB*> blobs;
+  std::vector<std::string> want;
+  for (char c : letters) {
+    blobs.push_back(Blob(c));
+    want.push_back(ChoicesOf(own, blobs.back()));
+  }
+  constexpr int kReaders = 3;
+  std::vector<std::unique_ptr<English>> copies;
+  for (int r = 0; r < kReaders; ++r) {
+    copies.emplace_back(new English(DataFile("VORK.en.bin"), false, false));
+    English& copy = *copies.back();
+    ASSERT_TRUE(copy.ok);
+    ASSERT_EQ(copy.classifier->init_for_special_memory(&copy.instance, copy.classifier.get(), shared.classifier.get()),
+              1);
+    copy.classifier->prepare_pass2(&copy.instance);
+  }
+  // Each reader its own blobs of the same glyphs.
+  std::vector<std::vector<CHOP_BLOB*>> own_blobs(kReaders);
+  for (std::vector<CHOP_BLOB*>& list : own_blobs)
+    for (char c : letters) list.push_back(Blob(c));
+  std::vector<std::vector<std::string>> got(kReaders);
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r)
+    readers.emplace_back([&, r] {
+      // Each in its own order, so that they meet the same glyphs at once.
+      const size_t reader = static_cast<size_t>(r);
+      for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < blobs.size(); ++i) {
+          const size_t at = (i + reader * 2) % blobs.size();
+          got[reader].push_back(ChoicesOf(*copies[reader], own_blobs[reader][at]) + "@" + std::to_string(at));
+        }
+    });
+  for (std::thread& t : readers) t.join();
+  for (int r = 0; r < kReaders; ++r) {
+    ASSERT_EQ(got[static_cast<size_t>(r)].size(), 3 * blobs.size());
+    for (const std::string& read : got[static_cast<size_t>(r)]) {
+      const size_t at = std::stoul(read.substr(read.rfind('@') + 1));
+      EXPECT_EQ(read.substr(0, read.rfind('@')), want[at]) << r << " " << at;
+    }
+    copies[static_cast<size_t>(r)]->classifier->EndAdaptiveClassifier(&copies[static_cast<size_t>(r)]->instance);
+  }
+  for (CHOP_BLOB* blob : blobs) classify_test::FreeBlob(blob);
+  for (std::vector<CHOP_BLOB*>& list : own_blobs)
+    for (CHOP_BLOB* blob : list) classify_test::FreeBlob(blob);
 }
 
 // A worker drops its kept matches when its last pass ends: the instance then
