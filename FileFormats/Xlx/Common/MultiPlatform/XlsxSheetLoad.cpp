@@ -124,15 +124,12 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) != VK_SUCCESS)
     return VK_SUCCESS;
   // Display texts of a loaded sheet live in its arena (a heap block each
-  // would cost more than the text); formula cells keep a heap text, which
-  // the evaluator may replace.
-  const char* formulaText = XlsxCell_Formula(cell);
-  const bool formula = (formulaText && *formulaText) || (cell->storeBits & kXlsxCellHasFormula);
-  const bool pooled = sheet->cells && !formula;
+  // would cost more than the text); a formula result replacing one later
+  // leaves it there.
+  const bool pooled = sheet->cells != nullptr;
   char* copy = pooled ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
   if (!copy) return VK_ERR_NO_MEMORY;
-  if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
-  XlsxStrFree(&cell->text);
+  XlsxCell_FreeText(cell);
   cell->text = copy;
   cell->storeBits = static_cast<uint8_t>(pooled ? (cell->storeBits | kXlsxCellTextInArena)
                                                 : (cell->storeBits & ~kXlsxCellTextInArena));

@@ -422,10 +422,15 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     std::vector<int32_t> openBefore;
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
     d::MergedRangeSweep ranges(sheet);
+    uint32_t lastColumn = 0;
+    for (XlsxCell* cell : cells.list)
+      if (cell) lastColumn = std::max<uint32_t>(lastColumn, cell->column);
+    cells.columnX.resize(cells.list.empty() ? 0 : lastColumn + 1);
+    for (size_t column = 0; column < cells.columnX.size(); ++column)
+      cells.columnX[column] = g.ColumnX(static_cast<int32_t>(column));
     for (XlsxCell* cell : cells.list) {
       if (!cell) continue;
       const int32_t row = static_cast<int32_t>(cell->row), column = static_cast<int32_t>(cell->column);
-      cell->x = g.ColumnX(column);
       cell->y = g.RowY(row);
       cell->width = g.ColumnWidth(column);
       cell->height = g.RowHeight(row);
