@@ -40,7 +40,7 @@ struct PageArea {
   double left, top;
 };
 
-PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
+PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook, const XlsbPageSetup* binarySetup) {
   PageArea a{workbook->pageWidthPx, workbook->pageHeightPx, 0, 0, 0, 0};
   double left = workbook->marginLeftPx, right = workbook->marginRightPx;
   double top = workbook->marginTopPx, bottom = workbook->marginBottomPx;
@@ -54,9 +54,8 @@ PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
     bottom = paper.bottom * ry;
   };
   const pugi::xml_node worksheet = WorksheetOf(sheet);
-  if (workbook->sheetPaper && sheet->xlsbTable) {
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(const_cast<XlsxSheet*>(sheet), const_cast<XlsxWorkbook*>(workbook), &setup);
+  if (workbook->sheetPaper && sheet->xlsbTable && binarySetup) {
+    const XlsbPageSetup& setup = *binarySetup;
     apply(SheetPaper_Make(setup.paperSize, setup.landscape != 0, setup.margins[0], setup.margins[1], setup.margins[2],
                           setup.margins[3]));
   } else if (workbook->sheetPaper && worksheet) {
@@ -372,14 +371,14 @@ int XlsxSheet::IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column) {
 void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return;
-  const PageArea area = PageAreaOf(sheet, workbook);
+  XlsbPageSetup setup;
+  if (sheet->xlsbTable) XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
+  const PageArea area = PageAreaOf(sheet, workbook, &setup);
   const double printableW = area.printableW, printableH = area.printableH;
   const double endX = sheet->geometry.endX, endY = sheet->geometry.endY;
   bool hasScale = false, fitToPage = false;
   double percent = 0;
   if (sheet->xlsbTable) {
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
     hasScale = setup.hasScale != 0;
     percent = setup.scalePercent;
     fitToPage = setup.fitToPage != 0;
@@ -412,7 +411,15 @@ int XlsxSheet::ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook)
 int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
-  const PageArea area = PageAreaOf(sheet, workbook);
+  // A binary sheet's set-up, read once for the paper, the header and footer
+  // and the page order.
+  XlsbPageSetup binary;
+  const XlsbPageSetup* setup = nullptr;
+  if (sheet->xlsbTable && workbook->sheetPaper) {
+    XlsbSheet_ReadPageSetup(sheet, workbook, &binary);
+    setup = &binary;
+  }
+  const PageArea area = PageAreaOf(sheet, workbook, setup);
   const double pageW = area.pageW, pageH = area.pageH;
   if (sheet->empty) {
     sheet->usedWidth = static_cast<int32_t>(pageW + 0.5);
@@ -433,7 +440,7 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double printableW = area.printableW, printableH = area.printableH;
   std::memset(sheet->paperFrame, 0, sizeof sheet->paperFrame);
   if (workbook->pageMode == 2 && workbook->sheetPaper) {
-    const int read = XlsxSheet_ReadHeaderFooter(sheet, workbook);
+    const int read = XlsxSheet_ReadHeaderFooter(sheet, workbook, setup);
     if (read != VK_SUCCESS) return read;
   }
   if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->headerFooter) {
@@ -466,10 +473,8 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // 1 down, then over: a sheet printed on its own paper takes its own page
   // order (down first unless it says otherwise, as spreadsheets print).
   int order = workbook->pageOrder ? 1 : 0;
-  if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->xlsbTable) {
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
-    order = setup.overThenDown ? 0 : 1;
+  if (workbook->pageMode == 2 && setup) {
+    order = setup->overThenDown ? 0 : 1;
   } else if (workbook->pageMode == 2 && workbook->sheetPaper) {
     const pugi::xml_node setup = WorksheetOf(sheet).child("pageSetup");
     order = std::strcmp(setup.attribute("pageOrder").as_string(), "overThenDown") == 0 ? 0 : 1;

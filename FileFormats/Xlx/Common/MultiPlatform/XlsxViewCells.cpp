@@ -144,7 +144,6 @@ int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
                              const XlsxCell* cell, double cellX, int32_t* rowPainted) {
   namespace d = xlsx_view_cells_detail;
   if (!workbook || !engine || !cell || !workbook->styles) return VK_ERR_INVALID_PARAMETER;
-  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
   const double x = cellX + workbook->marginLeftPx, y = cell->y + workbook->marginTopPx;
   const double w = cell->width, h = cell->height;
   const XlsxBorder* border = d::BorderOf(workbook, cell->style, cell->dxf);

@@ -441,6 +441,9 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     if (record.data && record.stored >= 34) {
       setup->overThenDown = (record.data[32] & 0x1) ? 1 : 0;
       setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+      // iPageStart, the sixth field, counts when fUsePage (bit 7) is set.
+      setup->usePageStart = (record.data[32] & 0x80) ? 1 : 0;
+      setup->pageStart = static_cast<int32_t>(Le32(record.data + 20));
     }
   }
   const int margins = XlsxMapLookupLocked(table, workbook, kKeyMargins);
