@@ -377,6 +377,8 @@ struct XlsxSheetCells {
   std::vector<int32_t> cellIcon;     // per list position: rule or -1
   std::vector<int32_t> mergedAllEmpty;  // per merged range: no cell has a value
   int32_t laidOut = 0;
+  // Some cell of the XML sheet has an f element: the formula pass has work.
+  int32_t hasFormulas = 0;
   // Each column's left edge as the layout placed its cells, from column 0.
   std::vector<double> columnX;
   // Number texts an info call left for the first page load (describing a

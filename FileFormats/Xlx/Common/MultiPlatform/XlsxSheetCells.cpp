@@ -341,20 +341,33 @@ void XlsxCellArena::KeepPlainString(std::string_view text, XlsxRichString* strin
 }
 
 XlsxCellArena::~XlsxCellArena() {
-  for (void* block : blocks_) ::operator delete(block);
+  for (void* block : blocks_) std::free(block);
 }
 
 void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
   if (alignment == 0 || alignment > alignof(std::max_align_t)) throw std::bad_alloc();
   const size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(at_)) & (alignment - 1);
   if (!at_ || left_ < pad || left_ - pad < bytes) {
-    // Blocks grow to 256 KB: a sheet of a few cells stays small.
+    // Blocks grow to one huge page: a sheet of a few cells stays small, a
+    // large one takes its memory a huge page per fault (a fault per 4 KB page
+    // was a tenth of a million-cell sheet's read).
+    constexpr size_t kHugePage = size_t{2} << 20;
     size_t size = nextBlock_;
-    if (nextBlock_ < (size_t{256} << 10)) nextBlock_ *= 2;
+    if (nextBlock_ < kHugePage) nextBlock_ *= 2;
     if (size < bytes) size = bytes;
-    blocks_.reserve(blocks_.size() + 1);
-    void* block = ::operator new(size);
-    blocks_.push_back(block);
+    blocks_.push_back(nullptr);  // room first: a block is never left unowned
+    void* block = nullptr;
+    if (size == kHugePage) {
+      if (posix_memalign(&block, kHugePage, size) != 0) block = nullptr;
+      if (block) madvise(block, size, MADV_HUGEPAGE);
+    } else {
+      block = std::malloc(size);
+    }
+    if (!block) {
+      blocks_.pop_back();
+      throw std::bad_alloc();
+    }
+    blocks_.back() = block;
     at_ = static_cast<char*>(block);
     left_ = size;
     return Allocate(bytes, alignment);
@@ -1025,7 +1038,10 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   const int32_t style = parts.style;
   const int32_t noValue = SheetCellPartsEmpty(parts);
   const pugi::xml_node f = parts.f;
-  if (f) XlsxSheet::ReadSharedFormula(sheet, workbook, f);
+  if (f) {
+    sheet->cells->hasFormulas = 1;
+    XlsxSheet::ReadSharedFormula(sheet, workbook, f);
+  }
   if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
   const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
   // A formula written without its result (as generators write them) gets one

@@ -151,7 +151,8 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         if (status != VK_SUCCESS) return status;
       }
     }
-    if (workbook->evaluator) {
+    // A sheet without formulas has none to walk its cells for.
+    if (workbook->evaluator && (binary || sheet->cells->hasFormulas)) {
       XlsxWorkbookFormulas book(workbook, sheet);
       status = VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(workbook->evaluator, &book, binary ? 1 : 0);
       if (status != VK_SUCCESS) return status;

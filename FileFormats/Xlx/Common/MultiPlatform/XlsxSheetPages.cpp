@@ -183,24 +183,62 @@ struct PageMarks {
   const PageBreakList& columns;
   const PageBreakList& rows;
   std::vector<uint8_t> marked;
+  // The page span of each single column and of the last single row, found
+  // once: a sheet's cells share a few columns and come row by row.
+  std::vector<int32_t> columnSpans;  // first and last page column, kUnknown before
+  int64_t spanRow = -1;
+  int32_t rowSpan[2] = {0, -1};
+  static constexpr int32_t kUnknown = -3;
 
   PageMarks(const XlsxSheetGeometry& geometry, const PageBreakList& c, const PageBreakList& r)
       : g(geometry), columns(c), rows(r), marked(static_cast<size_t>(c.count) * static_cast<size_t>(r.count), 0) {}
-  // Cells (1-based) from column c1, row r1 to c2, r2.
-  void Mark(int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
-    auto clampColumn = [](int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); };
-    auto clampRow = [](int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); };
-    const double x1 = g.ColumnX(clampColumn(c1)), x2 = g.ColumnX(clampColumn(c2)) + g.ColumnWidth(clampColumn(c2));
-    const double y1 = g.RowY(clampRow(r1)), y2 = g.RowY(clampRow(r2)) + g.RowHeight(clampRow(r2));
-    if (!(x2 > x1) || !(y2 > y1)) return;  // hidden
+  static int32_t ClampColumn(int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); }
+  static int32_t ClampRow(int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); }
+  // The page columns (first, last) that columns c1 to c2 reach; last below
+  // first when they are hidden or on none.
+  void ColumnSpan(int64_t c1, int64_t c2, int32_t span[2]) const {
+    const double x1 = g.ColumnX(ClampColumn(c1)), x2 = g.ColumnX(ClampColumn(c2)) + g.ColumnWidth(ClampColumn(c2));
+    span[0] = 0;
+    span[1] = -1;
+    if (!(x2 > x1)) return;  // hidden
     int32_t a = BreakAt(columns, x1), b = BreakAt(columns, x2 - 1);
-    int32_t top = BreakAt(rows, y1), bottom = BreakAt(rows, y2 - 1);
     if (a < 0) a = x1 < columns.items[0].start ? 0 : columns.count;
     if (b < 0) b = x2 - 1 < columns.items[0].start ? -1 : columns.count - 1;
+    span[0] = a;
+    span[1] = b;
+  }
+  void RowSpan(int64_t r1, int64_t r2, int32_t span[2]) const {
+    const double y1 = g.RowY(ClampRow(r1)), y2 = g.RowY(ClampRow(r2)) + g.RowHeight(ClampRow(r2));
+    span[0] = 0;
+    span[1] = -1;
+    if (!(y2 > y1)) return;  // hidden
+    int32_t top = BreakAt(rows, y1), bottom = BreakAt(rows, y2 - 1);
     if (top < 0) top = y1 < rows.items[0].start ? 0 : rows.count;
     if (bottom < 0) bottom = y2 - 1 < rows.items[0].start ? -1 : rows.count - 1;
-    for (int32_t j = top; j <= bottom; ++j)
-      for (int32_t i = a; i <= b; ++i) marked[static_cast<size_t>(j) * columns.count + i] = 1;
+    span[0] = top;
+    span[1] = bottom;
+  }
+  void Fill(const int32_t across[2], const int32_t down[2]) {
+    for (int32_t j = down[0]; j <= down[1]; ++j)
+      for (int32_t i = across[0]; i <= across[1]; ++i) marked[static_cast<size_t>(j) * columns.count + i] = 1;
+  }
+  // Cells (1-based) from column c1, row r1 to c2, r2.
+  void Mark(int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
+    int32_t across[2], down[2];
+    ColumnSpan(c1, c2, across);
+    RowSpan(r1, r2, down);
+    Fill(across, down);
+  }
+  // One cell, as Mark(column, row, column, row).
+  void MarkCell(uint32_t column, uint32_t row) {
+    if (column >= columnSpans.size() / 2) columnSpans.resize((static_cast<size_t>(column) + 1) * 2, kUnknown);
+    int32_t* across = &columnSpans[static_cast<size_t>(column) * 2];
+    if (across[0] == kUnknown) ColumnSpan(column, column, across);
+    if (spanRow != row) {
+      RowSpan(row, row, rowSpan);
+      spanRow = row;
+    }
+    Fill(across, rowSpan);
   }
 };
 
@@ -216,7 +254,8 @@ void MarkContent(const XlsxSheet* sheet, const XlsxWorkbook* workbook, PageMarks
       c2 = sheet->mergedRanges[mergedIndex].lastColumn;
       r2 = sheet->mergedRanges[mergedIndex].lastRow;
     }
-    marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
+    if (c2 <= cell->column && r2 <= cell->row) marks->MarkCell(cell->column, cell->row);
+    else marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
   }
   for (pugi::xml_node_struct* raw : sheet->cells->anchors) {
     pugi::xml_node a(raw);
