@@ -386,6 +386,11 @@ struct XlsxSheetCells {
   // are fitted to, taken before the page scale.
   int32_t textsPending = 0;
   std::vector<double> textColumnWidths;
+  // Printed pages make the texts of their own cells only (those of a block
+  // of list positions at a time, kTextBlock cells, flagged when made).
+  int32_t textsByPage = 0;
+  std::vector<uint8_t> textBlocksMade;
+  static constexpr size_t kTextBlock = 4096;
 };
 // The cell's left edge as laid out; 0 before the layout.
 inline double XlsxCell_X(const XlsxSheetCells* cells, const XlsxCell* cell) {
@@ -394,6 +399,12 @@ inline double XlsxCell_X(const XlsxSheetCells* cells, const XlsxCell* cell) {
 // The texts the info call left, and the text-width bounds of their cells,
 // under the workbook's write hold: 1, -1, or the status callback's result.
 int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
+// Those of the cells printed page `pageInSheet` shows (its band and its
+// print titles' rows), or all of them when pages do not make their own:
+// as XlsxSheet_FinishCellTexts.
+int XlsxSheet_FinishPageTexts(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pageInSheet);
+// Whether that page still lacks texts (under a read hold).
+int XlsxSheet_PageTextsPending(const XlsxSheet* sheet, int32_t pageInSheet);
 // Cell rectangles, merged sizes, text widths, grown row heights, row styles
 // and conditional visuals, while the worksheet tree is still there: 1, -1, or
 // the status callback's result.

@@ -61,6 +61,7 @@ int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     widths.resize(static_cast<size_t>(geometry.columnCount > 0 ? geometry.columnCount : 0));
     for (size_t i = 0; i < widths.size(); ++i) widths[i] = geometry.ColumnWidth(static_cast<int32_t>(i + 1));
     sheet->cells->textsPending = 1;
+    sheet->cells->textsByPage = workbook->pageMode == kXlsxPrintPages ? 1 : 0;
   }
   return VK_SUCCESS;
 }
