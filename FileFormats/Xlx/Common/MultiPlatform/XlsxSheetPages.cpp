@@ -194,29 +194,23 @@ struct PageMarks {
       : g(geometry), columns(c), rows(r), marked(static_cast<size_t>(c.count) * static_cast<size_t>(r.count), 0) {}
   static int32_t ClampColumn(int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); }
   static int32_t ClampRow(int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); }
-  // The page columns (first, last) that columns c1 to c2 reach; last below
-  // first when they are hidden or on none.
-  void ColumnSpan(int64_t c1, int64_t c2, int32_t span[2]) const {
-    const double x1 = g.ColumnX(ClampColumn(c1)), x2 = g.ColumnX(ClampColumn(c2)) + g.ColumnWidth(ClampColumn(c2));
+  // The breaks (first, last) that pixels [from, to) reach; last below first
+  // when the span is empty (hidden lines) or on no page.
+  static void SpanOf(const PageBreakList& breaks, double from, double to, int32_t span[2]) {
     span[0] = 0;
     span[1] = -1;
-    if (!(x2 > x1)) return;  // hidden
-    int32_t a = BreakAt(columns, x1), b = BreakAt(columns, x2 - 1);
-    if (a < 0) a = x1 < columns.items[0].start ? 0 : columns.count;
-    if (b < 0) b = x2 - 1 < columns.items[0].start ? -1 : columns.count - 1;
-    span[0] = a;
-    span[1] = b;
+    if (!(to > from)) return;
+    int32_t first = BreakAt(breaks, from), last = BreakAt(breaks, to - 1);
+    if (first < 0) first = from < breaks.items[0].start ? 0 : breaks.count;
+    if (last < 0) last = to - 1 < breaks.items[0].start ? -1 : breaks.count - 1;
+    span[0] = first;
+    span[1] = last;
+  }
+  void ColumnSpan(int64_t c1, int64_t c2, int32_t span[2]) const {
+    SpanOf(columns, g.ColumnX(ClampColumn(c1)), g.ColumnX(ClampColumn(c2)) + g.ColumnWidth(ClampColumn(c2)), span);
   }
   void RowSpan(int64_t r1, int64_t r2, int32_t span[2]) const {
-    const double y1 = g.RowY(ClampRow(r1)), y2 = g.RowY(ClampRow(r2)) + g.RowHeight(ClampRow(r2));
-    span[0] = 0;
-    span[1] = -1;
-    if (!(y2 > y1)) return;  // hidden
-    int32_t top = BreakAt(rows, y1), bottom = BreakAt(rows, y2 - 1);
-    if (top < 0) top = y1 < rows.items[0].start ? 0 : rows.count;
-    if (bottom < 0) bottom = y2 - 1 < rows.items[0].start ? -1 : rows.count - 1;
-    span[0] = top;
-    span[1] = bottom;
+    SpanOf(rows, g.RowY(ClampRow(r1)), g.RowY(ClampRow(r2)) + g.RowHeight(ClampRow(r2)), span);
   }
   void Fill(const int32_t across[2], const int32_t down[2]) {
     for (int32_t j = down[0]; j <= down[1]; ++j)

@@ -550,9 +550,9 @@ bool PageBlocks(const XlsxSheet* sheet, int32_t pageInSheet, size_t ranges[2][2]
   for (int b = 0; b < 2; ++b) {
     size_t first = 0, last = 0;
     if (b == 0 || titles.height > 0) CellsOfBand(cells->list, bands[b][0], bands[b][1], &first, &last);
-    ranges[b][0] = first / XlsxSheetCells::kTextBlock;
+    // No cell: an empty range of blocks.
+    ranges[b][0] = last > first ? first / XlsxSheetCells::kTextBlock : 1;
     ranges[b][1] = last > first ? (last - 1) / XlsxSheetCells::kTextBlock : 0;
-    if (last <= first) ranges[b][0] = 1, ranges[b][1] = 0;  // no block
   }
   return true;
 }
