@@ -411,7 +411,16 @@ uint32_t PlaceIn(const XlsxCellMap::Chunk* chunk, const XlsxCellKey& key) {
 
 XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   using namespace xlsx_sheet_cells_detail;
-  const size_t chunk = ChunkFor(chunks_, key);
+  // Formulas read the cells about the one they compute, one after another:
+  // the chunk of this thread's last look-up, or its next, is tried first
+  // (each checked for the key, whatever map it came from).
+  static thread_local size_t lastChunk = 0;
+  auto holds = [&](size_t c) {
+    return c < chunks_.size() && !CellBefore(chunks_[c]->cells[chunks_[c]->count - 1], key) &&
+           (c == 0 || CellBefore(chunks_[c - 1]->cells[chunks_[c - 1]->count - 1], key));
+  };
+  size_t chunk = holds(lastChunk) ? lastChunk : holds(lastChunk + 1) ? lastChunk + 1 : ChunkFor(chunks_, key);
+  lastChunk = chunk;
   if (chunk == chunks_.size()) return end();
   return iterator(this, chunk, PlaceIn(chunks_[chunk], key));
 }
