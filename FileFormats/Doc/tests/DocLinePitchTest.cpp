@@ -160,6 +160,34 @@ TEST_P(KernedLines, LinesBreakWhereLibreOfficesDo) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, KernedLines, ::testing::Values("caladea", "carlito"));
 
+std::array<int, 4> ColourBox(const BITMAPHANDLE& bitmap, int r, int g, int b);
+
+// Kerned lines are drawn as wide as they were laid out: the text of the
+// first page ends at LibreOffice's right edge (96 dpi), not past it by the
+// pairs' share (4 px on a full line of Caladea).
+TEST(DocKernedLines, DrawnLinesEndWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  for (const char* name : {"caladea", "carlito"}) {
+    SCOPED_TRACE(name);
+    OpenedDocument doc = Open(name);
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    BITMAPHANDLE ours{};
+    ASSERT_EQ(LoadPage(doc.document, 1, nullptr, &ours), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+    VkFileHostDocument* png = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + name + "-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+    BITMAPHANDLE theirs{};
+    ASSERT_EQ(LoadPage(png, 1, nullptr, &theirs), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+    const std::array<int, 4> a = ColourBox(ours, 0, 0, 0), b = ColourBox(theirs, 0, 0, 0);
+    ASSERT_GT(b[2], b[0]);
+    EXPECT_NEAR(a[0], b[0], 1);
+    EXPECT_NEAR(a[2], b[2], 1);
+    V_FreeBitmap(&ours);
+    V_FreeBitmap(&theirs);
+  }
+}
+
 // Chinese text in the run's East Asian font (Noto CJK): each ideograph
 // advances its full width as LibreOffice's glyph boxes do, is drawn in that
 // face, and the lines keep LibreOffice's pitch (the East Asian font's).
