@@ -86,9 +86,10 @@ struct PitchCase {
 
 class LinePitch : public ::testing::TestWithParam<PitchCase> {};
 
-// Single-spaced Liberation Serif 12 pt in one section and in several: the
-// pitch of LibreOffice's lines on every page (its font's horizontal-header
-// height), its page count and its words on every page.
+// Single-spaced Liberation Serif 12 pt in one section, in several and beside
+// a page with a line grid: the pitch of LibreOffice's lines on every page
+// (its font's horizontal-header height, without the line gap where the
+// document has a grid), its page count and its words on every page.
 TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
   NEED_FIXTURES();
   const std::string name = GetParam().name;
@@ -115,6 +116,7 @@ TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch", 0.98, true}, PitchCase{"sections", 0.98, false},
+                                                        PitchCase{"gridded", 0.98, false},
                                                         PitchCase{"caladea", 0.98, true},
                                                         PitchCase{"carlito", 0.98, true}));
 
