@@ -88,7 +88,8 @@ class LinePitch : public ::testing::TestWithParam<PitchCase> {};
 
 // Single-spaced Liberation Serif 12 pt in one section and in several: the
 // pitch of LibreOffice's lines on every page (its font's horizontal-header
-// height), its page count and its words on every page.
+// height, without the line gap in a document with a grid section), its
+// page count and its words on every page.
 TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
   NEED_FIXTURES();
   const std::string name = GetParam().name;
@@ -116,7 +117,8 @@ TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch", 0.98, true}, PitchCase{"sections", 0.98, false},
                                                         PitchCase{"caladea", 0.9, true},
-                                                        PitchCase{"carlito", 0.85, true}));
+                                                        PitchCase{"carlito", 0.85, true},
+                                                        PitchCase{"gridded", 0.98, false}));
 
 // Chinese text in the run's East Asian font (Noto CJK): each ideograph
 // advances its full width as LibreOffice's glyph boxes do, is drawn in that

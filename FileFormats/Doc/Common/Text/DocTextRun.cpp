@@ -295,6 +295,9 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
   // where its horizontal header gives 1.15). The gap stands above the text.
   double ownAscent = 0, ownDescent = 0, gap = 0;
   const bool own = DrawObjs_GetFontLineMetrics(engine, &run->fontDesc, &ownAscent, &ownDescent, &gap) == 1;
+  // A document with a grid in any section is laid out without the gap, as
+  // LibreOffice lays it out.
+  if (layout->layout && layout->layout->gridDocument) gap = 0;
   if (own) {
     lineHeight = ownAscent + ownDescent + gap;
     ascent = ownAscent + gap;
