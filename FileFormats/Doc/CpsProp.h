@@ -535,6 +535,8 @@ struct DocLayout {
   int16_t defaultTab = 720;
   int32_t fullSpacing = 0;
   int32_t gridSnapping = 0;
+  // Some section has a document grid: lines then leave out the faces' line gap.
+  int32_t gridDocument = 0;
   int32_t contextualOverride = 0;
   int32_t autoSpacing = 0;
   int32_t noFormShading = 0;

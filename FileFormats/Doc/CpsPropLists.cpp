@@ -280,9 +280,11 @@ int32_t CpsProp_PlaceListLabel(DocReader* reader, DocStory* story, int32_t index
   const double gap = static_cast<double>(unit - e % unit);
   label->advanceFine = wFine + gap;
   label->advance = label->advanceFine / 2.56;
+  // The hanging indent is the label's stop only while the label ends short
+  // of it; a longer label goes on to the next default stop.
   if (para.firstLineKind == 2) {
     const double hanging = para.firstLineIndent / kDocTwipsPerFineUnit;
-    if (label->advanceFine > hanging) {
+    if (label->advanceFine > hanging && wFine < hanging) {
       label->advanceFine = hanging;
       label->advance = hanging / 2.56;
     }

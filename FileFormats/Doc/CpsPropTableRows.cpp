@@ -77,11 +77,18 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
   c.laidOut = 1;
   double height = 0, fine = 0;
   int32_t i = first, previous = -1;
+  bool afterNested = false;
   while (i < end && i < story->charCount) {
     const int32_t p = story->chars[i].paragraph >= 0 && story->chars[i].paragraph < story->paraCount
                           ? story->chars[i].paragraph : 0;
     int32_t stop = i;
     while (stop < end && stop < story->charCount && story->chars[stop].paragraph == story->chars[i].paragraph) ++stop;
+    // The bare cell mark that must follow a nested table ending its cell
+    // holds no line, as in LibreOffice's layout of the same file.
+    if (afterNested && stop >= end && stop == i + 1 &&
+        (story->chars[i].kind == kDocCharCellMark || story->chars[i].kind == kDocCharInnerCellEnd))
+      break;
+    afterNested = false;
     const DocParaRecord& para = story->paras[p];
     // A paragraph that a nested row opens is the nested cell's: the nested
     // row's height holds its spacing, and the cell adds none for it.
@@ -103,6 +110,7 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
         if (next < end && next < story->charCount && story->chars[next].rowEnd) ++next;
         i = next;
         firstLine = true;
+        afterNested = true;
         continue;
       }
       // Floating objects of the cell are placed from its column and the

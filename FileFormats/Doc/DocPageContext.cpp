@@ -94,6 +94,12 @@ double DocPage_LineStartX(DocPageContext* ctx, const DocParaRecord* p, int32_t t
                           double b, double c) {
   if (!ctx || !p) return 0;
   const double g = Divisor(ctx);
+  // The indent state is this paragraph's before the width is taken from it:
+  // a first piece would otherwise align within the previous paragraph's
+  // indents (a list item's before a right-aligned paragraph).
+  const bool indentsFirst = p->firstLineKind == 1 && ctx->firstLine;
+  const bool hangsLater = p->firstLineKind == 2 && !ctx->firstLine;
+  if (type != kDocLineFrame) ctx->lineIndent = p->leftIndent + (indentsFirst || hangsLater ? p->firstLineIndent : 0);
   const double w = ctx->lineWidth - (p->rightIndent + ctx->lineIndent) / g;
   const auto aligned = [&](double offset) {
     if (apply) {
@@ -106,9 +112,6 @@ double DocPage_LineStartX(DocPageContext* ctx, const DocParaRecord* p, int32_t t
     const double shifted = aligned(c);
     return shifted > 0 ? ctx->frameBase + shifted : ctx->frameBase;
   }
-  const bool indentsFirst = p->firstLineKind == 1 && ctx->firstLine;
-  const bool hangsLater = p->firstLineKind == 2 && !ctx->firstLine;
-  ctx->lineIndent = p->leftIndent + (indentsFirst || hangsLater ? p->firstLineIndent : 0);
   if (ctx->justificationBase == 0) {
     ctx->justificationBase = w;
     if (ctx->lineNaturalWidth < w && ctx->spaceCount != 0) ctx->spaceExtra = (w - ctx->lineNaturalWidth) / ctx->spaceCount;

@@ -217,6 +217,9 @@ int32_t DocRead_BuildSections(const DocPageSettings* settings, DocUnitConversion
   Free(layout->sections);
   layout->sections = sections;
   layout->sectionCount = count;
+  layout->gridDocument = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (sections[i].gridType != 0) layout->gridDocument = 1;
   if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
   if (settings && settings->custom) {
     for (int32_t i = 0; i < count; ++i) {

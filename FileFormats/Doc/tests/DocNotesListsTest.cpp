@@ -1,4 +1,4 @@
-// Footnote reference marks and list labels through the plug-in, against
+// Footnote reference marks, list labels and the text after them through the plug-in, against
 // LibreOffice's PDF of the same DOC (scripts/fixtures/make_doc_notes_lists_fixtures.py).
 #include <gtest/gtest.h>
 
@@ -97,6 +97,53 @@ TEST(DocNotesLists, ReferenceMarksAreRaisedAndLabelsAreLibreOffices) {
     }
     EXPECT_EQ(labelsSeen, int(ourLabels.size()));
   }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+// Labels wider than their hanging indent ("1.1.a." before 0.6 cm) send the
+// text on to the next default tab stop, where LibreOffice starts it (at the
+// indent it would start 20 points left, under the label); the right-aligned
+// paragraph after the list starts where LibreOffice's does.
+TEST(DocNotesLists, TextAfterLabelsAndListsStartsWhereLibreOfficesDoes) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open("labels");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  EXPECT_EQ(doc.pages, std::atoi(Read(Folder() + "/labels.pages").c_str()));
+  std::vector<double> theirs;
+  std::istringstream lines(Read(Folder() + "/labels-1.lines"));
+  for (std::string row; std::getline(lines, row);) {
+    std::istringstream f(row);
+    std::string top, bottom, word, left, right, chars, second;
+    if (f >> top >> bottom >> word >> left >> right >> chars >> second && word.size() == 6 &&
+        word.compare(0, 4, "1.1.") == 0)
+      theirs.push_back(std::atof(second.c_str()));
+  }
+  ASSERT_EQ(theirs.size(), 3u);
+  double alignedStart = 0;
+  std::istringstream again(Read(Folder() + "/labels-1.lines"));
+  for (std::string row; std::getline(again, row);) {
+    std::istringstream f(row);
+    std::string top, bottom, word, left;
+    if (f >> top >> bottom >> word >> left && word == "Aligned") alignedStart = std::atof(left.c_str());
+  }
+  ASSERT_GT(alignedStart, 0);
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  std::vector<double> ours;
+  for (const DrawnString& s : DrawnStrings(drawn.calls))
+    if (s.text.compare(0, 4, "Deep") == 0) ours.push_back(s.x * 72 / 150);  // layout pixels of 150 dpi
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t k = 0; k < ours.size(); ++k) EXPECT_NEAR(ours[k], theirs[k], 2.0) << "item " << k + 1;
+  // The right-aligned paragraph after the list aligns its first piece within
+  // its own indents, not the last item's (0.6 cm, 17 points, further left).
+  int32_t aligned = 0;
+  for (const DrawnString& s : DrawnStrings(drawn.calls))
+    if (s.text.compare(0, 7, "Aligned") == 0) {
+      EXPECT_NEAR(s.x * 72 / 150, alignedStart, 2.0);
+      ++aligned;
+    }
+  EXPECT_EQ(aligned, 1);
+  EXPECT_GE(F1(Words(drawn.text), Words(Read(Folder() + "/labels-1.txt"))), 0.97);
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
 

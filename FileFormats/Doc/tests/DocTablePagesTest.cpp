@@ -241,6 +241,33 @@ size_t NearestWord(const std::vector<std::pair<std::string, std::array<double, 2
 
 // A fixture opened through the file host, its page count against
 // LibreOffice's, and its first page drawn into the recording engine.
+// Every drawn string starts where LibreOffice's nearest word of the same
+// text does on page 1 of STEM.pdf: across within 2 pixels, down within 3
+// of the page's median offset; nine in ten strings matched.
+void ExpectStringsAtLibreOfficesWords(const std::string& stem, const std::vector<DrawnString>& strings) {
+  const auto words = PdfWords(Folder() + "/" + stem + ".pdf", 1, Folder() + "/" + stem + "-1.bbox");
+  ASSERT_FALSE(words.empty()) << "pdftotext -bbox of " << stem << ".pdf";
+  std::vector<bool> used(words.size());
+  std::vector<double> across, down;
+  std::vector<std::string> texts;
+  for (const DrawnString& d : strings) {
+    const size_t best = NearestWord(words, used, d);
+    if (best == words.size()) continue;
+    used[best] = true;
+    across.push_back(d.x - words[best].second[0]);
+    down.push_back(d.y - words[best].second[1]);
+    texts.push_back(d.text);
+  }
+  ASSERT_GE(across.size() * 10, strings.size() * 9) << across.size() << " of " << strings.size() << " matched";
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  for (size_t k = 0; k < across.size(); ++k) {
+    EXPECT_LE(std::fabs(across[k]), 2) << texts[k];
+    EXPECT_LE(std::fabs(down[k] - offset), 3) << texts[k];
+  }
+}
+
 void OpenAndDrawFirstPage(const std::string& stem, VkFileHostDocument** document, HostPage* drawn) {
   ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + stem + ".doc").c_str(), nullptr, nullptr, document), VK_SUCCESS)
       << V_FileHostLastError();
@@ -379,25 +406,37 @@ TEST(DocTablePages, ReportTableCellsWrapInsideTheirBorders) {
   for (const char* region : {"North", "South"})
     EXPECT_EQ(std::count_if(strings.begin(), strings.end(), [&](const DrawnString& d) { return d.text == region; }), 1)
         << region;
-  const auto words = PdfWords(Folder() + "/report.pdf", 1, Folder() + "/report-1.bbox");
-  ASSERT_FALSE(words.empty()) << "pdftotext -bbox of report.pdf";
-  std::vector<bool> used(words.size());
-  std::vector<double> across, down;
-  for (const DrawnString& d : strings) {
-    const size_t best = NearestWord(words, used, d);
-    if (best == words.size()) continue;
-    used[best] = true;
-    across.push_back(d.x - words[best].second[0]);
-    down.push_back(d.y - words[best].second[1]);
-  }
-  ASSERT_GE(across.size() * 10, strings.size() * 9) << across.size() << " of " << strings.size() << " matched";
-  std::vector<double> sorted = down;
-  std::sort(sorted.begin(), sorted.end());
-  const double offset = sorted[sorted.size() / 2];
-  for (size_t k = 0; k < across.size(); ++k) {
-    EXPECT_LE(std::fabs(across[k]), 2) << k;
-    EXPECT_LE(std::fabs(down[k] - offset), 3) << k;
-  }
+  ExpectStringsAtLibreOfficesWords("report", strings);
+}
+
+// A table nested at the end of its cell leaves no empty line under it (the
+// cell mark's own paragraph): from the nested table's last row down to the
+// next outer row and to the paragraph below, the same distance as
+// LibreOffice's within 3 pixels of 150 dpi (the empty line is 28).
+TEST(DocTablePages, TableNestedAtTheEndOfItsCellAddsNoLine) {
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  HostPage drawn;
+  ASSERT_NO_FATAL_FAILURE(OpenAndDrawFirstPage("nestedend", &document, &drawn));
+  EXPECT_EQ(std::atoi(Read(Folder() + "/nestedend.pages").c_str()), 1);
+  EXPECT_EQ(Words(drawn.text), Words(Read(Folder() + "/nestedend-1.txt"))) << drawn.text;
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const auto words = PdfWords(Folder() + "/nestedend.pdf", 1, Folder() + "/nestedend-1.bbox");
+  const auto ours = [&](const std::string& start) {
+    for (const DrawnString& d : strings)
+      if (d.text.compare(0, start.size(), start) == 0) return d.y;
+    ADD_FAILURE() << "no string starts with " << start;
+    return 0.0;
+  };
+  const auto theirs = [&](const std::string& word) {
+    for (const auto& w : words)
+      if (w.first == word) return w.second[1];
+    ADD_FAILURE() << "LibreOffice has no word " << word;
+    return 0.0;
+  };
+  EXPECT_NEAR(ours("second row") - ours("inner2"), theirs("second") - theirs("inner2"), 3);
+  EXPECT_NEAR(ours("Below") - ours("inner2"), theirs("Below") - theirs("inner2"), 3);
 }
 
 // Occurrences of the text in the string.
