@@ -665,11 +665,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // with the pages this breaking gives them, until those stay (bounded).
     for (int32_t pass = 0; pass < kLateRebreaks && status == VK_SUCCESS && d->para.lateDeep; ++pass) {
       const std::vector<DocxLateArea> before(d->lateAreas, d->lateAreas + d->para.lateKnownCount);
+      const auto alike = [](const DocxLateArea& a, const DocxLateArea& b) {
+        return a.level == b.level && std::memcmp(a.box, b.box, sizeof a.box) == 0;
+      };
       const bool same = CollectLateKnown(d, d->currentPara, pendingBefore) == static_cast<int32_t>(before.size()) &&
-                        d->para.lateDeep &&
-                        std::equal(before.begin(), before.end(), d->lateAreas, [](const DocxLateArea& a, const DocxLateArea& b) {
-                          return a.level == b.level && std::memcmp(a.box, b.box, sizeof a.box) == 0;
-                        });
+                        d->para.lateDeep && std::equal(before.begin(), before.end(), d->lateAreas, alike);
       if (same) break;
       if (d->para.lateKnownCount == 0 || !d->para.lateDeep) {
         // No better guess: the list this breaking was made with stays.
