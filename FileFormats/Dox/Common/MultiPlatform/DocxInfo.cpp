@@ -145,20 +145,19 @@ void CarryNumbering(DocxPageState* pages, int32_t count) {
 // A page holding lines of a paragraph broken over its pages beside its late
 // areas: the areas the pagination placed on the pages after the paragraph's
 // first, each with that page's distance from it.
-void CollectLateDeepAreas(DocxPageState* state, const DocxLoadContext* context) {
+void CollectLateDeepAreas(DocxDocument* document, const DocxLoadContext* context) {
+  DocxPageState* state = &document->resumeState;
   state->lateDeepCount = 0;
   const int32_t start = state->lateDeepStart, element = state->lateDeepElement - 1;
   if (element < 0 || start < 1 || start > context->pageCount) return;
   for (int32_t level = 1; level <= kDocxMaxLateLevels && start + level <= context->pageCount; ++level) {
     const DocxPageState& page = context->pages[start + level - 1];
-    for (int32_t i = 0; page.wrapAreas && i < page.wrapAreaCount && state->lateDeepCount < kDocxMaxLateKnown; ++i) {
+    for (int32_t i = 0; page.wrapAreas && i < page.wrapAreaCount; ++i) {
       const DocxWrapArea& area = page.wrapAreas[i];
       if (area.late != kDocxLateBeside || area.elementIndex != element) continue;
-      const int32_t at = state->lateDeepCount++;
-      state->lateDeepAreas[at][0] = area.x, state->lateDeepAreas[at][1] = area.y;
-      state->lateDeepAreas[at][2] = area.height, state->lateDeepAreas[at][3] = area.width;
-      state->lateDeepSide[at] = area.side;
-      state->lateDeepLevel[at] = level;
+      const double box[4] = {area.x, area.y, area.height, area.width};
+      if (!DocxWrapArea_SetLate(document, state->lateDeepCount, box, area.side, level)) return;
+      ++state->lateDeepCount;
     }
   }
 }
@@ -405,6 +404,7 @@ void DocxDocument::FreeLayoutResources() {
   wrapAreas = nullptr;
   wrapAreaCount = wrapAreaCapacity = 0;
   DocxWrapArea_FreeOther(this);
+  DocxWrapArea_FreeLate(this);
   V_LocalFree(anchoredObjects, VK_SRC);
   anchoredObjects = nullptr;
   anchoredObjectCount = 0;
@@ -934,10 +934,15 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
     document->renderSettings = settings;
     document->resumeState = state;
     if (page > 1 && state.wrapCarrySet) {
-      document->resumeState.priorWrapAreas = context->pages[page - 2].wrapAreas;
-      document->resumeState.priorWrapAreaCount = context->pages[page - 2].wrapAreaCount;
+      // A paragraph broken over its pages beside its late areas had its
+      // first lines broken on the page it started on.
+      const int32_t start = state.lateDeepElement > 0 && state.lateDeepStart >= 1 && state.lateDeepStart < page
+                                ? state.lateDeepStart
+                                : page - 1;
+      document->resumeState.priorWrapAreas = context->pages[start - 1].wrapAreas;
+      document->resumeState.priorWrapAreaCount = context->pages[start - 1].wrapAreaCount;
     }
-    CollectLateDeepAreas(&document->resumeState, context);
+    CollectLateDeepAreas(document, context);
     if (result == VK_SUCCESS) result = document->CreatePageBitmap(load);
     if (result == VK_SUCCESS) {
       document->measureEngine = context->measureEngine;

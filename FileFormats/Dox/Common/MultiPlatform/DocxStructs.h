@@ -15,10 +15,18 @@
 #include "vkkrn_io.h"
 #include "vkkrn_sync.h"
 
-// Late-anchored areas a paragraph's lines are broken again beside, and the
-// pages after its first they may stand on.
-constexpr int32_t kDocxMaxLateKnown = 8;
+// Late-anchored areas a paragraph's lines are broken again beside (one
+// page may hold hundreds), and the pages after its first they may stand on.
+constexpr int32_t kDocxMaxLateKnown = 4096;
 constexpr int32_t kDocxMaxLateLevels = 8;
+
+// One late-anchored area: {x, y, height, width}, the side text may use, and
+// how many pages after its paragraph's first it stands on.
+struct DocxLateArea {
+  double box[4];
+  int32_t side;
+  int32_t level;
+};
 
 namespace pugi {
 class xml_document;
@@ -187,10 +195,7 @@ struct DocxPageState {
   int32_t stackElement;
   DocxFrameProps stackFrame;
   double stackOffset;
-  int32_t lateDeepCount;
-  double lateDeepAreas[kDocxMaxLateKnown][4];
-  int32_t lateDeepSide[kDocxMaxLateKnown];
-  int32_t lateDeepLevel[kDocxMaxLateKnown];
+  int32_t lateDeepCount;  // of the document's lateAreas (a render's own state)
 };
 
 // One per page of the pagination pass.
@@ -343,10 +348,7 @@ struct DocxParaLayout {
   double lateTop;
   // Areas of objects anchored in lines that land on the next page, met on
   // a first breaking of the paragraph: the lines carried there are broken
-  // again beside them ({x, y, height, width}, the side text may use).
-  double lateKnown[kDocxMaxLateKnown][4];
-  int32_t lateKnownSide[kDocxMaxLateKnown];
-  int32_t lateKnownLevel[kDocxMaxLateKnown];  // pages after the first its line lands on
+  // again beside them: the first lateKnownCount of the document's lateAreas.
   int32_t lateKnownCount;
   // The lines are broken over further pages beside late areas only (no
   // other area meets them): from lateDeepLine[k] on a line stands on the
@@ -734,6 +736,14 @@ struct DocxDocument {
 
   // Paragraph layout.
   DocxParaLayout para;
+  // The late areas of the paragraph being broken: while paginating those its
+  // second breaking knows (para.lateKnownCount), in a render those the
+  // pagination placed on its later pages (resumeState.lateDeepCount). One
+  // list for the document, not a copy per page record; lateLevelAreas holds
+  // one page's of them for the line breaker, with the same capacity.
+  DocxLateArea* lateAreas;
+  DocxWrapArea* lateLevelAreas;
+  int32_t lateAreaCapacity;
 
   // Footnotes, wrap areas and anchored objects of the page.
   double footnoteAreaHeight;

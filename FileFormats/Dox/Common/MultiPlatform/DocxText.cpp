@@ -2,8 +2,10 @@
 // keep rules and page breaks.
 #include "DocxText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "DocxBody.h"
 #include "DocxConv.h"
@@ -146,11 +148,13 @@ bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char*
 namespace docx_text_detail {
 // The paragraph is laid out again with the widths of the columns it reaches.
 constexpr int kRelayAtColumnWidths = 1001;
+// Breakings after the second of a paragraph over pages beside its late areas.
+constexpr int32_t kLateRebreaks = 3;
 
-// No area but the paragraph's late ones meets its lines: none on the page
-// it starts on, none in the section's headers and footers.
+// No area but the paragraph's late ones meets its lines on the pages after
+// its first: none in the section's headers and footers (a render breaks the
+// lines on the first page beside that page's list).
 bool OnlyLateAreas(const DocxDocument* d) {
-  if (d->wrapAreas && d->wrapAreaCount > 0) return false;
   const DocxSectionProps* section = d->currentSection;
   if (!section) return true;
   for (const DocxHdrFtrRef& slot : section->references)
@@ -162,7 +166,7 @@ bool OnlyLateAreas(const DocxDocument* d) {
 // page (pending from index first on) and the page each line lands on, by
 // the lines' predicted tops carried as the line breaker carries them. The
 // areas of those on the next page, and when no other area meets the lines
-// those on the pages after it too, go into d->para.lateKnown; the count.
+// those on the pages after it too, go into d->lateAreas; the count.
 int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t first) {
   DocxParaLayout& layout = d->para;
   layout.lateKnownCount = 0;
@@ -193,7 +197,8 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
   if (levels == 0) return 0;
   // One such paragraph a page: a page record marks it for the renders.
   const bool free = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
-                    d->pageTable[d->pageNumber - 1].lateDeepElement == 0;
+                    (d->pageTable[d->pageNumber - 1].lateDeepElement == 0 ||
+                     d->pageTable[d->pageNumber - 1].lateDeepElement == d->currentElementIndex + 1);
   const bool deep = free && OnlyLateAreas(d);
   for (int32_t i = first; i < d->anchoredObjectCount; ++i) {
     const DocxDrawingObject& o = d->anchoredObjects[i];
@@ -204,16 +209,13 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
     // The last level's lines run on past its page's foot.
     if (level == 0 || level > kDocxMaxLateLevels || (level == levels && levels > kDocxMaxLateLevels)) continue;
     if (level > 1 && !deep) continue;
-    if (layout.lateKnownCount >= kDocxMaxLateKnown) {
+    if (!DocxWrapArea_SetLate(d, layout.lateKnownCount, o.lateArea, o.lateSide, level)) {
       // Lines beside some and below others would leave gaps: all go below.
       layout.lateKnownCount = 0;
       layout.lateDeep = 0;
       return 0;
     }
-    const int32_t at = layout.lateKnownCount++;
-    std::memcpy(layout.lateKnown[at], o.lateArea, sizeof o.lateArea);
-    layout.lateKnownSide[at] = o.lateSide;
-    layout.lateKnownLevel[at] = level;
+    ++layout.lateKnownCount;
     if (level > 1) layout.lateDeep = 1;
   }
   return layout.lateKnownCount;
@@ -267,8 +269,7 @@ int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int3
     if (o.lateState != 1 || o.elementIndex != d->currentElementIndex || o.lateLine < first) continue;
     const bool across = o.lateArea[0] < right && o.lateArea[0] + o.lateArea[3] > left;
     if (!(o.lateArea[2] > 0) || !(o.lateArea[3] > 0) || !across) continue;
-    const int32_t level = DocxWrapArea_KnownLevel(d, &o);
-    if (level > 0 && d->pageNumber == startPage + level) continue;  // its carried lines stand beside it
+    if (DocxWrapArea_KnownAt(d, &o, d->pageNumber - startPage)) continue;  // its carried lines stand beside it
     pushes[count++] = {o.lateArea[1], o.lateArea[1] + o.lateArea[2], o.lateLine};
   }
   double y = d->headerBlockHeight;
@@ -643,19 +644,42 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       (!section || section->columnCount <= 1) && !d->currentPara->frame.active && d->currentPara->numId <= 0 &&
       !flowBefore.deferred && !flowBefore.hyperlinkAnchor && !flowBefore.hyperlinkTarget &&
       CollectLateKnown(d, d->currentPara, pendingBefore) > 0 && DocxWrapArea_ParagraphRepeatable(paragraph)) {
-    const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
-    UndoFirstBreaking(d, pendingBefore, onceBefore);
-    DocxFreeFlowContext(flow);
-    *flow = flowBefore;
-    d->y = yBefore;
-    d->para.lateKnownCount = known;
-    d->para.lateDeep = deep;
-    if (deep && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity) {
-      DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-      record.lateDeepElement = d->currentElementIndex + 1;
-      record.lateDeepStart = d->pageNumber;
+    const auto breakAgain = [&]() {
+      const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
+      UndoFirstBreaking(d, pendingBefore, onceBefore);
+      DocxFreeFlowContext(flow);
+      *flow = flowBefore;
+      d->y = yBefore;
+      d->para.lateKnownCount = known;
+      d->para.lateDeep = deep;
+      if (deep && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity) {
+        DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+        record.lateDeepElement = d->currentElementIndex + 1;
+        record.lateDeepStart = d->pageNumber;
+      }
+      return DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+    };
+    status = breakAgain();
+    // Lines beside the areas of further pages hold less text than the first
+    // breaking's, so its objects land later than it predicted: broken again
+    // with the pages this breaking gives them, until those stay (bounded).
+    for (int32_t pass = 0; pass < kLateRebreaks && status == VK_SUCCESS && d->para.lateDeep; ++pass) {
+      const std::vector<DocxLateArea> before(d->lateAreas, d->lateAreas + d->para.lateKnownCount);
+      const auto alike = [](const DocxLateArea& a, const DocxLateArea& b) {
+        return a.level == b.level && std::memcmp(a.box, b.box, sizeof a.box) == 0;
+      };
+      const bool same = CollectLateKnown(d, d->currentPara, pendingBefore) == static_cast<int32_t>(before.size()) &&
+                        d->para.lateDeep && std::equal(before.begin(), before.end(), d->lateAreas, alike);
+      if (same) break;
+      if (d->para.lateKnownCount == 0 || !d->para.lateDeep) {
+        // No better guess: the list this breaking was made with stays.
+        std::copy(before.begin(), before.end(), d->lateAreas);
+        d->para.lateKnownCount = static_cast<int32_t>(before.size());
+        d->para.lateDeep = 1;
+        break;
+      }
+      status = breakAgain();
     }
-    status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
   } else {
     d->para.lateKnownCount = 0;
     d->para.lateDeep = d->rendering ? d->para.lateDeep : 0;

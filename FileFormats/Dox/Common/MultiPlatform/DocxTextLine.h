@@ -184,9 +184,9 @@ bool WrapOn(const DocxDocument* d, const DocxParaProps* para);
 double WrapParagraphTop(DocxDocument* d, const DocxParaProps* para);
 double WrapLineTop(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line);
 int32_t DeepLevel(DocxDocument* d, const DocxTextLine* line, double predicted, double height, double* top);
-int32_t DeepAreas(const DocxDocument* d, int32_t level, DocxWrapArea* out);
+int32_t DeepAreas(DocxDocument* d, int32_t level);
 double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double height, double* top,
-                  const DocxWrapArea** areas, int32_t* count, int32_t* carried, DocxWrapArea* deep);
+                  const DocxWrapArea** areas, int32_t* count, int32_t* carried, bool deep);
 bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line);
 int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height);
 void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line);

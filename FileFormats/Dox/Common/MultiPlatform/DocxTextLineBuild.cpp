@@ -131,21 +131,19 @@ int32_t DeepLevel(DocxDocument* d, const DocxTextLine* line, double predicted, d
   return level;
 }
 
-// The late areas of the paragraph on the page level pages after its first:
-// while paginating those its second breaking knows, in a render those the
-// pagination placed there.
-int32_t DeepAreas(const DocxDocument* d, int32_t level, DocxWrapArea* out) {
-  const bool render = d->rendering;
-  const int32_t count = render ? d->resumeState.lateDeepCount : d->para.lateKnownCount;
+// The late areas of the paragraph on the page level pages after its first
+// (into d->lateLevelAreas): while paginating those its second breaking
+// knows, in a render those the pagination placed there.
+int32_t DeepAreas(DocxDocument* d, int32_t level) {
+  const int32_t count = d->rendering ? d->resumeState.lateDeepCount : d->para.lateKnownCount;
   int32_t n = 0;
-  for (int32_t i = 0; i < count && i < kDocxMaxLateKnown && n < kDocxMaxLateKnown; ++i) {
-    const int32_t at = render ? d->resumeState.lateDeepLevel[i] : d->para.lateKnownLevel[i];
-    if (at != level) continue;
-    const double* box = render ? d->resumeState.lateDeepAreas[i] : d->para.lateKnown[i];
-    DocxWrapArea& area = out[n++];
+  for (int32_t i = 0; i < count && i < d->lateAreaCapacity; ++i) {
+    const DocxLateArea& late = d->lateAreas[i];
+    if (late.level != level) continue;
+    DocxWrapArea& area = d->lateLevelAreas[n++];
     std::memset(&area, 0, sizeof area);
-    area.x = box[0], area.y = box[1], area.height = box[2], area.width = box[3];
-    area.side = render ? d->resumeState.lateDeepSide[i] : d->para.lateKnownSide[i];
+    area.x = late.box[0], area.y = late.box[1], area.height = late.box[2], area.width = late.box[3];
+    area.side = late.side;
     area.elementIndex = d->currentElementIndex;
     area.late = kDocxLateBeside;
   }
@@ -155,9 +153,9 @@ int32_t DeepAreas(const DocxDocument* d, int32_t level, DocxWrapArea* out) {
 // The line's top where it will stand, and the areas it flows round: a line
 // predicted past the foot of the page its paragraph is broken on goes to the
 // next page's top (single-column body text only). The foot of the line's page.
-// deep: room for kDocxMaxLateKnown areas, for the lines broken over further pages.
+// deep: the lines broken over further pages may stand beside their late areas.
 double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double height, double* top,
-                  const DocxWrapArea** areas, int32_t* count, int32_t* carried, DocxWrapArea* deep) {
+                  const DocxWrapArea** areas, int32_t* count, int32_t* carried, bool deep) {
   DocxParaLayout& layout = d->para;
   const double pageBottom = d->headerBlockHeight + d->bodyBottom;
   const double breakBottom = layout.wrapBottom > 0 ? layout.wrapBottom : pageBottom;
@@ -188,8 +186,8 @@ double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* li
   *top = d->headerBlockHeight + (*top - layout.wrapCarryTop);
   if (layout.lateDeep && deep) {
     const int32_t level = DeepLevel(d, line, predicted, lineHeight, top);
-    *areas = deep;
-    *count = DeepAreas(d, level, deep);
+    *count = DeepAreas(d, level);
+    *areas = d->lateLevelAreas;
     return pageBottom;
   }
   if (!prior) {
@@ -214,8 +212,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     double top = 0;
     const DocxWrapArea* areas = nullptr;
     int32_t count = 0, carried = 0;
-    DocxWrapArea deep[kDocxMaxLateKnown];
-    const double bottom = WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, deep);
+    const double bottom = WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, true);
     DocxWrapSpan span;
     span.left = left;
     span.right = left + line->availWidth;
@@ -267,7 +264,7 @@ void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* lin
   double top = 0;
   const DocxWrapArea* areas = nullptr;
   int32_t count = 0, carried = 0;
-  WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, nullptr);
+  WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, false);
   if (!areas || count <= 0) return;
   const DocxSectionProps* section = d->currentSection;
   const double margin = section ? section->marginLeft : 0;

@@ -225,7 +225,7 @@ int DocxWrapArea_LoadNextPageParts(DocxDocument* d, int32_t page, const DocxSect
     return VK_SUCCESS;
   });
   const int32_t known =
-      d->paginating && !d->rendering ? std::max(0, std::min(d->para.lateKnownCount, kDocxMaxLateKnown)) : 0;
+      d->paginating && !d->rendering ? std::max(0, std::min(d->para.lateKnownCount, d->lateAreaCapacity)) : 0;
   count = std::min(count, kMaxAreas) + known;
   if (!OtherReserved(d, count)) return VK_ERR_NO_MEMORY;
   d->wrapOtherPrior = 0;
@@ -234,9 +234,9 @@ int DocxWrapArea_LoadNextPageParts(DocxDocument* d, int32_t page, const DocxSect
   for (int32_t i = 0; i < known; ++i) {
     DocxWrapArea area;
     std::memset(&area, 0, sizeof area);
-    area.x = d->para.lateKnown[i][0], area.y = d->para.lateKnown[i][1];
-    area.height = d->para.lateKnown[i][2], area.width = d->para.lateKnown[i][3];
-    area.side = d->para.lateKnownSide[i];
+    const DocxLateArea& late = d->lateAreas[i];
+    area.x = late.box[0], area.y = late.box[1], area.height = late.box[2], area.width = late.box[3];
+    area.side = late.side;
     area.elementIndex = d->currentElementIndex;
     area.late = kDocxLateBeside;
     AppendOther(d, area, count);
@@ -270,6 +270,39 @@ void DocxWrapArea_FreeOther(DocxDocument* d) {
   d->wrapOtherCount = 0;
   d->wrapOtherPrior = 0;
   d->wrapOtherReady = 0;
+}
+
+int32_t DocxWrapArea_SetLate(DocxDocument* d, int32_t at, const double box[4], int32_t side, int32_t level) {
+  if (!d || !box || at < 0 || at >= kDocxMaxLateKnown) return 0;
+  if (at >= d->lateAreaCapacity) {
+    const int32_t capacity = std::min(kDocxMaxLateKnown, std::max({16, at + 1, d->lateAreaCapacity * 2}));
+    auto* areas = static_cast<DocxLateArea*>(V_LocalAllocInit(capacity, sizeof(DocxLateArea), VK_SRC));
+    auto* level_areas = static_cast<DocxWrapArea*>(V_LocalAllocInit(capacity, sizeof(DocxWrapArea), VK_SRC));
+    if (!areas || !level_areas) {
+      V_LocalFree(areas, VK_SRC);
+      V_LocalFree(level_areas, VK_SRC);
+      return 0;
+    }
+    if (d->lateAreas) std::memcpy(areas, d->lateAreas, sizeof(DocxLateArea) * d->lateAreaCapacity);
+    DocxWrapArea_FreeLate(d);
+    d->lateAreas = areas;
+    d->lateLevelAreas = level_areas;
+    d->lateAreaCapacity = capacity;
+  }
+  DocxLateArea& area = d->lateAreas[at];
+  std::memcpy(area.box, box, sizeof area.box);
+  area.side = side;
+  area.level = level;
+  return 1;
+}
+
+void DocxWrapArea_FreeLate(DocxDocument* d) {
+  if (!d) return;
+  V_LocalFree(d->lateAreas, VK_SRC);
+  V_LocalFree(d->lateLevelAreas, VK_SRC);
+  d->lateAreas = nullptr;
+  d->lateLevelAreas = nullptr;
+  d->lateAreaCapacity = 0;
 }
 
 int DocxLayout_AddWrapArea(DocxDocument* d, double x, double y, double height, double width) {
@@ -457,24 +490,25 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
 
 namespace docx_wrap_area_detail {
 
-// The paragraph's lines carried to the pages after its first were broken
-// again knowing this object's area: how many pages after the first the
-// area was known on (0: not known).
-int32_t KnownToCarriedLines(const DocxDocument* d, const DocxDrawingObject& object) {
-  const int32_t known = std::max(0, std::min(d->para.lateKnownCount, kDocxMaxLateKnown));
+// The paragraph's lines carried to the page level pages after its first
+// were broken again knowing this object's area.
+bool KnownToCarriedLines(const DocxDocument* d, const DocxDrawingObject& object, int32_t level) {
+  if (level < 1) return false;
+  const int32_t known = std::max(0, std::min(d->para.lateKnownCount, d->lateAreaCapacity));
   for (int32_t i = 0; i < known; ++i) {
-    const double* k = d->para.lateKnown[i];
-    if (k[0] == object.lateArea[0] && k[1] == object.lateArea[1] && k[2] == object.lateArea[2] &&
-        k[3] == object.lateArea[3])
-      return d->para.lateKnownLevel[i];
+    const DocxLateArea& late = d->lateAreas[i];
+    const double* k = late.box;
+    if (late.level == level && k[0] == object.lateArea[0] && k[1] == object.lateArea[1] &&
+        k[2] == object.lateArea[2] && k[3] == object.lateArea[3])
+      return true;
   }
-  return 0;
+  return false;
 }
 
 }  // namespace docx_wrap_area_detail
 
-int32_t DocxWrapArea_KnownLevel(const DocxDocument* d, const DocxDrawingObject* object) {
-  return d && object ? docx_wrap_area_detail::KnownToCarriedLines(d, *object) : 0;
+int32_t DocxWrapArea_KnownAt(const DocxDocument* d, const DocxDrawingObject* object, int32_t level) {
+  return d && object && docx_wrap_area_detail::KnownToCarriedLines(d, *object, level) ? 1 : 0;
 }
 
 int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t lineNumber, int32_t startPage) {
@@ -520,8 +554,7 @@ int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t line
         area.elementIndex = element;
         area.lineNumber = object.lateLine;
         area.side = object.lateSide;
-        const int32_t level = KnownToCarriedLines(d, object);
-        area.late = level > 0 && d->pageNumber == startPage + level ? kDocxLateBeside : kDocxLatePush;
+        area.late = KnownToCarriedLines(d, object, d->pageNumber - startPage) ? kDocxLateBeside : kDocxLatePush;
         if (Finite(area.x) && Finite(area.y) && Finite(area.height) && Finite(area.width) &&
             (status = InsertSorted(d, area)) == VK_SUCCESS)
           d->wrapAreasActive = 1;

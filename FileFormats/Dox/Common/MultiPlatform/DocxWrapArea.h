@@ -56,9 +56,10 @@ int DocxWrapArea_PlaceLateObjects(DocxDocument* document, int32_t element, int32
 double DocxWrapArea_LatePush(const DocxDocument* document, int32_t element, double y, double height,
                              int32_t brokenBeside);
 
-// How many pages after its paragraph's first the object's late area was
-// known to the lines carried there (0: not known).
-int32_t DocxWrapArea_KnownLevel(const DocxDocument* document, const DocxDrawingObject* object);
+// 1 when the object's late area was known to the lines carried to the page
+// level pages after its paragraph's first (areas alike on several pages
+// are known on each).
+int32_t DocxWrapArea_KnownAt(const DocxDocument* document, const DocxDrawingObject* object, int32_t level);
 
 // The paragraph's node can be broken a second time: its parse counts
 // nothing (notes, fields, boxes, controls, VML) and it is bounded.
@@ -157,10 +158,14 @@ int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pag
 // breaks the lines before beside the page before's areas (as its pass saw
 // them: those of later elements passed over): the document's other list.
 // While paginating, the paragraph's late areas known to the lines it
-// carries (d->para.lateKnown) join the next page's. 1 or -1.
+// carries (d->para.lateKnownCount of d->lateAreas) join the next page's. 1 or -1.
 int DocxWrapArea_LoadNextPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
 int DocxWrapArea_LoadPrior(DocxDocument* document, const DocxWrapArea* areas, int32_t count, int32_t element);
 void DocxWrapArea_FreeOther(DocxDocument* document);
+// Sets the document's late area at (growing the list up to
+// kDocxMaxLateKnown): 1, or 0 when the list is full or memory runs out.
+int32_t DocxWrapArea_SetLate(DocxDocument* document, int32_t at, const double box[4], int32_t side, int32_t level);
+void DocxWrapArea_FreeLate(DocxDocument* document);
 // A render starts with its page's areas. 1 or -1.
 int DocxWrapArea_StartRender(DocxDocument* document);
 // 1 when the page has areas the line breaker must consult.

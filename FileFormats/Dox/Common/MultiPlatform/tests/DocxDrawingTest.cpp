@@ -744,6 +744,52 @@ TEST(DocxDrawingBadInput, ManyLateAnchorsInOneParagraphRenderCleanly) {
   }
 }
 
+// The same paragraph beside LibreOffice's pages: as many pages, and on the
+// second its lines stand beside each row of squares as they do on the
+// first, not below it (words level with the squares, as many as there).
+TEST(DocxDrawingPages, ManyLateAnchorsKeepLibreOfficesPagesAndLinesBeside) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/latemany";
+  const int red[3] = {220, 30, 30};
+  int32_t pages = 0;
+  std::ifstream(stem + ".pages") >> pages;
+  ASSERT_GT(pages, 1);
+  const RenderedDrawingPage first = RenderDrawingPage(stem + ".docx", 1);
+  ASSERT_EQ(first.loadStatus, VK_SUCCESS);
+  EXPECT_EQ(first.pageCount, pages);
+  RenderedDrawingPage second = RenderDrawingPage(stem + ".docx", 2);
+  second.theirs = DocxTest_ReadPpm(stem + "-2.ppm");
+  ASSERT_TRUE(second.Comparable());
+  const Box ours = BoxOf(second.page, red), theirs = BoxOf(second.theirs, red);
+  ASSERT_FALSE(ours.Empty());
+  ASSERT_FALSE(theirs.Empty());
+  const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", 2);
+  ASSERT_EQ(drawn.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ourWords = DocxTest_DrawnWords(drawn.page.calls);
+  const std::vector<DocxTestWord> theirWords = DocxTest_PdfPageWords(stem + ".pdf", 2);
+  // Words whose first 10 px down meet a pixel row holding a square.
+  const auto level = [&red](const std::vector<DocxTestWord>& words, const RgbPage& page) {
+    std::vector<char> squareRow(page.height, 0);
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width && !squareRow[y]; ++x) {
+        const uint8_t* p = page.At(x, y);
+        squareRow[y] = std::abs(p[0] - red[0]) <= 16 && std::abs(p[1] - red[1]) <= 16 && std::abs(p[2] - red[2]) <= 16;
+      }
+    int32_t n = 0;
+    for (const DocxTestWord& w : words) {
+      bool beside = false;
+      for (int32_t y = std::max(0, static_cast<int32_t>(w.y)); y < std::min<int32_t>(page.height, w.y + 10); ++y)
+        beside = beside || squareRow[y];
+      n += beside;
+    }
+    return n;
+  };
+  const int32_t ourLevel = level(ourWords, second.page), theirLevel = level(theirWords, second.theirs);
+  ASSERT_GT(theirLevel, 100);
+  EXPECT_GE(ourLevel, theirLevel * 8 / 10) << ourLevel << " of " << ourWords.size() << " words";
+  EXPECT_GE(DocxTest_WordsF1(ourWords, theirWords), 0.9);
+}
+
 // Anchored pictures reach the document builder at the inches python computes
 // from the fixture's EMU values, plain ones as their package part's bytes.
 TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
