@@ -83,6 +83,18 @@ void ReaderWriterLock::WaitTurn(int32_t distance) {
 
 int ReaderWriterLock::LockRead() {
   const uint64_t self = CurrentThreadId();
+  {
+    // A re-entrant read draws no ticket: a ticket drawn here would be a turn
+    // that no release ever passes (the thread's hold ends under its first
+    // ticket), and every later writer and reader would wait for it.
+    SectionHold mainHold(&main_);
+    SectionHold readerHold(&readerSection_);
+    const int32_t found = FindReader(self, nullptr);
+    if (found >= 0) {
+      ++readers_[found].holdCount;
+      return VK_SUCCESS;
+    }
+  }
   int32_t ticket;
   {
     SectionHold hold(&ticket_);

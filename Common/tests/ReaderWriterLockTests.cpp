@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -143,6 +145,85 @@ TEST_F(LockTest, ReadersShareWritersExclude) {
   for (auto& th : threads) th.join();
   EXPECT_FALSE(violation.load());
   EXPECT_EQ(shared, kThreads * kRounds / 10);
+  EXPECT_EQ(lock->ReaderCount(), 0);
+}
+
+// Loads that find work left take the write hold between two read holds
+// (read, release, write, release, read): eight threads doing so at once
+// must all get through; a lost turn leaves every thread waiting.
+TEST_F(LockTest, ReadWriteReadRoundsAllFinish) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 200;
+  std::atomic<int> done{0};
+  std::atomic<int> writers{0};
+  std::atomic<bool> violation{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        RwLockGuard hold;
+        if (hold.AcquireRead(lock) != 1) violation = true;
+        if ((r + t) % 3 == 0) {
+          hold.AcquireWrite(lock);
+          if (writers.fetch_add(1) != 0) violation = true;
+          writers.fetch_sub(1);
+          if (hold.AcquireRead(lock) != 1) violation = true;
+        }
+        if (writers.load() != 0) violation = true;
+        if (r % 7 == t % 7) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        hold.Release();
+      }
+      ++done;
+    });
+  }
+  for (int waited = 0; waited < 600 && done.load() < kThreads; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (done.load() < kThreads) {
+    ADD_FAILURE() << done.load() << " of " << kThreads << " threads finished: the lock lost a turn";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the waiting threads cannot be joined
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_FALSE(violation.load());
+  EXPECT_EQ(lock->ReaderCount(), 0);
+}
+
+// A thread reading again inside its own read hold while writers queue: the
+// inner read takes no turn, so both writers and a later reader get through
+// once the thread lets go.
+TEST_F(LockTest, AReentrantReadTakesNoTurnOfItsOwn) {
+  ASSERT_EQ(lock->LockRead(), 1);
+  std::atomic<int> wrote{0};
+  auto write = [&] {
+    lock->LockWrite();
+    ++wrote;
+    lock->UnlockWrite();
+  };
+  std::thread first(write);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(lock->LockRead(), 1);
+  std::thread second(write);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(wrote.load(), 0);
+  EXPECT_EQ(lock->UnlockRead(), 1);
+  EXPECT_EQ(lock->UnlockRead(), 1);
+  std::atomic<bool> read{false};
+  std::thread reader([&] {
+    if (lock->LockRead() == 1) {
+      read = true;
+      lock->UnlockRead();
+    }
+  });
+  for (int waited = 0; waited < 100 && (wrote.load() < 2 || !read.load()); ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (wrote.load() < 2 || !read.load()) {
+    ADD_FAILURE() << wrote.load() << " of 2 writers and " << read.load() << " of 1 reader got through";
+    std::fflush(nullptr);
+    std::_Exit(1);  // the waiting threads cannot be joined
+  }
+  first.join();
+  second.join();
+  reader.join();
   EXPECT_EQ(lock->ReaderCount(), 0);
 }
 
