@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <new>
 #include <utility>
 #include <string>
@@ -195,7 +196,7 @@ struct XlsxSharedFormula {
 // with the sheet: no heap block, and no free, per cell.
 class XlsxCellArena {
  public:
-  XlsxCellArena() = default;
+  XlsxCellArena();
   XlsxCellArena(const XlsxCellArena&) = delete;
   XlsxCellArena& operator=(const XlsxCellArena&) = delete;
   ~XlsxCellArena();
@@ -210,8 +211,18 @@ class XlsxCellArena {
   XlsxRichString* FindPlainString(std::string_view text) const;
   // Throws std::bad_alloc; past kPlainStrings texts the new ones are not kept.
   void KeepPlainString(std::string_view text, XlsxRichString* string);
+  // The sheet's cells are read: the block made ahead goes, and none is made
+  // again (what is allocated later is small).
+  void StopGrowing();
 
  private:
+  struct BlockAhead;
+  void* TakeHugeBlock();
+  // The next huge block, faulted in by a helper thread while the reader
+  // fills this one (the kernel clearing fresh pages was a fifth of a
+  // million-cell sheet's read).
+  std::unique_ptr<BlockAhead> ahead_;
+  bool growing_ = true;
   std::map<std::string, XlsxRichString*, std::less<>> plainStrings_;
   std::vector<void*> blocks_;
   char* at_ = nullptr;

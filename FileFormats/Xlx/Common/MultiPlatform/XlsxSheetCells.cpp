@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <new>
 
 #include "ChartReaders.h"
@@ -340,8 +341,71 @@ void XlsxCellArena::KeepPlainString(std::string_view text, XlsxRichString* strin
   if (plainStrings_.size() < kPlainStrings) plainStrings_.emplace(std::string(text), string);
 }
 
+namespace xlsx_sheet_cells_detail {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void* MakeHugeBlock() {
+  void* block = nullptr;
+  if (posix_memalign(&block, kHugePage, kHugePage) != 0) return nullptr;
+  madvise(block, kHugePage, MADV_HUGEPAGE);
+  return block;
+}
+
+// A huge block whose pages are already in: a write per small page faults
+// them (one fault when the kernel gives a huge page).
+void* MakeFaultedHugeBlock() {
+  auto* block = static_cast<volatile char*>(MakeHugeBlock());
+  if (block)
+    for (size_t at = 0; at < kHugePage; at += 4096) block[at] = 0;
+  return const_cast<char*>(block);
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+// Blocks made ahead, oldest first: clearing a huge page takes about as
+// long as the reader takes to fill one, so two are on their way.
+struct XlsxCellArena::BlockAhead {
+  static constexpr size_t kBlocks = 2;
+  std::future<void*> blocks[kBlocks];
+  size_t next = 0;
+};
+
+XlsxCellArena::XlsxCellArena() = default;
+
 XlsxCellArena::~XlsxCellArena() {
+  StopGrowing();
   for (void* block : blocks_) std::free(block);
+}
+
+void XlsxCellArena::StopGrowing() {
+  growing_ = false;
+  if (ahead_)
+    for (std::future<void*>& block : ahead_->blocks)
+      if (block.valid()) std::free(block.get());
+  ahead_.reset();
+}
+
+void* XlsxCellArena::TakeHugeBlock() {
+  using namespace xlsx_sheet_cells_detail;
+  void* block = nullptr;
+  std::future<void*>* slot = ahead_ ? &ahead_->blocks[ahead_->next] : nullptr;
+  if (slot && slot->valid()) block = slot->get();
+  if (!block) block = MakeHugeBlock();
+  if (block && growing_) {
+    // A sheet that reached huge blocks likely needs more: they are made now,
+    // beside the reading. Without a thread the next is made when needed.
+    try {
+      if (!ahead_) ahead_ = std::make_unique<BlockAhead>();
+      for (std::future<void*>& ahead : ahead_->blocks)
+        if (!ahead.valid()) ahead = std::async(std::launch::async, MakeFaultedHugeBlock);
+      ahead_->next = (ahead_->next + 1) % BlockAhead::kBlocks;
+    } catch (...) {
+      StopGrowing();
+      growing_ = true;
+    }
+  }
+  return block;
 }
 
 void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
@@ -351,15 +415,14 @@ void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
     // Blocks grow to one huge page: a sheet of a few cells stays small, a
     // large one takes its memory a huge page per fault (a fault per 4 KB page
     // was a tenth of a million-cell sheet's read).
-    constexpr size_t kHugePage = size_t{2} << 20;
+    using xlsx_sheet_cells_detail::kHugePage;
     size_t size = nextBlock_;
     if (nextBlock_ < kHugePage) nextBlock_ *= 2;
     if (size < bytes) size = bytes;
     blocks_.push_back(nullptr);  // room first: a block is never left unowned
     void* block = nullptr;
     if (size == kHugePage) {
-      if (posix_memalign(&block, kHugePage, size) != 0) block = nullptr;
-      if (block) madvise(block, size, MADV_HUGEPAGE);
+      block = TakeHugeBlock();
     } else {
       block = std::malloc(size);
     }

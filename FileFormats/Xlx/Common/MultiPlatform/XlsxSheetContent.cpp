@@ -286,6 +286,7 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     }
     ReadPrintTitles(XlsxWorkbook_PrintTitles(workbook), sheet);
     status = ReadSheetData(sheet, workbook, printArea, printLastColumn, printLastRow);
+    if (sheet->cells) sheet->cells->arena.StopGrowing();
     if (status != VK_SUCCESS) return status;
     if (!sheet->cells) {
       sheet->cells = new (std::nothrow) XlsxSheetCells();

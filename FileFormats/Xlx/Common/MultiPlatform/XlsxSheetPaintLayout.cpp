@@ -347,12 +347,20 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       if (row.attribute("customFormat").as_bool() && row.attribute("s"))
         cells.rowStyles[static_cast<uint32_t>(r)] = row.attribute("s").as_int(0);
     }
-    for (const XlsxCell* cell : cells.list)
-      if (cell && cell->row <= static_cast<uint32_t>(g.rowCount) && d::PaintsFillOrBorder(workbook, cell))
-        fixedRow[cell->row] = 1;
+    uint32_t lastColumn = 0;
+    for (const XlsxCell* cell : cells.list) {
+      if (!cell) continue;
+      lastColumn = std::max<uint32_t>(lastColumn, cell->column);
+      if (cell->row <= static_cast<uint32_t>(g.rowCount) && d::PaintsFillOrBorder(workbook, cell)) fixedRow[cell->row] = 1;
+    }
     const double scale = d::SheetScale(sheet);
-    // Automatic heights of rows with wrapped text.
+    // Automatic heights: rows with wrapped text grow to its lines; rows
+    // without a stored height fit their tallest font, a line of it at the
+    // wrapped rows' spacing (a sheet without XML rows stores them all). Both
+    // only raise heights, so one walk in row order does both.
     d::MergedRangeSweep growthRanges(sheet);
+    std::map<int32_t, double> styleLines;  // line height of each style's font
+    std::map<int32_t, double> plainLines;  // of each style's plain one-line strings
     int32_t n = 0;
     for (XlsxCell* cell : cells.list) {
       if (++n % 1000 == 0) {
@@ -360,34 +368,20 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         if (status != VK_SUCCESS) return status;
       }
       if (!cell || cell->noValue || cell->row < 1 || cell->row > static_cast<uint32_t>(g.rowCount)) continue;
-      if (fixedRow[cell->row] || g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
       const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
-      if (!format || !format->alignment.wrapText) continue;
+      const bool wrapped = format && format->alignment.wrapText;
+      if (wrapped ? fixedRow[cell->row] : (!worksheet || storedRow[cell->row])) continue;
+      if (g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
       if (growthRanges.Find(cell->column, cell->row) >= 0) continue;
-      cell->width = g.ColumnWidth(static_cast<int32_t>(cell->column));
-      XlsxTextLines* lines = nullptr;
-      const int status = XlsxView_CellLines(workbook, sheet, workbook->drawEngine, cell, 1, &lines);
-      if (status != VK_SUCCESS) return status;
-      const double needed = 1.25 * XlsxTextLines_LineHeightSum(lines);
-      XlsxTextLines_Free(lines);
-      if (g.RowHeight(static_cast<int32_t>(cell->row)) < needed)
-        g.SetRowHeight(static_cast<int32_t>(cell->row), static_cast<float>(needed));
-    }
-    // Rows without a stored height fit their tallest font, a line of it at
-    // the wrapped rows' spacing (a sheet without XML rows stores them all).
-    if (worksheet) {
-      std::map<int32_t, double> styleLines;  // line height of each style's font
-      std::map<int32_t, double> plainLines;  // of each style's plain one-line strings
-      for (XlsxCell* cell : cells.list) {
-        if (++n % 1000 == 0) {
-          const int status = XlsxCallStatusCallback(workbook->statusCallback);
-          if (status != VK_SUCCESS) return status;
-        }
-        if (!cell || cell->noValue || cell->row < 1 || cell->row > static_cast<uint32_t>(g.rowCount)) continue;
-        if (storedRow[cell->row] || g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
-        if (growthRanges.Find(cell->column, cell->row) >= 0) continue;
-        const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
-        if (format && format->alignment.wrapText) continue;  // grown above
+      double needed = 0;
+      if (wrapped) {
+        cell->width = g.ColumnWidth(static_cast<int32_t>(cell->column));
+        XlsxTextLines* lines = nullptr;
+        const int status = XlsxView_CellLines(workbook, sheet, workbook->drawEngine, cell, 1, &lines);
+        if (status != VK_SUCCESS) return status;
+        needed = 1.25 * XlsxTextLines_LineHeightSum(lines);
+        XlsxTextLines_Free(lines);
+      } else {
         double line = 0;
         const bool rich = (cell->kind == kXlsxCellSharedString || cell->kind == kXlsxCellInlineString) && !cell->text;
         const bool plain = rich && d::PlainOneLine(workbook, cell);
@@ -410,10 +404,10 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
           }
           line = known->second;
         }
-        const double needed = 1.25 * line;
-        if (g.RowHeight(static_cast<int32_t>(cell->row)) < needed)
-          g.SetRowHeight(static_cast<int32_t>(cell->row), static_cast<float>(needed));
+        needed = 1.25 * line;
       }
+      if (g.RowHeight(static_cast<int32_t>(cell->row)) < needed)
+        g.SetRowHeight(static_cast<int32_t>(cell->row), static_cast<float>(needed));
     }
     // Rectangles and merged sizes from the final geometry. The range records
     // take their last-row and last-column formats; whether a range is still
@@ -422,13 +416,15 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     std::vector<int32_t> openBefore;
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
     d::MergedRangeSweep ranges(sheet);
-    uint32_t lastColumn = 0;
-    for (XlsxCell* cell : cells.list)
-      if (cell) lastColumn = std::max<uint32_t>(lastColumn, cell->column);
     cells.columnX.resize(cells.list.empty() ? 0 : lastColumn + 1);
     for (size_t column = 0; column < cells.columnX.size(); ++column)
       cells.columnX[column] = g.ColumnX(static_cast<int32_t>(column));
+    // Cells whose text may span the empty cells after it (centred across
+    // the selection): few, so they are spanned after the walk.
+    std::vector<int32_t> spanning;
+    int32_t position = -1;
     for (XlsxCell* cell : cells.list) {
+      ++position;
       if (!cell) continue;
       const int32_t row = static_cast<int32_t>(cell->row), column = static_cast<int32_t>(cell->column);
       cell->y = g.RowY(row);
@@ -460,10 +456,11 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         const int32_t h = format && format->applyAlignment ? format->alignment.horizontal : -1;
         cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))
                                  ? 1 : 0;
+        if (h == 6 && !cell->merged) spanning.push_back(position);
       }
     }
-    for (size_t i = 0; i < cells.list.size(); ++i) {
-      const int status = XlsxSheet::TextOverflowSpan(sheet, workbook, static_cast<int32_t>(i));
+    for (const int32_t i : spanning) {
+      const int status = XlsxSheet::TextOverflowSpan(sheet, workbook, i);
       if (status != VK_SUCCESS) return status;
     }
     cells.mergedAllEmpty.assign(openBefore.size(), 0);

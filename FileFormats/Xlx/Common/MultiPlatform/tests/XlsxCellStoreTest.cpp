@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +162,32 @@ TEST(XlsxCellStoreTest, ManyCellsInReverseOrder) {
     ASSERT_EQ(entry.second.style, static_cast<int32_t>(expected));
     ++expected;
   }
+}
+
+// Sheets read at the same time, each arena making its next huge blocks on
+// helper threads; one stops growing halfway (as a sheet does once its rows
+// are read) and goes on allocating: every cell keeps what it was given.
+TEST(XlsxCellStoreTest, LargeSheetsFilledAtOnceKeepTheirCells) {
+  constexpr uint32_t kRows = 60000, kColumns = 4;
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int sheet = 0; sheet < 4; ++sheet)
+    readers.emplace_back([sheet, &wrong] {
+      XlsxSheetCells cells;
+      for (uint32_t r = 1; r <= kRows; ++r) {
+        if (sheet % 2 && r == kRows / 2) cells.arena.StopGrowing();
+        for (uint32_t c = 1; c <= kColumns; ++c) {
+          XlsxCell fresh;
+          fresh.number = r * 10.0 + c + sheet;
+          if (!cells.map.emplace(XlsxCellKey{c, r}, fresh).second) ++wrong;
+        }
+      }
+      if (cells.map.size() != size_t{kRows} * kColumns) ++wrong;
+      for (const auto& entry : cells.map)
+        if (entry.second.number != entry.first.row * 10.0 + entry.first.column + sheet) ++wrong;
+    });
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(XlsxCellStoreTest, ArenaTextsAndInsertOfAnExistingKey) {
