@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "FilterData.h"
 #include "XlsxTestSupport.h"
 #include "vkbitmap.h"
@@ -674,7 +676,7 @@ TEST_F(XlsxFilter, ConcurrentPrintedPagesMakeTheirOwnTexts) {
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
                          rows + "</sheetData></worksheet>");
-  const std::string path = testing::TempDir() + "/printed_texts.xlsx";
+  const std::string path = testing::TempDir() + "/printed_texts_" + std::to_string(getpid()) + ".xlsx";
   ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
   const uint32_t flags = kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper;
   InfoCall info(path, &slot_, flags);
