@@ -153,6 +153,10 @@ int32_t CpsProp_DrawParaShading(DocPageContext* ctx, DocStory* story, int32_t fi
   const double u = UnitOf(ctx);
   double x = DocPage_LineStartX(ctx, para, mode == kDocLineCell ? kDocLineCell : kDocLinePage, 0, 0, 0,
                                 ctx->currentX + (mode != 2 ? ctx->lineXOffset : 0));
+  // One band for every line: from the paragraph's left indent, not from
+  // where a first-line or hanging indent starts this line's text.
+  const double g = ctx->unitMode == kDocFineUnitMode ? ctx->fineDivisor : ctx->twipsPerPixel;
+  if (!para->rightToLeft && g > 0) x -= (ctx->lineIndent - para->leftIndent) / g;
   double width = (ColumnWidth(ctx->section) - para->leftIndent - para->rightIndent) / u;
   double y = ctx->penY, height = ctx->lineHeight;
   if (Present(b[0]) && story->chars[first].paragraphStart && !SameAsPrevious(story, first, para)) {
@@ -164,8 +168,12 @@ int32_t CpsProp_DrawParaShading(DocPageContext* ctx, DocStory* story, int32_t fi
     width += Spacing(ctx, b[1]);
   }
   if (Present(b[2])) width += Spacing(ctx, b[2]) - b[2].width;
-  if (Present(b[3]) && NextStartsSame(story, last, para))
+  if (Present(b[3]) && NextStartsSame(story, last, para)) {
     height += ctx->lastSpaceAfter + Spacing(ctx, b[3]) + b[3].width;
+  } else if (Present(b[3]) && (last + 1 >= story->charCount || story->chars[last + 1].paragraphStart)) {
+    // The last line's band reaches down to the bottom border below its padding.
+    height += Spacing(ctx, b[3]);
+  }
   const uint32_t colour = CpsProp_ShadingColor(&para->shading);
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;

@@ -8,6 +8,7 @@
 #include "CpsPropStory.h"
 #include "FIBPropStream.h"
 #include "DocText.h"
+#include "FontKerning.h"
 
 using namespace docread;
 
@@ -136,6 +137,34 @@ int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunReco
     return status;
   }
   return CpsProp_MeasureCharCached(reader, record, run, *font);
+}
+
+namespace {
+
+bool Kernable(const DocCharRecord& c) {
+  return (c.kind == kDocCharText || (c.kind == kDocCharBreakOpportunity && c.ch == 0x20)) && c.ch >= 0x20 &&
+         c.ch < 0x100 && !c.smallCap;
+}
+
+}  // namespace
+
+void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* previous, const DocCharRecord* record,
+                      const DocRunRecord* run, int32_t runIndex) {
+  if (!reader || !kerning || !previous || !record || !run) return;
+  if (run->kerning <= 0 || run->size < run->kerning || previous->run != runIndex) return;
+  if (!Kernable(*previous) || !Kernable(*record)) return;
+  if (kerning->run != runIndex) {
+    kerning->run = runIndex;
+    kerning->face = FontKerning_Find(reader->layout ? reader->layout->engine : nullptr, &run->fontDesc);
+  }
+  if (!kerning->face) return;
+  double points = run->size / 2.0;
+  if (run->subSuper == 1 || run->subSuper == 2) points = points * 2.0 / 3.0;
+  const double scale = run->horizontalScale != 100 && run->horizontalScale != 0 ? run->horizontalScale / 100.0 : 1.0;
+  const double twips = FontKerning_PairPx(kerning->face, previous->ch, record->ch, points * 20.0) * scale;
+  if (twips == 0) return;
+  previous->width += twips / kDocTwipsPerPixel;
+  previous->fineWidth += twips / kDocTwipsPerFineUnit;
 }
 
 bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent) {

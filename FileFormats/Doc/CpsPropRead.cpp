@@ -261,6 +261,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
          static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < firstCp)
     ++nextNote;
 
+  DocRunKerning kerning;
   for (int32_t n = 0; n < count; ++n) {
     const int32_t cp = firstCp + n;
     DocCharRecord& rec = story->chars[n];
@@ -538,6 +539,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         rec.width = rec.width * run->horizontalScale / 100.0;
         rec.fineWidth = rec.fineWidth * run->horizontalScale / 100.0;
       }
+      if (n > 0) CpsProp_KernPair(reader, &kerning, &story->chars[n - 1], &rec, run, story->runCount - 1);
     }
     if (rec.listParagraph && rec.paragraphStart) {
       ++story->attachments;

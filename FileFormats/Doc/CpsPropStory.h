@@ -80,6 +80,18 @@ DocPageContext CpsProp_MeasureContext(DocReader* reader);
 int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font);
 int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font);
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry);
+// The pair kerning of the run being read: its face's pairs, looked up once a run.
+struct FontKerningFace;
+struct DocRunKerning {
+  int32_t run = -1;
+  const FontKerningFace* face = nullptr;
+};
+// Pair kerning from the run's threshold up (its kerning size in half points),
+// as word processors lay text out: the pair's adjustment goes to the first
+// letter's advance. record is the character just measured, previous the one
+// before it; runIndex is record's run.
+void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* previous, const DocCharRecord* record,
+                      const DocRunRecord* run, int32_t runIndex);
 // A line whose height the picture at `picture` gives, under the single and
 // at-least rules, has the picture stand on the baseline with the descent of
 // the line's text (its marks aside) below it: true with that descent, else

@@ -83,6 +83,23 @@ void FillFileInfo(FilterInfoRecord* record, RtfDocument* document, int32_t resol
   info->InchesUnit = 1;
   if (record->Options) record->Options->XResolution = record->Options->YResolution = resolution;
 }
+
+// An open the host asks again before it needs the pages: the file is known
+// as RTF and the parse waits, so a document only converted to the document
+// core is parsed once, by that conversion.
+bool CountsLater(const FilterInfoRecord* record, int32_t infoOnly) {
+  return !record->DocCore && !infoOnly && record->Slot && (record->Slot->Flags & VK_SLOT_COUNT_LATER);
+}
+
+void FillPendingInfo(FilterInfoRecord* record, int32_t resolution) {
+  FilterFileInfo* info = record->FileInfo;
+  if (!info) return;
+  info->Format = VK_FMT_RTF;
+  info->PageNumber = 1;
+  info->TotalPages = 0;
+  info->XResolution = info->YResolution = resolution;
+  info->Flags |= VK_FI_PAGES_PENDING;
+}
 }  // namespace
 
 int Rtf_StatusCheck(const StatusCallbackRecord* status) { return Filter_PollStatus(status); }
@@ -142,6 +159,11 @@ int Rtf_GetInfo(FilterInfoRecord* record) {
     RtfmBlock* block = nullptr;
     ~OwnBlock() { RtfmBlock_Destroy(block); }
   } own;
+  const int32_t resolution = record->Resolution != 0 ? record->Resolution : 150;
+  if (!cached && CountsLater(record, infoOnly)) {
+    FillPendingInfo(record, resolution);
+    return Rtf_StatusCheck(record->Status);
+  }
   RtfmBlock* block = cached;
   bool parse = false;
   if (!cached || record->DocCore || (infoOnly && !SameSettings(cached->renderSettings, record->Settings))) {
@@ -163,7 +185,6 @@ int Rtf_GetInfo(FilterInfoRecord* record) {
     }
   }
   RtfDocument* document = block->document;
-  const int32_t resolution = record->Resolution != 0 ? record->Resolution : 150;
   if (parse) {
     document->infoRecord = record;
     document->docCoreOutput = record->DocCore ? 1 : 0;

@@ -435,11 +435,7 @@ int XlsSheet::IndexColumnInfos() {
 }
 
 bool XlsSheetHasHeaderFooter(const XlsSheet* sheet) {
-  if (!sheet) return false;
-  const SheetHeaderFields fields;
-  for (const std::string& code : sheet->headerFooter)
-    if (!SheetHeader_Parse(code.c_str(), code.size(), fields).Empty()) return true;
-  return false;
+  return sheet && SheetHeader_HasText(sheet->headerFooter, 6);
 }
 
 void XlsSheet::Free() {

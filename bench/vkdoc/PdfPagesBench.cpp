@@ -2,9 +2,12 @@
 // PDF (make_text_pdf.py, reportlab) at 96 dpi, side by side with mutool on
 // the same file in one run: to PNG against `mutool draw -r 96 -o p%d.png`
 // (goal: at most 1.0x), to BMP against `mutool draw -r 96 -c rgb` to PNM
-// (goal: at most 1.1x). Best wall time of three rounds each, the two sides
-// alternating. Also: the file is opened a bounded number of times, not once
+// (goal: at most 1.1x). Best wall time of five rounds each, the two sides
+// alternating: vkdoc draws on the cores it is given and mutool on one, so on
+// a shared machine a round's wall time swings with the cores others leave;
+// the processor time of the best rounds is printed beside it. Also: the file is opened a bounded number of times, not once
 // or twice per page. Exits 1 when a goal is missed.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,18 +23,28 @@
 
 namespace pdf_pages_bench {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
-// Wall seconds of a command, negative when it fails.
-double Timed(const std::string& command) {
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall seconds of a command, negative when it fails; *cpu its processor
+// seconds (user and system, every thread).
+double Timed(const std::string& command, double* cpu) {
+  const double cpuBefore = ChildCpuSeconds();
   const auto started = vkbench::Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = vkbench::Seconds(started);
+  *cpu = ChildCpuSeconds() - cpuBefore;
   return status == 0 ? seconds : -1;
 }
 
 struct Pair {
   double ours = 1e30, theirs = 1e30;
+  double oursCpu = 0, theirsCpu = 0;  // of the best rounds
   bool ok = true;
 };
 
@@ -44,10 +57,14 @@ Pair Race(const std::string& out, const std::string& ours, const std::string& th
     for (int side = 0; side < 2; ++side) {
       const bool oursNow = (side == 0) == (round % 2 == 0);
       if (std::system(clear.c_str()) != 0) p.ok = false;
-      const double t = Timed(oursNow ? ours : theirs);
+      double cpu = 0;
+      const double t = Timed(oursNow ? ours : theirs, &cpu);
       if (t < 0) p.ok = false;
       double& best = oursNow ? p.ours : p.theirs;
-      best = std::min(best, t);
+      if (t < best) {
+        best = t;
+        (oursNow ? p.oursCpu : p.theirsCpu) = cpu;
+      }
     }
   }
   return p;
@@ -98,6 +115,8 @@ int main() {
                 png.ours, png.theirs, pngRatio);
     std::printf("%d text pages at 96 dpi to BMP: vkdoc %.3f s, mutool to PNM %.3f s, ratio %.3f (goal <= 1.1)\n",
                 pages, bmp.ours, bmp.theirs, bmpRatio);
+    std::printf("%d text pages, processor time: PNG vkdoc %.3f s, mutool %.3f s; BMP vkdoc %.3f s, mutool %.3f s\n",
+                pages, png.oursCpu, png.theirsCpu, bmp.oursCpu, bmp.theirsCpu);
     // The host's detection, the kept document and a few more; never per page.
     if (opens >= 0) std::printf("%d text pages: the input opened %d times (goal <= 4)\n", pages, opens);
     met = met && pngRatio <= 1.0 && bmpRatio <= 1.1 && opens <= 4;

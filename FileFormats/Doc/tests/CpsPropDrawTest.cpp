@@ -61,6 +61,16 @@ class DocDecorations : public ::testing::Test {
     V_DC_DestroyDocument(document);
   }
 
+  // A fresh story and recording, for the next case of a table.
+  void Restart() {
+    DocStory_Free(&story);
+    ASSERT_EQ(V_DC_DestroyDrawEngine(engine), 1);
+    V_DC_DestroyDocument(document);
+    ASSERT_EQ(V_DC_CreateDocument(&document), 1);
+    ASSERT_EQ(V_DC_CreateDrawEngine(document, &engine), 1);
+    ctx.engine = layout.engine = engine;
+  }
+
   // paragraphs paragraphs of `each` characters, one run.
   void MakeStory(int32_t paragraphs, int32_t each, const std::u16string& text = u"") {
     const int32_t n = text.empty() ? paragraphs * each : static_cast<int32_t>(text.size());
@@ -161,12 +171,7 @@ TEST_F(DocDecorations, ConsecutiveEqualBordersMakeOneBox) {
     int tops, bottoms, sides;
   } cases[] = {{true, 1, 1, 6}, {false, 3, 3, 6}};
   for (const auto& k : cases) {
-    DocStory_Free(&story);
-    ASSERT_EQ(V_DC_DestroyDrawEngine(engine), 1);
-    V_DC_DestroyDocument(document);
-    ASSERT_EQ(V_DC_CreateDocument(&document), 1);
-    ASSERT_EQ(V_DC_CreateDrawEngine(document, &engine), 1);
-    ctx.engine = layout.engine = engine;
+    ASSERT_NO_FATAL_FAILURE(Restart());
     MakeStory(3, 5);
     for (int p = 0; p < 3; ++p) Box(p, k.sameBorders ? 0xFF0000FFu : 0xFF000010u + p);
     ctx.rangeFirst = 0;
@@ -233,6 +238,40 @@ TEST_F(DocDecorations, ShadingFillsTheTextWidthInItsColour) {
   EXPECT_DOUBLE_EQ(fills[0].rect[1], 40);
   EXPECT_DOUBLE_EQ(fills[0].rect[3], 30);
   EXPECT_EQ(ctx.textBackground, 0xFFBFBFBFu);
+}
+
+// A paragraph's band is one box whatever line it shades: a first line set
+// in or out (first-line and hanging indents) starts its text elsewhere, not
+// its shading; the last line's band reaches down to a bottom border.
+TEST_F(DocDecorations, ShadingIsOneBandOverIndentedAndHangingLines) {
+  const struct {
+    uint8_t kind;
+    int32_t firstLine;
+    bool bottomBorder;
+  } cases[] = {{0, 1, false}, {1, 1, false}, {1, 0, false}, {2, 1, false}, {2, 0, false}, {2, 0, true}};
+  double plainLeft = -1, plainHeight = -1;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.kind) + " first line " + std::to_string(k.firstLine));
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    MakeStory(1, 4);
+    story.paras[0].shading = DocShading{1, 0, 0x0000FFFFu, 0};
+    story.paras[0].leftIndent = 1134;
+    story.paras[0].firstLineKind = k.kind;
+    story.paras[0].firstLineIndent = k.kind ? 567 : 0;
+    if (k.bottomBorder) story.paras[0].borders[3] = DocBorderSpec{1, 1, 0xFF000000u, 4, 0, 0};
+    ctx.firstLine = k.firstLine;
+    ctx.penY = 40;
+    ASSERT_EQ(CpsProp_DrawParaShading(&ctx, &story, 0, 3, 1), 1);
+    const auto fills = Of(2);
+    ASSERT_EQ(fills.size(), 1u);
+    if (plainLeft < 0) {
+      plainLeft = fills[0].rect[0];
+      plainHeight = fills[0].rect[3];
+    }
+    EXPECT_DOUBLE_EQ(fills[0].rect[0], plainLeft);
+    EXPECT_NEAR(fills[0].rect[2], (9360 - 1134) / kDocTwipsPerPixel, 1e-9);
+    EXPECT_DOUBLE_EQ(fills[0].rect[3], plainHeight + (k.bottomBorder ? std::trunc(4 * kDocLayoutDpi / 72.0) : 0));
+  }
 }
 
 class DocLeaders : public DocDecorations {

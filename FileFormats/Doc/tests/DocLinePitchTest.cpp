@@ -74,10 +74,10 @@ double Pitch(const std::vector<double>& tops) {
   return pitch;
 }
 
-// Words per page against pdftotext: 0.98 where line breaks agree; Carlito
-// and Caladea lines still break a few words apart from LibreOffice's (their
-// widths, not their pitch), which moves words across the page ends.
-// Without section breaks every page but the last is full.
+// Words per page against pdftotext: 0.98 where line breaks agree (Carlito
+// and Caladea lines only with the fonts' pair kerning, which LibreOffice's
+// DOC turns on from 1 pt). Without section breaks every page but the last
+// is full.
 struct PitchCase {
   const char* name;
   double f1;
@@ -86,9 +86,10 @@ struct PitchCase {
 
 class LinePitch : public ::testing::TestWithParam<PitchCase> {};
 
-// Single-spaced Liberation Serif 12 pt in one section and in several: the
-// pitch of LibreOffice's lines on every page (its font's horizontal-header
-// height), its page count and its words on every page.
+// Single-spaced Liberation Serif 12 pt in one section, in several and beside
+// a page with a line grid: the pitch of LibreOffice's lines on every page
+// (its font's horizontal-header height, without the line gap where the
+// document has a grid), its page count and its words on every page.
 TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
   NEED_FIXTURES();
   const std::string name = GetParam().name;
@@ -115,8 +116,79 @@ TEST_P(LinePitch, LinesKeepLibreOfficesPitchAndPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LinePitch, ::testing::Values(PitchCase{"pitch", 0.98, true}, PitchCase{"sections", 0.98, false},
-                                                        PitchCase{"caladea", 0.9, true},
-                                                        PitchCase{"carlito", 0.85, true}));
+                                                        PitchCase{"gridded", 0.98, false},
+                                                        PitchCase{"caladea", 0.98, true},
+                                                        PitchCase{"carlito", 0.98, true}));
+
+// The first word of each line of a page, top to bottom.
+std::vector<std::string> LineStarts(const std::vector<DrawnString>& strings) {
+  std::vector<DrawnString> sorted = strings;
+  std::sort(sorted.begin(), sorted.end(), [](const DrawnString& a, const DrawnString& b) {
+    return std::fabs(a.y - b.y) > 2 ? a.y < b.y : a.x < b.x;
+  });
+  std::vector<std::string> starts;
+  double lineY = -1e9;
+  for (const DrawnString& d : sorted) {
+    if (std::fabs(d.y - lineY) <= 2 || d.text.empty()) continue;
+    lineY = d.y;
+    starts.push_back(d.text.substr(0, d.text.find(' ')));
+  }
+  return starts;
+}
+
+class KernedLines : public ::testing::TestWithParam<const char*> {};
+
+// Carlito and Caladea set lines that fill the 6.5 in only with the fonts'
+// kerning pairs (a line of 470.4 pt at their own advances, 467.8 pt
+// kerned): every line of every page starts with LibreOffice's word, so a
+// paragraph's first two lines stay at the foot of the page as its do.
+TEST_P(KernedLines, LinesBreakWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  OpenedDocument doc = Open(name);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  ASSERT_EQ(doc.pages, expected);
+  for (int32_t page = 1; page <= expected; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    std::vector<std::string> theirs;
+    for (const TheirLine& l : TheirLines(name, page)) theirs.push_back(l.first);
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(LineStarts(DrawnStrings(drawn.calls)), theirs);
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, KernedLines, ::testing::Values("caladea", "carlito"));
+
+std::array<int, 4> ColourBox(const BITMAPHANDLE& bitmap, int r, int g, int b);
+
+// Kerned lines are drawn as wide as they were laid out: the text of the
+// first page ends at LibreOffice's right edge (96 dpi), not past it by the
+// pairs' share (4 px on a full line of Caladea).
+TEST(DocKernedLines, DrawnLinesEndWhereLibreOfficesDo) {
+  NEED_FIXTURES();
+  for (const char* name : {"caladea", "carlito"}) {
+    SCOPED_TRACE(name);
+    OpenedDocument doc = Open(name);
+    ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+    BITMAPHANDLE ours{};
+    ASSERT_EQ(LoadPage(doc.document, 1, nullptr, &ours), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+    VkFileHostDocument* png = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + name + "-1.png").c_str(), nullptr, nullptr, &png), VK_SUCCESS);
+    BITMAPHANDLE theirs{};
+    ASSERT_EQ(LoadPage(png, 1, nullptr, &theirs), VK_SUCCESS) << V_FileHostLastError();
+    EXPECT_EQ(V_FileHostClose(png), VK_SUCCESS);
+    const std::array<int, 4> a = ColourBox(ours, 0, 0, 0), b = ColourBox(theirs, 0, 0, 0);
+    ASSERT_GT(b[2], b[0]);
+    EXPECT_NEAR(a[0], b[0], 1);
+    EXPECT_NEAR(a[2], b[2], 1);
+    V_FreeBitmap(&ours);
+    V_FreeBitmap(&theirs);
+  }
+}
 
 // Chinese text in the run's East Asian font (Noto CJK): each ideograph
 // advances its full width as LibreOffice's glyph boxes do, is drawn in that

@@ -124,6 +124,36 @@ TEST(RtfFilter, InformationOnlyGivesTheFirstSectionsPageAndCachesNothing) {
   EXPECT_EQ(slot.Block, nullptr);
 }
 
+TEST(RtfFilter, AnOpenThatCountsLaterParsesNothingUntilTheCount) {
+  MemoryFile source(kLetter);
+  FilterDataSlot slot{};
+  slot.Flags = VK_SLOT_COUNT_PAGES | VK_SLOT_COUNT_LATER;
+  const int64_t before = RtfParser_ParseCount();
+  {
+    InfoCall call(source, &slot, 1, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    EXPECT_EQ(call.info.Format, VK_FMT_RTF);
+    EXPECT_NE(call.info.Flags & VK_FI_PAGES_PENDING, 0u);
+    EXPECT_EQ(call.info.TotalPages, 0);
+  }
+  EXPECT_EQ(RtfParser_ParseCount() - before, 0);
+  EXPECT_EQ(slot.Block, nullptr);
+  // Other bytes are still refused at the open.
+  MemoryFile other("<html>");
+  InfoCall refused(other, &slot, 1, 96);
+  EXPECT_EQ(refused.Run(), VK_ERR_FORMAT);
+  // The count, asked without the flag, parses once and keeps the parse.
+  slot.Flags = VK_SLOT_COUNT_PAGES;
+  InfoCall count(source, &slot, 1, 96);
+  ASSERT_EQ(count.Run(), VK_SUCCESS);
+  EXPECT_EQ(count.info.Flags & VK_FI_PAGES_PENDING, 0u);
+  EXPECT_EQ(count.info.TotalPages, 1);
+  EXPECT_EQ(count.info.Width, 816);
+  EXPECT_EQ(RtfParser_ParseCount() - before, 1);
+  EXPECT_NE(slot.Block, nullptr);
+  FreeSlot(&slot);
+}
+
 TEST(RtfFilter, DocumentCoreRequestNeverCaches) {
   MemoryFile source(kLetter);
   FilterDataSlot slot{};

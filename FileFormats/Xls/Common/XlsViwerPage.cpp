@@ -164,46 +164,27 @@ int PaintBand(XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engine, con
 
 // The header and footer of the page being painted, in the paper's margins.
 int DrawHeaderFooter(XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engine) {
-  const int32_t index = wb->sheetPage >= 0 && wb->sheetPage < sheet->pageCount ? wb->sheetPage : 0;
-  const int64_t number = int64_t{sheet->firstPageNumber} + index;
-  SheetHeaderFields fields;
-  fields.page = static_cast<int32_t>(number);
-  fields.pages = sheet->pageCount;
-  fields.sheet = sheet->sheetName;
-  SheetHeader_FileFields(wb->loadRecord ? wb->loadRecord->FileName : nullptr, &fields);
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  char text[64];
-  if (localtime_r(&now, &parts)) {
-    fields.date.assign(text, std::strftime(text, sizeof text, "%m/%d/%Y", &parts));
-    fields.time.assign(text, std::strftime(text, sizeof text, "%H:%M:%S", &parts));
-  }
-  // The first page's and the even pages' own texts when the set-up keeps them.
-  int variant = 0;
-  if (sheet->differentFirst && index == 0) variant = 4;
-  else if (sheet->differentOddEven && number % 2 == 0) variant = 2;
   const double resolution = wb->resolution > 0 ? wb->resolution : 96;
-  const double pageW = sheet->paperFrame[2], pageH = sheet->paperFrame[3], left = sheet->paperFrame[0];
   const SheetPaper paper = SheetPaper_Make(sheet->paperSize, sheet->landscape != 0, sheet->margins[0],
                                            sheet->margins[1], sheet->margins[2], sheet->margins[3]);
-  const double right = paper.right * resolution;
-  double top = sheet->headerMargin * resolution, bottom = sheet->footerMargin * resolution;
-  if (!(top >= 0) || top > pageH / 2) top = 0;
-  if (!(bottom >= 0) || bottom > pageH / 2) bottom = 0;
-  DrawFontDesc base{};
-  XlsXfFont(wb, nullptr, &base);
-  try {
-    for (int part = 0; part < 2; ++part) {
-      const std::string& code = sheet->headerFooter[variant + part];
-      const SheetHeaderText header = SheetHeader_Parse(code.c_str(), code.size(), fields);
-      const int status = SheetHeader_Draw(engine, header, base, resolution / 72.0, left, pageW - right,
-                                          part == 0 ? top : pageH - bottom, part == 1);
-      if (status != VK_SUCCESS) return status;
-    }
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  }
-  return VK_SUCCESS;
+  SheetHeaderPage page;
+  page.codes = sheet->headerFooter;
+  page.differentFirst = sheet->differentFirst;
+  page.differentOddEven = sheet->differentOddEven;
+  page.firstPageNumber = sheet->firstPageNumber;
+  page.pageIndex = wb->sheetPage >= 0 && wb->sheetPage < sheet->pageCount ? wb->sheetPage : 0;
+  page.pageCount = sheet->pageCount;
+  page.sheetName = sheet->sheetName.c_str();
+  page.fileName = wb->loadRecord ? wb->loadRecord->FileName : nullptr;
+  page.pageWidth = sheet->paperFrame[2];
+  page.pageHeight = sheet->paperFrame[3];
+  page.left = sheet->paperFrame[0];
+  page.right = paper.right * resolution;
+  page.header = sheet->headerMargin * resolution;
+  page.footer = sheet->footerMargin * resolution;
+  page.pixelsPerPoint = resolution / 72.0;
+  XlsXfFont(wb, nullptr, &page.base);
+  return SheetHeader_DrawPage(engine, page);
 }
 
 }  // namespace xls_view_page_detail

@@ -180,6 +180,18 @@ void MeasureAtOutput(vkdrw::Engine* engine, const char* text, int32_t length, Do
   out->height *= dpi / 96.0;
 }
 
+// LibreOffice sets a document that has a character or line grid in any
+// section without the fonts' line gaps, as Word sets every line (Word's
+// line is the font's ascent and descent alone); other documents take them.
+bool LinesWithoutGap(const DocPageContext* layout) {
+  const DocReader* reader = layout->reader;
+  const DocLayout* doc = reader ? reader->layout : nullptr;
+  if (!doc || !doc->sections) return false;
+  for (int32_t s = 0; s < doc->sectionCount; ++s)
+    if (doc->sections[s].gridType != 0) return true;
+  return false;
+}
+
 locale_t Utf8Locale() {
   static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   return locale;
@@ -295,6 +307,7 @@ int32_t DocText_MeasureChar(DocPageContext* layout, DocCharRecord* record, DocRu
   // where its horizontal header gives 1.15). The gap stands above the text.
   double ownAscent = 0, ownDescent = 0, gap = 0;
   const bool own = DrawObjs_GetFontLineMetrics(engine, &run->fontDesc, &ownAscent, &ownDescent, &gap) == 1;
+  if (own && LinesWithoutGap(layout)) gap = 0;
   if (own) {
     lineHeight = ownAscent + ownDescent + gap;
     ascent = ownAscent + gap;

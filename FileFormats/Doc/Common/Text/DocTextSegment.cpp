@@ -141,6 +141,34 @@ int32_t DrawUnderScale(DocPageContext* layout, const DocDrawTarget* target, cons
   return status;
 }
 
+// A run the layout kerned spans its laid-out width: the engine draws letters
+// at their own advances, so the text is narrowed (or widened) about its
+// start by the pairs' share, and the line ends where it was measured to end.
+bool Kerned(const DocStory* story, const DocRunRecord* run, int32_t first, int32_t last) {
+  if (run->kerning <= 0 || run->size < run->kerning) return false;
+  for (int32_t i = first; i <= last; ++i)
+    if (story->chars[i].kind == kDocCharTab) return false;
+  return true;
+}
+
+int32_t DrawKerned(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run, const char* text,
+                   int32_t bytes, double x, double y, double factor) {
+  vkdrw::Engine* engine = layout->engine;
+  VK_MATRIX saved{};
+  V_Matrix_Identity(&saved);
+  engine->GetTransform(&saved);
+  // x' = factor * x + (1 - factor) * start, then the page's own transform.
+  const double shift = (1 - factor) * x;
+  VK_MATRIX kerned{};
+  V_Matrix_Set(&kerned, saved.m11 * factor, saved.m12 * factor, saved.m21, saved.m22,
+               saved.dx + shift * saved.m11, saved.dy + shift * saved.m12);
+  engine->SetTransform(&kerned);
+  const int32_t status = DrawWhole(layout, target, run, text, bytes, x, y, false, nullptr, 0);
+  engine->ResetTransform();
+  engine->SetTransform(&saved);
+  return status;
+}
+
 }  // namespace
 
 int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run,
@@ -192,9 +220,14 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
   DocText_SelectRunFont(layout, run, story, first, &state);
   DrawTextSize size{};
   DocText_MeasureRun(MeasuringEngine(layout), segment.utf8, segment.bytes, run, &size, LayoutDpi(layout));
-  if (!segment.eastAsian) segment.width = size.width;
   const bool rtl = RightToLeft(layout, paragraph);
   const uint16_t scale = ClampedScale(run->horizontalScale);
+  // Kerned text keeps its laid-out width, the sum of its letters'.
+  double kerning = 1;
+  if (!segment.eastAsian && !rtl && scale == 100 && size.width > 0 && Kerned(story, run, first, last) &&
+      std::fabs(segment.width / size.width - 1) < 0.1)
+    kerning = segment.width / size.width;
+  if (!segment.eastAsian && kerning == 1) segment.width = size.width;
   if (layout->textOutput) {
     status = DocObjs_AddLineTextItems(layout, story, first, segment.count);
     if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width);
@@ -208,7 +241,10 @@ int32_t DrawSegmentPart(DocPageContext* layout, const DocDrawTarget* target, Doc
     if (segment.eastAsian || scale == 100) {
       const bool whole = (run->letterSpacing == 0 && grid != 1 && grid != 3 && !segment.eastAsian) ||
                          story->chars[first].kind == kDocCharTab;
-      if (whole) {
+      if (whole && kerning != 1) {
+        status = DrawKerned(layout, target, run, segment.utf8, segment.bytes, x, y, kerning);
+        if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width);
+      } else if (whole) {
         status = DrawWhole(layout, target, run, segment.utf8, segment.bytes, rtl ? x + segment.width : x, y, rtl,
                            nullptr, 0);
         if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width);

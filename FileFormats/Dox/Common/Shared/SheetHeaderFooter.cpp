@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <new>
 
 #include "vkstatus.h"
 
@@ -269,6 +271,76 @@ int32_t SheetHeader_Draw(vkdrw::Engine* engine, const SheetHeaderText& text, con
     const double baseline = footer ? edge - 0.25 * descent - below[align] : edge + ascent;
     const int status = d::DrawSection(engine, sections[align], align, left, right, baseline);
     if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+namespace sheet_header_detail {
+
+std::string Now(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (!localtime_r(&now, &parts)) return std::string();
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &parts));
+}
+
+// Nothing but the section codes "&L", "&C" and "&R" (the parse's own
+// reading of the rest): no text to show.
+bool OnlySectionCodes(const std::string& code) {
+  const size_t length = std::min(code.size(), kSheetHeaderMaxBytes);
+  for (size_t i = 0; i < length && code[i]; i += 2) {
+    if (code[i] != '&') return false;
+    if (i + 1 >= length || !code[i + 1]) return true;
+    const char next = code[i + 1];
+    if (next != 'L' && next != 'C' && next != 'R') return false;
+  }
+  return true;
+}
+
+}  // namespace sheet_header_detail
+
+bool SheetHeader_HasText(const std::string* codes, int count) {
+  if (!codes) return false;
+  const SheetHeaderFields fields;
+  for (int i = 0; i < count; ++i) {
+    const std::string& code = codes[i];
+    if (sheet_header_detail::OnlySectionCodes(code)) continue;
+    if (!SheetHeader_Parse(code.c_str(), code.size(), fields).Empty()) return true;
+  }
+  return false;
+}
+
+int32_t SheetHeader_DrawPage(vkdrw::Engine* engine, const SheetHeaderPage& page) {
+  namespace d = sheet_header_detail;
+  if (!engine || !page.codes) return VK_ERR_INVALID_PARAMETER;
+  const int64_t number = page.firstPageNumber + page.pageIndex;
+  SheetHeaderFields fields;
+  fields.page = static_cast<int32_t>(number);
+  fields.pages = page.pageCount;
+  fields.date = d::Now("%m/%d/%Y");
+  fields.time = d::Now("%H:%M:%S");
+  fields.sheet = page.sheetName ? page.sheetName : "";
+  SheetHeader_FileFields(page.fileName, &fields);
+  // The first page's and the even pages' own texts when the set-up keeps them.
+  int variant = 0;
+  if (page.differentFirst && page.pageIndex == 0) variant = 4;
+  else if (page.differentOddEven && number % 2 == 0) variant = 2;
+  const double pageW = page.pageWidth, pageH = page.pageHeight;
+  double right = page.right, top = page.header, bottom = page.footer;
+  if (!(right >= 0) || right > pageW - page.left) right = 0;
+  if (!(top >= 0) || top > pageH / 2) top = 0;
+  if (!(bottom >= 0) || bottom > pageH / 2) bottom = 0;
+  try {
+    for (int part = 0; part < 2; ++part) {
+      const std::string& code = page.codes[variant + part];
+      const SheetHeaderText text = SheetHeader_Parse(code.c_str(), code.size(), fields);
+      const int32_t status = SheetHeader_Draw(engine, text, page.base, page.pixelsPerPoint, page.left, pageW - right,
+                                              part == 0 ? top : pageH - bottom, part == 1);
+      if (status != VK_SUCCESS) return status;
+    }
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
   }
   return VK_SUCCESS;
 }

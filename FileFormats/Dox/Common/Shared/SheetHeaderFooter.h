@@ -47,3 +47,28 @@ std::string SheetHeader_SectionText(const std::vector<SheetHeaderRun>& runs);
 // last line just above edge. Runs that name no face or size take base's.
 int32_t SheetHeader_Draw(vkdrw::Engine* engine, const SheetHeaderText& text, const DrawFontDesc& base,
                          double pixelsPerPoint, double left, double right, double edge, bool footer);
+
+// Whether any of `count` codes shows a text: empty codes and codes of
+// section marks alone need no parse (most sheets have nothing else).
+bool SheetHeader_HasText(const std::string* codes, int count);
+
+// A printed page's header and footer as the sheet's set-up gives them.
+struct SheetHeaderPage {
+  // Odd-page header and footer, even-page ones, first-page ones.
+  const std::string* codes = nullptr;
+  bool differentFirst = false, differentOddEven = false;
+  int64_t firstPageNumber = 1;
+  int32_t pageIndex = 0, pageCount = 1;  // the page inside the sheet, 0-based
+  const char* sheetName = nullptr;
+  const char* fileName = nullptr;  // the workbook's path, or null
+  // The paper in pixels: its size, its left margin, the right margin, the
+  // header and footer distances from its edges.
+  double pageWidth = 0, pageHeight = 0, left = 0, right = 0, header = 0, footer = 0;
+  double pixelsPerPoint = 1;
+  DrawFontDesc base{};  // the sheet's default font, at its size
+};
+
+// The page's header (its odd, even or first-page text) and footer, with the
+// page number, page count, sheet, file, date and time fields: 1, or the
+// drawing's failure (-1 without memory).
+int32_t SheetHeader_DrawPage(vkdrw::Engine* engine, const SheetHeaderPage& page);

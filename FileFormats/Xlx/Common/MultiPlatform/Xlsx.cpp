@@ -254,16 +254,18 @@ int Xlsx_LoadPage(FilterLoadRecord* record) {
   if (FindContext(record->Slot, &context)) {
     status = hold.AcquireRead(&context->lock);
     if (status != VK_SUCCESS) return status;
-    // The number texts the info call left are made once, by the first page
-    // load, on the writer side; pages then paint under read holds.
-    for (int tries = 0; tries < 3 && XlsxLoadContext_TextsPending(context); ++tries) {
+    // The number texts the info call left are made on the writer side by
+    // the first load of a page that needs them (a printed page its own
+    // cells'); pages then paint under read holds.
+    const int32_t page = record->Options->PageNumber;
+    for (int tries = 0; tries < 3 && XlsxLoadContext_TextsPending(context, page); ++tries) {
       hold.AcquireWrite(&context->lock);
-      status = XlsxLoadContext_FinishCellTexts(context, record);
+      status = XlsxLoadContext_FinishCellTexts(context, record, page);
       if (status != VK_SUCCESS) return status;
       status = hold.AcquireRead(&context->lock);
       if (status != VK_SUCCESS) return status;
     }
-    if (context->snapshot && !XlsxLoadContext_TextsPending(context) &&
+    if (context->snapshot && !XlsxLoadContext_TextsPending(context, page) &&
         std::memcmp(&context->settings, &record->Settings, sizeof(RenderSettings)) == 0) {
       reopen = 0;
       flags = context->loadFlags;

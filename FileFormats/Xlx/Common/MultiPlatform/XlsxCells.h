@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FormulaWorkbook.h"
+#include "XlsxFormulaGroups.h"
 #include "XlsxModel.h"
 
 namespace pugi {
@@ -87,14 +88,17 @@ struct XlsxCellRare {
   const XlsxDxf* tableDxf;
   char* formula;
   int32_t mergedIndex;  // into the sheet's merged ranges, or -1
+  // One block of a formula group, shared by its cells (XlsxFormulaGroups.h):
+  // a setter gives the cell a copy of its own first.
+  int32_t sharedBlock;
 };
 
-// A sheet holds hundreds of thousands of cells: the record is packed (80
+// A sheet holds hundreds of thousands of cells: the record is packed (72
 // bytes), the column in 16 bits (a sheet has 16,384), the kind and small
 // states in bits beside it, sizes in single precision (row heights are
-// floats already), positions in double, what few cells have behind one
-// pointer. A cell's place in the list is not kept: it is found from its row
-// and column.
+// floats already), its top in double (its left is its column's, kept once
+// per column: XlsxCell_X), what few cells have behind one pointer. A cell's
+// place in the list is not kept: it is found from its row and column.
 struct XlsxCell {
   uint16_t column = 0;
   uint16_t kind : 4;  // kXlsxCellUnknown ... kXlsxCellFormulaString
@@ -115,7 +119,7 @@ struct XlsxCell {
   float width = 0, height = 0;
   float textWidth = 0;
   double number = __builtin_nan("");
-  double x = 0, y = 0;
+  double y = 0;
   char* text = nullptr;
   XlsxRichString* rich = nullptr;
   XlsxCellRare* rare = nullptr;  // see XlsxCell_Element and its kin
@@ -124,7 +128,7 @@ struct XlsxCell {
       : kind(kXlsxCellUnknown), storeBits(0), noValue(1), merged(0), rightAligned(0), formulaState(0), evaluated(0),
         placeholder(0) {}
 };
-static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 80, "the cell record grew");
+static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 72, "the cell record grew");
 static_assert(kXlsxCellFormulaString < 16, "a cell kind needs more than four bits");
 // The map refuses columns past this (a sheet's columns end at 16,384).
 constexpr uint32_t kXlsxCellMaxColumn = 0xFFFF;
@@ -168,7 +172,15 @@ struct XlsxCellFormula {
   int8_t emptyKind;
 };
 // The f element into the sheet arena, as the cell's formula: 1 or -1.
-int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena);
+// emptyKind: the kind of the cell's empty value (see XlsxCellFormula).
+int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena, int8_t emptyKind);
+// The cell's formula becomes its group's (a block of XlsxFormulaGroups).
+void XlsxCell_ShareFormula(XlsxCell* cell, XlsxCellRare* block);
+// A formula group's shared block and formula record in the arena, or null
+// without memory.
+XlsxCellRare* XlsxCellArena_FormulaBlock(XlsxCellArena* arena, const XlsxCellFormula& record, const char* text);
+// Drops the cell's text, whether the heap's or the arena's.
+void XlsxCell_FreeText(XlsxCell* cell);
 // The cell's kept formula, or null.
 const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell);
 // At the tree's end: a kept-formula cell still unknown takes its empty value.
@@ -351,6 +363,7 @@ struct XlsxSheetCells {
   XlsxCellMap map{&arena};
   XlsxCellList list{&map};
   XlsxSharedFormulaMap sharedFormulas;
+  XlsxFormulaGroups formulaGroups;
   std::vector<pugi::xml_node_struct*> anchors;
   std::vector<XlsxOleAnchor> oleObjects;
   // The relationship id of the sheet's slicer list (its last one), kept from
@@ -364,15 +377,34 @@ struct XlsxSheetCells {
   std::vector<int32_t> cellIcon;     // per list position: rule or -1
   std::vector<int32_t> mergedAllEmpty;  // per merged range: no cell has a value
   int32_t laidOut = 0;
+  // Some cell of the XML sheet has an f element: the formula pass has work.
+  int32_t hasFormulas = 0;
+  // Each column's left edge as the layout placed its cells, from column 0.
+  std::vector<double> columnX;
   // Number texts an info call left for the first page load (describing a
   // sheet needs its geometry, not its texts), with the column widths they
   // are fitted to, taken before the page scale.
   int32_t textsPending = 0;
   std::vector<double> textColumnWidths;
+  // Printed pages make the texts of their own cells only (those of a block
+  // of list positions at a time, kTextBlock cells, flagged when made).
+  int32_t textsByPage = 0;
+  std::vector<uint8_t> textBlocksMade;
+  static constexpr size_t kTextBlock = 4096;
 };
+// The cell's left edge as laid out; 0 before the layout.
+inline double XlsxCell_X(const XlsxSheetCells* cells, const XlsxCell* cell) {
+  return cells && cell->column < cells->columnX.size() ? cells->columnX[cell->column] : 0;
+}
 // The texts the info call left, and the text-width bounds of their cells,
 // under the workbook's write hold: 1, -1, or the status callback's result.
 int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
+// Those of the cells printed page `pageInSheet` shows (its band and its
+// print titles' rows), or all of them when pages do not make their own:
+// as XlsxSheet_FinishCellTexts.
+int XlsxSheet_FinishPageTexts(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pageInSheet);
+// Whether that page still lacks texts (under a read hold).
+int XlsxSheet_PageTextsPending(const XlsxSheet* sheet, int32_t pageInSheet);
 // Cell rectangles, merged sizes, text widths, grown row heights, row styles
 // and conditional visuals, while the worksheet tree is still there: 1, -1, or
 // the status callback's result.

@@ -376,7 +376,7 @@ int XlsxWorkbookFormulas::ApplyResult(const FormulaCell& cell, const VuviVodurez
   if (update.setText) {
     char* text = XlsxStrDup(update.text ? update.text : "");
     if (!text) return VK_ERR_NO_MEMORY;
-    XlsxStrFree(&c->text);
+    XlsxCell_FreeText(c);
     c->text = text;
   }
   if (update.setKind) c->kind = update.kind;

@@ -418,11 +418,12 @@ void XlsxPageGeometry_FromSettings(XlsxPageGeometry* geometry, const RenderSetti
 // Opening and rendering.
 int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams* view, XlsxWorkbookOutput* output,
                                  XlsxLoadContext* context, int32_t reopen);
-// Whether the context's workbook still lacks number texts an info call left
-// for the first page load; the caller holds the context's lock.
-int XlsxLoadContext_TextsPending(const XlsxLoadContext* context);
+// Whether page `page` (1-based) still lacks number texts an info call left
+// for the page loads (a printed page needs its own cells', other pages and
+// drawings every cell's); the caller holds the context's lock.
+int XlsxLoadContext_TextsPending(const XlsxLoadContext* context, int32_t page);
 // Makes them, under the context's write hold: 1 or the failure.
-int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* record);
+int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* record, int32_t page);
 int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHANDLE* bitmap, int32_t engineOutput,
                  int32_t reopen);
 

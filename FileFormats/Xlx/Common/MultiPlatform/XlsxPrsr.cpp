@@ -490,18 +490,39 @@ int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams*
   return status;
 }
 
-int XlsxLoadContext_TextsPending(const XlsxLoadContext* context) {
+namespace xlsx_prsr_detail {
+
+// The sheet (0-based) and page inside it whose texts page `page` needs
+// alone, or -1 when it needs every sheet's: pages that do not make their
+// own texts, or drawings, whose charts may read any sheet's cells.
+int32_t PageTextsSheet(const XlsxWorkbookSnapshot* snapshot, int32_t page, int32_t* pageInSheet) {
+  if (page < 1) return -1;
+  for (int32_t i = 0; i < snapshot->sheetCount; ++i) {
+    const XlsxSheetCells* cells = snapshot->sheets[i].cells;
+    if (cells && (!cells->anchors.empty() || (cells->textsPending && !cells->textsByPage))) return -1;
+  }
+  int32_t sheet = 0;
+  XlsxWorkbook_LocatePage(snapshot->sheets, snapshot->sheetCount, kXlsxPrintPages, page, &sheet, pageInSheet);
+  return sheet >= 0 && sheet < snapshot->sheetCount ? sheet : -1;
+}
+
+}  // namespace xlsx_prsr_detail
+
+int XlsxLoadContext_TextsPending(const XlsxLoadContext* context, int32_t page) {
   const XlsxWorkbookSnapshot* snapshot = context ? context->snapshot : nullptr;
   if (!snapshot || !snapshot->sheets) return 0;
+  int32_t pageInSheet = 0;
+  const int32_t only = xlsx_prsr_detail::PageTextsSheet(snapshot, page, &pageInSheet);
+  if (only >= 0) return XlsxSheet_PageTextsPending(&snapshot->sheets[only], pageInSheet);
   for (int32_t i = 0; i < snapshot->sheetCount; ++i)
     if (snapshot->sheets[i].cells && snapshot->sheets[i].cells->textsPending) return 1;
   return 0;
 }
 
-int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* record) {
+int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* record, int32_t page) {
   using namespace xlsx_prsr_detail;
   if (!context) return VK_ERR_INVALID_PARAMETER;
-  if (!XlsxLoadContext_TextsPending(context)) return VK_SUCCESS;
+  if (!XlsxLoadContext_TextsPending(context, page)) return VK_SUCCESS;
   XlsxWorkbook* workbook = NewWorkbook();
   if (!workbook) return VK_ERR_NO_MEMORY;
   BorrowSnapshot(workbook, context->snapshot);
@@ -510,8 +531,14 @@ int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* 
   workbook->lock = nullptr;  // the caller holds the write side
   int status = VK_SUCCESS;
   try {
-    for (int32_t i = 0; i < workbook->sheetCount && status == VK_SUCCESS; ++i)
-      status = XlsxSheet_FinishCellTexts(&workbook->sheets[i], workbook);
+    int32_t pageInSheet = 0;
+    const int32_t only = PageTextsSheet(context->snapshot, page, &pageInSheet);
+    if (only >= 0) {
+      status = XlsxSheet_FinishPageTexts(&workbook->sheets[only], workbook, pageInSheet);
+    } else {
+      for (int32_t i = 0; i < workbook->sheetCount && status == VK_SUCCESS; ++i)
+        status = XlsxSheet_FinishCellTexts(&workbook->sheets[i], workbook);
+    }
   } catch (...) {
     status = VK_ERR_NO_MEMORY;
   }

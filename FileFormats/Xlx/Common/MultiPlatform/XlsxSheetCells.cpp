@@ -143,7 +143,8 @@ namespace xlsx_sheet_cells_detail {
 
 // The cell's rare block, made on first need; null without memory.
 XlsxCellRare* RareOf(XlsxCell* cell, XlsxCellArena* arena) {
-  if (cell->rare) return cell->rare;
+  if (cell->rare && !cell->rare->sharedBlock) return cell->rare;
+  const XlsxCellRare* group = cell->rare;  // copied: the cell's own from now on
   XlsxCellRare* rare = nullptr;
   if (arena) {
     try {
@@ -157,13 +158,19 @@ XlsxCellRare* RareOf(XlsxCell* cell, XlsxCellArena* arena) {
     if (!rare) return nullptr;
     cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
   }
-  *rare = XlsxCellRare{nullptr, nullptr, nullptr, -1};
+  *rare = group ? *group : XlsxCellRare{nullptr, nullptr, nullptr, -1, 0};
+  rare->sharedBlock = 0;
   cell->rare = rare;
   return rare;
 }
 
 void FreeFormula(XlsxCell* cell) {
   if (!cell->rare) return;
+  if (cell->rare->sharedBlock) {  // the group's: it holds nothing else
+    cell->rare = nullptr;
+    cell->storeBits &= static_cast<uint8_t>(~(kXlsxCellFormulaInArena | kXlsxCellRareInArena));
+    return;
+  }
   if (cell->storeBits & kXlsxCellFormulaInArena) cell->rare->formula = nullptr;
   XlsxStrFree(&cell->rare->formula);
   cell->storeBits &= static_cast<uint8_t>(~kXlsxCellFormulaInArena);
@@ -176,7 +183,7 @@ namespace xlsx_sheet_cells_detail {
 template <typename Value>
 int SetRare(XlsxCell* cell, Value XlsxCellRare::*field, Value value, XlsxCellArena* arena) {
   if (!cell) return VK_ERR_INVALID_PARAMETER;
-  if (!value && !cell->rare) return VK_SUCCESS;
+  if (!cell->rare ? !value : cell->rare->*field == value) return VK_SUCCESS;
   XlsxCellRare* rare = RareOf(cell, arena);
   if (!rare) return VK_ERR_NO_MEMORY;
   rare->*field = value;
@@ -191,10 +198,11 @@ int XlsxCell_SetElement(XlsxCell* cell, pugi::xml_node_struct* element, XlsxCell
 
 int XlsxCell_SetMergedIndex(XlsxCell* cell, int32_t index, XlsxCellArena* arena) {
   if (!cell) return VK_ERR_INVALID_PARAMETER;
-  if (index < 0 && !cell->rare) return VK_SUCCESS;
+  if (index < 0) index = -1;
+  if (!cell->rare ? index < 0 : cell->rare->mergedIndex == index) return VK_SUCCESS;
   XlsxCellRare* rare = xlsx_sheet_cells_detail::RareOf(cell, arena);
   if (!rare) return VK_ERR_NO_MEMORY;
-  rare->mergedIndex = index < 0 ? -1 : index;
+  rare->mergedIndex = index;
   return VK_SUCCESS;
 }
 
@@ -212,10 +220,16 @@ int XlsxCell_SetFormula(XlsxCell* cell, char* text, XlsxCellArena* arena) {
   return VK_SUCCESS;
 }
 
-void XlsxCellData_Free(XlsxCell* cell) {
+void XlsxCell_FreeText(XlsxCell* cell) {
   if (!cell) return;
   if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
+  cell->storeBits &= static_cast<uint8_t>(~kXlsxCellTextInArena);
+}
+
+void XlsxCellData_Free(XlsxCell* cell) {
+  if (!cell) return;
+  XlsxCell_FreeText(cell);
   xlsx_sheet_cells_detail::FreeFormula(cell);
   if (cell->storeBits & kXlsxCellRichShared) cell->rich = nullptr;  // the arena's, and others' too
   if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
@@ -234,7 +248,7 @@ void XlsxCell_Free(XlsxCell* cell) {
   cell->storeBits &= static_cast<uint8_t>(~kXlsxCellRareInArena);
 }
 
-int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena) {
+int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena, int8_t emptyKind) {
   if (!cell || !f || !arena) return VK_ERR_INVALID_PARAMETER;
   const char* text = f.child_value();
   const size_t length = std::strlen(text);
@@ -250,7 +264,7 @@ int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena*
   record->array = !std::strcmp(type, "array");
   record->sharedIndex = record->shared ? f.attribute("si").as_int(-1) : -1;
   record->recalc = f.attribute("ca").as_bool() ? 1 : 0;
-  record->emptyKind = kXlsxCellUnknown;
+  record->emptyKind = emptyKind;
   char* copy = block + sizeof(XlsxCellFormula);
   std::memcpy(copy, text, length + 1);
   xlsx_sheet_cells_detail::FreeFormula(cell);
@@ -259,6 +273,36 @@ int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena*
   rare->formula = copy;
   cell->storeBits |= kXlsxCellFormulaInArena;
   return VK_SUCCESS;
+}
+
+XlsxCellRare* XlsxCellArena_FormulaBlock(XlsxCellArena* arena, const XlsxCellFormula& record, const char* text) {
+  if (!arena || !text) return nullptr;
+  const size_t length = std::strlen(text);
+  try {
+    auto* rare = static_cast<XlsxCellRare*>(arena->Allocate(sizeof(XlsxCellRare), alignof(XlsxCellRare)));
+    char* block =
+        static_cast<char*>(arena->Allocate(sizeof(XlsxCellFormula) + length + 1, alignof(XlsxCellFormula)));
+    *reinterpret_cast<XlsxCellFormula*>(block) = record;
+    std::memcpy(block + sizeof(XlsxCellFormula), text, length + 1);
+    *rare = XlsxCellRare{nullptr, nullptr, block + sizeof(XlsxCellFormula), -1, 1};
+    return rare;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void XlsxCell_ShareFormula(XlsxCell* cell, XlsxCellRare* block) {
+  if (!cell || !block) return;
+  xlsx_sheet_cells_detail::FreeFormula(cell);
+  XlsxCellRare* own = cell->rare;
+  if (own && (own->element || own->tableDxf || own->mergedIndex >= 0)) {
+    own->formula = block->formula;  // the cell keeps its other fields
+  } else {
+    if (own && !(cell->storeBits & kXlsxCellRareInArena)) delete own;
+    cell->rare = block;
+    cell->storeBits |= kXlsxCellRareInArena;
+  }
+  cell->storeBits |= kXlsxCellFormulaInArena;
 }
 
 const XlsxCellFormula* XlsxCell_ArenaFormula(const XlsxCell* cell) {
@@ -297,20 +341,33 @@ void XlsxCellArena::KeepPlainString(std::string_view text, XlsxRichString* strin
 }
 
 XlsxCellArena::~XlsxCellArena() {
-  for (void* block : blocks_) ::operator delete(block);
+  for (void* block : blocks_) std::free(block);
 }
 
 void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
   if (alignment == 0 || alignment > alignof(std::max_align_t)) throw std::bad_alloc();
   const size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(at_)) & (alignment - 1);
   if (!at_ || left_ < pad || left_ - pad < bytes) {
-    // Blocks grow to 256 KB: a sheet of a few cells stays small.
+    // Blocks grow to one huge page: a sheet of a few cells stays small, a
+    // large one takes its memory a huge page per fault (a fault per 4 KB page
+    // was a tenth of a million-cell sheet's read).
+    constexpr size_t kHugePage = size_t{2} << 20;
     size_t size = nextBlock_;
-    if (nextBlock_ < (size_t{256} << 10)) nextBlock_ *= 2;
+    if (nextBlock_ < kHugePage) nextBlock_ *= 2;
     if (size < bytes) size = bytes;
-    blocks_.reserve(blocks_.size() + 1);
-    void* block = ::operator new(size);
-    blocks_.push_back(block);
+    blocks_.push_back(nullptr);  // room first: a block is never left unowned
+    void* block = nullptr;
+    if (size == kHugePage) {
+      if (posix_memalign(&block, kHugePage, size) != 0) block = nullptr;
+      if (block) madvise(block, size, MADV_HUGEPAGE);
+    } else {
+      block = std::malloc(size);
+    }
+    if (!block) {
+      blocks_.pop_back();
+      throw std::bad_alloc();
+    }
+    blocks_.back() = block;
     at_ = static_cast<char*>(block);
     left_ = size;
     return Allocate(bytes, alignment);
@@ -354,7 +411,16 @@ uint32_t PlaceIn(const XlsxCellMap::Chunk* chunk, const XlsxCellKey& key) {
 
 XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   using namespace xlsx_sheet_cells_detail;
-  const size_t chunk = ChunkFor(chunks_, key);
+  // Formulas read the cells about the one they compute, one after another:
+  // the chunk of this thread's last look-up, or its next, is tried first
+  // (each checked for the key, whatever map it came from).
+  static thread_local size_t lastChunk = 0;
+  auto holds = [&](size_t c) {
+    return c < chunks_.size() && !CellBefore(chunks_[c]->cells[chunks_[c]->count - 1], key) &&
+           (c == 0 || CellBefore(chunks_[c - 1]->cells[chunks_[c - 1]->count - 1], key));
+  };
+  size_t chunk = holds(lastChunk) ? lastChunk : holds(lastChunk + 1) ? lastChunk + 1 : ChunkFor(chunks_, key);
+  lastChunk = chunk;
   if (chunk == chunks_.size()) return end();
   return iterator(this, chunk, PlaceIn(chunks_[chunk], key));
 }
@@ -772,7 +838,7 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
       break;
     case kXlsxCellError:
     case kXlsxCellFormulaString:
-      XlsxStrFree(&cell->text);
+      XlsxCell_FreeText(cell);
       cell->text = XlsxStrDup(text);
       if (!cell->text) return VK_ERR_NO_MEMORY;
       break;
@@ -783,7 +849,7 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
       bool numeric = *text && *text != 'E' && *text != 'e' && std::strcmp(text, ".") != 0;
       for (const char* p = text; numeric && *p; ++p)
         numeric = (*p >= '0' && *p <= '9') || std::strchr(",.eE+-", *p);
-      XlsxStrFree(&cell->text);
+      XlsxCell_FreeText(cell);
       if (numeric) {
         cell->number = std::strtod(text, nullptr);
         cell->text = XlsxStrDup(cell->number != 0 ? "TRUE" : "FALSE");
@@ -845,7 +911,7 @@ namespace xlsx_sheet_cells_detail {
 
 // Text of the rows parsed at once: a tree a few times this size lives at a
 // time, whatever the sheet's size.
-constexpr uint64_t kRowBatchBytes = 1 << 20;
+constexpr uint64_t kRowBatchBytes = 1 << 16;
 
 bool CentredAcross(const XlsxWorkbook* workbook, int32_t style) {
   const XlsxCellFormat* format = XlsxView_CellFormat(workbook, style);
@@ -887,7 +953,66 @@ struct SheetDataReader {
   // *made: the cell of the element, or null when it makes none.
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
            XlsxCell** made, bool* fresh);
+  // The f element as the cell's formula: its group's when it has one.
+  int KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t emptyKind);
+  std::string formulaKey;  // reused: one per formula cell cost an allocation
 };
+
+int SheetDataReader::KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t emptyKind) {
+  XlsxSheetCells& cells = *sheet->cells;
+  const char* type = f.attribute("t").as_string();
+  const bool shared = !std::strcmp(type, "shared") && f.attribute("si");
+  if (shared) {
+    formulaKey = "s" + std::to_string(f.attribute("si").as_int(-1));
+  } else if ((*type && std::strcmp(type, "normal") != 0) ||
+             !XlsxFormula_RelativeKey(f.child_value(), cell->column, cell->row, &formulaKey)) {
+    return XlsxCell_KeepFormula(cell, f, &cells.arena, emptyKind);
+  }
+  const bool recalc = f.attribute("ca").as_bool();
+  formulaKey += recalc ? '1' : '0';
+  formulaKey += static_cast<char>('A' + emptyKind);
+  XlsxCellRare* block = cells.formulaGroups.Find(formulaKey);
+  if (!block) {
+    if (cells.formulaGroups.Full()) return XlsxCell_KeepFormula(cell, f, &cells.arena, emptyKind);
+    XlsxCellFormula record{};
+    record.shared = 1;
+    record.sharedIndex = shared ? f.attribute("si").as_int(-1) : cells.formulaGroups.NextIndex();
+    record.recalc = recalc ? 1 : 0;
+    record.emptyKind = emptyKind;
+    // A group of the reader's own is a shared formula whose master is its
+    // first cell.
+    if (!shared) {
+      XlsxSharedFormulaMap::iterator entry;
+      {
+        RwLockGuard hold;
+        if (workbook->lock) hold.AcquireWrite(workbook->lock);
+        entry = XlsxSharedFormulaMap_Insert(&cells.sharedFormulas, record.sharedIndex, f.child_value());
+        if (entry != cells.sharedFormulas.end() && !entry->second.range) {
+          entry->second.range = new (std::nothrow) ChartCellRange();
+          if (!entry->second.range) {
+            FreeSharedFormula(&entry->second);
+            cells.sharedFormulas.erase(entry);
+            entry = cells.sharedFormulas.end();
+          }
+        }
+      }
+      if (entry == cells.sharedFormulas.end()) return VK_ERR_NO_MEMORY;
+      ChartCellRange* range = entry->second.range;
+      range->firstCol = range->lastCol = static_cast<int32_t>(cell->column);
+      range->firstRow = range->lastRow = static_cast<int32_t>(cell->row);
+      range->firstValid = range->lastValid = range->singleCell = range->valid = 1;
+    }
+    block = XlsxCellArena_FormulaBlock(&cells.arena, record, shared ? "" : f.child_value());
+    if (!block) return VK_ERR_NO_MEMORY;
+    try {
+      cells.formulaGroups.Keep(formulaKey, block);
+    } catch (const std::bad_alloc&) {
+      return VK_ERR_NO_MEMORY;
+    }
+  }
+  XlsxCell_ShareFormula(cell, block);
+  return VK_SUCCESS;
+}
 
 bool SheetDataReader::ColumnHidden(uint32_t column) {
   if (column > static_cast<uint32_t>(kXlsxMaxColumns)) return XlsxSheet::IsColumnHiddenInXml(sheet, column) != 0;
@@ -922,7 +1047,10 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   const int32_t style = parts.style;
   const int32_t noValue = SheetCellPartsEmpty(parts);
   const pugi::xml_node f = parts.f;
-  if (f) XlsxSheet::ReadSharedFormula(sheet, workbook, f);
+  if (f) {
+    sheet->cells->hasFormulas = 1;
+    XlsxSheet::ReadSharedFormula(sheet, workbook, f);
+  }
   if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
   const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
   // A formula written without its result (as generators write them) gets one
@@ -1013,17 +1141,16 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
       // A formula cell keeps its f element's facts in the arena; its stored
       // result, or the empty one of a formula written without it, is read now
       // as the tree's end would read it (the formula pass replaces it).
-      if (formula && (status = XlsxCell_KeepFormula(cell, c.child("f"), &sheet->cells->arena)) != VK_SUCCESS)
-        return status;
       XlsxCell_SetElement(cell, nullptr);  // a repeated reference's earlier element
       status = ReadCellValueFrom(workbook, cell, c.internal_object(), &sheet->cells->arena);
       if (status != VK_SUCCESS) return status;
+      int8_t emptyKind = kXlsxCellUnknown;
       if (formula && cell->noValue) {
-        auto* kept = const_cast<XlsxCellFormula*>(XlsxCell_ArenaFormula(cell));
-        kept->emptyKind = static_cast<int8_t>(cell->kind);
+        emptyKind = static_cast<int8_t>(cell->kind);
         cell->kind = kXlsxCellUnknown;
         cell->number = __builtin_nan("");
       }
+      if (formula && (status = KeepFormula(cell, c.child("f"), emptyKind)) != VK_SUCCESS) return status;
     }
   }
   previousRow = rowNumber;

@@ -61,6 +61,7 @@ int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     widths.resize(static_cast<size_t>(geometry.columnCount > 0 ? geometry.columnCount : 0));
     for (size_t i = 0; i < widths.size(); ++i) widths[i] = geometry.ColumnWidth(static_cast<int32_t>(i + 1));
     sheet->cells->textsPending = 1;
+    sheet->cells->textsByPage = workbook->pageMode == kXlsxPrintPages ? 1 : 0;
   }
   return VK_SUCCESS;
 }
@@ -124,15 +125,12 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) != VK_SUCCESS)
     return VK_SUCCESS;
   // Display texts of a loaded sheet live in its arena (a heap block each
-  // would cost more than the text); formula cells keep a heap text, which
-  // the evaluator may replace.
-  const char* formulaText = XlsxCell_Formula(cell);
-  const bool formula = (formulaText && *formulaText) || (cell->storeBits & kXlsxCellHasFormula);
-  const bool pooled = sheet->cells && !formula;
+  // would cost more than the text); a formula result replacing one later
+  // leaves it there.
+  const bool pooled = sheet->cells != nullptr;
   char* copy = pooled ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
   if (!copy) return VK_ERR_NO_MEMORY;
-  if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
-  XlsxStrFree(&cell->text);
+  XlsxCell_FreeText(cell);
   cell->text = copy;
   cell->storeBits = static_cast<uint8_t>(pooled ? (cell->storeBits | kXlsxCellTextInArena)
                                                 : (cell->storeBits & ~kXlsxCellTextInArena));
@@ -154,7 +152,8 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         if (status != VK_SUCCESS) return status;
       }
     }
-    if (workbook->evaluator) {
+    // A sheet without formulas has none to walk its cells for.
+    if (workbook->evaluator && (binary || sheet->cells->hasFormulas)) {
       XlsxWorkbookFormulas book(workbook, sheet);
       status = VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(workbook->evaluator, &book, binary ? 1 : 0);
       if (status != VK_SUCCESS) return status;

@@ -40,7 +40,7 @@ struct PageArea {
   double left, top;
 };
 
-PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
+PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook, const XlsbPageSetup* binarySetup) {
   PageArea a{workbook->pageWidthPx, workbook->pageHeightPx, 0, 0, 0, 0};
   double left = workbook->marginLeftPx, right = workbook->marginRightPx;
   double top = workbook->marginTopPx, bottom = workbook->marginBottomPx;
@@ -54,9 +54,8 @@ PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
     bottom = paper.bottom * ry;
   };
   const pugi::xml_node worksheet = WorksheetOf(sheet);
-  if (workbook->sheetPaper && sheet->xlsbTable) {
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(const_cast<XlsxSheet*>(sheet), const_cast<XlsxWorkbook*>(workbook), &setup);
+  if (workbook->sheetPaper && sheet->xlsbTable && binarySetup) {
+    const XlsbPageSetup& setup = *binarySetup;
     apply(SheetPaper_Make(setup.paperSize, setup.landscape != 0, setup.margins[0], setup.margins[1], setup.margins[2],
                           setup.margins[3]));
   } else if (workbook->sheetPaper && worksheet) {
@@ -184,24 +183,56 @@ struct PageMarks {
   const PageBreakList& columns;
   const PageBreakList& rows;
   std::vector<uint8_t> marked;
+  // The page span of each single column and of the last single row, found
+  // once: a sheet's cells share a few columns and come row by row.
+  std::vector<int32_t> columnSpans;  // first and last page column, kUnknown before
+  int64_t spanRow = -1;
+  int32_t rowSpan[2] = {0, -1};
+  static constexpr int32_t kUnknown = -3;
 
   PageMarks(const XlsxSheetGeometry& geometry, const PageBreakList& c, const PageBreakList& r)
       : g(geometry), columns(c), rows(r), marked(static_cast<size_t>(c.count) * static_cast<size_t>(r.count), 0) {}
+  static int32_t ClampColumn(int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); }
+  static int32_t ClampRow(int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); }
+  // The breaks (first, last) that pixels [from, to) reach; last below first
+  // when the span is empty (hidden lines) or on no page.
+  static void SpanOf(const PageBreakList& breaks, double from, double to, int32_t span[2]) {
+    span[0] = 0;
+    span[1] = -1;
+    if (!(to > from)) return;
+    int32_t first = BreakAt(breaks, from), last = BreakAt(breaks, to - 1);
+    if (first < 0) first = from < breaks.items[0].start ? 0 : breaks.count;
+    if (last < 0) last = to - 1 < breaks.items[0].start ? -1 : breaks.count - 1;
+    span[0] = first;
+    span[1] = last;
+  }
+  void ColumnSpan(int64_t c1, int64_t c2, int32_t span[2]) const {
+    SpanOf(columns, g.ColumnX(ClampColumn(c1)), g.ColumnX(ClampColumn(c2)) + g.ColumnWidth(ClampColumn(c2)), span);
+  }
+  void RowSpan(int64_t r1, int64_t r2, int32_t span[2]) const {
+    SpanOf(rows, g.RowY(ClampRow(r1)), g.RowY(ClampRow(r2)) + g.RowHeight(ClampRow(r2)), span);
+  }
+  void Fill(const int32_t across[2], const int32_t down[2]) {
+    for (int32_t j = down[0]; j <= down[1]; ++j)
+      for (int32_t i = across[0]; i <= across[1]; ++i) marked[static_cast<size_t>(j) * columns.count + i] = 1;
+  }
   // Cells (1-based) from column c1, row r1 to c2, r2.
   void Mark(int64_t c1, int64_t r1, int64_t c2, int64_t r2) {
-    auto clampColumn = [](int64_t c) { return static_cast<int32_t>(c < 1 ? 1 : (c > kXlsxMaxColumns ? kXlsxMaxColumns : c)); };
-    auto clampRow = [](int64_t r) { return static_cast<int32_t>(r < 1 ? 1 : (r > kXlsxMaxRows ? kXlsxMaxRows : r)); };
-    const double x1 = g.ColumnX(clampColumn(c1)), x2 = g.ColumnX(clampColumn(c2)) + g.ColumnWidth(clampColumn(c2));
-    const double y1 = g.RowY(clampRow(r1)), y2 = g.RowY(clampRow(r2)) + g.RowHeight(clampRow(r2));
-    if (!(x2 > x1) || !(y2 > y1)) return;  // hidden
-    int32_t a = BreakAt(columns, x1), b = BreakAt(columns, x2 - 1);
-    int32_t top = BreakAt(rows, y1), bottom = BreakAt(rows, y2 - 1);
-    if (a < 0) a = x1 < columns.items[0].start ? 0 : columns.count;
-    if (b < 0) b = x2 - 1 < columns.items[0].start ? -1 : columns.count - 1;
-    if (top < 0) top = y1 < rows.items[0].start ? 0 : rows.count;
-    if (bottom < 0) bottom = y2 - 1 < rows.items[0].start ? -1 : rows.count - 1;
-    for (int32_t j = top; j <= bottom; ++j)
-      for (int32_t i = a; i <= b; ++i) marked[static_cast<size_t>(j) * columns.count + i] = 1;
+    int32_t across[2], down[2];
+    ColumnSpan(c1, c2, across);
+    RowSpan(r1, r2, down);
+    Fill(across, down);
+  }
+  // One cell, as Mark(column, row, column, row).
+  void MarkCell(uint32_t column, uint32_t row) {
+    if (column >= columnSpans.size() / 2) columnSpans.resize((static_cast<size_t>(column) + 1) * 2, kUnknown);
+    int32_t* across = &columnSpans[static_cast<size_t>(column) * 2];
+    if (across[0] == kUnknown) ColumnSpan(column, column, across);
+    if (spanRow != row) {
+      RowSpan(row, row, rowSpan);
+      spanRow = row;
+    }
+    Fill(across, rowSpan);
   }
 };
 
@@ -217,7 +248,8 @@ void MarkContent(const XlsxSheet* sheet, const XlsxWorkbook* workbook, PageMarks
       c2 = sheet->mergedRanges[mergedIndex].lastColumn;
       r2 = sheet->mergedRanges[mergedIndex].lastRow;
     }
-    marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
+    if (c2 <= cell->column && r2 <= cell->row) marks->MarkCell(cell->column, cell->row);
+    else marks->Mark(cell->column, cell->row, std::max<int64_t>(c2, cell->column), std::max<int64_t>(r2, cell->row));
   }
   for (pugi::xml_node_struct* raw : sheet->cells->anchors) {
     pugi::xml_node a(raw);
@@ -372,14 +404,14 @@ int XlsxSheet::IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column) {
 void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return;
-  const PageArea area = PageAreaOf(sheet, workbook);
+  XlsbPageSetup setup;
+  if (sheet->xlsbTable) XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
+  const PageArea area = PageAreaOf(sheet, workbook, &setup);
   const double printableW = area.printableW, printableH = area.printableH;
   const double endX = sheet->geometry.endX, endY = sheet->geometry.endY;
   bool hasScale = false, fitToPage = false;
   double percent = 0;
   if (sheet->xlsbTable) {
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
     hasScale = setup.hasScale != 0;
     percent = setup.scalePercent;
     fitToPage = setup.fitToPage != 0;
@@ -412,7 +444,15 @@ int XlsxSheet::ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook)
 int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
-  const PageArea area = PageAreaOf(sheet, workbook);
+  // A binary sheet's set-up, read once for the paper, the header and footer
+  // and the page order.
+  XlsbPageSetup binary;
+  const XlsbPageSetup* setup = nullptr;
+  if (sheet->xlsbTable && workbook->sheetPaper) {
+    XlsbSheet_ReadPageSetup(sheet, workbook, &binary);
+    setup = &binary;
+  }
+  const PageArea area = PageAreaOf(sheet, workbook, setup);
   const double pageW = area.pageW, pageH = area.pageH;
   if (sheet->empty) {
     sheet->usedWidth = static_cast<int32_t>(pageW + 0.5);
@@ -433,7 +473,7 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double printableW = area.printableW, printableH = area.printableH;
   std::memset(sheet->paperFrame, 0, sizeof sheet->paperFrame);
   if (workbook->pageMode == 2 && workbook->sheetPaper) {
-    const int read = XlsxSheet_ReadHeaderFooter(sheet, workbook);
+    const int read = XlsxSheet_ReadHeaderFooter(sheet, workbook, setup);
     if (read != VK_SUCCESS) return read;
   }
   if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->headerFooter) {
@@ -466,10 +506,8 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // 1 down, then over: a sheet printed on its own paper takes its own page
   // order (down first unless it says otherwise, as spreadsheets print).
   int order = workbook->pageOrder ? 1 : 0;
-  if (workbook->pageMode == 2 && workbook->sheetPaper && sheet->xlsbTable) {
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
-    order = setup.overThenDown ? 0 : 1;
+  if (workbook->pageMode == 2 && setup) {
+    order = setup->overThenDown ? 0 : 1;
   } else if (workbook->pageMode == 2 && workbook->sheetPaper) {
     const pugi::xml_node setup = WorksheetOf(sheet).child("pageSetup");
     order = std::strcmp(setup.attribute("pageOrder").as_string(), "overThenDown") == 0 ? 0 : 1;

@@ -422,10 +422,15 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     std::vector<int32_t> openBefore;
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
     d::MergedRangeSweep ranges(sheet);
+    uint32_t lastColumn = 0;
+    for (XlsxCell* cell : cells.list)
+      if (cell) lastColumn = std::max<uint32_t>(lastColumn, cell->column);
+    cells.columnX.resize(cells.list.empty() ? 0 : lastColumn + 1);
+    for (size_t column = 0; column < cells.columnX.size(); ++column)
+      cells.columnX[column] = g.ColumnX(static_cast<int32_t>(column));
     for (XlsxCell* cell : cells.list) {
       if (!cell) continue;
       const int32_t row = static_cast<int32_t>(cell->row), column = static_cast<int32_t>(cell->column);
-      cell->x = g.ColumnX(column);
       cell->y = g.RowY(row);
       cell->width = g.ColumnWidth(column);
       cell->height = g.RowHeight(row);
@@ -476,15 +481,42 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   return VK_SUCCESS;
 }
 
-int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
-  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
-  if (!sheet->cells || !sheet->cells->textsPending) return VK_SUCCESS;
-  try {
-    XlsxSheetCells& cells = *sheet->cells;
-    xlsx_paint_layout_detail::TextWidthBound textWidthBound(workbook, xlsx_paint_layout_detail::SheetScale(sheet));
-    int32_t n = 0;
-    for (XlsxCell* cell : cells.list) {
-      if (++n % 1000 == 0) {
+namespace xlsx_paint_layout_detail {
+
+// The list positions [first, last) of the cells whose rows reach into the
+// band of sheet pixels [top, bottom): rows come in order, and so do their
+// tops.
+void CellsOfBand(const XlsxCellList& list, double top, double bottom, size_t* first, size_t* last) {
+  size_t low = 0, high = list.size();
+  while (low < high) {  // the first cell whose row ends below top
+    const size_t mid = low + (high - low) / 2;
+    const XlsxCell* cell = list[mid];
+    if (cell->y + std::max(cell->height, 0.0f) <= top) low = mid + 1;
+    else high = mid;
+  }
+  *first = low;
+  high = list.size();
+  while (low < high) {  // the first cell whose row starts at or past bottom
+    const size_t mid = low + (high - low) / 2;
+    if (list[mid]->y < bottom) low = mid + 1;
+    else high = mid;
+  }
+  *last = low;
+}
+
+// The texts of the cells of blocks first to last (of kTextBlock positions)
+// not made yet.
+int MakeBlockTexts(XlsxSheet* sheet, XlsxWorkbook* workbook, size_t first, size_t last) {
+  XlsxSheetCells& cells = *sheet->cells;
+  const size_t blocks = (cells.list.size() + XlsxSheetCells::kTextBlock - 1) / XlsxSheetCells::kTextBlock;
+  if (cells.textBlocksMade.size() != blocks) cells.textBlocksMade.assign(blocks, 0);
+  TextWidthBound textWidthBound(workbook, SheetScale(sheet));
+  for (size_t block = first; block <= last && block < blocks; ++block) {
+    if (cells.textBlocksMade[block]) continue;
+    const size_t end = std::min(cells.list.size(), (block + 1) * XlsxSheetCells::kTextBlock);
+    for (size_t i = block * XlsxSheetCells::kTextBlock; i < end; ++i) {
+      XlsxCell* cell = cells.list[i];
+      if (i % 1000 == 999) {
         const int status = XlsxCallStatusCallback(workbook->statusCallback);
         if (status != VK_SUCCESS) return status;
       }
@@ -493,10 +525,74 @@ int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       if (status != VK_SUCCESS) return status;
       if (!cell->noValue) cell->textWidth = textWidthBound(cell);
     }
+    cells.textBlocksMade[block] = 1;
+  }
+  if (std::find(cells.textBlocksMade.begin(), cells.textBlocksMade.end(), 0) == cells.textBlocksMade.end()) {
     cells.textsPending = 0;
     std::vector<double>().swap(cells.textColumnWidths);
+    std::vector<uint8_t>().swap(cells.textBlocksMade);
+  }
+  return VK_SUCCESS;
+}
+
+// The blocks (first, last) holding the cells printed page `pageInSheet`
+// shows; false when the sheet's pages do not make their own texts.
+bool PageBlocks(const XlsxSheet* sheet, int32_t pageInSheet, size_t ranges[2][2]) {
+  const XlsxSheetCells* cells = sheet->cells;
+  if (!cells || !cells->textsByPage || !sheet->pages || pageInSheet < 0 || pageInSheet >= sheet->pageCount)
+    return false;
+  const XlsxPageRect& page = sheet->pages[pageInSheet];
+  const PrintTitleBands titles = PrintTitleBandsOf(sheet);
+  // A pixel more each side than the painter's cut: a cell it leaves to the
+  // neighbour page costs a text, a text missing would be lost.
+  const double bands[2][2] = {{page.y - 1.0, page.y + page.height + 1.0},
+                              {titles.y - 1.0, titles.y + titles.height + 1.0}};
+  for (int b = 0; b < 2; ++b) {
+    size_t first = 0, last = 0;
+    if (b == 0 || titles.height > 0) CellsOfBand(cells->list, bands[b][0], bands[b][1], &first, &last);
+    // No cell: an empty range of blocks.
+    ranges[b][0] = last > first ? first / XlsxSheetCells::kTextBlock : 1;
+    ranges[b][1] = last > first ? (last - 1) / XlsxSheetCells::kTextBlock : 0;
+  }
+  return true;
+}
+
+}  // namespace xlsx_paint_layout_detail
+
+int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  if (!sheet->cells || !sheet->cells->textsPending) return VK_SUCCESS;
+  try {
+    return xlsx_paint_layout_detail::MakeBlockTexts(sheet, workbook, 0, SIZE_MAX);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
-  return VK_SUCCESS;
+}
+
+int XlsxSheet_FinishPageTexts(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pageInSheet) {
+  namespace d = xlsx_paint_layout_detail;
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  if (!sheet->cells || !sheet->cells->textsPending) return VK_SUCCESS;
+  size_t ranges[2][2];
+  if (!d::PageBlocks(sheet, pageInSheet, ranges)) return XlsxSheet_FinishCellTexts(sheet, workbook);
+  try {
+    int status = VK_SUCCESS;
+    for (int b = 0; b < 2 && status == VK_SUCCESS; ++b)
+      if (ranges[b][0] <= ranges[b][1]) status = d::MakeBlockTexts(sheet, workbook, ranges[b][0], ranges[b][1]);
+    return status;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+int XlsxSheet_PageTextsPending(const XlsxSheet* sheet, int32_t pageInSheet) {
+  namespace d = xlsx_paint_layout_detail;
+  if (!sheet || !sheet->cells || !sheet->cells->textsPending) return 0;
+  size_t ranges[2][2];
+  if (!d::PageBlocks(sheet, pageInSheet, ranges)) return 1;
+  const std::vector<uint8_t>& made = sheet->cells->textBlocksMade;
+  for (int b = 0; b < 2; ++b)
+    for (size_t block = ranges[b][0]; block <= ranges[b][1]; ++block)
+      if (block >= made.size() || !made[block]) return 1;
+  return 0;
 }

@@ -50,24 +50,26 @@ int XlsxView_PaintTables(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
 // A sheet's header and footer codes and distances, kept in the sheet (an
 // XML sheet's tree goes once the cells are read): 1, -1; no header or
 // footer text leaves none. A sheet whose tree is gone keeps what it has.
-int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook);
+// binarySetup: an XLSB sheet's page set-up when the caller has read it.
+int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook, const struct XlsbPageSetup* binarySetup);
 void XlsxSheet_FreeHeaderFooter(XlsxSheet* sheet);
 // The header and footer of the page being painted, in the paper's margins.
 int XlsxView_DrawHeaderFooter(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
+// x: the cell's left edge (XlsxCell_X; a stand-in cell's own).
 int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell,
-                      int32_t* fillKind);
+                      double x, int32_t* fillKind);
 // The sheet gives a merged cell its range's bottom and right edges.
 int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, const XlsxSheet* sheet, vkdrw::Engine* engine,
-                             const XlsxCell* cell, int32_t* rowPainted);
+                             const XlsxCell* cell, double x, int32_t* rowPainted);
 // rect: x, y, width, height.
 int XlsxView_DrawRectBorders(const double rect[4], const XlsxBorder* border, vkdrw::Engine* engine);
 
 // Where line `lineIndex` (0-based) of a cell's lines starts, in page pixels
 // before the page transform: 1, or -13 for a missing argument or line.
-int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
-                            const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& font, double* x,
-                            double* y);
+int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkdrw::Engine* engine,
+                            const XlsxCell* cell, const XlsxTextLines* lines, int32_t lineIndex,
+                            const DrawFontDesc& font, double* x, double* y);
 // One cell's text: lines, alignment, overflow and clip; icon of an icon set.
 int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex);
 int XlsxView_DrawDataBar(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, size_t cellIndex);

@@ -61,7 +61,7 @@ struct LineOrigin {
   double x, y;
 };
 
-LineOrigin TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
+LineOrigin TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell, double cellX,
                           const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& font) {
   const XlsxTextLine* line = XlsxTextLines_Line(lines, lineIndex);
   const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
@@ -77,9 +77,9 @@ LineOrigin TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, c
   const double w00 = space.w00, w0s0 = space.w0s0;
   const double pad = w00 / 8;
   const double indent = 3 * (w0s0 - w00) * (format ? format->alignment.indent : 0);
-  const double left = workbook->marginLeftPx + cell->x + pad;
+  const double left = workbook->marginLeftPx + cellX + pad;
   const double lineWidth = line ? line->width : 0;
-  const double rightX = workbook->marginLeftPx + cell->x + cell->width - pad - lineWidth;
+  const double rightX = workbook->marginLeftPx + cellX + cell->width - pad - lineWidth;
   const bool rtl = font.charSet == 177 || font.charSet == 178 ||
                    (format && format->alignment.readingOrder == 2);
   LineOrigin o{left, 0};
@@ -126,11 +126,11 @@ LineOrigin TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, c
   return o;
 }
 
-int DrawLine(XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell, const XlsxTextLines* lines,
-             int32_t lineIndex, const DrawFontDesc& cellFont) {
+int DrawLine(XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell, double cellX,
+             const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& cellFont) {
   const XlsxTextLine* line = XlsxTextLines_Line(lines, lineIndex);
   if (!line) return VK_SUCCESS;
-  const LineOrigin o = TextLineOrigin(workbook, engine, cell, lines, lineIndex, cellFont);
+  const LineOrigin o = TextLineOrigin(workbook, engine, cell, cellX, lines, lineIndex, cellFont);
   double x = o.x;
   for (int32_t k = 0; k < line->runCount; ++k) {
     const XlsxTextRunOut* run = XlsxTextLines_Run(lines, line->firstRun + k);
@@ -250,24 +250,24 @@ int DrawIcon(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, co
   if (!(icon.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
   int status = VK_SUCCESS;
   if (icon.Width > 0 && icon.Height > 0) {
-    const LineOrigin o = TextLineOrigin(workbook, engine, cell, lines, 0, font);
+    const LineOrigin o = TextLineOrigin(workbook, engine, cell, XlsxCell_X(sheet->cells, cell), lines, 0, font);
     const double h = std::abs(font.logHeight);
     const vkdrw::RectD dest{o.x, o.y, h * icon.Width / icon.Height, h};
     status = DrawObjs_DrawImage(engine, &icon, &dest, nullptr);
   }
   V_FreeBitmap(&icon);
-  (void)sheet;
   return status;
 }
 
 }  // namespace xlsx_view_cell_text_detail
 
-int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
-                            const XlsxTextLines* lines, int32_t lineIndex, const DrawFontDesc& font, double* x,
-                            double* y) {
-  if (!workbook || !cell || !x || !y || !XlsxTextLines_Line(lines, lineIndex)) return VK_ERR_INVALID_PARAMETER;
-  const xlsx_view_cell_text_detail::LineOrigin o =
-      xlsx_view_cell_text_detail::TextLineOrigin(workbook, engine, cell, lines, lineIndex, font);
+int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkdrw::Engine* engine,
+                            const XlsxCell* cell, const XlsxTextLines* lines, int32_t lineIndex,
+                            const DrawFontDesc& font, double* x, double* y) {
+  if (!workbook || !sheet || !cell || !x || !y || !XlsxTextLines_Line(lines, lineIndex))
+    return VK_ERR_INVALID_PARAMETER;
+  const xlsx_view_cell_text_detail::LineOrigin o = xlsx_view_cell_text_detail::TextLineOrigin(
+      workbook, engine, cell, XlsxCell_X(sheet->cells, cell), lines, lineIndex, font);
   *x = o.x;
   *y = o.y;
   return VK_SUCCESS;
@@ -302,10 +302,11 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
     XlsxTextLines_Free(lines);
     return status;
   }
-  const double left = workbook->marginLeftPx + cell->x, top = workbook->marginTopPx + cell->y;
+  const double cellX = XlsxCell_X(sheet->cells, cell);
+  const double left = workbook->marginLeftPx + cellX, top = workbook->marginTopPx + cell->y;
   if (wrap) {
     d::SetCellClip(workbook, engine, left, top, left + cell->width, top + cell->height);
-    for (int32_t k = 0; k < count && status == VK_SUCCESS; ++k) status = d::DrawLine(workbook, engine, cell, lines, k, font);
+    for (int32_t k = 0; k < count && status == VK_SUCCESS; ++k) status = d::DrawLine(workbook, engine, cell, cellX, lines, k, font);
     d::RestoreClip(workbook, engine);
     XlsxTextLines_Free(lines);
     return status;
@@ -330,19 +331,19 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
     }
   }
   const XlsxTextLine* line = XlsxTextLines_Line(lines, 0);
-  const d::LineOrigin o = d::TextLineOrigin(workbook, engine, cell, lines, 0, font);
+  const d::LineOrigin o = d::TextLineOrigin(workbook, engine, cell, cellX, lines, 0, font);
   const double textLeft = o.x, textRight = o.x + (line ? line->width : 0);
   const bool overflows = !cell->merged && (textLeft < left || textRight > left + cell->width);
-  const double limitLeft = workbook->marginLeftPx + (leftNeighbour ? leftNeighbour->x + leftNeighbour->width : 0);
+  const double limitLeft = workbook->marginLeftPx + (leftNeighbour ? XlsxCell_X(sheet->cells, leftNeighbour) + leftNeighbour->width : 0);
   const double limitRight = workbook->marginLeftPx +
-                            (rightNeighbour ? rightNeighbour->x : std::max(sheet->usedWidth, sheet->geometry.endX) + 1e6);
+                            (rightNeighbour ? XlsxCell_X(sheet->cells, rightNeighbour) : std::max(sheet->usedWidth, sheet->geometry.endX) + 1e6);
   if (overflows && workbook->showGridLines)
     status = d::CoverGridLines(workbook, sheet, engine, cell, textLeft, textRight, limitLeft, limitRight, cellIndex);
   const double lineHeight = line ? 1.3 * line->height : 0;
   const bool fits = textLeft >= left && textRight <= left + cell->width;
   if (status == VK_SUCCESS) {
     if (!cell->merged && cell->height >= lineHeight && (fits || (!leftNeighbour && !rightNeighbour))) {
-      status = d::DrawLine(workbook, engine, cell, lines, 0, font);
+      status = d::DrawLine(workbook, engine, cell, cellX, lines, 0, font);
     } else {
       double x1 = limitLeft, x2 = limitRight;
       if (cell->merged) {
@@ -352,7 +353,7 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
       double a[2] = {x1, top}, b[2] = {x2, top + cell->height};
       if (!XlsxView_TestsVisibility(workbook) || XlsxView_IsRectVisible(workbook, a, b)) {
         d::SetCellClip(workbook, engine, x1, top, x2, top + cell->height);
-        status = d::DrawLine(workbook, engine, cell, lines, 0, font);
+        status = d::DrawLine(workbook, engine, cell, cellX, lines, 0, font);
         d::RestoreClip(workbook, engine);
       }
     }

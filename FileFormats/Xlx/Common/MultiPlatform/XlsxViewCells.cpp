@@ -87,14 +87,14 @@ int PaintRowStyleGap(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* en
     stand.cell.column = c;
     stand.cell.row = cell->row;
     stand.cell.style = found->second;
-    stand.cell.x = g.ColumnX(static_cast<int32_t>(c));
+    const double x = g.ColumnX(static_cast<int32_t>(c));
     stand.cell.width = g.ColumnWidth(static_cast<int32_t>(c));
     stand.cell.y = y;
     stand.cell.height = h;
-    if (testVisibility && !Visible(workbook, stand.cell.x, y, stand.cell.width, h, true)) break;
+    if (testVisibility && !Visible(workbook, x, y, stand.cell.width, h, true)) break;
     int32_t kind = 0, painted = 0;
-    int status = XlsxView_FillCell(workbook, sheet, engine, &stand.cell, &kind);
-    if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, &stand.cell, &painted);
+    int status = XlsxView_FillCell(workbook, sheet, engine, &stand.cell, x, &kind);
+    if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, &stand.cell, x, &painted);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
@@ -103,7 +103,7 @@ int PaintRowStyleGap(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* en
 }  // namespace xlsx_view_cells_detail
 
 int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell,
-                      int32_t* fillKind) {
+                      double x, int32_t* fillKind) {
   namespace d = xlsx_view_cells_detail;
   if (!workbook || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
@@ -132,7 +132,7 @@ int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* e
     DrawObjs_MakePen(engine, fill.color, 0, &pen, nullptr, 1.0);
   }
   engine->SetSmoothingMode(1);
-  const int status = DrawObjs_Rectangle(engine, pen, brush, cell->x + workbook->marginLeftPx,
+  const int status = DrawObjs_Rectangle(engine, pen, brush, x + workbook->marginLeftPx,
                                         cell->y + workbook->marginTopPx, cell->width, cell->height);
   engine->SetSmoothingMode(2);
   DrawObjs_DisposeIfSetPtr(engine, nullptr, reinterpret_cast<vkdrw::Disposable**>(&pen));
@@ -141,11 +141,10 @@ int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* e
 }
 
 int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, const XlsxSheet* sheet, vkdrw::Engine* engine,
-                             const XlsxCell* cell, int32_t* rowPainted) {
+                             const XlsxCell* cell, double cellX, int32_t* rowPainted) {
   namespace d = xlsx_view_cells_detail;
   if (!workbook || !engine || !cell || !workbook->styles) return VK_ERR_INVALID_PARAMETER;
-  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
-  const double x = cell->x + workbook->marginLeftPx, y = cell->y + workbook->marginTopPx;
+  const double x = cellX + workbook->marginLeftPx, y = cell->y + workbook->marginTopPx;
   const double w = cell->width, h = cell->height;
   const XlsxBorder* border = d::BorderOf(workbook, cell->style, cell->dxf);
   int status = VK_SUCCESS;
@@ -228,15 +227,16 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (status != VK_SUCCESS) return status;
       previous = cell;
       if (hidden(cell)) continue;
-      if (test && !d::Visible(workbook, cell->x, cell->y, cell->width, cell->height, false)) {
+      const double x = XlsxCell_X(sheet->cells, cell);
+      if (test && !d::Visible(workbook, x, cell->y, cell->width, cell->height, false)) {
         if (cell->y + cell->height + workbook->marginTopPx > bottomEdge) break;
         continue;
       }
       if (!cell->noValue) continue;
       if (cell->merged && (XlsxCell_MergedIndex(cell) < 0 || marked(cell) || !allEmpty(cell))) continue;
       int32_t kind = 0, painted = 0;
-      status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
-      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
+      status = XlsxView_FillCell(workbook, sheet, engine, cell, x, &kind);
+      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, x, &painted);
       if (status != VK_SUCCESS) return status;
       mark(cell);
     }
@@ -248,10 +248,11 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (!cell) continue;
       if (++n % 1000 == 0 && (status = XlsxCallStatusCallback(workbook->statusCallback)) != VK_SUCCESS) return status;
       if (hidden(cell)) continue;
-      double left = cell->x, width = cell->width;
+      const double x = XlsxCell_X(sheet->cells, cell);
+      double left = x, width = cell->width;
       if (cell->rightAligned) {
-        left = cell->x + static_cast<int32_t>(width) - cell->textWidth;
-        width = cell->x + width - left;
+        left = x + static_cast<int32_t>(width) - cell->textWidth;
+        width = x + width - left;
       } else if (width < cell->textWidth) {
         width = cell->textWidth;
       }
@@ -262,8 +263,8 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (cell->noValue) continue;
       if (cell->merged && (XlsxCell_MergedIndex(cell) < 0 || marked(cell))) continue;
       int32_t kind = 0, painted = 0;
-      status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
-      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
+      status = XlsxView_FillCell(workbook, sheet, engine, cell, x, &kind);
+      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, x, &painted);
       if (status == VK_SUCCESS) status = XlsxView_DrawDataBar(workbook, sheet, engine, i);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellText(workbook, sheet, engine, i);
       if (status != VK_SUCCESS) return status;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ccmain/page_loop_shared.h"
+#include "ccstruct/approximation_cache.h"
 #include "ccstruct/c_blob.h"
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/page_result.h"
@@ -507,6 +508,10 @@ int32_t confidence_from_rate(float rate) {
 int recognize_page_words(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT* page,
                          PROGRESS_MONITOR* monitor, const BOX16* target, uint16_t passes) {
   if (!instance || !instance->engine || !page) return VK_ERR_INVALID_PARAMETER;
+  // The page's blobs die with it: what this thread kept of them goes too.
+  struct APPROXIMATIONS_DROPPED {
+    ~APPROXIMATIONS_DROPPED() { clear_approximation_cache(); }
+  } dropped;
   const PAGE_LOOP_ENGINE_SETTINGS& s = *instance->engine;
   const PAGE_PASS_STEPS& steps = s.page_pass_steps;
   PAGE_RESULT_ITERATOR it(page);

@@ -12,6 +12,7 @@
 #include "ccmain/page_loop_shared.h"
 #include "ccmain/recognition_steps.h"
 #include "classify/template_match_cache.h"
+#include "ccstruct/approximation_cache.h"
 #include "ccstruct/page_result.h"
 #include "ccutil/engine_hooks.h"
 #include "Engine/preproc_instance.h"
@@ -100,6 +101,7 @@ int pass2_work_item(void* context) {
   // the thread that made them and beside the other workers, rather than one
   // worker after another in the calling thread's tear-down.
   drop_template_matches(worker);
+  clear_approximation_cache();
   finish_work_item(item, 90, 10);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "ccstruct/approximation_cache.h"
 #include "ccstruct/blob_kind.h"
 #include "ccstruct/list_elements.h"
 #include "ccstruct/outline_nesting.h"
@@ -441,10 +442,9 @@ POLY_BLOB::POLY_BLOB(OUTLINE_LIST* list, uint8_t cell, int32_t join_count, uint8
 
 int POLY_BLOB::from_c_blob(const C_BLOB* blob, float x_height) {
   if (!blob) return VK_ERR_INVALID_PARAMETER;
+  (void)x_height;  // the approximation does not depend on it
   if (!blob->outlines.is_empty()) {
-    BOX16 box = blob->bounding_box();
-    float height = box.null_box() ? 0.0f : static_cast<float>(box.top - box.bottom);
-    int status = approximate_outline_list(&blob->outlines, &outlines, x_height > height ? x_height : height);
+    int status = approximate_blob_outlines(blob, &outlines);
     if (status != 1) return status;
   }
   flag0 = blob->flag0;

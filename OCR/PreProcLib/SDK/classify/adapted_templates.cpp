@@ -29,6 +29,7 @@ int new_adapted_set(sdk_instance* instance, int class_count, ADAPTED_TEMPLATE_SE
   ADAPTED_TEMPLATE_SET* set = static_cast<ADAPTED_TEMPLATE_SET*>(template_block(sizeof(ADAPTED_TEMPLATE_SET)));
   if (!set) return ENGINE_NO_MEMORY;
   note_adapted_set_change(set);
+  set->identity = set->version;
   int status = NewIntegerTemplates(&set->templates);
   if (status != ENGINE_OK) {
     template_free(set);
@@ -116,6 +117,7 @@ int copy_adapted_set(const ADAPTED_TEMPLATE_SET* source, ADAPTED_TEMPLATE_SET** 
   ADAPTED_TEMPLATE_SET* set = static_cast<ADAPTED_TEMPLATE_SET*>(template_block(sizeof(ADAPTED_TEMPLATE_SET)));
   if (!set) return ENGINE_NO_MEMORY;
   note_adapted_set_change(set);
+  set->identity = set->version;
   set->initialised_empty_count = source->initialised_empty_count;
   set->permanent_class_count = source->permanent_class_count;
   int status = CopyIntegerTemplatesData(source->templates, &set->templates);

@@ -49,6 +49,10 @@ struct ADAPTED_TEMPLATE_SET {
   // A new value (unique in the process) after every change: what was kept
   // of a match against the set holds only while it stays the same.
   uint64_t version;
+  // Unique in the process, given when the set is made or copied and kept
+  // over its changes: a class's own state then tells whether a match
+  // against it still holds.
+  uint64_t identity;
 };
 
 // Gives the set its next version; every change to a set goes through it.

@@ -58,7 +58,9 @@ void record_class_match(const Classifier* classifier, const sdk_instance* inst, 
 }
 
 // Matches each class of the pruner's list and records its rating; a class's
-// raw match comes from `kept` when known there, and goes into it when made.
+// match comes from `kept` when known there (or, for a static class, its raw
+// match, which other summaries of the same features share), and goes into
+// it when made.
 void match_listed_classes(const Classifier* classifier, sdk_instance* inst, const INTEGER_TEMPLATES* templates,
                           int pruned, int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
                           ADAPTED_CLASS* const* adapted_classes, TEMPLATE_MATCH* kept, MATCH_RESULTS* results) {
@@ -79,17 +81,25 @@ void match_listed_classes(const Classifier* classifier, sdk_instance* inst, cons
       config_mask = adapted_classes[c]->permanent_configs;
     }
     if (!known_class_match(kept, i, &entry.match)) {
-      if (!looked) {
-        prepared = PrepareMatchFeatures(static_cast<int16_t>(feature_count), features, ready);
-        looked = true;
-      }
       const uint8_t norm = norm_array ? norm_array[c] : 0;
-      if (prepared)
-        MatchPreparedClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length), ready, norm,
-                           &entry.match);
-      else
-        MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
-                   static_cast<int16_t>(feature_count), features, norm, &entry.match);
+      RAW_MATCH raw;
+      if (known_raw_match(kept, c, cls, proto_mask, config_mask, &raw)) {
+        RateRawMatch(matcher, raw, low_16(results->blob_length), norm, &entry.match);
+        ++inst->classifier.counters.raw_matches_reused;
+      } else {
+        if (!looked) {
+          prepared = PrepareMatchFeatures(static_cast<int16_t>(feature_count), features, ready);
+          looked = true;
+        }
+        if (prepared) {
+          MatchPreparedClassRaw(matcher, cls, proto_mask, config_mask, ready, &raw);
+          keep_raw_match(inst, kept, c, cls, proto_mask, config_mask, raw);
+          RateRawMatch(matcher, raw, low_16(results->blob_length), norm, &entry.match);
+        } else {
+          MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
+                     static_cast<int16_t>(feature_count), features, norm, &entry.match);
+        }
+      }
       keep_class_match(kept, i, entry.match);
     }
     record_class_match(classifier, inst, entry, results);

@@ -8,6 +8,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <memory>
+
 #include "ccstruct/choices.h"
 #include "ccutil/recogniser_base.h"
 #include "classify/adapted_templates.h"
@@ -111,6 +113,8 @@ constexpr int kMaxAdaptableWordLength = 40;
 constexpr int kMaxAdaptFeatures = 200;
 constexpr int kMaxBlobChoices = 10;
 
+struct SHARED_RAW_MATCHES;
+
 class Classifier : public StructBase {
  public:
   Classifier() = default;
@@ -129,6 +133,11 @@ class Classifier : public StructBase {
   uint32_t* tentative_proto_mask = nullptr;
   bool learning_allowed = false;
   NORM_PROTO_SET* norm_protos = nullptr;
+  // Raw static matches shared by the classifiers whose templates are copies
+  // of one engine-wide set (template_match_cache.h): a zone's instance
+  // meets the glyphs other zones met. Made with the engine-wide set, taken
+  // by each copy, let go with the templates.
+  std::shared_ptr<SHARED_RAW_MATCHES> shared_raw_matches;
   UnicityTable<OcrFontInfo> font_info_table;
   UnicityTable<FontSet> font_set_table;
   Dictionary dict;

@@ -75,6 +75,7 @@ void Classifier::end_classifier(sdk_engine* /*engine*/) {
   if (static_templates) FreeIntegerTemplates(static_templates);
   static_templates = nullptr;
   static_templates_loaded = false;
+  shared_raw_matches.reset();
   font_info_table.clear();
   font_set_table.clear();
   free_norm_protos();
@@ -126,6 +127,7 @@ int Classifier::load_static_data(sdk_instance* inst, bool text, int16_t* cutoffs
   // Matches kept against templates loaded before are not kept over a load,
   // even where new templates land at the old ones' address.
   drop_template_matches(inst);
+  shared_raw_matches.reset();
   LanguageDataManager& reader = data_reader;
   if (!reader.data_file() || reader.offset(LANGDATA_INTTEMP) < 0) {
     static_templates_loaded = false;
@@ -212,8 +214,10 @@ int Classifier::copy_from_shared_recogniser(sdk_instance* inst, Classifier* targ
   if (all_protos_on) end_classifier(inst->engine);
   instance = inst;
   int status = ENGINE_OK;
-  if (source->static_templates)
+  if (source->static_templates) {
     status = CopyIntegerTemplates(this, source, source->static_templates, &static_templates);
+    if (status == ENGINE_OK) shared_raw_matches = source->shared_raw_matches;
+  }
   if (status == ENGINE_OK) status = copy_class_cutoffs(target, source, inst->classifier.static_cutoffs);
   if (status == ENGINE_OK && source->norm_protos)
     status = copy_norm_protos(inst, &classes(), source->norm_protos, &norm_protos);
@@ -247,6 +251,8 @@ int Classifier::load_shared_classifier_data(sdk_engine* engine, Classifier* targ
     }
     if (opened_here) target->data_reader.End();
     if (status != ENGINE_OK) return status;
+    // Before any instance copies the templates; none when out of memory.
+    if (target->static_templates) target->shared_raw_matches = new_shared_raw_matches();
   }
   return target->prepare_masks(nullptr);
 }

@@ -54,6 +54,7 @@ struct CLASSIFIER_COUNTERS {
   int64_t static_pruned;
   int64_t static_matches_reused;
   int64_t adapted_matches_reused;
+  int64_t raw_matches_reused;  // class matches rated from a kept raw match
   int64_t ambiguity_matched;
   int64_t classes_output;
   int64_t words_adapted;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "Engine/sdk_instance.h"
@@ -376,6 +377,12 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
   return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
+// No lengths read as all zero, without a test a prototype.
+static const uint8_t kNoProtoLengths[MAX_NUM_PROTOS] = {};
+static const uint8_t* lengths_of(const INTEGER_CLASS* cls) {
+  return cls->proto_lengths ? cls->proto_lengths : kNoProtoLengths;
+}
+
 // A feature's evidence goes into its configurations' bytes and is then
 // added to their sums: with 16-byte steps anywhere, with 32-byte ones where
 // the processor has them; the same sums either way.
@@ -619,9 +626,7 @@ struct ClassEvidence {
     multiplier_mask = sim->multiplier_mask;
     table_shift = sim->table_shift;
     table_mask = sim->table_mask;
-    // No lengths read as all zero, without a test a prototype.
-    static const uint8_t kNoLengths[MAX_NUM_PROTOS] = {};
-    proto_lengths = cls->proto_lengths ? cls->proto_lengths : kNoLengths;
+    proto_lengths = lengths_of(cls);
     live = 0;
     for (int s = 0; s < sets; ++s) {
       if (!cls->proto_sets[s]) continue;
@@ -781,35 +786,113 @@ __attribute__((target("avx2"))) static int match_features_wide(const SIMILARITY_
                                                               raw, scratch);
 }
 
-static std::atomic<int> intmatcher_wide_evidence{-1};  // -1: not yet asked of the processor
-
-static bool use_wide_evidence() {
-  int wide = intmatcher_wide_evidence.load(std::memory_order_relaxed);
-  if (wide < 0) {
-    wide = __builtin_cpu_supports("avx2") ? 1 : 0;
-    intmatcher_wide_evidence.store(wide, std::memory_order_relaxed);
+// Plain code, one step of the description at a time: the road the other
+// two are held to.
+static int match_features_scalar(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                                 const uint32_t* config_mask, int count, const MATCH_FEATURE* prepared,
+                                 const INTEGER_FEATURE* raw, EVIDENCE_SCRATCH* scratch) {
+  const int configs = class_configs(cls), sets = class_sets(cls);
+  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
+  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
+  const uint8_t* lengths = lengths_of(cls);
+  int unmatched = 0;
+  for (int f = 0; f < count; ++f) {
+    const int X = prepared ? prepared[f].x2 / 2 + 128 : raw[f].x;
+    const int Y = prepared ? prepared[f].y + 128 : raw[f].y;
+    const int T = prepared ? prepared[f].direction : raw[f].direction;
+    uint8_t* evidence_of = scratch->feature_evidence;
+    memset(evidence_of, 0, MAX_NUM_CONFIGS);
+    for (int s = 0; s < sets; ++s) {
+      const INTEGER_PROTO_SET* set = cls->proto_sets[s];
+      if (!set) continue;
+      for (int w = 0; w < WERDS_PER_PP_VECTOR; ++w) {
+        const uint32_t p = set->pruner[PRUNER_X][X >> 2][w] & set->pruner[PRUNER_Y][Y >> 2][w] &
+                           set->pruner[PRUNER_DIRECTION][T >> 2][w] & proto_mask[2 * s + w];
+        for (int b = 0; b < 32; ++b) {
+          const int k = PROTOS_PER_PROTO_SET * s + 32 * w + b;
+          if (!((p >> b) & 1) || k >= cls->proto_count) continue;
+          const INTEGER_PROTO& proto = set->protos[32 * w + b];
+          int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
+          a3 = std::min(one_complement_abs(a3), sim->multiplier_mask);
+          int32_t m = 2 * 128 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
+          m = std::min(one_complement_abs(m), 16383);
+          const uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
+          const uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
+          const uint64_t in = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+          for (int j = 0; j < configs; ++j)
+            if (((in >> j) & 1) && evidence > evidence_of[j]) evidence_of[j] = evidence;
+          // Marked for clear_scratch, like the other roads' rows.
+          scratch->reached[s] |= 1ull << (32 * w + b);
+          uint8_t* slots = scratch->proto_evidence[k];
+          uint8_t carried = evidence;
+          for (int i = 0; i < std::min<int>(lengths[k], MAX_PROTO_EVIDENCE_SLOTS) && carried; ++i)
+            if (slots[i] < carried) std::swap(slots[i], carried);
+        }
+      }
+    }
+    int total = 0;
+    for (int j = 0; j < configs; ++j) {
+      total += evidence_of[j];
+      scratch->summed_evidence[j] += evidence_of[j];
+    }
+    if (total == 0) ++unmatched;
   }
-  return wide == 1;
+  memset(scratch->feature_evidence, 0, MAX_NUM_CONFIGS);
+  for (int k = 0; k < cls->proto_count && k < MAX_NUM_PROTOS; ++k) {
+    const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
+    if (!set) continue;
+    const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
+    int sum = 0;
+    for (int i = 0; i < std::min<int>(lengths[k], MAX_PROTO_EVIDENCE_SLOTS); ++i) sum += scratch->proto_evidence[k][i];
+    const uint64_t in = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+    for (int j = 0; j < configs; ++j)
+      if ((in >> j) & 1) scratch->summed_evidence[j] += sum;
+  }
+  return unmatched;
 }
 
-bool SetWideEvidence(bool on) {
-  const bool was = use_wide_evidence();
-  intmatcher_wide_evidence.store(on && __builtin_cpu_supports("avx2") ? 1 : 0, std::memory_order_relaxed);
+static std::atomic<int> intmatcher_evidence_road{-1};  // -1: not yet asked of the processor
+
+static EVIDENCE_ROAD evidence_road() {
+  int road = intmatcher_evidence_road.load(std::memory_order_relaxed);
+  if (road < 0) {
+    road = __builtin_cpu_supports("avx2") ? WIDE_EVIDENCE : NARROW_EVIDENCE;
+    intmatcher_evidence_road.store(road, std::memory_order_relaxed);
+  }
+  return static_cast<EVIDENCE_ROAD>(road);
+}
+
+EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road) {
+  const EVIDENCE_ROAD was = evidence_road();
+  if (road == WIDE_EVIDENCE && !__builtin_cpu_supports("avx2")) road = NARROW_EVIDENCE;
+  if (road != SCALAR_EVIDENCE && road != WIDE_EVIDENCE) road = NARROW_EVIDENCE;
+  intmatcher_evidence_road.store(road, std::memory_order_relaxed);
   return was;
 }
 
-static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                       const uint32_t* config_mask, uint16_t blob_length, int feature_count,
-                       const MATCH_FEATURE* prepared, const INTEGER_FEATURE* raw, uint8_t norm_factor,
-                       INT_RESULT* result) {
+bool SetWideEvidence(bool on) { return SetEvidenceRoad(on ? WIDE_EVIDENCE : NARROW_EVIDENCE) == WIDE_EVIDENCE; }
+
+// The evidence of the features for the class, before the normalisation
+// factor and the blob length.
+static void match_raw(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                      const uint32_t* config_mask, int feature_count, const MATCH_FEATURE* prepared,
+                      const INTEGER_FEATURE* raw, RAW_MATCH* out) {
   EVIDENCE_SCRATCH* scratch = &matcher->match_scratch;
   clear_scratch(cls, scratch);
-  const int unmatched =
-      use_wide_evidence()
-          ? match_features_wide(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared, raw,
-                                scratch)
-          : match_features_narrow(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared, raw,
-                                  scratch);
+  int unmatched;
+  switch (evidence_road()) {
+    case WIDE_EVIDENCE:
+      unmatched = match_features_wide(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared,
+                                      raw, scratch);
+      break;
+    case NARROW_EVIDENCE:
+      unmatched = match_features_narrow(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared,
+                                        raw, scratch);
+      break;
+    default:
+      unmatched = match_features_scalar(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared,
+                                        raw, scratch);
+  }
   const int configs = class_configs(cls);
   int32_t best = 0, second = 0;
   int best_config = 0, second_config = 0;
@@ -827,14 +910,32 @@ static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uin
       second_config = j;
     }
   }
-  double raw_rating = configs == 0 ? 1.0 : (65536.0 - best) / 65536.0;
+  out->best = best;
+  out->has_configs = configs > 0;
+  out->config = static_cast<uint8_t>(best_config);
+  out->config2 = static_cast<uint8_t>(second_config);
+  out->unmatched_features = static_cast<uint16_t>(unmatched);
+}
+
+void RateRawMatch(const INT_MATCHER* matcher, const RAW_MATCH& match, uint16_t blob_length, uint8_t norm_factor,
+                  INT_RESULT* result) {
+  double raw_rating = match.has_configs ? (65536.0 - match.best) / 65536.0 : 1.0;
   double w = matcher->norm_weight;
   double rating =
       w + blob_length > 0 ? (w * norm_factor / 256.0 + raw_rating * blob_length) / (w + blob_length) : raw_rating;
   result->rating = static_cast<float>(rating);
-  result->config = static_cast<uint8_t>(best_config);
-  result->config2 = static_cast<uint8_t>(second_config);
-  result->unmatched_features = static_cast<uint16_t>(unmatched);
+  result->config = match.config;
+  result->config2 = match.config2;
+  result->unmatched_features = match.unmatched_features;
+}
+
+static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                       const uint32_t* config_mask, uint16_t blob_length, int feature_count,
+                       const MATCH_FEATURE* prepared, const INTEGER_FEATURE* raw, uint8_t norm_factor,
+                       INT_RESULT* result) {
+  RAW_MATCH match;
+  match_raw(matcher, cls, proto_mask, config_mask, feature_count, prepared, raw, &match);
+  RateRawMatch(matcher, match, blob_length, norm_factor, result);
 }
 
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
@@ -850,6 +951,11 @@ bool PrepareMatchFeatures(int16_t feature_count, const INTEGER_FEATURE* features
   prepare_features(features, feature_count, out->of);
   out->count = feature_count;
   return true;
+}
+
+void MatchPreparedClassRaw(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                           const uint32_t* config_mask, const MATCH_FEATURES* features, RAW_MATCH* out) {
+  match_raw(matcher, cls, proto_mask, config_mask, features->count, features->of, nullptr, out);
 }
 
 void MatchPreparedClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,

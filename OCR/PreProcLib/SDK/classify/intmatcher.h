@@ -115,6 +115,21 @@ bool PrepareMatchFeatures(int16_t feature_count, const INTEGER_FEATURE* features
 void MatchPreparedClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                         const uint32_t* config_mask, uint16_t blob_length, const MATCH_FEATURES* features,
                         uint8_t norm_factor, INT_RESULT* result);
+// A class's match split where the normalisation factor and the blob
+// length come in: the raw match depends on the features, the class and the
+// masks alone, so it can be kept for features met again with another
+// factor or length. RateRawMatch then gives MatchPreparedClass's result.
+struct RAW_MATCH {
+  int32_t best;  // the best configuration's normalised evidence
+  bool has_configs;
+  uint8_t config;
+  uint8_t config2;
+  uint16_t unmatched_features;
+};
+void MatchPreparedClassRaw(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                           const uint32_t* config_mask, const MATCH_FEATURES* features, RAW_MATCH* out);
+void RateRawMatch(const INT_MATCHER* matcher, const RAW_MATCH& match, uint16_t blob_length, uint8_t norm_factor,
+                  INT_RESULT* result);
 int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                    const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                    const INTEGER_FEATURE* features, int16_t* proto_ids);
@@ -125,6 +140,13 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
 // Whether MatchClass takes its 32-byte steps (where the processor has them,
 // the default): the same results either way. Returns the previous choice.
 bool SetWideEvidence(bool on);
+
+// The roads of the match: plain code, 16-byte steps (any x86-64), 32-byte
+// steps (AVX2, the default where the processor has them); the same
+// ratings on all. A road the processor lacks is taken as the 16-byte one.
+// Returns the previous road.
+enum EVIDENCE_ROAD { SCALAR_EVIDENCE = 0, NARROW_EVIDENCE = 1, WIDE_EVIDENCE = 2 };
+EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road);
 
 // Masks with every prototype / configuration on.
 extern const uint32_t kAllProtosOn[MAX_NUM_PROTO_SETS * 2];

@@ -1,8 +1,10 @@
 #include "classify/template_match_cache.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -10,12 +12,84 @@
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
 
+namespace {
+
+// A class's raw match with the class's state it was made with: its counts
+// and the masks it was matched with. An adapted class changes only by
+// learning, which changes one of them.
+struct RAW_CLASS_MATCH {
+  int32_t class_id;
+  int32_t proto_count;
+  int32_t config_count;
+  uint32_t protos_on[kProtoMaskWords];
+  uint32_t configs_on[kConfigMaskWords];
+  RAW_MATCH match;
+};
+constexpr size_t kClassStateBytes = offsetof(RAW_CLASS_MATCH, match);
+
+RAW_CLASS_MATCH class_state(int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                            const uint32_t* config_mask) {
+  RAW_CLASS_MATCH state{};
+  state.class_id = class_id;
+  state.proto_count = cls->proto_count;
+  state.config_count = cls->config_count;
+  memcpy(state.protos_on, proto_mask, sizeof(state.protos_on));
+  memcpy(state.configs_on, config_mask, sizeof(state.configs_on));
+  return state;
+}
+
+// The raw class matches of one set of features: the same glyph drawn
+// again often gives the same features with another summary, and an adapted
+// class met again is often unchanged while others learnt.
+struct RAW_MATCHES {
+  std::vector<uint8_t> key;  // the features and their count
+  std::vector<RAW_CLASS_MATCH> of;
+  const RAW_CLASS_MATCH* find(const RAW_CLASS_MATCH& state) const {
+    for (const RAW_CLASS_MATCH& known : of)
+      if (memcmp(&known, &state, kClassStateBytes) == 0) return &known;
+    return nullptr;
+  }
+};
+
+using RAW_MATCH_MAP = std::unordered_multimap<uint64_t, std::unique_ptr<RAW_MATCHES>>;
+
+RAW_MATCHES* find_raw(const RAW_MATCH_MAP& map, uint64_t hash, const std::vector<uint8_t>& key) {
+  auto range = map.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second->key == key) return it->second.get();
+  return nullptr;
+}
+
+}  // namespace
+
+// Entries are never dropped while the set lives (instances' matches point
+// into them); past its size no new features are taken in.
+struct SHARED_RAW_MATCHES {
+  std::mutex lock;
+  // What the matches are made with besides the templates (the similarity
+  // table and the all-on masks), set by the first user; an instance with
+  // other values keeps its matches to itself.
+  std::vector<uint8_t> context;
+  RAW_MATCH_MAP of;
+  size_t bytes = 0;
+};
+
+std::shared_ptr<SHARED_RAW_MATCHES> new_shared_raw_matches() {
+  try {
+    return std::make_shared<SHARED_RAW_MATCHES>();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 struct TEMPLATE_MATCH {
   std::vector<uint8_t> key;  // features, their count, the blob length (static: the summary's measures)
   TEMPLATE_SET_KIND kind = STATIC_TEMPLATE_SET;
   int32_t pruned = -1;
   std::vector<PRUNER_RESULT> list;
   std::vector<uint8_t> matched;
+  RAW_MATCHES* raw = nullptr;  // owned by the cache's raw matches of its kind, or by `shared`
+  SHARED_RAW_MATCHES* shared = nullptr;  // whose lock guards `raw`
 };
 
 namespace {
@@ -26,17 +100,30 @@ struct KEPT_MATCHES {
   // bytes: a difference starts the set's matches afresh.
   std::vector<uint8_t> context;
   std::unordered_multimap<uint64_t, std::unique_ptr<TEMPLATE_MATCH>> matches;
+  RAW_MATCH_MAP raw;
+  std::shared_ptr<SHARED_RAW_MATCHES> shared;  // the static set's, when usable
   size_t bytes = 0;
   void clear() {
     matches.clear();
+    raw.clear();
+    shared.reset();
     bytes = 0;
   }
 };
 
 }  // namespace
 
+// The adapted classes' raw matches, kept over the set's changes (each
+// class's state tells whether one holds) for as long as the set is the same.
+struct ADAPTED_RAW_MATCHES {
+  std::vector<uint8_t> context;  // the classifier, the set's identity, the matcher's table
+  RAW_MATCH_MAP raw;
+  size_t bytes = 0;
+};
+
 struct TEMPLATE_MATCH_CACHE {
   KEPT_MATCHES of[2];  // by TEMPLATE_SET_KIND
+  ADAPTED_RAW_MATCHES adapted_raw;
   std::vector<uint8_t> scratch;
 };
 
@@ -45,6 +132,7 @@ namespace {
 // A page holds a few thousand distinct blobs; past this a set's matches
 // start afresh rather than grow without bound.
 constexpr size_t kCacheBytes = 16u << 20;
+constexpr size_t kSharedCacheBytes = 32u << 20;
 
 void append(std::vector<uint8_t>* out, const void* data, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -84,6 +172,7 @@ void make_context(const sdk_instance* instance, const Classifier* classifier, TE
     append_value(out, *state.context->settings);
     append_value(out, classifier->all_protos_on);
     append_value(out, classifier->all_configs_on);
+    append_value(out, classifier->shared_raw_matches.get());
   } else {
     // The set's classes and their permanent masks change only with its version.
     append_value(out, classifier->adapted_templates);
@@ -136,15 +225,46 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     TEMPLATE_MATCH_CACHE& cache = *state.kept_matches;
     KEPT_MATCHES& kept = cache.of[kind];
     if (kept.bytes > kCacheBytes) kept.clear();
+    if (kind == ADAPTED_TEMPLATE_SET_KIND) {
+      ADAPTED_RAW_MATCHES& adapted = cache.adapted_raw;
+      std::vector<uint8_t>& values = cache.scratch;
+      values.clear();
+      append_value(&values, classifier);
+      append_value(&values, classifier->adapted_templates);
+      append_value(&values, classifier->adapted_templates->identity);
+      append_value(&values, classifier->adapted_templates->templates);
+      append_value(&values, state.matcher);
+      append_value(&values, state.matcher->similarity);
+      if (values != adapted.context || adapted.bytes > kCacheBytes) {
+        // The kept matches point into these raw ones.
+        kept.clear();
+        kept.context.clear();
+        adapted.raw.clear();
+        adapted.bytes = 0;
+        adapted.context.swap(values);
+      }
+    }
     make_context(instance, classifier, kind, &cache.scratch);
     if (cache.scratch != kept.context) {
       kept.clear();
       kept.context.swap(cache.scratch);
+      if (kind == STATIC_TEMPLATE_SET && classifier->shared_raw_matches) {
+        std::vector<uint8_t>& values = cache.scratch;
+        values.clear();
+        append_value(&values, instance->classifier.matcher->similarity);
+        append(&values, classifier->all_protos_on, sizeof(uint32_t) * kProtoMaskWords);
+        append(&values, classifier->all_configs_on, sizeof(uint32_t) * kConfigMaskWords);
+        SHARED_RAW_MATCHES& shared = *classifier->shared_raw_matches;
+        std::lock_guard<std::mutex> hold(shared.lock);
+        if (shared.context.empty()) shared.context = values;
+        if (shared.context == values) kept.shared = classifier->shared_raw_matches;
+      }
     }
     std::vector<uint8_t>& key = cache.scratch;
     key.clear();
     append(&key, features, sizeof(INTEGER_FEATURE) * static_cast<size_t>(count));
     append_value(&key, count);
+    const size_t features_end = key.size();
     append_value(&key, blob_length);
     if (summary) {
       // What the normalisation factors are made of.
@@ -161,6 +281,33 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     fresh->key = key;
     fresh->kind = kind;
     kept.bytes += sizeof(TEMPLATE_MATCH) + key.size();
+    // The classes' raw matches depend on the features alone (and the
+    // adapted classes' states): the static ones in the set shared by the
+    // instances when there is one.
+    key.resize(features_end);
+    const uint64_t raw_hash = hash_of(key);
+    if (kind == STATIC_TEMPLATE_SET && kept.shared) {
+      SHARED_RAW_MATCHES& shared = *kept.shared;
+      std::lock_guard<std::mutex> hold(shared.lock);
+      fresh->raw = find_raw(shared.of, raw_hash, key);
+      if (!fresh->raw && shared.bytes < kSharedCacheBytes) {
+        std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+        made->key = key;
+        shared.bytes += sizeof(RAW_MATCHES) + key.size();
+        fresh->raw = shared.of.emplace(raw_hash, std::move(made))->second.get();
+      }
+      if (fresh->raw) fresh->shared = &shared;
+    }
+    if (!fresh->raw) {
+      RAW_MATCH_MAP& raws = kind == STATIC_TEMPLATE_SET ? kept.raw : cache.adapted_raw.raw;
+      fresh->raw = find_raw(raws, raw_hash, key);
+      if (!fresh->raw) {
+        std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
+        made->key = key;
+        (kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(RAW_MATCHES) + key.size();
+        fresh->raw = raws.emplace(raw_hash, std::move(made))->second.get();
+      }
+    }
     return kept.matches.emplace(h, std::move(fresh))->second.get();
   } catch (...) {
     return nullptr;  // matched afresh, as without a cache
@@ -203,6 +350,41 @@ void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result) {
   if (!match || i < 0 || i >= match->pruned) return;
   match->list[static_cast<size_t>(i)].match = result;
   match->matched[static_cast<size_t>(i)] = 1;
+}
+
+bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                     const uint32_t* config_mask, RAW_MATCH* out) {
+  if (!match || !match->raw || !cls) return false;
+  const RAW_CLASS_MATCH state = class_state(class_id, cls, proto_mask, config_mask);
+  std::unique_lock<std::mutex> hold;
+  if (match->shared) hold = std::unique_lock<std::mutex>(match->shared->lock);
+  const RAW_CLASS_MATCH* known = match->raw->find(state);
+  if (known) *out = known->match;
+  return known != nullptr;
+}
+
+void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls,
+                    const uint32_t* proto_mask, const uint32_t* config_mask, const RAW_MATCH& raw) {
+  if (!instance || !instance->classifier.kept_matches || !match || !match->raw || !cls) return;
+  TEMPLATE_MATCH_CACHE& cache = *instance->classifier.kept_matches;
+  KEPT_MATCHES& kept = cache.of[match->kind];
+  RAW_CLASS_MATCH made = class_state(class_id, cls, proto_mask, config_mask);
+  made.match = raw;
+  try {
+    if (match->shared) {
+      // Another instance may have kept it meanwhile.
+      std::lock_guard<std::mutex> hold(match->shared->lock);
+      if (!match->raw->find(made)) {
+        match->raw->of.push_back(made);
+        match->shared->bytes += sizeof(made);
+      }
+      return;
+    }
+    match->raw->of.push_back(made);
+    (match->kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(made);
+  } catch (...) {
+    // Not kept: matched afresh next time.
+  }
 }
 
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache) { delete cache; }

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "classify/intfx.h"
 #include "classify/intmatcher.h"
 
@@ -16,6 +18,11 @@ class Classifier;
 struct sdk_instance;
 struct TEMPLATE_MATCH;
 struct TEMPLATE_MATCH_CACHE;
+struct SHARED_RAW_MATCHES;
+
+// Raw static matches that every instance whose templates copy one set adds
+// to and reads (under a lock of their own); null when out of memory.
+std::shared_ptr<SHARED_RAW_MATCHES> new_shared_raw_matches();
 
 enum TEMPLATE_SET_KIND { STATIC_TEMPLATE_SET = 0, ADAPTED_TEMPLATE_SET_KIND = 1 };
 
@@ -40,6 +47,14 @@ bool kept_match_complete(const TEMPLATE_MATCH* match, int entries);
 // false when not made yet.
 bool known_class_match(const TEMPLATE_MATCH* match, int i, INT_RESULT* out);
 void keep_class_match(TEMPLATE_MATCH* match, int i, const INT_RESULT& result);
+
+// The raw match of a class kept for the match's features, met with any
+// summary and blob length (an adapted class's while its counts and masks
+// stay as they were, over the set's other changes).
+bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                     const uint32_t* config_mask, RAW_MATCH* out);
+void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls,
+                    const uint32_t* proto_mask, const uint32_t* config_mask, const RAW_MATCH& raw);
 
 // Frees an instance's cache (with every match kept in it).
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -271,6 +272,14 @@ TEST(AdaptiveClassifierEnglish, AdaptionCutsErrorsOnADegradedHeldOutDocument) {
 namespace {
 
 std::string DataFile(const char* name) { return Env("LANGDATA_DIR", "langdata") + "/" + name; }
+
+// The engine-wide static data read into `shared`, as the engine's set-up
+// reads them for the instances to copy.
+bool LoadSharedData(English& shared) {
+  shared.classifier->data_reader.End();
+  return shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
+                                                        DataFile("VORK.en.bin").c_str()) == 1;
+}
 
 // Glyphs of Caladea 12 pt drawn once for the learning tests.
 class Learning : public ::testing::Test {
@@ -604,10 +613,7 @@ TEST(ClassifierSetUp, SpecialModesFromTheirOwnFiles) {
 TEST(ClassifierSetUp, CopyFromASharedRecogniser) {
   English shared(DataFile("VORK.en.bin"), false, false);
   ASSERT_TRUE(shared.ok);
-  shared.classifier->data_reader.End();
-  ASSERT_EQ(shared.classifier->load_shared_classifier_data(&shared.engine, shared.classifier.get(),
-                                                           DataFile("VORK.en.bin").c_str()),
-            1);
+  ASSERT_TRUE(LoadSharedData(shared));
   ASSERT_TRUE(shared.classifier->static_templates_loaded);
   ASSERT_NE(shared.classifier->own_cutoffs, nullptr);
   EXPECT_EQ(shared.classifier->adapted_templates, nullptr);
@@ -786,6 +792,145 @@ TEST_F(Learning, RepeatedBlobsReuseTheirStaticMatches) {
   classify_test::FreeBlob(a);
 }
 
+namespace {
+
+// The blob moved up by `dy` units: the same shape higher on its row.
+void ShiftOutlines(CHOP_OUTLINE* outline, int dy) {
+  for (; outline; outline = outline->next_outline) {
+    outline->box_top = static_cast<int16_t>(outline->box_top + dy);
+    outline->box_bottom = static_cast<int16_t>(outline->box_bottom + dy);
+    outline->start_point.y = static_cast<int16_t>(outline->start_point.y + dy);
+    EDGE_POINT* p = outline->first_point;
+    do {
+      p->y = static_cast<int16_t>(p->y + dy);
+      p = p->next_point;
+    } while (p && p != outline->first_point);
+    ShiftOutlines(outline->child_outlines, dy);
+  }
+}
+
+}  // namespace
+
+// The same glyph higher up has the same character-normalised features with
+// another summary: its static classes are rated from the raw matches kept
+// at the first meeting (not from the kept match, whose normalisation
+// factors differ), and it reads as a fresh classifier reads it.
+TEST_F(Learning, SameFeaturesWithAnotherSummaryReuseTheirRawMatches) {
+  English e, fresh;
+  ASSERT_TRUE(e.ok);
+  ASSERT_TRUE(fresh.ok);
+  e.classifier->prepare_pass2(&e.instance);
+  fresh.classifier->prepare_pass2(&fresh.instance);
+  const CLASSIFIER_COUNTERS& counters = e.instance.classifier.counters;
+  for (char c : std::string("oaI")) {
+    CHOP_BLOB* low = Blob(c);
+    CHOP_BLOB* high = Blob(c);
+    ShiftOutlines(high->first_outline, 8);
+    const std::string low_read = ChoicesOf(e, low);
+    ASSERT_NE(low_read, "failed");
+    const int64_t raw = counters.raw_matches_reused, kept = counters.static_matches_reused;
+    const std::string high_read = ChoicesOf(e, high);
+    EXPECT_GT(counters.raw_matches_reused, raw) << c;
+    EXPECT_EQ(counters.static_matches_reused, kept) << c;
+    EXPECT_EQ(high_read, ChoicesOf(fresh, high)) << c;
+    EXPECT_NE(high_read, low_read) << c;  // the summary counts
+    classify_test::FreeBlob(low);
+    classify_test::FreeBlob(high);
+  }
+}
+
+// Instances whose templates copy one engine-wide set share their static raw
+// matches: a glyph one instance read is rated from them in the next, which
+// reads it as an instance with templates of its own does.
+TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  ASSERT_TRUE(LoadSharedData(shared));
+  ASSERT_NE(shared.classifier->shared_raw_matches, nullptr);
+  English first(DataFile("VORK.en.bin"), false, false), second(DataFile("VORK.en.bin"), false, false), own;
+  ASSERT_TRUE(first.ok && second.ok && own.ok);
+  for (English* copy : {&first, &second}) {
+    ASSERT_EQ(copy->classifier->init_for_special_memory(&copy->instance, copy->classifier.get(),
+                                                        shared.classifier.get()),
+              1);
+    EXPECT_EQ(copy->classifier->shared_raw_matches, shared.classifier->shared_raw_matches);
+  }
+  EXPECT_EQ(own.classifier->shared_raw_matches, nullptr);
+  for (English* reader : {&first, &second, &own}) reader->classifier->prepare_pass2(&reader->instance);
+  const CLASSIFIER_COUNTERS& counters = second.instance.classifier.counters;
+  for (char c : std::string("oaI")) {
+    CHOP_BLOB* blob = Blob(c);
+    const std::string want = ChoicesOf(own, blob);
+    ASSERT_NE(want, "failed");
+    EXPECT_EQ(ChoicesOf(first, blob), want) << c;
+    const int64_t raw = counters.raw_matches_reused;
+    EXPECT_EQ(ChoicesOf(second, blob), want) << c;
+    EXPECT_GT(counters.raw_matches_reused, raw) << c;
+    EXPECT_EQ(counters.static_matches_reused, 0) << c;
+    classify_test::FreeBlob(blob);
+  }
+  // Before the source that lends its font tables.
+  first.classifier->EndAdaptiveClassifier(&first.instance);
+  second.classifier->EndAdaptiveClassifier(&second.instance);
+  EXPECT_EQ(second.classifier->shared_raw_matches, nullptr);
+}
+
+// Copies of one set reading the same glyphs at once, on threads of their
+// own, share the raw matches under their lock and read as alone.
+TEST_F(Learning, CopiesReadingAtOnceReadAsAlone) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  ASSERT_TRUE(LoadSharedData(shared));
+  English own;
+  ASSERT_TRUE(own.ok);
+  own.classifier->prepare_pass2(&own.instance);
+  const std::string letters = "oaIlie";
+  std::vector<CHOP_BLOB*> blobs;
+  std::vector<std::string> want;
+  for (char c : letters) {
+    blobs.push_back(Blob(c));
+    want.push_back(ChoicesOf(own, blobs.back()));
+  }
+  constexpr int kReaders = 3;
+  std::vector<std::unique_ptr<English>> copies;
+  for (int r = 0; r < kReaders; ++r) {
+    copies.emplace_back(new English(DataFile("VORK.en.bin"), false, false));
+    English& copy = *copies.back();
+    ASSERT_TRUE(copy.ok);
+    ASSERT_EQ(copy.classifier->init_for_special_memory(&copy.instance, copy.classifier.get(), shared.classifier.get()),
+              1);
+    copy.classifier->prepare_pass2(&copy.instance);
+  }
+  // Each reader its own blobs of the same glyphs.
+  std::vector<std::vector<CHOP_BLOB*>> own_blobs(kReaders);
+  for (std::vector<CHOP_BLOB*>& list : own_blobs)
+    for (char c : letters) list.push_back(Blob(c));
+  std::vector<std::vector<std::string>> got(kReaders);
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r)
+    readers.emplace_back([&, r] {
+      // Each in its own order, so that they meet the same glyphs at once.
+      const size_t reader = static_cast<size_t>(r);
+      for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < blobs.size(); ++i) {
+          const size_t at = (i + reader * 2) % blobs.size();
+          got[reader].push_back(ChoicesOf(*copies[reader], own_blobs[reader][at]) + "@" + std::to_string(at));
+        }
+    });
+  for (std::thread& t : readers) t.join();
+  for (int r = 0; r < kReaders; ++r) {
+    ASSERT_EQ(got[static_cast<size_t>(r)].size(), 3 * blobs.size());
+    for (const std::string& read : got[static_cast<size_t>(r)]) {
+      const size_t at = std::stoul(read.substr(read.rfind('@') + 1));
+      EXPECT_EQ(read.substr(0, read.rfind('@')), want[at]) << r << " " << at;
+    }
+    copies[static_cast<size_t>(r)]->classifier->EndAdaptiveClassifier(&copies[static_cast<size_t>(r)]->instance);
+  }
+  for (CHOP_BLOB* blob : blobs) classify_test::FreeBlob(blob);
+  for (std::vector<CHOP_BLOB*>& list : own_blobs)
+    for (CHOP_BLOB* blob : list) classify_test::FreeBlob(blob);
+}
+
 // A worker drops its kept matches when its last pass ends: the instance then
 // holds none, and a blob met again is matched afresh to the same choices and
 // kept anew.
@@ -811,8 +956,9 @@ TEST_F(Learning, DroppedMatchesAreMatchedAfresh) {
 }
 
 // Matches against the adapted templates are kept only while the set stays
-// as it was: after every further learning step a blob is matched afresh and
-// reads as it does on a classifier that learnt the same without ever
+// as it was: after every further learning step a blob is matched afresh
+// (only a class the step left as it was is rated from its kept raw match)
+// and reads as it does on a classifier that learnt the same without ever
 // classifying in between.
 TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
   English e, twin;
@@ -840,12 +986,18 @@ TEST_F(Learning, AdaptedMatchesAreKeptOnlyUntilTheSetChanges) {
   EXPECT_EQ(ChoicesOf(e, blobs.list[1]), first);
   EXPECT_EQ(counters.adapted_matches_reused, 1);
   EXPECT_EQ(e.classifier->adapted_templates->version, version);  // reading changes nothing
+  ChoicesOf(e, blobs.list[0]);  // "o" against the adapted "o", kept raw
 
-  // Learning "a" changes the set: "a" is matched afresh, as the twin reads it.
+  // Learning "a" changes the set: "a" is matched afresh, as the twin reads
+  // it; the unchanged "o" is rated from the raw matches kept before.
   learn(e, 1, "a");
   learn(twin, 1, "a");
   EXPECT_NE(e.classifier->adapted_templates->version, version);
   std::string after = ChoicesOf(e, blobs.list[1]);
+  EXPECT_EQ(counters.adapted_matches_reused, 1);
+  const int64_t raw = counters.raw_matches_reused;
+  EXPECT_EQ(ChoicesOf(e, blobs.list[0]), ChoicesOf(twin, blobs.list[0]));
+  EXPECT_EQ(counters.raw_matches_reused, raw + 1);
   EXPECT_EQ(counters.adapted_matches_reused, 1);
   EXPECT_EQ(after, ChoicesOf(twin, blobs.list[1]));
   EXPECT_NE(after, first);

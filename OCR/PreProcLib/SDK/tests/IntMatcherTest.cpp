@@ -245,54 +245,74 @@ void TrialMasks(int trial, std::mt19937& random, uint32_t configs_on[2], std::ve
     for (uint32_t& w : *protos_on) w = static_cast<uint32_t>(random());
 }
 
-// The 32-byte steps give the 16-byte steps' results exactly: classes of
-// many prototypes, each in a random choice of configurations, random
-// features and masks.
-TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
-  // Without 32-byte steps both roads would be the narrow one.
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+// The 16-byte and 32-byte steps give the plain road's results exactly,
+// from raw and from prepared features: classes of many prototypes, each in
+// a random choice of configurations, random features and masks; some
+// trials put every feature on a few prototypes, so that their rows of
+// best evidences fill up.
+TEST_F(IntMatcherTest, EveryEvidenceRoadGivesThePlainRoadsMatches) {
   std::mt19937 random(80);
   struct Shape {
     int protos, configs;
   } shapes[] = {{1, 1}, {20, 17}, {64, 64}, {100, 33}, {300, 64}, {512, 8}};
+  const EVIDENCE_ROAD roads[] = {NARROW_EVIDENCE, WIDE_EVIDENCE};
+  const bool wide_there = __builtin_cpu_supports("avx2");
   for (const Shape& shape : shapes) {
     std::vector<FLOAT_PROTO> made;
     INTEGER_CLASS* cls = RandomIntegerClass(shape.protos, shape.configs, 3, random, &made);
     ASSERT_NE(cls, nullptr);
     int matched = 0;
-    for (int trial = 0; trial < 20; ++trial) {
-      std::vector<INTEGER_FEATURE> features(1 + random() % 150);
-      // Half of them on a prototype, give or take a little.
-      for (INTEGER_FEATURE& f : features) {
-        const FLOAT_PROTO& p = made[random() % made.size()];
-        f = FeatureNear(p, 2, random);
-      }
+    for (int trial = 0; trial < 24; ++trial) {
+      std::vector<INTEGER_FEATURE> features(1 + random() % (trial % 6 == 5 ? 500 : 150));
+      // Half of them on a prototype, give or take a little; or all on three.
+      const size_t few = trial % 3 == 2 ? 3 : made.size();
+      for (INTEGER_FEATURE& f : features) f = FeatureNear(made[random() % std::min(few, made.size())], 2, random);
       uint32_t configs_on[2];
       std::vector<uint32_t> protos_on;
       TrialMasks(trial, random, configs_on, &protos_on);
-      INT_RESULT wide{}, narrow{};
-      const bool was = SetWideEvidence(true);
-      MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, static_cast<int16_t>(features.size()),
-                 features.data(), 50, &wide);
-      SetWideEvidence(false);
-      MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, static_cast<int16_t>(features.size()),
-                 features.data(), 50, &narrow);
-      SetWideEvidence(was);
-      const std::string at = std::to_string(shape.protos) + " prototypes, trial " + std::to_string(trial);
-      EXPECT_EQ(wide.rating, narrow.rating) << at;
-      EXPECT_EQ(wide.config, narrow.config) << at;
-      EXPECT_EQ(wide.config2, narrow.config2) << at;
-      EXPECT_EQ(wide.unmatched_features, narrow.unmatched_features) << at;
+      const int16_t count = static_cast<int16_t>(features.size());
+      MATCH_FEATURES prepared;
+      ASSERT_TRUE(PrepareMatchFeatures(count, features.data(), &prepared));
+      const EVIDENCE_ROAD was = SetEvidenceRoad(SCALAR_EVIDENCE);
+      INT_RESULT plain{};
+      MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, count, features.data(), 50, &plain);
+      for (const EVIDENCE_ROAD road : roads) {
+        if (road == WIDE_EVIDENCE && !wide_there) continue;
+        for (const bool ready : {false, true}) {
+          SetEvidenceRoad(road);
+          INT_RESULT got{};
+          if (ready)
+            MatchPreparedClass(matcher_, cls, protos_on.data(), configs_on, 100, &prepared, 50, &got);
+          else
+            MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, count, features.data(), 50, &got);
+          const std::string at = std::to_string(shape.protos) + " prototypes, trial " + std::to_string(trial) +
+                                 ", road " + std::to_string(road) + (ready ? ", prepared" : "");
+          EXPECT_EQ(got.rating, plain.rating) << at;
+          EXPECT_EQ(got.config, plain.config) << at;
+          EXPECT_EQ(got.config2, plain.config2) << at;
+          EXPECT_EQ(got.unmatched_features, plain.unmatched_features) << at;
+        }
+      }
+      SetEvidenceRoad(was);
       // The rating of no evidence at all: no configuration let through.
       const uint32_t none_on[2] = {0, 0};
       INT_RESULT nothing{};
-      MatchClass(matcher_, cls, protos_on.data(), none_on, 100, static_cast<int16_t>(features.size()),
-                 features.data(), 50, &nothing);
-      if (narrow.rating < nothing.rating) ++matched;
+      MatchClass(matcher_, cls, protos_on.data(), none_on, 100, count, features.data(), 50, &nothing);
+      if (plain.rating < nothing.rating) ++matched;
     }
     EXPECT_GE(matched, 5) << shape.protos << " prototypes";  // else the shape shows nothing
     FreeIntegerClass(cls);
   }
+}
+
+// The road the processor cannot take is not taken; the choice is given back.
+TEST_F(IntMatcherTest, EvidenceRoadsAreChosenAndGivenBack) {
+  const EVIDENCE_ROAD was = SetEvidenceRoad(SCALAR_EVIDENCE);
+  EXPECT_EQ(was, __builtin_cpu_supports("avx2") ? WIDE_EVIDENCE : NARROW_EVIDENCE);
+  EXPECT_EQ(SetEvidenceRoad(WIDE_EVIDENCE), SCALAR_EVIDENCE);
+  EXPECT_EQ(SetEvidenceRoad(static_cast<EVIDENCE_ROAD>(7)),
+            __builtin_cpu_supports("avx2") ? WIDE_EVIDENCE : NARROW_EVIDENCE);
+  EXPECT_EQ(SetEvidenceRoad(was), NARROW_EVIDENCE);
 }
 
 // Prototypes the mask shuts, whole sets of them or some, match as if the

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "ccmain/page_loop.h"
+#include "ccstruct/approximation_cache.h"
+#include "ccstruct/c_blob.h"
+#include "ccstruct/poly_blob.h"
+#include "outline_builders.h"
 #include "page_loop_support.h"
 
 namespace {
@@ -53,6 +57,23 @@ TEST(PageLoop, StepsRunInOrderWithTheirProgress) {
   EXPECT_EQ(p.instance.blob_quality_total, 12);
   EXPECT_EQ(p.instance.good_char_total, 12);
   EXPECT_EQ(p.instance.chop_enabled, 1);
+}
+
+TEST(PageLoop, ThePagesKeptApproximationsGoWithIt) {
+  // A blob approximated on this thread (as the passes' word copies do) is
+  // not kept past the page's loop, whatever it returns.
+  for (int stop : {0, 1}) {
+    CHAIN_OUTLINE_LIST list;
+    list.append_element(MakeRect(0, 0, 20, 30));
+    C_BLOB blob(&list, 1.0f, 1.0f);
+    OUTLINE_LIST made;
+    ASSERT_EQ(approximate_blob_outlines(&blob, &made), 1);
+    ASSERT_EQ(approximation_cache_blobs(), 1u);
+    LoopPage p(1, 2);
+    if (stop) p.monitor.deadline = 1;  // long past: the loop ends early
+    p.run(&p.monitor);
+    EXPECT_EQ(approximation_cache_blobs(), 0u) << stop;
+  }
 }
 
 TEST(PageLoop, RowChainsLeaveRowsApart) {

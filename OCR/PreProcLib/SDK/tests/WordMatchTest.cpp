@@ -191,6 +191,14 @@ TEST(WordMatch, PickBlobToChop) {
   }
 }
 
+// The word's one blob classified into v, and its seams.
+void StartChopping(Word* w, BLOB_CHOICE_LIST_VECTOR* v, SEAM_ARRAY** seams) {
+  BLOB_CHOICE_LIST* first = nullptr;
+  ASSERT_EQ(classify_segment_blob(&w->reader, &w->e.instance, nullptr, w->word.first_blob, nullptr, &first), 1);
+  v->push_back(first);
+  ASSERT_EQ(make_word_seams(&w->e.instance, w->word.first_blob, seams), 1);
+}
+
 TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   REQUIRE_DATA();
   // One blob of two tall bars 50 wide side by side, read as a doubtful 'x';
@@ -202,11 +210,9 @@ TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   w.Read(10, 60, "o", 1.0f, -1.0f);
   w.Read(70, 120, "n", 1.0f, -1.0f);
   BLOB_CHOICE_LIST_VECTOR v;
-  BLOB_CHOICE_LIST* first = nullptr;
-  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, w.word.first_blob, nullptr, &first), 1);
-  v.push_back(first);
   SEAM_ARRAY* seams = nullptr;
-  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  StartChopping(&w, &v, &seams);
+  if (HasFatalFailure()) return;
   int32_t index = -1;
   bool found = false;
   ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
@@ -225,6 +231,39 @@ TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found), 1);
   EXPECT_FALSE(found);
   EXPECT_EQ(index, -1);
+  for (int i = 0; i < v.size(); ++i) delete_blob_choice_list(v[i]);
+  release_seam_array(seams);
+}
+
+TEST(WordMatch, ABlobWithoutACutIsPassedOverWhileUnchanged) {
+  REQUIRE_DATA();
+  // One solid bar, read as a doubtful 'o': no cut is found for it.
+  Word w({});
+  w.word.first_blob = MakeBlob({Rect(10, 64, 40, 192)});
+  w.word.blob_count = 1;
+  w.Read(10, 40, "o", 9.0f, -9.0f);
+  BLOB_CHOICE_LIST_VECTOR v;
+  SEAM_ARRAY* seams = nullptr;
+  StartChopping(&w, &v, &seams);
+  if (HasFatalFailure()) return;
+  CHOP_MISSES misses;
+  int32_t index = -1;
+  bool found = true;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(misses.count, 1);
+  EXPECT_EQ(misses.misses[0].blob, w.word.first_blob);
+  EXPECT_EQ(misses.misses[0].list, v[0]);
+  // Unchanged: passed over, not searched and noted again.
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(misses.count, 1);
+  // Its best choice rated anew: searched again, with the same answer.
+  first_choice(v[0])->rating = 8.0f;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(misses.count, 2);
+  EXPECT_EQ(v.size(), 1);
   for (int i = 0; i < v.size(); ++i) delete_blob_choice_list(v[i]);
   release_seam_array(seams);
 }

@@ -48,6 +48,23 @@ void set_generations(BLOB_CHOICE_LIST* list, int32_t g, bool frozen) {
     set_choice_chop_generation(c, frozen ? ~g : g + 1);
 }
 
+bool missed_before(const CHOP_MISSES& misses, const CHOP_MISSES::MISS& now) {
+  for (int32_t k = 0; k < misses.count; ++k) {
+    const CHOP_MISSES::MISS& m = misses.misses[k];
+    if (m.blob == now.blob && m.previous == now.previous && m.next == now.next && m.list == now.list &&
+        m.char_id == now.char_id && m.generation == now.generation && m.rating == now.rating &&
+        m.certainty == now.certainty)
+      return true;
+  }
+  return false;
+}
+
+// A list about to be freed: its address may come back for another blob's.
+void forget_list(CHOP_MISSES* misses, const BLOB_CHOICE_LIST* list) {
+  for (int32_t k = 0; k < misses->count; ++k)
+    if (misses->misses[k].list == list) misses->misses[k--] = misses->misses[--misses->count];
+}
+
 }  // namespace
 
 int pick_blob_to_chop(const WORD_MATCH_DEPS& deps, sdk_instance* instance, const BLOB_CHOICE_LIST_VECTOR& choices,
@@ -86,7 +103,8 @@ int pick_blob_to_chop(const WORD_MATCH_DEPS& deps, sdk_instance* instance, const
 }
 
 int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WORD* word,
-                    BLOB_CHOICE_LIST_VECTOR* choices, int32_t* index, SEAM_ARRAY** seams, bool* found) {
+                    BLOB_CHOICE_LIST_VECTOR* choices, int32_t* index, SEAM_ARRAY** seams, bool* found,
+                    CHOP_MISSES* misses) {
   *found = false;
   *index = -1;
   if (!instance || !word || !choices || !seams) return VK_ERR_INVALID_PARAMETER;
@@ -105,11 +123,25 @@ int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WO
     in.cw = certainty;
     in.rw = rating;
     in.generation = generation;
+    CHOP_MISSES::MISS now{};
+    if (misses) {
+      now.blob = blob_at(word->first_blob, i);
+      now.previous = i > 0 ? blob_at(word->first_blob, i - 1) : nullptr;
+      now.next = now.blob ? now.blob->next_blob : nullptr;
+      now.list = (*choices)[i];
+      now.char_id = id;
+      now.generation = generation;
+      now.rating = rating;
+      now.certainty = certainty;
+    }
     CHOP_SEAM* seam = nullptr;
     uint8_t left_frozen = 0, right_frozen = 0;
-    int status = improve_chop_of_blob(instance, word, i, *seams, in, deps.recognizer, deps.charset, &seam,
-                                      &left_frozen, &right_frozen);
-    if (status != ENGINE_OK) return status;
+    if (!misses || !missed_before(*misses, now)) {
+      int status = improve_chop_of_blob(instance, word, i, *seams, in, deps.recognizer, deps.charset, &seam,
+                                        &left_frozen, &right_frozen);
+      if (status != ENGINE_OK) return status;
+      if (!seam && misses && now.list && misses->count < CHOP_MISSES::kKept) misses->misses[misses->count++] = now;
+    }
     if (!seam) {
       const BLOB_CHOICE* first = first_choice((*choices)[i]);
       if (!(*choices)[i] || !first) return ENGINE_OK;
@@ -121,13 +153,14 @@ int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WO
     CHOP_BLOB* piece = blob->next_blob;
     CHOP_BLOB* previous = i > 0 ? blob_at(word->first_blob, i - 1) : nullptr;
     SEAM_ARRAY* grown = *seams;
-    status = insert_seam_at(instance, *seams, i, seam, piece, word->first_blob, &grown);
+    int status = insert_seam_at(instance, *seams, i, seam, piece, word->first_blob, &grown);
     *seams = grown;
     if (status != ENGINE_OK) {
       release_seam(seam);
       return status;
     }
     BLOB_CHOICE_LIST* old = (*choices)[i];
+    if (misses) forget_list(misses, old);
     const BLOB_CHOICE* old_first = first_choice(old);
     const int32_t g = old_first ? choice_chop_generation(old_first) : 0;
     BLOB_CHOICE_LIST* left = nullptr;
@@ -160,11 +193,12 @@ int chop_until_acceptable(const WORD_MATCH_DEPS& deps, sdk_instance* instance, C
   if (!deps.dict || !instance || !word || !choices || !state || !best || !raw || !seams)
     return VK_ERR_INVALID_PARAMETER;
   bool changed = false, improved = true;
+  CHOP_MISSES misses;
   for (;;) {
     const float before = best->rating;
     int32_t index = -1;
     bool found = false;
-    int status = chop_worst_blob(deps, instance, word, choices, &index, seams, &found);
+    int status = chop_worst_blob(deps, instance, word, choices, &index, seams, &found, &misses);
     if (status != ENGINE_OK) return status;
     if (!found) break;
     deps.dict->note_chunk_split(index);

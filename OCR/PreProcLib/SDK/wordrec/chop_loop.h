@@ -30,10 +30,27 @@ struct WORD_MATCH_DEPS {
 int pick_blob_to_chop(const WORD_MATCH_DEPS& deps, sdk_instance* instance, const BLOB_CHOICE_LIST_VECTOR& choices,
                       const char** text, int32_t* char_id, float ceiling, float* certainty, float* rating,
                       int32_t* generation, int32_t* index);
+// The blobs a chop loop found no cut for. A blob whose neighbours and best
+// choice are as they were then gives no cut again, so it is passed over.
+struct CHOP_MISSES {
+  struct MISS {
+    const CHOP_BLOB* blob;
+    const CHOP_BLOB* previous;
+    const CHOP_BLOB* next;
+    const BLOB_CHOICE_LIST* list;
+    int32_t char_id, generation;
+    float rating, certainty;
+  };
+  static constexpr int32_t kKept = 64;
+  MISS misses[kKept];
+  int32_t count = 0;
+};
 // One improvement step: cuts the worst blob that can be cut and classifies
-// its pieces into the vector. 1, 2, or a failure.
+// its pieces into the vector. 1, 2, or a failure. With `misses`, the blobs
+// it finds no cut for are noted there and passed over while unchanged.
 int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WORD* word,
-                    BLOB_CHOICE_LIST_VECTOR* choices, int32_t* index, SEAM_ARRAY** seams, bool* found);
+                    BLOB_CHOICE_LIST_VECTOR* choices, int32_t* index, SEAM_ARRAY** seams, bool* found,
+                    CHOP_MISSES* misses = nullptr);
 // Chops until the best choice is acceptable, nothing can be cut or the
 // vector holds 64 lists.
 int chop_until_acceptable(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WORD* word,

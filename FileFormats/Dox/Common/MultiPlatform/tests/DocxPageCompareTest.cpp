@@ -596,10 +596,12 @@ std::vector<int32_t> InkBandBottoms(const DocxTestRgbPage& page) {
 }  // namespace docx_page_compare_test
 
 // The default template's 1.15 lines in Carlito, Caladea and Liberation
-// Serif: LibreOffice's page count, and every line on every page within a
-// pixel of LibreOffice's, at 96 and 150 dpi.
+// Serif, and single 12 pt lines under defaults that name a size alone (no
+// face: Times New Roman, drawn in Liberation Serif; no paragraph defaults:
+// single lines, no spacing after): LibreOffice's page count, and every line
+// on every page within a pixel of LibreOffice's, at 96 and 150 dpi.
 TEST(DocxPageCompare, LinePitchIsLibreOfficesInEachFace) {
-  for (const char* name : {"pitch_carlito", "pitch_caladea", "pitch_serif"}) {
+  for (const char* name : {"pitch_carlito", "pitch_caladea", "pitch_serif", "pitch_sized"}) {
     const std::string stem = CompareDir() + "/" + name;
     const int32_t pages = DocxTest_LibreOfficePageCount(stem);
     ASSERT_GE(pages, 2) << name;
@@ -617,6 +619,29 @@ TEST(DocxPageCompare, LinePitchIsLibreOfficesInEachFace) {
         ASSERT_EQ(a.size(), b.size());
         for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1) << "line " << k + 1;
       }
+    }
+  }
+}
+
+// A style part without w:docDefaults stands for Times New Roman at 10 pt,
+// single lines and no spacing after: its pages are line for line those of
+// the package that spells these out. (LibreOffice takes Carlito at 11 pt
+// there instead.)
+TEST(DocxPageCompare, MissingDocDefaultsAreTimesTenPointSingleLines) {
+  const std::string bare = CompareDir() + "/pitch_bare.docx", spelt = CompareDir() + "/pitch_tnr10.docx";
+  for (const int32_t dpi : {96, 150}) {
+    const DocxTestRgbRender first = DocxTest_RenderRgbPage(bare, 1, dpi);
+    ASSERT_EQ(first.renderStatus, VK_SUCCESS);
+    ASSERT_EQ(first.pageCount, 2);
+    for (int32_t page = 1; page <= first.pageCount; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page) + " at " + std::to_string(dpi) + " dpi");
+      const DocxTestRgbRender ours = DocxTest_RenderRgbPage(bare, page, dpi);
+      const DocxTestRgbRender theirs = DocxTest_RenderRgbPage(spelt, page, dpi);
+      ASSERT_EQ(theirs.renderStatus, VK_SUCCESS);
+      EXPECT_EQ(theirs.pageCount, first.pageCount);
+      const std::vector<int32_t> a = InkBandBottoms(ours.page), b = InkBandBottoms(theirs.page);
+      ASSERT_GE(b.size(), 10u);
+      EXPECT_EQ(a, b);
     }
   }
 }

@@ -1,6 +1,6 @@
-// Data labels of pie slices: the texts the labels ask for (series name,
-// category, value, percentage) in their number format, set about the slice
-// at the label position.
+// Data labels of pie slices, bars and line points: the texts the labels ask
+// for (series name, category, value, percentage) in their number format, set
+// about the slice, bar or point at the label position.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -38,6 +38,9 @@ const char* PercentCode(const ChartDataLabels& labels) {
   }
   return "0%";
 }
+
+// The room between a label and what it labels: 3 pt.
+double Gap(const ChartDrawContext* context) { return (context && context->dpi ? context->dpi : 96) * 3.0 / 72; }
 
 }  // namespace chart_label_detail
 
@@ -77,7 +80,7 @@ int Chart_DrawPieLabel(vkdrw::Engine* engine, const ChartDrawContext* context, c
   // How far the text reaches along the slice's middle and across it.
   const double along = std::fabs(size.width / 2 * c) + std::fabs(size.height / 2 * s);
   const double across = std::fabs(size.width * s) + std::fabs(size.height * c);
-  const double gap = (context && context->dpi ? context->dpi : 96) * 3.0 / 72;
+  const double gap = d::Gap(context);
   double distance;
   switch (labels.position) {
     case kChartLabelCentre:
@@ -102,4 +105,64 @@ int Chart_DrawPieLabel(vkdrw::Engine* engine, const ChartDrawContext* context, c
   const double x = cx + distance * c - size.width / 2, y = cy + distance * s - size.height / 2;
   return Chart_DrawTextAt(engine, text.c_str(), int(text.size()), &font, labels.textProps.runProps.fill.colour, x, y, 0,
                           0);
+}
+
+int Chart_DrawLabelBeside(vkdrw::Engine* engine, const ChartDrawContext* context, const ChartPlacedLabel& label) {
+  if (!label.labels || label.text.empty()) return 1;
+  const DrawFontDesc& font = label.labels->textProps.runProps.font;
+  const char* text = label.text.c_str();
+  const int length = int(label.text.size());
+  const DrawTextSize size = Chart_MeasureText(context, engine, text, length, &font);
+  const double x = label.x + label.sideX * (size.width / 2 + label.clearance) - size.width / 2;
+  const double y = label.y + label.sideY * (size.height / 2 + label.clearance) - size.height / 2;
+  return Chart_DrawTextAt(engine, text, length, &font, label.labels->textProps.runProps.fill.colour, x, y, 0, 0);
+}
+
+ChartPlacedLabel Chart_BarLabel(const ChartDrawContext* context, const ChartDataLabels& labels, std::string text,
+                                const ChartRect& bar, int growX, int growY, bool stacked) {
+  namespace d = chart_label_detail;
+  ChartPlacedLabel label{&labels, std::move(text), bar.x + bar.width / 2, bar.y + bar.height / 2, 0, 0, 0};
+  // The bar's far end and its base, on the side it grows towards.
+  const double endX = label.x + growX * bar.width / 2, endY = label.y + growY * bar.height / 2;
+  const double baseX = label.x - growX * bar.width / 2, baseY = label.y - growY * bar.height / 2;
+  int position = labels.position;
+  // Stacked bars leave no room beyond their ends.
+  if (position == kChartLabelAuto || position == kChartLabelBestFit)
+    position = stacked ? kChartLabelCentre : kChartLabelOutsideEnd;
+  switch (position) {
+    case kChartLabelCentre:
+      break;
+    case kChartLabelInsideEnd:
+      label = {&labels, std::move(label.text), endX, endY, -growX, -growY, d::Gap(context)};
+      break;
+    case kChartLabelInsideBase:
+      label = {&labels, std::move(label.text), baseX, baseY, growX, growY, d::Gap(context)};
+      break;
+    default:
+      label = {&labels, std::move(label.text), endX, endY, growX, growY, d::Gap(context)};
+  }
+  return label;
+}
+
+ChartPlacedLabel Chart_PointLabel(const ChartDrawContext* context, const ChartDataLabels& labels, std::string text,
+                                  double x, double y, double markerSize) {
+  namespace d = chart_label_detail;
+  ChartPlacedLabel label{&labels, std::move(text), x, y, 0, 0, d::Gap(context) + markerSize / 2};
+  switch (labels.position) {
+    case kChartLabelCentre:
+      label.clearance = 0;
+      break;
+    case kChartLabelAbove:
+      label.sideY = -1;
+      break;
+    case kChartLabelBelow:
+      label.sideY = 1;
+      break;
+    case kChartLabelLeft:
+      label.sideX = -1;
+      break;
+    default:  // right, the default beside a point
+      label.sideX = 1;
+  }
+  return label;
 }

@@ -142,6 +142,24 @@ std::string Chart_DataLabelText(const ChartDataLabels& labels, const ChartSeries
 // the right) at the labels' position.
 int Chart_DrawPieLabel(vkdrw::Engine* engine, const ChartDrawContext* context, const ChartDataLabels& labels,
                        const std::string& text, const ChartRect& box, double start, double sweep);
+// A label set beside a point: its text's centre at (x, y), moved by its
+// half extent and the clearance on the sides given (-1, 0, 1 across and
+// down).
+struct ChartPlacedLabel {
+  const ChartDataLabels* labels;
+  std::string text;
+  double x, y;
+  int sideX, sideY;
+  double clearance;
+};
+int Chart_DrawLabelBeside(vkdrw::Engine* engine, const ChartDrawContext* context, const ChartPlacedLabel& label);
+// A bar's label at the labels' position; the bar grows from its base
+// towards (growX, growY).
+ChartPlacedLabel Chart_BarLabel(const ChartDrawContext* context, const ChartDataLabels& labels, std::string text,
+                                const ChartRect& bar, int growX, int growY, bool stacked);
+// A line point's label at the labels' position, clear of its marker.
+ChartPlacedLabel Chart_PointLabel(const ChartDrawContext* context, const ChartDataLabels& labels, std::string text,
+                                  double x, double y, double markerSize);
 // Restores the plot clip's absence: reset, then the caller's clip when set.
 void Chart_RestoreContextClip(vkdrw::Engine* engine, const ChartDrawContext* context);
 

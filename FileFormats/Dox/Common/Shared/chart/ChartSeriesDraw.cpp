@@ -147,6 +147,18 @@ void SetPlotClip(vkdrw::Engine* engine, const ChartRect& plot) {
   engine->SetClipRect(&clip, 0);
 }
 
+// Labels go over every series and may stand beyond the plot.
+int DrawPlacedLabels(vkdrw::Engine* engine, const ChartDrawContext* context,
+                     const std::vector<ChartPlacedLabel>& placed) {
+  if (placed.empty()) return 1;
+  Chart_RestoreContextClip(engine, context);
+  for (const ChartPlacedLabel& label : placed) {
+    const int status = Chart_DrawLabelBeside(engine, context, label);
+    if (status != 1 && status != -1500) return status;
+  }
+  return 1;
+}
+
 // A slice drawn, for its label.
 struct LabelledSlice {
   int point;
@@ -259,6 +271,7 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
     }
   }
   const d::SeriesColours colours(context, n);
+  std::vector<ChartPlacedLabel> placed;
   double e = 0;
   for (int si = 0; si < n; ++si) {
     ChartSeries& s = space->series[si];
@@ -266,6 +279,7 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
     const double offset = si == 0 ? gap * b / 2 + e : v * b + e;
     e = offset + b;
     const uint32_t colour = colours.Of(s.idx);
+    const ChartDataLabels* labels = Chart_DrawnLabels(space, &s);
     for (size_t p = 0; p < s.data.points.size(); ++p) {
       const ChartPoint& point = s.data.points[p];
       if (point.missing && std::isnan(point.x)) continue;
@@ -293,6 +307,16 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
         bar.height = b;
       }
       if (!acc.empty()) acc[p] += L;
+      if (labels && !point.missing) {
+        const bool forward = val.reversed ? y < 0 : y >= 0;
+        const int growX = bars ? (forward ? 1 : -1) : 0, growY = bars ? 0 : (forward ? -1 : 1);
+        try {
+          placed.push_back(Chart_BarLabel(context, *labels, Chart_DataLabelText(*labels, s, p, point.y, totals.empty() ? 0 : y), bar,
+                                          growX, growY, !acc.empty()));
+        } catch (...) {
+          return -1;
+        }
+      }
       const ChartLineFill* lineFill = &s.lineFill;
       const ChartLineFill* override = point.dataPoint && point.dataPoint->hasLineFill ? &point.dataPoint->lineFill : nullptr;
       ChartPenBrush objects(engine);
@@ -307,7 +331,7 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
       if (status != 1 && status != -1500) return status;
     }
   }
-  return 1;
+  return d::DrawPlacedLabels(engine, context, placed);
 }
 
 int Chart_DrawLineSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRect* plot, ChartDrawContext* context) {
@@ -320,12 +344,14 @@ int Chart_DrawLineSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRe
   if (values.Prepare(space) != 1) return -1;
   const d::SeriesColours colours(context, space->seriesCount);
   std::vector<vkdrw::PointD> buffer;
+  std::vector<ChartPlacedLabel> placed;
   for (int k = 0; k < space->seriesCount; ++k) {
     const int index = d::OrderedSeries(space, k);
     ChartSeries& s = space->series[index];
     const auto& points = s.data.points;
     const uint32_t colour = colours.Of(s.idx);
     const bool markers = space->groupOptions->marker && s.marker.symbol != 0;
+    const ChartDataLabels* labels = Chart_DrawnLabels(space, &s);
     ChartPenBrush line(engine), marker(engine);
     d::SeriesPen(&line, s.lineFill, colour);
     if (markers) d::MarkerObjects(&marker, s.marker, colour);
@@ -361,6 +387,14 @@ int Chart_DrawLineSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRe
     for (size_t p = 0; p <= points.size(); ++p) {
       if (p < points.size() && !points[p].missing) {
         buffer.push_back({d::MapX(xs, *plot, points[p].x), d::MapY(ys, *plot, values.Value(index, p))});
+        if (labels) {
+          try {
+            placed.push_back(Chart_PointLabel(context, *labels, Chart_DataLabelText(*labels, s, p, points[p].y, 0),
+                                              buffer.back().x, buffer.back().y, markers ? s.marker.size : 0));
+          } catch (...) {
+            return -1;
+          }
+        }
         continue;
       }
       if (p < points.size() && std::isnan(points[p].x)) continue;
@@ -368,7 +402,7 @@ int Chart_DrawLineSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRe
       if (status != 1) return status;
     }
   }
-  return 1;
+  return d::DrawPlacedLabels(engine, context, placed);
 }
 
 int Chart_DrawRadarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRect* plot, ChartDrawContext* context) {

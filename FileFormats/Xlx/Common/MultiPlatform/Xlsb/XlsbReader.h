@@ -261,8 +261,9 @@ int XlsbSheet_ReadTablesInto(const XlsxSheet* sheet, XlsxWorkbook* workbook, int
                              VuviVodurezeduzov::TableBase** slots, int32_t room, int32_t* filled);
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
 // The page scale of BrtPageSetup (its second field, percent) and the
-// fit-to-page flag of BrtWsProp; the paper (code and orientation) of
-// BrtPageSetup and the margins of BrtMargins, in inches.
+// fit-to-page flag of BrtWsProp; the paper (code and orientation), page
+// order and first page number of BrtPageSetup and the margins of
+// BrtMargins, in inches.
 struct XlsbPageSetup {
   int32_t hasScale = 0;
   uint32_t scalePercent = 0;
@@ -272,6 +273,8 @@ struct XlsbPageSetup {
   int32_t overThenDown = 0;  // page order: across first
   double margins[4] = {0.7, 0.7, 0.75, 0.75};  // left, right, top, bottom
   double headerMargin = 0.3, footerMargin = 0.3;
+  int32_t usePageStart = 0;  // fUsePage: pages are numbered from pageStart
+  int32_t pageStart = 1;
 };
 void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup);
 // The sheet's header and footer record: its six codes (odd, even and first

@@ -77,7 +77,7 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, int32_t key, const
       const char* text = isBool ? (value ? "TRUE" : "FALSE") : XlsbErrorText(value);
       cell->kind = isBool ? kXlsxCellBoolean : kXlsxCellError;
       if (isBool) cell->number = value ? 1 : 0;
-      XlsxStrFree(&cell->text);
+      XlsxCell_FreeText(cell);
       if (text && !(cell->text = XlsxStrDup(text))) return VK_ERR_NO_MEMORY;
       formula = key == kXlsbFmlaBool || key == kXlsbFmlaError;
       break;
@@ -93,7 +93,7 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, int32_t key, const
       if (status != VK_SUCCESS) return status;
       if (key == kXlsbFmlaString) {
         cell->kind = kXlsxCellFormulaString;
-        XlsxStrFree(&cell->text);
+        XlsxCell_FreeText(cell);
         cell->text = text ? text : XlsxStrDup("");
         if (!cell->text) return VK_ERR_NO_MEMORY;
         formula = true;
@@ -441,6 +441,9 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     if (record.data && record.stored >= 34) {
       setup->overThenDown = (record.data[32] & 0x1) ? 1 : 0;
       setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+      // iPageStart, the sixth field, counts when fUsePage (bit 7) is set.
+      setup->usePageStart = (record.data[32] & 0x80) ? 1 : 0;
+      setup->pageStart = static_cast<int32_t>(Le32(record.data + 20));
     }
   }
   const int margins = XlsxMapLookupLocked(table, workbook, kKeyMargins);

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <future>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -295,11 +297,12 @@ TEST_F(XlsxFilter, NumberTextsWaitForTheFirstPageLoad) {
     ASSERT_EQ(info.Run(), VK_SUCCESS) << name;
     auto* context = static_cast<XlsxLoadContext*>(FilterData_FindBlock(&slot_, kXlsxContextTag));
     ASSERT_NE(context, nullptr) << name;
-    EXPECT_EQ(XlsxLoadContext_TextsPending(context), 1) << name;
+    EXPECT_EQ(XlsxLoadContext_TextsPending(context, 1), 1) << name;
     for (int32_t page = 1; page <= info.info.TotalPages; ++page) {
       LoadCall cached(path, &slot_, page, 400, 300);
       ASSERT_EQ(cached.Run(), VK_SUCCESS) << name << " page " << page;
-      EXPECT_EQ(XlsxLoadContext_TextsPending(context), 0) << name;
+      // A page of the whole sheet makes every text.
+      EXPECT_EQ(XlsxLoadContext_TextsPending(context, info.info.TotalPages), 0) << name;
       LoadCall own(path, nullptr, page, 400, 300);
       ASSERT_EQ(own.Run(), VK_SUCCESS) << name << " page " << page;
       EXPECT_GT(cached.rows.nonWhite, 0) << name << " page " << page;
@@ -653,6 +656,70 @@ void XlsxFilterLoadPagesConcurrently(const std::string& path, FilterDataSlot* sl
 TEST_F(XlsxFilter, ConcurrentLoadsOfPrintedPagesWithHeaders) {
   const std::string path = xlsx_test::FixturePath("header_footer_sections.xlsx");
   XlsxFilterLoadPagesConcurrently(path, &slot_, kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper);
+}
+
+// Printed pages whose number texts the info call left, loaded by 8 threads
+// at once through one cached parse: each page makes its own cells' texts
+// (or finds them made by another page) and equals the page of a load that
+// made every text at once.
+TEST_F(XlsxFilter, ConcurrentPrintedPagesMakeTheirOwnTexts) {
+  std::string rows;
+  for (int32_t r = 1; r <= 6000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + ".25</v></c><c r=\"B" + n + "\"><v>" +
+            std::to_string(r * 7) + "</v></c><c r=\"C" + n + "\"><f>A" + n + "*2</f></c></row>";
+  }
+  auto parts = xlsx_test::OneSheetParts();
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                         rows + "</sheetData></worksheet>");
+  const std::string path = testing::TempDir() + "/printed_texts.xlsx";
+  ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+  const uint32_t flags = kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper;
+  InfoCall info(path, &slot_, flags);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  const int32_t pages = info.info.TotalPages;
+  ASSERT_GT(pages, 20);
+  const int32_t chosen[] = {1, 2, pages / 2, pages / 2 + 1, pages - 1, pages};
+  {
+    // Page 1 makes the texts of its own rows, not those of the last page.
+    FilterDataSlot first{};
+    InfoCall describe(path, &first, flags);
+    ASSERT_EQ(describe.Run(), VK_SUCCESS);
+    auto* context = static_cast<XlsxLoadContext*>(FilterData_FindBlock(&first, kXlsxContextTag));
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(XlsxLoadContext_TextsPending(context, 1), 1);
+    LoadCall load(path, &first, 1, 400, 500);
+    ASSERT_EQ(load.Run(), VK_SUCCESS);
+    EXPECT_EQ(XlsxLoadContext_TextsPending(context, 1), 0);
+    EXPECT_EQ(XlsxLoadContext_TextsPending(context, pages), 1);
+    if (first.Block) fltFreeData(first.Block, 0);
+  }
+  // Each page from a parse of its own with no info call before it, which
+  // makes every text in the load.
+  std::map<int32_t, uint64_t> reference;
+  for (int32_t page : chosen) {
+    FilterDataSlot none{};
+    LoadCall load(path, &none, page, 400, 500);
+    load.record.RenderFlags = flags;
+    ASSERT_EQ(load.Run(), VK_SUCCESS) << page;
+    reference[page] = load.rows.hash;
+    if (none.Block) fltFreeData(none.Block, 0);
+  }
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        const int32_t page = chosen[(t + round) % 6];
+        LoadCall shared(path, &slot_, page, 400, 500);
+        if (shared.Run() != VK_SUCCESS || shared.rows.hash != reference[page]) ++failures;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  std::remove(path.c_str());
 }
 
 // Concurrent loads of a binary workbook: its record tables and lazily read

@@ -102,4 +102,18 @@ TEST(XlsxHeaderFooter, BadCodesAreBounded) {
   EXPECT_FALSE(SheetHeader_Parse(page.c_str(), page.size(), Fields()).Empty());
 }
 
+// The quick answer for codes without text is the parse's answer for every code.
+TEST(XlsxHeaderFooter, HasTextAgreesWithTheParse) {
+  const std::string codes[] = {"", "&L&C&R", "&L", "&", "&C&", " ", "&L ", "&Cx", "&P", "&L&\"Arial\"&12",
+                               "&B", "&&", "&l", std::string("&C\0tail", 7), "text"};
+  for (const std::string& code : codes) {
+    const bool parsed = !SheetHeader_Parse(code.c_str(), code.size(), SheetHeaderFields()).Empty();
+    EXPECT_EQ(SheetHeader_HasText(&code, 1), parsed) << code;
+  }
+  const std::string six[6] = {"", "&L&R", "", "", "", "&RPage &P"};
+  EXPECT_TRUE(SheetHeader_HasText(six, 6));
+  EXPECT_FALSE(SheetHeader_HasText(six, 5));
+  EXPECT_FALSE(SheetHeader_HasText(nullptr, 6));
+}
+
 }  // namespace

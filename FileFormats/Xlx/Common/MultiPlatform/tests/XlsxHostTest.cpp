@@ -595,6 +595,23 @@ TEST(XlsxDocumentCoreRoad, HeadersAndFootersStandWhereLibreOfficePrintsThem) {
   EXPECT_GT(marginWords, 40u);
 }
 
+// An XLSB sheet whose page set-up numbers its pages from 7 prints 7, 8, ...
+// on its pages, in the header and the footer.
+TEST(XlsxDocumentCoreRoad, BinarySheetsNumberTheirPagesFromTheSetUpsFirstPage) {
+  sheet_page_modes::SheetPageMode printed(VK_SHEET_PAGES_PRINTED);
+  const std::string path = HostFixture("header_footer_page_start.xlsb");
+  const int32_t count = static_cast<int32_t>(sheet_page_modes::PageShots(path).size());
+  ASSERT_GE(count, 2);
+  for (int32_t page = 1; page <= count; ++page) {
+    std::string joined;
+    for (const PlacedWord& word : DocumentCoreWords(path, page, path)) joined += word.text + " ";
+    const std::string number = std::to_string(6 + page);
+    EXPECT_NE(joined.find("Sheet page " + number + " of " + std::to_string(count) + " "), std::string::npos)
+        << page << ": " << joined;
+    EXPECT_NE(joined.find("Footer " + number + " "), std::string::npos) << page << ": " << joined;
+  }
+}
+
 TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {
   const std::vector<PlacedWord> ours = DocumentCoreWords("draw_text"), theirs = LibreOfficeWords("draw_text");
   ASSERT_FALSE(theirs.empty());

@@ -174,7 +174,8 @@ TEST(XlsxPaint, FillColoursAtCellCentresMatchLibreOffice) {
   for (const char* ref : {"A1", "B1", "C1", "D1", "E1", "F1", "B15"}) {
     const XlsxCell* cell = f.Cell("Fills", ref);
     ASSERT_NE(cell, nullptr) << ref;
-    const int32_t x = static_cast<int32_t>(cell->x + cell->width * 0.75), y = static_cast<int32_t>(cell->y + 3);
+    const int32_t x = static_cast<int32_t>(XlsxCell_X(f.Sheet("Fills")->cells, cell) + cell->width * 0.75);
+    const int32_t y = static_cast<int32_t>(cell->y + 3);
     ASSERT_LT(x, std::min(ours.width, theirs.width));
     EXPECT_LE(DeltaE(ours.At(x, y), theirs.At(x, y)), 3.0) << ref;
     ++checked;
@@ -612,7 +613,7 @@ std::vector<PlacedWord> OurWords(xlsx_test::LoadedFixture& f, XlsxSheet* sheet) 
     for (int32_t l = 0; l < (wrap ? XlsxTextLines_Count(lines) : std::min(1, XlsxTextLines_Count(lines))); ++l) {
       const XlsxTextLine* line = XlsxTextLines_Line(lines, l);
       double x = 0, y = 0;
-      if (XlsxView_TextLineOrigin(&wb, engine, cell, lines, l, font, &x, &y) != VK_SUCCESS) continue;
+      if (XlsxView_TextLineOrigin(&wb, sheet, engine, cell, lines, l, font, &x, &y) != VK_SUCCESS) continue;
       for (int32_t k = 0; k < line->runCount; ++k) {
         const XlsxTextRunOut* run = XlsxTextLines_Run(lines, line->firstRun + k);
         const std::string text(run->text, static_cast<size_t>(run->length));

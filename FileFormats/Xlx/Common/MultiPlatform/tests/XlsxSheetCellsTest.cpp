@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,7 +17,6 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
-#include "ZipFiles.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -107,9 +107,11 @@ TEST(XlsxSheetCells, RawSheetShapes) {
   EXPECT_EQ(item.runs[1].text, nullptr);
   ASSERT_NE(item.runs[2].font, nullptr);
   EXPECT_EQ(item.runs[2].font->italic, 1);
-  // One shared formula, from C5:C7.
-  ASSERT_EQ(raw->cells->sharedFormulas.size(), 1u);
-  EXPECT_STREQ(raw->cells->sharedFormulas.begin()->second.text, "A5+B5");
+  // One shared formula of the file's, from C5:C7 (the reader's own formula
+  // groups take indices below -1).
+  const auto own = raw->cells->sharedFormulas.lower_bound(0);
+  ASSERT_EQ(std::distance(own, raw->cells->sharedFormulas.end()), 1);
+  EXPECT_STREQ(own->second.text, "A5+B5");
   // Rows and cells without references follow their neighbours.
   EXPECT_NE(XlsxSheet_FindCell(raw, &w, 3, 2), nullptr);
   // OLE object and control widen the content extent (0-based 9/14 and 19/24).
@@ -354,74 +356,8 @@ TEST(XlsxSheetPages, PageDivisionEqualsLibreOfficePdf) {
 
 namespace xlsx_sheet_cells_test {
 
-// A workbook of one sheet written here: its parts by name.
-std::string WriteWorkbook(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
-  ZipFileFuncs* table = nullptr;
-  zipFile writer = Zip_CreateInMemory(&table);
-  if (!writer) return "no zip writer";
-  for (const auto& part : parts) {
-    if (zipOpenNewFileInZip(writer, part.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) !=
-        ZIP_OK)
-      return "cannot add " + part.first;
-    zipWriteInFileInZip(writer, part.second.data(), static_cast<unsigned>(part.second.size()));
-    zipCloseFileInZip(writer);
-  }
-  zipClose(writer, nullptr);
-  uint8_t* zip = nullptr;
-  uint64_t size = 0;
-  Zip_TakeMemoryResult(table, &zip, &size);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(zip), static_cast<std::streamsize>(size));
-  free(zip);
-  return "";
-}
-
-// The parts of a workbook of one sheet, "Rows", but the sheet's own part;
-// shared strings "zero", "one", "two"; style 1 bordered, 2 centred across.
-std::vector<std::pair<std::string, std::string>> OneSheetParts() {
-  return {
-      {"[Content_Types].xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-       "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
-      {"_rels/.rels",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-       "Target=\"xl/workbook.xml\"/></Relationships>"},
-      {"xl/workbook.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
-       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
-       "name=\"Rows\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-      {"xl/_rels/workbook.xml.rels",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-       "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
-       "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-       "Target=\"styles.xml\"/></Relationships>"},
-      {"xl/sharedStrings.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
-       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
-       "uniqueCount=\"3\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si></sst>"},
-      {"xl/styles.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
-       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\"><font><sz "
-       "val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill><patternFill "
-       "patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills><borders "
-       "count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border><border><left "
-       "style=\"thin\"><color rgb=\"FF000000\"/></left><right/><top/><bottom/><diagonal/></border></borders>"
-       "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-       "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf "
-       "numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyBorder=\"1\"/><xf numFmtId=\"0\" "
-       "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment "
-       "horizontal=\"centerContinuous\"/></xf></cellXfs></styleSheet>"},
-  };
-}
+using xlsx_test::OneSheetParts;
+using xlsx_test::WriteWorkbook;
 
 // A sheet of several megabytes of rows is read a batch at a time: every cell,
 // formula, styled empty cell, centred-across span, repeated reference, row
@@ -553,6 +489,118 @@ TEST(XlsxSheetCells, PlainStringRowsShareTheirStylesHeight) {
   EXPECT_DOUBLE_EQ(g.RowHeight(5), g.RowHeight(1));
   EXPECT_GT(g.RowHeight(2), 1.5 * g.RowHeight(1));
   EXPECT_GT(g.RowHeight(4), 1.5 * g.RowHeight(1));
+}
+
+// Texts of one key are one formula moved; what could be a name, a sheet or a
+// whole row or column gets none.
+TEST(XlsxFormulaGroups, RelativeKeysTellMovedFormulasApart) {
+  const struct {
+    const char* a;
+    uint32_t columnA, rowA;
+    const char* b;
+    uint32_t columnB, rowB;
+    bool same;
+  } pairs[] = {
+      {"B5+C5", 4, 5, "B6+C6", 4, 6, true},
+      {"B5+C5", 4, 5, "F9+G9", 8, 9, true},
+      {"B5+C5", 4, 5, "B5+C6", 4, 6, false},
+      {"$A$1*B5", 3, 5, "$A$1*B9", 3, 9, true},
+      {"$A$1*B5", 3, 5, "$A$2*B6", 3, 6, false},
+      {"A$1+$B2", 3, 2, "B$1+$B3", 4, 3, true},
+      {"SUM(A1:A5)", 2, 5, "SUM(A2:A6)", 2, 6, true},
+      {"LOG10(A5)", 2, 5, "LOG10(A6)", 2, 6, true},
+      {"IF(A5>1,\"A5\",\"\"\"\")", 2, 5, "IF(A6>1,\"A5\",\"\"\"\")", 2, 6, true},
+      {"IF(A5>1,\"A5\",1)", 2, 5, "IF(A6>1,\"A6\",1)", 2, 6, false},
+      {"A5*1.5E3", 2, 5, "A6*1.5E3", 2, 6, true},
+      {"A5*1.5E3", 2, 5, "A6*1.5E4", 2, 6, false},
+      {"TRUE+A5", 2, 5, "TRUE+A6", 2, 6, true},
+  };
+  for (const auto& p : pairs) {
+    std::string a, b;
+    ASSERT_TRUE(XlsxFormula_RelativeKey(p.a, p.columnA, p.rowA, &a)) << p.a;
+    ASSERT_TRUE(XlsxFormula_RelativeKey(p.b, p.columnB, p.rowB, &b)) << p.b;
+    EXPECT_EQ(a == b, p.same) << p.a << " / " << p.b;
+  }
+  for (const char* text : {"Sheet2!A1+1", "'My sheet'!A1", "Rate*A1", "SUM(A:A)", "SUM(1:3)", "{1,2}*A1",
+                           "#REF!+1", "Table1[Col]", "A1+\"open", "", "XFE1+1", "A1048577"}) {
+    std::string key;
+    EXPECT_FALSE(XlsxFormula_RelativeKey(text, 2, 2, &key)) << text;
+  }
+}
+
+// Formula columns written without results, read a batch of rows at a time:
+// the cells of each column share one block, and every value equals the one
+// of the part parsed whole, where each cell keeps its own formula; the
+// circles among them (a cell of itself, two cells of each other) stay caught.
+TEST(XlsxSheetCells, FormulaColumnsShareOneBlockAndKeepTheirValues) {
+  std::string rows;
+  for (int32_t r = 1; r <= 20000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><v>" +
+            std::to_string(3 * r) + "</v></c>";
+    rows += "<c r=\"C" + n + "\"><f>A" + n + "+B" + n + "</f></c>";
+    rows += "<c r=\"D" + n + "\"><f>$A$1*B" + n + "-C" + n + "</f></c>";
+    rows += "<c r=\"E" + n + "\" t=\"str\"><f>IF(A" + n + "&gt;9,\"big\",\"small\")</f></c>";
+    rows += "<c r=\"F" + n + "\"><f>F" + n + "+1</f><v>5</v></c>";
+    rows += "<c r=\"G" + n + "\"><f>H" + n + "</f></c><c r=\"H" + n + "\"><f>G" + n + "</f></c>";
+    rows += "</row>";
+  }
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  const std::string dir = testing::TempDir();
+  const std::string batched = dir + "/groups_batched.xlsx", whole = dir + "/groups_whole.xlsx";
+  auto parts = OneSheetParts();
+  parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData></worksheet>");
+  ASSERT_EQ(WriteWorkbook(batched, parts), "");
+  parts.back().second = head + "<!-- parsed whole --><sheetData>" + rows + "</sheetData></worksheet>";
+  ASSERT_EQ(WriteWorkbook(whole, parts), "");
+  xlsx_test::OpenedWorkbook a(batched), b(whole);
+  ASSERT_EQ(a.status(), VK_SUCCESS);
+  ASSERT_EQ(b.status(), VK_SUCCESS);
+  const XlsxSheet* sa = a.Sheet("Rows");
+  const XlsxSheet* sb = b.Sheet("Rows");
+  ASSERT_TRUE(sa && sb && sa->cells && sb->cells);
+  EXPECT_EQ(sa->rowsText, nullptr);
+  ASSERT_EQ(sa->cells->list.size(), sb->cells->list.size());
+  ASSERT_EQ(sa->cells->list.size(), 160000u);
+  for (uint32_t column = 3; column <= 8; ++column) {
+    const auto first = sa->cells->map.find(XlsxCellKey{column, 1});
+    const auto last = sa->cells->map.find(XlsxCellKey{column, 20000});
+    ASSERT_TRUE(first != sa->cells->map.end() && last != sa->cells->map.end()) << column;
+    EXPECT_NE(first->second.rare, nullptr) << column;
+    EXPECT_EQ(first->second.rare, last->second.rare) << column;
+  }
+  EXPECT_LE(sa->cells->sharedFormulas.size(), 6u);
+  const struct {
+    uint32_t column, row;
+    double number;
+    const char* text;
+  } computed[] = {{3, 7, 28, nullptr}, {4, 20000, -20000, nullptr}, {5, 9, 0, "small"}, {5, 10, 0, "big"}};
+  for (const auto& c : computed) {
+    const auto found = sa->cells->map.find(XlsxCellKey{c.column, c.row});
+    ASSERT_NE(found, sa->cells->map.end()) << c.column << "," << c.row;
+    if (c.text) EXPECT_STREQ(found->second.text, c.text) << c.column << "," << c.row;
+    else EXPECT_EQ(found->second.number, c.number) << c.column << "," << c.row;
+  }
+  // The circle keeps its stored value.
+  const auto circle = sa->cells->map.find(XlsxCellKey{6, 300});
+  ASSERT_NE(circle, sa->cells->map.end());
+  EXPECT_EQ(circle->second.number, 5);
+  for (size_t i = 0; i < sa->cells->list.size(); ++i) {
+    const XlsxCell& x = *sa->cells->list[i];
+    const XlsxCell& y = *sb->cells->list[i];
+    const std::string where = "cell " + std::to_string(x.column) + "," + std::to_string(x.row);
+    ASSERT_EQ(x.row, y.row) << where;
+    ASSERT_EQ(x.column, y.column) << where;
+    EXPECT_EQ(x.kind, y.kind) << where;
+    EXPECT_EQ(x.noValue, y.noValue) << where;
+    EXPECT_TRUE(std::isnan(x.number) ? std::isnan(y.number) : x.number == y.number) << where;
+    EXPECT_EQ(std::string(x.text ? x.text : ""), std::string(y.text ? y.text : "")) << where;
+    if (::testing::Test::HasFailure()) return;
+  }
+  std::remove(batched.c_str());
+  std::remove(whole.c_str());
 }
 
 }  // namespace xlsx_sheet_cells_test

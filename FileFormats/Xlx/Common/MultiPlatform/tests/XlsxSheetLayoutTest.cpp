@@ -400,17 +400,18 @@ TEST(XlsxSheetData, StoreKeepsValuesStylesAndOrderOfEverySheetShape) {
       if (std::isnan(e.number)) EXPECT_TRUE(std::isnan(cell.number)) << c.what << " cell " << n;
       else EXPECT_DOUBLE_EQ(cell.number, e.number) << c.what << " cell " << n;
       EXPECT_EQ(XlsxSheet_FindCell(&s.sheet, &workbook, e.column, e.row), &cell) << c.what;
-      // Number texts of plain cells go to the sheet's arena; formula cells
-      // keep heap texts, which formula results replace.
+      // Number texts go to the sheet's arena, formula cells' too; a formula
+      // result replacing one leaves it there and is the heap's.
       if (cell.kind == kXlsxCellNumber) {
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;
         ASSERT_NE(cell.text, nullptr) << c.what;
         const bool formula = static_cast<bool>(pugi::xml_node(XlsxCell_Element(&cell)).child("f"));
         EXPECT_EQ((cell.storeBits & kXlsxCellHasFormula) != 0, formula) << c.what << " cell " << n;
-        EXPECT_EQ((cell.storeBits & kXlsxCellTextInArena) != 0, !formula) << c.what << " cell " << n;
+        EXPECT_NE(cell.storeBits & kXlsxCellTextInArena, 0) << c.what << " cell " << n;
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;  // again: no leak
         if (formula) {
-          XlsxStrFree(&cell.text);
+          XlsxCell_FreeText(&cell);
+          EXPECT_EQ(cell.storeBits & kXlsxCellTextInArena, 0) << c.what << " cell " << n;
           cell.text = XlsxStrDup("result");
         }
       }

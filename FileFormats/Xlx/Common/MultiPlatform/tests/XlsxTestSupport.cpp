@@ -10,6 +10,7 @@
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
 #include "XlsxUnZip.h"
+#include "ZipFiles.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -194,5 +195,74 @@ std::set<std::string> TempFolderFiles() {
 }
 
 int64_t LiveResources() { return V_ResourceCount(0); }
+
+// A workbook of one sheet written here: its parts by name.
+std::string WriteWorkbook(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+  ZipFileFuncs* table = nullptr;
+  zipFile writer = Zip_CreateInMemory(&table);
+  if (!writer) return "no zip writer";
+  for (const auto& part : parts) {
+    if (zipOpenNewFileInZip(writer, part.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) !=
+        ZIP_OK)
+      return "cannot add " + part.first;
+    zipWriteInFileInZip(writer, part.second.data(), static_cast<unsigned>(part.second.size()));
+    zipCloseFileInZip(writer);
+  }
+  zipClose(writer, nullptr);
+  uint8_t* zip = nullptr;
+  uint64_t size = 0;
+  Zip_TakeMemoryResult(table, &zip, &size);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(zip), static_cast<std::streamsize>(size));
+  free(zip);
+  return "";
+}
+
+// The parts of a workbook of one sheet, "Rows", but the sheet's own part;
+// shared strings "zero", "one", "two"; style 1 bordered, 2 centred across.
+std::vector<std::pair<std::string, std::string>> OneSheetParts() {
+  return {
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+      {"_rels/.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+       "name=\"Rows\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+       "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+       "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+       "Target=\"styles.xml\"/></Relationships>"},
+      {"xl/sharedStrings.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+       "uniqueCount=\"3\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si></sst>"},
+      {"xl/styles.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\"><font><sz "
+       "val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill><patternFill "
+       "patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills><borders "
+       "count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border><border><left "
+       "style=\"thin\"><color rgb=\"FF000000\"/></left><right/><top/><bottom/><diagonal/></border></borders>"
+       "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+       "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf "
+       "numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyBorder=\"1\"/><xf numFmtId=\"0\" "
+       "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment "
+       "horizontal=\"centerContinuous\"/></xf></cellXfs></styleSheet>"},
+  };
+}
 
 }  // namespace xlsx_test

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "XlsxModel.h"
@@ -75,6 +76,13 @@ struct LoadedFixture {
   XlsxCell* Cell(const std::string& sheet, const std::string& ref);
   XlsxWorkbook& Workbook() { return workbook; }
 };
+
+// A workbook written here: its parts by name; "" or what failed.
+std::string WriteWorkbook(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts);
+// The parts of a workbook of one sheet, "Rows", but the sheet's own part
+// (xl/worksheets/sheet1.xml); shared strings "zero", "one", "two"; style 1
+// bordered, 2 centred across.
+std::vector<std::pair<std::string, std::string>> OneSheetParts();
 
 std::set<std::string> TempFolderFiles();
 int64_t LiveResources();
