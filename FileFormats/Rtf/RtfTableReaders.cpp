@@ -184,10 +184,11 @@ namespace {
 int AppendStyleToken(RtfStyle* style, const RtfToken& token) {
   if (style->tokenCount >= style->tokenCapacity) {
     // Doubling, so a long style costs linear time; a style's words beyond
-    // the cap are dropped.
+    // the cap are dropped. A small start: a sheet of many short styles
+    // would otherwise hold far more memory than the file's bytes.
     constexpr int32_t kMaxStyleTokens = 100000;
     if (style->tokenCapacity >= kMaxStyleTokens) return VK_SUCCESS;
-    int32_t grown = style->tokenCapacity ? style->tokenCapacity * 2 : 256;
+    int32_t grown = style->tokenCapacity ? style->tokenCapacity * 2 : 8;
     if (grown > kMaxStyleTokens) grown = kMaxStyleTokens;
     auto* bigger = static_cast<RtfToken*>(RtfMem_Realloc(style->tokens, sizeof(RtfToken) * grown, __LINE__));
     if (!bigger) return RtfMem_Failed(sizeof(RtfToken) * grown);

@@ -105,8 +105,12 @@ class Resampler {
 
   Resampler(int64_t srcW, int64_t srcH, int64_t dstW, int64_t dstH, int n, uint32_t mode)
       : n_(n), dstW_(dstW), h_(BuildTaps(srcW, dstW, mode)), v_(BuildTaps(srcH, dstH, mode)) {
-    ring_.assign(static_cast<size_t>(v_.maxCount), std::vector<int32_t>(static_cast<size_t>(dstW * n)));
-    ringRow_.assign(static_cast<size_t>(v_.maxCount), -1);
+    // The ring only caches rows shared by neighbouring destination rows; a
+    // steep reduction would otherwise keep every source row of one span.
+    const int64_t rowBytes = std::max<int64_t>(1, dstW * n * static_cast<int64_t>(sizeof(int32_t)));
+    ringSize_ = static_cast<int32_t>(std::min<int64_t>(v_.maxCount, std::max<int64_t>(4, kRingBytes / rowBytes)));
+    ring_.assign(static_cast<size_t>(ringSize_), std::vector<int32_t>(static_cast<size_t>(dstW * n)));
+    ringRow_.assign(static_cast<size_t>(ringSize_), -1);
     acc_.resize(static_cast<size_t>(dstW * n));
   }
 
@@ -148,7 +152,7 @@ class Resampler {
 
   template <class Source>
   const int32_t* Horizontal(int32_t j, Source& source) {
-    const size_t slot = static_cast<size_t>(j % v_.maxCount);
+    const size_t slot = static_cast<size_t>(j % ringSize_);
     std::vector<int32_t>& row = ring_[slot];
     if (ringRow_[slot] == j) return row.data();
     ringRow_[slot] = j;
@@ -178,9 +182,11 @@ class Resampler {
     }
   }
 
+  static constexpr int64_t kRingBytes = int64_t{32} << 20;
   int n_;
   int64_t dstW_;
   Taps h_, v_;
+  int32_t ringSize_ = 1;
   std::vector<std::vector<int32_t>> ring_;
   std::vector<int32_t> ringRow_;
   std::vector<Acc> acc_;

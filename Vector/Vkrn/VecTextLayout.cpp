@@ -132,9 +132,14 @@ int VecTextOutline(VecPolyPoint* list, const VecTextObject* text, double* leftOu
   // The engine's fonts do not turn their glyphs: the lines are laid out
   // level and the whole path is turned by the escapement below.
   const double sn = 0, cs = 1, H = m[0];
+  // Extents stay where their differences fit an int: lines of a file's
+  // many huge rows past that cannot be placed in device units anyway.
+  static constexpr int64_t kReach = int64_t{1} << 29;
+  const auto within = [](int64_t v) { return static_cast<int32_t>(std::clamp(v, -kReach, kReach)); };
   int32_t left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;
   for (size_t i = 0; i < lines.size(); i++) {
+    if (!(std::fabs(offset + i * H) <= kReach && std::fabs(i * H) <= kReach)) break;
     const int x = static_cast<int>(i * H * sn);
     const int y = static_cast<int>(offset + i * H * cs);
     const int yr = static_cast<int>(i * H * cs);
@@ -145,10 +150,10 @@ int VecTextOutline(VecPolyPoint* list, const VecTextObject* text, double* leftOu
       r->GetTextExtent(line.data(), static_cast<int>(line.size()), size);
     }
     if (size[0] <= 0 || size[1] <= 0) continue;  // an empty rectangle adds nothing
-    if (!any) left = x, top = yr, right = x + size[0], bottom = yr + size[1], any = true;
+    const int32_t x1 = within(int64_t{x} + size[0]), y1 = within(int64_t{yr} + size[1]);
+    if (!any) left = x, top = yr, right = x1, bottom = y1, any = true;
     else
-      left = std::min(left, x), top = std::min(top, yr), right = std::max(right, x + size[0]),
-      bottom = std::max(bottom, yr + size[1]);
+      left = std::min(left, x), top = std::min(top, yr), right = std::max(right, x1), bottom = std::max(bottom, y1);
   }
   if (r->EndPath() != VK_SUCCESS) return VK_ERR_NO_MEMORY;
   const int n = r->GetPath(nullptr, nullptr, 0);

@@ -76,6 +76,23 @@ TEST(BitmapResample, CubicKeepsFlatAreasAndPalettesMapBack) {
   EXPECT_EQ(p.At(1, 1), Rgb(255, 0, 0));
 }
 
+// A steep reduction of wide rows caches fewer source rows than one span
+// holds; the result matches that of narrow rows, which cache every one.
+TEST(BitmapResample, SteepReductionOfWideRowsMatchesNarrowRows) {
+  auto make = [](TestBitmap& b, int w) {
+    ASSERT_EQ(b.Create(w, 1600, 32), VK_SUCCESS);
+    for (int y = 0; y < 1600; ++y) std::memset(b.Row(y), y < 700 ? 40 : 200 + y % 50, static_cast<size_t>(w) * 4);
+  };
+  TestBitmap wide, narrow;
+  make(wide, 2400);
+  make(narrow, 4);
+  ASSERT_EQ(V_SizeBitmap(wide.get(), 2400, 2, VK_SIZE_BICUBIC), VK_SUCCESS);
+  ASSERT_EQ(V_SizeBitmap(narrow.get(), 4, 2, VK_SIZE_BICUBIC), VK_SUCCESS);
+  for (int y = 0; y < 2; ++y)
+    for (int x : {0, 1, 2, 3}) ASSERT_EQ(wide.At(x * 797, y), narrow.At(x, y)) << x << "," << y;
+  EXPECT_NE(narrow.At(0, 0), narrow.At(0, 1));
+}
+
 TEST(BitmapResample, FavourBlackKeepsThinLines) {
   const VK_RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   TestBitmap b;
