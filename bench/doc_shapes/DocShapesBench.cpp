@@ -3,8 +3,8 @@
 // property table) read and every anchor built through the index by shape
 // id, for N = 4,000 against N = 400 side by side in one run. Goal: at most
 // 10x the time. Printed beside it: the anchors alone, and the walk of the
-// whole drawing for each anchor (quadratic). Best of nine each. Exits
-// non-zero on a miss.
+// whole drawing for each anchor (quadratic). Best of fifteen rounds, the
+// two sizes interleaved. Exits non-zero on a miss.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 15;
 constexpr double kGoal = 10.0;
 
 using Bytes = std::vector<uint8_t>;
@@ -162,27 +162,44 @@ double ReadShapes(const std::string& path, uint32_t size, const std::vector<uint
   return ok ? Now() - start : -1;
 }
 
+// One of the two drawings, written to a temporary file for the run.
+struct DrawingFile {
+  char name[32] = "/tmp/vk-bench-shapes-XXXXXX";
+  uint32_t size = 0;
+  std::vector<uint32_t> spids;
+  bool Write(int count) {
+    const Bytes bytes = Drawing(count);
+    size = static_cast<uint32_t>(bytes.size());
+    spids = AnchorSpids(count);
+    const int fd = mkstemp(name);
+    if (fd < 0) return false;
+    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    return written;
+  }
+  ~DrawingFile() { std::remove(name); }
+};
+
 }  // namespace
 
 int main() {
   double read[2] = {1e9, 1e9}, build[2] = {1e9, 1e9}, walk[2] = {1e9, 1e9};
   int children[2] = {0, 0};
   const int counts[2] = {400, 4000};
-  for (int which = 0; which < 2; ++which) {
-    const Bytes bytes = Drawing(counts[which]);
-    char name[] = "/tmp/vk-bench-shapes-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 2;
-    close(fd);
-    const std::vector<uint32_t> spids = AnchorSpids(counts[which]);
-    for (int run = 0; run < kRuns; ++run) {
-      const double s = ReadShapes(name, static_cast<uint32_t>(bytes.size()), spids, &children[which]);
-      if (s < 0) return 2;
+  DrawingFile files[2];
+  for (int which = 0; which < 2; ++which)
+    if (!files[which].Write(counts[which])) return 2;
+  // The two sizes take turns, the order swapping each round, so that a busy
+  // spell of the machine lands on both sides rather than on one.
+  for (int run = 0; run < kRuns; ++run) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int which = run % 2 ? 1 - turn : turn;
+      const DrawingFile& f = files[which];
+      if (ReadShapes(f.name, f.size, f.spids, &children[which]) < 0) return 2;
       read[which] = std::min(read[which], g_readSeconds);
       build[which] = std::min(build[which], g_buildSeconds);
       walk[which] = std::min(walk[which], g_walkSeconds);
     }
-    std::remove(name);
   }
   // The whole reading: the records, then the anchors through the index.
   const double ratio = read[1] / read[0];

@@ -25,6 +25,11 @@ void FreeBlock(void* block) {
   if (block) V_LocalFree(block, __LINE__, __FILE__);
 }
 
+struct OwnedBlock {
+  void* block = nullptr;
+  ~OwnedBlock() { FreeBlock(block); }
+};
+
 // Reads at an absolute offset and puts the caller's position back.
 bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got);
 
@@ -422,15 +427,38 @@ int32_t ODrawRec_ReadBse(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecor
 int32_t ODrawRec_ReadFopt(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
   const int32_t n = head->recInstance();
   if (static_cast<uint64_t>(n) * 6 > BytesLeft(r)) return VK_ERR_FORMAT;
+  // The table is read whole first: its complex parts' sizes then give one
+  // block for the entries and every part behind them, not a block apiece.
+  // A shape's table is a few entries: those stay on the stack.
+  uint8_t local[64 * 6];
   int32_t status = VK_SUCCESS;
-  auto* entries = static_cast<ODrawPropEntry*>(AllocZeroed(sizeof(ODrawPropEntry) * (n ? n : 1), &status));
-  if (!entries) return status;
+  OwnedBlock large;
+  uint8_t* table = local;
+  if (n > 64 && !(table = static_cast<uint8_t*>(large.block = AllocZeroed(6u * static_cast<size_t>(n), &status))))
+    return status;
+  status = ODrawRec_ReadBytes(r, table, 6u * static_cast<uint32_t>(n));
+  if (status != VK_SUCCESS) return status;
+  uint64_t complexBytes = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* t = table + 6 * i;
+    uint32_t op;
+    std::memcpy(&op, t + 2, 4);
+    if ((t[1] & 0x80) && op > 5) complexBytes += static_cast<uint64_t>(op) + 6;
+  }
+  // A part is read only when its bytes lie in the region, so the parts
+  // that are read never need more than the region holds.
+  complexBytes = std::min<uint64_t>(complexBytes, BytesLeft(r) + 6);
+  const size_t entryBytes = sizeof(ODrawPropEntry) * static_cast<size_t>(n ? n : 1);
+  auto* block = static_cast<uint8_t*>(AllocZeroed(entryBytes + static_cast<size_t>(complexBytes), &status));
+  if (!block) return status;
+  auto* entries = reinterpret_cast<ODrawPropEntry*>(block);
+  uint8_t* parts = block + entryBytes;
   record->fopt.entries = entries;
   record->fopt.entryCount = n;
   for (int32_t i = 0; i < n; ++i) {
-    uint16_t opid = 0;
-    if ((status = ReadField(r, &opid)) != VK_SUCCESS || (status = ReadField(r, &entries[i].op)) != VK_SUCCESS)
-      return status;
+    const uint8_t* t = table + 6 * i;
+    const uint16_t opid = static_cast<uint16_t>(t[0] | t[1] << 8);
+    std::memcpy(&entries[i].op, t + 2, 4);
     entries[i].pid = opid & 0x3FFF;
     entries[i].fBid = (opid >> 14) & 1;
     entries[i].fComplex = (opid >> 15) & 1;
@@ -448,9 +476,9 @@ int32_t ODrawRec_ReadFopt(ODrawRec_Reader* r, const ODrawRecord* head, ODrawReco
     const uint64_t size = static_cast<uint64_t>(e.op) + (cbElem == 0xFFF0 ? 6 : 0);
     // The complex data must lie in the region: the bytes after the head.
     if (size - 6 > BytesLeft(r)) return VK_ERR_FORMAT;
-    e.complex = static_cast<uint8_t*>(AllocZeroed(static_cast<size_t>(size), &status));
-    if (!e.complex) return status;
+    e.complex = parts;
     e.complexSize = static_cast<int32_t>(size);
+    parts += size;
     std::memcpy(e.complex, arrayHead, sizeof arrayHead);
     if ((status = ODrawRec_ReadBytes(r, e.complex + 6, static_cast<uint32_t>(size - 6))) != VK_SUCCESS) return status;
   }
@@ -574,8 +602,8 @@ void ODrawRec_FreeFdggArrays(ODrawRecord* record) {
   record->fdgg.dgids = record->fdgg.cspidCurs = nullptr;
 }
 
+// The complex parts live in the entries' block.
 void ODrawRec_FreeFoptEntries(ODrawRecord* record) {
-  for (int32_t i = 0; i < record->fopt.entryCount; ++i) FreeBlock(record->fopt.entries[i].complex);
   FreeBlock(record->fopt.entries);
   record->fopt.entries = nullptr;
 }

@@ -82,7 +82,7 @@ struct ODrawRec_Reader {
   // field read through the stream would cost three seeks and a read.
   int64_t cacheStart;
   uint32_t cacheLength;
-  uint8_t cache[4096];
+  uint8_t cache[16384];
   ODrawRec_ReadFn readAt;
   void* readContext;
 };

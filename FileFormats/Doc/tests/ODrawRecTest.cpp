@@ -262,6 +262,31 @@ TEST(ODrawRecords, PropertyTablesAndPictures) {
   ASSERT_EQ(fopt.fopt.entries[3].complexSize, 8);
   EXPECT_EQ(fopt.fopt.entries[3].complex[7], 9);
 
+  // Tables longer than a shape's few entries, each complex part kept whole;
+  // a part claiming more than the region fails the table, the parts before it kept.
+  for (const int count : {1, 64, 65, 300}) {
+    for (const bool overrun : {false, true}) {
+      Bytes entries, parts;
+      for (int i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        Put16(entries, 0x8000 | 0x0147);
+        Put32(entries, overrun && last ? 0x10000u : 8u);
+        parts = Cat({parts, overrun && last ? Bytes(6, 0) : Bytes{static_cast<uint8_t>(i), 0, 0, 0, 0, 0, 0, 7}});
+      }
+      Region many(Rec(kODrawFopt, static_cast<uint16_t>(count), Cat({entries, parts}), 3));
+      SCOPED_TRACE(std::to_string(count) + (overrun ? " overrun" : ""));
+      EXPECT_EQ(many.status, overrun ? VK_ERR_FORMAT : 1);
+      ASSERT_EQ(many.list.records[0].fopt.entryCount, count);
+      for (int i = 0; i < count - (overrun ? 1 : 0); ++i) {
+        const ODrawPropEntry& e = many.list.records[0].fopt.entries[i];
+        ASSERT_EQ(e.complexSize, 8);
+        EXPECT_EQ(e.complex[0], static_cast<uint8_t>(i));
+        EXPECT_EQ(e.complex[7], 7);
+      }
+      if (overrun) EXPECT_EQ(many.list.records[0].fopt.entries[count - 1].complex, nullptr);
+    }
+  }
+
   const uint8_t head8[6] = {1, 0, 1, 0, 8, 0};
   const uint8_t wide[8] = {0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0};
   ODrawRec_ReadVertices(head8, wide, points);
