@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "EntityRecord.h"
@@ -180,16 +181,23 @@ struct MeasureFont {
     if (!engine) return;
     const double dpi = engine->GetDpi();
     if (!(dpi > 0)) return;
-    const uint32_t style = (desc->font.weight >= 700 ? 1 : 0) | (desc->font.italic ? 2 : 0) |
-                           (desc->font.underline ? 4 : 0) | (desc->font.strikeOut ? 8 : 0);
     const char* face = desc->font.faceName[0] ? desc->font.faceName : "Sans";
-    if (engine->CreateFont(&font, nullptr, face, style, -(1000.0 * 72) / dpi) != 1) font = nullptr;
+    if (engine->CreateFont(&font, nullptr, face, Style(desc), -(1000.0 * 72) / dpi) != 1) font = nullptr;
     // Widths as drawn: the height asked for is the capitals' height, and
     // the font here has an em of 1000.
     if (font) unit = 1000 * FaceProportions(reader, desc).cap;
   }
   ~MeasureFont() {
     if (font) engine->DisposeObject(font);
+  }
+  static uint32_t Style(const VecFontDesc* desc) {
+    return (desc->font.weight >= 700 ? 1 : 0) | (desc->font.italic ? 2 : 0) | (desc->font.underline ? 4 : 0) |
+           (desc->font.strikeOut ? 8 : 0);
+  }
+  // What the measure depends on: descs with equal keys measure alike.
+  static std::string Key(const VecFontDesc* desc) {
+    return std::string(desc->font.faceName, strnlen(desc->font.faceName, sizeof(desc->font.faceName))) + '\0' +
+           char('0' + Style(desc));
   }
   double Width(const char* text, int length, double height) const {
     if (!font || !(unit > 0) || length <= 0) return 0;
@@ -357,13 +365,22 @@ std::vector<std::string> WrapRuns(DxfReader* reader, const std::vector<MTextRun>
     text += r.text;
   }
   starts.push_back(text.size());
+  // One measuring font per distinct format; measureOf[i] is run i's.
   std::vector<std::unique_ptr<MeasureFont>> measures;
-  for (const VecFontDesc& font : fonts) measures.push_back(std::make_unique<MeasureFont>(reader, &font));
+  std::vector<size_t> measureOf;
+  std::unordered_map<std::string, size_t> byKey;
+  for (const VecFontDesc& font : fonts) {
+    auto found = byKey.emplace(MeasureFont::Key(&font), measures.size());
+    if (found.second) measures.push_back(std::make_unique<MeasureFont>(reader, &font));
+    measureOf.push_back(found.first->second);
+  }
   auto lineWidth = [&](size_t a, size_t b) {
     double sum = 0;
-    for (size_t i = 0; i < runs.size(); i++) {
+    // From the run holding a to the last one starting before b.
+    size_t i = size_t(std::upper_bound(starts.begin(), starts.end() - 1, a) - starts.begin());
+    for (i = i > 0 ? i - 1 : 0; i < runs.size() && starts[i] < b; i++) {
       const size_t from = std::max(a, starts[i]), to = std::min(b, starts[i + 1]);
-      if (from < to) sum += measures[i]->Width(text.c_str() + from, (int)(to - from), caps[i]);
+      if (from < to) sum += measures[measureOf[i]]->Width(text.c_str() + from, (int)(to - from), caps[i]);
     }
     return sum;
   };

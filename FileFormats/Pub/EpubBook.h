@@ -35,6 +35,7 @@ struct EpubPackage {
   std::vector<EpubEntry> entries;
   std::string bookFolder;   // folder mode; made exclusively, mode 0700
   uint32_t storageMode = 1; // 1 folder, 0 memory
+  int64_t containerSize = -1;  // the book's size as unpacked (through redirection)
 };
 
 struct EpubBook {

@@ -89,15 +89,6 @@ std::string Folder() {
   return vkkrn::UserCachePath("epub-pages");
 }
 
-// The size of the book as the container was read (through redirection).
-int64_t RedirectedSize(const char* path) {
-  const VKRHANDLE file = V_RedirectedOpenA(path, 0, 0600);
-  if (file == VK_INVALID_RHANDLE || file == 0) return -1;
-  const int64_t size = V_RedirectedSeek(file, 0, SEEK_END);
-  V_RedirectedClose(file);
-  return size;
-}
-
 void MakeFolders(const std::string& folder) {
   for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
     mkdir(folder.substr(0, at).c_str(), 0700);
@@ -162,7 +153,7 @@ std::string EpubPageCache_Key(const char* path, const EpubPackage* package, cons
   // A file on disk only, and the one the container was read from: a name
   // redirected elsewhere has no identity of its own here.
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || RedirectedSize(path) != st.st_size)
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || package->containerSize != st.st_size)
     return "";
   Digest hash;
   const int64_t identity[] = {static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),

@@ -26,6 +26,8 @@ class Container {
     if (!path || !path[0]) return;
     handle_ = V_RedirectedOpenA(path, 0, 0600);
     if (handle_ == VK_INVALID_RHANDLE || handle_ == 0) return;
+    // Every read of the archive states its own offset: the seek moves nothing.
+    size_ = V_RedirectedSeek(handle_, 0, VK_SEEK_END);
     zip_ = Unzip_OpenRedirected(handle_);
   }
   ~Container() {
@@ -35,10 +37,12 @@ class Container {
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
   unzFile zip() const { return zip_; }
+  int64_t size() const { return size_; }
 
  private:
   VKRHANDLE handle_ = VK_INVALID_RHANDLE;
   unzFile zip_ = nullptr;
+  int64_t size_ = -1;
 };
 
 bool Contains(const char* data, size_t n, const char* text) {
@@ -156,6 +160,7 @@ int EpubZip_Unpack(const char* path, EpubPackage* package) {
   unz_global_info64 global;
   if (!zip || unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry == 0) return VK_ERR_FORMAT;
   if (global.number_entry > static_cast<ZPOS64_T>(kEpubMaxEntries)) return VK_ERR_FORMAT;
+  package->containerSize = container.size();
   const bool folderMode = package->storageMode == 1;
   try {
     package->entries.reserve(static_cast<size_t>(global.number_entry));

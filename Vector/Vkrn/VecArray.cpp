@@ -23,7 +23,7 @@ VK_API(void) V_VecArrayFree(VecArray* a) {
   V_VecArrayReset(a, a->uElementSize, a->uGrowStep, a->uEmptyMarker);
 }
 
-static bool Grow(VecArray* a, int32_t needed) {
+bool VecArrayReserve(VecArray* a, int32_t needed) {
   if (needed <= a->nCapacity) return true;
   int64_t step = a->uGrowStep ? a->uGrowStep : 1;
   int64_t cap = static_cast<int64_t>(a->nCapacity) + step;
@@ -39,7 +39,7 @@ static bool Grow(VecArray* a, int32_t needed) {
 
 VK_API(int) V_VecArrayAdd(VecArray* a, const void* data, uint32_t length) {
   if (!a || !data) return VK_ERR_INVALID_PARAMETER;
-  if (a->nSlotsInUse == INT32_MAX || !Grow(a, a->nSlotsInUse + 1)) return VK_ERR_NO_MEMORY;
+  if (a->nSlotsInUse == INT32_MAX || !VecArrayReserve(a, a->nSlotsInUse + 1)) return VK_ERR_NO_MEMORY;
   int32_t index = a->nSlotsInUse;
   uint8_t* slot = static_cast<uint8_t*>(a->pStorage) + static_cast<size_t>(index) * a->uElementSize;
   std::memcpy(slot, data, length < a->uElementSize ? length : a->uElementSize);
@@ -70,8 +70,8 @@ VK_API(int) V_VecArrayAddFast(VecArray* a, const void* data, uint32_t length) {
 }
 
 VK_API(void*) V_VecArrayGet(const VecArray* a, int32_t index) {
-  if (!a || index < 0 || index >= a->nSlotsInUse || !a->pStorage) return nullptr;
-  return static_cast<uint8_t*>(a->pStorage) + static_cast<size_t>(index) * a->uElementSize;
+  if (!a) return nullptr;
+  return VecAt<uint8_t>(*a, index);
 }
 
 VK_API(int) V_VecArrayReplace(VecArray* a, const void* data, uint32_t length, int32_t index) {

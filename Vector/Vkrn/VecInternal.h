@@ -102,6 +102,9 @@ inline bool VecKindValid(uint32_t kind) { return kind - 1u <= 18u; }
 inline bool VecSlotLive(const void* slot, const VecArray& a) {
   return slot && *static_cast<const uint32_t*>(slot) != a.uEmptyMarker;
 }
+// Room for at least needed slots (a grow step at a time); false when out
+// of memory.
+bool VecArrayReserve(VecArray* a, int32_t needed);
 // V_VecArrayGet inline: slots are read per vertex drawn.
 template <typename T>
 inline T* VecAt(const VecArray& a, int32_t i) {

@@ -117,19 +117,9 @@ int VecUnprojectDevicePoint(const VecViewProjection* p, VecPoint* out, const Vec
 int VecProjectVertices(const VecDrawing* d, const VecViewProjection* p, const VecTransformContext* ctx, int count,
                        const int32_t* indices, const VecPoint* points, VecDeviceBuffer* buf) {
   VecArray& a = buf->points;
-  if (a.nCapacity < count) {
-    uint32_t grow = std::max<uint32_t>(a.uGrowStep + a.nCapacity, static_cast<uint32_t>(count));
-    V_VecArrayFree(&a);
-    V_VecArrayReset(&a, sizeof(VecDevicePoint), grow, VEC_EMPTY_MARKER);
-    if (count > 0) {
-      a.pStorage = V_LocalAlloc(grow, sizeof(VecDevicePoint), VK_SRC);
-      if (!a.pStorage) return VK_ERR_NO_MEMORY;
-      a.nCapacity = static_cast<int32_t>(grow);
-    }
-  } else {
-    a.nSlotsInUse = a.nLive = 0;
-    a.nLastRemoved = -1;
-  }
+  a.nSlotsInUse = a.nLive = 0;
+  a.nLastRemoved = -1;
+  if (count > 0 && !VecArrayReserve(&a, count)) return VK_ERR_NO_MEMORY;
   buf->inFront = 1;
   if (count <= 0) return 0;
   // The buffer holds count points now: they are written in place.
@@ -145,8 +135,7 @@ int VecProjectVertices(const VecDrawing* d, const VecViewProjection* p, const Ve
     if (!ProjectPointToDevice(p, &t, &dp)) buf->inFront = 0;
     out[n++] = dp;
   }
-  a.nLive = n;
-  if (a.nSlotsInUse < n) a.nSlotsInUse = n;
+  a.nSlotsInUse = a.nLive = n;
   return 1;
 }
 

@@ -328,18 +328,30 @@ struct SingleScanWalk {
 void MarkLost(DctCodec* c, DecodeState* s, int64_t from, int64_t to) {
   if (from < 0)
     from = 0;
-  const bool single = c->ScanComponents[0] == 1;
-  SingleScanWalk at(s, c->ScanComponents[1], single ? from : 0);
-  for (int64_t u = from; u <= to && u < s->scan.units; u++, at.Next()) {
-    if (s->mode == kSequential) {
+  if (s->mode == kSequential) {
+    for (int64_t u = from; u <= to && u < s->scan.units; u++) {
       int64_t mx = u - s->bandFirstUnit;
       if (mx >= 0 && mx < s->mcusX)
         s->lost[mx] = 1;
-    } else if (s->mode == kProgressive && s->lostMap) {
-      const int64_t mcu = single ? at.Mcu(s) : u;
-      if (mcu < s->mcusX * s->mcusY)
-        s->lostMap[mcu] = 1;
     }
+    return;
+  }
+  if (s->mode != kProgressive || !s->lostMap)
+    return;
+  const int64_t mcus = s->mcusX * s->mcusY;
+  // An interleaved scan's units are MCUs; a single component's are its
+  // blocks, walked to the MCU holding each.
+  if (c->ScanComponents[0] != 1) {
+    for (int64_t u = from; u <= to && u < s->scan.units; u++)
+      if (u < mcus)
+        s->lostMap[u] = 1;
+    return;
+  }
+  SingleScanWalk at(s, c->ScanComponents[1], from);
+  for (int64_t u = from; u <= to && u < s->scan.units; u++, at.Next()) {
+    const int64_t mcu = at.Mcu(s);
+    if (mcu < mcus)
+      s->lostMap[mcu] = 1;
   }
 }
 

@@ -288,27 +288,25 @@ int Chart_DrawBarSeries(ChartSpace* space, vkdrw::Engine* engine, const ChartRec
       const double L = std::fabs(y) / valSpan * (bars ? P.width : P.height);
       const double shift = acc.empty() ? 0 : acc[p];
       ChartRect bar{};
+      // Stacks grow away from the baseline, on the value's side.
+      const bool forward = val.reversed ? y < 0 : y >= 0;
       if (!bars) {
         const bool up = val.reversed ? y < 0 : y > 0;
         bar.y = up ? baseline - L : baseline;
-        // Stacks grow away from the baseline, on the value's side.
-        const bool upward = val.reversed ? y < 0 : y >= 0;
-        bar.y += upward ? -shift : shift;
+        bar.y += forward ? -shift : shift;
         bar.x = cat.reversed ? P.x + P.width * (1 - t) + o - offset - b : P.x + P.width * t + o + offset;
         bar.width = b;
         bar.height = L;
       } else {
         const bool left = val.reversed ? y > 0 : y < 0;
         bar.x = left ? baseline - L : baseline;
-        const bool rightward = val.reversed ? y < 0 : y >= 0;
-        bar.x += rightward ? shift : -shift;
+        bar.x += forward ? shift : -shift;
         bar.y = cat.reversed ? P.y + P.height * t + o + offset : P.y + P.height * (1 - t) + o - offset - b;
         bar.width = L;
         bar.height = b;
       }
       if (!acc.empty()) acc[p] += L;
       if (labels && !point.missing) {
-        const bool forward = val.reversed ? y < 0 : y >= 0;
         const int growX = bars ? (forward ? 1 : -1) : 0, growY = bars ? 0 : (forward ? -1 : 1);
         try {
           placed.push_back(Chart_BarLabel(context, *labels, Chart_DataLabelText(*labels, s, p, point.y, totals.empty() ? 0 : y), bar,
