@@ -73,6 +73,11 @@ void Filter_ApplyRequestedPage(FilterLoadOptions* options, FilterFileInfo* info)
   if (info) info->PageNumber = 1;
 }
 
+bool Filter_CountsLater(const FilterInfoRecord* record) {
+  return record && !record->DocCore && record->Slot && (record->Slot->Flags & VK_SLOT_COUNT_LATER) &&
+         !(record->Options && record->Options->PageNumber == VK_PAGE_INFO_ONLY);
+}
+
 void Filter_FillFileInfo(FilterFileInfo* info, const FilterPageInfo& page) {
   if (!info) return;
   info->Format = page.format;

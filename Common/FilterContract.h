@@ -29,6 +29,11 @@ bool Filter_NoteFailure(ServiceGetter getService, const char* cause);
 // information's page-number word.
 void Filter_ApplyRequestedPage(FilterLoadOptions* options, FilterFileInfo* info);
 
+// An info call that may leave the page count for a later one
+// (VK_SLOT_COUNT_LATER): the file is checked, its body not laid out. Never
+// for document-core output or an info-only request.
+bool Filter_CountsLater(const FilterInfoRecord* record);
+
 // The page description fltInfo writes.
 struct FilterPageInfo {
   int32_t format;

@@ -173,6 +173,36 @@ TEST(FilterContract, RequestedPageBelowOne) {
   }
 }
 
+TEST(FilterContract, CountsLaterOnlyForAPlainInfoCallOfAFlaggedSlot) {
+  struct Case {
+    bool slot;
+    uint32_t flags;
+    bool docCore;
+    int32_t page;
+    bool later;
+  } const cases[] = {
+      {true, VK_SLOT_COUNT_LATER, false, 1, true},
+      {true, VK_SLOT_COUNT_LATER | VK_SLOT_COUNT_PAGES, false, 0, true},
+      {true, VK_SLOT_COUNT_PAGES, false, 1, false},
+      {false, 0, false, 1, false},
+      {true, VK_SLOT_COUNT_LATER, true, 1, false},
+      {true, VK_SLOT_COUNT_LATER, false, VK_PAGE_INFO_ONLY, false},
+  };
+  for (const Case& c : cases) {
+    FilterDataSlot slot{};
+    slot.Flags = c.flags;
+    FilterLoadOptions options{};
+    options.PageNumber = c.page;
+    FilterInfoRecord record{};
+    record.Slot = c.slot ? &slot : nullptr;
+    record.Options = &options;
+    DocCoreOutputRecord docCore{};
+    record.DocCore = c.docCore ? &docCore : nullptr;
+    EXPECT_EQ(Filter_CountsLater(&record), c.later) << c.flags << " " << c.page;
+  }
+  EXPECT_FALSE(Filter_CountsLater(nullptr));
+}
+
 TEST(FilterContract, FileInfoWords) {
   const FilterPageInfo page{350, 816, 1056, 24, 9, 4, 96, 96, 8.5, 11.0};
   struct Case {

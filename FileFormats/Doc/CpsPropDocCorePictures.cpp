@@ -99,7 +99,7 @@ int32_t ReadObjectPicture(const DocLayout* layout, int32_t id, Block* out) {
 // behind its file header (the caller left 14 bytes in front).
 int32_t Prepare(int32_t format, Block* bytes, bool dibLead, bool* usable) {
   *usable = true;
-  if (IsMetafile(format) && bytes->size > 2 && bytes->data[0] == 0x78) {
+  if (IsMetafile(format) && DocPictures_MetafileDeflated(bytes->data, bytes->size)) {
     uint8_t* inflated = nullptr;
     uint64_t inflatedSize = 0;
     const int32_t status =

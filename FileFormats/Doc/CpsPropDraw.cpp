@@ -84,7 +84,6 @@ class TopPlacement {
   double ascent_, descent_, box_;
 };
 
-// The ascent of the first measured character of [first, last].
 // A field whose result shows a picture and no text (an embedded object's
 // preview).
 bool ShowsOnlyPicture(const DocStory* s, int32_t first, int32_t last) {
@@ -97,6 +96,7 @@ bool ShowsOnlyPicture(const DocStory* s, int32_t first, int32_t last) {
   return picture;
 }
 
+// The ascent of the first measured character of [first, last].
 double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
   for (int32_t k = first; k <= last; ++k)
     if (s->chars[k].ascentPart > 0 && s->chars[k].kind != kDocCharHidden) return s->chars[k].ascentPart;

@@ -141,11 +141,13 @@ struct DocExclusion {
   int32_t pendingShift;
   int32_t allowOverlap;
   int32_t anchor;
-  int32_t widerSide;  // a shape's text runs on the wider side, chosen line by line
+  // A shape's text side: 0 both, 1 left only, 2 right only, 3 the wider one,
+  // chosen line by line.
+  int32_t wrapSide;
 };
 // The area a line of a paragraph indented by indent (fine units, as wide as
 // available) must keep out of: a shape's with text on one side only reaches
-// over the other side to the edge of the text.
+// over the other side to the margin or the edge of the text.
 DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available);
 // Appends an area; -1 when the array cannot grow.
 int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);

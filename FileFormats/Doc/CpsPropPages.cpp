@@ -267,11 +267,9 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     area.top = earlier.top + earlier.height;
     area.top2 = earlier.top2 + earlier.height2;
   }
-  // Shapes move apart by their own boxes; the side without text is blocked after.
-  if (f->wr != 1) {
-    WidenToWrapSide(&area, f->wrk == 1, f->wrk == 2, available);
-    area.widerSide = f->wrk == 3;
-  }
+  // The area keeps the shape's own box, so shapes move apart and shift by it;
+  // the side without text is blocked line by line.
+  if (f->wr != 1 && f->wrk >= 1 && f->wrk <= 3) area.wrapSide = f->wrk;
   const double baseHeight = story->chars[index].baseHeight;
   if (lineBottom - baseHeight > area.top) {
     int32_t c = section->currentColumn - 1;
@@ -288,12 +286,15 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
 
 DocExclusion CpsProp_ExclusionForLine(const DocExclusion& area, double indent, double available) {
   DocExclusion line = area;
-  if (!area.widerSide) return line;
-  // Areas count from the margin, lines from their paragraph's indent; even
-  // sides keep the text on the left, as LibreOffice does.
-  const double left = area.left - indent, right = indent + available - (area.left + area.width);
-  const bool textRight = right > left + 1;
-  WidenToWrapSide(&line, !textRight, textRight, indent + available);
+  bool textLeft = area.wrapSide == 1, textRight = area.wrapSide == 2;
+  if (area.wrapSide == 3) {
+    // Areas count from the margin, lines from their paragraph's indent; even
+    // sides keep the text on the left, as LibreOffice does.
+    const double left = area.left - indent, right = indent + available - (area.left + area.width);
+    textRight = right > left + 1;
+    textLeft = !textRight;
+  }
+  if (textLeft || textRight) WidenToWrapSide(&line, textLeft, textRight, indent + available);
   return line;
 }
 

@@ -84,13 +84,6 @@ void FillFileInfo(FilterInfoRecord* record, RtfDocument* document, int32_t resol
   if (record->Options) record->Options->XResolution = record->Options->YResolution = resolution;
 }
 
-// An open the host asks again before it needs the pages: the file is known
-// as RTF and the parse waits, so a document only converted to the document
-// core is parsed once, by that conversion.
-bool CountsLater(const FilterInfoRecord* record, int32_t infoOnly) {
-  return !record->DocCore && !infoOnly && record->Slot && (record->Slot->Flags & VK_SLOT_COUNT_LATER);
-}
-
 void FillPendingInfo(FilterInfoRecord* record, int32_t resolution) {
   FilterFileInfo* info = record->FileInfo;
   if (!info) return;
@@ -160,7 +153,10 @@ int Rtf_GetInfo(FilterInfoRecord* record) {
     ~OwnBlock() { RtfmBlock_Destroy(block); }
   } own;
   const int32_t resolution = record->Resolution != 0 ? record->Resolution : 150;
-  if (!cached && CountsLater(record, infoOnly)) {
+  // An open the host asks again before it needs the pages: the file is known
+  // as RTF and the parse waits, so a document only converted to the
+  // document core is parsed once, by that conversion.
+  if (!cached && Filter_CountsLater(record)) {
     FillPendingInfo(record, resolution);
     return Rtf_StatusCheck(record->Status);
   }

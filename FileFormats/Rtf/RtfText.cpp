@@ -556,7 +556,7 @@ int RtfText_UpdateLineMetrics(RtfDocument* document, RtfLayoutContext* context, 
   // height takes the larger Windows values of some faces (Caladea 1.3 em
   // where documents lay it out at 1.15).
   double ascent = 0, descent = 0, gap = 0;
-  const bool own = RtfText_FontLineMetrics(context->engine, &desc, &ascent, &descent, &gap);
+  const bool own = DrawObjs_GetFontLineMetrics(context->engine, &desc, &ascent, &descent, &gap) == 1;
   if (own) size.height = ascent + descent + gap;
   if (size.height > line->naturalHeight) {
     line->naturalHeight = size.height;
@@ -885,11 +885,6 @@ int RtfText_FillRunLines(RtfDocument* document, RtfLayoutContext* context, RtfPa
   }
   RtfMem_Free(copy, __LINE__);
   return status;
-}
-
-bool RtfText_FontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent, double* descent,
-                             double* lineGap) {
-  return FontKerning_LineMetrics(engine, desc, ascent, descent, lineGap);
 }
 
 bool RtfText_KerningOn(const RtfCharProps* props) {

@@ -42,12 +42,6 @@ int RtfText_CachedCharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uin
                             const DrawFontDesc* desc, DrawTextSize* out);
 int RtfText_CharWidth(RtfCharWidthCache* cache, vkdrw::Engine* engine, uint32_t code, const DrawFontDesc* desc,
                       DrawTextSize* out);
-// The font's ascent, descent and line gap in pixels at the description's
-// size, read from its tables as word processors read them (the horizontal
-// header, else the Windows values, the typographic ones when the font asks);
-// false when the font gives none.
-bool RtfText_FontLineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent, double* descent,
-                             double* lineGap);
 // Kerning applies from the run's \kerning size up.
 bool RtfText_KerningOn(const RtfCharProps* props);
 int RtfText_MeasureRun(RtfCharWidthCache* cache, vkdrw::Engine* engine, const char* text, int32_t length,

@@ -142,6 +142,52 @@ TEST(DocShapeExclusions, WrapKindsAndAChainOfShapes) {
   EXPECT_DOUBLE_EQ(p.shapes[3].posY, 500 + 20);  // later shapes: below the line
 }
 
+// A shape with text on one side keeps its own box: shapes beside it stay and
+// a page restart shifts the box; each line blocks the other side.
+TEST(DocShapeExclusions, OneSidedWrapBlocksTheOtherSideLineByLine) {
+  Page p(u"abcd");
+  p.Shape(1, 5760, 2880, 1440, 960).wrk = 2;  // text on its right only
+  p.Shape(2, 2160, 2880, 720, 960);           // on its left, clear of its box
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  ASSERT_EQ(p.reader.exclusionCount, 2);
+  const DocExclusion own = p.reader.exclusions[0];
+  EXPECT_DOUBLE_EQ(own.left, (5760 - 1440) / 3.75);
+  EXPECT_DOUBLE_EQ(own.width, 1440 / 3.75);
+  EXPECT_EQ(own.wrapSide, 2);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[1].top, own.top);
+  EXPECT_EQ(p.shapes[2].yaTop, 2880);
+  struct Case {
+    int32_t side;
+    double indent, available, left, right;
+  } const cases[] = {
+      {2, 0, 2496, -1, 5760 / 3.75},                 // from the margin
+      {1, 100, 2000, own.left, 2101},                // to the edge of the text
+      {3, 0, 2496, own.left, 2497},                  // the wider side is the left
+      {3, 1000, 1496, -1, 5760 / 3.75},              // the wider side is the right
+      {0, 0, 2496, own.left, own.left + own.width},  // both sides: the box
+  };
+  for (const Case& c : cases) {
+    DocExclusion area = own;
+    area.wrapSide = c.side;
+    const DocExclusion line = CpsProp_ExclusionForLine(area, c.indent, c.available);
+    EXPECT_DOUBLE_EQ(line.left, c.left) << c.side << " " << c.indent;
+    EXPECT_DOUBLE_EQ(line.left + line.width, c.right) << c.side << " " << c.indent;
+  }
+  // Shifted by a restart, the box moves and its line area still reaches the margin.
+  int32_t count = 0;
+  ASSERT_EQ(CpsProp_AddPageRecord(&p.reader, &p.layout, &count, 0, &p.section, &p.story), 1);
+  p.layout.pageCount = count;
+  p.reader.exclusions[0].pendingShift = 1;
+  p.reader.pendingShift = 96;
+  DocPageRestart at{};
+  ASSERT_EQ(CpsProp_RestartPage(&p.reader, &p.story, &at, nullptr, nullptr, &p.section, 1), 1);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, own.left + 96);
+  const DocExclusion shifted = CpsProp_ExclusionForLine(p.reader.exclusions[0], 0, 2496);
+  EXPECT_DOUBLE_EQ(shifted.left, -1);
+  EXPECT_DOUBLE_EQ(shifted.left + shifted.width, 5760 / 3.75 + 96);
+}
+
 TEST(DocShapeExclusions, LineRegistersShapesAndAsksForARestart) {
   Page p(u"aa b cc");
   p.Shape(3, 2880, 1440, 1440, 480);

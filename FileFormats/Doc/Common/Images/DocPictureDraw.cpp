@@ -31,14 +31,6 @@ uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_c
 
 int32_t Callback(const DocPageContext* page) { return Doc_CallStatusCallback(page ? page->status : nullptr); }
 
-// The metafile header's compression byte, two bytes before the data: 0xFE
-// for a metafile stored uncompressed (0 is deflate).
-bool MetafileStored(VKRHANDLE data, int64_t at) {
-  uint8_t compression = 0;
-  return V_RedirectedTempFileSeek(data, at - 2, VK_SEEK_SET) == at - 2 &&
-         V_RedirectedTempFileRead(data, &compression, 1) == 1 && compression == 0xFE;
-}
-
 struct Bitmap {
   BITMAPHANDLE b{};
   ~Bitmap() {
@@ -75,6 +67,12 @@ double StartX(DocPageContext* page, const DocParaRecord* paragraph, int32_t mode
 // Effects, position and drawing of a loaded picture, which it takes over.
 static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureRecord* p,
                           BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c);
+
+bool DocPictures_MetafileDeflated(const uint8_t* bytes, uint64_t size) {
+  // A zlib header: deflate, a window of at most 32 KB, the check bits. No
+  // metafile's first two bytes are one.
+  return bytes && size > 2 && (bytes[0] & 0x0F) == 8 && (bytes[0] >> 4) <= 7 && (bytes[0] << 8 | bytes[1]) % 31 == 0;
+}
 
 int32_t DocPictures_MakeBmpFileHeader(uint8_t header[14], const uint8_t* dib, uint32_t dibSize) {
   if (!header) return VK_ERR_NULL_POINTER;
@@ -255,9 +253,9 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
     DocPictures_MakeBmpFileHeader(bytes, bytes + 14, static_cast<uint32_t>(count));
     loaded = LoadBytes(Loader(page), bytes, count + 14, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
   } else if (p->format == kFormatEmf || p->format == kFormatWmf) {
-    // A metafile BLIP is deflated unless its header says it is stored as is;
-    // an object's preview (a formula's) is one.
-    const bool stored = p->dataOffset >= 2 && MetafileStored(data, at);
+    // Decided from the bytes: a BLIP's are deflated unless stored as is, an
+    // object's preview (a formula's) is plain.
+    const bool stored = !DocPictures_MetafileDeflated(bytes + 14, count);
     loaded = stored ? LoadBytes(Loader(page), bytes + 14, count, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS
                     : DocPictures_InflateAndLoad(Loader(page), bytes + 14, static_cast<uint32_t>(count), p,
                                                  &bitmap.b) == 0;

@@ -96,6 +96,9 @@ void DocPictures_FreeProps(DocShapeProp* props, int32_t count);
 // goal size is at most 350 x 250 twips.
 int32_t DocPictures_IsScriptObject(VKRHANDLE data, uint32_t count, const DocPictureRecord* picture);
 int32_t DocPictures_MakeBmpFileHeader(uint8_t header[14], const uint8_t* dib, uint32_t dibSize);
+// True when a metafile picture's bytes are a zlib stream: a BLIP's are
+// deflated unless stored as they are; an object's preview is plain.
+bool DocPictures_MetafileDeflated(const uint8_t* bytes, uint64_t size);
 // 0 when loaded; a zlib or load code otherwise (the picture is skipped).
 int32_t DocPictures_InflateAndLoad(LoadFromMemoryFunction load, const uint8_t* data, uint32_t size,
                                    DocPictureRecord* picture, BITMAPHANDLE* bitmap);

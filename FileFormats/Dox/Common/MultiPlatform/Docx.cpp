@@ -119,7 +119,7 @@ int Rebuild(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
   } else {
     status = FirstParse(record, block, file);
   }
-  if (status == VK_SUCCESS) (Docx_CountsLater(record) ? block->pagesPending : block->usable) = 1;
+  if (status == VK_SUCCESS) (Filter_CountsLater(record) ? block->pagesPending : block->usable) = 1;
   return status;
 }
 
@@ -136,7 +136,7 @@ int CountPages(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
 bool NeedsWork(const DoxmBlock* block, const FilterInfoRecord* record) {
   if (!SameLayout(block->settings, record->Settings)) return true;
   if (block->usable) return false;
-  return !(block->pagesPending && Docx_CountsLater(record));
+  return !(block->pagesPending && Filter_CountsLater(record));
 }
 
 int FillFileInfo(FilterInfoRecord* record, const DoxmBlock* block) {
@@ -280,7 +280,7 @@ int Docx_GetInfo(FilterInfoRecord* record) {
         DoxmBlock_Free(made);
         return parsed;
       }
-      (Docx_CountsLater(record) ? made->pagesPending : made->usable) = 1;
+      (Filter_CountsLater(record) ? made->pagesPending : made->usable) = 1;
       block = made;
     }
     const int filled = FillFileInfo(record, block);

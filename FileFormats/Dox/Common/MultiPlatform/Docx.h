@@ -31,13 +31,6 @@ void DoxmBlock_Free(DoxmBlock* block);
 // The slot's DOXM block, directly or in the first matching list entry.
 DoxmBlock* Docx_FindCachedBlock(const FilterDataSlot* slot);
 
-// An info call that may leave the page count for a later call: the package
-// is checked and parsed, the body not laid out.
-inline bool Docx_CountsLater(const FilterInfoRecord* record) {
-  return record && !record->DocCore && record->Slot && (record->Slot->Flags & VK_SLOT_COUNT_LATER) &&
-         !(record->Options && record->Options->PageNumber == VK_PAGE_INFO_ONLY);
-}
-
 int Docx_GetInfo(FilterInfoRecord* record);
 int Docx_LoadPage(FilterLoadRecord* record);
 int Docx_FreeData(void* data, int32_t flag);

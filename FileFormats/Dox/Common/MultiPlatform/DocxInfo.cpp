@@ -35,6 +35,7 @@
 #include "DocxVmlRead.h"
 #include "DocxWrapArea.h"
 #include "FieldFormula.h"
+#include "FilterContract.h"
 #include "DrawText.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
@@ -826,7 +827,7 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
     document->builder = builder.get();
     document->status = status;
     if (info) {
-      document->infoOnly = (info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY) || Docx_CountsLater(info);
+      document->infoOnly = (info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY) || Filter_CountsLater(info);
       document->pictureLoader = info->LoadFromMemory;
       document->getService = info->GetService;
     }

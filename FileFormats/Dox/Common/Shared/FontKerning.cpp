@@ -1,7 +1,6 @@
 // The font's own pair adjustments ('kern' feature of GPOS, else the old
-// 'kern' table) for the Latin-1 letters and its line metrics, read once per
-// face and style and kept read-only after, so that pages drawn on many
-// threads share them.
+// 'kern' table) for the Latin-1 letters, read once per face and style and
+// kept read-only after, so that pages drawn on many threads share them.
 #include "FontKerning.h"
 
 #include <algorithm>
@@ -19,9 +18,6 @@ struct FontKerningFace {
   int32_t upem;
   bool any;
   std::vector<int16_t> pairs;  // kKernCodes x kKernCodes, design units
-  // Line metrics in design units as word processors read them; 0 when the
-  // font gives none.
-  int32_t ascent, descent, lineGap;
 };
 
 namespace {
@@ -212,9 +208,11 @@ void ReadKernTable(const Bytes& b, size_t kern, const uint16_t* glyphs, FontKern
   }
 }
 
-void BuildFace(vkdrw::Engine* engine, const DrawFontDesc* desc, FontKerningFace* k) {
-  vkdrw::Font* font = engine ? DrawObjs_CreateFont(engine, *desc) : nullptr;
-  if (!font) return;
+// False when the font cannot be read: such a face is not kept, so a later
+// call may read it.
+bool BuildFace(vkdrw::Engine* engine, const DrawFontDesc* desc, FontKerningFace* k) {
+  vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
+  if (!font) return false;
   std::vector<uint8_t> data;
   uint16_t glyphs[kKernCodes] = {};
   uint32_t length = 0;
@@ -227,9 +225,9 @@ void BuildFace(vkdrw::Engine* engine, const DrawFontDesc* desc, FontKerningFace*
   for (uint32_t c = 0; c < kKernCodes; ++c) codes[c] = static_cast<wchar_t>(kKernFirst + c);
   if (!data.empty() && font->GetGlyphIndices(engine, codes, kKernCodes, glyphs) != 1) data.clear();
   engine->DisposeObject(font);
-  if (data.empty()) return;
+  if (data.empty()) return false;
   const Bytes b{data.data(), data.size()};
-  size_t gpos = 0, kern = 0, head = 0, hhea = 0, os2 = 0;
+  size_t gpos = 0, kern = 0, head = 0;
   const uint16_t tables = b.U16(4);
   for (uint32_t t = 0; t < tables; ++t) {
     const size_t record = 12 + 16 * static_cast<size_t>(t);
@@ -238,37 +236,14 @@ void BuildFace(vkdrw::Engine* engine, const DrawFontDesc* desc, FontKerningFace*
     if (tag == 0x47504F53u) gpos = offset;       // 'GPOS'
     else if (tag == 0x6B65726Eu) kern = offset;  // 'kern'
     else if (tag == 0x68656164u) head = offset;  // 'head'
-    else if (tag == 0x68686561u) hhea = offset;  // 'hhea'
-    else if (tag == 0x4F532F32u) os2 = offset;   // 'OS/2'
   }
   k->upem = head ? b.U16(head + 18) : 0;
-  if (k->upem <= 0) return;
-  // The horizontal header first; the Windows values when it has none; the
-  // typographic ones when the font asks for them (USE_TYPO_METRICS).
-  if (hhea && b.Has(hhea, 12) && (b.S16(hhea + 4) || b.S16(hhea + 6))) {
-    k->ascent = b.S16(hhea + 4);
-    k->descent = -b.S16(hhea + 6);
-    k->lineGap = b.S16(hhea + 8);
-  }
-  if (os2 && b.Has(os2, 78)) {
-    if (k->ascent == 0 && k->descent == 0) {
-      k->ascent = b.U16(os2 + 74);
-      k->descent = b.U16(os2 + 76);
-      k->lineGap = 0;
-    }
-    const int16_t typoAscent = b.S16(os2 + 68), typoDescent = b.S16(os2 + 70);
-    if ((b.U16(os2 + 62) & 0x80) && (typoAscent || typoDescent)) {
-      k->ascent = typoAscent;
-      k->descent = -typoDescent;
-      k->lineGap = b.S16(os2 + 72);
-    }
-  }
-  if (k->ascent < 0 || k->descent < 0 || k->ascent + k->descent <= 0) k->ascent = k->descent = 0;
-  if (k->lineGap < 0) k->lineGap = 0;
+  if (k->upem <= 0) return true;
   k->pairs.assign(static_cast<size_t>(kKernCodes) * kKernCodes, 0);
   if (!(gpos && ReadGpos(b, gpos, glyphs, k)) && kern) ReadKernTable(b, kern, glyphs, k);
   k->any = std::any_of(k->pairs.begin(), k->pairs.end(), [](int16_t v) { return v != 0; });
   if (!k->any) k->pairs.clear();
+  return true;
 }
 
 std::mutex& FacesMutex() {
@@ -281,21 +256,34 @@ std::vector<std::unique_ptr<FontKerningFace>>& Faces() {
   return faces;
 }
 
-const FontKerningFace* FindFace(vkdrw::Engine* engine, const DrawFontDesc* desc) {
-  const int32_t style = (desc->weight >= 700 ? 1 : 0) | (desc->italic ? 2 : 0);
-  std::lock_guard<std::mutex> lock(FacesMutex());
-  auto& faces = Faces();
+const FontKerningFace* Held(const std::vector<std::unique_ptr<FontKerningFace>>& faces, const char* name,
+                            int32_t style) {
   for (const auto& f : faces)
-    if (f->style == style && std::strncmp(f->face, desc->faceName, sizeof f->face) == 0) return f.get();
-  if (faces.size() >= kMaxFaces) return nullptr;
+    if (f->style == style && std::strncmp(f->face, name, sizeof f->face) == 0) return f.get();
+  return nullptr;
+}
+
+// Faces are read outside the lock, so one slow font does not hold up the
+// threads that want another; the first of two readers of one face wins.
+const FontKerningFace* FindFace(vkdrw::Engine* engine, const DrawFontDesc* desc) {
+  if (!engine) return nullptr;
+  const int32_t style = (desc->weight >= 700 ? 1 : 0) | (desc->italic ? 2 : 0);
+  {
+    std::lock_guard<std::mutex> lock(FacesMutex());
+    if (const FontKerningFace* held = Held(Faces(), desc->faceName, style)) return held;
+    if (Faces().size() >= kMaxFaces) return nullptr;
+  }
   auto face = std::make_unique<FontKerningFace>();
   std::memset(face->face, 0, sizeof face->face);
   std::strncpy(face->face, desc->faceName, sizeof face->face - 1);
   face->style = style;
   face->upem = 0;
   face->any = false;
-  face->ascent = face->descent = face->lineGap = 0;
-  BuildFace(engine, desc, face.get());
+  if (!BuildFace(engine, desc, face.get())) return nullptr;
+  std::lock_guard<std::mutex> lock(FacesMutex());
+  auto& faces = Faces();
+  if (const FontKerningFace* held = Held(faces, desc->faceName, style)) return held;
+  if (faces.size() >= kMaxFaces) return nullptr;
   faces.push_back(std::move(face));
   return faces.back().get();
 }
@@ -316,16 +304,4 @@ const FontKerningFace* FontKerning_Find(vkdrw::Engine* engine, const DrawFontDes
 
 double FontKerning_PairPx(const FontKerningFace* face, uint32_t previous, uint32_t code, double height) {
   return PairPx(face, previous, code, height);
-}
-
-bool FontKerning_LineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent, double* descent,
-                             double* lineGap) {
-  if (!desc || !(desc->height > 0) || !ascent || !descent || !lineGap) return false;
-  const FontKerningFace* k = FindFace(engine, desc);
-  if (!k || k->upem <= 0 || k->ascent + k->descent <= 0) return false;
-  const double scale = desc->height / k->upem;
-  *ascent = k->ascent * scale;
-  *descent = k->descent * scale;
-  *lineGap = k->lineGap * scale;
-  return true;
 }

@@ -1,4 +1,4 @@
-// Pair kerning and line metrics read from a font's own tables, shared by
+// Pair kerning read from a font's own tables, shared by
 // the word-processor readers that lay text out as word processors do.
 #ifndef VK_FONT_KERNING_H
 #define VK_FONT_KERNING_H
@@ -18,10 +18,5 @@ const FontKerningFace* FontKerning_Find(vkdrw::Engine* engine, const DrawFontDes
 // The adjustment between two Latin-1 codes at a font height of height
 // (any unit; the result is in the same unit); 0 for other codes.
 double FontKerning_PairPx(const FontKerningFace* face, uint32_t previous, uint32_t code, double height);
-// The line metrics as word processors read them at desc->height: the
-// horizontal header, the Windows values where it has none, the typographic
-// ones where the font asks for them.
-bool FontKerning_LineMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, double* ascent, double* descent,
-                             double* lineGap);
 
 #endif

@@ -139,9 +139,22 @@ TEST(DocPictureDraw, HugeScalesAreCappedBeforeTheResize) {
   V_FreeBitmap(&bitmap);
 }
 
+// A metafile stored as is (an object's preview) goes to the host unchanged,
+// read from its bytes whatever precedes them in the stream.
+TEST(DocPictureDraw, StoredMetafilesLoadAsTheyAre) {
+  for (const Bytes& bytes : {Bytes{1, 0, 0, 0, 0x6C, 0, 0, 0}, Bytes{0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0}}) {
+    Scene s(bytes, bytes[0] == 1 ? 116 : 15);
+    ASSERT_EQ(s.Draw(), 1);
+    EXPECT_EQ(g_loaded.calls, 1);
+    EXPECT_EQ(g_loaded.bytes, bytes);
+    EXPECT_EQ(s.At(2, 15), 0xFF0000u);
+  }
+}
+
 TEST(DocPictureDraw, SkippedPicturesLeaveABlank) {
+  // Metafiles: a deflated stream that does not inflate.
   for (int32_t format : {116, 15, 0}) {
-    Scene s(Bytes(8, 1), format);
+    Scene s(format ? Bytes{0x78, 0x9C, 1, 1, 1, 1, 1, 1} : Bytes(8, 1), format);
     EXPECT_EQ(s.Draw(), 1);
     EXPECT_EQ(g_loaded.calls, 0) << format;
     EXPECT_EQ(s.At(2, 15), 0xFFFFFFu);

@@ -246,6 +246,25 @@ TEST(DocPictures, BmpFileHeaders) {
   }
 }
 
+TEST(DocPictures, MetafileBytesTellDeflatedFromStored) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    bool deflated;
+  } const cases[] = {
+      {{0x78, 0x9C, 0x03, 0x00}, true},        // zlib, default level
+      {{0x78, 0xDA, 0x03, 0x00}, true},        // zlib, best compression
+      {{0x78, 0x01, 0x03, 0x00}, true},        // zlib, fastest
+      {{0x78, 0x9D, 0x03, 0x00}, false},       // check bits wrong
+      {{0x01, 0x00, 0x00, 0x00, 0x6C}, false},  // EMF header record
+      {{0xD7, 0xCD, 0xC6, 0x9A}, false},       // placeable WMF
+      {{0x01, 0x00, 0x09, 0x00}, false},       // WMF header
+      {{0x78, 0x9C}, false},                   // too short to hold a stream
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DocPictures_MetafileDeflated(c.bytes.data(), c.bytes.size()), c.deflated) << int(c.bytes[1]);
+  EXPECT_FALSE(DocPictures_MetafileDeflated(nullptr, 8));
+}
+
 TEST(DocPictures, Utf16ToUtf8Conversion) {
   OfficeDecrypter::UINT16ORWIDE_2_UTF8 text;
   const uint16_t units[] = {'a', 0xE9, 0x20AC, 0xD83D, 0xDE00};

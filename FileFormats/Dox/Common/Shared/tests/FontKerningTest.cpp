@@ -1,0 +1,40 @@
+// Pair kerning read from the fonts the drawing engine finds.
+#include "FontKerning.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DrawText.h"
+#include "DrawingCanvas.h"
+#include "RecordingEngine.h"
+
+namespace {
+
+DrawFontDesc Face(const char* face, int32_t weight, bool italic) {
+  DrawFontDesc d{};
+  d.height = 2048;
+  d.logHeight = -2048;
+  d.weight = weight;
+  d.italic = italic;
+  std::strncpy(d.faceName, face, sizeof d.faceName - 1);
+  return d;
+}
+
+// A call without an engine reads nothing and keeps nothing: the face is read
+// in full by the first call that can, and then shared.
+TEST(FontKerning, AFaceIsKeptOnlyOnceRead) {
+  DrawingCanvas canvas{64, 64, true};
+  RecordingEngine engine{canvas.engine};
+  const DrawFontDesc d = Face("Liberation Serif", 700, true);
+  EXPECT_EQ(FontKerning_Find(nullptr, &d), nullptr);
+  const FontKerningFace* face = FontKerning_Find(&engine, &d);
+  ASSERT_NE(face, nullptr);
+  EXPECT_LT(FontKerning_PairPx(face, 'A', 'V', 2048), 0);
+  EXPECT_EQ(FontKerning_PairPx(face, 'A', 0x2014, 2048), 0);
+  EXPECT_EQ(FontKerning_Find(&engine, &d), face);
+  EXPECT_EQ(FontKerning_Find(&engine, nullptr), nullptr);
+  EXPECT_EQ(engine.made, engine.disposed);
+}
+
+}  // namespace
