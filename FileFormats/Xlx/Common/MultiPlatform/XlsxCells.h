@@ -175,6 +175,9 @@ struct XlsxCellFormula {
 // The f element into the sheet arena, as the cell's formula: 1 or -1.
 // emptyKind: the kind of the cell's empty value (see XlsxCellFormula).
 int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena, int8_t emptyKind);
+// The si of an f element of a shared formula, or -1. A file's negative si is
+// not shared: those numbers are the reader's own groups'.
+int32_t XlsxFormula_SharedIndex(const pugi::xml_node& f);
 // The cell's formula becomes its group's (a block of XlsxFormulaGroups).
 void XlsxCell_ShareFormula(XlsxCell* cell, XlsxCellRare* block);
 // A formula group's shared block and formula record in the arena, or null
