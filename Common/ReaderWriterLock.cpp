@@ -104,14 +104,9 @@ int ReaderWriterLock::LockRead() {
   for (;;) {
     EnterCriticalSection(&main_);
     EnterCriticalSection(&readerSection_);
+    // Only this thread adds its own record, and it had none above.
     int32_t insertAt = 0;
-    const int32_t found = FindReader(self, &insertAt);
-    if (found >= 0) {
-      ++readers_[found].holdCount;
-      LeaveCriticalSection(&readerSection_);
-      LeaveCriticalSection(&main_);
-      return VK_SUCCESS;
-    }
+    FindReader(self, &insertAt);
     const int32_t distance = ticket - servedCount_;
     if (distance >= 1) {
       LeaveCriticalSection(&readerSection_);

@@ -277,25 +277,15 @@ int32_t SheetHeader_Draw(vkdrw::Engine* engine, const SheetHeaderText& text, con
 
 namespace sheet_header_detail {
 
-std::string Now(const char* format) {
+// Date and time from one reading of the clock, so they agree across a
+// second or midnight.
+void SetNow(SheetHeaderFields* fields) {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
-  if (!localtime_r(&now, &parts)) return std::string();
+  if (!localtime_r(&now, &parts)) return;
   char text[64];
-  return std::string(text, std::strftime(text, sizeof text, format, &parts));
-}
-
-// Nothing but the section codes "&L", "&C" and "&R" (the parse's own
-// reading of the rest): no text to show.
-bool OnlySectionCodes(const std::string& code) {
-  const size_t length = std::min(code.size(), kSheetHeaderMaxBytes);
-  for (size_t i = 0; i < length && code[i]; i += 2) {
-    if (code[i] != '&') return false;
-    if (i + 1 >= length || !code[i + 1]) return true;
-    const char next = code[i + 1];
-    if (next != 'L' && next != 'C' && next != 'R') return false;
-  }
-  return true;
+  fields->date.assign(text, std::strftime(text, sizeof text, "%m/%d/%Y", &parts));
+  fields->time.assign(text, std::strftime(text, sizeof text, "%H:%M:%S", &parts));
 }
 
 }  // namespace sheet_header_detail
@@ -305,7 +295,6 @@ bool SheetHeader_HasText(const std::string* codes, int count) {
   const SheetHeaderFields fields;
   for (int i = 0; i < count; ++i) {
     const std::string& code = codes[i];
-    if (sheet_header_detail::OnlySectionCodes(code)) continue;
     if (!SheetHeader_Parse(code.c_str(), code.size(), fields).Empty()) return true;
   }
   return false;
@@ -318,8 +307,7 @@ int32_t SheetHeader_DrawPage(vkdrw::Engine* engine, const SheetHeaderPage& page)
   SheetHeaderFields fields;
   fields.page = static_cast<int32_t>(number);
   fields.pages = page.pageCount;
-  fields.date = d::Now("%m/%d/%Y");
-  fields.time = d::Now("%H:%M:%S");
+  d::SetNow(&fields);
   fields.sheet = page.sheetName ? page.sheetName : "";
   SheetHeader_FileFields(page.fileName, &fields);
   // The first page's and the even pages' own texts when the set-up keeps them.

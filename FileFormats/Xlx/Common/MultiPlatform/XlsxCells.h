@@ -175,6 +175,9 @@ struct XlsxCellFormula {
 // The f element into the sheet arena, as the cell's formula: 1 or -1.
 // emptyKind: the kind of the cell's empty value (see XlsxCellFormula).
 int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena* arena, int8_t emptyKind);
+// The si of an f element of a shared formula, or -1. A file's negative si is
+// not shared: those numbers are the reader's own groups'.
+int32_t XlsxFormula_SharedIndex(const pugi::xml_node& f);
 // The cell's formula becomes its group's (a block of XlsxFormulaGroups).
 void XlsxCell_ShareFormula(XlsxCell* cell, XlsxCellRare* block);
 // A formula group's shared block and formula record in the arena, or null
@@ -390,8 +393,6 @@ struct XlsxSheetCells {
   int32_t laidOut = 0;
   // Some cell of the XML sheet has an f element: the formula pass has work.
   int32_t hasFormulas = 0;
-  // Each column's left edge as the layout placed its cells, from column 0.
-  std::vector<double> columnX;
   // Number texts an info call left for the first page load (describing a
   // sheet needs its geometry, not its texts), with the column widths they
   // are fitted to, taken before the page scale.
@@ -403,9 +404,9 @@ struct XlsxSheetCells {
   std::vector<uint8_t> textBlocksMade;
   static constexpr size_t kTextBlock = 4096;
 };
-// The cell's left edge as laid out; 0 before the layout.
-inline double XlsxCell_X(const XlsxSheetCells* cells, const XlsxCell* cell) {
-  return cells && cell->column < cells->columnX.size() ? cells->columnX[cell->column] : 0;
+// The cell's left edge: its column's (column widths are final once laid out).
+inline double XlsxCell_X(const XlsxSheet* sheet, const XlsxCell* cell) {
+  return sheet->geometry.ColumnX(static_cast<int32_t>(cell->column));
 }
 // The texts the info call left, and the text-width bounds of their cells,
 // under the workbook's write hold: 1, -1, or the status callback's result.

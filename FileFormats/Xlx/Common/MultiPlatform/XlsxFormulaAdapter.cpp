@@ -332,12 +332,12 @@ int XlsxWorkbookFormulas::FormulaState(const FormulaCell& cell, VuviVodurezeduzo
     out->text = *text ? text : nullptr;
     return 1;
   }
-  const char* type = f.attribute("t").as_string();
-  if (!std::strcmp(type, "shared") && f.attribute("si")) {
+  const int32_t sharedIndex = XlsxFormula_SharedIndex(f);
+  if (sharedIndex >= 0) {
     out->type = kXlsxFormulaShared;
-    out->sharedIndex = f.attribute("si").as_int(-1);
+    out->sharedIndex = sharedIndex;
   } else {
-    out->type = !std::strcmp(type, "array") ? kXlsxFormulaArray : kXlsxFormulaNormal;
+    out->type = !std::strcmp(f.attribute("t").as_string(), "array") ? kXlsxFormulaArray : kXlsxFormulaNormal;
   }
   out->recalc = f.attribute("ca").as_bool() ? 1 : 0;
   out->uncomputed = c->noValue ? 1 : 0;

@@ -31,6 +31,7 @@ struct XlsxSharedStrings;
 struct XlsxSheetCells;
 struct XlsxCell;
 struct XlsxWorkbook;
+struct XlsbPageSetup;
 
 // 'xlsx' as a multi-character constant: the bytes read "xslx" in memory.
 constexpr uint32_t kXlsxContextTag = 0x786C7378;
@@ -259,11 +260,12 @@ struct XlsxSheet {
   static int IsInMergedRange(const XlsxSheet* sheet, uint32_t column, uint32_t row);
   static void ApplyMergedRange(XlsxSheet* sheet, XlsxMergedCellState* cell, uint32_t column, uint32_t row);
   static int IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column);
-  // Page scale from `pageSetup`/`pageSetUpPr`.
-  static void ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook);
-  static int ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // Page scale from `pageSetup`/`pageSetUpPr`. binarySetup: an XLSB sheet's
+  // page set-up, read once by the load (defaults for an XML sheet).
+  static void ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, const XlsbPageSetup& binarySetup);
+  static int ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook, const XlsbPageSetup& binarySetup);
   // Page rectangles: 1, -1 no memory, -13 no printable area or too many pages.
-  static int ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  static int ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook, const XlsbPageSetup& binarySetup);
   // Default sizes, zero display and the whole-sheet column style: 1.
   static int ReadSheetFormat(XlsxSheet* sheet, XlsxWorkbook* workbook);
   // Cells of `sheetData`: 1, -9 a row number out of range, -13 a made

@@ -135,7 +135,7 @@ int SheetCellPartsEmpty(const SheetCellParts& parts) {
 bool FormulaToCompute(const pugi::xml_node& f) {
   if (!f) return false;
   if (*f.child_value()) return true;
-  return !std::strcmp(f.attribute("t").as_string(), "shared") && f.attribute("si");
+  return XlsxFormula_SharedIndex(f) >= 0;
 }
 
 }  // namespace xlsx_sheet_cells_detail
@@ -260,10 +260,9 @@ int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena*
     return VK_ERR_NO_MEMORY;
   }
   auto* record = reinterpret_cast<XlsxCellFormula*>(block);
-  const char* type = f.attribute("t").as_string();
-  record->shared = !std::strcmp(type, "shared") && f.attribute("si");
-  record->array = !std::strcmp(type, "array");
-  record->sharedIndex = record->shared ? f.attribute("si").as_int(-1) : -1;
+  record->sharedIndex = XlsxFormula_SharedIndex(f);
+  record->shared = record->sharedIndex >= 0;
+  record->array = !std::strcmp(f.attribute("t").as_string(), "array");
   record->recalc = f.attribute("ca").as_bool() ? 1 : 0;
   record->emptyKind = emptyKind;
   char* copy = block + sizeof(XlsxCellFormula);
@@ -274,6 +273,12 @@ int XlsxCell_KeepFormula(XlsxCell* cell, const pugi::xml_node& f, XlsxCellArena*
   rare->formula = copy;
   cell->storeBits |= kXlsxCellFormulaInArena;
   return VK_SUCCESS;
+}
+
+int32_t XlsxFormula_SharedIndex(const pugi::xml_node& f) {
+  if (std::strcmp(f.attribute("t").as_string(), "shared") != 0 || !f.attribute("si")) return -1;
+  const int32_t index = f.attribute("si").as_int(-1);
+  return index >= 0 ? index : -1;
 }
 
 XlsxCellRare* XlsxCellArena_FormulaBlock(XlsxCellArena* arena, const XlsxCellFormula& record, const char* text) {
@@ -402,7 +407,6 @@ void* XlsxCellArena::TakeHugeBlock() {
       ahead_->next = (ahead_->next + 1) % BlockAhead::kBlocks;
     } catch (...) {
       StopGrowing();
-      growing_ = true;
     }
   }
   return block;
@@ -928,6 +932,22 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
   return VK_SUCCESS;
 }
 
+// The shared formula `index` of the sheet (made with `text` when new) with
+// its range made, or end() without memory.
+XlsxSharedFormulaMap::iterator KeepSharedFormula(XlsxSheetCells* cells, XlsxWorkbook* workbook, int32_t index,
+                                                 const char* text) {
+  XlsxSharedFormulaMap& map = cells->sharedFormulas;
+  RwLockGuard hold;
+  if (workbook && workbook->lock) hold.AcquireWrite(workbook->lock);
+  const XlsxSharedFormulaMap::iterator entry = XlsxSharedFormulaMap_Insert(&map, index, text);
+  if (entry == map.end() || entry->second.range) return entry;
+  entry->second.range = new (std::nothrow) ChartCellRange();
+  if (entry->second.range) return entry;
+  FreeSharedFormula(&entry->second);
+  map.erase(entry);
+  return map.end();
+}
+
 }  // namespace xlsx_sheet_cells_detail
 
 int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
@@ -946,23 +966,13 @@ XlsxCell* XlsxSheet_FindCell(XlsxSheet* sheet, XlsxWorkbook* workbook, uint32_t 
 void XlsxSheet::ReadSharedFormula(XlsxSheet* sheet, XlsxWorkbook* workbook, const pugi::xml_node& formula) {
   using namespace xlsx_sheet_cells_detail;
   if (!sheet || !sheet->cells || !formula || !*formula.child_value()) return;
-  if (std::strcmp(formula.attribute("t").as_string(), "shared") != 0 || !formula.attribute("si")) return;
-  const int32_t index = formula.attribute("si").as_int();
+  const int32_t index = XlsxFormula_SharedIndex(formula);
+  if (index < 0) return;
   XlsxSharedFormulaMap& map = sheet->cells->sharedFormulas;
-  XlsxSharedFormulaMap::iterator entry;
-  {
-    RwLockGuard hold;
-    if (workbook && workbook->lock) hold.AcquireWrite(workbook->lock);
-    entry = XlsxSharedFormulaMap_Insert(&map, index, formula.child_value());
-  }
+  const XlsxSharedFormulaMap::iterator entry = KeepSharedFormula(sheet->cells, workbook, index, formula.child_value());
   if (entry == map.end()) return;
-  if (!entry->second.range) entry->second.range = new (std::nothrow) ChartCellRange();
-  bool valid = false;
-  if (entry->second.range) {
-    Chart_ParseCellRange(entry->second.range, formula.attribute("ref").as_string());
-    valid = entry->second.range->valid != 0;
-  }
-  if (!valid) {
+  Chart_ParseCellRange(entry->second.range, formula.attribute("ref").as_string());
+  if (!entry->second.range->valid) {
     RwLockGuard hold;
     if (workbook && workbook->lock) hold.AcquireWrite(workbook->lock);
     FreeSharedFormula(&entry->second);
@@ -1024,9 +1034,10 @@ struct SheetDataReader {
 int SheetDataReader::KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t emptyKind) {
   XlsxSheetCells& cells = *sheet->cells;
   const char* type = f.attribute("t").as_string();
-  const bool shared = !std::strcmp(type, "shared") && f.attribute("si");
+  const int32_t sharedIndex = XlsxFormula_SharedIndex(f);
+  const bool shared = sharedIndex >= 0;
   if (shared) {
-    formulaKey = "s" + std::to_string(f.attribute("si").as_int(-1));
+    formulaKey = "s" + std::to_string(sharedIndex);
   } else if ((*type && std::strcmp(type, "normal") != 0) ||
              !XlsxFormula_RelativeKey(f.child_value(), cell->column, cell->row, &formulaKey)) {
     return XlsxCell_KeepFormula(cell, f, &cells.arena, emptyKind);
@@ -1039,26 +1050,14 @@ int SheetDataReader::KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t
     if (cells.formulaGroups.Full()) return XlsxCell_KeepFormula(cell, f, &cells.arena, emptyKind);
     XlsxCellFormula record{};
     record.shared = 1;
-    record.sharedIndex = shared ? f.attribute("si").as_int(-1) : cells.formulaGroups.NextIndex();
+    record.sharedIndex = shared ? sharedIndex : cells.formulaGroups.NextIndex();
     record.recalc = recalc ? 1 : 0;
     record.emptyKind = emptyKind;
     // A group of the reader's own is a shared formula whose master is its
     // first cell.
     if (!shared) {
-      XlsxSharedFormulaMap::iterator entry;
-      {
-        RwLockGuard hold;
-        if (workbook->lock) hold.AcquireWrite(workbook->lock);
-        entry = XlsxSharedFormulaMap_Insert(&cells.sharedFormulas, record.sharedIndex, f.child_value());
-        if (entry != cells.sharedFormulas.end() && !entry->second.range) {
-          entry->second.range = new (std::nothrow) ChartCellRange();
-          if (!entry->second.range) {
-            FreeSharedFormula(&entry->second);
-            cells.sharedFormulas.erase(entry);
-            entry = cells.sharedFormulas.end();
-          }
-        }
-      }
+      const XlsxSharedFormulaMap::iterator entry =
+          KeepSharedFormula(&cells, workbook, record.sharedIndex, f.child_value());
       if (entry == cells.sharedFormulas.end()) return VK_ERR_NO_MEMORY;
       ChartCellRange* range = entry->second.range;
       range->firstCol = range->lastCol = static_cast<int32_t>(cell->column);

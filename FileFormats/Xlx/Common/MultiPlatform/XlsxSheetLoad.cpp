@@ -13,6 +13,7 @@
 #include "XlsxStyles.h"
 #include "XlsxTables.h"
 #include "XlsxView.h"
+#include "Xlsb/XlsbReader.h"
 #include "vkstatus.h"
 
 namespace xlsx_sheet_load_detail {
@@ -185,7 +186,12 @@ int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (status == VK_SUCCESS) status = XlsxSheet_ReadTables(sheet, workbook);
   // While the sheet's tree is held: the cell-text pass evaluates them.
   if (status == VK_SUCCESS) status = XlsxSheet_LoadConditionalFormats(sheet, workbook);
-  if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook);
+  // A binary sheet's page set-up, read once for its scale, paper, header and
+  // footer and page order.
+  XlsbPageSetup binarySetup;
+  if (status == VK_SUCCESS && sheet->xlsbTable && (workbook->pageMode == 2 || workbook->sheetPaper))
+    XlsbSheet_ReadPageSetup(sheet, workbook, &binarySetup);
+  if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook, binarySetup);
   if (status != VK_SUCCESS) return status;
   // A sheet of one far cell is described whatever its extent: its cells cost
   // what they cost, and a whole-sheet page too large to draw is refused when
@@ -197,7 +203,7 @@ int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   // at the same time see one layout.
   status = XlsxSheet_LayoutForPaint(sheet, workbook);
   if (status != VK_SUCCESS) return status;
-  status = XlsxSheet::ComputePages(sheet, workbook);
+  status = XlsxSheet::ComputePages(sheet, workbook, binarySetup);
   if (status != VK_SUCCESS) return status;
   return XlsxCallStatusCallback(workbook->statusCallback);
 }

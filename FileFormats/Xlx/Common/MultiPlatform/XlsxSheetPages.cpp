@@ -401,11 +401,9 @@ int XlsxSheet::IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column) {
   return 0;
 }
 
-void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, const XlsbPageSetup& setup) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return;
-  XlsbPageSetup setup;
-  if (sheet->xlsbTable) XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
   const PageArea area = PageAreaOf(sheet, workbook, &setup);
   const double printableW = area.printableW, printableH = area.printableH;
   const double endX = sheet->geometry.endX, endY = sheet->geometry.endY;
@@ -436,22 +434,17 @@ void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   sheet->geometry.scale = sheet->scale;
 }
 
-int XlsxSheet::ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook) {
-  if (workbook && workbook->pageMode == 2) ReadPageSetup(sheet, workbook);
+int XlsxSheet::ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook, const XlsbPageSetup& binarySetup) {
+  if (workbook && workbook->pageMode == 2) ReadPageSetup(sheet, workbook, binarySetup);
   return VK_SUCCESS;
 }
 
-int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook, const XlsbPageSetup& binarySetup) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
-  // A binary sheet's set-up, read once for the paper, the header and footer
-  // and the page order.
-  XlsbPageSetup binary;
-  const XlsbPageSetup* setup = nullptr;
-  if (sheet->xlsbTable && workbook->sheetPaper) {
-    XlsbSheet_ReadPageSetup(sheet, workbook, &binary);
-    setup = &binary;
-  }
+  // A binary sheet's set-up gives the paper, the header and footer and the
+  // page order.
+  const XlsbPageSetup* setup = sheet->xlsbTable && workbook->sheetPaper ? &binarySetup : nullptr;
   const PageArea area = PageAreaOf(sheet, workbook, setup);
   const double pageW = area.pageW, pageH = area.pageH;
   if (sheet->empty) {

@@ -347,10 +347,8 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       if (row.attribute("customFormat").as_bool() && row.attribute("s"))
         cells.rowStyles[static_cast<uint32_t>(r)] = row.attribute("s").as_int(0);
     }
-    uint32_t lastColumn = 0;
     for (const XlsxCell* cell : cells.list) {
       if (!cell) continue;
-      lastColumn = std::max<uint32_t>(lastColumn, cell->column);
       if (cell->row <= static_cast<uint32_t>(g.rowCount) && d::PaintsFillOrBorder(workbook, cell)) fixedRow[cell->row] = 1;
     }
     const double scale = d::SheetScale(sheet);
@@ -416,9 +414,6 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     std::vector<int32_t> openBefore;
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) openBefore.push_back(sheet->mergedRanges[i].open);
     d::MergedRangeSweep ranges(sheet);
-    cells.columnX.resize(cells.list.empty() ? 0 : lastColumn + 1);
-    for (size_t column = 0; column < cells.columnX.size(); ++column)
-      cells.columnX[column] = g.ColumnX(static_cast<int32_t>(column));
     // Cells whose text may span the empty cells after it (centred across
     // the selection): few, so they are spanned after the walk.
     std::vector<int32_t> spanning;

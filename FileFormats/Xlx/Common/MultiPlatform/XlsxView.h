@@ -50,7 +50,7 @@ int XlsxView_PaintTables(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
 // A sheet's header and footer codes and distances, kept in the sheet (an
 // XML sheet's tree goes once the cells are read): 1, -1; no header or
 // footer text leaves none. A sheet whose tree is gone keeps what it has.
-// binarySetup: an XLSB sheet's page set-up when the caller has read it.
+// binarySetup: an XLSB sheet's page set-up (an XML sheet's is not read).
 int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook, const struct XlsbPageSetup* binarySetup);
 void XlsxSheet_FreeHeaderFooter(XlsxSheet* sheet);
 // The header and footer of the page being painted, in the paper's margins.

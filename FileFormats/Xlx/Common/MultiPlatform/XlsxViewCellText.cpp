@@ -250,7 +250,7 @@ int DrawIcon(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, co
   if (!(icon.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
   int status = VK_SUCCESS;
   if (icon.Width > 0 && icon.Height > 0) {
-    const LineOrigin o = TextLineOrigin(workbook, engine, cell, XlsxCell_X(sheet->cells, cell), lines, 0, font);
+    const LineOrigin o = TextLineOrigin(workbook, engine, cell, XlsxCell_X(sheet, cell), lines, 0, font);
     const double h = std::abs(font.logHeight);
     const vkdrw::RectD dest{o.x, o.y, h * icon.Width / icon.Height, h};
     status = DrawObjs_DrawImage(engine, &icon, &dest, nullptr);
@@ -267,7 +267,7 @@ int XlsxView_TextLineOrigin(const XlsxWorkbook* workbook, const XlsxSheet* sheet
   if (!workbook || !sheet || !cell || !x || !y || !XlsxTextLines_Line(lines, lineIndex))
     return VK_ERR_INVALID_PARAMETER;
   const xlsx_view_cell_text_detail::LineOrigin o = xlsx_view_cell_text_detail::TextLineOrigin(
-      workbook, engine, cell, XlsxCell_X(sheet->cells, cell), lines, lineIndex, font);
+      workbook, engine, cell, XlsxCell_X(sheet, cell), lines, lineIndex, font);
   *x = o.x;
   *y = o.y;
   return VK_SUCCESS;
@@ -302,7 +302,7 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
     XlsxTextLines_Free(lines);
     return status;
   }
-  const double cellX = XlsxCell_X(sheet->cells, cell);
+  const double cellX = XlsxCell_X(sheet, cell);
   const double left = workbook->marginLeftPx + cellX, top = workbook->marginTopPx + cell->y;
   if (wrap) {
     d::SetCellClip(workbook, engine, left, top, left + cell->width, top + cell->height);
@@ -334,9 +334,9 @@ int XlsxView_DrawCellText(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
   const d::LineOrigin o = d::TextLineOrigin(workbook, engine, cell, cellX, lines, 0, font);
   const double textLeft = o.x, textRight = o.x + (line ? line->width : 0);
   const bool overflows = !cell->merged && (textLeft < left || textRight > left + cell->width);
-  const double limitLeft = workbook->marginLeftPx + (leftNeighbour ? XlsxCell_X(sheet->cells, leftNeighbour) + leftNeighbour->width : 0);
+  const double limitLeft = workbook->marginLeftPx + (leftNeighbour ? XlsxCell_X(sheet, leftNeighbour) + leftNeighbour->width : 0);
   const double limitRight = workbook->marginLeftPx +
-                            (rightNeighbour ? XlsxCell_X(sheet->cells, rightNeighbour) : std::max(sheet->usedWidth, sheet->geometry.endX) + 1e6);
+                            (rightNeighbour ? XlsxCell_X(sheet, rightNeighbour) : std::max(sheet->usedWidth, sheet->geometry.endX) + 1e6);
   if (overflows && workbook->showGridLines)
     status = d::CoverGridLines(workbook, sheet, engine, cell, textLeft, textRight, limitLeft, limitRight, cellIndex);
   const double lineHeight = line ? 1.3 * line->height : 0;

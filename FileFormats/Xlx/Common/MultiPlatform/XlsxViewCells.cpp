@@ -227,7 +227,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (status != VK_SUCCESS) return status;
       previous = cell;
       if (hidden(cell)) continue;
-      const double x = XlsxCell_X(sheet->cells, cell);
+      const double x = XlsxCell_X(sheet, cell);
       if (test && !d::Visible(workbook, x, cell->y, cell->width, cell->height, false)) {
         if (cell->y + cell->height + workbook->marginTopPx > bottomEdge) break;
         continue;
@@ -248,7 +248,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (!cell) continue;
       if (++n % 1000 == 0 && (status = XlsxCallStatusCallback(workbook->statusCallback)) != VK_SUCCESS) return status;
       if (hidden(cell)) continue;
-      const double x = XlsxCell_X(sheet->cells, cell);
+      const double x = XlsxCell_X(sheet, cell);
       double left = x, width = cell->width;
       if (cell->rightAligned) {
         left = x + static_cast<int32_t>(width) - cell->textWidth;

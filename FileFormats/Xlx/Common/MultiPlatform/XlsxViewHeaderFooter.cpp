@@ -70,11 +70,9 @@ int XlsxSheet_ReadHeaderFooter(XlsxSheet* sheet, XlsxWorkbook* workbook, const X
   namespace d = xlsx_header_footer_detail;
   if (!sheet) return VK_ERR_INVALID_PARAMETER;
   if (sheet->xlsbTable) {
+    if (!binarySetup) return VK_ERR_INVALID_PARAMETER;
     XlsxSheet_FreeHeaderFooter(sheet);
-    if (binarySetup) return d::ReadBinary(sheet, workbook, *binarySetup);
-    XlsbPageSetup setup;
-    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
-    return d::ReadBinary(sheet, workbook, setup);
+    return d::ReadBinary(sheet, workbook, *binarySetup);
   }
   if (!sheet->xml) return VK_SUCCESS;
   XlsxSheet_FreeHeaderFooter(sheet);

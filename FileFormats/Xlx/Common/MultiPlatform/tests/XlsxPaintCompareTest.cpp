@@ -174,7 +174,7 @@ TEST(XlsxPaint, FillColoursAtCellCentresMatchLibreOffice) {
   for (const char* ref : {"A1", "B1", "C1", "D1", "E1", "F1", "B15"}) {
     const XlsxCell* cell = f.Cell("Fills", ref);
     ASSERT_NE(cell, nullptr) << ref;
-    const int32_t x = static_cast<int32_t>(XlsxCell_X(f.Sheet("Fills")->cells, cell) + cell->width * 0.75);
+    const int32_t x = static_cast<int32_t>(XlsxCell_X(f.Sheet("Fills"), cell) + cell->width * 0.75);
     const int32_t y = static_cast<int32_t>(cell->y + 3);
     ASSERT_LT(x, std::min(ours.width, theirs.width));
     EXPECT_LE(DeltaE(ours.At(x, y), theirs.At(x, y)), 3.0) << ref;

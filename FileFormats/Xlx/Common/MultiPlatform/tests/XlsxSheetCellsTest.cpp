@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ChartModel.h"
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
@@ -601,6 +602,68 @@ TEST(XlsxSheetCells, FormulaColumnsShareOneBlockAndKeepTheirValues) {
   }
   std::remove(batched.c_str());
   std::remove(whole.c_str());
+}
+
+}  // namespace xlsx_sheet_cells_test
+
+namespace xlsx_sheet_cells_test {
+
+// A file's negative si is not a shared formula: the reader numbers its own
+// groups of alike formulas below -1, and a file's must neither take one's
+// formula nor move its master. The cells read as their formulas one by one.
+TEST(XlsxSheetCells, NegativeSharedIndexIsNotAReaderGroup) {
+  for (const char* si : {"-2", "-3", "-1"}) {
+    std::string rows;
+    for (int32_t r = 1; r <= 3; ++r) {
+      const std::string n = std::to_string(r);
+      // B and D: alike formulas, the reader's groups -2 and -3.
+      rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\"><f>A" + n +
+              "*2</f></c><c r=\"C" + n + "\"><f t=\"shared\" si=\"" + si + "\"" +
+              (r == 1 ? " ref=\"C1:C3\">A1+100</f>" : "/>") + "</c><c r=\"D" + n + "\"><f>A" + n +
+              "+5</f></c></row>";
+    }
+    // Enough rows that the sheet is read in batches, where alike formulas
+    // are grouped.
+    for (int32_t r = 4; r <= 4000; ++r)
+      rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
+    auto parts = xlsx_test::OneSheetParts();
+    parts.emplace_back("xl/worksheets/sheet1.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                           rows + "</sheetData></worksheet>");
+    const std::string path = testing::TempDir() + "/negative_si.xlsx";
+    ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+    xlsx_test::OpenedWorkbook book(path);
+    ASSERT_EQ(book.status(), VK_SUCCESS) << si;
+    XlsxSheet* sheet = const_cast<XlsxSheet*>(book.Sheet("Rows"));
+    ASSERT_TRUE(sheet && sheet->cells) << si;
+    EXPECT_EQ(sheet->rowsText, nullptr) << si;
+    // The reader's groups keep their formulas and masters (B1 and D1); the
+    // file's negative si makes none.
+    ASSERT_EQ(sheet->cells->sharedFormulas.size(), 2u) << si;
+    for (const auto& [index, group] : sheet->cells->sharedFormulas) {
+      ASSERT_TRUE(group.range && group.text) << si << " " << index;
+      EXPECT_EQ(group.range->firstRow, 1) << si << " " << index;
+      EXPECT_TRUE(group.range->singleCell) << si << " " << index;
+      EXPECT_STREQ(group.text, group.range->firstCol == 2 ? "A1*2" : "A1+5") << si << " " << index;
+    }
+    const struct {
+      uint32_t column, row;
+      double number;  // NaN: no value (a sharer of no formula)
+    } expected[] = {{2, 1, 2},   {2, 2, 4},   {2, 3, 6},   {3, 1, 101},
+                    {3, 2, NAN}, {3, 3, NAN}, {4, 1, 6},   {4, 2, 7}, {4, 3, 8}};
+    for (const auto& e : expected) {
+      const XlsxCell* cell = XlsxSheet_FindCell(sheet, &book.workbook(), e.column, e.row);
+      const std::string where = std::string(si) + " " + CellLabel(e.column, e.row);
+      if (std::isnan(e.number)) {
+        EXPECT_TRUE(!cell || std::isnan(cell->number)) << where;
+        continue;
+      }
+      ASSERT_NE(cell, nullptr) << where;
+      EXPECT_EQ(cell->number, e.number) << where;
+    }
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace xlsx_sheet_cells_test

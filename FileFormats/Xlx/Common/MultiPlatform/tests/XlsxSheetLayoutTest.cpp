@@ -11,6 +11,7 @@
 
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "Xlsb/XlsbReader.h"
 #include "vkstatus.h"
 
 using namespace testing;
@@ -176,7 +177,7 @@ TEST(XlsxPageSetup, ScaleAttributeIsClamped) {
     std::string xml = std::string("<worksheet><pageSetup scale='") + c.scale + "'/></worksheet>";
     LayoutSheet s(xml.c_str());
     XlsxWorkbook workbook = PageWorkbook(800, 1000, 2);
-    XlsxSheet::ReadPageSetup(&s.sheet, &workbook);
+    XlsxSheet::ReadPageSetup(&s.sheet, &workbook, XlsbPageSetup());
     EXPECT_DOUBLE_EQ(s.sheet.scale, c.expected) << c.scale;
     EXPECT_DOUBLE_EQ(s.sheet.geometry.scale, c.expected) << c.scale;
   }
@@ -187,12 +188,12 @@ TEST(XlsxPageSetup, FitToPageTakesTheSmallerRatio) {
   LayoutSheet s("<worksheet><sheetPr><pageSetUpPr fitToPage='1'/></sheetPr></worksheet>");
   s.Build(20, 10, 10, 75, 72);  // 20 x 60 px wide, 10 x 75 px high
   XlsxWorkbook workbook = PageWorkbook(600, 750, 2);
-  XlsxSheet::ReadPageSetup(&s.sheet, &workbook);
+  XlsxSheet::ReadPageSetup(&s.sheet, &workbook, XlsbPageSetup());
   EXPECT_DOUBLE_EQ(s.sheet.scale, 0.5);
   LayoutSheet off("<worksheet><sheetPr><pageSetUpPr fitToPage='1'/></sheetPr></worksheet>");
   off.Build(20, 10, 10, 75, 72);
   workbook.fitOnePageWide = 1;
-  XlsxSheet::ReadPageSetup(&off.sheet, &workbook);
+  XlsxSheet::ReadPageSetup(&off.sheet, &workbook, XlsbPageSetup());
   EXPECT_DOUBLE_EQ(off.sheet.scale, 1);
 }
 
@@ -204,12 +205,12 @@ TEST(XlsxPageSetup, FitToPageOutranksAStoredScale) {
   LayoutSheet s(xml);
   s.Build(20, 10, 10, 75, 72);
   XlsxWorkbook workbook = PageWorkbook(600, 750, 2);
-  XlsxSheet::ReadPageSetup(&s.sheet, &workbook);
+  XlsxSheet::ReadPageSetup(&s.sheet, &workbook, XlsbPageSetup());
   EXPECT_DOUBLE_EQ(s.sheet.scale, 0.5);
   LayoutSheet wide("<worksheet><sheetPr><pageSetUpPr fitToPage='1'/></sheetPr><pageSetup scale='80'/></worksheet>");
   wide.Build(20, 10, 10, 75, 72);
   workbook.fitOnePageWide = 1;
-  XlsxSheet::ReadPageSetup(&wide.sheet, &workbook);
+  XlsxSheet::ReadPageSetup(&wide.sheet, &workbook, XlsbPageSetup());
   EXPECT_DOUBLE_EQ(wide.sheet.scale, 0.8);
 }
 
@@ -218,7 +219,7 @@ TEST(XlsxPages, RowBreaksAccumulate) {
   LayoutSheet s;
   s.Build(1, 5, 10, 300, 96);
   XlsxWorkbook workbook = PageWorkbook(800, 1000, 2);
-  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook, XlsbPageSetup()), 1);
   ASSERT_EQ(s.sheet.pageCount, 3);
   EXPECT_EQ(s.sheet.pages[0].height, 800);
   EXPECT_EQ(s.sheet.pages[1].height, 800);
@@ -235,7 +236,7 @@ TEST(XlsxPages, ScaledRowsFillingThePageExactlyStayOnIt) {
   XlsxSheetGeometry::SetScale(&s.sheet.geometry, 864.0 / 6400.0);
   XlsxSheetGeometry::ApplyScale(&s.sheet.geometry);
   XlsxWorkbook workbook = PageWorkbook(800, 864, 2);
-  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook, XlsbPageSetup()), 1);
   EXPECT_EQ(s.sheet.pageCount, 1);
 }
 
@@ -244,7 +245,7 @@ TEST(XlsxPages, TallRowGetsAPageOfItsOwnHeight) {
   s.Build(1, 3, 10, 15, 96);
   s.sheet.geometry.SetRowHeight(2, 1500);
   XlsxWorkbook workbook = PageWorkbook(800, 1000, 2);
-  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&s.sheet, &workbook, XlsbPageSetup()), 1);
   ASSERT_EQ(s.sheet.pageCount, 3);
   EXPECT_EQ(s.sheet.pages[0].height, 20);
   EXPECT_EQ(s.sheet.pages[1].height, 1500);
@@ -256,23 +257,23 @@ TEST(XlsxPages, ColumnAllowanceOrderAndGrid) {
   LayoutSheet wide;
   wide.Build(12, 1, 10, 15, 96);
   XlsxWorkbook workbook = PageWorkbook(800, 1000, 2);
-  ASSERT_EQ(XlsxSheet::ComputePages(&wide.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&wide.sheet, &workbook, XlsbPageSetup()), 1);
   ASSERT_EQ(wide.sheet.pageCount, 1);
   EXPECT_EQ(wide.sheet.pages[0].width, 960);
 
   // 25 columns of 80 px = 2000 px: breaks at 800, 800 and a final 800.
   LayoutSheet grid;
   grid.Build(25, 60, 10, 75, 96);  // 60 rows of 100 px = 6 page rows
-  ASSERT_EQ(XlsxSheet::ComputePages(&grid.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&grid.sheet, &workbook, XlsbPageSetup()), 1);
   ASSERT_EQ(grid.sheet.pageCount, 18);
   EXPECT_EQ(grid.sheet.pages[1].x, 800);  // row by row
   EXPECT_EQ(grid.sheet.pages[1].y, 0);
   workbook.pageOrder = 1;
-  ASSERT_EQ(XlsxSheet::ComputePages(&grid.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&grid.sheet, &workbook, XlsbPageSetup()), 1);
   EXPECT_EQ(grid.sheet.pages[1].x, 0);  // column by column
   EXPECT_EQ(grid.sheet.pages[1].y, 1000);
   workbook.pageGrid = 1;
-  ASSERT_EQ(XlsxSheet::ComputePages(&grid.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&grid.sheet, &workbook, XlsbPageSetup()), 1);
   EXPECT_EQ(grid.sheet.pageCount, 3 * 6);
   EXPECT_DOUBLE_EQ(grid.sheet.usedWidth, 3 * 800);
 }
@@ -281,15 +282,15 @@ TEST(XlsxPages, OtherModesAndEmptySheets) {
   LayoutSheet tiny;
   tiny.Build(1, 1, 10, 15, 96);
   XlsxWorkbook workbook = PageWorkbook(800, 1000, 0);
-  ASSERT_EQ(XlsxSheet::ComputePages(&tiny.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&tiny.sheet, &workbook, XlsbPageSetup()), 1);
   EXPECT_EQ(tiny.sheet.pages[0].width, 816);
   EXPECT_EQ(tiny.sheet.pages[0].height, 1056);
   workbook.pageMode = 1;
   workbook.marginLeftPx = workbook.marginRightPx = 50;
-  ASSERT_EQ(XlsxSheet::ComputePages(&tiny.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&tiny.sheet, &workbook, XlsbPageSetup()), 1);
   EXPECT_EQ(tiny.sheet.pages[0].width, 700);
   tiny.sheet.empty = 1;
-  ASSERT_EQ(XlsxSheet::ComputePages(&tiny.sheet, &workbook), 1);
+  ASSERT_EQ(XlsxSheet::ComputePages(&tiny.sheet, &workbook, XlsbPageSetup()), 1);
   EXPECT_EQ(tiny.sheet.pages[0].width, 800);
 }
 
@@ -297,13 +298,13 @@ TEST(XlsxPages, NoPrintableAreaOrTooManyPagesIsRefused) {
   LayoutSheet s;
   s.Build(16384, 1000, 10, 15, 96);
   XlsxWorkbook noArea = PageWorkbook(800, 1000, 2, 400);  // margins eat the width
-  EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &noArea), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &noArea, XlsbPageSetup()), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(s.sheet.pages, nullptr);
   // Two-pixel pages over a large sheet would make millions of pages.
   XlsxWorkbook tiny = PageWorkbook(802, 1002, 2, 400);
-  EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &tiny), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &tiny, XlsbPageSetup()), VK_ERR_INVALID_PARAMETER);
   tiny.pageGrid = 1;
-  EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &tiny), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::ComputePages(&s.sheet, &tiny, XlsbPageSetup()), VK_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace xlsx_sheet_layout_test
