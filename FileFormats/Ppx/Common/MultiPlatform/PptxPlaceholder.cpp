@@ -187,9 +187,20 @@ int PptxView_CollectPlaceholders(PptxView* view, PptxPartRecord* target, pugi::x
     if (!ph) continue;
     view->placeholder = ph;
     view->placeholderFlag = 1;
+    // Only the frame is kept: the rest of the shape is read by the page
+    // that draws it, and the inherited placeholders are looked up only for
+    // a shape without a frame of its own.
     PptxShape shape;
     std::memset(&shape, 0, sizeof shape);
-    PptxView_ReadShapeProperties(view, child, &shape, nullptr, nullptr, 0, pugi::xml_node());
+    const pugi::xml_node spPr = Xml_ChildByLocalName(child, "spPr");
+    pugi::xml_node layoutShape, masterShape, nvPr;
+    if (!Xml_ChildByLocalName(spPr, "xfrm")) {
+      layoutShape = PptxView_FindInheritedPlaceholder(view, child, 0);
+      masterShape = PptxView_FindInheritedPlaceholder(view, child, 1);
+    }
+    if (!view->connectionShape && !view->diagramFlag)
+      nvPr = Xml_ChildByLocalName(Xml_ChildByLocalName(child, "nvSpPr"), "nvPr");
+    PptxView_ReadShapeFrame(view, spPr, nvPr, layoutShape, masterShape, nullptr, nullptr, 0, &shape);
     if (shape.hasFrame) {
       const char* type = AttributeText(ph, "type");
       if (!type || Pptx_EqualsNoCase(type, "pic")) {
