@@ -245,6 +245,25 @@ void PptxPlaceholderTables_Free(PptxPlaceholderTables* table) {
   V_LocalFree(table, VK_SRC);
 }
 
+int PptxPlaceholderTables_Copy(const PptxPlaceholderTables* from, PptxPlaceholderTables** to) {
+  if (!from || !to) return VK_ERR_INVALID_PARAMETER;
+  *to = static_cast<PptxPlaceholderTables*>(V_LocalAllocInit(1, sizeof(PptxPlaceholderTables), VK_SRC));
+  if (!*to) return VK_ERR_NO_MEMORY;
+  **to = *from;
+  (*to)->list = nullptr;
+  (*to)->capacity = from->count;
+  if (from->count > 0) {
+    (*to)->list = static_cast<PlaceholderSlot*>(V_LocalAllocInit(from->count, sizeof(PlaceholderSlot), VK_SRC));
+    if (!(*to)->list) {
+      V_LocalFree(*to, VK_SRC);
+      *to = nullptr;
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memcpy((*to)->list, from->list, sizeof(PlaceholderSlot) * static_cast<size_t>(from->count));
+  }
+  return VK_SUCCESS;
+}
+
 pugi::xml_node PptxView_GetPlaceholderNode(pugi::xml_node shape) {
   return Xml_ChildByLocalName(Xml_ChildByLocalName(Xml_ChildByLocalName(shape, "nvSpPr"), "nvPr"), "ph");
 }
