@@ -385,6 +385,7 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
   // Ids as NamedArray_Find compares them (lower case), looked up once per
   // listed slide without a pass over every relationship.
   std::unordered_map<std::string, int32_t> idIndex;
+  std::unordered_map<int32_t, int32_t> layoutTables;  // layout index -> the kept slide that collected it
   for (int32_t r = p->relationshipCount - 1; r >= 0; --r) idIndex[LowerCase(p->relationships[r].id)] = r;
   int32_t kept = 0;
   for (int32_t i = 0; i < listed; ++i) {
@@ -457,9 +458,17 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
       slide->fontScheme = record.fontScheme;
       slide->fmtScheme = record.fmtScheme;
     }
-    view->currentSlide = slide;
-    PptxView_CollectSlidePlaceholders(view, slide);
-    view->currentSlide = nullptr;
+    // Slides of one layout share its master, so their tables are the same:
+    // collected for the first, copied for the others.
+    const auto table = layoutTables.find(slide->layoutIndex);
+    if (table != layoutTables.end() && p->slides[table->second].placeholders) {
+      PptxPlaceholderTables_Copy(p->slides[table->second].placeholders, &slide->placeholders);
+    } else {
+      view->currentSlide = slide;
+      PptxView_CollectSlidePlaceholders(view, slide);
+      view->currentSlide = nullptr;
+      if (slide->placeholders) layoutTables.emplace(slide->layoutIndex, kept - 1);
+    }
     // A slide's tree is read again by the page that draws it: a deck keeps
     // its layouts, masters and themes, not every slide's parse.
     delete slide->document;

@@ -187,9 +187,20 @@ int PptxView_CollectPlaceholders(PptxView* view, PptxPartRecord* target, pugi::x
     if (!ph) continue;
     view->placeholder = ph;
     view->placeholderFlag = 1;
+    // Only the frame is kept: the rest of the shape is read by the page
+    // that draws it, and the inherited placeholders are looked up only for
+    // a shape without a frame of its own.
     PptxShape shape;
     std::memset(&shape, 0, sizeof shape);
-    PptxView_ReadShapeProperties(view, child, &shape, nullptr, nullptr, 0, pugi::xml_node());
+    const pugi::xml_node spPr = Xml_ChildByLocalName(child, "spPr");
+    pugi::xml_node layoutShape, masterShape, nvPr;
+    if (!Xml_ChildByLocalName(spPr, "xfrm")) {
+      layoutShape = PptxView_FindInheritedPlaceholder(view, child, 0);
+      masterShape = PptxView_FindInheritedPlaceholder(view, child, 1);
+    }
+    if (!view->connectionShape && !view->diagramFlag)
+      nvPr = Xml_ChildByLocalName(Xml_ChildByLocalName(child, "nvSpPr"), "nvPr");
+    PptxView_ReadShapeFrame(view, spPr, nvPr, layoutShape, masterShape, nullptr, nullptr, 0, &shape);
     if (shape.hasFrame) {
       const char* type = AttributeText(ph, "type");
       if (!type || Pptx_EqualsNoCase(type, "pic")) {
@@ -232,6 +243,25 @@ void PptxPlaceholderTables_Free(PptxPlaceholderTables* table) {
   if (!table) return;
   V_LocalFree(table->list, VK_SRC);
   V_LocalFree(table, VK_SRC);
+}
+
+int PptxPlaceholderTables_Copy(const PptxPlaceholderTables* from, PptxPlaceholderTables** to) {
+  if (!from || !to) return VK_ERR_INVALID_PARAMETER;
+  *to = static_cast<PptxPlaceholderTables*>(V_LocalAllocInit(1, sizeof(PptxPlaceholderTables), VK_SRC));
+  if (!*to) return VK_ERR_NO_MEMORY;
+  **to = *from;
+  (*to)->list = nullptr;
+  (*to)->capacity = from->count;
+  if (from->count > 0) {
+    (*to)->list = static_cast<PlaceholderSlot*>(V_LocalAllocInit(from->count, sizeof(PlaceholderSlot), VK_SRC));
+    if (!(*to)->list) {
+      V_LocalFree(*to, VK_SRC);
+      *to = nullptr;
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memcpy((*to)->list, from->list, sizeof(PlaceholderSlot) * static_cast<size_t>(from->count));
+  }
+  return VK_SUCCESS;
 }
 
 pugi::xml_node PptxView_GetPlaceholderNode(pugi::xml_node shape) {

@@ -36,6 +36,9 @@ using PlaceholderTable = PptxPlaceholderTables;
 // 1, or -1 when the list cannot grow (the list is then emptied).
 int PptxPlaceholderTables_Append(PptxPlaceholderTables* table, const PlaceholderSlot& slot);
 void PptxPlaceholderTables_Free(PptxPlaceholderTables* table);
+// A copy of from's table (its list too) into a new *to: 1, or -1 on memory
+// failure (*to then none).
+int PptxPlaceholderTables_Copy(const PptxPlaceholderTables* from, PptxPlaceholderTables** to);
 // The placeholders of a layout or master tree into target's table: 1, or -1
 // on memory failure.
 int PptxView_CollectPlaceholders(PptxView* view, PptxPartRecord* target, pugi::xml_node cSld, pugi::xml_node spTree);

@@ -17,32 +17,6 @@
 
 namespace {
 
-// A decimal integer attribute, 0 when absent, clamped to 32 bits.
-double IntAttribute(pugi::xml_node element, const char* name) {
-  const pugi::xml_attribute a = element.attribute(name);
-  if (!a) return 0;
-  const long long v = std::strtoll(a.value(), nullptr, 10);
-  return static_cast<double>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
-}
-
-// Reads rotation, flips and the frame of an xfrm.
-void ReadFrame(PptxView* view, pugi::xml_node xfrm, PptxShape* shape) {
-  shape->rotation = static_cast<float>(IntAttribute(xfrm, "rot") / 60000.0);
-  shape->flipH = Pptx_IsTrue(xfrm.attribute("flipH").value());
-  shape->flipV = Pptx_IsTrue(xfrm.attribute("flipV").value());
-  GroupTransform frame{};
-  PptxView_ReadXfrmFrame(view, &frame, xfrm);
-  shape->x = frame.x;
-  shape->y = frame.y;
-  shape->width = frame.cx;
-  shape->height = frame.cy;
-  shape->hasFrame = 1;
-}
-
-pugi::xml_node XfrmOf(pugi::xml_node shape) {
-  return Xml_ChildByLocalName(Xml_ChildByLocalName(shape, "spPr"), "xfrm");
-}
-
 void CopyCapped(char* buffer, size_t capacity, const char* text) {
   std::strncpy(buffer, text ? text : "", capacity - 1);
   buffer[capacity - 1] = '\0';
@@ -82,11 +56,11 @@ void ReadEffects(PptxView* view, pugi::xml_node effects, PptxShape* shape) {
   const double dpi = view->xResolution;
   if (const pugi::xml_node shadow = Xml_ChildByLocalName(effects, "outerShdw")) {
     shape->hasShadow = 1;
-    if (shadow.attribute("dir")) shape->shadowDirection = IntAttribute(shadow, "dir") / 60000.0;
-    if (shadow.attribute("dist")) shape->shadowDistance = dpi * IntAttribute(shadow, "dist") / 914400.0;
+    if (shadow.attribute("dir")) shape->shadowDirection = Pptx_IntAttribute(shadow, "dir") / 60000.0;
+    if (shadow.attribute("dist")) shape->shadowDistance = dpi * Pptx_IntAttribute(shadow, "dist") / 914400.0;
     shape->shadowScaleX = shadow.attribute("sx") ? Pptx_ParseNumber(shadow.attribute("sx").value()) : 1;
     shape->shadowScaleY = shadow.attribute("sy") ? Pptx_ParseNumber(shadow.attribute("sy").value()) : 1;
-    if (shadow.attribute("blurRad")) shape->shadowBlur = dpi * IntAttribute(shadow, "blurRad") / 914400.0;
+    if (shadow.attribute("blurRad")) shape->shadowBlur = dpi * Pptx_IntAttribute(shadow, "blurRad") / 914400.0;
     shape->shadowColor = PptxView_ShadowColor(view, shadow);
   }
   if (const pugi::xml_node overlay = Xml_ChildByLocalName(effects, "fillOverlay"))
@@ -110,36 +84,7 @@ void PptxView_ReadShapeProperties(PptxView* view, pugi::xml_node element, PptxSh
     PptxView_ReadPlaceholderId(nvSpPr, &shape->placeholder);
   }
   const pugi::xml_node spPr = Xml_ChildByLocalName(element, "spPr");
-  if (const pugi::xml_node xfrm = Xml_ChildByLocalName(spPr, "xfrm")) {
-    ReadFrame(view, xfrm, shape);
-    if (frame && childFrame && apply) {
-      GroupTransform mapped{shape->x, shape->y, shape->width, shape->height};
-      GroupTransform_Apply(&mapped, frame, childFrame, shape->rotation);
-      shape->x = mapped.x;
-      shape->y = mapped.y;
-      shape->width = mapped.cx;
-      shape->height = mapped.cy;
-    }
-    if (view->diagramFlag) {
-      shape->x += view->diagramX;
-      shape->y += view->diagramY;
-    }
-  } else if (!view->diagramFlag) {
-    shape->hasFrame = 0;
-    pugi::xml_node source = XfrmOf(layoutShape);
-    if (!source) source = XfrmOf(masterShape);
-    if (!source && !layoutShape && !masterShape && !view->connectionShape &&
-        std::strcmp(nvPr.child("p:ph").attribute("type").value(), "sldNum") == 0 && view->currentSlide &&
-        view->currentSlide->masterIndex >= 0 && view->presentation && view->presentation->masters) {
-      const pugi::xml_node tree = view->presentation->masters[view->currentSlide->masterIndex].spTree;
-      for (pugi::xml_node child = tree.first_child(); child && !source; child = child.next_sibling()) {
-        if (std::strcmp(child.child("p:nvSpPr").child("p:nvPr").child("p:ph").attribute("type").value(), "sldNum") ==
-            0)
-          source = Xml_ChildByLocalName(child.child("p:spPr"), "xfrm");
-      }
-    }
-    if (source) ReadFrame(view, source, shape);
-  }
+  PptxView_ReadShapeFrame(view, spPr, nvPr, layoutShape, masterShape, frame, childFrame, apply, shape);
   if (view->connectionShape) PptxView_ReadConnectorFill(view, element, &shape->fill, groupFill);
   else
     PptxView_ReadShapeFill(view, element, &shape->fill, groupFill, layoutShape, masterShape, shape->width,

@@ -2,6 +2,7 @@
 // hidden and placeholder rules and their drawing steps, pictures and
 // graphic frames (tables, OLE fallbacks, diagrams). A failing element is
 // passed over; only a memory failure ends the walk.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -389,6 +390,70 @@ void PptxView_ReadXfrmFrame(const PptxView* view, GroupTransform* frame, pugi::x
   frame->y = EmuAttribute(off, "y", view->yResolution);
   frame->cx = EmuAttribute(ext, "cx", view->xResolution);
   frame->cy = EmuAttribute(ext, "cy", view->yResolution);
+}
+
+double Pptx_IntAttribute(pugi::xml_node element, const char* name) {
+  const pugi::xml_attribute a = element.attribute(name);
+  if (!a) return 0;
+  const long long v = std::strtoll(a.value(), nullptr, 10);
+  return static_cast<double>(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
+}
+
+namespace {
+
+// Rotation, flips and the frame of an xfrm.
+void ReadShapeXfrm(const PptxView* view, pugi::xml_node xfrm, PptxShape* shape) {
+  shape->rotation = static_cast<float>(Pptx_IntAttribute(xfrm, "rot") / 60000.0);
+  shape->flipH = Pptx_IsTrue(xfrm.attribute("flipH").value());
+  shape->flipV = Pptx_IsTrue(xfrm.attribute("flipV").value());
+  GroupTransform frame{};
+  PptxView_ReadXfrmFrame(view, &frame, xfrm);
+  shape->x = frame.x;
+  shape->y = frame.y;
+  shape->width = frame.cx;
+  shape->height = frame.cy;
+  shape->hasFrame = 1;
+}
+
+pugi::xml_node XfrmOf(pugi::xml_node shape) {
+  return Xml_ChildByLocalName(Xml_ChildByLocalName(shape, "spPr"), "xfrm");
+}
+
+}  // namespace
+
+void PptxView_ReadShapeFrame(const PptxView* view, pugi::xml_node spPr, pugi::xml_node nvPr,
+                             pugi::xml_node layoutShape, pugi::xml_node masterShape, const GroupTransform* frame,
+                             const GroupTransform* childFrame, int32_t apply, PptxShape* shape) {
+  if (const pugi::xml_node xfrm = Xml_ChildByLocalName(spPr, "xfrm")) {
+    ReadShapeXfrm(view, xfrm, shape);
+    if (frame && childFrame && apply) {
+      GroupTransform mapped{shape->x, shape->y, shape->width, shape->height};
+      GroupTransform_Apply(&mapped, frame, childFrame, shape->rotation);
+      shape->x = mapped.x;
+      shape->y = mapped.y;
+      shape->width = mapped.cx;
+      shape->height = mapped.cy;
+    }
+    if (view->diagramFlag) {
+      shape->x += view->diagramX;
+      shape->y += view->diagramY;
+    }
+    return;
+  }
+  if (view->diagramFlag) return;
+  shape->hasFrame = 0;
+  pugi::xml_node source = XfrmOf(layoutShape);
+  if (!source) source = XfrmOf(masterShape);
+  if (!source && !layoutShape && !masterShape && !view->connectionShape &&
+      std::strcmp(nvPr.child("p:ph").attribute("type").value(), "sldNum") == 0 && view->currentSlide &&
+      view->currentSlide->masterIndex >= 0 && view->presentation && view->presentation->masters) {
+    const pugi::xml_node tree = view->presentation->masters[view->currentSlide->masterIndex].spTree;
+    for (pugi::xml_node child = tree.first_child(); child && !source; child = child.next_sibling()) {
+      if (std::strcmp(child.child("p:nvSpPr").child("p:nvPr").child("p:ph").attribute("type").value(), "sldNum") == 0)
+        source = Xml_ChildByLocalName(child.child("p:spPr"), "xfrm");
+    }
+  }
+  if (source) ReadShapeXfrm(view, source, shape);
 }
 
 void PptxView_FreeMasterRuns(PptxView* view) {

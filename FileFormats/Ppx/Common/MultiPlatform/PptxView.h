@@ -17,6 +17,7 @@
 
 struct BITMAPHANDLE;
 struct FilterLoadRecord;
+struct PptxShape;
 struct XppBlock;
 namespace vkdrw {
 class Engine;
@@ -126,6 +127,14 @@ int PptxView_InitGroupTransform(PptxView* view, pugi::xml_node element, GroupTra
 void GroupTransform_Apply(GroupTransform* frame, const GroupTransform* outer, const GroupTransform* outerChild,
                           double rotation);
 void PptxView_ReadXfrmFrame(const PptxView* view, GroupTransform* frame, pugi::xml_node xfrm);
+// A shape's frame: its own xfrm's (mapped by the group's frames when apply),
+// else the xfrm of the layout or master placeholder it inherits from, else
+// for a slide number the master's; hasFrame 0 when there is none.
+void PptxView_ReadShapeFrame(const PptxView* view, pugi::xml_node spPr, pugi::xml_node nvPr,
+                             pugi::xml_node layoutShape, pugi::xml_node masterShape, const GroupTransform* frame,
+                             const GroupTransform* childFrame, int32_t apply, PptxShape* shape);
+// A decimal integer attribute, 0 when absent, clamped to 32 bits.
+double Pptx_IntAttribute(pugi::xml_node element, const char* name);
 void PptxView_CollectMasterRuns(PptxView* view, const pugi::xml_document* master);
 void PptxView_FreeMasterRuns(PptxView* view);
 const PptxRelationship* PptxView_PartRelationships(const PptxView* view);

@@ -9,6 +9,7 @@
 #include "MemMgmnt.h"
 #include "Pptx.h"
 #include "PptxFilter.h"
+#include "PptxPlaceholder.h"
 #include "PptxTestSupport.h"
 #include "PptxView.h"
 #include "vkkrn.h"
@@ -198,6 +199,18 @@ TEST(PptxDiscovery, PartsAreReadOnceAndShared) {
     EXPECT_TRUE(p.slides[i].themeElements) << i;
   }
   EXPECT_TRUE(p.layouts[0].spTree);
+  // Slides of one layout get equal placeholder tables, each its own copy.
+  for (int32_t i = 0; i < 2; ++i) {
+    const PptxPlaceholderTables* first = p.slides[i].placeholders;
+    const PptxPlaceholderTables* again = p.slides[i + 2].placeholders;
+    ASSERT_TRUE(first && again) << i;
+    EXPECT_NE(first, again) << i;
+    EXPECT_EQ(again->body.shape, first->body.shape) << i;
+    EXPECT_TRUE(first->body.shape) << i;
+    EXPECT_EQ(again->body.hasFrame, 1) << i;
+    EXPECT_DOUBLE_EQ(again->body.cx, 96) << i;
+  }
+  EXPECT_NE(p.slides[0].placeholders->body.shape, p.slides[1].placeholders->body.shape);
   Described upper;
   Describe(&upper, PptxTest_Fixture("pk_upper_root.pptx"), 96, false);
   ASSERT_EQ(upper.status, VK_SUCCESS);

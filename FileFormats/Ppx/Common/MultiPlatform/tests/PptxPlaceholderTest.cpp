@@ -323,6 +323,22 @@ TEST(PptxPlaceholder, CollectedFromLayoutAndMasterOnceAndScaledToTheDrawingResol
   ASSERT_EQ(PptxView_CollectSlidePlaceholders(&m.view, &second), 1);
   EXPECT_EQ(m.masterRecord.placeholders, master);
   EXPECT_EQ(second.placeholders->count, 3);
+  // A copy for a further slide of the layout: the same slots in a list of its own.
+  PptxPlaceholderTables* copy = nullptr;
+  ASSERT_EQ(PptxPlaceholderTables_Copy(layout, &copy), 1);
+  ASSERT_EQ(copy->count, 3);
+  EXPECT_NE(copy->list, layout->list);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(copy->list[i].shape, layout->list[i].shape) << i;
+    EXPECT_EQ(copy->list[i].ph, layout->list[i].ph) << i;
+    EXPECT_DOUBLE_EQ(copy->list[i].x, layout->list[i].x) << i;
+  }
+  EXPECT_EQ(copy->title.shape, layout->title.shape);
+  EXPECT_DOUBLE_EQ(copy->body.y, 96);
+  EXPECT_EQ(copy->xResolution, layout->xResolution);
+  ASSERT_EQ(PptxPlaceholderTables_Append(copy, PlaceholderSlot{1, 1, 2, 3, 4, {}, {}}), 1);
+  EXPECT_EQ(layout->count, 3);
+  PptxPlaceholderTables_Free(copy);
 
   // The kept presentation drawn at 192 dpi: the frames follow the resolution.
   m.view.xResolution = m.view.yResolution = 192;
