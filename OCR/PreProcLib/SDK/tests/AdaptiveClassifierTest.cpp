@@ -875,6 +875,38 @@ TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
   EXPECT_EQ(second.classifier->shared_raw_matches, nullptr);
 }
 
+// A copy whose own matches outgrow their limit starts them afresh and still
+// adds to and reads the shared raw matches.
+TEST_F(Learning, SharedRawMatchesOutliveAFullCache) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  ASSERT_TRUE(LoadSharedData(shared));
+  English first(DataFile("VORK.en.bin"), false, false), second(DataFile("VORK.en.bin"), false, false), own;
+  ASSERT_TRUE(first.ok && second.ok && own.ok);
+  for (English* copy : {&first, &second})
+    ASSERT_EQ(copy->classifier->init_for_special_memory(&copy->instance, copy->classifier.get(),
+                                                        shared.classifier.get()),
+              1);
+  for (English* reader : {&first, &second, &own}) reader->classifier->prepare_pass2(&reader->instance);
+  struct LIMIT_RESTORED {
+    size_t was = set_template_match_cache_limit(1);  // every blob's matches overflow it
+    ~LIMIT_RESTORED() { set_template_match_cache_limit(was); }
+  } limit;
+  const CLASSIFIER_COUNTERS& counters = second.instance.classifier.counters;
+  for (char c : std::string("oaIe")) {
+    CHOP_BLOB* blob = Blob(c);
+    const std::string want = ChoicesOf(own, blob);
+    ASSERT_NE(want, "failed");
+    EXPECT_EQ(ChoicesOf(first, blob), want) << c;
+    const int64_t raw = counters.raw_matches_reused;
+    EXPECT_EQ(ChoicesOf(second, blob), want) << c;
+    EXPECT_GT(counters.raw_matches_reused, raw) << c;
+    classify_test::FreeBlob(blob);
+  }
+  first.classifier->EndAdaptiveClassifier(&first.instance);
+  second.classifier->EndAdaptiveClassifier(&second.instance);
+}
+
 // Copies of one set reading the same glyphs at once, on threads of their
 // own, share the raw matches under their lock and read as alone.
 TEST_F(Learning, CopiesReadingAtOnceReadAsAlone) {
