@@ -12,9 +12,6 @@
 #include "ccmain/page_loop.h"
 #include "ccmain/language_setup.h"
 #include "ccstruct/approximation_cache.h"
-#include "ccstruct/c_blob.h"
-#include "ccstruct/poly_blob.h"
-#include "outline_builders.h"
 #include "page_loop_support.h"
 #include "vkkrn_threads.h"
 #include "wrapper_test_support.h"
@@ -203,12 +200,7 @@ TEST_F(ThreadedPageLoop, FailuresAndPassSelector) {
 TEST_F(ThreadedPageLoop, TheCallingThreadsApproximationsGoWithThePage) {
   // Through both passes, the first alone, and a failing first pass.
   for (int way = 0; way < 3; ++way) {
-    CHAIN_OUTLINE_LIST list;
-    list.append_element(MakeRect(0, 0, 20, 30));
-    C_BLOB blob(&list, 1.0f, 1.0f);
-    OUTLINE_LIST made;
-    ASSERT_EQ(approximate_blob_outlines(&blob, &made), 1);
-    ASSERT_EQ(approximation_cache_blobs(), 1u);
+    ASSERT_EQ(page_loop_test::keep_one_approximation(), 1);
     Page t(45, 5);
     if (way == 2) log().fail_first_at = 150;
     EXPECT_EQ(t.run(&t.page.monitor, way == 1 ? 1 : 0), way == 2 ? -1503 : 1) << way;
