@@ -509,9 +509,7 @@ int recognize_page_words(Recognizer* recogniser, sdk_instance* instance, PAGE_RE
                          PROGRESS_MONITOR* monitor, const BOX16* target, uint16_t passes) {
   if (!instance || !instance->engine || !page) return VK_ERR_INVALID_PARAMETER;
   // The page's blobs die with it: what this thread kept of them goes too.
-  struct APPROXIMATIONS_DROPPED {
-    ~APPROXIMATIONS_DROPPED() { clear_approximation_cache(); }
-  } dropped;
+  APPROXIMATIONS_DROPPED dropped;
   const PAGE_LOOP_ENGINE_SETTINGS& s = *instance->engine;
   const PAGE_PASS_STEPS& steps = s.page_pass_steps;
   PAGE_RESULT_ITERATOR it(page);

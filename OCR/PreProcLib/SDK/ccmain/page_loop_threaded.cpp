@@ -82,6 +82,9 @@ int pass1_work_item(void* context) {
     item->status = adaption_override(item->worker_recogniser, worker, p.word);
     if (item->status != 1) break;
   }
+  // The words' second pass may run on another pool thread, and this one's
+  // next item may be another page's, or none.
+  clear_approximation_cache();
   finish_work_item(item, 80, 50);
   return 0;
 }
@@ -227,6 +230,8 @@ int run_batches(THREADED_PAGE* work, const PAGE_PASS_STEPS& steps, int (*entry)(
 int recognize_page_words_threaded(Recognizer* recogniser, sdk_instance* instance, PAGE_RESULT* page,
                                   PROGRESS_MONITOR* monitor, const BOX16* target, uint16_t passes) {
   if (!instance || !instance->engine || !page) return VK_ERR_INVALID_PARAMETER;
+  // The page's blobs die with it: what the calling thread kept of them goes too.
+  APPROXIMATIONS_DROPPED dropped;
   // The way is chosen before the set-up so that a page handed to the serial
   // loop is set up once (a second set-up would lose the saved mode bits).
   if (!monitor || passes >= kPageSkipFirstPass) {

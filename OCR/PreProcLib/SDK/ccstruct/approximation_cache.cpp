@@ -42,6 +42,7 @@ struct APPROXIMATION_CACHE {
   std::unordered_map<const C_BLOB*, KEPT_BLOB> blobs;
   std::vector<uint8_t> key;  // the looked-up blob's, reused
   size_t bytes = 0;
+  size_t hits = 0;  // since the last clear_approximation_cache
   void clear() {
     blobs.clear();
     bytes = 0;
@@ -88,17 +89,26 @@ void keep_outlines(const OUTLINE_LIST& list, KEPT_BLOB* kept) {
   });
 }
 
-// Makes `count` outlines of the kept preorder from *outline on into list.
+// Moves every outline of from to the end of to.
+void append_all(OUTLINE_LIST* from, OUTLINE_LIST* to) {
+  SLINK_ITERATOR at(to);
+  at.move_to_last();
+  at.add_list_after(from);
+}
+
+// Makes `count` outlines of the kept preorder from *outline on into list: 1,
+// 2 when out of memory, 0 when the kept record runs out (not this blob's).
 int restore_outlines(const KEPT_BLOB& kept, int32_t count, size_t* outline, size_t* corner, OUTLINE_LIST* list) {
   for (int32_t i = 0; i < count; ++i) {
-    if (*outline >= kept.outlines.size()) return 1;
+    if (*outline >= kept.outlines.size()) return 0;
     const KEPT_OUTLINE& record = kept.outlines[(*outline)++];
+    if (record.points < 0 || static_cast<size_t>(record.points) > kept.corners.size() - *corner) return 0;
     OUTLINE* made = new (std::nothrow) OUTLINE;
     if (!made) return 2;
     list->append_element(made);
     made->box = record.box;
     made->start = record.start;
-    for (int32_t k = 0; k < record.points && *corner < kept.corners.size(); ++k) {
+    for (int32_t k = 0; k < record.points; ++k) {
       POLY_POINT* p = new (std::nothrow) POLY_POINT;
       if (!p) return 2;
       p->pos = kept.corners[*corner].pos;
@@ -111,39 +121,69 @@ int restore_outlines(const KEPT_BLOB& kept, int32_t count, size_t* outline, size
   return 1;
 }
 
+// The kept approximation as outlines appended to out: 1, 2 when out of
+// memory (out untouched), 0 when the record does not hold exactly one.
+int restore_blob(const KEPT_BLOB& kept, OUTLINE_LIST* out) {
+  OUTLINE_LIST made;
+  size_t outline = 0, corner = 0;
+  int status = restore_outlines(kept, kept.top_level, &outline, &corner, &made);
+  if (status == 1 && (outline != kept.outlines.size() || corner != kept.corners.size())) status = 0;
+  if (status != 1) return status;
+  append_all(&made, out);
+  return 1;
+}
+
 }  // namespace
 
 int approximate_blob_outlines(const C_BLOB* blob, OUTLINE_LIST* out) {
   if (!blob || !out) return VK_ERR_INVALID_PARAMETER;
   APPROXIMATION_CACHE& cache = t_cache;
+  auto found = cache.blobs.end();
   bool keyed = false;
   try {
     cache.key.clear();
     make_key(blob->outlines, &cache.key);
     keyed = true;
-    auto found = cache.blobs.find(blob);
+    found = cache.blobs.find(blob);
     if (found != cache.blobs.end() && found->second.key == cache.key) {
-      size_t outline = 0, corner = 0;
-      return restore_outlines(found->second, found->second.top_level, &outline, &corner, out);
+      const int status = restore_blob(found->second, out);
+      if (status == 1) ++cache.hits;
+      if (status != 0) return status;
+      // A record that does not fit is made again below.
     }
   } catch (const std::bad_alloc&) {
     keyed = false;
   }
-  int status = approximate_outline_list(&blob->outlines, out, 0.0f);
+  // Made apart from what out holds already, which is not the blob's.
+  OUTLINE_LIST made;
+  int status = approximate_outline_list(&blob->outlines, &made, 0.0f);
+  struct HANDED_OVER {
+    OUTLINE_LIST* made;
+    OUTLINE_LIST* out;
+    ~HANDED_OVER() { append_all(made, out); }
+  } handed{&made, out};
   if (status != 1 || !keyed) return status;
   try {
-    KEPT_BLOB kept;
-    kept.key = cache.key;
-    kept.top_level = out->length();
-    keep_outlines(*out, &kept);
-    auto found = cache.blobs.find(blob);
+    KEPT_BLOB* kept;
     if (found != cache.blobs.end()) {
-      cache.bytes -= found->second.bytes();
-      cache.blobs.erase(found);
+      // Made again in place; the old key's buffer becomes the next lookup's.
+      kept = &found->second;
+      cache.bytes -= kept->bytes();
+      kept->key.swap(cache.key);
+      kept->outlines.clear();
+      kept->corners.clear();
+    } else {
+      kept = &cache.blobs[blob];
+      kept->key = std::move(cache.key);
     }
-    if (cache.bytes + kept.bytes() > kCacheLimit) cache.clear();
-    cache.bytes += kept.bytes();
-    cache.blobs.emplace(blob, std::move(kept));
+    kept->top_level = made.length();
+    keep_outlines(made, kept);
+    if (cache.bytes + kept->bytes() > kCacheLimit) {
+      KEPT_BLOB fresh = std::move(*kept);
+      cache.clear();
+      kept = &cache.blobs.emplace(blob, std::move(fresh)).first->second;
+    }
+    cache.bytes += kept->bytes();
   } catch (const std::bad_alloc&) {
     cache.clear();  // the approximation itself stands
   }
@@ -152,4 +192,8 @@ int approximate_blob_outlines(const C_BLOB* blob, OUTLINE_LIST* out) {
 
 size_t approximation_cache_blobs() { return t_cache.blobs.size(); }
 size_t approximation_cache_bytes() { return t_cache.bytes; }
-void clear_approximation_cache() { t_cache.clear(); }
+size_t approximation_cache_hits() { return t_cache.hits; }
+void clear_approximation_cache() {
+  t_cache.clear();
+  t_cache.hits = 0;
+}

@@ -16,9 +16,19 @@ struct OUTLINE_LIST;
 // then hold part of it).
 int approximate_blob_outlines(const C_BLOB* blob, OUTLINE_LIST* out);
 
-// What this thread keeps, for tests: blobs and bytes; and dropping it.
+// What this thread keeps, for tests: blobs, bytes and the blobs given a
+// kept approximation; and dropping it.
 size_t approximation_cache_blobs();
 size_t approximation_cache_bytes();
+size_t approximation_cache_hits();
 void clear_approximation_cache();
+
+// Drops what this thread kept when the scope ends (a page's blobs die with it).
+struct APPROXIMATIONS_DROPPED {
+  APPROXIMATIONS_DROPPED() = default;
+  APPROXIMATIONS_DROPPED(const APPROXIMATIONS_DROPPED&) = delete;
+  APPROXIMATIONS_DROPPED& operator=(const APPROXIMATIONS_DROPPED&) = delete;
+  ~APPROXIMATIONS_DROPPED() { clear_approximation_cache(); }
+};
 
 #endif

@@ -870,8 +870,6 @@ EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road) {
   return was;
 }
 
-bool SetWideEvidence(bool on) { return SetEvidenceRoad(on ? WIDE_EVIDENCE : NARROW_EVIDENCE) == WIDE_EVIDENCE; }
-
 // The evidence of the features for the class, before the normalisation
 // factor and the blob length.
 static void match_raw(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,

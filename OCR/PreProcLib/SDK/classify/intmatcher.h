@@ -137,10 +137,6 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
                     const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                     const INTEGER_FEATURE* features, uint8_t* feature_ids);
 
-// Whether MatchClass takes its 32-byte steps (where the processor has them,
-// the default): the same results either way. Returns the previous choice.
-bool SetWideEvidence(bool on);
-
 // The roads of the match: plain code, 16-byte steps (any x86-64), 32-byte
 // steps (AVX2, the default where the processor has them); the same
 // ratings on all. A road the processor lacks is taken as the 16-byte one.

@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -43,13 +44,16 @@ RAW_CLASS_MATCH class_state(int class_id, const INTEGER_CLASS* cls, const uint32
 // class met again is often unchanged while others learnt.
 struct RAW_MATCHES {
   std::vector<uint8_t> key;  // the features and their count
-  std::vector<RAW_CLASS_MATCH> of;
+  std::unordered_multimap<int32_t, RAW_CLASS_MATCH> of;  // by class id
   const RAW_CLASS_MATCH* find(const RAW_CLASS_MATCH& state) const {
-    for (const RAW_CLASS_MATCH& known : of)
-      if (memcmp(&known, &state, kClassStateBytes) == 0) return &known;
+    auto range = of.equal_range(state.class_id);
+    for (auto it = range.first; it != range.second; ++it)
+      if (memcmp(&it->second, &state, kClassStateBytes) == 0) return &it->second;
     return nullptr;
   }
 };
+// What one more class's match costs, with its node and bucket.
+constexpr size_t kRawClassMatchBytes = sizeof(RAW_CLASS_MATCH) + 4 * sizeof(void*);
 
 using RAW_MATCH_MAP = std::unordered_multimap<uint64_t, std::unique_ptr<RAW_MATCHES>>;
 
@@ -103,11 +107,15 @@ struct KEPT_MATCHES {
   RAW_MATCH_MAP raw;
   std::shared_ptr<SHARED_RAW_MATCHES> shared;  // the static set's, when usable
   size_t bytes = 0;
-  void clear() {
+  // Past its size: the matches go, the shared set (which bounds itself) stays.
+  void drop_matches() {
     matches.clear();
     raw.clear();
-    shared.reset();
     bytes = 0;
+  }
+  void clear() {
+    drop_matches();
+    shared.reset();
   }
 };
 
@@ -131,7 +139,7 @@ namespace {
 
 // A page holds a few thousand distinct blobs; past this a set's matches
 // start afresh rather than grow without bound.
-constexpr size_t kCacheBytes = 16u << 20;
+std::atomic<size_t> cache_limit{16u << 20};
 constexpr size_t kSharedCacheBytes = 32u << 20;
 
 void append(std::vector<uint8_t>* out, const void* data, size_t n) {
@@ -224,7 +232,8 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     if (!state.kept_matches) state.kept_matches = new TEMPLATE_MATCH_CACHE;
     TEMPLATE_MATCH_CACHE& cache = *state.kept_matches;
     KEPT_MATCHES& kept = cache.of[kind];
-    if (kept.bytes > kCacheBytes) kept.clear();
+    const size_t limit = cache_limit.load(std::memory_order_relaxed);
+    if (kept.bytes > limit) kept.drop_matches();
     if (kind == ADAPTED_TEMPLATE_SET_KIND) {
       ADAPTED_RAW_MATCHES& adapted = cache.adapted_raw;
       std::vector<uint8_t>& values = cache.scratch;
@@ -235,7 +244,7 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
       append_value(&values, classifier->adapted_templates->templates);
       append_value(&values, state.matcher);
       append_value(&values, state.matcher->similarity);
-      if (values != adapted.context || adapted.bytes > kCacheBytes) {
+      if (values != adapted.context || adapted.bytes > limit) {
         // The kept matches point into these raw ones.
         kept.clear();
         kept.context.clear();
@@ -372,20 +381,21 @@ void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id,
   made.match = raw;
   try {
     if (match->shared) {
-      // Another instance may have kept it meanwhile.
+      // Another instance may have kept the same meanwhile: the first one
+      // found is as good.
       std::lock_guard<std::mutex> hold(match->shared->lock);
-      if (!match->raw->find(made)) {
-        match->raw->of.push_back(made);
-        match->shared->bytes += sizeof(made);
-      }
+      match->raw->of.emplace(class_id, made);
+      match->shared->bytes += kRawClassMatchBytes;
       return;
     }
-    match->raw->of.push_back(made);
-    (match->kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(made);
+    match->raw->of.emplace(class_id, made);
+    (match->kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += kRawClassMatchBytes;
   } catch (...) {
     // Not kept: matched afresh next time.
   }
 }
+
+size_t set_template_match_cache_limit(size_t bytes) { return cache_limit.exchange(bytes); }
 
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache) { delete cache; }
 

@@ -7,6 +7,7 @@
 #ifndef ENGINE_TEMPLATE_MATCH_CACHE_H
 #define ENGINE_TEMPLATE_MATCH_CACHE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <memory>
@@ -55,6 +56,10 @@ bool known_raw_match(const TEMPLATE_MATCH* match, int class_id, const INTEGER_CL
                      const uint32_t* config_mask, RAW_MATCH* out);
 void keep_raw_match(sdk_instance* instance, TEMPLATE_MATCH* match, int class_id, const INTEGER_CLASS* cls,
                     const uint32_t* proto_mask, const uint32_t* config_mask, const RAW_MATCH& raw);
+
+// The bytes an instance keeps of a set's matches before they start afresh
+// (16 MB; tests lower it). Returns the previous limit.
+size_t set_template_match_cache_limit(size_t bytes);
 
 // Frees an instance's cache (with every match kept in it).
 void free_template_match_cache(TEMPLATE_MATCH_CACHE* cache);

@@ -858,16 +858,28 @@ TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
   EXPECT_EQ(own.classifier->shared_raw_matches, nullptr);
   for (English* reader : {&first, &second, &own}) reader->classifier->prepare_pass2(&reader->instance);
   const CLASSIFIER_COUNTERS& counters = second.instance.classifier.counters;
-  for (char c : std::string("oaI")) {
-    CHOP_BLOB* blob = Blob(c);
-    const std::string want = ChoicesOf(own, blob);
-    ASSERT_NE(want, "failed");
-    EXPECT_EQ(ChoicesOf(first, blob), want) << c;
-    const int64_t raw = counters.raw_matches_reused;
-    EXPECT_EQ(ChoicesOf(second, blob), want) << c;
-    EXPECT_GT(counters.raw_matches_reused, raw) << c;
-    EXPECT_EQ(counters.static_matches_reused, 0) << c;
-    classify_test::FreeBlob(blob);
+  auto read_shared = [&](const std::string& letters) {
+    for (char c : letters) {
+      CHOP_BLOB* blob = Blob(c);
+      const std::string want = ChoicesOf(own, blob);
+      EXPECT_NE(want, "failed") << c;
+      EXPECT_EQ(ChoicesOf(first, blob), want) << c;
+      const int64_t raw = counters.raw_matches_reused;
+      EXPECT_EQ(ChoicesOf(second, blob), want) << c;
+      EXPECT_GT(counters.raw_matches_reused, raw) << c;
+      EXPECT_EQ(counters.static_matches_reused, 0) << c;
+      classify_test::FreeBlob(blob);
+    }
+  };
+  read_shared("oaI");
+  {
+    // Each blob's own matches past the limit start them afresh: the shared
+    // ones stay in use.
+    struct LIMIT_RESTORED {
+      size_t was = set_template_match_cache_limit(1);
+      ~LIMIT_RESTORED() { set_template_match_cache_limit(was); }
+    } limit;
+    read_shared("enu");
   }
   // Before the source that lends its font tables.
   first.classifier->EndAdaptiveClassifier(&first.instance);

@@ -75,14 +75,41 @@ TEST(ApproximationCache, RepeatedBlobGetsItsApproximationBack) {
   ASSERT_GT(fresh.size(), 40u);
   EXPECT_EQ(Cached(*blob), fresh);
   EXPECT_EQ(approximation_cache_blobs(), 1u);
+  EXPECT_EQ(approximation_cache_hits(), 0u);
   EXPECT_EQ(Cached(*blob), fresh);
   EXPECT_EQ(approximation_cache_blobs(), 1u);
+  EXPECT_EQ(approximation_cache_hits(), 1u);
   // from_c_blob takes the same road, whatever height it is given.
   POLY_BLOB poly;
   ASSERT_EQ(poly.from_c_blob(blob, 3.0f), 1);
+  EXPECT_EQ(approximation_cache_hits(), 2u);
   std::vector<float> from_blob;
   Dump(poly.outlines, &from_blob);
   EXPECT_EQ(from_blob, fresh);
+  delete blob;
+}
+
+// Outlines already in the list stay first and are not kept as the blob's.
+TEST(ApproximationCache, ListWithOutlinesIsAppendedTo) {
+  clear_approximation_cache();
+  C_BLOB* blob = MakeBlob();
+  C_BLOB* other = MakeBlob();
+  other->move(ICOORD(100, 0));
+  const std::vector<float> fresh = Fresh(*blob), before = Fresh(*other);
+  for (int round = 0; round < 2; ++round) {
+    OUTLINE_LIST made;
+    ASSERT_EQ(approximate_outline_list(&other->outlines, &made, 0.0f), 1);
+    ASSERT_EQ(approximate_blob_outlines(blob, &made), 1);
+    std::vector<float> both;
+    Dump(made, &both);
+    std::vector<float> want = before;
+    want.insert(want.end(), fresh.begin(), fresh.end());
+    EXPECT_EQ(both, want) << round;
+    EXPECT_EQ(approximation_cache_hits(), static_cast<size_t>(round));
+  }
+  EXPECT_EQ(Cached(*blob), fresh);
+  EXPECT_EQ(approximation_cache_hits(), 2u);
+  delete other;
   delete blob;
 }
 

@@ -346,9 +346,9 @@ TEST_F(IntMatcherTest, MaskedPrototypesMatchLikePrototypesThePrunerDrops) {
   };
   auto match = [&](const uint32_t* protos_on, bool wide) {
     Seen seen{};
-    const bool was = SetWideEvidence(wide);
+    const EVIDENCE_ROAD was = SetEvidenceRoad(wide ? WIDE_EVIDENCE : NARROW_EVIDENCE);
     MatchClass(matcher_, cls, protos_on, kAllConfigsOn, 100, count, features.data(), 50, &seen.result);
-    SetWideEvidence(was);
+    SetEvidenceRoad(was);
     seen.good.resize(MAX_NUM_PROTOS);
     seen.good.resize(ListGoodProtos(matcher_, cls, protos_on, kAllConfigsOn, 100, count, features.data(),
                                     seen.good.data()));
@@ -416,11 +416,11 @@ TEST_F(IntMatcherTest, ARatingDoesNotDependOnTheClassesMatchedBefore) {
     free_int_matcher(fresh);
     EXPECT_GT(goods, 0) << at;  // else the rows show nothing
     for (const bool wide : {true, false}) {
-      const bool was = SetWideEvidence(wide);
+      const EVIDENCE_ROAD was = SetEvidenceRoad(wide ? WIDE_EVIDENCE : NARROW_EVIDENCE);
       INT_RESULT first{}, again{};
       MatchClass(matcher_, before, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &first);
       MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &again);
-      SetWideEvidence(was);
+      SetEvidenceRoad(was);
       EXPECT_EQ(again.rating, alone.rating) << at;
       EXPECT_EQ(again.config, alone.config) << at;
       EXPECT_EQ(again.config2, alone.config2) << at;
@@ -564,11 +564,11 @@ TEST_F(IntMatcherTest, PreparedFeaturesMatchEveryClassAsTheReference) {
       MATCH_FEATURES* ready = &matcher_->blob_features;
       ASSERT_TRUE(PrepareMatchFeatures(count, features.data(), ready));
       for (const bool wide : {true, false}) {
-        const bool was = SetWideEvidence(wide);
+        const EVIDENCE_ROAD was = SetEvidenceRoad(wide ? WIDE_EVIDENCE : NARROW_EVIDENCE);
         INT_RESULT direct{}, prepared{};
         MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, count, features.data(), 50, &direct);
         MatchPreparedClass(matcher_, cls, protos_on.data(), configs_on, 100, ready, 50, &prepared);
-        SetWideEvidence(was);
+        SetEvidenceRoad(was);
         const std::string at = std::to_string(shape.protos) + " prototypes, " + std::to_string(shape.features) +
                                " features, trial " + std::to_string(trial) + (wide ? ", wide" : ", narrow");
         for (const INT_RESULT* got : {&direct, &prepared}) {

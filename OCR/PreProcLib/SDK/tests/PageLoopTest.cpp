@@ -63,12 +63,7 @@ TEST(PageLoop, ThePagesKeptApproximationsGoWithIt) {
   // A blob approximated on this thread (as the passes' word copies do) is
   // not kept past the page's loop, whatever it returns.
   for (int stop : {0, 1}) {
-    CHAIN_OUTLINE_LIST list;
-    list.append_element(MakeRect(0, 0, 20, 30));
-    C_BLOB blob(&list, 1.0f, 1.0f);
-    OUTLINE_LIST made;
-    ASSERT_EQ(approximate_blob_outlines(&blob, &made), 1);
-    ASSERT_EQ(approximation_cache_blobs(), 1u);
+    ASSERT_EQ(page_loop_test::keep_one_approximation(), 1);
     LoopPage p(1, 2);
     if (stop) p.monitor.deadline = 1;  // long past: the loop ends early
     p.run(&p.monitor);

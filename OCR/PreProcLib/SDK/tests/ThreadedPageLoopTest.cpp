@@ -11,6 +11,7 @@
 #include "api/recognizer.h"
 #include "ccmain/page_loop.h"
 #include "ccmain/language_setup.h"
+#include "ccstruct/approximation_cache.h"
 #include "page_loop_support.h"
 #include "vkkrn_threads.h"
 #include "wrapper_test_support.h"
@@ -193,6 +194,17 @@ TEST_F(ThreadedPageLoop, FailuresAndPassSelector) {
     EXPECT_EQ(t.run(&t.page.monitor), 1);
     EXPECT_EQ(t.page.instance.page_confidence, 50);
     EXPECT_EQ(log().count("second"), 225);
+  }
+}
+
+TEST_F(ThreadedPageLoop, TheCallingThreadsApproximationsGoWithThePage) {
+  // Through both passes, the first alone, and a failing first pass.
+  for (int way = 0; way < 3; ++way) {
+    ASSERT_EQ(page_loop_test::keep_one_approximation(), 1);
+    Page t(45, 5);
+    if (way == 2) log().fail_first_at = 150;
+    EXPECT_EQ(t.run(&t.page.monitor, way == 1 ? 1 : 0), way == 2 ? -1503 : 1) << way;
+    EXPECT_EQ(approximation_cache_blobs(), 0u) << way;
   }
 }
 

@@ -268,6 +268,41 @@ TEST(WordMatch, ABlobWithoutACutIsPassedOverWhileUnchanged) {
   release_seam_array(seams);
 }
 
+TEST(WordMatch, ANeighboursCutSearchesABlobAgain) {
+  REQUIRE_DATA();
+  // A solid bar with no cut (the worst, 'o'), then two bars read as one
+  // doubtful 'x' that are cut into 'o' and 'n'.
+  Word w({});
+  CHOP_BLOB* bar = MakeBlob({Rect(10, 64, 40, 192)});
+  CHOP_BLOB* pair = MakeBlob({Rect(60, 64, 110, 192), Rect(120, 64, 170, 192)});
+  bar->next_blob = pair;
+  w.word.first_blob = bar;
+  w.word.blob_count = 2;
+  w.Read(10, 40, "o", 9.0f, -9.0f);
+  w.Read(60, 170, "x", 8.0f, -8.0f);
+  w.Read(60, 110, "o", 1.0f, -1.0f);
+  w.Read(120, 170, "n", 1.0f, -1.0f);
+  BLOB_CHOICE_LIST_VECTOR v;
+  BLOB_CHOICE_LIST* read[2] = {nullptr, nullptr};
+  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, nullptr, bar, pair, &read[0]), 1);
+  ASSERT_EQ(classify_segment_blob(&w.reader, &w.e.instance, bar, pair, nullptr, &read[1]), 1);
+  v.push_back(read[0]);
+  v.push_back(read[1]);
+  SEAM_ARRAY* seams = nullptr;
+  ASSERT_EQ(make_word_seams(&w.e.instance, w.word.first_blob, &seams), 1);
+  CHOP_MISSES misses;
+  int32_t index = -1;
+  bool found = false;
+  ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(index, 1);
+  ASSERT_EQ(v.size(), 3);
+  // The bar was missed beside the whole pair, which is now its left piece.
+  EXPECT_EQ(misses.count, 0);
+  for (int i = 0; i < v.size(); ++i) delete_blob_choice_list(v[i]);
+  release_seam_array(seams);
+}
+
 TEST(WordMatch, PassSwitches) {
   REQUIRE_DATA();
   English& e = Data();

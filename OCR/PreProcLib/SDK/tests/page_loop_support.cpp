@@ -2,9 +2,20 @@
 
 #include <stdio.h>
 
+#include "ccstruct/approximation_cache.h"
 #include "ccstruct/chain_outline.h"
+#include "ccstruct/poly_blob.h"
+#include "outline_builders.h"
 
 namespace page_loop_test {
+
+int keep_one_approximation() {
+  CHAIN_OUTLINE_LIST list;
+  list.append_element(MakeRect(0, 0, 20, 30));
+  C_BLOB blob(&list, 1.0f, 1.0f);
+  OUTLINE_LIST made;
+  return approximate_blob_outlines(&blob, &made) == 1 && approximation_cache_blobs() == 1 ? 1 : 0;
+}
 
 CallLog& log() {
   static CallLog the_log;

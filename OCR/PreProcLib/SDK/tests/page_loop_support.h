@@ -23,6 +23,10 @@
 
 namespace page_loop_test {
 
+// Approximates a box on this thread as the passes' word copies do: the
+// thread then keeps one blob's approximation (1, else 0).
+int keep_one_approximation();
+
 // How the first-pass double reads word i (in page order).
 struct Reading {
   uint8_t permuter = 8;

@@ -65,6 +65,15 @@ void forget_list(CHOP_MISSES* misses, const BLOB_CHOICE_LIST* list) {
     if (misses->misses[k].list == list) misses->misses[k--] = misses->misses[--misses->count];
 }
 
+// A blob just cut in place: its neighbours' misses were made beside the
+// whole blob.
+void forget_beside(CHOP_MISSES* misses, const CHOP_BLOB* blob) {
+  for (int32_t k = 0; k < misses->count; ++k) {
+    const CHOP_MISSES::MISS& m = misses->misses[k];
+    if (m.blob == blob || m.previous == blob || m.next == blob) misses->misses[k--] = misses->misses[--misses->count];
+  }
+}
+
 }  // namespace
 
 int pick_blob_to_chop(const WORD_MATCH_DEPS& deps, sdk_instance* instance, const BLOB_CHOICE_LIST_VECTOR& choices,
@@ -160,7 +169,10 @@ int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WO
       return status;
     }
     BLOB_CHOICE_LIST* old = (*choices)[i];
-    if (misses) forget_list(misses, old);
+    if (misses) {
+      forget_list(misses, old);
+      forget_beside(misses, blob);
+    }
     const BLOB_CHOICE* old_first = first_choice(old);
     const int32_t g = old_first ? choice_chop_generation(old_first) : 0;
     BLOB_CHOICE_LIST* left = nullptr;
