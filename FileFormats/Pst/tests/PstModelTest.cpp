@@ -479,9 +479,14 @@ TEST(PstModel, LargeOstListsTheMessagesReadpstLists) {
   const std::string store = fx.dir + "/ost2013_many.ost", out = fx.dir + "/readpst_many";
   EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][0].GetInt(), 1);
   EXPECT_GE(fx.stores["ost2013_many.ost"]["levels"][1].GetInt(), 1);
-  ASSERT_EQ(0, std::system(("rm -rf " + out + " && mkdir -p " + out + " && readpst -q -e -o " + out + " " + store + " >/dev/null 2>&1 && "
-                            "find " + out + " -name '*.eml' -exec grep -h '^Subject: ' {} + | sort > " + out +
-                            "/subjects.txt").c_str()));
+  // readpst now and then ends with status 11 on this store under load (the
+  // store unchanged): it is run up to three times.
+  int exported = -1;
+  for (int attempt = 0; attempt < 3 && exported != 0; ++attempt)
+    exported = std::system(("rm -rf " + out + " && mkdir -p " + out + " && readpst -q -e -o " + out + " " + store +
+                            " >/dev/null 2>&1 && find " + out + " -name '*.eml' -exec grep -h '^Subject: ' {} + | sort > " +
+                            out + "/subjects.txt").c_str());
+  ASSERT_EQ(0, exported);
   std::vector<std::string> theirs, ours;
   std::istringstream lines(Slurp(out + "/subjects.txt"));
   for (std::string line; std::getline(lines, line);) theirs.push_back(line.substr(9));
