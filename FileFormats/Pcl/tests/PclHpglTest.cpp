@@ -96,7 +96,7 @@ int CollectAll(VecDrawing*, void* descriptor, void* user) {
 struct Page {
   int status = 0;
   std::vector<Item> items;
-  double pageLength = 0, cursorX = 0, cursorY = 0;
+  double pageWidth = 0, pageLength = 0, cursorX = 0, cursorY = 0;
   HpglState hpgl;
   std::vector<Item> Of(uint32_t kind) const {
     std::vector<Item> r;
@@ -107,14 +107,10 @@ struct Page {
   }
 };
 
-// Interprets page 1 of a PCL job (plot = true: a plot stream of HP-GL/2).
-Page RunJob(const std::string& bytes, bool plot = false, const char* converter = nullptr) {
+// Interprets one page of an open job (plot = true: a plot stream of HP-GL/2).
+Page InterpretPage(VKRHANDLE h, PageList& pages, const PclLoadOptions& options, int32_t page, bool plot,
+                   const char* converter = nullptr) {
   Page p;
-  MemoryFile file(bytes);
-  const VKRHANDLE h = file.Open();
-  PclLoadOptions options{};
-  PageList pages;
-  BuildPageList(h, options, &pages, plot ? 1 : 0);
   auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
   InitInterpreterState(s.get(), options);
   if (plot) s->flagsB |= kFlagBHpglStream;
@@ -122,14 +118,26 @@ Page RunJob(const std::string& bytes, bool plot = false, const char* converter =
   VecDrawing d{};
   V_VecInit(&d);
   s->drawing = &d;
-  p.status = InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, 1);
+  p.status = InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, page);
   V_VecEnumObjectsRaw(&d, CollectAll, &p.items);
+  p.pageWidth = s->pageWidth;
   p.pageLength = s->pageLength;
   p.cursorX = s->cursorX;
   p.cursorY = s->cursorY;
   p.hpgl = s->hpgl;
   ReleaseInterpreterState(s.get());
   V_VecFree(&d);
+  return p;
+}
+
+// Interprets page 1 of a PCL job.
+Page RunJob(const std::string& bytes, bool plot = false, const char* converter = nullptr) {
+  MemoryFile file(bytes);
+  const VKRHANDLE h = file.Open();
+  PclLoadOptions options{};
+  PageList pages;
+  BuildPageList(h, options, &pages, plot ? 1 : 0);
+  Page p = InterpretPage(h, pages, options, 1, plot, converter);
   V_RedirectedClose(h);
   return p;
 }
@@ -1235,19 +1243,10 @@ PlotScan ScanAndInterpret(const std::string& bytes, bool plot) {
   BuildPageList(h, options, &pages, plot ? 1 : 0);
   r.pages = pages.size();
   for (size_t page = 1; page <= pages.size(); ++page) {
-    auto s = std::unique_ptr<PclInterpreterState>(new PclInterpreterState());
-    InitInterpreterState(s.get(), options);
-    if (plot) s->flagsB |= kFlagBHpglStream;
-    VecDrawing d{};
-    V_VecInit(&d);
-    s->drawing = &d;
-    EXPECT_EQ(InterpretPclPage(s.get(), nullptr, nullptr, h, 0, &pages, static_cast<int32_t>(page)), VK_SUCCESS);
-    std::vector<Item> items;
-    V_VecEnumObjectsRaw(&d, CollectAll, &items);
-    r.objects.push_back(items.size());
-    if (page == 1) r.width = s->pageWidth, r.length = s->pageLength;
-    ReleaseInterpreterState(s.get());
-    V_VecFree(&d);
+    const Page p = InterpretPage(h, pages, options, static_cast<int32_t>(page), plot);
+    EXPECT_EQ(p.status, VK_SUCCESS);
+    r.objects.push_back(p.items.size());
+    if (page == 1) r.width = p.pageWidth, r.length = p.pageLength;
   }
   V_RedirectedClose(h);
   return r;
