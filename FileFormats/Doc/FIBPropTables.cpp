@@ -79,10 +79,13 @@ int32_t ReadAnchors(DocReader* reader, int pair, const ODrawRecord* drawing, Doc
     a.fspaFlags = U16(f + 20);
     a.cTxbx = static_cast<int32_t>(U32(f + 22));
     a.style.textFirst = a.style.textLast = -1;
-    status = DocShapes_DrawDrawing(reader->wordStream, layout ? layout->drawingGroup : nullptr, drawing, &a, reader);
   }
   Free(cps);
   Free(fspas);
+  // Every anchor at once: the drawing is indexed by shape id, not walked whole for each.
+  if (status == VK_SUCCESS)
+    status = DocShapes_DrawDrawings(reader->wordStream, layout ? layout->drawingGroup : nullptr, drawing, anchors,
+                                    static_cast<int32_t>(n), reader);
   return status;
 }
 

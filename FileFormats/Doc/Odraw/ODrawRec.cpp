@@ -8,6 +8,22 @@
 
 #include "vkkrn_io.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VK_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VK_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VK_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define VK_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+struct alignas(16) ODrawPool {
+  ODrawPool* next;  // the block before
+  size_t size;      // bytes after the head
+  size_t used;
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+
 namespace {
 
 int32_t ReportFailure(size_t bytes) {
@@ -23,6 +39,63 @@ void* AllocZeroed(size_t bytes, int32_t* status) {
 
 void FreeBlock(void* block) {
   if (block) V_LocalFree(block, __LINE__, __FILE__);
+}
+
+constexpr size_t kPoolFirst = 4096;
+// Below the C library's mapping threshold: a freed block is reused, not mapped afresh.
+constexpr size_t kPoolMost = kODrawPoolBlock;
+
+ODrawPool* NewPoolBlock(size_t size, ODrawPool* next, int32_t* status) {
+  auto* block = static_cast<ODrawPool*>(V_LocalAlloc(1, sizeof(ODrawPool) + size, __LINE__, __FILE__));
+  if (!block) {
+    *status = ReportFailure(sizeof(ODrawPool) + size);
+    return nullptr;
+  }
+  block->next = next;
+  block->size = size;
+  block->used = 0;
+  // Under AddressSanitizer what is not handed out stays unaddressable.
+  VK_POOL_POISON(block->Data(), size);
+  return block;
+}
+
+// Zeroed bytes from the pool: blocks double up to kPoolMost; a request over
+// a quarter of that gets a block of its own behind the current one.
+void* PoolCarve(ODrawPool** pool, size_t bytes, int32_t* status) {
+  bytes = (bytes + 15) & ~size_t{15};
+  if (bytes == 0) bytes = 16;
+  ODrawPool* head = *pool;
+  uint8_t* out = nullptr;
+  if (bytes > kPoolMost / 4) {
+    ODrawPool* own = NewPoolBlock(bytes, head ? head->next : nullptr, status);
+    if (!own) return nullptr;
+    if (head)
+      head->next = own;
+    else
+      *pool = own;
+    own->used = bytes;
+    out = own->Data();
+  } else {
+    if (!head || head->size - head->used < bytes) {
+      const size_t size = head ? std::min(head->size * 2, kPoolMost) : kPoolFirst;
+      if (!(head = NewPoolBlock(std::max(size, bytes), head, status))) return nullptr;
+      *pool = head;
+    }
+    out = head->Data() + head->used;
+    head->used += bytes;
+  }
+  VK_POOL_UNPOISON(out, bytes);
+  std::memset(out, 0, bytes);
+  return out;
+}
+
+void FreePool(ODrawPool* pool) {
+  while (pool) {
+    ODrawPool* next = pool->next;
+    VK_POOL_UNPOISON(pool->Data(), pool->size);
+    V_LocalFree(pool, __LINE__, __FILE__);
+    pool = next;
+  }
 }
 
 struct OwnedBlock {
@@ -192,6 +265,7 @@ struct ChildArray {
   static constexpr int32_t kOnStack = 8;
   ODrawRecord local[kOnStack];
   ODrawContainerBody* body;
+  ODrawPool** pool;
   int32_t count = 0;
 
   ODrawRecord* Next(const ODrawRecord* head, int32_t step, int32_t* status) {
@@ -232,7 +306,8 @@ struct ChildArray {
   int32_t Finish(int32_t status) {
     if (body->children) return status;
     int32_t kept = VK_SUCCESS;
-    body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * (count ? count : 1), &kept));
+    const size_t bytes = sizeof(ODrawRecord) * (count ? count : 1);
+    body->children = static_cast<ODrawRecord*>(pool ? PoolCarve(pool, bytes, &kept) : AllocZeroed(bytes, &kept));
     if (!body->children) {
       for (int32_t i = 0; i < count; ++i) FreeRecord(&local[i]);
       return kept;
@@ -240,6 +315,7 @@ struct ChildArray {
     std::memcpy(body->children, local, sizeof(ODrawRecord) * count);
     body->childCapacity = count ? count : 1;
     body->childCount = count;
+    body->pooled = pool ? 1 : 0;
     return status;
   }
 };
@@ -253,6 +329,7 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
   const int32_t step = ChildStep(head->recLen);
   ChildArray children;
   children.body = &body;
+  children.pool = r->pool;
   int32_t status = VK_SUCCESS;
   const uint64_t start = r->total;
   ++r->depth;
@@ -449,12 +526,14 @@ int32_t ODrawRec_ReadFopt(ODrawRec_Reader* r, const ODrawRecord* head, ODrawReco
   // that are read never need more than the region holds.
   complexBytes = std::min<uint64_t>(complexBytes, BytesLeft(r) + 6);
   const size_t entryBytes = sizeof(ODrawPropEntry) * static_cast<size_t>(n ? n : 1);
-  auto* block = static_cast<uint8_t*>(AllocZeroed(entryBytes + static_cast<size_t>(complexBytes), &status));
+  const size_t blockBytes = entryBytes + static_cast<size_t>(complexBytes);
+  auto* block = static_cast<uint8_t*>(r->pool ? PoolCarve(r->pool, blockBytes, &status) : AllocZeroed(blockBytes, &status));
   if (!block) return status;
   auto* entries = reinterpret_cast<ODrawPropEntry*>(block);
   uint8_t* parts = block + entryBytes;
   record->fopt.entries = entries;
   record->fopt.entryCount = n;
+  record->fopt.pooled = r->pool ? 1 : 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* t = table + 6 * i;
     const uint16_t opid = static_cast<uint16_t>(t[0] | t[1] << 8);
@@ -541,6 +620,7 @@ int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, OD
   if (!source || !list) return VK_ERR_INVALID_PARAMETER;
   list->records = nullptr;
   list->count = 0;
+  list->pool = nullptr;
   int32_t status = VK_SUCCESS;
   list->records = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord), &status));
   if (!list->records) return status;
@@ -553,6 +633,7 @@ int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, OD
   r.chunks = source->chunks && source->chunkCount > 0 ? source->chunks : nullptr;
   r.readAt = source->readAt;
   r.readContext = source->readContext;
+  r.pool = &list->pool;
   if (mode == kODrawStream) {
     r.keepInMemory = 1;
     r.chunks = nullptr;
@@ -564,17 +645,21 @@ int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, OD
     r.chunkLength = static_cast<int32_t>(std::min<uint32_t>(source->length, kODrawSheetChunk));
   else
     r.chunkLength = static_cast<int32_t>(std::min<uint32_t>(source->length, 0x7FFFFFFF));
+  int32_t capacity = 1;
   while (r.total < r.regionLength) {
     ++list->count;
-    if (list->count > 1) {
-      auto* grown = static_cast<ODrawRecord*>(V_LocalReallocInit(list->records, sizeof(ODrawRecord) * (list->count - 1),
-                                                                  sizeof(ODrawRecord) * list->count, __LINE__, __FILE__));
+    if (list->count > capacity) {
+      // Doubling: a picture stream's list holds a record per picture.
+      const int32_t grownCapacity = capacity > (INT32_MAX >> 1) ? INT32_MAX : capacity * 2;
+      auto* grown = static_cast<ODrawRecord*>(V_LocalReallocInit(list->records, sizeof(ODrawRecord) * capacity,
+                                                                  sizeof(ODrawRecord) * grownCapacity, __LINE__, __FILE__));
       if (!grown) {
         --list->count;
         ODrawRecList_Free(list);
         return VK_ERR_NO_MEMORY;
       }
       list->records = grown;
+      capacity = grownCapacity;
     }
     uint8_t label = 0;
     if (mode == kODrawDoc && list->count > 1 && (status = ReadField(&r, &label)) != VK_SUCCESS) return status;
@@ -604,7 +689,7 @@ void ODrawRec_FreeFdggArrays(ODrawRecord* record) {
 
 // The complex parts live in the entries' block.
 void ODrawRec_FreeFoptEntries(ODrawRecord* record) {
-  FreeBlock(record->fopt.entries);
+  if (!record->fopt.pooled) FreeBlock(record->fopt.entries);
   record->fopt.entries = nullptr;
 }
 
@@ -631,7 +716,7 @@ void ODrawRec_FreeChildren(ODrawRecord* container) {
   if (!container || !container->IsContainer()) return;
   ODrawContainerBody& body = container->container;
   for (int32_t i = 0; i < body.childCount && body.children; ++i) FreeRecord(&body.children[i]);
-  FreeBlock(body.children);
+  if (!body.pooled) FreeBlock(body.children);
   body.children = nullptr;
 }
 
@@ -644,6 +729,8 @@ void ODrawRecList_Free(ODrawRecList* list) {
   for (int32_t i = 0; i < list->count; ++i) FreeRecord(&list->records[i]);
   FreeBlock(list->records);
   list->records = nullptr;
+  FreePool(list->pool);
+  list->pool = nullptr;
 }
 
 void ODrawRecList_FreeIfAny(ODrawRecList* list) {

@@ -64,6 +64,14 @@ struct ODrawRec_Source {
   void* readContext;
 };
 
+// The blocks a record list's small arrays are carved from (containers'
+// children, property tables): a drawing of thousands of shapes then costs a
+// few dozen blocks, not several per shape. Freed with the list. Blocks
+// double up to kODrawPoolBlock bytes; an array over a quarter of that gets a
+// block of its own.
+struct ODrawPool;
+constexpr uint32_t kODrawPoolBlock = 64 * 1024;
+
 struct ODrawRec_Reader {
   VKRHANDLE stream;
   int64_t base;
@@ -85,6 +93,7 @@ struct ODrawRec_Reader {
   uint8_t cache[16384];
   ODrawRec_ReadFn readAt;
   void* readContext;
+  ODrawPool** pool;  // the list's pool; null: every array its own block
 };
 
 struct ODrawRecord;
@@ -112,6 +121,7 @@ struct ODrawContainerBody {
   int32_t childCount;
   int32_t childCapacity;
   uint8_t dgglbl;
+  uint8_t pooled;  // children carved from the list's pool
 };
 
 struct ODrawFdgg {
@@ -168,6 +178,7 @@ struct ODrawRecord {
     struct {
       ODrawPropEntry* entries;
       int32_t entryCount;
+      int32_t pooled;  // entries carved from the list's pool
     } fopt;
     ODrawRect childAnchor;
     uint32_t clientAnchorDoc;
@@ -187,6 +198,7 @@ struct ODrawRecord {
 struct ODrawRecList {
   ODrawRecord* records;
   int32_t count;
+  ODrawPool* pool;  // owned; null when the records' arrays are blocks of their own
 };
 
 int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, ODrawRecList* list, uint32_t keepInMemory);

@@ -202,6 +202,81 @@ TEST(ODrawRecords, ContainersOfEverySizeKeepEveryChild) {
   }
 }
 
+// A property table of one complex property of `size` bytes, each byte seed
+// + its index but the sixth (never an array's 0xFFF0 element size).
+Bytes SizedFopt(uint32_t size, uint8_t seed) {
+  Bytes body;
+  Put16(body, 0x8000 | 0x0147);
+  Put32(body, size);
+  for (uint32_t i = 0; i < size; ++i) body.push_back(i == 5 ? 0 : static_cast<uint8_t>(seed + i));
+  return Rec(kODrawFopt, 1, body, 3);
+}
+
+TEST(ODrawRecords, ArraysOfThousandsOfShapesShareBlocks) {
+  // 3,000 shapes carve their child arrays and property tables from shared
+  // blocks across many block ends; tables around the own-block edge (a
+  // quarter block) sit between them. Every array keeps its own bytes.
+  const uint32_t quarter = kODrawPoolBlock / 4;
+  // The table's block is its 32-byte entry and its data: 6 bytes of head counted into the size.
+  const std::vector<uint32_t> sizes{quarter - 32 - 6 - 16, quarter - 32 - 6, quarter - 32 - 6 + 1, 3 * kODrawPoolBlock};
+  Bytes shapes;
+  const int32_t count = 3000;
+  for (int32_t i = 0; i < count; ++i) {
+    Bytes fsp;
+    Put32(fsp, static_cast<uint32_t>(1025 + i));
+    Put32(fsp, 0);
+    const bool large = i % 700 == 350;
+    const uint32_t size = large ? sizes[(i / 700) % sizes.size()] : 8 + i % 24;
+    const Bytes shape =
+        Rec(kODrawSpContainer, 0, Cat({Rec(kODrawFsp, 1, fsp, 2), SizedFopt(size, static_cast<uint8_t>(i))}), 15);
+    shapes.insert(shapes.end(), shape.begin(), shape.end());
+  }
+  for (uint32_t size : sizes) {
+    const Bytes shape = Rec(kODrawSpContainer, 0, SizedFopt(size, 7), 15);
+    shapes.insert(shapes.end(), shape.begin(), shape.end());
+  }
+  Region r(Rec(kODrawSpgrContainer, 0, shapes, 15));
+  ASSERT_EQ(r.status, 1);
+  ASSERT_NE(r.list.pool, nullptr);
+  const ODrawContainerBody& group = r.list.records[0].container;
+  ASSERT_EQ(group.childCount, count + static_cast<int32_t>(sizes.size()));
+  for (int32_t i = 0; i < group.childCount; ++i) {
+    const ODrawRecord& shape = group.children[i];
+    const bool tail = i >= count;
+    ASSERT_EQ(shape.container.childCount, tail ? 1 : 2) << i;
+    if (!tail) {
+      ASSERT_EQ(shape.container.children[0].fsp.spid, static_cast<uint32_t>(1025 + i)) << i;
+    }
+    const ODrawRecord* fopt = ODrawRec_FindChild(&shape, kODrawFopt);
+    ASSERT_NE(fopt, nullptr) << i;
+    const uint32_t size = tail ? sizes[i - count] : i % 700 == 350 ? sizes[(i / 700) % sizes.size()] : 8 + i % 24;
+    const uint8_t seed = static_cast<uint8_t>(tail ? 7 : i);
+    const ODrawPropEntry& e = fopt->fopt.entries[0];
+    ASSERT_EQ(e.complexSize, static_cast<int32_t>(size)) << i;
+    for (uint32_t k = 6; k < size; k += 97) ASSERT_EQ(e.complex[k], static_cast<uint8_t>(seed + k)) << i << " " << k;
+    ASSERT_EQ(e.complex[size - 1], static_cast<uint8_t>(seed + size - 1)) << i;
+  }
+}
+
+TEST(ODrawRecords, LongTopLevelListsKeepEveryRecord) {
+  // A picture stream's list holds a record per picture: 5,000 of them, in order.
+  Bytes many;
+  for (uint32_t i = 0; i < 5000; ++i) {
+    Bytes fdg;
+    Put32(fdg, i);
+    Put32(fdg, i * 3);
+    const Bytes record = Rec(kODrawFdg, 1, fdg);
+    many.insert(many.end(), record.begin(), record.end());
+  }
+  Region r(many, kODrawSingle);
+  ASSERT_EQ(r.status, 1);
+  ASSERT_EQ(r.list.count, 5000);
+  for (uint32_t i = 0; i < 5000; ++i) {
+    ASSERT_EQ(r.list.records[i].fdg.csp, i);
+    ASSERT_EQ(r.list.records[i].fdg.spidCur, i * 3);
+  }
+}
+
 TEST(ODrawRecords, SheetChunksAndContinuationHeaders) {
   // A BLIP whose data runs over three 8224-byte chunks, each later chunk
   // behind a 4-byte continuation header.
