@@ -351,9 +351,11 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
 }
 
 int32_t ODrawRec_ReadFdgg(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
-  ODrawFdgg& f = record->fdgg;
   if (head->recLen < 16) return VK_ERR_FORMAT;
-  int32_t status;
+  int32_t status = VK_SUCCESS;
+  record->fdgg = static_cast<ODrawFdgg*>(AllocZeroed(sizeof(ODrawFdgg), &status));
+  if (!record->fdgg) return status;
+  ODrawFdgg& f = *record->fdgg;
   if ((status = ReadField(r, &f.spidMax)) != VK_SUCCESS || (status = ReadField(r, &f.cidcl)) != VK_SUCCESS ||
       (status = ReadField(r, &f.cspSaved)) != VK_SUCCESS || (status = ReadField(r, &f.cdgSaved)) != VK_SUCCESS)
     return status;
@@ -682,9 +684,11 @@ void ODrawRec_FreeBlipData(ODrawBlip* blip) {
 }
 
 void ODrawRec_FreeFdggArrays(ODrawRecord* record) {
-  FreeBlock(record->fdgg.dgids);
-  FreeBlock(record->fdgg.cspidCurs);
-  record->fdgg.dgids = record->fdgg.cspidCurs = nullptr;
+  if (!record->fdgg) return;
+  FreeBlock(record->fdgg->dgids);
+  FreeBlock(record->fdgg->cspidCurs);
+  FreeBlock(record->fdgg);
+  record->fdgg = nullptr;
 }
 
 // The complex parts live in the entries' block.

@@ -162,10 +162,10 @@ struct ODrawRecord {
   int64_t dataOffset;
   union {
     ODrawContainerBody container;
-    ODrawFdgg fdgg;
-    // The picture records are held apart: most records are a few words, and
-    // a drawing of thousands of shapes would otherwise carry a BSE's size
-    // in each. Copies of a record share them.
+    // The drawing group's record and the picture records are held apart:
+    // most records are a few words, and a drawing of thousands of shapes
+    // would otherwise carry their size in each. Copies of a record share them.
+    ODrawFdgg* fdgg;
     ODrawBse* bse;
     struct {
       uint32_t csp, spidCur;
@@ -225,6 +225,7 @@ void ODrawRecList_FreeIfAny(ODrawRecList* list);
 void ODrawRec_FreeChildren(ODrawRecord* container);
 void ODrawRec_FreeChildrenIfAny(ODrawRecord* container);
 void ODrawRec_FreeRecordData(ODrawRecord* record);
+// The drawing group record's block and its arrays.
 void ODrawRec_FreeFdggArrays(ODrawRecord* record);
 void ODrawRec_FreeFoptEntries(ODrawRecord* record);
 void ODrawRec_FreeBlipData(ODrawBlip* blip);
