@@ -512,4 +512,8 @@ void RoundPoints(VecPoint* points, int count);
 VecPenDesc* PenOfObject(VecObject* object);
 int CountGroupObject(VecDrawing* drawing, VecObject* object, void* user);
 
+// Whether drawing a page of the drawing, clones expanded, stays within a
+// budget of work in proportion to what the drawing stores.
+bool PageWithinBudget(VecDrawing* drawing);
+
 }  // namespace vfdxf

@@ -86,61 +86,6 @@ int Read(VecDrawing* v, VKRHANDLE file, FilterInfoRecord* info, FilterLoadRecord
   return st;
 }
 
-// The objects a page draws, clones expanded: a block that inserts the next
-// one ten times, nine deep, draws a billion lines. Counted by group once,
-// saturating at the budget.
-constexpr int64_t kPageObjectBudget = 10000000;
-
-struct ExpandCount {
-  VecDrawing* vector;
-  std::vector<int64_t> memo;  // per group: -1 not counted, -2 being counted
-  int64_t total = 0;
-  int depth = 0;
-};
-
-constexpr int kMaxNesting = 64;
-
-int64_t GroupCount(ExpandCount* c, int32_t group);
-
-int CountObject(VecDrawing* d, VecObject* h, void* user) {
-  auto* c = static_cast<ExpandCount*>(user);
-  int64_t n = 1;
-  if (h->kind == VEC_KIND_CLONE) {
-    VecCloneObject clone;
-    std::memset(&clone, 0, sizeof(clone));
-    if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) == kOk) {
-      n = GroupCount(c, clone.group.index);
-      V_VecFreeObject(VEC_KIND_CLONE, &clone);
-    }
-  }
-  c->total = std::min(kPageObjectBudget + 1, c->total + n);
-  return c->total > kPageObjectBudget ? 0 : 1;
-}
-
-int64_t GroupCount(ExpandCount* c, int32_t group) {
-  if (group < 0 || (size_t)group >= c->memo.size()) return 1;
-  if (c->memo[(size_t)group] == -2) return 0;  // a cycle draws nothing more
-  if (c->memo[(size_t)group] >= 0) return c->memo[(size_t)group];
-  if (c->depth >= kMaxNesting) return kPageObjectBudget + 1;  // deeper than drawings nest
-  c->memo[(size_t)group] = -2;
-  ExpandCount inner{c->vector, {}, 0, c->depth + 1};
-  inner.memo.swap(c->memo);
-  const VecGroup g = {sizeof(VecGroup), group};
-  V_VecEnumObjectsInGroup(c->vector, &g, CountObject, &inner, 0);
-  c->memo.swap(inner.memo);
-  c->memo[(size_t)group] = inner.total;
-  return inner.total;
-}
-
-bool WithinBudget(VecDrawing* v) {
-  ExpandCount c{v, std::vector<int64_t>((size_t)std::max(0, v->groups.nSlotsInUse), -1), 0, 0};
-  for (int i = 0; i < V_VecGetLayerCount(v) && c.total <= kPageObjectBudget; i++) {
-    VecLayer l;
-    if (V_VecGetLayerByIndex(v, i, &l) == kOk) V_VecEnumObjectsInLayer(v, &l, CountObject, &c, 0);
-  }
-  return c.total <= kPageObjectBudget;
-}
-
 int FormatOf(const char* version) {
   return strcasecmp(version, "AC1006") == 0 || strcasecmp(version, "AC1009") == 0 ? 58 : 290;
 }
@@ -241,7 +186,7 @@ int RenderPage(FilterLoadRecord* load, VecDrawing* vector) {
   if (!load->Callback) return VK_ERR_INVALID_PARAMETER;
   const int32_t width = load->PageWidth, height = load->PageHeight;
   if (width < 1 || height < 1 || width > kMaxPageSide || height > kMaxPageSide) return VK_ERR_INVALID_PARAMETER;
-  if (!WithinBudget(vector)) return VK_ERR_FORMAT;
+  if (!PageWithinBudget(vector)) return VK_ERR_FORMAT;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof(page));
   int st = V_InitBitmap(&page, sizeof(page), width, height, 24);

@@ -140,26 +140,11 @@ TEST(DxfFilter, PagesGoOutRowByRow) {
   EXPECT_EQ(stop.flags.size(), 1u);
 }
 
-// Blocks each inserting the next ten times: a page of 10^levels lines.
-std::string FanOut(int levels) {
-  std::vector<std::string> l = {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B" + std::to_string(levels), "10",
-                                "0", "20", "0", "0", "LINE", "10", "0", "20", "0", "11", "1", "21", "1", "0", "ENDBLK"};
-  for (int i = levels - 1; i >= 0; i--) {
-    l.insert(l.end(), {"0", "BLOCK", "2", "B" + std::to_string(i), "10", "0", "20", "0"});
-    for (int k = 0; k < 10; k++)
-      l.insert(l.end(), {"0", "INSERT", "2", "B" + std::to_string(i + 1), "10", std::to_string(k), "20", "0"});
-    l.insert(l.end(), {"0", "ENDBLK"});
-  }
-  l.insert(l.end(), {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "2", "B0", "10", "0", "20", "0",
-                     "0", "ENDSEC", "0", "EOF"});
-  return dxftest::Dxf(l);
-}
-
 TEST(DxfFilter, FanOutBeyondThePageBudgetIsRefused) {
   Rows small, bomb;
-  EXPECT_EQ(LoadPage(FanOut(2), 64, 32, &small), 1);
+  EXPECT_EQ(LoadPage(dxftest::NestedInserts(2, 10, 1), 64, 32, &small), 1);
   EXPECT_GT(small.ink, 0u);
-  EXPECT_EQ(LoadPage(FanOut(9), 64, 32, &bomb), VK_ERR_FORMAT);
+  EXPECT_EQ(LoadPage(dxftest::NestedInserts(9, 10, 1), 64, 32, &bomb), VK_ERR_FORMAT);
   EXPECT_TRUE(bomb.flags.empty());
 }
 

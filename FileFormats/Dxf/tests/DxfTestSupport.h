@@ -193,4 +193,30 @@ inline std::vector<VecPoint> Outline(VecDrawing* d, const Object& o) {
   }
 }
 
+// A block of leaf lines, then blocks each inserting the next `fanOut` times
+// the model space inserting the outermost `top` times.
+inline std::string NestedInserts(int levels, int fanOut, int leafLines, int top = 1) {
+  std::vector<std::string> l = {"0", "SECTION", "2", "BLOCKS"};
+  const auto block = [&](int i) {
+    l.insert(l.end(), {"0", "BLOCK", "2", "B" + std::to_string(i), "10", "0", "20", "0"});
+  };
+  const auto insert = [&](int i, int k) {
+    l.insert(l.end(),
+             {"0", "INSERT", "2", "B" + std::to_string(i), "10", std::to_string(k % 7), "20", std::to_string(k % 5)});
+  };
+  block(levels);
+  for (int k = 0; k < leafLines; k++)
+    l.insert(l.end(), {"0", "LINE", "10", std::to_string(k), "20", "0", "11", std::to_string(k), "21", "1"});
+  l.insert(l.end(), {"0", "ENDBLK"});
+  for (int i = levels - 1; i >= 0; i--) {
+    block(i);
+    for (int k = 0; k < fanOut; k++) insert(i + 1, k);
+    l.insert(l.end(), {"0", "ENDBLK"});
+  }
+  l.insert(l.end(), {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"});
+  for (int k = 0; k < top; k++) insert(0, k);
+  l.insert(l.end(), {"0", "ENDSEC", "0", "EOF"});
+  return Dxf(l);
+}
+
 }  // namespace dxftest
