@@ -12,6 +12,7 @@
 #include "Engine/sdk_instance.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
+#include "classify/hashed_items.h"
 
 namespace {
 
@@ -55,13 +56,10 @@ struct RAW_MATCHES {
 // What one more class's match costs, with its node and bucket.
 constexpr size_t kRawClassMatchBytes = sizeof(RAW_CLASS_MATCH) + 4 * sizeof(void*);
 
-using RAW_MATCH_MAP = std::unordered_multimap<uint64_t, std::unique_ptr<RAW_MATCHES>>;
+using RAW_MATCH_MAP = HASHED_ITEMS<RAW_MATCHES>;
 
 RAW_MATCHES* find_raw(const RAW_MATCH_MAP& map, uint64_t hash, const std::vector<uint8_t>& key) {
-  auto range = map.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second->key == key) return it->second.get();
-  return nullptr;
+  return map.find(hash, [&](const RAW_MATCHES& raw) { return raw.key == key; });
 }
 
 }  // namespace
@@ -103,7 +101,7 @@ struct KEPT_MATCHES {
   // Everything besides the blob that the pruner and the matcher read, as
   // bytes: a difference starts the set's matches afresh.
   std::vector<uint8_t> context;
-  std::unordered_multimap<uint64_t, std::unique_ptr<TEMPLATE_MATCH>> matches;
+  HASHED_ITEMS<TEMPLATE_MATCH> matches;
   RAW_MATCH_MAP raw;
   std::shared_ptr<SHARED_RAW_MATCHES> shared;  // the static set's, when usable
   size_t bytes = 0;
@@ -326,9 +324,8 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
       append_value(&key, summary->second_moment);
     }
     const uint64_t h = hash_of(key);
-    auto range = kept.matches.equal_range(h);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second->key == key) return it->second.get();
+    TEMPLATE_MATCH* known = kept.matches.find(h, [&](const TEMPLATE_MATCH& match) { return match.key == key; });
+    if (known) return known;
     std::unique_ptr<TEMPLATE_MATCH> fresh(new TEMPLATE_MATCH);
     fresh->key = key;
     fresh->kind = kind;
@@ -346,7 +343,7 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
         std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
         made->key = key;
         shared.bytes += sizeof(RAW_MATCHES) + key.size();
-        fresh->raw = shared.of.emplace(raw_hash, std::move(made))->second.get();
+        fresh->raw = shared.of.add(raw_hash, std::move(made));
       }
       if (fresh->raw) fresh->shared = &shared;
     }
@@ -357,10 +354,10 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
         std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
         made->key = key;
         (kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(RAW_MATCHES) + key.size();
-        fresh->raw = raws.emplace(raw_hash, std::move(made))->second.get();
+        fresh->raw = raws.add(raw_hash, std::move(made));
       }
     }
-    return kept.matches.emplace(h, std::move(fresh))->second.get();
+    return kept.matches.add(h, std::move(fresh));
   } catch (...) {
     return nullptr;  // matched afresh, as without a cache
   }
