@@ -12,6 +12,7 @@
 #include "Engine/sdk_instance.h"
 #include "classify/classifier.h"
 #include "classify/classify_context.h"
+#include "classify/hashed_items.h"
 
 namespace {
 
@@ -55,13 +56,10 @@ struct RAW_MATCHES {
 // What one more class's match costs, with its node and bucket.
 constexpr size_t kRawClassMatchBytes = sizeof(RAW_CLASS_MATCH) + 4 * sizeof(void*);
 
-using RAW_MATCH_MAP = std::unordered_multimap<uint64_t, std::unique_ptr<RAW_MATCHES>>;
+using RAW_MATCH_MAP = HASHED_ITEMS<RAW_MATCHES>;
 
 RAW_MATCHES* find_raw(const RAW_MATCH_MAP& map, uint64_t hash, const std::vector<uint8_t>& key) {
-  auto range = map.equal_range(hash);
-  for (auto it = range.first; it != range.second; ++it)
-    if (it->second->key == key) return it->second.get();
-  return nullptr;
+  return map.find(hash, [&](const RAW_MATCHES& raw) { return raw.key == key; });
 }
 
 }  // namespace
@@ -103,7 +101,7 @@ struct KEPT_MATCHES {
   // Everything besides the blob that the pruner and the matcher read, as
   // bytes: a difference starts the set's matches afresh.
   std::vector<uint8_t> context;
-  std::unordered_multimap<uint64_t, std::unique_ptr<TEMPLATE_MATCH>> matches;
+  HASHED_ITEMS<TEMPLATE_MATCH> matches;
   RAW_MATCH_MAP raw;
   std::shared_ptr<SHARED_RAW_MATCHES> shared;  // the static set's, when usable
   size_t bytes = 0;
@@ -143,13 +141,38 @@ std::atomic<size_t> cache_limit{16u << 20};
 constexpr size_t kSharedCacheBytes = 32u << 20;
 
 void append(std::vector<uint8_t>* out, const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), p, p + n);
+  const size_t at = out->size();
+  out->resize(at + n);
+  memcpy(out->data() + at, data, n);
 }
 
 template <typename T>
 void append_value(std::vector<uint8_t>* out, const T& value) {
   append(out, &value, sizeof(value));
+}
+
+// The bytes a context is made of, appended to a vector...
+struct CONTEXT_WRITER {
+  std::vector<uint8_t>* out;
+  void add(const void* data, size_t n) { append(out, data, n); }
+};
+
+// ... or compared with a kept context in place: every blob checks its
+// context, which changes far more rarely than it is checked.
+struct CONTEXT_CHECK {
+  const std::vector<uint8_t>& kept;
+  size_t at = 0;
+  bool same = true;
+  void add(const void* data, size_t n) {
+    if (same && (n > kept.size() - at || memcmp(kept.data() + at, data, n) != 0)) same = false;
+    at += n;
+  }
+  bool matches() const { return same && at == kept.size(); }
+};
+
+template <typename SINK, typename T>
+void add_value(SINK* sink, const T& value) {
+  sink->add(&value, sizeof(value));
 }
 
 const INTEGER_TEMPLATES* templates_of(const Classifier* classifier, TEMPLATE_SET_KIND kind) {
@@ -162,45 +185,61 @@ int class_count_of(const INTEGER_TEMPLATES* templates) {
   return n < 0 ? 0 : (n > MAX_NUM_CLASSES ? MAX_NUM_CLASSES : n);
 }
 
-void make_context(const sdk_instance* instance, const Classifier* classifier, TEMPLATE_SET_KIND kind,
-                  std::vector<uint8_t>* out) {
+template <typename SINK>
+void make_context(const sdk_instance* instance, const Classifier* classifier, TEMPLATE_SET_KIND kind, SINK* out) {
   const CLASSIFIER_INSTANCE_STATE& state = instance->classifier;
   const INT_MATCHER* matcher = state.matcher;
   const CHAR_CODE_SET* set = classifier->current_char_set ? classifier->current_char_set : &classifier->char_set;
   const INTEGER_TEMPLATES* templates = templates_of(classifier, kind);
   const int classes = class_count_of(templates);
-  out->clear();
-  append_value(out, kind);
-  append_value(out, classifier);
-  append_value(out, templates);
-  append_value(out, classes);
+  add_value(out, kind);
+  add_value(out, classifier);
+  add_value(out, templates);
+  add_value(out, classes);
   if (kind == STATIC_TEMPLATE_SET) {
     // The normalisation factors: the prototypes and the settings they are matched with.
-    append_value(out, classifier->norm_protos);
-    append_value(out, *state.context->settings);
-    append_value(out, classifier->all_protos_on);
-    append_value(out, classifier->all_configs_on);
-    append_value(out, classifier->shared_raw_matches.get());
+    add_value(out, classifier->norm_protos);
+    add_value(out, *state.context->settings);
+    add_value(out, classifier->all_protos_on);
+    add_value(out, classifier->all_configs_on);
+    add_value(out, classifier->shared_raw_matches.get());
   } else {
     // The set's classes and their permanent masks change only with its version.
-    append_value(out, classifier->adapted_templates);
-    append_value(out, classifier->adapted_templates->version);
+    add_value(out, classifier->adapted_templates);
+    add_value(out, classifier->adapted_templates->version);
   }
-  append_value(out, matcher);
-  append_value(out, *matcher->settings);
-  append_value(out, matcher->similarity);
-  append(out, matcher->vote_values, sizeof(matcher->vote_values));
-  append_value(out, set);
-  append_value(out, set->slot_count);
-  const size_t flags_at = out->size();
-  out->resize(flags_at + 2 * static_cast<size_t>(set->slot_count > 0 ? set->slot_count : 0));
-  uint8_t* flags = out->data() + flags_at;
-  for (int i = 0; i < set->slot_count; ++i, flags += 2) {
-    flags[0] = set->slots[i].enabled ? 1 : 0;
-    flags[1] = set->slots[i].fragment ? 1 : 0;
+  add_value(out, matcher);
+  add_value(out, *matcher->settings);
+  add_value(out, matcher->similarity);
+  out->add(matcher->vote_values, sizeof(matcher->vote_values));
+  add_value(out, set);
+  add_value(out, set->slot_count);
+  // The slots' flags, a block at a time.
+  uint8_t flags[256];
+  size_t used = 0;
+  for (int i = 0; i < set->slot_count; ++i) {
+    flags[used++] = set->slots[i].enabled ? 1 : 0;
+    flags[used++] = set->slots[i].fragment ? 1 : 0;
+    if (used == sizeof(flags)) {
+      out->add(flags, used);
+      used = 0;
+    }
   }
+  if (used) out->add(flags, used);
   const int16_t* cutoffs = kind == STATIC_TEMPLATE_SET ? state.static_cutoffs : state.adapted_cutoffs;
-  append(out, cutoffs, sizeof(cutoffs[0]) * static_cast<size_t>(classes));
+  out->add(cutoffs, sizeof(cutoffs[0]) * static_cast<size_t>(classes));
+}
+
+// What the adapted raw matches are kept with: the classifier, the set's
+// identity, the matcher's table.
+template <typename SINK>
+void make_adapted_raw_context(const sdk_instance* instance, const Classifier* classifier, SINK* out) {
+  add_value(out, classifier);
+  add_value(out, classifier->adapted_templates);
+  add_value(out, classifier->adapted_templates->identity);
+  add_value(out, classifier->adapted_templates->templates);
+  add_value(out, instance->classifier.matcher);
+  add_value(out, instance->classifier.matcher->similarity);
 }
 
 uint64_t hash_of(const std::vector<uint8_t>& bytes) {
@@ -236,15 +275,13 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
     if (kept.bytes > limit) kept.drop_matches();
     if (kind == ADAPTED_TEMPLATE_SET_KIND) {
       ADAPTED_RAW_MATCHES& adapted = cache.adapted_raw;
-      std::vector<uint8_t>& values = cache.scratch;
-      values.clear();
-      append_value(&values, classifier);
-      append_value(&values, classifier->adapted_templates);
-      append_value(&values, classifier->adapted_templates->identity);
-      append_value(&values, classifier->adapted_templates->templates);
-      append_value(&values, state.matcher);
-      append_value(&values, state.matcher->similarity);
-      if (values != adapted.context || adapted.bytes > limit) {
+      CONTEXT_CHECK same{adapted.context};
+      make_adapted_raw_context(instance, classifier, &same);
+      if (!same.matches() || adapted.bytes > limit) {
+        std::vector<uint8_t>& values = cache.scratch;
+        values.clear();
+        CONTEXT_WRITER writer{&values};
+        make_adapted_raw_context(instance, classifier, &writer);
         // The kept matches point into these raw ones.
         kept.clear();
         kept.context.clear();
@@ -253,8 +290,12 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
         adapted.context.swap(values);
       }
     }
-    make_context(instance, classifier, kind, &cache.scratch);
-    if (cache.scratch != kept.context) {
+    CONTEXT_CHECK same{kept.context};
+    make_context(instance, classifier, kind, &same);
+    if (!same.matches()) {
+      cache.scratch.clear();
+      CONTEXT_WRITER writer{&cache.scratch};
+      make_context(instance, classifier, kind, &writer);
       kept.clear();
       kept.context.swap(cache.scratch);
       if (kind == STATIC_TEMPLATE_SET && classifier->shared_raw_matches) {
@@ -283,9 +324,8 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
       append_value(&key, summary->second_moment);
     }
     const uint64_t h = hash_of(key);
-    auto range = kept.matches.equal_range(h);
-    for (auto it = range.first; it != range.second; ++it)
-      if (it->second->key == key) return it->second.get();
+    TEMPLATE_MATCH* known = kept.matches.find(h, [&](const TEMPLATE_MATCH& match) { return match.key == key; });
+    if (known) return known;
     std::unique_ptr<TEMPLATE_MATCH> fresh(new TEMPLATE_MATCH);
     fresh->key = key;
     fresh->kind = kind;
@@ -303,7 +343,7 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
         std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
         made->key = key;
         shared.bytes += sizeof(RAW_MATCHES) + key.size();
-        fresh->raw = shared.of.emplace(raw_hash, std::move(made))->second.get();
+        fresh->raw = shared.of.add(raw_hash, std::move(made));
       }
       if (fresh->raw) fresh->shared = &shared;
     }
@@ -314,10 +354,10 @@ TEMPLATE_MATCH* find_template_match(sdk_instance* instance, const Classifier* cl
         std::unique_ptr<RAW_MATCHES> made(new RAW_MATCHES);
         made->key = key;
         (kind == STATIC_TEMPLATE_SET ? kept.bytes : cache.adapted_raw.bytes) += sizeof(RAW_MATCHES) + key.size();
-        fresh->raw = raws.emplace(raw_hash, std::move(made))->second.get();
+        fresh->raw = raws.add(raw_hash, std::move(made));
       }
     }
-    return kept.matches.emplace(h, std::move(fresh))->second.get();
+    return kept.matches.add(h, std::move(fresh));
   } catch (...) {
     return nullptr;  // matched afresh, as without a cache
   }
