@@ -6,7 +6,7 @@
 // characters; a clone costs one and the objects of its group as the kernel
 // walks them (a group already on the walk's path draws nothing there). A
 // page may cost a fixed budget, about a second of drawing in an optimised
-// build, and a few times what the drawing stores, so large drawings draw
+// build (drawings of a block inserted a few thousand times fit), and a few times what the drawing stores, so large drawings draw
 // however big they are while a small file cannot fan out without end.
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,7 @@ namespace vfdxf {
 
 namespace {
 
-constexpr int64_t kBaseBudget = 1 << 20;
+constexpr int64_t kBaseBudget = 1 << 21;
 constexpr int64_t kTimesStored = 4;
 constexpr int64_t kPointsPerUnit = 4;
 constexpr size_t kMaxNesting = 64;

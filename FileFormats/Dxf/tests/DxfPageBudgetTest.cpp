@@ -15,9 +15,10 @@ TEST(DxfPageBudget, Cases) {
   } cases[] = {
       {"ten inserts of ten lines", dxftest::NestedInserts(1, 10, 10), true},
       {"five levels of ten: 10^5 lines", dxftest::NestedInserts(5, 10, 1), true},
-      {"six levels of ten: 10^6 lines", dxftest::NestedInserts(6, 10, 1), false},
+      {"six levels of ten: 10^6 lines and 1.1 million inserts", dxftest::NestedInserts(6, 10, 1), false},
       // What a drawing stores may be drawn a few times over the fixed budget.
       {"a block of 30,000 lines drawn 36 times", dxftest::NestedInserts(0, 0, 30000, 36), true},
+      {"a block of 30,000 lines drawn 50 times", dxftest::NestedInserts(0, 0, 30000, 50), true},
       {"a block of 30,000 lines drawn 100 times", dxftest::NestedInserts(0, 0, 30000, 100), false},
   };
   for (const Case& c : cases) {
@@ -31,7 +32,7 @@ TEST(DxfPageBudget, Cases) {
 // The reader never lets a block reach itself, but a host's drawing may: a
 // clone of a group already on the path shows nothing, yet costs its walk.
 TEST(DxfPageBudget, ClonesOfAGroupOnThePathAreWalkedAllTheSame) {
-  for (const int back : {9, 90}) {
+  for (const int back : {9, 300}) {
     SCOPED_TRACE(back);
     dxftest::Drawing d;
     ASSERT_EQ(dxftest::Read(dxftest::NestedInserts(5, 10, 1), d.get()), 1);
