@@ -203,23 +203,23 @@ class Resampler {
     std::vector<int32_t>& row = ring_[slot];
     if (ringRow_[slot] == j) return row.data();
     ringRow_[slot] = j;
-    const T* in = bx_.Boxed() || by_.Boxed() ? Boxed(j, source) : source(j);
     constexpr int down = kWeightBits - kKeep;
     constexpr int32_t round = down > 0 ? 1 << (down - 1) : 0;
+    const bool boxed = bx_.Boxed() || by_.Boxed();
     switch (n_) {
-      case 1: Pass<1>(in, row.data(), down, round); break;
-      case 3: Pass<3>(in, row.data(), down, round); break;
-      case 4: Pass<4>(in, row.data(), down, round); break;
+      case 1: Pass<1>(boxed ? Boxed<1>(j, source) : source(j), row.data(), down, round); break;
+      case 3: Pass<3>(boxed ? Boxed<3>(j, source) : source(j), row.data(), down, round); break;
+      case 4: Pass<4>(boxed ? Boxed<4>(j, source) : source(j), row.data(), down, round); break;
       default: break;
     }
     return row.data();
   }
 
   // Row j of the box-reduced source: rounded means of its boxes.
-  template <class Source>
+  template <int N, class Source>
   const T* Boxed(int32_t j, Source& source) {
     const int64_t y0 = by_.First(j), y1 = by_.End(j), size = bx_.Size();
-    const int n = n_;
+    constexpr int n = N;
     std::fill(sums_.begin(), sums_.end(), 0);
     for (int64_t y = y0; y < y1; ++y) {
       const T* in = source(static_cast<int32_t>(y));
