@@ -110,9 +110,11 @@ Taps BuildTaps(int64_t srcN, int64_t dstN, uint32_t mode, double scale, int64_t 
   return t;
 }
 
-// A cubic reduction steeper than this many times the destination first
-// averages whole boxes of source samples, so that its cost follows the
-// source read and the output rather than the source times the ratio.
+// A cubic reduction of more than twice this ratio first averages whole
+// boxes of source samples, down to between this many and twice as many
+// samples per destination sample, so that its cost follows the source read
+// and the output rather than the source times the ratio; milder ones are
+// filtered directly.
 constexpr int64_t kBoxedMultiple = 8;
 
 // One axis of the box-reduced source: boxes of k source samples, with the
