@@ -16,11 +16,13 @@ namespace {
 constexpr int kWeightBits = 14;
 constexpr int32_t kWeightOne = 1 << kWeightBits;
 
-// Source taps of every destination index along one axis.
+// Source taps of every destination index along one axis, packed one
+// destination index after the other.
 struct Taps {
   std::vector<int32_t> first;   // first source index per destination index
   std::vector<int32_t> count;   // taps per destination index
-  std::vector<int32_t> weight;  // maxCount weights per destination index
+  std::vector<size_t> offset;   // where its weights start
+  std::vector<int32_t> weight;
   int32_t maxCount = 0;
 };
 
@@ -31,62 +33,75 @@ double Cubic(double x) {  // Catmull-Rom
   return 0;
 }
 
-Taps BuildTaps(int64_t srcN, int64_t dstN, uint32_t mode) {
+// Weights of one destination index over consecutive source indices. Taps
+// arrive with non-decreasing indices (clamping only repeats the edges), so
+// they are summed in place.
+class TapRow {
+ public:
+  void Clear() { weights_.clear(); }
+  void Add(int64_t j, double w) {
+    if (w == 0) return;
+    if (weights_.empty()) first_ = j;
+    if (j - first_ >= static_cast<int64_t>(weights_.size())) weights_.resize(static_cast<size_t>(j - first_ + 1), 0.0);
+    weights_[static_cast<size_t>(j - first_)] += w;
+  }
+  bool Empty() const { return weights_.empty(); }
+  int64_t First() const { return first_; }
+  const std::vector<double>& Weights() const { return weights_; }
+
+ private:
+  int64_t first_ = 0;
+  std::vector<double> weights_;
+};
+
+// `scale` is destination samples per source sample; it differs from
+// dstN / srcN when the source is a box-reduced one. With `pad`, taps past
+// either edge fall on one extra sample there (srcN + 2 * pad in all).
+Taps BuildTaps(int64_t srcN, int64_t dstN, uint32_t mode, double scale, int64_t pad = 0) {
+  const auto at = [&](int64_t j) { return std::clamp<int64_t>(j, -pad, srcN - 1 + pad) + pad; };
   Taps t;
-  const double scale = static_cast<double>(dstN) / static_cast<double>(srcN);
-  std::vector<std::vector<std::pair<int64_t, double>>> all(static_cast<size_t>(dstN));
+  t.first.resize(static_cast<size_t>(dstN));
+  t.count.resize(static_cast<size_t>(dstN));
+  t.offset.resize(static_cast<size_t>(dstN));
+  TapRow taps;
   for (int64_t i = 0; i < dstN; ++i) {
-    auto& taps = all[static_cast<size_t>(i)];
+    taps.Clear();
     if (mode == VK_SIZE_BICUBIC) {
       const double support = scale < 1 ? 2 / scale : 2;
       const double stretch = scale < 1 ? scale : 1;
       const double centre = (i + 0.5) / scale - 0.5;
       const int64_t lo = static_cast<int64_t>(std::floor(centre - support)) + 1;
       const int64_t hi = static_cast<int64_t>(std::floor(centre + support));
-      for (int64_t j = lo; j <= hi; ++j) {
-        const double w = Cubic((j - centre) * stretch);
-        if (w != 0) taps.push_back({std::clamp<int64_t>(j, 0, srcN - 1), w});
-      }
+      for (int64_t j = lo; j <= hi; ++j) taps.Add(at(j), Cubic((j - centre) * stretch));
     } else if (scale < 1) {
       // Area average: overlap of each source pixel with the destination's span.
       const double a = i / scale, b = (i + 1) / scale;
       for (int64_t j = static_cast<int64_t>(std::floor(a)); j < b && j < srcN; ++j) {
         const double w = std::min<double>(b, j + 1) - std::max<double>(a, j);
-        if (w > 1e-9) taps.push_back({j, w});
+        if (w > 1e-9) taps.Add(j + pad, w);
       }
     } else {
       const double centre = (i + 0.5) / scale - 0.5;
       const double f = std::floor(centre);
       const double frac = centre - f;
       const int64_t j = static_cast<int64_t>(f);
-      taps.push_back({std::clamp<int64_t>(j, 0, srcN - 1), 1 - frac});
-      if (frac > 1e-9) taps.push_back({std::clamp<int64_t>(j + 1, 0, srcN - 1), frac});
+      taps.Add(at(j), 1 - frac);
+      if (frac > 1e-9) taps.Add(at(j + 1), frac);
     }
-    // Merge clamped duplicates into contiguous runs.
-    std::sort(taps.begin(), taps.end());
-    std::vector<std::pair<int64_t, double>> merged;
-    for (const auto& p : taps) {
-      if (!merged.empty() && merged.back().first == p.first) merged.back().second += p.second;
-      else merged.push_back(p);
-    }
-    taps.swap(merged);
-    t.maxCount = std::max<int32_t>(t.maxCount, static_cast<int32_t>(taps.back().first - taps.front().first + 1));
-  }
-  t.first.resize(static_cast<size_t>(dstN));
-  t.count.resize(static_cast<size_t>(dstN));
-  t.weight.assign(static_cast<size_t>(dstN * t.maxCount), 0);
-  for (int64_t i = 0; i < dstN; ++i) {
-    const auto& taps = all[static_cast<size_t>(i)];
+    if (taps.Empty()) taps.Add(at(static_cast<int64_t>(i / scale)), 1);
+    const std::vector<double>& weights = taps.Weights();
+    const int32_t count = static_cast<int32_t>(weights.size());
+    t.first[static_cast<size_t>(i)] = static_cast<int32_t>(taps.First());
+    t.count[static_cast<size_t>(i)] = count;
+    t.offset[static_cast<size_t>(i)] = t.weight.size();
+    t.maxCount = std::max(t.maxCount, count);
     double sum = 0;
-    for (const auto& p : taps) sum += p.second;
-    const int64_t first = taps.front().first;
-    t.first[static_cast<size_t>(i)] = static_cast<int32_t>(first);
-    t.count[static_cast<size_t>(i)] = static_cast<int32_t>(taps.back().first - first + 1);
-    int32_t* w = &t.weight[static_cast<size_t>(i * t.maxCount)];
+    for (double w : weights) sum += w;
+    t.weight.resize(t.weight.size() + weights.size());
+    int32_t* w = &t.weight[t.offset[static_cast<size_t>(i)]];
     int32_t total = 0, biggest = 0;
-    for (const auto& p : taps) {
-      const int k = static_cast<int>(p.first - first);
-      w[k] = static_cast<int32_t>(std::lround(p.second / sum * kWeightOne));
+    for (int32_t k = 0; k < count; ++k) {
+      w[k] = static_cast<int32_t>(std::lround(weights[static_cast<size_t>(k)] / sum * kWeightOne));
       total += w[k];
       if (w[k] > w[biggest]) biggest = k;
     }
@@ -94,6 +109,31 @@ Taps BuildTaps(int64_t srcN, int64_t dstN, uint32_t mode) {
   }
   return t;
 }
+
+// A cubic reduction of more than twice this ratio first averages whole
+// boxes of source samples, down to between this many and twice as many
+// samples per destination sample, so that its cost follows the source read
+// and the output rather than the source times the ratio; milder ones are
+// filtered directly.
+constexpr int64_t kBoxedMultiple = 8;
+
+// One axis of the box-reduced source: boxes of k source samples, with the
+// two edge samples themselves on either side when boxed, since taps past
+// an edge stand for the edge sample.
+struct BoxAxis {
+  BoxAxis(int64_t src, int64_t dst, uint32_t mode)
+      : src(src), k(mode == VK_SIZE_BICUBIC ? std::max<int64_t>(1, src / (kBoxedMultiple * dst)) : 1),
+        boxes((src + k - 1) / k), pad(k > 1 ? 1 : 0) {}
+  bool Boxed() const { return k > 1; }
+  int64_t Size() const { return boxes + 2 * pad; }
+  // Source samples [first, end) of reduced sample i.
+  int64_t First(int64_t i) const { return !pad ? i : i == 0 ? 0 : i > boxes ? src - 1 : (i - 1) * k; }
+  int64_t End(int64_t i) const { return !pad ? i + 1 : i == 0 ? 1 : i > boxes ? src : std::min(src, i * k); }
+  Taps Build(int64_t dst, uint32_t mode) const {
+    return BuildTaps(boxes, dst, mode, static_cast<double>(dst) * k / static_cast<double>(src), pad);
+  }
+  int64_t src, k, boxes, pad;
+};
 
 // Separable resampler over rows of n channels of type T.
 template <class T>
@@ -104,7 +144,16 @@ class Resampler {
   using Acc = int64_t;
 
   Resampler(int64_t srcW, int64_t srcH, int64_t dstW, int64_t dstH, int n, uint32_t mode)
-      : n_(n), dstW_(dstW), h_(BuildTaps(srcW, dstW, mode)), v_(BuildTaps(srcH, dstH, mode)) {
+      : n_(n),
+        dstW_(dstW),
+        bx_(srcW, dstW, mode),
+        by_(srcH, dstH, mode),
+        h_(bx_.Build(dstW, mode)),
+        v_(by_.Build(dstH, mode)) {
+    if (bx_.Boxed() || by_.Boxed()) {
+      sums_.resize(static_cast<size_t>(bx_.Size() * n));
+      mid_.resize(static_cast<size_t>(bx_.Size() * n));
+    }
     // The ring only caches rows shared by neighbouring destination rows; a
     // steep reduction would otherwise keep every source row of one span.
     const int64_t rowBytes = std::max<int64_t>(1, dstW * n * static_cast<int64_t>(sizeof(int32_t)));
@@ -118,7 +167,7 @@ class Resampler {
   template <class Source>
   void Row(int64_t y, T* out, Source&& source) {
     const int32_t first = v_.first[static_cast<size_t>(y)], count = v_.count[static_cast<size_t>(y)];
-    const int32_t* wv = &v_.weight[static_cast<size_t>(y * v_.maxCount)];
+    const int32_t* wv = &v_.weight[v_.offset[static_cast<size_t>(y)]];
     if (count == 1) {
       Finish(Horizontal(first, source), out);
       return;
@@ -156,23 +205,47 @@ class Resampler {
     std::vector<int32_t>& row = ring_[slot];
     if (ringRow_[slot] == j) return row.data();
     ringRow_[slot] = j;
-    const T* in = source(j);
     constexpr int down = kWeightBits - kKeep;
     constexpr int32_t round = down > 0 ? 1 << (down - 1) : 0;
+    const bool boxed = bx_.Boxed() || by_.Boxed();
     switch (n_) {
-      case 1: Pass<1>(in, row.data(), down, round); break;
-      case 3: Pass<3>(in, row.data(), down, round); break;
-      case 4: Pass<4>(in, row.data(), down, round); break;
+      case 1: Pass<1>(boxed ? Boxed<1>(j, source) : source(j), row.data(), down, round); break;
+      case 3: Pass<3>(boxed ? Boxed<3>(j, source) : source(j), row.data(), down, round); break;
+      case 4: Pass<4>(boxed ? Boxed<4>(j, source) : source(j), row.data(), down, round); break;
       default: break;
     }
     return row.data();
   }
 
+  // Row j of the box-reduced source: rounded means of its boxes.
+  template <int N, class Source>
+  const T* Boxed(int32_t j, Source& source) {
+    const int64_t y0 = by_.First(j), y1 = by_.End(j), size = bx_.Size();
+    constexpr int n = N;
+    std::fill(sums_.begin(), sums_.end(), 0);
+    for (int64_t y = y0; y < y1; ++y) {
+      const T* in = source(static_cast<int32_t>(y));
+      uint64_t* s = sums_.data();
+      for (int64_t x = 0; x < size; ++x, s += n) {
+        const T* end = in + bx_.End(x) * n;
+        for (const T* p = in + bx_.First(x) * n; p < end; p += n)
+          for (int c = 0; c < n; ++c) s[c] += p[c];
+      }
+    }
+    for (int64_t x = 0; x < size; ++x) {
+      const uint64_t area = static_cast<uint64_t>((y1 - y0) * (bx_.End(x) - bx_.First(x)));
+      for (int c = 0; c < n; ++c) {
+        const size_t i = static_cast<size_t>(x * n + c);
+        mid_[i] = static_cast<T>((sums_[i] + area / 2) / area);
+      }
+    }
+    return mid_.data();
+  }
+
   template <int N>
   void Pass(const T* in, int32_t* out, int down, int32_t round) {
-    const int32_t maxCount = h_.maxCount;
     for (int64_t x = 0; x < dstW_; ++x) {
-      const int32_t* w = &h_.weight[static_cast<size_t>(x * maxCount)];
+      const int32_t* w = &h_.weight[h_.offset[static_cast<size_t>(x)]];
       const T* p = in + static_cast<int64_t>(h_.first[static_cast<size_t>(x)]) * N;
       const int32_t count = h_.count[static_cast<size_t>(x)];
       int64_t sum[N] = {};
@@ -185,7 +258,10 @@ class Resampler {
   static constexpr int64_t kRingBytes = int64_t{32} << 20;
   int n_;
   int64_t dstW_;
+  BoxAxis bx_, by_;  // a steep cubic reduction's boxes (none otherwise)
   Taps h_, v_;
+  std::vector<uint64_t> sums_;
+  std::vector<T> mid_;
   int32_t ringSize_ = 1;
   std::vector<std::vector<int32_t>> ring_;
   std::vector<int32_t> ringRow_;

@@ -1,7 +1,8 @@
 // Kernel imaging against OpenCV, an independent imaging library: quarter
 // turns, flips and halving of 8- and 24-bit 5000 x 7000 pages must each take
-// at most as long as OpenCV's own call for the same work; grey conversion is
-// reported beside them. Both sides run on one thread (the kernel's bitmap
+// at most as long as OpenCV's own call for the same work, a cubic reduction
+// to a hundredth at most twice as long as OpenCV's area average (both read
+// the page once); grey conversion is reported beside them. Both sides run on one thread (the kernel's bitmap
 // operations are single-threaded), alternate run by run, and keep their best
 // time. The results are compared, so neither side can skip work. Exits 1
 // when a goal is missed, 2 when the two sides disagree or a call fails.
@@ -151,6 +152,15 @@ int main() {
         [&] { cv::resize(source, anchor, cv::Size(kWidth / 2, kHeight / 2), 0, 0, cv::INTER_AREA); });
     ok = Report({"halve, " + depth + "5000x7000", "cv::resize INTER_AREA", 1.0, 1}, r, MaxDifference(work, anchor)) &&
          ok;
+
+    // A steep cubic reduction reads the page once, as the area average does.
+    r = Alternate(
+        copyPage,
+        [&] { if (V_SizeBitmap(&work, kWidth / 100, kHeight / 100, VK_SIZE_BICUBIC) != VK_SUCCESS) Fail("cubic"); },
+        [&] { anchor.release(); },
+        [&] { cv::resize(source, anchor, cv::Size(kWidth / 100, kHeight / 100), 0, 0, cv::INTER_AREA); });
+    ok = Report({"cubic to 1/100, " + depth + "5000x7000", "cv::resize INTER_AREA", 2.0, 16}, r,
+                MaxDifference(work, anchor)) && ok;
 
     if (bpp == 24) {
       r = Alternate(copyPage, [&] { if (V_GrayScaleBitmap(&work, 8) != VK_SUCCESS) Fail("grey"); },

@@ -6,9 +6,15 @@
 // custom page layout (pages of the print set-up).
 #include <cstdint>
 
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "../XlsxFilterCalls.h"
 #include "vkfil.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool plain = size >= 2 && data[0] == 'P' && data[1] == 'K';

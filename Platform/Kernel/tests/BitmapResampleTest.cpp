@@ -1,4 +1,6 @@
 #include "BitmapTestUtil.h"
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -153,5 +155,93 @@ TEST(BitmapResample, HalvingWideRowsRoundsEverySample) {
       }
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Catmull-Rom weights in doubles, widened by the reduction and clamped at
+// the edges: destination index by source index.
+std::vector<std::vector<double>> CubicMatrix(int srcN, int dstN) {
+  const auto cubic = [](double x) {
+    x = std::fabs(x);
+    return x < 1 ? 1.5 * x * x * x - 2.5 * x * x + 1 : x < 2 ? -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2 : 0.0;
+  };
+  const double scale = double(dstN) / srcN, support = scale < 1 ? 2 / scale : 2, stretch = std::min(scale, 1.0);
+  std::vector<std::vector<double>> m(size_t(dstN), std::vector<double>(size_t(srcN), 0.0));
+  for (int i = 0; i < dstN; ++i) {
+    const double centre = (i + 0.5) / scale - 0.5;
+    double sum = 0;
+    for (int64_t j = int64_t(std::floor(centre - support)) + 1; j <= int64_t(std::floor(centre + support)); ++j) {
+      const double w = cubic((j - centre) * stretch);
+      m[size_t(i)][size_t(std::clamp<int64_t>(j, 0, srcN - 1))] += w;
+      sum += w;
+    }
+    for (double& w : m[size_t(i)]) w /= sum;
+  }
+  return m;
+}
+
+struct Reduction {
+  int sw, sh, dw, dh, bpp;
+};
+
+// Mild and steep reductions along either axis and both, grey and colour,
+// against the filter worked out in doubles: steep ones average boxes of
+// source pixels first, and must stay as close.
+class CubicReduction : public testing::TestWithParam<Reduction> {};
+
+TEST_P(CubicReduction, StaysWithinAGreyLevelOfTheExactFilter) {
+  const Reduction r = GetParam();
+  VK_RGBQUAD grey[256];
+  for (int i = 0; i < 256; ++i) grey[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  const int n = r.bpp / 8;
+  TestBitmap b;
+  ASSERT_EQ(b.Create(r.sw, r.sh, r.bpp, VK_ORDER_BGR, VK_VIEW_TOPLEFT, n == 1 ? grey : nullptr), VK_SUCCESS);
+  // Slow waves, a checker of blocks and some noise.
+  std::vector<std::vector<double>> src(size_t(n), std::vector<double>(size_t(r.sw) * r.sh));
+  unsigned seed = 7;
+  for (int y = 0; y < r.sh; ++y)
+    for (int x = 0; x < r.sw; ++x)
+      for (int c = 0; c < n; ++c) {
+        seed = seed * 1103515245u + 12345u;
+        const double v = 120 + 60 * std::sin(7.3 * x / r.sw + c) * std::cos(5.1 * y / r.sh) +
+                         40 * ((x / std::max(1, r.sw / 9) + y / std::max(1, r.sh / 7)) % 2) + int(seed >> 16) % 25;
+        const uint8_t byte = uint8_t(std::clamp(v, 0.0, 255.0));
+        b.Row(y)[x * n + c] = byte;
+        src[size_t(c)][size_t(y) * r.sw + x] = byte;
+      }
+  ASSERT_EQ(V_SizeBitmap(b.get(), r.dw, r.dh, VK_SIZE_BICUBIC), VK_SUCCESS);
+  const auto mh = CubicMatrix(r.sw, r.dw), mv = CubicMatrix(r.sh, r.dh);
+  int worst = 0;
+  double total = 0;
+  for (int c = 0; c < n; ++c) {
+    std::vector<double> rows(size_t(r.dw) * r.sh, 0.0);  // horizontal pass
+    for (int y = 0; y < r.sh; ++y)
+      for (int x = 0; x < r.dw; ++x)
+        for (int j = 0; j < r.sw; ++j) rows[size_t(y) * r.dw + x] += mh[size_t(x)][size_t(j)] * src[size_t(c)][size_t(y) * r.sw + j];
+    for (int y = 0; y < r.dh; ++y)
+      for (int x = 0; x < r.dw; ++x) {
+        double v = 0;
+        for (int j = 0; j < r.sh; ++j) v += mv[size_t(y)][size_t(j)] * rows[size_t(j) * r.dw + x];
+        const int want = int(std::lround(std::clamp(v, 0.0, 255.0)));
+        const int d = std::abs(want - b.Row(y)[x * n + c]);
+        worst = std::max(worst, d);
+        total += d;
+      }
+  }
+  // A level off now and then; one sample of a tiny result may be.
+  EXPECT_LE(worst, 2) << r.sw << "x" << r.sh << " -> " << r.dw << "x" << r.dh;
+  EXPECT_LE(total, 0.2 * r.dw * r.dh * n + 1) << r.sw << "x" << r.sh << " -> " << r.dw << "x" << r.dh;
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapResample, CubicReduction,
+                         testing::Values(Reduction{300, 200, 200, 150, 8}, Reduction{300, 200, 160, 110, 24},
+                                         Reduction{640, 90, 90, 80, 8}, Reduction{90, 640, 80, 90, 24},
+                                         Reduction{1200, 300, 100, 290, 24}, Reduction{300, 1200, 290, 100, 8},
+                                         Reduction{5000, 40, 37, 30, 24}, Reduction{40, 5000, 30, 37, 8},
+                                         Reduction{60000, 2, 36, 3, 24}, Reduction{3, 60000, 2, 36, 8},
+                                         Reduction{900, 900, 23, 31, 32}, Reduction{7, 9000, 20, 1, 24},
+                                         Reduction{9000, 3, 1, 3, 8}));
 
 }  // namespace
