@@ -105,7 +105,9 @@ constexpr int32_t kDocxLargestPageTwips = 31680;
 // At most this many columns; fewer when the text width cannot hold one pixel each.
 constexpr int32_t kDocxMaxColumns = 64;
 // More sections than this are not read: the last w:sectPr still ends the body.
-constexpr int32_t kDocxMaxSections = 10000;
+// A mail merge gives each letter a section: tens of thousands are real
+// documents (a section record is about a kilobyte).
+constexpr int32_t kDocxMaxSections = 100000;
 
 // Reads every section of the main part's w:body into the document's list; the
 // first becomes current. 1, -1 memory, -11 a page edge not positive, or the

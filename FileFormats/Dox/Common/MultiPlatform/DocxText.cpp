@@ -418,14 +418,16 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
   if (frame.heightRule == kAtLeast) height = std::max(height, frame.height);
   int status = VK_SUCCESS;
   // A frame anchored to the text that would pass the page's foot goes to
-  // the next page with its paragraph (not from a page's top: a frame taller
-  // than the page stays). In several columns it stays: the render switches
-  // columns at body lines only.
+  // the next page with its paragraph, as does a frame of any anchor taller
+  // than the body (as LibreOffice moves it); not from a page's top, where
+  // it stays. In several columns it stays: the render switches columns at
+  // body lines only.
   constexpr int32_t kTextAnchor = 0;
   const bool oneColumn = !d->currentSection || d->currentSection->columnCount <= 1;
-  if (d->paginating && !d->rendering && oneColumn && stacked <= 0 && frame.anchorV == kTextAnchor &&
-      d->y > bodyTop + 0.5 &&
-      d->y + Bounded(frame.yAsRead) + height > bodyTop + d->bodyBottom) {
+  const bool passesFoot = frame.anchorV == kTextAnchor
+                              ? d->y + Bounded(frame.yAsRead) + height > bodyTop + d->bodyBottom
+                              : height > d->bodyBottom;
+  if (d->paginating && !d->rendering && oneColumn && stacked <= 0 && d->y > bodyTop + 0.5 && passesFoot) {
     if ((status = OpenPageBefore(d, node.internal_object(), 1)) != VK_SUCCESS) return status;
   }
   const double width = FrameWidth(para, &d->para);

@@ -238,6 +238,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     DocxWrapFit fit;
     DocxWrapArea_FitSpan(areas, count, &span, &fit);
     if (fit.kind == kDocxWrapFits) {
+      line->justifyWidth = fit.limit > 0 ? std::max(0.0, fit.limit - left) : 0;
       if (fit.shifted) {
         if (line->pieces) line->wrapGap = 1;
         line->usedWidth = fit.x - left;

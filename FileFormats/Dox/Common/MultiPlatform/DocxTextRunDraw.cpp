@@ -2,6 +2,7 @@
 // paragraph box borders.
 #include "DocxText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,7 +123,9 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
       p = p->next;
       ++count;
     }
-    const double start = first->x, end = p->x + p->width;
+    // The line's trailing spaces end its last run but take no room: the
+    // visible text ends at the line's right.
+    const double start = first->x, end = std::min(p->x + p->width, span);
     size_t k = i;
     for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
     i += count;
@@ -465,6 +468,10 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     double visible = line->usedWidth;
     if (last && last->text && TrailingSpaces(last) > 0) visible = last->x + last->width - last->trailingWidth;
     MirrorPieces(line, visible, &mirrored);
+    // A line moved right of an area keeps the room before it: its text is
+    // set from the right within what is left beside the area.
+    if (line->wrapShifted && line->pieces)
+      for (double& x : mirrored) x += line->pieces->x;
     perSpace = 0;  // justified right-to-left lines keep their spaces
   }
   size_t index = 0;

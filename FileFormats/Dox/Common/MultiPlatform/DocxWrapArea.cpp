@@ -412,6 +412,14 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     if (!moved) break;
   }
   out->x = x;
+  // The nearest area right of the span on its line ends the room the line's
+  // text is aligned in, as one that stopped it would.
+  for (int32_t i = 0; i < count; ++i) {
+    const DocxWrapArea& a = areas[i];
+    if (!Consulted(a, span) || !(a.y < bottom - kTouch && a.y + a.height > top)) continue;
+    if (a.x >= x + span->width - 1e-6 && a.x < span->right && (out->limit <= 0 || a.x < out->limit))
+      out->limit = a.x;
+  }
 }
 
 double DocxWrapArea_ClearDown(const DocxWrapArea* areas, int32_t count, const DocxWrapSpan* span, int32_t clear) {

@@ -98,7 +98,7 @@ struct DocxWrapFit {
   int32_t kind;
   double x;      // kDocxWrapFits: where the span starts
   double down;   // kDocxWrapMoveDown: how far the line moves
-  double limit;  // kDocxWrapNextLine: the left of the area that stopped it
+  double limit;  // the left of the area that stopped it, or (kDocxWrapFits) of the next one right of it; 0 none
   int32_t shifted;  // the span was moved right of an area
 };
 // Narrower room than this right of an area at the line's start takes no text.

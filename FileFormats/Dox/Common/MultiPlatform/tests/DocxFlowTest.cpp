@@ -982,12 +982,28 @@ TEST(DocxColumnsSections, ASectionEndingInsideAControlStartsTheNextThere) {
 }
 
 // 10^4 sections ending inside one control and a long table in 13 columns:
-// bounded pages, and every page asked for renders.
+// bounded pages, and every page asked for renders. Every other section
+// opens a page (5,000 pages, as LibreOffice's); the table's section, the
+// 10,001st, opens the next and lays it out in its 13 columns, so the table
+// takes about ten pages (LibreOffice's 5,010 in all), not one column's 84.
 TEST(DocxColumnsBadInput, SectionsInsideAControlAndALongTableInColumnsStayBounded) {
   LoadedFlow loaded(docx_flow_test::ColumnFixtureDir() + "/cols_hostile.docx");
   ASSERT_TRUE(loaded.Ok()) << loaded.status;
-  EXPECT_GE(loaded.context->pageCount, 2);
-  EXPECT_LE(loaded.context->pageCount, 20000);
+  EXPECT_GE(loaded.context->pageCount, 5001);
+  EXPECT_LE(loaded.context->pageCount, 5015);
+  int drawn = 0;
+  const RenderedPage last = loaded.Page(5000, &drawn);
+  ASSERT_EQ(drawn, VK_SUCCESS);
+  ASSERT_FALSE(last.words.empty());
+  EXPECT_EQ(last.words.back().text, "h9999");
+  const RenderedPage table = loaded.Page(5001, &drawn);
+  ASSERT_EQ(drawn, VK_SUCCESS);
+  ASSERT_FALSE(table.words.empty());
+  EXPECT_EQ(table.words.front().text, "h0");
+  std::map<long, int> lefts;
+  for (const FlowWord& w : table.words)
+    if (w.lineStart) ++lefts[std::lround(w.x / 10)];
+  EXPECT_GE(lefts.size(), 13u);
   for (int32_t page : {1, loaded.context->pageCount / 2 + 1, loaded.context->pageCount}) {
     int status = 0;
     loaded.Page(page, &status);

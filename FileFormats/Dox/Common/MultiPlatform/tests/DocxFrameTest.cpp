@@ -137,7 +137,7 @@ TEST(DocxFrames, FrameTopFollowsAnchorAndAlignment) {
 TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
-  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above", "textfoot"}) {
+  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above", "textfoot", "rtlbeside"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
@@ -200,11 +200,19 @@ TEST(DocxFramePages, BodyTextFlowsRoundTheFrame) {
 
 // Frames far out of range, one a twip wide and 200 paragraphs stacked in a
 // frame of exact height load and render: the stacked ones past the frame's
-// foot draw nothing.
+// foot draw nothing. The frame of a huge exact height (no w:wrap, so no
+// area the body flows round) moves to the next page as LibreOffice moves
+// it: page 1 holds the first body paragraph alone, and the pages are
+// LibreOffice's.
 TEST(DocxFramePages, HostileFramesStayBounded) {
   using namespace docx_frame_test;
-  DocxTestLoadedFixture loaded(FrameFixtureDir() + "/hostile.docx");
+  const std::string stem = FrameFixtureDir() + "/hostile";
+  DocxTestLoadedFixture loaded(stem + ".docx");
   ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(stem));
+  int first = 0;
+  EXPECT_GE(DocxTest_WordsF1(loaded.Words(1, &first), DocxTest_PdfPageWords(stem + ".pdf", 1)), 0.99);
+  EXPECT_EQ(first, VK_SUCCESS);
   int32_t stacked = 0;
   for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
     int rendered = 0;
@@ -340,6 +348,32 @@ TEST(DocxFrames, FrameSpacesAreReadAndCompared) {
   EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 1);
   b.hSpace = 0;
   EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 0);
+}
+
+// w:wrap's codes; an absent or unknown one is 5 (no area for the body to
+// flow round), also over a frame read before with another.
+TEST(DocxFrames, FrameWrapIsReadWithItsDefault) {
+  const struct {
+    const char* xml;
+    int32_t wrap;
+  } cases[] = {
+      {"<w:framePr w:w=\"2880\" w:wrap=\"auto\"/>", 0},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"notBeside\"/>", 1},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"around\"/>", 2},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"tight\"/>", 3},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"through\"/>", 4},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"none\"/>", 5},
+      {"<w:framePr w:w=\"2880\"/>", 5},
+      {"<w:framePr w:w=\"2880\" w:h=\"99999999999\" w:hRule=\"exact\"/>", 5},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxFrameProps frame{};
+    frame.wrap = 2;
+    DocxParser_ParseFramePr(xml.first_child().internal_object(), &frame, 150, nullptr);
+    EXPECT_EQ(frame.wrap, c.wrap) << c.xml;
+  }
 }
 
 // A page that starts inside a stack of framed paragraphs (w:pageBreakBefore

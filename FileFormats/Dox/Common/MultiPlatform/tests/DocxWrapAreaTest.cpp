@@ -271,6 +271,25 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
     const double got = fit.kind == kDocxWrapFits ? fit.x : fit.kind == kDocxWrapNextLine ? fit.limit : fit.down;
     EXPECT_DOUBLE_EQ(got, c.expected) << c.what;
   }
+  // A span that fits left of an area on its line is limited by the area's
+  // left edge (the room its line is aligned in); none right of it: no limit.
+  const struct {
+    const char* what;
+    DocxWrapArea area;
+    double x, limit;
+  } limits[] = {
+      {"area right on the line", {450, 300, 200, 200, 0, 0, 0, 0, 0}, 150, 300},
+      {"span right of the area", {450, 300, 200, 200, 0, 0, 0, 0, 0}, 280, 0},
+      {"area right, not on the line", {600, 300, 200, 200, 0, 0, 0, 0, 0}, 150, 0},
+      {"area beyond the line's end", {450, 1200, 200, 200, 0, 0, 0, 0, 0}, 150, 0},
+  };
+  for (const auto& c : limits) {
+    DocxWrapSpan span{100, 1000, 500, 30, c.x, 50, 0, 3, 2};
+    DocxWrapFit fit;
+    DocxWrapArea_FitSpan(&c.area, 1, &span, &fit);
+    EXPECT_EQ(fit.kind, kDocxWrapFits) << c.what;
+    EXPECT_DOUBLE_EQ(fit.limit, c.limit) << c.what;
+  }
   // Two areas side by side: the span passes both.
   const DocxWrapArea two[2] = {{450, 300, 200, 100, 0, 0, 0, 0, 0}, {450, 400, 200, 100, 0, 0, 0, 0, 0}};
   DocxWrapSpan span{100, 1000, 500, 30, 350, 50, 0, 3, 2};
