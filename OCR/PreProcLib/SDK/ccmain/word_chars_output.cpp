@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -95,8 +96,9 @@ uint8_t confidence_of(const sdk_instance* instance, WERD_RES* word, int32_t i, b
   const OUTPUT_ENGINE_SETTINGS& s = *instance->engine;
   int32_t value;
   if (s.word_confidence) {
-    value = static_cast<int32_t>(5.0f * word->best_choice->certainty + 100.0f);
-    if (value < 0) value = 0;
+    // Single precision as the record always had; -inf and NaN give 0.
+    const float v = 5.0f * word->best_choice->certainty + 100.0f;
+    value = v > 0.0f ? static_cast<int32_t>(std::min(v, 101.0f)) : 0;
   } else if (s.accept_all_rejects) {
     value = space ? 60 : 100;
   } else {
