@@ -14,6 +14,7 @@
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxRowBatches.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
 #include "XlsxView.h"
@@ -92,6 +93,7 @@ const char* CellReference(const pugi::xml_node& c) {
 struct SheetCellParts {
   const char* reference = "";
   int32_t style = 0;
+  pugi::xml_attribute t;
   pugi::xml_node v, is, f;
 };
 
@@ -105,6 +107,8 @@ void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
     } else if (name[0] == 's' && name[1] == 0 && !haveStyle) {
       parts->style = a.as_int();
       haveStyle = true;
+    } else if (name[0] == 't' && name[1] == 0 && !parts->t) {
+      parts->t = a;
     }
   }
   while (*parts->reference == ' ' || *parts->reference == '\n' || *parts->reference == '\r' ||
@@ -858,6 +862,9 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
 namespace xlsx_sheet_cells_detail {
 // The value fields from `element` (the cell's, or one of its row's batch).
 int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena);
+// The same from the element's t attribute and its v and is children.
+int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attribute& t, const pugi::xml_node& v,
+                    const pugi::xml_node& is, XlsxCellArena* arena);
 }  // namespace xlsx_sheet_cells_detail
 
 int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
@@ -871,7 +878,11 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
   // A sheet cell whose tree was released after the sheet load holds its value.
   if (!element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node c(element);
-  const pugi::xml_attribute t = c.attribute("t");
+  return ReadCellValueOf(workbook, cell, c.attribute("t"), c.child("v"), c.child("is"), arena);
+}
+
+int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attribute& t, const pugi::xml_node& v,
+                    const pugi::xml_node& is, XlsxCellArena* arena) {
   if (!t) {
     cell->kind = kXlsxCellNumber;
   } else {
@@ -890,10 +901,8 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
     }
     if (kind >= 0) cell->kind = static_cast<int8_t>(kind);
   }
-  const pugi::xml_node v = c.child("v");
   if (!v) {
     cell->kind = kXlsxCellInlineString;
-    const pugi::xml_node is = c.child("is");
     if (!is || cell->rich) return VK_SUCCESS;
     return ReadCellRichString(cell, workbook, is, arena);
   }
@@ -1025,7 +1034,7 @@ struct SheetDataReader {
   int Row(const pugi::xml_node& row, pugi::xml_node keptRows);
   // *made: the cell of the element, or null when it makes none.
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
-           XlsxCell** made, bool* fresh);
+           SheetCellParts* parts, XlsxCell** made, bool* fresh);
   // The f element as the cell's formula: its group's when it has one.
   int KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t emptyKind);
   std::string formulaKey;  // reused: one per formula cell cost an allocation
@@ -1085,10 +1094,10 @@ bool SheetDataReader::ColumnHidden(uint32_t column) {
 }
 
 int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow,
-                          uint32_t* previousColumn, XlsxCell** made, bool* fresh) {
+                          uint32_t* previousColumn, SheetCellParts* cellParts, XlsxCell** made, bool* fresh) {
   *made = nullptr;
   *fresh = false;
-  SheetCellParts parts;
+  SheetCellParts& parts = *cellParts;
   ReadSheetCellParts(c, &parts);
   const char* reference = parts.reference;
   char madeReference[24];
@@ -1151,17 +1160,54 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   return VK_SUCCESS;
 }
 
+// The first of each attribute the row loop reads, in one walk.
+struct SheetRowParts {
+  pugi::xml_attribute r, hidden, customFormat, s;
+};
+
+void ReadSheetRowParts(const pugi::xml_node& row, SheetRowParts* parts) {
+  for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    pugi::xml_attribute* slot = nullptr;
+    if (name[0] == 'r' && name[1] == 0) slot = &parts->r;
+    else if (name[0] == 's' && name[1] == 0) slot = &parts->s;
+    else if (!std::strcmp(name, "hidden")) slot = &parts->hidden;
+    else if (!std::strcmp(name, "customFormat")) slot = &parts->customFormat;
+    if (slot && !*slot) *slot = a;
+  }
+}
+
+// A row's c elements, as child("c") and next_sibling("c") find them.
+bool IsCellElement(const pugi::xml_node& node) {
+  const char* name = node.name();
+  return name[0] == 'c' && name[1] == 0;
+}
+
+pugi::xml_node FirstCellElement(const pugi::xml_node& row) {
+  pugi::xml_node c = row.first_child();
+  while (c && !IsCellElement(c)) c = c.next_sibling();
+  return c;
+}
+
+pugi::xml_node NextCellElement(const pugi::xml_node& c) {
+  pugi::xml_node next = c.next_sibling();
+  while (next && !IsCellElement(next)) next = next.next_sibling();
+  return next;
+}
+
 int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
-  const bool rowHidden = row.attribute("hidden").as_bool();
-  const bool styledRow = row.attribute("customFormat").as_bool() && row.attribute("s") &&
-                         !IsPlain(workbook, row.attribute("s").as_int(), 0, sheet->backgroundColor);
+  SheetRowParts parts;
+  ReadSheetRowParts(row, &parts);
+  const bool rowHidden = parts.hidden.as_bool();
+  const bool styledRow = parts.customFormat.as_bool() && parts.s &&
+                         !IsPlain(workbook, parts.s.as_int(), 0, sheet->backgroundColor);
   uint32_t rowNumber = 0;
-  if (row.attribute("r")) {
-    const long long r = row.attribute("r").as_llong();
+  if (parts.r) {
+    const long long r = parts.r.as_llong();
     if (r < 1 || r > kXlsxMaxRows) return VK_ERR_FORMAT;
     rowNumber = static_cast<uint32_t>(r);
   } else {
-    const pugi::xml_node first = row.child("c");
+    const pugi::xml_node first = FirstCellElement(row);
     const int32_t fromCell = first ? XlsxRefRow(CellReference(first)) : 0;
     rowNumber = fromCell > 0 ? static_cast<uint32_t>(fromCell) : previousRow + 1;
     if (rowNumber > static_cast<uint32_t>(kXlsxMaxRows)) return VK_ERR_FORMAT;
@@ -1175,10 +1221,11 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
   }
   uint32_t previousColumn = 0;
   bool spanning = false;  // after a centred-across text, over its empty followers
-  for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+  for (pugi::xml_node c = FirstCellElement(row); c; c = NextCellElement(c)) {
     XlsxCell* cell = nullptr;
     bool fresh = false;
-    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cell, &fresh);
+    SheetCellParts cellParts;
+    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cellParts, &cell, &fresh);
     if (status != VK_SUCCESS) return status;
     // The whole part's tree stays: its cells are read from it later.
     if (!kept) {
@@ -1204,7 +1251,7 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
       // result, or the empty one of a formula written without it, is read now
       // as the tree's end would read it (the formula pass replaces it).
       XlsxCell_SetElement(cell, nullptr);  // a repeated reference's earlier element
-      status = ReadCellValueFrom(workbook, cell, c.internal_object(), &sheet->cells->arena);
+      status = ReadCellValueOf(workbook, cell, cellParts.t, cellParts.v, cellParts.is, &sheet->cells->arena);
       if (status != VK_SUCCESS) return status;
       int8_t emptyKind = kXlsxCellUnknown;
       if (formula && cell->noValue) {
@@ -1212,7 +1259,7 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
         cell->kind = kXlsxCellUnknown;
         cell->number = __builtin_nan("");
       }
-      if (formula && (status = KeepFormula(cell, c.child("f"), emptyKind)) != VK_SUCCESS) return status;
+      if (formula && (status = KeepFormula(cell, cellParts.f, emptyKind)) != VK_SUCCESS) return status;
     }
   }
   previousRow = rowNumber;
@@ -1222,14 +1269,16 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
 // The whole pages of rows already read go back to the system as the cells
 // they became grow, so the part's text and its cells never peak together
 // (the block stays allocated, its pages read as zeros, until it is freed).
-// Returns where the next release starts.
+// Returns where the next release starts. Pages go a megabyte at a time: each
+// release stops every thread of the process to flush its address cache.
 uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
+  constexpr uintptr_t kReleaseBytes = uintptr_t{1} << 20;
   const long size = sysconf(_SC_PAGESIZE);
   if (size <= 0) return from;
   const uintptr_t page = static_cast<uintptr_t>(size);
   const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
   const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
-  if (last <= first) return from;
+  if (last <= first || last - first < kReleaseBytes) return from;
   madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
   return reinterpret_cast<uint8_t*>(last);
 }
@@ -1237,25 +1286,19 @@ uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
 // The rows the part's split left as text, a batch at a time.
 int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_node& sheetData) {
   uint8_t* text = sheet->rowsText;
-  uint64_t at = sheet->rowsOffset;
-  const uint64_t end = at + sheet->rowsLength;
-  uint8_t* released = text + at;
-  pugi::xml_document batch;
-  while (at < end) {
-    const uint64_t stop = XlsxUnZip_RowBatchEnd(text, at, end, kRowBatchBytes);
-    int32_t complete = 1;
-    // The options the whole part would have been parsed with.
-    int status = XlsxUnZip_ParseRows(text + at, stop - at, pugi::parse_embed_pcdata, &batch, &complete);
-    if (status != VK_SUCCESS) return status;
-    for (pugi::xml_node row = batch.child("row"); row; row = row.next_sibling("row"))
+  uint8_t* released = text + sheet->rowsOffset;
+  XlsxRowBatches batches(text, sheet->rowsOffset, sheet->rowsOffset + sheet->rowsLength, kRowBatchBytes);
+  int status = VK_SUCCESS;
+  while (std::unique_ptr<XlsxRowBatch> batch = batches.Next(&status)) {
+    if (batch->status != VK_SUCCESS) return batch->status;
+    for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
       if ((status = reader->Row(row, sheetData)) != VK_SUCCESS) return status;
     // A part not well formed keeps what was parsed of it.
-    if (!complete) break;
-    batch.reset();
-    released = ReleaseReadText(released, text + stop);
-    at = stop;
+    if (!batch->complete) break;
+    released = ReleaseReadText(released, text + batch->stop);
+    batches.Recycle(std::move(batch));
   }
-  return VK_SUCCESS;
+  return status;
 }
 
 }  // namespace xlsx_sheet_cells_detail
