@@ -88,16 +88,11 @@ const char* CellReference(const pugi::xml_node& c) {
   return r;
 }
 
-// What the sheet-data loop needs of a `c` element, from one walk over its
-// attributes and children (the first of each name, as attribute()/child()).
-struct SheetCellParts {
-  const char* reference = "";
-  int32_t style = 0;
-  pugi::xml_attribute t;
-  pugi::xml_node v, is, f;
-};
+// What the sheet-data loop needs of a `c` element.
+using SheetCellParts = XlsxBatchCell;
 
 void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
+  parts->element = c.internal_object();
   bool haveReference = false, haveStyle = false;
   for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
@@ -123,6 +118,12 @@ void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
     } else if (name[0] == 'i' && name[1] == 's' && name[2] == 0) {
       if (!parts->is) parts->is = child;
     }
+  }
+  // The types of text values never read v as a number.
+  const char type = parts->t ? parts->t.value()[0] : 0;
+  if (parts->v && type != 's' && type != 'b' && type != 'e' && type != 'i') {
+    parts->number = parts->v.text().as_double();
+    parts->numberRead = true;
   }
 }
 
@@ -587,7 +588,9 @@ XlsxCell* XlsxCellMap::AtSlowly(size_t position) const {
 
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
   if (!cells || !*cells) return;
-  for (auto& entry : (*cells)->map) XlsxCell_Free(&entry.second);
+  // Most cells of a large sheet own nothing: a number, a shared string.
+  for (XlsxCell* cell : (*cells)->list)
+    if (cell && (cell->text || cell->rich || cell->rare)) XlsxCell_Free(cell);
   for (auto& entry : (*cells)->sharedFormulas) xlsx_sheet_cells_detail::FreeSharedFormula(&entry.second);
   delete *cells;
   *cells = nullptr;
@@ -862,9 +865,10 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
 namespace xlsx_sheet_cells_detail {
 // The value fields from `element` (the cell's, or one of its row's batch).
 int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena);
-// The same from the element's t attribute and its v and is children.
+// The same from the element's t attribute and its v and is children (and
+// v as a number when already read).
 int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attribute& t, const pugi::xml_node& v,
-                    const pugi::xml_node& is, XlsxCellArena* arena);
+                    const pugi::xml_node& is, const double* number, XlsxCellArena* arena);
 }  // namespace xlsx_sheet_cells_detail
 
 int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
@@ -878,11 +882,11 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
   // A sheet cell whose tree was released after the sheet load holds its value.
   if (!element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node c(element);
-  return ReadCellValueOf(workbook, cell, c.attribute("t"), c.child("v"), c.child("is"), arena);
+  return ReadCellValueOf(workbook, cell, c.attribute("t"), c.child("v"), c.child("is"), nullptr, arena);
 }
 
 int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attribute& t, const pugi::xml_node& v,
-                    const pugi::xml_node& is, XlsxCellArena* arena) {
+                    const pugi::xml_node& is, const double* number, XlsxCellArena* arena) {
   if (!t) {
     cell->kind = kXlsxCellNumber;
   } else {
@@ -910,7 +914,7 @@ int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attr
   switch (cell->kind) {
     case kXlsxCellNumber:
     case kXlsxCellDate:
-      cell->number = v.text().as_double();
+      cell->number = number ? *number : v.text().as_double();
       break;
     case kXlsxCellError:
     case kXlsxCellFormulaString:
@@ -1030,11 +1034,15 @@ struct SheetDataReader {
 
   bool ColumnHidden(uint32_t column);
 
-  // keptRows: the sheet's sheetData for a row of a batch, else null.
-  int Row(const pugi::xml_node& row, pugi::xml_node keptRows);
+  // keptRows: the sheet's sheetData for a row of a batch, else null;
+  // [*ready, readyEnd): the batch's cells read beside its parse, from this
+  // row's first on (*ready moves past the row's).
+  int Row(const pugi::xml_node& row, pugi::xml_node keptRows, const SheetCellParts** ready = nullptr,
+          const SheetCellParts* readyEnd = nullptr);
   // *made: the cell of the element, or null when it makes none.
+  // ready: the element's parts read beside the parse, or null.
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
-           SheetCellParts* parts, XlsxCell** made, bool* fresh);
+           const SheetCellParts* ready, SheetCellParts* parts, XlsxCell** made, bool* fresh);
   // The f element as the cell's formula: its group's when it has one.
   int KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t emptyKind);
   std::string formulaKey;  // reused: one per formula cell cost an allocation
@@ -1094,11 +1102,13 @@ bool SheetDataReader::ColumnHidden(uint32_t column) {
 }
 
 int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow,
-                          uint32_t* previousColumn, SheetCellParts* cellParts, XlsxCell** made, bool* fresh) {
+                          uint32_t* previousColumn, const SheetCellParts* ready, SheetCellParts* cellParts,
+                          XlsxCell** made, bool* fresh) {
   *made = nullptr;
   *fresh = false;
   SheetCellParts& parts = *cellParts;
-  ReadSheetCellParts(c, &parts);
+  if (ready) parts = *ready;
+  else ReadSheetCellParts(c, &parts);
   const char* reference = parts.reference;
   char madeReference[24];
   if (!*reference) {
@@ -1195,7 +1205,8 @@ pugi::xml_node NextCellElement(const pugi::xml_node& c) {
   return next;
 }
 
-int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
+int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows, const SheetCellParts** ready,
+                         const SheetCellParts* readyEnd) {
   SheetRowParts parts;
   ReadSheetRowParts(row, &parts);
   const bool rowHidden = parts.hidden.as_bool();
@@ -1225,7 +1236,9 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
     XlsxCell* cell = nullptr;
     bool fresh = false;
     SheetCellParts cellParts;
-    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cellParts, &cell, &fresh);
+    const SheetCellParts* readyParts = nullptr;
+    if (ready && *ready < readyEnd && (*ready)->element == c.internal_object()) readyParts = (*ready)++;
+    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, readyParts, &cellParts, &cell, &fresh);
     if (status != VK_SUCCESS) return status;
     // The whole part's tree stays: its cells are read from it later.
     if (!kept) {
@@ -1251,7 +1264,8 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
       // result, or the empty one of a formula written without it, is read now
       // as the tree's end would read it (the formula pass replaces it).
       XlsxCell_SetElement(cell, nullptr);  // a repeated reference's earlier element
-      status = ReadCellValueOf(workbook, cell, cellParts.t, cellParts.v, cellParts.is, &sheet->cells->arena);
+      status = ReadCellValueOf(workbook, cell, cellParts.t, cellParts.v, cellParts.is,
+                               cellParts.numberRead ? &cellParts.number : nullptr, &sheet->cells->arena);
       if (status != VK_SUCCESS) return status;
       int8_t emptyKind = kXlsxCellUnknown;
       if (formula && cell->noValue) {
@@ -1269,10 +1283,10 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
 // The whole pages of rows already read go back to the system as the cells
 // they became grow, so the part's text and its cells never peak together
 // (the block stays allocated, its pages read as zeros, until it is freed).
-// Returns where the next release starts. Pages go a megabyte at a time: each
+// Returns where the next release starts. Pages go 256 KB at a time: each
 // release stops every thread of the process to flush its address cache.
 uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
-  constexpr uintptr_t kReleaseBytes = uintptr_t{1} << 20;
+  constexpr uintptr_t kReleaseBytes = uintptr_t{1} << 18;
   const long size = sysconf(_SC_PAGESIZE);
   if (size <= 0) return from;
   const uintptr_t page = static_cast<uintptr_t>(size);
@@ -1283,16 +1297,29 @@ uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
   return reinterpret_cast<uint8_t*>(last);
 }
 
+// The parts of every c element of a batch's rows, in the order the row loop
+// meets them: read by the thread that parsed the batch.
+void PrepareRowBatch(XlsxRowBatch* batch) {
+  for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
+    for (pugi::xml_node c = FirstCellElement(row); c; c = NextCellElement(c)) {
+      batch->cells.emplace_back();
+      ReadSheetCellParts(c, &batch->cells.back());
+    }
+}
+
 // The rows the part's split left as text, a batch at a time.
 int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_node& sheetData) {
   uint8_t* text = sheet->rowsText;
   uint8_t* released = text + sheet->rowsOffset;
-  XlsxRowBatches batches(text, sheet->rowsOffset, sheet->rowsOffset + sheet->rowsLength, kRowBatchBytes);
+  XlsxRowBatches batches(text, sheet->rowsOffset, sheet->rowsOffset + sheet->rowsLength, kRowBatchBytes,
+                         PrepareRowBatch);
   int status = VK_SUCCESS;
   while (std::unique_ptr<XlsxRowBatch> batch = batches.Next(&status)) {
     if (batch->status != VK_SUCCESS) return batch->status;
+    const SheetCellParts* ready = batch->cells.data();
+    const SheetCellParts* readyEnd = ready + batch->cells.size();
     for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
-      if ((status = reader->Row(row, sheetData)) != VK_SUCCESS) return status;
+      if ((status = reader->Row(row, sheetData, &ready, readyEnd)) != VK_SUCCESS) return status;
     // A part not well formed keeps what was parsed of it.
     if (!batch->complete) break;
     released = ReleaseReadText(released, text + batch->stop);
