@@ -145,13 +145,9 @@ TEST(XlsxRowBatches, ConcurrentLoadsOfABatchedSheet) {
     if (r % 5 == 0) rows += "<c r=\"E" + n + "\"><f>A" + n + "*2</f></c>";
     rows += "</row>";
   }
-  auto parts = xlsx_test::OneSheetParts();
-  parts.emplace_back("xl/worksheets/sheet1.xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                         rows + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"F2:G3\"/></mergeCells></worksheet>");
   const std::string path = testing::TempDir() + "/rows_concurrent.xlsx";
-  ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+  ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows, "<mergeCells count=\"1\"><mergeCell ref=\"F2:G3\"/></mergeCells>"),
+            "");
   // The cells of a load, in order, as one text.
   auto cellsOf = [](xlsx_test::OpenedWorkbook& opened, std::string* out) {
     const XlsxSheet* sheet = opened.Sheet("Rows");

@@ -641,13 +641,8 @@ TEST(XlsxSheetCells, NegativeSharedIndexIsNotAReaderGroup) {
     // are grouped.
     for (int32_t r = 4; r <= 4000; ++r)
       rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
-    auto parts = xlsx_test::OneSheetParts();
-    parts.emplace_back("xl/worksheets/sheet1.xml",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                           rows + "</sheetData></worksheet>");
     const std::string path = testing::TempDir() + "/negative_si.xlsx";
-    ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+    ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows), "");
     xlsx_test::OpenedWorkbook book(path);
     ASSERT_EQ(book.status(), VK_SUCCESS) << si;
     XlsxSheet* sheet = const_cast<XlsxSheet*>(book.Sheet("Rows"));
