@@ -486,6 +486,19 @@ XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   // Formulas read the cells about the one they compute, one after another:
   // the chunk of this thread's last look-up, or its next, is tried first
   // (each checked for the key, whatever map it came from).
+  // A formula's look-ups come back to the same few cells (its own, those
+  // it reads): the places of this thread's last finds are tried first.
+  struct Place {
+    size_t chunk;
+    uint32_t at;
+  };
+  static thread_local Place recent[4] = {};
+  static thread_local uint32_t nextRecent = 0;
+  for (const Place& p : recent) {
+    if (p.chunk >= chunks_.size() || p.at >= chunks_[p.chunk]->count) continue;
+    const XlsxCell* cell = chunks_[p.chunk]->cells[p.at];
+    if (cell->row == key.row && cell->column == key.column) return iterator(this, p.chunk, p.at);
+  }
   static thread_local size_t lastChunk = 0;
   auto holds = [&](size_t c) {
     return c < chunks_.size() && !CellBefore(chunks_[c]->cells[chunks_[c]->count - 1], key) &&
@@ -494,7 +507,21 @@ XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   size_t chunk = holds(lastChunk) ? lastChunk : holds(lastChunk + 1) ? lastChunk + 1 : ChunkFor(chunks_, key);
   lastChunk = chunk;
   if (chunk == chunks_.size()) return end();
-  return iterator(this, chunk, PlaceIn(chunks_[chunk], key));
+  // Within the chunk the same goes for the last place and its neighbours (a
+  // row of formulas reads the same few cells in turn).
+  static thread_local uint32_t lastPlace = 0;
+  const Chunk* cells = chunks_[chunk];
+  auto placed = [&](uint32_t at) {
+    return at < cells->count && !CellBefore(cells->cells[at], key) && (at == 0 || CellBefore(cells->cells[at - 1], key));
+  };
+  uint32_t place = 0;
+  if (placed(lastPlace)) place = lastPlace;
+  else if (placed(lastPlace + 1)) place = lastPlace + 1;
+  else if (lastPlace > 0 && placed(lastPlace - 1)) place = lastPlace - 1;
+  else place = PlaceIn(cells, key);
+  lastPlace = place;
+  recent[nextRecent++ % 4] = Place{chunk, place};
+  return iterator(this, chunk, place);
 }
 
 XlsxCellMap::iterator XlsxCellMap::find(const XlsxCellKey& key) const {
