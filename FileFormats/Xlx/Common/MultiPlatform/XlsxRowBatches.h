@@ -1,7 +1,7 @@
 // The rows a worksheet part's split left as text, parsed a batch at a time
 // and handed out in the part's order. A part of several batches is parsed on
-// a helper thread a few batches ahead of its reader: each batch is parsed in
-// place in its own stretch of the text, so the two never touch the same
+// helper threads a few batches ahead of its reader: each batch is parsed in
+// place in its own stretch of the text, so no two threads touch the same
 // bytes, and the reader stores the cells alone, in order.
 #ifndef VK_XLX_XLSXROWBATCHES_H
 #define VK_XLX_XLSXROWBATCHES_H
@@ -42,7 +42,7 @@ struct XlsxRowBatch {
 // std::bad_alloc (the batch then goes without its cells).
 using XlsxRowBatchPrepare = void (*)(XlsxRowBatch* batch);
 
-// Whether parts are parsed ahead on a helper thread (on by default); the
+// Whether parts are parsed ahead on helper threads (on by default); the
 // tests compare both ways.
 void XlsxRowBatches_SetParseAhead(bool ahead);
 

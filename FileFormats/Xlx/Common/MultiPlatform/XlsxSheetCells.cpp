@@ -483,11 +483,9 @@ uint32_t PlaceIn(const XlsxCellMap::Chunk* chunk, const XlsxCellKey& key) {
 
 XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   using namespace xlsx_sheet_cells_detail;
-  // Formulas read the cells about the one they compute, one after another:
-  // the chunk of this thread's last look-up, or its next, is tried first
-  // (each checked for the key, whatever map it came from).
   // A formula's look-ups come back to the same few cells (its own, those
-  // it reads): the places of this thread's last finds are tried first.
+  // it reads): the places of this thread's last finds are tried first, each
+  // checked for the key, whatever map it came from.
   struct Place {
     size_t chunk;
     uint32_t at;
@@ -499,6 +497,8 @@ XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
     const XlsxCell* cell = chunks_[p.chunk]->cells[p.at];
     if (cell->row == key.row && cell->column == key.column) return iterator(this, p.chunk, p.at);
   }
+  // Formulas read the cells about the one they compute, one after another:
+  // the chunk of this thread's last look-up, or its next, is tried next.
   static thread_local size_t lastChunk = 0;
   auto holds = [&](size_t c) {
     return c < chunks_.size() && !CellBefore(chunks_[c]->cells[chunks_[c]->count - 1], key) &&
