@@ -282,7 +282,9 @@ int Unzip_ReadCurrentEntry(unzFile archive, uint64_t maxSize, uint8_t** buffer, 
   uint8_t probe;
   if (status == VK_SUCCESS && !corrected && unzReadCurrentFile(archive, &probe, 1) != 0) status = VK_ERR_FORMAT;
   if (unzCloseCurrentFile(archive) != UNZ_OK && status == VK_SUCCESS) status = VK_ERR_FORMAT;
-  if (status == VK_SUCCESS) {
+  // minizip checks the checksum on closing an entry read to its declared
+  // end; with corrected sizes it cannot, and the check is ours.
+  if (status == VK_SUCCESS && corrected) {
     uLong crc = crc32(0, nullptr, 0);
     for (uint64_t at = 0; at < declared;) {
       const uInt piece = declared - at > 0x40000000 ? 0x40000000u : static_cast<uInt>(declared - at);

@@ -303,6 +303,7 @@ int XlsxWorkbookFormulas::CellAt(int32_t index, FormulaCell* out) {
   const XlsxCell* c = sheet->cells->list[static_cast<size_t>(index)];
   if (!c) return 0;
   xlsx_formula_adapter_detail::FillFormulaCell(*c, CurrentSheetIndex(), out);
+  out->index = index;  // the formula pass's look-ups of this cell take it from its place
   return 1;
 }
 

@@ -185,11 +185,14 @@ int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       }
       rowElements.clear();
     };
-    for (auto& entry : sheet->cells->map) {
-      XlsxCell& cell = entry.second;
-      if (entry.first.row != currentRow) {
+    for (XlsxCell* each : sheet->cells->list) {
+      // A cell without its rare block has neither an element nor a kept
+      // formula: most cells of a large sheet.
+      if (!each || !each->rare) continue;
+      XlsxCell& cell = *each;
+      if (cell.row != currentRow) {
         dropRows();
-        currentRow = entry.first.row;
+        currentRow = cell.row;
       }
       if (pugi::xml_node_struct* element = XlsxCell_Element(&cell)) {
         // A value the sheet pass has read or computed stands; only unread

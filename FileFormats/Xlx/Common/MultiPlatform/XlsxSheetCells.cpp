@@ -14,6 +14,7 @@
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxRowBatches.h"
 #include "XlsxStyles.h"
 #include "XlsxUnZip.h"
 #include "XlsxView.h"
@@ -87,15 +88,11 @@ const char* CellReference(const pugi::xml_node& c) {
   return r;
 }
 
-// What the sheet-data loop needs of a `c` element, from one walk over its
-// attributes and children (the first of each name, as attribute()/child()).
-struct SheetCellParts {
-  const char* reference = "";
-  int32_t style = 0;
-  pugi::xml_node v, is, f;
-};
+// What the sheet-data loop needs of a `c` element.
+using SheetCellParts = XlsxBatchCell;
 
 void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
+  parts->element = c.internal_object();
   bool haveReference = false, haveStyle = false;
   for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
@@ -105,6 +102,8 @@ void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
     } else if (name[0] == 's' && name[1] == 0 && !haveStyle) {
       parts->style = a.as_int();
       haveStyle = true;
+    } else if (name[0] == 't' && name[1] == 0 && !parts->t) {
+      parts->t = a;
     }
   }
   while (*parts->reference == ' ' || *parts->reference == '\n' || *parts->reference == '\r' ||
@@ -119,6 +118,12 @@ void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
     } else if (name[0] == 'i' && name[1] == 's' && name[2] == 0) {
       if (!parts->is) parts->is = child;
     }
+  }
+  // The types of text values never read v as a number.
+  const char type = parts->t ? parts->t.value()[0] : 0;
+  if (parts->v && type != 's' && type != 'b' && type != 'e' && type != 'i') {
+    parts->number = parts->v.text().as_double();
+    parts->numberRead = true;
   }
 }
 
@@ -478,9 +483,22 @@ uint32_t PlaceIn(const XlsxCellMap::Chunk* chunk, const XlsxCellKey& key) {
 
 XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   using namespace xlsx_sheet_cells_detail;
+  // A formula's look-ups come back to the same few cells (its own, those
+  // it reads): the places of this thread's last finds are tried first, each
+  // checked for the key, whatever map it came from.
+  struct Place {
+    size_t chunk;
+    uint32_t at;
+  };
+  static thread_local Place recent[4] = {};
+  static thread_local uint32_t nextRecent = 0;
+  for (const Place& p : recent) {
+    if (p.chunk >= chunks_.size() || p.at >= chunks_[p.chunk]->count) continue;
+    const XlsxCell* cell = chunks_[p.chunk]->cells[p.at];
+    if (cell->row == key.row && cell->column == key.column) return iterator(this, p.chunk, p.at);
+  }
   // Formulas read the cells about the one they compute, one after another:
-  // the chunk of this thread's last look-up, or its next, is tried first
-  // (each checked for the key, whatever map it came from).
+  // the chunk of this thread's last look-up, or its next, is tried next.
   static thread_local size_t lastChunk = 0;
   auto holds = [&](size_t c) {
     return c < chunks_.size() && !CellBefore(chunks_[c]->cells[chunks_[c]->count - 1], key) &&
@@ -489,7 +507,21 @@ XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
   size_t chunk = holds(lastChunk) ? lastChunk : holds(lastChunk + 1) ? lastChunk + 1 : ChunkFor(chunks_, key);
   lastChunk = chunk;
   if (chunk == chunks_.size()) return end();
-  return iterator(this, chunk, PlaceIn(chunks_[chunk], key));
+  // Within the chunk the same goes for the last place and its neighbours (a
+  // row of formulas reads the same few cells in turn).
+  static thread_local uint32_t lastPlace = 0;
+  const Chunk* cells = chunks_[chunk];
+  auto placed = [&](uint32_t at) {
+    return at < cells->count && !CellBefore(cells->cells[at], key) && (at == 0 || CellBefore(cells->cells[at - 1], key));
+  };
+  uint32_t place = 0;
+  if (placed(lastPlace)) place = lastPlace;
+  else if (placed(lastPlace + 1)) place = lastPlace + 1;
+  else if (lastPlace > 0 && placed(lastPlace - 1)) place = lastPlace - 1;
+  else place = PlaceIn(cells, key);
+  lastPlace = place;
+  recent[nextRecent++ % 4] = Place{chunk, place};
+  return iterator(this, chunk, place);
 }
 
 XlsxCellMap::iterator XlsxCellMap::find(const XlsxCellKey& key) const {
@@ -583,7 +615,9 @@ XlsxCell* XlsxCellMap::AtSlowly(size_t position) const {
 
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
   if (!cells || !*cells) return;
-  for (auto& entry : (*cells)->map) XlsxCell_Free(&entry.second);
+  // Most cells of a large sheet own nothing: a number, a shared string.
+  for (XlsxCell* cell : (*cells)->list)
+    if (cell && (cell->text || cell->rich || cell->rare)) XlsxCell_Free(cell);
   for (auto& entry : (*cells)->sharedFormulas) xlsx_sheet_cells_detail::FreeSharedFormula(&entry.second);
   delete *cells;
   *cells = nullptr;
@@ -858,6 +892,10 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
 namespace xlsx_sheet_cells_detail {
 // The value fields from `element` (the cell's, or one of its row's batch).
 int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_struct* element, XlsxCellArena* arena);
+// The same from the element's t attribute and its v and is children (and
+// v as a number when already read).
+int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attribute& t, const pugi::xml_node& v,
+                    const pugi::xml_node& is, const double* number, XlsxCellArena* arena);
 }  // namespace xlsx_sheet_cells_detail
 
 int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
@@ -871,7 +909,11 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
   // A sheet cell whose tree was released after the sheet load holds its value.
   if (!element) return cell->row ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node c(element);
-  const pugi::xml_attribute t = c.attribute("t");
+  return ReadCellValueOf(workbook, cell, c.attribute("t"), c.child("v"), c.child("is"), nullptr, arena);
+}
+
+int ReadCellValueOf(XlsxWorkbook* workbook, XlsxCell* cell, const pugi::xml_attribute& t, const pugi::xml_node& v,
+                    const pugi::xml_node& is, const double* number, XlsxCellArena* arena) {
   if (!t) {
     cell->kind = kXlsxCellNumber;
   } else {
@@ -890,10 +932,8 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
     }
     if (kind >= 0) cell->kind = static_cast<int8_t>(kind);
   }
-  const pugi::xml_node v = c.child("v");
   if (!v) {
     cell->kind = kXlsxCellInlineString;
-    const pugi::xml_node is = c.child("is");
     if (!is || cell->rich) return VK_SUCCESS;
     return ReadCellRichString(cell, workbook, is, arena);
   }
@@ -901,7 +941,7 @@ int ReadCellValueFrom(XlsxWorkbook* workbook, XlsxCell* cell, pugi::xml_node_str
   switch (cell->kind) {
     case kXlsxCellNumber:
     case kXlsxCellDate:
-      cell->number = v.text().as_double();
+      cell->number = number ? *number : v.text().as_double();
       break;
     case kXlsxCellError:
     case kXlsxCellFormulaString:
@@ -1021,11 +1061,15 @@ struct SheetDataReader {
 
   bool ColumnHidden(uint32_t column);
 
-  // keptRows: the sheet's sheetData for a row of a batch, else null.
-  int Row(const pugi::xml_node& row, pugi::xml_node keptRows);
+  // keptRows: the sheet's sheetData for a row of a batch, else null;
+  // [*ready, readyEnd): the batch's cells read beside its parse, from this
+  // row's first on (*ready moves past the row's).
+  int Row(const pugi::xml_node& row, pugi::xml_node keptRows, const SheetCellParts** ready = nullptr,
+          const SheetCellParts* readyEnd = nullptr);
   // *made: the cell of the element, or null when it makes none.
+  // ready: the element's parts read beside the parse, or null.
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
-           XlsxCell** made, bool* fresh);
+           const SheetCellParts* ready, SheetCellParts* parts, XlsxCell** made, bool* fresh);
   // The f element as the cell's formula: its group's when it has one.
   int KeepFormula(XlsxCell* cell, const pugi::xml_node& f, int8_t emptyKind);
   std::string formulaKey;  // reused: one per formula cell cost an allocation
@@ -1085,11 +1129,13 @@ bool SheetDataReader::ColumnHidden(uint32_t column) {
 }
 
 int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow,
-                          uint32_t* previousColumn, XlsxCell** made, bool* fresh) {
+                          uint32_t* previousColumn, const SheetCellParts* ready, SheetCellParts* cellParts,
+                          XlsxCell** made, bool* fresh) {
   *made = nullptr;
   *fresh = false;
-  SheetCellParts parts;
-  ReadSheetCellParts(c, &parts);
+  SheetCellParts& parts = *cellParts;
+  if (ready) parts = *ready;
+  else ReadSheetCellParts(c, &parts);
   const char* reference = parts.reference;
   char madeReference[24];
   if (!*reference) {
@@ -1151,17 +1197,55 @@ int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowH
   return VK_SUCCESS;
 }
 
-int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
-  const bool rowHidden = row.attribute("hidden").as_bool();
-  const bool styledRow = row.attribute("customFormat").as_bool() && row.attribute("s") &&
-                         !IsPlain(workbook, row.attribute("s").as_int(), 0, sheet->backgroundColor);
+// The first of each attribute the row loop reads, in one walk.
+struct SheetRowParts {
+  pugi::xml_attribute r, hidden, customFormat, s;
+};
+
+void ReadSheetRowParts(const pugi::xml_node& row, SheetRowParts* parts) {
+  for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    pugi::xml_attribute* slot = nullptr;
+    if (name[0] == 'r' && name[1] == 0) slot = &parts->r;
+    else if (name[0] == 's' && name[1] == 0) slot = &parts->s;
+    else if (!std::strcmp(name, "hidden")) slot = &parts->hidden;
+    else if (!std::strcmp(name, "customFormat")) slot = &parts->customFormat;
+    if (slot && !*slot) *slot = a;
+  }
+}
+
+// A row's c elements, as child("c") and next_sibling("c") find them.
+bool IsCellElement(const pugi::xml_node& node) {
+  const char* name = node.name();
+  return name[0] == 'c' && name[1] == 0;
+}
+
+pugi::xml_node FirstCellElement(const pugi::xml_node& row) {
+  pugi::xml_node c = row.first_child();
+  while (c && !IsCellElement(c)) c = c.next_sibling();
+  return c;
+}
+
+pugi::xml_node NextCellElement(const pugi::xml_node& c) {
+  pugi::xml_node next = c.next_sibling();
+  while (next && !IsCellElement(next)) next = next.next_sibling();
+  return next;
+}
+
+int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows, const SheetCellParts** ready,
+                         const SheetCellParts* readyEnd) {
+  SheetRowParts parts;
+  ReadSheetRowParts(row, &parts);
+  const bool rowHidden = parts.hidden.as_bool();
+  const bool styledRow = parts.customFormat.as_bool() && parts.s &&
+                         !IsPlain(workbook, parts.s.as_int(), 0, sheet->backgroundColor);
   uint32_t rowNumber = 0;
-  if (row.attribute("r")) {
-    const long long r = row.attribute("r").as_llong();
+  if (parts.r) {
+    const long long r = parts.r.as_llong();
     if (r < 1 || r > kXlsxMaxRows) return VK_ERR_FORMAT;
     rowNumber = static_cast<uint32_t>(r);
   } else {
-    const pugi::xml_node first = row.child("c");
+    const pugi::xml_node first = FirstCellElement(row);
     const int32_t fromCell = first ? XlsxRefRow(CellReference(first)) : 0;
     rowNumber = fromCell > 0 ? static_cast<uint32_t>(fromCell) : previousRow + 1;
     if (rowNumber > static_cast<uint32_t>(kXlsxMaxRows)) return VK_ERR_FORMAT;
@@ -1175,10 +1259,13 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
   }
   uint32_t previousColumn = 0;
   bool spanning = false;  // after a centred-across text, over its empty followers
-  for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+  for (pugi::xml_node c = FirstCellElement(row); c; c = NextCellElement(c)) {
     XlsxCell* cell = nullptr;
     bool fresh = false;
-    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cell, &fresh);
+    SheetCellParts cellParts;
+    const SheetCellParts* readyParts = nullptr;
+    if (ready && *ready < readyEnd && (*ready)->element == c.internal_object()) readyParts = (*ready)++;
+    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, readyParts, &cellParts, &cell, &fresh);
     if (status != VK_SUCCESS) return status;
     // The whole part's tree stays: its cells are read from it later.
     if (!kept) {
@@ -1204,7 +1291,8 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
       // result, or the empty one of a formula written without it, is read now
       // as the tree's end would read it (the formula pass replaces it).
       XlsxCell_SetElement(cell, nullptr);  // a repeated reference's earlier element
-      status = ReadCellValueFrom(workbook, cell, c.internal_object(), &sheet->cells->arena);
+      status = ReadCellValueOf(workbook, cell, cellParts.t, cellParts.v, cellParts.is,
+                               cellParts.numberRead ? &cellParts.number : nullptr, &sheet->cells->arena);
       if (status != VK_SUCCESS) return status;
       int8_t emptyKind = kXlsxCellUnknown;
       if (formula && cell->noValue) {
@@ -1212,7 +1300,7 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
         cell->kind = kXlsxCellUnknown;
         cell->number = __builtin_nan("");
       }
-      if (formula && (status = KeepFormula(cell, c.child("f"), emptyKind)) != VK_SUCCESS) return status;
+      if (formula && (status = KeepFormula(cell, cellParts.f, emptyKind)) != VK_SUCCESS) return status;
     }
   }
   previousRow = rowNumber;
@@ -1222,40 +1310,49 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
 // The whole pages of rows already read go back to the system as the cells
 // they became grow, so the part's text and its cells never peak together
 // (the block stays allocated, its pages read as zeros, until it is freed).
-// Returns where the next release starts.
+// Returns where the next release starts. Pages go 256 KB at a time: each
+// release stops every thread of the process to flush its address cache.
 uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
+  constexpr uintptr_t kReleaseBytes = uintptr_t{1} << 18;
   const long size = sysconf(_SC_PAGESIZE);
   if (size <= 0) return from;
   const uintptr_t page = static_cast<uintptr_t>(size);
   const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
   const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
-  if (last <= first) return from;
+  if (last <= first || last - first < kReleaseBytes) return from;
   madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
   return reinterpret_cast<uint8_t*>(last);
+}
+
+// The parts of every c element of a batch's rows, in the order the row loop
+// meets them: read by the thread that parsed the batch.
+void PrepareRowBatch(XlsxRowBatch* batch) {
+  for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
+    for (pugi::xml_node c = FirstCellElement(row); c; c = NextCellElement(c)) {
+      batch->cells.emplace_back();
+      ReadSheetCellParts(c, &batch->cells.back());
+    }
 }
 
 // The rows the part's split left as text, a batch at a time.
 int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_node& sheetData) {
   uint8_t* text = sheet->rowsText;
-  uint64_t at = sheet->rowsOffset;
-  const uint64_t end = at + sheet->rowsLength;
-  uint8_t* released = text + at;
-  pugi::xml_document batch;
-  while (at < end) {
-    const uint64_t stop = XlsxUnZip_RowBatchEnd(text, at, end, kRowBatchBytes);
-    int32_t complete = 1;
-    // The options the whole part would have been parsed with.
-    int status = XlsxUnZip_ParseRows(text + at, stop - at, pugi::parse_embed_pcdata, &batch, &complete);
-    if (status != VK_SUCCESS) return status;
-    for (pugi::xml_node row = batch.child("row"); row; row = row.next_sibling("row"))
-      if ((status = reader->Row(row, sheetData)) != VK_SUCCESS) return status;
+  uint8_t* released = text + sheet->rowsOffset;
+  XlsxRowBatches batches(text, sheet->rowsOffset, sheet->rowsOffset + sheet->rowsLength, kRowBatchBytes,
+                         PrepareRowBatch);
+  int status = VK_SUCCESS;
+  while (std::unique_ptr<XlsxRowBatch> batch = batches.Next(&status)) {
+    if (batch->status != VK_SUCCESS) return batch->status;
+    const SheetCellParts* ready = batch->cells.data();
+    const SheetCellParts* readyEnd = ready + batch->cells.size();
+    for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
+      if ((status = reader->Row(row, sheetData, &ready, readyEnd)) != VK_SUCCESS) return status;
     // A part not well formed keeps what was parsed of it.
-    if (!complete) break;
-    batch.reset();
-    released = ReleaseReadText(released, text + stop);
-    at = stop;
+    if (!batch->complete) break;
+    released = ReleaseReadText(released, text + batch->stop);
+    batches.Recycle(std::move(batch));
   }
-  return VK_SUCCESS;
+  return status;
 }
 
 }  // namespace xlsx_sheet_cells_detail

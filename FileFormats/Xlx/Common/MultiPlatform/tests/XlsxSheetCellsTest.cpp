@@ -17,6 +17,7 @@
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxRowBatches.h"
 #include "XlsxTestSupport.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -364,45 +365,9 @@ using xlsx_test::WriteWorkbook;
 // formula, styled empty cell, centred-across span, repeated reference, row
 // height and merged range comes out as from the part parsed whole (which a
 // comment in the part forces).
-TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
-  std::string rows;
-  for (int32_t r = 1; r <= 30000; ++r) {
-    const std::string n = std::to_string(r);
-    rows += "<row r=\"" + n + "\" spans=\"1:7\"" + (r % 1000 == 0 ? " ht=\"30\" customHeight=\"1\"" : "") + ">";
-    rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
-            "</v></c><c r=\"C" + n + "\" s=\"1\"/>";
-    if (r % 500 == 0) rows += "<c r=\"D" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
-    // Formulas written without results (as generators write them): plain,
-    // a shared block's master and its sharers, one that cannot be read.
-    if (r % 300 == 0) rows += "<c r=\"I" + n + "\"><f>A" + n + "+1</f><v></v></c>";
-    if (r % 900 == 0) rows += "<c r=\"J" + n + "\" t=\"str\"><f>\"x\"&amp;A" + n + "</f></c>";
-    if (r >= 100 && r < 110)
-      rows += "<c r=\"K" + n + "\"><f t=\"shared\" si=\"0\"" + (r == 100 ? " ref=\"K100:K109\">A100*3</f>" : "/>") +
-              "<v></v></c>";
-    if (r == 2000) rows += "<c r=\"L" + n + "\"><f>SUM(</f><v></v></c><c r=\"M" + n + "\"><f/></c>";
-    if (r % 700 == 0)
-      rows += "<c r=\"E" + n + "\" s=\"2\" t=\"inlineStr\"><is><t>spanning text</t></is></c><c r=\"F" + n +
-              "\" s=\"2\"/><c r=\"G" + n + "\" s=\"2\"/>";
-    if (r == 20001) rows += "<c r=\"H" + n + "\"><v>1</v></c><c r=\"H" + n + "\" t=\"s\"><v>2</v></c>";
-    rows += "</row>";
-  }
-  rows += "<row><c r=\"A30001\"><v>7</v></c></row>";
-  const std::string head =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
-  const std::vector<std::pair<std::string, std::string>> common = OneSheetParts();
-  const std::string dir = testing::TempDir();
-  const std::string batched = dir + "/rows_batched.xlsx", whole = dir + "/rows_whole.xlsx";
-  auto parts = common;
-  parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData>" + tail);
-  ASSERT_EQ(WriteWorkbook(batched, parts), "");
-  parts.back().second = head + "<!-- parsed whole --><sheetData>" + rows + "</sheetData>" + tail;
-  ASSERT_EQ(WriteWorkbook(whole, parts), "");
-
-  xlsx_test::OpenedWorkbook a(batched), b(whole);
+// The batched sheet of `a` against the same sheet parsed whole in `b`.
+void ExpectBatchedEqualsWhole(xlsx_test::OpenedWorkbook& a, xlsx_test::OpenedWorkbook& b) {
   ASSERT_EQ(a.status(), VK_SUCCESS);
-  ASSERT_EQ(b.status(), VK_SUCCESS);
   const XlsxSheet* sa = a.Sheet("Rows");
   const XlsxSheet* sb = b.Sheet("Rows");
   ASSERT_TRUE(sa && sb && sa->cells && sb->cells);
@@ -456,6 +421,56 @@ TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
   const XlsxCell* spanning = XlsxSheet_FindCell(const_cast<XlsxSheet*>(sa), &w, 5, 700);
   ASSERT_NE(spanning, nullptr);
   EXPECT_GT(spanning->width, sa->geometry.ColumnWidth(5) * 2.5);
+}
+
+
+TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
+  std::string rows;
+  for (int32_t r = 1; r <= 30000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\" spans=\"1:7\"" + (r % 1000 == 0 ? " ht=\"30\" customHeight=\"1\"" : "") + ">";
+    rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
+            "</v></c><c r=\"C" + n + "\" s=\"1\"/>";
+    if (r % 500 == 0) rows += "<c r=\"D" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    // Formulas written without results (as generators write them): plain,
+    // a shared block's master and its sharers, one that cannot be read.
+    if (r % 300 == 0) rows += "<c r=\"I" + n + "\"><f>A" + n + "+1</f><v></v></c>";
+    if (r % 900 == 0) rows += "<c r=\"J" + n + "\" t=\"str\"><f>\"x\"&amp;A" + n + "</f></c>";
+    if (r >= 100 && r < 110)
+      rows += "<c r=\"K" + n + "\"><f t=\"shared\" si=\"0\"" + (r == 100 ? " ref=\"K100:K109\">A100*3</f>" : "/>") +
+              "<v></v></c>";
+    if (r == 2000) rows += "<c r=\"L" + n + "\"><f>SUM(</f><v></v></c><c r=\"M" + n + "\"><f/></c>";
+    if (r % 700 == 0)
+      rows += "<c r=\"E" + n + "\" s=\"2\" t=\"inlineStr\"><is><t>spanning text</t></is></c><c r=\"F" + n +
+              "\" s=\"2\"/><c r=\"G" + n + "\" s=\"2\"/>";
+    if (r == 20001) rows += "<c r=\"H" + n + "\"><v>1</v></c><c r=\"H" + n + "\" t=\"s\"><v>2</v></c>";
+    rows += "</row>";
+  }
+  rows += "<row><c r=\"A30001\"><v>7</v></c></row>";
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
+  const std::vector<std::pair<std::string, std::string>> common = OneSheetParts();
+  const std::string dir = testing::TempDir();
+  const std::string batched = dir + "/rows_batched.xlsx", whole = dir + "/rows_whole.xlsx";
+  auto parts = common;
+  parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData>" + tail);
+  ASSERT_EQ(WriteWorkbook(batched, parts), "");
+  parts.back().second = head + "<!-- parsed whole --><sheetData>" + rows + "</sheetData>" + tail;
+  ASSERT_EQ(WriteWorkbook(whole, parts), "");
+
+  xlsx_test::OpenedWorkbook b(whole);
+  ASSERT_EQ(b.status(), VK_SUCCESS);
+  // Batches parsed ahead on a helper thread, and by the reader itself.
+  for (const bool ahead : {true, false}) {
+    SCOPED_TRACE(ahead ? "parsed ahead" : "parsed by the reader");
+    XlsxRowBatches_SetParseAhead(ahead);
+    xlsx_test::OpenedWorkbook a(batched);
+    XlsxRowBatches_SetParseAhead(true);
+    ExpectBatchedEqualsWhole(a, b);
+    if (::testing::Test::HasFailure()) break;
+  }
   std::remove(batched.c_str());
   std::remove(whole.c_str());
 }
@@ -626,13 +641,8 @@ TEST(XlsxSheetCells, NegativeSharedIndexIsNotAReaderGroup) {
     // are grouped.
     for (int32_t r = 4; r <= 4000; ++r)
       rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
-    auto parts = xlsx_test::OneSheetParts();
-    parts.emplace_back("xl/worksheets/sheet1.xml",
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                           rows + "</sheetData></worksheet>");
     const std::string path = testing::TempDir() + "/negative_si.xlsx";
-    ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+    ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows), "");
     xlsx_test::OpenedWorkbook book(path);
     ASSERT_EQ(book.status(), VK_SUCCESS) << si;
     XlsxSheet* sheet = const_cast<XlsxSheet*>(book.Sheet("Rows"));

@@ -265,4 +265,13 @@ std::vector<std::pair<std::string, std::string>> OneSheetParts() {
   };
 }
 
+std::string WriteRowsWorkbook(const std::string& path, const std::string& rows, const std::string& after) {
+  auto parts = OneSheetParts();
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                         rows + "</sheetData>" + after + "</worksheet>");
+  return WriteWorkbook(path, parts);
+}
+
 }  // namespace xlsx_test

@@ -83,6 +83,9 @@ std::string WriteWorkbook(const std::string& path, const std::vector<std::pair<s
 // (xl/worksheets/sheet1.xml); shared strings "zero", "one", "two"; style 1
 // bordered, 2 centred across.
 std::vector<std::pair<std::string, std::string>> OneSheetParts();
+// That workbook written with `rows` in its sheet's sheetData and `after`
+// behind it; "" or what failed.
+std::string WriteRowsWorkbook(const std::string& path, const std::string& rows, const std::string& after = "");
 
 std::set<std::string> TempFolderFiles();
 int64_t LiveResources();
