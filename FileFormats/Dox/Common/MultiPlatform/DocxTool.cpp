@@ -107,13 +107,14 @@ DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* docume
   if (thirdFace) face = run->fontAlternate;
   int32_t bold = run->bold, italic = run->italic;
   int32_t size = sizeOverride ? sizeOverride : run->size ? run->size : run->sizeCs;
-  if (run->complexScript) {
+  // A right-to-left run is complex-script text too: Word and LibreOffice
+  // give it the complex-script size, bold and italic, not only the face.
+  if (run->complexScript || run->rightToLeft) {
     bold = run->boldCs;
     italic = run->italicCs;
     size = sizeOverride ? sizeOverride : run->sizeCs ? run->sizeCs : run->size;
     face = run->fontCs;
   }
-  if (run->rightToLeft) face = run->fontCs;
   if (!size && document && document->defaultRun) size = document->defaultRun->size;
   // Sizes come from the file: bound them before they reach the drawing library.
   if (size <= 0) size = 20;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -402,9 +403,25 @@ TEST(DocxPageCompare, RightToLeftParagraphReadsFromTheRight) {
   ASSERT_EQ(ours.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(ours[i].second, theirs[i].second) << i;
-    EXPECT_NEAR(ours[i].first, theirs[i].first, 40) << ours[i].second;  // our words are 14 pt, theirs szCs
+    EXPECT_NEAR(ours[i].first, theirs[i].first, 10) << ours[i].second;
   }
   EXPECT_EQ(ours[0].second.back(), '.');  // the stop with the last word, leftmost
+}
+
+// A right-to-left run takes the complex-script size (szCs 11 pt from the
+// defaults) over the paragraph style's 14 pt, as LibreOffice draws it (its
+// words' positions are checked above).
+TEST(DocxPageCompare, RightToLeftRunTakesTheComplexScriptSize) {
+  const std::string path = CompareDir() + "/rtl.docx";
+  const DocxTestLoadedRender render = DocxTest_LoadAndRenderPage(path, 1);
+  ASSERT_EQ(render.page.status, VK_SUCCESS);
+  std::vector<double> hebrew, latin;
+  for (const DocxTestStyledText& text : render.page.styled)
+    if (!text.text.empty()) (static_cast<uint8_t>(text.text[0]) >= 0xD6 ? hebrew : latin).push_back(std::fabs(text.em));
+  ASSERT_EQ(hebrew.size(), 3u);
+  ASSERT_EQ(latin.size(), 3u);
+  for (double em : hebrew) EXPECT_NEAR(em / latin[0], 11.0 / 14.0, 0.01);
+  for (double em : latin) EXPECT_DOUBLE_EQ(em, latin[0]);
 }
 
 // Built-in table styles band their rows as LibreOffice bands them: the
