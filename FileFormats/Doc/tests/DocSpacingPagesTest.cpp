@@ -163,8 +163,8 @@ TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-// python-docx's document through LibreOffice's DOC: every paragraph's first
-// line on page 1 where LibreOffice's page has it (pdftotext -bbox), so the
+// python-docx's document through LibreOffice's DOC: every line of page 1
+// that starts with LibreOffice's word where its page has it (pdftotext -bbox), so the
 // page does not drift paragraph by paragraph: within a point (1.3 pixels
 // at 96 dpi) of the one offset the page has between a line's top and its
 // glyphs' top. Its paragraphs' second lines, with a 14 pt run under 1.15
