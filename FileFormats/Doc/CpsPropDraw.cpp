@@ -479,6 +479,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
       const double wrapDrop = DocChar_Extra(c).wrapDrop;
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
+      if (!marginal) ctx->penY += DocFlow_LineLead(story, i, j, section);
       double ascent = 0, descent = 0;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

@@ -709,7 +709,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // A line with no room beside a shape stands below it.
     const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
     const double drop = wrapDrop > 0 ? wrapDrop : 0;
-    const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop;
+    const double lineHeight =
+        DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop + DocFlow_LineLead(story, cur, end, g.section);
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
     const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;

@@ -62,11 +62,14 @@ double DocFlow_SpaceAfter(const DocStory* s, int32_t p, int32_t next) {
   return pixels;
 }
 
-double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
-                          double* descent) {
+namespace {
+
+// The character giving the line first..last its height (-1 when none does)
+// and that height, with the line's tallest ascent and descent.
+int32_t TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* height,
+                    double* ascent, double* descent) {
   double h = 0, a = 0, d = 0, tallest = -1;
   int32_t tallestAt = -1;
-  if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = s->chars[k];
     if (c.kind == kDocCharHidden || c.kind == kDocCharField) continue;
@@ -80,6 +83,19 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
     tallestAt = k;
     h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s));
   }
+  if (height) *height = h;
+  if (ascent) *ascent = a;
+  if (descent) *descent = d;
+  return tallestAt;
+}
+
+}  // namespace
+
+double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
+                          double* descent) {
+  double h = 0, a = 0, d = 0;
+  if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
+  const int32_t tallestAt = TallestChar(s, first, last, section, &h, &a, &d);
   double below = 0;
   if (tallestAt >= 0 && CpsProp_PictureLineDescent(s, tallestAt, first, last, &below)) {
     h += below;
@@ -96,6 +112,22 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
   if (ascent) *ascent = a;
   if (descent) *descent = d;
   return h;
+}
+
+double DocFlow_LineLead(const DocStory* s, int32_t first, int32_t last, const DocSection* section) {
+  if (!s || !s->chars || !s->paras || first <= 0 || last < first || last >= s->charCount) return 0;
+  if (section && section->gridType != 0) return 0;
+  const int32_t p = DocFlow_Paragraph(s, first);
+  const int32_t paraFirst = DocFlow_ParagraphFirst(s, p);
+  const DocParaRecord& para = s->paras[p];
+  if (first <= paraFirst || (para.lineRule != 1 && para.lineRule != 4) || para.lineValue <= 240) return 0;
+  int32_t previous = first - 1;
+  while (previous > paraFirst && !s->chars[previous - 1].lineEnd) --previous;
+  const int32_t now = TallestChar(s, first, last, section, nullptr, nullptr, nullptr);
+  const int32_t before = TallestChar(s, previous, first - 1, section, nullptr, nullptr, nullptr);
+  if (now < 0 || before < 0 || s->chars[now].kind == kDocCharPicture || s->chars[before].kind == kDocCharPicture) return 0;
+  const double lead = (para.lineValue / 240.0 - 1) * (s->chars[now].height - s->chars[before].height);
+  return std::isfinite(lead) ? lead : 0;
 }
 
 double DocFlow_RowHeight(const DocTableRowLayout* row) {

@@ -26,6 +26,11 @@ double DocFlow_SpaceAfter(const DocStory* story, int32_t p, int32_t next);
 // Height of the line first..last (pixels) and its tallest ascent and descent.
 double DocFlow_LineHeight(const DocStory* story, int32_t first, int32_t last, const DocSection* section,
                           double* ascent, double* descent);
+// Room a following line of a paragraph under multiple spacing takes above
+// its text (pixels, below 0 where it is shorter): the spacing's extra times
+// the line's growth over the line before, as LibreOffice's pages keep a
+// line's own extra between it and the line before.
+double DocFlow_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section);
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
 // Last character of the row starting at first that its page holds: the

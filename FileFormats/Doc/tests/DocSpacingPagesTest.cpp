@@ -2,15 +2,19 @@
 // plug-in, against LibreOffice's PDF of the same DOC
 // (scripts/fixtures/make_doc_dop_fixtures.py): where each paragraph starts
 // under full and collapsed spacing, the contextual-spacing override, and the
-// first page's own header, automatic spaces before and the line grid.
+// first page's own header, automatic spaces before and the line grid; and
+// the paragraphs of a python-docx document through LibreOffice's DOC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DocFixtures.h"
 #include "DocHostPages.h"
 #include "vkfil.h"
 #include "vkstatus.h"
@@ -157,6 +161,59 @@ TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
     EXPECT_NEAR(top, theirTops[page - 1], 3.0);
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// python-docx's document through LibreOffice's DOC: every line of page 1
+// that starts with LibreOffice's word where its page has it (pdftotext -bbox), so the
+// page does not drift paragraph by paragraph: within a point (1.3 pixels
+// at 96 dpi) of the one offset the page has between a line's top and its
+// glyphs' top. Its paragraphs' second lines, with a 14 pt run under 1.15
+// lines' spacing, stand their growth's extra lower.
+TEST(DocSpacingPages, PythonDocxParagraphsDoNotDrift) {
+  const std::string folder = doc_fixtures::StructureFolder();
+  if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string bbox = folder + "/pydocx/back/pydocx-1.bbox";
+  ASSERT_EQ(std::system(("pdftotext -bbox -f 1 -l 1 '" + folder + "/pydocx/back/pydocx.pdf' '" + bbox + "'").c_str()), 0);
+  // LibreOffice's lines (a word left of the one before starts one): the
+  // first word, its left and its top.
+  struct Line {
+    std::string word;
+    double x, y;
+  };
+  std::vector<Line> theirs;
+  double lastRight = 1e9;
+  std::ifstream in(bbox);
+  for (std::string line; std::getline(in, line);) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    char word[64] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &x0, &y0, &x1,
+                    &y1, word) != 5)
+      continue;
+    if (x0 < lastRight) theirs.push_back({word, x0, y0});
+    lastRight = x1;
+  }
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((folder + "/pydocx/pydocx.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  std::vector<double> down;
+  size_t next = 0;
+  for (const DrawnString& s : DrawnStrings(drawn.calls)) {
+    const std::string first = s.text.substr(0, s.text.find(' '));
+    for (size_t k = next; k < theirs.size() && k < next + 3; ++k)
+      if (theirs[k].word == first && std::fabs(s.x * 72 / 150 - theirs[k].x) < 3) {
+        down.push_back(s.y * 72 / 150 - theirs[k].y);
+        next = k + 1;
+        break;
+      }
+  }
+  ASSERT_GE(down.size(), 25u) << "lines matched";
+  std::vector<double> sorted = down;
+  std::sort(sorted.begin(), sorted.end());
+  const double offset = sorted[sorted.size() / 2];
+  EXPECT_LT(std::fabs(offset), 3);
+  for (size_t k = 0; k < down.size(); ++k) EXPECT_NEAR(down[k], offset, 1.0) << "line " << k;
 }
 
 }  // namespace doc_spacing_pages_test
