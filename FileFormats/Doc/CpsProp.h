@@ -268,6 +268,9 @@ struct DocRunRecord {
   int16_t eastAsianFontIndex;
   uint8_t hasEastAsianFont;
   DrawFontDesc eastAsianFont;
+  // Nonzero while the run's small capitals are measured or drawn: its font
+  // is then four fifths of its size, unrounded (11 pt gives 8.8 pt).
+  uint8_t smallCapStretch;
 };
 
 enum DocStoryKind : int32_t {

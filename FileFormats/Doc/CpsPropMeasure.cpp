@@ -91,10 +91,11 @@ int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocR
     if (!reader->glyphs) return status;
   }
   DocGlyphCache& cache = *reader->glyphs;
-  // Raised and lowered runs are measured at two thirds of their size and
-  // capitals runs as capitals: neither may share another run's slots.
+  // Raised and lowered runs are measured at two thirds of their size, small
+  // capitals at four fifths and capitals runs as capitals: none may share
+  // another run's slots.
   const int32_t style = (font.italic == 1 ? 2 : 0) | (font.weight == 700 ? 1 : 0) | (run->subSuper & 3) << 2 |
-                        (run->allCaps ? 1 : 0) << 4;
+                        (run->allCaps ? 1 : 0) << 4 | (run->smallCapStretch ? 1 : 0) << 5;
   if (cache.last && cache.last->size == run->size && cache.last->style == style &&
       std::memcmp(cache.lastFace, font.faceName, sizeof cache.lastFace) == 0)
     return CpsProp_CopyGlyphMetrics(reader, record, run, cache.last);

@@ -530,7 +530,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         }
       } else if (rec.smallCap) {
         DocRunRecord reduced = *run;
-        reduced.size = static_cast<int16_t>(DocText_SmallCapSize(run->size));
+        reduced.smallCapStretch = 1;
         if ((status = CpsProp_MeasureChar(reader, &rec, &reduced, &reduced.fontDesc)) != VK_SUCCESS) return status;
       } else if ((status = CpsProp_MeasureChar(reader, &rec, run, &run->fontDesc)) != VK_SUCCESS) {
         return status;

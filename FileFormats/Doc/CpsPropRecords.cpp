@@ -315,6 +315,7 @@ int32_t CpsProp_BuildRunRecord(DocReader* reader, DocRunRecord* out, const DocCh
   out->emphasis = chp->kcd;
   out->emboss = chp->fEmboss;
   out->smallCaps = chp->fSmallCaps;
+  out->smallCapStretch = 0;
   out->allCaps = chp->fCaps;
   out->hidden = chp->fVanish;
   out->horizontalScale = static_cast<uint16_t>(chp->wCharScale);

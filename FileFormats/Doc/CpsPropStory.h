@@ -60,7 +60,7 @@ struct DocGlyphSlot {
 struct DocGlyphEntry {
   char face[256];
   int32_t size;
-  int32_t style;  // bit 0 bold, bit 1 italic, bits 2-3 raised or lowered, bit 4 capitals
+  int32_t style;  // bit 0 bold, bit 1 italic, bits 2-3 raised or lowered, bit 4 capitals, bit 5 small capitals
   DocGlyphSlot slots[256];
 };
 struct DocGlyphBucket {

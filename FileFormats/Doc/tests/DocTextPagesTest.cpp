@@ -48,6 +48,7 @@ struct Word {
   bool bold = false, italic = false;
   bool script = false;  // LibreOffice's raised or lowered word
   double x = 0, y = 0;  // the top left: ours in pixels (96 dpi), LibreOffice's in points
+  double right = 0;     // ours: the last character's right edge
 };
 
 // Records each string drawn with its font and its extent on the page, so
@@ -61,6 +62,7 @@ class FontRecordingEngine : public RecordingEngine {
     double em = 0;
     uint32_t style = 0;
     double x0 = 0, x1 = 0, y = 0;
+    std::vector<double> ends;  // the right edge of each leading substring
   };
   std::vector<Piece> pieces;
 
@@ -106,6 +108,11 @@ class FontRecordingEngine : public RecordingEngine {
     // Scaled text: the size of the transformed em, as mutool gives it.
     const double det = std::fabs(m.m11 * m.m22 - m.m12 * m.m21);
     if (det > 0) piece.em *= std::sqrt(det);
+    for (int32_t k = 1; k <= n; ++k) {
+      double prefix[2] = {0, 0};
+      real_->MeasureString(t, k, f, prefix);
+      piece.ends.push_back(piece.x0 + m.m11 * prefix[0]);
+    }
     pieces.push_back(piece);
   }
   vkdrw::Engine* real_;
@@ -154,6 +161,7 @@ PageText Split(const std::vector<FontRecordingEngine::Piece>& pieces, double dpi
       if (!inWord) out.words.push_back(font);
       inWord = true;
       out.words.back().text += ch;
+      out.words.back().right = k < p.ends.size() ? p.ends[k] : p.x1;
     }
     last = &p;
   }
@@ -672,6 +680,86 @@ TEST(TextPagesLabels, PageNumbersAreLibreOffices) {
     std::istringstream tokens(first);
     for (std::string t; tokens >> t;) theirs += t + " ";
     EXPECT_EQ(ours, theirs);
+  }
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+}  // namespace doc_text_pages_test
+
+namespace doc_text_pages_test {
+
+// A page's words as pdftotext -bbox gives them, in reading order (points).
+std::vector<PdfWord> LibreOfficeBoxes(const std::string& pdf, int32_t page) {
+  std::vector<PdfWord> words;
+  const std::string n = std::to_string(page);
+  FILE* pipe = popen(("pdftotext -bbox -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null").c_str(), "r");
+  if (!pipe) return words;
+  std::string out;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  pclose(pipe);
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    PdfWord w{};
+    char text[256] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%255[^<]", &w.xMin,
+                    &w.yMin, &w.xMax, &w.yMax, text) == 5) {
+      w.text = text;
+      words.push_back(w);
+    }
+  }
+  return words;
+}
+
+// The first words of the lines that hold the given word and of the lines
+// after them; a line starts where a word starts well left of the one before
+// it in reading order.
+template <typename T, typename X>
+std::vector<std::string> LinesAround(const std::vector<T>& words, const char* word, X left) {
+  constexpr double kWrap = 100;  // points
+  std::vector<std::string> starts;
+  std::string start;
+  bool holds = false;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (k == 0 || left(words[k]) < left(words[k - 1]) - kWrap) {
+      if (holds) starts.push_back("after: " + words[k].text);
+      start = words[k].text;
+      holds = false;
+    }
+    if (words[k].text == word && !holds) {
+      starts.push_back("holding: " + start);
+      holds = true;
+    }
+  }
+  return starts;
+}
+
+// A lower-case word in small capitals is drawn all in capitals of four
+// fifths of the size, unrounded, and measured at that size, as LibreOffice
+// sets it: its width within a point of LibreOffice's in each face, and the
+// lines that hold it and the lines after them start with LibreOffice's words.
+TEST(TextPagesSmallCaps, SmallCapitalsTakeLibreOfficesWidthAndLines) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/runs.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const int32_t pages = std::atoi(Read(Folder() + "/runs.pages").c_str());
+  constexpr double kPointsPerPx = 72.0 / 96;
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const DrawnPage drawn = DrawPage(document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<PdfWord> theirs = LibreOfficeBoxes(Folder() + "/runs.pdf", page);
+    ASSERT_FALSE(theirs.empty());
+    std::vector<double> ourWidths, theirWidths;
+    for (const Word& w : drawn.words)
+      if (w.text == "SMALLCAPS") ourWidths.push_back((w.right - w.x) * kPointsPerPx);
+    for (const PdfWord& w : theirs)
+      if (w.text == "SMALLCAPS") theirWidths.push_back(w.xMax - w.xMin);
+    ASSERT_GE(theirWidths.size(), 3u);
+    ASSERT_EQ(ourWidths.size(), theirWidths.size());
+    for (size_t k = 0; k < ourWidths.size(); ++k) EXPECT_NEAR(ourWidths[k], theirWidths[k], 1) << "word " << k;
+    EXPECT_EQ(LinesAround(drawn.words, "SMALLCAPS", [](const Word& w) { return w.x * kPointsPerPx; }),
+              LinesAround(theirs, "SMALLCAPS", [](const PdfWord& w) { return w.xMin; }));
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }

@@ -64,9 +64,8 @@ int32_t DocText_DrawRun(DocPageContext* layout, const DocDrawTarget* target, con
 int32_t DocText_StartsWith(const char* text, const char* pattern);
 // Codes of 8-bit pieces to their Windows-1252 characters (0x80, 0x8E, 0x9E kept).
 int32_t DocText_MapCp1252Char(uint16_t* ch);
-// The size (half-points) small capitals are drawn at: four fifths of the
-// run's, at least one.
-int32_t DocText_SmallCapSize(int32_t size);
+// Small capitals are set at this share of the run's size, unrounded.
+constexpr double kDocSmallCapScale = 0.8;
 
 // An all-caps run's character: the Unicode upper case of a BMP unit.
 uint16_t DocText_UpperCase(uint16_t ch);

@@ -189,6 +189,7 @@ locale_t Utf8Locale() {
 
 int32_t DocText_FontHeightFromSize(DocRunRecord* run, uint16_t halfPoints, double* pixels, double dpi) {
   double points = halfPoints / 2.0;
+  if (run && run->smallCapStretch) points *= kDocSmallCapScale;
   if (run && (run->subSuper == 1 || run->subSuper == 2)) points = points * 2.0 / 3.0;
   const double value = points * dpi / 72.0;
   if (pixels) *pixels = value;
@@ -249,11 +250,6 @@ int32_t DocText_SetupRunFont(DocPageContext* layout, const DocFont* entry, DocRu
     std::memcpy(font.faceName, work, sizeof work);
   if (run->subSuper == 1 || run->subSuper == 2) DocText_SetScriptOffset(layout, run, firstChar, &font);
   return VK_SUCCESS;
-}
-
-int32_t DocText_SmallCapSize(int32_t size) {
-  const int32_t reduced = static_cast<int32_t>(std::lround(size * 0.8));
-  return reduced < 1 ? 1 : reduced;
 }
 
 uint16_t DocText_UpperCase(uint16_t ch) {

@@ -70,6 +70,7 @@ int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t fi
 double ScriptGap(DocPageContext* layout, DocRunRecord* run, int32_t fullSize) {
   double ratio = run->size > 0 ? static_cast<double>(fullSize) / run->size : 1;
   if (run->subSuper == 1 || run->subSuper == 2) ratio *= 1.5;
+  if (run->smallCapStretch) ratio /= kDocSmallCapScale;
   if (ratio <= 1) return 0;
   DrawTextSize size{};
   DocText_MeasureRun(MeasuringEngine(layout), "x", 1, run, &size, LayoutDpi(layout));
@@ -199,9 +200,9 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
     const uint8_t small = story->chars[a].smallCap;
     int32_t b = a;
     while (b + 1 <= last && story->chars[b + 1].smallCap == small) ++b;
-    if (small) run->size = static_cast<int16_t>(DocText_SmallCapSize(full));
+    run->smallCapStretch = small;
     status = DrawSegmentPart(layout, target, story, a, b, context, full);
-    run->size = full;
+    run->smallCapStretch = 0;
     a = b + 1;
   }
   return status;

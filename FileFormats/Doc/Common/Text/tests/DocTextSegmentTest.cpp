@@ -61,7 +61,7 @@ TEST_F(DocTextSegmentTest, RaisedAndLoweredRunsSitOnTheirOffsetBaselines) {
 // others at the run's size; the run keeps its size.
 TEST_F(DocTextSegmentTest, SmallCapitalsAreDrawnSmallerInStretches) {
   MakeStory(u"ABCD", 10);
-  Run().size = 30;
+  Run().size = 22;  // 11 pt: the capitals' 8.8 pt falls between half-points
   Run().smallCaps = 1;
   story.chars[1].smallCap = story.chars[2].smallCap = 1;  // "b" and "c" of "AbcD"
   ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1);
@@ -70,12 +70,11 @@ TEST_F(DocTextSegmentTest, SmallCapitalsAreDrawnSmallerInStretches) {
   EXPECT_EQ(texts[0].text, "A");
   EXPECT_EQ(texts[1].text, "BC");
   EXPECT_EQ(texts[2].text, "D");
-  EXPECT_NEAR(texts[1].em / texts[0].em, 0.8, 0.02);
+  EXPECT_NEAR(texts[1].em / texts[0].em, 0.8, 0.002);
   EXPECT_DOUBLE_EQ(texts[2].em, texts[0].em);
   EXPECT_GT(texts[1].Y(), texts[0].Y());  // its top is lower: one baseline
-  EXPECT_EQ(Run().size, 30);
-  EXPECT_EQ(DocText_SmallCapSize(30), 24);
-  EXPECT_EQ(DocText_SmallCapSize(1), 1);
+  EXPECT_EQ(Run().size, 22);
+  EXPECT_EQ(Run().smallCapStretch, 0);
   // Justified, they take the same road.
   ClearRecording();
   ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 3, kDocPlaceIndent, 200), 1);
