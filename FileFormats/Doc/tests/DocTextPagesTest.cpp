@@ -684,10 +684,6 @@ TEST(TextPagesLabels, PageNumbersAreLibreOffices) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-}  // namespace doc_text_pages_test
-
-namespace doc_text_pages_test {
-
 // A page's words as pdftotext -bbox gives them, in reading order (points).
 std::vector<PdfWord> LibreOfficeBoxes(const std::string& pdf, int32_t page) {
   std::vector<PdfWord> words;
