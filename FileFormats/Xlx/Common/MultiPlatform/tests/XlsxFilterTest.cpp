@@ -660,6 +660,16 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfPrintedPagesWithHeaders) {
   XlsxFilterLoadPagesConcurrently(path, &slot_, kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper);
 }
 
+// A workbook of one sheet holding `rows`; "" when written.
+std::string WriteOneSheetWorkbook(const std::string& path, const std::string& rows) {
+  auto parts = xlsx_test::OneSheetParts();
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                         rows + "</sheetData></worksheet>");
+  return xlsx_test::WriteWorkbook(path, parts);
+}
+
 // Printed pages whose number texts the info call left, loaded by 8 threads
 // at once through one cached parse: each page makes its own cells' texts
 // (or finds them made by another page) and equals the page of a load that
@@ -671,13 +681,8 @@ TEST_F(XlsxFilter, ConcurrentPrintedPagesMakeTheirOwnTexts) {
     rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + ".25</v></c><c r=\"B" + n + "\"><v>" +
             std::to_string(r * 7) + "</v></c><c r=\"C" + n + "\"><f>A" + n + "*2</f></c></row>";
   }
-  auto parts = xlsx_test::OneSheetParts();
-  parts.emplace_back("xl/worksheets/sheet1.xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                         rows + "</sheetData></worksheet>");
   const std::string path = testing::TempDir() + "/printed_texts_" + std::to_string(getpid()) + ".xlsx";
-  ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+  ASSERT_EQ(WriteOneSheetWorkbook(path, rows), "");
   const uint32_t flags = kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper;
   InfoCall info(path, &slot_, flags);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
@@ -735,13 +740,8 @@ TEST_F(XlsxFilter, ConcurrentPageInfoCallsShareTheCallersFileHandle) {
     rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
             "\" t=\"inlineStr\"><is><t>row " + n + "</t></is></c></row>";
   }
-  auto parts = xlsx_test::OneSheetParts();
-  parts.emplace_back("xl/worksheets/sheet1.xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                         rows + "</sheetData></worksheet>");
   const std::string path = testing::TempDir() + "/shared_handle_" + std::to_string(getpid()) + ".xlsx";
-  ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+  ASSERT_EQ(WriteOneSheetWorkbook(path, rows), "");
   const uint32_t flags = kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper;
   const VKRHANDLE shared = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
   ASSERT_NE(shared, VK_INVALID_RHANDLE);
