@@ -37,6 +37,27 @@ bool FindContext(FilterDataSlot* slot, XlsxLoadContext** context) {
 
 void FreeContextBlock(void* block) { XlsxLoadContext_Free(static_cast<XlsxLoadContext*>(block)); }
 
+// The file an info call reads: a handle of its own when the record names the
+// file, since the caller's handle is shared by the calls it makes at once
+// (a host describes each page of a sheet as it loads it) and a seek and a
+// read on it are not one step. Else the caller's handle.
+class InfoCallFile {
+ public:
+  explicit InfoCallFile(const FilterInfoRecord& record)
+      : own_(record.FileName ? V_RedirectedOpenA(record.FileName, 0x8000, 256) : VK_INVALID_RHANDLE),
+        handle_(own_ != VK_INVALID_RHANDLE ? own_ : static_cast<VKRHANDLE>(record.File)) {}
+  ~InfoCallFile() {
+    if (own_ != VK_INVALID_RHANDLE) V_RedirectedClose(own_);
+  }
+  InfoCallFile(const InfoCallFile&) = delete;
+  InfoCallFile& operator=(const InfoCallFile&) = delete;
+  VKRHANDLE Get() const { return handle_; }
+
+ private:
+  const VKRHANDLE own_;
+  const VKRHANDLE handle_;
+};
+
 // A decrypted copy made for one call, deleted on every way out.
 struct CallTempFile {
   XlsxViewParams* view = nullptr;
@@ -122,8 +143,9 @@ int Xlsx_GetInfo(FilterInfoRecord* record, int32_t infoCallFlag) {
   const int32_t screen = ScreenResolution();
   int status = XlsxCallStatusCallback(record->Status);
   if (status != VK_SUCCESS) return status;
+  const InfoCallFile file(*record);
   int32_t kind = 0, encrypted = 0;
-  status = Decrypter::DetectEncryptedCompoundFile(static_cast<VKRHANDLE>(record->File), &kind, &encrypted);
+  status = Decrypter::DetectEncryptedCompoundFile(file.Get(), &kind, &encrypted);
   if (status != VK_SUCCESS) return status;
   if (encrypted && kind != kOfficeOpenXml) return VK_ERR_FORMAT;
   Filter_ApplyRequestedPage(record->Options, record->FileInfo);
@@ -141,7 +163,7 @@ int Xlsx_GetInfo(FilterInfoRecord* record, int32_t infoCallFlag) {
     if (status != VK_SUCCESS) return status;
     isNew = true;
     if (encrypted) {
-      status = Decrypter_DecryptToTempFile(record->FileName, static_cast<VKRHANDLE>(record->File), kPackageKindXlsx,
+      status = Decrypter_DecryptToTempFile(record->FileName, file.Get(), kPackageKindXlsx,
                                            record->Password, slot, record, context->tempPath);
       if (status != VK_SUCCESS) {
         XlsxLoadContext_Free(context);
@@ -180,7 +202,7 @@ int Xlsx_GetInfo(FilterInfoRecord* record, int32_t infoCallFlag) {
     context = nullptr;
     if (encrypted) {
       // Nothing to keep the copy in: it lives for this call.
-      status = Decrypter_DecryptToTempFile(record->FileName, static_cast<VKRHANDLE>(record->File), kPackageKindXlsx,
+      status = Decrypter_DecryptToTempFile(record->FileName, file.Get(), kPackageKindXlsx,
                                            record->Password, slot, record, view.tempPath);
       if (status != VK_SUCCESS) return status;
       view.tempFileFlag = 1;

@@ -660,6 +660,16 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfPrintedPagesWithHeaders) {
   XlsxFilterLoadPagesConcurrently(path, &slot_, kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper);
 }
 
+// A workbook of one sheet holding `rows`; "" when written.
+std::string WriteOneSheetWorkbook(const std::string& path, const std::string& rows) {
+  auto parts = xlsx_test::OneSheetParts();
+  parts.emplace_back("xl/worksheets/sheet1.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+                         rows + "</sheetData></worksheet>");
+  return xlsx_test::WriteWorkbook(path, parts);
+}
+
 // Printed pages whose number texts the info call left, loaded by 8 threads
 // at once through one cached parse: each page makes its own cells' texts
 // (or finds them made by another page) and equals the page of a load that
@@ -671,13 +681,8 @@ TEST_F(XlsxFilter, ConcurrentPrintedPagesMakeTheirOwnTexts) {
     rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + ".25</v></c><c r=\"B" + n + "\"><v>" +
             std::to_string(r * 7) + "</v></c><c r=\"C" + n + "\"><f>A" + n + "*2</f></c></row>";
   }
-  auto parts = xlsx_test::OneSheetParts();
-  parts.emplace_back("xl/worksheets/sheet1.xml",
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
-                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-                         rows + "</sheetData></worksheet>");
   const std::string path = testing::TempDir() + "/printed_texts_" + std::to_string(getpid()) + ".xlsx";
-  ASSERT_EQ(xlsx_test::WriteWorkbook(path, parts), "");
+  ASSERT_EQ(WriteOneSheetWorkbook(path, rows), "");
   const uint32_t flags = kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper;
   InfoCall info(path, &slot_, flags);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
@@ -721,6 +726,70 @@ TEST_F(XlsxFilter, ConcurrentPrintedPagesMakeTheirOwnTexts) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures, 0);
+  std::remove(path.c_str());
+}
+
+// A host describes each page of a printed sheet as it loads it, on one
+// handle of the file shared by every call: 8 threads describing and loading
+// pages at once through it and one cached parse each get the page as
+// described and loaded alone.
+TEST_F(XlsxFilter, ConcurrentPageInfoCallsShareTheCallersFileHandle) {
+  std::string rows;
+  for (int32_t r = 1; r <= 3000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+            "\" t=\"inlineStr\"><is><t>row " + n + "</t></is></c></row>";
+  }
+  const std::string path = testing::TempDir() + "/shared_handle_" + std::to_string(getpid()) + ".xlsx";
+  ASSERT_EQ(WriteOneSheetWorkbook(path, rows), "");
+  const uint32_t flags = kXlsxFlagCustomLayout | kXlsxFlagNoPageGrid | kXlsxFlagSheetPaper;
+  const VKRHANDLE shared = V_RedirectedOpenA(path.c_str(), 0x8000, 256);
+  ASSERT_NE(shared, VK_INVALID_RHANDLE);
+  auto describe = [&](int32_t page, int32_t* width, int32_t* height) {
+    InfoCall info(path, &slot_, flags, Settings(), page);
+    info.record.File = shared;
+    const int status = fltInfo(&info.record);
+    *width = info.info.Width;
+    *height = info.info.Height;
+    return status;
+  };
+  int32_t width = 0, height = 0;
+  ASSERT_EQ(describe(1, &width, &height), VK_SUCCESS);
+  auto* context = static_cast<XlsxLoadContext*>(FilterData_FindBlock(&slot_, kXlsxContextTag));
+  ASSERT_NE(context, nullptr);
+  const int32_t pages = context->pageCount;
+  ASSERT_GT(pages, 8);
+  struct Page {
+    int32_t width = 0, height = 0;
+    uint64_t hash = 0;
+  };
+  std::vector<Page> reference(size_t(pages) + 1);
+  for (int32_t page = 1; page <= pages; ++page) {
+    Page& want = reference[size_t(page)];
+    ASSERT_EQ(describe(page, &want.width, &want.height), VK_SUCCESS) << page;
+    LoadCall load(path, &slot_, page, 96, 128);
+    load.record.RenderFlags = flags;
+    ASSERT_EQ(load.Run(), VK_SUCCESS) << page;
+    want.hash = load.rows.hash;
+  }
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 16; ++round) {
+        const int32_t page = (t * 5 + round * 3) % pages + 1;
+        Page got;
+        LoadCall load(path, &slot_, page, 96, 128);
+        load.record.RenderFlags = flags;
+        if (describe(page, &got.width, &got.height) != VK_SUCCESS || load.Run() != VK_SUCCESS ||
+            got.width != reference[size_t(page)].width || got.height != reference[size_t(page)].height ||
+            load.rows.hash != reference[size_t(page)].hash)
+          ++failures;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  V_RedirectedClose(shared);
   std::remove(path.c_str());
 }
 
