@@ -400,6 +400,12 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, c
   FilterInfoRecord record;
   FilterLoadOptions options;
   FillInfoRecord(record, params, options);
+  // Describe calls after the open (pages, a second conversion) may run on
+  // many threads at once, and a plug-in's info call seeks and reads its
+  // handle: each takes one of its own (the shared one if the name cannot
+  // be opened again).
+  RedirectedFile own;
+  if (fileInfo != &m_info && own.OpenRead(m_path.c_str()) == VK_SUCCESS) record.File = static_cast<int64_t>(own.Handle());
   record.FileInfo = fileInfo;
   if (slot) record.Slot = slot;
   record.DxfLayoutIndex = layout;
