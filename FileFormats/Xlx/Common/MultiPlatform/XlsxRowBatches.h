@@ -71,7 +71,7 @@ class XlsxRowBatches {
   };
   enum class Claimed { kYes, kWait, kNone };
   // Under mutex_: the next stretch of text and a batch for it; a helper
-  // waits while the batches it may make are all in use.
+  // waits while the batches claimed and not yet handed out are at the bound.
   Claimed ClaimNext(bool bounded, Claim* claim);
   // prepare: run prepare_ on a batch parsed well (a helper's batch only).
   void Parse(Claim* claim, bool prepare) const;
