@@ -1,11 +1,13 @@
 // Row batches parsed in order, ahead of their reader on helper threads.
 #include "XlsxRowBatches.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
 
 #include "XlsxUnZip.h"
+#include "vkkrn_threads.h"
 #include "vkstatus.h"
 
 namespace xlsx_row_batches_detail {
@@ -13,7 +15,8 @@ namespace xlsx_row_batches_detail {
 std::atomic<bool> parseAhead{true};
 
 // Parsing a batch costs about what storing its cells does: two helpers keep
-// ahead of the reader when one of them is slowed by other work.
+// ahead of the reader when one of them is slowed by other work; never more
+// than the cores the reader leaves.
 constexpr size_t kHelpers = 2;
 
 // Trees parsed or being parsed at once besides the reader's: the memory of
@@ -41,9 +44,14 @@ XlsxRowBatches::XlsxRowBatches(uint8_t* text, uint64_t at, uint64_t end, uint64_
     return;
   }
   if (!parseAhead.load(std::memory_order_relaxed) || (end_ - at_) / batchBytes_ < kBatchesForHelpers) return;
+  const int cores = VKThreadToolsManaged::GetCoreCount();
+  const size_t helpers = cores > 1 ? std::min(kHelpers, static_cast<size_t>(cores - 1)) : 0;
+  if (!helpers) return;
+  // Numbers are read as the caller's thread reads them.
+  callerLocale_ = uselocale(static_cast<locale_t>(0));
   try {
-    helpers_.reserve(kHelpers);
-    for (size_t i = 0; i < kHelpers; ++i) helpers_.emplace_back(&XlsxRowBatches::ParseAhead, this);
+    helpers_.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) helpers_.emplace_back(&XlsxRowBatches::ParseAhead, this);
   } catch (const std::exception&) {
     // Fewer helpers, or none: then the reader parses each batch itself.
   }
@@ -62,19 +70,18 @@ XlsxRowBatches::~XlsxRowBatches() {
 XlsxRowBatches::Claimed XlsxRowBatches::ClaimNext(bool bounded, Claim* claim) {
   // Past a batch not parsed well nothing is read, as in the whole part.
   if (stopping_ || noMemory_ || at_ >= end_ || damaged_ != SIZE_MAX) return Claimed::kNone;
+  // Claimed and not yet handed to the reader: being parsed, or ready.
+  if (bounded && claimed_ - delivered_ >= xlsx_row_batches_detail::kBatchesAhead) return Claimed::kWait;
   std::unique_ptr<XlsxRowBatch> batch;
   if (!spare_.empty()) {
     batch = std::move(spare_.back());
     spare_.pop_back();
-  } else if (bounded && made_ - held_ >= xlsx_row_batches_detail::kBatchesAhead) {
-    return Claimed::kWait;
   } else {
     batch.reset(new (std::nothrow) XlsxRowBatch);
     if (!batch) {
       noMemory_ = true;
       return Claimed::kNone;
     }
-    ++made_;
   }
   claim->number = claimed_++;
   claim->at = at_;
@@ -85,7 +92,7 @@ XlsxRowBatches::Claimed XlsxRowBatches::ClaimNext(bool bounded, Claim* claim) {
 }
 
 // Each batch's text is its parser's alone.
-void XlsxRowBatches::Parse(Claim* claim) const {
+void XlsxRowBatches::Parse(Claim* claim, bool prepare) const {
   XlsxRowBatch& batch = *claim->batch;
   batch.complete = 1;
   // The options the whole part would have been parsed with.
@@ -93,7 +100,7 @@ void XlsxRowBatches::Parse(Claim* claim) const {
                                      &batch.document, &batch.complete);
   batch.stop = claim->stop;
   batch.cells.clear();
-  if (prepare_ && batch.status == VK_SUCCESS) {
+  if (prepare && prepare_ && batch.status == VK_SUCCESS) {
     try {
       prepare_(&batch);
     } catch (const std::bad_alloc&) {
@@ -103,6 +110,7 @@ void XlsxRowBatches::Parse(Claim* claim) const {
 }
 
 void XlsxRowBatches::ParseAhead() {
+  const locale_t previous = uselocale(callerLocale_);
   std::unique_lock<std::mutex> hold(mutex_);
   for (;;) {
     Claim claim;
@@ -110,7 +118,7 @@ void XlsxRowBatches::ParseAhead() {
     changed_.wait(hold, [&] { return (claimed = ClaimNext(true, &claim)) != Claimed::kWait; });
     if (claimed == Claimed::kNone) break;
     hold.unlock();
-    Parse(&claim);
+    Parse(&claim, true);
     hold.lock();
     if (!xlsx_row_batches_detail::ParsedWell(*claim.batch) && claim.number < damaged_) damaged_ = claim.number;
     try {
@@ -120,7 +128,9 @@ void XlsxRowBatches::ParseAhead() {
     }
     changed_.notify_all();
   }
+  hold.unlock();
   changed_.notify_all();
+  uselocale(previous);
 }
 
 std::unique_ptr<XlsxRowBatch> XlsxRowBatches::Next(int* status) {
@@ -134,15 +144,14 @@ std::unique_ptr<XlsxRowBatch> XlsxRowBatches::Next(int* status) {
       return nullptr;
     }
     hold.unlock();
-    Parse(&claim);
+    Parse(&claim, false);  // its reader walks its rows once
     hold.lock();
     if (!xlsx_row_batches_detail::ParsedWell(*claim.batch)) damaged_ = claim.number;
     ++delivered_;
-    ++held_;
     return std::move(claim.batch);
   }
   changed_.wait(hold, [this] {
-    return ready_.count(delivered_) || noMemory_ || damaged_ < delivered_ || (at_ >= end_ && delivered_ == claimed_);
+    return ready_.count(delivered_) || noMemory_ || (at_ >= end_ && delivered_ == claimed_);
   });
   const auto found = ready_.find(delivered_);
   if (found == ready_.end()) {
@@ -152,7 +161,6 @@ std::unique_ptr<XlsxRowBatch> XlsxRowBatches::Next(int* status) {
   std::unique_ptr<XlsxRowBatch> batch = std::move(found->second);
   ready_.erase(found);
   ++delivered_;
-  ++held_;
   changed_.notify_all();
   return batch;
 }
@@ -163,12 +171,10 @@ void XlsxRowBatches::Recycle(std::unique_ptr<XlsxRowBatch> batch) {
   batch->cells.clear();
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (held_) --held_;
     try {
       spare_.push_back(std::move(batch));
     } catch (const std::bad_alloc&) {
-      if (made_) --made_;  // the batch goes; another is made
+      // The batch goes; another is made.
     }
   }
-  changed_.notify_all();
 }

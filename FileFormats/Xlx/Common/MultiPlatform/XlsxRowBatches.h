@@ -6,6 +6,7 @@
 #ifndef VK_XLX_XLSXROWBATCHES_H
 #define VK_XLX_XLSXROWBATCHES_H
 
+#include <locale.h>
 #include <pugixml.hpp>
 
 #include <condition_variable>
@@ -38,8 +39,9 @@ struct XlsxRowBatch {
   std::vector<XlsxBatchCell> cells;
 };
 
-// Run on a batch parsed well by whichever thread parsed it; may throw
-// std::bad_alloc (the batch then goes without its cells).
+// Run on a batch parsed well by the helper that parsed it (a batch its
+// reader parses goes without cells); may throw std::bad_alloc (the batch
+// then goes without its cells).
 using XlsxRowBatchPrepare = void (*)(XlsxRowBatch* batch);
 
 // Whether parts are parsed ahead on helper threads (on by default); the
@@ -69,14 +71,16 @@ class XlsxRowBatches {
   };
   enum class Claimed { kYes, kWait, kNone };
   // Under mutex_: the next stretch of text and a batch for it; a helper
-  // waits while the batches it may make are all in use.
+  // waits while the batches claimed and not yet handed out are at the bound.
   Claimed ClaimNext(bool bounded, Claim* claim);
-  void Parse(Claim* claim) const;
+  // prepare: run prepare_ on a batch parsed well (a helper's batch only).
+  void Parse(Claim* claim, bool prepare) const;
   void ParseAhead();
 
   uint8_t* text_;
   const uint64_t end_, batchBytes_;
   const XlsxRowBatchPrepare prepare_;
+  locale_t callerLocale_ = LC_GLOBAL_LOCALE;  // the helpers'
   std::mutex mutex_;
   std::condition_variable changed_;
   // Under mutex_.
@@ -86,7 +90,6 @@ class XlsxRowBatches {
   size_t damaged_ = SIZE_MAX;  // the first batch not parsed well
   std::map<size_t, std::unique_ptr<XlsxRowBatch>> ready_;
   std::vector<std::unique_ptr<XlsxRowBatch>> spare_;
-  size_t made_ = 0, held_ = 0;  // batches made, and held by the reader
   bool stopping_ = false, noMemory_ = false;
   std::vector<std::thread> helpers_;
 };

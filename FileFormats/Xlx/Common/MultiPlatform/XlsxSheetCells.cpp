@@ -1062,10 +1062,11 @@ struct SheetDataReader {
   bool ColumnHidden(uint32_t column);
 
   // keptRows: the sheet's sheetData for a row of a batch, else null;
-  // [*ready, readyEnd): the batch's cells read beside its parse, from this
-  // row's first on (*ready moves past the row's).
-  int Row(const pugi::xml_node& row, pugi::xml_node keptRows, const SheetCellParts** ready = nullptr,
-          const SheetCellParts* readyEnd = nullptr);
+  // ready: the batch's cells read beside its parse (its preparer walks the
+  // rows and cells this loop does, in order), this row's from (*next) on;
+  // *next moves past the row's.
+  int Row(const pugi::xml_node& row, pugi::xml_node keptRows, const std::vector<SheetCellParts>* ready = nullptr,
+          size_t* next = nullptr);
   // *made: the cell of the element, or null when it makes none.
   // ready: the element's parts read beside the parse, or null.
   int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
@@ -1232,8 +1233,8 @@ pugi::xml_node NextCellElement(const pugi::xml_node& c) {
   return next;
 }
 
-int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows, const SheetCellParts** ready,
-                         const SheetCellParts* readyEnd) {
+int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows,
+                         const std::vector<SheetCellParts>* ready, size_t* next) {
   SheetRowParts parts;
   ReadSheetRowParts(row, &parts);
   const bool rowHidden = parts.hidden.as_bool();
@@ -1264,7 +1265,7 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows, con
     bool fresh = false;
     SheetCellParts cellParts;
     const SheetCellParts* readyParts = nullptr;
-    if (ready && *ready < readyEnd && (*ready)->element == c.internal_object()) readyParts = (*ready)++;
+    if (ready && *next < ready->size()) readyParts = &(*ready)[(*next)++];
     int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, readyParts, &cellParts, &cell, &fresh);
     if (status != VK_SUCCESS) return status;
     // The whole part's tree stays: its cells are read from it later.
@@ -1343,10 +1344,9 @@ int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_no
   int status = VK_SUCCESS;
   while (std::unique_ptr<XlsxRowBatch> batch = batches.Next(&status)) {
     if (batch->status != VK_SUCCESS) return batch->status;
-    const SheetCellParts* ready = batch->cells.data();
-    const SheetCellParts* readyEnd = ready + batch->cells.size();
+    size_t next = 0;
     for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
-      if ((status = reader->Row(row, sheetData, &ready, readyEnd)) != VK_SUCCESS) return status;
+      if ((status = reader->Row(row, sheetData, &batch->cells, &next)) != VK_SUCCESS) return status;
     // A part not well formed keeps what was parsed of it.
     if (!batch->complete) break;
     released = ReleaseReadText(released, text + batch->stop);

@@ -282,6 +282,8 @@ int XlsxUnZip_ParseRows(uint8_t* text, uint64_t length, unsigned extraOptions, p
   if (!length) return VK_SUCCESS;
   const pugi::xml_parse_result result = batch->load_buffer_inplace(
       text, static_cast<size_t>(length), kPartOptions | extraOptions | pugi::parse_fragment, pugi::encoding_utf8);
+  // A tree cut short for want of memory is no sheet's end.
+  if (result.status == pugi::status_out_of_memory) return VK_ERR_NO_MEMORY;
   if (!result) *complete = 0;
   // The rows lie two levels below the part's root.
   return CheckNesting(batch, kXmlMaxPartNesting - 2);

@@ -425,4 +425,17 @@ TEST(XlsxPackageParts, RowBatchesKeepThePartsNestingBound) {
   EXPECT_STREQ(batch.child("row").attribute("r").value(), "1");
 }
 
+// A batch whose tree runs out of memory fails as such: it is no cut sheet
+// whose rows end there.
+TEST(XlsxPackageParts, RowBatchOutOfMemoryIsNoCutSheet) {
+  std::string rows;
+  for (int r = 1; r <= 20000; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c></row>";
+  pugi::xml_document batch;
+  int32_t complete = 1;
+  V_SetMemoryLimit(V_GetMemoryInUse() + (64 << 10));
+  const int status = XlsxUnZip_ParseRows(reinterpret_cast<uint8_t*>(&rows[0]), rows.size(), 0, &batch, &complete);
+  V_SetMemoryLimit(0);
+  EXPECT_EQ(status, VK_ERR_NO_MEMORY);
+}
+
 }  // namespace xlsx_package_test

@@ -2,8 +2,11 @@
 // parse: the same batches in the same order, a damaged batch the last one,
 // a reader that stops early, and loads of one large sheet on several threads.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "XlsxRowBatches.h"
 #include "XlsxTestSupport.h"
 #include "XmlNesting.h"
+#include "vkkrn_threads.h"
 #include "vkstatus.h"
 
 namespace xlsx_row_batches_test {
@@ -30,23 +34,35 @@ std::string Rows(int first, int last) {
   return rows;
 }
 
+// Whether helpers parse ahead on this machine: one helper at least needs a
+// core beside the reader's.
+bool HelpersHere() { return VKThreadToolsManaged::GetCoreCount() > 1; }
+
+// A preparer that marks the batches it ran on and counts them.
+std::atomic<int> prepared{0};
+void MarkPrepared(XlsxRowBatch* batch) {
+  batch->cells.emplace_back();
+  ++prepared;
+}
+
 // What one pass saw of a batch.
 struct Seen {
   uint64_t stop;
   int status;
   int32_t complete;
   std::string rows;  // "r=value;" of each row
+  bool prepared;
 };
 
 std::vector<Seen> ReadAll(std::string text, bool ahead, uint64_t batchBytes, bool* parsedAhead) {
   XlsxRowBatches_SetParseAhead(ahead);
-  XlsxRowBatches batches(reinterpret_cast<uint8_t*>(&text[0]), 0, text.size(), batchBytes);
+  XlsxRowBatches batches(reinterpret_cast<uint8_t*>(&text[0]), 0, text.size(), batchBytes, MarkPrepared);
   XlsxRowBatches_SetParseAhead(true);
   *parsedAhead = batches.ParsedAhead();
   std::vector<Seen> seen;
   int status = VK_SUCCESS;
   while (std::unique_ptr<XlsxRowBatch> batch = batches.Next(&status)) {
-    Seen s{batch->stop, batch->status, batch->complete, ""};
+    Seen s{batch->stop, batch->status, batch->complete, "", !batch->cells.empty()};
     for (pugi::xml_node row = batch->document.child("row"); row; row = row.next_sibling("row"))
       s.rows += std::string(row.attribute("r").value()) + "=" + row.child("c").child("v").child_value() + ";";
     seen.push_back(s);
@@ -79,7 +95,7 @@ TEST(XlsxRowBatches, ParsedAheadEqualsTheReadersOwnParse) {
     bool ahead = false, own = true;
     const std::vector<Seen> a = ReadAll(c.text, true, c.batchBytes, &ahead);
     const std::vector<Seen> b = ReadAll(c.text, false, c.batchBytes, &own);
-    EXPECT_EQ(ahead, c.helper);
+    EXPECT_EQ(ahead, c.helper && HelpersHere());
     EXPECT_FALSE(own);
     ASSERT_FALSE(a.empty());
     ASSERT_EQ(a.size(), b.size());
@@ -88,6 +104,9 @@ TEST(XlsxRowBatches, ParsedAheadEqualsTheReadersOwnParse) {
       EXPECT_EQ(a[i].status, b[i].status) << i;
       EXPECT_EQ(a[i].complete, b[i].complete) << i;
       EXPECT_EQ(a[i].rows, b[i].rows) << i;
+      // Prepared by the helper that parsed it; never by a reader parsing alone.
+      EXPECT_EQ(a[i].prepared, ahead && a[i].status == VK_SUCCESS) << i;
+      EXPECT_FALSE(b[i].prepared) << i;
     }
     EXPECT_EQ(a.back().status, c.lastStatus);
     EXPECT_EQ(a.back().complete, c.lastComplete);
@@ -116,7 +135,7 @@ TEST(XlsxRowBatches, AReaderStoppingEarlyStopsTheHelper) {
     std::unique_ptr<XlsxRowBatch> kept;
     {
       XlsxRowBatches batches(reinterpret_cast<uint8_t*>(&text[0]), 0, text.size(), 128);
-      EXPECT_TRUE(batches.ParsedAhead());
+      EXPECT_EQ(batches.ParsedAhead(), HelpersHere());
       int status = VK_SUCCESS;
       int next = 1;  // the row each batch starts with
       for (int i = 0; i < taken; ++i) {
@@ -130,6 +149,76 @@ TEST(XlsxRowBatches, AReaderStoppingEarlyStopsTheHelper) {
     }
     if (kept) EXPECT_TRUE(kept->document.child("row"));
   }
+}
+
+// Helpers parse at most two batches beyond those handed to the reader, also
+// once batches read come back to be reused.
+TEST(XlsxRowBatches, HelpersKeepTwoBatchesAhead) {
+  if (!HelpersHere()) GTEST_SKIP() << "one core: no helpers";
+  std::string text = Rows(1, 5000);
+  prepared = 0;
+  XlsxRowBatches batches(reinterpret_cast<uint8_t*>(&text[0]), 0, text.size(), 128, MarkPrepared);
+  ASSERT_TRUE(batches.ParsedAhead());
+  int status = VK_SUCCESS;
+  int taken = 0;
+  for (; taken < 6; ++taken) {
+    std::unique_ptr<XlsxRowBatch> batch = batches.Next(&status);
+    ASSERT_NE(batch, nullptr);
+    if (taken < 5) batches.Recycle(std::move(batch));
+  }
+  // The reader holds its sixth batch: the helpers wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(prepared.load(), taken + 2);
+  EXPECT_GE(prepared.load(), taken);
+}
+
+// Helpers read numbers as the thread that made the batches does, not as the
+// process-wide locale says: a load on a thread in the C locale under a
+// decimal-comma global locale reads "1.5" as 1.5, with helpers or without.
+TEST(XlsxRowBatches, HelpersReadNumbersInTheCallersLocale) {
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+    locale_t probe = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0));
+    if (probe) {
+      freelocale(probe);
+      comma = name;
+      break;
+    }
+  }
+  if (!comma) GTEST_SKIP() << "no decimal-comma locale installed";
+  std::string rows;
+  for (int r = 1; r <= 12000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + ".5</v></c></row>";
+  }
+  const std::string path = testing::TempDir() + "/rows_locale.xlsx";
+  ASSERT_EQ(xlsx_test::WriteRowsWorkbook(path, rows), "");
+  const std::string global = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_NUMERIC, comma), nullptr);
+  locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  ASSERT_NE(c, static_cast<locale_t>(0));
+  const locale_t previous = uselocale(c);
+  auto numbersOf = [&](bool ahead) {
+    std::vector<double> numbers;
+    XlsxRowBatches_SetParseAhead(ahead);
+    xlsx_test::OpenedWorkbook opened(path);
+    XlsxRowBatches_SetParseAhead(true);
+    const XlsxSheet* sheet = opened.Sheet("Rows");
+    if (opened.status() != VK_SUCCESS || !sheet || !sheet->cells) return numbers;
+    for (const XlsxCell* cell : sheet->cells->list)
+      if (cell) numbers.push_back(cell->number);
+    return numbers;
+  };
+  const std::vector<double> withHelpers = numbersOf(true);
+  const std::vector<double> alone = numbersOf(false);
+  uselocale(previous);
+  freelocale(c);
+  setlocale(LC_ALL, global.c_str());
+  ASSERT_EQ(alone.size(), 12000u);
+  EXPECT_EQ(alone.front(), 1.5);
+  EXPECT_EQ(alone.back(), 12000.5);
+  EXPECT_TRUE(withHelpers == alone);
+  std::remove(path.c_str());
 }
 
 // A sheet of many batches with shared and inline strings, formulas without
