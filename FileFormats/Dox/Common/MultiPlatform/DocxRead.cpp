@@ -797,8 +797,10 @@ int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t res
   }
   const pugi::xml_attribute rule = node.attribute("w:hRule");
   if (rule) frame->heightRule = DocxParser_ParseHeightRule(rule);
-  // An absent w:wrap takes the table's default (5: no wrap) like an unknown one.
-  frame->wrap = DocxParser_ParseFrameWrap(node.attribute("w:wrap"));
+  // Like every attribute, an absent w:wrap keeps what a style's framePr read
+  // into the record; a frame no framePr gave it does not wrap (the table's 5).
+  if (const pugi::xml_attribute wrap = node.attribute("w:wrap")) frame->wrap = DocxParser_ParseFrameWrap(wrap);
+  else if (!frame->active) frame->wrap = DocxParser_ParseFrameWrap(wrap);
   if (const pugi::xml_attribute height = node.attribute("w:h"))
     if (rule && frame->heightRule != 0) frame->height = Docx_ParseLength(height.value(), dpi);
   if (const pugi::xml_attribute x = node.attribute("w:x")) frame->x = Docx_ParseLength(x.value(), dpi);

@@ -119,21 +119,33 @@ bool OnValue(const pugi::xml_node& element) {
 
 constexpr int32_t kMaxStyleDepth = 32;
 
-// A paragraph property element: direct, else from its style and the styles
-// that style is based on (a null node when none has it).
-pugi::xml_node ParagraphProperty(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
+// A paragraph property element as the paragraph, its style and the styles
+// that style is based on give it, nearest first; returns how many were found.
+int32_t ParagraphPropertyChain(DocxDocument* d, const pugi::xml_node& paragraph, const char* name,
+                               pugi::xml_node (&found)[kMaxStyleDepth + 1]) {
+  int32_t count = 0;
   const pugi::xml_node pPr = paragraph.child("w:pPr");
-  if (const pugi::xml_node direct = pPr.child(name)) return direct;
+  if (const pugi::xml_node direct = pPr.child(name)) found[count++] = direct;
   const char* id = pPr.child("w:pStyle").attribute("w:val").value();
   for (int32_t depth = 0; id[0] && depth < kMaxStyleDepth; ++depth) {
     const DocxStyleEntry* style = DocxStyle_Find(d, id);
     if (!style) break;
     // The style record holds the first child of its w:pPr: walk the siblings.
     for (pugi::xml_node child(style->paraProps); child; child = child.next_sibling())
-      if (std::strcmp(child.name(), name) == 0) return child;
+      if (std::strcmp(child.name(), name) == 0) {
+        found[count++] = child;
+        break;
+      }
     id = style->basedOn;
   }
-  return pugi::xml_node();
+  return count;
+}
+
+// A paragraph property element: direct, else from its styles (a null node
+// when none has it).
+pugi::xml_node ParagraphProperty(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
+  pugi::xml_node found[kMaxStyleDepth + 1];
+  return ParagraphPropertyChain(d, paragraph, name, found) > 0 ? found[0] : pugi::xml_node();
 }
 
 // A paragraph's on/off property (w:keepNext, w:keepLines).
@@ -378,15 +390,18 @@ int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
   return status;
 }
 
-// The frame of paragraph p (its own w:framePr, else its styles'), or false.
+// The frame of paragraph p, or false: its styles' w:framePr from the root of
+// the chain down, then its own, read into one record as the paragraph reader
+// stacks them.
 bool FrameOf(DocxDocument* d, const pugi::xml_node& p, DocxFrameProps* out) {
   std::memset(out, 0, sizeof *out);
   if (std::strcmp(p.name(), "w:p") != 0) return false;
-  const pugi::xml_node found = ParagraphProperty(d, p, "w:framePr");
-  if (!found) return false;
+  pugi::xml_node chain[kMaxStyleDepth + 1];
+  int32_t count = ParagraphPropertyChain(d, p, "w:framePr", chain);
+  if (count == 0) return false;
   const int32_t resolution = static_cast<int32_t>(d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
   // No document: a look-ahead leaves the reader's drop-cap state alone.
-  DocxParser_ParseFramePr(found.internal_object(), out, resolution, nullptr);
+  while (count > 0) DocxParser_ParseFramePr(chain[--count].internal_object(), out, resolution, nullptr);
   return out->active != 0;
 }
 

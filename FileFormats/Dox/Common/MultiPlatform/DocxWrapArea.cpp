@@ -117,6 +117,11 @@ bool Consulted(const DocxWrapArea& a, const DocxWrapSpan* span) {
   return a.width > 0 && a.height > 0;
 }
 
+// Whether the area is consulted and stands beside the span's line between top and bottom.
+bool OnSpanLine(const DocxWrapArea& a, const DocxWrapSpan* span, double top, double bottom) {
+  return Consulted(a, span) && a.y < bottom - kTouch && a.y + a.height > top;
+}
+
 }  // namespace docx_wrap_area_detail
 
 namespace docx_wrap_area_detail {
@@ -376,9 +381,8 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     bool moved = false;
     for (int32_t i = 0; i < count; ++i) {
       const DocxWrapArea& a = areas[i];
-      if (!Consulted(a, span)) continue;
+      if (!OnSpanLine(a, span, top, bottom)) continue;
       const double areaBottom = a.y + a.height;
-      if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
       const double areaRight = a.x + a.width;
       const int32_t side = SideOnLine(a, span);
       if (side == kDocxWrapBothSides) {
@@ -412,13 +416,15 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     if (!moved) break;
   }
   out->x = x;
-  // The nearest area right of the span on its line ends the room the line's
-  // text is aligned in, as one that stopped it would.
+  // The nearest area right of the span on its line (the first, as they are
+  // sorted by x) ends the room the line's text is aligned in, as one that
+  // stopped it would.
   for (int32_t i = 0; i < count; ++i) {
     const DocxWrapArea& a = areas[i];
-    if (!Consulted(a, span) || !(a.y < bottom - kTouch && a.y + a.height > top)) continue;
-    if (a.x >= x + span->width - 1e-6 && a.x < span->right && (out->limit <= 0 || a.x < out->limit))
+    if (OnSpanLine(a, span, top, bottom) && a.x >= x + span->width - 1e-6 && a.x < span->right) {
       out->limit = a.x;
+      break;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ccmain/word_output.h"
 #include "ccstruct/page_result.h"
 #include "ccstruct/poly_blob.h"
+#include "ccutil/engine_utilities.h"
 
 namespace {
 
@@ -331,8 +332,7 @@ int32_t* word_confidence_list(PAGE_RESULT* page) {
   PAGE_RESULT_ITERATOR it(page);
   for (WERD_RES* word = it.word; word && i < n; word = it.forward()) {
     if (!word->best_choice) continue;
-    float value = 5.0f * word->best_choice->certainty + 100.0f;
-    list[i++] = value < 0 ? 0 : value > 100 ? 100 : static_cast<int32_t>(value);
+    list[i++] = certainty_confidence(word->best_choice->certainty);
   }
   list[i] = -1;
   return list;

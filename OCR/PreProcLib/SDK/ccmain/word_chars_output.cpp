@@ -16,6 +16,7 @@
 #include "ccstruct/text_block.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
+#include "ccutil/engine_utilities.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/result_protocol.h"
 #include "vkstatus.h"
@@ -96,9 +97,7 @@ uint8_t confidence_of(const sdk_instance* instance, WERD_RES* word, int32_t i, b
   const OUTPUT_ENGINE_SETTINGS& s = *instance->engine;
   int32_t value;
   if (s.word_confidence) {
-    // Single precision as the record always had; -inf and NaN give 0.
-    const float v = 5.0f * word->best_choice->certainty + 100.0f;
-    value = v > 0.0f ? static_cast<int32_t>(std::min(v, 101.0f)) : 0;
+    value = certainty_confidence(word->best_choice->certainty);
   } else if (s.accept_all_rejects) {
     value = space ? 60 : 100;
   } else {

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+
 #include "ccutil/link_lists.h"
 
 struct sdk_instance;
@@ -26,6 +28,13 @@ int new_bit_vector(int32_t bits, BIT_VECTOR_WORD** out);  // 1, 2, or -13 for a 
 BIT_VECTOR_WORD* expand_bit_vector(BIT_VECTOR_WORD* vector, int32_t bits);
 void free_bit_vector(BIT_VECTOR_WORD* vector);
 int32_t hamming_distance(const BIT_VECTOR_WORD* a, const BIT_VECTOR_WORD* b, int32_t words);
+
+// A choice's certainty as a 0-100 confidence, in single precision as the
+// records always had it; -inf and NaN give 0, +inf 100.
+inline int32_t certainty_confidence(float certainty) {
+  const float v = 5.0f * certainty + 100.0f;
+  return v > 0.0f ? static_cast<int32_t>(std::min(v, 100.0f)) : 0;
+}
 
 // The engine's four mode values into the instance's copies.
 void copy_engine_mode_values(sdk_instance* instance);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdlib.h>
+
+#include <cstring>
+#include <limits>
 
 #include "Engine/sdk_instance.h"
 #include "ccutil/engine_utilities.h"
@@ -64,6 +68,30 @@ TEST(EngineUtilities, FlagsModeValuesAndTwoBufferRecords) {
   half->buffer1 = malloc(5);
   free_two_buffer_record(half);
   free_two_buffer_record(nullptr);
+}
+
+TEST(EngineUtilities, CertaintyConfidence) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float certainty;
+    int32_t confidence;
+  };
+  for (Case c : {Case{-inf, 0}, Case{std::nanf(""), 0}, Case{inf, 100}, Case{-20.0f, 0}, Case{-19.9f, 0},
+                 Case{-19.8f, 1}, Case{0.0f, 100}, Case{0.5f, 100}, Case{-10.0f, 50},
+                 Case{std::nextafter(-10.0f, -inf), 49}, Case{-0.2f, 99}})
+    EXPECT_EQ(certainty_confidence(c.certainty), c.confidence) << c.certainty;
+
+  // Both former forms, over finite certainties spread across every exponent.
+  for (uint32_t bits = 0; bits < 0xFF000000u; bits += 0x00001234u) {
+    float c;
+    std::memcpy(&c, &bits, sizeof c);
+    if (!std::isfinite(c)) continue;
+    const float v = 5.0f * c + 100.0f;
+    const int32_t record = v > 0.0f ? static_cast<int32_t>(std::min(v, 101.0f)) : 0;
+    const int32_t list = v < 0 ? 0 : v > 100 ? 100 : static_cast<int32_t>(v);
+    ASSERT_EQ(certainty_confidence(c), record > 100 ? 100 : record) << c;
+    ASSERT_EQ(certainty_confidence(c), list) << c;
+  }
 }
 
 }  // namespace

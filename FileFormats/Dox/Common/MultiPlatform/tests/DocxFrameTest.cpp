@@ -137,7 +137,8 @@ TEST(DocxFrames, FrameTopFollowsAnchorAndAlignment) {
 TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
-  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above", "textfoot", "rtlbeside"}) {
+  for (const char* name :
+       {"fixed", "margin", "text", "stacked", "around", "above", "textfoot", "rtlbeside", "stylewrap"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
@@ -350,27 +351,33 @@ TEST(DocxFrames, FrameSpacesAreReadAndCompared) {
   EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 0);
 }
 
-// w:wrap's codes; an absent or unknown one is 5 (no area for the body to
-// flow round), also over a frame read before with another.
+// w:wrap's codes; an unknown one is 5 (no area for the body to flow round),
+// and so is an absent one in a record no framePr made a frame; a framePr
+// read over a style's keeps the style's w:wrap when it has none.
 TEST(DocxFrames, FrameWrapIsReadWithItsDefault) {
   const struct {
     const char* xml;
     int32_t wrap;
+    uint32_t framedBefore;
   } cases[] = {
-      {"<w:framePr w:w=\"2880\" w:wrap=\"auto\"/>", 0},
-      {"<w:framePr w:w=\"2880\" w:wrap=\"notBeside\"/>", 1},
-      {"<w:framePr w:w=\"2880\" w:wrap=\"around\"/>", 2},
-      {"<w:framePr w:w=\"2880\" w:wrap=\"tight\"/>", 3},
-      {"<w:framePr w:w=\"2880\" w:wrap=\"through\"/>", 4},
-      {"<w:framePr w:w=\"2880\" w:wrap=\"none\"/>", 5},
-      {"<w:framePr w:w=\"2880\"/>", 5},
-      {"<w:framePr w:w=\"2880\" w:h=\"99999999999\" w:hRule=\"exact\"/>", 5},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"auto\"/>", 0, 0},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"notBeside\"/>", 1, 0},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"around\"/>", 2, 0},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"tight\"/>", 3, 0},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"through\"/>", 4, 0},
+      {"<w:framePr w:w=\"2880\" w:wrap=\"none\"/>", 5, 0},
+      {"<w:framePr w:w=\"2880\"/>", 5, 0},
+      {"<w:framePr w:w=\"2880\" w:h=\"99999999999\" w:hRule=\"exact\"/>", 5, 0},
+      {"<w:framePr w:x=\"720\"/>", 2, 1},
+      {"<w:framePr w:x=\"720\" w:wrap=\"none\"/>", 5, 1},
+      {"<w:framePr w:x=\"720\" w:wrap=\"bogus\"/>", 5, 1},
   };
   for (const auto& c : cases) {
     pugi::xml_document xml;
     ASSERT_TRUE(xml.load_string(c.xml));
     DocxFrameProps frame{};
     frame.wrap = 2;
+    frame.active = c.framedBefore;
     DocxParser_ParseFramePr(xml.first_child().internal_object(), &frame, 150, nullptr);
     EXPECT_EQ(frame.wrap, c.wrap) << c.xml;
   }
