@@ -23,6 +23,7 @@ struct DxfCacheBlock {
   VecDrawing* vector;
   int32_t ownsVector;
   char version[16];  // $ACADVER of the read, for the calls that reuse the drawing
+  int32_t budget;  // the drawing's verdict on the work budget (see WithinBudget)
 };
 
 int Probe(VKRHANDLE file) {
@@ -114,6 +115,7 @@ int Info(FilterInfoRecord* record) {
     if (block->vector && block->vector != record->VectorDrawing && block->ownsVector) FreeVector(block->vector);
     block->vector = nullptr;
     block->ownsVector = 0;
+    block->budget = 0;
     vector = static_cast<VecDrawing*>(record->VectorDrawing);
   } else if (block->vector) {
     vector = block->vector;
@@ -126,6 +128,7 @@ int Info(FilterInfoRecord* record) {
     }
     block->vector = vector;
     block->ownsVector = 1;
+    block->budget = 0;
   }
   if (read) {
     std::string version;
@@ -182,11 +185,23 @@ int Info(FilterInfoRecord* record) {
   return kOk;
 }
 
-int RenderPage(FilterLoadRecord* load, VecDrawing* vector) {
+// Whether the drawing's pages fit the work budget, worked out on the first
+// ask into `*known` (0 not yet, 1 yes, 2 no). Pages loaded at once may each
+// work it out, to the same end.
+bool WithinBudget(VecDrawing* vector, int32_t* known) {
+  int32_t verdict = __atomic_load_n(known, __ATOMIC_ACQUIRE);
+  if (verdict == 0) {
+    verdict = PageWithinBudget(vector) ? 1 : 2;
+    __atomic_store_n(known, verdict, __ATOMIC_RELEASE);
+  }
+  return verdict == 1;
+}
+
+int RenderPage(FilterLoadRecord* load, VecDrawing* vector, int32_t* budget) {
   if (!load->Callback) return VK_ERR_INVALID_PARAMETER;
   const int32_t width = load->PageWidth, height = load->PageHeight;
   if (width < 1 || height < 1 || width > kMaxPageSide || height > kMaxPageSide) return VK_ERR_INVALID_PARAMETER;
-  if (!PageWithinBudget(vector)) return VK_ERR_FORMAT;
+  if (!WithinBudget(vector, budget)) return VK_ERR_FORMAT;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof(page));
   int st = V_InitBitmap(&page, sizeof(page), width, height, 24);
@@ -238,7 +253,7 @@ int Load(FilterLoadRecord* record) {
   if (mode == 1 && !record->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
   if (mode == 0 && record->Slot) {
     auto* block = static_cast<DxfCacheBlock*>(FilterData_FindBlock(record->Slot, kDxfTag));
-    if (block && block->vector) return RenderPage(record, block->vector);
+    if (block && block->vector) return RenderPage(record, block->vector, &block->budget);
   }
   if (!record->FileName) return VK_ERR_INVALID_PARAMETER;
   const VKRHANDLE file = V_RedirectedOpenA(record->FileName, 0x8000, 0x100);
@@ -260,7 +275,8 @@ int Load(FilterLoadRecord* record) {
   }
   V_RedirectedClose(file);
   if (mode == 1) return st;
-  if (st == kOk) st = RenderPage(record, vector);
+  int32_t budget = 0;
+  if (st == kOk) st = RenderPage(record, vector, &budget);
   FreeVector(vector);
   return st;
 }

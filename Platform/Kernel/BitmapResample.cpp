@@ -119,7 +119,9 @@ constexpr int64_t kBoxedMultiple = 8;
 
 // One axis of the box-reduced source: boxes of k source samples, with the
 // two edge samples themselves on either side when boxed, since taps past
-// an edge stand for the edge sample.
+// an edge stand for the edge sample. A last box cut short by the edge is
+// filled up with copies of the edge sample, so that its mean sits where the
+// taps expect it, as the exact filter's clamped taps would see it.
 struct BoxAxis {
   BoxAxis(int64_t src, int64_t dst, uint32_t mode)
       : src(src), k(mode == VK_SIZE_BICUBIC ? std::max<int64_t>(1, src / (kBoxedMultiple * dst)) : 1),
@@ -129,6 +131,9 @@ struct BoxAxis {
   // Source samples [first, end) of reduced sample i.
   int64_t First(int64_t i) const { return !pad ? i : i == 0 ? 0 : i > boxes ? src - 1 : (i - 1) * k; }
   int64_t End(int64_t i) const { return !pad ? i + 1 : i == 0 ? 1 : i > boxes ? src : std::min(src, i * k); }
+  // Samples reduced sample i averages: those of [First, End), then the edge
+  // sample again up to a whole box.
+  int64_t Width(int64_t i) const { return pad && i == boxes ? k : End(i) - First(i); }
   Taps Build(int64_t dst, uint32_t mode) const {
     return BuildTaps(boxes, dst, mode, static_cast<double>(dst) * k / static_cast<double>(src), pad);
   }
@@ -223,17 +228,22 @@ class Resampler {
     const int64_t y0 = by_.First(j), y1 = by_.End(j), size = bx_.Size();
     constexpr int n = N;
     std::fill(sums_.begin(), sums_.end(), 0);
+    const int64_t height = by_.Width(j);
     for (int64_t y = y0; y < y1; ++y) {
       const T* in = source(static_cast<int32_t>(y));
+      const uint64_t times = y == y1 - 1 ? static_cast<uint64_t>(height - (y1 - y0) + 1) : 1;
       uint64_t* s = sums_.data();
       for (int64_t x = 0; x < size; ++x, s += n) {
         const T* end = in + bx_.End(x) * n;
+        uint64_t box[N] = {};
         for (const T* p = in + bx_.First(x) * n; p < end; p += n)
-          for (int c = 0; c < n; ++c) s[c] += p[c];
+          for (int c = 0; c < n; ++c) box[c] += p[c];
+        const uint64_t fill = static_cast<uint64_t>(bx_.Width(x) - (bx_.End(x) - bx_.First(x)));
+        for (int c = 0; c < n; ++c) s[c] += (box[c] + fill * end[c - n]) * times;
       }
     }
     for (int64_t x = 0; x < size; ++x) {
-      const uint64_t area = static_cast<uint64_t>((y1 - y0) * (bx_.End(x) - bx_.First(x)));
+      const uint64_t area = static_cast<uint64_t>(height * bx_.Width(x));
       for (int c = 0; c < n; ++c) {
         const size_t i = static_cast<size_t>(x * n + c);
         mid_[i] = static_cast<T>((sums_[i] + area / 2) / area);

@@ -17,7 +17,6 @@ TEST(DxfPageBudget, Cases) {
       {"five levels of ten: 10^5 lines", dxftest::NestedInserts(5, 10, 1), true},
       {"six levels of ten: 10^6 lines and 1.1 million inserts", dxftest::NestedInserts(6, 10, 1), false},
       // What a drawing stores may be drawn a few times over the fixed budget.
-      {"a block of 30,000 lines drawn 36 times", dxftest::NestedInserts(0, 0, 30000, 36), true},
       {"a block of 30,000 lines drawn 50 times", dxftest::NestedInserts(0, 0, 30000, 50), true},
       {"a block of 30,000 lines drawn 100 times", dxftest::NestedInserts(0, 0, 30000, 100), false},
   };

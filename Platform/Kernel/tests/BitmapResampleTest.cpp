@@ -214,7 +214,7 @@ TEST_P(CubicReduction, StaysWithinAGreyLevelOfTheExactFilter) {
   ASSERT_EQ(V_SizeBitmap(b.get(), r.dw, r.dh, VK_SIZE_BICUBIC), VK_SUCCESS);
   const auto mh = CubicMatrix(r.sw, r.dw), mv = CubicMatrix(r.sh, r.dh);
   int worst = 0;
-  double total = 0;
+  double total = 0, edge = 0;
   for (int c = 0; c < n; ++c) {
     std::vector<double> rows(size_t(r.dw) * r.sh, 0.0);  // horizontal pass
     for (int y = 0; y < r.sh; ++y)
@@ -226,6 +226,7 @@ TEST_P(CubicReduction, StaysWithinAGreyLevelOfTheExactFilter) {
         for (int j = 0; j < r.sh; ++j) v += mv[size_t(y)][size_t(j)] * rows[size_t(j) * r.dw + x];
         const int want = int(std::lround(std::clamp(v, 0.0, 255.0)));
         const int d = std::abs(want - b.Row(y)[x * n + c]);
+        if (x == r.dw - 1 || y == r.dh - 1) edge = std::max(edge, std::fabs(std::clamp(v, 0.0, 255.0) - b.Row(y)[x * n + c]));
         worst = std::max(worst, d);
         total += d;
       }
@@ -233,6 +234,9 @@ TEST_P(CubicReduction, StaysWithinAGreyLevelOfTheExactFilter) {
   // A level off now and then; one sample of a tiny result may be.
   EXPECT_LE(worst, 2) << r.sw << "x" << r.sh << " -> " << r.dw << "x" << r.dh;
   EXPECT_LE(total, 0.2 * r.dw * r.dh * n + 1) << r.sw << "x" << r.sh << " -> " << r.dw << "x" << r.dh;
+  // The far edge, where a source not a whole number of boxes long ends in a
+  // short box, holds as close as the rest, unrounded.
+  EXPECT_LE(edge, 0.75) << r.sw << "x" << r.sh << " -> " << r.dw << "x" << r.dh;
 }
 
 INSTANTIATE_TEST_SUITE_P(BitmapResample, CubicReduction,
@@ -242,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(BitmapResample, CubicReduction,
                                          Reduction{5000, 40, 37, 30, 24}, Reduction{40, 5000, 30, 37, 8},
                                          Reduction{60000, 2, 36, 3, 24}, Reduction{3, 60000, 2, 36, 8},
                                          Reduction{900, 900, 23, 31, 32}, Reduction{7, 9000, 20, 1, 24},
-                                         Reduction{9000, 3, 1, 3, 8}));
+                                         Reduction{9000, 3, 1, 3, 8}, Reduction{1611, 1611, 10, 10, 8},
+                                         Reduction{3310, 700, 20, 40, 24}));
 
 }  // namespace
