@@ -56,11 +56,16 @@ run_one() {
   fi
 }
 
-wanted=" ${FUZZ_TARGETS:-} "
-for f in "$dir"/bin/fuzz_*; do
-  [ -x "$f" ] || continue
-  name=$(basename "$f")
-  [ -z "${FUZZ_TARGETS:-}" ] || [[ "$wanted" == *" $name "* || "$wanted" == *" ${name#fuzz_} "* ]] || continue
+# Targets run in the order FUZZ_TARGETS names them (a campaign cut short
+# has run the ones that matter most), else all in name order.
+targets=()
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  for name in $FUZZ_TARGETS; do targets+=("$dir/bin/fuzz_${name#fuzz_}"); done
+else
+  targets=("$dir"/bin/fuzz_*)
+fi
+for f in "${targets[@]}"; do
+  [ -x "$f" ] || { [ -n "${FUZZ_TARGETS:-}" ] && echo "== $(basename "$f"): not built" >&2; continue; }
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   run_one "$f" &
 done
