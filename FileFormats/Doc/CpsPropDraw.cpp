@@ -425,6 +425,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if ((status = DrawRow(ctx, story, header)) != VK_SUCCESS) return status;
     }
   }
+  // The last line drawn: its last character and its tallest one.
+  int32_t lineBefore[2] = {-1, -1};
   for (int32_t i = first; i < limit;) {
     DocCharRecord& c = story->chars[i];
     if (c.truncated && marginal) break;
@@ -479,9 +481,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
       const double wrapDrop = DocChar_Extra(c).wrapDrop;
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
-      if (!marginal) ctx->penY += DocFlow_LineLead(story, i, j, section);
       double ascent = 0, descent = 0;
-      const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
+      int32_t tallest = -1;
+      const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent, &tallest);
+      if (!marginal) ctx->penY += DocFlow_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+      lineBefore[0] = j;
+      lineBefore[1] = tallest;
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;
       // A line ending at a floating area on its right aligns at the area.
       const double wrapLimit = marginal ? 0 : DocChar_Extra(c).wrapLimit;

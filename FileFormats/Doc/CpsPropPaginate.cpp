@@ -482,6 +482,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
   }
   int32_t breakAt = -1;
   int32_t guard = 0;
+  // The last line measured: its last character and its tallest one.
+  int32_t lineBefore[2] = {-1, -1};
   while (!g.stopped && cur < n) {
     // Sections.
     while (g.sectionIndex + 1 < layout->sectionCount && cur >= g.section->limitCp - story->firstCp) {
@@ -709,8 +711,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // A line with no room beside a shape stands below it.
     const double wrapDrop = DocChar_Extra(story->chars[cur]).wrapDrop;
     const double drop = wrapDrop > 0 ? wrapDrop : 0;
+    int32_t tallest = -1;
+    const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
     const double lineHeight =
-        DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr) + drop + DocFlow_LineLead(story, cur, end, g.section);
+        ownHeight + drop + DocFlow_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+    lineBefore[0] = end;
+    lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
     const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;

@@ -92,10 +92,12 @@ int32_t TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSec
 }  // namespace
 
 double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
-                          double* descent) {
+                          double* descent, int32_t* tallest) {
   double h = 0, a = 0, d = 0;
+  if (tallest) *tallest = -1;
   if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
   const int32_t tallestAt = TallestChar(s, first, last, section, &h, &a, &d);
+  if (tallest) *tallest = tallestAt;
   double below = 0;
   if (tallestAt >= 0 && CpsProp_PictureLineDescent(s, tallestAt, first, last, &below)) {
     h += below;
@@ -114,18 +116,22 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
   return h;
 }
 
-double DocFlow_LineLead(const DocStory* s, int32_t first, int32_t last, const DocSection* section) {
+double DocFlow_LineLead(const DocStory* s, int32_t first, int32_t last, const DocSection* section, int32_t now,
+                        int32_t before) {
   if (!s || !s->chars || !s->paras || first <= 0 || last < first || last >= s->charCount) return 0;
   if (section && section->gridType != 0) return 0;
   const int32_t p = DocFlow_Paragraph(s, first);
   const int32_t paraFirst = DocFlow_ParagraphFirst(s, p);
   const DocParaRecord& para = s->paras[p];
   if (first <= paraFirst || (para.lineRule != 1 && para.lineRule != 4) || para.lineValue <= 240) return 0;
-  int32_t previous = first - 1;
-  while (previous > paraFirst && !s->chars[previous - 1].lineEnd) --previous;
-  const int32_t now = TallestChar(s, first, last, section, nullptr, nullptr, nullptr);
-  const int32_t before = TallestChar(s, previous, first - 1, section, nullptr, nullptr, nullptr);
-  if (now < 0 || before < 0 || s->chars[now].kind == kDocCharPicture || s->chars[before].kind == kDocCharPicture) return 0;
+  if (before < paraFirst || before >= first) {
+    // The line before was not measured just before (the first line of a
+    // page or column): found once from its line end.
+    int32_t previous = first - 1;
+    while (previous > paraFirst && !s->chars[previous - 1].lineEnd) --previous;
+    before = TallestChar(s, previous, first - 1, section, nullptr, nullptr, nullptr);
+  }
+  if (now < first || now > last || before < 0 || s->chars[now].kind == kDocCharPicture || s->chars[before].kind == kDocCharPicture) return 0;
   const double lead = (para.lineValue / 240.0 - 1) * (s->chars[now].height - s->chars[before].height);
   return std::isfinite(lead) ? lead : 0;
 }

@@ -63,7 +63,6 @@ ODrawPool* NewPoolBlock(size_t size, ODrawPool* next, int32_t* status) {
 // a quarter of that gets a block of its own behind the current one.
 void* PoolCarve(ODrawPool** pool, size_t bytes, int32_t* status) {
   bytes = (bytes + 15) & ~size_t{15};
-  if (bytes == 0) bytes = 16;
   ODrawPool* head = *pool;
   uint8_t* out = nullptr;
   if (bytes > kPoolMost / 4) {
@@ -307,7 +306,7 @@ struct ChildArray {
     if (body->children) return status;
     int32_t kept = VK_SUCCESS;
     const size_t bytes = sizeof(ODrawRecord) * (count ? count : 1);
-    body->children = static_cast<ODrawRecord*>(pool ? PoolCarve(pool, bytes, &kept) : AllocZeroed(bytes, &kept));
+    body->children = static_cast<ODrawRecord*>(PoolCarve(pool, bytes, &kept));
     if (!body->children) {
       for (int32_t i = 0; i < count; ++i) FreeRecord(&local[i]);
       return kept;
@@ -315,7 +314,7 @@ struct ChildArray {
     std::memcpy(body->children, local, sizeof(ODrawRecord) * count);
     body->childCapacity = count ? count : 1;
     body->childCount = count;
-    body->pooled = pool ? 1 : 0;
+    body->pooled = 1;
     return status;
   }
 };
@@ -529,13 +528,12 @@ int32_t ODrawRec_ReadFopt(ODrawRec_Reader* r, const ODrawRecord* head, ODrawReco
   complexBytes = std::min<uint64_t>(complexBytes, BytesLeft(r) + 6);
   const size_t entryBytes = sizeof(ODrawPropEntry) * static_cast<size_t>(n ? n : 1);
   const size_t blockBytes = entryBytes + static_cast<size_t>(complexBytes);
-  auto* block = static_cast<uint8_t*>(r->pool ? PoolCarve(r->pool, blockBytes, &status) : AllocZeroed(blockBytes, &status));
+  auto* block = static_cast<uint8_t*>(PoolCarve(r->pool, blockBytes, &status));
   if (!block) return status;
   auto* entries = reinterpret_cast<ODrawPropEntry*>(block);
   uint8_t* parts = block + entryBytes;
   record->fopt.entries = entries;
   record->fopt.entryCount = n;
-  record->fopt.pooled = r->pool ? 1 : 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* t = table + 6 * i;
     const uint16_t opid = static_cast<uint16_t>(t[0] | t[1] << 8);
@@ -691,9 +689,8 @@ void ODrawRec_FreeFdggArrays(ODrawRecord* record) {
   record->fdgg = nullptr;
 }
 
-// The complex parts live in the entries' block.
+// The entries and their complex parts live in the list's pool.
 void ODrawRec_FreeFoptEntries(ODrawRecord* record) {
-  if (!record->fopt.pooled) FreeBlock(record->fopt.entries);
   record->fopt.entries = nullptr;
 }
 
@@ -735,6 +732,12 @@ void ODrawRecList_Free(ODrawRecList* list) {
   list->records = nullptr;
   FreePool(list->pool);
   list->pool = nullptr;
+}
+
+int32_t ODrawRecList_PoolBlocks(const ODrawRecList* list) {
+  int32_t count = 0;
+  for (const ODrawPool* block = list ? list->pool : nullptr; block; block = block->next) ++count;
+  return count;
 }
 
 void ODrawRecList_FreeIfAny(ODrawRecList* list) {

@@ -93,7 +93,7 @@ struct ODrawRec_Reader {
   uint8_t cache[16384];
   ODrawRec_ReadFn readAt;
   void* readContext;
-  ODrawPool** pool;  // the list's pool; null: every array its own block
+  ODrawPool** pool;  // the list's pool, which every record array is carved from
 };
 
 struct ODrawRecord;
@@ -178,7 +178,6 @@ struct ODrawRecord {
     struct {
       ODrawPropEntry* entries;
       int32_t entryCount;
-      int32_t pooled;  // entries carved from the list's pool
     } fopt;
     ODrawRect childAnchor;
     uint32_t clientAnchorDoc;
@@ -198,7 +197,7 @@ struct ODrawRecord {
 struct ODrawRecList {
   ODrawRecord* records;
   int32_t count;
-  ODrawPool* pool;  // owned; null when the records' arrays are blocks of their own
+  ODrawPool* pool;  // owned: the records' arrays (a large container's children excepted)
 };
 
 int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, ODrawRecList* list, uint32_t keepInMemory);
@@ -221,6 +220,8 @@ bool ODrawRec_HasSecondUid(uint16_t recType, uint16_t instance);
 void ODrawRec_BuildBmpFileHeader(uint8_t header[14], const uint8_t* info, uint32_t infoLength);
 
 void ODrawRecList_Free(ODrawRecList* list);
+// The blocks the list's pool holds (for tests of the carving).
+int32_t ODrawRecList_PoolBlocks(const ODrawRecList* list);
 void ODrawRecList_FreeIfAny(ODrawRecList* list);
 void ODrawRec_FreeChildren(ODrawRecord* container);
 void ODrawRec_FreeChildrenIfAny(ODrawRecord* container);

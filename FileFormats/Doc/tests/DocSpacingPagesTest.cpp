@@ -5,9 +5,11 @@
 // first page's own header, automatic spaces before and the line grid; and
 // the paragraphs of a python-docx document through LibreOffice's DOC.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -172,7 +174,9 @@ TEST(DocSpacingPages, TitlePageHasItsOwnHeader) {
 TEST(DocSpacingPages, PythonDocxParagraphsDoNotDrift) {
   const std::string folder = doc_fixtures::StructureFolder();
   if (folder.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  const std::string bbox = folder + "/pydocx/back/pydocx-1.bbox";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext unavailable";
+  // Into this test's own temporary file: the fixture folder is shared.
+  const std::string bbox = ::testing::TempDir() + "/doc_spacing_pydocx_" + std::to_string(::getpid()) + ".bbox";
   ASSERT_EQ(std::system(("pdftotext -bbox -f 1 -l 1 '" + folder + "/pydocx/back/pydocx.pdf' '" + bbox + "'").c_str()), 0);
   // LibreOffice's lines (a word left of the one before starts one): the
   // first word, its left and its top.
@@ -192,6 +196,8 @@ TEST(DocSpacingPages, PythonDocxParagraphsDoNotDrift) {
     if (x0 < lastRight) theirs.push_back({word, x0, y0});
     lastRight = x1;
   }
+  in.close();
+  std::remove(bbox.c_str());
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA((folder + "/pydocx/pydocx.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   const HostPage drawn = DrawIntoEngine(document, 1);

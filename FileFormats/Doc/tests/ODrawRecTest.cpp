@@ -237,7 +237,8 @@ TEST(ODrawRecords, ArraysOfThousandsOfShapesShareBlocks) {
   }
   Region r(Rec(kODrawSpgrContainer, 0, shapes, 15));
   ASSERT_EQ(r.status, 1);
-  ASSERT_NE(r.list.pool, nullptr);
+  // About 7,000 arrays in some 600 KB: a few dozen blocks at most.
+  EXPECT_LT(ODrawRecList_PoolBlocks(&r.list), 100);
   const ODrawContainerBody& group = r.list.records[0].container;
   ASSERT_EQ(group.childCount, count + static_cast<int32_t>(sizes.size()));
   for (int32_t i = 0; i < group.childCount; ++i) {
