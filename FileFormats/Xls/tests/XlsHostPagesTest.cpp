@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SheetPageModes.h"
@@ -139,24 +137,6 @@ TEST(XlsHostPages, SheetPageModesFollowTheSheetsPaper) {
   }
 }
 
-// A page's pixels as one number (0 when it cannot be loaded).
-uint64_t PageHash(VkFileHostDocument* document, int32_t page) {
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = page;
-  request.BitsPerPixel = 24;
-  BITMAPHANDLE bitmap{};
-  if (V_FileHostLoadPage(document, &request, &bitmap) != VK_SUCCESS) return 0;
-  uint64_t hash = 1469598103934665603ull ^ uint64_t(bitmap.Width) << 32 ^ uint64_t(bitmap.Height);
-  std::string row(static_cast<size_t>(bitmap.BytesPerLine), '\0');
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    V_GetBitmapRow(&bitmap, reinterpret_cast<uint8_t*>(&row[0]), y, static_cast<uint32_t>(row.size()));
-    for (char c : row) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  }
-  V_FreeBitmap(&bitmap);
-  return hash;
-}
-
 // Printed pages of one opened workbook loaded by many threads at once, as
 // `vkdoc convert` loads them: each page describes itself first, and the
 // describing must not share the open's file position with the others.
@@ -170,22 +150,7 @@ TEST(XlsHostPages, PagesLoadedAtOnceEqualThePagesLoadedOneByOne) {
   ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
   const int32_t pages = std::min<int32_t>(info.TotalPages, 24);
   ASSERT_GE(pages, 4);
-  std::vector<uint64_t> alone(size_t(pages) + 1, 0);
-  for (int32_t page = 1; page <= pages; ++page) {
-    alone[size_t(page)] = PageHash(document, page);
-    ASSERT_NE(alone[size_t(page)], 0u) << page << ": " << V_FileHostLastError();
-  }
-  std::atomic<int32_t> next{1}, failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&] {
-      for (int32_t page; (page = next++) <= pages * 8;) {
-        const int32_t shown = (page - 1) % pages + 1;
-        if (PageHash(document, shown) != alone[size_t(shown)]) ++failures;
-      }
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(sheet_page_modes::PagesLoadedAtOnceDiffering(document, pages, 48, 8), 0) << V_FileHostLastError();
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 

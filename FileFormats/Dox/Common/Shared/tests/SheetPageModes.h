@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vkbitmap.h"
@@ -42,6 +44,48 @@ inline int32_t LibreOfficePages(const std::string& tsvPath, const std::string& f
     if (line.compare(0, tab, fixture) == 0) return std::atoi(line.c_str() + tab + 1);
   }
   return -1;
+}
+
+// A page's pixels at dpi as one number (0 when it does not load).
+inline uint64_t PageHash(VkFileHostDocument* document, int32_t page, int32_t dpi) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.BitsPerPixel = 24;
+  request.Settings.uStructSize = sizeof request.Settings;
+  V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.XResolution = request.Settings.YResolution = dpi;
+  BITMAPHANDLE bitmap{};
+  if (V_FileHostLoadPage(document, &request, &bitmap) != VK_SUCCESS) return 0;
+  std::vector<uint8_t> row(size_t(bitmap.BytesPerLine));
+  uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(bitmap.Width) << 32 ^ static_cast<uint64_t>(bitmap.Height);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (uint8_t byte : row) hash = (hash ^ byte) * 1099511628211ull;
+  }
+  V_FreeBitmap(&bitmap);
+  return hash;
+}
+
+// Pages 1 to pages of an opened document loaded by 8 threads at once, as a
+// converter draws them on every core, each page `rounds` times, against the
+// page loaded alone first: the loads that differ (-1 when a page does not
+// load alone).
+inline int32_t PagesLoadedAtOnceDiffering(VkFileHostDocument* document, int32_t pages, int32_t dpi, int32_t rounds) {
+  std::vector<uint64_t> alone(size_t(pages) + 1, 0);
+  for (int32_t page = 1; page <= pages; ++page)
+    if ((alone[size_t(page)] = PageHash(document, page, dpi)) == 0) return -1;
+  std::atomic<int32_t> next{1}, differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int32_t load; (load = next++) <= pages * rounds;) {
+        const int32_t page = (load - 1) % pages + 1;
+        if (PageHash(document, page, dpi) != alone[size_t(page)]) ++differing;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  return differing;
 }
 
 // Each page of a file in the calling thread's sheet page mode: its size and

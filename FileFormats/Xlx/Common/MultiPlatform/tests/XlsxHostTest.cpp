@@ -314,26 +314,6 @@ TEST(XlsxHost, EveryDrawingFixturePageRenders) {
 }
 
 // A hash of a page's pixels, or 0 when it does not load.
-uint64_t HostPageHash(VkFileHostDocument* document, int32_t page, int32_t dpi) {
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = page;
-  request.BitsPerPixel = 24;
-  request.Settings.uStructSize = sizeof request.Settings;
-  V_GetRasterizeDocOptions(&request.Settings);
-  request.Settings.XResolution = request.Settings.YResolution = dpi;
-  BITMAPHANDLE bitmap{};
-  if (V_FileHostLoadPage(document, &request, &bitmap) != VK_SUCCESS) return 0;
-  std::vector<uint8_t> row(size_t(bitmap.BytesPerLine));
-  uint64_t hash = 1469598103934665603ull ^ static_cast<uint64_t>(bitmap.Width) << 32 ^ static_cast<uint64_t>(bitmap.Height);
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (uint8_t byte : row) hash = (hash ^ byte) * 1099511628211ull;
-  }
-  V_FreeBitmap(&bitmap);
-  return hash;
-}
-
 // The pages of one opened workbook loaded by 8 threads at once, as a
 // converter draws them on every core (the host describes each printed page
 // on the document's one file handle): each page as loaded alone.
@@ -347,22 +327,7 @@ TEST(XlsxHost, PagesLoadedAtOnceEqualThePagesLoadedOneByOne) {
   ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
   const int32_t pages = info.TotalPages;
   ASSERT_GE(pages, 16);
-  std::vector<uint64_t> alone(size_t(pages) + 1, 0);
-  for (int32_t page = 1; page <= pages; ++page) {
-    alone[size_t(page)] = HostPageHash(document, page, 48);
-    ASSERT_NE(alone[size_t(page)], 0u) << page << ": " << V_FileHostLastError();
-  }
-  std::atomic<int32_t> next{1}, failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&] {
-      for (int32_t page; (page = next++) <= pages * 6;) {
-        const int32_t shown = (page - 1) % pages + 1;
-        if (HostPageHash(document, shown, 48) != alone[size_t(shown)]) ++failures;
-      }
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(sheet_page_modes::PagesLoadedAtOnceDiffering(document, pages, 48, 6), 0) << V_FileHostLastError();
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
