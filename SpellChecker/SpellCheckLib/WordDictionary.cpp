@@ -79,11 +79,12 @@ bool AllDigits(const wchar_t* text, int length) {
   return true;
 }
 
-// The number the leading digits give (a flag list's alias number may be
-// followed by other flags; what is not a digit ends it), at most INT32_MAX.
+// The number the digits give, at most INT32_MAX; 0 (no number) when any
+// character is not a digit.
 int32_t DecimalValue(const wchar_t* text, int length) {
   int64_t v = 0;
-  for (int i = 0; i < length && i < 19 && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+  for (int i = 0; i < length && i < 19; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return 0;
     v = v * 10 + (text[i] - L'0');
     if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
   }
