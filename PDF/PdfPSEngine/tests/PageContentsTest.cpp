@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfContentFilter.h"
 #include "PdfFixtures.h"
+#include "PdfPageContents.h"
 #include "vkstatus.h"
 
 namespace page_contents_test {
@@ -127,16 +129,18 @@ TEST(PageContents, OrdinaryFiltersRunAsBefore) {
   }
 }
 
+// A JBIG2 generic region header asking for a page far larger than the data.
+const std::string kJbig2 = std::string("\x00\x00\x00\x00\x26\x00\x01\x00\x00\x00\x13\x00\x00\x7f\xff\x00\x00\x7f\xff"
+                                       "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x02\x03\x04",
+                                       34);
+
 // Contents behind an image decoder are damaged: the page opens with no text
 // and nothing drawn, and the damage is marked.
 TEST(PageContents, ImageFiltersLeaveThePageEmpty) {
   pdf_fixtures::ScopedContext scoped;
   fz_context* ctx = scoped.ctx;
   ASSERT_NE(ctx, nullptr);
-  // A JBIG2 generic region header asking for a page far larger than the data.
-  const std::string jbig2 = std::string("\x00\x00\x00\x00\x26\x00\x01\x00\x00\x00\x13\x00\x00\x7f\xff\x00\x00\x7f\xff"
-                                        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x02\x03\x04",
-                                        34);
+  const std::string& jbig2 = kJbig2;
   const struct {
     const char* name;
     std::vector<std::string> streams;
@@ -157,6 +161,41 @@ TEST(PageContents, ImageFiltersLeaveThePageEmpty) {
     EXPECT_EQ(got.inked, 0u) << c.name;
     EXPECT_EQ(got.damaged, 1) << c.name;
   }
+}
+
+// Redaction filters such contents as empty ones: the page keeps a plain,
+// empty content stream and the damage is marked.
+TEST(PageContents, RedactionTreatsImageFilteredContentsAsEmpty) {
+  pdf_fixtures::ScopedContext scoped;
+  fz_context* ctx = scoped.ctx;
+  ASSERT_NE(ctx, nullptr);
+  const std::string pdf = PageFile({StreamObject("/JBIG2Decode", kJbig2)});
+  fz_stream* stm = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(pdf.data()), pdf.size());
+  pdf_document* doc = pdf_open_document_with_stream(ctx, stm);
+  pdf_obj* pageObj = pdf_lookup_page_obj(ctx, doc, 0);
+  pdf_obj* redact = pdf_add_new_dict(ctx, doc, 2);
+  pdf_dict_put(ctx, redact, PDF_NAME(Subtype), PDF_NAME(Redact));
+  pdf_dict_put_rect(ctx, redact, PDF_NAME(Rect), fz_make_rect(0, 0, 300, 60));
+  pdf_array_push_drop(ctx, pdf_dict_put_array(ctx, pageObj, PDF_NAME(Annots), 1), redact);
+  pdf_page* page = pdf_load_page(ctx, doc, 0);
+  VRedactImageTable table;
+  ASSERT_EQ(redact_image_table_init(&table, 50), 1);
+  VRedactOptions options;
+  options.table = &table;
+  v_pdf_clear_damaged_stream(ctx);
+  int processed = -1;
+  fz_try(ctx) { processed = redact_filter_page_contents(ctx, doc, page, &options); }
+  fz_catch(ctx) { processed = -2; }
+  EXPECT_EQ(processed, 1);
+  EXPECT_EQ(v_pdf_damaged_stream_seen(ctx), 1);
+  pdf_obj* contents = pdf_dict_get(ctx, pageObj, PDF_NAME(Contents));
+  EXPECT_TRUE(pdf_is_stream(ctx, contents));
+  EXPECT_EQ(pdf_dict_get(ctx, contents, PDF_NAME(Filter)), nullptr);
+  EXPECT_EQ(v_pdf_page_contents_runnable(ctx, page), 1);
+  redact_image_table_release(&table);
+  fz_drop_page(ctx, &page->super);
+  pdf_drop_document(ctx, doc);
+  fz_drop_stream(ctx, stm);
 }
 
 }  // namespace page_contents_test
