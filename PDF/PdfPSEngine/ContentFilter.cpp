@@ -7,7 +7,9 @@
 
 #include <unordered_map>
 
+#include "PdfAdaptations.h"
 #include "PdfContentFilter.h"
+#include "PdfPageContents.h"
 
 namespace content_filter_detail {
 
@@ -209,8 +211,11 @@ void content_filter_page(fz_context* ctx, pdf_document* doc, pdf_page* page, VCo
   fz_try(ctx) {
     const int sp = content_struct_parents(ctx, page->obj);
     pdf_obj* contents = pdf_page_contents(ctx, page);
+    // Contents no lexer can use filter as empty ones: the page draws nothing of them.
+    const bool runnable = v_pdf_page_contents_runnable(ctx, page);
+    if (!runnable) v_pdf_note_damaged_stream(ctx);
     pdf_obj* resources = pdf_page_resources(ctx, page);
-    content_filter_stream(ctx, doc, contents, resources, options, sp, kIdentity, &buffer, &new_res);
+    content_filter_stream(ctx, doc, runnable ? contents : nullptr, resources, options, sp, kIdentity, &buffer, &new_res);
     if (options->end_page) options->end_page(ctx, buffer, options->opaque, options);
     pdf_obj* target = contents;
     // An array (or nothing) becomes one new stream.

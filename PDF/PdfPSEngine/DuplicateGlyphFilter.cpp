@@ -13,6 +13,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfFilteredText.h"
+#include "PdfPageContents.h"
 #include "vkstatus.h"
 
 namespace duplicate_glyph_detail {
@@ -241,7 +242,7 @@ fz_stext_page* v_pdf_new_filtered_stext_page(fz_context* ctx, fz_document* doc, 
     stext = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     extract = fz_new_stext_device(ctx, stext, nullptr);
     filter = v_pdf_new_duplicate_filter_device(ctx, extract);
-    fz_run_page(ctx, page, filter, fz_identity, nullptr);
+    v_pdf_run_page(ctx, page, filter, fz_identity, nullptr);
     fz_close_device(ctx, filter);
     fz_close_device(ctx, extract);
   }

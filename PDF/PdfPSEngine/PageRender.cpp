@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PdfAdaptations.h"
+#include "PdfPageContents.h"
 #include "vkstatus.h"
 
 namespace page_render_detail {
@@ -33,7 +34,7 @@ void DrawBand(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_pixmap* pix, int
     else
       fz_clear_pixmap_with_value(ctx, band, 255);
     dev = fz_new_draw_device(ctx, ctm, band);
-    fz_run_page(ctx, page, dev, fz_identity, nullptr);
+    v_pdf_run_page(ctx, page, dev, fz_identity, nullptr);
     fz_close_device(ctx, dev);
     if (band->samples != first)
       for (int r = 0; r < rows; ++r)

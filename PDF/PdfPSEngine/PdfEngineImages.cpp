@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "PdfAdaptations.h"
+#include "PdfPageContents.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineObjects.h"
 #include "PdfEngineRender.h"
@@ -383,7 +384,7 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
     dev = v_new_recording_device(ctx, list);
     fz_cookie cookie = {};
     v_pdf_clear_damaged_stream(ctx);
-    fz_run_page(ctx, page, dev, ctm, &cookie);
+    v_pdf_run_page(ctx, page, dev, ctm, &cookie);
     fz_close_device(ctx, dev);
     fz_drop_device(ctx, dev);
     dev = nullptr;

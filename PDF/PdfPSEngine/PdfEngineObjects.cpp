@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfPageContents.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineObjects.h"
 #include "vkpdf.h"
@@ -182,7 +183,7 @@ int ExtractPageObjects(PageWalk& walk) {
     options.flags = FZ_STEXT_PRESERVE_IMAGES;
     dev = fz_new_stext_device(ctx, text, &options);
     fz_cookie cookie = {};
-    fz_run_page(ctx, &walk.page->super, dev, fz_identity, &cookie);
+    v_pdf_run_page(ctx, &walk.page->super, dev, fz_identity, &cookie);
     fz_close_device(ctx, dev);
     status = AddPageItems(walk, text);
   }

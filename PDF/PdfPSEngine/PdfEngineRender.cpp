@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PdfAdaptations.h"
+#include "PdfPageContents.h"
 #include "PdfAnnotExtraction.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineRender.h"
@@ -130,7 +131,7 @@ namespace rd = pdf_engine_render_detail;
 
 void RunPageForEngine(fz_context* ctx, fz_page* page, fz_device* dev, fz_cookie* cookie) {
   auto* pdfPage = reinterpret_cast<pdf_page*>(page);
-  pdf_run_page_contents(ctx, pdfPage, dev, fz_identity, cookie);
+  v_pdf_run_page_contents(ctx, pdfPage, dev, fz_identity, cookie);
   rd::RunOwnAppearances(ctx, pdfPage, dev, cookie);
 }
 

@@ -13,6 +13,7 @@
 #include "CompatibleFonts.h"
 #include "PdfFontConfig.h"
 #include "PdfAdaptations.h"
+#include "PdfPageContents.h"
 #include "PdfSvg.h"
 #include "PdfSvgInternal.h"
 #include "vkstatus.h"
@@ -255,7 +256,7 @@ int v_pdf_page_to_svg(fz_context* ctx, fz_document* doc, int pageIndex, int dpi,
     list = v_svg_recording_new(ctx, 0, 0, width, height, flags, &made);
     if (!list) v_pdf_throw_status(ctx, made, "no recording");
     dev = v_new_recording_device(ctx, list);
-    fz_run_page(ctx, page, dev, ctm, nullptr);
+    v_pdf_run_page(ctx, page, dev, ctm, nullptr);
     fz_close_device(ctx, dev);
     fz_drop_device(ctx, dev);
     dev = nullptr;
