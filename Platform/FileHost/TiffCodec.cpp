@@ -21,8 +21,7 @@ namespace {
   X(TIFFIsTiled) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
   X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR)                     \
   X(TIFFReadRGBAImageOriented) X(TIFFReadRawStrip) X(TIFFReadScanline) X(TIFFScanlineSize)           \
-  X(TIFFScanlineSize64) X(TIFFSetField) X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFWriteDirectory)    \
-  X(TIFFWriteScanline)
+  X(TIFFSetField) X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFWriteDirectory) X(TIFFWriteScanline)
 
 struct TiffLibrary {
   VKFIL_TIFF_ENTRIES(VKFIL_CODEC_SLOT)
@@ -60,7 +59,6 @@ const TiffLibrary* Tiff() {
 #define TIFFOpenOptionsSetErrorHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetErrorHandlerExtR)
 #define TIFFTileSize64 VKFIL_TIFF_CALL(TIFFTileSize64)
 #define TIFFStripSize64 VKFIL_TIFF_CALL(TIFFStripSize64)
-#define TIFFScanlineSize64 VKFIL_TIFF_CALL(TIFFScanlineSize64)
 #define TIFFOpenOptionsSetMaxSingleMemAlloc VKFIL_TIFF_CALL(TIFFOpenOptionsSetMaxSingleMemAlloc)
 #define TIFFOpenOptionsSetWarningHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetWarningHandlerExtR)
 #define TIFFReadRGBAImageOriented VKFIL_TIFF_CALL(TIFFReadRGBAImageOriented)
@@ -295,7 +293,8 @@ bool PlausibleLayout(TIFF* tif, uint64_t fileSize, uint16_t compression, uint16_
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   const uint64_t pixels = static_cast<uint64_t>(w) * h;
-  if (pixels == 0 || pixels > static_cast<uint64_t>(kMaxPixels)) return false;
+  // Pages over the pixel cap are answered by the readers, before libtiff reads.
+  if (pixels == 0 || pixels > static_cast<uint64_t>(kMaxPixels)) return true;
   const uint64_t bits = static_cast<uint64_t>(bps) * spp;
   if (bits == 0 || bits > kMaxBytesPerPixel * 8) return false;
   const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
@@ -498,7 +497,6 @@ int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool
 #undef TIFFOpenOptionsSetErrorHandlerExtR
 #undef TIFFTileSize64
 #undef TIFFStripSize64
-#undef TIFFScanlineSize64
 #undef TIFFOpenOptionsSetMaxSingleMemAlloc
 #undef TIFFOpenOptionsSetWarningHandlerExtR
 #undef TIFFReadRGBAImageOriented
