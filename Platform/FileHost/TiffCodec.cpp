@@ -19,8 +19,9 @@ namespace {
 #define VKFIL_TIFF_ENTRIES(X)                                                                       \
   X(TIFFClientOpenExt) X(TIFFClose) X(TIFFDefaultStripSize) X(TIFFGetField) X(TIFFGetFieldDefaulted) \
   X(TIFFIsTiled) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
-  X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFReadRGBAImageOriented) X(TIFFReadRawStrip)           \
-  X(TIFFReadScanline) X(TIFFScanlineSize) X(TIFFSetField) X(TIFFWriteDirectory) X(TIFFWriteScanline)
+  X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR)                     \
+  X(TIFFReadRGBAImageOriented) X(TIFFReadRawStrip) X(TIFFReadScanline) X(TIFFScanlineSize)           \
+  X(TIFFSetField) X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFWriteDirectory) X(TIFFWriteScanline)
 
 struct TiffLibrary {
   VKFIL_TIFF_ENTRIES(VKFIL_CODEC_SLOT)
@@ -56,6 +57,9 @@ const TiffLibrary* Tiff() {
 #define TIFFOpenOptionsAlloc VKFIL_TIFF_CALL(TIFFOpenOptionsAlloc)
 #define TIFFOpenOptionsFree VKFIL_TIFF_CALL(TIFFOpenOptionsFree)
 #define TIFFOpenOptionsSetErrorHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetErrorHandlerExtR)
+#define TIFFTileSize64 VKFIL_TIFF_CALL(TIFFTileSize64)
+#define TIFFStripSize64 VKFIL_TIFF_CALL(TIFFStripSize64)
+#define TIFFOpenOptionsSetMaxSingleMemAlloc VKFIL_TIFF_CALL(TIFFOpenOptionsSetMaxSingleMemAlloc)
 #define TIFFOpenOptionsSetWarningHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetWarningHandlerExtR)
 #define TIFFReadRGBAImageOriented VKFIL_TIFF_CALL(TIFFReadRGBAImageOriented)
 #define TIFFReadRawStrip VKFIL_TIFF_CALL(TIFFReadRawStrip)
@@ -169,6 +173,13 @@ class DirectoryChain {
   bool m_big = false;
 };
 
+// The deepest pixel a page may hold (sixteen 32-bit samples), the largest
+// strip or tile (a capped page of four 16-bit samples), and what a strip or
+// tile may add to its page's bytes (tiles overhang the image's edges).
+constexpr uint64_t kMaxBytesPerPixel = 64;
+constexpr uint64_t kMaxUnitBytes = static_cast<uint64_t>(kMaxPixels) * 8;
+constexpr uint64_t kLayoutSlack = 16u << 20;
+
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
@@ -181,6 +192,8 @@ TiffPtr OpenStream(MemoryStream& s, const char* mode) {
   if (!opts) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(opts, QuietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, QuietHandler, nullptr);
+  // A backstop for buffers the layout check below does not foresee.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxUnitBytes + kLayoutSlack));
   TIFF* t = TIFFClientOpenExt("memory", mode, &s, StreamRead, StreamWrite, StreamSeek, StreamClose,
                               StreamSize, NoMap, NoUnmap, opts);
   TIFFOpenOptionsFree(opts);
@@ -271,6 +284,26 @@ int ReadThroughRgba(TIFF* tif, Picture& pic) {
   return VK_SUCCESS;
 }
 
+// libtiff sizes its strip or tile buffer from the directory before it reads
+// a byte of data: refuse layouts no page of the capped size needs. Coded
+// strips may decode to far more than the file holds; plain ones cannot.
+bool PlausibleLayout(TIFF* tif, uint64_t fileSize, uint16_t compression, uint16_t planar, uint16_t bps,
+                     uint16_t spp) {
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  const uint64_t pixels = static_cast<uint64_t>(w) * h;
+  // Pages over the pixel cap are answered by the readers, before libtiff reads.
+  if (pixels == 0 || pixels > static_cast<uint64_t>(kMaxPixels)) return true;
+  const uint64_t bits = static_cast<uint64_t>(bps) * spp;
+  if (bits == 0 || bits > kMaxBytesPerPixel * 8) return false;
+  const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+  const uint64_t page = (w * bits / planes + 7) / 8 * h * planes;
+  const uint64_t unit = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+  if (unit == 0 || unit > kMaxUnitBytes || unit > page + kLayoutSlack) return false;
+  return compression != COMPRESSION_NONE || page <= fileSize + kLayoutSlack;
+}
+
 }  // namespace
 
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
@@ -319,6 +352,7 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
          photometric == PHOTOMETRIC_PALETTE)) ||
        (photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
         (spp == 3 || (spp == 4 && extra == 1))));
+  if (!pic.headerOnly && !PlausibleLayout(tif.get(), size, compression, planar, bps, spp)) return VK_ERR_FORMAT;
   int st = simple ? ReadScanlines(tif.get(), pic, bps, spp, photometric, spp == 4 ? 1 : 0)
                   : ReadThroughRgba(tif.get(), pic);
   if (st != VK_SUCCESS) return st;
@@ -461,6 +495,9 @@ int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool
 #undef TIFFOpenOptionsAlloc
 #undef TIFFOpenOptionsFree
 #undef TIFFOpenOptionsSetErrorHandlerExtR
+#undef TIFFTileSize64
+#undef TIFFStripSize64
+#undef TIFFOpenOptionsSetMaxSingleMemAlloc
 #undef TIFFOpenOptionsSetWarningHandlerExtR
 #undef TIFFReadRGBAImageOriented
 #undef TIFFReadRawStrip

@@ -216,6 +216,137 @@ TEST(TiffCodec, PagesAndSampleLayouts) {
   EXPECT_EQ(24, p.bpp);
 }
 
+struct TiffEntry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+
+// A little-endian file of one directory, its entries as given, followed by
+// data, which starts at byte 14 + 12 x entries.
+std::vector<uint8_t> ClassicTiff(const std::vector<TiffEntry>& entries, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  put16(uint16_t(entries.size()));
+  for (const auto& e : entries) put16(e.tag), put16(e.type), put32(e.count), put32(e.value);
+  put32(0);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// Strip and tile buffers are sized by libtiff from the directory: layouts no
+// page of their pixel count needs are refused before any of it is allocated.
+TEST(TiffCodec, RefusesStripsAndTilesOutOfProportionToThePage) {
+  const std::vector<uint8_t> data(24, 0x55);
+  const struct Case {
+    const char* name;
+    std::vector<TiffEntry> entries;
+  } cases[] = {
+      // 6 x 65284 pixels of 32257 samples: one strip of 12.5 GB.
+      {"samples", {{256, 3, 1, 6}, {257, 3, 1, 65284}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                   {273, 4, 1, 134}, {277, 3, 1, 32257}, {278, 3, 1, 64516}, {279, 4, 1, 24}, {284, 3, 1, 1}}},
+      {"samples deflated", {{256, 3, 1, 6}, {257, 3, 1, 65284}, {258, 3, 1, 8}, {259, 3, 1, 8}, {262, 3, 1, 1},
+                            {273, 4, 1, 134}, {277, 3, 1, 32257}, {278, 3, 1, 64516}, {279, 4, 1, 24},
+                            {284, 3, 1, 1}}},
+      // A 6 x 4 page in tiles of 65536 x 65536: 4 GB a tile.
+      {"tile", {{256, 3, 1, 6}, {257, 3, 1, 4}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                {277, 3, 1, 1}, {284, 3, 1, 1}, {322, 4, 1, 65536}, {323, 4, 1, 65536}, {324, 4, 1, 146},
+                {325, 4, 1, 24}}},
+      // 8192 x 8192 plain RGB (201 MB) from 24 bytes of data.
+      {"plain", {{256, 3, 1, 8192}, {257, 3, 1, 8192}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                 {273, 4, 1, 134}, {277, 3, 1, 3}, {278, 3, 1, 8192}, {279, 4, 1, 24}, {284, 3, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = ClassicTiff(c.entries, data);
+    const vkfiltest::Peak p = vkfiltest::PeakOf([&] {
+      Picture pic;
+      ImageDetails d;
+      return TiffDecode(file.data(), file.size(), 1, pic, d);
+    });
+    EXPECT_EQ(VK_ERR_FORMAT, p.status) << c.name;
+    EXPECT_GE(p.mappedMb, 0) << c.name;
+    EXPECT_LT(p.mappedMb, 64) << c.name;
+  }
+}
+
+// Files libtiff writes in strips, tiles and separate planes, plain and coded,
+// decode to the pixels written. (Plain tiles are left out: libtiff's RGBA
+// reader refuses them when the file is not mapped.)
+TEST(TiffCodec, StripsTilesAndCodingsDecodeAsWritten) {
+  constexpr uint32_t w = 37, h = 23;
+  auto sample = [](uint32_t x, uint32_t y, int c) { return uint8_t(x * 7 + y * 13 + c * 71); };
+  const struct Case {
+    const char* name;
+    uint16_t compression, planar;
+    uint32_t tile, rows;
+  } cases[] = {
+      {"plain strips", COMPRESSION_NONE, PLANARCONFIG_CONTIG, 0, 5},
+      {"one plain strip", COMPRESSION_NONE, PLANARCONFIG_CONTIG, 0, h},
+      {"LZW strips", COMPRESSION_LZW, PLANARCONFIG_CONTIG, 0, 4},
+      {"deflate strip", COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 0, h},
+      {"PackBits planes", COMPRESSION_PACKBITS, PLANARCONFIG_SEPARATE, 0, 8},
+      {"deflate tiles", COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 32, 0},
+      {"LZW tiled planes", COMPRESSION_LZW, PLANARCONFIG_SEPARATE, 16, 0},
+  };
+  for (const Case& c : cases) {
+    vkfiltest::ScratchDir dir;
+    const std::string path = dir / "t.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(nullptr, t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planar);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    const bool separate = c.planar == PLANARCONFIG_SEPARATE;
+    if (c.tile) {
+      TIFFSetField(t, TIFFTAG_TILEWIDTH, c.tile);
+      TIFFSetField(t, TIFFTAG_TILELENGTH, c.tile);
+      std::vector<uint8_t> tile(size_t(c.tile) * c.tile * (separate ? 1 : 3));
+      for (int plane = 0; plane < (separate ? 3 : 1); ++plane)
+        for (uint32_t ty = 0; ty < h; ty += c.tile)
+          for (uint32_t tx = 0; tx < w; tx += c.tile) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (uint32_t y = ty; y < std::min(h, ty + c.tile); ++y)
+              for (uint32_t x = tx; x < std::min(w, tx + c.tile); ++x)
+                for (int k = 0; k < (separate ? 1 : 3); ++k)
+                  tile[((y - ty) * c.tile + (x - tx)) * (separate ? 1 : 3) + k] =
+                      sample(x, y, separate ? plane : k);
+            TIFFWriteEncodedTile(t, TIFFComputeTile(t, tx, ty, 0, uint16_t(plane)), tile.data(), tmsize_t(tile.size()));
+          }
+    } else {
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, c.rows);
+      std::vector<uint8_t> row(w * 3);
+      for (int plane = 0; plane < (separate ? 3 : 1); ++plane)
+        for (uint32_t y = 0; y < h; ++y) {
+          for (uint32_t x = 0; x < w; ++x)
+            for (int k = 0; k < (separate ? 1 : 3); ++k)
+              row[x * (separate ? 1 : 3) + k] = sample(x, y, separate ? plane : k);
+          TIFFWriteScanline(t, row.data(), y, uint16_t(plane));
+        }
+    }
+    TIFFWriteDirectory(t);
+    TIFFClose(t);
+    const std::string bytes = vkfiltest::ReadFile(path);
+    Picture pic;
+    ImageDetails d;
+    ASSERT_EQ(VK_SUCCESS, TiffDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 1, pic, d))
+        << c.name;
+    ASSERT_EQ(int32_t(w), pic.width) << c.name;
+    ASSERT_EQ(int32_t(h), pic.height) << c.name;
+    ASSERT_EQ(24, pic.bpp) << c.name;
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k) wrong += pic.Row(int32_t(y))[x * 3 + k] != sample(x, y, 2 - k);
+    EXPECT_EQ(0, wrong) << c.name;
+  }
+}
+
 TEST(TiffCodec, EveryPageReadsItsOwnDirectoryOnly) {
   // Bytes read per page stay the same however many pages come before it.
   uint64_t perPage[3] = {};
@@ -288,24 +419,11 @@ namespace {
 // A 65490 x 1776 RGB page in 141 bytes: the header is whole, the single
 // strip holds one byte.
 std::vector<uint8_t> WideTiffWithoutPixels() {
-  std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
-  auto put32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
   const uint32_t samples = 8 + 2 + 10 * 12 + 4, strip = samples + 6;
-  const struct {
-    uint16_t tag, type;
-    uint32_t count, value;
-  } entries[] = {{256, 4, 1, 65490}, {257, 4, 1, 1776},   {258, 3, 3, samples}, {259, 3, 1, 1},
-                 {262, 3, 1, 2},     {273, 4, 1, strip},  {277, 3, 1, 3},       {278, 4, 1, 1776},
-                 {279, 4, 1, 1},     {284, 3, 1, 1}};
-  put16(10);
-  for (const auto& e : entries) put16(e.tag), put16(e.type), put32(e.count), put32(e.value);
-  put32(0);
-  put16(8), put16(8), put16(8);
-  out.push_back(0);
-  return out;
+  return ClassicTiff({{256, 4, 1, 65490}, {257, 4, 1, 1776}, {258, 3, 3, samples}, {259, 3, 1, 1},
+                      {262, 3, 1, 2}, {273, 4, 1, strip}, {277, 3, 1, 3}, {278, 4, 1, 1776},
+                      {279, 4, 1, 1}, {284, 3, 1, 1}},
+                     {8, 0, 8, 0, 8, 0, 0});
 }
 
 }  // namespace
