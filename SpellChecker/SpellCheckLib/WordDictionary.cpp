@@ -82,9 +82,9 @@ bool AllDigits(const wchar_t* text, int length) {
 // The number the digits give, at most INT32_MAX; 0 (no number) when any
 // character is not a digit.
 int32_t DecimalValue(const wchar_t* text, int length) {
+  if (!AllDigits(text, length)) return 0;
   int64_t v = 0;
   for (int i = 0; i < length && i < 19; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return 0;
     v = v * 10 + (text[i] - L'0');
     if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
   }
@@ -392,9 +392,7 @@ int WordDictionary::ReadAffixSection(Section section, TextLineReader* reader, Se
     V_ResourceAdd(VK_RESOURCE_OBJECT, rule, __LINE__, __FILE__);
     wcscpy(rule->flagName, tokens[0]);
     rule->flagNameLength = (int32_t)wcslen(tokens[0]);
-    rule->flagValue = AllDigits(rule->flagName, rule->flagNameLength)
-                          ? DecimalValue(rule->flagName, rule->flagNameLength)
-                          : 0;
+    rule->flagValue = DecimalValue(rule->flagName, rule->flagNameLength);
     rule->flagNumber = (uint16_t)headerFlag;
     rule->crossProduct = headerCross;
     try {
