@@ -442,6 +442,7 @@ DocShapeWalk MakeWalk(VKRHANDLE stream, const ODrawRecord* dgg, const DocReader*
 void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
   DocShapeIndex::Group& g = index->groups[group];
   const ODrawContainerBody& body = group->container;
+  if (body.children && body.childCount > 0) g.bySpid.reserve(static_cast<size_t>(body.childCount));  // one per child at most
   for (int32_t i = 0; i < body.childCount && body.children; ++i) {
     const ODrawRecord* child = &body.children[i];
     const ODrawRecord* fsp = nullptr;
