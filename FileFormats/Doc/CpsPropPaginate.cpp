@@ -714,7 +714,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     int32_t tallest = -1;
     const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
     const double lineHeight =
-        ownHeight + drop + DocFlow_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+        ownHeight + drop + CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
