@@ -155,7 +155,11 @@ TEST_P(KernedLines, LinesBreakWhereLibreOfficesDo) {
     for (const TheirLine& l : TheirLines(name, page)) theirs.push_back(l.first);
     const HostPage drawn = DrawIntoEngine(doc.document, page);
     ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-    EXPECT_EQ(LineStarts(DrawnStrings(drawn.calls)), theirs);
+    const std::vector<std::string> ours = LineStarts(DrawnStrings(drawn.calls));
+    std::string listed;
+    for (size_t k = 0; k < ours.size() || k < theirs.size(); ++k)
+      listed += (k < ours.size() ? ours[k] : "-") + "/" + (k < theirs.size() ? theirs[k] : "-") + " ";
+    EXPECT_EQ(ours, theirs) << listed;
   }
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
