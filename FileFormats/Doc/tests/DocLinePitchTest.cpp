@@ -301,7 +301,8 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
 // A paragraph under 150 % spacing whose second line holds a 24 pt word, in
 // the header, a text frame, a table cell and the body: each line stands
 // below the one before by LibreOffice's step (pdftotext's line tops, within
-// a point), the taller line lower by the spacing's extra of its growth.
+// a point), the taller line lower by the spacing's extra of its growth; the
+// lines outside the frame stand at LibreOffice's tops.
 TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
   NEED_FIXTURES();
   std::vector<TheirLine> theirs;
@@ -322,6 +323,15 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
     }
     return best;
   };
+  // Outside the text box every line stands where LibreOffice's does: the
+  // header's measured height holds its lines' leads as its drawing does,
+  // and so does the table row's.
+  bool inBox = false;
+  for (const TheirLine& l : theirs) {
+    if (l.first == "F1") inBox = true;
+    if (l.first == "Gap1") inBox = false;
+    if (!inBox) EXPECT_NEAR(ourTop(l.first, l.top), l.top, 1.0) << l.first;
+  }
   for (const char* tag : {"H", "F", "T", "B"}) {
     SCOPED_TRACE(tag);
     size_t k = 0;
