@@ -628,12 +628,14 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
 // when the engine's own dictionary vouched for it and its letters were read
 // clearly, or when it is a name read clearly that the suggestion would
 // lengthen, shorten or change in more than one letter ("Amara" is no
-// misread "Asmara"): replacing such a word only adds errors. A suggestion
-// that changes one letter (a misread letter) still applies to names, but
-// not to the capital itself: a clear capital is rarely misread, and the
+// misread "Asmara"), or a word in small letters read clearly whose best
+// suggestion drops a letter or changes only clear ones: replacing such a
+// word only adds errors. A suggestion that changes one letter (a misread
+// letter) still applies to names, but not to the capital itself: a clear
+// capital is rarely misread, and the
 // dictionary lacks many words a capital heads ("Narks" is no "Marks").
 bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r) {
-  constexpr int32_t kCertainWordConfidence = 70, kClearNameConfidence = 80;
+  constexpr int32_t kCertainWordConfidence = 70, kClearNameConfidence = 80, kClearLetterConfidence = 91;
   const OcrCharacterRecord* c = C();
   const int32_t n = tl - tf + 1;
   if (n < 3) return false;
@@ -662,6 +664,19 @@ bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord&
     for (int32_t i = 0; i < prefix; ++i)
       if (s[i] != c[tf + i].Code) return true;
     return !IsUpper(s[prefix]);
+  }
+  if (upper == 0 && r.SuggestionCount > 0 && minimum >= kCertainWordConfidence) {
+    // A word in small letters read clearly stays unless the best
+    // suggestion is a misreading of it: a letter read clearly is no blob
+    // the engine made up ("amet" is no misread "met"), and the letters it
+    // changes must have been doubtful ones ("elit" is no "edit" where its l
+    // was read with certainty). Letters the engine lost may be added.
+    const wchar_t* s = r.Suggestions[0];
+    const int32_t length = static_cast<int32_t>(std::wcslen(s));
+    if (length != n) return length < n;
+    for (int32_t i = 0; i < n; ++i)
+      if (ToLower(s[i]) != c[tf + i].Code && c[tf + i].Confidence >= kClearLetterConfidence) return true;
+    return false;
   }
   if (!capitalised || minimum < kClearNameConfidence || r.SuggestionCount <= 0) return false;
   const wchar_t* s = r.Suggestions[0];

@@ -1,7 +1,7 @@
 // Lines of words as a word processor's PDF draws them (reportlab), made
 // grey and anti-aliased by pdftoppm at 200 dpi, read through the page API:
-// the words come back as the PDF's own text gives them. Each row is a page
-// whose shapes the recogniser once misread ("worcl" for "word").
+// the words come back as the PDF's own text gives them (as bags of words).
+// Each row is a page the recogniser once misread ("worcl" for "word").
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +30,9 @@ const WordPage kWordPages[] = {
     // A d whose bowl touches its stem was cut into "cl".
     {"SerifNumbered11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "numbered",
      2},
+    // Latin filler the dictionary lacks, read clearly: the checker's
+    // suggestions ("met" for "amet", "labor" for "labore") stay out.
+    {"SerifProse11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "prose", 5},
 };
 
 class DrawnWordPages : public ::testing::TestWithParam<WordPage> {

@@ -7,10 +7,11 @@ anti-aliased grey, and a reading of them scored word by word.
 
 draw writes BASE.pdf (reportlab), BASE.png (pdftoppm -gray) and BASE.truth
 (pdftotext of the PDF). KIND: "numbered" (word100 word101 ...) or "prose"
-(a fixed Latin filler). score prints the truth's word count, the words read
-wrong (aligned word lists) and up to five of them as truth>read.
+(a fixed Latin filler). score prints the truth's word count, the truth's words
+the reading lacks (as bags of words), and up to five words it lacks and
+five it reads instead.
 """
-import difflib
+import collections
 import subprocess
 import sys
 
@@ -40,14 +41,12 @@ def draw(base, font, size, dpi, kind):
 
 
 def score(base, reading):
-    truth = open(base + '.truth', encoding='utf-8').read().split()
-    read = open(reading, encoding='utf-8', errors='replace').read().split()
-    wrong, examples = 0, []
-    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(None, truth, read, autojunk=False).get_opcodes():
-        if op != 'equal':
-            wrong += max(i2 - i1, j2 - j1)
-            examples.append('%s>%s' % (' '.join(truth[i1:i2]), ' '.join(read[j1:j2])))
-    print(len(truth), wrong, ' '.join(examples[:5]))
+    truth = collections.Counter(open(base + '.truth', encoding='utf-8').read().split())
+    read = collections.Counter(open(reading, encoding='utf-8', errors='replace').read().split())
+    # As bags (the page judge's measure): the order of lines plays no part.
+    missed, extra = truth - read, read - truth
+    print(sum(truth.values()), sum(missed.values()), 'lacks', ' '.join(sorted(missed)[:5]), 'reads',
+          ' '.join(sorted(extra)[:5]))
 
 
 def main():
