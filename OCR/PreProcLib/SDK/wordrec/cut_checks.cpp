@@ -244,7 +244,7 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (one_of(lc, "!ILil|") && one_of(rc, "<(")) verdict = UNDO;
       break;
     case 'd':
-      if (one_of(lc, "cCoe<(") && one_of(rc, "lIi1|!")) verdict = UNDO;
+      if (one_of(lc, "cCoe") && one_of(rc, "lI1|")) verdict = UNDO;
       break;
     default: break;
   }
