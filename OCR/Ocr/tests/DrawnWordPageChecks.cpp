@@ -30,28 +30,11 @@ const WordPage kWordPages[] = {
     // A d whose bowl touches its stem was cut into "cl".
     {"SerifNumbered11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "numbered",
      2},
-    // Latin filler the dictionary lacks, read clearly: the checker's
-    // suggestions ("met" for "amet", "labor" for "labore") stay out.
+    // Latin filler in small letters: at most a few l read as 1 or i.
     {"SerifProse11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "prose", 5},
 };
 
-class DrawnWordPages : public ::testing::TestWithParam<WordPage> {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/wordpages-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    folder_ = pattern;
-    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_.engine, &manager_), 1);
-  }
-  void TearDown() override {
-    int code = 0;
-    RunCommand("rm -rf " + folder_, &code);
-  }
-
-  OcrTestEngine engine_;
-  VKOCRDOCUMENTMANAGER manager_ = nullptr;
-  std::string folder_;
-};
+using DrawnWordPages = OcrPageImageChecks<WordPage>;
 
 }  // namespace
 
@@ -66,20 +49,8 @@ TEST_P(DrawnWordPages, WordsReadAsThePdfText) {
                                    " " + p.kind,
                                &code);
   ASSERT_EQ(code, 0) << log;
-  BITMAPHANDLE bitmap;
-  memset(&bitmap, 0, sizeof(bitmap));
-  ASSERT_EQ(V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
-  bitmap.XResolution = bitmap.YResolution = p.dpi;
-  VKOCRPAGE page = nullptr;
-  ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
-  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
-  VKOCRDOCUMENT document = nullptr;
-  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
-  const int32_t added = V_OcrDocument_AddPage(document, page);
-  if (added != 1) V_OcrPage_Destroy(page);
-  ASSERT_EQ(added, 1);
-  EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".txt").c_str(), 5, nullptr, nullptr), 1);
-  V_OcrDocument_Destroy(document);
+  ReadAsText(base + ".png", p.dpi, base + ".txt");
+  if (HasFatalFailure()) return;
 
   log = RunCommand(tool + "score " + base + " " + base + ".txt", &code);
   ASSERT_EQ(code, 0) << log;
