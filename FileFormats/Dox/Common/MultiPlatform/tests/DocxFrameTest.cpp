@@ -138,7 +138,8 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
   for (const char* name :
-       {"fixed", "margin", "text", "stacked", "around", "vspace", "above", "textfoot", "rtlbeside", "stylewrap"}) {
+       {"fixed", "margin", "text", "stacked", "around", "vspace", "hspace", "above", "textfoot", "rtlbeside",
+        "stylewrap"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
