@@ -270,7 +270,7 @@ TEST(DocxRunDraw, BalancedSpaceRunsAreWidened) {
 // Hebrew in runs marked neither right-to-left nor complex script takes the
 // run's complex-script face and size, as LibreOffice sets it: the words
 // after it stand where LibreOffice's stand (within 3 px at 150 dpi), and it
-// is drawn in that face.
+// is drawn in that face without the spaces after its words.
 TEST(DocxRunDraw, ComplexScriptCharactersTakeTheComplexScriptFace) {
   const std::string path = FixtureDir() + "/scripts.docx";
   DocxLoadContext* context = DocxTest_LoadForRenders(path);
@@ -292,6 +292,9 @@ TEST(DocxRunDraw, ComplexScriptCharactersTakeTheComplexScriptFace) {
   for (const DocxTestStyledText& item : render.styled) {
     if (item.text.find("\xd7") != std::string::npos) {
       EXPECT_EQ(item.face, "DejaVu Sans") << item.text;
+      // Spaces after a Hebrew word in a left-to-right line keep their room
+      // at its right: drawn, the bidirectional order would set them at its left.
+      EXPECT_NE(item.text.back(), ' ') << item.text;
       if (item.text.find(gadol) != std::string::npos) hebrewEms.push_back(item.em);
     } else if (item.text.find_first_not_of(" ") != std::string::npos) {
       EXPECT_EQ(item.face, "Liberation Serif") << item.text;
@@ -299,6 +302,18 @@ TEST(DocxRunDraw, ComplexScriptCharactersTakeTheComplexScriptFace) {
     }
   }
   EXPECT_GE(latin, 5);
+  // The two Hebrew words between Latin ones read from the right, the first
+  // written right of the second, where LibreOffice draws them (its words
+  // with their letters in the order drawn); the words after them keep
+  // their places (above).
+  const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", olam = "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const DocxTestWord *first = Find(ours, shalom), *second = Find(ours, olam), *words = Find(ours, "words");
+  const DocxTestWord* drawnFirst = Find(theirs, "\xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9");
+  const DocxTestWord* drawnSecond = Find(theirs, "\xd7\x9d\xd7\x9c\xd7\x95\xd7\xa2");
+  ASSERT_TRUE(first && second && words && drawnFirst && drawnSecond);
+  EXPECT_GT(first->x, second->x);
+  EXPECT_NEAR(first->x, drawnFirst->x, 3);
+  EXPECT_NEAR(second->x, drawnSecond->x, 3);
   ASSERT_EQ(hebrewEms.size(), 2u);
   EXPECT_NEAR(hebrewEms[1] / hebrewEms[0], 18.0 / 11.0, 0.02);  // the second line's w:szCs is the default 11 pt
 }
