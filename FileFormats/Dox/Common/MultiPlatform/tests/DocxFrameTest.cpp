@@ -138,8 +138,8 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
   for (const char* name :
-       {"fixed", "margin", "text", "stacked", "around", "vspace", "hspace", "above", "textfoot", "rtlbeside",
-        "stylewrap"}) {
+       {"fixed", "margin", "text", "stacked", "around", "vspace", "hspace", "autoright", "autotie", "above",
+        "textfoot", "rtlbeside", "stylewrap"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
