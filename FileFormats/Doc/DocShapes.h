@@ -24,6 +24,8 @@ struct DocShapeRecord {
   float rotation;
   float crop[4];
   const ODrawRecord* blip;  // the picture's BLIP record, or null
+  // A freeform's geometry, null for other shapes: few shapes are freeforms. Owned.
+  DocShapeGeometry* geometry;
   // The story's anchor (cp and FSPA; ownRect holds the FSPA rectangle) and
   // what its OfficeArt shape gives it. crop is top, left, right, bottom.
   int32_t cp;
@@ -35,7 +37,6 @@ struct DocShapeRecord {
   int32_t grayscale, bilevel;
   float wrapTop, wrapLeft, wrapRight, wrapBottom;  // twips
   DocShapeStyle style;
-  DocShapeGeometry geometry;
   int32_t hasGroups;
   int32_t firstShapeId;
   int32_t childCapacity;

@@ -77,16 +77,16 @@ bool ChildUsed(const DocShapeOutput& c) {
   return c.present || (g && (g->vertices || g->segments || g->vertexOp || g->segmentOp));
 }
 
-void FreeChildGeometry(DocShapeOutput* c) {
-  if (!c->geometry) return;
-  DocShapeGeometry_Free(c->geometry);
-  DocShapes_FreeBlock(c->geometry);
-  c->geometry = nullptr;
+void FreeGeometry(DocShapeGeometry** geometry) {
+  if (!*geometry) return;
+  DocShapeGeometry_Free(*geometry);
+  DocShapes_FreeBlock(*geometry);
+  *geometry = nullptr;
 }
 
 void FreeChild(DocShapeOutput* c) {
   DocShapeStyle_Free(&c->style);
-  FreeChildGeometry(c);
+  FreeGeometry(&c->geometry);
   ODrawRecList_FreeIfAny(&c->blips);
 }
 
@@ -189,8 +189,8 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
                      const DocAnchorRect* rect) {
   anchor->shapeType = 0;
   DocShapeGeometry g{};
-  if (groupMode) {
-    g = anchor->geometry;  // its values, never its arrays
+  if (groupMode && anchor->geometry) {
+    g = *anchor->geometry;  // its values, never its arrays
     g.vertices = nullptr;
     g.segments = nullptr;
     g.dashes = nullptr;
@@ -209,7 +209,7 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
   ODrawRec_ApplyPositionProps(anchor, tertiary);
   if (groupMode && child) {
     // Only freeform children carry a geometry: the others stay small.
-    FreeChildGeometry(child);
+    FreeGeometry(&child->geometry);
     child->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
     if (!child->geometry) {
       DocShapeGeometry_Free(&g);
@@ -218,8 +218,15 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
     *child->geometry = g;
     DocShapes_PlaceShape(childAnchor ? &childAnchor->childAnchor : nullptr, child, anchor, rect, nullptr, 0);
   } else {
-    DocShapeGeometry_Free(&anchor->geometry);
-    anchor->geometry = g;
+    if (!anchor->geometry) {
+      anchor->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
+      if (!anchor->geometry) {
+        DocShapeGeometry_Free(&g);
+        return Doc_ReportAllocationFailure(sizeof g);
+      }
+    }
+    DocShapeGeometry_Free(anchor->geometry);
+    *anchor->geometry = g;
   }
   return VK_SUCCESS;
 }
@@ -501,7 +508,7 @@ int32_t DocShapes_DrawDrawings(VKRHANDLE stream, const ODrawRecord* drawingGroup
 void DocShapes_FreeAnchor(DocShapeRecord* anchor) {
   if (!anchor) return;
   DocShapeStyle_Free(&anchor->style);
-  DocShapeGeometry_Free(&anchor->geometry);
+  FreeGeometry(&anchor->geometry);
   ODrawRecList_FreeIfAny(&anchor->blips);
   anchor->blip = nullptr;
   FreeChildren(anchor);

@@ -66,10 +66,16 @@ const DocWordArtText& WordArt(const DocShapeRecord& r) {
   return r.style.wordArt ? *r.style.wordArt : kNone;
 }
 
+// A shape's freeform geometry, or an empty one for a shape without it.
+const DocShapeGeometry& Geometry(const DocShapeRecord& r) {
+  static const DocShapeGeometry kNone{};
+  return r.geometry ? *r.geometry : kNone;
+}
+
 // The value of one expectation key; NAN when the record has no such value.
 double Value(const DocShapeRecord& a, const std::string& key) {
   const DocShapeStyle& s = a.style;
-  const DocShapeGeometry& g = a.geometry;
+  const DocShapeGeometry& g = Geometry(a);
   static const std::map<std::string, std::function<double(const DocShapeRecord&)>> kFields = {
       {"shapeType", [](const DocShapeRecord& r) { return r.shapeType; }},
       {"rotation", [](const DocShapeRecord& r) { return r.style.rotation; }},
@@ -113,17 +119,17 @@ double Value(const DocShapeRecord& a, const std::string& key) {
       {"posRelV", [](const DocShapeRecord& r) { return r.verticalRelation; }},
       {"allowOverlap", [](const DocShapeRecord& r) { return r.allowOverlap; }},
       {"layoutInCell", [](const DocShapeRecord& r) { return r.layoutInCell; }},
-      {"shapePath", [](const DocShapeRecord& r) { return r.geometry.shapePath; }},
-      {"vertexCount", [](const DocShapeRecord& r) { return r.geometry.vertexCount; }},
-      {"segmentCount", [](const DocShapeRecord& r) { return r.geometry.segmentCount; }},
-      {"geoLeft", [](const DocShapeRecord& r) { return r.geometry.geoLeft; }},
-      {"geoTop", [](const DocShapeRecord& r) { return r.geometry.geoTop; }},
-      {"geoBottom", [](const DocShapeRecord& r) { return r.geometry.geoBottom; }},
-      {"gGeoRight", [](const DocShapeRecord& r) { return r.geometry.geoRight; }},
-      {"gFillColor", [](const DocShapeRecord& r) { return static_cast<uint32_t>(r.geometry.fillColor); }},
-      {"gLineColor", [](const DocShapeRecord& r) { return r.geometry.lineColor; }},
-      {"gLineOn", [](const DocShapeRecord& r) { return r.geometry.lineOn; }},
-      {"gLineWidth", [](const DocShapeRecord& r) { return r.geometry.lineWidth; }},
+      {"shapePath", [](const DocShapeRecord& r) { return Geometry(r).shapePath; }},
+      {"vertexCount", [](const DocShapeRecord& r) { return Geometry(r).vertexCount; }},
+      {"segmentCount", [](const DocShapeRecord& r) { return Geometry(r).segmentCount; }},
+      {"geoLeft", [](const DocShapeRecord& r) { return Geometry(r).geoLeft; }},
+      {"geoTop", [](const DocShapeRecord& r) { return Geometry(r).geoTop; }},
+      {"geoBottom", [](const DocShapeRecord& r) { return Geometry(r).geoBottom; }},
+      {"gGeoRight", [](const DocShapeRecord& r) { return Geometry(r).geoRight; }},
+      {"gFillColor", [](const DocShapeRecord& r) { return static_cast<uint32_t>(Geometry(r).fillColor); }},
+      {"gLineColor", [](const DocShapeRecord& r) { return Geometry(r).lineColor; }},
+      {"gLineOn", [](const DocShapeRecord& r) { return Geometry(r).lineOn; }},
+      {"gLineWidth", [](const DocShapeRecord& r) { return Geometry(r).lineWidth; }},
       {"blipCount", [](const DocShapeRecord& r) { return r.blips.count; }},
       {"blipType", [](const DocShapeRecord& r) { return r.blip ? r.blip->recType : -1; }},
       {"blipBytes", [](const DocShapeRecord& r) { return r.blip ? FileSize(r.blip->blip->file) : -1; }},
@@ -303,13 +309,14 @@ TEST_F(ShapeRecords, ManyAnchorsSharingOneShapeStayWithinTheBudget) {
   ASSERT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, anchors.data(), 10000, nullptr), 1);
   uint64_t bytes = 0;
   for (DocShapeRecord& a : anchors) {
-    if (a.geometry.vertices) {
-      EXPECT_EQ(a.geometry.vertexCount, 4000);
+    ASSERT_NE(a.geometry, nullptr);
+    if (a.geometry->vertices) {
+      EXPECT_EQ(a.geometry->vertexCount, 4000);
     }
-    bytes += a.geometry.vertexCount * sizeof(DocVertex);
+    bytes += a.geometry->vertexCount * sizeof(DocVertex);
     DocShapes_FreeAnchor(&a);
   }
-  EXPECT_EQ(anchors[0].geometry.vertexCount, 0);  // freed
+  EXPECT_EQ(anchors[0].geometry, nullptr);  // freed
   EXPECT_LE(bytes, kDocShapeArrayBudget);
   EXPECT_GT(bytes, kDocShapeArrayBudget / 2);
 }
