@@ -405,6 +405,84 @@ TEST_F(ShapeRecords, OnlyAShapeWithWordArtPropertiesCarriesAWordArtRecord) {
   }
 }
 
+TEST_F(ShapeRecords, OnlyFreeformsCarryAGeometryRecord) {
+  // Three points (100, 0), (200, 50), (0, 80) as the FOPT's complex vertex array.
+  std::vector<uint8_t> points = {3, 0, 3, 0, 0xF0, 0xFF, 100, 0, 0, 0, 200, 0, 50, 0, 0, 0, 80, 0};
+  ODrawPropEntry vertices[] = {{325, 0, 1, 0, points.data(), static_cast<int32_t>(points.size())},
+                               {385, 0, 0, 0x00FF00u, nullptr, 0}};
+  ODrawPropEntry plain[] = {{385, 0, 0, 0x0000FFu, nullptr, 0}};
+  ODrawRecord fopts[2]{};
+  fopts[0].recType = fopts[1].recType = kODrawFopt;
+  fopts[0].fopt.entries = vertices;
+  fopts[0].fopt.entryCount = 2;
+  fopts[1].fopt.entries = plain;
+  fopts[1].fopt.entryCount = 1;
+  ODrawRecord fspgr{}, childAnchors[2]{};
+  fspgr.recType = kODrawFspgr;
+  fspgr.fspgr = ODrawRect{0, 0, 100, 100};
+  for (int k = 0; k < 2; ++k) {
+    childAnchors[k].recType = kODrawChildAnchor;
+    childAnchors[k].childAnchor = ODrawRect{k * 50, 0, k * 50 + 50, 100};
+  }
+  // A freeform (9) and a rectangle (10) of their own, and a group (20) of a
+  // freeform (21) and a rectangle (22).
+  std::vector<ODrawRecord> freeform = {Fsp(9, 0), ClientAnchor(), fopts[0]};
+  std::vector<ODrawRecord> rectangle = {Fsp(10, 1), ClientAnchor(), fopts[1]};
+  std::vector<ODrawRecord> own = {Fsp(20, 0), fspgr, ClientAnchor()};
+  std::vector<ODrawRecord> childFreeform = {Fsp(21, 0), childAnchors[0], fopts[0]};
+  std::vector<ODrawRecord> childRectangle = {Fsp(22, 1), childAnchors[1], fopts[1]};
+  std::vector<ODrawRecord> group = {Container(kODrawSpContainer, &own), Container(kODrawSpContainer, &childFreeform),
+                                    Container(kODrawSpContainer, &childRectangle)};
+  std::vector<ODrawRecord> patriarchShape = {Fsp(1, 0)};
+  std::vector<ODrawRecord> patriarch = {Container(kODrawSpContainer, &patriarchShape),
+                                        Container(kODrawSpContainer, &freeform),
+                                        Container(kODrawSpContainer, &rectangle), Container(kODrawSpgrContainer, &group)};
+  ODrawRecord fdg{};
+  fdg.recType = kODrawFdg;
+  fdg.fdg.csp = 8;
+  fdg.fdg.spidCur = 30;
+  std::vector<ODrawRecord> top = {fdg, Container(kODrawSpgrContainer, &patriarch)};
+  ODrawRecord dg = Container(kODrawDgContainer, &top);
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "walked");
+    DocShapeRecord a[3]{};
+    a[0].spid = 9;
+    a[1].spid = 10;
+    a[2].spid = 20;
+    for (DocShapeRecord& r : a) r.ownRect[2] = r.ownRect[3] = 1440;
+    if (indexed) {
+      ASSERT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, a, 3, nullptr), 1);
+    } else {
+      for (DocShapeRecord& r : a) ASSERT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &r, nullptr), 1);
+    }
+    EXPECT_EQ(a[0].shapeType, 0);
+    ASSERT_NE(a[0].geometry, nullptr);
+    ASSERT_EQ(a[0].geometry->vertexCount, 3);
+    ASSERT_NE(a[0].geometry->vertices, nullptr);
+    EXPECT_EQ(a[0].geometry->vertices[1].x, 200);
+    EXPECT_EQ(a[0].geometry->vertices[2].y, 80);
+    EXPECT_EQ(a[0].geometry->fillColor, 0x00FF00);
+    EXPECT_EQ(a[1].shapeType, 1);
+    EXPECT_EQ(a[1].geometry, nullptr);
+    EXPECT_EQ(a[1].style.fillColor, 0x0000FF);
+    EXPECT_EQ(a[2].geometry, nullptr);
+    ASSERT_EQ(UsedChildren(a[2]), 2);
+    const DocShapeOutput* children[2] = {Child(a[2], 0), Child(a[2], 1)};
+    ASSERT_TRUE(children[0] && children[1]);
+    EXPECT_EQ(children[0]->shapeType, 0);
+    ASSERT_NE(children[0]->geometry, nullptr);
+    EXPECT_EQ(children[0]->geometry->vertexCount, 3);
+    EXPECT_EQ(children[0]->geometry->fillColor, 0x00FF00);
+    EXPECT_EQ(children[1]->shapeId, 22);
+    EXPECT_EQ(children[1]->geometry, nullptr);
+    EXPECT_EQ(children[1]->style.fillColor, 0x0000FF);
+    for (DocShapeRecord& r : a) {
+      DocShapes_FreeAnchor(&r);
+      EXPECT_EQ(r.geometry, nullptr);
+    }
+  }
+}
+
 TEST_F(ShapeRecords, MissingShapesAndNullArguments) {
   std::vector<ODrawRecord> shape = {ClientAnchor()};  // no FSP
   std::vector<ODrawRecord> top = {Container(kODrawSpContainer, &shape)};
