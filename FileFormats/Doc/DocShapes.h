@@ -18,9 +18,6 @@ struct DocShapeRecord {
   int32_t allowOverlap;
   int32_t layoutInCell;
   int32_t ownRect[4];  // left, top, right, bottom
-  int32_t groupOriginX, groupOriginY;
-  float groupScaleX, groupScaleY;
-  float groupOffsetX, groupOffsetY;
   float rotation;
   float crop[4];
   const ODrawRecord* blip;  // the picture's BLIP record, or null
@@ -66,6 +63,14 @@ struct DocShapeOutput {
   int32_t prevTextBox;
 };
 
+// How the group being walked maps its children's coordinates into the
+// anchor: state of the walk, not of the anchor.
+struct DocGroupTransform {
+  int32_t originX, originY;
+  float scaleX, scaleY;
+  float offsetX, offsetY;
+};
+
 struct DocAnchorRect {
   double x, y, width, height;
   int32_t geoLeft, geoRight, geoTop, geoBottom;
@@ -82,11 +87,12 @@ constexpr int32_t kDocPictureFrame = 75;
 
 void ODrawRec_ApplyPositionProps(DocShapeRecord* shape, const ODrawRecord* fopt);
 void ODrawRec_DecodeBoolProps(uint32_t value, DocShapeBoolFlags* out);
-void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const void* ownAnchor, const ODrawRect* childAnchor,
-                                const int64_t* third, DocAnchorRect* out);
-void DocShapes_PlaceShape(const ODrawRect* childAnchor, DocShapeOutput* out, DocShapeRecord* shape,
-                          const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType);
-int32_t DocShapes_SetupPicture(const ODrawRect* childAnchor, DocShapeOutput* out, DocShapeRecord* shape,
-                               const DocAnchorRect* anchor);
+// A null group maps children one to one.
+void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const DocGroupTransform* group, const void* ownAnchor,
+                                const ODrawRect* childAnchor, const int64_t* third, DocAnchorRect* out);
+void DocShapes_PlaceShape(const ODrawRect* childAnchor, const DocGroupTransform* group, DocShapeOutput* out,
+                          DocShapeRecord* shape, const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType);
+int32_t DocShapes_SetupPicture(const ODrawRect* childAnchor, const DocGroupTransform* group, DocShapeOutput* out,
+                               DocShapeRecord* shape, const DocAnchorRect* anchor);
 
 #endif

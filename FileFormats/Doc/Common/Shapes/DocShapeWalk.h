@@ -19,6 +19,7 @@ struct DocShapeWalk {
   int32_t childrenLeft;   // group children still allowed
   const DocShapeIndex* index;  // null: walk every record
   int32_t childHint;      // direct children of the group being read: its first child array's size
+  DocGroupTransform group;  // of the group being read
 };
 
 // Kernel block of count elements of size, zeroed, counted against the walk's budget; null when refused
