@@ -123,12 +123,13 @@ int32_t DocShapes_SetupPicture(const ODrawRect* child, const DocGroupTransform* 
   if (!out || !shape || !anchor) return VK_ERR_INVALID_PARAMETER;
   out->shapeType = kDocPictureFrame;
   shape->rotation = 0;
-  if (shape->crop[0] > 0 || shape->crop[1] > 0 || shape->crop[2] > 0 || shape->crop[3] > 0) {
-    std::memcpy(out->crop, shape->crop, sizeof out->crop);
+  DocShapePicture* picture = shape->picture;
+  if (picture && (picture->crop[0] > 0 || picture->crop[1] > 0 || picture->crop[2] > 0 || picture->crop[3] > 0)) {
+    std::memcpy(out->crop, picture->crop, sizeof out->crop);
     out->cropped = 1;
-    std::memset(shape->crop, 0, sizeof shape->crop);
+    std::memset(picture->crop, 0, sizeof picture->crop);
   }
-  if (const ODrawRecord* blip = shape->blip; blip && blip->blip) {
+  if (const ODrawRecord* blip = picture ? picture->blip : nullptr; blip && blip->blip) {
     out->pictureData = blip->blip->data;
     out->pictureSize = blip->blip->size;
     out->pictureId = blip->blip->file;

@@ -10,6 +10,15 @@
 
 struct DocShapeOutput;
 
+// A picture shape's picture, held apart from its anchor: few shapes are
+// pictures. crop is top, left, right, bottom.
+struct DocShapePicture {
+  const ODrawRecord* blip;  // the picture's BLIP record, or null
+  ODrawRecList blips;  // the picture's BLIP records, owned
+  float crop[4];
+  int32_t grayscale, bilevel;
+};
+
 struct DocShapeRecord {
   uint8_t horizontalPosition;  // OfficeArt posh + 1; 0 not given
   uint8_t horizontalRelation;  // posrelh + 1
@@ -19,19 +28,16 @@ struct DocShapeRecord {
   int32_t layoutInCell;
   int32_t ownRect[4];  // left, top, right, bottom
   float rotation;
-  float crop[4];
-  const ODrawRecord* blip;  // the picture's BLIP record, or null
+  DocShapePicture* picture;  // null unless the shape gives picture properties; owned
   // A freeform's geometry, null for other shapes: few shapes are freeforms. Owned.
   DocShapeGeometry* geometry;
   // The story's anchor (cp and FSPA; ownRect holds the FSPA rectangle) and
-  // what its OfficeArt shape gives it. crop is top, left, right, bottom.
+  // what its OfficeArt shape gives it.
   int32_t cp;
   int32_t spid;
   uint16_t fspaFlags;  // fHdr, bx, by, wr, wrk, fRcaSimple, fBelowText, fAnchorLock
   int32_t cTxbx;
   int32_t shapeType;  // 0 freeform or no shape matched
-  ODrawRecList blips;  // a picture's BLIP records, owned
-  int32_t grayscale, bilevel;
   float wrapTop, wrapLeft, wrapRight, wrapBottom;  // twips
   DocShapeStyle style;
   int32_t hasGroups;

@@ -101,23 +101,25 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   png.blip = &pngData;
   std::strcpy(pngData.file, "/tmp/picture");
   pngData.size = 10;
-  shape.blip = &png;
+  DocShapePicture picture{};
+  picture.blip = &png;
+  shape.picture = &picture;
   DocShapeOutput pic{};
   ASSERT_EQ(DocShapes_SetupPicture(nullptr, &group, &pic, &shape, &rect), 1);
   EXPECT_EQ(pic.shapeType, kDocPictureFrame);
   EXPECT_EQ(pic.imageFormat, 75);
   EXPECT_EQ(pic.cropped, 0);  // every crop fraction 0
   EXPECT_STREQ(pic.pictureId, "/tmp/picture");
-  shape.crop[1] = 0.25f;
+  picture.crop[1] = 0.25f;
   ODrawRecord odd{};
   odd.recType = 0xF0AB;
-  shape.blip = &odd;
+  picture.blip = &odd;
   DocShapeOutput cropped{};
   cropped.imageFormat = 42;
   DocShapes_SetupPicture(nullptr, &group, &cropped, &shape, &rect);
   EXPECT_EQ(cropped.cropped, 1);
   EXPECT_FLOAT_EQ(cropped.crop[1], 0.25f);
-  EXPECT_FLOAT_EQ(shape.crop[1], 0);
+  EXPECT_FLOAT_EQ(picture.crop[1], 0);
   EXPECT_EQ(cropped.imageFormat, 42);  // a type outside the pictures keeps the format
 }
 

@@ -73,6 +73,13 @@ bool ChildUsed(const DocShapeOutput& c) {
   return c.present || (g && (g->vertices || g->segments || g->vertexOp || g->segmentOp));
 }
 
+void FreePicture(DocShapePicture** picture) {
+  if (!*picture) return;
+  ODrawRecList_FreeIfAny(&(*picture)->blips);
+  DocShapes_FreeBlock(*picture);
+  *picture = nullptr;
+}
+
 void FreeGeometry(DocShapeGeometry** geometry) {
   if (!*geometry) return;
   DocShapeGeometry_Free(*geometry);
@@ -111,6 +118,15 @@ void* DocShapes_AllocArray(DocShapeWalk* walk, size_t count, size_t size, int32_
 
 void DocShapes_FreeBlock(void* block) {
   if (block) V_LocalFree(block, __LINE__, __FILE__);
+}
+
+DocShapePicture* DocShapes_AnchorPicture(DocShapeRecord* anchor, int32_t* status) {
+  *status = VK_SUCCESS;
+  if (!anchor->picture) {
+    anchor->picture = static_cast<DocShapePicture*>(V_LocalAllocInit(1, sizeof(DocShapePicture), __LINE__, __FILE__));
+    if (!anchor->picture) *status = Doc_ReportAllocationFailure(sizeof(DocShapePicture));
+  }
+  return anchor->picture;
 }
 
 int32_t DocShapes_GrowChildArray(DocShapeWalk* walk, DocShapeRecord* anchor, int32_t index) {
@@ -247,13 +263,16 @@ int32_t ReadPictureShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOut
     DocShapes_SetupPicture(childAnchor ? &childAnchor->childAnchor : nullptr, &walk->group, child, anchor, rect);
     child->shapeId = static_cast<int32_t>(fsp->fsp.spid);
     ODrawRecList_FreeIfAny(&child->blips);
-    child->blips = anchor->blips;  // the child owns its pictures now
-    child->grayscale = anchor->grayscale;
-    child->bilevel = anchor->bilevel;
-    anchor->blips = ODrawRecList{};
-    anchor->blip = nullptr;
-    anchor->grayscale = anchor->bilevel = 0;
-    std::memset(anchor->crop, 0, sizeof anchor->crop);
+    if (DocShapePicture* picture = anchor->picture) {
+      child->blips = picture->blips;  // the child owns its pictures now
+      child->grayscale = picture->grayscale;
+      child->bilevel = picture->bilevel;
+      picture->blips = ODrawRecList{};
+    } else {
+      child->blips = ODrawRecList{};
+      child->grayscale = child->bilevel = 0;
+    }
+    FreePicture(&anchor->picture);
     anchor->shapeType = 0;
   }
   ODrawRec_ApplyPositionProps(anchor, tertiary);
@@ -507,7 +526,6 @@ void DocShapes_FreeAnchor(DocShapeRecord* anchor) {
   if (!anchor) return;
   DocShapeStyle_Free(&anchor->style);
   FreeGeometry(&anchor->geometry);
-  ODrawRecList_FreeIfAny(&anchor->blips);
-  anchor->blip = nullptr;
+  FreePicture(&anchor->picture);
   FreeChildren(anchor);
 }
