@@ -462,6 +462,12 @@ struct KindAndRectangles {
   void Free() {
     for (DocShapeRecord& r : a) DocShapes_FreeAnchor(&r);
   }
+  // The group's two children (21, 22); false unless both were read.
+  bool Children(const DocShapeOutput* out[2]) const {
+    out[0] = Child(a[2], 0);
+    out[1] = Child(a[2], 1);
+    return UsedChildren(a[2]) == 2 && out[0] && out[1];
+  }
 };
 
 ODrawRecord FoptOf(ODrawPropEntry* entries, int32_t count) {
@@ -494,9 +500,8 @@ TEST_F(ShapeRecords, OnlyFreeformsCarryAGeometryRecord) {
     EXPECT_EQ(a[1].geometry, nullptr);
     EXPECT_EQ(a[1].style.fillColor, 0x0000FF);
     EXPECT_EQ(a[2].geometry, nullptr);
-    ASSERT_EQ(UsedChildren(a[2]), 2);
-    const DocShapeOutput* children[2] = {Child(a[2], 0), Child(a[2], 1)};
-    ASSERT_TRUE(children[0] && children[1]);
+    const DocShapeOutput* children[2];
+    ASSERT_TRUE(d.Children(children));
     EXPECT_EQ(children[0]->shapeType, 0);
     ASSERT_NE(children[0]->geometry, nullptr);
     EXPECT_EQ(children[0]->geometry->vertexCount, 3);
@@ -530,9 +535,8 @@ TEST_F(ShapeRecords, OnlyPicturesCarryAPictureRecord) {
     EXPECT_EQ(a[1].style.fillColor, 0x0000FF);
     // The group's picture went to its child.
     EXPECT_EQ(a[2].picture, nullptr);
-    ASSERT_EQ(UsedChildren(a[2]), 2);
-    const DocShapeOutput* children[2] = {Child(a[2], 0), Child(a[2], 1)};
-    ASSERT_TRUE(children[0] && children[1]);
+    const DocShapeOutput* children[2];
+    ASSERT_TRUE(d.Children(children));
     EXPECT_EQ(children[0]->shapeId, 21);
     EXPECT_EQ(children[0]->shapeType, kDocPictureFrame);
     EXPECT_EQ(children[0]->cropped, 1);
