@@ -264,8 +264,24 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
   status = undo_cut(instance, blob, right, follower, seam);
   if (status != ENGINE_OK) return status;
   switch (verdict) {
-    case RETRY_M:
-      return chop_blob_m_shape(instance, word, index, seams, left.text, rightp.text, end_x, end_y, out);
+    case RETRY_M: {
+      status = chop_blob_m_shape(instance, word, index, seams, left.text, rightp.text, end_x, end_y, out);
+      if (status != ENGINE_OK || !*out) return status;
+      // The retry's cut is checked as the first one was: a bracket and an n
+      // are no letters of a word, the m they came from is ("[n"). An r and
+      // an n may be a pair that touches ("adorn" at low resolution).
+      CHOP_BLOB* second = blob->next_blob;
+      PIECE a, b;
+      status = classify_segment_blob(recognizer, instance, previous, blob, second, &a.list);
+      if (status == ENGINE_OK) status = classify_segment_blob(recognizer, instance, blob, second, follower, &b.list);
+      read_piece(&a, charset);
+      read_piece(&b, charset);
+      if (status == ENGINE_OK && !(a.read && b.read && a.c == '[' && b.c == 'n')) return ENGINE_OK;
+      CHOP_SEAM* retried = *out;
+      *out = nullptr;
+      const int undone = undo_cut(instance, blob, second, follower, retried);
+      return status != ENGINE_OK ? status : undone;
+    }
     case RETRY_N: return chop_blob_when_shaped(instance, word, index, seams, out);
     case RETRY_Q: return chop_blob_unless_shaped(instance, word, index, seams, out);
     default: return ENGINE_OK;
