@@ -244,7 +244,10 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (one_of(lc, "!ILil|") && one_of(rc, "<(")) verdict = UNDO;
       break;
     case 'd':
-      if (one_of(lc, "cCoe") && one_of(rc, "lI1|")) verdict = UNDO;
+      // A stem that the next blob touches is no d's: it is the stem of an h,
+      // n or m whose arch worn print broke off ("ch" read as a "d").
+      if (one_of(lc, "cCoe") && one_of(rc, "lI1|") && (!follower || box_of(follower).left > rb.right))
+        verdict = UNDO;
       break;
     default: break;
   }
