@@ -29,14 +29,9 @@ struct Shape {
   std::vector<int32_t> clones;
 };
 
-template <typename T>
-int64_t PointsOf(VecDrawing* d, VecObject* h, int32_t T::*count) {
-  T o;
-  std::memset(&o, 0, sizeof(o));
-  if (V_VecGetObjectA(d, h, h->kind, &o) != kOk) return 0;
-  const int64_t n = std::max<int32_t>(0, o.*count);
-  V_VecFreeObject(h->kind, &o);
-  return n;
+int64_t PointsOf(VecDrawing* d, VecObject* h) {
+  int32_t n = 0;
+  return V_VecGetObjectPointCount(d, h, &n) == kOk ? n : 0;
 }
 
 int64_t TextLength(VecDrawing* d, VecObject* h) {
@@ -52,11 +47,11 @@ int64_t ObjectUnits(VecDrawing* d, VecObject* h) {
   int64_t points = 0;
   switch (h->kind) {
     case VEC_KIND_POLYLINE:
-    case VEC_KIND_BEZIER: points = PointsOf(d, h, &VecPolylineObject::count); break;
-    case VEC_KIND_POLYGON: points = PointsOf(d, h, &VecPolygonObject::count); break;
-    case VEC_KIND_POLYDRAW: points = PointsOf(d, h, &VecPolyDrawObject::count); break;
-    case VEC_KIND_SPLINE: points = PointsOf(d, h, &VecSplineObject::count); break;
-    case VEC_KIND_TYPED_BEZIER: points = 3 * PointsOf(d, h, &VecTypedBezierObject::segmentCount); break;
+    case VEC_KIND_BEZIER:
+    case VEC_KIND_POLYGON:
+    case VEC_KIND_POLYDRAW:
+    case VEC_KIND_SPLINE:
+    case VEC_KIND_TYPED_BEZIER: points = PointsOf(d, h); break;
     case VEC_KIND_TEXT: points = TextLength(d, h); break;
     default: break;
   }
