@@ -39,8 +39,6 @@ struct DxfWriter {
   // whether they go into a block.
   uint32_t owner = 0;
   bool inBlock = false;
-  // AC1009: the pattern LINEs written so far.
-  size_t patternLines = 0;
   // Text objects hold an em and the top of their first line; DXF wants the
   // capitals' height and the base line, one ascent of the face lower.
   vkdrw::Engine* engine = nullptr;

@@ -19,9 +19,6 @@ namespace vfdxf {
 namespace {
 
 constexpr size_t kMaxFillRecords = 200000;  // SOLID strips or pattern LINEs of one fill
-// Pattern LINEs of a whole drawing: fills over one another must not add up
-// to a file of gigabytes.
-constexpr size_t kMaxSavedPatternLines = 2 * kMaxFillRecords;
 
 bool Hollow(const VecBrushDesc* brush) {
   if (!brush) return true;
@@ -206,7 +203,6 @@ void PatternSegments(DxfWriter& w, const std::vector<FillFigure>& figures, const
     minX = std::fmin(minX, e.x0), maxX = std::fmax(maxX, e.x0);
     minY = std::fmin(minY, e.y0), maxY = std::fmax(maxY, e.y0);
   }
-  const size_t cap = std::min(kMaxFillRecords, kMaxSavedPatternLines - std::min(kMaxSavedPatternLines, w.patternLines));
   size_t written = 0;
   std::vector<double> ts;
   for (const PatternFamily& l : lines) {
@@ -222,7 +218,7 @@ void PatternSegments(DxfWriter& w, const std::vector<FillFigure>& figures, const
     if (hi - lo > 20000) continue;  // far too dense to be meant
     double period = 0;
     for (double d : l.dashes) period += std::fabs(d);
-    for (double k = std::floor(lo); k <= std::ceil(hi) && written < cap; k++) {
+    for (double k = std::floor(lo); k <= std::ceil(hi) && written < kMaxFillRecords; k++) {
       const double px = l.baseX + k * l.offsetX, py = l.baseY + k * l.offsetY;
       ts.clear();
       for (const FillEdge& e : edges) {
@@ -237,7 +233,7 @@ void PatternSegments(DxfWriter& w, const std::vector<FillFigure>& figures, const
       }
       std::sort(ts.begin(), ts.end());
       auto emit = [&](double t0, double t1) {
-        if (t1 - t0 <= 1e-12 || written >= cap) return;
+        if (t1 - t0 <= 1e-12 || written >= kMaxFillRecords) return;
         Line(w, VecPoint{px + t0 * dx, py + t0 * dy, z, 0}, VecPoint{px + t1 * dx, py + t1 * dy, z, 0}, style);
         written++;
       };
@@ -247,7 +243,7 @@ void PatternSegments(DxfWriter& w, const std::vector<FillFigure>& figures, const
           emit(t0, t1);
           continue;
         }
-        for (double at = std::floor(t0 / period) * period; at < t1 && written < cap;) {
+        for (double at = std::floor(t0 / period) * period; at < t1 && written < kMaxFillRecords;) {
           for (double d : l.dashes) {
             const double len = std::fabs(d);
             if (d > 0) emit(std::fmax(at, t0), std::fmin(at + len, t1));
@@ -257,7 +253,6 @@ void PatternSegments(DxfWriter& w, const std::vector<FillFigure>& figures, const
       }
     }
   }
-  w.patternLines += written;
 }
 
 // A fill of closed figures: HATCH in the AC1012 form (solid, or the
