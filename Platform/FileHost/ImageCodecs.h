@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ByteSink.h"
@@ -61,6 +62,14 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
 // A JPEG file's pixels come from the JPEG plug-in when it is installed
 // (CMYK files excepted); without it, or for header reads, JpegDecode.
 int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// A packed row y of the picture head describes (top-down); a status other
+// than VK_SUCCESS stops the decode.
+using JpegRowSink = std::function<int(const Picture& head, const uint8_t* row, int32_t y)>;
+// The pixels JpegDecodeFile gives, handed to rows as they are decoded, head
+// holding the sizes, depth, palette and resolution only. VK_ERR_NOT_AVAILABLE
+// (nothing decoded) for the files the plug-in decodes whole.
+int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                       const JpegRowSink& rows);
 // A JPEG file's description from the plug-in's fltInfoCMP over the open
 // redirected file (format ids 98/101 for Exif, view perspective, Exif
 // resolution); VK_ERR_NOT_AVAILABLE without the plug-in.

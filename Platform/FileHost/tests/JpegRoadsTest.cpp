@@ -343,11 +343,110 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
   self[n] = '\0';
   // The cases that load JPEG files, run again on the host's own decoder.
   const std::string filter =
-      "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
+      "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:"
+      "JpegFileRoads.PageSavedAsDecodedIsTheWholePagesSave:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
   const std::string cmd = "VK_TEST_JPEG_ROAD=host LD_LIBRARY_PATH='" + lib + "' '" + self +
                           "' --gtest_filter='" + filter + "' > '" + dir / "child.log" + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   const std::string log = ReadFile(dir / "child.log");
   EXPECT_EQ(0, rc) << log;
-  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 5 tests")) << log;
+  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 6 tests")) << log;
+}
+
+namespace {
+
+// JPEG files from Pillow (its own encoder, not cjpeg): colour and grey,
+// CMYK with its Adobe marker, progressive, stored resolutions or none, odd
+// sizes down to one pixel.
+struct SavedJpegCase {
+  const char* name;
+  int width, height;
+  const char* mode;
+  const char* options;  // Pillow save() keywords
+};
+
+const SavedJpegCase kSavedJpegs[] = {
+    {"colour420_72dpi", 61, 45, "RGB", "subsampling=2, dpi=(72, 72)"},
+    {"colour444", 37, 23, "RGB", "subsampling=0"},
+    {"progressive_300dpi", 64, 33, "RGB", "progressive=True, dpi=(300, 300)"},
+    {"grey_150dpi", 29, 41, "L", "dpi=(150, 150)"},
+    {"cmyk", 45, 31, "CMYK", "quality=90"},
+    {"cmyk_progressive", 17, 9, "CMYK", "progressive=True, dpi=(200, 100)"},
+    {"one_pixel", 1, 1, "RGB", ""},
+};
+
+std::string MakePillowJpeg(const ScratchDir& dir, const SavedJpegCase& c) {
+  const std::string jpg = dir / (std::string(c.name) + ".jpg");
+  const std::string script = dir / (std::string(c.name) + ".py");
+  std::ofstream(script) << "from PIL import Image\n"
+                        << "w, h = " << c.width << ", " << c.height << "\n"
+                        << "im = Image.new('RGB', (w, h))\n"
+                        << "im.putdata([((x * 255) // w, (y * 255) // h, (x * y * 7) & 255)"
+                        << " for y in range(h) for x in range(w)])\n"
+                        << "im.convert('" << c.mode << "').save('" << jpg << "', 'JPEG', " << c.options << ")\n";
+  return std::system(("/usr/bin/python3 '" + script + "'").c_str()) == 0 ? jpg : std::string();
+}
+
+}  // namespace
+
+// A picture page saved as it is decoded is the file the whole page's save
+// writes, byte for byte, whichever decoder serves the file; a file cut short
+// fails as the page load does and leaves no file.
+TEST(JpegFileRoads, PageSavedAsDecodedIsTheWholePagesSave) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "Pillow missing";
+  ScratchDir dir;
+  for (const SavedJpegCase& c : kSavedJpegs) {
+    const std::string jpg = MakePillowJpeg(dir, c);
+    ASSERT_FALSE(jpg.empty()) << c.name;
+    const std::string bytes = ReadFile(jpg);
+    const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
+    WriteFile(cut, bytes.substr(0, bytes.size() * 3 / 4));
+    for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
+      for (const int32_t resolution : {0, 120}) {
+        const std::string what = std::string(c.name) + (format == VK_FMT_BMP ? " bmp " : " png ") +
+                                 std::to_string(resolution);
+        SCOPED_TRACE(what);
+        FileHostLoadRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.uStructSize = sizeof request;
+        request.Page = 1;
+        request.Order = VK_ORDER_BGR;
+        VkFileHostDocument* doc = nullptr;
+        ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(jpg.c_str(), nullptr, nullptr, &doc)) << V_FileHostLastError();
+        Bitmap page;
+        ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &request, &page.h)) << V_FileHostLastError();
+        if (resolution > 0) page.h.XResolution = page.h.YResolution = resolution;
+        const std::string whole = dir / "whole.out", streamed = dir / "streamed.out";
+        ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page.h, format, 0, 0, nullptr));
+        ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, streamed.c_str(), format, resolution))
+            << V_FileHostLastError();
+        const std::string expected = ReadFile(whole);
+        EXPECT_GT(expected.size(), 54u);
+        EXPECT_TRUE(expected == ReadFile(streamed));
+        // Refusals leave nothing behind.
+        FileHostLoadRequest past = request;
+        past.Page = 2;
+        const std::string none = dir / "none.out";
+        EXPECT_EQ(VK_ERR_PAGE_RANGE, V_FileHostSavePageA(doc, &past, none.c_str(), format, resolution));
+        EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_FileHostSavePageA(doc, &request, none.c_str(), format, -1));
+        EXPECT_FALSE(Exists(none));
+        ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+
+        // Cut short: the status of the page's own load, and no file. A cut
+        // through the header (the one-pixel file) already fails the open.
+        const int opened = V_FileHostOpenA(cut.c_str(), nullptr, nullptr, &doc);
+        if (c.width == 1) {
+          EXPECT_LT(opened, 0);
+          continue;
+        }
+        ASSERT_EQ(VK_SUCCESS, opened) << V_FileHostLastError();
+        Bitmap lost;
+        const int loaded = V_FileHostLoadPage(doc, &request, &lost.h);
+        EXPECT_LT(loaded, 0);
+        const std::string failed = dir / "cut.out";
+        EXPECT_EQ(loaded, V_FileHostSavePageA(doc, &request, failed.c_str(), format, resolution));
+        EXPECT_FALSE(Exists(failed));
+        ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+      }
+  }
 }
