@@ -454,32 +454,35 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
 }
 
 // The rows LoadImagePage would collect, as they are decoded: JPEG files the
-// host decodes itself. VK_ERR_NOT_AVAILABLE before any row for the rest.
+// host decodes itself and plain PNG files. VK_ERR_NOT_AVAILABLE for the
+// rest, which are decoded whole.
 int HostDocument::LoadImageRows(const PageParams& params) {
+  const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
   if (params.page != 1 || params.engine || params.forward || params.view != VK_VIEW_TOPLEFT ||
-      DetectCodec(m_bytes.Data(), m_bytes.Size()) != Codec::Jpeg)
+      (codec != Codec::Jpeg && codec != Codec::Png))
     return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof page);
   Picture head;
   ImageDetails details;
-  int st = JpegDecodeFileRows(m_bytes.Data(), m_bytes.Size(), head, details,
-                              [&](const Picture& pic, const uint8_t* row, int32_t y) -> int {
-                                if (y == 0) {
-                                  // Another depth is the whole page's conversion.
-                                  if (params.bpp != 0 && params.bpp != pic.bpp) return VK_ERR_NOT_AVAILABLE;
-                                  page.uStructSize = VK_BITMAPHANDLE_SIZE;
-                                  page.Width = pic.width;
-                                  page.Height = pic.height;
-                                  page.BitsPerPixel = pic.bpp;
-                                  page.Order = VK_ORDER_BGR;
-                                  page.ViewPerspective = VK_VIEW_TOPLEFT;
-                                  page.Palette = pic.bpp <= 8 ? const_cast<VK_RGBQUAD*>(pic.palette.data()) : nullptr;
-                                  page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
-                                  page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
-                                }
-                                return params.bands->Rows(page, row, y, 1);
-                              });
+  const PictureRowSink rows = [&](const Picture& pic, const uint8_t* row, int32_t y) -> int {
+    if (y == 0) {
+      // Another depth is the whole page's conversion.
+      if (params.bpp != 0 && params.bpp != pic.bpp) return VK_ERR_NOT_AVAILABLE;
+      page.uStructSize = VK_BITMAPHANDLE_SIZE;
+      page.Width = pic.width;
+      page.Height = pic.height;
+      page.BitsPerPixel = pic.bpp;
+      page.Order = VK_ORDER_BGR;
+      page.ViewPerspective = VK_VIEW_TOPLEFT;
+      page.Palette = pic.bpp <= 8 ? const_cast<VK_RGBQUAD*>(pic.palette.data()) : nullptr;
+      page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
+      page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
+    }
+    return params.bands->Rows(page, row, y, 1);
+  };
+  int st = codec == Codec::Jpeg ? JpegDecodeFileRows(m_bytes.Data(), m_bytes.Size(), head, details, rows)
+                                : PngDecodeRows(m_bytes.Data(), m_bytes.Size(), head, details, rows);
   if (st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_USER_ABORT) return st;
   if (st != VK_SUCCESS)
     return HostError(st, "%s: damaged or truncated image (page %d)", m_path.c_str(), params.page);

@@ -59,7 +59,7 @@ namespace {
 // With rows, pic gets the header only and each decoded row goes to rows as
 // it comes, packed; a failure of rows stops the decode with its status.
 int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details, int* components,
-                      const JpegRowSink* rows = nullptr) {
+                      const PictureRowSink* rows = nullptr) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return VK_ERR_FORMAT;
   jpeg_decompress_struct cinfo;
   ErrorManager err;
@@ -314,7 +314,7 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
 }
 
 int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
-                       const JpegRowSink& rows) {
+                       const PictureRowSink& rows) {
   std::shared_ptr<FilterModule> module;
   LoadBufferProc load = nullptr;
   if (FindPluginDecoder(module, load)) {

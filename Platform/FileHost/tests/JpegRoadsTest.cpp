@@ -153,7 +153,7 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
         << V_FileHostLastError();
     EXPECT_EQ(tolerant, PackedRows(&fromDamaged.h));
     // A cut file fails on this road too, leaving no bitmap.
-    const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
+    const std::string cut = dir / (std::string(c.name) + "_cut" + jpg.substr(jpg.size() - 4));
     WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
     Bitmap back;
     EXPECT_LT(V_LoadBitmapA(cut.c_str(), &back.h, VK_BITMAPHANDLE_SIZE, 0, 0, nullptr, nullptr), 0);
@@ -344,7 +344,7 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
   // The cases that load JPEG files, run again on the host's own decoder.
   const std::string filter =
       "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:"
-      "JpegFileRoads.PageSavedAsDecodedIsTheWholePagesSave:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
+      "JpegFileRoads.PictureSavedAsDecodedIsTheWholePagesSave:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
   const std::string cmd = "VK_TEST_JPEG_ROAD=host LD_LIBRARY_PATH='" + lib + "' '" + self +
                           "' --gtest_filter='" + filter + "' > '" + dir / "child.log" + "' 2>&1";
   const int rc = std::system(cmd.c_str());
@@ -355,36 +355,50 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
 
 namespace {
 
-// JPEG files from Pillow (its own encoder, not cjpeg): colour and grey,
-// CMYK with its Adobe marker, progressive, stored resolutions or none, odd
-// sizes down to one pixel.
-struct SavedJpegCase {
+// Picture files from Pillow (its own encoders, not cjpeg): JPEG colour and
+// grey, CMYK with its Adobe marker, progressive; PNG of every depth a page
+// is saved at, with and without what only the whole decode takes (alpha,
+// a transparent index); stored resolutions or none, odd sizes down to one
+// pixel.
+struct SavedPictureCase {
   const char* name;
   int width, height;
   const char* mode;
-  const char* options;  // Pillow save() keywords
+  const char* options;  // Pillow save() keywords, the format first
 };
 
-const SavedJpegCase kSavedJpegs[] = {
-    {"colour420_72dpi", 61, 45, "RGB", "subsampling=2, dpi=(72, 72)"},
-    {"colour444", 37, 23, "RGB", "subsampling=0"},
-    {"progressive_300dpi", 64, 33, "RGB", "progressive=True, dpi=(300, 300)"},
-    {"grey_150dpi", 29, 41, "L", "dpi=(150, 150)"},
-    {"cmyk", 45, 31, "CMYK", "quality=90"},
-    {"cmyk_progressive", 17, 9, "CMYK", "progressive=True, dpi=(200, 100)"},
-    {"one_pixel", 1, 1, "RGB", ""},
+const SavedPictureCase kSavedPictures[] = {
+    {"colour420_72dpi", 61, 45, "RGB", "'JPEG', subsampling=2, dpi=(72, 72)"},
+    {"colour444", 37, 23, "RGB", "'JPEG', subsampling=0"},
+    {"progressive_300dpi", 64, 33, "RGB", "'JPEG', progressive=True, dpi=(300, 300)"},
+    {"grey_150dpi", 29, 41, "L", "'JPEG', dpi=(150, 150)"},
+    {"cmyk", 45, 31, "CMYK", "'JPEG', quality=90"},
+    {"cmyk_progressive", 17, 9, "CMYK", "'JPEG', progressive=True, dpi=(200, 100)"},
+    {"one_pixel", 1, 1, "RGB", "'JPEG'"},
+    {"png_colour_96dpi", 61, 45, "RGB", "'PNG', dpi=(96, 96)"},
+    {"png_grey", 33, 7, "L", "'PNG'"},
+    {"png_palette", 19, 23, "P", "'PNG', dpi=(300, 300)"},
+    {"png_palette_4bit", 21, 5, "P", "'PNG', bits=4"},
+    {"png_bilevel", 67, 3, "1", "'PNG'"},
+    {"png_alpha", 13, 11, "RGBA", "'PNG'"},
+    {"png_transparent_index", 15, 9, "P", "'PNG', transparency=0"},
+    {"png_one_pixel", 1, 1, "L", "'PNG'"},
 };
 
-std::string MakePillowJpeg(const ScratchDir& dir, const SavedJpegCase& c) {
-  const std::string jpg = dir / (std::string(c.name) + ".jpg");
+std::string MakePillowPicture(const ScratchDir& dir, const SavedPictureCase& c) {
+  const bool png = std::strstr(c.options, "'PNG'") != nullptr;
+  const std::string file = dir / (std::string(c.name) + (png ? ".png" : ".jpg"));
   const std::string script = dir / (std::string(c.name) + ".py");
+  // Palette pictures quantised to 16 colours fit in 4 bits.
+  const std::string convert = std::string(c.mode) == "P" ? "quantize(16)" : std::string("convert('") + c.mode + "')";
   std::ofstream(script) << "from PIL import Image\n"
                         << "w, h = " << c.width << ", " << c.height << "\n"
-                        << "im = Image.new('RGB', (w, h))\n"
-                        << "im.putdata([((x * 255) // w, (y * 255) // h, (x * y * 7) & 255)"
+                        << "im = Image.new('RGBA', (w, h))\n"
+                        << "im.putdata([((x * 255) // w, (y * 255) // h, (x * y * 7) & 255, 255 - x)"
                         << " for y in range(h) for x in range(w)])\n"
-                        << "im.convert('" << c.mode << "').save('" << jpg << "', 'JPEG', " << c.options << ")\n";
-  return std::system(("/usr/bin/python3 '" + script + "'").c_str()) == 0 ? jpg : std::string();
+                        << "im = im if '" << c.mode << "' == 'RGBA' else im.convert('RGB')\n"
+                        << "im." << convert << ".save('" << file << "', " << c.options << ")\n";
+  return std::system(("/usr/bin/python3 '" + script + "'").c_str()) == 0 ? file : std::string();
 }
 
 }  // namespace
@@ -392,14 +406,14 @@ std::string MakePillowJpeg(const ScratchDir& dir, const SavedJpegCase& c) {
 // A picture page saved as it is decoded is the file the whole page's save
 // writes, byte for byte, whichever decoder serves the file; a file cut short
 // fails as the page load does and leaves no file.
-TEST(JpegFileRoads, PageSavedAsDecodedIsTheWholePagesSave) {
+TEST(JpegFileRoads, PictureSavedAsDecodedIsTheWholePagesSave) {
   if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "Pillow missing";
   ScratchDir dir;
-  for (const SavedJpegCase& c : kSavedJpegs) {
-    const std::string jpg = MakePillowJpeg(dir, c);
+  for (const SavedPictureCase& c : kSavedPictures) {
+    const std::string jpg = MakePillowPicture(dir, c);
     ASSERT_FALSE(jpg.empty()) << c.name;
     const std::string bytes = ReadFile(jpg);
-    const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
+    const std::string cut = dir / (std::string(c.name) + "_cut" + jpg.substr(jpg.size() - 4));
     WriteFile(cut, bytes.substr(0, bytes.size() * 3 / 4));
     for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
       for (const int32_t resolution : {0, 120}) {
@@ -433,13 +447,13 @@ TEST(JpegFileRoads, PageSavedAsDecodedIsTheWholePagesSave) {
         ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
 
         // Cut short: the status of the page's own load, and no file. A cut
-        // through the header (the one-pixel file) already fails the open.
+        // through the header (a one-pixel JPEG's) already fails the open.
         const int opened = V_FileHostOpenA(cut.c_str(), nullptr, nullptr, &doc);
-        if (c.width == 1) {
+        if (opened != VK_SUCCESS) {
           EXPECT_LT(opened, 0);
+          EXPECT_EQ(1, c.width) << "only a cut through the header fails the open";
           continue;
         }
-        ASSERT_EQ(VK_SUCCESS, opened) << V_FileHostLastError();
         Bitmap lost;
         const int loaded = V_FileHostLoadPage(doc, &request, &lost.h);
         EXPECT_LT(loaded, 0);
