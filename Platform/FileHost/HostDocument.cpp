@@ -598,6 +598,11 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
                      m_path.c_str(), params.page, w, h, static_cast<long long>(kMaxPixels));
   st = V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, w, h, bpp);
   if (st != VK_SUCCESS) return HostError(st, "cannot describe a %dx%d page", w, h);
+  // The template of an indexed page owns a palette, which no row road takes.
+  struct TemplateRelease {
+    BITMAPHANDLE* bitmap;
+    ~TemplateRelease() { V_FreeBitmap(bitmap); }
+  } release{&templ};
   templ.Order = params.order;
   templ.XResolution = xdpi;
   templ.YResolution = ydpi;
