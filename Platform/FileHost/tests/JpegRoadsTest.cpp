@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -356,7 +357,7 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
 namespace {
 
 // Picture files from Pillow (its own encoders, not cjpeg): JPEG colour and
-// grey, CMYK with its Adobe marker, progressive; PNG of every depth a page
+// grey, CMYK with its Adobe marker, progressive, Exif orientation; PNG of every depth a page
 // is saved at, with and without what only the whole decode takes (alpha,
 // a transparent index); stored resolutions or none, odd sizes down to one
 // pixel.
@@ -375,6 +376,9 @@ const SavedPictureCase kSavedPictures[] = {
     {"cmyk", 45, 31, "CMYK", "'JPEG', quality=90"},
     {"cmyk_progressive", 17, 9, "CMYK", "'JPEG', progressive=True, dpi=(200, 100)"},
     {"one_pixel", 1, 1, "RGB", "'JPEG'"},
+    // Exif orientation: the page is the stored rows either way.
+    {"cmyk_exif_turned", 23, 11, "CMYK", "'JPEG', exif=Orientation(6)"},
+    {"colour_exif_turned", 23, 11, "RGB", "'JPEG', exif=Orientation(8)"},
     {"png_colour_96dpi", 61, 45, "RGB", "'PNG', dpi=(96, 96)"},
     {"png_grey", 33, 7, "L", "'PNG'"},
     {"png_palette", 19, 23, "P", "'PNG', dpi=(300, 300)"},
@@ -392,6 +396,7 @@ std::string MakePillowPicture(const ScratchDir& dir, const SavedPictureCase& c) 
   // Palette pictures quantised to 16 colours fit in 4 bits.
   const std::string convert = std::string(c.mode) == "P" ? "quantize(16)" : std::string("convert('") + c.mode + "')";
   std::ofstream(script) << "from PIL import Image\n"
+                        << "def Orientation(v):\n    e = Image.Exif()\n    e[0x0112] = v\n    return e.tobytes()\n"
                         << "w, h = " << c.width << ", " << c.height << "\n"
                         << "im = Image.new('RGBA', (w, h))\n"
                         << "im.putdata([((x * 255) // w, (y * 255) // h, (x * y * 7) & 255, 255 - x)"
@@ -414,7 +419,10 @@ TEST(JpegFileRoads, PictureSavedAsDecodedIsTheWholePagesSave) {
     ASSERT_FALSE(jpg.empty()) << c.name;
     const std::string bytes = ReadFile(jpg);
     const std::string cut = dir / (std::string(c.name) + "_cut" + jpg.substr(jpg.size() - 4));
-    WriteFile(cut, bytes.substr(0, bytes.size() * 3 / 4));
+    // Cut halfway through the image data, the header whole.
+    const size_t data = std::min(bytes.find("\xFF\xDA"), bytes.find("IDAT"));
+    ASSERT_NE(std::string::npos, data) << c.name;
+    WriteFile(cut, bytes.substr(0, data + (bytes.size() - data) / 2));
     for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
       for (const int32_t resolution : {0, 120}) {
         const std::string what = std::string(c.name) + (format == VK_FMT_BMP ? " bmp " : " png ") +
@@ -446,12 +454,12 @@ TEST(JpegFileRoads, PictureSavedAsDecodedIsTheWholePagesSave) {
         EXPECT_FALSE(Exists(none));
         ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
 
-        // Cut short: the status of the page's own load, and no file. A cut
-        // through the header (a one-pixel JPEG's) already fails the open.
+        // Cut short: the status of the page's own load, and no file. The
+        // one-pixel JPEG's few bytes of scan data cut already fail the open.
         const int opened = V_FileHostOpenA(cut.c_str(), nullptr, nullptr, &doc);
         if (opened != VK_SUCCESS) {
           EXPECT_LT(opened, 0);
-          EXPECT_EQ(1, c.width) << "only a cut through the header fails the open";
+          EXPECT_STREQ("one_pixel", c.name) << "only the one-pixel JPEG fails the open";
           continue;
         }
         Bitmap lost;
