@@ -244,7 +244,7 @@ TEST_F(DxfHostRoad, PagesLookLikeLibreOfficesRendering) {
     ASSERT_TRUE(Have(base + ".pdf")) << "LibreOffice made no PDF";
     const std::string pages = Capture("pdfinfo " + base + ".pdf | grep '^Pages:'");
     EXPECT_NE(pages.find(" 1\n"), std::string::npos) << pages;
-    ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render " + base + ".dxf -o " + base +
+    ASSERT_EQ(std::system((vkdoc + " render " + base + ".dxf -o " + base +
                            ".ours.png >/dev/null 2>&1")
                               .c_str()),
               0);
@@ -284,7 +284,7 @@ TEST_F(DxfHostRoad, WrittenDrawingsLookToLibreOfficeAsTheirSources) {
     all += " " + dir + "/" + n + ".dxf";
     for (const char* v : {"12", "13"}) {
       const std::string target = out + "/" + n + "_v" + v + ".dxf";
-      ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " convert " + dir + "/" + n +
+      ASSERT_EQ(std::system((vkdoc + " convert " + dir + "/" + n +
                              ".dxf --page 1 --dxf-version " + v + " -o " + target + " >/dev/null 2>&1")
                                 .c_str()),
                 0)
@@ -332,7 +332,7 @@ TEST_F(DxfHostRoad, PagesLookLikeEzdxfsDrawing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = dir + "/" + c.name;
-    ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render " + base + ".dxf --page " +
+    ASSERT_EQ(std::system((vkdoc + " render " + base + ".dxf --page " +
                            std::to_string(c.page) + " -o " + base + ".ours.png >/dev/null 2>&1")
                               .c_str()),
               0);
@@ -361,12 +361,12 @@ TEST_F(DxfHostRoad, ConvertToDxfKeepsThePageAsAPicture) {
   if (!Have(vkdoc)) GTEST_SKIP() << "vkdoc is not built";
   ASSERT_TRUE(Have(dir + "/ez_hatches.dxf"));
   const std::string source = dir + "/ez_hatches.page.png";
-  ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render " + dir + "/ez_hatches.dxf --page 1 -o " +
+  ASSERT_EQ(std::system((vkdoc + " render " + dir + "/ez_hatches.dxf --page 1 -o " +
                          source + " >/dev/null 2>&1")
                             .c_str()),
             0);
   const std::string out = dir + "/converted.dxf";
-  ASSERT_EQ(std::system(("ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " convert " + source + " --page 1 -o " + out +
+  ASSERT_EQ(std::system((vkdoc + " convert " + source + " --page 1 -o " + out +
                          " >/dev/null 2>&1")
                             .c_str()),
             0);
@@ -406,7 +406,7 @@ TEST_F(DxfHostRoad, ConvertToDxfKeepsThePageAsAPicture) {
 // blocks; LibreOffice Draw shows its texts; and vkdoc draws it again like
 // the source (blurred SSIM of the pages, scripts/fixtures/page_ssim.py).
 TEST_F(DxfHostRoad, SavedDrawingsReopenAndRedrawAsTheirSources) {
-  const std::string vkdoc = "ASAN_OPTIONS=detect_leaks=0 " + Env("VK_BIN_DIR", ".") + "/vkdoc";
+  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
   if (!Have(Env("VK_BIN_DIR", ".") + "/vkdoc")) GTEST_SKIP() << "vkdoc is not built";
   const std::string dir = DxfHostRoad::dir + "/saved";
   ASSERT_EQ(std::system((Python() + " " + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +

@@ -209,7 +209,7 @@ TEST(TxtHostOptions, ACsvPageIsThePageOfItsSavedPackage) {
   const char* bin = std::getenv("VK_BIN_DIR");
   const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
   if (access(vkdoc.c_str(), X_OK) != 0) return;
-  const std::string run = "ASAN_OPTIONS=detect_leaks=0 " + vkdoc + " render ";
+  const std::string run = vkdoc + " render ";
   ASSERT_EQ(std::system((run + csv + " -o " + dir.path + "/csv.png >/dev/null 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((run + xlsx + " -o " + dir.path + "/xlsx.png >/dev/null 2>&1").c_str()), 0);
   auto slurp = [](const std::string& p) {
