@@ -164,6 +164,41 @@ TEST_P(DocxRunDrawAt, OutlinedEmbossedAndImprintedWordsAreNotSolid) {
   }
 }
 
+// Embossed text lights from the top left, so its grey copy shows below
+// and right of the face; imprinted text the other way round, as in
+// LibreOffice's page. Counted on a coloured face, which stays visible:
+// grey pixels beside a face pixel, by the side they lie on.
+TEST_P(DocxRunDrawAt, ReliefCopiesLieOnTheirOwnSide) {
+  const int32_t dpi = GetParam();
+  const std::vector<DocxTestWord> theirs = TheirWords("relief");
+  ASSERT_EQ(theirs.size(), 2u);
+  const DocxTestRgbPage mine = OurPicture("relief", dpi);
+  const DocxTestRgbPage lo = TheirPicture("relief", dpi);
+  ASSERT_GT(mine.height, 0);
+  ASSERT_GT(lo.height, 0);
+  auto face = [](const uint8_t* p) { return p[2] - p[0] > 60; };
+  auto grey = [](const uint8_t* p) {
+    return p[0] < 236 && std::abs(p[0] - p[2]) < 20 && std::abs(p[0] - p[1]) < 20;
+  };
+  for (const DocxTestRgbPage* picture : {&mine, &lo}) {
+    const char* who = picture == &mine ? "ours" : "LibreOffice";
+    for (size_t i = 0; i < theirs.size(); ++i) {
+      const Box b = BoxFrom(theirs[i], -12, -12, 260, 72, dpi);
+      int32_t belowRight = 0, aboveLeft = 0;
+      for (int32_t y = std::max(1, b.y0); y < std::min(b.y1, picture->height - 1); ++y)
+        for (int32_t x = std::max(1, b.x0); x < std::min(b.x1, picture->width - 1); ++x) {
+          if (!grey(picture->At(x, y))) continue;
+          belowRight += face(picture->At(x - 1, y)) + face(picture->At(x, y - 1));
+          aboveLeft += face(picture->At(x + 1, y)) + face(picture->At(x, y + 1));
+        }
+      const bool emboss = i == 0;
+      std::printf("run-draw-figure %d dpi %s: %s grey beside the face below/right %d above/left %d\n", dpi, who,
+                  emboss ? "emboss" : "imprint", belowRight, aboveLeft);
+      EXPECT_GT(emboss ? belowRight : aboveLeft, 2 * (emboss ? aboveLeft : belowRight)) << who << " " << i;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Resolutions, DocxRunDrawAt, ::testing::Values(96, 150));
 
 // A FORMTEXT result is shaded light grey; w:doNotShadeFormData turns the
