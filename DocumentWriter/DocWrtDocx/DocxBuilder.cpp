@@ -1,4 +1,5 @@
 // The DOCX document builder: the builder operations as WordprocessingML.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,19 @@ const PartInfo kParts[7] = {{"word/document.xml", "w:document", "", ""},
                             {"word/footer2.xml", "w:ftr", "rId9", "first"}};
 
 long long Twips(double inches) {
+  // Sizes come from the caller's document: readers take 32-bit measures.
+  constexpr float kMaxTwips = 2e9f;
   float t = static_cast<float>(inches) * 1440.0f;
   if (!(t >= 1e-9f)) return 0;
+  if (!(t < kMaxTwips)) return static_cast<long long>(kMaxTwips);
   return static_cast<long long>(t + 0.5f);
+}
+
+long long Emus(double inches) {
+  constexpr double kMaxEmus = 27273042316900.0;  // the largest drawing extent
+  const double e = inches * 914400;
+  if (!(e > 0)) return 0;
+  return static_cast<long long>(std::min(e, kMaxEmus));
 }
 
 std::string Rgb(const DocCoreColor& c) {
@@ -234,7 +245,7 @@ class DocxBuilder : public DocumnetBuilder {
     if (p->stopCount > 0) {
       pugi::xml_node tabs;
       for (int i = 0; i < p->stopCount && i < 64; ++i) {
-        long long pos = static_cast<long long>(p->stops[i].position * 1440);
+        long long pos = Twips(p->stops[i].position);
         if (pos <= 0) continue;
         if (!tabs) tabs = pPr.append_child("w:tabs");
         pugi::xml_node tab = tabs.append_child("w:tab");
@@ -337,8 +348,8 @@ class DocxBuilder : public DocumnetBuilder {
       SetAttr(shape.append_child("v:imagedata"), "r:id", id.c_str());
       return 1;
     }
-    const long long cx = static_cast<long long>(image->width * 914400);
-    const long long cy = static_cast<long long>(image->height * 914400);
+    const long long cx = Emus(image->width);
+    const long long cy = Emus(image->height);
     pugi::xml_node inl = part.cursor.append_child("w:drawing").append_child("wp:inline");
     for (const char* d : {"distT", "distB", "distL", "distR"}) SetAttr(inl, d, "0");
     pugi::xml_node extent = inl.append_child("wp:extent");

@@ -124,10 +124,12 @@ int32_t CpsProp_AdvanceListCounters(DocReader* reader, DocPap* pap, const DocChp
         for (int d = level + 1; d < kDocListLevels; ++d) list->levels[d].counter = list->levels[d].restart;
         number->counters[k] = lvl->counter;
         if (lvl->counter < INT32_MAX) ++lvl->counter;
-        if (!list->used && u > 0) ++list->levels[u - 1].counter;
+        if (!list->used && u > 0 && list->levels[u - 1].counter < INT32_MAX) ++list->levels[u - 1].counter;
       } else {
         const DocListLevel& other = list->levels[u];
-        number->counters[k] = other.counter == other.iStartAt ? other.counter : other.counter - 1;
+        // Start values come from the file: the one before the lowest is itself.
+        number->counters[k] =
+            other.counter == other.iStartAt || other.counter == INT32_MIN ? other.counter : other.counter - 1;
       }
     }
   }

@@ -2,6 +2,7 @@
 // describe sections, headers, notes, fields, shapes, text boxes and lists.
 #include "FIBPropTables.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CpsPropLayout.h"
@@ -335,8 +336,13 @@ int32_t FIBProp_ReadDrawingGroup(DocReader* reader) {
   int32_t status = VK_SUCCESS;
   auto* list = static_cast<ODrawRecList*>(Alloc(sizeof(ODrawRecList), &status));
   if (!list) return status;
-  const ODrawRec_Source source{reader->tableStream, reader->fib.fc(kFibDggInfo), reader->fib.lcb(kFibDggInfo),
-                               nullptr, 0};
+  // A drawing group claiming more than the table holds is read as far as the
+  // table goes: its length sizes what the record reader reserves.
+  const int64_t end = StreamSize(reader->tableStream);
+  const uint32_t fc = reader->fib.fc(kFibDggInfo);
+  uint32_t lcb = reader->fib.lcb(kFibDggInfo);
+  if (end >= 0) lcb = static_cast<uint32_t>(std::min<int64_t>(lcb, std::max<int64_t>(end - fc, 0)));
+  const ODrawRec_Source source{reader->tableStream, fc, lcb, nullptr, 0};
   status = ODrawRec_ReadRecordList(&source, kODrawDoc, list, 0);
   if (status != VK_SUCCESS) {
     ODrawRecList_FreeIfAny(list);
