@@ -80,6 +80,9 @@ struct MemoryStream {
   uint8_t patch[8] = {};
   uint64_t patchAt = 0, patchLen = 0;
   std::atomic<uint64_t>* bytesRead = nullptr;
+  // Whether libtiff may see the bytes as a mapped file (reads through the
+  // mapping are not counted in bytesRead).
+  bool mappable = false;
 };
 
 tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
@@ -124,7 +127,15 @@ toff_t StreamSeek(thandle_t h, toff_t off, int whence) {
 
 int StreamClose(thandle_t) { return 0; }
 toff_t StreamSize(thandle_t h) { return static_cast<MemoryStream*>(h)->size; }
-int NoMap(thandle_t, void**, toff_t*) { return 0; }
+// The bytes in memory as libtiff's mapped file, when allowed; nothing to
+// unmap.
+int MapMemory(thandle_t h, void** base, toff_t* size) {
+  auto* s = static_cast<MemoryStream*>(h);
+  if (!s->mappable || s->sink || !s->data) return 0;
+  *base = const_cast<uint8_t*>(s->data);
+  *size = s->size;
+  return 1;
+}
 void NoUnmap(thandle_t, void*, toff_t) {}
 
 // The file's page directories in order, walked as the library counts them:
@@ -195,7 +206,7 @@ TiffPtr OpenStream(MemoryStream& s, const char* mode) {
   // A backstop for buffers the layout check below does not foresee.
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxUnitBytes + kLayoutSlack));
   TIFF* t = TIFFClientOpenExt("memory", mode, &s, StreamRead, StreamWrite, StreamSeek, StreamClose,
-                              StreamSize, NoMap, NoUnmap, opts);
+                              StreamSize, MapMemory, NoUnmap, opts);
   TIFFOpenOptionsFree(opts);
   return TiffPtr(t);
 }
@@ -353,6 +364,15 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
        (photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
         (spp == 3 || (spp == 4 && extra == 1))));
   if (!pic.headerOnly && !PlausibleLayout(tif.get(), size, compression, planar, bps, spp)) return VK_ERR_FORMAT;
+  // libtiff's RGBA reader takes plain (uncompressed) tiles only from a
+  // mapped file: a tiled page is opened again over the bytes as a mapping.
+  if (!simple && !pic.headerOnly && TIFFIsTiled(tif.get())) {
+    tif.reset();
+    s.pos = 0;
+    s.mappable = true;
+    tif = OpenStream(s, "r");
+    if (!tif) return VK_ERR_FORMAT;
+  }
   int st = simple ? ReadScanlines(tif.get(), pic, bps, spp, photometric, spp == 4 ? 1 : 0)
                   : ReadThroughRgba(tif.get(), pic);
   if (st != VK_SUCCESS) return st;
