@@ -327,6 +327,8 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
                             double left, double width, double bottom, bool draw) {
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   int32_t previous = -1;
+  // The last line walked: its last character and its tallest one.
+  int32_t lineBefore[2] = {-1, -1};
   for (int32_t i = first; i < limit && (!draw || ctx->penY < bottom);) {
     const int32_t p = DocFlow_Paragraph(story, i);
     const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
@@ -347,7 +349,11 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
     }
     if (j >= limit) j = limit - 1;
     double ascent = 0, descent = 0;
-    const double h = DocFlow_LineHeight(story, i, j, ctx->section, &ascent, &descent);
+    int32_t tallest = -1;
+    const double h = DocFlow_LineHeight(story, i, j, ctx->section, &ascent, &descent, &tallest);
+    ctx->penY += CpsProp_LineLead(story, i, j, ctx->section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+    lineBefore[0] = j;
+    lineBefore[1] = tallest;
     if (draw) {
       ctx->frameBase = static_cast<int32_t>(std::fmax(std::fmin(left, 1e9), -1e9));
       ctx->lineWidth = width;
@@ -484,7 +490,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       double ascent = 0, descent = 0;
       int32_t tallest = -1;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent, &tallest);
-      if (!marginal) ctx->penY += DocFlow_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+      ctx->penY += CpsProp_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
       lineBefore[0] = j;
       lineBefore[1] = tallest;
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

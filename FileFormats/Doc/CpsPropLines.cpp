@@ -326,5 +326,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     heights[1] += shift;
     if (reader) reader->wrapShift += shift;
   }
+  // The line's lead over the line before, as its story draws it (the body's
+  // pagination takes it with the line's own height).
+  if (!q->paginating) {
+    const double lead = CpsProp_LineLead(story, start, end, q->section, -1, -1);
+    heights[0] += lead;
+    heights[1] += lead;
+  }
   return end;
 }

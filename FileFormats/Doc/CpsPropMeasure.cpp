@@ -237,6 +237,55 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
   return std::ceil(result / g) * g;
 }
 
+int32_t CpsProp_TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* height,
+                            double* ascent, double* descent) {
+  double h = 0, a = 0, d = 0, tallest = -1;
+  int32_t tallestAt = -1;
+  if (s && s->chars && first >= 0 && last < s->charCount + 2)
+    for (int32_t k = first; k <= last; ++k) {
+      const DocCharRecord& c = s->chars[k];
+      if (c.kind == kDocCharHidden || c.kind == kDocCharField) continue;
+      if (k == first && c.kind == kDocCharTab) continue;
+      if (c.ch == 0x20 && k + 1 <= last && (s->chars[k + 1].ch == 0x0B || s->chars[k + 1].kind == kDocCharLineEnd))
+        continue;
+      if (c.ascentPart > a) a = c.ascentPart;
+      if (c.descentPart > d) d = c.descentPart;
+      // Only a taller character changes the line: equal ones give its height again.
+      if (c.height < h || c.height <= tallest) continue;
+      tallest = c.height;
+      tallestAt = k;
+      h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s));
+    }
+  if (height) *height = h;
+  if (ascent) *ascent = a;
+  if (descent) *descent = d;
+  return tallestAt;
+}
+
+double CpsProp_LineLead(const DocStory* s, int32_t first, int32_t last, const DocSection* section, int32_t now,
+                        int32_t before) {
+  if (!s || !s->chars || !s->paras || s->paraCount <= 0 || first <= 0 || last < first || last >= s->charCount)
+    return 0;
+  if (section && section->gridType != 0) return 0;
+  const int32_t p = s->chars[first].paragraph >= 0 && s->chars[first].paragraph < s->paraCount
+                        ? s->chars[first].paragraph
+                        : s->paraCount - 1;
+  const int32_t paraFirst = p > 0 && s->paras[p - 1].limit > 0 ? s->paras[p - 1].limit : 0;
+  const DocParaRecord& para = s->paras[p];
+  if (first <= paraFirst || (para.lineRule != 1 && para.lineRule != 4) || para.lineValue <= 240) return 0;
+  if (now < first || now > last) now = CpsProp_TallestChar(s, first, last, section, nullptr, nullptr, nullptr);
+  if (before < paraFirst || before >= first) {
+    // The line before was not measured just before: found from its line end.
+    int32_t previous = first - 1;
+    while (previous > paraFirst && !s->chars[previous - 1].lineEnd) --previous;
+    before = CpsProp_TallestChar(s, previous, first - 1, section, nullptr, nullptr, nullptr);
+  }
+  if (now < first || before < 0 || s->chars[now].kind == kDocCharPicture || s->chars[before].kind == kDocCharPicture)
+    return 0;
+  const double lead = (para.lineValue / 240.0 - 1) * (s->chars[now].height - s->chars[before].height);
+  return std::isfinite(lead) ? lead : 0;
+}
+
 int32_t CpsProp_StoryLineMode(const DocStory* story) {
   if (!story) return 0;
   switch (story->kind) {

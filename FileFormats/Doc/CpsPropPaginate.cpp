@@ -106,7 +106,9 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
     int32_t end = CpsProp_BuildLine(reader, notes, &q, heights);
     if (end < i) end = i;
     notes->chars[end].lineEnd = 1;
-    height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr);
+    int32_t tallest = -1;
+    height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr, &tallest);
+    height += CpsProp_LineLead(notes, i, end, section, tallest, -1);
     // Each paragraph end adds its space after, the note's last too: it parts
     // the note from the next.
     if (notes->chars[end].ch == 0x0D)
@@ -714,7 +716,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     int32_t tallest = -1;
     const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
     const double lineHeight =
-        ownHeight + drop + DocFlow_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+        ownHeight + drop + CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;

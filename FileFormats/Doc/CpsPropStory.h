@@ -99,6 +99,19 @@ void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* 
 bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent);
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
+// The character giving the line first..last its height (-1 when none does),
+// with that height and the line's tallest ascent and descent (each may be
+// null).
+int32_t CpsProp_TallestChar(const DocStory* story, int32_t first, int32_t last, const DocSection* section,
+                            double* height, double* ascent, double* descent);
+// Room a following line of a paragraph under multiple spacing takes above
+// its text (pixels, below 0 where it is shorter): the spacing's extra times
+// the line's growth over the line before, as LibreOffice keeps a line's own
+// extra between it and the line before, in every story. now and before are
+// the tallest characters of the line and of the line before (-1, or out of
+// the line, to find them; the line before then from its line end).
+double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,
+                        int32_t before);
 // The mode a story's lines are measured in, its read mode: 1 for the main
 // story (the grid-snapping flag keeps its lines off the grid), 3 and 4 for
 // text boxes (never snapped), 0 for notes, headers and footers.

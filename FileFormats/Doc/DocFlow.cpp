@@ -62,41 +62,12 @@ double DocFlow_SpaceAfter(const DocStory* s, int32_t p, int32_t next) {
   return pixels;
 }
 
-namespace {
-
-// The character giving the line first..last its height (-1 when none does)
-// and that height, with the line's tallest ascent and descent.
-int32_t TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* height,
-                    double* ascent, double* descent) {
-  double h = 0, a = 0, d = 0, tallest = -1;
-  int32_t tallestAt = -1;
-  for (int32_t k = first; k <= last; ++k) {
-    const DocCharRecord& c = s->chars[k];
-    if (c.kind == kDocCharHidden || c.kind == kDocCharField) continue;
-    if (k == first && c.kind == kDocCharTab) continue;
-    if (c.ch == 0x20 && k + 1 <= last && (s->chars[k + 1].ch == 0x0B || s->chars[k + 1].kind == kDocCharLineEnd)) continue;
-    if (c.ascentPart > a) a = c.ascentPart;
-    if (c.descentPart > d) d = c.descentPart;
-    // Only a taller character changes the line: equal ones give its height again.
-    if (c.height < h || c.height <= tallest) continue;
-    tallest = c.height;
-    tallestAt = k;
-    h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, CpsProp_StoryLineMode(s));
-  }
-  if (height) *height = h;
-  if (ascent) *ascent = a;
-  if (descent) *descent = d;
-  return tallestAt;
-}
-
-}  // namespace
-
 double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
                           double* descent, int32_t* tallest) {
   double h = 0, a = 0, d = 0;
   if (tallest) *tallest = -1;
   if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
-  const int32_t tallestAt = TallestChar(s, first, last, section, &h, &a, &d);
+  const int32_t tallestAt = CpsProp_TallestChar(s, first, last, section, &h, &a, &d);
   if (tallest) *tallest = tallestAt;
   double below = 0;
   if (tallestAt >= 0 && CpsProp_PictureLineDescent(s, tallestAt, first, last, &below)) {
@@ -114,26 +85,6 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
   if (ascent) *ascent = a;
   if (descent) *descent = d;
   return h;
-}
-
-double DocFlow_LineLead(const DocStory* s, int32_t first, int32_t last, const DocSection* section, int32_t now,
-                        int32_t before) {
-  if (!s || !s->chars || !s->paras || first <= 0 || last < first || last >= s->charCount) return 0;
-  if (section && section->gridType != 0) return 0;
-  const int32_t p = DocFlow_Paragraph(s, first);
-  const int32_t paraFirst = DocFlow_ParagraphFirst(s, p);
-  const DocParaRecord& para = s->paras[p];
-  if (first <= paraFirst || (para.lineRule != 1 && para.lineRule != 4) || para.lineValue <= 240) return 0;
-  if (before < paraFirst || before >= first) {
-    // The line before was not measured just before (the first line of a
-    // page or column): found once from its line end.
-    int32_t previous = first - 1;
-    while (previous > paraFirst && !s->chars[previous - 1].lineEnd) --previous;
-    before = TallestChar(s, previous, first - 1, section, nullptr, nullptr, nullptr);
-  }
-  if (now < first || now > last || before < 0 || s->chars[now].kind == kDocCharPicture || s->chars[before].kind == kDocCharPicture) return 0;
-  const double lead = (para.lineValue / 240.0 - 1) * (s->chars[now].height - s->chars[before].height);
-  return std::isfinite(lead) ? lead : 0;
 }
 
 double DocFlow_RowHeight(const DocTableRowLayout* row) {

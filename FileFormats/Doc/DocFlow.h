@@ -25,17 +25,9 @@ double DocFlow_SpaceBefore(const DocLayout* layout, const DocStory* story, int32
 double DocFlow_SpaceAfter(const DocStory* story, int32_t p, int32_t next);
 // Height of the line first..last (pixels) and its tallest ascent and descent;
 // tallest (may be null) gets the character giving the height, -1 when none
-// does, for the next line's DocFlow_LineLead.
+// does, for the next line's CpsProp_LineLead.
 double DocFlow_LineHeight(const DocStory* story, int32_t first, int32_t last, const DocSection* section,
                           double* ascent, double* descent, int32_t* tallest = nullptr);
-// Room a following line of a paragraph under multiple spacing takes above
-// its text (pixels, below 0 where it is shorter): the spacing's extra times
-// the line's growth over the line before, as LibreOffice's pages keep a
-// line's own extra between it and the line before. now and before are the
-// tallest characters DocFlow_LineHeight gave for the line and the line before
-// (before -1 where the caller has not measured that line).
-double DocFlow_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,
-                        int32_t before);
 // Height a table row takes (pixels), 0 for a row to skip.
 double DocFlow_RowHeight(const DocTableRowLayout* row);
 // Last character of the row starting at first that its page holds: the

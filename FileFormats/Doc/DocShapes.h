@@ -43,23 +43,24 @@ struct DocShapeRecord {
   DocShapeOutput* children;  // childCapacity entries, owned
 };
 
+// Ordered by size so that a group's children take little memory.
 struct DocShapeOutput {
+  const uint8_t* pictureData;
+  // The picture's file, borrowed like pictureData; null or empty when in memory.
+  const char* pictureId;
+  int64_t other;
+  DocShapeGeometry* geometry;  // a freeform child's, null for other shapes; owned
+  DocShapeStyle style;
+  ODrawRecList blips;  // owned
   int32_t present;
   int32_t shapeType;
   int32_t rect[4];
   int32_t cropped;
   float crop[4];
-  const uint8_t* pictureData;
   uint32_t pictureSize;
-  // The picture's file, borrowed like pictureData; null or empty when in memory.
-  const char* pictureId;
   int32_t imageFormat;
-  int64_t other;
   // A group child's own shape: rect is in twips from the anchor's top-left.
   int32_t shapeId;
-  DocShapeGeometry geometry;
-  DocShapeStyle style;
-  ODrawRecList blips;  // owned
   int32_t grayscale, bilevel;
   int32_t prevTextBox;
 };

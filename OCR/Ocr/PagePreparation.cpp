@@ -310,11 +310,21 @@ double OcrPage_PaperNoise(const BITMAPHANDLE* b) {
   int64_t sum = 0, pairs = 0;
   for (int32_t y = 0; y < b->Height; y += 2) {
     const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
-    for (int32_t x = 0; x + 1 < b->Width; ++x)
-      if (row[x] >= kLight && row[x + 1] >= kLight) {
-        sum += std::abs(row[x] - row[x + 1]);
-        ++pairs;
+    // Without a branch a pixel, and in 32 bits a stretch (at most 255 a
+    // pair), the loop takes many pixels a step.
+    constexpr int32_t kStretch = 1 << 16;
+    for (int32_t from = 0; from + 1 < b->Width; from += kStretch) {
+      const int32_t to = std::min(b->Width - 1, from + kStretch);
+      int32_t stretchSum = 0, stretchPairs = 0;
+      for (int32_t x = from; x < to; ++x) {
+        const int32_t a = row[x], c = row[x + 1];
+        const int32_t light = (a >= kLight) & (c >= kLight);
+        stretchSum += light * (a > c ? a - c : c - a);
+        stretchPairs += light;
       }
+      sum += stretchSum;
+      pairs += stretchPairs;
+    }
   }
   return pairs ? static_cast<double>(sum) / static_cast<double>(pairs) : 0.0;
 }

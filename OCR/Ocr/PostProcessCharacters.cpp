@@ -628,9 +628,11 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
 // when the engine's own dictionary vouched for it and its letters were read
 // clearly, or when it is a name read clearly that the suggestion would
 // lengthen, shorten or change in more than one letter ("Amara" is no
-// misread "Asmara"): replacing such a word only adds errors. A suggestion
-// that changes one letter (a misread letter) still applies to names, but
-// not to the capital itself: a clear capital is rarely misread, and the
+// misread "Asmara"), or a word in small letters read clearly whose best
+// suggestion drops one of its vowels: replacing such a word only adds
+// errors. A suggestion that changes one letter (a misread
+// letter) still applies to names, but not to the capital itself: a clear
+// capital is rarely misread, and the
 // dictionary lacks many words a capital heads ("Narks" is no "Marks").
 bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r) {
   constexpr int32_t kCertainWordConfidence = 70, kClearNameConfidence = 80;
@@ -662,6 +664,31 @@ bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord&
     for (int32_t i = 0; i < prefix; ++i)
       if (s[i] != c[tf + i].Code) return true;
     return !IsUpper(s[prefix]);
+  }
+  if (upper == 0 && r.SuggestionCount > 0 && minimum >= kCertainWordConfidence) {
+    // A word in small letters read clearly keeps a vowel the best
+    // suggestion would drop ("amet" is no misread "met"): a whole bowl is
+    // no speck or stroke that noise makes ("palnt"), unless two of the
+    // word's letters merged make a word ("slioes" for "shoes"). Changed
+    // letters are left to the pass: on worn print the engine reads an r
+    // for an i as confidently as a clear letter.
+    const wchar_t* s = r.Suggestions[0];
+    const int32_t length = static_cast<int32_t>(std::wcslen(s));
+    if (length != n - 1) return false;
+    std::wstring read;
+    for (int32_t i = tf; i <= tl; ++i) read += static_cast<wchar_t>(c[i].Code);
+    for (int32_t i = 0; i + 1 < n; ++i)
+      for (const wchar_t letter : {L'm', L'w', L'd', L'n', L'u', L'h', L'b'}) {
+        if (!Mergeable(read[static_cast<size_t>(i)], read[static_cast<size_t>(i + 1)], letter)) continue;
+        std::wstring merged = read;
+        merged.replace(static_cast<size_t>(i), 2, 1, letter);
+        if (Correct(merged)) return false;
+      }
+    int32_t k = 0;
+    while (k < length && ToLower(s[k]) == read[static_cast<size_t>(k)]) ++k;
+    for (int32_t j = k; j < length; ++j)
+      if (ToLower(s[j]) != read[static_cast<size_t>(j + 1)]) return false;  // more than the one letter differs
+    return In(L"aeou", read[static_cast<size_t>(k)]);
   }
   if (!capitalised || minimum < kClearNameConfidence || r.SuggestionCount <= 0) return false;
   const wchar_t* s = r.Suggestions[0];

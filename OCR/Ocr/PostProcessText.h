@@ -26,6 +26,20 @@ inline int32_t Width(const OcrCharacterRecord& c) { return c.Bounds.right - c.Bo
 inline bool HasGuess(const OcrCharacterRecord& c, int32_t code) { return c.GuessCode1 == code || c.GuessCode2 == code; }
 inline bool IsSeparator(int32_t c) { return c == L'-' || c == L'.' || c == L'/'; }
 
+// Two strokes or letters the engine read for one letter ("rn" for m, "li"
+// for h), case aside.
+inline bool Mergeable(wchar_t a, wchar_t b, wchar_t letter) {
+  static const struct {
+    const wchar_t* pair;
+    wchar_t letter;
+  } kMerges[] = {{L"rn", L'm'}, {L"vv", L'w'}, {L"VV", L'W'}, {L"cl", L'd'}, {L"ri", L'n'},
+                 {L"ii", L'u'}, {L"li", L'h'}, {L"ln", L'h'}, {L"lo", L'b'}, {L"IJ", L'U'}};
+  for (const auto& m : kMerges)
+    if (ToLower(m.pair[0]) == ToLower(a) && ToLower(m.pair[1]) == ToLower(b) && ToLower(m.letter) == ToLower(letter))
+      return true;
+  return false;
+}
+
 // Counts of a text's characters.
 struct TextCounts {
   int32_t length = 0, letters = 0, upper = 0, lower = 0, digits = 0, zeros = 0, ones = 0;

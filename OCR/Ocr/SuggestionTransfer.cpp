@@ -40,20 +40,6 @@ bool LookAlike(wchar_t a, wchar_t b) {
   return false;
 }
 
-// Two strokes read for one letter.
-struct Merge {
-  const wchar_t* pair;
-  wchar_t letter;
-};
-const Merge kMerges[] = {{L"rn", L'm'}, {L"vv", L'w'}, {L"VV", L'W'}, {L"cl", L'd'}, {L"ri", L'n'},
-                         {L"ii", L'u'}, {L"li", L'h'}, {L"ln", L'h'}, {L"lo", L'b'}, {L"IJ", L'U'}};
-
-bool Mergeable(wchar_t a, wchar_t b, wchar_t letter) {
-  for (const Merge& m : kMerges)
-    if (SameLetter(m.pair[0], a) && SameLetter(m.pair[1], b) && SameLetter(m.letter, letter)) return true;
-  return false;
-}
-
 bool Tall(wchar_t c) { return IsUpper(c) || IsDigit(c) || In(L"bdfhklt", c); }
 
 // Whether a character may take another letter as its reading.

@@ -114,6 +114,8 @@ class ColourRowCache {
           lut_[i] = Pack(v, v, v);
         }
       }
+      greyLevels_ = bpp == 8;
+      for (int i = 0; i < entries && greyLevels_; ++i) greyLevels_ = lut_[i] == Pack(i, i, i);
     } else if (!Upright24(b)) {
       return;
     }
@@ -147,7 +149,10 @@ class ColourRowCache {
     const int32_t width = bitmap_->Width;
     switch (bitmap_->BitsPerPixel) {
       case 8:
-        for (int32_t x = 0; x < width; ++x) out[x] = lut_[p[x]];
+        if (greyLevels_)
+          for (int32_t x = 0; x < width; ++x) out[x] = p[x] * 0x010101u;  // Pack(v, v, v), many a step
+        else
+          for (int32_t x = 0; x < width; ++x) out[x] = lut_[p[x]];
         break;
       case 24:
         if (bitmap_->Order == VK_ORDER_BGR)
@@ -179,6 +184,7 @@ class ColourRowCache {
   std::vector<uint8_t> raw_;
   std::vector<uint32_t> data_;
   std::array<int32_t, kRows> tags_{};
+  bool greyLevels_ = false;  // 8 bits whose table is grey level v -> (v, v, v)
 };
 
 // A processing row as Rows gives it: bits of a 1-bit bitmap, else colours.

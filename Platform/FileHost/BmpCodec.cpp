@@ -199,6 +199,44 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   return VK_SUCCESS;
 }
 
+int BmpHeader(const Picture& pic, std::vector<uint8_t>& out) {
+  out.clear();
+  const int bpp = pic.bpp;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return VK_ERR_UNSUPPORTED_DEPTH;
+  const bool alphaHeader = bpp == 32 && pic.hasAlpha;
+  const uint32_t headerSize = alphaHeader ? 108 : 40;
+  const uint32_t colors = bpp <= 8 ? 1u << bpp : 0;
+  const uint32_t offBits = 14 + headerSize + colors * 4;
+  const uint64_t imageSize = static_cast<uint64_t>(pic.stride) * pic.height;
+  if (offBits + imageSize > 0xFFFFFFFFull) return VK_ERR_BAD_POSITION;
+  out.reserve(offBits);
+  Put16(out, 0x4D42);
+  Put32(out, static_cast<uint32_t>(offBits + imageSize));
+  Put32(out, 0);
+  Put32(out, offBits);
+  Put32(out, headerSize);
+  Put32(out, static_cast<uint32_t>(pic.width));
+  Put32(out, static_cast<uint32_t>(pic.height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint16_t>(bpp));
+  Put32(out, alphaHeader ? kBitfields : kRgb);
+  Put32(out, static_cast<uint32_t>(imageSize));
+  Put32(out, static_cast<uint32_t>(pic.xdpi / 0.0254 + 0.5));
+  Put32(out, static_cast<uint32_t>(pic.ydpi / 0.0254 + 0.5));
+  Put32(out, colors);
+  Put32(out, 0);
+  if (alphaHeader) {
+    Put32(out, 0x00FF0000), Put32(out, 0x0000FF00), Put32(out, 0x000000FF), Put32(out, 0xFF000000);
+    Put32(out, 0x73524742);  // "sRGB"
+    out.insert(out.end(), 48, 0);
+  }
+  for (uint32_t i = 0; i < colors; ++i) {
+    const VK_RGBQUAD q = i < pic.palette.size() ? pic.palette[i] : VK_RGBQUAD{};
+    out.push_back(q.rgbBlue), out.push_back(q.rgbGreen), out.push_back(q.rgbRed), out.push_back(0);
+  }
+  return VK_SUCCESS;
+}
+
 int BmpEncodeTo(const Picture& src, ByteSink& sink) {
   Picture converted;
   const Picture* pic = &src;
@@ -208,40 +246,10 @@ int BmpEncodeTo(const Picture& src, ByteSink& sink) {
     if (st != VK_SUCCESS) return st;
     pic = &converted;
   }
-  const int bpp = pic->bpp;
-  const bool alphaHeader = bpp == 32 && pic->hasAlpha;
-  const uint32_t headerSize = alphaHeader ? 108 : 40;
-  const uint32_t colors = bpp <= 8 ? 1u << bpp : 0;
-  const uint32_t offBits = 14 + headerSize + colors * 4;
-  const uint64_t imageSize = static_cast<uint64_t>(pic->stride) * pic->height;
-  if (offBits + imageSize > 0xFFFFFFFFull) return VK_ERR_BAD_POSITION;
-  std::vector<uint8_t> out;
-  out.reserve(offBits);
-  Put16(out, 0x4D42);
-  Put32(out, static_cast<uint32_t>(offBits + imageSize));
-  Put32(out, 0);
-  Put32(out, offBits);
-  Put32(out, headerSize);
-  Put32(out, static_cast<uint32_t>(pic->width));
-  Put32(out, static_cast<uint32_t>(pic->height));
-  Put16(out, 1);
-  Put16(out, static_cast<uint16_t>(bpp));
-  Put32(out, alphaHeader ? kBitfields : kRgb);
-  Put32(out, static_cast<uint32_t>(imageSize));
-  Put32(out, static_cast<uint32_t>(pic->xdpi / 0.0254 + 0.5));
-  Put32(out, static_cast<uint32_t>(pic->ydpi / 0.0254 + 0.5));
-  Put32(out, colors);
-  Put32(out, 0);
-  if (alphaHeader) {
-    Put32(out, 0x00FF0000), Put32(out, 0x0000FF00), Put32(out, 0x000000FF), Put32(out, 0xFF000000);
-    Put32(out, 0x73524742);  // "sRGB"
-    out.insert(out.end(), 48, 0);
-  }
-  for (uint32_t i = 0; i < colors; ++i) {
-    const VK_RGBQUAD q = i < pic->palette.size() ? pic->palette[i] : VK_RGBQUAD{};
-    out.push_back(q.rgbBlue), out.push_back(q.rgbGreen), out.push_back(q.rgbRed), out.push_back(0);
-  }
-  if (!sink.Put(out.data(), out.size())) return VK_ERR_FILE_WRITE;
+  std::vector<uint8_t> header;
+  const int st = BmpHeader(*pic, header);
+  if (st != VK_SUCCESS) return st;
+  if (!sink.Put(header.data(), header.size())) return VK_ERR_FILE_WRITE;
   // Rows bottom-up, as the file stores them, straight from the picture.
   for (int32_t y = pic->height - 1; y >= 0; --y)
     if (!sink.Put(pic->Row(y), static_cast<size_t>(pic->stride))) return VK_ERR_FILE_WRITE;

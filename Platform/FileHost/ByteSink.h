@@ -13,6 +13,10 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual bool Put(const uint8_t* data, size_t size) = 0;
+  // Bytes at an offset from the start (past or within what Put wrote), for
+  // files stored in another order than they are drawn; false where the
+  // destination cannot seek.
+  virtual bool PutAt(uint64_t, const uint8_t*, size_t) { return false; }
 };
 
 class VectorSink : public ByteSink {

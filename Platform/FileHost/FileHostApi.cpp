@@ -18,6 +18,7 @@
 #include "HostServices.h"
 #include "ImageCodecs.h"
 #include "IocaDecoder.h"
+#include "PageFileWriter.h"
 #include "RedirectedFile.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -538,20 +539,18 @@ VK_API(int) V_FileHostGetInfo(VkFileHostDocument* document, FilterFileInfo* info
   VK_GUARD_END
 }
 
-VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadRequest* request,
-                               BITMAPHANDLE* bitmap) {
-  VK_GUARD_BEGIN
-  ClearHostError();
+namespace {
+
+// A load request's checks and the page parameters it asks for.
+int PageRequest(VkFileHostDocument* document, const FileHostLoadRequest* request, PageParams& page) {
   if (!document || !document->doc || !request) return VK_ERR_INVALID_PARAMETER;
   // Callers built before RenderFlags joined the record pass the shorter size.
   constexpr uint32_t kWithoutFlags = offsetof(FileHostLoadRequest, RenderFlags);
   if (request->uStructSize != sizeof(FileHostLoadRequest) && request->uStructSize != kWithoutFlags)
     return VK_ERR_RECORD_SIZE;
-  if (!bitmap && !request->Engine) return VK_ERR_INVALID_PARAMETER;
   if (request->BitsPerPixel != 0 && !IsSupportedDepth(request->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
   if (request->Settings.uStructSize != 0 && request->Settings.uStructSize != VK_RENDERSETTINGS_SIZE)
     return VK_ERR_RECORD_SIZE;
-  PageParams page;
   page.page = request->Page;
   page.bpp = request->BitsPerPixel > 0 ? request->BitsPerPixel : (document->doc->IsImage() ? 0 : 24);
   page.order = OrderFor(request->Order);
@@ -562,10 +561,52 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   page.password = request->Password ? request->Password : document->password;
   page.engine = request->Engine;
   page.renderFlags = request->uStructSize == sizeof(FileHostLoadRequest) ? request->RenderFlags : 0;
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadRequest* request,
+                               BITMAPHANDLE* bitmap) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  PageParams page;
+  int st = PageRequest(document, request, page);
+  if (st != VK_SUCCESS) return st;
+  if (!bitmap && !request->Engine) return VK_ERR_INVALID_PARAMETER;
   if (bitmap) std::memset(bitmap, 0, sizeof *bitmap);
-  const int st = document->doc->EnsureCounted(page.password, page.status);
+  st = document->doc->EnsureCounted(page.password, page.status);
   if (st != VK_SUCCESS) return st;
   return document->doc->LoadPage(page, request->Engine ? nullptr : bitmap);
+  VK_GUARD_END
+}
+
+VK_API(int) V_FileHostSavePageA(VkFileHostDocument* document, const FileHostLoadRequest* request, const char* path,
+                                int32_t format, int32_t resolution) {
+  VK_GUARD_BEGIN
+  ClearHostError();
+  PageParams page;
+  int st = PageRequest(document, request, page);
+  if (st != VK_SUCCESS) return st;
+  if (!path || !*path || request->Engine || resolution < 0) return VK_ERR_INVALID_PARAMETER;
+  st = document->doc->EnsureCounted(page.password, page.status);
+  if (st != VK_SUCCESS) return st;
+  // Only a file of the host's own can take the bottom-up rows of a BMP at
+  // their places.
+  if (PageFileWriter::Writes(format) && !document->doc->IsImage() && V_UsesRedirectIO(path, 0) == 0) {
+    bool declined = false;
+    st = SavePageAsDrawn(*document->doc, page, path, format, resolution, &declined);
+    if (!declined) return st;
+    ClearHostError();
+  }
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  st = document->doc->LoadPage(page, &bitmap);
+  if (st != VK_SUCCESS) return st;
+  if (resolution > 0) bitmap.XResolution = bitmap.YResolution = resolution;
+  st = SaveEncoded(path, &bitmap, format, 0, 0, false);
+  V_FreeBitmap(&bitmap);
+  return st;
   VK_GUARD_END
 }
 

@@ -491,7 +491,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
                      params.page);
   int st = PollStatus(params.status);
   if (st != VK_SUCCESS) return HostError(st, "cancelled");
-  if (m_image) return LoadImagePage(params, bitmap);
+  if (m_image) return params.bands ? VK_ERR_NOT_AVAILABLE : LoadImagePage(params, bitmap);
 
   FilterLoadOptions options;
   if (params.options) std::memcpy(&options, params.options, sizeof options);
@@ -566,9 +566,10 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   templ.XResolution = xdpi;
   templ.YResolution = ydpi;
 
-  BITMAPHANDLE* dest = params.engine ? nullptr : bitmap;
+  BITMAPHANDLE* dest = params.engine || params.bands ? nullptr : bitmap;
   RowSink sink(dest, params.view, params.forward, params.user, params.forwardInfo);
   sink.SetTemplate(&templ);
+  sink.SetBands(params.bands);
 
   FilterLoadRecord record;
   std::memset(&record, 0, sizeof record);

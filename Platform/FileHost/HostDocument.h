@@ -21,6 +21,8 @@ struct VecDrawing;
 
 namespace vkfil {
 
+class BandConsumer;
+
 struct OpenParams {
   int32_t expectedFormat = 0;      // nested requests name the format they want
   uint32_t slotFlags = 0;          // VK_SLOT_*
@@ -47,6 +49,7 @@ struct PageParams {
   const FilterLoadOptions* options = nullptr;  // caller's options (copied)
   uint32_t renderFlags = 0;                    // the plug-in's load flags
   uint64_t memoryTarget = 0;                   // a document-core engine's output record
+  BandConsumer* bands = nullptr;               // rows go here, not into a bitmap (documents only)
 };
 
 // A vector drawing the host made: the plug-in module whose kernel made it

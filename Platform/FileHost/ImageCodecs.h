@@ -79,6 +79,9 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
 int BmpEncode(const Picture& pic, std::vector<uint8_t>& out);
 // The same, the rows going to sink as they are coded.
 int BmpEncodeTo(const Picture& pic, ByteSink& sink);
+// The file header, info header and palette of a BMP of pic (1, 4, 8, 16, 24
+// or 32 bits a pixel); its rows follow bottom-up, pic.stride bytes each.
+int BmpHeader(const Picture& pic, std::vector<uint8_t>& out);
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
 int GifEncode(const Picture& pic, std::vector<uint8_t>& out);
 // JP2 file; quality is the toolkit factor (2 best .. 255 smallest).

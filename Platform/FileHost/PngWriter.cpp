@@ -38,24 +38,23 @@ bool PutChunk(ByteSink& sink, const char* type, const uint8_t* data, size_t size
 
 // One row in PNG's sample order: R,G,B[,A] from B,G,R[,A], 16-bit samples
 // big-endian, alpha opaque where the picture has none; packed rows as they are.
-void PngRow(const Picture& pic, int32_t y, uint8_t* out, size_t rowBytes) {
-  const uint8_t* in = pic.Row(y);
-  switch (pic.bpp) {
+void PngRow(const uint8_t* in, int32_t width, int bpp, bool hasAlpha, uint8_t* out, size_t rowBytes) {
+  switch (bpp) {
     case 24:
-      for (int32_t x = 0; x < pic.width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
+      for (int32_t x = 0; x < width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
       return;
     case 32:
-      for (int32_t x = 0; x < pic.width; ++x, in += 4, out += 4)
-        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = pic.hasAlpha ? in[3] : 0xFF;
+      for (int32_t x = 0; x < width; ++x, in += 4, out += 4)
+        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = hasAlpha ? in[3] : 0xFF;
       return;
     case 48:
     case 64: {
-      const int channels = pic.bpp / 16;
-      for (int32_t x = 0; x < pic.width; ++x, in += 2 * channels, out += 2 * channels) {
+      const int channels = bpp / 16;
+      for (int32_t x = 0; x < width; ++x, in += 2 * channels, out += 2 * channels) {
         for (int c = 0; c < 3; ++c) out[2 * c] = in[2 * (2 - c) + 1], out[2 * c + 1] = in[2 * (2 - c)];
         if (channels == 4) {
-          out[6] = pic.hasAlpha ? in[7] : 0xFF;
-          out[7] = pic.hasAlpha ? in[6] : 0xFF;
+          out[6] = hasAlpha ? in[7] : 0xFF;
+          out[7] = hasAlpha ? in[6] : 0xFF;
         }
       }
       return;
@@ -81,11 +80,13 @@ int FilterColourRow(const uint8_t* raw, const uint8_t* prior, size_t n, size_t p
   return upSum <= subSum ? 2 : 1;
 }
 
+}  // namespace
+
 // The zlib stream of the IDAT chunks, handed to the sink a chunk at a time.
-class ZlibIdat {
+class PngZlibIdat {
  public:
-  explicit ZlibIdat(ByteSink& sink) : m_sink(sink), m_out(kIdatBytes) {}
-  ~ZlibIdat() {
+  explicit PngZlibIdat(ByteSink& sink) : m_sink(sink), m_out(kIdatBytes) {}
+  ~PngZlibIdat() {
     if (m_started) deflateEnd(&m_z);
   }
   bool Start(int level, int strategy) {
@@ -127,70 +128,48 @@ class ZlibIdat {
   bool m_started = false;
 };
 
-// Bilevel, grey and palette rows: one fixed filter (Up: a row like the one
-// above becomes zeros) and run-length deflate, streamed row by row (on
-// rendered pages 0.35x libpng's time at 0.9x its size).
-int WritePackedRows(const Picture& pic, size_t rowBytes, ByteSink& sink) {
-  ZlibIdat idat(sink);
-  if (!idat.Start(Z_BEST_SPEED, Z_RLE)) return VK_ERR_NO_MEMORY;
-  std::vector<uint8_t> row(rowBytes + 1);
-  row[0] = 2;
-  for (int32_t y = 0; y < pic.height; ++y) {
-    const uint8_t* in = pic.Row(y);
-    const uint8_t* above = y ? pic.Row(y - 1) : nullptr;
-    for (size_t i = 0; i < rowBytes; ++i) row[i + 1] = static_cast<uint8_t>(in[i] - (above ? above[i] : 0));
-    const int st = idat.Add(row.data(), row.size());
-    if (st != VK_SUCCESS) return st;
-  }
-  return idat.Finish();
-}
-
-// Colour rows filtered by FilterColourRow, then deflated. With libdeflate
-// a filtered page of at most wholePageBytes is compressed in one call (its
-// output streamed as IDAT chunks): 0.3-0.4x libpng's time at its size, where zlib's streamed lazy
-// levels need 0.55x and its fast ones make files 1.2-1.9x larger.
-int WriteColourRows(const Picture& pic, size_t rowBytes, size_t pixelBytes, size_t wholePageBytes, ByteSink& sink) {
-  static_cast<void>(wholePageBytes);  // without libdeflate every page streams
-  std::vector<uint8_t> raw(rowBytes), prior(rowBytes, 0), sub(rowBytes + 1), up(rowBytes + 1);
-  auto filterRow = [&](int32_t y) -> const std::vector<uint8_t>& {
-    PngRow(pic, y, raw.data(), rowBytes);
-    const int filter = FilterColourRow(raw.data(), prior.data(), rowBytes, pixelBytes, sub.data() + 1, up.data() + 1);
-    std::vector<uint8_t>& chosen = filter == 2 ? up : sub;
-    chosen[0] = static_cast<uint8_t>(filter);
-    raw.swap(prior);
-    return chosen;
-  };
+// Bilevel, grey and palette rows take one fixed filter (Up: a row like the
+// one above becomes zeros) and run-length deflate, streamed row by row (on
+// rendered pages 0.35x libpng's time at 0.9x its size). Colour rows are
+// filtered by FilterColourRow, then deflated: with libdeflate a filtered
+// page of at most wholePageBytes is compressed in one call (its output
+// streamed as IDAT chunks), 0.3-0.4x libpng's time at its size, where
+// zlib's streamed lazy levels need 0.55x and its fast ones make files
+// 1.2-1.9x larger.
+struct PngRowWriter::State {
+  State(ByteSink& s, size_t whole) : sink(s), wholePageBytes(whole), idat(s) {}
+  ~State() {
 #if VK_HAVE_LIBDEFLATE
-  const size_t total = (rowBytes + 1) * static_cast<size_t>(pic.height);
-  std::unique_ptr<uint8_t[]> filtered(total <= wholePageBytes ? new (std::nothrow) uint8_t[total] : nullptr);
-  libdeflate_compressor* compressor = filtered ? libdeflate_alloc_compressor(kPngDeflateLevel) : nullptr;
-  if (compressor) {
-    for (int32_t y = 0; y < pic.height; ++y)
-      std::memcpy(filtered.get() + static_cast<size_t>(y) * (rowBytes + 1), filterRow(y).data(), rowBytes + 1);
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, total);
-    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[bound]);
-    const size_t size = packed ? libdeflate_zlib_compress(compressor, filtered.get(), total, packed.get(), bound) : 0;
-    libdeflate_free_compressor(compressor);
-    if (!size) return VK_ERR_NO_MEMORY;
-    filtered.reset();
-    for (size_t at = 0; at < size; at += kIdatBytes)
-      if (!PutChunk(sink, "IDAT", packed.get() + at, std::min(kIdatBytes, size - at))) return VK_ERR_FILE_WRITE;
-    return VK_SUCCESS;
-  }
+    if (compressor) libdeflate_free_compressor(compressor);
 #endif
-  ZlibIdat idat(sink);
-  if (!idat.Start(4, Z_DEFAULT_STRATEGY)) return VK_ERR_NO_MEMORY;
-  for (int32_t y = 0; y < pic.height; ++y) {
-    const std::vector<uint8_t>& row = filterRow(y);
-    const int st = idat.Add(row.data(), row.size());
-    if (st != VK_SUCCESS) return st;
   }
-  return idat.Finish();
-}
+  ByteSink& sink;
+  size_t wholePageBytes;
+  PngZlibIdat idat;
+  bool started = false;
+  bool packed = false;
+  int32_t width = 0, height = 0, bpp = 0;
+  bool hasAlpha = false;
+  size_t rowBytes = 0, pixelBytes = 0;
+  int32_t added = 0;
+  // Packed rows: the filtered row and the raw row above it.
+  std::vector<uint8_t> row, above;
+  // Colour rows: this row and the one above in PNG's order, both filters.
+  std::vector<uint8_t> raw, prior, sub, up;
+  // The whole filtered colour page, when libdeflate codes it in one piece.
+  std::unique_ptr<uint8_t[]> filtered;
+#if VK_HAVE_LIBDEFLATE
+  libdeflate_compressor* compressor = nullptr;
+#endif
+};
 
-}  // namespace
+PngRowWriter::PngRowWriter(ByteSink& sink, size_t wholePageBytes) : m_state(new State(sink, wholePageBytes)) {}
 
-int PngWrite(const Picture& pic, ByteSink& sink, size_t wholePageBytes) {
+PngRowWriter::~PngRowWriter() = default;
+
+int PngRowWriter::Start(const Picture& pic) {
+  State& s = *m_state;
+  if (s.started) return VK_ERR_BAD_POSITION;
   if (pic.width <= 0 || pic.height <= 0) return VK_ERR_EMPTY_BITMAP;
   const int bpp = pic.bpp;
   int type = 0, depth = 8;
@@ -211,6 +190,8 @@ int PngWrite(const Picture& pic, ByteSink& sink, size_t wholePageBytes) {
   } else {
     return VK_ERR_UNSUPPORTED_DEPTH;
   }
+  s.started = true;
+  ByteSink& sink = s.sink;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   uint8_t ihdr[13];
   PutBe32(ihdr, static_cast<uint32_t>(pic.width));
@@ -230,12 +211,87 @@ int PngWrite(const Picture& pic, ByteSink& sink, size_t wholePageBytes) {
   if (!trns.empty() && !PutChunk(sink, "tRNS", trns.data(), trns.size())) return VK_ERR_FILE_WRITE;
 
   const size_t channels = type == 6 ? 4 : type == 2 ? 3 : 1;
-  const size_t rowBytes = bpp <= 8 ? (static_cast<size_t>(pic.width) * bpp + 7) / 8
-                                   : static_cast<size_t>(pic.width) * channels * (depth / 8);
-  const int st = bpp <= 8 ? WritePackedRows(pic, rowBytes, sink)
-                          : WriteColourRows(pic, rowBytes, channels * (depth / 8), wholePageBytes, sink);
+  s.width = pic.width;
+  s.height = pic.height;
+  s.bpp = bpp;
+  s.hasAlpha = pic.hasAlpha;
+  s.packed = bpp <= 8;
+  s.rowBytes = s.packed ? (static_cast<size_t>(pic.width) * bpp + 7) / 8
+                        : static_cast<size_t>(pic.width) * channels * (depth / 8);
+  s.pixelBytes = channels * (depth / 8);
+  if (s.packed) {
+    s.row.assign(s.rowBytes + 1, 0);
+    s.row[0] = 2;
+    s.above.assign(s.rowBytes, 0);
+    return s.idat.Start(Z_BEST_SPEED, Z_RLE) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  }
+  s.raw.assign(s.rowBytes, 0);
+  s.prior.assign(s.rowBytes, 0);
+  s.sub.assign(s.rowBytes + 1, 0);
+  s.up.assign(s.rowBytes + 1, 0);
+#if VK_HAVE_LIBDEFLATE
+  const size_t total = (s.rowBytes + 1) * static_cast<size_t>(pic.height);
+  if (total <= s.wholePageBytes) {
+    s.filtered.reset(new (std::nothrow) uint8_t[total]);
+    s.compressor = s.filtered ? libdeflate_alloc_compressor(kPngDeflateLevel) : nullptr;
+    if (!s.compressor) s.filtered.reset();
+  }
+  if (s.filtered) return VK_SUCCESS;
+#endif
+  return s.idat.Start(4, Z_DEFAULT_STRATEGY) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+}
+
+int PngRowWriter::AddRow(const uint8_t* in) {
+  State& s = *m_state;
+  if (!s.started || !in || s.added >= s.height) return VK_ERR_BAD_POSITION;
+  const size_t n = s.rowBytes;
+  if (s.packed) {
+    for (size_t i = 0; i < n; ++i) s.row[i + 1] = static_cast<uint8_t>(in[i] - s.above[i]);
+    std::memcpy(s.above.data(), in, n);
+    ++s.added;
+    return s.idat.Add(s.row.data(), s.row.size());
+  }
+  PngRow(in, s.width, s.bpp, s.hasAlpha, s.raw.data(), n);
+  const int filter = FilterColourRow(s.raw.data(), s.prior.data(), n, s.pixelBytes, s.sub.data() + 1, s.up.data() + 1);
+  std::vector<uint8_t>& chosen = filter == 2 ? s.up : s.sub;
+  chosen[0] = static_cast<uint8_t>(filter);
+  s.raw.swap(s.prior);
+  const size_t y = static_cast<size_t>(s.added++);
+  if (s.filtered) {
+    std::memcpy(s.filtered.get() + y * (n + 1), chosen.data(), n + 1);
+    return VK_SUCCESS;
+  }
+  return s.idat.Add(chosen.data(), chosen.size());
+}
+
+int PngRowWriter::Finish() {
+  State& s = *m_state;
+  if (!s.started || s.added != s.height) return VK_ERR_BAD_POSITION;
+#if VK_HAVE_LIBDEFLATE
+  if (s.filtered) {
+    const size_t total = (s.rowBytes + 1) * static_cast<size_t>(s.height);
+    const size_t bound = libdeflate_zlib_compress_bound(s.compressor, total);
+    std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[bound]);
+    const size_t size = packed ? libdeflate_zlib_compress(s.compressor, s.filtered.get(), total, packed.get(), bound) : 0;
+    libdeflate_free_compressor(s.compressor);
+    s.compressor = nullptr;
+    if (!size) return VK_ERR_NO_MEMORY;
+    s.filtered.reset();
+    for (size_t at = 0; at < size; at += kIdatBytes)
+      if (!PutChunk(s.sink, "IDAT", packed.get() + at, std::min(kIdatBytes, size - at))) return VK_ERR_FILE_WRITE;
+    return PutChunk(s.sink, "IEND", nullptr, 0) ? VK_SUCCESS : VK_ERR_FILE_WRITE;
+  }
+#endif
+  const int st = s.idat.Finish();
   if (st != VK_SUCCESS) return st;
-  return PutChunk(sink, "IEND", nullptr, 0) ? VK_SUCCESS : VK_ERR_FILE_WRITE;
+  return PutChunk(s.sink, "IEND", nullptr, 0) ? VK_SUCCESS : VK_ERR_FILE_WRITE;
+}
+
+int PngWrite(const Picture& pic, ByteSink& sink, size_t wholePageBytes) {
+  PngRowWriter writer(sink, wholePageBytes);
+  int st = writer.Start(pic);
+  for (int32_t y = 0; y < pic.height && st == VK_SUCCESS; ++y) st = writer.AddRow(pic.Row(y));
+  return st == VK_SUCCESS ? writer.Finish() : st;
 }
 
 }  // namespace vkfil

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <new>
 
 #include "vkkrn_io.h"
@@ -104,6 +105,13 @@ class FileSink : public ByteSink {
     if (size >= kBytes) return WriteAll(m_handle, data, size);
     m_buffer.insert(m_buffer.end(), data, data + size);
     return true;
+  }
+  bool PutAt(uint64_t offset, const uint8_t* data, size_t size) override {
+    if (!Flush()) return false;
+    const int64_t at = V_RedirectedSeek(m_handle, 0, SEEK_CUR);
+    if (at < 0 || V_RedirectedSeek(m_handle, static_cast<int64_t>(offset), SEEK_SET) < 0) return false;
+    const bool ok = WriteAll(m_handle, data, size);
+    return V_RedirectedSeek(m_handle, at, SEEK_SET) >= 0 && ok;
   }
   bool Flush() {
     const bool ok = WriteAll(m_handle, m_buffer.data(), m_buffer.size());

@@ -26,19 +26,24 @@ int RowSink::Callback(FilterFileInfo* info, BITMAPHANDLE* bitmap, uint8_t* rows,
   }
 }
 
-int RowSink::CreateDestination(const BITMAPHANDLE& source) {
-  std::memset(m_dest, 0, sizeof *m_dest);
-  m_dest->XResolution = source.XResolution;
-  m_dest->YResolution = source.YResolution;
+int CreatePageBitmap(BITMAPHANDLE* dest, const BITMAPHANDLE& source, int32_t view, int32_t height) {
+  std::memset(dest, 0, sizeof *dest);
+  dest->XResolution = source.XResolution;
+  dest->YResolution = source.YResolution;
   const VK_RGBQUAD* palette = source.BitsPerPixel <= 8 ? source.Palette : nullptr;
+  int st = V_CreateBitmap(dest, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, source.Width,
+                          height, source.BitsPerPixel, source.Order, palette, view, nullptr, 0);
+  if (st != VK_SUCCESS) return st;
+  dest->XResolution = source.XResolution > 0 ? source.XResolution : dest->XResolution;
+  dest->YResolution = source.YResolution > 0 ? source.YResolution : dest->YResolution;
+  return VK_SUCCESS;
+}
+
+int RowSink::CreateDestination(const BITMAPHANDLE& source) {
   // Every row must arrive before Finish hands the page out (a short page
   // is freed), so the rows need no zeroing pass first.
-  int st = V_CreateBitmap(m_dest, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, source.Width,
-                          source.Height,
-                          source.BitsPerPixel, source.Order, palette, m_view, nullptr, 0);
+  int st = CreatePageBitmap(m_dest, source, m_view, source.Height);
   if (st != VK_SUCCESS) return st;
-  m_dest->XResolution = source.XResolution > 0 ? source.XResolution : m_dest->XResolution;
-  m_dest->YResolution = source.YResolution > 0 ? source.YResolution : m_dest->YResolution;
   m_created = true;
   m_height = source.Height;
   m_seen.assign(static_cast<size_t>(source.Height), 0);
@@ -107,6 +112,13 @@ int RowSink::Accept(FilterFileInfo* info, BITMAPHANDLE* bitmap, uint8_t* rows, u
   if (source->Width <= 0 || source->Height <= 0) return VK_ERR_INVALID_PARAMETER;
   if (row > source->Height - count) return VK_ERR_BAD_POSITION;
   m_flagsSeen |= flags;
+  if (m_bands) {
+    int st = m_bands->Rows(*source, rows, row, count);
+    m_received += count;
+    if (st == VK_SUCCESS && m_forward)
+      st = m_forward(m_forwardInfo ? m_forwardInfo : info, bitmap, rows, flags, row, count, m_user);
+    return st;
+  }
   if (m_dest && CanKeep(bitmap, rows, row, count)) {
     m_keptFrom = bitmap;
     m_keptData = bitmap->Data;

@@ -9,6 +9,21 @@
 
 namespace vkfil {
 
+// Takes a page's rows as the plug-in hands them over, in place of a kernel
+// bitmap: a file written band by band holds a band, not the page.
+class BandConsumer {
+ public:
+  virtual ~BandConsumer() = default;
+  // count rows from row (top-down), (Width x BitsPerPixel + 7) / 8 bytes
+  // each, laid out as page describes them.
+  virtual int Rows(const BITMAPHANDLE& page, const uint8_t* rows, int32_t row, int32_t count) = 0;
+};
+
+// The kernel bitmap a page of source's kind is collected into: its size
+// (height rows), depth, order, palette and resolution, in storage order
+// view; the rows are left unset.
+int CreatePageBitmap(BITMAPHANDLE* dest, const BITMAPHANDLE& source, int32_t view, int32_t height);
+
 class RowSink {
  public:
   // dest: record to create and fill (null: forward only). view: storage
@@ -22,6 +37,8 @@ class RowSink {
                       int32_t count, void* user);
   // Template bitmap used when a plug-in passes none.
   void SetTemplate(const BITMAPHANDLE* t) { m_template = t; }
+  // Rows go to bands instead of dest (which must then be null).
+  void SetBands(BandConsumer* bands) { m_bands = bands; }
   // VK_SUCCESS when every row of the page arrived; the bitmap then belongs
   // to the caller. Otherwise the bitmap is freed.
   int Finish();
@@ -41,6 +58,7 @@ class RowSink {
   void* m_user;
   FilterFileInfo* m_forwardInfo;
   const BITMAPHANDLE* m_template = nullptr;
+  BandConsumer* m_bands = nullptr;
   bool m_created = false;
   bool m_finished = false;
   int32_t m_height = 0;

@@ -4,7 +4,8 @@ freeform segments asking for more vertices than exist, vertex counts above
 their capacity, geometry extents of 0, a dash array of 65,535 entries,
 rotations at the ends of the 16.16 range, linked text boxes that loop or
 name themselves, WordArt without text or with a face that cannot be made,
-and pictures whose BLIP is empty or missing."""
+group children that are WordArt, freeforms or WordArt without its
+properties, and pictures whose BLIP is empty or missing."""
 import os
 import struct
 import sys
@@ -58,6 +59,14 @@ def seeds():
         shape(1025, 136, [(192, b''), (255, 0x04000400)]),
         shape(1026, 136, [(192, utf16('   ')), (195, 0), (197, utf16('\uFFFF' * 40))]),
         shape(1027, 136, [(192, utf16('WordArt')), (195, 0x7FFFFFFF), (197, b'\0\0'), (255, 0x04000400)])])
+    # A group's children: WordArt, a freeform, WordArt without its properties; beside them WordArt with none.
+    kids = [cont(0xF004, [fspgr(0, 0, 1000, 1000), fsp(1030, 0, 0x201), client()]),
+            cont(0xF004, [fsp(1031, 136), child_anchor(0, 0, 500, 500),
+                          fopt([(192, utf16('Art')), (195, 0x00240000), (255, 0x04200420)])]),
+            cont(0xF004, [fsp(1032, 0), child_anchor(500, 0, 1000, 500),
+                          fopt([(322, 1000), (323, 1000), (324, 4), (325, verts), (326, segs)] + line)]),
+            cont(0xF004, [fsp(1033, 136), child_anchor(0, 500, 1000, 1000), fopt(line)])]
+    out['draw-group-wordart-freeform'] = drawing([cont(0xF003, kids), shape(1034, 136, line)])
     # Pictures whose BLIP holds nothing, or points past the stream.
     empty = rec(0xF01E, 0x6E0, b'\x11' * 16 + b'\xff')
     bse_empty = rec(0xF007, 6, struct.pack('<BB16sHIIIBBBB', 6, 6, b'\x22' * 16, 0xFF, len(empty), 1, 0, 0, 0, 0,

@@ -321,6 +321,22 @@ struct Session {
   }
   // Page as a BGR bitmap; documents are rendered at --dpi when it is given.
   int LoadPage(const vkdoc::Options& o, int page, BITMAPHANDLE* bitmap) {
+    const FileHostLoadRequest request = PageRequest(o, page);
+    std::memset(bitmap, 0, sizeof *bitmap);
+    // A picture's page carries the resolution its file stores, else the
+    // assumed one, the same that info shows.
+    const int st = V_FileHostLoadPage(doc, &request, bitmap);
+    if (st == VK_SUCCESS && assumedDpi) bitmap->XResolution = bitmap->YResolution = assumedDpi;
+    return st;
+  }
+  // The same page saved to path in format (BMP or PNG: written as it is drawn).
+  int SavePage(const vkdoc::Options& o, int page, const std::string& path, int32_t format) {
+    const FileHostLoadRequest request = PageRequest(o, page);
+    return V_FileHostSavePageA(doc, &request, path.c_str(), format, assumedDpi);
+  }
+
+ private:
+  static FileHostLoadRequest PageRequest(const vkdoc::Options& o, int page) {
     FileHostLoadRequest request;
     std::memset(&request, 0, sizeof request);
     request.uStructSize = sizeof request;
@@ -334,12 +350,7 @@ struct Session {
       request.Settings.XResolution = o.dpi;
       request.Settings.YResolution = o.dpi;
     }
-    std::memset(bitmap, 0, sizeof *bitmap);
-    // A picture's page carries the resolution its file stores, else the
-    // assumed one, the same that info shows.
-    const int st = V_FileHostLoadPage(doc, &request, bitmap);
-    if (st == VK_SUCCESS && assumedDpi) bitmap->XResolution = bitmap->YResolution = assumedDpi;
-    return st;
+    return request;
   }
 };
 
@@ -728,6 +739,10 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   // Pictures are drawn and written on several pages at once.
   const int depth = all ? PagesInFlight(o, s.info, pages) : 1;
   return WritePages(o, pages, all, format == VK_FMT_DXF, depth, [&](int page, const std::string& path, const std::string& target) {
+    if (format == VK_FMT_BMP || format == VK_FMT_PNG) {
+      const int st = s.SavePage(o, page, path, format);
+      return st == VK_SUCCESS ? 0 : Fail(st, target.c_str());
+    }
     BITMAPHANDLE bitmap;
     int st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {

@@ -259,7 +259,8 @@ void FreeRecord(ODrawRecord* record) {
 
 // Children read so far: a small container's on the stack until it ends,
 // then copied to an array of exactly their count; a large one's in an array
-// that grows by doubling.
+// that grows by doubling, or at once to what the children read so far
+// foretell for the container's length.
 struct ChildArray {
   static constexpr int32_t kOnStack = 8;
   ODrawRecord local[kOnStack];
@@ -267,13 +268,21 @@ struct ChildArray {
   ODrawPool** pool;
   int32_t count = 0;
 
-  ODrawRecord* Next(const ODrawRecord* head, int32_t step, int32_t* status) {
+  // The children of the whole container at the rate of the `read` ones in
+  // `readBytes`, an eighth more for slack; 0 before any.
+  static int64_t Foretold(const ODrawRecord* head, int64_t read, uint64_t readBytes) {
+    if (read <= 0 || readBytes == 0) return 0;
+    return static_cast<int64_t>(static_cast<double>(read) * head->recLen / static_cast<double>(readBytes) * 1.125) + 1;
+  }
+
+  // `readBytes`: the container's bytes before this child's header.
+  ODrawRecord* Next(const ODrawRecord* head, int32_t step, uint64_t readBytes, int32_t* status) {
     if (!body->children && count < kOnStack && step == 1) return &local[count++];
     if (!body->children) {
       // Spilled from the stack, or large from the start.
       const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
-      const int32_t first =
-          step > 1 ? step : static_cast<int32_t>(std::max<int64_t>(count + 1, std::min<int64_t>(2 * kOnStack, most)));
+      const int64_t wanted = std::max<int64_t>(step > 1 ? step : 2 * kOnStack, Foretold(head, count, readBytes));
+      const int32_t first = static_cast<int32_t>(std::max<int64_t>(count + 1, std::min<int64_t>(wanted, most)));
       body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * first, status));
       if (!body->children) return nullptr;
       body->childCapacity = first;
@@ -284,9 +293,10 @@ struct ChildArray {
       // Doubling keeps a container of thousands of shapes from being copied
       // once per step; each child takes at least its 8-byte header.
       const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
-      const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(
-          body->childCount + 1, std::min<int64_t>(most, std::max<int64_t>(int64_t{body->childCapacity} + step,
-                                                                          int64_t{body->childCapacity} * 2))));
+      const int64_t wanted = std::max<int64_t>({int64_t{body->childCapacity} + step, int64_t{body->childCapacity} * 2,
+                                                Foretold(head, body->childCount, readBytes)});
+      const int32_t capacity =
+          static_cast<int32_t>(std::max<int64_t>(body->childCount + 1, std::min<int64_t>(most, wanted)));
       const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(capacity);
       auto* grown = static_cast<ODrawRecord*>(
           V_LocalReallocInit(body->children, sizeof(ODrawRecord) * body->childCapacity, bytes, __LINE__, __FILE__));
@@ -340,7 +350,7 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
     // A stream region that has ended answers empty headers without reading:
     // a container claiming more than the region would take them for ever.
     if (r->total == before) break;
-    ODrawRecord* into = children.Next(head, step, &status);
+    ODrawRecord* into = children.Next(head, step, before - start, &status);
     if (!into) break;
     status = ODrawRec_ReadRecord(r, &child, into);
     if (status != VK_SUCCESS) break;

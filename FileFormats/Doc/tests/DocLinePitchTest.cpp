@@ -1,7 +1,7 @@
 // Line pitch and East Asian advances through the plug-in, against
 // LibreOffice's PDF of the same DOC (scripts/fixtures/make_doc_pitch_fixtures.py):
-// single-spaced Liberation Serif lines and lines of Chinese text in the
-// run's East Asian font.
+// single-spaced Liberation Serif lines, lines of Chinese text in the run's
+// East Asian font, and proportionally spaced lines in every story.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,7 +155,11 @@ TEST_P(KernedLines, LinesBreakWhereLibreOfficesDo) {
     for (const TheirLine& l : TheirLines(name, page)) theirs.push_back(l.first);
     const HostPage drawn = DrawIntoEngine(doc.document, page);
     ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-    EXPECT_EQ(LineStarts(DrawnStrings(drawn.calls)), theirs);
+    const std::vector<std::string> ours = LineStarts(DrawnStrings(drawn.calls));
+    std::string listed;
+    for (size_t k = 0; k < ours.size() || k < theirs.size(); ++k)
+      listed += (k < ours.size() ? ours[k] : "-") + "/" + (k < theirs.size() ? theirs[k] : "-") + " ";
+    EXPECT_EQ(ours, theirs) << listed;
   }
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
 }
@@ -291,6 +295,56 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
         found = true;
       }
     EXPECT_TRUE(found) << line.first;
+  }
+}
+
+// A paragraph under 150 % spacing whose second line holds a 24 pt word, in
+// the header, a text frame, a table cell and the body: each line stands
+// below the one before by LibreOffice's step (pdftotext's line tops, within
+// a point), the taller line lower by the spacing's extra of its growth; the
+// lines outside the frame stand at LibreOffice's tops.
+TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
+  NEED_FIXTURES();
+  std::vector<TheirLine> theirs;
+  for (const TheirLine& l : TheirLines("leads", 1))
+    if (l.first != "Large") theirs.push_back(l);
+  OpenedDocument doc = Open("leads");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  // The top (points) of our string opening with word nearest to near.
+  const auto ourTop = [&](const std::string& word, double near) {
+    double best = -1e9;
+    for (const DrawnString& d : strings) {
+      const double y = d.y * 72 / 150;
+      if (d.text.substr(0, d.text.find(' ')) == word && std::fabs(y - near) < std::fabs(best - near)) best = y;
+    }
+    return best;
+  };
+  // Outside the text box every line stands where LibreOffice's does: the
+  // header's measured height holds its lines' leads as its drawing does,
+  // and so does the table row's.
+  bool inBox = false;
+  for (const TheirLine& l : theirs) {
+    if (l.first == "F1") inBox = true;
+    if (l.first == "Gap1") inBox = false;
+    if (!inBox) EXPECT_NEAR(ourTop(l.first, l.top), l.top, 1.0) << l.first;
+  }
+  for (const char* tag : {"H", "F", "T", "B"}) {
+    SCOPED_TRACE(tag);
+    size_t k = 0;
+    while (k < theirs.size() && theirs[k].first != std::string(tag) + "1") ++k;
+    ASSERT_LT(k + 2, theirs.size());
+    double y = ourTop(theirs[k].first, theirs[k].top);
+    ASSERT_GT(y, 0);
+    for (size_t line = k + 1; line <= k + 2; ++line) {
+      const double step = theirs[line].top - theirs[line - 1].top;
+      const double next = ourTop(theirs[line].first, y + step);
+      EXPECT_NEAR(next - y, step, 1.0) << theirs[line].first;
+      y = next;
+    }
   }
 }
 

@@ -146,8 +146,8 @@ TEST(ODrawRecords, EmptyRegionUnknownTypesAndLabels) {
   EXPECT_EQ(ODrawRec_FindChild(&first, kODrawFdg), &first.container.children[0]);
   EXPECT_EQ(r.list.records[1].dataOffset, static_cast<int64_t>(inner.size() + 8 + 1 + 8));
 
-  // A container of 150,000 bytes holds every child; its array grows by
-  // doubling, never past what the container's bytes could hold.
+  // A container of 150,000 bytes holds every child; its array grows, never
+  // past what the container's bytes could hold.
   Bytes many;
   for (int i = 0; i < 150000 / 16; ++i) many.insert(many.end(), fdg.begin(), fdg.end());
   Region g(Rec(kODrawSpgrContainer, 0, many));
@@ -199,6 +199,33 @@ TEST(ODrawRecords, ContainersOfEverySizeKeepEveryChild) {
     EXPECT_EQ(r.list.records[0].container.childCount, n + 1) << n;
     ASSERT_NE(r.list.records[0].container.children, nullptr);
     if (n > 0) EXPECT_EQ(r.list.records[0].container.children[n - 1].fopt.entries[0].complex[6], n);
+  }
+}
+
+TEST(ODrawRecords, LargeContainersGrowToWhatTheirFirstChildrenForetell) {
+  const Bytes fdg = Rec(kODrawFdg, 1, {3, 0, 0, 0, 7, 0, 0, 0});
+  struct GrowthCase {
+    const char* label;
+    int32_t small, large;  // 16-byte children, then children of 3,014 bytes
+  };
+  for (const GrowthCase& c : {GrowthCase{"alike", 9375, 0}, GrowthCase{"small ones first", 200, 40}}) {
+    Bytes children;
+    for (int32_t i = 0; i < c.small; ++i) children.insert(children.end(), fdg.begin(), fdg.end());
+    for (int32_t i = 0; i < c.large; ++i) children = Cat({children, TaggedFopt(static_cast<uint8_t>(i + 1))});
+    for (int32_t i = 0; i < c.large; ++i) {
+      const Bytes big = Rec(0xF0AA, 0, Bytes(3006, static_cast<uint8_t>(i)));
+      children.insert(children.end(), big.begin(), big.end());
+    }
+    Region r(Rec(kODrawSpgrContainer, 0, children, 15));
+    ASSERT_EQ(r.status, 1) << c.label;
+    const ODrawContainerBody& body = r.list.records[0].container;
+    const int32_t n = c.small + 2 * c.large;
+    ASSERT_EQ(body.childCount, n) << c.label;
+    EXPECT_LE(body.childCapacity, static_cast<int32_t>(children.size() / 8 + 1)) << c.label;
+    // Alike children: one growth to their count and an eighth, not a doubling past it.
+    if (c.large == 0) EXPECT_LE(body.childCapacity, n + n / 8 + 2) << c.label;
+    for (int32_t i = 0; i < c.large; ++i)
+      ASSERT_EQ(body.children[c.small + i].fopt.entries[0].complex[6], i + 1) << c.label << " " << i;
   }
 }
 

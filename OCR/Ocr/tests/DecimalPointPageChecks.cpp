@@ -31,23 +31,7 @@ const PointPage kPointPages[] = {
      "--seed 1009 --grey --design '{\"kind\":\"prose\",\"font\":\"charis-italic\",\"size_pt\":11,\"dpi\":200}'", 200},
 };
 
-class DecimalPointPages : public ::testing::TestWithParam<PointPage> {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pointpages-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    folder_ = pattern;
-    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_.engine, &manager_), 1);
-  }
-  void TearDown() override {
-    int code = 0;
-    RunCommand("rm -rf " + folder_, &code);
-  }
-
-  OcrTestEngine engine_;
-  VKOCRDOCUMENTMANAGER manager_ = nullptr;
-  std::string folder_;
-};
+using DecimalPointPages = OcrPageImageChecks<PointPage>;
 
 }  // namespace
 
@@ -57,20 +41,8 @@ TEST_P(DecimalPointPages, NumbersKeepTheirPoints) {
   int code = 0;
   const std::string log = DrawTruthPage(p.options, base, &code);
   ASSERT_EQ(code, 0) << log;
-  BITMAPHANDLE bitmap;
-  memset(&bitmap, 0, sizeof(bitmap));
-  ASSERT_EQ(V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
-  bitmap.XResolution = bitmap.YResolution = p.dpi;
-  VKOCRPAGE page = nullptr;
-  ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
-  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
-  VKOCRDOCUMENT document = nullptr;
-  ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
-  const int32_t added = V_OcrDocument_AddPage(document, page);
-  if (added != 1) V_OcrPage_Destroy(page);
-  ASSERT_EQ(added, 1);
-  EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".txt").c_str(), 5, nullptr, nullptr), 1);
-  V_OcrDocument_Destroy(document);
+  ReadAsText(base + ".png", p.dpi, base + ".txt");
+  if (HasFatalFailure()) return;
 
   const std::string out = RunCommand(std::string("/usr/bin/python3 ") + VK_OCR_TESTS_DIR + "/point_count.py " + base +
                                          ".json " + base + ".txt",

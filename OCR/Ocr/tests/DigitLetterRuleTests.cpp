@@ -267,6 +267,9 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       {L"$r83.1o", L"$183.10", 2},
       {L"rt/o4/1986", L"rt/o4/1986", 0},
       {L"t0", L"t0", 0},
+      // Beside a lining 0, 1 or 2 (a quarter taller) an r is a letter.
+      {L"r10", L"r10", 0},
+      {L"r20", L"r20", 0},
       // An old-style 1 read i; a 2 read a among more digits, in a date, decimal or share.
       {L"i978-o3-17", L"1978-03-17", 2},
       {L"i5.2%", L"15.2%", 1},
@@ -295,6 +298,12 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
     EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, &w, 0), c.changed) << c.read;
     EXPECT_EQ(list.Text(), c.want) << c.read;
   }
+  // Old-style figures at the x-height: the r is a flagged 1.
+  ZoneList oldStyle(L"r10");
+  for (uint32_t i = 1; i < 3; ++i) oldStyle[i].Bounds.top = oldStyle[i].Bounds.bottom - 14;
+  OcrWordRecord whole = oldStyle.Whole();
+  EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&oldStyle.record, &whole, 0), 1);
+  EXPECT_EQ(oldStyle.Text(), L"110");
   // The letter stays behind as a guess.
   ZoneList list(L"61.o%");
   OcrWordRecord w = list.Whole();

@@ -23,6 +23,7 @@
 #include "OcrTestEngine.h"
 #include "VkFixtureCache.h"
 #include "vkbitmap.h"
+#include "vkfil.h"
 #include "vkocr.h"
 
 // A white bitmap of the size at 300 dpi (1 bit: palette black, white).
@@ -189,5 +190,44 @@ inline std::string DrawTruthPage(const std::string& options, const std::string& 
   log += RunCommand("cp '" + cache + "/" + name + ".png' '" + cache + "/" + name + ".json' '" + folder + "'", code);
   return log;
 }
+
+
+// A started engine with its document manager and a fresh folder, for the
+// tests that read drawn page images, one page per case of the table.
+template <class Case>
+class OcrPageImageChecks : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ocrpages-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    folder_ = pattern;
+    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_.engine, &manager_), 1);
+  }
+  void TearDown() override {
+    int code = 0;
+    RunCommand("rm -rf " + folder_, &code);
+  }
+  // The page image read at dpi through the page API, saved as text to txt.
+  void ReadAsText(const std::string& png, int32_t dpi, const std::string& txt) {
+    BITMAPHANDLE bitmap;
+    memset(&bitmap, 0, sizeof(bitmap));
+    ASSERT_EQ(V_LoadBitmapA(png.c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
+    bitmap.XResolution = bitmap.YResolution = dpi;
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
+    ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+    VKOCRDOCUMENT document = nullptr;
+    ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
+    const int32_t added = V_OcrDocument_AddPage(document, page);
+    if (added != 1) V_OcrPage_Destroy(page);
+    ASSERT_EQ(added, 1);
+    EXPECT_EQ(V_OcrDocument_SaveA(document, txt.c_str(), 5, nullptr, nullptr), 1);
+    V_OcrDocument_Destroy(document);
+  }
+
+  OcrTestEngine engine_;
+  VKOCRDOCUMENTMANAGER manager_ = nullptr;
+  std::string folder_;
+};
 
 #endif

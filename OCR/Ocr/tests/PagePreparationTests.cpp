@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "OcrTestEngine.h"
@@ -355,6 +356,40 @@ TEST(PagePreparation, OnlyGrainyGreyPagesOfFullResolutionAreSmoothed) {
   bilevel.XResolution = bilevel.YResolution = 300;
   EXPECT_EQ(OcrPage_PaperNoise(&bilevel), 0.0);
   EXPECT_FALSE(OcrPage_WantsNoiseSmoothing(&bilevel));
+}
+
+// The grain is the mean difference of light neighbours along every other
+// row, counted pair by pair; rows wider than the measure's 65,536-pixel
+// stretches count the pair across a stretch's end too.
+TEST(PagePreparation, PaperNoiseIsTheMeanOfLightNeighbourPairs) {
+  auto pairwise = [](const BITMAPHANDLE& b) {
+    int64_t sum = 0, pairs = 0;
+    for (int32_t y = 0; y < b.Height; y += 2) {
+      const uint8_t* row = b.Data + static_cast<int64_t>(y) * b.BytesPerLine;
+      for (int32_t x = 0; x + 1 < b.Width; ++x)
+        if (row[x] >= 170 && row[x + 1] >= 170) sum += std::abs(row[x] - row[x + 1]), ++pairs;
+    }
+    return pairs ? static_cast<double>(sum) / static_cast<double>(pairs) : 0.0;
+  };
+  struct Case {
+    int32_t width, height, grain;
+  } cases[] = {{200, 160, 20}, {3, 3, 40}, {65537, 3, 30}, {65538, 4, 30}, {70001, 3, 60}};
+  for (const Case& c : cases) {
+    BITMAPHANDLE page = GreyPage(c.width, c.height, 300, 235, 30);
+    Freed freePage{&page};
+    AddGrain(&page, c.grain);
+    if (c.width > 65536) {
+      // A light pair across the first stretch's end, much apart.
+      page.Data[65535] = 255;
+      page.Data[65536] = 171;
+    }
+    const double want = pairwise(page);
+    EXPECT_GT(want, 0.0) << c.width;
+    EXPECT_EQ(OcrPage_PaperNoise(&page), want) << c.width << " x " << c.height;
+  }
+  BITMAPHANDLE dark = GreyPage(64, 8, 300, 100, 100);  // no light pixel: no pair
+  Freed freeDark{&dark};
+  EXPECT_EQ(OcrPage_PaperNoise(&dark), 0.0);
 }
 
 TEST(PagePreparation, SmoothingLiftsSpecksAndKeepsSolidInk) {

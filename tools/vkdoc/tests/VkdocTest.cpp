@@ -1007,3 +1007,110 @@ TEST_F(Vkdoc, InfoDescribesJpegFilesThroughThePlugin) {
     }
   }
 }
+
+namespace {
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A page saved as it is drawn (V_FileHostSavePageA) is the page loaded whole
+// and then saved (V_FileHostLoadPage, V_SaveBitmapA), byte for byte: PDF
+// pages reportlab wrote in two sizes, a python-docx page, a sheet page
+// openpyxl wrote, a colour and a grey JPEG picture from PIL; at two
+// resolutions and three depths, to BMP and PNG, with the page's own
+// resolution and another stored in its place.
+TEST_F(Vkdoc, PagesSavedAsDrawnAreTheWholePageSave) {
+  ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"\n"
+                     "from reportlab.pdfgen import canvas\n"
+                     "from reportlab.lib.pagesizes import letter, A4, landscape\n"
+                     "for name, size in (('letter.pdf', letter), ('wide.pdf', landscape(A4))):\n"
+                     "    c = canvas.Canvas('" + m_dir + "/' + name, pagesize=size)\n"
+                     "    c.setFillColorRGB(0.2, 0.5, 0.8); c.rect(40, 40, 150, 90, fill=1)\n"
+                     "    c.setFillColorRGB(0, 0, 0); c.setFont('Helvetica', 13)\n"
+                     "    for i in range(12): c.drawString(50, size[1] - 60 - 18 * i, 'line %d of the page' % i)\n"
+                     "    c.showPage(); c.save()\n"
+                     "import docx\n"
+                     "d = docx.Document()\n"
+                     "for i in range(30): d.add_paragraph('Paragraph %d with words enough to wrap the line.' % i)\n"
+                     "d.save('" + m_dir + "/page.docx')\n"
+                     "from PIL import Image, ImageDraw\n"
+                     "im = Image.new('RGB', (333, 217), 'white')\n"
+                     "ImageDraw.Draw(im).ellipse((20, 20, 200, 180), fill=(200, 30, 40))\n"
+                     "im.save('" + m_dir + "/colour.jpg', quality=90)\n"
+                     "im.convert('L').save('" + m_dir + "/grey.jpg', quality=90)\n\"").code);
+  const std::string sheet =
+      std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/tests/fixtures/pages_long.xlsx";
+  int compared = 0;
+  for (const std::string& input :
+       {P("letter.pdf"), P("wide.pdf"), P("page.docx"), sheet, P("colour.jpg"), P("grey.jpg")}) {
+    VkFileHostDocument* doc = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(input.c_str(), nullptr, nullptr, &doc)) << input;
+    for (int32_t dpi : {72, 150}) {
+      for (int32_t bpp : {0, 8, 1}) {
+        for (int32_t format : {VK_FMT_BMP, VK_FMT_PNG}) {
+          for (int32_t resolution : {0, 200}) {
+            const std::string what = input + " at " + std::to_string(dpi) + " dpi, " + std::to_string(bpp) +
+                                     " bits, format " + std::to_string(format) + ", stored " +
+                                     std::to_string(resolution);
+            FileHostLoadRequest request;
+            std::memset(&request, 0, sizeof request);
+            request.uStructSize = sizeof request;
+            request.Page = 1;
+            request.BitsPerPixel = bpp;
+            request.Order = VK_ORDER_BGR;
+            request.Settings.uStructSize = sizeof request.Settings;
+            V_GetRasterizeDocOptions(&request.Settings);
+            request.Settings.XResolution = request.Settings.YResolution = dpi;
+            BITMAPHANDLE page;
+            ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &request, &page)) << what;
+            if (resolution) page.XResolution = page.YResolution = resolution;
+            ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(P("whole").c_str(), &page, format, 0, 0, nullptr)) << what;
+            V_FreeBitmap(&page);
+            ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, P("drawn").c_str(), format, resolution)) << what;
+            const std::string whole = FileText(P("whole")), drawn = FileText(P("drawn"));
+            ASSERT_GT(whole.size(), 60u) << what;
+            EXPECT_TRUE(whole == drawn) << what << ": " << drawn.size() << " bytes against " << whole.size();
+            ++compared;
+          }
+        }
+      }
+    }
+    V_FileHostClose(doc);
+  }
+  EXPECT_EQ(compared, 6 * 2 * 3 * 2 * 2);
+  // A failed save leaves nothing behind.
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(P("letter.pdf").c_str(), nullptr, nullptr, &doc));
+  FileHostLoadRequest past;
+  std::memset(&past, 0, sizeof past);
+  past.uStructSize = sizeof past;
+  past.Page = 2;
+  EXPECT_EQ(VK_ERR_PAGE_RANGE, V_FileHostSavePageA(doc, &past, P("past.png").c_str(), VK_FMT_PNG, 0));
+  EXPECT_NE(0, access(P("past.png").c_str(), F_OK));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_FileHostSavePageA(doc, &past, nullptr, VK_FMT_PNG, 0));
+  V_FileHostClose(doc);
+}
+
+// Every page of a 60-page sheet converted on several threads at once is the
+// page drawn alone, to PNG and BMP; the ThreadSanitizer tree runs it for
+// races between the pages' text drawing.
+TEST_F(Vkdoc, SheetPagesDrawnSideBySideAreThePagesDrawnAlone) {
+  const std::string sheet =
+      std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/tests/fixtures/pages_long.xlsx";
+  for (const char* ext : {"png", "bmp"}) {
+    Result all = RunVkdoc("convert " + sheet + " --dpi 40 -o " + P(std::string("s.") + ext));
+    ASSERT_EQ(0, all.code) << all.out;
+    for (int page : {1, 2, 31, 59, 60}) {
+      const std::string alone = P(std::string("alone.") + ext);
+      Result one = RunVkdoc("render " + sheet + " --dpi 40 --page " + std::to_string(page) + " -o " + alone);
+      ASSERT_EQ(0, one.code) << one.out;
+      const std::string drawn = FileText(P("s-" + std::to_string(page) + "." + ext));
+      ASSERT_FALSE(drawn.empty()) << ext << " page " << page;
+      EXPECT_TRUE(drawn == FileText(alone)) << ext << " page " << page;
+    }
+  }
+}

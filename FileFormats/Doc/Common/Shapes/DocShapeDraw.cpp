@@ -278,6 +278,14 @@ int32_t DrawTurnedShape(DocPageContext* page, int32_t type, DocShapeStyle* style
   return DocShapes_DrawTextBoxStory(page, style, text.left, text.top, text.right, text.bottom);
 }
 
+// From a copy: the drawing sizes a stretched text, and the document's
+// record stays as read. A shape without WordArt properties draws nothing.
+int32_t DrawStyleWordArt(DocPageContext* page, const DocShapeStyle& style, const DocShapeFill& fill,
+                         const DocShapeBox& r) {
+  DocWordArtText wordArt = style.wordArt ? *style.wordArt : DocWordArtText{};
+  return DocShapes_DrawWordArt(page, &wordArt, &fill, style.rotation, r.left, r.top, r.right, r.bottom);
+}
+
 int32_t DrawMainShape(DocPageContext* page, const DocShapeRecord* anchor, const DocShapeBox& r) {
   // Drawing writes margins into a copy: a page drawn again keeps its layout.
   DocShapeStyle style = anchor->style;
@@ -311,7 +319,7 @@ int32_t DrawMainShape(DocPageContext* page, const DocShapeRecord* anchor, const 
       return DocShapes_DrawArrowLine(page, style, x0, y0, x1, y1);
     }
     case kShapeWordArt:
-      return DocShapes_DrawWordArt(page, &style.wordArt, &fill, style.rotation, r.left, r.top, r.right, r.bottom);
+      return DrawStyleWordArt(page, style, fill, r);
     case kDocPictureFrame:
       return VK_SUCCESS;
     default:
@@ -356,7 +364,7 @@ int32_t DrawHeaderShape(DocPageContext* page, const DocShapeRecord* anchor, cons
       return DocShapes_DrawLine(page, &line, x0, y0, x1, y1);
     }
     case kShapeWordArt:
-      return DocShapes_DrawWordArt(page, &style.wordArt, &fill, style.rotation, r.left, r.top, r.right, r.bottom);
+      return DrawStyleWordArt(page, style, fill, r);
     case kShapeRoundRect: {
       // Header rounded rectangles are always outlined.
       style.lineOn = 1;

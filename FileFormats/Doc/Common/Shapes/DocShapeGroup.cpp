@@ -232,7 +232,8 @@ int32_t DocShapes_DrawGroupChild(DocPageContext* page, DocShapeOutput* child, co
         break;
       }
       case 0: {
-        const DocShapeGeometry& g = child->geometry;
+        if (!child->geometry) break;
+        const DocShapeGeometry& g = *child->geometry;
         const int32_t count = g.vertices ? std::min<int32_t>(g.vertexCount, g.vertexCapacity) : 0;
         const double gw = double(g.geoRight) - g.geoLeft, gh = double(g.geoBottom) - g.geoTop;
         if (count <= 0 || gw == 0 || gh == 0) break;

@@ -41,16 +41,13 @@ bool ReadArray(const ODrawPropEntry& e, ComplexArray* a) {
   return true;
 }
 
-// Dash lengths: the header's count and capacity kept, at most what the data holds copied.
-int32_t ReadDashes(DocShapeWalk* walk, const ODrawPropEntry& e, uint16_t* count, uint16_t* capacity,
-                   uint16_t* elemSize, uint32_t** dashes) {
+// Dash lengths: at most what the header counts and the data holds copied.
+int32_t ReadDashes(DocShapeWalk* walk, const ODrawPropEntry& e, uint16_t* count, uint32_t** dashes) {
   ComplexArray a;
   if (!ReadArray(e, &a)) return VK_SUCCESS;
   DocShapes_FreeBlock(*dashes);
   *dashes = nullptr;
   const size_t n = std::min<size_t>(a.count, a.dataBytes / 4);
-  *capacity = a.capacity;
-  *elemSize = a.elemSize;
   *count = 0;
   if (n == 0) return VK_SUCCESS;
   int32_t status = VK_SUCCESS;
@@ -61,6 +58,18 @@ int32_t ReadDashes(DocShapeWalk* walk, const ODrawPropEntry& e, uint16_t* count,
   *count = static_cast<uint16_t>(n);
   return VK_SUCCESS;
 }
+
+// The style's WordArt record, made when the first WordArt property comes;
+// null past the walk's budget (status stays success) or out of memory.
+DocWordArtText* WordArtOf(DocShapeWalk* walk, DocShapeStyle* style, int32_t* status) {
+  *status = VK_SUCCESS;
+  if (!style->wordArt)
+    style->wordArt = static_cast<DocWordArtText*>(DocShapes_AllocArray(walk, 1, sizeof(DocWordArtText), status));
+  return style->wordArt;
+}
+
+// A line-end size class as the drawing takes it: another value is medium.
+int8_t ArrowSizeClass(uint32_t v) { return static_cast<int8_t>(v <= 2 ? v : 1); }
 
 }  // namespace
 
@@ -77,39 +86,51 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
       case 130: style->textTop = EmuToPixels(v, walk->dpi); break;
       case 131: style->textRight = EmuToPixels(v, walk->dpi); break;
       case 132: style->textBottom = EmuToPixels(v, walk->dpi); break;
-      case 135: style->textAnchor = v <= 9 ? static_cast<int32_t>(v) : 0; break;
+      case 135: style->textAnchor = static_cast<int8_t>(v <= 9 ? v : 0); break;
       case 136: style->textFlow = static_cast<int32_t>(v); break;
       case 138: style->nextTextBox = static_cast<int32_t>(v); break;
       case 192:
         if (e.fComplex && e.complex && e.complexSize >= 2) {
           const size_t units = static_cast<size_t>(e.complexSize) / 2;
-          auto* text = static_cast<uint16_t*>(DocShapes_AllocArray(walk, units, 2, &status));
+          DocWordArtText* w = WordArtOf(walk, style, &status);
+          auto* text = w ? static_cast<uint16_t*>(DocShapes_AllocArray(walk, units, 2, &status)) : nullptr;
           if (!text) {
             if (status != VK_SUCCESS) return status;
             break;
           }
           std::memcpy(text, e.complex, units * 2);
-          DocShapes_FreeBlock(style->wordArt.text);
-          style->wordArt.text = text;
-          style->wordArt.textLength = static_cast<int32_t>(units);
+          DocShapes_FreeBlock(w->text);
+          w->text = text;
+          w->textLength = static_cast<int32_t>(units);
         }
         break;
-      case 195: style->wordArt.size = static_cast<int32_t>(v / 65536); break;
+      case 195:
+        if (DocWordArtText* w = WordArtOf(walk, style, &status)) w->size = static_cast<int32_t>(v / 65536);
+        if (status != VK_SUCCESS) return status;
+        break;
       case 197:
         if (e.fComplex && e.complex) {
+          DocWordArtText* w = WordArtOf(walk, style, &status);
+          if (status != VK_SUCCESS) return status;
+          if (!w) break;
           const int32_t units = std::min<int32_t>(e.complexSize / 2, 32);
-          std::memcpy(style->wordArt.fontName, e.complex, static_cast<size_t>(units) * 2);
-          style->wordArt.fontNameLength = units;
+          std::memcpy(w->fontName, e.complex, static_cast<size_t>(units) * 2);
+          w->fontNameLength = units;
         }
         break;
       case 255: {
         DocShapeBoolFlags flags{};
         ODrawRec_DecodeBoolProps(v, &flags);
-        if (flags.flags[0]) style->wordArt.stretch = 1;
-        if (flags.flags[1]) style->wordArt.textOn = 1;
-        if (flags.flags[2]) style->wordArt.bold = 1;
-        if (flags.flags[3]) style->wordArt.italic = 1;
-        if (flags.flags[4]) style->wordArt.underline = 1;
+        const int32_t* f = flags.flags;
+        if (!(f[0] || f[1] || f[2] || f[3] || f[4])) break;
+        DocWordArtText* w = WordArtOf(walk, style, &status);
+        if (status != VK_SUCCESS) return status;
+        if (!w) break;
+        if (f[0]) w->stretch = 1;
+        if (f[1]) w->textOn = 1;
+        if (f[2]) w->bold = 1;
+        if (f[3]) w->italic = 1;
+        if (f[4]) w->underline = 1;
         break;
       }
       case 320: style->geoLeft = static_cast<int32_t>(v); break;
@@ -125,16 +146,14 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
       case 459: style->lineWidth = EmuToPixels(v, walk->dpi); break;
       case 462: style->lineDashing = static_cast<int32_t>(v); break;
       case 463:
-        if ((status = ReadDashes(walk, e, &style->dashCount, &style->dashCapacity, &style->dashElemSize,
-                                 &style->dashes)) != VK_SUCCESS)
-          return status;
+        if ((status = ReadDashes(walk, e, &style->dashCount, &style->dashes)) != VK_SUCCESS) return status;
         break;
       case 464: style->startArrow = static_cast<int32_t>(v); break;
       case 465: style->endArrow = static_cast<int32_t>(v); break;
-      case 466: style->startArrowWidth = static_cast<int32_t>(v); break;
-      case 467: style->startArrowLength = static_cast<int32_t>(v); break;
-      case 468: style->endArrowWidth = static_cast<int32_t>(v); break;
-      case 469: style->endArrowLength = static_cast<int32_t>(v); break;
+      case 466: style->startArrowWidth = ArrowSizeClass(v); break;
+      case 467: style->startArrowLength = ArrowSizeClass(v); break;
+      case 468: style->endArrowWidth = ArrowSizeClass(v); break;
+      case 469: style->endArrowLength = ArrowSizeClass(v); break;
       case 511: style->lineOn = LineOn(v); break;
       case 900: if (anchor) anchor->wrapLeft = static_cast<float>(v / 635.0); break;
       case 901: if (anchor) anchor->wrapTop = static_cast<float>(v / 635.0); break;
@@ -167,7 +186,6 @@ int32_t DocShapes_ApplyFreeformProps(DocShapeWalk* walk, DocShapeGeometry* g, co
         DocShapes_FreeBlock(g->vertices);
         g->vertices = nullptr;
         g->vertexCount = g->vertexCapacity = 0;
-        g->vertexElemSize = a.elemSize;
         const size_t elemBytes = a.elemSize == 0xFFF0 ? 4 : 8;
         // Never more points than the data behind the header holds.
         const size_t n = std::min<size_t>({a.count, a.capacity, a.dataBytes / elemBytes});
@@ -194,7 +212,6 @@ int32_t DocShapes_ApplyFreeformProps(DocShapeWalk* walk, DocShapeGeometry* g, co
         DocShapes_FreeBlock(g->segments);
         g->segments = nullptr;
         g->segmentCount = g->segmentCapacity = 0;
-        g->segmentTag = 0xFFF0;
         const size_t n = std::min<size_t>({a.count, a.capacity, a.dataBytes / 2});
         if (n == 0) break;
         auto* segs = static_cast<DocPathSegment*>(DocShapes_AllocArray(walk, n, sizeof(DocPathSegment), &status));
@@ -224,9 +241,7 @@ int32_t DocShapes_ApplyFreeformProps(DocShapeWalk* walk, DocShapeGeometry* g, co
       case 459: g->lineWidth = EmuToPixels(v, walk->dpi); break;
       case 462: g->lineDashing = static_cast<int32_t>(v); break;
       case 463:
-        if ((status = ReadDashes(walk, e, &g->dashCount, &g->dashCapacity, &g->dashElemSize, &g->dashes)) !=
-            VK_SUCCESS)
-          return status;
+        if ((status = ReadDashes(walk, e, &g->dashCount, &g->dashes)) != VK_SUCCESS) return status;
         break;
       case 464: g->startArrow = static_cast<int32_t>(v); break;
       case 465: g->endArrow = static_cast<int32_t>(v); break;
@@ -304,11 +319,11 @@ int32_t DocShapes_ApplyPictureProps(DocShapeWalk* walk, DocShapeRecord* anchor, 
 void DocShapeStyle_Free(DocShapeStyle* style) {
   if (!style) return;
   DocShapes_FreeBlock(style->dashes);
-  DocShapes_FreeBlock(style->wordArt.text);
+  if (style->wordArt) DocShapes_FreeBlock(style->wordArt->text);
+  DocShapes_FreeBlock(style->wordArt);
   style->dashes = nullptr;
   style->dashCount = 0;
-  style->wordArt.text = nullptr;
-  style->wordArt.textLength = 0;
+  style->wordArt = nullptr;
 }
 
 void DocShapeGeometry_Free(DocShapeGeometry* g) {

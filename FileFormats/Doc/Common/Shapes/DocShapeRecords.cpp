@@ -73,12 +73,20 @@ void ComputeRect(DocShapeRecord* anchor, const ODrawRecord* client, const ODrawR
 int32_t Callback(const DocShapeWalk* walk) { return Doc_CallStatusCallback(walk->status); }
 
 bool ChildUsed(const DocShapeOutput& c) {
-  return c.present || c.geometry.vertices || c.geometry.segments || c.geometry.vertexOp || c.geometry.segmentOp;
+  const DocShapeGeometry* g = c.geometry;
+  return c.present || (g && (g->vertices || g->segments || g->vertexOp || g->segmentOp));
+}
+
+void FreeChildGeometry(DocShapeOutput* c) {
+  if (!c->geometry) return;
+  DocShapeGeometry_Free(c->geometry);
+  DocShapes_FreeBlock(c->geometry);
+  c->geometry = nullptr;
 }
 
 void FreeChild(DocShapeOutput* c) {
   DocShapeStyle_Free(&c->style);
-  DocShapeGeometry_Free(&c->geometry);
+  FreeChildGeometry(c);
   ODrawRecList_FreeIfAny(&c->blips);
 }
 
@@ -200,8 +208,14 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
   }
   ODrawRec_ApplyPositionProps(anchor, tertiary);
   if (groupMode && child) {
-    DocShapeGeometry_Free(&child->geometry);
-    child->geometry = g;
+    // Only freeform children carry a geometry: the others stay small.
+    FreeChildGeometry(child);
+    child->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
+    if (!child->geometry) {
+      DocShapeGeometry_Free(&g);
+      return Doc_ReportAllocationFailure(sizeof g);
+    }
+    *child->geometry = g;
     DocShapes_PlaceShape(childAnchor ? &childAnchor->childAnchor : nullptr, child, anchor, rect, nullptr, 0);
   } else {
     DocShapeGeometry_Free(&anchor->geometry);
@@ -428,6 +442,7 @@ DocShapeWalk MakeWalk(VKRHANDLE stream, const ODrawRecord* dgg, const DocReader*
 void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
   DocShapeIndex::Group& g = index->groups[group];
   const ODrawContainerBody& body = group->container;
+  if (body.children && body.childCount > 0) g.bySpid.reserve(static_cast<size_t>(body.childCount));  // one per child at most
   for (int32_t i = 0; i < body.childCount && body.children; ++i) {
     const ODrawRecord* child = &body.children[i];
     const ODrawRecord* fsp = nullptr;

@@ -77,17 +77,19 @@ struct RowDrawing {
 // One line of a cell: first .. last, its tallest character and width.
 struct Line {
   int32_t first = 0, last = 0;
+  int32_t tallest = 0;  // the character giving the height
   double height = 0, ascent = 0, descent = 0, width = 0;
   bool picture = false;
 };
 
 Line GatherLine(const DocStory* story, int32_t first, int32_t limit) {
   Line line;
-  line.first = first;
+  line.first = line.tallest = first;
   int32_t e = first;
   for (; e < limit; ++e) {
     const DocCharRecord& c = story->chars[e];
     if (c.lineHeight > line.height) {
+      line.tallest = e;
       line.height = c.lineHeight;
       line.ascent = c.ascentPart;
       line.descent = c.descentPart;
@@ -231,6 +233,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       }
       layout->penY += before / divisor;
     }
+    layout->penY += CpsProp_LineLead(story, line.first, line.last, nullptr, -1, -1);
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
     double indented[2] = {0, 0};
     double lineField;
@@ -269,7 +272,9 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     layout->listIndent = 0;
     if (label) layout->listIndent = DocList_DrawNumber(layout, &target, story, cur, 1, kDocPlaceCell, 0);
     double extra = 0;
-    CpsProp_LineHeight(story, cur, 0, &extra, layout->outputResolution, nullptr, 1);
+    // The spacing's extra of the line's tallest character, as the cell's
+    // height was measured.
+    CpsProp_LineHeight(story, line.tallest, 0, &extra, layout->outputResolution, nullptr, 1);
     layout->lineExtra = extra;
     const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,
                                                  lineField, available, layout->cellWidth, width,

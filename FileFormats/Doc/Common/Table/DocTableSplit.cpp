@@ -103,6 +103,7 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
   const int32_t limit = std::min(std::min(s.endChar, cell.endChar), s.story->charCount);
   w->lastFitting = first;
   HeightPair line = LineHeights(s, first);
+  int32_t lineStart = first;
   for (int32_t c = first; c < limit; ++c) {
     const DocCharRecord& ch = chars[c];
     const bool nestedEnd = ch.kind == kDocCharInnerCellEnd && !ch.nestedRowStart;
@@ -137,10 +138,16 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
         w->lastFitting = after;
         c = after;
         line = HeightPair{};
+        lineStart = c + 1;
         continue;
       }
     }
     if (!ch.lineEnd) continue;
+    // The line's lead over the line before, as the cell draws it.
+    const double lead = CpsProp_LineLead(s.story, lineStart, c, nullptr, -1, -1);
+    lineStart = c + 1;
+    line.layout += lead;
+    line.output += lead * s.outputResolution / kDocLayoutDpi;
     const double after = SpaceAfter(s, ch);
     const bool fits = curY + w->fitted.layout + line.layout + after / kDocTwipsPerPixel <= s.pageBottom;
     // At the page body's top the first line stays even when taller than the

@@ -12,6 +12,10 @@
 // that holds the character by its paragraph's line-spacing rule.
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
+// Built elsewhere (the story reader's line metrics): the lead a following
+// line of a paragraph under multiple spacing takes over the line before.
+double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,
+                        int32_t before);
 // Built elsewhere (the section records): the section that holds the position.
 DocSection* DocSection_FindByPosition(int32_t cp, DocSection* sections, int32_t count);
 

@@ -810,9 +810,15 @@ int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t res
   if (alignY) frame->alignY = DocxParser_ParseFrameAlignY(alignY);
   if (const pugi::xml_attribute a = node.attribute("w:hAnchor")) frame->anchorH = DocxParser_ParseFrameAnchorH(a);
   if (const pugi::xml_attribute a = node.attribute("w:vAnchor")) frame->anchorV = DocxParser_ParseFrameAnchorV(a);
+  // A distance past a 16-bit measure of twips (22.75 in) is no distance the
+  // text keeps: the frame has none on those sides, as LibreOffice lays it out.
+  const auto distance = [dpi](const pugi::xml_attribute& a) {
+    const double v = Docx_ParseLength(a.value(), dpi);
+    return v <= kDocxLargestFrameSpaceTwips * dpi / 1440.0 ? v : 0;
+  };
   const pugi::xml_attribute hSpace = node.attribute("w:hSpace");
-  if (hSpace) frame->hSpace = Docx_ParseLength(hSpace.value(), dpi);
-  if (const pugi::xml_attribute a = node.attribute("w:vSpace")) frame->vSpace = Docx_ParseLength(a.value(), dpi);
+  if (hSpace) frame->hSpace = distance(hSpace);
+  if (const pugi::xml_attribute a = node.attribute("w:vSpace")) frame->vSpace = distance(a);
   const bool dropCap = std::strcmp(node.attribute("w:dropCap").value(), "drop") == 0;
   if (dropCap) {
     frame->dropCap = 1;

@@ -22,6 +22,8 @@ struct DocxCnfStyle;
 constexpr int32_t kDocxMaxReaderNesting = 32;
 // Half-points: the largest font size a run may reach the drawing library with.
 constexpr int32_t kDocxLargestRunSize = 3276;
+// Twips: the largest distance a frame keeps from the text around it.
+constexpr int32_t kDocxLargestFrameSpaceTwips = 32767;
 
 // FNV-1a of a name: element dispatch and the style index compare hashes
 // before they compare names.

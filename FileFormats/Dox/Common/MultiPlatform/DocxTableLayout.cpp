@@ -128,6 +128,10 @@ int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
   else std::memset(&column, 0, sizeof column);
   column.marginLeft = area->x;
   column.marginRight = column.pageWidth - area->x - (area->width > 1 ? area->width : 1);
+  // The cell is the paragraph's one column: a table wider than the
+  // section's column keeps its cells' widths (long labels stay whole).
+  column.columnCount = 1;
+  column.columnSeparator = 0;
   d->currentSection = &column;
   d->columnOffsetX = 0;
   d->y = area->y;

@@ -333,12 +333,20 @@ double FrameWidth(const DocxParaProps* para, const DocxParaLayout* layout) {
 // (notBeside), or none ("none").
 int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, double y, double width,
                       double height) {
-  constexpr int32_t kNotBeside = 1, kNoWrap = 5;
+  constexpr int32_t kAuto = 0, kNotBeside = 1, kNoWrap = 5;
   if (frame.wrap == kNoWrap) return VK_SUCCESS;
   const DocxSectionProps* section = d->currentSection;
   const double reach = section ? std::max(section->pageWidth, section->pageHeight) : 1e4;
   const double h = std::min(std::max(frame.hSpace, 0.0), reach), v = std::min(std::max(frame.vSpace, 0.0), reach);
   double distances[4] = {h, v, h, v};
+  int32_t side = kDocxWrapBothSides;
+  if (frame.wrap == kAuto && section) {
+    // w:wrap auto: the text takes the side with more room beside the frame,
+    // the left one when both have as much, as LibreOffice sets it.
+    const double columnLeft = section->marginLeft + d->columnOffsetX;
+    const double columnRight = columnLeft + DocxFlow_ColumnWidth(section, d->currentColumn);
+    side = x - h - columnLeft >= columnRight - (x + width + h) ? kDocxWrapLeftOnly : kDocxWrapRightOnly;
+  }
   if (frame.wrap == kNotBeside && section) {
     distances[0] = distances[2] = 0;
     x = 0;
@@ -348,7 +356,7 @@ int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, do
   // them, so an area above text already on the page lays the page out again.
   const int32_t lines = d->para.lineCount;
   d->para.lineCount = 0;
-  const int status = DocxWrapArea_RegisterTable(d, x, y, width, height, distances);
+  const int status = DocxWrapArea_RegisterTable(d, x, y, width, height, distances, side);
   d->para.lineCount = lines;
   return status;
 }

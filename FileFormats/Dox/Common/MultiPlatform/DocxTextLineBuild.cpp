@@ -437,6 +437,44 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   return VK_SUCCESS;
 }
 
+// The length of the stretch at text whose characters share one script
+// class; characters of no script join the stretch before them (at the
+// start, the first script after them). *complex: the stretch is of a
+// complex script.
+int32_t ScriptStretch(const char* text, int32_t length, bool* complex) {
+  int32_t end = 0, cls = -1;
+  while (end < length) {
+    const int32_t step = DocxUtf8CharLength(text + end, length - end);
+    const int32_t here = DocxScriptClassOf(DocxUtf8Decode(text + end, step));
+    if (here >= 0 && cls >= 0 && here != cls) break;
+    if (here >= 0) cls = here;
+    end += step;
+  }
+  *complex = cls == 1;
+  return end;
+}
+
+// Text of the complex scripts in a run that is not marked complex script
+// takes the run's complex-script face, size, bold and italic, as Word and
+// LibreOffice choose the face by the characters' script.
+int LayOutScripts(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
+  if (run->complexScript || run->rightToLeft) return LayOutWords(d, run, text, length, link);
+  bool complex = false;
+  if (ScriptStretch(text, length, &complex) == length && !complex) return LayOutWords(d, run, text, length, link);
+  auto* scripted = static_cast<DocxRunProps*>(V_LocalAlloc(1, sizeof(DocxRunProps), VK_SRC));
+  if (!scripted) return VK_ERR_NO_MEMORY;
+  std::memcpy(scripted, run, sizeof *scripted);
+  scripted->complexScript = 1;
+  int status = VK_SUCCESS;
+  for (int32_t at = 0; at < length && status == VK_SUCCESS;) {
+    const int32_t n = ScriptStretch(text + at, length - at, &complex);
+    status = LayOutWords(d, complex ? scripted : run, text + at, n, link);
+    at += n;
+  }
+  V_LocalFree(scripted, VK_SRC);
+  return status;
+}
+
 int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run, const char* text, int32_t length,
                int32_t startOffset, int32_t) {
   if (!d || !run || !text || length <= 0 || startOffset >= length) return VK_SUCCESS;
@@ -448,11 +486,11 @@ int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run,
   if (run->caps) {
     char* copy = CapsCopy(text, length);
     if (!copy) return VK_ERR_NO_MEMORY;
-    const int status = LayOutWords(d, run, copy, length, link);
+    const int status = LayOutScripts(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);
     return status;
   }
-  return LayOutWords(d, run, text, length, link);
+  return LayOutScripts(d, run, text, length, link);
 }
 
 int FlushPendingText(void*, DocxDocument* d, DocxFlowContext*) {

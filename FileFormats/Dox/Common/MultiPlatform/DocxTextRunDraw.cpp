@@ -88,17 +88,15 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return x;
 }
 
-// Whether a piece reads right to left: its run says so, or its text holds
-// a Hebrew or Arabic letter.
-bool RightToLeftPiece(const DocxTextPiece* p) {
-  if (p->run.rightToLeft) return true;
-  if (!p->text) return false;
-  const auto* t = reinterpret_cast<const uint8_t*>(p->text);
-  for (int32_t i = 0; i + 1 < p->length; ++i) {
+// Whether a text holds a Hebrew or Arabic letter.
+bool RightToLeftText(const char* text, int32_t length) {
+  if (!text) return false;
+  const auto* t = reinterpret_cast<const uint8_t*>(text);
+  for (int32_t i = 0; i + 1 < length; ++i) {
     uint32_t cp = 0;
     if ((t[i] & 0xE0) == 0xC0) {
       cp = ((t[i] & 0x1Fu) << 6) | (t[i + 1] & 0x3Fu);
-    } else if ((t[i] & 0xF0) == 0xE0 && i + 2 < p->length) {
+    } else if ((t[i] & 0xF0) == 0xE0 && i + 2 < length) {
       cp = ((t[i] & 0x0Fu) << 12) | ((t[i + 1] & 0x3Fu) << 6) | (t[i + 2] & 0x3Fu);
     }
     if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
@@ -106,6 +104,10 @@ bool RightToLeftPiece(const DocxTextPiece* p) {
   }
   return false;
 }
+
+// Whether a piece reads right to left: its run says so, or its text holds
+// a Hebrew or Arabic letter.
+bool RightToLeftPiece(const DocxTextPiece* p) { return p->run.rightToLeft || RightToLeftText(p->text, p->length); }
 
 // Mirrored x (from the line's start) of each piece of a right-to-left line,
 // in piece order: runs of left-to-right pieces keep their order inside, the
@@ -131,6 +133,35 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
     i += count;
     p = p->next;
   }
+}
+
+// A left-to-right line: each run of right-to-left words reads from the
+// right, so its words take mirrored places within the room they fill (the
+// spaces after the run's last word stay at its right). False when the line
+// holds no run of two such pieces or more.
+bool ReverseRightToLeftRuns(const DocxTextLine* line, std::vector<double>* out) {
+  const auto rightToLeft = [](const DocxTextPiece* p) {
+    return p && p->text && !p->object && !p->mathNode && RightToLeftText(p->text, p->length);
+  };
+  out->clear();
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) out->push_back(p->x);
+  bool moved = false;
+  size_t i = 0;
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++i) {
+    if (!rightToLeft(p) || !rightToLeft(p->next)) continue;
+    const DocxTextPiece* first = p;
+    const size_t from = i;
+    while (rightToLeft(p->next)) {
+      p = p->next;
+      ++i;
+    }
+    const double start = first->x, end = p->x + p->width - p->trailingWidth;
+    size_t k = from;
+    for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
+      (*out)[k] = start + end - (q->x + q->width - q->trailingWidth);
+    moved = true;
+  }
+  return moved;
 }
 
 constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
@@ -274,8 +305,11 @@ int DrawOnGrid(DocxDocument* d, const DocxRunMeasure& m, const char* text, int32
 // Draws the stretches of one piece from x with the top of the tallest font
 // at baseline - ascent; spacing per character, small capitals per stretch.
 // metrics: those of m.desc (the document's cached ones when they match).
+// spacesRight: the piece's line reads left to right, so the spaces after a
+// right-to-left word stand at its right.
 int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece* p, double x, double baseline,
-                  uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics) {
+                  uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics,
+                  bool spacesRight) {
   int status = VK_SUCCESS;
   const bool effect = p->run.outline || p->run.emboss || p->run.imprint;
   ForEachCapsStretch(&m, p->text, p->length, [&](const char* text, int32_t n, const DrawFontDesc* desc) {
@@ -302,7 +336,12 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
                                  linkHeight, 0, 0, link);
       x += size.width;
     } else {
-      status = DrawWord(d, text, n, desc, colour, option, x, y);
+      // The engine's bidirectional order would set those spaces at the
+      // word's left: they keep their room but are not drawn.
+      int32_t shown = n;
+      if (spacesRight && !desc->underline && !desc->strikeout && RightToLeftText(text, n))
+        while (shown > 0 && text[shown - 1] == ' ') --shown;
+      if (shown > 0) status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
       x += size.width;
     }
     if (status == 1) status = VK_SUCCESS;
@@ -363,11 +402,12 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
     drawX = 0;
   }
   const double at = baseline + shift;
+  const bool ltr = !MirroredLine(d, para, line);
   if (run->shadow) {
     const double offset = static_cast<int32_t>(run->pixelSize / 25) + 1;
-    status = DrawStretches(d, m, p, drawX + offset / m.scale, at + offset, 0xFFC0C0C0u, nullptr, 0, drawn);
+    status = DrawStretches(d, m, p, drawX + offset / m.scale, at + offset, 0xFFC0C0C0u, nullptr, 0, drawn, ltr);
   }
-  if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn);
+  if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn, ltr);
   if (scaled) d->pageEngine->SetTransform(&saved);
   return status;
 }
@@ -473,6 +513,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     if (line->wrapShifted && line->pieces)
       for (double& x : mirrored) x += line->pieces->x;
     perSpace = 0;  // justified right-to-left lines keep their spaces
+  } else if (perSpace == 0 && line->tabCount == 0 && !line->positional && !line->wrapGap) {
+    ReverseRightToLeftRuns(line, &mirrored);
   }
   size_t index = 0;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {

@@ -90,6 +90,19 @@ int32_t DocxIsNotChar(const char* text, int32_t code) {
 
 int32_t DocxNoOpZero(const DocxRunProps*, const char*) { return 0; }
 
+int32_t DocxScriptClassOf(uint32_t c) {
+  struct Range {
+    uint32_t first, last;
+  };
+  static constexpr Range kComplex[] = {{0x0590, 0x08FF}, {0x0900, 0x0DFF}, {0x0E00, 0x0FFF}, {0x1000, 0x109F},
+                                       {0x1780, 0x18AF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF}};
+  for (const Range& r : kComplex)
+    if (c >= r.first && c <= r.last) return 1;
+  const bool asciiLetter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if ((c < 0x80 && !asciiLetter) || c == 0xA0 || (c >= 0x2000 && c <= 0x206F)) return -1;
+  return 0;
+}
+
 DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* document, DocxRunProps* run,
                                          const DocxLinkRecord* link, int32_t reduced, int32_t sizeOverride,
                                          double resolution, int32_t eastAsianFace, int32_t thirdFace) {

@@ -23,5 +23,11 @@ int32_t DocxHasEastAsianTextChecked(const char* text, int32_t length);
 // with a no-break space; -1 for other codes.
 int32_t DocxIsNotChar(const char* text, int32_t code);
 int32_t DocxNoOpZero(const DocxRunProps* run, const char* text);
+// The script class of a code point for the choice of a run's face: 1 for the
+// complex scripts (Hebrew, Arabic, Syriac, Thaana, the Indic scripts, Thai,
+// Lao, Tibetan, Myanmar, Khmer, Mongolian and the Hebrew and Arabic
+// presentation forms), -1 for characters of no script of their own (spaces,
+// ASCII digits and punctuation, general punctuation), 0 for any other.
+int32_t DocxScriptClassOf(uint32_t codePoint);
 
 #endif

@@ -604,13 +604,14 @@ double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, d
 }
 
 int DocxWrapArea_RegisterTable(DocxDocument* d, double x, double y, double width, double height,
-                               const double distances[4]) {
+                               const double distances[4], int32_t side) {
   if (!d || !distances) return VK_ERR_INVALID_PARAMETER;
   if (d->partKind != 0 || d->marginalMode || d->inTableCell || d->nestedLayout || !(width > 0) || !(height > 0))
     return VK_SUCCESS;
-  const int status = DocxLayout_InsertWrapArea(d, 0, 0, x - distances[0], y - distances[1],
-                                               height + distances[1] + distances[3],
-                                               width + distances[0] + distances[2]);
+  if (side < kDocxWrapBothSides || side > kDocxWrapLargerSide) side = kDocxWrapBothSides;
+  const int status = docx_wrap_area_detail::InsertArea(d, 0, 0, x - distances[0], y - distances[1],
+                                                       height + distances[1] + distances[3],
+                                                       width + distances[0] + distances[2], side);
   if (status == VK_SUCCESS) d->wrapAreasActive = 1;
   return status;
 }

@@ -125,10 +125,11 @@ int DocxWrapArea_RegisterObject(DocxDocument* document, DocxDrawingObject* objec
                                 const double distances[4], const double extents[4], int32_t topAndBottom,
                                 int32_t side = kDocxWrapBothSides);
 
-// A floating table's box {x, y, width, height} with its distances from the
-// text {left, top, right, bottom}: an area of the body (outside cells). 1 or -1.
+// A floating table's or frame's box {x, y, width, height} with its distances
+// from the text {left, top, right, bottom}: an area of the body (outside
+// cells), text on its sides given (DocxWrapSide). 1 or -1.
 int DocxWrapArea_RegisterTable(DocxDocument* document, double x, double y, double width, double height,
-                               const double distances[4]);
+                               const double distances[4], int32_t side = kDocxWrapBothSides);
 
 // Pagination opens a page: the pending areas go into the finished page's
 // record, except those of keepElement (-1: none), whose lines all move to

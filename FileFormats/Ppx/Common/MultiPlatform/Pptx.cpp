@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -65,8 +66,10 @@ void FreeParts(PptxPartRecord* parts, int32_t count) {
   V_LocalFree(parts, VK_SRC);
 }
 
-// Loads a part named by a relationship into a record that owns it.
-int LoadPart(PptxView* view, PptxPartRecord* part, const PptxRelationship* relationship, const char* rootName) {
+// Loads a part named by a relationship into a record that owns it; with
+// its relationships unless withRelationships is 0.
+int LoadPart(PptxView* view, PptxPartRecord* part, const PptxRelationship* relationship, const char* rootName,
+             int withRelationships = 1) {
   part->path = relationship->path;
   part->fileName = relationship->fileName;
   part->folder = relationship->folder;
@@ -76,7 +79,8 @@ int LoadPart(PptxView* view, PptxPartRecord* part, const PptxRelationship* relat
   part->document = NewDocument();
   if (!part->document) return VK_ERR_NO_MEMORY;
   PpxUnZip_LoadXmlPart(&view->package, view->presentation, part->path, part->document);
-  PptxView_ReadRelationships(view, part->folder, part->fileName, &part->relationships, &part->relationshipCount);
+  if (withRelationships)
+    PptxView_ReadRelationships(view, part->folder, part->fileName, &part->relationships, &part->relationshipCount);
   Pptx_ReadPartRoot(part, rootName);
   return VK_SUCCESS;
 }
@@ -379,13 +383,14 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
     if (!p->slides) return VK_ERR_NO_MEMORY;
   }
   // Every part is read once: a slide listed twice reads the first one's
-  // record, and a hidden slide is judged from the one parse it gets.
-  std::unordered_map<std::string, int32_t> slidesSeen, layoutsSeen, mastersSeen, themesSeen;
-  const PptxRelationship* presentationTheme = Pptx_FindRelByKind(p->relationships, p->relationshipCount, "theme");
+  // record, and a hidden slide is judged from the one parse it gets. The
+  // count needs no more than that: a slide's relationships, layout, master,
+  // theme and placeholders are read for the first page drawn
+  // (Pptx_ReadSlideParts).
+  std::unordered_map<std::string, int32_t> slidesSeen;
   // Ids as NamedArray_Find compares them (lower case), looked up once per
   // listed slide without a pass over every relationship.
   std::unordered_map<std::string, int32_t> idIndex;
-  std::unordered_map<int32_t, int32_t> layoutTables;  // layout index -> the kept slide that collected it
   for (int32_t r = p->relationshipCount - 1; r >= 0; --r) idIndex[LowerCase(p->relationships[r].id)] = r;
   int32_t kept = 0;
   for (int32_t i = 0; i < listed; ++i) {
@@ -405,7 +410,7 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
       ++kept;
       continue;
     }
-    const int status = LoadPart(view, slide, relationship, "sld");
+    const int status = LoadPart(view, slide, relationship, "sld", 0);
     if (status != VK_SUCCESS) {
       FreePart(slide);
       *slide = PptxPartRecord{};
@@ -421,7 +426,41 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
     slidesSeen.emplace(relationship->path, kept);
     ++kept;
     p->slideCount = kept;
+    // A slide's tree is read again by the page that draws it.
+    delete slide->document;
+    slide->document = nullptr;
+    Pptx_ReadPartRoot(slide, "sld");
+  }
+  p->slideCount = kept;
+  // Every listed slide hidden: nothing to show is a presentation fault.
+  if (listed > 0 && kept == 0) return VK_ERR_FORMAT;
+  return VK_SUCCESS;
+}
 
+namespace {
+
+// Relationships, layout, master, theme and placeholder tables of every kept
+// slide, in the order of the list.
+int ReadSlideParts(PptxView* view) {
+  PptxPresentation* p = view->presentation;
+  std::unordered_map<std::string, int32_t> owners, layoutsSeen, mastersSeen, themesSeen;
+  const PptxRelationship* presentationTheme = Pptx_FindRelByKind(p->relationships, p->relationshipCount, "theme");
+  std::unordered_map<int32_t, int32_t> layoutTables;  // layout index -> the kept slide that collected it
+  for (int32_t k = 0; k < p->slideCount; ++k) {
+    PptxPartRecord* slide = &p->slides[k];
+    if (!slide->ownsDocument) {
+      // A slide listed again takes its first listing's record as it now is.
+      const auto owner = slide->path ? owners.find(slide->path) : owners.end();
+      if (owner == owners.end()) continue;
+      const int32_t position = slide->listPosition;
+      *slide = p->slides[owner->second];
+      slide->ownsDocument = 0;
+      slide->listPosition = position;
+      continue;
+    }
+    if (slide->path) owners.emplace(slide->path, k);
+    PptxView_ReadRelationships(view, slide->folder, slide->fileName, &slide->relationships,
+                               &slide->relationshipCount);
     const PptxRelationship* layout = Pptx_FindRelByKind(slide->relationships, slide->relationshipCount, "slideLayout");
     if (layout) {
       int32_t index = -1;
@@ -463,22 +502,52 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
     const auto table = layoutTables.find(slide->layoutIndex);
     if (table != layoutTables.end() && p->slides[table->second].placeholders) {
       PptxPlaceholderTables_Copy(p->slides[table->second].placeholders, &slide->placeholders);
-    } else {
-      view->currentSlide = slide;
-      PptxView_CollectSlidePlaceholders(view, slide);
-      view->currentSlide = nullptr;
-      if (slide->placeholders) layoutTables.emplace(slide->layoutIndex, kept - 1);
+      continue;
     }
-    // A slide's tree is read again by the page that draws it: a deck keeps
-    // its layouts, masters and themes, not every slide's parse.
+    // The tables are read from the slide's own tree.
+    pugi::xml_document* document = NewDocument();
+    if (!document) return VK_ERR_NO_MEMORY;
+    PpxUnZip_LoadXmlPart(&view->package, p, slide->path, document);
+    slide->document = document;
+    Pptx_ReadPartRoot(slide, "sld");
+    view->currentSlide = slide;
+    PptxView_CollectSlidePlaceholders(view, slide);
+    view->currentSlide = nullptr;
     delete slide->document;
     slide->document = nullptr;
     Pptx_ReadPartRoot(slide, "sld");
+    if (slide->placeholders) layoutTables.emplace(slide->layoutIndex, k);
   }
-  p->slideCount = kept;
-  // Every listed slide hidden: nothing to show is a presentation fault.
-  if (listed > 0 && kept == 0) return VK_ERR_FORMAT;
   return VK_SUCCESS;
+}
+
+std::mutex& SlidePartsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation) {
+  if (!package || !presentation) return VK_ERR_INVALID_PARAMETER;
+  // Pages drawn side by side share the parse: the first reads the parts,
+  // the others wait for it and find them read (or its failure).
+  std::lock_guard<std::mutex> lock(SlidePartsLock());
+  if (presentation->slidePartsStatus != 0) return presentation->slidePartsStatus;
+  PptxView view;
+  PptxView_Init(&view, package->stream, presentation, &presentation->partsRequest);
+  view.package = *package;
+  int status = VK_SUCCESS;
+  try {
+    status = ReadSlideParts(&view);
+  } catch (...) {
+    status = VK_ERR_FORMAT;
+  }
+  *package = view.package;
+  view.package = PpxArchive{VK_INVALID_RHANDLE, nullptr, nullptr};
+  PptxView_Release(&view);
+  presentation->slidePartsStatus = status;
+  return status;
 }
 
 int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int32_t* width, int32_t* height,
@@ -489,6 +558,7 @@ int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int
   PptxView view;
   PptxView_Init(&view, package->stream, presentation, request);
   view.package = *package;
+  presentation->partsRequest = request ? *request : PptxRenderRequest{0, 0, 0, 1, 96, 96, 0};
   int status = VK_SUCCESS;
   try {
     V_RedirectedSeek(package->stream, 0, VK_SEEK_END);

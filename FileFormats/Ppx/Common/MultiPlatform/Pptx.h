@@ -77,6 +77,16 @@ struct PptxZipDirectory {
   void* index;         // name lookup, built with the directory
 };
 
+// What a call asks for: the page size (inches when custom), the page, the
+// resolution and whether hidden slides count.
+struct PptxRenderRequest {
+  int32_t customSize;
+  double width, height;
+  int32_t pageNumber;
+  int32_t xResolution, yResolution;
+  int32_t includeHidden;
+};
+
 struct PptxPresentation {
   PptxZipDirectory zip;
   PptxRelationship* packageRelationships;
@@ -106,17 +116,12 @@ struct PptxPresentation {
   int32_t firstSlideNum;
   PptxThemeRecord* themes;
   int32_t themeCount, themeCapacity;
+  // The request the parse was made for, which the slide parts are read
+  // for too; 0 until Pptx_ReadSlideParts ran, then its status.
+  PptxRenderRequest partsRequest;
+  int32_t slidePartsStatus;
 };
 
-// What a call asks for: the page size (inches when custom), the page, the
-// resolution and whether hidden slides count.
-struct PptxRenderRequest {
-  int32_t customSize;
-  double width, height;
-  int32_t pageNumber;
-  int32_t xResolution, yResolution;
-  int32_t includeHidden;
-};
 
 // An open package: the host's stream and the archive read over it, opened
 // by the first part read and closed with the call.
@@ -155,6 +160,11 @@ int Pptx_ResolveTarget(const char* folder, const char* target, char** outFolder,
 int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden);
 int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int32_t* width, int32_t* height,
                       int32_t* pageCount, int32_t* bitsPerPixel, PptxPresentation* presentation);
+// The kept slides' relationships, layouts, masters, themes and placeholder
+// tables, which drawing needs and a description does not: read once, by the
+// first call after Pptx_ParseForInfo (at the parse's request), later calls
+// answering its status.
+int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation);
 const PptxRelationship* Pptx_FindRelByKind(const PptxRelationship* array, int32_t count, const char* kind);
 int32_t Pptx_FindPartByPath(const PptxPartRecord* records, int32_t count, const char* path);
 // Root, cSld, spTree, colour map and showMasterSp of a part from its document.

@@ -156,18 +156,27 @@ int CheckNesting(pugi::xml_document* document, int32_t bound) {
   return VK_ERR_FORMAT;
 }
 
+// A tree cut short for want of memory is no part that ends there: it is
+// dropped and the failure reported.
+int ParseStatus(const pugi::xml_parse_result& result, pugi::xml_document* document) {
+  if (result.status != pugi::status_out_of_memory) return CheckNesting(document, kXmlMaxPartNesting);
+  document->reset();
+  return VK_ERR_NO_MEMORY;
+}
+
 // A part that is not well formed keeps what was parsed of it. The inflated
 // buffer becomes the document (no second copy of the part) when the XML
 // library frees through the kernel allocator that made it.
 int ParseWhole(uint8_t* buffer, uint64_t length, pugi::xml_document* document, unsigned extraOptions) {
   const unsigned options = kPartOptions | extraOptions;
+  pugi::xml_parse_result result;
   if (pugi::get_memory_deallocation_function() == XmlMemory_Free) {
-    document->load_buffer_inplace_own(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
+    result = document->load_buffer_inplace_own(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
   } else {
-    document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
+    result = document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
     V_LocalFree(buffer, VK_SRC);
   }
-  return CheckNesting(document, kXmlMaxPartNesting);
+  return ParseStatus(result, document);
 }
 
 const uint8_t* Find(const uint8_t* from, const uint8_t* end, const char* what) {
@@ -252,17 +261,18 @@ int XlsxUnZip_LoadSheetPart(VKRHANDLE file, const uint8_t* data, uint64_t size, 
   if (status != VK_SUCCESS) return status;
   uint64_t open = 0, close = 0;
   if (!FindRows(buffer, length, &open, &close)) return ParseWhole(buffer, length, document, extraOptions);
+  pugi::xml_parse_result result;
   try {
     std::string rest;
     rest.reserve(static_cast<size_t>(open + (length - close)));
     rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(open));
     rest.append(reinterpret_cast<const char*>(buffer + close), static_cast<size_t>(length - close));
-    document->load_buffer(rest.data(), rest.size(), kPartOptions | extraOptions, pugi::encoding_auto);
+    result = document->load_buffer(rest.data(), rest.size(), kPartOptions | extraOptions, pugi::encoding_auto);
   } catch (const std::bad_alloc&) {
     V_LocalFree(buffer, VK_SRC);
     return VK_ERR_NO_MEMORY;
   }
-  status = CheckNesting(document, kXmlMaxPartNesting);
+  status = ParseStatus(result, document);
   if (status != VK_SUCCESS) {
     V_LocalFree(buffer, VK_SRC);
     return status;

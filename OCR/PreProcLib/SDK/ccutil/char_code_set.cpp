@@ -1,5 +1,6 @@
 #include "ccutil/char_code_set.h"
 
+#include <atomic>
 #include <new>
 #include <stdlib.h>
 #include <string.h>
@@ -149,6 +150,15 @@ void CHAR_CODE_SET::release_content() {
   scripts = nullptr;
   slot_count = slot_capacity = script_count = script_capacity = 0;
   text_map.reset();
+  flags_changed();
+}
+
+namespace {
+std::atomic<uint64_t> g_last_flags_version{0};
+}  // namespace
+
+void CHAR_CODE_SET::flags_changed() {
+  flags_version = g_last_flags_version.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void CHAR_CODE_SET::clear() { release_content(); }
@@ -289,6 +299,7 @@ int CHAR_CODE_SET::unichar_insert(const char* text) {
     slot.script_id = slots[text_map.unichar_to_id(fragment->text)].script_id;
   slot.enabled = true;
   int id = slot_count++;
+  flags_changed();
   return text_map.insert(text, id);
 }
 
@@ -335,6 +346,7 @@ int CHAR_CODE_SET::read_entries(int first, int count, READER&& read_entry, bool*
     if (status != ENGINE_OK) return status;
     slots[slot].enabled = true;
   }
+  flags_changed();
   return ENGINE_OK;
 }
 
@@ -477,4 +489,5 @@ void CHAR_CODE_SET::set_black_and_whitelist(const char* blacklist, const char* w
   };
   if (!all) walk(whitelist, true);
   if (blacklist) walk(blacklist, false);
+  flags_changed();
 }

@@ -66,7 +66,7 @@ struct CHAR_CODE_SLOT {
 
 class CHAR_CODE_SET {
  public:
-  CHAR_CODE_SET() = default;
+  CHAR_CODE_SET() { flags_changed(); }
   ~CHAR_CODE_SET() { clear(); }
   CHAR_CODE_SET(const CHAR_CODE_SET&) = delete;
   CHAR_CODE_SET& operator=(const CHAR_CODE_SET&) = delete;
@@ -89,6 +89,9 @@ class CHAR_CODE_SET {
   int grow_slots(int capacity);
   int grow_slots_to_at_least(int capacity);
   void set_black_and_whitelist(const char* blacklist, const char* whitelist);
+  // Gives the slots' enabled and fragment flags a new `flags_version`; code
+  // that writes a slot's flags itself calls it after.
+  void flags_changed();
 
   // The binary form is chosen by the caller from the language data's header.
   int load_from_file(SDK_FILE* file, bool binary, bool* ok);
@@ -99,6 +102,10 @@ class CHAR_CODE_SET {
   CHAR_CODE_MAP text_map;
   int slot_count = 0;
   int slot_capacity = 0;
+  // Unique over the process: what was made with one set's flags holds
+  // while the number stays (a set made at a freed one's address has
+  // another).
+  uint64_t flags_version = 0;
   char** scripts = nullptr;
   int script_count = 0;
   int script_capacity = 0;

@@ -214,18 +214,9 @@ void make_context(const sdk_instance* instance, const Classifier* classifier, TE
   out->add(matcher->vote_values, sizeof(matcher->vote_values));
   add_value(out, set);
   add_value(out, set->slot_count);
-  // The slots' flags, a block at a time.
-  uint8_t flags[256];
-  size_t used = 0;
-  for (int i = 0; i < set->slot_count; ++i) {
-    flags[used++] = set->slots[i].enabled ? 1 : 0;
-    flags[used++] = set->slots[i].fragment ? 1 : 0;
-    if (used == sizeof(flags)) {
-      out->add(flags, used);
-      used = 0;
-    }
-  }
-  if (used) out->add(flags, used);
+  // The slots' flags, by their version: comparing every slot's flags cost
+  // more than the rest of a look-up.
+  add_value(out, set->flags_version);
   const int16_t* cutoffs = kind == STATIC_TEMPLATE_SET ? state.static_cutoffs : state.adapted_cutoffs;
   out->add(cutoffs, sizeof(cutoffs[0]) * static_cast<size_t>(classes));
 }

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,58 @@ TEST(CharCodeSet, TextComponentRoundTripsUnchanged) {
   ASSERT_TRUE(Load(&again, WriteBinary(set), true));
   EXPECT_EQ(WriteText(again), kLatin);
   EXPECT_EQ(WriteBinary(again), WriteBinary(set));
+}
+
+// Whatever is kept with a set's flags holds while its version stays: each
+// change to the flags takes a number no set had before, and only a change
+// does.
+TEST(CharCodeSet, EveryChangeOfTheFlagsTakesANewVersion) {
+  CHAR_CODE_SET set;
+  ASSERT_TRUE(Load(&set, kLatin, false));
+  struct Step {
+    const char* name;
+    void (*change)(CHAR_CODE_SET*);
+    bool changes;
+  };
+  const Step steps[] = {
+      {"a new text", [](CHAR_CODE_SET* s) { s->unichar_insert("|x|0|2"); }, true},
+      {"a known text", [](CHAR_CODE_SET* s) { s->unichar_insert("a"); }, false},
+      {"a whitelist", [](CHAR_CODE_SET* s) { s->set_black_and_whitelist(nullptr, "ab"); }, true},
+      {"the same whitelist again", [](CHAR_CODE_SET* s) { s->set_black_and_whitelist(nullptr, "ab"); }, true},
+      {"a blacklist", [](CHAR_CODE_SET* s) { s->set_black_and_whitelist("b", nullptr); }, true},
+      {"a slot written by hand",
+       [](CHAR_CODE_SET* s) {
+         s->slots[1].enabled = false;
+         s->flags_changed();
+       },
+       true},
+      {"a load", [](CHAR_CODE_SET* s) { EXPECT_TRUE(Load(s, kLatin, false)); }, true},
+      {"a failed load", [](CHAR_CODE_SET* s) { EXPECT_FALSE(Load(s, "2\na 3 Latin 0\n", false)); }, true},
+      {"clear", [](CHAR_CODE_SET* s) { s->clear(); }, true},
+      {"a look-up", [](CHAR_CODE_SET* s) { EXPECT_EQ(s->unichar_to_id("a"), -1); }, false},
+  };
+  std::vector<uint64_t> seen = {set.flags_version};
+  for (const Step& step : steps) {
+    const uint64_t before = set.flags_version;
+    step.change(&set);
+    if (!step.changes) {
+      EXPECT_EQ(set.flags_version, before) << step.name;
+      continue;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), set.flags_version), 0) << step.name;
+    seen.push_back(set.flags_version);
+  }
+  EXPECT_EQ(set.slot_count, 0);
+
+  // A set made where a freed one lived has another version.
+  alignas(CHAR_CODE_SET) unsigned char place[sizeof(CHAR_CODE_SET)];
+  CHAR_CODE_SET* first = new (place) CHAR_CODE_SET;
+  const uint64_t was = first->flags_version;
+  first->~CHAR_CODE_SET();
+  CHAR_CODE_SET* second = new (place) CHAR_CODE_SET;
+  EXPECT_NE(second->flags_version, was);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), second->flags_version), 0);
+  second->~CHAR_CODE_SET();
 }
 
 TEST(CharCodeSet, LineFormsAndScripts) {

@@ -97,11 +97,13 @@ TEST(ChoiceFixups, MissingOrDisabledTargetLeavesTheChoice) {
   for (const char* c : {"'", "-", "a", "\""}) set.unichar_insert(c);
   for (int i = 0; i < set.slot_count; ++i) set.slots[i].enabled = true;
   set.slots[set.unichar_to_id("\"")].enabled = false;
+  set.flags_changed();
   WORD_CHOICE choice;
   ASSERT_EQ(1, choice.from_text("''", &set));
   EXPECT_EQ(1, join_quote_pairs(&set, &choice, nullptr, nullptr));
   EXPECT_EQ(2, choice.length());
   set.slots[set.unichar_to_id("-")].enabled = false;
+  set.flags_changed();
   WORD_CHOICE dashes;
   ASSERT_EQ(1, dashes.from_text("--", &set));
   EXPECT_EQ(1, join_dash_pairs(&set, &dashes, nullptr, nullptr));

@@ -147,7 +147,10 @@ TEST(ClassifyEntry, StageSelection) {
     rig.instance().recognition_tradeoff = row.tradeoff;
     rig.instance().digit_filter = static_cast<uint8_t>(row.digit_filter);
     rig.instance().recognition_mode = row.mode;
-    if (row.disable_l) rig.set.slots[rig.id("l")].enabled = false;
+    if (row.disable_l) {
+      rig.set.slots[rig.id("l")].enabled = false;
+      rig.set.flags_changed();
+    }
     rig.answer = {{rig.id(row.first), 2, -2}, {rig.id(row.second), 3, -3}};
     BLOB_CHOICE_LIST* list = nullptr;
     ASSERT_EQ(1, rig.run(&list)) << row.name;

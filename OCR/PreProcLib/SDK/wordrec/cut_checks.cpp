@@ -114,6 +114,9 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case '&': classify = W < H && cw > -5 && !in.single; break;
     case 'U': case 'u': classify = cw > -5 && (H > 1.1 * W || H > std::max(W, 140.0)) && in.single; break;
     case 'k': classify = cw > -7 && H > 1.3 * W && in.single; break;
+    // A d's bowl and stem as one blob with its hole: narrower than a c and
+    // an l side by side, which a cut would read as two.
+    case 'd': classify = cw > -5 && !in.single && W < 0.85 * H; break;
     default: break;
   }
   if (!classify) {
@@ -239,6 +242,9 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       break;
     case 'k':
       if (one_of(lc, "!ILil|") && one_of(rc, "<(")) verdict = UNDO;
+      break;
+    case 'd':
+      if (one_of(lc, "cCoe") && one_of(rc, "lI1|")) verdict = UNDO;
       break;
     default: break;
   }

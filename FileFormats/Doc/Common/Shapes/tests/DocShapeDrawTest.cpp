@@ -440,7 +440,8 @@ uint16_t* Units(const char16_t* text, int32_t* length) {
 
 TEST_F(ShapeDraw, StretchedWordArtFillsItsBoxHeightAndIsScaledToItsWidth) {
   anchor.shapeType = 136;
-  DocWordArtText& w = anchor.style.wordArt;
+  DocWordArtText w{};
+  anchor.style.wordArt = &w;
   w.text = Units(u"WordArt", &w.textLength);
   w.stretch = 1;
   const char16_t face[] = u"Liberation Sans";
@@ -467,7 +468,9 @@ TEST_F(ShapeDraw, StretchedWordArtFillsItsBoxHeightAndIsScaledToItsWidth) {
 
 TEST_F(ShapeDraw, WordArtWithoutTextOrWidthDrawsNothing) {
   anchor.shapeType = 136;
-  DocWordArtText& w = anchor.style.wordArt;
+  ASSERT_EQ(Draw(), 1);  // no WordArt properties at all
+  DocWordArtText w{};
+  anchor.style.wordArt = &w;
   ASSERT_EQ(Draw(), 1);
   w.text = Units(u"   ", &w.textLength);
   w.size = 0;  // no size: a font of no height measures nothing

@@ -60,6 +60,12 @@ const DocShapeOutput* Child(const DocShapeRecord& a, int k) {
   return nullptr;
 }
 
+// A shape's WordArt record, or an empty one for a shape without it.
+const DocWordArtText& WordArt(const DocShapeRecord& r) {
+  static const DocWordArtText kNone{};
+  return r.style.wordArt ? *r.style.wordArt : kNone;
+}
+
 // The value of one expectation key; NAN when the record has no such value.
 double Value(const DocShapeRecord& a, const std::string& key) {
   const DocShapeStyle& s = a.style;
@@ -72,14 +78,14 @@ double Value(const DocShapeRecord& a, const std::string& key) {
       {"textRight", [](const DocShapeRecord& r) { return r.style.textRight; }},
       {"nextTextBox", [](const DocShapeRecord& r) { return r.style.nextTextBox; }},
       {"textFlow", [](const DocShapeRecord& r) { return r.style.textFlow; }},
-      {"wordArtLength", [](const DocShapeRecord& r) { return r.style.wordArt.textLength; }},
-      {"wordArt0", [](const DocShapeRecord& r) { return r.style.wordArt.text ? r.style.wordArt.text[0] : -1; }},
-      {"wordArtSize", [](const DocShapeRecord& r) { return r.style.wordArt.size; }},
-      {"fontNameLength", [](const DocShapeRecord& r) { return r.style.wordArt.fontNameLength; }},
-      {"stretch", [](const DocShapeRecord& r) { return r.style.wordArt.stretch; }},
-      {"bold", [](const DocShapeRecord& r) { return r.style.wordArt.bold; }},
-      {"textOn", [](const DocShapeRecord& r) { return r.style.wordArt.textOn; }},
-      {"italic", [](const DocShapeRecord& r) { return r.style.wordArt.italic; }},
+      {"wordArtLength", [](const DocShapeRecord& r) { return WordArt(r).textLength; }},
+      {"wordArt0", [](const DocShapeRecord& r) { return WordArt(r).text ? WordArt(r).text[0] : -1; }},
+      {"wordArtSize", [](const DocShapeRecord& r) { return WordArt(r).size; }},
+      {"fontNameLength", [](const DocShapeRecord& r) { return WordArt(r).fontNameLength; }},
+      {"stretch", [](const DocShapeRecord& r) { return WordArt(r).stretch; }},
+      {"bold", [](const DocShapeRecord& r) { return WordArt(r).bold; }},
+      {"textOn", [](const DocShapeRecord& r) { return WordArt(r).textOn; }},
+      {"italic", [](const DocShapeRecord& r) { return WordArt(r).italic; }},
       {"geoRight", [](const DocShapeRecord& r) { return r.style.geoRight; }},
       {"fillKind", [](const DocShapeRecord& r) { return r.style.fillKind; }},
       {"fillColor", [](const DocShapeRecord& r) { return r.style.fillColor; }},
@@ -339,6 +345,57 @@ TEST_F(ShapeRecords, GroupsNestedDeeperThanTheBoundEndThere) {
   EXPECT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, &indexed, 1, nullptr), 1);
   EXPECT_EQ(indexed.hasGroups, 1);
   DocShapes_FreeAnchor(&indexed);
+}
+
+TEST_F(ShapeRecords, OnlyAShapeWithWordArtPropertiesCarriesAWordArtRecord) {
+  std::vector<uint8_t> text = {'H', 0, 'i', 0}, face = {'S', 0, 'a', 0, 'n', 0, 's', 0};
+  ODrawPropEntry wordArt[] = {{192, 0, 1, 0, text.data(), 4},
+                              {195, 0, 0, 36u << 16, nullptr, 0},
+                              {197, 0, 1, 0, face.data(), 8},
+                              {255, 0, 0, 0x04200420u, nullptr, 0},  // stretched, bold
+                              {385, 0, 0, 0x0000FFu, nullptr, 0}};
+  // The plain shape's geometry-text word sets no flag: no record for it.
+  ODrawPropEntry plain[] = {{385, 0, 0, 0x00FF00u, nullptr, 0}, {255, 0, 0, 0x003F0000u, nullptr, 0}};
+  ODrawRecord fopts[2]{};
+  fopts[0].recType = fopts[1].recType = kODrawFopt;
+  fopts[0].fopt.entries = wordArt;
+  fopts[0].fopt.entryCount = 5;
+  fopts[1].fopt.entries = plain;
+  fopts[1].fopt.entryCount = 2;
+  std::vector<ODrawRecord> shapes[2] = {{Fsp(9, 136), ClientAnchor(), fopts[0]}, {Fsp(10, 1), ClientAnchor(), fopts[1]}};
+  std::vector<ODrawRecord> top = {Container(kODrawSpContainer, &shapes[0]), Container(kODrawSpContainer, &shapes[1])};
+  ODrawRecord dg = Container(kODrawDgContainer, &top);
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "walked");
+    DocShapeRecord a[2]{};
+    a[0].spid = 9;
+    a[1].spid = 10;
+    if (indexed) {
+      ASSERT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, a, 2, nullptr), 1);
+    } else {
+      for (DocShapeRecord& r : a) ASSERT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &r, nullptr), 1);
+    }
+    EXPECT_EQ(a[0].shapeType, 136);
+    ASSERT_NE(a[0].style.wordArt, nullptr);
+    const DocWordArtText& w = *a[0].style.wordArt;
+    ASSERT_EQ(w.textLength, 2);
+    EXPECT_EQ(w.text[0], 'H');
+    EXPECT_EQ(w.text[1], 'i');
+    EXPECT_EQ(w.size, 36);
+    EXPECT_EQ(w.fontNameLength, 4);
+    EXPECT_EQ(w.fontName[3], 's');
+    EXPECT_EQ(w.stretch, 1);
+    EXPECT_EQ(w.bold, 1);
+    EXPECT_EQ(w.textOn + w.italic + w.underline, 0);
+    EXPECT_EQ(a[0].style.fillColor, 0x0000FF);
+    EXPECT_EQ(a[1].shapeType, 1);
+    EXPECT_EQ(a[1].style.wordArt, nullptr);
+    EXPECT_EQ(a[1].style.fillColor, 0x00FF00);
+    for (DocShapeRecord& r : a) {
+      DocShapes_FreeAnchor(&r);
+      EXPECT_EQ(r.style.wordArt, nullptr);
+    }
+  }
 }
 
 TEST_F(ShapeRecords, MissingShapesAndNullArguments) {

@@ -932,6 +932,15 @@ TEST(DocxColumnsPages, ColumnBreaksKeepWidthsNotesAndTheTallerColumn) {
   docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colbreaks", 3);
 }
 
+// A table whose grid is far wider than the columns of its eight-column
+// section: its cells' lines break at the grid's width, not the column's, so
+// labels wider than the column stay whole on one line, as LibreOffice keeps
+// them, and a 40-letter word breaks where LibreOffice breaks it.
+TEST(DocxColumnsTables, ATableWiderThanItsColumnBreaksItsLinesAtItsCells) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colwidetable"});
+}
+
 // A table of auto width in a two-column section is as wide as the column:
 // its first row's text wraps there, and rows go on in the second column.
 TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {

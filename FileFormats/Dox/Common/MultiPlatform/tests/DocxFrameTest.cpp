@@ -138,7 +138,8 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
   for (const char* name :
-       {"fixed", "margin", "text", "stacked", "around", "above", "textfoot", "rtlbeside", "stylewrap"}) {
+       {"fixed", "margin", "text", "stacked", "around", "vspace", "hspace", "autoright", "autotie", "above",
+        "textfoot", "rtlbeside", "stylewrap"}) {
     DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
@@ -169,6 +170,35 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
       }
     }
   }
+}
+
+// A frame amid the text width: the body lines beside it run on both of its
+// sides, every word where LibreOffice draws it (within 3 px).
+TEST(DocxFramePages, BodyTextRunsOnBothSidesOfAFrameAmidIt) {
+  using namespace docx_frame_test;
+  const std::string dir = FrameFixtureDir();
+  DocxTestLoadedFixture loaded(dir + "/middle.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  ASSERT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/middle"));
+  ASSERT_EQ(loaded.context->pages[0].wrapAreaCount, 1);
+  const DocxWrapArea& area = loaded.context->pages[0].wrapAreas[0];
+  int rendered = 0;
+  const std::vector<DocxTestWord> ours = loaded.Words(1, &rendered);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/middle.pdf", 1);
+  int32_t left = 0, right = 0, missing = 0;
+  for (const DocxTestWord& w : theirs) {
+    const bool beside = w.y > area.y && w.y < area.y + area.height;
+    left += beside && w.x < area.x;
+    right += beside && w.x >= area.x + area.width;
+    bool found = false;
+    for (const DocxTestWord& o : ours)
+      found = found || (o.placed && o.text == w.text && std::fabs(o.x - w.x) <= 3 && std::fabs(o.y - w.y) <= 3);
+    if (!found) ADD_FAILURE() << "no '" << w.text << "' at " << w.x << "," << w.y << " (" << ++missing << ")";
+    if (missing >= 10) break;
+  }
+  EXPECT_GE(left, 8);
+  EXPECT_GE(right, 8);
 }
 
 // The frame's rectangle with its w:hSpace is an area of the page: the body

@@ -42,6 +42,7 @@ struct DocxTestStyledText {
   uint32_t fontStyle = 0;
   double em = 0;
   uint32_t rgb = 0;  // 0xRRGGBB
+  std::string face;
 };
 
 struct DocxTestPageRender {
@@ -63,7 +64,10 @@ class DocxTestLineEngine : public RecordingEngine {
   }
   int32_t CreateFont(vkdrw::Font** out, vkdrw::FontCollection* c, const char* f, uint32_t s, double em) override {
     const int32_t status = RecordingEngine::CreateFont(out, c, f, s, em);
-    if (out && *out) fonts_[*out] = {s, em};
+    if (out && *out) {
+      fonts_[*out] = {s, em};
+      faces_[*out] = f ? f : "";
+    }
     return status;
   }
   int32_t CreateSolidBrush(vkdrw::SolidBrush** out, const vkdrw::Color* c) override {
@@ -92,12 +96,14 @@ class DocxTestLineEngine : public RecordingEngine {
     if (font != fonts_.end()) {
       item.fontStyle = font->second.first;
       item.em = font->second.second;
+      item.face = faces_[f];
     }
     const auto brush = brushes_.find(b);
     if (brush != brushes_.end()) item.rgb = brush->second;
     styled.push_back(item);
   }
   std::map<const void*, std::pair<uint32_t, double>> fonts_;
+  std::map<const void*, std::string> faces_;
   std::map<const void*, uint32_t> brushes_;
 };
 

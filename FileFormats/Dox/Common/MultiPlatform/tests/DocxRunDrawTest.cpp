@@ -12,6 +12,7 @@
 #include "DocxPageRenders.h"
 #include "DocxTestSupport.h"
 #include "DocxText.h"
+#include "DocxTool.h"
 #include "vkstatus.h"
 
 namespace docx_run_draw_test {
@@ -264,6 +265,67 @@ TEST(DocxRunDraw, BalancedSpaceRunsAreWidened) {
   std::printf("run-draw-figure balanced space run factor %.3f\n", factor);
   EXPECT_GT(factor, 1.5);
   EXPECT_LT(factor, 2.8);
+}
+
+// Hebrew in runs marked neither right-to-left nor complex script takes the
+// run's complex-script face and size, as LibreOffice sets it: the words
+// after it stand where LibreOffice's stand (within 3 px at 150 dpi), and it
+// is drawn in that face without the spaces after its words.
+TEST(DocxRunDraw, ComplexScriptCharactersTakeTheComplexScriptFace) {
+  const std::string path = FixtureDir() + "/scripts.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_TRUE(context);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(render.calls), theirs = TheirWords("scripts");
+  for (const char* word : {"words", "more", "latin", "Sized", "tail"}) {
+    const DocxTestWord *o = Find(ours, word), *t = Find(theirs, word);
+    ASSERT_TRUE(o && t) << word;
+    EXPECT_NEAR(o->x, t->x, 3) << word;
+  }
+  // The Hebrew in DejaVu Sans, of the run's w:szCs where it has one (18 pt
+  // against 12 pt), the Latin in Liberation Serif.
+  const std::string gadol = "\xd7\x92\xd7\x93\xd7\x95\xd7\x9c";
+  std::vector<double> hebrewEms;
+  int32_t latin = 0;
+  for (const DocxTestStyledText& item : render.styled) {
+    if (item.text.find("\xd7") != std::string::npos) {
+      EXPECT_EQ(item.face, "DejaVu Sans") << item.text;
+      // Spaces after a Hebrew word in a left-to-right line keep their room
+      // at its right: drawn, the bidirectional order would set them at its left.
+      EXPECT_NE(item.text.back(), ' ') << item.text;
+      if (item.text.find(gadol) != std::string::npos) hebrewEms.push_back(item.em);
+    } else if (item.text.find_first_not_of(" ") != std::string::npos) {
+      EXPECT_EQ(item.face, "Liberation Serif") << item.text;
+      ++latin;
+    }
+  }
+  EXPECT_GE(latin, 5);
+  // The two Hebrew words between Latin ones read from the right, the first
+  // written right of the second, where LibreOffice draws them (its words
+  // with their letters in the order drawn); the words after them keep
+  // their places (above).
+  const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", olam = "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const DocxTestWord *first = Find(ours, shalom), *second = Find(ours, olam), *words = Find(ours, "words");
+  const DocxTestWord* drawnFirst = Find(theirs, "\xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9");
+  const DocxTestWord* drawnSecond = Find(theirs, "\xd7\x9d\xd7\x9c\xd7\x95\xd7\xa2");
+  ASSERT_TRUE(first && second && words && drawnFirst && drawnSecond);
+  EXPECT_GT(first->x, second->x);
+  EXPECT_NEAR(first->x, drawnFirst->x, 3);
+  EXPECT_NEAR(second->x, drawnSecond->x, 3);
+  ASSERT_EQ(hebrewEms.size(), 2u);
+  EXPECT_NEAR(hebrewEms[1] / hebrewEms[0], 18.0 / 11.0, 0.02);  // the second line's w:szCs is the default 11 pt
+}
+
+TEST(DocxRunDraw, ScriptClassesOfCharacters) {
+  const struct {
+    uint32_t c;
+    int32_t cls;
+  } cases[] = {{'a', 0},     {'Z', 0},     {'7', -1},    {' ', -1},    {',', -1},     {0xA0, -1},    {0x2014, -1},
+               {0x00E9, 0},  {0x05D0, 1},  {0x0627, 1},  {0x0915, 1},  {0x0E01, 1},   {0xFB1D, 1},   {0xFEFC, 1},
+               {0x4E00, 0},  {0x0400, 0},  {0x1F600, 0}};
+  for (const auto& c : cases) EXPECT_EQ(DocxScriptClassOf(c.c), c.cls) << std::hex << c.c;
 }
 
 TEST(DocxRunDraw, SpaceBalanceFactorRules) {

@@ -132,6 +132,18 @@ void Describe(Described* out, const std::string& path, int32_t dpi, bool hidden,
   V_RedirectedClose(file);
 }
 
+// What drawing reads beyond the description: the slides' relationships,
+// layouts, masters, themes and placeholder tables.
+int ReadSlideParts(Described* d, const std::string& path) {
+  const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
+  PpxArchive package{file, nullptr};
+  const int status = Pptx_ReadSlideParts(&package, &d->block()->presentation);
+  PpxArchive_Close(&package);
+  V_RedirectedClose(file);
+  return status;
+}
+
 struct CountCase {
   const char* file;
   bool hidden;
@@ -183,6 +195,16 @@ TEST(PptxDiscovery, PartsAreReadOnceAndShared) {
   Describe(&d, PptxTest_Fixture("pk_targets.pptx"), 96, false);
   ASSERT_EQ(d.status, VK_SUCCESS);
   const PptxPresentation& p = d.block()->presentation;
+  // The description reads the presentation's own relationships and the
+  // slides, nothing the count and size do not need.
+  EXPECT_EQ(p.layoutCount, 0);
+  EXPECT_EQ(p.themeCount, 0);
+  for (int32_t i = 0; i < p.slideCount; ++i) EXPECT_EQ(p.slides[i].relationships, nullptr) << i;
+  ASSERT_EQ(ReadSlideParts(&d, PptxTest_Fixture("pk_targets.pptx")), VK_SUCCESS);
+  // Read once: a second call finds them read.
+  const PptxPartRecord* layouts = p.layouts;
+  ASSERT_EQ(ReadSlideParts(&d, PptxTest_Fixture("pk_targets.pptx")), VK_SUCCESS);
+  EXPECT_EQ(p.layouts, layouts);
   EXPECT_EQ(p.layoutCount, 2);
   EXPECT_EQ(p.masterCount, 1);
   EXPECT_EQ(p.themeCount, 1);
@@ -214,12 +236,14 @@ TEST(PptxDiscovery, PartsAreReadOnceAndShared) {
   Described upper;
   Describe(&upper, PptxTest_Fixture("pk_upper_root.pptx"), 96, false);
   ASSERT_EQ(upper.status, VK_SUCCESS);
+  ASSERT_EQ(ReadSlideParts(&upper, PptxTest_Fixture("pk_upper_root.pptx")), VK_SUCCESS);
   EXPECT_TRUE(upper.block()->presentation.masters[0].spTree);
 
   // 100,000 list entries naming one slide: one parse, shared by all.
   Described many;
   Describe(&many, PptxTest_Fixture("bad_many_ids.pptx"), 96, true);
   ASSERT_EQ(many.status, VK_SUCCESS);
+  ASSERT_EQ(ReadSlideParts(&many, PptxTest_Fixture("bad_many_ids.pptx")), VK_SUCCESS);
   const PptxPresentation& m = many.block()->presentation;
   EXPECT_EQ(m.slides[0].ownsDocument, 1);
   EXPECT_EQ(m.slides[99999].ownsDocument, 0);
@@ -230,6 +254,7 @@ TEST(PptxDiscovery, ShowMasterSpOfSlidesAndLayouts) {
   Described d;
   Describe(&d, PptxTest_Fixture("pk_showmaster.pptx"), 96, false);
   ASSERT_EQ(d.status, VK_SUCCESS);
+  ASSERT_EQ(ReadSlideParts(&d, PptxTest_Fixture("pk_showmaster.pptx")), VK_SUCCESS);
   const PptxPresentation& p = d.block()->presentation;
   const int32_t slideFlags[] = {1, 0, 1, 0, 1};
   const int32_t layoutFlags[] = {1, 1, 0, 0, 0};

@@ -438,4 +438,64 @@ TEST(XlsxPackageParts, RowBatchOutOfMemoryIsNoCutSheet) {
   EXPECT_EQ(status, VK_ERR_NO_MEMORY);
 }
 
+// A package of one part, read from memory.
+struct OnePartPackage {
+  uint64_t zipSize = 0;
+  uint8_t* zip = nullptr;
+  XlsxPackage package{};
+  int status = VK_ERR_FORMAT;
+  OnePartPackage(const char* name, const std::string& bytes) : zip(OnePartZip(name, bytes, &zipSize)) {
+    if (zip) status = XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package);
+  }
+  ~OnePartPackage() {
+    XlsxUnZip_FreeDirectory(&package);
+    free(zip);
+  }
+};
+
+// A whole part, or the rest of a sheet beside its rows, whose tree runs out
+// of memory fails as such instead of reading as a cut or empty part.
+TEST(XlsxPackageParts, PartsOutOfMemoryAreNoCutParts) {
+  std::string cells, merges;
+  for (int r = 1; r <= 20000; ++r) {
+    cells += "<c r=\"A" + std::to_string(r) + "\"><v>1</v></c>";
+    merges += "<mergeCell ref=\"A" + std::to_string(r) + ":B" + std::to_string(r) + "\"/>";
+  }
+  struct OutOfMemoryCase {
+    const char* label;
+    std::string xml;
+    bool sheet;
+  };
+  const OutOfMemoryCase cases[] = {
+      {"whole part", "<sst>" + cells + "</sst>", false},
+      {"sheet parsed whole", "<worksheet><!-- --><sheetData/>" + merges + "</worksheet>", true},
+      {"rest of a sheet", "<worksheet><sheetData><row r=\"1\"/></sheetData>" + merges + "</worksheet>", true},
+  };
+  for (const OutOfMemoryCase& c : cases) {
+    OnePartPackage zip("p.xml", c.xml);
+    ASSERT_EQ(zip.status, VK_SUCCESS) << c.label;
+    pugi::xml_document document;
+    uint8_t* rows = nullptr;
+    auto load = [&]() {
+      uint64_t offset = 0, length = 0;
+      return c.sheet ? XlsxUnZip_LoadSheetPart(VK_INVALID_RHANDLE, zip.zip, zip.zipSize, &zip.package, "p.xml",
+                                               &document, 0, &rows, &offset, &length)
+                     : XlsxUnZip_LoadXmlPart(VK_INVALID_RHANDLE, zip.zip, zip.zipSize, &zip.package, "p.xml",
+                                             &document);
+    };
+    // Room for the inflated part and a little more, not for its tree.
+    V_SetMemoryLimit(V_GetMemoryInUse() + c.xml.size() + (256 << 10));
+    const int status = load();
+    V_SetMemoryLimit(0);
+    EXPECT_EQ(status, VK_ERR_NO_MEMORY) << c.label;
+    EXPECT_EQ(rows, nullptr) << c.label;
+    EXPECT_FALSE(document.first_child()) << c.label;
+    // With memory the same part reads whole.
+    EXPECT_EQ(load(), VK_SUCCESS) << c.label;
+    const pugi::xml_node root = document.first_child();
+    EXPECT_EQ(std::distance(root.begin(), root.end()), c.sheet ? 20001 : 20000) << c.label;
+    if (rows) V_LocalFree(rows, VK_SRC);
+  }
+}
+
 }  // namespace xlsx_package_test

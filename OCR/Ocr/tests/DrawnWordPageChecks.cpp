@@ -1,0 +1,65 @@
+// Lines of words as a word processor's PDF draws them (reportlab), made
+// grey and anti-aliased by pdftoppm at 200 dpi, read through the page API:
+// the words come back as the PDF's own text gives them (as bags of words).
+// Each row is a page the recogniser once misread ("worcl" for "word").
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "OcrTestEngine.h"
+#include "OcrTestPage.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkocr.h"
+
+namespace {
+
+struct WordPage {
+  const char* name;
+  const char* font;
+  double size;
+  int32_t dpi;
+  const char* kind;
+  int32_t most_wrong;  // words read wrong, at most
+};
+
+const WordPage kWordPages[] = {
+    // A d whose bowl touches its stem was cut into "cl".
+    {"SerifNumbered11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "numbered",
+     2},
+    // Latin filler in small letters: at most a few l read as 1 or i.
+    {"SerifProse11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "prose", 5},
+};
+
+using DrawnWordPages = OcrPageImageChecks<WordPage>;
+
+}  // namespace
+
+TEST_P(DrawnWordPages, WordsReadAsThePdfText) {
+  const WordPage& p = GetParam();
+  const std::string base = folder_ + "/page", tool = std::string("/usr/bin/python3 ") + VK_OCR_TESTS_DIR +
+                                                          "/drawn_word_lines.py ";
+  int code = 0;
+  char size[32];
+  snprintf(size, sizeof(size), "%g", p.size);
+  std::string log = RunCommand(tool + "draw " + base + " " + p.font + " " + size + " " + std::to_string(p.dpi) +
+                                   " " + p.kind,
+                               &code);
+  ASSERT_EQ(code, 0) << log;
+  ReadAsText(base + ".png", p.dpi, base + ".txt");
+  if (HasFatalFailure()) return;
+
+  log = RunCommand(tool + "score " + base + " " + base + ".txt", &code);
+  ASSERT_EQ(code, 0) << log;
+  int words = -1, wrong = -1;
+  ASSERT_EQ(sscanf(log.c_str(), "%d %d", &words, &wrong), 2) << log;
+  printf("%s: %d of %d words read wrong %s", p.name, wrong, words, log.c_str());
+  ASSERT_GT(words, 100);
+  EXPECT_LE(wrong, p.most_wrong) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DrawnWordPages, ::testing::ValuesIn(kWordPages),
+                         [](const ::testing::TestParamInfo<WordPage>& info) { return std::string(info.param.name); });

@@ -1,0 +1,64 @@
+#!/usr/bin/python3
+"""Lines of words as a word processor's PDF gives them, drawn by pdftoppm in
+anti-aliased grey, and a reading of them scored word by word.
+
+    drawn_word_lines.py draw BASE FONT.ttf SIZE_PT DPI KIND
+    drawn_word_lines.py score BASE READING.txt
+
+draw writes BASE.pdf (reportlab), BASE.png (pdftoppm -gray) and BASE.truth
+(pdftotext of the PDF). KIND: "numbered" (word100 word101 ...) or "prose"
+(a fixed Latin filler). score prints the truth's word count, the truth's words
+the reading lacks (as bags of words), and up to five words it lacks and
+five it reads instead.
+"""
+import collections
+import subprocess
+import sys
+
+PROSE = ("Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
+         "dolore magna aliqua").split()
+
+
+def draw(base, font, size, dpi, kind):
+    from reportlab.pdfbase import pdfmetrics
+    from reportlab.pdfbase.ttfonts import TTFont
+    from reportlab.pdfgen import canvas
+    pdfmetrics.registerFont(TTFont('Face', font))
+    page = canvas.Canvas(base + '.pdf', pagesize=(612, 792))
+    page.setFont('Face', size)
+    y, n = 740.0, 100
+    while y > 72:
+        if kind == 'numbered':
+            words = ['word%d' % (n + i) for i in range(6)]
+        else:
+            words = [PROSE[(n + i) % len(PROSE)] for i in range(11)]
+        page.drawString(72, y, ' '.join(words))
+        n += len(words)
+        y -= size * 1.25
+    page.save()
+    subprocess.run(['pdftoppm', '-r', str(dpi), '-gray', '-singlefile', '-png', base + '.pdf', base], check=True)
+    subprocess.run(['pdftotext', '-layout', base + '.pdf', base + '.truth'], check=True)
+
+
+def score(base, reading):
+    truth = collections.Counter(open(base + '.truth', encoding='utf-8').read().split())
+    read = collections.Counter(open(reading, encoding='utf-8', errors='replace').read().split())
+    # As bags (the page judge's measure): the order of lines plays no part.
+    missed, extra = truth - read, read - truth
+    print(sum(truth.values()), sum(missed.values()), 'lacks', ' '.join(sorted(missed)[:5]), 'reads',
+          ' '.join(sorted(extra)[:5]))
+
+
+def main():
+    if len(sys.argv) == 7 and sys.argv[1] == 'draw':
+        draw(sys.argv[2], sys.argv[3], float(sys.argv[4]), int(sys.argv[5]), sys.argv[6])
+    elif len(sys.argv) == 4 and sys.argv[1] == 'score':
+        score(sys.argv[2], sys.argv[3])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
