@@ -15,6 +15,11 @@ bool Bit(uint32_t v, int bit) { return (v >> bit) & 1; }
 // A group of zero extent has no scale; 1 keeps its children finite.
 double Scale(float s) { return std::isfinite(s) && s != 0 ? s : 1.0; }
 
+const DocGroupTransform& Group(const DocGroupTransform* group) {
+  static const DocGroupTransform kOneToOne{0, 0, 1.0f, 1.0f, 0, 0};
+  return group ? *group : kOneToOne;
+}
+
 }  // namespace
 
 void ODrawRec_ApplyPositionProps(DocShapeRecord* shape, const ODrawRecord* fopt) {
@@ -50,8 +55,8 @@ void ODrawRec_DecodeBoolProps(uint32_t value, DocShapeBoolFlags* out) {
     if (Bit(value, kBits[i]) && Bit(value, kBits[i] + 16)) out->flags[i] = 1;
 }
 
-void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const void* ownAnchor, const ODrawRect* child,
-                                const int64_t* third, DocAnchorRect* out) {
+void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const DocGroupTransform* transform, const void* ownAnchor,
+                                const ODrawRect* child, const int64_t* third, DocAnchorRect* out) {
   if (!shape || !out) return;
   out->geoLeft = 0;
   out->geoRight = 21600;
@@ -69,12 +74,11 @@ void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const void* ownAnch
     out->height = static_cast<double>(shape->ownRect[3]) - shape->ownRect[1];
   } else if (child) {
     // Signed: a child left of or above the group origin stays on its side.
-    out->x = static_cast<double>(static_cast<int64_t>(child->left) - shape->groupOriginX) / Scale(shape->groupScaleX) +
-             shape->groupOffsetX;
-    out->y = static_cast<double>(static_cast<int64_t>(child->top) - shape->groupOriginY) / Scale(shape->groupScaleY) +
-             shape->groupOffsetY;
-    out->width = std::llabs(static_cast<int64_t>(child->right) - child->left) / Scale(shape->groupScaleX);
-    out->height = std::llabs(static_cast<int64_t>(child->bottom) - child->top) / Scale(shape->groupScaleY);
+    const DocGroupTransform& g = Group(transform);
+    out->x = static_cast<double>(static_cast<int64_t>(child->left) - g.originX) / Scale(g.scaleX) + g.offsetX;
+    out->y = static_cast<double>(static_cast<int64_t>(child->top) - g.originY) / Scale(g.scaleY) + g.offsetY;
+    out->width = std::llabs(static_cast<int64_t>(child->right) - child->left) / Scale(g.scaleX);
+    out->height = std::llabs(static_cast<int64_t>(child->bottom) - child->top) / Scale(g.scaleY);
   }
 }
 
@@ -85,12 +89,12 @@ int32_t Whole(double v) {
   return static_cast<int32_t>(std::fmax(std::fmin(v, 2147483647.0), -2147483648.0));
 }
 
-void PlaceRect(const ODrawRect* child, DocShapeOutput* out, const DocShapeRecord* shape, const DocAnchorRect* anchor) {
+void PlaceRect(const ODrawRect* child, const DocGroupTransform* transform, DocShapeOutput* out,
+               const DocAnchorRect* anchor) {
   if (child) {
-    const double left = static_cast<double>(static_cast<int64_t>(child->left) - shape->groupOriginX) /
-                            Scale(shape->groupScaleX) + shape->groupOffsetX;
-    const double top = static_cast<double>(static_cast<int64_t>(child->top) - shape->groupOriginY) /
-                           Scale(shape->groupScaleY) + shape->groupOffsetY;
+    const DocGroupTransform& g = Group(transform);
+    const double left = static_cast<double>(static_cast<int64_t>(child->left) - g.originX) / Scale(g.scaleX) + g.offsetX;
+    const double top = static_cast<double>(static_cast<int64_t>(child->top) - g.originY) / Scale(g.scaleY) + g.offsetY;
     out->rect[0] = Whole(left);
     out->rect[1] = Whole(top);
     out->rect[2] = Whole(out->rect[0] + anchor->width);
@@ -104,27 +108,28 @@ void PlaceRect(const ODrawRect* child, DocShapeOutput* out, const DocShapeRecord
 
 }  // namespace
 
-void DocShapes_PlaceShape(const ODrawRect* child, DocShapeOutput* out, DocShapeRecord* shape,
-                          const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType) {
+void DocShapes_PlaceShape(const ODrawRect* child, const DocGroupTransform* group, DocShapeOutput* out,
+                          DocShapeRecord* shape, const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType) {
   if (!out || !shape || !anchor) return;
   out->shapeType = shapeType;
   if (other) out->other = *other;
   shape->rotation = 0;
-  PlaceRect(child, out, shape, anchor);
+  PlaceRect(child, group, out, anchor);
   out->present = 1;
 }
 
-int32_t DocShapes_SetupPicture(const ODrawRect* child, DocShapeOutput* out, DocShapeRecord* shape,
-                               const DocAnchorRect* anchor) {
+int32_t DocShapes_SetupPicture(const ODrawRect* child, const DocGroupTransform* group, DocShapeOutput* out,
+                               DocShapeRecord* shape, const DocAnchorRect* anchor) {
   if (!out || !shape || !anchor) return VK_ERR_INVALID_PARAMETER;
   out->shapeType = kDocPictureFrame;
   shape->rotation = 0;
-  if (shape->crop[0] > 0 || shape->crop[1] > 0 || shape->crop[2] > 0 || shape->crop[3] > 0) {
-    std::memcpy(out->crop, shape->crop, sizeof out->crop);
+  DocShapePicture* picture = shape->picture;
+  if (picture && (picture->crop[0] > 0 || picture->crop[1] > 0 || picture->crop[2] > 0 || picture->crop[3] > 0)) {
+    std::memcpy(out->crop, picture->crop, sizeof out->crop);
     out->cropped = 1;
-    std::memset(shape->crop, 0, sizeof shape->crop);
+    std::memset(picture->crop, 0, sizeof picture->crop);
   }
-  if (const ODrawRecord* blip = shape->blip; blip && blip->blip) {
+  if (const ODrawRecord* blip = picture ? picture->blip : nullptr; blip && blip->blip) {
     out->pictureData = blip->blip->data;
     out->pictureSize = blip->blip->size;
     out->pictureId = blip->blip->file;
@@ -132,7 +137,7 @@ int32_t DocShapes_SetupPicture(const ODrawRect* child, DocShapeOutput* out, DocS
     if (blip->recType >= kODrawBlipEmf && blip->recType <= kODrawBlipLast)
       out->imageFormat = kFormats[blip->recType - kODrawBlipEmf];
   }
-  PlaceRect(child, out, shape, anchor);
+  PlaceRect(child, group, out, anchor);
   out->present = 1;
   return VK_SUCCESS;
 }

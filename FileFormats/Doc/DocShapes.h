@@ -10,6 +10,15 @@
 
 struct DocShapeOutput;
 
+// A picture shape's picture, held apart from its anchor: few shapes are
+// pictures. crop is top, left, right, bottom.
+struct DocShapePicture {
+  const ODrawRecord* blip;  // the picture's BLIP record, or null
+  ODrawRecList blips;  // the picture's BLIP records, owned
+  float crop[4];
+  int32_t grayscale, bilevel;
+};
+
 struct DocShapeRecord {
   uint8_t horizontalPosition;  // OfficeArt posh + 1; 0 not given
   uint8_t horizontalRelation;  // posrelh + 1
@@ -18,24 +27,19 @@ struct DocShapeRecord {
   int32_t allowOverlap;
   int32_t layoutInCell;
   int32_t ownRect[4];  // left, top, right, bottom
-  int32_t groupOriginX, groupOriginY;
-  float groupScaleX, groupScaleY;
-  float groupOffsetX, groupOffsetY;
   float rotation;
-  float crop[4];
-  const ODrawRecord* blip;  // the picture's BLIP record, or null
+  DocShapePicture* picture;  // null unless the shape gives picture properties; owned
+  // A freeform's geometry, null for other shapes: few shapes are freeforms. Owned.
+  DocShapeGeometry* geometry;
   // The story's anchor (cp and FSPA; ownRect holds the FSPA rectangle) and
-  // what its OfficeArt shape gives it. crop is top, left, right, bottom.
+  // what its OfficeArt shape gives it.
   int32_t cp;
   int32_t spid;
   uint16_t fspaFlags;  // fHdr, bx, by, wr, wrk, fRcaSimple, fBelowText, fAnchorLock
   int32_t cTxbx;
   int32_t shapeType;  // 0 freeform or no shape matched
-  ODrawRecList blips;  // a picture's BLIP records, owned
-  int32_t grayscale, bilevel;
   float wrapTop, wrapLeft, wrapRight, wrapBottom;  // twips
   DocShapeStyle style;
-  DocShapeGeometry geometry;
   int32_t hasGroups;
   int32_t firstShapeId;
   int32_t childCapacity;
@@ -65,6 +69,14 @@ struct DocShapeOutput {
   int32_t prevTextBox;
 };
 
+// How the group being walked maps its children's coordinates into the
+// anchor: state of the walk, not of the anchor.
+struct DocGroupTransform {
+  int32_t originX, originY;
+  float scaleX, scaleY;
+  float offsetX, offsetY;
+};
+
 struct DocAnchorRect {
   double x, y, width, height;
   int32_t geoLeft, geoRight, geoTop, geoBottom;
@@ -81,11 +93,12 @@ constexpr int32_t kDocPictureFrame = 75;
 
 void ODrawRec_ApplyPositionProps(DocShapeRecord* shape, const ODrawRecord* fopt);
 void ODrawRec_DecodeBoolProps(uint32_t value, DocShapeBoolFlags* out);
-void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const void* ownAnchor, const ODrawRect* childAnchor,
-                                const int64_t* third, DocAnchorRect* out);
-void DocShapes_PlaceShape(const ODrawRect* childAnchor, DocShapeOutput* out, DocShapeRecord* shape,
-                          const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType);
-int32_t DocShapes_SetupPicture(const ODrawRect* childAnchor, DocShapeOutput* out, DocShapeRecord* shape,
-                               const DocAnchorRect* anchor);
+// A null group maps children one to one.
+void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const DocGroupTransform* group, const void* ownAnchor,
+                                const ODrawRect* childAnchor, const int64_t* third, DocAnchorRect* out);
+void DocShapes_PlaceShape(const ODrawRect* childAnchor, const DocGroupTransform* group, DocShapeOutput* out,
+                          DocShapeRecord* shape, const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType);
+int32_t DocShapes_SetupPicture(const ODrawRect* childAnchor, const DocGroupTransform* group, DocShapeOutput* out,
+                               DocShapeRecord* shape, const DocAnchorRect* anchor);
 
 #endif

@@ -148,6 +148,18 @@ int main() {
   std::vector<DocCharRecord> chars(kShapes + 3);
   const DocVertex triangle[3] = {{0, 1000}, {500, 0}, {1000, 1000}};
   const DocPathSegment segments[4] = {{0, 2}, {2, 0}, {0, 3}, {0, 4}};
+  // One triangle that every freeform anchor shares.
+  DocShapeGeometry freeform{};
+  freeform.shapePath = 4;
+  freeform.vertices = const_cast<DocVertex*>(triangle);
+  freeform.vertexCount = freeform.vertexCapacity = 3;
+  freeform.segments = const_cast<DocPathSegment*>(segments);
+  freeform.segmentCount = freeform.segmentCapacity = 4;
+  freeform.geoRight = freeform.geoBottom = 1000;
+  freeform.fillKind = 1;
+  freeform.fillColor = 0xCC6633;
+  freeform.lineOn = 1;
+  freeform.lineWidth = 1;
   for (int i = 0; i <= kShapes; ++i) {
     DocShapeRecord& a = anchors[i];
     DocFloatingObject& f = objects[i];
@@ -172,16 +184,7 @@ int main() {
       f.pictureFormat = 6;
       std::snprintf(f.pictureFile, sizeof f.pictureFile, "%s", picture.c_str());
     } else if (a.shapeType == 0) {
-      a.geometry.shapePath = 4;
-      a.geometry.vertices = const_cast<DocVertex*>(triangle);
-      a.geometry.vertexCount = a.geometry.vertexCapacity = 3;
-      a.geometry.segments = const_cast<DocPathSegment*>(segments);
-      a.geometry.segmentCount = a.geometry.segmentCapacity = 4;
-      a.geometry.geoRight = a.geometry.geoBottom = 1000;
-      a.geometry.fillKind = 1;
-      a.geometry.fillColor = 0xCC6633;
-      a.geometry.lineOn = 1;
-      a.geometry.lineWidth = 1;
+      a.geometry = &freeform;
     }
     chars[i].object = &f;
   }

@@ -156,7 +156,7 @@ double ReadShapes(const std::string& path, uint32_t size, const std::vector<uint
   *children = 0;
   for (DocShapeRecord& a : anchors) {
     for (int32_t k = 0; k < a.childCapacity && a.children; ++k) *children += a.children[k].present;
-    ok = ok && (a.shapeType != 0 || a.geometry.vertexCount == 4 || a.hasGroups);
+    ok = ok && (a.shapeType != 0 || (a.geometry && a.geometry->vertexCount == 4) || a.hasGroups);
     DocShapes_FreeAnchor(&a);
   }
   ODrawRecList_FreeIfAny(&list);

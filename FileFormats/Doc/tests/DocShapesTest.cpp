@@ -59,12 +59,11 @@ TEST(DocShapePlacement, PositionsRelationsAndGroupFlags) {
 
 TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   DocShapeRecord shape{};
-  shape.groupScaleX = shape.groupScaleY = 10;
-  shape.groupOffsetX = shape.groupOffsetY = 5;
+  DocGroupTransform group{0, 0, 10, 10, 5, 5};
   const ODrawRect child{-100, -100, 900, 400};
   DocAnchorRect rect{};
   const int64_t third[2] = {11, 12};
-  ODrawRec_ComputeAnchorRect(&shape, nullptr, &child, third, &rect);
+  ODrawRec_ComputeAnchorRect(&shape, &group, nullptr, &child, third, &rect);
   EXPECT_DOUBLE_EQ(rect.x, -5);  // left of the origin stays left of it
   EXPECT_DOUBLE_EQ(rect.y, -5);
   EXPECT_DOUBLE_EQ(rect.width, 100);
@@ -77,14 +76,14 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   shape.ownRect[2] = 110;
   shape.ownRect[3] = 70;
   DocAnchorRect own{};
-  ODrawRec_ComputeAnchorRect(&shape, &shape.ownRect, &child, nullptr, &own);
+  ODrawRec_ComputeAnchorRect(&shape, &group, &shape.ownRect, &child, nullptr, &own);
   EXPECT_DOUBLE_EQ(own.width, 100);
   EXPECT_DOUBLE_EQ(own.y, 20);
 
   DocShapeOutput out{};
   shape.rotation = 45;
   const int64_t other = 99;
-  DocShapes_PlaceShape(&child, &out, &shape, &rect, &other, 1);
+  DocShapes_PlaceShape(&child, &group, &out, &shape, &rect, &other, 1);
   EXPECT_EQ(out.present, 1);
   EXPECT_EQ(out.rect[0], -5);
   EXPECT_EQ(out.rect[2], 95);
@@ -92,7 +91,7 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   EXPECT_EQ(out.other, 99);
   EXPECT_EQ(shape.rotation, 0);
   DocShapeOutput plain{};
-  DocShapes_PlaceShape(nullptr, &plain, &shape, &rect, nullptr, 1);
+  DocShapes_PlaceShape(nullptr, &group, &plain, &shape, &rect, nullptr, 1);
   EXPECT_EQ(plain.rect[0], 0);
   EXPECT_EQ(plain.rect[2], 100);
 
@@ -102,23 +101,25 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   png.blip = &pngData;
   std::strcpy(pngData.file, "/tmp/picture");
   pngData.size = 10;
-  shape.blip = &png;
+  DocShapePicture picture{};
+  picture.blip = &png;
+  shape.picture = &picture;
   DocShapeOutput pic{};
-  ASSERT_EQ(DocShapes_SetupPicture(nullptr, &pic, &shape, &rect), 1);
+  ASSERT_EQ(DocShapes_SetupPicture(nullptr, &group, &pic, &shape, &rect), 1);
   EXPECT_EQ(pic.shapeType, kDocPictureFrame);
   EXPECT_EQ(pic.imageFormat, 75);
   EXPECT_EQ(pic.cropped, 0);  // every crop fraction 0
   EXPECT_STREQ(pic.pictureId, "/tmp/picture");
-  shape.crop[1] = 0.25f;
+  picture.crop[1] = 0.25f;
   ODrawRecord odd{};
   odd.recType = 0xF0AB;
-  shape.blip = &odd;
+  picture.blip = &odd;
   DocShapeOutput cropped{};
   cropped.imageFormat = 42;
-  DocShapes_SetupPicture(nullptr, &cropped, &shape, &rect);
+  DocShapes_SetupPicture(nullptr, &group, &cropped, &shape, &rect);
   EXPECT_EQ(cropped.cropped, 1);
   EXPECT_FLOAT_EQ(cropped.crop[1], 0.25f);
-  EXPECT_FLOAT_EQ(shape.crop[1], 0);
+  EXPECT_FLOAT_EQ(picture.crop[1], 0);
   EXPECT_EQ(cropped.imageFormat, 42);  // a type outside the pictures keeps the format
 }
 

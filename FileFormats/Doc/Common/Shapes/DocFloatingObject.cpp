@@ -62,9 +62,10 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
   f->shapeId = a->spid;
   f->anchorIndex = index;
   const bool picture = a->shapeType == kDocPictureFrame;
+  const DocShapePicture* p = a->picture;
   if (picture) {
-    if (a->blips.count > 0 && a->blips.records) {
-      const ODrawRecord& blip = a->blips.records[0];
+    if (p && p->blips.count > 0 && p->blips.records) {
+      const ODrawRecord& blip = p->blips.records[0];
       if (blip.blip) std::strncpy(f->pictureFile, blip.blip->file, sizeof f->pictureFile - 1);
       f->pictureFormat = FormatOf(blip.recType);
     }
@@ -76,8 +77,8 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
       f->fillColor = static_cast<int32_t>(0xFF000000u | static_cast<uint32_t>(a->style.fillColor));
     }
     f->allowOverlap = f->allowOverlapAgain = a->allowOverlap;
-    f->grayscale = a->grayscale;
-    f->bilevel = a->bilevel;
+    f->grayscale = p ? p->grayscale : 0;
+    f->bilevel = p ? p->bilevel : 0;
   }
   if (character->kind == kDocCharObject || picture) {
     // The anchor character takes no room in its line.
@@ -111,12 +112,12 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
   f->wrapLeft = a->wrapLeft;
   f->wrapRight = a->wrapRight;
   f->wrapBottom = a->wrapBottom;
-  if (a->crop[0] > 0 || a->crop[1] > 0 || a->crop[2] > 0 || a->crop[3] > 0) {
+  if (p && (p->crop[0] > 0 || p->crop[1] > 0 || p->crop[2] > 0 || p->crop[3] > 0)) {
     f->hasCrop = 1;
-    f->cropTop = a->crop[0];
-    f->cropLeft = a->crop[1];
-    f->cropRight = a->crop[2];
-    f->cropBottom = a->crop[3];
+    f->cropTop = p->crop[0];
+    f->cropLeft = p->crop[1];
+    f->cropRight = p->crop[2];
+    f->cropBottom = p->crop[3];
   }
   return Doc_CallStatusCallback(reader->status);
 }

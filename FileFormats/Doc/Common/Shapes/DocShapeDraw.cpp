@@ -386,7 +386,8 @@ int32_t DrawHeaderShape(DocPageContext* page, const DocShapeRecord* anchor, cons
 }
 
 int32_t DrawFreeform(DocPageContext* page, const DocShapeRecord* anchor, const DocShapeBox& r) {
-  const DocShapeGeometry& g = anchor->geometry;
+  if (!anchor->geometry) return VK_SUCCESS;
+  const DocShapeGeometry& g = *anchor->geometry;
   const int32_t count = g.vertices ? std::min<int32_t>(g.vertexCount, g.vertexCapacity) : 0;
   if (count <= 0) return VK_SUCCESS;
   const double gw = double(g.geoRight) - g.geoLeft, gh = double(g.geoBottom) - g.geoTop;

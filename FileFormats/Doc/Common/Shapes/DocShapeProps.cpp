@@ -256,7 +256,7 @@ namespace {
 
 // The picture store's entry pib, read from the delayed stream; only a list
 // that starts with a BLIP is kept. A damaged entry leaves no picture.
-int32_t ReadPicture(DocShapeWalk* walk, DocShapeRecord* anchor, uint32_t pib) {
+int32_t ReadPicture(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapePicture* picture, uint32_t pib) {
   ODrawRecord bse;
   if (pib > 0x7FFFFFFF || ODrawRec_GetBse(walk->drawingGroup, static_cast<int32_t>(pib), &bse) != VK_SUCCESS)
     return VK_SUCCESS;
@@ -269,9 +269,9 @@ int32_t ReadPicture(DocShapeWalk* walk, DocShapeRecord* anchor, uint32_t pib) {
     return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
   }
   if (list.count > 0 && list.records[0].recType >= kODrawBlipEmf && list.records[0].recType <= kODrawBlipLast) {
-    ODrawRecList_FreeIfAny(&anchor->blips);
-    anchor->blips = list;
-    anchor->blip = &anchor->blips.records[0];
+    ODrawRecList_FreeIfAny(&picture->blips);
+    picture->blips = list;
+    picture->blip = &picture->blips.records[0];
     anchor->shapeType = kDocPictureFrame;
   } else {
     ODrawRecList_FreeIfAny(&list);
@@ -285,21 +285,23 @@ int32_t DocShapes_ApplyPictureProps(DocShapeWalk* walk, DocShapeRecord* anchor, 
                                     const ODrawRecord* fopt) {
   if (!fopt || !fopt->fopt.entries) return VK_SUCCESS;
   int32_t status;
+  DocShapePicture* picture = DocShapes_AnchorPicture(anchor, &status);
+  if (!picture) return status;
   for (int32_t i = 0; i < fopt->fopt.entryCount; ++i) {
     const ODrawPropEntry& e = fopt->fopt.entries[i];
     const uint32_t v = e.op;
     switch (e.pid) {
       case 4: style->rotation = Fixed(v); break;
-      case 256: anchor->crop[0] = static_cast<float>(Fixed(v)); break;  // top
-      case 257: anchor->crop[3] = static_cast<float>(Fixed(v)); break;  // bottom
-      case 258: anchor->crop[1] = static_cast<float>(Fixed(v)); break;  // left
-      case 259: anchor->crop[2] = static_cast<float>(Fixed(v)); break;  // right
+      case 256: picture->crop[0] = static_cast<float>(Fixed(v)); break;  // top
+      case 257: picture->crop[3] = static_cast<float>(Fixed(v)); break;  // bottom
+      case 258: picture->crop[1] = static_cast<float>(Fixed(v)); break;  // left
+      case 259: picture->crop[2] = static_cast<float>(Fixed(v)); break;  // right
       case 260:
-        if ((status = ReadPicture(walk, anchor, v)) != VK_SUCCESS) return status;
+        if ((status = ReadPicture(walk, anchor, picture, v)) != VK_SUCCESS) return status;
         break;
       case 319:
-        if ((v & 0x40004u) == 0x40004u) anchor->grayscale = 1;
-        if ((v & 0x20002u) == 0x20002u) anchor->bilevel = 1;
+        if ((v & 0x40004u) == 0x40004u) picture->grayscale = 1;
+        if ((v & 0x20002u) == 0x20002u) picture->bilevel = 1;
         break;
       case 385: style->fillColor = FillColor(v); break;
       case 447: style->fillKind = (v & 0x100000u) && !(v & 0x10u) ? 0 : 1; break;

@@ -49,11 +49,7 @@ bool InGroupRange(const DocShapeRecord* anchor, uint32_t spid) {
   return spid >= first && spid <= first + static_cast<int64_t>(static_cast<uint32_t>(anchor->drawingShapeCount));
 }
 
-void ResetTransform(DocShapeRecord* a) {
-  a->groupOriginX = a->groupOriginY = 0;
-  a->groupScaleX = a->groupScaleY = 1.0f;
-  a->groupOffsetX = a->groupOffsetY = 0;
-}
+void ResetTransform(DocShapeWalk* walk) { walk->group = DocGroupTransform{0, 0, 1.0f, 1.0f, 0, 0}; }
 
 float GroupScale(int32_t from, int32_t to, double extent) {
   const double s = std::fabs((static_cast<double>(to) - from) / extent);
@@ -62,11 +58,11 @@ float GroupScale(int32_t from, int32_t to, double extent) {
   return static_cast<float>(s);
 }
 
-void ComputeRect(DocShapeRecord* anchor, const ODrawRecord* client, const ODrawRecord* child, const ODrawRecord* fsp,
-                 DocAnchorRect* rect) {
+void ComputeRect(const DocShapeWalk* walk, DocShapeRecord* anchor, const ODrawRecord* client, const ODrawRecord* child,
+                 const ODrawRecord* fsp, DocAnchorRect* rect) {
   std::memset(rect, 0, sizeof *rect);
   const int64_t third[2] = {fsp ? fsp->fsp.shapeType : 0, fsp ? static_cast<int64_t>(fsp->fsp.spid) : 0};
-  ODrawRec_ComputeAnchorRect(anchor, client ? static_cast<const void*>(anchor->ownRect) : nullptr,
+  ODrawRec_ComputeAnchorRect(anchor, &walk->group, client ? static_cast<const void*>(anchor->ownRect) : nullptr,
                              child ? &child->childAnchor : nullptr, third, rect);
 }
 
@@ -77,16 +73,23 @@ bool ChildUsed(const DocShapeOutput& c) {
   return c.present || (g && (g->vertices || g->segments || g->vertexOp || g->segmentOp));
 }
 
-void FreeChildGeometry(DocShapeOutput* c) {
-  if (!c->geometry) return;
-  DocShapeGeometry_Free(c->geometry);
-  DocShapes_FreeBlock(c->geometry);
-  c->geometry = nullptr;
+void FreePicture(DocShapePicture** picture) {
+  if (!*picture) return;
+  ODrawRecList_FreeIfAny(&(*picture)->blips);
+  DocShapes_FreeBlock(*picture);
+  *picture = nullptr;
+}
+
+void FreeGeometry(DocShapeGeometry** geometry) {
+  if (!*geometry) return;
+  DocShapeGeometry_Free(*geometry);
+  DocShapes_FreeBlock(*geometry);
+  *geometry = nullptr;
 }
 
 void FreeChild(DocShapeOutput* c) {
   DocShapeStyle_Free(&c->style);
-  FreeChildGeometry(c);
+  FreeGeometry(&c->geometry);
   ODrawRecList_FreeIfAny(&c->blips);
 }
 
@@ -115,6 +118,15 @@ void* DocShapes_AllocArray(DocShapeWalk* walk, size_t count, size_t size, int32_
 
 void DocShapes_FreeBlock(void* block) {
   if (block) V_LocalFree(block, __LINE__, __FILE__);
+}
+
+DocShapePicture* DocShapes_AnchorPicture(DocShapeRecord* anchor, int32_t* status) {
+  *status = VK_SUCCESS;
+  if (!anchor->picture) {
+    anchor->picture = static_cast<DocShapePicture*>(V_LocalAllocInit(1, sizeof(DocShapePicture), __LINE__, __FILE__));
+    if (!anchor->picture) *status = Doc_ReportAllocationFailure(sizeof(DocShapePicture));
+  }
+  return anchor->picture;
 }
 
 int32_t DocShapes_GrowChildArray(DocShapeWalk* walk, DocShapeRecord* anchor, int32_t index) {
@@ -176,7 +188,7 @@ int32_t DocShapes_InitShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShape
     std::memcpy(c.adjust, s.adjust, sizeof c.adjust);
     if ((status = DocShapes_ApplyShapeProps(walk, anchor, &c, fopt)) != VK_SUCCESS) return status;
     const int64_t other = fsp ? static_cast<int64_t>(fsp->fsp.spid) : 0;
-    DocShapes_PlaceShape(childAnchor, child, anchor, rect, &other, type);
+    DocShapes_PlaceShape(childAnchor, &walk->group, child, anchor, rect, &other, type);
     child->shapeId = fsp ? static_cast<int32_t>(fsp->fsp.spid) : 0;
   }
   return VK_SUCCESS;
@@ -189,8 +201,8 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
                      const DocAnchorRect* rect) {
   anchor->shapeType = 0;
   DocShapeGeometry g{};
-  if (groupMode) {
-    g = anchor->geometry;  // its values, never its arrays
+  if (groupMode && anchor->geometry) {
+    g = *anchor->geometry;  // its values, never its arrays
     g.vertices = nullptr;
     g.segments = nullptr;
     g.dashes = nullptr;
@@ -209,17 +221,25 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
   ODrawRec_ApplyPositionProps(anchor, tertiary);
   if (groupMode && child) {
     // Only freeform children carry a geometry: the others stay small.
-    FreeChildGeometry(child);
+    FreeGeometry(&child->geometry);
     child->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
     if (!child->geometry) {
       DocShapeGeometry_Free(&g);
       return Doc_ReportAllocationFailure(sizeof g);
     }
     *child->geometry = g;
-    DocShapes_PlaceShape(childAnchor ? &childAnchor->childAnchor : nullptr, child, anchor, rect, nullptr, 0);
+    DocShapes_PlaceShape(childAnchor ? &childAnchor->childAnchor : nullptr, &walk->group, child, anchor, rect, nullptr,
+                         0);
   } else {
-    DocShapeGeometry_Free(&anchor->geometry);
-    anchor->geometry = g;
+    if (!anchor->geometry) {
+      anchor->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
+      if (!anchor->geometry) {
+        DocShapeGeometry_Free(&g);
+        return Doc_ReportAllocationFailure(sizeof g);
+      }
+    }
+    DocShapeGeometry_Free(anchor->geometry);
+    *anchor->geometry = g;
   }
   return VK_SUCCESS;
 }
@@ -240,34 +260,38 @@ int32_t ReadPictureShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOut
   const int32_t status = DocShapes_ApplyPictureProps(walk, anchor, style, fopt);
   if (status != VK_SUCCESS) return status;
   if (groupMode && child) {
-    DocShapes_SetupPicture(childAnchor ? &childAnchor->childAnchor : nullptr, child, anchor, rect);
+    DocShapes_SetupPicture(childAnchor ? &childAnchor->childAnchor : nullptr, &walk->group, child, anchor, rect);
     child->shapeId = static_cast<int32_t>(fsp->fsp.spid);
     ODrawRecList_FreeIfAny(&child->blips);
-    child->blips = anchor->blips;  // the child owns its pictures now
-    child->grayscale = anchor->grayscale;
-    child->bilevel = anchor->bilevel;
-    anchor->blips = ODrawRecList{};
-    anchor->blip = nullptr;
-    anchor->grayscale = anchor->bilevel = 0;
-    std::memset(anchor->crop, 0, sizeof anchor->crop);
+    if (DocShapePicture* picture = anchor->picture) {
+      child->blips = picture->blips;  // the child owns its pictures now
+      child->grayscale = picture->grayscale;
+      child->bilevel = picture->bilevel;
+      picture->blips = ODrawRecList{};
+    } else {
+      child->blips = ODrawRecList{};
+      child->grayscale = child->bilevel = 0;
+    }
+    FreePicture(&anchor->picture);
     anchor->shapeType = 0;
   }
   ODrawRec_ApplyPositionProps(anchor, tertiary);
   return VK_SUCCESS;
 }
 
-void SetGroupTransform(DocShapeRecord* anchor, const ODrawRecord* fspgr, const ODrawRecord* client,
+void SetGroupTransform(DocShapeWalk* walk, const ODrawRecord* fspgr, const ODrawRecord* client,
                        const ODrawRecord* childAnchor, const DocAnchorRect* rect) {
   const ODrawRect r = fspgr ? fspgr->fspgr : ODrawRect{0, 0, 0, 0};
-  anchor->groupOriginX = r.left;
-  anchor->groupOriginY = r.top;
-  anchor->groupScaleX = GroupScale(r.left, r.right, rect->width);
-  anchor->groupScaleY = GroupScale(r.top, r.bottom, rect->height);
+  DocGroupTransform& g = walk->group;
+  g.originX = r.left;
+  g.originY = r.top;
+  g.scaleX = GroupScale(r.left, r.right, rect->width);
+  g.scaleY = GroupScale(r.top, r.bottom, rect->height);
   if (client || !childAnchor) {
-    anchor->groupOffsetX = anchor->groupOffsetY = 0;
+    g.offsetX = g.offsetY = 0;
   } else {
-    anchor->groupOffsetX = static_cast<float>(rect->x);
-    anchor->groupOffsetY = static_cast<float>(rect->y);
+    g.offsetX = static_cast<float>(rect->x);
+    g.offsetY = static_cast<float>(rect->y);
   }
 }
 
@@ -335,7 +359,7 @@ int32_t DocShapes_ReadShapeContainer(DocShapeWalk* walk, const ODrawRecord* cont
   const uint32_t spid = fsp->fsp.spid;
   if (spid != static_cast<uint32_t>(anchor->spid) && !(groupMode && InGroupRange(anchor, spid))) return VK_SUCCESS;
   DocAnchorRect rect;
-  ComputeRect(anchor, client, childAnchor, fsp, &rect);
+  ComputeRect(walk, anchor, client, childAnchor, fsp, &rect);
   const int32_t type = fsp->fsp.shapeType;
   if (type == 0)
     status = ReadFreeform(walk, anchor, child, groupMode, fopt, tertiary, childAnchor, &rect);
@@ -365,7 +389,7 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
     const ODrawRecord* fsp = ODrawRec_FindChild(own, kODrawFsp);
     const ODrawRecord* tertiary = ODrawRec_FindChild(own, kODrawTertiaryFopt);
     if (!outerMode && !client && !childAnchor) client = fsp;  // a top-level group: its FSPA
-    ComputeRect(anchor, client, childAnchor, fsp, &rect);
+    ComputeRect(walk, anchor, client, childAnchor, fsp, &rect);
     if (!outerMode && (!fsp || fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
     ODrawRec_ApplyPositionProps(anchor, tertiary);
     // The top-level group's own children size its first array (nested ones grow it by doubling).
@@ -377,7 +401,7 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
   int32_t status = VK_SUCCESS;
   for (int32_t i = groupMode ? 1 : 0; i < body.childCount; ++i) {
     const ODrawRecord* child = &body.children[i];
-    if (groupMode) SetGroupTransform(anchor, fspgr, client, childAnchor, &rect);
+    if (groupMode) SetGroupTransform(walk, fspgr, client, childAnchor, &rect);
     bool stop = false;
     if (child->recType == kODrawSpContainer) {
       const ODrawRecord* fsp = ShapeFsp(child);
@@ -403,14 +427,14 @@ int32_t BuildAnchor(DocShapeWalk* walk, const ODrawRecord* drawing, DocShapeReco
   FreeChildren(anchor);
   anchor->firstShapeId = 0;
   anchor->drawingShapeCount = 0;
-  ResetTransform(anchor);
+  ResetTransform(walk);
   int32_t counter = -1;
   const ODrawRecord* records = drawing->IsContainer() ? drawing->container.children : drawing;
   const int32_t count = drawing->IsContainer() ? drawing->container.childCount : 1;
   int32_t status = VK_SUCCESS;
   for (int32_t i = 0; i < count && records && status == VK_SUCCESS; ++i) {
     const ODrawRecord* r = &records[i];
-    ResetTransform(anchor);
+    ResetTransform(walk);
     if (r->recType == kODrawSpgrContainer)
       status = DocShapes_ReadGroupContainer(walk, r, anchor, 0, 0, &counter, 1);
     else if (r->recType == kODrawSpContainer)
@@ -501,8 +525,7 @@ int32_t DocShapes_DrawDrawings(VKRHANDLE stream, const ODrawRecord* drawingGroup
 void DocShapes_FreeAnchor(DocShapeRecord* anchor) {
   if (!anchor) return;
   DocShapeStyle_Free(&anchor->style);
-  DocShapeGeometry_Free(&anchor->geometry);
-  ODrawRecList_FreeIfAny(&anchor->blips);
-  anchor->blip = nullptr;
+  FreeGeometry(&anchor->geometry);
+  FreePicture(&anchor->picture);
   FreeChildren(anchor);
 }

@@ -19,12 +19,15 @@ struct DocShapeWalk {
   int32_t childrenLeft;   // group children still allowed
   const DocShapeIndex* index;  // null: walk every record
   int32_t childHint;      // direct children of the group being read: its first child array's size
+  DocGroupTransform group;  // of the group being read
 };
 
 // Kernel block of count elements of size, zeroed, counted against the walk's budget; null when refused
 // (status: -1 or the kernel's answer when memory ran out, 1 when the budget is spent).
 void* DocShapes_AllocArray(DocShapeWalk* walk, size_t count, size_t size, int32_t* status);
 void DocShapes_FreeBlock(void* block);
+// The anchor's picture record, made on first use; null (status set) when memory ran out.
+DocShapePicture* DocShapes_AnchorPicture(DocShapeRecord* anchor, int32_t* status);
 
 int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* container, DocShapeRecord* anchor,
                                      int32_t groupMode, int32_t outerMode, int32_t* counter, int32_t depth);

@@ -251,7 +251,10 @@ int DrawShape(DocxDocument* d, const DocxDrawingObject* object, double x, double
   std::strcpy(graphic.canvasPrefix, "wpc");
   std::strcpy(graphic.contentPrefix, "w");
   graphic.colorMapping = pugi::xml_node(d->colourSchemeMapping);
-  graphic.layoutDpi = graphic.deviceDpi = static_cast<int32_t>(d->resolution);
+  // The page engine maps layout units to the output resolution: rotations
+  // turn about centres at that resolution.
+  graphic.layoutDpi = static_cast<int32_t>(d->resolution);
+  graphic.deviceDpi = d->outputResolution > 0 ? static_cast<int32_t>(d->outputResolution) : graphic.layoutDpi;
   graphic.engine = d->pageEngine;
   graphic.host = &host;
   const pugi::xml_node node(object->graphicNode);

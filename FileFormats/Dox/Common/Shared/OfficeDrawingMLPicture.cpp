@@ -289,7 +289,7 @@ int32_t OfficeDrawingML_RotateVerticalText(OfficeDmlGraphic* graphic, int32_t ve
                                            OfficeDmlBounds shapeBounds) {
   if (vert != kOfficeDmlVert && vert != kOfficeDmlVert270) return 0;
   vkdrw::Engine* engine = graphic->engine;
-  const double k = graphic->layoutDpi > 0 ? double(graphic->deviceDpi / graphic->layoutDpi) : 1;
+  const double k = graphic->layoutDpi > 0 ? double(graphic->deviceDpi) / graphic->layoutDpi : 1;
   vkdrw::Matrix working{};
   engine->GetTransform(saved);
   engine->GetTransform(&working);

@@ -41,15 +41,17 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   anchors[0].style.fillKind = 1;
   anchors[0].style.fillColor = 0x123456;
   anchors[0].style.rotation = 30;
-  anchors[0].crop[3] = 0.25f;
-  anchors[0].grayscale = 1;
+  DocShapePicture picture{};
+  picture.crop[3] = 0.25f;
+  picture.grayscale = 1;
+  anchors[0].picture = &picture;
   anchors[0].allowOverlap = 1;
   ODrawRecord blip{};
   ODrawBlip blipData{};
   blip.recType = kODrawBlipPng;
   blip.blip = &blipData;
   std::strcpy(blipData.file, "/tmp/picture.png");
-  anchors[0].blips = ODrawRecList{&blip, 1};
+  picture.blips = ODrawRecList{&blip, 1};
   anchors[1].cp = 12;  // header story: 2 + its first character 10
   anchors[1].spid = 2050;
   anchors[1].fspaFlags = static_cast<uint16_t>((2 << 5) | (1 << 14));

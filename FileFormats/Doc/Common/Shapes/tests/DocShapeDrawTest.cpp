@@ -481,7 +481,8 @@ TEST_F(ShapeDraw, WordArtWithoutTextOrWidthDrawsNothing) {
 TEST_F(ShapeDraw, AFreeformMapsItsVerticesIntoTheBoxAndNeverReadsPastThem) {
   anchor.shapeType = 0;
   DocVertex v[3] = {{0, 0}, {1000, 0}, {1000, 1000}};
-  DocShapeGeometry& g = anchor.geometry;
+  DocShapeGeometry g{};
+  anchor.geometry = &g;
   g.vertices = v;
   g.vertexCount = 3;
   g.vertexCapacity = 3;
@@ -514,7 +515,8 @@ namespace {
 TEST_F(ShapeDraw, MemoryThatRunsOutFailsThePageInsteadOfDrawingIt) {
   anchor.shapeType = 0;
   std::vector<DocVertex> v(60000, DocVertex{5, 5});
-  DocShapeGeometry& g = anchor.geometry;
+  DocShapeGeometry g{};
+  anchor.geometry = &g;
   g.vertices = v.data();
   g.vertexCount = g.vertexCapacity = 60000;
   g.geoRight = g.geoBottom = 10;

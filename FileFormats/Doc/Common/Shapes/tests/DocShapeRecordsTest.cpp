@@ -66,10 +66,22 @@ const DocWordArtText& WordArt(const DocShapeRecord& r) {
   return r.style.wordArt ? *r.style.wordArt : kNone;
 }
 
+// A shape's freeform geometry, or an empty one for a shape without it.
+const DocShapeGeometry& Geometry(const DocShapeRecord& r) {
+  static const DocShapeGeometry kNone{};
+  return r.geometry ? *r.geometry : kNone;
+}
+
+// A shape's picture record, or an empty one for a shape without it.
+const DocShapePicture& Picture(const DocShapeRecord& r) {
+  static const DocShapePicture kNone{};
+  return r.picture ? *r.picture : kNone;
+}
+
 // The value of one expectation key; NAN when the record has no such value.
 double Value(const DocShapeRecord& a, const std::string& key) {
   const DocShapeStyle& s = a.style;
-  const DocShapeGeometry& g = a.geometry;
+  const DocShapeGeometry& g = Geometry(a);
   static const std::map<std::string, std::function<double(const DocShapeRecord&)>> kFields = {
       {"shapeType", [](const DocShapeRecord& r) { return r.shapeType; }},
       {"rotation", [](const DocShapeRecord& r) { return r.style.rotation; }},
@@ -113,26 +125,26 @@ double Value(const DocShapeRecord& a, const std::string& key) {
       {"posRelV", [](const DocShapeRecord& r) { return r.verticalRelation; }},
       {"allowOverlap", [](const DocShapeRecord& r) { return r.allowOverlap; }},
       {"layoutInCell", [](const DocShapeRecord& r) { return r.layoutInCell; }},
-      {"shapePath", [](const DocShapeRecord& r) { return r.geometry.shapePath; }},
-      {"vertexCount", [](const DocShapeRecord& r) { return r.geometry.vertexCount; }},
-      {"segmentCount", [](const DocShapeRecord& r) { return r.geometry.segmentCount; }},
-      {"geoLeft", [](const DocShapeRecord& r) { return r.geometry.geoLeft; }},
-      {"geoTop", [](const DocShapeRecord& r) { return r.geometry.geoTop; }},
-      {"geoBottom", [](const DocShapeRecord& r) { return r.geometry.geoBottom; }},
-      {"gGeoRight", [](const DocShapeRecord& r) { return r.geometry.geoRight; }},
-      {"gFillColor", [](const DocShapeRecord& r) { return static_cast<uint32_t>(r.geometry.fillColor); }},
-      {"gLineColor", [](const DocShapeRecord& r) { return r.geometry.lineColor; }},
-      {"gLineOn", [](const DocShapeRecord& r) { return r.geometry.lineOn; }},
-      {"gLineWidth", [](const DocShapeRecord& r) { return r.geometry.lineWidth; }},
-      {"blipCount", [](const DocShapeRecord& r) { return r.blips.count; }},
-      {"blipType", [](const DocShapeRecord& r) { return r.blip ? r.blip->recType : -1; }},
-      {"blipBytes", [](const DocShapeRecord& r) { return r.blip ? FileSize(r.blip->blip->file) : -1; }},
-      {"cropTop", [](const DocShapeRecord& r) { return r.crop[0]; }},
-      {"cropLeft", [](const DocShapeRecord& r) { return r.crop[1]; }},
-      {"cropRight", [](const DocShapeRecord& r) { return r.crop[2]; }},
-      {"cropBottom", [](const DocShapeRecord& r) { return r.crop[3]; }},
-      {"grayscale", [](const DocShapeRecord& r) { return r.grayscale; }},
-      {"bilevel", [](const DocShapeRecord& r) { return r.bilevel; }},
+      {"shapePath", [](const DocShapeRecord& r) { return Geometry(r).shapePath; }},
+      {"vertexCount", [](const DocShapeRecord& r) { return Geometry(r).vertexCount; }},
+      {"segmentCount", [](const DocShapeRecord& r) { return Geometry(r).segmentCount; }},
+      {"geoLeft", [](const DocShapeRecord& r) { return Geometry(r).geoLeft; }},
+      {"geoTop", [](const DocShapeRecord& r) { return Geometry(r).geoTop; }},
+      {"geoBottom", [](const DocShapeRecord& r) { return Geometry(r).geoBottom; }},
+      {"gGeoRight", [](const DocShapeRecord& r) { return Geometry(r).geoRight; }},
+      {"gFillColor", [](const DocShapeRecord& r) { return static_cast<uint32_t>(Geometry(r).fillColor); }},
+      {"gLineColor", [](const DocShapeRecord& r) { return Geometry(r).lineColor; }},
+      {"gLineOn", [](const DocShapeRecord& r) { return Geometry(r).lineOn; }},
+      {"gLineWidth", [](const DocShapeRecord& r) { return Geometry(r).lineWidth; }},
+      {"blipCount", [](const DocShapeRecord& r) { return Picture(r).blips.count; }},
+      {"blipType", [](const DocShapeRecord& r) { return Picture(r).blip ? Picture(r).blip->recType : -1; }},
+      {"blipBytes", [](const DocShapeRecord& r) { return Picture(r).blip ? FileSize(Picture(r).blip->blip->file) : -1; }},
+      {"cropTop", [](const DocShapeRecord& r) { return Picture(r).crop[0]; }},
+      {"cropLeft", [](const DocShapeRecord& r) { return Picture(r).crop[1]; }},
+      {"cropRight", [](const DocShapeRecord& r) { return Picture(r).crop[2]; }},
+      {"cropBottom", [](const DocShapeRecord& r) { return Picture(r).crop[3]; }},
+      {"grayscale", [](const DocShapeRecord& r) { return Picture(r).grayscale; }},
+      {"bilevel", [](const DocShapeRecord& r) { return Picture(r).bilevel; }},
       {"hasGroups", [](const DocShapeRecord& r) { return r.hasGroups; }},
       {"childCount", [](const DocShapeRecord& r) { return UsedChildren(r); }},
   };
@@ -252,8 +264,9 @@ TEST(ShapeRecordsLibreOffice, AnchorsEqualAnIndependentWalk) {
   for (DocShapeRecord& a : anchors) {
     if (a.shapeType == kDocPictureFrame) {
       ++pictures;
-      ASSERT_NE(a.blip, nullptr);
-      EXPECT_GT(FileSize(a.blip->blip->file), 0);
+      ASSERT_NE(a.picture, nullptr);
+      ASSERT_NE(a.picture->blip, nullptr);
+      EXPECT_GT(FileSize(a.picture->blip->blip->file), 0);
     }
     DocShapes_FreeAnchor(&a);
   }
@@ -303,13 +316,14 @@ TEST_F(ShapeRecords, ManyAnchorsSharingOneShapeStayWithinTheBudget) {
   ASSERT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, anchors.data(), 10000, nullptr), 1);
   uint64_t bytes = 0;
   for (DocShapeRecord& a : anchors) {
-    if (a.geometry.vertices) {
-      EXPECT_EQ(a.geometry.vertexCount, 4000);
+    ASSERT_NE(a.geometry, nullptr);
+    if (a.geometry->vertices) {
+      EXPECT_EQ(a.geometry->vertexCount, 4000);
     }
-    bytes += a.geometry.vertexCount * sizeof(DocVertex);
+    bytes += a.geometry->vertexCount * sizeof(DocVertex);
     DocShapes_FreeAnchor(&a);
   }
-  EXPECT_EQ(anchors[0].geometry.vertexCount, 0);  // freed
+  EXPECT_EQ(anchors[0].geometry, nullptr);  // freed
   EXPECT_LE(bytes, kDocShapeArrayBudget);
   EXPECT_GT(bytes, kDocShapeArrayBudget / 2);
 }
@@ -395,6 +409,145 @@ TEST_F(ShapeRecords, OnlyAShapeWithWordArtPropertiesCarriesAWordArtRecord) {
       DocShapes_FreeAnchor(&r);
       EXPECT_EQ(r.style.wordArt, nullptr);
     }
+  }
+}
+
+// Shapes 9 (of kind) and 10 (a rectangle) of their own, and a group 20 of
+// 21 (of kind) and 22 (a rectangle), read for anchors 9, 10 and 20.
+struct KindAndRectangles {
+  ODrawRecord fspgr{}, childAnchors[2]{}, fdg{};
+  std::vector<ODrawRecord> shape, rectangle, own, childShape, childRectangle, group, patriarchShape, patriarch, records;
+  ODrawRecord dg{};
+  DocShapeRecord a[3]{};
+  KindAndRectangles(int32_t kind, const ODrawRecord& fopt, const ODrawRecord& childFopt, const ODrawRecord& plain) {
+    fspgr.recType = kODrawFspgr;
+    fspgr.fspgr = ODrawRect{0, 0, 100, 100};
+    for (int k = 0; k < 2; ++k) {
+      childAnchors[k].recType = kODrawChildAnchor;
+      childAnchors[k].childAnchor = ODrawRect{k * 50, 0, k * 50 + 50, 100};
+    }
+    shape = {Fsp(9, kind), ClientAnchor(), fopt};
+    rectangle = {Fsp(10, 1), ClientAnchor(), plain};
+    own = {Fsp(20, 0), fspgr, ClientAnchor()};
+    childShape = {Fsp(21, kind), childAnchors[0], childFopt};
+    childRectangle = {Fsp(22, 1), childAnchors[1], plain};
+    group = {Container(kODrawSpContainer, &own), Container(kODrawSpContainer, &childShape),
+             Container(kODrawSpContainer, &childRectangle)};
+    patriarchShape = {Fsp(1, 0)};
+    patriarch = {Container(kODrawSpContainer, &patriarchShape), Container(kODrawSpContainer, &shape),
+                 Container(kODrawSpContainer, &rectangle), Container(kODrawSpgrContainer, &group)};
+    fdg.recType = kODrawFdg;
+    fdg.fdg.csp = 8;
+    fdg.fdg.spidCur = 30;
+    records = {fdg, Container(kODrawSpgrContainer, &patriarch)};
+    dg = Container(kODrawDgContainer, &records);
+  }
+  KindAndRectangles(const KindAndRectangles&) = delete;
+  ~KindAndRectangles() { Free(); }
+  // 1 when every anchor was read.
+  int32_t Read(bool indexed) {
+    Free();
+    const int32_t spids[3] = {9, 10, 20};
+    for (int k = 0; k < 3; ++k) {
+      a[k] = DocShapeRecord{};
+      a[k].spid = spids[k];
+      a[k].ownRect[2] = a[k].ownRect[3] = 1440;
+    }
+    if (indexed) return DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, a, 3, nullptr);
+    for (DocShapeRecord& r : a)
+      if (const int32_t status = DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &r, nullptr); status != 1)
+        return status;
+    return 1;
+  }
+  void Free() {
+    for (DocShapeRecord& r : a) DocShapes_FreeAnchor(&r);
+  }
+  // The group's two children (21, 22); false unless both were read.
+  bool Children(const DocShapeOutput* out[2]) const {
+    out[0] = Child(a[2], 0);
+    out[1] = Child(a[2], 1);
+    return UsedChildren(a[2]) == 2 && out[0] && out[1];
+  }
+};
+
+ODrawRecord FoptOf(ODrawPropEntry* entries, int32_t count) {
+  ODrawRecord r{};
+  r.recType = kODrawFopt;
+  r.fopt.entries = entries;
+  r.fopt.entryCount = count;
+  return r;
+}
+
+TEST_F(ShapeRecords, OnlyFreeformsCarryAGeometryRecord) {
+  // Three points (100, 0), (200, 50), (0, 80) as the FOPT's complex vertex array.
+  std::vector<uint8_t> points = {3, 0, 3, 0, 0xF0, 0xFF, 100, 0, 0, 0, 200, 0, 50, 0, 0, 0, 80, 0};
+  ODrawPropEntry vertices[] = {{325, 0, 1, 0, points.data(), static_cast<int32_t>(points.size())},
+                               {385, 0, 0, 0x00FF00u, nullptr, 0}};
+  ODrawPropEntry plain[] = {{385, 0, 0, 0x0000FFu, nullptr, 0}};
+  KindAndRectangles d(0, FoptOf(vertices, 2), FoptOf(vertices, 2), FoptOf(plain, 1));
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "walked");
+    ASSERT_EQ(d.Read(indexed), 1);
+    const DocShapeRecord* a = d.a;
+    EXPECT_EQ(a[0].shapeType, 0);
+    ASSERT_NE(a[0].geometry, nullptr);
+    ASSERT_EQ(a[0].geometry->vertexCount, 3);
+    ASSERT_NE(a[0].geometry->vertices, nullptr);
+    EXPECT_EQ(a[0].geometry->vertices[1].x, 200);
+    EXPECT_EQ(a[0].geometry->vertices[2].y, 80);
+    EXPECT_EQ(a[0].geometry->fillColor, 0x00FF00);
+    EXPECT_EQ(a[1].shapeType, 1);
+    EXPECT_EQ(a[1].geometry, nullptr);
+    EXPECT_EQ(a[1].style.fillColor, 0x0000FF);
+    EXPECT_EQ(a[2].geometry, nullptr);
+    const DocShapeOutput* children[2];
+    ASSERT_TRUE(d.Children(children));
+    EXPECT_EQ(children[0]->shapeType, 0);
+    ASSERT_NE(children[0]->geometry, nullptr);
+    EXPECT_EQ(children[0]->geometry->vertexCount, 3);
+    EXPECT_EQ(children[0]->geometry->fillColor, 0x00FF00);
+    EXPECT_EQ(children[1]->shapeId, 22);
+    EXPECT_EQ(children[1]->geometry, nullptr);
+    EXPECT_EQ(children[1]->style.fillColor, 0x0000FF);
+    d.Free();
+    for (const DocShapeRecord& r : d.a) EXPECT_EQ(r.geometry, nullptr);
+  }
+}
+
+TEST_F(ShapeRecords, OnlyPicturesCarryAPictureRecord) {
+  // A quarter cropped off the top, then off the left; grayscale.
+  ODrawPropEntry top[] = {{256, 0, 0, 0x4000u, nullptr, 0}, {319, 0, 0, 0x40004u, nullptr, 0}};
+  ODrawPropEntry left[] = {{258, 0, 0, 0x4000u, nullptr, 0}, {319, 0, 0, 0x40004u, nullptr, 0}};
+  ODrawPropEntry plain[] = {{385, 0, 0, 0x0000FFu, nullptr, 0}};
+  KindAndRectangles d(kDocPictureFrame, FoptOf(top, 2), FoptOf(left, 2), FoptOf(plain, 1));
+  for (const bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "walked");
+    ASSERT_EQ(d.Read(indexed), 1);
+    const DocShapeRecord* a = d.a;
+    ASSERT_NE(a[0].picture, nullptr);
+    EXPECT_FLOAT_EQ(a[0].picture->crop[0], 0.25f);
+    EXPECT_FLOAT_EQ(a[0].picture->crop[1], 0);
+    EXPECT_EQ(a[0].picture->grayscale, 1);
+    EXPECT_EQ(a[0].picture->bilevel, 0);
+    EXPECT_EQ(a[0].picture->blips.count, 0);  // no picture store to read
+    EXPECT_EQ(a[1].shapeType, 1);
+    EXPECT_EQ(a[1].picture, nullptr);
+    EXPECT_EQ(a[1].style.fillColor, 0x0000FF);
+    // The group's picture went to its child.
+    EXPECT_EQ(a[2].picture, nullptr);
+    const DocShapeOutput* children[2];
+    ASSERT_TRUE(d.Children(children));
+    EXPECT_EQ(children[0]->shapeId, 21);
+    EXPECT_EQ(children[0]->shapeType, kDocPictureFrame);
+    EXPECT_EQ(children[0]->cropped, 1);
+    EXPECT_FLOAT_EQ(children[0]->crop[1], 0.25f);
+    EXPECT_FLOAT_EQ(children[0]->crop[0], 0);
+    EXPECT_EQ(children[0]->grayscale, 1);
+    EXPECT_EQ(children[1]->shapeId, 22);
+    EXPECT_EQ(children[1]->cropped, 0);
+    EXPECT_EQ(children[1]->grayscale, 0);
+    d.Free();
+    for (const DocShapeRecord& r : d.a) EXPECT_EQ(r.picture, nullptr);
   }
 }
 

@@ -135,6 +135,37 @@ TEST(DocxShapeTextPages, BoxOutlinesAndFittedHeightAsLibreOffice) {
   }
 }
 
+// The box turned a quarter about its centre stands where LibreOffice draws
+// it at resolutions other than the layout's: its left outline as long and
+// at the same place, its top inside the page's right rows.
+TEST(DocxShapeTextPages, TurnedBoxAboutItsCentreAtEachResolution) {
+  const std::string dir = docx_shape_text_test::ShapeTextFixtureDir();
+  const auto boxes = docx_shape_text_test::ReadTextBoxPlaces(dir + "/textboxes.boxes");
+  const docx_shape_text_test::TextBoxPlace* turned = nullptr;
+  for (const auto& box : boxes)
+    if (box.name == "turned") turned = &box;
+  ASSERT_NE(turned, nullptr);
+  for (const int32_t dpi : {96, 200}) {
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/textboxes.docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << dpi;
+    const std::string stem = dir + "/textboxes-turned" + std::to_string(dpi);
+    DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + dir + "/textboxes.pdf' '" + stem +
+                 "'");
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + ".ppm");
+    ASSERT_EQ(ours.page.width, theirs.width) << dpi;
+    ASSERT_EQ(ours.page.height, theirs.height) << dpi;
+    // A quarter turn swaps the box's sides about its centre.
+    const double left = turned->x + turned->cx / 2 - turned->cy / 2;
+    const double top = turned->y + turned->cy / 2 - turned->cx / 2;
+    const int32_t x = static_cast<int32_t>(std::lround(left * dpi));
+    const int32_t y = static_cast<int32_t>(std::lround(top * dpi));
+    const int32_t lo = docx_shape_text_test::OutlineRunLength(theirs, x, y);
+    const int32_t mine = docx_shape_text_test::OutlineRunLength(ours.page, x, y);
+    EXPECT_NEAR(lo, turned->cx * dpi, 4) << dpi;
+    EXPECT_NEAR(mine, lo, 3) << dpi;
+  }
+}
+
 TEST(DocxShapeTextPages, EightThreadsRenderTheSameTextBoxes) {
   FilterLoadRecord load{};
   load.LoadFromMemory = V_LoadBitmapMemoryA;
