@@ -261,6 +261,11 @@ TEST(TiffCodec, RefusesStripsAndTilesOutOfProportionToThePage) {
       // 8192 x 8192 plain RGB (201 MB) from 24 bytes of data.
       {"plain", {{256, 3, 1, 8192}, {257, 3, 1, 8192}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
                  {273, 4, 1, 134}, {277, 3, 1, 3}, {278, 3, 1, 8192}, {279, 4, 1, 24}, {284, 3, 1, 1}}},
+      // 22821 x 10775 grey in LZW tiles of 16 x 16, one tile's place given
+      // for 961,797 (7 bytes a pixel through the general reader).
+      {"tiles without bytes", {{256, 3, 1, 22821}, {257, 3, 1, 10775}, {258, 3, 1, 8}, {259, 3, 1, 5},
+                               {262, 3, 1, 1}, {277, 3, 1, 1}, {284, 3, 1, 1}, {322, 3, 1, 16}, {323, 3, 1, 16},
+                               {324, 4, 1, 146}, {325, 4, 1, 24}}},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> file = ClassicTiff(c.entries, data);
