@@ -656,6 +656,9 @@ VK_API(int) V_VecIsObjectValidForAdding(uint32_t kind, void* desc);
 VK_API(int) V_VecDuplicateObjectDescriptor(uint32_t kind, void* dst, const void* src);
 VK_API(int) V_VecGetObjectA(VecDrawing* d, const VecObject* handle, uint32_t kind, void* out);
 VK_API(int) V_VecSetObjectA(VecDrawing* d, const VecObject* handle, uint32_t kind, const void* desc);
+/* The number of points an object keeps (a polyline's, a polydraw's, a spline's
+ * control points...), without copying them. */
+VK_API(int) V_VecGetObjectPointCount(VecDrawing* d, const VecObject* handle, int32_t* count);
 VK_API(int) V_VecGetObjectAttributesA(VecDrawing* d, const VecObject* handle, int32_t* drawMode, VecPenDesc* pen,
                                       VecBrushDesc* brush, VecFontDesc* font);
 VK_API(int) V_VecSetObjectAttributesA(VecDrawing* d, const VecObject* handle, const int32_t* drawMode,

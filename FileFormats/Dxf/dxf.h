@@ -515,5 +515,8 @@ int CountGroupObject(VecDrawing* drawing, VecObject* object, void* user);
 // Whether drawing a page of the drawing, clones expanded, stays within a
 // budget of work in proportion to what the drawing stores.
 bool PageWithinBudget(VecDrawing* drawing);
+// Whether the pattern fills of a page of that many pixels, the view set, draw a
+// bounded number of pixels.
+bool PatternsWithinPage(VecDrawing* drawing, int32_t width, int32_t height);
 
 }  // namespace vfdxf

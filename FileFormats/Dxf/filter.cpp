@@ -217,6 +217,11 @@ int RenderPage(FilterLoadRecord* load, VecDrawing* vector, int32_t* budget) {
   }
   const VecRect view = {0, 0, width, height};
   V_VecSetViewport(vector, &view);
+  if (!PatternsWithinPage(vector, width, height)) {
+    V_Drw_Destroy(engine);
+    V_FreeBitmap(&page);
+    return VK_ERR_FORMAT;
+  }
   st = V_VecDraw(engine, vector, 1);
   V_Drw_Destroy(engine);
   if (st == kOk && load->Bitmap && load->Bitmap->BitsPerPixel > 0 && load->Bitmap->BitsPerPixel != 24)

@@ -9,6 +9,7 @@
 // build (drawings of a block inserted a few thousand times fit), and a few times what the drawing stores, so large drawings draw
 // however big they are while a small file cannot fan out without end.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -29,14 +30,9 @@ struct Shape {
   std::vector<int32_t> clones;
 };
 
-template <typename T>
-int64_t PointsOf(VecDrawing* d, VecObject* h, int32_t T::*count) {
-  T o;
-  std::memset(&o, 0, sizeof(o));
-  if (V_VecGetObjectA(d, h, h->kind, &o) != kOk) return 0;
-  const int64_t n = std::max<int32_t>(0, o.*count);
-  V_VecFreeObject(h->kind, &o);
-  return n;
+int64_t PointsOf(VecDrawing* d, VecObject* h) {
+  int32_t n = 0;
+  return V_VecGetObjectPointCount(d, h, &n) == kOk ? n : 0;
 }
 
 int64_t TextLength(VecDrawing* d, VecObject* h) {
@@ -52,11 +48,11 @@ int64_t ObjectUnits(VecDrawing* d, VecObject* h) {
   int64_t points = 0;
   switch (h->kind) {
     case VEC_KIND_POLYLINE:
-    case VEC_KIND_BEZIER: points = PointsOf(d, h, &VecPolylineObject::count); break;
-    case VEC_KIND_POLYGON: points = PointsOf(d, h, &VecPolygonObject::count); break;
-    case VEC_KIND_POLYDRAW: points = PointsOf(d, h, &VecPolyDrawObject::count); break;
-    case VEC_KIND_SPLINE: points = PointsOf(d, h, &VecSplineObject::count); break;
-    case VEC_KIND_TYPED_BEZIER: points = 3 * PointsOf(d, h, &VecTypedBezierObject::segmentCount); break;
+    case VEC_KIND_BEZIER:
+    case VEC_KIND_POLYGON:
+    case VEC_KIND_POLYDRAW:
+    case VEC_KIND_SPLINE:
+    case VEC_KIND_TYPED_BEZIER: points = PointsOf(d, h); break;
     case VEC_KIND_TEXT: points = TextLength(d, h); break;
     default: break;
   }
@@ -124,7 +120,89 @@ void Walk(PageWork* w, const Shape& s) {
   }
 }
 
+// Pattern lines a page may draw, in page areas: lines under a pixel apart
+// are drawn a pixel or so apart, so a family covers its box about once.
+constexpr double kPatternPageAreas = 32;
+// Lines of one family and dash pieces of one fill the drawing draws at most.
+constexpr double kMaxPatternLines = 1 << 20;
+constexpr double kMaxPatternPieces = double(int64_t(1) << 22);
+// A dash piece costs about as much as this many pixels of line.
+constexpr double kPixelsPerPiece = 4;
+
+struct PatternWork {
+  double scale = 0;  // pixels per drawing unit
+  double pixels = 0;
+};
+
+// The pixels of line a pattern fill draws over the object's box at the
+// page's scale: each family's lines crossing the box (a pixel apart at the
+// closest) along the box's diagonal, and its dash pieces where a period
+// spans a pixel.
+double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
+  VecBrushDesc brush;
+  std::memset(&brush, 0, sizeof(brush));
+  if (V_VecGetObjectAttributesA(d, h, nullptr, nullptr, &brush, nullptr) < kOk) return 0;
+  const VecPatternBrush& p = brush.u.pattern;
+  if (brush.kind != 3 || p.patternKind != 0xFFFFFF || !p.slots || p.count < 1) return 0;
+  VecPoint lo, hi;
+  if (V_VecGetObjectParallelogram(d, h, &lo, &hi, 0) != kOk) return 0;
+  const double w = std::fabs(hi.x - lo.x) * scale, ht = std::fabs(hi.y - lo.y) * scale;
+  const double diagonal = std::hypot(w, ht);
+  if (!std::isfinite(diagonal)) return INFINITY;
+  const auto* slots = static_cast<const uint64_t*>(p.slots);
+  double v[5] = {0, 0, 0, 0, 0}, pixels = 0, pieces = 0;
+  for (int64_t index = 0; index < p.count;) {
+    int32_t c;
+    std::memcpy(&c, &slots[index], 4);
+    if (c < 0 || c >= p.count - index) break;
+    double period = 0, dashes = 0;
+    for (int32_t i = 0; i < c; i++) {
+      double value;
+      std::memcpy(&value, &slots[index + 1 + i], 8);
+      if (i < 5) v[i] = value;
+      else period += std::fabs(value), dashes += value >= 0;
+    }
+    index += int64_t(c) + 1;
+    const double ex = std::cos(v[0]), ey = std::sin(v[0]);
+    const double across = std::max(1.0, std::fabs(v[3] * ey - v[4] * ex) * scale);
+    const double span = std::fabs(w * ey) + std::fabs(ht * ex);
+    double lines = std::floor(span / across) + 1;
+    if (!(lines >= 0)) lines = kMaxPatternLines;
+    lines = std::min(kMaxPatternLines, lines);
+    pixels += lines * (diagonal + 1);
+    period *= scale;
+    if (period >= 1 && dashes > 0) pieces = std::min(kMaxPatternPieces, pieces + lines * (diagonal / period + 1) * dashes);
+  }
+  return pixels + pieces * kPixelsPerPiece;
+}
+
+int AddPatternWork(VecDrawing* d, VecObject* h, void* user) {
+  auto* work = static_cast<PatternWork*>(user);
+  if (h->kind == VEC_KIND_POLYDRAW && (h->flags & 0x20)) work->pixels += PatternPixels(d, h, work->scale);
+  return 1;
+}
+
 }  // namespace
+
+bool PatternsWithinPage(VecDrawing* drawing, int32_t width, int32_t height) {
+  // The page's corners in drawing units give its scale.
+  PatternWork work;
+  const VecDevicePoint corner[2] = {{0, 0}, {width, height}};
+  VecPoint at[2];
+  for (int k = 0; k < 2; k++)
+    if (V_VecPhysicalToLogical(drawing, &at[k], &corner[k]) != kOk) return true;
+  const double logical = std::hypot(at[1].x - at[0].x, at[1].y - at[0].y);
+  if (!(logical > 0) || !std::isfinite(logical)) return true;
+  work.scale = std::hypot(double(width), double(height)) / logical;
+  // Fills inside blocks are painted with their clone's own brush, not as
+  // patterns: only the layers' fills draw pattern lines.
+  const int layers = std::max(0, V_VecGetLayerCount(drawing));
+  for (int i = 0; i < layers; i++) {
+    VecLayer l;
+    if (V_VecGetLayerByIndex(drawing, i, &l) == kOk) V_VecEnumObjectsInLayer(drawing, &l, AddPatternWork, &work, 0);
+  }
+  return work.pixels <= kPatternPageAreas * double(width) * double(height);
+}
 
 bool PageWithinBudget(VecDrawing* drawing) {
   PageWork w;

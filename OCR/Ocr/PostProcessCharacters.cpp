@@ -666,17 +666,24 @@ bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord&
     return !IsUpper(s[prefix]);
   }
   if (upper == 0 && r.SuggestionCount > 0 && minimum >= kCertainWordConfidence) {
-    // A word in small letters read clearly keeps a vowel the best
-    // suggestion would drop ("amet" is no misread "met"): a whole bowl is
-    // no speck or stroke that noise makes ("palnt"), unless two of the
-    // word's letters merged make a word ("slioes" for "shoes"). Changed
-    // letters are left to the pass: on worn print the engine reads an r
-    // for an i as confidently as a clear letter.
-    const wchar_t* s = r.Suggestions[0];
-    const int32_t length = static_cast<int32_t>(std::wcslen(s));
-    if (length != n - 1) return false;
+    // A word in small letters read clearly keeps a vowel the suggestions
+    // the pass tries first would drop ("amet" is no misread "met", "elit"
+    // no "lit" after "edit"): a whole bowl is no speck or stroke that noise
+    // makes ("palnt"), unless two of the word's letters merged make a word
+    // ("slioes" for "shoes"). Changed letters are left to the pass: on worn
+    // print the engine reads an r for an i as confidently as a clear letter.
     std::wstring read;
     for (int32_t i = tf; i <= tl; ++i) read += static_cast<wchar_t>(c[i].Code);
+    const auto dropsVowel = [&](const wchar_t* s) {
+      const int32_t length = static_cast<int32_t>(std::wcslen(s));
+      if (length != n - 1) return false;
+      int32_t k = 0;
+      while (k < length && ToLower(s[k]) == read[static_cast<size_t>(k)]) ++k;
+      for (int32_t j = k; j < length; ++j)
+        if (ToLower(s[j]) != read[static_cast<size_t>(j + 1)]) return false;  // more than the one letter differs
+      return In(L"aeou", read[static_cast<size_t>(k)]);
+    };
+    if (!dropsVowel(r.Suggestions[0]) && !(r.SuggestionCount > 1 && dropsVowel(r.Suggestions[1]))) return false;
     for (int32_t i = 0; i + 1 < n; ++i)
       for (const wchar_t letter : {L'm', L'w', L'd', L'n', L'u', L'h', L'b'}) {
         if (!Mergeable(read[static_cast<size_t>(i)], read[static_cast<size_t>(i + 1)], letter)) continue;
@@ -684,11 +691,7 @@ bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord&
         merged.replace(static_cast<size_t>(i), 2, 1, letter);
         if (Correct(merged)) return false;
       }
-    int32_t k = 0;
-    while (k < length && ToLower(s[k]) == read[static_cast<size_t>(k)]) ++k;
-    for (int32_t j = k; j < length; ++j)
-      if (ToLower(s[j]) != read[static_cast<size_t>(j + 1)]) return false;  // more than the one letter differs
-    return In(L"aeou", read[static_cast<size_t>(k)]);
+    return true;
   }
   if (!capitalised || minimum < kClearNameConfidence || r.SuggestionCount <= 0) return false;
   const wchar_t* s = r.Suggestions[0];

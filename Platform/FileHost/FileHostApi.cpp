@@ -593,7 +593,7 @@ VK_API(int) V_FileHostSavePageA(VkFileHostDocument* document, const FileHostLoad
   if (st != VK_SUCCESS) return st;
   // Only a file of the host's own can take the bottom-up rows of a BMP at
   // their places.
-  if (PageFileWriter::Writes(format) && !document->doc->IsImage() && V_UsesRedirectIO(path, 0) == 0) {
+  if (PageFileWriter::Writes(format) && V_UsesRedirectIO(path, 0) == 0) {
     bool declined = false;
     st = SavePageAsDrawn(*document->doc, page, path, format, resolution, &declined);
     if (!declined) return st;

@@ -453,6 +453,42 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
   return st;
 }
 
+// The rows LoadImagePage would collect, as they are decoded: JPEG files the
+// host decodes itself and plain PNG files. VK_ERR_NOT_AVAILABLE for the
+// rest, which are decoded whole.
+int HostDocument::LoadImageRows(const PageParams& params) {
+  const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
+  if (params.page != 1 || params.engine || params.forward || params.view != VK_VIEW_TOPLEFT ||
+      (codec != Codec::Jpeg && codec != Codec::Png))
+    return VK_ERR_NOT_AVAILABLE;
+  BITMAPHANDLE page;
+  std::memset(&page, 0, sizeof page);
+  Picture head;
+  ImageDetails details;
+  const PictureRowSink rows = [&](const Picture& pic, const uint8_t* row, int32_t y) -> int {
+    if (y == 0) {
+      // Another depth is the whole page's conversion.
+      if (params.bpp != 0 && params.bpp != pic.bpp) return VK_ERR_NOT_AVAILABLE;
+      page.uStructSize = VK_BITMAPHANDLE_SIZE;
+      page.Width = pic.width;
+      page.Height = pic.height;
+      page.BitsPerPixel = pic.bpp;
+      page.Order = VK_ORDER_BGR;
+      page.ViewPerspective = VK_VIEW_TOPLEFT;
+      page.Palette = pic.bpp <= 8 ? const_cast<VK_RGBQUAD*>(pic.palette.data()) : nullptr;
+      page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
+      page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
+    }
+    return params.bands->Rows(page, row, y, 1);
+  };
+  int st = codec == Codec::Jpeg ? JpegDecodeFileRows(m_bytes.Data(), m_bytes.Size(), head, details, rows)
+                                : PngDecodeRows(m_bytes.Data(), m_bytes.Size(), head, details, rows);
+  if (st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_USER_ABORT) return st;
+  if (st != VK_SUCCESS)
+    return HostError(st, "%s: damaged or truncated image (page %d)", m_path.c_str(), params.page);
+  return VK_SUCCESS;
+}
+
 namespace {
 
 // A page measured in inches drawn at xdpi x ydpi: its size in pixels.
@@ -491,7 +527,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
                      params.page);
   int st = PollStatus(params.status);
   if (st != VK_SUCCESS) return HostError(st, "cancelled");
-  if (m_image) return params.bands ? VK_ERR_NOT_AVAILABLE : LoadImagePage(params, bitmap);
+  if (m_image) return params.bands ? LoadImageRows(params) : LoadImagePage(params, bitmap);
 
   FilterLoadOptions options;
   if (params.options) std::memcpy(&options, params.options, sizeof options);
@@ -562,6 +598,11 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
                      m_path.c_str(), params.page, w, h, static_cast<long long>(kMaxPixels));
   st = V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, w, h, bpp);
   if (st != VK_SUCCESS) return HostError(st, "cannot describe a %dx%d page", w, h);
+  // The template of an indexed page owns a palette, which no row road takes.
+  struct TemplateRelease {
+    BITMAPHANDLE* bitmap;
+    ~TemplateRelease() { V_FreeBitmap(bitmap); }
+  } release{&templ};
   templ.Order = params.order;
   templ.XResolution = xdpi;
   templ.YResolution = ydpi;

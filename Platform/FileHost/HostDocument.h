@@ -49,7 +49,7 @@ struct PageParams {
   const FilterLoadOptions* options = nullptr;  // caller's options (copied)
   uint32_t renderFlags = 0;                    // the plug-in's load flags
   uint64_t memoryTarget = 0;                   // a document-core engine's output record
-  BandConsumer* bands = nullptr;               // rows go here, not into a bitmap (documents only)
+  BandConsumer* bands = nullptr;               // rows go here, not into a bitmap
 };
 
 // A vector drawing the host made: the plug-in module whose kernel made it
@@ -101,6 +101,7 @@ class HostDocument {
   int OpenWithPlugin(const OpenParams& params);
   int DescribeWithPlugin(const OpenParams& params);
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
+  int LoadImageRows(const PageParams& params);
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
   // The plug-in's info call into fileInfo: its status, stored as the host's error.
   // settings: the record's render settings (null: the thread's).

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ByteSink.h"
@@ -32,6 +33,10 @@ struct PageIndex {
   std::atomic<uint64_t> bytesRead{0};
 };
 
+// A packed row y of the picture head describes (top-down); a status other
+// than VK_SUCCESS stops the decode.
+using PictureRowSink = std::function<int(const Picture& head, const uint8_t* row, int32_t y)>;
+
 Codec DetectCodec(const uint8_t* data, size_t size);
 Codec CodecForFormat(int32_t format);
 
@@ -54,6 +59,12 @@ int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
 // refuses them: such a stream, with its checksum right, loads.
 bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic);
 int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// The pixels PngDecode gives, handed to rows as libpng decodes them, head
+// holding the sizes, depth, palette and resolution only.
+// VK_ERR_NOT_AVAILABLE for the files to decode whole (interlaced, alpha,
+// transparency, more than 24 bits a pixel) and for damaged ones, whose
+// status the whole decode tells; rows may have gone out by then.
+int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows);
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 // The same into a sink as the rows are coded (a file written as it goes).
 int PngEncodeTo(const Picture& pic, ByteSink& sink);
@@ -61,6 +72,11 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
 // A JPEG file's pixels come from the JPEG plug-in when it is installed
 // (CMYK files excepted); without it, or for header reads, JpegDecode.
 int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// The pixels JpegDecodeFile gives, handed to rows as they are decoded, head
+// holding the sizes, depth, palette and resolution only. VK_ERR_NOT_AVAILABLE
+// (nothing decoded) for the files the plug-in decodes whole.
+int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                       const PictureRowSink& rows);
 // A JPEG file's description from the plug-in's fltInfoCMP over the open
 // redirected file (format ids 98/101 for Exif, view perspective, Exif
 // resolution); VK_ERR_NOT_AVAILABLE without the plug-in.

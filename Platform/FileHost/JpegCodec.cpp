@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,11 +56,15 @@ int LibjpegQuality(int32_t factor) {
 
 namespace {
 
-int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details, int* components) {
+// With rows, pic gets the header only and each decoded row goes to rows as
+// it comes, packed; a failure of rows stops the decode with its status.
+int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details, int* components,
+                      const PictureRowSink* rows = nullptr) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF) return VK_ERR_FORMAT;
   jpeg_decompress_struct cinfo;
   ErrorManager err;
-  std::vector<uint8_t> cmyk;
+  std::vector<uint8_t> cmyk, line;
+  int refused = VK_SUCCESS;
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = ErrorExit;
   err.pub.emit_message = Quiet;
@@ -79,22 +84,30 @@ int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetai
   else cinfo.out_color_space = JCS_EXT_BGR;
   // Progressive files decode every scan in jpeg_start_decompress; the
   // output sizes alone come from the header.
-  if (pic.headerOnly) jpeg_calc_output_dimensions(&cinfo);
-  else jpeg_start_decompress(&cinfo);
-  if (pic.Allocate(static_cast<int32_t>(cinfo.output_width), static_cast<int32_t>(cinfo.output_height),
-                   grey ? 8 : 24) != VK_SUCCESS) {
+  const bool decode = !pic.headerOnly;
+  if (decode) jpeg_start_decompress(&cinfo);
+  else jpeg_calc_output_dimensions(&cinfo);
+  if (rows) pic.headerOnly = true;
+  const int allocated = pic.Allocate(static_cast<int32_t>(cinfo.output_width),
+                                     static_cast<int32_t>(cinfo.output_height), grey ? 8 : 24);
+  if (allocated != VK_SUCCESS) {
     jpeg_destroy_decompress(&cinfo);
     return VK_ERR_NO_MEMORY;
   }
   if (grey) pic.SetGreyPalette();
+  if (cinfo.density_unit == 1) pic.xdpi = cinfo.X_density, pic.ydpi = cinfo.Y_density;
+  else if (cinfo.density_unit == 2)
+    pic.xdpi = static_cast<int32_t>(cinfo.X_density * 2.54 + 0.5),
+    pic.ydpi = static_cast<int32_t>(cinfo.Y_density * 2.54 + 0.5);
   if (fourComponents) cmyk.resize(static_cast<size_t>(cinfo.output_width) * 4);
+  if (rows) line.resize(static_cast<size_t>(cinfo.output_width) * (grey ? 1 : 3));
   const bool inverted = cinfo.saw_Adobe_marker;
-  while (!pic.headerOnly && cinfo.output_scanline < cinfo.output_height) {
+  while (decode && cinfo.output_scanline < cinfo.output_height) {
     const int32_t y = static_cast<int32_t>(cinfo.output_scanline);
-    JSAMPROW row = fourComponents ? cmyk.data() : pic.Row(y);
+    uint8_t* out = rows ? line.data() : pic.Row(y);
+    JSAMPROW row = fourComponents ? cmyk.data() : out;
     jpeg_read_scanlines(&cinfo, &row, 1);
     if (fourComponents) {
-      uint8_t* out = pic.Row(y);
       for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
         int c = cmyk[4 * x], m = cmyk[4 * x + 1], ye = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
         if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
@@ -103,16 +116,18 @@ int DecodeWithLibjpeg(const uint8_t* data, size_t size, Picture& pic, ImageDetai
         out[3 * x + 2] = static_cast<uint8_t>(c * k / 255);
       }
     }
+    // The rows already handed on stay correct: a file cut short is told
+    // after the last row, as for the whole decode.
+    if (rows && (refused = (*rows)(pic, line.data(), y)) != VK_SUCCESS) {
+      jpeg_destroy_decompress(&cinfo);
+      return refused;
+    }
   }
-  if (cinfo.density_unit == 1) pic.xdpi = cinfo.X_density, pic.ydpi = cinfo.Y_density;
-  else if (cinfo.density_unit == 2)
-    pic.xdpi = static_cast<int32_t>(cinfo.X_density * 2.54 + 0.5),
-    pic.ydpi = static_cast<int32_t>(cinfo.Y_density * 2.54 + 0.5);
   const bool progressive = jpeg_has_multiple_scans(&cinfo);
   int format = VK_FMT_JPEG;
   if (!grey && cinfo.comp_info[0].h_samp_factor == 2)
     format = cinfo.comp_info[0].v_samp_factor == 2 ? VK_FMT_JPEG_420 : VK_FMT_JPEG_422;
-  if (!pic.headerOnly) jpeg_finish_decompress(&cinfo);
+  if (decode) jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   if (err.truncated) return VK_ERR_FORMAT;
   details.codec = Codec::Jpeg;
@@ -296,6 +311,22 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
   if (!packed.empty())
     for (int32_t y = 0; y < head.height; ++y) std::memcpy(pic.Row(y), packed.data() + tight * y, tight);
   return VK_SUCCESS;
+}
+
+int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                       const PictureRowSink& rows) {
+  std::shared_ptr<FilterModule> module;
+  LoadBufferProc load = nullptr;
+  if (FindPluginDecoder(module, load)) {
+    // The plug-in decodes every file but CMYK ones, and whole.
+    Picture probe;
+    probe.headerOnly = true;
+    int components = 0;
+    if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS || components != 4)
+      return VK_ERR_NOT_AVAILABLE;
+  }
+  head.headerOnly = false;
+  return DecodeWithLibjpeg(data, size, head, details, nullptr, &rows);
 }
 
 bool IsPluginJpegFormat(int32_t format) {

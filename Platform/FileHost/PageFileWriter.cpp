@@ -136,7 +136,8 @@ int SavePageAsDrawn(HostDocument& doc, PageParams params, const char* path, int3
     PageFileWriter writer(sink, format, resolution);
     params.bands = &writer;
     const int st = doc.LoadPage(params, nullptr);
-    if (writer.Declined()) {
+    // A picture its decoder cannot hand over row by row is decoded whole.
+    if (writer.Declined() || (doc.IsImage() && st == VK_ERR_NOT_AVAILABLE)) {
       *declined = true;
       return VK_ERR_USER_ABORT;
     }

@@ -224,7 +224,14 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
 #endif
 }
 
-int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+namespace {
+
+// With rows, pic gets the header only and each row goes to rows as it is
+// decoded. Files this road cannot hand over row by row as the whole decode
+// gives them (interlaced, alpha, transparency, deep samples) and damaged ones
+// are VK_ERR_NOT_AVAILABLE: the whole decode tells their status.
+int DecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details,
+                     const PictureRowSink* rows) {
   if (size < 8 || png_sig_cmp(data, 0, 8)) return VK_ERR_FORMAT;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Error, Warning);
   if (!png) return VK_ERR_NO_MEMORY;
@@ -238,11 +245,11 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
   // libpng skips none of them.
   std::vector<png_bytep> rowPointers;
   std::vector<VK_RGBQUAD> palette;
+  std::vector<uint8_t> line;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return VK_ERR_FORMAT;
+    return rows ? VK_ERR_NOT_AVAILABLE : VK_ERR_FORMAT;
   }
-  std::vector<png_bytep>* rows = &rowPointers;
   png_set_read_fn(png, &in, ReadFromMemory);
   png_set_user_limits(png, 1 << 20, 1 << 20);
   png_read_info(png, info);
@@ -282,8 +289,13 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
     if (wide) png_set_swap(png);
     bpp = (alpha ? 4 : 3) * (wide ? 16 : 8);
   }
+  if (rows && (interlace != PNG_INTERLACE_NONE || alpha || transparentIndex >= 0 || bpp > 24)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return VK_ERR_NOT_AVAILABLE;
+  }
   if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
   png_read_update_info(png, info);
+  if (rows) pic.headerOnly = true;
   if (pic.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), bpp) != VK_SUCCESS) {
     png_destroy_read_struct(&png, &info, nullptr);
     return VK_ERR_NO_MEMORY;
@@ -294,21 +306,44 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
   }
   pic.transparentIndex = transparentIndex;
   pic.hasAlpha = alpha;
-  if (!pic.headerOnly) {
-    rows->resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = pic.Row(static_cast<int32_t>(y));
-    png_read_image(png, rows->data());
-    png_read_end(png, nullptr);
-  }
+  // The resolution the whole decode tells: a pHYs before the image data
+  // (one after it is not read into info).
   png_uint_32 rx = 0, ry = 0;
   int unit = 0;
   if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER)
     png_codec::SetDotsPerInch(pic, rx, ry);
+  if (rows) {
+    line.resize(png_get_rowbytes(png, info));
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(png, line.data(), nullptr);
+      const int st = (*rows)(pic, line.data(), static_cast<int32_t>(y));
+      if (st != VK_SUCCESS) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return st;
+      }
+    }
+    png_read_end(png, nullptr);
+  } else if (!pic.headerOnly) {
+    rowPointers.resize(h);
+    for (png_uint_32 y = 0; y < h; ++y) rowPointers[y] = pic.Row(static_cast<int32_t>(y));
+    png_read_image(png, rowPointers.data());
+    png_read_end(png, nullptr);
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   png_codec::SetDetails(details);
   return VK_SUCCESS;
 }
 
+}  // namespace
+
+int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+  return DecodeWithLibpng(data, size, pic, details, nullptr);
+}
+
+int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows) {
+  head.headerOnly = false;
+  return DecodeWithLibpng(data, size, head, details, &rows);
+}
 
 int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   if (!PngDecodePlainGrey(data, size, pic)) return PngDecodeWithLibpng(data, size, pic, details);

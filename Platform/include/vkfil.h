@@ -1060,8 +1060,10 @@ VK_EXPORT int V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoa
 /* The page V_FileHostLoadPage draws for request (its Engine unused: null)
  * saved to path as V_SaveBitmapA(path, page, format, 0, 0, NULL) saves it,
  * with resolution (dpi) stored in place of the page's own when > 0. A
- * document page to BMP or PNG is written band by band as it is drawn, so
- * the page is never held whole; a failure leaves no file. */
+ * document page to BMP or PNG is written band by band as it is drawn, and a
+ * JPEG file the host decodes itself (CMYK ones; every one without the JPEG
+ * plug-in) row by row as it is decoded, so the page is never held whole; a
+ * failure leaves no file. */
 VK_EXPORT int V_FileHostSavePageA(VkFileHostDocument* document, const FileHostLoadRequest* request,
                                   const char* path, int32_t format, int32_t resolution);
 /* Document-core output (DocCoreOutputRecord filled by the caller). */

@@ -254,6 +254,22 @@ VK_API(int) V_VecGetObjectA(VecDrawing* d, const VecObject* h, uint32_t kind, vo
   });
 }
 
+VK_API(int) V_VecGetObjectPointCount(VecDrawing* d, const VecObject* h, int32_t* count) {
+  if (!d || !h || !count) return VK_ERR_INVALID_PARAMETER;
+  *count = 0;
+  return VecGuard([&]() -> int {
+    int32_t st;
+    const VecStoredObject* rec = ResolveLive(d, h, 0, &st);
+    if (!rec) return static_cast<int>(st);
+    if (!VecKindValid(rec->header.kind)) return static_cast<int>(VK_ERR_VEC_BAD_KIND);
+    int32_t n = 0;
+    int32_t* refs = nullptr;
+    const int r = VecKindOpsFor(rec->header.kind).GetVertexRefs(rec, &n, &refs);
+    if (r == VK_SUCCESS) *count = std::max<int32_t>(0, n);
+    return r;
+  });
+}
+
 VK_API(int) V_VecSetObjectA(VecDrawing* d, const VecObject* h, uint32_t kind, const void* desc) {
   if (!d || !h || !desc) return VK_ERR_INVALID_PARAMETER;
   if (d->locked) return VK_ERR_VEC_LOCKED;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the seeds of fuzz_dxf_plugin for hatches, splines, multilines,
-leaders, solids and attributes: HATCH counts (78, 79, 91, 93, 95, 96, 98) of
+leaders, solids and attributes: a stack of dense pattern hatches, HATCH counts (78, 79, 91, 93, 95, 96, 98) of
 2^31-1 and -1, MLINE 72 and 73 of 32767, a SPLINE of degree 32767 with four
 control points, knot lists shorter than control points + degree + 1, LEADERs
 of 0 and 1 vertices, a model-space block that inserts itself and
@@ -78,6 +78,14 @@ def main():
                           "45", vh, "42", lens, "51", 30, "69", i, "90", 1) for i in (1, 2, 3)), ()),
                    "0", "LINE", "10", 0, "20", 0, "11", 2, "21", 2, "0", "ENDSEC")
         out[name] = header + blocks + ents + objects + dxf("0", "EOF")
+    # Twenty hatches over one another, each of lines a thousandth of the
+    # square apart: a small page refuses them before drawing (solid lines,
+    # as the R12 save of dashed ones writes millions of LINEs).
+    pattern = ("0", "HATCH", "8", "0", "62", 1, "2", "P", "70", 0, "71", 0, "91", 1, "92", 3, "72", 0, "73", 1,
+               "93", 4, "10", 0, "20", 0, "10", 1e6, "20", 0, "10", 1e6, "20", 1e6, "10", 0, "20", 1e6, "97", 0,
+               "75", 0, "76", 2, "52", 0, "41", 1, "77", 0, "78", 1, "53", 30, "43", 0, "44", 0, "45", 0,
+               "46", 667, "79", 0, "98", 0)
+    out["hatch_pattern_stack.dxf"] = entities(*(pattern * 20))
     # External references and pictures that name files out of the folder.
     for i, path in enumerate(("..\\..\\etc\\passwd.dxf", "/dev/zero", ".\\" + "a" * 4000 + ".dxf",
                               ".\\self.dxf")):

@@ -3,7 +3,8 @@
 // none, the encrypted seeds' own, a wrong one), the rest is its content. Detection and file information (page
 // count included), then a document session that describes the file and loads
 // its first pages, a page beyond the second, the last one and one past it,
-// and reads the document properties.
+// saves the first to a BMP or PNG file (the first byte's value / 48, odd for
+// PNG) and reads the document properties.
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,6 +32,20 @@ void LoadPage(VkFileHostDocument* document, int32_t page) {
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   if (V_FileHostLoadPage(document, &request, &bitmap) == 1) V_FreeBitmap(&bitmap);
+}
+
+// The first page written as it is decoded or drawn, BMP or PNG as asked.
+void SavePage(VkFileHostDocument* document, const std::string& path, int32_t format) {
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.Order = VK_ORDER_BGR;
+  request.Settings.uStructSize = sizeof request.Settings;
+  request.Settings.XResolution = 24;
+  request.Settings.YResolution = 24;
+  V_FileHostSavePageA(document, &request, path.c_str(), format, 0);
+  std::remove(path.c_str());
 }
 
 }  // namespace
@@ -70,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t wanted[] = {1, 2, 3, pages, pages + 1};
     for (int32_t page : wanted)
       if (page <= 64) LoadPage(document, page);
+    SavePage(document, path + ".out", data[0] / 48 % 2 ? VK_FMT_PNG : VK_FMT_BMP);
     MetaDataItem items[16];
     int32_t count = 0;
     V_FileHostGetMetaData(document, items, 16, &count);

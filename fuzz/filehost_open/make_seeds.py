@@ -2,6 +2,7 @@
 """Writes the seeds of the file-host fuzzer: a picture of each kind from
 fuzz/filehost_images, a three-page TIFF and a three-page PDF, each behind the
 byte that picks its extension (index into the target's extension list)."""
+import io
 import os
 import struct
 
@@ -55,6 +56,16 @@ def pdf_pages(count):
 DECRYPT = os.path.join(HERE, "..", "..", "FileFormats", "Dox", "Common", "Shared", "tests", "fixtures", "decrypt")
 
 
+def picture(mode, kind, w=13, h=7):
+    from PIL import Image
+    im = Image.new("RGB", (w, h))
+    im.putdata([(x * 19 & 255, y * 37 & 255, (x * y * 7) & 255) for y in range(h) for x in range(w)])
+    im = im.quantize(16) if mode == "P" else im.convert(mode)
+    out = io.BytesIO()
+    im.save(out, kind)
+    return out.getvalue()
+
+
 def read(folder, name):
     with open(os.path.join(folder, name), "rb") as f:
         return f.read()
@@ -85,6 +96,10 @@ def main():
     seeds["three-pages.tif"] = bytes([EXT.index(".tif")]) + tiff_pages(3)
     seeds["three-pages.pdf"] = bytes([EXT.index(".pdf")]) + pdf_pages(3)
     seeds["tiff-as-bin"] = bytes([EXT.index(".bin")]) + tiff_pages(2)
+    # Pictures the host saves row by row as it decodes them: a CMYK JPEG and
+    # a palette PNG, saved as PNG (first byte / 48 odd, no password).
+    seeds["cmyk-to-png.jpg"] = bytes([50 + EXT.index(".jpg")]) + picture("CMYK", "JPEG")
+    seeds["palette-to-png.png"] = bytes([50 + EXT.index(".png")]) + picture("P", "PNG")
     # Encrypted packages (the decryption tests' fixtures): with their
     # password, a wrong one and none; an EncryptionInfo cut short and an
     # EncryptedPackage shorter than the size it declares.

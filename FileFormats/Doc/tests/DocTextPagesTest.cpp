@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -758,6 +759,21 @@ TEST(TextPagesSmallCaps, SmallCapitalsTakeLibreOfficesWidthAndLines) {
               LinesAround(theirs, "SMALLCAPS", [](const PdfWord& w) { return w.xMin; }));
   }
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+// The host unloads the plug-in when vkdoc ends: what the capitals' case
+// mapping keeps must go with it (under the sanitizers a leak fails the run).
+TEST(TextPagesSmallCaps, CapitalsDrawnThroughVkdocLeaveNothingBehind) {
+  NEED_FIXTURES();
+  const char* bin = std::getenv("VK_BIN_DIR");
+  const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
+  if (!std::ifstream(vkdoc).good()) GTEST_SKIP() << "vkdoc is not built";
+  const std::string out = Folder() + "/runs.vkdoc.png";
+  std::remove(out.c_str());
+  const std::string command = vkdoc + " render " + Folder() + "/runs.doc --page 1 -o " + out + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::ifstream(out).good());
+  std::remove(out.c_str());
 }
 
 }  // namespace doc_text_pages_test

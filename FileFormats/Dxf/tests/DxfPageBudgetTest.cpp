@@ -54,4 +54,50 @@ TEST(DxfPageBudget, ClonesOfAGroupOnThePathAreWalkedAllTheSame) {
   }
 }
 
+// `count` squares of `side` units, each hatched with one family of lines
+// `offset` apart at 30 degrees, dashed `dash` on and off (0: solid lines).
+std::string PatternHatches(int count, double side, double offset, double dash) {
+  std::vector<std::string> l = {"0", "SECTION", "2", "ENTITIES"};
+  const std::string s = std::to_string(side);
+  for (int i = 0; i < count; i++) {
+    l.insert(l.end(), {"0", "HATCH", "8", "0", "62", "1", "2", "P", "70", "0", "71", "0", "91", "1", "92", "3", "72",
+                       "0", "73", "1", "93", "4", "10", "0", "20", "0", "10", s, "20", "0", "10", s, "20", s, "10",
+                       "0", "20", s, "97", "0", "75", "0", "76", "2", "52", "0", "41", "1", "77", "0", "78", "1", "53",
+                       "30", "43", "0", "44", "0", "45", "0", "46", std::to_string(offset)});
+    if (dash > 0) l.insert(l.end(), {"79", "2", "49", std::to_string(dash), "49", std::to_string(-dash)});
+    else l.insert(l.end(), {"79", "0"});
+    l.insert(l.end(), {"98", "0"});
+  }
+  l.insert(l.end(), {"0", "ENDSEC", "0", "EOF"});
+  return dxftest::Dxf(l);
+}
+
+// Pattern fills cost the pixels of line they draw at the page's scale: lines
+// closer than a pixel count a pixel apart, dashes only where a period spans a
+// pixel; a page drawing more than a few dozen times its area is refused.
+TEST(DxfPageBudget, PatternFillsByThePixelsTheyDraw) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int side;  // of the page, in pixels
+    bool within;
+  } cases[] = {
+      {"lines a thousandth of the square apart, short dashes", PatternHatches(1, 1e6, 667, 1667), 960, true},
+      {"twenty such hatches over one another", PatternHatches(20, 1e6, 667, 1667), 960, false},
+      {"twenty such hatches on a small page", PatternHatches(20, 1e6, 667, 1667), 96, false},
+      {"a millionth apart: drawn a pixel apart", PatternHatches(1, 1e6, 1, 0), 960, true},
+      {"a millionth apart with dashes under a pixel", PatternHatches(1, 1e6, 1, 1), 3000, true},
+      {"twenty hatches of lines wider apart", PatternHatches(20, 1000, 50, 5), 960, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dxftest::Drawing d;
+    ASSERT_EQ(dxftest::Read(c.bytes, d.get()), 1);
+    const VecRect view = {0, 0, c.side, c.side};
+    ASSERT_EQ(V_VecSetViewport(d.get(), &view), 1);
+    EXPECT_TRUE(vfdxf::PageWithinBudget(d.get()));
+    EXPECT_EQ(vfdxf::PatternsWithinPage(d.get(), c.side, c.side), c.within);
+  }
+}
+
 }  // namespace

@@ -37,7 +37,10 @@ const EraStart kEras[] = {
 // setting and kept for the process (other threads may still use one).
 struct LocaleSlot {
   std::string key;
-  locale_t locale;
+  locale_t locale = static_cast<locale_t>(0);
+  ~LocaleSlot() {  // at unload, when no thread reads it any more
+    if (locale) freelocale(locale);
+  }
 };
 std::mutex gLocaleMutex;
 LocaleSlot gLocales[8];

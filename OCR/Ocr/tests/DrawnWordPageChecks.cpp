@@ -24,14 +24,18 @@ struct WordPage {
   int32_t dpi;
   const char* kind;
   int32_t most_wrong;  // words read wrong, at most
+  const char* never;   // characters the reading must not hold
 };
 
 const WordPage kWordPages[] = {
     // A d whose bowl touches its stem was cut into "cl".
     {"SerifNumbered11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "numbered",
-     2},
+     2, ""},
     // Latin filler in small letters: at most a few l read as 1 or i.
-    {"SerifProse11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "prose", 5},
+    {"SerifProse11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "prose", 5, ""},
+    // A ruled table's "item" rows: an m cut again into a bracket and an n
+    // ("ite[n17"). The i of "item" by the rule is still often lost.
+    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 45, "["},
 };
 
 using DrawnWordPages = OcrPageImageChecks<WordPage>;
@@ -59,6 +63,8 @@ TEST_P(DrawnWordPages, WordsReadAsThePdfText) {
   printf("%s: %d of %d words read wrong %s", p.name, wrong, words, log.c_str());
   ASSERT_GT(words, 100);
   EXPECT_LE(wrong, p.most_wrong) << log;
+  const std::string text = ReadWhole(base + ".txt");
+  EXPECT_EQ(text.find_first_of(p.never), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DrawnWordPages, ::testing::ValuesIn(kWordPages),

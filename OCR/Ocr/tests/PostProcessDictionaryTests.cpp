@@ -147,9 +147,11 @@ TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem
       {L"then Narks came", 4, 5, false, 70, L"then Marks came"},
       {L"the Bannisters came", 3, 10, false, 85, L"the Bannisters came"},
       // Words in small letters read clearly keep the letters a suggestion
-      // would drop ("amet" is no "met"); read doubtfully they are mended.
+      // would drop ("amet" is no "met", "elit" no "lit" after "edit"); read
+      // doubtfully they are mended.
       {L"sit amet here", 3, 4, false, 85, L"sit amet here"},
       {L"et labore et", 2, 6, false, 85, L"et labore et"},
+      {L"an elit group", 2, 4, false, 85, L"an elit group"},
       {L"sit amet here", 3, 4, false, 60, L"sit amen here"},
       // A Mc or Mac name keeps its second capital and its prefix, however
       // doubtfully read ("Moray" would lose two letters).

@@ -6,10 +6,10 @@ anti-aliased grey, and a reading of them scored word by word.
     drawn_word_lines.py score BASE READING.txt
 
 draw writes BASE.pdf (reportlab), BASE.png (pdftoppm -gray) and BASE.truth
-(pdftotext of the PDF). KIND: "numbered" (word100 word101 ...) or "prose"
-(a fixed Latin filler). score prints the truth's word count, the truth's words
-the reading lacks (as bags of words), and up to five words it lacks and
-five it reads instead.
+(pdftotext of the PDF). KIND: "numbered" (word100 word101 ...), "table"
+("57. item16 row16" ... in a ruled table) or "prose" (a fixed Latin filler).
+score prints the truth's word count, the truth's words the reading lacks (as
+bags of words), and up to five words it lacks and five it reads instead.
 """
 import collections
 import subprocess
@@ -17,6 +17,24 @@ import sys
 
 PROSE = ("Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor incididunt ut labore et "
          "dolore magna aliqua").split()
+
+
+def table(page, size):
+    """A numbered list in a two-column ruled table, placed as a word processor
+    sets it (rows 13.1 and 13.2 pt apart in turn, half-point rules)."""
+    page.setLineWidth(0.5)
+    tops = [72.0]
+    while len(tops) < 44:
+        tops.append(tops[-1] + (13.1 if len(tops) % 2 else 13.2))
+    for top in tops:
+        page.line(84.45, 792 - top, 516.45, 792 - top)
+    for x in (84.45, 300.45, 516.45):
+        page.line(x, 792 - tops[0], x, 792 - tops[-1])
+    for k, top in enumerate(tops[:-1]):
+        y = 792 - top - 0.35 - 0.891 * size
+        page.drawString(90.1, y, '%d.' % (57 + k))
+        page.drawString(108.1, y, 'item%d' % (16 + k))
+        page.drawString(306.1, y, 'row%d' % (16 + k))
 
 
 def draw(base, font, size, dpi, kind):
@@ -27,6 +45,9 @@ def draw(base, font, size, dpi, kind):
     page = canvas.Canvas(base + '.pdf', pagesize=(612, 792))
     page.setFont('Face', size)
     y, n = 740.0, 100
+    if kind == 'table':
+        table(page, size)
+        y = 0
     while y > 72:
         if kind == 'numbered':
             words = ['word%d' % (n + i) for i in range(6)]

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -153,7 +154,7 @@ TEST(JpegFileRoads, ThePluginDecodesTheFilesPixels) {
         << V_FileHostLastError();
     EXPECT_EQ(tolerant, PackedRows(&fromDamaged.h));
     // A cut file fails on this road too, leaving no bitmap.
-    const std::string cut = dir / (std::string(c.name) + "_cut.jpg");
+    const std::string cut = dir / (std::string(c.name) + "_cut" + jpg.substr(jpg.size() - 4));
     WriteFile(cut, bytes.substr(0, bytes.size() * 2 / 3));
     Bitmap back;
     EXPECT_LT(V_LoadBitmapA(cut.c_str(), &back.h, VK_BITMAPHANDLE_SIZE, 0, 0, nullptr, nullptr), 0);
@@ -343,11 +344,131 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
   self[n] = '\0';
   // The cases that load JPEG files, run again on the host's own decoder.
   const std::string filter =
-      "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
+      "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:"
+      "JpegFileRoads.PictureSavedAsDecodedIsTheWholePagesSave:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
   const std::string cmd = "VK_TEST_JPEG_ROAD=host LD_LIBRARY_PATH='" + lib + "' '" + self +
                           "' --gtest_filter='" + filter + "' > '" + dir / "child.log" + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   const std::string log = ReadFile(dir / "child.log");
   EXPECT_EQ(0, rc) << log;
-  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 5 tests")) << log;
+  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 6 tests")) << log;
+}
+
+namespace {
+
+// Picture files from Pillow (its own encoders, not cjpeg): JPEG colour and
+// grey, CMYK with its Adobe marker, progressive, Exif orientation; PNG of every depth a page
+// is saved at, with and without what only the whole decode takes (alpha,
+// a transparent index); stored resolutions or none, odd sizes down to one
+// pixel.
+struct SavedPictureCase {
+  const char* name;
+  int width, height;
+  const char* mode;
+  const char* options;  // Pillow save() keywords, the format first
+};
+
+const SavedPictureCase kSavedPictures[] = {
+    {"colour420_72dpi", 61, 45, "RGB", "'JPEG', subsampling=2, dpi=(72, 72)"},
+    {"colour444", 37, 23, "RGB", "'JPEG', subsampling=0"},
+    {"progressive_300dpi", 64, 33, "RGB", "'JPEG', progressive=True, dpi=(300, 300)"},
+    {"grey_150dpi", 29, 41, "L", "'JPEG', dpi=(150, 150)"},
+    {"cmyk", 45, 31, "CMYK", "'JPEG', quality=90"},
+    {"cmyk_progressive", 17, 9, "CMYK", "'JPEG', progressive=True, dpi=(200, 100)"},
+    {"one_pixel", 1, 1, "RGB", "'JPEG'"},
+    // Exif orientation: the page is the stored rows either way.
+    {"cmyk_exif_turned", 23, 11, "CMYK", "'JPEG', exif=Orientation(6)"},
+    {"colour_exif_turned", 23, 11, "RGB", "'JPEG', exif=Orientation(8)"},
+    {"png_colour_96dpi", 61, 45, "RGB", "'PNG', dpi=(96, 96)"},
+    {"png_grey", 33, 7, "L", "'PNG'"},
+    {"png_palette", 19, 23, "P", "'PNG', dpi=(300, 300)"},
+    {"png_palette_4bit", 21, 5, "P", "'PNG', bits=4"},
+    {"png_bilevel", 67, 3, "1", "'PNG'"},
+    {"png_alpha", 13, 11, "RGBA", "'PNG'"},
+    {"png_transparent_index", 15, 9, "P", "'PNG', transparency=0"},
+    {"png_one_pixel", 1, 1, "L", "'PNG'"},
+};
+
+std::string MakePillowPicture(const ScratchDir& dir, const SavedPictureCase& c) {
+  const bool png = std::strstr(c.options, "'PNG'") != nullptr;
+  const std::string file = dir / (std::string(c.name) + (png ? ".png" : ".jpg"));
+  const std::string script = dir / (std::string(c.name) + ".py");
+  // Palette pictures quantised to 16 colours fit in 4 bits.
+  const std::string convert = std::string(c.mode) == "P" ? "quantize(16)" : std::string("convert('") + c.mode + "')";
+  std::ofstream(script) << "from PIL import Image\n"
+                        << "def Orientation(v):\n    e = Image.Exif()\n    e[0x0112] = v\n    return e.tobytes()\n"
+                        << "w, h = " << c.width << ", " << c.height << "\n"
+                        << "im = Image.new('RGBA', (w, h))\n"
+                        << "im.putdata([((x * 255) // w, (y * 255) // h, (x * y * 7) & 255, 255 - x)"
+                        << " for y in range(h) for x in range(w)])\n"
+                        << "im = im if '" << c.mode << "' == 'RGBA' else im.convert('RGB')\n"
+                        << "im." << convert << ".save('" << file << "', " << c.options << ")\n";
+  return std::system(("/usr/bin/python3 '" + script + "'").c_str()) == 0 ? file : std::string();
+}
+
+}  // namespace
+
+// A picture page saved as it is decoded is the file the whole page's save
+// writes, byte for byte, whichever decoder serves the file; a file cut short
+// fails as the page load does and leaves no file.
+TEST(JpegFileRoads, PictureSavedAsDecodedIsTheWholePagesSave) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "Pillow missing";
+  ScratchDir dir;
+  for (const SavedPictureCase& c : kSavedPictures) {
+    const std::string jpg = MakePillowPicture(dir, c);
+    ASSERT_FALSE(jpg.empty()) << c.name;
+    const std::string bytes = ReadFile(jpg);
+    const std::string cut = dir / (std::string(c.name) + "_cut" + jpg.substr(jpg.size() - 4));
+    // Cut halfway through the image data, the header whole.
+    const size_t data = std::min(bytes.find("\xFF\xDA"), bytes.find("IDAT"));
+    ASSERT_NE(std::string::npos, data) << c.name;
+    WriteFile(cut, bytes.substr(0, data + (bytes.size() - data) / 2));
+    for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
+      for (const int32_t resolution : {0, 120}) {
+        const std::string what = std::string(c.name) + (format == VK_FMT_BMP ? " bmp " : " png ") +
+                                 std::to_string(resolution);
+        SCOPED_TRACE(what);
+        FileHostLoadRequest request;
+        std::memset(&request, 0, sizeof request);
+        request.uStructSize = sizeof request;
+        request.Page = 1;
+        request.Order = VK_ORDER_BGR;
+        VkFileHostDocument* doc = nullptr;
+        ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(jpg.c_str(), nullptr, nullptr, &doc)) << V_FileHostLastError();
+        Bitmap page;
+        ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &request, &page.h)) << V_FileHostLastError();
+        if (resolution > 0) page.h.XResolution = page.h.YResolution = resolution;
+        const std::string whole = dir / "whole.out", streamed = dir / "streamed.out";
+        ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page.h, format, 0, 0, nullptr));
+        ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, streamed.c_str(), format, resolution))
+            << V_FileHostLastError();
+        const std::string expected = ReadFile(whole);
+        EXPECT_GT(expected.size(), 54u);
+        EXPECT_TRUE(expected == ReadFile(streamed));
+        // Refusals leave nothing behind.
+        FileHostLoadRequest past = request;
+        past.Page = 2;
+        const std::string none = dir / "none.out";
+        EXPECT_EQ(VK_ERR_PAGE_RANGE, V_FileHostSavePageA(doc, &past, none.c_str(), format, resolution));
+        EXPECT_EQ(VK_ERR_INVALID_PARAMETER, V_FileHostSavePageA(doc, &request, none.c_str(), format, -1));
+        EXPECT_FALSE(Exists(none));
+        ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+
+        // Cut short: the status of the page's own load, and no file. The
+        // one-pixel JPEG's few bytes of scan data cut already fail the open.
+        const int opened = V_FileHostOpenA(cut.c_str(), nullptr, nullptr, &doc);
+        if (opened != VK_SUCCESS) {
+          EXPECT_LT(opened, 0);
+          EXPECT_STREQ("one_pixel", c.name) << "only the one-pixel JPEG fails the open";
+          continue;
+        }
+        Bitmap lost;
+        const int loaded = V_FileHostLoadPage(doc, &request, &lost.h);
+        EXPECT_LT(loaded, 0);
+        const std::string failed = dir / "cut.out";
+        EXPECT_EQ(loaded, V_FileHostSavePageA(doc, &request, failed.c_str(), format, resolution));
+        EXPECT_FALSE(Exists(failed));
+        ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+      }
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace unit_VecPolyKindTest {
 
 namespace {
+
+struct alignas(8) VecDescriptorBufferForTest {
+  uint8_t bytes[1024];
+};
 
 struct Poly {
   std::vector<VecPoint> pts;
@@ -76,6 +81,69 @@ TEST(VecPolyKind, ValidationAndEmptyPolyline) {
   EXPECT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_BEZIER, &b7.o, nullptr), 1);
   EXPECT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_POLYGON, &p2.o, nullptr), -506);
   EXPECT_EQ(Objects(d.get()).size(), 2u);
+}
+
+// The count a caller gets without copying the points, for every size of
+// object, and the statuses of handles that name nothing.
+TEST(VecPolyKind, PointCountWithoutCopy) {
+  Drawing d;
+  const VecLayer layer = AddLayer(d.get(), "A");
+  std::vector<std::pair<double, double>> many;
+  for (int i = 0; i < 10000; i++) many.push_back({double(i), double(i % 7)});
+  Poly one(VEC_KIND_POLYLINE, {{5, 5}});
+  Poly lots(VEC_KIND_POLYLINE, {});
+  lots.pts.clear();
+  for (auto& p : many) lots.pts.push_back({p.first, p.second, 0, 0});
+  lots.o.points = lots.pts.data();
+  lots.o.count = int32_t(lots.pts.size());
+  Poly square(VEC_KIND_POLYGON, {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+  VecLineObject line = Line(0, 0, 9, 9);
+  VecGroupDesc gd{};
+  gd.uStructSize = sizeof(gd);
+  std::snprintf(gd.name, sizeof(gd.name), "G");
+  VecGroup g{};
+  ASSERT_EQ(V_VecAddGroupA(d.get(), &gd, &g, 0), 1);
+  VecCloneObject clone = CloneOf(g, {0, 0, 0, 0}, 0);
+  struct Case {
+    uint32_t kind;
+    void* desc;
+    int32_t points;
+  } cases[] = {{VEC_KIND_CLONE, &clone, 0},           {VEC_KIND_POLYLINE, &one.o, 1},
+               {VEC_KIND_LINE, &line, 2},             {VEC_KIND_POLYGON, &square.o, 4},
+               {VEC_KIND_POLYLINE, &lots.o, 10000}};
+  for (const Case& c : cases) {
+    VecObject h{};
+    ASSERT_EQ(V_VecAddObjectA(d.get(), &layer, c.kind, c.desc, &h), 1) << c.kind;
+    int32_t n = -1;
+    EXPECT_EQ(V_VecGetObjectPointCount(d.get(), &h, &n), 1) << c.kind;
+    EXPECT_EQ(n, c.points) << c.kind;
+    // The same count as the copy the descriptor carries.
+    if (c.kind == VEC_KIND_POLYLINE || c.kind == VEC_KIND_POLYGON) {
+      VecDescriptorBufferForTest copy;
+      ASSERT_EQ(V_VecGetObjectA(d.get(), &h, c.kind, copy.bytes), 1);
+      EXPECT_EQ(reinterpret_cast<VecPolylineObject*>(copy.bytes)->count, n);
+      V_VecFreeObject(c.kind, copy.bytes);
+    }
+  }
+  VecObject h{};
+  ASSERT_EQ(V_VecAddObjectA(d.get(), &layer, VEC_KIND_POLYGON, &square.o, &h), 1);
+  int32_t n = 5;
+  EXPECT_EQ(V_VecGetObjectPointCount(nullptr, &h, &n), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_VecGetObjectPointCount(d.get(), nullptr, &n), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_VecGetObjectPointCount(d.get(), &h, nullptr), VK_ERR_INVALID_PARAMETER);
+  VecObject far = h;
+  far.slot = 1 << 30;
+  EXPECT_LT(V_VecGetObjectPointCount(d.get(), &far, &n), 0);
+  EXPECT_EQ(n, 0);
+  far = h;
+  far.layer = -7;
+  n = 5;
+  EXPECT_LT(V_VecGetObjectPointCount(d.get(), &far, &n), 0);
+  EXPECT_EQ(n, 0);
+  ASSERT_EQ(V_VecDeleteObject(d.get(), &h, 0), 1);
+  n = 5;
+  EXPECT_LT(V_VecGetObjectPointCount(d.get(), &h, &n), 0);
+  EXPECT_EQ(n, 0);
 }
 
 TEST(VecPolyKind, GetCopyTransformAndFlatten) {

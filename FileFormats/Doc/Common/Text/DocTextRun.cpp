@@ -180,9 +180,17 @@ void MeasureAtOutput(vkdrw::Engine* engine, const char* text, int32_t length, Do
   out->height *= dpi / 96.0;
 }
 
+// Freed when the plug-in is unloaded: a bare static would be lost at dlclose.
+struct Utf8LocaleHolder {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  ~Utf8LocaleHolder() {
+    if (locale) freelocale(locale);
+  }
+};
+
 locale_t Utf8Locale() {
-  static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return locale;
+  static const Utf8LocaleHolder holder;
+  return holder.locale;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ struct CutWord : Engine {
   SEAM_ARRAY* seams = nullptr;
   explicit CutWord(const std::vector<Points>& rings) {
     for (const char* text : {"n", "i", "r", "m", "q", "\\", "/", "H", "l", "|", "I", "'", "3", "L", "J", "8", "(",
-                             "<", "+", "1", "O", "o", ")", "D", "2", ",", "g", "k", "\xE2\x80\x9D", "a"})
+                             "<", "+", "1", "O", "o", ")", "D", "2", ",", "g", "k", "\xE2\x80\x9D", "a", "c"})
       EXPECT_EQ(charset.unichar_insert(text), 1);
     reader.charset = &charset;
     instance.classify_blob_hook = ReaderHook;
@@ -140,6 +140,10 @@ TEST(CutChecks, PieceReadingsDecide) {
       {"U as L and J", 'U', true, -4, 4, 150, 100, false, 0, L, R, "L", -2, "J", -2, true},
       {"k as l and <", 'k', true, -4, 4, 150, 100, false, 0, L, R, "l", -2, "<", -2, true},
       {"k too wide", 'k', true, -4, 4, 120, 100, false, 0, L, R, "l", -2, "<", -2, false},
+      {"d as c and l", 'd', false, -3, 4, 100, 80, false, 0, L, R, "c", -2, "l", -2, true},
+      // The stem reaches the next blob: an h broken from its arch ("ch").
+      {"d whose stem the next blob touches", 'd', false, -3, 4, 100, 80, false, 0, L, Rect(50, 0, 410, 100), "c", -2,
+       "l", -2, false},
       {"a has no check", 'a', true, -3, 4, 100, 90, false, 0, L, R, "l", -2, "|", -2, false},
       {"unreadable piece keeps the cut", 'q', true, -3, 4, 100, 200, false, 0, L, Rect(60, 0, 70, 114), "q", -2, "", 0,
        false},

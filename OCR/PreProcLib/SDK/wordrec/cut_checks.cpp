@@ -68,6 +68,18 @@ void read_piece(PIECE* piece, const CHAR_CODE_SET* charset) {
   piece->read = true;
 }
 
+// Reads the two pieces of the cut that ends at the blob's next one.
+int read_cut_pieces(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* blob,
+                    CHOP_BLOB* follower, const CHAR_CODE_SET* charset, PIECE* left, PIECE* right) {
+  CHOP_BLOB* second = blob->next_blob;
+  int status = classify_segment_blob(recognizer, instance, previous, blob, second, &left->list);
+  if (status == ENGINE_OK) status = classify_segment_blob(recognizer, instance, blob, second, follower, &right->list);
+  if (status != ENGINE_OK) return status;
+  read_piece(left, charset);
+  read_piece(right, charset);
+  return ENGINE_OK;
+}
+
 enum VERDICT { KEEP, UNDO, RETRY_M, RETRY_N, RETRY_Q };
 
 }  // namespace
@@ -125,15 +137,12 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
   }
 
   PIECE left, rightp;
-  int status = classify_segment_blob(recognizer, instance, previous, blob, right, &left.list);
-  if (status == ENGINE_OK) status = classify_segment_blob(recognizer, instance, blob, right, follower, &rightp.list);
+  int status = read_cut_pieces(recognizer, instance, previous, blob, follower, charset, &left, &rightp);
   if (status != ENGINE_OK) {
     // Leave the word whole: a cut without its seam would corrupt the word.
     undo_cut(instance, blob, right, follower, seam);
     return status;
   }
-  read_piece(&left, charset);
-  read_piece(&rightp, charset);
   if (!left.read || !rightp.read) {  // nothing to compare: the cut stands
     *out = seam;
     return ENGINE_OK;
@@ -244,7 +253,10 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (one_of(lc, "!ILil|") && one_of(rc, "<(")) verdict = UNDO;
       break;
     case 'd':
-      if (one_of(lc, "cCoe") && one_of(rc, "lI1|")) verdict = UNDO;
+      // A stem that the next blob touches is no d's: it is the stem of an h,
+      // n or m whose arch worn print broke off ("ch" read as a "d").
+      if (one_of(lc, "cCoe") && one_of(rc, "lI1|") && (!follower || box_of(follower).left > rb.right))
+        verdict = UNDO;
       break;
     default: break;
   }
@@ -264,8 +276,20 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
   status = undo_cut(instance, blob, right, follower, seam);
   if (status != ENGINE_OK) return status;
   switch (verdict) {
-    case RETRY_M:
-      return chop_blob_m_shape(instance, word, index, seams, left.text, rightp.text, end_x, end_y, out);
+    case RETRY_M: {
+      status = chop_blob_m_shape(instance, word, index, seams, left.text, rightp.text, end_x, end_y, out);
+      if (status != ENGINE_OK || !*out) return status;
+      // The retry's cut is checked as the first one was: a bracket and an n
+      // are no letters of a word, the m they came from is ("[n"). An r and
+      // an n may be a pair that touches ("adorn" at low resolution).
+      PIECE a, b;
+      status = read_cut_pieces(recognizer, instance, previous, blob, follower, charset, &a, &b);
+      if (status == ENGINE_OK && !(a.read && b.read && a.c == '[' && b.c == 'n')) return ENGINE_OK;
+      CHOP_SEAM* retried = *out;
+      *out = nullptr;
+      const int undone = undo_cut(instance, blob, blob->next_blob, follower, retried);
+      return status != ENGINE_OK ? status : undone;
+    }
     case RETRY_N: return chop_blob_when_shaped(instance, word, index, seams, out);
     case RETRY_Q: return chop_blob_unless_shaped(instance, word, index, seams, out);
     default: return ENGINE_OK;
