@@ -18,7 +18,8 @@ namespace {
 // about 1 ms to load) is opened by the first TIFF picture.
 #define VKFIL_TIFF_ENTRIES(X)                                                                       \
   X(TIFFClientOpenExt) X(TIFFClose) X(TIFFDefaultStripSize) X(TIFFGetField) X(TIFFGetFieldDefaulted) \
-  X(TIFFIsTiled) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
+  X(TIFFGetStrileByteCount) X(TIFFGetStrileOffset) X(TIFFIsTiled) X(TIFFNumberOfStrips) X(TIFFNumberOfTiles) \
+  X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR)                \
   X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR)                     \
   X(TIFFReadRGBAImageOriented) X(TIFFReadRawStrip) X(TIFFReadScanline) X(TIFFScanlineSize)           \
   X(TIFFSetField) X(TIFFStripSize64) X(TIFFTileSize64) X(TIFFWriteDirectory) X(TIFFWriteScanline)
@@ -53,7 +54,11 @@ const TiffLibrary* Tiff() {
 #define TIFFDefaultStripSize VKFIL_TIFF_CALL(TIFFDefaultStripSize)
 #define TIFFGetField VKFIL_TIFF_CALL(TIFFGetField)
 #define TIFFGetFieldDefaulted VKFIL_TIFF_CALL(TIFFGetFieldDefaulted)
+#define TIFFGetStrileByteCount VKFIL_TIFF_CALL(TIFFGetStrileByteCount)
+#define TIFFGetStrileOffset VKFIL_TIFF_CALL(TIFFGetStrileOffset)
 #define TIFFIsTiled VKFIL_TIFF_CALL(TIFFIsTiled)
+#define TIFFNumberOfStrips VKFIL_TIFF_CALL(TIFFNumberOfStrips)
+#define TIFFNumberOfTiles VKFIL_TIFF_CALL(TIFFNumberOfTiles)
 #define TIFFOpenOptionsAlloc VKFIL_TIFF_CALL(TIFFOpenOptionsAlloc)
 #define TIFFOpenOptionsFree VKFIL_TIFF_CALL(TIFFOpenOptionsFree)
 #define TIFFOpenOptionsSetErrorHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetErrorHandlerExtR)
@@ -80,6 +85,9 @@ struct MemoryStream {
   uint8_t patch[8] = {};
   uint64_t patchAt = 0, patchLen = 0;
   std::atomic<uint64_t>* bytesRead = nullptr;
+  // Whether libtiff may see the bytes as a mapped file (reads through the
+  // mapping are not counted in bytesRead).
+  bool mappable = false;
 };
 
 tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
@@ -124,7 +132,15 @@ toff_t StreamSeek(thandle_t h, toff_t off, int whence) {
 
 int StreamClose(thandle_t) { return 0; }
 toff_t StreamSize(thandle_t h) { return static_cast<MemoryStream*>(h)->size; }
-int NoMap(thandle_t, void**, toff_t*) { return 0; }
+// The bytes in memory as libtiff's mapped file, when allowed; nothing to
+// unmap.
+int MapMemory(thandle_t h, void** base, toff_t* size) {
+  auto* s = static_cast<MemoryStream*>(h);
+  if (!s->mappable || s->sink || !s->data) return 0;
+  *base = const_cast<uint8_t*>(s->data);
+  *size = s->size;
+  return 1;
+}
 void NoUnmap(thandle_t, void*, toff_t) {}
 
 // The file's page directories in order, walked as the library counts them:
@@ -195,7 +211,7 @@ TiffPtr OpenStream(MemoryStream& s, const char* mode) {
   // A backstop for buffers the layout check below does not foresee.
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(kMaxUnitBytes + kLayoutSlack));
   TIFF* t = TIFFClientOpenExt("memory", mode, &s, StreamRead, StreamWrite, StreamSeek, StreamClose,
-                              StreamSize, NoMap, NoUnmap, opts);
+                              StreamSize, MapMemory, NoUnmap, opts);
   TIFFOpenOptionsFree(opts);
   return TiffPtr(t);
 }
@@ -304,6 +320,20 @@ bool PlausibleLayout(TIFF* tif, uint64_t fileSize, uint16_t compression, uint16_
   return compression != COMPRESSION_NONE || page <= fileSize + kLayoutSlack;
 }
 
+// A damaged page keeps what its data holds, but a page of which most strips
+// or tiles have no bytes in the file is a size claimed, not a picture: it
+// would cost the whole page's pixels for next to nothing read.
+bool EnoughDataPresent(TIFF* tif, uint64_t fileSize) {
+  const uint32_t units = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (units == 0) return false;
+  uint64_t present = 0;
+  for (uint32_t i = 0; i < units; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, i), bytes = TIFFGetStrileByteCount(tif, i);
+    present += bytes > 0 && offset < fileSize;
+  }
+  return present * 4 >= units;
+}
+
 }  // namespace
 
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
@@ -352,7 +382,18 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
          photometric == PHOTOMETRIC_PALETTE)) ||
        (photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
         (spp == 3 || (spp == 4 && extra == 1))));
-  if (!pic.headerOnly && !PlausibleLayout(tif.get(), size, compression, planar, bps, spp)) return VK_ERR_FORMAT;
+  if (!pic.headerOnly &&
+      (!PlausibleLayout(tif.get(), size, compression, planar, bps, spp) || !EnoughDataPresent(tif.get(), size)))
+    return VK_ERR_FORMAT;
+  // libtiff's RGBA reader takes plain (uncompressed) tiles only from a
+  // mapped file: a tiled page is opened again over the bytes as a mapping.
+  if (!simple && !pic.headerOnly && TIFFIsTiled(tif.get())) {
+    tif.reset();
+    s.pos = 0;
+    s.mappable = true;
+    tif = OpenStream(s, "r");
+    if (!tif) return VK_ERR_FORMAT;
+  }
   int st = simple ? ReadScanlines(tif.get(), pic, bps, spp, photometric, spp == 4 ? 1 : 0)
                   : ReadThroughRgba(tif.get(), pic);
   if (st != VK_SUCCESS) return st;
@@ -491,7 +532,11 @@ int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool
 #undef TIFFDefaultStripSize
 #undef TIFFGetField
 #undef TIFFGetFieldDefaulted
+#undef TIFFGetStrileByteCount
+#undef TIFFGetStrileOffset
 #undef TIFFIsTiled
+#undef TIFFNumberOfStrips
+#undef TIFFNumberOfTiles
 #undef TIFFOpenOptionsAlloc
 #undef TIFFOpenOptionsFree
 #undef TIFFOpenOptionsSetErrorHandlerExtR

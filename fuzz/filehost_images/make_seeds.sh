@@ -59,3 +59,8 @@ for page in range(3):
     tif += b"\0\0\0\0"
 open(out + "/pages-chain.tif", "wb").write(bytes(tif))
 PY
+# Tiled pages as tiffcp lays them out: plain 1-bit, LZW palette, plain RGB
+# in separate planes, and the second page of a tiled pair.
+tiles=$(mktemp -d)
+python3 "$here/../../scripts/fixtures/make_tiff_tile_fixtures.py" "$tiles" --seeds "$here/seeds"
+rm -rf "$tiles"

@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BitmapBridge.h"
 #include "ImageCodecs.h"
 #include "TestSupport.h"
+#include "VkFixtureCache.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -257,6 +261,11 @@ TEST(TiffCodec, RefusesStripsAndTilesOutOfProportionToThePage) {
       // 8192 x 8192 plain RGB (201 MB) from 24 bytes of data.
       {"plain", {{256, 3, 1, 8192}, {257, 3, 1, 8192}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 2},
                  {273, 4, 1, 134}, {277, 3, 1, 3}, {278, 3, 1, 8192}, {279, 4, 1, 24}, {284, 3, 1, 1}}},
+      // 22821 x 10775 grey in LZW tiles of 16 x 16, one tile's place given
+      // for 961,797 (7 bytes a pixel through the general reader).
+      {"tiles without bytes", {{256, 3, 1, 22821}, {257, 3, 1, 10775}, {258, 3, 1, 8}, {259, 3, 1, 5},
+                               {262, 3, 1, 1}, {277, 3, 1, 1}, {284, 3, 1, 1}, {322, 3, 1, 16}, {323, 3, 1, 16},
+                               {324, 4, 1, 146}, {325, 4, 1, 24}}},
   };
   for (const Case& c : cases) {
     const std::vector<uint8_t> file = ClassicTiff(c.entries, data);
@@ -272,8 +281,7 @@ TEST(TiffCodec, RefusesStripsAndTilesOutOfProportionToThePage) {
 }
 
 // Files libtiff writes in strips, tiles and separate planes, plain and coded,
-// decode to the pixels written. (Plain tiles are left out: libtiff's RGBA
-// reader refuses them when the file is not mapped.)
+// decode to the pixels written.
 TEST(TiffCodec, StripsTilesAndCodingsDecodeAsWritten) {
   constexpr uint32_t w = 37, h = 23;
   auto sample = [](uint32_t x, uint32_t y, int c) { return uint8_t(x * 7 + y * 13 + c * 71); };
@@ -289,6 +297,8 @@ TEST(TiffCodec, StripsTilesAndCodingsDecodeAsWritten) {
       {"PackBits planes", COMPRESSION_PACKBITS, PLANARCONFIG_SEPARATE, 0, 8},
       {"deflate tiles", COMPRESSION_ADOBE_DEFLATE, PLANARCONFIG_CONTIG, 32, 0},
       {"LZW tiled planes", COMPRESSION_LZW, PLANARCONFIG_SEPARATE, 16, 0},
+      {"plain tiles", COMPRESSION_NONE, PLANARCONFIG_CONTIG, 16, 0},
+      {"plain tiled planes", COMPRESSION_NONE, PLANARCONFIG_SEPARATE, 32, 0},
   };
   for (const Case& c : cases) {
     vkfiltest::ScratchDir dir;
@@ -345,6 +355,52 @@ TEST(TiffCodec, StripsTilesAndCodingsDecodeAsWritten) {
         for (int k = 0; k < 3; ++k) wrong += pic.Row(int32_t(y))[x * 3 + k] != sample(x, y, 2 - k);
     EXPECT_EQ(0, wrong) << c.name;
   }
+}
+
+// Tiled files tiffcp lays out from strips PIL writes (grey, RGB, palette,
+// 1-bit; plain, LZW, deflate; contiguous and separate planes) decode to the
+// samples PIL reads from the same files.
+TEST(TiffCodec, TiledFilesDecodeAsPilReadsThem) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const std::string script = std::string(scripts ? scripts : "scripts/fixtures") + "/make_tiff_tile_fixtures.py";
+  const std::string dir = vk_fixture_cache::KeyedFolder("tiff_tiles", vk_fixture_cache::HashFile(script));
+  ASSERT_TRUE(vk_fixture_cache::MakeOnceByCommand(
+      dir, "made", "/usr/bin/python3 '" + script + "' '" + dir + "' >'" + dir + "/.make.log' 2>&1"));
+  std::ifstream model(dir + "/model.txt");
+  int cases = 0;
+  for (std::string line; std::getline(model, line);) {
+    std::istringstream words(line);
+    std::string name;
+    int page = 0, w = 0, h = 0;
+    if (!(words >> name >> page >> w >> h)) continue;
+    ++cases;
+    const std::string file = vk_fixture_cache::FileBytes(dir + "/" + name + ".tif");
+    const std::string ppm = vk_fixture_cache::FileBytes(dir + "/" + name + ".ppm");
+    const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    ASSERT_EQ(header.size() + size_t(w) * h * 3, ppm.size()) << name;
+    Picture pic;
+    ImageDetails d;
+    ASSERT_EQ(VK_SUCCESS, TiffDecode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), page, pic, d))
+        << name;
+    ASSERT_EQ(w, pic.width) << name;
+    ASSERT_EQ(h, pic.height) << name;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* want = reinterpret_cast<const uint8_t*>(ppm.data()) + header.size() + (size_t(y) * w + x) * 3;
+        uint8_t got[3];
+        if (pic.bpp <= 8) {
+          const VK_RGBQUAD q = pic.palette[size_t(Index(pic, x, y))];
+          got[0] = q.rgbRed, got[1] = q.rgbGreen, got[2] = q.rgbBlue;
+        } else {
+          const uint8_t* px = pic.Row(y) + size_t(x) * size_t(pic.bpp / 8);
+          got[0] = px[2], got[1] = px[1], got[2] = px[0];
+        }
+        wrong += std::memcmp(got, want, 3) != 0;
+      }
+    EXPECT_EQ(0, wrong) << name;
+  }
+  EXPECT_EQ(15, cases);
 }
 
 TEST(TiffCodec, EveryPageReadsItsOwnDirectoryOnly) {
