@@ -299,6 +299,19 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
   }
 }
 
+// The strings drawn on a fixture's first page; none when it fails to draw.
+std::vector<DrawnString> FirstPageStrings(const std::string& name) {
+  OpenedDocument doc = Open(name);
+  if (!doc.document) {
+    ADD_FAILURE() << name << ": " << V_FileHostLastError();
+    return {};
+  }
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
+}
+
 // The top (points) of our string opening with word nearest to near.
 double OurTop(const std::vector<DrawnString>& strings, const std::string& word, double near) {
   double best = -1e9;
@@ -319,12 +332,8 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
   std::vector<TheirLine> theirs;
   for (const TheirLine& l : TheirLines("leads", 1))
     if (l.first != "Large") theirs.push_back(l);
-  OpenedDocument doc = Open("leads");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const std::vector<DrawnString> strings = FirstPageStrings("leads");
+  ASSERT_FALSE(strings.empty());
   const auto ourTop = [&](const std::string& word, double near) { return OurTop(strings, word, near); };
   // Outside the text box every line stands where LibreOffice's does: the
   // header's measured height holds its lines' leads as its drawing does,
@@ -356,12 +365,8 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
 // above the paragraph after the table, which stands at LibreOffice's top.
 TEST(DocLinePitch, CellLinesOnALineGridStayInsideTheirRow) {
   NEED_FIXTURES();
-  OpenedDocument doc = Open("gridleads");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+  const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
+  ASSERT_FALSE(strings.empty());
   std::map<std::string, TheirLine> theirs;
   for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
   ASSERT_EQ(theirs.count("T3") + theirs.count("Gap"), 2u);
