@@ -92,6 +92,9 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
   const int32_t first = note->first < 0 ? 0 : note->first;
   const int32_t limit = note->last + 1 < notes->charCount ? note->last + 1 : notes->charCount;
   double height = 0;
+  // The line before's end and tallest character, so that each lead needs
+  // no second search of it.
+  int32_t lineBefore[2] = {-1, -1};
   for (int32_t i = first; i < limit;) {
     const int32_t p = DocFlow_Paragraph(notes, i);
     const DocParaRecord& para = notes->paras[p];
@@ -108,7 +111,9 @@ double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* sect
     notes->chars[end].lineEnd = 1;
     int32_t tallest = -1;
     height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr, &tallest);
-    height += CpsProp_LineLead(notes, i, end, section, tallest, -1);
+    height += CpsProp_LineLead(notes, i, end, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+    lineBefore[0] = end;
+    lineBefore[1] = tallest;
     // Each paragraph end adds its space after, the note's last too: it parts
     // the note from the next.
     if (notes->chars[end].ch == 0x0D)

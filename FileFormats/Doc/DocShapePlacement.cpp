@@ -119,15 +119,13 @@ void DocShapes_PlaceShape(const ODrawRect* child, const DocGroupTransform* group
 }
 
 int32_t DocShapes_SetupPicture(const ODrawRect* child, const DocGroupTransform* group, DocShapeOutput* out,
-                               DocShapeRecord* shape, const DocAnchorRect* anchor) {
+                               DocShapeRecord* shape, const DocShapePicture* picture, const DocAnchorRect* anchor) {
   if (!out || !shape || !anchor) return VK_ERR_INVALID_PARAMETER;
   out->shapeType = kDocPictureFrame;
   shape->rotation = 0;
-  DocShapePicture* picture = shape->picture;
   if (picture && (picture->crop[0] > 0 || picture->crop[1] > 0 || picture->crop[2] > 0 || picture->crop[3] > 0)) {
     std::memcpy(out->crop, picture->crop, sizeof out->crop);
     out->cropped = 1;
-    std::memset(picture->crop, 0, sizeof picture->crop);
   }
   if (const ODrawRecord* blip = picture ? picture->blip : nullptr; blip && blip->blip) {
     out->pictureData = blip->blip->data;

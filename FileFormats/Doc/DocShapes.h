@@ -99,6 +99,6 @@ void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const DocGroupTrans
 void DocShapes_PlaceShape(const ODrawRect* childAnchor, const DocGroupTransform* group, DocShapeOutput* out,
                           DocShapeRecord* shape, const DocAnchorRect* anchor, const int64_t* other, int32_t shapeType);
 int32_t DocShapes_SetupPicture(const ODrawRect* childAnchor, const DocGroupTransform* group, DocShapeOutput* out,
-                               DocShapeRecord* shape, const DocAnchorRect* anchor);
+                               DocShapeRecord* shape, const DocShapePicture* picture, const DocAnchorRect* anchor);
 
 #endif

@@ -4,7 +4,8 @@ pictures in memory) and a region. From the folder that
 scripts/fixtures/make_doc_drawing_fixtures.py leaves: the DOC drawing region
 and each picture at its foDelay; made here: sheet regions in 8224-byte chunks
 behind continuation headers, nested containers, and records whose lengths
-claim more than the region (FDGG recLen 8 and 2^32-1, FOPT op 2^31, BLIPs of
+claim more than the region (a group around 1,000 children claiming 2^32-1,
+FDGG recLen 8 and 2^32-1, FOPT op 2^31, BLIPs of
 recLen 0 to 16)."""
 import os
 import struct
@@ -43,6 +44,7 @@ seed("nested", 1, rec(0xF002, 0, rec(0xF003, 0, rec(0xF004, 0, fdg + rec(0xF0AA,
      rec(0xF002, 0, fdg))
 deep = b"".join(struct.pack("<HHI", 0, 0xF003, 8 * (999 - i)) for i in range(1000))
 seed("deep", 1, deep)
+seed("length_lies", 1, struct.pack("<HHI", 15, 0xF003, 0xFFFFFFFF) + fdg * 1000)
 seed("fdgg_8", 1, rec(0xF006, 0, bytes(8)))
 seed("fdgg_huge", 1, struct.pack("<HHI", 0, 0xF006, 0xFFFFFFFF) + struct.pack("<IiII", 1, 1, 0, 0) + bytes(16))
 seed("fopt_op_2g", 1, struct.pack("<HHI", 3 | 1 << 4, 0xF00B, 12) + struct.pack("<HI", 0x8145, 1 << 31) + bytes(6))

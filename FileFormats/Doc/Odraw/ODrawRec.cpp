@@ -268,20 +268,21 @@ struct ChildArray {
   ODrawPool** pool;
   int32_t count = 0;
 
-  // The children of the whole container at the rate of the `read` ones in
+  // The children of `length` bytes at the rate of the `read` ones in
   // `readBytes`, an eighth more for slack; 0 before any.
-  static int64_t Foretold(const ODrawRecord* head, int64_t read, uint64_t readBytes) {
+  static int64_t Foretold(uint64_t length, int64_t read, uint64_t readBytes) {
     if (read <= 0 || readBytes == 0) return 0;
-    return static_cast<int64_t>(static_cast<double>(read) * head->recLen / static_cast<double>(readBytes) * 1.125) + 1;
+    return static_cast<int64_t>(static_cast<double>(read) * length / static_cast<double>(readBytes) * 1.125) + 1;
   }
 
-  // `readBytes`: the container's bytes before this child's header.
-  ODrawRecord* Next(const ODrawRecord* head, int32_t step, uint64_t readBytes, int32_t* status) {
+  // `length`: the container's bytes the region holds; `readBytes`: those
+  // before this child's header.
+  ODrawRecord* Next(uint64_t length, int32_t step, uint64_t readBytes, int32_t* status) {
     if (!body->children && count < kOnStack && step == 1) return &local[count++];
     if (!body->children) {
       // Spilled from the stack, or large from the start.
-      const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
-      const int64_t wanted = std::max<int64_t>(step > 1 ? step : 2 * kOnStack, Foretold(head, count, readBytes));
+      const int64_t most = static_cast<int64_t>(length / 8) + 1;
+      const int64_t wanted = std::max<int64_t>(step > 1 ? step : 2 * kOnStack, Foretold(length, count, readBytes));
       const int32_t first = static_cast<int32_t>(std::max<int64_t>(count + 1, std::min<int64_t>(wanted, most)));
       body->children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * first, status));
       if (!body->children) return nullptr;
@@ -292,9 +293,9 @@ struct ChildArray {
     if (body->childCount >= body->childCapacity) {
       // Doubling keeps a container of thousands of shapes from being copied
       // once per step; each child takes at least its 8-byte header.
-      const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
+      const int64_t most = static_cast<int64_t>(length / 8) + 1;
       const int64_t wanted = std::max<int64_t>({int64_t{body->childCapacity} + step, int64_t{body->childCapacity} * 2,
-                                                Foretold(head, body->childCount, readBytes)});
+                                                Foretold(length, body->childCount, readBytes)});
       const int32_t capacity =
           static_cast<int32_t>(std::max<int64_t>(body->childCount + 1, std::min<int64_t>(most, wanted)));
       const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(capacity);
@@ -335,7 +336,9 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
   if (r->depth >= kODrawMaxDepth) return VK_ERR_FORMAT;
   ODrawContainerBody& body = record->container;
   if (head->recLen == 0) return VK_SUCCESS;
-  const int32_t step = ChildStep(head->recLen);
+  // Arrays are sized by what the region holds, not by what a length claims.
+  const uint64_t held = std::min<uint64_t>(head->recLen, BytesLeft(r));
+  const int32_t step = ChildStep(static_cast<uint32_t>(held));
   ChildArray children;
   children.body = &body;
   children.pool = r->pool;
@@ -350,7 +353,7 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
     // A stream region that has ended answers empty headers without reading:
     // a container claiming more than the region would take them for ever.
     if (r->total == before) break;
-    ODrawRecord* into = children.Next(head, step, before - start, &status);
+    ODrawRecord* into = children.Next(held, step, before - start, &status);
     if (!into) break;
     status = ODrawRec_ReadRecord(r, &child, into);
     if (status != VK_SUCCESS) break;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -298,6 +299,29 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
   }
 }
 
+// The strings drawn on a fixture's first page; none when it fails to draw.
+std::vector<DrawnString> FirstPageStrings(const std::string& name) {
+  OpenedDocument doc = Open(name);
+  if (!doc.document) {
+    ADD_FAILURE() << name << ": " << V_FileHostLastError();
+    return {};
+  }
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+  return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
+}
+
+// The top (points) of our string opening with word nearest to near.
+double OurTop(const std::vector<DrawnString>& strings, const std::string& word, double near) {
+  double best = -1e9;
+  for (const DrawnString& d : strings) {
+    const double y = d.y * 72 / 150;
+    if (d.text.substr(0, d.text.find(' ')) == word && std::fabs(y - near) < std::fabs(best - near)) best = y;
+  }
+  return best;
+}
+
 // A paragraph under 150 % spacing whose second line holds a 24 pt word, in
 // the header, a text frame, a table cell and the body: each line stands
 // below the one before by LibreOffice's step (pdftotext's line tops, within
@@ -308,21 +332,9 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
   std::vector<TheirLine> theirs;
   for (const TheirLine& l : TheirLines("leads", 1))
     if (l.first != "Large") theirs.push_back(l);
-  OpenedDocument doc = Open("leads");
-  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
-  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
-  ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
-  const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
-  // The top (points) of our string opening with word nearest to near.
-  const auto ourTop = [&](const std::string& word, double near) {
-    double best = -1e9;
-    for (const DrawnString& d : strings) {
-      const double y = d.y * 72 / 150;
-      if (d.text.substr(0, d.text.find(' ')) == word && std::fabs(y - near) < std::fabs(best - near)) best = y;
-    }
-    return best;
-  };
+  const std::vector<DrawnString> strings = FirstPageStrings("leads");
+  ASSERT_FALSE(strings.empty());
+  const auto ourTop = [&](const std::string& word, double near) { return OurTop(strings, word, near); };
   // Outside the text box every line stands where LibreOffice's does: the
   // header's measured height holds its lines' leads as its drawing does,
   // and so does the table row's.
@@ -346,6 +358,22 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
       y = next;
     }
   }
+}
+
+// The same cell on a page with a line grid: its lines take no spacing lead,
+// as the row's measured height has none, so the last stays inside the row,
+// above the paragraph after the table, which stands at LibreOffice's top.
+TEST(DocLinePitch, CellLinesOnALineGridStayInsideTheirRow) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
+  ASSERT_FALSE(strings.empty());
+  std::map<std::string, TheirLine> theirs;
+  for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
+  ASSERT_EQ(theirs.count("T3") + theirs.count("Gap"), 2u);
+  const double gap = OurTop(strings, "Gap", theirs["Gap"].top);
+  EXPECT_NEAR(gap, theirs["Gap"].top, 1.0);
+  const double last = OurTop(strings, "T3", theirs["T3"].top);
+  EXPECT_LE(last + (theirs["T3"].bottom - theirs["T3"].top), gap);
 }
 
 }  // namespace doc_line_pitch_test

@@ -103,9 +103,8 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   pngData.size = 10;
   DocShapePicture picture{};
   picture.blip = &png;
-  shape.picture = &picture;
   DocShapeOutput pic{};
-  ASSERT_EQ(DocShapes_SetupPicture(nullptr, &group, &pic, &shape, &rect), 1);
+  ASSERT_EQ(DocShapes_SetupPicture(nullptr, &group, &pic, &shape, &picture, &rect), 1);
   EXPECT_EQ(pic.shapeType, kDocPictureFrame);
   EXPECT_EQ(pic.imageFormat, 75);
   EXPECT_EQ(pic.cropped, 0);  // every crop fraction 0
@@ -116,10 +115,9 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   picture.blip = &odd;
   DocShapeOutput cropped{};
   cropped.imageFormat = 42;
-  DocShapes_SetupPicture(nullptr, &group, &cropped, &shape, &rect);
+  DocShapes_SetupPicture(nullptr, &group, &cropped, &shape, &picture, &rect);
   EXPECT_EQ(cropped.cropped, 1);
   EXPECT_FLOAT_EQ(cropped.crop[1], 0.25f);
-  EXPECT_FLOAT_EQ(picture.crop[1], 0);
   EXPECT_EQ(cropped.imageFormat, 42);  // a type outside the pictures keeps the format
 }
 

@@ -14,6 +14,7 @@
 
 #include "DocFixtures.h"
 #include "ODrawRec.h"
+#include "vkkrn_memory.h"
 
 namespace {
 
@@ -453,6 +454,25 @@ TEST(ODrawRecords, HostileRegions) {
     }
     Region r(deep);
     EXPECT_EQ(r.status, VK_ERR_FORMAT);
+  }
+  // A container of 1,000 small children claiming 2^32-1 bytes sizes its
+  // array by the 16 KB the region holds: under a 1 MB limit the read ends at
+  // the region's end, every child kept.
+  {
+    const Bytes fdg = Rec(kODrawFdg, 1, {3, 0, 0, 0, 7, 0, 0, 0});
+    Bytes lying = Header(kODrawSpgrContainer, 0, 0xFFFFFFFFu, 15);
+    for (int i = 0; i < 1000; ++i) lying.insert(lying.end(), fdg.begin(), fdg.end());
+    ASSERT_EQ(V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + (1 << 20)), VK_SUCCESS);
+    {
+      Region r(lying);
+      EXPECT_NE(r.status, VK_ERR_NO_MEMORY);
+      EXPECT_NE(r.status, VK_ERR_MEMORY_LIMIT);
+      ASSERT_EQ(r.list.count, 1);
+      const ODrawContainerBody& body = r.list.records[0].container;
+      EXPECT_EQ(body.childCount, 1000);
+      EXPECT_LE(body.childCapacity, static_cast<int32_t>(lying.size() / 8 + 1));
+    }
+    V_SetMemoryLimit(0);
   }
   struct Case {
     const char* name;

@@ -282,7 +282,8 @@ int32_t DrawTurnedShape(DocPageContext* page, int32_t type, DocShapeStyle* style
 // record stays as read. A shape without WordArt properties draws nothing.
 int32_t DrawStyleWordArt(DocPageContext* page, const DocShapeStyle& style, const DocShapeFill& fill,
                          const DocShapeBox& r) {
-  DocWordArtText wordArt = style.wordArt ? *style.wordArt : DocWordArtText{};
+  if (!style.wordArt) return page->textOutput || !page->engine ? VK_SUCCESS : Doc_CallStatusCallback(page->status);
+  DocWordArtText wordArt = *style.wordArt;
   return DocShapes_DrawWordArt(page, &wordArt, &fill, style.rotation, r.left, r.top, r.right, r.bottom);
 }
 

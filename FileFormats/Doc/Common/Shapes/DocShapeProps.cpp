@@ -59,15 +59,6 @@ int32_t ReadDashes(DocShapeWalk* walk, const ODrawPropEntry& e, uint16_t* count,
   return VK_SUCCESS;
 }
 
-// The style's WordArt record, made when the first WordArt property comes;
-// null past the walk's budget (status stays success) or out of memory.
-DocWordArtText* WordArtOf(DocShapeWalk* walk, DocShapeStyle* style, int32_t* status) {
-  *status = VK_SUCCESS;
-  if (!style->wordArt)
-    style->wordArt = static_cast<DocWordArtText*>(DocShapes_AllocArray(walk, 1, sizeof(DocWordArtText), status));
-  return style->wordArt;
-}
-
 // A line-end size class as the drawing takes it: another value is medium.
 int8_t ArrowSizeClass(uint32_t v) { return static_cast<int8_t>(v <= 2 ? v : 1); }
 
@@ -92,7 +83,7 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
       case 192:
         if (e.fComplex && e.complex && e.complexSize >= 2) {
           const size_t units = static_cast<size_t>(e.complexSize) / 2;
-          DocWordArtText* w = WordArtOf(walk, style, &status);
+          DocWordArtText* w = DocShapes_RecordOf(&style->wordArt, &status);
           auto* text = w ? static_cast<uint16_t*>(DocShapes_AllocArray(walk, units, 2, &status)) : nullptr;
           if (!text) {
             if (status != VK_SUCCESS) return status;
@@ -105,14 +96,13 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
         }
         break;
       case 195:
-        if (DocWordArtText* w = WordArtOf(walk, style, &status)) w->size = static_cast<int32_t>(v / 65536);
+        if (DocWordArtText* w = DocShapes_RecordOf(&style->wordArt, &status)) w->size = static_cast<int32_t>(v / 65536);
         if (status != VK_SUCCESS) return status;
         break;
       case 197:
         if (e.fComplex && e.complex) {
-          DocWordArtText* w = WordArtOf(walk, style, &status);
-          if (status != VK_SUCCESS) return status;
-          if (!w) break;
+          DocWordArtText* w = DocShapes_RecordOf(&style->wordArt, &status);
+          if (!w) return status;
           const int32_t units = std::min<int32_t>(e.complexSize / 2, 32);
           std::memcpy(w->fontName, e.complex, static_cast<size_t>(units) * 2);
           w->fontNameLength = units;
@@ -123,9 +113,8 @@ int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, Do
         ODrawRec_DecodeBoolProps(v, &flags);
         const int32_t* f = flags.flags;
         if (!(f[0] || f[1] || f[2] || f[3] || f[4])) break;
-        DocWordArtText* w = WordArtOf(walk, style, &status);
-        if (status != VK_SUCCESS) return status;
-        if (!w) break;
+        DocWordArtText* w = DocShapes_RecordOf(&style->wordArt, &status);
+        if (!w) return status;
         if (f[0]) w->stretch = 1;
         if (f[1]) w->textOn = 1;
         if (f[2]) w->bold = 1;
@@ -282,11 +271,9 @@ int32_t ReadPicture(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapePicture*
 }  // namespace
 
 int32_t DocShapes_ApplyPictureProps(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeStyle* style,
-                                    const ODrawRecord* fopt) {
+                                    DocShapePicture* picture, const ODrawRecord* fopt) {
   if (!fopt || !fopt->fopt.entries) return VK_SUCCESS;
   int32_t status;
-  DocShapePicture* picture = DocShapes_AnchorPicture(anchor, &status);
-  if (!picture) return status;
   for (int32_t i = 0; i < fopt->fopt.entryCount; ++i) {
     const ODrawPropEntry& e = fopt->fopt.entries[i];
     const uint32_t v = e.op;

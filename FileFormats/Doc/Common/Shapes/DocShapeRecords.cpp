@@ -120,13 +120,10 @@ void DocShapes_FreeBlock(void* block) {
   if (block) V_LocalFree(block, __LINE__, __FILE__);
 }
 
-DocShapePicture* DocShapes_AnchorPicture(DocShapeRecord* anchor, int32_t* status) {
-  *status = VK_SUCCESS;
-  if (!anchor->picture) {
-    anchor->picture = static_cast<DocShapePicture*>(V_LocalAllocInit(1, sizeof(DocShapePicture), __LINE__, __FILE__));
-    if (!anchor->picture) *status = Doc_ReportAllocationFailure(sizeof(DocShapePicture));
-  }
-  return anchor->picture;
+void* DocShapes_AllocRecord(size_t size, int32_t* status) {
+  void* block = V_LocalAllocInit(1, size, __LINE__, __FILE__);
+  if (!block) *status = Doc_ReportAllocationFailure(size);
+  return block;
 }
 
 int32_t DocShapes_GrowChildArray(DocShapeWalk* walk, DocShapeRecord* anchor, int32_t index) {
@@ -222,21 +219,19 @@ int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput*
   if (groupMode && child) {
     // Only freeform children carry a geometry: the others stay small.
     FreeGeometry(&child->geometry);
-    child->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
-    if (!child->geometry) {
+    int32_t made;
+    if (!DocShapes_RecordOf(&child->geometry, &made)) {
       DocShapeGeometry_Free(&g);
-      return Doc_ReportAllocationFailure(sizeof g);
+      return made;
     }
     *child->geometry = g;
     DocShapes_PlaceShape(childAnchor ? &childAnchor->childAnchor : nullptr, &walk->group, child, anchor, rect, nullptr,
                          0);
   } else {
-    if (!anchor->geometry) {
-      anchor->geometry = static_cast<DocShapeGeometry*>(V_LocalAllocInit(1, sizeof g, __LINE__, __FILE__));
-      if (!anchor->geometry) {
-        DocShapeGeometry_Free(&g);
-        return Doc_ReportAllocationFailure(sizeof g);
-      }
+    int32_t made;
+    if (!DocShapes_RecordOf(&anchor->geometry, &made)) {
+      DocShapeGeometry_Free(&g);
+      return made;
     }
     DocShapeGeometry_Free(anchor->geometry);
     *anchor->geometry = g;
@@ -257,23 +252,27 @@ int32_t ReadPictureShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOut
   style->flipH = (fsp->fsp.flags & kFlipH) ? 1 : 0;
   style->flipV = (fsp->fsp.flags & kFlipV) ? 1 : 0;
   if (!groupMode) style->shapeId = anchor->spid;
-  const int32_t status = DocShapes_ApplyPictureProps(walk, anchor, style, fopt);
-  if (status != VK_SUCCESS) return status;
   if (groupMode && child) {
-    DocShapes_SetupPicture(childAnchor ? &childAnchor->childAnchor : nullptr, &walk->group, child, anchor, rect);
+    // A group child's picture lives only until the child takes its pictures.
+    DocShapePicture picture{};
+    const int32_t status = DocShapes_ApplyPictureProps(walk, anchor, style, &picture, fopt);
+    if (status != VK_SUCCESS) {
+      ODrawRecList_FreeIfAny(&picture.blips);
+      return status;
+    }
+    DocShapes_SetupPicture(childAnchor ? &childAnchor->childAnchor : nullptr, &walk->group, child, anchor, &picture,
+                           rect);
     child->shapeId = static_cast<int32_t>(fsp->fsp.spid);
     ODrawRecList_FreeIfAny(&child->blips);
-    if (DocShapePicture* picture = anchor->picture) {
-      child->blips = picture->blips;  // the child owns its pictures now
-      child->grayscale = picture->grayscale;
-      child->bilevel = picture->bilevel;
-      picture->blips = ODrawRecList{};
-    } else {
-      child->blips = ODrawRecList{};
-      child->grayscale = child->bilevel = 0;
-    }
-    FreePicture(&anchor->picture);
+    child->blips = picture.blips;  // the child owns its pictures now
+    child->grayscale = picture.grayscale;
+    child->bilevel = picture.bilevel;
     anchor->shapeType = 0;
+  } else if (fopt && fopt->fopt.entries) {
+    int32_t status;
+    DocShapePicture* picture = DocShapes_RecordOf(&anchor->picture, &status);
+    if (!picture) return status;
+    if ((status = DocShapes_ApplyPictureProps(walk, anchor, style, picture, fopt)) != VK_SUCCESS) return status;
   }
   ODrawRec_ApplyPositionProps(anchor, tertiary);
   return VK_SUCCESS;

@@ -3,6 +3,7 @@
 #ifndef VK_DOC_SHAPE_WALK_H
 #define VK_DOC_SHAPE_WALK_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "DocShapeRecords.h"
@@ -26,8 +27,17 @@ struct DocShapeWalk {
 // (status: -1 or the kernel's answer when memory ran out, 1 when the budget is spent).
 void* DocShapes_AllocArray(DocShapeWalk* walk, size_t count, size_t size, int32_t* status);
 void DocShapes_FreeBlock(void* block);
-// The anchor's picture record, made on first use; null (status set) when memory ran out.
-DocShapePicture* DocShapes_AnchorPicture(DocShapeRecord* anchor, int32_t* status);
+// A zeroed kernel block of size; null (status set) when memory ran out.
+void* DocShapes_AllocRecord(size_t size, int32_t* status);
+// A shape's record in `slot`, made on first use; null (status set) when
+// memory ran out. Not charged to the walk's budget: one small record per
+// shape, and the shapes are bounded.
+template <typename T>
+T* DocShapes_RecordOf(T** slot, int32_t* status) {
+  *status = VK_SUCCESS;
+  if (!*slot) *slot = static_cast<T*>(DocShapes_AllocRecord(sizeof(T), status));
+  return *slot;
+}
 
 int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* container, DocShapeRecord* anchor,
                                      int32_t groupMode, int32_t outerMode, int32_t* counter, int32_t depth);
@@ -40,7 +50,8 @@ int32_t DocShapes_InitShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShape
 int32_t DocShapes_ApplyShapeProps(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeStyle* style,
                                   const ODrawRecord* fopt);
 int32_t DocShapes_ApplyFreeformProps(DocShapeWalk* walk, DocShapeGeometry* geometry, const ODrawRecord* fopt);
+// Into `picture`, which the caller owns.
 int32_t DocShapes_ApplyPictureProps(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeStyle* style,
-                                    const ODrawRecord* fopt);
+                                    DocShapePicture* picture, const ODrawRecord* fopt);
 
 #endif

@@ -233,7 +233,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       }
       layout->penY += before / divisor;
     }
-    layout->penY += CpsProp_LineLead(story, line.first, line.last, nullptr, -1, -1);
+    layout->penY += CpsProp_LineLead(story, line.first, line.last, layout->section, -1, -1);
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
     double indented[2] = {0, 0};
     double lineField;

@@ -144,7 +144,7 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
     }
     if (!ch.lineEnd) continue;
     // The line's lead over the line before, as the cell draws it.
-    const double lead = CpsProp_LineLead(s.story, lineStart, c, nullptr, -1, -1);
+    const double lead = CpsProp_LineLead(s.story, lineStart, c, s.layout->section, -1, -1);
     lineStart = c + 1;
     line.layout += lead;
     line.output += lead * s.outputResolution / kDocLayoutDpi;
