@@ -88,26 +88,11 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return x;
 }
 
-// Whether a text holds a Hebrew or Arabic letter.
-bool RightToLeftText(const char* text, int32_t length) {
-  if (!text) return false;
-  const auto* t = reinterpret_cast<const uint8_t*>(text);
-  for (int32_t i = 0; i + 1 < length; ++i) {
-    uint32_t cp = 0;
-    if ((t[i] & 0xE0) == 0xC0) {
-      cp = ((t[i] & 0x1Fu) << 6) | (t[i + 1] & 0x3Fu);
-    } else if ((t[i] & 0xF0) == 0xE0 && i + 2 < length) {
-      cp = ((t[i] & 0x0Fu) << 12) | ((t[i + 1] & 0x3Fu) << 6) | (t[i + 2] & 0x3Fu);
-    }
-    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
-      return true;
-  }
-  return false;
-}
-
 // Whether a piece reads right to left: its run says so, or its text holds
 // a Hebrew or Arabic letter.
-bool RightToLeftPiece(const DocxTextPiece* p) { return p->run.rightToLeft || RightToLeftText(p->text, p->length); }
+bool RightToLeftPiece(const DocxTextPiece* p) {
+  return p->run.rightToLeft || DocxHasRightToLeftText(p->text, p->length);
+}
 
 // Mirrored x (from the line's start) of each piece of a right-to-left line,
 // in piece order: runs of left-to-right pieces keep their order inside, the
@@ -137,31 +122,43 @@ void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* ou
 
 // A left-to-right line: each run of right-to-left words reads from the
 // right, so its words take mirrored places within the room they fill (the
-// spaces after the run's last word stay at its right). False when the line
-// holds no run of two such pieces or more.
-bool ReverseRightToLeftRuns(const DocxTextLine* line, std::vector<double>* out) {
+// spaces after the run's last word stay at its right). out stays empty when
+// the line holds no run of two such pieces or more.
+void ReverseRightToLeftRuns(const DocxTextLine* line, std::vector<double>* out) {
   const auto rightToLeft = [](const DocxTextPiece* p) {
-    return p && p->text && !p->object && !p->mathNode && RightToLeftText(p->text, p->length);
+    return p->text && !p->object && !p->mathNode && DocxHasRightToLeftText(p->text, p->length);
   };
   out->clear();
-  for (const DocxTextPiece* p = line->pieces; p; p = p->next) out->push_back(p->x);
-  bool moved = false;
   size_t i = 0;
-  for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++i) {
-    if (!rightToLeft(p) || !rightToLeft(p->next)) continue;
+  for (const DocxTextPiece* p = line->pieces; p;) {
+    if (!rightToLeft(p)) {
+      p = p->next;
+      ++i;
+      continue;
+    }
     const DocxTextPiece* first = p;
     const size_t from = i;
-    while (rightToLeft(p->next)) {
+    while (p->next && rightToLeft(p->next)) {
       p = p->next;
       ++i;
     }
-    const double start = first->x, end = p->x + p->width - p->trailingWidth;
-    size_t k = from;
-    for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
-      (*out)[k] = start + end - (q->x + q->width - q->trailingWidth);
-    moved = true;
+    if (i > from) {
+      // The first run found: every other piece keeps its place.
+      if (out->empty())
+        for (const DocxTextPiece* q = line->pieces; q; q = q->next) out->push_back(q->x);
+      const double start = first->x, end = p->x + p->width - p->trailingWidth;
+      size_t k = from;
+      for (const DocxTextPiece* q = first; k <= i; q = q->next, ++k)
+        (*out)[k] = start + end - (q->x + q->width - q->trailingWidth);
+    }
+    // The piece after the run, if any, was tested and is not right to left.
+    p = p->next;
+    ++i;
+    if (p) {
+      p = p->next;
+      ++i;
+    }
   }
-  return moved;
 }
 
 constexpr uint32_t kFormFieldShade = 0xFFD3D3D3u;
@@ -339,7 +336,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
       // The engine's bidirectional order would set those spaces at the
       // word's left: they keep their room but are not drawn.
       int32_t shown = n;
-      if (spacesRight && !desc->underline && !desc->strikeout && RightToLeftText(text, n))
+      if (spacesRight && !desc->underline && !desc->strikeout && DocxHasRightToLeftText(text, n))
         while (shown > 0 && text[shown - 1] == ' ') --shown;
       if (shown > 0) status = DrawWord(d, text, shown, desc, colour, shown < n ? 0 : option, x, y);
       x += size.width;

@@ -90,14 +90,44 @@ int32_t DocxIsNotChar(const char* text, int32_t code) {
 
 int32_t DocxNoOpZero(const DocxRunProps*, const char*) { return 0; }
 
+namespace {
+
+struct CodeRange {
+  uint32_t first, last;
+};
+
+template <size_t N>
+bool InRanges(const CodeRange (&ranges)[N], uint32_t c) {
+  for (const CodeRange& r : ranges)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
+// Hebrew, Arabic, Syriac, Thaana, NKo and their presentation forms.
+constexpr CodeRange kRightToLeft[] = {{0x0590, 0x08FF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF}};
+// The other complex scripts: Indic, Thai, Lao, Tibetan, Myanmar, Khmer, Mongolian.
+constexpr CodeRange kOtherComplex[] = {{0x0900, 0x0DFF}, {0x0E00, 0x0FFF}, {0x1000, 0x109F}, {0x1780, 0x18AF}};
+
+}  // namespace
+
+bool DocxIsRightToLeftLetter(uint32_t c) { return InRanges(kRightToLeft, c); }
+
+bool DocxHasRightToLeftText(const char* text, int32_t length) {
+  if (!text) return false;
+  for (int32_t at = 0; at < length;) {
+    if (static_cast<uint8_t>(text[at]) < 0x80) {  // ASCII: never right to left
+      ++at;
+      continue;
+    }
+    const int32_t step = DocxUtf8CharLength(text + at, length - at);
+    if (DocxIsRightToLeftLetter(DocxUtf8Decode(text + at, step))) return true;
+    at += step;
+  }
+  return false;
+}
+
 int32_t DocxScriptClassOf(uint32_t c) {
-  struct Range {
-    uint32_t first, last;
-  };
-  static constexpr Range kComplex[] = {{0x0590, 0x08FF}, {0x0900, 0x0DFF}, {0x0E00, 0x0FFF}, {0x1000, 0x109F},
-                                       {0x1780, 0x18AF}, {0xFB1D, 0xFDFF}, {0xFE70, 0xFEFF}};
-  for (const Range& r : kComplex)
-    if (c >= r.first && c <= r.last) return 1;
+  if (DocxIsRightToLeftLetter(c) || InRanges(kOtherComplex, c)) return 1;
   const bool asciiLetter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   if ((c < 0x80 && !asciiLetter) || c == 0xA0 || (c >= 0x2000 && c <= 0x206F)) return -1;
   return 0;

@@ -29,5 +29,9 @@ int32_t DocxNoOpZero(const DocxRunProps* run, const char* text);
 // presentation forms), -1 for characters of no script of their own (spaces,
 // ASCII digits and punctuation, general punctuation), 0 for any other.
 int32_t DocxScriptClassOf(uint32_t codePoint);
+// Whether a code point is a Hebrew or Arabic letter (or of another
+// right-to-left script), and whether UTF-8 text holds one.
+bool DocxIsRightToLeftLetter(uint32_t codePoint);
+bool DocxHasRightToLeftText(const char* text, int32_t length);
 
 #endif

@@ -16,6 +16,7 @@
 #include "DmlGeometry.h"
 #include "DocxConvSearch.h"
 #include "PendingPptxDrawers.h"
+#include "PptxPartsOnce.h"
 #include "PptxPlaceholder.h"
 #include "PptxView.h"
 #include "vkfil.h"
@@ -521,19 +522,16 @@ int ReadSlideParts(PptxView* view) {
   return VK_SUCCESS;
 }
 
-std::mutex& SlidePartsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 }  // namespace
 
-int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation) {
-  if (!package || !presentation) return VK_ERR_INVALID_PARAMETER;
-  // Pages drawn side by side share the parse: the first reads the parts,
-  // the others wait for it and find them read (or its failure).
-  std::lock_guard<std::mutex> lock(SlidePartsLock());
-  if (presentation->slidePartsStatus != 0) return presentation->slidePartsStatus;
+int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation, PptxPartsOnce* once) {
+  if (!package || !presentation || !once) return VK_ERR_INVALID_PARAMETER;
+  // Acquire: a status seen here comes with the parts read before it.
+  int32_t known = once->status.load(std::memory_order_acquire);
+  if (known != 0) return known;
+  std::lock_guard<std::mutex> lock(once->lock);
+  known = once->status.load(std::memory_order_relaxed);
+  if (known != 0) return known;
   PptxView view;
   PptxView_Init(&view, package->stream, presentation, &presentation->partsRequest);
   view.package = *package;
@@ -546,7 +544,7 @@ int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation) {
   *package = view.package;
   view.package = PpxArchive{VK_INVALID_RHANDLE, nullptr, nullptr};
   PptxView_Release(&view);
-  presentation->slidePartsStatus = status;
+  once->status.store(status, std::memory_order_release);
   return status;
 }
 

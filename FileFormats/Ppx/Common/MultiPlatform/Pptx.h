@@ -117,14 +117,15 @@ struct PptxPresentation {
   PptxThemeRecord* themes;
   int32_t themeCount, themeCapacity;
   // The request the parse was made for, which the slide parts are read
-  // for too; 0 until Pptx_ReadSlideParts ran, then its status.
+  // for too.
   PptxRenderRequest partsRequest;
-  int32_t slidePartsStatus;
 };
 
 
 // An open package: the host's stream and the archive read over it, opened
 // by the first part read and closed with the call.
+struct PptxPartsOnce;
+
 struct PpxArchive {
   VKRHANDLE stream;
   void* archive;  // unzFile
@@ -163,8 +164,8 @@ int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int
 // The kept slides' relationships, layouts, masters, themes and placeholder
 // tables, which drawing needs and a description does not: read once, by the
 // first call after Pptx_ParseForInfo (at the parse's request), later calls
-// answering its status.
-int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation);
+// answering its status. once: kept beside the presentation by its owner.
+int Pptx_ReadSlideParts(PpxArchive* package, PptxPresentation* presentation, PptxPartsOnce* once);
 const PptxRelationship* Pptx_FindRelByKind(const PptxRelationship* array, int32_t count, const char* kind);
 int32_t Pptx_FindPartByPath(const PptxPartRecord* records, int32_t count, const char* path);
 // Root, cSld, spTree, colour map and showMasterSp of a part from its document.

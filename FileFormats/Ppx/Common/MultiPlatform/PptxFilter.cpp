@@ -5,6 +5,7 @@
 #include "PptxFilter.h"
 
 #include <cstring>
+#include <new>
 
 #include "Decrypter.h"
 #include "FilterData.h"
@@ -173,13 +174,16 @@ int Pptx_DecryptIfNeeded(const char* fileName, VKRHANDLE handle, PasswordSource*
 
 XppBlock* XppBlock_New() {
   auto* block = static_cast<XppBlock*>(V_GlobalAllocInit(sizeof(XppBlock), VK_SRC));
-  if (block) block->tag = kXppBlockTag;
+  if (!block) return nullptr;
+  block->tag = kXppBlockTag;
+  new (&block->partsOnce) PptxPartsOnce();
   return block;
 }
 
 int XppBlock_FreeContents(XppBlock* block) {
   if (!block || block->tag != kXppBlockTag) return VK_SUCCESS;
   PptxPresentation_Free(&block->presentation);
+  block->partsOnce.status.store(0, std::memory_order_relaxed);
   if (block->decrypted && block->tempPath[0]) V_DeleteTempFileA(block->tempPath);
   block->decrypted = 0;
   block->tempPath[0] = '\0';
@@ -191,6 +195,7 @@ int XppBlock_FreeContents(XppBlock* block) {
 void XppBlock_Free(XppBlock* block) {
   if (!block) return;
   XppBlock_FreeContents(block);
+  block->partsOnce.~PptxPartsOnce();
   V_GlobalFree(block);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Pptx.h"
+#include "PptxPartsOnce.h"
 #include "vkexport.h"
 #include "vkfil.h"
 
@@ -23,6 +24,7 @@ struct XppBlock {
   int32_t includeHidden;
   RenderSettings* settings; // the settings of the parse (owned)
   PptxPresentation presentation;
+  PptxPartsOnce partsOnce;  // built and destroyed by XppBlock_New and XppBlock_Free
 };
 
 // Screen resolutions (96 when the kernel has none).

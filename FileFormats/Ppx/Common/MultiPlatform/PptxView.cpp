@@ -151,7 +151,7 @@ int Pptx_RenderPage(const FilterLoadRecord* record, const char* packagePath, con
       int32_t width = 0, height = 0, pages = 0, bits = 0;
       status = Pptx_ParseForInfo(&view.package, request, &width, &height, &pages, &bits, p);
     }
-    if (status == VK_SUCCESS) status = Pptx_ReadSlideParts(&view.package, p);
+    if (status == VK_SUCCESS) status = Pptx_ReadSlideParts(&view.package, p, &block->partsOnce);
     if (status == VK_SUCCESS) {
       // The slide must exist in this parse: a page number the host kept for
       // another parse, or a presentation without slides, is refused.

@@ -138,7 +138,7 @@ int ReadSlideParts(Described* d, const std::string& path) {
   const VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
   if (file == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
   PpxArchive package{file, nullptr};
-  const int status = Pptx_ReadSlideParts(&package, &d->block()->presentation);
+  const int status = Pptx_ReadSlideParts(&package, &d->block()->presentation, &d->block()->partsOnce);
   PpxArchive_Close(&package);
   V_RedirectedClose(file);
   return status;
