@@ -515,8 +515,32 @@ int CountGroupObject(VecDrawing* drawing, VecObject* object, void* user);
 // Whether drawing a page of the drawing, clones expanded, stays within a
 // budget of work in proportion to what the drawing stores.
 bool PageWithinBudget(VecDrawing* drawing);
-// Whether the pattern fills of a page of that many pixels, the view set, draw a
-// bounded number of pixels.
-bool PatternsWithinPage(VecDrawing* drawing, int32_t width, int32_t height);
+// The pixels of line an object's pattern fill draws at `scale` pixels per
+// drawing unit (0 for other objects).
+double PatternPixels(VecDrawing* drawing, VecObject* object, double scale);
+// For a page of that many pixels, the view set: the pattern fills, in drawing
+// order, past the page's budget of pattern lines are painted solid in their
+// line colour while this lives, and get their patterns back when it goes.
+class PatternsForPage {
+ public:
+  PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height);
+  ~PatternsForPage();
+  PatternsForPage(const PatternsForPage&) = delete;
+  PatternsForPage& operator=(const PatternsForPage&) = delete;
+  // False when a fill could not be painted solid: the page is not bounded.
+  bool Fitted() const { return fitted_; }
+  size_t SolidFills() const { return solid_.size(); }
+
+ private:
+  struct Solid {
+    VecObject object;
+    VecBrushDesc pattern;
+    std::vector<uint64_t> slots;
+  };
+  bool PaintSolid(const VecObject& object);
+  VecDrawing* drawing_;
+  bool fitted_ = true;
+  std::vector<Solid> solid_;
+};
 
 }  // namespace vfdxf

@@ -217,12 +217,10 @@ int RenderPage(FilterLoadRecord* load, VecDrawing* vector, int32_t* budget) {
   }
   const VecRect view = {0, 0, width, height};
   V_VecSetViewport(vector, &view);
-  if (!PatternsWithinPage(vector, width, height)) {
-    V_Drw_Destroy(engine);
-    V_FreeBitmap(&page);
-    return VK_ERR_FORMAT;
+  {
+    const PatternsForPage patterns(vector, width, height);
+    st = patterns.Fitted() ? V_VecDraw(engine, vector, 1) : VK_ERR_FORMAT;
   }
-  st = V_VecDraw(engine, vector, 1);
   V_Drw_Destroy(engine);
   if (st == kOk && load->Bitmap && load->Bitmap->BitsPerPixel > 0 && load->Bitmap->BitsPerPixel != 24)
     st = V_ColorResBitmap(&page, &page, sizeof(page), load->Bitmap->BitsPerPixel, 2, nullptr, nullptr, 0);

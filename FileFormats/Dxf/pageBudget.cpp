@@ -129,10 +129,26 @@ constexpr double kMaxPatternPieces = double(int64_t(1) << 22);
 // A dash piece costs about as much as this many pixels of line.
 constexpr double kPixelsPerPiece = 4;
 
+// A layer's pattern fill and the pixels of line it would draw.
+struct PatternFill {
+  VecObject object;
+  double pixels;
+};
+
 struct PatternWork {
   double scale = 0;  // pixels per drawing unit
-  double pixels = 0;
+  std::vector<PatternFill> fills;
 };
+
+int AddPatternFill(VecDrawing* d, VecObject* h, void* user) {
+  auto* work = static_cast<PatternWork*>(user);
+  if (h->kind != VEC_KIND_POLYDRAW || !(h->flags & 0x20)) return 1;
+  const double pixels = PatternPixels(d, h, work->scale);
+  if (pixels > 0) work->fills.push_back({*h, pixels});
+  return 1;
+}
+
+}  // namespace
 
 // The pixels of line a pattern fill draws over the object's box at the
 // page's scale: each family's lines crossing the box (a pixel apart at the
@@ -150,12 +166,12 @@ double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
   const double diagonal = std::hypot(w, ht);
   if (!std::isfinite(diagonal)) return INFINITY;
   const auto* slots = static_cast<const uint64_t*>(p.slots);
-  double v[5] = {0, 0, 0, 0, 0}, pixels = 0, pieces = 0;
+  double pixels = 0, pieces = 0;
   for (int64_t index = 0; index < p.count;) {
     int32_t c;
     std::memcpy(&c, &slots[index], 4);
     if (c < 0 || c >= p.count - index) break;
-    double period = 0, dashes = 0;
+    double v[5] = {}, period = 0, dashes = 0;  // a family's values it does not give are zero
     for (int32_t i = 0; i < c; i++) {
       double value;
       std::memcpy(&value, &slots[index + 1 + i], 8);
@@ -176,32 +192,62 @@ double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
   return pixels + pieces * kPixelsPerPiece;
 }
 
-int AddPatternWork(VecDrawing* d, VecObject* h, void* user) {
-  auto* work = static_cast<PatternWork*>(user);
-  if (h->kind == VEC_KIND_POLYDRAW && (h->flags & 0x20)) work->pixels += PatternPixels(d, h, work->scale);
-  return 1;
-}
-
-}  // namespace
-
-bool PatternsWithinPage(VecDrawing* drawing, int32_t width, int32_t height) {
+PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height) : drawing_(drawing) {
   // The page's corners in drawing units give its scale.
   PatternWork work;
   const VecDevicePoint corner[2] = {{0, 0}, {width, height}};
   VecPoint at[2];
   for (int k = 0; k < 2; k++)
-    if (V_VecPhysicalToLogical(drawing, &at[k], &corner[k]) != kOk) return true;
+    if (V_VecPhysicalToLogical(drawing, &at[k], &corner[k]) != kOk) return;
   const double logical = std::hypot(at[1].x - at[0].x, at[1].y - at[0].y);
-  if (!(logical > 0) || !std::isfinite(logical)) return true;
+  if (!(logical > 0) || !std::isfinite(logical)) return;
   work.scale = std::hypot(double(width), double(height)) / logical;
   // Fills inside blocks are painted with their clone's own brush, not as
   // patterns: only the layers' fills draw pattern lines.
   const int layers = std::max(0, V_VecGetLayerCount(drawing));
   for (int i = 0; i < layers; i++) {
     VecLayer l;
-    if (V_VecGetLayerByIndex(drawing, i, &l) == kOk) V_VecEnumObjectsInLayer(drawing, &l, AddPatternWork, &work, 0);
+    if (V_VecGetLayerByIndex(drawing, i, &l) == kOk) V_VecEnumObjectsInLayer(drawing, &l, AddPatternFill, &work, 0);
   }
-  return work.pixels <= kPatternPageAreas * double(width) * double(height);
+  // In drawing order, a fill whose lines would overrun what the page has left
+  // is painted solid in its line colour, as such dense lines look at this
+  // scale; the page draws, its work bounded.
+  double left = kPatternPageAreas * double(width) * double(height);
+  for (const PatternFill& f : work.fills) {
+    if (f.pixels <= left) {
+      left -= f.pixels;
+      continue;
+    }
+    if (!PaintSolid(f.object)) {
+      fitted_ = false;
+      return;
+    }
+  }
+}
+
+bool PatternsForPage::PaintSolid(const VecObject& object) {
+  VecBrushDesc pattern;
+  std::memset(&pattern, 0, sizeof(pattern));
+  if (V_VecGetObjectAttributesA(drawing_, &object, nullptr, nullptr, &pattern, nullptr) < kOk || pattern.kind != 3)
+    return false;
+  // The kernel may drop the pattern's slots once no object uses it: keep a copy.
+  const auto* slots = static_cast<const uint64_t*>(pattern.u.pattern.slots);
+  solid_.push_back({object, pattern, std::vector<uint64_t>(slots, slots + pattern.u.pattern.count)});
+  VecBrushDesc plain;
+  std::memset(&plain, 0, sizeof(plain));
+  plain.uStructSize = sizeof(plain);
+  plain.kind = 0;
+  plain.u.plain.colour = pattern.u.pattern.linePen.colour;
+  if (V_VecSetObjectAttributesA(drawing_, &object, nullptr, nullptr, &plain, nullptr, 0) == kOk) return true;
+  solid_.pop_back();
+  return false;
+}
+
+PatternsForPage::~PatternsForPage() {
+  for (Solid& s : solid_) {
+    s.pattern.u.pattern.slots = s.slots.data();
+    V_VecSetObjectAttributesA(drawing_, &s.object, nullptr, nullptr, &s.pattern, nullptr, 0);
+  }
 }
 
 bool PageWithinBudget(VecDrawing* drawing) {

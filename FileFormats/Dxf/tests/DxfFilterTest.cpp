@@ -148,6 +148,32 @@ TEST(DxfFilter, FanOutBeyondThePageBudgetIsRefused) {
   EXPECT_TRUE(bomb.flags.empty());
 }
 
+// Hatches stacked past the page's budget of pattern lines draw: the later
+// ones solid, as their lines look at this scale. The cached drawing keeps
+// its patterns for the next page.
+TEST(DxfFilter, StackedDenseHatchesDrawTheLaterOnesSolid) {
+  const std::string stack = dxftest::PatternHatches(20, 1e6, 667, 1667);
+  Rows fresh;
+  ASSERT_EQ(LoadPage(stack, 480, 480, &fresh), 1);
+  EXPECT_EQ(fresh.flags.size(), 480u);
+  // The red square covers nearly the whole page: green and blue under 128.
+  EXPECT_GT(fresh.ink, size_t(0.9 * 480 * 480 * 2));
+  FilterDataSlot slot = {};
+  Info info(stack, &slot);
+  ASSERT_EQ(info.Run(), 1);
+  Rows one, small, again;
+  ASSERT_EQ(LoadPage("not read again", 480, 480, &one, &slot), 1);
+  ASSERT_EQ(LoadPage("not read again", 96, 96, &small, &slot), 1);
+  ASSERT_EQ(LoadPage("not read again", 480, 480, &again, &slot), 1);
+  EXPECT_EQ(one.ink, fresh.ink);
+  EXPECT_EQ(again.ink, fresh.ink);
+  fltFreeData(slot.Block, 0);
+  // Hatches of lines wider apart, twenty over one another, keep their lines.
+  Rows lines;
+  ASSERT_EQ(LoadPage(dxftest::PatternHatches(20, 1000, 50, 0), 480, 480, &lines), 1);
+  EXPECT_LT(lines.ink, fresh.ink / 2);
+}
+
 TEST(DxfFilter, PageFromTheCachedDrawing) {
   FilterDataSlot slot = {};
   Info info(kVersionFile("AC1009"), &slot);

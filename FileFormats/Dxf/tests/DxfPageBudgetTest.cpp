@@ -54,40 +54,24 @@ TEST(DxfPageBudget, ClonesOfAGroupOnThePathAreWalkedAllTheSame) {
   }
 }
 
-// `count` squares of `side` units, each hatched with one family of lines
-// `offset` apart at 30 degrees, dashed `dash` on and off (0: solid lines).
-std::string PatternHatches(int count, double side, double offset, double dash) {
-  std::vector<std::string> l = {"0", "SECTION", "2", "ENTITIES"};
-  const std::string s = std::to_string(side);
-  for (int i = 0; i < count; i++) {
-    l.insert(l.end(), {"0", "HATCH", "8", "0", "62", "1", "2", "P", "70", "0", "71", "0", "91", "1", "92", "3", "72",
-                       "0", "73", "1", "93", "4", "10", "0", "20", "0", "10", s, "20", "0", "10", s, "20", s, "10",
-                       "0", "20", s, "97", "0", "75", "0", "76", "2", "52", "0", "41", "1", "77", "0", "78", "1", "53",
-                       "30", "43", "0", "44", "0", "45", "0", "46", std::to_string(offset)});
-    if (dash > 0) l.insert(l.end(), {"79", "2", "49", std::to_string(dash), "49", std::to_string(-dash)});
-    else l.insert(l.end(), {"79", "0"});
-    l.insert(l.end(), {"98", "0"});
-  }
-  l.insert(l.end(), {"0", "ENDSEC", "0", "EOF"});
-  return dxftest::Dxf(l);
-}
-
 // Pattern fills cost the pixels of line they draw at the page's scale: lines
 // closer than a pixel count a pixel apart, dashes only where a period spans a
-// pixel; a page drawing more than a few dozen times its area is refused.
+// pixel; past a few dozen times the page's area, the later fills are painted
+// solid for the page and get their patterns back after it.
 TEST(DxfPageBudget, PatternFillsByThePixelsTheyDraw) {
   struct Case {
     const char* what;
     std::string bytes;
     int side;  // of the page, in pixels
-    bool within;
+    size_t solid;  // fills painted solid
   } cases[] = {
-      {"lines a thousandth of the square apart, short dashes", PatternHatches(1, 1e6, 667, 1667), 960, true},
-      {"twenty such hatches over one another", PatternHatches(20, 1e6, 667, 1667), 960, false},
-      {"twenty such hatches on a small page", PatternHatches(20, 1e6, 667, 1667), 96, false},
-      {"a millionth apart: drawn a pixel apart", PatternHatches(1, 1e6, 1, 0), 960, true},
-      {"a millionth apart with dashes under a pixel", PatternHatches(1, 1e6, 1, 1), 3000, true},
-      {"twenty hatches of lines wider apart", PatternHatches(20, 1000, 50, 5), 960, true},
+      {"lines a thousandth of the square apart, short dashes", dxftest::PatternHatches(1, 1e6, 667, 1667), 960, 0},
+      {"twenty such hatches over one another", dxftest::PatternHatches(20, 1e6, 667, 1667), 960, 13},
+      {"twenty such hatches on a small page", dxftest::PatternHatches(20, 1e6, 667, 1667), 96, 4},
+      {"twenty solid-line hatches a millionth apart", dxftest::PatternHatches(20, 1e6, 1, 0), 960, 4},
+      {"a millionth apart: drawn a pixel apart", dxftest::PatternHatches(1, 1e6, 1, 0), 960, 0},
+      {"a millionth apart with dashes under a pixel", dxftest::PatternHatches(1, 1e6, 1, 1), 3000, 0},
+      {"twenty hatches of lines wider apart", dxftest::PatternHatches(20, 1000, 50, 5), 960, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,8 +80,57 @@ TEST(DxfPageBudget, PatternFillsByThePixelsTheyDraw) {
     const VecRect view = {0, 0, c.side, c.side};
     ASSERT_EQ(V_VecSetViewport(d.get(), &view), 1);
     EXPECT_TRUE(vfdxf::PageWithinBudget(d.get()));
-    EXPECT_EQ(vfdxf::PatternsWithinPage(d.get(), c.side, c.side), c.within);
+    auto kinds = [&d] {
+      std::vector<uint32_t> out;
+      dxftest::AllObjects all(d.get());
+      for (const auto& o : all.objects) out.push_back(o.As<VecPolyDrawObject>().brush.kind);
+      return out;
+    };
+    const std::vector<uint32_t> before = kinds();
+    {
+      const vfdxf::PatternsForPage page(d.get(), c.side, c.side);
+      EXPECT_TRUE(page.Fitted());
+      EXPECT_EQ(page.SolidFills(), c.solid);
+      // The first fills keep their lines, the later ones are solid.
+      const std::vector<uint32_t> during = kinds();
+      ASSERT_EQ(during.size(), before.size());
+      for (size_t i = 0; i < during.size(); i++) EXPECT_EQ(during[i], i + c.solid < during.size() ? 3u : 0u) << i;
+    }
+    EXPECT_EQ(kinds(), before);
   }
+}
+
+// Each family of a pattern counts by its own values: one that gives fewer
+// than five (angle, base, offsets) counts as zero for the rest.
+TEST(DxfPageBudget, PatternFamiliesCountAlone) {
+  auto family = [](std::vector<double> values) {
+    std::vector<double> out(1);
+    const int32_t c = (int32_t)values.size();
+    std::memcpy(&out[0], &c, sizeof(c));
+    out.insert(out.end(), values.begin(), values.end());
+    return out;
+  };
+  const std::vector<double> wide = family({0.5, 0, 0, 3, 40, 2, -2}), bare = family({1.2});
+  auto pixelsOf = [](const std::vector<double>& slots) {
+    dxftest::Drawing d;
+    EXPECT_EQ(dxftest::Read(dxftest::PatternHatches(1, 1000, 50, 0), d.get()), 1);
+    dxftest::AllObjects all(d.get());
+    EXPECT_EQ(all.objects.size(), 1u);
+    VecObject h = all.objects[0].handle;
+    VecBrushDesc brush;
+    std::memset(&brush, 0, sizeof(brush));
+    EXPECT_EQ(V_VecGetObjectAttributesA(d.get(), &h, nullptr, nullptr, &brush, nullptr), 1);
+    brush.u.pattern.count = (int32_t)slots.size();
+    brush.u.pattern.slots = const_cast<double*>(slots.data());
+    EXPECT_EQ(V_VecSetObjectAttributesA(d.get(), &h, nullptr, nullptr, &brush, nullptr, 0), 1);
+    return vfdxf::PatternPixels(d.get(), &h, 0.5);
+  };
+  std::vector<double> both = wide;
+  both.insert(both.end(), bare.begin(), bare.end());
+  const double alone = pixelsOf(bare);
+  EXPECT_GT(alone, 0);
+  // Given the first family's offsets, the bare one would count its lines 40 apart.
+  EXPECT_DOUBLE_EQ(pixelsOf(both), pixelsOf(wide) + alone);
 }
 
 }  // namespace

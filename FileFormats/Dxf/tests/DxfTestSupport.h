@@ -219,4 +219,22 @@ inline std::string NestedInserts(int levels, int fanOut, int leafLines, int top 
   return Dxf(l);
 }
 
+// `count` squares of `side` units, each hatched with one family of lines
+// `offset` apart at 30 degrees, dashed `dash` on and off (0: solid lines).
+inline std::string PatternHatches(int count, double side, double offset, double dash) {
+  std::vector<std::string> l = {"0", "SECTION", "2", "ENTITIES"};
+  const std::string s = std::to_string(side);
+  for (int i = 0; i < count; i++) {
+    l.insert(l.end(), {"0", "HATCH", "8", "0", "62", "1", "2", "P", "70", "0", "71", "0", "91", "1", "92", "3", "72",
+                       "0", "73", "1", "93", "4", "10", "0", "20", "0", "10", s, "20", "0", "10", s, "20", s, "10",
+                       "0", "20", s, "97", "0", "75", "0", "76", "2", "52", "0", "41", "1", "77", "0", "78", "1", "53",
+                       "30", "43", "0", "44", "0", "45", "0", "46", std::to_string(offset)});
+    if (dash > 0) l.insert(l.end(), {"79", "2", "49", std::to_string(dash), "49", std::to_string(-dash)});
+    else l.insert(l.end(), {"79", "0"});
+    l.insert(l.end(), {"98", "0"});
+  }
+  l.insert(l.end(), {"0", "ENDSEC", "0", "EOF"});
+  return dxftest::Dxf(l);
+}
+
 }  // namespace dxftest
