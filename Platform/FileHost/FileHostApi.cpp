@@ -581,6 +581,23 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   VK_GUARD_END
 }
 
+namespace {
+
+// Whether a page save can code rows as they are drawn, answered before
+// anything is drawn or written: pages of a depth the writer takes, pictures
+// decoded row by row, a file of the host's own, and for BMP, whose bottom-up
+// rows go at their places, a regular file (a pipe or device cannot seek).
+bool StreamsPageSave(const HostDocument& doc, const PageParams& page, const char* path, int32_t format) {
+  if (!PageFileWriter::Writes(format) || !PageFileWriter::TakesDepth(page.bpp)) return false;
+  if (doc.IsImage() && !doc.StreamsImageRows(page)) return false;
+  if (V_UsesRedirectIO(path, 0) != 0) return false;
+  if (format != VK_FMT_BMP) return true;
+  struct stat info;
+  return ::stat(path, &info) != 0 || S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 VK_API(int) V_FileHostSavePageA(VkFileHostDocument* document, const FileHostLoadRequest* request, const char* path,
                                 int32_t format, int32_t resolution) {
   VK_GUARD_BEGIN
@@ -591,9 +608,7 @@ VK_API(int) V_FileHostSavePageA(VkFileHostDocument* document, const FileHostLoad
   if (!path || !*path || request->Engine || resolution < 0) return VK_ERR_INVALID_PARAMETER;
   st = document->doc->EnsureCounted(page.password, page.status);
   if (st != VK_SUCCESS) return st;
-  // Only a file of the host's own can take the bottom-up rows of a BMP at
-  // their places.
-  if (PageFileWriter::Writes(format) && V_UsesRedirectIO(path, 0) == 0) {
+  if (StreamsPageSave(*document->doc, page, path, format)) {
     bool declined = false;
     st = SavePageAsDrawn(*document->doc, page, path, format, resolution, &declined);
     if (!declined) return st;

@@ -453,6 +453,13 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
   return st;
 }
 
+bool HostDocument::StreamsImageRows(const PageParams& params) const {
+  if (!m_image || params.page != 1 || params.engine || params.forward || params.view != VK_VIEW_TOPLEFT) return false;
+  const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
+  if (codec == Codec::Png) return PngDecodesRows(m_bytes.Data(), m_bytes.Size());
+  return codec == Codec::Jpeg && !PluginDecodesWhole(m_bytes.Data(), m_bytes.Size());
+}
+
 // The rows LoadImagePage would collect, as they are decoded: JPEG files the
 // host decodes itself and plain PNG files. VK_ERR_NOT_AVAILABLE for the
 // rest, which are decoded whole.

@@ -77,6 +77,9 @@ class HostDocument {
   // *handled false: the caller opens the file afresh instead.
   int EmitDocCore(const OpenParams& params, bool* handled);
   bool IsImage() const { return m_image; }
+  // A picture page LoadPage can hand to params.bands as it is decoded (the
+  // plain PNG and JPEG files of LoadImageRows), answered before any decode.
+  bool StreamsImageRows(const PageParams& params) const;
   // A plug-in export taking one record (the attachment calls), run one at
   // a time as the plug-in's other calls are; -16 when it has none.
   int CallRecordExport(const char* name, void* record);

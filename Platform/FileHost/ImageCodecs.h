@@ -65,6 +65,9 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
 // transparency, more than 24 bits a pixel) and for damaged ones, whose
 // status the whole decode tells; rows may have gone out by then.
 int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows);
+// Whether PngDecodeRows hands the file's rows over (false where it would
+// answer VK_ERR_NOT_AVAILABLE), from the header and the first row.
+bool PngDecodesRows(const uint8_t* data, size_t size);
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 // The same into a sink as the rows are coded (a file written as it goes).
 int PngEncodeTo(const Picture& pic, ByteSink& sink);
@@ -72,6 +75,9 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
 // A JPEG file's pixels come from the JPEG plug-in when it is installed
 // (CMYK files excepted); without it, or for header reads, JpegDecode.
 int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// True where JpegDecodeFile's pixels come from the plug-in, which decodes
+// the file whole: the JPEG files whose rows cannot be handed over as decoded.
+bool PluginDecodesWhole(const uint8_t* data, size_t size);
 // The pixels JpegDecodeFile gives, handed to rows as they are decoded, head
 // holding the sizes, depth, palette and resolution only. VK_ERR_NOT_AVAILABLE
 // (nothing decoded) for the files the plug-in decodes whole.

@@ -258,6 +258,26 @@ int DecodeWideGrey(LoadBufferProc load, const uint8_t* data, size_t size, const 
 
 }  // namespace
 
+namespace {
+
+// Grey and colour frames are the plug-in's; CMYK ones keep the host's own
+// ink conversion.
+bool PluginTakes(int components) { return components == 1 || components == 3; }
+
+}  // namespace
+
+bool PluginDecodesWhole(const uint8_t* data, size_t size) {
+  std::shared_ptr<FilterModule> module;
+  LoadBufferProc load = nullptr;
+  if (!FindPluginDecoder(module, load)) return false;
+  // A frame the host's library cannot read (lossless) is the plug-in's too.
+  Picture probe;
+  probe.headerOnly = true;
+  ImageDetails details;
+  int components = 0;
+  return DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS || PluginTakes(components);
+}
+
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   return DecodeWithLibjpeg(data, size, pic, details, nullptr);
 }
@@ -279,8 +299,7 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
     if (head.bpp == 8) pic.SetGreyPalette();
     return VK_SUCCESS;
   }
-  // Four-component (CMYK) files keep the host's own ink conversion.
-  if (components != 1 && components != 3) return JpegDecode(data, size, pic, details);
+  if (!PluginTakes(components)) return JpegDecode(data, size, pic, details);
   if (head.bpp == 48) return DecodeWideGrey(load, data, size, head, precision, pic);
   const int32_t bpp = components == 1 ? 8 : 24;
   st = pic.Allocate(head.width, head.height, bpp);
@@ -315,16 +334,7 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
 
 int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
                        const PictureRowSink& rows) {
-  std::shared_ptr<FilterModule> module;
-  LoadBufferProc load = nullptr;
-  if (FindPluginDecoder(module, load)) {
-    // The plug-in decodes every file but CMYK ones, and whole.
-    Picture probe;
-    probe.headerOnly = true;
-    int components = 0;
-    if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS || components != 4)
-      return VK_ERR_NOT_AVAILABLE;
-  }
+  if (PluginDecodesWhole(data, size)) return VK_ERR_NOT_AVAILABLE;
   head.headerOnly = false;
   return DecodeWithLibjpeg(data, size, head, details, nullptr, &rows);
 }

@@ -24,6 +24,8 @@ PageFileWriter::PageFileWriter(ByteSink& sink, int32_t format, int32_t resolutio
 
 bool PageFileWriter::Writes(int32_t format) { return format == VK_FMT_BMP || format == VK_FMT_PNG; }
 
+bool PageFileWriter::TakesDepth(int32_t bpp) { return bpp == 0 || bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24; }
+
 int PageFileWriter::Decline() {
   m_declined = true;
   return VK_ERR_USER_ABORT;
@@ -58,9 +60,8 @@ int PageFileWriter::Start(const BITMAPHANDLE& page) {
   if (st != VK_SUCCESS) return Fail(st == VK_ERR_BAD_POSITION ? VK_ERR_UNSUPPORTED_DEPTH : st);
   m_order = page.Order;
   m_packed = (static_cast<size_t>(page.Width) * bpp + 7) / 8;
-  if (bpp == 24 && m_order == VK_ORDER_RGB) m_swapped.assign(m_packed, 0);
   m_started = true;
-  if (m_format == VK_FMT_PNG) return Fail(m_png.Start(m_header));
+  if (m_format == VK_FMT_PNG) return Fail(m_png.Start(m_header, bpp == 24 && m_order == VK_ORDER_RGB));
   std::vector<uint8_t> header;
   st = BmpHeader(m_header, header);
   if (st != VK_SUCCESS) return Fail(st);
@@ -101,17 +102,17 @@ int PageFileWriter::Rows(const BITMAPHANDLE& page, const uint8_t* rows, int32_t 
   const size_t stride = static_cast<size_t>(m_header.stride);
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* in = rows + static_cast<size_t>(i) * m_packed;
-    if (!m_swapped.empty()) {
-      uint8_t* out = m_swapped.data();
-      for (size_t x = 0; x + 2 < m_packed; x += 3) out[x] = in[x + 2], out[x + 1] = in[x + 1], out[x + 2] = in[x];
-      in = out;
-    }
     if (m_format == VK_FMT_PNG) {
       const int st = m_png.AddRow(in);
       if (st != VK_SUCCESS) return Fail(st);
       continue;
     }
-    std::memcpy(m_band.data() + static_cast<size_t>(m_bandRows - 1 - m_inBand) * stride, in, m_packed);
+    uint8_t* out = m_band.data() + static_cast<size_t>(m_bandRows - 1 - m_inBand) * stride;
+    // BMP stores B,G,R.
+    if (m_header.bpp == 24 && m_order == VK_ORDER_RGB)
+      for (size_t x = 0; x + 2 < m_packed; x += 3) out[x] = in[x + 2], out[x + 1] = in[x + 1], out[x + 2] = in[x];
+    else
+      std::memcpy(out, in, m_packed);
     if (++m_inBand == m_bandRows) {
       const int st = FlushBmpBand();
       if (st != VK_SUCCESS) return st;

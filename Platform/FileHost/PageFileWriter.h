@@ -24,6 +24,9 @@ class PageFileWriter : public BandConsumer {
   // the page's own.
   PageFileWriter(ByteSink& sink, int32_t format, int32_t resolution);
   static bool Writes(int32_t format);
+  // Depths asked of a page (0: the picture's own) whose rows the writer
+  // takes as drawn; the rest are the whole save's conversions.
+  static bool TakesDepth(int32_t bpp);
 
   int Rows(const BITMAPHANDLE& page, const uint8_t* rows, int32_t row, int32_t count) override;
   // VK_SUCCESS once every row of the page is in the file.
@@ -52,7 +55,6 @@ class PageFileWriter : public BandConsumer {
   size_t m_packed = 0;
   int32_t m_next = 0;  // the row expected next
   PngRowWriter m_png;
-  std::vector<uint8_t> m_swapped;  // a 24-bit R,G,B row as B,G,R
   // BMP rows are stored bottom-up: a band of them is gathered in file order
   // and written in one piece at its place.
   std::vector<uint8_t> m_band;

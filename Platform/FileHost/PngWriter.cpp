@@ -147,6 +147,7 @@ struct PngRowWriter::State {
   size_t wholePageBytes;
   PngZlibIdat idat;
   bool started = false;
+  bool rgbRows = false;  // 24-bit rows already in PNG's R,G,B order
   bool packed = false;
   int32_t width = 0, height = 0, bpp = 0;
   bool hasAlpha = false;
@@ -167,9 +168,10 @@ PngRowWriter::PngRowWriter(ByteSink& sink, size_t wholePageBytes) : m_state(new 
 
 PngRowWriter::~PngRowWriter() = default;
 
-int PngRowWriter::Start(const Picture& pic) {
+int PngRowWriter::Start(const Picture& pic, bool rgbRows) {
   State& s = *m_state;
   if (s.started) return VK_ERR_BAD_POSITION;
+  s.rgbRows = rgbRows && pic.bpp == 24;
   if (pic.width <= 0 || pic.height <= 0) return VK_ERR_EMPTY_BITMAP;
   const int bpp = pic.bpp;
   int type = 0, depth = 8;
@@ -251,7 +253,8 @@ int PngRowWriter::AddRow(const uint8_t* in) {
     ++s.added;
     return s.idat.Add(s.row.data(), s.row.size());
   }
-  PngRow(in, s.width, s.bpp, s.hasAlpha, s.raw.data(), n);
+  if (s.rgbRows) std::memcpy(s.raw.data(), in, n);
+  else PngRow(in, s.width, s.bpp, s.hasAlpha, s.raw.data(), n);
   const int filter = FilterColourRow(s.raw.data(), s.prior.data(), n, s.pixelBytes, s.sub.data() + 1, s.up.data() + 1);
   std::vector<uint8_t>& chosen = filter == 2 ? s.up : s.sub;
   chosen[0] = static_cast<uint8_t>(filter);

@@ -23,7 +23,8 @@ constexpr size_t kPngWholePageBytes = size_t(48) << 20;
 // A PNG written a row at a time, top-down, as the rows are drawn. Start
 // writes the header chunks from header's sizes, depth, palette and
 // resolution (its pixels are not read); AddRow takes each row in the
-// picture's layout; Finish codes what is left and closes the file. Statuses
+// picture's layout (24-bit rows B,G,R, or R,G,B where Start is told
+// rgbRows); Finish codes what is left and closes the file. Statuses
 // as PngWrite's; VK_ERR_BAD_POSITION for a row too many or too few.
 class PngRowWriter {
  public:
@@ -31,7 +32,7 @@ class PngRowWriter {
   ~PngRowWriter();
   PngRowWriter(const PngRowWriter&) = delete;
   PngRowWriter& operator=(const PngRowWriter&) = delete;
-  int Start(const Picture& header);
+  int Start(const Picture& header, bool rgbRows = false);
   int AddRow(const uint8_t* row);
   int Finish();
 

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -445,6 +446,20 @@ TEST(JpegFileRoads, PictureSavedAsDecodedIsTheWholePagesSave) {
         const std::string expected = ReadFile(whole);
         EXPECT_GT(expected.size(), 54u);
         EXPECT_TRUE(expected == ReadFile(streamed));
+        // A pipe takes the same bytes, though BMP rows cannot go to their
+        // places there.
+        const std::string pipe = dir / "pipe.out";
+        ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+        std::string piped;
+        std::thread reader([&] { piped = ReadFile(pipe); });
+        EXPECT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, pipe.c_str(), format, resolution))
+            << V_FileHostLastError();
+        // Frees the reader should the save never have opened the pipe.
+        const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0) ::close(release);
+        reader.join();
+        ::unlink(pipe.c_str());
+        EXPECT_TRUE(expected == piped) << piped.size() << " bytes through the pipe";
         // Refusals leave nothing behind.
         FileHostLoadRequest past = request;
         past.Page = 2;

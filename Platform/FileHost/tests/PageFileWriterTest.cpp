@@ -141,7 +141,6 @@ TEST(PageFileWriter, PagesItCannotWriteAsTheyComeAreDeclinedOrFailed) {
   };
   for (const Refused& c : cases) {
     Drawn drawn(c.band);
-    if (c.shortPage) drawn.page.Height = 30;
     MemoryFile file;
     PageFileWriter writer(file, c.band.format, 0);
     RowSink sink(nullptr, VK_VIEW_TOPLEFT, nullptr, nullptr, nullptr);
