@@ -73,20 +73,11 @@ struct Scored {
   double chars = 0, errors = 0, joins = 0;
 };
 
-class ColumnPages : public ::testing::Test {
+class ColumnPages : public ::testing::Test, protected OcrPageSession {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/columnpages-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    folder_ = pattern;
-    ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_.engine, &manager_), 1);
-  }
-  void TearDown() override {
-    int code = 0;
-    // COLUMN_PAGES_KEEP=1 keeps the pages and what was saved for a look.
-    if (!getenv("COLUMN_PAGES_KEEP")) RunCommand("rm -rf " + folder_, &code);
-    else printf("pages kept in %s\n", folder_.c_str());
-  }
+  void SetUp() override { OpenSession("columnpages"); }
+  // COLUMN_PAGES_KEEP=1 keeps the pages and what was saved for a look.
+  void TearDown() override { CloseSession("COLUMN_PAGES_KEEP"); }
 
   // Draws, recognises and saves one page; the base path of its files.
   std::string Read(const ColumnPage& p) {
@@ -94,15 +85,8 @@ class ColumnPages : public ::testing::Test {
     BITMAPHANDLE bitmap;
     std::string log;
     EXPECT_TRUE(DrawPage(p, base, &bitmap, &log)) << log;
-    VKOCRPAGE page = nullptr;
-    EXPECT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
-    if (!page) return base;
-    EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
-    VKOCRDOCUMENT document = nullptr;
-    EXPECT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
-    const int32_t added = V_OcrDocument_AddPage(document, page);
-    if (added != 1) V_OcrPage_Destroy(page);
-    EXPECT_EQ(added, 1);
+    VKOCRDOCUMENT document = RecognisedDocument(&bitmap);
+    if (!document) return base;
     EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".txt").c_str(), 5, nullptr, nullptr), 1);
     if (p.allFormats) {
       EXPECT_EQ(V_OcrDocument_SaveA(document, (base + ".docx").c_str(), 8, nullptr, nullptr), 1);
@@ -159,9 +143,6 @@ class ColumnPages : public ::testing::Test {
     return out;
   }
 
-  OcrTestEngine engine_;
-  VKOCRDOCUMENTMANAGER manager_ = nullptr;
-  std::string folder_;
 };
 
 TEST_F(ColumnPages, ColumnsAreReadInOrderAndNeverJoined) {

@@ -192,42 +192,63 @@ inline std::string DrawTruthPage(const std::string& options, const std::string& 
 }
 
 
-// A started engine with its document manager and a fresh folder, for the
-// tests that read drawn page images, one page per case of the table.
-template <class Case>
-class OcrPageImageChecks : public ::testing::TestWithParam<Case> {
+// A started engine with its document manager and a fresh folder under /tmp,
+// for the tests that recognise drawn pages.
+class OcrPageSession {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ocrpages-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
+  void OpenSession(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    ASSERT_TRUE(mkdtemp(&pattern[0]));
     folder_ = pattern;
     ASSERT_EQ(V_OcrEngine_GetDocumentManager(engine_.engine, &manager_), 1);
   }
-  void TearDown() override {
+  // keepVariable, when set in the environment, keeps the pages for a look.
+  void CloseSession(const char* keepVariable = nullptr) {
+    if (keepVariable && getenv(keepVariable)) {
+      printf("pages kept in %s\n", folder_.c_str());
+      return;
+    }
     int code = 0;
     RunCommand("rm -rf " + folder_, &code);
   }
+  // The bitmap recognised as the one page of a new document (the page takes
+  // the bitmap); null when no page could be made of it.
+  VKOCRDOCUMENT RecognisedDocument(BITMAPHANDLE* bitmap) {
+    VKOCRPAGE page = nullptr;
+    EXPECT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, bitmap, 1, nullptr, nullptr), 1);
+    if (!page) return nullptr;
+    EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+    VKOCRDOCUMENT document = nullptr;
+    EXPECT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
+    const int32_t added = document ? V_OcrDocument_AddPage(document, page) : 0;
+    if (added != 1) V_OcrPage_Destroy(page);
+    EXPECT_EQ(added, 1);
+    return document;
+  }
+
+  OcrTestEngine engine_;
+  VKOCRDOCUMENTMANAGER manager_ = nullptr;
+  std::string folder_;
+};
+
+// The session for tests that read drawn page images, one page per case of
+// the table.
+template <class Case>
+class OcrPageImageChecks : public ::testing::TestWithParam<Case>, protected OcrPageSession {
+ protected:
+  void SetUp() override { OpenSession("ocrpages"); }
+  void TearDown() override { CloseSession(); }
   // The page image read at dpi through the page API, saved as text to txt.
   void ReadAsText(const std::string& png, int32_t dpi, const std::string& txt) {
     BITMAPHANDLE bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
     ASSERT_EQ(V_LoadBitmapA(png.c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
     bitmap.XResolution = bitmap.YResolution = dpi;
-    VKOCRPAGE page = nullptr;
-    ASSERT_EQ(V_OcrPage_FromBitmap(engine_.engine, &page, &bitmap, 1, nullptr, nullptr), 1);  // the page takes it
-    ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
-    VKOCRDOCUMENT document = nullptr;
-    ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
-    const int32_t added = V_OcrDocument_AddPage(document, page);
-    if (added != 1) V_OcrPage_Destroy(page);
-    ASSERT_EQ(added, 1);
+    VKOCRDOCUMENT document = RecognisedDocument(&bitmap);
+    ASSERT_NE(document, nullptr);
     EXPECT_EQ(V_OcrDocument_SaveA(document, txt.c_str(), 5, nullptr, nullptr), 1);
     V_OcrDocument_Destroy(document);
   }
-
-  OcrTestEngine engine_;
-  VKOCRDOCUMENTMANAGER manager_ = nullptr;
-  std::string folder_;
 };
 
 #endif
