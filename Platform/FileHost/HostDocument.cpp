@@ -453,8 +453,18 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
   return st;
 }
 
+namespace {
+
+// The requests a picture's rows can answer as they are decoded: its one
+// page, as stored, with no engine drawing or forwarding it.
+bool RowRoadRequest(const PageParams& params) {
+  return params.page == 1 && !params.engine && !params.forward && params.view == VK_VIEW_TOPLEFT;
+}
+
+}  // namespace
+
 bool HostDocument::StreamsImageRows(const PageParams& params) const {
-  if (!m_image || params.page != 1 || params.engine || params.forward || params.view != VK_VIEW_TOPLEFT) return false;
+  if (!m_image || !RowRoadRequest(params)) return false;
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
   if (codec == Codec::Png) return PngDecodesRows(m_bytes.Data(), m_bytes.Size());
   return codec == Codec::Jpeg && !PluginDecodesWhole(m_bytes.Data(), m_bytes.Size());
@@ -465,9 +475,7 @@ bool HostDocument::StreamsImageRows(const PageParams& params) const {
 // rest, which are decoded whole.
 int HostDocument::LoadImageRows(const PageParams& params) {
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
-  if (params.page != 1 || params.engine || params.forward || params.view != VK_VIEW_TOPLEFT ||
-      (codec != Codec::Jpeg && codec != Codec::Png))
-    return VK_ERR_NOT_AVAILABLE;
+  if (!RowRoadRequest(params) || (codec != Codec::Jpeg && codec != Codec::Png)) return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof page);
   Picture head;
