@@ -376,4 +376,20 @@ TEST(DocLinePitch, CellLinesOnALineGridStayInsideTheirRow) {
   EXPECT_LE(last + (theirs["T3"].bottom - theirs["T3"].top), gap);
 }
 
+// The same cell's lines step by the grid's snapped heights, as the row's
+// measured height holds them: the first and the last 12 pt line stand at
+// LibreOffice's tops, so the snapped line between them spans what
+// LibreOffice's does.
+TEST(DocLinePitch, CellLinesOnALineGridStepByTheGrid) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
+  ASSERT_FALSE(strings.empty());
+  std::map<std::string, TheirLine> theirs;
+  for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
+  for (const char* word : {"T1", "T3"}) {
+    ASSERT_EQ(theirs.count(word), 1u) << word;
+    EXPECT_NEAR(OurTop(strings, word, theirs[word].top), theirs[word].top, 3.0) << word;
+  }
+}
+
 }  // namespace doc_line_pitch_test

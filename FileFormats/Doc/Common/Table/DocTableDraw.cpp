@@ -272,15 +272,24 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     layout->listIndent = 0;
     if (label) layout->listIndent = DocList_DrawNumber(layout, &target, story, cur, 1, kDocPlaceCell, 0);
     double extra = 0;
-    // The spacing's extra of the line's tallest character, as the cell's
-    // height was measured.
-    CpsProp_LineHeight(story, line.tallest, 0, &extra, layout->outputResolution, nullptr, 1);
+    double height = line.height;
+    const DocSection* grid = layout->section && layout->section->gridType != 0 ? layout->section : nullptr;
+    if (grid) {
+      // On a line grid the row measured each line snapped to the grid, its
+      // spacing inside: the line is drawn in that box, as the body's are.
+      height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, grid, 1);
+      layout->lineHeight = layout->lineBoxHeight = height;
+    } else {
+      // The spacing's extra of the line's tallest character, as the cell's
+      // height was measured.
+      CpsProp_LineHeight(story, line.tallest, 0, &extra, layout->outputResolution, nullptr, 1);
+    }
     layout->lineExtra = extra;
     const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,
                                                  lineField, available, layout->cellWidth, width,
                                                  line.last + 1 >= limit, st.pass);
     if (status != VK_SUCCESS) return status;
-    layout->penY += line.height + extra;
+    layout->penY += height + extra;
     const int32_t next = line.last + 1;
     if (next < limit && story->chars[next].paragraphStart) {
       const double after = p && !DrawSuppressed(layout, DrawParagraphRecord(story, story->chars[next].paragraph), p) ? p->spaceAfter : 0;
