@@ -352,6 +352,14 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
     int32_t tallest = -1;
     const double h = DocFlow_LineHeight(story, i, j, ctx->section, &ascent, &descent, &tallest);
     ctx->penY += CpsProp_LineLead(story, i, j, ctx->section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+    // A text box's first line under multiple spacing keeps its spacing's
+    // extra above its text, as LibreOffice sets it: the box's text stands
+    // that much lower.
+    if (i == first && tallest >= 0 && story->chars[i].textBoxChar) {
+      double extra = 0;
+      CpsProp_LineHeight(story, tallest, 1, &extra, kDocLayoutDpi, ctx->section, CpsProp_StoryLineMode(story));
+      if (std::isfinite(extra) && extra > 0) ctx->penY += extra;
+    }
     lineBefore[0] = j;
     lineBefore[1] = tallest;
     if (draw) {

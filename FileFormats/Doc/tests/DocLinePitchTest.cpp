@@ -360,6 +360,22 @@ TEST(DocLinePitch, LinesOfOneParagraphStepAsLibreOfficesInEveryStory) {
   }
 }
 
+// The text box's lines under 150 % spacing stand at LibreOffice's tops: its
+// first line keeps the spacing's extra above its text.
+TEST(DocLinePitch, TextBoxLinesStandAtLibreOfficesTops) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("leads");
+  ASSERT_FALSE(strings.empty());
+  std::vector<TheirLine> theirs;
+  for (const TheirLine& l : TheirLines("leads", 1))
+    if (l.first != "Large") theirs.push_back(l);
+  size_t k = 0;
+  while (k < theirs.size() && theirs[k].first != "F1") ++k;
+  ASSERT_LT(k + 2, theirs.size());
+  for (size_t line = k; line <= k + 2; ++line)
+    EXPECT_NEAR(OurTop(strings, theirs[line].first, theirs[line].top), theirs[line].top, 1.0) << theirs[line].first;
+}
+
 // The same cell on a page with a line grid: its lines take no spacing lead,
 // as the row's measured height has none, so the last stays inside the row,
 // above the paragraph after the table, which stands at LibreOffice's top.
