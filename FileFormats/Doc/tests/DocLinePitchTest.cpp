@@ -376,36 +376,25 @@ TEST(DocLinePitch, TextBoxLinesStandAtLibreOfficesTops) {
     EXPECT_NEAR(OurTop(strings, theirs[line].first, theirs[line].top), theirs[line].top, 1.0) << theirs[line].first;
 }
 
-// The same cell on a page with a line grid: its lines take no spacing lead,
-// as the row's measured height has none, so the last stays inside the row,
-// above the paragraph after the table, which stands at LibreOffice's top.
-TEST(DocLinePitch, CellLinesOnALineGridStayInsideTheirRow) {
+// The same cell on a page with a line grid: its lines take no spacing lead
+// and step by the grid's snapped heights, as the row's measured height holds
+// them, so the first and the last 12 pt line stand at LibreOffice's tops
+// (the snapped line between them spans what LibreOffice's does) and the last
+// stays inside the row, above the paragraph after the table, which stands at
+// LibreOffice's top.
+TEST(DocLinePitch, CellLinesOnALineGridStepByTheGridInsideTheirRow) {
   NEED_FIXTURES();
   const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
   ASSERT_FALSE(strings.empty());
   std::map<std::string, TheirLine> theirs;
   for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
-  ASSERT_EQ(theirs.count("T3") + theirs.count("Gap"), 2u);
+  ASSERT_EQ(theirs.count("T1") + theirs.count("T3") + theirs.count("Gap"), 3u);
+  for (const char* word : {"T1", "T3"})
+    EXPECT_NEAR(OurTop(strings, word, theirs[word].top), theirs[word].top, 3.0) << word;
   const double gap = OurTop(strings, "Gap", theirs["Gap"].top);
   EXPECT_NEAR(gap, theirs["Gap"].top, 1.0);
   const double last = OurTop(strings, "T3", theirs["T3"].top);
   EXPECT_LE(last + (theirs["T3"].bottom - theirs["T3"].top), gap);
-}
-
-// The same cell's lines step by the grid's snapped heights, as the row's
-// measured height holds them: the first and the last 12 pt line stand at
-// LibreOffice's tops, so the snapped line between them spans what
-// LibreOffice's does.
-TEST(DocLinePitch, CellLinesOnALineGridStepByTheGrid) {
-  NEED_FIXTURES();
-  const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
-  ASSERT_FALSE(strings.empty());
-  std::map<std::string, TheirLine> theirs;
-  for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
-  for (const char* word : {"T1", "T3"}) {
-    ASSERT_EQ(theirs.count(word), 1u) << word;
-    EXPECT_NEAR(OurTop(strings, word, theirs[word].top), theirs[word].top, 3.0) << word;
-  }
 }
 
 }  // namespace doc_line_pitch_test
