@@ -1,0 +1,198 @@
+// Picture files saved through the host as they are decoded: the bytes of
+// the whole page's save for every kind of file, the road each took (coded
+// as decoded, or whole) as the host counted it, and damaged files failing
+// as their page load does without leaving a file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "PageFileWriter.h"
+#include "TestSupport.h"
+#include "VkFixtureCache.h"
+
+using namespace vkfiltest;
+
+namespace {
+
+struct RowRoadCase {
+  const char* file;
+  int32_t page;
+  int32_t bpp;    // depth asked (0: the picture's own)
+  bool asDrawn;   // saved as decoded; else whole
+};
+
+const RowRoadCase kCases[] = {
+    // TIFF pages in strips, scanline by scanline.
+    {"t_rgb_lzw.tif", 1, 0, true},
+    {"t_rgb_lzw_predictor.tif", 1, 0, true},
+    {"t_rgb_plain_odd.tif", 1, 0, true},
+    {"t_rgb_deflate.tif", 1, 0, true},
+    {"t_rgb_jpeg.tif", 1, 0, true},
+    {"t_rgb_turned.tif", 1, 0, true},
+    {"t_grey_deflate.tif", 1, 0, true},
+    {"t_grey_deflate.tif", 1, 8, true},
+    {"t_grey_deflate_predictor.tif", 1, 0, true},
+    {"t_grey4_lzw.tif", 1, 0, true},
+    {"t_palette_packbits.tif", 1, 0, true},
+    {"t_bilevel_g4.tif", 1, 0, true},
+    {"t_bilevel_one.tif", 1, 0, true},
+    {"t_pages.tif", 1, 0, true},
+    {"t_pages.tif", 2, 0, true},
+    {"t_pages.tif", 3, 0, true},
+    {"t_pages.tif", 4, 0, true},
+    // Converted: another depth asked, or pages libtiff's RGBA reader serves.
+    {"t_grey_deflate.tif", 1, 24, false},
+    {"t_pages.tif", 2, 1, false},
+    {"t_tiled.tif", 1, 0, false},
+    {"t_separate.tif", 1, 0, false},
+    {"t_ycbcr_jpeg.tif", 1, 0, false},
+    {"t_cmyk.tif", 1, 0, false},
+    {"t_grey16.tif", 1, 0, false},
+    {"t_rgba.tif", 1, 0, false},
+    {"t_grey2.tif", 1, 0, false},
+    // BMP rows as stored, either way up.
+    {"b_rgb.bmp", 1, 0, true},
+    {"b_rgb_top_down.bmp", 1, 0, true},
+    {"b_palette.bmp", 1, 0, true},
+    {"b_palette_top_down.bmp", 1, 0, true},
+    {"b_bilevel.bmp", 1, 0, true},
+    {"b_one.bmp", 1, 0, true},
+    {"b_rgb.bmp", 1, 8, false},
+    {"b_rgba.bmp", 1, 0, false},
+    {"b_rle8.bmp", 1, 0, false},
+    // GIF frames are composed whole; PNG as its own road takes them.
+    {"g_palette.gif", 1, 0, false},
+    {"p_rgb.png", 1, 0, true},
+    {"p_alpha.png", 1, 0, false},
+};
+
+// Damaged files: TIFF strips unreadable from the middle down, so that rows
+// have gone out when the decode fails. (A BMP cut short fails its open.)
+const RowRoadCase kDamaged[] = {
+    {"t_rgb_deflate_bad.tif", 1, 0, true},
+    {"t_grey_deflate_predictor_bad.tif", 1, 0, true},
+};
+
+std::string FixtureFolder() {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const std::string script = std::string(scripts ? scripts : "scripts/fixtures") + "/make_row_road_pictures.py";
+  const std::string dir = vk_fixture_cache::KeyedFolder("row_road_pictures", vk_fixture_cache::HashFile(script));
+  if (!vk_fixture_cache::MakeOnceByCommand(
+          dir, "made", "/usr/bin/python3 '" + script + "' '" + dir + "' >'" + dir + "/.make.log' 2>&1"))
+    return std::string();
+  return dir;
+}
+
+FileHostLoadRequest Request(const RowRoadCase& c) {
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = c.page;
+  request.BitsPerPixel = c.bpp;
+  request.Order = VK_ORDER_BGR;
+  return request;
+}
+
+// Which road the save took, by the host's counts.
+struct Roads {
+  uint64_t asDrawn, whole, declined;
+  static Roads Now() {
+    const vkfil::PageSaveRoads& r = vkfil::PageSaveRoadCounts();
+    return {r.asDrawn.load(), r.whole.load(), r.declined.load()};
+  }
+};
+
+// One save's road: 1 as drawn, 0 whole; -1 for anything else (a decline
+// found only once started, or no save counted).
+int RoadOf(const Roads& before) {
+  const Roads now = Roads::Now();
+  if (now.declined != before.declined) return -1;
+  if (now.asDrawn == before.asDrawn + 1 && now.whole == before.whole) return 1;
+  if (now.whole == before.whole + 1 && now.asDrawn == before.asDrawn) return 0;
+  return -1;
+}
+
+bool PillowAndTools() {
+  return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 && command -v tiffcp >/dev/null && "
+                     "command -v convert >/dev/null") == 0;
+}
+
+}  // namespace
+
+TEST(PictureRowRoads, SavedAsDecodedIsTheWholePagesSave) {
+  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
+  const std::string fixtures = FixtureFolder();
+  ASSERT_FALSE(fixtures.empty());
+  ScratchDir dir;
+  for (const RowRoadCase& c : kCases)
+    for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
+      for (const int32_t resolution : {0, 120}) {
+        SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page) + " at " + std::to_string(c.bpp) +
+                     " bits" + (format == VK_FMT_BMP ? " bmp " : " png ") + std::to_string(resolution));
+        const std::string path = fixtures + "/" + c.file;
+        const FileHostLoadRequest request = Request(c);
+        VkFileHostDocument* doc = nullptr;
+        ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc)) << V_FileHostLastError();
+        Bitmap page;
+        ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &request, &page.h)) << V_FileHostLastError();
+        if (resolution > 0) page.h.XResolution = page.h.YResolution = resolution;
+        const std::string whole = dir / "whole.out", saved = dir / "saved.out";
+        ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page.h, format, 0, 0, nullptr));
+        const Roads before = Roads::Now();
+        ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, saved.c_str(), format, resolution))
+            << V_FileHostLastError();
+        EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
+        const std::string expected = ReadFile(whole);
+        EXPECT_GT(expected.size(), 54u);
+        EXPECT_TRUE(expected == ReadFile(saved));
+        // A pipe takes the same bytes; BMP rows, which cannot go to their
+        // places there, are saved whole.
+        const std::string pipe = dir / "pipe.out";
+        ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+        std::string piped;
+        std::thread reader([&] { piped = ReadFile(pipe); });
+        const Roads beforePipe = Roads::Now();
+        EXPECT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, pipe.c_str(), format, resolution))
+            << V_FileHostLastError();
+        EXPECT_EQ(c.asDrawn && format == VK_FMT_PNG ? 1 : 0, RoadOf(beforePipe));
+        // Frees the reader should the save never have opened the pipe.
+        const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0) ::close(release);
+        reader.join();
+        ::unlink(pipe.c_str());
+        EXPECT_TRUE(expected == piped) << piped.size() << " bytes through the pipe";
+        ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+      }
+}
+
+TEST(PictureRowRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
+  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
+  const std::string fixtures = FixtureFolder();
+  ASSERT_FALSE(fixtures.empty());
+  ScratchDir dir;
+  for (const RowRoadCase& c : kDamaged)
+    for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG}) {
+      SCOPED_TRACE(std::string(c.file) + (format == VK_FMT_BMP ? " bmp" : " png"));
+      const std::string path = fixtures + "/" + c.file;
+      const FileHostLoadRequest request = Request(c);
+      VkFileHostDocument* doc = nullptr;
+      ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc)) << V_FileHostLastError();
+      Bitmap lost;
+      const int loaded = V_FileHostLoadPage(doc, &request, &lost.h);
+      EXPECT_EQ(VK_ERR_FORMAT, loaded);
+      const std::string failed = dir / "failed.out";
+      const Roads before = Roads::Now();
+      EXPECT_EQ(loaded, V_FileHostSavePageA(doc, &request, failed.c_str(), format, 0));
+      EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
+      EXPECT_FALSE(Exists(failed));
+      ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+    }
+  VkFileHostDocument* cut = nullptr;
+  EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/b_rgb_bad.bmp").c_str(), nullptr, nullptr, &cut));
+}
