@@ -455,6 +455,9 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
 
 namespace {
 
+// Rows decoded between handing a mapped file's read pages back (a power of 2).
+constexpr int32_t kRowsBetweenPageReturns = 64;
+
 // The requests a picture's rows can answer as they are decoded: a page as
 // stored (any of a TIFF file's, the one of the others), with no engine
 // drawing or forwarding it.
@@ -503,7 +506,10 @@ int HostDocument::LoadImageRows(const PageParams& params) {
       page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
       page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
     }
-    return params.bands->Rows(page, row, y, 1);
+    const int st = params.bands->Rows(page, row, y, 1);
+    // The file's bytes behind the decode are not needed again.
+    if ((y & (kRowsBetweenPageReturns - 1)) == kRowsBetweenPageReturns - 1) m_bytes.LetPagesGo();
+    return st;
   };
   const uint8_t* data = m_bytes.Data();
   const size_t size = m_bytes.Size();
