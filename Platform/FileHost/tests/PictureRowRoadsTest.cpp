@@ -46,6 +46,8 @@ const RowRoadCase kCases[] = {
     {"t_pages.tif", 2, 0, true},
     {"t_pages.tif", 3, 0, true},
     {"t_pages.tif", 4, 0, true},
+    // Over a MiB: the file is mapped, and its pages handed back as rows go.
+    {"t_rgb_mapped.tif", 1, 0, true},
     // Converted: another depth asked, or pages libtiff's RGBA reader serves.
     {"t_grey_deflate.tif", 1, 24, false},
     {"t_pages.tif", 2, 1, false},
@@ -63,6 +65,7 @@ const RowRoadCase kCases[] = {
     {"b_palette_top_down.bmp", 1, 0, true},
     {"b_bilevel.bmp", 1, 0, true},
     {"b_one.bmp", 1, 0, true},
+    {"b_rgb_mapped.bmp", 1, 0, true},
     {"b_rgb.bmp", 1, 8, false},
     {"b_rgba.bmp", 1, 0, false},
     {"b_rle8.bmp", 1, 0, false},
@@ -118,6 +121,20 @@ int RoadOf(const Roads& before) {
   return -1;
 }
 
+// The case's file opened and its page loaded whole.
+struct Opened {
+  VkFileHostDocument* doc = nullptr;
+  Bitmap page;
+  int opened, loaded = VK_ERR_NOT_AVAILABLE;
+  Opened(const std::string& path, const FileHostLoadRequest& request)
+      : opened(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc)) {
+    if (opened == VK_SUCCESS) loaded = V_FileHostLoadPage(doc, &request, &page.h);
+  }
+  ~Opened() {
+    if (doc) EXPECT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+  }
+};
+
 bool PillowAndTools() {
   return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 && command -v tiffcp >/dev/null && "
                      "command -v convert >/dev/null") == 0;
@@ -135,15 +152,14 @@ TEST(PictureRowRoads, SavedAsDecodedIsTheWholePagesSave) {
       for (const int32_t resolution : {0, 120}) {
         SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page) + " at " + std::to_string(c.bpp) +
                      " bits" + (format == VK_FMT_BMP ? " bmp " : " png ") + std::to_string(resolution));
-        const std::string path = fixtures + "/" + c.file;
         const FileHostLoadRequest request = Request(c);
-        VkFileHostDocument* doc = nullptr;
-        ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc)) << V_FileHostLastError();
-        Bitmap page;
-        ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &request, &page.h)) << V_FileHostLastError();
-        if (resolution > 0) page.h.XResolution = page.h.YResolution = resolution;
+        Opened file(fixtures + "/" + c.file, request);
+        ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
+        VkFileHostDocument* doc = file.doc;
+        BITMAPHANDLE& page = file.page.h;
+        if (resolution > 0) page.XResolution = page.YResolution = resolution;
         const std::string whole = dir / "whole.out", saved = dir / "saved.out";
-        ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page.h, format, 0, 0, nullptr));
+        ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page, format, 0, 0, nullptr));
         const Roads before = Roads::Now();
         ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, saved.c_str(), format, resolution))
             << V_FileHostLastError();
@@ -167,7 +183,6 @@ TEST(PictureRowRoads, SavedAsDecodedIsTheWholePagesSave) {
         reader.join();
         ::unlink(pipe.c_str());
         EXPECT_TRUE(expected == piped) << piped.size() << " bytes through the pipe";
-        ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
       }
 }
 
@@ -179,19 +194,17 @@ TEST(PictureRowRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
   for (const RowRoadCase& c : kDamaged)
     for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG}) {
       SCOPED_TRACE(std::string(c.file) + (format == VK_FMT_BMP ? " bmp" : " png"));
-      const std::string path = fixtures + "/" + c.file;
       const FileHostLoadRequest request = Request(c);
-      VkFileHostDocument* doc = nullptr;
-      ASSERT_EQ(VK_SUCCESS, V_FileHostOpenA(path.c_str(), nullptr, nullptr, &doc)) << V_FileHostLastError();
-      Bitmap lost;
-      const int loaded = V_FileHostLoadPage(doc, &request, &lost.h);
+      Opened file(fixtures + "/" + c.file, request);
+      ASSERT_EQ(VK_SUCCESS, file.opened) << V_FileHostLastError();
+      VkFileHostDocument* doc = file.doc;
+      const int loaded = file.loaded;
       EXPECT_EQ(VK_ERR_FORMAT, loaded);
       const std::string failed = dir / "failed.out";
       const Roads before = Roads::Now();
       EXPECT_EQ(loaded, V_FileHostSavePageA(doc, &request, failed.c_str(), format, 0));
       EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
       EXPECT_FALSE(Exists(failed));
-      ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
     }
   VkFileHostDocument* cut = nullptr;
   EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/b_rgb_bad.bmp").c_str(), nullptr, nullptr, &cut));
