@@ -1,7 +1,8 @@
-// Picture files saved through the host as they are decoded: the bytes of
-// the whole page's save for every kind of file, the road each took (coded
-// as decoded, or whole) as the host counted it, and damaged files failing
-// as their page load does without leaving a file.
+// Pages saved through the host as they are decoded or drawn: the bytes of
+// the whole page's save for every kind of picture file and for a plug-in's
+// bands, the road each save took (coded as it came, or whole) as the host
+// counted it, and damaged files failing as their page load does without
+// leaving a file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -142,7 +143,7 @@ bool PillowAndTools() {
 
 }  // namespace
 
-TEST(PictureRowRoads, SavedAsDecodedIsTheWholePagesSave) {
+TEST(PictureSaveRoads, SavedAsDecodedIsTheWholePagesSave) {
   if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
   const std::string fixtures = FixtureFolder();
   ASSERT_FALSE(fixtures.empty());
@@ -186,7 +187,7 @@ TEST(PictureRowRoads, SavedAsDecodedIsTheWholePagesSave) {
       }
 }
 
-TEST(PictureRowRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
+TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
   if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
   const std::string fixtures = FixtureFolder();
   ASSERT_FALSE(fixtures.empty());
@@ -208,4 +209,47 @@ TEST(PictureRowRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
     }
   VkFileHostDocument* cut = nullptr;
   EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/b_rgb_bad.bmp").c_str(), nullptr, nullptr, &cut));
+}
+
+// A plug-in's page handed over in bands top-down is coded as it comes; one
+// sent bottom-up is declined at its first band and saved whole, with the
+// same bytes.
+TEST(DocumentSaveRoads, BandsTopDownAreSavedAsDrawnAndBottomUpOnesWhole) {
+  static const uint8_t kMagic[] = "VKTESTDOC\n";
+  FilterRegistration registration;
+  std::memset(&registration, 0, sizeof registration);
+  registration.uStructSize = sizeof registration;
+  registration.LibraryName = "libvftestfilter.so";
+  registration.Format = 9001;
+  registration.Concurrency = VK_CONCURRENT_PARALLEL;
+  registration.Extensions = "vkt";
+  registration.Magic = kMagic;
+  registration.MagicLength = 10;
+  ASSERT_EQ(VK_SUCCESS, V_RegisterFilter(&registration));
+  ScratchDir dir;
+  const struct {
+    const char* body;
+    bool asDrawn;
+  } cases[] = {{"width=37 height=23 band=5", true}, {"width=37 height=23 band=5 bottomup=1", false}};
+  for (const auto& c : cases)
+    for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG}) {
+      SCOPED_TRACE(std::string(c.body) + (format == VK_FMT_BMP ? " bmp" : " png"));
+      const std::string path = dir / "page.vkt";
+      WriteFile(path, std::string("VKTESTDOC\n") + c.body + "\n");
+      const RowRoadCase page = {"page.vkt", 1, 0, c.asDrawn};
+      const FileHostLoadRequest request = Request(page);
+      Opened file(path, request);
+      ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
+      const std::string whole = dir / "whole.out", saved = dir / "saved.out";
+      ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &file.page.h, format, 0, 0, nullptr));
+      const Roads before = Roads::Now();
+      ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(file.doc, &request, saved.c_str(), format, 0)) << V_FileHostLastError();
+      const Roads after = Roads::Now();
+      EXPECT_EQ(c.asDrawn ? 1u : 0u, after.asDrawn - before.asDrawn);
+      EXPECT_EQ(c.asDrawn ? 0u : 1u, after.declined - before.declined);
+      EXPECT_EQ(c.asDrawn ? 0u : 1u, after.whole - before.whole);
+      const std::string expected = ReadFile(whole);
+      EXPECT_GT(expected.size(), 54u);
+      EXPECT_TRUE(expected == ReadFile(saved));
+    }
 }
