@@ -215,17 +215,7 @@ TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
 // sent bottom-up is declined at its first band and saved whole, with the
 // same bytes.
 TEST(DocumentSaveRoads, BandsTopDownAreSavedAsDrawnAndBottomUpOnesWhole) {
-  static const uint8_t kMagic[] = "VKTESTDOC\n";
-  FilterRegistration registration;
-  std::memset(&registration, 0, sizeof registration);
-  registration.uStructSize = sizeof registration;
-  registration.LibraryName = "libvftestfilter.so";
-  registration.Format = 9001;
-  registration.Concurrency = VK_CONCURRENT_PARALLEL;
-  registration.Extensions = "vkt";
-  registration.Magic = kMagic;
-  registration.MagicLength = 10;
-  ASSERT_EQ(VK_SUCCESS, V_RegisterFilter(&registration));
+  ASSERT_EQ(VK_SUCCESS, RegisterTestFilter(VK_CONCURRENT_PARALLEL));
   ScratchDir dir;
   const struct {
     const char* body;
