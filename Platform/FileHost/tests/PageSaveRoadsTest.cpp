@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PageFileWriter.h"
 #include "TestSupport.h"
@@ -209,6 +210,43 @@ TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
     }
   VkFileHostDocument* cut = nullptr;
   EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/b_rgb_bad.bmp").c_str(), nullptr, nullptr, &cut));
+}
+
+// Pages of one open TIFF file saved on several threads at once, as they
+// are decoded: each the bytes of its page saved alone.
+TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
+  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
+  const std::string fixtures = FixtureFolder();
+  ASSERT_FALSE(fixtures.empty());
+  ScratchDir dir;
+  const RowRoadCase first = {"t_pages.tif", 1, 0, true};
+  Opened file(fixtures + "/" + first.file, Request(first));
+  ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
+  constexpr int kPages = 4, kRounds = 3;
+  std::string alone[kPages];
+  for (int page = 1; page <= kPages; ++page) {
+    const RowRoadCase c = {first.file, page, 0, true};
+    const FileHostLoadRequest request = Request(c);
+    const std::string path = dir / ("alone" + std::to_string(page) + ".png");
+    ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(file.doc, &request, path.c_str(), VK_FMT_PNG, 0));
+    alone[page - 1] = ReadFile(path);
+  }
+  const Roads before = Roads::Now();
+  std::vector<std::thread> threads;
+  int failures[kPages] = {};
+  for (int page = 1; page <= kPages; ++page)
+    threads.emplace_back([&, page] {
+      const RowRoadCase c = {first.file, page, 0, true};
+      const FileHostLoadRequest request = Request(c);
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string png = dir / ("page" + std::to_string(page) + "_" + std::to_string(round) + ".png");
+        failures[page - 1] += V_FileHostSavePageA(file.doc, &request, png.c_str(), VK_FMT_PNG, 0) != VK_SUCCESS;
+        failures[page - 1] += ReadFile(png) != alone[page - 1];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int page = 0; page < kPages; ++page) EXPECT_EQ(0, failures[page]) << "page " << page + 1;
+  EXPECT_EQ(before.asDrawn + kPages * kRounds, Roads::Now().asDrawn);
 }
 
 // A plug-in's page handed over in bands top-down is coded as it comes; one
