@@ -87,9 +87,17 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 
-}  // namespace
+// The stored rows handed over as they are, top-down: uncompressed files
+// whose pixels need no conversion (1, 4, 8 and 24 bits a pixel).
+bool RowsAsStored(uint32_t compression, uint16_t bpp) {
+  return (compression == kRgb || (compression == kBitfields && bpp == 24)) &&
+         (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24);
+}
 
-int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+// With rows the stored rows go to them and pic holds the header only; with
+// rowDepth, only the depth of the rows they would take (0: none).
+int DecodeBmp(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details, const PictureRowSink* rows,
+              int32_t* rowDepth) {
   ByteReader r(data, size);
   uint16_t magic = 0, planes = 0, bpp = 0;
   uint32_t fileSize = 0, reserved = 0, offBits = 0, headerSize = 0;
@@ -130,6 +138,11 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   if (!indexed && bpp != 16 && bpp != 24 && bpp != 32) return VK_ERR_FORMAT;
   if ((compression == kRle8 && bpp != 8) || (compression == kRle4 && bpp != 4)) return VK_ERR_FORMAT;
   if (compression > kBitfields && compression != kAlphaBitfields) return VK_ERR_FORMAT;
+  if (rowDepth) {
+    *rowDepth = RowsAsStored(compression, bpp) ? bpp : 0;
+    return VK_SUCCESS;
+  }
+  if (rows && !RowsAsStored(compression, bpp)) return VK_ERR_NOT_AVAILABLE;
   // Palette right after the header.
   std::vector<VK_RGBQUAD> palette;
   if (indexed) {
@@ -154,8 +167,8 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   const bool rle = compression == kRle8 || compression == kRle4;
   const size_t stride = static_cast<size_t>(Picture::StrideFor(w, bpp));
   if (rle) {
-    ByteReader check = r;
-    if (DecodeRle(check, nullptr, w, h, compression == kRle4, bottomUp) != VK_SUCCESS) return VK_ERR_FORMAT;
+    ByteReader trial = r;
+    if (DecodeRle(trial, nullptr, w, h, compression == kRle4, bottomUp) != VK_SUCCESS) return VK_ERR_FORMAT;
   } else if (r.Remaining() / stride < static_cast<size_t>(h)) {
     return VK_ERR_FORMAT;
   }
@@ -167,7 +180,12 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
     pic.xdpi = static_cast<int32_t>(xppm * 0.0254 + 0.5);
     pic.ydpi = static_cast<int32_t>(yppm * 0.0254 + 0.5);
   }
-  if (pic.headerOnly) {
+  if (rows) {
+    // The rows in the file, read from its end for a bottom-up one.
+    const uint8_t* base = r.Take(stride * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h && st == VK_SUCCESS; ++y)
+      st = (*rows)(pic, base + stride * static_cast<size_t>(bottomUp ? h - 1 - y : y), y);
+  } else if (pic.headerOnly) {
     // Sizes, palette and resolution are all that a description needs.
   } else if (rle) {
     st = DecodeRle(r, &pic, w, h, compression == kRle4, bottomUp);
@@ -197,6 +215,26 @@ int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   details.pages = 1;
   std::strcpy(details.compression, compression == kRle8 || compression == kRle4 ? "RLE" : "None");
   return VK_SUCCESS;
+}
+
+}  // namespace
+
+int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+  return DecodeBmp(data, size, pic, details, nullptr, nullptr);
+}
+
+int BmpDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                  const PictureRowSink& rows) {
+  head.headerOnly = true;
+  return DecodeBmp(data, size, head, details, &rows, nullptr);
+}
+
+int32_t BmpRowDepth(const uint8_t* data, size_t size) {
+  Picture head;
+  head.headerOnly = true;
+  ImageDetails details;
+  int32_t depth = 0;
+  return DecodeBmp(data, size, head, details, nullptr, &depth) == VK_SUCCESS ? depth : 0;
 }
 
 int BmpHeader(const Picture& pic, std::vector<uint8_t>& out) {

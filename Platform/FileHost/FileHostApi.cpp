@@ -608,12 +608,18 @@ VK_API(int) V_FileHostSavePageA(VkFileHostDocument* document, const FileHostLoad
   if (!path || !*path || request->Engine || resolution < 0) return VK_ERR_INVALID_PARAMETER;
   st = document->doc->EnsureCounted(page.password, page.status);
   if (st != VK_SUCCESS) return st;
+  PageSaveRoads& roads = PageSaveRoadCounts();
   if (StreamsPageSave(*document->doc, page, path, format)) {
     bool declined = false;
     st = SavePageAsDrawn(*document->doc, page, path, format, resolution, &declined);
-    if (!declined) return st;
+    if (!declined) {
+      roads.asDrawn.fetch_add(1, std::memory_order_relaxed);
+      return st;
+    }
+    roads.declined.fetch_add(1, std::memory_order_relaxed);
     ClearHostError();
   }
+  roads.whole.fetch_add(1, std::memory_order_relaxed);
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   st = document->doc->LoadPage(page, &bitmap);

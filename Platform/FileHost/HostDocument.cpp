@@ -455,27 +455,39 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
 
 namespace {
 
-// The requests a picture's rows can answer as they are decoded: its one
-// page, as stored, with no engine drawing or forwarding it.
-bool RowRoadRequest(const PageParams& params) {
-  return params.page == 1 && !params.engine && !params.forward && params.view == VK_VIEW_TOPLEFT;
+// Rows decoded between handing a mapped file's read pages back (a power of 2).
+constexpr int32_t kRowsBetweenPageReturns = 64;
+
+// The requests a picture's rows can answer as they are decoded: a page as
+// stored (any of a TIFF file's, the one of the others), with no engine
+// drawing or forwarding it.
+bool RowRoadRequest(const PageParams& params, Codec codec) {
+  return (params.page == 1 || codec == Codec::Tiff) && !params.engine && !params.forward &&
+         params.view == VK_VIEW_TOPLEFT;
 }
 
 }  // namespace
 
 bool HostDocument::StreamsImageRows(const PageParams& params) const {
-  if (!m_image || !RowRoadRequest(params)) return false;
+  if (!m_image) return false;
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
+  if (!RowRoadRequest(params, codec)) return false;
   if (codec == Codec::Png) return PngDecodesRows(m_bytes.Data(), m_bytes.Size());
+  // Rows of another depth than asked would be the whole page's conversion.
+  const auto asked = [&](int32_t depth) { return depth != 0 && (params.bpp == 0 || params.bpp == depth); };
+  if (codec == Codec::Tiff) return asked(TiffRowDepth(m_bytes.Data(), m_bytes.Size(), params.page, &m_pages));
+  if (codec == Codec::Bmp) return asked(BmpRowDepth(m_bytes.Data(), m_bytes.Size()));
   return codec == Codec::Jpeg && !PluginDecodesWhole(m_bytes.Data(), m_bytes.Size());
 }
 
 // The rows LoadImagePage would collect, as they are decoded: JPEG files the
-// host decodes itself and plain PNG files. VK_ERR_NOT_AVAILABLE for the
-// rest, which are decoded whole.
+// host decodes itself, plain PNG files, TIFF pages in strips and plain BMP
+// files. VK_ERR_NOT_AVAILABLE for the rest, which are decoded whole.
 int HostDocument::LoadImageRows(const PageParams& params) {
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
-  if (!RowRoadRequest(params) || (codec != Codec::Jpeg && codec != Codec::Png)) return VK_ERR_NOT_AVAILABLE;
+  if (!RowRoadRequest(params, codec) ||
+      (codec != Codec::Jpeg && codec != Codec::Png && codec != Codec::Tiff && codec != Codec::Bmp))
+    return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof page);
   Picture head;
@@ -494,10 +506,17 @@ int HostDocument::LoadImageRows(const PageParams& params) {
       page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
       page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
     }
-    return params.bands->Rows(page, row, y, 1);
+    const int st = params.bands->Rows(page, row, y, 1);
+    // The file's bytes behind the decode are not needed again.
+    if ((y & (kRowsBetweenPageReturns - 1)) == kRowsBetweenPageReturns - 1) m_bytes.LetPagesGo();
+    return st;
   };
-  int st = codec == Codec::Jpeg ? JpegDecodeFileRows(m_bytes.Data(), m_bytes.Size(), head, details, rows)
-                                : PngDecodeRows(m_bytes.Data(), m_bytes.Size(), head, details, rows);
+  const uint8_t* data = m_bytes.Data();
+  const size_t size = m_bytes.Size();
+  int st = codec == Codec::Jpeg  ? JpegDecodeFileRows(data, size, head, details, rows)
+           : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows)
+           : codec == Codec::Tiff ? TiffDecodeRows(data, size, params.page, head, details, &m_pages, rows)
+                                  : BmpDecodeRows(data, size, head, details, rows);
   if (st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_USER_ABORT) return st;
   if (st != VK_SUCCESS)
     return HostError(st, "%s: damaged or truncated image (page %d)", m_path.c_str(), params.page);

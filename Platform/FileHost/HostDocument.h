@@ -78,7 +78,7 @@ class HostDocument {
   int EmitDocCore(const OpenParams& params, bool* handled);
   bool IsImage() const { return m_image; }
   // A picture page LoadPage can hand to params.bands as it is decoded (the
-  // plain PNG and JPEG files of LoadImageRows), answered before any decode.
+  // files of LoadImageRows), answered before any decode.
   bool StreamsImageRows(const PageParams& params) const;
   // A plug-in export taking one record (the attachment calls), run one at
   // a time as the plug-in's other calls are; -16 when it has none.
@@ -132,7 +132,9 @@ class HostDocument {
   std::shared_ptr<FilterModule> m_module;
   bool m_image = false;
   FileBytes m_bytes;              // built-in codecs decode from memory
-  PageIndex m_pages;              // filled by the first decode, read by the rest
+  // Filled by the open's decode, then read by every page (and by the
+  // row road's up-front answer).
+  mutable PageIndex m_pages;
   RedirectedFile m_file;
   FilterSlot m_slot;
   FilterFileInfo m_info;

@@ -92,12 +92,32 @@ bool IsPluginJpegFormat(int32_t format);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
                PageIndex* index = nullptr);
+// The pixels TiffDecode gives, handed to rows scanline by scanline, head
+// holding the sizes, depth, palette and resolution only.
+// VK_ERR_NOT_AVAILABLE (nothing decoded) for the pages to decode whole:
+// tiled, separate planes, 2 or 16-bit samples, alpha, and the colour kinds
+// libtiff's RGBA reader converts. A damaged page's status is the whole
+// decode's; rows may have gone out by then.
+int TiffDecodeRows(const uint8_t* data, size_t size, int32_t page, Picture& head, ImageDetails& details,
+                   PageIndex* index, const PictureRowSink& rows);
+// The depth of the rows TiffDecodeRows hands over for the page, from its
+// directory; 0 where it answers VK_ERR_NOT_AVAILABLE.
+int32_t TiffRowDepth(const uint8_t* data, size_t size, int32_t page, PageIndex* index);
 // compression: a libtiff COMPRESSION_* value (group3Options for G3);
 // rawStrip hands back only the coded strip: bare CCITT or LZW data as PDF
 // filters read it (samples R,G,B or palette indices as stored).
 int TiffEncode(const Picture& pic, int compression, uint32_t group3Options, bool rawStrip,
                std::vector<uint8_t>& out);
 int BmpDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// The pixels BmpDecode gives, the file's rows handed over top-down as they
+// are stored, head holding the header only. VK_ERR_NOT_AVAILABLE (nothing
+// decoded) for the files to decode whole: RLE, 16 and 32 bits a pixel. A
+// damaged file fails before its first row.
+int BmpDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                  const PictureRowSink& rows);
+// The depth of the rows BmpDecodeRows hands over, from the header; 0 where
+// it answers VK_ERR_NOT_AVAILABLE.
+int32_t BmpRowDepth(const uint8_t* data, size_t size);
 int BmpEncode(const Picture& pic, std::vector<uint8_t>& out);
 // The same, the rows going to sink as they are coded.
 int BmpEncodeTo(const Picture& pic, ByteSink& sink);

@@ -130,6 +130,11 @@ int PageFileWriter::Finish() {
   return Fail(m_format == VK_FMT_PNG ? m_png.Finish() : FlushBmpBand());
 }
 
+PageSaveRoads& PageSaveRoadCounts() {
+  static PageSaveRoads counts;
+  return counts;
+}
+
 int SavePageAsDrawn(HostDocument& doc, PageParams params, const char* path, int32_t format, int32_t resolution,
                     bool* declined) {
   *declined = false;

@@ -4,6 +4,7 @@
 // aside, which libdeflate codes in one piece).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,17 @@ class PageFileWriter : public BandConsumer {
   int32_t m_inBand = 0;
   uint64_t m_rowsAt = 0;
 };
+
+// The roads page saves took since the process started, for the host's own
+// tests: coded as drawn to the end (whatever the status), or whole, asked
+// up front or after the rows were declined at the first (declined counts
+// those too).
+struct PageSaveRoads {
+  std::atomic<uint64_t> asDrawn{0};
+  std::atomic<uint64_t> whole{0};
+  std::atomic<uint64_t> declined{0};
+};
+PageSaveRoads& PageSaveRoadCounts();
 
 // The page params names saved to path in format with resolution as
 // V_SaveBitmapA saves it, BMP and PNG rows coded as they are drawn; a

@@ -59,6 +59,11 @@ void FileBytes::Release() {
   m_copy.clear();
 }
 
+void FileBytes::LetPagesGo() const {
+  // The mapping is private and never written: nothing of it is lost.
+  if (m_map) madvise(const_cast<uint8_t*>(m_map), m_mapSize, MADV_DONTNEED);
+}
+
 int FileBytes::Load(VKRHANDLE h) {
   Release();
   const intptr_t fd = V_ExtractRedirectedFileHandle(h);

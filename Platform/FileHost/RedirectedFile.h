@@ -47,6 +47,10 @@ class FileBytes {
   const uint8_t* Data() const { return m_map ? m_map : m_copy.data(); }
   size_t Size() const { return m_map ? m_mapSize : m_copy.size(); }
   bool Mapped() const { return m_map != nullptr; }
+  // Gives a mapped file's pages read so far back to the kernel, which reads
+  // them again from its cache when touched: a page decoded from the file
+  // front to back then holds a little of it at a time. Copies are kept.
+  void LetPagesGo() const;
 
   // Files from this size up are mapped.
   static constexpr int64_t kMapFrom = int64_t(1) << 20;

@@ -231,9 +231,11 @@ const char* CompressionName(uint16_t c) {
 }
 
 // Strips of 1..8-bit single samples and 8/16-bit RGB(A) go through
-// scanlines as stored; everything else through libtiff's RGBA reader.
+// scanlines as stored; everything else through libtiff's RGBA reader. With
+// rows, each scanline goes to them as read (8-bit samples swapped to B,G,R)
+// and the picture holds the header only.
 int ReadScanlines(TIFF* tif, Picture& pic, uint16_t bps, uint16_t spp, uint16_t photometric,
-                  uint16_t extra) {
+                  uint16_t extra, const PictureRowSink* rows) {
   uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
@@ -254,12 +256,29 @@ int ReadScanlines(TIFF* tif, Picture& pic, uint16_t bps, uint16_t spp, uint16_t 
     }
   }
   pic.hasAlpha = extra > 0;
-  if (pic.headerOnly) return VK_SUCCESS;
+  if (pic.headerOnly && !rows) return VK_SUCCESS;
   const tmsize_t lineSize = TIFFScanlineSize(tif);
   if (lineSize <= 0 || lineSize > pic.stride) return VK_ERR_FORMAT;
-  for (uint32_t y = 0; y < h; ++y)
-    if (TIFFReadScanline(tif, pic.Row(static_cast<int32_t>(y)), y, 0) < 0) return VK_ERR_FORMAT;
-  if (spp >= 3) SwapRedBlue(pic);  // 16-bit samples arrive in host order
+  if (!rows) {
+    for (uint32_t y = 0; y < h; ++y)
+      if (TIFFReadScanline(tif, pic.Row(static_cast<int32_t>(y)), y, 0) < 0) return VK_ERR_FORMAT;
+    if (spp >= 3) SwapRedBlue(pic);  // 16-bit samples arrive in host order
+    return VK_SUCCESS;
+  }
+  if (spp != 1 && (spp != 3 || bps != 8)) return VK_ERR_NOT_AVAILABLE;
+  std::vector<uint8_t> line;
+  try {
+    line.assign(static_cast<size_t>(pic.stride), 0);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return VK_ERR_FORMAT;
+    if (spp == 3)
+      for (uint8_t *px = line.data(), *end = px + 3 * static_cast<size_t>(w); px != end; px += 3) std::swap(px[0], px[2]);
+    st = (*rows)(pic, line.data(), static_cast<int32_t>(y));
+    if (st != VK_SUCCESS) return st;
+  }
   return VK_SUCCESS;
 }
 
@@ -334,10 +353,20 @@ bool EnoughDataPresent(TIFF* tif, uint64_t fileSize) {
   return present * 4 >= units;
 }
 
-}  // namespace
+// A page's directory opened over the file's bytes, and the tags that
+// choose how its pixels are read.
+struct TiffPage {
+  PageIndex ownIndex;  // read through when the caller keeps none
+  MemoryStream stream;
+  TiffPtr tif;
+  int pageCount = 0;
+  uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
+           compression = COMPRESSION_NONE, extra = 0;
+  // Read as stored, scanline by scanline (else through the RGBA reader).
+  bool simple = false;
+};
 
-int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
-               PageIndex* index) {
+int OpenPage(const uint8_t* data, size_t size, int32_t page, PageIndex* index, TiffPage& out) {
   if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
     return VK_ERR_FORMAT;
   if (!Tiff()) return VK_ERR_NOT_AVAILABLE;
@@ -345,8 +374,7 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
   // opens straight at its own directory, which the header is made to name
   // first, so n pages cost n reads of a directory rather than n squared.
   DirectoryChain chain(data, size);
-  PageIndex local;
-  PageIndex& pages = index ? *index : local;
+  PageIndex& pages = index ? *index : out.ownIndex;
   if (!pages.walked) {
     if (!chain.Walk(pages.tiffDirectories)) return VK_ERR_FORMAT;
     pages.walked = true;
@@ -354,7 +382,7 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
   if (pages.tiffDirectories.empty()) return VK_ERR_FORMAT;
   if (page < 1) page = 1;
   if (static_cast<size_t>(page) > pages.tiffDirectories.size()) return VK_ERR_PAGE_RANGE;
-  MemoryStream s;
+  MemoryStream& s = out.stream;
   s.data = data;
   s.size = size;
   s.bytesRead = &pages.bytesRead;
@@ -363,40 +391,55 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
   s.patchLen = chain.Big() ? 8 : 4;
   for (uint64_t i = 0; i < s.patchLen; ++i)
     s.patch[i] = static_cast<uint8_t>(first >> (8 * (chain.Motorola() ? s.patchLen - 1 - i : i)));
-  TiffPtr tif = OpenStream(s, "rm");
-  if (!tif) return VK_ERR_FORMAT;
-  const int pageCount = static_cast<int>(pages.tiffDirectories.size());
-  uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG,
-           compression = COMPRESSION_NONE, extra = 0;
+  out.tif = OpenStream(s, "rm");
+  if (!out.tif) return VK_ERR_FORMAT;
+  out.pageCount = static_cast<int>(pages.tiffDirectories.size());
+  TIFF* tif = out.tif.get();
   uint16_t* extraTypes = nullptr;
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bps);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
-  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-  TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-  const bool simple =
-      !TIFFIsTiled(tif.get()) && planar == PLANARCONFIG_CONTIG && compression != COMPRESSION_OJPEG &&
-      ((spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
-        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
-         photometric == PHOTOMETRIC_PALETTE)) ||
-       (photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
-        (spp == 3 || (spp == 4 && extra == 1))));
-  if (!pic.headerOnly &&
-      (!PlausibleLayout(tif.get(), size, compression, planar, bps, spp) || !EnoughDataPresent(tif.get(), size)))
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &out.bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &out.spp);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &out.photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &out.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &out.compression);
+  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &out.extra, &extraTypes);
+  const uint16_t bps = out.bps, spp = out.spp, photometric = out.photometric;
+  out.simple = !TIFFIsTiled(tif) && out.planar == PLANARCONFIG_CONTIG && out.compression != COMPRESSION_OJPEG &&
+               ((spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
+                 (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ||
+                  photometric == PHOTOMETRIC_PALETTE)) ||
+                (photometric == PHOTOMETRIC_RGB && (bps == 8 || bps == 16) &&
+                 (spp == 3 || (spp == 4 && out.extra == 1))));
+  return VK_SUCCESS;
+}
+
+// The pages whose scanlines are handed over as read: 1, 4 or 8-bit single
+// samples and 8-bit RGB, the depths a page file is written at as it comes.
+bool RowsAsRead(const TiffPage& page) {
+  return page.simple && ((page.spp == 1 && page.bps != 2) || (page.spp == 3 && page.bps == 8));
+}
+
+int DecodePage(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+               PageIndex* index, const PictureRowSink* rows) {
+  TiffPage opened;
+  int st = OpenPage(data, size, page, index, opened);
+  if (st != VK_SUCCESS) return st;
+  if (rows && !RowsAsRead(opened)) return VK_ERR_NOT_AVAILABLE;
+  MemoryStream& s = opened.stream;
+  TiffPtr& tif = opened.tif;
+  const bool pixels = !pic.headerOnly || rows;
+  if (pixels && (!PlausibleLayout(tif.get(), size, opened.compression, opened.planar, opened.bps, opened.spp) ||
+                 !EnoughDataPresent(tif.get(), size)))
     return VK_ERR_FORMAT;
   // libtiff's RGBA reader takes plain (uncompressed) tiles only from a
   // mapped file: a tiled page is opened again over the bytes as a mapping.
-  if (!simple && !pic.headerOnly && TIFFIsTiled(tif.get())) {
+  if (!opened.simple && pixels && TIFFIsTiled(tif.get())) {
     tif.reset();
     s.pos = 0;
     s.mappable = true;
     tif = OpenStream(s, "r");
     if (!tif) return VK_ERR_FORMAT;
   }
-  int st = simple ? ReadScanlines(tif.get(), pic, bps, spp, photometric, spp == 4 ? 1 : 0)
-                  : ReadThroughRgba(tif.get(), pic);
-  if (st != VK_SUCCESS) return st;
+  // Read first: rows carry the resolution from the first.
   float xr = 0, yr = 0;
   uint16_t unit = RESUNIT_INCH;
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
@@ -406,11 +449,34 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
     pic.xdpi = static_cast<int32_t>(xr * k + 0.5f);
     pic.ydpi = static_cast<int32_t>(yr * k + 0.5f);
   }
+  st = opened.simple ? ReadScanlines(tif.get(), pic, opened.bps, opened.spp, opened.photometric,
+                                     opened.spp == 4 ? 1 : 0, rows)
+                     : ReadThroughRgba(tif.get(), pic);
+  if (st != VK_SUCCESS) return st;
   details.codec = Codec::Tiff;
-  details.pages = pageCount;
+  details.pages = opened.pageCount;
   details.format = VK_FMT_TIFF;  // the compression name tells the coding
-  std::snprintf(details.compression, sizeof details.compression, "%s", CompressionName(compression));
+  std::snprintf(details.compression, sizeof details.compression, "%s", CompressionName(opened.compression));
   return VK_SUCCESS;
+}
+
+}  // namespace
+
+int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+               PageIndex* index) {
+  return DecodePage(data, size, page, pic, details, index, nullptr);
+}
+
+int TiffDecodeRows(const uint8_t* data, size_t size, int32_t page, Picture& head, ImageDetails& details,
+                   PageIndex* index, const PictureRowSink& rows) {
+  head.headerOnly = true;
+  return DecodePage(data, size, page, head, details, index, &rows);
+}
+
+int32_t TiffRowDepth(const uint8_t* data, size_t size, int32_t page, PageIndex* index) {
+  TiffPage opened;
+  if (OpenPage(data, size, page, index, opened) != VK_SUCCESS || !RowsAsRead(opened)) return 0;
+  return opened.bps * opened.spp;
 }
 
 int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool rawStrip,

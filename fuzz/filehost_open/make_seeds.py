@@ -56,14 +56,25 @@ def pdf_pages(count):
 DECRYPT = os.path.join(HERE, "..", "..", "FileFormats", "Dox", "Common", "Shared", "tests", "fixtures", "decrypt")
 
 
-def picture(mode, kind, w=13, h=7):
+def picture(mode, kind, w=13, h=7, **options):
     from PIL import Image
     im = Image.new("RGB", (w, h))
     im.putdata([(x * 19 & 255, y * 37 & 255, (x * y * 7) & 255) for y in range(h) for x in range(w)])
     im = im.quantize(16) if mode == "P" else im.convert(mode)
     out = io.BytesIO()
-    im.save(out, kind)
+    im.save(out, kind, **options)
     return out.getvalue()
+
+
+def top_down(bmp):
+    """A bottom-up BMP stored top-down: height negated, rows reversed."""
+    off = struct.unpack_from("<I", bmp, 10)[0]
+    w, h = struct.unpack_from("<ii", bmp, 18)
+    stride = (w * struct.unpack_from("<H", bmp, 28)[0] + 31) // 32 * 4
+    rows = [bmp[off + i * stride:off + (i + 1) * stride] for i in range(h)]
+    head = bytearray(bmp[:off])
+    struct.pack_into("<i", head, 22, -h)
+    return bytes(head) + b"".join(reversed(rows))
 
 
 def read(folder, name):
@@ -100,6 +111,12 @@ def main():
     # a palette PNG, saved as PNG (first byte / 48 odd, no password).
     seeds["cmyk-to-png.jpg"] = bytes([50 + EXT.index(".jpg")]) + picture("CMYK", "JPEG")
     seeds["palette-to-png.png"] = bytes([50 + EXT.index(".png")]) + picture("P", "PNG")
+    # TIFF strips and plain BMP rows, saved as PNG and BMP.
+    seeds["lzw-rgb-to-png.tif"] = bytes([50 + EXT.index(".tif")]) + picture("RGB", "TIFF", compression="tiff_lzw")
+    seeds["deflate-grey-to-bmp.tif"] = bytes([EXT.index(".tif")]) + picture(
+        "L", "TIFF", compression="tiff_adobe_deflate")
+    seeds["top-down-to-bmp.bmp"] = bytes([EXT.index(".bmp")]) + top_down(picture("RGB", "BMP"))
+    seeds["bilevel-to-png.bmp"] = bytes([50 + EXT.index(".bmp")]) + picture("1", "BMP")
     # Encrypted packages (the decryption tests' fixtures): with their
     # password, a wrong one and none; an EncryptionInfo cut short and an
     # EncryptedPackage shorter than the size it declares.

@@ -20,19 +20,7 @@ TestFilterCounters Counters() {
   return c;
 }
 
-void Register(int32_t concurrency) {
-  static const uint8_t kMagic[] = "VKTESTDOC\n";
-  FilterRegistration r;
-  std::memset(&r, 0, sizeof r);
-  r.uStructSize = sizeof r;
-  r.LibraryName = "libvftestfilter.so";
-  r.Format = TEST_FILTER_FORMAT;
-  r.Concurrency = concurrency;
-  r.Extensions = "vkt";
-  r.Magic = kMagic;
-  r.MagicLength = 10;
-  ASSERT_EQ(VK_SUCCESS, V_RegisterFilter(&r));
-}
+void Register(int32_t concurrency) { ASSERT_EQ(VK_SUCCESS, RegisterTestFilter(concurrency)); }
 
 class FilterContract : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFilter.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
@@ -108,6 +109,22 @@ struct Bitmap {
   Bitmap& operator=(const Bitmap&) = delete;
   bool Allocated() const { return (h.Flags & VK_BMF_ALLOCATED) != 0; }
 };
+
+// Registers the test plug-in for files that start "VKTESTDOC\n" (or end
+// in .vkt), its calls run as concurrency says.
+inline int RegisterTestFilter(int32_t concurrency) {
+  static const uint8_t kMagic[] = "VKTESTDOC\n";
+  FilterRegistration r;
+  std::memset(&r, 0, sizeof r);
+  r.uStructSize = sizeof r;
+  r.LibraryName = "libvftestfilter.so";
+  r.Format = TEST_FILTER_FORMAT;
+  r.Concurrency = concurrency;
+  r.Extensions = "vkt";
+  r.Magic = kMagic;
+  r.MagicLength = 10;
+  return V_RegisterFilter(&r);
+}
 
 inline uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | (g << 8) | (b << 16)); }
 
