@@ -553,8 +553,13 @@ TEST(JpegFileRoads, DecodedBandsSaveWhatTheWholeDecodeSaves) {
     std::string damaged = bytes;
     const size_t hurt = at + (bytes.size() - at) / 2;
     damaged[hurt] = static_cast<char>(static_cast<uint8_t>(damaged[hurt]) == 0xFF ? 0 : ~damaged[hurt] & 0x7F);
-    const std::pair<const char*, std::string> variants[] = {
-        {"whole", bytes}, {"damaged", damaged}, {"cut", bytes.substr(0, at + (bytes.size() - at) * 2 / 3)}};
+    // The last scan once more before EOI: a progressive frame delivers a
+    // pass after its complete one, which the plug-in's bands decline.
+    const std::string again = bytes.substr(0, bytes.size() - 2) + bytes.substr(bytes.rfind("\xFF\xDA"));
+    const std::pair<const char*, std::string> variants[] = {{"whole", bytes},
+                                                            {"damaged", damaged},
+                                                            {"cut", bytes.substr(0, at + (bytes.size() - at) * 2 / 3)},
+                                                            {"scanned_again", again}};
     for (const auto& variant : variants) {
       const std::string file = dir / (std::string(c.name) + "_" + variant.first + ".jpg");
       WriteFile(file, variant.second);

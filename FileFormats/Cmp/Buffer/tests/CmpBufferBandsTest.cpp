@@ -226,4 +226,39 @@ TEST(BufferBands, DeclinedAndRefused) {
   EXPECT_EQ(1, calls);
 }
 
+// A progressive stream whose last scan comes again after every coefficient
+// is complete: the whole tolerant load delivers the rows twice and keeps
+// the second pass, so the band call, whose first pass has gone out,
+// declines; strict, both refuse the scan alike.
+TEST(BufferBands, APassAfterTheCompleteOneIsDeclined) {
+  if (!Have("command -v cjpeg"))
+    GTEST_SKIP() << "cjpeg missing";
+  Scratch dir;
+  const Case c = kCases[4];  // progressive 4:2:0
+  const std::vector<uint8_t> s = ReadFile(MakeJpeg(dir.path, c));
+  ASSERT_GT(s.size(), 4u);
+  size_t last = 0;
+  for (size_t i = 0; i + 1 < s.size(); i++)
+    if (s[i] == 0xFF && s[i + 1] == 0xDA)
+      last = i;
+  std::vector<uint8_t> again(s.begin(), s.end() - 2);
+  again.insert(again.end(), s.begin() + static_cast<std::ptrdiff_t>(last), s.end());
+  Collected got;
+  got.rowBytes = static_cast<size_t>(c.width) * 3;
+  got.pixels.resize(got.rowBytes * c.height);
+  std::vector<uint8_t> whole(got.pixels.size());
+  const int64_t n = static_cast<int64_t>(again.size());
+  const int32_t strict = fltLoadBuffer(again.data(), n, whole.data(), 0, c.width, c.height, 24, nullptr, 0);
+  EXPECT_LT(strict, 0);
+  EXPECT_EQ(strict, fltLoadBufferBands(again.data(), n, c.width, c.height, 24, 0, Collect, &got, nullptr));
+  ASSERT_EQ(VK_SUCCESS, fltLoadBuffer(again.data(), n, whole.data(), 0, c.width, c.height, 24, nullptr, kTolerant));
+  got = Collected();
+  got.rowBytes = static_cast<size_t>(c.width) * 3;
+  got.pixels.resize(got.rowBytes * c.height);
+  EXPECT_EQ(VK_ERR_NOT_AVAILABLE,
+            fltLoadBufferBands(again.data(), n, c.width, c.height, 24, kTolerant, Collect, &got, nullptr));
+  EXPECT_EQ(c.height, got.next);  // the first pass went out whole, once
+  EXPECT_TRUE(got.inOrder);
+}
+
 }  // namespace cmpbands_test
