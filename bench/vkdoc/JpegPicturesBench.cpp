@@ -19,24 +19,9 @@ namespace jpeg_pictures_bench {
 constexpr int kRounds = 3;
 constexpr double kMemoryGoal = 0.25, kTimeGoal = 1.0;
 
-struct Run {
-  long peakKb = 0;
-  double seconds = 1e30;
-  bool ok = true;
-};
-
-Run Measure(const std::string& out, const std::string& command) {
-  Run r;
-  for (int round = 0; round < kRounds && r.ok; ++round) {
-    if (std::system(("rm -rf '" + out + "' && mkdir -p '" + out + "'").c_str()) != 0) r.ok = false;
-    const auto started = vkbench::Clock::now();
-    const vkbench::ChildResult child = vkbench::RunChild("taskset -c 1 " + command);
-    const double seconds = vkbench::Seconds(started);
-    if (!child.ok) r.ok = false;
-    r.peakKb = round == 0 ? child.peakKb : std::min(r.peakKb, child.peakKb);
-    r.seconds = std::min(r.seconds, seconds);
-  }
-  return r;
+// Pinned to one core, both sides alike.
+vkbench::BestRun Measure(const std::string& out, const std::string& command) {
+  return vkbench::BestOfRuns(out, "taskset -c 1 " + command, kRounds);
 }
 
 // Gradients under noise, so that the file is a photo's size (about 13 MB).
@@ -80,7 +65,7 @@ int main() {
          "/usr/bin/python3 -c \"from PIL import Image; Image.open('" + jpg + "').save('" + out + "/p.png')\""},
     };
     for (const Case& c : cases) {
-      const jpb::Run ours = jpb::Measure(out, c.ours), theirs = jpb::Measure(out, c.theirs);
+      const vkbench::BestRun ours = jpb::Measure(out, c.ours), theirs = jpb::Measure(out, c.theirs);
       if (!ours.ok || !theirs.ok || theirs.peakKb <= 0) {
         std::fprintf(stderr, "a conversion to %s failed\n", c.name);
         failed = true;
