@@ -70,6 +70,28 @@ inline ChildResult RunChild(const std::string& command) {
   return result;
 }
 
+// The lower peak memory and the best wall time of `rounds` runs of a
+// command, the folder `out` emptied before each; ok false when a run fails.
+struct BestRun {
+  long peakKb = 0;
+  double seconds = 1e30;
+  bool ok = true;
+};
+
+inline BestRun BestOfRuns(const std::string& out, const std::string& command, int rounds) {
+  BestRun r;
+  for (int round = 0; round < rounds && r.ok; ++round) {
+    if (std::system(("rm -rf '" + out + "' && mkdir -p '" + out + "'").c_str()) != 0) r.ok = false;
+    const auto started = Clock::now();
+    const ChildResult child = RunChild(command);
+    const double seconds = Seconds(started);
+    if (!child.ok) r.ok = false;
+    r.peakKb = round == 0 ? child.peakKb : std::min(r.peakKb, child.peakKb);
+    r.seconds = std::min(r.seconds, seconds);
+  }
+  return r;
+}
+
 // The first line of output that reads as exactly "milliseconds count"
 // (tools may warn on the same stream); false when there is none.
 inline bool FiguresLine(const std::string& output, double* ms, int* count) {

@@ -75,12 +75,16 @@ int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& det
 // A JPEG file's pixels come from the JPEG plug-in when it is installed
 // (CMYK files excepted); without it, or for header reads, JpegDecode.
 int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
-// True where JpegDecodeFile's pixels come from the plug-in, which decodes
-// the file whole: the JPEG files whose rows cannot be handed over as decoded.
+// True where JpegDecodeFile's pixels come from the plug-in's whole decode
+// (frames the host's library cannot read; every plug-in frame where the
+// plug-in has no band decode): the JPEG files whose rows cannot be handed
+// over as decoded.
 bool PluginDecodesWhole(const uint8_t* data, size_t size);
-// The pixels JpegDecodeFile gives, handed to rows as they are decoded, head
-// holding the sizes, depth, palette and resolution only. VK_ERR_NOT_AVAILABLE
-// (nothing decoded) for the files the plug-in decodes whole.
+// The pixels JpegDecodeFile gives, handed to rows as they are decoded (the
+// plug-in's band by band), head holding the sizes, depth, palette and
+// resolution only. VK_ERR_NOT_AVAILABLE for the files the plug-in decodes
+// whole (nothing decoded) and for a progressive file whose passes come one
+// after another (rows may have gone out by then).
 int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
                        const PictureRowSink& rows);
 // A JPEG file's description from the plug-in's fltInfoCMP over the open

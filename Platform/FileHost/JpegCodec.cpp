@@ -144,10 +144,17 @@ using LoadBufferProc = int (*)(const uint8_t* stream, int64_t size, uint8_t* pix
                                int32_t height, int32_t bitsPerPixel, const ::CmpFrameDescriptor* frame,
                                uint32_t flags);
 using InfoProc = int (*)(FilterInfoRecord* record);
+// Its band decode of the same pixels (fltLoadBufferBands): each band's
+// packed rows go to the output as they are decoded.
+using BandOutputProc = int (*)(void* user, const uint8_t* rows, int32_t first, int32_t count);
+using LoadBandsProc = int (*)(const uint8_t* stream, int64_t size, int32_t width, int32_t height,
+                              int32_t bitsPerPixel, uint32_t flags, BandOutputProc output, void* user,
+                              int32_t* passedOver);
 
 struct PluginCalls {
   LoadBufferProc load = nullptr;
   InfoProc info = nullptr;
+  LoadBandsProc bands = nullptr;  // null: a plug-in that decodes whole only
 };
 
 // The plug-in is looked for once: a host without it decodes every file
@@ -170,8 +177,17 @@ bool FindPlugin(std::shared_ptr<FilterModule>& module, PluginCalls& calls) {
     state.store(2, std::memory_order_release);
     return false;
   }
+  calls.bands = reinterpret_cast<LoadBandsProc>(module->Symbol("fltLoadBufferBands"));
   state.store(1, std::memory_order_release);
   return true;
+}
+
+// The strict decode's failures after which the tolerant decode's page
+// stands: damaged entropy data make a page, as libjpeg draws them; a file
+// cut short (no EOI at its end) stays refused.
+bool TolerantPageStands(int strict, const uint8_t* data, size_t size) {
+  const bool whole = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+  return strict == VK_ERR_CODEC_DAMAGED || strict == VK_ERR_JPEG_RESTART || (strict == VK_ERR_FILE_READ && whole);
 }
 
 bool FindPluginDecoder(std::shared_ptr<FilterModule>& module, LoadBufferProc& load) {
@@ -268,14 +284,16 @@ bool PluginTakes(int components) { return components == 1 || components == 3; }
 
 bool PluginDecodesWhole(const uint8_t* data, size_t size) {
   std::shared_ptr<FilterModule> module;
-  LoadBufferProc load = nullptr;
-  if (!FindPluginDecoder(module, load)) return false;
-  // A frame the host's library cannot read (lossless) is the plug-in's too.
+  PluginCalls calls;
+  if (!FindPlugin(module, calls)) return false;
+  // A frame the host's library cannot read (lossless, wide grey) is the
+  // plug-in's whole decode.
   Picture probe;
   probe.headerOnly = true;
   ImageDetails details;
   int components = 0;
-  return DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS || PluginTakes(components);
+  if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS) return true;
+  return PluginTakes(components) && !calls.bands;
 }
 
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
@@ -316,11 +334,8 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
     target = packed.data();
   }
   st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, 0);
-  // Damaged entropy data still make a page, as libjpeg draws them: the
-  // plug-in's tolerant decode paints the MCUs it lost and goes on. A file
-  // cut short (no EOI at its end) stays refused.
-  const bool whole = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
-  if (st == VK_ERR_CODEC_DAMAGED || st == VK_ERR_JPEG_RESTART || (st == VK_ERR_FILE_READ && whole))
+  // The plug-in's tolerant decode paints the MCUs it lost and goes on.
+  if (TolerantPageStands(st, data, size))
     st = load(data, static_cast<int64_t>(size), target, 0, head.width, head.height, bpp, nullptr, kTolerantDecode);
   if (st != VK_SUCCESS) {
     pic.pixels.clear();
@@ -332,9 +347,54 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
   return VK_SUCCESS;
 }
 
+namespace {
+
+// JpegDecodeFile's plug-in pixels of a grey or colour frame, band by band:
+// one tolerant decode, whose report of the damage it went on over decides
+// as the strict decode and its tolerant retry do.
+int DecodePluginBands(LoadBandsProc bands, const uint8_t* data, size_t size, const Picture& head,
+                      const PictureRowSink& rows) {
+  struct Target {
+    const Picture& head;
+    const PictureRowSink& rows;
+    size_t tight;
+    int refused;
+  } target{head, rows, (static_cast<size_t>(head.width) * head.bpp + 7) / 8, VK_SUCCESS};
+  const BandOutputProc output = [](void* user, const uint8_t* band, int32_t first, int32_t count) -> int {
+    Target& t = *static_cast<Target*>(user);
+    for (int32_t i = 0; i < count && t.refused == VK_SUCCESS; ++i)
+      t.refused = t.rows(t.head, band + t.tight * static_cast<size_t>(i), first + i);
+    return t.refused;
+  };
+  int32_t passed = 0;
+  int st = bands(data, static_cast<int64_t>(size), head.width, head.height, head.bpp, kTolerantDecode, output,
+                 &target, &passed);
+  if (target.refused != VK_SUCCESS) return target.refused;
+  if (st == VK_ERR_NOT_AVAILABLE) return st;
+  if (st == VK_SUCCESS && passed != 0 && !TolerantPageStands(passed, data, size)) st = passed;
+  // The rows already handed on stay; damage is told as the whole decode
+  // tells it.
+  if (st != VK_SUCCESS) return st == VK_ERR_NO_MEMORY ? st : VK_ERR_FORMAT;
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
 int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
                        const PictureRowSink& rows) {
-  if (PluginDecodesWhole(data, size)) return VK_ERR_NOT_AVAILABLE;
+  std::shared_ptr<FilterModule> module;
+  PluginCalls calls;
+  if (FindPlugin(module, calls)) {
+    Picture probe;
+    probe.headerOnly = true;
+    int components = 0;
+    if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS || !calls.bands)
+      return VK_ERR_NOT_AVAILABLE;
+    if (PluginTakes(components)) {
+      head = std::move(probe);
+      return DecodePluginBands(calls.bands, data, size, head, rows);
+    }
+  }
   head.headerOnly = false;
   return DecodeWithLibjpeg(data, size, head, details, nullptr, &rows);
 }

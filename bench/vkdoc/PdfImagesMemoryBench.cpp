@@ -18,26 +18,9 @@ constexpr int kPages = 20;
 constexpr int kRounds = 2;
 constexpr double kGoal = 1.2;
 
-struct Run {
-  long peakKb = 0;
-  double seconds = 1e30;
-  bool ok = true;
-};
-
-// The lower peak and the best time of kRounds runs; the output folder is
-// emptied before each.
-Run Measure(const std::string& out, const std::string& command) {
-  Run r;
-  for (int round = 0; round < kRounds && r.ok; ++round) {
-    if (std::system(("rm -rf '" + out + "' && mkdir -p '" + out + "'").c_str()) != 0) r.ok = false;
-    const auto started = vkbench::Clock::now();
-    const vkbench::ChildResult child = vkbench::RunChild(command);
-    const double seconds = vkbench::Seconds(started);
-    if (!child.ok) r.ok = false;
-    r.peakKb = round == 0 ? child.peakKb : std::min(r.peakKb, child.peakKb);
-    r.seconds = std::min(r.seconds, seconds);
-  }
-  return r;
+// The lower peak and the best time of kRounds runs.
+vkbench::BestRun Measure(const std::string& out, const std::string& command) {
+  return vkbench::BestOfRuns(out, command, kRounds);
 }
 
 }  // namespace pdf_images_bench
@@ -66,7 +49,7 @@ int main() {
          "mutool draw -q" + r + "-c rgb -o '" + out + "/p%d.pnm' '" + pdf + "' 2>/dev/null"},
     };
     for (const Case& c : cases) {
-      const pib::Run ours = pib::Measure(out, c.ours), theirs = pib::Measure(out, c.theirs);
+      const vkbench::BestRun ours = pib::Measure(out, c.ours), theirs = pib::Measure(out, c.theirs);
       if (!ours.ok || !theirs.ok || theirs.peakKb <= 0) {
         std::fprintf(stderr, "a conversion to %s at %d dpi failed (is mutool installed?)\n", c.name, dpi);
         failed = true;

@@ -1,5 +1,7 @@
 // Any bytes through fltLoadBuffer: a negative status or rows; the caller's
-// stream never written, nothing written past the pixel buffer.
+// stream never written, nothing written past the pixel buffer. A JPEG
+// stream of a small frame also goes through fltLoadBufferBands, which must
+// give fltLoadBuffer's status and rows (or decline), once each, in order.
 #include <stdint.h>
 #include <string.h>
 
@@ -7,11 +9,64 @@
 
 #include "Buffer/CmpBuffer.h"
 #include "CMP/CmpHeader.h"
+#include "vkstatus.h"
 
 namespace {
 
 constexpr int32_t kSide = 256;
 constexpr size_t kGuard = 64;
+
+// The first frame header's size, from a plain marker walk.
+bool FrameSize(const uint8_t* s, size_t size, int32_t* width, int32_t* height) {
+  for (size_t at = 2; at + 9 <= size && s[at] == 0xFF;) {
+    const uint8_t marker = s[at + 1];
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      *height = s[at + 5] << 8 | s[at + 6];
+      *width = s[at + 7] << 8 | s[at + 8];
+      return true;
+    }
+    if (marker == 0xD9 || marker == 0xDA)
+      return false;
+    at += 2 + (static_cast<size_t>(s[at + 2]) << 8 | s[at + 3]);
+  }
+  return false;
+}
+
+struct Bands {
+  std::vector<uint8_t> pixels;
+  size_t rowBytes;
+  int32_t next;
+};
+
+int TakeBand(void* user, const uint8_t* rows, int32_t first, int32_t count) {
+  Bands* b = static_cast<Bands*>(user);
+  if (first != b->next || count < 1 ||
+      (static_cast<size_t>(first) + static_cast<size_t>(count)) * b->rowBytes > b->pixels.size())
+    __builtin_trap();  // a band out of order or past the frame
+  memcpy(b->pixels.data() + static_cast<size_t>(first) * b->rowBytes, rows, static_cast<size_t>(count) * b->rowBytes);
+  b->next = first + count;
+  return VK_SUCCESS;
+}
+
+// The band decode of a frame of at most 2^18 pixels against the whole one.
+void CompareBands(const uint8_t* stream, size_t size, int32_t bpp, uint32_t flags) {
+  int32_t width = 0, height = 0;
+  if (size < 4 || stream[0] != 0xFF || stream[1] != 0xD8 || !FrameSize(stream, size, &width, &height) ||
+      width < 1 || height < 1 || static_cast<int64_t>(width) * height > (1 << 18))
+    return;
+  Bands b{{}, (static_cast<size_t>(width) * bpp + 7) / 8, 0};
+  b.pixels.assign(b.rowBytes * static_cast<size_t>(height), 0);
+  std::vector<uint8_t> whole(b.pixels.size(), 0);
+  const int expected = fltLoadBuffer(stream, static_cast<int64_t>(size), whole.data(), 0, width, height, bpp,
+                                     nullptr, flags);
+  int32_t passed = 0;
+  const int got = fltLoadBufferBands(stream, static_cast<int64_t>(size), width, height, bpp, flags, TakeBand, &b,
+                                     &passed);
+  if (got == VK_ERR_NOT_AVAILABLE)
+    return;
+  if (got != expected || (got == VK_SUCCESS && (b.next != height || b.pixels != whole)))
+    __builtin_trap();
+}
 
 }  // namespace
 
@@ -49,5 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       __builtin_trap();
   if (streamSize && memcmp(before.data(), stream, streamSize) != 0)
     __builtin_trap();
+  if (format == 0)
+    CompareBands(stream, streamSize, bpp, flags);
   return 0;
 }

@@ -11,7 +11,9 @@ a descriptor (byte 7 set, the 20 bytes before the stream) of header kinds
 16, 32 and 33, coded by cjpeg with the quality factor's tables, and a
 two-field pair of frames; CMP files
 of the plug-in's saves, two-field CMP files and files with embedded
-profiles from fuzz/cmp_load's seeds."""
+profiles from fuzz/cmp_load's seeds; a restart stream with a damaged
+interval (strict and tolerant) and an arithmetic 4:4:0 stream for the band
+decode."""
 import os
 import shutil
 import struct
@@ -128,6 +130,15 @@ def main():
             "tiff_head": params() + b"II*\0" + bytes(30),
             "cmp_format": params(fmt=1) + colour,
         }
+        # Band decodes over damage: an interval of a restart stream changed,
+        # strict and tolerant; arithmetic 4:4:0.
+        restarts = bytearray(cjpeg(tmp, "r", 48, 64, 3, ["-quality", "70", "-restart", "1", "-sample", "2x2"]))
+        scan = restarts.index(b"\xff\xda")
+        middle = scan + (len(restarts) - scan) // 2
+        restarts[middle] = (~restarts[middle]) & 0x7F
+        seeds["bands_restart_damaged"] = params() + bytes(restarts)
+        seeds["bands_restart_damaged_tolerant"] = params(flags=0x1000000) + bytes(restarts)
+        seeds["bands_arithmetic_440"] = params() + cjpeg(tmp, "a", 40, 56, 3, ["-quality", "75", "-arithmetic", "-sample", "1x2"])
         # CMP files of the plug-in's own saves (fuzz/cmp_load keeps them).
         saves = os.path.join(here, "..", "cmp_load", "seeds")
         for name, head in (("save_cmp_422.cmp", params(height=6)), ("save_cmp_grey_prog3.cmp", params(fmt=1, depth=1))):

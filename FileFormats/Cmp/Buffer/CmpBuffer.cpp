@@ -101,8 +101,10 @@ struct ImageRun {
   }
 };
 
+// `passedOver` (may be null) learns of the damage a tolerant header read
+// goes on over.
 int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t frameHeight, uint32_t codecFlags,
-                  uint32_t callerFlags, bool cmp = false) {
+                  uint32_t callerFlags, bool cmp = false, int32_t* passedOver = nullptr) {
   run->in.window = static_cast<uint8_t*>(V_LocalAlloc(kSegmentBytes, 1, __LINE__, __FILE__));
   run->c = DctCodecCreate();
   if (!run->in.window || !run->c)
@@ -155,8 +157,11 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
     status = JpegReadHeaders(c, 1);
   }
   // A tolerant decode goes on over damage the header read reported.
-  if (status == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
+  if (status == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02)) {
+    if (passedOver)
+      *passedOver = status;
     status = 0;
+  }
   if (status > 0)
     status = 0;
   if (status != 0)
@@ -171,14 +176,74 @@ int32_t OpenImage(ImageRun* run, const uint8_t* stream, int64_t size, int32_t fr
   return 0;
 }
 
-// Decodes the open image into buffer rows first, first + step, ...; rows
-// the buffer does not have go to a scratch row.
-int32_t DecodeImage(DctCodec* c, const LoadTarget& t, int64_t first, int64_t step, int32_t bpp) {
+// An embedded RGB profile converts every decoded colour row, as the file
+// road's rows; a profile that cannot be used leaves them as decoded.
+IccTransform* RowIccTransform(const DctCodec* c, int32_t bpp) {
+  IccTransform* icc = static_cast<IccTransform*>(c->IccTransform);
+  return icc && icc->Handle && (bpp == 24 || bpp == 32) ? icc : nullptr;
+}
+
+void ConvertIccRow(IccTransform* icc, uint8_t* row, int32_t width, int32_t bpp, std::vector<uint8_t>& packed) {
+  if (bpp == 24) {
+    ApplyIccTransform(icc, row, width, 3);
+    return;
+  }
+  packed.resize(static_cast<size_t>(width) * 3);
+  for (int32_t x = 0; x < width; x++)
+    memcpy(&packed[3 * static_cast<size_t>(x)], row + 4 * static_cast<size_t>(x), 3);
+  ApplyIccTransform(icc, packed.data(), width, 3);
+  for (int32_t x = 0; x < width; x++)
+    memcpy(row + 4 * static_cast<size_t>(x), &packed[3 * static_cast<size_t>(x)], 3);
+}
+
+int32_t StartDecode(DctCodec* c, int32_t bpp) {
   const int32_t code = PixelCodeFor(c, bpp);
   if (code < 0)
     return code;
   c->OutputPixelCode = code;
-  int32_t status = c->PrepareDecode();
+  return c->PrepareDecode();
+}
+
+// Band after band into the row table until the codec reports every row
+// done (a progressive frame's in its last pass); `band` sees the rows top
+// to bottom of each band as it lands, and a status other than 0 from it
+// stops the run.
+template <typename Band>
+int32_t ReadBands(DctCodec* c, uint8_t** table, Band band) {
+  for (;;) {
+    int32_t done[4];
+    const int32_t read = c->ReadRows(table, done, 0);
+    if (read < 0)
+      return read;
+    if (done[0] > done[2])
+      return 0;
+    if (done[1] < done[3]) {
+      const int32_t status = band(done[1], done[3]);
+      if (status != 0)
+        return status;
+    }
+    if (done[3] >= static_cast<int32_t>(c->ImageHeight) && DecodeLastPass(c))
+      return 0;
+  }
+}
+
+// The run's status once its rows are in: a worker's failure; damage a
+// tolerant decode went on over is a success, data that ended early a
+// strict decode's failure.
+int32_t EndStatus(DctCodec* c, int32_t result) {
+  if (result == 0 && c->WorkerError < 0)
+    result = c->WorkerError;
+  if (result == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
+    result = 0;
+  if (result == 0 && c->DataEnded && !(c->Flags2 & 0x02))
+    result = VK_ERR_FILE_READ;
+  return result;
+}
+
+// Decodes the open image into buffer rows first, first + step, ...; rows
+// the buffer does not have go to a scratch row.
+int32_t DecodeImage(DctCodec* c, const LoadTarget& t, int64_t first, int64_t step, int32_t bpp) {
+  int32_t status = StartDecode(c, bpp);
   if (status != 0)
     return status;
   std::vector<uint8_t*> table(c->ImageHeight);
@@ -187,51 +252,20 @@ int32_t DecodeImage(DctCodec* c, const LoadTarget& t, int64_t first, int64_t ste
     const int64_t r = first + step * y;
     table[y] = r < t.rows ? t.Row(r) : scratch.data();
   }
-  int32_t result = 0;
-  for (;;) {
-    int32_t done[4];
-    int32_t read = c->ReadRows(table.data(), done, 0);
-    if (read < 0) {
-      result = read;
-      break;
-    }
-    if (done[0] > done[2])
-      break;
-    if (done[3] >= static_cast<int32_t>(c->ImageHeight) && DecodeLastPass(c))
-      break;
-  }
+  int32_t result = ReadBands(c, table.data(), [](int32_t, int32_t) { return 0; });
   const int32_t waited = c->WaitForRows();
   if (result == 0 && waited < 0)
     result = waited;
-  // An embedded RGB profile converts every decoded colour row, as the file
-  // road's rows; a profile that cannot be used leaves them as decoded.
-  IccTransform* icc = static_cast<IccTransform*>(c->IccTransform);
-  if (icc && icc->Handle && (bpp == 24 || bpp == 32)) {
-    const int32_t width = static_cast<int32_t>(c->ImageWidth);
-    std::vector<uint8_t> packed(bpp == 32 ? static_cast<size_t>(width) * 3 : 0);
+  if (IccTransform* icc = RowIccTransform(c, bpp)) {
+    std::vector<uint8_t> packed;
     for (uint32_t y = 0; y < c->ImageHeight && icc->Status == 1; y++) {
       const int64_t r = first + step * y;
       if (r >= t.rows)
         break;
-      uint8_t* row = t.Row(r);
-      if (bpp == 24) {
-        ApplyIccTransform(icc, row, width, 3);
-        continue;
-      }
-      for (int32_t x = 0; x < width; x++)
-        memcpy(&packed[3 * static_cast<size_t>(x)], row + 4 * static_cast<size_t>(x), 3);
-      ApplyIccTransform(icc, packed.data(), width, 3);
-      for (int32_t x = 0; x < width; x++)
-        memcpy(row + 4 * static_cast<size_t>(x), &packed[3 * static_cast<size_t>(x)], 3);
+      ConvertIccRow(icc, t.Row(r), static_cast<int32_t>(c->ImageWidth), bpp, packed);
     }
   }
-  if (result == 0 && c->WorkerError < 0)
-    result = c->WorkerError;
-  if (result == VK_ERR_JPEG_RESTART && (c->Flags2 & 0x02))
-    result = 0;
-  if (result == 0 && c->DataEnded && !(c->Flags2 & 0x02))
-    result = VK_ERR_FILE_READ;
-  return result;
+  return EndStatus(c, result);
 }
 
 // The bytes after the image that begins at `from`: the next SOI after its
@@ -504,6 +538,87 @@ int32_t LoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, i
     return VK_ERR_FORMAT;
   status = DecodeImage(s, t, 1 - start, 2, bpp);
   return status == 0 ? VK_SUCCESS : status;
+}
+
+// The rows LoadBuffer gives a whole JPEG frame of width x height, handed to
+// `output` band by band as they are decoded: the codec writes each band
+// into a ring of one strip's rows, so no more than a strip of pixels is
+// held (a progressive frame keeps its coefficients). Streams whose rows
+// cannot come once each, top to bottom, are declined with
+// VK_ERR_NOT_AVAILABLE: before any band for CMP streams, fields and frames
+// of another size; after bands for a progressive frame that delivers an
+// early pass.
+int32_t LoadBufferBands(const uint8_t* stream, int64_t streamSize, int32_t width, int32_t height, int32_t bpp,
+                        uint32_t flags, CmpBandOutput output, void* user, int32_t* passedOver) {
+  if (!stream || !output || width < 1 || height < 1)
+    return VK_ERR_INVALID_PARAMETER;
+  int32_t damage = 0;
+  if (passedOver)
+    *passedOver = 0;
+  if (streamSize < 2)
+    return VK_ERR_FORMAT;
+  if (bpp != 8 && bpp != 12 && bpp != 16 && bpp != 24 && bpp != 32)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  if ((stream[0] == 'I' && stream[1] == 'I') || (stream[0] == 'M' && stream[1] == 'M'))
+    return VK_ERR_FORMAT;
+  if (stream[0] == 'V' && (stream[1] == 'O' || stream[1] == 'o'))
+    return VK_ERR_NOT_AVAILABLE;
+  // Workers would finish rows out of band order.
+  ImageRun run;
+  int32_t status = OpenImage(&run, stream, streamSize, height, 0, flags & ~0x2000u, false, &damage);
+  if (status != 0)
+    return status;
+  DctCodec* c = run.c;
+  // A frame of the caller's size is a whole frame, never a field.
+  if (c->ImageWidth != static_cast<uint32_t>(width) || c->ImageHeight != static_cast<uint32_t>(height))
+    return VK_ERR_NOT_AVAILABLE;
+  if (PixelCodeFor(c, bpp) < 0)
+    return VK_ERR_UNSUPPORTED_DEPTH;
+  c->Flags &= ~kFieldBits;
+  if ((status = StartDecode(c, bpp)) != 0)
+    return status;
+  const int64_t rowBytes = (static_cast<int64_t>(width) * bpp + 7) / 8;
+  int64_t ringRows = c->StripStepY;
+  if (ringRows < c->McuHeightPx)
+    ringRows = c->McuHeightPx;
+  if (ringRows > height)
+    ringRows = height;
+  if (ringRows < 1)
+    ringRows = 1;
+  std::vector<uint8_t> ring(static_cast<size_t>(ringRows * rowBytes));
+  std::vector<uint8_t*> table(static_cast<size_t>(height));
+  for (int64_t y = 0; y < height; y++)
+    table[static_cast<size_t>(y)] = ring.data() + static_cast<size_t>(y % ringRows * rowBytes);
+  IccTransform* icc = RowIccTransform(c, bpp);
+  std::vector<uint8_t> packed;
+  int32_t next = 0;
+  int32_t result = ReadBands(c, table.data(), [&](int32_t top, int32_t bottom) -> int32_t {
+    // A band the ring holds in one piece, right below the last.
+    if (top != next || top % ringRows + (bottom - top) > ringRows)
+      return VK_ERR_NOT_AVAILABLE;
+    for (int32_t y = top; icc && y < bottom && icc->Status == 1; y++)
+      ConvertIccRow(icc, table[static_cast<size_t>(y)], width, bpp, packed);
+    next = bottom;
+    const int32_t sent = output(user, table[static_cast<size_t>(top)], top, bottom - top);
+    return sent == VK_SUCCESS ? 0 : sent;
+  });
+  const bool restartPassed = result == VK_ERR_JPEG_RESTART;
+  result = EndStatus(c, result);
+  // A run that ends with rows missing leaves them as the buffer held them:
+  // only a whole buffer has them.
+  if (result == 0 && next != height)
+    result = VK_ERR_NOT_AVAILABLE;
+  if (result == 0 && (c->Flags2 & 0x02)) {
+    if (damage == 0)
+      damage = c->FirstDamageStatus;
+    if (damage == 0 && restartPassed)
+      damage = VK_ERR_JPEG_RESTART;
+    if (damage == 0 && c->DataEnded)
+      damage = VK_ERR_FILE_READ;
+  }
+  if (passedOver)
+    *passedOver = damage;
+  return result == 0 ? VK_SUCCESS : result;
 }
 
 }  // namespace
@@ -831,6 +946,19 @@ VK_EXPORT int fltLoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* 
                             int32_t height, int32_t bitsPerPixel, const CmpFrameDescriptor* frame, uint32_t flags) {
   try {
     return cmpbuffer::LoadBuffer(stream, streamSize, pixels, format, width, height, bitsPerPixel, frame, flags);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
+
+VK_EXPORT int fltLoadBufferBands(const uint8_t* stream, int64_t streamSize, int32_t width, int32_t height,
+                                 int32_t bitsPerPixel, uint32_t flags, CmpBandOutput output, void* user,
+                                 int32_t* passedOver) {
+  try {
+    return cmpbuffer::LoadBufferBands(stream, streamSize, width, height, bitsPerPixel, flags, output, user,
+                                      passedOver);
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   } catch (...) {

@@ -69,9 +69,23 @@ struct CmpCompressRecord {
   void* Handle;
 };
 
+/* Where fltLoadBufferBands hands a band: count packed rows from row first
+ * (top-down); a status other than VK_SUCCESS stops the decode with it. */
+typedef int (*CmpBandOutput)(void* user, const uint8_t* rows, int32_t first, int32_t count);
+
 extern "C" {
 int fltLoadBuffer(const uint8_t* stream, int64_t streamSize, uint8_t* pixels, int32_t format, int32_t width,
                   int32_t height, int32_t bitsPerPixel, const CmpFrameDescriptor* frame, uint32_t flags);
+/* The pixels fltLoadBuffer decodes from a JPEG stream of exactly width x
+ * height (format 0, a top-down buffer, no fields), handed out band by band
+ * as they are decoded; the same flags. -16 for streams it cannot hand out
+ * once each top to bottom (CMP streams, other sizes before any band; a
+ * progressive stream's early pass after bands). With the tolerant flag
+ * *passedOver (may be null) gets the first damage the decode went on over,
+ * -7 for data that ended early, 0 for none: what the same decode without
+ * the flag would have failed with. */
+int fltLoadBufferBands(const uint8_t* stream, int64_t streamSize, int32_t width, int32_t height,
+                       int32_t bitsPerPixel, uint32_t flags, CmpBandOutput output, void* user, int32_t* passedOver);
 int fltSaveBuffer(const uint8_t* pixels, const CmpBitmapInfoHeader* header, uint8_t* output, uint64_t* size,
                   int32_t quality, uint32_t flags, int32_t format, const uint8_t* rowSource, int32_t rowCount);
 int fltStartCompressBufferCMP(CmpCompressStart* start);

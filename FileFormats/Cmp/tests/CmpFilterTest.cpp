@@ -542,7 +542,8 @@ TEST(CmpFilter, ExportsAndForwarders) {
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&fltInfoCMP), &where), 0);
   void* module = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(module, nullptr) << where.dli_fname;
-  for (const char* name : {"fltInfoCMP", "fltLoadCMP", "fltInfo", "fltLoad", "VORK_Load", "RegisterCleanupFunction"})
+  for (const char* name : {"fltInfoCMP", "fltLoadCMP", "fltInfo", "fltLoad", "VORK_Load", "RegisterCleanupFunction",
+                           "fltLoadBufferBands"})
     EXPECT_NE(dlsym(module, name), nullptr) << name;
   for (const char* name : {"ReadRows", "PrepareDecode", "JpegReadHeaders", "DctCodecCreate", "CmpInfo"})
     EXPECT_EQ(dlsym(module, name), nullptr) << name;

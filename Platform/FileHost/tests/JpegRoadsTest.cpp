@@ -346,13 +346,14 @@ TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
   // The cases that load JPEG files, run again on the host's own decoder.
   const std::string filter =
       "JpegFileRoads.HostDecoderAlone:JpegFileRoads.DescribedByThePluginWhereInstalled:"
-      "JpegFileRoads.PictureSavedAsDecodedIsTheWholePagesSave:*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
+      "JpegFileRoads.PictureSavedAsDecodedIsTheWholePagesSave:JpegFileRoads.DecodedBandsSaveWhatTheWholeDecodeSaves:"
+      "*RoundTripTest.*jpg*:LoadBitmap.TruncatedAndForeignFilesFailCleanly";
   const std::string cmd = "VK_TEST_JPEG_ROAD=host LD_LIBRARY_PATH='" + lib + "' '" + self +
                           "' --gtest_filter='" + filter + "' > '" + dir / "child.log" + "' 2>&1";
   const int rc = std::system(cmd.c_str());
   const std::string log = ReadFile(dir / "child.log");
   EXPECT_EQ(0, rc) << log;
-  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 6 tests")) << log;
+  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 7 tests")) << log;
 }
 
 namespace {
@@ -377,6 +378,8 @@ const SavedPictureCase kSavedPictures[] = {
     {"cmyk", 45, 31, "CMYK", "'JPEG', quality=90"},
     {"cmyk_progressive", 17, 9, "CMYK", "'JPEG', progressive=True, dpi=(200, 100)"},
     {"one_pixel", 1, 1, "RGB", "'JPEG'"},
+    {"colour422_17x9", 17, 9, "RGB", "'JPEG', subsampling=1"},
+    {"progressive_8001x3", 8001, 3, "RGB", "'JPEG', progressive=True"},
     // Exif orientation: the page is the stored rows either way.
     {"cmyk_exif_turned", 23, 11, "CMYK", "'JPEG', exif=Orientation(6)"},
     {"colour_exif_turned", 23, 11, "RGB", "'JPEG', exif=Orientation(8)"},
@@ -486,4 +489,118 @@ TEST(JpegFileRoads, PictureSavedAsDecodedIsTheWholePagesSave) {
         ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
       }
   }
+}
+
+namespace {
+
+struct CjpegCase {
+  const char* name;
+  int width, height;
+  bool grey;
+  const char* args;
+};
+
+// The frame kinds, sizes and damage the plug-in hands over band by band.
+const CjpegCase kCjpegPictures[] = {
+    {"baseline420", 61, 45, false, "-sample 2x2"},
+    {"baseline422", 61, 45, false, "-sample 2x1"},
+    {"baseline440", 45, 61, false, "-sample 1x2"},
+    {"baseline444", 37, 23, false, "-sample 1x1"},
+    {"progressive420", 64, 33, false, "-progressive -sample 2x2"},
+    {"grey", 29, 41, true, "-grayscale"},
+    {"grey_progressive", 30, 50, true, "-grayscale -progressive"},
+    {"restarts", 61, 45, false, "-restart 1 -sample 2x2"},
+    {"arithmetic", 40, 40, false, "-arithmetic -sample 2x2"},
+    {"one_pixel", 1, 1, false, "-sample 2x2"},
+    {"odd_17x9", 17, 9, false, "-sample 2x2"},
+    {"wide_8001x3", 8001, 3, false, "-sample 2x2"},
+};
+
+std::string MakeCjpegPicture(const ScratchDir& dir, const CjpegCase& c) {
+  const std::string pnm = dir / (std::string(c.name) + (c.grey ? ".pgm" : ".ppm"));
+  const std::string jpg = dir / (std::string(c.name) + ".jpg");
+  std::ofstream out(pnm, std::ios::binary);
+  out << (c.grey ? "P5\n" : "P6\n") << c.width << " " << c.height << "\n255\n";
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      const unsigned char rgb[3] = {static_cast<unsigned char>(x * 255 / c.width),
+                                    static_cast<unsigned char>(y * 255 / c.height),
+                                    static_cast<unsigned char>((x * 7 + y * 13) & 255)};
+      out.write(reinterpret_cast<const char*>(rgb), c.grey ? 1 : 3);
+    }
+  out.close();
+  const std::string cmd = std::string("cjpeg -quality 85 ") + c.args + " -outfile '" + jpg + "' '" + pnm + "'";
+  return std::system(cmd.c_str()) == 0 ? jpg : std::string();
+}
+
+}  // namespace
+
+// cjpeg's files as they are, with a byte of their scan data changed and cut
+// short: the page saved as decoded (the plug-in's bands, or the host's own
+// rows without it) is the whole page's save byte for byte, or fails with the
+// page load's status and leaves no file.
+TEST(JpegFileRoads, DecodedBandsSaveWhatTheWholeDecodeSaves) {
+  if (!HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs not installed";
+  ScratchDir dir;
+  int damagedSaved = 0, refused = 0;
+  for (const CjpegCase& c : kCjpegPictures) {
+    const std::string jpg = MakeCjpegPicture(dir, c);
+    ASSERT_FALSE(jpg.empty()) << c.name;
+    const std::string bytes = ReadFile(jpg);
+    size_t at = 2;
+    while (at + 4 < bytes.size() && static_cast<uint8_t>(bytes[at + 1]) != 0xDA)
+      at += 2 + (static_cast<uint8_t>(bytes[at + 2]) << 8 | static_cast<uint8_t>(bytes[at + 3]));
+    std::string damaged = bytes;
+    const size_t hurt = at + (bytes.size() - at) / 2;
+    damaged[hurt] = static_cast<char>(static_cast<uint8_t>(damaged[hurt]) == 0xFF ? 0 : ~damaged[hurt] & 0x7F);
+    // The last scan once more before EOI: a progressive frame delivers a
+    // pass after its complete one, which the plug-in's bands decline.
+    const std::string again = bytes.substr(0, bytes.size() - 2) + bytes.substr(bytes.rfind("\xFF\xDA"));
+    const std::pair<const char*, std::string> variants[] = {{"whole", bytes},
+                                                            {"damaged", damaged},
+                                                            {"cut", bytes.substr(0, at + (bytes.size() - at) * 2 / 3)},
+                                                            {"scanned_again", again}};
+    for (const auto& variant : variants) {
+      const std::string file = dir / (std::string(c.name) + "_" + variant.first + ".jpg");
+      WriteFile(file, variant.second);
+      VkFileHostDocument* doc = nullptr;
+      if (V_FileHostOpenA(file.c_str(), nullptr, nullptr, &doc) != VK_SUCCESS) continue;
+      FileHostLoadRequest request;
+      std::memset(&request, 0, sizeof request);
+      request.uStructSize = sizeof request;
+      request.Page = 1;
+      request.Order = VK_ORDER_BGR;
+      for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
+        for (const int32_t resolution : {0, 200}) {
+          SCOPED_TRACE(std::string(c.name) + " " + variant.first + (format == VK_FMT_BMP ? " bmp " : " png ") +
+                       std::to_string(resolution));
+          Bitmap page;
+          const int loaded = V_FileHostLoadPage(doc, &request, &page.h);
+          const std::string whole = dir / "whole.out", streamed = dir / "streamed.out";
+          ::unlink(whole.c_str());
+          ::unlink(streamed.c_str());
+          const int st = V_FileHostSavePageA(doc, &request, streamed.c_str(), format, resolution);
+          EXPECT_EQ(loaded, st) << V_FileHostLastError();
+          if (variant.first == std::string("whole")) EXPECT_EQ(VK_SUCCESS, loaded);
+          if (loaded != VK_SUCCESS) {
+            EXPECT_FALSE(Exists(streamed));
+            ++refused;
+            continue;
+          }
+          if (resolution > 0) page.h.XResolution = page.h.YResolution = resolution;
+          ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page.h, format, 0, 0, nullptr));
+          const std::string expected = ReadFile(whole);
+          EXPECT_GT(expected.size(), 54u);
+          EXPECT_TRUE(expected == ReadFile(streamed));
+          damagedSaved += variant.first == std::string("damaged");
+        }
+      ASSERT_EQ(VK_SUCCESS, V_FileHostClose(doc));
+    }
+  }
+  // Most damaged files make a page (the tolerant decode's); cut ones that
+  // open are refused.
+  RecordProperty("damaged_saved", damagedSaved);
+  RecordProperty("refused", refused);
+  EXPECT_GE(damagedSaved, 4 * 8);
+  EXPECT_GT(refused, 0);
 }
