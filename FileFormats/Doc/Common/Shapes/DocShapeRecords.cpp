@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct DocShapeIndex {
   std::vector<Group> groups;
 
   const Group* Find(const ODrawRecord* container) const {
-    if (!records || container < records || container >= records + slot.size()) return nullptr;
+    // std::less: a total order even for a record outside the array.
+    const std::less<const ODrawRecord*> before;
+    if (!records || before(container, records) || !before(container, records + slot.size())) return nullptr;
     const int32_t g = slot[static_cast<size_t>(container - records)];
     return g >= 0 ? &groups[static_cast<size_t>(g)] : nullptr;
   }
