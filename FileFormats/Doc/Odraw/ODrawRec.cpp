@@ -159,9 +159,26 @@ bool NextChunk(ODrawRec_Reader* r) {
 // Bytes of the region not yet consumed: what any length read from a record may claim.
 uint64_t BytesLeft(const ODrawRec_Reader* r) { return r->regionLength > r->total ? r->regionLength - r->total : 0; }
 
+// A field of a document region from the reader's window: a copy of a size
+// known here, without a call per field; anything else through ReadBytes.
+template <uint32_t N>
+int32_t ReadFixed(ODrawRec_Reader* r, void* out) {
+  if (r->mode == kODrawDoc && N <= BytesLeft(r)) {
+    const int64_t at = r->base + static_cast<int64_t>(r->relative);
+    if (at >= r->cacheStart && at + N <= r->cacheStart + static_cast<int64_t>(r->cacheLength)) {
+      std::memcpy(out, r->cache + (at - r->cacheStart), N);
+      r->total += N;
+      r->inChunk += N;
+      r->relative = r->inChunk;
+      return VK_SUCCESS;
+    }
+  }
+  return ODrawRec_ReadBytes(r, out, N);
+}
+
 template <typename T>
 int32_t ReadField(ODrawRec_Reader* r, T* value) {
-  return ODrawRec_ReadBytes(r, value, sizeof *value);
+  return ReadFixed<sizeof(T)>(r, value);
 }
 
 int32_t SkipBody(ODrawRec_Reader* r, uint64_t count) { return ODrawRec_Skip(r, count); }
@@ -239,7 +256,7 @@ int32_t ODrawRec_ReadHeader(ODrawRec_Reader* r, ODrawRecord* head) {
     return ODrawRec_Skip(r, BytesLeft(r));
   }
   uint8_t bytes[8];
-  const int32_t status = ODrawRec_ReadBytes(r, bytes, sizeof bytes);
+  const int32_t status = ReadFixed<sizeof bytes>(r, bytes);
   if (status != VK_SUCCESS) return status;
   head->verInstance = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
   head->recType = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
@@ -579,7 +596,7 @@ int32_t ODrawRec_ReadFopt(ODrawRec_Reader* r, const ODrawRecord* head, ODrawReco
 
 namespace {
 
-int32_t ReadRect(ODrawRec_Reader* r, ODrawRect* rect) { return ODrawRec_ReadBytes(r, rect, sizeof *rect); }
+int32_t ReadRect(ODrawRec_Reader* r, ODrawRect* rect) { return ReadFixed<sizeof *rect>(r, rect); }
 
 }  // namespace
 

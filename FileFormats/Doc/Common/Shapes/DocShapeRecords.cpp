@@ -8,8 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "CpsProp.h"
@@ -26,7 +26,19 @@ struct DocShapeIndex {
     uint32_t base = 0;
     std::vector<int32_t> first;
   };
-  std::unordered_map<const ODrawRecord*, Group> groups;
+  // By position among the drawing's top-level records (where every indexed
+  // group stands): found by subtraction, not a hash per anchor.
+  const ODrawRecord* records = nullptr;
+  std::vector<int32_t> slot;  // per top-level record: its group, -1 none
+  std::vector<Group> groups;
+
+  const Group* Find(const ODrawRecord* container) const {
+    // std::less: a total order even for a record outside the array.
+    const std::less<const ODrawRecord*> before;
+    if (!records || before(container, records) || !before(container, records + slot.size())) return nullptr;
+    const int32_t g = slot[static_cast<size_t>(container - records)];
+    return g >= 0 ? &groups[static_cast<size_t>(g)] : nullptr;
+  }
 };
 
 namespace {
@@ -394,8 +406,8 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
     // The top-level group's own children size its first array (nested ones grow it by doubling).
     if (!outerMode) walk->childHint = std::min<int32_t>(body.childCount - 1, 1024);
   } else if (walk->index) {
-    const auto group = walk->index->groups.find(container);
-    if (group != walk->index->groups.end()) return WalkIndexed(walk, group->second, container, anchor, counter, depth);
+    if (const DocShapeIndex::Group* group = walk->index->Find(container))
+      return WalkIndexed(walk, *group, container, anchor, counter, depth);
   }
   int32_t status = VK_SUCCESS;
   for (int32_t i = groupMode ? 1 : 0; i < body.childCount; ++i) {
@@ -463,7 +475,8 @@ DocShapeWalk MakeWalk(VKRHANDLE stream, const ODrawRecord* dgg, const DocReader*
 }
 
 void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
-  DocShapeIndex::Group& g = index->groups[group];
+  index->slot[static_cast<size_t>(group - index->records)] = static_cast<int32_t>(index->groups.size());
+  DocShapeIndex::Group& g = index->groups.emplace_back();
   const ODrawContainerBody& body = group->container;
   if (body.children && body.childCount > 0) g.bySpid.reserve(static_cast<size_t>(body.childCount));  // one per child at most
   for (int32_t i = 0; i < body.childCount && body.children; ++i) {
@@ -507,6 +520,10 @@ int32_t DocShapes_DrawDrawings(VKRHANDLE stream, const ODrawRecord* drawingGroup
     DocShapeIndex index;
     const ODrawRecord* records = drawing->IsContainer() ? drawing->container.children : drawing;
     const int32_t n = drawing->IsContainer() ? drawing->container.childCount : 1;
+    if (records && n > 0) {
+      index.records = records;
+      index.slot.assign(static_cast<size_t>(n), -1);
+    }
     for (int32_t i = 0; i < n && records; ++i)
       if (records[i].recType == kODrawSpgrContainer) IndexGroup(&index, &records[i]);
     DocShapeWalk walk = MakeWalk(stream, drawingGroup, reader);

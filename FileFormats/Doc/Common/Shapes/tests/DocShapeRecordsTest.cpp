@@ -328,6 +328,56 @@ TEST_F(ShapeRecords, ManyAnchorsSharingOneShapeStayWithinTheBudget) {
   EXPECT_GT(bytes, kDocShapeArrayBudget / 2);
 }
 
+TEST_F(ShapeRecords, EveryTopLevelGroupOfADrawingIsFoundThroughTheIndex) {
+  // Two groups at the drawing's top level around a shape of its own (6),
+  // the second holding group 7 of children 8 and 9; anchor 99 is nowhere.
+  ODrawRecord fspgr{}, childAnchors[2]{}, fdg{};
+  fspgr.recType = kODrawFspgr;
+  fspgr.fspgr = ODrawRect{0, 0, 100, 100};
+  for (int k = 0; k < 2; ++k) {
+    childAnchors[k].recType = kODrawChildAnchor;
+    childAnchors[k].childAnchor = ODrawRect{k * 50, 0, k * 50 + 50, 100};
+  }
+  fdg.recType = kODrawFdg;
+  fdg.fdg.csp = 9;
+  fdg.fdg.spidCur = 10;
+  std::vector<ODrawRecord> patriarchShape = {Fsp(1, 0)}, five = {Fsp(5, 3), ClientAnchor()}, six = {Fsp(6, 1)},
+                           secondShape = {Fsp(2, 0)}, own = {Fsp(7, 0), fspgr, ClientAnchor()},
+                           eight = {Fsp(8, 3), childAnchors[0]}, nine = {Fsp(9, 1), childAnchors[1]};
+  std::vector<ODrawRecord> group = {Container(kODrawSpContainer, &own), Container(kODrawSpContainer, &eight),
+                                    Container(kODrawSpContainer, &nine)};
+  std::vector<ODrawRecord> first = {Container(kODrawSpContainer, &patriarchShape), Container(kODrawSpContainer, &five)};
+  std::vector<ODrawRecord> second = {Container(kODrawSpContainer, &secondShape), Container(kODrawSpgrContainer, &group)};
+  std::vector<ODrawRecord> records = {fdg, Container(kODrawSpgrContainer, &first), Container(kODrawSpContainer, &six),
+                                      Container(kODrawSpgrContainer, &second)};
+  ODrawRecord dg = Container(kODrawDgContainer, &records);
+  const int32_t spids[] = {5, 6, 7, 99};
+  DocShapeRecord walked[4]{}, indexed[4]{};
+  for (int k = 0; k < 4; ++k) {
+    walked[k].spid = indexed[k].spid = spids[k];
+    walked[k].ownRect[2] = walked[k].ownRect[3] = indexed[k].ownRect[2] = indexed[k].ownRect[3] = 1440;
+    ASSERT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &walked[k], nullptr), 1);
+  }
+  ASSERT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, indexed, 4, nullptr), 1);
+  const int32_t types[] = {3, 1, 0, 0}, children[] = {0, 0, 2, 0};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(spids[k]);
+    EXPECT_EQ(walked[k].shapeType, types[k]);
+    EXPECT_EQ(UsedChildren(walked[k]), children[k]);
+    EXPECT_EQ(indexed[k].shapeType, walked[k].shapeType);
+    EXPECT_EQ(indexed[k].hasGroups, walked[k].hasGroups);
+    EXPECT_EQ(UsedChildren(indexed[k]), children[k]);
+    for (int c = 0; c < children[k]; ++c) {
+      EXPECT_EQ(Child(indexed[k], c)->shapeId, Child(walked[k], c)->shapeId);
+      EXPECT_EQ(Child(indexed[k], c)->shapeType, Child(walked[k], c)->shapeType);
+      EXPECT_EQ(Child(indexed[k], c)->rect[0], Child(walked[k], c)->rect[0]);
+    }
+    DocShapes_FreeAnchor(&walked[k]);
+    DocShapes_FreeAnchor(&indexed[k]);
+  }
+  EXPECT_EQ(walked[2].hasGroups, 1);
+}
+
 TEST_F(ShapeRecords, GroupsNestedDeeperThanTheBoundEndThere) {
   // 200 groups, each holding the next; every group's own shape has the anchor's id.
   constexpr int kDepth = 200;
