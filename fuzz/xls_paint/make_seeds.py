@@ -68,6 +68,12 @@ SEEDS = {
     "long_wrapped": model(xfs=[(0, 1, 0, 1, 0, 1, NONE, 0)],
                           cells=[(0, 0, 0, 5, 0, 0, text("word ", 32767), -1),
                                  (1, 0, 0, 5, 0, 2, text("x", 32767), -1)]),
+    # Wrapped lines of thousands of zero-width characters in a wide merged
+    # range: one word with a visible pair now and then, and words apart.
+    "wide_zero_width_lines": model(xfs=[(0, 1, 0, 1, 0, 1, NONE, 0)],
+                                   cells=[(0, 0, 0, 5, 0, 1, text("\x0f" * 250 + "ab", 32767), 0),
+                                          (2, 0, 0, 5, 0, 1, text("\x0f" * 200 + "cd ", 32767), 1)],
+                                   merged=[(0, 1, 0, 7, 0), (2, 3, 0, 7, 0)]),
     "long_unwrapped": model(cells=[(0, 1, 0, 5, 0, 0, text("spill ", 32767), -1),
                                    (1, 0, 0, 5, 0, 0, text("z", 32767), -1)]),
     "hostile_indexes": model(

@@ -171,6 +171,93 @@ private:
       if (text[i] < 0x20 || text[i] > 0x7E) return false;
     return true;
   }
+  // Text whose measured width is the sum of one advance per character: no
+  // combining mark and no joining or reordering script (Latin to U+02FF,
+  // CJK, kana, Hangul syllables, full-width forms). A longer prefix of such
+  // text is never narrower, so the first character that overflows a line
+  // can be searched for instead of found by measuring every prefix.
+  static bool Additive(const char* text, int32_t length) {
+    for (int32_t i = 0; i < length;) {
+      const uint8_t b = static_cast<uint8_t>(text[i]);
+      if (b < 0x80) {
+        ++i;
+        continue;
+      }
+      const int32_t n = b >= 0xC2 && b <= 0xCB ? 2 : b >= 0xE3 && b <= 0xEF ? 3 : 0;
+      if (n == 0 || i + n > length) return false;
+      for (int32_t k = 1; k < n; ++k)
+        if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+      const uint8_t second = static_cast<uint8_t>(text[i + 1]);
+      // U+A000-U+ABFF, U+D7A0 on (surrogates, private use, presentation forms).
+      if ((b == 0xEA && second < 0xB0) || (b == 0xED && second >= 0x9E) || (b == 0xEE) ||
+          (b == 0xEF && second < 0xBC))
+        return false;
+      i += n;
+    }
+    return true;
+  }
+  int32_t Step(int32_t at, int32_t end) const {
+    return std::min(Utf8Length(static_cast<uint8_t>(text_[at])), end - at);
+  }
+  // The first character from `from` whose end makes base plus the width
+  // from runFrom exceed the line, or `end` when none does before the next
+  // line break. Spaces are never where a line overflows. Additive text is
+  // searched by doubling steps, then halving; other text is measured
+  // character by character as the shaping may narrow a longer prefix, and
+  // searched the same way only past kExactScan characters or kExactBytes
+  // measured, so that a line of tens of thousands of characters costs a few
+  // dozen measures.
+  int32_t FirstOverflow(int32_t runFrom, int32_t from, int32_t end, double base, const DrawFontDesc& font) {
+    constexpr int32_t kExactScan = 256;
+    constexpr int64_t kExactBytes = 1 << 17;
+    auto overflows = [&](int32_t at) { return base + Measure(runFrom, at + Step(at, end), font) > available_; };
+    // The next character a line can overflow at, from at on; end if none.
+    auto candidate = [&](int32_t at) {
+      for (; at < end && text_[at] != '\n'; at += Step(at, end))
+        if (text_[at] != ' ') return at;
+      return end;
+    };
+    int32_t at = candidate(from);
+    int64_t measured = 0;
+    for (int32_t scanned = 0; !additive_ && scanned < kExactScan && measured < kExactBytes && at < end; ++scanned) {
+      if (overflows(at)) return at;
+      const int32_t next = at + Step(at, end);
+      measured += next - runFrom;
+      at = candidate(next);
+    }
+    if (at >= end) return end;
+    // Candidates from at on, gathered as far as the probes reach.
+    std::vector<int32_t>& starts = candidates_;
+    starts.assign(1, at);
+    auto reach = [&](size_t k) {
+      while (starts.size() <= k) {
+        const int32_t next = candidate(starts.back() + Step(starts.back(), end));
+        if (next >= end) return false;
+        starts.push_back(next);
+      }
+      return true;
+    };
+    size_t fits = 0, over = 0;  // fits: how many lead candidates are known to fit
+    for (size_t probe = 0;; probe = 2 * probe + 1) {
+      if (!reach(probe)) {
+        probe = starts.size() - 1;
+        if (probe < fits || !overflows(starts[probe])) return end;
+        over = probe;
+        break;
+      }
+      if (overflows(starts[probe])) {
+        over = probe;
+        break;
+      }
+      fits = probe + 1;
+    }
+    while (fits < over) {
+      const size_t mid = fits + (over - fits) / 2;
+      if (overflows(starts[mid])) over = mid;
+      else fits = mid + 1;
+    }
+    return starts[over];
+  }
   int NewLine(const XlsViewFont& font) {
     CloseRun();
     return XlsTextLines_AddLine(lines_, &font.desc, ColourOf(font), 0);
@@ -208,14 +295,18 @@ private:
     // wider, so the per-character measures are skipped.
     const bool fitsWhole = wraps_ && PlainAscii(text_ + start, end - start) &&
                            !(Line().width + Measure(start, end, font.desc) > available_);
+    additive_ = wraps_ && Additive(text_ + start, end - start);
+    // Where the line overflows next; -1 once the line or its run changed.
+    int32_t overflow = -1;
     for (int32_t i = start; i < end && status == VK_SUCCESS;) {
       const char ch = text_[i];
-      const int32_t n = std::min(Utf8Length(static_cast<uint8_t>(ch)), end - i);
+      const int32_t n = Step(i, end);
       if (ch == '\n') {
         if (word >= 0) status = Copy(word, i);
         if (status == VK_SUCCESS) status = NewLine(font);
         word = -1;
         overlong = false;
+        overflow = -1;
         runStart = i + 1;
       } else if (ch == ' ') {
         status = Copy(word >= 0 ? word : i, i + 1);
@@ -225,8 +316,9 @@ private:
         if (word < 0) word = i;
         // Only wrapped cells measure per character; unwrapped ones once per run.
         if (wraps_ && !overlong && !fitsWhole) {
-          const double w = Line().width + Measure(runStart, i + n, font.desc);
-          if (w > available_) {
+          if (overflow < i) overflow = FirstOverflow(runStart, i, end, Line().width, font.desc);
+          if (overflow == i) {
+            overflow = -1;
             if (Current().length > 0) {
               status = NewLine(font);
               runStart = word;
@@ -246,16 +338,15 @@ private:
           status = NewLine(font);
           runStart = word;
         }
-        // Break the word between characters.
+        // Break the word between characters, each piece at least one long.
         int32_t piece = word;
-        for (int32_t j = word; j < end && status == VK_SUCCESS;) {
-          const int32_t n = std::min(Utf8Length(static_cast<uint8_t>(text_[j])), end - j);
-          if (j > piece && Measure(piece, j + n, font.desc) > available_) {
-            status = Copy(piece, j);
-            if (status == VK_SUCCESS) status = NewLine(font);
-            piece = j;
-          }
-          j += n;
+        while (status == VK_SUCCESS) {
+          const int32_t next = piece + Step(piece, end);
+          const int32_t cut = next < end ? FirstOverflow(piece, next, end, 0, font.desc) : end;
+          if (cut >= end) break;
+          status = Copy(piece, cut);
+          if (status == VK_SUCCESS) status = NewLine(font);
+          piece = cut;
         }
         if (status == VK_SUCCESS) status = Copy(piece, end);
       } else {
@@ -278,7 +369,9 @@ private:
   DrawFontDesc memoFont_{};
   double memoWidth_ = 0;
   bool wraps_ = false;
+  bool additive_ = false;  // the segment's text: see Additive
   int32_t available_ = 0;
+  std::vector<int32_t> candidates_;  // FirstOverflow's, kept between calls
 };
 
 // The text of one value cell: laid out, then drawn line by line.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "WorkbookTableStyles.h"
 #include "XlsViwerModel.h"
@@ -428,6 +429,104 @@ TEST(XlsViwer, LineBreaksAndWordWrap) {
   EXPECT_STREQ(lines.lines[0].runs[0].text, "aa ");
   EXPECT_STREQ(lines.lines[1].runs[0].text, "bbbbbb");
   XlsTextLines_Free(&lines);
+}
+
+// The lines of a wrapped cell as measuring every prefix finds them: a
+// line ends before the word whose end first overflows it; a text without
+// spaces is cut before the first character that overflows its piece.
+std::vector<std::string> LinesByEveryPrefix(vkdrw::Engine* engine, const DrawFontDesc& font, const std::string& t,
+                                            int32_t available) {
+  auto width = [&](size_t from, size_t to) {
+    DrawTextSize size{};
+    DrawObjs_MeasureText(engine, t.c_str() + from, static_cast<int32_t>(to - from), &font, &size);
+    return size.width;
+  };
+  auto next = [&](size_t at) {
+    const uint8_t b = static_cast<uint8_t>(t[at]);
+    return at + (b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1);
+  };
+  std::vector<std::string> lines;
+  size_t start = 0;
+  const bool words = t.find(' ') != std::string::npos;
+  for (size_t at = 0, word = 0; at < t.size(); at = next(at)) {
+    if (t[at] == ' ') {
+      word = next(at);
+    } else if (words && word > start && width(start, next(at)) > available) {
+      lines.push_back(t.substr(start, word - start));
+      start = word;
+    } else if (!words && at > start && width(start, next(at)) > available) {
+      lines.push_back(t.substr(start, at - start));
+      start = at;
+    }
+  }
+  lines.push_back(t.substr(start));
+  return lines;
+}
+
+std::string Repeated(const std::string& unit, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// Breaks equal those of measuring every prefix, in narrow and wide columns,
+// for text whose widths add up (Latin, CJK, zero-width controls) and for
+// shaped scripts; a line of 32,000 characters takes a few dozen measures.
+TEST(XlsViwer, WrappedLinesBreakWhereEveryPrefixWouldBreakThem) {
+  struct BreakCase {
+    const char* name;
+    std::string text;
+    double column;
+  };
+  const std::string sentence = "The quick brown fox jumps over the lazy dog, pack my box with five dozen jugs. ";
+  const std::string arabic = "\xd8\xa7\xd9\x84\xd9\x84\xd8\xba\xd8\xa9 \xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a"
+                             "\xd8\xa9 \xd8\xac\xd9\x85\xd9\x8a\xd9\x84\xd8\xa9 ";
+  const std::string hindi = "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 \xe0\xa4\xad"
+                            "\xe0\xa4\xbe\xe0\xa4\xb7\xe0\xa4\xbe ";
+  const std::string cjk = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe7\xab\xa0\xed\x95\x9c"
+                          "\xea\xb5\xad\xef\xbc\xa1";
+  const BreakCase cases[] = {
+      {"words, narrow", Repeated(sentence, 4), 72},
+      {"words, wide", Repeated(sentence, 60), 2000},
+      {"cjk", Repeated(cjk, 40), 100},
+      {"arabic words", Repeated(arabic, 30), 150},
+      {"hindi words, wide", Repeated(hindi, 200), 1500},
+      {"arabic letters", Repeated("\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a", 200), 180},
+      {"zero-width controls", Repeated(std::string(250, '\x0f') + "ab", 12), 40},
+  };
+  for (const BreakCase& c : cases) {
+    XlsViwerModel m(4, 4, c.column);
+    m.Xf(1).wrap = 1;
+    m.Add(1, 1, c.text.c_str(), 1);
+    m.Publish();
+    ASSERT_TRUE(m.MakeEngine());
+    XlsLinesHolder lines;
+    ASSERT_EQ(XlsView_LayoutCellText(&m.workbook, m.engine, &m.cells[0], &lines), VK_SUCCESS) << c.name;
+    std::vector<std::string> got;
+    for (int32_t l = 0; l < lines.count; ++l) {
+      std::string line;
+      for (int32_t r = 0; r < lines.lines[l].count; ++r)
+        line.append(lines.lines[l].runs[r].text ? lines.lines[l].runs[r].text : "", lines.lines[l].runs[r].length);
+      got.push_back(line);
+    }
+    XlsViewFont font;
+    XlsView_CellMetrics(&m.workbook, m.engine, &m.sheet, 0, &font, nullptr, nullptr);
+    const std::vector<std::string> want =
+        LinesByEveryPrefix(m.engine, font.desc, c.text, static_cast<int32_t>(c.column - 0.25 * lines.zeros));
+    EXPECT_GT(want.size(), 1u) << c.name;
+    EXPECT_EQ(got, want) << c.name;
+  }
+  // Thousands of zero-width characters between visible ones on each line.
+  XlsViwerModel m(4, 4, 2000);
+  m.Xf(1).wrap = 1;
+  const std::string line = Repeated(std::string(1000, '\x0f') + "abc ", 32);
+  m.Add(1, 1, line.c_str(), 1);
+  m.Publish();
+  ASSERT_TRUE(m.MakeEngine());
+  XlsLinesHolder lines;
+  ASSERT_EQ(XlsView_LayoutCellText(&m.workbook, m.engine, &m.cells[0], &lines), VK_SUCCESS);
+  EXPECT_EQ(lines.count, 1);
+  EXPECT_LT(CountPrefix(*m.engine, "measure '"), 100);
 }
 
 // Rich text: runs in their fonts; runs past the end of the text or claimed
