@@ -521,6 +521,7 @@ double PatternPixels(VecDrawing* drawing, VecObject* object, double scale);
 // For a page of that many pixels, the view set: the pattern fills, in drawing
 // order, past the page's budget of pattern lines are painted solid in their
 // line colour while this lives, and get their patterns back when it goes.
+struct PatternItem;
 class PatternsForPage {
  public:
   PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height);
@@ -537,7 +538,10 @@ class PatternsForPage {
     VecBrushDesc pattern;
     std::vector<uint64_t> slots;
   };
+  struct Walk;
   bool PaintSolid(const VecObject& object);
+  void Visit(Walk* walk, std::vector<PatternItem>& items, double enlarge);
+  void PaintRemaining(Walk* walk, std::vector<PatternItem>& items);
   VecDrawing* drawing_;
   bool fitted_ = true;
   std::vector<Solid> solid_;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "dxf.h"
@@ -128,45 +130,31 @@ constexpr double kMaxPatternLines = 1 << 20;
 constexpr double kMaxPatternPieces = double(int64_t(1) << 22);
 // A dash piece costs about as much as this many pixels of line.
 constexpr double kPixelsPerPiece = 4;
-
-// A layer's pattern fill and the pixels of line it would draw.
-struct PatternFill {
-  VecObject object;
-  double pixels;
-};
-
-struct PatternWork {
-  double scale = 0;  // pixels per drawing unit
-  std::vector<PatternFill> fills;
-};
-
-int AddPatternFill(VecDrawing* d, VecObject* h, void* user) {
-  auto* work = static_cast<PatternWork*>(user);
-  if (h->kind != VEC_KIND_POLYDRAW || !(h->flags & 0x20)) return 1;
-  const double pixels = PatternPixels(d, h, work->scale);
-  if (pixels > 0) work->fills.push_back({*h, pixels});
-  return 1;
-}
+// Fills and clones the count visits, clones expanded; past it every pattern
+// fill still drawn as lines is painted solid.
+constexpr int64_t kMaxPatternVisits = int64_t(1) << 20;
 
 }  // namespace
 
-// The pixels of line a pattern fill draws over the object's box at the
-// page's scale: each family's lines crossing the box (a pixel apart at the
-// closest) along the box's diagonal, and its dash pieces where a period
-// spans a pixel.
-double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
+// A pattern fill's box and line families in drawing units.
+struct FillShape {
+  struct Family {
+    double ex, ey, across, period, dashes;
+  };
+  double w = 0, h = 0;
+  std::vector<Family> families;
+};
+
+static bool ReadFill(VecDrawing* d, VecObject* h, FillShape* f) {
   VecBrushDesc brush;
   std::memset(&brush, 0, sizeof(brush));
-  if (V_VecGetObjectAttributesA(d, h, nullptr, nullptr, &brush, nullptr) < kOk) return 0;
+  if (V_VecGetObjectAttributesA(d, h, nullptr, nullptr, &brush, nullptr) < kOk) return false;
   const VecPatternBrush& p = brush.u.pattern;
-  if (brush.kind != 3 || p.patternKind != 0xFFFFFF || !p.slots || p.count < 1) return 0;
+  if (brush.kind != 3 || p.patternKind != 0xFFFFFF || !p.slots || p.count < 1) return false;
   VecPoint lo, hi;
-  if (V_VecGetObjectParallelogram(d, h, &lo, &hi, 0) != kOk) return 0;
-  const double w = std::fabs(hi.x - lo.x) * scale, ht = std::fabs(hi.y - lo.y) * scale;
-  const double diagonal = std::hypot(w, ht);
-  if (!std::isfinite(diagonal)) return INFINITY;
+  if (V_VecGetObjectParallelogram(d, h, &lo, &hi, 0) != kOk) return false;
+  f->w = std::fabs(hi.x - lo.x), f->h = std::fabs(hi.y - lo.y);
   const auto* slots = static_cast<const uint64_t*>(p.slots);
-  double pixels = 0, pieces = 0;
   for (int64_t index = 0; index < p.count;) {
     int32_t c;
     std::memcpy(&c, &slots[index], 4);
@@ -180,48 +168,168 @@ double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
     }
     index += int64_t(c) + 1;
     const double ex = std::cos(v[0]), ey = std::sin(v[0]);
-    const double across = std::max(1.0, std::fabs(v[3] * ey - v[4] * ex) * scale);
-    const double span = std::fabs(w * ey) + std::fabs(ht * ex);
+    f->families.push_back({ex, ey, std::fabs(v[3] * ey - v[4] * ex), period, dashes});
+  }
+  return true;
+}
+
+// Each family's lines crossing the box (a pixel apart at the closest) along
+// the box's diagonal, and its dash pieces where a period spans a pixel.
+static double FillPixels(const FillShape& f, double scale) {
+  const double w = f.w * scale, ht = f.h * scale;
+  const double diagonal = std::hypot(w, ht);
+  if (!std::isfinite(diagonal)) return INFINITY;
+  double pixels = 0, pieces = 0;
+  for (const FillShape::Family& m : f.families) {
+    const double across = std::max(1.0, m.across * scale);
+    const double span = std::fabs(w * m.ey) + std::fabs(ht * m.ex);
     double lines = std::floor(span / across) + 1;
     if (!(lines >= 0)) lines = kMaxPatternLines;
     lines = std::min(kMaxPatternLines, lines);
     pixels += lines * (diagonal + 1);
-    period *= scale;
-    if (period >= 1 && dashes > 0) pieces = std::min(kMaxPatternPieces, pieces + lines * (diagonal / period + 1) * dashes);
+    const double period = m.period * scale;
+    if (period >= 1 && m.dashes > 0)
+      pieces = std::min(kMaxPatternPieces, pieces + lines * (diagonal / period + 1) * m.dashes);
   }
   return pixels + pieces * kPixelsPerPiece;
 }
 
+// A layer's or group's pattern fills and clones in drawing order.
+struct PatternItem {
+  enum Kind { kFill, kClone, kPlain } kind;
+  VecObject object;
+  int32_t group;   // a clone's
+  double enlarge;  // how much a clone enlarges what it shows
+  std::unique_ptr<FillShape> shape;  // a fill's, read on its first visit
+};
+
+static int AddPatternItem(VecDrawing* d, VecObject* h, void* user) {
+  auto* items = static_cast<std::vector<PatternItem>*>(user);
+  if (h->kind == VEC_KIND_CLONE) {
+    VecCloneObject clone;
+    std::memset(&clone, 0, sizeof(clone));
+    if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) == kOk) {
+      const double e = std::max(std::fabs(clone.scale.x), std::fabs(clone.scale.y));
+      items->push_back({PatternItem::kClone, *h, clone.group.index, e, nullptr});
+      V_VecFreeObject(VEC_KIND_CLONE, &clone);
+    }
+  } else if ((h->kind == VEC_KIND_POLYDRAW && (h->flags & 0x20)) || h->kind == VEC_KIND_CIRCLE) {
+    items->push_back({PatternItem::kFill, *h, -1, 1, nullptr});
+  }
+  return 1;
+}
+
+double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
+  FillShape f;
+  return ReadFill(d, h, &f) ? FillPixels(f, scale) : 0;
+}
+
+// The walk of a page's pattern fills, clones expanded as the kernel draws
+// them: an inserted fill costs what it draws at its clones' enlargement.
+struct PatternsForPage::Walk {
+  VecDrawing* drawing;
+  double scale;                                 // pixels per drawing unit
+  double left;                                  // pixels of line the page has left
+  std::vector<std::vector<PatternItem>> groups;
+  std::vector<char> reachesFill;                // per group: shows a fill, through clones too
+  std::vector<int32_t> path;
+  int64_t visits = 0;
+};
+
+void PatternsForPage::Visit(Walk* w, std::vector<PatternItem>& items, double enlarge) {
+  for (PatternItem& item : items) {
+    if (!fitted_ || ++w->visits > kMaxPatternVisits) return;
+    if (item.kind == PatternItem::kClone) {
+      const int32_t g = item.group;
+      if (g < 0 || (size_t)g >= w->groups.size() || !w->reachesFill[(size_t)g] || w->path.size() >= kMaxNesting ||
+          std::find(w->path.begin(), w->path.end(), g) != w->path.end())
+        continue;
+      w->path.push_back(g);
+      Visit(w, w->groups[(size_t)g], enlarge * item.enlarge);
+      w->path.pop_back();
+      continue;
+    }
+    if (item.kind != PatternItem::kFill) continue;
+    if (!item.shape) {
+      item.shape.reset(new FillShape);
+      if (!ReadFill(w->drawing, &item.object, item.shape.get())) {
+        item.kind = PatternItem::kPlain;
+        continue;
+      }
+    }
+    const double pixels = FillPixels(*item.shape, w->scale * enlarge);
+    if (pixels <= w->left) {
+      w->left -= pixels;
+      continue;
+    }
+    // Painted solid for the page: every copy of it from here on costs nothing.
+    item.kind = PatternItem::kPlain;
+    if (!PaintSolid(item.object)) fitted_ = false;
+  }
+}
+
+void PatternsForPage::PaintRemaining(Walk* w, std::vector<PatternItem>& items) {
+  for (PatternItem& item : items) {
+    if (!fitted_) return;
+    if (item.kind != PatternItem::kFill) continue;
+    item.kind = PatternItem::kPlain;
+    FillShape f;
+    if (ReadFill(w->drawing, &item.object, &f) && !PaintSolid(item.object)) fitted_ = false;
+  }
+}
+
 PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height) : drawing_(drawing) {
   // The page's corners in drawing units give its scale.
-  PatternWork work;
   const VecDevicePoint corner[2] = {{0, 0}, {width, height}};
   VecPoint at[2];
   for (int k = 0; k < 2; k++)
     if (V_VecPhysicalToLogical(drawing, &at[k], &corner[k]) != kOk) return;
   const double logical = std::hypot(at[1].x - at[0].x, at[1].y - at[0].y);
   if (!(logical > 0) || !std::isfinite(logical)) return;
-  work.scale = std::hypot(double(width), double(height)) / logical;
-  // Fills inside blocks are painted with their clone's own brush, not as
-  // patterns: only the layers' fills draw pattern lines.
-  const int layers = std::max(0, V_VecGetLayerCount(drawing));
-  for (int i = 0; i < layers; i++) {
-    VecLayer l;
-    if (V_VecGetLayerByIndex(drawing, i, &l) == kOk) V_VecEnumObjectsInLayer(drawing, &l, AddPatternFill, &work, 0);
-  }
-  // In drawing order, a fill whose lines would overrun what the page has left
-  // is painted solid in its line colour, as such dense lines look at this
-  // scale; the page draws, its work bounded.
-  double left = kPatternPageAreas * double(width) * double(height);
-  for (const PatternFill& f : work.fills) {
-    if (f.pixels <= left) {
-      left -= f.pixels;
-      continue;
+  try {
+    Walk w{drawing, std::hypot(double(width), double(height)) / logical,
+           kPatternPageAreas * double(width) * double(height), {}, {}, {}};
+    const size_t groups = (size_t)std::max(0, drawing->groups.nSlotsInUse);
+    w.groups.resize(groups);
+    for (size_t i = 0; i < groups; i++) {
+      const VecGroup g = {sizeof(VecGroup), (int32_t)i};
+      V_VecEnumObjectsInGroup(drawing, &g, AddPatternItem, &w.groups[i], 0);
     }
-    if (!PaintSolid(f.object)) {
-      fitted_ = false;
-      return;
+    // Which groups show a fill: from the groups holding one, up through the
+    // groups that clone them.
+    std::vector<std::vector<int32_t>> cloners(groups);
+    std::vector<int32_t> queue;
+    w.reachesFill.assign(groups, 0);
+    for (size_t i = 0; i < groups; i++)
+      for (const PatternItem& item : w.groups[i]) {
+        if (item.kind == PatternItem::kClone && item.group >= 0 && (size_t)item.group < groups)
+          cloners[(size_t)item.group].push_back((int32_t)i);
+        if (item.kind == PatternItem::kFill && !w.reachesFill[i]) w.reachesFill[i] = 1, queue.push_back((int32_t)i);
+      }
+    while (!queue.empty()) {
+      const int32_t g = queue.back();
+      queue.pop_back();
+      for (int32_t up : cloners[(size_t)g])
+        if (!w.reachesFill[(size_t)up]) w.reachesFill[(size_t)up] = 1, queue.push_back(up);
     }
+    // In drawing order, a fill whose lines would overrun what the page has
+    // left is painted solid in its line colour, as such dense lines look at
+    // this scale; the page draws, its work bounded.
+    const int layers = std::max(0, V_VecGetLayerCount(drawing));
+    std::vector<std::vector<PatternItem>> layerItems((size_t)layers);
+    for (int i = 0; i < layers; i++) {
+      VecLayer l;
+      if (V_VecGetLayerByIndex(drawing, i, &l) == kOk)
+        V_VecEnumObjectsInLayer(drawing, &l, AddPatternItem, &layerItems[(size_t)i], 0);
+    }
+    for (auto& items : layerItems) Visit(&w, items, 1);
+    // Too many copies to count: what was not counted is painted solid.
+    if (w.visits > kMaxPatternVisits) {
+      for (auto& items : layerItems) PaintRemaining(&w, items);
+      for (auto& items : w.groups) PaintRemaining(&w, items);
+    }
+  } catch (const std::bad_alloc&) {
+    fitted_ = false;
   }
 }
 

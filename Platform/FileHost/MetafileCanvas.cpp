@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "BitmapBridge.h"
 #include "ImageCodecs.h"
@@ -49,9 +50,22 @@ MetafileCanvas::~MetafileCanvas() {
 int MetafileCanvas::Begin(Picture& target, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return VK_ERR_FORMAT;
   if (static_cast<int64_t>(width) * height > kMaxPixels) return VK_ERR_NO_MEMORY;
-  target.headerOnly = false;
+  // The page is made white as it is allocated, in one pass: a zeroed page
+  // cleared through the engine wrote every pixel twice, and a large frame
+  // made that the whole cost of a file of a few records.
+  target.headerOnly = true;
   int st = target.Allocate(width, height, 24);
+  target.headerOnly = false;
   if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_NO_MEMORY : st;
+  try {
+    target.pixels.assign(static_cast<size_t>(target.stride) * height, 0xFF);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  // Row padding stays zero, as in every other picture.
+  const size_t used = static_cast<size_t>(width) * 3, stride = static_cast<size_t>(target.stride);
+  if (used < stride)
+    for (int32_t y = 0; y < height; ++y) std::memset(target.pixels.data() + y * stride + used, 0, stride - used);
   // The engine draws straight into the picture's rows (top-down, 4-byte
   // aligned, as a kernel bitmap's): no second page of pixels.
   st = V_InitBitmap(&m_bitmap, VK_BITMAPHANDLE_SIZE, width, height, 24);
@@ -67,8 +81,6 @@ int MetafileCanvas::Begin(Picture& target, int32_t width, int32_t height) {
   m_engine->SetDpi(72);
   m_engine->SetSmoothingMode(vkdrw::SmoothingOn);
   m_engine->SetRenderingHint(vkdrw::TextHintAntiAlias);
-  const vkdrw::Color white{255, 255, 255, 255};
-  m_engine->Clear(&white);
   const double area = static_cast<double>(width) * height;
   // Some hundred coverings of the picture, within seconds for any size.
   m_budget = std::min(std::max(area * 128.0, 5e7), 3e9);

@@ -190,10 +190,12 @@ int Draw(Render* r, const VecStoredObject* rec) {
   const bool own = outermost || (b.flags & kNestedOwn);
   int result = VK_SUCCESS;
   if (outermost) r->currentPass = (rec->header.flags & VEC_OBJ_SELECTED) ? 1 : 0;
+  const VecPenDesc outerPen = r->clonePen;
+  const VecBrushDesc outerBrush = r->cloneBrush;
   if (own) {
     if (b.flags & kOwnPen) {
       r->useObjectPen = 0;
-      VecPenDesc pen;
+      VecPenDesc& pen = r->clonePen;
       result = VecGetPen(r->drawing, b.pen, &pen);
       if (result == VK_SUCCESS) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
     } else {
@@ -201,7 +203,7 @@ int Draw(Render* r, const VecStoredObject* rec) {
     }
     if (result == VK_SUCCESS && (b.flags & kOwnBrush)) {
       r->useObjectBrush = 0;
-      VecBrushDesc brush;
+      VecBrushDesc& brush = r->cloneBrush;
       result = VecGetBrush(r->drawing, b.brush, &brush);
       if (result == VK_SUCCESS) r->SelectObjectBrush(&brush, r->currentPass, &r->drawing->marker);
     } else if (result == VK_SUCCESS) {
@@ -215,6 +217,8 @@ int Draw(Render* r, const VecStoredObject* rec) {
   }
   r->viewTransform = saved;
   if (own) r->useObjectPen = r->useObjectBrush = 1;
+  r->clonePen = outerPen;
+  r->cloneBrush = outerBrush;
   return result;
 }
 

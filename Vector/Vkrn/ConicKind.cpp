@@ -343,7 +343,12 @@ int Draw(Render* r, const VecStoredObject* rec) {
       !r->pointBuffer.inFront || r->PointCount() != outline->count)
     return VK_SUCCESS;
   const uint32_t kind = rec->header.kind;
-  const bool withPen = r->useObjectPen || (rec->header.flags & 0x40);
+  VecBrushDesc brush;
+  const int32_t brushIndex = IsOpen(kind) ? -1 : At<int32_t>(rec, LayoutOf(kind).brush);
+  const bool ownBrush = r->useObjectBrush || (rec->header.flags & 0x80);
+  const bool clonePattern = !ownBrush && brushIndex != -1 &&
+                            VecGetBrush(r->drawing, brushIndex, &brush) == VK_SUCCESS && r->ClonePatternBrush(&brush);
+  const bool withPen = r->useObjectPen || (rec->header.flags & 0x40) || clonePattern;
   VecPenDesc pen;
   if (withPen) {
     int s = VecGetPen(r->drawing, PenIndex(rec), &pen);
@@ -355,14 +360,14 @@ int Draw(Render* r, const VecStoredObject* rec) {
     else r->PolyBezier(r->Points(), static_cast<unsigned>(r->PointCount()));
     return VK_SUCCESS;
   }
-  if (r->useObjectBrush || (rec->header.flags & 0x80)) {
-    VecBrushDesc brush;
-    int s = VecGetBrush(r->drawing, At<int32_t>(rec, LayoutOf(kind).brush), &brush);
+  if (ownBrush || clonePattern) {
+    int s = clonePattern ? VK_SUCCESS : VecGetBrush(r->drawing, brushIndex, &brush);
     if (s != VK_SUCCESS) return s;
     r->FillObject(&brush, r->currentPass, &r->drawing->marker, rec->header.flags, outline->types);
   }
   if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
   r->DrawPolyDraw(r->Points(), outline->types, r->PointCount(), 1, 0, (rec->header.flags & 0x08) ? 1 : 0, 0);
+  if (clonePattern) r->RestoreCloneStyle();
   return VK_SUCCESS;
 }
 

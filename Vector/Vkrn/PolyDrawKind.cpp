@@ -336,15 +336,18 @@ int Draw(Render* r, const VecStoredObject* rec) {
     return VK_SUCCESS;
   bool closed = false;
   for (int32_t i = 0; i < b.count && !closed; i++) closed = b.types[i] & 1;
-  const bool withPen = r->useObjectPen || (flags & 0x40);
+  VecBrushDesc brush;
+  const bool ownBrush = r->useObjectBrush || (flags & 0x80);
+  const bool clonePattern =
+      !ownBrush && VecGetBrush(r->drawing, b.brush, &brush) == VK_SUCCESS && r->ClonePatternBrush(&brush);
+  const bool withPen = r->useObjectPen || (flags & 0x40) || clonePattern;
   VecPenDesc pen;
   if (withPen) {
     int s = VecGetPen(r->drawing, b.pen, &pen);
     if (s != VK_SUCCESS) return s;
   }
-  if (r->useObjectBrush || (flags & 0x80)) {
-    VecBrushDesc brush;
-    int s = VecGetBrush(r->drawing, b.brush, &brush);
+  if (ownBrush || clonePattern) {
+    int s = clonePattern ? VK_SUCCESS : VecGetBrush(r->drawing, b.brush, &brush);
     if (s != VK_SUCCESS) return s;
     const uint32_t word = brush.u.plain.style;  // the word after the kind
     if (brush.kind == 0 && word == 0xFFFFFF) {
@@ -356,9 +359,10 @@ int Draw(Render* r, const VecStoredObject* rec) {
   }
   if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
   r->DrawPolyDraw(r->Points(), b.types, b.count, 0, (flags & kAlternate) ? 1 : 0, (flags & 0x08) ? 1 : 0, 0);
-  VecBrushDesc brush;
-  if (VecGetBrush(r->drawing, b.brush, &brush) == VK_SUCCESS && brush.kind == 0 && brush.u.plain.style == 0xFFFFFF)
-    GradientFill(r, rec, b.types, brush);
+  if (clonePattern) r->RestoreCloneStyle();
+  VecBrushDesc own;
+  if (VecGetBrush(r->drawing, b.brush, &own) == VK_SUCCESS && own.kind == 0 && own.u.plain.style == 0xFFFFFF)
+    GradientFill(r, rec, b.types, own);
   return VK_SUCCESS;
 }
 

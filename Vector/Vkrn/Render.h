@@ -116,6 +116,12 @@ class Render {
   // start. budget: dash pieces the pattern may still draw; a line past it,
   // or whose dash period is under a pixel, is drawn whole.
   int DashAlongLine(const double start[2], const double end[2], const double* lengths, int count, int64_t& budget);
+  // A fill of custom pattern lines under a clone's own plain brush keeps its
+  // lines, in the clone's colour: true with that brush in `brush`. The
+  // object then draws with its own pen, and RestoreCloneStyle() selects the
+  // clone's pen and brush again for the objects after it.
+  bool ClonePatternBrush(VecBrushDesc* brush) const;
+  void RestoreCloneStyle();
 
   // State the kinds read.
   VecDrawing* drawing = nullptr;
@@ -125,6 +131,10 @@ class Render {
   int32_t currentPass = 0;
   uint32_t useObjectPen = 0;
   uint32_t useObjectBrush = 0;
+  // The pen and brush the clone being drawn imposes (valid while the
+  // matching use-object flag is 0).
+  VecPenDesc clonePen{};
+  VecBrushDesc cloneBrush{};
   double unitScaleX = 0, unitScaleY = 0;
   RenderLogPen logPen;
   VecLogBrush logBrush;

@@ -341,6 +341,19 @@ int Render::CustomHatch(const double min[2], const double max[2], const VecPatte
   return VK_SUCCESS;
 }
 
+bool Render::ClonePatternBrush(VecBrushDesc* brush) const {
+  if (useObjectBrush || brush->kind != 3 || brush->u.pattern.patternKind != 0xFFFFFF) return false;
+  // Only a clone brush that paints: a hollow one leaves the fill out.
+  if (cloneBrush.kind != 0 || cloneBrush.u.plain.style == 1) return false;
+  brush->u.pattern.linePen.colour = cloneBrush.u.plain.colour;
+  return true;
+}
+
+void Render::RestoreCloneStyle() {
+  if (!useObjectPen) SelectObjectPen(&clonePen, currentPass, &drawing->marker, 0);
+  if (!useObjectBrush) SelectObjectBrush(&cloneBrush, currentPass, &drawing->marker);
+}
+
 int Render::FillObject(const VecBrushDesc* brush, int useOverride, const VecMarker* marker, uint32_t outlineFlags,
                        const uint8_t* types) {
   double min[2], max[2];

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the seeds of fuzz_dxf_plugin for hatches, splines, multilines,
-leaders, solids and attributes: a stack of dense pattern hatches, HATCH counts (78, 79, 91, 93, 95, 96, 98) of
+leaders, solids and attributes: a stack of dense pattern hatches (and the
+same in a block inserted as an array, nested), HATCH counts (78, 79, 91, 93, 95, 96, 98) of
 2^31-1 and -1, MLINE 72 and 73 of 32767, a SPLINE of degree 32767 with four
 control points, knot lists shorter than control points + degree + 1, LEADERs
 of 0 and 1 vertices, a model-space block that inserts itself and
@@ -86,6 +87,14 @@ def main():
                "75", 0, "76", 2, "52", 0, "41", 1, "77", 0, "78", 1, "53", 30, "43", 0, "44", 0, "45", 0,
                "46", 667, "79", 0, "98", 0)
     out["hatch_pattern_stack.dxf"] = entities(*(pattern * 20))
+    # The same hatches in a block, inserted as a 40 x 25 array through a
+    # block that inserts it twice, once turned and scaled.
+    out["hatch_pattern_inserts.dxf"] = dxf(
+        "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "H", "10", 0, "20", 0, *(pattern * 20), "0", "ENDBLK",
+        "0", "BLOCK", "2", "N", "10", 0, "20", 0, "0", "INSERT", "2", "H", "10", 0, "20", 0,
+        "0", "INSERT", "2", "H", "10", 5e5, "20", 0, "41", 3, "42", 3, "50", 30, "0", "ENDBLK", "0", "ENDSEC",
+        "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "2", "N", "62", 0, "10", 0, "20", 0, "70", 40, "71", 25,
+        "44", 1e6, "45", 1e6, "0", "ENDSEC", "0", "EOF")
     # External references and pictures that name files out of the folder.
     for i, path in enumerate(("..\\..\\etc\\passwd.dxf", "/dev/zero", ".\\" + "a" * 4000 + ".dxf",
                               ".\\self.dxf")):

@@ -72,6 +72,16 @@ TEST(DxfPageBudget, PatternFillsByThePixelsTheyDraw) {
       {"a millionth apart: drawn a pixel apart", dxftest::PatternHatches(1, 1e6, 1, 0), 960, 0},
       {"a millionth apart with dashes under a pixel", dxftest::PatternHatches(1, 1e6, 1, 1), 3000, 0},
       {"twenty hatches of lines wider apart", dxftest::PatternHatches(20, 1000, 50, 5), 960, 0},
+      // Fills inside blocks cost what each copy draws, through nested and
+      // arrayed inserts; a shared fill painted solid is solid in every copy.
+      {"a dense hatch inserted once", dxftest::InsertedPatternHatches(1, 1e6, 667, 1667, 1, 1), 960, 0},
+      {"twenty dense hatches inserted once", dxftest::InsertedPatternHatches(20, 1e6, 667, 1667, 1, 1), 960, 13},
+      {"twenty dense hatches through a nested insert",
+       dxftest::InsertedPatternHatches(20, 1e6, 667, 1667, 1, 1, true), 960, 13},
+      {"a dense hatch in 40 x 25 copies", dxftest::InsertedPatternHatches(1, 1e6, 667, 1667, 40, 25), 960, 0},
+      {"a hundred dense hatches in 40 x 25 copies", dxftest::InsertedPatternHatches(100, 1e6, 667, 1667, 40, 25), 960,
+       100},
+      {"wide hatches in 40 x 25 copies", dxftest::InsertedPatternHatches(20, 1000, 50, 5, 40, 25), 960, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,13 +90,23 @@ TEST(DxfPageBudget, PatternFillsByThePixelsTheyDraw) {
     const VecRect view = {0, 0, c.side, c.side};
     ASSERT_EQ(V_VecSetViewport(d.get(), &view), 1);
     EXPECT_TRUE(vfdxf::PageWithinBudget(d.get()));
+    // The brushes of the layers' fills, then of the blocks' fills.
     auto kinds = [&d] {
       std::vector<uint32_t> out;
       dxftest::AllObjects all(d.get());
-      for (const auto& o : all.objects) out.push_back(o.As<VecPolyDrawObject>().brush.kind);
+      for (const auto& o : all.objects)
+        if (o.kind == VEC_KIND_POLYDRAW) out.push_back(o.As<VecPolyDrawObject>().brush.kind);
+      for (int32_t g = 0; g < V_VecGetGroupCount(d.get()); g++) {
+        const VecGroup group = {sizeof(VecGroup), g};
+        std::vector<dxftest::Object> objects = dxftest::ObjectsOf(d.get(), nullptr, &group);
+        for (const auto& o : objects)
+          if (o.kind == VEC_KIND_POLYDRAW) out.push_back(o.As<VecPolyDrawObject>().brush.kind);
+        dxftest::FreeObjects(objects);
+      }
       return out;
     };
     const std::vector<uint32_t> before = kinds();
+    ASSERT_FALSE(before.empty());
     {
       const vfdxf::PatternsForPage page(d.get(), c.side, c.side);
       EXPECT_TRUE(page.Fitted());

@@ -219,10 +219,11 @@ inline std::string NestedInserts(int levels, int fanOut, int leafLines, int top 
   return Dxf(l);
 }
 
-// `count` squares of `side` units, each hatched with one family of lines
-// `offset` apart at 30 degrees, dashed `dash` on and off (0: solid lines).
-inline std::string PatternHatches(int count, double side, double offset, double dash) {
-  std::vector<std::string> l = {"0", "SECTION", "2", "ENTITIES"};
+// The records of `count` squares of `side` units, each hatched with one
+// family of lines `offset` apart at 30 degrees, dashed `dash` on and off (0:
+// solid lines).
+inline std::vector<std::string> PatternHatchRecords(int count, double side, double offset, double dash) {
+  std::vector<std::string> l;
   const std::string s = std::to_string(side);
   for (int i = 0; i < count; i++) {
     l.insert(l.end(), {"0", "HATCH", "8", "0", "62", "1", "2", "P", "70", "0", "71", "0", "91", "1", "92", "3", "72",
@@ -233,7 +234,33 @@ inline std::string PatternHatches(int count, double side, double offset, double 
     else l.insert(l.end(), {"79", "0"});
     l.insert(l.end(), {"98", "0"});
   }
+  return l;
+}
+
+inline std::string PatternHatches(int count, double side, double offset, double dash) {
+  std::vector<std::string> l = {"0", "SECTION", "2", "ENTITIES"};
+  const std::vector<std::string> hatches = PatternHatchRecords(count, side, offset, dash);
+  l.insert(l.end(), hatches.begin(), hatches.end());
   l.insert(l.end(), {"0", "ENDSEC", "0", "EOF"});
+  return dxftest::Dxf(l);
+}
+
+// The same hatches in a block, inserted as an array of `columns` x `rows`
+// copies a side apart; with `nested`, through a block that inserts that
+// block once.
+inline std::string InsertedPatternHatches(int count, double side, double offset, double dash, int columns, int rows,
+                                          bool nested = false) {
+  std::vector<std::string> l = {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "H", "10", "0", "20", "0"};
+  const std::vector<std::string> hatches = PatternHatchRecords(count, side, offset, dash);
+  l.insert(l.end(), hatches.begin(), hatches.end());
+  l.insert(l.end(), {"0", "ENDBLK"});
+  if (nested)
+    l.insert(l.end(), {"0", "BLOCK", "2", "N", "10", "0", "20", "0", "0", "INSERT", "2", "H", "10", "0", "20", "0", "0",
+                       "ENDBLK"});
+  const std::string s = std::to_string(side);
+  l.insert(l.end(), {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "INSERT", "2", nested ? "N" : "H", "10", "0",
+                     "20", "0", "70", std::to_string(columns), "71", std::to_string(rows), "44", s, "45", s, "0",
+                     "ENDSEC", "0", "EOF"});
   return dxftest::Dxf(l);
 }
 

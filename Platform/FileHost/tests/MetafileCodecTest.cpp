@@ -146,6 +146,9 @@ TEST(MetafileCodec, RecordsLandWhereTheMappingPutsThem) {
       {"own_mapping.emf", 100, 100, 255, 128, 0},  // the same through MM_ANISOTROPIC
       {"own_mapping.wmf", 200, 150, 255, 128, 0},
       {"own_mapping.wmf", 10, 10, 255, 255, 255},  // outside: white
+      {"own_mapping.emf", 10, 10, 255, 255, 255},
+      {"own_mapping.emf", 399, 299, 255, 255, 255},  // the page's last pixel
+      {"own_mapping.wmf", 399, 299, 255, 255, 255},
       {"own_arcs.emf", 140, 60, 0, 128, 255},      // the pie: counter-clockwise from 3 to 12 o'clock
       {"own_arcs.wmf", 140, 60, 0, 128, 255},
       {"own_arcs.wmf", 60, 140, 255, 255, 255},    // not the other three quarters

@@ -383,6 +383,15 @@ VecBrushDesc Hatch(const std::vector<Family>& families, std::vector<uint64_t>& s
   return b;
 }
 
+// An empty group named "H".
+void AddGroup(VecDrawing* d, VecGroup* g) {
+  VecGroupDesc desc{};
+  desc.uStructSize = sizeof(desc);
+  std::strncpy(desc.name, "H", 63);
+  *g = VecGroup{8, -1};
+  ASSERT_EQ(V_VecAddGroupA(d, &desc, g, 0), 1);
+}
+
 // A closed polydraw square from (lo, lo) to (hi, hi) without an outline.
 VecPolyDrawObject Square(double lo, double hi, const VecBrushDesc& brush, VecPoint pts[4], uint8_t types[4]) {
   pts[0] = {lo, lo, 0, 0}, pts[1] = {hi, lo, 0, 0}, pts[2] = {hi, hi, 0, 0}, pts[3] = {lo, hi, 0, 0};
@@ -475,11 +484,8 @@ TEST(VecFillStyles, CustomHatchDashes) {
 TEST(VecFillStyles, CustomHatchInAClone) {
   for (double turn : {0.0, 90.0}) {
     View v;
-    VecGroupDesc desc{};
-    desc.uStructSize = sizeof(desc);
-    std::strncpy(desc.name, "H", 63);
-    VecGroup g{8, -1};
-    ASSERT_EQ(V_VecAddGroupA(v.d.get(), &desc, &g, 0), 1);
+    VecGroup g;
+    ASSERT_NO_FATAL_FAILURE(AddGroup(v.d.get(), &g));
     std::vector<uint64_t> slots;
     VecPoint pts[4];
     uint8_t types[4];
@@ -497,6 +503,39 @@ TEST(VecFillStyles, CustomHatchInAClone) {
     ASSERT_EQ(got.size(), want.size()) << turn;
     for (size_t i = 0; i < got.size(); i++) EXPECT_NEAR(got[i], want[i], 1) << turn;
   }
+}
+
+// A clone that imposes its own pen and brush keeps a hatch's lines (in the
+// clone's colour, without an outline) and fills the plain figures after it
+// with its brush, not with the hatch's.
+TEST(VecFillStyles, CustomHatchUnderACloneBrush) {
+  View v;
+  VecGroup g;
+  ASSERT_NO_FATAL_FAILURE(AddGroup(v.d.get(), &g));
+  std::vector<uint64_t> slots;
+  VecPoint pts[4], plainPts[4];
+  uint8_t types[4], plainTypes[4];
+  VecPolyDrawObject hatch = Square(5, 35, Hatch({{0, 0, 0, 0, 5, {}}}, slots), pts, types);
+  ASSERT_EQ(V_VecAddObjectToGroupA(v.d.get(), &g, VEC_KIND_POLYDRAW, &hatch, nullptr), 1);
+  VecPolyDrawObject plain = Square(16, 24, Brush(0x00FF00), plainPts, plainTypes);
+  ASSERT_EQ(V_VecAddObjectToGroupA(v.d.get(), &g, VEC_KIND_POLYDRAW, &plain, nullptr), 1);
+  VecCloneObject c = CloneOf(g, {0, 0, 0, 0}, 0, 7);
+  c.pen = Pen(0xFF0000);
+  c.brush = Brush(0xFF0000);
+  ASSERT_EQ(V_VecAddObjectA(v.d.get(), nullptr, VEC_KIND_CLONE, &c, nullptr), 1);
+  Image img(40, 40);
+  ASSERT_EQ(V_VecRealize(&img.h, v.d.get(), 1), 1);
+  // Lines 5 apart along x, in the clone's red, none in the hatch's blue;
+  // between them white, and no outline down the square's left side.
+  const std::vector<int> lines = Runs(img, 0xFF0000, true, 8, 7, 14);
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Runs(img, 0x0000FF, true, 8, 7, 33).size(), 0u);
+  int white = 0;
+  for (int y = 7; y <= 14; y++) white += img.At(8, y) == kWhite && img.At(5, y) == kWhite;
+  EXPECT_GE(white, 4);
+  // The plain square after the hatch: filled with the clone's brush.
+  EXPECT_EQ(img.At(20, 22), 0xFF0000u);
+  EXPECT_EQ(Runs(img, 0xFF0000, true, 20, 17, 23).size(), 1u);
 }
 
 // A pen of style 5 (null) outlines nothing: the fill alone shows.
