@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "OcrPage.h"
@@ -235,7 +236,10 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
   // column, its right half blue, at odd and even widths: a 24-bit page read
   // a row at a time and a 32-bit page read pixel by pixel share the box out
   // into the same halves and bands, in a plain and a mostly rejected zone.
-  const int widths[] = {16, 17, 20, 21, 30, 33};
+  // The paper is tinted, so the ground each box sums (four pixels a step
+  // along a row) steers the ink read against it; narrow boxes end those
+  // steps at every remainder.
+  const int widths[] = {16, 17, 20, 21, 30, 33, 4, 5, 6, 7, 8, 9};
   for (int rejected = 0; rejected < 2; ++rejected) {
     std::vector<uint32_t> reference;
     for (int bits : {32, 24}) {
@@ -244,10 +248,10 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
       BITMAPHANDLE bitmap;
       memset(&bitmap, 0, sizeof(bitmap));
       bitmap.XResolution = bitmap.YResolution = 300;
-      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 500, 200, bits, VK_ORDER_BGR,
+      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 800, 200, bits, VK_ORDER_BGR,
                                nullptr, 1, nullptr, 0),
                 1);
-      V_FillBitmap(&bitmap, 0xFFFFFF);
+      V_FillBitmap(&bitmap, 0xD8E6F4);
       CharacterList list;
       int left = 13;
       for (int width : widths) {
@@ -258,7 +262,7 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
             V_PutPixelColor(&bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
         left += width + 40;
       }
-      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 495, 90), rejected);
+      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 795, 90), rejected);
       ASSERT_EQ(colours.size(), list.characters.size() + 2);
       if (reference.empty())
         reference = colours;
@@ -266,6 +270,39 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
         EXPECT_EQ(colours, reference);
     }
   }
+}
+
+// A box row's ground is summed four pixels a step: the channel sums and
+// the count are the pixel-by-pixel ones for every start, end and remainder,
+// in plain and mostly rejected zones, with full-range channels.
+TEST(ZoneColors, GroundSumsFourPixelsAStepAreThePixelByPixelSums) {
+  std::mt19937 random(31);
+  std::vector<uint32_t> ground(64), colours(64);
+  for (size_t i = 0; i < ground.size(); ++i) {
+    ground[i] = random() % 3 ? 0xFFFFFFu : random() & 0xFFFFFEu;  // white where the low byte is 255
+    if (random() % 5 == 0) ground[i] = 0x000000FFu;                // white by its low byte alone
+    colours[i] = random() % 4 ? uint32_t(random()) : 0xFFFFFFFFu;
+  }
+  for (int rejected = 0; rejected < 2; ++rejected)
+    for (int32_t from = 0; from < 12; ++from)
+      for (int32_t to = from - 1; to < 64; ++to) {
+        int64_t want[4] = {0, 0, 0, 0};
+        for (int32_t x = from; x <= to; ++x)
+          if (((ground[size_t(x)] & 0xFF) == 255) != (rejected != 0)) {
+            for (int i = 0; i < 3; ++i) want[i] += (colours[size_t(x)] >> (8 * i)) & 0xFF;
+            ++want[3];
+          }
+        int64_t got[4] = {0, 0, 0, 0};
+        int32_t x = zone_colour_detail::AddGroundFours(ground.data(), colours.data(), from, to, rejected != 0, got);
+        EXPECT_GE(x, from);
+        EXPECT_LE(to - x, 2) << from << ".." << to;  // at most three left
+        for (; x <= to; ++x)
+          if (((ground[size_t(x)] & 0xFF) == 255) != (rejected != 0)) {
+            for (int i = 0; i < 3; ++i) got[i] += (colours[size_t(x)] >> (8 * i)) & 0xFF;
+            ++got[3];
+          }
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(got[i], want[i]) << from << ".." << to << " rejected " << rejected;
+      }
 }
 
 TEST(ZoneColors, TwoColourPalettesReadAsTheir24BitForm) {
