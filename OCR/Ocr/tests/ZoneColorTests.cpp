@@ -272,6 +272,39 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
   }
 }
 
+// A lone ink column at each offset in a box gives the box its colour, read
+// a row at a time (the ground summed four pixels a step) as pixel by pixel.
+TEST(ZoneColors, LoneInkColumnsAreReadAtEveryOffset) {
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    std::vector<uint32_t> reference;
+    for (int bits : {32, 24}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, rejected " << rejected);
+      OcrTestEngine engine;
+      BITMAPHANDLE bitmap;
+      memset(&bitmap, 0, sizeof(bitmap));
+      bitmap.XResolution = bitmap.YResolution = 300;
+      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 600, 200, bits, VK_ORDER_BGR,
+                               nullptr, 1, nullptr, 0),
+                1);
+      V_FillBitmap(&bitmap, 0xFFFFFF);
+      CharacterList list;
+      for (int offset = 0; offset < 9; ++offset) {
+        const int left = 13 + 60 * offset;
+        list.characters.push_back(MakeCharacter('l', left, 40, left + 14, 80, 4u));
+        for (int y = 45; y < 76; ++y) V_PutPixelColor(&bitmap, y, left + offset, 0x0000C0u);
+      }
+      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 595, 90), rejected);
+      ASSERT_EQ(colours.size(), list.characters.size() + 2);
+      if (!rejected)
+        for (size_t i = 0; i < list.characters.size(); ++i) EXPECT_NE(colours[i], 0u) << "offset " << i;
+      if (reference.empty())
+        reference = colours;
+      else
+        EXPECT_EQ(colours, reference);
+    }
+  }
+}
+
 // A box row's ground is summed four pixels a step: the channel sums and
 // the count are the pixel-by-pixel ones for every start, end and remainder,
 // in plain and mostly rejected zones, with full-range channels.
