@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -51,6 +53,24 @@ std::vector<uint32_t> ReadZoneColours(OcrTestEngine& engine, BITMAPHANDLE& bitma
   }
   V_OcrPage_Destroy(page);
   return colours;
+}
+
+// The character, fore and back colours of a 300 dpi page of the given
+// depth and width on the given paper, with what draw puts on it, read as
+// one zone across it (32 bits: pixel by pixel; 24 bits: a row at a time).
+std::vector<uint32_t> ReadDrawnPage(int bits, int width, uint32_t paper, int32_t rejected,
+                                    const std::function<void(BITMAPHANDLE*, CharacterList&)>& draw) {
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  bitmap.XResolution = bitmap.YResolution = 300;
+  if (V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, width, 200, bits, VK_ORDER_BGR, nullptr, 1,
+                     nullptr, 0) != 1)
+    return {};
+  V_FillBitmap(&bitmap, paper);
+  CharacterList list;
+  draw(&bitmap, list);
+  return ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, width - 5, 90), rejected);
 }
 
 }  // namespace
@@ -240,68 +260,39 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
   // along a row) steers the ink read against it; narrow boxes end those
   // steps at every remainder.
   const int widths[] = {16, 17, 20, 21, 30, 33, 4, 5, 6, 7, 8, 9};
-  for (int rejected = 0; rejected < 2; ++rejected) {
-    std::vector<uint32_t> reference;
-    for (int bits : {32, 24}) {
-      SCOPED_TRACE(testing::Message() << bits << " bits, rejected " << rejected);
-      OcrTestEngine engine;
-      BITMAPHANDLE bitmap;
-      memset(&bitmap, 0, sizeof(bitmap));
-      bitmap.XResolution = bitmap.YResolution = 300;
-      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 800, 200, bits, VK_ORDER_BGR,
-                               nullptr, 1, nullptr, 0),
-                1);
-      V_FillBitmap(&bitmap, 0xD8E6F4);
-      CharacterList list;
-      int left = 13;
-      for (int width : widths) {
-        list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, 4u));
-        const int w = width + 1, split = left + (w + 1) / 2;  // the first column of the right half
-        for (int y = 45; y < 76; ++y)
-          for (int x = left + 2; x < left + width - 1; ++x)
-            V_PutPixelColor(&bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
-        left += width + 40;
-      }
-      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 795, 90), rejected);
-      ASSERT_EQ(colours.size(), list.characters.size() + 2);
-      if (reference.empty())
-        reference = colours;
-      else
-        EXPECT_EQ(colours, reference);
+  auto draw = [&widths](BITMAPHANDLE* bitmap, CharacterList& list) {
+    int left = 13;
+    for (int width : widths) {
+      list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, 4u));
+      const int w = width + 1, split = left + (w + 1) / 2;  // the first column of the right half
+      for (int y = 45; y < 76; ++y)
+        for (int x = left + 2; x < left + width - 1; ++x)
+          V_PutPixelColor(bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
+      left += width + 40;
     }
+  };
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    const std::vector<uint32_t> pixels = ReadDrawnPage(32, 800, 0xD8E6F4, rejected, draw);
+    ASSERT_EQ(pixels.size(), std::size(widths) + 2);
+    EXPECT_EQ(ReadDrawnPage(24, 800, 0xD8E6F4, rejected, draw), pixels) << "rejected " << rejected;
   }
 }
 
 // A lone ink column at each offset in a box gives the box its colour, read
 // a row at a time (the ground summed four pixels a step) as pixel by pixel.
 TEST(ZoneColors, LoneInkColumnsAreReadAtEveryOffset) {
-  for (int rejected = 0; rejected < 2; ++rejected) {
-    std::vector<uint32_t> reference;
-    for (int bits : {32, 24}) {
-      SCOPED_TRACE(testing::Message() << bits << " bits, rejected " << rejected);
-      OcrTestEngine engine;
-      BITMAPHANDLE bitmap;
-      memset(&bitmap, 0, sizeof(bitmap));
-      bitmap.XResolution = bitmap.YResolution = 300;
-      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 600, 200, bits, VK_ORDER_BGR,
-                               nullptr, 1, nullptr, 0),
-                1);
-      V_FillBitmap(&bitmap, 0xFFFFFF);
-      CharacterList list;
-      for (int offset = 0; offset < 9; ++offset) {
-        const int left = 13 + 60 * offset;
-        list.characters.push_back(MakeCharacter('l', left, 40, left + 14, 80, 4u));
-        for (int y = 45; y < 76; ++y) V_PutPixelColor(&bitmap, y, left + offset, 0x0000C0u);
-      }
-      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 595, 90), rejected);
-      ASSERT_EQ(colours.size(), list.characters.size() + 2);
-      if (!rejected)
-        for (size_t i = 0; i < list.characters.size(); ++i) EXPECT_NE(colours[i], 0u) << "offset " << i;
-      if (reference.empty())
-        reference = colours;
-      else
-        EXPECT_EQ(colours, reference);
+  auto draw = [](BITMAPHANDLE* bitmap, CharacterList& list) {
+    for (int offset = 0; offset < 9; ++offset) {
+      const int left = 13 + 60 * offset;
+      list.characters.push_back(MakeCharacter('l', left, 40, left + 14, 80, 4u));
+      for (int y = 45; y < 76; ++y) V_PutPixelColor(bitmap, y, left + offset, 0x0000C0u);
     }
+  };
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    const std::vector<uint32_t> pixels = ReadDrawnPage(32, 600, 0xFFFFFF, rejected, draw);
+    ASSERT_EQ(pixels.size(), 9u + 2);
+    for (size_t i = 0; i < 9 && !rejected; ++i) EXPECT_NE(pixels[i], 0u) << "offset " << i;
+    EXPECT_EQ(ReadDrawnPage(24, 600, 0xFFFFFF, rejected, draw), pixels) << "rejected " << rejected;
   }
 }
 
