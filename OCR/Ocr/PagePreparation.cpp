@@ -1,5 +1,7 @@
 #include "PagePreparation.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -308,24 +310,34 @@ double OcrPage_PaperNoise(const BITMAPHANDLE* b) {
   if (!PlainGreyLevels(b)) return 0.0;
   constexpr int kLight = 170;
   int64_t sum = 0, pairs = 0;
+  // Sixteen pairs a step: a pair is light where the darker of the two is,
+  // and the byte sums of its differences and of its marks add up in 64 bits.
+  const __m128i level = _mm_set1_epi8(static_cast<char>(kLight)), one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  __m128i sums = zero, counts = zero;
   for (int32_t y = 0; y < b->Height; y += 2) {
     const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
-    // Without a branch a pixel, and in 32 bits a stretch (at most 255 a
-    // pair), the loop takes many pixels a step.
-    constexpr int32_t kStretch = 1 << 16;
-    for (int32_t from = 0; from + 1 < b->Width; from += kStretch) {
-      const int32_t to = std::min(b->Width - 1, from + kStretch);
-      int32_t stretchSum = 0, stretchPairs = 0;
-      for (int32_t x = from; x < to; ++x) {
-        const int32_t a = row[x], c = row[x + 1];
-        const int32_t light = (a >= kLight) & (c >= kLight);
-        stretchSum += light * (a > c ? a - c : c - a);
-        stretchPairs += light;
-      }
-      sum += stretchSum;
-      pairs += stretchPairs;
+    int32_t x = 0;
+    for (; x + 17 <= b->Width; x += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
+      const __m128i darker = _mm_min_epu8(a, c);
+      const __m128i light = _mm_cmpeq_epi8(_mm_max_epu8(darker, level), darker);
+      const __m128i apart = _mm_or_si128(_mm_subs_epu8(a, c), _mm_subs_epu8(c, a));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(apart, light), zero));
+      counts = _mm_add_epi64(counts, _mm_sad_epu8(_mm_and_si128(light, one), zero));
+    }
+    for (; x + 1 < b->Width; ++x) {
+      const int32_t a = row[x], c = row[x + 1];
+      const int32_t light = (a >= kLight) & (c >= kLight);
+      sum += light * (a > c ? a - c : c - a);
+      pairs += light;
     }
   }
+  int64_t lanes[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), sums);
+  sum += lanes[0] + lanes[1];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), counts);
+  pairs += lanes[0] + lanes[1];
   return pairs ? static_cast<double>(sum) / static_cast<double>(pairs) : 0.0;
 }
 

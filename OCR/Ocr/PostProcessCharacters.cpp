@@ -110,7 +110,8 @@ class CharacterPass {
     return true;
   }
   bool Correct(const std::wstring& text) {
-    return !text.empty() && PagesHelper_IsWordCorrect(checker_, text.c_str(), language_, scratch_.get());
+    // Only the answer is wanted: the check's own per-thread record serves.
+    return !text.empty() && PagesHelper_IsWordCorrect(checker_, text.c_str(), language_);
   }
   bool Has(wchar_t c) const { return buffer_.find(c) != std::wstring::npos; }
   bool HasAny(const wchar_t* set) const { return buffer_.find_first_of(set) != std::wstring::npos; }
@@ -145,7 +146,7 @@ class CharacterPass {
   bool hyphen_ = false;
   int32_t splitCountdown_ = 0;
   std::wstring buffer_;
-  std::unique_ptr<SpellResultRecord> result_, scratch_;
+  std::unique_ptr<SpellResultRecord> result_;
 };
 
 int32_t CharacterPass::ReadSettings() {
@@ -193,8 +194,7 @@ int32_t CharacterPass::Run() {
   int32_t status = ReadSettings();
   if (status != 1) return status;
   result_.reset(new (std::nothrow) SpellResultRecord);
-  scratch_.reset(new (std::nothrow) SpellResultRecord);
-  if (!result_ || !scratch_) return VK_ERR_NO_MEMORY;
+  if (!result_) return VK_ERR_NO_MEMORY;
   if (!list_->Count || !list_->Characters) return 1;
   if (!idCard_) PagesHelper_DropGlyphDebris(list_);
   if (!idCard_) PagesHelper_FixHeightLookAlikes(list_, checker_, language_);

@@ -88,6 +88,18 @@ void Clear(SpellResultRecord* result) {
   result->BestEditDistance = -1;
 }
 
+void ClearCounts(SpellResultRecord* result) {
+  result->uStructSize = sizeof(*result);
+  result->Word[0] = 0;
+  result->IsWordCorrect = 0;
+  for (auto& suggestion : result->Suggestions) suggestion[0] = 0;
+  result->SuggestionCount = 0;
+  result->IsUserWord = 0;
+  result->BestEditDistance = -1;
+  std::memset(result->SuggestionsWeights, 0, sizeof(result->SuggestionsWeights));
+  std::memset(result->SuggestionsEditDistances, 0, sizeof(result->SuggestionsEditDistances));
+}
+
 // Long Danish compounds are rarely in the dictionary.
 bool DanishCompound(const wchar_t* word, int32_t language) {
   return language == kPostLanguageDanish && std::wcslen(word) > 8;
@@ -175,11 +187,15 @@ bool PagesHelper_IsWordCorrect(ISpellChecker* checker, const wchar_t* word, int3
                                SpellResultRecord* result) {
   if (!word) return false;
   if (!result) {
-    // The record is 21 KB: one scratch per thread instead of an allocation per word.
+    // The record is 21 KB: one scratch per thread instead of an allocation
+    // per word, and only its counts and the words' first letters cleared
+    // (nothing reads a suggestion past its end, and no caller sees it).
     thread_local SpellResultRecord scratch;
     result = &scratch;
+    ClearCounts(result);
+  } else {
+    Clear(result);
   }
-  Clear(result);
   if (FindException(word, result, kShortRows, false)) return result->IsWordCorrect != 0;
   if (DanishCompound(word, language)) return true;
   if (!checker || !checker->IsStarted()) return false;

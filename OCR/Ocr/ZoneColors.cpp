@@ -1,6 +1,8 @@
 // Zone and character colours: recognition reads a black-and-white copy of
 // the page, so what it calls ground or ink is looked up in the page's own
 // colours and reduced to three levels a channel.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,6 +24,33 @@
 #include "vkworkthreads.h"
 
 namespace vkocr {
+
+namespace zone_colour_detail {
+
+int32_t AddGroundFours(const uint32_t* ground, const uint32_t* colours, int32_t from, int32_t to, bool rejected,
+                       int64_t sums[4]) {
+  const __m128i low = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+  const __m128i flip = rejected ? _mm_set1_epi32(-1) : zero;
+  __m128i channels = zero, counts = zero;
+  int32_t x = from;
+  for (; x + 3 <= to; x += 4) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ground + x));
+    const __m128i groundLanes = _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(g, low), low), flip);
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x)), groundLanes);
+    const __m128i pairs = _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpackhi_epi8(c, zero));
+    channels =
+        _mm_add_epi32(channels, _mm_add_epi32(_mm_unpacklo_epi16(pairs, zero), _mm_unpackhi_epi16(pairs, zero)));
+    counts = _mm_sub_epi32(counts, groundLanes);
+  }
+  int32_t lane[4], count[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), channels);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(count), counts);
+  for (int i = 0; i < 3; ++i) sums[i] += lane[i];
+  sums[3] += int64_t(count[0]) + count[1] + count[2] + count[3];
+  return x;
+}
+
+}  // namespace zone_colour_detail
 
 namespace {
 
@@ -379,7 +408,13 @@ struct BoxRow {
   uint32_t Colour(int32_t x) const { return kMobile ? reader.Correct(colours[x]) : colours[x]; }
   void AddGround(int32_t from, int32_t to, Average& average) const {
     int64_t s0 = 0, s1 = 0, s2 = 0, n = 0;
-    for (int32_t x = from; x <= to; ++x)
+    int32_t x = from;
+    if (!kBits && !kMobile) {
+      int64_t sums[4] = {0, 0, 0, 0};
+      x = zone_colour_detail::AddGroundFours(ground.colours, colours, from, to, rejected, sums);
+      s0 = sums[0], s1 = sums[1], s2 = sums[2], n = sums[3];
+    }
+    for (; x <= to; ++x)
       if (Ground(x)) {
         const uint32_t c = Colour(x);
         s0 += Channel(c, 0), s1 += Channel(c, 1), s2 += Channel(c, 2), ++n;

@@ -109,6 +109,17 @@ int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* r
 // whose inputs match its early reading takes it instead of being read again.
 int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results);
 
+namespace zone_colour_detail {
+
+// Adds the channel sums (bytes 0-2) and the count (sums[3]) of the ground
+// pixels of [from, to] of a row whose ground row is in colours (white where
+// its low byte is 255; the other pixels where rejected), four pixels a step;
+// hands back the first pixel not added (at most three are left).
+int32_t AddGroundFours(const uint32_t* ground, const uint32_t* colours, int32_t from, int32_t to, bool rejected,
+                       int64_t sums[4]);
+
+}  // namespace zone_colour_detail
+
 // A zone's colours read as soon as its recognition ended, with the inputs
 // they came from, so that DetectColors can tell whether they still hold.
 struct ZoneColourReading {

@@ -1,6 +1,6 @@
 // Binarisation in place (global, local mean, Sauvola), bicubic resampling
 // to grey and the background colour of a rectangle.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "BicubicResample.h"
 #include "PageInk.h"
 #include "vkworkthreads.h"
 #include "vkbitmap.h"
@@ -554,7 +555,66 @@ constexpr size_t kBicubicPixelsPerBand = size_t(1) << 19;
 constexpr size_t kBicubicMaxBands = 4;
 }  // namespace binarize_detail
 
-VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
+namespace {
+
+#if defined(__x86_64__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Eight pixels of a row a step: their 32 taps picked out of one 16-byte
+// load by a shuffle (tap-major, eight bytes a tap), then the same products
+// summed in the same order as the four-pixel and one-pixel loops.
+__attribute__((target("avx2"))) void WideRowBlocks(const uint8_t* p, const int32_t* bases, const uint8_t* masks,
+                                                   const float* weights, int32_t blocks, float* out) {
+  for (int32_t b = 0; b < blocks; ++b) {
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + bases[b]));
+    const __m256i picked = _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(src), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + size_t(b) * 32)));
+    const __m128i low = _mm256_castsi256_si128(picked), high = _mm256_extracti128_si256(picked, 1);
+    const float* w = weights + size_t(b) * 32;
+    const __m256 t0 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(low));
+    const __m256 t1 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
+    const __m256 t2 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(high));
+    const __m256 t3 = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
+    __m256 v = _mm256_mul_ps(t0, _mm256_loadu_ps(w));
+    v = _mm256_add_ps(v, _mm256_mul_ps(t1, _mm256_loadu_ps(w + 8)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(t2, _mm256_loadu_ps(w + 16)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(t3, _mm256_loadu_ps(w + 24)));
+    _mm256_storeu_ps(out + size_t(b) * 8, v);
+  }
+}
+
+// The column sums eight pixels a step, as the four-pixel loop computes them.
+// Hands back the pixels done; the caller finishes the row.
+__attribute__((target("avx2"))) int32_t WideColumn(const float* const r[4], const float* wy, uint8_t* o,
+                                                   int32_t dw) {
+  const __m256 w0 = _mm256_set1_ps(wy[0]), w1 = _mm256_set1_ps(wy[1]), w2 = _mm256_set1_ps(wy[2]),
+               w3 = _mm256_set1_ps(wy[3]);
+  int32_t x = 0;
+  for (; x + 8 <= dw; x += 8) {
+    __m256 v = _mm256_mul_ps(_mm256_loadu_ps(r[0] + x), w0);
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(r[1] + x), w1));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(r[2] + x), w2));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_loadu_ps(r[3] + x), w3));
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.f));
+    __m256i whole = _mm256_cvttps_epi32(v);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    whole = _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(whole), _mm256_extracti128_si256(whole, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(words, words));
+  }
+  return x;
+}
+#else
+bool HasAvx2() { return false; }
+#endif
+
+}  // namespace
+
+int vkimgcor::BicubicResample(const BITMAPHANDLE* source, pBITMAPHANDLE destination, BicubicRoad road) {
   int status = CheckPage(source);
   if (status != VK_SUCCESS) return status;
   if (!destination || destination == source) return VK_ERR_INVALID_PARAMETER;
@@ -568,7 +628,6 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       int32_t w, h;
     } g{source->Width, source->Height};
     vkimgcor::LuminanceReader reader(*source);
-    std::vector<uint8_t> sourceRow(static_cast<size_t>(g.w));
     const int32_t dw = destination->Width, dh = destination->Height;
     // OpenCV's cubic: a = -0.75, source centre (d + 0.5) x scale - 0.5.
     auto weights = [](double t, float* w) {
@@ -613,6 +672,25 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
     for (int32_t x = runStart; x < runEnd; x += 4)
       for (int j = 0; j < 4; ++j)
         for (int k = 0; k < 4; ++k) tw[size_t(x) * 4 + size_t(k) * 4 + size_t(j)] = tx[size_t(x + j)].w[k];
+    // The wide road takes the run's leading blocks of eight whose taps lie
+    // within 16 bytes (every block of an enlargement); the four-pixel loop
+    // goes on from where it stops.
+    const bool wide = road != vkimgcor::BicubicRoad::Plain && HasAvx2();
+    std::vector<int32_t> wideBases;
+    std::vector<uint8_t> wideMasks;
+    std::vector<float> wideWeights;
+    int32_t wideEnd = runStart;
+    while (wide && wideEnd + 8 <= runEnd && tx[size_t(wideEnd + 7)].i[3] - tx[size_t(wideEnd)].i[0] < 16) {
+      const int32_t base = tx[size_t(wideEnd)].i[0];
+      wideBases.push_back(base);
+      for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 8; ++j) {
+          wideMasks.push_back(uint8_t(tx[size_t(wideEnd + j)].i[k] - base));
+          wideWeights.push_back(tx[size_t(wideEnd + j)].w[k]);
+        }
+      wideEnd += 8;
+    }
+    const int32_t wideBlocks = int32_t(wideBases.size());
     // Bands of destination rows on a few threads when the page is large.
     // Each band keeps its own four horizontally resampled source rows, so
     // every pixel is computed as the one-band loop computes it.
@@ -626,7 +704,8 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
     };
     std::vector<Band> work(bands);
     for (size_t b = 0; b < bands; ++b) {
-      work[b].sourceRow.resize(size_t(g.w));
+      // Room for a 16-byte load at any tap of the row.
+      work[b].sourceRow.resize(size_t(g.w) + 16);
       work[b].cache.resize(size_t(4) * size_t(dw));
       work[b].first = int32_t(int64_t(dh) * int64_t(b) / int64_t(bands));
       work[b].last = int32_t(int64_t(dh) * int64_t(b + 1) / int64_t(bands));
@@ -644,6 +723,12 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
             out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
           }
           int32_t x = runStart;
+#if defined(__x86_64__)
+          if (wideBlocks > 0) {
+            WideRowBlocks(p, wideBases.data(), wideMasks.data(), wideWeights.data(), wideBlocks, out + x);
+            x = wideEnd;
+          }
+#endif
           // Four pixels at a time where their taps are four bytes in a row:
           // the same products summed in the same order as the loops around.
           for (; x < runEnd; x += 4) {
@@ -678,6 +763,9 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
         for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
         uint8_t* o = destination->Data + int64_t(y) * destination->BytesPerLine;
         int32_t x = 0;
+#if defined(__x86_64__)
+        if (wide) x = WideColumn(r, t.w, o, dw);
+#endif
         const __m128 w0 = _mm_set1_ps(t.w[0]), w1 = _mm_set1_ps(t.w[1]), w2 = _mm_set1_ps(t.w[2]),
                      w3 = _mm_set1_ps(t.w[3]);
         for (; x + 4 <= dw; x += 4) {
@@ -713,6 +801,10 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
     destination->ColorCount = 256;
     return int(VK_SUCCESS);
   });
+}
+
+VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
+  return vkimgcor::BicubicResample(source, destination, vkimgcor::BicubicRoad::Best);
 }
 
 VK_API(int) V_GetBitmapBackgroundColor(const BITMAPHANDLE* bitmap, const VK_RECT* rect, uint32_t* colour) {

@@ -92,32 +92,61 @@ EdgeColumns ByColumn(const std::vector<EdgePoint>& points) {
 
 // Sum of squares of the profile of the points projected along slope t:
 // text lines pile their baselines into few rows when t is their slope.
+// Up to four slopes are counted in one pass over the points, each into its
+// own profile, so each point's row is read once for all of them.
 class SkewProfile {
  public:
+  static constexpr size_t kSlopesAtOnce = 4;
   SkewProfile(const EdgeColumns& columns, int32_t width, int32_t height, double maxSlope)
       : columns_(columns), offset_(int32_t(std::ceil(width * maxSlope)) + 2) {
-    profile_.resize(size_t(height) + 2 * size_t(offset_) + 2);
+    for (std::vector<uint32_t>& profile : profiles_) profile.resize(size_t(height) + 2 * size_t(offset_) + 2);
   }
   double Score(double slope) {
-    std::fill(profile_.begin(), profile_.end(), 0u);
-    const int32_t fixed = int32_t(std::lround(slope * 65536.0));
-    const size_t columnCount = columns_.starts.size() - 1;
-    for (size_t x = 0; x < columnCount; ++x) {
-      const int64_t shift = (int64_t(x) * fixed + 32768) >> 16;
-      uint32_t* bins = profile_.data() + (offset_ - shift);
-      for (size_t i = columns_.starts[x]; i < columns_.starts[x + 1]; ++i) ++bins[columns_.ys[i]];
+    double score = 0;
+    Scores(&slope, 1, &score);
+    return score;
+  }
+  // Scores of count (1 .. kSlopesAtOnce) slopes, each the one its slope alone gives.
+  void Scores(const double* slopes, size_t count, double* scores) {
+    int32_t fixed[kSlopesAtOnce];
+    for (size_t k = 0; k < count; ++k) {
+      std::fill(profiles_[k].begin(), profiles_[k].end(), 0u);
+      fixed[k] = int32_t(std::lround(slopes[k] * 65536.0));
     }
-    double sum = 0;
-    for (uint32_t v : profile_) sum += double(v) * double(v);
-    return sum;
+    const size_t columnCount = columns_.starts.size() - 1;
+    uint32_t* bins[kSlopesAtOnce];
+    for (size_t x = 0; x < columnCount; ++x) {
+      for (size_t k = 0; k < count; ++k) {
+        const int64_t shift = (int64_t(x) * fixed[k] + 32768) >> 16;
+        bins[k] = profiles_[k].data() + (offset_ - shift);
+      }
+      const int32_t* ys = columns_.ys.data();
+      const size_t from = columns_.starts[x], to = columns_.starts[x + 1];
+      if (count == kSlopesAtOnce) {
+        for (size_t i = from; i < to; ++i) {
+          const int32_t y = ys[i];
+          ++bins[0][y];
+          ++bins[1][y];
+          ++bins[2][y];
+          ++bins[3][y];
+        }
+      } else {
+        for (size_t k = 0; k < count; ++k)
+          for (size_t i = from; i < to; ++i) ++bins[k][ys[i]];
+      }
+    }
+    for (size_t k = 0; k < count; ++k) {
+      double sum = 0;
+      for (uint32_t v : profiles_[k]) sum += double(v) * double(v);
+      scores[k] = sum;
+    }
   }
 
  private:
   const EdgeColumns& columns_;
   int32_t offset_;
-  std::vector<uint32_t> profile_;
+  std::vector<uint32_t> profiles_[kSlopesAtOnce];
 };
-
 
 }  // namespace
 
@@ -162,8 +191,16 @@ class SkewScorer {
     const size_t threads = std::max<size_t>(1, std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount())));
     while (profiles_.size() < threads) profiles_.emplace_back(columns_, width_, height_, maxSlope_);
     vk::OnWorkThreads(threads, [&](size_t first) {
-      for (size_t i = first; i < degrees.size(); i += threads)
-        scores[i] = profiles_[first].Score(std::tan(degrees[i] * kPi / 180.0));
+      // This thread's slopes, a few at a time.
+      std::vector<size_t> mine;
+      for (size_t i = first; i < degrees.size(); i += threads) mine.push_back(i);
+      for (size_t at = 0; at < mine.size(); at += SkewProfile::kSlopesAtOnce) {
+        const size_t count = std::min(SkewProfile::kSlopesAtOnce, mine.size() - at);
+        double slopes[SkewProfile::kSlopesAtOnce], found[SkewProfile::kSlopesAtOnce];
+        for (size_t k = 0; k < count; ++k) slopes[k] = std::tan(degrees[mine[at + k]] * kPi / 180.0);
+        profiles_[first].Scores(slopes, count, found);
+        for (size_t k = 0; k < count; ++k) scores[mine[at + k]] = found[k];
+      }
     });
     return scores;
   }
@@ -270,6 +307,16 @@ double ProfileScore(const std::vector<EdgePoint>& points, int32_t width, int32_t
                     double slope) {
   const EdgeColumns columns = ByColumn(points);
   return SkewProfile(columns, width, height, maxSlope).Score(slope);
+}
+
+std::vector<double> ProfileScores(const std::vector<EdgePoint>& points, int32_t width, int32_t height,
+                                  double maxSlope, const std::vector<double>& slopes) {
+  const EdgeColumns columns = ByColumn(points);
+  SkewProfile profile(columns, width, height, maxSlope);
+  std::vector<double> scores(slopes.size());
+  for (size_t at = 0; at < slopes.size(); at += SkewProfile::kSlopesAtOnce)
+    profile.Scores(slopes.data() + at, std::min(SkewProfile::kSlopesAtOnce, slopes.size() - at), scores.data() + at);
+  return scores;
 }
 
 }  // namespace skew_edge_detail

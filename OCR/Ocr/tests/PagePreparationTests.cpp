@@ -359,8 +359,8 @@ TEST(PagePreparation, OnlyGrainyGreyPagesOfFullResolutionAreSmoothed) {
 }
 
 // The grain is the mean difference of light neighbours along every other
-// row, counted pair by pair; rows wider than the measure's 65,536-pixel
-// stretches count the pair across a stretch's end too.
+// row, counted pair by pair, at widths about the measure's sixteen-pair
+// steps and beyond 65,536 pixels (the pair across that point counts too).
 TEST(PagePreparation, PaperNoiseIsTheMeanOfLightNeighbourPairs) {
   auto pairwise = [](const BITMAPHANDLE& b) {
     int64_t sum = 0, pairs = 0;
@@ -373,7 +373,9 @@ TEST(PagePreparation, PaperNoiseIsTheMeanOfLightNeighbourPairs) {
   };
   struct Case {
     int32_t width, height, grain;
-  } cases[] = {{200, 160, 20}, {3, 3, 40}, {65537, 3, 30}, {65538, 4, 30}, {70001, 3, 60}};
+  } cases[] = {{200, 160, 20}, {3, 3, 40}, {65537, 3, 30}, {65538, 4, 30}, {70001, 3, 60},
+               // about the sixteen-pair steps and their tails
+               {15, 5, 60}, {16, 5, 60}, {17, 5, 60}, {18, 5, 60}, {33, 4, 60}, {34, 3, 90}};
   for (const Case& c : cases) {
     BITMAPHANDLE page = GreyPage(c.width, c.height, 300, 235, 30);
     Freed freePage{&page};

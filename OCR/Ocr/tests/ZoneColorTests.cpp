@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include "OcrPage.h"
@@ -50,6 +53,24 @@ std::vector<uint32_t> ReadZoneColours(OcrTestEngine& engine, BITMAPHANDLE& bitma
   }
   V_OcrPage_Destroy(page);
   return colours;
+}
+
+// The character, fore and back colours of a 300 dpi page of the given
+// depth and width on the given paper, with what draw puts on it, read as
+// one zone across it (32 bits: pixel by pixel; 24 bits: a row at a time).
+std::vector<uint32_t> ReadDrawnPage(int bits, int width, uint32_t paper, int32_t rejected,
+                                    const std::function<void(BITMAPHANDLE*, CharacterList&)>& draw) {
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  bitmap.XResolution = bitmap.YResolution = 300;
+  if (V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, width, 200, bits, VK_ORDER_BGR, nullptr, 1,
+                     nullptr, 0) != 1)
+    return {};
+  V_FillBitmap(&bitmap, paper);
+  CharacterList list;
+  draw(&bitmap, list);
+  return ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, width - 5, 90), rejected);
 }
 
 }  // namespace
@@ -235,37 +256,77 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
   // column, its right half blue, at odd and even widths: a 24-bit page read
   // a row at a time and a 32-bit page read pixel by pixel share the box out
   // into the same halves and bands, in a plain and a mostly rejected zone.
-  const int widths[] = {16, 17, 20, 21, 30, 33};
-  for (int rejected = 0; rejected < 2; ++rejected) {
-    std::vector<uint32_t> reference;
-    for (int bits : {32, 24}) {
-      SCOPED_TRACE(testing::Message() << bits << " bits, rejected " << rejected);
-      OcrTestEngine engine;
-      BITMAPHANDLE bitmap;
-      memset(&bitmap, 0, sizeof(bitmap));
-      bitmap.XResolution = bitmap.YResolution = 300;
-      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 500, 200, bits, VK_ORDER_BGR,
-                               nullptr, 1, nullptr, 0),
-                1);
-      V_FillBitmap(&bitmap, 0xFFFFFF);
-      CharacterList list;
-      int left = 13;
-      for (int width : widths) {
-        list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, 4u));
-        const int w = width + 1, split = left + (w + 1) / 2;  // the first column of the right half
-        for (int y = 45; y < 76; ++y)
-          for (int x = left + 2; x < left + width - 1; ++x)
-            V_PutPixelColor(&bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
-        left += width + 40;
-      }
-      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 495, 90), rejected);
-      ASSERT_EQ(colours.size(), list.characters.size() + 2);
-      if (reference.empty())
-        reference = colours;
-      else
-        EXPECT_EQ(colours, reference);
+  // The paper is tinted, so the ground each box sums (four pixels a step
+  // along a row) steers the ink read against it; narrow boxes end those
+  // steps at every remainder.
+  const int widths[] = {16, 17, 20, 21, 30, 33, 4, 5, 6, 7, 8, 9};
+  auto draw = [&widths](BITMAPHANDLE* bitmap, CharacterList& list) {
+    int left = 13;
+    for (int width : widths) {
+      list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, 4u));
+      const int w = width + 1, split = left + (w + 1) / 2;  // the first column of the right half
+      for (int y = 45; y < 76; ++y)
+        for (int x = left + 2; x < left + width - 1; ++x)
+          V_PutPixelColor(bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
+      left += width + 40;
     }
+  };
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    const std::vector<uint32_t> pixels = ReadDrawnPage(32, 800, 0xD8E6F4, rejected, draw);
+    ASSERT_EQ(pixels.size(), std::size(widths) + 2);
+    EXPECT_EQ(ReadDrawnPage(24, 800, 0xD8E6F4, rejected, draw), pixels) << "rejected " << rejected;
   }
+}
+
+// A lone ink column at each offset in a box gives the box its colour, read
+// a row at a time (the ground summed four pixels a step) as pixel by pixel.
+TEST(ZoneColors, LoneInkColumnsAreReadAtEveryOffset) {
+  auto draw = [](BITMAPHANDLE* bitmap, CharacterList& list) {
+    for (int offset = 0; offset < 9; ++offset) {
+      const int left = 13 + 60 * offset;
+      list.characters.push_back(MakeCharacter('l', left, 40, left + 14, 80, 4u));
+      for (int y = 45; y < 76; ++y) V_PutPixelColor(bitmap, y, left + offset, 0x0000C0u);
+    }
+  };
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    const std::vector<uint32_t> pixels = ReadDrawnPage(32, 600, 0xFFFFFF, rejected, draw);
+    ASSERT_EQ(pixels.size(), 9u + 2);
+    for (size_t i = 0; i < 9 && !rejected; ++i) EXPECT_NE(pixels[i], 0u) << "offset " << i;
+    EXPECT_EQ(ReadDrawnPage(24, 600, 0xFFFFFF, rejected, draw), pixels) << "rejected " << rejected;
+  }
+}
+
+// A box row's ground is summed four pixels a step: the channel sums and
+// the count are the pixel-by-pixel ones for every start, end and remainder,
+// in plain and mostly rejected zones, with full-range channels.
+TEST(ZoneColors, GroundSumsFourPixelsAStepAreThePixelByPixelSums) {
+  std::mt19937 random(31);
+  std::vector<uint32_t> ground(64), colours(64);
+  for (size_t i = 0; i < ground.size(); ++i) {
+    ground[i] = random() % 3 ? 0xFFFFFFu : random() & 0xFFFFFEu;  // white where the low byte is 255
+    if (random() % 5 == 0) ground[i] = 0x000000FFu;                // white by its low byte alone
+    colours[i] = random() % 4 ? uint32_t(random()) : 0xFFFFFFFFu;
+  }
+  for (int rejected = 0; rejected < 2; ++rejected)
+    for (int32_t from = 0; from < 12; ++from)
+      for (int32_t to = from - 1; to < 64; ++to) {
+        int64_t want[4] = {0, 0, 0, 0};
+        for (int32_t x = from; x <= to; ++x)
+          if (((ground[size_t(x)] & 0xFF) == 255) != (rejected != 0)) {
+            for (int i = 0; i < 3; ++i) want[i] += (colours[size_t(x)] >> (8 * i)) & 0xFF;
+            ++want[3];
+          }
+        int64_t got[4] = {0, 0, 0, 0};
+        int32_t x = zone_colour_detail::AddGroundFours(ground.data(), colours.data(), from, to, rejected != 0, got);
+        EXPECT_GE(x, from);
+        EXPECT_LE(to - x, 2) << from << ".." << to;  // at most three left
+        for (; x <= to; ++x)
+          if (((ground[size_t(x)] & 0xFF) == 255) != (rejected != 0)) {
+            for (int i = 0; i < 3; ++i) got[i] += (colours[size_t(x)] >> (8 * i)) & 0xFF;
+            ++got[3];
+          }
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(got[i], want[i]) << from << ".." << to << " rejected " << rejected;
+      }
 }
 
 TEST(ZoneColors, TwoColourPalettesReadAsTheir24BitForm) {

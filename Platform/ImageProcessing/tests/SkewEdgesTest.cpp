@@ -92,11 +92,23 @@ TEST(SkewEdges, ProfileScoresEqualThePointByPointCount) {
         x += n + 1 + int32_t(random() % 60);
       }
     const int32_t width = c.transposed ? kHeight : kWidth, height = c.transposed ? kWidth : kHeight;
+    std::vector<double> slopes;
     for (double d : degrees) {
       const double slope = std::tan(d * 3.14159265358979323846 / 180.0);
+      slopes.push_back(slope);
       EXPECT_EQ(vkimgcor::skew_edge_detail::ProfileScore(points, width, height, maxSlope, slope),
                 ScoreByPoint(points, width, height, maxSlope, slope))
           << c.name << " at " << d << " degrees";
+    }
+    // Counted four slopes a pass (9 = 4 + 4 + 1), and 1 to 4 at a time.
+    for (size_t n = 1; n <= slopes.size(); n += n < 5 ? 1 : 4) {
+      const std::vector<double> some(slopes.begin(), slopes.begin() + long(n));
+      const std::vector<double> scores =
+          vkimgcor::skew_edge_detail::ProfileScores(points, width, height, maxSlope, some);
+      ASSERT_EQ(scores.size(), n);
+      for (size_t k = 0; k < n; ++k)
+        EXPECT_EQ(scores[k], ScoreByPoint(points, width, height, maxSlope, some[k]))
+            << c.name << " at " << degrees[k] << " degrees, " << n << " slopes";
     }
   }
 }
