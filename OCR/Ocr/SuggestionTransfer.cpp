@@ -139,10 +139,15 @@ bool VisibleBreak(const OcrCharacterRecord* c, int32_t first, int32_t last, int3
 
 // Whether a box has room for two letters: beside the word's small letters,
 // most of the two letters' usual widths ("sed" is no "send": an e's box
-// holds no "en").
+// holds no "en"), and, for a letter read clearly, nearly all of them unless
+// the box is as tall as an ascender or an i's dot makes it ("aliqua" is no
+// "siliqua"; "ti" read as an a is, and so is a worn "ai").
 bool RoomForTwo(const OcrCharacterRecord& c, double fontHeight, wchar_t a, wchar_t b, int32_t smallHeight) {
   const int32_t w = Width(c), h = Height(c);
-  if (smallHeight > 0 && w < 0.6 * (UsualWidth(a) + UsualWidth(b) + 0.1) * smallHeight) return false;
+  if (smallHeight > 0) {
+    const double usual = (UsualWidth(a) + UsualWidth(b) + 0.1) * smallHeight;
+    if (w < 0.6 * usual || (c.Confidence >= 80 && w < 0.68 * usual && h < 1.2 * smallHeight)) return false;
+  }
   return w >= 0.55 * h || (fontHeight > 0 && w >= 0.4 * fontHeight);
 }
 

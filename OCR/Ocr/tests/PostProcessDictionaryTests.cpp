@@ -103,7 +103,10 @@ TEST(PostProcessDictionary, WordsBrokenInTwoKeepTheirLetters) {
   for (const Case& k : cases) {
     ZoneList list(k.read);
     if (k.lineEndAfterFirst) list[7].Positions |= 1;
-    if (k.wide >= 0) list[static_cast<size_t>(k.wide)].Bounds.right += 4;
+    if (k.wide >= 0) {  // as wide as an r and a t, as tall as the t
+      list[static_cast<size_t>(k.wide)].Bounds.right += 4;
+      list[static_cast<size_t>(k.wide)].Bounds.top -= 6;
+    }
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read;
   }

@@ -99,6 +99,7 @@ TEST(SuggestionTransfer, ClearLettersKeepTheReadingTheirBoxesShow) {
       {L"sed", L"send", -1, 0, 0, 85, L"sed"},       {L"sed", L"send", 1, 20, 0, 85, L"send"},
       {L"xray", L"ray", -1, 0, 0, 85, L"xray"},      {L"xray", L"ray", 0, 0, 5, 85, L"ray"},
       {L"tempor", L"temper", 4, 0, 0, 92, L"tempor"}, {L"tempor", L"temper", 4, 0, 0, 85, L"temper"},
+      {L"aliqua", L"siliqua", 0, 13, 0, 85, L"aliqua"}, {L"aliqua", L"siliqua", 0, 13, 0, 75, L"siliqua"},
       {L"rnagma", L"magma", -1, 0, 0, 85, L"magma"},
   };
   for (const Case& k : cases) {
@@ -142,7 +143,7 @@ TEST(SuggestionTransfer, DigitsTurnOnlyIntoLettersTheyLookLike) {
 TEST(SuggestionTransfer, SplitAndBreak) {
   // "m" read for "rn": the box is divided between the two letters.
   ZoneList list(L"tum");
-  list[2].Bounds.right = list[2].Bounds.left + 16;
+  list[2].Bounds.right = list[2].Bounds.left + 22;  // an m's width
   int32_t offset = 3;
   EXPECT_EQ(Apply(list, L"turn", &offset), 1);
   EXPECT_EQ(list.Text(), L"turn");
@@ -198,7 +199,7 @@ TEST(SuggestionTransfer, RTrialSplitsAnM) {
   // "tum" is rejected; "tur" brings the suggestion "turn".
   TableChecker checker({L"turn"}, {{L"tur", {L"turn", L"tour"}}});
   ZoneList list(L"tum");
-  list[2].Bounds.right = list[2].Bounds.left + 16;
+  list[2].Bounds.right = list[2].Bounds.left + 22;  // an m's width
   std::wstring text = list.Text();
   int32_t offset = 0;
   EXPECT_EQ(PagesHelper_TryLetterPairs(nullptr, &checker, &text[0], 0, 2, &list.record, nullptr, &offset, false, false,
