@@ -46,8 +46,58 @@ bool Tall(wchar_t c) { return IsUpper(c) || IsDigit(c) || In(L"bdfhklt", c); }
 // Digits other than 0 and 1 (which strokes and rings are also read as).
 bool ShapedDigit(int32_t code) { return code >= L'2' && code <= L'9'; }
 
+// The word's small letters (those of x-height with no ascender or
+// descender), the character at skip aside: the median height and the median
+// bottom (the base line); a height of 0 when the word has none.
+struct SmallLetters {
+  int32_t height = 0, bottom = 0;
+};
+
+SmallLetters SmallLettersOf(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t skip) {
+  std::vector<int32_t> heights, bottoms;
+  for (int32_t i = first; i <= last; ++i)
+    if (i != skip && In(L"acemnorsuvwxz", static_cast<wchar_t>(c[i].Code))) {
+      heights.push_back(Height(c[i]));
+      bottoms.push_back(c[i].Bounds.bottom);
+    }
+  SmallLetters s;
+  if (heights.empty()) return s;
+  const size_t middle = heights.size() / 2;
+  std::nth_element(heights.begin(), heights.begin() + middle, heights.end());
+  std::nth_element(bottoms.begin(), bottoms.begin() + middle, bottoms.end());
+  s.height = heights[middle];
+  s.bottom = bottoms[middle];
+  return s;
+}
+
+// A letter's usual ink width in small-letter heights, of the faces in use.
+double UsualWidth(wchar_t letter) {
+  if (In(L"iljI1|!'.,:;", letter)) return 0.5;
+  if (In(L"rtf", letter)) return 0.7;
+  if (In(L"mwMW", letter)) return 1.55;
+  if (In(L"sc", letter)) return 0.85;
+  return 1.0;
+}
+
+bool Descends(wchar_t letter) { return In(L"gjpqy", letter); }
+
+// An m is about one and a half times as wide as an n, u or r, and a g, p
+// or y reaches below the base line where an n or an o ends on it: a box of
+// the one is no misreading of the other.
+bool ShapeFits(const OcrCharacterRecord& c, wchar_t to, const SmallLetters& small) {
+  constexpr double kWideLetter = 1.15, kDescent = 0.2;
+  if (small.height <= 0) return true;
+  const wchar_t from = static_cast<wchar_t>(c.Code);
+  const double w = static_cast<double>(Width(c)) / small.height;
+  if (to == L'm' && In(L"nurh", from)) return w >= kWideLetter;
+  if (from == L'm' && In(L"nurh", to)) return w < kWideLetter;
+  if (IsLower(to) && IsLower(from) && Descends(to) != Descends(from))
+    return (c.Bounds.bottom - small.bottom > kDescent * small.height) == Descends(to);
+  return true;
+}
+
 bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacterRecord* before,
-                     const OcrCharacterRecord* after) {
+                     const OcrCharacterRecord* after, const SmallLetters& small) {
   if (HasGuess(c, to)) return true;
   // A digit becomes only a letter it looks like: old-style figures read
   // as digits and letters mixed ("8S" for 85) are no misspelt word ("AS").
@@ -55,6 +105,11 @@ bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacter
   // A letter read with near certainty changes only to one of its guesses.
   if (c.Confidence > 94) return false;
   if (!LookAlike(static_cast<wchar_t>(c.Code), to) && c.Confidence > 79) return false;
+  // A clear letter changes only to a look-alike its box allows; strokes and
+  // rings (l, 1, i; o, 0) the engine confuses however clear they are.
+  const wchar_t from = static_cast<wchar_t>(c.Code);
+  const bool strokeOrRing = (In(L"Il1|!i/jJ", from) && In(L"Il1|!i/jJ", to)) || (In(L"O0oQ", from) && In(L"O0oQ", to));
+  if ((c.Confidence > 90 && !strokeOrRing) || !ShapeFits(c, to, small)) return false;
   // A tall letter needs a tall box beside short neighbours.
   if (Tall(to) && !Tall(static_cast<wchar_t>(c.Code))) {
     int32_t reference = 0;
@@ -82,10 +137,26 @@ bool VisibleBreak(const OcrCharacterRecord* c, int32_t first, int32_t last, int3
   return gap > widest && gap >= 2.0 * static_cast<double>(sum) / count;
 }
 
-// Whether a box has room for two letters.
-bool RoomForTwo(const OcrCharacterRecord& c, double fontHeight) {
+// Whether a box has room for two letters: beside the word's small letters,
+// most of the two letters' usual widths ("sed" is no "send": an e's box
+// holds no "en"), and, for a letter read clearly, nearly all of them unless
+// the box is as tall as an ascender or an i's dot makes it ("aliqua" is no
+// "siliqua"; "ti" read as an a is, and so is a worn "ai").
+bool RoomForTwo(const OcrCharacterRecord& c, double fontHeight, wchar_t a, wchar_t b, int32_t smallHeight) {
   const int32_t w = Width(c), h = Height(c);
+  if (smallHeight > 0) {
+    const double usual = (UsualWidth(a) + UsualWidth(b) + 0.1) * smallHeight;
+    if (w < 0.6 * usual || (c.Confidence >= 80 && w < 0.68 * usual && h < 1.2 * smallHeight)) return false;
+  }
   return w >= 0.55 * h || (fontHeight > 0 && w >= 0.4 * fontHeight);
+}
+
+// Whether a character is one noise or a stray stroke could make: a stroke
+// letter or sign, or a box small beside the word's small letters. A whole
+// letter ("x" of "xray") is left to the image.
+bool Droppable(const OcrCharacterRecord& d, int32_t smallHeight) {
+  if (smallHeight <= 0 || !IsLetter(d.Code) || In(L"iljI", static_cast<wchar_t>(d.Code))) return true;
+  return Height(d) < 0.8 * smallHeight || Width(d) < 0.55 * smallHeight;
 }
 
 const wchar_t* TargetSet(wchar_t replacement) {
@@ -188,7 +259,7 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
       // A letter trial's own letter is taken as tried; any other letter
       // there must still be a plausible reading of the character.
       if ((k != changedPosition || !SameLetter(text[k], to)) &&
-          !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1)))
+          !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1), SmallLettersOf(c, first, last, i)))
         return 0;
       changes.emplace_back(i, to);
     }
@@ -231,7 +302,8 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
     if (action == kSplit) {
       if (first2 == L' ' || second2 == L' ' || !allowedLetter(first2) || !allowedLetter(second2)) return 0;
       const OcrCharacterRecord& s = c[at];
-      if (!RoomForTwo(s, OcrCharacter_FontHeight(calculator, s))) return 0;
+      if (!RoomForTwo(s, OcrCharacter_FontHeight(calculator, s), first2, second2, SmallLettersOf(c, first, last, at).height))
+        return 0;
       if (s.Confidence > 94 && at - first != changedPosition && !HasGuess(s, first2)) return 0;
     }
   } else {
@@ -241,6 +313,7 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
     const OcrCharacterRecord& d = c[at];
     if (at == last && d.Code == L's' && d.Confidence > 90) return 1;  // a plural the checker does not know
     if ((IsLetter(d.Code) || IsDigit(d.Code)) && d.Confidence > 94) return 0;
+    if (!Droppable(d, SmallLettersOf(c, first, last, at).height)) return 0;
     // A digit that has a shape of its own is no speck: dropping it turns a
     // number into a word ("I9SS" for 1955 to "ISS").
     if (ShapedDigit(d.Code)) return 0;

@@ -487,7 +487,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   // Dashed and dotted rules (and hairlines drawn broken, solid in stretches):
   // their pieces bridged across gaps of up to a 24th of an inch, solid
   // stretches among them. A solid stretch of such a rule is the rule's.
-  std::vector<RulingLine> broken = FindBrokenLines(mask, limits, std::max(2, s.dpi / 24), bands);
+  std::vector<RulingLine> broken = FindBrokenLines(mask, limits, std::max(2, s.dpi / 24), bands, &lines);
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [&](const RulingLine& l) {
                                for (const RulingLine& b : broken)

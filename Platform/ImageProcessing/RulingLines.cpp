@@ -418,16 +418,37 @@ std::vector<RulingLine> BridgedColumnLines(const InkMask& mask, const LineLimits
 
 }  // namespace
 
-std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands) {
-  // Rows first: the vertical lines are then searched without the crossings.
+std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands,
+                                        const std::vector<RulingLine>* solid) {
+  // Rows first: the vertical lines are then searched without the crossings,
+  // the solid rows' too (a table's rules a row apart would otherwise bridge
+  // the stems of letters that stand one above the other into a rule).
   std::vector<RulingLine> lines = BridgedLines(mask, limits, maxGap, bands);
   for (RulingLine& l : lines) KeepInk(mask, l);
   EraseLines(mask, lines);
+  std::vector<Run> hidden;
+  std::vector<uint8_t> hiddenInk;
+  for (size_t i = 0; solid && i < solid->size(); ++i) {
+    if (!(*solid)[i].horizontal) continue;
+    for (const Run& r : (*solid)[i].pixels) {
+      hidden.push_back(r);
+      uint8_t* row = mask.Row(r.y);
+      hiddenInk.insert(hiddenInk.end(), row + r.x0, row + r.x1);
+      std::fill(row + r.x0, row + r.x1, uint8_t(0));
+    }
+  }
   const std::vector<RulingLine> turned = BridgedColumnLines(mask, limits, maxGap, bands);
   const size_t rows = lines.size();
   for (const RulingLine& t : turned) {
     lines.push_back(TurnedBack(t));
     KeepInk(mask, lines.back());
+  }
+  // Back in the reverse order, so pixels two lines share get their ink.
+  size_t at = hiddenInk.size();
+  for (auto r = hidden.rbegin(); r != hidden.rend(); ++r) {
+    at -= size_t(r->x1 - r->x0);
+    std::copy(hiddenInk.begin() + std::ptrdiff_t(at), hiddenInk.begin() + std::ptrdiff_t(at + size_t(r->x1 - r->x0)),
+              mask.Row(r->y) + r->x0);
   }
   EraseLines(mask, std::vector<RulingLine>(lines.begin() + std::ptrdiff_t(rows), lines.end()));
   return lines;

@@ -53,7 +53,10 @@ void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vec
 // before the columns are searched, so crossings do not join letters into
 // columns. A rule solid in stretches is found whole; one solid throughout
 // is one piece, so it is left to FindRulingLines.
-std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands = 0);
+// solid: the solid lines found before; the rows among them are left out of
+// the search down the page (the mask is as it was after).
+std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands = 0,
+                                        const std::vector<RulingLine>* solid = nullptr);
 
 // Clears the lines' pixels from the mask.
 void EraseLines(InkMask& mask, const std::vector<RulingLine>& lines);

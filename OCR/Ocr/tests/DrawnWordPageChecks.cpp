@@ -34,8 +34,11 @@ const WordPage kWordPages[] = {
     // Latin filler in small letters: at most a few l read as 1 or i.
     {"SerifProse11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "prose", 5, ""},
     // A ruled table's "item" rows: an m cut again into a bracket and an n
-    // ("ite[n17"). The i of "item" by the rule is still often lost.
-    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 45, "["},
+    // ("ite[n17"); the i of "item", one above the other in every row, was
+    // taken with the rules between the rows for a rule down the table that
+    // cut the cells through it (".tem17"). Its m is still often cut into
+    // "rn".
+    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 30, "["},
 };
 
 using DrawnWordPages = OcrPageImageChecks<WordPage>;

@@ -88,20 +88,25 @@ TEST(PostProcessDictionary, WordsBrokenInTwoKeepTheirLetters) {
     const wchar_t* read;
     const wchar_t* want;
     bool lineEndAfterFirst;
+    int32_t wide;  // a character whose box holds two letters ("rt"), or -1
   } cases[] = {
-      {L"the flowchar t pole", L"the flowchar t pole", false},
-      {L"reamed antipar ticle costs", L"reamed antipar ticle costs", false},
-      {L"antipar ticle", L"antipar ticle", false},
+      {L"the flowchar t pole", L"the flowchar t pole", false, -1},
+      {L"reamed antipar ticle costs", L"reamed antipar ticle costs", false, -1},
+      {L"antipar ticle", L"antipar ticle", false, -1},
       // The middle piece of a word broken in three ("ermi" is no "fermi").
-      {L"p ermi ssively", L"p ermi ssively", false},
+      {L"p ermi ssively", L"p ermi ssively", false, -1},
       // Without a neighbour that completes it the word is still corrected.
-      {L"the flowchar pole", L"the flowchart pole", false},
+      {L"the flowchar pole", L"the flowchart pole", false, 10},
       // A piece on the next line is another word.
-      {L"flowchar t", L"flowchart t", true},
+      {L"flowchar t", L"flowchart t", true, 7},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
     if (k.lineEndAfterFirst) list[7].Positions |= 1;
+    if (k.wide >= 0) {  // as wide as an r and a t, as tall as the t
+      list[static_cast<size_t>(k.wide)].Bounds.right += 4;
+      list[static_cast<size_t>(k.wide)].Bounds.top -= 6;
+    }
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read;
   }

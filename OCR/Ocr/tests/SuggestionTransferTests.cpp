@@ -81,6 +81,42 @@ TEST(SuggestionTransfer, DroppedCharacters) {
   EXPECT_EQ(offset, 0);
 }
 
+TEST(SuggestionTransfer, ClearLettersKeepTheReadingTheirBoxesShow) {
+  // Words the checker lacks, read clearly (letters 10 wide, small ones 14
+  // tall): a suggestion needs a box that fits it. An n as wide as an m, a
+  // box wide enough for two letters, a speck or a doubtful letter still
+  // take it.
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* suggestion;
+    int32_t at;          // the character the case alters, or -1
+    int32_t width;       // its width, 0 to leave it
+    int32_t height;      // its height, 0 to leave it
+    int32_t confidence;  // its confidence
+    const wchar_t* want;
+  } cases[] = {
+      {L"magna", L"magma", -1, 0, 0, 85, L"magna"},  {L"magna", L"magma", 3, 18, 0, 85, L"magma"},
+      {L"sed", L"send", -1, 0, 0, 85, L"sed"},       {L"sed", L"send", 1, 20, 0, 85, L"send"},
+      {L"xray", L"ray", -1, 0, 0, 85, L"xray"},      {L"xray", L"ray", 0, 0, 5, 85, L"ray"},
+      {L"tempor", L"temper", 4, 0, 0, 92, L"tempor"}, {L"tempor", L"temper", 4, 0, 0, 85, L"temper"},
+      {L"aliqua", L"siliqua", 0, 13, 0, 85, L"aliqua"}, {L"aliqua", L"siliqua", 0, 13, 0, 75, L"siliqua"},
+      {L"rnagma", L"magma", -1, 0, 0, 85, L"magma"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) list[i].Confidence = 85;
+    if (k.at >= 0) {
+      OcrCharacterRecord& c = list[static_cast<size_t>(k.at)];
+      if (k.width) c.Bounds.right = c.Bounds.left + k.width;
+      if (k.height) c.Bounds.top = c.Bounds.bottom - k.height;
+      c.Confidence = k.confidence;
+    }
+    int32_t offset = 0;
+    Apply(list, k.suggestion, &offset);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " -> " << k.suggestion << " at " << k.at;
+  }
+}
+
 TEST(SuggestionTransfer, DigitsTurnOnlyIntoLettersTheyLookLike) {
   // Old-style figures read among letters: "8S" (85) is not "AS", "I9SS"
   // (1955) loses no 9; a doubtful 8 for a B and a doubtful 0 for an o still
@@ -107,7 +143,7 @@ TEST(SuggestionTransfer, DigitsTurnOnlyIntoLettersTheyLookLike) {
 TEST(SuggestionTransfer, SplitAndBreak) {
   // "m" read for "rn": the box is divided between the two letters.
   ZoneList list(L"tum");
-  list[2].Bounds.right = list[2].Bounds.left + 16;
+  list[2].Bounds.right = list[2].Bounds.left + 22;  // an m's width
   int32_t offset = 3;
   EXPECT_EQ(Apply(list, L"turn", &offset), 1);
   EXPECT_EQ(list.Text(), L"turn");
@@ -163,7 +199,7 @@ TEST(SuggestionTransfer, RTrialSplitsAnM) {
   // "tum" is rejected; "tur" brings the suggestion "turn".
   TableChecker checker({L"turn"}, {{L"tur", {L"turn", L"tour"}}});
   ZoneList list(L"tum");
-  list[2].Bounds.right = list[2].Bounds.left + 16;
+  list[2].Bounds.right = list[2].Bounds.left + 22;  // an m's width
   std::wstring text = list.Text();
   int32_t offset = 0;
   EXPECT_EQ(PagesHelper_TryLetterPairs(nullptr, &checker, &text[0], 0, 2, &list.record, nullptr, &offset, false, false,

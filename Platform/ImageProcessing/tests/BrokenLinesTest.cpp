@@ -194,3 +194,26 @@ TEST(BrokenLines, ColumnRulesAreTheRowRulesOfTheTurnedPage) {
 }
 
 }  // namespace
+
+// A table of solid rules a row apart with an "i" in every row at the same
+// place: dot and stem bridge to the rules above and below, but the rules
+// are no pieces of a line down the page, so the letters stay letters.
+TEST(BrokenLines, StemsBetweenSolidRulesAreNoLine) {
+  Mask k(520, 260);
+  for (int row = 0; row < 9; ++row) {
+    const int rule = 20 + 27 * row;
+    k.Fill(10, rule, 500, rule + 1);
+    if (row == 8) break;
+    k.Fill(100, rule + 5, 102, rule + 7);   // the dot
+    k.Fill(100, rule + 9, 102, rule + 22);  // the stem
+  }
+  const std::vector<vkimgcor::RulingLine> solid = vkimgcor::FindRulingLines(k.m, kLimits);
+  ASSERT_EQ(solid.size(), 9u);
+  const int64_t before = k.Ink();
+  Mask without(520, 260);
+  without.m.px = k.m.px;
+  const std::vector<vkimgcor::RulingLine> joined = vkimgcor::FindBrokenLines(without.m, kLimits, kGap);
+  EXPECT_FALSE(joined.empty()) << "without the solid rules the stems bridge through them";
+  EXPECT_TRUE(vkimgcor::FindBrokenLines(k.m, kLimits, kGap, 0, &solid).empty());
+  EXPECT_EQ(k.Ink(), before);  // the rules' ink is back
+}
