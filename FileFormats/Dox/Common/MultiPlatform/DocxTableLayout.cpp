@@ -729,6 +729,23 @@ double FloatingTop(const DocxDocument* d, const DocxTableFormat* format, double 
   return format->floatY;
 }
 
+// A grid that disagrees with the table's own width (w:tblW in twips, or a
+// share of the room) is stretched or squeezed to it, every column in
+// proportion, as other renderers of these files draw it.
+void FitGridToTableWidth(const DocxDocument* d, const DocxTableLayout* layout, DocxTableFormat* format) {
+  const double room = layout->nested ? layout->cellWidth : TextWidth(d);
+  const double target = format->tableWidthPct ? format->tableWidthShare * room
+                                              : format->tableWidthSet ? format->tableWidth : 0;
+  double sum = 0;
+  for (int32_t i = 0; i < format->gridColumnCount; ++i) sum += format->gridWidths[i];
+  if (!(target > 0) || !(sum > 0) || std::fabs(target - sum) <= 0.5) return;
+  const double scale = target / sum;
+  // No column wider than the grid's reader allows one (a hostile w:tblW).
+  const double widest = 22 * (d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
+  for (int32_t i = 0; i < format->gridColumnCount; ++i)
+    format->gridWidths[i] = std::min(format->gridWidths[i] * scale, widest);
+}
+
 void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format) {
   double sum = 0;
   for (int32_t i = 0; i < format->gridColumnCount; ++i) sum += format->gridWidths[i];
@@ -772,8 +789,10 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
       status = DocxDocument_ReadTableProps(d, tblPr.first_child().internal_object(), format, 0);
     if (status != VK_SUCCESS) return status;
     DocxTable_PlaceFramed(d, table, format);
-    if (const pugi::xml_node grid = tbl.child("w:tblGrid"))
+    if (const pugi::xml_node grid = tbl.child("w:tblGrid")) {
       DocxDocument_ReadTableGrid(d, grid.internal_object(), format, layout);
+      FitGridToTableWidth(d, layout, format);
+    }
     // The grid's reader moved the cursor below a wrap area: the table follows.
     if (layout->shiftedDown) y += layout->downShift;
     const int32_t count = DocxTable_CountRows(tbl.first_child().internal_object(), 0, INT32_MAX);
