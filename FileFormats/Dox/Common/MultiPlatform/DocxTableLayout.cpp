@@ -622,6 +622,21 @@ void LeaveOutMergedSides(DocxDocument* d, const DocxTableLayout* layout, const D
   }
 }
 
+// The x past which a body table draws no cell lines, where LibreOffice cuts
+// the frame of a table wider than its room (its text keeps the grid's
+// widths): in a column with another column after it, the column's right
+// edge and half the gap; else the page's edge. 0 when the frame is not cut.
+double ColumnFrameLimit(const DocxDocument* d, const DocxTableLayout* layout, const DocxTableFormat* format) {
+  const DocxSectionProps* s = PageSection(d);
+  if (!s || layout->nested || format->floating || format->bidiVisual || d->partKind != 0 || d->marginalMode ||
+      d->textBoxContent > 0)
+    return 0;
+  if (s->columnCount < 2 || d->currentColumn < 1 || d->currentColumn >= s->columnCount) return s->pageWidth;
+  const double right = DocxFlow_ColumnOffset(s, d->currentColumn) + DocxFlow_ColumnWidth(s, d->currentColumn);
+  const double gap = DocxFlow_ColumnOffset(s, d->currentColumn + 1) - right;
+  return s->marginLeft + right + std::max(0.0, gap) * 0.5;
+}
+
 int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
   DocxTableRowLayout& row = layout->rows[r];
   if (row.deleted || row.height <= 0) return VK_SUCCESS;
@@ -640,6 +655,7 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
   // after the row's other lines.
   std::vector<GraphicsCellProperties> edges;
   const bool wholeTop = row.topBorder > 0 && DocxTable_RowTopBorderPart(layout, r) == row.topBorder;
+  const double limit = ColumnFrameLimit(d, layout, format);
   for (int32_t j = 0; status == VK_SUCCESS && j < row.cellCount; ++j) {
     DocxTableCellLayout& cell = row.cells[j];
     status = PrepareCell(d, layout, &rowFormat, r, j, pugi::xml_node(cell.cellNode), &cellFormat);
@@ -650,6 +666,8 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
+      if (limit > 0 && block.x >= limit) continue;
+      if (limit > 0 && block.x + block.width > limit) block.width = limit - block.x;
       LeaveOutMergedSides(d, layout, format, r, cell, &block);
       const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
       const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&

@@ -1066,6 +1066,10 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // Grids of 9 and 4 inches in tables of 6.5 (w:tblW in twips and 100 %)
       // stretched or squeezed to them; a wide grid without a width kept.
       {"squeezed", true, 0, "", "", ""},
+      // Grids wider than the first of two columns: their lines end at the
+      // column's edge and half the gap, their text keeps the grid's widths;
+      // in the last column they run on.
+      {"colclipped", true, 0, "", "", ""},
       {"merged", true, 0, "", "", ""},
       // The two built-in styles with conditional formats under three looks
       // each. Lines of the header rows' cell text are not table lines: dark
