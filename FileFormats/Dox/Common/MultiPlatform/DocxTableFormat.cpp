@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +35,15 @@ int32_t IntOf(const pugi::xml_attribute& a) {
 double LengthOf(const DocxDocument* document, const pugi::xml_node& node) {
   const int32_t type = DocxParser_ParseWidthType(node.attribute("w:type"));
   return Docx_ParseLengthAxis(document, type, node.attribute("w:w").value());
+}
+
+// A percentage width: fiftieths of a percent, or a number with a percent
+// sign; limited to the whole room.
+double ShareOf(const char* text) {
+  if (!text || !*text) return 0;
+  const double v = std::strtod(text, nullptr);
+  const double share = std::strchr(text, '%') ? v / 100.0 : v / 5000.0;
+  return std::isfinite(share) && share > 0 ? std::min(share, 1.0) : 0;
 }
 
 double ResolutionOf(const DocxDocument* document) {
@@ -370,7 +381,10 @@ int DocxDocument_ReadTableProps(DocxDocument* document, DocxNode first, DocxTabl
           format->tableWidth = LengthOf(document, child);
           format->tableWidthSet = 1;
         }
-        if (std::strcmp(type.value(), "pct") == 0) format->tableWidthPct = 1;
+        if (std::strcmp(type.value(), "pct") == 0) {
+          format->tableWidthPct = 1;
+          format->tableWidthShare = ShareOf(child.attribute("w:w").value());
+        }
       } else {
         format->tableWidth = 0;
       }

@@ -101,6 +101,7 @@ struct DocxTableFormat {
   const char* floatXSpec;
   double distBottom, distLeft, distRight, distTop;
   int32_t tableWidthPct;
+  double tableWidthShare;  // w:tblW of type "pct": the share of the room it fills (1 all of it)
   int32_t bidiVisual;
   // Style chain bookkeeping: table styles already applied to this table.
   int32_t styleVisits;

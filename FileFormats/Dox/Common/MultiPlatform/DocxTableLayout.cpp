@@ -622,6 +622,21 @@ void LeaveOutMergedSides(DocxDocument* d, const DocxTableLayout* layout, const D
   }
 }
 
+// The x past which a body table draws no cell lines, where LibreOffice cuts
+// the frame of a table wider than its room (its text keeps the grid's
+// widths): in a column with another column after it, the column's right
+// edge and half the gap; else the page's edge. 0 when the frame is not cut.
+double ColumnFrameLimit(const DocxDocument* d, const DocxTableLayout* layout, const DocxTableFormat* format) {
+  const DocxSectionProps* s = PageSection(d);
+  if (!s || layout->nested || format->floating || format->bidiVisual || d->partKind != 0 || d->marginalMode ||
+      d->textBoxContent > 0)
+    return 0;
+  if (s->columnCount < 2 || d->currentColumn < 1 || d->currentColumn >= s->columnCount) return s->pageWidth;
+  const double right = DocxFlow_ColumnOffset(s, d->currentColumn) + DocxFlow_ColumnWidth(s, d->currentColumn);
+  const double gap = DocxFlow_ColumnOffset(s, d->currentColumn + 1) - right;
+  return s->marginLeft + right + std::max(0.0, gap) * 0.5;
+}
+
 int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
   DocxTableRowLayout& row = layout->rows[r];
   if (row.deleted || row.height <= 0) return VK_SUCCESS;
@@ -640,6 +655,7 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
   // after the row's other lines.
   std::vector<GraphicsCellProperties> edges;
   const bool wholeTop = row.topBorder > 0 && DocxTable_RowTopBorderPart(layout, r) == row.topBorder;
+  const double limit = ColumnFrameLimit(d, layout, format);
   for (int32_t j = 0; status == VK_SUCCESS && j < row.cellCount; ++j) {
     DocxTableCellLayout& cell = row.cells[j];
     status = PrepareCell(d, layout, &rowFormat, r, j, pugi::xml_node(cell.cellNode), &cellFormat);
@@ -650,6 +666,8 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
+      if (limit > 0 && block.x >= limit) continue;
+      if (limit > 0 && block.x + block.width > limit) block.width = limit - block.x;
       LeaveOutMergedSides(d, layout, format, r, cell, &block);
       const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
       const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&
@@ -729,6 +747,23 @@ double FloatingTop(const DocxDocument* d, const DocxTableFormat* format, double 
   return format->floatY;
 }
 
+// A grid that disagrees with the table's own width (w:tblW in twips, or a
+// share of the room) is stretched or squeezed to it, every column in
+// proportion, as other renderers of these files draw it.
+void FitGridToTableWidth(const DocxDocument* d, const DocxTableLayout* layout, DocxTableFormat* format) {
+  const double room = layout->nested ? layout->cellWidth : TextWidth(d);
+  const double target = format->tableWidthPct ? format->tableWidthShare * room
+                                              : format->tableWidthSet ? format->tableWidth : 0;
+  double sum = 0;
+  for (int32_t i = 0; i < format->gridColumnCount; ++i) sum += format->gridWidths[i];
+  if (!(target > 0) || !(sum > 0) || std::fabs(target - sum) <= 0.5) return;
+  const double scale = target / sum;
+  // No column wider than the grid's reader allows one (a hostile w:tblW).
+  const double widest = 22 * (d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
+  for (int32_t i = 0; i < format->gridColumnCount; ++i)
+    format->gridWidths[i] = std::min(format->gridWidths[i] * scale, widest);
+}
+
 void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format) {
   double sum = 0;
   for (int32_t i = 0; i < format->gridColumnCount; ++i) sum += format->gridWidths[i];
@@ -772,8 +807,10 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
       status = DocxDocument_ReadTableProps(d, tblPr.first_child().internal_object(), format, 0);
     if (status != VK_SUCCESS) return status;
     DocxTable_PlaceFramed(d, table, format);
-    if (const pugi::xml_node grid = tbl.child("w:tblGrid"))
+    if (const pugi::xml_node grid = tbl.child("w:tblGrid")) {
       DocxDocument_ReadTableGrid(d, grid.internal_object(), format, layout);
+      FitGridToTableWidth(d, layout, format);
+    }
     // The grid's reader moved the cursor below a wrap area: the table follows.
     if (layout->shiftedDown) y += layout->downShift;
     const int32_t count = DocxTable_CountRows(tbl.first_child().internal_object(), 0, INT32_MAX);

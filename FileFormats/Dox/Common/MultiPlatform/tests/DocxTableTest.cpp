@@ -493,6 +493,19 @@ TEST(DocxTableFormat, TableWidthTypesAndCellSpacing) {
   EXPECT_EQ(format.tableWidthSet, 1);
   EXPECT_EQ(format.tableWidthPct, 1);
   EXPECT_EQ(format.cellSpacingSet, 1);
+  EXPECT_DOUBLE_EQ(format.tableWidthShare, 1.0);
+  // The share: fiftieths of a percent or a percent sign, at most the whole room.
+  const struct {
+    const char* w;
+    double share;
+  } shares[] = {{"2500", 0.5}, {"40%", 0.4}, {"1000000000", 1.0}, {"-5000", 0}, {"", 0}};
+  for (const auto& c : shares) {
+    DocxTableFormat share;
+    DocxTableProps_Init(&share);
+    docx_table_test::TableSnippet tblW("<w:tblW w:w=\"" + std::string(c.w) + "\" w:type=\"pct\"/>");
+    ASSERT_EQ(DocxDocument_ReadTableProps(doc.d, tblW.First(), &share, 1), VK_SUCCESS);
+    EXPECT_DOUBLE_EQ(share.tableWidthShare, c.share) << c.w;
+  }
   docx_table_test::TableSnippet untyped("<w:tblW w:w=\"3000\"/><w:tblCellSpacing w:w=\"1000000000\" w:type=\"dxa\"/>");
   ASSERT_EQ(DocxDocument_ReadTableProps(doc.d, untyped.First(), &format, 1), VK_SUCCESS);
   EXPECT_DOUBLE_EQ(format.tableWidth, 0);
@@ -1050,6 +1063,13 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       {"grid", true, 1, "h@790[176,1076] v@176[709,790] v@476[709,790] v@776[709,790] v@1076[709,790]",
        "h@764.5[176,1076] v@176[709,765] v@310[709,765] v@444[709,765] v@1076[709,764]",
        "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph"},
+      // Grids of 9 and 4 inches in tables of 6.5 (w:tblW in twips and 100 %)
+      // stretched or squeezed to them; a wide grid without a width kept.
+      {"squeezed", true, 0, "", "", ""},
+      // Grids wider than the first of two columns: their lines end at the
+      // column's edge and half the gap, their text keeps the grid's widths;
+      // in the last column they run on.
+      {"colclipped", true, 0, "", "", ""},
       {"merged", true, 0, "", "", ""},
       // The two built-in styles with conditional formats under three looks
       // each. Lines of the header rows' cell text are not table lines: dark
