@@ -1,6 +1,7 @@
 // The view projection: viewport fit, camera rotation, perspective and pan.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "VecInternal.h"
@@ -157,8 +158,13 @@ int VecProjectBox(const VecDrawing* d, const VecViewProjection* p, const VecTran
   int32_t l = std::min(pts[0].x, pts[2].x), rt = std::max(pts[0].x, pts[2].x);
   int32_t t = std::min(pts[0].y, pts[2].y), b = std::max(pts[0].y, pts[2].y);
   if (l < rt && t < b) return 1;
-  if (l == rt) rt = l + 1;
-  if (t == b) b = t + 1;
+  // A flat box widens by one pixel, inward at the edge of the device range.
+  if (l == rt) {
+    if (rt < INT32_MAX) ++rt; else --l;
+  }
+  if (t == b) {
+    if (b < INT32_MAX) ++b; else --t;
+  }
   pts[0] = {l, t};
   pts[1] = {rt, t};
   pts[2] = {rt, b};
