@@ -311,6 +311,15 @@ bool PluginDecodesWhole(const uint8_t* data, size_t size) {
   return RowDecoderFor(data, size, module, bands, probe, details) == RowDecoder::Whole;
 }
 
+int32_t JpegRowDepth(const uint8_t* data, size_t size) {
+  std::shared_ptr<FilterModule> module;
+  LoadBandsProc bands = nullptr;
+  Picture probe;
+  ImageDetails details;
+  const RowDecoder road = RowDecoderFor(data, size, module, bands, probe, details);
+  return road == RowDecoder::Host || road == RowDecoder::PluginBands ? probe.bpp : 0;
+}
+
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   return DecodeWithLibjpeg(data, size, pic, details, nullptr);
 }

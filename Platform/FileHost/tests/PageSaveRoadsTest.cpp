@@ -77,7 +77,13 @@ const RowRoadCase kCases[] = {
     // GIF frames are composed whole; PNG as its own road takes them.
     {"g_palette.gif", 1, 0, false},
     {"p_rgb.png", 1, 0, true},
+    {"p_rgb.png", 1, 8, false},
     {"p_alpha.png", 1, 0, false},
+    // JPEG rows as decoded, the plug-in's or the host's (CMYK).
+    {"j_rgb.jpg", 1, 0, true},
+    {"j_rgb.jpg", 1, 8, false},
+    {"j_cmyk.jpg", 1, 0, true},
+    {"j_cmyk.jpg", 1, 1, false},
 };
 
 // Damaged files: TIFF strips unreadable from the middle down, so that rows
