@@ -472,12 +472,15 @@ bool HostDocument::StreamsImageRows(const PageParams& params) const {
   if (!m_image) return false;
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
   if (!RowRoadRequest(params, codec)) return false;
-  if (codec == Codec::Png) return PngDecodesRows(m_bytes.Data(), m_bytes.Size());
+  const uint8_t* data = m_bytes.Data();
+  const size_t size = m_bytes.Size();
+  const int32_t depth = codec == Codec::Jpeg   ? JpegRowDepth(data, size)
+                        : codec == Codec::Png  ? PngRowDepth(data, size)
+                        : codec == Codec::Tiff ? TiffRowDepth(data, size, params.page, &m_pages)
+                        : codec == Codec::Bmp  ? BmpRowDepth(data, size)
+                                               : 0;
   // Rows of another depth than asked would be the whole page's conversion.
-  const auto asked = [&](int32_t depth) { return depth != 0 && (params.bpp == 0 || params.bpp == depth); };
-  if (codec == Codec::Tiff) return asked(TiffRowDepth(m_bytes.Data(), m_bytes.Size(), params.page, &m_pages));
-  if (codec == Codec::Bmp) return asked(BmpRowDepth(m_bytes.Data(), m_bytes.Size()));
-  return codec == Codec::Jpeg && !PluginDecodesWhole(m_bytes.Data(), m_bytes.Size());
+  return depth != 0 && (params.bpp == 0 || params.bpp == depth);
 }
 
 // The rows LoadImagePage would collect, as they are decoded: JPEG files the

@@ -65,9 +65,9 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
 // transparency, more than 24 bits a pixel) and for damaged ones, whose
 // status the whole decode tells; rows may have gone out by then.
 int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows);
-// Whether PngDecodeRows hands the file's rows over (false where it would
-// answer VK_ERR_NOT_AVAILABLE), from the header and the first row.
-bool PngDecodesRows(const uint8_t* data, size_t size);
+// The depth of the rows PngDecodeRows hands over, from the header and the
+// first row; 0 where it would answer VK_ERR_NOT_AVAILABLE.
+int32_t PngRowDepth(const uint8_t* data, size_t size);
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 // The same into a sink as the rows are coded (a file written as it goes).
 int PngEncodeTo(const Picture& pic, ByteSink& sink);
@@ -80,6 +80,9 @@ int JpegDecodeFile(const uint8_t* data, size_t size, Picture& pic, ImageDetails&
 // plug-in has no band decode): the JPEG files whose rows cannot be handed
 // over as decoded.
 bool PluginDecodesWhole(const uint8_t* data, size_t size);
+// The depth of the rows JpegDecodeFileRows hands over, from the header; 0
+// where the file is decoded whole.
+int32_t JpegRowDepth(const uint8_t* data, size_t size);
 // The pixels JpegDecodeFile gives, handed to rows as they are decoded (the
 // plug-in's band by band), head holding the sizes, depth, palette and
 // resolution only. VK_ERR_NOT_AVAILABLE for the files the plug-in decodes

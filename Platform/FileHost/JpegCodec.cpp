@@ -280,20 +280,44 @@ namespace {
 // ink conversion.
 bool PluginTakes(int components) { return components == 1 || components == 3; }
 
+// Who decodes a file's rows: the host's library, the plug-in's bands, or
+// nobody (the plug-in decodes the file whole); Unreadable is a header the
+// host's library refuses with no plug-in to turn to. `module` keeps the
+// plug-in loaded for `bands`, `probe` keeps the header.
+enum class RowDecoder { Host, PluginBands, Whole, Unreadable };
+
+RowDecoder RowDecoderFor(const uint8_t* data, size_t size, std::shared_ptr<FilterModule>& module,
+                         LoadBandsProc& bands, Picture& probe, ImageDetails& details) {
+  PluginCalls calls;
+  const bool plugin = FindPlugin(module, calls);
+  // A frame the host's library cannot read (lossless, wide grey) is the
+  // plug-in's whole decode.
+  probe.headerOnly = true;
+  int components = 0;
+  if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS)
+    return plugin ? RowDecoder::Whole : RowDecoder::Unreadable;
+  if (!plugin || !PluginTakes(components)) return RowDecoder::Host;
+  bands = calls.bands;
+  return bands ? RowDecoder::PluginBands : RowDecoder::Whole;
+}
+
 }  // namespace
 
 bool PluginDecodesWhole(const uint8_t* data, size_t size) {
   std::shared_ptr<FilterModule> module;
-  PluginCalls calls;
-  if (!FindPlugin(module, calls)) return false;
-  // A frame the host's library cannot read (lossless, wide grey) is the
-  // plug-in's whole decode.
+  LoadBandsProc bands = nullptr;
   Picture probe;
-  probe.headerOnly = true;
   ImageDetails details;
-  int components = 0;
-  if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS) return true;
-  return PluginTakes(components) && !calls.bands;
+  return RowDecoderFor(data, size, module, bands, probe, details) == RowDecoder::Whole;
+}
+
+int32_t JpegRowDepth(const uint8_t* data, size_t size) {
+  std::shared_ptr<FilterModule> module;
+  LoadBandsProc bands = nullptr;
+  Picture probe;
+  ImageDetails details;
+  const RowDecoder road = RowDecoderFor(data, size, module, bands, probe, details);
+  return road == RowDecoder::Host || road == RowDecoder::PluginBands ? probe.bpp : 0;
 }
 
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
@@ -383,17 +407,12 @@ int DecodePluginBands(LoadBandsProc bands, const uint8_t* data, size_t size, con
 int JpegDecodeFileRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
                        const PictureRowSink& rows) {
   std::shared_ptr<FilterModule> module;
-  PluginCalls calls;
-  if (FindPlugin(module, calls)) {
-    Picture probe;
-    probe.headerOnly = true;
-    int components = 0;
-    if (DecodeWithLibjpeg(data, size, probe, details, &components) != VK_SUCCESS || !calls.bands)
-      return VK_ERR_NOT_AVAILABLE;
-    if (PluginTakes(components)) {
-      head = std::move(probe);
-      return DecodePluginBands(calls.bands, data, size, head, rows);
-    }
+  LoadBandsProc bands = nullptr;
+  Picture probe;
+  switch (RowDecoderFor(data, size, module, bands, probe, details)) {
+    case RowDecoder::Whole: return VK_ERR_NOT_AVAILABLE;
+    case RowDecoder::PluginBands: head = std::move(probe); return DecodePluginBands(bands, data, size, head, rows);
+    case RowDecoder::Host: case RowDecoder::Unreadable: break;  // the library's decode tells its failure
   }
   head.headerOnly = false;
   return DecodeWithLibjpeg(data, size, head, details, nullptr, &rows);

@@ -358,17 +358,18 @@ int ConvertDepthIndexed(const Picture& in, int32_t bpp, Picture& out) {
   return VK_SUCCESS;
 }
 
-void SwapRedBlue(Picture& pic) {
-  const int n = pic.bpp == 24 ? 3 : pic.bpp == 32 ? 4 : pic.bpp == 48 ? 3 : pic.bpp == 64 ? 4 : 0;
+void SwapRedBlueRow(uint8_t* row, int32_t width, int32_t bpp) {
+  const int n = bpp == 24 ? 3 : bpp == 32 ? 4 : bpp == 48 ? 3 : bpp == 64 ? 4 : 0;
   if (!n) return;
-  const int sample = pic.bpp >= 48 ? 2 : 1;
-  for (int32_t y = 0; y < pic.height; ++y) {
-    uint8_t* row = pic.Row(y);
-    for (int32_t x = 0; x < pic.width; ++x) {
-      uint8_t* px = row + static_cast<size_t>(x) * n * sample;
-      for (int b = 0; b < sample; ++b) std::swap(px[b], px[2 * sample + b]);
-    }
+  const int sample = bpp >= 48 ? 2 : 1;
+  for (int32_t x = 0; x < width; ++x) {
+    uint8_t* px = row + static_cast<size_t>(x) * n * sample;
+    for (int b = 0; b < sample; ++b) std::swap(px[b], px[2 * sample + b]);
   }
+}
+
+void SwapRedBlue(Picture& pic) {
+  for (int32_t y = 0; y < pic.height; ++y) SwapRedBlueRow(pic.Row(y), pic.width, pic.bpp);
 }
 
 }  // namespace vkfil

@@ -105,5 +105,6 @@ int ConvertToExactPalette(const Picture& in, int32_t bpp, Picture& out);
 int ConvertDepthIndexed(const Picture& in, int32_t bpp, Picture& out);
 // Swaps the first and third sample of 24/32/48/64-bit pixels in place.
 void SwapRedBlue(Picture& pic);
+void SwapRedBlueRow(uint8_t* row, int32_t width, int32_t bpp);
 
 }  // namespace vkfil

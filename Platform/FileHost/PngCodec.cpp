@@ -340,12 +340,16 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
   return DecodeWithLibpng(data, size, pic, details, nullptr);
 }
 
-bool PngDecodesRows(const uint8_t* data, size_t size) {
+int32_t PngRowDepth(const uint8_t* data, size_t size) {
   // The header decides; the first row ends the probe.
   Picture head;
   ImageDetails details;
-  const PictureRowSink stop = [](const Picture&, const uint8_t*, int32_t) { return VK_ERR_USER_ABORT; };
-  return DecodeWithLibpng(data, size, head, details, &stop) == VK_ERR_USER_ABORT;
+  int32_t depth = 0;
+  const PictureRowSink stop = [&depth](const Picture& pic, const uint8_t*, int32_t) {
+    depth = pic.bpp;
+    return VK_ERR_USER_ABORT;
+  };
+  return DecodeWithLibpng(data, size, head, details, &stop) == VK_ERR_USER_ABORT ? depth : 0;
 }
 
 int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows) {

@@ -274,8 +274,7 @@ int ReadScanlines(TIFF* tif, Picture& pic, uint16_t bps, uint16_t spp, uint16_t 
   }
   for (uint32_t y = 0; y < h; ++y) {
     if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return VK_ERR_FORMAT;
-    if (spp == 3)
-      for (uint8_t *px = line.data(), *end = px + 3 * static_cast<size_t>(w); px != end; px += 3) std::swap(px[0], px[2]);
+    if (spp == 3) SwapRedBlueRow(line.data(), static_cast<int32_t>(w), 24);
     st = (*rows)(pic, line.data(), static_cast<int32_t>(y));
     if (st != VK_SUCCESS) return st;
   }

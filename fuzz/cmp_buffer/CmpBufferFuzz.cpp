@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Buffer/CmpBuffer.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int32_t kSide = 256;
 constexpr size_t kGuard = 64;
+constexpr uint32_t kTolerant = 0x1000000;  // go on over damage, telling it
 
 // The first frame header's size, from a plain marker walk.
 bool FrameSize(const uint8_t* s, size_t size, int32_t* width, int32_t* height) {
@@ -66,6 +68,14 @@ void CompareBands(const uint8_t* stream, size_t size, int32_t bpp, uint32_t flag
     return;
   if (got != expected || (got == VK_SUCCESS && (b.next != height || b.pixels != whole)))
     __builtin_trap();
+  // The damage a tolerant decode passed over is the strict decode's failure.
+  if (got == VK_SUCCESS && (flags & kTolerant)) {
+    std::fill(whole.begin(), whole.end(), 0);
+    const int strict = fltLoadBuffer(stream, static_cast<int64_t>(size), whole.data(), 0, width, height, bpp,
+                                     nullptr, flags & ~kTolerant);
+    if (passed != (strict == VK_SUCCESS ? 0 : strict))
+      __builtin_trap();
+  }
 }
 
 }  // namespace

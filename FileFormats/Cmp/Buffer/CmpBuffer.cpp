@@ -572,8 +572,6 @@ int32_t LoadBufferBands(const uint8_t* stream, int64_t streamSize, int32_t width
   // A frame of the caller's size is a whole frame, never a field.
   if (c->ImageWidth != static_cast<uint32_t>(width) || c->ImageHeight != static_cast<uint32_t>(height))
     return VK_ERR_NOT_AVAILABLE;
-  if (PixelCodeFor(c, bpp) < 0)
-    return VK_ERR_UNSUPPORTED_DEPTH;
   c->Flags &= ~kFieldBits;
   if ((status = StartDecode(c, bpp)) != 0)
     return status;

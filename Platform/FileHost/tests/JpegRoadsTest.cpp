@@ -3,7 +3,6 @@
 // it) the host decodes them itself, as libjpeg's djpeg does.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -322,23 +321,9 @@ TEST(JpegFileRoads, HostDecoderAlone) {
 TEST(JpegFileRoads, WithoutThePluginTheHostDecodesThemItself) {
   if (InChild()) GTEST_SKIP() << "the run without the plug-in";
   if (!HaveTool("cjpeg") || !HaveTool("djpeg")) GTEST_SKIP() << "libjpeg-turbo-progs not installed";
-  // A library folder holding every library but the plug-in; the kernel is a
-  // copy (it looks for plug-ins beside its own real path), the rest links.
   ScratchDir dir;
   const std::string lib = dir / "lib";
-  ASSERT_EQ(0, mkdir(lib.c_str(), 0755));
-  DIR* d = opendir(LibDir().c_str());
-  ASSERT_NE(nullptr, d);
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.find(".so") == std::string::npos || name == "libvfcmp.so") continue;
-    const std::string from = LibDir() + "/" + name, to = lib + "/" + name;
-    if (name == "libvkkrn.so")
-      ASSERT_EQ(0, std::system(("cp '" + from + "' '" + to + "'").c_str()));
-    else
-      ASSERT_EQ(0, symlink(from.c_str(), to.c_str()));
-  }
-  closedir(d);
+  ASSERT_TRUE(LibraryFolderWithout(LibDir(), lib, "libvfcmp.so"));
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);

@@ -5,10 +5,13 @@
 // leaving a file.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -74,7 +77,13 @@ const RowRoadCase kCases[] = {
     // GIF frames are composed whole; PNG as its own road takes them.
     {"g_palette.gif", 1, 0, false},
     {"p_rgb.png", 1, 0, true},
+    {"p_rgb.png", 1, 8, false},
     {"p_alpha.png", 1, 0, false},
+    // JPEG rows as decoded, the plug-in's or the host's (CMYK).
+    {"j_rgb.jpg", 1, 0, true},
+    {"j_rgb.jpg", 1, 8, false},
+    {"j_cmyk.jpg", 1, 0, true},
+    {"j_cmyk.jpg", 1, 1, false},
 };
 
 // Damaged files: TIFF strips unreadable from the middle down, so that rows
@@ -144,48 +153,120 @@ bool PillowAndTools() {
 
 }  // namespace
 
+namespace {
+
+// The case's page saved to a file and to a pipe in BMP and PNG, with and
+// without a resolution: the whole page's bytes each time, by the road the
+// case names (a pipe saves BMP whole: its rows cannot go to their places).
+void ExpectWholePagesSave(const std::string& fixtures, const ScratchDir& dir, const RowRoadCase& c) {
+  for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
+    for (const int32_t resolution : {0, 120}) {
+      SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page) + " at " + std::to_string(c.bpp) +
+                   " bits" + (format == VK_FMT_BMP ? " bmp " : " png ") + std::to_string(resolution));
+      const FileHostLoadRequest request = Request(c);
+      Opened file(fixtures + "/" + c.file, request);
+      ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
+      VkFileHostDocument* doc = file.doc;
+      BITMAPHANDLE& page = file.page.h;
+      if (resolution > 0) page.XResolution = page.YResolution = resolution;
+      const std::string whole = dir / "whole.out", saved = dir / "saved.out";
+      ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page, format, 0, 0, nullptr));
+      const Roads before = Roads::Now();
+      ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, saved.c_str(), format, resolution))
+          << V_FileHostLastError();
+      EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
+      const std::string expected = ReadFile(whole);
+      EXPECT_GT(expected.size(), 54u);
+      EXPECT_TRUE(expected == ReadFile(saved));
+      // Every stream the save writes into the pipe: one, the whole save's
+      // bytes (a save begun and given up would leave a stream before it).
+      const std::string pipe = dir / "pipe.out";
+      ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+      std::vector<std::string> streams;
+      std::atomic<bool> done{false}, finished{false};
+      std::thread reader([&] {
+        for (;;) {
+          std::string got = ReadFile(pipe);
+          const bool last = done.load();
+          if (!last || !got.empty()) streams.push_back(std::move(got));
+          if (last) break;
+        }
+        finished = true;
+      });
+      const Roads beforePipe = Roads::Now();
+      EXPECT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, pipe.c_str(), format, resolution))
+          << V_FileHostLastError();
+      EXPECT_EQ(c.asDrawn && format == VK_FMT_PNG ? 1 : 0, RoadOf(beforePipe));
+      // Frees the reader waiting for another stream.
+      done = true;
+      while (!finished) {
+        const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (release >= 0) ::close(release);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      reader.join();
+      ::unlink(pipe.c_str());
+      ASSERT_EQ(1u, streams.size()) << "streams through the pipe";
+      EXPECT_TRUE(expected == streams[0]) << streams[0].size() << " bytes through the pipe";
+    }
+}
+
+bool WithoutBandCall() { return std::getenv("VK_TEST_NO_BAND_CALL") != nullptr; }
+
+}  // namespace
+
 TEST(PictureSaveRoads, SavedAsDecodedIsTheWholePagesSave) {
+  if (WithoutBandCall()) GTEST_SKIP() << "the run with a plug-in lacking the band call";
   if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
   const std::string fixtures = FixtureFolder();
   ASSERT_FALSE(fixtures.empty());
   ScratchDir dir;
-  for (const RowRoadCase& c : kCases)
-    for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
-      for (const int32_t resolution : {0, 120}) {
-        SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page) + " at " + std::to_string(c.bpp) +
-                     " bits" + (format == VK_FMT_BMP ? " bmp " : " png ") + std::to_string(resolution));
-        const FileHostLoadRequest request = Request(c);
-        Opened file(fixtures + "/" + c.file, request);
-        ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
-        VkFileHostDocument* doc = file.doc;
-        BITMAPHANDLE& page = file.page.h;
-        if (resolution > 0) page.XResolution = page.YResolution = resolution;
-        const std::string whole = dir / "whole.out", saved = dir / "saved.out";
-        ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(whole.c_str(), &page, format, 0, 0, nullptr));
-        const Roads before = Roads::Now();
-        ASSERT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, saved.c_str(), format, resolution))
-            << V_FileHostLastError();
-        EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
-        const std::string expected = ReadFile(whole);
-        EXPECT_GT(expected.size(), 54u);
-        EXPECT_TRUE(expected == ReadFile(saved));
-        // A pipe takes the same bytes; BMP rows, which cannot go to their
-        // places there, are saved whole.
-        const std::string pipe = dir / "pipe.out";
-        ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
-        std::string piped;
-        std::thread reader([&] { piped = ReadFile(pipe); });
-        const Roads beforePipe = Roads::Now();
-        EXPECT_EQ(VK_SUCCESS, V_FileHostSavePageA(doc, &request, pipe.c_str(), format, resolution))
-            << V_FileHostLastError();
-        EXPECT_EQ(c.asDrawn && format == VK_FMT_PNG ? 1 : 0, RoadOf(beforePipe));
-        // Frees the reader should the save never have opened the pipe.
-        const int release = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-        if (release >= 0) ::close(release);
-        reader.join();
-        ::unlink(pipe.c_str());
-        EXPECT_TRUE(expected == piped) << piped.size() << " bytes through the pipe";
-      }
+  for (const RowRoadCase& c : kCases) ExpectWholePagesSave(fixtures, dir, c);
+}
+
+// A JPEG plug-in that decodes whole only: colour files are its whole
+// decode, CMYK ones keep the host's own rows. Run apart, the plug-in being
+// a copy of ours whose band call is renamed.
+TEST(PictureSaveRoads, PluginWithoutTheBandCall) {
+  if (!WithoutBandCall()) GTEST_SKIP() << "run by PictureSaveRoads.PluginWithoutTheBandCallRunsApart";
+  const std::string fixtures = FixtureFolder();
+  ASSERT_FALSE(fixtures.empty());
+  ScratchDir dir;
+  const RowRoadCase cases[] = {{"j_rgb.jpg", 1, 0, false}, {"j_cmyk.jpg", 1, 0, true}};
+  for (const RowRoadCase& c : cases) ExpectWholePagesSave(fixtures, dir, c);
+  void* plugin = dlopen("libvfcmp.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(nullptr, plugin) << "the colour file was the plug-in's";
+  EXPECT_NE(nullptr, dlsym(plugin, "fltLoadBuffer"));
+  EXPECT_EQ(nullptr, dlsym(plugin, "fltLoadBufferBands"));
+  dlclose(plugin);
+}
+
+TEST(PictureSaveRoads, PluginWithoutTheBandCallRunsApart) {
+  if (WithoutBandCall()) GTEST_SKIP() << "the run itself";
+  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
+  const char* from = std::getenv("VK_LIB_DIR");
+  ASSERT_NE(nullptr, from);
+  ScratchDir dir;
+  const std::string lib = dir / "lib";
+  ASSERT_TRUE(LibraryFolderWithout(from, lib, "libvfcmp.so"));
+  std::string plugin = ReadFile(std::string(from) + "/libvfcmp.so");
+  const std::string call("fltLoadBufferBands\0", 19);
+  size_t renamed = 0;
+  for (size_t at = plugin.find(call); at != std::string::npos; at = plugin.find(call, at + 1), ++renamed)
+    plugin[at + 17] = 'X';
+  ASSERT_GT(renamed, 0u);
+  WriteFile(lib + "/libvfcmp.so", plugin);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  const std::string cmd = "VK_TEST_NO_BAND_CALL=1 LD_LIBRARY_PATH='" + lib + "' '" + self +
+                          "' --gtest_filter=PictureSaveRoads.PluginWithoutTheBandCall > '" + dir / "child.log" +
+                          "' 2>&1";
+  const int rc = std::system(cmd.c_str());
+  const std::string log = ReadFile(dir / "child.log");
+  EXPECT_EQ(0, rc) << log;
+  EXPECT_NE(std::string::npos, log.find("[  PASSED  ] 1 test.")) << log;
 }
 
 TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {

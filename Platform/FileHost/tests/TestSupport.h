@@ -1,6 +1,7 @@
 // Helpers shared by the file host tests: a scratch folder, files, bitmaps.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,27 @@ inline std::string ReadFile(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
   return out;
+}
+
+// A library folder `lib` holding every library of `from` but `leftOut`; the
+// kernel is a copy (it looks for plug-ins beside its own real path), the
+// rest links. False when the folder cannot be made.
+inline bool LibraryFolderWithout(const std::string& from, const std::string& lib, const std::string& leftOut) {
+  if (::mkdir(lib.c_str(), 0755) != 0) return false;
+  DIR* d = ::opendir(from.c_str());
+  if (!d) return false;
+  bool made = true;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.find(".so") == std::string::npos || name == leftOut) continue;
+    const std::string src = from + "/" + name, dst = lib + "/" + name;
+    if (name == "libvkkrn.so")
+      made = made && std::system(("cp '" + src + "' '" + dst + "'").c_str()) == 0;
+    else
+      made = made && ::symlink(src.c_str(), dst.c_str()) == 0;
+  }
+  ::closedir(d);
+  return made;
 }
 
 inline bool Exists(const std::string& path) {

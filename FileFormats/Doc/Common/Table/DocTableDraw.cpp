@@ -273,11 +273,10 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     if (label) layout->listIndent = DocList_DrawNumber(layout, &target, story, cur, 1, kDocPlaceCell, 0);
     double extra = 0;
     double height = line.height;
-    const DocSection* grid = layout->section && layout->section->gridType != 0 ? layout->section : nullptr;
-    if (grid) {
+    if (layout->section && layout->section->gridType != 0) {
       // On a line grid the row measured each line snapped to the grid, its
       // spacing inside: the line is drawn in that box, as the body's are.
-      height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, grid, 1);
+      height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, layout->section, 1);
       layout->lineHeight = layout->lineBoxHeight = height;
     } else {
       // The spacing's extra of the line's tallest character, as the cell's

@@ -62,9 +62,8 @@ double SpaceAfter(const SplitContext& s, const DocCharRecord& c) {
 HeightPair LineHeights(const SplitContext& s, int32_t index) {
   HeightPair h;
   // A gridded section's lines snap as the row's measured height does.
-  const DocSection* grid = s.layout->section && s.layout->section->gridType != 0 ? s.layout->section : nullptr;
-  h.layout = CpsProp_LineHeight(s.story, index, 1, nullptr, kDocLayoutDpi, grid, 1);
-  h.output = CpsProp_LineHeight(s.story, index, 0, nullptr, s.outputResolution, grid, 1);
+  h.layout = CpsProp_LineHeight(s.story, index, 1, nullptr, kDocLayoutDpi, s.layout->section, 1);
+  h.output = CpsProp_LineHeight(s.story, index, 0, nullptr, s.outputResolution, s.layout->section, 1);
   return h;
 }
 
