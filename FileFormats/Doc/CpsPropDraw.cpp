@@ -516,6 +516,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
           if (h - descent > ascent) ctx->ascent = h - descent;
           break;
         }
+      ctx->ascent += DocSection_GridTextLead(section, para.lineRule, h, ascent, descent);
       // A dropped capital stands on the baseline of the last line it drops
       // beside, the following paragraph's first lines (text is placed by its
       // top, so the letter's own ascent is taken off).
