@@ -279,7 +279,8 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       // spacing inside: the line is drawn in that box, as the body's are.
       height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, grid, 1);
       layout->lineHeight = layout->lineBoxHeight = height;
-      layout->ascent += DocSection_GridTextLead(grid, p ? p->lineRule : 0, height, line.ascent, line.descent);
+      if (!line.picture)
+        layout->ascent += DocSection_GridTextLead(grid, p ? p->lineRule : 0, height, line.ascent, line.descent);
     } else {
       // The spacing's extra of the line's tallest character, as the cell's
       // height was measured.
