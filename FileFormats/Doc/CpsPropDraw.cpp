@@ -510,12 +510,15 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         ctx->lineWidth = wrapLimit;
       }
       StartLine(ctx, i == paraFirst, h, ascent, descent);
-      // A line holding a picture stands on its baseline at the line's bottom.
-      for (int32_t k = i; k <= j; ++k)
+      // A line holding a picture stands on its baseline at the line's bottom;
+      // on a grid a line of text stands centred in its rows.
+      bool picture = false;
+      for (int32_t k = i; k <= j && !picture; ++k)
         if (story->chars[k].kind == kDocCharPicture) {
           if (h - descent > ascent) ctx->ascent = h - descent;
-          break;
+          picture = true;
         }
+      if (!picture) ctx->ascent += DocSection_GridTextLead(section, para.lineRule, h, ascent, descent);
       // A dropped capital stands on the baseline of the last line it drops
       // beside, the following paragraph's first lines (text is placed by its
       // top, so the letter's own ascent is taken off).

@@ -376,12 +376,22 @@ TEST(DocLinePitch, TextBoxLinesStandAtLibreOfficesTops) {
     EXPECT_NEAR(OurTop(strings, theirs[line].first, theirs[line].top), theirs[line].top, 1.0) << theirs[line].first;
 }
 
+// The top of a line's ascent (points) from pdftotext's box of a Liberation
+// Serif line: pdftotext sets the box at 0.95 and 0.35 of the size about the
+// baseline for fonts whose descriptor gives no ascent (LibreOffice's), and
+// our strings stand at the font's own ascent, 0.891 of the size.
+double AscentTop(const TheirLine& l) {
+  const double size = (l.bottom - l.top) / 1.3;
+  return l.top + (0.95 - 0.891) * size;
+}
+
 // The same cell on a page with a line grid: its lines take no spacing lead
 // and step by the grid's snapped heights, as the row's measured height holds
 // them, so the first and the last 12 pt line stand at LibreOffice's tops
 // (the snapped line between them spans what LibreOffice's does) and the last
 // stays inside the row, above the paragraph after the table, which stands at
-// LibreOffice's top.
+// LibreOffice's top. Each line's text stands centred in its grid row (the
+// grid's own top, a point lower in LibreOffice's page, aside).
 TEST(DocLinePitch, CellLinesOnALineGridStepByTheGridInsideTheirRow) {
   NEED_FIXTURES();
   const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
@@ -390,11 +400,36 @@ TEST(DocLinePitch, CellLinesOnALineGridStepByTheGridInsideTheirRow) {
   for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
   ASSERT_EQ(theirs.count("T1") + theirs.count("T3") + theirs.count("Gap"), 3u);
   for (const char* word : {"T1", "T3"})
-    EXPECT_NEAR(OurTop(strings, word, theirs[word].top), theirs[word].top, 3.0) << word;
+    EXPECT_NEAR(OurTop(strings, word, theirs[word].top), AscentTop(theirs[word]), 1.5) << word;
   const double gap = OurTop(strings, "Gap", theirs["Gap"].top);
-  EXPECT_NEAR(gap, theirs["Gap"].top, 1.0);
+  EXPECT_NEAR(gap, AscentTop(theirs["Gap"]), 1.0);
   const double last = OurTop(strings, "T3", theirs["T3"].top);
   EXPECT_LE(last + (theirs["T3"].bottom - theirs["T3"].top), gap);
 }
+
+class GridLineSizes : public ::testing::TestWithParam<const char*> {};
+
+// Single-spaced lines of 10 to 36 pt on a line grid of 15.6, 18 and 24 pt:
+// each line's text stands centred in the grid rows its height needs, so
+// every line's top, from the page's first line, is within a point of
+// LibreOffice's.
+TEST_P(GridLineSizes, LinesStandCentredInTheirGridRows) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  const std::vector<DrawnString> strings = FirstPageStrings(name);
+  ASSERT_FALSE(strings.empty());
+  std::vector<TheirLine> theirs;
+  for (const TheirLine& l : TheirLines(name, 1))
+    if (l.first == "Top" || l.first[0] == 'Z') theirs.push_back(l);
+  ASSERT_EQ(theirs.size(), 11u);
+  ASSERT_EQ(theirs[0].first, "Top");
+  const double theirTop = AscentTop(theirs[0]), ourTop = OurTop(strings, "Top", theirs[0].top);
+  for (size_t k = 1; k < theirs.size(); ++k) {
+    const double want = AscentTop(theirs[k]) - theirTop;
+    EXPECT_NEAR(OurTop(strings, theirs[k].first, ourTop + want) - ourTop, want, 1.0) << theirs[k].first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24"));
 
 }  // namespace doc_line_pitch_test

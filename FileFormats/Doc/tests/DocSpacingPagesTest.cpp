@@ -122,13 +122,15 @@ TEST(DocSpacingPages, LinesFollowTheGrid) {
 // Byte 512 bit 3 of the options: the main story's lines keep their own
 // height off the grid, a single line of 12 pt Liberation Serif (13.8 pt,
 // the face's ascent, descent and line gap) apart. LibreOffice ignores the
-// bit, so its page is not the judge; the same text on the grid is.
+// bit, so its page is not the judge; the same text on the grid is, whose
+// first line's text stands centred in its 0.3 in row (the face's ascent and
+// descent, 13.28 pt, leave 8.3 pt of it).
 TEST(DocSpacingPages, GridSnappingFlagKeepsMainLinesOffTheGrid) {
   NEED_FIXTURES();
   const std::vector<double> snapped = ParagraphTops("grid"), loose = ParagraphTops("gridloose");
   ASSERT_EQ(snapped.size(), 6u);
   ASSERT_EQ(loose.size(), snapped.size());
-  EXPECT_NEAR(loose[0], snapped[0], 3.0);
+  EXPECT_NEAR(loose[0], snapped[0] - (0.3 * 72 - 13.28) / 2, 1.0);
   for (size_t k = 1; k < loose.size(); ++k) EXPECT_NEAR(loose[k] - loose[k - 1], 13.8, 1.0) << "paragraph " << k;
 }
 
