@@ -279,7 +279,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, layout->section, 1);
       layout->lineHeight = layout->lineBoxHeight = height;
       if (!line.picture)
-        layout->ascent += DocSection_GridTextLead(grid, p ? p->lineRule : 0, height, line.ascent, line.descent);
+        layout->ascent += DocSection_GridTextLead(layout->section, p ? p->lineRule : 0, height, line.ascent, line.descent);
     } else {
       // The spacing's extra of the line's tallest character, as the cell's
       // height was measured.
