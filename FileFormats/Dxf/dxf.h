@@ -541,7 +541,7 @@ class PatternsForPage {
   struct Walk;
   bool PaintSolid(const VecObject& object);
   void Visit(Walk* walk, std::vector<PatternItem>& items, double enlarge);
-  void PaintRemaining(Walk* walk, std::vector<PatternItem>& items);
+  void PaintRemaining(Walk* walk, std::vector<PatternItem>& items, bool drawnOnce);
   VecDrawing* drawing_;
   bool fitted_ = true;
   std::vector<Solid> solid_;

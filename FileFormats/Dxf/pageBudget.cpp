@@ -268,13 +268,19 @@ void PatternsForPage::Visit(Walk* w, std::vector<PatternItem>& items, double enl
   }
 }
 
-void PatternsForPage::PaintRemaining(Walk* w, std::vector<PatternItem>& items) {
+// A layer's fill is drawn once: one the count reached (its shape read) is
+// paid for. A group's fills are drawn in copies the count may not have
+// reached, so each one still drawn as lines goes solid.
+void PatternsForPage::PaintRemaining(Walk* w, std::vector<PatternItem>& items, bool drawnOnce) {
   for (PatternItem& item : items) {
     if (!fitted_) return;
-    if (item.kind != PatternItem::kFill) continue;
+    if (item.kind != PatternItem::kFill || (drawnOnce && item.shape)) continue;
     item.kind = PatternItem::kPlain;
-    FillShape f;
-    if (ReadFill(w->drawing, &item.object, &f) && !PaintSolid(item.object)) fitted_ = false;
+    if (!item.shape) {
+      item.shape.reset(new FillShape);
+      if (!ReadFill(w->drawing, &item.object, item.shape.get())) continue;
+    }
+    if (!PaintSolid(item.object)) fitted_ = false;
   }
 }
 
@@ -325,8 +331,8 @@ PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t hei
     for (auto& items : layerItems) Visit(&w, items, 1);
     // Too many copies to count: what was not counted is painted solid.
     if (w.visits > kMaxPatternVisits) {
-      for (auto& items : layerItems) PaintRemaining(&w, items);
-      for (auto& items : w.groups) PaintRemaining(&w, items);
+      for (auto& items : layerItems) PaintRemaining(&w, items, true);
+      for (auto& items : w.groups) PaintRemaining(&w, items, false);
     }
   } catch (const std::bad_alloc&) {
     fitted_ = false;
