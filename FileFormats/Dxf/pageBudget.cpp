@@ -61,18 +61,44 @@ int64_t ObjectUnits(VecDrawing* d, VecObject* h) {
   return 1 + points / kPointsPerUnit;
 }
 
+// A clone's group and how much it enlarges what it shows; false when it
+// cannot be read.
+bool ReadClone(VecDrawing* d, VecObject* h, int32_t* group, double* enlarge) {
+  VecCloneObject clone;
+  std::memset(&clone, 0, sizeof(clone));
+  if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) != kOk) return false;
+  *group = clone.group.index;
+  *enlarge = std::max(std::fabs(clone.scale.x), std::fabs(clone.scale.y));
+  V_VecFreeObject(VEC_KIND_CLONE, &clone);
+  return true;
+}
+
+// Each group's objects, and each layer's, through `add` into one entry per
+// group and per layer.
+template <typename Entry>
+void ReadGroupsAndLayers(VecDrawing* d, VecEnumObjectsCallback add, std::vector<Entry>* groups,
+                         std::vector<Entry>* layers) {
+  groups->resize((size_t)std::max(0, d->groups.nSlotsInUse));
+  for (size_t i = 0; i < groups->size(); i++) {
+    const VecGroup g = {sizeof(VecGroup), (int32_t)i};
+    V_VecEnumObjectsInGroup(d, &g, add, &(*groups)[i], 0);
+  }
+  layers->resize((size_t)std::max(0, V_VecGetLayerCount(d)));
+  for (size_t i = 0; i < layers->size(); i++) {
+    VecLayer l;
+    if (V_VecGetLayerByIndex(d, (int)i, &l) == kOk) V_VecEnumObjectsInLayer(d, &l, add, &(*layers)[i], 0);
+  }
+}
+
 int AddToShape(VecDrawing* d, VecObject* h, void* user) {
   auto* s = static_cast<Shape*>(user);
   if (h->kind != VEC_KIND_CLONE) {
     s->own += ObjectUnits(d, h);
     return 1;
   }
-  VecCloneObject clone;
-  std::memset(&clone, 0, sizeof(clone));
-  if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) == kOk) {
-    s->clones.push_back(clone.group.index);
-    V_VecFreeObject(VEC_KIND_CLONE, &clone);
-  }
+  int32_t group;
+  double enlarge;
+  if (ReadClone(d, h, &group, &enlarge)) s->clones.push_back(group);
   return 1;
 }
 
@@ -205,14 +231,10 @@ struct PatternItem {
 
 static int AddPatternItem(VecDrawing* d, VecObject* h, void* user) {
   auto* items = static_cast<std::vector<PatternItem>*>(user);
+  int32_t group;
+  double enlarge;
   if (h->kind == VEC_KIND_CLONE) {
-    VecCloneObject clone;
-    std::memset(&clone, 0, sizeof(clone));
-    if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) == kOk) {
-      const double e = std::max(std::fabs(clone.scale.x), std::fabs(clone.scale.y));
-      items->push_back({PatternItem::kClone, *h, clone.group.index, e, nullptr});
-      V_VecFreeObject(VEC_KIND_CLONE, &clone);
-    }
+    if (ReadClone(d, h, &group, &enlarge)) items->push_back({PatternItem::kClone, *h, group, enlarge, nullptr});
   } else if ((h->kind == VEC_KIND_POLYDRAW && (h->flags & 0x20)) || h->kind == VEC_KIND_CIRCLE) {
     items->push_back({PatternItem::kFill, *h, -1, 1, nullptr});
   }
@@ -295,12 +317,9 @@ PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t hei
   try {
     Walk w{drawing, std::hypot(double(width), double(height)) / logical,
            kPatternPageAreas * double(width) * double(height), {}, {}, {}};
-    const size_t groups = (size_t)std::max(0, drawing->groups.nSlotsInUse);
-    w.groups.resize(groups);
-    for (size_t i = 0; i < groups; i++) {
-      const VecGroup g = {sizeof(VecGroup), (int32_t)i};
-      V_VecEnumObjectsInGroup(drawing, &g, AddPatternItem, &w.groups[i], 0);
-    }
+    std::vector<std::vector<PatternItem>> layerItems;
+    ReadGroupsAndLayers(drawing, AddPatternItem, &w.groups, &layerItems);
+    const size_t groups = w.groups.size();
     // Which groups show a fill: from the groups holding one, up through the
     // groups that clone them.
     std::vector<std::vector<int32_t>> cloners(groups);
@@ -321,13 +340,6 @@ PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t hei
     // In drawing order, a fill whose lines would overrun what the page has
     // left is painted solid in its line colour, as such dense lines look at
     // this scale; the page draws, its work bounded.
-    const int layers = std::max(0, V_VecGetLayerCount(drawing));
-    std::vector<std::vector<PatternItem>> layerItems((size_t)layers);
-    for (int i = 0; i < layers; i++) {
-      VecLayer l;
-      if (V_VecGetLayerByIndex(drawing, i, &l) == kOk)
-        V_VecEnumObjectsInLayer(drawing, &l, AddPatternItem, &layerItems[(size_t)i], 0);
-    }
     for (auto& items : layerItems) Visit(&w, items, 1);
     // Too many copies to count: what was not counted is painted solid.
     if (w.visits > kMaxPatternVisits) {
@@ -366,21 +378,12 @@ PatternsForPage::~PatternsForPage() {
 
 bool PageWithinBudget(VecDrawing* drawing) {
   PageWork w;
-  const size_t groups = (size_t)std::max(0, drawing->groups.nSlotsInUse);
-  w.groups.resize(groups);
-  w.kept.assign(groups, -1);
+  std::vector<Shape> layers;
+  ReadGroupsAndLayers(drawing, AddToShape, &w.groups, &layers);
+  w.kept.assign(w.groups.size(), -1);
   int64_t stored = 0;
-  for (size_t i = 0; i < groups; i++) {
-    const VecGroup g = {sizeof(VecGroup), (int32_t)i};
-    V_VecEnumObjectsInGroup(drawing, &g, AddToShape, &w.groups[i], 0);
-    stored += StoredUnits(w.groups[i]);
-  }
-  std::vector<Shape> layers((size_t)std::max(0, V_VecGetLayerCount(drawing)));
-  for (size_t i = 0; i < layers.size(); i++) {
-    VecLayer l;
-    if (V_VecGetLayerByIndex(drawing, (int)i, &l) == kOk) V_VecEnumObjectsInLayer(drawing, &l, AddToShape, &layers[i], 0);
-    stored += StoredUnits(layers[i]);
-  }
+  for (const Shape& g : w.groups) stored += StoredUnits(g);
+  for (const Shape& l : layers) stored += StoredUnits(l);
   w.budget = kBaseBudget + kTimesStored * stored;
   for (const Shape& layer : layers) {
     if (w.Spent()) break;
