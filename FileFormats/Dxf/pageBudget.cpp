@@ -73,16 +73,19 @@ bool ReadClone(VecDrawing* d, VecObject* h, int32_t* group, double* enlarge) {
   return true;
 }
 
-// Each group's objects, and each layer's, through `add` into one entry per
-// group and per layer.
+// Each group's objects through `add` into one entry per group.
 template <typename Entry>
-void ReadGroupsAndLayers(VecDrawing* d, VecEnumObjectsCallback add, std::vector<Entry>* groups,
-                         std::vector<Entry>* layers) {
+void ReadGroups(VecDrawing* d, VecEnumObjectsCallback add, std::vector<Entry>* groups) {
   groups->resize((size_t)std::max(0, d->groups.nSlotsInUse));
   for (size_t i = 0; i < groups->size(); i++) {
     const VecGroup g = {sizeof(VecGroup), (int32_t)i};
     V_VecEnumObjectsInGroup(d, &g, add, &(*groups)[i], 0);
   }
+}
+
+// Each layer's objects through `add` into one entry per layer.
+template <typename Entry>
+void ReadLayers(VecDrawing* d, VecEnumObjectsCallback add, std::vector<Entry>* layers) {
   layers->resize((size_t)std::max(0, V_VecGetLayerCount(d)));
   for (size_t i = 0; i < layers->size(); i++) {
     VecLayer l;
@@ -226,7 +229,7 @@ struct PatternItem {
   VecObject object;
   int32_t group;   // a clone's
   double enlarge;  // how much a clone enlarges what it shows
-  std::unique_ptr<FillShape> shape;  // a fill's, read on its first visit
+  std::shared_ptr<FillShape> shape;  // a fill's, read on its first visit of the page
 };
 
 static int AddPatternItem(VecDrawing* d, VecObject* h, void* user) {
@@ -246,14 +249,50 @@ double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
   return ReadFill(d, h, &f) ? FillPixels(f, scale) : 0;
 }
 
+struct PatternGroups {
+  std::vector<std::vector<PatternItem>> items;  // per group
+  std::vector<char> reachesFill;                // per group: shows a fill, through clones too
+};
+
+PatternGroups* NewPatternGroups(VecDrawing* drawing) {
+  try {
+    std::unique_ptr<PatternGroups> out(new PatternGroups);
+    ReadGroups(drawing, AddPatternItem, &out->items);
+    const size_t groups = out->items.size();
+    // Which groups show a fill: from the groups holding one, up through the
+    // groups that clone them.
+    std::vector<std::vector<int32_t>> cloners(groups);
+    std::vector<int32_t> queue;
+    std::vector<char>& reaches = out->reachesFill;
+    reaches.assign(groups, 0);
+    for (size_t i = 0; i < groups; i++)
+      for (const PatternItem& item : out->items[i]) {
+        if (item.kind == PatternItem::kClone && item.group >= 0 && (size_t)item.group < groups)
+          cloners[(size_t)item.group].push_back((int32_t)i);
+        if (item.kind == PatternItem::kFill && !reaches[i]) reaches[i] = 1, queue.push_back((int32_t)i);
+      }
+    while (!queue.empty()) {
+      const int32_t g = queue.back();
+      queue.pop_back();
+      for (int32_t up : cloners[(size_t)g])
+        if (!reaches[(size_t)up]) reaches[(size_t)up] = 1, queue.push_back(up);
+    }
+    return out.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void FreePatternGroups(PatternGroups* groups) { delete groups; }
+
 // The walk of a page's pattern fills, clones expanded as the kernel draws
 // them: an inserted fill costs what it draws at its clones' enlargement.
 struct PatternsForPage::Walk {
   VecDrawing* drawing;
   double scale;                                 // pixels per drawing unit
   double left;                                  // pixels of line the page has left
-  std::vector<std::vector<PatternItem>> groups;
-  std::vector<char> reachesFill;                // per group: shows a fill, through clones too
+  std::vector<std::vector<PatternItem>> groups;  // the drawing's, as this page paints them
+  const std::vector<char>* reachesFill;
   std::vector<int32_t> path;
   int64_t visits = 0;
 };
@@ -263,7 +302,7 @@ void PatternsForPage::Visit(Walk* w, std::vector<PatternItem>& items, double enl
     if (!fitted_ || ++w->visits > kMaxPatternVisits) return;
     if (item.kind == PatternItem::kClone) {
       const int32_t g = item.group;
-      if (g < 0 || (size_t)g >= w->groups.size() || !w->reachesFill[(size_t)g] || w->path.size() >= kMaxNesting ||
+      if (g < 0 || (size_t)g >= w->groups.size() || !(*w->reachesFill)[(size_t)g] || w->path.size() >= kMaxNesting ||
           std::find(w->path.begin(), w->path.end(), g) != w->path.end())
         continue;
       w->path.push_back(g);
@@ -307,36 +346,32 @@ void PatternsForPage::PaintRemaining(Walk* w, std::vector<PatternItem>& items, b
 }
 
 PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height) : drawing_(drawing) {
+  const PatternGroupsPtr groups(NewPatternGroups(drawing));
+  Count(groups.get(), width, height);
+}
+
+PatternsForPage::PatternsForPage(VecDrawing* drawing, const PatternGroups* groups, int32_t width, int32_t height)
+    : drawing_(drawing) {
+  Count(groups, width, height);
+}
+
+void PatternsForPage::Count(const PatternGroups* groups, int32_t width, int32_t height) {
+  if (!groups) {
+    fitted_ = false;
+    return;
+  }
   // The page's corners in drawing units give its scale.
   const VecDevicePoint corner[2] = {{0, 0}, {width, height}};
   VecPoint at[2];
   for (int k = 0; k < 2; k++)
-    if (V_VecPhysicalToLogical(drawing, &at[k], &corner[k]) != kOk) return;
+    if (V_VecPhysicalToLogical(drawing_, &at[k], &corner[k]) != kOk) return;
   const double logical = std::hypot(at[1].x - at[0].x, at[1].y - at[0].y);
   if (!(logical > 0) || !std::isfinite(logical)) return;
   try {
-    Walk w{drawing, std::hypot(double(width), double(height)) / logical,
-           kPatternPageAreas * double(width) * double(height), {}, {}, {}};
+    Walk w{drawing_, std::hypot(double(width), double(height)) / logical,
+           kPatternPageAreas * double(width) * double(height), groups->items, &groups->reachesFill, {}};
     std::vector<std::vector<PatternItem>> layerItems;
-    ReadGroupsAndLayers(drawing, AddPatternItem, &w.groups, &layerItems);
-    const size_t groups = w.groups.size();
-    // Which groups show a fill: from the groups holding one, up through the
-    // groups that clone them.
-    std::vector<std::vector<int32_t>> cloners(groups);
-    std::vector<int32_t> queue;
-    w.reachesFill.assign(groups, 0);
-    for (size_t i = 0; i < groups; i++)
-      for (const PatternItem& item : w.groups[i]) {
-        if (item.kind == PatternItem::kClone && item.group >= 0 && (size_t)item.group < groups)
-          cloners[(size_t)item.group].push_back((int32_t)i);
-        if (item.kind == PatternItem::kFill && !w.reachesFill[i]) w.reachesFill[i] = 1, queue.push_back((int32_t)i);
-      }
-    while (!queue.empty()) {
-      const int32_t g = queue.back();
-      queue.pop_back();
-      for (int32_t up : cloners[(size_t)g])
-        if (!w.reachesFill[(size_t)up]) w.reachesFill[(size_t)up] = 1, queue.push_back(up);
-    }
+    ReadLayers(drawing_, AddPatternItem, &layerItems);
     // In drawing order, a fill whose lines would overrun what the page has
     // left is painted solid in its line colour, as such dense lines look at
     // this scale; the page draws, its work bounded.
@@ -379,7 +414,8 @@ PatternsForPage::~PatternsForPage() {
 bool PageWithinBudget(VecDrawing* drawing) {
   PageWork w;
   std::vector<Shape> layers;
-  ReadGroupsAndLayers(drawing, AddToShape, &w.groups, &layers);
+  ReadGroups(drawing, AddToShape, &w.groups);
+  ReadLayers(drawing, AddToShape, &layers);
   w.kept.assign(w.groups.size(), -1);
   int64_t stored = 0;
   for (const Shape& g : w.groups) stored += StoredUnits(g);
