@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -522,8 +523,20 @@ double PatternPixels(VecDrawing* drawing, VecObject* object, double scale);
 // order, past the page's budget of pattern lines are painted solid in their
 // line colour while this lives, and get their patterns back when it goes.
 struct PatternItem;
+// The pattern fills and clones of a drawing's groups, and which groups show a
+// fill through their clones: the same for every page. Null when out of memory.
+struct PatternGroups;
+PatternGroups* NewPatternGroups(VecDrawing* drawing);
+void FreePatternGroups(PatternGroups* groups);
+struct PatternGroupsFree {
+  void operator()(PatternGroups* groups) const { FreePatternGroups(groups); }
+};
+using PatternGroupsPtr = std::unique_ptr<PatternGroups, PatternGroupsFree>;
 class PatternsForPage {
  public:
+  // With `groups` read from this drawing (null: the page is not fitted).
+  PatternsForPage(VecDrawing* drawing, const PatternGroups* groups, int32_t width, int32_t height);
+  // With the groups read for this page alone.
   PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height);
   ~PatternsForPage();
   PatternsForPage(const PatternsForPage&) = delete;
@@ -539,9 +552,10 @@ class PatternsForPage {
     std::vector<uint64_t> slots;
   };
   struct Walk;
+  void Count(const PatternGroups* groups, int32_t width, int32_t height);
   bool PaintSolid(const VecObject& object);
   void Visit(Walk* walk, std::vector<PatternItem>& items, double enlarge);
-  void PaintRemaining(Walk* walk, std::vector<PatternItem>& items);
+  void PaintRemaining(Walk* walk, std::vector<PatternItem>& items, bool drawnOnce);
   VecDrawing* drawing_;
   bool fitted_ = true;
   std::vector<Solid> solid_;

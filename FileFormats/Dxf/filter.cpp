@@ -24,6 +24,7 @@ struct DxfCacheBlock {
   int32_t ownsVector;
   char version[16];  // $ACADVER of the read, for the calls that reuse the drawing
   int32_t budget;  // the drawing's verdict on the work budget (see WithinBudget)
+  PatternGroups* patterns;  // of a drawing the block owns, once read (see GroupsOf)
 };
 
 int Probe(VKRHANDLE file) {
@@ -53,8 +54,16 @@ void FreeVector(VecDrawing* v) {
   V_LocalFree(v, VK_SRC);
 }
 
+// What was worked out from the block's drawing, dropped when it changes.
+void ForgetDrawing(DxfCacheBlock* block) {
+  block->budget = 0;
+  FreePatternGroups(block->patterns);
+  block->patterns = nullptr;
+}
+
 void FreeCacheBlock(DxfCacheBlock* block) {
   if (!block) return;
+  ForgetDrawing(block);
   if (block->ownsVector) FreeVector(block->vector);
   block->vector = nullptr;
   V_GlobalFree(block);
@@ -115,7 +124,7 @@ int Info(FilterInfoRecord* record) {
     if (block->vector && block->vector != record->VectorDrawing && block->ownsVector) FreeVector(block->vector);
     block->vector = nullptr;
     block->ownsVector = 0;
-    block->budget = 0;
+    ForgetDrawing(block);
     vector = static_cast<VecDrawing*>(record->VectorDrawing);
   } else if (block->vector) {
     vector = block->vector;
@@ -128,7 +137,7 @@ int Info(FilterInfoRecord* record) {
     }
     block->vector = vector;
     block->ownsVector = 1;
-    block->budget = 0;
+    ForgetDrawing(block);
   }
   if (read) {
     std::string version;
@@ -197,7 +206,24 @@ bool WithinBudget(VecDrawing* vector, int32_t* known) {
   return verdict == 1;
 }
 
-int RenderPage(FilterLoadRecord* load, VecDrawing* vector, int32_t* budget) {
+// The pattern groups of a drawing the slot keeps, read on its first page:
+// calls at once may each read them, and the first to finish keeps its own.
+// Null `known` (a drawing read for this page alone): read for the page.
+const PatternGroups* GroupsOf(VecDrawing* vector, PatternGroups** known, PatternGroupsPtr* own) {
+  if (!known) {
+    own->reset(NewPatternGroups(vector));
+    return own->get();
+  }
+  PatternGroups* groups = __atomic_load_n(known, __ATOMIC_ACQUIRE);
+  if (groups) return groups;
+  own->reset(NewPatternGroups(vector));
+  if (!*own) return nullptr;
+  if (__atomic_compare_exchange_n(known, &groups, own->get(), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    return own->release();
+  return groups;  // another call's; ours goes with `own`
+}
+
+int RenderPage(FilterLoadRecord* load, VecDrawing* vector, int32_t* budget, PatternGroups** patterns) {
   if (!load->Callback) return VK_ERR_INVALID_PARAMETER;
   const int32_t width = load->PageWidth, height = load->PageHeight;
   if (width < 1 || height < 1 || width > kMaxPageSide || height > kMaxPageSide) return VK_ERR_INVALID_PARAMETER;
@@ -218,8 +244,9 @@ int RenderPage(FilterLoadRecord* load, VecDrawing* vector, int32_t* budget) {
   const VecRect view = {0, 0, width, height};
   V_VecSetViewport(vector, &view);
   {
-    const PatternsForPage patterns(vector, width, height);
-    st = patterns.Fitted() ? V_VecDraw(engine, vector, 1) : VK_ERR_FORMAT;
+    PatternGroupsPtr own;
+    const PatternsForPage page(vector, GroupsOf(vector, patterns, &own), width, height);
+    st = page.Fitted() ? V_VecDraw(engine, vector, 1) : VK_ERR_FORMAT;
   }
   V_Drw_Destroy(engine);
   if (st == kOk && load->Bitmap && load->Bitmap->BitsPerPixel > 0 && load->Bitmap->BitsPerPixel != 24)
@@ -256,7 +283,8 @@ int Load(FilterLoadRecord* record) {
   if (mode == 1 && !record->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
   if (mode == 0 && record->Slot) {
     auto* block = static_cast<DxfCacheBlock*>(FilterData_FindBlock(record->Slot, kDxfTag));
-    if (block && block->vector) return RenderPage(record, block->vector, &block->budget);
+    if (block && block->vector)
+      return RenderPage(record, block->vector, &block->budget, block->ownsVector ? &block->patterns : nullptr);
   }
   if (!record->FileName) return VK_ERR_INVALID_PARAMETER;
   const VKRHANDLE file = V_RedirectedOpenA(record->FileName, 0x8000, 0x100);
@@ -279,7 +307,7 @@ int Load(FilterLoadRecord* record) {
   V_RedirectedClose(file);
   if (mode == 1) return st;
   int32_t budget = 0;
-  if (st == kOk) st = RenderPage(record, vector, &budget);
+  if (st == kOk) st = RenderPage(record, vector, &budget, nullptr);
   FreeVector(vector);
   return st;
 }

@@ -61,18 +61,47 @@ int64_t ObjectUnits(VecDrawing* d, VecObject* h) {
   return 1 + points / kPointsPerUnit;
 }
 
+// A clone's group and how much it enlarges what it shows; false when it
+// cannot be read.
+bool ReadClone(VecDrawing* d, VecObject* h, int32_t* group, double* enlarge) {
+  VecCloneObject clone;
+  std::memset(&clone, 0, sizeof(clone));
+  if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) != kOk) return false;
+  *group = clone.group.index;
+  *enlarge = std::max(std::fabs(clone.scale.x), std::fabs(clone.scale.y));
+  V_VecFreeObject(VEC_KIND_CLONE, &clone);
+  return true;
+}
+
+// Each group's objects through `add` into one entry per group.
+template <typename Entry>
+void ReadGroups(VecDrawing* d, VecEnumObjectsCallback add, std::vector<Entry>* groups) {
+  groups->resize((size_t)std::max(0, d->groups.nSlotsInUse));
+  for (size_t i = 0; i < groups->size(); i++) {
+    const VecGroup g = {sizeof(VecGroup), (int32_t)i};
+    V_VecEnumObjectsInGroup(d, &g, add, &(*groups)[i], 0);
+  }
+}
+
+// Each layer's objects through `add` into one entry per layer.
+template <typename Entry>
+void ReadLayers(VecDrawing* d, VecEnumObjectsCallback add, std::vector<Entry>* layers) {
+  layers->resize((size_t)std::max(0, V_VecGetLayerCount(d)));
+  for (size_t i = 0; i < layers->size(); i++) {
+    VecLayer l;
+    if (V_VecGetLayerByIndex(d, (int)i, &l) == kOk) V_VecEnumObjectsInLayer(d, &l, add, &(*layers)[i], 0);
+  }
+}
+
 int AddToShape(VecDrawing* d, VecObject* h, void* user) {
   auto* s = static_cast<Shape*>(user);
   if (h->kind != VEC_KIND_CLONE) {
     s->own += ObjectUnits(d, h);
     return 1;
   }
-  VecCloneObject clone;
-  std::memset(&clone, 0, sizeof(clone));
-  if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) == kOk) {
-    s->clones.push_back(clone.group.index);
-    V_VecFreeObject(VEC_KIND_CLONE, &clone);
-  }
+  int32_t group;
+  double enlarge;
+  if (ReadClone(d, h, &group, &enlarge)) s->clones.push_back(group);
   return 1;
 }
 
@@ -200,19 +229,15 @@ struct PatternItem {
   VecObject object;
   int32_t group;   // a clone's
   double enlarge;  // how much a clone enlarges what it shows
-  std::unique_ptr<FillShape> shape;  // a fill's, read on its first visit
+  std::shared_ptr<FillShape> shape;  // a fill's, read on its first visit of the page
 };
 
 static int AddPatternItem(VecDrawing* d, VecObject* h, void* user) {
   auto* items = static_cast<std::vector<PatternItem>*>(user);
+  int32_t group;
+  double enlarge;
   if (h->kind == VEC_KIND_CLONE) {
-    VecCloneObject clone;
-    std::memset(&clone, 0, sizeof(clone));
-    if (V_VecGetObjectA(d, h, VEC_KIND_CLONE, &clone) == kOk) {
-      const double e = std::max(std::fabs(clone.scale.x), std::fabs(clone.scale.y));
-      items->push_back({PatternItem::kClone, *h, clone.group.index, e, nullptr});
-      V_VecFreeObject(VEC_KIND_CLONE, &clone);
-    }
+    if (ReadClone(d, h, &group, &enlarge)) items->push_back({PatternItem::kClone, *h, group, enlarge, nullptr});
   } else if ((h->kind == VEC_KIND_POLYDRAW && (h->flags & 0x20)) || h->kind == VEC_KIND_CIRCLE) {
     items->push_back({PatternItem::kFill, *h, -1, 1, nullptr});
   }
@@ -224,14 +249,50 @@ double PatternPixels(VecDrawing* d, VecObject* h, double scale) {
   return ReadFill(d, h, &f) ? FillPixels(f, scale) : 0;
 }
 
+struct PatternGroups {
+  std::vector<std::vector<PatternItem>> items;  // per group
+  std::vector<char> reachesFill;                // per group: shows a fill, through clones too
+};
+
+PatternGroups* NewPatternGroups(VecDrawing* drawing) {
+  try {
+    std::unique_ptr<PatternGroups> out(new PatternGroups);
+    ReadGroups(drawing, AddPatternItem, &out->items);
+    const size_t groups = out->items.size();
+    // Which groups show a fill: from the groups holding one, up through the
+    // groups that clone them.
+    std::vector<std::vector<int32_t>> cloners(groups);
+    std::vector<int32_t> queue;
+    std::vector<char>& reaches = out->reachesFill;
+    reaches.assign(groups, 0);
+    for (size_t i = 0; i < groups; i++)
+      for (const PatternItem& item : out->items[i]) {
+        if (item.kind == PatternItem::kClone && item.group >= 0 && (size_t)item.group < groups)
+          cloners[(size_t)item.group].push_back((int32_t)i);
+        if (item.kind == PatternItem::kFill && !reaches[i]) reaches[i] = 1, queue.push_back((int32_t)i);
+      }
+    while (!queue.empty()) {
+      const int32_t g = queue.back();
+      queue.pop_back();
+      for (int32_t up : cloners[(size_t)g])
+        if (!reaches[(size_t)up]) reaches[(size_t)up] = 1, queue.push_back(up);
+    }
+    return out.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void FreePatternGroups(PatternGroups* groups) { delete groups; }
+
 // The walk of a page's pattern fills, clones expanded as the kernel draws
 // them: an inserted fill costs what it draws at its clones' enlargement.
 struct PatternsForPage::Walk {
   VecDrawing* drawing;
   double scale;                                 // pixels per drawing unit
   double left;                                  // pixels of line the page has left
-  std::vector<std::vector<PatternItem>> groups;
-  std::vector<char> reachesFill;                // per group: shows a fill, through clones too
+  std::vector<std::vector<PatternItem>> groups;  // the drawing's, as this page paints them
+  const std::vector<char>* reachesFill;
   std::vector<int32_t> path;
   int64_t visits = 0;
 };
@@ -241,7 +302,7 @@ void PatternsForPage::Visit(Walk* w, std::vector<PatternItem>& items, double enl
     if (!fitted_ || ++w->visits > kMaxPatternVisits) return;
     if (item.kind == PatternItem::kClone) {
       const int32_t g = item.group;
-      if (g < 0 || (size_t)g >= w->groups.size() || !w->reachesFill[(size_t)g] || w->path.size() >= kMaxNesting ||
+      if (g < 0 || (size_t)g >= w->groups.size() || !(*w->reachesFill)[(size_t)g] || w->path.size() >= kMaxNesting ||
           std::find(w->path.begin(), w->path.end(), g) != w->path.end())
         continue;
       w->path.push_back(g);
@@ -268,65 +329,57 @@ void PatternsForPage::Visit(Walk* w, std::vector<PatternItem>& items, double enl
   }
 }
 
-void PatternsForPage::PaintRemaining(Walk* w, std::vector<PatternItem>& items) {
+// A layer's fill is drawn once: one the count reached (its shape read) is
+// paid for. A group's fills are drawn in copies the count may not have
+// reached, so each one still drawn as lines goes solid.
+void PatternsForPage::PaintRemaining(Walk* w, std::vector<PatternItem>& items, bool drawnOnce) {
   for (PatternItem& item : items) {
     if (!fitted_) return;
-    if (item.kind != PatternItem::kFill) continue;
+    if (item.kind != PatternItem::kFill || (drawnOnce && item.shape)) continue;
     item.kind = PatternItem::kPlain;
-    FillShape f;
-    if (ReadFill(w->drawing, &item.object, &f) && !PaintSolid(item.object)) fitted_ = false;
+    if (!item.shape) {
+      item.shape.reset(new FillShape);
+      if (!ReadFill(w->drawing, &item.object, item.shape.get())) continue;
+    }
+    if (!PaintSolid(item.object)) fitted_ = false;
   }
 }
 
 PatternsForPage::PatternsForPage(VecDrawing* drawing, int32_t width, int32_t height) : drawing_(drawing) {
+  const PatternGroupsPtr groups(NewPatternGroups(drawing));
+  Count(groups.get(), width, height);
+}
+
+PatternsForPage::PatternsForPage(VecDrawing* drawing, const PatternGroups* groups, int32_t width, int32_t height)
+    : drawing_(drawing) {
+  Count(groups, width, height);
+}
+
+void PatternsForPage::Count(const PatternGroups* groups, int32_t width, int32_t height) {
+  if (!groups) {
+    fitted_ = false;
+    return;
+  }
   // The page's corners in drawing units give its scale.
   const VecDevicePoint corner[2] = {{0, 0}, {width, height}};
   VecPoint at[2];
   for (int k = 0; k < 2; k++)
-    if (V_VecPhysicalToLogical(drawing, &at[k], &corner[k]) != kOk) return;
+    if (V_VecPhysicalToLogical(drawing_, &at[k], &corner[k]) != kOk) return;
   const double logical = std::hypot(at[1].x - at[0].x, at[1].y - at[0].y);
   if (!(logical > 0) || !std::isfinite(logical)) return;
   try {
-    Walk w{drawing, std::hypot(double(width), double(height)) / logical,
-           kPatternPageAreas * double(width) * double(height), {}, {}, {}};
-    const size_t groups = (size_t)std::max(0, drawing->groups.nSlotsInUse);
-    w.groups.resize(groups);
-    for (size_t i = 0; i < groups; i++) {
-      const VecGroup g = {sizeof(VecGroup), (int32_t)i};
-      V_VecEnumObjectsInGroup(drawing, &g, AddPatternItem, &w.groups[i], 0);
-    }
-    // Which groups show a fill: from the groups holding one, up through the
-    // groups that clone them.
-    std::vector<std::vector<int32_t>> cloners(groups);
-    std::vector<int32_t> queue;
-    w.reachesFill.assign(groups, 0);
-    for (size_t i = 0; i < groups; i++)
-      for (const PatternItem& item : w.groups[i]) {
-        if (item.kind == PatternItem::kClone && item.group >= 0 && (size_t)item.group < groups)
-          cloners[(size_t)item.group].push_back((int32_t)i);
-        if (item.kind == PatternItem::kFill && !w.reachesFill[i]) w.reachesFill[i] = 1, queue.push_back((int32_t)i);
-      }
-    while (!queue.empty()) {
-      const int32_t g = queue.back();
-      queue.pop_back();
-      for (int32_t up : cloners[(size_t)g])
-        if (!w.reachesFill[(size_t)up]) w.reachesFill[(size_t)up] = 1, queue.push_back(up);
-    }
+    Walk w{drawing_, std::hypot(double(width), double(height)) / logical,
+           kPatternPageAreas * double(width) * double(height), groups->items, &groups->reachesFill, {}};
+    std::vector<std::vector<PatternItem>> layerItems;
+    ReadLayers(drawing_, AddPatternItem, &layerItems);
     // In drawing order, a fill whose lines would overrun what the page has
     // left is painted solid in its line colour, as such dense lines look at
     // this scale; the page draws, its work bounded.
-    const int layers = std::max(0, V_VecGetLayerCount(drawing));
-    std::vector<std::vector<PatternItem>> layerItems((size_t)layers);
-    for (int i = 0; i < layers; i++) {
-      VecLayer l;
-      if (V_VecGetLayerByIndex(drawing, i, &l) == kOk)
-        V_VecEnumObjectsInLayer(drawing, &l, AddPatternItem, &layerItems[(size_t)i], 0);
-    }
     for (auto& items : layerItems) Visit(&w, items, 1);
     // Too many copies to count: what was not counted is painted solid.
     if (w.visits > kMaxPatternVisits) {
-      for (auto& items : layerItems) PaintRemaining(&w, items);
-      for (auto& items : w.groups) PaintRemaining(&w, items);
+      for (auto& items : layerItems) PaintRemaining(&w, items, true);
+      for (auto& items : w.groups) PaintRemaining(&w, items, false);
     }
   } catch (const std::bad_alloc&) {
     fitted_ = false;
@@ -360,21 +413,13 @@ PatternsForPage::~PatternsForPage() {
 
 bool PageWithinBudget(VecDrawing* drawing) {
   PageWork w;
-  const size_t groups = (size_t)std::max(0, drawing->groups.nSlotsInUse);
-  w.groups.resize(groups);
-  w.kept.assign(groups, -1);
+  std::vector<Shape> layers;
+  ReadGroups(drawing, AddToShape, &w.groups);
+  ReadLayers(drawing, AddToShape, &layers);
+  w.kept.assign(w.groups.size(), -1);
   int64_t stored = 0;
-  for (size_t i = 0; i < groups; i++) {
-    const VecGroup g = {sizeof(VecGroup), (int32_t)i};
-    V_VecEnumObjectsInGroup(drawing, &g, AddToShape, &w.groups[i], 0);
-    stored += StoredUnits(w.groups[i]);
-  }
-  std::vector<Shape> layers((size_t)std::max(0, V_VecGetLayerCount(drawing)));
-  for (size_t i = 0; i < layers.size(); i++) {
-    VecLayer l;
-    if (V_VecGetLayerByIndex(drawing, (int)i, &l) == kOk) V_VecEnumObjectsInLayer(drawing, &l, AddToShape, &layers[i], 0);
-    stored += StoredUnits(layers[i]);
-  }
+  for (const Shape& g : w.groups) stored += StoredUnits(g);
+  for (const Shape& l : layers) stored += StoredUnits(l);
   w.budget = kBaseBudget + kTimesStored * stored;
   for (const Shape& layer : layers) {
     if (w.Spent()) break;

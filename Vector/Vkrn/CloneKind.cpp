@@ -190,8 +190,10 @@ int Draw(Render* r, const VecStoredObject* rec) {
   const bool own = outermost || (b.flags & kNestedOwn);
   int result = VK_SUCCESS;
   if (outermost) r->currentPass = (rec->header.flags & VEC_OBJ_SELECTED) ? 1 : 0;
+  // What the clone around this one imposes, given back to the objects after it.
   const VecPenDesc outerPen = r->clonePen;
   const VecBrushDesc outerBrush = r->cloneBrush;
+  const uint32_t outerUsePen = r->useObjectPen, outerUseBrush = r->useObjectBrush;
   if (own) {
     if (b.flags & kOwnPen) {
       r->useObjectPen = 0;
@@ -216,9 +218,13 @@ int Draw(Render* r, const VecStoredObject* rec) {
     if (auto* o = VecLiveAt<VecStoredObject>(g->objects, j)) result = r->DrawObject(o);
   }
   r->viewTransform = saved;
-  if (own) r->useObjectPen = r->useObjectBrush = 1;
   r->clonePen = outerPen;
   r->cloneBrush = outerBrush;
+  if (own) {
+    r->useObjectPen = outerUsePen;
+    r->useObjectBrush = outerUseBrush;
+    r->RestoreCloneStyle();
+  }
   return result;
 }
 

@@ -336,10 +336,12 @@ int Draw(Render* r, const VecStoredObject* rec) {
     return VK_SUCCESS;
   bool closed = false;
   for (int32_t i = 0; i < b.count && !closed; i++) closed = b.types[i] & 1;
+  // The object's own brush, read once: for its fill, a clone's pattern and
+  // its gradient.
   VecBrushDesc brush;
+  const int brushStatus = VecGetBrush(r->drawing, b.brush, &brush);
   const bool ownBrush = r->useObjectBrush || (flags & 0x80);
-  const bool clonePattern =
-      !ownBrush && VecGetBrush(r->drawing, b.brush, &brush) == VK_SUCCESS && r->ClonePatternBrush(&brush);
+  const bool clonePattern = !ownBrush && brushStatus == VK_SUCCESS && r->ClonePatternBrush(&brush);
   const bool withPen = r->useObjectPen || (flags & 0x40) || clonePattern;
   VecPenDesc pen;
   if (withPen) {
@@ -347,8 +349,7 @@ int Draw(Render* r, const VecStoredObject* rec) {
     if (s != VK_SUCCESS) return s;
   }
   if (ownBrush || clonePattern) {
-    int s = clonePattern ? VK_SUCCESS : VecGetBrush(r->drawing, b.brush, &brush);
-    if (s != VK_SUCCESS) return s;
+    if (brushStatus != VK_SUCCESS) return brushStatus;
     const uint32_t word = brush.u.plain.style;  // the word after the kind
     if (brush.kind == 0 && word == 0xFFFFFF) {
       VecBrushDesc none = VecNullBrush();
@@ -360,9 +361,9 @@ int Draw(Render* r, const VecStoredObject* rec) {
   if (withPen) r->SelectObjectPen(&pen, r->currentPass, &r->drawing->marker, 0);
   r->DrawPolyDraw(r->Points(), b.types, b.count, 0, (flags & kAlternate) ? 1 : 0, (flags & 0x08) ? 1 : 0, 0);
   if (clonePattern) r->RestoreCloneStyle();
-  VecBrushDesc own;
-  if (VecGetBrush(r->drawing, b.brush, &own) == VK_SUCCESS && own.kind == 0 && own.u.plain.style == 0xFFFFFF)
-    GradientFill(r, rec, b.types, own);
+  // A clone's pattern recolours only pattern brushes: a gradient's is as read.
+  if (brushStatus == VK_SUCCESS && brush.kind == 0 && brush.u.plain.style == 0xFFFFFF)
+    GradientFill(r, rec, b.types, brush);
   return VK_SUCCESS;
 }
 

@@ -117,9 +117,10 @@ class Render {
   // or whose dash period is under a pixel, is drawn whole.
   int DashAlongLine(const double start[2], const double end[2], const double* lengths, int count, int64_t& budget);
   // A fill of custom pattern lines under a clone's own plain brush keeps its
-  // lines, in the clone's colour: true with that brush in `brush`. The
-  // object then draws with its own pen, and RestoreCloneStyle() selects the
-  // clone's pen and brush again for the objects after it.
+  // lines, in the clone's colour: true with that brush in `brush`. Asked
+  // only for objects the clone's brush rules, not their own. The object then
+  // draws with its own pen, and RestoreCloneStyle() selects the clone's pen
+  // and brush again for the objects after it.
   bool ClonePatternBrush(VecBrushDesc* brush) const;
   void RestoreCloneStyle();
 

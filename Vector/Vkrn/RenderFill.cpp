@@ -342,7 +342,7 @@ int Render::CustomHatch(const double min[2], const double max[2], const VecPatte
 }
 
 bool Render::ClonePatternBrush(VecBrushDesc* brush) const {
-  if (useObjectBrush || brush->kind != 3 || brush->u.pattern.patternKind != 0xFFFFFF) return false;
+  if (brush->kind != 3 || brush->u.pattern.patternKind != 0xFFFFFF) return false;
   // Only a clone brush that paints: a hollow one leaves the fill out.
   if (cloneBrush.kind != 0 || cloneBrush.u.plain.style == 1) return false;
   brush->u.pattern.linePen.colour = cloneBrush.u.plain.colour;

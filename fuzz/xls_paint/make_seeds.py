@@ -74,6 +74,11 @@ SEEDS = {
                                    cells=[(0, 0, 0, 5, 0, 1, text("\x0f" * 250 + "ab", 32767), 0),
                                           (2, 0, 0, 5, 0, 1, text("\x0f" * 200 + "cd ", 32767), 1)],
                                    merged=[(0, 1, 0, 7, 0), (2, 3, 0, 7, 0)]),
+    # One wrapped line of 32,767 zero-width characters in a wide merged
+    # range: it fits whole, so no prefix of it needs measuring.
+    "wrapped_zero_width_long_line": model(xfs=[(0, 1, 0, 1, 0, 1, NONE, 0)],
+                                          cells=[(0, 0, 0, 5, 0, 1, text("\x0f" * 15, 32767), 0)],
+                                          merged=[(0, 1, 0, 7, 0)]),
     "long_unwrapped": model(cells=[(0, 1, 0, 5, 0, 0, text("spill ", 32767), -1),
                                    (1, 0, 0, 5, 0, 0, text("z", 32767), -1)]),
     "hostile_indexes": model(

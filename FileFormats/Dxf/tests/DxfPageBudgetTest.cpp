@@ -120,6 +120,56 @@ TEST(DxfPageBudget, PatternFillsByThePixelsTheyDraw) {
   }
 }
 
+// Past the count's cap of visits, a layer's fill already counted keeps its
+// lines; the fills of blocks, whose later copies went uncounted, go solid.
+TEST(DxfPageBudget, PastTheCapCountedLayerFillsKeepTheirLines) {
+  // A dense hatch on the layer, then 32 x 32 copies of a block of 32 x 32
+  // copies of a block holding a small hatch: over two million visits.
+  std::vector<std::string> l = {"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "H", "10", "0", "20", "0"};
+  const std::vector<std::string> small = dxftest::PatternHatchRecords(1, 1000, 50, 0);
+  l.insert(l.end(), small.begin(), small.end());
+  l.insert(l.end(), {"0", "ENDBLK", "0", "BLOCK", "2", "A", "10", "0", "20", "0", "0", "INSERT", "2", "H", "10", "0",
+                     "20", "0", "70", "32", "71", "32", "44", "1000", "45", "1000", "0", "ENDBLK", "0", "ENDSEC", "0",
+                     "SECTION", "2", "ENTITIES"});
+  const std::vector<std::string> dense = dxftest::PatternHatchRecords(1, 1e6, 667, 1667);
+  l.insert(l.end(), dense.begin(), dense.end());
+  l.insert(l.end(), {"0", "INSERT", "2", "A", "10", "0", "20", "0", "70", "32", "71", "32", "44", "32000", "45",
+                     "32000", "0", "ENDSEC", "0", "EOF"});
+  dxftest::Drawing d;
+  ASSERT_EQ(dxftest::Read(dxftest::Dxf(l), d.get()), 1);
+  const VecRect view = {0, 0, 960, 960};
+  ASSERT_EQ(V_VecSetViewport(d.get(), &view), 1);
+  auto brushKinds = [&d](const VecGroup* group) {
+    std::vector<uint32_t> out;
+    std::vector<dxftest::Object> objects = dxftest::ObjectsOf(d.get(), nullptr, group);
+    for (const auto& o : objects)
+      if (o.kind == VEC_KIND_POLYDRAW) out.push_back(o.As<VecPolyDrawObject>().brush.kind);
+    dxftest::FreeObjects(objects);
+    return out;
+  };
+  VecLayer layer;
+  ASSERT_EQ(V_VecGetLayerByIndex(d.get(), 0, &layer), 1);
+  auto layerKinds = [&d, &layer] {
+    std::vector<uint32_t> out;
+    std::vector<dxftest::Object> objects = dxftest::ObjectsOf(d.get(), &layer);
+    for (const auto& o : objects)
+      if (o.kind == VEC_KIND_POLYDRAW) out.push_back(o.As<VecPolyDrawObject>().brush.kind);
+    dxftest::FreeObjects(objects);
+    return out;
+  };
+  const VecGroup h = {sizeof(VecGroup), 0};
+  ASSERT_EQ(layerKinds(), std::vector<uint32_t>{3});
+  ASSERT_EQ(brushKinds(&h), std::vector<uint32_t>{3});
+  {
+    const vfdxf::PatternsForPage page(d.get(), 960, 960);
+    EXPECT_TRUE(page.Fitted());
+    EXPECT_EQ(page.SolidFills(), 1u);
+    EXPECT_EQ(layerKinds(), std::vector<uint32_t>{3});
+    EXPECT_EQ(brushKinds(&h), std::vector<uint32_t>{0});
+  }
+  EXPECT_EQ(brushKinds(&h), std::vector<uint32_t>{3});
+}
+
 // Each family of a pattern counts by its own values: one that gives fewer
 // than five (angle, base, offsets) counts as zero for the rest.
 TEST(DxfPageBudget, PatternFamiliesCountAlone) {

@@ -164,13 +164,6 @@ private:
                     : XlsView_MeasureWidth(wb_, engine_, run.text, run.length, run.font, cache_);
     Line().width += run.width;
   }
-  // Printable ASCII only: no line break, and no contextual forms that could
-  // make a prefix wider than the whole text.
-  static bool PlainAscii(const char* text, int32_t length) {
-    for (int32_t i = 0; i < length; ++i)
-      if (text[i] < 0x20 || text[i] > 0x7E) return false;
-    return true;
-  }
   // Text whose measured width is the sum of one advance per character: no
   // combining mark and no joining or reordering script (Latin to U+02FF,
   // CJK, kana, Hangul syllables, full-width forms). A longer prefix of such
@@ -293,9 +286,8 @@ private:
     bool overlong = false;  // the word alone is wider than the line: no break until it ends
     // A wrapped segment that fits whole breaks nowhere: its prefixes are no
     // wider, so the per-character measures are skipped.
-    const bool fitsWhole = wraps_ && PlainAscii(text_ + start, end - start) &&
-                           !(Line().width + Measure(start, end, font.desc) > available_);
     additive_ = wraps_ && Additive(text_ + start, end - start);
+    const bool fitsWhole = additive_ && !(Line().width + Measure(start, end, font.desc) > available_);
     // Where the line overflows next; -1 once the line or its run changed.
     int32_t overflow = -1;
     for (int32_t i = start; i < end && status == VK_SUCCESS;) {

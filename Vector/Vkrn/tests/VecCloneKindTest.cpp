@@ -312,6 +312,26 @@ TEST(VecCloneKind, NestedClonesFollowTheirGroups) {
   EXPECT_NEAR(hi2.x, 130, 1e-9);
 }
 
+// A nested clone that keeps its own style (an xref inside a block) hands the
+// outer clone's pen and brush back to the objects after it.
+TEST(VecCloneKind, ObjectsAfterANestedOwnCloneKeepTheOuterStyle) {
+  Drawing d;
+  WhiteCanvas(d.get(), 60, 60);
+  VecGroup inner = Block(d.get());
+  VecGroup outer = NewGroup(d.get(), "Outer");
+  VecCloneObject in = Clone(inner, 0, 0, 0, 0x0C);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &outer, VEC_KIND_CLONE, &in, nullptr), 1);
+  VecRectangleObject after = Rect(20, 0, 30, 10, 0x0000FF, 0x0000FF);
+  ASSERT_EQ(V_VecAddObjectToGroupA(d.get(), &outer, VEC_KIND_RECTANGLE, &after, nullptr), 1);
+  VecCloneObject top = Clone(outer, 0, 30, 0, 0x03);
+  ASSERT_EQ(V_VecAddObjectA(d.get(), nullptr, VEC_KIND_CLONE, &top, nullptr), 1);
+  KindImage img(60, 60);
+  ASSERT_EQ(V_VecRealize(&img.h, d.get(), 1), 1);
+  EXPECT_EQ(img.At(5, 25), 0x0000FFu);   // logical (5, 35): the nested clone's own colours
+  EXPECT_EQ(img.At(25, 25), 0x00FF00u);  // logical (25, 35): the outer clone's pen and brush
+  EXPECT_EQ(img.Count(0x0000FF, 19, 19, 32, 32), 0);
+}
+
 TEST(VecCloneKind, DeletingAGroupTakesItsVisibleClones) {
   Drawing d;
   VecLayer shown = AddLayer(d.get(), "Shown");
