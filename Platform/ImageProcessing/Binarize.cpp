@@ -804,7 +804,7 @@ int vkimgcor::BicubicResample(const BITMAPHANDLE* source, pBITMAPHANDLE destinat
 }
 
 VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
-  return vkimgcor::BicubicResample(source, destination, vkimgcor::BicubicRoad::Best);
+  return vkimgcor::BicubicResample(source, destination, vkimgcor::BicubicRoad::Wide);
 }
 
 VK_API(int) V_GetBitmapBackgroundColor(const BITMAPHANDLE* bitmap, const VK_RECT* rect, uint32_t* colour) {
