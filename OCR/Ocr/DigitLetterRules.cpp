@@ -50,8 +50,6 @@ void ZeroBesideNumbers(OcrCharacterRecord* c, int32_t first, int32_t last, Rule 
 // Letters other than O and o.
 bool OtherLetter(int32_t code) { return IsLetter(code) && code != L'O' && code != L'o'; }
 
-const wchar_t kShortLetters[] = L"acemnorsuvwxz";
-
 // Step one of the amount rule: S followed by O's and zeros.
 bool DollarSign(OcrZoneCharactersRecord* list, int32_t first, int32_t last, std::vector<uint8_t>* marks) {
   OcrCharacterRecord* c = list->Characters;
@@ -300,15 +298,10 @@ bool AmountAfterSign(const OcrCharacterRecord* c, int32_t first, int32_t last, i
 // A line's x-height and base line: the median height and bottom of its
 // short letters, when it has five at least.
 bool LineHeights(const OcrCharacterRecord* c, int32_t first, int32_t last, double* x, double* base) {
-  std::vector<int32_t> heights, bottoms;
-  for (int32_t i = first; i <= last; ++i)
-    if (In(kShortLetters, c[i].Code) && Height(c[i]) > 0) {
-      heights.push_back(Height(c[i]));
-      bottoms.push_back(c[i].Bounds.bottom);
-    }
-  if (heights.size() < 5) return false;
-  *x = Median(&heights);
-  *base = Median(&bottoms);
+  ShortLetters line;
+  if (!ShortLettersOf(c, first, last, -1, 5, &line)) return false;
+  *x = line.height;
+  *base = line.bottom;
   return true;
 }
 

@@ -2,9 +2,12 @@
 #ifndef VKOCR_POSTPROCESSTEXT_H
 #define VKOCR_POSTPROCESSTEXT_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 
 #include "vkocr.h"
 
@@ -24,6 +27,33 @@ inline bool HasChar(const wchar_t* text, wchar_t c) { return std::wcschr(text, c
 inline int32_t Height(const OcrCharacterRecord& c) { return c.Bounds.bottom - c.Bounds.top; }
 inline int32_t Width(const OcrCharacterRecord& c) { return c.Bounds.right - c.Bounds.left; }
 inline bool HasGuess(const OcrCharacterRecord& c, int32_t code) { return c.GuessCode1 == code || c.GuessCode2 == code; }
+// Letters of x-height with no ascender or descender.
+inline constexpr wchar_t kShortLetters[] = L"acemnorsuvwxz";
+
+// The x-height and base line of characters first..last: the median height
+// and the median bottom of their short letters, the one at skip aside (-1
+// for none); false (and zeros) when they have fewer than minCount.
+struct ShortLetters {
+  int32_t height = 0, bottom = 0;
+};
+inline bool ShortLettersOf(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t skip, size_t minCount,
+                           ShortLetters* found) {
+  *found = ShortLetters();
+  std::vector<int32_t> heights, bottoms;
+  for (int32_t i = first; i <= last; ++i)
+    if (i != skip && In(kShortLetters, c[i].Code) && Height(c[i]) > 0) {
+      heights.push_back(Height(c[i]));
+      bottoms.push_back(c[i].Bounds.bottom);
+    }
+  if (heights.empty() || heights.size() < minCount) return false;
+  const auto middle = static_cast<std::ptrdiff_t>(heights.size() / 2);
+  std::nth_element(heights.begin(), heights.begin() + middle, heights.end());
+  std::nth_element(bottoms.begin(), bottoms.begin() + middle, bottoms.end());
+  found->height = heights[static_cast<size_t>(middle)];
+  found->bottom = bottoms[static_cast<size_t>(middle)];
+  return true;
+}
+
 inline bool IsSeparator(int32_t c) { return c == L'-' || c == L'.' || c == L'/'; }
 
 // Two strokes or letters the engine read for one letter ("rn" for m, "li"

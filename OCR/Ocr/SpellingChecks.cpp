@@ -88,18 +88,6 @@ void Clear(SpellResultRecord* result) {
   result->BestEditDistance = -1;
 }
 
-void ClearCounts(SpellResultRecord* result) {
-  result->uStructSize = sizeof(*result);
-  result->Word[0] = 0;
-  result->IsWordCorrect = 0;
-  for (auto& suggestion : result->Suggestions) suggestion[0] = 0;
-  result->SuggestionCount = 0;
-  result->IsUserWord = 0;
-  result->BestEditDistance = -1;
-  std::memset(result->SuggestionsWeights, 0, sizeof(result->SuggestionsWeights));
-  std::memset(result->SuggestionsEditDistances, 0, sizeof(result->SuggestionsEditDistances));
-}
-
 // Long Danish compounds are rarely in the dictionary.
 bool DanishCompound(const wchar_t* word, int32_t language) {
   return language == kPostLanguageDanish && std::wcslen(word) > 8;
@@ -188,11 +176,14 @@ bool PagesHelper_IsWordCorrect(ISpellChecker* checker, const wchar_t* word, int3
   if (!word) return false;
   if (!result) {
     // The record is 21 KB: one scratch per thread instead of an allocation
-    // per word, and only its counts and the words' first letters cleared
-    // (nothing reads a suggestion past its end, and no caller sees it).
-    thread_local SpellResultRecord scratch;
+    // per word, cleared once; the exception list and the checkers write
+    // the answer read from it before it is read.
+    thread_local SpellResultRecord scratch = [] {
+      SpellResultRecord fresh;
+      Clear(&fresh);
+      return fresh;
+    }();
     result = &scratch;
-    ClearCounts(result);
   } else {
     Clear(result);
   }

@@ -46,27 +46,11 @@ bool Tall(wchar_t c) { return IsUpper(c) || IsDigit(c) || In(L"bdfhklt", c); }
 // Digits other than 0 and 1 (which strokes and rings are also read as).
 bool ShapedDigit(int32_t code) { return code >= L'2' && code <= L'9'; }
 
-// The word's small letters (those of x-height with no ascender or
-// descender), the character at skip aside: the median height and the median
-// bottom (the base line); a height of 0 when the word has none.
-struct SmallLetters {
-  int32_t height = 0, bottom = 0;
-};
-
-SmallLetters SmallLettersOf(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t skip) {
-  std::vector<int32_t> heights, bottoms;
-  for (int32_t i = first; i <= last; ++i)
-    if (i != skip && In(L"acemnorsuvwxz", static_cast<wchar_t>(c[i].Code))) {
-      heights.push_back(Height(c[i]));
-      bottoms.push_back(c[i].Bounds.bottom);
-    }
-  SmallLetters s;
-  if (heights.empty()) return s;
-  const size_t middle = heights.size() / 2;
-  std::nth_element(heights.begin(), heights.begin() + middle, heights.end());
-  std::nth_element(bottoms.begin(), bottoms.begin() + middle, bottoms.end());
-  s.height = heights[middle];
-  s.bottom = bottoms[middle];
+// The word's short letters, the character at skip aside; a height of 0
+// when the word has none.
+ShortLetters SmallLettersOf(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t skip) {
+  ShortLetters s;
+  ShortLettersOf(c, first, last, skip, 1, &s);
   return s;
 }
 
@@ -84,7 +68,7 @@ bool Descends(wchar_t letter) { return In(L"gjpqy", letter); }
 // An m is about one and a half times as wide as an n, u or r, and a g, p
 // or y reaches below the base line where an n or an o ends on it: a box of
 // the one is no misreading of the other.
-bool ShapeFits(const OcrCharacterRecord& c, wchar_t to, const SmallLetters& small) {
+bool ShapeFits(const OcrCharacterRecord& c, wchar_t to, const ShortLetters& small) {
   constexpr double kWideLetter = 1.15, kDescent = 0.2;
   if (small.height <= 0) return true;
   const wchar_t from = static_cast<wchar_t>(c.Code);
@@ -96,8 +80,10 @@ bool ShapeFits(const OcrCharacterRecord& c, wchar_t to, const SmallLetters& smal
   return true;
 }
 
-bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacterRecord* before,
-                     const OcrCharacterRecord* after, const SmallLetters& small) {
+// Whether character i of the word first..last may read as to.
+bool PlausibleChange(const OcrCharacterRecord* word, int32_t first, int32_t last, int32_t i, wchar_t to,
+                     const OcrCharacterRecord* before, const OcrCharacterRecord* after) {
+  const OcrCharacterRecord& c = word[i];
   if (HasGuess(c, to)) return true;
   // A digit becomes only a letter it looks like: old-style figures read
   // as digits and letters mixed ("8S" for 85) are no misspelt word ("AS").
@@ -109,7 +95,7 @@ bool PlausibleChange(const OcrCharacterRecord& c, wchar_t to, const OcrCharacter
   // rings (l, 1, i; o, 0) the engine confuses however clear they are.
   const wchar_t from = static_cast<wchar_t>(c.Code);
   const bool strokeOrRing = (In(L"Il1|!i/jJ", from) && In(L"Il1|!i/jJ", to)) || (In(L"O0oQ", from) && In(L"O0oQ", to));
-  if ((c.Confidence > 90 && !strokeOrRing) || !ShapeFits(c, to, small)) return false;
+  if ((c.Confidence > 90 && !strokeOrRing) || !ShapeFits(c, to, SmallLettersOf(word, first, last, i))) return false;
   // A tall letter needs a tall box beside short neighbours.
   if (Tall(to) && !Tall(static_cast<wchar_t>(c.Code))) {
     int32_t reference = 0;
@@ -259,7 +245,7 @@ int32_t PagesHelper_ApplySuggestion(Internal::CharacterSizeCalculator* calculato
       // A letter trial's own letter is taken as tried; any other letter
       // there must still be a plausible reading of the character.
       if ((k != changedPosition || !SameLetter(text[k], to)) &&
-          !PlausibleChange(c[i], to, neighbour(i - 1), neighbour(i + 1), SmallLettersOf(c, first, last, i)))
+          !PlausibleChange(c, first, last, i, to, neighbour(i - 1), neighbour(i + 1)))
         return 0;
       changes.emplace_back(i, to);
     }

@@ -8,8 +8,7 @@ namespace vkimgcor {
 
 enum class BicubicRoad {
   Plain,  // four pixels a step (SSE2), every machine
-  Wide,   // eight pixels a step (AVX2); the plain road where the processor lacks it
-  Best,   // the road the public call takes
+  Wide,   // eight pixels a step (AVX2), the public call's; the plain road where the processor lacks it
 };
 
 // V_IntBicubicResampleBitmap's work on the given road: the same arguments,

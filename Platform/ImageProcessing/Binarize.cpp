@@ -13,6 +13,7 @@
 #include "PageInk.h"
 #include "vkworkthreads.h"
 #include "vkbitmap.h"
+#include "vkcpu.h"
 #include "vkguard.h"
 #include "vkimgcor.h"
 #include "vkkrn_threads.h"
@@ -558,11 +559,6 @@ constexpr size_t kBicubicMaxBands = 4;
 namespace {
 
 #if defined(__x86_64__)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // Eight pixels of a row a step: their 32 taps picked out of one 16-byte
 // load by a shuffle (tap-major, eight bytes a tap), then the same products
 // summed in the same order as the four-pixel and one-pixel loops.
@@ -608,8 +604,6 @@ __attribute__((target("avx2"))) int32_t WideColumn(const float* const r[4], cons
   }
   return x;
 }
-#else
-bool HasAvx2() { return false; }
 #endif
 
 }  // namespace
@@ -675,7 +669,7 @@ int vkimgcor::BicubicResample(const BITMAPHANDLE* source, pBITMAPHANDLE destinat
     // The wide road takes the run's leading blocks of eight whose taps lie
     // within 16 bytes (every block of an enlargement); the four-pixel loop
     // goes on from where it stops.
-    const bool wide = road != vkimgcor::BicubicRoad::Plain && HasAvx2();
+    const bool wide = road != vkimgcor::BicubicRoad::Plain && vk::HasAvx2();
     std::vector<int32_t> wideBases;
     std::vector<uint8_t> wideMasks;
     std::vector<float> wideWeights;
@@ -804,7 +798,7 @@ int vkimgcor::BicubicResample(const BITMAPHANDLE* source, pBITMAPHANDLE destinat
 }
 
 VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
-  return vkimgcor::BicubicResample(source, destination, vkimgcor::BicubicRoad::Best);
+  return vkimgcor::BicubicResample(source, destination, vkimgcor::BicubicRoad::Wide);
 }
 
 VK_API(int) V_GetBitmapBackgroundColor(const BITMAPHANDLE* bitmap, const VK_RECT* rect, uint32_t* colour) {

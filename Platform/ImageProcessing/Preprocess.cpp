@@ -98,9 +98,8 @@ class SkewProfile {
  public:
   static constexpr size_t kSlopesAtOnce = 4;
   SkewProfile(const EdgeColumns& columns, int32_t width, int32_t height, double maxSlope)
-      : columns_(columns), offset_(int32_t(std::ceil(width * maxSlope)) + 2) {
-    for (std::vector<uint32_t>& profile : profiles_) profile.resize(size_t(height) + 2 * size_t(offset_) + 2);
-  }
+      : columns_(columns), offset_(int32_t(std::ceil(width * maxSlope)) + 2),
+        rows_(size_t(height) + 2 * size_t(offset_) + 2) {}
   double Score(double slope) {
     double score = 0;
     Scores(&slope, 1, &score);
@@ -109,8 +108,10 @@ class SkewProfile {
   // Scores of count (1 .. kSlopesAtOnce) slopes, each the one its slope alone gives.
   void Scores(const double* slopes, size_t count, double* scores) {
     int32_t fixed[kSlopesAtOnce];
+    // Profiles are made as a pass first needs them: most threads count
+    // fewer than four slopes.
     for (size_t k = 0; k < count; ++k) {
-      std::fill(profiles_[k].begin(), profiles_[k].end(), 0u);
+      profiles_[k].assign(rows_, 0u);
       fixed[k] = int32_t(std::lround(slopes[k] * 65536.0));
     }
     const size_t columnCount = columns_.starts.size() - 1;
@@ -122,17 +123,9 @@ class SkewProfile {
       }
       const int32_t* ys = columns_.ys.data();
       const size_t from = columns_.starts[x], to = columns_.starts[x + 1];
-      if (count == kSlopesAtOnce) {
-        for (size_t i = from; i < to; ++i) {
-          const int32_t y = ys[i];
-          ++bins[0][y];
-          ++bins[1][y];
-          ++bins[2][y];
-          ++bins[3][y];
-        }
-      } else {
-        for (size_t k = 0; k < count; ++k)
-          for (size_t i = from; i < to; ++i) ++bins[k][ys[i]];
+      for (size_t i = from; i < to; ++i) {
+        const int32_t y = ys[i];
+        for (size_t k = 0; k < count; ++k) ++bins[k][y];
       }
     }
     for (size_t k = 0; k < count; ++k) {
@@ -145,6 +138,7 @@ class SkewProfile {
  private:
   const EdgeColumns& columns_;
   int32_t offset_;
+  size_t rows_;
   std::vector<uint32_t> profiles_[kSlopesAtOnce];
 };
 

@@ -8,6 +8,7 @@
 #endif
 #include "BitmapPixels.h"
 #include "BitmapRegion.h"
+#include "vkcpu.h"
 
 using namespace vkimg;
 
@@ -460,11 +461,6 @@ __attribute__((target("avx2"))) int64_t HalveRowAvx2Rgb(const uint8_t* r0, const
   return o / 3;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
@@ -485,7 +481,7 @@ void BoxReduce(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int64_t kx, int64_t k
       int64_t x = 0;
 #if defined(__x86_64__)
       if constexpr (sizeof(T) == 1) {
-        if (HasAvx2()) {
+        if (vk::HasAvx2()) {
           x = N == 3 ? HalveRowAvx2Rgb(r0, r1, out, dw) : HalveRowAvx2(r0, r1, out, dw, N);
           r0 += 2 * N * x, r1 += 2 * N * x, out += N * x;
         }

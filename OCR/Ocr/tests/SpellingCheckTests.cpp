@@ -108,26 +108,6 @@ TEST(SpellingChecks, DanishCompoundsAndVerdicts) {
   EXPECT_FALSE(PagesHelper_IsWordCorrect(&checker, nullptr, 1));
 }
 
-// Without a record the check reuses one scratch per thread, clearing only
-// its counts: each answer is the one a fresh, fully cleared record gives,
-// whatever the word before left in it (a suggestion, a longer word).
-TEST(SpellingChecks, ScratchRecordAnswersAsAFreshRecord) {
-  TableChecker checker({L"house", L"arbejdsmarkedet", L"be"}, {{L"tobe", {L"to be", L"tube"}}});
-  const struct {
-    const wchar_t* word;
-    int32_t language;
-  } words[] = {{L"lntel", 1}, {L"house", 1}, {L"tobe", 1},  {L"arbejdsmarkedet", 9}, {L"be", 1},
-               {L"iPhone", 1}, {L"hous", 1}, {L"lntel", 1}, {L"", 1},                  {L"house", 1}};
-  for (const auto& w : words) {
-    auto fresh = Result();
-    EXPECT_EQ(PagesHelper_IsWordCorrect(&checker, w.word, w.language),
-              PagesHelper_IsWordCorrect(&checker, w.word, w.language, fresh.get()))
-        << static_cast<const void*>(w.word);
-  }
-  EXPECT_TRUE(PagesHelper_IsWordCorrect(&checker, L"house", 1));
-  EXPECT_FALSE(PagesHelper_IsWordCorrect(&checker, L"lntel", 1));
-}
-
 TEST(SpellingChecks, RejectedWordsComeFromTheCache) {
   EngineContext context;
   TableChecker checker({}, {{L"teh", {L"the", L"ten"}}});

@@ -11,6 +11,7 @@
 
 #include "BicubicResample.h"
 #include "vkbitmap.h"
+#include "vkcpu.h"
 #include "vkimgcor.h"
 
 namespace {
@@ -57,10 +58,8 @@ int64_t DifferingRows(const Bitmap& source, int32_t w, int32_t h) {
   return differing;
 }
 
-bool HasWideRoad() { return __builtin_cpu_supports("avx2"); }
-
 TEST(BicubicResample, WideRoadWritesThePlainRoadsBytesAtTheEnlargementsOfEverySmallSize) {
-  if (!HasWideRoad()) GTEST_SKIP() << "no AVX2";
+  if (!vk::HasAvx2()) GTEST_SKIP() << "no AVX2";
   uint32_t seed = 1;
   for (const double factor : {1.5, 2.0})
     for (int32_t sw = 1; sw <= 48; ++sw)
@@ -73,7 +72,7 @@ TEST(BicubicResample, WideRoadWritesThePlainRoadsBytesAtTheEnlargementsOfEverySm
 }
 
 TEST(BicubicResample, WideRoadWritesThePlainRoadsBytesAtOtherScalesAndDepths) {
-  if (!HasWideRoad()) GTEST_SKIP() << "no AVX2";
+  if (!vk::HasAvx2()) GTEST_SKIP() << "no AVX2";
   const struct {
     int32_t sw, sh, dw, dh, bpp;
   } cases[] = {
@@ -100,7 +99,7 @@ TEST(BicubicResample, WideRoadWritesThePlainRoadsBytesAtOtherScalesAndDepths) {
 // A 200 dpi A4 page enlarged for recognition: cut into bands on several
 // threads, each band on the wide road.
 TEST(BicubicResample, WideRoadWritesThePlainRoadsBytesOnAWholePage) {
-  if (!HasWideRoad()) GTEST_SKIP() << "no AVX2";
+  if (!vk::HasAvx2()) GTEST_SKIP() << "no AVX2";
   Bitmap source(1653, 2339, 8);
   Fill(source, 7);
   EXPECT_EQ(DifferingRows(source, 2480, 3509), 0);

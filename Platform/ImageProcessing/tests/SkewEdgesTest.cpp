@@ -100,8 +100,8 @@ TEST(SkewEdges, ProfileScoresEqualThePointByPointCount) {
                 ScoreByPoint(points, width, height, maxSlope, slope))
           << c.name << " at " << d << " degrees";
     }
-    // Counted four slopes a pass (9 = 4 + 4 + 1), and 1 to 4 at a time.
-    for (size_t n = 1; n <= slopes.size(); n += n < 5 ? 1 : 4) {
+    // Counted up to four slopes a pass: every count from 1 to 9 (9 = 4 + 4 + 1).
+    for (size_t n = 1; n <= slopes.size(); ++n) {
       const std::vector<double> some(slopes.begin(), slopes.begin() + long(n));
       const std::vector<double> scores =
           vkimgcor::skew_edge_detail::ProfileScores(points, width, height, maxSlope, some);

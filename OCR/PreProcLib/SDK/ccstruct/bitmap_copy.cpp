@@ -12,6 +12,7 @@
 
 
 #include "ccstruct/bitmap_image.h"
+#include "vkcpu.h"
 #include "vkstatus.h"
 
 namespace {
@@ -119,10 +120,6 @@ __attribute__((target("avx2"))) int32_t halve_pairs_avx2(const uint8_t* a, const
   return i;
 }
 
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 // Halving, the common case: two rows at once, straight into the output line.
@@ -151,7 +148,7 @@ int halve_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t hei
       const uint8_t* b = high.pixels;
       int32_t i = 0;
 #if defined(__x86_64__)
-      if (has_avx2()) i = halve_pairs_avx2(a, b, o, pairs);
+      if (vk::HasAvx2()) i = halve_pairs_avx2(a, b, o, pairs);
 #endif
 #ifdef __SSE2__
       // Pair sums in 16-bit lanes: even bytes masked, odd bytes shifted down.
