@@ -136,6 +136,15 @@ int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double l
 // line rules (1) keep their height.
 double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution);
 
+// On a line grid a line's text stands centred in the grid rows its own
+// height needs, as LibreOffice sets it: the room those rows leave is split
+// evenly above and below the text, and what a proportional rule adds beyond
+// them stays below. Returns that drop of the text below the line's top;
+// 0 off a grid, for rules other than auto (0) and for lines shorter than
+// their rows.
+double DocxText_GridTextLead(double textHeight, double lineHeight, int32_t gridType, int32_t linePitch,
+                             int32_t lineRule, double resolution);
+
 // Footnote room: the reader of a footnote reference (while lines are
 // broken) adds the height its note takes at the page's bottom to the line
 // being filled; pagination keeps the room of the lines placed on a page free

@@ -819,6 +819,14 @@ double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, i
   return steps > 0 && steps < 1e6 ? steps * pitch : height;
 }
 
+double DocxText_GridTextLead(double textHeight, double lineHeight, int32_t gridType, int32_t linePitch,
+                             int32_t lineRule, double resolution) {
+  if (gridType == 0 || lineRule != 0 || linePitch <= 0 || !(textHeight > 0) || !(lineHeight > 0)) return 0;
+  if (!(textHeight < 1e6) || !(lineHeight < 1e6)) return 0;
+  const double rows = DocxText_SnapToGrid(textHeight, gridType, linePitch, lineRule, resolution);
+  return lineHeight < rows - 1e-6 ? 0 : (rows - textHeight) / 2;
+}
+
 int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom) {
   // Half a pixel absorbs the rounding of metrics.
   return y + height + (noteRoom > 0 ? noteRoom : 0) > bottom + 0.5 ? 0 : 1;

@@ -29,6 +29,15 @@ double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double hei
   return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
 }
 
+// Where the grid stands the line's text below the line's top (a line
+// holding a drawing keeps its text on the drawing's baseline).
+double GridLead(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  const DocxSectionProps* section = d->currentSection;
+  if (!section || (d->inTableCell && !d->adjustLineHeightInTable) || line->objectHeight > 0) return 0;
+  return DocxText_GridTextLead(line->fontHeight, line->lineHeight, section->gridType, section->gridLinePitch,
+                               para->lineRule, d->resolution);
+}
+
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const double twip = d->resolution / 1440.0;
   switch (para->lineRule) {
@@ -478,7 +487,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   const double extra = line->lineHeight - line->fontHeight;
   const double raise = ObjectRaise(para, line);
   const double baseline =
-      top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + ObjectLift(para, line);
+      top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + ObjectLift(para, line) +
+      GridLead(d, para, line);
   // Justified lines widen their spaces, all but those ending the line, to
   // fill the line; not the paragraph's last line nor one ending at a w:br.
   double perSpace = 0;

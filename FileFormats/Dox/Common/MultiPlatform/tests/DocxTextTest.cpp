@@ -613,6 +613,30 @@ TEST(DocxTextGrid, LinesSnapToWholePitches) {
     EXPECT_DOUBLE_EQ(DocxText_SnapToGrid(c.height, c.type, c.pitch, c.rule, 150), c.snapped) << c.height << " " << c.type;
 }
 
+// The text's drop below the line's top: half of what the rows it needs
+// leave; a proportional rule's further rows stay below the text.
+TEST(DocxTextGrid, TextStandsCentredInTheRowsItNeeds) {
+  const struct {
+    double text, line;
+    int32_t type, pitch, rule;
+    double lead;
+  } cases[] = {
+      {40, 62.5, 1, 300, 0, 11.25},   // two 31.25-pixel rows
+      {40, 93.75, 2, 300, 0, 11.25},  // a multiple's third row goes below
+      {20, 31.25, 3, 300, 0, 5.625},
+      {31.25, 31.25, 1, 300, 0, 0},   // the text fills its row
+      {40, 40, 1, 300, 1, 0},         // exact
+      {40, 62.5, 1, 300, 2, 0},       // at least
+      {40, 62.5, 0, 300, 0, 0},       // no grid
+      {40, 62.5, 1, 0, 0, 0},         // no pitch
+      {40, 40, 1, 300, 0, 0},         // shorter than its rows (a cell off the grid)
+      {std::nan(""), 62.5, 1, 300, 0, 0},
+      {1e9, 1e9, 1, 300, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_GridTextLead(c.text, c.line, c.type, c.pitch, c.rule, 150), c.lead) << c.text << " " << c.line;
+}
+
 TEST(DocxTextNotes, FootnoteRoomPushesTheLineThatReferencesIt) {
   const struct {
     double y, height, noteRoom, bottom;
@@ -781,3 +805,43 @@ TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
   EXPECT_GE(pages[3], 2);
   EXPECT_EQ(pages[2], pages[3]);
 }
+
+namespace docx_text_test {
+
+// LibreOffice's DOCX of lines of 10 to 36 pt on line grids of 15.6, 18 and
+// 24 pt, under a first line of 12 pt.
+const std::string& GridFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_grid_fixtures", "make_docx_grid_fixtures.py");
+  return dir;
+}
+
+}  // namespace docx_text_test
+
+class DocxGridLineSizes : public ::testing::TestWithParam<const char*> {};
+
+// Single-spaced lines on a line grid: each line's text stands centred in
+// the grid rows its height needs, so every line's top, from the page's
+// first line, is within a point of LibreOffice's (pdftotext's box tops of
+// its PDF of the same DOCX).
+TEST_P(DocxGridLineSizes, LinesStandCentredInTheirGridRows) {
+  const std::string dir = docx_text_test::GridFixtureDir(), name = GetParam();
+  DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
+  ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+  int rendered = 0;
+  std::vector<docx_text_test::PageWord> ours, theirs;
+  for (const docx_text_test::PageWord& w : loaded.Words(1, &rendered))
+    if (w.lineStart && (w.text == "Top" || w.text[0] == 'Z')) ours.push_back(w);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  for (const docx_text_test::PageWord& w : docx_text_test::ReferenceWords(dir + "/" + name + ".pdf", 1))
+    if (w.lineStart && (w.text == "Top" || w.text[0] == 'Z')) theirs.push_back(w);
+  ASSERT_EQ(theirs.size(), 11u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  const double point = 150.0 / 72;
+  for (size_t k = 1; k < theirs.size(); ++k) {
+    ASSERT_EQ(ours[k].text, theirs[k].text);
+    const double want = theirs[k].y - theirs[0].y;
+    EXPECT_NEAR((ours[k].y - ours[0].y) / point, want / point, 1.0) << name << " " << theirs[k].text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24"));
