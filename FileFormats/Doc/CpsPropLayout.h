@@ -127,6 +127,10 @@ int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* coun
 // Top and bottom text margins (pixels) that a page's header and footer leave.
 int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
                             int32_t firstA, int32_t firstB);
+// The same margins of the page's body as laid out: the exact top kept, and
+// on a line grid the body narrowed to whole grid rows.
+void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
+                         int32_t firstA, int32_t firstB);
 // Position of a framed paragraph (horizontal unit, pixels).
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
                            double* y, double width, double paragraphTop, double available);

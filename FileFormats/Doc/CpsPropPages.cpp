@@ -72,6 +72,23 @@ int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, 
   return 1;
 }
 
+void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
+                         int32_t firstA, int32_t firstB) {
+  if (!section || !top || !bottom) return;
+  CpsProp_TextMargins(reader, section, top, bottom, firstA, firstB);
+  if (section->exactTop) *top = std::fabs(static_cast<double>(section->topMargin)) / kDocTwipsPerPixel;
+  if (section->gridType == 0 || section->linePitch <= 0) return;
+  // On a line grid the body holds whole grid rows, centred in the room the
+  // margins leave, as LibreOffice lays such pages out.
+  const double pitch = section->linePitch / kDocTwipsPerPixel;
+  const double room = section->pageHeight / kDocTwipsPerPixel - *top - *bottom;
+  if (!(room >= pitch) || !(room < 1e7)) return;
+  const double rest = room - std::floor(room / pitch + 1e-9) * pitch;
+  if (!(rest > 1e-6)) return;
+  *top += rest / 2;
+  *bottom += rest / 2;
+}
+
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
                            double* y, double width, double paragraphTop, double available) {
   if (!frame || !section || !x || !y) return;

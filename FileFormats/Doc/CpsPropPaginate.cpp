@@ -145,8 +145,7 @@ double ColumnWidth(const DocSection* s, int32_t column) {
 
 void Margins(Pager& g, int32_t firstOfSection) {
   double top = 0, bottom = 0;
-  CpsProp_TextMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0);
-  if (g.section->exactTop) top = std::fabs(static_cast<double>(g.section->topMargin)) / kDocTwipsPerPixel;
+  CpsProp_BodyMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0);
   g.top = top;
   g.body = g.section->pageHeight / kDocTwipsPerPixel - top - bottom;
   if (!(g.body > 1)) g.body = 1;

@@ -129,8 +129,7 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   DocReader margins;
   margins.layout = layout;
   double top = 0, bottom = 0;
-  CpsProp_TextMargins(&margins, s, &top, &bottom, record.firstOfSection, page == 1 ? 1 : 0);
-  if (s->exactTop) top = std::fabs(static_cast<double>(s->topMargin)) / kDocTwipsPerPixel;
+  CpsProp_BodyMargins(&margins, s, &top, &bottom, record.firstOfSection, page == 1 ? 1 : 0);
   ctx->topLimit = ctx->penY = top;
   ctx->bottomLimit = s->pageHeight / kDocTwipsPerPixel - bottom;
   ctx->footerReserve = bottom;

@@ -360,6 +360,47 @@ TEST(DocPages, TextMarginsFromHeadersAndFooters) {
   EXPECT_DOUBLE_EQ(top, 150);
 }
 
+// On a line grid the body keeps whole grid rows, the rest split evenly
+// above and below them (Letter, 1 in margins: a body of 1350 px).
+TEST(DocPages, BodyMarginsCentreWholeGridRows) {
+  struct Case {
+    uint16_t gridType;
+    int16_t pitch;  // twips
+    double top;
+  } cases[] = {
+      {0, 312, 150},                                // no grid
+      {2, 312, 150 + (1350 - 41 * 32.5) / 2},       // 15.6 pt: 41 rows
+      {2, 340, 150 + (1350 - 38 * 340 / 9.6) / 2},  // 17 pt: 38 rows
+      {2, 360, 150},                                // 18 pt: 36 rows fill it
+      {1, 312, 150 + (1350 - 41 * 32.5) / 2},       // a character grid too
+      {2, 20000, 150},                              // no whole row fits
+      {2, 0, 150},
+  };
+  for (const Case& c : cases) {
+    DocSection s{};
+    s.topMargin = s.bottomMargin = 1440;
+    s.pageHeight = 15840;
+    s.gridType = c.gridType;
+    s.linePitch = c.pitch;
+    double top = 0, bottom = 0;
+    CpsProp_BodyMargins(nullptr, &s, &top, &bottom, 0, 0);
+    EXPECT_NEAR(top, c.top, 1e-9) << c.pitch;
+    EXPECT_NEAR(bottom, c.top, 1e-9) << c.pitch;  // the same rest below
+  }
+  // An exact top stands as it is; the rows are centred below it.
+  DocSection s{};
+  s.topMargin = 960;
+  s.exactTop = 1;
+  s.bottomMargin = 1440;
+  s.pageHeight = 15840;
+  s.gridType = 2;
+  s.linePitch = 360;  // 37.5 px: 1400 px of body hold 37 rows
+  double top = 0, bottom = 0;
+  CpsProp_BodyMargins(nullptr, &s, &top, &bottom, 0, 0);
+  EXPECT_NEAR(top, 100 + (1400 - 37 * 37.5) / 2, 1e-9);
+  EXPECT_NEAR(15840 / 9.6 - top - bottom, 37 * 37.5, 1e-9);
+}
+
 TEST(DocPages, FramePositions) {
   DocReader reader;
   reader.units.unitMode = 0;
