@@ -831,6 +831,10 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
         else if (k == 0) capital = k + 1 < n && IsLetter(next);
         else capital = IsUpper(buffer_[static_cast<size_t>(k - 1)]) && std::abs(c[tf + k - 1].Bounds.top - c[tf + k].Bounds.top) <= 2;
         copy[static_cast<size_t>(k)] = capital ? L'O' : L'o';
+      } else if (ch == L'1' && k == n - 1 && 2 * Width(c[tf + k]) >= Height(c[tf + k])) {
+        // A closing one with a flag as wide as half its height numbers a
+        // name ("col1", "row1"): no bare stem of an l is that wide.
+        covered = false;
       } else if (ch == L'I' || ch == L'|' || ch == L'1') {
         copy[static_cast<size_t>(k)] = L'l';
       } else if (!IsLetter(ch)) {

@@ -125,6 +125,22 @@ TEST(PostProcessPass, InitialEllTriedAsCapitalI) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list[i].WordIsCertain, 0);
 }
 
+TEST(PostProcessPass, ClosingOneWithAFlagNumbersAName) {
+  // "coll" is a word: only the last figure's width tells "col1" from it.
+  TableChecker checker({L"coll"});
+  struct Case {
+    int32_t oneWidth;
+    const wchar_t* read;
+  } cases[] = {{10, L"col1"}, {12, L"col1"}, {4, L"coll"}};
+  for (const Case& k : cases) {
+    ZoneList list(L"col1");
+    list[3].Bounds.right = list[3].Bounds.left + k.oneWidth;
+    list[3].Confidence = 97;
+    EXPECT_EQ(Pass(list, checker), 1);
+    EXPECT_EQ(list.Text(), k.read) << k.oneWidth;
+  }
+}
+
 TEST(PostProcessPass, CheckedEntry) {
   TableChecker checker({});
   EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, nullptr, &checker, 1, nullptr, 0), -13);
