@@ -851,6 +851,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridLineSizes, ::testing::Values("gridsiz
 // LibreOffice's does, but for the 24 pt grid, whose pitch LibreOffice keeps
 // as 8.47 mm so that 26 rows fit and their centring lowers its line by
 // (648 - 26 x 24.0094) / 2 = 11.88 pt; 27 rows of 24 pt fill the 9 in.
+// The header's line stands off the grid, so it does not grow the header to
+// a row and push the body down; the pages break where LibreOffice's do.
 struct DocxGridOriginCase {
   const char* name;
   double theirRowsShift, ourRowsShift;  // points, half the room the rows leave
@@ -876,9 +878,11 @@ TEST_P(DocxGridBodyOrigin, FirstLineStandsWhereTheCentredRowsStart) {
   ASSERT_EQ(theirs.size(), 1u);
   const double point = 150.0 / 72;
   EXPECT_NEAR(ours[0].y / point, theirs[0].y / point - c.theirRowsShift + c.ourRowsShift, 1.0) << c.name;
+  EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + c.name)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridBodyOrigin,
                          ::testing::Values(DocxGridOriginCase{"gridsizes15_6", 0, 0},
                                            DocxGridOriginCase{"gridsizes18", 0, 0},
-                                           DocxGridOriginCase{"gridsizes24", 11.88, 0}));
+                                           DocxGridOriginCase{"gridsizes24", 11.88, 0},
+                                           DocxGridOriginCase{"gridheader20", 0, 0}));
