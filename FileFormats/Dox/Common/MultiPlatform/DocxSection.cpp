@@ -198,6 +198,20 @@ double OverrideLength(double value, int32_t axis, int32_t unit, int32_t dpi, Uni
   return std::isfinite(value) ? std::trunc(value) : 0;
 }
 
+// On a grid that snaps lines the body holds only the whole rows that fit,
+// centred in the room the margins leave (LibreOffice lays such pages out so),
+// which moves the first line down by half the remainder.
+void CentreGridRows(const DocxDocument* document, const DocxSectionProps* section, double* top, double* bottom) {
+  if (section->gridType == 0 || section->gridLinePitch <= 0) return;
+  const double pitch = Docx_TwipsToPixels(section->gridLinePitch, Resolution(document));
+  const double room = section->pageHeight - *top - *bottom;
+  if (!(pitch > 0) || !(room >= pitch) || !(room < 1e7)) return;
+  const double rest = room - std::floor(room / pitch + 1e-9) * pitch;
+  if (!(rest > 1e-6)) return;
+  *top += rest / 2;
+  *bottom += rest / 2;
+}
+
 }  // namespace docx_section_detail
 
 int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionProps* section) {
@@ -471,6 +485,7 @@ int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t 
       footerSpace = section->marginBottom;
     }
   }
+  docx_section_detail::CentreGridRows(document, section, &bodyTop, &bottom);
   document->headerBlockHeight = bodyTop;
   document->footerBlockHeight = bottom;
   document->headerTopY = section->headerDistance;

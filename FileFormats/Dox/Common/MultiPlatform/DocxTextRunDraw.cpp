@@ -20,12 +20,19 @@ namespace docx_text_detail {
 
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
 
-// The height under the line rule, then on the section's document grid
-// (in table cells only under w:adjustLineHeightInTable).
+// The section's document grid holds the body's lines (in table cells only
+// under w:adjustLineHeightInTable); headers and footers stand off it, as
+// LibreOffice lays them out, so a header does not grow to a grid row.
+bool OnDocumentGrid(const DocxDocument* d) {
+  return d->currentSection && d->partKind != 1 && d->partKind != 2 &&
+         (!d->inTableCell || d->adjustLineHeightInTable);
+}
+
+// The height under the line rule, then on the section's document grid.
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const DocxSectionProps* section = d->currentSection;
   const double spaced = RuleHeight(d, para, height);
-  if (!section || (d->inTableCell && !d->adjustLineHeightInTable)) return spaced;
+  if (!OnDocumentGrid(d)) return spaced;
   return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
 }
 
@@ -33,7 +40,7 @@ double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double hei
 // holding a drawing keeps its text on the drawing's baseline).
 double GridLead(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   const DocxSectionProps* section = d->currentSection;
-  if (!section || (d->inTableCell && !d->adjustLineHeightInTable) || line->objectHeight > 0) return 0;
+  if (!OnDocumentGrid(d) || line->objectHeight > 0) return 0;
   return DocxText_GridTextLead(line->fontHeight, line->lineHeight, section->gridType, section->gridLinePitch,
                                para->lineRule, d->resolution);
 }

@@ -845,3 +845,44 @@ TEST_P(DocxGridLineSizes, LinesStandCentredInTheirGridRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24"));
+
+// The body of a line-grid page holds the whole rows that fit, centred in
+// the 9 in between the margins: the first line's top stands where
+// LibreOffice's does, but for the 24 pt grid, whose pitch LibreOffice keeps
+// as 8.47 mm so that 26 rows fit and their centring lowers its line by
+// (648 - 26 x 24.0094) / 2 = 11.88 pt; 27 rows of 24 pt fill the 9 in.
+// The header's line stands off the grid, so it does not grow the header to
+// a row and push the body down; the pages break where LibreOffice's do.
+struct DocxGridOriginCase {
+  const char* name;
+  double theirRowsShift, ourRowsShift;  // points, half the room the rows leave
+};
+
+void PrintTo(const DocxGridOriginCase& c, std::ostream* out) { *out << c.name; }
+
+class DocxGridBodyOrigin : public ::testing::TestWithParam<DocxGridOriginCase> {};
+
+TEST_P(DocxGridBodyOrigin, FirstLineStandsWhereTheCentredRowsStart) {
+  const DocxGridOriginCase c = GetParam();
+  const std::string dir = docx_text_test::GridFixtureDir();
+  DocxTestLoadedFixture loaded(dir + "/" + c.name + ".docx");
+  ASSERT_TRUE(loaded.Ok()) << c.name << " " << loaded.status;
+  int rendered = 0;
+  std::vector<docx_text_test::PageWord> ours, theirs;
+  for (const docx_text_test::PageWord& w : loaded.Words(1, &rendered))
+    if (w.lineStart && w.text == "Top") ours.push_back(w);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  for (const docx_text_test::PageWord& w : docx_text_test::ReferenceWords(dir + "/" + c.name + ".pdf", 1))
+    if (w.lineStart && w.text == "Top") theirs.push_back(w);
+  ASSERT_EQ(ours.size(), 1u);
+  ASSERT_EQ(theirs.size(), 1u);
+  const double point = 150.0 / 72;
+  EXPECT_NEAR(ours[0].y / point, theirs[0].y / point - c.theirRowsShift + c.ourRowsShift, 1.0) << c.name;
+  EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + c.name)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridBodyOrigin,
+                         ::testing::Values(DocxGridOriginCase{"gridsizes15_6", 0, 0},
+                                           DocxGridOriginCase{"gridsizes18", 0, 0},
+                                           DocxGridOriginCase{"gridsizes24", 11.88, 0},
+                                           DocxGridOriginCase{"gridheader20", 0, 0}));
