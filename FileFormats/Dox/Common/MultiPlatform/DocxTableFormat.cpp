@@ -376,14 +376,14 @@ int DocxDocument_ReadTableProps(DocxDocument* document, DocxNode first, DocxTabl
       CopyBoundedName(format->styleName, id);
     } else if (!std::strcmp(name, "w:tblW")) {
       const pugi::xml_attribute type = child.attribute("w:type");
+      // Each w:tblW replaces the one before (the style's), share included.
+      const bool isPct = type && std::strcmp(type.value(), "pct") == 0;
+      format->tableWidthPct = isPct;
+      format->tableWidthShare = isPct ? ShareOf(child.attribute("w:w").value()) : 0;
       if (type && std::strcmp(type.value(), "auto") != 0) {
         if (child.attribute("w:w")) {
           format->tableWidth = LengthOf(document, child);
           format->tableWidthSet = 1;
-        }
-        if (std::strcmp(type.value(), "pct") == 0) {
-          format->tableWidthPct = 1;
-          format->tableWidthShare = ShareOf(child.attribute("w:w").value());
         }
       } else {
         format->tableWidth = 0;
