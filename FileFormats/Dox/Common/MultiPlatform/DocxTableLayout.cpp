@@ -759,7 +759,7 @@ void FitGridToTableWidth(const DocxDocument* d, const DocxTableLayout* layout, D
   if (!(target > 0) || !(sum > 0) || std::fabs(target - sum) <= 0.5) return;
   const double scale = target / sum;
   // No column wider than the grid's reader allows one (a hostile w:tblW).
-  const double widest = 22 * (d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
+  const double widest = kDocxMaxTableInches * (d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
   for (int32_t i = 0; i < format->gridColumnCount; ++i)
     format->gridWidths[i] = std::min(format->gridWidths[i] * scale, widest);
 }
