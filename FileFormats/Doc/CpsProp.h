@@ -5,7 +5,6 @@
 #ifndef VK_DOC_CPSPROP_H
 #define VK_DOC_CPSPROP_H
 
-#include <cmath>
 #include <cstdint>
 
 #include "DrawText.h"
@@ -369,21 +368,6 @@ struct DocSection {
   uint8_t rightToLeft;
   uint8_t verticalJustification;
 };
-
-// On a line grid a line's text stands centred in the grid rows its own
-// ascent and descent need, as LibreOffice sets it: the room those rows leave
-// is split evenly above and below the text, and what the spacing rule adds
-// beyond them stays below. Returns that drop of the baseline (layout pixels)
-// beyond the line's ascent; 0 off a grid and for lines the grid leaves
-// alone (exact and double spacing, lines shorter than their rows).
-inline double DocSection_GridTextLead(const DocSection* section, int32_t lineRule, double lineHeight, double ascent,
-                                      double descent) {
-  if (!section || section->gridType == 0 || section->linePitch <= 0 || lineRule == 3 || lineRule == 4) return 0;
-  const double pitch = section->linePitch * kDocLayoutDpi / 1440.0, text = ascent + descent;
-  if (!(text > 0) || !(lineHeight > 0) || !(text < 1e6) || !(lineHeight < 1e6)) return 0;
-  const double rows = std::fmax(1.0, std::ceil(text / pitch - 1e-6)) * pitch;
-  return lineHeight < rows - 1e-6 ? 0 : (rows - text) / 2;
-}
 
 struct DocPageRecord {
   DocSection* section;

@@ -298,6 +298,7 @@ void StartLine(DocPageContext* ctx, bool first, double height, double ascent, do
   ctx->ascent = ascent;
   ctx->descent = descent;
   ctx->baselineAtBottom = 0;
+  ctx->gridPlaced = 0;
   ctx->spaceCount = 0;
   ctx->spaceExtra = ctx->justificationBase = 0;
   ctx->listIndent = 0;
@@ -518,7 +519,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
           if (h - descent > ascent) ctx->ascent = h - descent;
           picture = true;
         }
-      if (!picture) ctx->ascent += DocSection_GridTextLead(section, para.lineRule, h, ascent, descent);
+      const int32_t lineMode = CpsProp_StoryLineMode(story);
+      ctx->gridPlaced = CpsProp_SnapsToGrid(section, para.lineRule, lineMode) ? 1 : 0;
+      if (!picture) ctx->ascent += CpsProp_GridTextLead(section, para.lineRule, lineMode, h, ascent, descent);
       // A dropped capital stands on the baseline of the last line it drops
       // beside, the following paragraph's first lines (text is placed by its
       // top, so the letter's own ascent is taken off).

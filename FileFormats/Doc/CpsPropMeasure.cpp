@@ -183,6 +183,27 @@ bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t 
   return true;
 }
 
+namespace {
+
+// The height of the whole grid rows (pitch g > 0) a line of height h fills.
+double GridRows(double h, double g) { return h < g ? g : std::ceil(h / g - 1e-6) * g; }
+
+}  // namespace
+
+bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode) {
+  if (!section || section->gridType == 0 || section->linePitch <= 0 || lineRule == 3 || lineRule == 4) return false;
+  return mode == 0 || (mode == 1 && section->gridSnapping == 0);
+}
+
+double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
+                            double descent) {
+  if (!CpsProp_SnapsToGrid(section, lineRule, mode)) return 0;
+  const double pitch = section->linePitch * kDocLayoutDpi / 1440.0, text = ascent + descent;
+  if (!(text > 0) || !(lineHeight > 0) || !(text < 1e6) || !(lineHeight < 1e6)) return 0;
+  const double rows = GridRows(text, pitch);
+  return lineHeight < rows - 1e-6 ? 0 : (rows - text) / 2;
+}
+
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode) {
   if (!story || first < 0 || first >= story->charCount + 2 || !story->paras) return 0;
@@ -222,7 +243,7 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
     }
   };
   if (!section || section->gridType == 0 || rule == 3 || rule == 4) return plain(h);
-  const bool snaps = mode == 0 || (mode == 1 && section->gridSnapping == 0);
+  const bool snaps = CpsProp_SnapsToGrid(section, rule, mode);
   const double g = px(section->linePitch);
   bool raised = false;
   if (snaps && h < g) {
@@ -232,9 +253,8 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
   double result = rule == 0 || rule > 4 ? h : plain(h);
   if (!snaps || g <= 0) return result;
   if (extra) *extra = 0;
-  if (result < g) return g;
-  if (raised) return result;
-  return std::ceil(result / g) * g;
+  if (raised && result >= g) return result;
+  return GridRows(result, g);
 }
 
 int32_t CpsProp_TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* height,

@@ -99,6 +99,17 @@ void CpsProp_KernPair(DocReader* reader, DocRunKerning* kerning, DocCharRecord* 
 bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t first, int32_t last, double* descent);
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
+// Whether a line under the rule snaps to its section's line grid in the
+// story's line mode (CpsProp_StoryLineMode), as CpsProp_LineHeight sets it.
+bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode);
+// On a line grid a line's text stands centred in the grid rows its own
+// ascent and descent need, as LibreOffice sets it: the room those rows leave
+// is split evenly above and below the text, and what the spacing rule adds
+// beyond them stays below. Returns that drop of the baseline (layout pixels)
+// beyond the line's ascent; 0 for lines that do not snap and lines shorter
+// than their rows.
+double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
+                            double descent);
 // The character giving the line first..last its height (-1 when none does),
 // with that height and the line's tallest ascent and descent (each may be
 // null).

@@ -60,6 +60,7 @@ struct DocPageContext {
   double penY;
   double lineXOffset;
   double lineHeight, ascent, descent, lineBoxHeight;
+  uint8_t gridPlaced;  // the line snapped to the grid: its ascent holds its place in its rows
   int32_t baselineAtBottom;
   uint8_t rightToLeft;
   double listIndent;  // the list label's width on the line

@@ -120,15 +120,10 @@ bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got
   return ok && *got >= 0;
 }
 
-// Small reads come from the reader's window of the stream, refilled at the
-// offset asked for; large ones go straight through.
-bool ReadAt(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
-  if (n == 0) return true;
+// A read the reader's window does not hold: small ones refill the window at
+// the offset asked for; large ones go straight through.
+bool ReadAtMissed(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
   if (at < 0) return false;
-  if (at >= r->cacheStart && at + n <= r->cacheStart + static_cast<int64_t>(r->cacheLength)) {
-    std::memcpy(buffer, r->cache + (at - r->cacheStart), n);
-    return true;
-  }
   int32_t got = 0;
   if (n > sizeof r->cache / 2) return ReadSource(r, at, buffer, n, &got) && got == static_cast<int32_t>(n);
   r->cacheLength = 0;
@@ -138,6 +133,17 @@ bool ReadAt(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
   if (got < static_cast<int32_t>(n)) return false;
   std::memcpy(buffer, r->cache, n);
   return true;
+}
+
+// Small reads come from the reader's window of the stream; inline, so that a
+// fixed field read from the window costs no call.
+inline bool ReadAt(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
+  if (n == 0) return true;
+  if (at >= r->cacheStart && at + n <= r->cacheStart + static_cast<int64_t>(r->cacheLength)) {
+    std::memcpy(buffer, r->cache + (at - r->cacheStart), n);
+    return true;
+  }
+  return ReadAtMissed(r, at, buffer, n);
 }
 
 // Moves to the next chunk: the next entry of a list, else past the 4-byte
@@ -159,20 +165,21 @@ bool NextChunk(ODrawRec_Reader* r) {
 // Bytes of the region not yet consumed: what any length read from a record may claim.
 uint64_t BytesLeft(const ODrawRec_Reader* r) { return r->regionLength > r->total ? r->regionLength - r->total : 0; }
 
-// A field of a document region from the reader's window: a copy of a size
-// known here, without a call per field; anything else through ReadBytes.
+// A read of a document region (one piece: its position runs on in step),
+// checked against the region by the caller.
+inline int32_t ReadDocBytes(ODrawRec_Reader* r, void* out, uint32_t n) {
+  if (!ReadAt(r, r->base + static_cast<int64_t>(r->relative), out, n)) return VK_ERR_FILE_READ;
+  r->total += n;
+  r->inChunk += n;
+  r->relative = r->inChunk;
+  return VK_SUCCESS;
+}
+
+// A field of a size known here: from a document region's window without a
+// call per field; anything else through ReadBytes.
 template <uint32_t N>
 int32_t ReadFixed(ODrawRec_Reader* r, void* out) {
-  if (r->mode == kODrawDoc && N <= BytesLeft(r)) {
-    const int64_t at = r->base + static_cast<int64_t>(r->relative);
-    if (at >= r->cacheStart && at + N <= r->cacheStart + static_cast<int64_t>(r->cacheLength)) {
-      std::memcpy(out, r->cache + (at - r->cacheStart), N);
-      r->total += N;
-      r->inChunk += N;
-      r->relative = r->inChunk;
-      return VK_SUCCESS;
-    }
-  }
+  if (r->mode == kODrawDoc && N <= BytesLeft(r)) return ReadDocBytes(r, out, N);
   return ODrawRec_ReadBytes(r, out, N);
 }
 
@@ -197,13 +204,7 @@ int32_t ODrawRec_ReadBytes(ODrawRec_Reader* r, void* buffer, uint32_t count) {
   // Nothing is read past the region, whatever a record claims.
   if (count > BytesLeft(r)) return VK_ERR_FILE_READ;
   auto* out = static_cast<uint8_t*>(buffer);
-  if (r->mode == kODrawDoc) {
-    if (!ReadAt(r, r->base + static_cast<int64_t>(r->relative), out, count)) return VK_ERR_FILE_READ;
-    r->total += count;
-    r->inChunk += count;
-    r->relative = r->inChunk;
-    return VK_SUCCESS;
-  }
+  if (r->mode == kODrawDoc) return ReadDocBytes(r, out, count);
   while (count > 0) {
     const uint64_t left = r->chunkLength > 0 && static_cast<uint64_t>(r->chunkLength) > r->inChunk
                               ? static_cast<uint64_t>(r->chunkLength) - r->inChunk

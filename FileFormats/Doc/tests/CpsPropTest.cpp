@@ -513,6 +513,41 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
   EXPECT_EQ(CpsProp_StoryLineMode(nullptr), 0);
 }
 
+// A line's text is centred in its grid rows only where the line snaps, as
+// its height decides: the snapping flag in mode 1, a pitch of 0 and exact
+// spacing leave the line where it was.
+TEST(DocLineHeights, GridLeadOnlyForLinesThatSnap) {
+  Story s(u"a", 10);
+  DocCharRecord& c = s.story.chars[0];
+  DocParaRecord& p = s.story.paras[0];
+  c.lineHeight = c.baseLineHeight = 20;
+  const struct {
+    uint8_t gridType;
+    int32_t pitch;
+    uint8_t snapping;
+    uint8_t rule;
+    int32_t mode;
+    double lineHeight;
+    double lead;  // ascent 14, descent 4 in rows of 37.5
+  } cases[] = {{1, 360, 0, 0, 0, 37.5, 9.75}, {1, 360, 1, 0, 0, 37.5, 9.75}, {2, 360, 0, 0, 1, 37.5, 9.75},
+               {1, 360, 1, 0, 1, 37.5, 0},    {1, 0, 0, 0, 0, 37.5, 0},      {1, 360, 0, 3, 0, 37.5, 0},
+               {0, 360, 0, 0, 0, 37.5, 0},    {1, 360, 0, 0, 0, 20, 0},      {1, 360, 0, 0, 2, 37.5, 0}};
+  for (const auto& k : cases) {
+    DocSection grid{};
+    grid.gridType = k.gridType;
+    grid.linePitch = k.pitch;
+    grid.gridSnapping = k.snapping;
+    p.lineRule = k.rule;
+    p.lineValue = k.rule == 3 ? 360 : 0;
+    EXPECT_DOUBLE_EQ(CpsProp_GridTextLead(&grid, k.rule, k.mode, k.lineHeight, 14, 4), k.lead)
+        << int(k.gridType) << " " << k.pitch << " " << int(k.snapping) << " " << int(k.rule) << " " << k.mode;
+    // Snapped exactly where the line's height is raised to the grid.
+    const bool raised = CpsProp_LineHeight(&s.story, 0, 0, nullptr, 150, &grid, k.mode) == 37.5 && k.rule != 3;
+    EXPECT_EQ(CpsProp_SnapsToGrid(&grid, k.rule, k.mode), raised) << int(k.gridType) << " " << k.pitch << " " << k.mode;
+  }
+  EXPECT_FALSE(CpsProp_SnapsToGrid(nullptr, 0, 0));
+}
+
 // Widths through the glyph cache are the drawing engine's own, cached or not,
 // also for raised, lowered and capitals runs measured after plain runs of the
 // same face, size and style.

@@ -278,9 +278,11 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       // spacing inside: the line is drawn in that box, as the body's are.
       height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, layout->section, 1);
       layout->lineHeight = layout->lineBoxHeight = height;
-      if (!line.picture)
-        layout->ascent += DocSection_GridTextLead(layout->section, p ? p->lineRule : 0, height, line.ascent, line.descent);
+      const int32_t rule = p ? p->lineRule : 0;
+      layout->gridPlaced = CpsProp_SnapsToGrid(layout->section, rule, 1) ? 1 : 0;
+      if (!line.picture) layout->ascent += CpsProp_GridTextLead(layout->section, rule, 1, height, line.ascent, line.descent);
     } else {
+      layout->gridPlaced = 0;
       // The spacing's extra of the line's tallest character, as the cell's
       // height was measured.
       CpsProp_LineHeight(story, line.tallest, 0, &extra, layout->outputResolution, nullptr, 1);

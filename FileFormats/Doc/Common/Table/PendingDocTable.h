@@ -12,6 +12,11 @@
 // that holds the character by its paragraph's line-spacing rule.
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
+// Built elsewhere (the story reader's line metrics): whether a line snaps to
+// the grid, and the drop of its text centred in the grid rows it fills.
+bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode);
+double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
+                            double descent);
 // Built elsewhere (the story reader's line metrics): the lead a following
 // line of a paragraph under multiple spacing takes over the line before.
 double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,

@@ -119,9 +119,7 @@ double BaselineY(const DocPageContext* layout, const DocParaRecord* paragraph, d
   if (layout->baselineAtBottom == 1)
     y += layout->lineHeight;
   // On a line grid the line's ascent already holds its place in its rows.
-  else if (scaled && paragraph && paragraph->lineRule > 0 && ascentDescent > 0 &&
-           !(layout->section && layout->section->gridType != 0 && paragraph->lineRule != 3 &&
-             paragraph->lineRule != 4))
+  else if (scaled && paragraph && paragraph->lineRule > 0 && ascentDescent > 0 && !layout->gridPlaced)
     y += layout->lineBoxHeight - layout->lineBoxHeight / ascentDescent * layout->descent;
   else
     y += layout->ascent;

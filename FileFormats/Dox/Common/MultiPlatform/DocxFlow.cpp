@@ -218,6 +218,8 @@ double DocxFlow_ColumnWidth(const DocxSectionProps* section, int32_t column) {
   return std::min(section->columns[i].width, text);
 }
 
+int32_t DocxFlow_ColumnCount(const DocxSectionProps* section) { return docx_flow_detail::ColumnsOf(section); }
+
 double DocxFlow_ColumnOffset(const DocxSectionProps* section, int32_t column) {
   using namespace docx_flow_detail;
   if (!section) return 0;

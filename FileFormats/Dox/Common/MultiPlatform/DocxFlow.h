@@ -153,6 +153,8 @@ struct DocxFlowParaMark {
 // width for one column. Widths and spaces are clamped to the text width.
 double DocxFlow_ColumnWidth(const DocxSectionProps* section, int32_t column);
 double DocxFlow_ColumnOffset(const DocxSectionProps* section, int32_t column);
+// The columns those two number (1 without column records).
+int32_t DocxFlow_ColumnCount(const DocxSectionProps* section);
 
 // The pass's state, made on first use: null without memory.
 DocxFlowState* DocxFlow_State(DocxDocument* document);

@@ -233,9 +233,9 @@ int DocxDocument_ReadCellMargins(DocxDocument* document, DocxNode first, DocxCel
     else if (!std::strcmp(name, "w:bottom")) slot = &margins->bottom;
     if (!slot) continue;
     double value = docx_table_format_detail::LengthOf(document, child);
-    // Margins from the file stay within a page (22 inches).
+    // Margins from the file stay within a page.
     if (value < 0) value = 0;
-    if (value > 22 * kDocxLayoutDpi) value = 22 * kDocxLayoutDpi;
+    if (value > kDocxMaxTableInches * kDocxLayoutDpi) value = kDocxMaxTableInches * kDocxLayoutDpi;
     *slot = value;
   }
   return VK_SUCCESS;
@@ -376,14 +376,14 @@ int DocxDocument_ReadTableProps(DocxDocument* document, DocxNode first, DocxTabl
       CopyBoundedName(format->styleName, id);
     } else if (!std::strcmp(name, "w:tblW")) {
       const pugi::xml_attribute type = child.attribute("w:type");
+      // Each w:tblW replaces the one before (the style's), share included.
+      const bool isPct = type && std::strcmp(type.value(), "pct") == 0;
+      format->tableWidthPct = isPct;
+      format->tableWidthShare = isPct ? ShareOf(child.attribute("w:w").value()) : 0;
       if (type && std::strcmp(type.value(), "auto") != 0) {
         if (child.attribute("w:w")) {
           format->tableWidth = LengthOf(document, child);
           format->tableWidthSet = 1;
-        }
-        if (std::strcmp(type.value(), "pct") == 0) {
-          format->tableWidthPct = 1;
-          format->tableWidthShare = ShareOf(child.attribute("w:w").value());
         }
       } else {
         format->tableWidth = 0;
@@ -428,9 +428,9 @@ int DocxDocument_ReadRowPropsAt(DocxDocument* document, DocxNode first, DocxTabl
     } else if (!std::strcmp(name, "w:trHeight")) {
       if (val) {
         format->rowHeight = Docx_ParseLength(val.value(), r);
-        // A row is at most 22 inches tall: a page of the largest size.
+        // A row is at most as tall as the largest page.
         if (format->rowHeight < 0) format->rowHeight = 0;
-        if (format->rowHeight > 22 * r) format->rowHeight = 22 * r;
+        if (format->rowHeight > kDocxMaxTableInches * r) format->rowHeight = kDocxMaxTableInches * r;
         const pugi::xml_attribute rule = child.attribute("w:hRule");
         format->rowHeightRule = rule ? DocxParser_ParseHeightRule(rule) : 2;
       }
@@ -488,7 +488,8 @@ int DocxDocument_ReadCellProps(DocxDocument* document, DocxNode first, DocxTable
         else
           format->cellWidth = LengthOf(document, child);
         if (format->cellWidth < 0) format->cellWidth = 0;
-        if (format->cellWidth > 22 * kDocxLayoutDpi) format->cellWidth = 22 * kDocxLayoutDpi;
+        if (format->cellWidth > kDocxMaxTableInches * kDocxLayoutDpi)
+          format->cellWidth = kDocxMaxTableInches * kDocxLayoutDpi;
       }
     } else if (!std::strcmp(name, "w:textDirection")) {
       format->textDirection = DocxParser_ParseTextDirection(val);
@@ -559,7 +560,7 @@ int DocxDocument_ReadTableGrid(DocxDocument* document, DocxNode grid, DocxTableF
     if (std::strcmp(child.name(), "w:gridCol") != 0) continue;
     double width = Docx_ParseLength(child.attribute("w:w").value(), r) * scale;
     if (width < 0) width = 0;
-    if (width > 22 * r) width = 22 * r;
+    if (width > kDocxMaxTableInches * r) width = kDocxMaxTableInches * r;
     format->gridWidths[count++] = width;
   }
   format->gridColumnCount = count;

@@ -16,6 +16,9 @@ struct xml_node_struct;
 using DocxNode = pugi::xml_node_struct*;
 
 constexpr int32_t kDocxMaxGridColumns = 150;
+// No length a table reads (column, cell, row, margin) is longer than the
+// largest page: 22 inches.
+constexpr double kDocxMaxTableInches = 22;
 constexpr int32_t kDocxTableConditionCount = 13;
 // Table styles named through one another (w:tblStyle in a style's w:tblPr,
 // w:basedOn): at most this many are applied for one table.

@@ -631,13 +631,16 @@ double ColumnFrameLimit(const DocxDocument* d, const DocxTableLayout* layout, co
   if (!s || layout->nested || format->floating || format->bidiVisual || d->partKind != 0 || d->marginalMode ||
       d->textBoxContent > 0)
     return 0;
-  if (s->columnCount < 2 || d->currentColumn < 1 || d->currentColumn >= s->columnCount) return s->pageWidth;
+  const int32_t columns = DocxFlow_ColumnCount(s);
+  if (columns < 2 || d->currentColumn < 1 || d->currentColumn >= columns) return s->pageWidth;
   const double right = DocxFlow_ColumnOffset(s, d->currentColumn) + DocxFlow_ColumnWidth(s, d->currentColumn);
   const double gap = DocxFlow_ColumnOffset(s, d->currentColumn + 1) - right;
   return s->marginLeft + right + std::max(0.0, gap) * 0.5;
 }
 
-int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
+// limit: ColumnFrameLimit's, the same for every row of the draw.
+int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex,
+            double limit) {
   DocxTableRowLayout& row = layout->rows[r];
   if (row.deleted || row.height <= 0) return VK_SUCCESS;
   GraphicsRow* graphics = layout->graphicsTable ? layout->graphicsTable->GetRow(graphicsIndex) : nullptr;
@@ -655,7 +658,6 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
   // after the row's other lines.
   std::vector<GraphicsCellProperties> edges;
   const bool wholeTop = row.topBorder > 0 && DocxTable_RowTopBorderPart(layout, r) == row.topBorder;
-  const double limit = ColumnFrameLimit(d, layout, format);
   for (int32_t j = 0; status == VK_SUCCESS && j < row.cellCount; ++j) {
     DocxTableCellLayout& cell = row.cells[j];
     status = PrepareCell(d, layout, &rowFormat, r, j, pugi::xml_node(cell.cellNode), &cellFormat);
@@ -759,7 +761,7 @@ void FitGridToTableWidth(const DocxDocument* d, const DocxTableLayout* layout, D
   if (!(target > 0) || !(sum > 0) || std::fabs(target - sum) <= 0.5) return;
   const double scale = target / sum;
   // No column wider than the grid's reader allows one (a hostile w:tblW).
-  const double widest = 22 * (d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
+  const double widest = kDocxMaxTableInches * (d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
   for (int32_t i = 0; i < format->gridColumnCount; ++i)
     format->gridWidths[i] = std::min(format->gridWidths[i] * scale, widest);
 }
@@ -913,11 +915,12 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
     if (graphics->AddRows(drawnRows) != 1) drawnRows = 0;
   }
   int status = VK_SUCCESS;
+  const double limit = ColumnFrameLimit(d, layout, format);
   for (int pass = 0; pass < 2 && status == VK_SUCCESS; ++pass) {
     int32_t k = 0;
     for (int32_t r = 0; r <= layout->endRow && status == VK_SUCCESS; ++r) {
       if (r < layout->startRow && !(headers && r <= lastHeader)) continue;
-      status = pass == 0 ? DrawShadingOfRow(d, layout, format, r) : DrawRow(d, layout, format, r, k);
+      status = pass == 0 ? DrawShadingOfRow(d, layout, format, r) : DrawRow(d, layout, format, r, k, limit);
       ++k;
     }
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DocTextHarness.h"
+#include "DocTextInternal.h"
 #include "GraphicsTable.h"
 #include "OfficeFontFallback.h"
 
@@ -298,3 +299,24 @@ TEST_F(DocTextRunJustifyTest, ExtraSpacesAreSpreadOverTheRunsSpaces) {
 }
 
 }  // namespace
+
+// A line the grid placed keeps its ascent as its baseline; a line in a gridded
+// section that did not snap keeps the scaled baseline of its spacing rule.
+TEST_F(DocTextRunTest, OnlyAGridPlacedLineLeavesTheScaledBaseline) {
+  MakeStory(u"x");
+  section.gridType = 1;
+  section.linePitch = 360;
+  ctx.section = &section;
+  Para().lineRule = 1;
+  ctx.penY = 0;
+  ctx.baselineAtBottom = 0;
+  ctx.ascent = 14;
+  ctx.descent = 4;
+  ctx.lineHeight = ctx.lineBoxHeight = 30;
+  for (const uint8_t placed : {uint8_t(0), uint8_t(1)}) {
+    ctx.gridPlaced = placed;
+    const double expected = placed ? 14 : 30 - 30 / 18.0 * 4;
+    EXPECT_DOUBLE_EQ(doc_text::BaselineY(&ctx, &Para(), 0, true), expected) << int(placed);
+    EXPECT_DOUBLE_EQ(doc_text::BaselineY(&ctx, &Para(), 0, false), 14) << int(placed);
+  }
+}

@@ -512,6 +512,27 @@ TEST(DocxTableFormat, TableWidthTypesAndCellSpacing) {
   EXPECT_LE(format.cellSpacing, 150.0);
 }
 
+// The style's w:tblW is read first into the same format; the table's own
+// replaces it whole, so a style of 100 % leaves no share behind.
+TEST(DocxTableFormat, TheTablesOwnWidthReplacesTheStylesShare) {
+  docx_table_test::TableReaderDocument doc;
+  const struct {
+    const char* own;
+    double width;  // pixels at 150 dpi; 0: the grid is kept
+  } cases[] = {{"<w:tblW w:w=\"3000\" w:type=\"dxa\"/>", 3000 / 1440.0 * 150}, {"<w:tblW w:w=\"0\" w:type=\"auto\"/>", 0}};
+  for (const auto& c : cases) {
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    docx_table_test::TableSnippet style("<w:tblW w:w=\"5000\" w:type=\"pct\"/>"), own(c.own);
+    ASSERT_EQ(DocxDocument_ReadTableProps(doc.d, style.First(), &format, 1), VK_SUCCESS);
+    ASSERT_EQ(format.tableWidthPct, 1);
+    ASSERT_EQ(DocxDocument_ReadTableProps(doc.d, own.First(), &format, 0), VK_SUCCESS);
+    EXPECT_EQ(format.tableWidthPct, 0) << c.own;
+    EXPECT_DOUBLE_EQ(format.tableWidthShare, 0) << c.own;
+    EXPECT_DOUBLE_EQ(format.tableWidth, c.width) << c.own;
+  }
+}
+
 TEST(DocxTableFormat, GridKeepsAtMost150Columns) {
   docx_table_test::TableReaderDocument doc;
   DocxTableFormat format;
