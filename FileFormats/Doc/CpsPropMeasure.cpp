@@ -9,6 +9,7 @@
 #include "FIBPropStream.h"
 #include "DocText.h"
 #include "FontKerning.h"
+#include "LineGrid.h"
 
 using namespace docread;
 
@@ -200,8 +201,7 @@ double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t
   if (!CpsProp_SnapsToGrid(section, lineRule, mode)) return 0;
   const double pitch = section->linePitch * kDocLayoutDpi / 1440.0, text = ascent + descent;
   if (!(text > 0) || !(lineHeight > 0) || !(text < 1e6) || !(lineHeight < 1e6)) return 0;
-  const double rows = GridRows(text, pitch);
-  return lineHeight < rows - 1e-6 ? 0 : (rows - text) / 2;
+  return LineGrid_TextLead(text, lineHeight, GridRows(text, pitch));
 }
 
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,

@@ -7,6 +7,7 @@
 #include "DocFloatingObject.h"
 #include "DocTextTypes.h"
 #include "FIBPropStream.h"
+#include "LineGrid.h"
 #include "Read.h"
 #include "vkfil.h"
 
@@ -80,13 +81,10 @@ void CpsProp_BodyMargins(const DocReader* reader, const DocSection* section, dou
   if (section->gridType == 0 || section->linePitch <= 0) return;
   // On a line grid the body holds whole grid rows, centred in the room the
   // margins leave, as LibreOffice lays such pages out.
-  const double pitch = section->linePitch / kDocTwipsPerPixel;
   const double room = section->pageHeight / kDocTwipsPerPixel - *top - *bottom;
-  if (!(room >= pitch) || !(room < 1e7)) return;
-  const double rest = room - std::floor(room / pitch + 1e-9) * pitch;
-  if (!(rest > 1e-6)) return;
-  *top += rest / 2;
-  *bottom += rest / 2;
+  const double margin = LineGrid_CentringMargin(room, section->linePitch / kDocTwipsPerPixel);
+  *top += margin;
+  *bottom += margin;
 }
 
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,

@@ -13,6 +13,7 @@
 #include "DocxValueTables.h"
 #include "DocxXml.h"
 #include "DocxXmlHandle.h"
+#include "LineGrid.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -203,13 +204,10 @@ double OverrideLength(double value, int32_t axis, int32_t unit, int32_t dpi, Uni
 // which moves the first line down by half the remainder.
 void CentreGridRows(const DocxDocument* document, const DocxSectionProps* section, double* top, double* bottom) {
   if (section->gridType == 0 || section->gridLinePitch <= 0) return;
-  const double pitch = Docx_TwipsToPixels(section->gridLinePitch, Resolution(document));
-  const double room = section->pageHeight - *top - *bottom;
-  if (!(pitch > 0) || !(room >= pitch) || !(room < 1e7)) return;
-  const double rest = room - std::floor(room / pitch + 1e-9) * pitch;
-  if (!(rest > 1e-6)) return;
-  *top += rest / 2;
-  *bottom += rest / 2;
+  const double margin = LineGrid_CentringMargin(section->pageHeight - *top - *bottom,
+                                                Docx_TwipsToPixels(section->gridLinePitch, Resolution(document)));
+  *top += margin;
+  *bottom += margin;
 }
 
 }  // namespace docx_section_detail

@@ -16,6 +16,7 @@
 #include "DocxTextLine.h"
 #include "DocxTool.h"
 #include "DocxVmlRead.h"
+#include "LineGrid.h"
 
 namespace docx_text_detail {
 
@@ -823,8 +824,8 @@ double DocxText_GridTextLead(double textHeight, double lineHeight, int32_t gridT
                              int32_t lineRule, double resolution) {
   if (gridType == 0 || lineRule != 0 || linePitch <= 0 || !(textHeight > 0) || !(lineHeight > 0)) return 0;
   if (!(textHeight < 1e6) || !(lineHeight < 1e6)) return 0;
-  const double rows = DocxText_SnapToGrid(textHeight, gridType, linePitch, lineRule, resolution);
-  return lineHeight < rows - 1e-6 ? 0 : (rows - textHeight) / 2;
+  return LineGrid_TextLead(textHeight, lineHeight,
+                           DocxText_SnapToGrid(textHeight, gridType, linePitch, lineRule, resolution));
 }
 
 int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom) {
