@@ -60,8 +60,9 @@ ODrawPool* NewPoolBlock(size_t size, ODrawPool* next, int32_t* status) {
 }
 
 // Zeroed bytes from the pool: blocks double up to kPoolMost; a request over
-// a quarter of that gets a block of its own behind the current one.
-void* PoolCarve(ODrawPool** pool, size_t bytes, int32_t* status) {
+// a quarter of that gets a block of its own behind the current one. The
+// first `filled` bytes are the caller's to write, and are not zeroed.
+void* PoolCarve(ODrawPool** pool, size_t bytes, int32_t* status, size_t filled = 0) {
   bytes = (bytes + 15) & ~size_t{15};
   ODrawPool* head = *pool;
   uint8_t* out = nullptr;
@@ -84,7 +85,8 @@ void* PoolCarve(ODrawPool** pool, size_t bytes, int32_t* status) {
     head->used += bytes;
   }
   VK_POOL_UNPOISON(out, bytes);
-  std::memset(out, 0, bytes);
+  filled = std::min(filled, bytes);
+  std::memset(out + filled, 0, bytes - filled);
   return out;
 }
 
@@ -335,7 +337,7 @@ struct ChildArray {
     if (body->children) return status;
     int32_t kept = VK_SUCCESS;
     const size_t bytes = sizeof(ODrawRecord) * (count ? count : 1);
-    body->children = static_cast<ODrawRecord*>(PoolCarve(pool, bytes, &kept));
+    body->children = static_cast<ODrawRecord*>(PoolCarve(pool, bytes, &kept, sizeof(ODrawRecord) * count));
     if (!body->children) {
       for (int32_t i = 0; i < count; ++i) FreeRecord(&local[i]);
       return kept;
@@ -348,12 +350,35 @@ struct ChildArray {
   }
 };
 
+// The shape record of a shape container, or of a group's first child:
+// the container's own children are still in cache here.
+void NoteShape(ODrawRecord* record) {
+  ODrawContainerBody& body = record->container;
+  body.shapeNote = kODrawShapeNone;
+  if (body.childCount <= 0 || !body.children) return;
+  if (record->recType == kODrawSpContainer) {
+    if (const ODrawRecord* fsp = ODrawRec_FindChild(record, kODrawFsp)) {
+      body.shapeId = fsp->fsp.spid;
+      body.shapeNote = kODrawShapeNoted;
+    }
+  } else if (record->recType == kODrawSpgrContainer) {
+    const ODrawRecord& own = body.children[0];
+    if (own.recType == kODrawSpContainer && own.container.shapeNote == kODrawShapeNoted) {
+      body.shapeId = own.container.shapeId;
+      body.shapeNote = kODrawShapeNoted;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
   if (r->depth >= kODrawMaxDepth) return VK_ERR_FORMAT;
   ODrawContainerBody& body = record->container;
-  if (head->recLen == 0) return VK_SUCCESS;
+  if (head->recLen == 0) {
+    body.shapeNote = kODrawShapeNone;
+    return VK_SUCCESS;
+  }
   // Arrays are sized by what the region holds, not by what a length claims.
   const uint64_t held = std::min<uint64_t>(head->recLen, BytesLeft(r));
   const int32_t step = ChildStep(static_cast<uint32_t>(held));
@@ -377,7 +402,9 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
     if (status != VK_SUCCESS) break;
   }
   --r->depth;
-  return children.Finish(status);
+  status = children.Finish(status);
+  NoteShape(record);
+  return status;
 }
 
 int32_t ODrawRec_ReadFdgg(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {

@@ -116,12 +116,22 @@ struct ODrawBlip {
   int32_t inMemory;
 };
 
+// What a container's children say of its shape, noted by the reader while
+// they are at hand: an index by shape id then reads the containers alone.
+enum ODrawShapeNote : uint8_t {
+  kODrawShapeUnnoted = 0,  // a record the reader did not make: look at the children
+  kODrawShapeNone = 1,     // no shape record (not a shape or group container, or none in it)
+  kODrawShapeNoted = 2,    // shapeId is the shape's (a group's: its first child's)
+};
+
 struct ODrawContainerBody {
   ODrawRecord* children;
   int32_t childCount;
   int32_t childCapacity;
+  uint32_t shapeId;
   uint8_t dgglbl;
   uint8_t pooled;  // children carved from the list's pool
+  uint8_t shapeNote;  // ODrawShapeNote
 };
 
 struct ODrawFdgg {
@@ -193,6 +203,9 @@ struct ODrawRecord {
   uint16_t recInstance() const { return verInstance >> 4; }
   bool IsContainer() const { return recType >= kODrawDggContainer && recType <= kODrawSpContainer; }
 };
+
+// Thousands of records make a drawing: each stays five words.
+static_assert(sizeof(ODrawRecord) == 40, "ODrawRecord grew");
 
 struct ODrawRecList {
   ODrawRecord* records;

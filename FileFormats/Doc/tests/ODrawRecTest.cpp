@@ -287,6 +287,44 @@ TEST(ODrawRecords, ArraysOfThousandsOfShapesShareBlocks) {
   }
 }
 
+TEST(ODrawRecords, ContainersNoteTheirShapeId) {
+  // What a shape index reads of a container instead of its children: the
+  // first shape record's id, or a group's first child's; none otherwise.
+  const auto fsp = [](uint32_t spid) {
+    Bytes body;
+    Put32(body, spid);
+    Put32(body, 0);
+    return Rec(kODrawFsp, 1, body, 2);
+  };
+  const Bytes rect = Rec(kODrawChildAnchor, 0, Bytes(16, 0));
+  const Bytes shape = Rec(kODrawSpContainer, 0, Cat({rect, fsp(1030), fsp(1031)}), 15);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint8_t note;
+    uint32_t spid;
+  } cases[] = {
+      {"shape, its record after an anchor", shape, kODrawShapeNoted, 1030},
+      {"shape without a shape record", Rec(kODrawSpContainer, 0, rect, 15), kODrawShapeNone, 0},
+      {"empty shape", Rec(kODrawSpContainer, 0, {}, 15), kODrawShapeNone, 0},
+      {"group: its first child's", Rec(kODrawSpgrContainer, 0, Cat({shape, Rec(kODrawSpContainer, 0, fsp(7), 15)}), 15),
+       kODrawShapeNoted, 1030},
+      {"group led by a group", Rec(kODrawSpgrContainer, 0, Rec(kODrawSpgrContainer, 0, shape, 15), 15),
+       kODrawShapeNone, 0},
+      {"group led by an empty shape", Rec(kODrawSpgrContainer, 0, Cat({Rec(kODrawSpContainer, 0, {}, 15), shape}), 15),
+       kODrawShapeNone, 0},
+      {"drawing", Rec(kODrawDgContainer, 0, shape, 15), kODrawShapeNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Region r(c.bytes);
+    ASSERT_EQ(r.status, 1);
+    const ODrawContainerBody& body = r.list.records[0].container;
+    EXPECT_EQ(body.shapeNote, c.note);
+    if (c.note == kODrawShapeNoted) EXPECT_EQ(body.shapeId, c.spid);
+  }
+}
+
 TEST(ODrawRecords, LongTopLevelListsKeepEveryRecord) {
   // A picture stream's list holds a record per picture: 5,000 of them, in order.
   Bytes many;
