@@ -56,6 +56,49 @@ const ODrawRecord* GroupFsp(const ODrawRecord* group) {
   return ShapeFsp(&group->container.children[0]);
 }
 
+// The records a shape container holds, the first of each kind, found in
+// one pass over its children.
+struct ShapeParts {
+  const ODrawRecord* client = nullptr;
+  const ODrawRecord* childAnchor = nullptr;
+  const ODrawRecord* fopt = nullptr;
+  const ODrawRecord* tertiary = nullptr;
+  const ODrawRecord* fsp = nullptr;
+  const ODrawRecord* fspgr = nullptr;
+};
+
+ShapeParts PartsOf(const ODrawRecord* container) {
+  ShapeParts p;
+  if (!container || !container->IsContainer() || container->container.childCount <= 0) return p;
+  const ODrawContainerBody& body = container->container;
+  for (int32_t i = body.childCount; i-- > 0;) {
+    const ODrawRecord* r = &body.children[i];
+    switch (r->recType) {
+      case kODrawClientAnchor: p.client = r; break;
+      case kODrawChildAnchor: p.childAnchor = r; break;
+      case kODrawFopt: p.fopt = r; break;
+      case kODrawTertiaryFopt: p.tertiary = r; break;
+      case kODrawFsp: p.fsp = r; break;
+      case kODrawFspgr: p.fspgr = r; break;
+      default: break;
+    }
+  }
+  return p;
+}
+
+// The shape id of a top-level shape or group as the reader noted it, else
+// from its children (records made by hand).
+bool ShapeIdOf(const ODrawRecord* container, uint32_t* spid) {
+  const ODrawContainerBody& body = container->container;
+  if (body.shapeNote != kODrawShapeUnnoted) {
+    *spid = body.shapeId;
+    return body.shapeNote == kODrawShapeNoted;
+  }
+  const ODrawRecord* fsp = container->recType == kODrawSpgrContainer ? GroupFsp(container) : ShapeFsp(container);
+  if (fsp) *spid = fsp->fsp.spid;
+  return fsp != nullptr;
+}
+
 bool InGroupRange(const DocShapeRecord* anchor, uint32_t spid) {
   const int64_t first = static_cast<uint32_t>(anchor->spid);
   return spid >= first && spid <= first + static_cast<int64_t>(static_cast<uint32_t>(anchor->drawingShapeCount));
@@ -359,11 +402,12 @@ int32_t DocShapes_ReadShapeContainer(DocShapeWalk* walk, const ODrawRecord* cont
     if (*counter >= anchor->childCapacity) return VK_SUCCESS;  // past the budget: the child is left out
     child = &anchor->children[*counter];
   }
-  const ODrawRecord* client = ODrawRec_FindChild(container, kODrawClientAnchor);
-  const ODrawRecord* childAnchor = ODrawRec_FindChild(container, kODrawChildAnchor);
-  const ODrawRecord* fopt = ODrawRec_FindChild(container, kODrawFopt);
-  const ODrawRecord* tertiary = ODrawRec_FindChild(container, kODrawTertiaryFopt);
-  const ODrawRecord* fsp = ODrawRec_FindChild(container, kODrawFsp);
+  const ShapeParts parts = PartsOf(container);
+  const ODrawRecord* client = parts.client;
+  const ODrawRecord* childAnchor = parts.childAnchor;
+  const ODrawRecord* fopt = parts.fopt;
+  const ODrawRecord* tertiary = parts.tertiary;
+  const ODrawRecord* fsp = parts.fsp;
   // A top-level shape is placed by its FSPA: LibreOffice writes it no client anchor.
   if (!groupMode && !client && !childAnchor) client = fsp;
   if (!fsp || (!client && !childAnchor)) return VK_SUCCESS;
@@ -394,11 +438,12 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
   DocAnchorRect rect{};
   if (groupMode) {
     const ODrawRecord* own = &body.children[0];
-    client = ODrawRec_FindChild(own, kODrawClientAnchor);
-    childAnchor = ODrawRec_FindChild(own, kODrawChildAnchor);
-    fspgr = ODrawRec_FindChild(own, kODrawFspgr);
-    const ODrawRecord* fsp = ODrawRec_FindChild(own, kODrawFsp);
-    const ODrawRecord* tertiary = ODrawRec_FindChild(own, kODrawTertiaryFopt);
+    const ShapeParts parts = PartsOf(own);
+    client = parts.client;
+    childAnchor = parts.childAnchor;
+    fspgr = parts.fspgr;
+    const ODrawRecord* fsp = parts.fsp;
+    const ODrawRecord* tertiary = parts.tertiary;
     if (!outerMode && !client && !childAnchor) client = fsp;  // a top-level group: its FSPA
     ComputeRect(walk, anchor, client, childAnchor, fsp, &rect);
     if (!outerMode && (!fsp || fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
@@ -481,14 +526,10 @@ void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
   if (body.children && body.childCount > 0) g.bySpid.reserve(static_cast<size_t>(body.childCount));  // one per child at most
   for (int32_t i = 0; i < body.childCount && body.children; ++i) {
     const ODrawRecord* child = &body.children[i];
-    const ODrawRecord* fsp = nullptr;
-    if (child->recType == kODrawSpContainer) {
-      fsp = ShapeFsp(child);
-    } else if (child->recType == kODrawSpgrContainer) {
-      if (g.firstGroup < 0) g.firstGroup = i;
-      fsp = GroupFsp(child);
-    }
-    if (fsp) g.bySpid.emplace_back(fsp->fsp.spid, i);
+    if (child->recType != kODrawSpContainer && child->recType != kODrawSpgrContainer) continue;
+    if (child->recType == kODrawSpgrContainer && g.firstGroup < 0) g.firstGroup = i;
+    uint32_t spid;
+    if (ShapeIdOf(child, &spid)) g.bySpid.emplace_back(spid, i);
   }
   // Stable: children of one id keep their order (a drawing lists them in id order mostly).
   if (!std::is_sorted(g.bySpid.begin(), g.bySpid.end()))
