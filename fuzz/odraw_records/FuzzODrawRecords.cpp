@@ -2,7 +2,8 @@
 // the mode (1 document drawing, 2 sheet drawing in 8224-byte chunks behind
 // continuation headers, 3 a single record) and whether pictures stay in
 // memory; the rest is the region. The tree is walked through the lookups and
-// freed; nothing may stay allocated and no picture file may stay behind.
+// freed; nothing may stay allocated and no picture file may stay behind, and
+// the shape id a container notes must be its children's.
 #include <unistd.h>
 
 #include <cstddef>
@@ -35,7 +36,18 @@ void Walk(const ODrawRecord& r, std::vector<std::string>* files) {
     }
   if (r.IsContainer()) {
     for (int32_t i = 0; i < r.container.childCount; ++i) Walk(r.container.children[i], files);
-    ODrawRec_FindChild(&r, kODrawFsp);
+    const ODrawRecord* fsp = ODrawRec_FindChild(&r, kODrawFsp);
+    // The shape id a container noted is what its children say.
+    if (r.container.shapeNote != kODrawShapeUnnoted) {
+      const ODrawRecord* own = r.container.childCount > 0 ? &r.container.children[0] : nullptr;
+      const ODrawRecord* shape = r.recType == kODrawSpContainer ? fsp
+                                 : r.recType == kODrawSpgrContainer && own && own->recType == kODrawSpContainer
+                                     ? ODrawRec_FindChild(own, kODrawFsp)
+                                     : nullptr;
+      if ((shape != nullptr) != (r.container.shapeNote == kODrawShapeNoted) ||
+          (shape && shape->fsp.spid != r.container.shapeId))
+        std::abort();
+    }
     ODrawRecord bse;
     for (int32_t i = 1; i <= 4; ++i) ODrawRec_GetBse(&r, i, &bse);
   }
