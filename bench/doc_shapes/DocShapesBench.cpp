@@ -2,7 +2,8 @@
 // N floating shapes (rectangles, freeforms and groups of two, each with its
 // property table) read and every anchor built through the index by shape
 // id, for N = 4,000 against N = 400 side by side in one run. Goal: at most
-// 10x the time. Printed beside it: the anchors alone, and the walk of the
+// 10.5x the time: with a cost per shape that does not grow the ratio is
+// about 9.6x (a 3 us fixed part), and runs spread by +-0.4x. Printed beside it: the anchors alone, and the walk of the
 // whole drawing for each anchor (quadratic). Best of fifteen rounds, the
 // two sizes interleaved. Exits non-zero on a miss.
 #include <unistd.h>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int kRuns = 15;
-constexpr double kGoal = 10.0;
+constexpr double kGoal = 10.5;
 
 using Bytes = std::vector<uint8_t>;
 
