@@ -36,9 +36,9 @@ const WordPage kWordPages[] = {
     // A ruled table's "item" rows: an m cut again into a bracket and an n
     // ("ite[n17"); the i of "item", one above the other in every row, was
     // taken with the rules between the rows for a rule down the table that
-    // cut the cells through it (".tem17"). Its m is still often cut into
-    // "rn".
-    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 30, "["},
+    // cut the cells through it (".tem17"); the retry cut the m into an r
+    // that read worse than the m and an n ("itern17").
+    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 4, "["},
 };
 
 using DrawnWordPages = OcrPageImageChecks<WordPage>;

@@ -288,10 +288,13 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (status != ENGINE_OK || !*out) return status;
       // The retry's cut is checked as the first one was: a bracket and an n
       // are no letters of a word, the m they came from is ("[n"). An r and
-      // an n may be a pair that touches ("adorn" at low resolution).
+      // an n may be a pair that touches ("adorn" at low resolution), unless
+      // the r reads worse than the whole m did ("itern").
       PIECE a, b;
       status = read_cut_pieces(recognizer, instance, previous, blob, follower, charset, &a, &b);
-      if (status == ENGINE_OK && !(a.read && b.read && a.c == '[' && b.c == 'n')) return ENGINE_OK;
+      const bool bracket = a.read && b.read && a.c == '[' && b.c == 'n';
+      const bool worn_r = a.read && b.read && a.c == 'r' && b.c == 'n' && a.certainty < cw;
+      if (status == ENGINE_OK && !bracket && !worn_r) return ENGINE_OK;
       CHOP_SEAM* retried = *out;
       *out = nullptr;
       const int undone = undo_cut(instance, blob, blob->next_blob, follower, retried);
