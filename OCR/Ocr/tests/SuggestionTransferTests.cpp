@@ -103,8 +103,10 @@ TEST(SuggestionTransfer, ClearLettersKeepTheReadingTheirBoxesShow) {
       {L"aliqua", L"siliqua", 0, 13, 0, 85, L"aliqua"}, {L"aliqua", L"siliqua", 0, 13, 0, 75, L"siliqua"},
       {L"rnagma", L"magma", -1, 0, 0, 85, L"magma"},
       // A small letter needs a small box: a figure as tall as the word's
-      // ascenders stays ("col0" is no "cole"), one of an o's height is mended.
-      {L"col0", L"cole", -1, 0, 0, 85, L"col0"},     {L"col0", L"cole", 3, 0, 14, 85, L"cole"},
+      // ascenders stays ("col0" is no "cole"), and so does a sans face's,
+      // 1.2 of its x-height; one of an o's height is mended.
+      {L"col0", L"cole", -1, 0, 0, 85, L"col0"},     {L"col0", L"cole", 3, 0, 17, 85, L"col0"},
+      {L"col0", L"cole", 3, 0, 14, 85, L"cole"},
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
