@@ -95,7 +95,15 @@ bool PlausibleChange(const OcrCharacterRecord* word, int32_t first, int32_t last
   // rings (l, 1, i; o, 0) the engine confuses however clear they are.
   const wchar_t from = static_cast<wchar_t>(c.Code);
   const bool strokeOrRing = (In(L"Il1|!i/jJ", from) && In(L"Il1|!i/jJ", to)) || (In(L"O0oQ", from) && In(L"O0oQ", to));
-  if ((c.Confidence > 90 && !strokeOrRing) || !ShapeFits(c, to, SmallLettersOf(word, first, last, i))) return false;
+  const ShortLetters small = SmallLettersOf(word, first, last, i);
+  if ((c.Confidence > 90 && !strokeOrRing) || !ShapeFits(c, to, small)) return false;
+  // A small letter needs a small box: a figure, capital or ascender over
+  // 1.15 of the word's small letters (a sans face's 0 stands 1.2 above
+  // them, round letters' overshoot included) is no x-height letter ("col0"
+  // is no "cole"); a t stands too little above the others to tell.
+  if (small.height > 0 && Tall(from) && from != L't' && IsLower(to) && !Tall(to) && !In(L"gjpqyi", to) &&
+      Height(c) > 1.15 * small.height)
+    return false;
   // A tall letter needs a tall box beside short neighbours.
   if (Tall(to) && !Tall(static_cast<wchar_t>(c.Code))) {
     int32_t reference = 0;

@@ -36,9 +36,15 @@ const WordPage kWordPages[] = {
     // A ruled table's "item" rows: an m cut again into a bracket and an n
     // ("ite[n17"); the i of "item", one above the other in every row, was
     // taken with the rules between the rows for a rule down the table that
-    // cut the cells through it (".tem17"). Its m is still often cut into
-    // "rn".
-    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 30, "["},
+    // cut the cells through it (".tem17"); the retry cut the m into an r
+    // that read worse than the m and an n ("itern17").
+    {"SerifTable11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "table", 4, "["},
+    // Cells of codes ("row1 col0"): a serif 0 was cut into brackets
+    // ("col()"), and a spelling suggestion made a 0 as tall as the l an e
+    // or an o ("cole", "colo"). Most serif words still wrong are "col1"
+    // read "coll" by the engine's dictionary.
+    {"SerifCells11pt", "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 11, 200, "cells", 50, "("},
+    {"SansCells11pt", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 11, 200, "cells", 10, "("},
 };
 
 using DrawnWordPages = OcrPageImageChecks<WordPage>;

@@ -69,6 +69,11 @@ class ZoneList {
     record.Count = static_cast<uint32_t>(characters.size());
   }
   OcrCharacterRecord& operator[](size_t i) { return record.Characters[i]; }
+  // Character i in a short letter's box (14 tall on the same base line).
+  void ShortBox(size_t i) {
+    record.Characters[i].Bounds.top = record.Characters[i].Bounds.bottom - 14;
+    record.Characters[i].Base = 14;
+  }
   std::wstring Text() const {
     std::wstring out;
     for (uint32_t i = 0; i < record.Count; ++i) {

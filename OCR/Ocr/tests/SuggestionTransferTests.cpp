@@ -38,6 +38,7 @@ TEST(SuggestionTransfer, EqualLengthsChangeDoubtfulLetters) {
   for (const auto& k : looks) {
     ZoneList word(L"dickies");
     for (uint32_t i = 0; i < word.record.Count; ++i) word[i].Confidence = k.confidence;
+    word.ShortBox(0);  // an s-sized box: the case is the confidence alone
     word[0].GuessCode1 = k.guess;
     Apply(word, L"sickies", &offset);
     EXPECT_EQ(word.Text(), k.want) << k.confidence;
@@ -101,6 +102,11 @@ TEST(SuggestionTransfer, ClearLettersKeepTheReadingTheirBoxesShow) {
       {L"tempor", L"temper", 4, 0, 0, 92, L"tempor"}, {L"tempor", L"temper", 4, 0, 0, 85, L"temper"},
       {L"aliqua", L"siliqua", 0, 13, 0, 85, L"aliqua"}, {L"aliqua", L"siliqua", 0, 13, 0, 75, L"siliqua"},
       {L"rnagma", L"magma", -1, 0, 0, 85, L"magma"},
+      // A small letter needs a small box: a figure as tall as the word's
+      // ascenders stays ("col0" is no "cole"), and so does a sans face's,
+      // 1.2 of its x-height; one of an o's height is mended.
+      {L"col0", L"cole", -1, 0, 0, 85, L"col0"},     {L"col0", L"cole", 3, 0, 17, 85, L"col0"},
+      {L"col0", L"cole", 3, 0, 14, 85, L"cole"},
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
@@ -132,7 +138,10 @@ TEST(SuggestionTransfer, DigitsTurnOnlyIntoLettersTheyLookLike) {
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
-    for (uint32_t i = 0; i < list.record.Count; ++i) list[i].Confidence = 70;
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      list[i].Confidence = 70;
+      if (k.text[i] == L'0') list.ShortBox(i);  // a 0 read for an o has the o's box
+    }
     list[0].GuessCode1 = k.guess;
     int32_t offset = 0;
     Apply(list, k.suggestion, &offset);

@@ -7,7 +7,8 @@ anti-aliased grey, and a reading of them scored word by word.
 
 draw writes BASE.pdf (reportlab), BASE.png (pdftoppm -gray) and BASE.truth
 (pdftotext of the PDF). KIND: "numbered" (word100 word101 ...), "table"
-("57. item16 row16" ... in a ruled table) or "prose" (a fixed Latin filler).
+("57. item16 row16" ... in a ruled table), "cells" ("row1 col0 row1 col1
+row1 col2" ... in a ruled table) or "prose" (a fixed Latin filler).
 score prints the truth's word count, the truth's words the reading lacks (as
 bags of words), and up to five words it lacks and five it reads instead.
 """
@@ -19,22 +20,32 @@ PROSE = ("Lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod 
          "dolore magna aliqua").split()
 
 
-def table(page, size):
-    """A numbered list in a two-column ruled table, placed as a word processor
-    sets it (rows 13.1 and 13.2 pt apart in turn, half-point rules)."""
+def table(page, size, columns, cells):
+    """Rows of a ruled table, placed as a word processor sets it (rows 13.1
+    and 13.2 pt apart in turn, half-point rules); cells(k) gives row k's
+    (x, text) pieces."""
     page.setLineWidth(0.5)
     tops = [72.0]
     while len(tops) < 44:
         tops.append(tops[-1] + (13.1 if len(tops) % 2 else 13.2))
     for top in tops:
         page.line(84.45, 792 - top, 516.45, 792 - top)
-    for x in (84.45, 300.45, 516.45):
+    for x in columns:
         page.line(x, 792 - tops[0], x, 792 - tops[-1])
     for k, top in enumerate(tops[:-1]):
         y = 792 - top - 0.35 - 0.891 * size
-        page.drawString(90.1, y, '%d.' % (57 + k))
-        page.drawString(108.1, y, 'item%d' % (16 + k))
-        page.drawString(306.1, y, 'row%d' % (16 + k))
+        for x, text in cells(k):
+            page.drawString(x, y, text)
+
+
+def numbered_rows(k):
+    """A numbered list in two columns: "57. item16 | row16"."""
+    return [(90.1, '%d.' % (57 + k)), (108.1, 'item%d' % (16 + k)), (306.1, 'row%d' % (16 + k))]
+
+
+def coded_rows(k):
+    """Three columns of codes: "row1 col0 | row1 col1 | row1 col2"."""
+    return [(90.1 + 144 * c, 'row%d col%d' % (k + 1, c)) for c in range(3)]
 
 
 def draw(base, font, size, dpi, kind):
@@ -46,7 +57,10 @@ def draw(base, font, size, dpi, kind):
     page.setFont('Face', size)
     y, n = 740.0, 100
     if kind == 'table':
-        table(page, size)
+        table(page, size, (84.45, 300.45, 516.45), numbered_rows)
+        y = 0
+    elif kind == 'cells':
+        table(page, size, (84.45, 228.45, 372.45, 516.45), coded_rows)
         y = 0
     while y > 72:
         if kind == 'numbered':

@@ -120,7 +120,9 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case '7': classify = cw > -6 && creation && in.single; break;
     case '3': classify = (cw > -8 && creation) ? in.single : (cw > -7 && rw < -3 * cw && in.single); break;
     case '0':
-      classify = cw > -9 && (creation || H > 1.5 * W) && 1.25 * W < H && H < 1.75 * W && !in.single;
+      // A ring as wide as a serif face's 0 is checked too, for its halves.
+      classify = cw > -9 && 1.25 * W < H && H < 1.75 * W && !in.single &&
+                 (creation || H > 1.5 * W || in.outline_count == 2);
       break;
     case 'O': case 'o': classify = W < H && cw > -5 && W > 0.8 * H && !in.single; break;
     case '&': classify = W < H && cw > -5 && !in.single; break;
@@ -238,7 +240,12 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       }
       break;
     case '0':
-      if (one_of(lc, "(1<i!c") && one_of(rc, ")13>")) verdict = UNDO;
+      if (creation || H > 1.5 * W) {
+        if (one_of(lc, "(1<i!c") && one_of(rc, ")13>")) verdict = UNDO;
+      } else if (lc == '(' && rc == ')') {
+        // A wider ring cut in two reads as brackets ("col()"): it is the 0.
+        verdict = UNDO;
+      }
       break;
     case 'O': case 'o':
       if (one_of(lc, "(<Cc") && one_of(rc, ")>D") && (cl < cw || cr < cw)) verdict = UNDO;
@@ -281,10 +288,13 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (status != ENGINE_OK || !*out) return status;
       // The retry's cut is checked as the first one was: a bracket and an n
       // are no letters of a word, the m they came from is ("[n"). An r and
-      // an n may be a pair that touches ("adorn" at low resolution).
+      // an n may be a pair that touches ("adorn" at low resolution), unless
+      // the r reads worse than the whole m did ("itern").
       PIECE a, b;
       status = read_cut_pieces(recognizer, instance, previous, blob, follower, charset, &a, &b);
-      if (status == ENGINE_OK && !(a.read && b.read && a.c == '[' && b.c == 'n')) return ENGINE_OK;
+      const bool bracket = a.read && b.read && a.c == '[' && b.c == 'n';
+      const bool worn_r = a.read && b.read && a.c == 'r' && b.c == 'n' && a.certainty < cw;
+      if (status == ENGINE_OK && !bracket && !worn_r) return ENGINE_OK;
       CHOP_SEAM* retried = *out;
       *out = nullptr;
       const int undone = undo_cut(instance, blob, blob->next_blob, follower, retried);
