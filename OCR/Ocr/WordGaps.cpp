@@ -151,6 +151,17 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   return OcrText_IsWholeDateOrAmount(joined);
 }
 
+// Two words side by side on one line: of like heights, or the shorter
+// inside the other's height, as an old-style one at the x-height beside
+// figures that rise and descend ("1 6/o7/1984").
+bool OneLine(const OcrRect& a, const OcrRect& b) {
+  if (OcrBox_MatchVertically(a, b)) return true;
+  const bool aShort = a.bottom - a.top < b.bottom - b.top;
+  const OcrRect& low = aShort ? a : b;
+  const OcrRect& tall = aShort ? b : a;
+  return low.top >= tall.top && low.bottom <= tall.bottom && 4 * (low.bottom - low.top) >= tall.bottom - tall.top;
+}
+
 // Makes word and next one word (next's record takes both).
 int32_t JoinWithNext(OcrCharacterRecord* c, const OcrWordRecord* word, OcrWordRecord* next, int32_t last,
                      int32_t nextFirst, int32_t* joined) {
@@ -298,7 +309,7 @@ int32_t PagesHelper_JoinSpacedNumber(OcrZoneCharactersRecord* list, OcrZoneWords
   const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
   const int32_t nextFirst = next.FirstCharacterIndex + offset, nextLast = next.LastCharacterIndex + offset;
   if (!OcrCharacters_ValidRange(list, first, last) || !OcrCharacters_ValidRange(list, nextFirst, nextLast) ||
-      nextFirst != last + 1 || !OcrBox_MatchVertically(word.Bounds, next.Bounds))
+      nextFirst != last + 1 || !OneLine(word.Bounds, next.Bounds))
     return 0;
   OcrCharacterRecord* c = list->Characters;
   if (!SpaceInsideNumber(c, words, wordIndex, first, last, nextFirst, nextLast)) return 0;

@@ -256,3 +256,23 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
   EXPECT_EQ(PagesHelper_JoinSpacedNumber(&few.record, nullptr, 0, 0), 0);
   EXPECT_EQ(few.Text(), L"70. 1");
 }
+
+TEST(WordGaps, OldStyleOneAtTheXHeightJoinsTheFiguresBesideIt) {
+  // "on 1 6/o7/1984 we met": the one stands 9 tall at the x-height, the
+  // date's figures rise to 20 and its 9 and 4 descend 8 below the line.
+  struct Case {
+    int32_t top;  // of the one
+    bool joins;
+  } cases[] = {{111, true}, {100, true}, {116, false}};  // 4 tall: a speck, not a figure
+  for (const Case& k : cases) {
+    ZoneList list(L"on 1 6/o7/1984 we met");
+    list[2].Bounds.top = k.top;
+    for (uint32_t i = 3; i <= 11; ++i)
+      if (list[i].Code == L'9' || list[i].Code == L'4') list[i].Bounds.bottom += 8;
+    Shift(list, 3, -4);
+    std::vector<OcrWordRecord> words = WordsOf(list);
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+    EXPECT_EQ(PagesHelper_JoinSpacedNumber(&list.record, &record, 1, 0), k.joins ? 1 : 0) << k.top;
+    EXPECT_EQ(list.Text(), k.joins ? L"on 16/o7/1984 we met" : L"on 1 6/o7/1984 we met") << k.top;
+  }
+}
