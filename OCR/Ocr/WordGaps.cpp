@@ -104,6 +104,17 @@ bool NumberPiece(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   return digits > 0 || last - first < 2;
 }
 
+// Two words side by side on one line: of like heights, or the shorter
+// inside the other's height, as an old-style one at the x-height beside
+// figures that rise and descend ("1 6/o7/1984").
+bool OneLine(const OcrRect& a, const OcrRect& b) {
+  if (OcrBox_MatchVertically(a, b)) return true;
+  const bool aShort = a.bottom - a.top < b.bottom - b.top;
+  const OcrRect& low = aShort ? a : b;
+  const OcrRect& tall = aShort ? b : a;
+  return low.top >= tall.top && low.bottom <= tall.bottom && 4 * (low.bottom - low.top) >= tall.bottom - tall.top;
+}
+
 // A space the engine put inside a number: a narrow glyph (a one, a point,
 // a comma) in its cell of a fixed figure width, or the wide side of a
 // slanted point, leaves a gap much narrower than the words' spaces of the
@@ -128,7 +139,7 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   const OcrWordRecord* w = words->Words;
   const int32_t count = static_cast<int32_t>(words->Count);
   auto sameLine = [&](int32_t i) {  // words i and i + 1 stand side by side on one line
-    return OcrBox_MatchVertically(w[i].Bounds, w[i + 1].Bounds) && w[i + 1].Bounds.left > w[i].Bounds.right - 2;
+    return OneLine(w[i].Bounds, w[i + 1].Bounds) && w[i + 1].Bounds.left > w[i].Bounds.right - 2;
   };
   std::vector<int32_t> gaps;
   constexpr int32_t kReach = 64;
@@ -149,17 +160,6 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   std::wstring joined;
   for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
   return OcrText_IsWholeDateOrAmount(joined);
-}
-
-// Two words side by side on one line: of like heights, or the shorter
-// inside the other's height, as an old-style one at the x-height beside
-// figures that rise and descend ("1 6/o7/1984").
-bool OneLine(const OcrRect& a, const OcrRect& b) {
-  if (OcrBox_MatchVertically(a, b)) return true;
-  const bool aShort = a.bottom - a.top < b.bottom - b.top;
-  const OcrRect& low = aShort ? a : b;
-  const OcrRect& tall = aShort ? b : a;
-  return low.top >= tall.top && low.bottom <= tall.bottom && 4 * (low.bottom - low.top) >= tall.bottom - tall.top;
 }
 
 // Makes word and next one word (next's record takes both).

@@ -275,4 +275,15 @@ TEST(WordGaps, OldStyleOneAtTheXHeightJoinsTheFiguresBesideIt) {
     EXPECT_EQ(PagesHelper_JoinSpacedNumber(&list.record, &record, 1, 0), k.joins ? 1 : 0) << k.top;
     EXPECT_EQ(list.Text(), k.joins ? L"on 16/o7/1984 we met" : L"on 1 6/o7/1984 we met") << k.top;
   }
+  // The line's spaces are measured past the short ones too: here every
+  // other word beside the first one is a tall word or another short one.
+  ZoneList line(L"Jul 1 956 1 6/o7/1984");
+  for (uint32_t i : {3u, 7u}) line[i].Bounds.top = 111;
+  for (uint32_t i = 4; i < line.record.Count; ++i)
+    if (line[i].Code == L'9' || line[i].Code == L'4') line[i].Bounds.bottom += 8;
+  Shift(line, 4, -4);
+  std::vector<OcrWordRecord> words = WordsOf(line);
+  OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&line.record, &record, 1, 0), 1);
+  EXPECT_EQ(line.Text(), L"Jul 1956 1 6/o7/1984");
 }
