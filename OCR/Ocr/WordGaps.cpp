@@ -123,8 +123,19 @@ bool OneLine(const OcrRect& a, const OcrRect& b) {
 // between the line's other words (at least two of them).
 bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* words, int32_t wordIndex,
                        int32_t first, int32_t last, int32_t nextFirst, int32_t nextLast) {
-  const int32_t a = c[last].Code, b = c[nextFirst].Code;
-  if (!NumberPiece(c, first, last) || !NumberPiece(c, nextFirst, nextLast)) return false;
+  const OcrRect& left = words->Words[wordIndex].Bounds;
+  const OcrRect& right = words->Words[wordIndex + 1].Bounds;
+  // An old-style one read as a capital I or an l stands alone at the
+  // x-height, at most two thirds as tall as the figures beside it; a
+  // pronoun I stands as tall as they.
+  auto shortOne = [&](int32_t i, const OcrRect& own, const OcrRect& other) {
+    return In(L"Il|", c[i].Code) && 3 * (own.bottom - own.top) <= 2 * (other.bottom - other.top);
+  };
+  const bool leftOne = first == last && shortOne(first, left, right);
+  const bool rightOne = nextFirst == nextLast && shortOne(nextFirst, right, left);
+  const int32_t a = leftOne ? L'1' : c[last].Code, b = rightOne ? L'1' : c[nextFirst].Code;
+  if ((!leftOne && !NumberPiece(c, first, last)) || (!rightOne && !NumberPiece(c, nextFirst, nextLast))) return false;
+  if (leftOne && rightOne) return false;
   if (c[last].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) return false;
   const bool leftEnd = IsDigit(a) || (In(L".,/-", a) && last > first && IsDigit(c[last - 1].Code)) ||
                        (a == L'$' && last == first);

@@ -286,4 +286,17 @@ TEST(WordGaps, OldStyleOneAtTheXHeightJoinsTheFiguresBesideIt) {
   OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
   EXPECT_EQ(PagesHelper_JoinSpacedNumber(&line.record, &record, 1, 0), 1);
   EXPECT_EQ(line.Text(), L"Jul 1956 1 6/o7/1984");
+  // The one read as a capital I: at the x-height it is a figure, as tall
+  // as the figures it is a word ("so I 996" keeps its space).
+  for (int32_t top : {111, 100}) {
+    ZoneList pronoun(L"Jul I 996 we met");
+    pronoun[3].Bounds.top = top;
+    for (uint32_t i : {4u, 5u}) pronoun[i].Bounds.bottom += 8;
+    Shift(pronoun, 4, -4);
+    std::vector<OcrWordRecord> read = WordsOf(pronoun);
+    OcrZoneWordsRecord these{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+    const bool figure = top == 111;
+    EXPECT_EQ(PagesHelper_JoinSpacedNumber(&pronoun.record, &these, 1, 0), figure ? 1 : 0) << top;
+    EXPECT_EQ(pronoun.Text(), figure ? L"Jul I996 we met" : L"Jul I 996 we met") << top;
+  }
 }
