@@ -216,7 +216,8 @@ bool OcrText_IsWholeDateOrAmount(const std::wstring& text) {
   while (begin < end && In(L"(\"'\x201C", text[begin])) ++begin;
   while (end > begin && In(L".,;:!?)\"'\x201D", text[end - 1])) --end;
   std::wstring t = text.substr(begin, end - begin);
-  for (wchar_t& ch : t) ch = In(L"oO", ch) ? L'0' : In(L"zZ", ch) ? L'2' : In(L"lI", ch) ? L'1' : ch;
+  // An old-style one's flag can make it an r.
+  for (wchar_t& ch : t) ch = In(L"oO", ch) ? L'0' : In(L"zZ", ch) ? L'2' : In(L"lIr", ch) ? L'1' : ch;
   return DateForm(t) || (t.size() >= 5 && t[0] == L'$' && NumberForm(t) && t[t.size() - 3] == L'.');
 }
 

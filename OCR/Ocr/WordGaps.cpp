@@ -134,7 +134,14 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   const bool leftOne = first == last && shortOne(first, left, right);
   const bool rightOne = nextFirst == nextLast && shortOne(nextFirst, right, left);
   const int32_t a = leftOne ? L'1' : c[last].Code, b = rightOne ? L'1' : c[nextFirst].Code;
-  if ((!leftOne && !NumberPiece(c, first, last)) || (!rightOne && !NumberPiece(c, nextFirst, nextLast))) return false;
+  auto whole = [&] {
+    std::wstring joined;
+    for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
+    return OcrText_IsWholeDateOrAmount(joined);
+  };
+  // Pieces of a whole date may hold more look-alikes than figures ("or/o7/1 980").
+  if (((!leftOne && !NumberPiece(c, first, last)) || (!rightOne && !NumberPiece(c, nextFirst, nextLast))) && !whole())
+    return false;
   if (leftOne && rightOne) return false;
   if (c[last].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) return false;
   const bool leftEnd = IsDigit(a) || (In(L".,/-", a) && last > first && IsDigit(c[last - 1].Code)) ||
@@ -167,10 +174,7 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   // Old-style figures sit in cells of their own widths, so the gap beside
   // a narrow 1 can be near a space: narrower than the line's spaces, it is
   // none where the pieces joined make a whole date or amount ("1 6/o7/1984").
-  if (gap >= median) return false;
-  std::wstring joined;
-  for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
-  return OcrText_IsWholeDateOrAmount(joined);
+  return gap < median && whole();
 }
 
 // Makes word and next one word (next's record takes both).
