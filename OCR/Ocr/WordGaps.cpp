@@ -125,11 +125,11 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
                        int32_t first, int32_t last, int32_t nextFirst, int32_t nextLast) {
   const OcrRect& left = words->Words[wordIndex].Bounds;
   const OcrRect& right = words->Words[wordIndex + 1].Bounds;
-  // An old-style one read as a capital I or an l stands alone at the
-  // x-height, at most two thirds as tall as the figures beside it; a
-  // pronoun I stands as tall as they.
+  // A one read as an l or a bar, alone beside figures (an italic one); read
+  // as a capital I, only an old-style one at the x-height, at most two
+  // thirds as tall as the figures beside it: a pronoun I stands as tall.
   auto shortOne = [&](int32_t i, const OcrRect& own, const OcrRect& other) {
-    return In(L"Il|", c[i].Code) && 3 * (own.bottom - own.top) <= 2 * (other.bottom - other.top);
+    return In(L"l|", c[i].Code) || (c[i].Code == L'I' && 3 * (own.bottom - own.top) <= 2 * (other.bottom - other.top));
   };
   const bool leftOne = first == last && shortOne(first, left, right);
   const bool rightOne = nextFirst == nextLast && shortOne(nextFirst, right, left);

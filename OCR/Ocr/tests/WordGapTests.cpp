@@ -211,6 +211,10 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
       // keep it.
       {L"on 1 6/o7/1984 we met", 2, 11, 1, L"on 16/o7/1984 we met"},
       {L"on 2027-1 1-23 we met", 7, 11, 1, L"on 2027-11-23 we met"},
+      // An italic one read as an l, alone before the figures or the sign.
+      {L"in l 970 we met", 2, 8, 1, L"in l970 we met"},
+      {L"was 18. l % of all", 5, 8, 1, L"was 18.l % of all"},
+      {L"in l 970 we met", 2, 12, 1, L"in l 970 we met"},
       // Old-style figures read as o and r outnumber the date's digits.
       {L"on or/o7/1 980 we met", 8, 11, 1, L"on or/o7/1980 we met"},
       {L"on or/o7/1 980 we met", 8, 12, 1, L"on or/o7/1 980 we met"},
