@@ -671,6 +671,34 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   return changed;
 }
 
+int32_t PagesHelper_FixCodeLetters(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  while (first <= last && In(L"(\"'[\x201C\x2018", c[first].Code)) ++first;
+  while (last >= first && In(L")\"']!?;:,.\x201D\x2019", c[last].Code)) --last;
+  int32_t hyphen = first;
+  while (hyphen <= last && IsLetter(c[hyphen].Code)) ++hyphen;
+  if (hyphen - first < 2 || hyphen > last || c[hyphen].Code != L'-' || last - hyphen > 24) return 0;
+  // The figures after the hyphen, in groups parted by hyphens.
+  int32_t digits = 0, tallest = 0;
+  for (int32_t i = hyphen + 1; i <= last; ++i) {
+    const int32_t code = c[i].Code;
+    if (IsDigit(code)) ++digits, tallest = std::max(tallest, Height(c[i]));
+    else if (code == L'-' ? (c[i - 1].Code == L'-' || i == last) : (code != L'o' && code != L'O')) return 0;
+  }
+  if (digits < 2) return 0;
+  int32_t changed = 0;
+  for (int32_t i = hyphen + 1; i <= last; ++i)
+    if (c[i].Code == L'o' || c[i].Code == L'O') OcrCharacters_ReplaceCode(c, i, L'0'), ++changed;
+  bool small = false;
+  for (int32_t i = first; i < hyphen && !small; ++i)
+    small = IsLower(c[i].Code) && (!In(L"cosuvwxz", c[i].Code) || 10 * Height(c[i]) < 9 * tallest);
+  for (int32_t i = first; i < hyphen && !small; ++i)
+    if (IsLower(c[i].Code)) OcrCharacters_ReplaceCode(c, i, ToUpper(c[i].Code)), ++changed;
+  return changed;
+}
+
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 1;
