@@ -28,6 +28,12 @@ bool WordRange(const OcrZoneCharactersRecord* list, const OcrWordRecord* word, i
 
 bool Numeric(int32_t code) { return IsDigit(code) || IsSeparator(code); }
 
+// Brackets and quotes round a number or code, and sentence marks after it.
+void TrimMarks(const OcrCharacterRecord* c, int32_t* first, int32_t* last) {
+  while (*first <= *last && In(L"(\"'[\x201C\x2018", c[*first].Code)) ++*first;
+  while (*last >= *first && In(L")\"']!?;:,.\x201D\x2019", c[*last].Code)) --*last;
+}
+
 // Rounds over first..last until one changes nothing: each character beside
 // a digit or separator (as the round began) that `zero` accepts, given its
 // index, code and numeric neighbours (1 or 2), becomes 0.
@@ -612,9 +618,7 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 0;
   OcrCharacterRecord* c = list->Characters;
-  // Brackets and quotes round the number, and sentence marks after it.
-  while (first <= last && In(L"(\"'[\x201C\x2018", c[first].Code)) ++first;
-  while (last >= first && In(L")\"']!?;:,.\x201D\x2019", c[last].Code)) --last;
+  TrimMarks(c, &first, &last);
   const int32_t n = last - first + 1;
   if (n < 2 || n > 32) return 0;
   std::wstring form;
@@ -675,8 +679,7 @@ int32_t PagesHelper_FixCodeLetters(OcrZoneCharactersRecord* list, const OcrWordR
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 0;
   OcrCharacterRecord* c = list->Characters;
-  while (first <= last && In(L"(\"'[\x201C\x2018", c[first].Code)) ++first;
-  while (last >= first && In(L")\"']!?;:,.\x201D\x2019", c[last].Code)) --last;
+  TrimMarks(c, &first, &last);
   int32_t hyphen = first;
   while (hyphen <= last && IsLetter(c[hyphen].Code)) ++hyphen;
   if (hyphen - first < 2 || hyphen > last || c[hyphen].Code != L'-' || last - hyphen > 24) return 0;
