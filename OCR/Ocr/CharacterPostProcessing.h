@@ -60,6 +60,12 @@ int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRec
 // ("1961-o7-zz", "s375o.6o", "r988-o4-o6"). A word with any other letter
 // is left alone. The count of characters changed.
 int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+// A code of letters, a hyphen and figures ("CUS-0412", "INV-2024-0017"):
+// an o or O among the figures is a 0, and letters whose small and capital
+// forms differ only in size (c o s u v w x z) are capitals when they stand
+// as tall as the code's figures and no other letter of it is a small one
+// ("cus-o412"). The count of characters changed.
+int32_t PagesHelper_FixCodeLetters(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 // Letters and figures whose height belies them, measured per line against
 // the line's x-height (the median height of its a, c, e, m, n, o, r, s, u, v,
 // w, x and z, five at least, and their median bottom): in a zone of old-style

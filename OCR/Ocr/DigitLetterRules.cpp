@@ -28,6 +28,12 @@ bool WordRange(const OcrZoneCharactersRecord* list, const OcrWordRecord* word, i
 
 bool Numeric(int32_t code) { return IsDigit(code) || IsSeparator(code); }
 
+// Brackets and quotes round a number or code, and sentence marks after it.
+void TrimMarks(const OcrCharacterRecord* c, int32_t* first, int32_t* last) {
+  while (*first <= *last && In(L"(\"'[\x201C\x2018", c[*first].Code)) ++*first;
+  while (*last >= *first && In(L")\"']!?;:,.\x201D\x2019", c[*last].Code)) --*last;
+}
+
 // Rounds over first..last until one changes nothing: each character beside
 // a digit or separator (as the round began) that `zero` accepts, given its
 // index, code and numeric neighbours (1 or 2), becomes 0.
@@ -216,7 +222,8 @@ bool OcrText_IsWholeDateOrAmount(const std::wstring& text) {
   while (begin < end && In(L"(\"'\x201C", text[begin])) ++begin;
   while (end > begin && In(L".,;:!?)\"'\x201D", text[end - 1])) --end;
   std::wstring t = text.substr(begin, end - begin);
-  for (wchar_t& ch : t) ch = In(L"oO", ch) ? L'0' : In(L"zZ", ch) ? L'2' : In(L"lI", ch) ? L'1' : ch;
+  // An old-style one's flag can make it an r.
+  for (wchar_t& ch : t) ch = In(L"oO", ch) ? L'0' : In(L"zZ", ch) ? L'2' : In(L"lIr", ch) ? L'1' : ch;
   return DateForm(t) || (t.size() >= 5 && t[0] == L'$' && NumberForm(t) && t[t.size() - 3] == L'.');
 }
 
@@ -611,9 +618,7 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 0;
   OcrCharacterRecord* c = list->Characters;
-  // Brackets and quotes round the number, and sentence marks after it.
-  while (first <= last && In(L"(\"'[\x201C\x2018", c[first].Code)) ++first;
-  while (last >= first && In(L")\"']!?;:,.\x201D\x2019", c[last].Code)) --last;
+  TrimMarks(c, &first, &last);
   const int32_t n = last - first + 1;
   if (n < 2 || n > 32) return 0;
   std::wstring form;
@@ -667,6 +672,33 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
     const wchar_t to = form[static_cast<size_t>(i - first)];
     if (c[i].Code != to) OcrCharacters_ReplaceCode(c, i, to), ++changed;
   }
+  return changed;
+}
+
+int32_t PagesHelper_FixCodeLetters(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  TrimMarks(c, &first, &last);
+  int32_t hyphen = first;
+  while (hyphen <= last && IsLetter(c[hyphen].Code)) ++hyphen;
+  if (hyphen - first < 2 || hyphen > last || c[hyphen].Code != L'-' || last - hyphen > 24) return 0;
+  // The figures after the hyphen, in groups parted by hyphens.
+  int32_t digits = 0, tallest = 0;
+  for (int32_t i = hyphen + 1; i <= last; ++i) {
+    const int32_t code = c[i].Code;
+    if (IsDigit(code)) ++digits, tallest = std::max(tallest, Height(c[i]));
+    else if (code == L'-' ? (c[i - 1].Code == L'-' || i == last) : (code != L'o' && code != L'O')) return 0;
+  }
+  if (digits < 2) return 0;
+  int32_t changed = 0;
+  for (int32_t i = hyphen + 1; i <= last; ++i)
+    if (c[i].Code == L'o' || c[i].Code == L'O') OcrCharacters_ReplaceCode(c, i, L'0'), ++changed;
+  bool small = false;
+  for (int32_t i = first; i < hyphen && !small; ++i)
+    small = IsLower(c[i].Code) && (!In(L"cosuvwxz", c[i].Code) || 10 * Height(c[i]) < 9 * tallest);
+  for (int32_t i = first; i < hyphen && !small; ++i)
+    if (IsLower(c[i].Code)) OcrCharacters_ReplaceCode(c, i, ToUpper(c[i].Code)), ++changed;
   return changed;
 }
 

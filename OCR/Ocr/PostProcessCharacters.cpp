@@ -290,6 +290,8 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
       const OcrWordRecord w = CurrentWord(k);
       PagesHelper_FixLookAlikesInNumber(list_, &w, offset_);
     }
+    const OcrWordRecord code = CurrentWord(index);
+    PagesHelper_FixCodeLetters(list_, &code, offset_);
     if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
   }
   {

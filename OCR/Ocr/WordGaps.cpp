@@ -104,6 +104,17 @@ bool NumberPiece(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   return digits > 0 || last - first < 2;
 }
 
+// Two words side by side on one line: of like heights, or the shorter
+// inside the other's height, as an old-style one at the x-height beside
+// figures that rise and descend ("1 6/o7/1984").
+bool OneLine(const OcrRect& a, const OcrRect& b) {
+  if (OcrBox_MatchVertically(a, b)) return true;
+  const bool aShort = a.bottom - a.top < b.bottom - b.top;
+  const OcrRect& low = aShort ? a : b;
+  const OcrRect& tall = aShort ? b : a;
+  return low.top >= tall.top && low.bottom <= tall.bottom && 4 * (low.bottom - low.top) >= tall.bottom - tall.top;
+}
+
 // A space the engine put inside a number: a narrow glyph (a one, a point,
 // a comma) in its cell of a fixed figure width, or the wide side of a
 // slanted point, leaves a gap much narrower than the words' spaces of the
@@ -112,8 +123,26 @@ bool NumberPiece(const OcrCharacterRecord* c, int32_t first, int32_t last) {
 // between the line's other words (at least two of them).
 bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* words, int32_t wordIndex,
                        int32_t first, int32_t last, int32_t nextFirst, int32_t nextLast) {
-  const int32_t a = c[last].Code, b = c[nextFirst].Code;
-  if (!NumberPiece(c, first, last) || !NumberPiece(c, nextFirst, nextLast)) return false;
+  const OcrRect& left = words->Words[wordIndex].Bounds;
+  const OcrRect& right = words->Words[wordIndex + 1].Bounds;
+  // A one read as an l or a bar, alone beside figures (an italic one); read
+  // as a capital I, only an old-style one at the x-height, at most two
+  // thirds as tall as the figures beside it: a pronoun I stands as tall.
+  auto shortOne = [&](int32_t i, const OcrRect& own, const OcrRect& other) {
+    return In(L"l|", c[i].Code) || (c[i].Code == L'I' && 3 * (own.bottom - own.top) <= 2 * (other.bottom - other.top));
+  };
+  const bool leftOne = first == last && shortOne(first, left, right);
+  const bool rightOne = nextFirst == nextLast && shortOne(nextFirst, right, left);
+  const int32_t a = leftOne ? L'1' : c[last].Code, b = rightOne ? L'1' : c[nextFirst].Code;
+  auto whole = [&] {
+    std::wstring joined;
+    for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
+    return OcrText_IsWholeDateOrAmount(joined);
+  };
+  // Pieces of a whole date may hold more look-alikes than figures ("or/o7/1 980").
+  if (((!leftOne && !NumberPiece(c, first, last)) || (!rightOne && !NumberPiece(c, nextFirst, nextLast))) && !whole())
+    return false;
+  if (leftOne && rightOne) return false;
   if (c[last].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) return false;
   const bool leftEnd = IsDigit(a) || (In(L".,/-", a) && last > first && IsDigit(c[last - 1].Code)) ||
                        (a == L'$' && last == first);
@@ -128,7 +157,7 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   const OcrWordRecord* w = words->Words;
   const int32_t count = static_cast<int32_t>(words->Count);
   auto sameLine = [&](int32_t i) {  // words i and i + 1 stand side by side on one line
-    return OcrBox_MatchVertically(w[i].Bounds, w[i + 1].Bounds) && w[i + 1].Bounds.left > w[i].Bounds.right - 2;
+    return OneLine(w[i].Bounds, w[i + 1].Bounds) && w[i + 1].Bounds.left > w[i].Bounds.right - 2;
   };
   std::vector<int32_t> gaps;
   constexpr int32_t kReach = 64;
@@ -145,10 +174,7 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   // Old-style figures sit in cells of their own widths, so the gap beside
   // a narrow 1 can be near a space: narrower than the line's spaces, it is
   // none where the pieces joined make a whole date or amount ("1 6/o7/1984").
-  if (gap >= median) return false;
-  std::wstring joined;
-  for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
-  return OcrText_IsWholeDateOrAmount(joined);
+  return gap < median && whole();
 }
 
 // Makes word and next one word (next's record takes both).
@@ -298,7 +324,7 @@ int32_t PagesHelper_JoinSpacedNumber(OcrZoneCharactersRecord* list, OcrZoneWords
   const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
   const int32_t nextFirst = next.FirstCharacterIndex + offset, nextLast = next.LastCharacterIndex + offset;
   if (!OcrCharacters_ValidRange(list, first, last) || !OcrCharacters_ValidRange(list, nextFirst, nextLast) ||
-      nextFirst != last + 1 || !OcrBox_MatchVertically(word.Bounds, next.Bounds))
+      nextFirst != last + 1 || !OneLine(word.Bounds, next.Bounds))
     return 0;
   OcrCharacterRecord* c = list->Characters;
   if (!SpaceInsideNumber(c, words, wordIndex, first, last, nextFirst, nextLast)) return 0;

@@ -1,6 +1,8 @@
 // Digit and letter confusions: O/0/o, l/1, g/9, S/$ and dates.
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 #include "CharacterPostProcessing.h"
 #include "PostProcessWords.h"
 #include "WordSetChecker.h"
@@ -315,6 +317,33 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, &bad, 0), 0);
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(nullptr, &w, 0), 0);
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, nullptr, 0), 0);
+}
+
+TEST(DigitLetterRules, CodeLettersAndFigures) {
+  // Small letters are 14 tall, figures 20; `tall` makes every letter 20.
+  struct Case {
+    const wchar_t* read;
+    bool tall;
+    const wchar_t* want;
+    int32_t changed;
+  } cases[] = {
+      {L"cus-o412", true, L"CUS-0412", 4},      {L"(cus-o412),", true, L"(CUS-0412),", 4},
+      {L"cus-o412", false, L"cus-0412", 1},     {L"pre-199o", true, L"pre-1990", 1},
+      {L"INV-2024-oo17", false, L"INV-2024-0017", 2}, {L"PO-88315", false, L"PO-88315", 0},
+      {L"co-op", true, L"co-op", 0},            {L"well-known", true, L"well-known", 0},
+      {L"mid-1990s", true, L"mid-1990s", 0},    {L"x-10", true, L"x-10", 0},
+      {L"cus-o", true, L"cus-o", 0},            {L"cus--12", true, L"cus--12", 0},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.read);
+    for (uint32_t i = 0; k.tall && i < list.record.Count; ++i)
+      if (std::iswalpha(static_cast<wint_t>(list[i].Code))) list[i].Bounds.top = list[i].Bounds.bottom - 20;
+    OcrWordRecord w = list.Whole();
+    EXPECT_EQ(PagesHelper_FixCodeLetters(&list.record, &w, 0), k.changed) << k.read;
+    EXPECT_EQ(list.Text(), k.want) << k.read;
+  }
+  OcrWordRecord w = ZoneList(L"ab-12").Whole();
+  EXPECT_EQ(PagesHelper_FixCodeLetters(nullptr, &w, 0), 0);
 }
 
 TEST(DigitLetterRules, HeightsBelieLookAlikes) {

@@ -211,6 +211,13 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
       // keep it.
       {L"on 1 6/o7/1984 we met", 2, 11, 1, L"on 16/o7/1984 we met"},
       {L"on 2027-1 1-23 we met", 7, 11, 1, L"on 2027-11-23 we met"},
+      // An italic one read as an l, alone before the figures or the sign.
+      {L"in l 970 we met", 2, 8, 1, L"in l970 we met"},
+      {L"was 18. l % of all", 5, 8, 1, L"was 18.l % of all"},
+      {L"in l 970 we met", 2, 12, 1, L"in l 970 we met"},
+      // Old-style figures read as o and r outnumber the date's digits.
+      {L"on or/o7/1 980 we met", 8, 11, 1, L"on or/o7/1980 we met"},
+      {L"on or/o7/1 980 we met", 8, 12, 1, L"on or/o7/1 980 we met"},
       {L"Jun 3 1 970 cash in", 4, 11, 2, L"Jun 3 1 970 cash in"},
       {L"on 1 6/o7/1984 we met", 2, 12, 1, L"on 1 6/o7/1984 we met"},
       // Two figures without a narrow one between them keep their space.
@@ -255,4 +262,48 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
   EXPECT_EQ(PagesHelper_JoinSpacedNumber(nullptr, &pair, 0, 0), 0);
   EXPECT_EQ(PagesHelper_JoinSpacedNumber(&few.record, nullptr, 0, 0), 0);
   EXPECT_EQ(few.Text(), L"70. 1");
+}
+
+TEST(WordGaps, OldStyleOneAtTheXHeightJoinsTheFiguresBesideIt) {
+  // "on 1 6/o7/1984 we met": the one stands 9 tall at the x-height, the
+  // date's figures rise to 20 and its 9 and 4 descend 8 below the line.
+  struct Case {
+    int32_t top;  // of the one
+    bool joins;
+  } cases[] = {{111, true}, {100, true}, {116, false}};  // 4 tall: a speck, not a figure
+  for (const Case& k : cases) {
+    ZoneList list(L"on 1 6/o7/1984 we met");
+    list[2].Bounds.top = k.top;
+    for (uint32_t i = 3; i <= 11; ++i)
+      if (list[i].Code == L'9' || list[i].Code == L'4') list[i].Bounds.bottom += 8;
+    Shift(list, 3, -4);
+    std::vector<OcrWordRecord> words = WordsOf(list);
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+    EXPECT_EQ(PagesHelper_JoinSpacedNumber(&list.record, &record, 1, 0), k.joins ? 1 : 0) << k.top;
+    EXPECT_EQ(list.Text(), k.joins ? L"on 16/o7/1984 we met" : L"on 1 6/o7/1984 we met") << k.top;
+  }
+  // The line's spaces are measured past the short ones too: here every
+  // other word beside the first one is a tall word or another short one.
+  ZoneList line(L"Jul 1 956 1 6/o7/1984");
+  for (uint32_t i : {3u, 7u}) line[i].Bounds.top = 111;
+  for (uint32_t i = 4; i < line.record.Count; ++i)
+    if (line[i].Code == L'9' || line[i].Code == L'4') line[i].Bounds.bottom += 8;
+  Shift(line, 4, -4);
+  std::vector<OcrWordRecord> words = WordsOf(line);
+  OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&line.record, &record, 1, 0), 1);
+  EXPECT_EQ(line.Text(), L"Jul 1956 1 6/o7/1984");
+  // The one read as a capital I: at the x-height it is a figure, as tall
+  // as the figures it is a word ("so I 996" keeps its space).
+  for (int32_t top : {111, 100}) {
+    ZoneList pronoun(L"Jul I 996 we met");
+    pronoun[3].Bounds.top = top;
+    for (uint32_t i : {4u, 5u}) pronoun[i].Bounds.bottom += 8;
+    Shift(pronoun, 4, -4);
+    std::vector<OcrWordRecord> read = WordsOf(pronoun);
+    OcrZoneWordsRecord these{sizeof(OcrZoneWordsRecord), read.data(), static_cast<uint32_t>(read.size())};
+    const bool figure = top == 111;
+    EXPECT_EQ(PagesHelper_JoinSpacedNumber(&pronoun.record, &these, 1, 0), figure ? 1 : 0) << top;
+    EXPECT_EQ(pronoun.Text(), figure ? L"Jul I996 we met" : L"Jul I 996 we met") << top;
+  }
 }

@@ -25,6 +25,11 @@ def number_patterns():
             for decimal in decimals:
                 cores.add(core + decimal)
     cores.update(decimals)
+    # Amounts written with full stops between the thousands and a decimal
+    # comma ("1.234,56"); a comma after one or two figures stays out ("1,00").
+    for head in _digits(1, 3):
+        for groups in range(1, 5):
+            cores.add(head + ".000" * groups + ",00")
     signs = ["", "-", "+", "("]
     currencies = ["", "$", "£", "€"]
     closing = {"": ["", "%"], "-": ["", "%"], "+": ["", "%"], "(": [")"]}

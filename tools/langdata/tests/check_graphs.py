@@ -197,11 +197,12 @@ def main():
 
     number = load("number-dawg")
     digit = 0  # every digit is looked up as id 0 in the number graph
-    for text in ("0", "1997", "3.14", "1,000,000", "$12.50", "-7", "50%", "10:45", "12/31/1999", "2nd", "(42)"):
+    for text in ("0", "1997", "3.14", "1,000,000", "$12.50", "-7", "50%", "10:45", "12/31/1999", "2nd", "(42)",
+                 "1.234,56", "-12.345.678,90", "€2.049,18"):
         word = tuple(digit if c.isdigit() else ids[c] for c in text)
         if not number.contains(word):
             problems.append(f"number-dawg: {text} not accepted")
-    for text in ("1.2.3.4.5.6", "12:3", "$%", "1,00"):
+    for text in ("1.2.3.4.5.6", "12:3", "$%", "1,00", "1.23,45", "1.234,5"):
         word = tuple(digit if c.isdigit() else ids[c] for c in text)
         if number.contains(word):
             problems.append(f"number-dawg: {text} accepted")

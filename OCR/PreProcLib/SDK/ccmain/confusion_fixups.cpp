@@ -170,6 +170,12 @@ int fix_zero_and_oh(sdk_instance* instance, WERD_RES* word) {
       w[k] = O;
       rebuild = true;
     }
+    // A code's letter prefix: one capital opening the word, the 0 or O, then
+    // the hyphen before the code's figures ("PO-88315").
+    if (k == 1 && U(w[0]) && k + 2 < n && w[k + 1] == ids.hyphen && is_digit(set, w[k + 2])) {
+      w[k] = O;
+      rebuild = true;
+    }
     if (w[k] == Z) {
       if (C(w[k - 1]) && k + 1 < n && C(w[k + 1])) {
         w[k] = small_o;

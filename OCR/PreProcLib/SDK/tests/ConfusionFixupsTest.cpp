@@ -28,6 +28,9 @@ TEST_F(ConfusionFixupsTest, ZeroAndOh) {
       {"B0B", "BOB", "BOB"},       {"1O5", "105", "105"},   {"12.OO", "12.00", "12.00"},
       {"n0", "no", "n0"},          {"0f", "of", "0f"},      {"BO0B", "BOoB", "BOoB"},
       {"house", "house", "house"}, {"h0use", "house", "h0use"},
+      // a code's letter prefix before its hyphen and figures
+      {"P0-88315", "PO-88315", "PO-88315"}, {"PO-88315", "PO-88315", "PO-88315"},
+      {"10-12", "10-12", "10-12"},          {"P0-x", "P0-x", "P0-x"},
   };
   for (const auto& c : cases) {
     WERD_RES word;
