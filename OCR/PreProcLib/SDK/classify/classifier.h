@@ -142,15 +142,15 @@ class Classifier : public StructBase {
   uint32_t* tentative_proto_mask = nullptr;
   bool learning_allowed = false;
   NORM_PROTO_SET* norm_protos = nullptr;
-  // Raw static matches shared by the classifiers whose templates are copies
-  // of one engine-wide set (template_match_cache.h): a zone's instance
-  // meets the glyphs other zones met. Made with the engine-wide set, taken
-  // by each copy, let go with the templates.
+  // Raw static matches shared by the classifiers whose templates are one
+  // engine-wide set, taken or copied (template_match_cache.h): a zone's
+  // instance meets the glyphs other zones met. Made with the engine-wide
+  // set, taken by each instance, let go with the templates.
   std::shared_ptr<SHARED_RAW_MATCHES> shared_raw_matches;
   // The engine-wide static templates, which nothing changes once read:
-  // each zone's instance takes this rather than a copy of its own (a copy
-  // was about a megabyte to write and fault in per zone). Null on a
-  // classifier whose templates are its own.
+  // each zone's instance takes this rather than a copy of its own (most of
+  // a megabyte to write and fault in per zone). Null on a classifier whose
+  // templates are its own.
   std::shared_ptr<SHARED_STATIC_TEMPLATES> static_templates_share;
   UnicityTable<OcrFontInfo> font_info_table;
   UnicityTable<FontSet> font_set_table;
