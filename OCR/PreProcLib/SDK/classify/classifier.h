@@ -115,6 +115,15 @@ constexpr int kMaxBlobChoices = 10;
 
 struct SHARED_RAW_MATCHES;
 
+// Owns read-only integer templates several classifiers point at.
+struct SHARED_STATIC_TEMPLATES {
+  INTEGER_TEMPLATES* templates = nullptr;
+  SHARED_STATIC_TEMPLATES() = default;
+  SHARED_STATIC_TEMPLATES(const SHARED_STATIC_TEMPLATES&) = delete;
+  SHARED_STATIC_TEMPLATES& operator=(const SHARED_STATIC_TEMPLATES&) = delete;
+  ~SHARED_STATIC_TEMPLATES();
+};
+
 class Classifier : public StructBase {
  public:
   Classifier() = default;
@@ -133,11 +142,16 @@ class Classifier : public StructBase {
   uint32_t* tentative_proto_mask = nullptr;
   bool learning_allowed = false;
   NORM_PROTO_SET* norm_protos = nullptr;
-  // Raw static matches shared by the classifiers whose templates are copies
-  // of one engine-wide set (template_match_cache.h): a zone's instance
-  // meets the glyphs other zones met. Made with the engine-wide set, taken
-  // by each copy, let go with the templates.
+  // Raw static matches shared by the classifiers whose templates are one
+  // engine-wide set, taken or copied (template_match_cache.h): a zone's
+  // instance meets the glyphs other zones met. Made with the engine-wide
+  // set, taken by each instance, let go with the templates.
   std::shared_ptr<SHARED_RAW_MATCHES> shared_raw_matches;
+  // The engine-wide static templates, which nothing changes once read:
+  // each zone's instance takes this rather than a copy of its own (most of
+  // a megabyte to write and fault in per zone). Null on a classifier whose
+  // templates are its own.
+  std::shared_ptr<SHARED_STATIC_TEMPLATES> static_templates_share;
   UnicityTable<OcrFontInfo> font_info_table;
   UnicityTable<FontSet> font_set_table;
   Dictionary dict;

@@ -72,7 +72,11 @@ void Classifier::free_norm_protos() {
 
 void Classifier::end_classifier(sdk_engine* /*engine*/) {
   release_adapted_templates(nullptr);
-  if (static_templates) FreeIntegerTemplates(static_templates);
+  // Shared templates go with their last holder.
+  if (static_templates_share)
+    static_templates_share.reset();
+  else if (static_templates)
+    FreeIntegerTemplates(static_templates);
   static_templates = nullptr;
   static_templates_loaded = false;
   shared_raw_matches.reset();
@@ -215,7 +219,13 @@ int Classifier::copy_from_shared_recogniser(sdk_instance* inst, Classifier* targ
   instance = inst;
   int status = ENGINE_OK;
   if (source->static_templates) {
-    status = CopyIntegerTemplates(this, source, source->static_templates, &static_templates);
+    if (source->static_templates_share && source->static_templates_share->templates == source->static_templates) {
+      static_templates = source->static_templates;
+      static_templates_share = source->static_templates_share;
+      BorrowTemplateFonts(this, source);
+    } else {
+      status = CopyIntegerTemplates(this, source, source->static_templates, &static_templates);
+    }
     if (status == ENGINE_OK) shared_raw_matches = source->shared_raw_matches;
   }
   if (status == ENGINE_OK) status = copy_class_cutoffs(target, source, inst->classifier.static_cutoffs);
@@ -226,6 +236,22 @@ int Classifier::copy_from_shared_recogniser(sdk_instance* inst, Classifier* targ
   status = prepare_masks(source);
   if (status != ENGINE_OK) return status;
   return start_adapted_templates(inst);
+}
+
+SHARED_STATIC_TEMPLATES::~SHARED_STATIC_TEMPLATES() {
+  if (templates) FreeIntegerTemplates(templates);
+}
+
+// Hands the classifier's templates to a share its instances can take; left
+// its own (and copied by each instance) when there is no memory for it.
+static void share_static_templates(Classifier* classifier) {
+  if (!classifier->static_templates || classifier->static_templates_share) return;
+  try {
+    auto share = std::make_shared<SHARED_STATIC_TEMPLATES>();
+    share->templates = classifier->static_templates;
+    classifier->static_templates_share = std::move(share);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 int Classifier::load_shared_classifier_data(sdk_engine* engine, Classifier* target, const char* file_name) {
@@ -252,7 +278,10 @@ int Classifier::load_shared_classifier_data(sdk_engine* engine, Classifier* targ
     if (opened_here) target->data_reader.End();
     if (status != ENGINE_OK) return status;
     // Before any instance copies the templates; none when out of memory.
-    if (target->static_templates) target->shared_raw_matches = new_shared_raw_matches();
+    if (target->static_templates) {
+      target->shared_raw_matches = new_shared_raw_matches();
+      share_static_templates(target);
+    }
   }
   return target->prepare_masks(nullptr);
 }

@@ -467,7 +467,11 @@ int CopyIntegerTemplates(Classifier* destination, const Classifier* source, cons
   if (!destination || !source || !templates || !out) return VK_ERR_INVALID_PARAMETER;
   int status = CopyIntegerTemplatesData(templates, out);
   if (status != ENGINE_OK) return status;
+  BorrowTemplateFonts(destination, source);
+  return ENGINE_OK;
+}
+
+void BorrowTemplateFonts(Classifier* destination, const Classifier* source) {
   destination->font_info_table.borrow(source->font_info_table);
   destination->font_set_table.borrow(source->font_set_table);
-  return ENGINE_OK;
 }

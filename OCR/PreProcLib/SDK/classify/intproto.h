@@ -97,6 +97,8 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
 // releases (so the source must outlive the destination's use of them).
 int CopyIntegerTemplates(Classifier* destination, const Classifier* source, const INTEGER_TEMPLATES* templates,
                          INTEGER_TEMPLATES** out);
+// The destination looks its fonts up in the source's tables (as above).
+void BorrowTemplateFonts(Classifier* destination, const Classifier* source);
 
 inline INTEGER_PROTO* proto_for_id(INTEGER_CLASS* cls, int id) {
   return &cls->proto_sets[id / PROTOS_PER_PROTO_SET]->protos[id % PROTOS_PER_PROTO_SET];

@@ -622,8 +622,11 @@ TEST(ClassifierSetUp, CopyFromASharedRecogniser) {
   ASSERT_TRUE(e.ok);
   ASSERT_EQ(e.classifier->init_for_special_memory(&e.instance, e.classifier.get(), shared.classifier.get()), 1);
   ASSERT_NE(e.classifier->static_templates, nullptr);
-  EXPECT_NE(e.classifier->static_templates, shared.classifier->static_templates);
-  EXPECT_EQ(e.classifier->static_templates->class_count, shared.classifier->static_templates->class_count);
+  // The engine-wide templates are taken, not copied.
+  ASSERT_NE(shared.classifier->static_templates_share, nullptr);
+  EXPECT_EQ(e.classifier->static_templates, shared.classifier->static_templates);
+  EXPECT_EQ(e.classifier->static_templates_share, shared.classifier->static_templates_share);
+  EXPECT_EQ(shared.classifier->static_templates_share.use_count(), 2);
   int x = e.Id("x");
   EXPECT_EQ(e.instance.classifier.static_cutoffs[x], shared.classifier->own_cutoffs[x]);
   EXPECT_EQ(e.classifier->own_cutoffs[x], shared.classifier->own_cutoffs[x]);
@@ -885,6 +888,57 @@ TEST_F(Learning, CopiesOfOneSharedSetShareTheirStaticRawMatches) {
   first.classifier->EndAdaptiveClassifier(&first.instance);
   second.classifier->EndAdaptiveClassifier(&second.instance);
   EXPECT_EQ(second.classifier->shared_raw_matches, nullptr);
+}
+
+// An instance taking the engine-wide templates reads as one with a copy of
+// its own (the road taken when the share could not be made), and ending
+// either leaves the engine-wide templates to the others.
+TEST_F(Learning, TakenStaticTemplatesReadAsACopy) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  ASSERT_TRUE(LoadSharedData(shared));
+  ASSERT_NE(shared.classifier->static_templates_share, nullptr);
+  English taken(DataFile("VORK.en.bin"), false, false), copied(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(taken.ok && copied.ok);
+  ASSERT_EQ(taken.classifier->init_for_special_memory(&taken.instance, taken.classifier.get(), shared.classifier.get()),
+            1);
+  // Without a share the instance copies, as before there was one.
+  std::shared_ptr<SHARED_STATIC_TEMPLATES> share = std::move(shared.classifier->static_templates_share);
+  ASSERT_EQ(copied.classifier->init_for_special_memory(&copied.instance, copied.classifier.get(),
+                                                      shared.classifier.get()),
+            1);
+  shared.classifier->static_templates_share = std::move(share);
+  EXPECT_EQ(taken.classifier->static_templates, shared.classifier->static_templates);
+  ASSERT_NE(copied.classifier->static_templates, nullptr);
+  EXPECT_NE(copied.classifier->static_templates, shared.classifier->static_templates);
+  EXPECT_EQ(copied.classifier->static_templates_share, nullptr);
+  for (English* reader : {&taken, &copied}) reader->classifier->prepare_pass2(&reader->instance);
+  std::string want_o;
+  for (char c : std::string("oilIa")) {
+    CHOP_BLOB* blob = Blob(c);
+    const std::string want = ChoicesOf(copied, blob);
+    if (c == 'o') want_o = want;
+    EXPECT_NE(want, "failed") << c;
+    EXPECT_EQ(ChoicesOf(taken, blob), want) << c;
+    classify_test::FreeBlob(blob);
+  }
+  taken.classifier->EndAdaptiveClassifier(&taken.instance);
+  copied.classifier->EndAdaptiveClassifier(&copied.instance);
+  EXPECT_EQ(taken.classifier->static_templates, nullptr);
+  EXPECT_EQ(taken.classifier->static_templates_share, nullptr);
+  // The engine-wide set is whole after its takers are gone.
+  ASSERT_NE(shared.classifier->static_templates_share, nullptr);
+  EXPECT_EQ(shared.classifier->static_templates_share.use_count(), 1);
+  EXPECT_EQ(shared.classifier->static_templates_share->templates, shared.classifier->static_templates);
+  English again(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(again.ok);
+  ASSERT_EQ(again.classifier->init_for_special_memory(&again.instance, again.classifier.get(), shared.classifier.get()),
+            1);
+  again.classifier->prepare_pass2(&again.instance);
+  CHOP_BLOB* blob = Blob('o');
+  EXPECT_EQ(ChoicesOf(again, blob), want_o);
+  classify_test::FreeBlob(blob);
+  again.classifier->EndAdaptiveClassifier(&again.instance);
 }
 
 // Copies of one set reading the same glyphs at once, on threads of their
