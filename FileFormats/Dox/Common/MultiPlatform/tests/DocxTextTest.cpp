@@ -846,6 +846,31 @@ TEST_P(DocxGridLineSizes, LinesStandCentredInTheirGridRows) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24"));
 
+// A line holding an inline picture takes the whole grid rows of its height,
+// picture and all: the 0.6 in picture's line with the text's descent
+// (45.8 pt) takes three 18 pt rows, the 0.4 in one's two, and the lines
+// after them stand where LibreOffice's do.
+TEST(DocxGridPictures, APictureLineTakesTheWholeRowsOfItsHeight) {
+  const std::string dir = docx_text_test::GridFixtureDir();
+  DocxTestLoadedFixture loaded(dir + "/gridpicture.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  int rendered = 0;
+  std::map<std::string, double> ours, theirs;
+  for (const docx_text_test::PageWord& w : loaded.Words(1, &rendered))
+    if (w.lineStart) ours.emplace(w.text, w.y);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  for (const docx_text_test::PageWord& w : docx_text_test::ReferenceWords(dir + "/gridpicture.pdf", 1))
+    if (w.lineStart) theirs.emplace(w.text, w.y);
+  const double point = 150.0 / 72;
+  for (const char* word : {"Before", "Mid", "Next", "Last"}) {
+    ASSERT_TRUE(ours.count(word) && theirs.count(word)) << word;
+    EXPECT_NEAR((ours[word] - ours["Top"]) / point, (theirs[word] - theirs["Top"]) / point, 1.0) << word;
+  }
+  EXPECT_NEAR((theirs["Mid"] - theirs["Before"]) / point, 18.0 * 4, 1.0);
+  EXPECT_NEAR((theirs["Next"] - theirs["Mid"]) / point, 18.0 * 3, 1.0);
+  EXPECT_EQ(loaded.context->pageCount, 1);
+}
+
 // The body of a line-grid page holds the whole rows that fit, centred in
 // the 9 in between the margins: the first line's top stands where
 // LibreOffice's does, but for the 24 pt grid, whose pitch LibreOffice keeps
