@@ -869,6 +869,30 @@ TEST(DocxGridPictures, APictureLineTakesTheWholeRowsOfItsHeight) {
   EXPECT_NEAR((theirs["Mid"] - theirs["Before"]) / point, 18.0 * 4, 1.0);
   EXPECT_NEAR((theirs["Next"] - theirs["Mid"]) / point, 18.0 * 3, 1.0);
   EXPECT_EQ(loaded.context->pageCount, 1);
+  // The pictures stand at the tops of their lines, as LibreOffice's: the
+  // first and last pixel rows of each blue square.
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/gridpicture.docx", 1, 150);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage reference = DocxTest_ReadPpm(dir + "/gridpicture-1.ppm");
+  ASSERT_EQ(render.page.height, reference.height);
+  auto blueEdges = [](const DocxTestRgbPage& page) {
+    std::vector<int32_t> edges;
+    bool inside = false;
+    for (int32_t y = 0; y < page.height; ++y) {
+      bool blue = false;
+      for (int32_t x = 0; x < page.width && !blue; ++x) {
+        const uint8_t* p = page.At(x, y);
+        blue = p[2] > 150 && p[0] < 60 && p[1] < 60;
+      }
+      if (blue != inside) edges.push_back(y);
+      inside = blue;
+    }
+    return edges;
+  };
+  const std::vector<int32_t> ourEdges = blueEdges(render.page), theirEdges = blueEdges(reference);
+  ASSERT_EQ(theirEdges.size(), 4u);
+  ASSERT_EQ(ourEdges.size(), theirEdges.size());
+  for (size_t k = 0; k < ourEdges.size(); ++k) EXPECT_NEAR(ourEdges[k], theirEdges[k], 2) << k;
 }
 
 // Proportional spacing on an 18 pt line grid, in the body and in a table's
