@@ -638,6 +638,15 @@ double ColumnFrameLimit(const DocxDocument* d, const DocxTableLayout* layout, co
   return s->marginLeft + right + std::max(0.0, gap) * 0.5;
 }
 
+// Cuts [x, x + *width) at the column frame limit (0: none); false when
+// nothing of it is left.
+bool CutAtFrameLimit(double limit, double x, double* width) {
+  if (limit <= 0) return true;
+  if (x >= limit) return false;
+  if (x + *width > limit) *width = limit - x;
+  return true;
+}
+
 // limit: ColumnFrameLimit's, the same for every row of the draw.
 int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex,
             double limit) {
@@ -668,8 +677,9 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
-      if (limit > 0 && block.x >= limit) continue;
-      if (limit > 0 && block.x + block.width > limit) block.width = limit - block.x;
+      double width = block.width;  // the record is packed: no pointer to its fields
+      if (!CutAtFrameLimit(limit, block.x, &width)) continue;
+      block.width = width;
       LeaveOutMergedSides(d, layout, format, r, cell, &block);
       const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
       const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&
@@ -705,13 +715,17 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
   return status;
 }
 
-int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r) {
+// limit: ColumnFrameLimit's; the shading is cut where the lines are.
+int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r,
+                     double limit) {
   DocxTableRowLayout& row = layout->rows[r];
   for (int32_t j = 0; j < row.cellCount; ++j) {
     const DocxTableCellLayout& cell = row.cells[j];
     if (!cell.shadingSet || cell.hMergedAway || cell.vMergeState == 2) continue;
-    const int status = FillShading(d, CellLeft(layout, format, row, cell), row.rowY, cell.cellWidth,
-                                   MergedHeight(layout, r, cell), cell.shadingFill);
+    const double left = CellLeft(layout, format, row, cell);
+    double width = cell.cellWidth;
+    if (!CutAtFrameLimit(limit, left, &width)) continue;
+    const int status = FillShading(d, left, row.rowY, width, MergedHeight(layout, r, cell), cell.shadingFill);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
@@ -920,7 +934,7 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
     int32_t k = 0;
     for (int32_t r = 0; r <= layout->endRow && status == VK_SUCCESS; ++r) {
       if (r < layout->startRow && !(headers && r <= lastHeader)) continue;
-      status = pass == 0 ? DrawShadingOfRow(d, layout, format, r) : DrawRow(d, layout, format, r, k, limit);
+      status = pass == 0 ? DrawShadingOfRow(d, layout, format, r, limit) : DrawRow(d, layout, format, r, k, limit);
       ++k;
     }
   }

@@ -175,6 +175,8 @@ void AppendPiece(DocxTextLine* line, DocxTextPiece* piece);
 int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
              const char* link);
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height);
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
+double GridHeight(const DocxDocument* d, const DocxParaProps* para, double height);
 double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line);
 double RuledLineHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line);
 double PredictedHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line);

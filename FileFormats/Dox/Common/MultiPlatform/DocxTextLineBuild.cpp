@@ -22,7 +22,6 @@ namespace docx_text_detail {
 
 // ---- Flowing round wrap areas ----------------------------------------------
 
-double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height);
 // Bounds the moves of one line below areas and the lines one word opens.
 constexpr int32_t kMaxWrapMoves = 64;
 
@@ -36,10 +35,13 @@ double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTex
 
 // The line's height under its rule. An at-least height is a minimum of
 // the whole line, a drawing included: a picture taller than it adds
-// nothing more.
+// nothing more. On a document grid the whole line, drawing and all, takes
+// whole rows.
 double RuledLineHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
-  if (para->lineRule == 2) return SpacedHeight(d, para, line->fontHeight + ObjectRaise(para, line));
-  return SpacedHeight(d, para, line->fontHeight) + ObjectRaise(para, line);
+  const double raise = ObjectRaise(para, line);
+  if (para->lineRule == 2) return SpacedHeight(d, para, line->fontHeight + raise);
+  if (raise > 0) return GridHeight(d, para, RuleHeight(d, para, line->fontHeight) + raise);
+  return SpacedHeight(d, para, line->fontHeight);
 }
 
 // The height the line will have once finished, from what it holds now.

@@ -18,8 +18,6 @@
 
 namespace docx_text_detail {
 
-double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
-
 // The section's document grid holds the body's lines (in table cells only
 // under w:adjustLineHeightInTable); headers and footers stand off it, as
 // LibreOffice lays them out, so a header does not grow to a grid row.
@@ -28,12 +26,16 @@ bool OnDocumentGrid(const DocxDocument* d) {
          (!d->inTableCell || d->adjustLineHeightInTable);
 }
 
+// A height on the section's document grid, where the grid holds the line.
+double GridHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
+  const DocxSectionProps* section = d->currentSection;
+  if (!OnDocumentGrid(d)) return height;
+  return DocxText_SnapToGrid(height, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
+}
+
 // The height under the line rule, then on the section's document grid.
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
-  const DocxSectionProps* section = d->currentSection;
-  const double spaced = RuleHeight(d, para, height);
-  if (!OnDocumentGrid(d)) return spaced;
-  return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
+  return GridHeight(d, para, RuleHeight(d, para, height));
 }
 
 // Where the grid stands the line's text below the line's top (a line

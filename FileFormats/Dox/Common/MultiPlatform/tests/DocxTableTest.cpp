@@ -1686,6 +1686,41 @@ TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
   }
 }
 
+// Shaded tables of a grid wider than the first of two columns: the shading
+// ends where their lines do, at the column's edge and half the gap, as
+// LibreOffice's; in the last column it runs on. Every pixel row's rightmost
+// orange pixel against LibreOffice's page.
+TEST(DocxTablePages, ShadingOfAWideTableEndsWhereItsLinesDo) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/colshaded.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const int32_t pages = static_cast<int32_t>(docx_table_test::ReadLines(dir + "/colshaded.pages").size());
+  ASSERT_GE(pages, 1);
+  EXPECT_EQ(doc.context->pageCount, pages);
+  auto orange = [](const uint8_t* p) { return p[0] > 200 && p[1] > 150 && p[1] < 220 && p[2] < 80; };
+  int32_t compared = 0, apart = 0;
+  for (int32_t page = 1; page <= std::min(pages, doc.context->pageCount); ++page) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(dir + "/colshaded-" + std::to_string(page) + ".ppm");
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    for (int32_t y = 0; y < ours.height; ++y) {
+      int32_t right[2] = {-1, -1};
+      for (int32_t x = 0; x < ours.width; ++x) {
+        if (orange(ours.At(x, y))) right[0] = x;
+        if (orange(theirs.At(x, y))) right[1] = x;
+      }
+      if (right[0] < 0 || right[1] < 0) continue;
+      ++compared;
+      apart += std::abs(right[0] - right[1]) > 3;
+    }
+  }
+  std::printf("table-figure shaded rows compared %d, rightmost shading more than 3 px apart %d\n", compared, apart);
+  EXPECT_GT(compared, 80);
+  EXPECT_LE(apart, compared / 20);
+}
+
 // The fills of table styles' conditional formats (header rows, row and
 // column bands of "Light Grid Accent 1" and "Medium Shading 1 Accent 1"
 // under each look): every cell's mean colour, in a strip right of its text

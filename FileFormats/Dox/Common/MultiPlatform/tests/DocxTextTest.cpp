@@ -846,6 +846,92 @@ TEST_P(DocxGridLineSizes, LinesStandCentredInTheirGridRows) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24"));
 
+// A line holding an inline picture takes the whole grid rows of its height,
+// picture and all: the 0.6 in picture's line with the text's descent
+// (45.8 pt) takes three 18 pt rows, the 0.4 in one's two, and the lines
+// after them stand where LibreOffice's do.
+TEST(DocxGridPictures, APictureLineTakesTheWholeRowsOfItsHeight) {
+  const std::string dir = docx_text_test::GridFixtureDir();
+  DocxTestLoadedFixture loaded(dir + "/gridpicture.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  int rendered = 0;
+  std::map<std::string, double> ours, theirs;
+  for (const docx_text_test::PageWord& w : loaded.Words(1, &rendered))
+    if (w.lineStart) ours.emplace(w.text, w.y);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  for (const docx_text_test::PageWord& w : docx_text_test::ReferenceWords(dir + "/gridpicture.pdf", 1))
+    if (w.lineStart) theirs.emplace(w.text, w.y);
+  const double point = 150.0 / 72;
+  for (const char* word : {"Before", "Mid", "Next", "Last"}) {
+    ASSERT_TRUE(ours.count(word) && theirs.count(word)) << word;
+    EXPECT_NEAR((ours[word] - ours["Top"]) / point, (theirs[word] - theirs["Top"]) / point, 1.0) << word;
+  }
+  EXPECT_NEAR((theirs["Mid"] - theirs["Before"]) / point, 18.0 * 4, 1.0);
+  EXPECT_NEAR((theirs["Next"] - theirs["Mid"]) / point, 18.0 * 3, 1.0);
+  EXPECT_EQ(loaded.context->pageCount, 1);
+  // The pictures stand at the tops of their lines, as LibreOffice's: the
+  // first and last pixel rows of each blue square.
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/gridpicture.docx", 1, 150);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage reference = DocxTest_ReadPpm(dir + "/gridpicture-1.ppm");
+  ASSERT_EQ(render.page.height, reference.height);
+  auto blueEdges = [](const DocxTestRgbPage& page) {
+    std::vector<int32_t> edges;
+    bool inside = false;
+    for (int32_t y = 0; y < page.height; ++y) {
+      bool blue = false;
+      for (int32_t x = 0; x < page.width && !blue; ++x) {
+        const uint8_t* p = page.At(x, y);
+        blue = p[2] > 150 && p[0] < 60 && p[1] < 60;
+      }
+      if (blue != inside) edges.push_back(y);
+      inside = blue;
+    }
+    return edges;
+  };
+  const std::vector<int32_t> ourEdges = blueEdges(render.page), theirEdges = blueEdges(reference);
+  ASSERT_EQ(theirEdges.size(), 4u);
+  ASSERT_EQ(ourEdges.size(), theirEdges.size());
+  for (size_t k = 0; k < ourEdges.size(); ++k) EXPECT_NEAR(ourEdges[k], theirEdges[k], 2) << k;
+}
+
+// Proportional spacing on an 18 pt line grid, in the body and in a table's
+// cells under w:adjustLineHeightInTable: single lines and the first line
+// of a 150 % paragraph stand where LibreOffice's do, from the page's first
+// line, and 200 % lines a whole 36 pt apart as LibreOffice's. A 150 % line
+// takes the whole rows of 1.5 times its height, 36 pt, where LibreOffice
+// steps 1.5 rows (27 pt).
+class DocxGridSpacing : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DocxGridSpacing, ProportionalLinesTakeWholeRows) {
+  const std::string dir = docx_text_test::GridFixtureDir(), name = GetParam();
+  const bool cell = name == "gridcell";
+  DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
+  ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+  int rendered = 0;
+  std::map<std::string, double> ours, theirs;
+  for (const docx_text_test::PageWord& w : loaded.Words(1, &rendered))
+    if (w.lineStart) ours.emplace(w.text, w.y);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  for (const docx_text_test::PageWord& w : docx_text_test::ReferenceWords(dir + "/" + name + ".pdf", 1))
+    if (w.lineStart) theirs.emplace(w.text, w.y);
+  auto word = [cell](const char* body, const char* inCell) { return std::string(cell ? inCell : body); };
+  auto apart = [](std::map<std::string, double>& m, const std::string& from, const std::string& to) {
+    return m.count(from) && m.count(to) ? (m[to] - m[from]) / (150.0 / 72) : -1e9;
+  };
+  for (const std::string& w : {word("Sa1", "Cs1"), word("Sa2", "Cs2"), word("Sa3", "Cs3"), word("Ha1", "Ch1")})
+    EXPECT_NEAR(apart(ours, "Top", w), apart(theirs, "Top", w), 1.0) << name << " " << w;
+  for (const std::string& w : {word("Da2", "Cd2"), word("Da3", "Cd3")})
+    EXPECT_NEAR(apart(ours, word("Da1", "Cd1"), w), apart(theirs, word("Da1", "Cd1"), w), 1.0) << name << " " << w;
+  const std::string half1 = word("Ha1", "Ch1"), half2 = word("Ha2", "Ch2");
+  EXPECT_NEAR(apart(ours, half1, half2), 36.0, 0.5) << name;
+  std::printf("grid-figure %s 150 %% line step ours %.2f LibreOffice %.2f pt\n", name.c_str(),
+              apart(ours, half1, half2), apart(theirs, half1, half2));
+  EXPECT_NEAR(apart(theirs, half1, half2), 27.0, 0.5) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxGridSpacing, ::testing::Values("gridspacing", "gridcell"));
+
 // The body of a line-grid page holds the whole rows that fit, centred in
 // the 9 in between the margins: the first line's top stands where
 // LibreOffice's does, but for the 24 pt grid, whose pitch LibreOffice keeps
