@@ -478,18 +478,20 @@ bool HostDocument::StreamsImageRows(const PageParams& params) const {
                         : codec == Codec::Png  ? PngRowDepth(data, size)
                         : codec == Codec::Tiff ? TiffRowDepth(data, size, params.page, &m_pages)
                         : codec == Codec::Bmp  ? BmpRowDepth(data, size)
+                        : codec == Codec::Gif  ? GifRowDepth(data, size)
                                                : 0;
   // Rows of another depth than asked would be the whole page's conversion.
   return depth != 0 && (params.bpp == 0 || params.bpp == depth);
 }
 
 // The rows LoadImagePage would collect, as they are decoded: JPEG files the
-// host decodes itself, plain PNG files, TIFF pages in strips and plain BMP
-// files. VK_ERR_NOT_AVAILABLE for the rest, which are decoded whole.
+// host decodes itself, plain PNG files, TIFF pages in strips, plain BMP
+// files and a GIF file's first frame. VK_ERR_NOT_AVAILABLE for the rest,
+// which are decoded whole.
 int HostDocument::LoadImageRows(const PageParams& params) {
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
-  if (!RowRoadRequest(params, codec) ||
-      (codec != Codec::Jpeg && codec != Codec::Png && codec != Codec::Tiff && codec != Codec::Bmp))
+  if (!RowRoadRequest(params, codec) || (codec != Codec::Jpeg && codec != Codec::Png && codec != Codec::Tiff &&
+                                         codec != Codec::Bmp && codec != Codec::Gif))
     return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof page);
@@ -508,6 +510,7 @@ int HostDocument::LoadImageRows(const PageParams& params) {
       page.Palette = pic.bpp <= 8 ? const_cast<VK_RGBQUAD*>(pic.palette.data()) : nullptr;
       page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
       page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
+      MarkTransparentIndex(pic, &page);
     }
     const int st = params.bands->Rows(page, row, y, 1);
     // The file's bytes behind the decode are not needed again.
@@ -519,6 +522,7 @@ int HostDocument::LoadImageRows(const PageParams& params) {
   int st = codec == Codec::Jpeg  ? JpegDecodeFileRows(data, size, head, details, rows)
            : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows)
            : codec == Codec::Tiff ? TiffDecodeRows(data, size, params.page, head, details, &m_pages, rows)
+           : codec == Codec::Gif  ? GifDecodeRows(data, size, head, details, rows)
                                   : BmpDecodeRows(data, size, head, details, rows);
   if (st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_USER_ABORT) return st;
   if (st != VK_SUCCESS)

@@ -132,6 +132,16 @@ int BmpEncodeTo(const Picture& pic, ByteSink& sink);
 // or 32 bits a pixel); its rows follow bottom-up, pic.stride bytes each.
 int BmpHeader(const Picture& pic, std::vector<uint8_t>& out);
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+// Frame 1's pixels GifDecode gives, handed to rows top-down as they are
+// decoded, head holding the sizes, depth, palette and transparency only;
+// the frames after it are decoded too, so a damaged file fails as the
+// whole decode does (rows may have gone out by then). VK_ERR_NOT_AVAILABLE
+// (nothing decoded) for an interlaced frame 1.
+int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                  const PictureRowSink& rows);
+// The depth of the rows GifDecodeRows hands over, from frame 1's
+// descriptor; 0 where it answers VK_ERR_NOT_AVAILABLE.
+int32_t GifRowDepth(const uint8_t* data, size_t size);
 int GifEncode(const Picture& pic, std::vector<uint8_t>& out);
 // JP2 file; quality is the toolkit factor (2 best .. 255 smallest).
 int Jpeg2000Encode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);

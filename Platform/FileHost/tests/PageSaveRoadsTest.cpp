@@ -74,8 +74,24 @@ const RowRoadCase kCases[] = {
     {"b_rgb.bmp", 1, 8, false},
     {"b_rgba.bmp", 1, 0, false},
     {"b_rle8.bmp", 1, 0, false},
-    // GIF frames are composed whole; PNG as its own road takes them.
+    // GIF files' first frame on its screen, row by row: Pillow's,
+    // ImageMagick's and ours (local colours, a frame off the screen's
+    // corner or past its edges, frames after it).
+    {"g_plain.gif", 1, 0, true},
+    {"g_bilevel.gif", 1, 0, true},
+    {"g_rich.gif", 1, 0, true},
+    {"g_pil_frames.gif", 1, 0, true},
+    {"g_magick.gif", 1, 0, true},
+    {"g_magick_transparent.gif", 1, 0, true},
+    {"g_local_offset.gif", 1, 0, true},
+    {"g_clipped.gif", 1, 0, true},
+    {"g_two_frames.gif", 1, 0, true},
+    {"g_bilevel.gif", 1, 8, false},
+    {"g_magick.gif", 1, 24, false},
+    {"g_pil_frames.gif", 2, 0, false},
+    // Interlaced: the last pass's rows come after half of the frame.
     {"g_palette.gif", 1, 0, false},
+    {"g_rich_interlaced.gif", 1, 0, false},
     {"p_rgb.png", 1, 0, true},
     {"p_rgb.png", 1, 8, false},
     {"p_alpha.png", 1, 0, false},
@@ -86,11 +102,14 @@ const RowRoadCase kCases[] = {
     {"j_cmyk.jpg", 1, 1, false},
 };
 
-// Damaged files: TIFF strips unreadable from the middle down, so that rows
-// have gone out when the decode fails. (A BMP cut short fails its open.)
+// Damaged files: TIFF strips unreadable from the middle down, a GIF's
+// first frame from the middle down, or its second frame, so that rows have
+// gone out when the decode fails. (A BMP or GIF cut short fails its open.)
 const RowRoadCase kDamaged[] = {
     {"t_rgb_deflate_bad.tif", 1, 0, true},
     {"t_grey_deflate_predictor_bad.tif", 1, 0, true},
+    {"g_bad_frame1.gif", 1, 0, true},
+    {"g_bad_frame2.gif", 1, 0, true},
 };
 
 std::string FixtureFolder() {
@@ -289,8 +308,10 @@ TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
       EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
       EXPECT_FALSE(Exists(failed));
     }
-  VkFileHostDocument* cut = nullptr;
-  EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/b_rgb_bad.bmp").c_str(), nullptr, nullptr, &cut));
+  for (const char* name : {"b_rgb_bad.bmp", "g_cut.gif"}) {
+    VkFileHostDocument* cut = nullptr;
+    EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/" + name).c_str(), nullptr, nullptr, &cut)) << name;
+  }
 }
 
 // Pages of one open TIFF file saved on several threads at once, as they
