@@ -50,9 +50,29 @@ VKFIL_CODEC_TABLE(GifLibrary, Gif, VKFIL_GIF_ENTRIES, "libgif.so.7", "libgif.so"
 #define GifMakeMapObject Gif()->GifMakeMapObject
 #define GifQuantizeBuffer Gif()->GifQuantizeBuffer
 
+// The decoder's input: bytes in memory, and for a mapped file the pages it
+// has read past handed back as it goes (the library keeps what it needs).
+struct GifInput {
+  MemoryInput in;
+  const PageIndex* index = nullptr;
+  size_t handedBack = 0;
+};
+
+constexpr size_t kBytesBetweenPageReturns = size_t(1) << 20;
+
+// A reader of the bytes now at pos: the pages before it go back every MiB.
+void PassedTo(const PageIndex* index, size_t& handedBack, size_t pos) {
+  if (!index || !index->pagesRead || pos - handedBack < kBytesBetweenPageReturns) return;
+  index->pagesRead(handedBack, pos);
+  handedBack = pos;
+}
+
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   if (count < 0) return 0;
-  return static_cast<int>(static_cast<MemoryInput*>(gif->UserData)->Read(out, static_cast<size_t>(count)));
+  auto* input = static_cast<GifInput*>(gif->UserData);
+  const size_t got = input->in.Read(out, static_cast<size_t>(count));
+  PassedTo(input->index, input->handedBack, input->in.pos);
+  return static_cast<int>(got);
 }
 
 int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {
@@ -79,17 +99,22 @@ constexpr int64_t kMaxPixelsPerByte = 8 * 4096;
 // Walks the blocks before the library decodes anything: a frame or screen
 // larger than the file's bytes could ever fill marks the file as damaged, so
 // a short file cannot make the decoder allocate for pixels it does not hold.
-// Blocks the walk does not reach are left to the library.
-bool PlausibleSizes(const uint8_t* data, size_t size) {
+// Blocks the walk does not reach are left to the library. Without frames,
+// only the screen is measured: a decode of rows allocates none for a frame,
+// and no frame of more pixels than its bytes can code decodes to its end.
+bool PlausibleSizes(const uint8_t* data, size_t size, bool frames, const PageIndex* index) {
   ByteReader r(data, size);
+  size_t handedBack = 0;
   uint16_t sw = 0, sh = 0;
   uint8_t flags = 0, skip = 0;
   if (!r.Skip(6) || !r.U16(sw) || !r.U16(sh) || !r.U8(flags) || !r.U8(skip) || !r.U8(skip)) return true;
   const int64_t budget = static_cast<int64_t>(size) * kMaxPixelsPerByte;
   if (int64_t(sw) * sh > budget) return false;
+  if (!frames) return true;
   if ((flags & 0x80) && !r.Skip(3u << ((flags & 7) + 1))) return true;
-  auto subBlocks = [&r](int64_t& bytes) -> bool {
+  auto subBlocks = [&](int64_t& bytes) -> bool {
     for (;;) {
+      PassedTo(index, handedBack, r.Position());
       uint8_t n = 0;
       if (!r.U8(n)) return false;
       if (!n) return true;
@@ -131,13 +156,15 @@ void SetDetails(ImageDetails& details, int32_t frames) {
 
 using GifHandle = std::unique_ptr<GifFileType, DecoderCloser>;
 
-// The decoder over in, once the file's sizes are found plausible.
-int OpenGif(MemoryInput& in, GifHandle& gif) {
+// The decoder over in, once the file's sizes are found plausible (frames:
+// every frame's before any is decoded; a walk that reads the whole file).
+int OpenGif(GifInput& input, GifHandle& gif, bool frames) {
   if (!Gif()) return VK_ERR_NOT_AVAILABLE;
+  const MemoryInput& in = input.in;
   if (in.size < 6 || std::memcmp(in.data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
-  if (!PlausibleSizes(in.data, in.size)) return VK_ERR_FORMAT;
+  if (!PlausibleSizes(in.data, in.size, frames, input.index)) return VK_ERR_FORMAT;
   int err = 0;
-  gif.reset(DGifOpen(&in, ReadFromMemory, &err));
+  gif.reset(DGifOpen(&input, ReadFromMemory, &err));
   if (!gif) return VK_ERR_FORMAT;
   if (static_cast<int64_t>(gif->SWidth) * gif->SHeight > kMaxPixels) return VK_ERR_FORMAT;
   return VK_SUCCESS;
@@ -281,10 +308,11 @@ int SendFirstFrame(GifFileType* gif, const FrameControl& control, Picture& head,
 
 }  // namespace
 
-int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
-  MemoryInput in{data, size, 0};
+int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+              const PageIndex* index) {
+  GifInput in{{data, size, 0}, index};
   GifHandle gif;
-  const int opened = OpenGif(in, gif);
+  const int opened = OpenGif(in, gif, true);
   if (opened != VK_SUCCESS) return opened;
   if (page < 1) page = 1;
   if (pic.headerOnly) return GifDescribe(gif.get(), page, pic, details);
@@ -328,10 +356,12 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
 }
 
 int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
-                  const PictureRowSink& rows) {
-  MemoryInput in{data, size, 0};
+                  const PictureRowSink& rows, const PageIndex* index) {
+  GifInput in{{data, size, 0}, index};
   GifHandle gif;
-  int st = OpenGif(in, gif);
+  // Rows go out as the file is read, front to back, its pages handed back
+  // behind: no walk of the whole file first.
+  int st = OpenGif(in, gif, false);
   if (st != VK_SUCCESS) return st;
   FrameControl control;
   int frames = 0;
@@ -352,9 +382,9 @@ int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails&
 }
 
 int32_t GifRowDepth(const uint8_t* data, size_t size) {
-  MemoryInput in{data, size, 0};
+  GifInput in{{data, size, 0}};
   GifHandle gif;
-  if (OpenGif(in, gif) != VK_SUCCESS) return 0;
+  if (OpenGif(in, gif, false) != VK_SUCCESS) return 0;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif.get(), &type) != GIF_OK || type == TERMINATE_RECORD_TYPE) return 0;

@@ -197,6 +197,7 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_image = true;
   int st = m_bytes.Load(m_file.Handle());
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", m_path.c_str());
+  if (m_bytes.Mapped()) m_pages.pagesRead = [this](size_t from, size_t to) { m_bytes.LetPagesGo(from, to); };
   const int32_t page = params.options && params.options->PageNumber > 1 &&
                                params.options->PageNumber != VK_PAGE_FIRST_ALIAS
                            ? params.options->PageNumber
@@ -522,7 +523,7 @@ int HostDocument::LoadImageRows(const PageParams& params) {
   int st = codec == Codec::Jpeg  ? JpegDecodeFileRows(data, size, head, details, rows)
            : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows)
            : codec == Codec::Tiff ? TiffDecodeRows(data, size, params.page, head, details, &m_pages, rows)
-           : codec == Codec::Gif  ? GifDecodeRows(data, size, head, details, rows)
+           : codec == Codec::Gif  ? GifDecodeRows(data, size, head, details, rows, &m_pages)
                                   : BmpDecodeRows(data, size, head, details, rows);
   if (st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_USER_ABORT) return st;
   if (st != VK_SUCCESS)

@@ -31,6 +31,9 @@ struct PageIndex {
   std::vector<uint64_t> tiffDirectories;
   // Bytes the TIFF decoder has read through this index; pages may load at once.
   std::atomic<uint64_t> bytesRead{0};
+  // Set where the bytes are a mapped file's: hands back the pages of bytes
+  // [from, to), which a decoder reading front to back has passed.
+  std::function<void(size_t from, size_t to)> pagesRead;
 };
 
 // A packed row y of the picture head describes (top-down); a status other
@@ -131,14 +134,17 @@ int BmpEncodeTo(const Picture& pic, ByteSink& sink);
 // The file header, info header and palette of a BMP of pic (1, 4, 8, 16, 24
 // or 32 bits a pixel); its rows follow bottom-up, pic.stride bytes each.
 int BmpHeader(const Picture& pic, std::vector<uint8_t>& out);
-int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+// With an index whose pagesRead is set, the file's pages go back as they
+// are passed (a description or a decode walks every frame).
+int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+              const PageIndex* index = nullptr);
 // Frame 1's pixels GifDecode gives, handed to rows top-down as they are
 // decoded, head holding the sizes, depth, palette and transparency only;
 // the frames after it are decoded too, so a damaged file fails as the
 // whole decode does (rows may have gone out by then). VK_ERR_NOT_AVAILABLE
 // (nothing decoded) for an interlaced frame 1.
 int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
-                  const PictureRowSink& rows);
+                  const PictureRowSink& rows, const PageIndex* index = nullptr);
 // The depth of the rows GifDecodeRows hands over, from frame 1's
 // descriptor; 0 where it answers VK_ERR_NOT_AVAILABLE.
 int32_t GifRowDepth(const uint8_t* data, size_t size);

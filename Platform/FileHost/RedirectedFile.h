@@ -51,6 +51,10 @@ class FileBytes {
   // them again from its cache when touched: a page decoded from the file
   // front to back then holds a little of it at a time. Copies are kept.
   void LetPagesGo() const;
+  // The same for the whole pages inside bytes [from, to) only: what one
+  // decoder has read past, which pages other decoders of the file are at
+  // stay.
+  void LetPagesGo(size_t from, size_t to) const;
 
   // Files from this size up are mapped.
   static constexpr int64_t kMapFrom = int64_t(1) << 20;
