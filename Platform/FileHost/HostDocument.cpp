@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "BitmapBridge.h"
@@ -459,6 +460,34 @@ namespace {
 // Rows decoded between handing a mapped file's read pages back (a power of 2).
 constexpr int32_t kRowsBetweenPageReturns = 64;
 
+// The pages of a mapped file behind a row decode: TIFF and GIF decoders
+// hand back what they read through the page index themselves; BMP rows are
+// the file's own bytes, whose span is handed back; the rest hand back the
+// whole mapping.
+class PagesBehindRows {
+ public:
+  PagesBehindRows(const FileBytes& bytes, Codec codec) : m_bytes(bytes), m_codec(codec) {}
+  void Passed(const Picture& head, const uint8_t* row, int32_t y) {
+    const uint8_t* data = m_bytes.Data();
+    if (m_codec == Codec::Bmp && row >= data && row < data + m_bytes.Size()) {
+      const size_t at = static_cast<size_t>(row - data);
+      const size_t end = std::min(m_bytes.Size(), at + static_cast<size_t>(head.stride));
+      m_from = std::min(m_from, at);
+      m_to = std::max(m_to, end);
+    }
+    if ((y & (kRowsBetweenPageReturns - 1)) != kRowsBetweenPageReturns - 1) return;
+    if (m_codec == Codec::Bmp) m_bytes.LetPagesGo(m_from, m_to);
+    else if (m_codec != Codec::Tiff && m_codec != Codec::Gif) m_bytes.LetPagesGo();
+    m_from = SIZE_MAX;
+    m_to = 0;
+  }
+
+ private:
+  const FileBytes& m_bytes;
+  const Codec m_codec;
+  size_t m_from = SIZE_MAX, m_to = 0;
+};
+
 // The requests a picture's rows can answer as they are decoded: a page as
 // stored (any of a TIFF file's, the one of the others), with no engine
 // drawing or forwarding it.
@@ -498,6 +527,7 @@ int HostDocument::LoadImageRows(const PageParams& params) {
   std::memset(&page, 0, sizeof page);
   Picture head;
   ImageDetails details;
+  PagesBehindRows behind(m_bytes, codec);
   const PictureRowSink rows = [&](const Picture& pic, const uint8_t* row, int32_t y) -> int {
     if (y == 0) {
       // Another depth is the whole page's conversion.
@@ -515,7 +545,7 @@ int HostDocument::LoadImageRows(const PageParams& params) {
     }
     const int st = params.bands->Rows(page, row, y, 1);
     // The file's bytes behind the decode are not needed again.
-    if ((y & (kRowsBetweenPageReturns - 1)) == kRowsBetweenPageReturns - 1) m_bytes.LetPagesGo();
+    behind.Passed(pic, row, y);
     return st;
   };
   const uint8_t* data = m_bytes.Data();

@@ -314,14 +314,11 @@ TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
   }
 }
 
-// Pages of one open TIFF file saved on several threads at once, as they
-// are decoded: each the bytes of its page saved alone.
-TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
-  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
-  const std::string fixtures = FixtureFolder();
-  ASSERT_FALSE(fixtures.empty());
+namespace {
+
+void ExpectPagesSavedAtOnceAsAlone(const std::string& fixtures, const char* name) {
   ScratchDir dir;
-  const RowRoadCase first = {"t_pages.tif", 1, 0, true};
+  const RowRoadCase first = {name, 1, 0, true};
   Opened file(fixtures + "/" + first.file, Request(first));
   ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
   constexpr int kPages = 4, kRounds = 3;
@@ -349,6 +346,21 @@ TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
   for (std::thread& t : threads) t.join();
   for (int page = 0; page < kPages; ++page) EXPECT_EQ(0, failures[page]) << "page " << page + 1;
   EXPECT_EQ(before.asDrawn + kPages * kRounds, Roads::Now().asDrawn);
+}
+
+}  // namespace
+
+// Pages of one open TIFF file saved on several threads at once, as they
+// are decoded: each the bytes of its page saved alone. Over a MiB, the file
+// is mapped, and each decode hands back the pages it has read only.
+TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
+  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
+  const std::string fixtures = FixtureFolder();
+  ASSERT_FALSE(fixtures.empty());
+  for (const char* name : {"t_pages.tif", "t_pages_mapped.tif"}) {
+    SCOPED_TRACE(name);
+    ExpectPagesSavedAtOnceAsAlone(fixtures, name);
+  }
 }
 
 // A plug-in's page handed over in bands top-down is coded as it comes; one
