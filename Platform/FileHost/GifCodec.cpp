@@ -63,8 +63,7 @@ constexpr size_t kBytesBetweenPageReturns = size_t(1) << 20;
 // A reader of the bytes now at pos: the pages before it go back every MiB.
 void PassedTo(const PageIndex* index, size_t& handedBack, size_t pos) {
   if (!index || !index->pagesRead || pos - handedBack < kBytesBetweenPageReturns) return;
-  index->pagesRead(handedBack, pos);
-  handedBack = pos;
+  handedBack = index->pagesRead(handedBack, pos);
 }
 
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {

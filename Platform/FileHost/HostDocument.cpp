@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <cstring>
 
 #include "BitmapBridge.h"
@@ -198,7 +199,11 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_image = true;
   int st = m_bytes.Load(m_file.Handle());
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", m_path.c_str());
-  if (m_bytes.Mapped()) m_pages.pagesRead = [this](size_t from, size_t to) { m_bytes.LetPagesGo(from, to); };
+  if (m_bytes.Mapped())
+    m_pages.pagesRead = [this](size_t from, size_t to) {
+      const std::pair<size_t, size_t> gone = m_bytes.LetPagesGo(from, to);
+      return gone.first < gone.second ? gone.second : from;
+    };
   const int32_t page = params.options && params.options->PageNumber > 1 &&
                                params.options->PageNumber != VK_PAGE_FIRST_ALIAS
                            ? params.options->PageNumber
@@ -476,10 +481,18 @@ class PagesBehindRows {
       m_to = std::max(m_to, end);
     }
     if ((y & (kRowsBetweenPageReturns - 1)) != kRowsBetweenPageReturns - 1) return;
-    if (m_codec == Codec::Bmp) m_bytes.LetPagesGo(m_from, m_to);
-    else if (m_codec != Codec::Tiff && m_codec != Codec::Gif) m_bytes.LetPagesGo();
-    m_from = SIZE_MAX;
-    m_to = 0;
+    if (m_codec != Codec::Bmp) {
+      if (m_codec != Codec::Tiff && m_codec != Codec::Gif) m_bytes.LetPagesGo();
+      return;
+    }
+    if (m_from >= m_to) return;
+    // What is left of the span is the page the next rows reach into: below
+    // it for a file stored bottom-up, above it for one stored top-down.
+    const std::pair<size_t, size_t> gone = m_bytes.LetPagesGo(m_from, m_to);
+    if (gone.first == gone.second) return;
+    const bool bottomUp = static_cast<size_t>(row - m_bytes.Data()) <= gone.first;
+    if (bottomUp) m_to = gone.first;
+    else m_from = gone.second;
   }
 
  private:

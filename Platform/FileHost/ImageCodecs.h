@@ -31,9 +31,10 @@ struct PageIndex {
   std::vector<uint64_t> tiffDirectories;
   // Bytes the TIFF decoder has read through this index; pages may load at once.
   std::atomic<uint64_t> bytesRead{0};
-  // Set where the bytes are a mapped file's: hands back the pages of bytes
-  // [from, to), which a decoder reading front to back has passed.
-  std::function<void(size_t from, size_t to)> pagesRead;
+  // Set where the bytes are a mapped file's: hands back the whole pages of
+  // bytes [from, to), which a decoder reading front to back has passed, and
+  // answers where the bytes not handed back begin (from again when none).
+  std::function<size_t(size_t from, size_t to)> pagesRead;
 };
 
 // A packed row y of the picture head describes (top-down); a status other
