@@ -85,6 +85,7 @@ const RowRoadCase kCases[] = {
     {"g_magick_transparent.gif", 1, 0, true},
     {"g_local_offset.gif", 1, 0, true},
     {"g_clipped.gif", 1, 0, true},
+    {"g_two_controls.gif", 1, 0, true},
     {"g_two_frames.gif", 1, 0, true},
     {"g_bilevel.gif", 1, 8, false},
     {"g_magick.gif", 1, 24, false},
