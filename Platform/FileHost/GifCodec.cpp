@@ -58,19 +58,11 @@ struct GifInput {
   size_t handedBack = 0;
 };
 
-constexpr size_t kBytesBetweenPageReturns = size_t(1) << 20;
-
-// A reader of the bytes now at pos: the pages before it go back every MiB.
-void PassedTo(const PageIndex* index, size_t& handedBack, size_t pos) {
-  if (!index || !index->pagesRead || pos - handedBack < kBytesBetweenPageReturns) return;
-  handedBack = index->pagesRead(handedBack, pos);
-}
-
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   if (count < 0) return 0;
   auto* input = static_cast<GifInput*>(gif->UserData);
   const size_t got = input->in.Read(out, static_cast<size_t>(count));
-  PassedTo(input->index, input->handedBack, input->in.pos);
+  HandBackPassed(input->index, input->handedBack, input->in.pos);
   return static_cast<int>(got);
 }
 
@@ -113,7 +105,7 @@ bool PlausibleSizes(const uint8_t* data, size_t size, bool frames, const PageInd
   if ((flags & 0x80) && !r.Skip(3u << ((flags & 7) + 1))) return true;
   auto subBlocks = [&](int64_t& bytes) -> bool {
     for (;;) {
-      PassedTo(index, handedBack, r.Position());
+      HandBackPassed(index, handedBack, r.Position());
       uint8_t n = 0;
       if (!r.U8(n)) return false;
       if (!n) return true;

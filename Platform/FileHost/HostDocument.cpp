@@ -465,10 +465,10 @@ namespace {
 // Rows decoded between handing a mapped file's read pages back (a power of 2).
 constexpr int32_t kRowsBetweenPageReturns = 64;
 
-// The pages of a mapped file behind a row decode: TIFF and GIF decoders
-// hand back what they read through the page index themselves; BMP rows are
-// the file's own bytes, whose span is handed back; the rest hand back the
-// whole mapping.
+// The pages of a mapped file behind a row decode: TIFF, PNG and GIF
+// decoders hand back what they read through the page index themselves; BMP
+// rows are the file's own bytes, whose span is handed back; JPEG files,
+// whose reader's place is the plug-in's, hand back the whole mapping.
 class PagesBehindRows {
  public:
   PagesBehindRows(const FileBytes& bytes, Codec codec) : m_bytes(bytes), m_codec(codec) {}
@@ -482,7 +482,7 @@ class PagesBehindRows {
     }
     if ((y & (kRowsBetweenPageReturns - 1)) != kRowsBetweenPageReturns - 1) return;
     if (m_codec != Codec::Bmp) {
-      if (m_codec != Codec::Tiff && m_codec != Codec::Gif) m_bytes.LetPagesGo();
+      if (m_codec == Codec::Jpeg) m_bytes.LetPagesGo();
       return;
     }
     if (m_from >= m_to) return;
@@ -564,7 +564,7 @@ int HostDocument::LoadImageRows(const PageParams& params) {
   const uint8_t* data = m_bytes.Data();
   const size_t size = m_bytes.Size();
   int st = codec == Codec::Jpeg  ? JpegDecodeFileRows(data, size, head, details, rows)
-           : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows)
+           : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows, &m_pages)
            : codec == Codec::Tiff ? TiffDecodeRows(data, size, params.page, head, details, &m_pages, rows)
            : codec == Codec::Gif  ? GifDecodeRows(data, size, head, details, rows, &m_pages)
                                   : BmpDecodeRows(data, size, head, details, rows);

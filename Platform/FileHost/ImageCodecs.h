@@ -37,6 +37,15 @@ struct PageIndex {
   std::function<size_t(size_t from, size_t to)> pagesRead;
 };
 
+// A reader of bytes front to back now at pos: with an index whose pagesRead
+// is set, the pages before pos go back every MiB (the reader keeps copies
+// of what it still needs).
+inline void HandBackPassed(const PageIndex* index, size_t& handedBack, size_t pos) {
+  constexpr size_t kBytesBetweenReturns = size_t(1) << 20;
+  if (!index || !index->pagesRead || pos < handedBack || pos - handedBack < kBytesBetweenReturns) return;
+  handedBack = index->pagesRead(handedBack, pos);
+}
+
 // A packed row y of the picture head describes (top-down); a status other
 // than VK_SUCCESS stops the decode.
 using PictureRowSink = std::function<int(const Picture& head, const uint8_t* row, int32_t y)>;
@@ -68,7 +77,10 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
 // VK_ERR_NOT_AVAILABLE for the files to decode whole (interlaced, alpha,
 // transparency, more than 24 bits a pixel) and for damaged ones, whose
 // status the whole decode tells; rows may have gone out by then.
-int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows);
+// With an index whose pagesRead is set, the file's pages go back as libpng
+// reads past them.
+int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows,
+                  const PageIndex* index = nullptr);
 // The depth of the rows PngDecodeRows hands over, from the header and the
 // first row; 0 where it would answer VK_ERR_NOT_AVAILABLE.
 int32_t PngRowDepth(const uint8_t* data, size_t size);

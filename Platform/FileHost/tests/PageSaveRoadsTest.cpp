@@ -86,6 +86,7 @@ const RowRoadCase kCases[] = {
     {"g_local_offset.gif", 1, 0, true},
     {"g_clipped.gif", 1, 0, true},
     {"g_two_controls.gif", 1, 0, true},
+    {"g_mapped.gif", 1, 0, true},
     {"g_two_frames.gif", 1, 0, true},
     {"g_bilevel.gif", 1, 8, false},
     {"g_magick.gif", 1, 24, false},
@@ -94,6 +95,7 @@ const RowRoadCase kCases[] = {
     {"g_palette.gif", 1, 0, false},
     {"g_rich_interlaced.gif", 1, 0, false},
     {"p_rgb.png", 1, 0, true},
+    {"p_rgb_mapped.png", 1, 0, true},
     {"p_rgb.png", 1, 8, false},
     {"p_alpha.png", 1, 0, false},
     // JPEG rows as decoded, the plug-in's or the host's (CMYK).
