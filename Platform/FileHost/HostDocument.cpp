@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "BitmapBridge.h"
 #include "HostError.h"
