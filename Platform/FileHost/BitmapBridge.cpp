@@ -70,11 +70,14 @@ int PictureToBitmap(Picture&& source, BITMAPHANDLE* bitmap, int32_t bpp, int32_t
   // The kernel's own default for new bitmaps is not the host's.
   bitmap->XResolution = pic->xdpi > 0 ? pic->xdpi : kDefaultPictureDpi;
   bitmap->YResolution = pic->ydpi > 0 ? pic->ydpi : kDefaultPictureDpi;
-  if (pic->bpp <= 8 && pic->transparentIndex >= 0) {
-    bitmap->Flags |= VK_BMF_TRANSPARENT;
-    bitmap->TransparentColor = 0x01000000 | pic->transparentIndex;
-  }
+  MarkTransparentIndex(*pic, bitmap);
   return VK_SUCCESS;
+}
+
+void MarkTransparentIndex(const Picture& pic, BITMAPHANDLE* bitmap) {
+  if (pic.bpp > 8 || pic.transparentIndex < 0) return;
+  bitmap->Flags |= VK_BMF_TRANSPARENT;
+  bitmap->TransparentColor = 0x01000000 | pic.transparentIndex;
 }
 
 int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic, bool borrow) {

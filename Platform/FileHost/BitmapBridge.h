@@ -17,5 +17,7 @@ int PictureToBitmap(Picture&& pic, BITMAPHANDLE* bitmap, int32_t bpp, int32_t or
 // picture's are (top-down conventional memory, B,G,R order, 1-64 bits but
 // 16-bit grey); pic must then only be read, and not outlive the bitmap.
 int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic, bool borrow = false);
+// Marks the palette index pic shows transparent on bitmap (none: unchanged).
+void MarkTransparentIndex(const Picture& pic, BITMAPHANDLE* bitmap);
 
 }  // namespace vkfil

@@ -1,6 +1,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,7 +18,7 @@ namespace {
 // giflib is opened by the first GIF picture.
 #define VKFIL_GIF_ENTRIES(X) \
   X(DGifCloseFile) X(DGifExtensionToGCB) X(DGifGetCode) X(DGifGetCodeNext) X(DGifGetExtension)      \
-  X(DGifGetExtensionNext) X(DGifGetImageDesc) X(DGifGetRecordType) X(DGifOpen)                      \
+  X(DGifGetExtensionNext) X(DGifGetImageDesc) X(DGifGetLine) X(DGifGetRecordType) X(DGifOpen)                      \
   X(DGifSavedExtensionToGCB) X(DGifSlurp) X(EGifCloseFile) X(EGifGCBToExtension) X(EGifOpen)        \
   X(EGifPutExtension) X(EGifPutImageDesc) X(EGifPutLine) X(EGifPutScreenDesc) X(EGifSetGifVersion)  \
   X(GifFreeMapObject) X(GifMakeMapObject) X(GifQuantizeBuffer)
@@ -32,6 +33,7 @@ VKFIL_CODEC_TABLE(GifLibrary, Gif, VKFIL_GIF_ENTRIES, "libgif.so.7", "libgif.so"
 #define DGifGetExtension Gif()->DGifGetExtension
 #define DGifGetExtensionNext Gif()->DGifGetExtensionNext
 #define DGifGetImageDesc Gif()->DGifGetImageDesc
+#define DGifGetLine Gif()->DGifGetLine
 #define DGifGetRecordType Gif()->DGifGetRecordType
 #define DGifOpen Gif()->DGifOpen
 #define DGifSavedExtensionToGCB Gif()->DGifSavedExtensionToGCB
@@ -48,9 +50,20 @@ VKFIL_CODEC_TABLE(GifLibrary, Gif, VKFIL_GIF_ENTRIES, "libgif.so.7", "libgif.so"
 #define GifMakeMapObject Gif()->GifMakeMapObject
 #define GifQuantizeBuffer Gif()->GifQuantizeBuffer
 
+// The decoder's input: bytes in memory, and for a mapped file the pages it
+// has read past handed back as it goes (the library keeps what it needs).
+struct GifInput {
+  MemoryInput in;
+  const PageIndex* index = nullptr;
+  size_t handedBack = 0;
+};
+
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   if (count < 0) return 0;
-  return static_cast<int>(static_cast<MemoryInput*>(gif->UserData)->Read(out, static_cast<size_t>(count)));
+  auto* input = static_cast<GifInput*>(gif->UserData);
+  const size_t got = input->in.Read(out, static_cast<size_t>(count));
+  HandBackPassed(input->index, input->handedBack, input->in.pos);
+  return static_cast<int>(got);
 }
 
 int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {
@@ -77,17 +90,22 @@ constexpr int64_t kMaxPixelsPerByte = 8 * 4096;
 // Walks the blocks before the library decodes anything: a frame or screen
 // larger than the file's bytes could ever fill marks the file as damaged, so
 // a short file cannot make the decoder allocate for pixels it does not hold.
-// Blocks the walk does not reach are left to the library.
-bool PlausibleSizes(const uint8_t* data, size_t size) {
+// Blocks the walk does not reach are left to the library. Without frames,
+// only the screen is measured: a decode of rows allocates none for a frame,
+// and no frame of more pixels than its bytes can code decodes to its end.
+bool PlausibleSizes(const uint8_t* data, size_t size, bool frames, const PageIndex* index) {
   ByteReader r(data, size);
+  size_t handedBack = 0;
   uint16_t sw = 0, sh = 0;
   uint8_t flags = 0, skip = 0;
   if (!r.Skip(6) || !r.U16(sw) || !r.U16(sh) || !r.U8(flags) || !r.U8(skip) || !r.U8(skip)) return true;
   const int64_t budget = static_cast<int64_t>(size) * kMaxPixelsPerByte;
   if (int64_t(sw) * sh > budget) return false;
+  if (!frames) return true;
   if ((flags & 0x80) && !r.Skip(3u << ((flags & 7) + 1))) return true;
-  auto subBlocks = [&r](int64_t& bytes) -> bool {
+  auto subBlocks = [&](int64_t& bytes) -> bool {
     for (;;) {
+      HandBackPassed(index, handedBack, r.Position());
       uint8_t n = 0;
       if (!r.U8(n)) return false;
       if (!n) return true;
@@ -119,6 +137,29 @@ bool PlausibleSizes(const uint8_t* data, size_t size) {
 }
 
 int DepthForColors(int colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
+
+void SetDetails(ImageDetails& details, int32_t frames) {
+  details.codec = Codec::Gif;
+  details.format = VK_FMT_GIF;
+  details.pages = frames;
+  std::strcpy(details.compression, "LZW");
+}
+
+using GifHandle = std::unique_ptr<GifFileType, DecoderCloser>;
+
+// The decoder over in, once the file's sizes are found plausible (frames:
+// every frame's before any is decoded; a walk that reads the whole file).
+int OpenGif(GifInput& input, GifHandle& gif, bool frames) {
+  if (!Gif()) return VK_ERR_NOT_AVAILABLE;
+  const MemoryInput& in = input.in;
+  if (in.size < 6 || std::memcmp(in.data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
+  if (!PlausibleSizes(in.data, in.size, frames, input.index)) return VK_ERR_FORMAT;
+  int err = 0;
+  gif.reset(DGifOpen(&input, ReadFromMemory, &err));
+  if (!gif) return VK_ERR_FORMAT;
+  if (static_cast<int64_t>(gif->SWidth) * gif->SHeight > kMaxPixels) return VK_ERR_FORMAT;
+  return VK_SUCCESS;
+}
 
 // What a description needs of frame `page` (1-based), taken from the block
 // structure: the coded pixels are passed over, never decoded, so a short
@@ -156,26 +197,114 @@ int GifDescribe(GifFileType* gif, int32_t page, Picture& pic, ImageDetails& deta
   }
   if (frames < 1) return VK_ERR_FORMAT;
   if (page > frames) return VK_ERR_PAGE_RANGE;
-  details.codec = Codec::Gif;
-  details.format = VK_FMT_GIF;
-  details.pages = frames;
-  std::strcpy(details.compression, "LZW");
+  SetDetails(details, frames);
   pic.transparentIndex = transparent < colors ? transparent : -1;
   return pic.Allocate(gif->SWidth > 0 ? gif->SWidth : frameWidth, gif->SHeight > 0 ? gif->SHeight : frameHeight,
                       DepthForColors(colors));
 }
 
+// The frame's colours, as many entries as an 8-bit picture has.
+void SetPalette(Picture& pic, const ColorMapObject* map) {
+  pic.palette.assign(256, VK_RGBQUAD{});
+  for (int i = 0; i < map->ColorCount && i < 256; ++i)
+    pic.palette[i] = VK_RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
+}
+
+// What the screen shows where the frame does not reach.
+int FillIndex(const GifFileType* gif, int transparent, int colors) {
+  const int fill = transparent != NO_TRANSPARENT_COLOR ? transparent : gif->SBackGroundColor;
+  return fill < colors ? fill : 0;
+}
+
+// A frame the whole decode would refuse to hold.
+bool FrameSizeHeld(const GifImageDesc& frame) {
+  return frame.Width > 0 && frame.Height > 0 && frame.Width <= INT_MAX / frame.Height;
+}
+
+// The whole decode takes a frame's transparency from the first graphics
+// control block of those since the frame before it.
+struct FrameControl {
+  bool seen = false;
+  int transparent = NO_TRANSPARENT_COLOR;
+};
+
+int ReadExtension(GifFileType* gif, FrameControl* control) {
+  int code = 0;
+  GifByteType* block = nullptr;
+  if (DGifGetExtension(gif, &code, &block) != GIF_OK) return VK_ERR_FORMAT;
+  if (control && code == GRAPHICS_EXT_FUNC_CODE && block && !control->seen) {
+    control->seen = true;
+    GraphicsControlBlock gcb;
+    if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) control->transparent = gcb.TransparentColor;
+  }
+  while (block)
+    if (DGifGetExtensionNext(gif, &block) != GIF_OK) return VK_ERR_FORMAT;
+  return VK_SUCCESS;
+}
+
+// A frame after the one shown is still decoded, as the whole decode does:
+// damage in it fails the file.
+int PassOverFrame(GifFileType* gif, std::vector<GifPixelType>& line) {
+  const GifImageDesc& frame = gif->Image;
+  line.resize(static_cast<size_t>(frame.Width));
+  for (int y = 0; y < frame.Height; ++y)
+    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return VK_ERR_FORMAT;
+  return VK_SUCCESS;
+}
+
+// The screen rows of the first frame, each composed and packed as the whole
+// decode's picture holds it. An interlaced frame's rows come in four passes,
+// the last after half of the frame: it is decoded whole.
+int SendFirstFrame(GifFileType* gif, const FrameControl& control, Picture& head, const PictureRowSink& rows) {
+  const GifImageDesc& frame = gif->Image;
+  const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+  if (!map) return VK_ERR_FORMAT;
+  if (frame.Interlace) return VK_ERR_NOT_AVAILABLE;
+  const int32_t w = gif->SWidth > 0 ? gif->SWidth : frame.Width;
+  const int32_t h = gif->SHeight > 0 ? gif->SHeight : frame.Height;
+  const int colors = map->ColorCount;
+  const int depth = DepthForColors(colors);
+  head.headerOnly = true;
+  int st = head.Allocate(w, h, depth);
+  if (st != VK_SUCCESS) return st;
+  SetPalette(head, map);
+  head.palette.resize(1u << depth);
+  head.transparentIndex = control.transparent < colors ? control.transparent : -1;
+  const uint8_t fill = static_cast<uint8_t>(FillIndex(gif, control.transparent, colors));
+  std::vector<uint8_t> indices(static_cast<size_t>(w)), packed(static_cast<size_t>(head.stride));
+  std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+  int32_t y = 0;
+  auto send = [&](const GifPixelType* src) -> int {
+    std::fill(indices.begin(), indices.end(), fill);
+    for (int32_t x = 0; src && x < frame.Width && frame.Left + x < w; ++x)
+      indices[frame.Left + x] = src[x] < colors ? src[x] : 0;
+    if (depth == 8) {
+      std::memcpy(packed.data(), indices.data(), indices.size());
+    } else {
+      std::fill(packed.begin(), packed.end(), 0);
+      const int perByte = 8 / depth;
+      for (int32_t x = 0; x < w; ++x)
+        packed[x / perByte] |= static_cast<uint8_t>(indices[x] << (depth * (perByte - 1 - x % perByte)));
+    }
+    return rows(head, packed.data(), y++);
+  };
+  while (st == VK_SUCCESS && y < std::min<int32_t>(frame.Top, h)) st = send(nullptr);
+  for (int32_t fy = 0; st == VK_SUCCESS && fy < frame.Height; ++fy) {
+    if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) return VK_ERR_FORMAT;
+    if (frame.Top + fy < h) st = send(line.data());
+  }
+  while (st == VK_SUCCESS && y < h) st = send(nullptr);
+  return st;
+}
+
 }  // namespace
 
-int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
-  if (!Gif()) return VK_ERR_NOT_AVAILABLE;
-  if (size < 6 || std::memcmp(data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
-  if (!PlausibleSizes(data, size)) return VK_ERR_FORMAT;
-  MemoryInput in{data, size, 0};
-  int err = 0;
-  std::unique_ptr<GifFileType, DecoderCloser> gif(DGifOpen(&in, ReadFromMemory, &err));
-  if (!gif) return VK_ERR_FORMAT;
-  if (static_cast<int64_t>(gif->SWidth) * gif->SHeight > kMaxPixels) return VK_ERR_FORMAT;
+int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+              const PageIndex* index) {
+  GifInput in{{data, size, 0}, index};
+  GifHandle gif;
+  const int opened = OpenGif(in, gif, true);
+  if (opened != VK_SUCCESS) return opened;
   if (page < 1) page = 1;
   if (pic.headerOnly) return GifDescribe(gif.get(), page, pic, details);
   if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) return VK_ERR_FORMAT;
@@ -189,15 +318,13 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
   const int32_t w = gif->SWidth > 0 ? gif->SWidth : frame.ImageDesc.Width;
   const int32_t h = gif->SHeight > 0 ? gif->SHeight : frame.ImageDesc.Height;
   const int depth = DepthForColors(map->ColorCount);
-  details.codec = Codec::Gif;
-  details.format = VK_FMT_GIF;
-  details.pages = gif->ImageCount;
-  std::strcpy(details.compression, "LZW");
+  SetDetails(details, gif->ImageCount);
   const int transparent = gcb.TransparentColor < map->ColorCount ? gcb.TransparentColor : -1;
   int st = pic.Allocate(w, h, 8);
   if (st != VK_SUCCESS) return st;
-  const int fill = gcb.TransparentColor != NO_TRANSPARENT_COLOR ? gcb.TransparentColor : gif->SBackGroundColor;
-  std::memset(pic.pixels.data(), fill < map->ColorCount ? fill : 0, pic.pixels.size());
+  // The rows' padding stays zero, as a file's row padding should.
+  const int fill = FillIndex(gif.get(), gcb.TransparentColor, map->ColorCount);
+  for (int32_t y = 0; y < h; ++y) std::memset(pic.Row(y), fill, static_cast<size_t>(w));
   const int32_t left = frame.ImageDesc.Left, top = frame.ImageDesc.Top;
   for (int32_t y = 0; y < frame.ImageDesc.Height; ++y) {
     if (top + y < 0 || top + y >= h) continue;
@@ -208,9 +335,7 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
       dst[left + x] = src[x] < map->ColorCount ? src[x] : 0;
     }
   }
-  pic.palette.assign(256, VK_RGBQUAD{});
-  for (int i = 0; i < map->ColorCount && i < 256; ++i)
-    pic.palette[i] = VK_RGBQUAD{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
+  SetPalette(pic, map);
   pic.transparentIndex = transparent;
   if (depth < 8) {
     Picture narrow;
@@ -219,6 +344,48 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
     pic = std::move(narrow);
   }
   return VK_SUCCESS;
+}
+
+int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                  const PictureRowSink& rows, const PageIndex* index) {
+  GifInput in{{data, size, 0}, index};
+  GifHandle gif;
+  // Rows go out as the file is read, front to back, its pages handed back
+  // behind: no walk of the whole file first.
+  int st = OpenGif(in, gif, false);
+  if (st != VK_SUCCESS) return st;
+  FrameControl control;
+  int frames = 0;
+  std::vector<GifPixelType> line;
+  for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return VK_ERR_FORMAT;
+    if (type == EXTENSION_RECORD_TYPE) {
+      st = ReadExtension(gif.get(), frames == 0 ? &control : nullptr);
+    } else if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif.get()) != GIF_OK || !FrameSizeHeld(gif->Image)) return VK_ERR_FORMAT;
+      st = ++frames == 1 ? SendFirstFrame(gif.get(), control, head, rows) : PassOverFrame(gif.get(), line);
+    }
+    if (st != VK_SUCCESS) return st;
+  }
+  if (frames < 1) return VK_ERR_FORMAT;
+  SetDetails(details, frames);
+  return VK_SUCCESS;
+}
+
+int32_t GifRowDepth(const uint8_t* data, size_t size) {
+  GifInput in{{data, size, 0}};
+  GifHandle gif;
+  if (OpenGif(in, gif, false) != VK_SUCCESS) return 0;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK || type == TERMINATE_RECORD_TYPE) return 0;
+    if (type == EXTENSION_RECORD_TYPE && ReadExtension(gif.get(), nullptr) != VK_SUCCESS) return 0;
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif.get()) != GIF_OK) return 0;
+      const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+      return map && !gif->Image.Interlace ? DepthForColors(map->ColorCount) : 0;
+    }
+  }
 }
 
 int GifEncode(const Picture& src, std::vector<uint8_t>& out) {
@@ -312,6 +479,7 @@ int GifEncode(const Picture& src, std::vector<uint8_t>& out) {
 #undef DGifGetExtension
 #undef DGifGetExtensionNext
 #undef DGifGetImageDesc
+#undef DGifGetLine
 #undef DGifGetRecordType
 #undef DGifOpen
 #undef DGifSavedExtensionToGCB

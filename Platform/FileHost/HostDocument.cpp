@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "BitmapBridge.h"
 #include "HostError.h"
@@ -197,6 +199,11 @@ int HostDocument::OpenImage(const OpenParams& params) {
   m_image = true;
   int st = m_bytes.Load(m_file.Handle());
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", m_path.c_str());
+  if (m_bytes.Mapped())
+    m_pages.pagesRead = [this](size_t from, size_t to) {
+      const std::pair<size_t, size_t> gone = m_bytes.LetPagesGo(from, to);
+      return gone.first < gone.second ? gone.second : from;
+    };
   const int32_t page = params.options && params.options->PageNumber > 1 &&
                                params.options->PageNumber != VK_PAGE_FIRST_ALIAS
                            ? params.options->PageNumber
@@ -458,6 +465,42 @@ namespace {
 // Rows decoded between handing a mapped file's read pages back (a power of 2).
 constexpr int32_t kRowsBetweenPageReturns = 64;
 
+// The pages of a mapped file behind a row decode: TIFF, PNG and GIF
+// decoders hand back what they read through the page index themselves; BMP
+// rows are the file's own bytes, whose span is handed back; JPEG files,
+// whose reader's place is the plug-in's, hand back the whole mapping.
+class PagesBehindRows {
+ public:
+  PagesBehindRows(const FileBytes& bytes, Codec codec) : m_bytes(bytes), m_codec(codec) {}
+  void Passed(const Picture& head, const uint8_t* row, int32_t y) {
+    const uint8_t* data = m_bytes.Data();
+    if (m_codec == Codec::Bmp && row >= data && row < data + m_bytes.Size()) {
+      const size_t at = static_cast<size_t>(row - data);
+      const size_t end = std::min(m_bytes.Size(), at + static_cast<size_t>(head.stride));
+      m_from = std::min(m_from, at);
+      m_to = std::max(m_to, end);
+    }
+    if ((y & (kRowsBetweenPageReturns - 1)) != kRowsBetweenPageReturns - 1) return;
+    if (m_codec != Codec::Bmp) {
+      if (m_codec == Codec::Jpeg) m_bytes.LetPagesGo();
+      return;
+    }
+    if (m_from >= m_to) return;
+    // What is left of the span is the page the next rows reach into: below
+    // it for a file stored bottom-up, above it for one stored top-down.
+    const std::pair<size_t, size_t> gone = m_bytes.LetPagesGo(m_from, m_to);
+    if (gone.first == gone.second) return;
+    const bool bottomUp = static_cast<size_t>(row - m_bytes.Data()) <= gone.first;
+    if (bottomUp) m_to = gone.first;
+    else m_from = gone.second;
+  }
+
+ private:
+  const FileBytes& m_bytes;
+  const Codec m_codec;
+  size_t m_from = SIZE_MAX, m_to = 0;
+};
+
 // The requests a picture's rows can answer as they are decoded: a page as
 // stored (any of a TIFF file's, the one of the others), with no engine
 // drawing or forwarding it.
@@ -478,23 +521,26 @@ bool HostDocument::StreamsImageRows(const PageParams& params) const {
                         : codec == Codec::Png  ? PngRowDepth(data, size)
                         : codec == Codec::Tiff ? TiffRowDepth(data, size, params.page, &m_pages)
                         : codec == Codec::Bmp  ? BmpRowDepth(data, size)
+                        : codec == Codec::Gif  ? GifRowDepth(data, size)
                                                : 0;
   // Rows of another depth than asked would be the whole page's conversion.
   return depth != 0 && (params.bpp == 0 || params.bpp == depth);
 }
 
 // The rows LoadImagePage would collect, as they are decoded: JPEG files the
-// host decodes itself, plain PNG files, TIFF pages in strips and plain BMP
-// files. VK_ERR_NOT_AVAILABLE for the rest, which are decoded whole.
+// host decodes itself, plain PNG files, TIFF pages in strips, plain BMP
+// files and a GIF file's first frame. VK_ERR_NOT_AVAILABLE for the rest,
+// which are decoded whole.
 int HostDocument::LoadImageRows(const PageParams& params) {
   const Codec codec = DetectCodec(m_bytes.Data(), m_bytes.Size());
-  if (!RowRoadRequest(params, codec) ||
-      (codec != Codec::Jpeg && codec != Codec::Png && codec != Codec::Tiff && codec != Codec::Bmp))
+  if (!RowRoadRequest(params, codec) || (codec != Codec::Jpeg && codec != Codec::Png && codec != Codec::Tiff &&
+                                         codec != Codec::Bmp && codec != Codec::Gif))
     return VK_ERR_NOT_AVAILABLE;
   BITMAPHANDLE page;
   std::memset(&page, 0, sizeof page);
   Picture head;
   ImageDetails details;
+  PagesBehindRows behind(m_bytes, codec);
   const PictureRowSink rows = [&](const Picture& pic, const uint8_t* row, int32_t y) -> int {
     if (y == 0) {
       // Another depth is the whole page's conversion.
@@ -508,17 +554,19 @@ int HostDocument::LoadImageRows(const PageParams& params) {
       page.Palette = pic.bpp <= 8 ? const_cast<VK_RGBQUAD*>(pic.palette.data()) : nullptr;
       page.XResolution = pic.xdpi > 0 ? pic.xdpi : kDefaultPictureDpi;
       page.YResolution = pic.ydpi > 0 ? pic.ydpi : kDefaultPictureDpi;
+      MarkTransparentIndex(pic, &page);
     }
     const int st = params.bands->Rows(page, row, y, 1);
     // The file's bytes behind the decode are not needed again.
-    if ((y & (kRowsBetweenPageReturns - 1)) == kRowsBetweenPageReturns - 1) m_bytes.LetPagesGo();
+    behind.Passed(pic, row, y);
     return st;
   };
   const uint8_t* data = m_bytes.Data();
   const size_t size = m_bytes.Size();
   int st = codec == Codec::Jpeg  ? JpegDecodeFileRows(data, size, head, details, rows)
-           : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows)
+           : codec == Codec::Png ? PngDecodeRows(data, size, head, details, rows, &m_pages)
            : codec == Codec::Tiff ? TiffDecodeRows(data, size, params.page, head, details, &m_pages, rows)
+           : codec == Codec::Gif  ? GifDecodeRows(data, size, head, details, rows, &m_pages)
                                   : BmpDecodeRows(data, size, head, details, rows);
   if (st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_USER_ABORT) return st;
   if (st != VK_SUCCESS)

@@ -31,7 +31,20 @@ struct PageIndex {
   std::vector<uint64_t> tiffDirectories;
   // Bytes the TIFF decoder has read through this index; pages may load at once.
   std::atomic<uint64_t> bytesRead{0};
+  // Set where the bytes are a mapped file's: hands back the whole pages of
+  // bytes [from, to), which a decoder reading front to back has passed, and
+  // answers where the bytes not handed back begin (from again when none).
+  std::function<size_t(size_t from, size_t to)> pagesRead;
 };
+
+// A reader of bytes front to back now at pos: with an index whose pagesRead
+// is set, the pages before pos go back every MiB (the reader keeps copies
+// of what it still needs).
+inline void HandBackPassed(const PageIndex* index, size_t& handedBack, size_t pos) {
+  constexpr size_t kBytesBetweenReturns = size_t(1) << 20;
+  if (!index || !index->pagesRead || pos < handedBack || pos - handedBack < kBytesBetweenReturns) return;
+  handedBack = index->pagesRead(handedBack, pos);
+}
 
 // A packed row y of the picture head describes (top-down); a status other
 // than VK_SUCCESS stops the decode.
@@ -64,7 +77,10 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
 // VK_ERR_NOT_AVAILABLE for the files to decode whole (interlaced, alpha,
 // transparency, more than 24 bits a pixel) and for damaged ones, whose
 // status the whole decode tells; rows may have gone out by then.
-int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows);
+// With an index whose pagesRead is set, the file's pages go back as libpng
+// reads past them.
+int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows,
+                  const PageIndex* index = nullptr);
 // The depth of the rows PngDecodeRows hands over, from the header and the
 // first row; 0 where it would answer VK_ERR_NOT_AVAILABLE.
 int32_t PngRowDepth(const uint8_t* data, size_t size);
@@ -131,7 +147,20 @@ int BmpEncodeTo(const Picture& pic, ByteSink& sink);
 // The file header, info header and palette of a BMP of pic (1, 4, 8, 16, 24
 // or 32 bits a pixel); its rows follow bottom-up, pic.stride bytes each.
 int BmpHeader(const Picture& pic, std::vector<uint8_t>& out);
-int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details);
+// With an index whose pagesRead is set, the file's pages go back as they
+// are passed (a description or a decode walks every frame).
+int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
+              const PageIndex* index = nullptr);
+// Frame 1's pixels GifDecode gives, handed to rows top-down as they are
+// decoded, head holding the sizes, depth, palette and transparency only;
+// the frames after it are decoded too, so a damaged file fails as the
+// whole decode does (rows may have gone out by then). VK_ERR_NOT_AVAILABLE
+// (nothing decoded) for an interlaced frame 1.
+int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
+                  const PictureRowSink& rows, const PageIndex* index = nullptr);
+// The depth of the rows GifDecodeRows hands over, from frame 1's
+// descriptor; 0 where it answers VK_ERR_NOT_AVAILABLE.
+int32_t GifRowDepth(const uint8_t* data, size_t size);
 int GifEncode(const Picture& pic, std::vector<uint8_t>& out);
 // JP2 file; quality is the toolkit factor (2 best .. 255 smallest).
 int Jpeg2000Encode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);

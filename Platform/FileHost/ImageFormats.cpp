@@ -57,7 +57,7 @@ int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, Im
     case Codec::Jpeg: return JpegDecode(data, size, pic, details);
     case Codec::Tiff: return TiffDecode(data, size, page, pic, details, index);
     case Codec::Bmp: return BmpDecode(data, size, pic, details);
-    case Codec::Gif: return GifDecode(data, size, page, pic, details);
+    case Codec::Gif: return GifDecode(data, size, page, pic, details, index);
     case Codec::Wmf: case Codec::Emf: case Codec::Pict: {
       details.codec = DetectCodec(data, size);
       return MetafileDecode(data, size, pic, details.format);

@@ -51,8 +51,9 @@ int PageFileWriter::Start(const BITMAPHANDLE& page) {
   m_header.headerOnly = false;
   if (st == VK_SUCCESS && bpp <= 8) {
     V_GetBitmapColors(&one, 0, 1 << bpp, m_header.palette.data());
-    if ((one.Flags & VK_BMF_TRANSPARENT) && (one.TransparentColor & 0x01000000))
-      m_header.transparentIndex = one.TransparentColor & 0xFF;
+    // The copy made for the palette carries no transparency: the page's.
+    if ((page.Flags & VK_BMF_TRANSPARENT) && (page.TransparentColor & 0x01000000))
+      m_header.transparentIndex = page.TransparentColor & 0xFF;
   }
   m_header.xdpi = m_resolution > 0 ? m_resolution : one.XResolution;
   m_header.ydpi = m_resolution > 0 ? m_resolution : one.YResolution;

@@ -17,9 +17,18 @@
 namespace vkfil {
 namespace {
 
+// libpng's input: bytes in memory, and for a mapped file the pages it has
+// read past handed back as it goes.
+struct PngInput {
+  MemoryInput in;
+  const PageIndex* index = nullptr;
+  size_t handedBack = 0;
+};
+
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
-  if (in->Read(out, count) != count) png_error(png, "truncated");
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (input->in.Read(out, count) != count) png_error(png, "truncated");
+  HandBackPassed(input->index, input->handedBack, input->in.pos);
 }
 
 void Warning(png_structp, png_const_charp) {}
@@ -231,7 +240,7 @@ namespace {
 // gives them (interlaced, alpha, transparency, deep samples) and damaged ones
 // are VK_ERR_NOT_AVAILABLE: the whole decode tells their status.
 int DecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details,
-                     const PictureRowSink* rows) {
+                     const PictureRowSink* rows, const PageIndex* index = nullptr) {
   if (size < 8 || png_sig_cmp(data, 0, 8)) return VK_ERR_FORMAT;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Error, Warning);
   if (!png) return VK_ERR_NO_MEMORY;
@@ -240,7 +249,7 @@ int DecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetail
     png_destroy_read_struct(&png, nullptr, nullptr);
     return VK_ERR_NO_MEMORY;
   }
-  MemoryInput in{data, size, 0};
+  PngInput in{{data, size, 0}, index};
   // Every object with a destructor lives before setjmp, so a longjmp out of
   // libpng skips none of them.
   std::vector<png_bytep> rowPointers;
@@ -352,9 +361,10 @@ int32_t PngRowDepth(const uint8_t* data, size_t size) {
   return DecodeWithLibpng(data, size, head, details, &stop) == VK_ERR_USER_ABORT ? depth : 0;
 }
 
-int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows) {
+int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows,
+                  const PageIndex* index) {
   head.headerOnly = false;
-  return DecodeWithLibpng(data, size, head, details, &rows);
+  return DecodeWithLibpng(data, size, head, details, &rows, index);
 }
 
 int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {

@@ -64,6 +64,15 @@ void FileBytes::LetPagesGo() const {
   if (m_map) madvise(const_cast<uint8_t*>(m_map), m_mapSize, MADV_DONTNEED);
 }
 
+std::pair<size_t, size_t> FileBytes::LetPagesGo(size_t from, size_t to) const {
+  if (!m_map || to > m_mapSize || from >= to) return {from, from};
+  static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t first = (from + page - 1) / page * page, end = to / page * page;
+  if (first >= end) return {from, from};
+  madvise(const_cast<uint8_t*>(m_map) + first, end - first, MADV_DONTNEED);
+  return {first, end};
+}
+
 int FileBytes::Load(VKRHANDLE h) {
   Release();
   const intptr_t fd = V_ExtractRedirectedFileHandle(h);

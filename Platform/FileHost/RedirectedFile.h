@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ByteSink.h"
@@ -51,6 +52,11 @@ class FileBytes {
   // them again from its cache when touched: a page decoded from the file
   // front to back then holds a little of it at a time. Copies are kept.
   void LetPagesGo() const;
+  // The same for the whole pages inside bytes [from, to) only: what one
+  // decoder has read past, which pages other decoders of the file are at
+  // stay. The span of bytes handed back (empty when none): a reader asks
+  // again for the part of a page it has not finished.
+  std::pair<size_t, size_t> LetPagesGo(size_t from, size_t to) const;
 
   // Files from this size up are mapped.
   static constexpr int64_t kMapFrom = int64_t(1) << 20;

@@ -85,6 +85,11 @@ struct MemoryStream {
   uint8_t patch[8] = {};
   uint64_t patchAt = 0, patchLen = 0;
   std::atomic<uint64_t>* bytesRead = nullptr;
+  // Hands back a mapped file's pages once read (libtiff keeps a copy):
+  // [runFrom, runEnd) is the run of reads, each after the one before, not
+  // handed back yet.
+  const PageIndex* index = nullptr;
+  uint64_t runFrom = 0, runEnd = 0;
   // Whether libtiff may see the bytes as a mapped file (reads through the
   // mapping are not counted in bytesRead).
   bool mappable = false;
@@ -101,6 +106,11 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
     if (at >= s->pos && at < s->pos + take) static_cast<uint8_t*>(buf)[at - s->pos] = s->patch[i];
   }
   if (s->bytesRead) s->bytesRead->fetch_add(take, std::memory_order_relaxed);
+  if (s->index && s->index->pagesRead && !s->sink) {
+    if (s->pos != s->runEnd) s->runFrom = s->pos;
+    s->runEnd = s->pos + take;
+    s->runFrom = s->index->pagesRead(s->runFrom, s->runEnd);
+  }
   s->pos += take;
   return static_cast<tmsize_t>(take);
 }
@@ -385,6 +395,7 @@ int OpenPage(const uint8_t* data, size_t size, int32_t page, PageIndex* index, T
   s.data = data;
   s.size = size;
   s.bytesRead = &pages.bytesRead;
+  s.index = &pages;
   const uint64_t first = pages.tiffDirectories[static_cast<size_t>(page - 1)];
   s.patchAt = chain.Big() ? 8 : 4;
   s.patchLen = chain.Big() ? 8 : 4;

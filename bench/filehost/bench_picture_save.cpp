@@ -1,10 +1,11 @@
 // A picture page saved to BMP and PNG as it is decoded, against the same
 // page decoded whole and then saved (the anchor: the road every picture
 // took before, run side by side in the same build): a 6000 x 4000 RGB TIFF
-// in LZW strips and the same picture as a BMP, from Pillow. Goals on each of
-// the four: peak resident memory at most 0.15x the anchor's, processor time
-// (which other work on a shared machine sways less than wall time) at most
-// 1.05x. Each side runs in a child of its own, best of three rounds.
+// in LZW strips, the same picture as a BMP and in 256 colours as a GIF,
+// from Pillow. Goals on each of the six: peak resident memory at most 0.15x
+// the anchor's (0.20x for the GIF), processor time (which other work on a
+// shared machine sways less than wall time) at most 1.05x. Each side runs
+// in a child of its own, best of three rounds.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
       "im = Image.merge('RGB', (Image.linear_gradient('L').resize((w, h)), "
       "Image.radial_gradient('L').resize((w, h)), Image.effect_noise((w, h), 40)))\n"
       "im.save('" + dir + "/page.tif', compression='tiff_lzw', dpi=(300, 300))\n"
-      "im.save('" + dir + "/page.bmp')\"";
+      "im.save('" + dir + "/page.bmp')\n"
+      "im.quantize(256).save('" + dir + "/page.gif', interlace=False)\"";
   if (std::system(make.c_str()) != 0) {
     std::printf("bench_picture_save: Pillow could not make the pictures\n");
     return 1;
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
               "whole\n",
               kWidth, kHeight, kWidth * 3.0 * kHeight / (1 << 20));
   bool met = true;
-  for (const char* input : {"page.tif", "page.bmp"})
+  for (const char* input : {"page.tif", "page.bmp", "page.gif"})
     for (const char* kind : {"bmp", "png"}) {
       Run rows, whole;
       const std::string in = dir + "/" + input, out = dir + "/out." + kind;
@@ -108,11 +110,14 @@ int main(int argc, char** argv) {
         }
       }
       const double memory = static_cast<double>(rows.peakKb) / whole.peakKb, time = rows.ms / whole.ms;
-      const bool ok = memory <= 0.15 && time <= 1.05;
+      // A GIF's page is a third of the colour one (a byte a pixel): the
+      // process's own few MiB (the BMP's saves) are 0.15 of its anchor.
+      const double memoryGoal = std::strcmp(input, "page.gif") == 0 ? 0.20 : 0.15;
+      const bool ok = memory <= memoryGoal && time <= 1.05;
       met = met && ok;
-      std::printf("%s -> %s: %.0f / %.0f MiB = %.3f (goal <= 0.15), %.0f / %.0f ms = %.2f (goal <= 1.05) %s\n", input,
-                  kind, rows.peakKb / 1024.0, whole.peakKb / 1024.0, memory, rows.ms, whole.ms, time,
-                  ok ? "met" : "MISSED");
+      std::printf("%s -> %s: %.0f / %.0f MiB = %.3f (goal <= %.2f), %.0f / %.0f ms = %.2f (goal <= 1.05) %s\n",
+                  input, kind, rows.peakKb / 1024.0, whole.peakKb / 1024.0, memory, memoryGoal, rows.ms, whole.ms,
+                  time, ok ? "met" : "MISSED");
     }
   std::system(("rm -rf '" + dir + "'").c_str());
   return met ? 0 : 1;

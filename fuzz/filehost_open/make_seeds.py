@@ -96,6 +96,16 @@ def rewrite_stream(data, name, change):
             return f.read()
 
 
+def row_road_fixtures():
+    """The row-road fixture script, whose GIF writer places codes at will."""
+    import importlib.util
+    path = os.path.join(HERE, "..", "..", "scripts", "fixtures", "make_row_road_pictures.py")
+    spec = importlib.util.spec_from_file_location("make_row_road_pictures", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def main():
     os.makedirs(SEEDS, exist_ok=True)
     seeds = {}
@@ -117,6 +127,19 @@ def main():
         "L", "TIFF", compression="tiff_adobe_deflate")
     seeds["top-down-to-bmp.bmp"] = bytes([EXT.index(".bmp")]) + top_down(picture("RGB", "BMP"))
     seeds["bilevel-to-png.bmp"] = bytes([50 + EXT.index(".bmp")]) + picture("1", "BMP")
+    # GIF first frames composed row by row: local colours and a frame off
+    # the screen's corner, a clipped transparent one, a damaged second
+    # frame, Pillow's file; saved as PNG and BMP.
+    gifs = row_road_fixtures()
+    grey = [(i * 17, 255 - i * 9, i * 5) for i in range(16)]
+    two = [dict(left=3, top=2, width=9, height=5, colours=[(200, 10, 10), (10, 200, 10), (10, 10, 200)]),
+           dict(left=0, top=0, width=4, height=3, transparent=2)]
+    seeds["frames-to-png.gif"] = bytes([50 + EXT.index(".gif")]) + gifs.gif_file(15, 9, two, grey, background=7)
+    clipped = [dict(left=10, top=5, width=9, height=7, transparent=1)]
+    seeds["clipped-to-bmp.gif"] = bytes([EXT.index(".gif")]) + gifs.gif_file(15, 9, clipped, grey, background=3)
+    bad = [dict(left=0, top=0, width=15, height=9), dict(left=1, top=1, width=6, height=4, bad_at=7)]
+    seeds["damaged-second-to-png.gif"] = bytes([50 + EXT.index(".gif")]) + gifs.gif_file(15, 9, bad, grey)
+    seeds["pillow-to-bmp.gif"] = bytes([EXT.index(".gif")]) + picture("P", "GIF", interlace=False)
     # Encrypted packages (the decryption tests' fixtures): with their
     # password, a wrong one and none; an EncryptionInfo cut short and an
     # EncryptedPackage shorter than the size it declares.

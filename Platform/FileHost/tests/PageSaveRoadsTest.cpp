@@ -74,9 +74,28 @@ const RowRoadCase kCases[] = {
     {"b_rgb.bmp", 1, 8, false},
     {"b_rgba.bmp", 1, 0, false},
     {"b_rle8.bmp", 1, 0, false},
-    // GIF frames are composed whole; PNG as its own road takes them.
+    // GIF files' first frame on its screen, row by row: Pillow's,
+    // ImageMagick's and ours (local colours, a frame off the screen's
+    // corner or past its edges, frames after it).
+    {"g_plain.gif", 1, 0, true},
+    {"g_bilevel.gif", 1, 0, true},
+    {"g_rich.gif", 1, 0, true},
+    {"g_pil_frames.gif", 1, 0, true},
+    {"g_magick.gif", 1, 0, true},
+    {"g_magick_transparent.gif", 1, 0, true},
+    {"g_local_offset.gif", 1, 0, true},
+    {"g_clipped.gif", 1, 0, true},
+    {"g_two_controls.gif", 1, 0, true},
+    {"g_mapped.gif", 1, 0, true},
+    {"g_two_frames.gif", 1, 0, true},
+    {"g_bilevel.gif", 1, 8, false},
+    {"g_magick.gif", 1, 24, false},
+    {"g_pil_frames.gif", 2, 0, false},
+    // Interlaced: the last pass's rows come after half of the frame.
     {"g_palette.gif", 1, 0, false},
+    {"g_rich_interlaced.gif", 1, 0, false},
     {"p_rgb.png", 1, 0, true},
+    {"p_rgb_mapped.png", 1, 0, true},
     {"p_rgb.png", 1, 8, false},
     {"p_alpha.png", 1, 0, false},
     // JPEG rows as decoded, the plug-in's or the host's (CMYK).
@@ -86,11 +105,14 @@ const RowRoadCase kCases[] = {
     {"j_cmyk.jpg", 1, 1, false},
 };
 
-// Damaged files: TIFF strips unreadable from the middle down, so that rows
-// have gone out when the decode fails. (A BMP cut short fails its open.)
+// Damaged files: TIFF strips unreadable from the middle down, a GIF's
+// first frame from the middle down, or its second frame, so that rows have
+// gone out when the decode fails. (A BMP or GIF cut short fails its open.)
 const RowRoadCase kDamaged[] = {
     {"t_rgb_deflate_bad.tif", 1, 0, true},
     {"t_grey_deflate_predictor_bad.tif", 1, 0, true},
+    {"g_bad_frame1.gif", 1, 0, true},
+    {"g_bad_frame2.gif", 1, 0, true},
 };
 
 std::string FixtureFolder() {
@@ -289,18 +311,17 @@ TEST(PictureSaveRoads, DamagedFilesFailAsTheirLoadAndLeaveNoFile) {
       EXPECT_EQ(c.asDrawn ? 1 : 0, RoadOf(before));
       EXPECT_FALSE(Exists(failed));
     }
-  VkFileHostDocument* cut = nullptr;
-  EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/b_rgb_bad.bmp").c_str(), nullptr, nullptr, &cut));
+  for (const char* name : {"b_rgb_bad.bmp", "g_cut.gif"}) {
+    VkFileHostDocument* cut = nullptr;
+    EXPECT_EQ(VK_ERR_FORMAT, V_FileHostOpenA((fixtures + "/" + name).c_str(), nullptr, nullptr, &cut)) << name;
+  }
 }
 
-// Pages of one open TIFF file saved on several threads at once, as they
-// are decoded: each the bytes of its page saved alone.
-TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
-  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
-  const std::string fixtures = FixtureFolder();
-  ASSERT_FALSE(fixtures.empty());
+namespace {
+
+void ExpectPagesSavedAtOnceAsAlone(const std::string& fixtures, const char* name) {
   ScratchDir dir;
-  const RowRoadCase first = {"t_pages.tif", 1, 0, true};
+  const RowRoadCase first = {name, 1, 0, true};
   Opened file(fixtures + "/" + first.file, Request(first));
   ASSERT_EQ(VK_SUCCESS, file.loaded) << V_FileHostLastError();
   constexpr int kPages = 4, kRounds = 3;
@@ -328,6 +349,21 @@ TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
   for (std::thread& t : threads) t.join();
   for (int page = 0; page < kPages; ++page) EXPECT_EQ(0, failures[page]) << "page " << page + 1;
   EXPECT_EQ(before.asDrawn + kPages * kRounds, Roads::Now().asDrawn);
+}
+
+}  // namespace
+
+// Pages of one open TIFF file saved on several threads at once, as they
+// are decoded: each the bytes of its page saved alone. Over a MiB, the file
+// is mapped, and each decode hands back the pages it has read only.
+TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
+  if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
+  const std::string fixtures = FixtureFolder();
+  ASSERT_FALSE(fixtures.empty());
+  for (const char* name : {"t_pages.tif", "t_pages_mapped.tif"}) {
+    SCOPED_TRACE(name);
+    ExpectPagesSavedAtOnceAsAlone(fixtures, name);
+  }
 }
 
 // A plug-in's page handed over in bands top-down is coded as it comes; one
