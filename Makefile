@@ -38,7 +38,7 @@ test-release: deps
 
 # The threaded roads under ThreadSanitizer (not part of CI: it builds most of
 # the tree a third time).
-TSAN_TESTS = kernel_ThreadPoolTest|kernel_BandPoolTest|ocr_tests_pool_cores|engine_threaded_page_loop_cores|imgcor_ComponentBandsTest
+TSAN_TESTS = kernel_ThreadPoolTest|kernel_BandPoolTest|ocr_tests_pool_cores|engine_threaded_page_loop_cores|imgcor_ComponentBandsTest|filehost_row_sink_test
 test-tsan: deps
 	@bash scripts/build.sh tsan Platform_Kernel_vkkrn_internal_tests OCR_Ocr_vkocr_internal_tests engine_ccmain_tests Platform_ImageProcessing_vkimgcor_internal_tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
