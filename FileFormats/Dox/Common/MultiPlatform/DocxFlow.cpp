@@ -154,6 +154,77 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
   fs->tallestY = 0;
 }
 
+// The last page of a multi-column section begun on an earlier page, ended
+// by a continuous break: its lines there are shared over the columns as a
+// balanced section's are. They keep their breaks (the columns are of one
+// width), so the page's column switches are placed again instead of the
+// lines being laid out again. Pages whose objects, wrap areas, per-column
+// notes or table rows stand beside the lines are left as they are.
+int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
+  const DocxSectionProps* section = d->currentSection;
+  const int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
+  if (columns < 2 || !fs->lineAt || fs->lineCount <= 0 || !d->pageTable || d->pageNumber < 1 ||
+      d->pageNumber > d->pageTableCapacity)
+    return VK_SUCCESS;
+  const double width = DocxFlow_ColumnWidth(section, 1);
+  for (int32_t c = 2; c <= columns; ++c)
+    if (std::fabs(DocxFlow_ColumnWidth(section, c) - width) > 0.5) return VK_SUCCESS;
+  const DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  if (record.anchoredObjectCount > 0 || record.wrapAreaCount > 0 || (d->wrapAreas && d->wrapAreaCount > 0) ||
+      DocxFlow_NotesPerColumn(d))
+    return VK_SUCCESS;
+  for (int32_t i = 0; i < fs->lineCount; ++i) {
+    const DocxFlowLineAt& at = fs->lineAt[i];
+    if (at.element < 0) return VK_SUCCESS;
+    if (i == 0) continue;
+    const DocxFlowLineAt& before = fs->lineAt[i - 1];
+    if (at.element < before.element || (at.element == before.element && at.child < before.child) ||
+        (at.element == before.element && at.child == before.child && at.line <= before.line))
+      return VK_SUCCESS;
+  }
+  DocxColumnStates* states = record.columnStates;
+  for (int32_t i = 0; states && i < states->eventCount; ++i) {
+    const DocxFlowEvent& event = states->events[i];
+    if (event.kind != kDocxFlowColumn || event.rowPart.part > 0 || event.headerRows > 0 || event.planned)
+      return VK_SUCCESS;
+  }
+  const double height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns);
+  int32_t starts[kDocxColumnRecords];
+  const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, starts);
+  if (!(height > 0) || used < 1 || used > columns) return VK_SUCCESS;
+  const double top = ColumnsTop(d);
+  double tallest = 0, last = 0;
+  for (int32_t c = 0; c < used; ++c) {
+    const int32_t end = c + 1 < used ? starts[c + 1] : fs->lineCount;
+    last = 0;
+    for (int32_t i = starts[c]; i < end; ++i)
+      last += fs->lines[i] + (i > starts[c] && fs->gaps[i] > 0 ? fs->gaps[i] : 0);
+    tallest = std::max(tallest, last);
+  }
+  // Only a shorter layout is a balanced one.
+  if (!(top + tallest < fs->tallestY - 0.5)) return VK_SUCCESS;
+  if (states) states->eventCount = 0;
+  for (int32_t c = 1; c < used; ++c) {
+    const DocxFlowLineAt& at = fs->lineAt[starts[c]];
+    DocxFlowEvent event = {};
+    event.kind = kDocxFlowColumn;
+    event.element = at.element;
+    event.child = at.child;
+    event.line = at.line;
+    event.column = c + 1;
+    event.x = DocxFlow_ColumnOffset(section, c + 1);
+    event.y = top;
+    event.noteMark = -1;
+    const int status = AddEvent(d, event);
+    if (status != VK_SUCCESS) return status;
+  }
+  d->currentColumn = used;
+  d->columnOffsetX = DocxFlow_ColumnOffset(section, used);
+  d->y = top + last;
+  fs->tallestY = top + tallest;
+  return VK_SUCCESS;
+}
+
 // w:sectPr children of the paragraph's w:pPr elements, as the section reader counts them.
 int32_t SectionsEndedBy(const pugi::xml_node& paragraph) {
   int32_t count = 0;
@@ -284,6 +355,7 @@ void DocxFlow_Free(DocxDocument* d) {
   DocxFlowState* fs = d->flowState;
   V_LocalFree(fs->lines, VK_SRC);
   V_LocalFree(fs->gaps, VK_SRC);
+  V_LocalFree(fs->lineAt, VK_SRC);
   DocxFreeAbstractNumArray(fs->numbering, fs->numberingCount);
   V_LocalFree(fs, VK_SRC);
   d->flowState = nullptr;
@@ -409,7 +481,7 @@ bool DocxFlow_HasNextColumn(const DocxDocument* d) {
   return count > 1 && d->currentColumn < std::min(count, kDocxColumnRecords);
 }
 
-int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
+int DocxFlow_NoteLine(DocxDocument* d, double top, double height, int32_t element, int32_t line) {
   using namespace docx_flow_detail;
   if (!d || ColumnsOf(d->currentSection) == 1 || d->rendering) return VK_SUCCESS;
   DocxFlowState* fs = DocxFlow_State(d);
@@ -420,11 +492,14 @@ int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
   if (!GrowArray(fs->lines, fs->lineCount, capacity)) return VK_ERR_NO_MEMORY;
   int32_t gapCapacity = fs->lineCapacity;
   if (!GrowArray(fs->gaps, fs->lineCount, gapCapacity)) return VK_ERR_NO_MEMORY;
-  fs->lineCapacity = std::min(capacity, gapCapacity);
+  int32_t atCapacity = fs->lineCapacity;
+  if (!GrowArray(fs->lineAt, fs->lineCount, atCapacity)) return VK_ERR_NO_MEMORY;
+  fs->lineCapacity = std::min(capacity, std::min(gapCapacity, atCapacity));
   // The gap above a line: whatever separates it from the line before in its column.
   const double gap = fs->lineCount > 0 && top > fs->lastBottom ? top - fs->lastBottom : 0;
   fs->lines[fs->lineCount] = height > 0 ? height : 0;
   fs->gaps[fs->lineCount] = gap;
+  fs->lineAt[fs->lineCount] = {element, fs->child, line};
   ++fs->lineCount;
   fs->lastBottom = top + (height > 0 ? height : 0);
   fs->tallestY = std::max(fs->tallestY, d->y);
@@ -508,18 +583,7 @@ double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_
   balanced = std::max(balanced, column + 0.1);
   // Never less than the greedy fill needs: the last column must not overflow.
   auto fits = [&](double limit) {
-    int32_t used = 1;
-    double y = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      const double height = heights[i] + (y > 0 ? gapOf(i) : 0);
-      if (y > 0 && y + height > limit + 0.5) {
-        if (++used > columns) return false;
-        y = heights[i];
-      } else {
-        y += height;
-      }
-    }
-    return true;
+    return DocxFlow_FillColumns(heights, gaps, count, limit, columns, nullptr) <= columns;
   };
   if (fits(balanced)) return balanced;
   double low = std::max(target, tallestLine), high = total + 1;
@@ -528,6 +592,25 @@ double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_
     (fits(middle) ? high : low) = middle;
   }
   return high + 0.1;
+}
+
+int32_t DocxFlow_FillColumns(const double* heights, const double* gaps, int32_t count, double limit, int32_t columns,
+                             int32_t* starts) {
+  if (!heights || count <= 0) return 0;
+  int32_t used = 1;
+  if (starts && columns > 0) starts[0] = 0;
+  double y = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const double height = heights[i] + (y > 0 && gaps && gaps[i] > 0 ? gaps[i] : 0);
+    if (y > 0 && y + height > limit + 0.5) {
+      if (++used > columns) return used;
+      if (starts) starts[used - 1] = i;
+      y = heights[i];
+    } else {
+      y += height;
+    }
+  }
+  return used;
 }
 
 int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
@@ -673,6 +756,10 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
       }
     }
     fs->tallestY = std::max(fs->tallestY, d->y);
+    // A section run on from an earlier page is balanced on the page it ends on.
+    if (multi && continuous && !d->balancingPass && !fs->columnBreakSeen && !inControl &&
+        fs->sectionStartPage < d->pageNumber && (status = BalanceLastPage(d, fs)) != VK_SUCCESS)
+      return status;
     if (d->balancingPass) {
       // Below a taller earlier column the last paragraph's spacing after is
       // not inside y: the spacing before of what follows is not cut by it.

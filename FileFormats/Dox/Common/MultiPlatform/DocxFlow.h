@@ -79,6 +79,14 @@ constexpr int32_t kDocxMaxFlowEvents = 4096;
 // The separator above a block of endnotes.
 constexpr double kDocxNoteSeparatorWidth = 300;
 
+// A line noted for balancing: line `line` of element `element` (item
+// `child` of a block control).
+struct DocxFlowLineAt {
+  int32_t element;
+  int32_t child;
+  int32_t line;
+};
+
 // The transient state of one pass.
 struct DocxFlowState {
   int32_t renderEvent;  // the next event of the rendered page
@@ -103,6 +111,7 @@ struct DocxFlowState {
   // section since its start on this page.
   double* lines;
   double* gaps;
+  DocxFlowLineAt* lineAt;  // where each line is (element -1: a table row)
   int32_t lineCount;
   int32_t lineCapacity;
   double lastBottom;  // where the last of those lines ended
@@ -198,8 +207,8 @@ double DocxFlow_ColumnsTop(const DocxDocument* document);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for
-// balancing. 1 or -1.
-int DocxFlow_NoteLine(DocxDocument* document, double top, double height);
+// balancing: line `line` of paragraph `element` (-1: a table row). 1 or -1.
+int DocxFlow_NoteLine(DocxDocument* document, double top, double height, int32_t element = -1, int32_t line = 0);
 // Sets the item of a block control that the next lines belong to (0 after it).
 void DocxFlow_SetChild(DocxDocument* document, int32_t child);
 // Render: apply the column switches recorded before line `line` of `element`
@@ -245,6 +254,11 @@ double DocxFlow_LineAreaWidth(const DocxDocument* document, int32_t lineNumber, 
 // `columns` columns: the walk to a target of total / columns, and never
 // less than the greedy fill of that many columns needs. 0 without lines.
 double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns);
+// The greedy fill of those lines into columns of height `limit`: the
+// columns it uses (more than `columns` when they do not hold them), and in
+// starts[0, columns) the first line of each column it fills.
+int32_t DocxFlow_FillColumns(const double* heights, const double* gaps, int32_t count, double limit, int32_t columns,
+                             int32_t* starts);
 
 // Both passes, before element `index` (node element): the section start
 // bookkeeping, the bottom of a balanced section, and in the render the

@@ -994,7 +994,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     }
-    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
+    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight, index, line->lineNumber)) != VK_SUCCESS) return status;
     const double lineTop = d->y;
     d->y += line->lineHeight;
     if (d->cellLineMarks)

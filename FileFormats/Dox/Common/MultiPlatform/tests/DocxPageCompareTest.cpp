@@ -593,6 +593,28 @@ TEST(DocxPageCompare, SectionPagesHoldLibreOfficesWords) {
   }
 }
 
+// The two-column part that runs on from page 4 ends on page 5 at a
+// continuous break: there its lines are shared over both columns, as
+// LibreOffice balances them, and the text after it starts below them.
+TEST(DocxPageCompare, ColumnPartRunOnToAPageIsBalancedThere) {
+  for (const char* name : {"sections", "restart"}) {
+    const PageWords words = WordsOf(name, 5);
+    ASSERT_EQ(words.status, VK_SUCCESS) << name;
+    int32_t placed = 0, inPlace = 0;
+    for (const DocxTestWord& ours : words.ours) {
+      if (!ours.placed) continue;
+      ++placed;
+      for (const DocxTestWord& theirs : words.theirs)
+        if (theirs.text == ours.text && std::fabs(theirs.x - ours.x) < 8 && std::fabs(theirs.y - ours.y) < 8) {
+          ++inPlace;
+          break;
+        }
+    }
+    ASSERT_GT(placed, 10) << name;
+    EXPECT_GE(inPlace, placed * 9 / 10) << name << ": " << inPlace << " of " << placed;
+  }
+}
+
 namespace docx_page_compare_test {
 // The bottom row of every band of rows holding dark ink, top to bottom.
 std::vector<int32_t> InkBandBottoms(const DocxTestRgbPage& page) {
