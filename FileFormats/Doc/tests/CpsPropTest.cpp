@@ -2,6 +2,7 @@
 // character kinds, glyph metrics, line heights, tab advances and list labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -481,13 +482,20 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
     double expected;
   } cases[] = {{3, 360, 20, nullptr, 37.5}, {3, 360, 20, &grid, 37.5}, {0, 0, 20, &grid, 37.5},
                {0, 0, 40, &grid, 75},      {2, 480, 20, nullptr, 50},  {1, 360, 20, nullptr, 30},
-               {0, 0, 20, nullptr, 20}};
+               {0, 0, 20, nullptr, 20},
+               // Multiple and double spacing on the grid: the rows of the
+               // single height, and the factor's share of that height below.
+               {1, 360, 20, &grid, 47.5},  {1, 360, 40, &grid, 95},     {4, 480, 20, &grid, 57.5},
+               {1, 200, 20, &grid, 37.5}};
   for (const Case& k : cases) {
     p.lineRule = k.rule;
     p.lineValue = k.value;
     c.lineHeight = c.baseLineHeight = k.height;
+    c.height = c.baseHeight = k.height;
     EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, nullptr, 150, k.section, 0), k.expected)
         << int(k.rule) << " " << k.height;
+    const double below = k.section && k.rule != 3 ? k.expected - std::ceil(k.height / 37.5) * 37.5 : 0;
+    EXPECT_DOUBLE_EQ(CpsProp_GridSpacingBelow(&s.story, 0, k.section, 0), below) << int(k.rule) << " " << k.height;
   }
   // Mode 1 with the snapping flag set is not snapped.
   grid.gridSnapping = 1;

@@ -299,18 +299,20 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
   }
 }
 
-// The strings drawn on a fixture's first page; none when it fails to draw.
-std::vector<DrawnString> FirstPageStrings(const std::string& name) {
+// The strings drawn on a fixture's page; none when it fails to draw.
+std::vector<DrawnString> PageStrings(const std::string& name, int32_t page) {
   OpenedDocument doc = Open(name);
   if (!doc.document) {
     ADD_FAILURE() << name << ": " << V_FileHostLastError();
     return {};
   }
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  const HostPage drawn = DrawIntoEngine(doc.document, page);
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
   EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
 }
+
+std::vector<DrawnString> FirstPageStrings(const std::string& name) { return PageStrings(name, 1); }
 
 // The top (points) of our string opening with word nearest to near.
 double OurTop(const std::vector<DrawnString>& strings, const std::string& word, double near) {
@@ -390,20 +392,24 @@ double AscentTop(const TheirLine& l) {
 // them, so the first and the last 12 pt line stand at LibreOffice's tops
 // (the snapped line between them spans what LibreOffice's does) and the last
 // stays inside the row, above the paragraph after the table. Each line's
-// text stands centred in its grid row, the rows centred in the body. The
-// paragraph after the table stands within 2 pt of LibreOffice's: the row
-// still measures about 1.7 pt taller than LibreOffice's.
+// text stands centred in its grid row, the rows centred in the body; the
+// line snapped over two rows stands where LibreOffice's does, and so does
+// the paragraph after the table: the row is as tall as LibreOffice's.
 TEST(DocLinePitch, CellLinesOnALineGridStepByTheGridInsideTheirRow) {
   NEED_FIXTURES();
   const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
   ASSERT_FALSE(strings.empty());
   std::map<std::string, TheirLine> theirs;
   for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
-  ASSERT_EQ(theirs.count("Top") + theirs.count("T1") + theirs.count("T3") + theirs.count("Gap"), 4u);
+  ASSERT_EQ(theirs.count("Top") + theirs.count("T1") + theirs.count("T2") + theirs.count("T3") + theirs.count("Gap"),
+            5u);
   for (const char* word : {"Top", "T1", "T3"})
     EXPECT_NEAR(OurTop(strings, word, theirs[word].top), AscentTop(theirs[word]), 0.5) << word;
+  EXPECT_NEAR(OurTop(strings, "T2", theirs["T2"].top), AscentTop(theirs["T2"]), 1.0);
   const double gap = OurTop(strings, "Gap", theirs["Gap"].top);
-  EXPECT_NEAR(gap, AscentTop(theirs["Gap"]), 2.0);
+  EXPECT_NEAR(gap, AscentTop(theirs["Gap"]), 1.0);
+  const double first = OurTop(strings, "T1", theirs["T1"].top);
+  EXPECT_NEAR(gap - first, AscentTop(theirs["Gap"]) - AscentTop(theirs["T1"]), 1.0) << "row height";
   const double last = OurTop(strings, "T3", theirs["T3"].top);
   EXPECT_LE(last + (theirs["T3"].bottom - theirs["T3"].top), gap);
 }
@@ -435,5 +441,45 @@ TEST_P(GridLineSizes, LinesStandCentredInTheirGridRows) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24",
                                                                     "gridheader"));
+
+class GridSpacing : public ::testing::TestWithParam<const char*> {};
+
+// Paragraphs of three 12, 18 and 24 pt lines under 150 % and 200 %
+// proportional spacing on grids of 15.6, 18 and 24 pt, in the body and in a
+// table cell: a paragraph's first line takes no extra, each later line the
+// factor's share of its grid rows above its text, and the paragraph's last
+// line its share of its own height below, so every marked line of every
+// page stands within a point of LibreOffice's, from the page's first line.
+TEST_P(GridSpacing, LaterLinesTakeTheirRowsShareAboveAndTheLastItsHeightsBelow) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  const int32_t pages = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  ASSERT_GE(pages, 1);
+  size_t marked = 0;
+  for (int32_t page = 1; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<DrawnString> strings = PageStrings(name, page);
+    ASSERT_FALSE(strings.empty());
+    std::vector<TheirLine> theirs;
+    for (const TheirLine& l : TheirLines(name, page))
+      if (l.first == "Top" || l.first == "Gap" ||
+          (l.first.size() == 4 && (l.first[0] == 'P' || l.first[0] == 'C') && std::isdigit(l.first[1])))
+        theirs.push_back(l);
+    ASSERT_FALSE(theirs.empty());
+    const double theirTop = AscentTop(theirs[0]), ourTop = OurTop(strings, theirs[0].first, theirs[0].top);
+    if (page == 1) {
+      EXPECT_NEAR(ourTop, theirTop, 1.0);
+    }
+    for (size_t k = 1; k < theirs.size(); ++k) {
+      const double want = AscentTop(theirs[k]) - theirTop;
+      EXPECT_NEAR(OurTop(strings, theirs[k].first, ourTop + want) - ourTop, want, 1.0) << theirs[k].first;
+    }
+    marked += theirs.size();
+  }
+  EXPECT_EQ(marked, 1 + 9 + 6 + 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacing, ::testing::Values("spacing15_6_150", "spacing15_6_200", "spacing18_150",
+                                                                  "spacing18_200", "spacing24_150", "spacing24_200"));
 
 }  // namespace doc_line_pitch_test
