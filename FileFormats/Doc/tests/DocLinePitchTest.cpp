@@ -449,7 +449,9 @@ class GridSpacing : public ::testing::TestWithParam<const char*> {};
 // table cell: a paragraph's first line takes no extra, each later line the
 // factor's share of its grid rows above its text, and the paragraph's last
 // line its share of its own height below, so every marked line of every
-// page stands within a point of LibreOffice's, from the page's first line.
+// page stands within a point of LibreOffice's, from the page's first line,
+// and that line too: the cell continued on the second page opens there
+// without its first line's lead.
 TEST_P(GridSpacing, LaterLinesTakeTheirRowsShareAboveAndTheLastItsHeightsBelow) {
   NEED_FIXTURES();
   const std::string name = GetParam();
@@ -467,9 +469,7 @@ TEST_P(GridSpacing, LaterLinesTakeTheirRowsShareAboveAndTheLastItsHeightsBelow) 
         theirs.push_back(l);
     ASSERT_FALSE(theirs.empty());
     const double theirTop = AscentTop(theirs[0]), ourTop = OurTop(strings, theirs[0].first, theirs[0].top);
-    if (page == 1) {
-      EXPECT_NEAR(ourTop, theirTop, 1.0);
-    }
+    EXPECT_NEAR(ourTop, theirTop, 1.0) << theirs[0].first;
     for (size_t k = 1; k < theirs.size(); ++k) {
       const double want = AscentTop(theirs[k]) - theirTop;
       EXPECT_NEAR(OurTop(strings, theirs[k].first, ourTop + want) - ourTop, want, 1.0) << theirs[k].first;
