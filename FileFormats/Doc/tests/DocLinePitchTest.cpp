@@ -479,6 +479,26 @@ TEST_P(GridSpacing, LaterLinesTakeTheirRowsShareAboveAndTheLastItsHeightsBelow) 
   EXPECT_EQ(marked, 1 + 9 + 6 + 1u);
 }
 
+// A paragraph of 40 lines of 18 pt on a 15.6 pt grid and of 12 pt on an
+// 18 pt grid under 150 % spacing: it breaks across pages where
+// LibreOffice's does, and its first line on a following page opens without
+// the lead, in LibreOffice's first grid row, within a point.
+TEST(DocLinePitch, AParagraphContinuedOnANewPageOpensWithoutTheLead) {
+  NEED_FIXTURES();
+  for (const char* name : {"breaks15_6_18", "breaks18_12"}) {
+    SCOPED_TRACE(name);
+    const int32_t pages = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+    ASSERT_GE(pages, 2);
+    for (int32_t page = 1; page <= pages; ++page) {
+      const std::vector<TheirLine> theirs = TheirLines(name, page);
+      ASSERT_FALSE(theirs.empty());
+      const std::vector<DrawnString> strings = PageStrings(name, page);
+      for (const TheirLine& l : {theirs.front(), theirs.back()})
+        EXPECT_NEAR(OurTop(strings, l.first, l.top), AscentTop(l), 1.0) << page << " " << l.first;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacing, ::testing::Values("spacing15_6_150", "spacing15_6_200", "spacing18_150",
                                                                   "spacing18_200", "spacing24_150", "spacing24_200"));
 
