@@ -480,17 +480,21 @@ TEST_P(GridSpacing, LaterLinesTakeTheirRowsShareAboveAndTheLastItsHeightsBelow) 
 }
 
 // A paragraph of 40 lines of 18 pt on a 15.6 pt grid and of 12 pt on an
-// 18 pt grid under 150 % spacing: it breaks across pages where
-// LibreOffice's does, and its first line on a following page opens without
-// the lead, in LibreOffice's first grid row, within a point.
+// 18 pt grid under 150 % spacing, and one without a grid whose every second
+// line holds a 24 pt word: it breaks across pages where LibreOffice's does,
+// and its first line on a following page opens without the lead, in
+// LibreOffice's first grid row or at the body's top, within a point.
 TEST(DocLinePitch, AParagraphContinuedOnANewPageOpensWithoutTheLead) {
   NEED_FIXTURES();
-  for (const char* name : {"breaks15_6_18", "breaks18_12"}) {
+  for (const char* name : {"breaks15_6_18", "breaks18_12", "breaksplain"}) {
     SCOPED_TRACE(name);
     const int32_t pages = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 2);
     for (int32_t page = 1; page <= pages; ++page) {
-      const std::vector<TheirLine> theirs = TheirLines(name, page);
+      // The marked lines (pdftotext keeps a line's 24 pt word apart).
+      std::vector<TheirLine> theirs;
+      for (const TheirLine& l : TheirLines(name, page))
+        if (l.first == "Top" || l.first[0] == 'L') theirs.push_back(l);
       ASSERT_FALSE(theirs.empty());
       const std::vector<DrawnString> strings = PageStrings(name, page);
       for (const TheirLine& l : {theirs.front(), theirs.back()})
