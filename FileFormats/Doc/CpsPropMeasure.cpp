@@ -189,38 +189,10 @@ namespace {
 // The height of the whole grid rows (pitch g > 0) a line of height h fills.
 double GridRows(double h, double g) { return h < g ? g : std::ceil(h / g - 1e-6) * g; }
 
-// Multiple spacing above single on a line grid, as LibreOffice lays it out: a
-// line keeps the rows its single height h fills and gets the factor's share
-// of h below; a later line of the paragraph takes the share of its rows
-// above its text, less what the line before left below it. The paragraph's
-// first line thus takes nothing above, every later line the share of its
-// rows, and its last line the share of its own height below. The share
-// (m - 1) is 0 where the paragraph's spacing is not such.
-double GridSpacingShare(const DocSection* section, const DocParaRecord& para, int32_t mode) {
-  if ((para.lineRule != 1 && para.lineRule != 4) || para.lineValue <= 240 ||
-      !CpsProp_SnapsToGrid(section, para.lineRule, mode))
-    return 0;
-  return para.lineValue / 240.0 - 1;
-}
-
-struct GridSpacingSplit {
-  double rows = 0, above = 0, below = 0;
-};
-
-GridSpacingSplit SplitGridSpacing(double share, double h, double pitch) {
-  GridSpacingSplit split;
-  split.rows = GridRows(h, pitch);
-  split.above = share * split.rows;
-  split.below = share * h;
-  return split;
-}
-
 }  // namespace
 
 bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode) {
-  // Double spacing snaps as any multiple does: LibreOffice sets 200 % lines
-  // on the grid as it sets 150 % ones.
-  if (!section || section->gridType == 0 || section->linePitch <= 0 || lineRule == 3) return false;
+  if (!section || section->gridType == 0 || section->linePitch <= 0 || lineRule == 3 || lineRule == 4) return false;
   return mode == 0 || (mode == 1 && section->gridSnapping == 0);
 }
 
@@ -270,14 +242,9 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
       default: return height;
     }
   };
-  if (!section || section->gridType == 0 || rule == 3 || (rule == 4 && c.kind == kDocCharPicture)) return plain(h);
+  if (!section || section->gridType == 0 || rule == 3 || rule == 4) return plain(h);
   const bool snaps = CpsProp_SnapsToGrid(section, rule, mode);
   const double g = px(section->linePitch);
-  const double share = GridSpacingShare(section, para, mode);
-  if (share > 0 && g > 0 && c.kind != kDocCharPicture && h > 0) {
-    const GridSpacingSplit split = SplitGridSpacing(share, h, g);
-    return split.rows + split.below;
-  }
   bool raised = false;
   if (snaps && h < g) {
     h = g;
@@ -288,18 +255,6 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
   if (extra) *extra = 0;
   if (raised && result >= g) return result;
   return GridRows(result, g);
-}
-
-double CpsProp_GridSpacingBelow(const DocStory* story, int32_t tallest, const DocSection* section, int32_t mode) {
-  if (!story || !story->chars || !story->paras || story->paraCount <= 0 || tallest < 0 || tallest >= story->charCount)
-    return 0;
-  const DocCharRecord& c = story->chars[tallest];
-  if (c.kind == kDocCharPicture) return 0;
-  const int32_t p = c.paragraph >= 0 && c.paragraph < story->paraCount ? c.paragraph : 0;
-  const double share = GridSpacingShare(section, story->paras[p], mode);
-  if (!(share > 0)) return 0;
-  const double below = SplitGridSpacing(share, c.height, section->linePitch * kDocLayoutDpi / 1440.0).below;
-  return std::isfinite(below) && below > 0 ? below : 0;
 }
 
 int32_t CpsProp_TallestChar(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* height,
@@ -331,14 +286,12 @@ double CpsProp_LineLead(const DocStory* s, int32_t first, int32_t last, const Do
                         int32_t before) {
   if (!s || !s->chars || !s->paras || s->paraCount <= 0 || first <= 0 || last < first || last >= s->charCount)
     return 0;
+  if (section && section->gridType != 0) return 0;
   const int32_t p = s->chars[first].paragraph >= 0 && s->chars[first].paragraph < s->paraCount
                         ? s->chars[first].paragraph
                         : s->paraCount - 1;
   const int32_t paraFirst = p > 0 && s->paras[p - 1].limit > 0 ? s->paras[p - 1].limit : 0;
   const DocParaRecord& para = s->paras[p];
-  const bool grid = section && section->gridType != 0;
-  const double share = grid ? GridSpacingShare(section, para, CpsProp_StoryLineMode(s)) : 0;
-  if (grid && !(share > 0)) return 0;
   if (first <= paraFirst || (para.lineRule != 1 && para.lineRule != 4) || para.lineValue <= 240) return 0;
   if (now < first || now > last) now = CpsProp_TallestChar(s, first, last, section, nullptr, nullptr, nullptr);
   if (before < paraFirst || before >= first) {
@@ -349,12 +302,7 @@ double CpsProp_LineLead(const DocStory* s, int32_t first, int32_t last, const Do
   }
   if (now < first || before < 0 || s->chars[now].kind == kDocCharPicture || s->chars[before].kind == kDocCharPicture)
     return 0;
-  const double hNow = s->chars[now].height, hBefore = s->chars[before].height;
-  double lead = (para.lineValue / 240.0 - 1) * (hNow - hBefore);
-  if (grid) {
-    const double pitch = section->linePitch * kDocLayoutDpi / 1440.0;
-    lead = SplitGridSpacing(share, hNow, pitch).above - SplitGridSpacing(share, hBefore, pitch).below;
-  }
+  const double lead = (para.lineValue / 240.0 - 1) * (s->chars[now].height - s->chars[before].height);
   return std::isfinite(lead) ? lead : 0;
 }
 

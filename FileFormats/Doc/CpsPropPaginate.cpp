@@ -727,9 +727,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;
     const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
-    // The grid spacing's share below the line's rows may fall past the body.
-    const double below = CpsProp_GridSpacingBelow(story, tallest, g.section, CpsProp_StoryLineMode(story));
-    const bool fits = g.y + before + lineHeight - below + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     if (!fits && !g.firstInColumn) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;

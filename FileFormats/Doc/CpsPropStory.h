@@ -100,8 +100,7 @@ bool CpsProp_PictureLineDescent(const DocStory* story, int32_t picture, int32_t 
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode);
 // Whether a line under the rule snaps to its section's line grid in the
-// story's line mode (CpsProp_StoryLineMode), as CpsProp_LineHeight sets it
-// (every rule but exact spacing).
+// story's line mode (CpsProp_StoryLineMode), as CpsProp_LineHeight sets it.
 bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode);
 // On a line grid a line's text stands centred in the grid rows its own
 // ascent and descent need, as LibreOffice sets it: the room those rows leave
@@ -111,11 +110,6 @@ bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mo
 // than their rows.
 double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
                             double descent);
-// Of the height of the line whose tallest character is `tallest`, what
-// multiple spacing on a snapping line grid sets below the line's rows
-// (layout pixels; 0 elsewhere): the next line of the paragraph takes it back
-// (CpsProp_LineLead), and it need not fit on the page.
-double CpsProp_GridSpacingBelow(const DocStory* story, int32_t tallest, const DocSection* section, int32_t mode);
 // The character giving the line first..last its height (-1 when none does),
 // with that height and the line's tallest ascent and descent (each may be
 // null).
@@ -124,8 +118,7 @@ int32_t CpsProp_TallestChar(const DocStory* story, int32_t first, int32_t last, 
 // Room a following line of a paragraph under multiple spacing takes above
 // its text (pixels, below 0 where it is shorter): the spacing's extra times
 // the line's growth over the line before, as LibreOffice keeps a line's own
-// extra between it and the line before, in every story; on a snapping line
-// grid the extra of the line's rows less what the line before left below. now and before are
+// extra between it and the line before, in every story. now and before are
 // the tallest characters of the line and of the line before (-1, or out of
 // the line, to find them; the line before then from its line end).
 double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,

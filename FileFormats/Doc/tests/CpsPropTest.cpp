@@ -2,7 +2,6 @@
 // character kinds, glyph metrics, line heights, tab advances and list labels.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -483,19 +482,22 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
   } cases[] = {{3, 360, 20, nullptr, 37.5}, {3, 360, 20, &grid, 37.5}, {0, 0, 20, &grid, 37.5},
                {0, 0, 40, &grid, 75},      {2, 480, 20, nullptr, 50},  {1, 360, 20, nullptr, 30},
                {0, 0, 20, nullptr, 20},
-               // Multiple and double spacing on the grid: the rows of the
-               // single height, and the factor's share of that height below.
-               {1, 360, 20, &grid, 47.5},  {1, 360, 40, &grid, 95},     {4, 480, 20, &grid, 57.5},
-               {1, 200, 20, &grid, 37.5}};
+               // On the grid: 150 % of a height raised to the pitch stays
+               // (1.5 x 37.5), of a taller one snaps up to whole rows
+               // (1.5 x 40 = 60 -> 75); below the pitch it is the pitch;
+               // double spacing is never snapped.
+               {1, 360, 20, &grid, 56.25}, {1, 360, 40, &grid, 75},     {1, 200, 20, &grid, 37.5},
+               {4, 480, 20, &grid, 40},    {4, 480, 40, &grid, 80}};
   for (const Case& k : cases) {
     p.lineRule = k.rule;
     p.lineValue = k.value;
     c.lineHeight = c.baseLineHeight = k.height;
     c.height = c.baseHeight = k.height;
-    EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, nullptr, 150, k.section, 0), k.expected)
+    double extra = -1;
+    EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, &extra, 150, k.section, 0), k.expected)
         << int(k.rule) << " " << k.height;
-    const double below = k.section && k.rule != 3 ? k.expected - std::ceil(k.height / 37.5) * 37.5 : 0;
-    EXPECT_DOUBLE_EQ(CpsProp_GridSpacingBelow(&s.story, 0, k.section, 0), below) << int(k.rule) << " " << k.height;
+    // Snapping leaves no extra spacing.
+    if (k.section && k.rule != 3 && k.rule != 4) EXPECT_EQ(extra, 0) << int(k.rule) << " " << k.height;
   }
   // Mode 1 with the snapping flag set is not snapped.
   grid.gridSnapping = 1;

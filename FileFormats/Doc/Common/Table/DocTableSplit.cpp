@@ -105,16 +105,13 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
   const int32_t limit = std::min(std::min(s.endChar, cell.endChar), s.story->charCount);
   w->lastFitting = first;
   HeightPair line = LineHeights(s, first);
-  int32_t lineStart = first, tallest = first;
+  int32_t lineStart = first;
   for (int32_t c = first; c < limit; ++c) {
     const DocCharRecord& ch = chars[c];
     const bool nestedEnd = ch.kind == kDocCharInnerCellEnd && !ch.nestedRowStart;
     if (nestedEnd) continue;
     if (ch.kind != kDocCharCellMark) {
-      if (ch.height >= line.layout) {
-        line = LineHeights(s, c);
-        tallest = c;
-      }
+      if (ch.height >= line.layout) line = LineHeights(s, c);
       if (ch.paragraphStart || c == first) {
         const double twips = SpaceBefore(s, ch, c == first, cell.continued != 0);
         w->fitted.layout += twips / kDocTwipsPerPixel;
@@ -156,9 +153,7 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
     line.layout += lead;
     line.output += lead * s.outputResolution / kDocLayoutDpi;
     const double after = SpaceAfter(s, ch);
-    // The grid spacing's share below the line's rows may fall past the page.
-    const double below = CpsProp_GridSpacingBelow(s.story, tallest, s.layout->section, 1);
-    const bool fits = curY + w->fitted.layout + line.layout - below + after / kDocTwipsPerPixel <= s.pageBottom;
+    const bool fits = curY + w->fitted.layout + line.layout + after / kDocTwipsPerPixel <= s.pageBottom;
     // At the page body's top the first line stays even when taller than the
     // page: moving it would leave it for a page that is no taller.
     if (!fits && !(atTop && !w->somethingFitted)) {

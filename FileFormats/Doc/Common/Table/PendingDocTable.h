@@ -21,9 +21,6 @@ double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t
 // line of a paragraph under multiple spacing takes over the line before.
 double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,
                         int32_t before);
-// Built elsewhere (the story reader's line metrics): what grid spacing sets
-// below a line's rows, which need not fit on the page.
-double CpsProp_GridSpacingBelow(const DocStory* story, int32_t tallest, const DocSection* section, int32_t mode);
 // Built elsewhere (the section records): the section that holds the position.
 DocSection* DocSection_FindByPosition(int32_t cp, DocSection* sections, int32_t count);
 
