@@ -499,7 +499,9 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       double ascent = 0, descent = 0;
       int32_t tallest = -1;
       const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent, &tallest);
-      ctx->penY += CpsProp_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
+      // A paragraph continued at a column's top opens without the lead.
+      if (!firstInColumn)
+        ctx->penY += CpsProp_LineLead(story, i, j, section, tallest, lineBefore[0] == i - 1 ? lineBefore[1] : -1);
       lineBefore[0] = j;
       lineBefore[1] = tallest;
       ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;

@@ -719,8 +719,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const double drop = wrapDrop > 0 ? wrapDrop : 0;
     int32_t tallest = -1;
     const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
-    const double lineHeight =
-        ownHeight + drop + CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+    // A paragraph continued at a column's top opens without the lead, as drawn.
+    const double lead =
+        g.firstInColumn ? 0 : CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+    const double lineHeight = ownHeight + drop + lead;
     lineBefore[0] = end;
     lineBefore[1] = tallest;
     const double before = g.beforePending ? g.before : 0;

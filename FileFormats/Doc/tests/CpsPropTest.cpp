@@ -481,13 +481,23 @@ TEST(DocLineHeights, RulesAndTheDocumentGrid) {
     double expected;
   } cases[] = {{3, 360, 20, nullptr, 37.5}, {3, 360, 20, &grid, 37.5}, {0, 0, 20, &grid, 37.5},
                {0, 0, 40, &grid, 75},      {2, 480, 20, nullptr, 50},  {1, 360, 20, nullptr, 30},
-               {0, 0, 20, nullptr, 20}};
+               {0, 0, 20, nullptr, 20},
+               // On the grid: 150 % of a height raised to the pitch stays
+               // (1.5 x 37.5), of a taller one snaps up to whole rows
+               // (1.5 x 40 = 60 -> 75); below the pitch it is the pitch;
+               // double spacing is never snapped.
+               {1, 360, 20, &grid, 56.25}, {1, 360, 40, &grid, 75},     {1, 200, 20, &grid, 37.5},
+               {4, 480, 20, &grid, 40},    {4, 480, 40, &grid, 80}};
   for (const Case& k : cases) {
     p.lineRule = k.rule;
     p.lineValue = k.value;
     c.lineHeight = c.baseLineHeight = k.height;
-    EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, nullptr, 150, k.section, 0), k.expected)
+    c.height = c.baseHeight = k.height;
+    double extra = -1;
+    EXPECT_DOUBLE_EQ(CpsProp_LineHeight(&s.story, 0, 0, &extra, 150, k.section, 0), k.expected)
         << int(k.rule) << " " << k.height;
+    // Snapping leaves no extra spacing.
+    if (k.section && k.rule != 3 && k.rule != 4) EXPECT_EQ(extra, 0) << int(k.rule) << " " << k.height;
   }
   // Mode 1 with the snapping flag set is not snapped.
   grid.gridSnapping = 1;

@@ -299,18 +299,20 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
   }
 }
 
-// The strings drawn on a fixture's first page; none when it fails to draw.
-std::vector<DrawnString> FirstPageStrings(const std::string& name) {
+// The strings drawn on a fixture's page; none when it fails to draw.
+std::vector<DrawnString> PageStrings(const std::string& name, int32_t page) {
   OpenedDocument doc = Open(name);
   if (!doc.document) {
     ADD_FAILURE() << name << ": " << V_FileHostLastError();
     return {};
   }
-  const HostPage drawn = DrawIntoEngine(doc.document, 1);
+  const HostPage drawn = DrawIntoEngine(doc.document, page);
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
   EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
 }
+
+std::vector<DrawnString> FirstPageStrings(const std::string& name) { return PageStrings(name, 1); }
 
 // The top (points) of our string opening with word nearest to near.
 double OurTop(const std::vector<DrawnString>& strings, const std::string& word, double near) {
@@ -385,26 +387,47 @@ double AscentTop(const TheirLine& l) {
   return l.top + (0.95 - 0.891) * size;
 }
 
+// Our height (points) of a line of Liberation Serif of the size under
+// proportional spacing on a line grid of the pitch: 150 % of the single
+// height (the face's ascent and descent, 1.108 of the size), raised to the pitch first when smaller (the
+// result then stays), else snapped up to whole rows; 200 % is double
+// spacing, never snapped.
+double GridSpacingHeight(double size, double pitch, int percent) {
+  const double single = 1.108 * size;
+  if (percent == 200) return 2 * single;
+  if (single < pitch) return 1.5 * pitch;
+  return std::ceil(1.5 * single / pitch - 1e-6) * pitch;
+}
+
 // The same cell on a page with a line grid: its lines take no spacing lead
 // and step by the grid's snapped heights, as the row's measured height holds
 // them, so the first and the last 12 pt line stand at LibreOffice's tops
 // (the snapped line between them spans what LibreOffice's does) and the last
 // stays inside the row, above the paragraph after the table. Each line's
-// text stands centred in its grid row, the rows centred in the body. The
-// paragraph after the table stands within 2 pt of LibreOffice's: the row
-// still measures about 1.7 pt taller than LibreOffice's.
+// text stands centred in its grid rows, the rows centred in the body; the
+// line holding a 24 pt word stands between them, in the rows our rule gives
+// it. The paragraph after the table stands within 2 pt of LibreOffice's: the
+// row measures about 1.7 pt taller than LibreOffice's.
 TEST(DocLinePitch, CellLinesOnALineGridStepByTheGridInsideTheirRow) {
   NEED_FIXTURES();
   const std::vector<DrawnString> strings = FirstPageStrings("gridleads");
   ASSERT_FALSE(strings.empty());
   std::map<std::string, TheirLine> theirs;
   for (const TheirLine& l : TheirLines("gridleads", 1)) theirs[l.first] = l;
-  ASSERT_EQ(theirs.count("Top") + theirs.count("T1") + theirs.count("T3") + theirs.count("Gap"), 4u);
+  ASSERT_EQ(theirs.count("Top") + theirs.count("T1") + theirs.count("T2") + theirs.count("T3") + theirs.count("Gap"),
+            5u);
   for (const char* word : {"Top", "T1", "T3"})
     EXPECT_NEAR(OurTop(strings, word, theirs[word].top), AscentTop(theirs[word]), 0.5) << word;
+  // The line heights follow the layout's rule, not LibreOffice's: the 12 pt
+  // line under 150 % is 1.5 rows, the one holding 24 pt snaps to 3 rows.
+  const double first = OurTop(strings, "T1", theirs["T1"].top);
+  const double last = OurTop(strings, "T3", theirs["T3"].top);
+  EXPECT_NEAR(last - first, GridSpacingHeight(12, 17, 150) + GridSpacingHeight(24, 17, 150), 0.5);
+  const double second = OurTop(strings, "T2", theirs["T2"].top);
+  EXPECT_GT(second, first + GridSpacingHeight(12, 17, 150));
+  EXPECT_LT(second, last);
   const double gap = OurTop(strings, "Gap", theirs["Gap"].top);
   EXPECT_NEAR(gap, AscentTop(theirs["Gap"]), 2.0);
-  const double last = OurTop(strings, "T3", theirs["T3"].top);
   EXPECT_LE(last + (theirs["T3"].bottom - theirs["T3"].top), gap);
 }
 
@@ -435,5 +458,125 @@ TEST_P(GridLineSizes, LinesStandCentredInTheirGridRows) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GridLineSizes, ::testing::Values("gridsizes15_6", "gridsizes18", "gridsizes24",
                                                                     "gridheader"));
+
+class GridSpacing : public ::testing::TestWithParam<const char*> {};
+
+// The tops (points) of our marked lines with the page each stands on.
+struct OurLine {
+  int32_t page = 0;
+  double top = -1e9;
+};
+
+std::map<std::string, OurLine> OurMarkedLines(const std::string& name, const std::vector<std::string>& marks,
+                                              int32_t* pages) {
+  std::map<std::string, OurLine> found;
+  OpenedDocument doc = Open(name);
+  if (!doc.document) {
+    ADD_FAILURE() << name << ": " << V_FileHostLastError();
+    return found;
+  }
+  *pages = doc.pages;
+  for (int32_t page = 1; page <= doc.pages; ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    for (const std::string& mark : marks) {
+      const double top = OurTop(strings, mark, 0);
+      if (top > -1e8 && found.count(mark) == 0) found[mark] = OurLine{page, top};
+    }
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+  return found;
+}
+
+// Paragraphs of three 12, 18 and 24 pt lines under 150 % and 200 %
+// proportional spacing on grids of 15.6, 18 and 24 pt, in the body and in a
+// table cell: the page's first line stands at LibreOffice's top, and each
+// later line of a paragraph below the line before by that line's height.
+// The heights follow the layout's line-height rule, not LibreOffice's (which
+// keeps a line's rows and adds the factor's share of its height), so the
+// later lines are checked against our rule.
+TEST_P(GridSpacing, LaterLinesStepByTheSpacingsHeightOnTheGrid) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  const double pitch = name.compare(7, 4, "15_6") == 0 ? 15.6 : std::atof(name.substr(7, 2).c_str());
+  const int percent = std::atoi(name.substr(name.rfind('_') + 1).c_str());
+  std::vector<std::string> marks{"Top", "Gap"};
+  const std::vector<std::pair<std::string, double>> paragraphs{
+      {"P12", 12}, {"P18", 18}, {"P24", 24}, {"C12", 12}, {"C24", 24}};
+  for (const auto& para : paragraphs)
+    for (const char letter : {'a', 'b', 'c'}) marks.push_back(para.first + letter);
+  int32_t pages = 0;
+  const std::map<std::string, OurLine> ours = OurMarkedLines(name, marks, &pages);
+  EXPECT_EQ(ours.size(), marks.size()) << "every marked line drawn";
+  std::map<std::string, TheirLine> theirs;
+  for (const TheirLine& l : TheirLines(name, 1)) theirs[l.first] = l;
+  ASSERT_EQ(ours.count("Top") + theirs.count("Top"), 2u);
+  EXPECT_NEAR(ours.at("Top").top, AscentTop(theirs["Top"]), 1.0);
+  int steps = 0;
+  for (const auto& para : paragraphs)
+    for (const char* pair : {"ab", "bc"}) {
+      const auto above = ours.find(para.first + pair[0]), below = ours.find(para.first + pair[1]);
+      if (above == ours.end() || below == ours.end() || above->second.page != below->second.page) continue;
+      // A line wrapped between the two marked lines adds its own height.
+      const double height = GridSpacingHeight(para.second, pitch, percent);
+      const double step = below->second.top - above->second.top, lines = std::max(1.0, std::round(step / height));
+      EXPECT_LE(lines, 2) << below->first;
+      EXPECT_NEAR(step, lines * height, 0.5) << below->first;
+      ++steps;
+    }
+  EXPECT_GE(steps, 8);
+}
+
+// A paragraph of 40 lines of 18 pt on a 15.6 pt grid and of 12 pt on an
+// 18 pt grid under 150 % spacing, and one without a grid whose every second
+// line holds a 24 pt word: its first line on a following page opens without
+// the lead, in LibreOffice's first grid row or at the body's top, within a
+// point. Without a grid its last line on each page and the page count are
+// LibreOffice's too; on the grids the line heights follow the layout's
+// rule, not LibreOffice's, so the lines of a page step by our height and the
+// pages break where those heights fill the body.
+TEST(DocLinePitch, AParagraphContinuedOnANewPageOpensWithoutTheLead) {
+  NEED_FIXTURES();
+  for (const auto& k : {std::make_pair("breaks15_6_18", GridSpacingHeight(18, 15.6, 150)),
+                        std::make_pair("breaks18_12", GridSpacingHeight(12, 18, 150)), std::make_pair("breaksplain", 0.0)}) {
+    const std::string name = k.first;
+    SCOPED_TRACE(name);
+    const bool grid = k.second > 0;
+    const int32_t pages = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+    ASSERT_GE(pages, 2);
+    std::vector<std::string> marks{"Top"};
+    for (int line = 0; line < 60; ++line) marks.push_back((line < 10 ? "L0" : "L") + std::to_string(line));
+    int32_t ourPages = 0;
+    const std::map<std::string, OurLine> ours = OurMarkedLines(name, marks, &ourPages);
+    EXPECT_EQ(ours.size(), grid ? 41u : 61u) << "every marked line drawn";
+    if (!grid) EXPECT_EQ(ourPages, pages);
+    ASSERT_GE(ourPages, 2);
+    for (int32_t page = 1; page <= std::min(pages, ourPages); ++page) {
+      std::vector<TheirLine> theirs;
+      for (const TheirLine& l : TheirLines(name, page))
+        if (l.first == "Top" || l.first[0] == 'L') theirs.push_back(l);
+      ASSERT_FALSE(theirs.empty());
+      // Our lines of the page, top to bottom.
+      std::vector<std::pair<double, std::string>> here;
+      for (const auto& line : ours)
+        if (line.second.page == page) here.emplace_back(line.second.top, line.first);
+      std::sort(here.begin(), here.end());
+      ASSERT_FALSE(here.empty());
+      EXPECT_NEAR(here.front().first, AscentTop(theirs.front()), 1.0) << page << " " << here.front().second;
+      if (!grid) {
+        EXPECT_EQ(here.back().second, theirs.back().first) << page;
+        EXPECT_NEAR(here.back().first, AscentTop(theirs.back()), 1.0) << page << " " << here.back().second;
+        continue;
+      }
+      for (size_t line = 1; line < here.size(); ++line)
+        if (here[line - 1].second != "Top")
+          EXPECT_NEAR(here[line].first - here[line - 1].first, k.second, 0.5) << page << " " << here[line].second;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacing, ::testing::Values("spacing15_6_150", "spacing15_6_200", "spacing18_150",
+                                                                  "spacing18_200", "spacing24_150", "spacing24_200"));
 
 }  // namespace doc_line_pitch_test

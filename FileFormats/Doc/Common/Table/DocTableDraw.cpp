@@ -233,7 +233,9 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
       }
       layout->penY += before / divisor;
     }
-    layout->penY += CpsProp_LineLead(story, line.first, line.last, layout->section, -1, -1);
+    // A cell continued from the page before opens without its first line's lead.
+    if (!(cell.continued && cur == cell.firstChar))
+      layout->penY += CpsProp_LineLead(story, line.first, line.last, layout->section, -1, -1);
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
     double indented[2] = {0, 0};
     double lineField;

@@ -91,6 +91,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
 
 struct CellWalk {
   HeightPair fitted;
+  HeightPair restLead;  // the lead of the first line left for the next page
   int32_t lastFitting;
   bool somethingFitted = false;
   bool stoppedEarly = false;
@@ -144,8 +145,10 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
       }
     }
     if (!ch.lineEnd) continue;
-    // The line's lead over the line before, as the cell draws it.
-    const double lead = CpsProp_LineLead(s.story, lineStart, c, s.layout->section, -1, -1);
+    // The line's lead over the line before, as the cell draws it: none for
+    // the first line of a cell continued from the page before.
+    const double lead =
+        lineStart == first && cell.continued ? 0 : CpsProp_LineLead(s.story, lineStart, c, s.layout->section, -1, -1);
     lineStart = c + 1;
     line.layout += lead;
     line.output += lead * s.outputResolution / kDocLayoutDpi;
@@ -155,6 +158,7 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
     // page: moving it would leave it for a page that is no taller.
     if (!fits && !(atTop && !w->somethingFitted)) {
       w->stoppedEarly = true;
+      w->restLead = HeightPair{lead, lead * s.outputResolution / kDocLayoutDpi};
       return VK_SUCCESS;
     }
     w->fitted.layout += line.layout + after / kDocTwipsPerPixel;
@@ -199,7 +203,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   const HeightPair old{row->computedHeight, row->computedHeightFine};
   const int32_t cellCount = DocTableRow_CellCount(row);
   const int32_t oldFirstCell = row->firstCellToDraw;
-  HeightPair largestRemainder, largestFitted;
+  HeightPair largestRemainder, largestFitted, largestFittedLead;
   int32_t lastFitting = rowChar;
   bool split = false;
   bool movesWhole = cellCount == 0;
@@ -239,8 +243,10 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     cell.contentHeight = walk.fitted.layout;
     cell.contentHeightFine = walk.fitted.output;
     rest.firstChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
-    rest.contentHeight -= walk.fitted.layout;
-    rest.contentHeightFine -= walk.fitted.output;
+    // The continued part opens on its next page without the lead its first
+    // line took below the kept lines.
+    rest.contentHeight -= walk.fitted.layout + walk.restLead.layout;
+    rest.contentHeightFine -= walk.fitted.output + walk.restLead.output;
     rest.continued = 1;
     rest.continuationTop = curY + walk.fitted.layout;
     // A cell whose lines all fit, only its space after running over, leaves
@@ -248,7 +254,10 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     if (walk.somethingFitted && rest.firstChar < cellEnd) split = true;
     if (walk.fitted.layout > 0 && rest.contentHeight > largestRemainder.layout)
       largestRemainder = HeightPair{rest.contentHeight, rest.contentHeightFine};
-    if (walk.fitted.layout > largestFitted.layout) largestFitted = walk.fitted;
+    if (walk.fitted.layout > largestFitted.layout) {
+      largestFitted = walk.fitted;
+      largestFittedLead = walk.restLead;
+    }
   }
 
   // The continuation starts after the last line kept in any cell, and never
@@ -281,9 +290,11 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     const HeightPair content{old.layout - extra, old.output - extra};
     row->computedHeight = largestFitted.layout + extra;
     row->computedHeightFine = largestFitted.output + extra;
-    if (content.layout - largestFitted.layout >= largestRemainder.layout) {
-      work.computedHeight = content.layout - largestFitted.layout + extra;
-      work.computedHeightFine = content.output - largestFitted.output + extra;
+    const HeightPair kept{largestFitted.layout + largestFittedLead.layout,
+                          largestFitted.output + largestFittedLead.output};
+    if (content.layout - kept.layout >= largestRemainder.layout) {
+      work.computedHeight = content.layout - kept.layout + extra;
+      work.computedHeightFine = content.output - kept.output + extra;
     } else {
       work.computedHeight = largestRemainder.layout + extra;
       work.computedHeightFine = largestRemainder.output + extra;
