@@ -3,7 +3,7 @@
 // continuation headers, 3 a single record) and whether pictures stay in
 // memory; the rest is the region. The tree is walked through the lookups and
 // freed; nothing may stay allocated and no picture file may stay behind, and
-// the shape id a container notes must be its children's.
+// the shape id a container notes, and the lookup reads, must be its children's.
 #include <unistd.h>
 
 #include <cstddef>
@@ -46,6 +46,14 @@ void Walk(const ODrawRecord& r, std::vector<std::string>* files) {
                                      : nullptr;
       if ((shape != nullptr) != (r.container.shapeNote == kODrawShapeNoted) ||
           (shape && shape->fsp.spid != r.container.shapeId))
+        std::abort();
+      // The lookup says the same from the note and, unnoted, from the children.
+      ODrawRecord unnoted = r;
+      unnoted.container.shapeNote = kODrawShapeUnnoted;
+      uint32_t noted = 0, read = 0;
+      const bool found = ODrawRec_ShapeIdOf(&r, &noted);
+      if (found != (shape != nullptr) || ODrawRec_ShapeIdOf(&unnoted, &read) != found ||
+          (found && (noted != shape->fsp.spid || read != noted)))
         std::abort();
     }
     ODrawRecord bse;

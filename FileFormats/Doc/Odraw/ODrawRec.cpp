@@ -350,24 +350,14 @@ struct ChildArray {
   }
 };
 
-// The shape record of a shape container, or of a group's first child:
-// the container's own children are still in cache here.
+// Noted while the container's own children are still in cache.
 void NoteShape(ODrawRecord* record) {
   ODrawContainerBody& body = record->container;
-  body.shapeNote = kODrawShapeNone;
-  if (body.childCount <= 0 || !body.children) return;
-  if (record->recType == kODrawSpContainer) {
-    if (const ODrawRecord* fsp = ODrawRec_FindChild(record, kODrawFsp)) {
-      body.shapeId = fsp->fsp.spid;
-      body.shapeNote = kODrawShapeNoted;
-    }
-  } else if (record->recType == kODrawSpgrContainer) {
-    const ODrawRecord& own = body.children[0];
-    if (own.recType == kODrawSpContainer && own.container.shapeNote == kODrawShapeNoted) {
-      body.shapeId = own.container.shapeId;
-      body.shapeNote = kODrawShapeNoted;
-    }
-  }
+  body.shapeNote = kODrawShapeUnnoted;  // read the children just read
+  uint32_t spid = 0;
+  const bool noted = ODrawRec_ShapeIdOf(record, &spid);
+  body.shapeId = noted ? spid : 0;
+  body.shapeNote = noted ? kODrawShapeNoted : kODrawShapeNone;
 }
 
 }  // namespace
@@ -777,6 +767,7 @@ void ODrawRec_FreeChildren(ODrawRecord* container) {
   for (int32_t i = 0; i < body.childCount && body.children; ++i) FreeRecord(&body.children[i]);
   if (!body.pooled) FreeBlock(body.children);
   body.children = nullptr;
+  body.childCount = body.childCapacity = 0;
 }
 
 void ODrawRec_FreeChildrenIfAny(ODrawRecord* container) {
@@ -810,10 +801,28 @@ const ODrawRecord* ODrawRecList_Find(const ODrawRecList* list, uint16_t recType)
 }
 
 const ODrawRecord* ODrawRec_FindChild(const ODrawRecord* container, uint16_t recType) {
-  if (!container || !container->IsContainer() || container->container.childCount <= 0) return nullptr;
+  if (!container || !container->IsContainer() || container->container.childCount <= 0 || !container->container.children)
+    return nullptr;
   for (int32_t i = 0; i < container->container.childCount; ++i)
     if (container->container.children[i].recType == recType) return &container->container.children[i];
   return nullptr;
+}
+
+bool ODrawRec_ShapeIdOf(const ODrawRecord* container, uint32_t* spid) {
+  if (!container || !spid) return false;
+  if (container->recType != kODrawSpContainer && container->recType != kODrawSpgrContainer) return false;
+  const ODrawContainerBody& body = container->container;
+  if (body.shapeNote != kODrawShapeUnnoted) {
+    if (body.shapeNote == kODrawShapeNoted) *spid = body.shapeId;
+    return body.shapeNote == kODrawShapeNoted;
+  }
+  if (container->recType == kODrawSpgrContainer) {
+    const ODrawRecord* own = body.childCount > 0 && body.children ? &body.children[0] : nullptr;
+    return own && own->recType == kODrawSpContainer && ODrawRec_ShapeIdOf(own, spid);
+  }
+  const ODrawRecord* fsp = ODrawRec_FindChild(container, kODrawFsp);
+  if (fsp) *spid = fsp->fsp.spid;
+  return fsp != nullptr;
 }
 
 int32_t ODrawRec_GetBse(const ODrawRecord* dgg, int32_t index, ODrawRecord* out) {

@@ -246,6 +246,9 @@ void ODrawRec_FreeBlipData(ODrawBlip* blip);
 
 const ODrawRecord* ODrawRecList_Find(const ODrawRecList* list, uint16_t recType);
 const ODrawRecord* ODrawRec_FindChild(const ODrawRecord* container, uint16_t recType);
+// A shape container's id is its first shape record's; a group's is its first
+// child's. The reader's note is read where it made one, else the children.
+bool ODrawRec_ShapeIdOf(const ODrawRecord* container, uint32_t* spid);
 // The picture-store entry of 1-based index, copied shallowly (the caller never frees it).
 int32_t ODrawRec_GetBse(const ODrawRecord* dgg, int32_t index, ODrawRecord* out);
 struct ODrawPoint {

@@ -322,7 +322,42 @@ TEST(ODrawRecords, ContainersNoteTheirShapeId) {
     const ODrawContainerBody& body = r.list.records[0].container;
     EXPECT_EQ(body.shapeNote, c.note);
     if (c.note == kODrawShapeNoted) EXPECT_EQ(body.shapeId, c.spid);
+    // The lookup gives the note, and the same from the children of a
+    // record the reader did not note.
+    ODrawRecord unnoted = r.list.records[0];
+    unnoted.container.shapeNote = kODrawShapeUnnoted;
+    const ODrawRecord* records[] = {&r.list.records[0], &unnoted};
+    for (const ODrawRecord* record : records) {
+      uint32_t spid = 0;
+      EXPECT_EQ(ODrawRec_ShapeIdOf(record, &spid), c.note == kODrawShapeNoted);
+      EXPECT_EQ(spid, c.spid);
+    }
   }
+  uint32_t spid = 0;
+  EXPECT_FALSE(ODrawRec_ShapeIdOf(nullptr, &spid));
+}
+
+TEST(ODrawRecords, FreedChildrenAreNotFound) {
+  // Children freed before the record: no lookup may walk a stale count.
+  Bytes fsp;
+  Put32(fsp, 1025);
+  Put32(fsp, 0);
+  Region r(Rec(kODrawSpContainer, 0, Cat({Rec(kODrawChildAnchor, 0, Bytes(16, 0)), Rec(kODrawFsp, 1, fsp, 2)}), 15));
+  ASSERT_EQ(r.status, 1);
+  ODrawRecord& shape = r.list.records[0];
+  ASSERT_NE(ODrawRec_FindChild(&shape, kODrawFsp), nullptr);
+  ODrawRec_FreeChildren(&shape);
+  EXPECT_EQ(shape.container.children, nullptr);
+  EXPECT_EQ(shape.container.childCount, 0);
+  EXPECT_EQ(ODrawRec_FindChild(&shape, kODrawFsp), nullptr);
+  EXPECT_EQ(ODrawRec_FindChild(&shape, kODrawChildAnchor), nullptr);
+  // A record made by hand that claims children it does not hold.
+  ODrawRecord claimed{};
+  claimed.recType = kODrawSpContainer;
+  claimed.container.childCount = 3;
+  uint32_t spid = 0;
+  EXPECT_EQ(ODrawRec_FindChild(&claimed, kODrawFsp), nullptr);
+  EXPECT_FALSE(ODrawRec_ShapeIdOf(&claimed, &spid));
 }
 
 TEST(ODrawRecords, LongTopLevelListsKeepEveryRecord) {

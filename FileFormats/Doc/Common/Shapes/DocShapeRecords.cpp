@@ -45,17 +45,6 @@ namespace {
 
 constexpr uint32_t kFlipH = 1u << 6, kFlipV = 1u << 7;
 
-const ODrawRecord* ShapeFsp(const ODrawRecord* container) {
-  if (!container || container->recType != kODrawSpContainer) return nullptr;
-  return ODrawRec_FindChild(container, kODrawFsp);
-}
-
-// A group's shape id is that of its first child, the group's own shape.
-const ODrawRecord* GroupFsp(const ODrawRecord* group) {
-  if (!group || group->recType != kODrawSpgrContainer || group->container.childCount <= 0) return nullptr;
-  return ShapeFsp(&group->container.children[0]);
-}
-
 // The records a shape container holds, the first of each kind, found in
 // one pass over its children.
 struct ShapeParts {
@@ -69,7 +58,8 @@ struct ShapeParts {
 
 ShapeParts PartsOf(const ODrawRecord* container) {
   ShapeParts p;
-  if (!container || !container->IsContainer() || container->container.childCount <= 0) return p;
+  if (!container || !container->IsContainer() || container->container.childCount <= 0 || !container->container.children)
+    return p;
   const ODrawContainerBody& body = container->container;
   for (int32_t i = body.childCount; i-- > 0;) {
     const ODrawRecord* r = &body.children[i];
@@ -84,19 +74,6 @@ ShapeParts PartsOf(const ODrawRecord* container) {
     }
   }
   return p;
-}
-
-// The shape id of a top-level shape or group as the reader noted it, else
-// from its children (records made by hand).
-bool ShapeIdOf(const ODrawRecord* container, uint32_t* spid) {
-  const ODrawContainerBody& body = container->container;
-  if (body.shapeNote != kODrawShapeUnnoted) {
-    *spid = body.shapeId;
-    return body.shapeNote == kODrawShapeNoted;
-  }
-  const ODrawRecord* fsp = container->recType == kODrawSpgrContainer ? GroupFsp(container) : ShapeFsp(container);
-  if (fsp) *spid = fsp->fsp.spid;
-  return fsp != nullptr;
 }
 
 bool InGroupRange(const DocShapeRecord* anchor, uint32_t spid) {
@@ -402,27 +379,27 @@ int32_t DocShapes_ReadShapeContainer(DocShapeWalk* walk, const ODrawRecord* cont
     if (*counter >= anchor->childCapacity) return VK_SUCCESS;  // past the budget: the child is left out
     child = &anchor->children[*counter];
   }
+  // Another top-level shape: its noted id says so without a look at its children.
+  if (!groupMode && container && container->IsContainer() && container->container.shapeNote == kODrawShapeNoted &&
+      container->container.shapeId != static_cast<uint32_t>(anchor->spid))
+    return VK_SUCCESS;
   const ShapeParts parts = PartsOf(container);
-  const ODrawRecord* client = parts.client;
-  const ODrawRecord* childAnchor = parts.childAnchor;
-  const ODrawRecord* fopt = parts.fopt;
-  const ODrawRecord* tertiary = parts.tertiary;
-  const ODrawRecord* fsp = parts.fsp;
   // A top-level shape is placed by its FSPA: LibreOffice writes it no client anchor.
-  if (!groupMode && !client && !childAnchor) client = fsp;
-  if (!fsp || (!client && !childAnchor)) return VK_SUCCESS;
-  const uint32_t spid = fsp->fsp.spid;
+  const ODrawRecord* client = !groupMode && !parts.client && !parts.childAnchor ? parts.fsp : parts.client;
+  if (!parts.fsp || (!client && !parts.childAnchor)) return VK_SUCCESS;
+  const uint32_t spid = parts.fsp->fsp.spid;
   if (spid != static_cast<uint32_t>(anchor->spid) && !(groupMode && InGroupRange(anchor, spid))) return VK_SUCCESS;
   DocAnchorRect rect;
-  ComputeRect(walk, anchor, client, childAnchor, fsp, &rect);
-  const int32_t type = fsp->fsp.shapeType;
+  ComputeRect(walk, anchor, client, parts.childAnchor, parts.fsp, &rect);
+  const int32_t type = parts.fsp->fsp.shapeType;
   if (type == 0)
-    status = ReadFreeform(walk, anchor, child, groupMode, fopt, tertiary, childAnchor, &rect);
+    status = ReadFreeform(walk, anchor, child, groupMode, parts.fopt, parts.tertiary, parts.childAnchor, &rect);
   else if (type == kDocPictureFrame || type == 100)
-    status = ReadPictureShape(walk, anchor, child, groupMode, fopt, tertiary, fsp, childAnchor, &rect);
+    status = ReadPictureShape(walk, anchor, child, groupMode, parts.fopt, parts.tertiary, parts.fsp, parts.childAnchor,
+                              &rect);
   else
-    status = DocShapes_InitShape(walk, anchor, child, groupMode, type, fopt, tertiary, fsp,
-                                 childAnchor ? &childAnchor->childAnchor : nullptr, &rect);
+    status = DocShapes_InitShape(walk, anchor, child, groupMode, type, parts.fopt, parts.tertiary, parts.fsp,
+                                 parts.childAnchor ? &parts.childAnchor->childAnchor : nullptr, &rect);
   if (status != VK_SUCCESS) return status;
   return Callback(walk);
 }
@@ -442,12 +419,10 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
     client = parts.client;
     childAnchor = parts.childAnchor;
     fspgr = parts.fspgr;
-    const ODrawRecord* fsp = parts.fsp;
-    const ODrawRecord* tertiary = parts.tertiary;
-    if (!outerMode && !client && !childAnchor) client = fsp;  // a top-level group: its FSPA
-    ComputeRect(walk, anchor, client, childAnchor, fsp, &rect);
-    if (!outerMode && (!fsp || fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
-    ODrawRec_ApplyPositionProps(anchor, tertiary);
+    if (!outerMode && !client && !childAnchor) client = parts.fsp;  // a top-level group: its FSPA
+    ComputeRect(walk, anchor, client, childAnchor, parts.fsp, &rect);
+    if (!outerMode && (!parts.fsp || parts.fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
+    ODrawRec_ApplyPositionProps(anchor, parts.tertiary);
     // The top-level group's own children size its first array (nested ones grow it by doubling).
     if (!outerMode) walk->childHint = std::min<int32_t>(body.childCount - 1, 1024);
   } else if (walk->index) {
@@ -460,9 +435,9 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
     if (groupMode) SetGroupTransform(walk, fspgr, client, childAnchor, &rect);
     bool stop = false;
     if (child->recType == kODrawSpContainer) {
-      const ODrawRecord* fsp = ShapeFsp(child);
-      const uint32_t spid = fsp ? fsp->fsp.spid : 0;
-      if (fsp && (spid == static_cast<uint32_t>(anchor->spid) || (groupMode && InGroupRange(anchor, spid)))) {
+      uint32_t spid;
+      if (ODrawRec_ShapeIdOf(child, &spid) &&
+          (spid == static_cast<uint32_t>(anchor->spid) || (groupMode && InGroupRange(anchor, spid)))) {
         status = DocShapes_ReadShapeContainer(walk, child, anchor, groupMode, counter);
         stop = !groupMode;
       }
@@ -529,7 +504,7 @@ void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
     if (child->recType != kODrawSpContainer && child->recType != kODrawSpgrContainer) continue;
     if (child->recType == kODrawSpgrContainer && g.firstGroup < 0) g.firstGroup = i;
     uint32_t spid;
-    if (ShapeIdOf(child, &spid)) g.bySpid.emplace_back(spid, i);
+    if (ODrawRec_ShapeIdOf(child, &spid)) g.bySpid.emplace_back(spid, i);
   }
   // Stable: children of one id keep their order (a drawing lists them in id order mostly).
   if (!std::is_sorted(g.bySpid.begin(), g.bySpid.end()))

@@ -614,6 +614,20 @@ TEST_F(ShapeRecords, MissingShapesAndNullArguments) {
   EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, nullptr, nullptr), VK_ERR_NULL_POINTER);
   EXPECT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, nullptr, 3, nullptr), VK_ERR_NULL_POINTER);
   EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, nullptr, &a, nullptr), 1);
+  // Containers claiming children they do not hold, a shape's and a group's.
+  for (uint16_t type : {kODrawSpContainer, kODrawSpgrContainer}) {
+    ODrawRecord claimed{};
+    claimed.recType = type;
+    claimed.container.childCount = 4;
+    std::vector<ODrawRecord> records = {claimed};
+    ODrawRecord drawing = Container(kODrawDgContainer, &records);
+    DocShapeRecord b{};
+    b.spid = 1;
+    EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &drawing, &b, nullptr), 1) << type;
+    EXPECT_EQ(b.shapeType, 0);
+    EXPECT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &drawing, &b, 1, nullptr), 1) << type;
+    DocShapes_FreeAnchor(&b);
+  }
 }
 
 }  // namespace
