@@ -150,7 +150,9 @@ int Classifier::load_static_data(sdk_instance* inst, bool text, int16_t* cutoffs
     static_templates_loaded = false;
     return ENGINE_OK;
   }
+  // What a load before left (one that failed half way, say) gives way.
   release_static_templates();
+  free_norm_protos();
   int status = ReadIntegerTemplates(this, inst, reader.data_file(), nullptr, text, &static_templates);
   if (status != ENGINE_OK) return status;
   bool binary = reader.binary_header();
