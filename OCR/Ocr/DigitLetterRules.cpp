@@ -687,8 +687,14 @@ int32_t PagesHelper_FixCodeLetters(OcrZoneCharactersRecord* list, const OcrWordR
   int32_t digits = 0, tallest = 0;
   for (int32_t i = hyphen + 1; i <= last; ++i) {
     const int32_t code = c[i].Code;
-    if (IsDigit(code)) ++digits, tallest = std::max(tallest, Height(c[i]));
-    else if (code == L'-' ? (c[i - 1].Code == L'-' || i == last) : (code != L'o' && code != L'O')) return 0;
+    if (IsDigit(code)) {
+      ++digits;
+      tallest = std::max(tallest, Height(c[i]));
+    } else if (code == L'-') {
+      if (c[i - 1].Code == L'-' || i == last) return 0;  // no empty group
+    } else if (code != L'o' && code != L'O') {
+      return 0;
+    }
   }
   if (digits < 2) return 0;
   int32_t changed = 0;
@@ -697,8 +703,9 @@ int32_t PagesHelper_FixCodeLetters(OcrZoneCharactersRecord* list, const OcrWordR
   bool small = false;
   for (int32_t i = first; i < hyphen && !small; ++i)
     small = IsLower(c[i].Code) && (!In(L"cosuvwxz", c[i].Code) || 10 * Height(c[i]) < 9 * tallest);
-  for (int32_t i = first; i < hyphen && !small; ++i)
-    if (IsLower(c[i].Code)) OcrCharacters_ReplaceCode(c, i, ToUpper(c[i].Code)), ++changed;
+  if (!small)
+    for (int32_t i = first; i < hyphen; ++i)
+      if (IsLower(c[i].Code)) OcrCharacters_ReplaceCode(c, i, ToUpper(c[i].Code)), ++changed;
   return changed;
 }
 

@@ -72,6 +72,13 @@ bool ShapeFits(const OcrCharacterRecord& c, wchar_t to, const ShortLetters& smal
   constexpr double kWideLetter = 1.15, kDescent = 0.2;
   if (small.height <= 0) return true;
   const wchar_t from = static_cast<wchar_t>(c.Code);
+  // A small letter needs a small box: a figure, capital or ascender over
+  // 1.15 of the word's small letters (a sans face's 0 stands 1.2 above
+  // them, round letters' overshoot included) is no x-height letter ("col0"
+  // is no "cole"); a t stands too little above the others to tell.
+  if (Tall(from) && from != L't' && IsLower(to) && !Tall(to) && !Descends(to) && to != L'i' &&
+      Height(c) > 1.15 * small.height)
+    return false;
   const double w = static_cast<double>(Width(c)) / small.height;
   if (to == L'm' && In(L"nurh", from)) return w >= kWideLetter;
   if (from == L'm' && In(L"nurh", to)) return w < kWideLetter;
@@ -97,13 +104,6 @@ bool PlausibleChange(const OcrCharacterRecord* word, int32_t first, int32_t last
   const bool strokeOrRing = (In(L"Il1|!i/jJ", from) && In(L"Il1|!i/jJ", to)) || (In(L"O0oQ", from) && In(L"O0oQ", to));
   const ShortLetters small = SmallLettersOf(word, first, last, i);
   if ((c.Confidence > 90 && !strokeOrRing) || !ShapeFits(c, to, small)) return false;
-  // A small letter needs a small box: a figure, capital or ascender over
-  // 1.15 of the word's small letters (a sans face's 0 stands 1.2 above
-  // them, round letters' overshoot included) is no x-height letter ("col0"
-  // is no "cole"); a t stands too little above the others to tell.
-  if (small.height > 0 && Tall(from) && from != L't' && IsLower(to) && !Tall(to) && !In(L"gjpqyi", to) &&
-      Height(c) > 1.15 * small.height)
-    return false;
   // A tall letter needs a tall box beside short neighbours.
   if (Tall(to) && !Tall(static_cast<wchar_t>(c.Code))) {
     int32_t reference = 0;

@@ -134,14 +134,6 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   const bool leftOne = first == last && shortOne(first, left, right);
   const bool rightOne = nextFirst == nextLast && shortOne(nextFirst, right, left);
   const int32_t a = leftOne ? L'1' : c[last].Code, b = rightOne ? L'1' : c[nextFirst].Code;
-  auto whole = [&] {
-    std::wstring joined;
-    for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
-    return OcrText_IsWholeDateOrAmount(joined);
-  };
-  // Pieces of a whole date may hold more look-alikes than figures ("or/o7/1 980").
-  if (((!leftOne && !NumberPiece(c, first, last)) || (!rightOne && !NumberPiece(c, nextFirst, nextLast))) && !whole())
-    return false;
   if (leftOne && rightOne) return false;
   if (c[last].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) return false;
   const bool leftEnd = IsDigit(a) || (In(L".,/-", a) && last > first && IsDigit(c[last - 1].Code)) ||
@@ -154,6 +146,19 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   if (!leftEnd || !rightStart || (!IsDigit(a) && !IsDigit(b))) return false;
   // A digit pair must have a narrow glyph at the gap.
   if (IsDigit(a) && IsDigit(b) && a != L'1' && b != L'1') return false;
+  // Joining the pieces costs a string: done at most once, and only here.
+  int8_t wholeKnown = -1;
+  auto whole = [&] {
+    if (wholeKnown < 0) {
+      std::wstring joined;
+      for (int32_t i = first; i <= nextLast; ++i) joined += static_cast<wchar_t>(c[i].Code);
+      wholeKnown = OcrText_IsWholeDateOrAmount(joined) ? 1 : 0;
+    }
+    return wholeKnown == 1;
+  };
+  // Pieces of a whole date may hold more look-alikes than figures ("or/o7/1 980").
+  if (((!leftOne && !NumberPiece(c, first, last)) || (!rightOne && !NumberPiece(c, nextFirst, nextLast))) && !whole())
+    return false;
   const OcrWordRecord* w = words->Words;
   const int32_t count = static_cast<int32_t>(words->Count);
   auto sameLine = [&](int32_t i) {  // words i and i + 1 stand side by side on one line

@@ -81,11 +81,25 @@ def main():
         return 0
     vkdoc = os.path.join(a.read, "bin", "vkdoc")
     total = 0.0
+    failed = 0
     for name in pages:
         out = os.path.join(a.folder, name + ".txt")
-        subprocess.run([vkdoc, "ocr", os.path.join(a.folder, name + ".png"), "-o", out],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-        text = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else ""
+        # A build that crashes or hangs must not score an earlier run's text.
+        if os.path.exists(out):
+            os.remove(out)
+        try:
+            run = subprocess.run([vkdoc, "ocr", os.path.join(a.folder, name + ".png"), "-o", out],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=600)
+        except subprocess.TimeoutExpired:
+            print("%-28s FAILED: timed out" % name)
+            failed += 1
+            continue
+        if run.returncode != 0 or not os.path.exists(out):
+            last = run.stderr.decode("utf-8", "replace").strip().splitlines()[-1:] or [""]
+            print("%-28s FAILED: status %d %s" % (name, run.returncode, last[0]))
+            failed += 1
+            continue
+        text = open(out, encoding="utf-8", errors="replace").read()
         c = score.cer("\n".join(LINES), text)
         total += c
         print("%-28s CER %.2f%%" % (name, 100 * c))
@@ -94,7 +108,11 @@ def main():
             if score.normalise(want) not in (score.normalise(g) for g in got):
                 best = min(got, key=lambda g: score.levenshtein(g, want)) if got else ""
                 print("    %-50s | %s" % (want, best))
-    print("mean CER %.3f%%" % (100 * total / max(1, len(pages))))
+    if failed < len(pages):
+        print("mean CER %.3f%%" % (100 * total / (len(pages) - failed)))
+    if failed:
+        print("%d of %d pages failed" % (failed, len(pages)))
+        return 1
     return 0
 
 

@@ -14,22 +14,19 @@ def _digits(low, high):
 def number_patterns():
     out = set()
     plain = _digits(1, 20)
-    grouped = []
-    for head in _digits(1, 3):
-        for groups in range(1, 5):
-            grouped.append(head + ",000" * groups)
+    # Thousands parted by commas, or by full stops before a decimal comma
+    # ("1.234,56"); a comma after one or two figures stays out ("1,00").
+    grouped = {}
+    for sep, tail in ((",", ""), (".", ",00")):
+        grouped[sep] = [head + (sep + "000") * groups + tail for head in _digits(1, 3) for groups in range(1, 5)]
     decimals = ["." + d for d in _digits(1, 8)]
-    cores = set(plain + grouped)
+    cores = set(plain + grouped[","])
     for core in list(cores):
         if len(core) <= 12:
             for decimal in decimals:
                 cores.add(core + decimal)
     cores.update(decimals)
-    # Amounts written with full stops between the thousands and a decimal
-    # comma ("1.234,56"); a comma after one or two figures stays out ("1,00").
-    for head in _digits(1, 3):
-        for groups in range(1, 5):
-            cores.add(head + ".000" * groups + ",00")
+    cores.update(grouped["."])
     signs = ["", "-", "+", "("]
     currencies = ["", "$", "£", "€"]
     closing = {"": ["", "%"], "-": ["", "%"], "+": ["", "%"], "(": [")"]}

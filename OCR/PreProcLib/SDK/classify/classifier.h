@@ -149,8 +149,9 @@ class Classifier : public StructBase {
   std::shared_ptr<SHARED_RAW_MATCHES> shared_raw_matches;
   // The engine-wide static templates, which nothing changes once read:
   // each zone's instance takes this rather than a copy of its own (most of
-  // a megabyte to write and fault in per zone). Null on a classifier whose
-  // templates are its own.
+  // a megabyte to write and fault in per zone). The share owns
+  // static_templates while it holds them; other templates are the
+  // classifier's own (release_static_templates frees either rightly).
   std::shared_ptr<SHARED_STATIC_TEMPLATES> static_templates_share;
   UnicityTable<OcrFontInfo> font_info_table;
   UnicityTable<FontSet> font_set_table;
@@ -193,6 +194,8 @@ class Classifier : public StructBase {
   void end_classifier(sdk_engine* engine);
   void release_adapted_templates(sdk_instance* instance);
   void free_norm_protos();
+  void release_static_templates();
+  void free_masks();
   int prepare_masks(const Classifier* source);
   int start_adapted_templates(sdk_instance* instance);
   int load_static_data(sdk_instance* instance, bool text_mode, int16_t* cutoffs);

@@ -65,6 +65,15 @@ int Classifier::init(sdk_instance* inst) {
   return ENGINE_OK;
 }
 
+// Templates the share holds go with its last holder; any others are this
+// classifier's own (read over a share held, say, after a failed set-up).
+void Classifier::release_static_templates() {
+  if (static_templates && !(static_templates_share && static_templates_share->templates == static_templates))
+    FreeIntegerTemplates(static_templates);
+  static_templates = nullptr;
+  static_templates_share.reset();
+}
+
 void Classifier::free_norm_protos() {
   ::free_norm_protos(norm_protos);
   norm_protos = nullptr;
@@ -72,17 +81,16 @@ void Classifier::free_norm_protos() {
 
 void Classifier::end_classifier(sdk_engine* /*engine*/) {
   release_adapted_templates(nullptr);
-  // Shared templates go with their last holder.
-  if (static_templates_share)
-    static_templates_share.reset();
-  else if (static_templates)
-    FreeIntegerTemplates(static_templates);
-  static_templates = nullptr;
+  release_static_templates();
   static_templates_loaded = false;
   shared_raw_matches.reset();
   font_info_table.clear();
   font_set_table.clear();
   free_norm_protos();
+  free_masks();
+}
+
+void Classifier::free_masks() {
   for (uint32_t** mask : {&all_protos_on, &all_configs_on, &all_protos_off, &all_configs_off, &tentative_proto_mask}) {
     free(*mask);
     *mask = nullptr;
@@ -101,6 +109,7 @@ int Classifier::prepare_masks(const Classifier* source) {
     int status = ensure_classifier_instance(instance);
     if (status != ENGINE_OK) return status;
   }
+  free_masks();  // those a set-up that failed half way left
   all_protos_on = static_cast<uint32_t*>(calloc(kProtoMaskWords, sizeof(uint32_t)));
   all_configs_on = static_cast<uint32_t*>(calloc(kConfigMaskWords, sizeof(uint32_t)));
   all_protos_off = static_cast<uint32_t*>(calloc(kProtoMaskWords, sizeof(uint32_t)));
@@ -141,6 +150,9 @@ int Classifier::load_static_data(sdk_instance* inst, bool text, int16_t* cutoffs
     static_templates_loaded = false;
     return ENGINE_OK;
   }
+  // What a load before left (one that failed half way, say) gives way.
+  release_static_templates();
+  free_norm_protos();
   int status = ReadIntegerTemplates(this, inst, reader.data_file(), nullptr, text, &static_templates);
   if (status != ENGINE_OK) return status;
   bool binary = reader.binary_header();
@@ -218,6 +230,7 @@ int Classifier::copy_from_shared_recogniser(sdk_instance* inst, Classifier* targ
   if (all_protos_on) end_classifier(inst->engine);
   instance = inst;
   int status = ENGINE_OK;
+  if (source != this) release_static_templates();  // left by a set-up that failed
   if (source->static_templates) {
     if (source->static_templates_share && source->static_templates_share->templates == source->static_templates) {
       static_templates = source->static_templates;
@@ -245,7 +258,9 @@ SHARED_STATIC_TEMPLATES::~SHARED_STATIC_TEMPLATES() {
 // Hands the classifier's templates to a share its instances can take; left
 // its own (and copied by each instance) when there is no memory for it.
 static void share_static_templates(Classifier* classifier) {
-  if (!classifier->static_templates || classifier->static_templates_share) return;
+  const auto& held = classifier->static_templates_share;
+  if (!classifier->static_templates || (held && held->templates == classifier->static_templates)) return;
+  classifier->static_templates_share.reset();  // a share of templates read before
   try {
     auto share = std::make_shared<SHARED_STATIC_TEMPLATES>();
     share->templates = classifier->static_templates;

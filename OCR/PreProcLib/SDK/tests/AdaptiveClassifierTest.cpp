@@ -941,6 +941,48 @@ TEST_F(Learning, TakenStaticTemplatesReadAsACopy) {
   again.classifier->EndAdaptiveClassifier(&again.instance);
 }
 
+// Templates read again while a share is held (a set-up that failed after
+// the share was made leaves no masks, so the next load skips the end that
+// would let the share go) are shared in their turn: instances taking them
+// read as before, those holding the first set keep it whole, and nothing
+// leaks (the ASan build checks).
+TEST_F(Learning, TemplatesReadAgainWhileSharedAreShared) {
+  English shared(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(shared.ok);
+  ASSERT_TRUE(LoadSharedData(shared));
+  English before(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(before.ok);
+  ASSERT_EQ(before.classifier->init_for_special_memory(&before.instance, before.classifier.get(),
+                                                      shared.classifier.get()),
+            1);
+  const INTEGER_TEMPLATES* first = shared.classifier->static_templates;
+  shared.classifier->free_masks();
+  ASSERT_TRUE(LoadSharedData(shared));
+  const auto& share = shared.classifier->static_templates_share;
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->templates, shared.classifier->static_templates);
+  EXPECT_NE(share, before.classifier->static_templates_share);
+  EXPECT_EQ(before.classifier->static_templates, first);
+  EXPECT_EQ(before.classifier->static_templates_share.use_count(), 1);
+  English after(DataFile("VORK.en.bin"), false, false);
+  ASSERT_TRUE(after.ok);
+  ASSERT_EQ(after.classifier->init_for_special_memory(&after.instance, after.classifier.get(),
+                                                     shared.classifier.get()),
+            1);
+  EXPECT_EQ(after.classifier->static_templates, shared.classifier->static_templates);
+  for (English* reader : {&before, &after}) reader->classifier->prepare_pass2(&reader->instance);
+  for (char c : std::string("oilIa")) {
+    CHOP_BLOB* blob = Blob(c);
+    const std::string want = ChoicesOf(before, blob);
+    EXPECT_NE(want, "failed") << c;
+    EXPECT_EQ(ChoicesOf(after, blob), want) << c;
+    classify_test::FreeBlob(blob);
+  }
+  before.classifier->EndAdaptiveClassifier(&before.instance);
+  after.classifier->EndAdaptiveClassifier(&after.instance);
+  EXPECT_EQ(share.use_count(), 1);
+}
+
 // Copies of one set reading the same glyphs at once, on threads of their
 // own, share the raw matches under their lock and read as alone.
 TEST_F(Learning, CopiesReadingAtOnceReadAsAlone) {

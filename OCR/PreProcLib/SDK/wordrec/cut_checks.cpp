@@ -99,6 +99,9 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
   const bool creation = instance->creation_flag != 0;
   const float cw = in.cw, rw = in.rw;
   const double H = in.height, W = in.width;
+  // A 0 taller than one and a half widths (any, while creating): its halves
+  // read as brackets or strokes.
+  const bool narrow_ring = creation || H > 1.5 * W;
   const int left_outlines = outline_count(blob->first_outline), right_outlines = outline_count(right->first_outline);
 
   // Whether this character has a check and its pieces are to be read.
@@ -121,8 +124,7 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case '3': classify = (cw > -8 && creation) ? in.single : (cw > -7 && rw < -3 * cw && in.single); break;
     case '0':
       // A ring as wide as a serif face's 0 is checked too, for its halves.
-      classify = cw > -9 && 1.25 * W < H && H < 1.75 * W && !in.single &&
-                 (creation || H > 1.5 * W || in.outline_count == 2);
+      classify = cw > -9 && 1.25 * W < H && H < 1.75 * W && !in.single && (narrow_ring || in.outline_count == 2);
       break;
     case 'O': case 'o': classify = W < H && cw > -5 && W > 0.8 * H && !in.single; break;
     case '&': classify = W < H && cw > -5 && !in.single; break;
@@ -240,7 +242,7 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       }
       break;
     case '0':
-      if (creation || H > 1.5 * W) {
+      if (narrow_ring) {
         if (one_of(lc, "(1<i!c") && one_of(rc, ")13>")) verdict = UNDO;
       } else if (lc == '(' && rc == ')') {
         // A wider ring cut in two reads as brackets ("col()"): it is the 0.
