@@ -999,10 +999,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // A balanced column may begin here where a page could: not inside a
     // kept paragraph or chain, nor leaving a widow or an orphan.
     const int32_t onPage = line->lineNumber - pageFirst + 1;
-    const bool mayStartColumn =
-        line->lineNumber == 1 ? !chainOpen
-                              : !keepLines && (!para->widowControl ||
-                                               DocxText_WidowBreak(onPage, d->para.lineCount - pageFirst + 1, 0) == onPage);
+    const bool leavesNoWidow =
+        !para->widowControl || DocxText_WidowBreak(onPage, d->para.lineCount - pageFirst + 1, 0) == onPage;
+    const bool mayStartColumn = line->lineNumber == 1 ? !chainOpen : !keepLines && leavesNoWidow;
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight, index, line->lineNumber, mayStartColumn)) != VK_SUCCESS)
       return status;
     const double lineTop = d->y;

@@ -366,14 +366,19 @@ TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
 // continuous break is balanced on that page: a column begins with a
 // paragraph's spacing before kept, never leaving a widow or an orphan nor
 // inside a kept paragraph, and the text after starts below the taller
-// column.
+// column with its whole spacing before.
 TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
   struct Case {
     const char* name;
     int32_t fewestLines;  // of a paragraph's part in one column
     bool whole;  // each paragraph in one column
+    bool shorterLast;  // the last column ends above the first
   };
-  const Case cases[] = {{"runongap", 1, true}, {"runonwidow", 2, false}, {"runonkeep", 1, true}};
+  const Case cases[] = {{"runongap", 1, true, false}, {"runonwidow", 2, false, true}, {"runonkeep", 1, true, false}};
+  // The section's words: its paragraphs' (tagged rNN) and its end mark's.
+  auto inSection = [](const std::string& text) {
+    return text == "roend" || (text.size() > 3 && text[0] == 'r' && std::isdigit(static_cast<unsigned char>(text[1])));
+  };
   const std::string dir = docx_flow_test::FlowFixtureDir();
   for (const Case& c : cases) {
     LoadedFlow loaded(dir + "/" + c.name + ".docx");
@@ -382,17 +387,16 @@ TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
     int status = 0;
     const RenderedPage ours = loaded.Page(2, &status);
     ASSERT_EQ(status, VK_SUCCESS) << c.name;
-    // The section's words: its lowest line, and where its columns start.
+    // Its lowest line, and where its columns start.
     std::vector<const FlowWord*> tagged;
     double lowest = -1, after = -1, leftX = 1e9, rightX = -1;
     for (const FlowWord& w : ours.words) {
       if (!w.placed) continue;
       if (w.text == "afterrun") after = w.y;
-      const bool inParagraph = w.text.size() > 3 && w.text[0] == 'r' && std::isdigit(static_cast<unsigned char>(w.text[1]));
-      if (!inParagraph && w.text != "roend") continue;
+      if (!inSection(w.text)) continue;
       lowest = std::max(lowest, w.y);
       if (w.lineStart) leftX = std::min(leftX, w.x), rightX = std::max(rightX, w.x);
-      if (inParagraph) tagged.push_back(&w);
+      if (w.text != "roend") tagged.push_back(&w);
     }
     // Lines (their tops) of each paragraph in each column.
     std::map<std::string, std::map<int, std::set<long>>> lines;
@@ -401,6 +405,17 @@ TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
     ASSERT_GT(rightX, leftX + 200) << c.name << ": both columns hold lines";
     ASSERT_GE(lines.size(), 3u) << c.name;
     EXPECT_GT(after, lowest + 20) << c.name << ": the text after lies below the taller column";
+    if (c.shorterLast) {
+      // Below the taller first column the last paragraph's spacing after
+      // does not cut the spacing before of the text after.
+      const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + c.name + ".pdf", 2);
+      const FlowWord* theirAfter = docx_flow_test::FindWord(theirs, "afterrun");
+      double theirLowest = -1;
+      for (const FlowWord& w : theirs)
+        if (inSection(w.text)) theirLowest = std::max(theirLowest, w.y);
+      ASSERT_NE(theirAfter, nullptr) << c.name;
+      EXPECT_NEAR(after - lowest, theirAfter->y - theirLowest, 3) << c.name;
+    }
     for (const auto& paragraph : lines) {
       if (c.whole) EXPECT_EQ(paragraph.second.size(), 1u) << c.name << " " << paragraph.first;
       for (const auto& part : paragraph.second)
