@@ -158,8 +158,9 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
 // by a continuous break: its lines there are shared over the columns as a
 // balanced section's are. They keep their breaks (the columns are of one
 // width), so the page's column switches are placed again instead of the
-// lines being laid out again. Pages whose objects, wrap areas, per-column
-// notes or table rows stand beside the lines are left as they are.
+// lines being laid out again; a column begins only at a line where the
+// widow and keep rules let a page begin. Pages whose objects, wrap areas,
+// per-column notes or table rows stand beside the lines are left as they are.
 int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
   const DocxSectionProps* section = d->currentSection;
   const int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
@@ -188,19 +189,14 @@ int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
     if (event.kind != kDocxFlowColumn || event.rowPart.part > 0 || event.headerRows > 0 || event.planned)
       return VK_SUCCESS;
   }
-  const double height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns);
+  const double height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns, fs->mayStart);
   int32_t starts[kDocxColumnRecords];
-  const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, starts);
+  double heights[kDocxColumnRecords];
+  const int32_t used =
+      DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, starts, fs->mayStart, heights);
   if (!(height > 0) || used < 1 || used > columns) return VK_SUCCESS;
   const double top = ColumnsTop(d);
-  double tallest = 0, last = 0;
-  for (int32_t c = 0; c < used; ++c) {
-    const int32_t end = c + 1 < used ? starts[c + 1] : fs->lineCount;
-    last = 0;
-    for (int32_t i = starts[c]; i < end; ++i)
-      last += fs->lines[i] + (i > starts[c] && fs->gaps[i] > 0 ? fs->gaps[i] : 0);
-    tallest = std::max(tallest, last);
-  }
+  const double tallest = *std::max_element(heights, heights + used);
   // Only a shorter layout is a balanced one.
   if (!(top + tallest < fs->tallestY - 0.5)) return VK_SUCCESS;
   if (states) states->eventCount = 0;
@@ -218,10 +214,10 @@ int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
     const int status = AddEvent(d, event);
     if (status != VK_SUCCESS) return status;
   }
-  d->currentColumn = used;
-  d->columnOffsetX = DocxFlow_ColumnOffset(section, used);
-  d->y = top + last;
-  fs->tallestY = top + tallest;
+  // Below a taller earlier column the last paragraph's spacing after is not
+  // inside y: the spacing before of what follows is not cut by it.
+  if (heights[used - 1] < tallest - 0.5) d->spacingDebt = 0;
+  d->y = fs->tallestY = top + tallest;
   return VK_SUCCESS;
 }
 
@@ -356,6 +352,7 @@ void DocxFlow_Free(DocxDocument* d) {
   V_LocalFree(fs->lines, VK_SRC);
   V_LocalFree(fs->gaps, VK_SRC);
   V_LocalFree(fs->lineAt, VK_SRC);
+  V_LocalFree(fs->mayStart, VK_SRC);
   DocxFreeAbstractNumArray(fs->numbering, fs->numberingCount);
   V_LocalFree(fs, VK_SRC);
   d->flowState = nullptr;
@@ -386,6 +383,11 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const Do
   if (!DocxFlow_HasNextColumn(d)) return 0;
   ++d->currentColumn;
   d->columnOffsetX = DocxFlow_ColumnOffset(d->currentSection, d->currentColumn);
+  // The moved line's gap as it stood: a balanced fill may place it below
+  // another line again.
+  fs->switchGapSet = fs->lineCount > 0 && d->y > fs->lastBottom;
+  fs->switchGap = fs->switchGapSet ? d->y - fs->lastBottom : 0;
+  fs->switchAt = {element, fs->child, line};
   d->y = ColumnsTop(d);
   DocxFlowEvent event = {};
   event.kind = kDocxFlowColumn;
@@ -481,7 +483,8 @@ bool DocxFlow_HasNextColumn(const DocxDocument* d) {
   return count > 1 && d->currentColumn < std::min(count, kDocxColumnRecords);
 }
 
-int DocxFlow_NoteLine(DocxDocument* d, double top, double height, int32_t element, int32_t line) {
+int DocxFlow_NoteLine(DocxDocument* d, double top, double height, int32_t element, int32_t line,
+                      bool mayStartColumn) {
   using namespace docx_flow_detail;
   if (!d || ColumnsOf(d->currentSection) == 1 || d->rendering) return VK_SUCCESS;
   DocxFlowState* fs = DocxFlow_State(d);
@@ -494,12 +497,21 @@ int DocxFlow_NoteLine(DocxDocument* d, double top, double height, int32_t elemen
   if (!GrowArray(fs->gaps, fs->lineCount, gapCapacity)) return VK_ERR_NO_MEMORY;
   int32_t atCapacity = fs->lineCapacity;
   if (!GrowArray(fs->lineAt, fs->lineCount, atCapacity)) return VK_ERR_NO_MEMORY;
-  fs->lineCapacity = std::min(capacity, std::min(gapCapacity, atCapacity));
-  // The gap above a line: whatever separates it from the line before in its column.
-  const double gap = fs->lineCount > 0 && top > fs->lastBottom ? top - fs->lastBottom : 0;
+  int32_t startCapacity = fs->lineCapacity;
+  if (!GrowArray(fs->mayStart, fs->lineCount, startCapacity)) return VK_ERR_NO_MEMORY;
+  fs->lineCapacity = std::min(std::min(capacity, gapCapacity), std::min(atCapacity, startCapacity));
+  // The gap above a line: whatever separates it from the line before in its
+  // column, or before the column switch that moved it on.
+  double gap = fs->lineCount > 0 && top > fs->lastBottom ? top - fs->lastBottom : 0;
+  const DocxFlowLineAt at = {element, fs->child, line};
+  if (fs->switchGapSet && gap == 0 && at.element == fs->switchAt.element && at.child == fs->switchAt.child &&
+      at.line == fs->switchAt.line)
+    gap = fs->switchGap;
+  fs->switchGapSet = 0;
   fs->lines[fs->lineCount] = height > 0 ? height : 0;
   fs->gaps[fs->lineCount] = gap;
-  fs->lineAt[fs->lineCount] = {element, fs->child, line};
+  fs->lineAt[fs->lineCount] = at;
+  fs->mayStart[fs->lineCount] = mayStartColumn ? 1 : 0;
   ++fs->lineCount;
   fs->lastBottom = top + (height > 0 ? height : 0);
   fs->tallestY = std::max(fs->tallestY, d->y);
@@ -554,7 +566,8 @@ void DocxFlow_SetChild(DocxDocument* d, int32_t child) {
   if (DocxFlowState* fs = DocxFlow_State(d)) fs->child = child > 0 ? child : 0;
 }
 
-double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns) {
+double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns,
+                               const uint8_t* mayStart) {
   if (!heights || count <= 0 || columns < 1) return 0;
   auto gapOf = [gaps](int32_t i) { return gaps && gaps[i] > 0 ? gaps[i] : 0; };
   double total = 0, tallestLine = 0;
@@ -583,7 +596,7 @@ double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_
   balanced = std::max(balanced, column + 0.1);
   // Never less than the greedy fill needs: the last column must not overflow.
   auto fits = [&](double limit) {
-    return DocxFlow_FillColumns(heights, gaps, count, limit, columns, nullptr) <= columns;
+    return DocxFlow_FillColumns(heights, gaps, count, limit, columns, nullptr, mayStart) <= columns;
   };
   if (fits(balanced)) return balanced;
   double low = std::max(target, tallestLine), high = total + 1;
@@ -595,21 +608,35 @@ double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_
 }
 
 int32_t DocxFlow_FillColumns(const double* heights, const double* gaps, int32_t count, double limit, int32_t columns,
-                             int32_t* starts) {
+                             int32_t* starts, const uint8_t* mayStart, double* columnHeights) {
   if (!heights || count <= 0) return 0;
-  int32_t used = 1;
+  auto gapOf = [gaps](int32_t i) { return gaps && gaps[i] > 0 ? gaps[i] : 0; };
+  // Lines [from, to) stacked in one column: no gap above its first.
+  auto stacked = [&](int32_t from, int32_t to) {
+    double y = 0;
+    for (int32_t i = from; i < to; ++i) y += heights[i] + (y > 0 ? gapOf(i) : 0);
+    return y;
+  };
+  int32_t used = 1, start = 0;
   if (starts && columns > 0) starts[0] = 0;
   double y = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const double height = heights[i] + (y > 0 && gaps && gaps[i] > 0 ? gaps[i] : 0);
-    if (y > 0 && y + height > limit + 0.5) {
-      if (++used > columns) return used;
-      if (starts) starts[used - 1] = i;
-      y = heights[i];
-    } else {
+    const double height = heights[i] + (y > 0 ? gapOf(i) : 0);
+    const bool overflows = y > 0 && y + height > limit + 0.5;
+    // The next column begins at the nearest line up to this one that may begin one.
+    int32_t at = i;
+    while (overflows && mayStart && at > start && !mayStart[at]) --at;
+    if (!overflows || at <= start) {
       y += height;
+      continue;
     }
+    if (columnHeights && used <= columns) columnHeights[used - 1] = stacked(start, at);
+    if (++used > columns) return used;
+    if (starts) starts[used - 1] = at;
+    start = at;
+    y = stacked(at, i + 1);
   }
+  if (columnHeights && used <= columns) columnHeights[used - 1] = y;
   return used;
 }
 

@@ -112,9 +112,15 @@ struct DocxFlowState {
   double* lines;
   double* gaps;
   DocxFlowLineAt* lineAt;  // where each line is (element -1: a table row)
+  uint8_t* mayStart;  // 1 where a column may begin at the line (widow and keep rules)
   int32_t lineCount;
   int32_t lineCapacity;
   double lastBottom;  // where the last of those lines ended
+  // The gap above the line a column switch moved on, as it stood before
+  // the switch: the line's gap wherever a balanced fill places it.
+  double switchGap;
+  DocxFlowLineAt switchAt;
+  int32_t switchGapSet;
   double tallestY;  // the lowest y a column of the section reached on the page
   int32_t columnBreakSeen;  // a w:br column moved the section's text on: its columns are not balanced
   double unbalancedBottom;  // balancing: the body's bottom before the balanced one
@@ -207,8 +213,10 @@ double DocxFlow_ColumnsTop(const DocxDocument* document);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for
-// balancing: line `line` of paragraph `element` (-1: a table row). 1 or -1.
-int DocxFlow_NoteLine(DocxDocument* document, double top, double height, int32_t element = -1, int32_t line = 0);
+// balancing: line `line` of paragraph `element` (-1: a table row), and
+// whether a column may begin with it. 1 or -1.
+int DocxFlow_NoteLine(DocxDocument* document, double top, double height, int32_t element = -1, int32_t line = 0,
+                      bool mayStartColumn = true);
 // Sets the item of a block control that the next lines belong to (0 after it).
 void DocxFlow_SetChild(DocxDocument* document, int32_t child);
 // Render: apply the column switches recorded before line `line` of `element`
@@ -253,12 +261,17 @@ double DocxFlow_LineAreaWidth(const DocxDocument* document, int32_t lineNumber, 
 // The balanced column height of lines (heights and gaps above them) over
 // `columns` columns: the walk to a target of total / columns, and never
 // less than the greedy fill of that many columns needs. 0 without lines.
-double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns);
+// With mayStart, columns begin only at lines marked 1 there.
+double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns,
+                               const uint8_t* mayStart = nullptr);
 // The greedy fill of those lines into columns of height `limit`: the
-// columns it uses (more than `columns` when they do not hold them), and in
-// starts[0, columns) the first line of each column it fills.
+// columns it uses (more than `columns` when they do not hold them), in
+// starts[0, columns) the first line of each column it fills and in
+// columnHeights[0, columns) their heights. With mayStart, a column begins
+// at the nearest line marked 1 at or before the one that does not fit (a
+// column with none such grows past the limit).
 int32_t DocxFlow_FillColumns(const double* heights, const double* gaps, int32_t count, double limit, int32_t columns,
-                             int32_t* starts);
+                             int32_t* starts, const uint8_t* mayStart = nullptr, double* columnHeights = nullptr);
 
 // Both passes, before element `index` (node element): the section start
 // bookkeeping, the bottom of a balanced section, and in the render the

@@ -861,6 +861,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // The paragraph's first line on the current page; 0 when an earlier
   // paragraph precedes it there (the whole paragraph may then move).
   int32_t firstOnPage = pageHasLine ? 0 : 1;
+  int32_t pageFirst = 1;  // the paragraph's first line on the page, for column balancing
   int32_t drawnFrom = 0, drawnTo = -1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     if (d->rendering) {
@@ -969,6 +970,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       // Moves below areas count on the new page from the line after its first.
       const bool keepsMoves = breakAt == 1;
       firstOnPage = breakAt;
+      if (!toColumn) pageFirst = breakAt;
       // Lines moved down with the break are placed again at the top, and the
       // room of their footnotes moves with them.
       double movedNotes = 0;
@@ -994,7 +996,14 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     }
-    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight, index, line->lineNumber)) != VK_SUCCESS) return status;
+    // A balanced column may begin here where a page could: not inside a
+    // kept paragraph or chain, nor leaving a widow or an orphan.
+    const int32_t onPage = line->lineNumber - pageFirst + 1;
+    const bool leavesNoWidow =
+        !para->widowControl || DocxText_WidowBreak(onPage, d->para.lineCount - pageFirst + 1, 0) == onPage;
+    const bool mayStartColumn = line->lineNumber == 1 ? !chainOpen : !keepLines && leavesNoWidow;
+    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight, index, line->lineNumber, mayStartColumn)) != VK_SUCCESS)
+      return status;
     const double lineTop = d->y;
     d->y += line->lineHeight;
     if (d->cellLineMarks)
@@ -1022,6 +1031,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (status != VK_SUCCESS) return status;
       pageHasLine = false;
       firstOnPage = line->lineNumber + 1;
+      if (!toColumn) pageFirst = firstOnPage;
     }
     if (d->paginating && line->pageBreakAfter && !(finalBreak && !line->nextLine)) {
       if (DocxFlow_PlannedBreak(d, line->lineNumber + 1) == 0 && DocxFlow_WidthChangesAt(d, line->lineNumber + 1, 1)) {
@@ -1032,7 +1042,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
       if (status != VK_SUCCESS) return status;
       pageHasLine = false;
-      firstOnPage = line->lineNumber + 1;
+      firstOnPage = pageFirst = line->lineNumber + 1;
     }
   }
   // Objects whose line was dropped stay with the paragraph's end.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -361,6 +362,69 @@ TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
   }
 }
 
+// A two-column section run on to a second page and ended there by a
+// continuous break is balanced on that page: a column begins with a
+// paragraph's spacing before kept, never leaving a widow or an orphan nor
+// inside a kept paragraph, and the text after starts below the taller
+// column with its whole spacing before.
+TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
+  struct Case {
+    const char* name;
+    int32_t fewestLines;  // of a paragraph's part in one column
+    bool whole;  // each paragraph in one column
+    bool shorterLast;  // the last column ends above the first
+  };
+  const Case cases[] = {{"runongap", 1, true, false}, {"runonwidow", 2, false, true}, {"runonkeep", 1, true, false}};
+  // The section's words: its paragraphs' (tagged rNN) and its end mark's.
+  auto inSection = [](const std::string& text) {
+    return text == "roend" || (text.size() > 3 && text[0] == 'r' && std::isdigit(static_cast<unsigned char>(text[1])));
+  };
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  for (const Case& c : cases) {
+    LoadedFlow loaded(dir + "/" + c.name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << c.name;
+    ASSERT_EQ(loaded.context->pageCount, 2) << c.name;
+    int status = 0;
+    const RenderedPage ours = loaded.Page(2, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << c.name;
+    // Its lowest line, and where its columns start.
+    std::vector<const FlowWord*> tagged;
+    double lowest = -1, after = -1, leftX = 1e9, rightX = -1;
+    for (const FlowWord& w : ours.words) {
+      if (!w.placed) continue;
+      if (w.text == "afterrun") after = w.y;
+      if (!inSection(w.text)) continue;
+      lowest = std::max(lowest, w.y);
+      if (w.lineStart) leftX = std::min(leftX, w.x), rightX = std::max(rightX, w.x);
+      if (w.text != "roend") tagged.push_back(&w);
+    }
+    // Lines (their tops) of each paragraph in each column.
+    std::map<std::string, std::map<int, std::set<long>>> lines;
+    for (const FlowWord* w : tagged)
+      lines[w->text.substr(0, 3)][w->x > rightX - 1 ? 2 : 1].insert(std::lround(w->y));
+    ASSERT_GT(rightX, leftX + 200) << c.name << ": both columns hold lines";
+    ASSERT_GE(lines.size(), 3u) << c.name;
+    EXPECT_GT(after, lowest + 20) << c.name << ": the text after lies below the taller column";
+    if (c.shorterLast) {
+      // Below the taller first column the last paragraph's spacing after
+      // does not cut the spacing before of the text after.
+      const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + c.name + ".pdf", 2);
+      const FlowWord* theirAfter = docx_flow_test::FindWord(theirs, "afterrun");
+      double theirLowest = -1;
+      for (const FlowWord& w : theirs)
+        if (inSection(w.text)) theirLowest = std::max(theirLowest, w.y);
+      ASSERT_NE(theirAfter, nullptr) << c.name;
+      EXPECT_NEAR(after - lowest, theirAfter->y - theirLowest, 3) << c.name;
+    }
+    for (const auto& paragraph : lines) {
+      if (c.whole) EXPECT_EQ(paragraph.second.size(), 1u) << c.name << " " << paragraph.first;
+      for (const auto& part : paragraph.second)
+        EXPECT_GE(static_cast<int32_t>(part.second.size()), c.fewestLines)
+            << c.name << " " << paragraph.first << " column " << part.first;
+    }
+  }
+}
+
 // The footer numbers LibreOffice shows on its pages with ink: odd and even
 // section breaks skip a number, w:pgNumType w:start restarts it.
 TEST(DocxFlowPages, ShownPageNumbersEqualLibreOffice) {
@@ -609,6 +673,37 @@ TEST(DocxFlowRules, BalancedHeightTable) {
   // Eleven lines over two columns: the last column must not overflow.
   const std::vector<double> eleven(11, 20), none(11, 0);
   EXPECT_GE(DocxFlow_BalancedHeight(eleven.data(), none.data(), 11, 2), 120);
+}
+
+// Six lines of 10, the fourth 5 below the third. A column begins at the
+// nearest line marked at or before the one that does not fit; with none
+// marked, the column grows past its height.
+TEST(DocxFlowRules, FillColumnsBeginsColumnsOnlyAtMarkedLines) {
+  const double heights[] = {10, 10, 10, 10, 10, 10}, gaps[] = {0, 0, 0, 5, 0, 0};
+  const uint8_t notFourth[] = {1, 1, 1, 0, 1, 1}, onlyFirst[] = {1, 0, 0, 0, 0, 0};
+  const struct {
+    const uint8_t* mayStart;
+    double limit;
+    int32_t columns, used;
+    std::vector<int32_t> starts;
+    std::vector<double> columnHeights;
+  } cases[] = {
+      {nullptr, 30, 2, 2, {0, 3}, {30, 30}},
+      {notFourth, 35, 3, 3, {0, 2, 5}, {20, 35, 10}},
+      {onlyFirst, 30, 2, 1, {0}, {65}},
+  };
+  for (const auto& c : cases) {
+    int32_t starts[3] = {};
+    double columnHeights[3] = {};
+    ASSERT_EQ(DocxFlow_FillColumns(heights, gaps, 6, c.limit, c.columns, starts, c.mayStart, columnHeights), c.used)
+        << c.limit;
+    for (int32_t i = 0; i < c.used; ++i) {
+      EXPECT_EQ(starts[i], c.starts[i]) << c.limit << " column " << i;
+      EXPECT_NEAR(columnHeights[i], c.columnHeights[i], 1e-9) << c.limit << " column " << i;
+    }
+  }
+  // Too few columns for the lines: more are reported.
+  EXPECT_EQ(DocxFlow_FillColumns(heights, gaps, 6, 35, 2, nullptr, notFourth, nullptr), 3);
 }
 
 TEST(DocxFlowRules, FirstPageNumberOfASectionStartingAPage) {
