@@ -638,13 +638,12 @@ double ColumnFrameLimit(const DocxDocument* d, const DocxTableLayout* layout, co
   return s->marginLeft + right + std::max(0.0, gap) * 0.5;
 }
 
-// Cuts [x, x + *width) at the column frame limit (0: none); false when
-// nothing of it is left.
-bool CutAtFrameLimit(double limit, double x, double* width) {
-  if (limit <= 0) return true;
-  if (x >= limit) return false;
-  if (x + *width > limit) *width = limit - x;
-  return true;
+// The width of [x, x + width) left before the column frame limit (0: none);
+// 0 when nothing of it is left.
+double CutAtFrameLimit(double limit, double x, double width) {
+  if (limit <= 0) return width;
+  if (x >= limit) return 0;
+  return x + width > limit ? limit - x : width;
 }
 
 // limit: ColumnFrameLimit's, the same for every row of the draw.
@@ -677,9 +676,8 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
-      double width = block.width;  // the record is packed: no pointer to its fields
-      if (!CutAtFrameLimit(limit, block.x, &width)) continue;
-      block.width = width;
+      block.width = CutAtFrameLimit(limit, block.x, block.width);
+      if (block.width <= 0) continue;
       LeaveOutMergedSides(d, layout, format, r, cell, &block);
       const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
       const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&
@@ -723,8 +721,8 @@ int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFo
     const DocxTableCellLayout& cell = row.cells[j];
     if (!cell.shadingSet || cell.hMergedAway || cell.vMergeState == 2) continue;
     const double left = CellLeft(layout, format, row, cell);
-    double width = cell.cellWidth;
-    if (!CutAtFrameLimit(limit, left, &width)) continue;
+    const double width = CutAtFrameLimit(limit, left, cell.cellWidth);
+    if (width <= 0) continue;
     const int status = FillShading(d, left, row.rowY, width, MergedHeight(layout, r, cell), cell.shadingFill);
     if (status != VK_SUCCESS) return status;
   }

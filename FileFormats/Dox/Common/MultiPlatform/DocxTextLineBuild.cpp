@@ -40,8 +40,7 @@ double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTex
 double RuledLineHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   const double raise = ObjectRaise(para, line);
   if (para->lineRule == 2) return SpacedHeight(d, para, line->fontHeight + raise);
-  if (raise > 0) return GridHeight(d, para, RuleHeight(d, para, line->fontHeight) + raise);
-  return SpacedHeight(d, para, line->fontHeight);
+  return GridHeight(d, para, RuleHeight(d, para, line->fontHeight) + raise);
 }
 
 // The height the line will have once finished, from what it holds now.

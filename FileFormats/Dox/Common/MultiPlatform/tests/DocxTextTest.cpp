@@ -916,8 +916,12 @@ TEST_P(DocxGridSpacing, ProportionalLinesTakeWholeRows) {
   for (const docx_text_test::PageWord& w : docx_text_test::ReferenceWords(dir + "/" + name + ".pdf", 1))
     if (w.lineStart) theirs.emplace(w.text, w.y);
   auto word = [cell](const char* body, const char* inCell) { return std::string(cell ? inCell : body); };
-  auto apart = [](std::map<std::string, double>& m, const std::string& from, const std::string& to) {
-    return m.count(from) && m.count(to) ? (m[to] - m[from]) / (150.0 / 72) : -1e9;
+  for (const std::string& w : {std::string("Top"), word("Sa1", "Cs1"), word("Sa2", "Cs2"), word("Sa3", "Cs3"),
+                               word("Ha1", "Ch1"), word("Ha2", "Ch2"), word("Da1", "Cd1"), word("Da2", "Cd2"),
+                               word("Da3", "Cd3")})
+    ASSERT_TRUE(ours.count(w) && theirs.count(w)) << name << " " << w;
+  auto apart = [](const std::map<std::string, double>& m, const std::string& from, const std::string& to) {
+    return (m.at(to) - m.at(from)) / (150.0 / 72);
   };
   for (const std::string& w : {word("Sa1", "Cs1"), word("Sa2", "Cs2"), word("Sa3", "Cs3"), word("Ha1", "Ch1")})
     EXPECT_NEAR(apart(ours, "Top", w), apart(theirs, "Top", w), 1.0) << name << " " << w;
