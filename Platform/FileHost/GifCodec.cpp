@@ -358,14 +358,9 @@ int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails&
 
 int32_t GifRowDepth(const uint8_t* data, size_t size) {
   // Frame 1's descriptor decides; its first row ends the probe.
-  Picture head;
-  ImageDetails details;
-  int32_t depth = 0;
-  const PictureRowSink stop = [&depth](const Picture& pic, const uint8_t*, int32_t) {
-    depth = pic.bpp;
-    return VK_ERR_USER_ABORT;
-  };
-  return GifDecodeRows(data, size, head, details, stop) == VK_ERR_USER_ABORT ? depth : 0;
+  return FirstRowDepth([&](Picture& head, ImageDetails& details, const PictureRowSink& rows) {
+    return GifDecodeRows(data, size, head, details, rows);
+  });
 }
 
 int GifEncode(const Picture& src, std::vector<uint8_t>& out) {

@@ -65,6 +65,11 @@ struct PassingInput {
 // than VK_SUCCESS stops the decode.
 using PictureRowSink = std::function<int(const Picture& head, const uint8_t* row, int32_t y)>;
 
+// The depth of the first row decodeRows hands its sink, the decode stopped
+// there; 0 where it gives none.
+int32_t FirstRowDepth(
+    const std::function<int(Picture& head, ImageDetails& details, const PictureRowSink& rows)>& decodeRows);
+
 Codec DetectCodec(const uint8_t* data, size_t size);
 Codec CodecForFormat(int32_t format);
 

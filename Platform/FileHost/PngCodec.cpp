@@ -341,14 +341,9 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
 
 int32_t PngRowDepth(const uint8_t* data, size_t size) {
   // The header decides; the first row ends the probe.
-  Picture head;
-  ImageDetails details;
-  int32_t depth = 0;
-  const PictureRowSink stop = [&depth](const Picture& pic, const uint8_t*, int32_t) {
-    depth = pic.bpp;
-    return VK_ERR_USER_ABORT;
-  };
-  return DecodeWithLibpng(data, size, head, details, &stop) == VK_ERR_USER_ABORT ? depth : 0;
+  return FirstRowDepth([&](Picture& head, ImageDetails& details, const PictureRowSink& rows) {
+    return DecodeWithLibpng(data, size, head, details, &rows);
+  });
 }
 
 int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows,
