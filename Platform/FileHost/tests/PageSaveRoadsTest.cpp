@@ -1,8 +1,8 @@
 // Pages saved through the host as they are decoded or drawn: the bytes of
 // the whole page's save for every kind of picture file and for a plug-in's
 // bands, the road each save took (coded as it came, or whole) as the host
-// counted it, and damaged files failing as their page load does without
-// leaving a file.
+// counted it, a mapped file's pages handed back behind the decode, and
+// damaged files failing as their page load does without leaving a file.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
