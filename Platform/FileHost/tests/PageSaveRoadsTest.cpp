@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,13 +170,13 @@ struct Opened {
   }
 };
 
-// The host maps files from this size up, and hands back the pages a
-// decode has passed.
 int64_t FileSize(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
+// The host maps files from this size up, and hands back the pages a
+// decode has passed.
 bool MappedByTheHost(const std::string& path) { return FileSize(path) >= vkfil::FileBytes::kMapFrom; }
 
 // Once a decode has read the whole mapped file front to back, less than all
@@ -201,6 +202,7 @@ namespace {
 // case names (a pipe saves BMP whole: its rows cannot go to their places).
 void ExpectWholePagesSave(const std::string& fixtures, const ScratchDir& dir, const RowRoadCase& c) {
   const bool mapped = MappedByTheHost(fixtures + "/" + c.file);
+  if (std::strstr(c.file, "_mapped")) ASSERT_TRUE(mapped) << c.file << " is too small to be mapped";
   for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
     for (const int32_t resolution : {0, 120}) {
       SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page) + " at " + std::to_string(c.bpp) +
