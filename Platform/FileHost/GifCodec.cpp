@@ -50,20 +50,9 @@ VKFIL_CODEC_TABLE(GifLibrary, Gif, VKFIL_GIF_ENTRIES, "libgif.so.7", "libgif.so"
 #define GifMakeMapObject Gif()->GifMakeMapObject
 #define GifQuantizeBuffer Gif()->GifQuantizeBuffer
 
-// The decoder's input: bytes in memory, and for a mapped file the pages it
-// has read past handed back as it goes (the library keeps what it needs).
-struct GifInput {
-  MemoryInput in;
-  const PageIndex* index = nullptr;
-  size_t handedBack = 0;
-};
-
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   if (count < 0) return 0;
-  auto* input = static_cast<GifInput*>(gif->UserData);
-  const size_t got = input->in.Read(out, static_cast<size_t>(count));
-  HandBackPassed(input->index, input->handedBack, input->in.pos);
-  return static_cast<int>(got);
+  return static_cast<int>(static_cast<PassingInput*>(gif->UserData)->Read(out, static_cast<size_t>(count)));
 }
 
 int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {
@@ -149,7 +138,7 @@ using GifHandle = std::unique_ptr<GifFileType, DecoderCloser>;
 
 // The decoder over in, once the file's sizes are found plausible (frames:
 // every frame's before any is decoded; a walk that reads the whole file).
-int OpenGif(GifInput& input, GifHandle& gif, bool frames) {
+int OpenGif(PassingInput& input, GifHandle& gif, bool frames) {
   if (!Gif()) return VK_ERR_NOT_AVAILABLE;
   const MemoryInput& in = input.in;
   if (in.size < 6 || std::memcmp(in.data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
@@ -278,14 +267,9 @@ int SendFirstFrame(GifFileType* gif, const FrameControl& control, Picture& head,
     std::fill(indices.begin(), indices.end(), fill);
     for (int32_t x = 0; src && x < frame.Width && frame.Left + x < w; ++x)
       indices[frame.Left + x] = src[x] < colors ? src[x] : 0;
-    if (depth == 8) {
-      std::memcpy(packed.data(), indices.data(), indices.size());
-    } else {
-      std::fill(packed.begin(), packed.end(), 0);
-      const int perByte = 8 / depth;
-      for (int32_t x = 0; x < w; ++x)
-        packed[x / perByte] |= static_cast<uint8_t>(indices[x] << (depth * (perByte - 1 - x % perByte)));
-    }
+    // The bits past the last pixel stay as allocated: zero.
+    if (depth == 8) std::memcpy(packed.data(), indices.data(), indices.size());
+    else for (int32_t x = 0; x < w; ++x) PutIndex(packed.data(), x, depth, indices[x]);
     return rows(head, packed.data(), y++);
   };
   while (st == VK_SUCCESS && y < std::min<int32_t>(frame.Top, h)) st = send(nullptr);
@@ -301,7 +285,7 @@ int SendFirstFrame(GifFileType* gif, const FrameControl& control, Picture& head,
 
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,
               const PageIndex* index) {
-  GifInput in{{data, size, 0}, index};
+  PassingInput in{{data, size, 0}, index};
   GifHandle gif;
   const int opened = OpenGif(in, gif, true);
   if (opened != VK_SUCCESS) return opened;
@@ -348,7 +332,7 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
 
 int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details,
                   const PictureRowSink& rows, const PageIndex* index) {
-  GifInput in{{data, size, 0}, index};
+  PassingInput in{{data, size, 0}, index};
   GifHandle gif;
   // Rows go out as the file is read, front to back, its pages handed back
   // behind: no walk of the whole file first.
@@ -373,19 +357,10 @@ int GifDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails&
 }
 
 int32_t GifRowDepth(const uint8_t* data, size_t size) {
-  GifInput in{{data, size, 0}};
-  GifHandle gif;
-  if (OpenGif(in, gif, false) != VK_SUCCESS) return 0;
-  for (;;) {
-    GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &type) != GIF_OK || type == TERMINATE_RECORD_TYPE) return 0;
-    if (type == EXTENSION_RECORD_TYPE && ReadExtension(gif.get(), nullptr) != VK_SUCCESS) return 0;
-    if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif.get()) != GIF_OK) return 0;
-      const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-      return map && !gif->Image.Interlace ? DepthForColors(map->ColorCount) : 0;
-    }
-  }
+  // Frame 1's descriptor decides; its first row ends the probe.
+  return FirstRowDepth([&](Picture& head, ImageDetails& details, const PictureRowSink& rows) {
+    return GifDecodeRows(data, size, head, details, rows);
+  });
 }
 
 int GifEncode(const Picture& src, std::vector<uint8_t>& out) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "ByteReader.h"
 #include "ByteSink.h"
 #include "Picture.h"
 #include "vkfil.h"
@@ -46,9 +47,28 @@ inline void HandBackPassed(const PageIndex* index, size_t& handedBack, size_t po
   handedBack = index->pagesRead(handedBack, pos);
 }
 
+// A C library's input: bytes in memory, and for a mapped file the pages it
+// has read past handed back as it goes (the library keeps what it needs).
+struct PassingInput {
+  MemoryInput in;
+  const PageIndex* index = nullptr;
+  size_t handedBack = 0;
+  // Copies up to count bytes; the number copied.
+  size_t Read(void* out, size_t count) {
+    const size_t got = in.Read(out, count);
+    HandBackPassed(index, handedBack, in.pos);
+    return got;
+  }
+};
+
 // A packed row y of the picture head describes (top-down); a status other
 // than VK_SUCCESS stops the decode.
 using PictureRowSink = std::function<int(const Picture& head, const uint8_t* row, int32_t y)>;
+
+// The depth of the first row decodeRows hands its sink, the decode stopped
+// there; 0 where it gives none.
+int32_t FirstRowDepth(
+    const std::function<int(Picture& head, ImageDetails& details, const PictureRowSink& rows)>& decodeRows);
 
 Codec DetectCodec(const uint8_t* data, size_t size);
 Codec CodecForFormat(int32_t format);

@@ -27,6 +27,18 @@ Codec DetectCodec(const uint8_t* data, size_t size) {
   }
 }
 
+int32_t FirstRowDepth(
+    const std::function<int(Picture& head, ImageDetails& details, const PictureRowSink& rows)>& decodeRows) {
+  Picture head;
+  ImageDetails details;
+  int32_t depth = 0;
+  const PictureRowSink stop = [&depth](const Picture& pic, const uint8_t*, int32_t) {
+    depth = pic.bpp;
+    return VK_ERR_USER_ABORT;
+  };
+  return decodeRows(head, details, stop) == VK_ERR_USER_ABORT ? depth : 0;
+}
+
 Codec CodecForFormat(int32_t format) {
   switch (format) {
     case VK_FMT_GIF: return Codec::Gif;

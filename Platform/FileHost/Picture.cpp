@@ -156,27 +156,6 @@ static inline int IndexAt(const uint8_t* row, int32_t x, int32_t bpp) {
   }
 }
 
-static inline void PutIndex(uint8_t* row, int32_t x, int32_t bpp, int v) {
-  switch (bpp) {
-    case 1: {
-      const uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
-      row[x >> 3] = static_cast<uint8_t>(v ? row[x >> 3] | m : row[x >> 3] & ~m);
-      break;
-    }
-    case 2: {
-      const int s = 6 - 2 * (x & 3);
-      row[x >> 2] = static_cast<uint8_t>((row[x >> 2] & ~(3 << s)) | ((v & 3) << s));
-      break;
-    }
-    case 4: {
-      const int s = x & 1 ? 0 : 4;
-      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & ~(15 << s)) | ((v & 15) << s));
-      break;
-    }
-    default: row[x] = static_cast<uint8_t>(v);
-  }
-}
-
 void RowToBgra(const Picture& pic, int32_t y, uint8_t* out) {
   const uint8_t* row = pic.Row(y);
   const int32_t w = pic.width;

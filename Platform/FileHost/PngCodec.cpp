@@ -17,18 +17,8 @@
 namespace vkfil {
 namespace {
 
-// libpng's input: bytes in memory, and for a mapped file the pages it has
-// read past handed back as it goes.
-struct PngInput {
-  MemoryInput in;
-  const PageIndex* index = nullptr;
-  size_t handedBack = 0;
-};
-
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (input->in.Read(out, count) != count) png_error(png, "truncated");
-  HandBackPassed(input->index, input->handedBack, input->in.pos);
+  if (static_cast<PassingInput*>(png_get_io_ptr(png))->Read(out, count) != count) png_error(png, "truncated");
 }
 
 void Warning(png_structp, png_const_charp) {}
@@ -249,7 +239,7 @@ int DecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetail
     png_destroy_read_struct(&png, nullptr, nullptr);
     return VK_ERR_NO_MEMORY;
   }
-  PngInput in{{data, size, 0}, index};
+  PassingInput in{{data, size, 0}, index};
   // Every object with a destructor lives before setjmp, so a longjmp out of
   // libpng skips none of them.
   std::vector<png_bytep> rowPointers;
@@ -351,14 +341,9 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
 
 int32_t PngRowDepth(const uint8_t* data, size_t size) {
   // The header decides; the first row ends the probe.
-  Picture head;
-  ImageDetails details;
-  int32_t depth = 0;
-  const PictureRowSink stop = [&depth](const Picture& pic, const uint8_t*, int32_t) {
-    depth = pic.bpp;
-    return VK_ERR_USER_ABORT;
-  };
-  return DecodeWithLibpng(data, size, head, details, &stop) == VK_ERR_USER_ABORT ? depth : 0;
+  return FirstRowDepth([&](Picture& head, ImageDetails& details, const PictureRowSink& rows) {
+    return DecodeWithLibpng(data, size, head, details, &rows);
+  });
 }
 
 int PngDecodeRows(const uint8_t* data, size_t size, Picture& head, ImageDetails& details, const PictureRowSink& rows,

@@ -87,9 +87,9 @@ struct MemoryStream {
   std::atomic<uint64_t>* bytesRead = nullptr;
   // Hands back a mapped file's pages once read (libtiff keeps a copy):
   // [runFrom, runEnd) is the run of reads, each after the one before, not
-  // handed back yet.
+  // handed back yet; it goes back a MiB at a time.
   const PageIndex* index = nullptr;
-  uint64_t runFrom = 0, runEnd = 0;
+  size_t runFrom = 0, runEnd = 0;
   // Whether libtiff may see the bytes as a mapped file (reads through the
   // mapping are not counted in bytesRead).
   bool mappable = false;
@@ -106,10 +106,10 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
     if (at >= s->pos && at < s->pos + take) static_cast<uint8_t*>(buf)[at - s->pos] = s->patch[i];
   }
   if (s->bytesRead) s->bytesRead->fetch_add(take, std::memory_order_relaxed);
-  if (s->index && s->index->pagesRead && !s->sink) {
+  if (s->index && !s->sink) {
     if (s->pos != s->runEnd) s->runFrom = s->pos;
     s->runEnd = s->pos + take;
-    s->runFrom = s->index->pagesRead(s->runFrom, s->runEnd);
+    HandBackPassed(s->index, s->runFrom, s->runEnd);
   }
   s->pos += take;
   return static_cast<tmsize_t>(take);

@@ -3,11 +3,6 @@
 // (/proc/self/smaps) shows.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "RedirectedFile.h"
@@ -16,19 +11,6 @@
 using namespace vkfiltest;
 
 namespace {
-
-// Resident kB of the mapping starting at start, -1 when not found.
-long ResidentKb(const void* start) {
-  std::ifstream maps("/proc/self/smaps");
-  char address[32];
-  std::snprintf(address, sizeof address, "%lx-", reinterpret_cast<unsigned long>(start));
-  bool inside = false;
-  for (std::string line; std::getline(maps, line);) {
-    if (line.rfind(address, 0) == 0) inside = true;
-    else if (inside && line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
-  }
-  return -1;
-}
 
 long TouchAll(const vkfil::FileBytes& bytes) {
   long sum = 0;

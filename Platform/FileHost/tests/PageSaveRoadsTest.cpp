@@ -1,8 +1,8 @@
 // Pages saved through the host as they are decoded or drawn: the bytes of
 // the whole page's save for every kind of picture file and for a plug-in's
 // bands, the road each save took (coded as it came, or whole) as the host
-// counted it, and damaged files failing as their page load does without
-// leaving a file.
+// counted it, a mapped file's pages handed back behind the decode, and
+// damaged files failing as their page load does without leaving a file.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,11 +13,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "PageFileWriter.h"
+#include "RedirectedFile.h"
 #include "TestSupport.h"
 #include "VkFixtureCache.h"
 
@@ -168,6 +170,24 @@ struct Opened {
   }
 };
 
+int64_t FileSize(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+// The host maps files from this size up, and hands back the pages a
+// decode has passed.
+bool MappedByTheHost(const std::string& path) { return FileSize(path) >= vkfil::FileBytes::kMapFrom; }
+
+// Once a decode has read the whole mapped file front to back, less than all
+// of it is resident: what the decode passed went back.
+void ExpectPassedPagesHandedBack(const std::string& path) {
+  const long fileKb = static_cast<long>(FileSize(path) / 1024);
+  const long residentKb = ResidentKbOfFile(path);
+  EXPECT_GE(residentKb, 0) << "no mapping of " << path;
+  EXPECT_LT(residentKb, fileKb) << "kB of " << path << " resident after the save";
+}
+
 bool PillowAndTools() {
   return std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1 && command -v tiffcp >/dev/null && "
                      "command -v convert >/dev/null") == 0;
@@ -181,6 +201,8 @@ namespace {
 // without a resolution: the whole page's bytes each time, by the road the
 // case names (a pipe saves BMP whole: its rows cannot go to their places).
 void ExpectWholePagesSave(const std::string& fixtures, const ScratchDir& dir, const RowRoadCase& c) {
+  const bool mapped = MappedByTheHost(fixtures + "/" + c.file);
+  if (std::strstr(c.file, "_mapped")) ASSERT_TRUE(mapped) << c.file << " is too small to be mapped";
   for (const int32_t format : {VK_FMT_BMP, VK_FMT_PNG})
     for (const int32_t resolution : {0, 120}) {
       SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(c.page) + " at " + std::to_string(c.bpp) +
@@ -200,6 +222,7 @@ void ExpectWholePagesSave(const std::string& fixtures, const ScratchDir& dir, co
       const std::string expected = ReadFile(whole);
       EXPECT_GT(expected.size(), 54u);
       EXPECT_TRUE(expected == ReadFile(saved));
+      if (c.asDrawn && mapped) ExpectPassedPagesHandedBack(fixtures + "/" + c.file);
       // Every stream the save writes into the pipe: one, the whole save's
       // bytes (a save begun and given up would leave a stream before it).
       const std::string pipe = dir / "pipe.out";
@@ -349,6 +372,7 @@ void ExpectPagesSavedAtOnceAsAlone(const std::string& fixtures, const char* name
   for (std::thread& t : threads) t.join();
   for (int page = 0; page < kPages; ++page) EXPECT_EQ(0, failures[page]) << "page " << page + 1;
   EXPECT_EQ(before.asDrawn + kPages * kRounds, Roads::Now().asDrawn);
+  if (MappedByTheHost(fixtures + "/" + name)) ExpectPassedPagesHandedBack(fixtures + "/" + name);
 }
 
 }  // namespace
@@ -360,6 +384,7 @@ TEST(PictureSaveRoads, PagesSavedAtOnceAreThePagesSavedAlone) {
   if (!PillowAndTools()) GTEST_SKIP() << "Pillow, tiffcp or ImageMagick missing";
   const std::string fixtures = FixtureFolder();
   ASSERT_FALSE(fixtures.empty());
+  ASSERT_TRUE(MappedByTheHost(fixtures + "/t_pages_mapped.tif"));
   for (const char* name : {"t_pages.tif", "t_pages_mapped.tif"}) {
     SCOPED_TRACE(name);
     ExpectPagesSavedAtOnceAsAlone(fixtures, name);

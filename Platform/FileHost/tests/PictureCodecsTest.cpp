@@ -179,6 +179,40 @@ TEST(GifAndPng, TransparentIndexSurvives) {
   }
 }
 
+// The depth probe of a GIF file's rows decodes its first row only: a file
+// cut after the first block of its frame's data, whose later rows fail,
+// still tells the depth.
+TEST(GifCodec, RowDepthProbeStopsAtTheFirstRow) {
+  Picture p;
+  p.palette.resize(16);
+  ASSERT_EQ(VK_SUCCESS, p.Allocate(64, 48, 4));
+  uint32_t noise = 1;
+  for (int32_t y = 0; y < p.height; ++y)
+    for (int32_t x = 0; x < p.width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      PutIndex(p.Row(y), x, 4, static_cast<int>(noise >> 28));
+    }
+  std::vector<uint8_t> gif;
+  ASSERT_EQ(VK_SUCCESS, GifEncode(p, gif));
+  ASSERT_EQ(4, GifRowDepth(gif.data(), gif.size()));
+  // Screen, colour table, frame descriptor, code size; then the first block.
+  ASSERT_GT(gif.size(), 13u);
+  const size_t frame = 13 + (gif[10] & 0x80 ? 3u << ((gif[10] & 7) + 1) : 0);
+  ASSERT_GT(gif.size(), frame + 12);
+  ASSERT_EQ(0x2C, gif[frame]);
+  const size_t cut = frame + 12 + gif[frame + 11];
+  ASSERT_LT(cut + 64, gif.size());
+  gif.resize(cut);
+  int32_t rows = 0;
+  Picture head;
+  ImageDetails details;
+  EXPECT_EQ(VK_ERR_FORMAT, GifDecodeRows(gif.data(), gif.size(), head, details,
+                                         [&rows](const Picture&, const uint8_t*, int32_t) { return ++rows, VK_SUCCESS; }));
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, p.height);
+  EXPECT_EQ(4, GifRowDepth(gif.data(), gif.size()));
+}
+
 std::vector<uint8_t> TiffFile(int pages, int bps, int spp, uint16_t photometric, const char* mode = "w") {
   vkfiltest::ScratchDir dir;
   const std::string path = dir / "t.tif";

@@ -30,6 +30,43 @@ inline long StatusKb(const char* field) {
   return -1;
 }
 
+// Resident kB of the process's mappings whose /proc/self/smaps heading
+// line (address range, ..., path) which accepts; -1 when there is none.
+inline long MappedResidentKb(const std::function<bool(const std::string& heading)>& which) {
+  std::ifstream smaps("/proc/self/smaps");
+  long kb = 0;
+  bool found = false, inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    // Field lines begin "Name:", headings with the address range.
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && space > 0 && line[space - 1] != ':') {
+      inside = which(line);
+      found = found || inside;
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      kb += std::stol(line.substr(4));
+    }
+  }
+  return found ? kb : -1;
+}
+
+// The mapping that starts at start.
+inline long ResidentKb(const void* start) {
+  char address[32];
+  std::snprintf(address, sizeof address, "%lx-", reinterpret_cast<unsigned long>(start));
+  return MappedResidentKb([&](const std::string& heading) { return heading.rfind(address, 0) == 0; });
+}
+
+// The mappings of the file at path (as the kernel names it: no links).
+inline long ResidentKbOfFile(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return -1;
+  const std::string tail = std::string(" ") + real;
+  std::free(real);
+  return MappedResidentKb([&](const std::string& heading) {
+    return heading.size() >= tail.size() && heading.compare(heading.size() - tail.size(), tail.size(), tail) == 0;
+  });
+}
+
 struct Peak {
   int status = 0;
   long growthMb = -1;
