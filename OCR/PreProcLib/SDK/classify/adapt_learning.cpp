@@ -393,6 +393,21 @@ int Classifier::word_is_adaptable(sdk_instance* inst, const CHOP_BLOB* blobs, co
   return ENGINE_OK;
 }
 
+// The dictionary may take a lower-case letter over a clearly better one of the
+// shape's own ("temper" over a raw "tempor"): learning it would teach one
+// letter's shape as another's, and the page's later words would follow.
+bool Classifier::dictionary_overrode_shape(sdk_instance* inst, const CHOP_BLOB* blob, const WORD_CHOICE& best,
+                                           const WORD_CHOICE& raw, int index) {
+  if (index >= raw.length()) return false;
+  const CHAR_CODE_SET& set = classes();
+  int chosen = best.unichar_ids[index], read = raw.unichar_ids[index];
+  if (chosen == read || !is_lower(set, chosen) || !is_lower(set, read) ||
+      strcmp(char_text(set, chosen), char_text(set, read)) == 0)
+    return false;
+  return best_rating_for(inst, blob, chosen) >
+         best_rating_for(inst, blob, read) + inst->engine->classifier.good_adaption_threshold;
+}
+
 int Classifier::AdaptToWord(sdk_instance* inst, CHOP_BLOB* blobs, const TEXT_ROW* /*row*/, const WORD_CHOICE& best,
                             const WORD_CHOICE& raw, const char* flags) {
   if (!inst || !inst->engine) return VK_ERR_INVALID_PARAMETER;
@@ -417,6 +432,7 @@ int Classifier::AdaptToWord(sdk_instance* inst, CHOP_BLOB* blobs, const TEXT_ROW
     if (flags && (static_cast<size_t>(i) >= flag_count || flags[i] != '1')) continue;
     int id = best.unichar_ids[i];
     const char* text = char_text(set, id);
+    if (dictionary_overrode_shape(inst, blob, best, raw, i)) continue;
     bool last_blob = !blob->next_blob;
     int next_id = i + 1 < n ? best.unichar_ids[i + 1] : -1;
     bool i_like = strcmp(text, "i") == 0 ||

@@ -210,6 +210,8 @@ class Classifier : public StructBase {
   int adaption_thresholds(sdk_instance* instance, const CHOP_BLOB* blobs, const WORD_CHOICE& best,
                           const WORD_CHOICE& raw, float* thresholds);
   float best_rating_for(sdk_instance* instance, const CHOP_BLOB* blob, int class_id);
+  bool dictionary_overrode_shape(sdk_instance* instance, const CHOP_BLOB* blob, const WORD_CHOICE& best,
+                                 const WORD_CHOICE& raw, int index);
   int adapt_to_char(sdk_instance* instance, const CHOP_BLOB* blob, int class_id, float threshold);
   int init_adapted_class(sdk_instance* instance, const CHOP_BLOB* blob, int class_id, ADAPTED_CLASS* cls,
                          ADAPTED_TEMPLATE_SET* set);

@@ -369,6 +369,37 @@ TEST_F(Learning, WhichCharactersOfAWordAreLearnt) {
   }
 }
 
+// A letter the dictionary put in place of a clearly better lower-case reading
+// of the shape is not learnt; one the shape itself reads, or one in place of
+// a reading of another kind (a capital, a digit), is.
+TEST_F(Learning, LettersTheDictionaryImposedOnTheShapeAreNotLearnt) {
+  struct Case {
+    char glyph;
+    const char* best;
+    const char* raw;
+    bool learnt;
+  } cases[] = {
+      {'o', "a", "o", false},  // "a" chosen over a clear "o"
+      {'a', "o", "a", false},
+      {'o', "a", "a", true},   // the shape's own reading, right or wrong
+      {'l', "I", "l", true},   // a capital in place of a lower-case reading
+      {'I', "l", "I", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.glyph) + " read " + c.raw + " chosen " + c.best);
+    English e;
+    ASSERT_TRUE(e.ok);
+    e.classifier->prepare_pass1(&e.instance);
+    Blobs blobs;
+    blobs.list.push_back(Blob(c.glyph));
+    WORD_CHOICE best, raw;
+    ASSERT_TRUE(Word(e, c.best, &best));
+    ASSERT_TRUE(Word(e, c.raw, &raw));
+    ASSERT_EQ(e.classifier->AdaptToWord(&e.instance, blobs.Link(), nullptr, best, raw, nullptr), 1);
+    EXPECT_EQ(Learnt(e, c.best[0]), c.learnt);
+  }
+}
+
 TEST_F(Learning, WordsThatAreNeverLearnt) {
   English e;
   ASSERT_TRUE(e.ok);
