@@ -579,9 +579,10 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
 
 // A two-column section of 17 lines under 150 % spacing whose every second
 // line grows over the one before (by a 36 pt word), balanced above
-// single-spaced paragraphs, its second column opening with a line that
-// shrinks: its columns are drawn as tall as the pagination measured them,
-// so page 1 holds every paragraph that fits below them and no more.
+// single-spaced paragraphs: its second column opens with a line that
+// shrinks, whose (negative) lead it does not take, and is the taller one.
+// The columns are drawn as tall as the pagination measured them, so page 1
+// holds every paragraph that fits below them and no more.
 TEST(DocLinePitch, BalancedColumnsAreDrawnAsTallAsThePaginationMeasuredThem) {
   NEED_FIXTURES();
   const std::vector<DrawnString> strings = FirstPageStrings("balanced");
