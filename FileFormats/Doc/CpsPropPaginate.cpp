@@ -34,6 +34,9 @@ struct Pager {
   int32_t target = 1;
   bool stopped = false;
   bool firstInColumn = true;
+  // The first character of a continuous section begun on this page: its
+  // line opens the section's columns, as drawn, without the lead.
+  int32_t sectionFirst = -1;
   int32_t previousPara = -1;
   // The paragraph being placed: its first character, lines on this column
   // and where its last placed line began; the keep-with-next chain before it.
@@ -47,9 +50,13 @@ struct Pager {
   // Lines and rows placed since the section began on this page (first and
   // last character, height with their spacing), the deepest column bottom
   // and whether a column break was met: what column balancing works on.
+  // A line's lead is what it takes below a line before it; the height
+  // holds it unless the line opened a column.
   struct Item {
     int32_t first, last;
     double height, after;
+    double lead;
+    bool leadTaken;
   };
   std::vector<Item> items;
   double deepest = 0;
@@ -77,10 +84,10 @@ void DropItems(Pager& g, int32_t first) {
   while (!g.items.empty() && g.items.back().first >= first) g.items.pop_back();
 }
 
-void AddItem(Pager& g, int32_t first, int32_t last, double height) {
+void AddItem(Pager& g, int32_t first, int32_t last, double height, double lead = 0, bool leadTaken = false) {
   // Bounded by the lines of one page: a page of a hostile file holds at most
   // one line per character.
-  if (g.items.size() < 1000000) g.items.push_back(Pager::Item{first, last, height, 0});
+  if (g.items.size() < 1000000) g.items.push_back(Pager::Item{first, last, height, 0, lead, leadTaken});
 }
 
 // Height of a footnote's text laid out at the column width (its lines marked
@@ -381,24 +388,33 @@ void BalanceColumns(Pager& g) {
   }
   // The space after the section's last paragraph lies below the columns.
   const double trailing = g.items.back().after;
-  double total = -trailing;
-  for (const Pager::Item& item : g.items) total += item.height + item.after;
-  const double target = total / count;
   for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
+  // Each line measured as drawn where the balancing puts it: without its
+  // lead when it opens a column, with it below another line.
+  const auto heightAt = [&g](size_t k, bool opens) {
+    const Pager::Item& item = g.items[k];
+    return item.height - (item.leadTaken ? item.lead : 0) + (opens ? 0 : item.lead);
+  };
+  double total = -trailing;
+  for (size_t k = 0; k < g.items.size(); ++k) total += heightAt(k, k == 0) + g.items[k].after;
+  const double target = total / count;
   int32_t column = 0;
   double height = 0, tallest = 0;
+  bool opens = true;
   for (size_t k = 0; k + 1 < g.items.size(); ++k) {
-    height += g.items[k].height;
+    height += heightAt(k, opens);
+    opens = false;
     if (height >= target - 0.5 && column + 1 < count) {
       g.story->chars[g.items[k].last].columnEnd = 1;
       tallest = std::fmax(tallest, height);
       ++column;
       height = 0;
+      opens = true;
       continue;
     }
     height += g.items[k].after;
   }
-  tallest = std::fmax(tallest, height + g.items.back().height);
+  tallest = std::fmax(tallest, height + heightAt(g.items.size() - 1, opens));
   g.y = g.columnTop + tallest + trailing;
 }
 
@@ -516,6 +532,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.section = next;
         ResetItems(g);
         if (cur > 0) story->chars[cur - 1].columnEnd = 1;
+        g.sectionFirst = cur;
         g.columnRewindable = false;
         g.column = 0;
         g.columnTop = g.y;
@@ -719,9 +736,11 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     const double drop = wrapDrop > 0 ? wrapDrop : 0;
     int32_t tallest = -1;
     const double ownHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr, &tallest);
-    // A paragraph continued at a column's top opens without the lead, as drawn.
-    const double lead =
-        g.firstInColumn ? 0 : CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+    // A line opening a column (a paragraph continued there, a continuous
+    // section's first) takes no lead, as drawn; balancing may move it.
+    const double fullLead = CpsProp_LineLead(story, cur, end, g.section, tallest, lineBefore[0] == cur - 1 ? lineBefore[1] : -1);
+    const bool leadTaken = !g.firstInColumn && cur != g.sectionFirst;
+    const double lead = leadTaken ? fullLead : 0;
     const double lineHeight = ownHeight + drop + lead;
     lineBefore[0] = end;
     lineBefore[1] = tallest;
@@ -769,7 +788,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     const double advance = dropCap ? before : before + lineHeight;
     g.y += advance;
-    AddItem(g, cur, end, advance);
+    if (dropCap)
+      AddItem(g, cur, end, advance);
+    else
+      AddItem(g, cur, end, advance, fullLead, leadTaken);
     g.beforePending = false;
     g.firstInColumn = false;
     g.lineBefore = g.lastLineStart;

@@ -299,20 +299,18 @@ TEST(DocLinePitch, InlinePicturesStandWhereLibreOfficesDo) {
   }
 }
 
-// The strings drawn on a fixture's page; none when it fails to draw.
-std::vector<DrawnString> PageStrings(const std::string& name, int32_t page) {
+// The strings drawn on a fixture's first page; none when it fails to draw.
+std::vector<DrawnString> FirstPageStrings(const std::string& name) {
   OpenedDocument doc = Open(name);
   if (!doc.document) {
     ADD_FAILURE() << name << ": " << V_FileHostLastError();
     return {};
   }
-  const HostPage drawn = DrawIntoEngine(doc.document, page);
+  const HostPage drawn = DrawIntoEngine(doc.document, 1);
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
   EXPECT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
   return drawn.status == VK_SUCCESS ? DrawnStrings(drawn.calls) : std::vector<DrawnString>{};
 }
-
-std::vector<DrawnString> FirstPageStrings(const std::string& name) { return PageStrings(name, 1); }
 
 // The top (points) of our string opening with word nearest to near.
 double OurTop(const std::vector<DrawnString>& strings, const std::string& word, double near) {
@@ -521,22 +519,25 @@ TEST_P(GridSpacing, LaterLinesStepByTheSpacingsHeightOnTheGrid) {
       // A line wrapped between the two marked lines adds its own height.
       const double height = GridSpacingHeight(para.second, pitch, percent);
       const double step = below->second.top - above->second.top, lines = std::max(1.0, std::round(step / height));
-      EXPECT_LE(lines, 2) << below->first;
+      // Only the cell's 24 pt lines are long enough to wrap.
+      EXPECT_LE(lines, para.first == "C24" ? 2 : 1) << below->first;
       EXPECT_NEAR(step, lines * height, 0.5) << below->first;
       ++steps;
     }
   EXPECT_GE(steps, 8);
 }
 
-// A paragraph of 40 lines of 18 pt on a 15.6 pt grid and of 12 pt on an
-// 18 pt grid under 150 % spacing, and one without a grid whose every second
-// line holds a 24 pt word: its first line on a following page opens without
-// the lead, in LibreOffice's first grid row or at the body's top, within a
-// point. Without a grid its last line on each page and the page count are
-// LibreOffice's too; on the grids the line heights follow the layout's
-// rule, not LibreOffice's, so the lines of a page step by our height and the
-// pages break where those heights fill the body.
-TEST(DocLinePitch, AParagraphContinuedOnANewPageOpensWithoutTheLead) {
+// A paragraph continued on following pages, its first line there in
+// LibreOffice's first grid row or at the body's top, within a point. Only
+// the one without a grid, whose every second line holds a 24 pt word,
+// has leads (a grid takes none) and shows that the continued line opens
+// without its lead: its last line on each page and the page count are
+// LibreOffice's too. The paragraphs of 40 lines of 18 pt on a 15.6 pt grid
+// and of 12 pt on an 18 pt grid under 150 % spacing check the page tops on
+// grids: their heights follow the layout's rule, not LibreOffice's, so the
+// lines of a page step by our height and the pages break where those
+// heights fill the body.
+TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
   NEED_FIXTURES();
   for (const auto& k : {std::make_pair("breaks15_6_18", GridSpacingHeight(18, 15.6, 150)),
                         std::make_pair("breaks18_12", GridSpacingHeight(12, 18, 150)), std::make_pair("breaksplain", 0.0)}) {
@@ -574,6 +575,61 @@ TEST(DocLinePitch, AParagraphContinuedOnANewPageOpensWithoutTheLead) {
           EXPECT_NEAR(here[line].first - here[line - 1].first, k.second, 0.5) << page << " " << here[line].second;
     }
   }
+}
+
+// A two-column section of 17 lines under 150 % spacing whose every second
+// line grows over the one before (by a 36 pt word), balanced above
+// single-spaced paragraphs: its second column opens with a line that
+// shrinks, whose (negative) lead it does not take, and is the taller one.
+// The columns are drawn as tall as the pagination measured them, so page 1
+// holds every paragraph that fits below them and no more.
+TEST(DocLinePitch, BalancedColumnsAreDrawnAsTallAsThePaginationMeasuredThem) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("balanced");
+  const double middle = 4.25 * 150, bottom = 10 * 150;  // page halves; body's bottom (150 dpi px)
+  std::vector<double> after;
+  double lowest = 0;
+  std::array<int, 2> lines{0, 0};
+  for (const DrawnString& d : strings) {
+    if (d.text.size() < 4 || !std::isdigit(static_cast<unsigned char>(d.text[1]))) continue;
+    if (d.text[0] == 'T') after.push_back(d.y);
+    if (d.text[0] != 'B') continue;
+    ++lines[d.x < middle ? 0 : 1];
+    lowest = std::max(lowest, d.y);
+  }
+  EXPECT_EQ(lines[0] + lines[1], 17);
+  EXPECT_GE(lines[1], 8);
+  ASSERT_GE(after.size(), 5u);
+  std::sort(after.begin(), after.end());
+  EXPECT_GT(after.front(), lowest);
+  const double step = after[1] - after[0];
+  EXPECT_NEAR(step, 13.8 * 150 / 72, 1);
+  // The last paragraph's line top: its text's top less the line's room
+  // above the ascent.
+  const double lastTop = after.back() - 0.06 * 12 * 150 / 72;
+  EXPECT_LE(lastTop + step, bottom + 1) << after.size() << " paragraphs";
+  EXPECT_GT(lastTop + 2 * step, bottom + 1) << after.size() << " paragraphs";
+}
+
+// A cell opening with a line of a 700 pt letter, taller than the page,
+// kept at the page's top, its paragraph going on under 150 % spacing: the
+// row continued on the next page is as tall as the lines it draws there
+// (its first without the lead), so the paragraph after the table stands
+// below its last line, by about a line.
+TEST(DocLinePitch, ARowContinuedAfterAnOversizedLineIsAsTallAsItsLines) {
+  NEED_FIXTURES();
+  std::vector<std::string> marks{"Gap"};
+  for (int line = 0; line < 6; ++line) marks.push_back("R0" + std::to_string(line));
+  int32_t pages = 0;
+  const std::map<std::string, OurLine> ours = OurMarkedLines("oversized", marks, &pages);
+  ASSERT_EQ(ours.size(), marks.size()) << "every marked line drawn";
+  const OurLine gap = ours.at("Gap"), last = ours.at("R05");
+  EXPECT_GE(pages, 2);
+  EXPECT_EQ(ours.at("R00").page, 2);
+  ASSERT_EQ(gap.page, last.page);
+  // R05 holds a 24 pt word; the paragraph after is single-spaced.
+  EXPECT_GT(gap.top - last.top, 12);
+  EXPECT_LT(gap.top - last.top, 45);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacing, ::testing::Values("spacing15_6_150", "spacing15_6_200", "spacing18_150",

@@ -97,6 +97,23 @@ struct CellWalk {
   bool stoppedEarly = false;
 };
 
+// A line's lead over the line before, as the cell draws it.
+HeightPair LeadHeights(const SplitContext& s, int32_t first, int32_t last) {
+  const double lead = CpsProp_LineLead(s.story, first, last, s.layout->section, -1, -1);
+  return HeightPair{lead, lead * s.outputResolution / kDocLayoutDpi};
+}
+
+// The lead of the line starting at first, none when the cell (or a nested
+// row) comes first.
+HeightPair NextLineLead(const SplitContext& s, int32_t first, int32_t limit) {
+  for (int32_t c = first; c < limit; ++c) {
+    const DocCharRecord& ch = s.story->chars[c];
+    if (ch.kind == kDocCharCellMark || ch.kind == kDocCharInnerCellEnd || ch.nestedRowStart) return HeightPair{};
+    if (ch.lineEnd) return LeadHeights(s, first, c);
+  }
+  return HeightPair{};
+}
+
 // Walks the cell's lines from first while they fit below pageBottom.
 int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level, double curY, bool atTop,
                  CellWalk* w) {
@@ -147,18 +164,17 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
     if (!ch.lineEnd) continue;
     // The line's lead over the line before, as the cell draws it: none for
     // the first line of a cell continued from the page before.
-    const double lead =
-        lineStart == first && cell.continued ? 0 : CpsProp_LineLead(s.story, lineStart, c, s.layout->section, -1, -1);
+    const HeightPair lead = lineStart == first && cell.continued ? HeightPair{} : LeadHeights(s, lineStart, c);
     lineStart = c + 1;
-    line.layout += lead;
-    line.output += lead * s.outputResolution / kDocLayoutDpi;
+    line.layout += lead.layout;
+    line.output += lead.output;
     const double after = SpaceAfter(s, ch);
     const bool fits = curY + w->fitted.layout + line.layout + after / kDocTwipsPerPixel <= s.pageBottom;
     // At the page body's top the first line stays even when taller than the
     // page: moving it would leave it for a page that is no taller.
     if (!fits && !(atTop && !w->somethingFitted)) {
       w->stoppedEarly = true;
-      w->restLead = HeightPair{lead, lead * s.outputResolution / kDocLayoutDpi};
+      w->restLead = lead;
       return VK_SUCCESS;
     }
     w->fitted.layout += line.layout + after / kDocTwipsPerPixel;
@@ -167,7 +183,9 @@ int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level,
     w->somethingFitted = true;
     line = HeightPair{};
     if (!fits) {
+      // The oversized line stays; the line after it opens the next page.
       w->stoppedEarly = true;
+      w->restLead = NextLineLead(s, c + 1, limit);
       return VK_SUCCESS;
     }
   }
@@ -203,7 +221,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   const HeightPair old{row->computedHeight, row->computedHeightFine};
   const int32_t cellCount = DocTableRow_CellCount(row);
   const int32_t oldFirstCell = row->firstCellToDraw;
-  HeightPair largestRemainder, largestFitted, largestFittedLead;
+  HeightPair largestRemainder, largestFitted, largestKept;
   int32_t lastFitting = rowChar;
   bool split = false;
   bool movesWhole = cellCount == 0;
@@ -256,7 +274,8 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
       largestRemainder = HeightPair{rest.contentHeight, rest.contentHeightFine};
     if (walk.fitted.layout > largestFitted.layout) {
       largestFitted = walk.fitted;
-      largestFittedLead = walk.restLead;
+      // The kept lines with the lead the continuation's first line gives up.
+      largestKept = HeightPair{walk.fitted.layout + walk.restLead.layout, walk.fitted.output + walk.restLead.output};
     }
   }
 
@@ -290,11 +309,9 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     const HeightPair content{old.layout - extra, old.output - extra};
     row->computedHeight = largestFitted.layout + extra;
     row->computedHeightFine = largestFitted.output + extra;
-    const HeightPair kept{largestFitted.layout + largestFittedLead.layout,
-                          largestFitted.output + largestFittedLead.output};
-    if (content.layout - kept.layout >= largestRemainder.layout) {
-      work.computedHeight = content.layout - kept.layout + extra;
-      work.computedHeightFine = content.output - kept.output + extra;
+    if (content.layout - largestKept.layout >= largestRemainder.layout) {
+      work.computedHeight = content.layout - largestKept.layout + extra;
+      work.computedHeightFine = content.output - largestKept.output + extra;
     } else {
       work.computedHeight = largestRemainder.layout + extra;
       work.computedHeightFine = largestRemainder.output + extra;
