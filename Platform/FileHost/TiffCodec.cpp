@@ -107,7 +107,11 @@ tmsize_t StreamRead(thandle_t h, void* buf, tmsize_t n) {
   }
   if (s->bytesRead) s->bytesRead->fetch_add(take, std::memory_order_relaxed);
   if (s->index && !s->sink) {
-    if (s->pos != s->runEnd) s->runFrom = s->pos;
+    if (s->pos != s->runEnd) {
+      // A run shorter than the batch goes back when the reads jump away.
+      if (s->index->pagesRead && s->runEnd > s->runFrom) s->index->pagesRead(s->runFrom, s->runEnd);
+      s->runFrom = s->pos;
+    }
     s->runEnd = s->pos + take;
     HandBackPassed(s->index, s->runFrom, s->runEnd);
   }

@@ -398,7 +398,8 @@ int Classifier::word_is_adaptable(sdk_instance* inst, const CHOP_BLOB* blobs, co
 // letter's shape as another's, and the page's later words would follow.
 bool Classifier::dictionary_overrode_shape(sdk_instance* inst, const CHOP_BLOB* blob, const WORD_CHOICE& best,
                                            const WORD_CHOICE& raw, int index) {
-  if (index >= raw.length()) return false;
+  // Letters pair by place only when both words cut the same blobs.
+  if (raw.length() != best.length() || index >= raw.length()) return false;
   const CHAR_CODE_SET& set = classes();
   int chosen = best.unichar_ids[index], read = raw.unichar_ids[index];
   if (chosen == read || !is_lower(set, chosen) || !is_lower(set, read) ||
