@@ -215,9 +215,10 @@ int BalanceLastPage(DocxDocument* d, DocxFlowState* fs) {
     if (status != VK_SUCCESS) return status;
   }
   // Below a taller earlier column the last paragraph's spacing after is not
-  // inside y: the spacing before of what follows is not cut by it.
+  // inside y: the spacing before of what follows is not cut by it. Below a
+  // taller last column it is, as after any paragraph.
   if (heights[used - 1] < tallest - 0.5) d->spacingDebt = 0;
-  d->y = fs->tallestY = top + tallest;
+  d->y = fs->tallestY = top + tallest + d->spacingDebt;
   return VK_SUCCESS;
 }
 
@@ -771,7 +772,14 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
           height = std::max(DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns), bottom - top);
         }
       } else {
-        height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns);
+        // A column begins only where the widow and keep rules let one begin:
+        // the tallest column so filled may stand above the balanced height.
+        height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns, fs->mayStart);
+        double heights[kDocxColumnRecords];
+        const int32_t used = DocxFlow_FillColumns(fs->lines, fs->gaps, fs->lineCount, height, columns, nullptr,
+                                                  fs->mayStart, heights);
+        if (height > 0 && used >= 1 && used <= columns)
+          height = std::max(height, *std::max_element(heights, heights + used) + 0.1);
       }
       if (height > 0) {
         d->balancedHeight = height;

@@ -362,6 +362,38 @@ TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
   }
 }
 
+// Below a balanced section on one page whose right column, ending with the
+// section's last paragraph, is the taller, the text after keeps the larger
+// of that paragraph's spacing after and its own spacing before.
+TEST(DocxFlowPages, SpacingAfterBelowATallerLastColumnIsKept) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/tallright.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/tallright.pdf", 1);
+  // The section's lowest line on a page, and where "tallafter" lies.
+  auto measure = [](const std::vector<FlowWord>& words, double* lowest, double* right, double* after) {
+    *lowest = -1, *right = -1, *after = -1;
+    for (const FlowWord& w : words) {
+      if (w.text == "tallafter") *after = w.y;
+      if (w.text.size() < 4 || w.text[0] != 't' || !std::isdigit(static_cast<unsigned char>(w.text[1]))) continue;
+      if (w.y > *lowest) *lowest = w.y, *right = w.x;
+    }
+  };
+  double lowest, right, after, theirLowest, theirRight, theirAfter;
+  measure(ours.words, &lowest, &right, &after);
+  measure(theirs, &theirLowest, &theirRight, &theirAfter);
+  ASSERT_GT(theirAfter, 0);
+  ASSERT_GT(after, 0);
+  EXPECT_GT(right, 500) << "the right column is the taller";
+  EXPECT_NEAR(right, theirRight, 3);
+  EXPECT_NEAR(lowest, theirLowest, 3);
+  EXPECT_NEAR(after - lowest, theirAfter - theirLowest, 2);
+}
+
 // A two-column section run on to a second page and ended there by a
 // continuous break is balanced on that page: a column begins with a
 // paragraph's spacing before kept, never leaving a widow or an orphan nor
@@ -372,9 +404,8 @@ TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
     const char* name;
     int32_t fewestLines;  // of a paragraph's part in one column
     bool whole;  // each paragraph in one column
-    bool shorterLast;  // the last column ends above the first
   };
-  const Case cases[] = {{"runongap", 1, true, false}, {"runonwidow", 2, false, true}, {"runonkeep", 1, true, false}};
+  const Case cases[] = {{"runongap", 1, true}, {"runonwidow", 2, false}, {"runonkeep", 1, true}};
   // The section's words: its paragraphs' (tagged rNN) and its end mark's.
   auto inSection = [](const std::string& text) {
     return text == "roend" || (text.size() > 3 && text[0] == 'r' && std::isdigit(static_cast<unsigned char>(text[1])));
@@ -405,16 +436,17 @@ TEST(DocxFlowPages, ColumnsRunOnToTheirLastPageBalanceByThePagesRules) {
     ASSERT_GT(rightX, leftX + 200) << c.name << ": both columns hold lines";
     ASSERT_GE(lines.size(), 3u) << c.name;
     EXPECT_GT(after, lowest + 20) << c.name << ": the text after lies below the taller column";
-    if (c.shorterLast) {
-      // Below the taller first column the last paragraph's spacing after
-      // does not cut the spacing before of the text after.
+    {
+      // Below a taller first column the last paragraph's spacing after does
+      // not cut the spacing before of the text after; below a taller last
+      // column the larger of the two lies between them.
       const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + c.name + ".pdf", 2);
       const FlowWord* theirAfter = docx_flow_test::FindWord(theirs, "afterrun");
       double theirLowest = -1;
       for (const FlowWord& w : theirs)
         if (inSection(w.text)) theirLowest = std::max(theirLowest, w.y);
       ASSERT_NE(theirAfter, nullptr) << c.name;
-      EXPECT_NEAR(after - lowest, theirAfter->y - theirLowest, 3) << c.name;
+      EXPECT_NEAR(after - lowest, theirAfter->y - theirLowest, 2) << c.name;
     }
     for (const auto& paragraph : lines) {
       if (c.whole) EXPECT_EQ(paragraph.second.size(), 1u) << c.name << " " << paragraph.first;
