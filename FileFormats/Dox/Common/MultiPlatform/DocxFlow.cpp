@@ -386,8 +386,7 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const Do
   d->columnOffsetX = DocxFlow_ColumnOffset(d->currentSection, d->currentColumn);
   // The moved line's gap as it stood: a balanced fill may place it below
   // another line again.
-  fs->switchGapSet = fs->lineCount > 0 && d->y > fs->lastBottom;
-  fs->switchGap = fs->switchGapSet ? d->y - fs->lastBottom : 0;
+  fs->switchGap = fs->lineCount > 0 && d->y > fs->lastBottom ? d->y - fs->lastBottom : 0;
   fs->switchAt = {element, fs->child, line};
   d->y = ColumnsTop(d);
   DocxFlowEvent event = {};
@@ -505,10 +504,10 @@ int DocxFlow_NoteLine(DocxDocument* d, double top, double height, int32_t elemen
   // column, or before the column switch that moved it on.
   double gap = fs->lineCount > 0 && top > fs->lastBottom ? top - fs->lastBottom : 0;
   const DocxFlowLineAt at = {element, fs->child, line};
-  if (fs->switchGapSet && gap == 0 && at.element == fs->switchAt.element && at.child == fs->switchAt.child &&
+  if (fs->switchGap > 0 && gap == 0 && at.element == fs->switchAt.element && at.child == fs->switchAt.child &&
       at.line == fs->switchAt.line)
     gap = fs->switchGap;
-  fs->switchGapSet = 0;
+  fs->switchGap = 0;
   fs->lines[fs->lineCount] = height > 0 ? height : 0;
   fs->gaps[fs->lineCount] = gap;
   fs->lineAt[fs->lineCount] = at;

@@ -120,7 +120,6 @@ struct DocxFlowState {
   // the switch: the line's gap wherever a balanced fill places it.
   double switchGap;
   DocxFlowLineAt switchAt;
-  int32_t switchGapSet;
   double tallestY;  // the lowest y a column of the section reached on the page
   int32_t columnBreakSeen;  // a w:br column moved the section's text on: its columns are not balanced
   double unbalancedBottom;  // balancing: the body's bottom before the balanced one

@@ -167,7 +167,7 @@ void DocxFlow_RewindParagraph(DocxDocument* d, DocxFlowParaMark* mark) {
   d->para.notePage = mark->notePage;
   fs->lineCount = mark->lineCount;
   fs->lastBottom = mark->lastBottom;
-  fs->switchGapSet = 0;
+  fs->switchGap = 0;
   fs->tallestY = mark->tallestY;
   if (DocxEndnoteList* list = DocxNotes_EndnoteList(d)) {
     if (list->count > mark->endnotes) list->count = mark->endnotes;
