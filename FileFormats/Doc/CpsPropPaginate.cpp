@@ -525,7 +525,15 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         }
       } else {
         // Continuous: on the same page; its columns start here, below the
-        // balanced columns of the section before.
+        // balanced columns of the section before. Nothing of that section on
+        // the page (an empty one before the document's first, as written by
+        // some producers): the page is this section's.
+        if (emptyPage) {
+          DocPageRecord& p = layout->pages[g.count - 1];
+          p.section = g.section;
+          p.sectionNumber = g.sectionIndex + 1;
+          Margins(g, p.firstOfSection);
+        }
         DocSection* next = g.section;
         g.section = &layout->sections[g.sectionIndex - 1];
         BalanceColumns(g);

@@ -632,6 +632,52 @@ TEST(DocLinePitch, ARowContinuedAfterAnOversizedLineIsAsTallAsItsLines) {
   EXPECT_LT(gap.top - last.top, 45);
 }
 
+class StartColumns : public ::testing::TestWithParam<const char*> {};
+
+// A document opening with a two-column section (LibreOffice's DOC writes an
+// empty section before it), followed by a one-column one or alone: its
+// lines fill both columns within the body, as many pages as LibreOffice's,
+// each marked line (paragraph openings K.., A..) at LibreOffice's place.
+TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
+  NEED_FIXTURES();
+  const std::string name = GetParam();
+  OpenedDocument doc = Open(name);
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
+  EXPECT_EQ(doc.pages, expected);
+  const double middle = 4.25 * 150, bottom = 10 * 150;  // page halves; body's bottom (150 dpi px)
+  for (int32_t page = 1; page <= std::min(doc.pages, expected); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    ASSERT_FALSE(strings.empty());
+    int32_t right = 0;
+    for (const DrawnString& d : strings) {
+      EXPECT_LE(d.y, bottom) << d.text;
+      if (d.x > middle) ++right;
+    }
+    if (page == 1) EXPECT_GT(right, 30);
+    int32_t marked = 0;
+    for (const TheirLine& l : TheirLines(name, page)) {
+      if (l.first.size() < 3 || (l.first[0] != 'K' && l.first[0] != 'A') ||
+          !std::isdigit(static_cast<unsigned char>(l.first[1])))
+        continue;
+      ++marked;
+      const DrawnString* ours = nullptr;
+      for (const DrawnString& d : strings)
+        if (d.text.substr(0, d.text.find(' ')) == l.first) ours = &d;
+      ASSERT_NE(ours, nullptr) << l.first;
+      EXPECT_NEAR(ours->y * 72 / 150, AscentTop(l), 1.0) << l.first;
+      EXPECT_NEAR(ours->x * 72 / 150, l.left, 1.0) << l.first;
+    }
+    EXPECT_GT(marked, 10);
+  }
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, StartColumns, ::testing::Values("startcols", "onlycols"));
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, GridSpacing, ::testing::Values("spacing15_6_150", "spacing15_6_200", "spacing18_150",
                                                                   "spacing18_200", "spacing24_150", "spacing24_200"));
 
