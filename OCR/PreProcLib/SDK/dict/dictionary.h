@@ -53,6 +53,9 @@ class DawgInfoVector : public GenericVector<DawgInfo> {
 constexpr int kMaxWordLength = 40;  // dictionary walks and compound words
 constexpr int kMaxTopChoiceLength = 128;
 constexpr float kRatingPad = 4.0f;
+// A word-final letter this much less certain than the figure read first
+// there (col1 against coll) makes no dictionary word.
+constexpr float kFigureOverLetterMargin = 2.0f;
 constexpr int64_t kDocumentTrieEdgeBudget = 250000;
 
 struct GraphWalkArgs {
@@ -179,6 +182,8 @@ class Dictionary {
                            WORD_CHOICE* word, float limit);
   int dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOICE_LIST_VECTOR& choices, WORD_CHOICE** out,
                               float limit);
+  // Whether the letter id at position index sits far below a figure read first there.
+  bool letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id, float certainty) const;
   int go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices, int index,
                            const CharFragmentState* state, bool word_end, WORD_CHOICE* word, float* certainties,
                            float* limit, WORD_CHOICE* best, GraphWalkArgs* walk);

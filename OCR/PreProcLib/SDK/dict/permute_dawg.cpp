@@ -115,11 +115,27 @@ int Dictionary::dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOIC
   return ENGINE_OK;
 }
 
+bool Dictionary::letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                         float certainty) const {
+  if (index < 0 || index >= choices.size()) return false;
+  const BLOB_CHOICE_LIST* list = choices[index];
+  const CHAR_CODE_SET& set = char_set();
+  const BLOB_CHOICE* f = first_choice(list);
+  while (f && f->unichar_id >= 0 && f->unichar_id < set.slot_count && set.slots[f->unichar_id].fragment)
+    f = next_choice(list, f);
+  if (!f || f->unichar_id == id || f->unichar_id < 0 || f->unichar_id >= set.slot_count) return false;
+  if (id < 0 || id >= set.slot_count) return false;
+  const CHAR_CODE_SLOT& first = set.slots[f->unichar_id];
+  const CHAR_CODE_SLOT& taken = set.slots[id];
+  return first.is_digit && taken.is_alpha && certainty < f->certainty - kFigureOverLetterMargin;
+}
+
 int Dictionary::go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices,
                                      int index, const CharFragmentState*, bool word_end, WORD_CHOICE* word,
                                      float* certainties, float* limit, WORD_CHOICE* best, GraphWalkArgs* walk) {
   const int k = word->length() - 1;
   if (k < 0 || k >= kMaxWordLength) return ENGINE_OK;
+  if (word_end && letter_far_below_figure(choices, index, word->unichar_ids[k], certainties[k])) return ENGINE_OK;
   // Prune prefixes clearly worse than the first of their length.
   if (*limit <= 0.0f) {
     if (best->rating < *limit) return ENGINE_OK;

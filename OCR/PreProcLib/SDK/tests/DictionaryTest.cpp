@@ -717,6 +717,35 @@ TEST(DictionaryPermutation, CompoundWords) {
   EXPECT_EQ(out, nullptr);
 }
 
+// A word-final figure read clearly keeps its word against a dictionary word
+// built from a far less certain letter (a table cell's col1), while a close
+// call still goes to the dictionary word.
+TEST(Permutation, ClearFigureAtTheEndBeatsAFarWorseDictionaryLetter) {
+  REQUIRE_DATA();
+  English& e = Data();
+  struct Choice {
+    const char* text;
+    float rating, certainty;
+  };
+  struct Case {
+    Choice first, second;
+    const char* expected;
+  } cases[] = {
+      {{"1", 1.0f, -0.36f}, {"l", 1.8f, -3.12f}, "col1"},
+      {{"1", 1.0f, -0.36f}, {"l", 1.8f, -1.5f}, "coll"},
+      {{"l", 1.0f, -0.36f}, {"1", 1.8f, -3.12f}, "coll"},
+  };
+  for (const Case& c : cases) {
+    Lattice lattice;
+    for (char ch : std::string("col")) lattice.lists.push_back(Choices(e, {{std::string(1, ch).c_str(), 0.5f}}));
+    BLOB_CHOICE_LIST* last = new BLOB_CHOICE_LIST;
+    for (const Choice& choice : {c.first, c.second})
+      append_blob_choice(last, BLOB_CHOICE(e.Id(choice.text), 0, -1, 0, 0, choice.rating, choice.certainty, 0));
+    lattice.lists.push_back(last);
+    EXPECT_EQ(Permute(e, lattice), c.expected) << c.second.text << " " << c.second.certainty;
+  }
+}
+
 // Patched copies of the data file go when the test binary ends.
 struct CopiedFiles {
   std::vector<std::string> paths;
