@@ -57,6 +57,25 @@ TEST(FTests, ThinStrokesAndEmptyLists) {
   EXPECT_FALSE(char_shape_test_188(nullptr, small.first(), 0, 64, 5, 3, &out, true));
 }
 
+// Rendered serif letters: the stem-and-serif 'l' has no hook or crossbar, so
+// neither form of the test takes it for an 'f' (the shape rules ask with the
+// top-width veto on), while every 'f' of the same faces passes both.
+TEST(FTests, RenderedSerifLAndFAreToldApart) {
+  std::vector<Glyph> glyphs = RenderGlyphs(
+      "LiberationSerif-Regular.ttf,DejaVuSerif.ttf,NotoSerif-Regular.ttf,NimbusRoman-Regular.otf,FreeSerif.ttf,"
+      "C059-Roman.otf",
+      "6,9,12", "lf");
+  ASSERT_GE(glyphs.size(), 30u);
+  for (const Glyph& g : glyphs) {
+    Shape s(g);
+    const int want = g.code == 'f' ? 'f' : 0;
+    for (bool veto : {true, false})
+      EXPECT_EQ(char_shape_test_187(nullptr, s.first(), s.l(), s.b(), s.w(), s.h(), veto, false), want)
+          << static_cast<char>(g.code) << " face " << g.font << " size " << g.size << " veto " << veto;
+  }
+}
+
 }  // namespace
 
 }  // namespace unit_FTestsTest
+
