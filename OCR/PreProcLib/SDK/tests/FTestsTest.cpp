@@ -57,15 +57,11 @@ TEST(FTests, ThinStrokesAndEmptyLists) {
   EXPECT_FALSE(char_shape_test_188(nullptr, small.first(), 0, 64, 5, 3, &out, true));
 }
 
-// Rendered serif letters: the stem-and-serif 'l' has no hook or crossbar, so
-// neither form of the test takes it for an 'f' (the shape rules ask with the
-// top-width veto on), while every 'f' of the same faces passes both.
-TEST(FTests, RenderedSerifLAndFAreToldApart) {
-  std::vector<Glyph> glyphs = RenderGlyphs(
-      "LiberationSerif-Regular.ttf,DejaVuSerif.ttf,NotoSerif-Regular.ttf,NimbusRoman-Regular.otf,FreeSerif.ttf,"
-      "C059-Roman.otf",
-      "6,9,12", "lf");
-  ASSERT_GE(glyphs.size(), 30u);
+// Rendered glyphs of the faces: every 'f' is taken for an 'f' and nothing
+// else is, with the top-width veto on and off.
+void ExpectOnlyFsTaken(const char* faces, const char* chars) {
+  std::vector<Glyph> glyphs = RenderGlyphs(faces, "6,9,12", chars);
+  ASSERT_GE(glyphs.size(), 20u);
   for (const Glyph& g : glyphs) {
     Shape s(g);
     const int want = g.code == 'f' ? 'f' : 0;
@@ -73,6 +69,13 @@ TEST(FTests, RenderedSerifLAndFAreToldApart) {
       EXPECT_EQ(char_shape_test_187(nullptr, s.first(), s.l(), s.b(), s.w(), s.h(), veto, false), want)
           << static_cast<char>(g.code) << " face " << g.font << " size " << g.size << " veto " << veto;
   }
+}
+
+// The stem-and-serif 'l' has no hook or crossbar.
+TEST(FTests, RenderedSerifLAndFAreToldApart) {
+  ExpectOnlyFsTaken("LiberationSerif-Regular.ttf,DejaVuSerif.ttf,NotoSerif-Regular.ttf,NimbusRoman-Regular.otf,"
+                    "FreeSerif.ttf,C059-Roman.otf",
+                    "lf");
 }
 
 // A plain bar leaning right, as an unsheared italic 'l' reaches the shape
@@ -93,16 +96,9 @@ TEST(FTests, LeaningStrokesWithoutHookAreRefused) {
   Shape f({Leaning(kF, 1, 7)});
   EXPECT_EQ(char_shape_test_187(nullptr, f.first(), f.l(), f.b(), f.w(), f.h(), true, false), 'f');
   // Rendered italic and oblique faces: no 'l' is taken for an 'f'.
-  std::vector<Glyph> glyphs = RenderGlyphs(
-      "LiberationSerif-Italic.ttf,DejaVuSerif-Italic.ttf,NotoSerif-Italic.ttf,LiberationSans-Italic.ttf,"
-      "DejaVuSans-Oblique.ttf,NotoSans-Italic.ttf,FreeSerifItalic.ttf,FreeSansOblique.ttf",
-      "6,9,12", "l");
-  ASSERT_GE(glyphs.size(), 20u);
-  for (const Glyph& g : glyphs) {
-    Shape s(g);
-    EXPECT_EQ(char_shape_test_187(nullptr, s.first(), s.l(), s.b(), s.w(), s.h(), true, false), 0)
-        << "face " << g.font << " size " << g.size;
-  }
+  ExpectOnlyFsTaken("LiberationSerif-Italic.ttf,DejaVuSerif-Italic.ttf,NotoSerif-Italic.ttf,LiberationSans-Italic.ttf,"
+                    "DejaVuSans-Oblique.ttf,NotoSans-Italic.ttf,FreeSerifItalic.ttf,FreeSansOblique.ttf",
+                    "l");
 }
 
 }  // namespace
