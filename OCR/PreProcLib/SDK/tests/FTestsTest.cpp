@@ -57,6 +57,51 @@ TEST(FTests, ThinStrokesAndEmptyLists) {
   EXPECT_FALSE(char_shape_test_188(nullptr, small.first(), 0, 64, 5, 3, &out, true));
 }
 
+// Rendered glyphs of the faces: every 'f' is taken for an 'f' and nothing
+// else is, with the top-width veto on and off.
+void ExpectOnlyFsTaken(const char* faces, const char* chars) {
+  std::vector<Glyph> glyphs = RenderGlyphs(faces, "6,9,12", chars);
+  ASSERT_GE(glyphs.size(), 20u);
+  for (const Glyph& g : glyphs) {
+    Shape s(g);
+    const int want = g.code == 'f' ? 'f' : 0;
+    for (bool veto : {true, false})
+      EXPECT_EQ(char_shape_test_187(nullptr, s.first(), s.l(), s.b(), s.w(), s.h(), veto, false), want)
+          << static_cast<char>(g.code) << " face " << g.font << " size " << g.size << " veto " << veto;
+  }
+}
+
+// The stem-and-serif 'l' has no hook or crossbar.
+TEST(FTests, RenderedSerifLAndFAreToldApart) {
+  ExpectOnlyFsTaken("LiberationSerif-Regular.ttf,DejaVuSerif.ttf,NotoSerif-Regular.ttf,NimbusRoman-Regular.otf,"
+                    "FreeSerif.ttf,C059-Roman.otf",
+                    "lf");
+}
+
+// A plain bar leaning right, as an unsheared italic 'l' reaches the shape
+// rules: its top lies right of the stem measured low down, but it has no hook.
+const Points kLeaningBar = {{80, 228}, {57, 64}, {75, 64}, {102, 228}};
+
+Points Leaning(const Points& points, int run, int rise) {
+  Points out;
+  for (const auto& p : points) out.push_back({p.first + (p.second - 64) * run / rise, p.second});
+  return out;
+}
+
+TEST(FTests, LeaningStrokesWithoutHookAreRefused) {
+  Shape bar({kLeaningBar});
+  for (bool veto : {true, false})
+    EXPECT_EQ(char_shape_test_187(nullptr, bar.first(), bar.l(), bar.b(), bar.w(), bar.h(), veto, false), 0) << veto;
+  // The same lean on a real 'f' keeps its hook beyond the leaning stem.
+  Shape f({Leaning(kF, 1, 7)});
+  EXPECT_EQ(char_shape_test_187(nullptr, f.first(), f.l(), f.b(), f.w(), f.h(), true, false), 'f');
+  // Rendered italic and oblique faces: no 'l' is taken for an 'f'.
+  ExpectOnlyFsTaken("LiberationSerif-Italic.ttf,DejaVuSerif-Italic.ttf,NotoSerif-Italic.ttf,LiberationSans-Italic.ttf,"
+                    "DejaVuSans-Oblique.ttf,NotoSans-Italic.ttf,FreeSerifItalic.ttf,FreeSansOblique.ttf",
+                    "l");
+}
+
 }  // namespace
 
 }  // namespace unit_FTestsTest
+

@@ -170,6 +170,13 @@ int char_shape_test_187(const sdk_instance*, const CHOP_OUTLINE* first, int16_t 
       stem.right - stem.width / 6 < high_cross_min)
     return 0;
   if (high.hi - fifth.hi < ts) return 0;
+  // A stem leaning right (an unsheared italic 'l' or 'I') carries its right
+  // edge past stem_right at the top without any hook: measure the hook from
+  // the stem's own right edge carried up to the top.
+  if (stem.right > fifth.hi && f.y_third > y_fifth) {
+    const int drift = (stem.right - fifth.hi) * (bottom + h - 1 - f.y_third) / (f.y_third - y_fifth);
+    if (high.hi - (stem.right + drift) < ts) return 0;
+  }
   if (upper[10].lo - stem.left >= 2 * ts) {
     int uw[kBands];
     int k_widest = 0, k_leftmost = 0;
