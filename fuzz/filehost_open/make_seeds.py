@@ -98,12 +98,10 @@ def rewrite_stream(data, name, change):
 
 def row_road_fixtures():
     """The row-road fixture script, whose GIF writer places codes at will."""
-    import importlib.util
-    path = os.path.join(HERE, "..", "..", "scripts", "fixtures", "make_row_road_pictures.py")
-    spec = importlib.util.spec_from_file_location("make_row_road_pictures", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    import importlib
+    import sys
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "fixtures"))
+    return importlib.import_module("make_row_road_pictures")
 
 
 def main():
