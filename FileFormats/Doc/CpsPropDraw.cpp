@@ -425,6 +425,10 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
   double columnTop = ctx->penY, deepest = ctx->penY;
   int32_t previous = first > 0 ? DocFlow_Paragraph(story, first - 1) : -1;
   bool firstInColumn = true;
+  // A continuous section begun below text of the page: its first paragraph
+  // takes its space before, and its other columns start level with it.
+  bool sectionOpens = false;
+  const double pageTop = ctx->penY;
   // The rows of a positioned table drawn so far: their height and the row
   // that would go on under them.
   double floatingDrop = 0;
@@ -493,7 +497,10 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const int32_t p = DocFlow_Paragraph(story, i);
       const DocParaRecord& para = story->paras[p];
       const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
-      if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
+      if (i == paraFirst)
+        ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn && !sectionOpens ? 1 : 0);
+      if (sectionOpens) columnTop = ctx->penY;
+      sectionOpens = false;
       const double wrapDrop = DocChar_Extra(c).wrapDrop;
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
@@ -575,6 +582,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         // Below the tallest column of the section before.
         ctx->penY = std::fmax(ctx->penY, deepest);
         columnTop = deepest = ctx->penY;
+        sectionOpens = ctx->penY > pageTop + 0.5;
       } else {
         ++column;
         deepest = std::fmax(deepest, ctx->penY);

@@ -37,6 +37,9 @@ struct Pager {
   // The first character of a continuous section begun on this page: its
   // line opens the section's columns, as drawn, without the lead.
   int32_t sectionFirst = -1;
+  // The page it began on and the y there.
+  int32_t sectionPage = -1;
+  double sectionTop = 0;
   int32_t previousPara = -1;
   // The paragraph being placed: its first character, lines on this column
   // and where its last placed line began; the keep-with-next chain before it.
@@ -51,12 +54,15 @@ struct Pager {
   // last character, height with their spacing), the deepest column bottom
   // and whether a column break was met: what column balancing works on.
   // A line's lead is what it takes below a line before it; the height
-  // holds it unless the line opened a column.
+  // holds it unless the line opened a column. A paragraph's first line
+  // holds the space before it took, and knows the space it takes at a
+  // column's top and below another line.
   struct Item {
     int32_t first, last;
     double height, after;
     double lead;
     bool leadTaken;
+    double beforeTaken = 0, beforeAtTop = 0, beforeBelow = 0;
   };
   std::vector<Item> items;
   double deepest = 0;
@@ -84,10 +90,12 @@ void DropItems(Pager& g, int32_t first) {
   while (!g.items.empty() && g.items.back().first >= first) g.items.pop_back();
 }
 
-void AddItem(Pager& g, int32_t first, int32_t last, double height, double lead = 0, bool leadTaken = false) {
+Pager::Item* AddItem(Pager& g, int32_t first, int32_t last, double height, double lead = 0, bool leadTaken = false) {
   // Bounded by the lines of one page: a page of a hostile file holds at most
   // one line per character.
-  if (g.items.size() < 1000000) g.items.push_back(Pager::Item{first, last, height, 0, lead, leadTaken});
+  if (g.items.size() >= 1000000) return nullptr;
+  g.items.push_back(Pager::Item{first, last, height, 0, lead, leadTaken});
+  return &g.items.back();
 }
 
 // Height of a footnote's text laid out at the column width (its lines marked
@@ -390,10 +398,14 @@ void BalanceColumns(Pager& g) {
   const double trailing = g.items.back().after;
   for (const Pager::Item& item : g.items) g.story->chars[item.last].columnEnd = 0;
   // Each line measured as drawn where the balancing puts it: without its
-  // lead when it opens a column, with it below another line.
+  // lead when it opens a column, with it below another line; a paragraph's
+  // space before as it takes it there. The section's first line keeps the
+  // space it took: that lies above the columns, already in their top.
   const auto heightAt = [&g](size_t k, bool opens) {
     const Pager::Item& item = g.items[k];
-    return item.height - (item.leadTaken ? item.lead : 0) + (opens ? 0 : item.lead);
+    const bool inTop = k == 0 && item.first == g.sectionFirst && g.sectionPage == g.count;
+    const double before = inTop ? 0 : k == 0 ? item.beforeTaken : opens ? item.beforeAtTop : item.beforeBelow;
+    return item.height - item.beforeTaken - (item.leadTaken ? item.lead : 0) + (opens ? 0 : item.lead) + before;
   };
   double total = -trailing;
   for (size_t k = 0; k < g.items.size(); ++k) total += heightAt(k, k == 0) + g.items[k].after;
@@ -543,7 +555,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         g.sectionFirst = cur;
         g.columnRewindable = false;
         g.column = 0;
-        g.columnTop = g.y;
+        g.columnTop = g.sectionTop = g.y;
+        g.sectionPage = g.count;
         g.section->currentColumn = 1;
         DocSection_SelectColumn(g.section, 0);
         if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
@@ -796,10 +809,17 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     }
     const double advance = dropCap ? before : before + lineHeight;
     g.y += advance;
-    if (dropCap)
-      AddItem(g, cur, end, advance);
-    else
-      AddItem(g, cur, end, advance, fullLead, leadTaken);
+    // The columns after a continuous section's first start level with its
+    // first line, below the space before it.
+    if (cur == g.sectionFirst && g.column == 0 && g.sectionPage == g.count) g.columnTop = g.sectionTop + before;
+    Pager::Item* item = dropCap ? AddItem(g, cur, end, advance) : AddItem(g, cur, end, advance, fullLead, leadTaken);
+    if (item && g.beforePending && !dropCap) {
+      // Balancing may move the paragraph between a column's top and its middle.
+      const int32_t previous = cur == 0 ? -1 : g.previousPara;
+      item->beforeTaken = before;
+      item->beforeAtTop = DocFlow_SpaceBefore(layout, story, p, previous, 1);
+      item->beforeBelow = DocFlow_SpaceBefore(layout, story, p, previous, 0);
+    }
     g.beforePending = false;
     g.firstInColumn = false;
     g.lineBefore = g.lastLineStart;

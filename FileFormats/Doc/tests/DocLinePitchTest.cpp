@@ -632,15 +632,11 @@ TEST(DocLinePitch, ARowContinuedAfterAnOversizedLineIsAsTallAsItsLines) {
   EXPECT_LT(gap.top - last.top, 45);
 }
 
-class StartColumns : public ::testing::TestWithParam<const char*> {};
-
-// A document opening with a two-column section (LibreOffice's DOC writes an
-// empty section before it), followed by a one-column one or alone: its
-// lines fill both columns within the body, as many pages as LibreOffice's,
-// each marked line (paragraph openings K.., A..) at LibreOffice's place.
-TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
-  NEED_FIXTURES();
-  const std::string name = GetParam();
+// Pages of two-column sections as many as LibreOffice's, no line below the
+// body, and each line that LibreOffice's first word marks (a letter of
+// letters and a digit) at LibreOffice's place.
+void ExpectMarkedLinesAsLibreOffices(const std::string& name, const std::string& letters, int32_t minMarked,
+                                     int32_t minRight) {
   OpenedDocument doc = Open(name);
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
   const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
@@ -657,10 +653,10 @@ TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
       EXPECT_LE(d.y, bottom) << d.text;
       if (d.x > middle) ++right;
     }
-    if (page == 1) EXPECT_GT(right, 30);
+    if (page == 1) EXPECT_GT(right, minRight);
     int32_t marked = 0;
     for (const TheirLine& l : TheirLines(name, page)) {
-      if (l.first.size() < 3 || (l.first[0] != 'K' && l.first[0] != 'A') ||
+      if (l.first.size() < 3 || letters.find(l.first[0]) == std::string::npos ||
           !std::isdigit(static_cast<unsigned char>(l.first[1])))
         continue;
       ++marked;
@@ -671,9 +667,30 @@ TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
       EXPECT_NEAR(ours->y * 72 / 150, AscentTop(l), 1.0) << l.first;
       EXPECT_NEAR(ours->x * 72 / 150, l.left, 1.0) << l.first;
     }
-    EXPECT_GT(marked, 10);
+    EXPECT_GT(marked, minMarked);
   }
   EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
+class StartColumns : public ::testing::TestWithParam<const char*> {};
+
+// A document opening with a two-column section (LibreOffice's DOC writes an
+// empty section before it), followed by a one-column one or alone: its
+// lines fill both columns within the body, as many pages as LibreOffice's,
+// each marked line (paragraph openings K.., A..) at LibreOffice's place.
+TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
+  NEED_FIXTURES();
+  ExpectMarkedLinesAsLibreOffices(GetParam(), "KA", 10, 30);
+}
+
+// A continuous two-column section of paragraphs with space before, longer
+// than a column, balanced above one-column paragraphs: the balancing moves
+// paragraphs between a column's top and its middle, and each takes its
+// space before where it is drawn, so that every paragraph (S.., A..) opens
+// at LibreOffice's place.
+TEST(DocLinePitch, BalancedParagraphsTakeTheirSpaceBeforeWhereTheyLand) {
+  NEED_FIXTURES();
+  ExpectMarkedLinesAsLibreOffices("leadcols", "SA", 14, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StartColumns, ::testing::Values("startcols", "onlycols"));
