@@ -630,6 +630,12 @@ TEST(DocLinePitch, ARowContinuedAfterAnOversizedLineIsAsTallAsItsLines) {
   // R05 holds a 24 pt word; the paragraph after is single-spaced.
   EXPECT_GT(gap.top - last.top, 12);
   EXPECT_LT(gap.top - last.top, 45);
+  // The oversized line ends at its letter: the row's part kept on page 1
+  // draws it there, at the body's top, as LibreOffice does.
+  const std::vector<DrawnString> first = FirstPageStrings("oversized");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].text, "W");
+  EXPECT_NEAR(first[0].y, 150, 1);
 }
 
 // Pages of two-column sections as many as LibreOffice's, no line below the

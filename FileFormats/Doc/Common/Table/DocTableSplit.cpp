@@ -257,7 +257,9 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
       movesWhole = true;
       break;
     }
-    cell.endChar = walk.lastFitting;
+    // The kept part ends after its last line's last character (an oversized
+    // line may end at a visible one).
+    cell.endChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
     cell.contentHeight = walk.fitted.layout;
     cell.contentHeightFine = walk.fitted.output;
     rest.firstChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;

@@ -39,7 +39,7 @@ TEST(DocTableSplit, FittingCellsStayOverflowingCellsKeepWholeLines) {
   const int32_t r = DocTable_LayoutRows(&page.ctx, &row.t.story, 0, row.t.story.charCount, 1, 55, 10);
   EXPECT_EQ(r, 5) << "two lines of cell 0 fit in 45 pixels";
   const DocTableRow* here = row.Row();
-  EXPECT_EQ(here->cells[0].endChar, 5);
+  EXPECT_EQ(here->cells[0].endChar, 6) << "ends after the last kept line";
   EXPECT_DOUBLE_EQ(here->cells[0].contentHeight, 40);
   EXPECT_EQ(here->cells[1].firstChar, 9);
   EXPECT_EQ(here->cells[1].endChar, 12);
@@ -339,8 +339,8 @@ TEST(DocTableSplit, ContinuationsSplitAgainInEveryCell) {
     ASSERT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, at, t.story.charCount, 1, 45, 5), kept[page2]);
     const DocTableRow& here = t.story.chars[at].rowLayouts[0];
     EXPECT_DOUBLE_EQ(here.computedHeight, 40);
-    EXPECT_EQ(here.cells[0].endChar, 6 * page2 + 5);
-    EXPECT_EQ(here.cells[1].endChar, 18 + 6 * page2 + 5);
+    EXPECT_EQ(here.cells[0].endChar, 6 * page2 + 6);
+    EXPECT_EQ(here.cells[1].endChar, 18 + 6 * page2 + 6);
     at = kept[page2] + 1;
     ASSERT_NE(t.story.chars[at].rowLayouts, nullptr);
     const DocTableRow& rest = t.story.chars[at].rowLayouts[0];
@@ -434,7 +434,7 @@ TEST(DocTableRowCells, SplitRowsOfManyCellsOwnTheirContinuationCells) {
     const int32_t kept = 9 * (kCells - 1) + 5;
     ASSERT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 55, 10), kept);
     const DocTableRow* here = &t.story.chars[0].rowLayouts[0];
-    EXPECT_EQ(here->cells[kCells - 1].endChar, 9 * (kCells - 1) + 5);
+    EXPECT_EQ(here->cells[kCells - 1].endChar, kept + 1);
     ASSERT_NE(t.story.chars[kept + 1].rowLayouts, nullptr);
     const DocTableRow& rest = t.story.chars[kept + 1].rowLayouts[0];
     EXPECT_EQ(rest.cellCount, kCells);
