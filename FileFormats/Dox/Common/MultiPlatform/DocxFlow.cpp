@@ -841,7 +841,11 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
     return VK_SUCCESS;
   }
-  if (continuous) {
+  // A one-column section that filled its page to the body's foot starts the
+  // continuous section after it on a new page: that page is its first (its
+  // title-page header and footer).
+  const bool pageFull = !multi && d->y >= d->headerBlockHeight + d->bodyBottom - 0.5;
+  if (continuous && !pageFull) {
     d->columnsTopY = d->sectionTopY = d->y;
     next->firstPage = d->pageNumber;
     if (next->hasNumberingStart) next->numberingValue = d->pageNumber;

@@ -738,6 +738,37 @@ TEST(DocxFlowRules, FillColumnsBeginsColumnsOnlyAtMarkedLines) {
   EXPECT_EQ(DocxFlow_FillColumns(heights, gaps, 6, 35, 2, nullptr, notFourth, nullptr), 3);
 }
 
+// A one-column section filling its page to the body's foot puts the
+// continuous section after it on the next page, which is that section's
+// first: its title-page header and its margins there. LibreOffice keeps the
+// earlier section's header and margins on that page.
+TEST(DocxFlowPages, AContinuousSectionAfterAFullPageStartsTheNextAsItsFirst) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const struct {
+    const char* name;
+    const char* header;  // the header word of page 2
+    double indent;       // page 2's text further right than page 1's, 150 dpi pixels
+  } cases[] = {{"sectiontop", "titlehdr", 0}, {"sectiontop_margins", "defaulthdr", 150}};
+  for (const auto& c : cases) {
+    LoadedFlow loaded(dir + "/" + c.name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << c.name;
+    ASSERT_EQ(loaded.context->pageCount, 2) << c.name;
+    int status = 0;
+    const RenderedPage first = loaded.Page(1, &status), second = loaded.Page(2, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << c.name;
+    const FlowWord* opening = docx_flow_test::FindWord(first.words, "opening");
+    const FlowWord* next = docx_flow_test::FindWord(second.words, "second");
+    ASSERT_TRUE(opening && next) << c.name;
+    EXPECT_TRUE(docx_flow_test::FindWord(first.words, "openhdr")) << c.name;
+    EXPECT_TRUE(docx_flow_test::FindWord(second.words, c.header)) << c.name;
+    EXPECT_FALSE(docx_flow_test::FindWord(second.words, "openhdr")) << c.name;
+    EXPECT_NEAR(next->x - opening->x, c.indent, 2) << c.name;
+    // The second section's first line heads the page's body, as the opening
+    // section's first line heads page 1's.
+    EXPECT_NEAR(next->y, opening->y, 2) << c.name;
+  }
+}
+
 TEST(DocxFlowRules, FirstPageNumberOfASectionStartingAPage) {
   DocxSectionProps section{};
   const struct {
