@@ -25,7 +25,7 @@ int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, c
         const DocTableRowLayout& layout = row.rowLayouts[0];
         if (f->cellIndex < 0 || f->cellIndex >= kDocMaxRowCells) continue;
         const DocTableCellLayout& cell = layout.cells[f->cellIndex];
-        if (i < cell.firstChar || i > cell.endChar) continue;
+        if (i < cell.firstChar || i >= cell.endChar) continue;  // end is past the cell's mark
       }
     }
     const int32_t status = DocShapes_DrawShape(context, &target, story, i, 1, mode);

@@ -500,7 +500,6 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (i == paraFirst)
         ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn && !sectionOpens ? 1 : 0);
       if (sectionOpens) columnTop = ctx->penY;
-      sectionOpens = false;
       const double wrapDrop = DocChar_Extra(c).wrapDrop;
       if (!marginal && wrapDrop > 0 && std::isfinite(wrapDrop)) ctx->penY += wrapDrop;
       double ascent = 0, descent = 0;
@@ -571,7 +570,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
         previous = p;
       }
     }
-    firstInColumn = false;
+    firstInColumn = sectionOpens = false;
     if (story->chars[j].columnEnd && !marginal && section) {
       if (layout && j + 1 < story->charCount && j + 1 >= section->limitCp - story->firstCp) {
         // A continuous section starts below on the same page.

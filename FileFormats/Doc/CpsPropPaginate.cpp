@@ -813,12 +813,12 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     // first line, below the space before it.
     if (cur == g.sectionFirst && g.column == 0 && g.sectionPage == g.count) g.columnTop = g.sectionTop + before;
     Pager::Item* item = dropCap ? AddItem(g, cur, end, advance) : AddItem(g, cur, end, advance, fullLead, leadTaken);
-    if (item && g.beforePending && !dropCap) {
+    if (item && g.beforePending && !dropCap && g.section->columnCount > 1) {
       // Balancing may move the paragraph between a column's top and its middle.
       const int32_t previous = cur == 0 ? -1 : g.previousPara;
       item->beforeTaken = before;
-      item->beforeAtTop = DocFlow_SpaceBefore(layout, story, p, previous, 1);
-      item->beforeBelow = DocFlow_SpaceBefore(layout, story, p, previous, 0);
+      item->beforeAtTop = g.firstInColumn ? before : DocFlow_SpaceBefore(layout, story, p, previous, 1);
+      item->beforeBelow = g.firstInColumn ? DocFlow_SpaceBefore(layout, story, p, previous, 0) : before;
     }
     g.beforePending = false;
     g.firstInColumn = false;

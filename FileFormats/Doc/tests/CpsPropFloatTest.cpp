@@ -367,7 +367,7 @@ TEST(DocAnchoredShapes, PreparedShapesAndCellShapesInsideTheirCell) {
   std::vector<DocTableRowLayout> rows(1);
   rows[0] = DocTableRowLayout{};
   rows[0].cells[0].firstChar = 4;
-  rows[0].cells[0].endChar = 5;
+  rows[0].cells[0].endChar = 6;
   p.story.chars[4].rowLayouts = rows.data();
   p.story.chars[4].rowLayoutCount = 1;
   for (DocFloatingObject* f : {&inCell, &outside}) f->inCell = 1, f->rowCharIndex = 4, f->cellIndex = 0;

@@ -641,8 +641,7 @@ TEST(DocLinePitch, ARowContinuedAfterAnOversizedLineIsAsTallAsItsLines) {
 // Pages of two-column sections as many as LibreOffice's, no line below the
 // body, and each line that LibreOffice's first word marks (a letter of
 // letters and a digit) at LibreOffice's place.
-void ExpectMarkedLinesAsLibreOffices(const std::string& name, const std::string& letters, int32_t minMarked,
-                                     int32_t minRight) {
+void ExpectMarkedLinesAsLibreOffices(const std::string& name, const std::string& letters, int32_t minMarked) {
   OpenedDocument doc = Open(name);
   ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
   const int32_t expected = std::atoi(Read(Folder() + "/" + name + ".pages").c_str());
@@ -659,7 +658,7 @@ void ExpectMarkedLinesAsLibreOffices(const std::string& name, const std::string&
       EXPECT_LE(d.y, bottom) << d.text;
       if (d.x > middle) ++right;
     }
-    if (page == 1) EXPECT_GT(right, minRight);
+    if (page == 1) EXPECT_GT(right, 30);
     int32_t marked = 0;
     for (const TheirLine& l : TheirLines(name, page)) {
       if (l.first.size() < 3 || letters.find(l.first[0]) == std::string::npos ||
@@ -686,7 +685,7 @@ class StartColumns : public ::testing::TestWithParam<const char*> {};
 // each marked line (paragraph openings K.., A..) at LibreOffice's place.
 TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
   NEED_FIXTURES();
-  ExpectMarkedLinesAsLibreOffices(GetParam(), "KA", 10, 30);
+  ExpectMarkedLinesAsLibreOffices(GetParam(), "KA", 10);
 }
 
 // A continuous two-column section of paragraphs with space before, longer
@@ -696,7 +695,7 @@ TEST_P(StartColumns, FirstSectionKeepsItsColumns) {
 // at LibreOffice's place.
 TEST(DocLinePitch, BalancedParagraphsTakeTheirSpaceBeforeWhereTheyLand) {
   NEED_FIXTURES();
-  ExpectMarkedLinesAsLibreOffices("leadcols", "SA", 14, 30);
+  ExpectMarkedLinesAsLibreOffices("leadcols", "SA", 14);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StartColumns, ::testing::Values("startcols", "onlycols"));

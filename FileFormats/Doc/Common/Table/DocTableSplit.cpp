@@ -262,7 +262,7 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
     cell.endChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
     cell.contentHeight = walk.fitted.layout;
     cell.contentHeightFine = walk.fitted.output;
-    rest.firstChar = walk.somethingFitted ? walk.lastFitting + 1 : walk.lastFitting;
+    rest.firstChar = cell.endChar;
     // The continued part opens on its next page without the lead its first
     // line took below the kept lines.
     rest.contentHeight -= walk.fitted.layout + walk.restLead.layout;
