@@ -88,6 +88,15 @@ bool twin_mark(const TO_ROW* row, const BOX16& mark, const BOX16& twin, const BO
          twin.bottom > (letter.bottom + letter.top) / 2;
 }
 
+// A mark wholly above the group (an i's dot) that a tightly set italic leans
+// over the next letter's box stays with the group when its centre is nearer
+// the group's centre: by overlap alone the dot would crown the next letter.
+bool mark_nearer_group(const BOX16& mark, const BOX16& group, const BOX16& next) {
+  if (mark.bottom <= group.top || 2 * height16(mark) >= height16(group)) return false;
+  int32_t m = mark.left + mark.right;
+  return abs(m - (group.left + group.right)) < abs(m - (next.left + next.right));
+}
+
 int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLOAT_POINT rotation,
                   const EXT_COUNTERS& counters) {
   if (row->blob_list.is_empty()) return 1;
@@ -110,7 +119,8 @@ int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLO
       if (english && candidate && d) {
         int32_t bd = (b->box.right < d->box.right ? b->box.right : d->box.right) -
                      (b->box.left > d->box.left ? b->box.left : d->box.left);
-        candidate = overlaps_enough(d->box, c->box) || overlap(b->box, c->box) >= bd;
+        candidate = overlaps_enough(d->box, c->box) || overlap(b->box, c->box) >= bd ||
+                    mark_nearer_group(b->box, c->box, d->box);
       }
       bool is_nested = english && nested(b->box, c->box);
       bool merge = false, skip = false;
