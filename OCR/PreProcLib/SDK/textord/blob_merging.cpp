@@ -128,8 +128,9 @@ bool leaning_dot(const BLOBNBOX* mark, const BLOBNBOX* body, const BLOBNBOX* nex
 
 // Such a dot that starts right of the next letter's left edge was sorted
 // behind that letter: it moves back to follow its stem, where the walk
-// meets it. `boxes` holds room for the row's blob boxes.
-void walk_dots_after_stems(TO_ROW* row, BLOBNBOX** boxes) {
+// meets it. `boxes` holds room for `capacity` blob boxes.
+void walk_dots_after_stems(TO_ROW* row, BLOBNBOX** boxes, int32_t capacity) {
+  if (row_blob_count(row) > capacity) return;
   int32_t n = 0;
   for_each_blob(row->blob_list, [&](BLOBNBOX* b) { boxes[n++] = b; });
   bool moved = false;
@@ -145,10 +146,10 @@ void walk_dots_after_stems(TO_ROW* row, BLOBNBOX** boxes) {
 }
 
 int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLOAT_POINT rotation,
-                  const EXT_COUNTERS& counters, BLOBNBOX** work) {
+                  const EXT_COUNTERS& counters, BLOBNBOX** work, int32_t work_size) {
   if (row->blob_list.is_empty()) return 1;
   bool english = instance->language_code == 2;
-  if (english) walk_dots_after_stems(row, work);
+  if (english) walk_dots_after_stems(row, work, work_size);
   float s = block->row_size;
   bool micr = instance->recognition_mode == 1;
   float pitch = chop_pitch(instance, block);
@@ -347,7 +348,7 @@ int merge_overlapping_blobs_ext(sdk_instance* instance, void*, TO_TEXT_BLOCK* bl
   int status = 1;
   for_each_row(block->row_list, [&](TO_ROW* row) {
     if (status != 1) return;
-    status = merge_row_ext(instance, block, row, rotation, counters, work);
+    status = merge_row_ext(instance, block, row, rotation, counters, work, largest);
     if (status == 1 && instance->recognition_mode == 1) status = micr_pass(instance, block, row, rotation, counters);
     if (status == 1) remove_marked(instance, row, counters);
   });
