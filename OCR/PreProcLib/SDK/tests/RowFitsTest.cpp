@@ -168,6 +168,8 @@ TEST(BlobMerging, LeaningDotJoinsItsStem) {
   } cases[] = {
       {"dot sorted before the n", {BOX16(24, 10, 33, 36), BOX16(30, 42, 35, 46), BOX16(31, 10, 55, 37)}, {2, 1}},
       {"dot sorted after the n", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(7, 32, 12, 36)}, {2, 1}},
+      {"a tall mark (an apostrophe) keeps the overlap rule's answer",
+       {BOX16(24, 10, 33, 36), BOX16(30, 42, 35, 52), BOX16(31, 10, 55, 37)}, {1, 2}},
       {"a mark centred over the n stays there", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(8, 32, 24, 36)},
        {1, 2}},
   };

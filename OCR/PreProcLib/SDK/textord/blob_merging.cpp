@@ -90,10 +90,10 @@ bool twin_mark(const TO_ROW* row, const BOX16& mark, const BOX16& twin, const BO
 }
 
 // Distance (doubled) from the doubled column x2 to the blob's outline
-// points in the top `band` rows of its box; -1 without outlines.
-int32_t top_ink_distance(const BLOBNBOX* box, int32_t band, int32_t x2) {
+// points at or above floor_y; -1 without outlines.
+int32_t top_ink_distance(const BLOBNBOX* box, int32_t floor_y, int32_t x2) {
   if (!box->outline_blob) return -1;
-  int32_t best = -1, floor_y = box->box.top - band;
+  int32_t best = -1;
   for_each_element<CHAIN_OUTLINE>(box->outline_blob->outlines, [&](CHAIN_OUTLINE* o) {
     if (!o->steps) return;
     int32_t x = o->start.x, y = o->start.y;
@@ -111,14 +111,17 @@ int32_t top_ink_distance(const BLOBNBOX* box, int32_t band, int32_t x2) {
 }
 
 // An i's dot that a tightly set italic leans over the next letter's box: a
-// small mark wholly above the body it follows whose centre stands nearer
-// the body's top ink (the stem under it) than the next letter's. By overlap
-// alone it would crown the next letter.
+// small squarish mark (no apostrophe) above the lower of the two tops whose
+// centre stands nearer the body's top ink (the stem under it) than the next
+// letter's. By overlap alone it would crown the next letter. The ink is
+// taken from the lower top up, so that a t the stem touches hides no stem.
 bool leaning_dot(const BLOBNBOX* mark, const BLOBNBOX* body, const BLOBNBOX* next) {
   const BOX16 &m = mark->box, &b = body->box;
-  if (m.bottom <= b.top || 2 * height16(m) >= height16(b)) return false;
-  int32_t x2 = m.left + m.right, band = height16(m) > 2 ? height16(m) : 2;
-  int32_t to_body = top_ink_distance(body, band, x2), to_next = top_ink_distance(next, band, x2);
+  int32_t w = width16(m), h = height16(m), lower_top = b.top < next->box.top ? b.top : next->box.top;
+  if (m.bottom <= lower_top || 2 * h >= height16(b) || 2 * h > 3 * w || 2 * w > 3 * h) return false;
+  int32_t x2 = m.left + m.right, band = h > 2 ? h : 2;
+  int32_t floor_y = lower_top - band;
+  int32_t to_body = top_ink_distance(body, floor_y, x2), to_next = top_ink_distance(next, floor_y, x2);
   if (to_body < 0 || to_next < 0) {
     to_body = abs(x2 - (b.left + b.right));
     to_next = abs(x2 - (next->box.left + next->box.right));
