@@ -158,6 +158,39 @@ TEST(BlobMerging, FarDotIsDiscardedToSmallBlobs) {
   C_BLOB::destroyer(letter);
 }
 
+// Stem, dot and next letter as a tightly set italic "in" gives them (the
+// dot leans over the n's box more than over its stem's), in left-edge order.
+TEST(BlobMerging, LeaningDotJoinsItsStem) {
+  struct Case {
+    const char* name;
+    std::vector<BOX16> boxes;
+    std::vector<int> group_sizes;
+  } cases[] = {
+      {"dot sorted before the n", {BOX16(24, 10, 33, 36), BOX16(30, 42, 35, 46), BOX16(31, 10, 55, 37)}, {2, 1}},
+      {"dot sorted after the n", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(7, 32, 12, 36)}, {2, 1}},
+      {"a tall mark (an apostrophe) keeps the overlap rule's answer",
+       {BOX16(24, 10, 33, 36), BOX16(30, 42, 35, 52), BOX16(31, 10, 55, 37)}, {1, 2}},
+      {"a mark centred over the n stays there", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(8, 32, 24, 36)},
+       {1, 2}},
+  };
+  for (const Case& c : cases) {
+    Instance i;
+    TO_TEXT_BLOCK block;
+    block.row_size = 40;
+    TO_ROW* row = MakeRow(c.boxes);
+    block.row_list.append_element(row);
+    int32_t merged = 0, groups = 0;
+    ASSERT_EQ(1, merge_overlapping_blobs_ext(&i.instance, nullptr, &block, &merged, &groups, FLOAT_POINT{1, 0}))
+        << c.name;
+    std::vector<int> sizes;
+    for (BLOBNBOX* b : ::Boxes(row->blob_list)) {
+      if (!b->joined) sizes.push_back(0);
+      ++sizes.back();
+    }
+    EXPECT_EQ(c.group_sizes, sizes) << c.name;
+  }
+}
+
 TEST(RowAssignment, OneRowPerBlockAndTheGradient) {
   Instance i;
   i.engine.use_old_baseline_fitter = false;

@@ -4,6 +4,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/blob_box_geometry.h"
+#include "ccstruct/c_blob.h"
 #include "textord/row_lists.h"
 
 namespace {
@@ -88,11 +89,71 @@ bool twin_mark(const TO_ROW* row, const BOX16& mark, const BOX16& twin, const BO
          twin.bottom > (letter.bottom + letter.top) / 2;
 }
 
+// Distance (doubled) from the doubled column x2 to the blob's outline
+// points at or above floor_y; -1 without outlines.
+int32_t top_ink_distance(const BLOBNBOX* box, int32_t floor_y, int32_t x2) {
+  if (!box->outline_blob) return -1;
+  int32_t best = -1;
+  for_each_element<CHAIN_OUTLINE>(box->outline_blob->outlines, [&](CHAIN_OUTLINE* o) {
+    if (!o->steps) return;
+    int32_t x = o->start.x, y = o->start.y;
+    for (int32_t i = 0; i < static_cast<int32_t>(o->stepcount); ++i) {
+      if (y >= floor_y) {
+        int32_t d = abs(2 * x - x2);
+        if (best < 0 || d < best) best = d;
+      }
+      int code = o->step_code(i);
+      x += kChainSteps[code].x;
+      y += kChainSteps[code].y;
+    }
+  });
+  return best;
+}
+
+// An i's dot that a tightly set italic leans over the next letter's box: a
+// small squarish mark (no apostrophe) above the lower of the two tops whose
+// centre stands nearer the body's top ink (the stem under it) than the next
+// letter's. By overlap alone it would crown the next letter. The ink is
+// taken from the lower top up, so that a t the stem touches hides no stem.
+bool leaning_dot(const BLOBNBOX* mark, const BLOBNBOX* body, const BLOBNBOX* next) {
+  const BOX16 &m = mark->box, &b = body->box;
+  int32_t w = width16(m), h = height16(m), lower_top = b.top < next->box.top ? b.top : next->box.top;
+  if (m.bottom <= lower_top || 2 * h >= height16(b) || 2 * h > 3 * w || 2 * w > 3 * h) return false;
+  int32_t x2 = m.left + m.right, band = h > 2 ? h : 2;
+  int32_t floor_y = lower_top - band;
+  int32_t to_body = top_ink_distance(body, floor_y, x2), to_next = top_ink_distance(next, floor_y, x2);
+  if (to_body < 0 || to_next < 0) {
+    to_body = abs(x2 - (b.left + b.right));
+    to_next = abs(x2 - (next->box.left + next->box.right));
+  }
+  return to_body < to_next;
+}
+
+// Such a dot that starts right of the next letter's left edge was sorted
+// behind that letter: it moves back to follow its stem, where the walk
+// meets it. `boxes` holds room for `capacity` blob boxes.
+void walk_dots_after_stems(TO_ROW* row, BLOBNBOX** boxes, int32_t capacity) {
+  if (row_blob_count(row) > capacity) return;
+  int32_t n = 0;
+  for_each_blob(row->blob_list, [&](BLOBNBOX* b) { boxes[n++] = b; });
+  bool moved = false;
+  for (int32_t i = 2; i < n; ++i) {
+    BLOBNBOX *stem = boxes[i - 2], *next = boxes[i - 1], *dot = boxes[i];
+    if (overlap(dot->box, stem->box) > 0 && dot->box.bottom > next->box.top && leaning_dot(dot, stem, next)) {
+      boxes[i - 1] = dot;
+      boxes[i] = next;
+      moved = true;
+    }
+  }
+  if (moved) relink_list(&row->blob_list, boxes, n);
+}
+
 int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLOAT_POINT rotation,
-                  const EXT_COUNTERS& counters) {
+                  const EXT_COUNTERS& counters, BLOBNBOX** work, int32_t work_size) {
   if (row->blob_list.is_empty()) return 1;
-  float s = block->row_size;
   bool english = instance->language_code == 2;
+  if (english) walk_dots_after_stems(row, work, work_size);
+  float s = block->row_size;
   bool micr = instance->recognition_mode == 1;
   float pitch = chop_pitch(instance, block);
   BLOBNBOX_IT walk(&row->blob_list);
@@ -101,16 +162,21 @@ int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLO
     BLOBNBOX* c = static_cast<BLOBNBOX*>(walk.data());
     BLOBNBOX_IT head = walk;
     bool chain = false, counted = false;
+    // The group's reach leaves out leaning dots, so that a dot does not pull
+    // the next letter in; body is its last member but those dots.
+    BOX16 reach = c->box;
+    BLOBNBOX* body = c;
     while (!walk.at_last()) {
       BLOBNBOX* w = static_cast<BLOBNBOX*>(walk.data());
       BLOBNBOX* b = next_box(walk);
       bool last_b = walk.data_relative(1) == row->blob_list.last;
       BLOBNBOX* d = last_b ? nullptr : static_cast<BLOBNBOX*>(walk.data_relative(2));
-      bool candidate = overlaps_enough(b->box, c->box);
+      bool candidate = overlaps_enough(b->box, reach), leaning = false;
       if (english && candidate && d) {
         int32_t bd = (b->box.right < d->box.right ? b->box.right : d->box.right) -
                      (b->box.left > d->box.left ? b->box.left : d->box.left);
-        candidate = overlaps_enough(d->box, c->box) || overlap(b->box, c->box) >= bd;
+        candidate = overlaps_enough(d->box, reach) || overlap(b->box, reach) >= bd;
+        if (!candidate) candidate = leaning = leaning_dot(b, body, d);
       }
       bool is_nested = english && nested(b->box, c->box);
       bool merge = false, skip = false;
@@ -141,6 +207,10 @@ int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLO
       }
       if (merge) {
         c->merge(b);
+        if (!leaning) {
+          reach += b->box;
+          body = b;
+        }
         if (!counted) {
           ++*counters.merged;
           counted = true;
@@ -148,6 +218,8 @@ int merge_row_ext(sdk_instance* instance, TO_TEXT_BLOCK* block, TO_ROW* row, FLO
         chain = false;
       } else if (micr && (chain || s / 3 > width16(c->box)) && s * 0.5f > b->box.right - c->box.right) {
         c->merge(b);
+        reach += b->box;
+        body = b;
         chain = true;
       } else if (skip) {
         chain = false;
@@ -272,15 +344,14 @@ int merge_overlapping_blobs_ext(sdk_instance* instance, void*, TO_TEXT_BLOCK* bl
     int32_t n = row_blob_count(row);
     if (n > largest) largest = n;
   });
-  // Reserved as the walk's work array; the walk itself keeps no more.
-  void* work = malloc(sizeof(void*) * static_cast<size_t>(largest > 0 ? largest : 1));
+  BLOBNBOX** work = static_cast<BLOBNBOX**>(malloc(sizeof(BLOBNBOX*) * static_cast<size_t>(largest > 0 ? largest : 1)));
   if (!work) return ENGINE_NO_MEMORY;
   int32_t unused_merged = 0, unused_groups = 0;
   EXT_COUNTERS counters{merged_groups ? merged_groups : &unused_merged, groups ? groups : &unused_groups};
   int status = 1;
   for_each_row(block->row_list, [&](TO_ROW* row) {
     if (status != 1) return;
-    status = merge_row_ext(instance, block, row, rotation, counters);
+    status = merge_row_ext(instance, block, row, rotation, counters, work, largest);
     if (status == 1 && instance->recognition_mode == 1) status = micr_pass(instance, block, row, rotation, counters);
     if (status == 1) remove_marked(instance, row, counters);
   });
