@@ -161,6 +161,9 @@ int correct_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* wo
     if (correct) {
       int status = shear_word(instance, word, it->row ? it->row->row : nullptr, shift, work);
       if (status != 1) return status;
+      // Its letters are read upright from now on: the output's style
+      // measure learns the lean from the word.
+      word->italic_word = 1;
     }
     previous_state = word->slant_state;
     previous = word;

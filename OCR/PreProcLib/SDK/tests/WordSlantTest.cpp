@@ -272,8 +272,9 @@ TEST(WordSlant, SlantFieldsTravelWithCopies) {
   delete_werd(copy);
 }
 
-// A light lean stands only where most words of its row (of three blobs or
-// more) lean: by a state of their own or a backward-turn ratio of 60 or less.
+// A light lean stands only where most other words of its row (of three
+// blobs or more) lean clearly: by a steep state or a backward-turn ratio of
+// 60 or less.
 TEST(WordSlant, LightLeansStandWithTheirRow) {
   struct Word {
     int bars;  // blobs
@@ -285,11 +286,12 @@ TEST(WordSlant, LightLeansStandWithTheirRow) {
     std::vector<int> states;  // after the settling
   };
   const Case cases[] = {
-      {"most lean", {{5, 2, 1, 65}, {5, 0, 0, 55}, {5, 2, 1, 68}}, {2, 0, 2}},
+      {"the others lean clearly", {{5, 2, 1, 66}, {5, 0, 0, 55}, {5, 1, 0, 20}}, {2, 0, 1}},
+      {"light words hold no one up", {{5, 2, 1, 66}, {5, 2, 1, 62}, {5, 0, 0, 55}}, {0, 0, 0}},
       {"one light word among upright ones", {{5, 0, 0, 100}, {5, 2, 1, 66}, {5, 0, 0, 90}}, {0, 0, 0}},
-      {"half is not most", {{5, 2, 1, 66}, {5, 0, 0, 95}}, {0, 0}},
+      {"alone on its row", {{5, 2, 1, 66}}, {0}},
       {"a steep word stays", {{5, 1, 0, 20}, {5, 0, 0, 100}, {5, 0, 0, 100}}, {1, 0, 0}},
-      {"short words are not counted", {{5, 2, 1, 66}, {2, 0, 0, 100}, {2, 0, 0, 100}}, {2, 0, 0}},
+      {"short words are not counted", {{5, 2, 1, 66}, {2, 1, 0, 20}, {5, 0, 0, 50}}, {2, 1, 0}},
   };
   for (const Case& c : cases) {
     std::vector<std::unique_ptr<InkWord>> ink;

@@ -141,7 +141,7 @@ SCAN_RUN* scan_table(SLANT_SCRATCH** scratch, int32_t lines) {
 // of about a third, under the measure's turn thresholds (which only faces of
 // about 16 degrees pass), but its backward turns stay well below its forward
 // ones, where upright faces have about as many of each.
-bool leans_lightly(int64_t F, int64_t B) { return F > 0 && 100 * B <= 70 * F; }
+bool leans_lightly(int64_t F, int64_t B) { return F > 0 && 100 * B <= 65 * F; }
 
 }  // namespace
 
@@ -171,20 +171,32 @@ void fill_scan_runs(const CHAIN_OUTLINE* o, SCAN_RUN* runs) {
   }
 }
 
+namespace {
+
+bool counts_in_row(const WERD* w) { return w && w->blobs.length() >= 3; }
+bool leans_clearly(const WERD* w) { return (w->slant_state != 0 && !w->slant_light) || w->slant_score <= 60; }
+
+}  // namespace
+
 void settle_light_slants(WERD* const* words, int32_t count) {
   if (!words || count <= 0) return;
   int32_t measured = 0, leaning = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!words[i] || words[i]->blobs.length() < 3) continue;
+    if (!counts_in_row(words[i])) continue;
     ++measured;
-    leaning += words[i]->slant_state != 0 || words[i]->slant_score <= 60;
+    leaning += leans_clearly(words[i]);
   }
-  if (measured > 0 && 2 * leaning > measured) return;
-  for (int32_t i = 0; i < count; ++i)
-    if (words[i] && words[i]->slant_light) {
-      words[i]->slant_state = 0;
-      words[i]->slant_light = 0;
-    }
+  for (int32_t i = 0; i < count; ++i) {
+    WERD* w = words[i];
+    if (!w || !w->slant_light) continue;
+    // The other words decide: a word alone on its row (a table cell, say)
+    // has no one to lean with.
+    const bool self = counts_in_row(w);
+    const int32_t others = measured - self, others_leaning = leaning - (self && leans_clearly(w));
+    if (others > 0 && 2 * others_leaning > others) continue;
+    w->slant_state = 0;
+    w->slant_light = 0;
+  }
 }
 
 float slant_shear_factor(const WERD* word) { return word && word->slant_light ? -0.17f : -0.24f; }

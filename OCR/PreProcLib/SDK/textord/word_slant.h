@@ -48,8 +48,9 @@ int detect_word_slant(sdk_instance* instance, WERD* word, int32_t* work, int32_t
 
 // One row's words, in order: a light lean (slant_light) is too weak in one
 // word to tell from an upright face's noise or a run of figures, so it is
-// kept only where most words of the row (of three blobs or more) lean
-// clearly; elsewhere the word becomes upright.
+// kept only where most other words of the row (of three blobs or more)
+// lean clearly (a steep lean, or a backward-turn ratio of 60 or less);
+// elsewhere the word becomes upright.
 void settle_light_slants(WERD* const* words, int32_t count);
 // The page loop's shear of a slanted word: a light lean is straightened by
 // its own angle (about 10 degrees), a steep one by about 13.5.
