@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <new>
+#include <vector>
 
 #include "ccmain/page_loop_shared.h"
 #include "ccstruct/approximation_cache.h"
@@ -12,6 +13,7 @@
 #include "ccstruct/page_result.h"
 #include "ccstruct/werd.h"
 #include "ccutil/char_code_set.h"
+#include "textord/word_slant.h"
 #include "ccutil/result_buffer.h"
 #include "ccutil/engine_hooks.h"
 #include "ccutil/error_code.h"
@@ -76,6 +78,22 @@ float mean_stroke_width(const WERD* word) {
   return count ? sum / count : -1.0f;
 }
 
+void keep_light_slants_with_row(PAGE_RESULT_ITERATOR* it) {
+  std::vector<WERD*> row_words;
+  const ROW_RES* row = nullptr;
+  auto settle = [&]() {
+    settle_light_slants(row_words.data(), static_cast<int32_t>(row_words.size()));
+    row_words.clear();
+  };
+  for (WERD_RES* w = it->restart_page(); w; w = it->forward()) {
+    if (!w->source_word) continue;
+    if (it->row != row) settle();
+    row = it->row;
+    row_words.push_back(w->source_word);
+  }
+  settle();
+}
+
 int detect_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* work, int32_t tallest) {
   const PAGE_PASS_STEPS& steps = page_steps(instance);
   void* scratch = nullptr;
@@ -97,6 +115,7 @@ int detect_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* wor
     }
   }
   free(scratch);
+  if (status == 1) keep_light_slants_with_row(it);
   return status;
 }
 
@@ -114,7 +133,7 @@ int shear_word(sdk_instance* instance, WERD* word, const TEXT_ROW* row, int32_t 
       int32_t reference = baseline ? static_cast<int32_t>(baseline->y(outline->box.left)) : 0;
       uint8_t stop = 0;
       int status = steps.shear_outline(outline, static_cast<int16_t>(word->slant_left - shift), word->slant_right,
-                                       work, reference, nullptr, -0.24f, 0, &stop);
+                                       work, reference, nullptr, slant_shear_factor(word), 0, &stop);
       if (status != 1) return status;
     }
   }
@@ -142,6 +161,9 @@ int correct_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* wo
     if (correct) {
       int status = shear_word(instance, word, it->row ? it->row->row : nullptr, shift, work);
       if (status != 1) return status;
+      // Its letters are read upright from now on: the output's style
+      // measure learns the lean from the word.
+      word->italic_word = 1;
     }
     previous_state = word->slant_state;
     previous = word;

@@ -218,6 +218,7 @@ int WERD::deep_copy_from(const WERD& source) {
   slant_right = source.slant_right;
   slant_score = source.slant_score;
   slant_aux = source.slant_aux;
+  slant_light = source.slant_light;
   return 1;
 }
 

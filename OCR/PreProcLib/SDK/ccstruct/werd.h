@@ -83,6 +83,9 @@ struct WERD : SLINK {
   int16_t slant_right = -1;
   uint8_t slant_score = 100;
   uint8_t slant_aux = 0;
+  // 1 when slant_state 2 comes only from a lean too light for the turn
+  // thresholds: the page loop keeps it only where the word's row leans too.
+  uint8_t slant_light = 0;
 
   WERD() = default;  // the default word
   // Raw memory into the state of a new word.

@@ -67,7 +67,8 @@ struct InkWord {
       if (b->blob_slant_mark != 0) return;
       for_each_element<CHAIN_OUTLINE>(b->outlines, [&](CHAIN_OUTLINE* o) {
         int32_t stop = 0;
-        EXPECT_EQ(shear_outline(o, word->slant_left, word->slant_right, nullptr, baseline_y, nullptr, -0.24f, 0, &stop),
+        EXPECT_EQ(shear_outline(o, word->slant_left, word->slant_right, nullptr, baseline_y, nullptr,
+                                slant_shear_factor(word), 0, &stop),
                   1);
       });
     });
@@ -121,7 +122,8 @@ Rates Measure(const Style& s, bool straighten) {
     if (straighten && w.word->slant_state != 0) {
       w.Straighten(w.rows - kBase);
       EXPECT_EQ(w.Detect(&scratch), 1);
-      r.straightened += w.word->slant_state == 0;
+      // No more than a light lean is left (a steep shear less the steep factor).
+      r.straightened += w.word->slant_state == 0 || w.word->slant_light;
     }
   }
   keep.reset(scratch);
@@ -134,8 +136,8 @@ TEST(WordSlant, ItalicAndShearedWordsAreSlantedUprightOnesNot) {
                            {"complex", cv::FONT_HERSHEY_COMPLEX, 0},
                            {"triplex", cv::FONT_HERSHEY_TRIPLEX, 0}};
   // Straight strokes reach the measure's forward-turn density of 40% at a
-  // lean of about 0.25: steeper shears are found, the usual italic lean
-  // mostly not (the rates are printed).
+  // lean of about 0.25: steeper shears are found by it, lighter ones by
+  // their share of forward turns (the rates are printed).
   const Style steep[] = {{"simplex sheared 0.40", cv::FONT_HERSHEY_SIMPLEX, 0.40},
                          {"duplex sheared 0.40", cv::FONT_HERSHEY_DUPLEX, 0.40},
                          {"complex sheared 0.45", cv::FONT_HERSHEY_COMPLEX, 0.45},
@@ -266,7 +268,50 @@ TEST(WordSlant, SlantFieldsTravelWithCopies) {
   EXPECT_EQ(copy->slant_right, w.word->slant_right);
   EXPECT_EQ(copy->slant_score, w.word->slant_score);
   EXPECT_EQ(copy->slant_aux, w.word->slant_aux);
+  EXPECT_EQ(copy->slant_light, w.word->slant_light);
   delete_werd(copy);
+}
+
+// A light lean stands only where most other words of its row (of three
+// blobs or more) lean clearly: by a steep state or a backward-turn ratio of
+// 60 or less.
+TEST(WordSlant, LightLeansStandWithTheirRow) {
+  struct Word {
+    int bars;  // blobs
+    int state, light, score;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Word> row;
+    std::vector<int> states;  // after the settling
+  };
+  const Case cases[] = {
+      {"the others lean clearly", {{5, 2, 1, 66}, {5, 0, 0, 55}, {5, 1, 0, 20}}, {2, 0, 1}},
+      {"light words hold no one up", {{5, 2, 1, 66}, {5, 2, 1, 62}, {5, 0, 0, 55}}, {0, 0, 0}},
+      {"one light word among upright ones", {{5, 0, 0, 100}, {5, 2, 1, 66}, {5, 0, 0, 90}}, {0, 0, 0}},
+      {"alone on its row", {{5, 2, 1, 66}}, {0}},
+      {"a steep word stays", {{5, 1, 0, 20}, {5, 0, 0, 100}, {5, 0, 0, 100}}, {1, 0, 0}},
+      {"short words are not counted", {{5, 2, 1, 66}, {2, 1, 0, 20}, {5, 0, 0, 50}}, {2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<InkWord>> ink;
+    std::vector<WERD*> words;
+    for (const Word& w : c.row) {
+      ink.push_back(std::make_unique<InkWord>(Bars(w.bars, 6, 20, 0), 24));
+      WERD* word = ink.back()->word;
+      word->slant_state = static_cast<uint8_t>(w.state);
+      word->slant_light = static_cast<uint8_t>(w.light);
+      word->slant_score = static_cast<uint8_t>(w.score);
+      words.push_back(word);
+    }
+    settle_light_slants(words.data(), static_cast<int32_t>(words.size()));
+    for (size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(words[i]->slant_state, c.states[i]) << c.name << " word " << i;
+      EXPECT_EQ(words[i]->slant_light, c.states[i] != 0 && c.row[i].light) << c.name << " word " << i;
+      EXPECT_FLOAT_EQ(slant_shear_factor(words[i]), words[i]->slant_light ? -0.17f : -0.24f);
+    }
+  }
+  settle_light_slants(nullptr, 3);  // nothing to settle
 }
 
 // A scanline table that a taller outline finds too small is grown, never

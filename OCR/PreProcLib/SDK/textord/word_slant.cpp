@@ -137,6 +137,12 @@ SCAN_RUN* scan_table(SLANT_SCRATCH** scratch, int32_t lines) {
   return grown->runs;
 }
 
+// A face that leans 10 to 14 degrees: its stems give a forward-turn density
+// of about a third, under the measure's turn thresholds (which only faces of
+// about 16 degrees pass), but its backward turns stay well below its forward
+// ones, where upright faces have about as many of each.
+bool leans_lightly(int64_t F, int64_t B) { return F > 0 && 100 * B <= 65 * F; }
+
 }  // namespace
 
 void fill_scan_runs(const CHAIN_OUTLINE* o, SCAN_RUN* runs) {
@@ -164,6 +170,36 @@ void fill_scan_runs(const CHAIN_OUTLINE* o, SCAN_RUN* runs) {
     y += s.y;
   }
 }
+
+namespace {
+
+bool counts_in_row(const WERD* w) { return w && w->blobs.length() >= 3; }
+bool leans_clearly(const WERD* w) { return (w->slant_state != 0 && !w->slant_light) || w->slant_score <= 60; }
+
+}  // namespace
+
+void settle_light_slants(WERD* const* words, int32_t count) {
+  if (!words || count <= 0) return;
+  int32_t measured = 0, leaning = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!counts_in_row(words[i])) continue;
+    ++measured;
+    leaning += leans_clearly(words[i]);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    WERD* w = words[i];
+    if (!w || !w->slant_light) continue;
+    // The other words decide: a word alone on its row (a table cell, say)
+    // has no one to lean with.
+    const bool self = counts_in_row(w);
+    const int32_t others = measured - self, others_leaning = leaning - (self && leans_clearly(w));
+    if (others > 0 && 2 * others_leaning > others) continue;
+    w->slant_state = 0;
+    w->slant_light = 0;
+  }
+}
+
+float slant_shear_factor(const WERD* word) { return word && word->slant_light ? -0.17f : -0.24f; }
 
 bool test_stem_fork_shape(const CHAIN_OUTLINE* o, SCAN_RUN* runs) {
   if (!o || !runs || o->box.null_box()) return false;
@@ -238,6 +274,7 @@ int detect_word_slant(sdk_instance* instance, WERD* word, int32_t* work, int32_t
   word->slant_state = 0;
   word->slant_left = -1;
   word->slant_right = -1;
+  word->slant_light = 0;
   if (!work || word->polygonal()) {
     word->slant_left = 32767;
     return 1;
@@ -317,11 +354,12 @@ int detect_word_slant(sdk_instance* instance, WERD* word, int32_t* work, int32_t
   const bool many_turns = F + B > static_cast<int64_t>(0.44 * static_cast<double>(S));
   const bool candidate = density > 40 || (share >= 75 && many_turns) ||
                          ((share == 73 || share == 74) && blob_count > 3 && many_turns);
-  if (!candidate) return 1;
-  if (back <= 31 || (back <= 35 && share > 70))
+  if (candidate && (back <= 31 || (back <= 35 && share > 70)))
     word->slant_state = 1;
-  else if (back <= 46)
+  else if (candidate && back <= 46)
     word->slant_state = 2;
+  else if (leans_lightly(F, B))
+    word->slant_state = 2, word->slant_light = 1;
   else
     return 1;
 
@@ -365,7 +403,9 @@ int detect_word_slant(sdk_instance* instance, WERD* word, int32_t* work, int32_t
     if (status != 1) return status;
     if (own > 0) {
       bool upright = F < 1 || S < 1;
-      if (!upright) {
+      if (!upright && word->slant_light) {
+        upright = !leans_lightly(F, B);
+      } else if (!upright) {
         const int64_t back2 = F + B > 0 ? std::min<int64_t>(100, 100 * B / F) : 0;
         const int64_t density2 = std::min<int64_t>(100, 100 * F / S);
         const int64_t share2 = std::min<int64_t>(100, 100 * F / (F + B));
@@ -382,5 +422,6 @@ int detect_word_slant(sdk_instance* instance, WERD* word, int32_t* work, int32_t
     }
   }
   if (blob_count <= 2 && word->slant_state == 1) word->slant_state = 2;
+  if (word->slant_state == 0) word->slant_light = 0;
   return 1;
 }
