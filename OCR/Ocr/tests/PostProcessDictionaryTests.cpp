@@ -125,6 +125,18 @@ TEST(PostProcessDictionary, NamesReadInLowerCaseKeepTheirLetters) {
   }
 }
 
+TEST(PostProcessDictionary, NamesNumberedByClearFiguresKeepThem) {
+  // Table and list labels: the checker knows only the name, and its
+  // suggestions would drop the figures ("word") or reletter them ("wordy").
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  for (const wchar_t* read : {L"word0 word9 word96 row0", L"the Head0 and word7 cells"}) {
+    ZoneList list(read);
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), read);
+  }
+}
+
 TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem) {
   // "storeys" and "gayety" are words our dictionary lacks; "Amara" a name
   // it would lengthen to "Asmara". Read with certainty (the engine's
