@@ -127,6 +127,7 @@ class CharacterPass {
   bool TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl);
   bool PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl);
   bool StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r);
+  bool NumberedName(int32_t tf, int32_t tl);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -626,6 +627,20 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
          Correct(before + buffer_ + after);
 }
 
+// A name numbered by clearly read figures ("word12", "col1", "Head0") is a
+// label, not a misspelt word: a suggestion would drop or reletter its
+// figures ("word", "wordy"). The look-alike trials of 0 and 1 have run.
+bool CharacterPass::NumberedName(int32_t tf, int32_t tl) {
+  constexpr int32_t kClearFigureConfidence = 70;
+  const OcrCharacterRecord* c = C();
+  int32_t k = tf;
+  while (k <= tl && IsLetter(c[k].Code)) ++k;
+  if (k - tf < 2 || k > tl) return false;
+  for (; k <= tl; ++k)
+    if (!IsDigit(c[k].Code) || c[k].Confidence < kClearFigureConfidence) return false;
+  return true;
+}
+
 // A word of plain letters the dictionary lacks stays as the engine read it
 // when the engine's own dictionary vouched for it and its letters were read
 // clearly, or when it is a name read clearly that the suggestion would
@@ -874,6 +889,10 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
 
   // Spelling step.
   if (Has(L'_')) return 1;
+  if (NumberedName(tf, tl)) {
+    Closing(index, tf, tl, false);
+    return 1;
+  }
   SpellResultRecord& r = *result_;
   if (PagesHelper_SpellWord(checker_, buffer_.c_str(), language_, context_, &r)) {
     for (int32_t i = first; i <= last; ++i) c[i].WordIsCertain = 1;

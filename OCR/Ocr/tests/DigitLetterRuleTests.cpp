@@ -306,6 +306,15 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
   OcrWordRecord whole = oldStyle.Whole();
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&oldStyle.record, &whole, 0), 1);
   EXPECT_EQ(oldStyle.Text(), L"110");
+  // A t of a lining face stands a little below its figures ("t10", 17 of 20
+  // pixels); a t as tall as its figures is an old-style number's flagged 1.
+  for (const auto& [height, want] : {std::pair<int32_t, const wchar_t*>{17, L"t10"}, {20, L"110"}}) {
+    ZoneList label(L"t10");
+    label[0].Bounds.top = label[0].Bounds.bottom - height;
+    OcrWordRecord word = label.Whole();
+    PagesHelper_FixLookAlikesInNumber(&label.record, &word, 0);
+    EXPECT_EQ(label.Text(), want) << height;
+  }
   // The letter stays behind as a guess.
   ZoneList list(L"61.o%");
   OcrWordRecord w = list.Whole();

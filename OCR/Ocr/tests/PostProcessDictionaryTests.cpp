@@ -45,6 +45,13 @@ void Doubt(ZoneList& list, const std::wstring& read, const std::wstring& truth) 
   }
 }
 
+// A line read clearly that the pass must leave as it is.
+void ExpectStaysAsRead(const EnglishChecker& english, const wchar_t* read) {
+  ZoneList list(read);
+  EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+  EXPECT_EQ(list.Text(), read);
+}
+
 }  // namespace
 
 TEST(PostProcessDictionary, FewerErrorsOnDegradedEnglish) {
@@ -118,11 +125,15 @@ TEST(PostProcessDictionary, NamesReadInLowerCaseKeepTheirLetters) {
   // change letters the image shows ("sabines", "soda").
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
-  for (const wchar_t* read : {L"pole sabine parry", L"stoppers sosa stepchild"}) {
-    ZoneList list(read);
-    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
-    EXPECT_EQ(list.Text(), read);
-  }
+  for (const wchar_t* read : {L"pole sabine parry", L"stoppers sosa stepchild"}) ExpectStaysAsRead(english, read);
+}
+
+TEST(PostProcessDictionary, NamesNumberedByClearFiguresKeepThem) {
+  // Table and list labels: the checker knows only the name, and its
+  // suggestions would drop the figures ("word") or reletter them ("wordy").
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  for (const wchar_t* read : {L"word0 word9 word96 row0", L"the Head0 and word7 cells"}) ExpectStaysAsRead(english, read);
 }
 
 TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem) {

@@ -56,6 +56,10 @@ constexpr float kRatingPad = 4.0f;
 // A word-final letter this much less certain than the figure read first
 // there (col1 against coll) makes no dictionary word.
 constexpr float kFigureOverLetterMargin = 2.0f;
+// A small letter read at least this certainly keeps its word against a
+// dictionary word that takes its capital (juliet against Juliet); on worn
+// print, where capitals lose their feet and arms, the dictionary decides.
+constexpr float kClearSmallLetterCertainty = -3.0f;
 constexpr int64_t kDocumentTrieEdgeBudget = 250000;
 
 struct GraphWalkArgs {
@@ -184,6 +188,11 @@ class Dictionary {
                               float limit);
   // Whether the letter id at position index sits far below a figure read first there.
   bool letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id, float certainty) const;
+  // Whether the letter id at position index is the capital of a small letter read first
+  // there whose capital has a shape of its own (juliet against Juliet).
+  bool capital_over_distinct_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id) const;
+  // The first choice at position index that is a whole character, or none.
+  const BLOB_CHOICE* first_whole_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index) const;
   int go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices, int index,
                            const CharFragmentState* state, bool word_end, WORD_CHOICE* word, float* certainties,
                            float* limit, WORD_CHOICE* best, GraphWalkArgs* walk);

@@ -115,19 +115,39 @@ int Dictionary::dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOIC
   return ENGINE_OK;
 }
 
-bool Dictionary::letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                         float certainty) const {
-  if (index < 0 || index >= choices.size()) return false;
+const BLOB_CHOICE* Dictionary::first_whole_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index) const {
+  if (index < 0 || index >= choices.size()) return nullptr;
   const BLOB_CHOICE_LIST* list = choices[index];
   const CHAR_CODE_SET& set = char_set();
   const BLOB_CHOICE* f = first_choice(list);
   while (f && f->unichar_id >= 0 && f->unichar_id < set.slot_count && set.slots[f->unichar_id].fragment)
     f = next_choice(list, f);
-  if (!f || f->unichar_id == id || f->unichar_id < 0 || f->unichar_id >= set.slot_count) return false;
-  if (id < 0 || id >= set.slot_count) return false;
+  if (!f || f->unichar_id < 0 || f->unichar_id >= set.slot_count) return nullptr;
+  return f;
+}
+
+bool Dictionary::letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                         float certainty) const {
+  const BLOB_CHOICE* f = first_whole_choice(choices, index);
+  const CHAR_CODE_SET& set = char_set();
+  if (!f || f->unichar_id == id || id < 0 || id >= set.slot_count) return false;
   const CHAR_CODE_SLOT& first = set.slots[f->unichar_id];
   const CHAR_CODE_SLOT& taken = set.slots[id];
   return first.is_digit && taken.is_alpha && certainty < f->certainty - kFigureOverLetterMargin;
+}
+
+bool Dictionary::capital_over_distinct_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id) const {
+  // Small letters drawn as their capitals, only smaller: their case is the
+  // size's call, which the classifier's ranking does not settle.
+  static const char kCaseAlike[] = "ckopsuvwxz";
+  const BLOB_CHOICE* f = first_whole_choice(choices, index);
+  const CHAR_CODE_SET& set = char_set();
+  if (!f || f->unichar_id == id || id < 0 || id >= set.slot_count) return false;
+  const CHAR_CODE_SLOT& first = set.slots[f->unichar_id];
+  const CHAR_CODE_SLOT& taken = set.slots[id];
+  return f->certainty >= kClearSmallLetterCertainty && first.is_lower && taken.is_upper &&
+         taken.other_case_id == f->unichar_id && first.text[0] != '\0' && first.text[1] == '\0' &&
+         !strchr(kCaseAlike, first.text[0]);
 }
 
 int Dictionary::go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices,
@@ -136,6 +156,7 @@ int Dictionary::go_deeper_dictionary(sdk_instance* instance, void* context, cons
   const int k = word->length() - 1;
   if (k < 0 || k >= kMaxWordLength) return ENGINE_OK;
   if (word_end && letter_far_below_figure(choices, index, word->unichar_ids[k], certainties[k])) return ENGINE_OK;
+  if (capital_over_distinct_small(choices, index, word->unichar_ids[k])) return ENGINE_OK;
   // Prune prefixes clearly worse than the first of their length.
   if (*limit <= 0.0f) {
     if (best->rating < *limit) return ENGINE_OK;

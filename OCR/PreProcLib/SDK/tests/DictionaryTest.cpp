@@ -717,32 +717,50 @@ TEST(DictionaryPermutation, CompoundWords) {
   EXPECT_EQ(out, nullptr);
 }
 
-// A word-final figure read clearly keeps its word against a dictionary word
-// built from a far less certain letter (a table cell's col1), while a close
-// call still goes to the dictionary word.
-TEST(Permutation, ClearFigureAtTheEndBeatsAFarWorseDictionaryLetter) {
+struct RatedChoice {
+  const char* text;
+  float rating, certainty;
+};
+
+// One position of two choices with their own ratings and certainties.
+BLOB_CHOICE_LIST* TwoChoices(English& e, const RatedChoice& first, const RatedChoice& second) {
+  BLOB_CHOICE_LIST* list = new BLOB_CHOICE_LIST;
+  for (const RatedChoice& choice : {first, second})
+    append_blob_choice(list, BLOB_CHOICE(e.Id(choice.text), 0, -1, 0, 0, choice.rating, choice.certainty, 0));
+  return list;
+}
+
+// A choice read clearly keeps its word against a dictionary word built from
+// a far less certain one: a word-final figure (a table cell's col1) and a
+// small letter against the capital of a name (a list's juliet). A close
+// call, worn print, or a letter whose capital differs only in size still
+// goes to the dictionary word.
+TEST(Permutation, ClearChoiceBeatsAFarWorseDictionaryLetter) {
   REQUIRE_DATA();
   English& e = Data();
-  struct Choice {
-    const char* text;
-    float rating, certainty;
-  };
   struct Case {
-    Choice first, second;
+    const char* before;
+    RatedChoice first, second;
+    const char* after;
     const char* expected;
   } cases[] = {
-      {{"1", 1.0f, -0.36f}, {"l", 1.8f, -3.12f}, "col1"},
-      {{"1", 1.0f, -0.36f}, {"l", 1.8f, -1.5f}, "coll"},
-      {{"l", 1.0f, -0.36f}, {"1", 1.8f, -3.12f}, "coll"},
+      {"col", {"1", 1.0f, -0.36f}, {"l", 1.8f, -3.12f}, "", "col1"},
+      {"col", {"1", 1.0f, -0.36f}, {"l", 1.8f, -1.5f}, "", "coll"},
+      {"col", {"l", 1.0f, -0.36f}, {"1", 1.8f, -3.12f}, "", "coll"},
+      {"", {"j", 1.0f, -1.6f}, {"J", 1.8f, -2.8f}, "uliet", "juliet"},
+      {"", {"j", 1.0f, -4.0f}, {"J", 1.8f, -4.4f}, "uliet", "Juliet"},
+      {"", {"J", 1.0f, -1.6f}, {"j", 1.8f, -2.8f}, "uliet", "Juliet"},
+      {"", {"s", 1.0f, -1.6f}, {"S", 1.8f, -2.8f}, "usan", "Susan"},
+  };
+  auto one_choice = [&](Lattice& lattice, const char* letters) {
+    for (const char* ch = letters; *ch; ++ch) lattice.lists.push_back(Choices(e, {{std::string(1, *ch).c_str(), 0.5f}}));
   };
   for (const Case& c : cases) {
     Lattice lattice;
-    for (char ch : std::string("col")) lattice.lists.push_back(Choices(e, {{std::string(1, ch).c_str(), 0.5f}}));
-    BLOB_CHOICE_LIST* last = new BLOB_CHOICE_LIST;
-    for (const Choice& choice : {c.first, c.second})
-      append_blob_choice(last, BLOB_CHOICE(e.Id(choice.text), 0, -1, 0, 0, choice.rating, choice.certainty, 0));
-    lattice.lists.push_back(last);
-    EXPECT_EQ(Permute(e, lattice), c.expected) << c.second.text << " " << c.second.certainty;
+    one_choice(lattice, c.before);
+    lattice.lists.push_back(TwoChoices(e, c.first, c.second));
+    one_choice(lattice, c.after);
+    EXPECT_EQ(Permute(e, lattice), c.expected) << c.first.text << " " << c.second.text << " " << c.second.certainty;
   }
 }
 
