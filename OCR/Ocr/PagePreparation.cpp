@@ -1,6 +1,7 @@
 #include "PagePreparation.h"
 
 #include <emmintrin.h>
+#include <nmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,22 +37,15 @@ BitmapHolder::~BitmapHolder() {
   if (held) V_FreeBitmap(&bitmap);
 }
 
-uint64_t OcrPage_BitmapFingerprint(const BITMAPHANDLE* b) {
-  // Four independent lanes keep the multiplies from waiting on each other.
-  uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
-  auto mix = [](uint64_t h, uint64_t v) {
-    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 32);
-  };
-  const int64_t header[] = {b->Width, b->Height, b->BitsPerPixel, b->Order, b->ViewPerspective, b->XResolution,
-                            b->YResolution, b->BytesPerLine};
-  for (int64_t v : header) lane[0] = mix(lane[0], static_cast<uint64_t>(v));
-  if (b->BitsPerPixel <= 8 && b->Palette)
-    for (int i = 0; i < (1 << b->BitsPerPixel); ++i) {
-      const VK_RGBQUAD& q = b->Palette[i];
-      lane[1] = mix(lane[1], static_cast<uint64_t>(q.rgbRed) | q.rgbGreen << 8 | q.rgbBlue << 16);
-    }
-  const size_t used = (static_cast<size_t>(b->Width) * static_cast<size_t>(b->BitsPerPixel) + 7) / 8;
+namespace {
+
+uint64_t FingerprintMix(uint64_t h, uint64_t v) {
+  h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 32);
+}
+
+// Four independent lanes keep the multiplies from waiting on each other.
+void FingerprintRowsPlain(const BITMAPHANDLE* b, size_t used, uint64_t lane[4]) {
   for (int32_t y = 0; b->Data && y < b->Height; ++y) {
     const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
     size_t i = 0;
@@ -59,11 +53,56 @@ uint64_t OcrPage_BitmapFingerprint(const BITMAPHANDLE* b) {
       for (int k = 0; k < 4; ++k) {
         uint64_t v;
         memcpy(&v, row + i + 8 * k, 8);
-        lane[k] = mix(lane[k], v);
+        lane[k] = FingerprintMix(lane[k], v);
       }
-    for (; i < used; ++i) lane[2] = mix(lane[2], row[i]);
+    for (; i < used; ++i) lane[2] = FingerprintMix(lane[2], row[i]);
   }
-  return mix(mix(mix(lane[0], lane[1]), lane[2]), lane[3]);
+}
+
+// The processor's CRC-32C step takes eight bytes a cycle where the
+// multiplies take about four: four chains of it, folded into the lanes at
+// the end. A fingerprint is only compared within the process, so the two
+// roads need not agree.
+__attribute__((target("sse4.2"))) void FingerprintRowsCrc(const BITMAPHANDLE* b, size_t used, uint64_t lane[4]) {
+  uint64_t chain[4] = {0x243F6A88u, 0x85A308D3u, 0x13198A2Eu, 0x03707344u};
+  for (int32_t y = 0; b->Data && y < b->Height; ++y) {
+    const uint8_t* row = b->Data + static_cast<int64_t>(y) * b->BytesPerLine;
+    size_t i = 0;
+    for (; i + 32 <= used; i += 32)
+      for (int k = 0; k < 4; ++k) {
+        uint64_t v;
+        memcpy(&v, row + i + 8 * k, 8);
+        chain[k] = _mm_crc32_u64(chain[k], v);
+      }
+    for (; i < used; ++i) chain[2] = _mm_crc32_u8(static_cast<uint32_t>(chain[2]), row[i]);
+  }
+  lane[2] = FingerprintMix(lane[2], chain[0] | chain[1] << 32);
+  lane[3] = FingerprintMix(lane[3], chain[2] | chain[3] << 32);
+}
+
+}  // namespace
+
+uint64_t OcrPage_BitmapFingerprintBy(const BITMAPHANDLE* b, bool crcRoad) {
+  uint64_t lane[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+  const int64_t header[] = {b->Width, b->Height, b->BitsPerPixel, b->Order, b->ViewPerspective, b->XResolution,
+                            b->YResolution, b->BytesPerLine};
+  for (int64_t v : header) lane[0] = FingerprintMix(lane[0], static_cast<uint64_t>(v));
+  if (b->BitsPerPixel <= 8 && b->Palette)
+    for (int i = 0; i < (1 << b->BitsPerPixel); ++i) {
+      const VK_RGBQUAD& q = b->Palette[i];
+      lane[1] = FingerprintMix(lane[1], static_cast<uint64_t>(q.rgbRed) | q.rgbGreen << 8 | q.rgbBlue << 16);
+    }
+  const size_t used = (static_cast<size_t>(b->Width) * static_cast<size_t>(b->BitsPerPixel) + 7) / 8;
+  if (crcRoad)
+    FingerprintRowsCrc(b, used, lane);
+  else
+    FingerprintRowsPlain(b, used, lane);
+  return FingerprintMix(FingerprintMix(FingerprintMix(lane[0], lane[1]), lane[2]), lane[3]);
+}
+
+uint64_t OcrPage_BitmapFingerprint(const BITMAPHANDLE* b) {
+  static const bool crc = __builtin_cpu_supports("sse4.2");
+  return OcrPage_BitmapFingerprintBy(b, crc);
 }
 
 namespace {

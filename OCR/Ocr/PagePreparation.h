@@ -93,6 +93,9 @@ class BilevelMemo {
 // A 64-bit hash of what binarisation reads of a bitmap: its size, depth,
 // order, view, resolution, palette and the used bytes of every row.
 uint64_t OcrPage_BitmapFingerprint(const BITMAPHANDLE* bitmap);
+// The same through the plain multiplications or the processor's CRC-32C
+// steps (which the processor must have); the two give different values.
+uint64_t OcrPage_BitmapFingerprintBy(const BITMAPHANDLE* bitmap, bool crcRoad);
 
 // Reads the settings in their documented order; 1 or the failing lookup's status.
 int32_t OcrPage_ReadBinarizationSettings(OcrEngine* engine, BinarizationSettings* settings);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "OcrTestEngine.h"
 #include "PageImage.h"
@@ -243,6 +244,44 @@ void ExpectSameBilevel(const BITMAPHANDLE& a, const BITMAPHANDLE& b) {
   EXPECT_EQ(memcmp(a.Palette, b.Palette, 2 * sizeof(VK_RGBQUAD)), 0);
   ASSERT_EQ(a.DataSize, b.DataSize);
   EXPECT_EQ(memcmp(a.Data, b.Data, static_cast<size_t>(a.DataSize)), 0);
+}
+
+// Both roads of the fingerprint see every used byte of a row (in the
+// 32-byte steps and in the tail), the resolution and the palette, and not
+// the padding past the row's used bytes; equal pages in other buffers agree.
+TEST(PagePreparation, FingerprintSeesEveryUsedByte) {
+  BITMAPHANDLE page = GreyPage(70, 9, 300);  // rows of 70 used bytes: two steps and a tail of 6
+  Freed freePage{&page};
+  BITMAPHANDLE twin = GreyPage(70, 9, 300);
+  Freed freeTwin{&twin};
+  ASSERT_GT(page.BytesPerLine, 70);
+  std::vector<bool> roads = {false};
+  if (__builtin_cpu_supports("sse4.2")) roads.push_back(true);
+  for (bool crc : roads) {
+    SCOPED_TRACE(crc ? "crc road" : "plain road");
+    const uint64_t before = OcrPage_BitmapFingerprintBy(&page, crc);
+    EXPECT_EQ(before, OcrPage_BitmapFingerprintBy(&twin, crc));
+    struct Case {
+      int32_t row, column;
+      bool seen;
+    } cases[] = {{0, 0, true}, {4, 31, true}, {4, 32, true}, {8, 63, true}, {8, 64, true}, {2, 69, true}, {2, 70, false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.column);
+      uint8_t& byte = page.Data[static_cast<int64_t>(c.row) * page.BytesPerLine + c.column];
+      const uint8_t kept = byte;
+      byte ^= 0x01;
+      EXPECT_EQ(c.seen, OcrPage_BitmapFingerprintBy(&page, crc) != before);
+      byte = kept;
+    }
+    EXPECT_EQ(before, OcrPage_BitmapFingerprintBy(&page, crc));
+    page.XResolution = 299;
+    EXPECT_NE(before, OcrPage_BitmapFingerprintBy(&page, crc));
+    page.XResolution = 300;
+    page.Palette[7].rgbGreen ^= 1;
+    EXPECT_NE(before, OcrPage_BitmapFingerprintBy(&page, crc));
+    page.Palette[7].rgbGreen ^= 1;
+  }
+  EXPECT_EQ(OcrPage_BitmapFingerprint(&page), OcrPage_BitmapFingerprintBy(&page, roads.back()));
 }
 
 TEST(PagePreparation, ZoningsBlackAndWhiteCopyServesOnlyTheSamePage) {
