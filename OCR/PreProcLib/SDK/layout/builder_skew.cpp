@@ -8,6 +8,7 @@
 #include "layout/builder_internal.h"
 #include "layout/line_block_builder.h"
 #include "layout/line_baseline.h"
+#include "layout/line_gutters.h"
 
 void recompute_line_from_deskewed(LAYOUT_LINE* line, bool mean_height, bool stroke) {
   BOX16 box;
@@ -119,6 +120,7 @@ int32_t side_by_side_pass(LINE_BUILDER* b, int32_t gap_limit, bool count_gaps) {
     auto attempt = [&](LAYOUT_LINE* other) {
       const int32_t g = (l->box.left > other->box.left ? l->box.left : other->box.left) -
                         (l->box.right < other->box.right ? l->box.right : other->box.right);
+      if (g > 0 && !b->cjk && lines_part_at_gutter_in_region(l, other)) return;
       if (merge_side_by_side_lines(b->instance, l, other, gap_limit, 1.0, s) == 1 && g > 0 && count_gaps) {
         ++merges;
         ++b->gap_histogram[g < 499 ? g : 499];

@@ -9,6 +9,7 @@
 #include "Engine/sdk_instance.h"
 #include "layout/grown_blocks.h"
 #include "layout/line_block_builder.h"
+#include "layout/line_gutters.h"
 #include "layout/margin_chains.h"
 
 namespace {
@@ -207,6 +208,8 @@ bool try_merge_regions(sdk_instance* instance, LAYOUT_REGION* a, LAYOUT_REGION* 
               const int16_t gap = rn ? measure_margin_chain(instance, rn, &length, false) : kNoMarginGap;
               if (length > 4 && gap + 1 >= g) return false;
             }
+            const LAYOUT_NODE* nodes[2] = {a->first_node, b->first_node};
+            if (g > 0 && !cjk && lines_part_at_gutter(w, x, nodes, 2, true)) return false;
             const LAYOUT_NODE* ws = w->saved_first_node ? w->saved_first_node : w->first_node;
             const LAYOUT_NODE* xs = x->saved_first_node ? x->saved_first_node : x->first_node;
             const bool wf = ws && ws->chain_flag, xf = xs && xs->chain_flag;

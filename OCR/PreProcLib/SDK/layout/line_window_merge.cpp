@@ -7,6 +7,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/blob_box.h"
+#include "layout/line_gutters.h"
 
 namespace {
 
@@ -177,6 +178,8 @@ int merge_lines_in_window(sdk_instance* instance, LAYOUT_LINE** list, int32_t n,
       }
     }
   }
+  const int32_t apart = std::max(a->box.left, q->box.left) - std::min(a->box.right, q->box.right);
+  if (!cjk && apart > 0 && lines_part_at_gutter_in_region(a, q)) return 0;
   if (test_only) return 1;
   // A third line that overlaps the candidate more and would take it.
   if (v < ht(q) / 5) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "layout/line_gutters.h"
 #include "layout/line_merge_test.h"
 #include "layout/line_merging.h"
 #include "layout/margin_chains.h"
@@ -214,7 +215,8 @@ void merge_neighbour_row(sdk_instance* instance, LAYOUT_LINE** lines, int32_t co
     }
     LAYOUT_LINE* copy[kLineStackNeighbours];
     for (int32_t i = 0; i < n; ++i) copy[i] = list[i];
-    for (int32_t i = f + 1; i <= e; ++i) merge_lines(instance, copy[i], copy[f], column_range);
+    for (int32_t i = f + 1; i <= e; ++i)
+      if (!lines_part_at_gutter_in_region(copy[i], copy[f])) merge_lines(instance, copy[i], copy[f], column_range);
     return;
   }
   if (n != 1) return;
@@ -243,6 +245,7 @@ void merge_neighbour_row(sdk_instance* instance, LAYOUT_LINE** lines, int32_t co
   if (!has_r) return;
   for (int32_t i = 1; i < nfound; ++i) {
     if (!lines_compatible(found[i], found[0], false, false)) break;
+    if (lines_part_at_gutter_in_region(found[i], found[0])) continue;
     merge_lines(instance, found[i], found[0], column_range);
   }
 }

@@ -1,8 +1,9 @@
-// The whole layout pass on OCR test pages (one and two columns, 2-degree
-// skew, pictures with rules and tables, margin dirt, a frame, a chart of
-// scattered labels), run with language codes 0 and 5 and with English in the
-// grown-line mode (module type 0): lines, baselines, paragraphs in blocks,
-// gutters, text kept, pictures, specks and the order of the blocks.
+// The whole layout pass on OCR test pages (one and two columns, columns set
+// close at 200 and 300 dpi, 2-degree skew, pictures with rules and tables,
+// margin dirt, a frame, a chart of scattered labels), run with language codes
+// 0 and 5 and with English in the grown-line mode (module type 0): lines,
+// baselines, paragraphs in blocks, gutters, text kept, pictures, specks and
+// the order of the blocks.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -364,6 +365,33 @@ TEST(LayoutPassPages, PagesComeOutAsLinesAndBlocks) {
   EXPECT_GE(block_recall, 0.70);
   EXPECT_LE(f.margin_specks_kept, f.margin_specks / 8);
   RecordProperty("pictures_found", std::to_string(f.pictures_found));
+}
+
+// Justified columns whose gutter is no wider than their widest word spaces,
+// at 200 and 300 dpi: no line and no block reaches across the gutter.
+TEST(LayoutPassPages, NarrowGuttersPartTheColumns) {
+  ASSERT_TRUE(Pages().ok());
+  for (const char* name : {"narrow-gutter-200", "narrow-gutter-300"}) {
+    SCOPED_TRACE(name);
+    PassRun run;
+    ASSERT_EQ(run.Run(name, 2), 1);
+    const Truth& t = run.truth;
+    ASSERT_EQ(t.columns.size(), 2u);
+    const int gl = std::min(t.columns[0].br().x, t.columns[1].br().x);
+    const int gr = std::max(t.columns[0].x, t.columns[1].x);
+    int lines_across = 0, column_lines = 0;
+    for (const auto& l : run.lines) {
+      ++column_lines;
+      if (l.box.x < gl && l.box.br().x > gr) ++lines_across;
+    }
+    Figures f;
+    Judge(run, name, &f);
+    printf("%s: %d of %d lines and %d of %d blocks across the gutter\n", name, lines_across, column_lines,
+           f.crossing, f.gutter_blocks);
+    EXPECT_GT(column_lines, 2 * 20);
+    EXPECT_EQ(lines_across, 0);
+    EXPECT_EQ(f.crossing, 0);
+  }
 }
 
 }  // namespace unit_LayoutPassPagesTest
