@@ -157,6 +157,30 @@ int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group, ChartDrawCo
   return ReadVaryAndLabels(options, group, context);
 }
 
+// Axes that leave out c:axPos stand where the chart kind puts them, as other
+// readers draw them: categories below (left of horizontal bars), values
+// across them; of two value axes (scatter, bubble) the first lies below.
+void PlaceUnplacedAxes(ChartSpace* space, bool horizontalBars) {
+  const auto crossOf = [space](const ChartAxis& axis) -> const ChartAxis* {
+    for (int i = 0; i < space->axisCount; ++i)
+      if (&space->axes[i] != &axis && space->axes[i].axisId == axis.crossAxisId) return &space->axes[i];
+    return nullptr;
+  };
+  const auto place = [](ChartAxis& axis, bool horizontal) {
+    axis.position = horizontal ? 1 : 2;
+    axis.horizontal = horizontal ? 1 : 0;
+  };
+  for (int i = 0; i < space->axisCount; ++i)
+    if (space->axes[i].position == 0 && space->axes[i].kind != 3) place(space->axes[i], !horizontalBars);
+  for (int i = 0; i < space->axisCount; ++i) {
+    ChartAxis& axis = space->axes[i];
+    if (axis.position != 0) continue;
+    const ChartAxis* cross = crossOf(axis);
+    if (cross && cross->position != 0) place(axis, !cross->horizontal);
+    else place(axis, cross ? true : horizontalBars);
+  }
+}
+
 }  // namespace chart_space_reader_detail
 
 int Chart_ReadChartSpace(const pugi::xml_node& chartSpace, ChartSpace* space, ChartDrawContext* context) {
@@ -275,5 +299,8 @@ int Chart_ReadChartSpace(const pugi::xml_node& chartSpace, ChartSpace* space, Ch
                     : !std::strcmp(grouping, "stacked") ? 3
                                                         : 0;
   d::ReadRanges(space);
-  return d::ReadGroupOptions(space, group, context);
+  const int options = d::ReadGroupOptions(space, group, context);
+  if (options != 1) return options;
+  d::PlaceUnplacedAxes(space, space->groupOptions && space->groupOptions->horizontal);
+  return 1;
 }

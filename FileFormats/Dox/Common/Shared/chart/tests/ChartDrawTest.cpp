@@ -396,6 +396,56 @@ TEST(ChartEntry, CrossBetweenDefaultsByChartType) {
   }
 }
 
+// Axes without c:axPos: categories below (left of horizontal bars), values
+// across them, the first of two value axes below; one the file places makes
+// its cross axis perpendicular. Drawn as the same chart with its places given.
+TEST(ChartEntry, UnplacedAxesStandWhereTheChartKindPutsThem) {
+  const auto axes = [](const char* catTag, const char* catPos, const char* valPos) {
+    return std::string("<c:") + catTag + "><c:axId val='1'/>" + catPos + "<c:crossAx val='2'/></c:" + catTag +
+           "><c:valAx><c:axId val='2'/>" + valPos + "<c:crossAx val='1'/></c:valAx>";
+  };
+  const std::string ids = "<c:axId val='1'/><c:axId val='2'/>";
+  const std::string bars = "<c:barChart><c:barDir val='col'/>" + ChartTestSeries(0, "1,3,2") + ids + "</c:barChart>";
+  const std::string across = "<c:barChart><c:barDir val='bar'/>" + ChartTestSeries(0, "1,3,2") + ids + "</c:barChart>";
+  const std::string points = "<c:scatterChart>" + ChartTestSeries(0, "1,3,2") + ids + "</c:scatterChart>";
+  struct Case {
+    std::string plot;
+    int32_t first, second;  // 1 b, 2 l, 3 r, 4 t
+  } cases[] = {
+      {bars + axes("catAx", "", ""), 1, 2},
+      {across + axes("catAx", "", ""), 2, 1},
+      {points + axes("valAx", "", ""), 1, 2},
+      {bars + axes("catAx", "<c:axPos val='t'/>", ""), 4, 2},
+      {bars + axes("catAx", "", "<c:axPos val='r'/>"), 1, 3},
+      {across + axes("dateAx", "", ""), 2, 1},
+  };
+  ChartTestCanvas canvas(32, 32);
+  ChartDrawContext context = ChartTestContext(canvas.engine());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plot);
+    pugi::xml_document document;
+    document.load_string(ChartTestPart(c.plot).c_str());
+    ChartSpace space{};
+    ASSERT_EQ(Chart_ReadChartSpace(document.first_child(), &space, &context), 1);
+    ASSERT_EQ(space.axisCount, 2);
+    const ChartAxis& first = space.axes[0].axisId == 1 ? space.axes[0] : space.axes[1];
+    const ChartAxis& second = space.axes[0].axisId == 1 ? space.axes[1] : space.axes[0];
+    EXPECT_EQ(first.position, c.first);
+    EXPECT_EQ(second.position, c.second);
+    EXPECT_EQ(first.horizontal, c.first == 1 || c.first == 4);
+    EXPECT_EQ(second.horizontal, c.second == 1 || c.second == 4);
+    space.Free();
+  }
+  int placedStatus = 0, unplacedStatus = 0;
+  const auto placed = RecordChart(ChartTestPart(bars + axes("catAx", "<c:axPos val='b'/>", "<c:axPos val='l'/>")),
+                                  320, 240, &placedStatus);
+  const auto unplaced = RecordChart(ChartTestPart(bars + axes("catAx", "", "")), 320, 240, &unplacedStatus);
+  EXPECT_EQ(placedStatus, 1);
+  EXPECT_EQ(unplacedStatus, 1);
+  EXPECT_GT(CountPrefix(unplaced, "text '"), 3);
+  EXPECT_EQ(placed, unplaced);
+}
+
 // openpyxl writes the chart namespace as the default one, without "c:".
 TEST(ChartEntry, UnprefixedChartNamespaceIsRead) {
   const std::string prefixed = ChartTestPart("<c:barChart><c:barDir val='col'/>" + ChartTestSeries(0, "1,2,3") +

@@ -63,10 +63,10 @@ def series(i, name, values, sp, extra="", cats=True, xvalues=None, tail=""):
 
 def axis(tag, ax_id, cross, pos, scaling="", extra="", delete=0, code="0", label_pos='<c:tickLblPos val="nextTo"/>'):
     return ('<c:%s><c:axId val="%d"/><c:scaling><c:orientation val="minMax"/>%s</c:scaling><c:delete val="%d"/>'
-            '<c:axPos val="%s"/><c:numFmt formatCode="%s" sourceLinked="0"/><c:majorTickMark val="out"/>'
+            '%s<c:numFmt formatCode="%s" sourceLinked="0"/><c:majorTickMark val="out"/>'
             '<c:minorTickMark val="none"/>%s<c:spPr><a:ln w="9525">%s</a:ln></c:spPr>%s'
-            '<c:crossAx val="%d"/>%s</c:%s>' % (tag, ax_id, scaling, delete, pos, code, label_pos, solid("808080"),
-                                                 text_props(), cross, extra, tag))
+            '<c:crossAx val="%d"/>%s</c:%s>' % (tag, ax_id, scaling, delete, pos and '<c:axPos val="%s"/>' % pos, code,
+                                                 label_pos, solid("808080"), text_props(), cross, extra, tag))
 
 
 def value_scaling(low, high, unit):
@@ -92,7 +92,7 @@ def chart_part(group, axes, title, legend=True, plot=PLOT):
                text_props()))
 
 
-def bar_chart(name, grouping, direction, gap, overlap, data, low, high, unit, label_pos=None):
+def bar_chart(name, grouping, direction, gap, overlap, data, low, high, unit, label_pos=None, placed=True):
     sers = "".join(series(i, n, v, solid(COLOURS[i]) + NO_LINE, '<c:invertIfNegative val="0"/>')
                    for i, (n, v) in enumerate(data))
     group = ('<c:barChart><c:barDir val="%s"/><c:grouping val="%s"/><c:varyColors val="0"/>%s<c:gapWidth val="%d"/>'
@@ -100,6 +100,8 @@ def bar_chart(name, grouping, direction, gap, overlap, data, low, high, unit, la
              % (direction, grouping, sers, gap, overlap))
     scaling, extra = value_scaling(low, high, unit)
     cat_pos, val_pos = ("l", "b") if direction == "bar" else ("b", "l")
+    if not placed:
+        cat_pos = val_pos = ""
     code = "0%" if grouping == "percentStacked" else "0"
     labels = {} if label_pos is None else {"label_pos": label_pos}
     axes = axis("catAx", 1, 2, cat_pos, **labels) + axis("valAx", 2, 1, val_pos, scaling, extra, code=code, **labels)
@@ -206,6 +208,9 @@ CHARTS = [
     # Axes that leave their label position out, or its value: labels next to them.
     ("colbareaxes", "bars", bar_chart("Bare", "clustered", "col", 150, 0, THREE, 0, 100, 20, "")),
     ("colbarelabelpos", "bars", bar_chart("Plain", "clustered", "col", 150, 0, THREE, 0, 100, 20, "<c:tickLblPos/>")),
+    # Axes that leave their place out: categories below, or left of bars.
+    ("colunplaced", "bars", bar_chart("Unplaced", "clustered", "col", 150, 0, THREE, 0, 100, 20, placed=False)),
+    ("barunplaced", "bars", bar_chart("Across", "clustered", "bar", 80, 20, THREE, 0, 100, 20, placed=False)),
     ("linemarkers", "lines", line_chart("Lines")),
     ("areastandard", "bars", area_chart("Areas", "standard", 80)),
     ("areastacked", "bars", area_chart("Layers", "stacked", 100)),
