@@ -1,8 +1,13 @@
 // DrawImage from every readable depth, with palettes, row orders,
-// transparency and alpha; -27 for depths it cannot read.
+// transparency and alpha; -27 for depths it cannot read; pictures and
+// gradients that do not depend on what the heap held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "TestBitmap.h"
 #include "vkbitmap.h"
@@ -151,6 +156,68 @@ TEST(DrawingApi, EnginesAndTargets) {
   EXPECT_EQ(fm->GetFaceNameFor(L"Arial", face, sizeof face), 1);
   EXPECT_STREQ(face, "Liberation Sans");
   EXPECT_EQ(fm->RegisterFontFile("x.tmp", "/nonexistent.ttf"), VK_ERR_FORMAT);
+}
+
+// A page's pictures and gradients come out the same whatever the heap held
+// before: blocks of many sizes are filled with a byte and freed ahead of each
+// drawing, so a read of memory the drawing never wrote shows as changed pixels.
+std::vector<uint8_t> DrawPicturesAndGradients() {
+  TestBitmap photo(7, 5, 24, VK_VIEW_BOTTOMLEFT, VK_ORDER_BGR, 0);
+  TestBitmap alpha(6, 6, 32, VK_VIEW_TOPLEFT, VK_ORDER_BGR, 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) photo.SetRgb(x, y, uint32_t(x * 36) << 16 | uint32_t(y * 60) << 8 | 0x40);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      uint8_t* p = alpha.Row(y) + x * 4;
+      p[0] = 255; p[1] = uint8_t(x * 40); p[2] = 0; p[3] = uint8_t(40 * y + 30);
+    }
+  TestBitmap page(90, 70, 24);
+  EngineHolder e(&page.h);
+  e.e->SetSmoothingMode(vkdrw::SmoothingOn);
+  const vkdrw::RectD all{0, 0, 0, 0};
+  const vkdrw::RectD scaled{3.4, 2.7, 53.3, 37.9}, part{1, 1, 5, 3};
+  EXPECT_EQ(e.e->DrawImage(&photo.h, &scaled, &all, 1.0), 1);
+  EXPECT_EQ(e.e->DrawImage(&photo.h, &scaled, &part, 0.6), 1);
+  const vkdrw::RectD r{10.5, 30.25, 70, 30};
+  const vkdrw::PointD pts[2] = {{10.5, 30}, {80.5, 60}};
+  const uint32_t colors[3] = {0xFF | 0x2040C000u, 0x80 | 0xE0A01000u, 0xFF | 0x10F02000u};
+  const double pos[3] = {0, 0.37, 1};
+  vkdrw::LinearGradientBrush* g = nullptr;
+  EXPECT_EQ(e.e->CreateLinearGradientBrushBlend(&g, pts, colors, pos, 3), 1);
+  if (g) {
+    e.Keep(g);
+    EXPECT_EQ(e.e->DrawRectangleRect(nullptr, g, &r), 1);
+  }
+  vkdrw::Matrix m{};
+  m.m11 = m.m22 = 0.866;
+  m.m12 = 0.5;
+  m.m21 = -0.5;
+  m.dx = 40.3;
+  m.dy = 5.6;
+  e.e->SetTransform(&m);
+  const vkdrw::RectD turned{0, 0, 31.7, 23.2};
+  EXPECT_EQ(e.e->DrawImage(&alpha.h, &turned, &all, 0.8), 1);
+  EXPECT_EQ(e.e->DrawImage(&photo.h, &turned, &part, 1.0), 1);
+  return page.bytes;
+}
+
+TEST(DrawImage, PicturesAndGradientsIgnoreWhatTheHeapHeld) {
+  std::vector<std::vector<uint8_t>> pages;
+  for (uint8_t poison : {0x5A, 0xA5, 0x01}) {
+    {
+      std::vector<std::unique_ptr<uint8_t[]>> churn;
+      for (size_t n = 8; n < (1u << 18); n = n * 5 / 4 + 8)
+        for (int k = 0; k < 8; ++k) {
+          churn.emplace_back(new uint8_t[n]);
+          std::memset(churn.back().get(), poison, n);
+        }
+    }
+    pages.push_back(DrawPicturesAndGradients());
+  }
+  const auto ink = std::count_if(pages[0].begin(), pages[0].end(), [](uint8_t v) { return v != 255; });
+  EXPECT_GT(ink, 6000);  // the scene drew
+  EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_EQ(pages[0], pages[2]);
 }
 
 }  // namespace
