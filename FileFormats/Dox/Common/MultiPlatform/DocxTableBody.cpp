@@ -40,9 +40,11 @@ struct TableRecords {
   DocxAbstractNum* numbering = nullptr;
   int32_t numberingCount = 0;
   int32_t labels = 0;
-  // Per row: the height and count of the footnotes its cells reference.
+  // Per row: the height and count of the footnotes its cells reference,
+  // and the spacing below its last note's last line.
   double* noteHeights = nullptr;
   int32_t* noteCounts = nullptr;
+  double* noteTrailings = nullptr;
   TableRecords() { DocxTableProps_Init(format); }
   TableRecords(const TableRecords&) = delete;
   TableRecords& operator=(const TableRecords&) = delete;
@@ -50,6 +52,7 @@ struct TableRecords {
     DocxFreeAbstractNumArray(numbering, numberingCount);
     V_LocalFree(noteHeights, VK_SRC);
     V_LocalFree(noteCounts, VK_SRC);
+    V_LocalFree(noteTrailings, VK_SRC);
     DocxTableLayout_FreeRows(layout);
     DocxTableProps_FreeBuffer(format);
     V_LocalFree(layout, VK_SRC);
@@ -231,12 +234,17 @@ int MeasureRowNotes(DocxDocument* d, TableRecords& t) {
   if (layout->rowCount <= 0) return VK_SUCCESS;
   t.noteHeights = static_cast<double*>(V_LocalAllocInit(layout->rowCount, sizeof(double), VK_SRC));
   t.noteCounts = static_cast<int32_t*>(V_LocalAllocInit(layout->rowCount, sizeof(int32_t), VK_SRC));
-  if (!t.noteHeights || !t.noteCounts) return VK_ERR_NO_MEMORY;
-  for (int32_t r = 0; r < layout->rowCount; ++r) {
-    const int status = DocxNotes_LayOutRowNotes(d, layout->rows[r].rowNode, &t.noteHeights[r], &t.noteCounts[r]);
-    if (status != VK_SUCCESS) return status;
+  t.noteTrailings = static_cast<double*>(V_LocalAllocInit(layout->rowCount, sizeof(double), VK_SRC));
+  if (!t.noteHeights || !t.noteCounts || !t.noteTrailings) return VK_ERR_NO_MEMORY;
+  // Measuring leaves the trailing spacing of the page's notes placed so far.
+  const double pageTrailing = d->noteTrailing;
+  int status = VK_SUCCESS;
+  for (int32_t r = 0; r < layout->rowCount && status == VK_SUCCESS; ++r) {
+    status = DocxNotes_LayOutRowNotes(d, layout->rows[r].rowNode, &t.noteHeights[r], &t.noteCounts[r]);
+    if (t.noteHeights[r] > 0) t.noteTrailings[r] = std::max(0.0, std::min(d->noteTrailing, t.noteHeights[r]));
   }
-  return VK_SUCCESS;
+  d->noteTrailing = pageTrailing;
+  return status;
 }
 
 // The room row r's notes add to the page's note area: the first note of a
@@ -257,6 +265,7 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
   d->footnoteCounter += t.noteCounts[r];
   if (!(noteRoom > 0)) return;
   d->para.pageNoteRoom += noteRoom;
+  if (t.noteTrailings) d->noteTrailing = t.noteTrailings[r];
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.footnoteAreaHeight += t.noteHeights[r];
   record.footnoteSeparatorHeight = d->noteLineHeight;
@@ -341,7 +350,12 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     // split by the page end stays only when its merge's content ends above
     // the page end, and only once: a row moved here for its merge stays.
     const double rowBottom = DocxTableSplit_RowEnd(layout, r, y, tableBottom);
-    const double notesBelow = d->para.pageNoteRoom + noteRoom;
+    // The spacing after the page's last note lies past the page's foot
+    // (columns keep it: it stands for their separator's room there).
+    const double pageNotes = d->para.pageNoteRoom + noteRoom;
+    const bool oneColumn = !d->currentSection || d->currentSection->columnCount <= 1;
+    const double trailing = !oneColumn ? 0 : noteRoom > 0 && t.noteTrailings ? t.noteTrailings[r] : d->noteTrailing;
+    const double notesBelow = pageNotes > 0 ? std::max(0.0, pageNotes - std::max(0.0, trailing)) : 0;
     const double limit = std::min(bottom, noteBottom - notesBelow);
     const bool mergeFits = DocxTableSplit_MergeRowFits(layout, r, y, limit, tableBottom, r == resumedRow) != 0;
     if (!(bottom > rowBottom) || !(noteBottom > rowBottom + notesBelow) || !mergeFits) {

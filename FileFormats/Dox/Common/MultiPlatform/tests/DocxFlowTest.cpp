@@ -1003,34 +1003,19 @@ TEST(DocxFlowFootnotes, RowsCutIntoPagesLeaveRoomForTheirCellsNotes) {
         found.push_back(w.text);
     return found;
   };
-  // Page 1's last row follows the fit rule, not LibreOffice: below it the
-  // page's notes pass the bottom by about half a point, so it opens page 2;
-  // LibreOffice keeps it. Its words count on page 2 here.
-  const int32_t rowMovedOnPage = 1;
-  std::vector<FlowWord> carried;
   std::map<std::string, int> drawn;
   for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
     int status = 0;
     const RenderedPage ours = loaded.Page(page, &status);
     ASSERT_EQ(status, VK_SUCCESS) << page;
-    std::vector<FlowWord> theirs =
+    const std::vector<FlowWord> theirs =
         docx_flow_test::LibreOfficeWords(dir + "/rownotes.pdf", std::atoi(pages[page - 1].c_str()));
-    theirs.insert(theirs.begin(), carried.begin(), carried.end());
-    carried.clear();
-    if (page == rowMovedOnPage) {
+    // Page 1 ends with row 32: the spacing after the page's last note does
+    // not count against the rows above the notes.
+    if (page == 1) {
       const std::vector<std::string> lo = rows(theirs);
       ASSERT_FALSE(lo.empty());
       ASSERT_EQ(lo.back(), "r32");
-      const auto last = std::find_if(theirs.rbegin(), theirs.rend(), [](const FlowWord& w) { return w.text == "r32"; });
-      const double rowY = last->y;
-      for (auto w = theirs.begin(); w != theirs.end();)
-        if (std::fabs(w->y - rowY) <= 3) {
-          carried.push_back(*w);
-          w = theirs.erase(w);
-        } else {
-          ++w;
-        }
-      ASSERT_EQ(carried.size(), 6u);  // "r32 alpha papa s32 yankee lima"
     }
     EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99) << page;
     const std::vector<std::string> mine = rows(ours.words), lo = rows(theirs);
