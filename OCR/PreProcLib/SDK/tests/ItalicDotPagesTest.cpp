@@ -59,13 +59,20 @@ void MeasurePage(const std::string& name, Counts* counts) {
   for (const DottedI& i : ReadDottedIs(Pages().path(name + ".txt"))) {
     ++counts->dots;
     const int dot_x = i.x1 - 3;  // the lean puts the dot at the box's right
+    bool with_stem = false, on_next = false;
     for (const BOX16& g : groups) {
       int top_row = H - 1 - g.top;
       if (g.left > dot_x || g.right < dot_x || top_row > i.y0 + 3 || H - 1 - g.bottom < i.y1 - 3) continue;
-      if (g.left <= i.x0 + 2 && g.right < i.next_x1 - 3) ++counts->with_stem;
+      if (g.left <= i.x0 + 2 && g.right < i.next_x1 - 3) with_stem = true;
       // A dot crowning the next letter (unless that letter rises as high).
-      if (g.left > i.x0 + 2 && g.right >= i.next_x1 - 3 && i.next_y0 > i.y0 + 6) ++counts->on_next;
+      if (g.left > i.x0 + 2 && g.right >= i.next_x1 - 3 && i.next_y0 > i.y0 + 6) on_next = true;
     }
+    // Each dot counts once; a group crowning the next letter outweighs one
+    // at the stem.
+    if (on_next)
+      ++counts->on_next;
+    else if (with_stem)
+      ++counts->with_stem;
   }
 }
 

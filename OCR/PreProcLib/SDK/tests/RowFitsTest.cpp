@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Engine/sdk_instance.h"
 #include "ccstruct/text_block.h"
 #include "row_builders.h"
@@ -168,6 +170,9 @@ TEST(BlobMerging, LeaningDotJoinsItsStem) {
   } cases[] = {
       {"dot sorted before the n", {BOX16(24, 10, 33, 36), BOX16(30, 42, 35, 46), BOX16(31, 10, 55, 37)}, {2, 1}},
       {"dot sorted after the n", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(7, 32, 12, 36)}, {2, 1}},
+      // Too little over its stem for the merge to take it: it stays behind
+      // the n, where the overlap rule puts it.
+      {"dot a column over its stem", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(8, 32, 13, 36)}, {1, 2}},
       {"a tall mark (an apostrophe) keeps the overlap rule's answer",
        {BOX16(24, 10, 33, 36), BOX16(30, 42, 35, 52), BOX16(31, 10, 55, 37)}, {1, 2}},
       {"a mark centred over the n stays there", {BOX16(0, 0, 9, 26), BOX16(6, 0, 30, 27), BOX16(8, 32, 24, 36)},
@@ -179,13 +184,18 @@ TEST(BlobMerging, LeaningDotJoinsItsStem) {
     block.row_size = 40;
     TO_ROW* row = MakeRow(c.boxes);
     block.row_list.append_element(row);
+    std::map<const BLOBNBOX*, int> left;  // merging grows a group's first box
+    for (BLOBNBOX* b : ::Boxes(row->blob_list)) left[b] = b->box.left;
     int32_t merged = 0, groups = 0;
     ASSERT_EQ(1, merge_overlapping_blobs_ext(&i.instance, nullptr, &block, &merged, &groups, FLOAT_POINT{1, 0}))
         << c.name;
     std::vector<int> sizes;
-    for (BLOBNBOX* b : ::Boxes(row->blob_list)) {
-      if (!b->joined) sizes.push_back(0);
+    auto boxes = ::Boxes(row->blob_list);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      if (!boxes[k]->joined) sizes.push_back(0);
       ++sizes.back();
+      // Only a dot that joined its stem may stand ahead of the next letter.
+      if (k > 0 && left[boxes[k]] < left[boxes[k - 1]]) EXPECT_TRUE(boxes[k - 1]->joined) << c.name;
     }
     EXPECT_EQ(c.group_sizes, sizes) << c.name;
   }

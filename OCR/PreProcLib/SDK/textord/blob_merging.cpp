@@ -131,7 +131,9 @@ bool leaning_dot(const BLOBNBOX* mark, const BLOBNBOX* body, const BLOBNBOX* nex
 
 // Such a dot that starts right of the next letter's left edge was sorted
 // behind that letter: it moves back to follow its stem, where the walk
-// meets it. `boxes` holds room for `capacity` blob boxes.
+// meets it. Only a dot over enough of its stem for the merge to try it
+// moves; another would stand out of left-edge order in a group of its own.
+// `boxes` holds room for `capacity` blob boxes.
 void walk_dots_after_stems(TO_ROW* row, BLOBNBOX** boxes, int32_t capacity) {
   if (row_blob_count(row) > capacity) return;
   int32_t n = 0;
@@ -139,7 +141,7 @@ void walk_dots_after_stems(TO_ROW* row, BLOBNBOX** boxes, int32_t capacity) {
   bool moved = false;
   for (int32_t i = 2; i < n; ++i) {
     BLOBNBOX *stem = boxes[i - 2], *next = boxes[i - 1], *dot = boxes[i];
-    if (overlap(dot->box, stem->box) > 0 && dot->box.bottom > next->box.top && leaning_dot(dot, stem, next)) {
+    if (overlaps_enough(dot->box, stem->box) && dot->box.bottom > next->box.top && leaning_dot(dot, stem, next)) {
       boxes[i - 1] = dot;
       boxes[i] = next;
       moved = true;
