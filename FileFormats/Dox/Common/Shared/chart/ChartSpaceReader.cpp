@@ -158,27 +158,28 @@ int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group, ChartDrawCo
 }
 
 // Axes that leave out c:axPos stand where the chart kind puts them, as other
-// readers draw them: categories below (left of horizontal bars), values
-// across them; of two value axes (scatter, bubble) the first lies below.
+// readers draw them: across an axis the file places; else categories below
+// (left of horizontal bars) and values across them; of two value axes
+// (scatter, bubble) the first lies below.
 void PlaceUnplacedAxes(ChartSpace* space, bool horizontalBars) {
   const auto crossOf = [space](const ChartAxis& axis) -> const ChartAxis* {
     for (int i = 0; i < space->axisCount; ++i)
       if (&space->axes[i] != &axis && space->axes[i].axisId == axis.crossAxisId) return &space->axes[i];
     return nullptr;
   };
-  const auto place = [](ChartAxis& axis, bool horizontal) {
-    axis.position = horizontal ? 1 : 2;
-    axis.horizontal = horizontal ? 1 : 0;
-  };
-  for (int i = 0; i < space->axisCount; ++i)
-    if (space->axes[i].position == 0 && space->axes[i].kind != 3) place(space->axes[i], !horizontalBars);
-  for (int i = 0; i < space->axisCount; ++i) {
-    ChartAxis& axis = space->axes[i];
-    if (axis.position != 0) continue;
-    const ChartAxis* cross = crossOf(axis);
-    if (cross && cross->position != 0) place(axis, !cross->horizontal);
-    else place(axis, cross ? true : horizontalBars);
-  }
+  // Category axes first, so unplaced values go across them.
+  for (const bool values : {false, true})
+    for (int i = 0; i < space->axisCount; ++i) {
+      ChartAxis& axis = space->axes[i];
+      if (axis.position != 0 || (axis.kind == 3) != values) continue;
+      const ChartAxis* cross = crossOf(axis);
+      const bool horizontal = cross && cross->position != 0 ? !cross->horizontal
+                              : !values                     ? !horizontalBars
+                              : cross                       ? true
+                                                            : horizontalBars;
+      axis.position = horizontal ? 1 : 2;
+      axis.horizontal = horizontal ? 1 : 0;
+    }
 }
 
 }  // namespace chart_space_reader_detail

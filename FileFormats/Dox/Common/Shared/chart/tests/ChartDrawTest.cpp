@@ -417,6 +417,7 @@ TEST(ChartEntry, UnplacedAxesStandWhereTheChartKindPutsThem) {
       {points + axes("valAx", "", ""), 1, 2},
       {bars + axes("catAx", "<c:axPos val='t'/>", ""), 4, 2},
       {bars + axes("catAx", "", "<c:axPos val='r'/>"), 1, 3},
+      {bars + axes("catAx", "", "<c:axPos val='b'/>"), 2, 1},  // across a placed value axis
       {across + axes("dateAx", "", ""), 2, 1},
   };
   ChartTestCanvas canvas(32, 32);
