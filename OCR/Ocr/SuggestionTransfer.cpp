@@ -87,10 +87,23 @@ bool ShapeFits(const OcrCharacterRecord& c, wchar_t to, const ShortLetters& smal
   return true;
 }
 
+// A round small letter read clearly, beside guesses of its own, is no
+// misreading of another round letter the engine rated far lower or not at
+// all ("tempor" is no "temper"). Other letters are left out: on worn print
+// the engine is as sure of an r, f, l or i that is something else.
+bool ClearRoundLetterKept(const OcrCharacterRecord& c, wchar_t to) {
+  constexpr int32_t kClearRoundLetter = 80, kRoundGuessMargin = 10;
+  constexpr wchar_t kRound[] = L"aeos";
+  if (!In(kRound, c.Code) || !In(kRound, to) || c.Confidence < kClearRoundLetter || c.GuessCode1 == 0) return false;
+  const int32_t guess = c.GuessCode1 == to ? c.GuessConfidence1 : c.GuessCode2 == to ? c.GuessConfidence2 : 0;
+  return guess < c.Confidence - kRoundGuessMargin;
+}
+
 // Whether character i of the word first..last may read as to.
 bool PlausibleChange(const OcrCharacterRecord* word, int32_t first, int32_t last, int32_t i, wchar_t to,
                      const OcrCharacterRecord* before, const OcrCharacterRecord* after) {
   const OcrCharacterRecord& c = word[i];
+  if (ClearRoundLetterKept(c, to)) return false;
   if (HasGuess(c, to)) return true;
   // A digit becomes only a letter it looks like: old-style figures read
   // as digits and letters mixed ("8S" for 85) are no misspelt word ("AS").

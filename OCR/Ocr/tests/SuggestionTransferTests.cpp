@@ -123,6 +123,46 @@ TEST(SuggestionTransfer, ClearLettersKeepTheReadingTheirBoxesShow) {
   }
 }
 
+// A round letter read clearly beside guesses of its own keeps its reading
+// against another round letter the guesses rate far lower or leave out
+// (Latin filler's tempor and labore are no temper and labors). A guess
+// rated close, a doubtful letter, a letter with no guesses or one that is
+// not round still takes the suggestion.
+TEST(SuggestionTransfer, ClearRoundLetterKeepsItsReading) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* suggestion;
+    int32_t at, confidence;
+    wchar_t guess1;
+    int32_t guess1Confidence;
+    wchar_t guess2;
+    int32_t guess2Confidence;
+    const wchar_t* want;
+  } cases[] = {
+      {L"tempor", L"temper", 4, 90, L'0', 78, L'e', 76, L"tempor"},
+      {L"tempor", L"temper", 4, 89, L'0', 79, L'Q', 78, L"tempor"},
+      {L"labore", L"labors", 5, 84, L'o', 72, 0, 0, L"labore"},
+      {L"tempor", L"temper", 4, 90, L'0', 78, L'e', 84, L"temper"},
+      {L"tempor", L"temper", 4, 76, L'0', 70, L'Q', 68, L"temper"},
+      {L"tempor", L"temper", 4, 90, 0, 0, 0, 0, L"temper"},
+      {L"hut", L"but", 0, 88, L'k', 70, 0, 0, L"but"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) list[i].Confidence = 85;
+    OcrCharacterRecord& c = list[static_cast<size_t>(k.at)];
+    c.Confidence = k.confidence;
+    c.GuessCode1 = k.guess1;
+    c.GuessConfidence1 = k.guess1Confidence;
+    c.GuessCode2 = k.guess2;
+    c.GuessConfidence2 = k.guess2Confidence;
+    int32_t offset = 0;
+    Apply(list, k.suggestion, &offset);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " -> " << k.suggestion << " at " << k.confidence << " beside "
+                                   << k.guess2Confidence;
+  }
+}
+
 TEST(SuggestionTransfer, DigitsTurnOnlyIntoLettersTheyLookLike) {
   // Old-style figures read among letters: "8S" (85) is not "AS", "I9SS"
   // (1955) loses no 9; a doubtful 8 for a B and a doubtful 0 for an o still

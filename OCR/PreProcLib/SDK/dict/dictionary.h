@@ -15,6 +15,7 @@
 
 class CommonBase;
 class CHAR_CODE_SET;
+struct CHAR_CODE_SLOT;
 struct CHAR_FRAGMENT;
 struct sdk_engine;
 struct sdk_instance;
@@ -60,6 +61,11 @@ constexpr float kFigureOverLetterMargin = 2.0f;
 // dictionary word that takes its capital (juliet against Juliet); on worn
 // print, where capitals lose their feet and arms, the dictionary decides.
 constexpr float kClearSmallLetterCertainty = -3.0f;
+// A small letter this much less certain, and more than twice as uncertain,
+// as a round small letter read clearly first there (tempor against temper)
+// makes no dictionary word; nearer choices are plausible readings.
+constexpr float kRoundLetterMargin = 2.0f;
+constexpr float kRoundLetterRatio = 2.0f;
 constexpr int64_t kDocumentTrieEdgeBudget = 250000;
 
 struct GraphWalkArgs {
@@ -191,8 +197,16 @@ class Dictionary {
   // Whether the letter id at position index is the capital of a small letter read first
   // there whose capital has a shape of its own (juliet against Juliet).
   bool capital_over_distinct_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id) const;
+  // Whether the small letter id at position index reads far less certainly than a
+  // round small letter read clearly first there (tempor against temper).
+  bool round_letter_far_over_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                   float certainty) const;
   // The first choice at position index that is a whole character, or none.
   const BLOB_CHOICE* first_whole_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index) const;
+  // That first choice when it is not id, with the slots of both; none when it is id
+  // or id is no character of the set.
+  const BLOB_CHOICE* first_other_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                        const CHAR_CODE_SLOT** first, const CHAR_CODE_SLOT** taken) const;
   int go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices, int index,
                            const CharFragmentState* state, bool word_end, WORD_CHOICE* word, float* certainties,
                            float* limit, WORD_CHOICE* best, GraphWalkArgs* walk);

@@ -126,28 +126,47 @@ const BLOB_CHOICE* Dictionary::first_whole_choice(const BLOB_CHOICE_LIST_VECTOR&
   return f;
 }
 
-bool Dictionary::letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                         float certainty) const {
+const BLOB_CHOICE* Dictionary::first_other_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                                 const CHAR_CODE_SLOT** first, const CHAR_CODE_SLOT** taken) const {
   const BLOB_CHOICE* f = first_whole_choice(choices, index);
   const CHAR_CODE_SET& set = char_set();
-  if (!f || f->unichar_id == id || id < 0 || id >= set.slot_count) return false;
-  const CHAR_CODE_SLOT& first = set.slots[f->unichar_id];
-  const CHAR_CODE_SLOT& taken = set.slots[id];
-  return first.is_digit && taken.is_alpha && certainty < f->certainty - kFigureOverLetterMargin;
+  if (!f || f->unichar_id == id || id < 0 || id >= set.slot_count) return nullptr;
+  *first = &set.slots[f->unichar_id];
+  *taken = &set.slots[id];
+  return f;
+}
+
+// A single small letter read at least kClearSmallLetterCertainty.
+static bool clear_small_letter(const BLOB_CHOICE& f, const CHAR_CODE_SLOT& slot) {
+  return f.certainty >= kClearSmallLetterCertainty && slot.is_lower && slot.text[0] != '\0' && slot.text[1] == '\0';
+}
+
+bool Dictionary::letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                         float certainty) const {
+  const CHAR_CODE_SLOT *first, *taken;
+  const BLOB_CHOICE* f = first_other_choice(choices, index, id, &first, &taken);
+  return f && first->is_digit && taken->is_alpha && certainty < f->certainty - kFigureOverLetterMargin;
 }
 
 bool Dictionary::capital_over_distinct_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id) const {
   // Small letters drawn as their capitals, only smaller: their case is the
   // size's call, which the classifier's ranking does not settle.
   static const char kCaseAlike[] = "ckopsuvwxz";
-  const BLOB_CHOICE* f = first_whole_choice(choices, index);
-  const CHAR_CODE_SET& set = char_set();
-  if (!f || f->unichar_id == id || id < 0 || id >= set.slot_count) return false;
-  const CHAR_CODE_SLOT& first = set.slots[f->unichar_id];
-  const CHAR_CODE_SLOT& taken = set.slots[id];
-  return f->certainty >= kClearSmallLetterCertainty && first.is_lower && taken.is_upper &&
-         taken.other_case_id == f->unichar_id && first.text[0] != '\0' && first.text[1] == '\0' &&
-         !strchr(kCaseAlike, first.text[0]);
+  const CHAR_CODE_SLOT *first, *taken;
+  const BLOB_CHOICE* f = first_other_choice(choices, index, id, &first, &taken);
+  return f && clear_small_letter(*f, *first) && taken->is_upper && taken->other_case_id == f->unichar_id &&
+         !strchr(kCaseAlike, first->text[0]);
+}
+
+bool Dictionary::round_letter_far_over_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
+                                              float certainty) const {
+  // Round letters only: on worn print the classifier is as sure of an r,
+  // f, l or i that is something else.
+  static const char kRound[] = "aeos";
+  const CHAR_CODE_SLOT *first, *taken;
+  const BLOB_CHOICE* f = first_other_choice(choices, index, id, &first, &taken);
+  return f && clear_small_letter(*f, *first) && taken->is_lower && strchr(kRound, first->text[0]) &&
+         certainty < f->certainty - kRoundLetterMargin && certainty < kRoundLetterRatio * f->certainty;
 }
 
 int Dictionary::go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices,
@@ -157,6 +176,7 @@ int Dictionary::go_deeper_dictionary(sdk_instance* instance, void* context, cons
   if (k < 0 || k >= kMaxWordLength) return ENGINE_OK;
   if (word_end && letter_far_below_figure(choices, index, word->unichar_ids[k], certainties[k])) return ENGINE_OK;
   if (capital_over_distinct_small(choices, index, word->unichar_ids[k])) return ENGINE_OK;
+  if (round_letter_far_over_small(choices, index, word->unichar_ids[k], certainties[k])) return ENGINE_OK;
   // Prune prefixes clearly worse than the first of their length.
   if (*limit <= 0.0f) {
     if (best->rating < *limit) return ENGINE_OK;

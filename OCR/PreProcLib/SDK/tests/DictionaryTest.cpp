@@ -731,10 +731,12 @@ BLOB_CHOICE_LIST* TwoChoices(English& e, const RatedChoice& first, const RatedCh
 }
 
 // A choice read clearly keeps its word against a dictionary word built from
-// a far less certain one: a word-final figure (a table cell's col1) and a
-// small letter against the capital of a name (a list's juliet). A close
-// call, worn print, or a letter whose capital differs only in size still
-// goes to the dictionary word.
+// a far less certain one: a word-final figure (a table cell's col1), a
+// small letter against the capital of a name (a list's juliet) and a round
+// letter against another small letter (Latin filler's tempor). A close
+// call, worn print, a letter whose capital differs only in size, or one
+// that is not round (a clear f against the t of cats) still goes to the
+// dictionary word.
 TEST(Permutation, ClearChoiceBeatsAFarWorseDictionaryLetter) {
   REQUIRE_DATA();
   English& e = Data();
@@ -751,6 +753,10 @@ TEST(Permutation, ClearChoiceBeatsAFarWorseDictionaryLetter) {
       {"", {"j", 1.0f, -4.0f}, {"J", 1.8f, -4.4f}, "uliet", "Juliet"},
       {"", {"J", 1.0f, -1.6f}, {"j", 1.8f, -2.8f}, "uliet", "Juliet"},
       {"", {"s", 1.0f, -1.6f}, {"S", 1.8f, -2.8f}, "usan", "Susan"},
+      {"temp", {"o", 1.0f, -1.8f}, {"e", 1.8f, -4.7f}, "r", "tempor"},
+      {"temp", {"o", 1.0f, -1.8f}, {"e", 1.8f, -3.2f}, "r", "temper"},
+      {"temp", {"o", 1.0f, -3.6f}, {"e", 1.8f, -6.0f}, "r", "temper"},
+      {"ca", {"f", 1.0f, -1.0f}, {"t", 1.8f, -4.0f}, "s", "cats"},
   };
   auto one_choice = [&](Lattice& lattice, const char* letters) {
     for (const char* ch = letters; *ch; ++ch) lattice.lists.push_back(Choices(e, {{std::string(1, *ch).c_str(), 0.5f}}));
