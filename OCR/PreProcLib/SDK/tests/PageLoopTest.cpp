@@ -349,6 +349,31 @@ TEST(PageLoop, LightSlantsSettleWithTheirRow) {
   for (const std::string& s : log().shears) factors.push_back(s.substr(s.find(" -0.") + 1, 5));
   EXPECT_EQ(factors, (std::vector<std::string>{"-0.17", "-0.17", "-0.17", "-0.24", "-0.24", "-0.24", "-0.24",
                                                "-0.24", "-0.24"}));
+  // Thick strokes on small rows make a leaning word upright: its light mark
+  // goes with its lean, though its row-mates (their scores clear) would
+  // have held it.
+  LoopPage t(1, 3);
+  t.instance.script_class = 2;
+  for_each_element<TEXT_BLOCK>(t.blocks, [](TEXT_BLOCK* b) {
+    for_each_element<TEXT_ROW>(b->rows, [](TEXT_ROW* r) {
+      r->x_height = 16.0f;
+      for_each_element<WERD>(r->words, [](WERD* w) {
+        for_each_element<C_BLOB>(w->blobs, [](C_BLOB* blob) {
+          const BOX16 box = blob->bounding_box();
+          blob->outlines.append_element(MakeRect(box.left, box.bottom, box.right, box.top));
+        });
+      });
+    });
+  });
+  log().slants = {{2, 0, 70, 1, 66}, {1, 100, 170, 0, 20}, {1, 200, 270, 0, 20}};
+  ASSERT_EQ(t.run(&t.monitor), 1);
+  PAGE_RESULT_ITERATOR ti(&t.page);
+  for (WERD_RES* w = ti.restart_page(); w; w = ti.forward()) {
+    EXPECT_GT(static_cast<C_BLOB*>(w->source_word->blobs.first())->stroke_width(), 3.5f);
+    EXPECT_EQ(w->source_word->slant_state, 0);
+    EXPECT_EQ(w->source_word->slant_light, 0);
+  }
+  EXPECT_TRUE(log().shears.empty());
   // A light mark left on a word from before is cleared with its slant,
   // also where no slant is measured.
   LoopPage q(1, 3);
