@@ -78,32 +78,25 @@ float mean_stroke_width(const WERD* word) {
   return count ? sum / count : -1.0f;
 }
 
-void keep_light_slants_with_row(PAGE_RESULT_ITERATOR* it) {
-  std::vector<WERD*> row_words;
-  const ROW_RES* row = nullptr;
-  auto settle = [&]() {
-    settle_light_slants(row_words.data(), static_cast<int32_t>(row_words.size()));
-    row_words.clear();
-  };
-  for (WERD_RES* w = it->restart_page(); w; w = it->forward()) {
-    if (!w->source_word) continue;
-    if (it->row != row) settle();
-    row = it->row;
-    row_words.push_back(w->source_word);
-  }
-  settle();
-}
-
 int detect_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* work, int32_t tallest) {
   const PAGE_PASS_STEPS& steps = page_steps(instance);
   void* scratch = nullptr;
   int status = 1;
+  // A light lean is settled against the rest of its row once the row ends.
+  std::vector<WERD*> row_words;
+  bool row_light = false;
+  const ROW_RES* row_of_words = nullptr;
+  auto settle_row = [&]() {
+    if (row_light) settle_light_slants(row_words.data(), static_cast<int32_t>(row_words.size()));
+    row_words.clear();
+    row_light = false;
+  };
   for (WERD_RES* w = it->restart_page(); w && status == 1; w = it->forward()) {
     WERD* word = w->source_word;
     if (!word) continue;
     word->slant_left = word->slant_right = -1;
     word->slant_score = 100;
-    word->slant_aux = word->slant_state = 0;
+    word->slant_aux = word->slant_state = word->slant_light = 0;
     if (instance->script_class != 2) continue;
     status = steps.detect_word_slant ? steps.detect_word_slant(instance, word, work, tallest + 2, &scratch)
                                      : VK_ERR_NOT_AVAILABLE;
@@ -111,11 +104,20 @@ int detect_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* wor
     const TEXT_ROW* row = it->row ? it->row->row : nullptr;
     if (row && row->x_height <= 17.0f && word->slant_state != 0 && !word->polygonal()) {
       float mean = mean_stroke_width(word);
-      if (mean > 3.5f) word->slant_state = 0;
+      if (mean > 3.5f) word->slant_state = word->slant_light = 0;
     }
+    if (it->row != row_of_words) settle_row();
+    row_of_words = it->row;
+    try {
+      row_words.push_back(word);
+    } catch (const std::bad_alloc&) {
+      status = ENGINE_NO_MEMORY;
+      break;
+    }
+    row_light = row_light || word->slant_light;
   }
   free(scratch);
-  if (status == 1) keep_light_slants_with_row(it);
+  if (status == 1) settle_row();
   return status;
 }
 

@@ -326,6 +326,64 @@ TEST(PageLoop, SlantCorrection) {
   EXPECT_EQ(log().count("slant"), 0);
 }
 
+// A light lean is weighed against its own row only: row 0's light word
+// stands beside two steep ones (and is sheared by the light factor); row
+// 1's light words, whose row-mates are upright, become upright, though the
+// page as a whole would not hold row 0's up either.
+TEST(PageLoop, LightSlantsSettleWithTheirRow) {
+  LoopPage p(2, 3);
+  p.instance.script_class = 2;
+  log().slants = {{2, 0, 70, 1, 66},   {1, 100, 170, 0, 20}, {1, 200, 270, 0, 20},
+                  {2, 0, 70, 1, 66},   {0, 100, 170, 0, 90}, {2, 200, 270, 1, 62}};
+  ASSERT_EQ(p.run(&p.monitor), 1);
+  PAGE_RESULT_ITERATOR it(&p.page);
+  std::vector<int> states, lights;
+  for (WERD_RES* w = it.restart_page(); w; w = it.forward()) {
+    states.push_back(w->source_word->slant_state);
+    lights.push_back(w->source_word->slant_light);
+  }
+  // Word 0 stays undecided and is then corrected (state 1) with its light mark.
+  EXPECT_EQ(states, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(lights, (std::vector<int>{1, 0, 0, 0, 0, 0}));
+  std::vector<std::string> factors;
+  for (const std::string& s : log().shears) factors.push_back(s.substr(s.find(" -0.") + 1, 5));
+  EXPECT_EQ(factors, (std::vector<std::string>{"-0.17", "-0.17", "-0.17", "-0.24", "-0.24", "-0.24", "-0.24",
+                                               "-0.24", "-0.24"}));
+  // Thick strokes on small rows make a leaning word upright: its light mark
+  // goes with its lean, though its row-mates (their scores clear) would
+  // have held it.
+  LoopPage t(1, 3);
+  t.instance.script_class = 2;
+  for_each_element<TEXT_BLOCK>(t.blocks, [](TEXT_BLOCK* b) {
+    for_each_element<TEXT_ROW>(b->rows, [](TEXT_ROW* r) {
+      r->x_height = 16.0f;
+      for_each_element<WERD>(r->words, [](WERD* w) {
+        for_each_element<C_BLOB>(w->blobs, [](C_BLOB* blob) {
+          const BOX16 box = blob->bounding_box();
+          blob->outlines.append_element(MakeRect(box.left, box.bottom, box.right, box.top));
+        });
+      });
+    });
+  });
+  log().slants = {{2, 0, 70, 1, 66}, {1, 100, 170, 0, 20}, {1, 200, 270, 0, 20}};
+  ASSERT_EQ(t.run(&t.monitor), 1);
+  PAGE_RESULT_ITERATOR ti(&t.page);
+  for (WERD_RES* w = ti.restart_page(); w; w = ti.forward()) {
+    EXPECT_GT(static_cast<C_BLOB*>(w->source_word->blobs.first())->stroke_width(), 3.5f);
+    EXPECT_EQ(w->source_word->slant_state, 0);
+    EXPECT_EQ(w->source_word->slant_light, 0);
+  }
+  EXPECT_TRUE(log().shears.empty());
+  // A light mark left on a word from before is cleared with its slant,
+  // also where no slant is measured.
+  LoopPage q(1, 3);
+  q.instance.script_class = 4;
+  PAGE_RESULT_ITERATOR qi(&q.page);
+  for (WERD_RES* w = qi.restart_page(); w; w = qi.forward()) w->source_word->slant_light = 1;
+  ASSERT_EQ(q.run(&q.monitor), 1);
+  for (WERD_RES* w = qi.restart_page(); w; w = qi.forward()) EXPECT_EQ(w->source_word->slant_light, 0);
+}
+
 TEST(PageLoop, FailuresAndMissingSteps) {
   {
     LoopPage p(1, 4);

@@ -30,11 +30,12 @@ OcrTestPages& Pages() {
 }
 
 struct Counts {
-  int words = 0, slanted = 0, straightened = 0, light = 0, light_upright = 0;
+  int words = 0, slanted = 0, straightened = 0, steep_left = 0, light = 0, light_upright = 0;
   void Add(const Counts& o) {
     words += o.words;
     slanted += o.slanted;
     straightened += o.straightened;
+    steep_left += o.steep_left;
     light += o.light;
     light_upright += o.light_upright;
   }
@@ -100,8 +101,8 @@ int MeasurePage(const cv::Mat& ink, Counts* out) {
       if (!slanted[i]) continue;
       ++out->slanted;
       out->light += light[i];
-      // No steep lean is left; a light one straightened by its own factor is upright.
-      out->straightened += w->slant_state == 0 || (!light[i] && w->slant_light);
+      out->straightened += w->slant_state == 0;
+      out->steep_left += w->slant_state != 0 && !w->slant_light;
       out->light_upright += light[i] && w->slant_state == 0;
     }
   });
@@ -123,9 +124,9 @@ TEST(SlantPages, LeaningPagesAreFoundUprightPagesAreNot) {
   Counts upright, italic, sheared[3];
   const double kShears[3] = {0.22, 0.30, 0.40};
   auto report = [](const std::string& what, const Counts& c) {
-    printf("%-22s words %3d found slanted %3d (%.3f; light %d, upright after its shear %d), no steep lean after the "
-           "shear %d\n",
-           what.c_str(), c.words, c.slanted, c.Rate(), c.light, c.light_upright, c.straightened);
+    printf("%-22s words %3d found slanted %3d (%.3f; light %d, upright after its shear %d), upright after the "
+           "shear %d, a steep lean left %d\n",
+           what.c_str(), c.words, c.slanted, c.Rate(), c.light, c.light_upright, c.straightened, c.steep_left);
   };
   while (list >> name >> kind) {
     cv::Mat ink = LoadInk(Pages().path(name + ".png"));
@@ -155,16 +156,18 @@ TEST(SlantPages, LeaningPagesAreFoundUprightPagesAreNot) {
   EXPECT_LE(upright.Rate(), 0.02);
   for (const Counts& c : sheared) EXPECT_GE(c.Rate(), 0.6);
   // The italic face and the lightest shear, straightened by the page loop's
-  // factors, measure upright again. (Steeper shears found only by their
-  // share of forward turns keep some lean after the light factor.)
+  // factors, measure upright again.
   int found = italic.slanted, straight = italic.straightened, light = italic.light, light_up = italic.light_upright;
   found += sheared[0].slanted;
   straight += sheared[0].straightened;
   light += sheared[0].light;
   light_up += sheared[0].light_upright;
-  EXPECT_GE(straight, found * 90 / 100);
+  EXPECT_GE(straight, found * 95 / 100);
   EXPECT_GT(light, 0);
-  EXPECT_GE(light_up, light * 90 / 100);
+  EXPECT_GE(light_up, light * 95 / 100);
+  // Steeper shears lose their steep lean to the steep factor (what is left
+  // of 0.30 or 0.40 after it may still measure as a light lean).
+  for (int i = 1; i < 3; ++i) EXPECT_LE(sheared[i].steep_left * 100, sheared[i].slanted * 2) << kShears[i];
 }
 
 }  // namespace

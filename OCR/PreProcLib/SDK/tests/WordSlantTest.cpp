@@ -105,7 +105,7 @@ float XHeightOf(int font) {
 }
 
 struct Rates {
-  int words = 0, slanted = 0, firm = 0, straightened = 0;
+  int words = 0, slanted = 0, firm = 0, straightened = 0, light_left = 0;
 };
 
 Rates Measure(const Style& s, bool straighten) {
@@ -122,8 +122,8 @@ Rates Measure(const Style& s, bool straighten) {
     if (straighten && w.word->slant_state != 0) {
       w.Straighten(w.rows - kBase);
       EXPECT_EQ(w.Detect(&scratch), 1);
-      // No more than a light lean is left (a steep shear less the steep factor).
-      r.straightened += w.word->slant_state == 0 || w.word->slant_light;
+      r.straightened += w.word->slant_state == 0;
+      r.light_left += w.word->slant_state != 0 && w.word->slant_light;
     }
   }
   keep.reset(scratch);
@@ -157,20 +157,28 @@ TEST(WordSlant, ItalicAndShearedWordsAreSlantedUprightOnesNot) {
   for (int k = 0; k < 2; ++k)
     for (const Style& s : k == 0 ? steep : mild) {
       Rates r = Measure(s, true);
-      printf("%-22s slanted words found %d/%d (state 1: %d), upright after the shear %d/%d\n", s.name, r.slanted,
-             r.words, r.firm, r.straightened, r.slanted);
+      printf("%-22s slanted words found %d/%d (state 1: %d), upright after the shear %d/%d (light lean left %d)\n",
+             s.name, r.slanted, r.words, r.firm, r.straightened, r.slanted, r.light_left);
       total[k].words += r.words;
       total[k].slanted += r.slanted;
       total[k].firm += r.firm;
       total[k].straightened += r.straightened;
+      total[k].light_left += r.light_left;
     }
-  printf("steep found %.3f (state 1 %.3f), mild found %.3f, upright found slanted %.3f, straightened %d/%d\n",
+  printf("steep found %.3f (state 1 %.3f), mild found %.3f, upright found slanted %.3f, upright after the shear: "
+         "steep %d/%d (light lean left %d), mild %d/%d (light lean left %d)\n",
          double(total[0].slanted) / total[0].words, double(total[0].firm) / total[0].words,
-         double(total[1].slanted) / total[1].words, double(up_slanted) / up_words,
-         total[0].straightened + total[1].straightened, total[0].slanted + total[1].slanted);
+         double(total[1].slanted) / total[1].words, double(up_slanted) / up_words, total[0].straightened,
+         total[0].slanted, total[0].light_left, total[1].straightened, total[1].slanted, total[1].light_left);
   EXPECT_EQ(up_slanted, 0);
   EXPECT_GE(total[0].slanted, total[0].words * 85 / 100);
-  EXPECT_GE(total[0].straightened + total[1].straightened, (total[0].slanted + total[1].slanted) * 90 / 100);
+  // After the page loop's shear no steep lean is left; the milder leans,
+  // straightened by their own factors, mostly measure upright (a steep
+  // shear less the steep factor may still lean lightly).
+  const int found = total[0].slanted + total[1].slanted;
+  const int lessened = total[0].straightened + total[0].light_left + total[1].straightened + total[1].light_left;
+  EXPECT_GE(lessened, found * 95 / 100);
+  EXPECT_GE(total[1].straightened, total[1].slanted / 2);
 }
 
 // Words of plain rectangles: no forward turn survives in a straight-sided box.
@@ -308,7 +316,6 @@ TEST(WordSlant, LightLeansStandWithTheirRow) {
     for (size_t i = 0; i < words.size(); ++i) {
       EXPECT_EQ(words[i]->slant_state, c.states[i]) << c.name << " word " << i;
       EXPECT_EQ(words[i]->slant_light, c.states[i] != 0 && c.row[i].light) << c.name << " word " << i;
-      EXPECT_FLOAT_EQ(slant_shear_factor(words[i]), words[i]->slant_light ? -0.17f : -0.24f);
     }
   }
   settle_light_slants(nullptr, 3);  // nothing to settle

@@ -106,6 +106,10 @@ int slant(sdk_instance*, WERD* word, int32_t*, int32_t height_limit, void**) {
     word->slant_state = static_cast<uint8_t>(log().slants[i][0]);
     word->slant_left = static_cast<int16_t>(log().slants[i][1]);
     word->slant_right = static_cast<int16_t>(log().slants[i][2]);
+    if (log().slants[i].size() > 4) {
+      word->slant_light = static_cast<uint8_t>(log().slants[i][3]);
+      word->slant_score = static_cast<uint8_t>(log().slants[i][4]);
+    }
   }
   return 1;
 }

@@ -47,7 +47,8 @@ struct CallLog {
   int fail_first_at = -1;  // word index whose first pass fails with -1503
   uint8_t adaptable = 1;
   uint8_t good_quality_seen = 255;
-  // Slant the detection double gives word i: state, left, right.
+  // Slant the detection double gives word i: state, left, right, and
+  // optionally light and score.
   std::vector<std::vector<int>> slants;
   std::vector<std::string> shears;
   // Instances the first and second pass ran on (workers of the threaded loop).
