@@ -220,6 +220,15 @@ TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   EXPECT_EQ(index, 0);
   ASSERT_EQ(v.size(), 2);
   EXPECT_EQ(seam_count(seams), 1);
+  // Every reading of a piece is made as chopped with the chop-piece flag
+  // up; the whole blob, read first, saw neither.
+  ASSERT_GE(w.reader.chop_flags.size(), 3u);
+  EXPECT_EQ(w.reader.chop_flags.front(), std::make_pair(0, 0));
+  for (size_t k = 1; k < w.reader.chop_flags.size(); ++k)
+    EXPECT_EQ(w.reader.chop_flags[k], std::make_pair(1, 1)) << "reading " << k;
+  EXPECT_EQ(w.e.instance.chop_piece_flag, 0);
+  EXPECT_EQ(w.word.first_blob->chopped, 1);
+  EXPECT_EQ(w.word.first_blob->next_blob->chopped, 1);
   const char* texts[2] = {"o", "n"};
   for (int i = 0; i < 2; ++i) {
     const BLOB_CHOICE* c = first_choice(v[i]);
@@ -251,6 +260,9 @@ TEST(WordMatch, ABlobWithoutACutIsPassedOverWhileUnchanged) {
   bool found = true;
   ASSERT_EQ(chop_worst_blob(w.deps, &w.e.instance, &w.word, &v, &index, &seams, &found, &misses), 1);
   EXPECT_FALSE(found);
+  // Trial pieces may have been read as chopped; the blob left whole is not.
+  EXPECT_EQ(w.word.first_blob->chopped, 0);
+  EXPECT_EQ(w.e.instance.chop_piece_flag, 0);
   ASSERT_EQ(misses.count, 1);
   EXPECT_EQ(misses.misses[0].blob, w.word.first_blob);
   EXPECT_EQ(misses.misses[0].list, v[0]);

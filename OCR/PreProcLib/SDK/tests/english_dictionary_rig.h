@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <map>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -57,11 +58,15 @@ struct BoxReader {
   std::map<std::pair<int, int>, Reading> by_extent;
   Reading other{"x", 20.0f, -15.0f};
   int calls = 0;
+  // Per call: the instance's chop-piece flag and the blob's chopped byte.
+  std::vector<std::pair<int, int>> chop_flags;
 };
 
-inline int BoxHook(void* recognizer, sdk_instance*, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*, BLOB_CHOICE_LIST** out) {
+inline int BoxHook(void* recognizer, sdk_instance* instance, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*,
+                   BLOB_CHOICE_LIST** out) {
   auto* reader = static_cast<BoxReader*>(recognizer);
   ++reader->calls;
+  reader->chop_flags.emplace_back(instance->chop_piece_flag, blob->chopped);
   TPOINT tl, br;
   blob_bounding_box(blob, &tl, &br);
   auto it = reader->by_extent.find({tl.x, br.x});

@@ -219,13 +219,13 @@ int classify_division(STEP* s, bool stroke, bool guarded, PIECE_READ* left, PIEC
   note_edge_shifts(s);
   apply_edge_shifts(s, &s->shifts);
   BLOB_CHOICE_LIST* list = nullptr;
-  int status = classify_segment_blob(s->recognizer, s->instance, s->previous, s->blob, s->right, &list);
+  int status = classify_chopped_piece(s->recognizer, s->instance, s->previous, s->blob, s->right, &list);
   left->take(list, s->set);
   if (status == ENGINE_OK) {
     list = nullptr;
     if (stroke) s->instance->classify_piece_hint = 1;
     if (guarded) s->right->split_hint = 1;
-    status = classify_segment_blob(s->recognizer, s->instance, s->blob, s->right, s->follower, &list);
+    status = classify_chopped_piece(s->recognizer, s->instance, s->blob, s->right, s->follower, &list);
     s->instance->classify_piece_hint = 0;
     s->right->split_hint = 0;
     right->take(list, s->set);
@@ -236,11 +236,11 @@ int classify_division(STEP* s, bool stroke, bool guarded, PIECE_READ* left, PIEC
 
 int classify_seam_pieces(STEP* s, PIECE_READ* left, PIECE_READ* right) {
   BLOB_CHOICE_LIST* list = nullptr;
-  int status = classify_segment_blob(s->recognizer, s->instance, s->previous, s->blob, s->right, &list);
+  int status = classify_chopped_piece(s->recognizer, s->instance, s->previous, s->blob, s->right, &list);
   left->take(list, s->set);
   if (status != ENGINE_OK) return status;
   list = nullptr;
-  status = classify_segment_blob(s->recognizer, s->instance, s->blob, s->right, s->follower, &list);
+  status = classify_chopped_piece(s->recognizer, s->instance, s->blob, s->right, s->follower, &list);
   right->take(list, s->set);
   return status;
 }

@@ -175,9 +175,11 @@ int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WO
     }
     const BLOB_CHOICE* old_first = first_choice(old);
     const int32_t g = old_first ? choice_chop_generation(old_first) : 0;
+    blob->chopped = 1;  // both pieces now come from a cut
+    piece->chopped = 1;
     BLOB_CHOICE_LIST* left = nullptr;
     instance->classify_piece_hint = static_cast<uint8_t>(blob->split_hint);
-    status = classify_segment_blob(deps.recognizer, instance, previous, blob, piece, &left);
+    status = classify_chopped_piece(deps.recognizer, instance, previous, blob, piece, &left);
     instance->classify_piece_hint = 0;
     if (status != ENGINE_OK) return status;
     set_generations(left, g, left_frozen != 0);
@@ -189,7 +191,7 @@ int chop_worst_blob(const WORD_MATCH_DEPS& deps, sdk_instance* instance, CHOP_WO
     (*choices)[i + 1] = nullptr;
     BLOB_CHOICE_LIST* right = nullptr;
     instance->classify_piece_hint = static_cast<uint8_t>(piece->split_hint);
-    status = classify_segment_blob(deps.recognizer, instance, blob, piece, piece->next_blob, &right);
+    status = classify_chopped_piece(deps.recognizer, instance, blob, piece, piece->next_blob, &right);
     instance->classify_piece_hint = 0;
     if (status != ENGINE_OK) return status;
     set_generations(right, g, right_frozen != 0);

@@ -211,6 +211,18 @@ int classify_segment_blob(void* recognizer, sdk_instance* instance, CHOP_BLOB* p
   return ENGINE_OK;
 }
 
+int classify_chopped_piece(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* piece,
+                           CHOP_BLOB* next, BLOB_CHOICE_LIST** out) {
+  const int8_t was_chopped = piece->chopped;
+  const uint8_t was_flagged = instance->chop_piece_flag;
+  piece->chopped = 1;
+  instance->chop_piece_flag = 1;
+  int status = classify_segment_blob(recognizer, instance, previous, piece, next, out);
+  instance->chop_piece_flag = was_flagged;
+  piece->chopped = was_chopped;
+  return status;
+}
+
 int store_match_choices(void* recognizer, sdk_instance* instance, const CHOP_WORD* word,
                         GenericVector<BLOB_CHOICE_LIST*>* choices) {
   (void)recognizer;

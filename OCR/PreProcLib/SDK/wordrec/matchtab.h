@@ -38,6 +38,11 @@ void free_choice_list(BLOB_CHOICE_LIST* list);
 // hook (no hook: -16). The list handed out belongs to the caller.
 int classify_segment_blob(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* blob,
                           CHOP_BLOB* next, BLOB_CHOICE_LIST** out);
+// The same for a piece of a cut: the piece counts as chopped and the
+// instance's chop-piece flag is up while it is read (the shape rules that
+// know chopped pieces test them); both are put back afterwards.
+int classify_chopped_piece(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* piece,
+                           CHOP_BLOB* next, BLOB_CHOICE_LIST** out);
 int store_match_choices(void* recognizer, sdk_instance* instance, const CHOP_WORD* word,
                         GenericVector<BLOB_CHOICE_LIST*>* choices);
 
