@@ -1157,7 +1157,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   if (boxed && para->borderTop.present && !continues) y += PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop);
   if (boxed && draw && d->pageEngine && para->shadingSet && !para->shadingAuto) {
     double height = 0, left = 0, right = 0;
-    for (DocxTextLine* line = d->para.head; line; line = line->nextLine) height += SpacedHeight(d, para, line->fontHeight);
+    for (DocxTextLine* line = d->para.head; line; line = line->nextLine) height += RuledLineHeight(d, para, line);
     BoxExtent(d, para, &left, &right);
     status = FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, y + height - boxTop);
   }
@@ -1166,9 +1166,11 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   d->areaSpacingBelow = 0;
   for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
     ResolveTab(d, line);  // a right or centre tab that ends the line
-    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    // An inline drawing taller than the text raises the line, as in the body.
+    line->lineHeight = RuledLineHeight(d, para, line);
     // A proportional rule's height beyond the text lies below it.
-    d->areaSpacingBelow = para->lineRule == 0 ? std::max(0.0, line->lineHeight - line->fontHeight) : 0;
+    const double textHeight = line->lineHeight - ObjectRaise(para, line);
+    d->areaSpacingBelow = para->lineRule == 0 ? std::max(0.0, textHeight - line->fontHeight) : 0;
     if (lines && lines->count < lines->capacity && lines->heights) lines->heights[lines->count++] = line->lineHeight;
     if (lines && (index < lines->first || (lines->end >= 0 && index >= lines->end))) continue;
     if (draw && d->pageEngine) status = DrawLine(d, para, line, y);

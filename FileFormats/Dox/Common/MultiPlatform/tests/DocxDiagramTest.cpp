@@ -259,3 +259,23 @@ TEST(DocxDiagramPages, HeaderChartResolvesItsIdInTheHeader) {
     }
   EXPECT_GT(ink, 300);
 }
+
+TEST(DocxDiagramPages, HeaderTallerThanItsRoomMovesTheBody) {
+  // The header's line holds a chart taller than the room above the top
+  // margin: the body starts below that line, where LibreOffice starts it.
+  using namespace docx_diagram_test;
+  const std::string dir = DiagramFixtureDir();
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(dir + "/headerchart.docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(loaded.page.calls);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/headerchart.pdf", 1);
+  const DocxTestWord* header = FindDiagramWord(mine, "Header");
+  const DocxTestWord* body = FindDiagramWord(mine, "Bodytext");
+  const DocxTestWord* loHeader = FindDiagramWord(theirs, "Header");
+  const DocxTestWord* loBody = FindDiagramWord(theirs, "Bodytext");
+  ASSERT_TRUE(header && body && loHeader && loBody);
+  // 150 dpi: a 12 pt line is 25 px, 1 pt about 2 px.
+  EXPECT_GT(body->y - header->y, 20) << "header " << header->y << " body " << body->y;
+  EXPECT_NEAR(body->y, loBody->y, 150.0 / 72) << "LibreOffice's body " << loBody->y;
+  EXPECT_NEAR(header->y, loHeader->y, 150.0 / 72) << "LibreOffice's header " << loHeader->y;
+}
