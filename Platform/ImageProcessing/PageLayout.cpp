@@ -718,7 +718,15 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
           std::vector<int32_t> inside;
           for (int32_t ci : tableCells[size_t(item.ref)])
             if (tc.box.ContainsCentre(comps[size_t(ci)].box)) inside.push_back(ci);
-          if (tc.carved && inside.empty()) continue;
+          if (tc.carved) {
+            if (inside.empty()) continue;
+            // A part ends where its text does: the parts' edges may cross a
+            // word that lies across them, which no part's zone should cut.
+            Rect held;
+            for (int32_t ci : inside) held.Add(comps[size_t(ci)].box);
+            cell.box = Rect{std::max(0, held.l - 2), std::max(0, held.t - 2), std::min(ink.width, held.r + 2),
+                            std::min(ink.height, held.b + 2)};
+          }
           AnalyseCell(ink, comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
           area.cells.push_back(std::move(cell));
         }
