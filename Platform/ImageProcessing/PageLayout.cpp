@@ -594,6 +594,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
 
   // A form's labels beside its boxes read with them, row by row.
   for (TableGrid& t : tables) JoinRowLabels(comps, role, s, t);
+  CarveNestedTables(tables);
 
   // Specks far from any letter are dust, not periods or dots of an i.
   pagelayout_detail::DropLoneSpecks(comps, th, role);
@@ -686,10 +687,16 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   CutIntoBlocks(items, th * 16 / 10, th * 2, leaves);
 
   std::vector<std::vector<int32_t>> tableCells(tables.size());
-  for (size_t i = 0; i < comps.size(); ++i)
-    if (role[i] == 3)
-      for (size_t t = 0; t < tables.size(); ++t)
-        if (tables[t].box.ContainsCentre(comps[i].box)) { tableCells[t].push_back(int32_t(i)); break; }
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (role[i] != 3) continue;
+    // The innermost table holding it: a nested table's text is its own.
+    size_t owner = tables.size();
+    for (size_t t = 0; t < tables.size(); ++t)
+      if (tables[t].box.ContainsCentre(comps[i].box) &&
+          (owner == tables.size() || tables[t].box.Area() < tables[owner].box.Area()))
+        owner = t;
+    if (owner < tables.size()) tableCells[owner].push_back(int32_t(i));
+  }
 
   for (const std::vector<int32_t>& leaf : leaves) {
     std::vector<LayoutArea> found;
@@ -711,6 +718,15 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
           std::vector<int32_t> inside;
           for (int32_t ci : tableCells[size_t(item.ref)])
             if (tc.box.ContainsCentre(comps[size_t(ci)].box)) inside.push_back(ci);
+          if (tc.carved) {
+            if (inside.empty()) continue;
+            // A part ends where its text does: the parts' edges may cross a
+            // word that lies across them, which no part's zone should cut.
+            Rect held;
+            for (int32_t ci : inside) held.Add(comps[size_t(ci)].box);
+            cell.box = Rect{std::max(0, held.l - 2), std::max(0, held.t - 2), std::min(ink.width, held.r + 2),
+                            std::min(ink.height, held.b + 2)};
+          }
           AnalyseCell(ink, comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
           area.cells.push_back(std::move(cell));
         }

@@ -1,5 +1,6 @@
 #include "TableGrid.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <map>
@@ -75,6 +76,40 @@ double Coverage(const std::vector<RulingLine>& lines, const Boundary& b, bool ho
     if (e > s2) { covered += e - s2; end = e; }
   }
   return double(covered) / double(to - from);
+}
+
+// Mostly inside a larger cell: a table (or a grid's cells) drawn in it.
+bool Inside(const Rect& inner, const Rect& cell) {
+  return inner.Area() < cell.Area() && cell.Intersect(inner).Area() * 10 >= inner.Area() * 9;
+}
+
+// The cell, or with holes in it the parts around them: above, beside and
+// below each hole (holes side by side make one).
+void AppendCarved(const TableCell& c, std::vector<Rect> holes, std::vector<TableCell>& out) {
+  if (holes.empty()) {
+    out.push_back(c);
+    return;
+  }
+  std::sort(holes.begin(), holes.end(), [](const Rect& a, const Rect& b) { return a.t < b.t; });
+  std::vector<Rect> merged;
+  for (const Rect& h : holes)
+    if (!merged.empty() && h.t < merged.back().b) merged.back().Add(h);
+    else merged.push_back(h);
+  auto part = [&](const Rect& r) {
+    if (r.Empty()) return;
+    TableCell piece = c;
+    piece.box = r;
+    piece.carved = true;
+    out.push_back(piece);
+  };
+  int32_t y = c.box.t;
+  for (const Rect& h : merged) {
+    part(Rect{c.box.l, y, c.box.r, h.t});
+    part(Rect{c.box.l, h.t, h.l, h.b});
+    part(Rect{h.r, h.t, c.box.r, h.b});
+    y = std::max(y, h.b);
+  }
+  part(Rect{c.box.l, y, c.box.r, c.box.b});
 }
 
 }  // namespace
@@ -153,9 +188,33 @@ std::vector<TableGrid> FindTables(const std::vector<RulingLine>& lines, int32_t 
       if (cell.box.Empty()) continue;
       grid.cells.push_back(cell);
     }
+    // A merged cell that is not a rectangle of the grid (a cell holding a
+    // smaller table whose rules meet its own) has the other cells inside its
+    // bound: it keeps only the parts around them.
+    std::vector<TableCell> carved;
+    for (const TableCell& c : grid.cells) {
+      std::vector<Rect> holes;
+      for (const TableCell& other : grid.cells)
+        if (&other != &c && Inside(other.box, c.box)) holes.push_back(c.box.Intersect(other.box));
+      AppendCarved(c, std::move(holes), carved);
+    }
+    grid.cells = std::move(carved);
     if (!grid.cells.empty()) tables.push_back(std::move(grid));
   }
   return tables;
+}
+
+void CarveNestedTables(std::vector<TableGrid>& tables) {
+  for (size_t o = 0; o < tables.size(); ++o) {
+    std::vector<TableCell> cells;
+    for (const TableCell& c : tables[o].cells) {
+      std::vector<Rect> holes;
+      for (size_t i = 0; i < tables.size(); ++i)
+        if (i != o && Inside(tables[i].box, c.box)) holes.push_back(c.box.Intersect(tables[i].box));
+      AppendCarved(c, std::move(holes), cells);
+    }
+    tables[o].cells = std::move(cells);
+  }
 }
 
 }  // namespace vkimgcor

@@ -13,6 +13,7 @@ namespace vkimgcor {
 struct TableCell {
   Rect box;  // inside the ruling lines
   int32_t row = 0, column = 0;
+  bool carved = false;  // a part of a cell around a table drawn inside it
 };
 
 struct TableGrid {
@@ -25,6 +26,12 @@ struct TableGrid {
 // Grids of at least two horizontal and two vertical lines; a single framed
 // box (one cell) only when oneCell is set.
 std::vector<TableGrid> FindTables(const std::vector<RulingLine>& lines, int32_t tolerance, bool oneCell);
+
+// A cell holding another table keeps only the parts around it (above,
+// beside and below each inner table), so the inner table's text is read
+// once, by its own cells; parts with nothing inside are the caller's to
+// drop.
+void CarveNestedTables(std::vector<TableGrid>& tables);
 
 }  // namespace vkimgcor
 

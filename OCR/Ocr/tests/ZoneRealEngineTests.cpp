@@ -1,7 +1,7 @@
 // The library's own pipeline over the real engine and our English data, on a
 // page drawn by the OCR test-page tool: the page reads as the engine harness
-// reads it, every zone reads only its own lines, and zones on their own work
-// items read as on one thread.
+// reads it, every zone reads only its own lines, zones on their own work
+// items read as on one thread, and a table drawn in a cell is read once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -240,6 +240,29 @@ TEST(ZoneRealEngine, EngineZonesOfASmallTypeBlackAndWhitePageReadTheirText) {
   vkocr::OcrPage_FreePageCharacters(&page);
 }
 
+// A drawn 300-dpi page recognised with the library's own zoning: its zones'
+// text, each zone followed by a space.
+struct RecognizedPage {
+  OcrTestEngine engine;
+  VKOCRPAGE page = nullptr;
+  std::string read;
+  bool ok = false;
+  explicit RecognizedPage(const Page& p) {
+    BITMAPHANDLE copy{};
+    if (V_CopyBitmap(&copy, &p.b, sizeof(copy), 0) != 1) return;
+    copy.XResolution = copy.YResolution = 300;
+    if (V_OcrPage_FromBitmap(engine.engine, &page, &copy, 1, nullptr, nullptr) != 1) return;
+    if (V_OcrPage_Recognize(page, nullptr, nullptr) != 1) return;
+    for (const std::string& zone : ZoneTexts(page)) read += zone + ' ';
+    ok = true;
+  }
+  ~RecognizedPage() {
+    if (page) V_OcrPage_Destroy(page);
+  }
+  RecognizedPage(const RecognizedPage&) = delete;
+  RecognizedPage& operator=(const RecognizedPage&) = delete;
+};
+
 }  // namespace
 
 // White words on a dark band above black prose, as a title band of a
@@ -250,19 +273,42 @@ TEST(ZoneRealEngine, WhiteTextOnADarkBandIsReadInverted) {
   p.Fill(0, 0, 2000, 160, 0x1F3864);  // from the page's corner
   p.Text("Stock list of the western depot", 30, 30, 1900, 120, 24, 0xFFFFFF);
   p.Text("the quarterly report shows steady growth in most regions", 30, 300, 2300, 100, 14);
-  BITMAPHANDLE copy{};
-  ASSERT_EQ(V_CopyBitmap(&copy, &p.b, sizeof(copy), 0), 1);
-  copy.XResolution = copy.YResolution = 300;
-  OcrTestEngine engine;
-  VKOCRPAGE page = nullptr;
-  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &copy, 1, nullptr, nullptr), 1);
-  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
-  ASSERT_EQ(page->Image()->InvertedTextRects().size(), 1u);
-  std::string read;
-  for (const std::string& zone : ZoneTexts(page)) read += zone + ' ';
-  const std::vector<std::string> words = Words(read);
+  RecognizedPage r(p);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.page->Image()->InvertedTextRects().size(), 1u);
+  const std::vector<std::string> words = Words(r.read);
   for (const char* want : {"Stock", "list", "western", "depot", "quarterly", "growth", "regions"})
-    EXPECT_NE(std::find(words.begin(), words.end(), want), words.end()) << want << " in: " << read;
-  V_OcrPage_Destroy(page);
+    EXPECT_NE(std::find(words.begin(), words.end(), want), words.end()) << want << " in: " << r.read;
 }
 
+
+// A 2 x 2 table whose first cell holds a line, a 2 x 2 table and another
+// line, its inner rules near enough to meet the outer ones or apart: every
+// word is read once, the inner table's by its own cells only.
+TEST(ZoneRealEngine, NestedTableWordsAreReadOnce) {
+  for (const int gap : {11, 60}) {
+    Page p(2400, 1500, 300);
+    const int left = 150, top = 150, w = 1000, h = 600;
+    for (int i = 0; i <= 2; ++i) {
+      p.Line(left, top + i * h, left + 2 * w, top + i * h, 3);
+      p.Line(left + i * w, top, left + i * w, top + 2 * h, 3);
+    }
+    const int il = left + gap, it = top + 150, iw = 380, ih = 130;
+    for (int i = 0; i <= 2; ++i) {
+      p.Line(il, it + i * ih, il + 2 * iw, it + i * ih, 3);
+      p.Line(il + i * iw, it, il + i * iw, it + 2 * ih, 3);
+    }
+    const char* inner[] = {"harbour", "meadow", "lantern", "orchard"};
+    p.Text("outer before", left + 60, top + 40, w - 120, 90, 14);
+    for (int c = 0; c < 4; ++c) p.Text(inner[c], il + (c % 2) * iw + 40, it + (c / 2) * ih + 25, iw - 80, 90, 14);
+    p.Text("outer after", left + 60, it + 2 * ih + 40, w - 120, 90, 14);
+    p.Text("river stone", left + w + 60, top + 60, w - 120, 90, 14);
+    p.Text("silver birch", left + 60, top + h + 60, w - 120, 90, 14);
+    p.Text("copper kettle", left + w + 60, top + h + 60, w - 120, 90, 14);
+    RecognizedPage r(p);
+    ASSERT_TRUE(r.ok);
+    const std::vector<std::string> words = Words(r.read);
+    for (const char* want : {"harbour", "meadow", "lantern", "orchard", "before", "after", "stone", "kettle"})
+      EXPECT_EQ(std::count(words.begin(), words.end(), want), 1) << want << ", gap " << gap << ", in: " << r.read;
+  }
+}

@@ -267,6 +267,50 @@ TEST(AutoZone, TableResultIsReleasedWhole) {
   EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
+// A 2 x 2 table whose first cell holds a line of text, a 2 x 2 table and
+// another line; the inner table's left rule stands `gap` inside the outer one
+// (near enough to meet them, or apart).
+// Each piece of text must lie in exactly one cell of all the tables found,
+// so that no pixel is read twice.
+TEST(AutoZone, NestedTableTextLiesInOneCell) {
+  for (const int gap : {6, 9, 30}) {
+    Page p{1275, 1100};
+    const int left = 150, top = 300, w = 480, h = 300;
+    for (int i = 0; i <= 2; ++i) {
+      p.Line(left, top + i * h, left + 2 * w, top + i * h);
+      p.Line(left + i * w, top, left + i * w, top + 2 * h);
+    }
+    const int il = left + gap, it = top + 80, iw = (w - gap - 120) / 2, ih = 70;
+    for (int i = 0; i <= 2; ++i) {
+      p.Line(il, it + i * ih, il + 2 * iw, it + i * ih);
+      p.Line(il + i * iw, it, il + i * iw, it + 2 * ih);
+    }
+    std::vector<VK_RECT> texts;
+    auto text = [&](int seed, int x, int y, int tw) {
+      p.Text(Prose(2, seed), x, y, tw, 40);
+      texts.push_back(VK_RECT{x, y, x + 60, y + 20});
+    };
+    text(1, left + 40, top + 20, w - 80);
+    for (int c = 0; c < 4; ++c) text(2 + c, il + (c % 2) * iw + 20, it + (c / 2) * ih + 15, iw - 40);
+    text(6, left + 40, it + 2 * ih + 20, w - 80);
+    for (int c = 1; c < 4; ++c) text(6 + c, left + (c % 2) * w + 40, top + (c / 2) * h + 40, w - 80);
+    Zoning z(&p.b, kAll);
+    ASSERT_EQ(z.status, VK_SUCCESS);
+    const auto tables = z.Kind(VK_AREA_TABLE);
+    ASSERT_FALSE(tables.empty()) << Describe(z);
+    for (size_t k = 0; k < texts.size(); ++k) {
+      const int cx = (texts[k].left + texts[k].right) / 2, cy = (texts[k].top + texts[k].bottom) / 2;
+      int holding = 0;
+      for (const VKZONEAREA* a : tables)
+        for (int32_t c = 0; c < a->Table->CellCount; ++c) {
+          const VK_RECT& r = a->Table->CellRects[c];
+          holding += cx >= r.left && cx < r.right && cy >= r.top && cy < r.bottom;
+        }
+      EXPECT_EQ(holding, 1) << "gap " << gap << ", text " << k << "\n" << Describe(z);
+    }
+  }
+}
+
 TEST(AutoZone, OpenTableWithoutOuterRules) {
   // Rules between rows and columns only, reaching to the table's edges.
   Page p(1275, 800);
