@@ -36,6 +36,10 @@ TEST(CharRules, OutcomesByCharacter) {
       {"q straddling x = 0", "q", {Rect(-40, 64, 40, 190)}, nullptr, false},
       {"e of one outline", "e", {Rect(0, 64, 100, 190)}, nullptr, false},
       {"a of one outline", "a", {Rect(0, 64, 100, 190)}, nullptr, false},
+      {"a with a piece beside it", "a", {Rect(0, 64, 100, 190), Rect(105, 120, 115, 130)}, kSeamWholeCharacter,
+       false},
+      // A t joined to an i, its dot above: ink far over the x-height.
+      {"a rising over the x-height", "a", {Rect(0, 64, 120, 215), Rect(100, 222, 120, 234)}, nullptr, false},
       {"L", "L", {LetterL()}, kSeamWholeCharacter, false},
       {"M of three outlines, two large", "M", {Rect(0, 64, 50, 250), Rect(60, 64, 110, 250), Rect(120, 64, 125, 70)},
        kSeamNoRule, false},

@@ -682,7 +682,10 @@ int chop_by_character_rules(sdk_instance* instance, CHOP_BLOB* blob, const char*
     if (status == ENGINE_OK && !decided) status = builder_or_none(d, char_shape_test_17);
   } else if (single_byte(character, 'e') || single_byte(character, 'a')) {
     const bool is_e = character[0] == 'e';
-    if (!is_e && d.A >= 1.5f) {
+    // An 'a' stays within the x-height (y = 192 here); ink a quarter of it
+    // higher is a taller letter joined to it (a t's stem and an i's dot), so
+    // the blob is not judged whole.
+    if (!is_e && (d.A >= 1.5f || d.T > 192 + 32)) {
       status = d.none();
     } else {
       const int32_t limit = static_cast<int16_t>((d.W * d.H) / (is_e ? 60 : 30));
