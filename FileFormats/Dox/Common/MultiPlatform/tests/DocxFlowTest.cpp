@@ -1116,6 +1116,31 @@ TEST(DocxFlowFootnotes, TheSeparatorSitsJustAboveTheNotesAsLibreOfficeDrawsIt) {
   }
 }
 
+// Body lines above a page's (or column's) last note, whose paragraph keeps
+// 60 pt of spacing after: that spacing lies past the foot, so the line with
+// the reference ends the page or column as in LibreOffice.
+TEST(DocxFlowFootnotes, TheLastNotesSpacingAfterDoesNotPushBodyLinesOff) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"bodynotes"});
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "bodynotes", 1);
+  // Two columns: each column's first and last word as LibreOffice's.
+  LoadedFlow loaded(dir + "/colbodynotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const auto mine = docx_flow_test::InColumns(ours.words),
+             theirs = docx_flow_test::InColumns(docx_flow_test::LibreOfficeWords(dir + "/colbodynotes.pdf", 1));
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  for (size_t c = 0; c < 2; ++c) {
+    ASSERT_FALSE(mine[c].empty() || theirs[c].empty()) << c;
+    EXPECT_EQ(mine[c].front().text, theirs[c].front().text) << "column " << c;
+    EXPECT_EQ(mine[c].back().text, theirs[c].back().text) << "column " << c;
+  }
+  EXPECT_EQ(theirs[1].front().text, "b37");
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).
