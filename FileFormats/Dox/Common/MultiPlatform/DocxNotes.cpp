@@ -127,12 +127,16 @@ void DrawSeparator(DocxDocument* document) {
   // The render's body calls may measure nothing: the document measures then.
   DrawTextMetrics metrics;
   std::memset(&metrics, 0, sizeof metrics);
-  double lineHeight = LineHeightOfDefaultRun(document, nullptr);
-  if (lineHeight <= 0 && document->defaultRun && document->GetFontMetrics(document->defaultRun, 0, &metrics))
+  double fontHeight = 0;
+  double lineHeight = LineHeightOfDefaultRun(document, &fontHeight);
+  if (lineHeight <= 0 && document->defaultRun && document->GetFontMetrics(document->defaultRun, 0, &metrics)) {
     lineHeight = metrics.height;
-  // Drawn before the first note's text: amid the line reserved for it above
-  // the notes, as LibreOffice sets it, not on the text's top.
-  const double y = document->y + document->yOrigin - lineHeight / 2;
+    fontHeight = metrics.ascent + metrics.descent;
+  }
+  // Just above the first note's text, by the default font's line gap: the
+  // rest of the line reserved for it stays between the body and the rule.
+  const double gap = lineHeight > fontHeight && fontHeight > 0 ? lineHeight - fontHeight : 0;
+  const double y = document->y + document->yOrigin - gap;
   document->separatorDrawn = 1;
   vkdrw::Engine* engine = document->pageEngine;
   if (!engine) return;

@@ -903,10 +903,15 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (d->paginating && d->pageNumber > startPage)
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
+    // The spacing after the line's own last note, the page's (or column's)
+    // last one then, lies past the foot.
+    const double notesBelow =
+        line->noteHeight > 0 ? std::max(0.0, d->para.pageNoteRoom + noteRoom - line->noteTrailing)
+                             : d->para.pageNoteRoom + noteRoom;
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
          !(DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, 0, bottom) &&
-           DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
+           DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, notesBelow,
                              DocxFlow_NoteBottom(d, top, bottom))))) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;

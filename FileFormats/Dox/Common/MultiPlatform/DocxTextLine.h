@@ -79,6 +79,7 @@ struct DocxTextLine {
   DocxLineTab* tabs;  // kDocxLineTabs records, made at the line's first tab
   int32_t tabCount;    // at most kDocxLineTabs; later tabs still move the text
   double noteHeight;   // room the footnotes referenced on the line take at the page's bottom
+  double noteTrailing;  // the spacing below its last note's text, which may pass the body's foot
   int32_t pendingTab;  // 1 + the index of a right, centre or decimal tab whose text is not aligned yet
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;

@@ -2,6 +2,7 @@
 // and the body calls that feed runs to it.
 #include "DocxText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -843,6 +844,8 @@ int DocxText_AddFootnoteRoom(DocxDocument* d, double height) {
     docx_text_detail::RaiseHeight(d, layout.tail, d->currentRun);
   }
   layout.tail->noteHeight += height;
+  // The note just measured left its trailing spacing in the document.
+  if (height > 0) layout.tail->noteTrailing = std::max(0.0, std::min(d->noteTrailing, height));
   return VK_SUCCESS;
 }
 

@@ -1030,9 +1030,9 @@ TEST(DocxFlowFootnotes, RowsCutIntoPagesLeaveRoomForTheirCellsNotes) {
 }
 
 // The same rows in a two-column section: each column keeps the notes of
-// its own rows at its bottom, as LibreOffice lays them out, and no row of a
-// column reaches its notes. (The column's last row is not compared: the
-// separator's room is a line here, about a third of that in LibreOffice.)
+// its own rows at its bottom, as LibreOffice lays them out, no row of a
+// column reaches its notes, and each column ends with LibreOffice's last row
+// (the spacing after a column's last note lies past its foot).
 TEST(DocxColumnsPages, RowsInColumnsKeepTheirCellsNotesAtTheirColumnsBottom) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colrownotes", 3);
@@ -1053,6 +1053,92 @@ TEST(DocxColumnsPages, RowsInColumnsKeepTheirCellsNotesAtTheirColumnsBottom) {
     EXPECT_LE(w.y + 30, notes->y) << w.text;
   }
   EXPECT_EQ(rows, 60);
+  auto lastRows = [](const std::vector<FlowWord>& words, double middle) {
+    std::pair<std::string, std::string> last;
+    double bottom[2] = {-1, -1};
+    for (const FlowWord& w : words) {
+      if (w.text.size() < 2 || w.text[0] != 'r' || !std::isdigit(static_cast<unsigned char>(w.text[1]))) continue;
+      const int column = w.x < middle ? 0 : 1;
+      if (w.y <= bottom[column]) continue;
+      bottom[column] = w.y;
+      (column == 0 ? last.first : last.second) = w.text;
+    }
+    return last;
+  };
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/colrownotes.pdf", 1);
+  const double middle = second->x - 20;
+  const auto mine = lastRows(ours.words, middle), lo = lastRows(theirs, middle);
+  EXPECT_EQ(mine.first, lo.first);
+  EXPECT_EQ(mine.second, lo.second);
+  EXPECT_EQ(lo.first, "r31");
+}
+
+// The short rules of a page (longer than a word, shorter than a column), in
+// reading order: each one's start and height in points.
+std::vector<std::pair<double, double>> SeparatorsInPoints(const DocxTestRgbPage& page, int32_t dpi) {
+  std::vector<std::pair<double, double>> found;
+  const double toPoints = 72.0 / dpi;
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width;) {
+      int32_t end = x;
+      while (end < page.width && page.At(end, y)[1] < 128) ++end;
+      // Shorter than a column, longer than any word: the separator's length.
+      if ((end - x) * toPoints >= 40 && (end - x) * toPoints <= 160) {
+        const double px = x * toPoints, py = (y + 0.5) * toPoints;
+        if (!found.empty() && std::fabs(found.back().first - px) < 1 && py - found.back().second < 1.5)
+          found.back().second = (found.back().second + py) / 2;  // a rule a few rows thick
+        else
+          found.push_back({px, py});
+      }
+      x = end + 1;
+    }
+  return found;
+}
+
+// The footnote separator sits just above its notes, as LibreOffice draws it
+// (within 2 pt), in one column and in each of two columns, below table rows
+// and below body paragraphs.
+TEST(DocxFlowFootnotes, TheSeparatorSitsJustAboveTheNotesAsLibreOfficeDrawsIt) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const int32_t dpi = 144;
+  for (const char* name : {"rownotes", "colrownotes", "footnotes"}) {
+    const DocxTestRgbRender ours = DocxTest_RenderRgbPage(dir + "/" + name + ".docx", 1, dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+    const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(dir + "/" + name, 1, dpi);
+    ASSERT_GT(theirs.width, 0) << name;
+    const auto mine = SeparatorsInPoints(ours.page, dpi), lo = SeparatorsInPoints(theirs, dpi);
+    ASSERT_EQ(mine.size(), lo.size()) << name;
+    ASSERT_FALSE(lo.empty()) << name;
+    for (size_t i = 0; i < lo.size(); ++i) {
+      EXPECT_NEAR(mine[i].first, lo[i].first, 2) << name << " separator " << i;
+      EXPECT_NEAR(mine[i].second, lo[i].second, 2) << name << " separator " << i;
+    }
+  }
+}
+
+// Body lines above a page's (or column's) last note, whose paragraph keeps
+// 60 pt of spacing after: that spacing lies past the foot, so the line with
+// the reference ends the page or column as in LibreOffice.
+TEST(DocxFlowFootnotes, TheLastNotesSpacingAfterDoesNotPushBodyLinesOff) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"bodynotes"});
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "bodynotes", 1);
+  // Two columns: each column's first and last word as LibreOffice's.
+  LoadedFlow loaded(dir + "/colbodynotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const auto mine = docx_flow_test::InColumns(ours.words),
+             theirs = docx_flow_test::InColumns(docx_flow_test::LibreOfficeWords(dir + "/colbodynotes.pdf", 1));
+  ASSERT_EQ(mine.size(), 2u);
+  ASSERT_EQ(theirs.size(), 2u);
+  for (size_t c = 0; c < 2; ++c) {
+    ASSERT_FALSE(mine[c].empty() || theirs[c].empty()) << c;
+    EXPECT_EQ(mine[c].front().text, theirs[c].front().text) << "column " << c;
+    EXPECT_EQ(mine[c].back().text, theirs[c].back().text) << "column " << c;
+  }
+  EXPECT_EQ(theirs[1].front().text, "b37");
 }
 
 // Footnotes of a two-column section: each column keeps the room of the

@@ -1459,9 +1459,19 @@ TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
         continue;
       }
       // The note's words "A note with shapes" (x 203 to 380 px at 150 dpi),
-      // below LibreOffice's separator line.
-      const std::vector<int32_t> textMine = VmlColourBox(pair.ours, ink, 203, mine[1] - 3, 380, mine[3] + 20),
-                                 textRef = VmlColourBox(pair.theirs, ink, 203, ref[1] - 3, 380, ref[3] + 20);
+      // below the separator line (a row inked across most of the span is it).
+      auto belowRule = [&](const DocxTestRgbPage& page, int32_t top, int32_t bottom) {
+        for (int32_t y = top; y <= bottom; ++y) {
+          int32_t inked = 0;
+          for (int32_t x = 203; x <= 380; ++x) inked += VmlNearColour(page.At(x, y), ink) ? 1 : 0;
+          if (inked > 0 && inked < (380 - 203) / 2) return y;
+        }
+        return top;
+      };
+      const int32_t fromMine = belowRule(pair.ours, mine[1] - 3, mine[3]),
+                    fromRef = belowRule(pair.theirs, ref[1] - 3, ref[3]);
+      const std::vector<int32_t> textMine = VmlColourBox(pair.ours, ink, 203, fromMine, 380, mine[3] + 20),
+                                 textRef = VmlColourBox(pair.theirs, ink, 203, fromRef, 380, ref[3] + 20);
       ASSERT_GE(textMine[3], textMine[1]);
       ASSERT_GE(textRef[3], textRef[1]);
       std::printf("vml-figure note-text top %d px from the note's ink against %d\n", mine[1] - textMine[1],
