@@ -644,13 +644,14 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   // Old-style 0, 1 and 2 stand at the x-height: beside a 0, 1 or 2 a
   // quarter taller than itself the r or t is a letter before lining
   // figures ("r10", a table's row label). A t rises above the x-height by
-  // itself, so a tenth taller tells ("t10" in a sans face at 200 dpi).
+  // itself, so a ninth taller tells ("t10" in a sans face at 200 dpi).
   for (int32_t i = first; flagged && i <= last; ++i) {
     if (c[i].Code != L'r' && c[i].Code != L't') continue;
     const int32_t h = Height(c[i]);
-    const int32_t times = c[i].Code == L't' ? 10 : 5, over = c[i].Code == L't' ? 9 : 4;
+    // A figure at least h + h / parts tall is a lining one.
+    const int32_t parts = c[i].Code == L't' ? 9 : 4;
     for (int32_t j : {i - 1, i + 1})
-      if (j >= first && j <= last && In(L"012", c[j].Code) && over * Height(c[j]) >= times * h) return 0;
+      if (j >= first && j <= last && In(L"012", c[j].Code) && parts * Height(c[j]) >= (parts + 1) * h) return 0;
   }
   // Two or more letters glued to the digits' end are a unit ("100oz").
   if (n >= 3 && form[static_cast<size_t>(n - 1)] != c[last].Code && form[static_cast<size_t>(n - 2)] != c[last - 1].Code) {

@@ -120,7 +120,6 @@ int32_t side_by_side_pass(LINE_BUILDER* b, int32_t gap_limit, bool count_gaps) {
     auto attempt = [&](LAYOUT_LINE* other) {
       const int32_t g = (l->box.left > other->box.left ? l->box.left : other->box.left) -
                         (l->box.right < other->box.right ? l->box.right : other->box.right);
-      if (g > 0 && !b->cjk && lines_part_at_gutter_in_region(l, other)) return;
       if (merge_side_by_side_lines(b->instance, l, other, gap_limit, 1.0, s) == 1 && g > 0 && count_gaps) {
         ++merges;
         ++b->gap_histogram[g < 499 ? g : 499];
@@ -398,6 +397,7 @@ int merge_side_by_side_lines(sdk_instance* instance, LAYOUT_LINE* a, LAYOUT_LINE
   const int32_t g = a->box.left < b->box.left ? b->box.left - a->box.right : a->box.left - b->box.right;
   const int32_t h_max = ha > hb ? ha : hb;
   if (g > h_max) return 0;
+  if (g > 0 && !cjk && lines_part_at_gutter_in_region(a, b)) return 0;
   const int32_t taller = a->max_height > b->max_height ? a->max_height : b->max_height;
   int32_t t = h_max - 3;
   if (static_cast<int32_t>(1.25 * taller) < t) t = static_cast<int32_t>(1.25 * taller);

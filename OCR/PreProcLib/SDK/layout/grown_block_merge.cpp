@@ -183,6 +183,7 @@ bool try_merge_regions(sdk_instance* instance, LAYOUT_REGION* a, LAYOUT_REGION* 
 
   clear_marks(a);
   clear_marks(b);
+  const LAYOUT_NODE* const region_nodes[2] = {a->first_node, b->first_node};
   int32_t gw_guard = 0;
   for (LAYOUT_LINE* w = b->first_line; w && gw_guard < kMaxSteps; w = w->next_in_block, ++gw_guard) {
     if (line_start(w) && w->mean_stroke_width > 0) {
@@ -208,8 +209,9 @@ bool try_merge_regions(sdk_instance* instance, LAYOUT_REGION* a, LAYOUT_REGION* 
               const int16_t gap = rn ? measure_margin_chain(instance, rn, &length, false) : kNoMarginGap;
               if (length > 4 && gap + 1 >= g) return false;
             }
-            const LAYOUT_NODE* nodes[2] = {a->first_node, b->first_node};
-            if (g > 0 && !cjk && lines_part_at_gutter(w, x, nodes, 2, true)) return false;
+            if (g > 0 && !cjk && gap_may_be_gutter(g, std::max(w->max_height, x->max_height)) &&
+                lines_part_at_gutter(w, x, region_nodes, 2, true))
+              return false;
             const LAYOUT_NODE* ws = w->saved_first_node ? w->saved_first_node : w->first_node;
             const LAYOUT_NODE* xs = x->saved_first_node ? x->saved_first_node : x->first_node;
             const bool wf = ws && ws->chain_flag, xf = xs && xs->chain_flag;

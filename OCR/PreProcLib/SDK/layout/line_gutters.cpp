@@ -92,8 +92,6 @@ bool crossed_near_links(const Band& b, int32_t core_left, int32_t core_right, co
 template <class Skip, class BoxOf>
 bool band_is_gutter(const Band& b, const LAYOUT_NODE* const* seeds, const LAYOUT_NODE* const* lists,
                     int32_t list_count, bool block_lists, Skip skip, BoxOf box_of) {
-  // Word spaces are about a third of the type size; a gutter is wider.
-  if (b.h <= 0 || b.right - b.left < 6 || 5 * (b.right - b.left) < 2 * b.taller) return false;
   // Column edges are ragged by a few pixels, and the pieces beside the band
   // may end short of them: only the middle third of the band must be clear.
   const int32_t margin = (b.right - b.left) / 3 > 2 ? (b.right - b.left) / 3 : 2;
@@ -134,6 +132,9 @@ Band band_between(const BOX16& x, const BOX16& y, int32_t h, int32_t taller) {
 
 }  // namespace
 
+// Word spaces are about a third of the type size; a gutter is wider.
+bool gap_may_be_gutter(int32_t gap, int32_t taller) { return gap >= 6 && 5 * gap >= 2 * taller; }
+
 bool lines_part_at_gutter(const LAYOUT_LINE* x, const LAYOUT_LINE* y, const LAYOUT_NODE* const* lists,
                           int32_t list_count, bool block_lists) {
   if (!x || !y || !lists || !(x->first_node || x->saved_first_node) || !(y->first_node || y->saved_first_node))
@@ -141,6 +142,7 @@ bool lines_part_at_gutter(const LAYOUT_LINE* x, const LAYOUT_LINE* y, const LAYO
   const int32_t hx = box_height0(x->box), hy = box_height0(y->box);
   const Band band = band_between(x->box, y->box, hx > hy ? hx : hy,
                                  x->max_height > y->max_height ? x->max_height : y->max_height);
+  if (band.h <= 0 || !gap_may_be_gutter(band.right - band.left, band.taller)) return false;
   // The nodes on either side of the gap: the left line's rightmost, the right line's leftmost.
   const LAYOUT_LINE* left = x->box.left < y->box.left ? x : y;
   const LAYOUT_NODE* seeds[2] = {nullptr, nullptr};

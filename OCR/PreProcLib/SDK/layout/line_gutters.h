@@ -3,6 +3,9 @@
 // that no line merge may bridge.
 #include "layout/layout_records.h"
 
+// Whether a gap between lines whose tallest node is `taller` is wide enough
+// to be a gutter at all: the cheap test before the scans.
+bool gap_may_be_gutter(int32_t gap, int32_t taller);
 // True when the gap between two lines of one region that stand side by side
 // is a gutter: wider than a word space, crossed by no ink beside the lines,
 // and clear over several rows above or below that have text close to both of

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Engine/sdk_instance.h"
+#include "layout/line_gutters.h"
 #include "layout/line_merging.h"
 #include "layout/margin_chains.h"
 
@@ -87,6 +88,9 @@ int try_merge_lines_horizontally(sdk_instance* instance, LAYOUT_LINE* p, LAYOUT_
   const int32_t gap =
       p->box.left < q->box.left ? q->core_box.left - p->core_box.right : p->core_box.left - q->core_box.right;
   if (gap > hmax) return 0;
+  // The gutter test measures the lines' boxes, not their cores.
+  const int32_t apart = std::max(p->box.left, q->box.left) - std::min(p->box.right, q->box.right);
+  if (apart > 0 && !(instance && instance->cjk_mode == 1) && lines_part_at_gutter_in_region(p, q)) return 0;
   const int32_t t = hmax - 5;
   int32_t u = static_cast<int32_t>(1.15 * std::max(p->max_height, q->max_height));
   if (u > t) u = t;

@@ -7,7 +7,6 @@
 #include "Engine/sdk_instance.h"
 #include "layout/line_adjacency.h"
 #include "layout/line_baseline.h"
-#include "layout/line_gutters.h"
 #include "layout/line_merge_test.h"
 #include "layout/line_merging.h"
 #include "layout/line_window_merge.h"
@@ -78,7 +77,6 @@ int32_t sweep_side_by_side(sdk_instance* instance, LAYOUT_LINE** lines, int32_t 
   auto offer = [&](LAYOUT_LINE* a, LAYOUT_LINE* b, double lim) {
     if (!b->first_node || b->wide_flat) return;
     const int32_t gap = std::max(a->box.left, b->box.left) - std::min(a->box.right, b->box.right);
-    if (gap > 0 && instance->cjk_mode != 1 && lines_part_at_gutter_in_region(a, b)) return;
     if (try_merge_lines_horizontally(instance, a, b, gap_limit, width, 1.0, lim) == 1 && hist && gap > 0) {
       ++hist[std::min(gap, kLineGapBins - 1)];
       ++counted;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Engine/sdk_instance.h"
 #include "layout/line_gutters.h"
 #include "layout/line_merge_test.h"
 #include "layout/line_merging.h"
@@ -150,6 +151,7 @@ void merge_neighbour_row(sdk_instance* instance, LAYOUT_LINE** lines, int32_t co
   if (!l) return;
   n = std::min(n, kLineStackNeighbours);
   const bool above = list == l->above_lines;
+  const bool cjk = instance && instance->cjk_mode == 1;
   LAYOUT_LINE* const* opposite = above ? l->below_lines : l->above_lines;
   const int32_t opposite_count = above ? l->below_count : l->above_count;
   if (n > 1) {
@@ -215,8 +217,13 @@ void merge_neighbour_row(sdk_instance* instance, LAYOUT_LINE** lines, int32_t co
     }
     LAYOUT_LINE* copy[kLineStackNeighbours];
     for (int32_t i = 0; i < n; ++i) copy[i] = list[i];
-    for (int32_t i = f + 1; i <= e; ++i)
-      if (!lines_part_at_gutter_in_region(copy[i], copy[f])) merge_lines(instance, copy[i], copy[f], column_range);
+    // Left to right: past a gutter the lines belong to the next column, and
+    // the line beside the gutter would read as ink crossing the gap between
+    // the first line and any further one.
+    for (int32_t i = f + 1; i <= e; ++i) {
+      if (!cjk && lines_part_at_gutter_in_region(copy[i], copy[f])) break;
+      merge_lines(instance, copy[i], copy[f], column_range);
+    }
     return;
   }
   if (n != 1) return;
@@ -245,7 +252,7 @@ void merge_neighbour_row(sdk_instance* instance, LAYOUT_LINE** lines, int32_t co
   if (!has_r) return;
   for (int32_t i = 1; i < nfound; ++i) {
     if (!lines_compatible(found[i], found[0], false, false)) break;
-    if (lines_part_at_gutter_in_region(found[i], found[0])) continue;
+    if (!cjk && lines_part_at_gutter_in_region(found[i], found[0])) break;
     merge_lines(instance, found[i], found[0], column_range);
   }
 }

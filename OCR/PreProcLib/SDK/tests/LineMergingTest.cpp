@@ -325,11 +325,16 @@ TEST(MergeNeighbourRows, Table) {
     std::vector<Piece> above;
     std::vector<int> merged_into_first;  // pieces that end in the first
     std::vector<int> untouched;
+    int column_rows = 0;  // rows above of two columns parted by a white band at x = 150 .. 170
   } cases[] = {
       {"three pieces over the line, one beside it", {{0, 90, 20}, {100, 190, 20}, {200, 290, 20}, {500, 580, 20}},
        {1, 2}, {3}},
       {"middle piece of another size cuts the run", {{0, 90, 20}, {100, 190, 10}, {200, 290, 20}}, {}, {1, 2}},
       {"far piece barely over the line", {{0, 90, 20}, {100, 190, 20}, {385, 475, 20}}, {1}, {2}},
+      // The second piece stands beyond the gutter; its ink lies between the
+      // first piece and the third, which is in the right column too.
+      {"a gutter after the first piece ends the run", {{0, 150, 20}, {170, 250, 20}, {260, 330, 20}}, {}, {1, 2}, 4},
+      {"pieces of one column beside the band merge", {{0, 60, 20}, {70, 140, 20}}, {1}, {}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,6 +345,19 @@ TEST(MergeNeighbourRows, Table) {
     for (const Piece& pc : c.above) {
       pieces.push_back(pool.Add(pc.l, 30, pc.r, 30 + pc.height));
       LinePool::Stack(pieces.back(), l);
+    }
+    for (int k = 0; k < c.column_rows; ++k) {
+      pool.Add(0, 60 + 30 * k, 150, 80 + 30 * k);
+      pool.Add(170, 60 + 30 * k, 330, 80 + 30 * k);
+    }
+    // One region over every node, read through their deskewed boxes.
+    LAYOUT_REGION region{};
+    region.first_node = &pool.nodes.front();
+    for (size_t k = 0; k < pool.nodes.size(); ++k) {
+      LAYOUT_NODE& n = pool.nodes[k];
+      n.region = &region;
+      n.region_next = k + 1 < pool.nodes.size() ? &pool.nodes[k + 1] : nullptr;
+      n.deskewed_box = n.line->box;
     }
     std::vector<LAYOUT_LINE*> lines = {l};
     lines.insert(lines.end(), pieces.begin(), pieces.end());
