@@ -84,12 +84,10 @@ int detect_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* wor
   int status = 1;
   // A light lean is settled against the rest of its row once the row ends.
   std::vector<WERD*> row_words;
-  bool row_light = false;
   const ROW_RES* row_of_words = nullptr;
   auto settle_row = [&]() {
-    if (row_light) settle_light_slants(row_words.data(), static_cast<int32_t>(row_words.size()));
+    settle_light_slants(row_words.data(), static_cast<int32_t>(row_words.size()));
     row_words.clear();
-    row_light = false;
   };
   for (WERD_RES* w = it->restart_page(); w && status == 1; w = it->forward()) {
     WERD* word = w->source_word;
@@ -114,7 +112,6 @@ int detect_slants(sdk_instance* instance, PAGE_RESULT_ITERATOR* it, int32_t* wor
       status = ENGINE_NO_MEMORY;
       break;
     }
-    row_light = row_light || word->slant_light;
   }
   free(scratch);
   if (status == 1) settle_row();

@@ -192,21 +192,6 @@ class Dictionary {
                            WORD_CHOICE* word, float limit);
   int dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOICE_LIST_VECTOR& choices, WORD_CHOICE** out,
                               float limit);
-  // Whether the letter id at position index sits far below a figure read first there.
-  bool letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id, float certainty) const;
-  // Whether the letter id at position index is the capital of a small letter read first
-  // there whose capital has a shape of its own (juliet against Juliet).
-  bool capital_over_distinct_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id) const;
-  // Whether the small letter id at position index reads far less certainly than a
-  // round small letter read clearly first there (tempor against temper).
-  bool round_letter_far_over_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                   float certainty) const;
-  // The first choice at position index that is a whole character, or none.
-  const BLOB_CHOICE* first_whole_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index) const;
-  // That first choice when it is not id, with the slots of both; none when it is id
-  // or id is no character of the set.
-  const BLOB_CHOICE* first_other_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                        const CHAR_CODE_SLOT** first, const CHAR_CODE_SLOT** taken) const;
   int go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices, int index,
                            const CharFragmentState* state, bool word_end, WORD_CHOICE* word, float* certainties,
                            float* limit, WORD_CHOICE* best, GraphWalkArgs* walk);

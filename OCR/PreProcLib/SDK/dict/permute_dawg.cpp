@@ -115,68 +115,73 @@ int Dictionary::dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOIC
   return ENGINE_OK;
 }
 
-const BLOB_CHOICE* Dictionary::first_whole_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index) const {
-  if (index < 0 || index >= choices.size()) return nullptr;
+namespace {
+
+// The first choice at position index that is a whole character, when it is
+// not id, with the slots of both; none when it is id or id is no character.
+struct OTHER_CHOICE {
+  const BLOB_CHOICE* choice = nullptr;
+  const CHAR_CODE_SLOT* first = nullptr;
+  const CHAR_CODE_SLOT* taken = nullptr;
+};
+
+OTHER_CHOICE first_other_choice(const CHAR_CODE_SET& set, const BLOB_CHOICE_LIST_VECTOR& choices, int index,
+                                int32_t id) {
+  OTHER_CHOICE other;
+  if (index < 0 || index >= choices.size() || id < 0 || id >= set.slot_count) return other;
   const BLOB_CHOICE_LIST* list = choices[index];
-  const CHAR_CODE_SET& set = char_set();
   const BLOB_CHOICE* f = first_choice(list);
   while (f && f->unichar_id >= 0 && f->unichar_id < set.slot_count && set.slots[f->unichar_id].fragment)
     f = next_choice(list, f);
-  if (!f || f->unichar_id < 0 || f->unichar_id >= set.slot_count) return nullptr;
-  return f;
-}
-
-const BLOB_CHOICE* Dictionary::first_other_choice(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                                 const CHAR_CODE_SLOT** first, const CHAR_CODE_SLOT** taken) const {
-  const BLOB_CHOICE* f = first_whole_choice(choices, index);
-  const CHAR_CODE_SET& set = char_set();
-  if (!f || f->unichar_id == id || id < 0 || id >= set.slot_count) return nullptr;
-  *first = &set.slots[f->unichar_id];
-  *taken = &set.slots[id];
-  return f;
+  if (!f || f->unichar_id < 0 || f->unichar_id >= set.slot_count || f->unichar_id == id) return other;
+  other.choice = f;
+  other.first = &set.slots[f->unichar_id];
+  other.taken = &set.slots[id];
+  return other;
 }
 
 // A single small letter read at least kClearSmallLetterCertainty.
-static bool clear_small_letter(const BLOB_CHOICE& f, const CHAR_CODE_SLOT& slot) {
+bool clear_small_letter(const BLOB_CHOICE& f, const CHAR_CODE_SLOT& slot) {
   return f.certainty >= kClearSmallLetterCertainty && slot.is_lower && slot.text[0] != '\0' && slot.text[1] == '\0';
 }
 
-bool Dictionary::letter_far_below_figure(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                         float certainty) const {
-  const CHAR_CODE_SLOT *first, *taken;
-  const BLOB_CHOICE* f = first_other_choice(choices, index, id, &first, &taken);
-  return f && first->is_digit && taken->is_alpha && certainty < f->certainty - kFigureOverLetterMargin;
+// Whether the letter taken sits far below a figure read first there.
+bool letter_far_below_figure(const OTHER_CHOICE& o, float certainty) {
+  return o.choice && o.first->is_digit && o.taken->is_alpha && certainty < o.choice->certainty - kFigureOverLetterMargin;
 }
 
-bool Dictionary::capital_over_distinct_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id) const {
+// Whether the letter taken is the capital of a small letter read first there
+// whose capital has a shape of its own (juliet against Juliet).
+bool capital_over_distinct_small(const OTHER_CHOICE& o) {
   // Small letters drawn as their capitals, only smaller: their case is the
   // size's call, which the classifier's ranking does not settle.
   static const char kCaseAlike[] = "ckopsuvwxz";
-  const CHAR_CODE_SLOT *first, *taken;
-  const BLOB_CHOICE* f = first_other_choice(choices, index, id, &first, &taken);
-  return f && clear_small_letter(*f, *first) && taken->is_upper && taken->other_case_id == f->unichar_id &&
-         !strchr(kCaseAlike, first->text[0]);
+  return o.choice && clear_small_letter(*o.choice, *o.first) && o.taken->is_upper &&
+         o.taken->other_case_id == o.choice->unichar_id && !strchr(kCaseAlike, o.first->text[0]);
 }
 
-bool Dictionary::round_letter_far_over_small(const BLOB_CHOICE_LIST_VECTOR& choices, int index, int32_t id,
-                                              float certainty) const {
+// Whether the small letter taken reads far less certainly than a round small
+// letter read clearly first there (tempor against temper).
+bool round_letter_far_over_small(const OTHER_CHOICE& o, float certainty) {
   // Round letters only: on worn print the classifier is as sure of an r,
   // f, l or i that is something else.
   static const char kRound[] = "aeos";
-  const CHAR_CODE_SLOT *first, *taken;
-  const BLOB_CHOICE* f = first_other_choice(choices, index, id, &first, &taken);
-  return f && clear_small_letter(*f, *first) && taken->is_lower && strchr(kRound, first->text[0]) &&
-         certainty < f->certainty - kRoundLetterMargin && certainty < kRoundLetterRatio * f->certainty;
+  return o.choice && clear_small_letter(*o.choice, *o.first) && o.taken->is_lower &&
+         strchr(kRound, o.first->text[0]) && certainty < o.choice->certainty - kRoundLetterMargin &&
+         certainty < kRoundLetterRatio * o.choice->certainty;
 }
+
+}  // namespace
 
 int Dictionary::go_deeper_dictionary(sdk_instance* instance, void* context, const BLOB_CHOICE_LIST_VECTOR& choices,
                                      int index, const CharFragmentState*, bool word_end, WORD_CHOICE* word,
                                      float* certainties, float* limit, WORD_CHOICE* best, GraphWalkArgs* walk) {
   const int k = word->length() - 1;
   if (k < 0 || k >= kMaxWordLength) return ENGINE_OK;
-  if (word_end && letter_far_below_figure(choices, index, word->unichar_ids[k], certainties[k])) return ENGINE_OK;
-  if (capital_over_distinct_small(choices, index, word->unichar_ids[k])) return ENGINE_OK;
-  if (round_letter_far_over_small(choices, index, word->unichar_ids[k], certainties[k])) return ENGINE_OK;
+  const OTHER_CHOICE other = first_other_choice(char_set(), choices, index, word->unichar_ids[k]);
+  if (word_end && letter_far_below_figure(other, certainties[k])) return ENGINE_OK;
+  if (capital_over_distinct_small(other)) return ENGINE_OK;
+  if (round_letter_far_over_small(other, certainties[k])) return ENGINE_OK;
   // Prune prefixes clearly worse than the first of their length.
   if (*limit <= 0.0f) {
     if (best->rating < *limit) return ENGINE_OK;

@@ -20,6 +20,7 @@
 #include "wordrec/chop_loop.h"
 #include "wordrec/chopper.h"
 #include "wordrec/matchtab.h"
+#include "wordrec/piece_join.h"
 #include "wordrec/word_match.h"
 #include "english_dictionary_rig.h"
 #include "wordrec_test_support.h"
@@ -229,6 +230,15 @@ TEST(WordMatch, ChopWorstBlobCutsAndReadsBothPieces) {
   EXPECT_EQ(w.e.instance.chop_piece_flag, 0);
   EXPECT_EQ(w.word.first_blob->chopped, 1);
   EXPECT_EQ(w.word.first_blob->next_blob->chopped, 1);
+  // The pieces stay marked as made by the cut; joined again into the whole
+  // blob they are served the whole blob's own unchopped reading, not read anew.
+  const size_t readings = w.reader.chop_flags.size();
+  BLOB_CHOICE_LIST* joined = nullptr;
+  ASSERT_EQ(classify_piece_span(&w.reader, &w.e.instance, w.word.first_blob, seams, 0, 1, &joined), 1);
+  EXPECT_EQ(w.reader.chop_flags.size(), readings);
+  const BLOB_CHOICE* whole = first_choice(joined);
+  EXPECT_STREQ(whole ? w.e.base.char_set.id_to_unichar(whole->unichar_id) : "", "x");
+  delete_blob_choice_list(joined);
   const char* texts[2] = {"o", "n"};
   for (int i = 0; i < 2; ++i) {
     const BLOB_CHOICE* c = first_choice(v[i]);

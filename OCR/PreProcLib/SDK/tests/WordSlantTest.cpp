@@ -172,9 +172,9 @@ TEST(WordSlant, ItalicAndShearedWordsAreSlantedUprightOnesNot) {
          total[0].slanted, total[0].light_left, total[1].straightened, total[1].slanted, total[1].light_left);
   EXPECT_EQ(up_slanted, 0);
   EXPECT_GE(total[0].slanted, total[0].words * 85 / 100);
-  // After the page loop's shear no steep lean is left; the milder leans,
-  // straightened by their own factors, mostly measure upright (a steep
-  // shear less the steep factor may still lean lightly).
+  // After the page loop's shear no steep lean is left; of the milder leans,
+  // straightened by their own factors, a little over half measure upright
+  // (a steep shear less the steep factor may still lean lightly).
   const int found = total[0].slanted + total[1].slanted;
   const int lessened = total[0].straightened + total[0].light_left + total[1].straightened + total[1].light_left;
   EXPECT_GE(lessened, found * 95 / 100);

@@ -72,8 +72,8 @@ void read_piece(PIECE* piece, const CHAR_CODE_SET* charset) {
 int read_cut_pieces(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* blob,
                     CHOP_BLOB* follower, const CHAR_CODE_SET* charset, PIECE* left, PIECE* right) {
   CHOP_BLOB* second = blob->next_blob;
-  int status = classify_segment_blob(recognizer, instance, previous, blob, second, &left->list);
-  if (status == ENGINE_OK) status = classify_segment_blob(recognizer, instance, blob, second, follower, &right->list);
+  int status = classify_chopped_piece(recognizer, instance, previous, blob, second, &left->list);
+  if (status == ENGINE_OK) status = classify_chopped_piece(recognizer, instance, blob, second, follower, &right->list);
   if (status != ENGINE_OK) return status;
   read_piece(left, charset);
   read_piece(right, charset);
