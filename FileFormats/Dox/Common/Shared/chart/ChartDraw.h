@@ -26,6 +26,8 @@ constexpr double kChartMaxAxisIntervals = 4000;
 int Chart_RenderChartSpace(ChartDrawContext* context, vkdrw::Engine* engine, const pugi::xml_node& chartSpace,
                            const ChartRect* target);
 int Chart_ReadChartSpace(const pugi::xml_node& chartSpace, ChartSpace* space, ChartDrawContext* context);
+// The axis another axis crosses (its crossAx id), or none.
+ChartAxis* Chart_FindCrossAxis(ChartSpace* space, const ChartAxis& axis);
 // A copy of a chart part whose elements carry the usual prefixes (c:, a:, r:)
 // whatever prefixes the file bound to the chart and drawing namespaces; null
 // node when the element is not a chart space. The document owns the copy.

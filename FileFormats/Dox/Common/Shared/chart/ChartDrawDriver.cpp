@@ -77,11 +77,7 @@ int Chart_DrawChart(ChartDrawContext* context, ChartSpace* space, vkdrw::Engine*
     axis.laidOut = 0;
     if (space->axisIdCount < 1 || !d::AxisIdListed(space, axis.axisId)) axis.skip = 1;
     if (axis.skip) continue;
-    for (int j = 0; j < space->axisCount; ++j)
-      if (j != i && space->axes[j].axisId == axis.crossAxisId) {
-        axis.crossAxis = &space->axes[j];
-        break;
-      }
+    if (ChartAxis* cross = Chart_FindCrossAxis(space, axis)) axis.crossAxis = cross;
     axis.radarMode = radar;
     axis.plotAutoLayout = !radar && space->plotLayout.automatic;
     axis.percentScale = space->grouping == 2;

@@ -162,17 +162,12 @@ int ReadGroupOptions(ChartSpace* space, const pugi::xml_node& group, ChartDrawCo
 // (left of horizontal bars) and values across them; of two value axes
 // (scatter, bubble) the first lies below.
 void PlaceUnplacedAxes(ChartSpace* space, bool horizontalBars) {
-  const auto crossOf = [space](const ChartAxis& axis) -> const ChartAxis* {
-    for (int i = 0; i < space->axisCount; ++i)
-      if (&space->axes[i] != &axis && space->axes[i].axisId == axis.crossAxisId) return &space->axes[i];
-    return nullptr;
-  };
   // Category axes first, so unplaced values go across them.
   for (const bool values : {false, true})
     for (int i = 0; i < space->axisCount; ++i) {
       ChartAxis& axis = space->axes[i];
       if (axis.position != 0 || (axis.kind == 3) != values) continue;
-      const ChartAxis* cross = crossOf(axis);
+      const ChartAxis* cross = Chart_FindCrossAxis(space, axis);
       const bool horizontal = cross && cross->position != 0 ? !cross->horizontal
                               : !values                     ? !horizontalBars
                               : cross                       ? true
@@ -183,6 +178,12 @@ void PlaceUnplacedAxes(ChartSpace* space, bool horizontalBars) {
 }
 
 }  // namespace chart_space_reader_detail
+
+ChartAxis* Chart_FindCrossAxis(ChartSpace* space, const ChartAxis& axis) {
+  for (int i = 0; space->axes && i < space->axisCount; ++i)
+    if (&space->axes[i] != &axis && space->axes[i].axisId == axis.crossAxisId) return &space->axes[i];
+  return nullptr;
+}
 
 int Chart_ReadChartSpace(const pugi::xml_node& chartSpace, ChartSpace* space, ChartDrawContext* context) {
   namespace d = chart_space_reader_detail;
