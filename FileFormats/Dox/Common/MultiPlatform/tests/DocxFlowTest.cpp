@@ -753,9 +753,10 @@ TEST(DocxFlowPages, AContinuousSectionAfterAFullPageStartsTheNextAsItsFirst) {
     LoadedFlow loaded(dir + "/" + c.name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << c.name;
     ASSERT_EQ(loaded.context->pageCount, 2) << c.name;
-    int status = 0;
-    const RenderedPage first = loaded.Page(1, &status), second = loaded.Page(2, &status);
-    ASSERT_EQ(status, VK_SUCCESS) << c.name;
+    int firstStatus = 0, secondStatus = 0;
+    const RenderedPage first = loaded.Page(1, &firstStatus), second = loaded.Page(2, &secondStatus);
+    ASSERT_EQ(firstStatus, VK_SUCCESS) << c.name;
+    ASSERT_EQ(secondStatus, VK_SUCCESS) << c.name;
     const FlowWord* opening = docx_flow_test::FindWord(first.words, "opening");
     const FlowWord* next = docx_flow_test::FindWord(second.words, "second");
     ASSERT_TRUE(opening && next) << c.name;
