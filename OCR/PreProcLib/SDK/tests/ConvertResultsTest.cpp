@@ -183,6 +183,33 @@ TEST(ConvertResults, WordBreakAndPunctuationRepairs) {
   EXPECT_EQ(chars[5].Code, u'.');
 }
 
+// A word ending in "1", a break seven pixels wide (past a third of its
+// height, under 0.4 of it), then a digit: only a smaller, raised digit (a
+// note mark before the next word) keeps the break.
+TEST(ConvertResults, BreakAfterOneBeforeNoteMark) {
+  struct Case {
+    const char* name;
+    int16_t top, bottom;  // the digit after the break
+    bool kept;
+  };
+  const Case cases[] = {
+      {"raised note mark", 10, 22, true},
+      {"full-size figure", 10, 30, false},
+      {"small figure on the base line", 18, 30, false},
+      {"raised, nearly full size", 6, 22, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Results r;
+    r.add("1", 0, 10, 6, 30).word_end = 1;  // height 20
+    r.add("2", 13, c.top, 20, c.bottom).blanks = 1;
+    auto chars = r.convert();
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_EQ((chars[0].Position & kPreProcEndOfWord) != 0, c.kept);
+    EXPECT_EQ(chars[1].LeadingSpaces, c.kept ? 1 : 0);
+  }
+}
+
 TEST(ConvertResults, Utf8ToUtf16) {
   struct Case {
     const char* text;
