@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/engine_page_run.h"
+#include "grey_page_reading.h"
 
 namespace {
 
@@ -24,19 +24,7 @@ std::vector<std::string> ReadWords(int dpi) {
   cv::Mat grey;
   if (system(command.c_str()) == 0) grey = cv::imread(dir + "/page.png", cv::IMREAD_GRAYSCALE);
   (void)system(("rm -rf " + dir).c_str());
-  EXPECT_FALSE(grey.empty()) << "the test page could not be drawn";
-  if (grey.empty()) return words;
-  engine_page_run::PageBits page;
-  page.from_grey(grey.ptr<uint8_t>(0), grey.cols, grey.rows, grey.step[0]);
-  engine_page_run::Options options;
-  const char* data = getenv("LANGDATA_DIR");
-  EXPECT_NE(data, nullptr);
-  if (!data) return words;
-  options.data = data;
-  options.dpi = dpi;
-  engine_page_run::Outcome read = engine_page_run::recognise(page, options);
-  EXPECT_EQ(read.status, 1) << read.step;
-  std::istringstream got(read.text);
+  std::istringstream got(ReadGreyPage(grey, dpi));
   for (std::string w; got >> w;) words.push_back(w);
   return words;
 }
