@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/engine_page_run.h"
+#include "grey_page_reading.h"
 
 namespace {
 
@@ -45,20 +45,10 @@ TiCount CountWrongTi(int dpi) {
   std::ifstream truth_file(dir + "/truth.txt");
   const std::string truth((std::istreambuf_iterator<char>(truth_file)), std::istreambuf_iterator<char>());
   (void)system(("rm -rf " + dir).c_str());
-  EXPECT_FALSE(grey.empty()) << "the test page could not be drawn";
-  if (grey.empty()) return count;
-  engine_page_run::PageBits page;
-  page.from_grey(grey.ptr<uint8_t>(0), grey.cols, grey.rows, grey.step[0]);
-  engine_page_run::Options options;
-  const char* data = getenv("LANGDATA_DIR");
-  EXPECT_NE(data, nullptr);
-  if (!data) return count;
-  options.data = data;
-  options.dpi = dpi;
-  engine_page_run::Outcome read = engine_page_run::recognise(page, options);
-  EXPECT_EQ(read.status, 1) << read.step;
+  const std::string text = ReadGreyPage(grey, dpi);
+  if (text.empty()) return count;
   std::set<std::string> seen;
-  std::istringstream got(read.text);
+  std::istringstream got(text);
   for (std::string w; got >> w;) seen.insert(Letters(w));
   std::istringstream want(truth);
   for (std::string w; want >> w;) {

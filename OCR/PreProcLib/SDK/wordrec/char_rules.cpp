@@ -259,13 +259,25 @@ int rule_w(DISPATCH& d) {
   return d.mark(kSeamWholeCharacter);
 }
 
+// Two outlines, the second a small mark wholly above the first over its right
+// half: an i's dot. A 'd' has none, so the blob is a letter joined to an 'i'.
+bool dotted_right(const DISPATCH& d) {
+  if (d.N != 2) return false;
+  const CHOP_OUTLINE* a = d.first;
+  const CHOP_OUTLINE* b = a->next_outline;
+  if (a->box_top > b->box_top) std::swap(a, b);
+  const int32_t bw = b->box_right - b->box_left, bh = b->box_top - b->box_bottom;
+  return a->box_bottom == d.B && b->box_bottom > a->box_top && 4 * bw < d.W && 4 * bh < d.H &&
+         b->box_left + b->box_right > 2 * d.L + d.W;
+}
+
 int rule_d(DISPATCH& d) {
   ZONE_GRID g = {};
   d.fill(&g, 3, 8);
   auto z = [&](int r, int c) { return static_cast<int32_t>(g.zone[r][c]); };
   const int32_t m = std::min(d.W / 3, d.H / 8), k = m / 2;
   bool bowl = false;
-  if (z(3, 1) + z(2, 1) <= k) {
+  if (z(3, 1) + z(2, 1) <= k && !dotted_right(d)) {
     const int32_t s = z(7, 0) + z(6, 0);
     int bar = -1, side = -1;
     if (s < k) {
