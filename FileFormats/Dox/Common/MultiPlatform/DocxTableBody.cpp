@@ -253,6 +253,7 @@ double RowNoteRoom(DocxDocument* d, const TableRecords& t, int32_t r) {
   if (d->para.notePage != d->pageNumber) {
     d->para.notePage = d->pageNumber;
     d->para.pageNoteRoom = 0;
+    d->para.pageNoteTrailing = 0;
   }
   const double notes = t.noteHeights ? t.noteHeights[r] : 0;
   if (!(notes > 0)) return 0;
@@ -266,6 +267,7 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
   if (!(noteRoom > 0)) return;
   d->para.pageNoteRoom += noteRoom;
   if (t.noteTrailings) d->noteTrailing = t.noteTrailings[r];
+  d->para.pageNoteTrailing = d->noteTrailing;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.footnoteAreaHeight += t.noteHeights[r];
   record.footnoteSeparatorHeight = d->noteLineHeight;
