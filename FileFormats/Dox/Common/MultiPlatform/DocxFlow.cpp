@@ -139,7 +139,10 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
     states->eventCount = std::min(states->eventCount, fs->sectionStartEvents);
   // The section's footnotes take their room again as its lines are placed again.
   d->pageTable[d->pageNumber - 1].footnoteAreaHeight = fs->sectionStartNoteArea;
-  if (d->para.notePage == d->pageNumber) d->para.pageNoteRoom = fs->sectionStartNoteArea > 0 ? fs->sectionStartNoteArea + d->noteLineHeight : 0;
+  if (d->para.notePage == d->pageNumber) {
+    d->para.pageNoteRoom = fs->sectionStartNoteArea > 0 ? fs->sectionStartNoteArea + d->noteLineHeight : 0;
+    if (!(d->para.pageNoteRoom > 0)) d->para.pageNoteTrailing = 0;
+  }
   if (d->anchoredObjectCount > fs->sectionStartAnchored) d->anchoredObjectCount = fs->sectionStartAnchored;
   // The list is sorted by place: the section's own areas go by their element.
   DocxWrapArea_DropFrom(d, fs->sectionStartElement);
@@ -403,6 +406,7 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const Do
   if (DocxFlow_NotesPerColumn(d)) {
     event.noteMark = d->pageTable && d->pageNumber >= 1 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight : 0;
     d->para.pageNoteRoom = 0;
+    d->para.pageNoteTrailing = 0;
     d->para.notePage = d->pageNumber;
   }
   return AddEvent(d, event) == VK_SUCCESS ? 1 : VK_ERR_NO_MEMORY;
@@ -429,6 +433,7 @@ void DocxFlow_MoveColumnNotes(DocxDocument* d, double height) {
   if (event.kind != kDocxFlowColumn || event.noteMark < 0) return;
   event.noteMark = std::max(0.0, event.noteMark - height);
   d->para.pageNoteRoom += height + d->noteLineHeight;
+  d->para.pageNoteTrailing = d->noteTrailing;
 }
 
 double DocxFlow_ColumnNotes(const DocxDocument* d, int32_t at) {

@@ -152,7 +152,7 @@ struct DocxFlowParaMark {
   int32_t column;
   double columnOffsetX;
   int32_t events;
-  double noteArea, separator, pageNoteRoom;
+  double noteArea, separator, pageNoteRoom, pageNoteTrailing;
   int32_t notePage;
   int32_t pageObjects, pageAreas, anchored, wrapAreas;
   int32_t lineCount;

@@ -99,6 +99,7 @@ void DocxFlow_MarkParagraph(DocxDocument* d, int32_t element, DocxFlowParaMark* 
   mark->noteArea = record->footnoteAreaHeight;
   mark->separator = record->footnoteSeparatorHeight;
   mark->pageNoteRoom = d->para.pageNoteRoom;
+  mark->pageNoteTrailing = d->para.pageNoteTrailing;
   mark->notePage = d->para.notePage;
   mark->pageObjects = record->anchoredObjectCount;
   mark->pageAreas = record->wrapAreaCount;
@@ -164,6 +165,7 @@ void DocxFlow_RewindParagraph(DocxDocument* d, DocxFlowParaMark* mark) {
     record->footnoteSeparatorHeight = mark->separator;
   }
   d->para.pageNoteRoom = mark->pageNoteRoom;
+  d->para.pageNoteTrailing = mark->pageNoteTrailing;
   d->para.notePage = mark->notePage;
   fs->lineCount = mark->lineCount;
   fs->lastBottom = mark->lastBottom;

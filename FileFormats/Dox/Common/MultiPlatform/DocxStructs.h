@@ -364,6 +364,8 @@ struct DocxParaLayout {
   double keepStartY;
   // Footnote room taken on page notePage by the lines placed there.
   double pageNoteRoom;
+  // The spacing after the last of those notes, which may pass the foot.
+  double pageNoteTrailing;
   int32_t notePage;
   // Lines flow round the page's wrap areas (1: from a top not yet known,
   // 2: the paragraph's first line starts at wrapTop).

@@ -253,6 +253,7 @@ double RowNoteRoom(DocxDocument* d, const TableRecords& t, int32_t r) {
   if (d->para.notePage != d->pageNumber) {
     d->para.notePage = d->pageNumber;
     d->para.pageNoteRoom = 0;
+    d->para.pageNoteTrailing = 0;
   }
   const double notes = t.noteHeights ? t.noteHeights[r] : 0;
   if (!(notes > 0)) return 0;
@@ -266,6 +267,7 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
   if (!(noteRoom > 0)) return;
   d->para.pageNoteRoom += noteRoom;
   if (t.noteTrailings) d->noteTrailing = t.noteTrailings[r];
+  d->para.pageNoteTrailing = d->noteTrailing;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.footnoteAreaHeight += t.noteHeights[r];
   record.footnoteSeparatorHeight = d->noteLineHeight;
@@ -352,7 +354,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     const double rowBottom = DocxTableSplit_RowEnd(layout, r, y, tableBottom);
     // The spacing after the page's (or column's) last note lies past its foot.
     const double pageNotes = d->para.pageNoteRoom + noteRoom;
-    const double trailing = noteRoom > 0 && t.noteTrailings ? t.noteTrailings[r] : d->noteTrailing;
+    const double trailing = noteRoom > 0 && t.noteTrailings ? t.noteTrailings[r] : d->para.pageNoteTrailing;
     const double notesBelow = pageNotes > 0 ? std::max(0.0, pageNotes - std::max(0.0, trailing)) : 0;
     const double limit = std::min(bottom, noteBottom - notesBelow);
     const bool mergeFits = DocxTableSplit_MergeRowFits(layout, r, y, limit, tableBottom, r == resumedRow) != 0;

@@ -389,7 +389,7 @@ int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
         d->pageNumber > d->pageTableCapacity)
       continue;
     DocxText_EnterNotePage(d);
-    DocxText_ReserveNotes(d, line->noteHeight, LineNoteRoom(d, line));
+    DocxText_ReserveNotes(d, line->noteHeight, LineNoteRoom(d, line), line->noteTrailing);
   }
   if (!d->rendering || last < first) return VK_SUCCESS;
   const double bodyY = d->y;
@@ -523,11 +523,13 @@ void DocxText_EnterNotePage(DocxDocument* d) {
   if (!d || d->para.notePage == d->pageNumber) return;
   d->para.notePage = d->pageNumber;
   d->para.pageNoteRoom = 0;
+  d->para.pageNoteTrailing = 0;
 }
 
-void DocxText_ReserveNotes(DocxDocument* d, double noteHeight, double room) {
+void DocxText_ReserveNotes(DocxDocument* d, double noteHeight, double room, double trailing) {
   if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity) return;
   d->para.pageNoteRoom += room;
+  d->para.pageNoteTrailing = std::max(0.0, trailing);
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.footnoteAreaHeight += noteHeight;
   record.footnoteSeparatorHeight = d->noteLineHeight;
@@ -903,11 +905,12 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (d->paginating && d->pageNumber > startPage)
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
-    // The spacing after the line's own last note, the page's (or column's)
-    // last one then, lies past the foot.
-    const double notesBelow =
-        line->noteHeight > 0 ? std::max(0.0, d->para.pageNoteRoom + noteRoom - line->noteTrailing)
-                             : d->para.pageNoteRoom + noteRoom;
+    // The spacing after the page's (or column's) last note lies past the
+    // foot: the line's own last note, else the last one placed there.
+    const double lastTrailing = line->noteHeight > 0 ? line->noteTrailing
+                                : d->para.pageNoteRoom > 0 ? d->para.pageNoteTrailing
+                                                          : 0;
+    const double notesBelow = std::max(0.0, d->para.pageNoteRoom + noteRoom - lastTrailing);
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
          !(DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, 0, bottom) &&
@@ -996,6 +999,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         d->pageTable[d->pageNumber - 1].footnoteAreaHeight += movedNotes;
         d->pageTable[d->pageNumber - 1].footnoteTrailing = d->noteTrailing;
         d->para.pageNoteRoom += movedNotes + d->noteLineHeight;
+        d->para.pageNoteTrailing = d->noteTrailing;
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
       if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
@@ -1015,7 +1019,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl,
                             extraBelow, lineTop);
     // The page's note area: the render draws the notes from its top.
-    if (noteRoom > 0) DocxText_ReserveNotes(d, line->noteHeight, noteRoom);
+    if (noteRoom > 0) DocxText_ReserveNotes(d, line->noteHeight, noteRoom, line->noteTrailing);
     pageHasLine = true;
     if (d->paginating && line->columnBreakAfter && line->nextLine) {
       const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber + 1);

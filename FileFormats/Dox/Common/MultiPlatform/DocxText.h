@@ -98,7 +98,7 @@ int DocxText_RestoreFrameStack(DocxDocument* document, const DocxFrameProps* fra
 void DocxText_EnterNotePage(DocxDocument* document);
 // Footnotes noteHeight high placed on the current page: room (theirs, with
 // the separator's for the page's first) joins the page's note area.
-void DocxText_ReserveNotes(DocxDocument* document, double noteHeight, double room);
+void DocxText_ReserveNotes(DocxDocument* document, double noteHeight, double room, double trailing);
 
 // Where a paragraph's first line starts, from start where its other lines
 // do: back by a hanging indent, on by a first-line indent.

@@ -925,6 +925,28 @@ namespace docx_flow_test {
 
 // Every footnote's first word ("FootnoteN") on the page LibreOffice draws it
 // on, within 6 px in x (the note mark's width) and 5 px in y.
+// Page 1 of a two-column fixture: each column's first and last word as
+// LibreOffice's; returns LibreOffice's first word of column 2.
+std::string ColumnStartsAsLibreOffice(const std::string& dir, const std::string& name) {
+  LoadedFlow loaded(dir + "/" + name + ".docx");
+  EXPECT_TRUE(loaded.Ok()) << name;
+  if (!loaded.Ok()) return "";
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  EXPECT_EQ(status, VK_SUCCESS) << name;
+  const auto mine = InColumns(ours.words), theirs = InColumns(LibreOfficeWords(dir + "/" + name + ".pdf", 1));
+  EXPECT_EQ(mine.size(), 2u) << name;
+  EXPECT_EQ(theirs.size(), 2u) << name;
+  if (mine.size() != 2 || theirs.size() != 2) return "";
+  for (size_t c = 0; c < 2; ++c) {
+    EXPECT_FALSE(mine[c].empty() || theirs[c].empty()) << name << " column " << c;
+    if (mine[c].empty() || theirs[c].empty()) return "";
+    EXPECT_EQ(mine[c].front().text, theirs[c].front().text) << name << " column " << c;
+    EXPECT_EQ(mine[c].back().text, theirs[c].back().text) << name << " column " << c;
+  }
+  return theirs[1].front().text;
+}
+
 void ExpectNotesWhereLibreOffice(const std::string& dir, const std::string& name, int32_t notes) {
   LoadedFlow loaded(dir + "/" + name + ".docx");
   ASSERT_TRUE(loaded.Ok()) << name;
@@ -1124,22 +1146,16 @@ TEST(DocxFlowFootnotes, TheLastNotesSpacingAfterDoesNotPushBodyLinesOff) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"bodynotes"});
   docx_flow_test::ExpectNotesWhereLibreOffice(dir, "bodynotes", 1);
-  // Two columns: each column's first and last word as LibreOffice's.
-  LoadedFlow loaded(dir + "/colbodynotes.docx");
-  ASSERT_TRUE(loaded.Ok());
-  int status = 0;
-  const RenderedPage ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const auto mine = docx_flow_test::InColumns(ours.words),
-             theirs = docx_flow_test::InColumns(docx_flow_test::LibreOfficeWords(dir + "/colbodynotes.pdf", 1));
-  ASSERT_EQ(mine.size(), 2u);
-  ASSERT_EQ(theirs.size(), 2u);
-  for (size_t c = 0; c < 2; ++c) {
-    ASSERT_FALSE(mine[c].empty() || theirs[c].empty()) << c;
-    EXPECT_EQ(mine[c].front().text, theirs[c].front().text) << "column " << c;
-    EXPECT_EQ(mine[c].back().text, theirs[c].back().text) << "column " << c;
-  }
-  EXPECT_EQ(theirs[1].front().text, "b37");
+  EXPECT_EQ(docx_flow_test::ColumnStartsAsLibreOffice(dir, "colbodynotes"), "b37");
+}
+
+// A line without a note of its own below the page's (column's) last note
+// fits only when that note's spacing after passes the foot.
+TEST(DocxFlowFootnotes, TheLastNotesSpacingAfterDoesNotPushLaterLinesOff) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"bodytrail"});
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "bodytrail", 1);
+  EXPECT_EQ(docx_flow_test::ColumnStartsAsLibreOffice(dir, "colbodytrail"), "b37");
 }
 
 // Footnotes of a two-column section: each column keeps the room of the

@@ -237,24 +237,28 @@ TEST(DocxTextNotes, NotesJoinTheCurrentPagesArea) {
   d->pageNumber = 2;
   d->para.notePage = 1;
   d->para.pageNoteRoom = 40;
+  d->para.pageNoteTrailing = 5;
   DocxText_EnterNotePage(d);
   EXPECT_EQ(d->para.notePage, 2);
   EXPECT_EQ(d->para.pageNoteRoom, 0);
-  DocxText_ReserveNotes(d, 20, 26);
+  EXPECT_EQ(d->para.pageNoteTrailing, 0);
+  DocxText_ReserveNotes(d, 20, 26, 4);
   DocxText_EnterNotePage(d);  // the same page: its room stays
-  DocxText_ReserveNotes(d, 10, 10);
+  EXPECT_EQ(d->para.pageNoteTrailing, 4);
+  DocxText_ReserveNotes(d, 10, 10, 3);  // the last note's spacing after counts
   EXPECT_EQ(d->para.pageNoteRoom, 36);
+  EXPECT_EQ(d->para.pageNoteTrailing, 3);
   EXPECT_EQ(pages[1].footnoteAreaHeight, 30);
   EXPECT_EQ(pages[1].footnoteSeparatorHeight, 6);
   EXPECT_EQ(pages[1].footnoteTrailing, 2);
   EXPECT_EQ(pages[0].footnoteAreaHeight, 0);
   for (int32_t page : {0, 3}) {
     d->pageNumber = page;
-    DocxText_ReserveNotes(d, 10, 10);
+    DocxText_ReserveNotes(d, 10, 10, 0);
     EXPECT_EQ(d->para.pageNoteRoom, 36) << page;
   }
   DocxText_EnterNotePage(nullptr);
-  DocxText_ReserveNotes(nullptr, 10, 10);
+  DocxText_ReserveNotes(nullptr, 10, 10, 0);
   d->pageTable = nullptr;
   d->pageTableCapacity = 0;
   DocxDocument::Delete(VK_SRC, d);
