@@ -455,6 +455,11 @@ double DocxFlow_ColumnNotes(const DocxDocument* d, int32_t at) {
   return height;
 }
 
+double DocxFlow_NotesBelow(const DocxDocument* d, double noteRoom, bool ownNotes, double ownTrailing) {
+  const double trailing = ownNotes ? ownTrailing : d->para.pageNoteRoom > 0 ? d->para.pageNoteTrailing : 0;
+  return std::max(0.0, d->para.pageNoteRoom + noteRoom - std::max(0.0, trailing));
+}
+
 double DocxFlow_NoteTrailing(const DocxDocument* d) {
   return d ? std::max(0.0, d->resumeState.footnoteTrailing) : 0;
 }

@@ -192,6 +192,11 @@ bool DocxFlow_NotesPerColumn(const DocxDocument* document);
 // taken from: the page's, also while balancing clamps the columns' bottom
 // `bottom` (the notes lie below the page's body, not below the columns).
 double DocxFlow_NoteBottom(const DocxDocument* document, double top, double bottom);
+// Pagination: the room the page's (or column's) notes and `noteRoom` more
+// take above its foot; the spacing after the last note lies past the foot:
+// `ownTrailing` when the line or row brings notes of its own, else the
+// page's last note's.
+double DocxFlow_NotesBelow(const DocxDocument* document, double noteRoom, bool ownNotes, double ownTrailing);
 // Pagination: lines moved into the column just opened take the room of
 // their footnotes (`height`) along from the column they left.
 void DocxFlow_MoveColumnNotes(DocxDocument* document, double height);

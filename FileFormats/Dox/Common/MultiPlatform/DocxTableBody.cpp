@@ -352,10 +352,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     // split by the page end stays only when its merge's content ends above
     // the page end, and only once: a row moved here for its merge stays.
     const double rowBottom = DocxTableSplit_RowEnd(layout, r, y, tableBottom);
-    // The spacing after the page's (or column's) last note lies past its foot.
-    const double pageNotes = d->para.pageNoteRoom + noteRoom;
-    const double trailing = noteRoom > 0 && t.noteTrailings ? t.noteTrailings[r] : d->para.pageNoteTrailing;
-    const double notesBelow = pageNotes > 0 ? std::max(0.0, pageNotes - std::max(0.0, trailing)) : 0;
+    const bool ownNotes = noteRoom > 0 && t.noteTrailings;
+    const double notesBelow = DocxFlow_NotesBelow(d, noteRoom, ownNotes, ownNotes ? t.noteTrailings[r] : 0);
     const double limit = std::min(bottom, noteBottom - notesBelow);
     const bool mergeFits = DocxTableSplit_MergeRowFits(layout, r, y, limit, tableBottom, r == resumedRow) != 0;
     if (!(bottom > rowBottom) || !(noteBottom > rowBottom + notesBelow) || !mergeFits) {

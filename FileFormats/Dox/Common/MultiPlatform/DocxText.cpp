@@ -905,12 +905,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (d->paginating && d->pageNumber > startPage)
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
-    // The spacing after the page's (or column's) last note lies past the
-    // foot: the line's own last note, else the last one placed there.
-    const double lastTrailing = line->noteHeight > 0 ? line->noteTrailing
-                                : d->para.pageNoteRoom > 0 ? d->para.pageNoteTrailing
-                                                          : 0;
-    const double notesBelow = std::max(0.0, d->para.pageNoteRoom + noteRoom - lastTrailing);
+    const double notesBelow = DocxFlow_NotesBelow(d, noteRoom, line->noteHeight > 0, line->noteTrailing);
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
          !(DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, 0, bottom) &&
