@@ -175,3 +175,23 @@ TEST(RowPlacement, EastAsianRowsIgnoreTheGradient) {
       EXPECT_GT(b.block.row_list.length(), 1);
   }
 }
+
+TEST(RowPlacement, FilledShapeTable) {
+  struct Case {
+    BOX16 box;
+    uint32_t area;
+    bool filled;
+  } cases[] = {
+      {{0, 0, 449, 327}, 449 * 327, true},        // a flat-filled picture
+      {{0, 0, 449, 327}, 449 * 327 / 2, false},   // a photograph's ragged ink
+      {{0, 0, 12, 60}, 12 * 60, false},           // a solid I or l: a thin bar
+      {{0, 0, 60, 8}, 60 * 8, false},             // a dash
+      {{0, 0, 5, 5}, 25, false},                  // a full stop, under half a row
+      {{0, 0, 30, 30}, 30 * 30, true},            // a filled square of a row's size
+      {{0, 0, 0, 30}, 0, false},                  // an empty box
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box.right);
+    EXPECT_EQ(c.filled, is_filled_shape(c.box, c.area, 40));
+  }
+}

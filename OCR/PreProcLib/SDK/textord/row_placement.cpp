@@ -210,6 +210,20 @@ enum PLACE { LEAVE, START, JOIN };
 
 }  // namespace
 
+// Ink covering its box all but completely, neither side under a quarter of
+// the other nor under half a row: a glyph so solid is a thin bar (l, I, a
+// dash) or a dot, so this is a flat-filled picture or shape, whose row would
+// stand over the text lines beside it and join them.
+bool is_filled_shape(const BOX16& box, uint32_t area, float row_size) {
+  int64_t w = box.right - box.left, h = box.top - box.bottom;
+  if (w <= 0 || h <= 0 || 2 * w < row_size || 2 * h < row_size) return false;
+  return 4 * w >= h && 4 * h >= w && static_cast<double>(area) >= kFilledShapeInk * static_cast<double>(w * h);
+}
+
+namespace {
+
+}  // namespace
+
 int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const float* gradient,
                         const PLACEMENT_PASS& options) {
   const sdk_engine* engine = instance->engine;
@@ -244,6 +258,10 @@ int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const floa
     PLACE place = LEAVE;
     TO_ROW* target = nullptr;
     TO_ROW_LIST* list = &block->row_list;
+    if (english && options.pass >= 2 && is_filled_shape(box->box, box->area, row_size)) {
+      boxes[left_count++] = box;  // a picture's flat fill: no text row
+      continue;
+    }
     if (list->is_empty()) {
       if (options.new_rows_allowed && h < block->blob_size_limit) place = START;
     } else {
