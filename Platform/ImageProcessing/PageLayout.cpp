@@ -722,10 +722,14 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
             if (inside.empty()) continue;
             // A part ends where its text does: the parts' edges may cross a
             // word that lies across them, which no part's zone should cut.
+            // The slack around the text stays inside the part, so that it
+            // reaches into no neighbouring part or inner table.
             Rect held;
             for (int32_t ci : inside) held.Add(comps[size_t(ci)].box);
-            cell.box = Rect{std::max(0, held.l - 2), std::max(0, held.t - 2), std::min(ink.width, held.r + 2),
-                            std::min(ink.height, held.b + 2)};
+            cell.box = Rect{std::min(held.l, std::max(tc.box.l, held.l - 2)),
+                            std::min(held.t, std::max(tc.box.t, held.t - 2)),
+                            std::max(held.r, std::min(tc.box.r, held.r + 2)),
+                            std::max(held.b, std::min(tc.box.b, held.b + 2))};
           }
           AnalyseCell(ink, comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
           area.cells.push_back(std::move(cell));

@@ -112,6 +112,20 @@ void AppendCarved(const TableCell& c, std::vector<Rect> holes, std::vector<Table
   part(Rect{c.box.l, y, c.box.r, c.box.b});
 }
 
+// Each cell carved around the boxes mostly inside it. A cell is never inside
+// itself nor its own table (Inside wants a smaller area), so the boxes may
+// include them.
+std::vector<TableCell> CarvedAround(const std::vector<TableCell>& cells, const std::vector<Rect>& boxes) {
+  std::vector<TableCell> out;
+  for (const TableCell& c : cells) {
+    std::vector<Rect> holes;
+    for (const Rect& b : boxes)
+      if (Inside(b, c.box)) holes.push_back(c.box.Intersect(b));
+    AppendCarved(c, std::move(holes), out);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<TableGrid> FindTables(const std::vector<RulingLine>& lines, int32_t tol, bool oneCell) {
@@ -191,30 +205,18 @@ std::vector<TableGrid> FindTables(const std::vector<RulingLine>& lines, int32_t 
     // A merged cell that is not a rectangle of the grid (a cell holding a
     // smaller table whose rules meet its own) has the other cells inside its
     // bound: it keeps only the parts around them.
-    std::vector<TableCell> carved;
-    for (const TableCell& c : grid.cells) {
-      std::vector<Rect> holes;
-      for (const TableCell& other : grid.cells)
-        if (&other != &c && Inside(other.box, c.box)) holes.push_back(c.box.Intersect(other.box));
-      AppendCarved(c, std::move(holes), carved);
-    }
-    grid.cells = std::move(carved);
+    std::vector<Rect> boxes;
+    for (const TableCell& c : grid.cells) boxes.push_back(c.box);
+    grid.cells = CarvedAround(grid.cells, boxes);
     if (!grid.cells.empty()) tables.push_back(std::move(grid));
   }
   return tables;
 }
 
 void CarveNestedTables(std::vector<TableGrid>& tables) {
-  for (size_t o = 0; o < tables.size(); ++o) {
-    std::vector<TableCell> cells;
-    for (const TableCell& c : tables[o].cells) {
-      std::vector<Rect> holes;
-      for (size_t i = 0; i < tables.size(); ++i)
-        if (i != o && Inside(tables[i].box, c.box)) holes.push_back(c.box.Intersect(tables[i].box));
-      AppendCarved(c, std::move(holes), cells);
-    }
-    tables[o].cells = std::move(cells);
-  }
+  std::vector<Rect> boxes;
+  for (const TableGrid& t : tables) boxes.push_back(t.box);
+  for (TableGrid& t : tables) t.cells = CarvedAround(t.cells, boxes);
 }
 
 }  // namespace vkimgcor

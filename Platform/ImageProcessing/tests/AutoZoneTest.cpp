@@ -271,7 +271,9 @@ TEST(AutoZone, TableResultIsReleasedWhole) {
 // another line; the inner table's left rule stands `gap` inside the outer one
 // (near enough to meet them, or apart).
 // Each piece of text must lie in exactly one cell of all the tables found,
-// so that no pixel is read twice.
+// and no cell may reach into another, so that no pixel is read twice. A
+// word set just right of the inner table's rule tries the margin kept
+// around the outer cell's text.
 TEST(AutoZone, NestedTableTextLiesInOneCell) {
   for (const int gap : {6, 9, 30}) {
     Page p{1275, 1100};
@@ -293,6 +295,7 @@ TEST(AutoZone, NestedTableTextLiesInOneCell) {
     text(1, left + 40, top + 20, w - 80);
     for (int c = 0; c < 4; ++c) text(2 + c, il + (c % 2) * iw + 20, it + (c / 2) * ih + 15, iw - 40);
     text(6, left + 40, it + 2 * ih + 20, w - 80);
+    p.Text("Net", il + 2 * iw + 2, it + 20, 60, 40);
     for (int c = 1; c < 4; ++c) text(6 + c, left + (c % 2) * w + 40, top + (c / 2) * h + 40, w - 80);
     Zoning z(&p.b, kAll);
     ASSERT_EQ(z.status, VK_SUCCESS);
@@ -308,6 +311,21 @@ TEST(AutoZone, NestedTableTextLiesInOneCell) {
         }
       EXPECT_EQ(holding, 1) << "gap " << gap << ", text " << k << "\n" << Describe(z);
     }
+    // No two cells overlap, and no cell of another table reaches into an
+    // inner table's box.
+    std::vector<std::pair<size_t, VK_RECT>> cells;  // table, cell
+    for (size_t t = 0; t < tables.size(); ++t)
+      for (int32_t c = 0; c < tables[t]->Table->CellCount; ++c) cells.push_back({t, tables[t]->Table->CellRects[c]});
+    const size_t cellCount = cells.size();
+    for (size_t t = 0; t < tables.size(); ++t)
+      if (tables[t]->Rect.left > left + 1) cells.push_back({t, tables[t]->Rect});
+    for (size_t i = 0; i < cellCount; ++i)
+      for (size_t j = i + 1; j < cells.size(); ++j) {
+        if (j >= cellCount && cells[j].first == cells[i].first) continue;
+        const VK_RECT &a = cells[i].second, &b = cells[j].second;
+        EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+            << "gap " << gap << ", cells " << i << " and " << j << "\n" << Describe(z);
+      }
   }
 }
 
