@@ -363,7 +363,7 @@ void repair_pair(OCR_CHAR_RECORD& cur, OCR_CHAR_RECORD& next, int32_t image_type
     if (gap >= o) {
       // A smaller digit raised well above the "1" is a note mark starting
       // the next word, not the next figure of one number.
-      bool raised_mark = is_ascii_digit(next) && nh < 0.75f * h && 4 * (cur.bottom - next.bottom) >= h;
+      const bool raised_mark = is_ascii_digit(next) && nh < 0.75f * h && 4 * (cur.bottom - next.bottom) >= h;
       if (text_is(cur, "1") && gap < 0.4f * h && !raised_mark) remove_break(cur, next);
     } else if (gap <= 2.0f * o / 3.0f || ((cur.flags & 2) == (next.flags & 2))) {
       remove_break(cur, next);

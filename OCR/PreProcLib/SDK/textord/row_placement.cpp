@@ -220,10 +220,6 @@ bool is_filled_shape(const BOX16& box, uint32_t area, float row_size) {
   return 4 * w >= h && 4 * h >= w && static_cast<double>(area) >= kFilledShapeInk * static_cast<double>(w * h);
 }
 
-namespace {
-
-}  // namespace
-
 int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const float* gradient,
                         const PLACEMENT_PASS& options) {
   const sdk_engine* engine = instance->engine;

@@ -70,6 +70,18 @@ struct LoadedFlow : DocxTestLoadedFixture {
   }
 };
 
+// A one-page fixture as we draw it, and its words on LibreOffice's page.
+void OnePageBesideLibreOffice(const std::string& dir, const std::string& name, RenderedPage* ours,
+                              std::vector<FlowWord>* theirs) {
+  LoadedFlow loaded(dir + "/" + name + ".docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  *ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  *theirs = LibreOfficeWords(dir + "/" + name + ".pdf", 1);
+}
+
 const FlowWord* FindWord(const std::vector<FlowWord>& words, const std::string& text) {
   for (const FlowWord& w : words)
     if (w.text == text) return &w;
@@ -264,13 +276,9 @@ TEST(DocxFlowPages, APageBreakEndingAParagraphStartsTheNextPageWithTheNextParagr
 // own w:numPr numbers it: every word where LibreOffice has it.
 TEST(DocxFlowPages, ListTextStartsAfterTheLabelsTabAndWrapsAtTheLevelsIndent) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  LoadedFlow loaded(dir + "/labels.docx");
-  ASSERT_TRUE(loaded.Ok());
-  ASSERT_EQ(loaded.context->pageCount, 1);
-  int status = 0;
-  const RenderedPage ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/labels.pdf", 1);
+  RenderedPage ours;
+  std::vector<FlowWord> theirs;
+  ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "labels", &ours, &theirs));
   EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99);
   int32_t placed = 0, near = 0;
   std::string away;
@@ -309,13 +317,9 @@ TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
 
 TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  LoadedFlow loaded(dir + "/balance.docx");
-  ASSERT_TRUE(loaded.Ok());
-  ASSERT_EQ(loaded.context->pageCount, 1);
-  int status = 0;
-  const RenderedPage ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/balance.pdf", 1);
+  RenderedPage ours;
+  std::vector<FlowWord> theirs;
+  ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "balance", &ours, &theirs));
   std::vector<const FlowWord*> lines;
   for (int i = 0; i < 10; ++i) {
     const FlowWord* w = docx_flow_test::FindWord(ours.words, "line" + std::to_string(i));
@@ -345,13 +349,9 @@ TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow
 // section's last paragraph (in the shorter right column) does not eat it.
 TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  LoadedFlow loaded(dir + "/colspacing.docx");
-  ASSERT_TRUE(loaded.Ok());
-  ASSERT_EQ(loaded.context->pageCount, 1);
-  int status = 0;
-  const RenderedPage ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/colspacing.pdf", 1);
+  RenderedPage ours;
+  std::vector<FlowWord> theirs;
+  ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "colspacing", &ours, &theirs));
   for (const char* word : {"deltaspcol", "spacedhead", "mikesp3p"}) {
     const FlowWord* w = docx_flow_test::FindWord(ours.words, word);
     const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
@@ -367,13 +367,9 @@ TEST(DocxFlowPages, SpacingBeforeBelowABalancedSectionIsKept) {
 // of that paragraph's spacing after and its own spacing before.
 TEST(DocxFlowPages, SpacingAfterBelowATallerLastColumnIsKept) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  LoadedFlow loaded(dir + "/tallright.docx");
-  ASSERT_TRUE(loaded.Ok());
-  ASSERT_EQ(loaded.context->pageCount, 1);
-  int status = 0;
-  const RenderedPage ours = loaded.Page(1, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/tallright.pdf", 1);
+  RenderedPage ours;
+  std::vector<FlowWord> theirs;
+  ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, "tallright", &ours, &theirs));
   // The section's lowest line on a page, and where "tallafter" lies.
   auto measure = [](const std::vector<FlowWord>& words, double* lowest, double* right, double* after) {
     *lowest = -1, *right = -1, *after = -1;
