@@ -460,6 +460,10 @@ double DocxFlow_NotesBelow(const DocxDocument* d, double noteRoom, bool ownNotes
   return std::max(0.0, d->para.pageNoteRoom + noteRoom - std::max(0.0, trailing));
 }
 
+double DocxFlow_MeasuredTrailing(const DocxDocument* d, double height) {
+  return std::max(0.0, std::min(d->noteTrailing, height));
+}
+
 double DocxFlow_NoteTrailing(const DocxDocument* d) {
   return d ? std::max(0.0, d->resumeState.footnoteTrailing) : 0;
 }

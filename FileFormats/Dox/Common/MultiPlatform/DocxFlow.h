@@ -197,6 +197,8 @@ double DocxFlow_NoteBottom(const DocxDocument* document, double top, double bott
 // `ownTrailing` when the line or row brings notes of its own, else the
 // page's last note's.
 double DocxFlow_NotesBelow(const DocxDocument* document, double noteRoom, bool ownNotes, double ownTrailing);
+// The spacing after the note just measured, within the `height` its notes take.
+double DocxFlow_MeasuredTrailing(const DocxDocument* document, double height);
 // Pagination: lines moved into the column just opened take the room of
 // their footnotes (`height`) along from the column they left.
 void DocxFlow_MoveColumnNotes(DocxDocument* document, double height);

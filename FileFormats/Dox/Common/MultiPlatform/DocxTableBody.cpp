@@ -241,7 +241,7 @@ int MeasureRowNotes(DocxDocument* d, TableRecords& t) {
   int status = VK_SUCCESS;
   for (int32_t r = 0; r < layout->rowCount && status == VK_SUCCESS; ++r) {
     status = DocxNotes_LayOutRowNotes(d, layout->rows[r].rowNode, &t.noteHeights[r], &t.noteCounts[r]);
-    if (t.noteHeights[r] > 0) t.noteTrailings[r] = std::max(0.0, std::min(d->noteTrailing, t.noteHeights[r]));
+    if (t.noteHeights[r] > 0) t.noteTrailings[r] = DocxFlow_MeasuredTrailing(d, t.noteHeights[r]);
   }
   d->noteTrailing = pageTrailing;
   return status;

@@ -845,7 +845,7 @@ int DocxText_AddFootnoteRoom(DocxDocument* d, double height) {
   }
   layout.tail->noteHeight += height;
   // The note just measured left its trailing spacing in the document.
-  if (height > 0) layout.tail->noteTrailing = std::max(0.0, std::min(d->noteTrailing, height));
+  if (height > 0) layout.tail->noteTrailing = DocxFlow_MeasuredTrailing(d, height);
   return VK_SUCCESS;
 }
 
