@@ -242,8 +242,14 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
            (IsLower(a) && IsUpper(b)) || (a == L'I' && IsLetter(b)) || (IsLetter(a) && IsDigit(b)) ||
            (IsDigit(a) && IsLetter(b));
   }
-  // Between letters only: digits and their signs keep their own spacing.
-  if (!take && tightSide && widest >= h / 15.0 && length >= 4 && IsLetter(a) && IsLetter(b)) take = true;
+  // Between letters only: digits and their signs keep their own spacing. A
+  // side of one letter has no gaps of its own to be looser than the other
+  // side's: beside it the gap must be as wide as the length asks (a j's
+  // stem stands off the next letter: "juliet" is no "j uliet").
+  const bool oneLetterSide = at == first || at + 1 == last;
+  if (!take && tightSide && widest >= (oneLetterSide ? threshold : h / 15.0) && length >= 4 && IsLetter(a) &&
+      IsLetter(b))
+    take = true;
   if (!take || length < 2) return 0;
   int32_t breakAfter = at;
   // A one at the break belongs to the digits after it.

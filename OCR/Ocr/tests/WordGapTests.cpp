@@ -149,6 +149,39 @@ TEST(WordGaps, KnownWordsAndNumbersKeepTheirInnerGaps) {
   }
 }
 
+TEST(WordGaps, OneLetterBesideATightRunNeedsAWordSpace) {
+  // A letter alone on one side of the widest gap, the other side's letters
+  // touching: the gap splits only when it is as wide as the word's length
+  // asks of it (a quarter of the height here). A j's stem stands a few
+  // pixels off the next letter, its box as tall as its descender.
+  struct Case {
+    const wchar_t* text;
+    bool tallFirst;  // the first letter descends (30 tall, as a j)
+    int32_t gap;     // after the first letter
+    const wchar_t* want;
+  } cases[] = {
+      {L"juliet", true, 4, L"juliet"},
+      {L"juliet", true, 8, L"j uliet"},
+      {L"aword", false, 4, L"a word"},
+      {L"wordsa", false, 7, L"words a"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    const uint32_t n = list.record.Count;
+    const bool atEnd = k.text[0] != L'j' && k.text[0] != L'a';
+    for (uint32_t i = 0; i < n; ++i) list.ShortBox(i);
+    if (k.tallFirst) list[0].Bounds.bottom = list[0].Bounds.top + 30;
+    // Touching letters: every gap 0 but the one beside the lone letter.
+    const uint32_t lone = atEnd ? n - 1 : 0;
+    for (uint32_t i = 1; i < n; ++i) Shift(list, i, -2);
+    if (atEnd) Shift(list, lone, k.gap);
+    else Shift(list, 1, k.gap);
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 30, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " gap " << k.gap;
+  }
+}
+
 TEST(WordGaps, MonospacedGapsBesideNarrowLettersAreNoSpaces) {
   // A monospaced face: every character in a 12-pixel cell, so the narrow l
   // leaves a wide gap while the centres keep the pitch. A tight left side
