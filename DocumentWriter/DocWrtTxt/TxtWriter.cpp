@@ -211,9 +211,14 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     TxtOrgItem next;
     TXT_TRY(s->items.CheckTempFontItem(i + 1, &next));
     lineStart = false;
-    if (NewLine(s, item, next)) {
+    // A recognised zone's lines never run on into the next zone's, however
+    // close in height they stand (a tall heading's half height spans the
+    // first line of the block beside it); the zones stay a blank line apart.
+    const bool newBlock = s->items.Items[i].nBlock != s->items.Items[i + 1].nBlock;
+    if (newBlock || NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
-      const int blank = BlankLinesBetween(item, next, usualStep);
+      int blank = BlankLinesBetween(item, next, usualStep);
+      if (newBlock && blank < 1) blank = 1;
       for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;
       lineStart = true;

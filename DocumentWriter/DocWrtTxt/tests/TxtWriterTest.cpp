@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "DocWrt/TxtOrg.h"
 #include "DocWrtTxt/TxtWriter.h"
 #include "WriterConsumerSupport.h"
 #include "DocWrtTestSupport.h"
@@ -106,6 +107,61 @@ TEST_F(TxtWriterTest, ParagraphBreaksAndPagesStayApart) {
   EXPECT_NE(std::string::npos, formatted.find("five\r\n\r\n\r\n")) << formatted;
   EXPECT_NE(std::string::npos, formatted.find("three\r\n\r\n")) << formatted;
   EXPECT_EQ(std::string::npos, formatted.find("one\r\n\r\n")) << formatted;
+}
+
+// Recognised zones (blocks in the runs' flags) are written one after the
+// other, each on lines of its own: a tall heading's half height reaches over
+// the first lines of the block beside it, and blocks side by side on one row
+// are still two blocks.
+TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
+  struct Word {
+    const wchar_t* text;
+    double x, y;
+    int height;
+    uint32_t zone;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Word> words;
+    const char* expected;
+  } cases[] = {
+      {"tall heading beside a block",
+       {{L"Port", 100, 100, 54, 0}, {L"first", 300, 100, 11, 1}, {L"beside", 300, 114, 11, 1},
+        {L"come", 300, 128, 11, 1}},
+       "Port\r\n\r\nfirst\r\nbeside\r\ncome"},
+      {"one-line blocks side by side", {{L"Name", 72, 100, 12, 0}, {L"Value", 300, 100, 12, 1}},
+       "Name\r\n\r\nValue"},
+      {"one block's lines", {{L"one", 72, 100, 12, 3}, {L"two", 72, 120, 12, 3}, {L"three", 72, 140, 12, 3}},
+       "one\r\ntwo\r\nthree"},
+  };
+  for (const Case& c : cases) {
+    DOCWRTTXTOPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.Options.uStructSize = sizeof options;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_TEXT, &options.Options));
+    options.Type = 0;
+    options.bFormatted = false;
+    DocWriterContext* writer = nullptr;
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path_.c_str(), DOCUMENTFORMAT_TEXT, &options.Options, nullptr,
+                                           nullptr));
+    ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
+    for (const Word& w : c.words) {
+      LOGFONT font;
+      std::memset(&font, 0, sizeof font);
+      font.lfHeight = w.height;
+      font.lfWeight = 400;
+      std::strncpy(font.lfFaceName, "Liberation Serif", sizeof font.lfFaceName - 1);
+      LOGPEN pen;
+      std::memset(&pen, 0, sizeof pen);
+      LOGBRUSH brush;
+      std::memset(&brush, 0, sizeof brush);
+      const double width = w.height * 0.5 * std::wcslen(w.text);
+      EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width,
+                                               w.height * 0.25, width, 1.0, 0, 4 | TxtOrg_BlockFlags(w.zone)));
+    }
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+    EXPECT_EQ(c.expected, ReadText(path_)) << c.name;
+  }
 }
 
 TEST_F(TxtWriterTest, PageNumbersBreaksAndLines) {

@@ -1,6 +1,6 @@
 // Text flowing round a flat-filled picture: the picture must make no row of
 // its own, or that row stands over the lines beside it and joins them into
-// one ("professionalround"), at 200 and 300 dpi.
+// one ("professionalround"), nor its foot a row of bars, at 200 and 300 dpi.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
@@ -93,6 +93,11 @@ TEST_P(PictureBesideRowsPages, NoReadWordOrLineJoinsTwoLines) {
     truth_words += line.size();
   }
   size_t known = 0;
+  // The picture's foot, cut off by the zone of the line beneath it, is no
+  // row of bars ("IIII").
+  std::istringstream raw(read);
+  for (std::string w; raw >> w;)
+    EXPECT_FALSE(w.size() >= 3 && w.find_first_not_of("Il|!1") == std::string::npos) << "bars read: " << read;
   for (const auto& line : PictureRowsLines(read)) {
     EXPECT_LE(line.size(), longest) << "a read line longer than any line:\n" << read;
     for (const std::string& w : line) {

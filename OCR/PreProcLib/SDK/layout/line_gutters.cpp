@@ -97,7 +97,9 @@ bool band_is_gutter(const Band& b, const LAYOUT_NODE* const* seeds, const LAYOUT
   const int32_t margin = (b.right - b.left) / 3 > 2 ? (b.right - b.left) / 3 : 2;
   const int32_t core_left = b.left + margin, core_right = b.right - margin;
   if (crossed_near_links(b, core_left, core_right, seeds, skip, box_of)) return false;
-  int32_t clear_bottom = b.bottom - kReachRows * b.h, clear_top = b.top + kReachRows * b.h;
+  // Cleared as far as the reach of a band at a column's top or foot, whose
+  // rows all lie on one side.
+  int32_t clear_bottom = b.bottom - 2 * kReachRows * b.h, clear_top = b.top + 2 * kReachRows * b.h;
   bool crossed = false;
   each_node(lists, list_count, block_lists, skip, box_of, [&](const BOX16& box) {
     if (box.left >= core_right || box.right <= core_left) return true;
@@ -112,6 +114,20 @@ bool band_is_gutter(const Band& b, const LAYOUT_NODE* const* seeds, const LAYOUT
     return !crossed;
   });
   if (crossed) return false;
+  // The rows beside are looked for within the reach on both sides; a band
+  // with no text at all on one side within it (the column's first or last
+  // lines) looks twice as far on the other.
+  bool text_above = false, text_below = false;
+  each_node(lists, list_count, block_lists, skip, box_of, [&](const BOX16& box) {
+    const int32_t centre = (box.bottom + box.top) / 2;
+    if (centre > b.top && centre < b.top + kReachRows * b.h) text_above = true;
+    if (centre < b.bottom && centre > b.bottom - kReachRows * b.h) text_below = true;
+    return !(text_above && text_below);
+  });
+  const int32_t reach_top = b.top + (text_below ? kReachRows : 2 * kReachRows) * b.h;
+  const int32_t reach_bottom = b.bottom - (text_above ? kReachRows : 2 * kReachRows) * b.h;
+  clear_top = std::min(clear_top, reach_top);
+  clear_bottom = std::max(clear_bottom, reach_bottom);
   int32_t left_ys[kMaxBeside], right_ys[kMaxBeside];
   int32_t lefts = 0, rights = 0;
   each_node(lists, list_count, block_lists, skip, box_of, [&](const BOX16& box) {

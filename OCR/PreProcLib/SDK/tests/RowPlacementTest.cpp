@@ -189,6 +189,10 @@ TEST(RowPlacement, FilledShapeTable) {
       {{0, 0, 5, 5}, 25, false},                  // a full stop, under half a row
       {{0, 0, 30, 30}, 30 * 30, true},            // a filled square of a row's size
       {{0, 0, 0, 30}, 0, false},                  // an empty box
+      {{0, 0, 300, 32}, 300 * 32, true},          // a filled picture's strip, over four rows long
+      {{0, 0, 120, 24}, 120 * 24, false},         // a heading's heavy dash, three rows long
+      {{0, 0, 600, 6}, 600 * 6, false},           // a rule, under half a row tall
+      {{0, 0, 300, 32}, 300 * 32 / 2, false},     // a strip of a photograph's ragged ink
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.box.right);

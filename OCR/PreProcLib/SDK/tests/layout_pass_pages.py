@@ -39,11 +39,12 @@ PAGES = [
     ("chart", {"kind": "prose", "font": "liberation-sans", "size_pt": 10, "dpi": 300,
                "page_in": [5.0, 3.0]}, 68),
     # Justified columns set close (0.1 and 0.08 in): the gutter is about as
-    # wide as the widest word spaces of their lines. At 200 dpi the gutter
-    # is not yet found on every page (the text of seed 69 leaves 1 of 45
-    # lines across it): this page's seed is one it holds on.
+    # wide as the widest word spaces of their lines. Seed 69's top rows have
+    # too few ragged rows below them within the gutter's reach.
     ("narrow-gutter-200", {"kind": "prose", "font": "liberation-serif", "size_pt": 10, "dpi": 200, "columns": 2,
                            "gutter_in": 0.1, "justify": True, "page_in": [6.0, 5.0]}, 1),
+    ("narrow-gutter-200-69", {"kind": "prose", "font": "liberation-serif", "size_pt": 10, "dpi": 200, "columns": 2,
+                              "gutter_in": 0.1, "justify": True, "page_in": [6.0, 5.0]}, 69),
     ("narrow-gutter-300", {"kind": "prose", "font": "liberation-serif", "size_pt": 10, "dpi": 300, "columns": 2,
                            "gutter_in": 0.08, "justify": True, "page_in": [6.0, 5.0]}, 70),
 ]

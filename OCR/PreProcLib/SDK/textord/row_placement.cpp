@@ -217,7 +217,10 @@ enum PLACE { LEAVE, START, JOIN };
 bool is_filled_shape(const BOX16& box, uint32_t area, float row_size) {
   int64_t w = box.right - box.left, h = box.top - box.bottom;
   if (w <= 0 || h <= 0 || 2 * w < row_size || 2 * h < row_size) return false;
-  return 4 * w >= h && 4 * h >= w && static_cast<double>(area) >= kFilledShapeInk * static_cast<double>(w * h);
+  if (static_cast<double>(area) < kFilledShapeInk * static_cast<double>(w * h)) return false;
+  // A solid bar half a row tall and longer than four rows is no dash either:
+  // a filled picture's strip that its text zone's rectangle cut off.
+  return 4 * h >= w ? 4 * w >= h : w >= 4 * row_size;
 }
 
 int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const float* gradient,

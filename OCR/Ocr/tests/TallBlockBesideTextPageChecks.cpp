@@ -1,0 +1,105 @@
+// A tall block (a filled picture, a large heading, a tall text cell) beside
+// two text blocks, on LibreOffice's pages at 200 and 300 dpi: every line read
+// holds the words of one block only. The heading's half height once reached
+// over the first line of the block beside it, which the page's text then ran
+// on the heading's line ("Port first because ...").
+#include <gtest/gtest.h>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OcrTestEngine.h"
+#include "OcrTestPage.h"
+
+namespace {
+
+std::string TallBlockLetters(const std::string& word) {
+  std::string out;
+  for (char c : word)
+    if (std::isalpha(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(c));
+  return out;
+}
+
+// The words of each block of a truth (blocks apart by a blank line).
+std::vector<std::set<std::string>> TallBlockTruth(const std::string& text) {
+  std::vector<std::set<std::string>> blocks(1);
+  std::istringstream rows(text);
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream words(row);
+    bool any = false;
+    for (std::string w; words >> w;)
+      if (!TallBlockLetters(w).empty()) {
+        blocks.back().insert(TallBlockLetters(w));
+        any = true;
+      }
+    if (!any && !blocks.back().empty()) blocks.emplace_back();
+  }
+  if (blocks.back().empty()) blocks.pop_back();
+  return blocks;
+}
+
+struct TallBlockCase {
+  const char* page;
+  int32_t dpi;
+};
+
+const TallBlockCase kTallBlockCases[] = {{"heading-between", 200}, {"heading-between", 300}, {"heading", 200},
+                                         {"picture-between", 200}, {"cell-between", 300}, {"tall-cell", 200}};
+
+using TallBlockPages = OcrPageImageChecks<TallBlockCase>;
+
+}  // namespace
+
+TEST_P(TallBlockPages, EveryLineHoldsOneBlocksWords) {
+  if (system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  const TallBlockCase& c = GetParam();
+  const std::string script =
+      std::string(getenv("VK_TEST_SOURCE_DIR")) + "/../../../scripts/fixtures/make_ocr_tall_block_pages.py";
+  int code = 0;
+  const std::string log = RunCommand("/usr/bin/python3 " + script + " " + folder_ + " " + std::to_string(c.dpi) +
+                                         " --page " + c.page,
+                                     &code);
+  ASSERT_EQ(code, 0) << log;
+  const std::string base = folder_ + "/" + c.page;
+  ReadAsText(base + "-" + std::to_string(c.dpi) + ".png", c.dpi, base + ".read.txt");
+  if (HasFatalFailure()) return;
+  const std::vector<std::set<std::string>> blocks = TallBlockTruth(ReadWhole(base + ".txt"));
+  ASSERT_GE(blocks.size(), 3u);
+  const std::string read = ReadWhole(base + ".read.txt");
+  std::istringstream rows(read);
+  size_t lines = 0;
+  for (std::string row; std::getline(rows, row);) {
+    std::vector<std::string> words;
+    std::istringstream in(row);
+    for (std::string w; in >> w;)
+      if (TallBlockLetters(w).size() > 1) words.push_back(TallBlockLetters(w));
+    if (words.empty()) continue;
+    ++lines;
+    // Some block holds every word of the line that the page has at all
+    // (a misread word belongs to none and says nothing).
+    bool one = false;
+    for (const auto& block : blocks) {
+      bool all = true;
+      for (const std::string& w : words) {
+        bool known = false;
+        for (const auto& b : blocks) known = known || b.count(w);
+        if (known && !block.count(w)) all = false;
+      }
+      one = one || all;
+    }
+    EXPECT_TRUE(one) << "a line of two blocks: '" << row << "'\n" << read;
+  }
+  EXPECT_GE(lines, 4u) << read;  // the page was read at all
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, TallBlockPages, ::testing::ValuesIn(kTallBlockCases),
+                         [](const ::testing::TestParamInfo<TallBlockCase>& info) {
+                           std::string name = info.param.page;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name + "_" + std::to_string(info.param.dpi) + "dpi";
+                         });
