@@ -188,18 +188,20 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
   // A 32 KB window (every large page's), so any distance the stream uses is
   // one zlib's inflate accepts as well.
   if ((stream[0] & 0x0f) != 8 || (stream[0] >> 4) != 7) return false;
-  // Decoded aside, so that a refusal leaves pic as it was for libpng.
+  // Decoded aside, so that a refusal leaves pic as it was for libpng. The
+  // stream is inflated into the end of the picture's own block and each row
+  // unfiltered to its place in front of it: a second page-sized buffer
+  // would cost a fresh page of memory every 4 KB. With the block a row
+  // longer than both the picture and the stream, row y's filtered bytes
+  // start at least a row past row y's place, so no row overwrites its own
+  // bytes or those of rows to come; the spare bytes go at the end.
   Picture out;
+  out.headerOnly = true;  // the geometry checked and set, the block made here
   if (out.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), depth) != VK_SUCCESS) return false;
-  // The stream is inflated into the end of the picture's own block (grown
-  // for it when a row's filter byte does not fit its padding) and each row
-  // unfiltered to its place in front: a page's second buffer would cost a
-  // fresh page of memory every 4 KB. Row y's filtered bytes start at or
-  // after row y's place, so rows done never overwrite rows to come.
   const size_t stride = static_cast<size_t>(out.stride), pictureBytes = stride * height;
-  const size_t block = std::max(pictureBytes, expected), start = block - expected;
+  const size_t block = std::max(pictureBytes, expected) + rowBytes, start = block - expected;
   try {
-    if (block > pictureBytes) out.pixels.resize(block);
+    out.pixels.assign(block, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -219,23 +221,17 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
   // byte is masked only once that row has served as the one above.
   const int tailBits = static_cast<int>((static_cast<size_t>(width) * depth) % 8);
   const uint8_t keep = tailBits ? static_cast<uint8_t>(0xff00 >> tailBits) : 0xff;
-  std::vector<uint8_t> zeros(rowBytes, 0), line(rowBytes);
+  std::vector<uint8_t> zeros(rowBytes, 0);
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = pixels + start + static_cast<size_t>(y) * (rowBytes + 1);
     uint8_t* place = pixels + static_cast<size_t>(y) * stride;
     uint8_t* prior = y ? place - stride : nullptr;
-    const uint8_t* filtered = row + 1;
-    if (filtered < place + rowBytes) {
-      // The row's filtered bytes overlap its place: unfiltered from a copy.
-      std::memcpy(line.data(), filtered, rowBytes);
-      filtered = line.data();
-    }
-    Unfilter(row[0], filtered, prior ? prior : zeros.data(), place, rowBytes);
+    Unfilter(row[0], row + 1, prior ? prior : zeros.data(), place, rowBytes);
     std::memset(place + rowBytes, 0, stride - rowBytes);
     if (prior) prior[rowBytes - 1] &= keep;
   }
   try {
-    if (block > pictureBytes) out.pixels.resize(pictureBytes);
+    out.pixels.resize(pictureBytes);  // a shrink: in place
   } catch (const std::bad_alloc&) {
     return false;
   }
