@@ -201,7 +201,7 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
   const size_t stride = static_cast<size_t>(out.stride), pictureBytes = stride * height;
   const size_t block = std::max(pictureBytes, expected) + rowBytes, start = block - expected;
   try {
-    out.pixels.assign(block, 0);
+    out.pixels.AssignUninitialised(block);  // every byte kept is written below
   } catch (const std::bad_alloc&) {
     return false;
   }
