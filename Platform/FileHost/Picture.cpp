@@ -77,6 +77,18 @@ void PixelStore::assign(size_t n, uint8_t v) {
   m_size = n;
 }
 
+void PixelStore::AssignUninitialised(size_t n) {
+  if (n == 0) {
+    clear();
+    return;
+  }
+  auto* fresh = static_cast<uint8_t*>(V_LocalAlloc(n, 1, __LINE__, __FILE__));
+  if (!fresh) throw std::bad_alloc();
+  clear();
+  m_data = fresh;
+  m_size = n;
+}
+
 void PixelStore::resize(size_t n) {
   if (n == m_size) return;
   Own();

@@ -44,6 +44,9 @@ class PixelStore {
   void assign(size_t n, uint8_t v);
   // Keeps the first bytes; new ones are zero.
   void resize(size_t n);
+  // n bytes left unset, for a decoder that writes every one: a reused block
+  // is not cleared first.
+  void AssignUninitialised(size_t n);
   // The kernel block (V_LocalFree releases it), now the caller's; the store
   // is left empty. A borrowed store hands over a copy.
   uint8_t* Release();

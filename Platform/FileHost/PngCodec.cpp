@@ -1,6 +1,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -187,21 +188,34 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
   // A 32 KB window (every large page's), so any distance the stream uses is
   // one zlib's inflate accepts as well.
   if ((stream[0] & 0x0f) != 8 || (stream[0] >> 4) != 7) return false;
-  std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[expected]);
-  if (!raw) return false;
+  // Decoded aside, so that a refusal leaves pic as it was for libpng. The
+  // stream is inflated into the end of the picture's own block and each row
+  // unfiltered to its place in front of it: a second page-sized buffer
+  // would cost a fresh page of memory every 4 KB. With the block a row
+  // longer than both the picture and the stream, row y's filtered bytes
+  // start at least a row past row y's place, so no row overwrites its own
+  // bytes or those of rows to come; the spare bytes go at the end.
+  Picture out;
+  out.headerOnly = true;  // the geometry checked and set, the block made here
+  if (out.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), depth) != VK_SUCCESS) return false;
+  const size_t stride = static_cast<size_t>(out.stride), pictureBytes = stride * height;
+  const size_t block = std::max(pictureBytes, expected) + rowBytes, start = block - expected;
+  try {
+    out.pixels.AssignUninitialised(block);  // every byte kept is written below
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  uint8_t* const pixels = out.pixels.data();
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   if (!inflater) return false;
   size_t used = 0, produced = 0;
   const libdeflate_result result =
-      libdeflate_zlib_decompress_ex(inflater, stream, packed, raw.get(), expected, &used, &produced);
+      libdeflate_zlib_decompress_ex(inflater, stream, packed, pixels + start, expected, &used, &produced);
   libdeflate_free_decompressor(inflater);
   if (result != LIBDEFLATE_SUCCESS || used != packed || produced != expected) return false;
   for (uint32_t y = 0; y < height; ++y)
-    if (raw[static_cast<size_t>(y) * (rowBytes + 1)] > 4) return false;
-  if (pic.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), depth) != VK_SUCCESS) return false;
-  pic.SetGreyPalette();
-  pic.transparentIndex = -1;
-  pic.hasAlpha = false;
+    if (pixels[start + static_cast<size_t>(y) * (rowBytes + 1)] > 4) return false;
+  out.SetGreyPalette();
   // Bits past a row's last pixel end zero in the picture, as libpng leaves
   // them, but the next row's predictors use them as decoded: a row's last
   // byte is masked only once that row has served as the one above.
@@ -209,12 +223,27 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
   const uint8_t keep = tailBits ? static_cast<uint8_t>(0xff00 >> tailBits) : 0xff;
   std::vector<uint8_t> zeros(rowBytes, 0);
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = raw.get() + static_cast<size_t>(y) * (rowBytes + 1);
-    uint8_t* prior = y ? pic.Row(static_cast<int32_t>(y - 1)) : nullptr;
-    Unfilter(row[0], row + 1, prior ? prior : zeros.data(), pic.Row(static_cast<int32_t>(y)), rowBytes);
+    const uint8_t* row = pixels + start + static_cast<size_t>(y) * (rowBytes + 1);
+    uint8_t* place = pixels + static_cast<size_t>(y) * stride;
+    uint8_t* prior = y ? place - stride : nullptr;
+    Unfilter(row[0], row + 1, prior ? prior : zeros.data(), place, rowBytes);
+    std::memset(place + rowBytes, 0, stride - rowBytes);
     if (prior) prior[rowBytes - 1] &= keep;
   }
-  pic.Row(static_cast<int32_t>(height - 1))[rowBytes - 1] &= keep;
+  try {
+    out.pixels.resize(pictureBytes);  // a shrink: in place
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  out.Row(static_cast<int32_t>(height - 1))[rowBytes - 1] &= keep;
+  pic.width = out.width;
+  pic.height = out.height;
+  pic.bpp = out.bpp;
+  pic.stride = out.stride;
+  pic.pixels = std::move(out.pixels);
+  pic.palette = std::move(out.palette);
+  pic.transparentIndex = -1;
+  pic.hasAlpha = false;
   if (unit == PNG_RESOLUTION_METER) SetDotsPerInch(pic, rx, ry);
   return true;
 #else

@@ -813,7 +813,8 @@ TEST(PngRoads, PlainGreyPagesReadWholeEqualLibpngsReading) {
   };
   const Case cases[] = {{1, 1, 8, 0, false},    {1, 9, 1, 0, true},     {7, 5, 1, 3, false},  {9, 6, 2, 0, false},
                         {13, 11, 4, 5, true},   {33, 17, 1, 64, false}, {33, 17, 2, 0, true}, {61, 40, 4, 0, false},
-                        {1003, 31, 1, 1000, true}, {1003, 29, 8, 8192, false}, {1700, 60, 8, 0, true}};
+                        {1003, 31, 1, 1000, true}, {1003, 29, 8, 8192, false}, {1700, 60, 8, 0, true},
+                        {64, 45, 1, 0, false},  {30, 21, 8, 0, true}};
   uint32_t seed = 1;
   for (const Case& c : cases) {
     GreyPng png = Noise(c.width, c.height, c.depth, seed++);
