@@ -673,6 +673,13 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       CollectLateKnown(d, d->currentPara, pendingBefore) > 0 && DocxWrapArea_ParagraphRepeatable(paragraph)) {
     const auto breakAgain = [&]() {
       const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
+      // Areas met behind lines of the paragraph's first page: all its lines
+      // there flow round them this time (the page is not laid out again).
+      for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+        DocxWrapArea& area = d->wrapAreas[i];
+        if (area.elementIndex == d->currentElementIndex && area.aboveCursor == 1 && area.behindLines)
+          area.aboveCursor = 2;
+      }
       UndoFirstBreaking(d, pendingBefore, onceBefore);
       DocxFreeFlowContext(flow);
       *flow = flowBefore;
