@@ -233,6 +233,29 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
   return layout.lateKnownCount;
 }
 
+// The paragraph's kept areas its last breaking did not meet again (their
+// objects moved on to a later page).
+void DropAreasNotMetAgain(DocxDocument* d) {
+  int32_t kept = 0;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].elementIndex != d->currentElementIndex || d->wrapAreas[i].aboveCursor != 3)
+      d->wrapAreas[kept++] = d->wrapAreas[i];
+  if (d->wrapAreas) d->wrapAreaCount = kept;
+}
+
+// Before the paragraph is broken again: the areas its last breaking met
+// behind lines of its first page are kept, so that all its lines there flow
+// round them (the page is not laid out again).
+void KeepAreasBehindLines(DocxDocument* d) {
+  DropAreasNotMetAgain(d);
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+    DocxWrapArea& area = d->wrapAreas[i];
+    if (area.elementIndex == d->currentElementIndex &&
+        (area.aboveCursor == 2 || (area.aboveCursor == 1 && area.behindLines)))
+      area.aboveCursor = 3;
+  }
+}
+
 // The paragraph's first breaking is undone for a second one: its listed
 // objects and areas go, as do its lines and the run and paragraph
 // properties its parse left (the body loop's defaults come back).
@@ -241,7 +264,7 @@ void UndoFirstBreaking(DocxDocument* d, int32_t pending, int32_t onceBefore) {
   d->anchoredObjectCount = std::min(d->anchoredObjectCount, pending);
   int32_t kept = 0;
   for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
-    if (d->wrapAreas[i].elementIndex != index || d->wrapAreas[i].aboveCursor == 2)
+    if (d->wrapAreas[i].elementIndex != index || d->wrapAreas[i].aboveCursor >= 2)
       d->wrapAreas[kept++] = d->wrapAreas[i];
   if (d->wrapAreas) d->wrapAreaCount = kept;
   d->wrapAreasOnce = onceBefore;
@@ -673,6 +696,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       CollectLateKnown(d, d->currentPara, pendingBefore) > 0 && DocxWrapArea_ParagraphRepeatable(paragraph)) {
     const auto breakAgain = [&]() {
       const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
+      KeepAreasBehindLines(d);
       UndoFirstBreaking(d, pendingBefore, onceBefore);
       DocxFreeFlowContext(flow);
       *flow = flowBefore;
@@ -707,6 +731,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       }
       status = breakAgain();
     }
+    DropAreasNotMetAgain(d);
   } else {
     d->para.lateKnownCount = 0;
     d->para.lateDeep = d->rendering ? d->para.lateDeep : 0;

@@ -109,10 +109,10 @@ bool Consulted(const DocxWrapArea& a, const DocxWrapSpan* span) {
     if (!span->carried) return false;
   } else {
     // An area the page was laid out again round holds for all of its paragraph's lines.
-    if (a.elementIndex == span->element && !a.fromPage && a.aboveCursor != 2 &&
+    if (a.elementIndex == span->element && !a.fromPage && a.aboveCursor < 2 &&
         (span->carried || a.lineNumber > span->lineNumber))
       return false;
-    if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) return false;
+    if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor < 2) return false;
   }
   return a.width > 0 && a.height > 0;
 }
@@ -141,10 +141,12 @@ int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, dou
   area.side = side;
   // The element laid out again after its area raised the page's re-layout.
   for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
-    const DocxWrapArea& kept = d->wrapAreas[i];
-    if (kept.aboveCursor == 2 && kept.elementIndex == area.elementIndex && kept.x == x && kept.y == y &&
-        kept.width == width && kept.height == height)
+    DocxWrapArea& kept = d->wrapAreas[i];
+    if (kept.aboveCursor >= 2 && kept.elementIndex == area.elementIndex && kept.x == x && kept.y == y &&
+        kept.width == width && kept.height == height) {
+      kept.aboveCursor = 2;
       return VK_SUCCESS;
+    }
   }
   const DocxSectionProps* section = d->currentSection;
   const bool oneColumn = !section || section->columnCount <= 1;

@@ -18,7 +18,8 @@ struct DocxWrapArea {
   double height;
   double width;
   int32_t elementIndex;
-  int32_t aboveCursor;  // 1 registered above the cursor; 2 its page was laid out again round it
+  int32_t aboveCursor;  // 1 registered above the cursor; 2 its page was laid out again round it;
+                        // 3 kept for its paragraph's next breaking, 2 again once that meets it
   int32_t paragraphRelative;
   int32_t lineNumber;
   int32_t fromPage;  // copied from the page record at a render's start

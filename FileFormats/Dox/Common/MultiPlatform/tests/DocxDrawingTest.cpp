@@ -790,6 +790,43 @@ TEST(DocxDrawingPages, ManyLateAnchorsKeepLibreOfficesPagesAndLinesBeside) {
   EXPECT_GE(DocxTest_WordsF1(ourWords, theirWords), 0.9);
 }
 
+namespace docx_drawing_test {
+
+// The page's words as lines: the words whose tops lie within 4 px of the
+// line's first, in reading order.
+std::vector<std::vector<std::string>> WordLines(const std::vector<DocxTestWord>& words) {
+  std::vector<std::pair<double, std::vector<std::string>>> lines;
+  for (const DocxTestWord& w : words) {
+    auto line = std::find_if(lines.begin(), lines.end(), [&w](const auto& l) { return std::abs(l.first - w.y) < 4; });
+    if (line == lines.end()) line = lines.insert(lines.end(), {w.y, {}});
+    line->second.push_back(w.text);
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::vector<std::string>> out;
+  for (auto& line : lines) out.push_back(std::move(line.second));
+  return out;
+}
+
+}  // namespace docx_drawing_test
+
+// The squares anchored after lines of the paragraph's first page too: there,
+// as on the later pages, each line holds the words of LibreOffice's line
+// (lines that ran over the first squares would hold more).
+TEST(DocxDrawingPages, ManyLateAnchorsBreakTheFirstPagesLinesAsLibreOffice) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/latemany";
+  for (const int32_t page : {1, 2}) {
+    const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", page);
+    ASSERT_EQ(drawn.page.status, VK_SUCCESS);
+    const auto ours = WordLines(DocxTest_DrawnWords(drawn.page.calls));
+    const auto theirs = WordLines(DocxTest_PdfPageWords(stem + ".pdf", page));
+    ASSERT_GT(theirs.size(), 30u);
+    size_t same = 0;
+    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) same += ours[i] == theirs[i];
+    EXPECT_GE(same, theirs.size() * 9 / 10) << "page " << page << ": " << same << " of " << theirs.size() << " lines";
+  }
+}
+
 // Anchored pictures reach the document builder at the inches python computes
 // from the fixture's EMU values, plain ones as their package part's bytes.
 TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
