@@ -118,6 +118,10 @@ namespace zone_colour_detail {
 int32_t AddGroundFours(const uint32_t* ground, const uint32_t* colours, int32_t from, int32_t to, bool rejected,
                        int64_t sums[4]);
 
+// The colours (v, v, v) of width grey levels v, sixteen a step where the
+// processor has byte shuffles.
+void GreyLevelColours(const uint8_t* levels, int32_t width, uint32_t* colours);
+
 }  // namespace zone_colour_detail
 
 // A zone's colours read as soon as its recognition ended, with the inputs

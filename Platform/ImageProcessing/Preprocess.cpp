@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Components.h"
@@ -100,6 +101,7 @@ class SkewProfile {
   SkewProfile(const EdgeColumns& columns, int32_t width, int32_t height, double maxSlope)
       : columns_(columns), offset_(int32_t(std::ceil(width * maxSlope)) + 2),
         rows_(size_t(height) + 2 * size_t(offset_) + 2) {}
+  static int32_t Fixed(double slope) { return int32_t(std::lround(slope * 65536.0)); }
   double Score(double slope) {
     double score = 0;
     Scores(&slope, 1, &score);
@@ -112,7 +114,7 @@ class SkewProfile {
     // fewer than four slopes.
     for (size_t k = 0; k < count; ++k) {
       profiles_[k].assign(rows_, 0u);
-      fixed[k] = int32_t(std::lround(slopes[k] * 65536.0));
+      fixed[k] = Fixed(slopes[k]);
     }
     const size_t columnCount = columns_.starts.size() - 1;
     uint32_t* bins[kSlopesAtOnce];
@@ -179,23 +181,39 @@ class SkewScorer {
   SkewScorer(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxDegrees)
       : pointCount_(points.size()), columns_(ByColumn(points)), width_(width), height_(height),
         maxSlope_(std::tan(maxDegrees * kPi / 180.0)) {}
+  // A profile's score depends only on its slope in 16.16 fixed point, and
+  // the finer steps meet slopes already scored (each step's centre and
+  // ends, the peak's sides): those are taken from the scores kept.
   std::vector<double> Scores(const std::vector<double>& degrees) {
     std::vector<double> scores(degrees.size(), 0.0);
-    const size_t wanted = pointCount_ >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
+    std::vector<double> slopes;
+    std::vector<int32_t> fixedOf(degrees.size());
+    for (size_t i = 0; i < degrees.size(); ++i) {
+      const double slope = std::tan(degrees[i] * kPi / 180.0);
+      fixedOf[i] = SkewProfile::Fixed(slope);
+      if (known_.count(fixedOf[i])) continue;
+      known_[fixedOf[i]] = 0.0;
+      slopes.push_back(slope);
+    }
+    std::vector<double> found(slopes.size(), 0.0);
+    const size_t wanted = pointCount_ >= kPointsPerThread ? std::min<size_t>(kMaxThreads, slopes.size()) : 1;
     const size_t threads = std::max<size_t>(1, std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount())));
     while (profiles_.size() < threads) profiles_.emplace_back(columns_, width_, height_, maxSlope_);
-    vk::OnWorkThreads(threads, [&](size_t first) {
-      // This thread's slopes, a few at a time.
-      std::vector<size_t> mine;
-      for (size_t i = first; i < degrees.size(); i += threads) mine.push_back(i);
-      for (size_t at = 0; at < mine.size(); at += SkewProfile::kSlopesAtOnce) {
-        const size_t count = std::min(SkewProfile::kSlopesAtOnce, mine.size() - at);
-        double slopes[SkewProfile::kSlopesAtOnce], found[SkewProfile::kSlopesAtOnce];
-        for (size_t k = 0; k < count; ++k) slopes[k] = std::tan(degrees[mine[at + k]] * kPi / 180.0);
-        profiles_[first].Scores(slopes, count, found);
-        for (size_t k = 0; k < count; ++k) scores[mine[at + k]] = found[k];
-      }
-    });
+    if (!slopes.empty())
+      vk::OnWorkThreads(threads, [&](size_t first) {
+        // This thread's slopes, a few at a time.
+        std::vector<size_t> mine;
+        for (size_t i = first; i < slopes.size(); i += threads) mine.push_back(i);
+        for (size_t at = 0; at < mine.size(); at += SkewProfile::kSlopesAtOnce) {
+          const size_t count = std::min(SkewProfile::kSlopesAtOnce, mine.size() - at);
+          double these[SkewProfile::kSlopesAtOnce], got[SkewProfile::kSlopesAtOnce];
+          for (size_t k = 0; k < count; ++k) these[k] = slopes[mine[at + k]];
+          profiles_[first].Scores(these, count, got);
+          for (size_t k = 0; k < count; ++k) found[mine[at + k]] = got[k];
+        }
+      });
+    for (size_t k = 0; k < slopes.size(); ++k) known_[SkewProfile::Fixed(slopes[k])] = found[k];
+    for (size_t i = 0; i < degrees.size(); ++i) scores[i] = known_[fixedOf[i]];
     return scores;
   }
 
@@ -207,6 +225,7 @@ class SkewScorer {
   int32_t width_, height_;
   double maxSlope_;
   std::vector<SkewProfile> profiles_;
+  std::map<int32_t, double> known_;  // scores by fixed-point slope
 };
 
 struct SkewSearch {

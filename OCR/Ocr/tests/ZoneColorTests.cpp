@@ -329,6 +329,25 @@ TEST(ZoneColors, GroundSumsFourPixelsAStepAreThePixelByPixelSums) {
       }
 }
 
+// A grey row's colours sixteen levels a step are (v, v, v) for every width
+// and start, and nothing past the row's end is written.
+TEST(ZoneColors, GreyLevelColoursAreTheLevelsTimesThree) {
+  std::mt19937 random(47);
+  std::vector<uint8_t> levels(80);
+  for (uint8_t& v : levels) v = static_cast<uint8_t>(random());
+  levels[3] = 0, levels[4] = 255;
+  for (int32_t start = 0; start < 3; ++start)
+    for (int32_t width = 0; width + start <= 72; ++width) {
+      std::vector<uint32_t> colours(size_t(width) + 4, 0xDEADBEEFu);
+      zone_colour_detail::GreyLevelColours(levels.data() + start, width, colours.data());
+      for (int32_t x = 0; x < width; ++x) {
+        const uint32_t v = levels[size_t(start + x)];
+        ASSERT_EQ(colours[size_t(x)], v | v << 8 | v << 16) << start << " " << width << " " << x;
+      }
+      for (size_t x = size_t(width); x < colours.size(); ++x) ASSERT_EQ(colours[x], 0xDEADBEEFu) << width;
+    }
+}
+
 TEST(ZoneColors, TwoColourPalettesReadAsTheir24BitForm) {
   // Dark red words on a 1-bit page whose palette is dark red and white, at
   // a width that leaves a part byte, the last word ending on the page's last

@@ -614,12 +614,17 @@ int scan_band(BAND* band) {
   scan.sink = &band->sink;
   scan.small_blobs = &band->small_blobs;
   scan.long_outlines = &band->long_outlines;
+  // A white row under a white row (or at the fresh start) meets no step
+  // pending and makes none: its scan is passed over.
+  bool clear = true;
   for (int32_t i = first; status == 1 && i <= last; ++i) {
     const uint8_t* pixels = nullptr;
     bool white = false;
     status = read_row(rows, i, job.clip, band->clip_context, &buffers.line, buffers.row_buffer, buffers.white_line, &pixels,
                         &white);
-    if (status == 1) status = scan_line<true>(&scan, rows.left, rows.top - 1 - i, rows.width, kWhite, pixels, buffers.pending);
+    if (status == 1 && !(white && clear))
+      status = scan_line<true>(&scan, rows.left, rows.top - 1 - i, rows.width, kWhite, pixels, buffers.pending);
+    clear = white;
     if (white && i >= band->to) break;
   }
   band->loops = scan.loops;
