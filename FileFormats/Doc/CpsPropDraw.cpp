@@ -530,6 +530,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const int32_t lineMode = CpsProp_StoryLineMode(story);
       ctx->gridPlaced = CpsProp_SnapsToGrid(section, para.lineRule, lineMode) ? 1 : 0;
       if (!picture) ctx->ascent += CpsProp_GridTextLead(section, para.lineRule, lineMode, h, ascent, descent);
+      if (!picture && !ctx->gridPlaced) ctx->ascent += CpsProp_RuleTextDrop(para.lineRule, h, ascent, descent);
       // A dropped capital stands on the baseline of the last line it drops
       // beside, the following paragraph's first lines (text is placed by its
       // top, so the letter's own ascent is taken off).

@@ -577,6 +577,24 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
   }
 }
 
+// Lines under at-least and exact spacing, each at LibreOffice's top within a
+// point: at least stands the text on the line's foot (12 pt under 0.8 cm)
+// unless the text is taller than the minimum (24 pt); exactly puts the
+// baseline four fifths down the line, whether the line is taller (0.7 cm)
+// or shorter (0.4 cm) than its text.
+TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("rules");
+  ASSERT_FALSE(strings.empty());
+  int checked = 0;
+  for (const TheirLine& l : TheirLines("rules", 1)) {
+    if (l.first == "Top" || l.first == "Gap") continue;
+    EXPECT_NEAR(OurTop(strings, l.first, AscentTop(l)), AscentTop(l), 1.0) << l.first;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 12);
+}
+
 // A two-column section of 17 lines under 150 % spacing whose every second
 // line grows over the one before (by a 36 pt word), balanced above
 // single-spaced paragraphs: its second column opens with a line that
