@@ -532,7 +532,8 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const int32_t lineMode = CpsProp_StoryLineMode(story);
       ctx->gridPlaced = CpsProp_SnapsToGrid(section, para.lineRule, lineMode) ? 1 : 0;
       if (!picture) ctx->ascent += CpsProp_GridTextLead(section, para.lineRule, lineMode, h, ascent, descent);
-      if (!picture && !ctx->gridPlaced) {
+      // A dropped capital keeps its own placement below.
+      if (!picture && !ctx->gridPlaced && para.dropCapKind == 0) {
         const double drop = CpsProp_RuleTextDrop(para.lineRule, h, ascent, descent);
         ctx->ascent += drop;
         ctx->textRises = drop < 0 ? 1 : 0;
