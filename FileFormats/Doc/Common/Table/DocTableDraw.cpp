@@ -266,6 +266,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     layout->lineHeight = line.height;
     layout->ascent = line.ascent;
     layout->descent = line.descent;
+    layout->textRises = 0;
     layout->lineKind = line.picture ? 1 : 0;
     layout->firstLine = c.paragraphStart;
     layout->cellLeftMargin = st.row->cellMargins[0];
