@@ -60,14 +60,15 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
 
 // Text is placed by its top: while one is alive, a run of the given ascent
 // sits lower than the line's top by the difference of its ascent from the
-// line's (none when its ascent is not known); a negative ascent keeps the
+// line's (none when its ascent is not known; higher than the top where an
+// exact spacing lets the text rise over it); a negative ascent keeps the
 // line's own, for a picture that stands on the baseline.
 class TopPlacement {
  public:
   TopPlacement(DocPageContext* ctx, double ascent)
       : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight) {
     if (ascent < 0) return;
-    const double drop = ascent > 0 && ctx->ascent > ascent ? ctx->ascent - ascent : 0;
+    const double drop = ascent > 0 && (ctx->ascent > ascent || ctx->textRises) ? ctx->ascent - ascent : 0;
     ctx->ascent = ctx->lineBoxHeight = drop;
     ctx->descent = 0;
   }
@@ -299,6 +300,7 @@ void StartLine(DocPageContext* ctx, bool first, double height, double ascent, do
   ctx->descent = descent;
   ctx->baselineAtBottom = 0;
   ctx->gridPlaced = 0;
+  ctx->textRises = 0;
   ctx->spaceCount = 0;
   ctx->spaceExtra = ctx->justificationBase = 0;
   ctx->listIndent = 0;
@@ -530,6 +532,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       const int32_t lineMode = CpsProp_StoryLineMode(story);
       ctx->gridPlaced = CpsProp_SnapsToGrid(section, para.lineRule, lineMode) ? 1 : 0;
       if (!picture) ctx->ascent += CpsProp_GridTextLead(section, para.lineRule, lineMode, h, ascent, descent);
+      // A dropped capital keeps its own placement below.
+      if (!picture && !ctx->gridPlaced && para.dropCapKind == 0) {
+        const double drop = CpsProp_RuleTextDrop(para.lineRule, h, ascent, descent);
+        ctx->ascent += drop;
+        ctx->textRises = drop < 0 ? 1 : 0;
+      }
       // A dropped capital stands on the baseline of the last line it drops
       // beside, the following paragraph's first lines (text is placed by its
       // top, so the letter's own ascent is taken off).

@@ -204,6 +204,15 @@ double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t
   return LineGrid_TextLead(text, lineHeight, GridRows(text, pitch));
 }
 
+double CpsProp_RuleTextDrop(int32_t lineRule, double lineHeight, double ascent, double descent) {
+  if (!(lineHeight > 0) || !(lineHeight < 1e6) || !(ascent >= 0) || !(ascent < 1e6) || !(descent >= 0) ||
+      !(descent < 1e6))
+    return 0;
+  if (lineRule == 2) return lineHeight - descent > ascent ? lineHeight - descent - ascent : 0;
+  if (lineRule == 3) return 0.8 * lineHeight - ascent;
+  return 0;
+}
+
 double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
                           const DocSection* section, int32_t mode) {
   if (!story || first < 0 || first >= story->charCount + 2 || !story->paras) return 0;

@@ -110,6 +110,12 @@ bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mo
 // than their rows.
 double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
                             double descent);
+// Off the grid, the room an at-least or exact spacing adds to a line (or
+// takes from it) lies above its text, as LibreOffice sets it: at least
+// stands the text on the line's foot, exactly puts the baseline four fifths
+// down the line. Returns that drop of the baseline (layout pixels) beyond
+// the line's ascent; 0 under the other rules.
+double CpsProp_RuleTextDrop(int32_t lineRule, double lineHeight, double ascent, double descent);
 // The character giving the line first..last its height (-1 when none does),
 // with that height and the line's tallest ascent and descent (each may be
 // null).

@@ -61,6 +61,7 @@ struct DocPageContext {
   double lineXOffset;
   double lineHeight, ascent, descent, lineBoxHeight;
   uint8_t gridPlaced;  // the line snapped to the grid: its ascent holds its place in its rows
+  uint8_t textRises;   // exact spacing shorter than the text: the text rises over the line's top
   int32_t baselineAtBottom;
   uint8_t rightToLeft;
   double listIndent;  // the list label's width on the line

@@ -2,6 +2,7 @@
 // character kinds, glyph metrics, line heights, tab advances and list labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -556,6 +557,24 @@ TEST(DocLineHeights, GridLeadOnlyForLinesThatSnap) {
     EXPECT_EQ(CpsProp_SnapsToGrid(&grid, k.rule, k.mode), raised) << int(k.gridType) << " " << k.pitch << " " << k.mode;
   }
   EXPECT_FALSE(CpsProp_SnapsToGrid(nullptr, 0, 0));
+}
+
+// The room at-least and exact spacing add to a line lies above its text:
+// at least drops the text to the line's foot (nothing when the text is the
+// taller), exactly puts the baseline at 0.8 of the line, above the text's
+// own ascent when the line is the shorter; other rules and unusable
+// measures drop nothing.
+TEST(DocLineHeights, AtLeastAndExactDropTheTextBelowTheirRoom) {
+  const double nan = std::nan("");
+  const struct {
+    int32_t rule;
+    double lineHeight, ascent, descent, drop;
+  } cases[] = {{2, 40, 22, 6, 12}, {2, 28, 22, 6, 0},    {2, 20, 22, 6, 0}, {3, 40, 22, 6, 10},
+               {3, 20, 22, 6, -6}, {0, 40, 22, 6, 0},    {1, 40, 22, 6, 0}, {4, 40, 22, 6, 0},
+               {3, 0, 22, 6, 0},   {2, nan, 22, 6, 0},   {3, 40, nan, 6, 0}, {2, 40, 22, -1, 0}};
+  for (const auto& k : cases)
+    EXPECT_DOUBLE_EQ(CpsProp_RuleTextDrop(k.rule, k.lineHeight, k.ascent, k.descent), k.drop)
+        << k.rule << " " << k.lineHeight << " " << k.ascent << " " << k.descent;
 }
 
 // Widths through the glyph cache are the drawing engine's own, cached or not,

@@ -577,6 +577,35 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
   }
 }
 
+// Lines under at-least and exact spacing, in the body and in a table cell,
+// at LibreOffice's tops within a point: at least stands the text on the
+// line's foot (12 pt under 0.8 cm);
+// exactly puts the baseline four fifths down the line, whether the line is
+// taller (0.7 cm) or shorter (0.4 cm) than its text. Text taller than the
+// at-least minimum (24 pt) keeps its own height and place: those lines step
+// by LibreOffice's steps.
+TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
+  NEED_FIXTURES();
+  for (const char* name : {"rules", "cellrules"}) {
+    SCOPED_TRACE(name);
+    const std::vector<DrawnString> strings = FirstPageStrings(name);
+    ASSERT_FALSE(strings.empty());
+    int checked = 0;
+    double ourBefore = 0, theirBefore = 0;
+    for (const TheirLine& l : TheirLines(name, 1)) {
+      const double theirs = AscentTop(l), ours = OurTop(strings, l.first, theirs);
+      if (l.first != "Top" && l.first != "Gap") {
+        if (l.first[0] == 'G') EXPECT_NEAR(ours - ourBefore, theirs - theirBefore, 1.0) << l.first;
+        else EXPECT_NEAR(ours, theirs, 1.0) << l.first;
+        ++checked;
+      }
+      ourBefore = ours;
+      theirBefore = theirs;
+    }
+    EXPECT_EQ(checked, 12);
+  }
+}
+
 // A two-column section of 17 lines under 150 % spacing whose every second
 // line grows over the one before (by a 36 pt word), balanced above
 // single-spaced paragraphs: its second column opens with a line that

@@ -63,10 +63,12 @@ const DocShapeRecord* FindLastAnchor(const DocShapeRecord* anchors, int32_t coun
 // The page position block a header text box's paragraphs move.
 struct SavedPosition {
   double currentX, penY, lineXOffset, lineHeight, ascent, descent, lineBoxHeight;
+  uint8_t textRises;
   explicit SavedPosition(const DocPageContext* p)
       : currentX(p->currentX), penY(p->penY), lineXOffset(p->lineXOffset), lineHeight(p->lineHeight),
-        ascent(p->ascent), descent(p->descent), lineBoxHeight(p->lineBoxHeight) {}
+        ascent(p->ascent), descent(p->descent), lineBoxHeight(p->lineBoxHeight), textRises(p->textRises) {}
   void Restore(DocPageContext* p) const {
+    p->textRises = textRises;
     p->currentX = currentX;
     p->penY = penY;
     p->lineXOffset = lineXOffset;

@@ -266,6 +266,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     layout->lineHeight = line.height;
     layout->ascent = line.ascent;
     layout->descent = line.descent;
+    layout->textRises = 0;
     layout->lineKind = line.picture ? 1 : 0;
     layout->firstLine = c.paragraphStart;
     layout->cellLeftMargin = st.row->cellMargins[0];
@@ -286,8 +287,19 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     } else {
       layout->gridPlaced = 0;
       // The spacing's extra of the line's tallest character, as the cell's
-      // height was measured.
+      // height was measured; at-least and exact spacing give the line its
+      // height, their room above the text.
       CpsProp_LineHeight(story, line.tallest, 0, &extra, layout->outputResolution, nullptr, 1);
+      const int32_t rule = p ? p->lineRule : 0;
+      if ((rule == 2 || rule == 3) && !line.picture) {
+        const double ruled = CpsProp_LineHeight(story, line.tallest, 0, nullptr, kDocLayoutDpi, nullptr, 1);
+        if (ruled > 0 && std::isfinite(ruled)) {
+          height = layout->lineHeight = layout->lineBoxHeight = ruled;
+          const double drop = CpsProp_RuleTextDrop(rule, ruled, line.ascent, line.descent);
+          layout->ascent += drop;
+          layout->textRises = drop < 0 ? 1 : 0;
+        }
+      }
     }
     layout->lineExtra = extra;
     const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,

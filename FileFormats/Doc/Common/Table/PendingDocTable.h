@@ -17,6 +17,9 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
 bool CpsProp_SnapsToGrid(const DocSection* section, int32_t lineRule, int32_t mode);
 double CpsProp_GridTextLead(const DocSection* section, int32_t lineRule, int32_t mode, double lineHeight, double ascent,
                             double descent);
+// Built elsewhere (the story reader's line metrics): the drop of a line's
+// text below the room at-least and exact spacing add above it.
+double CpsProp_RuleTextDrop(int32_t lineRule, double lineHeight, double ascent, double descent);
 // Built elsewhere (the story reader's line metrics): the lead a following
 // line of a paragraph under multiple spacing takes over the line before.
 double CpsProp_LineLead(const DocStory* story, int32_t first, int32_t last, const DocSection* section, int32_t now,

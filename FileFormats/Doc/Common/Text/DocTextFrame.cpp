@@ -83,6 +83,7 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
       layout->lineHeight = line.height;
       layout->descent = line.descent;
       layout->ascent = line.height - line.descent;
+      layout->textRises = 0;
       layout->lineNaturalWidth = lineWidth + wordWidth;
       if (!automatic) layout->defaultWrapWidth = static_cast<double>(w);
       const int32_t drawn = CpsProp_DrawParagraph(layout, target, story, lineStart, end, kDocPlaceFrame, 0, 0, 0, 0,
