@@ -182,7 +182,61 @@ void add_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n, cons
     }
   }
 }
+// The same sums four tables at a time from the templates' side-by-side
+// groups: one 32-byte load a feature serves four tables (four cache lines
+// fewer), each 64-bit lane summed as above.
+__attribute__((target("avx2"))) void add_grouped_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n,
+                                                             const INTEGER_FEATURE* features, int32_t* counts) {
+  const __m256i pairs = _mm256_set1_epi64x(static_cast<long long>(kPairs));
+  const __m256i nibbles = _mm256_set1_epi64x(static_cast<long long>(kNibbles));
+  const int groups = (tables + 3) / 4;
+  uint32_t cells[kFeatureBlock];
+  for (int first = 0; first < n; first += kFeatureBlock) {
+    const int m = n - first < kFeatureBlock ? n - first : kFeatureBlock;
+    for (int i = 0; i < m; ++i) {
+      const INTEGER_FEATURE& f = features[first + i];
+      const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
+      cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * 4);
+    }
+    for (int g = 0; g < groups; ++g) {
+      const uint64_t* group = templates->pruner_groups + static_cast<size_t>(g) * kClassPrunerCells * 4;
+      for (int i = 0; i < m;) {
+        __m256i even_lo = _mm256_setzero_si256(), even_hi = even_lo, odd_lo = even_lo, odd_hi = even_lo;
+        const int bytes_end = m - i < 85 ? m : i + 85;
+        while (i < bytes_end) {
+          __m256i even = _mm256_setzero_si256(), odd = even;
+          const int nibbles_end = bytes_end - i < 5 ? bytes_end : i + 5;
+          for (; i < nibbles_end; ++i) {
+            const __m256i cell = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + cells[i]));
+            even = _mm256_add_epi64(even, _mm256_and_si256(cell, pairs));
+            odd = _mm256_add_epi64(odd, _mm256_and_si256(_mm256_srli_epi64(cell, 2), pairs));
+          }
+          even_lo = _mm256_add_epi64(even_lo, _mm256_and_si256(even, nibbles));
+          even_hi = _mm256_add_epi64(even_hi, _mm256_and_si256(_mm256_srli_epi64(even, 4), nibbles));
+          odd_lo = _mm256_add_epi64(odd_lo, _mm256_and_si256(odd, nibbles));
+          odd_hi = _mm256_add_epi64(odd_hi, _mm256_and_si256(_mm256_srli_epi64(odd, 4), nibbles));
+        }
+        alignas(32) uint64_t el[4], eh[4], ol[4], oh[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(el), even_lo);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(eh), even_hi);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ol), odd_lo);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(oh), odd_hi);
+        for (int j = 0; j < 4; ++j) {
+          const int t = 4 * g + j;
+          // A missing table's lanes are zero; it is passed over as above.
+          if (t < tables && templates->class_pruners[t])
+            spill_lanes(el[j], eh[j], ol[j], oh[j], counts + t * CLASSES_PER_PRUNER);
+        }
+      }
+    }
+  }
+}
 }  // namespace intmatcher_swar
+
+static bool pruner_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
@@ -201,7 +255,9 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   bool small_votes = n <= kMaxIntFeatures;
   for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
   const bool field_votes = votes[0] == 0 && votes[1] == 1 && votes[2] == 2 && votes[3] == 3;
-  if (field_votes) {
+  if (field_votes && templates->pruner_groups && tables == templates->pruner_count && pruner_has_avx2()) {
+    intmatcher_swar::add_grouped_field_votes(templates, tables, n, features, counts);
+  } else if (field_votes) {
     intmatcher_swar::add_field_votes(templates, tables, n, features, counts);
   } else if (small_votes) {
     // Four classes' votes per table byte, added in 16-bit lanes: the sums

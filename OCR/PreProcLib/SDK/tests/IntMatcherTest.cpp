@@ -2,6 +2,8 @@
 // refused classes, evidence and ratings.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -647,6 +649,105 @@ TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
     }
     free_int_matcher(matcher);
   }
+  FreeIntegerTemplates(templates);
+}
+
+// The grouped tables (four read in one load) give every count and list the
+// tables read one by one give: random fields, a partial last group, a
+// missing table, feature counts across the summing blocks; and they follow
+// the prototypes learning marks in the tables, and a copy.
+TEST(IntMatcherVotes, GroupedTablesCountAsTheTablesOneByOne) {
+  constexpr int kClasses = 150;  // five tables: one whole group and one of one
+  INTEGER_TEMPLATES* templates = nullptr;
+  ASSERT_EQ(NewIntegerTemplates(&templates), 1);
+  Classifier classifier;
+  for (int c = 0; c < kClasses; ++c) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
+    classifier.char_set.unichar_insert(("c" + std::to_string(c)).c_str());
+  }
+  ASSERT_EQ(templates->pruner_count, 5);
+  std::mt19937 random(81);
+  for (int t = 0; t < templates->pruner_count; ++t) {
+    uint32_t* words = &(*templates->class_pruners[t])[0][0][0][0];
+    // Sparse fields in table 0, so that learning's marks change its counts.
+    for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i)
+      words[i] = t == 3 ? ~0u : (t == 0 ? random() & random() & random() : random());
+  }
+  template_free(templates->class_pruners[2]);
+  templates->class_pruners[2] = nullptr;
+  INTEGER_TEMPLATES* plain = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(templates, &plain), 1);
+  ASSERT_EQ(plain->pruner_groups, nullptr);
+  PreparePrunerGroups(templates);
+  ASSERT_NE(templates->pruner_groups, nullptr);
+  std::vector<INTEGER_FEATURE> features(kMaxIntFeatures);
+  std::vector<uint16_t> expected(kClasses);
+  for (uint16_t& e : expected) e = static_cast<uint16_t>(random() % 40);
+  CLASSIFY_SETTINGS settings;
+  INT_MATCHER* grouped = nullptr;
+  INT_MATCHER* one_by_one = nullptr;
+  ASSERT_EQ(new_int_matcher(&settings, &grouped), 1);
+  ASSERT_EQ(new_int_matcher(&settings, &one_by_one), 1);
+  std::vector<PRUNER_RESULT> got(MAX_NUM_CLASSES), want(MAX_NUM_CLASSES);
+  auto same_counts = [&](const INTEGER_TEMPLATES* with_groups, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      for (INTEGER_FEATURE& f : features)
+        f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+      for (int n : {kMaxIntFeatures, 300, 86, 85, 84, 6, 5, 1, 0}) {
+        const int kept = PruneClasses(&classifier, grouped, with_groups, static_cast<int16_t>(n), features.data(),
+                                      nullptr, expected.data(), got.data());
+        const int kept_plain = PruneClasses(&classifier, one_by_one, plain, static_cast<int16_t>(n), features.data(),
+                                            nullptr, expected.data(), want.data());
+        ASSERT_EQ(kept, kept_plain) << "features " << n;
+        for (int c = 0; c < 5 * CLASSES_PER_PRUNER; ++c)
+          ASSERT_EQ(grouped->class_counts[c], one_by_one->class_counts[c]) << "features " << n << " class " << c;
+        for (int k = 0; k < kept; ++k) {
+          ASSERT_EQ(got[k].class_id, want[k].class_id);
+          ASSERT_EQ(got[k].pruner_rating, want[k].pruner_rating);
+        }
+      }
+    }
+  };
+  same_counts(templates, 20);
+  std::vector<uint32_t> marked_before(sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t));
+  memcpy(marked_before.data(), templates->class_pruners[0], sizeof(CLASS_PRUNER_TABLE));
+  // Groups wanted and not made yet are made at the first prototype marked.
+  INTEGER_TEMPLATES* lazy = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(plain, &lazy), 1);
+  lazy->keeps_pruner_groups = true;
+  for (int c : {1, 5, 140}) {
+    FLOAT_PROTO proto{};
+    proto.x = 0.1f * static_cast<float>(c % 7) - 0.3f;
+    proto.y = 0.05f * static_cast<float>(c % 5);
+    proto.direction = 0.1f * static_cast<float>(c % 10);
+    proto.length = 0.3f;
+    fill_line_equation(&proto);
+    MarkProtoInClassPruner(&proto, c, templates);
+    MarkProtoInClassPruner(&proto, c, plain);
+    MarkProtoInClassPruner(&proto, c, lazy);
+  }
+  ASSERT_NE(lazy->pruner_groups, nullptr);
+  same_counts(lazy, 3);
+  FreeIntegerTemplates(lazy);
+  ASSERT_EQ(memcmp(templates->class_pruners[0], plain->class_pruners[0], sizeof(CLASS_PRUNER_TABLE)), 0);
+  ASSERT_NE(memcmp(templates->class_pruners[0], marked_before.data(), sizeof(CLASS_PRUNER_TABLE)), 0);
+  INTEGER_TEMPLATES* fresh = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(plain, &fresh), 1);
+  PreparePrunerGroups(fresh);
+  ASSERT_NE(fresh->pruner_groups, nullptr);
+  EXPECT_EQ(memcmp(fresh->pruner_groups, templates->pruner_groups, 2 * kClassPrunerCells * 4 * sizeof(uint64_t)), 0);
+  FreeIntegerTemplates(fresh);
+  same_counts(templates, 10);
+  INTEGER_TEMPLATES* copy = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(templates, &copy), 1);
+  ASSERT_NE(copy->pruner_groups, nullptr);
+  same_counts(copy, 3);
+  free_int_matcher(grouped);
+  free_int_matcher(one_by_one);
+  FreeIntegerTemplates(copy);
+  FreeIntegerTemplates(plain);
   FreeIntegerTemplates(templates);
 }
 
