@@ -317,6 +317,26 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   int32_t vote3 = votes[3];
   int32_t* adjusted = matcher->adjusted_counts;
   int32_t best = 0;
+  // The slots' flags as a byte a class, made again when the set's flags
+  // change (the static and adapted templates ask for different counts of
+  // classes of one set, so the marks cover the larger).
+  constexpr uint8_t kRefused = 1, kFragment = 2;
+  uint8_t* marks = matcher->class_marks;
+  const uint64_t version = set ? set->flags_version : 0;
+  if (version == 0 || matcher->marks_version != version || matcher->marks_skip_fragments != skip_fragments ||
+      matcher->marks_classes < class_count) {
+    int covered = set && set->slot_count > class_count ? set->slot_count : class_count;
+    if (covered > MAX_NUM_CLASSES) covered = MAX_NUM_CLASSES;
+    for (int c = 0; c < covered; ++c) {
+      const bool known = set && c < set->slot_count;
+      const bool fragment = known && set->slots[c].fragment;
+      marks[c] = static_cast<uint8_t>(((!known || !set->slots[c].enabled || (skip_fragments && fragment)) ? kRefused : 0) |
+                                      (fragment ? kFragment : 0));
+    }
+    matcher->marks_version = version;
+    matcher->marks_classes = covered;
+    matcher->marks_skip_fragments = skip_fragments;
+  }
   // One pass a class: its count's corrections, then its adjusted count.
   for (int c = 0; c < class_count; ++c) {
     int expected = expected_counts ? expected_counts[c] : 0;
@@ -324,9 +344,8 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
       int32_t missing = expected - n;
       counts[c] -= counts[c] * missing / (missing + settings->pruner_few_features_factor * n);
     }
-    const bool known = set && c < set->slot_count;
-    const bool fragment = known && set->slots[c].fragment;
-    if (!known || !set->slots[c].enabled || (skip_fragments && fragment)) counts[c] = 0;
+    const bool fragment = marks[c] & kFragment;
+    if (marks[c] & kRefused) counts[c] = 0;
     int norm = norm_factors ? norm_factors[c] : 0;
     adjusted[c] = counts[c] - (((norm * norm_multiplier) >> 8) * vote3) / 3;
     if (adjusted[c] > best && !fragment) best = adjusted[c];

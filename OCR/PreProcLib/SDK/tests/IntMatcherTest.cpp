@@ -652,6 +652,58 @@ TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
   FreeIntegerTemplates(templates);
 }
 
+// A matcher keeps the set's refused and fragment marks between calls: it
+// prunes as a fresh one does when templates of other class counts take
+// turns (the wide ones past the set's 40 slots) and when the set's flags
+// change in between.
+TEST(IntMatcherVotes, KeptMarksFollowTheSetAndTheClassCount) {
+  Classifier classifier;
+  for (int c = 0; c < 40; ++c) classifier.char_set.unichar_insert(("k" + std::to_string(c)).c_str());
+  std::mt19937 random(82);
+  INTEGER_TEMPLATES* wide = nullptr;
+  INTEGER_TEMPLATES* narrow = nullptr;
+  for (auto [templates, classes] : {std::pair<INTEGER_TEMPLATES**, int>{&wide, 50}, {&narrow, 20}}) {
+    ASSERT_EQ(NewIntegerTemplates(templates), 1);
+    for (int c = 0; c < classes; ++c) {
+      INTEGER_CLASS* cls = nullptr;
+      ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+      ASSERT_EQ(AppendIntegerClass(*templates, c, cls), 1);
+    }
+    for (int t = 0; t < (*templates)->pruner_count; ++t) {
+      uint32_t* words = &(*(*templates)->class_pruners[t])[0][0][0][0];
+      for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) words[i] = random();
+    }
+  }
+  std::vector<INTEGER_FEATURE> features(200);
+  for (INTEGER_FEATURE& f : features)
+    f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+  CLASSIFY_SETTINGS settings;
+  settings.pruner_threshold_fraction = 0;  // every class with a vote listed
+  INT_MATCHER* kept = nullptr;
+  ASSERT_EQ(new_int_matcher(&settings, &kept), 1);
+  std::vector<PRUNER_RESULT> got(MAX_NUM_CLASSES), want(MAX_NUM_CLASSES);
+  const struct {
+    INTEGER_TEMPLATES* templates;
+    const char* whitelist;  // null: the set as it is
+  } steps[] = {{narrow, nullptr}, {wide, nullptr}, {narrow, nullptr}, {narrow, "k1k3k5k7k30"}, {wide, nullptr},
+               {wide, ""}, {narrow, nullptr}, {wide, nullptr}};
+  for (const auto& step : steps) {
+    if (step.whitelist) classifier.char_set.set_black_and_whitelist(nullptr, step.whitelist[0] ? step.whitelist : nullptr);
+    INT_MATCHER* fresh = nullptr;
+    ASSERT_EQ(new_int_matcher(&settings, &fresh), 1);
+    const int n = PruneClasses(&classifier, kept, step.templates, 200, features.data(), nullptr, nullptr, got.data());
+    const int m = PruneClasses(&classifier, fresh, step.templates, 200, features.data(), nullptr, nullptr, want.data());
+    ASSERT_EQ(n, m);
+    ASSERT_GT(n, 0);
+    for (int k = 0; k < n; ++k) ASSERT_EQ(got[k].class_id, want[k].class_id);
+    for (int c = 0; c < step.templates->class_count; ++c) ASSERT_EQ(kept->class_counts[c], fresh->class_counts[c]);
+    free_int_matcher(fresh);
+  }
+  free_int_matcher(kept);
+  FreeIntegerTemplates(wide);
+  FreeIntegerTemplates(narrow);
+}
+
 // The grouped tables (four read in one load) give every count and list the
 // tables read one by one give: random fields, a partial last group, a
 // missing table, feature counts across the summing blocks; and they follow
