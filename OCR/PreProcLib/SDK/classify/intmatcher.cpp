@@ -233,6 +233,72 @@ __attribute__((target("avx2"))) void add_grouped_field_votes(const INTEGER_TEMPL
 }
 }  // namespace intmatcher_swar
 
+// The corrections and adjusted counts of classes [0, end) eight at a time
+// where the votes are the field values (so the norm term's * 3 / 3 is
+// itself); the best adjusted count of a class not a fragment, from `best`.
+// The few-features division is made in doubles: both terms are positive
+// and the dividend below 2^31, so the truncated quotient is the integer one.
+__attribute__((target("avx2"))) static int32_t adjust_field_counts_wide(int end, int n, const uint16_t* expected_counts,
+                                                                        const uint8_t* marks,
+                                                                        const uint8_t* norm_factors,
+                                                                        int norm_multiplier, int few_factor,
+                                                                        int32_t* counts, int32_t* adjusted,
+                                                                        int32_t best) {
+  const __m256i features = _mm256_set1_epi32(n), few = _mm256_set1_epi32(few_factor * n);
+  const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), multiplier = _mm256_set1_epi32(norm_multiplier);
+  __m256i top = _mm256_set1_epi32(best);
+  for (int c = 0; c + 8 <= end; c += 8) {
+    __m256i count = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + c));
+    if (expected_counts) {
+      const __m256i expected =
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(expected_counts + c)));
+      const __m256i short_of = _mm256_cmpgt_epi32(expected, features);
+      if (!_mm256_testz_si256(short_of, short_of)) {
+        const __m256i missing = _mm256_sub_epi32(expected, features);
+        const __m256i dividend = _mm256_and_si256(_mm256_mullo_epi32(count, missing), short_of);
+        const __m256i divisor = _mm256_blendv_epi8(one, _mm256_add_epi32(missing, few), short_of);
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(dividend)),
+                                                              _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor))));
+        const __m128i high =
+            _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(dividend, 1)),
+                                              _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1))));
+        count = _mm256_sub_epi32(count, _mm256_set_m128i(high, low));  // 0 where not short
+      }
+    }
+    const __m256i mark = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + c)));
+    count = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(mark, one), one), count);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + c), count);
+    __m256i norm = _mm256_setzero_si256();
+    if (norm_factors)
+      norm = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(norm_factors + c)));
+    const __m256i value = _mm256_sub_epi32(count, _mm256_srai_epi32(_mm256_mullo_epi32(norm, multiplier), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(adjusted + c), value);
+    top = _mm256_max_epi32(top, _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(mark, two), two), value));
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), top);
+  for (int k = 0; k < 8; ++k) best = lanes[k] > best ? lanes[k] : best;
+  return best;
+}
+
+// The classes of [0, end) at or above the threshold into the 1-based sort
+// arrays, in class order, eight compared at a time.
+__attribute__((target("avx2"))) static int list_kept_wide(int end, const int32_t* adjusted, int32_t threshold,
+                                                          int32_t* keys, int32_t* ids, int kept) {
+  const __m256i below = _mm256_set1_epi32(threshold - 1);
+  for (int c = 0; c + 8 <= end; c += 8) {
+    const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(adjusted + c));
+    for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(value, below))));
+         bits; bits &= bits - 1) {
+      const int at = c + __builtin_ctz(bits);
+      ++kept;
+      keys[kept] = adjusted[at];
+      ids[kept] = at;
+    }
+  }
+  return kept;
+}
+
 static bool pruner_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -338,7 +404,15 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
     matcher->marks_skip_fragments = skip_fragments;
   }
   // One pass a class: its count's corrections, then its adjusted count.
-  for (int c = 0; c < class_count; ++c) {
+  // Field votes are at least 0 and at most 3 a feature, which the wide
+  // road's exact division needs.
+  const int few_factor = settings->pruner_few_features_factor;
+  const bool wide = field_votes && few_factor >= 0 && n <= kMaxIntFeatures && pruner_has_avx2();
+  const int wide_end = wide ? class_count & ~7 : 0;
+  if (wide)
+    best = adjust_field_counts_wide(wide_end, n, expected_counts, marks, norm_factors, norm_multiplier, few_factor,
+                                    counts, adjusted, best);
+  for (int c = wide_end; c < class_count; ++c) {
     int expected = expected_counts ? expected_counts[c] : 0;
     if (n < expected) {
       int32_t missing = expected - n;
@@ -352,8 +426,8 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   }
   int32_t threshold = (best * settings->pruner_threshold_fraction) >> 8;
   if (threshold < 1) threshold = 1;
-  int kept = 0;
-  for (int c = 0; c < class_count; ++c) {
+  int kept = wide ? list_kept_wide(wide_end, adjusted, threshold, matcher->sort_keys, matcher->sort_ids, 0) : 0;
+  for (int c = wide_end; c < class_count; ++c) {
     if (adjusted[c] >= threshold) {
       ++kept;
       matcher->sort_keys[kept] = adjusted[c];

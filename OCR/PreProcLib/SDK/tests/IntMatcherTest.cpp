@@ -652,6 +652,73 @@ TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
   FreeIntegerTemplates(templates);
 }
 
+// The pruner's corrections, adjusted counts and list (eight classes a step
+// where the processor has them) are the plain formula's: random votes,
+// expected counts that make the few-features division, norm factors,
+// refused classes and a class count not a multiple of eight.
+TEST(IntMatcherVotes, AdjustedCountsFollowThePlainFormula) {
+  constexpr int kClasses = 150;
+  INTEGER_TEMPLATES* templates = nullptr;
+  ASSERT_EQ(NewIntegerTemplates(&templates), 1);
+  Classifier classifier;
+  for (int c = 0; c < kClasses; ++c) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
+    classifier.char_set.unichar_insert(("a" + std::to_string(c)).c_str());
+  }
+  classifier.char_set.set_black_and_whitelist("a3a17a64a149", nullptr);
+  std::mt19937 random(83);
+  for (int t = 0; t < templates->pruner_count; ++t) {
+    uint32_t* words = &(*templates->class_pruners[t])[0][0][0][0];
+    for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) words[i] = random();
+  }
+  CLASSIFY_SETTINGS settings;
+  INT_MATCHER* matcher = nullptr;
+  ASSERT_EQ(new_int_matcher(&settings, &matcher), 1);
+  std::vector<INTEGER_FEATURE> features(kMaxIntFeatures);
+  std::vector<uint16_t> expected(kClasses);
+  std::vector<uint8_t> norms(kClasses);
+  std::vector<PRUNER_RESULT> results(MAX_NUM_CLASSES);
+  for (int round = 0; round < 30; ++round) {
+    for (INTEGER_FEATURE& f : features)
+      f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+    for (uint16_t& e : expected) e = static_cast<uint16_t>(round % 3 == 0 ? random() % 65536 : random() % 300);
+    for (uint8_t& v : norms) v = static_cast<uint8_t>(random());
+    for (int n : {kMaxIntFeatures, 200, 30, 5, 1, 0}) {
+      const int kept = PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(),
+                                    round % 2 ? norms.data() : nullptr, round % 5 ? expected.data() : nullptr,
+                                    results.data());
+      int32_t best = 0;
+      std::vector<int32_t> adjusted(kClasses);
+      for (int c = 0; c < kClasses; ++c) {
+        int32_t count = 0;
+        for (int f = 0; f < n; ++f)
+          count += class_pruner_vote(templates, c, (3 * features[f].x) >> 5, (3 * features[f].y) >> 5,
+                                     (3 * features[f].direction) >> 5);
+        const int e = round % 5 ? expected[c] : 0;
+        if (n < e) count -= count * (e - n) / (e - n + settings.pruner_few_features_factor * n);
+        if (!classifier.char_set.slots[c].enabled) count = 0;
+        ASSERT_EQ(matcher->class_counts[c], count) << "round " << round << " features " << n << " class " << c;
+        const int norm = round % 2 ? norms[c] : 0;
+        adjusted[c] = count - (((norm * settings.pruner_norm_multiplier) >> 8) * 3) / 3;
+        ASSERT_EQ(matcher->adjusted_counts[c], adjusted[c]) << "class " << c;
+        best = std::max(best, adjusted[c]);
+      }
+      const int32_t threshold = std::max(1, (best * settings.pruner_threshold_fraction) >> 8);
+      int want = 0;
+      for (int c = 0; c < kClasses; ++c) want += adjusted[c] >= threshold;
+      ASSERT_EQ(kept, want) << "round " << round << " features " << n;
+      for (int k = 0; k < kept; ++k) {
+        ASSERT_GE(adjusted[results[k].class_id], threshold);
+        if (k > 0) ASSERT_LE(adjusted[results[k].class_id], adjusted[results[k - 1].class_id]);
+      }
+    }
+  }
+  free_int_matcher(matcher);
+  FreeIntegerTemplates(templates);
+}
+
 // A matcher keeps the set's refused and fragment marks between calls: it
 // prunes as a fresh one does when templates of other class counts take
 // turns (the wide ones past the set's 40 slots) and when the set's flags
