@@ -47,6 +47,10 @@ int new_adapted_set(sdk_instance* instance, int class_count, ADAPTED_TEMPLATE_SE
       return status;
     }
   }
+  // The pruner reads a set far more often than learning writes it; the
+  // groups are made at the first prototype learnt (a set made empty is a
+  // scratch one).
+  set->templates->keeps_pruner_groups = class_count > 0;
   *out = set;
   return ENGINE_OK;
 }

@@ -182,7 +182,127 @@ void add_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n, cons
     }
   }
 }
+// The same sums four tables at a time from the templates' side-by-side
+// groups: one 32-byte load a feature serves four tables (four cache lines
+// fewer), each 64-bit lane summed as above.
+__attribute__((target("avx2"))) void add_grouped_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n,
+                                                             const INTEGER_FEATURE* features, int32_t* counts) {
+  const __m256i pairs = _mm256_set1_epi64x(static_cast<long long>(kPairs));
+  const __m256i nibbles = _mm256_set1_epi64x(static_cast<long long>(kNibbles));
+  const int groups = (tables + 3) / 4;
+  uint32_t cells[kFeatureBlock];
+  for (int first = 0; first < n; first += kFeatureBlock) {
+    const int m = n - first < kFeatureBlock ? n - first : kFeatureBlock;
+    for (int i = 0; i < m; ++i) {
+      const INTEGER_FEATURE& f = features[first + i];
+      const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
+      cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * 4);
+    }
+    for (int g = 0; g < groups; ++g) {
+      const uint64_t* group = templates->pruner_groups + static_cast<size_t>(g) * kClassPrunerCells * 4;
+      for (int i = 0; i < m;) {
+        __m256i even_lo = _mm256_setzero_si256(), even_hi = even_lo, odd_lo = even_lo, odd_hi = even_lo;
+        const int bytes_end = m - i < 85 ? m : i + 85;
+        while (i < bytes_end) {
+          __m256i even = _mm256_setzero_si256(), odd = even;
+          const int nibbles_end = bytes_end - i < 5 ? bytes_end : i + 5;
+          for (; i < nibbles_end; ++i) {
+            const __m256i cell = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + cells[i]));
+            even = _mm256_add_epi64(even, _mm256_and_si256(cell, pairs));
+            odd = _mm256_add_epi64(odd, _mm256_and_si256(_mm256_srli_epi64(cell, 2), pairs));
+          }
+          even_lo = _mm256_add_epi64(even_lo, _mm256_and_si256(even, nibbles));
+          even_hi = _mm256_add_epi64(even_hi, _mm256_and_si256(_mm256_srli_epi64(even, 4), nibbles));
+          odd_lo = _mm256_add_epi64(odd_lo, _mm256_and_si256(odd, nibbles));
+          odd_hi = _mm256_add_epi64(odd_hi, _mm256_and_si256(_mm256_srli_epi64(odd, 4), nibbles));
+        }
+        alignas(32) uint64_t el[4], eh[4], ol[4], oh[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(el), even_lo);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(eh), even_hi);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ol), odd_lo);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(oh), odd_hi);
+        for (int j = 0; j < 4; ++j) {
+          const int t = 4 * g + j;
+          // A missing table's lanes are zero; it is passed over as above.
+          if (t < tables && templates->class_pruners[t])
+            spill_lanes(el[j], eh[j], ol[j], oh[j], counts + t * CLASSES_PER_PRUNER);
+        }
+      }
+    }
+  }
+}
 }  // namespace intmatcher_swar
+
+// The corrections and adjusted counts of classes [0, end) eight at a time
+// where the votes are the field values (so the norm term's * 3 / 3 is
+// itself); the best adjusted count of a class not a fragment, from `best`.
+// The few-features division is made in doubles: both terms are positive
+// and the dividend below 2^31, so the truncated quotient is the integer one.
+__attribute__((target("avx2"))) static int32_t adjust_field_counts_wide(int end, int n, const uint16_t* expected_counts,
+                                                                        const uint8_t* marks,
+                                                                        const uint8_t* norm_factors,
+                                                                        int norm_multiplier, int few_factor,
+                                                                        int32_t* counts, int32_t* adjusted,
+                                                                        int32_t best) {
+  const __m256i features = _mm256_set1_epi32(n), few = _mm256_set1_epi32(few_factor * n);
+  const __m256i one = _mm256_set1_epi32(1), two = _mm256_set1_epi32(2), multiplier = _mm256_set1_epi32(norm_multiplier);
+  __m256i top = _mm256_set1_epi32(best);
+  for (int c = 0; c + 8 <= end; c += 8) {
+    __m256i count = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(counts + c));
+    if (expected_counts) {
+      const __m256i expected =
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(expected_counts + c)));
+      const __m256i short_of = _mm256_cmpgt_epi32(expected, features);
+      if (!_mm256_testz_si256(short_of, short_of)) {
+        const __m256i missing = _mm256_sub_epi32(expected, features);
+        const __m256i dividend = _mm256_and_si256(_mm256_mullo_epi32(count, missing), short_of);
+        const __m256i divisor = _mm256_blendv_epi8(one, _mm256_add_epi32(missing, few), short_of);
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(dividend)),
+                                                              _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor))));
+        const __m128i high =
+            _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(dividend, 1)),
+                                              _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1))));
+        count = _mm256_sub_epi32(count, _mm256_set_m128i(high, low));  // 0 where not short
+      }
+    }
+    const __m256i mark = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + c)));
+    count = _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(mark, one), one), count);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + c), count);
+    __m256i norm = _mm256_setzero_si256();
+    if (norm_factors)
+      norm = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(norm_factors + c)));
+    const __m256i value = _mm256_sub_epi32(count, _mm256_srai_epi32(_mm256_mullo_epi32(norm, multiplier), 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(adjusted + c), value);
+    top = _mm256_max_epi32(top, _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_and_si256(mark, two), two), value));
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), top);
+  for (int k = 0; k < 8; ++k) best = lanes[k] > best ? lanes[k] : best;
+  return best;
+}
+
+// The classes of [0, end) at or above the threshold into the 1-based sort
+// arrays, in class order, eight compared at a time.
+__attribute__((target("avx2"))) static int list_kept_wide(int end, const int32_t* adjusted, int32_t threshold,
+                                                          int32_t* keys, int32_t* ids, int kept) {
+  const __m256i below = _mm256_set1_epi32(threshold - 1);
+  for (int c = 0; c + 8 <= end; c += 8) {
+    const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(adjusted + c));
+    for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(value, below))));
+         bits; bits &= bits - 1) {
+      const int at = c + __builtin_ctz(bits);
+      ++kept;
+      keys[kept] = adjusted[at];
+      ids[kept] = at;
+    }
+  }
+  return kept;
+}
+
+static bool pruner_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
 
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
@@ -201,7 +321,9 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   bool small_votes = n <= kMaxIntFeatures;
   for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
   const bool field_votes = votes[0] == 0 && votes[1] == 1 && votes[2] == 2 && votes[3] == 3;
-  if (field_votes) {
+  if (field_votes && templates->pruner_groups && tables == templates->pruner_count && pruner_has_avx2()) {
+    intmatcher_swar::add_grouped_field_votes(templates, tables, n, features, counts);
+  } else if (field_votes) {
     intmatcher_swar::add_field_votes(templates, tables, n, features, counts);
   } else if (small_votes) {
     // Four classes' votes per table byte, added in 16-bit lanes: the sums
@@ -261,24 +383,51 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   int32_t vote3 = votes[3];
   int32_t* adjusted = matcher->adjusted_counts;
   int32_t best = 0;
+  // The slots' flags as a byte a class, made again when the set's flags
+  // change (the static and adapted templates ask for different counts of
+  // classes of one set, so the marks cover the larger).
+  constexpr uint8_t kRefused = 1, kFragment = 2;
+  uint8_t* marks = matcher->class_marks;
+  const uint64_t version = set ? set->flags_version : 0;
+  if (version == 0 || matcher->marks_version != version || matcher->marks_skip_fragments != skip_fragments ||
+      matcher->marks_classes < class_count) {
+    int covered = set && set->slot_count > class_count ? set->slot_count : class_count;
+    if (covered > MAX_NUM_CLASSES) covered = MAX_NUM_CLASSES;
+    for (int c = 0; c < covered; ++c) {
+      const bool known = set && c < set->slot_count;
+      const bool fragment = known && set->slots[c].fragment;
+      marks[c] = static_cast<uint8_t>(((!known || !set->slots[c].enabled || (skip_fragments && fragment)) ? kRefused : 0) |
+                                      (fragment ? kFragment : 0));
+    }
+    matcher->marks_version = version;
+    matcher->marks_classes = covered;
+    matcher->marks_skip_fragments = skip_fragments;
+  }
   // One pass a class: its count's corrections, then its adjusted count.
-  for (int c = 0; c < class_count; ++c) {
+  // Field votes are at least 0 and at most 3 a feature, which the wide
+  // road's exact division needs.
+  const int few_factor = settings->pruner_few_features_factor;
+  const bool wide = field_votes && few_factor >= 0 && n <= kMaxIntFeatures && pruner_has_avx2();
+  const int wide_end = wide ? class_count & ~7 : 0;
+  if (wide)
+    best = adjust_field_counts_wide(wide_end, n, expected_counts, marks, norm_factors, norm_multiplier, few_factor,
+                                    counts, adjusted, best);
+  for (int c = wide_end; c < class_count; ++c) {
     int expected = expected_counts ? expected_counts[c] : 0;
     if (n < expected) {
       int32_t missing = expected - n;
       counts[c] -= counts[c] * missing / (missing + settings->pruner_few_features_factor * n);
     }
-    const bool known = set && c < set->slot_count;
-    const bool fragment = known && set->slots[c].fragment;
-    if (!known || !set->slots[c].enabled || (skip_fragments && fragment)) counts[c] = 0;
+    const bool fragment = marks[c] & kFragment;
+    if (marks[c] & kRefused) counts[c] = 0;
     int norm = norm_factors ? norm_factors[c] : 0;
     adjusted[c] = counts[c] - (((norm * norm_multiplier) >> 8) * vote3) / 3;
     if (adjusted[c] > best && !fragment) best = adjusted[c];
   }
   int32_t threshold = (best * settings->pruner_threshold_fraction) >> 8;
   if (threshold < 1) threshold = 1;
-  int kept = 0;
-  for (int c = 0; c < class_count; ++c) {
+  int kept = wide ? list_kept_wide(wide_end, adjusted, threshold, matcher->sort_keys, matcher->sort_ids, 0) : 0;
+  for (int c = wide_end; c < class_count; ++c) {
     if (adjusted[c] >= threshold) {
       ++kept;
       matcher->sort_keys[kept] = adjusted[c];

@@ -79,6 +79,13 @@ struct INT_MATCHER {
   int32_t sort_keys[MAX_NUM_CLASSES + 1];  // 1-based
   int32_t sort_ids[MAX_NUM_CLASSES + 1];
   uint64_t vote_lanes[MAX_NUM_CLASS_PRUNERS * CLASSES_PER_PRUNER / 4];  // pruner scratch: 16-bit sums
+  // The pruner's refused and fragment marks of the first marks_classes
+  // classes, read from a character set's slots under its flags version
+  // (0: none made; no set has it).
+  uint8_t class_marks[MAX_NUM_CLASSES];
+  uint64_t marks_version;
+  int marks_classes;
+  bool marks_skip_fragments;
   MATCH_FEATURES blob_features;  // a caller's blob, for MatchPreparedClass
   EVIDENCE_SCRATCH match_scratch;
   EVIDENCE_SCRATCH good_scratch;

@@ -38,7 +38,37 @@ void FreeIntegerTemplates(INTEGER_TEMPLATES* templates) {
   if (!templates) return;
   for (int i = 0; i < templates->class_count && i < MAX_NUM_CLASSES; ++i) FreeIntegerClass(templates->classes[i]);
   for (int i = 0; i < templates->pruner_count && i < MAX_NUM_CLASS_PRUNERS; ++i) template_free(templates->class_pruners[i]);
+  DropPrunerGroups(templates);
   template_free(templates);
+}
+
+void DropPrunerGroups(INTEGER_TEMPLATES* templates) {
+  template_free(templates->pruner_groups);
+  templates->pruner_groups = nullptr;
+}
+
+void PreparePrunerGroups(INTEGER_TEMPLATES* templates) {
+  DropPrunerGroups(templates);
+  templates->keeps_pruner_groups = true;
+  const int tables = templates->pruner_count < MAX_NUM_CLASS_PRUNERS ? templates->pruner_count : MAX_NUM_CLASS_PRUNERS;
+  if (tables <= 0) return;
+  const size_t groups = static_cast<size_t>(tables + 3) / 4;
+  uint64_t* out = static_cast<uint64_t*>(template_block(groups * kClassPrunerCells * 4 * sizeof(uint64_t)));
+  if (!out) return;
+  for (int t = 0; t < tables; ++t) {
+    const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+    if (!table) continue;
+    const uint32_t* words = &(*table)[0][0][0][0];
+    uint64_t* group = out + static_cast<size_t>(t / 4) * kClassPrunerCells * 4 + t % 4;
+    // The block is zeroed (a missing table votes nothing); zero cells are
+    // left unwritten, so a new set's empty tables fault in no pages of it.
+    for (int cell = 0; cell < kClassPrunerCells; ++cell) {
+      uint64_t value;
+      memcpy(&value, words + WERDS_PER_CP_VECTOR * cell, sizeof value);
+      if (value) group[4 * cell] = value;
+    }
+  }
+  templates->pruner_groups = out;
 }
 
 int NewIntegerClass(int max_protos, int /*max_configs*/, INTEGER_CLASS** out) {
@@ -87,6 +117,7 @@ int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS
     CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
     if (!table) return ENGINE_NO_MEMORY;
     templates->class_pruners[templates->pruner_count++] = table;
+    if (templates->pruner_groups) PreparePrunerGroups(templates);
   }
   templates->classes[class_id] = cls;
   templates->class_count++;
@@ -363,8 +394,9 @@ void next_fill(PRUNER_FILLER* filler, PRUNER_FILL* fill) {
 
 }  // namespace
 
-void RaiseClassPrunerCells(CLASS_PRUNER_TABLE* table, int word, int shift, uint32_t vote, int x, int y_start,
-                           int y_end, int direction_start, int direction_end) {
+// `field(x, y, d)` raises one cell's field to `vote` where it is lower.
+template <typename FIELD>
+static void raise_cells(FIELD&& field, int x, int y_start, int y_end, int direction_start, int direction_end) {
   x = limit(x, 0, NUM_CP_BUCKETS - 1);
   if (y_start < 0) y_start = 0;
   if (y_end > NUM_CP_BUCKETS - 1) y_end = NUM_CP_BUCKETS - 1;
@@ -375,25 +407,39 @@ void RaiseClassPrunerCells(CLASS_PRUNER_TABLE* table, int word, int shift, uint3
   const int first = limit(direction_start, 0, NUM_CP_BUCKETS - 1);
   const int last = limit(direction_end, 0, NUM_CP_BUCKETS - 1);
   const int upper = last >= first ? last : NUM_CP_BUCKETS - 1;
-  const uint32_t mask = 3u << shift, raised = vote << shift;
   for (int y = y_start; y <= y_end; ++y) {
-    uint32_t(*cells)[WERDS_PER_CP_VECTOR] = (*table)[x][y];
-    auto raise = [&](int from, int to) {
-      for (int d = from; d <= to; ++d) {
-        uint32_t& cell = cells[d][word];
-        if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
-      }
-    };
-    raise(first, upper);
-    if (last < first) raise(0, last);
+    for (int d = first; d <= upper; ++d) field(x, y, d);
+    if (last < first)
+      for (int d = 0; d <= last; ++d) field(x, y, d);
   }
+}
+
+void RaiseClassPrunerCells(CLASS_PRUNER_TABLE* table, int word, int shift, uint32_t vote, int x, int y_start,
+                           int y_end, int direction_start, int direction_end) {
+  const uint32_t mask = 3u << shift, raised = vote << shift;
+  raise_cells(
+      [&](int cx, int cy, int cd) {
+        uint32_t& cell = (*table)[cx][cy][cd][word];
+        if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
+      },
+      x, y_start, y_end, direction_start, direction_end);
 }
 
 void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates) {
   if (class_id < 0 || class_id >= MAX_NUM_CLASSES) return;
   CLASS_PRUNER_TABLE* table = templates->class_pruners[class_pruner_table_of(class_id)];
   if (!table) return;
+  // Groups wanted but not made yet are made at the first prototype learnt:
+  // a set nothing is learnt into is pruned from its empty tables.
+  if (templates->keeps_pruner_groups && !templates->pruner_groups) PreparePrunerGroups(templates);
   int word = class_pruner_word_of(class_id), shift = class_pruner_shift_of(class_id);
+  // The same field in the groups: this table's 64 bits of each cell.
+  uint64_t* group = templates->pruner_groups ? templates->pruner_groups +
+                                                   static_cast<size_t>(class_pruner_table_of(class_id) / 4) *
+                                                       kClassPrunerCells * 4 +
+                                                   class_pruner_table_of(class_id) % 4
+                                             : nullptr;
+  const int group_shift = 32 * word + shift;
   static const struct {
     uint32_t vote;
     float end_pad, side_pad, dir_pad;
@@ -407,6 +453,14 @@ void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMP
       next_fill(&filler, &fill);
       RaiseClassPrunerCells(table, word, shift, pass.vote, fill.x, fill.y_start, fill.y_end, fill.direction_start,
                             fill.direction_end);
+      if (!group) continue;
+      const uint64_t mask = 3ull << group_shift, raised = static_cast<uint64_t>(pass.vote) << group_shift;
+      raise_cells(
+          [&](int cx, int cy, int cd) {
+            uint64_t& cell = group[4 * ((cx * NUM_CP_BUCKETS + cy) * NUM_CP_BUCKETS + cd)];
+            if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
+          },
+          fill.x, fill.y_start, fill.y_end, fill.direction_start, fill.direction_end);
     }
   }
 }
@@ -425,6 +479,11 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
     }
   }
   copy->pruner_count = source->pruner_count;
+  if (source->pruner_groups) {
+    const size_t bytes = static_cast<size_t>(source->pruner_count + 3) / 4 * kClassPrunerCells * 4 * sizeof(uint64_t);
+    copy->pruner_groups = static_cast<uint64_t*>(intproto_copy_block(source->pruner_groups, bytes));
+  }
+  copy->keeps_pruner_groups = source->keeps_pruner_groups;
   for (int c = 0; c < source->class_count; ++c) {
     const INTEGER_CLASS* from = source->classes[c];
     copy->class_count = c + 1;

@@ -58,6 +58,13 @@ struct INTEGER_TEMPLATES {
   int32_t pruner_count;
   INTEGER_CLASS* classes[MAX_NUM_CLASSES];
   CLASS_PRUNER_TABLE* class_pruners[MAX_NUM_CLASS_PRUNERS];
+  // The class pruner's tables four side by side (a cell's 8 bytes of each
+  // table in 32 bytes, so one load serves four tables); null when not made.
+  // Once made they follow every change the template functions make (a
+  // table written directly leaves them stale). keeps_pruner_groups: made
+  // (again) by MarkProtoInClassPruner when missing.
+  uint64_t* pruner_groups;
+  bool keeps_pruner_groups;
 };
 
 // Class-pruner field of class c: table c / 32, word (c % 32) / 16, bits at 2 * (c % 16).
@@ -84,6 +91,12 @@ void QuantiseProto(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
 void SetConfigOfProtos(const uint32_t* proto_bits, int config, INTEGER_CLASS* cls);
 void MarkProtoInProtoPruner(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
 void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates);
+constexpr int kClassPrunerCells = NUM_CP_BUCKETS * NUM_CP_BUCKETS * NUM_CP_BUCKETS;
+// Makes templates->pruner_groups from the tables and sets
+// keeps_pruner_groups (left null when memory is short: the pruner reads the
+// tables one by one then).
+void PreparePrunerGroups(INTEGER_TEMPLATES* templates);
+void DropPrunerGroups(INTEGER_TEMPLATES* templates);
 // Raises one class's 2-bit vote to at least `vote` in column x, rows
 // y_start..y_end and directions direction_start..direction_end (round the
 // circle when the end is the smaller); rows and the column are clipped to

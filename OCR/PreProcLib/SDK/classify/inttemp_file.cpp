@@ -239,6 +239,7 @@ int read_micr_templates(Classifier* classifier, sdk_instance* instance, const ch
 }  // namespace
 
 int MergeDigitProtos(const Classifier* classifier, const INTEGER_TEMPLATES* micr, INTEGER_TEMPLATES* templates) {
+  DropPrunerGroups(templates);
   static const struct {
     int micr_id;
     const char* text;
@@ -417,6 +418,8 @@ int ReadIntegerTemplates(Classifier* classifier, sdk_instance* instance, SDK_FIL
       if (status != ENGINE_OK) return status;
     }
   }
+  // Read-only from here on (the adapted templates are made otherwise).
+  PreparePrunerGroups(templates);
   *out = templates;
   state.templates = nullptr;
   return ENGINE_OK;

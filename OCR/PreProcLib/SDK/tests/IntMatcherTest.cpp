@@ -2,6 +2,8 @@
 // refused classes, evidence and ratings.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -647,6 +649,224 @@ TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
     }
     free_int_matcher(matcher);
   }
+  FreeIntegerTemplates(templates);
+}
+
+// The pruner's corrections, adjusted counts and list (eight classes a step
+// where the processor has them) are the plain formula's: random votes,
+// expected counts that make the few-features division, norm factors,
+// refused classes and a class count not a multiple of eight.
+TEST(IntMatcherVotes, AdjustedCountsFollowThePlainFormula) {
+  constexpr int kClasses = 150;
+  INTEGER_TEMPLATES* templates = nullptr;
+  ASSERT_EQ(NewIntegerTemplates(&templates), 1);
+  Classifier classifier;
+  for (int c = 0; c < kClasses; ++c) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
+    classifier.char_set.unichar_insert(("a" + std::to_string(c)).c_str());
+  }
+  classifier.char_set.set_black_and_whitelist("a3a17a64a149", nullptr);
+  std::mt19937 random(83);
+  for (int t = 0; t < templates->pruner_count; ++t) {
+    uint32_t* words = &(*templates->class_pruners[t])[0][0][0][0];
+    for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) words[i] = random();
+  }
+  CLASSIFY_SETTINGS settings;
+  INT_MATCHER* matcher = nullptr;
+  ASSERT_EQ(new_int_matcher(&settings, &matcher), 1);
+  std::vector<INTEGER_FEATURE> features(kMaxIntFeatures);
+  std::vector<uint16_t> expected(kClasses);
+  std::vector<uint8_t> norms(kClasses);
+  std::vector<PRUNER_RESULT> results(MAX_NUM_CLASSES);
+  for (int round = 0; round < 30; ++round) {
+    for (INTEGER_FEATURE& f : features)
+      f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+    for (uint16_t& e : expected) e = static_cast<uint16_t>(round % 3 == 0 ? random() % 65536 : random() % 300);
+    for (uint8_t& v : norms) v = static_cast<uint8_t>(random());
+    for (int n : {kMaxIntFeatures, 200, 30, 5, 1, 0}) {
+      const int kept = PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(),
+                                    round % 2 ? norms.data() : nullptr, round % 5 ? expected.data() : nullptr,
+                                    results.data());
+      int32_t best = 0;
+      std::vector<int32_t> adjusted(kClasses);
+      for (int c = 0; c < kClasses; ++c) {
+        int32_t count = 0;
+        for (int f = 0; f < n; ++f)
+          count += class_pruner_vote(templates, c, (3 * features[f].x) >> 5, (3 * features[f].y) >> 5,
+                                     (3 * features[f].direction) >> 5);
+        const int e = round % 5 ? expected[c] : 0;
+        if (n < e) count -= count * (e - n) / (e - n + settings.pruner_few_features_factor * n);
+        if (!classifier.char_set.slots[c].enabled) count = 0;
+        ASSERT_EQ(matcher->class_counts[c], count) << "round " << round << " features " << n << " class " << c;
+        const int norm = round % 2 ? norms[c] : 0;
+        adjusted[c] = count - (((norm * settings.pruner_norm_multiplier) >> 8) * 3) / 3;
+        ASSERT_EQ(matcher->adjusted_counts[c], adjusted[c]) << "class " << c;
+        best = std::max(best, adjusted[c]);
+      }
+      const int32_t threshold = std::max(1, (best * settings.pruner_threshold_fraction) >> 8);
+      int want = 0;
+      for (int c = 0; c < kClasses; ++c) want += adjusted[c] >= threshold;
+      ASSERT_EQ(kept, want) << "round " << round << " features " << n;
+      for (int k = 0; k < kept; ++k) {
+        ASSERT_GE(adjusted[results[k].class_id], threshold);
+        if (k > 0) ASSERT_LE(adjusted[results[k].class_id], adjusted[results[k - 1].class_id]);
+      }
+    }
+  }
+  free_int_matcher(matcher);
+  FreeIntegerTemplates(templates);
+}
+
+// A matcher keeps the set's refused and fragment marks between calls: it
+// prunes as a fresh one does when templates of other class counts take
+// turns (the wide ones past the set's 40 slots) and when the set's flags
+// change in between.
+TEST(IntMatcherVotes, KeptMarksFollowTheSetAndTheClassCount) {
+  Classifier classifier;
+  for (int c = 0; c < 40; ++c) classifier.char_set.unichar_insert(("k" + std::to_string(c)).c_str());
+  std::mt19937 random(82);
+  INTEGER_TEMPLATES* wide = nullptr;
+  INTEGER_TEMPLATES* narrow = nullptr;
+  for (auto [templates, classes] : {std::pair<INTEGER_TEMPLATES**, int>{&wide, 50}, {&narrow, 20}}) {
+    ASSERT_EQ(NewIntegerTemplates(templates), 1);
+    for (int c = 0; c < classes; ++c) {
+      INTEGER_CLASS* cls = nullptr;
+      ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+      ASSERT_EQ(AppendIntegerClass(*templates, c, cls), 1);
+    }
+    for (int t = 0; t < (*templates)->pruner_count; ++t) {
+      uint32_t* words = &(*(*templates)->class_pruners[t])[0][0][0][0];
+      for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) words[i] = random();
+    }
+  }
+  std::vector<INTEGER_FEATURE> features(200);
+  for (INTEGER_FEATURE& f : features)
+    f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+  CLASSIFY_SETTINGS settings;
+  settings.pruner_threshold_fraction = 0;  // every class with a vote listed
+  INT_MATCHER* kept = nullptr;
+  ASSERT_EQ(new_int_matcher(&settings, &kept), 1);
+  std::vector<PRUNER_RESULT> got(MAX_NUM_CLASSES), want(MAX_NUM_CLASSES);
+  const struct {
+    INTEGER_TEMPLATES* templates;
+    const char* whitelist;  // null: the set as it is
+  } steps[] = {{narrow, nullptr}, {wide, nullptr}, {narrow, nullptr}, {narrow, "k1k3k5k7k30"}, {wide, nullptr},
+               {wide, ""}, {narrow, nullptr}, {wide, nullptr}};
+  for (const auto& step : steps) {
+    if (step.whitelist) classifier.char_set.set_black_and_whitelist(nullptr, step.whitelist[0] ? step.whitelist : nullptr);
+    INT_MATCHER* fresh = nullptr;
+    ASSERT_EQ(new_int_matcher(&settings, &fresh), 1);
+    const int n = PruneClasses(&classifier, kept, step.templates, 200, features.data(), nullptr, nullptr, got.data());
+    const int m = PruneClasses(&classifier, fresh, step.templates, 200, features.data(), nullptr, nullptr, want.data());
+    ASSERT_EQ(n, m);
+    ASSERT_GT(n, 0);
+    for (int k = 0; k < n; ++k) ASSERT_EQ(got[k].class_id, want[k].class_id);
+    for (int c = 0; c < step.templates->class_count; ++c) ASSERT_EQ(kept->class_counts[c], fresh->class_counts[c]);
+    free_int_matcher(fresh);
+  }
+  free_int_matcher(kept);
+  FreeIntegerTemplates(wide);
+  FreeIntegerTemplates(narrow);
+}
+
+// The grouped tables (four read in one load) give every count and list the
+// tables read one by one give: random fields, a partial last group, a
+// missing table, feature counts across the summing blocks; and they follow
+// the prototypes learning marks in the tables, and a copy.
+TEST(IntMatcherVotes, GroupedTablesCountAsTheTablesOneByOne) {
+  constexpr int kClasses = 150;  // five tables: one whole group and one of one
+  INTEGER_TEMPLATES* templates = nullptr;
+  ASSERT_EQ(NewIntegerTemplates(&templates), 1);
+  Classifier classifier;
+  for (int c = 0; c < kClasses; ++c) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
+    classifier.char_set.unichar_insert(("c" + std::to_string(c)).c_str());
+  }
+  ASSERT_EQ(templates->pruner_count, 5);
+  std::mt19937 random(81);
+  for (int t = 0; t < templates->pruner_count; ++t) {
+    uint32_t* words = &(*templates->class_pruners[t])[0][0][0][0];
+    // Sparse fields in table 0, so that learning's marks change its counts.
+    for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i)
+      words[i] = t == 3 ? ~0u : (t == 0 ? random() & random() & random() : random());
+  }
+  template_free(templates->class_pruners[2]);
+  templates->class_pruners[2] = nullptr;
+  INTEGER_TEMPLATES* plain = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(templates, &plain), 1);
+  ASSERT_EQ(plain->pruner_groups, nullptr);
+  PreparePrunerGroups(templates);
+  ASSERT_NE(templates->pruner_groups, nullptr);
+  std::vector<INTEGER_FEATURE> features(kMaxIntFeatures);
+  std::vector<uint16_t> expected(kClasses);
+  for (uint16_t& e : expected) e = static_cast<uint16_t>(random() % 40);
+  CLASSIFY_SETTINGS settings;
+  INT_MATCHER* grouped = nullptr;
+  INT_MATCHER* one_by_one = nullptr;
+  ASSERT_EQ(new_int_matcher(&settings, &grouped), 1);
+  ASSERT_EQ(new_int_matcher(&settings, &one_by_one), 1);
+  std::vector<PRUNER_RESULT> got(MAX_NUM_CLASSES), want(MAX_NUM_CLASSES);
+  auto same_counts = [&](const INTEGER_TEMPLATES* with_groups, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      for (INTEGER_FEATURE& f : features)
+        f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+      for (int n : {kMaxIntFeatures, 300, 86, 85, 84, 6, 5, 1, 0}) {
+        const int kept = PruneClasses(&classifier, grouped, with_groups, static_cast<int16_t>(n), features.data(),
+                                      nullptr, expected.data(), got.data());
+        const int kept_plain = PruneClasses(&classifier, one_by_one, plain, static_cast<int16_t>(n), features.data(),
+                                            nullptr, expected.data(), want.data());
+        ASSERT_EQ(kept, kept_plain) << "features " << n;
+        for (int c = 0; c < 5 * CLASSES_PER_PRUNER; ++c)
+          ASSERT_EQ(grouped->class_counts[c], one_by_one->class_counts[c]) << "features " << n << " class " << c;
+        for (int k = 0; k < kept; ++k) {
+          ASSERT_EQ(got[k].class_id, want[k].class_id);
+          ASSERT_EQ(got[k].pruner_rating, want[k].pruner_rating);
+        }
+      }
+    }
+  };
+  same_counts(templates, 20);
+  std::vector<uint32_t> marked_before(sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t));
+  memcpy(marked_before.data(), templates->class_pruners[0], sizeof(CLASS_PRUNER_TABLE));
+  // Groups wanted and not made yet are made at the first prototype marked.
+  INTEGER_TEMPLATES* lazy = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(plain, &lazy), 1);
+  lazy->keeps_pruner_groups = true;
+  for (int c : {1, 5, 140}) {
+    FLOAT_PROTO proto{};
+    proto.x = 0.1f * static_cast<float>(c % 7) - 0.3f;
+    proto.y = 0.05f * static_cast<float>(c % 5);
+    proto.direction = 0.1f * static_cast<float>(c % 10);
+    proto.length = 0.3f;
+    fill_line_equation(&proto);
+    MarkProtoInClassPruner(&proto, c, templates);
+    MarkProtoInClassPruner(&proto, c, plain);
+    MarkProtoInClassPruner(&proto, c, lazy);
+  }
+  ASSERT_NE(lazy->pruner_groups, nullptr);
+  same_counts(lazy, 3);
+  FreeIntegerTemplates(lazy);
+  ASSERT_EQ(memcmp(templates->class_pruners[0], plain->class_pruners[0], sizeof(CLASS_PRUNER_TABLE)), 0);
+  ASSERT_NE(memcmp(templates->class_pruners[0], marked_before.data(), sizeof(CLASS_PRUNER_TABLE)), 0);
+  INTEGER_TEMPLATES* fresh = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(plain, &fresh), 1);
+  PreparePrunerGroups(fresh);
+  ASSERT_NE(fresh->pruner_groups, nullptr);
+  EXPECT_EQ(memcmp(fresh->pruner_groups, templates->pruner_groups, 2 * kClassPrunerCells * 4 * sizeof(uint64_t)), 0);
+  FreeIntegerTemplates(fresh);
+  same_counts(templates, 10);
+  INTEGER_TEMPLATES* copy = nullptr;
+  ASSERT_EQ(CopyIntegerTemplatesData(templates, &copy), 1);
+  ASSERT_NE(copy->pruner_groups, nullptr);
+  same_counts(copy, 3);
+  free_int_matcher(grouped);
+  free_int_matcher(one_by_one);
+  FreeIntegerTemplates(copy);
+  FreeIntegerTemplates(plain);
   FreeIntegerTemplates(templates);
 }
 
