@@ -959,6 +959,17 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
         Closing(index, tf, tl, true);
         return 1;
       }
+      // The swapped form is one the engine offered and that reads as a
+      // clear word the dictionary lacks ("Iabore" -> "labore", whose
+      // suggestion "labor" drops its vowel): it stays so, as the same word
+      // read with the letter would; the mixed-case form is the misreading.
+      if (r.SuggestionCount > 0 && HasGuess(c[tf], other) && StaysAsRead(tf, tl, r) &&
+          !PieceOfSplitWord(index, first, last, tf, tl)) {
+        c[tf].Code = swappedFrom;
+        OcrCharacters_ReplaceCode(c, tf, other);
+        Closing(index, tf, tl, false);
+        return 1;
+      }
     }
     if (r.SuggestionCount <= 0) {
       bool changed = false;

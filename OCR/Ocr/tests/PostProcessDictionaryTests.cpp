@@ -184,3 +184,35 @@ TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem
     EXPECT_EQ(list.Text(), k.want) << k.read << " certain " << k.certain << " confidence " << k.confidence;
   }
 }
+
+TEST(PostProcessDictionary, FirstStrokeSwappedToTheEngineGuessKeepsAClearWord) {
+  // "labore" read with a capital I has no suggestion; with the l the engine
+  // offered beside it, it is the word the dictionary lacks whose suggestion
+  // "labor" drops its vowel: it stays so, as when read with the l. Without
+  // the l among the guesses, or read doubtfully, the suggestions still apply.
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Case {
+    int32_t guess2;  // the first letter's second guess
+    int32_t confidence;
+    bool kept;
+  } cases[] = {
+      {L'l', 85, true},
+      {L'i', 85, false},
+      {L'l', 60, false},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(L"et Iabore et");
+    for (uint32_t i = 2; i < 8; ++i) list[i].Confidence = k.confidence;
+    list[2].Confidence = 93;
+    list[2].GuessCode1 = L'1';
+    list[2].GuessConfidence1 = 92;
+    list[2].GuessCode2 = k.guess2;
+    list[2].GuessConfidence2 = 88;
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    const std::wstring out = list.Text();
+    EXPECT_EQ(out == L"et labore et", k.kept) << out << " guess " << static_cast<char>(k.guess2) << " confidence "
+                                              << k.confidence;
+    EXPECT_NE(out, L"et Iabore et");
+  }
+}
