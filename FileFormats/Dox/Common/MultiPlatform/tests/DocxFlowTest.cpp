@@ -1154,6 +1154,28 @@ TEST(DocxFlowFootnotes, TheLastNotesSpacingAfterDoesNotPushLaterLinesOff) {
   EXPECT_EQ(docx_flow_test::ColumnStartsAsLibreOffice(dir, "colbodytrail"), "b37");
 }
 
+// A new column starts at the top of the columns: the 4 pt before the page's
+// first paragraph stays in column 1, so column 2's first line (no spacing of
+// its own) stands 4 pt above column 1's. LibreOffice starts column 2 level
+// with column 1's first line instead.
+TEST(DocxColumnsPages, ANewColumnStartsAtTheColumnsTopWithoutTheFirstParagraphsSpacing) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const double spacing = 4 * 150.0 / 72;  // 80 twips at 150 dpi
+  for (const char* name : {"colbodynotes", "colbodytrail"}) {
+    docx_flow_test::RenderedPage ours;
+    std::vector<docx_flow_test::FlowWord> theirs;
+    ASSERT_NO_FATAL_FAILURE(docx_flow_test::OnePageBesideLibreOffice(dir, name, &ours, &theirs));
+    const auto* first = docx_flow_test::FindWord(ours.words, "b0");
+    const auto* second = docx_flow_test::FindWord(ours.words, "b37");
+    const auto* loFirst = docx_flow_test::FindWord(theirs, "b0");
+    const auto* loSecond = docx_flow_test::FindWord(theirs, "b37");
+    ASSERT_TRUE(first && second && loFirst && loSecond) << name;
+    EXPECT_GT(second->x, first->x + 200) << name;
+    EXPECT_NEAR(first->y - second->y, spacing, 1.5) << name;
+    EXPECT_NEAR(loFirst->y - loSecond->y, 0, 1.5) << name;
+  }
+}
+
 // Footnotes of a two-column section: each column keeps the room of the
 // notes its lines reference and draws them at its own bottom, as LibreOffice
 // does (the first and last word of every column, every line start within 3 px).
