@@ -209,8 +209,10 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case 'h':
       // The arch and leg of an h cut off its ascender read as a 1
       // under three quarters of its height and less certain than the whole h
-      // was ("ecl1o").
-      if (one_of(lc, "lI|") && rc == '1' && cr < cw && 4 * right_height < 3 * H) verdict = UNDO;
+      // was ("ecl1o"); a leg the next blob touches is an m's ("realm").
+      if (one_of(lc, "lI|") && rc == '1' && cr < cw && 4 * right_height < 3 * H &&
+          (!follower || box_of(follower).left > rb.right))
+        verdict = UNDO;
       break;
     case 'D':
       if (one_of(lc, "l|I") && one_of(rc, "3J]") && cw > -3.5) verdict = UNDO;
