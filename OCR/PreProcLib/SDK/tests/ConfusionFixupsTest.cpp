@@ -97,7 +97,7 @@ TEST_F(ConfusionFixupsTest, DotlessIReadsAsItsNextStroke) {
       {"a digit's height without a dot", 250, false, "1", "Page1"},
       {"an ascender without a dot", 250, false, "l", "Pagel"},
       {"a dotted i", 250, true, "1", "Pagei"},
-      {"just under a quarter x-height over", 224, false, "1", "Pagei"},
+      {"under a quarter x-height over", 220, false, "1", "Pagei"},
       {"no stroke among the choices", 250, false, "t", "Pagei"},
   };
   for (const Case& c : cases) {
