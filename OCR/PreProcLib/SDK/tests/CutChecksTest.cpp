@@ -125,8 +125,9 @@ TEST(CutChecks, PieceReadingsDecide) {
       {"H bars within 0.3 and together worse", 'H', true, -2, 4, 100, 90, false, 'H', L, R, "l", -1.8f, "|", -4.3f,
        true},
       {"H without the stem test", 'H', true, -2, 4, 100, 90, false, 0, L, R, "l", -2.5f, "I", -2.5f, false},
-      // The bar and right stem read as a brace far worse than the whole H.
+      // The bar and right stem read far worse than the whole H.
       {"H as I and a doubtful brace", 'H', true, -2.6f, 4, 100, 90, false, 'H', L, R, "I", -1.3f, "{", -6.7f, true},
+      {"H as I and a doubtful l", 'H', true, -2.2f, 4, 100, 90, false, 'H', L, R, "I", -1.5f, "l", -6.5f, true},
       {"H as I and a brace read nearly as well", 'H', true, -2.6f, 4, 100, 90, false, 'H', L, R, "I", -1.3f, "{",
        -4.4f, false},
       {"y as 3 and / at -3.9", 'y', true, -3.9f, 4, 100, 90, false, 0, L, R, "3", -2, "/", -2, true},

@@ -218,10 +218,10 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (one_of(lc, "l|I") && one_of(rc, "3J]") && cw > -3.5) verdict = UNDO;
       break;
     case 'H':
-      // A brace read far worse than the whole H is its bar and right stem.
+      // A right piece read far worse than the whole H is its bar and right
+      // stem (a brace or a stroke: "I-leader" for "Header").
       if (one_of(lc, "l|I") && one_of(rc, "Il{|") &&
-          ((cl < cw && cr < cw) || (cl < cw + 0.3f && cr < cw + 0.3f && cl + cr < 3 * cw) ||
-           (rc == '{' && cr < cw - 2)))
+          ((cl < cw && cr < cw) || (cl < cw + 0.3f && cr < cw + 0.3f && cl + cr < 3 * cw) || cr < cw - 2))
         verdict = UNDO;
       break;
     case 'c':
