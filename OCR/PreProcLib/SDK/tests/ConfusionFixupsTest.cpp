@@ -86,6 +86,47 @@ TEST_F(ConfusionFixupsTest, BarsAndOnes) {
   EXPECT_EQ(ids_text(bare), "|ow");
 }
 
+TEST_F(ConfusionFixupsTest, DotlessIReadsAsItsNextStroke) {
+  struct Case {
+    const char* name;
+    float top;      // the last blob's top (x-height line 192)
+    bool dot;       // a second outline above the stem
+    const char* next;  // the choice ranked after the i
+    const char* ids;
+  } cases[] = {
+      {"a digit's height without a dot", 250, false, "1", "Page1"},
+      {"an ascender without a dot", 250, false, "l", "Pagel"},
+      {"a dotted i", 250, true, "1", "Pagei"},
+      {"under a quarter x-height over", 220, false, "1", "Pagei"},
+      {"no stroke among the choices", 250, false, "t", "Pagei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WERD_RES word;
+    make_boxed(&word, "Pagei", 0,
+               {{0, 64, 15, 200}, {20, 64, 35, 192}, {40, 20, 55, 192}, {60, 64, 75, 192}, {80, 64, 88, c.top}});
+    if (c.dot) {
+      POLY_BLOB* last = static_cast<POLY_BLOB*>(word.outword->blobs.last);
+      last->outlines.append_element(Box(80, 210, 88, c.top));
+    }
+    BLOB_CHOICE_LIST list;
+    list.append_element(new BLOB_CHOICE(set.unichar_to_id("i"), 0, 0, 0, 0, 2, -0.5f, 0));
+    list.append_element(new BLOB_CHOICE(set.unichar_to_id(c.next), 0, 0, 0, 0, 6, -1.6f, 0));
+    BLOB_CHOICE_LIST* lists[] = {nullptr, nullptr, nullptr, nullptr, &list};
+    fix_dotless_i(&instance, &word, lists, 5);
+    EXPECT_EQ(ids_text(word), c.ids);
+    EXPECT_EQ(text(word), c.ids);
+  }
+  // Choice lists that do not match the word's characters change nothing.
+  WERD_RES word;
+  make_boxed(&word, "ai", 0, {{0, 64, 15, 192}, {20, 64, 28, 250}});
+  BLOB_CHOICE_LIST list;
+  list.append_element(new BLOB_CHOICE(set.unichar_to_id("1"), 0, 0, 0, 0, 2, -0.5f, 0));
+  BLOB_CHOICE_LIST* lists[] = {nullptr, &list};
+  fix_dotless_i(&instance, &word, lists, 1);
+  EXPECT_EQ(ids_text(word), "ai");
+}
+
 TEST_F(ConfusionFixupsTest, OneEllConflict) {
   struct Case {
     const char* text;

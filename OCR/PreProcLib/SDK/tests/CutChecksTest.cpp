@@ -48,7 +48,7 @@ struct CutWord : Engine {
   SEAM_ARRAY* seams = nullptr;
   explicit CutWord(const std::vector<Points>& rings) {
     for (const char* text : {"n", "i", "r", "m", "q", "\\", "/", "H", "l", "|", "I", "'", "3", "L", "J", "8", "(",
-                             "<", "+", "1", "O", "o", ")", "D", "2", ",", "g", "k", "\xE2\x80\x9D", "a", "c"})
+                             "<", "+", "1", "O", "o", ")", "D", "2", ",", "g", "k", "\xE2\x80\x9D", "a", "c", "{", "y", "h"})
       EXPECT_EQ(charset.unichar_insert(text), 1);
     reader.charset = &charset;
     instance.classify_blob_hook = ReaderHook;
@@ -125,6 +125,26 @@ TEST(CutChecks, PieceReadingsDecide) {
       {"H bars within 0.3 and together worse", 'H', true, -2, 4, 100, 90, false, 'H', L, R, "l", -1.8f, "|", -4.3f,
        true},
       {"H without the stem test", 'H', true, -2, 4, 100, 90, false, 0, L, R, "l", -2.5f, "I", -2.5f, false},
+      // The bar and right stem read far worse than the whole H.
+      {"H as I and a doubtful brace", 'H', true, -2.6f, 4, 100, 90, false, 'H', L, R, "I", -1.3f, "{", -6.7f, true},
+      {"H as I and a doubtful l", 'H', true, -2.2f, 4, 100, 90, false, 'H', L, R, "I", -1.5f, "l", -6.5f, true},
+      {"H as I and a brace read nearly as well", 'H', true, -2.6f, 4, 100, 90, false, 'H', L, R, "I", -1.3f, "{",
+       -4.4f, false},
+      {"y as 3 and / at -3.9", 'y', true, -3.9f, 4, 100, 90, false, 0, L, R, "3", -2, "/", -2, true},
+      // Below -4 the cut is undone only when both pieces read worse than the y.
+      {"y as 3 and / both worse", 'y', true, -4.3f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -5.5f, true},
+      {"y as 3 and / one better", 'y', true, -4.3f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -4, false},
+      {"y too doubtful", 'y', true, -6.2f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -6.5f, false},
+      // An h's arch and leg, cut from its ascender, read as a short 1.
+      {"h as l and a short 1", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 90, 74), "l", -1, "1", -4.6f,
+       true},
+      {"h as l and a 1 nearly as tall", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 90, 75), "l", -1, "1",
+       -4.6f, false},
+      {"h as l and a short 1 read better", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 90, 60), "l", -1,
+       "1", -2.4f, false},
+      {"h whose leg the next blob touches", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 410, 60), "l", -1,
+       "1", -4.6f, false},
+      {"h too doubtful", 'h', true, -5.2f, 4, 100, 90, false, 0, L, Rect(50, 0, 90, 60), "l", -1, "1", -6, false},
       {"4 as 1 and +", '4', true, -3, 4, 100, 90, false, 0, L, R, "1", -2, "+", -2, true},
       {"D as l and 3", 'D', false, -3, 4, 100, 90, false, 0, L, R, "l", -2, "3", -2, true},
       {"D too doubtful", 'D', false, -3.5f, 4, 100, 90, false, 0, L, R, "l", -2, "3", -2, false},

@@ -130,6 +130,7 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case '&': classify = W < H && cw > -5 && !in.single; break;
     case 'U': case 'u': classify = cw > -5 && (H > 1.1 * W || H > std::max(W, 140.0)) && in.single; break;
     case 'k': classify = cw > -7 && H > 1.3 * W && in.single; break;
+    case 'h': classify = cw > -5 && in.single && at_most_one; break;
     // A d's bowl and stem as one blob with its hole: narrower than a c and
     // an l side by side, which a cut would read as two.
     case 'd': classify = cw > -5 && !in.single && W < 0.85 * H; break;
@@ -200,14 +201,27 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (one_of(lc, "1l'/\\|") && rc == '+') verdict = UNDO;
       break;
     case 'Y': case 'y':
-      if ((cw > -4 || (word->word_flag && cw > -6)) && (one_of(rc, "'/") || one_of(lc, "1l\\|"))) verdict = UNDO;
+      // Pieces that both read worse than the whole y are no pair ("3/").
+      if ((cw > -4 || (word->word_flag && cw > -6) || (cw > -6 && cl < cw && cr < cw)) &&
+          (one_of(rc, "'/") || one_of(lc, "1l\\|")))
+        verdict = UNDO;
+      break;
+    case 'h':
+      // The arch and leg of an h cut off its ascender read as a 1
+      // under three quarters of its height and less certain than the whole h
+      // was ("ecl1o"); a leg the next blob touches is an m's ("realm").
+      if (one_of(lc, "lI|") && rc == '1' && cr < cw && 4 * right_height < 3 * H &&
+          (!follower || box_of(follower).left > rb.right))
+        verdict = UNDO;
       break;
     case 'D':
       if (one_of(lc, "l|I") && one_of(rc, "3J]") && cw > -3.5) verdict = UNDO;
       break;
     case 'H':
+      // A right piece read far worse than the whole H is its bar and right
+      // stem (a brace or a stroke: "I-leader" for "Header").
       if (one_of(lc, "l|I") && one_of(rc, "Il{|") &&
-          ((cl < cw && cr < cw) || (cl < cw + 0.3f && cr < cw + 0.3f && cl + cr < 3 * cw)))
+          ((cl < cw && cr < cw) || (cl < cw + 0.3f && cr < cw + 0.3f && cl + cr < 3 * cw) || cr < cw - 2))
         verdict = UNDO;
       break;
     case 'c':
