@@ -222,7 +222,10 @@ int WriteFlowPage(RtfWriterState* s) {
     if (i + 1 == s->horizontal.Count) break;
     TxtOrgItem next;
     if ((status = s->horizontal.CheckTempFontItem(i + 1, &next)) != VK_SUCCESS) return status;
-    if (std::abs(next.nLineY - item.nLineY) <= 3) {
+    // A recognised zone never runs on into the next one's line or paragraph,
+    // however level the two stand on the page.
+    const bool sameBlock = s->horizontal.Items[i].nBlock == s->horizontal.Items[i + 1].nBlock;
+    if (sameBlock && std::abs(next.nLineY - item.nLineY) <= 3) {
       int gap = spaceWidth > 0 ? static_cast<int>((next.dX - (item.dX + width)) / spaceWidth + 0.5) : 0;
       const int join = item.nUser3 == 4 && next.nUser3 == 4 ? DocWriter_RunJoin(item.nUser2) : -1;
       if (join >= 0) {
@@ -234,7 +237,7 @@ int WriteFlowPage(RtfWriterState* s) {
         status = d->Tab(static_cast<int>(next.dX));
       else if (gap >= 1)
         status = d->WriteText(gap == 1 ? L" " : L"  ", nullptr);
-    } else if (item.nUser3 == 4 && next.nUser3 == 4 && !(item.nUser2 & 1) &&
+    } else if (sameBlock && item.nUser3 == 4 && next.nUser3 == 4 && !(item.nUser2 & 1) &&
                next.dX - lineStart <= 10 * 72.0 / s->xResolution) {
       // Recognised lines that their paragraph marks keep together stay one
       // paragraph, unless the next one starts further right.

@@ -46,6 +46,7 @@ struct XlsWriterState {
   double lastX = 0, lastY = 0, lastAdvance = 0;
   wchar_t lastChar = 0;
   int lastFlags = 0;  // text flags of the cell's latest run
+  int32_t cellBlock = 0;  // recognised zone of the pending cell (0 for none)
   std::vector<XlsRun> runs;
   uint16_t cellFont = 0;
   uint16_t cellHeight = 200;  // twips of the cell's largest font
@@ -145,6 +146,7 @@ void StartSheet(XlsWriterState* s) {
   s->lastX = s->lastY = s->lastAdvance = 0;
   s->lastChar = 0;
   s->lastFlags = 0;
+  s->cellBlock = 0;
   Bof(s->sheet, 0x0010);
   s->sheetOpen = true;
 }
@@ -298,7 +300,11 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
     }
     size_t length = std::wcslen(text);
     std::vector<uint16_t> units = XlsUtf32ToUtf16(text, length);
-    bool join = d < s->rowHeight && s->cellOpen == 0;
+    // A recognised zone's text never joins the cell of another zone, however
+    // level the two stand: it takes the next row.
+    const int32_t block = TxtOrg_BlockOfFlags(flags);
+    const bool otherBlock = s->cellOpen == 0 && block != s->cellBlock;
+    bool join = d < s->rowHeight && s->cellOpen == 0 && !otherBlock;
     bool otherLine = false;
     if (!join) {
       int32_t row;
@@ -306,6 +312,7 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
         row = s->currentRow + static_cast<int32_t>((d - s->rowHeight) / (s->yResolution / 96.0 * 17) + 1.0);
       else
         row = s->currentRow < 0 ? 0 : s->currentRow;
+      if (otherBlock && row <= s->currentRow) row = s->currentRow + 1;
       if (row > static_cast<int32_t>(kMaxRow)) row = kMaxRow;
       if (row == s->currentRow && s->cellOpen == 0) {
         join = true;  // past the last row every further line joins it
@@ -321,6 +328,7 @@ int XlsText(void* data, const wchar_t* text, LOGFONT* font, const char*, LOGPEN*
         s->runs.push_back({0, fontIndex});
         s->cellText = text;
         s->cellUnits = units;
+        s->cellBlock = block;
       }
     }
     if (join) {

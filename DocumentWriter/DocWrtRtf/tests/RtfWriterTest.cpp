@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "DocWrt/TxtOrg.h"
 #include "DocWrtRtf/RtfDocumentWriter.h"
 #include "../../../Common/tests/ProcessScratch.h"
 #include "DocWrtTestSupport.h"
@@ -262,3 +263,65 @@ TEST_F(RtfWriterTest, LibreOfficeAndUnrtfReadTheWordsInOrder) {
 }
 
 }  // namespace
+
+// Recognised zones (blocks in the runs' flags) never share a paragraph: a
+// label level with the first line of the block beside it, a row of one-line
+// blocks and a zone under another one's last line each start a paragraph;
+// inside one zone level words stay on one line and marked lines together.
+TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
+  struct Word {
+    const wchar_t* text;
+    double x, y;
+    uint32_t zone;
+    int flags;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Word> words;
+    std::vector<bool> paragraphBefore;  // for every word after the first
+  } cases[] = {
+      {"label beside a block",
+       {{L"Port", 72, 100, 0, 4 | 1}, {L"station on", 300, 100, 1, 4}, {L"time", 300, 120, 1, 4 | 1}},
+       {true, false}},
+      {"one-line zones in a row",
+       {{L"Name", 72, 100, 0, 4 | 1}, {L"Value", 300, 100, 1, 4 | 1}, {L"Unit", 500, 101, 2, 4 | 1}},
+       {true, true}},
+      {"a zone under another's unmarked line", {{L"above", 72, 100, 0, 4}, {L"below", 72, 120, 1, 4}}, {true}},
+      {"one zone's level words and lines",
+       {{L"one", 72, 100, 3, 4}, {L"two", 300, 100, 3, 4}, {L"three", 72, 120, 3, 4 | 1}},
+       {false, false}},
+  };
+  for (const Case& c : cases) {
+    DocWriterContext* writer = Begin();
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
+    for (const Word& w : c.words) {
+      LOGFONT font;
+      std::memset(&font, 0, sizeof font);
+      font.lfHeight = 12;
+      font.lfWeight = 400;
+      std::strcpy(font.lfFaceName, "Liberation Serif");
+      LOGPEN pen;
+      std::memset(&pen, 0, sizeof pen);
+      LOGBRUSH brush;
+      std::memset(&brush, 0, sizeof brush);
+      const double width = 6.0 * std::wcslen(w.text);
+      ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width, 3, width,
+                                               1.0, 0, w.flags | TxtOrg_BlockFlags(w.zone)));
+    }
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+    const std::string rtf = ReadText(path_);
+    // Each word is a group of its own in the body.
+    size_t previous = rtf.find("{" + std::string(c.words[0].text, c.words[0].text + std::wcslen(c.words[0].text)) + "}");
+    ASSERT_NE(std::string::npos, previous) << c.name << "\n" << rtf;
+    for (size_t k = 1; k < c.words.size(); ++k) {
+      const std::string word = "{" + std::string(c.words[k].text, c.words[k].text + std::wcslen(c.words[k].text)) + "}";
+      const size_t at = rtf.find(word, previous);
+      ASSERT_NE(std::string::npos, at) << c.name << ": " << word << "\n" << rtf;
+      const std::string between = rtf.substr(previous, at - previous);
+      EXPECT_EQ(c.paragraphBefore[k - 1], between.find("\\par") != std::string::npos)
+          << c.name << ": before " << word << ": " << between;
+      previous = at;
+    }
+  }
+}

@@ -315,3 +315,54 @@ TEST_F(XlsWriterTest, RecognisedRunsJoinAsTheirWordsEnd) {
   std::vector<std::string> lines = Xlrd(path_);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "text Section 6.2:"), lines.end()) << ::testing::PrintToString(lines);
 }
+
+// Recognised zones (blocks in the runs' flags) never share a cell: a label
+// level with the first line of the block beside it, or a row of one-line
+// blocks, still gives each block cells of its own, on the next row.
+TEST_F(XlsWriterTest, RecognisedZonesNeverShareACell) {
+  struct Word {
+    const wchar_t* text;
+    double x, y;
+    uint32_t zone;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Word> words;
+    std::vector<std::string> cells;
+  } cases[] = {
+      {"label beside a block",
+       {{L"Port", 10, 100, 0}, {L"station on", 200, 100, 1}, {L"time", 200, 140, 1}},
+       {"cell 4 0 text Port", "cell 5 0 text station on", "cell 7 0 text time"}},
+      {"one-line zones in a row",
+       {{L"Name", 10, 100, 0}, {L"Value", 200, 100, 1}, {L"Unit", 400, 102, 2}},
+       {"cell 4 0 text Name", "cell 5 0 text Value", "cell 6 0 text Unit"}},
+      {"one zone's level words", {{L"one", 10, 100, 3}, {L"two", 200, 100, 3}}, {"cell 4 0 text one two"}},
+  };
+  for (const Case& c : cases) {
+    DocWriterContext* writer = Begin();
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
+    for (const Word& w : c.words) {
+      LOGFONT font;
+      std::memset(&font, 0, sizeof font);
+      font.lfHeight = 13;
+      font.lfWeight = 400;
+      std::strcpy(font.lfFaceName, "Liberation Serif");
+      LOGPEN pen;
+      std::memset(&pen, 0, sizeof pen);
+      LOGBRUSH brush;
+      std::memset(&brush, 0, sizeof brush);
+      const double width = 6.5 * std::wcslen(w.text);
+      ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width, 3, width,
+                                               1.0, 0, 4 | TxtOrg_BlockFlags(w.zone)));
+    }
+    ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
+    std::vector<std::string> cells;
+    std::string at;
+    for (const std::string& line : Xlrd(path_)) {
+      if (line.rfind("cell ", 0) == 0) at = line.substr(0, line.find(' ', line.find(' ', 5) + 1));
+      if (line.rfind("text ", 0) == 0) cells.push_back(at + " " + line);
+    }
+    EXPECT_EQ(c.cells, cells) << c.name;
+  }
+}

@@ -1,6 +1,8 @@
-// A tall block (a filled picture, a large heading, a tall text cell) beside
-// two text blocks, on LibreOffice's pages at 200 and 300 dpi: every line read
-// holds the words of one block only. The heading's half height once reached
+// A tall block (a filled picture, a large heading, a tall text cell), or a
+// label level with a block's first line, beside two text blocks, on
+// LibreOffice's pages at 200 and 300 dpi: every line read holds the words of
+// one block only, in the plain text, in the RTF as LibreOffice reads it and in
+// the XLS cells as xlrd reads them. The heading's half height once reached
 // over the first line of the block beside it, which the page's text then ran
 // on the heading's line ("Port first because ...").
 #include <gtest/gtest.h>
@@ -48,9 +50,58 @@ struct TallBlockCase {
 };
 
 const TallBlockCase kTallBlockCases[] = {{"heading-between", 200}, {"heading-between", 300}, {"heading", 200},
-                                         {"picture-between", 200}, {"cell-between", 300}, {"tall-cell", 200}};
+                                         {"picture-between", 200}, {"cell-between", 300}, {"tall-cell", 200},
+                                         {"label", 200},           {"label", 300}};
 
-using TallBlockPages = OcrPageImageChecks<TallBlockCase>;
+// The writers whose lines are judged: format number, file ending, and how
+// their text is read back (one line of text a line).
+struct TallBlockWriter {
+  const char* name;
+  int32_t format;
+  const char* ending;
+};
+const TallBlockWriter kTallBlockWriters[] = {{"text", 5, ".read.txt"}, {"rtf", 3, ".rtf"}, {"xls", 9, ".xls"}};
+
+class TallBlockPages : public OcrPageImageChecks<TallBlockCase> {
+ protected:
+  // The page image read at dpi, saved in every writer's format beside base.
+  void ReadAsEveryWriter(const std::string& png, int32_t dpi, const std::string& base) {
+    BITMAPHANDLE bitmap;
+    memset(&bitmap, 0, sizeof(bitmap));
+    ASSERT_EQ(V_LoadBitmapA(png.c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
+    bitmap.XResolution = bitmap.YResolution = dpi;
+    VKOCRDOCUMENT document = RecognisedDocument(&bitmap);
+    ASSERT_NE(document, nullptr);
+    for (const TallBlockWriter& w : kTallBlockWriters)
+      EXPECT_EQ(V_OcrDocument_SaveA(document, (base + w.ending).c_str(), w.format, nullptr, nullptr), 1) << w.name;
+    V_OcrDocument_Destroy(document);
+  }
+  // The writer's output as its reader gives it back.
+  std::string ReadBack(const TallBlockWriter& w, const std::string& base) {
+    const std::string file = base + w.ending;
+    int code = 0;
+    if (w.format == 3) {
+      const std::string log = RunCommand("soffice -env:UserInstallation=file://" + folder_ +
+                                             "/profile --headless --norestore --convert-to 'txt:Text (encoded):UTF8' "
+                                             "--outdir " + folder_ + "/lo " + file,
+                                         &code);
+      EXPECT_EQ(code, 0) << log;
+      return ReadWhole(folder_ + "/lo/" + file.substr(file.rfind('/') + 1, file.size() - file.rfind('/') - 5) +
+                       ".txt");
+    }
+    if (w.format == 9) {
+      const std::string out = RunCommand(
+          "/usr/bin/python3 -c 'import sys, xlrd\n"
+          "for s in xlrd.open_workbook(sys.argv[1]).sheets():\n"
+          " for r in range(s.nrows):\n"
+          "  for c in range(s.ncols): print(str(s.cell_value(r, c)).replace(\"\\n\", \" \"))' " + file,
+          &code);
+      EXPECT_EQ(code, 0) << out;
+      return out;
+    }
+    return ReadWhole(file);
+  }
+};
 
 }  // namespace
 
@@ -64,36 +115,40 @@ TEST_P(TallBlockPages, EveryLineHoldsOneBlocksWords) {
                                          " --page " + c.page,
                                      &code);
   ASSERT_EQ(code, 0) << log;
+  if (system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-xlrd is not installed";
   const std::string base = folder_ + "/" + c.page;
-  ReadAsText(base + "-" + std::to_string(c.dpi) + ".png", c.dpi, base + ".read.txt");
+  ReadAsEveryWriter(base + "-" + std::to_string(c.dpi) + ".png", c.dpi, base);
   if (HasFatalFailure()) return;
   const std::vector<std::set<std::string>> blocks = TallBlockTruth(ReadWhole(base + ".txt"));
   ASSERT_GE(blocks.size(), 3u);
-  const std::string read = ReadWhole(base + ".read.txt");
-  std::istringstream rows(read);
-  size_t lines = 0;
-  for (std::string row; std::getline(rows, row);) {
-    std::vector<std::string> words;
-    std::istringstream in(row);
-    for (std::string w; in >> w;)
-      if (TallBlockLetters(w).size() > 1) words.push_back(TallBlockLetters(w));
-    if (words.empty()) continue;
-    ++lines;
-    // Some block holds every word of the line that the page has at all
-    // (a misread word belongs to none and says nothing).
-    bool one = false;
-    for (const auto& block : blocks) {
-      bool all = true;
-      for (const std::string& w : words) {
-        bool known = false;
-        for (const auto& b : blocks) known = known || b.count(w);
-        if (known && !block.count(w)) all = false;
+  for (const TallBlockWriter& writer : kTallBlockWriters) {
+    SCOPED_TRACE(writer.name);
+    const std::string read = ReadBack(writer, base);
+    std::istringstream rows(read);
+    size_t lines = 0;
+    for (std::string row; std::getline(rows, row);) {
+      std::vector<std::string> words;
+      std::istringstream in(row);
+      for (std::string w; in >> w;)
+        if (TallBlockLetters(w).size() > 1) words.push_back(TallBlockLetters(w));
+      if (words.empty()) continue;
+      ++lines;
+      // Some block holds every word of the line that the page has at all
+      // (a misread word belongs to none and says nothing).
+      bool one = false;
+      for (const auto& block : blocks) {
+        bool all = true;
+        for (const std::string& w : words) {
+          bool known = false;
+          for (const auto& b : blocks) known = known || b.count(w);
+          if (known && !block.count(w)) all = false;
+        }
+        one = one || all;
       }
-      one = one || all;
+      EXPECT_TRUE(one) << "a line of two blocks: '" << row << "'\n" << read;
     }
-    EXPECT_TRUE(one) << "a line of two blocks: '" << row << "'\n" << read;
+    EXPECT_GE(lines, 4u) << read;  // the page was read at all
   }
-  EXPECT_GE(lines, 4u) << read;  // the page was read at all
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, TallBlockPages, ::testing::ValuesIn(kTallBlockCases),
