@@ -212,13 +212,15 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     TXT_TRY(s->items.CheckTempFontItem(i + 1, &next));
     lineStart = false;
     // A recognised zone's lines never run on into the next zone's, however
-    // close in height they stand (a tall heading's half height spans the
-    // first line of the block beside it); the zones stay a blank line apart.
+    // close in height they stand: a tall heading's half height spans the
+    // first line of the block beside it, whose position may even lie within
+    // half the body's height of the heading's. Formatted output keeps the
+    // zones a blank line apart.
     const bool newBlock = s->items.Items[i].nBlock != s->items.Items[i + 1].nBlock;
     if (newBlock || NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
       int blank = BlankLinesBetween(item, next, usualStep);
-      if (newBlock && blank < 1) blank = 1;
+      if (newBlock && formatted && blank < 1) blank = 1;
       for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;
       lineStart = true;

@@ -244,10 +244,12 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   }
   // Between letters only: digits and their signs keep their own spacing. A
   // side of one letter has no gaps of its own to be looser than the other
-  // side's: beside it the gap must be as wide as the length asks (a j's
-  // stem stands off the next letter: "juliet" is no "j uliet").
+  // side's: beside it the gap must be a word space, a quarter of the height
+  // (a j's stem stands off the next letter: "juliet" is no "j uliet"), or
+  // less where the length asks less.
   const bool oneLetterSide = at == first || at + 1 == last;
-  if (!take && tightSide && widest >= (oneLetterSide ? threshold : h / 15.0) && length >= 4 && IsLetter(a) &&
+  const double loneThreshold = std::min(threshold, 0.25 * h);
+  if (!take && tightSide && widest >= (oneLetterSide ? loneThreshold : h / 15.0) && length >= 4 && IsLetter(a) &&
       IsLetter(b))
     take = true;
   if (!take || length < 2) return 0;

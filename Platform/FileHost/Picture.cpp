@@ -63,30 +63,25 @@ void PixelStore::Own() {
 }
 
 void PixelStore::assign(size_t n, uint8_t v) {
-  if (n == 0) {
-    clear();
-    return;
-  }
-  // A fresh block before the old one goes: on failure the store is kept.
-  auto* fresh = static_cast<uint8_t*>(v == 0 ? V_LocalAllocInit(n, 1, __LINE__, __FILE__)
-                                             : V_LocalAlloc(n, 1, __LINE__, __FILE__));
-  if (!fresh) throw std::bad_alloc();
-  if (v != 0) std::memset(fresh, v, n);
-  clear();
-  m_data = fresh;
-  m_size = n;
+  if (!Replace(n, v == 0) || v == 0) return;
+  std::memset(m_data, v, n);
 }
 
-void PixelStore::AssignUninitialised(size_t n) {
+void PixelStore::AssignUninitialised(size_t n) { Replace(n, false); }
+
+bool PixelStore::Replace(size_t n, bool zeroed) {
   if (n == 0) {
     clear();
-    return;
+    return false;
   }
-  auto* fresh = static_cast<uint8_t*>(V_LocalAlloc(n, 1, __LINE__, __FILE__));
+  // A fresh block before the old one goes: on failure the store is kept.
+  auto* fresh = static_cast<uint8_t*>(zeroed ? V_LocalAllocInit(n, 1, __LINE__, __FILE__)
+                                             : V_LocalAlloc(n, 1, __LINE__, __FILE__));
   if (!fresh) throw std::bad_alloc();
   clear();
   m_data = fresh;
   m_size = n;
+  return true;
 }
 
 void PixelStore::resize(size_t n) {

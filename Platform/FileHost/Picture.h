@@ -44,8 +44,7 @@ class PixelStore {
   void assign(size_t n, uint8_t v);
   // Keeps the first bytes; new ones are zero.
   void resize(size_t n);
-  // n bytes left unset, for a decoder that writes every one: a reused block
-  // is not cleared first.
+  // n bytes for a decoder that writes every one: the bytes are not zeroed.
   void AssignUninitialised(size_t n);
   // The kernel block (V_LocalFree releases it), now the caller's; the store
   // is left empty. A borrowed store hands over a copy.
@@ -58,6 +57,9 @@ class PixelStore {
 
  private:
   void Own();
+  // A fresh owned block of n bytes (zero pages when zeroed) in place of the
+  // old one; false when n is 0 and the store is left empty.
+  bool Replace(size_t n, bool zeroed);
   uint8_t* m_data = nullptr;
   size_t m_size = 0;
   bool m_borrowed = false;

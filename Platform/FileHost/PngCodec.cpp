@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 #if VK_HAVE_LIBDEFLATE
 #include <libdeflate.h>

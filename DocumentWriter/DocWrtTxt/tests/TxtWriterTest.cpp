@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -112,7 +113,8 @@ TEST_F(TxtWriterTest, ParagraphBreaksAndPagesStayApart) {
 // Recognised zones (blocks in the runs' flags) are written one after the
 // other, each on lines of its own: a tall heading's half height reaches over
 // the first lines of the block beside it, and blocks side by side on one row
-// are still two blocks.
+// are still two blocks. Only formatted output puts a blank line between
+// zones whose lines stand close.
 TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
   struct Word {
     const wchar_t* text;
@@ -122,17 +124,20 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
   };
   const struct Case {
     const char* name;
+    bool formatted;
     std::vector<Word> words;
     const char* expected;
   } cases[] = {
-      {"tall heading beside a block",
+      {"tall heading beside a block", false,
        {{L"Port", 100, 100, 54, 0}, {L"first", 300, 100, 11, 1}, {L"beside", 300, 114, 11, 1},
         {L"come", 300, 128, 11, 1}},
        "Port\r\n\r\nfirst\r\nbeside\r\ncome"},
-      {"one-line blocks side by side", {{L"Name", 72, 100, 12, 0}, {L"Value", 300, 100, 12, 1}},
+      {"one-line blocks side by side", false, {{L"Name", 72, 100, 12, 0}, {L"Value", 300, 100, 12, 1}},
+       "Name\r\nValue"},
+      {"one-line blocks side by side, formatted", true, {{L"Name", 72, 100, 12, 0}, {L"Value", 300, 100, 12, 1}},
        "Name\r\n\r\nValue"},
-      {"one block's lines", {{L"one", 72, 100, 12, 3}, {L"two", 72, 120, 12, 3}, {L"three", 72, 140, 12, 3}},
-       "one\r\ntwo\r\nthree"},
+      {"one block's lines", false,
+       {{L"one", 72, 100, 12, 3}, {L"two", 72, 120, 12, 3}, {L"three", 72, 140, 12, 3}}, "one\r\ntwo\r\nthree"},
   };
   for (const Case& c : cases) {
     DOCWRTTXTOPTIONS options;
@@ -140,7 +145,7 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
     options.Options.uStructSize = sizeof options;
     ASSERT_EQ(VK_SUCCESS, V_DocWriterGetDefaultOptions(DOCUMENTFORMAT_TEXT, &options.Options));
     options.Type = 0;
-    options.bFormatted = false;
+    options.bFormatted = c.formatted;
     DocWriterContext* writer = nullptr;
     ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path_.c_str(), DOCUMENTFORMAT_TEXT, &options.Options, nullptr,
                                            nullptr));
@@ -160,7 +165,10 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
                                                w.height * 0.25, width, 1.0, 0, 4 | TxtOrg_BlockFlags(w.zone)));
     }
     ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
-    EXPECT_EQ(c.expected, ReadText(path_)) << c.name;
+    std::string text = ReadText(path_);
+    // Formatted lines are indented to their places; the lines are judged.
+    if (c.formatted) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    EXPECT_EQ(c.expected, text) << c.name;
   }
 }
 

@@ -151,31 +151,33 @@ TEST(WordGaps, KnownWordsAndNumbersKeepTheirInnerGaps) {
 
 TEST(WordGaps, OneLetterBesideATightRunNeedsAWordSpace) {
   // A letter alone on one side of the widest gap, the other side's letters
-  // touching: the gap splits only when it is as wide as the word's length
-  // asks of it (a quarter of the height here). A j's stem stands a few
-  // pixels off the next letter, its box as tall as its descender.
+  // touching: the gap splits only at a word space, a quarter of the height
+  // (the taller of the two letters beside it; short letters are 14 tall).
+  // A j's stem stands a few pixels off the next letter, its box as tall as
+  // its descender.
   struct Case {
     const wchar_t* text;
-    bool tallFirst;  // the first letter descends (30 tall, as a j)
-    int32_t gap;     // after the first letter
+    int32_t loneHeight;  // the lone letter's box
+    bool loneAtEnd;
+    int32_t gap;  // beside the lone letter
     const wchar_t* want;
   } cases[] = {
-      {L"juliet", true, 4, L"juliet"},
-      {L"juliet", true, 8, L"j uliet"},
-      {L"aword", false, 4, L"a word"},
-      {L"wordsa", false, 7, L"words a"},
+      {L"juliet", 30, false, 4, L"juliet"},
+      {L"juliet", 30, false, 8, L"j uliet"},
+      {L"aword", 14, false, 4, L"a word"},
+      {L"abig", 14, false, 4, L"a big"},  // 0.3 of the height splits four letters too
+      {L"bone", 20, false, 4, L"bone"},   // 0.2 of the height is no word space
+      {L"wordsa", 14, true, 7, L"words a"},
   };
   for (const Case& k : cases) {
     ZoneList list(k.text);
     const uint32_t n = list.record.Count;
-    const bool atEnd = k.text[0] != L'j' && k.text[0] != L'a';
     for (uint32_t i = 0; i < n; ++i) list.ShortBox(i);
-    if (k.tallFirst) list[0].Bounds.bottom = list[0].Bounds.top + 30;
+    const uint32_t lone = k.loneAtEnd ? n - 1 : 0;
+    list[lone].Bounds.top = list[lone].Bounds.bottom - k.loneHeight;
     // Touching letters: every gap 0 but the one beside the lone letter.
-    const uint32_t lone = atEnd ? n - 1 : 0;
     for (uint32_t i = 1; i < n; ++i) Shift(list, i, -2);
-    if (atEnd) Shift(list, lone, k.gap);
-    else Shift(list, 1, k.gap);
+    Shift(list, k.loneAtEnd ? lone : 1, k.gap);
     OcrWordRecord w = list.Whole();
     PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 30, false);
     EXPECT_EQ(list.Text(), k.want) << k.text << " gap " << k.gap;

@@ -100,8 +100,17 @@ bool band_is_gutter(const Band& b, const LAYOUT_NODE* const* seeds, const LAYOUT
   // Cleared as far as the reach of a band at a column's top or foot, whose
   // rows all lie on one side.
   int32_t clear_bottom = b.bottom - 2 * kReachRows * b.h, clear_top = b.top + 2 * kReachRows * b.h;
-  bool crossed = false;
+  // The rows beside are looked for within the reach on both sides; a band
+  // with no text at all on one side within it, where the rows are counted
+  // (the column's first or last lines), looks twice as far on the other.
+  const int32_t window_left = b.left - kRaggedRows * b.h, window_right = b.right + b.h;
+  bool crossed = false, text_above = false, text_below = false;
   each_node(lists, list_count, block_lists, skip, box_of, [&](const BOX16& box) {
+    if (box.right > window_left && box.left < window_right) {
+      const int32_t centre = (box.bottom + box.top) / 2;
+      if (centre > b.top && centre < b.top + kReachRows * b.h) text_above = true;
+      if (centre < b.bottom && centre > b.bottom - kReachRows * b.h) text_below = true;
+    }
     if (box.left >= core_right || box.right <= core_left) return true;
     if (box.top < b.bottom) {
       if (box.top > clear_bottom) clear_bottom = box.top;
@@ -114,16 +123,6 @@ bool band_is_gutter(const Band& b, const LAYOUT_NODE* const* seeds, const LAYOUT
     return !crossed;
   });
   if (crossed) return false;
-  // The rows beside are looked for within the reach on both sides; a band
-  // with no text at all on one side within it (the column's first or last
-  // lines) looks twice as far on the other.
-  bool text_above = false, text_below = false;
-  each_node(lists, list_count, block_lists, skip, box_of, [&](const BOX16& box) {
-    const int32_t centre = (box.bottom + box.top) / 2;
-    if (centre > b.top && centre < b.top + kReachRows * b.h) text_above = true;
-    if (centre < b.bottom && centre > b.bottom - kReachRows * b.h) text_below = true;
-    return !(text_above && text_below);
-  });
   const int32_t reach_top = b.top + (text_below ? kReachRows : 2 * kReachRows) * b.h;
   const int32_t reach_bottom = b.bottom - (text_above ? kReachRows : 2 * kReachRows) * b.h;
   clear_top = std::min(clear_top, reach_top);
@@ -133,8 +132,8 @@ bool band_is_gutter(const Band& b, const LAYOUT_NODE* const* seeds, const LAYOUT
   each_node(lists, list_count, block_lists, skip, box_of, [&](const BOX16& box) {
     const int32_t centre = (box.bottom + box.top) / 2;
     if (centre <= clear_bottom || centre >= clear_top || (centre >= b.bottom && centre <= b.top)) return true;
-    if (box.right <= core_left && box.right > b.left - kRaggedRows * b.h && lefts < kMaxBeside) left_ys[lefts++] = centre;
-    if (box.left >= core_right && box.left < b.right + b.h && rights < kMaxBeside) right_ys[rights++] = centre;
+    if (box.right <= core_left && box.right > window_left && lefts < kMaxBeside) left_ys[lefts++] = centre;
+    if (box.left >= core_right && box.left < window_right && rights < kMaxBeside) right_ys[rights++] = centre;
     return true;
   });
   return count_rows(left_ys, lefts, b.h) >= kRowsBeside && count_rows(right_ys, rights, b.h) >= kRowsBeside;

@@ -218,7 +218,7 @@ bool is_filled_shape(const BOX16& box, uint32_t area, float row_size) {
   int64_t w = box.right - box.left, h = box.top - box.bottom;
   if (w <= 0 || h <= 0 || 2 * w < row_size || 2 * h < row_size) return false;
   if (static_cast<double>(area) < kFilledShapeInk * static_cast<double>(w * h)) return false;
-  // A solid bar half a row tall and longer than four rows is no dash either:
+  // A solid bar half a row tall and at least four rows long is no dash either:
   // a filled picture's strip that its text zone's rectangle cut off.
   return 4 * h >= w ? 4 * w >= h : w >= 4 * row_size;
 }
