@@ -610,7 +610,7 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
 // paragraphs under at-least (QA1 ...) and exact (QE1 ...) spacing at their
 // place, and exact 9 in below the page's top (QP1 ...): each
 // line at LibreOffice's top within a point, a paragraph-placed frame's
-// lines beside the body line before it (Gap15, Mid2). LibreOffice keeps the
+// lines beside the body line before it (Gap11, Mid2). LibreOffice keeps the
 // room above the text in all of them: the frames' as the body's, the box's
 // on the line's foot under exact spacing too.
 TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheTextInBoxesAndFrames) {
@@ -631,7 +631,7 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheTextInBoxesAndFram
     for (const auto& [word, moved] : shift) {
       if (word.size() != 3 || (word[0] != 'T' && word[0] != 'Q') || word == "Top") continue;
       double before = 0;
-      if (word[0] == 'Q' && word[1] != 'P') before = shift[word[1] == 'A' ? "Gap15" : "Mid2"];
+      if (word[0] == 'Q' && word[1] != 'P') before = shift[word[1] == 'A' ? "Gap11" : "Mid2"];
       EXPECT_NEAR(moved, before, 1.0) << word;
       ++checked;
     }
