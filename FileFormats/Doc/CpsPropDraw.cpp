@@ -369,6 +369,22 @@ static int32_t WalkBoxLines(DocPageContext* ctx, DocStory* story, int32_t first,
       ctx->frameBase = static_cast<int32_t>(std::fmax(std::fmin(left, 1e9), -1e9));
       ctx->lineWidth = width;
       StartLine(ctx, i == paraFirst, h, ascent, descent);
+      // At-least and exact spacing keep their room above the text: a framed
+      // block's as the body's, a text box's on the line's foot under exact
+      // spacing too, as LibreOffice sets them (a shorter line lets the text
+      // rise over its top).
+      const int32_t rule = p >= 0 && p < story->paraCount ? story->paras[p].lineRule : 0;
+      bool picture = false;
+      for (int32_t k = i; k <= j && !picture; ++k) picture = story->chars[k].kind == kDocCharPicture;
+      if ((rule == 2 || rule == 3) && !picture) {
+        const bool box = story->chars[i].textBoxChar != 0;
+        double drop = CpsProp_RuleTextDrop(box ? 2 : rule, h, ascent, descent);
+        if (box && rule == 3 && ascent + descent > h) drop = h - descent - ascent;
+        if (std::isfinite(drop)) {
+          ctx->ascent += drop;
+          ctx->textRises = drop < 0 ? 1 : 0;
+        }
+      }
       ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
       const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= limit;
       const int32_t status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceFrame, 0, 0, 0, 0,

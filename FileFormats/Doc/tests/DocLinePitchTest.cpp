@@ -606,6 +606,40 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
   }
 }
 
+// The 12 pt rules in a text box (TA1 ..., a paragraph a line) and in framed
+// paragraphs under at-least (QA1 ...) and exact (QE1 ...) spacing at their
+// place, and exact 9 in below the page's top (QP1 ...): each
+// line at LibreOffice's top within a point, a paragraph-placed frame's
+// lines beside the body line before it (Gap11, Mid2). LibreOffice keeps the
+// room above the text in all of them: the frames' as the body's, the box's
+// on the line's foot under exact spacing too.
+TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheTextInBoxesAndFrames) {
+  NEED_FIXTURES();
+  OpenedDocument doc = Open("framerules");
+  ASSERT_NE(doc.document, nullptr) << V_FileHostLastError();
+  ASSERT_EQ(doc.pages, std::atoi(Read(Folder() + "/framerules.pages").c_str()));
+  int checked = 0;
+  for (int32_t page = 1; page <= doc.pages; ++page) {
+    const HostPage drawn = DrawIntoEngine(doc.document, page);
+    ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+    const std::vector<DrawnString> strings = DrawnStrings(drawn.calls);
+    std::map<std::string, double> shift;  // ours less theirs, by first word
+    for (const TheirLine& l : TheirLines("framerules", page)) {
+      const double theirs = AscentTop(l);
+      shift[l.first] = OurTop(strings, l.first, theirs) - theirs;
+    }
+    for (const auto& [word, moved] : shift) {
+      if (word.size() != 3 || (word[0] != 'T' && word[0] != 'Q') || word == "Top") continue;
+      double before = 0;
+      if (word[0] == 'Q' && word[1] != 'P') before = shift[word[1] == 'A' ? "Gap11" : "Mid2"];
+      EXPECT_NEAR(moved, before, 1.0) << word;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 18);
+  EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+}
+
 // A two-column section of 17 lines under 150 % spacing whose every second
 // line grows over the one before (by a 36 pt word), balanced above
 // single-spaced paragraphs: its second column opens with a line that
