@@ -2,7 +2,6 @@
 // the page, so what it calls ground or ink is looked up in the page's own
 // colours and reduced to three levels a channel.
 #include <emmintrin.h>
-#include <tmmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -28,37 +27,21 @@ namespace vkocr {
 
 namespace zone_colour_detail {
 
-namespace {
-
-// Sixteen grey levels become sixteen colours in four byte shuffles, each
-// level copied into bytes 0-2 of its pixel with byte 3 zero.
-__attribute__((target("ssse3"))) void GreyLevelColoursShuffled(const uint8_t* levels, int32_t width,
-                                                                uint32_t* colours) {
-  const __m128i spread0 = _mm_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1);
-  const __m128i spread1 = _mm_setr_epi8(4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
-  const __m128i spread2 = _mm_setr_epi8(8, 8, 8, -1, 9, 9, 9, -1, 10, 10, 10, -1, 11, 11, 11, -1);
-  const __m128i spread3 = _mm_setr_epi8(12, 12, 12, -1, 13, 13, 13, -1, 14, 14, 14, -1, 15, 15, 15, -1);
+// Sixteen grey levels become sixteen colours: each level doubled twice
+// fills its pixel's four bytes, byte 3 is cleared.
+void GreyLevelColours(const uint8_t* levels, int32_t width, uint32_t* colours) {
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
   int32_t x = 0;
   for (; x + 16 <= width; x += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + x));
+    const __m128i low = _mm_unpacklo_epi8(v, v), high = _mm_unpackhi_epi8(v, v);
     __m128i* out = reinterpret_cast<__m128i*>(colours + x);
-    _mm_storeu_si128(out, _mm_shuffle_epi8(v, spread0));
-    _mm_storeu_si128(out + 1, _mm_shuffle_epi8(v, spread1));
-    _mm_storeu_si128(out + 2, _mm_shuffle_epi8(v, spread2));
-    _mm_storeu_si128(out + 3, _mm_shuffle_epi8(v, spread3));
+    _mm_storeu_si128(out, _mm_and_si128(_mm_unpacklo_epi16(low, low), rgb));
+    _mm_storeu_si128(out + 1, _mm_and_si128(_mm_unpackhi_epi16(low, low), rgb));
+    _mm_storeu_si128(out + 2, _mm_and_si128(_mm_unpacklo_epi16(high, high), rgb));
+    _mm_storeu_si128(out + 3, _mm_and_si128(_mm_unpackhi_epi16(high, high), rgb));
   }
-  for (; x < width; ++x) colours[x] = levels[x] * 0x010101u;
-}
-
-}  // namespace
-
-void GreyLevelColours(const uint8_t* levels, int32_t width, uint32_t* colours) {
-  static const bool shuffle = __builtin_cpu_supports("ssse3");
-  if (shuffle) {
-    GreyLevelColoursShuffled(levels, width, colours);
-    return;
-  }
-  for (int32_t x = 0; x < width; ++x) colours[x] = levels[x] * 0x010101u;  // Pack(v, v, v), many a step
+  for (; x < width; ++x) colours[x] = levels[x] * 0x010101u;  // Pack(v, v, v)
 }
 
 int32_t AddGroundFours(const uint32_t* ground, const uint32_t* colours, int32_t from, int32_t to, bool rejected,

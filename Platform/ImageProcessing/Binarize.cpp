@@ -278,29 +278,7 @@ class PaperTiles {
         // Four counting tables a tile: paper repeats one value, and one
         // table's counter would wait on its own last store.
         uint32_t* hist = hist_.data() + size_t(tx / tile_) * kLanes * 256;
-        const int32_t bx = std::min(w_, tx + tile_);
-        int32_t x = tx;
-        // Sixteen pixels of one value (paper, mostly) are counted at once.
-        for (; x + 16 <= bx; x += 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-          if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(p[x])))) == 0xFFFF) {
-            hist[p[x]] += 16;
-            continue;
-          }
-          for (int32_t k = x; k < x + 16; k += 4) {
-            ++hist[p[k]];
-            ++hist[256 + p[k + 1]];
-            ++hist[512 + p[k + 2]];
-            ++hist[768 + p[k + 3]];
-          }
-        }
-        for (; x + 4 <= bx; x += 4) {
-          ++hist[p[x]];
-          ++hist[256 + p[x + 1]];
-          ++hist[512 + p[x + 2]];
-          ++hist[768 + p[x + 3]];
-        }
-        for (; x < bx; ++x) ++hist[p[x]];
+        vkimgcor::pageink_detail::CountBytes(p, tx, std::min(w_, tx + tile_), hist);
       }
     } else if (page_) {
       for (int32_t x = 0; x < w_; ++x) ++page_[p[x]];

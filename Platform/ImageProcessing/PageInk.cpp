@@ -207,28 +207,7 @@ int InkThreshold(const BITMAPHANDLE& bitmap, size_t asked) {
       const int32_t w = bitmap.Width;
       for (int32_t y = from; y < to; y += step) {
         const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
-        int32_t x = 0;
-        // Sixteen bytes of one value (paper, mostly) are counted at once.
-        for (; x + 16 <= w; x += 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-          if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(p[x])))) == 0xFFFF) {
-            c0[p[x]] += 16;
-            continue;
-          }
-          for (int32_t k = x; k < x + 16; k += 4) {
-            ++c0[p[k]];
-            ++c1[p[k + 1]];
-            ++c2[p[k + 2]];
-            ++c3[p[k + 3]];
-          }
-        }
-        for (; x + 4 <= w; x += 4) {
-          ++c0[p[x]];
-          ++c1[p[x + 1]];
-          ++c2[p[x + 2]];
-          ++c3[p[x + 3]];
-        }
-        for (; x < w; ++x) ++c0[p[x]];
+        pageink_detail::CountBytes(p, 0, w, c0);
       }
       for (int i = 0; i < 256; ++i) out[i] = uint64_t(c0[i]) + c1[i] + c2[i] + c3[i];
     } else {

@@ -124,6 +124,40 @@ inline uint64_t InkBits64(const uint8_t* p) {
 
 inline int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
 
+// Counts the bytes p[from, to) into four tables of 256 laid one after
+// another at lanes (their sum is the histogram): sixteen bytes of one value
+// (paper, mostly) are counted at once, and with four tables a counter does
+// not wait on its own last store.
+inline void CountBytes(const uint8_t* p, int32_t from, int32_t to, uint32_t* lanes) {
+  uint32_t* c0 = lanes;
+  uint32_t* c1 = lanes + 256;
+  uint32_t* c2 = lanes + 512;
+  uint32_t* c3 = lanes + 768;
+  int32_t x = from;
+#if defined(__SSE2__)
+  for (; x + 16 <= to; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(p[x])))) == 0xFFFF) {
+      c0[p[x]] += 16;
+      continue;
+    }
+    for (int32_t k = x; k < x + 16; k += 4) {
+      ++c0[p[k]];
+      ++c1[p[k + 1]];
+      ++c2[p[k + 2]];
+      ++c3[p[k + 3]];
+    }
+  }
+#endif
+  for (; x + 4 <= to; x += 4) {
+    ++c0[p[x]];
+    ++c1[p[x + 1]];
+    ++c2[p[x + 2]];
+    ++c3[p[x + 3]];
+  }
+  for (; x < to; ++x) ++c0[p[x]];
+}
+
 // Walks a row 64 pixels a word: word(x, ink, before) for each word with ink
 // or ink just before it, `before` holding bit i when pixel x + i - 1 is
 // ink. The last word is padded with paper, so a run reaching the row's end

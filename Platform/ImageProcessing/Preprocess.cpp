@@ -185,23 +185,24 @@ class SkewScorer {
   // the finer steps meet slopes already scored (each step's centre and
   // ends, the peak's sides): those are taken from the scores kept.
   std::vector<double> Scores(const std::vector<double>& degrees) {
-    std::vector<double> scores(degrees.size(), 0.0);
+    // Each degree's entry; the slopes not scored before, with their entries.
+    std::vector<std::map<int32_t, double>::iterator> entries(degrees.size());
     std::vector<double> slopes;
-    std::vector<int32_t> fixedOf(degrees.size());
+    std::vector<std::map<int32_t, double>::iterator> slopeEntries;
     for (size_t i = 0; i < degrees.size(); ++i) {
       const double slope = std::tan(degrees[i] * kPi / 180.0);
-      fixedOf[i] = SkewProfile::Fixed(slope);
-      if (known_.count(fixedOf[i])) continue;
-      known_[fixedOf[i]] = 0.0;
+      const auto placed = known_.emplace(SkewProfile::Fixed(slope), 0.0);
+      entries[i] = placed.first;
+      if (!placed.second) continue;
       slopes.push_back(slope);
+      slopeEntries.push_back(placed.first);
     }
-    std::vector<double> found(slopes.size(), 0.0);
     const size_t wanted = pointCount_ >= kPointsPerThread ? std::min<size_t>(kMaxThreads, slopes.size()) : 1;
     const size_t threads = std::max<size_t>(1, std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount())));
     while (profiles_.size() < threads) profiles_.emplace_back(columns_, width_, height_, maxSlope_);
     if (!slopes.empty())
       vk::OnWorkThreads(threads, [&](size_t first) {
-        // This thread's slopes, a few at a time.
+        // This thread's slopes, a few at a time; each writes its own entries.
         std::vector<size_t> mine;
         for (size_t i = first; i < slopes.size(); i += threads) mine.push_back(i);
         for (size_t at = 0; at < mine.size(); at += SkewProfile::kSlopesAtOnce) {
@@ -209,11 +210,12 @@ class SkewScorer {
           double these[SkewProfile::kSlopesAtOnce], got[SkewProfile::kSlopesAtOnce];
           for (size_t k = 0; k < count; ++k) these[k] = slopes[mine[at + k]];
           profiles_[first].Scores(these, count, got);
-          for (size_t k = 0; k < count; ++k) found[mine[at + k]] = got[k];
+          for (size_t k = 0; k < count; ++k) slopeEntries[mine[at + k]]->second = got[k];
         }
       });
-    for (size_t k = 0; k < slopes.size(); ++k) known_[SkewProfile::Fixed(slopes[k])] = found[k];
-    for (size_t i = 0; i < degrees.size(); ++i) scores[i] = known_[fixedOf[i]];
+    std::vector<double> scores;
+    scores.reserve(degrees.size());
+    for (const auto& entry : entries) scores.push_back(entry->second);
     return scores;
   }
 

@@ -135,3 +135,21 @@ TEST(PageInk, CleanedMaskExportsAsItsPixels) {
 }
 
 }  // namespace
+
+// The four counting tables of a row sum to its plain histogram at widths
+// round the sixteen-byte steps (runs of one value, mixed bytes, an odd start).
+TEST(PageInk, CountedBytesAreTheRowsHistogram) {
+  std::mt19937 random(11);
+  for (const int32_t width : {15, 16, 17, 33})
+    for (const int32_t from : {0, 3})
+      for (const bool runs : {true, false}) {
+        std::vector<uint8_t> row(size_t(from + width) + 16);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = runs ? uint8_t(i / 16 % 2 ? 7 : 250) : uint8_t(random());
+        std::vector<uint32_t> lanes(4 * 256, 0), want(256, 0);
+        vkimgcor::pageink_detail::CountBytes(row.data(), from, from + width, lanes.data());
+        for (int32_t x = from; x < from + width; ++x) ++want[row[size_t(x)]];
+        for (int v = 0; v < 256; ++v)
+          ASSERT_EQ(lanes[v] + lanes[256 + v] + lanes[512 + v] + lanes[768 + v], want[v])
+              << width << " from " << from << (runs ? " runs" : " mixed") << " value " << v;
+      }
+}

@@ -3,6 +3,8 @@
 // the text, and the argument checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "TestPages.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
+#include "vkstatus.h"
 
 namespace {
 
@@ -164,6 +167,47 @@ TEST(Skew, BandsOfRowsMeasureAsThePageMask) {
     ExpectSkewAsThePageMask(&tested, c);
     V_FreeBitmap(&tested);
   }
+}
+
+// The search keeps the scores of slopes it met before: on a turned page it
+// finds the angle and confidence the same search finds scoring every slope
+// afresh.
+TEST(Skew, KeptScoresGiveTheFreshSearchsAnswer) {
+  using namespace vkimgcor::skew_edge_detail;
+  Page p(1560, 2000, 200);
+  DrawProse(p);
+  ASSERT_EQ(V_RotateBitmap(&p.b, 215, 0, 0xFFFFFF), 1);
+  const std::vector<EdgePoint> points = LowerEdgePoints(p.b);
+  ASSERT_GT(points.size(), 16u);
+  ASSERT_LT(points.size(), 600000u);  // not thinned
+  const double pi = 3.14159265358979323846, maxDegrees = 15;
+  const double maxSlope = std::tan(maxDegrees * pi / 180);
+  const auto score = [&](double d) { return ProfileScore(points, p.b.Width, p.b.Height, maxSlope, std::tan(d * pi / 180)); };
+  double best = 0, bestScore = -1, total = 0;
+  int samples = 0;
+  for (double d = -maxDegrees; d <= maxDegrees + 1e-9; d += 0.5) {
+    const double s = score(d);
+    total += s;
+    ++samples;
+    if (s > bestScore) bestScore = s, best = d;
+  }
+  for (double step : {0.1, 0.02}) {
+    const double centre = best;
+    for (double d = centre - step * 5; d <= centre + step * 5 + 1e-9; d += step) {
+      if (std::fabs(d) > maxDegrees + 1e-9) continue;
+      const double s = score(d);
+      if (s > bestScore) bestScore = s, best = d;
+    }
+  }
+  const double h = 0.02, left = score(best - h), right = score(best + h);
+  const double bend = left - 2 * bestScore + right;
+  if (bend < 0) best += h * 0.5 * (left - right) / bend;
+  const double ratio = bestScore / (total / samples);
+  int32_t angle = 0, confidence = 0;
+  ASSERT_EQ(vkimgcor::DetectSkew(p.b, 1500, &angle, &confidence), VK_SUCCESS);
+  EXPECT_EQ(angle, int32_t(std::lround(best * 100)));
+  EXPECT_EQ(confidence, int32_t(std::min(100.0, std::max(0.0, (ratio - 1) * 100))));
+  EXPECT_NEAR(angle, 215, 10);
 }
 
 TEST(Despeckle, SpecksGoAndTextStays) {

@@ -250,8 +250,10 @@ void KeepAreasBehindLines(DocxDocument* d) {
   DropAreasNotMetAgain(d);
   for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
     DocxWrapArea& area = d->wrapAreas[i];
+    // Areas the page was laid out again round stay as they are; those an
+    // earlier breaking kept and met again are kept once more.
     if (area.elementIndex == d->currentElementIndex &&
-        (area.aboveCursor == 2 || (area.aboveCursor == 1 && area.behindLines)))
+        ((area.aboveCursor == 1 && area.behindLines) || (area.aboveCursor == 2 && area.ownLinesOnly)))
       area.aboveCursor = 3;
   }
 }

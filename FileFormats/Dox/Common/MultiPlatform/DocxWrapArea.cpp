@@ -113,6 +113,7 @@ bool Consulted(const DocxWrapArea& a, const DocxWrapSpan* span) {
         (span->carried || a.lineNumber > span->lineNumber))
       return false;
     if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor < 2) return false;
+    if (a.fromPage && a.ownLinesOnly && a.elementIndex > span->element) return false;
   }
   return a.width > 0 && a.height > 0;
 }
@@ -144,6 +145,7 @@ int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, dou
     DocxWrapArea& kept = d->wrapAreas[i];
     if (kept.aboveCursor >= 2 && kept.elementIndex == area.elementIndex && kept.x == x && kept.y == y &&
         kept.width == width && kept.height == height) {
+      if (kept.aboveCursor == 3) kept.ownLinesOnly = 1;
       kept.aboveCursor = 2;
       return VK_SUCCESS;
     }
@@ -797,7 +799,11 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   // areas the page is laid out round.
   int32_t kept = 0;
   for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
-    if (d->wrapAreas[i].elementIndex < first || d->wrapAreas[i].aboveCursor == 2) d->wrapAreas[kept++] = d->wrapAreas[i];
+    if (d->wrapAreas[i].elementIndex < first || d->wrapAreas[i].aboveCursor == 2) {
+      // The whole page now flows round it.
+      if (d->wrapAreas[i].aboveCursor == 2) d->wrapAreas[i].ownLinesOnly = 0;
+      d->wrapAreas[kept++] = d->wrapAreas[i];
+    }
   if (d->wrapAreas) d->wrapAreaCount = kept;
   DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, first);
   DropObjectsFrom(record.anchoredObjects, &record.anchoredObjectCount, first);  // moved along with their paragraph

@@ -26,6 +26,9 @@ struct DocxWrapArea {
   int32_t side;      // DocxWrapSide: where text may stand beside it
   int32_t late;      // of an object moved to this page with its line: kDocxLatePush or kDocxLateBeside
   int32_t behindLines;  // met after lines of its paragraph were broken without it
+  // Kept for its paragraph's next breaking and met there again: the lines
+  // before that paragraph were laid out without it.
+  int32_t ownLinesOnly;
 };
 
 // How the lines of a late object's own paragraph meet its area on the page

@@ -827,6 +827,40 @@ TEST(DocxDrawingPages, ManyLateAnchorsBreakTheFirstPagesLinesAsLibreOffice) {
   }
 }
 
+// The same paragraph after a plain one: the lines kept beside its first
+// page's squares are its own, so the plain paragraph's lines stay as
+// pagination laid them out, and the first page's words keep within its
+// body (Letter, 1 inch margins); every word is drawn once over the pages.
+TEST(DocxDrawingPages, ManyLateAnchorsAfterALeadParagraphKeepTheFirstPagesBody) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/latelead";
+  const DocxTestLoadedRender first = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  ASSERT_EQ(first.page.status, VK_SUCCESS);
+  ASSERT_GT(first.pageCount, 1);
+  // The recorded calls are in 150 dpi page pixels.
+  const double bodyBottom = (11 - 1) * 150.0, textHeight = 12 * 150 / 72.0;
+  std::map<std::string, int32_t> ours, theirs;
+  size_t ourCount = 0, theirCount = 0;
+  for (int32_t page = 1; page <= first.pageCount; ++page) {
+    const DocxTestLoadedRender drawn = page == 1 ? first : DocxTest_LoadAndRenderPage(stem + ".docx", page);
+    ASSERT_EQ(drawn.page.status, VK_SUCCESS) << page;
+    const std::vector<DocxTestWord> words = DocxTest_DrawnWords(drawn.page.calls);
+    for (const DocxTestWord& w : words) {
+      if (page == 1) EXPECT_LE(w.y + textHeight, bodyBottom + 1) << w.text;
+      ++ours[w.text];
+    }
+    ourCount += words.size();
+  }
+  std::ifstream pagesFile(stem + ".pages");
+  int32_t pages = 0;
+  pagesFile >> pages;
+  for (int32_t page = 1; page <= pages; ++page)
+    for (const DocxTestWord& w : DocxTest_PdfPageWords(stem + ".pdf", page)) ++theirs[w.text], ++theirCount;
+  for (int32_t i = 0; i < 108; ++i) EXPECT_EQ(ours["lead" + std::to_string(i)], 1) << i;
+  EXPECT_EQ(ourCount, theirCount);
+  EXPECT_EQ(ours, theirs);
+}
+
 // Anchored pictures reach the document builder at the inches python computes
 // from the fixture's EMU values, plain ones as their package part's bytes.
 TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DocxDrawingObject.h"
@@ -610,4 +611,65 @@ TEST(DocxFormCheckBoxes, DrawnInTheLineWhereLibreOfficeDrawsThem) {
   // 20 pt against the text's 12 pt, from the same left.
   EXPECT_NEAR(mine[2].left, mine[1].left, 1);
   EXPECT_GT(mine[2].right - mine[2].left, (mine[1].right - mine[1].left) * 3 / 2);
+}
+
+namespace docx_text_detail {
+void KeepAreasBehindLines(DocxDocument* d);
+void DropAreasNotMetAgain(DocxDocument* d);
+}  // namespace docx_text_detail
+
+namespace docx_wrap_area_test {
+
+const DocxWrapArea* AreaAt(const DocxDocument* d, double x) {
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].x == x) return &d->wrapAreas[i];
+  return nullptr;
+}
+
+}  // namespace docx_wrap_area_test
+
+// A paragraph broken again keeps the areas met behind its lines: met again,
+// they hold for its lines and later ones only (the render leaves earlier
+// paragraphs as pagination laid them out); a later breaking that no longer
+// meets them leaves none behind, while an area the page was laid out again
+// round stays whatever the breakings meet.
+TEST(DocxWrapAreas, KeptBehindLineAreasHoldForTheirParagraphWhileMet) {
+  using docx_wrap_area_test::AreaAt;
+  docx_wrap_area_test::WrapDocument doc;
+  DocxDocument* d = doc.document;
+  d->currentElementIndex = 5;
+  d->para.lineCount = 3;
+  d->paginating = 1;
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 300, 100, 50, 50), VK_SUCCESS);
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 600, 100, 50, 50), VK_SUCCESS);
+  ASSERT_EQ(d->wrapAreaCount, 2);
+  ASSERT_EQ(AreaAt(d, 300)->aboveCursor, 1);
+  ASSERT_EQ(AreaAt(d, 300)->behindLines, 1);
+  d->wrapAreas[1].aboveCursor = 2;  // its page was laid out again round it
+  docx_text_detail::KeepAreasBehindLines(d);
+  EXPECT_EQ(AreaAt(d, 300)->aboveCursor, 3);
+  EXPECT_EQ(AreaAt(d, 600)->aboveCursor, 2);
+  // The next breaking meets both again.
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 300, 100, 50, 50), VK_SUCCESS);
+  ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 600, 100, 50, 50), VK_SUCCESS);
+  ASSERT_EQ(d->wrapAreaCount, 2);
+  EXPECT_EQ(AreaAt(d, 300)->aboveCursor, 2);
+  EXPECT_EQ(AreaAt(d, 300)->ownLinesOnly, 1);
+  EXPECT_EQ(AreaAt(d, 600)->ownLinesOnly, 0);
+  // As a render copies them from the page record.
+  DocxWrapArea kept = *AreaAt(d, 300);
+  kept.fromPage = 1;
+  for (const auto& c : {std::pair<int32_t, double>{4, 280}, {5, 350}, {6, 350}}) {
+    DocxWrapSpan span{100, 1000, 100, 30, 280, 50, 0, c.first, 2, 0};
+    DocxWrapFit fit;
+    DocxWrapArea_FitSpan(&kept, 1, &span, &fit);
+    EXPECT_EQ(fit.kind, kDocxWrapFits) << c.first;
+    EXPECT_DOUBLE_EQ(fit.x, c.second) << c.first;
+  }
+  // A further breaking meets neither.
+  docx_text_detail::KeepAreasBehindLines(d);
+  docx_text_detail::DropAreasNotMetAgain(d);
+  ASSERT_EQ(d->wrapAreaCount, 1);
+  EXPECT_EQ(d->wrapAreas[0].x, 600);
+  EXPECT_EQ(d->wrapAreas[0].aboveCursor, 2);
 }
