@@ -199,7 +199,7 @@ __attribute__((target("avx2"))) void add_grouped_field_votes(const INTEGER_TEMPL
       cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * 4);
     }
     for (int g = 0; g < groups; ++g) {
-      const uint64_t* group = templates->pruner_groups + static_cast<size_t>(g) * kClassPrunerCells * 4;
+      const uint64_t* group = PrunerGroupLane(templates, 4 * g);
       for (int i = 0; i < m;) {
         __m256i even_lo = _mm256_setzero_si256(), even_hi = even_lo, odd_lo = even_lo, odd_hi = even_lo;
         const int bytes_end = m - i < 85 ? m : i + 85;
@@ -299,10 +299,28 @@ __attribute__((target("avx2"))) static int list_kept_wide(int end, const int32_t
   return kept;
 }
 
-static bool pruner_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// One switch for the pruner's and the match's roads: the pruner's eight-
+// and four-table steps are taken on the wide road, its plain code otherwise.
+static std::atomic<int> intmatcher_evidence_road{-1};  // -1: not yet asked of the processor
+
+static EVIDENCE_ROAD evidence_road() {
+  int road = intmatcher_evidence_road.load(std::memory_order_relaxed);
+  if (road < 0) {
+    road = __builtin_cpu_supports("avx2") ? WIDE_EVIDENCE : NARROW_EVIDENCE;
+    intmatcher_evidence_road.store(road, std::memory_order_relaxed);
+  }
+  return static_cast<EVIDENCE_ROAD>(road);
 }
+
+EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road) {
+  const EVIDENCE_ROAD was = evidence_road();
+  if (road == WIDE_EVIDENCE && !__builtin_cpu_supports("avx2")) road = NARROW_EVIDENCE;
+  if (road != SCALAR_EVIDENCE && road != WIDE_EVIDENCE) road = NARROW_EVIDENCE;
+  intmatcher_evidence_road.store(road, std::memory_order_relaxed);
+  return was;
+}
+
+static bool pruner_wide() { return evidence_road() == WIDE_EVIDENCE; }
 
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
@@ -321,7 +339,8 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   bool small_votes = n <= kMaxIntFeatures;
   for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
   const bool field_votes = votes[0] == 0 && votes[1] == 1 && votes[2] == 2 && votes[3] == 3;
-  if (field_votes && templates->pruner_groups && tables == templates->pruner_count && pruner_has_avx2()) {
+  const bool wide_road = pruner_wide();  // read once: both steps on one road
+  if (field_votes && templates->pruner_groups && tables == templates->pruner_count && wide_road) {
     intmatcher_swar::add_grouped_field_votes(templates, tables, n, features, counts);
   } else if (field_votes) {
     intmatcher_swar::add_field_votes(templates, tables, n, features, counts);
@@ -407,7 +426,7 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   // Field votes are at least 0 and at most 3 a feature, which the wide
   // road's exact division needs.
   const int few_factor = settings->pruner_few_features_factor;
-  const bool wide = field_votes && few_factor >= 0 && n <= kMaxIntFeatures && pruner_has_avx2();
+  const bool wide = field_votes && few_factor >= 0 && n <= kMaxIntFeatures && wide_road;
   const int wide_end = wide ? class_count & ~7 : 0;
   if (wide)
     best = adjust_field_counts_wide(wide_end, n, expected_counts, marks, norm_factors, norm_multiplier, few_factor,
@@ -998,25 +1017,6 @@ static int match_features_scalar(const SIMILARITY_TABLE* sim, const INTEGER_CLAS
       if ((in >> j) & 1) scratch->summed_evidence[j] += sum;
   }
   return unmatched;
-}
-
-static std::atomic<int> intmatcher_evidence_road{-1};  // -1: not yet asked of the processor
-
-static EVIDENCE_ROAD evidence_road() {
-  int road = intmatcher_evidence_road.load(std::memory_order_relaxed);
-  if (road < 0) {
-    road = __builtin_cpu_supports("avx2") ? WIDE_EVIDENCE : NARROW_EVIDENCE;
-    intmatcher_evidence_road.store(road, std::memory_order_relaxed);
-  }
-  return static_cast<EVIDENCE_ROAD>(road);
-}
-
-EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road) {
-  const EVIDENCE_ROAD was = evidence_road();
-  if (road == WIDE_EVIDENCE && !__builtin_cpu_supports("avx2")) road = NARROW_EVIDENCE;
-  if (road != SCALAR_EVIDENCE && road != WIDE_EVIDENCE) road = NARROW_EVIDENCE;
-  intmatcher_evidence_road.store(road, std::memory_order_relaxed);
-  return was;
 }
 
 // The evidence of the features for the class, before the normalisation

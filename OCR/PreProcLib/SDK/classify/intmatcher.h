@@ -147,7 +147,8 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
 // The roads of the match: plain code, 16-byte steps (any x86-64), 32-byte
 // steps (AVX2, the default where the processor has them); the same
 // ratings on all. A road the processor lacks is taken as the 16-byte one.
-// Returns the previous road.
+// The class pruner takes its AVX2 steps on the 32-byte road only, its plain
+// code on the others (the same counts and lists). Returns the previous road.
 enum EVIDENCE_ROAD { SCALAR_EVIDENCE = 0, NARROW_EVIDENCE = 1, WIDE_EVIDENCE = 2 };
 EVIDENCE_ROAD SetEvidenceRoad(EVIDENCE_ROAD road);
 

@@ -52,14 +52,13 @@ void PreparePrunerGroups(INTEGER_TEMPLATES* templates) {
   templates->keeps_pruner_groups = true;
   const int tables = templates->pruner_count < MAX_NUM_CLASS_PRUNERS ? templates->pruner_count : MAX_NUM_CLASS_PRUNERS;
   if (tables <= 0) return;
-  const size_t groups = static_cast<size_t>(tables + 3) / 4;
-  uint64_t* out = static_cast<uint64_t*>(template_block(groups * kClassPrunerCells * 4 * sizeof(uint64_t)));
-  if (!out) return;
+  templates->pruner_groups = static_cast<uint64_t*>(template_block(PrunerGroupBytes(tables)));
+  if (!templates->pruner_groups) return;
   for (int t = 0; t < tables; ++t) {
     const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
     if (!table) continue;
     const uint32_t* words = &(*table)[0][0][0][0];
-    uint64_t* group = out + static_cast<size_t>(t / 4) * kClassPrunerCells * 4 + t % 4;
+    uint64_t* group = PrunerGroupLane(templates, t);
     // The block is zeroed (a missing table votes nothing); zero cells are
     // left unwritten, so a new set's empty tables fault in no pages of it.
     for (int cell = 0; cell < kClassPrunerCells; ++cell) {
@@ -68,7 +67,6 @@ void PreparePrunerGroups(INTEGER_TEMPLATES* templates) {
       if (value) group[4 * cell] = value;
     }
   }
-  templates->pruner_groups = out;
 }
 
 int NewIntegerClass(int max_protos, int /*max_configs*/, INTEGER_CLASS** out) {
@@ -434,11 +432,7 @@ void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMP
   if (templates->keeps_pruner_groups && !templates->pruner_groups) PreparePrunerGroups(templates);
   int word = class_pruner_word_of(class_id), shift = class_pruner_shift_of(class_id);
   // The same field in the groups: this table's 64 bits of each cell.
-  uint64_t* group = templates->pruner_groups ? templates->pruner_groups +
-                                                   static_cast<size_t>(class_pruner_table_of(class_id) / 4) *
-                                                       kClassPrunerCells * 4 +
-                                                   class_pruner_table_of(class_id) % 4
-                                             : nullptr;
+  uint64_t* group = templates->pruner_groups ? PrunerGroupLane(templates, class_pruner_table_of(class_id)) : nullptr;
   const int group_shift = 32 * word + shift;
   static const struct {
     uint32_t vote;
@@ -480,8 +474,8 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
   }
   copy->pruner_count = source->pruner_count;
   if (source->pruner_groups) {
-    const size_t bytes = static_cast<size_t>(source->pruner_count + 3) / 4 * kClassPrunerCells * 4 * sizeof(uint64_t);
-    copy->pruner_groups = static_cast<uint64_t*>(intproto_copy_block(source->pruner_groups, bytes));
+    copy->pruner_groups =
+        static_cast<uint64_t*>(intproto_copy_block(source->pruner_groups, PrunerGroupBytes(source->pruner_count)));
   }
   copy->keeps_pruner_groups = source->keeps_pruner_groups;
   for (int c = 0; c < source->class_count; ++c) {

@@ -92,6 +92,14 @@ void SetConfigOfProtos(const uint32_t* proto_bits, int config, INTEGER_CLASS* cl
 void MarkProtoInProtoPruner(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
 void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates);
 constexpr int kClassPrunerCells = NUM_CP_BUCKETS * NUM_CP_BUCKETS * NUM_CP_BUCKETS;
+// Table t's 64 bits of the groups' first cell (cell k's are 4 * k further).
+inline uint64_t* PrunerGroupLane(const INTEGER_TEMPLATES* templates, int t) {
+  return templates->pruner_groups + static_cast<size_t>(t / 4) * kClassPrunerCells * 4 + t % 4;
+}
+// The bytes of the groups of `tables` tables (a last partial group whole).
+inline size_t PrunerGroupBytes(int tables) {
+  return static_cast<size_t>(tables + 3) / 4 * kClassPrunerCells * 4 * sizeof(uint64_t);
+}
 // Makes templates->pruner_groups from the tables and sets
 // keeps_pruner_groups (left null when memory is short: the pruner reads the
 // tables one by one then).

@@ -601,6 +601,18 @@ TEST_F(IntMatcherTest, PreparedFeaturesRefuseCountsTheyCannotHold) {
   EXPECT_EQ(ready->count, kMaxIntFeatures);
 }
 
+// Runs `body` on the pruner's plain road and on its wide one (the plain one
+// again where the processor lacks AVX2), giving the road back after.
+void OnEachPrunerRoad(const std::function<void()>& body) {
+  for (EVIDENCE_ROAD road : {SCALAR_EVIDENCE, WIDE_EVIDENCE}) {
+    SCOPED_TRACE(road == SCALAR_EVIDENCE ? "plain road" : "wide road");
+    const EVIDENCE_ROAD was = SetEvidenceRoad(road);
+    body();
+    SetEvidenceRoad(was);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // Every vote set's counts equal one vote at a time, on two tables of random
 // fields and one of threes, and more features than the summing blocks hold (also fewer
 // than one block, and none).
@@ -628,36 +640,45 @@ TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
   const int vote_sets[][4] = {{0, 1, 2, 3}, {0, 1, 3, 7}, {1, 2, 3, 4}, {0, 200, 300, 400}};
   const int feature_counts[] = {1300, 600, 7, 0};
   std::vector<PRUNER_RESULT> results(MAX_NUM_CLASSES);
-  for (const auto& votes : vote_sets) {
-    CLASSIFY_SETTINGS settings;
-    for (int i = 0; i < 4; ++i) settings.pruner_vote_values[i] = votes[i];
-    INT_MATCHER* matcher = nullptr;
-    ASSERT_EQ(new_int_matcher(&settings, &matcher), 1);
-    for (int n : feature_counts) {
-      PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(), nullptr, nullptr,
-                   results.data());
-      for (int c = 0; c < kClasses; ++c) {
-        int32_t want = 0;
-        for (int f = 0; f < n; ++f) {
-          const int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
-          const uint32_t word = (*templates->class_pruners[c / CLASSES_PER_PRUNER])[x][y][d][class_pruner_word_of(c)];
-          want += votes[(word >> class_pruner_shift_of(c)) & 3];
+  OnEachPrunerRoad([&] {
+    for (const auto& votes : vote_sets) {
+      CLASSIFY_SETTINGS settings;
+      for (int i = 0; i < 4; ++i) settings.pruner_vote_values[i] = votes[i];
+      INT_MATCHER* matcher = nullptr;
+      ASSERT_EQ(new_int_matcher(&settings, &matcher), 1);
+      for (int n : feature_counts) {
+        PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(), nullptr, nullptr,
+                     results.data());
+        for (int c = 0; c < kClasses; ++c) {
+          int32_t want = 0;
+          for (int f = 0; f < n; ++f) {
+            const int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+            const uint32_t word = (*templates->class_pruners[c / CLASSES_PER_PRUNER])[x][y][d][class_pruner_word_of(c)];
+            want += votes[(word >> class_pruner_shift_of(c)) & 3];
+          }
+          if (c >= classifier.char_set.slot_count || !classifier.char_set.slots[c].enabled) want = 0;
+          ASSERT_EQ(matcher->class_counts[c], want) << "votes " << votes[1] << " features " << n << " class " << c;
         }
-        if (c >= classifier.char_set.slot_count || !classifier.char_set.slots[c].enabled) want = 0;
-        ASSERT_EQ(matcher->class_counts[c], want) << "votes " << votes[1] << " features " << n << " class " << c;
       }
+      free_int_matcher(matcher);
     }
-    free_int_matcher(matcher);
-  }
+  });
   FreeIntegerTemplates(templates);
 }
 
 // The pruner's corrections, adjusted counts and list (eight classes a step
-// where the processor has them) are the plain formula's: random votes,
-// expected counts that make the few-features division, norm factors,
-// refused classes and a class count not a multiple of eight.
+// on the wide road) are the plain formula's: random votes, expected counts
+// that make the few-features division, norm factors, refused classes,
+// fragments (never the best count; refused when fragments are skipped, on
+// one matcher switched back and forth) and a class count not a multiple of
+// eight.
 TEST(IntMatcherVotes, AdjustedCountsFollowThePlainFormula) {
   constexpr int kClasses = 150;
+  // Fragments in the eight-class steps and in the last partial step; 77 and
+  // 148 vote 3 everywhere, so a best count taking them would raise the
+  // threshold.
+  const std::vector<int> kFragments = {10, 11, 77, 148};
+  const std::vector<int> kLoudFragments = {77, 148};
   INTEGER_TEMPLATES* templates = nullptr;
   ASSERT_EQ(NewIntegerTemplates(&templates), 1);
   Classifier classifier;
@@ -665,13 +686,21 @@ TEST(IntMatcherVotes, AdjustedCountsFollowThePlainFormula) {
     INTEGER_CLASS* cls = nullptr;
     ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
     ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
-    classifier.char_set.unichar_insert(("a" + std::to_string(c)).c_str());
+    const bool fragment = std::count(kFragments.begin(), kFragments.end(), c) > 0;
+    const std::string text = "a" + std::to_string(c);
+    classifier.char_set.unichar_insert((fragment ? "|" + text + "|0|2" : text).c_str());
   }
+  for (int c : kFragments) ASSERT_NE(classifier.char_set.slots[c].fragment, nullptr) << c;
   classifier.char_set.set_black_and_whitelist("a3a17a64a149", nullptr);
   std::mt19937 random(83);
   for (int t = 0; t < templates->pruner_count; ++t) {
     uint32_t* words = &(*templates->class_pruners[t])[0][0][0][0];
     for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) words[i] = random();
+  }
+  for (int c : kLoudFragments) {
+    uint32_t* words = &(*templates->class_pruners[class_pruner_table_of(c)])[0][0][0][0];
+    for (int cell = 0; cell < kClassPrunerCells; ++cell)
+      words[cell * WERDS_PER_CP_VECTOR + class_pruner_word_of(c)] |= 3u << class_pruner_shift_of(c);
   }
   CLASSIFY_SETTINGS settings;
   INT_MATCHER* matcher = nullptr;
@@ -680,41 +709,62 @@ TEST(IntMatcherVotes, AdjustedCountsFollowThePlainFormula) {
   std::vector<uint16_t> expected(kClasses);
   std::vector<uint8_t> norms(kClasses);
   std::vector<PRUNER_RESULT> results(MAX_NUM_CLASSES);
-  for (int round = 0; round < 30; ++round) {
-    for (INTEGER_FEATURE& f : features)
-      f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
-    for (uint16_t& e : expected) e = static_cast<uint16_t>(round % 3 == 0 ? random() % 65536 : random() % 300);
-    for (uint8_t& v : norms) v = static_cast<uint8_t>(random());
-    for (int n : {kMaxIntFeatures, 200, 30, 5, 1, 0}) {
-      const int kept = PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(),
-                                    round % 2 ? norms.data() : nullptr, round % 5 ? expected.data() : nullptr,
-                                    results.data());
-      int32_t best = 0;
-      std::vector<int32_t> adjusted(kClasses);
-      for (int c = 0; c < kClasses; ++c) {
-        int32_t count = 0;
-        for (int f = 0; f < n; ++f)
-          count += class_pruner_vote(templates, c, (3 * features[f].x) >> 5, (3 * features[f].y) >> 5,
-                                     (3 * features[f].direction) >> 5);
-        const int e = round % 5 ? expected[c] : 0;
-        if (n < e) count -= count * (e - n) / (e - n + settings.pruner_few_features_factor * n);
-        if (!classifier.char_set.slots[c].enabled) count = 0;
-        ASSERT_EQ(matcher->class_counts[c], count) << "round " << round << " features " << n << " class " << c;
-        const int norm = round % 2 ? norms[c] : 0;
-        adjusted[c] = count - (((norm * settings.pruner_norm_multiplier) >> 8) * 3) / 3;
-        ASSERT_EQ(matcher->adjusted_counts[c], adjusted[c]) << "class " << c;
-        best = std::max(best, adjusted[c]);
-      }
-      const int32_t threshold = std::max(1, (best * settings.pruner_threshold_fraction) >> 8);
-      int want = 0;
-      for (int c = 0; c < kClasses; ++c) want += adjusted[c] >= threshold;
-      ASSERT_EQ(kept, want) << "round " << round << " features " << n;
-      for (int k = 0; k < kept; ++k) {
-        ASSERT_GE(adjusted[results[k].class_id], threshold);
-        if (k > 0) ASSERT_LE(adjusted[results[k].class_id], adjusted[results[k - 1].class_id]);
+  int fragments_listed = 0, fragments_above_best = 0;
+  OnEachPrunerRoad([&] {
+    for (int round = 0; round < 30; ++round) {
+      for (INTEGER_FEATURE& f : features)
+        f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+      for (uint16_t& e : expected) e = static_cast<uint16_t>(round % 3 == 0 ? random() % 65536 : random() % 300);
+      for (uint8_t& v : norms) v = static_cast<uint8_t>(random());
+      for (int n : {kMaxIntFeatures, 200, 30, 5, 1, 0}) {
+        for (bool skip : {false, true, false}) {
+          settings.pruner_skip_fragments = skip;
+          const int kept = PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(),
+                                        round % 2 ? norms.data() : nullptr, round % 5 ? expected.data() : nullptr,
+                                        results.data());
+          int32_t best = 0;
+          std::vector<int32_t> adjusted(kClasses);
+          for (int c = 0; c < kClasses; ++c) {
+            int32_t count = 0;
+            for (int f = 0; f < n; ++f)
+              count += class_pruner_vote(templates, c, (3 * features[f].x) >> 5, (3 * features[f].y) >> 5,
+                                         (3 * features[f].direction) >> 5);
+            const int e = round % 5 ? expected[c] : 0;
+            if (n < e) count -= count * (e - n) / (e - n + settings.pruner_few_features_factor * n);
+            const bool fragment = classifier.char_set.slots[c].fragment != nullptr;
+            if (!classifier.char_set.slots[c].enabled || (skip && fragment)) count = 0;
+            ASSERT_EQ(matcher->class_counts[c], count)
+                << "round " << round << " features " << n << " skip " << skip << " class " << c;
+            const int norm = round % 2 ? norms[c] : 0;
+            adjusted[c] = count - (((norm * settings.pruner_norm_multiplier) >> 8) * 3) / 3;
+            ASSERT_EQ(matcher->adjusted_counts[c], adjusted[c]) << "class " << c;
+            if (!fragment) best = std::max(best, adjusted[c]);
+          }
+          const int32_t threshold = std::max(1, (best * settings.pruner_threshold_fraction) >> 8);
+          int want = 0;
+          for (int c = 0; c < kClasses; ++c) want += adjusted[c] >= threshold;
+          ASSERT_EQ(kept, want) << "round " << round << " features " << n << " skip " << skip;
+          for (int k = 0; k < kept; ++k) {
+            ASSERT_GE(adjusted[results[k].class_id], threshold);
+            if (k > 0) ASSERT_LE(adjusted[results[k].class_id], adjusted[results[k - 1].class_id]);
+          }
+          for (int c : kLoudFragments) {
+            const bool listed = std::any_of(results.begin(), results.begin() + kept,
+                                            [c](const PRUNER_RESULT& r) { return r.class_id == c; });
+            if (skip) {
+              ASSERT_FALSE(listed) << "class " << c;
+            }
+            fragments_listed += listed;
+            fragments_above_best += !skip && n > 0 && adjusted[c] > best;
+          }
+        }
       }
     }
-  }
+  });
+  // The cases the fragments are there for came up: listed when not skipped,
+  // and above the best count they are kept out of.
+  EXPECT_GT(fragments_listed, 0);
+  EXPECT_GT(fragments_above_best, 0);
   free_int_matcher(matcher);
   FreeIntegerTemplates(templates);
 }
@@ -754,18 +804,20 @@ TEST(IntMatcherVotes, KeptMarksFollowTheSetAndTheClassCount) {
     const char* whitelist;  // null: the set as it is
   } steps[] = {{narrow, nullptr}, {wide, nullptr}, {narrow, nullptr}, {narrow, "k1k3k5k7k30"}, {wide, nullptr},
                {wide, ""}, {narrow, nullptr}, {wide, nullptr}};
-  for (const auto& step : steps) {
-    if (step.whitelist) classifier.char_set.set_black_and_whitelist(nullptr, step.whitelist[0] ? step.whitelist : nullptr);
-    INT_MATCHER* fresh = nullptr;
-    ASSERT_EQ(new_int_matcher(&settings, &fresh), 1);
-    const int n = PruneClasses(&classifier, kept, step.templates, 200, features.data(), nullptr, nullptr, got.data());
-    const int m = PruneClasses(&classifier, fresh, step.templates, 200, features.data(), nullptr, nullptr, want.data());
-    ASSERT_EQ(n, m);
-    ASSERT_GT(n, 0);
-    for (int k = 0; k < n; ++k) ASSERT_EQ(got[k].class_id, want[k].class_id);
-    for (int c = 0; c < step.templates->class_count; ++c) ASSERT_EQ(kept->class_counts[c], fresh->class_counts[c]);
-    free_int_matcher(fresh);
-  }
+  OnEachPrunerRoad([&] {
+    for (const auto& step : steps) {
+      if (step.whitelist) classifier.char_set.set_black_and_whitelist(nullptr, step.whitelist[0] ? step.whitelist : nullptr);
+      INT_MATCHER* fresh = nullptr;
+      ASSERT_EQ(new_int_matcher(&settings, &fresh), 1);
+      const int n = PruneClasses(&classifier, kept, step.templates, 200, features.data(), nullptr, nullptr, got.data());
+      const int m = PruneClasses(&classifier, fresh, step.templates, 200, features.data(), nullptr, nullptr, want.data());
+      ASSERT_EQ(n, m);
+      ASSERT_GT(n, 0);
+      for (int k = 0; k < n; ++k) ASSERT_EQ(got[k].class_id, want[k].class_id);
+      for (int c = 0; c < step.templates->class_count; ++c) ASSERT_EQ(kept->class_counts[c], fresh->class_counts[c]);
+      free_int_matcher(fresh);
+    }
+  });
   free_int_matcher(kept);
   FreeIntegerTemplates(wide);
   FreeIntegerTemplates(narrow);
@@ -774,7 +826,8 @@ TEST(IntMatcherVotes, KeptMarksFollowTheSetAndTheClassCount) {
 // The grouped tables (four read in one load) give every count and list the
 // tables read one by one give: random fields, a partial last group, a
 // missing table, feature counts across the summing blocks; and they follow
-// the prototypes learning marks in the tables, and a copy.
+// the prototypes learning marks in the tables, and a copy. The tables one by
+// one are read on the plain road, the groups on both.
 TEST(IntMatcherVotes, GroupedTablesCountAsTheTablesOneByOne) {
   constexpr int kClasses = 150;  // five tables: one whole group and one of one
   INTEGER_TEMPLATES* templates = nullptr;
@@ -815,17 +868,22 @@ TEST(IntMatcherVotes, GroupedTablesCountAsTheTablesOneByOne) {
       for (INTEGER_FEATURE& f : features)
         f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
       for (int n : {kMaxIntFeatures, 300, 86, 85, 84, 6, 5, 1, 0}) {
-        const int kept = PruneClasses(&classifier, grouped, with_groups, static_cast<int16_t>(n), features.data(),
-                                      nullptr, expected.data(), got.data());
+        const EVIDENCE_ROAD was = SetEvidenceRoad(SCALAR_EVIDENCE);
         const int kept_plain = PruneClasses(&classifier, one_by_one, plain, static_cast<int16_t>(n), features.data(),
                                             nullptr, expected.data(), want.data());
-        ASSERT_EQ(kept, kept_plain) << "features " << n;
-        for (int c = 0; c < 5 * CLASSES_PER_PRUNER; ++c)
-          ASSERT_EQ(grouped->class_counts[c], one_by_one->class_counts[c]) << "features " << n << " class " << c;
-        for (int k = 0; k < kept; ++k) {
-          ASSERT_EQ(got[k].class_id, want[k].class_id);
-          ASSERT_EQ(got[k].pruner_rating, want[k].pruner_rating);
-        }
+        SetEvidenceRoad(was);
+        OnEachPrunerRoad([&] {
+          const int kept = PruneClasses(&classifier, grouped, with_groups, static_cast<int16_t>(n), features.data(),
+                                        nullptr, expected.data(), got.data());
+          ASSERT_EQ(kept, kept_plain) << "features " << n;
+          for (int c = 0; c < 5 * CLASSES_PER_PRUNER; ++c)
+            ASSERT_EQ(grouped->class_counts[c], one_by_one->class_counts[c]) << "features " << n << " class " << c;
+          for (int k = 0; k < kept; ++k) {
+            ASSERT_EQ(got[k].class_id, want[k].class_id);
+            ASSERT_EQ(got[k].pruner_rating, want[k].pruner_rating);
+          }
+        });
+        if (::testing::Test::HasFatalFailure()) return;
       }
     }
   };
