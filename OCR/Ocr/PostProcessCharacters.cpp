@@ -952,21 +952,29 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
       buffer_[0] = other;
       c[tf].Code = other;
       swapped = true;
-      if (PagesHelper_SpellWord(checker_, buffer_.c_str(), language_, context_, &r)) {
+      const auto keepSwapped = [&] {
         c[tf].Code = swappedFrom;
         OcrCharacters_ReplaceCode(c, tf, other);
+      };
+      if (PagesHelper_SpellWord(checker_, buffer_.c_str(), language_, context_, &r)) {
+        keepSwapped();
         for (int32_t i = first; i <= last; ++i) c[i].WordIsCertain = 0;
         Closing(index, tf, tl, true);
         return 1;
       }
-      // The swapped form is one the engine offered and that reads as a
+      // A capital I swapped to an l the engine offered clearly, giving a
       // clear word the dictionary lacks ("Iabore" -> "labore", whose
       // suggestion "labor" drops its vowel): it stays so, as the same word
-      // read with the letter would; the mixed-case form is the misreading.
-      if (r.SuggestionCount > 0 && HasGuess(c[tf], other) && StaysAsRead(tf, tl, r) &&
-          !PieceOfSplitWord(index, first, last, tf, tl)) {
-        c[tf].Code = swappedFrom;
-        OcrCharacters_ReplaceCode(c, tf, other);
+      // read with the l would; the mixed-case form is the misreading.
+      // StaysAsRead judges the I's own confidence, so the l's guess
+      // confidence must reach the same mark.
+      constexpr int32_t kClearGuessConfidence = 70;
+      const int32_t guessConfidence = c[tf].GuessCode1 == other   ? c[tf].GuessConfidence1
+                                      : c[tf].GuessCode2 == other ? c[tf].GuessConfidence2
+                                                                  : -1;
+      if (swappedFrom == L'I' && r.SuggestionCount > 0 && guessConfidence >= kClearGuessConfidence &&
+          StaysAsRead(tf, tl, r) && !PieceOfSplitWord(index, first, last, tf, tl)) {
+        keepSwapped();
         Closing(index, tf, tl, false);
         return 1;
       }

@@ -189,17 +189,20 @@ TEST(PostProcessDictionary, FirstStrokeSwappedToTheEngineGuessKeepsAClearWord) {
   // "labore" read with a capital I has no suggestion; with the l the engine
   // offered beside it, it is the word the dictionary lacks whose suggestion
   // "labor" drops its vowel: it stays so, as when read with the l. Without
-  // the l among the guesses, or read doubtfully, the suggestions still apply.
+  // the l among the guesses, with the l guessed doubtfully, or read
+  // doubtfully, the suggestions still apply.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
     int32_t guess2;  // the first letter's second guess
+    int32_t guessConfidence;
     int32_t confidence;
     bool kept;
   } cases[] = {
-      {L'l', 85, true},
-      {L'i', 85, false},
-      {L'l', 60, false},
+      {L'l', 88, 85, true},
+      {L'i', 88, 85, false},
+      {L'l', 88, 60, false},
+      {L'l', 55, 85, false},
   };
   for (const Case& k : cases) {
     ZoneList list(L"et Iabore et");
@@ -208,11 +211,11 @@ TEST(PostProcessDictionary, FirstStrokeSwappedToTheEngineGuessKeepsAClearWord) {
     list[2].GuessCode1 = L'1';
     list[2].GuessConfidence1 = 92;
     list[2].GuessCode2 = k.guess2;
-    list[2].GuessConfidence2 = 88;
+    list[2].GuessConfidence2 = k.guessConfidence;
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     const std::wstring out = list.Text();
-    EXPECT_EQ(out == L"et labore et", k.kept) << out << " guess " << static_cast<char>(k.guess2) << " confidence "
-                                              << k.confidence;
+    EXPECT_EQ(out == L"et labore et", k.kept) << out << " guess " << static_cast<char>(k.guess2) << " at "
+                                              << k.guessConfidence << " confidence " << k.confidence;
     EXPECT_NE(out, L"et Iabore et");
   }
 }

@@ -293,14 +293,14 @@ void fix_bar_ell_one(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* c
   }
 }
 
-void fix_dotless_i(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* const* choices, int32_t count) {
-  if (!instance || !word || !word->best_choice || !word->outword || !instance->engine || !choices) return;
+int fix_dotless_i(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* const* choices, int32_t count) {
+  if (!instance || !word || !word->best_choice || !word->outword || !instance->engine || !choices) return 1;
   const CHAR_CODE_SET* set = set_of(instance);
   const CHAR_ID_TABLE& ids = instance->char_ids;
-  if (!instance->engine->fix_confusions || !set || !word->outword->polygonal() || !usable(set, ids.i)) return;
+  if (!instance->engine->fix_confusions || !set || !word->outword->polygonal() || !usable(set, ids.i)) return 1;
   WORD_CHOICE* choice = word->best_choice;
   const int32_t n = choice->length();
-  if (n != count) return;
+  if (n != count) return 1;
   const SLINK* first = word->outword->blobs.first();
   const SLINK* p = first;
   bool changed = false;
@@ -309,19 +309,18 @@ void fix_dotless_i(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* con
     const POLY_BLOB* blob = static_cast<const POLY_BLOB*>(p);
     const BOX16 box = blob->bounding_box();
     if (blob->outlines.length() != 1 || box.top <= 224 || box.bottom >= 96) continue;
+    // Only the choice ranked next: a stroke ranked lower is no nearer
+    // reading than the i's dot that touches its stem.
     const SLINK* head = choices[i]->first();
-    for (const SLINK* c = head; c; c = c == choices[i]->last ? nullptr : c->next) {
-      const int32_t id = static_cast<const BLOB_CHOICE*>(c)->unichar_id;
-      if (id == ids.digit_1 || id == ids.l || id == ids.I) {
-        if (usable(set, id)) {
-          choice->unichar_ids[i] = id;
-          changed = true;
-        }
-        break;
-      }
+    if (!head || head == choices[i]->last) continue;
+    const int32_t id = static_cast<const BLOB_CHOICE*>(head->next)->unichar_id;
+    if ((id == ids.digit_1 || id == ids.l || id == ids.I) && usable(set, id)) {
+      choice->unichar_ids[i] = id;
+      changed = true;
     }
   }
-  if (changed) choice->string_and_lengths(set, &choice->text, &choice->unichar_lengths);
+  if (!changed) return 1;
+  return choice->string_and_lengths(set, &choice->text, &choice->unichar_lengths);
 }
 
 void reject_conflict_chars(sdk_instance* instance, WERD_RES* word) {

@@ -18,9 +18,10 @@ void fix_bar_ell_one(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* c
 // 1, or the failure status of the dictionary test (-16 while none is
 // installed) or of the text pattern test; conflict is 1 for a doubtful word.
 // A one-outline blob read as i standing on the baseline and reaching a
-// quarter x-height over the x-height line has no dot: it takes the first
-// 1, l or I of its choices.
-void fix_dotless_i(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* const* choices, int32_t count);
+// quarter x-height over the x-height line has no dot: it takes its second
+// choice when that is a 1, l or I. 1, or the failure status of the text
+// update.
+int fix_dotless_i(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* const* choices, int32_t count);
 int one_ell_conflict(sdk_instance* instance, WERD_RES* word, bool update_map, uint8_t* conflict);
 void reject_conflict_chars(sdk_instance* instance, WERD_RES* word);
 

@@ -202,7 +202,8 @@ int make_reject_map(sdk_instance* instance, WERD_RES* word, BLOB_CHOICE_LIST* co
   int status = fix_zero_and_oh(instance, word);
   if (status != 1) return status;
   fix_bar_ell_one(instance, word, choices, count);
-  fix_dotless_i(instance, word, choices, count);
+  status = fix_dotless_i(instance, word, choices, count);
+  if (status != 1) return status;
   status = decide_word_done(instance, word, pass);
   if (status != 1) return status;
   int32_t characters = word->best_choice->unichar_lengths.length();

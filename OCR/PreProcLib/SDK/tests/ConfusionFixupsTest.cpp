@@ -90,21 +90,27 @@ TEST_F(ConfusionFixupsTest, DotlessIReadsAsItsNextStroke) {
   struct Case {
     const char* name;
     float top;      // the last blob's top (x-height line 192)
+    float bottom;   // its bottom (base line 64)
     bool dot;       // a second outline above the stem
     const char* next;  // the choice ranked after the i
+    const char* third;  // the choice ranked after that, or null
     const char* ids;
   } cases[] = {
-      {"a digit's height without a dot", 250, false, "1", "Page1"},
-      {"an ascender without a dot", 250, false, "l", "Pagel"},
-      {"a dotted i", 250, true, "1", "Pagei"},
-      {"under a quarter x-height over", 220, false, "1", "Pagei"},
-      {"no stroke among the choices", 250, false, "t", "Pagei"},
+      {"a digit's height without a dot", 250, 64, false, "1", nullptr, "Page1"},
+      {"an ascender without a dot", 250, 64, false, "l", nullptr, "Pagel"},
+      {"a dotted i", 250, 64, true, "1", nullptr, "Pagei"},
+      {"under a quarter x-height over", 220, 64, false, "1", nullptr, "Pagei"},
+      {"no stroke among the choices", 250, 64, false, "t", nullptr, "Pagei"},
+      // An i whose dot touches its stem may rank a stroke low: only the
+      // next choice counts.
+      {"stroke ranked third", 250, 64, false, "t", "l", "Pagei"},
+      {"raised i", 250, 96, false, "1", nullptr, "Pagei"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WERD_RES word;
     make_boxed(&word, "Pagei", 0,
-               {{0, 64, 15, 200}, {20, 64, 35, 192}, {40, 20, 55, 192}, {60, 64, 75, 192}, {80, 64, 88, c.top}});
+               {{0, 64, 15, 200}, {20, 64, 35, 192}, {40, 20, 55, 192}, {60, 64, 75, 192}, {80, c.bottom, 88, c.top}});
     if (c.dot) {
       POLY_BLOB* last = static_cast<POLY_BLOB*>(word.outword->blobs.last);
       last->outlines.append_element(Box(80, 210, 88, c.top));
@@ -112,8 +118,9 @@ TEST_F(ConfusionFixupsTest, DotlessIReadsAsItsNextStroke) {
     BLOB_CHOICE_LIST list;
     list.append_element(new BLOB_CHOICE(set.unichar_to_id("i"), 0, 0, 0, 0, 2, -0.5f, 0));
     list.append_element(new BLOB_CHOICE(set.unichar_to_id(c.next), 0, 0, 0, 0, 6, -1.6f, 0));
+    if (c.third) list.append_element(new BLOB_CHOICE(set.unichar_to_id(c.third), 0, 0, 0, 0, 7, -1.8f, 0));
     BLOB_CHOICE_LIST* lists[] = {nullptr, nullptr, nullptr, nullptr, &list};
-    fix_dotless_i(&instance, &word, lists, 5);
+    EXPECT_EQ(fix_dotless_i(&instance, &word, lists, 5), 1);
     EXPECT_EQ(ids_text(word), c.ids);
     EXPECT_EQ(text(word), c.ids);
   }
@@ -123,7 +130,7 @@ TEST_F(ConfusionFixupsTest, DotlessIReadsAsItsNextStroke) {
   BLOB_CHOICE_LIST list;
   list.append_element(new BLOB_CHOICE(set.unichar_to_id("1"), 0, 0, 0, 0, 2, -0.5f, 0));
   BLOB_CHOICE_LIST* lists[] = {nullptr, &list};
-  fix_dotless_i(&instance, &word, lists, 1);
+  EXPECT_EQ(fix_dotless_i(&instance, &word, lists, 1), 1);
   EXPECT_EQ(ids_text(word), "ai");
 }
 

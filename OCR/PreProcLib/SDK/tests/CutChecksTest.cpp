@@ -144,6 +144,8 @@ TEST(CutChecks, PieceReadingsDecide) {
        "1", -2.4f, false},
       {"h whose leg the next blob touches", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 410, 60), "l", -1,
        "1", -4.6f, false},
+      {"h as l and a stem-wide short 1 (li)", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 62, 70), "l", -1,
+       "1", -4.6f, false},
       {"h too doubtful", 'h', true, -5.2f, 4, 100, 90, false, 0, L, Rect(50, 0, 90, 60), "l", -1, "1", -6, false},
       {"4 as 1 and +", '4', true, -3, 4, 100, 90, false, 0, L, R, "1", -2, "+", -2, true},
       {"D as l and 3", 'D', false, -3, 4, 100, 90, false, 0, L, R, "l", -2, "3", -2, true},

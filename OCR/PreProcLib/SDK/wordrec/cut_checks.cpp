@@ -156,6 +156,8 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
   const float cl = left.certainty, cr = rightp.certainty;
   const BOX lb = box_of(blob), rb = box_of(right);
   const int32_t right_height = rb.top - rb.bottom, right_width = rb.right - rb.left;
+  // The right piece ends before the next blob begins.
+  const bool stands_apart = !follower || box_of(follower).left > rb.right;
 
   VERDICT verdict = KEEP;
   switch (in.code) {
@@ -209,9 +211,10 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case 'h':
       // The arch and leg of an h cut off its ascender read as a 1
       // under three quarters of its height and less certain than the whole h
-      // was ("ecl1o"); a leg the next blob touches is an m's ("realm").
-      if (one_of(lc, "lI|") && rc == '1' && cr < cw && 4 * right_height < 3 * H &&
-          (!follower || box_of(follower).left > rb.right))
+      // was ("ecl1o"); a leg the next blob touches is an m's ("realm"), and
+      // a piece no wider than a stem is an i's ("li" with its dot apart).
+      if (one_of(lc, "lI|") && rc == '1' && cr < cw && 4 * right_height < 3 * H && right_width * 3 > right_height &&
+          stands_apart)
         verdict = UNDO;
       break;
     case 'D':
@@ -278,7 +281,7 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
     case 'd':
       // A stem that the next blob touches is no d's: it is the stem of an h,
       // n or m whose arch worn print broke off ("ch" read as a "d").
-      if (one_of(lc, "cCoe") && one_of(rc, "lI1|") && (!follower || box_of(follower).left > rb.right))
+      if (one_of(lc, "cCoe") && one_of(rc, "lI1|") && stands_apart)
         verdict = UNDO;
       break;
     default: break;
