@@ -625,6 +625,26 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
   }
 }
 
+// Exact-spaced cell lines in a section with a line grid, which the grid
+// does not place, keep their room above the text as the body's do: they
+// step as LibreOffice's lines of the same cell without the grid (the rise
+// of 0.4 cm lines after 0.7 cm ones shows a missing drop). LibreOffice
+// itself sets these lines on the grid's rows.
+TEST(DocLinePitch, ExactCellLinesOffTheGridKeepTheirRoomAboveTheText) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("gridcellrules");
+  ASSERT_FALSE(strings.empty());
+  std::map<std::string, double> plain;
+  for (const TheirLine& l : TheirLines("cellrules", 1)) plain[l.first] = AscentTop(l);
+  const char* lines[] = {"E1", "E2", "E3", "X1", "X2", "X3"};
+  for (size_t k = 1; k < std::size(lines); ++k) {
+    ASSERT_TRUE(plain.count(lines[k]) && plain.count(lines[k - 1]));
+    const double theirs = plain[lines[k]] - plain[lines[k - 1]];
+    const double ours = OurTop(strings, lines[k], 0) - OurTop(strings, lines[k - 1], 0);
+    EXPECT_NEAR(ours, theirs, 1.0) << lines[k];
+  }
+}
+
 // A two-column section of 17 lines under 150 % spacing whose every second
 // line grows over the one before (by a 36 pt word), balanced above
 // single-spaced paragraphs: its second column opens with a line that
