@@ -62,13 +62,23 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
 // sits lower than the line's top by the difference of its ascent from the
 // line's (none when its ascent is not known; higher than the top where an
 // exact spacing lets the text rise over it); a negative ascent keeps the
-// line's own, for a picture that stands on the baseline.
+// line's own, for a picture that stands on the baseline. A placement opened
+// while another of the context is alive (a field's result) is taken from
+// the line's ascent, not from the outer one's offset, so a rise counts once.
 class TopPlacement {
  public:
   TopPlacement(DocPageContext* ctx, double ascent)
-      : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight) {
+      : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight), outer_(open_),
+        lineAscent_(ctx->ascent), rises_(ctx->textRises) {
+    open_ = this;
+    for (const TopPlacement* o = outer_; o; o = o->outer_)
+      if (o->ctx_ == ctx) {
+        lineAscent_ = o->lineAscent_;
+        rises_ = o->rises_;
+        break;
+      }
     if (ascent < 0) return;
-    const double drop = ascent > 0 && (ctx->ascent > ascent || ctx->textRises) ? ctx->ascent - ascent : 0;
+    const double drop = ascent > 0 && (lineAscent_ > ascent || rises_) ? lineAscent_ - ascent : 0;
     ctx->ascent = ctx->lineBoxHeight = drop;
     ctx->descent = 0;
   }
@@ -76,14 +86,21 @@ class TopPlacement {
     ctx_->ascent = ascent_;
     ctx_->descent = descent_;
     ctx_->lineBoxHeight = box_;
+    open_ = outer_;
   }
   TopPlacement(const TopPlacement&) = delete;
   TopPlacement& operator=(const TopPlacement&) = delete;
 
  private:
+  static thread_local const TopPlacement* open_;
   DocPageContext* ctx_;
   double ascent_, descent_, box_;
+  const TopPlacement* outer_;
+  double lineAscent_;
+  uint8_t rises_;
 };
+
+thread_local const TopPlacement* TopPlacement::open_ = nullptr;
 
 // A field whose result shows a picture and no text (an embedded object's
 // preview).

@@ -583,7 +583,8 @@ TEST(DocLinePitch, ContinuedParagraphsOpenAtThePageTopWithoutTheLead) {
 // exactly puts the baseline four fifths down the line, whether the line is
 // taller (0.7 cm) or shorter (0.4 cm) than its text. Text taller than the
 // at-least minimum (24 pt) keeps its own height and place: those lines step
-// by LibreOffice's steps.
+// by LibreOffice's steps. A field's result (K lines open with a hyperlink)
+// stands on the line's baseline as the text around it does.
 TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
   NEED_FIXTURES();
   for (const char* name : {"rules", "cellrules"}) {
@@ -591,9 +592,27 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
     const std::vector<DrawnString> strings = FirstPageStrings(name);
     ASSERT_FALSE(strings.empty());
     int checked = 0;
+    // The hyperlinks' first letters (drawn with their target), tops in points.
+    std::vector<double> links;
+    {
+      OpenedDocument doc = Open(name);
+      ASSERT_NE(doc.document, nullptr);
+      const HostPage drawn = DrawIntoEngine(doc.document, 1);
+      EXPECT_EQ(V_FileHostClose(doc.document), VK_SUCCESS);
+      double x = 0, y = 0;
+      for (const std::string& c : drawn.calls)
+        if (c.compare(0, 11, "textEx 'K' ") == 0 && c.find(" in ") != std::string::npos &&
+            std::sscanf(c.c_str() + c.find(" in ") + 4, "%lf,%lf", &x, &y) == 2)
+          links.push_back(y * 72 / 150);
+    }
+    EXPECT_EQ(links.size(), 3u);
     double ourBefore = 0, theirBefore = 0;
     for (const TheirLine& l : TheirLines(name, 1)) {
-      const double theirs = AscentTop(l), ours = OurTop(strings, l.first, theirs);
+      const double theirs = AscentTop(l);
+      double ours = OurTop(strings, l.first, theirs);
+      if (l.first[0] == 'K')
+        for (double y : links)
+          if (std::fabs(y - theirs) < std::fabs(ours - theirs)) ours = y;
       if (l.first != "Top" && l.first != "Gap") {
         if (l.first[0] == 'G') EXPECT_NEAR(ours - ourBefore, theirs - theirBefore, 1.0) << l.first;
         else EXPECT_NEAR(ours, theirs, 1.0) << l.first;
@@ -602,7 +621,27 @@ TEST(DocLinePitch, AtLeastAndExactSpacingKeepTheirRoomAboveTheText) {
       ourBefore = ours;
       theirBefore = theirs;
     }
-    EXPECT_EQ(checked, 12);
+    EXPECT_EQ(checked, 15);
+  }
+}
+
+// Exact-spaced cell lines in a section with a line grid, which the grid
+// does not place, keep their room above the text as the body's do: they
+// step as LibreOffice's lines of the same cell without the grid (the rise
+// of 0.4 cm lines after 0.7 cm ones shows a missing drop). LibreOffice
+// itself sets these lines on the grid's rows.
+TEST(DocLinePitch, ExactCellLinesOffTheGridKeepTheirRoomAboveTheText) {
+  NEED_FIXTURES();
+  const std::vector<DrawnString> strings = FirstPageStrings("gridcellrules");
+  ASSERT_FALSE(strings.empty());
+  std::map<std::string, double> plain;
+  for (const TheirLine& l : TheirLines("cellrules", 1)) plain[l.first] = AscentTop(l);
+  const char* lines[] = {"E1", "E2", "E3", "X1", "X2", "X3"};
+  for (size_t k = 1; k < std::size(lines); ++k) {
+    ASSERT_TRUE(plain.count(lines[k]) && plain.count(lines[k - 1]));
+    const double theirs = plain[lines[k]] - plain[lines[k - 1]];
+    const double ours = OurTop(strings, lines[k], 0) - OurTop(strings, lines[k - 1], 0);
+    EXPECT_NEAR(ours, theirs, 1.0) << lines[k];
   }
 }
 

@@ -276,30 +276,37 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
     if (label) layout->listIndent = DocList_DrawNumber(layout, &target, story, cur, 1, kDocPlaceCell, 0);
     double extra = 0;
     double height = line.height;
+    const int32_t rule = p ? p->lineRule : 0;
+    // Whether the line has its spacing's height, its room above the text.
+    bool ruledHeight = false;
     if (layout->section && layout->section->gridType != 0) {
       // On a line grid the row measured each line snapped to the grid, its
       // spacing inside: the line is drawn in that box, as the body's are.
       height = CpsProp_LineHeight(story, line.tallest, 1, nullptr, kDocLayoutDpi, layout->section, 1);
       layout->lineHeight = layout->lineBoxHeight = height;
-      const int32_t rule = p ? p->lineRule : 0;
       layout->gridPlaced = CpsProp_SnapsToGrid(layout->section, rule, 1) ? 1 : 0;
       if (!line.picture) layout->ascent += CpsProp_GridTextLead(layout->section, rule, 1, height, line.ascent, line.descent);
+      ruledHeight = true;
     } else {
       layout->gridPlaced = 0;
       // The spacing's extra of the line's tallest character, as the cell's
       // height was measured; at-least and exact spacing give the line its
       // height, their room above the text.
       CpsProp_LineHeight(story, line.tallest, 0, &extra, layout->outputResolution, nullptr, 1);
-      const int32_t rule = p ? p->lineRule : 0;
       if ((rule == 2 || rule == 3) && !line.picture) {
         const double ruled = CpsProp_LineHeight(story, line.tallest, 0, nullptr, kDocLayoutDpi, nullptr, 1);
         if (ruled > 0 && std::isfinite(ruled)) {
           height = layout->lineHeight = layout->lineBoxHeight = ruled;
-          const double drop = CpsProp_RuleTextDrop(rule, ruled, line.ascent, line.descent);
-          layout->ascent += drop;
-          layout->textRises = drop < 0 ? 1 : 0;
+          ruledHeight = true;
         }
       }
+    }
+    // Lines not placed by the grid keep the room above their text, as the
+    // body's do.
+    if (ruledHeight && !line.picture && !layout->gridPlaced) {
+      const double drop = CpsProp_RuleTextDrop(rule, height, line.ascent, line.descent);
+      layout->ascent += drop;
+      layout->textRises = drop < 0 ? 1 : 0;
     }
     layout->lineExtra = extra;
     const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,
