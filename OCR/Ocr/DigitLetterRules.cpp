@@ -845,8 +845,9 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
     }
     if (!letter) continue;
     int32_t to = 0;
-    if (IsDigit(before) && !Stroke(before) && IsDigit(after) && !Stroke(after)) {
-      to = L'1';
+    const bool figureBefore = IsDigit(before) && !Stroke(before), figureAfter = IsDigit(after) && !Stroke(after);
+    if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
+      to = L'1';  // in a run of figures
     } else if (IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after)) {
       if (figure) to = L'l';
     } else if (l > 0 && (figure || after == 0 || after == L'%')) {

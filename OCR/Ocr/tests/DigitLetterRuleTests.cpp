@@ -246,6 +246,7 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"ce?.ll tell", L"cell tell", false},             // a plain one stays
       {L"word?^l% line", L"word1% line", false},         // before a percent sign
       {L"r2?.l5 line", L"r215 line", false},             // between figures whatever its width
+      {L"o1/20?.l line", L"o1/201 line", false},         // ending a run of figures
       {L"tal?.1000 ^12 all", L"tall000 12 all", false},  // nearest of the line's l and 1
       {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
       {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
