@@ -811,7 +811,7 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   std::vector<int32_t> ls, ones;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = a;
-    while (b < last && !(c[b].Positions & 4)) ++b;
+    while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
     bool figures = false, letters = false;
     for (int32_t i = a; i <= b; ++i) {
       if (IsDigit(c[i].Code) && c[i].Code != L'1') figures = true;
@@ -825,42 +825,39 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   }
   const int32_t l = MedianWidth(&ls), one = MedianWidth(&ones);
   int32_t changed = 0;
-  for (int32_t i = first; i <= last; ++i) {
-    const int32_t code = c[i].Code;
-    if (!Stroke(code) || (c[i].FontStyles & 2)) continue;
-    const int32_t other = code == L'l' ? L'1' : L'l';
-    if (!HasGuess(c[i], other)) continue;
-    const bool startsWord = i == first || (c[i - 1].Positions & 4) || c[i].LeadingSpaces > 0;
-    const bool endsWord = i == last || (c[i].Positions & 4);
-    const int32_t before = startsWord ? 0 : c[i - 1].Code, after = endsWord ? 0 : c[i + 1].Code;
-    // Only strokes of words that mix letters and figures, or end on one.
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = a;
+    while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
+    // Only words that hold a letter besides their strokes.
     bool letter = false, figure = false;
-    int32_t a = i, b = i;
-    while (a > first && !(c[a - 1].Positions & 4) && c[a].LeadingSpaces == 0) --a;
-    while (b < last && !(c[b].Positions & 4)) ++b;
     for (int32_t k = a; k <= b; ++k) {
-      if (k == i) continue;
       letter = letter || (IsLetter(c[k].Code) && !Stroke(c[k].Code));
       figure = figure || (IsDigit(c[k].Code) && !Stroke(c[k].Code));
     }
     if (!letter) continue;
-    int32_t to = 0;
-    const bool figureBefore = IsDigit(before) && !Stroke(before), figureAfter = IsDigit(after) && !Stroke(after);
-    if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
-      to = L'1';  // in a run of figures
-    } else if (IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after)) {
-      if (figure) to = L'l';
-    } else if (l > 0 && (figure || after == 0 || after == L'%')) {
-      const int32_t w = Width(c[i]);
-      if (one > 0 && one - l >= 2) {
-        if (std::abs(w - l) < std::abs(w - one)) to = L'l';
-        else if (std::abs(w - one) < std::abs(w - l) && w >= l + 2) to = L'1';
-      } else {
-        if (w <= l + 1) to = L'l';
-        else if (w >= l + std::max(3, l / 3)) to = L'1';  // a pixel or two is the glyph's phase
+    for (int32_t i = a; i <= b; ++i) {
+      const int32_t code = c[i].Code;
+      if (!Stroke(code) || (c[i].FontStyles & 2)) continue;
+      if (!HasGuess(c[i], code == L'l' ? L'1' : L'l')) continue;
+      const int32_t before = i > a ? c[i - 1].Code : 0, after = i < b ? c[i + 1].Code : 0;
+      const bool figureBefore = IsDigit(before) && !Stroke(before), figureAfter = IsDigit(after) && !Stroke(after);
+      int32_t to = 0;
+      if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
+        to = L'1';  // in a run of figures
+      } else if (IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after)) {
+        if (figure) to = L'l';
+      } else if (l > 0 && (figure || after == 0 || after == L'%')) {
+        const int32_t w = Width(c[i]);
+        if (one > 0 && one - l >= 2) {
+          if (std::abs(w - l) < std::abs(w - one)) to = L'l';
+          else if (std::abs(w - one) < std::abs(w - l) && w >= l + 2) to = L'1';
+        } else {
+          if (w <= l + 1) to = L'l';
+          else if (w >= l + std::max(3, l / 3)) to = L'1';  // a pixel or two is the glyph's phase
+        }
       }
+      if (to && to != code) OcrCharacters_ReplaceCode(c, i, to), ++changed;
     }
-    if (to && to != code) OcrCharacters_ReplaceCode(c, i, to), ++changed;
   }
   return changed;
 }
