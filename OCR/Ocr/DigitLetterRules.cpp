@@ -805,8 +805,8 @@ int32_t MedianWidth(std::vector<int32_t>* widths) {
 // among its guesses is a 1 between figures and an l between small letters;
 // beside a letter and a figure (or the word's end) its width tells: a 1's
 // flag and foot make it wider than a plain l ("filler1", "tall000",
-// "col1"). The line's plain l's (in words without figures) and lone 1's
-// (in words of figures) give the widths.
+// "col1"). The line's l's between letters and lone 1's (in words of
+// figures) give the widths.
 int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   std::vector<int32_t> ls, ones;
   for (int32_t a = first, b; a <= last; a = b + 1) {
@@ -819,7 +819,9 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
     }
     for (int32_t i = a; i <= b; ++i) {
       if (c[i].FontStyles & 2) continue;  // an italic stroke leans: its box is no measure
-      if (c[i].Code == L'l' && !figures && letters) ls.push_back(Width(c[i]));
+      // A plain l stands inside letters: one ending a word may be a 1 misread.
+      if (c[i].Code == L'l' && letters && i > a && i < b && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code))
+        ls.push_back(Width(c[i]));
       if (c[i].Code == L'1' && figures && !letters) ones.push_back(Width(c[i]));
     }
   }

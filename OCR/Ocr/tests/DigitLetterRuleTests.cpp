@@ -237,19 +237,20 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
     const wchar_t* want;
     bool italic;
   } cases[] = {
-      {L"fi?.1ler15 line", L"filler15 line", false},     // between small letters of a word with figures
-      {L"filler?^1 line", L"filler1 line", false},       // a flagged 1 after letters stays
-      {L"filler?^l line", L"filler1 line", false},       // a flagged l there is a 1
+      {L"fi?.1ler15 allow", L"filler15 allow", false},     // between small letters of a word with figures
+      {L"filler?^1 allow", L"filler1 allow", false},       // a flagged 1 after letters stays
+      {L"filler?^l allow", L"filler1 allow", false},       // a flagged l there is a 1
       {L"filler^l line", L"filler^l line", false},       // not without the guess
       {L"tal?.1000 ball", L"tall000 ball", false},       // a plain 1 before figures is an l
       {L"col?^l cell", L"col1 cell", false},             // a word's flagged last l
       {L"ce?.ll tell", L"cell tell", false},             // a plain one stays
-      {L"word?^l% line", L"word1% line", false},         // before a percent sign
+      {L"word?^l% allow", L"word1% allow", false},         // before a percent sign
       {L"r2?.l5 line", L"r215 line", false},             // between figures whatever its width
       {L"o1/20?.l line", L"o1/201 line", false},         // ending a run of figures
       {L"tal?.1000 ^12 all", L"tall000 12 all", false},  // nearest of the line's l and 1
       {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
       {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
+      {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by
   };
   for (const Case& k : cases) {
     std::wstring text, wantText;
@@ -277,7 +278,7 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
     EXPECT_EQ(list.Text(), wantText) << k.marked;
   }
   // A changed stroke keeps what it was read as among its guesses.
-  ZoneList list(L"fi1ler15 line");
+  ZoneList list(L"fi1ler15 allow");
   Guess(list[2], L'l', 90);
   PagesHelper_FixStrokesByWidth(&list.record);
   ASSERT_EQ(list[2].Code, L'l');
