@@ -60,6 +60,9 @@ int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRec
 // ("1961-o7-zz", "s375o.6o", "r988-o4-o6"). A word with any other letter
 // is left alone. The count of characters changed.
 int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+// l against 1 in words of letters and figures, by the strokes' neighbours
+// and by their width beside the line's plain l's; the number of changes.
+int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
 // A code of letters, a hyphen and figures ("CUS-0412", "INV-2024-0017"):
 // an o or O among the figures is a 0, and letters whose small and capital
 // forms differ only in size (c o s u v w x z) are capitals when they stand

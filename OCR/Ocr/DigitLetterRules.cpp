@@ -788,6 +788,97 @@ int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const O
   return 1;
 }
 
+namespace {
+
+bool Stroke(int32_t code) { return code == L'l' || code == L'1'; }
+
+// The lower median of the widths (a plain stroke, should a wide one have
+// been read among them), 0 without any.
+int32_t MedianWidth(std::vector<int32_t>* widths) {
+  if (widths->empty()) return 0;
+  const size_t k = (widths->size() - 1) / 2;
+  std::nth_element(widths->begin(), widths->begin() + static_cast<std::ptrdiff_t>(k), widths->end());
+  return (*widths)[k];
+}
+
+// One line's strokes: a stroke the engine read as l or 1 with the other
+// among its guesses is a 1 between figures and an l between small letters;
+// beside a letter and a figure (or the word's end) its width tells: a 1's
+// flag and foot make it wider than a plain l ("filler1", "tall000",
+// "col1"). The line's l's between letters and lone 1's (in words of
+// figures) give the widths.
+int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
+  std::vector<int32_t> ls, ones;
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = a;
+    while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
+    bool figures = false, letters = false;
+    for (int32_t i = a; i <= b; ++i) {
+      if (IsDigit(c[i].Code) && c[i].Code != L'1') figures = true;
+      if (IsLetter(c[i].Code) && c[i].Code != L'l') letters = true;
+    }
+    for (int32_t i = a; i <= b; ++i) {
+      if (c[i].FontStyles & 2) continue;  // an italic stroke leans: its box is no measure
+      // A plain l stands inside letters: one ending a word may be a 1 misread.
+      if (c[i].Code == L'l' && letters && i > a && i < b && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code))
+        ls.push_back(Width(c[i]));
+      if (c[i].Code == L'1' && figures && !letters) ones.push_back(Width(c[i]));
+    }
+  }
+  const int32_t l = MedianWidth(&ls), one = MedianWidth(&ones);
+  int32_t changed = 0;
+  for (int32_t a = first, b; a <= last; a = b + 1) {
+    b = a;
+    while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
+    // Only words that hold a letter besides their strokes.
+    bool letter = false, figure = false;
+    for (int32_t k = a; k <= b; ++k) {
+      letter = letter || (IsLetter(c[k].Code) && !Stroke(c[k].Code));
+      figure = figure || (IsDigit(c[k].Code) && !Stroke(c[k].Code));
+    }
+    if (!letter) continue;
+    for (int32_t i = a; i <= b; ++i) {
+      const int32_t code = c[i].Code;
+      if (!Stroke(code) || (c[i].FontStyles & 2)) continue;
+      if (!HasGuess(c[i], code == L'l' ? L'1' : L'l')) continue;
+      const int32_t before = i > a ? c[i - 1].Code : 0, after = i < b ? c[i + 1].Code : 0;
+      const bool figureBefore = IsDigit(before) && !Stroke(before), figureAfter = IsDigit(after) && !Stroke(after);
+      int32_t to = 0;
+      if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
+        to = L'1';  // in a run of figures
+      } else if (IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after)) {
+        if (figure) to = L'l';
+      } else if (l > 0 && (figure || after == 0 || after == L'%')) {
+        const int32_t w = Width(c[i]);
+        if (one > 0 && one - l >= 2) {
+          if (std::abs(w - l) < std::abs(w - one)) to = L'l';
+          else if (std::abs(w - one) < std::abs(w - l) && w >= l + 2) to = L'1';
+        } else {
+          if (w <= l + 1) to = L'l';
+          else if (w >= l + std::max(3, l / 3)) to = L'1';  // a pixel or two is the glyph's phase
+        }
+      }
+      if (to && to != code) OcrCharacters_ReplaceCode(c, i, to), ++changed;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list) {
+  if (!list || !list->Characters || !list->Count) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t n = static_cast<int32_t>(list->Count);
+  int32_t changed = 0;
+  for (int32_t a = 0, b; a < n; a = b + 1) {
+    b = a;
+    while (b + 1 < n && !(c[b].Positions & 1)) ++b;
+    changed += StrokesOfLine(c, a, b);
+  }
+  return changed;
+}
+
 int32_t PagesHelper_FixOneAsL(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset,
                               const wchar_t* text) {
   int32_t first, last;

@@ -215,6 +215,7 @@ int32_t CharacterPass::Run() {
     status = RangeWords(list_, 0, static_cast<int32_t>(list_->Count) - 1, 0, &words);
     if (status != 1) return status;
     for (const OcrWordRecord& w : words) PagesHelper_FixLookAlikesInNumber(list_, &w, 0);
+    PagesHelper_FixStrokesByWidth(list_);
     for (size_t k = 0; k + 2 < words.size(); ++k)
       PagesHelper_FixDayBeforeMonth(list_, &words[k], &words[k + 1], &words[k + 2]);
   }

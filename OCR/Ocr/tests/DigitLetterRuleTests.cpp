@@ -215,6 +215,80 @@ TEST(DigitLetterRules, OnesAndElls) {
   EXPECT_EQ(mixed.Text(), L"12l45a");
 }
 
+// Text with its strokes marked: '.' before an l or 1 makes it a plain
+// stroke (4 wide), '^' a flagged one (9 wide); '?' gives it the other of l
+// and 1 as a guess. Other strokes are 4 wide, without the guess.
+void Strokes(const std::wstring& marked, std::wstring* text, std::vector<std::pair<int, std::wstring>>* marks) {
+  std::wstring pending;
+  for (wchar_t ch : marked) {
+    if (ch == L'.' || ch == L'^' || ch == L'?') {
+      pending += ch;
+      continue;
+    }
+    if (!pending.empty()) marks->push_back({static_cast<int>(text->size()), pending});
+    pending.clear();
+    *text += ch;
+  }
+}
+
+TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
+  struct Case {
+    const wchar_t* marked;
+    const wchar_t* want;
+    bool italic;
+  } cases[] = {
+      {L"fi?.1ler15 allow", L"filler15 allow", false},     // between small letters of a word with figures
+      {L"filler?^1 allow", L"filler1 allow", false},       // a flagged 1 after letters stays
+      {L"filler?^l allow", L"filler1 allow", false},       // a flagged l there is a 1
+      {L"filler^l line", L"filler^l line", false},       // not without the guess
+      {L"tal?.1000 ball", L"tall000 ball", false},       // a plain 1 before figures is an l
+      {L"col?^l cell", L"col1 cell", false},             // a word's flagged last l
+      {L"ce?.ll tell", L"cell tell", false},             // a plain one stays
+      {L"word?^l% allow", L"word1% allow", false},         // before a percent sign
+      {L"r2?.l5 line", L"r215 line", false},             // between figures whatever its width
+      {L"o1/20?.l line", L"o1/201 line", false},         // ending a run of figures
+      {L"tal?.1000 ^12 all", L"tall000 12 all", false},  // nearest of the line's l and 1
+      {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
+      {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
+      {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by
+  };
+  for (const Case& k : cases) {
+    std::wstring text, wantText;
+    std::vector<std::pair<int, std::wstring>> marks, wantMarks;
+    Strokes(k.marked, &text, &marks);
+    Strokes(k.want, &wantText, &wantMarks);
+    ZoneList list(text);
+    for (uint32_t i = 0; i < list.record.Count; ++i) {
+      OcrCharacterRecord& c = list[i];
+      if (c.Code == L'l' || c.Code == L'1') c.Bounds.right = c.Bounds.left + 4;
+      if (k.italic) c.FontStyles |= 2;
+    }
+    // Positions in the text count spaces; the list's characters do not.
+    auto index = [&](int at) {
+      int n = 0;
+      for (int i = 0; i < at; ++i) n += text[static_cast<size_t>(i)] != L' ';
+      return static_cast<size_t>(n);
+    };
+    for (const auto& m : marks) {
+      OcrCharacterRecord& c = list[index(m.first)];
+      if (m.second.find(L'^') != std::wstring::npos) c.Bounds.right = c.Bounds.left + 9;
+      if (m.second.find(L'?') != std::wstring::npos) Guess(c, c.Code == L'l' ? L'1' : L'l', 90);
+    }
+    PagesHelper_FixStrokesByWidth(&list.record);
+    EXPECT_EQ(list.Text(), wantText) << k.marked;
+  }
+  // A changed stroke keeps what it was read as among its guesses.
+  ZoneList list(L"fi1ler15 allow");
+  Guess(list[2], L'l', 90);
+  PagesHelper_FixStrokesByWidth(&list.record);
+  ASSERT_EQ(list[2].Code, L'l');
+  EXPECT_TRUE(list[2].GuessCode1 == L'1' || list[2].GuessCode2 == L'1');
+  // Nothing to read.
+  ZoneList none;
+  EXPECT_EQ(PagesHelper_FixStrokesByWidth(&none.record), 0);
+  EXPECT_EQ(PagesHelper_FixStrokesByWidth(nullptr), 0);
+}
+
 TEST(DigitLetterRules, CapitalsAfterAHyphen) {
   ZoneList list(L"C0NTR|BUT");
   PagesHelper_FixCapsAfterHyphen(&list.record, 0, 8);
