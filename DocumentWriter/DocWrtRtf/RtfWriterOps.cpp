@@ -171,6 +171,8 @@ double ContinuationX(RtfWriterState* s, uint32_t first) {
   if (s->horizontal.CheckTempFontItem(first, &start) != VK_SUCCESS || start.nUser3 != 4) return -1;
   item = start;
   for (uint32_t k = first + 1; k < s->horizontal.Count; ++k) {
+    // The next zone's lines are no part of this paragraph.
+    if (s->horizontal.Items[k].nBlock != s->horizontal.Items[first].nBlock) return -1;
     if (s->horizontal.CheckTempFontItem(k, &next) != VK_SUCCESS || next.nUser3 != 4) return -1;
     if (std::abs(next.nLineY - item.nLineY) > 3) {
       if (item.nUser2 & 1) return -1;  // the paragraph ends with its first line
