@@ -226,7 +226,7 @@ int WriteFlowPage(RtfWriterState* s) {
     if ((status = s->horizontal.CheckTempFontItem(i + 1, &next)) != VK_SUCCESS) return status;
     // A recognised zone never runs on into the next one's line or paragraph,
     // however level the two stand on the page.
-    const bool sameBlock = s->horizontal.Items[i].nBlock == s->horizontal.Items[i + 1].nBlock;
+    const bool sameBlock = !s->horizontal.StartsBlock(i + 1);
     if (sameBlock && std::abs(next.nLineY - item.nLineY) <= 3) {
       int gap = spaceWidth > 0 ? static_cast<int>((next.dX - (item.dX + width)) / spaceWidth + 0.5) : 0;
       const int join = item.nUser3 == 4 && next.nUser3 == 4 ? DocWriter_RunJoin(item.nUser2) : -1;

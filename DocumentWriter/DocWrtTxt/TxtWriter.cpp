@@ -216,7 +216,7 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     // first line of the block beside it, whose position may even lie within
     // half the body's height of the heading's. Formatted output keeps the
     // zones a blank line apart.
-    const bool newBlock = s->items.Items[i].nBlock != s->items.Items[i + 1].nBlock;
+    const bool newBlock = s->items.StartsBlock(i + 1);
     if (newBlock || NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
       int blank = BlankLinesBetween(item, next, usualStep);
