@@ -262,7 +262,6 @@ TEST_F(RtfWriterTest, LibreOfficeAndUnrtfReadTheWordsInOrder) {
   }
 }
 
-}  // namespace
 
 // Recognised zones (blocks in the runs' flags) never share a paragraph: a
 // label level with the first line of the block beside it, a row of one-line
@@ -295,20 +294,8 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
     DocWriterContext* writer = Begin();
     ASSERT_NE(nullptr, writer);
     ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
-    for (const Word& w : c.words) {
-      LOGFONT font;
-      std::memset(&font, 0, sizeof font);
-      font.lfHeight = 12;
-      font.lfWeight = 400;
-      std::strcpy(font.lfFaceName, "Liberation Serif");
-      LOGPEN pen;
-      std::memset(&pen, 0, sizeof pen);
-      LOGBRUSH brush;
-      std::memset(&brush, 0, sizeof brush);
-      const double width = 6.0 * std::wcslen(w.text);
-      ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width, 3, width,
-                                               1.0, 0, w.flags | TxtOrg_BlockFlags(w.zone)));
-    }
+    for (const Word& w : c.words)
+      ASSERT_EQ(VK_SUCCESS, AddZoneWord(writer, w.text, w.x, w.y, 12, w.flags | TxtOrg_BlockFlags(w.zone)));
     ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
     const std::string rtf = ReadText(path_);
     // Each word is a group of its own in the body.
@@ -325,3 +312,5 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
     }
   }
 }
+
+}  // namespace
