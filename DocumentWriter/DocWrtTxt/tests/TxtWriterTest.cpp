@@ -150,20 +150,8 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
     ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path_.c_str(), DOCUMENTFORMAT_TEXT, &options.Options, nullptr,
                                            nullptr));
     ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
-    for (const Word& w : c.words) {
-      LOGFONT font;
-      std::memset(&font, 0, sizeof font);
-      font.lfHeight = w.height;
-      font.lfWeight = 400;
-      std::strncpy(font.lfFaceName, "Liberation Serif", sizeof font.lfFaceName - 1);
-      LOGPEN pen;
-      std::memset(&pen, 0, sizeof pen);
-      LOGBRUSH brush;
-      std::memset(&brush, 0, sizeof brush);
-      const double width = w.height * 0.5 * std::wcslen(w.text);
-      EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width,
-                                               w.height * 0.25, width, 1.0, 0, 4 | TxtOrg_BlockFlags(w.zone)));
-    }
+    for (const Word& w : c.words)
+      EXPECT_EQ(VK_SUCCESS, AddZoneWord(writer, w.text, w.x, w.y, w.height, 4 | TxtOrg_BlockFlags(w.zone)));
     ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
     std::string text = ReadText(path_);
     // Formatted lines are indented to their places; the lines are judged.
