@@ -219,8 +219,9 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     const bool newBlock = s->items.StartsBlock(i + 1);
     if (newBlock || NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
-      // A zone that starts higher up (the next column's top) is no gap.
-      int blank = newBlock && next.nLineY <= item.nLineY ? 0 : BlankLinesBetween(item, next, usualStep);
+      // A zone that starts higher up (the next column's top) is no gap; a
+      // zone level with a tall line beside it keeps its distance.
+      int blank = newBlock && next.dY < item.dY ? 0 : BlankLinesBetween(item, next, usualStep);
       if (newBlock && formatted && blank < 1) blank = 1;
       for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;

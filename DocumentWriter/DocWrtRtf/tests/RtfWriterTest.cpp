@@ -278,6 +278,8 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
     const char* name;
     std::vector<Word> words;
     std::vector<bool> paragraphBefore;  // for every word after the first
+    const char* indentWord = nullptr;   // whose paragraph's indents are judged
+    const char* indents = nullptr;      // its \\fi, \\li and \\ri words
   } cases[] = {
       {"label beside a block",
        {{L"Port", 72, 100, 0, 4 | 1}, {L"station on", 300, 100, 1, 4}, {L"time", 300, 120, 1, 4 | 1}},
@@ -289,6 +291,16 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
       {"one zone's level words and lines",
        {{L"one", 72, 100, 3, 4}, {L"two", 300, 100, 3, 4}, {L"three", 72, 120, 3, 4 | 1}},
        {false, false}},
+      {"a zone's first line level with the previous zone's",
+       {{L"Note", 400, 100, 0, 4 | 1}, {L"first", 72, 100, 1, 4}, {L"second", 72, 120, 1, 4 | 1}},
+       {true, false},
+       "first",
+       "\\fi0\\li1440\\ri0"},
+      {"a one-line zone above a zone of two lines",
+       {{L"Head", 200, 100, 0, 4}, {L"body", 90, 140, 1, 4}, {L"more", 72, 160, 1, 4 | 1}},
+       {true, false},
+       "Head",
+       "\\fi0\\li4000\\ri0"},
   };
   for (const Case& c : cases) {
     DocWriterContext* writer = Begin();
@@ -309,6 +321,12 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
       EXPECT_EQ(c.paragraphBefore[k - 1], between.find("\\par") != std::string::npos)
           << c.name << ": before " << word << ": " << between;
       previous = at;
+    }
+    if (c.indentWord) {
+      const size_t at = rtf.find("{" + std::string(c.indentWord) + "}");
+      const size_t from = rtf.rfind("\\fi", at);
+      ASSERT_NE(std::string::npos, from) << c.name << "\n" << rtf;
+      EXPECT_EQ(c.indents, rtf.substr(from, rtf.find("\\sb", from) - from)) << c.name << "\n" << rtf;
     }
   }
 }

@@ -278,7 +278,6 @@ TEST_F(XlsWriterTest, LibreOfficeReadsTheSameValues) {
   EXPECT_EQ((std::vector<std::string>{"Name", "Value", "first", "1", "second", "\xC3\xA9t\xC3\xA9"}), words) << csv;
 }
 
-}  // namespace
 
 TEST_F(XlsWriterTest, RecognisedRunsJoinAsTheirWordsEnd) {
   // A heading read in three looks: "Se", a bold "c" far from it and "tion"
@@ -354,3 +353,5 @@ TEST_F(XlsWriterTest, RecognisedZonesNeverShareACell) {
     EXPECT_EQ(c.cells, cells) << c.name;
   }
 }
+
+}  // namespace
