@@ -144,8 +144,12 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
        std::string(83, ' ') + "Note\r\n\r\n" + std::string(15, ' ') + "first\r\n" + std::string(15, ' ') + "second",
        true},
       {"the next column's top after a column's foot, formatted", true,
-       {{L"top", 72, 300, 12, 0}, {L"foot", 72, 320, 12, 0}, {L"col", 300, 100, 12, 1}},
-       "top\r\nfoot\r\n\r\ncol"},
+       {{L"top", 72, 300, 12, 0},
+        {L"mid", 72, 320, 12, 0},
+        {L"low", 72, 340, 12, 0},
+        {L"foot", 72, 360, 12, 0},
+        {L"col", 300, 100, 12, 1}},
+       "top\r\nmid\r\nlow\r\nfoot\r\n\r\ncol"},
   };
   for (const Case& c : cases) {
     DOCWRTTXTOPTIONS options;
