@@ -251,6 +251,7 @@ int TxtOrg::Organize() {
   std::vector<TxtOrgEntry> output;
   output.reserve(Count);
   double runStart = 0, previousWidth = 0, previousFirstY = 0;
+  int32_t previousBlock = 0;
   bool havePrevious = false;
   int status = VK_SUCCESS;
   uint32_t i = 0;
@@ -294,7 +295,8 @@ int TxtOrg::Organize() {
     out.nTag = 0;
     out.dWidth = width;
     out.dScale = scaleSum / members;
-    if (havePrevious && first.dY == previousFirstY) {
+    // A new zone starts its own run, even on the previous zone's line.
+    if (havePrevious && first.dY == previousFirstY && first.nBlock == previousBlock) {
       double end = runStart + previousWidth;
       double before = i > 0 ? Items[i - 1].dMaxGap : 0;
       if (out.dX > end + before + out.dMaxGap) {
@@ -307,6 +309,7 @@ int TxtOrg::Organize() {
       runStart = out.dX;
     }
     previousFirstY = first.dY;
+    previousBlock = first.nBlock;
     havePrevious = true;
     previousWidth = endedOnOtherLine ? 0 : width;
     first.pszText = nullptr;  // owned by the output item now

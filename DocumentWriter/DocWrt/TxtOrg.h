@@ -121,6 +121,10 @@ struct TxtOrg {
   int GetSpaceAfter(uint32_t index, double* out) const;
   int SetItemTag(uint32_t index, int32_t value);
   int CompareItems(const TxtOrgEntry& a, const TxtOrgEntry& b) const;
+  // Whether item index begins a block other than the one before it's.
+  bool StartsBlock(uint32_t index) const {
+    return index < Count && (index == 0 || Items[index].nBlock != Items[index - 1].nBlock);
+  }
 
  private:
   double Points(int32_t fontHeight) const;

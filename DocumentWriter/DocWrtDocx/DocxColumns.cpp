@@ -46,7 +46,7 @@ bool PlanColumns(const TxtOrg& org, const std::vector<TxtOrgItem>& items, int yR
     const double height = std::abs(it.Font.lfHeight) * 72.0 / yResolution;
     // Recognised runs keep the extent they covered on the page.
     const double end = it.dX + (it.dUser4 > 0 ? it.dUser4 : it.dWidth);
-    if (i > 0 && org.Items[i - 1].nBlock == block) {
+    if (!org.StartsBlock(i)) {
       Block& b = blocks.back();
       b.range.end = i + 1;
       b.left = std::min(b.left, it.dX);

@@ -171,6 +171,8 @@ double ContinuationX(RtfWriterState* s, uint32_t first) {
   if (s->horizontal.CheckTempFontItem(first, &start) != VK_SUCCESS || start.nUser3 != 4) return -1;
   item = start;
   for (uint32_t k = first + 1; k < s->horizontal.Count; ++k) {
+    // The next zone's lines are no part of this paragraph.
+    if (s->horizontal.Items[k].nBlock != s->horizontal.Items[first].nBlock) return -1;
     if (s->horizontal.CheckTempFontItem(k, &next) != VK_SUCCESS || next.nUser3 != 4) return -1;
     if (std::abs(next.nLineY - item.nLineY) > 3) {
       if (item.nUser2 & 1) return -1;  // the paragraph ends with its first line
@@ -224,7 +226,7 @@ int WriteFlowPage(RtfWriterState* s) {
     if ((status = s->horizontal.CheckTempFontItem(i + 1, &next)) != VK_SUCCESS) return status;
     // A recognised zone never runs on into the next one's line or paragraph,
     // however level the two stand on the page.
-    const bool sameBlock = s->horizontal.Items[i].nBlock == s->horizontal.Items[i + 1].nBlock;
+    const bool sameBlock = !s->horizontal.StartsBlock(i + 1);
     if (sameBlock && std::abs(next.nLineY - item.nLineY) <= 3) {
       int gap = spaceWidth > 0 ? static_cast<int>((next.dX - (item.dX + width)) / spaceWidth + 0.5) : 0;
       const int join = item.nUser3 == 4 && next.nUser3 == 4 ? DocWriter_RunJoin(item.nUser2) : -1;

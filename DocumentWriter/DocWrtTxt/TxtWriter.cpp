@@ -216,10 +216,12 @@ int WritePage(TxtWriterState* s, uint32_t number) {
     // first line of the block beside it, whose position may even lie within
     // half the body's height of the heading's. Formatted output keeps the
     // zones a blank line apart.
-    const bool newBlock = s->items.Items[i].nBlock != s->items.Items[i + 1].nBlock;
+    const bool newBlock = s->items.StartsBlock(i + 1);
     if (newBlock || NewLine(s, item, next)) {
       TXT_TRY(WriteString(s, L"\r\n"));
-      int blank = BlankLinesBetween(item, next, usualStep);
+      // A zone that starts higher up (the next column's top) is no gap; a
+      // zone level with a tall line beside it keeps its distance.
+      int blank = newBlock && next.dY < item.dY ? 0 : BlankLinesBetween(item, next, usualStep);
       if (newBlock && formatted && blank < 1) blank = 1;
       for (int k = 0; k < (formatted ? blank : std::min(blank, 1)); ++k) TXT_TRY(WriteString(s, L"\r\n"));
       cursor = 0;

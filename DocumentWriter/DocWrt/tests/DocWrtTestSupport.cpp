@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 
@@ -139,4 +140,19 @@ void MakeBitmap(BITMAPHANDLE* bitmap, int width, int height, int bits) {
       bitmap->Data[y * bitmap->BytesPerLine + x] = static_cast<uint8_t>((x * 7 + y * 13) & 0xFF);
   bitmap->XResolution = 200;
   bitmap->YResolution = 100;
+}
+
+int AddZoneWord(DocWriterContext* writer, const wchar_t* text, double x, double y, int height, int flags) {
+  LOGFONT font;
+  std::memset(&font, 0, sizeof font);
+  font.lfHeight = height;
+  font.lfWeight = 400;
+  std::strncpy(font.lfFaceName, "Liberation Serif", sizeof font.lfFaceName - 1);
+  LOGPEN pen;
+  std::memset(&pen, 0, sizeof pen);
+  LOGBRUSH brush;
+  std::memset(&brush, 0, sizeof brush);
+  const double width = height * 0.5 * std::wcslen(text);
+  return V_DocWriterAddText(writer, text, &font, &pen, &brush, nullptr, x, y, width, height * 0.25, width, 1.0, 0,
+                            flags);
 }

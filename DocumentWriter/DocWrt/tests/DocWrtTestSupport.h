@@ -35,6 +35,11 @@ extern const char* const kOcrDefaultFaces[14];
 // Sets the page's font table to the default font set.
 void SetDefaultFaces(TestPage* page);
 
+// Adds a recognised word in Liberation Serif of the given height, as wide as
+// half the height per character; flags carry the run marks and the zone
+// (TxtOrg_BlockFlags). Returns the writer's status.
+int AddZoneWord(DocWriterContext* writer, const wchar_t* text, double x, double y, int height, int flags);
+
 // A small 24-bit bitmap with a gradient; free with V_FreeBitmap.
 void MakeBitmap(BITMAPHANDLE* bitmap, int width, int height, int bits);
 

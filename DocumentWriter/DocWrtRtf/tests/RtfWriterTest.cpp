@@ -262,7 +262,6 @@ TEST_F(RtfWriterTest, LibreOfficeAndUnrtfReadTheWordsInOrder) {
   }
 }
 
-}  // namespace
 
 // Recognised zones (blocks in the runs' flags) never share a paragraph: a
 // label level with the first line of the block beside it, a row of one-line
@@ -279,6 +278,8 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
     const char* name;
     std::vector<Word> words;
     std::vector<bool> paragraphBefore;  // for every word after the first
+    const char* indentWord = nullptr;   // whose paragraph's indents are judged
+    const char* indents = nullptr;      // its \\fi, \\li and \\ri words
   } cases[] = {
       {"label beside a block",
        {{L"Port", 72, 100, 0, 4 | 1}, {L"station on", 300, 100, 1, 4}, {L"time", 300, 120, 1, 4 | 1}},
@@ -290,25 +291,23 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
       {"one zone's level words and lines",
        {{L"one", 72, 100, 3, 4}, {L"two", 300, 100, 3, 4}, {L"three", 72, 120, 3, 4 | 1}},
        {false, false}},
+      {"a zone's first line level with the previous zone's",
+       {{L"Note", 400, 100, 0, 4 | 1}, {L"first", 72, 100, 1, 4}, {L"second", 72, 120, 1, 4 | 1}},
+       {true, false},
+       "first",
+       "\\fi0\\li1440\\ri0"},
+      {"a one-line zone above a zone of two lines",
+       {{L"Head", 200, 100, 0, 4}, {L"body", 90, 140, 1, 4}, {L"more", 72, 160, 1, 4 | 1}},
+       {true, false},
+       "Head",
+       "\\fi0\\li4000\\ri0"},
   };
   for (const Case& c : cases) {
     DocWriterContext* writer = Begin();
     ASSERT_NE(nullptr, writer);
     ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
-    for (const Word& w : c.words) {
-      LOGFONT font;
-      std::memset(&font, 0, sizeof font);
-      font.lfHeight = 12;
-      font.lfWeight = 400;
-      std::strcpy(font.lfFaceName, "Liberation Serif");
-      LOGPEN pen;
-      std::memset(&pen, 0, sizeof pen);
-      LOGBRUSH brush;
-      std::memset(&brush, 0, sizeof brush);
-      const double width = 6.0 * std::wcslen(w.text);
-      ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width, 3, width,
-                                               1.0, 0, w.flags | TxtOrg_BlockFlags(w.zone)));
-    }
+    for (const Word& w : c.words)
+      ASSERT_EQ(VK_SUCCESS, AddZoneWord(writer, w.text, w.x, w.y, 12, w.flags | TxtOrg_BlockFlags(w.zone)));
     ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
     const std::string rtf = ReadText(path_);
     // Each word is a group of its own in the body.
@@ -323,5 +322,13 @@ TEST_F(RtfWriterTest, RecognisedZonesNeverShareAParagraph) {
           << c.name << ": before " << word << ": " << between;
       previous = at;
     }
+    if (c.indentWord) {
+      const size_t at = rtf.find("{" + std::string(c.indentWord) + "}");
+      const size_t from = rtf.rfind("\\fi", at);
+      ASSERT_NE(std::string::npos, from) << c.name << "\n" << rtf;
+      EXPECT_EQ(c.indents, rtf.substr(from, rtf.find("\\sb", from) - from)) << c.name << "\n" << rtf;
+    }
   }
 }
+
+}  // namespace

@@ -126,7 +126,8 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
     const char* name;
     bool formatted;
     std::vector<Word> words;
-    const char* expected;
+    std::string expected;
+    bool spaces = false;  // formatted output judged with its indents
   } cases[] = {
       {"tall heading beside a block", false,
        {{L"Port", 100, 100, 54, 0}, {L"first", 300, 100, 11, 1}, {L"beside", 300, 114, 11, 1},
@@ -138,6 +139,17 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
        "Name\r\n\r\nValue"},
       {"one block's lines", false,
        {{L"one", 72, 100, 12, 3}, {L"two", 72, 120, 12, 3}, {L"three", 72, 140, 12, 3}}, "one\r\ntwo\r\nthree"},
+      {"a zone's first line level with the previous zone's, formatted", true,
+       {{L"Note", 400, 100, 12, 0}, {L"first", 72, 100, 12, 1}, {L"second", 72, 120, 12, 1}},
+       std::string(83, ' ') + "Note\r\n\r\n" + std::string(15, ' ') + "first\r\n" + std::string(15, ' ') + "second",
+       true},
+      {"the next column's top after a column's foot, formatted", true,
+       {{L"top", 72, 300, 12, 0},
+        {L"mid", 72, 320, 12, 0},
+        {L"low", 72, 340, 12, 0},
+        {L"foot", 72, 360, 12, 0},
+        {L"col", 300, 100, 12, 1}},
+       "top\r\nmid\r\nlow\r\nfoot\r\n\r\ncol"},
   };
   for (const Case& c : cases) {
     DOCWRTTXTOPTIONS options;
@@ -150,24 +162,12 @@ TEST_F(TxtWriterTest, RecognisedBlocksNeverShareALine) {
     ASSERT_EQ(VK_SUCCESS, V_DocWriterInitA(&writer, path_.c_str(), DOCUMENTFORMAT_TEXT, &options.Options, nullptr,
                                            nullptr));
     ASSERT_EQ(VK_SUCCESS, AddTestPage(writer));
-    for (const Word& w : c.words) {
-      LOGFONT font;
-      std::memset(&font, 0, sizeof font);
-      font.lfHeight = w.height;
-      font.lfWeight = 400;
-      std::strncpy(font.lfFaceName, "Liberation Serif", sizeof font.lfFaceName - 1);
-      LOGPEN pen;
-      std::memset(&pen, 0, sizeof pen);
-      LOGBRUSH brush;
-      std::memset(&brush, 0, sizeof brush);
-      const double width = w.height * 0.5 * std::wcslen(w.text);
-      EXPECT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width,
-                                               w.height * 0.25, width, 1.0, 0, 4 | TxtOrg_BlockFlags(w.zone)));
-    }
+    for (const Word& w : c.words)
+      EXPECT_EQ(VK_SUCCESS, AddZoneWord(writer, w.text, w.x, w.y, w.height, 4 | TxtOrg_BlockFlags(w.zone)));
     ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
     std::string text = ReadText(path_);
     // Formatted lines are indented to their places; the lines are judged.
-    if (c.formatted) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (c.formatted && !c.spaces) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     EXPECT_EQ(c.expected, text) << c.name;
   }
 }

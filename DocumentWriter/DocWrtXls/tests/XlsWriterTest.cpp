@@ -278,7 +278,6 @@ TEST_F(XlsWriterTest, LibreOfficeReadsTheSameValues) {
   EXPECT_EQ((std::vector<std::string>{"Name", "Value", "first", "1", "second", "\xC3\xA9t\xC3\xA9"}), words) << csv;
 }
 
-}  // namespace
 
 TEST_F(XlsWriterTest, RecognisedRunsJoinAsTheirWordsEnd) {
   // A heading read in three looks: "Se", a bold "c" far from it and "tion"
@@ -342,20 +341,8 @@ TEST_F(XlsWriterTest, RecognisedZonesNeverShareACell) {
     DocWriterContext* writer = Begin();
     ASSERT_NE(nullptr, writer);
     ASSERT_EQ(VK_SUCCESS, AddPage96(writer));
-    for (const Word& w : c.words) {
-      LOGFONT font;
-      std::memset(&font, 0, sizeof font);
-      font.lfHeight = 13;
-      font.lfWeight = 400;
-      std::strcpy(font.lfFaceName, "Liberation Serif");
-      LOGPEN pen;
-      std::memset(&pen, 0, sizeof pen);
-      LOGBRUSH brush;
-      std::memset(&brush, 0, sizeof brush);
-      const double width = 6.5 * std::wcslen(w.text);
-      ASSERT_EQ(VK_SUCCESS, V_DocWriterAddText(writer, w.text, &font, &pen, &brush, nullptr, w.x, w.y, width, 3, width,
-                                               1.0, 0, 4 | TxtOrg_BlockFlags(w.zone)));
-    }
+    for (const Word& w : c.words)
+      ASSERT_EQ(VK_SUCCESS, AddZoneWord(writer, w.text, w.x, w.y, 13, 4 | TxtOrg_BlockFlags(w.zone)));
     ASSERT_EQ(VK_SUCCESS, V_DocWriterFinishA(writer));
     std::vector<std::string> cells;
     std::string at;
@@ -366,3 +353,5 @@ TEST_F(XlsWriterTest, RecognisedZonesNeverShareACell) {
     EXPECT_EQ(c.cells, cells) << c.name;
   }
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 // on the heading's line ("Port first because ...").
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -115,13 +116,15 @@ TEST_P(TallBlockPages, EveryLineHoldsOneBlocksWords) {
                                          " --page " + c.page,
                                      &code);
   ASSERT_EQ(code, 0) << log;
-  if (system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-xlrd is not installed";
   const std::string base = folder_ + "/" + c.page;
   ReadAsEveryWriter(base + "-" + std::to_string(c.dpi) + ".png", c.dpi, base);
   if (HasFatalFailure()) return;
   const std::vector<std::set<std::string>> blocks = TallBlockTruth(ReadWhole(base + ".txt"));
   ASSERT_GE(blocks.size(), 3u);
+  const bool xlrd = system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0;
+  if (!xlrd) std::printf("python3-xlrd is not installed: the XLS check is skipped\n");
   for (const TallBlockWriter& writer : kTallBlockWriters) {
+    if (writer.format == 9 && !xlrd) continue;
     SCOPED_TRACE(writer.name);
     const std::string read = ReadBack(writer, base);
     std::istringstream rows(read);
