@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include <cstdio>
@@ -238,17 +239,21 @@ class OcrPageImageChecks : public ::testing::TestWithParam<Case>, protected OcrP
  protected:
   void SetUp() override { OpenSession("ocrpages"); }
   void TearDown() override { CloseSession(); }
-  // The page image read at dpi through the page API, saved as text to txt.
-  void ReadAsText(const std::string& png, int32_t dpi, const std::string& txt) {
+  // The page image read at dpi through the page API, saved to each (path,
+  // output format) given.
+  void ReadAndSave(const std::string& png, int32_t dpi, const std::vector<std::pair<std::string, int32_t>>& outputs) {
     BITMAPHANDLE bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
     ASSERT_EQ(V_LoadBitmapA(png.c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
     bitmap.XResolution = bitmap.YResolution = dpi;
     VKOCRDOCUMENT document = RecognisedDocument(&bitmap);
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(V_OcrDocument_SaveA(document, txt.c_str(), 5, nullptr, nullptr), 1);
+    for (const auto& [path, format] : outputs)
+      EXPECT_EQ(V_OcrDocument_SaveA(document, path.c_str(), format, nullptr, nullptr), 1) << path;
     V_OcrDocument_Destroy(document);
   }
+  // The same, saved as text to txt.
+  void ReadAsText(const std::string& png, int32_t dpi, const std::string& txt) { ReadAndSave(png, dpi, {{txt, 5}}); }
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OcrTestEngine.h"
@@ -67,15 +68,9 @@ class TallBlockPages : public OcrPageImageChecks<TallBlockCase> {
  protected:
   // The page image read at dpi, saved in every writer's format beside base.
   void ReadAsEveryWriter(const std::string& png, int32_t dpi, const std::string& base) {
-    BITMAPHANDLE bitmap;
-    memset(&bitmap, 0, sizeof(bitmap));
-    ASSERT_EQ(V_LoadBitmapA(png.c_str(), &bitmap, sizeof(bitmap), 0, VK_ORDER_BGR, nullptr, nullptr), 1);
-    bitmap.XResolution = bitmap.YResolution = dpi;
-    VKOCRDOCUMENT document = RecognisedDocument(&bitmap);
-    ASSERT_NE(document, nullptr);
-    for (const TallBlockWriter& w : kTallBlockWriters)
-      EXPECT_EQ(V_OcrDocument_SaveA(document, (base + w.ending).c_str(), w.format, nullptr, nullptr), 1) << w.name;
-    V_OcrDocument_Destroy(document);
+    std::vector<std::pair<std::string, int32_t>> outputs;
+    for (const TallBlockWriter& w : kTallBlockWriters) outputs.emplace_back(base + w.ending, w.format);
+    ReadAndSave(png, dpi, outputs);
   }
   // The writer's output as its reader gives it back.
   std::string ReadBack(const TallBlockWriter& w, const std::string& base) {

@@ -144,17 +144,19 @@ inline void spill_lanes(uint64_t even_lo, uint64_t even_hi, uint64_t odd_lo, uin
   }
 }
 
+// A feature's cell in a pruner table (its first word; stride words a cell).
+inline uint32_t pruner_cell(const INTEGER_FEATURE& f, int stride) {
+  const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
+  return static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * stride);
+}
+
 void add_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n, const INTEGER_FEATURE* features,
                      int32_t* counts) {
   static_assert(CLASSES_PER_PRUNER == 32 && WERDS_PER_CP_VECTOR == 2, "a cell is one 64-bit word");
   uint32_t cells[kFeatureBlock];
   for (int first = 0; first < n; first += kFeatureBlock) {
     const int m = n - first < kFeatureBlock ? n - first : kFeatureBlock;
-    for (int i = 0; i < m; ++i) {
-      const INTEGER_FEATURE& f = features[first + i];
-      const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
-      cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * WERDS_PER_CP_VECTOR);
-    }
+    for (int i = 0; i < m; ++i) cells[i] = pruner_cell(features[first + i], WERDS_PER_CP_VECTOR);
     for (int t = 0; t < tables; ++t) {
       const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
       if (!table) continue;
@@ -193,11 +195,7 @@ __attribute__((target("avx2"))) void add_grouped_field_votes(const INTEGER_TEMPL
   uint32_t cells[kFeatureBlock];
   for (int first = 0; first < n; first += kFeatureBlock) {
     const int m = n - first < kFeatureBlock ? n - first : kFeatureBlock;
-    for (int i = 0; i < m; ++i) {
-      const INTEGER_FEATURE& f = features[first + i];
-      const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
-      cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * 4);
-    }
+    for (int i = 0; i < m; ++i) cells[i] = pruner_cell(features[first + i], 4);
     for (int g = 0; g < groups; ++g) {
       const uint64_t* group = PrunerGroupLane(templates, 4 * g);
       for (int i = 0; i < m;) {

@@ -601,6 +601,18 @@ TEST_F(IntMatcherTest, PreparedFeaturesRefuseCountsTheyCannotHold) {
   EXPECT_EQ(ready->count, kMaxIntFeatures);
 }
 
+// Appends count classes of one prototype each to templates, class c named
+// name(c) in the classifier's character set.
+void AppendNamedClasses(INTEGER_TEMPLATES* templates, Classifier* classifier, int count,
+                        const std::function<std::string(int)>& name) {
+  for (int c = 0; c < count; ++c) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
+    classifier->char_set.unichar_insert(name(c).c_str());
+  }
+}
+
 // Runs `body` on the pruner's plain road and on its wide one (the plain one
 // again where the processor lacks AVX2), giving the road back after.
 void OnEachPrunerRoad(const std::function<void()>& body) {
@@ -621,12 +633,8 @@ TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
   INTEGER_TEMPLATES* templates = nullptr;
   ASSERT_EQ(NewIntegerTemplates(&templates), 1);
   Classifier classifier;
-  for (int c = 0; c < kClasses; ++c) {
-    INTEGER_CLASS* cls = nullptr;
-    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
-    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
-    classifier.char_set.unichar_insert(("c" + std::to_string(c)).c_str());
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      AppendNamedClasses(templates, &classifier, kClasses, [](int c) { return "c" + std::to_string(c); }));
   ASSERT_EQ(templates->pruner_count, 3);
   std::mt19937 random(80);
   for (int t = 0; t < templates->pruner_count; ++t) {
@@ -682,14 +690,10 @@ TEST(IntMatcherVotes, AdjustedCountsFollowThePlainFormula) {
   INTEGER_TEMPLATES* templates = nullptr;
   ASSERT_EQ(NewIntegerTemplates(&templates), 1);
   Classifier classifier;
-  for (int c = 0; c < kClasses; ++c) {
-    INTEGER_CLASS* cls = nullptr;
-    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
-    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
-    const bool fragment = std::count(kFragments.begin(), kFragments.end(), c) > 0;
+  ASSERT_NO_FATAL_FAILURE(AppendNamedClasses(templates, &classifier, kClasses, [&](int c) {
     const std::string text = "a" + std::to_string(c);
-    classifier.char_set.unichar_insert((fragment ? "|" + text + "|0|2" : text).c_str());
-  }
+    return std::count(kFragments.begin(), kFragments.end(), c) > 0 ? "|" + text + "|0|2" : text;
+  }));
   for (int c : kFragments) ASSERT_NE(classifier.char_set.slots[c].fragment, nullptr) << c;
   classifier.char_set.set_black_and_whitelist("a3a17a64a149", nullptr);
   std::mt19937 random(83);
@@ -833,12 +837,8 @@ TEST(IntMatcherVotes, GroupedTablesCountAsTheTablesOneByOne) {
   INTEGER_TEMPLATES* templates = nullptr;
   ASSERT_EQ(NewIntegerTemplates(&templates), 1);
   Classifier classifier;
-  for (int c = 0; c < kClasses; ++c) {
-    INTEGER_CLASS* cls = nullptr;
-    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
-    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
-    classifier.char_set.unichar_insert(("c" + std::to_string(c)).c_str());
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      AppendNamedClasses(templates, &classifier, kClasses, [](int c) { return "c" + std::to_string(c); }));
   ASSERT_EQ(templates->pruner_count, 5);
   std::mt19937 random(81);
   for (int t = 0; t < templates->pruner_count; ++t) {
