@@ -68,15 +68,10 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
 class TopPlacement {
  public:
   TopPlacement(DocPageContext* ctx, double ascent)
-      : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight), outer_(open_),
-        lineAscent_(ctx->ascent), rises_(ctx->textRises) {
-    open_ = this;
-    for (const TopPlacement* o = outer_; o; o = o->outer_)
-      if (o->ctx_ == ctx) {
-        lineAscent_ = o->lineAscent_;
-        rises_ = o->rises_;
-        break;
-      }
+      : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight),
+        outer_(static_cast<const TopPlacement*>(ctx->openPlacement)),
+        lineAscent_(outer_ ? outer_->lineAscent_ : ctx->ascent), rises_(outer_ ? outer_->rises_ : ctx->textRises) {
+    ctx->openPlacement = this;
     if (ascent < 0) return;
     const double drop = ascent > 0 && (lineAscent_ > ascent || rises_) ? lineAscent_ - ascent : 0;
     ctx->ascent = ctx->lineBoxHeight = drop;
@@ -86,21 +81,18 @@ class TopPlacement {
     ctx_->ascent = ascent_;
     ctx_->descent = descent_;
     ctx_->lineBoxHeight = box_;
-    open_ = outer_;
+    ctx_->openPlacement = outer_;
   }
   TopPlacement(const TopPlacement&) = delete;
   TopPlacement& operator=(const TopPlacement&) = delete;
 
  private:
-  static thread_local const TopPlacement* open_;
   DocPageContext* ctx_;
   double ascent_, descent_, box_;
   const TopPlacement* outer_;
   double lineAscent_;
   uint8_t rises_;
 };
-
-thread_local const TopPlacement* TopPlacement::open_ = nullptr;
 
 // A field whose result shows a picture and no text (an embedded object's
 // preview).

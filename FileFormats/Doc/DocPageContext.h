@@ -62,6 +62,7 @@ struct DocPageContext {
   double lineHeight, ascent, descent, lineBoxHeight;
   uint8_t gridPlaced;  // the line snapped to the grid: its ascent holds its place in its rows
   uint8_t textRises;   // exact spacing shorter than the text: the text rises over the line's top
+  const void* openPlacement;  // the innermost text placement alive on this context (its drawing's own)
   int32_t baselineAtBottom;
   uint8_t rightToLeft;
   double listIndent;  // the list label's width on the line
