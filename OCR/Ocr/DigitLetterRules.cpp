@@ -801,6 +801,13 @@ int32_t MedianWidth(std::vector<int32_t>* widths) {
   return (*widths)[k];
 }
 
+// The last character of the word starting at a, within the line's last.
+int32_t WordEnd(const OcrCharacterRecord* c, int32_t a, int32_t last) {
+  int32_t b = a;
+  while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
+  return b;
+}
+
 // One line's strokes: a stroke the engine read as l or 1 with the other
 // among its guesses is a 1 between figures and an l between small letters;
 // beside a letter and a figure (or the word's end) its width tells: a 1's
@@ -810,8 +817,7 @@ int32_t MedianWidth(std::vector<int32_t>* widths) {
 int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   std::vector<int32_t> ls, ones;
   for (int32_t a = first, b; a <= last; a = b + 1) {
-    b = a;
-    while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
+    b = WordEnd(c, a, last);
     bool figures = false, letters = false;
     for (int32_t i = a; i <= b; ++i) {
       if (IsDigit(c[i].Code) && c[i].Code != L'1') figures = true;
@@ -828,8 +834,7 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
   const int32_t l = MedianWidth(&ls), one = MedianWidth(&ones);
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
-    b = a;
-    while (b < last && !(c[b].Positions & 4) && c[b + 1].LeadingSpaces == 0) ++b;
+    b = WordEnd(c, a, last);
     // Only words that hold a letter besides their strokes.
     bool letter = false, figure = false;
     for (int32_t k = a; k <= b; ++k) {
