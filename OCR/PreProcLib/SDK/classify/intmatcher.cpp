@@ -843,7 +843,7 @@ constexpr int kRecentFeatures = 65535 / 255;
 // any (every byte of the feature's evidence is 0). With kSums the
 // feature's evidence goes into the recent sums and its bytes are left
 // zero; without, they stay for the caller and are cleared first.
-template <class Ops, bool kSums>
+template <class Ops, bool kSums, bool kOneSet = false>
 static inline __attribute__((always_inline)) bool update_evidence_with(const SIMILARITY_TABLE* sim,
                                                                        const intmatcher_detail::ClassEvidence& of,
                                                                        const MATCH_FEATURE& feature,
@@ -857,7 +857,10 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
   const uint8_t* const proto_lengths = of.proto_lengths;
   bool raised = false;
   const int x2 = feature.x2, y = feature.y, T = feature.direction;
-  for (int l = 0; l < of.live; ++l) {
+  // With one set (three classes in four) its pointer and mask stay in
+  // registers over the class's features.
+  const int live = kOneSet ? 1 : of.live;
+  for (int l = 0; l < live; ++l) {
     const int s = of.live_set[l];
     const INTEGER_PROTO_SET* set = of.live_protos[l];
     uint64_t p = pruner_bits_at(set, feature.pruner_x) & pruner_bits_at(set, feature.pruner_y) &
@@ -901,6 +904,25 @@ static bool update_evidence(const SIMILARITY_TABLE* sim, const intmatcher_detail
   return update_evidence_with<intmatcher_detail::NarrowEvidence, false>(sim, of, feature, scratch, sums);
 }
 
+// The evidence of n features into the recent sums (flushed before they
+// can overflow); a feature that gave no configuration any is counted.
+template <class Ops, bool kOneSet>
+static inline __attribute__((always_inline)) void evidence_of_features(const SIMILARITY_TABLE* sim,
+                                                                       const intmatcher_detail::ClassEvidence& of,
+                                                                       const MATCH_FEATURE* features, int n,
+                                                                       EVIDENCE_SCRATCH* scratch,
+                                                                       typename Ops::Sums& sums, int* unmatched,
+                                                                       int* recent) {
+  for (int f = 0; f < n; ++f) {
+    if (!update_evidence_with<Ops, true, kOneSet>(sim, of, features[f], scratch, sums)) {
+      ++*unmatched;
+    } else if (++*recent == kRecentFeatures) {
+      sums.flush(scratch->summed_evidence, of.configs);
+      *recent = 0;
+    }
+  }
+}
+
 // Every feature's evidence for the class (the blob's prepared features, or
 // the raw ones made ready here), then each prototype's best ones into its
 // configurations' sums; the count of features that gave no configuration
@@ -921,14 +943,10 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
     const MATCH_FEATURE* features = prepared ? prepared : block;
     const int n = prepared ? count : (count - first < kPrepareBlock ? count - first : kPrepareBlock);
     if (!prepared) prepare_features(raw + first, n, block);
-    for (int f = 0; f < n; ++f) {
-      if (!update_evidence_with<Ops, true>(sim, of, features[f], scratch, sums)) {
-        ++unmatched;
-      } else if (++recent == kRecentFeatures) {
-        sums.flush(scratch->summed_evidence, of.configs);
-        recent = 0;
-      }
-    }
+    if (of.live == 1)
+      evidence_of_features<Ops, true>(sim, of, features, n, scratch, sums, &unmatched, &recent);
+    else
+      evidence_of_features<Ops, false>(sim, of, features, n, scratch, sums, &unmatched, &recent);
     first += n;
   }
   sums.flush(scratch->summed_evidence, of.configs);
