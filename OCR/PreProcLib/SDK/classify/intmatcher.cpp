@@ -559,9 +559,15 @@ struct NarrowEvidence {
   // read the feature's evidence there).
   struct Sums {
     EVIDENCE_SCRATCH* scratch;
-    explicit Sums(EVIDENCE_SCRATCH* in) : scratch(in) {}
-    void raise(uint64_t config_bits, uint8_t evidence) {
+    uint64_t wanted;
+    Sums(EVIDENCE_SCRATCH* in, uint64_t wanted_configs) : scratch(in), wanted(wanted_configs) {}
+    // The evidence into the prototype's wanted configurations; false when
+    // it has none.
+    bool raise(const INTEGER_PROTO& proto, uint8_t evidence) {
+      const uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+      if (!config_bits) return false;
       NarrowEvidence::raise(scratch->feature_evidence, config_bits, evidence);
+      return true;
     }
     void clear() { NarrowEvidence::clear(scratch->feature_evidence); }
     void add(int configs) { NarrowEvidence::add(scratch->recent_evidence, scratch->feature_evidence, configs); }
@@ -647,18 +653,25 @@ struct WideEvidence {
   struct Sums {
     __m256i low, high;
     __m256i recent0, recent1, recent2, recent3;
-    __attribute__((target("avx2"))) explicit Sums(EVIDENCE_SCRATCH*)
+    __m256i wanted;  // the wanted configurations' 64 bits in each lane
+    __attribute__((target("avx2"))) Sums(EVIDENCE_SCRATCH*, uint64_t wanted_configs)
         : low(_mm256_setzero_si256()),
           high(_mm256_setzero_si256()),
           recent0(_mm256_setzero_si256()),
           recent1(_mm256_setzero_si256()),
           recent2(_mm256_setzero_si256()),
-          recent3(_mm256_setzero_si256()) {}
+          recent3(_mm256_setzero_si256()),
+          wanted(_mm256_set1_epi64x(static_cast<long long>(wanted_configs))) {}
     // Both halves from one broadcast of the 64 bits, without a branch: most
-    // prototypes have configurations in both.
-    __attribute__((target("avx2"))) void raise(uint64_t config_bits, uint8_t evidence) {
+    // prototypes have configurations in both. The bits are broadcast
+    // straight from the record (a load, no scalar steps before it).
+    __attribute__((target("avx2"))) bool raise(const INTEGER_PROTO& proto, uint8_t evidence) {
+      static_assert(sizeof proto.configs == sizeof(uint64_t), "a prototype's configurations in one 64-bit word");
+      uint64_t configs;
+      memcpy(&configs, proto.configs, sizeof configs);
+      const __m256i bits = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(configs)), wanted);
+      if (_mm256_testz_si256(bits, bits)) return false;
       const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
-      const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(config_bits));
       // Byte j of the low half takes bit j of the bits: their byte j / 8,
       // then bit j % 8 of it; the high half from bytes 4 to 7.
       const __m256i spread_low = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
@@ -671,6 +684,7 @@ struct WideEvidence {
           _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread_high), select), select);
       low = _mm256_max_epu8(low, _mm256_and_si256(value, in_low));
       high = _mm256_max_epu8(high, _mm256_and_si256(value, in_high));
+      return true;
     }
     // The bytes past the class's configurations are zero (raise takes only
     // wanted ones), so all four groups are added.
@@ -849,7 +863,6 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
                                                                        const MATCH_FEATURE& feature,
                                                                        EVIDENCE_SCRATCH* scratch,
                                                                        typename Ops::Sums& sums) {
-  const uint64_t wanted = of.wanted;
   if constexpr (!kSums) sums.clear();
   const int32_t multiplier_mask = of.multiplier_mask;
   const int table_shift = of.table_shift;
@@ -879,11 +892,7 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
       uint32_t index = (static_cast<uint32_t>(a3 * a3) + m2) >> table_shift;
       uint8_t evidence = index > table_mask ? 0 : sim->evidence[index];
       if (evidence == 0) continue;  // a zero changes neither maximum nor slots
-      uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
-      if (config_bits) {
-        sums.raise(config_bits, evidence);
-        raised = true;
-      }
+      if (sums.raise(proto, evidence)) raised = true;
       uint8_t* slots = scratch->proto_evidence[k];
       int length = proto_lengths[k];
       if (length > MAX_PROTO_EVIDENCE_SLOTS) length = MAX_PROTO_EVIDENCE_SLOTS;
@@ -900,7 +909,7 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
 // The lists' road: each feature's evidence stays in feature_evidence.
 static bool update_evidence(const SIMILARITY_TABLE* sim, const intmatcher_detail::ClassEvidence& of,
                             const MATCH_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
-  intmatcher_detail::NarrowEvidence::Sums sums(scratch);
+  intmatcher_detail::NarrowEvidence::Sums sums(scratch, of.wanted);
   return update_evidence_with<intmatcher_detail::NarrowEvidence, false>(sim, of, feature, scratch, sums);
 }
 
@@ -937,7 +946,7 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
                                                                      EVIDENCE_SCRATCH* scratch) {
   const intmatcher_detail::ClassEvidence of(sim, cls, proto_mask, config_mask);
   int unmatched = 0, recent = 0;
-  typename Ops::Sums sums(scratch);
+  typename Ops::Sums sums(scratch, of.wanted);
   MATCH_FEATURE block[kPrepareBlock];
   for (int first = 0; first < count;) {
     const MATCH_FEATURE* features = prepared ? prepared : block;
