@@ -862,7 +862,8 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
                                                                        const intmatcher_detail::ClassEvidence& of,
                                                                        const MATCH_FEATURE& feature,
                                                                        EVIDENCE_SCRATCH* scratch,
-                                                                       typename Ops::Sums& sums) {
+                                                                       typename Ops::Sums& sums,
+                                                                       uint64_t* one_set_reached = nullptr) {
   if constexpr (!kSums) sums.clear();
   const int32_t multiplier_mask = of.multiplier_mask;
   const int table_shift = of.table_shift;
@@ -879,7 +880,10 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
     uint64_t p = pruner_bits_at(set, feature.pruner_x) & pruner_bits_at(set, feature.pruner_y) &
                  pruner_bits_at(set, feature.pruner_direction) & of.live_allowed[l];
     // Every row the loop below may write: marked once a set, not once a slot.
-    scratch->reached[s] |= p;
+    if constexpr (kOneSet)
+      *one_set_reached |= p;  // a register over the features; the rows' stores may alias the scratch
+    else
+      scratch->reached[s] |= p;
     while (p) {
       int b = __builtin_ctzll(p);
       p &= p - 1;
@@ -922,14 +926,19 @@ static inline __attribute__((always_inline)) void evidence_of_features(const SIM
                                                                        EVIDENCE_SCRATCH* scratch,
                                                                        typename Ops::Sums& sums, int* unmatched,
                                                                        int* recent) {
+  int none = 0, latest = *recent;
+  uint64_t reached = 0;
   for (int f = 0; f < n; ++f) {
-    if (!update_evidence_with<Ops, true, kOneSet>(sim, of, features[f], scratch, sums)) {
-      ++*unmatched;
-    } else if (++*recent == kRecentFeatures) {
+    if (!update_evidence_with<Ops, true, kOneSet>(sim, of, features[f], scratch, sums, &reached)) {
+      ++none;
+    } else if (++latest == kRecentFeatures) {
       sums.flush(scratch->summed_evidence, of.configs);
-      *recent = 0;
+      latest = 0;
     }
   }
+  if constexpr (kOneSet) scratch->reached[of.live_set[0]] |= reached;
+  *unmatched += none;
+  *recent = latest;
 }
 
 // Every feature's evidence for the class (the blob's prepared features, or
