@@ -377,6 +377,55 @@ TEST_F(IntMatcherTest, MaskedPrototypesMatchLikePrototypesThePrunerDrops) {
   FreeIntegerClass(cls);
 }
 
+// A class the prototype mask leaves one set of (the 32-byte road keeps that
+// set apart, whichever it is) matches on every road as on the plain one,
+// and leaves no row behind: the open class rates afterwards as before.
+TEST_F(IntMatcherTest, OneSetLetThroughMatchesAsThePlainRoad) {
+  std::mt19937 random(41);
+  std::vector<FLOAT_PROTO> made;
+  INTEGER_CLASS* cls = RandomIntegerClass(300, 40, 3, random, &made);
+  ASSERT_NE(cls, nullptr);
+  ASSERT_EQ(cls->proto_set_count, 5);
+  std::vector<INTEGER_FEATURE> features(300);
+  for (INTEGER_FEATURE& f : features) f = FeatureNear(made[random() % made.size()], 4, random);
+  const int16_t count = static_cast<int16_t>(features.size());
+  const EVIDENCE_ROAD was = SetEvidenceRoad(SCALAR_EVIDENCE);
+  INT_RESULT open_before{};
+  MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &open_before);
+  const bool wide_there = __builtin_cpu_supports("avx2");
+  int rated = 0;
+  for (int s = 0; s < cls->proto_set_count; ++s) {
+    for (const bool half : {false, true}) {
+      std::vector<uint32_t> mask(MAX_NUM_PROTO_SETS * 2, 0);
+      mask[2 * s] = half ? static_cast<uint32_t>(random()) : ~0u;
+      mask[2 * s + 1] = half ? static_cast<uint32_t>(random()) : ~0u;
+      SetEvidenceRoad(SCALAR_EVIDENCE);
+      INT_RESULT plain{};
+      MatchClass(matcher_, cls, mask.data(), kAllConfigsOn, 100, count, features.data(), 50, &plain);
+      if (plain.rating < 1.0f) ++rated;
+      for (const EVIDENCE_ROAD road : {NARROW_EVIDENCE, WIDE_EVIDENCE}) {
+        if (road == WIDE_EVIDENCE && !wide_there) continue;
+        SetEvidenceRoad(road);
+        INT_RESULT got{};
+        MatchClass(matcher_, cls, mask.data(), kAllConfigsOn, 100, count, features.data(), 50, &got);
+        const std::string at = "set " + std::to_string(s) + (half ? " half" : "") + ", road " + std::to_string(road);
+        EXPECT_EQ(got.rating, plain.rating) << at;
+        EXPECT_EQ(got.config, plain.config) << at;
+        EXPECT_EQ(got.config2, plain.config2) << at;
+        EXPECT_EQ(got.unmatched_features, plain.unmatched_features) << at;
+        SetEvidenceRoad(SCALAR_EVIDENCE);
+        INT_RESULT open_after{};
+        MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &open_after);
+        EXPECT_EQ(open_after.rating, open_before.rating) << at;
+        EXPECT_EQ(open_after.config, open_before.config) << at;
+      }
+    }
+  }
+  SetEvidenceRoad(was);
+  EXPECT_GE(rated, 5);  // else the sets showed nothing
+  FreeIntegerClass(cls);
+}
+
 // Only the prototype rows a class reached are summed and cleared: what a
 // matcher rated before must not show in the next class's rating, nor in its
 // good prototypes or bad features, whatever the sizes of the two.
