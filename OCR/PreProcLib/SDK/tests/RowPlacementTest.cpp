@@ -181,6 +181,7 @@ TEST(RowPlacement, FilledShapeTable) {
     BOX16 box;
     uint32_t area;
     bool filled;
+    bool cut_off = false;  // the box reaches the image's top or foot
   } cases[] = {
       {{0, 0, 449, 327}, 449 * 327, true},        // a flat-filled picture
       {{0, 0, 449, 327}, 449 * 327 / 2, false},   // a photograph's ragged ink
@@ -193,9 +194,17 @@ TEST(RowPlacement, FilledShapeTable) {
       {{0, 0, 120, 24}, 120 * 24, false},         // a heading's heavy dash, three rows long
       {{0, 0, 600, 6}, 600 * 6, false},           // a rule, under half a row tall
       {{0, 0, 300, 32}, 300 * 32 / 2, false},     // a strip of a photograph's ragged ink
+      // Cut by the image's top or foot: the strip a zone's edge leaves of a
+      // picture narrower than four rows.
+      {{0, 0, 120, 24}, 120 * 24, true, true},     // three rows long
+      {{0, 0, 90, 21}, 90 * 21, true, true},       // two rows long, just over half a row tall
+      {{0, 0, 90, 19}, 90 * 19, false, true},      // under half a row tall
+      {{0, 0, 600, 6}, 600 * 6, false, true},      // a rule
+      {{0, 0, 120, 24}, 120 * 24 / 2, false, true},  // ragged ink
+      {{0, 0, 12, 60}, 12 * 60, false, true},      // a thin bar
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.box.right);
-    EXPECT_EQ(c.filled, is_filled_shape(c.box, c.area, 40));
+    SCOPED_TRACE(testing::Message() << c.box.right << "x" << c.box.top << (c.cut_off ? " cut off" : ""));
+    EXPECT_EQ(c.filled, is_filled_shape(c.box, c.area, 40, c.cut_off));
   }
 }
