@@ -3,6 +3,7 @@
 #include <float.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/bitmap_image.h"
 #include "ccstruct/text_block.h"
 #include "row_builders.h"
 #include "textord/row_bands.h"
@@ -206,5 +207,33 @@ TEST(RowPlacement, FilledShapeTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.box.right << "x" << c.box.top << (c.cut_off ? " cut off" : ""));
     EXPECT_EQ(c.filled, is_filled_shape(c.box, c.area, 40, c.cut_off));
+  }
+}
+
+// English rows: a solid strip half a row tall and three rows long, above a
+// line of letters, makes no row when it reaches the image's top (a zone cut
+// a picture's foot there) and is placed like any box when it stands clear.
+TEST(RowPlacement, SolidStripAtTheImagesTopMakesNoRow) {
+  for (int image_top : {132, 1000}) {
+    SCOPED_TRACE(image_top);
+    Block b;
+    b.instance.language_code = 2;
+    BITMAP_IMAGE image(&b.instance);
+    image.xsize = 1000;
+    image.ysize = image_top;
+    b.instance.page_image = &image;
+    for (int k = 0; k < 8; ++k) b.Add(15 * k, 100, 15 * k + 10, 118);
+    BLOBNBOX* strip = MakeBox(0, 120, 60, 132);
+    strip->area = 60 * 12;
+    b.block.blob_list.append_element(strip);
+    PLACEMENT_PASS p = NewRows();
+    p.pass = 1;
+    float g = 0;
+    ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, &g, p));
+    b.instance.page_image = nullptr;
+    int in_rows = 0;
+    for (TO_ROW* row : Rows(b.block.row_list)) in_rows += row->blob_list.length();
+    EXPECT_EQ(image_top == 132 ? 8 : 9, in_rows);
+    EXPECT_EQ(image_top == 132 ? 1 : 0, b.block.blob_list.length());
   }
 }
