@@ -125,6 +125,29 @@ int32_t ink_right_in_band(const LAYOUT_REGION* r, int32_t bottom, int32_t top, i
   return right;
 }
 
+// Whether the tail p starts a column beside r: a region other than both
+// starts within half a row of p's left and stands beside r over at least a
+// row above or below p's row. A gutter as narrow as a word space shows so.
+bool starts_column_beside(LAYOUT_REGION* const* regions, int32_t count, const LAYOUT_REGION* p,
+                          const LAYOUT_REGION* r, int32_t h) {
+  const BOX16 &pb = p->box, &rb = r->box;
+  for (int32_t k = 0; k < count; ++k) {
+    const LAYOUT_REGION* q = regions[k];
+    if (!q || q == p || q == r || !usable(q) || q->vertical) continue;
+    const BOX16& qb = q->box;
+    if (box_empty(qb) || abs(qb.left - pb.left) > h / 2) continue;
+    const int32_t bottom = qb.bottom > rb.bottom ? qb.bottom : rb.bottom;
+    const int32_t top = qb.top < rb.top ? qb.top : rb.top;
+    // Rows of r beside q, p's own row left out.
+    int32_t beside = top - bottom;
+    const int32_t row_bottom = bottom > pb.bottom ? bottom : pb.bottom;
+    const int32_t row_top = top < pb.top ? top : pb.top;
+    if (row_top > row_bottom) beside -= row_top - row_bottom;
+    if (beside >= h) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int dissolve_fine_texture_regions(sdk_instance* instance, LAYOUT_REGION* regions, int32_t count,
@@ -182,6 +205,7 @@ int join_line_tails(LAYOUT_REGION** regions, int32_t count) {
       const int32_t right = ink_right_in_band(r, pb.bottom + h / 4, pb.top - h / 4, none);
       // A word space beyond that row's last ink, not a column gap.
       if (right == none || pb.left < right || pb.left - right > h) continue;
+      if (pb.left >= rb.right && starts_column_beside(regions, count, p, r, h)) continue;
       absorb(r, p);
       if (r->block->source_block) r->block->source_block->outline.box = r->box;
       break;

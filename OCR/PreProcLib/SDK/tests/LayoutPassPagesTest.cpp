@@ -390,9 +390,9 @@ TEST(LayoutPassPages, NarrowGuttersPartTheColumns) {
            f.crossing, f.gutter_blocks);
     EXPECT_GT(column_lines, 2 * 20);
     EXPECT_EQ(lines_across, 0);
-    // Seed 69's first paragraph still makes one block with the rows beside
-    // it: its lines are grown apart, the block is not.
-    EXPECT_LE(f.crossing, std::string(name) == "narrow-gutter-200-69" ? 1 : 0);
+    // Seed 69's right column starts with a line on the top row of the left
+    // column's first paragraph, a gutter's width after it.
+    EXPECT_EQ(f.crossing, 0);
   }
 }
 

@@ -212,7 +212,8 @@ TEST(LineRegionMerge, EachAxisKeepsToItsOwnRegions) {
 
 // A block of rows of 30-pixel words (left, right, bottom, top each), and a
 // one-line region beside it: the tail joins only when it goes on one of the
-// block's rows, a word space after that row's last ink.
+// block's rows, a word space after that row's last ink, and does not start
+// a column that runs on beside the block's other rows (a narrow gutter).
 TEST(LineTailJoin, OneLineRegionOnARowOfABlockJoinsIt) {
   struct Row {
     int left, right, bottom, top;
@@ -225,6 +226,7 @@ TEST(LineTailJoin, OneLineRegionOnARowOfABlockJoinsIt) {
     int tail_lines;
     int vertical;
     bool joins;
+    std::vector<BOX16> beside = {};  // other regions of two lines
   };
   const std::vector<Row> even = {{0, 300, 40, 60}, {0, 250, 0, 20}};
   const std::vector<Row> short_top = {{0, 200, 40, 60}, {0, 300, 0, 20}};
@@ -241,6 +243,16 @@ TEST(LineTailJoin, OneLineRegionOnARowOfABlockJoinsIt) {
       {"twice the stroke", even, BOX16(315, 40, 500, 60), 4, 1, 0, false},
       {"a region of two lines", even, BOX16(315, 40, 500, 60), 2, 2, 0, false},
       {"vertical regions", even, BOX16(315, 40, 500, 60), 2, 1, 1, false},
+      {"a column's first line: the column goes on below",
+       even, BOX16(315, 40, 500, 60), 2, 1, 0, false, {BOX16(315, -40, 500, 20)}},
+      {"a column's last line: the column goes on above",
+       short_top, BOX16(315, 0, 500, 20), 2, 1, 0, false, {BOX16(325, 40, 500, 100)}},
+      {"lines beside start half a row from the tail",
+       even, BOX16(315, 40, 500, 60), 2, 1, 0, true, {BOX16(326, -40, 500, 20)}},
+      {"lines below beside less than a row of the block",
+       even, BOX16(315, 40, 500, 60), 2, 1, 0, true, {BOX16(315, -40, 500, 19)}},
+      {"the block's ink reaches past the tail's start",
+       short_top, BOX16(205, 40, 400, 60), 2, 1, 0, true, {BOX16(205, -40, 400, 20)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +272,7 @@ TEST(LineTailJoin, OneLineRegionOnARowOfABlockJoinsIt) {
     set.nodes.push_back(LAYOUT_NODE{});
     block->first_node = block->last_node = &set.nodes.back();
     LAYOUT_REGION* tail = set.Add(c.tail, c.tail_stroke, c.tail_lines, c.vertical);
+    for (const BOX16& b : c.beside) set.Add(b, 2, 2);
     auto p = set.Pointers();
     ASSERT_EQ(join_line_tails(p.data(), int32_t(p.size())), 1);
     EXPECT_EQ(tail->block == nullptr, c.joins);

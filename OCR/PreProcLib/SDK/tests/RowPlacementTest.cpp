@@ -3,6 +3,7 @@
 #include <float.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/bitmap_image.h"
 #include "ccstruct/text_block.h"
 #include "row_builders.h"
 #include "textord/row_bands.h"
@@ -181,6 +182,7 @@ TEST(RowPlacement, FilledShapeTable) {
     BOX16 box;
     uint32_t area;
     bool filled;
+    bool cut_off = false;  // the box reaches the image's top or foot
   } cases[] = {
       {{0, 0, 449, 327}, 449 * 327, true},        // a flat-filled picture
       {{0, 0, 449, 327}, 449 * 327 / 2, false},   // a photograph's ragged ink
@@ -193,9 +195,45 @@ TEST(RowPlacement, FilledShapeTable) {
       {{0, 0, 120, 24}, 120 * 24, false},         // a heading's heavy dash, three rows long
       {{0, 0, 600, 6}, 600 * 6, false},           // a rule, under half a row tall
       {{0, 0, 300, 32}, 300 * 32 / 2, false},     // a strip of a photograph's ragged ink
+      // Cut by the image's top or foot: the strip a zone's edge leaves of a
+      // picture narrower than four rows.
+      {{0, 0, 120, 24}, 120 * 24, true, true},     // three rows long
+      {{0, 0, 90, 21}, 90 * 21, true, true},       // two rows long, just over half a row tall
+      {{0, 0, 90, 19}, 90 * 19, false, true},      // under half a row tall
+      {{0, 0, 600, 6}, 600 * 6, false, true},      // a rule
+      {{0, 0, 120, 24}, 120 * 24 / 2, false, true},  // ragged ink
+      {{0, 0, 12, 60}, 12 * 60, false, true},      // a thin bar
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.box.right);
-    EXPECT_EQ(c.filled, is_filled_shape(c.box, c.area, 40));
+    SCOPED_TRACE(testing::Message() << c.box.right << "x" << c.box.top << (c.cut_off ? " cut off" : ""));
+    EXPECT_EQ(c.filled, is_filled_shape(c.box, c.area, 40, c.cut_off));
+  }
+}
+
+// English rows: a solid strip half a row tall and three rows long, above a
+// line of letters, makes no row when it reaches the image's top (a zone cut
+// a picture's foot there) and is placed like any box when it stands clear.
+TEST(RowPlacement, SolidStripAtTheImagesTopMakesNoRow) {
+  for (int image_top : {132, 1000}) {
+    SCOPED_TRACE(image_top);
+    Block b;
+    b.instance.language_code = 2;
+    BITMAP_IMAGE image(&b.instance);
+    image.xsize = 1000;
+    image.ysize = image_top;
+    b.instance.page_image = &image;
+    for (int k = 0; k < 8; ++k) b.Add(15 * k, 100, 15 * k + 10, 118);
+    BLOBNBOX* strip = MakeBox(0, 120, 60, 132);
+    strip->area = 60 * 12;
+    b.block.blob_list.append_element(strip);
+    PLACEMENT_PASS p = NewRows();
+    p.pass = 1;
+    float g = 0;
+    ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, &g, p));
+    b.instance.page_image = nullptr;
+    int in_rows = 0;
+    for (TO_ROW* row : Rows(b.block.row_list)) in_rows += row->blob_list.length();
+    EXPECT_EQ(image_top == 132 ? 8 : 9, in_rows);
+    EXPECT_EQ(image_top == 132 ? 1 : 0, b.block.blob_list.length());
   }
 }

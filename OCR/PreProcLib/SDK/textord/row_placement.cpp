@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/bitmap_image.h"
 #include "ccstruct/text_block.h"
 #include "textord/row_fits.h"
 #include "textord/row_lists.h"
@@ -214,14 +215,26 @@ enum PLACE { LEAVE, START, JOIN };
 // the other nor under half a row: a glyph so solid is a thin bar (l, I, a
 // dash) or a dot, so this is a flat-filled picture or shape, whose row would
 // stand over the text lines beside it and join them.
-bool is_filled_shape(const BOX16& box, uint32_t area, float row_size) {
+bool is_filled_shape(const BOX16& box, uint32_t area, float row_size, bool cut_off) {
   int64_t w = box.right - box.left, h = box.top - box.bottom;
   if (w <= 0 || h <= 0 || 2 * w < row_size || 2 * h < row_size) return false;
   if (static_cast<double>(area) < kFilledShapeInk * static_cast<double>(w * h)) return false;
   // A solid bar half a row tall and at least four rows long is no dash either:
-  // a filled picture's strip that its text zone's rectangle cut off.
-  return 4 * h >= w ? 4 * w >= h : w >= 4 * row_size;
+  // a filled picture's strip that its text zone's rectangle cut off. So is a
+  // shorter one that the image's top or foot cuts: a dash stands clear of
+  // them, a picture narrower than four rows leaves such a strip.
+  return 4 * h >= w ? 4 * w >= h : cut_off || w >= 4 * row_size;
 }
+
+namespace {
+
+// Whether the box reaches the top or the foot of the page image.
+bool cut_by_image_edge(const sdk_instance* instance, const BOX16& box) {
+  const BITMAP_IMAGE* image = instance->page_image;
+  return image && image->ysize > 0 && (box.bottom <= 0 || box.top >= image->ysize);
+}
+
+}  // namespace
 
 int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const float* gradient,
                         const PLACEMENT_PASS& options) {
@@ -257,7 +270,9 @@ int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const floa
     PLACE place = LEAVE;
     TO_ROW* target = nullptr;
     TO_ROW_LIST* list = &block->row_list;
-    if (english && options.pass >= 2 && is_filled_shape(box->box, box->area, row_size)) {
+    // From the rows' second placement on (the first sets their bands only).
+    if (english && options.pass >= 1 &&
+        is_filled_shape(box->box, box->area, row_size, cut_by_image_edge(instance, box->box))) {
       boxes[left_count++] = box;  // a picture's flat fill: no text row
       continue;
     }

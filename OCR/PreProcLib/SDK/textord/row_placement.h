@@ -21,8 +21,9 @@ struct PLACEMENT_PASS {
 // gradient may be null.
 // Share of its box a blob's ink covers for it to count as a filled shape.
 constexpr double kFilledShapeInk = 0.9;
-// A flat-filled picture or shape, never placed in a text row.
-bool is_filled_shape(const BOX16& box, uint32_t area, float row_size);
+// A flat-filled picture or shape, never placed in a text row; cut_off: the
+// box reaches the top or the foot of the image (a zone's edge cut it there).
+bool is_filled_shape(const BOX16& box, uint32_t area, float row_size, bool cut_off = false);
 int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const float* gradient,
                         const PLACEMENT_PASS& options);
 // *best: on entry the first row the box overlaps, on return the chosen row.
