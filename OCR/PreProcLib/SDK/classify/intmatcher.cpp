@@ -543,6 +543,16 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
   return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
+// A prototype's 64 configuration bits, configuration 0 the lowest (the two
+// words' order is the machine's: asserted little-endian).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "configuration word 0 holds the low bits");
+static inline uint64_t proto_configs(const INTEGER_PROTO& proto) {
+  static_assert(sizeof proto.configs == sizeof(uint64_t), "a prototype's configurations in one 64-bit word");
+  uint64_t configs;
+  memcpy(&configs, proto.configs, sizeof configs);
+  return configs;
+}
+
 // No lengths read as all zero, without a test a prototype.
 static const uint8_t kNoProtoLengths[MAX_NUM_PROTOS] = {};
 static const uint8_t* lengths_of(const INTEGER_CLASS* cls) {
@@ -564,7 +574,7 @@ struct NarrowEvidence {
     // The evidence into the prototype's wanted configurations; false when
     // it has none.
     bool raise(const INTEGER_PROTO& proto, uint8_t evidence) {
-      const uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+      const uint64_t config_bits = proto_configs(proto) & wanted;
       if (!config_bits) return false;
       NarrowEvidence::raise(scratch->feature_evidence, config_bits, evidence);
       return true;
@@ -626,7 +636,7 @@ struct NarrowEvidence {
         const INTEGER_PROTO& proto = cls->proto_sets[s]->protos[b];  // reached, so the set exists
         const int sum = proto_evidence_sum(scratch, PROTOS_PER_PROTO_SET * s + b);
         if (sum == 0) continue;
-        add_to_configs(scratch->summed_evidence, (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted,
+        add_to_configs(scratch->summed_evidence, proto_configs(proto) & wanted,
                        sum);
       }
     }
@@ -662,14 +672,12 @@ struct WideEvidence {
           recent2(_mm256_setzero_si256()),
           recent3(_mm256_setzero_si256()),
           wanted(_mm256_set1_epi64x(static_cast<long long>(wanted_configs))) {}
-    // Both halves from one broadcast of the 64 bits, without a branch: most
-    // prototypes have configurations in both. The bits are broadcast
+    // Both halves from one broadcast of the 64 bits, without a branch on
+    // the halves: most prototypes have configurations in both. The bits are broadcast
     // straight from the record (a load, no scalar steps before it).
     __attribute__((target("avx2"))) bool raise(const INTEGER_PROTO& proto, uint8_t evidence) {
-      static_assert(sizeof proto.configs == sizeof(uint64_t), "a prototype's configurations in one 64-bit word");
-      uint64_t configs;
-      memcpy(&configs, proto.configs, sizeof configs);
-      const __m256i bits = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(configs)), wanted);
+      const __m256i bits =
+          _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(proto_configs(proto))), wanted);
       if (_mm256_testz_si256(bits, bits)) return false;
       const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
       // Byte j of the low half takes bit j of the bits: their byte j / 8,
@@ -734,7 +742,7 @@ struct WideEvidence {
         const int b = __builtin_ctzll(r);
         const INTEGER_PROTO& proto = cls->proto_sets[s]->protos[b];  // reached, so the set exists
         const int sum = proto_evidence_sum(scratch, PROTOS_PER_PROTO_SET * s + b);
-        const uint64_t bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+        const uint64_t bits = proto_configs(proto) & wanted;
         if (sum == 0 || bits == 0) continue;
         const __m256i value = _mm256_set1_epi32(sum);
         const __m256i low = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(bits)));
@@ -929,7 +937,7 @@ static inline __attribute__((always_inline)) void evidence_of_features(const SIM
   int none = 0, latest = *recent;
   uint64_t reached = 0;
   for (int f = 0; f < n; ++f) {
-    if (!update_evidence_with<Ops, true, kOneSet>(sim, of, features[f], scratch, sums, &reached)) {
+    if (!update_evidence_with<Ops, true, kOneSet>(sim, of, features[f], scratch, sums, kOneSet ? &reached : nullptr)) {
       ++none;
     } else if (++latest == kRecentFeatures) {
       sums.flush(scratch->summed_evidence, of.configs);
@@ -1020,7 +1028,7 @@ static int match_features_scalar(const SIMILARITY_TABLE* sim, const INTEGER_CLAS
           m = std::min(one_complement_abs(m), 16383);
           const uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
           const uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
-          const uint64_t in = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+          const uint64_t in = proto_configs(proto) & wanted;
           for (int j = 0; j < configs; ++j)
             if (((in >> j) & 1) && evidence > evidence_of[j]) evidence_of[j] = evidence;
           // Marked for clear_scratch, like the other roads' rows.
@@ -1046,7 +1054,7 @@ static int match_features_scalar(const SIMILARITY_TABLE* sim, const INTEGER_CLAS
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
     int sum = 0;
     for (int i = 0; i < std::min<int>(lengths[k], MAX_PROTO_EVIDENCE_SLOTS); ++i) sum += scratch->proto_evidence[k][i];
-    const uint64_t in = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+    const uint64_t in = proto_configs(proto) & wanted;
     for (int j = 0; j < configs; ++j)
       if ((in >> j) & 1) scratch->summed_evidence[j] += sum;
   }

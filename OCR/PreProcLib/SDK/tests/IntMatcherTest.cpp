@@ -377,9 +377,10 @@ TEST_F(IntMatcherTest, MaskedPrototypesMatchLikePrototypesThePrunerDrops) {
   FreeIntegerClass(cls);
 }
 
-// A class the prototype mask leaves one set of (the 32-byte road keeps that
-// set apart, whichever it is) matches on every road as on the plain one,
-// and leaves no row behind: the open class rates afterwards as before.
+// A class the prototype mask leaves one set of (both vector roads keep that
+// set apart, whichever it is) matches on every road, raw or prepared, as on
+// the plain one, and leaves no row behind: the open class rates afterwards
+// as before.
 TEST_F(IntMatcherTest, OneSetLetThroughMatchesAsThePlainRoad) {
   std::mt19937 random(41);
   std::vector<FLOAT_PROTO> made;
@@ -389,6 +390,8 @@ TEST_F(IntMatcherTest, OneSetLetThroughMatchesAsThePlainRoad) {
   std::vector<INTEGER_FEATURE> features(300);
   for (INTEGER_FEATURE& f : features) f = FeatureNear(made[random() % made.size()], 4, random);
   const int16_t count = static_cast<int16_t>(features.size());
+  MATCH_FEATURES prepared;
+  ASSERT_TRUE(PrepareMatchFeatures(count, features.data(), &prepared));
   const EVIDENCE_ROAD was = SetEvidenceRoad(SCALAR_EVIDENCE);
   INT_RESULT open_before{};
   MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &open_before);
@@ -399,25 +402,39 @@ TEST_F(IntMatcherTest, OneSetLetThroughMatchesAsThePlainRoad) {
       std::vector<uint32_t> mask(MAX_NUM_PROTO_SETS * 2, 0);
       mask[2 * s] = half ? static_cast<uint32_t>(random()) : ~0u;
       mask[2 * s + 1] = half ? static_cast<uint32_t>(random()) : ~0u;
+      // Every configuration, or a random few of the 40.
+      const uint32_t some_on[2] = {static_cast<uint32_t>(random()), static_cast<uint32_t>(random()) & 0xffu};
+      const uint32_t* configs_on = (s + half) % 2 ? some_on : kAllConfigsOn;
       SetEvidenceRoad(SCALAR_EVIDENCE);
       INT_RESULT plain{};
-      MatchClass(matcher_, cls, mask.data(), kAllConfigsOn, 100, count, features.data(), 50, &plain);
-      if (plain.rating < 1.0f) ++rated;
+      MatchClass(matcher_, cls, mask.data(), configs_on, 100, count, features.data(), 50, &plain);
+      const uint32_t none_on[2] = {0, 0};
+      INT_RESULT nothing{};
+      MatchClass(matcher_, cls, mask.data(), none_on, 100, count, features.data(), 50, &nothing);
+      if (plain.rating < nothing.rating) ++rated;
       for (const EVIDENCE_ROAD road : {NARROW_EVIDENCE, WIDE_EVIDENCE}) {
         if (road == WIDE_EVIDENCE && !wide_there) continue;
-        SetEvidenceRoad(road);
-        INT_RESULT got{};
-        MatchClass(matcher_, cls, mask.data(), kAllConfigsOn, 100, count, features.data(), 50, &got);
-        const std::string at = "set " + std::to_string(s) + (half ? " half" : "") + ", road " + std::to_string(road);
-        EXPECT_EQ(got.rating, plain.rating) << at;
-        EXPECT_EQ(got.config, plain.config) << at;
-        EXPECT_EQ(got.config2, plain.config2) << at;
-        EXPECT_EQ(got.unmatched_features, plain.unmatched_features) << at;
-        SetEvidenceRoad(SCALAR_EVIDENCE);
-        INT_RESULT open_after{};
-        MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &open_after);
-        EXPECT_EQ(open_after.rating, open_before.rating) << at;
-        EXPECT_EQ(open_after.config, open_before.config) << at;
+        for (const bool ready : {false, true}) {
+          SetEvidenceRoad(road);
+          INT_RESULT got{};
+          if (ready)
+            MatchPreparedClass(matcher_, cls, mask.data(), configs_on, 100, &prepared, 50, &got);
+          else
+            MatchClass(matcher_, cls, mask.data(), configs_on, 100, count, features.data(), 50, &got);
+          const std::string at = "set " + std::to_string(s) + (half ? " half" : "") + ", road " +
+                                 std::to_string(road) + (ready ? ", prepared" : "");
+          EXPECT_EQ(got.rating, plain.rating) << at;
+          EXPECT_EQ(got.config, plain.config) << at;
+          EXPECT_EQ(got.config2, plain.config2) << at;
+          EXPECT_EQ(got.unmatched_features, plain.unmatched_features) << at;
+          SetEvidenceRoad(SCALAR_EVIDENCE);
+          INT_RESULT open_after{};
+          MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &open_after);
+          EXPECT_EQ(open_after.rating, open_before.rating) << at;
+          EXPECT_EQ(open_after.config, open_before.config) << at;
+          EXPECT_EQ(open_after.config2, open_before.config2) << at;
+          EXPECT_EQ(open_after.unmatched_features, open_before.unmatched_features) << at;
+        }
       }
     }
   }
