@@ -232,7 +232,8 @@ TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
         EXPECT_EQ(V_GetPixelColor(read, 3, 5) & 0xFFFFFF, 0);  // the caller's pixels, kept
         if (writer != kPageChange) EXPECT_EQ(V_GetPixelColor(read, 1, 4) & 0xFFFFFF, 0);
         if (sharing == 1) {
-          ASSERT_EQ(image->OwnCopy(), 1);
+          EXPECT_EQ(image->OwnCopy(), 1);
+          V_FreeBitmap(&before);
           continue;  // the page frees the bitmap it was given
         }
       }
