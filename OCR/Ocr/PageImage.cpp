@@ -92,18 +92,18 @@ int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap) {
 
 void PageImage::Lend() {
   std::lock_guard<std::mutex> hold(g_loansLock);
-  if (borrowed_) return;
+  if (borrowed_.load(std::memory_order_relaxed)) return;
   g_loans.push_back(this);
   g_loanCount.fetch_add(1, std::memory_order_release);
-  borrowed_ = true;
+  borrowed_.store(true, std::memory_order_release);
 }
 
 // With g_loansLock held.
 void PageImage::EndLoanLocked() {
-  if (!borrowed_) return;
+  if (!borrowed_.load(std::memory_order_relaxed)) return;
   g_loans.erase(std::find(g_loans.begin(), g_loans.end(), this));
   g_loanCount.fetch_sub(1, std::memory_order_release);
-  borrowed_ = false;
+  borrowed_.store(false, std::memory_order_release);
 }
 
 void PageImage::EndLoan() {
@@ -113,7 +113,7 @@ void PageImage::EndLoan() {
 
 // With g_loansLock held: the handle keeps its place, only its pixels move.
 int32_t PageImage::OwnLocked() {
-  if (!borrowed_) return 1;
+  if (!borrowed_.load(std::memory_order_relaxed)) return 1;
   BITMAPHANDLE copy;
   memset(&copy, 0, sizeof(copy));
   const int32_t status = V_CopyBitmap(&copy, &processing_, sizeof(BITMAPHANDLE), 0);
@@ -124,7 +124,7 @@ int32_t PageImage::OwnLocked() {
 }
 
 int32_t PageImage::OwnProcessing() {
-  if (!borrowed_) return 1;
+  if (!borrowed_.load(std::memory_order_acquire)) return 1;
   std::lock_guard<std::mutex> hold(g_loansLock);
   return OwnLocked();
 }
@@ -204,7 +204,7 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
                            double resolutionScale, double downSampling, int32_t mobile) {
   if (!pageBitmap) return VK_ERR_INVALID_PARAMETER;
   page_owner_ = page;
-  if (borrowed_) EndLoan();
+  EndLoan();
   page_ = *pageBitmap;
   ownCopy_ = ownCopy;
   if (processing)
@@ -273,7 +273,7 @@ int32_t PageImage::CopyPageToProcessing() {
 }
 
 void PageImage::FreeProcessingBitmap() {
-  if (borrowed_)
+  if (borrowed_.load(std::memory_order_acquire))
     EndLoan();
   else if (processing_.Flags & VK_BMF_ALLOCATED)
     V_FreeBitmap(&processing_);

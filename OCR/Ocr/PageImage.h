@@ -4,6 +4,7 @@
 #ifndef VKOCR_PAGEIMAGE_H
 #define VKOCR_PAGEIMAGE_H
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -91,7 +92,7 @@ class PageImage {
   // own copy (OwnProcessing), so a page that is only read is never copied.
   int32_t CopyPageToProcessing();
   int32_t OwnProcessing();
-  bool ProcessingBorrowed() const { return borrowed_; }
+  bool ProcessingBorrowed() const { return borrowed_.load(std::memory_order_acquire); }
   // Puts bitmap (taken over) in the processing bitmap's place.
   void ReplaceProcessing(const BITMAPHANDLE& bitmap);
   void FreeProcessingBitmap();
@@ -160,7 +161,9 @@ class PageImage {
 
   OcrPage* page_owner_ = nullptr;
   int32_t ownCopy_ = 0;
-  bool borrowed_ = false;  // processing_ reads page_'s pixels
+  // processing_ reads page_'s pixels; changed under the loans' lock, read
+  // without it by the owner's thread.
+  std::atomic<bool> borrowed_{false};
   alignas(8) BITMAPHANDLE page_;  // aligned so its pointers can be bound as such
   alignas(8) BITMAPHANDLE processing_;
   alignas(8) BITMAPHANDLE spare_;
