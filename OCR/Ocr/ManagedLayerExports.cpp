@@ -60,7 +60,10 @@ VK_API(int32_t) OcrPage_HitTestZone2(VKOCRPAGE page, const VK_POINT* point, int3
 }
 
 VK_API(BITMAPHANDLE*) OcrPage_GetOriginalBitmap(VKOCRPAGE page) {
-  return page && page->Image() ? page->Image()->PageBitmap() : nullptr;
+  if (!page || !page->Image()) return nullptr;
+  // The caller may write through the handle: the processing bitmap keeps its pixels.
+  if (page->Image()->OwnProcessing() != 1) return nullptr;
+  return page->Image()->WritablePageBitmap();
 }
 
 VK_API(int32_t) OcrPage_SetSharingMode(VKOCRPAGE page, int32_t mode) {

@@ -659,7 +659,9 @@ int32_t OcrZoning_DetectSpecialLines(OcrZoneCollection* zones, BITMAPHANDLE* bit
   OcrDetectedLines_Release(lines);
   if (!zones || !bitmap) return VK_ERR_INVALID_PARAMETER;
   if (!UsableScale(scale)) return VK_ERR_INVALID_PARAMETER;
-  int32_t status = 1;
+  // The detections cut what they find out of the bitmap.
+  int32_t status = options & (kZoneDetectOcrA | kZoneDetectMicr | kZoneDetectCmc7) ? Internal::PageImage_BeforeWrite(bitmap) : 1;
+  if (status != 1) return status;
   VKMICRDETECTION micr;
   memset(&micr, 0, sizeof(micr));
   if (options & (kZoneDetectOcrA | kZoneDetectMicr)) {

@@ -54,6 +54,8 @@ bool TablesPlausible(int32_t width, int32_t height, double scale, const BITMAPHA
 // grey copies of the page are recognised as they are.
 int32_t MinFilter(BITMAPHANDLE* bitmap) {
   if (!bitmap || (bitmap->BitsPerPixel != 1 && bitmap->BitsPerPixel != 8)) return 1;
+  const int32_t owned = Internal::PageImage_BeforeWrite(bitmap);
+  if (owned != 1) return owned;
   return V_MinFilterBitmap(bitmap, 3);
 }
 
@@ -150,13 +152,22 @@ bool MakeEngineCopy(const BITMAPHANDLE* bitmap, BitmapHolder* copy) {
          copy->bitmap.Height == bitmap->Height;
 }
 
-// The engine's writes into such a copy, back into the page's rows in place.
-void TakeEngineWrites(BITMAPHANDLE* page, const BITMAPHANDLE& copy) {
+// The engine's writes into such a copy, back into the page's rows in place;
+// 1, or the failure of the page's own copy the first changed row asks for.
+int32_t TakeEngineWrites(BITMAPHANDLE* page, const BITMAPHANDLE& copy) {
   const size_t used = (static_cast<size_t>(page->Width) + 7) / 8;
+  bool owned = false;
   for (int32_t y = 0; y < page->Height; ++y) {
     const int64_t at = static_cast<int64_t>(y) * page->BytesPerLine;
-    if (memcmp(page->Data + at, copy.Data + at, used) != 0) memcpy(page->Data + at, copy.Data + at, used);
+    if (memcmp(page->Data + at, copy.Data + at, used) == 0) continue;
+    if (!owned) {
+      const int32_t status = Internal::PageImage_BeforeWrite(page);
+      if (status != 1) return status;
+      owned = true;
+    }
+    memcpy(page->Data + at, copy.Data + at, used);
   }
+  return 1;
 }
 
 // The engine zoning on a thread of its own: nothing may leave the thread,
@@ -208,7 +219,7 @@ class EngineZoningBeside {
   // The engine's status; its zones are in the run.
   int32_t Finish(BITMAPHANDLE* bitmap) {
     thread_.join();
-    if (status_ == 1 && copy_.held) TakeEngineWrites(bitmap, copy_.bitmap);
+    if (status_ == 1 && copy_.held) return TakeEngineWrites(bitmap, copy_.bitmap);
     return status_;
   }
 
@@ -278,7 +289,7 @@ class EngineZoningSpeculation {
     if (status_ != 1) return false;
     if (copy_.held) {
       if (copy_.bitmap.BytesPerLine != bitmap->BytesPerLine || copy_.bitmap.Height != bitmap->Height) return false;
-      TakeEngineWrites(bitmap, copy_.bitmap);
+      if (TakeEngineWrites(bitmap, copy_.bitmap) != 1) return false;
     }
     run->extracted = entries_;
     run->extractedCount = count_;
@@ -479,7 +490,8 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     status = OcrPage_CheckInverted(page, &inverted);
     if (status != 1) return status;
     if (inverted) {
-      BITMAPHANDLE* processing = image->ProcessingBitmap();
+      BITMAPHANDLE* processing = image->WritableProcessing(&status);
+      if (!processing) return status;
       const VK_RECT r = ToProcessing(area, scale);
       status = V_CombineBitmapKrn(processing, r.left, r.top, r.right - r.left, r.bottom - r.top, processing, r.left,
                                   r.top, VK_CB_INVERT_SRC);
@@ -501,7 +513,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     const int32_t minimum = engine->GetPrimaryLanguage() == kLanguageKorean ? 1 : 10;
     state.invertedRegions = inverted.empty() ? 0 : 1;
     const int32_t before = state.deskew;
-    BITMAPHANDLE* processing = image->ProcessingBitmap();
+    const BITMAPHANDLE* processing = image->ProcessingBitmap();
     if (processing && imageType != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
         !(options & (kZoneDetectOcrA | kZoneDetectMicr | kZoneDetectCmc7)) && !hasArea && inverted.empty() &&
         !progress->HasCallback() && V_BitmapHasRgn(processing) != 1) {
@@ -546,7 +558,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   // The trade-off travels with each recognition job; zoning sets nothing engine-wide.
   const int32_t modifyProcessing = settings->NumberOr("Recognition.ModifyProcessingImage", 1);
   image->FreeZoningCopy();
-  BITMAPHANDLE* bitmap = image->ProcessingBitmap();
+  // Read here until a step writes it: each writer below asks for the
+  // processing bitmap's own copy first (PageImage_BeforeWrite; the engine's
+  // row writes ask in the row callback).
+  BITMAPHANDLE* bitmap = const_cast<BITMAPHANDLE*>(image->ProcessingBitmap());
   if ((options & kZoneTextExtractor) && !modifyProcessing) {
     status = image->MakeZoningCopy();
     if (status != 1) return status;
@@ -561,6 +576,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   if ((options & kZoneDetectTable) && !TablesPlausible(bitmap->Width, bitmap->Height, scale, *image->PageBitmap()))
     extra = kTablesNotPlausible;
 
+  if (!inverted.empty()) {
+    status = Internal::PageImage_BeforeWrite(bitmap);
+    if (status != 1) return status;
+  }
   for (const VK_RECT& r : inverted) {
     status = V_CombineBitmapKrn(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, bitmap, r.left, r.top,
                                 VK_CB_INVERT_SRC);
@@ -587,6 +606,8 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   if (status != 1) return status;
   if (hasArea) {
     const VK_RECT r = ToProcessing(area, scale);
+    status = Internal::PageImage_BeforeWrite(bitmap);
+    if (status != 1) return status;
     run.regionBitmap = bitmap;
     status = V_SetBitmapRgnRect(bitmap, &r, VK_RGNM_SET);
     if (status != 1) return status;
@@ -646,7 +667,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     if (!fontAttributes && !image->MinimumFilterApplied() && run.outputs.minFilterAllowed) {
       image->DiscardSegmentation();
       status = MinFilter(bitmap);
-      if (status == 1 && separateCopy) status = MinFilter(image->ProcessingBitmap());
+      if (status == 1 && separateCopy) {
+        BITMAPHANDLE* processing = image->WritableProcessing(&status);
+        if (processing) status = MinFilter(processing);
+      }
       if (status != 1) return status;
       if (bitmap->BitsPerPixel <= 8) image->SetMinimumFilterApplied(1);
     }
@@ -656,6 +680,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       if (status != 1) return status;
     }
     ahead.FinishWorkingForm();  // the bitmap changes from here on
+    if (!run.lines.empty()) {
+      status = Internal::PageImage_BeforeWrite(bitmap);
+      if (status != 1) return status;
+    }
     for (OcrDetectedLine& line : run.lines) {
       const OcrRect& r = line.rect;
       status = V_CombineBitmap(bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top, &line.bitmap, 0, 0,
@@ -668,7 +696,8 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       const OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(i))->zone;
       if (z.ZoneType != OcrZoneType_Table) continue;
       const VK_RECT r = ToProcessing(z.Bounds, scale);
-      status = V_SetBitmapRgnRect(bitmap, &r, anyTable ? VK_RGNM_OR : VK_RGNM_SET);
+      if (!anyTable) status = Internal::PageImage_BeforeWrite(bitmap);
+      if (status == 1) status = V_SetBitmapRgnRect(bitmap, &r, anyTable ? VK_RGNM_OR : VK_RGNM_SET);
       anyTable = true;
     }
     if (status == 1 && anyTable) {

@@ -37,8 +37,15 @@ int32_t InvertProcessing(OcrPage* page, BITMAPHANDLE* bitmap) {
                             VK_CB_INVERT_SRC);
 }
 
+// The processing bitmap inverted onto itself (its own copy made first).
+int32_t InvertProcessingOf(OcrPage* page) {
+  int32_t status = 1;
+  BITMAPHANDLE* bitmap = page->Image()->WritableProcessing(&status);
+  return bitmap ? InvertProcessing(page, bitmap) : status;
+}
+
 int32_t InvertPageBitmap(OcrPage* page) {
-  BITMAPHANDLE* bitmap = page->Image()->PageBitmap();
+  BITMAPHANDLE* bitmap = page->Image()->WritablePageBitmap();
   OcrRect area;
   if (!page->EffectiveArea(&area) || page->AreaOptions()->UseTextZone) return V_InvertBitmap(bitmap);
   VK_RECT r = {area.left, area.top, area.right, area.bottom};
@@ -137,7 +144,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
     if (status == 1) status = OcrPage_CheckInverted(page, &inverted);
     if (status == 1) {
       knownInverted = inverted;
-      if (inverted) status = InvertProcessing(page, image->ProcessingBitmap());
+      if (inverted) status = InvertProcessingOf(page);
     }
     int32_t zoned = 1;
     if (status == 1) status = OcrZoning_PrePass(engine, image->ProcessingBitmap(), &zoned, nullptr);
@@ -198,7 +205,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
         if (!operation.Stopped()) {
           report();
           status = image->EnsureOwnCopy();
-          if (status == 1) status = V_RotateBitmap(image->PageBitmap(), angle * 100, VK_ROTATE_RESIZE, 0x00FFFFFF);
+          if (status == 1) status = V_RotateBitmap(image->WritablePageBitmap(), angle * 100, VK_ROTATE_RESIZE, 0x00FFFFFF);
           state.pageModified = 1;
           if (status == 1) {
             noted |= 2;
@@ -225,7 +232,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
             if (modify & kPreprocessDeskew) {
               report();
               status = image->EnsureOwnCopy();
-              if (status == 1) status = V_RotateBitmap(image->PageBitmap(), s * 10, VK_ROTATE_RESIZE, 0x00FFFFFF);
+              if (status == 1) status = V_RotateBitmap(image->WritablePageBitmap(), s * 10, VK_ROTATE_RESIZE, 0x00FFFFFF);
               state.pageModified = 1;
               if (status == 1) {
                 noted |= 1;
@@ -238,8 +245,10 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
             }
           }
           status = operation.End(status);
-          if (status == 1 && image->ProcessingBitmap())
-            status = V_RotateBitmap(image->ProcessingBitmap(), s * 10 + angle * 100, VK_ROTATE_RESIZE, 0x00FFFFFF);
+          if (status == 1 && image->ProcessingBitmap()) {
+            BITMAPHANDLE* processing = image->WritableProcessing(&status);
+            if (processing) status = V_RotateBitmap(processing, s * 10 + angle * 100, VK_ROTATE_RESIZE, 0x00FFFFFF);
+          }
           noted |= 1;
           state.reuseDeskew = 0;
           changed = true;
@@ -286,13 +295,11 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
     // black on white.
     status = image->RebuildProcessing();
     if (status == 1 && state.inverted && !(modify & kPreprocessInvert) && image->ProcessingBitmap())
-      status = InvertProcessing(page, image->ProcessingBitmap());
+      status = InvertProcessingOf(page);
   } else if (saved.Flags & VK_BMF_ALLOCATED) {
     // The processing bitmap is given back as it was before preparation.
-    BITMAPHANDLE* processing = image->ProcessingBitmap();
-    if (processing) {
-      V_FreeBitmap(processing);
-      *processing = saved;
+    if (image->ProcessingBitmap()) {
+      image->ReplaceProcessing(saved);
       memset(&saved, 0, sizeof(saved));
     }
   }
@@ -303,7 +310,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
         report();
         noted |= 1;
         status = image->EnsureOwnCopy();
-        if (status == 1) status = V_RotateBitmap(image->PageBitmap(), scheduled * 10, 0, 0x00FFFFFF);
+        if (status == 1) status = V_RotateBitmap(image->WritablePageBitmap(), scheduled * 10, 0, 0x00FFFFFF);
         state.pageModified = 1;
         if (status == 1) state.deskew += scheduled * 10;
       } else {
@@ -311,8 +318,10 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
         state.pageModified = 0;
         state.deskew += scheduled * 10;
       }
-      if (status == 1 && image->ProcessingBitmap())
-        status = V_RotateBitmap(image->ProcessingBitmap(), scheduled * 10, 0, 0x00FFFFFF);
+      if (status == 1 && image->ProcessingBitmap()) {
+        BITMAPHANDLE* processing = image->WritableProcessing(&status);
+        if (processing) status = V_RotateBitmap(processing, scheduled * 10, 0, 0x00FFFFFF);
+      }
     }
     status = operation.End(status);
   }

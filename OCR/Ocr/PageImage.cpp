@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "OcrPage.h"
 #include "PagePreparation.h"
@@ -19,6 +20,12 @@ namespace Internal {
 namespace {
 
 std::atomic<PageAnalysisEngine*> g_analysis{nullptr};
+
+// The processing bitmaps that read their page's pixels, so that a write
+// through any handle (the row callbacks the engine is handed) finds them.
+std::mutex g_loansLock;
+std::vector<PageImage*> g_loans;
+std::atomic<int> g_loanCount{0};
 
 enum { kLayout, kOrientation, kAnalyse };
 
@@ -67,11 +74,77 @@ int32_t RowWrite(PageImageRowContext* context, int32_t row, uint8_t* data, int32
   RowLock hold(context);
   BITMAPHANDLE* bitmap = context->bitmap;
   if (!data || length < bitmap->BytesPerLine) return VK_ERR_BUFFER_TOO_SMALL;
+  const int32_t owned = PageImage_BeforeWrite(bitmap);
+  if (owned != 1) return owned;
   int result = V_PutBitmapRow(bitmap, data, row, static_cast<uint32_t>(bitmap->BytesPerLine));
   return result < 1 ? result : 1;
 }
 
 }  // namespace
+
+int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap) {
+  if (!bitmap || g_loanCount.load(std::memory_order_acquire) == 0) return 1;
+  std::lock_guard<std::mutex> hold(g_loansLock);
+  for (PageImage* image : g_loans)
+    if (&image->processing_ == bitmap) return image->OwnLocked();
+  return 1;
+}
+
+void PageImage::Lend() {
+  std::lock_guard<std::mutex> hold(g_loansLock);
+  if (borrowed_.load(std::memory_order_relaxed)) return;
+  g_loans.push_back(this);
+  g_loanCount.fetch_add(1, std::memory_order_release);
+  borrowed_.store(true, std::memory_order_release);
+}
+
+// With g_loansLock held.
+void PageImage::EndLoanLocked() {
+  if (!borrowed_.load(std::memory_order_relaxed)) return;
+  g_loans.erase(std::find(g_loans.begin(), g_loans.end(), this));
+  g_loanCount.fetch_sub(1, std::memory_order_release);
+  borrowed_.store(false, std::memory_order_release);
+}
+
+void PageImage::EndLoan() {
+  std::lock_guard<std::mutex> hold(g_loansLock);
+  EndLoanLocked();
+}
+
+// With g_loansLock held: the handle keeps its place, only its pixels move.
+int32_t PageImage::OwnLocked() {
+  if (!borrowed_.load(std::memory_order_relaxed)) return 1;
+  BITMAPHANDLE copy;
+  memset(&copy, 0, sizeof(copy));
+  const int32_t status = V_CopyBitmap(&copy, &processing_, sizeof(BITMAPHANDLE), 0);
+  if (status != 1) return status;
+  processing_ = copy;
+  EndLoanLocked();
+  return 1;
+}
+
+int32_t PageImage::OwnProcessing() {
+  if (!borrowed_.load(std::memory_order_acquire)) return 1;
+  std::lock_guard<std::mutex> hold(g_loansLock);
+  return OwnLocked();
+}
+
+BITMAPHANDLE* PageImage::WritableProcessing(int32_t* status) {
+  int32_t result = processing_.Flags & 1 ? OwnProcessing() : VK_ERR_NO_BITMAP_DATA;
+  if (status) *status = result;
+  return result == 1 ? &processing_ : nullptr;
+}
+
+int32_t PageImage::EnsureOwnCopy() {
+  const int32_t status = OwnProcessing();
+  if (status != 1) return status;
+  return ownCopy_ ? 1 : MakeOwnCopy();
+}
+
+void PageImage::ReplaceProcessing(const BITMAPHANDLE& bitmap) {
+  FreeProcessingBitmap();
+  processing_ = bitmap;
+}
 
 void SetPageAnalysisEngine(PageAnalysisEngine* engine) { g_analysis.store(engine); }
 
@@ -131,6 +204,7 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
                            double resolutionScale, double downSampling, int32_t mobile) {
   if (!pageBitmap) return VK_ERR_INVALID_PARAMETER;
   page_owner_ = page;
+  EndLoan();
   page_ = *pageBitmap;
   ownCopy_ = ownCopy;
   if (processing)
@@ -165,8 +239,10 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
 }
 
 int32_t PageImage::ApplyMinimumFilter() {
-  if (!ProcessingBitmap()) return VK_ERR_NO_BITMAP_DATA;
-  return V_MinFilterBitmap(&processing_, 3);
+  int32_t status = 1;
+  BITMAPHANDLE* processing = WritableProcessing(&status);
+  if (!processing) return status;
+  return V_MinFilterBitmap(processing, 3);
 }
 
 int32_t PageImage::MakeOwnCopy() {
@@ -190,11 +266,17 @@ int32_t PageImage::CopyProcessingBitmap() {
 
 int32_t PageImage::CopyPageToProcessing() {
   FreeProcessingBitmap();
-  return V_CopyBitmap(&processing_, &page_, sizeof(BITMAPHANDLE), 0);
+  if (!(page_.Flags & VK_BMF_ALLOCATED)) return VK_ERR_NO_BITMAP_DATA;
+  processing_ = page_;
+  Lend();
+  return 1;
 }
 
 void PageImage::FreeProcessingBitmap() {
-  if (processing_.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&processing_);
+  if (borrowed_.load(std::memory_order_acquire))
+    EndLoan();
+  else if (processing_.Flags & VK_BMF_ALLOCATED)
+    V_FreeBitmap(&processing_);
   memset(&processing_, 0, sizeof(processing_));
 }
 

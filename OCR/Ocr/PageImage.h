@@ -4,6 +4,7 @@
 #ifndef VKOCR_PAGEIMAGE_H
 #define VKOCR_PAGEIMAGE_H
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct PageImageRowContext {
   VKReaderWriterLock* lock;  // optional; every bitmap call holds it as writer
   BITMAPHANDLE* bitmap;
 };
+
+// Before pixels are written through a handle: a processing bitmap that
+// still reads its page's pixels gets its own copy first (the handle stays
+// where it is). 1, or the copy's failure; 1 for any other handle.
+int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap);
 typedef int32_t (*PageImageAccess)(PageImageRowContext* context);
 typedef int32_t (*PageImageRow)(PageImageRowContext* context, int32_t row, uint8_t* buffer, int32_t length);
 struct PageImageDescriptor {
@@ -77,10 +83,18 @@ class PageImage {
                   int32_t minimumFilter, double processingScale, double resolutionScale, double downSampling,
                   int32_t mobile);
   int32_t MakeOwnCopy();
-  int32_t EnsureOwnCopy() { return ownCopy_ ? 1 : MakeOwnCopy(); }
+  // Called before the page bitmap changes: the processing bitmap stops
+  // reading its pixels, and the page takes its own copy of the caller's.
+  int32_t EnsureOwnCopy();
   int32_t CopyProcessingBitmap();
-  // A processing bitmap that is a copy of the page bitmap, where no builder made one.
+  // A processing bitmap that is a copy of the page bitmap, where no builder
+  // made one: it reads the page's pixels until the first write asks for its
+  // own copy (OwnProcessing), so a page that is only read is never copied.
   int32_t CopyPageToProcessing();
+  int32_t OwnProcessing();
+  bool ProcessingBorrowed() const { return borrowed_.load(std::memory_order_acquire); }
+  // Puts bitmap (taken over) in the processing bitmap's place.
+  void ReplaceProcessing(const BITMAPHANDLE& bitmap);
   void FreeProcessingBitmap();
   void FreeSpare();
   void Clear();
@@ -92,9 +106,14 @@ class PageImage {
   // Fills the descriptor for bitmap with the row callbacks.
   static void Describe(BITMAPHANDLE* bitmap, PageImageRowContext* context, PageImageDescriptor* descriptor);
 
-  BITMAPHANDLE* PageBitmap() { return &page_; }
+  // Readers. A writer of the page bitmap calls EnsureOwnCopy first and
+  // then WritablePageBitmap; of the processing bitmap, WritableProcessing.
   const BITMAPHANDLE* PageBitmap() const { return &page_; }
-  BITMAPHANDLE* ProcessingBitmap() { return processing_.Flags & 1 ? &processing_ : nullptr; }
+  const BITMAPHANDLE* ProcessingBitmap() const { return processing_.Flags & 1 ? &processing_ : nullptr; }
+  BITMAPHANDLE* WritablePageBitmap() { return &page_; }
+  // Null without a processing bitmap or when its own copy could not be made
+  // (status, when given, tells which).
+  BITMAPHANDLE* WritableProcessing(int32_t* status = nullptr);
   BITMAPHANDLE* SpareBitmap() { return spare_.Flags & 1 ? &spare_ : nullptr; }
   int32_t OwnCopy() const { return ownCopy_; }
   void SetOwnCopy(int32_t flag) { ownCopy_ = flag; }
@@ -134,8 +153,17 @@ class PageImage {
   int32_t RunAnalysis(int kind, int32_t parameter, int32_t* out1, int32_t* out2, int32_t* out3);
   int32_t ApplyMinimumFilter();
 
+  friend int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap);
+  void Lend();
+  void EndLoan();
+  void EndLoanLocked();
+  int32_t OwnLocked();
+
   OcrPage* page_owner_ = nullptr;
   int32_t ownCopy_ = 0;
+  // processing_ reads page_'s pixels; changed under the loans' lock, read
+  // without it by the owner's thread.
+  std::atomic<bool> borrowed_{false};
   alignas(8) BITMAPHANDLE page_;  // aligned so its pointers can be bound as such
   alignas(8) BITMAPHANDLE processing_;
   alignas(8) BITMAPHANDLE spare_;

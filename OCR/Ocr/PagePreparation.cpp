@@ -602,9 +602,11 @@ int32_t RebinarizeInverted(const BITMAPHANDLE* source, const OcrRect& rect, cons
 int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipeline* pipeline, RecognitionBitmap* out) {
   if (!page || !pipeline || !out) return VK_ERR_INVALID_PARAMETER;
   Internal::PageImage* image = page->Image();
+  // Read unless recognition is handed the bitmap itself (its clean-up writes
+  // the zones' pixels, asking for the processing bitmap's own copy first).
   BITMAPHANDLE* source = image->ZoningCopy();
-  if (!source) source = image->ProcessingBitmap();
-  if (!source) source = image->PageBitmap();
+  if (!source) source = const_cast<BITMAPHANDLE*>(image->ProcessingBitmap());
+  if (!source) source = const_cast<BITMAPHANDLE*>(image->PageBitmap());
   const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   out->bitmap = source;
   out->scale = scale;

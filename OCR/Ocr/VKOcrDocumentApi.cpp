@@ -257,6 +257,9 @@ VK_API(int32_t) V_OcrPage_GetBitmap(VKOCRPAGE page, int32_t type, BITMAPHANDLE* 
   if (status != 1) return status;
   memset(bitmap, 0, sizeof(BITMAPHANDLE));
   if (type == 0) {
+    // The caller may write through the handle: the processing bitmap keeps its pixels.
+    status = page->Image()->OwnProcessing();
+    if (status != 1) return status;
     memcpy(bitmap, page->Image()->PageBitmap(), sizeof(BITMAPHANDLE));
     return 1;
   }

@@ -741,6 +741,8 @@ int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area,
                              part.bottom - part.top, bitmap, part.left, part.top, VK_CB_COPY, 0);
     if (status != 1) return status;
   }
+  status = Internal::PageImage_BeforeWrite(bitmap);
+  if (status != 1) return status;
   return V_CombineBitmap(bitmap, left, top, right - left, bottom - top, &cut.bitmap, 0, 0, VK_CB_COPY, 0);
 }
 

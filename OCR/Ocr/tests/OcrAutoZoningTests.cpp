@@ -129,7 +129,7 @@ TEST(OcrAutoZoning, ZonesAndCellsFromResults) {
 
 TEST(OcrAutoZoning, ScalesMustBeUsable) {
   OcrTestPage t(400, 300);
-  BITMAPHANDLE* bitmap = t.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = t.page->Image()->WritableProcessing();
   std::vector<OcrDetectedLine> lines;
   for (double scale : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(OcrZoning_DetectSpecialLines(t.page->Zones(), bitmap, kZoneDetectMicr | kZoneDetectCmc7, &lines, scale),
@@ -149,7 +149,7 @@ TEST(OcrAutoZoning, ScalesMustBeUsable) {
 
 TEST(OcrAutoZoning, BlankPagesGiveNoSpecialLinesOrCardAreas) {
   OcrTestPage t(800, 500);
-  BITMAPHANDLE* bitmap = t.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = t.page->Image()->WritableProcessing();
   std::vector<OcrDetectedLine> lines;
   EXPECT_EQ(OcrZoning_DetectSpecialLines(t.page->Zones(), bitmap, kZoneDetectCmc7, &lines, 1.0), 1);
   EXPECT_TRUE(lines.empty());

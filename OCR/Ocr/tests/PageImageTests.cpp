@@ -2,6 +2,8 @@
 // reads, and the cached page analyses (run on a stand-in engine).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "OcrPage.h"
 #include "OcrTestPage.h"
 #include "PageImage.h"
@@ -160,7 +162,7 @@ TEST(PageImage, AFilterRequestRunsTheAnalysisAgain) {
   OcrTestPage t(64, 64);
   PageImage* image = t.page->Image();
   // A dot that the 3 x 3 minimum filter grows.
-  BITMAPHANDLE* processing = image->ProcessingBitmap();
+  BITMAPHANDLE* processing = image->WritableProcessing();
   ASSERT_NE(processing, nullptr);
   ASSERT_EQ(V_PutPixelColor(processing, 10, 10, 0), 1);
   CountingEngine engine;
@@ -176,6 +178,95 @@ TEST(PageImage, AFilterRequestRunsTheAnalysisAgain) {
   EXPECT_EQ(image->MeasureSkew(nullptr, 0, &angle), VK_ERR_NO_MEMORY);
   engine.nextStatus = {9};
   EXPECT_EQ(image->AnalysePage(nullptr, 0), VK_ERR_OCR_INSTANCE);
+}
+
+// The processing bitmap reads the page's pixels until a writer asks for its
+// own copy: the writer sees the caller's pixels and the caller's bitmap
+// never changes, whichever way the write comes and whoever owns the page.
+TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
+  enum Writer { kWritable, kRowCallback, kBeforeWrite, kPageChange };
+  for (int32_t sharing : {0, 1}) {
+    for (Writer writer : {kWritable, kRowCallback, kBeforeWrite, kPageChange}) {
+      SCOPED_TRACE(testing::Message() << "sharing " << sharing << " writer " << writer);
+      OcrTestEngine engine;
+      BITMAPHANDLE bitmap = MakeWhiteBitmap(32, 8);
+      ASSERT_EQ(V_PutPixelColor(&bitmap, 3, 5, 0), 1);  // the caller's one black pixel
+      BITMAPHANDLE before;
+      ASSERT_EQ(V_CopyBitmap(&before, &bitmap, sizeof(before), 0), 1);
+      uint8_t* const callersPixels = bitmap.Data;
+      {
+        vkocr::OcrPage page(engine.engine);
+        ASSERT_EQ(page.Create(&bitmap, sharing), 1);
+        PageImage* image = page.Image();
+        const BITMAPHANDLE* read = image->ProcessingBitmap();
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(image->ProcessingBorrowed());
+        EXPECT_EQ(read->Data, callersPixels);  // no copy for a reader
+        EXPECT_EQ(V_GetPixelColor(read, 3, 5) & 0xFFFFFF, 0);
+        if (writer == kWritable) {
+          BITMAPHANDLE* written = image->WritableProcessing();
+          ASSERT_EQ(written, read);  // the same handle, its own pixels
+          EXPECT_EQ(V_GetPixelColor(written, 3, 5) & 0xFFFFFF, 0);
+          ASSERT_EQ(V_PutPixelColor(written, 1, 4, 0), 1);
+        } else if (writer == kRowCallback) {
+          PageImageRowContext context = {nullptr, nullptr};
+          PageImageDescriptor descriptor;
+          PageImage::Describe(const_cast<BITMAPHANDLE*>(read), &context, &descriptor);
+          ASSERT_EQ(descriptor.access(&context), 1);
+          uint8_t row[8] = {};
+          ASSERT_EQ(descriptor.readRow(&context, 3, row, sizeof(row)), 1);
+          row[0] = 0x00;  // the engine's dark bits: the whole first byte black
+          ASSERT_EQ(descriptor.writeRow(&context, 1, row, sizeof(row)), 1);
+          ASSERT_EQ(descriptor.release(&context), 1);
+        } else if (writer == kBeforeWrite) {
+          ASSERT_EQ(vkocr::Internal::PageImage_BeforeWrite(read), 1);
+          ASSERT_EQ(V_PutPixelColor(const_cast<BITMAPHANDLE*>(read), 1, 4, 0), 1);
+        } else {
+          ASSERT_EQ(image->EnsureOwnCopy(), 1);
+          ASSERT_EQ(V_InvertBitmap(image->WritablePageBitmap()), 1);
+          EXPECT_EQ(V_GetPixelColor(image->PageBitmap(), 3, 5) & 0xFFFFFF, 0xFFFFFFu);
+        }
+        EXPECT_FALSE(image->ProcessingBorrowed());
+        EXPECT_EQ(image->ProcessingBitmap(), read);
+        EXPECT_NE(read->Data, callersPixels);
+        EXPECT_EQ(V_GetPixelColor(read, 3, 5) & 0xFFFFFF, 0);  // the caller's pixels, kept
+        if (writer != kPageChange) EXPECT_EQ(V_GetPixelColor(read, 1, 4) & 0xFFFFFF, 0);
+        if (sharing == 1) {
+          EXPECT_EQ(image->OwnCopy(), 1);
+          V_FreeBitmap(&before);
+          continue;  // the page frees the bitmap it was given
+        }
+      }
+      // Sharing mode 0: the caller's bitmap is as it was and still its own.
+      ASSERT_EQ(bitmap.Data, callersPixels);
+      for (int32_t y = 0; y < bitmap.Height; ++y)
+        EXPECT_EQ(memcmp(bitmap.Data + y * bitmap.BytesPerLine, before.Data + y * before.BytesPerLine, 4), 0) << y;
+      V_FreeBitmap(&bitmap);
+      V_FreeBitmap(&before);
+    }
+  }
+}
+
+// A page only read keeps reading the caller's pixels to its end and never
+// frees them; a rebuild reads the page again.
+TEST(PageImage, AReadPageNeverCopiesNorFreesTheCallersPixels) {
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap = MakeWhiteBitmap(24, 6);
+  {
+    vkocr::OcrPage page(engine.engine);
+    ASSERT_EQ(page.Create(&bitmap, 0), 1);
+    PageImage* image = page.Image();
+    ASSERT_EQ(image->MakeZoningCopy(), 1);
+    EXPECT_NE(image->ZoningCopy()->Data, bitmap.Data);
+    ASSERT_EQ(image->CopyProcessingBitmap(), 1);
+    ASSERT_EQ(image->RebuildProcessing(), 1);
+    EXPECT_TRUE(image->ProcessingBorrowed());
+    EXPECT_EQ(image->ProcessingBitmap()->Data, bitmap.Data);
+    EXPECT_EQ(vkocr::Internal::PageImage_BeforeWrite(image->ZoningCopy()), 1);  // another handle: nothing to do
+    EXPECT_TRUE(image->ProcessingBorrowed());
+  }
+  EXPECT_EQ(V_GetPixelColor(&bitmap, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  V_FreeBitmap(&bitmap);
 }
 
 TEST(PageImage, SmallHelpers) {

@@ -183,7 +183,7 @@ class ZonePipelineTest : public ::testing::Test {
   ZoneRecognitionJob Job(const OcrZoneRecord& zone) {
     ZoneRecognitionJob job;
     job.page = page_.page;
-    job.bitmap = page_.page->Image()->ProcessingBitmap();
+    job.bitmap = page_.page->Image()->WritableProcessing();
     job.scale = 1.0;
     job.zone = zone;
     job.pageWidth = 800;
@@ -377,7 +377,7 @@ TEST_F(ZonePipelineTest, AZoneKeepsOnlyTheCharactersOnIt) {
 
 TEST_F(ZonePipelineTest, CleanUpCodesFilterOnlyTheZone) {
   // A 1-bit page with a thin stroke inside the zone and one outside it.
-  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = page_.page->Image()->WritableProcessing();
   ASSERT_NE(bitmap, nullptr);
   auto strokes = [&] {
     V_FillBitmap(bitmap, 0xFFFFFF);
@@ -417,7 +417,7 @@ TEST_F(ZonePipelineTest, CleanUpCodesFilterOnlyTheZone) {
 }
 
 TEST_F(ZonePipelineTest, CleanUpLeavesOtherZonesPartsAndKeepsLineRectangles) {
-  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = page_.page->Image()->WritableProcessing();
   V_FillBitmap(bitmap, 0xFFFFFF);
   for (int32_t y = 20; y < 40; ++y) {
     V_PutPixelColor(bitmap, y, 50, 0);   // this zone only
@@ -443,7 +443,7 @@ TEST_F(ZonePipelineTest, CleanUpLeavesOtherZonesPartsAndKeepsLineRectangles) {
 }
 
 TEST_F(ZonePipelineTest, AreaRecordAndOverlapsReachTheZoneEngine) {
-  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = page_.page->Image()->WritableProcessing();
   auto strokes = [&] {
     V_FillBitmap(bitmap, 0xFFFFFF);
     for (int32_t y = 20; y < 40; ++y) {
@@ -546,7 +546,7 @@ TEST_F(ZonePipelineTest, SplitOffAreasMustPassTheTextCheck) {
 }
 
 TEST_F(ZonePipelineTest, CmcLineIsRepairedOnACopy) {
-  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = page_.page->Image()->WritableProcessing();
   V_PutPixelColor(bitmap, 30, 30, 0);
   std::vector<uint8_t> before(bitmap->Data, bitmap->Data + bitmap->DataSize);
   ZoneRecognitionJob job = Job(MakeZone(10, 10, 200, 60, OcrZoneType_Cmc7));
@@ -603,7 +603,7 @@ TEST_F(ZonePipelineTest, EveryZoneItsOwnWorkItemWithTheSameTextAsOneThread) {
 
 TEST_F(ZonePipelineTest, RaisedCharactersAreReadAgainOnTheirOwn) {
   // A line "25oC" whose 'o' is raised; the second reading sees it alone.
-  BITMAPHANDLE* bitmap = page_.page->Image()->ProcessingBitmap();
+  BITMAPHANDLE* bitmap = page_.page->Image()->WritableProcessing();
   for (int32_t y = 105; y < 115; ++y)
     for (int32_t x = 140; x < 150; ++x) V_PutPixelColor(bitmap, y, x, 0);
   g_script.read = [](const OcrRect&, const BITMAPHANDLE*) {

@@ -247,6 +247,9 @@ int Classifier::ambiguities_of(sdk_instance* inst, const CHOP_BLOB* blob, int cl
 
 int Classifier::make_config_permanent(sdk_instance* inst, ADAPTED_TEMPLATE_SET* set, int class_id, int config,
                                       const CHOP_BLOB* blob) {
+  // Its prototypes are marked in the class pruner from here.
+  const int made = MakeClassPrunerTables(set->templates);
+  if (made != ENGINE_OK) return made;
   note_adapted_set_change(set);
   ADAPTED_CLASS* cls = set->classes[class_id];
   TENTATIVE_CONFIG* tentative = static_cast<TENTATIVE_CONFIG*>(cls->configs[config]);

@@ -35,6 +35,11 @@ int new_adapted_set(sdk_instance* instance, int class_count, ADAPTED_TEMPLATE_SE
     template_free(set);
     return status;
   }
+  // Most zone instances' sets are never learnt into: their class pruner
+  // tables are made at the first permanent configuration. Where a zero cell
+  // counts votes, a missing table (no votes) would prune otherwise.
+  set->templates->pruners_on_demand =
+      instance && instance->engine && instance->engine->classifier.features.pruner_vote_values[0] == 0;
   for (int id = 0; id < class_count; ++id) {
     ADAPTED_CLASS* cls = nullptr;
     status = new_adapted_class(instance, &cls);

@@ -25,6 +25,7 @@ void* intproto_copy_block(const void* source, size_t bytes) {
   if (block) memcpy(block, source, bytes);
   return block;
 }
+
 }  // namespace
 
 int NewIntegerTemplates(INTEGER_TEMPLATES** out) {
@@ -109,7 +110,9 @@ int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS
     return ENGINE_OK;
   }
   if (class_id >= MAX_NUM_CLASSES) return VK_ERR_INVALID_PARAMETER;
-  if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count) {
+  if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count && templates->pruners_on_demand) {
+    templates->class_pruners[templates->pruner_count++] = nullptr;
+  } else if (class_id + 1 > CLASSES_PER_PRUNER * templates->pruner_count) {
     // The table is counted only once it exists: a failed request must not
     // leave a counted null table behind.
     CLASS_PRUNER_TABLE* table = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
@@ -119,6 +122,24 @@ int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS
   }
   templates->classes[class_id] = cls;
   templates->class_count++;
+  return ENGINE_OK;
+}
+
+int MakeClassPrunerTables(INTEGER_TEMPLATES* templates) {
+  if (!templates->pruners_on_demand) return ENGINE_OK;
+  CLASS_PRUNER_TABLE* made[MAX_NUM_CLASS_PRUNERS] = {};
+  const int tables = templates->pruner_count < MAX_NUM_CLASS_PRUNERS ? templates->pruner_count : MAX_NUM_CLASS_PRUNERS;
+  for (int t = 0; t < tables; ++t) {
+    if (templates->class_pruners[t]) continue;
+    made[t] = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
+    if (made[t]) continue;
+    for (int u = 0; u < t; ++u) template_free(made[u]);
+    return ENGINE_NO_MEMORY;
+  }
+  for (int t = 0; t < tables; ++t)
+    if (made[t]) templates->class_pruners[t] = made[t];
+  templates->pruners_on_demand = false;
+  // Groups already made hold zero lanes for the missing tables: still right.
   return ENGINE_OK;
 }
 
@@ -478,6 +499,7 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
         static_cast<uint64_t*>(intproto_copy_block(source->pruner_groups, PrunerGroupBytes(source->pruner_count)));
   }
   copy->keeps_pruner_groups = source->keeps_pruner_groups;
+  copy->pruners_on_demand = source->pruners_on_demand;
   for (int c = 0; c < source->class_count; ++c) {
     const INTEGER_CLASS* from = source->classes[c];
     copy->class_count = c + 1;

@@ -65,6 +65,11 @@ struct INTEGER_TEMPLATES {
   // (again) by MarkProtoInClassPruner when missing.
   uint64_t* pruner_groups;
   bool keeps_pruner_groups;
+  // The class pruner tables are counted as classes are appended but made
+  // only by MakeClassPrunerTables (an adapted set nothing is learnt into
+  // keeps none: its pruner finds no class, as from zero tables where a zero
+  // cell votes nothing).
+  bool pruners_on_demand;
 };
 
 // Class-pruner field of class c: table c / 32, word (c % 32) / 16, bits at 2 * (c % 16).
@@ -83,6 +88,10 @@ void FreeIntegerTemplates(INTEGER_TEMPLATES* templates);
 int NewIntegerClass(int max_protos, int max_configs, INTEGER_CLASS** out);
 void FreeIntegerClass(INTEGER_CLASS* cls);
 int AppendIntegerClass(INTEGER_TEMPLATES* templates, int class_id, INTEGER_CLASS* cls);
+// The zeroed tables still missing of templates made with pruners_on_demand,
+// after which tables are made as classes are appended; ENGINE_OK, or
+// ENGINE_NO_MEMORY with nothing changed.
+int MakeClassPrunerTables(INTEGER_TEMPLATES* templates);
 int AppendIntegerConfig(INTEGER_CLASS* cls);
 int AppendIntegerProto(INTEGER_CLASS* cls, int* proto_id);
 // Adds one zeroed prototype set; 1, or 2 (nothing changed) when out of memory.

@@ -1,8 +1,13 @@
 // Adapted templates: making, growing and freeing the document's templates.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+
+#include "Engine/sdk_instance.h"
 #include "classify/adapted_templates.h"
 #include "classify/classifier.h"
+#include "classify/intmatcher.h"
 #include "vkkrn_memory.h"
 
 namespace {
@@ -26,6 +31,78 @@ TEST(AdaptedTemplatesTest, SetForACharacterSetOf100HasOneClassPerEntry) {
   EXPECT_EQ(set->templates->class_count, 0);
   free_adapted_set(nullptr, set);
   free_adapted_set(nullptr, nullptr);
+}
+
+// A zone instance's set is made without class pruner tables where a zero
+// cell votes nothing; it prunes as a set of zero tables does, before and
+// after its tables are made at the first learning, and its copy copies none.
+TEST(AdaptedTemplatesTest, AnEmptySetPrunesAsBeforeWithoutTables) {
+  auto engine = std::make_unique<sdk_engine>();
+  auto instance = std::make_unique<sdk_instance>();
+  instance->init(engine.get());
+  instance->engine = engine.get();
+  ASSERT_EQ(engine->classifier.features.pruner_vote_values[0], 0);
+  ADAPTED_TEMPLATE_SET* deferred = nullptr;
+  ADAPTED_TEMPLATE_SET* zeroed = nullptr;
+  ASSERT_EQ(new_adapted_set(instance.get(), 100, &deferred), 1);
+  ASSERT_EQ(new_adapted_set(nullptr, 100, &zeroed), 1);
+  ASSERT_EQ(deferred->templates->pruner_count, 4);
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(deferred->templates->class_pruners[t], nullptr) << t;
+    ASSERT_NE(zeroed->templates->class_pruners[t], nullptr) << t;
+  }
+  INT_MATCHER* matcher = nullptr;
+  ASSERT_EQ(new_int_matcher(&engine->classifier.features, &matcher), 1);
+  auto classifier = std::make_unique<Classifier>();
+  for (int c = '!'; c < '!' + 90; ++c) classifier->char_set.unichar_insert(std::string(1, static_cast<char>(c)).c_str());
+  std::mt19937 random(7);
+  INTEGER_FEATURE features[40];
+  for (INTEGER_FEATURE& f : features)
+    f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+  auto pruned = std::make_unique<PRUNER_RESULT[]>(MAX_NUM_CLASSES);
+  std::vector<int32_t> expected;
+  auto prune = [&](const ADAPTED_TEMPLATE_SET* set) {
+    const int kept = PruneClasses(classifier.get(), matcher, set->templates, 40, features, nullptr, nullptr, pruned.get());
+    std::vector<int32_t> counts(matcher->class_counts, matcher->class_counts + 128);
+    counts.push_back(kept);
+    return counts;
+  };
+  expected = prune(zeroed);
+  EXPECT_EQ(prune(deferred), expected);
+
+  ADAPTED_TEMPLATE_SET* copy = nullptr;
+  ASSERT_EQ(copy_adapted_set(deferred, &copy), 1);
+  EXPECT_TRUE(copy->templates->pruners_on_demand);
+  EXPECT_EQ(copy->templates->class_pruners[0], nullptr);
+  EXPECT_EQ(prune(copy), expected);
+  free_adapted_set(nullptr, copy);
+
+  // The first learning makes every table, zeroed; later classes make theirs at once.
+  ASSERT_EQ(MakeClassPrunerTables(deferred->templates), 1);
+  EXPECT_FALSE(deferred->templates->pruners_on_demand);
+  for (int t = 0; t < 4; ++t) {
+    ASSERT_NE(deferred->templates->class_pruners[t], nullptr) << t;
+    EXPECT_EQ(memcmp(deferred->templates->class_pruners[t], zeroed->templates->class_pruners[t],
+                     sizeof(CLASS_PRUNER_TABLE)),
+              0);
+  }
+  EXPECT_EQ(prune(deferred), expected);
+  for (int id = 100; id < 130; ++id) {
+    ADAPTED_CLASS* cls = nullptr;
+    ASSERT_EQ(new_adapted_class(nullptr, &cls), 1);
+    ASSERT_EQ(add_adapted_class(nullptr, deferred, cls, id), 1);
+  }
+  EXPECT_EQ(deferred->templates->pruner_count, 5);
+  EXPECT_NE(deferred->templates->class_pruners[4], nullptr);
+  free_adapted_set(nullptr, deferred);
+
+  // Where a zero cell votes, a missing table would count otherwise: made at once.
+  engine->classifier.features.pruner_vote_values[0] = 1;
+  ASSERT_EQ(new_adapted_set(instance.get(), 100, &deferred), 1);
+  EXPECT_NE(deferred->templates->class_pruners[0], nullptr);
+  free_adapted_set(nullptr, deferred);
+  free_adapted_set(nullptr, zeroed);
+  free_int_matcher(matcher);
 }
 
 TEST(AdaptedTemplatesTest, BadArgumentsAreRefused) {
