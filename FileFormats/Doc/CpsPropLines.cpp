@@ -175,9 +175,10 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape, or (a frame's text flows on its wider side
-        // only) less room after a frame than before it: text already on the
-        // line ends before it.
-        const bool noRoomAfter = resume >= available || (frame && available - resume < a.left - x);
+        // only, the left one where both are alike, as LibreOffice does) no
+        // more room after a frame than before it: text already on the line
+        // ends before it.
+        const bool noRoomAfter = resume >= available || (frame && available - resume <= a.left - x);
         if (whole && noRoomAfter && i > start && line > x && shift <= 0) {
           blocked = true;
           DocCharExtra* limited = DocStory_CharExtra(story, start);
@@ -308,7 +309,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
       if (!shape && !frame) continue;
       const double resume = a.left + a.width;
-      if (!(resume >= available || (frame && available - resume < a.left - x))) continue;
+      if (!(resume >= available || (frame && available - resume <= a.left - x))) continue;
       DocCharExtra* limited = DocStory_CharExtra(story, start);
       if (!limited) return VK_ERR_NO_MEMORY;
       limited->wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;

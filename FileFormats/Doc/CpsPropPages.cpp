@@ -94,18 +94,21 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
   const double pageWidth = static_cast<uint16_t>(section->pageWidth);
   const double k = section->columnOffset / u;
   const double q = (pageWidth - section->rightMargin - section->columnOffset) / u;
+  // x counts from the left margin, as the drawing places the frame: the
+  // page's centre and the right margin, page positions, lose the margin.
+  const double margin = section->leftMargin / u;
   if (frame->pcHorz == 2) {
     switch (frame->hAlign) {
-      case 1: *x = static_cast<int32_t>(pageWidth) / 2 / u - width / 2; break;
+      case 1: *x = static_cast<int32_t>(pageWidth) / 2 / u - margin - width / 2; break;
       case 0: *x = k - width; break;
-      case 2: *x = std::trunc(q); break;
+      case 2: *x = std::trunc(q) - margin; break;
       default: *x = (frame->dxaAbs - section->leftMargin) / u; break;
     }
   } else {
     switch (frame->hAlign) {
       case 1: *x = std::trunc(available / 2 + k) - width / 2; break;
       case 0: *x = k; break;
-      case 2: *x = std::trunc(q) - width; break;
+      case 2: *x = std::trunc(q) - margin - width; break;
       default: *x = (section->columnOffset + frame->dxaAbs) / u; break;
     }
   }
@@ -166,6 +169,13 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   area.top = area.top2 = y;
   area.width = width;
   area.widthPixels = width * toPixels;
+  if (frame.wrap == 1) {
+    // A frame without wrapping keeps the text above and below it, as a shape
+    // wrapped top and bottom does: its area spans the line.
+    area.left = area.leftPixels = -1;
+    area.width = available + 1;
+    area.widthPixels = available * toPixels + 1;
+  }
   area.height = area.height2 = frame.height / kDocTwipsPerPixel;
   area.anchor = first;
   return CpsProp_AppendExclusion(reader, &area);

@@ -413,7 +413,7 @@ TEST(DocPages, FramePositions) {
   f.hAlign = 1;
   double x = 0, y = 0;
   CpsProp_FramePosition(&reader, &f, &s, &x, &y, 200, 0, 0);
-  EXPECT_DOUBLE_EQ(x, 537.5);
+  EXPECT_DOUBLE_EQ(x, 537.5 - 150);  // the page's centre, from the left margin
   f.hAlign = 255;
   f.dxaAbs = 2400;
   f.pcVert = 1;
@@ -425,7 +425,10 @@ TEST(DocPages, FramePositions) {
   f.hAlign = 2;
   f.pcVert = 2;
   CpsProp_FramePosition(&reader, &f, &s, &x, &y, 50, 30, 0);
-  EXPECT_DOUBLE_EQ(x, std::trunc(10800 / 9.6) - 50);
+  EXPECT_DOUBLE_EQ(x, std::trunc(10800 / 9.6) - 150 - 50);  // ending at the right margin
+  f.pcHorz = 2;
+  CpsProp_FramePosition(&reader, &f, &s, &x, &y, 50, 30, 0);
+  EXPECT_DOUBLE_EQ(x, std::trunc(10800 / 9.6) - 150);  // in the right margin
   EXPECT_DOUBLE_EQ(y, 230);
 }
 

@@ -3,6 +3,7 @@
 // right-aligned tabs in table cells.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -495,14 +496,15 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
 
 // A Word frame's area keeps whole words out of it, and its text flows on
 // its wider side only: with more room after the frame the line resumes past
-// it, with less the line ends before it. Another area at the same place
+// it, with less or as much the line ends before it (a centred frame keeps its
+// text on the left, as LibreOffice does). Another area at the same place
 // moves the text at the character that reaches it.
 TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
   const struct {
     double left;
     bool frame;
     int32_t end, moved;  // the line's last character; where it resumes (-1 none)
-  } cases[] = {{30, true, 8, 3}, {70, true, 5, -1}, {70, false, 8, 7}};
+  } cases[] = {{30, true, 8, 3}, {45, true, 2, -1}, {70, true, 5, -1}, {70, false, 8, 7}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
     Line l(u"aa aa aa aa");
@@ -537,6 +539,33 @@ TEST(DocMarginals, FrameBlocksAwayFromTheLeftAndTheirSpacing) {
     ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 0, 11, &height, x, 0, 60, 0), 1);
     EXPECT_DOUBLE_EQ(height, 3 * 20);
     EXPECT_EQ(l.story.chars[4].lineEnd, 1);
+  }
+}
+
+// A frame the text does not wrap around (wr 1) keeps the text above and
+// below it: its area spans the line whatever the frame's width.
+TEST(DocExclusions, FramesWithoutWrappingSpanTheLine) {
+  for (const uint8_t wrap : {0, 1, 2}) {
+    SCOPED_TRACE(wrap);
+    Line l(u"abcd");
+    DocSection s{};
+    s.pageWidth = 12240;
+    s.leftMargin = s.rightMargin = 1440;
+    DocFrameRecord& frame = DocStory_CharExtra(&l.story, 0)->frame;
+    frame.hAlign = 2;  // at the column's right
+    frame.width = 1440;
+    frame.height = 960;
+    frame.wrap = wrap;
+    ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 3, 0, 1000), 1);
+    const DocExclusion& f = l.reader.exclusions[0];
+    EXPECT_DOUBLE_EQ(f.left, wrap == 1 ? -1 : (12240 - 1440 - 1440 - 1440) / 3.75);  // ending at the right margin
+    EXPECT_DOUBLE_EQ(f.width, wrap == 1 ? 1001 : 1440 / 3.75);
+    EXPECT_DOUBLE_EQ(f.widthPixels, wrap == 1 ? 1000 * 3.75 / 9.6 + 1 : 1440 / 9.6);
+    EXPECT_DOUBLE_EQ(f.height, 100);
+    // A line beside it resumes after it or, spanned, moves below it.
+    l.reader.exclusions[0].left = wrap == 1 ? -1 : 0;
+    EXPECT_EQ(l.Build(1000), 3);
+    EXPECT_EQ(DocChar_Extra(l.story.chars[0]).wrapDrop, wrap == 1 ? 100 : 0);
   }
 }
 

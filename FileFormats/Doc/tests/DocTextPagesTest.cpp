@@ -433,6 +433,53 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
   EXPECT_NEAR(next->y, ours->y, 1);
 }
 
+// Word frames 2 in wide at their paragraphs' place (framewrap.doc): each
+// frame's first word where LibreOffice draws it; the body text runs beside a
+// frame at the left edge and one at the right edge, on the wider side only
+// of a centred one (the left where both are alike, as LibreOffice has it),
+// and on neither side of a frame that does not wrap.
+TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
+  NEED_FIXTURES();
+  const FirstPage page = DrawFirstPage("framewrap");
+  ASSERT_TRUE(page.Ok()) << V_FileHostLastError();
+  std::vector<Word> theirs = page.theirs;
+  for (const Word& w : TheirWords(Folder() + "/framewrap-2.words")) theirs.push_back(w);
+  struct Case {
+    const char* marker;
+    bool textLeft, textRight;
+  };
+  const Case cases[] = {{"Left", false, true}, {"Right", true, false}, {"Centre", true, false}, {"Top", false, false}};
+  const double frame = 2 * 96, band = 1.5 * 96;  // the frames' width; a height all of them pass (pixels)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    const auto ours = FirstWord(page.drawn.words, c.marker), lo = FirstWord(theirs, c.marker);
+    ASSERT_NE(ours, page.drawn.words.end());
+    ASSERT_NE(lo, theirs.end());
+    EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
+    int left = 0, right = 0;
+    for (const Word& w : page.drawn.words) {
+      if (w.y < ours->y - 2 || w.y > ours->y + band) continue;
+      if (w.right <= ours->x + 1) ++left;
+      if (w.x >= ours->x + frame - 1) ++right;
+    }
+    EXPECT_EQ(left > 10, c.textLeft) << left << " words left of the frame";
+    EXPECT_EQ(right > 10, c.textRight) << right << " words right of the frame";
+  }
+  // Beside the left frame the paragraph after it starts on the frame's
+  // first line, as LibreOffice's does.
+  const auto ours = FirstWord(page.drawn.words, "Left"), lo = FirstWord(page.theirs, "Left");
+  ASSERT_NE(ours, page.drawn.words.end());
+  ASSERT_NE(lo, page.theirs.end());
+  const auto beside = [&](const std::vector<Word>& words, double y, double x) {
+    return std::find_if(words.begin(), words.end(), [&](const Word& w) { return std::fabs(w.y - y) < 1 && w.x > x; });
+  };
+  const auto next = beside(page.drawn.words, ours->y, ours->x + frame - 1);
+  const auto theirNext = beside(page.theirs, lo->y, lo->x + 144 - 1);
+  ASSERT_NE(next, page.drawn.words.end());
+  ASSERT_NE(theirNext, page.theirs.end());
+  EXPECT_EQ(next->text, theirNext->text);
+}
+
 // A capital dropped over three lines stands where LibreOffice draws it, on
 // the third line's baseline, and those three lines start beside it; the
 // paragraph takes no extra height for it.
