@@ -848,11 +848,16 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       if (!HasGuess(c[i], code == L'l' ? L'1' : L'l')) continue;
       const int32_t before = i > a ? c[i - 1].Code : 0, after = i < b ? c[i + 1].Code : 0;
       const bool figureBefore = IsDigit(before) && !Stroke(before), figureAfter = IsDigit(after) && !Stroke(after);
+      // The run of strokes the stroke stands in ("fi1ler": i, then 1 and l, then e).
+      int32_t s = i, e = i;
+      while (s > a && Stroke(c[s - 1].Code)) --s;
+      while (e < b && Stroke(c[e + 1].Code)) ++e;
+      const int32_t outBefore = s > a ? c[s - 1].Code : 0, outAfter = e < b ? c[e + 1].Code : 0;
       int32_t to = 0;
       if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
         to = L'1';  // in a run of figures
-      } else if (IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after)) {
-        if (figure) to = L'l';
+      } else if (IsLower(outBefore) && !Stroke(outBefore) && IsLower(outAfter) && !Stroke(outAfter)) {
+        if (figure) to = L'l';  // strokes inside small letters: no figure stands there
       } else if (l > 0 && (figure || after == 0 || after == L'%')) {
         const int32_t w = Width(c[i]);
         if (one > 0 && one - l >= 2) {

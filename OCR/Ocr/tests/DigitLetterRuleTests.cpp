@@ -239,6 +239,9 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
   } cases[] = {
       {L"fi?.1ler15 allow", L"filler15 allow", false},     // between small letters of a word with figures
       {L"filler?^1 allow", L"filler1 allow", false},       // a flagged 1 after letters stays
+      {L"fi?^1ler15 allow", L"filler15 allow", false},     // strokes inside small letters whatever their width
+      {L"fi?^1?^1er15 allow", L"filler15 allow", false},   // two of them
+      {L"fi?^1l015 allow", L"fi1l015 allow", false},       // a run ending in figures is left to the widths
       {L"filler?^l allow", L"filler1 allow", false},       // a flagged l there is a 1
       {L"filler^l line", L"filler^l line", false},       // not without the guess
       {L"tal?.1000 ball", L"tall000 ball", false},       // a plain 1 before figures is an l
