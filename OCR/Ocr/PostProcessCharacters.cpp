@@ -286,6 +286,18 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
   int32_t tf = first, tl = last;
   Trim(&tf, &tl);
   if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  // An H cut into stems and a bar reads as a hyphenated word the checker passes.
+  if (Has(L'-') && !idCard_) {
+    const int32_t before = offset_;
+    if (PagesHelper_JoinCutH(list_, tf, tl, &offset_)) {
+      const int32_t removed = before - offset_;
+      last -= removed;
+      tl -= removed;
+      words_[index].FirstCharacterIndex += removed;
+      first = words_[index].FirstCharacterIndex + offset_;
+      if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+    }
+  }
   // Identity-card codes mix letters and digits on purpose. The next word
   // takes its figures too, so a number spaced apart is seen whole.
   if (!idCard_) {
