@@ -2,6 +2,7 @@
 // i or l as "/"), bars and backquotes, the l of web addresses, stray
 // capitals in lower-case words, and word breaks after commas.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -123,6 +124,22 @@ void SpanBox(const OcrCharacterRecord* c, int32_t first, int32_t last, OcrRect* 
   }
   box->left = c[first].Bounds.left;
   box->right = c[last].Bounds.right;
+}
+
+// Stems a..a+2 and the bar between them are one H: stems of one height,
+// the bar touching both near their middle and thin beside them. A hyphen
+// stands apart from its neighbours and lower, at the small letters' middle.
+bool CutH(const OcrCharacterRecord* c, int32_t a) {
+  const OcrCharacterRecord &left = c[a], &bar = c[a + 1], &right = c[a + 2];
+  if (bar.LeadingSpaces || right.LeadingSpaces) return false;
+  const int32_t h = Height(left);
+  if (h < 8 || std::abs(Height(right) - h) > std::max(2, h / 10)) return false;
+  if (std::abs(left.Bounds.top - right.Bounds.top) > std::max(2, h / 10)) return false;
+  const int32_t touch = std::max(1, h / 15);
+  if (bar.Bounds.left - left.Bounds.right > touch || right.Bounds.left - bar.Bounds.right > touch) return false;
+  if (4 * Height(bar) > h) return false;
+  const double middle = 0.5 * (bar.Bounds.top + bar.Bounds.bottom) - left.Bounds.top;
+  return middle >= 0.3 * h && middle <= 0.62 * h;
 }
 
 void SyncText(OcrWordRecord* word, size_t position, int32_t code) {
@@ -252,6 +269,28 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
   if (idCard && (text.find(L'\'') != std::wstring::npos || text.find(L'`') != std::wstring::npos))
     RemoveApostrophes(first, last, list, offset);
   return 0;
+}
+
+int32_t PagesHelper_JoinCutH(OcrZoneCharactersRecord* list, int32_t first, int32_t last, int32_t* offset) {
+  if (!OcrCharacters_ValidRange(list, first, last)) return 0;
+  auto stem = [](int32_t code) { return code == L'I' || code == L'l' || code == L'|'; };
+  int32_t joined = 0;
+  for (int32_t a = first; a + 2 <= last; ++a) {
+    OcrCharacterRecord* c = list->Characters;
+    if (!stem(c[a].Code) || c[a + 1].Code != L'-' || !stem(c[a + 2].Code) || !CutH(c, a)) continue;
+    // One H over the three boxes, read as such: no stroke stays a guess.
+    OcrRect box;
+    SpanBox(c, a, a + 2, &box);
+    c[a + 2].LeadingSpaces = c[a].LeadingSpaces;
+    c[a + 2].Bounds = box;
+    c[a + 2].Code = L'H';
+    c[a + 2].GuessCode1 = c[a + 2].GuessCode2 = 0;
+    if (OcrZoneCharacters_RemoveRange(list, a, a + 1) != 1) break;
+    if (offset) *offset -= 2;
+    last -= 2;
+    ++joined;
+  }
+  return joined;
 }
 
 int32_t PagesHelper_FixWebAndMixedCase(Internal::CharacterSizeCalculator* calculator,

@@ -815,7 +815,7 @@ int32_t WordEnd(const OcrCharacterRecord* c, int32_t a, int32_t last) {
 // "col1"). The line's l's between letters and lone 1's (in words of
 // figures) give the widths.
 int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
-  std::vector<int32_t> ls, ones;
+  std::vector<int32_t> ls, ones, openers;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
     bool figures = false, letters = false;
@@ -828,10 +828,15 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       // A plain l stands inside letters: one ending a word may be a 1 misread.
       if (c[i].Code == L'l' && letters && i > a && i < b && IsLetter(c[i - 1].Code) && IsLetter(c[i + 1].Code))
         ls.push_back(Width(c[i]));
+      // One opening a word of letters before a small letter ("line") gives
+      // a width for the strokes of words with figures only.
+      if (c[i].Code == L'l' && letters && !figures && i == a && i < b && IsLower(c[i + 1].Code) &&
+          !Stroke(c[i + 1].Code))
+        openers.push_back(Width(c[i]));
       if (c[i].Code == L'1' && figures && !letters) ones.push_back(Width(c[i]));
     }
   }
-  const int32_t l = MedianWidth(&ls), one = MedianWidth(&ones);
+  const int32_t inside = MedianWidth(&ls), one = MedianWidth(&ones), opening = MedianWidth(&openers);
   int32_t changed = 0;
   for (int32_t a = first, b; a <= last; a = b + 1) {
     b = WordEnd(c, a, last);
@@ -842,17 +847,25 @@ int32_t StrokesOfLine(OcrCharacterRecord* c, int32_t first, int32_t last) {
       figure = figure || (IsDigit(c[k].Code) && !Stroke(c[k].Code));
     }
     if (!letter) continue;
+    // Without l's inside letters on the line, a word with figures goes by
+    // the l's that open small letters; a word of letters keeps to the former.
+    const int32_t l = inside > 0 || !figure ? inside : opening;
     for (int32_t i = a; i <= b; ++i) {
       const int32_t code = c[i].Code;
       if (!Stroke(code) || (c[i].FontStyles & 2)) continue;
       if (!HasGuess(c[i], code == L'l' ? L'1' : L'l')) continue;
       const int32_t before = i > a ? c[i - 1].Code : 0, after = i < b ? c[i + 1].Code : 0;
       const bool figureBefore = IsDigit(before) && !Stroke(before), figureAfter = IsDigit(after) && !Stroke(after);
+      // The run of strokes the stroke stands in ("fi1ler": i, then 1 and l, then e).
+      int32_t s = i, e = i;
+      while (s > a && Stroke(c[s - 1].Code)) --s;
+      while (e < b && Stroke(c[e + 1].Code)) ++e;
+      const int32_t outBefore = s > a ? c[s - 1].Code : 0, outAfter = e < b ? c[e + 1].Code : 0;
       int32_t to = 0;
       if ((figureBefore && (figureAfter || !IsLetter(after))) || (figureAfter && !IsLetter(before))) {
         to = L'1';  // in a run of figures
-      } else if (IsLower(before) && !Stroke(before) && IsLower(after) && !Stroke(after)) {
-        if (figure) to = L'l';
+      } else if (IsLower(outBefore) && !Stroke(outBefore) && IsLower(outAfter) && !Stroke(outAfter)) {
+        if (figure) to = L'l';  // strokes inside small letters: no figure stands there
       } else if (l > 0 && (figure || after == 0 || after == L'%')) {
         const int32_t w = Width(c[i]);
         if (one > 0 && one - l >= 2) {

@@ -128,6 +128,7 @@ class CharacterPass {
   bool PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl);
   bool StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r);
   bool NumberedName(int32_t tf, int32_t tl);
+  bool MendNumberedName(int32_t tf, int32_t tl);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -285,6 +286,18 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
   int32_t tf = first, tl = last;
   Trim(&tf, &tl);
   if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  // An H cut into stems and a bar reads as a hyphenated word the checker passes.
+  if (Has(L'-') && !idCard_) {
+    const int32_t before = offset_;
+    if (PagesHelper_JoinCutH(list_, tf, tl, &offset_)) {
+      const int32_t removed = before - offset_;
+      last -= removed;
+      tl -= removed;
+      words_[index].FirstCharacterIndex += removed;
+      first = words_[index].FirstCharacterIndex + offset_;
+      if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+    }
+  }
   // Identity-card codes mix letters and digits on purpose. The next word
   // takes its figures too, so a number spaced apart is seen whole.
   if (!idCard_) {
@@ -642,6 +655,41 @@ bool CharacterPass::NumberedName(int32_t tf, int32_t tl) {
   return true;
 }
 
+// A numbered name read with a look-alike the engine confuses ("itern5" for
+// item5, "hravo2" for bravo2) has the dictionary's reading laid onto the name
+// alone, so its figures stay; only when a single look-alike reading is a word.
+bool CharacterPass::MendNumberedName(int32_t tf, int32_t tl) {
+  static const struct {
+    const wchar_t* from;
+    const wchar_t* to;
+  } kLookAlikes[] = {{L"rn", L"m"}, {L"m", L"rn"}, {L"cl", L"d"}, {L"li", L"h"}, {L"ln", L"h"}, {L"vv", L"w"},
+                     {L"ii", L"u"}, {L"ri", L"n"}, {L"h", L"b"}, {L"b", L"h"}};
+  const OcrCharacterRecord* c = C();
+  int32_t end = tf;
+  while (end <= tl && IsLetter(c[end].Code)) ++end;
+  if (end - tf < 3) return false;
+  std::wstring name;
+  for (int32_t i = tf; i < end; ++i) name += static_cast<wchar_t>(c[i].Code);
+  if (Correct(name)) return false;
+  std::wstring found;
+  for (const auto& look : kLookAlikes) {
+    const size_t from = std::wcslen(look.from);
+    for (size_t at = 0; at + from <= name.size(); ++at) {
+      bool same = true;
+      for (size_t j = 0; j < from && same; ++j) same = ToLower(name[at + j]) == look.from[j];
+      if (!same) continue;
+      std::wstring form = name.substr(0, at) + look.to + name.substr(at + from);
+      if (at == 0 && IsUpper(name[0])) form[0] = static_cast<wchar_t>(ToUpper(form[0]));
+      if (!Correct(form) || form == found) continue;
+      if (!found.empty()) return false;  // two readings: the image alone cannot tell
+      found = form;
+    }
+  }
+  if (found.empty()) return false;
+  return PagesHelper_ApplySuggestion(calc_, found.c_str(), name.c_str(), tf, end - 1, list_, &offset_, false, nullptr,
+                                     -1, false, false, 0) == 1;
+}
+
 // A word of plain letters the dictionary lacks stays as the engine read it
 // when the engine's own dictionary vouched for it and its letters were read
 // clearly, or when it is a name read clearly that the suggestion would
@@ -891,6 +939,7 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
   // Spelling step.
   if (Has(L'_')) return 1;
   if (NumberedName(tf, tl)) {
+    if (MendNumberedName(tf, tl)) return 1;
     Closing(index, tf, tl, false);
     return 1;
   }

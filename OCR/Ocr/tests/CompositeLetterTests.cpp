@@ -168,3 +168,39 @@ TEST(CompositeLetters, BarsAndBackquotes) {
   PagesHelper_FixBarsAndBackquotes(L"don`t", 0, 4, &square.record, nullptr);
   EXPECT_EQ(square.Text(), L"don`t");
 }
+
+TEST(CompositeLetters, StemsAndBarOfACutHBecomeOneH) {
+  // "Head0" cut into "I-Iead0": stems 4 wide and 20 tall, a bar 3 tall
+  // touching both. The boxes decide: a hyphen stands apart from its
+  // neighbours, or low at the small letters' middle.
+  struct Case {
+    int32_t gap;       // between the bar and each stem
+    int32_t barTop;    // from the stems' top
+    int32_t rightTop;  // the right stem's top, from the left one's
+    bool h;
+  } cases[] = {{0, 8, 0, true}, {1, 10, 0, true}, {4, 8, 0, false}, {0, 14, 0, false}, {0, 8, 6, false}};
+  for (const Case& k : cases) {
+    ZoneList list(L"I-Iead0 I-I");
+    const int32_t top = list[0].Bounds.top;
+    list[0].Bounds.left = 10, list[0].Bounds.right = 14;
+    list[1].Bounds = {14 + k.gap, top + k.barTop, 24 + k.gap, top + k.barTop + 3};
+    list[2].Bounds = {24 + 2 * k.gap, top + k.rightTop, 28 + 2 * k.gap, top + 20};
+    list[0].LeadingSpaces = 2;
+    int32_t offset = 5;
+    EXPECT_EQ(PagesHelper_JoinCutH(&list.record, 0, 6, &offset), k.h ? 1 : 0);
+    EXPECT_EQ(list.Text(), k.h ? L"Head0 I-I" : L"I-Iead0 I-I") << k.gap << " " << k.barTop << " " << k.rightTop;
+    if (k.h) {
+      EXPECT_EQ(offset, 3);
+      EXPECT_EQ(list[0].Bounds.left, 10);
+      EXPECT_EQ(list[0].Bounds.right, 28 + 2 * k.gap);
+      EXPECT_EQ(list[0].LeadingSpaces, 2);
+    }
+  }
+  // A hyphen as tall as its neighbours' middle is no bar; nothing to read.
+  ZoneList hyphen(L"l-Iall");
+  int32_t offset = 0;
+  EXPECT_EQ(PagesHelper_JoinCutH(&hyphen.record, 0, 5, &offset), 0);
+  EXPECT_EQ(hyphen.Text(), L"l-Iall");
+  EXPECT_EQ(PagesHelper_JoinCutH(nullptr, 0, 2, &offset), 0);
+  EXPECT_EQ(PagesHelper_JoinCutH(&hyphen.record, 4, 9, &offset), 0);
+}

@@ -239,6 +239,9 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
   } cases[] = {
       {L"fi?.1ler15 allow", L"filler15 allow", false},     // between small letters of a word with figures
       {L"filler?^1 allow", L"filler1 allow", false},       // a flagged 1 after letters stays
+      {L"fi?^1ler15 allow", L"filler15 allow", false},     // strokes inside small letters whatever their width
+      {L"fi?^1?^1er15 allow", L"filler15 allow", false},   // two of them
+      {L"fi?^1l015 allow", L"fi1l015 allow", false},       // a run ending in figures is left to the widths
       {L"filler?^l allow", L"filler1 allow", false},       // a flagged l there is a 1
       {L"filler^l line", L"filler^l line", false},       // not without the guess
       {L"tal?.1000 ball", L"tall000 ball", false},       // a plain 1 before figures is an l
@@ -248,6 +251,8 @@ TEST(DigitLetterRules, StrokesByNeighboursAndWidth) {
       {L"r2?.l5 line", L"r215 line", false},             // between figures whatever its width
       {L"o1/20?.l line", L"o1/201 line", false},         // ending a run of figures
       {L"tal?.1000 ^12 all", L"tall000 12 all", false},  // nearest of the line's l and 1
+      {L"tal?.1000 line", L"tall000 line", false},       // no l inside letters: the l opening "line"
+      {L"ro?^l line", L"ro?^l line", false},             // which a word of letters does not go by
       {L"filler?^l line", L"filler?^l line", true},      // an italic stroke leans: left alone
       {L"fi?.1ler line", L"fi1ler line", false},         // a word of letters is the word rules' own
       {L"word?^l wordl", L"word?^l wordl", false},       // no l inside letters: no width to go by

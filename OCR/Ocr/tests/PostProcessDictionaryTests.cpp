@@ -136,6 +136,30 @@ TEST(PostProcessDictionary, NamesNumberedByClearFiguresKeepThem) {
   for (const wchar_t* read : {L"word0 word9 word96 row0", L"the Head0 and word7 cells"}) ExpectStaysAsRead(english, read);
 }
 
+TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
+  // The name alone is checked: one look-alike reading the dictionary knows
+  // ("rn" for m, h for b) is laid onto it and its figures stay. A name
+  // without such a reading, or a known one, stays as read.
+  EnglishChecker english;
+  ASSERT_EQ(english.status, 1) << DictionaryPath();
+  struct Case {
+    const wchar_t* read;
+    const wchar_t* want;
+  } cases[] = {
+      {L"the itern5 cell", L"the item5 cell"},
+      {L"the itern12 cell", L"the item12 cell"},
+      {L"a hravo2 row", L"a bravo2 row"},
+      {L"the item5 cell", L"the item5 cell"},
+      {L"the alphapc7 cell", L"the alphapc7 cell"},
+      {L"the xqzt7 cell", L"the xqzt7 cell"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.read);
+    EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
+    EXPECT_EQ(list.Text(), k.want) << k.read;
+  }
+}
+
 TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem) {
   // "storeys" and "gayety" are words our dictionary lacks; "Amara" a name
   // it would lengthen to "Asmara". Read with certainty (the engine's
