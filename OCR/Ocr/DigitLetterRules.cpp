@@ -419,6 +419,29 @@ int32_t ArchedBInWord(vkspellchecker::ISpellChecker* checker, int32_t language, 
   return 0;
 }
 
+// An s read 5 or $ before figures ("s00" as "500" or "$00" in table
+// cells): a 5 or a dollar sign stands as tall as the lining figures beside
+// it or taller (an old-style 5 hangs below them), an s only as tall as the
+// small letters. The word is the sign and figures alone. The count changed.
+int32_t SmallSBeforeFigures(OcrCharacterRecord* c, int32_t from, int32_t to) {
+  if (to <= from || (c[from].Code != L'5' && c[from].Code != L'$')) return 0;
+  std::vector<int32_t> heights, bottoms, tops;
+  for (int32_t k = from + 1; k <= to; ++k) {
+    if (!IsDigit(c[k].Code)) return 0;
+    heights.push_back(Height(c[k]));
+    bottoms.push_back(c[k].Bounds.bottom);
+    tops.push_back(c[k].Bounds.top);
+  }
+  const double figure = Median(&heights), bottom = Median(&bottoms), top = Median(&tops);
+  if (figure < 8) return 0;
+  const OcrCharacterRecord& s = c[from];
+  if (Height(s) > 0.82 * figure || std::abs(s.Bounds.bottom - bottom) > 0.1 * figure ||
+      s.Bounds.top - top < 0.15 * figure)
+    return 0;
+  OcrCharacters_ReplaceCode(c, from, L's');
+  return 1;
+}
+
 int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
@@ -457,6 +480,7 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
     changed += CapitalIBeforeConsonant(checker, language, c, from, to);
     changed += ArchedBInWord(checker, language, c, from, to);
+    changed += SmallSBeforeFigures(c, from, to);
     int32_t end = to;
     while (end > from && In(L"\"')\x201D\x2019", c[end].Code)) --end;
     sentenceStart = In(L".!?", c[end].Code);

@@ -498,6 +498,37 @@ TEST(DigitLetterRules, HeightsBelieLookAlikes) {
   EXPECT_EQ(PagesHelper_FixHeightLookAlikes(nullptr, nullptr, 1), 0);
 }
 
+TEST(DigitLetterRules, SmallSReadAsFiveOrDollarBeforeFigures) {
+  // Figures are 20 tall on the base line (y 120); `top` sets the first
+  // character's top (106: x-height tall), `drop` lowers it.
+  struct Case {
+    const wchar_t* text;
+    int32_t top, drop;
+    const wchar_t* want;
+  } cases[] = {
+      {L"500 text", 106, 0, L"s00 text"},
+      {L"$01 text", 106, 0, L"s01 text"},
+      {L"row $1", 106, 0, L"row s1"},  // the sign is the word's first, wherever the word stands
+      // As tall as the figures, or taller: a 5 or a dollar sign.
+      {L"500 text", 100, 0, L"500 text"},
+      {L"$00 text", 96, 0, L"$00 text"},
+      // Hanging below them: an old-style 5.
+      {L"500 text", 106, 6, L"500 text"},
+      // Letters in the word, or no figure after it.
+      {L"5a0 text", 106, 0, L"5a0 text"},
+      {L"5 text", 106, 0, L"5 text"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    const size_t at = k.text[0] == L'r' ? 3 : 0;
+    list[at].Bounds.top = k.top + k.drop;
+    list[at].Bounds.bottom += k.drop;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " / " << k.top << " / " << k.drop;
+  }
+}
+
 TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
   struct Case {
     const wchar_t* text;
