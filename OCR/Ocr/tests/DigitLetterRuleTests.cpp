@@ -732,6 +732,37 @@ TEST(DigitLetterRules, QuoteOverAFigureRejoinsIt) {
   }
 }
 
+TEST(DigitLetterRules, FlagCutOffAFigureAfterALetterRejoinsIt) {
+  // "row'14": the w ends at x 54, the figure after the mark spans 60-70,
+  // y 100-120; the mark's box is given per case.
+  struct Case {
+    const char* name;
+    OcrRect mark;
+    int32_t space;  // 1: the mark starts a word of its own
+    const wchar_t* want;
+  } cases[] = {
+      {"a 1's flag tip between w and 1", {53, 106, 58, 112}, 0, L"row14"},
+      {"a 7's serif over the 7", {55, 100, 61, 106}, 0, L"row14"},
+      {"room from the letter", {57, 100, 59, 106}, 0, L"row'14"},
+      {"room from the figure", {53, 100, 56, 106}, 0, L"row'14"},
+      {"as tall as half the figure and more", {53, 100, 57, 111}, 0, L"row'14"},
+      {"below the figure's top", {53, 108, 57, 114}, 0, L"row'14"},
+      {"a word of its own", {53, 106, 58, 112}, 1, L"row '14"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(L"row'14");
+    list[2].Bounds.left = 44, list[2].Bounds.right = 54;
+    list[3].Bounds = k.mark;
+    list[3].LeadingSpaces = k.space;
+    if (k.space) list[2].Positions |= 4;
+    list[4].Bounds.left = 60, list[4].Bounds.right = 70;
+    list[5].Bounds.left = 72, list[5].Bounds.right = 82;
+    PagesHelper_DropGlyphDebris(&list.record);
+    EXPECT_EQ(list.Text(), k.want);
+  }
+}
+
 TEST(DigitLetterRules, ColonThatLostItsLowerDot) {
   // "some more console' rest": short letters from y 106 to the base line
   // 120 (x-height 14); the mark (index 15) ends the word "console".
