@@ -435,7 +435,7 @@ int32_t SmallSBeforeFigures(OcrCharacterRecord* c, int32_t from, int32_t to) {
   const double figure = Median(&heights), bottom = Median(&bottoms), top = Median(&tops);
   if (figure < 8) return 0;
   const OcrCharacterRecord& s = c[from];
-  if (Height(s) > 0.82 * figure || std::abs(s.Bounds.bottom - bottom) > 0.1 * figure ||
+  if (Height(s) > 0.88 * figure || std::abs(s.Bounds.bottom - bottom) > 0.1 * figure ||
       s.Bounds.top - top < 0.15 * figure)
     return 0;
   OcrCharacters_ReplaceCode(c, from, L's');

@@ -510,6 +510,8 @@ TEST(DigitLetterRules, SmallSReadAsFiveOrDollarBeforeFigures) {
       {L"$01 text", 106, 0, L"s01 text"},
       {L"row $1", 106, 0, L"row s1"},  // the sign is the word's first, wherever the word stands
       // As tall as the figures, or taller: a 5 or a dollar sign.
+      {L"$00 text", 103, 0, L"s00 text"},  // a bold s, 0.85 of the figures
+      {L"500 text", 102, 0, L"500 text"},  // 0.9 of them
       {L"500 text", 100, 0, L"500 text"},
       {L"$00 text", 96, 0, L"$00 text"},
       // Hanging below them: an old-style 5.
