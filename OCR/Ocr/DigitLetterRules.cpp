@@ -573,8 +573,9 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
   }
   // A quote mark inside a number that lies over the figure after it is a
   // piece of that figure (a 7's bar): "'7'7.'7%". After a letter of the
-  // same word it is one when it has no room of its own, within a pixel of
-  // the letter's edge and at most two from the figure, half the figure's height at
+  // same word it is one when it has no room of its own, from two pixels
+  // inside the letter's box to one clear of it and at most two from the
+  // figure, half the figure's height at
   // most and at its top: a serif 1's flag tip or a 7's left serif cut off
   // by binarisation ("row'14", "word'70").
   for (uint32_t i = 0; i + 1 < list->Count;) {
@@ -582,7 +583,7 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
     const bool opensNumber = i == 0 || LineEnd(c[i - 1]) || (c[i - 1].Positions & kEndOfWord) ||
                              IsDigit(c[i - 1].Code) || In(L".,$", c[i - 1].Code);
     const bool afterLetter = !opensNumber && IsLetter(c[i - 1].Code) && !d.LeadingSpaces && !n.LeadingSpaces &&
-                             std::abs(d.Bounds.left - c[i - 1].Bounds.right) <= 1 &&
+                             d.Bounds.left - c[i - 1].Bounds.right >= -2 && d.Bounds.left - c[i - 1].Bounds.right <= 1 &&
                              n.Bounds.left - d.Bounds.right <= 2 &&
                              2 * Height(d) <= Height(n) && std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 3;
     const bool debris = In(L"'\x2019\x2018`", d.Code) && IsDigit(n.Code) &&

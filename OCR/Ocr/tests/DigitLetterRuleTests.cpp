@@ -745,6 +745,8 @@ TEST(DigitLetterRules, FlagCutOffAFigureAfterALetterRejoinsIt) {
   } cases[] = {
       {"a 1's flag tip between w and 1", {53, 106, 58, 112}, 0, L"row14"},
       {"a 7's serif over the 7", {55, 100, 61, 106}, 0, L"row14"},
+      {"reaching two into the w", {52, 103, 58, 110}, 0, L"row14"},
+      {"three into it", {51, 103, 58, 110}, 0, L"row'14"},
       {"room from the letter", {57, 100, 59, 106}, 0, L"row'14"},
       {"room from the figure", {53, 100, 56, 106}, 0, L"row'14"},
       {"as tall as half the figure and more", {53, 100, 57, 111}, 0, L"row'14"},
