@@ -419,6 +419,29 @@ int32_t ArchedBInWord(vkspellchecker::ISpellChecker* checker, int32_t language, 
   return 0;
 }
 
+// An s read 5 or $ before figures ("s00" as "500" or "$00" in table
+// cells): a 5 or a dollar sign stands as tall as the lining figures beside
+// it or taller (an old-style 5 hangs below them), an s only as tall as the
+// small letters. The word is the sign and figures alone. The count changed.
+int32_t SmallSBeforeFigures(OcrCharacterRecord* c, int32_t from, int32_t to) {
+  if (to <= from || (c[from].Code != L'5' && c[from].Code != L'$')) return 0;
+  std::vector<int32_t> heights, bottoms, tops;
+  for (int32_t k = from + 1; k <= to; ++k) {
+    if (!IsDigit(c[k].Code)) return 0;
+    heights.push_back(Height(c[k]));
+    bottoms.push_back(c[k].Bounds.bottom);
+    tops.push_back(c[k].Bounds.top);
+  }
+  const double figure = Median(&heights), bottom = Median(&bottoms), top = Median(&tops);
+  if (figure < 8) return 0;
+  const OcrCharacterRecord& s = c[from];
+  if (Height(s) > 0.88 * figure || std::abs(s.Bounds.bottom - bottom) > 0.1 * figure ||
+      s.Bounds.top - top < 0.15 * figure)
+    return 0;
+  OcrCharacters_ReplaceCode(c, from, L's');
+  return 1;
+}
+
 int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
@@ -457,6 +480,7 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
     changed += CapitalIBeforeConsonant(checker, language, c, from, to);
     changed += ArchedBInWord(checker, language, c, from, to);
+    changed += SmallSBeforeFigures(c, from, to);
     int32_t end = to;
     while (end > from && In(L"\"')\x201D\x2019", c[end].Code)) --end;
     sentenceStart = In(L".!?", c[end].Code);
@@ -548,14 +572,25 @@ int32_t PagesHelper_DropGlyphDebris(OcrZoneCharactersRecord* list) {
     ++removed;
   }
   // A quote mark inside a number that lies over the figure after it is a
-  // piece of that figure (a 7's bar): "'7'7.'7%".
+  // piece of that figure (a 7's bar): "'7'7.'7%". After a letter of the
+  // same word it is one when it has no room of its own, from two pixels
+  // inside the letter's box to one clear of it and at most two from the
+  // figure, half the figure's height at
+  // most and at its top: a serif 1's flag tip or a 7's left serif cut off
+  // by binarisation ("row'14", "word'70").
   for (uint32_t i = 0; i + 1 < list->Count;) {
     const OcrCharacterRecord &d = c[i], &n = c[i + 1];
     const bool opensNumber = i == 0 || LineEnd(c[i - 1]) || (c[i - 1].Positions & kEndOfWord) ||
                              IsDigit(c[i - 1].Code) || In(L".,$", c[i - 1].Code);
-    const bool debris = In(L"'\x2019\x2018`", d.Code) && IsDigit(n.Code) && opensNumber &&
+    const bool afterLetter = !opensNumber && IsLetter(c[i - 1].Code) && !d.LeadingSpaces && !n.LeadingSpaces &&
+                             d.Bounds.left - c[i - 1].Bounds.right >= -2 && d.Bounds.left - c[i - 1].Bounds.right <= 1 &&
+                             n.Bounds.left - d.Bounds.right <= 2 &&
+                             2 * Height(d) <= Height(n) && std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 3;
+    const bool debris = In(L"'\x2019\x2018`", d.Code) && IsDigit(n.Code) &&
                         !(d.Positions & (kEndOfWord | kEndOfLine | kEndOfParagraph | kEndOfZone)) && Width(n) > 0 &&
-                        d.Bounds.right > n.Bounds.left && std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 4;
+                        ((opensNumber && d.Bounds.right > n.Bounds.left &&
+                          std::abs(d.Bounds.top - n.Bounds.top) <= Height(n) / 4) ||
+                         afterLetter);
     if (!debris) {
       ++i;
       continue;

@@ -503,6 +503,39 @@ TEST(DigitLetterRules, HeightsBelieLookAlikes) {
   EXPECT_EQ(PagesHelper_FixHeightLookAlikes(nullptr, nullptr, 1), 0);
 }
 
+TEST(DigitLetterRules, SmallSReadAsFiveOrDollarBeforeFigures) {
+  // Figures are 20 tall on the base line (y 120); `top` sets the first
+  // character's top (106: x-height tall), `drop` lowers it.
+  struct Case {
+    const wchar_t* text;
+    int32_t top, drop;
+    const wchar_t* want;
+  } cases[] = {
+      {L"500 text", 106, 0, L"s00 text"},
+      {L"$01 text", 106, 0, L"s01 text"},
+      {L"row $1", 106, 0, L"row s1"},  // the sign is the word's first, wherever the word stands
+      // As tall as the figures, or taller: a 5 or a dollar sign.
+      {L"$00 text", 103, 0, L"s00 text"},  // a bold s, 0.85 of the figures
+      {L"500 text", 102, 0, L"500 text"},  // 0.9 of them
+      {L"500 text", 100, 0, L"500 text"},
+      {L"$00 text", 96, 0, L"$00 text"},
+      // Hanging below them: an old-style 5.
+      {L"500 text", 106, 6, L"500 text"},
+      // Letters in the word, or no figure after it.
+      {L"5a0 text", 106, 0, L"5a0 text"},
+      {L"5 text", 106, 0, L"5 text"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    const size_t at = k.text[0] == L'r' ? 3 : 0;
+    list[at].Bounds.top = k.top + k.drop;
+    list[at].Bounds.bottom += k.drop;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " / " << k.top << " / " << k.drop;
+  }
+}
+
 TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
   struct Case {
     const wchar_t* text;
@@ -703,6 +736,39 @@ TEST(DigitLetterRules, QuoteOverAFigureRejoinsIt) {
     list[quote + 1].Bounds.left = 32, list[quote + 1].Bounds.right = 42;
     PagesHelper_DropGlyphDebris(&list.record);
     EXPECT_EQ(list.Text(), k.want) << k.text << " " << k.right;
+  }
+}
+
+TEST(DigitLetterRules, FlagCutOffAFigureAfterALetterRejoinsIt) {
+  // "row'14": the w ends at x 54, the figure after the mark spans 60-70,
+  // y 100-120; the mark's box is given per case.
+  struct Case {
+    const char* name;
+    OcrRect mark;
+    int32_t space;  // 1: the mark starts a word of its own
+    const wchar_t* want;
+  } cases[] = {
+      {"a 1's flag tip between w and 1", {53, 106, 58, 112}, 0, L"row14"},
+      {"a 7's serif over the 7", {55, 100, 61, 106}, 0, L"row14"},
+      {"reaching two into the w", {52, 103, 58, 110}, 0, L"row14"},
+      {"three into it", {51, 103, 58, 110}, 0, L"row'14"},
+      {"room from the letter", {57, 100, 59, 106}, 0, L"row'14"},
+      {"room from the figure", {53, 100, 56, 106}, 0, L"row'14"},
+      {"as tall as half the figure and more", {53, 100, 57, 111}, 0, L"row'14"},
+      {"below the figure's top", {53, 108, 57, 114}, 0, L"row'14"},
+      {"a word of its own", {53, 106, 58, 112}, 1, L"row '14"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ZoneList list(L"row'14");
+    list[2].Bounds.left = 44, list[2].Bounds.right = 54;
+    list[3].Bounds = k.mark;
+    list[3].LeadingSpaces = k.space;
+    if (k.space) list[2].Positions |= 4;
+    list[4].Bounds.left = 60, list[4].Bounds.right = 70;
+    list[5].Bounds.left = 72, list[5].Bounds.right = 82;
+    PagesHelper_DropGlyphDebris(&list.record);
+    EXPECT_EQ(list.Text(), k.want);
   }
 }
 

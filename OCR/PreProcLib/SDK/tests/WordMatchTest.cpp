@@ -23,6 +23,7 @@
 #include "wordrec/piece_join.h"
 #include "wordrec/word_match.h"
 #include "english_dictionary_rig.h"
+#include "trainer/glyph_rings.h"
 #include "wordrec_test_support.h"
 
 using namespace wordrec_test;
@@ -369,6 +370,189 @@ TEST(WordMatch, MatchWordReportsTheTableFailureUntouched) {
   WORD_MATCH_OUTS outs;
   EXPECT_LT(match_word(&r, nullptr, &word, nullptr, &best, &raw, false, false, false, outs, false, &out), 0);
   EXPECT_EQ(out, nullptr);
+}
+
+// Carlito's 3 as the page preparation enlarges and binarises it at 200 dpi
+// (the classifier's templates take it for an 8), an 8 made of it by closing
+// its left side, the same 8 worn solid, and a 5: only the 3 is given the 8's
+// place.
+struct ArtGlyph {
+  std::vector<std::string> rows;
+  int width = 0, height = 0, baseline_row = 0, x_height = 0;
+  explicit ArtGlyph(const std::vector<std::string>& r) : rows(r) {
+    height = static_cast<int>(rows.size());
+    width = static_cast<int>(rows[0].size());
+    baseline_row = height;
+    x_height = height * 2 / 3;
+  }
+  bool at(int x, int row) const {
+    return row >= 0 && row < height && x >= 0 && x < width && rows[static_cast<size_t>(row)][static_cast<size_t>(x)] == '#';
+  }
+};
+
+TEST(WordMatch, AnEightOpenOnTheLeftIsAThree) {
+    const std::vector<std::string> three = {
+        "........######........",
+        "......##########......",
+        ".....############.....",
+        "....######..######....",
+        "...#####......#####...",
+        "..#####........####...",
+        "..####.........####...",
+        "..###...........####..",
+        "..###...........###...",
+        "................###...",
+        "...............####...",
+        "...............###....",
+        ".............#####....",
+        "..........######......",
+        ".........#######......",
+        ".........########.....",
+        "............######....",
+        "..............#####...",
+        "...............#####..",
+        "................####..",
+        "................####..",
+        "................####..",
+        "..##............####..",
+        ".####...........####..",
+        "..###..........#####..",
+        "..#####........####...",
+        "..######.....######...",
+        "...###############....",
+        "....#############.....",
+        "......#########.......",
+    };
+    const std::vector<std::string> eight = {
+        "........######........",
+        "......##########......",
+        ".....############.....",
+        "....######..######....",
+        "..######......#####...",
+        "..#####........####...",
+        "..####.........####...",
+        "..###...........####..",
+        "..###...........###...",
+        "..###...........###...",
+        "..###..........####...",
+        "..###..........###....",
+        "..###........#####....",
+        "..###.....######......",
+        "..###....#######......",
+        "..###....########.....",
+        "..###.......######....",
+        "..###.........#####...",
+        "..###..........#####..",
+        "..###...........####..",
+        "..###...........####..",
+        "..###...........####..",
+        "..###...........####..",
+        ".####...........####..",
+        "..###..........#####..",
+        "..#####........####...",
+        "..######.....######...",
+        "...###############....",
+        "....#############.....",
+        "......#########.......",
+    };
+    const std::vector<std::string> solid = {
+        "........######........",
+        "......##########......",
+        ".....############.....",
+        "....##############....",
+        "..#################...",
+        "..#################...",
+        "..#################...",
+        "..##################..",
+        "..#################...",
+        "..#################...",
+        "..#################...",
+        "..################....",
+        "..################....",
+        "..##############......",
+        "..##############......",
+        "..###############.....",
+        "..################....",
+        "..#################...",
+        "..##################..",
+        "..##################..",
+        "..##################..",
+        "..##################..",
+        "..##################..",
+        ".###################..",
+        "..##################..",
+        "..#################...",
+        "..#################...",
+        "...###############....",
+        "....#############.....",
+        "......#########.......",
+    };
+    const std::vector<std::string> five = {
+        ".#############........",
+        ".############.........",
+        ".###..................",
+        ".###..................",
+        ".###..................",
+        ".###..................",
+        ".###.####.............",
+        ".###########..........",
+        ".#############........",
+        ".#####...######.......",
+        "...........#####......",
+        "............####......",
+        ".............####.....",
+        ".............####.....",
+        ".............####.....",
+        "..............###.....",
+        "..............###.....",
+        "..............###.....",
+        ".............####.....",
+        ".............####.....",
+        "............####......",
+        ".##.........#####.....",
+        ".####......#####......",
+        "..#############.......",
+        "...###########........",
+        ".....######...........",
+    };
+  struct Row {
+    const char* name;
+    const std::vector<std::string>* art;
+    std::vector<int32_t> ids;  // the list's ids in order, before
+    int32_t eight, three;
+    bool changed;
+    std::vector<int32_t> after;
+  } rows[] = {
+      {"3 read 8", &three, {8, 2, 5}, 8, 3, true, {3, 2, 5}},
+      {"3 read 8 with a 3 below", &three, {8, 2, 3}, 8, 3, true, {3, 2, 8}},
+      {"3 read 8 alone", &three, {8}, 8, 3, true, {3}},
+      {"3 read 3", &three, {3, 8}, 8, 3, false, {3, 8}},
+      {"3 read 2", &three, {2, 8}, 8, 3, false, {2, 8}},
+      {"3 read 8, no 3 in the language", &three, {8, 2}, 8, -1, false, {8, 2}},
+      {"8 with its bowls", &eight, {8, 3}, 8, 3, false, {8, 3}},
+      {"8 worn solid", &solid, {8, 3}, 8, 3, false, {8, 3}},
+      {"5 read 8", &five, {8, 5}, 8, 3, false, {8, 5}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CHOP_BLOB* blob = MakeBlob(glyph_rings::GlyphRings(ArtGlyph(*row.art)));
+    ASSERT_NE(blob, nullptr);
+    BLOB_CHOICE_LIST list;
+    float rating = 10;
+    for (int32_t id : row.ids) list.append_element(new BLOB_CHOICE(id, 0, 0, 0, 0, rating, -rating / 5, 0)), rating += 5;
+    EXPECT_EQ(reread_open_eight(blob, row.eight, row.three, &list), row.changed);
+    std::vector<int32_t> after;
+    std::vector<float> ratings;
+    for (SLINK* p = list.first();; p = p->next) {
+      after.push_back(static_cast<BLOB_CHOICE*>(p)->unichar_id);
+      ratings.push_back(static_cast<BLOB_CHOICE*>(p)->rating);
+      if (p == list.last) break;
+    }
+    EXPECT_EQ(after, row.after);
+    EXPECT_FLOAT_EQ(ratings[0], 10);  // the head keeps the 8's values
+    glyph_rings::FreeBlob(blob);
+  }
+  EXPECT_FALSE(reread_open_eight(nullptr, 8, 3, nullptr));
 }
 
 }  // namespace

@@ -342,6 +342,87 @@ WordRecognizer::~WordRecognizer() = default;
 
 int WordRecognizer::init(sdk_instance* instance) { return Classifier::init(instance); }
 
+namespace {
+
+constexpr int kRows = 20;  // sample rows across the height
+
+// The left- and rightmost crossings of the ring at height y; false when the
+// line misses it.
+bool crossings(const CHOP_OUTLINE* outline, double y, double* left, double* right) {
+  const EDGE_POINT* first = outline->first_point;
+  if (!first) return false;
+  bool found = false;
+  const EDGE_POINT* p = first;
+  do {
+    const EDGE_POINT* n = p->next_point;
+    if (!n) return false;
+    if ((p->y < y) != (n->y < y)) {
+      const double x = p->x + (y - p->y) * (n->x - p->x) / static_cast<double>(n->y - p->y);
+      if (!found || x < *left) *left = x;
+      if (!found || x > *right) *right = x;
+      found = true;
+    }
+    p = n;
+  } while (p != first);
+  return found;
+}
+
+}  // namespace
+
+bool three_shaped_openings(const CHOP_BLOB* blob) {
+  const CHOP_OUTLINE* o = blob ? blob->first_outline : nullptr;
+  if (!o || o->next_outline || o->child_outlines || !o->first_point) return false;
+  int left = o->first_point->x, right = left, bottom = o->first_point->y, top = bottom;
+  int points = 0;
+  for (const EDGE_POINT* p = o->first_point;;) {
+    left = std::min<int>(left, p->x), right = std::max<int>(right, p->x);
+    bottom = std::min<int>(bottom, p->y), top = std::max<int>(top, p->y);
+    p = p->next_point;
+    if (!p || ++points > 100000) return false;
+    if (p == o->first_point) break;
+  }
+  const double W = right - left, H = top - bottom;
+  if (W < 4 || H < 8) return false;
+  // Insets from the box's left and right at each sample row (1 on a miss).
+  double in_left[kRows], in_right[kRows];
+  for (int k = 1; k < kRows; ++k) {
+    double l = 0, r = 0;
+    const double y = bottom + H * k / kRows + 0.25;
+    if (!crossings(o, y, &l, &r)) return false;
+    in_left[k] = (l - left) / W;
+    in_right[k] = (right - r) / W;
+  }
+  // Top and bottom arcs come back to the left.
+  if (std::min(in_left[1], in_left[2]) >= 0.35 || std::min(in_left[kRows - 2], in_left[kRows - 1]) >= 0.35)
+    return false;
+  auto deepest = [&](int from, int to, int* at) {
+    double best = -1;
+    for (int k = from; k <= to; ++k)
+      if (in_right[k] <= 0.3 && in_left[k] > best) best = in_left[k], *at = k;
+    return best;
+  };
+  int low_at = 0, high_at = 0;
+  const double low = deepest(3, 8, &low_at), high = deepest(12, 17, &high_at);
+  if (low < 0.45 || high < 0.45) return false;
+  double middle = 1;
+  for (int k = low_at + 1; k < high_at; ++k) middle = std::min(middle, in_left[k]);
+  return middle < std::min(low, high) - 0.15;
+}
+
+bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list) {
+  if (!list || list->is_empty() || eight < 0 || three < 0) return false;
+  BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
+  if (head->unichar_id != eight || !three_shaped_openings(blob)) return false;
+  if (head != list->last)
+    for (SLINK* p = head->next; p; p = p->next) {
+      BLOB_CHOICE* e = static_cast<BLOB_CHOICE*>(p);
+      if (e->unichar_id == three) e->unichar_id = eight;
+      if (p == list->last) break;
+    }
+  head->unichar_id = three;
+  return true;
+}
+
 int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB*, CHOP_BLOB* blob, CHOP_BLOB*,
                           BLOB_CHOICE_LIST** out) {
   *out = nullptr;
@@ -354,6 +435,7 @@ int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB*, 
     delete list;
     return status;
   }
+  reread_open_eight(blob, instance->char_ids.digit_8, instance->char_ids.digit_3, list);
   *out = list;
   return ENGINE_OK;
 }

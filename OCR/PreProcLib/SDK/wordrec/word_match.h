@@ -59,6 +59,19 @@ class WordRecognizer : public Classifier {
   void* word_members[6];
 };
 
+// A blob the classifier reads as 8 that has no counter at all: an 8 always
+// keeps its two closed bowls, while a 3 is the same figure open on the
+// left. Enlarged and binarised text (Carlito's 3 at 200 dpi) matches the 8
+// templates better than the 3 ones, so the outline decides.
+// The blob is one ring open on the left twice, below and above a middle
+// arm that reaches back left, with its right side closed at both openings.
+bool three_shaped_openings(const CHOP_BLOB* blob);
+
+// Gives a head 8 of such a blob to the 3 (an entry 3 further down takes the
+// 8); true when the list changed. Ids below 0 (unknown to the language)
+// change nothing.
+bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB_CHOICE_LIST* list);
+
 // The classifier hook of the word matcher: the recogniser is a
 // WordRecognizer (or a Classifier).
 int word_matcher_classify(void* recognizer, sdk_instance* instance, CHOP_BLOB* previous, CHOP_BLOB* blob,
