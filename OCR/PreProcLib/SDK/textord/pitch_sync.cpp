@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <memory>
 #include <new>
@@ -68,6 +69,33 @@ inline int count_bits(uint64_t v) {
     return __builtin_popcountll(v);
   else
     return popcount(v);
+}
+
+// The symmetry terms of four positions' five predecessors, the lanes side
+// by side: squares[j][l] = o x o with o = penalty[unmirrored] + own[l]
+// clamped to int16, unmirrored the bits of ((forward[l] >> j) ^
+// mirrored[l]) & masks[j]. Integers throughout, so the same values as one
+// at a time; the bits counted by nibbles, the penalties gathered.
+__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_squares(
+    const uint64_t* forward, const uint64_t* mirrored, const uint64_t* masks, const int32_t* penalty,
+    const int32_t* own, int32_t (*squares)[4]) {
+  const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forward));
+  const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mirrored));
+  const __m256i nibbles =
+      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(15);
+  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own));
+  const __m128i top = _mm_set1_epi32(32767), bottom = _mm_set1_epi32(-32768);
+  for (int j = 0; j < 5; ++j) {
+    const __m256i x = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(f, j), m),
+                                       _mm256_set1_epi64x(static_cast<long long>(masks[j])));
+    const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(nibbles, _mm256_and_si256(x, low)),
+                                          _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi64(x, 4), low)));
+    const __m256i counts = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+    __m128i o = _mm_add_epi32(_mm256_i64gather_epi32(penalty, counts, 4), offsets);
+    o = _mm_max_epi32(_mm_min_epi32(o, top), bottom);
+    _mm_store_si128(reinterpret_cast<__m128i*>(squares[j]), _mm_mullo_epi32(o, o));
+  }
 }
 
 }  // namespace
@@ -293,20 +321,27 @@ class PREDECESSOR_CHOICE {
     uint64_t forward_all = 0, mirrored_all = 0;
     if (four_windows_)
       columns_.covered_window(position - pitch_ - error_, position + 3, &forward_all, &mirrored_all);
+    uint64_t forward[4], mirrored[4];
     for (int l = 0; l < 4; ++l) {
-      uint64_t forward, mirrored;
       if (four_windows_) {
-        forward = forward_all >> l;
-        mirrored = mirrored_all >> (3 - l);
+        forward[l] = forward_all >> l;
+        mirrored[l] = mirrored_all >> (3 - l);
       } else {
-        columns_.covered_window(position + l - pitch_ - error_, position + l, &forward, &mirrored);
+        columns_.covered_window(position + l - pitch_ - error_, position + l, &forward[l], &mirrored[l]);
       }
-      const int32_t own = offset[l];
-      for (int j = 0; j < 5; ++j) {
-        const int32_t unmirrored = count_bits<kPopcnt>(((forward >> j) ^ mirrored) & masks[j]);
-        int32_t o = penalty[unmirrored] + own;
-        o = o > 32767 ? 32767 : (o < -32768 ? -32768 : o);
-        squares[j][l] = o * o;
+    }
+    if constexpr (kPopcnt) {
+      const int32_t own[4] = {offset[0], offset[1], offset[2], offset[3]};
+      four_lane_squares(forward, mirrored, masks, penalty, own, squares);
+    } else {
+      for (int l = 0; l < 4; ++l) {
+        const int32_t own = offset[l];
+        for (int j = 0; j < 5; ++j) {
+          const int32_t unmirrored = count_bits<kPopcnt>(((forward[l] >> j) ^ mirrored[l]) & masks[j]);
+          int32_t o = penalty[unmirrored] + own;
+          o = o > 32767 ? 32767 : (o < -32768 ? -32768 : o);
+          squares[j][l] = o * o;
+        }
       }
     }
     const FOUR_LONGS fake = {is_faked[0], is_faked[1], is_faked[2], is_faked[3]};
