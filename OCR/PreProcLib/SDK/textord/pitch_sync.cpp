@@ -98,6 +98,59 @@ __attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_square
   }
 }
 
+// The four positions' choice among five predecessors from base on, the
+// lanes side by side: the operations of the plain lanes in their order (no
+// fused steps), so the same doubles; the counts widened by one load each.
+struct FOUR_CHOICE {
+  alignas(32) int64_t fakes[4];
+  alignas(32) int64_t chosen[4];
+  alignas(32) double cost[4];
+  alignas(32) double pitch_sum[4];
+  alignas(32) double sq_sum[4];
+};
+
+__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_choice(
+    const double* pitch_sums, const double* sq_sums, const int16_t* cut_counts, const int16_t* fake_counts,
+    const int32_t (*squares)[4], const double* distance, const double* square, double pitch, const bool* is_faked,
+    FOUR_CHOICE* out) {
+  const __m256i most = _mm256_set1_epi64x(32767);
+  const __m256i fake = _mm256_setr_epi64x(is_faked[0], is_faked[1], is_faked[2], is_faked[3]);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m256d row_pitch = _mm256_set1_pd(pitch);
+  __m256i fakes = most, chosen = _mm256_set1_epi64x(-1);
+  __m256d cost = _mm256_set1_pd(kUnreachedCost), chosen_ps = _mm256_setzero_pd(), chosen_ss = _mm256_setzero_pd();
+  for (int j = 0; j < 5; ++j) {
+    const __m256d ps = _mm256_add_pd(_mm256_loadu_pd(pitch_sums + j), _mm256_set1_pd(distance[j]));
+    const __m256d ss =
+        _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(sq_sums + j), _mm256_set1_pd(square[j])),
+                      _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(squares[j]))));
+    const __m128i counts = _mm_add_epi32(
+        _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cut_counts + j))), one);
+    const __m256d n = _mm256_cvtepi32_pd(counts);
+    const __m256d mean = _mm256_div_pd(ps, n), quotient = _mm256_div_pd(ss, n);
+    const __m256d off = _mm256_sub_pd(mean, row_pitch);
+    const __m256d c = _mm256_add_pd(_mm256_mul_pd(off, off), _mm256_sub_pd(quotient, _mm256_mul_pd(mean, mean)));
+    const __m256i before = _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(fake_counts + j)));
+    const __m256i with = _mm256_add_epi64(before, fake);
+    // before != most, with <= fakes, c < cost.
+    const __m256i take = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi64(before, most), _mm256_cmpgt_epi64(with, fakes)),
+        _mm256_castpd_si256(_mm256_cmp_pd(c, cost, _CMP_LT_OQ)));
+    const __m256d take_pd = _mm256_castsi256_pd(take);
+    cost = _mm256_blendv_pd(cost, c, take_pd);
+    const __m256i capped = _mm256_blendv_epi8(most, with, _mm256_cmpgt_epi64(most, with));
+    fakes = _mm256_blendv_epi8(fakes, capped, take);
+    chosen = _mm256_blendv_epi8(chosen, _mm256_set1_epi64x(j), take);
+    chosen_ps = _mm256_blendv_pd(chosen_ps, ps, take_pd);
+    chosen_ss = _mm256_blendv_pd(chosen_ss, ss, take_pd);
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->fakes), fakes);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->chosen), chosen);
+  _mm256_store_pd(out->cost, cost);
+  _mm256_store_pd(out->pitch_sum, chosen_ps);
+  _mm256_store_pd(out->sq_sum, chosen_ss);
+}
+
 }  // namespace
 
 // The columns of a row's stretch: their projection values, and their
@@ -344,52 +397,63 @@ class PREDECESSOR_CHOICE {
         }
       }
     }
-    const FOUR_LONGS fake = {is_faked[0], is_faked[1], is_faked[2], is_faked[3]};
-    FOUR_LONGS fakes = {32767, 32767, 32767, 32767}, chosen = {-1, -1, -1, -1};
-    FOUR_DOUBLES cost = {kUnreachedCost, kUnreachedCost, kUnreachedCost, kUnreachedCost};
-    FOUR_DOUBLES chosen_pitch_sum = {0, 0, 0, 0}, chosen_sq_sum = {0, 0, 0, 0};
-    const FOUR_LONGS most = {32767, 32767, 32767, 32767};
-    for (int j = 0; j < 5; ++j) {
-      const int64_t i = base + j;
-      FOUR_DOUBLES ps, ss;
-      memcpy(&ps, t_.pitch_sum + i, sizeof ps);
-      memcpy(&ss, t_.sq_sum + i, sizeof ss);
-      FOUR_INTS square;
-      memcpy(&square, squares[j], sizeof square);
-      const FOUR_INTS counts = {t_.cut_count[i] + 1, t_.cut_count[i + 1] + 1, t_.cut_count[i + 2] + 1,
-                                t_.cut_count[i + 3] + 1};
-      const FOUR_LONGS before = {t_.fake_count[i], t_.fake_count[i + 1], t_.fake_count[i + 2], t_.fake_count[i + 3]};
-      const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
-      ps = ps + distance_[j];
-      ss = ss + square_[j] + __builtin_convertvector(square, FOUR_DOUBLES);
-      const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
-      const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
-      const FOUR_DOUBLES c = off * off + (quotient - mean * mean);
-      // A chain with more fakes never replaces the one chosen.
-      const FOUR_LONGS with = before + fake;
-      const FOUR_LONGS take = (before != most) & (with <= fakes) & (c < cost);
-      cost = take ? c : cost;
-      fakes = take ? (with < most ? with : most) : fakes;
-      chosen = take ? FOUR_LONGS{j, j, j, j} : chosen;
-      chosen_pitch_sum = take ? ps : chosen_pitch_sum;
-      chosen_sq_sum = take ? ss : chosen_sq_sum;
+    FOUR_CHOICE choice;
+    if constexpr (kPopcnt) {
+      four_lane_choice(t_.pitch_sum + base, t_.sq_sum + base, t_.cut_count + base, t_.fake_count + base, squares,
+                       distance_, square_, static_cast<double>(pitch_), is_faked, &choice);
+    } else {
+      const FOUR_LONGS fake = {is_faked[0], is_faked[1], is_faked[2], is_faked[3]};
+      FOUR_LONGS fakes = {32767, 32767, 32767, 32767}, chosen = {-1, -1, -1, -1};
+      FOUR_DOUBLES cost = {kUnreachedCost, kUnreachedCost, kUnreachedCost, kUnreachedCost};
+      FOUR_DOUBLES chosen_pitch_sum = {0, 0, 0, 0}, chosen_sq_sum = {0, 0, 0, 0};
+      const FOUR_LONGS most = {32767, 32767, 32767, 32767};
+      for (int j = 0; j < 5; ++j) {
+        const int64_t i = base + j;
+        FOUR_DOUBLES ps, ss;
+        memcpy(&ps, t_.pitch_sum + i, sizeof ps);
+        memcpy(&ss, t_.sq_sum + i, sizeof ss);
+        FOUR_INTS square;
+        memcpy(&square, squares[j], sizeof square);
+        const FOUR_INTS counts = {t_.cut_count[i] + 1, t_.cut_count[i + 1] + 1, t_.cut_count[i + 2] + 1,
+                                  t_.cut_count[i + 3] + 1};
+        const FOUR_LONGS before = {t_.fake_count[i], t_.fake_count[i + 1], t_.fake_count[i + 2], t_.fake_count[i + 3]};
+        const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
+        ps = ps + distance_[j];
+        ss = ss + square_[j] + __builtin_convertvector(square, FOUR_DOUBLES);
+        const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
+        const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
+        const FOUR_DOUBLES c = off * off + (quotient - mean * mean);
+        // A chain with more fakes never replaces the one chosen.
+        const FOUR_LONGS with = before + fake;
+        const FOUR_LONGS take = (before != most) & (with <= fakes) & (c < cost);
+        cost = take ? c : cost;
+        fakes = take ? (with < most ? with : most) : fakes;
+        chosen = take ? FOUR_LONGS{j, j, j, j} : chosen;
+        chosen_pitch_sum = take ? ps : chosen_pitch_sum;
+        chosen_sq_sum = take ? ss : chosen_sq_sum;
+      }
+      memcpy(choice.fakes, &fakes, sizeof fakes);
+      memcpy(choice.chosen, &chosen, sizeof chosen);
+      memcpy(choice.cost, &cost, sizeof cost);
+      memcpy(choice.pitch_sum, &chosen_pitch_sum, sizeof chosen_pitch_sum);
+      memcpy(choice.sq_sum, &chosen_sq_sum, sizeof chosen_sq_sum);
     }
     for (int l = 0; l < 4; ++l) {
       const int64_t at = self + l;
       t_.faked[at] = is_faked[l];
       t_.terminal[at] = 0;
-      if (chosen[l] < 0) {
+      if (choice.chosen[l] < 0) {
         t_.unreached(at);
         continue;
       }
-      const int64_t i = base + l + chosen[l];
-      t_.fake_count[at] = static_cast<int16_t>(fakes[l]);
+      const int64_t i = base + l + choice.chosen[l];
+      t_.fake_count[at] = static_cast<int16_t>(choice.fakes[l]);
       t_.cut_count[at] = to_int16(t_.cut_count[i] + 1);
       t_.mid_cuts[at] = to_int16(t_.mid_cuts[i] + (mid_cut[l] ? 1 : 0));
       t_.pred[at] = static_cast<int32_t>(i);
-      t_.pitch_sum[at] = chosen_pitch_sum[l];
-      t_.sq_sum[at] = chosen_sq_sum[l];
-      t_.cost[at] = cost[l];
+      t_.pitch_sum[at] = choice.pitch_sum[l];
+      t_.sq_sum[at] = choice.sq_sum[l];
+      t_.cost[at] = choice.cost[l];
     }
   }
 
