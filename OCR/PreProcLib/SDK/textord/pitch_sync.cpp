@@ -438,22 +438,32 @@ class PREDECESSOR_CHOICE {
       memcpy(choice.pitch_sum, &chosen_pitch_sum, sizeof chosen_pitch_sum);
       memcpy(choice.sq_sum, &chosen_sq_sum, sizeof chosen_sq_sum);
     }
+    // A lane that took no predecessor still holds the unreached sums, cost
+    // and fake count, so those go out four at a time.
+    memcpy(t_.pitch_sum + self, choice.pitch_sum, sizeof choice.pitch_sum);
+    memcpy(t_.sq_sum + self, choice.sq_sum, sizeof choice.sq_sum);
+    memcpy(t_.cost + self, choice.cost, sizeof choice.cost);
+    int16_t* const fake_counts = t_.fake_count;
+    int16_t* const cut_counts = t_.cut_count;
+    int16_t* const mid_cuts = t_.mid_cuts;
+    int32_t* const preds = t_.pred;
+    uint8_t* const faked = t_.faked;
+    uint8_t* const terminal = t_.terminal;
     for (int l = 0; l < 4; ++l) {
       const int64_t at = self + l;
-      t_.faked[at] = is_faked[l];
-      t_.terminal[at] = 0;
+      faked[at] = is_faked[l];
+      terminal[at] = 0;
+      fake_counts[at] = static_cast<int16_t>(choice.fakes[l]);
       if (choice.chosen[l] < 0) {
-        t_.unreached(at);
+        cut_counts[at] = 0;
+        mid_cuts[at] = 0;
+        preds[at] = -1;
         continue;
       }
       const int64_t i = base + l + choice.chosen[l];
-      t_.fake_count[at] = static_cast<int16_t>(choice.fakes[l]);
-      t_.cut_count[at] = to_int16(t_.cut_count[i] + 1);
-      t_.mid_cuts[at] = to_int16(t_.mid_cuts[i] + (mid_cut[l] ? 1 : 0));
-      t_.pred[at] = static_cast<int32_t>(i);
-      t_.pitch_sum[at] = choice.pitch_sum[l];
-      t_.sq_sum[at] = choice.sq_sum[l];
-      t_.cost[at] = choice.cost[l];
+      cut_counts[at] = to_int16(cut_counts[i] + 1);
+      mid_cuts[at] = to_int16(mid_cuts[i] + (mid_cut[l] ? 1 : 0));
+      preds[at] = static_cast<int32_t>(i);
     }
   }
 
