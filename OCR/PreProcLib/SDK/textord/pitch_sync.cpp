@@ -801,7 +801,9 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   // columns looked up.
   // How a cut at x would stand: on a blank, near one, at a projection
   // minimum inside a long ink run, or faked through ink.
-  auto place = [&](int32_t x, bool* faked, bool* mid, int16_t* cut_offset) {
+  // near: columns.near(x) when the error is 2 and the caller read it already
+  // (one word serves four positions), else 0 and read here.
+  auto place = [&](int32_t x, bool* faked, bool* mid, int16_t* cut_offset, uint64_t near = 0, bool have_near = false) {
     const int32_t v = columns.value(x);
     *faked = *mid = false;
     int32_t offset = 0;
@@ -811,7 +813,7 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
       int32_t k = 1;
       if (e == 2) {
         // Bit 2 is x itself.
-        const uint64_t around = columns.near(x);
+        const uint64_t around = have_near ? near : columns.near(x);
         k = ((around >> 1) | (around >> 3)) & 1 ? 1 : ((around | (around >> 4)) & 1 ? 2 : 3);
       } else {
         for (; k <= e; ++k)
@@ -857,7 +859,8 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
     if (by_four && x + 3 < R - e && choice.inside(x, &forward, &mirrored)) {
       bool faked[4], mid[4];
       int16_t offset[4];
-      for (int l = 0; l < 4; ++l) place(x + l, &faked[l], &mid[l], &offset[l]);
+      const uint64_t near = columns.near(x);
+      for (int l = 0; l < 4; ++l) place(x + l, &faked[l], &mid[l], &offset[l], near >> l, true);
       choice.assign_four<kPopcnt>(x, faked, mid, offset);
       x += 4;
       continue;
