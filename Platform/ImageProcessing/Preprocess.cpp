@@ -97,7 +97,7 @@ EdgeColumns ByColumn(const std::vector<EdgePoint>& points) {
 // own profile, so each point's row is read once for all of them.
 class SkewProfile {
  public:
-  static constexpr size_t kSlopesAtOnce = 4;
+  static constexpr size_t kSlopesAtOnce = 8;
   SkewProfile(const EdgeColumns& columns, int32_t width, int32_t height, double maxSlope)
       : columns_(columns), offset_(int32_t(std::ceil(width * maxSlope)) + 2),
         rows_(size_t(height) + 2 * size_t(offset_) + 2) {}
@@ -116,19 +116,15 @@ class SkewProfile {
       profiles_[k].assign(rows_, 0u);
       fixed[k] = Fixed(slopes[k]);
     }
-    const size_t columnCount = columns_.starts.size() - 1;
-    uint32_t* bins[kSlopesAtOnce];
-    for (size_t x = 0; x < columnCount; ++x) {
-      for (size_t k = 0; k < count; ++k) {
-        const int64_t shift = (int64_t(x) * fixed[k] + 32768) >> 16;
-        bins[k] = profiles_[k].data() + (offset_ - shift);
-      }
-      const int32_t* ys = columns_.ys.data();
-      const size_t from = columns_.starts[x], to = columns_.starts[x + 1];
-      for (size_t i = from; i < to; ++i) {
-        const int32_t y = ys[i];
-        for (size_t k = 0; k < count; ++k) ++bins[k][y];
-      }
+    switch (count) {
+      case 1: Count<1>(fixed); break;
+      case 2: Count<2>(fixed); break;
+      case 3: Count<3>(fixed); break;
+      case 4: Count<4>(fixed); break;
+      case 5: Count<5>(fixed); break;
+      case 6: Count<6>(fixed); break;
+      case 7: Count<7>(fixed); break;
+      default: Count<8>(fixed); break;
     }
     for (size_t k = 0; k < count; ++k) {
       double sum = 0;
@@ -138,6 +134,25 @@ class SkewProfile {
   }
 
  private:
+  // The profiles of n slopes in one pass over the points: a point's row is
+  // read once for all n, the n increments unrolled.
+  template <size_t n>
+  void Count(const int32_t* fixed) {
+    const size_t columnCount = columns_.starts.size() - 1;
+    uint32_t* bins[n];
+    const int32_t* ys = columns_.ys.data();
+    for (size_t x = 0; x < columnCount; ++x) {
+      for (size_t k = 0; k < n; ++k) {
+        const int64_t shift = (int64_t(x) * fixed[k] + 32768) >> 16;
+        bins[k] = profiles_[k].data() + (offset_ - shift);
+      }
+      const size_t from = columns_.starts[x], to = columns_.starts[x + 1];
+      for (size_t i = from; i < to; ++i) {
+        const int32_t y = ys[i];
+        for (size_t k = 0; k < n; ++k) ++bins[k][y];
+      }
+    }
+  }
   const EdgeColumns& columns_;
   int32_t offset_;
   size_t rows_;

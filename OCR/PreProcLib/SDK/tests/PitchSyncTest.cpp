@@ -81,6 +81,46 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
   EXPECT_EQ(pitch_sync_search_portable(nullptr, 0, 10, 0, 5, 1, 1.0f, &empty, &occupied, &none, &deviation), -13);
 }
 
+TEST(PitchSync, FourPositionRoadClampsAsThePortableOne) {
+  // Heavy ink and strong symmetry weights push a predecessor's offset past
+  // the int16 range, where the wide road's four lanes clamp it as the
+  // portable search does one at a time; pitches both sides of where one
+  // window of bits serves all four lanes.
+  std::mt19937 random(5);
+  for (int round = 0; round < 80; ++round) {
+    const int width = 300 + int(random() % 1500);
+    Fixture f(width);
+    f.engine.sync_symmetry_weight = round % 4 == 0 ? 1e6 : (round % 4 == 1 ? 3000.0 : 1.0 + random() % 50);
+    for (int x = 3; x < width - 20;) {
+      const int run = 1 + int(random() % 20);
+      f.Ink(x, x + run, round % 3 == 0 ? 20000 + int(random() % 30000) : 1 + int(random() % 3000));
+      x += run + int(random() % 6);
+    }
+    const int pitch = 6 + int(random() % 130);
+    const float scale = 0.5f + float(random() % 8);
+    FPSEGPT_LIST a, b;
+    int16_t occupied_a = -5, occupied_b = -5;
+    double deviation_a = -1, deviation_b = -1;
+    ASSERT_EQ(pitch_sync_search(&f.instance, 0, width - 1, 0, pitch, 2, scale, &f.projection, &occupied_a, &a,
+                                &deviation_a),
+              1);
+    ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, width - 1, 0, pitch, 2, scale, &f.projection, &occupied_b,
+                                         &b, &deviation_b),
+              1);
+    auto va = Segments(a), vb = Segments(b);
+    ASSERT_EQ(va.size(), vb.size()) << "round " << round;
+    for (size_t i = 0; i < va.size(); ++i) {
+      EXPECT_EQ(va[i]->x, vb[i]->x) << "round " << round;
+      EXPECT_EQ(va[i]->fake_count, vb[i]->fake_count);
+      EXPECT_EQ(va[i]->mid_cuts, vb[i]->mid_cuts);
+      EXPECT_EQ(va[i]->sq_sum, vb[i]->sq_sum);
+      EXPECT_EQ(va[i]->cost, vb[i]->cost);
+    }
+    EXPECT_EQ(occupied_a, occupied_b);
+    EXPECT_EQ(deviation_a, deviation_b);
+  }
+}
+
 TEST(PitchSync, BarePositionsAreTheSegmentsCuts) {
   // The positions-only form of a row's search gives the cuts, occupied count
   // and deviation of the segment form, with columns of its own or prepared

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <memory>
 #include <new>
@@ -68,6 +69,86 @@ inline int count_bits(uint64_t v) {
     return __builtin_popcountll(v);
   else
     return popcount(v);
+}
+
+// The symmetry terms of four positions' five predecessors, the lanes side
+// by side: squares[j][l] = o x o with o = penalty[unmirrored] + own[l]
+// clamped to int16, unmirrored the bits of ((forward[l] >> j) ^
+// mirrored[l]) & masks[j]. Integers throughout, so the same values as one
+// at a time; the bits counted by nibbles, the penalties gathered.
+__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_squares(
+    const uint64_t* forward, const uint64_t* mirrored, const uint64_t* masks, const int32_t* penalty,
+    const int32_t* own, int32_t (*squares)[4]) {
+  const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(forward));
+  const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mirrored));
+  const __m256i nibbles =
+      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(15);
+  const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(own));
+  const __m128i top = _mm_set1_epi32(32767), bottom = _mm_set1_epi32(-32768);
+  for (int j = 0; j < 5; ++j) {
+    const __m256i x = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi64(f, j), m),
+                                       _mm256_set1_epi64x(static_cast<long long>(masks[j])));
+    const __m256i bytes = _mm256_add_epi8(_mm256_shuffle_epi8(nibbles, _mm256_and_si256(x, low)),
+                                          _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi64(x, 4), low)));
+    const __m256i counts = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+    __m128i o = _mm_add_epi32(_mm256_i64gather_epi32(penalty, counts, 4), offsets);
+    o = _mm_max_epi32(_mm_min_epi32(o, top), bottom);
+    _mm_store_si128(reinterpret_cast<__m128i*>(squares[j]), _mm_mullo_epi32(o, o));
+  }
+}
+
+// The four positions' choice among five predecessors from base on, the
+// lanes side by side: the operations of the plain lanes in their order (no
+// fused steps), so the same doubles; the counts widened by one load each.
+struct FOUR_CHOICE {
+  alignas(32) int64_t fakes[4];
+  alignas(32) int64_t chosen[4];
+  alignas(32) double cost[4];
+  alignas(32) double pitch_sum[4];
+  alignas(32) double sq_sum[4];
+};
+
+__attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_choice(
+    const double* pitch_sums, const double* sq_sums, const int16_t* cut_counts, const int16_t* fake_counts,
+    const int32_t (*squares)[4], const double* distance, const double* square, double pitch, const bool* is_faked,
+    FOUR_CHOICE* out) {
+  const __m256i most = _mm256_set1_epi64x(32767);
+  const __m256i fake = _mm256_setr_epi64x(is_faked[0], is_faked[1], is_faked[2], is_faked[3]);
+  const __m128i one = _mm_set1_epi32(1);
+  const __m256d row_pitch = _mm256_set1_pd(pitch);
+  __m256i fakes = most, chosen = _mm256_set1_epi64x(-1);
+  __m256d cost = _mm256_set1_pd(kUnreachedCost), chosen_ps = _mm256_setzero_pd(), chosen_ss = _mm256_setzero_pd();
+  for (int j = 0; j < 5; ++j) {
+    const __m256d ps = _mm256_add_pd(_mm256_loadu_pd(pitch_sums + j), _mm256_set1_pd(distance[j]));
+    const __m256d ss =
+        _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(sq_sums + j), _mm256_set1_pd(square[j])),
+                      _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(squares[j]))));
+    const __m128i counts = _mm_add_epi32(
+        _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cut_counts + j))), one);
+    const __m256d n = _mm256_cvtepi32_pd(counts);
+    const __m256d mean = _mm256_div_pd(ps, n), quotient = _mm256_div_pd(ss, n);
+    const __m256d off = _mm256_sub_pd(mean, row_pitch);
+    const __m256d c = _mm256_add_pd(_mm256_mul_pd(off, off), _mm256_sub_pd(quotient, _mm256_mul_pd(mean, mean)));
+    const __m256i before = _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(fake_counts + j)));
+    const __m256i with = _mm256_add_epi64(before, fake);
+    // before != most, with <= fakes, c < cost.
+    const __m256i take = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi64(before, most), _mm256_cmpgt_epi64(with, fakes)),
+        _mm256_castpd_si256(_mm256_cmp_pd(c, cost, _CMP_LT_OQ)));
+    const __m256d take_pd = _mm256_castsi256_pd(take);
+    cost = _mm256_blendv_pd(cost, c, take_pd);
+    const __m256i capped = _mm256_blendv_epi8(most, with, _mm256_cmpgt_epi64(most, with));
+    fakes = _mm256_blendv_epi8(fakes, capped, take);
+    chosen = _mm256_blendv_epi8(chosen, _mm256_set1_epi64x(j), take);
+    chosen_ps = _mm256_blendv_pd(chosen_ps, ps, take_pd);
+    chosen_ss = _mm256_blendv_pd(chosen_ss, ss, take_pd);
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->fakes), fakes);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out->chosen), chosen);
+  _mm256_store_pd(out->cost, cost);
+  _mm256_store_pd(out->pitch_sum, chosen_ps);
+  _mm256_store_pd(out->sq_sum, chosen_ss);
 }
 
 }  // namespace
@@ -293,68 +374,96 @@ class PREDECESSOR_CHOICE {
     uint64_t forward_all = 0, mirrored_all = 0;
     if (four_windows_)
       columns_.covered_window(position - pitch_ - error_, position + 3, &forward_all, &mirrored_all);
+    uint64_t forward[4], mirrored[4];
     for (int l = 0; l < 4; ++l) {
-      uint64_t forward, mirrored;
       if (four_windows_) {
-        forward = forward_all >> l;
-        mirrored = mirrored_all >> (3 - l);
+        forward[l] = forward_all >> l;
+        mirrored[l] = mirrored_all >> (3 - l);
       } else {
-        columns_.covered_window(position + l - pitch_ - error_, position + l, &forward, &mirrored);
+        columns_.covered_window(position + l - pitch_ - error_, position + l, &forward[l], &mirrored[l]);
       }
-      const int32_t own = offset[l];
+    }
+    if constexpr (kPopcnt) {
+      const int32_t own[4] = {offset[0], offset[1], offset[2], offset[3]};
+      four_lane_squares(forward, mirrored, masks, penalty, own, squares);
+    } else {
+      for (int l = 0; l < 4; ++l) {
+        const int32_t own = offset[l];
+        for (int j = 0; j < 5; ++j) {
+          const int32_t unmirrored = count_bits<kPopcnt>(((forward[l] >> j) ^ mirrored[l]) & masks[j]);
+          int32_t o = penalty[unmirrored] + own;
+          o = o > 32767 ? 32767 : (o < -32768 ? -32768 : o);
+          squares[j][l] = o * o;
+        }
+      }
+    }
+    FOUR_CHOICE choice;
+    if constexpr (kPopcnt) {
+      four_lane_choice(t_.pitch_sum + base, t_.sq_sum + base, t_.cut_count + base, t_.fake_count + base, squares,
+                       distance_, square_, static_cast<double>(pitch_), is_faked, &choice);
+    } else {
+      const FOUR_LONGS fake = {is_faked[0], is_faked[1], is_faked[2], is_faked[3]};
+      FOUR_LONGS fakes = {32767, 32767, 32767, 32767}, chosen = {-1, -1, -1, -1};
+      FOUR_DOUBLES cost = {kUnreachedCost, kUnreachedCost, kUnreachedCost, kUnreachedCost};
+      FOUR_DOUBLES chosen_pitch_sum = {0, 0, 0, 0}, chosen_sq_sum = {0, 0, 0, 0};
+      const FOUR_LONGS most = {32767, 32767, 32767, 32767};
       for (int j = 0; j < 5; ++j) {
-        const int32_t unmirrored = count_bits<kPopcnt>(((forward >> j) ^ mirrored) & masks[j]);
-        int32_t o = penalty[unmirrored] + own;
-        o = o > 32767 ? 32767 : (o < -32768 ? -32768 : o);
-        squares[j][l] = o * o;
+        const int64_t i = base + j;
+        FOUR_DOUBLES ps, ss;
+        memcpy(&ps, t_.pitch_sum + i, sizeof ps);
+        memcpy(&ss, t_.sq_sum + i, sizeof ss);
+        FOUR_INTS square;
+        memcpy(&square, squares[j], sizeof square);
+        const FOUR_INTS counts = {t_.cut_count[i] + 1, t_.cut_count[i + 1] + 1, t_.cut_count[i + 2] + 1,
+                                  t_.cut_count[i + 3] + 1};
+        const FOUR_LONGS before = {t_.fake_count[i], t_.fake_count[i + 1], t_.fake_count[i + 2], t_.fake_count[i + 3]};
+        const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
+        ps = ps + distance_[j];
+        ss = ss + square_[j] + __builtin_convertvector(square, FOUR_DOUBLES);
+        const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
+        const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
+        const FOUR_DOUBLES c = off * off + (quotient - mean * mean);
+        // A chain with more fakes never replaces the one chosen.
+        const FOUR_LONGS with = before + fake;
+        const FOUR_LONGS take = (before != most) & (with <= fakes) & (c < cost);
+        cost = take ? c : cost;
+        fakes = take ? (with < most ? with : most) : fakes;
+        chosen = take ? FOUR_LONGS{j, j, j, j} : chosen;
+        chosen_pitch_sum = take ? ps : chosen_pitch_sum;
+        chosen_sq_sum = take ? ss : chosen_sq_sum;
       }
+      memcpy(choice.fakes, &fakes, sizeof fakes);
+      memcpy(choice.chosen, &chosen, sizeof chosen);
+      memcpy(choice.cost, &cost, sizeof cost);
+      memcpy(choice.pitch_sum, &chosen_pitch_sum, sizeof chosen_pitch_sum);
+      memcpy(choice.sq_sum, &chosen_sq_sum, sizeof chosen_sq_sum);
     }
-    const FOUR_LONGS fake = {is_faked[0], is_faked[1], is_faked[2], is_faked[3]};
-    FOUR_LONGS fakes = {32767, 32767, 32767, 32767}, chosen = {-1, -1, -1, -1};
-    FOUR_DOUBLES cost = {kUnreachedCost, kUnreachedCost, kUnreachedCost, kUnreachedCost};
-    FOUR_DOUBLES chosen_pitch_sum = {0, 0, 0, 0}, chosen_sq_sum = {0, 0, 0, 0};
-    const FOUR_LONGS most = {32767, 32767, 32767, 32767};
-    for (int j = 0; j < 5; ++j) {
-      const int64_t i = base + j;
-      FOUR_DOUBLES ps, ss;
-      memcpy(&ps, t_.pitch_sum + i, sizeof ps);
-      memcpy(&ss, t_.sq_sum + i, sizeof ss);
-      FOUR_INTS square;
-      memcpy(&square, squares[j], sizeof square);
-      const FOUR_INTS counts = {t_.cut_count[i] + 1, t_.cut_count[i + 1] + 1, t_.cut_count[i + 2] + 1,
-                                t_.cut_count[i + 3] + 1};
-      const FOUR_LONGS before = {t_.fake_count[i], t_.fake_count[i + 1], t_.fake_count[i + 2], t_.fake_count[i + 3]};
-      const FOUR_DOUBLES n = __builtin_convertvector(counts, FOUR_DOUBLES);
-      ps = ps + distance_[j];
-      ss = ss + square_[j] + __builtin_convertvector(square, FOUR_DOUBLES);
-      const FOUR_DOUBLES mean = ps / n, quotient = ss / n;
-      const FOUR_DOUBLES off = mean - static_cast<double>(pitch_);
-      const FOUR_DOUBLES c = off * off + (quotient - mean * mean);
-      // A chain with more fakes never replaces the one chosen.
-      const FOUR_LONGS with = before + fake;
-      const FOUR_LONGS take = (before != most) & (with <= fakes) & (c < cost);
-      cost = take ? c : cost;
-      fakes = take ? (with < most ? with : most) : fakes;
-      chosen = take ? FOUR_LONGS{j, j, j, j} : chosen;
-      chosen_pitch_sum = take ? ps : chosen_pitch_sum;
-      chosen_sq_sum = take ? ss : chosen_sq_sum;
-    }
+    // A lane that took no predecessor still holds the unreached sums, cost
+    // and fake count, so those go out four at a time.
+    memcpy(t_.pitch_sum + self, choice.pitch_sum, sizeof choice.pitch_sum);
+    memcpy(t_.sq_sum + self, choice.sq_sum, sizeof choice.sq_sum);
+    memcpy(t_.cost + self, choice.cost, sizeof choice.cost);
+    int16_t* const fake_counts = t_.fake_count;
+    int16_t* const cut_counts = t_.cut_count;
+    int16_t* const mid_cuts = t_.mid_cuts;
+    int32_t* const preds = t_.pred;
+    uint8_t* const faked = t_.faked;
+    uint8_t* const terminal = t_.terminal;
     for (int l = 0; l < 4; ++l) {
       const int64_t at = self + l;
-      t_.faked[at] = is_faked[l];
-      t_.terminal[at] = 0;
-      if (chosen[l] < 0) {
-        t_.unreached(at);
+      faked[at] = is_faked[l];
+      terminal[at] = 0;
+      fake_counts[at] = static_cast<int16_t>(choice.fakes[l]);
+      if (choice.chosen[l] < 0) {
+        cut_counts[at] = 0;
+        mid_cuts[at] = 0;
+        preds[at] = -1;
         continue;
       }
-      const int64_t i = base + l + chosen[l];
-      t_.fake_count[at] = static_cast<int16_t>(fakes[l]);
-      t_.cut_count[at] = to_int16(t_.cut_count[i] + 1);
-      t_.mid_cuts[at] = to_int16(t_.mid_cuts[i] + (mid_cut[l] ? 1 : 0));
-      t_.pred[at] = static_cast<int32_t>(i);
-      t_.pitch_sum[at] = chosen_pitch_sum[l];
-      t_.sq_sum[at] = chosen_sq_sum[l];
-      t_.cost[at] = cost[l];
+      const int64_t i = base + l + choice.chosen[l];
+      cut_counts[at] = to_int16(cut_counts[i] + 1);
+      mid_cuts[at] = to_int16(mid_cuts[i] + (mid_cut[l] ? 1 : 0));
+      preds[at] = static_cast<int32_t>(i);
     }
   }
 
@@ -692,7 +801,9 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
   // columns looked up.
   // How a cut at x would stand: on a blank, near one, at a projection
   // minimum inside a long ink run, or faked through ink.
-  auto place = [&](int32_t x, bool* faked, bool* mid, int16_t* cut_offset) {
+  // near: columns.near(x) when the error is 2 and the caller read it already
+  // (one word serves four positions), else 0 and read here.
+  auto place = [&](int32_t x, bool* faked, bool* mid, int16_t* cut_offset, uint64_t near = 0, bool have_near = false) {
     const int32_t v = columns.value(x);
     *faked = *mid = false;
     int32_t offset = 0;
@@ -702,7 +813,7 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
       int32_t k = 1;
       if (e == 2) {
         // Bit 2 is x itself.
-        const uint64_t around = columns.near(x);
+        const uint64_t around = have_near ? near : columns.near(x);
         k = ((around >> 1) | (around >> 3)) & 1 ? 1 : ((around | (around >> 4)) & 1 ? 2 : 3);
       } else {
         for (; k <= e; ++k)
@@ -748,7 +859,8 @@ __attribute__((always_inline)) inline int search_cuts(const sdk_instance* instan
     if (by_four && x + 3 < R - e && choice.inside(x, &forward, &mirrored)) {
       bool faked[4], mid[4];
       int16_t offset[4];
-      for (int l = 0; l < 4; ++l) place(x + l, &faked[l], &mid[l], &offset[l]);
+      const uint64_t near = columns.near(x);
+      for (int l = 0; l < 4; ++l) place(x + l, &faked[l], &mid[l], &offset[l], near >> l, true);
       choice.assign_four<kPopcnt>(x, faked, mid, offset);
       x += 4;
       continue;
