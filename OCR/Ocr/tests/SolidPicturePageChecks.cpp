@@ -4,13 +4,17 @@
 // zone of the line beneath it cuts off, and the lines beside keep their
 // letters. Such a strip read as a text row gave "1 station" and "- north",
 // and one made a paragraph's row too low for its ascenders ("time an carrie
-// its traveers").
+// its traveers"). Solid marks of text size in a line (a list's square
+// bullets, a heading's heavy dash beside a picture) leave their lines whole.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
@@ -24,6 +28,22 @@ std::string SolidPictureLetters(const std::string& word) {
   return out;
 }
 
+// The words of a line that hold letters, as letters only.
+std::vector<std::string> SolidPictureLineWords(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;)
+    if (!SolidPictureLetters(w).empty()) out.push_back(SolidPictureLetters(w));
+  return out;
+}
+
+bool SolidPictureHolds(const std::vector<std::string>& line, const std::vector<std::string>& part) {
+  if (part.empty() || part.size() > line.size()) return false;
+  for (size_t i = 0; i + part.size() <= line.size(); ++i)
+    if (std::equal(part.begin(), part.end(), line.begin() + static_cast<std::ptrdiff_t>(i))) return true;
+  return false;
+}
+
 struct SolidPictureCase {
   const char* page;
   int32_t dpi;
@@ -31,7 +51,8 @@ struct SolidPictureCase {
 
 const SolidPictureCase kSolidPictureCases[] = {
     {"foot-black", 200}, {"foot-black", 300}, {"foot-grey", 200}, {"foot-grey", 300}, {"beside-black", 200},
-    {"beside-grey", 300}, {"centred", 200},   {"between", 200},  {"between", 300}};
+    {"beside-grey", 300}, {"centred", 200},   {"between", 200},  {"between", 300},
+    {"marks", 200},      {"marks", 300}};
 
 using SolidPicturePages = OcrPageImageChecks<SolidPictureCase>;
 
@@ -57,16 +78,38 @@ TEST_P(SolidPicturePages, NoBarsAndEveryLineKeepsItsLetters) {
     for (std::string w; in >> w; ++truth_words) vocabulary.insert(SolidPictureLetters(w));
   }
   ASSERT_GT(truth_words, 40u);
-  const std::string read = ReadWhole(base + ".read.txt");
-  std::istringstream in(read);
-  size_t words = 0, known = 0;
-  for (std::string w; in >> w; ++words) {
-    // The page's words are all lower-case letters: a word without one is
-    // read off a picture.
-    EXPECT_FALSE(SolidPictureLetters(w).empty() || w.find_first_not_of("Il|!1i-_") == std::string::npos)
-        << "'" << w << "' read off a picture:\n" << read;
-    known += vocabulary.count(SolidPictureLetters(w));
+  // The lines with a mark (a list item, the heading), each read whole on one
+  // line; there a word without letters is the mark.
+  std::vector<std::vector<std::string>> marked;
+  {
+    std::istringstream in(ReadWhole(base + ".lines.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (!SolidPictureLineWords(line).empty()) marked.push_back(SolidPictureLineWords(line));
   }
+  std::vector<bool> found(marked.size(), false);
+  const std::string read = ReadWhole(base + ".read.txt");
+  std::istringstream lines(read);
+  size_t words = 0, known = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> letters = SolidPictureLineWords(line);
+    bool holds_mark = false;
+    for (size_t m = 0; m < marked.size(); ++m)
+      if (SolidPictureHolds(letters, marked[m])) found[m] = holds_mark = true;
+    std::istringstream in(line);
+    for (std::string w; in >> w; ++words) {
+      // The page's words are all lower-case letters: a word without one is
+      // read off a picture, or off a mark on a line that holds one.
+      const bool bars = SolidPictureLetters(w).empty() || w.find_first_not_of("Il|!1i-_") == std::string::npos;
+      if (holds_mark && SolidPictureLetters(w).empty()) {
+        --words;
+        continue;
+      }
+      EXPECT_FALSE(bars) << "'" << w << "' read off a picture:\n" << read;
+      known += vocabulary.count(SolidPictureLetters(w));
+    }
+  }
+  for (size_t m = 0; m < marked.size(); ++m)
+    EXPECT_TRUE(found[m]) << "line with a mark not read whole: '" << marked[m].front() << " ...':\n" << read;
   EXPECT_GE(words, truth_words * 95 / 100) << read;
   EXPECT_GE(known, words * 97 / 100) << "lines lost letters:\n" << read;
 }

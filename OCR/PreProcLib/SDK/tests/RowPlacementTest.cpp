@@ -213,17 +213,31 @@ TEST(RowPlacement, FilledShapeTable) {
 // English rows: a solid strip half a row tall and three rows long, above a
 // line of letters, makes no row when it reaches the image's top (a zone cut
 // a picture's foot there) and is placed like any box when it stands clear.
+// The blobs of a small-text page are scaled (image_scale_y 2), the image not.
 TEST(RowPlacement, SolidStripAtTheImagesTopMakesNoRow) {
-  for (int image_top : {132, 1000}) {
-    SCOPED_TRACE(image_top);
+  struct Case {
+    int16_t strip_bottom;
+    int32_t image_height;
+    float scale_y;
+    bool cut;
+  } cases[] = {
+      {120, 132, 1, true},      // its top on the image's top
+      {120, 1000, 1, false},    // standing clear
+      {120, 66, 2, true},       // on the top of the scaled frame
+      {1100, 1000, 2, false},   // past the unscaled height, clear in the scaled frame
+      {120, 132, 0, true},      // no scale set: taken as 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.strip_bottom << " in " << c.image_height << " x" << c.scale_y);
     Block b;
     b.instance.language_code = 2;
     BITMAP_IMAGE image(&b.instance);
     image.xsize = 1000;
-    image.ysize = image_top;
+    image.ysize = c.image_height;
     b.instance.page_image = &image;
-    for (int k = 0; k < 8; ++k) b.Add(15 * k, 100, 15 * k + 10, 118);
-    BLOBNBOX* strip = MakeBox(0, 120, 60, 132);
+    b.instance.image_scale_x = b.instance.image_scale_y = c.scale_y;
+    for (int k = 0; k < 8; ++k) b.Add(15 * k, c.strip_bottom - 20, 15 * k + 10, c.strip_bottom - 2);
+    BLOBNBOX* strip = MakeBox(0, c.strip_bottom, 60, c.strip_bottom + 12);
     strip->area = 60 * 12;
     b.block.blob_list.append_element(strip);
     PLACEMENT_PASS p = NewRows();
@@ -233,7 +247,30 @@ TEST(RowPlacement, SolidStripAtTheImagesTopMakesNoRow) {
     b.instance.page_image = nullptr;
     int in_rows = 0;
     for (TO_ROW* row : Rows(b.block.row_list)) in_rows += row->blob_list.length();
-    EXPECT_EQ(image_top == 132 ? 8 : 9, in_rows);
-    EXPECT_EQ(image_top == 132 ? 1 : 0, b.block.blob_list.length());
+    EXPECT_EQ(c.cut ? 8 : 9, in_rows);
+    EXPECT_EQ(c.cut ? 1 : 0, b.block.blob_list.length());
+  }
+}
+
+// English rows at pass 1 (normal-size blobs): a solid square of text size in
+// a line, a square bullet or a black checkbox, clear of the image's edges,
+// keeps its row; from pass 2 on such a shape is left out.
+TEST(RowPlacement, SolidSquareInALineKeepsItsRowAtPass1) {
+  for (int pass : {1, 2}) {
+    SCOPED_TRACE(pass);
+    Block b;
+    b.instance.language_code = 2;
+    for (int k = 1; k < 9; ++k) b.Add(15 * k + 10, 100, 15 * k + 20, 118);
+    BLOBNBOX* bullet = MakeBox(0, 102, 12, 114);
+    bullet->area = 144;
+    b.block.blob_list.append_element(bullet);
+    PLACEMENT_PASS p = NewRows();
+    p.pass = pass;
+    float g = 0;
+    ASSERT_EQ(1, place_blobs_in_rows(&b.instance, &b.block, &g, p));
+    int in_rows = 0;
+    for (TO_ROW* row : Rows(b.block.row_list)) in_rows += row->blob_list.length();
+    EXPECT_EQ(pass == 1 ? 9 : 8, in_rows);
+    EXPECT_EQ(pass == 1 ? 0 : 1, b.block.blob_list.length());
   }
 }

@@ -228,10 +228,13 @@ bool is_filled_shape(const BOX16& box, uint32_t area, float row_size, bool cut_o
 
 namespace {
 
-// Whether the box reaches the top or the foot of the page image.
+// Whether the box reaches the top or the foot of the page image, in the
+// blobs' frame: small-text pages scale the blobs up (image_scale_y 2).
 bool cut_by_image_edge(const sdk_instance* instance, const BOX16& box) {
   const BITMAP_IMAGE* image = instance->page_image;
-  return image && image->ysize > 0 && (box.bottom <= 0 || box.top >= image->ysize);
+  if (!image || image->ysize <= 0) return false;
+  const float scale = instance->image_scale_y > 0 ? instance->image_scale_y : 1.0f;
+  return box.bottom <= 0 || box.top >= static_cast<float>(image->ysize) * scale;
 }
 
 }  // namespace
@@ -270,11 +273,15 @@ int place_blobs_in_rows(sdk_instance* instance, TO_TEXT_BLOCK* block, const floa
     PLACE place = LEAVE;
     TO_ROW* target = nullptr;
     TO_ROW_LIST* list = &block->row_list;
-    // From the rows' second placement on (the first sets their bands only).
-    if (english && options.pass >= 1 &&
-        is_filled_shape(box->box, box->area, row_size, cut_by_image_edge(instance, box->box))) {
-      boxes[left_count++] = box;  // a picture's flat fill: no text row
-      continue;
+    // Pass 0 sets the rows' bands only; pass 1 (normal-size blobs) leaves out
+    // only the strip the image's top or foot cuts, so a solid bullet, a black
+    // checkbox or a solid glyph keeps its row; passes 2 on every filled shape.
+    if (english && options.pass >= 1) {
+      const bool cut = cut_by_image_edge(instance, box->box);
+      if ((options.pass >= 2 || cut) && is_filled_shape(box->box, box->area, row_size, cut)) {
+        boxes[left_count++] = box;  // a picture's flat fill: no text row
+        continue;
+      }
     }
     if (list->is_empty()) {
       if (options.new_rows_allowed && h < block->blob_size_limit) place = START;
