@@ -45,15 +45,19 @@ GapMeasure Measure(const OcrCharacterRecord* c, int32_t first, int32_t last) {
 }
 
 // Characters that touch or overlap: mean gap below 0.75 and none above 2.
+// A j's hook reaches under the letter before it: that overlap is the
+// glyph's, not the face's spacing, and is left out ("r05juliet").
 bool Tight(const OcrCharacterRecord* c, int32_t first, int32_t last) {
-  if (last <= first) return false;
   double sum = 0;
+  int32_t counted = 0;
   for (int32_t i = first; i < last; ++i) {
     const int32_t g = Gap(c[i], c[i + 1]);
     if (g > 2) return false;
+    if (c[i + 1].Code == L'j') continue;
     sum += g;
+    ++counted;
   }
-  return sum / (last - first) < 0.75;
+  return counted > 0 && sum / counted < 0.75;
 }
 
 std::wstring TrimmedText(const OcrCharacterRecord* c, int32_t first, int32_t last) {
