@@ -184,6 +184,62 @@ TEST(WordGaps, OneLetterBesideATightRunNeedsAWordSpace) {
   }
 }
 
+namespace {
+
+// The characters of text (10 wide) placed with the given gaps between them.
+void PlaceWithGaps(ZoneList& list, const std::vector<int32_t>& gaps) {
+  int32_t x = 10;
+  for (uint32_t i = 0; i < list.record.Count; ++i) {
+    list[i].Bounds.left = x;
+    list[i].Bounds.right = x + 10;
+    if (i < gaps.size()) x += 10 + gaps[i];
+  }
+}
+
+}  // namespace
+
+TEST(WordGaps, AJsHookUnderTheLetterBeforeItIsNoTouchingRun) {
+  // "r05juliet": the j's hook reaches under the 5 (gap -1) and its stem
+  // stands 4 off the u. Without the hook's overlap the left side does not
+  // touch, so the touching-side rule leaves the word whole; the same
+  // overlap before another letter still splits there.
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* want;
+  } cases[] = {{L"r05juliet", L"r05juliet"}, {L"r05kuliet", L"r05k uliet"}};
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    PlaceWithGaps(list, {1, 2, -1, 4, 2, 1, 1, 1});
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 12, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
+TEST(WordGaps, AOneInARunOfFiguresNeedsAGapOverThreeTimesTheOthers) {
+  // A letter and a figure part at a wide gap; beside a one that leads a
+  // run of figures the gap must itself exceed three times the others
+  // (2 here), without the general test's 2 pixels of slack.
+  struct Case {
+    const wchar_t* text;
+    std::vector<int32_t> gaps;
+    const wchar_t* want;
+  } cases[] = {
+      {L"word169", {1, 2, 1, 6, 2, 2}, L"word169"},   // 6: the one's bearing
+      {L"word169", {1, 2, 1, 8, 2, 2}, L"word 169"},  // 8: a space
+      {L"word569", {1, 2, 1, 6, 2, 2}, L"word 569"},  // no one: as before
+      {L"BBQ1994", {1, 1, 8, 3, 2, 2}, L"BBQ 1994"},
+      {L"1Alpha", {6, 1, 2, 0, 1}, L"1 Alpha"},  // a lone one (a note mark)
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    PlaceWithGaps(list, k.gaps);
+    OcrWordRecord w = list.Whole();
+    PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, 12, false);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
+
 TEST(WordGaps, MonospacedGapsBesideNarrowLettersAreNoSpaces) {
   // A monospaced face: every character in a 12-pixel cell, so the narrow l
   // leaves a wide gap while the centres keep the pitch. A tight left side
