@@ -93,7 +93,7 @@ EdgeColumns ByColumn(const std::vector<EdgePoint>& points) {
 
 // Sum of squares of the profile of the points projected along slope t:
 // text lines pile their baselines into few rows when t is their slope.
-// Up to four slopes are counted in one pass over the points, each into its
+// Up to eight slopes are counted in one pass over the points, each into its
 // own profile, so each point's row is read once for all of them.
 class SkewProfile {
  public:
@@ -110,8 +110,9 @@ class SkewProfile {
   // Scores of count (1 .. kSlopesAtOnce) slopes, each the one its slope alone gives.
   void Scores(const double* slopes, size_t count, double* scores) {
     int32_t fixed[kSlopesAtOnce];
+    if (count == 0 || count > kSlopesAtOnce) return;
     // Profiles are made as a pass first needs them: most threads count
-    // fewer than four slopes.
+    // fewer than eight slopes.
     for (size_t k = 0; k < count; ++k) {
       profiles_[k].assign(rows_, 0u);
       fixed[k] = Fixed(slopes[k]);
@@ -124,7 +125,8 @@ class SkewProfile {
       case 5: Count<5>(fixed); break;
       case 6: Count<6>(fixed); break;
       case 7: Count<7>(fixed); break;
-      default: Count<8>(fixed); break;
+      case 8: Count<8>(fixed); break;
+      default: break;
     }
     for (size_t k = 0; k < count; ++k) {
       double sum = 0;

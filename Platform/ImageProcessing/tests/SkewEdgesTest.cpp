@@ -100,7 +100,7 @@ TEST(SkewEdges, ProfileScoresEqualThePointByPointCount) {
                 ScoreByPoint(points, width, height, maxSlope, slope))
           << c.name << " at " << d << " degrees";
     }
-    // Counted up to four slopes a pass: every count from 1 to 9 (9 = 4 + 4 + 1).
+    // Counted up to eight slopes a pass: every count from 1 to 9 (9 = 8 + 1).
     for (size_t n = 1; n <= slopes.size(); ++n) {
       const std::vector<double> some(slopes.begin(), slopes.begin() + long(n));
       const std::vector<double> scores =

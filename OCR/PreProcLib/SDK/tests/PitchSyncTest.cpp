@@ -33,6 +33,36 @@ std::vector<FPSEGPT*> Segments(const FPSEGPT_LIST& list) {
   return v;
 }
 
+// The search built for this processor and the portable one give the same
+// cuts, field by field.
+static void ExpectBothRoadsAlike(Fixture& f, int width, int pitch, int error, float scale, int round,
+                                 bool some_cuts) {
+  FPSEGPT_LIST a, b;
+  int16_t occupied_a = -5, occupied_b = -5;
+  double deviation_a = -1, deviation_b = -1;
+  ASSERT_EQ(pitch_sync_search(&f.instance, 0, width - 1, 0, pitch, error, scale, &f.projection, &occupied_a, &a,
+                              &deviation_a),
+            1);
+  ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, width - 1, 0, pitch, error, scale, &f.projection,
+                                       &occupied_b, &b, &deviation_b),
+            1);
+  auto va = Segments(a), vb = Segments(b);
+  ASSERT_EQ(va.size(), vb.size()) << "round " << round;
+  if (some_cuts) ASSERT_GT(va.size(), 1u);
+  for (size_t i = 0; i < va.size(); ++i) {
+    EXPECT_EQ(va[i]->x, vb[i]->x) << "round " << round;
+    EXPECT_EQ(va[i]->faked, vb[i]->faked);
+    EXPECT_EQ(va[i]->terminal, vb[i]->terminal);
+    EXPECT_EQ(va[i]->fake_count, vb[i]->fake_count);
+    EXPECT_EQ(va[i]->mid_cuts, vb[i]->mid_cuts);
+    EXPECT_EQ(va[i]->pitch_sum, vb[i]->pitch_sum);
+    EXPECT_EQ(va[i]->sq_sum, vb[i]->sq_sum);
+    EXPECT_EQ(va[i]->cost, vb[i]->cost);
+  }
+  EXPECT_EQ(occupied_a, occupied_b);
+  EXPECT_EQ(deviation_a, deviation_b);
+}
+
 TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
   // Rows of random glyph-like ink runs, pitches and errors, with and without
   // the symmetry penalty: the build the processor runs and the portable one
@@ -49,30 +79,7 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
     }
     const int pitch = 3 + int(random() % 140), error = int(random() % 3);
     const float scale = round % 7 == 0 ? 0.0f : 1.0f + float(random() % 10);
-    FPSEGPT_LIST a, b;
-    int16_t occupied_a = -5, occupied_b = -5;
-    double deviation_a = -1, deviation_b = -1;
-    ASSERT_EQ(pitch_sync_search(&f.instance, 0, width - 1, 0, pitch, error, scale, &f.projection, &occupied_a, &a,
-                                &deviation_a),
-              1);
-    ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, width - 1, 0, pitch, error, scale, &f.projection,
-                                         &occupied_b, &b, &deviation_b),
-              1);
-    auto va = Segments(a), vb = Segments(b);
-    ASSERT_EQ(va.size(), vb.size()) << "round " << round;
-    ASSERT_GT(va.size(), 1u);
-    for (size_t i = 0; i < va.size(); ++i) {
-      EXPECT_EQ(va[i]->x, vb[i]->x);
-      EXPECT_EQ(va[i]->faked, vb[i]->faked);
-      EXPECT_EQ(va[i]->terminal, vb[i]->terminal);
-      EXPECT_EQ(va[i]->fake_count, vb[i]->fake_count);
-      EXPECT_EQ(va[i]->mid_cuts, vb[i]->mid_cuts);
-      EXPECT_EQ(va[i]->pitch_sum, vb[i]->pitch_sum);
-      EXPECT_EQ(va[i]->sq_sum, vb[i]->sq_sum);
-      EXPECT_EQ(va[i]->cost, vb[i]->cost);
-    }
-    EXPECT_EQ(occupied_a, occupied_b);
-    EXPECT_EQ(deviation_a, deviation_b);
+    ExpectBothRoadsAlike(f, width, pitch, error, scale, round, true);
   }
   FPSEGPT_LIST none;
   int16_t occupied = 0;
@@ -84,8 +91,10 @@ TEST(PitchSync, BothBuildsOfTheSearchGiveTheSameCuts) {
 TEST(PitchSync, FourPositionRoadClampsAsThePortableOne) {
   // Heavy ink and strong symmetry weights push a predecessor's offset past
   // the int16 range, where the wide road's four lanes clamp it as the
-  // portable search does one at a time; pitches both sides of where one
-  // window of bits serves all four lanes.
+  // portable four-lane search does; pitches both sides of where one window
+  // of bits serves all four lanes.
+  if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")))
+    GTEST_SKIP() << "no wide road on this processor: both searches are the portable one";
   std::mt19937 random(5);
   for (int round = 0; round < 80; ++round) {
     const int width = 300 + int(random() % 1500);
@@ -98,26 +107,7 @@ TEST(PitchSync, FourPositionRoadClampsAsThePortableOne) {
     }
     const int pitch = 6 + int(random() % 130);
     const float scale = 0.5f + float(random() % 8);
-    FPSEGPT_LIST a, b;
-    int16_t occupied_a = -5, occupied_b = -5;
-    double deviation_a = -1, deviation_b = -1;
-    ASSERT_EQ(pitch_sync_search(&f.instance, 0, width - 1, 0, pitch, 2, scale, &f.projection, &occupied_a, &a,
-                                &deviation_a),
-              1);
-    ASSERT_EQ(pitch_sync_search_portable(&f.instance, 0, width - 1, 0, pitch, 2, scale, &f.projection, &occupied_b,
-                                         &b, &deviation_b),
-              1);
-    auto va = Segments(a), vb = Segments(b);
-    ASSERT_EQ(va.size(), vb.size()) << "round " << round;
-    for (size_t i = 0; i < va.size(); ++i) {
-      EXPECT_EQ(va[i]->x, vb[i]->x) << "round " << round;
-      EXPECT_EQ(va[i]->fake_count, vb[i]->fake_count);
-      EXPECT_EQ(va[i]->mid_cuts, vb[i]->mid_cuts);
-      EXPECT_EQ(va[i]->sq_sum, vb[i]->sq_sum);
-      EXPECT_EQ(va[i]->cost, vb[i]->cost);
-    }
-    EXPECT_EQ(occupied_a, occupied_b);
-    EXPECT_EQ(deviation_a, deviation_b);
+    ExpectBothRoadsAlike(f, width, pitch, 2, scale, round, false);
   }
 }
 

@@ -62,7 +62,8 @@ inline int popcount(uint64_t v) {
 }
 
 // The bit count of the cut search: the instruction where the processor has
-// it (the search is compiled a second time for such processors).
+// it (the search is compiled a second time for such processors; kPopcnt
+// also selects that build's AVX2 lanes).
 template <bool kPopcnt>
 inline int count_bits(uint64_t v) {
   if constexpr (kPopcnt)
@@ -98,9 +99,6 @@ __attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_square
   }
 }
 
-// The four positions' choice among five predecessors from base on, the
-// lanes side by side: the operations of the plain lanes in their order (no
-// fused steps), so the same doubles; the counts widened by one load each.
 struct FOUR_CHOICE {
   alignas(32) int64_t fakes[4];
   alignas(32) int64_t chosen[4];
@@ -109,6 +107,10 @@ struct FOUR_CHOICE {
   alignas(32) double sq_sum[4];
 };
 
+// The four positions' choice among five predecessors from base on, the
+// lanes side by side: the operations of the plain lanes in their order (no
+// fused steps: the ISO C++ mode the build uses contracts nothing), so
+// the same doubles; the counts widened by one load each.
 __attribute__((target("popcnt,bmi,bmi2,avx,avx2"))) inline void four_lane_choice(
     const double* pitch_sums, const double* sq_sums, const int16_t* cut_counts, const int16_t* fake_counts,
     const int32_t (*squares)[4], const double* distance, const double* square, double pitch, const bool* is_faked,
@@ -942,8 +944,8 @@ template <class SINK>
 int search_cuts_here(const sdk_instance* instance, int32_t left, int32_t right, int32_t blank_level, int32_t pitch,
                      int32_t pitch_error, float ink_scale, const HISTOGRAM* projection, int16_t* occupied, SINK* sink,
                      double* deviation, const SYNC_COLUMNS* shared = nullptr) {
-  static const bool popcnt =
-      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+  static const bool popcnt = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
   if (!popcnt)
     return search_cuts_portable(instance, left, right, blank_level, pitch, pitch_error, ink_scale, projection,
                                 occupied, sink, deviation, shared);
