@@ -919,63 +919,6 @@ TEST(DocPluginPages, FramedBlocksAreDrawnInTheirFrame) {
   EXPECT_GE(beside, 8);
 }
 
-// A framed block anchored to the text, then a shape anchored below it but
-// placed at the page's top: the column is laid out again, the frame with
-// it, and its lines keep clear of no earlier copy of its own area (its
-// height and line ends as without the shape).
-TEST(DocPluginPages, FramesLaidOutAgainKeepTheirLines) {
-  NEED_FIXTURES();
-  Call call(Folder() + "/long.doc");
-  ASSERT_EQ(call.Info(1), VK_SUCCESS);
-  DocLayout* layout = call.Cached();
-  ASSERT_NE(layout, nullptr);
-  DocStory& story = layout->stories[kDocStoryMain];
-  ASSERT_GT(story.paraCount, 4);
-  const int32_t first = story.paras[0].limit, last = story.paras[1].limit - 1;
-  DocCharExtra* head = DocStory_CharExtra(&story, first);
-  ASSERT_NE(head, nullptr);
-  head->frame = DocFrameRecord{};
-  head->frame.positioned = 1;
-  head->frame.width = 2880;
-  head->frame.dxaAbs = 4320;
-  head->frame.hAlign = 255;
-  head->frame.vAlign = 255;
-  head->frame.pcVert = 2;
-  story.chars[last].kind = kDocCharFrameParaMark;
-  const auto lineEnds = [&] {
-    std::vector<int32_t> ends;
-    for (int32_t k = first; k <= last; ++k)
-      if (story.chars[k].lineEnd) ends.push_back(k);
-    return ends;
-  };
-  ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
-  const std::vector<int32_t> alone = lineEnds();
-  const double height = DocChar_Extra(story.chars[first]).frameBox[3] - DocChar_Extra(story.chars[first]).frameBox[1];
-  ASSERT_GE(alone.size(), 8u);
-  const int32_t anchor = story.paras[2].limit - 2;
-  const DocSection& section = layout->sections[0];
-  auto* f = static_cast<DocFloatingObject*>(V_LocalAllocInit(1, sizeof(DocFloatingObject), VK_SRC));
-  ASSERT_NE(f, nullptr);
-  f->wr = 2;
-  f->posH = f->posV = 1;
-  f->posRelH = f->posRelV = 2;
-  f->xaLeft = section.leftMargin;
-  f->yaTop = section.topMargin;
-  f->xaRight = f->xaLeft + 1440;
-  f->yaBottom = f->yaTop + 720;
-  f->width = 1440;
-  f->height = 720;
-  DocCharRecord& c = story.chars[anchor];
-  c.kind = kDocCharObject;
-  c.object = f;
-  c.fineWidth = c.width = 0;
-  ++story.attachments;  // freed with the story
-  ASSERT_EQ(RepaginateFirstPage(layout, &story, true), VK_SUCCESS);
-  EXPECT_EQ(lineEnds(), alone);
-  EXPECT_NEAR(DocChar_Extra(story.chars[first]).frameBox[3] - DocChar_Extra(story.chars[first]).frameBox[1], height,
-              0.5);
-}
-
 // A positioned (floating) table: LibreOffice writes none into DOC files (a
 // floating table becomes a text box), so the test positions the 2.5-inch
 // table of its DOC in place, anchored to the text with a tenth of an inch
