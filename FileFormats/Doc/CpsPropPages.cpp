@@ -93,7 +93,6 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
   const double u = !reader || reader->units.unitMode == kDocFineUnitMode ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
   const double pageWidth = static_cast<uint16_t>(section->pageWidth);
   const double k = section->columnOffset / u;
-  const double q = (pageWidth - section->rightMargin - section->columnOffset) / u;
   // x counts from the left margin, as the drawing places the frame: page
   // positions lose the margin.
   const double margin = section->leftMargin / u;
