@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
+// Sides of a frame this close (fine units) count as alike.
+constexpr double kFrameSideTie = 2;
 
 bool EndsLine(const DocCharRecord& c) { return c.ch == 0x0B || c.ch == 0x0A || c.kind == kDocCharLineEnd; }
 
@@ -175,10 +177,11 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         if ((whole ? line + c.fineWidth <= a.left : line < a.left) || line >= a.left + a.width) continue;
         const double resume = a.left + a.width;
         // No room after a shape, or (a frame's text flows on its wider side
-        // only, the left one where both are alike, as LibreOffice does) no
-        // more room after a frame than before it: text already on the line
-        // ends before it.
-        const bool noRoomAfter = resume >= available || (frame && available - resume <= a.left - x);
+        // only, the left one where both are alike to within two units, as
+        // LibreOffice does; a centred frame in an odd or fractional width
+        // leaves the sides a unit or so apart) no more room after a frame
+        // than before it: text already on the line ends before it.
+        const bool noRoomAfter = resume >= available || (frame && available - resume < a.left - x + kFrameSideTie);
         if (whole && noRoomAfter && i > start && line > x && shift <= 0) {
           blocked = true;
           DocCharExtra* limited = DocStory_CharExtra(story, start);
@@ -309,7 +312,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       const bool frame = anchored && !shape && DocChar_Extra(story->chars[a.anchor]).frame.positioned;
       if (!shape && !frame) continue;
       const double resume = a.left + a.width;
-      if (!(resume >= available || (frame && available - resume <= a.left - x))) continue;
+      if (!(resume >= available || (frame && available - resume < a.left - x + kFrameSideTie))) continue;
       DocCharExtra* limited = DocStory_CharExtra(story, start);
       if (!limited) return VK_ERR_NO_MEMORY;
       limited->wrapLimit = a.leftPixels > 0 ? a.leftPixels : 0;

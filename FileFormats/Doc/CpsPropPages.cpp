@@ -93,22 +93,29 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
   const double u = !reader || reader->units.unitMode == kDocFineUnitMode ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
   const double pageWidth = static_cast<uint16_t>(section->pageWidth);
   const double k = section->columnOffset / u;
-  const double q = (pageWidth - section->rightMargin - section->columnOffset) / u;
-  // x counts from the left margin, as the drawing places the frame: the
-  // page's centre and the right margin, page positions, lose the margin.
+  // x counts from the left margin, as the drawing places the frame: page
+  // positions lose the margin.
   const double margin = section->leftMargin / u;
   if (frame->pcHorz == 2) {
     switch (frame->hAlign) {
       case 1: *x = static_cast<int32_t>(pageWidth) / 2 / u - margin - width / 2; break;
-      case 0: *x = k - width; break;
-      case 2: *x = std::trunc(q) - margin; break;
+      // Flush with the page's edges: the column offset, less the width, would
+      // put a frame off the page or inside an earlier column.
+      case 0: *x = -margin; break;
+      case 2: *x = pageWidth / u - margin - width; break;
       default: *x = (frame->dxaAbs - section->leftMargin) / u; break;
     }
   } else {
     switch (frame->hAlign) {
       case 1: *x = std::trunc(available / 2 + k) - width / 2; break;
       case 0: *x = k; break;
-      case 2: *x = std::trunc(q) - margin - width; break;
+      // The column's or the margin's right edge: the page's right margin,
+      // less the column offset, would land a later column's frame a column
+      // too far left.
+      case 2:
+        *x = frame->pcHorz == 1 ? (pageWidth - section->rightMargin - section->leftMargin) / u - width
+                                : std::trunc(available + k) - width;
+        break;
       default: *x = (section->columnOffset + frame->dxaAbs) / u; break;
     }
   }
@@ -147,6 +154,10 @@ void CpsProp_FreeExclusions(DocReader* reader) {
   reader->wrapShift = 0;
 }
 
+// How far past the column a frame's span reaches (fine units), beyond any
+// line's width.
+constexpr double kSpanReach = 1e7;
+
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
                                   int32_t last, double paragraphTop, double available) {
   if (!reader || !section || !story || !story->chars || first < 0 || first >= story->charCount)
@@ -172,11 +183,16 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
   if (frame.wrap == 1) {
     // A frame without wrapping keeps the text above and below it, as a shape
     // wrapped top and bottom does: its area spans the line.
+    // It reaches past any paragraph's text, one with a negative right indent
+    // included, and down to the frame's distance from the text.
     area.left = area.leftPixels = -1;
-    area.width = available + 1;
-    area.widthPixels = available * toPixels + 1;
+    area.width = std::fmax(available, 0.0) + kSpanReach;
+    area.widthPixels = std::fmax(available, 0.0) * toPixels + kSpanReach;
   }
   area.height = area.height2 = frame.height / kDocTwipsPerPixel;
+  if (frame.wrap == 1)
+    area.height = area.height2 =
+        (std::fabs(static_cast<double>(frame.height)) + std::fmax(frame.dyaFromText, 0)) / kDocTwipsPerPixel;
   area.anchor = first;
   return CpsProp_AppendExclusion(reader, &area);
 }

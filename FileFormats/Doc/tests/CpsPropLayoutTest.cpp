@@ -424,12 +424,49 @@ TEST(DocPages, FramePositions) {
   f.pcHorz = 0;
   f.hAlign = 2;
   f.pcVert = 2;
-  CpsProp_FramePosition(&reader, &f, &s, &x, &y, 50, 30, 0);
+  CpsProp_FramePosition(&reader, &f, &s, &x, &y, 50, 30, 9360 / 9.6);
   EXPECT_DOUBLE_EQ(x, std::trunc(10800 / 9.6) - 150 - 50);  // ending at the right margin
   f.pcHorz = 2;
   CpsProp_FramePosition(&reader, &f, &s, &x, &y, 50, 30, 0);
-  EXPECT_DOUBLE_EQ(x, std::trunc(10800 / 9.6) - 150);  // in the right margin
+  EXPECT_DOUBLE_EQ(x, 12240 / 9.6 - 150 - 50);  // flush with the page's right edge
   EXPECT_DOUBLE_EQ(y, 230);
+}
+
+// A 2 in frame on an 8.5 in page with margins of 1.5 in (left) and 0.5 in
+// (right), in one column or in the second of two with a 0.5 in gap: its left
+// edge in points from the page's left, where LibreOffice draws it. The
+// reader gives inside (-12) the left code and outside (-16) the right one.
+TEST(DocPages, FramePositionsByRelationAndAlignment) {
+  struct Case {
+    uint8_t relation, align;
+    int column;
+    double points;
+  };
+  const Case cases[] = {
+      {2, 0, 1, 0},   {2, 0, 2, 0},   {2, 1, 1, 234}, {2, 1, 2, 234}, {2, 2, 1, 468},
+      {2, 2, 2, 468}, {2, 255, 1, 72}, {2, 255, 2, 72},
+      {1, 0, 1, 108}, {1, 1, 1, 270}, {1, 2, 1, 432}, {1, 2, 2, 432}, {1, 255, 1, 180},
+      {0, 0, 1, 108}, {0, 0, 2, 360}, {0, 1, 1, 270}, {0, 1, 2, 396}, {0, 2, 1, 432},
+      {0, 2, 2, 432}, {0, 255, 1, 180}, {0, 255, 2, 432},
+  };
+  DocReader reader;
+  reader.units.unitMode = kDocFineUnitMode;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.relation) << " " << int(c.align) << " " << c.column);
+    DocSection s{};
+    s.pageWidth = 12240;
+    s.leftMargin = 2160;
+    s.rightMargin = 720;
+    s.columnOffset = c.column == 2 ? 5040 : 0;
+    const double available = (c.column == 2 ? 4320 : 9360) / 3.75;
+    DocFrameRecord f{};
+    f.pcHorz = c.relation;
+    f.hAlign = c.align;
+    f.dxaAbs = 1440;
+    double x = 0, y = 0;
+    CpsProp_FramePosition(&reader, &f, &s, &x, &y, 2880 / 3.75, 0, available);
+    EXPECT_NEAR((x * 3.75 + s.leftMargin) / 20, c.points, 0.2);
+  }
 }
 
 }  // namespace

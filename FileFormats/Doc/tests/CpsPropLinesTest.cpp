@@ -496,15 +496,18 @@ TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
 
 // A Word frame's area keeps whole words out of it, and its text flows on
 // its wider side only: with more room after the frame the line resumes past
-// it, with less or as much the line ends before it (a centred frame keeps its
-// text on the left, as LibreOffice does). Another area at the same place
+// it, with less or as much (to within two units) the line ends before it (a
+// centred frame keeps its text on the left, as LibreOffice does). Another area at the same place
 // moves the text at the character that reaches it.
 TEST(DocExclusions, FrameAreasKeepWordsOutOnTheirWiderSide) {
   const struct {
     double left;
     bool frame;
     int32_t end, moved;  // the line's last character; where it resumes (-1 none)
-  } cases[] = {{30, true, 8, 3}, {45, true, 2, -1}, {70, true, 5, -1}, {70, false, 8, 7}};
+  } cases[] = {{30, true, 8, 3},    {45, true, 2, -1},   {70, true, 5, -1}, {70, false, 8, 7},
+               // Sides 1.2 units apart (a centred frame in a fractional
+               // width) count as alike; 3 apart do not.
+               {44.4, true, 2, -1}, {43.5, true, 5, 3}};
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.left) + (k.frame ? " frame" : " area"));
     Line l(u"aa aa aa aa");
@@ -556,16 +559,27 @@ TEST(DocExclusions, FramesWithoutWrappingSpanTheLine) {
     frame.width = 1440;
     frame.height = 960;
     frame.wrap = wrap;
-    ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 3, 0, 1000), 1);
+    frame.dyaFromText = 192;
+    const double column = (12240 - 1440 - 1440) / 3.75;
+    ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 3, 0, column), 1);
     const DocExclusion& f = l.reader.exclusions[0];
-    EXPECT_DOUBLE_EQ(f.left, wrap == 1 ? -1 : (12240 - 1440 - 1440 - 1440) / 3.75);  // ending at the right margin
-    EXPECT_DOUBLE_EQ(f.width, wrap == 1 ? 1001 : 1440 / 3.75);
-    EXPECT_DOUBLE_EQ(f.widthPixels, wrap == 1 ? 1000 * 3.75 / 9.6 + 1 : 1440 / 9.6);
-    EXPECT_DOUBLE_EQ(f.height, 100);
+    EXPECT_DOUBLE_EQ(f.left, wrap == 1 ? -1 : column - 1440 / 3.75);  // ending at the column's right
+    // Spanned, past any line's right end and down to the distance from the text.
+    EXPECT_GE(f.width, wrap == 1 ? 1e6 : 1440 / 3.75);
+    EXPECT_GE(f.widthPixels, wrap == 1 ? 1e6 : 1440 / 9.6);
+    EXPECT_DOUBLE_EQ(f.height, wrap == 1 ? 120 : 100);
     // A line beside it resumes after it or, spanned, moves below it.
     l.reader.exclusions[0].left = wrap == 1 ? -1 : 0;
     EXPECT_EQ(l.Build(1000), 3);
-    EXPECT_EQ(DocChar_Extra(l.story.chars[0]).wrapDrop, wrap == 1 ? 100 : 0);
+    EXPECT_EQ(DocChar_Extra(l.story.chars[0]).wrapDrop, wrap == 1 ? 120 : 0);
+    // Text right of the column (a negative right indent) moves below too.
+    if (wrap != 1) continue;
+    DocLineRequest q;
+    q.leftOffset = column + 100;
+    q.available = column + 500;
+    double pair[2];
+    EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, pair), 3);
+    EXPECT_EQ(DocChar_Extra(l.story.chars[0]).wrapDrop, 120);
   }
 }
 

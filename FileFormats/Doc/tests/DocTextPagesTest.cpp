@@ -437,7 +437,8 @@ TEST(TextPagesFrames, FramedParagraphIsWhereLibreOfficeHasIt) {
 // frame's first word where LibreOffice draws it; the body text runs beside a
 // frame at the left edge and one at the right edge, on the wider side only
 // of a centred one (the left where both are alike, as LibreOffice has it),
-// and on neither side of a frame that does not wrap.
+// on neither side of a frame that does not wrap, and left of one at the
+// page's right edge (the side margins unequal).
 TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
   NEED_FIXTURES();
   const FirstPage page = DrawFirstPage("framewrap");
@@ -448,16 +449,25 @@ TEST(TextPagesFrames, FramesKeepTheirTextToTheSidesTheyWrap) {
     const char* marker;
     bool textLeft, textRight;
   };
-  const Case cases[] = {{"Left", false, true}, {"Right", true, false}, {"Centre", true, false}, {"Top", false, false}};
+  const Case cases[] = {{"Left", false, true},  {"Right", true, false}, {"Centre", true, false},
+                        {"Top", false, false}, {"Page", true, false}};
+  // The page-edge frame stands on the second page.
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/framewrap.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const DrawnPage second = DrawPage(document, 2);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(second.status, VK_SUCCESS);
   const double frame = 2 * 96, band = 1.5 * 96;  // the frames' width; a height all of them pass (pixels)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marker);
-    const auto ours = FirstWord(page.drawn.words, c.marker), lo = FirstWord(theirs, c.marker);
-    ASSERT_NE(ours, page.drawn.words.end());
+    const std::vector<Word>& drawn =
+        FirstWord(page.drawn.words, c.marker) != page.drawn.words.end() ? page.drawn.words : second.words;
+    const auto ours = FirstWord(drawn, c.marker), lo = FirstWord(theirs, c.marker);
+    ASSERT_NE(ours, drawn.end());
     ASSERT_NE(lo, theirs.end());
     EXPECT_NEAR(ours->x * 72 / 96, lo->x, 6);
     int left = 0, right = 0;
-    for (const Word& w : page.drawn.words) {
+    for (const Word& w : drawn) {
       if (w.y < ours->y - 2 || w.y > ours->y + band) continue;
       if (w.right <= ours->x + 1) ++left;
       if (w.x >= ours->x + frame - 1) ++right;
