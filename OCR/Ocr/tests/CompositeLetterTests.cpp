@@ -173,7 +173,7 @@ TEST(CompositeLetters, StemsAndBarOfACutHBecomeOneH) {
   // "Head0" cut into "I-Iead0": stems 4 wide and 20 tall, a bar 3 tall
   // touching both. The boxes decide: a hyphen stands apart from its
   // neighbours, thick, or low at the small letters' middle.
-  TableChecker checker({L"liked", L"I", L"Iead", L"Head"});
+  TableChecker checker({L"liked", L"I", L"Ieal", L"Heal"});
   struct Case {
     const wchar_t* read;
     const wchar_t* want;
@@ -193,7 +193,7 @@ TEST(CompositeLetters, StemsAndBarOfACutHBecomeOneH) {
       // word with the H is one.
       {L"l-liked0 I-I", L"l-liked0 I-I", 0, 8, 3, 0},
       {L"I-Ieader0 I-I", L"Header0 I-I", 0, 8, 3, 0},
-      {L"I-Iead I-I", L"Head I-I", 0, 8, 3, 0},
+      {L"I-Ieal I-I", L"Heal I-I", 0, 8, 3, 0},
       {L"l-I0 I-I", L"l-I0 I-I", 0, 8, 3, 0},
   };
   for (const Case& k : cases) {
