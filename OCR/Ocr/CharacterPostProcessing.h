@@ -64,8 +64,10 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // and by their width beside the line's plain l's; the number of changes.
 int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list);
 // Stems and a bar the engine cut an H into ("I-I" touching, the bar at the
-// stems' middle) joined to one H in first..last; the H's made.
-int32_t PagesHelper_JoinCutH(OcrZoneCharactersRecord* list, int32_t first, int32_t last, int32_t* offset);
+// stems' middle) joined to one H in first..last, unless the letters after
+// the bar as read are a word and the word with the H is none; the H's made.
+int32_t PagesHelper_JoinCutH(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language,
+                             int32_t first, int32_t last, int32_t* offset);
 // A code of letters, a hyphen and figures ("CUS-0412", "INV-2024-0017"):
 // an o or O among the figures is a 0, and letters whose small and capital
 // forms differ only in size (c o s u v w x z) are capitals when they stand

@@ -142,6 +142,20 @@ bool CutH(const OcrCharacterRecord* c, int32_t a) {
   return middle >= 0.3 * h && middle <= 0.62 * h;
 }
 
+// Strokes a..b become one letter over their box; the list shrinks by b - a.
+bool MergeStrokes(OcrZoneCharactersRecord* list, int32_t a, int32_t b, wchar_t letter, int32_t* offset) {
+  OcrCharacterRecord* c = list->Characters;
+  OcrRect box;
+  SpanBox(c, a, b, &box);
+  c[b].Code = letter;
+  c[b].LeadingSpaces = c[a].LeadingSpaces;
+  c[b].Bounds = box;
+  if (b == a) return true;
+  if (OcrZoneCharacters_RemoveRange(list, a, b - 1) != 1) return false;
+  if (offset) *offset -= b - a;
+  return true;
+}
+
 void SyncText(OcrWordRecord* word, size_t position, int32_t code) {
   if (word && word->Value && position < std::wcslen(word->Value)) word->Value[position] = static_cast<wchar_t>(code);
 }
@@ -238,10 +252,7 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
     if (!apply && p.spellTested && p.letter == L'w') apply = w < 1.6 * h;
     if (apply) {
       // One character over the strokes' box; the letter is not a misreading.
-      c[b].Code = p.letter;
-      c[b].LeadingSpaces = c[a].LeadingSpaces;
-      c[b].Bounds = box;
-      if (b > a && OcrZoneCharacters_RemoveRange(list, a, b - 1) == 1 && offset) *offset -= b - a;
+      MergeStrokes(list, a, b, p.letter, offset);
       return 1;
     }
   } else if (n > 2 && text[0] == L'/') {
@@ -271,22 +282,25 @@ int32_t PagesHelper_FixCompositeLetters(Internal::CharacterSizeCalculator* calcu
   return 0;
 }
 
-int32_t PagesHelper_JoinCutH(OcrZoneCharactersRecord* list, int32_t first, int32_t last, int32_t* offset) {
+int32_t PagesHelper_JoinCutH(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language,
+                             int32_t first, int32_t last, int32_t* offset) {
   if (!OcrCharacters_ValidRange(list, first, last)) return 0;
   auto stem = [](int32_t code) { return code == L'I' || code == L'l' || code == L'|'; };
   int32_t joined = 0;
   for (int32_t a = first; a + 2 <= last; ++a) {
     OcrCharacterRecord* c = list->Characters;
     if (!stem(c[a].Code) || c[a + 1].Code != L'-' || !stem(c[a + 2].Code) || !CutH(c, a)) continue;
+    // A bold hyphen can stand as close and as high ("well-liked"): a word
+    // after it as read stays, unless the word with the H is one.
+    std::wstring after, whole;
+    for (int32_t i = a + 2; i <= last && IsLetter(c[i].Code); ++i) after += static_cast<wchar_t>(c[i].Code);
+    for (int32_t i = first; i <= last; ++i)
+      if (i < a || i > a + 2) whole += static_cast<wchar_t>(c[i].Code);
+      else if (i == a + 2) whole += L'H';
+    if (Correct(checker, after, language) && !Correct(checker, OcrText_TrimPunctuation(whole), language)) continue;
     // One H over the three boxes, read as such: no stroke stays a guess.
-    OcrRect box;
-    SpanBox(c, a, a + 2, &box);
-    c[a + 2].LeadingSpaces = c[a].LeadingSpaces;
-    c[a + 2].Bounds = box;
-    c[a + 2].Code = L'H';
     c[a + 2].GuessCode1 = c[a + 2].GuessCode2 = 0;
-    if (OcrZoneCharacters_RemoveRange(list, a, a + 1) != 1) break;
-    if (offset) *offset -= 2;
+    if (!MergeStrokes(list, a, a + 2, L'H', offset)) break;
     last -= 2;
     ++joined;
   }

@@ -924,10 +924,14 @@ int32_t PagesHelper_FixStrokesByWidth(OcrZoneCharactersRecord* list) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t n = static_cast<int32_t>(list->Count);
   int32_t changed = 0;
-  for (int32_t a = 0, b; a < n; a = b + 1) {
-    b = a;
-    while (b + 1 < n && !(c[b].Positions & 1)) ++b;
-    changed += StrokesOfLine(c, a, b);
+  try {
+    for (int32_t a = 0, b; a < n; a = b + 1) {
+      b = a;
+      while (b + 1 < n && !(c[b].Positions & 1)) ++b;
+      changed += StrokesOfLine(c, a, b);
+    }
+  } catch (...) {
+    // out of memory: the rule is an improvement only, the lines done keep it
   }
   return changed;
 }

@@ -118,6 +118,13 @@ class CharacterPass {
 
   int32_t ReadSettings();
   int32_t Word(size_t index, Outcome* outcome);
+  // Word index lost `removed` characters of its own: its range as stored
+  // (the offset counts them already) and first..last as the pass has them.
+  void AfterRemoval(size_t index, int32_t removed, int32_t* first, int32_t* last) {
+    *last -= removed;
+    words_[index].FirstCharacterIndex += removed;
+    *first = words_[index].FirstCharacterIndex + offset_;
+  }
   int32_t QuickPath(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl, bool* done);
   int32_t ReplaceBySplit(size_t index, int32_t first, int32_t last, Outcome* outcome);
   void HyphenContinuation(int32_t tf, int32_t tl);
@@ -127,8 +134,8 @@ class CharacterPass {
   bool TrySuggestion(const wchar_t* suggestion, int32_t tf, int32_t tl);
   bool PieceOfSplitWord(size_t index, int32_t first, int32_t last, int32_t tf, int32_t tl);
   bool StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r);
-  bool NumberedName(int32_t tf, int32_t tl);
-  bool MendNumberedName(int32_t tf, int32_t tl);
+  int32_t NumberedName(int32_t tf, int32_t tl);
+  bool MendNumberedName(int32_t tf, int32_t end);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -289,12 +296,10 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
   // An H cut into stems and a bar reads as a hyphenated word the checker passes.
   if (Has(L'-') && !idCard_) {
     const int32_t before = offset_;
-    if (PagesHelper_JoinCutH(list_, tf, tl, &offset_)) {
+    if (PagesHelper_JoinCutH(list_, checker_, language_, tf, tl, &offset_)) {
       const int32_t removed = before - offset_;
-      last -= removed;
+      AfterRemoval(index, removed, &first, &last);
       tl -= removed;
-      words_[index].FirstCharacterIndex += removed;
-      first = words_[index].FirstCharacterIndex + offset_;
       if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
     }
   }
@@ -371,9 +376,7 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
       return 1;
     const int32_t removed = before - offset_;
     if (removed > 0) {
-      last -= removed;
-      words_[index].FirstCharacterIndex += removed;
-      first = words_[index].FirstCharacterIndex + offset_;
+      AfterRemoval(index, removed, &first, &last);
       if (last < first) return 1;
     }
   }
@@ -644,33 +647,51 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
 // A name numbered by clearly read figures ("word12", "col1", "Head0") is a
 // label, not a misspelt word: a suggestion would drop or reletter its
 // figures ("word", "wordy"). The look-alike trials of 0 and 1 have run.
-bool CharacterPass::NumberedName(int32_t tf, int32_t tl) {
+// Where its figures start, or -1.
+int32_t CharacterPass::NumberedName(int32_t tf, int32_t tl) {
   constexpr int32_t kClearFigureConfidence = 70;
   const OcrCharacterRecord* c = C();
   int32_t k = tf;
   while (k <= tl && IsLetter(c[k].Code)) ++k;
-  if (k - tf < 2 || k > tl) return false;
+  const int32_t end = k;
+  if (end - tf < 2 || end > tl) return -1;
   for (; k <= tl; ++k)
-    if (!IsDigit(c[k].Code) || c[k].Confidence < kClearFigureConfidence) return false;
-  return true;
+    if (!IsDigit(c[k].Code) || c[k].Confidence < kClearFigureConfidence) return -1;
+  return end;
 }
 
 // A numbered name read with a look-alike the engine confuses ("itern5" for
 // item5, "hravo2" for bravo2) has the dictionary's reading laid onto the name
-// alone, so its figures stay; only when a single look-alike reading is a word.
-bool CharacterPass::MendNumberedName(int32_t tf, int32_t tl) {
+// alone (tf up to the figures at end), so its figures stay; only when a
+// single look-alike reading of three letters or more is a word and the
+// engine doubted the letters it replaces.
+bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
+  constexpr int32_t kClearLetterConfidence = 70;  // as the figures'
   static const struct {
     const wchar_t* from;
     const wchar_t* to;
   } kLookAlikes[] = {{L"rn", L"m"}, {L"m", L"rn"}, {L"cl", L"d"}, {L"li", L"h"}, {L"ln", L"h"}, {L"vv", L"w"},
                      {L"ii", L"u"}, {L"ri", L"n"}, {L"h", L"b"}, {L"b", L"h"}};
   const OcrCharacterRecord* c = C();
-  int32_t end = tf;
-  while (end <= tl && IsLetter(c[end].Code)) ++end;
   if (end - tf < 3) return false;
   std::wstring name;
-  for (int32_t i = tf; i < end; ++i) name += static_cast<wchar_t>(c[i].Code);
+  bool capitals = true;
+  for (int32_t i = tf; i < end; ++i) {
+    name += static_cast<wchar_t>(c[i].Code);
+    capitals = capitals && IsUpper(c[i].Code);
+  }
   if (Correct(name)) return false;
+  // A letter read clearly with no guess of the other reading stays.
+  auto doubted = [&](size_t at, size_t count, const wchar_t* to) {
+    for (size_t j = 0; j < count; ++j) {
+      const OcrCharacterRecord& ch = c[tf + static_cast<int32_t>(at + j)];
+      if (ch.Confidence < kClearLetterConfidence) return true;
+      for (const wchar_t* t = to; *t; ++t)
+        if ((ch.GuessCode1 && ToLower(ch.GuessCode1) == *t) || (ch.GuessCode2 && ToLower(ch.GuessCode2) == *t))
+          return true;
+    }
+    return false;
+  };
   std::wstring found;
   for (const auto& look : kLookAlikes) {
     const size_t from = std::wcslen(look.from);
@@ -679,7 +700,12 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t tl) {
       for (size_t j = 0; j < from && same; ++j) same = ToLower(name[at + j]) == look.from[j];
       if (!same) continue;
       std::wstring form = name.substr(0, at) + look.to + name.substr(at + from);
-      if (at == 0 && IsUpper(name[0])) form[0] = static_cast<wchar_t>(ToUpper(form[0]));
+      if (form.size() < 3 || !doubted(at, from, look.to)) continue;
+      if (capitals) {
+        for (wchar_t& ch : form) ch = static_cast<wchar_t>(ToUpper(ch));
+      } else if (at == 0 && IsUpper(name[0])) {
+        form[0] = static_cast<wchar_t>(ToUpper(form[0]));
+      }
       if (!Correct(form) || form == found) continue;
       if (!found.empty()) return false;  // two readings: the image alone cannot tell
       found = form;
@@ -938,8 +964,8 @@ int32_t CharacterPass::Spelling(size_t index, int32_t first, int32_t last, int32
 
   // Spelling step.
   if (Has(L'_')) return 1;
-  if (NumberedName(tf, tl)) {
-    if (MendNumberedName(tf, tl)) return 1;
+  if (const int32_t figures = NumberedName(tf, tl); figures >= 0) {
+    if (MendNumberedName(tf, figures)) return 1;
     Closing(index, tf, tl, false);
     return 1;
   }

@@ -172,35 +172,54 @@ TEST(CompositeLetters, BarsAndBackquotes) {
 TEST(CompositeLetters, StemsAndBarOfACutHBecomeOneH) {
   // "Head0" cut into "I-Iead0": stems 4 wide and 20 tall, a bar 3 tall
   // touching both. The boxes decide: a hyphen stands apart from its
-  // neighbours, or low at the small letters' middle.
+  // neighbours, thick, or low at the small letters' middle.
+  TableChecker checker({L"liked", L"I", L"Ieal", L"Heal"});
   struct Case {
+    const wchar_t* read;
+    const wchar_t* want;
     int32_t gap;       // between the bar and each stem
     int32_t barTop;    // from the stems' top
-    int32_t rightTop;  // the right stem's top, from the left one's
-    bool h;
-  } cases[] = {{0, 8, 0, true}, {1, 10, 0, true}, {4, 8, 0, false}, {0, 14, 0, false}, {0, 8, 6, false}};
+    int32_t barHeight;
+    int32_t rightTop;  // the right stem's top, from the left one's (it keeps its height)
+  } cases[] = {
+      {L"I-Iead0 I-I", L"Head0 I-I", 0, 8, 3, 0},
+      {L"I-Iead0 I-I", L"Head0 I-I", 1, 10, 3, 0},
+      {L"I-Iead0 I-I", L"I-Iead0 I-I", 4, 8, 3, 0},     // apart
+      {L"I-Iead0 I-I", L"I-Iead0 I-I", 2, 8, 3, 0},     // a pixel too far
+      {L"I-Iead0 I-I", L"I-Iead0 I-I", 0, 14, 3, 0},    // low
+      {L"I-Iead0 I-I", L"I-Iead0 I-I", 0, 8, 6, 0},     // thick
+      {L"I-Iead0 I-I", L"I-Iead0 I-I", 0, 8, 3, 6},     // the stems' tops apart
+      // The letters after the bar as read a word: a bold hyphen, unless the
+      // word with the H is one.
+      {L"l-liked0 I-I", L"l-liked0 I-I", 0, 8, 3, 0},
+      {L"I-Ieader0 I-I", L"Header0 I-I", 0, 8, 3, 0},
+      {L"I-Ieal I-I", L"Heal I-I", 0, 8, 3, 0},
+      {L"l-I0 I-I", L"l-I0 I-I", 0, 8, 3, 0},
+  };
   for (const Case& k : cases) {
-    ZoneList list(L"I-Iead0 I-I");
+    ZoneList list(k.read);
     const int32_t top = list[0].Bounds.top;
+    const int32_t word = static_cast<int32_t>(std::wcschr(k.read, L' ') - k.read) - 1;
     list[0].Bounds.left = 10, list[0].Bounds.right = 14;
-    list[1].Bounds = {14 + k.gap, top + k.barTop, 24 + k.gap, top + k.barTop + 3};
-    list[2].Bounds = {24 + 2 * k.gap, top + k.rightTop, 28 + 2 * k.gap, top + 20};
+    list[1].Bounds = {14 + k.gap, top + k.barTop, 24 + k.gap, top + k.barTop + k.barHeight};
+    list[2].Bounds = {24 + 2 * k.gap, top + k.rightTop, 28 + 2 * k.gap, top + k.rightTop + 20};
     list[0].LeadingSpaces = 2;
     int32_t offset = 5;
-    EXPECT_EQ(PagesHelper_JoinCutH(&list.record, 0, 6, &offset), k.h ? 1 : 0);
-    EXPECT_EQ(list.Text(), k.h ? L"Head0 I-I" : L"I-Iead0 I-I") << k.gap << " " << k.barTop << " " << k.rightTop;
-    if (k.h) {
+    const bool h = std::wstring(k.read) != k.want;
+    EXPECT_EQ(PagesHelper_JoinCutH(&list.record, &checker, 1, 0, word, &offset), h ? 1 : 0) << k.read;
+    EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.gap << " " << k.barTop << " " << k.rightTop;
+    if (h) {
       EXPECT_EQ(offset, 3);
+      EXPECT_EQ(list[0].Code, L'H');
       EXPECT_EQ(list[0].Bounds.left, 10);
       EXPECT_EQ(list[0].Bounds.right, 28 + 2 * k.gap);
       EXPECT_EQ(list[0].LeadingSpaces, 2);
     }
   }
-  // A hyphen as tall as its neighbours' middle is no bar; nothing to read.
   ZoneList hyphen(L"l-Iall");
   int32_t offset = 0;
-  EXPECT_EQ(PagesHelper_JoinCutH(&hyphen.record, 0, 5, &offset), 0);
+  EXPECT_EQ(PagesHelper_JoinCutH(nullptr, &checker, 1, 0, 2, &offset), 0);
+  EXPECT_EQ(PagesHelper_JoinCutH(&hyphen.record, &checker, 1, 4, 9, &offset), 0);
   EXPECT_EQ(hyphen.Text(), L"l-Iall");
-  EXPECT_EQ(PagesHelper_JoinCutH(nullptr, 0, 2, &offset), 0);
-  EXPECT_EQ(PagesHelper_JoinCutH(&hyphen.record, 4, 9, &offset), 0);
+  EXPECT_EQ(offset, 0);
 }

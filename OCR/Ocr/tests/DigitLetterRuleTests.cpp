@@ -521,6 +521,10 @@ TEST(DigitLetterRules, SmallSReadAsFiveOrDollarBeforeFigures) {
       {L"$00 text", 96, 0, L"$00 text"},
       // Hanging below them: an old-style 5.
       {L"500 text", 106, 6, L"500 text"},
+      // Raised 3 above their base line: no s, which stands on it (14 tall,
+      // so its top is the small letters' own).
+      {L"500 text", 106, -3, L"500 text"},
+      {L"500 text", 106, -2, L"s00 text"},
       // Letters in the word, or no figure after it.
       {L"5a0 text", 106, 0, L"5a0 text"},
       {L"5 text", 106, 0, L"5 text"},

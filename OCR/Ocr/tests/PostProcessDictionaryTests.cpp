@@ -138,25 +138,41 @@ TEST(PostProcessDictionary, NamesNumberedByClearFiguresKeepThem) {
 
 TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
   // The name alone is checked: one look-alike reading the dictionary knows
-  // ("rn" for m, h for b) is laid onto it and its figures stay. A name
-  // without such a reading, or a known one, stays as read.
+  // ("rn" for m, h for b) is laid onto it and its figures stay, when the
+  // engine doubted the letters it replaces (a low confidence, or the other
+  // reading among their guesses). A name without such a reading, a known
+  // one, letters read clearly, or a reading of two letters ("clr2" is no
+  // "dr2") stays as read.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
     const wchar_t* read;
     const wchar_t* want;
+    int32_t at, count;   // the letters the engine doubted
+    int32_t confidence;  // theirs
+    wchar_t guess;       // and their first guess
   } cases[] = {
-      {L"the itern5 cell", L"the item5 cell"},
-      {L"the itern12 cell", L"the item12 cell"},
-      {L"a hravo2 row", L"a bravo2 row"},
-      {L"the item5 cell", L"the item5 cell"},
-      {L"the alphapc7 cell", L"the alphapc7 cell"},
-      {L"the xqzt7 cell", L"the xqzt7 cell"},
+      {L"the itern5 cell", L"the item5 cell", 6, 2, 60, 0},
+      {L"the itern12 cell", L"the item12 cell", 6, 2, 60, 0},
+      {L"the itern5 cell", L"the item5 cell", 6, 1, 90, L'm'},
+      {L"a hravo2 row", L"a bravo2 row", 1, 1, 60, 0},
+      {L"the ITERN5 cell", L"the ITEM5 cell", 6, 2, 60, 0},
+      {L"the itern5 cell", L"the itern5 cell", 6, 2, 90, 0},
+      {L"the itern5 cell", L"the itern5 cell", 6, 2, 90, L'x'},
+      {L"the clr2 cell", L"the clr2 cell", 3, 2, 60, 0},
+      {L"the sli3 cell", L"the sli3 cell", 4, 2, 60, 0},
+      {L"the item5 cell", L"the item5 cell", 3, 4, 60, 0},
+      {L"the alphapc7 cell", L"the alphapc7 cell", 3, 7, 60, 0},
+      {L"the xqzt7 cell", L"the xqzt7 cell", 3, 4, 60, 0},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
+    for (int32_t i = k.at; i < k.at + k.count; ++i) {
+      list[static_cast<size_t>(i)].Confidence = k.confidence;
+      list[static_cast<size_t>(i)].GuessCode1 = k.guess;
+    }
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
-    EXPECT_EQ(list.Text(), k.want) << k.read;
+    EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.confidence;
   }
 }
 

@@ -413,13 +413,22 @@ bool reread_open_eight(const CHOP_BLOB* blob, int32_t eight, int32_t three, BLOB
   if (!list || list->is_empty() || eight < 0 || three < 0) return false;
   BLOB_CHOICE* head = static_cast<BLOB_CHOICE*>(list->first());
   if (head->unichar_id != eight || !three_shaped_openings(blob)) return false;
+  BLOB_CHOICE* was_three = nullptr;
   if (head != list->last)
     for (SLINK* p = head->next; p; p = p->next) {
       BLOB_CHOICE* e = static_cast<BLOB_CHOICE*>(p);
-      if (e->unichar_id == three) e->unichar_id = eight;
+      if (e->unichar_id == three) {
+        e->unichar_id = eight;
+        if (!was_three) was_three = e;
+      }
       if (p == list->last) break;
     }
+  // A template config belongs to its class's font set: the head takes the
+  // 3's, or none (as for adapted classes), never the 8's.
+  const uint8_t eight_config = head->config;
   head->unichar_id = three;
+  head->config = was_three ? was_three->config : 255;
+  if (was_three) was_three->config = eight_config;
   return true;
 }
 
