@@ -145,6 +145,7 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
   struct Case {
     const wchar_t* read;
     const wchar_t* want;
+    int32_t wide = -1;  // index of a character made wider (spaces are no characters)
   } cases[] = {
       {L"the itern5 cell", L"the item5 cell"},
       {L"the itern12 cell", L"the item12 cell"},
@@ -152,9 +153,17 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       {L"the item5 cell", L"the item5 cell"},
       {L"the alphapc7 cell", L"the alphapc7 cell"},
       {L"the xqzt7 cell", L"the xqzt7 cell"},
+      // The number's first figure read as a round capital.
+      {L"the tallD01 cell", L"the tall001 cell"},
+      {L"the tallO12 cell", L"the tall012 cell"},
+      // A D wider than the figures is a letter; so is one the name needs.
+      {L"the tallD01 cell", L"the tallD01 cell", 7},
+      {L"the xqztD01 cell", L"the xqztD01 cell"},
+      {L"the TALD01 cell", L"the TALD01 cell"},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
+    if (k.wide >= 0) list[static_cast<size_t>(k.wide)].Bounds.right += 3;
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read;
   }
