@@ -136,6 +136,7 @@ class CharacterPass {
   bool StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r);
   int32_t NumberedName(int32_t tf, int32_t tl);
   bool MendNumberedName(int32_t tf, int32_t end);
+  bool FigureReadAsCapital(int32_t first, int32_t last);
   void AfterSuggestions(size_t index, int32_t tf, int32_t tl, bool swapped, wchar_t swappedFrom, const wchar_t* tried,
                         int32_t* status, bool* split);
 
@@ -224,6 +225,9 @@ int32_t CharacterPass::Run() {
     if (status != 1) return status;
     for (const OcrWordRecord& w : words) PagesHelper_FixLookAlikesInNumber(list_, &w, 0);
     PagesHelper_FixStrokesByWidth(list_);
+    // After the stroke rule: only then are a name's l's letters ("tal1D01").
+    for (const OcrWordRecord& w : words)
+      FigureReadAsCapital(w.FirstCharacterIndex, w.LastCharacterIndex);
     for (size_t k = 0; k + 2 < words.size(); ++k)
       PagesHelper_FixDayBeforeMonth(list_, &words[k], &words[k + 1], &words[k + 2]);
   }
@@ -714,6 +718,32 @@ bool CharacterPass::MendNumberedName(int32_t tf, int32_t end) {
   if (found.empty()) return false;
   return PagesHelper_ApplySuggestion(calc_, found.c_str(), name.c_str(), tf, end - 1, list_, &offset_, false, nullptr,
                                      -1, false, false, 0) == 1;
+}
+
+// The first figure of a numbered name read as a round capital ("tallD01"
+// for tall001): a D or O after small letters, before figures only, no
+// wider than they are, that leaves a word when taken off the name.
+bool CharacterPass::FigureReadAsCapital(int32_t first, int32_t last) {
+  if (!Valid(first, last)) return false;
+  int32_t tf = first, tl = last;
+  Trim(&tf, &tl);
+  OcrCharacterRecord* c = C();
+  int32_t end = tf;
+  while (end <= tl && IsLetter(c[end].Code)) ++end;
+  const int32_t round = end - 1;
+  if (end - tf < 4 || end > tl || (c[round].Code != L'D' && c[round].Code != L'O') || !IsLower(c[round - 1].Code))
+    return false;
+  int32_t widest = 0;
+  for (int32_t i = end; i <= tl; ++i) {
+    if (!IsDigit(c[i].Code)) return false;
+    widest = std::max(widest, Width(c[i]));
+  }
+  if (8 * Width(c[round]) > 9 * widest) return false;
+  std::wstring name;
+  for (int32_t i = tf; i < round; ++i) name += static_cast<wchar_t>(c[i].Code);
+  if (!Correct(name)) return false;
+  OcrCharacters_ReplaceCode(c, round, L'0');
+  return true;
 }
 
 // A word of plain letters the dictionary lacks stays as the engine read it

@@ -151,6 +151,7 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
     int32_t at, count;   // the letters the engine doubted
     int32_t confidence;  // theirs
     wchar_t guess;       // and their first guess
+    int32_t wide = -1;   // index of a character made wider (spaces are no characters)
   } cases[] = {
       {L"the itern5 cell", L"the item5 cell", 6, 2, 60, 0},
       {L"the itern12 cell", L"the item12 cell", 6, 2, 60, 0},
@@ -164,6 +165,13 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       {L"the item5 cell", L"the item5 cell", 3, 4, 60, 0},
       {L"the alphapc7 cell", L"the alphapc7 cell", 3, 7, 60, 0},
       {L"the xqzt7 cell", L"the xqzt7 cell", 3, 4, 60, 0},
+      // The number's first figure read as a round capital.
+      {L"the tallD01 cell", L"the tall001 cell", 0, 0, 0, 0},
+      {L"the tallO12 cell", L"the tall012 cell", 0, 0, 0, 0},
+      // A D wider than the figures is a letter; so is one the name needs.
+      {L"the tallD01 cell", L"the tallD01 cell", 0, 0, 0, 0, 7},
+      {L"the xqztD01 cell", L"the xqztD01 cell", 0, 0, 0, 0},
+      {L"the TALD01 cell", L"the TALD01 cell", 0, 0, 0, 0},
   };
   for (const Case& k : cases) {
     ZoneList list(k.read);
@@ -171,6 +179,7 @@ TEST(PostProcessDictionary, NumberedNamesReadWithALookAlikeAreMended) {
       list[static_cast<size_t>(i)].Confidence = k.confidence;
       list[static_cast<size_t>(i)].GuessCode1 = k.guess;
     }
+    if (k.wide >= 0) list[static_cast<size_t>(k.wide)].Bounds.right += 3;
     EXPECT_EQ(PagesHelper_PostProcessCharactersChecked(nullptr, &list.record, english.checker, 1, nullptr, 0), 1);
     EXPECT_EQ(list.Text(), k.want) << k.read << " " << k.confidence;
   }

@@ -131,9 +131,13 @@ TEST(CutChecks, PieceReadingsDecide) {
       {"H as I and a brace read nearly as well", 'H', true, -2.6f, 4, 100, 90, false, 'H', L, R, "I", -1.3f, "{",
        -4.4f, false},
       {"y as 3 and / at -3.9", 'y', true, -3.9f, 4, 100, 90, false, 0, L, R, "3", -2, "/", -2, true},
-      // Below -4 the cut is undone only when both pieces read worse than the y.
+      // Below -4 the cut is undone when both pieces, or the two on the mean,
+      // read worse than the y.
       {"y as 3 and / both worse", 'y', true, -4.3f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -5.5f, true},
-      {"y as 3 and / one better", 'y', true, -4.3f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -4, false},
+      {"y as 3 and / one better, worse on the mean", 'y', true, -4.3f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -4,
+       true},
+      {"y as 3 and / one better, better on the mean", 'y', true, -4.3f, 4, 100, 90, false, 0, L, R, "3", -4.5f, "/",
+       -3.9f, false},
       {"y too doubtful", 'y', true, -6.2f, 4, 100, 90, false, 0, L, R, "3", -7.2f, "/", -6.5f, false},
       // An h's arch and leg, cut from its ascender, read as a short 1.
       {"h as l and a short 1", 'h', true, -2.5f, 4, 100, 90, false, 0, L, Rect(50, 0, 90, 74), "l", -1, "1", -4.6f,

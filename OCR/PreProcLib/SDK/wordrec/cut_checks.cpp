@@ -203,8 +203,9 @@ int check_chop_cut(sdk_instance* instance, CHOP_WORD* word, int32_t index, const
       if (one_of(lc, "1l'/\\|") && rc == '+') verdict = UNDO;
       break;
     case 'Y': case 'y':
-      // Pieces that both read worse than the whole y are no pair ("3/").
-      if ((cw > -4 || (word->word_flag && cw > -6) || (cw > -6 && cl < cw && cr < cw)) &&
+      // Pieces that both read worse than the whole y, or worse on the
+      // mean (a tail read "/" and an arm read "3" far worse), are no pair ("3/").
+      if ((cw > -4 || (word->word_flag && cw > -6) || (cw > -6 && ((cl < cw && cr < cw) || cl + cr < 2 * cw))) &&
           (one_of(rc, "'/") || one_of(lc, "1l\\|")))
         verdict = UNDO;
       break;
