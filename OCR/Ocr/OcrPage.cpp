@@ -70,11 +70,15 @@ int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {
   int32_t status = PrepareImage(image, bitmap, image_->OwnCopy());
   if (status != 1) {
     // The new image must not free the caller's bitmap on the way out.
+    image->FreeProcessingBitmap();
     image->SetOwnCopy(0);
     DeleteTracked(__LINE__, __FILE__, image);
     return status;
   }
-  if (!freeOld) image_->SetOwnCopy(0);
+  if (!freeOld) {
+    image_->FreeProcessingBitmap();  // goes with the old image anyway
+    image_->SetOwnCopy(0);
+  }
   DeleteTracked(__LINE__, __FILE__, image_);
   image_ = image;
   return 1;
