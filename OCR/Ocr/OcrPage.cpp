@@ -42,7 +42,13 @@ int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode, Interna
   zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
   if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
   int32_t status = PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0, progress);
-  if (status == 1) sharingMode_ = image_->OwnCopy();
+  if (status == 1) {
+    sharingMode_ = image_->OwnCopy();
+  } else {
+    // A page that could not be made leaves the bitmap the caller's.
+    image_->FreeProcessingBitmap();
+    image_->SetOwnCopy(0);
+  }
   return status;
 }
 
