@@ -44,8 +44,9 @@ int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode, Interna
   int32_t status = PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0, progress);
   if (status == 1) {
     sharingMode_ = image_->OwnCopy();
-  } else {
-    // A page that could not be made leaves the bitmap the caller's.
+  } else if (sharingMode == 1 && image_->PageBitmap()->Data == bitmap->Data) {
+    // A page that could not be made leaves a handed-over bitmap, still
+    // whole, the caller's (its own copies it frees).
     image_->FreeProcessingBitmap();
     image_->SetOwnCopy(0);
   }

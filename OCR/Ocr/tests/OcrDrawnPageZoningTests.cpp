@@ -402,6 +402,7 @@ TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
       for (int32_t type : {0, 1}) {
         BITMAPHANDLE got;
         EXPECT_EQ(V_OcrPage_GetBitmap(page, type, &got, sizeof(got)), 1) << type;
+        if (type == 1 && (got.Flags & VK_BMF_ALLOCATED)) V_FreeBitmap(&got);  // a copy, the caller's
       }
       ASSERT_EQ(V_OcrPage_Destroy(page), 1);
       ASSERT_EQ(d.p.b.DataSize, before.DataSize);
