@@ -685,13 +685,22 @@ int32_t JobRecognize::Preprocess() {
         tracer_->Trace(job_, 0, "Rotation angle found %d", angle);
       } else {
         const int32_t orientation = settings->NumberOr("Recognition.AutoRecognizeManager.DefaultDocumentOrientation", 0);
-        BITMAPHANDLE bitmap;
-        memset(&bitmap, 0, sizeof(bitmap));
-        if (V_OcrPage_GetBitmap(page_, 0, &bitmap, sizeof(bitmap)) == 1 &&
-            ((bitmap.Width > bitmap.Height && orientation == 1) || (bitmap.Height > bitmap.Width && orientation == 2))) {
-          status = V_RotateBitmap(&bitmap, -9000, 1, 0xFFFFFF);
-          if (status == 1) status = V_OcrPage_SetBitmap(page_, &bitmap, 0);
-          if (status == 1) page_->NotifyChange(2);
+        const BITMAPHANDLE* current = page_->Image() ? page_->Image()->PageBitmap() : nullptr;
+        if (current && ((current->Width > current->Height && orientation == 1) ||
+                        (current->Height > current->Width && orientation == 2))) {
+          // The page's pixels may be the caller's: a turned copy replaces
+          // them, owned by the page (the old bitmap freed only if it was its).
+          BITMAPHANDLE turned;
+          memset(&turned, 0, sizeof(turned));
+          status = V_CopyBitmap(&turned, current, sizeof(turned), 0);
+          if (status == 1) status = V_RotateBitmap(&turned, -9000, 1, 0xFFFFFF);
+          if (status == 1) status = V_OcrPage_SetBitmap(page_, &turned, page_->Image()->OwnCopy());
+          if (status == 1) {
+            page_->Image()->SetOwnCopy(1);
+            page_->NotifyChange(2);
+          } else if (turned.Flags & VK_BMF_ALLOCATED) {
+            V_FreeBitmap(&turned);
+          }
         }
         tracer_->Trace(job_, 0, "Rotation angle not found, using default document orientation");
       }
@@ -755,11 +764,11 @@ int32_t JobRecognize::Recognize() {
     OcrZoneRecord zone;
     V_OcrZone_DefaultA(&zone);
     zone.ZoneType = OcrZoneType_Graphic;
-    BITMAPHANDLE bitmap;
-    memset(&bitmap, 0, sizeof(bitmap));
-    int32_t status = V_OcrPage_GetBitmap(page_, 0, &bitmap, sizeof(bitmap));
+    // Only the size is read: the page's handle as it is, no copy asked for.
+    int32_t status = page_->Image() ? 1 : VK_ERR_NO_BITMAP_DATA;
     if (status == 1) {
-      zone.Bounds = {0, 0, bitmap.Width, bitmap.Height};
+      const BITMAPHANDLE* bitmap = page_->Image()->PageBitmap();
+      zone.Bounds = {0, 0, bitmap->Width, bitmap->Height};
       status = V_OcrPage_AddZoneA(page_, &zone);
     }
     if (status != 1 && errorMode_ == 1) status = Tolerate(4, status, &recorded);
@@ -809,8 +818,8 @@ int32_t JobRecognize::AddPage() {
   Internal::PageImage* image = page_->Image();
   if (overlay.Flags & VK_BMF_ALLOCATED)
     copy = overlay;
-  else
-    V_OcrPage_GetBitmap(page_, 0, &copy, sizeof(copy));
+  else if (image)
+    copy = *image->PageBitmap();  // handed on as it is: no processing copy asked for
   // A phone page promoted to 300 dpi reports it to the callback.
   if (copy.XResolution <= 299 && copy.YResolution <= 299 && image && image->MobilePrepared())
     copy.XResolution = copy.YResolution = 300;

@@ -643,6 +643,8 @@ int32_t CutOut(BITMAPHANDLE* bitmap, const VK_RECT& rect, int32_t type, std::vec
                                 rect.right - rect.left, rect.bottom - rect.top);
   if (status != 1) return status;
   lines->push_back(line);
+  status = Internal::PageImage_BeforeWrite(bitmap);
+  if (status != 1) return status;
   status = V_SetBitmapRgnRect(bitmap, &rect, VK_RGNM_SET);
   if (status == 1) status = V_FillBitmap(bitmap, 0xFFFFFF);
   int freed = V_FreeBitmapRgn(bitmap);
@@ -659,9 +661,7 @@ int32_t OcrZoning_DetectSpecialLines(OcrZoneCollection* zones, BITMAPHANDLE* bit
   OcrDetectedLines_Release(lines);
   if (!zones || !bitmap) return VK_ERR_INVALID_PARAMETER;
   if (!UsableScale(scale)) return VK_ERR_INVALID_PARAMETER;
-  // The detections cut what they find out of the bitmap.
-  int32_t status = options & (kZoneDetectOcrA | kZoneDetectMicr | kZoneDetectCmc7) ? Internal::PageImage_BeforeWrite(bitmap) : 1;
-  if (status != 1) return status;
+  int32_t status = 1;
   VKMICRDETECTION micr;
   memset(&micr, 0, sizeof(micr));
   if (options & (kZoneDetectOcrA | kZoneDetectMicr)) {

@@ -42,7 +42,14 @@ int32_t OcrPage::Create(const BITMAPHANDLE* bitmap, int32_t sharingMode, Interna
   zones_ = NewTracked<OcrZoneCollection>(__LINE__, __FILE__, this);
   if (!image_ || !zones_) return VK_ERR_NO_MEMORY;
   int32_t status = PrepareImage(image_, bitmap, sharingMode == 1 ? 1 : 0, progress);
-  if (status == 1) sharingMode_ = image_->OwnCopy();
+  if (status == 1) {
+    sharingMode_ = image_->OwnCopy();
+  } else if (sharingMode == 1 && image_->PageBitmap()->Data == bitmap->Data) {
+    // A page that could not be made leaves a handed-over bitmap, still
+    // whole, the caller's (its own copies it frees).
+    image_->FreeProcessingBitmap();
+    image_->SetOwnCopy(0);
+  }
   return status;
 }
 
@@ -70,11 +77,15 @@ int32_t OcrPage::SetBitmap(const BITMAPHANDLE* bitmap, int32_t freeOld) {
   int32_t status = PrepareImage(image, bitmap, image_->OwnCopy());
   if (status != 1) {
     // The new image must not free the caller's bitmap on the way out.
+    image->FreeProcessingBitmap();
     image->SetOwnCopy(0);
     DeleteTracked(__LINE__, __FILE__, image);
     return status;
   }
-  if (!freeOld) image_->SetOwnCopy(0);
+  if (!freeOld) {
+    image_->FreeProcessingBitmap();  // goes with the old image anyway
+    image_->SetOwnCopy(0);
+  }
   DeleteTracked(__LINE__, __FILE__, image_);
   image_ = image;
   return 1;

@@ -561,7 +561,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   // Read here until a step writes it: each writer below asks for the
   // processing bitmap's own copy first (PageImage_BeforeWrite; the engine's
   // row writes ask in the row callback).
-  BITMAPHANDLE* bitmap = const_cast<BITMAPHANDLE*>(image->ProcessingBitmap());
+  BITMAPHANDLE* bitmap = image->ProcessingHandle();
   if ((options & kZoneTextExtractor) && !modifyProcessing) {
     status = image->MakeZoningCopy();
     if (status != 1) return status;

@@ -22,9 +22,9 @@ namespace {
 std::atomic<PageAnalysisEngine*> g_analysis{nullptr};
 
 // The processing bitmaps that read their page's pixels, so that a write
-// through any handle (the row callbacks the engine is handed) finds them.
+// through a handle that is not the owner's (zoning's steps) finds them.
 std::mutex g_loansLock;
-std::vector<PageImage*> g_loans;
+PageImage* g_loans = nullptr;
 std::atomic<int> g_loanCount{0};
 
 enum { kLayout, kOrientation, kAnalyse };
@@ -74,59 +74,86 @@ int32_t RowWrite(PageImageRowContext* context, int32_t row, uint8_t* data, int32
   RowLock hold(context);
   BITMAPHANDLE* bitmap = context->bitmap;
   if (!data || length < bitmap->BytesPerLine) return VK_ERR_BUFFER_TOO_SMALL;
-  const int32_t owned = PageImage_BeforeWrite(bitmap);
-  if (owned != 1) return owned;
+  if (context->owner) {
+    const int32_t owned = context->owner->OwnProcessing();
+    if (owned != 1) return owned;
+  }
   int result = V_PutBitmapRow(bitmap, data, row, static_cast<uint32_t>(bitmap->BytesPerLine));
   return result < 1 ? result : 1;
 }
 
 }  // namespace
 
-int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap) {
-  if (!bitmap || g_loanCount.load(std::memory_order_acquire) == 0) return 1;
+// The image whose lent processing bitmap bitmap is, or null.
+PageImage* PageImage_Lender(const BITMAPHANDLE* bitmap) {
+  if (!bitmap || g_loanCount.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard<std::mutex> hold(g_loansLock);
-  for (PageImage* image : g_loans)
-    if (&image->processing_ == bitmap) return image->OwnLocked();
-  return 1;
+  for (PageImage* image = g_loans; image; image = image->loanNext_)
+    if (&image->processing_ == bitmap) return image;
+  return nullptr;
 }
 
+int32_t PageImage_BeforeWrite(BITMAPHANDLE* bitmap) {
+  PageImage* image = PageImage_Lender(bitmap);
+  return image ? image->OwnProcessing() : 1;
+}
+
+// With ownLock_ held.
 void PageImage::Lend() {
   std::lock_guard<std::mutex> hold(g_loansLock);
   if (borrowed_.load(std::memory_order_relaxed)) return;
-  g_loans.push_back(this);
+  loanPrev_ = nullptr;
+  loanNext_ = g_loans;
+  if (g_loans) g_loans->loanPrev_ = this;
+  g_loans = this;
   g_loanCount.fetch_add(1, std::memory_order_release);
   borrowed_.store(true, std::memory_order_release);
 }
 
-// With g_loansLock held.
-void PageImage::EndLoanLocked() {
+// With ownLock_ held.
+void PageImage::EndLoan() {
+  std::lock_guard<std::mutex> hold(g_loansLock);
   if (!borrowed_.load(std::memory_order_relaxed)) return;
-  g_loans.erase(std::find(g_loans.begin(), g_loans.end(), this));
+  if (loanPrev_)
+    loanPrev_->loanNext_ = loanNext_;
+  else
+    g_loans = loanNext_;
+  if (loanNext_) loanNext_->loanPrev_ = loanPrev_;
+  loanPrev_ = loanNext_ = nullptr;
   g_loanCount.fetch_sub(1, std::memory_order_release);
   borrowed_.store(false, std::memory_order_release);
 }
 
-void PageImage::EndLoan() {
-  std::lock_guard<std::mutex> hold(g_loansLock);
-  EndLoanLocked();
-}
-
-// With g_loansLock held: the handle keeps its place, only its pixels move.
-int32_t PageImage::OwnLocked() {
-  if (!borrowed_.load(std::memory_order_relaxed)) return 1;
+// A copy of from's pixels into into, whose other fields stay as they are
+// (other workers read the geometry unlocked, the access count is the handle's).
+static int32_t CopyPixels(BITMAPHANDLE* into, const BITMAPHANDLE& from) {
   BITMAPHANDLE copy;
   memset(&copy, 0, sizeof(copy));
-  const int32_t status = V_CopyBitmap(&copy, &processing_, sizeof(BITMAPHANDLE), 0);
+  const int32_t status = V_CopyBitmap(&copy, &from, sizeof(BITMAPHANDLE), 0);
   if (status != 1) return status;
-  processing_ = copy;
-  EndLoanLocked();
+  into->Data = copy.Data;
+  into->DataSize = copy.DataSize;
+  into->Palette = copy.Palette;
+  into->Region = copy.Region;
+  into->MemoryKind = copy.MemoryKind;
+  into->Flags = copy.Flags;
   return 1;
 }
 
+// The handle keeps its place; only the fields that name the pixels change.
 int32_t PageImage::OwnProcessing() {
   if (!borrowed_.load(std::memory_order_acquire)) return 1;
-  std::lock_guard<std::mutex> hold(g_loansLock);
-  return OwnLocked();
+  std::lock_guard<std::mutex> hold(ownLock_);
+  if (!borrowed_.load(std::memory_order_acquire)) return 1;
+  const int32_t status = CopyPixels(&processing_, processing_);
+  if (status != 1) return status;
+  EndLoan();
+  return 1;
+}
+
+void PageImage::SetOwnCopy(int32_t flag) {
+  if (!flag && OwnProcessing() != 1) FreeProcessingBitmap();
+  ownCopy_ = flag;
 }
 
 BITMAPHANDLE* PageImage::WritableProcessing(int32_t* status) {
@@ -187,6 +214,7 @@ void PageImage::FreeZoningCopy() {
 
 void PageImage::Describe(BITMAPHANDLE* bitmap, PageImageRowContext* context, PageImageDescriptor* descriptor) {
   context->bitmap = bitmap;
+  context->owner = PageImage_Lender(bitmap);
   descriptor->width = bitmap->Width;
   descriptor->height = bitmap->Height;
   descriptor->xResolution = bitmap->XResolution;
@@ -204,7 +232,10 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
                            double resolutionScale, double downSampling, int32_t mobile) {
   if (!pageBitmap) return VK_ERR_INVALID_PARAMETER;
   page_owner_ = page;
-  EndLoan();
+  {
+    std::lock_guard<std::mutex> hold(ownLock_);
+    EndLoan();
+  }
   page_ = *pageBitmap;
   ownCopy_ = ownCopy;
   if (processing)
@@ -267,12 +298,21 @@ int32_t PageImage::CopyProcessingBitmap() {
 int32_t PageImage::CopyPageToProcessing() {
   FreeProcessingBitmap();
   if (!(page_.Flags & VK_BMF_ALLOCATED)) return VK_ERR_NO_BITMAP_DATA;
+  std::lock_guard<std::mutex> hold(ownLock_);
+  if (!ownCopy_) {
+    // The page's handle with pixels of its own, as a lent one has after its first write.
+    BITMAPHANDLE made = page_;
+    const int32_t status = CopyPixels(&made, page_);
+    if (status == 1) processing_ = made;
+    return status;
+  }
   processing_ = page_;
   Lend();
   return 1;
 }
 
 void PageImage::FreeProcessingBitmap() {
+  std::lock_guard<std::mutex> hold(ownLock_);
   if (borrowed_.load(std::memory_order_acquire))
     EndLoan();
   else if (processing_.Flags & VK_BMF_ALLOCATED)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "PagePreparation.h"
@@ -21,16 +22,22 @@ class OcrPage;
 
 namespace Internal {
 
+class PageImage;
+
 // What an engine instance is handed: the bitmap's geometry and four row callbacks.
 struct PageImageRowContext {
   VKReaderWriterLock* lock;  // optional; every bitmap call holds it as writer
   BITMAPHANDLE* bitmap;
+  // The page image whose processing bitmap this is while it reads the
+  // page's pixels (set by Describe), so a row write asks it for its own
+  // copy without looking it up.
+  PageImage* owner = nullptr;
 };
 
 // Before pixels are written through a handle: a processing bitmap that
 // still reads its page's pixels gets its own copy first (the handle stays
 // where it is). 1, or the copy's failure; 1 for any other handle.
-int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap);
+int32_t PageImage_BeforeWrite(BITMAPHANDLE* bitmap);
 typedef int32_t (*PageImageAccess)(PageImageRowContext* context);
 typedef int32_t (*PageImageRow)(PageImageRowContext* context, int32_t row, uint8_t* buffer, int32_t length);
 struct PageImageDescriptor {
@@ -88,8 +95,10 @@ class PageImage {
   int32_t EnsureOwnCopy();
   int32_t CopyProcessingBitmap();
   // A processing bitmap that is a copy of the page bitmap, where no builder
-  // made one: it reads the page's pixels until the first write asks for its
-  // own copy (OwnProcessing), so a page that is only read is never copied.
+  // made one. When the page owns its bitmap it reads the page's pixels
+  // until the first write asks for its own copy (OwnProcessing), so a page
+  // that is only read is never copied; a caller's bitmap is copied at once
+  // (the caller may change or free it once the page is made).
   int32_t CopyPageToProcessing();
   int32_t OwnProcessing();
   bool ProcessingBorrowed() const { return borrowed_.load(std::memory_order_acquire); }
@@ -111,12 +120,18 @@ class PageImage {
   const BITMAPHANDLE* PageBitmap() const { return &page_; }
   const BITMAPHANDLE* ProcessingBitmap() const { return processing_.Flags & 1 ? &processing_ : nullptr; }
   BITMAPHANDLE* WritablePageBitmap() { return &page_; }
+  // The handles themselves for steps that may write some of them: such a
+  // step calls PageImage_BeforeWrite on the handle before its first write.
+  BITMAPHANDLE* ProcessingHandle() { return processing_.Flags & 1 ? &processing_ : nullptr; }
+  BITMAPHANDLE* PageHandle() { return &page_; }
   // Null without a processing bitmap or when its own copy could not be made
   // (status, when given, tells which).
   BITMAPHANDLE* WritableProcessing(int32_t* status = nullptr);
   BITMAPHANDLE* SpareBitmap() { return spare_.Flags & 1 ? &spare_ : nullptr; }
   int32_t OwnCopy() const { return ownCopy_; }
-  void SetOwnCopy(int32_t flag) { ownCopy_ = flag; }
+  // Handing the bitmap back to the caller (0) ends the processing bitmap's
+  // reading of it first (without its own copy the processing bitmap is freed).
+  void SetOwnCopy(int32_t flag);
   // Processing-bitmap coordinate = page coordinate x ZoningScale().
   double ZoningScale() const { return downSampling_ != 0 ? processingScale_ / downSampling_ : 0; }
   double EngineFactor() const { return engineFactor_; }
@@ -153,17 +168,22 @@ class PageImage {
   int32_t RunAnalysis(int kind, int32_t parameter, int32_t* out1, int32_t* out2, int32_t* out3);
   int32_t ApplyMinimumFilter();
 
-  friend int32_t PageImage_BeforeWrite(const BITMAPHANDLE* bitmap);
+  friend int32_t PageImage_BeforeWrite(BITMAPHANDLE* bitmap);
+  friend PageImage* PageImage_Lender(const BITMAPHANDLE* bitmap);
   void Lend();
   void EndLoan();
-  void EndLoanLocked();
-  int32_t OwnLocked();
 
   OcrPage* page_owner_ = nullptr;
   int32_t ownCopy_ = 0;
-  // processing_ reads page_'s pixels; changed under the loans' lock, read
-  // without it by the owner's thread.
+  // processing_ reads page_'s pixels; set under ownLock_ (and the loans'
+  // list lock), read without them.
   std::atomic<bool> borrowed_{false};
+  // Held while the processing bitmap takes its own copy.
+  std::mutex ownLock_;
+  // The list of lent processing bitmaps runs through the images (linking
+  // allocates nothing, so lending cannot fail).
+  PageImage* loanPrev_ = nullptr;
+  PageImage* loanNext_ = nullptr;
   alignas(8) BITMAPHANDLE page_;  // aligned so its pointers can be bound as such
   alignas(8) BITMAPHANDLE processing_;
   alignas(8) BITMAPHANDLE spare_;

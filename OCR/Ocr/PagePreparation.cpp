@@ -605,8 +605,8 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   // Read unless recognition is handed the bitmap itself (its clean-up writes
   // the zones' pixels, asking for the processing bitmap's own copy first).
   BITMAPHANDLE* source = image->ZoningCopy();
-  if (!source) source = const_cast<BITMAPHANDLE*>(image->ProcessingBitmap());
-  if (!source) source = const_cast<BITMAPHANDLE*>(image->PageBitmap());
+  if (!source) source = image->ProcessingHandle();
+  if (!source) source = image->PageHandle();
   const double scale = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
   out->bitmap = source;
   out->scale = scale;

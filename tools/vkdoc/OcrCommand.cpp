@@ -57,13 +57,11 @@ const char* OcrFormatList() { return "pdf, docx, rtf, txt, html (htm), xls, epub
 struct OcrSession::State {
   VKOCRENGINE engine = nullptr;
   VKOCRDOCUMENT document = nullptr;
-  std::vector<BITMAPHANDLE> bitmaps;  // the pages' pixels, freed after the document
 };
 
 OcrSession::~OcrSession() {
   if (!m_state) return;
   if (m_state->document) V_OcrDocument_Destroy(m_state->document);
-  for (BITMAPHANDLE& b : m_state->bitmaps) V_FreeBitmap(&b);
   if (m_state->engine) {
     while (V_OcrEngine_IsStarted(m_state->engine) == 1) V_OcrEngine_Shutdown(m_state->engine);
     V_OcrEngine_Destroy(m_state->engine);
@@ -113,10 +111,15 @@ std::string NoTextReason(VKOCRPAGE page) {
 
 int OcrSession::AddPage(const BITMAPHANDLE& bitmap, std::string* note) {
   if (note) note->clear();
-  m_state->bitmaps.push_back(bitmap);
   VKOCRPAGE page = nullptr;
-  int st = V_OcrPage_FromBitmap(m_state->engine, &page, &m_state->bitmaps.back(), 0, nullptr, nullptr);
-  if (st != VK_SUCCESS) return st;
+  // Handed over: the page (and the document after it) owns the pixels, so
+  // its processing bitmap reads them until a step writes it.
+  BITMAPHANDLE handed = bitmap;
+  int st = V_OcrPage_FromBitmap(m_state->engine, &page, &handed, 1, nullptr, nullptr);
+  if (st != VK_SUCCESS) {
+    V_FreeBitmap(&handed);  // a page not made leaves it ours
+    return st;
+  }
   st = V_OcrPage_Recognize(page, nullptr, nullptr);
   if (st == VK_SUCCESS && note) *note = NoTextReason(page);
   if (st == VK_SUCCESS) st = V_OcrDocument_AddPage(m_state->document, page);  // the document takes it

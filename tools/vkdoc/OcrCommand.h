@@ -21,7 +21,8 @@ class OcrSession {
 
   // Starts an engine over the language data; a status.
   int Start();
-  // Recognises one page; the session keeps the bitmap until it ends. A status.
+  // Recognises one page; takes the bitmap over (the page made of it frees
+  // it with the document, or AddPage when no page is made). A status.
   // A page whose zones read no text at all gets the reason in *note (its
   // zones by kind); a page without zones (blank) gets none.
   int AddPage(const BITMAPHANDLE& bitmap, std::string* note = nullptr);

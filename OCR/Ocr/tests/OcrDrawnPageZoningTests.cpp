@@ -3,6 +3,8 @@
 // the zones the page gets must agree.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -370,4 +372,42 @@ TEST(OcrDrawnPageZoning, VerticalTableCellsAreTurned) {
     EXPECT_EQ(measured.Cell(1)->zone.TextDirection, c.direction) << c.angle;
   }
   OcrZoning_SetRotationDetector(nullptr);
+}
+
+// A page made over a caller's bitmap (sharing 0) never writes it: zoning
+// (inverted text, an area, tables, with and without changing the processing
+// bitmap), recognition and both bitmap readers leave it byte for byte.
+TEST(OcrDrawnPageZoning, ACallersBitmapIsLeftAsItWas) {
+  for (int32_t modify : {1, 0}) {
+    for (bool area : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "modify " << modify << " area " << area);
+      DrawnPage d;
+      d.p.Fill(150, 1520, 700, 90, 0);  // white words on black
+      d.p.Text("Inverted Heading", 170, 1535, 660, 60, 20, 0xFFFFFF);
+      BITMAPHANDLE before;
+      ASSERT_EQ(V_CopyBitmap(&before, &d.p.b, sizeof(before), 0), 1);
+      OcrTestEngine engine;
+      ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine.settings, "Recognition.Zoning.Options",
+                                                  static_cast<int32_t>(kText | kGraphics | kTables)),
+                1);
+      ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine.settings, "Recognition.ModifyProcessingImage", modify), 1);
+      VKOCRPAGE page = nullptr;
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &d.p.b, 0, nullptr, nullptr), 1);
+      if (area) {
+        OcrPageAreaOptions options = {sizeof(options), {100, 80, 1175, 1640}, 0, 0};
+        ASSERT_EQ(V_OcrPage_SetAreaOptions(page, &options), 1);
+      }
+      EXPECT_EQ(V_OcrPage_AutoZone(page, nullptr, nullptr), 1);
+      EXPECT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+      for (int32_t type : {0, 1}) {
+        BITMAPHANDLE got;
+        EXPECT_EQ(V_OcrPage_GetBitmap(page, type, &got, sizeof(got)), 1) << type;
+        if (type == 1 && (got.Flags & VK_BMF_ALLOCATED)) V_FreeBitmap(&got);  // a copy, the caller's
+      }
+      ASSERT_EQ(V_OcrPage_Destroy(page), 1);
+      ASSERT_EQ(d.p.b.DataSize, before.DataSize);
+      EXPECT_EQ(memcmp(d.p.b.Data, before.Data, static_cast<size_t>(before.DataSize)), 0);
+      V_FreeBitmap(&before);
+    }
+  }
 }

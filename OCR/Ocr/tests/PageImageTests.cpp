@@ -180,9 +180,10 @@ TEST(PageImage, AFilterRequestRunsTheAnalysisAgain) {
   EXPECT_EQ(image->AnalysePage(nullptr, 0), VK_ERR_OCR_INSTANCE);
 }
 
-// The processing bitmap reads the page's pixels until a writer asks for its
-// own copy: the writer sees the caller's pixels and the caller's bitmap
-// never changes, whichever way the write comes and whoever owns the page.
+// A page that owns its bitmap lends its pixels to the processing bitmap
+// until a writer asks for its own copy; a caller's bitmap is copied when the
+// page is made. The writer sees the page's pixels and the caller's bitmap
+// never changes, whichever way the write comes.
 TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
   enum Writer { kWritable, kRowCallback, kBeforeWrite, kPageChange };
   for (int32_t sharing : {0, 1}) {
@@ -200,9 +201,10 @@ TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
         PageImage* image = page.Image();
         const BITMAPHANDLE* read = image->ProcessingBitmap();
         ASSERT_NE(read, nullptr);
-        EXPECT_TRUE(image->ProcessingBorrowed());
-        EXPECT_EQ(read->Data, callersPixels);  // no copy for a reader
+        EXPECT_EQ(image->ProcessingBorrowed(), sharing == 1);
+        EXPECT_EQ(read->Data == callersPixels, sharing == 1);  // no copy for a reader of its own page
         EXPECT_EQ(V_GetPixelColor(read, 3, 5) & 0xFFFFFF, 0);
+        const BITMAPHANDLE geometry = *read;
         if (writer == kWritable) {
           BITMAPHANDLE* written = image->WritableProcessing();
           ASSERT_EQ(written, read);  // the same handle, its own pixels
@@ -212,15 +214,18 @@ TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
           PageImageRowContext context = {nullptr, nullptr};
           PageImageDescriptor descriptor;
           PageImage::Describe(const_cast<BITMAPHANDLE*>(read), &context, &descriptor);
+          EXPECT_EQ(context.owner != nullptr, sharing == 1);
           ASSERT_EQ(descriptor.access(&context), 1);
+          const int32_t accesses = read->AccessCount;
           uint8_t row[8] = {};
           ASSERT_EQ(descriptor.readRow(&context, 3, row, sizeof(row)), 1);
           row[0] = 0x00;  // the engine's dark bits: the whole first byte black
           ASSERT_EQ(descriptor.writeRow(&context, 1, row, sizeof(row)), 1);
+          EXPECT_EQ(read->AccessCount, accesses);  // the copy keeps the handle's access
           ASSERT_EQ(descriptor.release(&context), 1);
         } else if (writer == kBeforeWrite) {
-          ASSERT_EQ(vkocr::Internal::PageImage_BeforeWrite(read), 1);
-          ASSERT_EQ(V_PutPixelColor(const_cast<BITMAPHANDLE*>(read), 1, 4, 0), 1);
+          ASSERT_EQ(vkocr::Internal::PageImage_BeforeWrite(image->ProcessingHandle()), 1);
+          ASSERT_EQ(V_PutPixelColor(image->ProcessingHandle(), 1, 4, 0), 1);
         } else {
           ASSERT_EQ(image->EnsureOwnCopy(), 1);
           ASSERT_EQ(V_InvertBitmap(image->WritablePageBitmap()), 1);
@@ -229,6 +234,12 @@ TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
         EXPECT_FALSE(image->ProcessingBorrowed());
         EXPECT_EQ(image->ProcessingBitmap(), read);
         EXPECT_NE(read->Data, callersPixels);
+        // Only the fields that name the pixels changed.
+        EXPECT_EQ(read->Width, geometry.Width);
+        EXPECT_EQ(read->Height, geometry.Height);
+        EXPECT_EQ(read->BytesPerLine, geometry.BytesPerLine);
+        EXPECT_EQ(read->BitsPerPixel, geometry.BitsPerPixel);
+        EXPECT_EQ(read->XResolution, geometry.XResolution);
         EXPECT_EQ(V_GetPixelColor(read, 3, 5) & 0xFFFFFF, 0);  // the caller's pixels, kept
         if (writer != kPageChange) EXPECT_EQ(V_GetPixelColor(read, 1, 4) & 0xFFFFFF, 0);
         if (sharing == 1) {
@@ -247,26 +258,43 @@ TEST(PageImage, TheProcessingCopyIsMadeOnItsFirstWrite) {
   }
 }
 
-// A page only read keeps reading the caller's pixels to its end and never
-// frees them; a rebuild reads the page again.
-TEST(PageImage, AReadPageNeverCopiesNorFreesTheCallersPixels) {
+// A page that owns its bitmap and is only read lends its pixels to the end;
+// a rebuild reads the page again. A caller's bitmap (sharing 0) is copied
+// into the processing bitmap when the page is made: the caller's later
+// changes do not reach it.
+TEST(PageImage, OnlyAnOwnedPageLendsItsPixels) {
   OcrTestEngine engine;
-  BITMAPHANDLE bitmap = MakeWhiteBitmap(24, 6);
-  {
+  for (int32_t sharing : {0, 1}) {
+    SCOPED_TRACE(sharing);
+    BITMAPHANDLE bitmap = MakeWhiteBitmap(24, 6);
+    uint8_t* const pixels = bitmap.Data;
     vkocr::OcrPage page(engine.engine);
-    ASSERT_EQ(page.Create(&bitmap, 0), 1);
+    ASSERT_EQ(page.Create(&bitmap, sharing), 1);
     PageImage* image = page.Image();
     ASSERT_EQ(image->MakeZoningCopy(), 1);
-    EXPECT_NE(image->ZoningCopy()->Data, bitmap.Data);
+    EXPECT_NE(image->ZoningCopy()->Data, pixels);
     ASSERT_EQ(image->CopyProcessingBitmap(), 1);
     ASSERT_EQ(image->RebuildProcessing(), 1);
-    EXPECT_TRUE(image->ProcessingBorrowed());
-    EXPECT_EQ(image->ProcessingBitmap()->Data, bitmap.Data);
+    EXPECT_EQ(image->ProcessingBorrowed(), sharing == 1);
+    EXPECT_EQ(image->ProcessingBitmap()->Data == pixels, sharing == 1);
     EXPECT_EQ(vkocr::Internal::PageImage_BeforeWrite(image->ZoningCopy()), 1);  // another handle: nothing to do
-    EXPECT_TRUE(image->ProcessingBorrowed());
+    EXPECT_EQ(image->ProcessingBorrowed(), sharing == 1);
+    if (sharing == 0) {
+      // The caller scribbles on its bitmap: the processing bitmap is the page's own.
+      ASSERT_EQ(V_InvertBitmap(&bitmap), 1);
+      EXPECT_EQ(V_GetPixelColor(image->ProcessingBitmap(), 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+      image->Clear();
+      V_FreeBitmap(&bitmap);
+      continue;
+    }
+    // Handing the bitmap back to the caller ends the loan first.
+    image->SetOwnCopy(0);
+    EXPECT_FALSE(image->ProcessingBorrowed());
+    ASSERT_NE(image->ProcessingBitmap(), nullptr);
+    EXPECT_NE(image->ProcessingBitmap()->Data, pixels);
+    V_FreeBitmap(&bitmap);
+    EXPECT_EQ(V_GetPixelColor(image->ProcessingBitmap(), 0, 0) & 0xFFFFFF, 0xFFFFFFu);
   }
-  EXPECT_EQ(V_GetPixelColor(&bitmap, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
-  V_FreeBitmap(&bitmap);
 }
 
 TEST(PageImage, SmallHelpers) {
