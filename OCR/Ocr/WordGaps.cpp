@@ -244,13 +244,14 @@ int32_t PagesHelper_SplitWordAtWideGap(const Internal::RecognitionData* context,
   bool take = widest >= 2.0 * h / 3.0;
   // A one that leads or ends a run of figures keeps wide side bearings in
   // its cell: a letter and that one stay together while the gap is under
-  // 0.8 of the line's word spacing and under a third of the height
+  // 0.8 of the line's word spacing and under a third of the one's height
   // ("word169", "c3b108"); a space in small text is as wide as the line's
-  // spacing ("Room 101"). A lone one (a note mark) is no such run.
+  // spacing ("Room 101"), and a letter's tail is no measure of the one's
+  // bearing ("BBQ 1994"). A lone one (a note mark) is no such run.
   const bool oneAtGap = (b == L'1' && at + 2 <= last && IsDigit(c[at + 2].Code)) ||
                         (a == L'1' && at - 1 >= first && IsDigit(c[at - 1].Code));
   const double spacing = gapHint > 0 ? gapHint : 2.0 * h / 3.0;
-  const bool oneBearing = oneAtGap && widest < 0.8 * spacing && 3 * widest < h;
+  const bool oneBearing = oneAtGap && widest < 0.8 * spacing && 3 * widest < Height(c[b == L'1' ? at + 1 : at]);
   const bool letterDigit = (IsLetter(a) && IsDigit(b)) || (IsDigit(a) && IsLetter(b));
   if (!take && widest >= threshold) {
     take = (IsUpper(a) && IsUpper(b) && std::abs(Height(c[at]) - Height(c[at + 1])) <= 1) ||

@@ -236,7 +236,7 @@ TEST(WordGaps, AnItalicJsOverlapLeavesTheTouchingStatusOfItsWord) {
 TEST(WordGaps, AOneInARunOfFiguresStaysBesideALetterUnderTheLinesSpacing) {
   // A letter and a figure part at a wide gap; beside a one that leads or
   // ends a run of figures the gap must reach 0.8 of the line's word
-  // spacing (the hint) or a third of the height (20 here). Gaps of the
+  // spacing (the hint) or a third of the one's height (20 here). Gaps of the
   // 200 dpi pages that motivated it and of small text set by hb-shape.
   struct Case {
     const wchar_t* text;
@@ -272,6 +272,16 @@ TEST(WordGaps, AOneInARunOfFiguresStaysBesideALetterUnderTheLinesSpacing) {
     PagesHelper_SplitWordAtWideGap(nullptr, &list.record, &w, 0, k.hint, false);
     EXPECT_EQ(list.Text(), k.want) << k.text << " hint " << k.hint;
   }
+  // The engine's "BBQ 1994" on a 200 dpi corpus page: the Q's tail makes it
+  // 31 tall, the one 19; the gap of 8 is under 0.8 of the spacing (11) but
+  // not under a third of the one's height.
+  ZoneList bbq(L"BBQ1994");
+  PlaceWithGaps(bbq, {1, 1, 8, 3, 2, 2});
+  bbq[2].Bounds.bottom = bbq[2].Bounds.top + 31;
+  bbq[3].Bounds.top = bbq[3].Bounds.bottom - 19;
+  OcrWordRecord w = bbq.Whole();
+  PagesHelper_SplitWordAtWideGap(nullptr, &bbq.record, &w, 0, 11, false);
+  EXPECT_EQ(bbq.Text(), L"BBQ 1994");
 }
 
 TEST(WordGaps, MonospacedGapsBesideNarrowLettersAreNoSpaces) {
