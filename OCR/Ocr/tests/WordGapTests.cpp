@@ -210,7 +210,7 @@ TEST(WordGaps, AJsHookUnderTheLetterBeforeItIsNoTouchingRun) {
   } cases[] = {{L"r05juliet", L"r05juliet", {1, 2, -1, 4, 2, 1, 1, 1}},
                {L"r05kuliet", L"r05k uliet", {1, 2, -1, 4, 2, 1, 1, 1}},
                // A j standing off the letter before it counts as any letter.
-               {L"r05juliet", L"r05juliet", {0, 1, 2, 4, 2, 1, 1, 1}}};
+               {L"r05juliet", L"r05juliet", {0, 1, 2, 6, 2, 1, 1, 1}}};
   for (const Case& k : cases) {
     ZoneList list(k.text);
     PlaceWithGaps(list, k.gaps);
@@ -257,8 +257,8 @@ TEST(WordGaps, AOneInARunOfFiguresStaysBesideALetterUnderTheLinesSpacing) {
       {L"Room101", {0, 0, 1, 6, -1, 0}, 6, L"Room 101"},
       {L"page12", {1, 1, 0, 6, 0}, 6, L"page 12"},
       {L"BBQ1994", {0, 0, 6, -1, 0, 0}, 6, L"BBQ 1994"},
-      // The ones' own gaps do not hide a space (DejaVu Sans 12 pt).
-      {L"11am", {5, 15, 5}, 15, L"11 am"},
+      // The ones' own gaps do not hide a space (DejaVu Sans 8 pt).
+      {L"11am", {3, 9, 3}, 10, L"11 am"},
       // A one ending a run: either side of the spacing bar and of the height bar.
       {L"x21ab", {1, 2, 6, 2}, 8, L"x21ab"},
       {L"x21ab", {1, 2, 7, 2}, 8, L"x21 ab"},
